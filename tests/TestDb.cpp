@@ -1,1 +1,66 @@
 #include "TestDb.h"
+
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+int ConnectionCounter = 0;
+
+QString NextConnectionName()
+{
+    return QStringLiteral("test_%1").arg(++ConnectionCounter);
+}
+} // namespace
+
+bool PgConfigured()
+{
+    return !qEnvironmentVariableIsEmpty("KARVELIN_TEST_PG");
+}
+
+std::vector<TEngine> TestEngines()
+{
+    std::vector<TEngine> engines{TEngine::SQLite};
+    if (PgConfigured())
+        engines.push_back(TEngine::PostgreSQL);
+    return engines;
+}
+
+std::string EngineName(const ::testing::TestParamInfo<TEngine>& info)
+{
+    return info.param == TEngine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+TTestDatabase::TTestDatabase(TEngine engine) : FEngine(engine)
+{
+    FDb = std::make_unique<TDatabase>(NextConnectionName());
+    if (engine == TEngine::SQLite) {
+        FParams = TConnectionParams::SQLiteFile(FDir.filePath(QStringLiteral("test.db")));
+        FDb->Open(FParams);
+        return;
+    }
+    FParams = TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG"));
+    FDb->Open(FParams); // throws when the server cannot be reached: the test fails
+    FSchema = QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    FDb->Exec(QStringLiteral("CREATE SCHEMA ") + FSchema);
+    FDb->Exec(QStringLiteral("SET search_path TO ") + FSchema);
+    FParams.Options += QStringLiteral(";options=-csearch_path=") + FSchema;
+}
+
+std::unique_ptr<TDatabase> TTestDatabase::OpenSecond(const QString& name)
+{
+    auto db = std::make_unique<TDatabase>(name);
+    db->Open(FParams);
+    return db;
+}
+
+TTestDatabase::~TTestDatabase()
+{
+    if (FEngine == TEngine::PostgreSQL && FDb->Connected()) {
+        try {
+            FDb->Rollback();
+            FDb->Exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(FSchema));
+        } catch (const EDatabaseError&) {
+        }
+    }
+    FDb->Close();
+}

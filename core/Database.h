@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Dialect.h"
+#include "DbError.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+
+class TQuery;
+
+// Where a connection goes. An alias of the settings resolves to one of these.
+struct TConnectionParams
+{
+    TEngine Engine = TEngine::SQLite;
+    QString FileName; // SQLite: the database file
+    QString Host;     // PostgreSQL
+    int Port = 5432;
+    QString DatabaseName;
+    QString UserName;
+    QString Password; // typed at login; never stored by the program
+    QString Options;  // extra libpq options, e.g. "connect_timeout=5"
+
+    // "host=... port=... dbname=... user=... password=..." (libpq's key=value form).
+    static TConnectionParams FromPgConnString(const QString& text);
+    static TConnectionParams SQLiteFile(const QString& fileName);
+};
+
+// One named Qt SQL connection with the transaction rules of the system:
+// - StartTransaction starts one only when none is active;
+// - a routine never commits a transaction that it did not start: helpers take a
+//   TTransactionScope, which joins an open transaction and commits only what it began;
+// - a failed statement rolls back what its own scope began and is thrown as EDatabaseError.
+class TDatabase : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDatabase(const QString& connectionName, QObject* parent = nullptr);
+    ~TDatabase() override;
+
+    void Open(const TConnectionParams& params);
+    void Close();
+    bool Connected() const;
+    QString ConnectionName() const { return FName; }
+    const TConnectionParams& Params() const { return FParams; }
+    TEngine Engine() const { return FDialect.Engine(); }
+    const TDialect& Dialect() const { return FDialect; }
+    QSqlDatabase Handle() const;
+
+    // Transactions. StartTransaction returns true when it began one, false when one was
+    // already active (the caller then joins it). Commit and Rollback act only when one is active.
+    bool StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Savepoints inside the active transaction (a part that must be undone alone).
+    QString Savepoint();
+    void ReleaseSavepoint(const QString& name);
+    void RollbackToSavepoint(const QString& name);
+
+    // Runs one statement without parameters (DDL, transaction control of the layer itself).
+    void Exec(const QString& sql);
+
+    // The decimal character of numbers in SQL text. Both engines read '.', so it is fixed per
+    // connection and never asked of the server per call.
+    QChar DecimalChar() const { return u'.'; }
+
+    // Sequences: native on PostgreSQL; a table KV_SEQUENCES on SQLite.
+    void CreateSequence(const QString& name, qint64 start);
+    bool SequenceExists(const QString& name);
+    qint64 NextSequenceValue(const QString& name);
+    // The value the next draw would return, without drawing it.
+    qint64 PeekSequenceValue(const QString& name);
+    void ResetSequence(const QString& name, qint64 next);
+    void DropSequence(const QString& name);
+
+    bool TableExists(const QString& table);
+
+    // Open queries register themselves so that a rollback can keep their cursors valid.
+    void RegisterQuery(TQuery* query);
+    void UnregisterQuery(TQuery* query);
+
+    static bool IsIdentifier(const QString& text);
+
+private:
+    void ConfigureSQLite();
+    void EnsureSequenceTable();
+    void CheckIdentifier(const QString& name) const;
+    [[noreturn]] void Fail(const QString& what, const QString& sql) const;
+
+    QString FName;
+    TConnectionParams FParams;
+    TDialect FDialect{TEngine::SQLite};
+    bool FOpen = false;
+    bool FPgInTransaction = false;
+    int FSavepointCounter = 0;
+    bool FSequenceTableChecked = false;
+    // SQLite only: the highest key handed out per sequence in this run. A rollback undoes the
+    // sequence table's update together with everything else; this mark keeps keys handed out
+    // before the rollback from being handed out again in this run. (A key rolled back before the
+    // program ends was never stored anywhere in the database, so a later run may reuse it.)
+    QHash<QString, qint64> FHighWater;
+    QSet<TQuery*> FQueries;
+};
+
+// A transaction scope that never commits what it did not begin.
+// - Join: begins a transaction when none is active and then owns it; inside a caller's
+//   transaction it joins it and leaves commit and rollback to the caller.
+// - Savepoint: as Join, but inside a caller's transaction it sets a savepoint, so that a failure
+//   of this part is undone alone and the caller's transaction stays usable.
+// Leaving the scope without Commit() rolls back what the scope began.
+class TTransactionScope
+{
+public:
+    enum class TMode { Join, Savepoint };
+    explicit TTransactionScope(TDatabase* db, TMode mode = TMode::Join);
+    ~TTransactionScope();
+    TTransactionScope(const TTransactionScope&) = delete;
+    TTransactionScope& operator=(const TTransactionScope&) = delete;
+
+    void Commit();
+    bool Began() const { return FBegan; }
+
+private:
+    TDatabase* FDb;
+    bool FBegan = false;
+    QString FSavepoint;
+    bool FDone = false;
+};

@@ -1,0 +1,113 @@
+#include "Dialect.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString StorageFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+}
+
+QString TDialect::StorageText(const QDateTime& value)
+{
+    return value.isValid() ? value.toString(StorageFormat) : QString();
+}
+
+QString TDialect::StorageText(const QDate& value)
+{
+    return value.isValid() ? value.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")
+                           : QString();
+}
+
+bool TDialect::IsStorageText(const QString& text)
+{
+    // Cheap shape test first: this runs on every text value read from SQLite.
+    if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' '
+        || text.at(13) != u':' || text.at(16) != u':')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!text.at(i).isDigit())
+            return false;
+    return true;
+}
+
+QDateTime TDialect::FromStorageText(const QString& text)
+{
+    if (!IsStorageText(text))
+        return {};
+    return QDateTime::fromString(text, StorageFormat);
+}
+
+QString TDialect::DateTimeLiteral(const QDateTime& value) const
+{
+    const QString text = StorageText(value);
+    if (FEngine == TEngine::PostgreSQL)
+        return QStringLiteral("TIMESTAMP '%1'").arg(text);
+    return QStringLiteral("'%1'").arg(text);
+}
+
+QString TDialect::DateLiteral(const QDate& value) const
+{
+    return DateTimeLiteral(QDateTime(value, QTime(0, 0)));
+}
+
+QString TDialect::TruncDay(const QString& expr) const
+{
+    if (FEngine == TEngine::PostgreSQL)
+        return QStringLiteral("date_trunc('day', %1)").arg(expr);
+    return QStringLiteral("datetime(%1, 'start of day')").arg(expr);
+}
+
+QString TDialect::DaysBetween(const QString& later, const QString& earlier) const
+{
+    if (FEngine == TEngine::PostgreSQL)
+        return QStringLiteral("(EXTRACT(EPOCH FROM ((%1) - (%2))) / 86400.0)").arg(later, earlier);
+    return QStringLiteral("(julianday(%1) - julianday(%2))").arg(later, earlier);
+}
+
+QString TDialect::AddDays(const QString& expr, const QString& days) const
+{
+    if (FEngine == TEngine::PostgreSQL)
+        return QStringLiteral("((%1) + (%2) * INTERVAL '1 day')").arg(expr, days);
+    // Whole seconds, as a stored value: go through seconds so fractional days round sensibly.
+    return QStringLiteral("datetime(%1, (CAST(round((%2) * 86400) AS INTEGER)) || ' seconds')")
+        .arg(expr, days);
+}
+
+QString TDialect::Now() const
+{
+    if (FEngine == TEngine::PostgreSQL)
+        return QStringLiteral("LOCALTIMESTAMP(0)");
+    return QStringLiteral("datetime('now', 'localtime')");
+}
+
+QString TDialect::NextValSql(const QString& sequence) const
+{
+    // SQLite keeps sequences in a table; TDatabase draws them in code, never by this text.
+    return QStringLiteral("SELECT nextval('%1') AS NEXTVAL").arg(sequence.toLower());
+}
+
+QString TDialect::BigIntType() const
+{
+    return FEngine == TEngine::PostgreSQL ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
+}
+
+QString TDialect::DoubleType() const
+{
+    return FEngine == TEngine::PostgreSQL ? QStringLiteral("NUMERIC") : QStringLiteral("REAL");
+}
+
+QString TDialect::TextType(int length) const
+{
+    if (FEngine == TEngine::PostgreSQL)
+        return QStringLiteral("VARCHAR(%1)").arg(length);
+    return QStringLiteral("TEXT");
+}
+
+QString TDialect::DateTimeType() const
+{
+    return FEngine == TEngine::PostgreSQL ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("TEXT");
+}
+
+QString TDialect::BlobType() const
+{
+    return FEngine == TEngine::PostgreSQL ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// The two engines the system runs on.
+enum class TEngine { SQLite, PostgreSQL };
+
+// Everything that differs between the engines in SQL text lives here; no other code asks which
+// engine it runs on.
+//
+// How a date and time is stored:
+// - PostgreSQL: TIMESTAMP(0) (without time zone), whole seconds.
+// - SQLite: TEXT in the one canonical form 'YYYY-MM-DD HH:MM:SS' (always with the time, always
+//   with seconds, no 'T', no fraction). A date without a time is stored at 00:00:00. Text in this
+//   form sorts and compares like the instant it names, and SQLite's date functions read it, so
+//   comparisons, ordering and the day arithmetic below behave as on Oracle, where DATE always
+//   carries a time of day.
+// Bound QDate/QDateTime values are converted to the canonical text by the query class on both
+// engines, so no time zone ever shifts a stored value.
+class TDialect
+{
+public:
+    explicit TDialect(TEngine engine) : FEngine(engine) {}
+    TEngine Engine() const { return FEngine; }
+
+    // The canonical text of a stored date-time ('2024-12-31 14:05:00').
+    static QString StorageText(const QDateTime& value);
+    static QString StorageText(const QDate& value);
+    // Reads the canonical text back; an invalid QDateTime when the text is not in that form.
+    static QDateTime FromStorageText(const QString& text);
+    static bool IsStorageText(const QString& text);
+
+    // SQL literals, for the few places where the text itself is required.
+    QString DateTimeLiteral(const QDateTime& value) const;
+    QString DateLiteral(const QDate& value) const;
+
+    // Oracle's TRUNC(date): the day at 00:00:00.
+    QString TruncDay(const QString& expr) const;
+    // Days from `earlier` to `later`, fractional, as Oracle's `later - earlier`.
+    QString DaysBetween(const QString& later, const QString& earlier) const;
+    // `expr + days` for a date; `days` is an SQL expression (may be fractional or negative).
+    QString AddDays(const QString& expr, const QString& days) const;
+    // The server's current date and time (Oracle SYSDATE), whole seconds.
+    QString Now() const;
+    // A statement that returns the next value of a sequence in one column NEXTVAL.
+    QString NextValSql(const QString& sequence) const;
+    // The SQL type names the schema maps to.
+    QString BigIntType() const;
+    QString DoubleType() const;
+    QString TextType(int length) const;
+    QString DateTimeType() const;
+    QString BlobType() const;
+
+private:
+    TEngine FEngine;
+};

@@ -1,0 +1,826 @@
+#include "Query.h"
+
+#include "Database.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace {
+
+QString ErrorText(const QSqlError& e)
+{
+    QString t = e.databaseText().trimmed();
+    return t.isEmpty() ? e.text().trimmed() : t;
+}
+
+bool IsIdentStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+
+bool IsIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Values compare as the system compares keys: numbers by value, everything else as text.
+bool SameValue(const QVariant& a, const QVariant& b, int options)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    bool okA = false, okB = false;
+    const auto numeric = [](const QVariant& v) {
+        const int id = v.typeId();
+        return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Double
+            || id == QMetaType::UInt || id == QMetaType::ULongLong || id == QMetaType::Float;
+    };
+    if (numeric(a) || numeric(b)) {
+        const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+        if (okA && okB)
+            return x == y;
+    }
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() == b.toDateTime();
+    QString s = a.toString(), t = b.toString();
+    const Qt::CaseSensitivity cs =
+        (options & TQuery::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (options & TQuery::PartialKey)
+        return s.startsWith(t, cs);
+    return s.compare(t, cs) == 0;
+}
+
+} // namespace
+
+// --- TField / TParam ---------------------------------------------------------------------------
+
+QString TField::FieldName() const
+{
+    return FQuery->FieldName(FIndex);
+}
+
+QVariant TField::Value() const
+{
+    const auto& row = FQuery->CurrentValues();
+    return FIndex < row.size() ? row[FIndex] : QVariant();
+}
+
+bool TField::IsNull() const
+{
+    return Value().isNull();
+}
+
+double TField::AsFloat() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok && v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return 0;
+        throw EDatabaseError(QStringLiteral("'%1' не является числом").arg(s));
+    }
+    return d;
+}
+
+qint64 TField::AsLargeInt() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return qint64(std::llround(v.toDouble()));
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? n : qint64(std::llround(AsFloat()));
+}
+
+int TField::AsInteger() const
+{
+    return int(AsLargeInt());
+}
+
+QString TField::AsString() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        // As the general float-to-text conversion: no decimals for whole numbers.
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.toString(QStringLiteral("dd.MM.yyyy"));
+        return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    default:
+        return v.toString();
+    }
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QString)
+        return TDialect::FromStorageText(v.toString());
+    return v.toDateTime();
+}
+
+QDate TField::AsDate() const
+{
+    return AsDateTime().date();
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString() == u"1" || v.toString().compare(u"true", Qt::CaseInsensitive) == 0;
+    return v.toBool();
+}
+
+QByteArray TField::AsBytes() const
+{
+    return Value().toByteArray();
+}
+
+void TField::SetValue(const QVariant& value) const
+{
+    FQuery->SetFieldValue(FIndex, value);
+}
+
+QVariant TParam::Value() const
+{
+    return FQuery->ParamValue(FName);
+}
+
+void TParam::SetValue(const QVariant& value) const
+{
+    FQuery->SetParam(FName, value);
+}
+
+// --- TQuery ------------------------------------------------------------------------------------
+
+TQuery::TQuery(TDatabase* db, QObject* parent) : QObject(parent), FDb(db) {}
+
+TQuery::~TQuery()
+{
+    if (FDb)
+        FDb->UnregisterQuery(this);
+}
+
+void TQuery::SetDatabase(TDatabase* db)
+{
+    Close();
+    FDb = db;
+}
+
+void TQuery::SetSql(const QString& text)
+{
+    Close();
+    FSql = text.split(u'\n');
+}
+
+void TQuery::AddSql(const QString& line)
+{
+    FSql << line;
+}
+
+void TQuery::ClearSql()
+{
+    Close();
+    FSql.clear();
+}
+
+void TQuery::SetParam(const QString& name, const QVariant& value)
+{
+    FParams.insert(name.toUpper(), value);
+}
+
+QVariant TQuery::ParamValue(const QString& name) const
+{
+    return FParams.value(name.toUpper());
+}
+
+QStringList TQuery::ParamNames() const
+{
+    QStringList names;
+    for (const QString& n : Parse().Names)
+        if (!names.contains(n, Qt::CaseInsensitive))
+            names << n;
+    return names;
+}
+
+void TQuery::RequireDb() const
+{
+    if (!FDb || !FDb->Connected())
+        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"), SqlText());
+}
+
+void TQuery::RequireActive() const
+{
+    if (FState == TState::Inactive)
+        throw EDatabaseError(QStringLiteral("Набор данных закрыт"), SqlText());
+}
+
+void TQuery::Fail(const QString& message) const
+{
+    throw EDatabaseError(message, SqlText());
+}
+
+TQuery::TParsed TQuery::Parse() const
+{
+    // Named parameters become positional placeholders; quoted text, quoted identifiers and
+    // PostgreSQL's "::" casts are left alone.
+    const QString src = SqlText();
+    TParsed out;
+    out.Text.reserve(src.size());
+    const qsizetype n = src.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = src[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype start = i++;
+            while (i < n && src[i] != c)
+                ++i;
+            out.Text += QStringView(src).mid(start, i - start + (i < n ? 1 : 0));
+            continue;
+        }
+        if (c == u'-' && i + 1 < n && src[i + 1] == u'-') {
+            // Comments are dropped: they mean nothing to the engine and drivers mishandle them.
+            while (i < n && src[i] != u'\n')
+                ++i;
+            if (i < n)
+                out.Text += src[i];
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && src[i + 1] == u'*') {
+            const qsizetype end = src.indexOf(QStringLiteral("*/"), i + 2);
+            i = (end < 0 ? n : end + 2) - 1;
+            out.Text += u' ';
+            continue;
+        }
+        if (c == u':') {
+            if (i + 1 < n && src[i + 1] == u':') {
+                out.Text += QStringLiteral("::");
+                ++i;
+                continue;
+            }
+            if (i + 1 < n && IsIdentStart(src[i + 1])) {
+                qsizetype j = i + 1;
+                while (j < n && IsIdentChar(src[j]))
+                    ++j;
+                out.Names << src.mid(i + 1, j - i - 1);
+                out.Text += u'?';
+                i = j - 1;
+                continue;
+            }
+        }
+        out.Text += c;
+    }
+    return out;
+}
+
+QVariant TQuery::ToBindValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        // Oracle keeps '' as NULL and the system's rules depend on it.
+        return value.toString().isEmpty() ? QVariant() : value;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
+            return QVariant(qint64(d));
+        return QVariant(d);
+    }
+    case QMetaType::Bool:
+        return QVariant(value.toBool() ? 1 : 0);
+    case QMetaType::QDate:
+        return TDialect::StorageText(value.toDate());
+    case QMetaType::QDateTime:
+        return TDialect::StorageText(value.toDateTime());
+    case QMetaType::QByteArray:
+        return value.toByteArray().isEmpty() ? QVariant() : value;
+    default:
+        return value;
+    }
+}
+
+QVariant TQuery::FromDbValue(const QVariant& value) const
+{
+    if (value.isNull())
+        return QVariant();
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        if (TDialect::IsStorageText(value.toString())) {
+            const QDateTime dt = TDialect::FromStorageText(value.toString());
+            if (dt.isValid())
+                return dt;
+        }
+        return value;
+    case QMetaType::QDate:
+        return QDateTime(value.toDate(), QTime(0, 0));
+    case QMetaType::QDateTime: {
+        // Stored without a zone: keep the wall-clock time as written.
+        const QDateTime dt = value.toDateTime();
+        return QDateTime(dt.date(), dt.time());
+    }
+    default:
+        return value;
+    }
+}
+
+void TQuery::Bind(QSqlQuery& q, const TParsed& parsed) const
+{
+    for (const QString& name : parsed.Names)
+        q.addBindValue(ToBindValue(FParams.value(name.toUpper())));
+}
+
+void TQuery::Open()
+{
+    RequireDb();
+    Close();
+    const TParsed parsed = Parse();
+    auto cursor = std::make_unique<QSqlQuery>(FDb->Handle());
+    // SQLite steps its statement as rows are asked for. PostgreSQL's driver streams forward-only
+    // results row by row but loses them when another statement runs on the connection, so there
+    // the whole result is taken at once by libpq and only converted as rows are asked for.
+    cursor->setForwardOnly(FDb->Engine() == TEngine::SQLite);
+    bool ok;
+    if (parsed.Names.isEmpty()) {
+        ok = cursor->exec(parsed.Text);
+    } else {
+        ok = cursor->prepare(parsed.Text);
+        if (ok) {
+            Bind(*cursor, parsed);
+            ok = cursor->exec();
+        }
+    }
+    if (!ok)
+        Fail(ErrorText(cursor->lastError()));
+    if (!cursor->isSelect())
+        Fail(QStringLiteral("Запрос не возвращает строк"));
+    FFieldNames.clear();
+    const QSqlRecord rec = cursor->record();
+    for (int i = 0; i < rec.count(); ++i)
+        FFieldNames << rec.fieldName(i).toUpper();
+    FCursor = std::move(cursor);
+    FCursorDone = false;
+    FState = TState::Browse;
+    FDb->RegisterQuery(this);
+    DeduceUpdateTable();
+    FCur = 0;
+    FBof = true;
+    FEof = !FetchOne();
+    Q_EMIT Opened();
+    Q_EMIT CurrentChanged(CurrentRow());
+}
+
+void TQuery::Close()
+{
+    if (FState == TState::Inactive)
+        return;
+    if (FCursor) {
+        FCursor->finish();
+        FCursor.reset();
+    }
+    FCursorDone = true;
+    FRows.clear();
+    FRows.shrink_to_fit();
+    FFieldNames.clear();
+    FEditBuffer.clear();
+    FEditChanged.clear();
+    FInsertRow = -1;
+    FModified = false;
+    FState = TState::Inactive;
+    FEof = FBof = true;
+    FCur = 0;
+    if (FDb)
+        FDb->UnregisterQuery(this);
+    Q_EMIT Closed();
+}
+
+int TQuery::ExecSql()
+{
+    RequireDb();
+    Close();
+    const TParsed parsed = Parse();
+    QSqlQuery q(FDb->Handle());
+    bool ok;
+    if (parsed.Names.isEmpty()) {
+        ok = q.exec(parsed.Text);
+    } else {
+        ok = q.prepare(parsed.Text);
+        if (ok) {
+            Bind(q, parsed);
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        Fail(ErrorText(q.lastError()));
+    const int affected = q.numRowsAffected();
+    q.finish();
+    return affected;
+}
+
+bool TQuery::FetchOne()
+{
+    if (FCursorDone || !FCursor)
+        return false;
+    if (!FCursor->next()) {
+        const QSqlError err = FCursor->lastError();
+        FCursor->finish();
+        FCursor.reset();
+        FCursorDone = true;
+        if (err.isValid() && err.type() != QSqlError::NoError)
+            Fail(ErrorText(err));
+        return false;
+    }
+    const int n = int(FFieldNames.size());
+    QVector<QVariant> row(n);
+    for (int i = 0; i < n; ++i)
+        row[i] = FromDbValue(FCursor->value(i));
+    FRows.push_back(std::move(row));
+    return true;
+}
+
+bool TQuery::CanFetchMore() const
+{
+    return FState != TState::Inactive && !FCursorDone;
+}
+
+int TQuery::FetchMore(int count)
+{
+    const int first = int(FRows.size());
+    int got = 0;
+    while (got < count && FetchOne())
+        ++got;
+    if (got > 0)
+        Q_EMIT RowsFetched(first, first + got - 1);
+    return got;
+}
+
+void TQuery::FetchAll()
+{
+    FetchMore(std::numeric_limits<int>::max());
+}
+
+void TQuery::TransactionEnding()
+{
+    // Nothing to do: SQLite keeps pending statements valid across a rollback that does not
+    // change the schema, and PostgreSQL results are held by the client.
+}
+
+void TQuery::DatabaseClosing()
+{
+    Close();
+    FDb = nullptr;
+}
+
+const QVector<QVariant>& TQuery::CurrentValues() const
+{
+    static const QVector<QVariant> empty;
+    if (FState == TState::Edit || FState == TState::Insert)
+        return FEditBuffer;
+    if (FRows.empty() || FCur < 0 || FCur >= int(FRows.size()))
+        return empty;
+    return FRows[size_t(FCur)];
+}
+
+QVariant TQuery::Value(int row, int column) const
+{
+    if (row < 0 || row >= int(FRows.size()))
+        return QVariant();
+    if ((FState == TState::Edit || FState == TState::Insert) && row == FCur)
+        return FEditBuffer.value(column);
+    return FRows[size_t(row)].value(column);
+}
+
+void TQuery::SetCurrent(int row)
+{
+    if (row == FCur)
+        return;
+    FCur = row;
+    Q_EMIT CurrentChanged(FCur);
+}
+
+void TQuery::First()
+{
+    RequireActive();
+    if (FState != TState::Browse)
+        Post();
+    SetCurrent(0);
+    FBof = true;
+    FEof = FRows.empty();
+}
+
+void TQuery::Next()
+{
+    RequireActive();
+    if (FState != TState::Browse)
+        Post();
+    if (FCur + 1 < int(FRows.size()) || (FetchMore(1) == 1)) {
+        SetCurrent(FCur + 1);
+        FBof = false;
+        FEof = false;
+    } else {
+        FEof = true;
+    }
+}
+
+void TQuery::Prior()
+{
+    RequireActive();
+    if (FState != TState::Browse)
+        Post();
+    if (FCur > 0) {
+        SetCurrent(FCur - 1);
+        FEof = false;
+        FBof = false;
+    } else {
+        FBof = true;
+    }
+}
+
+void TQuery::Last()
+{
+    RequireActive();
+    if (FState != TState::Browse)
+        Post();
+    FetchAll();
+    SetCurrent(std::max(0, int(FRows.size()) - 1));
+    FEof = true;
+    FBof = FRows.empty();
+}
+
+bool TQuery::IsEmpty()
+{
+    RequireActive();
+    return FRows.empty() && !FetchMore(1);
+}
+
+int TQuery::RecNo() const
+{
+    return FRows.empty() ? 0 : FCur + 1;
+}
+
+void TQuery::SetRecNo(int recNo)
+{
+    RequireActive();
+    while (recNo > int(FRows.size()) && FetchMore(256) > 0) {
+    }
+    if (recNo < 1 || recNo > int(FRows.size()))
+        return;
+    SetCurrent(recNo - 1);
+    FBof = FEof = false;
+}
+
+int TQuery::RecordCount()
+{
+    RequireActive();
+    FetchAll();
+    return int(FRows.size());
+}
+
+bool TQuery::Locate(const QString& fieldName, const QVariant& value, int options)
+{
+    RequireActive();
+    const int col = FindFieldIndex(fieldName);
+    if (col < 0)
+        Fail(QStringLiteral("Поле %1 не найдено").arg(fieldName));
+    if (FState != TState::Browse)
+        Post();
+    const QVariant key = FromDbValue(ToBindValue(value));
+    for (int row = 0;; ++row) {
+        if (row >= int(FRows.size()) && FetchMore(256) == 0)
+            return false;
+        if (SameValue(FRows[size_t(row)][col], key, options)) {
+            SetCurrent(row);
+            FBof = FEof = false;
+            return true;
+        }
+    }
+}
+
+int TQuery::FindFieldIndex(const QString& name) const
+{
+    const QString upper = name.toUpper();
+    for (int i = 0; i < FFieldNames.size(); ++i)
+        if (FFieldNames[i] == upper)
+            return i;
+    return -1;
+}
+
+TField TQuery::FieldByName(const QString& name)
+{
+    RequireActive();
+    const int i = FindFieldIndex(name);
+    if (i < 0)
+        Fail(QStringLiteral("Поле %1 не найдено").arg(name));
+    return TField(this, i);
+}
+
+TField TQuery::Fields(int index)
+{
+    RequireActive();
+    if (index < 0 || index >= FieldCount())
+        Fail(QStringLiteral("Поле номер %1 не найдено").arg(index));
+    return TField(this, index);
+}
+
+// --- live editing ------------------------------------------------------------------------------
+
+void TQuery::SetUpdateTable(const QString& table, const QString& keyField)
+{
+    FUpdateTable = table.toUpper();
+    FKeyField = keyField.toUpper();
+    FUpdateTableSet = true;
+}
+
+void TQuery::DeduceUpdateTable()
+{
+    if (FUpdateTableSet)
+        return;
+    // "select <anything> from TABLE [where KEY = :Param ...]" with one table only.
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*select\\s+.*?\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)"
+                       "(?:\\s+where\\s+\\(?\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*:)?"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    FUpdateTable.clear();
+    FKeyField.clear();
+    const QString text = SqlText();
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return;
+    const QString rest = text.mid(m.capturedEnd(1)).trimmed();
+    if (rest.startsWith(u',') || rest.contains(QRegularExpression(
+                                      QStringLiteral("\\bjoin\\b"),
+                                      QRegularExpression::CaseInsensitiveOption)))
+        return;
+    FUpdateTable = m.captured(1).toUpper();
+    FKeyField = m.captured(2).toUpper();
+}
+
+void TQuery::SetFieldValue(int index, const QVariant& value)
+{
+    if (FState != TState::Edit && FState != TState::Insert)
+        Fail(QStringLiteral("Набор данных не в режиме редактирования или вставки"));
+    if (index < 0 || index >= FEditBuffer.size())
+        Fail(QStringLiteral("Поле номер %1 не найдено").arg(index));
+    FEditBuffer[index] = FromDbValue(ToBindValue(value));
+    FEditChanged[index] = true;
+    FModified = true;
+    Q_EMIT RowChanged(FCur);
+}
+
+void TQuery::Append()
+{
+    RequireActive();
+    if (FState != TState::Browse)
+        Post();
+    FEditBuffer = QVector<QVariant>(FieldCount());
+    FEditChanged = QVector<bool>(FieldCount(), false);
+    FRows.push_back(FEditBuffer);
+    FInsertRow = int(FRows.size()) - 1;
+    FState = TState::Insert;
+    FModified = false;
+    FCur = FInsertRow;
+    FBof = FEof = false;
+    Q_EMIT RowInserted(FInsertRow);
+    Q_EMIT CurrentChanged(FCur);
+}
+
+void TQuery::Edit()
+{
+    RequireActive();
+    if (FState == TState::Edit || FState == TState::Insert)
+        return;
+    if (FRows.empty())
+        Fail(QStringLiteral("Нет записи для редактирования"));
+    FEditBuffer = FRows[size_t(FCur)];
+    FEditChanged = QVector<bool>(FieldCount(), false);
+    FState = TState::Edit;
+    FModified = false;
+}
+
+void TQuery::Post()
+{
+    if (FState != TState::Edit && FState != TState::Insert)
+        return;
+    RequireDb();
+    if (FUpdateTable.isEmpty())
+        Fail(QStringLiteral("Запрос не допускает изменения записей"));
+    QStringList cols, holders;
+    QVector<QVariant> values;
+    QString sql;
+    if (FState == TState::Insert) {
+        for (int i = 0; i < FieldCount(); ++i) {
+            const QVariant v = ToBindValue(FEditBuffer[i]);
+            if (v.isNull())
+                continue;
+            cols << FFieldNames[i];
+            holders << QStringLiteral("?");
+            values << v;
+        }
+        if (cols.isEmpty())
+            Fail(QStringLiteral("Пустая запись не может быть сохранена"));
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(FUpdateTable, cols.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
+    } else {
+        const int keyCol = FindFieldIndex(FKeyField);
+        if (keyCol < 0)
+            Fail(QStringLiteral("Не определен ключ таблицы %1").arg(FUpdateTable));
+        for (int i = 0; i < FieldCount(); ++i) {
+            if (!FEditChanged[i])
+                continue;
+            cols << FFieldNames[i] + QStringLiteral(" = ?");
+            values << ToBindValue(FEditBuffer[i]);
+        }
+        if (cols.isEmpty()) {
+            FState = TState::Browse;
+            FModified = false;
+            return;
+        }
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                  .arg(FUpdateTable, cols.join(QStringLiteral(", ")), FKeyField);
+        values << ToBindValue(FRows[size_t(FCur)][keyCol]);
+    }
+    QSqlQuery q(FDb->Handle());
+    if (!q.prepare(sql))
+        throw EDatabaseError(ErrorText(q.lastError()), sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw EDatabaseError(ErrorText(q.lastError()), sql);
+    FRows[size_t(FCur)] = FEditBuffer;
+    FState = TState::Browse;
+    FInsertRow = -1;
+    FModified = false;
+    Q_EMIT RowChanged(FCur);
+}
+
+void TQuery::Cancel()
+{
+    if (FState == TState::Insert) {
+        const int row = FInsertRow;
+        FRows.erase(FRows.begin() + row);
+        FState = TState::Browse;
+        FInsertRow = -1;
+        FModified = false;
+        Q_EMIT RowRemoved(row);
+        FCur = std::clamp(row - 1, 0, std::max(0, int(FRows.size()) - 1));
+        FEof = FRows.empty();
+        Q_EMIT CurrentChanged(CurrentRow());
+    } else if (FState == TState::Edit) {
+        FState = TState::Browse;
+        FModified = false;
+        Q_EMIT RowChanged(FCur);
+    }
+}
+
+void TQuery::Delete()
+{
+    RequireActive();
+    RequireDb();
+    if (FState == TState::Insert) {
+        Cancel();
+        return;
+    }
+    FState = TState::Browse;
+    if (FRows.empty())
+        Fail(QStringLiteral("Нет записи для удаления"));
+    const int keyCol = FindFieldIndex(FKeyField);
+    if (FUpdateTable.isEmpty() || keyCol < 0)
+        Fail(QStringLiteral("Запрос не допускает удаления записей"));
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(FUpdateTable, FKeyField);
+    QSqlQuery q(FDb->Handle());
+    q.prepare(sql);
+    q.addBindValue(ToBindValue(FRows[size_t(FCur)][keyCol]));
+    if (!q.exec())
+        throw EDatabaseError(ErrorText(q.lastError()), sql);
+    const int row = FCur;
+    FRows.erase(FRows.begin() + row);
+    Q_EMIT RowRemoved(row);
+    if (FCur >= int(FRows.size()) && FetchMore(1) == 0)
+        FCur = std::max(0, int(FRows.size()) - 1);
+    FEof = FRows.empty();
+    Q_EMIT CurrentChanged(CurrentRow());
+}

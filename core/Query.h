@@ -1,0 +1,209 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class TDatabase;
+class TQuery;
+
+// A field of the current record of a query (a light handle: copy it freely while the query
+// stays open). Reads of a float key give back the exact integer that was stored.
+class TField
+{
+public:
+    TField(TQuery* query, int index) : FQuery(query), FIndex(index) {}
+    int Index() const { return FIndex; }
+    QString FieldName() const;
+    QVariant Value() const;
+    bool IsNull() const;
+    double AsFloat() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    QString AsString() const;
+    QDateTime AsDateTime() const;
+    QDate AsDate() const;
+    bool AsBoolean() const;
+    QByteArray AsBytes() const;
+
+    // Writes go to the record buffer of a query in edit or insert state.
+    void SetValue(const QVariant& value) const;
+    void SetAsFloat(double value) const { SetValue(value); }
+    void SetAsInteger(qint64 value) const { SetValue(value); }
+    void SetAsString(const QString& value) const { SetValue(value); }
+    void SetAsDateTime(const QDateTime& value) const { SetValue(value); }
+    void Clear() const { SetValue(QVariant()); }
+
+private:
+    TQuery* FQuery;
+    int FIndex;
+};
+
+// A parameter handle: q.ParamByName("UdiNo").SetValue(12).
+class TParam
+{
+public:
+    TParam(TQuery* query, QString name) : FQuery(query), FName(std::move(name)) {}
+    QString Name() const { return FName; }
+    QVariant Value() const;
+    void SetValue(const QVariant& value) const;
+    void SetAsFloat(double value) const { SetValue(value); }
+    void SetAsInteger(qint64 value) const { SetValue(value); }
+    void SetAsString(const QString& value) const { SetValue(value); }
+    void SetAsDateTime(const QDateTime& value) const { SetValue(value); }
+    void SetAsDate(const QDate& value) const { SetValue(value); }
+    void Clear() const { SetValue(QVariant()); }
+
+private:
+    TQuery* FQuery;
+    QString FName;
+};
+
+// The query class of the system, where the original had TQuery: SQL text set line by line,
+// named parameters (:Name), Open/Close/ExecSql, navigation over the current record, fields by
+// name, and live editing of a one-table select for the single-record edit protocol.
+//
+// Rows are fetched as they are needed (navigation, Locate, the grid model scrolling), so a query
+// over a large table opens at once. Values written are normalised the same way on both engines:
+// an empty text is NULL, a whole float is bound as an integer, dates go in the canonical form.
+class TQuery : public QObject
+{
+    Q_OBJECT
+public:
+    enum class TState { Inactive, Browse, Edit, Insert };
+    enum TLocateOption { CaseInsensitive = 1, PartialKey = 2 };
+
+    explicit TQuery(TDatabase* db = nullptr, QObject* parent = nullptr);
+    ~TQuery() override;
+
+    void SetDatabase(TDatabase* db);
+    TDatabase* Database() const { return FDb; }
+
+    // SQL text.
+    QStringList& Sql() { return FSql; }
+    const QStringList& Sql() const { return FSql; }
+    void SetSql(const QString& text);
+    void AddSql(const QString& line);
+    void ClearSql();
+    QString SqlText() const { return FSql.join(u'\n'); }
+
+    // Parameters named in the text. A parameter not set is NULL.
+    TParam ParamByName(const QString& name) { return TParam(this, name); }
+    void SetParam(const QString& name, const QVariant& value);
+    QVariant ParamValue(const QString& name) const;
+    QStringList ParamNames() const;
+    void ClearParams() { FParams.clear(); }
+
+    // Running.
+    void Open();
+    void Close();
+    int ExecSql(); // returns the number of rows affected
+    bool Active() const { return FState != TState::Inactive; }
+    TState State() const { return FState; }
+
+    // Navigation (BDE semantics: Eof after Next past the last row or on an empty result).
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const { return FEof; }
+    bool Bof() const { return FBof; }
+    bool IsEmpty();
+    int RecNo() const; // 1-based; 0 when empty
+    void SetRecNo(int recNo);
+    int RecordCount(); // fetches every row
+    bool Locate(const QString& fieldName, const QVariant& value, int options = 0);
+
+    // Fields.
+    int FieldCount() const { return int(FFieldNames.size()); }
+    QString FieldName(int index) const { return FFieldNames.value(index); }
+    int FindFieldIndex(const QString& name) const; // -1 when absent
+    TField FieldByName(const QString& name);
+    TField Fields(int index);
+    bool HasField(const QString& name) const { return FindFieldIndex(name) >= 0; }
+
+    // Live editing of a one-table select. The table and key column are taken from the text
+    // ("select ... from TABLE where KEY = :Param") unless set here.
+    void SetUpdateTable(const QString& table, const QString& keyField);
+    QString UpdateTable() const { return FUpdateTable; }
+    QString KeyField() const { return FKeyField; }
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return FModified; }
+
+    // Row buffer access for the grid model.
+    int FetchedCount() const { return int(FRows.size()); }
+    bool CanFetchMore() const;
+    int FetchMore(int count);
+    QVariant Value(int row, int column) const;
+    int CurrentRow() const { return FRows.empty() ? -1 : FCur; }
+
+    // Called by TDatabase.
+    void DatabaseClosing();
+    void TransactionEnding();
+
+    // Conversions shared with the rest of the layer.
+    static QVariant ToBindValue(const QVariant& value);
+    QVariant FromDbValue(const QVariant& value) const;
+
+Q_SIGNALS:
+    void Opened();
+    void Closed();
+    void RowsFetched(int first, int last);
+    void RowInserted(int row);
+    void RowRemoved(int row);
+    void RowChanged(int row);
+    void CurrentChanged(int row);
+
+private:
+    friend class TField;
+    friend class TParam;
+
+    struct TParsed
+    {
+        QString Text;
+        QStringList Names; // one per positional placeholder
+    };
+    TParsed Parse() const;
+    void Bind(QSqlQuery& q, const TParsed& parsed) const;
+    void RequireDb() const;
+    void RequireActive() const;
+    [[noreturn]] void Fail(const QString& message) const;
+    bool FetchOne();
+    void FetchAll();
+    void DeduceUpdateTable();
+    void SetCurrent(int row);
+    const QVector<QVariant>& CurrentValues() const;
+    void SetFieldValue(int index, const QVariant& value);
+
+    QPointer<TDatabase> FDb;
+    QStringList FSql;
+    QHash<QString, QVariant> FParams; // keys upper-cased
+    std::unique_ptr<QSqlQuery> FCursor;
+    bool FCursorDone = true;
+    QStringList FFieldNames;
+    std::vector<QVector<QVariant>> FRows;
+    int FCur = 0;
+    bool FEof = true;
+    bool FBof = true;
+    TState FState = TState::Inactive;
+    QString FUpdateTable;
+    QString FKeyField;
+    bool FUpdateTableSet = false;
+    QVector<QVariant> FEditBuffer;
+    QVector<bool> FEditChanged;
+    int FInsertRow = -1;
+    bool FModified = false;
+};
