@@ -230,6 +230,7 @@ void TDatabase::Open(const TConnectionParams& params)
     FOpen = true;
     FPgInTransaction = false;
     FHighWater.clear();
+    FCache.clear();
     FSequenceTableChecked = false;
     if (params.Engine == TEngine::SQLite)
         ConfigureSQLite();

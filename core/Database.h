@@ -85,6 +85,10 @@ public:
 
     static bool IsIdentifier(const QString& text);
 
+    // Values worked out once per connection (resolved key sequences and the like); emptied
+    // whenever the connection is opened again.
+    QHash<QString, QVariant>& Cache() { return FCache; }
+
 private:
     void ConfigureSQLite();
     void EnsureSequenceTable();
@@ -104,6 +108,7 @@ private:
     // program ends was never stored anywhere in the database, so a later run may reuse it.)
     QHash<QString, qint64> FHighWater;
     QSet<TQuery*> FQueries;
+    QHash<QString, QVariant> FCache;
 };
 
 // A transaction scope that never commits what it did not begin.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbError.h"
+#include "Database.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-class TDatabase;
 class TQuery;
 
 // A field of the current record of a query (a light handle: copy it freely while the query

@@ -1,0 +1,152 @@
+#include "Dialogs.h"
+
+#include "BaseLib.h"
+#include "DbError.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace {
+
+class TQtDialogs : public IDialogs
+{
+public:
+    QPointer<QWidget> Parent;
+
+    void Message(const QString& text, QMessageBox::Icon icon) override
+    {
+        QMessageBox box(icon, AppTitle, text, QMessageBox::Ok, Parent);
+        box.exec();
+    }
+
+    QMessageBox::StandardButton Question(const QString& text, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton,
+                                         QMessageBox::Icon icon) override
+    {
+        QMessageBox box(icon, AppTitle, text, buttons, Parent);
+        box.setDefaultButton(defaultButton);
+        return QMessageBox::StandardButton(box.exec());
+    }
+
+    QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(Parent, caption.isEmpty() ? AppTitle : caption, dir, filter);
+    }
+
+    QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(Parent, caption.isEmpty() ? AppTitle : caption, dir, filter);
+    }
+
+    QString ExistingDirectory(const QString& caption, const QString& dir) override
+    {
+        return QFileDialog::getExistingDirectory(Parent, caption.isEmpty() ? AppTitle : caption, dir);
+    }
+
+    void Beep() override { QApplication::beep(); }
+};
+
+TQtDialogs& RealDialogs()
+{
+    static TQtDialogs dialogs;
+    return dialogs;
+}
+
+IDialogs* Current = nullptr;
+
+} // namespace
+
+IDialogs& Dialogs()
+{
+    return Current ? *Current : RealDialogs();
+}
+
+IDialogs* SetDialogs(IDialogs* dialogs)
+{
+    IDialogs* previous = Current;
+    Current = dialogs;
+    return previous;
+}
+
+void SetDialogsParent(QWidget* parent)
+{
+    RealDialogs().Parent = parent;
+}
+
+void ShowMessage(const QString& text)
+{
+    Dialogs().Message(text, QMessageBox::Information);
+}
+
+void ShowWarning(const QString& text)
+{
+    Dialogs().Message(text, QMessageBox::Warning);
+}
+
+void ShowError(const QString& text)
+{
+    Dialogs().Message(text, QMessageBox::Critical);
+}
+
+// --- scripted -----------------------------------------------------------------------------------
+
+TScriptedDialogs::TScriptedDialogs() : FPrevious(SetDialogs(this)) {}
+
+TScriptedDialogs::~TScriptedDialogs()
+{
+    SetDialogs(FPrevious);
+}
+
+QStringList TScriptedDialogs::ShownTexts() const
+{
+    QStringList texts;
+    for (const TShown& s : FShown)
+        texts << s.Text;
+    return texts;
+}
+
+void TScriptedDialogs::Message(const QString& text, QMessageBox::Icon icon)
+{
+    FShown.push_back({text, icon, false});
+}
+
+QMessageBox::StandardButton TScriptedDialogs::Question(const QString& text,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton,
+                                                       QMessageBox::Icon icon)
+{
+    FShown.push_back({text, icon, true});
+    if (FAnswers.empty())
+        throw std::logic_error("no scripted answer for the question: " + text.toStdString());
+    const auto answer = FAnswers.front();
+    FAnswers.pop_front();
+    if (!(buttons & answer))
+        throw std::logic_error("scripted answer is not a button of the question: "
+                               + text.toStdString());
+    return answer;
+}
+
+QString TScriptedDialogs::NextFileName()
+{
+    if (FFileNames.empty())
+        throw std::logic_error("no scripted file name");
+    QString name = FFileNames.front();
+    FFileNames.pop_front();
+    return name;
+}
+
+QString TScriptedDialogs::OpenFileName(const QString&, const QString&, const QString&)
+{
+    return NextFileName();
+}
+
+QString TScriptedDialogs::SaveFileName(const QString&, const QString&, const QString&)
+{
+    return NextFileName();
+}
+
+QString TScriptedDialogs::ExistingDirectory(const QString&, const QString&)
+{
+    return NextFileName();
+}

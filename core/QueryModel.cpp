@@ -1,0 +1,164 @@
+#include "QueryModel.h"
+
+#include "Query.h"
+
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <cmath>
+
+TQueryModel::TQueryModel(TQuery* query, QObject* parent)
+    : QAbstractTableModel(parent), FQuery(query)
+{
+    connect(query, &TQuery::Opened, this, &TQueryModel::Reset);
+    connect(query, &TQuery::Closed, this, &TQueryModel::Reset);
+    connect(query, &TQuery::RowsFetched, this, [this](int first, int last) {
+        if (FResetting || last < FRows)
+            return;
+        first = std::max(first, FRows);
+        beginInsertRows(QModelIndex(), first, last);
+        FRows = last + 1;
+        endInsertRows();
+    });
+    connect(query, &TQuery::RowInserted, this, [this](int row) {
+        beginInsertRows(QModelIndex(), row, row);
+        ++FRows;
+        endInsertRows();
+    });
+    connect(query, &TQuery::RowRemoved, this, [this](int row) {
+        beginRemoveRows(QModelIndex(), row, row);
+        --FRows;
+        endRemoveRows();
+    });
+    connect(query, &TQuery::RowChanged, this, [this](int row) {
+        if (row >= 0 && row < FRows)
+            Q_EMIT dataChanged(index(row, 0), index(row, std::max(0, FColumns - 1)));
+    });
+    connect(query, &TQuery::CurrentChanged, this, &TQueryModel::SyncViewToQuery);
+    Reset();
+}
+
+void TQueryModel::Reset()
+{
+    beginResetModel();
+    // The first page is read at once, so the grid shows rows without waiting for a scroll.
+    FResetting = true;
+    if (FQuery && FQuery->Active() && FQuery->FetchedCount() < FFetchStep)
+        FQuery->FetchMore(FFetchStep - FQuery->FetchedCount());
+    FResetting = false;
+    FRows = FQuery && FQuery->Active() ? FQuery->FetchedCount() : 0;
+    FColumns = FQuery && FQuery->Active() ? FQuery->FieldCount() : 0;
+    endResetModel();
+    if (FQuery && FQuery->Active())
+        SyncViewToQuery(FQuery->CurrentRow());
+}
+
+void TQueryModel::SetColumnTitle(const QString& fieldName, const QString& title)
+{
+    FTitles.insert(fieldName.toUpper(), title);
+    if (FColumns > 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, FColumns - 1);
+}
+
+void TQueryModel::AttachView(QTableView* view)
+{
+    FView = view;
+    view->setModel(this);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (FSyncing || !FQuery || !FQuery->Active() || !current.isValid())
+                    return;
+                FSyncing = true;
+                FQuery->SetRecNo(current.row() + 1);
+                FSyncing = false;
+            });
+    if (FQuery && FQuery->Active())
+        SyncViewToQuery(FQuery->CurrentRow());
+}
+
+void TQueryModel::SyncViewToQuery(int row)
+{
+    if (FSyncing || !FView || row < 0 || row >= FRows)
+        return;
+    FSyncing = true;
+    const QModelIndex current = FView->currentIndex();
+    FView->setCurrentIndex(index(row, current.isValid() ? current.column() : 0));
+    FSyncing = false;
+}
+
+int TQueryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FRows;
+}
+
+int TQueryModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FColumns;
+}
+
+QString TQueryModel::DisplayText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd.MM.yyyy"))
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    }
+    case QMetaType::QByteArray:
+        return QStringLiteral("(BLOB)");
+    default:
+        return value.toString();
+    }
+}
+
+QVariant TQueryModel::data(const QModelIndex& index, int role) const
+{
+    if (!FQuery || !index.isValid() || index.row() >= FRows)
+        return QVariant();
+    const QVariant v = FQuery->Value(index.row(), index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return DisplayText(v);
+    case Qt::EditRole:
+        return v;
+    case Qt::TextAlignmentRole: {
+        const int id = v.typeId();
+        if (id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (!FQuery || section >= FColumns)
+        return QVariant();
+    const QString name = FQuery->FieldName(section);
+    return FTitles.value(name, name);
+}
+
+bool TQueryModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && FQuery && FQuery->CanFetchMore();
+}
+
+void TQueryModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid() && FQuery)
+        FQuery->FetchMore(FFetchStep);
+}

@@ -1,0 +1,69 @@
+#include "SharedQueries.h"
+
+#include "Database.h"
+#include "Query.h"
+
+#include <memory>
+
+namespace {
+struct TShared
+{
+    TDatabase* Db = nullptr;
+    std::unique_ptr<TQuery> Main;
+    std::unique_ptr<TQuery> Base;
+    std::unique_ptr<TQuery> Now;
+};
+
+TShared& Shared()
+{
+    static TShared shared;
+    return shared;
+}
+
+TQuery& Get(std::unique_ptr<TQuery>& q)
+{
+    RequireMainDatabase();
+    return *q;
+}
+} // namespace
+
+void SetMainDatabase(TDatabase* db)
+{
+    TShared& s = Shared();
+    s.Main.reset();
+    s.Base.reset();
+    s.Now.reset();
+    s.Db = db;
+    if (!db)
+        return;
+    s.Main = std::make_unique<TQuery>(db);
+    s.Base = std::make_unique<TQuery>(db);
+    s.Now = std::make_unique<TQuery>(db);
+}
+
+TDatabase* MainDatabase()
+{
+    return Shared().Db;
+}
+
+TDatabase& RequireMainDatabase()
+{
+    if (!Shared().Db)
+        throw EDatabaseError(QStringLiteral("Нет соединения с базой данных"));
+    return *Shared().Db;
+}
+
+TQuery& MainQuery()
+{
+    return Get(Shared().Main);
+}
+
+TQuery& BaseQuery()
+{
+    return Get(Shared().Base);
+}
+
+TQuery& NowQuery()
+{
+    return Get(Shared().Now);
+}

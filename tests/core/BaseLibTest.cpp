@@ -1,0 +1,305 @@
+// The shared helper routines: money in words and rounding, one-value reads, checks before a
+// store or a delete, sort toggling, key words and card codes.
+#include "TestDb.h"
+#include "core/BaseLib.h"
+#include "core/Dialogs.h"
+#include "core/Query.h"
+#include "core/SharedQueries.h"
+#include "core/TableKeys.h"
+
+#include <QLineEdit>
+
+namespace {
+
+TEST(AmountInWords, WritesRoublesAndKopecks)
+{
+    struct Case { double amount; const char* text; };
+    const Case cases[] = {
+        {1234.5, "Одна тысяча двести тридцать четыре рубля 50 коп."},
+        {0, "Рублей 00 коп."},
+        {21, "Двадцать один рубль 00 коп."},
+        {2000000, "Два миллиона рублей 00 коп."},
+        {11000, "Одиннадцать тысяч рублей 00 коп."},
+        {2000, "Две тысячи рублей 00 коп."},
+        {-5, "минус Пять рублей 00 коп."},
+        {5.01, "Пять рублей 01 коп."},
+        {112, "Сто двенадцать рублей 00 коп."},
+        {1001001, "Один миллион одна тысяча один рубль 00 коп."},
+        {3000000000.99, "Три миллиарда рублей 99 коп."},
+        {0.999, "Один рубль 00 коп."}, // two decimals first: 1.00
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AmountInWords(c.amount), QString::fromUtf8(c.text)) << c.amount;
+}
+
+TEST(AmountInWords, TriadPadsAndChoosesGroupForm)
+{
+    QString digits = QStringLiteral("2");
+    EXPECT_EQ(TriadInWords(digits, true, 1), QStringLiteral("две тысячи "));
+    EXPECT_EQ(digits, QStringLiteral("002"));
+    digits = QStringLiteral("000");
+    EXPECT_EQ(TriadInWords(digits, false, 1), QStringLiteral("тысяч "));
+    digits = QStringLiteral("014");
+    EXPECT_EQ(TriadInWords(digits, false, 2), QStringLiteral("четырнадцать миллионов "));
+    digits = QStringLiteral("5");
+    EXPECT_EQ(TriadInWords(digits, false, 7), QStringLiteral("пять "));
+}
+
+TEST(RoundToCents, RoundsHalfUpTowardZeroForNegatives)
+{
+    struct Case { double amount; int setting; double expected; };
+    const Case cases[] = {
+        {2.345, 0, 2.35}, {2.345, 1, 2.345}, {2.344, 0, 2.34}, {-1.237, 0, -1.23},
+        {10, 0, 10}, {0.005, 0, 0.01},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(RoundToCents(c.amount, c.setting), c.expected) << c.amount;
+}
+
+TEST(SqlText, LiteralsAndNumbers)
+{
+    SetMainDatabase(nullptr);
+    EXPECT_EQ(OraDate(QDate(2024, 12, 31)), QStringLiteral("'2024-12-31 00:00:00'"));
+    EXPECT_EQ(OraDateTime(QDateTime(QDate(2024, 12, 31), QTime(14, 5, 59))),
+              QStringLiteral("'2024-12-31 14:05:00'"));
+    EXPECT_EQ(FloatToSqlStr(12.5), QStringLiteral("       12.50000"));
+    EXPECT_EQ(CommaToPoint(QStringLiteral("1,5,6")), QStringLiteral("1.5,6"));
+    EXPECT_DOUBLE_EQ(StrToFloatZero(QString()), 0);
+    EXPECT_DOUBLE_EQ(StrToFloatZero(QStringLiteral("12,5")), 12.5);
+    EXPECT_DOUBLE_EQ(StrToFloatZero(QStringLiteral("12.5")), 12.5);
+    EXPECT_THROW(StrToFloatZero(QStringLiteral("12x")), EConvertError);
+}
+
+TEST(ToggleSortOrder, AlternatesFromDescending)
+{
+    QString direction;
+    QStringList seen;
+    for (int i = 0; i < 3; ++i) {
+        QString order = QStringLiteral("order by PER_LAS_NAME");
+        ToggleSortOrder(order, direction);
+        seen << order.section(u' ', -1);
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("DESC"), QStringLiteral("ASC"), QStringLiteral("DESC")}));
+}
+
+TEST(KeyWordTyped, MatchesOnceAfterEquals)
+{
+    const QString word = QStringLiteral("zorq");
+    const auto type = [&](const QString& text) {
+        bool matched = false;
+        for (QChar c : text)
+            matched = KeyWordTyped(c, word);
+        return matched;
+    };
+    EXPECT_TRUE(type(QStringLiteral("=zorq")));
+    EXPECT_EQ(KeyWordBuffer, QStringLiteral("xxx"));
+    EXPECT_FALSE(type(QStringLiteral("zorq"))); // "xxxzorq"
+    EXPECT_FALSE(type(QStringLiteral("=zor")));
+    EXPECT_TRUE(type(QStringLiteral("q")));
+    EXPECT_FALSE(type(QStringLiteral("=") + QString(30, u'a'))); // capped at 24 characters
+    EXPECT_EQ(KeyWordBuffer.size(), 24);
+    EXPECT_FALSE(KeyWordTyped(u'=', QStringLiteral("a=b")));
+}
+
+TEST(CollectCardCode, FramedByZheAndComma)
+{
+    QString buffer = QStringLiteral("old");
+    QList<bool> results;
+    for (QChar c : QStringLiteral("ж123,"))
+        results << CollectCardCode(c, buffer);
+    EXPECT_EQ(results, (QList<bool>{false, false, false, false, true}));
+    EXPECT_EQ(buffer, QStringLiteral("123"));
+}
+
+TEST(WeekDays, NearestEarlierAndLater)
+{
+    const QDateTime wed(QDate(2024, 12, 25), QTime(9, 30)); // a Wednesday
+    EXPECT_EQ(PrevWeekDay(2, wed), QDateTime(QDate(2024, 12, 23), QTime(9, 30))); // Monday
+    EXPECT_EQ(NextWeekDay(1, wed), QDateTime(QDate(2024, 12, 29), QTime(9, 30))); // Sunday
+    EXPECT_EQ(NextWeekDay(4, wed), wed);
+}
+
+TEST(DateEdits, ValidateAndCapitalize)
+{
+    TScriptedDialogs dialogs;
+    QLineEdit edit;
+    edit.setText(QStringLiteral("31.02.2024"));
+    EXPECT_FALSE(ValidateDateEdit(&edit));
+    EXPECT_TRUE(edit.text().isEmpty());
+    EXPECT_EQ(dialogs.ShownTexts(), QStringList{QStringLiteral("Неверный формат даты")});
+    EXPECT_EQ(dialogs.Beeps(), 1);
+    edit.setText(QStringLiteral("29.02.2024"));
+    EXPECT_TRUE(ValidateDateEdit(&edit));
+    edit.setText(QStringLiteral("  .  .    "));
+    EXPECT_TRUE(ValidateDateEdit(&edit));
+
+    edit.setText(QStringLiteral("иванов"));
+    edit.setCursorPosition(3);
+    CapitalizeEdit(&edit);
+    EXPECT_EQ(edit.text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(edit.cursorPosition(), 3);
+}
+
+TEST(AskYesNo, EmptyTextAsksNothing)
+{
+    TScriptedDialogs dialogs;
+    EXPECT_TRUE(AskYesNo(QString()));
+    dialogs.QueueAnswer(QMessageBox::No);
+    EXPECT_FALSE(AskYesNo(QStringLiteral("Удалить?")));
+    EXPECT_EQ(dialogs.ShownTexts(), QStringList{QStringLiteral("Удалить?")});
+}
+
+TEST(NoRefsStatement, JoinsPairsWithoutBlank)
+{
+    EXPECT_EQ(NoRefsStatement(QStringLiteral("T"), {QStringLiteral("A"), QStringLiteral("B")},
+                              QStringLiteral("or")),
+              QStringLiteral("select count(*) from T where (A = :V0)or (B = :V1)"));
+    EXPECT_THROW(NoRefsStatement(QStringLiteral("T; drop table X"), {QStringLiteral("A")},
+                                 QStringLiteral("or")),
+                 EDatabaseError);
+}
+
+// --- on a database -----------------------------------------------------------------------------
+
+class BaseLibDbTest : public TDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        SetMainDatabase(Db());
+        const TDialect& d = Db()->Dialect();
+        Db()->Exec(QStringLiteral("CREATE TABLE ORGANIZATIONS (ORG_NO %1, ORG_CODE %2, ORG_PARENT %1)")
+                       .arg(d.BigIntType(), d.TextType(20)));
+        Db()->Exec(QStringLiteral("CREATE TABLE TABLESS (TAB_NO %1, TAB_KEY1 %2, TAB_NAME %2, TAB_SEQ_ORA %2)")
+                       .arg(d.BigIntType(), d.TextType(24)));
+        ExecSqlText(QStringLiteral("insert into ORGANIZATIONS values (100, 'A1', 0)"));
+        ExecSqlText(QStringLiteral("insert into ORGANIZATIONS values (101, 'B2', 100)"));
+    }
+    void TearDown() override
+    {
+        SetMainDatabase(nullptr);
+        TDbTest::TearDown();
+    }
+};
+
+TEST_P(BaseLibDbTest, OneValueReads)
+{
+    const QString all = QStringLiteral("select ORG_NO from ORGANIZATIONS order by ORG_NO");
+    EXPECT_DOUBLE_EQ(SelectFloat(all), 100);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from ORGANIZATIONS")), 2);
+    EXPECT_EQ(SelectStr(QStringLiteral("select ORG_CODE from ORGANIZATIONS where ORG_NO = :No"),
+                        {{QStringLiteral("No"), 101}}),
+              QStringLiteral("B2"));
+    EXPECT_EQ(SelectChar(QStringLiteral("select ORG_CODE from ORGANIZATIONS where ORG_NO = 101")), u'B');
+    EXPECT_EQ(SelectStr(QStringLiteral("select ORG_CODE from ORGANIZATIONS where ORG_NO = 1")), QString());
+    EXPECT_DOUBLE_EQ(SelectSingleFloat(all), -2);
+    EXPECT_DOUBLE_EQ(SelectSingleFloat(QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_NO = 1")), -1);
+    EXPECT_DOUBLE_EQ(SelectSingleFloat(QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_NO = 101")), 101);
+    EXPECT_TRUE(RowMissing(QStringLiteral("ORGANIZATIONS"), QStringLiteral("ORG_NO"),
+                           QStringLiteral("ORG_CODE"), QStringLiteral("X' or '1'='1")));
+    EXPECT_FALSE(RowMissing(QStringLiteral("ORGANIZATIONS"), QStringLiteral("ORG_NO, ORG_CODE"),
+                            QStringLiteral("ORG_NO"), 100.0));
+    EXPECT_LT(std::abs(ServerNow().secsTo(QDateTime::currentDateTime())), 120);
+}
+
+TEST_P(BaseLibDbTest, ExecSqlTextJoinsTheCallersTransaction)
+{
+    Db()->StartTransaction();
+    ExecSqlText(QStringLiteral("update ORGANIZATIONS set ORG_CODE = :C where ORG_NO = 100"),
+                {{QStringLiteral("C"), QStringLiteral("Z9")}});
+    EXPECT_TRUE(Db()->InTransaction()); // not committed behind the caller's back
+    EXPECT_THROW(ExecSqlText(QStringLiteral("update NO_SUCH_TABLE set X = 1")), EDatabaseError);
+    EXPECT_TRUE(Db()->InTransaction()); // and a failed statement left it usable
+    Db()->Rollback();
+    EXPECT_EQ(SelectStr(QStringLiteral("select ORG_CODE from ORGANIZATIONS where ORG_NO = 100")),
+              QStringLiteral("A1"));
+
+    // On its own it commits, and after a failure no transaction stays open.
+    ExecSqlText(QStringLiteral("update ORGANIZATIONS set ORG_CODE = 'Z9' where ORG_NO = 100"));
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_THROW(ExecSqlText(QStringLiteral("insert into NO_SUCH_TABLE values (1)")), EDatabaseError);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
+TEST_P(BaseLibDbTest, ChecksWarnOnConflict)
+{
+    TScriptedDialogs dialogs;
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_CODE = :ParStr"));
+    EXPECT_FALSE(CheckUniqueStr(q, QStringLiteral("  A1 "), QStringLiteral("Код уже есть")));
+    EXPECT_TRUE(CheckUniqueStr(q, QStringLiteral("C3"), QStringLiteral("Код уже есть")));
+    EXPECT_FALSE(q.Active());
+
+    q.SetSql(QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_CODE = :ParStr and ORG_NO <> :ParFloat"));
+    EXPECT_TRUE(CheckUniqueFloatStr(q, QStringLiteral("A1"), QString(), 100));
+    EXPECT_FALSE(CheckUniqueFloatStr(q, QStringLiteral("A1"), QString(), 101));
+
+    EXPECT_FALSE(CheckUniqueWhere(q, QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_PARENT"),
+                                  QStringLiteral("Есть дочерние"), 100));
+    EXPECT_TRUE(CheckUniqueWhere(q, QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_PARENT"),
+                                 QString(), 101));
+
+    EXPECT_FALSE(CheckNoRefsOr(q, QStringLiteral("ORGANIZATIONS"),
+                               {QStringLiteral("ORG_PARENT"), QStringLiteral("ORG_NO")},
+                               QStringLiteral("Есть ссылки в ORGANIZATIONS"), {7, 101}));
+    EXPECT_TRUE(CheckNoRefsOr(q, QStringLiteral("ORGANIZATIONS"),
+                              {QStringLiteral("ORG_PARENT"), QStringLiteral("ORG_NO")},
+                              QStringLiteral("Есть ссылки"), {7, 8}));
+    EXPECT_FALSE(CheckNoRefsAnd(q, QStringLiteral("ORGANIZATIONS"),
+                                {QStringLiteral("ORG_PARENT"), QStringLiteral("ORG_NO")}, QString(),
+                                {100, 101}));
+    EXPECT_TRUE(CheckNoRefsAnd(q, QStringLiteral("ORGANIZATIONS"),
+                               {QStringLiteral("ORG_PARENT"), QStringLiteral("ORG_NO")}, QString(),
+                               {100, 100}));
+    EXPECT_EQ(dialogs.ShownTexts(),
+              (QStringList{QStringLiteral("Код уже есть"), QStringLiteral("Есть дочерние"),
+                           QStringLiteral("Есть ссылки в ORGANIZATIONS")}));
+}
+
+TEST_P(BaseLibDbTest, AskIfRowsExistAnswers)
+{
+    TScriptedDialogs dialogs;
+    const QString some = QStringLiteral("select ORG_NO from ORGANIZATIONS");
+    const QString none = QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_NO = 0");
+    EXPECT_EQ(AskIfRowsExist(none, QStringLiteral("?")), 1);
+    EXPECT_EQ(AskIfRowsExist(some, QString()), 0);
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    dialogs.QueueAnswer(QMessageBox::No);
+    dialogs.QueueAnswer(QMessageBox::Cancel);
+    EXPECT_EQ(AskIfRowsExist(some, QStringLiteral("Продолжить?")), 1);
+    EXPECT_EQ(AskIfRowsExist(some, QStringLiteral("Продолжить?")), 2);
+    EXPECT_EQ(AskIfRowsExist(some, QStringLiteral("Продолжить?")), 0);
+}
+
+TEST_P(BaseLibDbTest, TableKeysFollowTheCatalogue)
+{
+    ExecSqlText(QStringLiteral("insert into TABLESS values (187, 'VIS_NO', 'VISITS', 'VIS_NO_SEQ')"));
+    ExecSqlText(QStringLiteral("insert into TABLESS values (183, 'STUFF_NO', 'STUFF', 'STF_NO_SEQ')"));
+    ExecSqlText(QStringLiteral("insert into TABLESS values (194, 'LOG_NO', 'LOG', 'LOG_NO_SEQ')"));
+    Db()->CreateSequence(QStringLiteral("VIS_NO_SEQ"), 100);
+    Db()->CreateSequence(QStringLiteral("STF_NO_SEQ"), 100);
+
+    const double a = NewTableKey(187);
+    const QString b = NewTableKeyStr(187);
+    EXPECT_EQ(a, 100);
+    EXPECT_EQ(b, QStringLiteral("101"));
+    Db()->StartTransaction();
+    const double c = TableSeqNextVal(187);
+    Db()->Rollback();
+    EXPECT_GT(TableSeqNextVal(187), c);
+
+    EXPECT_EQ(TableKeySequence(*Db(), 183), QStringLiteral("STF_NO_SEQ")); // STUFF_NO_SEQ absent
+    EXPECT_EQ(NewTableKey(183), 100);
+    try {
+        NewTableKey(194);
+        FAIL() << "LOG has no sequence";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("LOG"))) << e.Message.toStdString();
+    }
+    EXPECT_THROW(NewTableKey(999), EDatabaseError);
+}
+
+KV_INSTANTIATE_ENGINES(BaseLibDbTest);
+
+} // namespace
