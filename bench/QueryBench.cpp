@@ -1,2 +1,277 @@
+// Measures the database layer against bare Qt SQL on the same engine and prints the ratios:
+// opening a list and showing its first 100 rows through the grid model, locating a key, and an
+// upper-case prefix search on a name, over a table of 1,000,000 person-like rows with Cyrillic
+// names. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server.
+//
+//   build/bench/bench_query [--benchmark_filter=...]
+#include "core/Database.h"
+#include "core/Query.h"
+#include "core/QueryModel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int RowCount = 1000000;
+constexpr qint64 FarKey = 700000;
+const QStringList LastNames = {
+    QStringLiteral("Иванов"), QStringLiteral("Петров"), QStringLiteral("Сидоров"),
+    QStringLiteral("Смирнов"), QStringLiteral("Кузнецов"), QStringLiteral("Попов"),
+    QStringLiteral("Васильев"), QStringLiteral("Соколов"), QStringLiteral("Михайлов"),
+    QStringLiteral("Новиков"), QStringLiteral("Фёдоров"), QStringLiteral("Морозов"),
+    QStringLiteral("Волков"), QStringLiteral("Алексеев"), QStringLiteral("Лебедев"),
+    QStringLiteral("Семёнов"), QStringLiteral("Егоров"), QStringLiteral("Павлов"),
+    QStringLiteral("Козлов"), QStringLiteral("Степанов")};
+const QStringList FirstNames = {QStringLiteral("Анна"), QStringLiteral("Борис"),
+                                QStringLiteral("Вера"), QStringLiteral("Глеб"),
+                                QStringLiteral("Дарья"), QStringLiteral("Евгений")};
+
+const QString ListSql = QStringLiteral(
+    "select PER_NO, PER_LAS_NAME, PER_FIR_NAME, PER_BIRTH, PER_SUM from PERSONS order by PER_NO");
+
+std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
+
+// The upper-case prefix search as the windows write it: a range on the indexed upper-case column.
+QString PrefixSql(TEngine engine)
+{
+    if (engine == TEngine::PostgreSQL)
+        return QStringLiteral("select PER_NO, PER_LAS_NAME from PERSONS "
+                              "where upper(PER_LAS_NAME) like :Prefix || '%' order by 2");
+    return QStringLiteral("select PER_NO, PER_LAS_NAME from PERSONS "
+                          "where PER_UP_NAME >= :Prefix and PER_UP_NAME < :Prefix || '\U0010FFFF' "
+                          "order by PER_UP_NAME");
+}
+
+void CreateSQLite(TDatabase& db)
+{
+    db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PERSONS (PER_NO INTEGER PRIMARY KEY, "
+                           "PER_LAS_NAME TEXT, PER_FIR_NAME TEXT, PER_UP_NAME TEXT, "
+                           "PER_BIRTH TEXT, PER_SUM REAL)"));
+    QSqlQuery count(db.Handle());
+    count.exec(QStringLiteral("select count(*) from PERSONS"));
+    if (count.next() && count.value(0).toInt() == RowCount)
+        return;
+    db.Exec(QStringLiteral("DELETE FROM PERSONS"));
+    db.StartTransaction();
+    QSqlQuery ins(db.Handle());
+    ins.prepare(QStringLiteral("insert into PERSONS values (?, ?, ?, ?, ?, ?)"));
+    for (int i = 1; i <= RowCount; ++i) {
+        const QString last = LastNames[i % LastNames.size()] + QString::number(i % 997);
+        ins.addBindValue(i);
+        ins.addBindValue(last);
+        ins.addBindValue(FirstNames[i % FirstNames.size()]);
+        ins.addBindValue(last.toUpper());
+        ins.addBindValue(TDialect::StorageText(QDate(1950, 1, 1).addDays(i % 20000)));
+        ins.addBindValue(i * 0.25);
+        if (!ins.exec())
+            qFatal("insert: %s", qPrintable(ins.lastError().text()));
+    }
+    db.Commit();
+    db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IND_PER_UP_NAME ON PERSONS (PER_UP_NAME)"));
+    db.Exec(QStringLiteral("ANALYZE"));
+}
+
+void CreatePostgreSQL(TDatabase& db)
+{
+    db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PERSONS (PER_NO BIGINT PRIMARY KEY, "
+                           "PER_LAS_NAME VARCHAR(60), PER_FIR_NAME VARCHAR(60), "
+                           "PER_BIRTH TIMESTAMP(0), PER_SUM NUMERIC)"));
+    QSqlQuery count(db.Handle());
+    count.exec(QStringLiteral("select count(*) from PERSONS"));
+    if (count.next() && count.value(0).toInt() == RowCount)
+        return;
+    db.Exec(QStringLiteral("TRUNCATE PERSONS"));
+    const QString last = QStringLiteral("ARRAY['") + LastNames.join(QStringLiteral("','")) + "']";
+    const QString first = QStringLiteral("ARRAY['") + FirstNames.join(QStringLiteral("','")) + "']";
+    db.Exec(QStringLiteral("INSERT INTO PERSONS SELECT i, (%1)[1 + i %% 20] || (i %% 997), "
+                           "(%2)[1 + i %% 6], DATE '1950-01-01' + (i %% 20000), i * 0.25 "
+                           "FROM generate_series(1, %3) AS i")
+                .arg(last, first)
+                .arg(RowCount)
+                .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IND_PER_UP_NAME ON PERSONS "
+                           "(upper(PER_LAS_NAME) text_pattern_ops)"));
+    db.Exec(QStringLiteral("ANALYZE PERSONS"));
+}
+
+TDatabase& Db(TEngine engine)
+{
+    auto& db = Databases[engine];
+    if (!db) {
+        db = std::make_unique<TDatabase>(engine == TEngine::SQLite ? QStringLiteral("bench_sqlite")
+                                                                   : QStringLiteral("bench_pg"));
+        if (engine == TEngine::SQLite) {
+            db->Open(TConnectionParams::SQLiteFile(QDir::temp().filePath(QStringLiteral("karvelin-bench.db"))));
+            CreateSQLite(*db);
+        } else {
+            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
+            CreatePostgreSQL(*db);
+        }
+    }
+    return *db;
+}
+
+TEngine EngineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+}
+
+// --- open a list and show its first 100 rows ----------------------------------------------------
+
+void OpenFirst100_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    for (auto _ : state) {
+        TQuery q(&db);
+        q.SetSql(ListSql);
+        q.Open();
+        TQueryModel model(&q, nullptr, 100);
+        for (int r = 0; r < 100; ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+    }
+}
+
+void OpenFirst100_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    for (auto _ : state) {
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(EngineOf(state) == TEngine::SQLite);
+        q.exec(ListSql);
+        for (int r = 0; r < 100 && q.next(); ++r)
+            for (int c = 0; c < 5; ++c)
+                benchmark::DoNotOptimize(q.value(c).toString());
+    }
+}
+
+// --- locate a key ----------------------------------------------------------------------------
+// The layer locates in an open list (the reopen-and-locate of every list window); bare SQL
+// fetches the one row by its key.
+
+void LocateKey_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    for (auto _ : state) {
+        TQuery q(&db);
+        q.SetSql(ListSql);
+        q.Open();
+        if (!q.Locate(QStringLiteral("PER_NO"), double(state.range(1))))
+            state.SkipWithError("key not found");
+    }
+}
+
+void LocateKey_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    for (auto _ : state) {
+        QSqlQuery q(db.Handle());
+        q.prepare(QStringLiteral("select PER_NO, PER_LAS_NAME, PER_FIR_NAME, PER_BIRTH, PER_SUM "
+                                 "from PERSONS where PER_NO = ?"));
+        q.addBindValue(qint64(state.range(1)));
+        q.exec();
+        if (!q.next())
+            state.SkipWithError("key not found");
+    }
+}
+
+// --- upper-case prefix search ------------------------------------------------------------------
+
+void PrefixSearch_Layer(benchmark::State& state)
+{
+    const TEngine engine = EngineOf(state);
+    TDatabase& db = Db(engine);
+    for (auto _ : state) {
+        TQuery q(&db);
+        q.SetSql(PrefixSql(engine));
+        q.SetParam(QStringLiteral("Prefix"), QStringLiteral("ИВАНОВ12"));
+        q.Open();
+        TQueryModel model(&q);
+        benchmark::DoNotOptimize(model.data(model.index(0, 1)));
+    }
+}
+
+void PrefixSearch_Bare(benchmark::State& state)
+{
+    const TEngine engine = EngineOf(state);
+    TDatabase& db = Db(engine);
+    QString sql = PrefixSql(engine);
+    sql.replace(QStringLiteral(":Prefix"), QStringLiteral("?"));
+    for (auto _ : state) {
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(engine == TEngine::SQLite);
+        q.prepare(sql);
+        for (int i = 0; i < sql.count(u'?'); ++i)
+            q.addBindValue(QStringLiteral("ИВАНОВ12"));
+        q.exec();
+        for (int r = 0; r < 256 && q.next(); ++r)
+            benchmark::DoNotOptimize(q.value(1).toString());
+    }
+}
+
+// Remembers each run's time so the ratios can be printed after the console report.
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> Times;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void Register()
+{
+    std::vector<int64_t> engines{0};
+    if (!qEnvironmentVariableIsEmpty("KARVELIN_TEST_PG"))
+        engines.push_back(1);
+    for (int64_t e : engines) {
+        const auto unit = benchmark::kMillisecond;
+        benchmark::RegisterBenchmark("OpenFirst100/Layer", OpenFirst100_Layer)->Args({e})->Unit(unit);
+        benchmark::RegisterBenchmark("OpenFirst100/Bare", OpenFirst100_Bare)->Args({e})->Unit(unit);
+        for (int64_t key : {int64_t(1000), int64_t(FarKey)}) {
+            benchmark::RegisterBenchmark("LocateKey/Layer", LocateKey_Layer)->Args({e, key})->Unit(unit);
+            benchmark::RegisterBenchmark("LocateKey/Bare", LocateKey_Bare)->Args({e, key})->Unit(unit);
+        }
+        benchmark::RegisterBenchmark("PrefixSearch/Layer", PrefixSearch_Layer)->Args({e})->Unit(unit);
+        benchmark::RegisterBenchmark("PrefixSearch/Bare", PrefixSearch_Bare)->Args({e})->Unit(unit);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    InitProcessTimeZone();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Register();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nLayer / bare SQL (engine 0 SQLite, 1 PostgreSQL):\n");
+    for (const auto& [name, time] : reporter.Times) {
+        const auto pos = name.find("/Layer");
+        if (pos == std::string::npos)
+            continue;
+        std::string bare = name;
+        bare.replace(pos, 6, "/Bare");
+        const auto it = reporter.Times.find(bare);
+        if (it != reporter.Times.end() && it->second > 0)
+            std::printf("  %-36s %10.3f ms vs %10.3f ms  ratio %7.2f\n", name.c_str(), time,
+                        it->second, time / it->second);
+    }
+    Databases.clear();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,8 @@
 #include "Dialect.h"
 
-#include <QRegularExpression>
+#include <QFile>
+
+#include <ctime>
 
 namespace {
 const QString StorageFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -33,7 +35,19 @@ QDateTime TDialect::FromStorageText(const QString& text)
 {
     if (!IsStorageText(text))
         return {};
-    return QDateTime::fromString(text, StorageFormat);
+    // Read by hand: QDateTime::fromString with a format costs tens of microseconds, and this
+    // runs for every date of every row read from SQLite.
+    const auto num = [&text](int pos, int len) {
+        int v = 0;
+        for (int i = pos; i < pos + len; ++i)
+            v = v * 10 + text.at(i).digitValue();
+        return v;
+    };
+    const QDate date(num(0, 4), num(5, 2), num(8, 2));
+    const QTime time(num(11, 2), num(14, 2), num(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
 }
 
 QString TDialect::DateTimeLiteral(const QDateTime& value) const
@@ -110,4 +124,11 @@ QString TDialect::DateTimeType() const
 QString TDialect::BlobType() const
 {
     return FEngine == TEngine::PostgreSQL ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+}
+
+void InitProcessTimeZone()
+{
+    if (qEnvironmentVariableIsEmpty("TZ") && QFile::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
+    tzset();
 }

@@ -56,3 +56,7 @@ public:
 private:
     TEngine FEngine;
 };
+
+// Call once at the start of the program (before threads): every date read from the database is a
+// local wall-clock time, and without TZ set the C library re-reads the zone file for each one.
+void InitProcessTimeZone();

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-TQueryModel::TQueryModel(TQuery* query, QObject* parent)
-    : QAbstractTableModel(parent), FQuery(query)
+TQueryModel::TQueryModel(TQuery* query, QObject* parent, int fetchStep)
+    : QAbstractTableModel(parent), FQuery(query), FFetchStep(std::max(1, fetchStep))
 {
     connect(query, &TQuery::Opened, this, &TQueryModel::Reset);
     connect(query, &TQuery::Closed, this, &TQueryModel::Reset);

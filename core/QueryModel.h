@@ -14,7 +14,8 @@ class TQueryModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit TQueryModel(TQuery* query, QObject* parent = nullptr);
+    // `fetchStep` rows are read at once when the query opens and at each scroll step.
+    explicit TQueryModel(TQuery* query, QObject* parent = nullptr, int fetchStep = 256);
 
     TQuery* Query() const { return FQuery; }
     // Column titles by field name; a field without one shows its name.
@@ -45,7 +46,7 @@ private:
     QHash<QString, QString> FTitles;
     int FRows = 0;
     int FColumns = 0;
-    int FFetchStep = 256;
+    int FFetchStep;
     bool FSyncing = false;
     bool FResetting = false;
 };
