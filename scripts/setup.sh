@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config
   # Qt 6 and its SQL drivers
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev libgl-dev
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev qt6-charts-dev libgl-dev
   # engines and libraries we link
   libsqlite3-dev libsodium-dev
   # tests and benchmarks
