@@ -705,6 +705,10 @@ TReportGroup& TReport::Group(TReportGroup::TKey key)
 }
 
 // ---- Layout.
+//
+// The engine walks the model's rows once, opening and closing groups where their keys change,
+// and stacks the bands down the page from a cursor. Sums are read from prefix sums of the
+// columns, built the first time a column is summed.
 
 class TReportEngine
 {
@@ -943,20 +947,21 @@ void TReportEngine::StartPage()
     const bool first = Pages.size() == 1;
     auto placeFixed = [this](const TReportBand* band, const TSetContext& setContext) {
         if (!band)
-            return;
+            return false;
         setContext();
         if (!Visible(*band))
-            return;
+            return false;
         TPlacedBand placed = Build(*band);
         const double height = placed.Rect.height();
         Append(std::move(placed), Cursor);
         Cursor += height;
+        return true;
     };
     if (!first || Report.HeaderOnFirstPage)
         placeFixed(Report.PageHeaderBand.get(), [this] { SetPageContext(TBandKind::PageHeader); });
-    if (first && Report.TitleBand) {
-        placeFixed(Report.TitleBand.get(),
-                   [this] { SetContext(TBandKind::Title, Rows > 0 ? 0 : -1, 0, Rows - 1, -1); });
+    if (first && placeFixed(Report.TitleBand.get(), [this] {
+            SetContext(TBandKind::Title, Rows > 0 ? 0 : -1, 0, Rows - 1, -1);
+        })) {
         PageHasBody = true;
         BreakPending = Report.TitleBand->BreakAfter;
     }

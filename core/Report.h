@@ -28,7 +28,10 @@
 // Order on a page: page header, title (first page only), column header, the body (group headers,
 // detail rows, group footers, summary), page footer at the bottom. A body band that does not fit
 // above the page footer moves to the next page whole; a group header moves along with the first
-// row of its group.
+// row of its group. The page footer keeps the height it is given: the body ends at its top.
+//
+// Page numbers: a report whose pages are more than one is laid out again with the count known,
+// so "Стр. N из M" holds on every page.
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -88,7 +91,8 @@ public:
     int Page() const { return PageNo; }
     int PageCount() const { return Pages; }
     // Sum and count over the rows the band covers: the group in group bands, every row in the
-    // title and summary, the rows of the current page so far in detail and page bands.
+    // title and summary, the rows of the current page so far in detail and page bands. Sums add
+    // up the display values read as numbers, and count rows that PrintIf() hides as well.
     double Sum(int column) const;
     int Count() const;
     // Sum over the rows from the first one up to the current row (the last printed one in page
@@ -483,7 +487,8 @@ public:
     // PDF, text, HTML or CSV by the file's suffix (.pdf, .txt, .html/.htm, .csv).
     bool SaveAs(const QString& fileName) const;
 
-    // The preview holds its own copy of the pages.
+    // A preview owned by the caller (a parent given must outlive it). It holds its own copy of the
+    // pages, so the report and its model may go before it does.
     std::unique_ptr<QPrintPreviewDialog> CreatePreview(QWidget* parent = nullptr) const;
     int ShowPreview(QWidget* parent = nullptr) const;
 
