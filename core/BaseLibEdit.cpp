@@ -1,0 +1,396 @@
+#include "BaseLibEdit.h"
+
+#include "BaseLib.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "EditorForm.h"
+#include "ModalRunner.h"
+#include "Query.h"
+#include "SharedQueries.h"
+
+#include <QHash>
+
+namespace {
+
+// The transaction part that a Begin step took for a single-record query, until its Post or
+// Cancel step ends it.
+struct TEditScope
+{
+    TDatabase* Db = nullptr;
+    bool Began = false;
+    QString Savepoint;
+};
+
+QHash<const TQuery*, TEditScope>& Scopes()
+{
+    static QHash<const TQuery*, TEditScope> scopes;
+    return scopes;
+}
+
+void BeginScope(TQuery& udi, TDatabase* db)
+{
+    if (!db || Scopes().contains(&udi))
+        return;
+    TEditScope scope;
+    scope.Db = db;
+    scope.Began = db->StartTransaction();
+    if (!scope.Began)
+        scope.Savepoint = db->Savepoint();
+    Scopes().insert(&udi, scope);
+}
+
+void CommitScope(TQuery& udi)
+{
+    const TEditScope scope = Scopes().take(&udi);
+    if (!scope.Db)
+        return;
+    if (scope.Began)
+        scope.Db->Commit();
+    else if (!scope.Savepoint.isEmpty() && scope.Db->InTransaction())
+        scope.Db->ReleaseSavepoint(scope.Savepoint);
+}
+
+void RollbackScope(TQuery& udi) noexcept
+{
+    const TEditScope scope = Scopes().take(&udi);
+    if (!scope.Db)
+        return;
+    try {
+        if (scope.Began)
+            scope.Db->Rollback();
+        else if (!scope.Savepoint.isEmpty() && scope.Db->InTransaction())
+            scope.Db->RollbackToSavepoint(scope.Savepoint);
+    } catch (const EDatabaseError&) {
+        // Already failing; the caller reports the first error.
+    }
+}
+
+void CloseQuietly(TQuery& q) noexcept
+{
+    try {
+        if (q.State() != TQuery::TState::Browse && q.Active())
+            q.Cancel();
+        q.Close();
+    } catch (...) {
+    }
+}
+
+// Stores the record and ends the step's transaction part; on a failure everything the step
+// began is rolled back, the query is closed and the error is thrown on.
+void PostAndCommit(TQuery& udi)
+{
+    try {
+        udi.Post();
+        CommitScope(udi);
+    } catch (...) {
+        RollbackScope(udi);
+        CloseQuietly(udi);
+        throw;
+    }
+    udi.Close();
+}
+
+void LocateKey(TQuery* query, const QString& keyFieldName, double key)
+{
+    if (query && query->Active() && key != 0)
+        query->Locate(keyFieldName, key);
+}
+
+// Shows the editor; an exception from the editor's own code cancels the step like a Cancel.
+int ShowEditor(const TEditorFactory& editor, int tag, TQuery& udi, int* tagAfter = nullptr)
+{
+    std::unique_ptr<TEditorForm> form = editor();
+    form->Tag = tag;
+    const int result = ShowModal(form.get());
+    if (tagAfter)
+        *tagAfter = form->Tag;
+    (void)udi;
+    return result;
+}
+
+} // namespace
+
+// --- steps ---------------------------------------------------------------------------------------
+
+void BeginInsert(TQuery& udi, const QString& sequence, const QString& keyField, TDatabase* db)
+{
+    BeginScope(udi, db);
+    try {
+        udi.SetParam(QStringLiteral("UdiNo"), QVariant());
+        udi.Close();
+        udi.Open();
+        udi.Append();
+        if (!sequence.isEmpty()) {
+            TDatabase* keys = db ? db : udi.Database();
+            udi.FieldByName(keyField).SetAsFloat(double(keys->NextSequenceValue(sequence)));
+        }
+    } catch (...) {
+        RollbackScope(udi);
+        CloseQuietly(udi);
+        throw;
+    }
+}
+
+void PostInsert(TQuery& udi, TQuery* list, TDatabase*)
+{
+    PostAndCommit(udi);
+    ReopenQuery(list);
+}
+
+void CancelInsert(TQuery& udi, TDatabase*)
+{
+    CloseQuietly(udi);
+    RollbackScope(udi);
+}
+
+void CancelEdit(TQuery& udi, TDatabase* db)
+{
+    CancelInsert(udi, db);
+}
+
+void BeginEditRecord(TQuery& udi, double key, TDatabase* db)
+{
+    BeginScope(udi, db);
+    try {
+        udi.Close();
+        udi.SetParam(QStringLiteral("UdiNo"), key);
+        udi.Open();
+        if (udi.Eof())
+            throw EDatabaseError(
+                QStringLiteral("Запись не найдена: возможно, она удалена другим пользователем"));
+        udi.Edit();
+    } catch (...) {
+        RollbackScope(udi);
+        CloseQuietly(udi);
+        throw;
+    }
+}
+
+void PostEdit(TQuery& udi, TQuery* list, TDatabase*)
+{
+    PostAndCommit(udi);
+    ReopenQuery(list);
+}
+
+void SaveAndContinueEdit(int mode, TQuery& udi, const QString& keyField)
+{
+    const double key = udi.FieldByName(keyField).AsFloat();
+    TDatabase* db = Scopes().value(&udi).Db;
+    if (mode == 1)
+        PostInsert(udi, nullptr, db);
+    else
+        PostEdit(udi, nullptr, db);
+    BeginEditRecordKey(udi, db, key);
+}
+
+// --- through an editor -----------------------------------------------------------------------------
+
+bool InsertViaFormKey(TQuery& udi, TQuery* list, const QString& sequence, const QString& keyField,
+                      const TEditorFactory& editor, TDatabase* db, double& newKey)
+{
+    BeginInsert(udi, sequence, keyField, db);
+    newKey = udi.FieldByName(keyField).AsFloat();
+    int result;
+    try {
+        result = ShowEditor(editor, 1, udi);
+    } catch (...) {
+        CancelInsert(udi, db);
+        throw;
+    }
+    if (result != 1) {
+        CancelInsert(udi, db);
+        return false;
+    }
+    if (udi.Active() && udi.HasField(keyField))
+        newKey = udi.FieldByName(keyField).AsFloat(); // the editor may have set it itself
+    PostInsert(udi, list, db);
+    LocateKey(list, keyField, newKey);
+    return true;
+}
+
+bool InsertViaForm(TQuery& udi, TQuery* list, const QString& sequence, const QString& keyField,
+                   const TEditorFactory& editor, TDatabase* db)
+{
+    double key = 0;
+    return InsertViaFormKey(udi, list, sequence, keyField, editor, db, key);
+}
+
+bool UpdateViaFormKey(TQuery& udi, TQuery* list, TDatabase* db, const QString& keyFieldName,
+                      const TEditorFactory& editor, double key)
+{
+    BeginEditRecord(udi, key, db);
+    int result;
+    int tag = 2;
+    try {
+        result = ShowEditor(editor, 2, udi, &tag);
+    } catch (...) {
+        CancelEdit(udi, db);
+        throw;
+    }
+    if (result == 1)
+        PostEdit(udi, list, db);
+    else
+        CancelEdit(udi, db);
+    if (tag > 2)
+        key = tag;
+    LocateKey(list, keyFieldName, key);
+    return result == 1;
+}
+
+bool UpdateViaForm(TQuery& udi, TQuery& list, const QString& listKeyField,
+                   const QString& keyFieldName, const TEditorFactory& editor, TDatabase* db)
+{
+    const double key = list.FieldByName(listKeyField).AsFloat();
+    return UpdateViaFormKey(udi, &list, db, keyFieldName, editor, key);
+}
+
+// --- delete and details ------------------------------------------------------------------------
+
+void DeleteByKey(TQuery& udi, TQuery* list, const QString& keyField, double key, TDatabase* db)
+{
+    {
+        TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
+        try {
+            udi.Close();
+            udi.SetParam(QStringLiteral("UdiNo"), key);
+            udi.Open();
+            if (!udi.Eof())
+                udi.Delete();
+            udi.Close();
+        } catch (...) {
+            CloseQuietly(udi);
+            throw;
+        }
+        scope.Commit();
+    }
+    ReopenAfterDelete(list, keyField);
+}
+
+void ExecDetailQueries(const std::vector<TQuery*>& statements,
+                       const std::vector<TQuery*>& refresh, TDatabase* db, double masterKey)
+{
+    TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
+    for (TQuery* st : statements) {
+        if (!st)
+            continue;
+        st->SetParam(QStringLiteral("MasNo"), masterKey);
+        st->ExecSql();
+    }
+    scope.Commit();
+    for (TQuery* q : refresh)
+        ReopenQuery(q);
+}
+
+void CascadeDelete(TQuery& work, const QStringList& tables, const QStringList& keyFields,
+                   double key, TDatabase* db, const std::vector<TQuery*>& refresh)
+{
+    if (tables.size() != keyFields.size())
+        throw EDatabaseError(QStringLiteral("Списки таблиц и ключей не совпадают"));
+    for (int i = 0; i < tables.size(); ++i)
+        if (!TDatabase::IsIdentifier(tables[i]) || !TDatabase::IsIdentifier(keyFields[i]))
+            throw EDatabaseError(QStringLiteral("Недопустимое имя: %1.%2").arg(tables[i], keyFields[i]));
+    TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
+    for (int i = 0; i < tables.size(); ++i) {
+        work.Close();
+        work.ClearParams();
+        work.SetSql(QStringLiteral("delete from %1 where %2 = :KeyValue").arg(tables[i], keyFields[i]));
+        work.SetParam(QStringLiteral("KeyValue"), key);
+        work.ExecSql();
+    }
+    scope.Commit();
+    for (TQuery* q : refresh)
+        ReopenQuery(q);
+}
+
+// --- reopen and locate ---------------------------------------------------------------------------
+
+void ReopenQuery(TQuery* query)
+{
+    if (!query)
+        return;
+    query->Close();
+    query->Open();
+}
+
+void SetParamAndReopen(TQuery* query, const QString& param, double value)
+{
+    if (!query)
+        return;
+    query->SetParam(param, value);
+    ReopenQuery(query);
+}
+
+void ReopenAndLocateKey(TQuery* query, const QString& keyFieldName, double key)
+{
+    if (!query)
+        return;
+    ReopenQuery(query);
+    LocateKey(query, keyFieldName, key);
+}
+
+void ReopenAndLocate(TQuery* query, const QString& keyFieldName)
+{
+    if (!query)
+        return;
+    double key = 0;
+    if (query->Active() && !query->IsEmpty())
+        key = query->FieldByName(keyFieldName).AsFloat();
+    ReopenAndLocateKey(query, keyFieldName, key);
+}
+
+void ReopenAfterDelete(TQuery* list, const QString& keyFieldName)
+{
+    if (!list)
+        return;
+    double key = 0;
+    if (list->Active() && !list->IsEmpty()) {
+        list->Prior();
+        key = list->FieldByName(keyFieldName).AsFloat();
+    }
+    ReopenAndLocateKey(list, keyFieldName, key);
+}
+
+// --- editors ---------------------------------------------------------------------------------------
+
+int OkModalResult(bool changed, bool ask)
+{
+    if (!changed)
+        return 2;
+    if (!ask)
+        return 1;
+    switch (Dialogs().Question(QStringLiteral("Сохранить изменения?"),
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                               QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return 1;
+    case QMessageBox::No:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+int CancelModalResult(bool changed)
+{
+    if (!changed)
+        return 2;
+    return AskYesNo(QStringLiteral("Выйти без сохранения изменений?")) ? 2 : 0;
+}
+
+bool FirstTime(bool& flag)
+{
+    if (flag)
+        return false;
+    flag = true;
+    return true;
+}
+
+void StartMainTransaction()
+{
+    RequireMainDatabase().StartTransaction();
+}
+
+void CommitMainTransaction()
+{
+    RequireMainDatabase().Commit();
+}

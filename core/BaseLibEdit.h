@@ -1,0 +1,104 @@
+#pragma once
+
+// The single-record edit protocol: every dictionary, list and card window changes the database
+// this way. The record is loaded into a live single-record query ("select * from T where
+// T_NO = :UdiNo"), a modal editor is shown on it, and the editor's answer decides whether the
+// record and everything the editor wrote meanwhile is stored; then the list is reopened and
+// positioned on the record.
+//
+// Transactions: a step starts a transaction only when none is active and then owns it. Inside a
+// caller's transaction it joins through a savepoint: the editor's Cancel undoes only the editor's
+// work, and commit stays with the caller. A database error rolls back what the step began, leaves
+// the single-record query closed, and is thrown as EDatabaseError.
+//
+// `db` may be null everywhere: no transaction is then started, committed or rolled back. Every
+// list query may be null.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TDatabase;
+class TEditorForm;
+class TQuery;
+
+// Creates the editor for one modal showing ("editor class").
+using TEditorFactory = std::function<std::unique_ptr<TEditorForm>()>;
+
+template <typename TForm>
+TEditorFactory EditorOf()
+{
+    return [] { return std::unique_ptr<TEditorForm>(new TForm()); };
+}
+
+// --- insert and update through an editor -----------------------------------------------------
+// `sequence` names the key's sequence (empty: the editor sets the key itself); `keyField` is the
+// key column of the single-record query, also used to locate the new row in the list.
+bool InsertViaForm(TQuery& udi, TQuery* list, const QString& sequence, const QString& keyField,
+                   const TEditorFactory& editor, TDatabase* db);
+// As InsertViaForm; the drawn key is returned even when the user cancels.
+bool InsertViaFormKey(TQuery& udi, TQuery* list, const QString& sequence, const QString& keyField,
+                      const TEditorFactory& editor, TDatabase* db, double& newKey);
+// The key is the list's current `listKeyField`; the list is positioned by `keyFieldName`.
+bool UpdateViaForm(TQuery& udi, TQuery& list, const QString& listKeyField,
+                   const QString& keyFieldName, const TEditorFactory& editor, TDatabase* db);
+bool UpdateViaFormKey(TQuery& udi, TQuery* list, TDatabase* db, const QString& keyFieldName,
+                      const TEditorFactory& editor, double key);
+
+// --- the steps, usable alone ------------------------------------------------------------------
+void BeginInsert(TQuery& udi, const QString& sequence, const QString& keyField, TDatabase* db);
+void PostInsert(TQuery& udi, TQuery* list, TDatabase* db);
+void CancelInsert(TQuery& udi, TDatabase* db);
+void CancelEdit(TQuery& udi, TDatabase* db);
+void BeginEditRecord(TQuery& udi, double key, TDatabase* db);
+inline void BeginEditRecordKey(TQuery& udi, TDatabase* db, double key)
+{
+    BeginEditRecord(udi, key, db);
+}
+void PostEdit(TQuery& udi, TQuery* list, TDatabase* db);
+// Stores the record (mode 1 as an insert, else as an update) and opens it again for editing, so
+// that the editor stays open on the stored record (an "apply" button).
+void SaveAndContinueEdit(int mode, TQuery& udi, const QString& keyField);
+
+// --- delete and detail maintenance --------------------------------------------------------------
+// Never asks: callers ask first (AskYesNo) and check references first (CheckNoRefsOr).
+void DeleteByKey(TQuery& udi, TQuery* list, const QString& keyField, double key, TDatabase* db);
+// Runs each statement with its parameter MasNo set to the master key, in one transaction, then
+// reopens the queries to refresh.
+void ExecDetailQueries(const std::vector<TQuery*>& statements,
+                       const std::vector<TQuery*>& refresh, TDatabase* db, double masterKey);
+// "delete from <table i> where <key field i> = <key>" for each pair, in order, in one
+// transaction. Names must be identifiers; the key is bound.
+void CascadeDelete(TQuery& work, const QStringList& tables, const QStringList& keyFields,
+                   double key, TDatabase* db, const std::vector<TQuery*>& refresh = {});
+
+// --- reopen and locate (all ignore a null query) ------------------------------------------------
+void ReopenQuery(TQuery* query);
+void SetParamAndReopen(TQuery* query, const QString& param, double value);
+void ReopenAndLocate(TQuery* query, const QString& keyFieldName);
+void ReopenAndLocateKey(TQuery* query, const QString& keyFieldName, double key);
+// Steps to the prior row, remembers its key, reopens and locates it unless it is 0.
+void ReopenAfterDelete(TQuery* list, const QString& keyFieldName);
+inline void ReopenAtPrior(TQuery* query, const QString& keyFieldName)
+{
+    ReopenAfterDelete(query, keyFieldName);
+}
+
+// --- editors -------------------------------------------------------------------------------------
+// OK: not changed 2; changed without asking 1; changed and asking "Сохранить изменения?" with
+// Yes 1, No 2, Cancel 0.
+int OkModalResult(bool changed, bool ask);
+// Cancel or close: not changed 2; changed asks "Выйти без сохранения изменений?": Yes 2, No 0.
+int CancelModalResult(bool changed);
+// True once: sets the flag when it is still false.
+bool FirstTime(bool& flag);
+inline bool FirstActivation(QWidget*, bool& flag)
+{
+    return FirstTime(flag);
+}
+void StartMainTransaction();
+void CommitMainTransaction();

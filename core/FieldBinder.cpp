@@ -1,0 +1,181 @@
+#include "FieldBinder.h"
+
+#include "BaseLib.h"
+#include "Query.h"
+#include "QueryModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+
+TFieldBinder::TFieldBinder(QObject* parent) : QObject(parent) {}
+
+TFieldBinder& TFieldBinder::Add(QWidget* widget, TQuery* query, const QString& field,
+                                std::function<void(const QVariant&)> show,
+                                std::function<QVariant()> read)
+{
+    FBindings.push_back({widget, query, field, std::move(show), std::move(read)});
+    return *this;
+}
+
+void TFieldBinder::SetChanged(bool changed)
+{
+    FChanged = changed;
+    if (changed)
+        Q_EMIT ChangedSet();
+}
+
+void TFieldBinder::Edited(const TBinding& b)
+{
+    if (FLoading || !b.Widget || !b.Query)
+        return;
+    const auto state = b.Query->State();
+    if (state == TQuery::TState::Edit || state == TQuery::TState::Insert)
+        b.Query->FieldByName(b.Field).SetValue(b.Read());
+    SetChanged(true);
+}
+
+void TFieldBinder::Load()
+{
+    FLoading = true;
+    for (const TBinding& b : FBindings) {
+        if (!b.Widget || !b.Query)
+            continue;
+        const bool has = b.Query->Active() && b.Query->HasField(b.Field);
+        b.Show(has ? b.Query->FieldByName(b.Field).Value() : QVariant());
+    }
+    FLoading = false;
+    FChanged = false;
+}
+
+void TFieldBinder::Store()
+{
+    for (const TBinding& b : FBindings) {
+        if (!b.Widget || !b.Query)
+            continue;
+        const auto state = b.Query->State();
+        if (state != TQuery::TState::Edit && state != TQuery::TState::Insert)
+            continue;
+        const TField f = b.Query->FieldByName(b.Field);
+        const QVariant v = b.Read();
+        // Write only what differs, so that storing does not mark an untouched record.
+        if (TQueryModel::DisplayText(f.Value()) != TQueryModel::DisplayText(v))
+            f.SetValue(v);
+    }
+}
+
+TFieldBinder& TFieldBinder::Bind(QLineEdit* edit, TQuery* query, const QString& field)
+{
+    Add(edit, query, field, [edit](const QVariant& v) { edit->setText(TQueryModel::DisplayText(v)); },
+        [edit]() -> QVariant { return edit->text(); });
+    const size_t i = FBindings.size() - 1;
+    connect(edit, &QLineEdit::textEdited, this, [this, i] { Edited(FBindings[i]); });
+    return *this;
+}
+
+TFieldBinder& TFieldBinder::BindDate(QLineEdit* edit, TQuery* query, const QString& field)
+{
+    if (edit->inputMask().isEmpty())
+        edit->setInputMask(QStringLiteral("99.99.9999;_"));
+    Add(edit, query, field,
+        [edit](const QVariant& v) {
+            const QDate d = v.toDateTime().date();
+            edit->setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+        },
+        [edit]() -> QVariant {
+            const QDate d = ParseDateText(edit->text());
+            return d.isValid() ? QVariant(d) : QVariant();
+        });
+    const size_t i = FBindings.size() - 1;
+    connect(edit, &QLineEdit::textEdited, this, [this, i] { Edited(FBindings[i]); });
+    return *this;
+}
+
+TFieldBinder& TFieldBinder::Bind(QComboBox* combo, TQuery* query, const QString& field,
+                                 bool storeText)
+{
+    Add(combo, query, field,
+        [combo, storeText](const QVariant& v) {
+            int index = -1;
+            if (!v.isNull()) {
+                if (storeText) {
+                    index = combo->findText(v.toString());
+                } else {
+                    for (int k = 0; k < combo->count() && index < 0; ++k)
+                        if (TQueryModel::DisplayText(combo->itemData(k)) == TQueryModel::DisplayText(v))
+                            index = k;
+                }
+            }
+            combo->setCurrentIndex(index);
+            if (index < 0 && combo->isEditable())
+                combo->setEditText(storeText ? v.toString() : QString());
+        },
+        [combo, storeText]() -> QVariant {
+            if (storeText)
+                return combo->currentText();
+            return combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+        });
+    const size_t i = FBindings.size() - 1;
+    connect(combo, &QComboBox::activated, this, [this, i] { Edited(FBindings[i]); });
+    if (combo->isEditable() && storeText)
+        connect(combo, &QComboBox::editTextChanged, this, [this, i] { Edited(FBindings[i]); });
+    return *this;
+}
+
+TFieldBinder& TFieldBinder::Bind(QCheckBox* box, TQuery* query, const QString& field,
+                                 const QVariant& checked, const QVariant& unchecked)
+{
+    Add(box, query, field,
+        [box, checked](const QVariant& v) {
+            box->setChecked(!v.isNull()
+                            && TQueryModel::DisplayText(v) == TQueryModel::DisplayText(checked));
+        },
+        [box, checked, unchecked]() -> QVariant { return box->isChecked() ? checked : unchecked; });
+    const size_t i = FBindings.size() - 1;
+    connect(box, &QCheckBox::clicked, this, [this, i] { Edited(FBindings[i]); });
+    return *this;
+}
+
+TFieldBinder& TFieldBinder::Bind(QSpinBox* spin, TQuery* query, const QString& field)
+{
+    Add(spin, query, field, [spin](const QVariant& v) { spin->setValue(v.toInt()); },
+        [spin]() -> QVariant { return spin->value(); });
+    const size_t i = FBindings.size() - 1;
+    connect(spin, &QSpinBox::valueChanged, this, [this, i] { Edited(FBindings[i]); });
+    return *this;
+}
+
+TFieldBinder& TFieldBinder::Bind(QDoubleSpinBox* spin, TQuery* query, const QString& field)
+{
+    Add(spin, query, field, [spin](const QVariant& v) { spin->setValue(v.toDouble()); },
+        [spin]() -> QVariant { return spin->value(); });
+    const size_t i = FBindings.size() - 1;
+    connect(spin, &QDoubleSpinBox::valueChanged, this, [this, i] { Edited(FBindings[i]); });
+    return *this;
+}
+
+TFieldBinder& TFieldBinder::Bind(QPlainTextEdit* edit, TQuery* query, const QString& field)
+{
+    Add(edit, query, field, [edit](const QVariant& v) { edit->setPlainText(v.toString()); },
+        [edit]() -> QVariant { return edit->toPlainText(); });
+    const size_t i = FBindings.size() - 1;
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, i] { Edited(FBindings[i]); });
+    return *this;
+}
+
+TFieldBinder& TFieldBinder::Bind(QTextEdit* edit, TQuery* query, const QString& field,
+                                 TRichRead read, TRichWrite write)
+{
+    auto show = read ? std::function<void(const QVariant&)>([edit, read](const QVariant& v) { read(v, edit); })
+                     : std::function<void(const QVariant&)>([edit](const QVariant& v) { edit->setPlainText(v.toString()); });
+    auto get = write ? std::function<QVariant()>([edit, write] { return write(edit); })
+                     : std::function<QVariant()>([edit]() -> QVariant { return edit->toPlainText(); });
+    Add(edit, query, field, std::move(show), std::move(get));
+    const size_t i = FBindings.size() - 1;
+    connect(edit, &QTextEdit::textChanged, this, [this, i] { Edited(FBindings[i]); });
+    return *this;
+}

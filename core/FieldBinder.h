@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QTextEdit;
+class QWidget;
+class TQuery;
+
+// Ties plain Qt widgets to the fields of a live query, both ways: Load() shows the current
+// record; each edit the user makes is written to the record buffer at once (the query must be in
+// edit or insert state, as the edit protocol leaves it), and sets the "changed" mark that the
+// editor's OK and Cancel read.
+class TFieldBinder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TFieldBinder(QObject* parent = nullptr);
+
+    // Binding calls; each returns the binder for chaining.
+    TFieldBinder& Bind(QLineEdit* edit, TQuery* query, const QString& field);
+    // A masked date edit ("dd.MM.yyyy"); an empty mask stores NULL, a bad date is refused by
+    // ValidateDateEdit before the store.
+    TFieldBinder& BindDate(QLineEdit* edit, TQuery* query, const QString& field);
+    // A combo box whose items carry the stored value as item data (a lookup key); with
+    // `storeText` the item's text itself is stored.
+    TFieldBinder& Bind(QComboBox* combo, TQuery* query, const QString& field, bool storeText = false);
+    // A check box storing `checked` or `unchecked` (1/0, "Да"/"Нет", ...).
+    TFieldBinder& Bind(QCheckBox* box, TQuery* query, const QString& field,
+                       const QVariant& checked = 1, const QVariant& unchecked = 0);
+    TFieldBinder& Bind(QSpinBox* spin, TQuery* query, const QString& field);
+    TFieldBinder& Bind(QDoubleSpinBox* spin, TQuery* query, const QString& field);
+    TFieldBinder& Bind(QPlainTextEdit* edit, TQuery* query, const QString& field);
+    // Rich text, stored through the given codec pair (document <-> field value); plain text when
+    // none is given.
+    using TRichWrite = std::function<QVariant(const QTextEdit*)>;
+    using TRichRead = std::function<void(const QVariant&, QTextEdit*)>;
+    TFieldBinder& Bind(QTextEdit* edit, TQuery* query, const QString& field,
+                       TRichRead read = nullptr, TRichWrite write = nullptr);
+
+    // Shows the current record in every bound widget; clears the changed mark.
+    void Load();
+    // Writes every bound widget into the record buffer (done on each edit already; call it before
+    // a post to be sure nothing typed is pending).
+    void Store();
+
+    bool Changed() const { return FChanged; }
+    void SetChanged(bool changed);
+
+Q_SIGNALS:
+    void ChangedSet();
+
+private:
+    struct TBinding
+    {
+        QPointer<QWidget> Widget;
+        TQuery* Query;
+        QString Field;
+        std::function<void(const QVariant&)> Show;
+        std::function<QVariant()> Read;
+    };
+    TFieldBinder& Add(QWidget* widget, TQuery* query, const QString& field,
+                      std::function<void(const QVariant&)> show, std::function<QVariant()> read);
+    void Edited(const TBinding& binding);
+
+    std::vector<TBinding> FBindings;
+    bool FChanged = false;
+    bool FLoading = false;
+};

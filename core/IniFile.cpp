@@ -1,0 +1,122 @@
+#include "IniFile.h"
+
+#include "RtfCodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+TIniFile::TIniFile(const QString& fileName)
+{
+    Load(fileName);
+}
+
+bool TIniFile::Load(const QString& fileName)
+{
+    FFileName = fileName;
+    FEntries.clear();
+    FIndex.clear();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    const QString text = DecodeLegacyText(bytes);
+    FCp1251 = text.toUtf8() != bytes && !bytes.startsWith("\xEF\xBB\xBF");
+    Parse(text);
+    return true;
+}
+
+void TIniFile::Parse(const QString& text)
+{
+    QString section;
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            FEntries.append({section, QString(), QString()}); // keeps empty sections visible
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        WriteString(section, line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    const auto it = FIndex.constFind(Norm(section) + u'\n' + Norm(key));
+    return it == FIndex.cend() ? def : FEntries[*it].Value;
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const
+{
+    bool ok = false;
+    const int v = ReadString(section, key).toInt(&ok);
+    return ok ? v : def;
+}
+
+bool TIniFile::SectionExists(const QString& section) const
+{
+    const QString s = Norm(section);
+    for (const TEntry& e : FEntries)
+        if (Norm(e.Section) == s)
+            return true;
+    return false;
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QString id = Norm(section) + u'\n' + Norm(key);
+    const auto it = FIndex.constFind(id);
+    if (it != FIndex.cend()) {
+        FEntries[*it].Value = value;
+        return;
+    }
+    // New keys go after the last entry of their section, or into a new section at the end.
+    int pos = int(FEntries.size());
+    for (int i = int(FEntries.size()) - 1; i >= 0; --i)
+        if (Norm(FEntries[i].Section) == Norm(section)) {
+            pos = i + 1;
+            break;
+        }
+    if (pos == FEntries.size() && !SectionExists(section)) {
+        FEntries.append({section, QString(), QString()});
+        pos = int(FEntries.size());
+    }
+    FEntries.insert(pos, {section, key, value});
+    FIndex.clear();
+    for (int i = 0; i < FEntries.size(); ++i)
+        if (!FEntries[i].Key.isEmpty())
+            FIndex.insert(Norm(FEntries[i].Section) + u'\n' + Norm(FEntries[i].Key), i);
+}
+
+bool TIniFile::Save() const
+{
+    QString text;
+    for (const TEntry& e : FEntries) {
+        if (e.Key.isEmpty()) {
+            if (!text.isEmpty())
+                text += QStringLiteral("\r\n");
+            text += u'[' + e.Section + QStringLiteral("]\r\n");
+        } else {
+            text += e.Key + u'=' + e.Value + QStringLiteral("\r\n");
+        }
+    }
+    QByteArray bytes;
+    if (FCp1251) {
+        for (const QChar c : text) {
+            const int b = UnicodeToCp1251(c.unicode());
+            bytes.append(b < 0 ? '?' : char(b));
+        }
+    } else {
+        bytes = text.toUtf8();
+    }
+    QSaveFile f(FFileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(bytes);
+    return f.commit();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// The program's karvelin.ini: sections and keys with Cyrillic names, in UTF-8 or cp1251 (the
+// original program wrote cp1251). Sections and keys are matched without regard to case, as the
+// Windows initialisation-file routines did. Writing keeps the file's encoding.
+class TIniFile
+{
+public:
+    TIniFile() = default;
+    explicit TIniFile(const QString& fileName);
+
+    bool Load(const QString& fileName);
+    bool Save() const;
+    QString FileName() const { return FFileName; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def = QString()) const;
+    int ReadInteger(const QString& section, const QString& key, int def = 0) const;
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    bool SectionExists(const QString& section) const;
+
+    // Parses text already decoded.
+    void Parse(const QString& text);
+
+private:
+    struct TEntry
+    {
+        QString Section;
+        QString Key;
+        QString Value;
+    };
+    static QString Norm(const QString& s) { return s.trimmed().toUpper(); }
+    QString FFileName;
+    bool FCp1251 = false;
+    QList<TEntry> FEntries; // in file order
+    QHash<QString, int> FIndex; // "SECTION\nKEY" -> entry
+};

@@ -1,0 +1,422 @@
+// The single-record edit protocol, headless: list window -> editor (scripted) -> committed row.
+#include "TestDb.h"
+#include "TestUi.h"
+#include "core/BaseLib.h"
+#include "core/BaseLibEdit.h"
+#include "core/Dialogs.h"
+#include "core/EditorForm.h"
+#include "core/FieldBinder.h"
+#include "core/IniFile.h"
+#include "core/ModalRunner.h"
+#include "core/Query.h"
+#include "core/SharedQueries.h"
+#include "core/UdiData.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+TQuery* EditedQuery = nullptr; // the single-record query the test editor works on
+
+// A small editor of rooms, shaped like the system's editors.
+class TCabForm : public TEditorForm
+{
+public:
+    TCabForm()
+    {
+        setObjectName(QStringLiteral("CabForm"));
+        auto* layout = new QVBoxLayout(this);
+        NameE = new QLineEdit(this);
+        NameE->setObjectName(QStringLiteral("NameE"));
+        CodeE = new QLineEdit(this);
+        CodeE->setObjectName(QStringLiteral("CodeE"));
+        OkBtn = new QPushButton(QStringLiteral("OK"), this);
+        CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
+        for (QWidget* w : {static_cast<QWidget*>(NameE), static_cast<QWidget*>(CodeE),
+                           static_cast<QWidget*>(OkBtn), static_cast<QWidget*>(CancelBtn)})
+            layout->addWidget(w);
+        Binder().Bind(NameE, EditedQuery, QStringLiteral("CAB_NAME"))
+            .Bind(CodeE, EditedQuery, QStringLiteral("CAB_CODE"));
+        connect(OkBtn, &QPushButton::clicked, this, &TCabForm::OKBtnClick);
+        connect(CancelBtn, &QPushButton::clicked, this, &TCabForm::CancelBtnClick);
+    }
+    QLineEdit* NameE;
+    QLineEdit* CodeE;
+    QPushButton* OkBtn;
+    QPushButton* CancelBtn;
+
+protected:
+    bool Validate() override
+    {
+        if (NameE->text().trimmed().isEmpty()) {
+            ShowWarning(QStringLiteral("Введите наименование"));
+            return false;
+        }
+        return true;
+    }
+};
+
+// Script: type into the editor's fields and press OK.
+TScriptedModalRunner::TScript TypeAndOk(const QString& name, const QString& code = QString(),
+                                        int tag = 0)
+{
+    return [=](QDialog* d) {
+        auto* form = static_cast<TCabForm*>(d);
+        if (!name.isNull()) {
+            form->NameE->clear();
+            TypeText(form->NameE, name);
+        }
+        if (!code.isNull()) {
+            form->CodeE->clear();
+            TypeText(form->CodeE, code);
+        }
+        if (tag)
+            form->Tag = tag;
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        return 0;
+    };
+}
+
+class EditProtocolTest : public TDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        SetMainDatabase(Db());
+        const TDialect& d = Db()->Dialect();
+        Db()->Exec(QStringLiteral("CREATE TABLE CABINETS (CAB_NO %1 PRIMARY KEY, CAB_NAME %2, CAB_CODE %2)")
+                       .arg(d.BigIntType(), d.TextType(60)));
+        Db()->Exec(QStringLiteral("CREATE UNIQUE INDEX IND_CAB_CODE ON CABINETS (CAB_CODE)"));
+        Db()->Exec(QStringLiteral("CREATE TABLE CABLOG (CL_TEXT %1)").arg(d.TextType(60)));
+        Db()->CreateSequence(QStringLiteral("CAB_NO_SEQ"), 100);
+        for (int i = 1; i <= 3; ++i)
+            ExecSqlText(QStringLiteral("insert into CABINETS values (%1, 'Кабинет %1', 'C%1')").arg(i * 10));
+        Udi = std::make_unique<TQuery>(Db());
+        Udi->SetSql(QStringLiteral("Select * From CABINETS Where CAB_NO= :UdiNo"));
+        List = std::make_unique<TQuery>(Db());
+        List->SetSql(QStringLiteral("select * from CABINETS order by CAB_NO"));
+        List->Open();
+        EditedQuery = Udi.get();
+    }
+    void TearDown() override
+    {
+        EditedQuery = nullptr;
+        Udi.reset();
+        List.reset();
+        SetMainDatabase(nullptr);
+        TDbTest::TearDown();
+    }
+
+    int Rows(const QString& where = QString())
+    {
+        return SelectInt(QStringLiteral("select count(*) from CABINETS ") + where);
+    }
+
+    std::unique_ptr<TQuery> Udi;
+    std::unique_ptr<TQuery> List;
+    TScriptedModalRunner Runner;
+    TScriptedDialogs Dialogs_;
+};
+
+TEST_P(EditProtocolTest, InsertThroughEditorCommitsAndLocates)
+{
+    Runner.Queue(TypeAndOk(QStringLiteral("Процедурная"), QStringLiteral("P1")));
+    double key = 0;
+    EXPECT_TRUE(InsertViaFormKey(*Udi, List.get(), QStringLiteral("CAB_NO_SEQ"),
+                                 QStringLiteral("CAB_NO"), EditorOf<TCabForm>(), Db(), key));
+    EXPECT_EQ(key, 100);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_FALSE(Udi->Active());
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NO = 100 and CAB_NAME = 'Процедурная'")), 1);
+    EXPECT_EQ(List->FieldByName(QStringLiteral("CAB_NO")).AsInteger(), 100);
+    EXPECT_EQ(Runner.ShownNames(), QStringList{QStringLiteral("CabForm")});
+
+    // Without a list query: stored, nothing to locate.
+    Runner.Queue(TypeAndOk(QStringLiteral("Склад"), QStringLiteral("S1")));
+    EXPECT_TRUE(InsertViaForm(*Udi, nullptr, QStringLiteral("CAB_NO_SEQ"), QStringLiteral("CAB_NO"),
+                              EditorOf<TCabForm>(), Db()));
+    EXPECT_EQ(Rows(), 5);
+}
+
+TEST_P(EditProtocolTest, CancelledInsertRollsBackAndStillReturnsTheKey)
+{
+    Runner.Queue([](QDialog* d) {
+        auto* form = static_cast<TCabForm*>(d);
+        TypeText(form->NameE, QStringLiteral("Черновик"));
+        QTest::mouseClick(form->CancelBtn, Qt::LeftButton); // asks: leave without saving?
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    double key = 0;
+    EXPECT_FALSE(InsertViaFormKey(*Udi, List.get(), QStringLiteral("CAB_NO_SEQ"),
+                                  QStringLiteral("CAB_NO"), EditorOf<TCabForm>(), Db(), key));
+    EXPECT_EQ(key, 100);
+    EXPECT_FALSE(Udi->Active());
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Выйти без сохранения изменений?")});
+}
+
+TEST_P(EditProtocolTest, FailedValidationKeepsTheEditorOpen)
+{
+    Runner.Queue([](QDialog* d) {
+        auto* form = static_cast<TCabForm*>(d);
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton); // empty name: refused
+        EXPECT_TRUE(form->isVisible());
+        TypeText(form->NameE, QStringLiteral("Зал"));
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        EXPECT_FALSE(form->isVisible());
+        return 0;
+    });
+    EXPECT_TRUE(InsertViaForm(*Udi, List.get(), QStringLiteral("CAB_NO_SEQ"), QStringLiteral("CAB_NO"),
+                              EditorOf<TCabForm>(), Db()));
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Введите наименование")});
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Зал'")), 1);
+}
+
+TEST_P(EditProtocolTest, UpdateStoresAndPositionsOnTheEditorsTag)
+{
+    List->Locate(QStringLiteral("CAB_NO"), 20);
+    Runner.Queue(TypeAndOk(QStringLiteral("Кабинет 20А")));
+    EXPECT_TRUE(UpdateViaForm(*Udi, *List, QStringLiteral("CAB_NO"), QStringLiteral("CAB_NO"),
+                              EditorOf<TCabForm>(), Db()));
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Кабинет 20А'")), 1);
+    EXPECT_EQ(List->FieldByName(QStringLiteral("CAB_NO")).AsInteger(), 20);
+
+    // An editor that leaves a key above 2 in Tag positions the list on it.
+    Runner.Queue(TypeAndOk(QStringLiteral("Кабинет 20Б"), QString(), 30));
+    EXPECT_TRUE(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
+                                 EditorOf<TCabForm>(), 20));
+    EXPECT_EQ(List->FieldByName(QStringLiteral("CAB_NO")).AsInteger(), 30);
+
+    // Nothing changed: OK gives 2, the record is not stored, the list is still positioned.
+    Runner.Queue(TypeAndOk(QString()));
+    EXPECT_FALSE(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
+                                  EditorOf<TCabForm>(), 10));
+    EXPECT_EQ(List->FieldByName(QStringLiteral("CAB_NO")).AsInteger(), 10);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
+TEST_P(EditProtocolTest, RefusedUpdateIsReportedAndUndoesTheEditorsWrites)
+{
+    Runner.Queue([](QDialog* d) {
+        // The editor writes a detail row on the same connection meanwhile ...
+        ExecSqlText(QStringLiteral("insert into CABLOG values ('written by the editor')"));
+        // ... and the record itself breaks the unique code.
+        auto* form = static_cast<TCabForm*>(d);
+        form->CodeE->clear();
+        TypeText(form->CodeE, QStringLiteral("C30"));
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_THROW(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
+                                  EditorOf<TCabForm>(), 10),
+                 EDatabaseError);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_FALSE(Udi->Active());
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NO = 10 and CAB_CODE = 'C10'")), 1);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 0);
+}
+
+TEST_P(EditProtocolTest, InsideACallersTransactionOnlyTheEditorsWorkIsUndone)
+{
+    Db()->StartTransaction();
+    ExecSqlText(QStringLiteral("insert into CABLOG values ('caller')"));
+    Runner.Queue([](QDialog* d) {
+        auto* form = static_cast<TCabForm*>(d);
+        TypeText(form->NameE, QStringLiteral("X"));
+        form->done(2);
+        return 0;
+    });
+    EXPECT_FALSE(InsertViaForm(*Udi, nullptr, QStringLiteral("CAB_NO_SEQ"), QStringLiteral("CAB_NO"),
+                               EditorOf<TCabForm>(), Db()));
+    EXPECT_TRUE(Db()->InTransaction()); // the caller's transaction stays the caller's
+    Runner.Queue(TypeAndOk(QStringLiteral("Y"), QStringLiteral("Y1")));
+    EXPECT_TRUE(InsertViaForm(*Udi, nullptr, QStringLiteral("CAB_NO_SEQ"), QStringLiteral("CAB_NO"),
+                              EditorOf<TCabForm>(), Db()));
+    EXPECT_TRUE(Db()->InTransaction());
+    Db()->Rollback();
+    EXPECT_EQ(Rows(), 3); // the caller decided
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 0);
+}
+
+TEST_P(EditProtocolTest, DeleteAndReopenAfterDelete)
+{
+    List->First(); // deleting the first row: the prior step stays on it, the list on its first row
+    DeleteByKey(*Udi, List.get(), QStringLiteral("CAB_NO"), 10, Db());
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(List->FieldByName(QStringLiteral("CAB_NO")).AsInteger(), 20);
+
+    List->Locate(QStringLiteral("CAB_NO"), 30);
+    DeleteByKey(*Udi, List.get(), QStringLiteral("CAB_NO"), 30, Db());
+    EXPECT_EQ(List->FieldByName(QStringLiteral("CAB_NO")).AsInteger(), 20);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
+TEST_P(EditProtocolTest, CascadeDeleteRunsInOrderInOneTransaction)
+{
+    ExecSqlText(QStringLiteral("insert into CABLOG values ('10')"));
+    TQuery work(Db());
+    CascadeDelete(work, {QStringLiteral("CABLOG"), QStringLiteral("CABINETS")},
+                  {QStringLiteral("CL_TEXT"), QStringLiteral("CAB_NO")}, 10, Db(), {List.get()});
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 0);
+
+    // A failing third statement leaves the first two undone.
+    EXPECT_THROW(CascadeDelete(work, {QStringLiteral("CABINETS"), QStringLiteral("CABINETS"), QStringLiteral("NO_TABLE")},
+                               {QStringLiteral("CAB_NO"), QStringLiteral("CAB_NO"), QStringLiteral("X_NO")}, 20, Db()),
+                 EDatabaseError);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_THROW(CascadeDelete(work, {QStringLiteral("CABINETS; drop table CABLOG")}, {QStringLiteral("CAB_NO")}, 20, Db()),
+                 EDatabaseError);
+}
+
+TEST_P(EditProtocolTest, UdiModuleInsertsWithItsSequence)
+{
+    const TDialect& d = Db()->Dialect();
+    Db()->Exec(QStringLiteral("CREATE TABLE CONTRACTS (CNT_NO %1, CNT_NAME %2, CNT_PER_NO %1)")
+                   .arg(d.BigIntType(), d.TextType(60)));
+    Db()->CreateSequence(QStringLiteral("CNT_NO_SEQ"), 100);
+    QTemporaryDir dir;
+    QFile iniFile(dir.filePath(QStringLiteral("karvelin.ini")));
+    ASSERT_TRUE(iniFile.open(QIODevice::WriteOnly));
+    iniFile.write(QStringLiteral("[ПАЦИЕНТЫ]\r\nСтрана по умолчанию=Россия\r\nНомер страны по умолчанию=7\r\n").toUtf8());
+    iniFile.close();
+    TIniFile ini(iniFile.fileName());
+    TUdiDM udi(Db(), &ini);
+    EXPECT_EQ(udi.DefCountryName, QStringLiteral("Россия"));
+    EXPECT_EQ(udi.DefCountryNo, QStringLiteral("7"));
+    EXPECT_EQ(udi.DefCityNo, QStringLiteral("0"));
+    EXPECT_EQ(udi.Sequence(QStringLiteral("UdiPliQuery")), QStringLiteral("PELI_NO_SEQ"));
+    EXPECT_EQ(TUdiDM::SequenceOfTable(QStringLiteral("PARTY")), QStringLiteral("PAR_NO_SEQ"));
+
+    udi.NewPerNo = 55;
+    Runner.Queue([&udi](QDialog*) {
+        TQuery& q = udi.Query(QStringLiteral("UdiConQuery"));
+        q.FieldByName(QStringLiteral("CNT_NAME")).SetAsString(QStringLiteral("Договор"));
+        q.FieldByName(QStringLiteral("CNT_PER_NO")).SetAsFloat(udi.NewPerNo);
+        return 1;
+    });
+    double key = 0;
+    EXPECT_TRUE(udi.Insert(QStringLiteral("UdiConQuery"), nullptr,
+                           [] { return std::make_unique<TEditorForm>(); }, &key));
+    EXPECT_EQ(key, 100);
+    EXPECT_EQ(SelectInt(QStringLiteral("select CNT_PER_NO from CONTRACTS where CNT_NO = 100")), 55);
+}
+
+KV_INSTANTIATE_ENGINES(EditProtocolTest);
+
+TEST(EditorResults, OkAndCancelFromChangedMark)
+{
+    TScriptedDialogs dialogs;
+    EXPECT_EQ(OkModalResult(false, true), 2);
+    EXPECT_EQ(OkModalResult(true, false), 1);
+    EXPECT_EQ(CancelModalResult(false), 2);
+    EXPECT_TRUE(dialogs.Shown().empty());
+    struct Case { QMessageBox::StandardButton answer; int ok; };
+    for (const Case& c : {Case{QMessageBox::Yes, 1}, Case{QMessageBox::No, 2}, Case{QMessageBox::Cancel, 0}}) {
+        dialogs.QueueAnswer(c.answer);
+        EXPECT_EQ(OkModalResult(true, true), c.ok);
+    }
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_EQ(CancelModalResult(true), 2);
+    dialogs.QueueAnswer(QMessageBox::No);
+    EXPECT_EQ(CancelModalResult(true), 0);
+    bool flag = false;
+    EXPECT_TRUE(FirstTime(flag));
+    EXPECT_FALSE(FirstTime(flag));
+}
+
+// The binder on a live query: shows the record, writes each edit, keeps the changed mark.
+class BinderTest : public TDbTest
+{
+};
+
+TEST_P(BinderTest, WidgetsFollowTheRecordBothWays)
+{
+    const TDialect& d = Db()->Dialect();
+    Db()->Exec(QStringLiteral("CREATE TABLE PERSONS (PER_NO %1, PER_LAS_NAME %2, PER_PMT_NO %1, "
+                              "PER_STAFF %2, PER_BIRTH %3)")
+                   .arg(d.BigIntType(), d.TextType(60), d.DateTimeType()));
+    TQuery seed(Db());
+    seed.SetSql(QStringLiteral("insert into PERSONS values (1, 'Иванов', 121, 'Персонал', :B)"));
+    seed.SetParam(QStringLiteral("B"), QDate(1980, 5, 17));
+    seed.ExecSql();
+
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select * from PERSONS where PER_NO = :UdiNo"));
+    q.SetParam(QStringLiteral("UdiNo"), 1);
+    q.Open();
+    q.Edit();
+    QWidget w;
+    auto* name = new QLineEdit(&w);
+    auto* pmt = new QComboBox(&w);
+    pmt->addItem(QStringLiteral("Наличные"), 120);
+    pmt->addItem(QStringLiteral("+"), 121);
+    auto* staff = new QCheckBox(&w);
+    auto* birth = new QLineEdit(&w);
+    TFieldBinder binder;
+    binder.Bind(name, &q, QStringLiteral("PER_LAS_NAME"))
+        .Bind(pmt, &q, QStringLiteral("PER_PMT_NO"))
+        .Bind(staff, &q, QStringLiteral("PER_STAFF"), QStringLiteral("Персонал"), QString())
+        .BindDate(birth, &q, QStringLiteral("PER_BIRTH"));
+    binder.Load();
+    EXPECT_EQ(name->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(pmt->currentText(), QStringLiteral("+"));
+    EXPECT_TRUE(staff->isChecked());
+    EXPECT_EQ(birth->text(), QStringLiteral("17.05.1980"));
+    EXPECT_FALSE(binder.Changed());
+
+    TypeText(name, QStringLiteral("а"));
+    EXPECT_TRUE(binder.Changed());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_LAS_NAME")).AsString(), QStringLiteral("Иванова"));
+    staff->click();
+    pmt->setCurrentIndex(0);
+    Q_EMIT pmt->activated(0);
+    birth->setText(QStringLiteral("01.02.1990"));
+    binder.Store();
+    q.Post();
+
+    TQuery check(Db());
+    check.SetSql(QStringLiteral("select * from PERSONS"));
+    check.Open();
+    EXPECT_EQ(check.FieldByName(QStringLiteral("PER_PMT_NO")).AsInteger(), 120);
+    EXPECT_TRUE(check.FieldByName(QStringLiteral("PER_STAFF")).IsNull()); // unchecked: empty -> NULL
+    EXPECT_EQ(check.FieldByName(QStringLiteral("PER_BIRTH")).AsDate(), QDate(1990, 2, 1));
+}
+
+KV_INSTANTIATE_ENGINES(BinderTest);
+
+TEST(IniFile, ReadsCp1251AndUtf8WithCyrillicSections)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("karvelin.ini"));
+    // "[СНИМКИ]\r\nПапка=c:\\pics\r\n" in cp1251
+    const QByteArray cp1251("[\xD1\xCD\xC8\xCC\xCA\xC8]\r\n\xCF\xE0\xEF\xEA\xE0=c:\\pics\r\n[SERVER]\r\nALIAS=KARVELINO\r\n");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cp1251);
+    f.close();
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("снимки"), QStringLiteral("ПАПКА")), QStringLiteral("c:\\pics"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("SERVER"), QStringLiteral("Alias")), QStringLiteral("KARVELINO"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("SERVER"), QStringLiteral("NONE"), 5), 5);
+    ini.WriteString(QStringLiteral("СНИМКИ"), QStringLiteral("Новый"), QStringLiteral("да"));
+    ASSERT_TRUE(ini.Save());
+    f.open(QIODevice::ReadOnly);
+    const QByteArray saved = f.readAll();
+    EXPECT_TRUE(saved.startsWith(cp1251.left(8))); // still cp1251
+    TIniFile again(path);
+    EXPECT_EQ(again.ReadString(QStringLiteral("СНИМКИ"), QStringLiteral("Новый")), QStringLiteral("да"));
+    EXPECT_EQ(again.ReadString(QStringLiteral("SERVER"), QStringLiteral("ALIAS")), QStringLiteral("KARVELINO"));
+}
+
+} // namespace
