@@ -2,7 +2,6 @@
 
 #include "IniFile.h"
 
-#include <QSettings>
 
 QString IniFileName;
 bool IsAdmin = false;
@@ -39,11 +38,10 @@ void OpenIniFile(const QString& fileName)
 
 QString AdminName()
 {
-    // The per-user settings may name another administrator account; karvelin.ini may too.
-    QSettings settings;
-    QString name = settings.value(QStringLiteral("AdminName")).toString().trimmed();
-    if (name.isEmpty())
-        name = IniFile().ReadString(QStringLiteral("SERVER"), QStringLiteral("ADMIN_NAME")).trimmed();
+    // An installation may name another administrator account in karvelin.ini beside the program
+    // (never in the per-user settings, which the user himself can edit).
+    const QString name =
+        IniFile().ReadString(QStringLiteral("SERVER"), QStringLiteral("ADMIN_NAME")).trimmed();
     return name.isEmpty() ? QStringLiteral("VAREZURO") : name;
 }
 
