@@ -1,6 +1,6 @@
 #include "CreateDatabase.h"
 
-#include "PasswordHash.h"
+#include "core/PasswordHash.h"
 #include "SchemaDef.h"
 #include "SchemaSql.h"
 #include "core/Database.h"

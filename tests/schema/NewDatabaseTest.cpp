@@ -5,7 +5,7 @@
 #include "core/Query.h"
 #include "core/TableKeys.h"
 #include "schema/CreateDatabase.h"
-#include "schema/PasswordHash.h"
+#include "core/PasswordHash.h"
 #include "schema/SchemaDef.h"
 
 #include <gtest/gtest.h>

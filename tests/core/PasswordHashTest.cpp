@@ -1,6 +1,6 @@
 // The password hash pair the login relies on.
 
-#include "schema/PasswordHash.h"
+#include "core/PasswordHash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,7 @@
+#include "SchemaHooks.h"
+
+TSchemaHooks& SchemaHooks()
+{
+    static TSchemaHooks hooks;
+    return hooks;
+}
