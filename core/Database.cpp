@@ -237,6 +237,7 @@ void TDatabase::Open(const TConnectionParams& params)
     else {
         Exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
         Exec(QStringLiteral("SET datestyle TO ISO, DMY"));
+        Exec(QStringLiteral("SET client_min_messages TO WARNING"));
     }
 }
 

@@ -35,6 +35,8 @@ public:
     TEngine Engine() const { return FEngine; }
     // A second connection to the same database (for tests of what other workstations see).
     std::unique_ptr<TDatabase> OpenSecond(const QString& name);
+    // How to reach this database (for code that opens its own connection).
+    const TConnectionParams& Params() const { return FParams; }
 
 private:
     TEngine FEngine;

@@ -1,0 +1,34 @@
+#include "Messages.h"
+
+#include "Query.h"
+#include "SharedQueries.h"
+
+#include <map>
+
+namespace {
+const std::map<int, const char*>& BuiltIn()
+{
+    static const std::map<int, const char*> texts = {
+        {101, "Пользователь: "},
+        {742, "Шаблон документа не выбран."},
+    };
+    return texts;
+}
+} // namespace
+
+QString GetMes(int number)
+{
+    if (TDatabase* db = MainDatabase()) {
+        try {
+            TQuery q(db);
+            q.SetSql(QStringLiteral("select MES_RUS from MESSAGES where MES_NO = :MesNo"));
+            q.SetParam(QStringLiteral("MesNo"), number);
+            q.Open();
+            if (!q.Eof() && !q.Fields(0).AsString().isEmpty())
+                return q.Fields(0).AsString();
+        } catch (const EDatabaseError&) {
+        }
+    }
+    const auto it = BuiltIn().find(number);
+    return it == BuiltIn().end() ? QStringLiteral("Сообщение %1").arg(number) : QString::fromUtf8(it->second);
+}
