@@ -1,0 +1,170 @@
+#include "PickDate.h"
+
+#include "BaseLib.h"
+#include "Dialogs.h"
+
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+TPickDateForm::TPickDateForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PickDateForm"));
+    setWindowTitle(QStringLiteral("Выбор даты"));
+
+    auto makeButton = [this](const char* name, const QString& text, const QString& hint) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(QLatin1String(name));
+        button->setToolTip(hint);
+        button->setAutoDefault(false);
+        return button;
+    };
+
+    NavPanel = new QWidget(this);
+    NavPanel->setObjectName(QStringLiteral("NavPanel"));
+    PrevYearBtn =
+        makeButton("PrevYearBtn", QStringLiteral("<<"), QStringLiteral("Листать на год назад"));
+    PrevMonthBtn =
+        makeButton("PrevMonthBtn", QStringLiteral("<"), QStringLiteral("Листать на месяц назад"));
+    NextMonthBtn =
+        makeButton("NextMonthBtn", QStringLiteral(">"), QStringLiteral("Листать на месяц вперед"));
+    NextYearBtn =
+        makeButton("NextYearBtn", QStringLiteral(">>"), QStringLiteral("Листать на год вперед"));
+    for (QPushButton* b : {PrevYearBtn, PrevMonthBtn, NextMonthBtn, NextYearBtn})
+        b->setParent(NavPanel);
+    TitleL = new QLabel(NavPanel);
+    TitleL->setObjectName(QStringLiteral("TitleL"));
+    TitleL->setAlignment(Qt::AlignCenter);
+    auto* nav = new QHBoxLayout(NavPanel);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->addWidget(PrevYearBtn);
+    nav->addWidget(PrevMonthBtn);
+    nav->addWidget(TitleL, 1);
+    nav->addWidget(NextMonthBtn);
+    nav->addWidget(NextYearBtn);
+
+    Calendar = new QCalendarWidget(this);
+    Calendar->setObjectName(QStringLiteral("Calendar"));
+    Calendar->setFirstDayOfWeek(Qt::Monday);
+    Calendar->setNavigationBarVisible(false);
+    Calendar->setLocale(QLocale(QLocale::Russian));
+    Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+
+    TodayBtn = makeButton("TodayBtn", QStringLiteral("Сегодня"), QString());
+    OKBtn = makeButton("OKBtn", QStringLiteral("OK"), QString());
+    OKBtn->setDefault(true);
+    CancelBtn = makeButton("CancelBtn", QStringLiteral("О&тмена"), QString());
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(TodayBtn);
+    bottom->addStretch();
+    bottom->addWidget(OKBtn);
+    bottom->addWidget(CancelBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(NavPanel);
+    layout->addWidget(Calendar);
+    layout->addLayout(bottom);
+
+    connect(Calendar, &QCalendarWidget::selectionChanged, this, &TPickDateForm::CalendarChange);
+    connect(Calendar, &QCalendarWidget::clicked, this, [this] { done(Accepted); });
+    connect(PrevYearBtn, &QPushButton::clicked, this, [this] { Step(-12); });
+    connect(PrevMonthBtn, &QPushButton::clicked, this, [this] { Step(-1); });
+    connect(NextMonthBtn, &QPushButton::clicked, this, [this] { Step(1); });
+    connect(NextYearBtn, &QPushButton::clicked, this, [this] { Step(12); });
+    connect(TodayBtn, &QPushButton::clicked, this, &TPickDateForm::TodayBtnClick);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    SetDate(QDate::currentDate());
+    CalendarChange();
+}
+
+QString TPickDateForm::TitleText(const QDate& date)
+{
+    // The workstation's month names of the original were the capitalised nominative ones.
+    QString month = QLocale(QLocale::Russian).standaloneMonthName(date.month());
+    if (!month.isEmpty())
+        month[0] = month[0].toUpper();
+    return month + QStringLiteral(", ") + QString::number(date.year());
+}
+
+void TPickDateForm::SetDate(const QDate& date)
+{
+    const QDate d = date.isValid() ? date : QDate::currentDate();
+    Calendar->setSelectedDate(d);
+    Calendar->setCurrentPage(d.year(), d.month());
+}
+
+QDate TPickDateForm::GetDate() const
+{
+    return Calendar->selectedDate();
+}
+
+void TPickDateForm::CalendarChange()
+{
+    TitleL->setText(TitleText(Calendar->selectedDate()));
+}
+
+void TPickDateForm::Step(int months)
+{
+    SetDate(Calendar->selectedDate().addMonths(months));
+}
+
+void TPickDateForm::showEvent(QShowEvent* event)
+{
+    try {
+        FServerToday = ServerNow().date();
+    } catch (const std::exception& e) {
+        // Without the server the workstation's date stands in; a date that only the server may
+        // give is then refused below.
+        ShowError(QString::fromUtf8(e.what()));
+        FServerToday = QDate();
+    }
+    TodayBtn->setText(
+        QStringLiteral("Сегодня: ") +
+        (FServerToday.isValid() ? FServerToday.toString(QStringLiteral("dd.MM.yyyy")) : QString()));
+    TodayBtn->setEnabled(FServerToday.isValid());
+    if (TodayOnly) {
+        if (FServerToday.isValid())
+            SetDate(FServerToday);
+        Calendar->setEnabled(false);
+        NavPanel->setEnabled(false);
+        OKBtn->setEnabled(FServerToday.isValid());
+    }
+    QDialog::showEvent(event);
+}
+
+void TPickDateForm::hideEvent(QHideEvent* event)
+{
+    TodayOnly = false;
+    Calendar->setEnabled(true);
+    NavPanel->setEnabled(true);
+    OKBtn->setEnabled(true);
+    QDialog::hideEvent(event);
+}
+
+void TPickDateForm::TodayBtnClick()
+{
+    if (!FServerToday.isValid())
+        return;
+    SetDate(FServerToday);
+    done(Accepted);
+}
+
+TPickDateForm* PickDateForm()
+{
+    static QPointer<TPickDateForm> form;
+    if (!form) {
+        form = new TPickDateForm;
+        // Freed while the application is still whole, before its own widgets go.
+        qAddPostRoutine([] { delete form.data(); });
+    }
+    return form;
+}
