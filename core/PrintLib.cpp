@@ -1,0 +1,371 @@
+#include "PrintLib.h"
+
+#include "BaseLib.h"
+#include "Dialogs.h"
+#include "MainState.h"
+#include "ModalRunner.h"
+#include "PreviewForm.h"
+#include "Query.h"
+#include "RtfCodec.h"
+#include "SharedQueries.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace {
+
+TPrintSetupHook& PrintSetupSlot()
+{
+    static TPrintSetupHook hook;
+    return hook;
+}
+
+TOrderPrinter& OrderPrinterSlot()
+{
+    static TOrderPrinter printer;
+    return printer;
+}
+
+TShellOpener& ShellOpenerSlot()
+{
+    static TShellOpener opener;
+    return opener;
+}
+
+QStringList& ShellFolderList()
+{
+    static QStringList folders;
+    return folders;
+}
+
+TNavigatorHooks& NavigatorSlot()
+{
+    static TNavigatorHooks hooks;
+    return hooks;
+}
+
+bool RunPrintSetup(QPrinter& printer)
+{
+    if (const TPrintSetupHook& hook = PrintSetupSlot())
+        return hook(printer);
+    QPrintDialog dialog(&printer);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    return ShowModal(&dialog) == QDialog::Accepted;
+}
+
+// Where the header and footer of a print kind come from. The column names are the only names put
+// into the statements; the division, user and values are bound.
+struct TPrintKind
+{
+    const char* Kind;
+    const char* DivHeader;
+    const char* DivFooter;
+    // Invoices: the user's pair when its header is set, else the general pair.
+    const char* OptHeader;
+    const char* OptFooter;
+    const char* PreHeader;
+    const char* PreFooter;
+    // Contracts: fixed names.
+    const char* FixedHeader;
+    const char* FixedFooter;
+};
+
+const TPrintKind PrintKinds[] = {
+    {"SCHET_A4", "DIV_SCHET_HEADER", "DIV_SCHET_FOOTER", "OPT_SCHET_HEADER", "OPT_SCHET_FOOTER",
+     "PRE_SCHET_HEADER", "PRE_SCHET_FOOTER", nullptr, nullptr},
+    {"SCHET_A5", "DIV_SCHET_HEADER_A5", "DIV_SCHET_FOOTER_A5", "OPT_SCHET_HEADER_A5",
+     "OPT_SCHET_FOOTER_A5", "PRE_SCHET_HEADER_A5", "PRE_SCHET_FOOTER_A5", nullptr, nullptr},
+    {"DOGO1", "DIV_DOGO1_HEADER", "DIV_DOGO1_FOOTER", nullptr, nullptr, nullptr, nullptr,
+     "Договор шапка.rtf", "Договор подвал.rtf"},
+    {"DOGO2", "DIV_DOGO2_HEADER", "DIV_DOGO2_FOOTER", nullptr, nullptr, nullptr, nullptr,
+     "Договор 2 шапка.rtf", "Договор 2 подвал.rtf"},
+    {"DOGO3", "DIV_DOGO3_HEADER", "DIV_DOGO3_FOOTER", nullptr, nullptr, nullptr, nullptr,
+     "Договор 3 шапка.rtf", "Договор 3 подвал.rtf"},
+};
+
+// Two text columns of the first row of a statement; empty texts when there is no row.
+std::pair<QString, QString> SelectPair(const QString& statement, const QVariantMap& params = {})
+{
+    TQuery query(&RequireMainDatabase());
+    query.SetSql(statement);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query.SetParam(it.key(), it.value());
+    query.Open();
+    std::pair<QString, QString> pair;
+    if (!query.Eof()) {
+        pair.first = query.Fields(0).AsString();
+        pair.second = query.Fields(1).AsString();
+    }
+    query.Close();
+    return pair;
+}
+
+// Names stored by the Windows program use backslashes.
+QString PortableName(const QString& name)
+{
+    QString result = name;
+    result.replace(u'\\', u'/');
+    return result;
+}
+
+} // namespace
+
+// --- rich text preview and print -----------------------------------------------------------------
+
+QPrinter& RichPrinter()
+{
+    return *frmPreview()->Printer();
+}
+
+bool RichHasPages(const QTextDocument* doc)
+{
+    return doc && !doc->isEmpty();
+}
+
+void PreviewRichView(QTextDocument* doc)
+{
+    if (!RichHasPages(doc))
+        return;
+    TfrmPreview* preview = frmPreview();
+    preview->SetDocument(doc); // laid out again, first page shown
+    ShowModal(preview);
+    preview->SetDocument(nullptr);
+}
+
+void PreviewRichEdit(QTextEdit* edit)
+{
+    PreviewRichView(edit->document());
+}
+
+bool PrintRichView(QTextDocument* doc, const QString& title)
+{
+    QPrinter& printer = RichPrinter();
+    if (!RunPrintSetup(printer))
+        return false;
+    if (!RichHasPages(doc))
+        return false;
+    printer.setDocName(title);
+    printer.setCopyCount(1);
+    printer.setCollateCopies(false);
+    doc->print(&printer);
+    return true;
+}
+
+bool PrintRichEdit(QTextEdit* edit, const QString& title)
+{
+    return PrintRichView(edit->document(), title);
+}
+
+TPrintSetupHook SetPrintSetupHook(TPrintSetupHook hook)
+{
+    return std::exchange(PrintSetupSlot(), std::move(hook));
+}
+
+// --- headers and footers -------------------------------------------------------------------------
+
+void GetDivHeaderFooter(const QString& kind, QString& header, QString& footer, double division)
+{
+    const TPrintKind* found = nullptr;
+    for (const TPrintKind& k : PrintKinds)
+        if (kind == QLatin1String(k.Kind))
+            found = &k;
+    if (!found)
+        return;
+
+    auto pair =
+        SelectPair(QStringLiteral("select %1, %2 from DIVISIONS where DIV_NO = :DivNo")
+                       .arg(QLatin1String(found->DivHeader), QLatin1String(found->DivFooter)),
+                   {{QStringLiteral("DivNo"), division}});
+    if (pair.first.isEmpty() || pair.second.isEmpty()) {
+        if (found->FixedHeader) {
+            pair = {QString::fromUtf8(found->FixedHeader), QString::fromUtf8(found->FixedFooter)};
+        } else {
+            pair = SelectPair(
+                QStringLiteral("select %1, %2 from OPTIONS where OPT_USE_NO = :UseNo")
+                    .arg(QLatin1String(found->OptHeader), QLatin1String(found->OptFooter)),
+                {{QStringLiteral("UseNo"), MainState().UserNo}});
+            // The general settings are the first row of PREFERENCES.
+            if (pair.first.isEmpty())
+                pair = SelectPair(
+                    QStringLiteral("select %1, %2 from PREFERENCES order by PRE_NO")
+                        .arg(QLatin1String(found->PreHeader), QLatin1String(found->PreFooter)));
+        }
+    }
+    header = pair.first;
+    footer = pair.second;
+}
+
+std::shared_ptr<QTextDocument> LoadTemplateRtf(const QString& templatesDir, const QString& fileName)
+{
+    if (fileName.trimmed().isEmpty() || templatesDir.isEmpty())
+        return nullptr;
+    const QString path = QDir(templatesDir).filePath(PortableName(fileName));
+    if (!QFileInfo::exists(path) || !PathInsideFolders(path, {templatesDir}))
+        return nullptr;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto doc = std::make_shared<QTextDocument>();
+    if (!RtfToDocument(file.readAll(), doc.get()))
+        return nullptr;
+    return doc;
+}
+
+THeaderFooterDocs LoadDivHeaderFooter(const QString& kind, double division,
+                                      const QString& templatesDir)
+{
+    THeaderFooterDocs docs;
+    GetDivHeaderFooter(kind, docs.HeaderName, docs.FooterName, division);
+    docs.Header = LoadTemplateRtf(templatesDir, docs.HeaderName);
+    docs.Footer = LoadTemplateRtf(templatesDir, docs.FooterName);
+    return docs;
+}
+
+// --- invoice print forms -------------------------------------------------------------------------
+
+TOrderPrinter SetOrderPrinter(TOrderPrinter printer)
+{
+    return std::exchange(OrderPrinterSlot(), std::move(printer));
+}
+
+namespace {
+
+void PrintOrder(double client, double course, double division, bool a5)
+{
+    const TOrderPrinter& printer = OrderPrinterSlot();
+    if (!printer) {
+        ShowWarning(QStringLiteral("Печать счетов недоступна"));
+        return;
+    }
+    printer(client, course, division, a5);
+}
+
+} // namespace
+
+void PrintOrderA4(double client, double course, double division)
+{
+    PrintOrder(client, course, division, false);
+}
+
+void PrintOrderA5(double client, double course, double division)
+{
+    PrintOrder(client, course, division, true);
+}
+
+TRecordingOrderPrinter::TRecordingOrderPrinter() : FCalls(std::make_shared<std::vector<TCall>>())
+{
+    FPrevious =
+        SetOrderPrinter([calls = FCalls](double client, double course, double division, bool a5) {
+            calls->push_back({client, course, division, a5});
+        });
+}
+
+TRecordingOrderPrinter::~TRecordingOrderPrinter()
+{
+    SetOrderPrinter(std::move(FPrevious));
+}
+
+// --- opening stored files ------------------------------------------------------------------------
+
+void SetShellFolders(const QStringList& folders)
+{
+    ShellFolderList() = folders;
+}
+
+QStringList ShellFolders()
+{
+    return ShellFolderList();
+}
+
+bool PathInsideFolders(const QString& path, const QStringList& folders)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty())
+        return false;
+    for (const QString& folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        QString base = QFileInfo(folder).canonicalFilePath();
+        if (base.isEmpty() || !QFileInfo(base).isDir())
+            continue;
+        if (!base.endsWith(u'/'))
+            base += u'/';
+        if (real.startsWith(base))
+            return true;
+    }
+    return false;
+}
+
+QString StoredFilePath(const QString& fileName, const QString& folder)
+{
+    const QString name = PortableName(fileName);
+    const QString dir = PortableName(folder);
+    if (dir.isEmpty() || name.contains(dir))
+        return name;
+    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
+}
+
+TShellOpener SetShellOpener(TShellOpener opener)
+{
+    return std::exchange(ShellOpenerSlot(), std::move(opener));
+}
+
+bool OpenFileInShell(const QString& fileName, const QString& folder)
+{
+    return OpenFileInShell(fileName, folder, ShellFolders());
+}
+
+bool OpenFileInShell(const QString& fileName, const QString& folder,
+                     const QStringList& allowedFolders)
+{
+    if (fileName.isEmpty())
+        return false;
+    const QString path = StoredFilePath(fileName, folder);
+    if (path.size() > 512) {
+        ShowWarning(QStringLiteral("Слишком длинный путь к файлу:\n%1").arg(path.left(512)));
+        return false;
+    }
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return false;
+    // Names come from stored rows: only files of the program's own folders are opened, and never
+    // a desktop launcher, which would run a command.
+    if (!PathInsideFolders(path, allowedFolders)) {
+        ShowWarning(
+            QStringLiteral("Файл не открыт: он находится вне папок программы.\n%1").arg(path));
+        return false;
+    }
+    if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0) {
+        ShowWarning(QStringLiteral("Файлы этого типа программа не открывает.\n%1").arg(path));
+        return false;
+    }
+    const QUrl url = QUrl::fromLocalFile(info.canonicalFilePath());
+    if (const TShellOpener& opener = ShellOpenerSlot())
+        return opener(url);
+    return QDesktopServices::openUrl(url);
+}
+
+// --- the navigator -------------------------------------------------------------------------------
+
+void SetNavigatorHooks(TNavigatorHooks hooks)
+{
+    NavigatorSlot() = std::move(hooks);
+}
+
+void ShowNavigatorByOption()
+{
+    const TNavigatorHooks& hooks = NavigatorSlot();
+    if (!hooks.Open)
+        return;
+    const double show =
+        SelectFloat(QStringLiteral("select OPT_SHOW_NAV from OPTIONS where OPT_USE_NO = :UseNo"),
+                    {{QStringLiteral("UseNo"), MainState().UserNo}});
+    if (show == 1 && !(hooks.IsOpen && hooks.IsOpen()))
+        hooks.Open();
+}
