@@ -427,8 +427,7 @@ bool FillFieldPlaceholder(const TField& field, QTextDocument* doc)
     return false;
 }
 
-void FillRichEditFromQuery(TQuery& query, const QString& paramName, QTextDocument* doc,
-                           double key)
+void FillRichEditFromQuery(TQuery& query, const QString& paramName, QTextDocument* doc, double key)
 {
     if (key == 0)
         return;
@@ -453,8 +452,7 @@ void SetLibDM(TLibDM* module)
     Instance = module;
 }
 
-TLibDM::TLibDM(TDatabase* db, QObject* parent)
-    : QObject(parent), FDb(db ? db : MainDatabase())
+TLibDM::TLibDM(TDatabase* db, QObject* parent) : QObject(parent), FDb(db ? db : MainDatabase())
 {
     setObjectName(QStringLiteral("LibDM"));
     TemplateContext = TTemplateContext{};
@@ -491,9 +489,8 @@ const QStringList& TLibDM::LookupGroups()
 
 TQuery* TLibDM::LookupByGroup(const QString& group)
 {
-    TQuery* const queries[] = {FPerQuery.get(), FOrdQuery.get(), FPsaQuery.get(),
-                               FOrgQuery.get(), FVisQuery.get(), FConQuery.get(),
-                               FNotQuery.get(), FDotQuery.get()};
+    TQuery* const queries[] = {FPerQuery.get(), FOrdQuery.get(), FPsaQuery.get(), FOrgQuery.get(),
+                               FVisQuery.get(), FConQuery.get(), FNotQuery.get(), FDotQuery.get()};
     const int i = int(LookupGroups().indexOf(group));
     return i >= 0 ? queries[i] : nullptr;
 }
@@ -558,8 +555,8 @@ void TLibDM::FillRVTemplate(QTextDocument* doc, double perNo, double ordNo, doub
     }
 }
 
-void TLibDM::FillRVTemplate(QTextEdit* edit, double perNo, double ordNo, double psaNo,
-                            double orgNo, double visNo, double conNo, double notNo, double dotNo)
+void TLibDM::FillRVTemplate(QTextEdit* edit, double perNo, double ordNo, double psaNo, double orgNo,
+                            double visNo, double conNo, double notNo, double dotNo)
 {
     RichViewCaretToStart(edit);
     FillRVTemplate(edit->document(), perNo, ordNo, psaNo, orgNo, visNo, conNo, notNo, dotNo);
@@ -749,7 +746,8 @@ void TLibDM::BuildTmgGroup(TQuery& query, const QString& code)
         const TField field = query.Fields(i);
         const QString name = field.FieldName();
         const bool date = TemplateFieldKind(field) == TTemplateFieldKind::DateTime;
-        InsTmg(code, u'{' + code + u'.' + name + (date ? QStringLiteral("#D}") : QStringLiteral("?}")),
+        InsTmg(code,
+               u'{' + code + u'.' + name + (date ? QStringLiteral("#D}") : QStringLiteral("?}")),
                FieldLabel(code, name));
     }
     scope.Commit();

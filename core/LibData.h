@@ -86,8 +86,7 @@ void RichViewCaretToStart(QTextEdit* edit);
 bool FillFieldPlaceholder(const TField& field, QTextDocument* doc);
 // Nothing when the key is 0; otherwise opens the query for the key and fills the placeholders of
 // all its fields three times over (so up to three occurrences of each), then closes it.
-void FillRichEditFromQuery(TQuery& query, const QString& paramName, QTextDocument* doc,
-                           double key);
+void FillRichEditFromQuery(TQuery& query, const QString& paramName, QTextDocument* doc, double key);
 
 // --- the module ---------------------------------------------------------------------------------
 

@@ -22,7 +22,7 @@
 namespace {
 
 // Keys of the records below.
-constexpr double Client = 1000;     // the person printed
+constexpr double Client = 1000; // the person printed
 constexpr double Specialist1 = 1001;
 constexpr double Specialist2 = 1002;
 constexpr double Specialist3 = 1003;
@@ -46,10 +46,10 @@ const QDateTime CourseStart(QDate(2024, 3, 5), QTime(14, 30));
 void Insert(const QString& table, const QVariantMap& values)
 {
     const QStringList columns = values.keys();
-    ExecSqlText(QStringLiteral("insert into %1 (%2) values (:%3)")
-                    .arg(table, columns.join(QStringLiteral(", ")),
-                         columns.join(QStringLiteral(", :"))),
-                values);
+    ExecSqlText(
+        QStringLiteral("insert into %1 (%2) values (:%3)")
+            .arg(table, columns.join(QStringLiteral(", ")), columns.join(QStringLiteral(", :"))),
+        values);
 }
 
 QString Today()
@@ -123,10 +123,10 @@ protected:
                           {"ORD_ORG_NO", Org},
                           {"ORD_DIV_NO", 500},
                           {"ORD_TEXT", RichTextToBlob(&text)}});
-        const QVariantMap payment{{"PSA_PER_NO", Client},       {"PSA_DOC_NO", Specialist1},
-                                  {"PSA_MED_NO", Specialist2},  {"PSA_CUR_NO_DEB", 100},
-                                  {"PSA_CUR_NO_KRE", 101},      {"PSA_SUM_DEB", 500},
-                                  {"PSA_ORG_NO", Org},          {"PSA_CAB_NO", 700}};
+        const QVariantMap payment{{"PSA_PER_NO", Client},      {"PSA_DOC_NO", Specialist1},
+                                  {"PSA_MED_NO", Specialist2}, {"PSA_CUR_NO_DEB", 100},
+                                  {"PSA_CUR_NO_KRE", 101},     {"PSA_SUM_DEB", 500},
+                                  {"PSA_ORG_NO", Org},         {"PSA_CAB_NO", 700}};
         QVariantMap withMethod = payment;
         withMethod.insert("PSA_NO", Payment);
         withMethod.insert("PSA_PMT_NO", 120);
@@ -158,7 +158,8 @@ protected:
                              {"CNT_NUMBER", "Д-16"},
                              {"CNT_PER_NO", Client},
                              {"CNT_ORG_NO", Org}});
-        Insert("NOTES", {{"NOTE_NO", Note}, {"NOTE_NOTE", "Заметка"}, {"NOTE_DOC_NO", Specialist2}});
+        Insert("NOTES",
+               {{"NOTE_NO", Note}, {"NOTE_NOTE", "Заметка"}, {"NOTE_DOC_NO", Specialist2}});
         Insert("DOCTEMPLETS", {{"DOT_NO", DocTemplate},
                                {"DOT_NAME", "Справка"},
                                {"DOT_PER1_NO", Specialist1},
@@ -171,8 +172,7 @@ protected:
     {
         QTextDocument doc;
         doc.setPlainText(text);
-        Lib->FillRVTemplate(&doc, Client, Course, Payment, Org, Visit, Contract, Note,
-                            DocTemplate);
+        Lib->FillRVTemplate(&doc, Client, Course, Payment, Org, Visit, Contract, Note, DocTemplate);
         return doc.toPlainText();
     }
 
@@ -306,7 +306,8 @@ TEST_P(TemplateFill, Engine1SearchesPersonFirstAndAppliesItsMarkers)
             {"{ORD.ORD_PAID#T}", ""},
             {"{ORD.ORD_PAID#H}", "00:00"},
             {"{ORD.ORD_TOTAL_PRICE##}", AmountInWords(1234.5)},
-            {"{ORD.ORD_STRT#X}", ""}, // a marker of no meaning
+            // A marker of no meaning gives nothing.
+            {"{ORD.ORD_STRT#X}", ""},
             // Unknown fields are removed; "{XYZ}" is field "X" with marker "Z".
             {"{XYZ}", ""},
             {"{PER.NO_SUCH?}", ""},
@@ -375,8 +376,7 @@ TEST_P(TemplateFill, Engine2FillsTheCourseFirstAndLeavesUnknownPlaceholders)
              QStringList{CourseClientName, CourseClientName, CourseClientName, ClientName}.join(
                  u'|')},
             // Two dates and two times only.
-            {"{DATE#D} {DATE#D} {DATE#D} {DATE#D}",
-             Today() + " " + Today() + " {DATE#D} {DATE#D}"},
+            {"{DATE#D} {DATE#D} {DATE#D} {DATE#D}", Today() + " " + Today() + " {DATE#D} {DATE#D}"},
         },
         [this](const QString& text) { return FillRE(text); });
 
@@ -480,7 +480,8 @@ TEST_P(TemplateFill, EditorFillingIsOneUndoStepWithTheCaretAtTheStart)
 
 TEST_P(TemplateFill, CatalogueOfPlaceholdersIsRebuiltWithLabels)
 {
-    Lib->InsTmg(QStringLiteral("PER"), QStringLiteral("{PER.OLD_FIELD?}"), QStringLiteral("Старое"));
+    Lib->InsTmg(QStringLiteral("PER"), QStringLiteral("{PER.OLD_FIELD?}"),
+                QStringLiteral("Старое"));
     Lib->InsTmg(QStringLiteral("XYZ"), QStringLiteral("{XYZ.OTHER?}"), QStringLiteral("Чужое"));
     const auto count = [](const QString& code) {
         return SelectInt(QStringLiteral("select count(*) from TEMPGROUPS where TMG_CODE = :Code"),
@@ -545,7 +546,8 @@ TEST_P(TemplateFill, CatalogueGroupKeepsItsRowsWhenTheRebuildFails)
     Db()->Exec(QStringLiteral("create table TEMPGROUPS (TMG_CODE varchar(12), "
                               "TMG_FIELD varchar(32) check (TMG_FIELD <> '{PER.BOOM?}'), "
                               "TMG_FNAME varchar(128))"));
-    Lib->InsTmg(QStringLiteral("PER"), QStringLiteral("{PER.OLD_FIELD?}"), QStringLiteral("Старое"));
+    Lib->InsTmg(QStringLiteral("PER"), QStringLiteral("{PER.OLD_FIELD?}"),
+                QStringLiteral("Старое"));
     TQuery fields(Db());
     fields.SetSql(QStringLiteral("select 1 as GOOD, 2 as BOOM"));
     EXPECT_THROW(Lib->BuildTmgGroup(fields, QStringLiteral("PER")), EDatabaseError);
