@@ -89,6 +89,9 @@ const TPrintKind PrintKinds[] = {
      "Договор 3 шапка.rtf", "Договор 3 подвал.rtf"},
 };
 
+// The key of the general settings row of PREFERENCES.
+constexpr double GeneralSettingsRowNo = 100;
+
 // Two text columns of the first row of a statement; empty texts when there is no row.
 std::pair<QString, QString> SelectPair(const QString& statement, const QVariantMap& params = {})
 {
@@ -190,11 +193,12 @@ void GetDivHeaderFooter(const QString& kind, QString& header, QString& footer, d
                 QStringLiteral("select %1, %2 from OPTIONS where OPT_USE_NO = :UseNo")
                     .arg(QLatin1String(found->OptHeader), QLatin1String(found->OptFooter)),
                 {{QStringLiteral("UseNo"), MainState().UserNo}});
-            // The general settings are the first row of PREFERENCES.
+            // The general settings are the PREFERENCES row with key 100.
             if (pair.first.isEmpty())
                 pair = SelectPair(
-                    QStringLiteral("select %1, %2 from PREFERENCES order by PRE_NO")
-                        .arg(QLatin1String(found->PreHeader), QLatin1String(found->PreFooter)));
+                    QStringLiteral("select %1, %2 from PREFERENCES where PRE_NO = :PreNo")
+                        .arg(QLatin1String(found->PreHeader), QLatin1String(found->PreFooter)),
+                    {{QStringLiteral("PreNo"), GeneralSettingsRowNo}});
         }
     }
     header = pair.first;

@@ -90,6 +90,9 @@ TEST_P(PrintLibDb, HeaderAndFooterOfEachKindWithTheirFallbacks)
     Exec("update PREFERENCES set PRE_SCHET_HEADER = 'Общий шапка.rtf', "
          "PRE_SCHET_FOOTER = 'Общий подвал.rtf', PRE_SCHET_HEADER_A5 = 'Общий А5 шапка.rtf', "
          "PRE_SCHET_FOOTER_A5 = 'Общий А5 подвал.rtf'");
+    // Another row of PREFERENCES is not the general one.
+    Exec("insert into PREFERENCES (PRE_NO, PRE_SCHET_HEADER, PRE_SCHET_FOOTER) values "
+         "(99, 'Лишний шапка.rtf', 'Лишний подвал.rtf')");
 
     struct TCase
     {
