@@ -19,8 +19,8 @@
 // unique and FieldByName finds the one column meant.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
