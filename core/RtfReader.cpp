@@ -31,6 +31,7 @@ constexpr int kMaxColumns = 64;
 constexpr int kMaxCellsPerRow = 256;
 constexpr int kMaxTableCells = 100000;
 constexpr int kMaxTotalCells = 200000;
+constexpr int kMaxTables = 1000; // Qt slows down with the square of the number of frames
 constexpr int kMaxTwips = 31680; // 22 inches, the largest measure Word accepts
 constexpr int kMaxTabStops = 64;
 constexpr int kMaxListLevels = 9;
@@ -2066,7 +2067,8 @@ private:
     {
         for (const Block& b : blocks) {
             if (b.table) {
-                if (depth < kMaxTableDepth && cellBudget_ > 0) {
+                if (depth < kMaxTableDepth && cellBudget_ > 0 && tablesLeft_ > 0) {
+                    --tablesLeft_;
                     EmitTable(cursor, *b.table, depth);
                     ctx.fresh = true;
                     ctx.applyFormat = true;
@@ -2309,6 +2311,7 @@ private:
     QTextDocument* doc_;
     QHash<int, QString> imageNames_;
     int cellBudget_ = kMaxTotalCells;
+    int tablesLeft_ = kMaxTables;
     CharState lastState_;
     QTextCharFormat lastFormat_;
     bool hasLastFormat_ = false;
@@ -2335,7 +2338,10 @@ bool RtfToDocument(const QByteArray& rtf, QTextDocument* doc, QString* error)
     doc->setUndoRedoEnabled(false);
     doc->clear();
     QTextCursor cursor(doc);
+    // One edit block, so that a view lays the document out once rather than after every step.
+    cursor.beginEditBlock();
     Builder(parsed, doc).Build(cursor, true);
+    cursor.endEditBlock();
     doc->setUndoRedoEnabled(undo);
     return true;
 }

@@ -1072,6 +1072,20 @@ TEST(RtfRobustness, MalformedInputReadsWhatItCan)
     EXPECT_EQ(doc->begin().text(), QStringLiteral("a\u2028\u2028\uFFFDb"));
 }
 
+TEST(RtfRobustness, TablesBeyondTheLimitKeepTheirText)
+{
+    // Qt slows down with the square of the number of tables, so past a thousand the cells of
+    // further tables are read as plain paragraphs; nothing of their text is lost.
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < 1200; ++i)
+        rtf += "\\trowd\\cellx1000\\intbl c" + QByteArray::number(i) + "\\cell\\row\\pard p\\par";
+    rtf += "}";
+    const auto doc = Read(rtf);
+    EXPECT_EQ(Tables(*doc).size(), 1000u);
+    EXPECT_EQ(BlockWith(*doc, "c1199").text(), QStringLiteral("c1199"));
+    EXPECT_EQ(doc->toPlainText().count(u'p'), 1200);
+}
+
 TEST(RtfRobustness, EveryTruncationOfRealDocuments)
 {
     const QByteArray letter = WordLetter(PngBytes(TestImage()).toHex());
