@@ -75,19 +75,25 @@ void CloseQuietly(TQuery& q) noexcept
     }
 }
 
-// Stores the record and ends the step's transaction part; on a failure everything the step
-// began is rolled back, the query is closed and the error is thrown on.
-void PostAndCommit(TQuery& udi)
+// Stores the record and ends the step's transaction part. When the database refuses, everything
+// the step began is rolled back, the query is closed and the refusal is shown; false then.
+bool PostAndCommit(TQuery& udi)
 {
     try {
         udi.Post();
         CommitScope(udi);
+    } catch (const EDatabaseError& e) {
+        RollbackScope(udi);
+        CloseQuietly(udi);
+        ShowError(QStringLiteral("Запись не сохранена: ") + e.Message);
+        return false;
     } catch (...) {
         RollbackScope(udi);
         CloseQuietly(udi);
         throw;
     }
     udi.Close();
+    return true;
 }
 
 void LocateKey(TQuery* query, const QString& keyFieldName, double key)
@@ -131,10 +137,11 @@ void BeginInsert(TQuery& udi, const QString& sequence, const QString& keyField, 
     }
 }
 
-void PostInsert(TQuery& udi, TQuery* list, TDatabase*)
+bool PostInsert(TQuery& udi, TQuery* list, TDatabase*)
 {
-    PostAndCommit(udi);
+    const bool stored = PostAndCommit(udi);
     ReopenQuery(list);
+    return stored;
 }
 
 void CancelInsert(TQuery& udi, TDatabase*)
@@ -166,21 +173,21 @@ void BeginEditRecord(TQuery& udi, double key, TDatabase* db)
     }
 }
 
-void PostEdit(TQuery& udi, TQuery* list, TDatabase*)
+bool PostEdit(TQuery& udi, TQuery* list, TDatabase*)
 {
-    PostAndCommit(udi);
+    const bool stored = PostAndCommit(udi);
     ReopenQuery(list);
+    return stored;
 }
 
-void SaveAndContinueEdit(int mode, TQuery& udi, const QString& keyField)
+bool SaveAndContinueEdit(int mode, TQuery& udi, const QString& keyField)
 {
     const double key = udi.FieldByName(keyField).AsFloat();
     TDatabase* db = Scopes().value(&udi).Db;
-    if (mode == 1)
-        PostInsert(udi, nullptr, db);
-    else
-        PostEdit(udi, nullptr, db);
-    BeginEditRecordKey(udi, db, key);
+    const bool stored = mode == 1 ? PostInsert(udi, nullptr, db) : PostEdit(udi, nullptr, db);
+    if (stored)
+        BeginEditRecordKey(udi, db, key);
+    return stored;
 }
 
 // --- through an editor -----------------------------------------------------------------------------
@@ -203,7 +210,8 @@ bool InsertViaFormKey(TQuery& udi, TQuery* list, const QString& sequence, const 
     }
     if (udi.Active() && udi.HasField(keyField))
         newKey = udi.FieldByName(keyField).AsFloat(); // the editor may have set it itself
-    PostInsert(udi, list, db);
+    if (!PostInsert(udi, list, db))
+        return false;
     LocateKey(list, keyField, newKey);
     return true;
 }
@@ -227,14 +235,15 @@ bool UpdateViaFormKey(TQuery& udi, TQuery* list, TDatabase* db, const QString& k
         CancelEdit(udi, db);
         throw;
     }
+    bool stored = false;
     if (result == 1)
-        PostEdit(udi, list, db);
+        stored = PostEdit(udi, list, db);
     else
         CancelEdit(udi, db);
     if (tag > 2)
         key = tag;
     LocateKey(list, keyFieldName, key);
-    return result == 1;
+    return stored;
 }
 
 bool UpdateViaForm(TQuery& udi, TQuery& list, const QString& listKeyField,

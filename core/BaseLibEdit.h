@@ -8,8 +8,9 @@
 //
 // Transactions: a step starts a transaction only when none is active and then owns it. Inside a
 // caller's transaction it joins through a savepoint: the editor's Cancel undoes only the editor's
-// work, and commit stays with the caller. A database error rolls back what the step began, leaves
-// the single-record query closed, and is thrown as EDatabaseError.
+// work, and commit stays with the caller. A database error rolls back what the step began and
+// leaves the single-record query closed; a refused store is shown through the dialogs service and
+// reported by a false result, other errors are thrown as EDatabaseError.
 //
 // `db` may be null everywhere: no transaction is then started, committed or rolled back. Every
 // list query may be null.
@@ -51,7 +52,8 @@ bool UpdateViaFormKey(TQuery& udi, TQuery* list, TDatabase* db, const QString& k
 
 // --- the steps, usable alone ------------------------------------------------------------------
 void BeginInsert(TQuery& udi, const QString& sequence, const QString& keyField, TDatabase* db);
-void PostInsert(TQuery& udi, TQuery* list, TDatabase* db);
+// Store the record; false (the error shown, everything the step began undone) when refused.
+bool PostInsert(TQuery& udi, TQuery* list, TDatabase* db);
 void CancelInsert(TQuery& udi, TDatabase* db);
 void CancelEdit(TQuery& udi, TDatabase* db);
 void BeginEditRecord(TQuery& udi, double key, TDatabase* db);
@@ -59,10 +61,10 @@ inline void BeginEditRecordKey(TQuery& udi, TDatabase* db, double key)
 {
     BeginEditRecord(udi, key, db);
 }
-void PostEdit(TQuery& udi, TQuery* list, TDatabase* db);
+bool PostEdit(TQuery& udi, TQuery* list, TDatabase* db);
 // Stores the record (mode 1 as an insert, else as an update) and opens it again for editing, so
 // that the editor stays open on the stored record (an "apply" button).
-void SaveAndContinueEdit(int mode, TQuery& udi, const QString& keyField);
+bool SaveAndContinueEdit(int mode, TQuery& udi, const QString& keyField);
 
 // --- delete and detail maintenance --------------------------------------------------------------
 // Never asks: callers ask first (AskYesNo) and check references first (CheckNoRefsOr).

@@ -1,5 +1,7 @@
 #include "BaseLibWindows.h"
 
+#include "PrintLib.h"
+
 #include "BaseLib.h"
 #include "Dialogs.h"
 #include "Query.h"
@@ -9,6 +11,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsItem>
@@ -637,13 +640,18 @@ TPlanShown LoadPlanFile(QLabel* image, TPlanView* plan, TMediaPlayer* player, co
                         const QString& fileName)
 {
     QString path = fileName;
-    if (!fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\')) &&
-        !folder.isEmpty())
+    if (QDir::isRelativePath(fileName) && !folder.isEmpty())
         path = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
                    ? folder + fileName
                    : folder + QLatin1Char('/') + fileName;
     if (!FileReadable(path)) {
         ShowMessage(FileNotFoundText(path));
+        return TPlanShown::Nothing;
+    }
+    // A name from the database may carry a folder of its own; it must still lie in the plans
+    // folder.
+    if (!folder.isEmpty() && !PathInsideFolders(path, {folder})) {
+        ShowWarning(QStringLiteral("Файл %1 находится вне папки %2 и не будет открыт.").arg(path, folder));
         return TPlanShown::Nothing;
     }
     const QString extension = UpperExtension(path);

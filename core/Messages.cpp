@@ -10,6 +10,10 @@ const std::map<int, const char*>& BuiltIn()
 {
     static const std::map<int, const char*> texts = {
         {101, "Пользователь: "},
+        {738, "Книжная"},
+        {739, "Альбомная"},
+        {740, "Книжная"},
+        {741, "Альбомная"},
         {742, "Шаблон документа не выбран."},
     };
     return texts;

@@ -563,13 +563,23 @@ TEST_F(PlanFileTest, NamesWithoutFolderAreLookedForInTheFolder)
     ASSERT_NE(Plan.Renderer(), nullptr);
     EXPECT_TRUE(Plan.Renderer()->elementExists(QStringLiteral("room12")));
 
-    // A name with its folder ignores the given one.
-    EXPECT_EQ(Load(QStringLiteral("/nowhere"), Dir.filePath(QStringLiteral("photo.jpg"))),
-              TPlanShown::Picture);
+    // A name with its folder is taken as it is, as long as it lies in the plans folder.
+    EXPECT_EQ(Load(Dir.path(), Dir.filePath(QStringLiteral("photo.jpg"))), TPlanShown::Picture);
     EXPECT_FALSE(Image.pixmap().isNull());
     EXPECT_FALSE(Image.isHidden());
     EXPECT_TRUE(Plan.isHidden());
     EXPECT_TRUE(Dialogs.Shown().empty());
+
+    // One that leads outside it is refused.
+    QTemporaryDir other;
+    WriteFile(other, QStringLiteral("elsewhere.svg"), PlanSvg);
+    EXPECT_EQ(Load(Dir.path(), other.filePath(QStringLiteral("elsewhere.svg"))), TPlanShown::Nothing);
+    EXPECT_EQ(Load(Dir.path(), QStringLiteral("../") + QFileInfo(other.path()).fileName()
+                                   + QStringLiteral("/elsewhere.svg")),
+              TPlanShown::Nothing);
+    ASSERT_EQ(Dialogs.Shown().size(), 2u);
+    EXPECT_TRUE(Dialogs.ShownTexts().front().contains(QStringLiteral("вне папки")));
+    Dialogs.Clear();
 
     // Not in the folder: said with the path looked at.
     EXPECT_EQ(Load(Dir.path() + u'/', QStringLiteral("other.svg")), TPlanShown::Nothing);

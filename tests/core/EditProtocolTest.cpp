@@ -216,9 +216,10 @@ TEST_P(EditProtocolTest, RefusedUpdateIsReportedAndUndoesTheEditorsWrites)
         QTest::mouseClick(form->OkBtn, Qt::LeftButton);
         return 0;
     });
-    EXPECT_THROW(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
-                                  EditorOf<TCabForm>(), 10),
-                 EDatabaseError);
+    EXPECT_FALSE(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
+                                  EditorOf<TCabForm>(), 10));
+    ASSERT_EQ(Dialogs_.Shown().size(), 1u); // the refusal is told
+    EXPECT_EQ(Dialogs_.Shown().front().Icon, QMessageBox::Critical);
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_FALSE(Udi->Active());
     EXPECT_EQ(Rows(QStringLiteral("where CAB_NO = 10 and CAB_CODE = 'C10'")), 1);
