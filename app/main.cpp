@@ -1,11 +1,19 @@
+#include "core/Dialect.h"
+#include "core/Main.h"
+#include "schema/InstallHooks.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
+    InitProcessTimeZone();
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("KV Karvelin"));
-    w.show();
+    QCoreApplication::setOrganizationName(QStringLiteral("KV Karvelin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Karvelin"));
+    InstallSchemaHooks();
+    TMainForm main;
+    main.show();
+    QTimer::singleShot(0, &main, &TMainForm::FormShow);
     return app.exec();
 }

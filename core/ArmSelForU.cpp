@@ -1,0 +1,61 @@
+#include "ArmSelForU.h"
+
+#include "BaseLib.h"
+#include "MainState.h"
+#include "Query.h"
+#include "QueryModel.h"
+#include "SharedQueries.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TArmSelForUForm::TArmSelForUForm(QWidget* parent)
+    : QDialog(parent), FQuery(std::make_unique<TQuery>(&RequireMainDatabase()))
+{
+    setObjectName(QStringLiteral("ArmSelForUForm"));
+    setWindowTitle(QStringLiteral("Выбор рабочего места"));
+    FQuery->SetSql(QStringLiteral("Select ARM_NAME, ARM_NO, OPE_NO From ARMS "
+                                  "inner join OPERATORS on OPE_ARM_NO = ARM_NO "
+                                  "Where OPE_USE_NO = :UserNo Order by ARM_NAME"));
+    FQuery->SetParam(QStringLiteral("UserNo"), MainState().UserNo);
+    FQuery->Open();
+
+    auto* layout = new QVBoxLayout(this);
+    ArmsG = new QTableView(this);
+    ArmsG->setObjectName(QStringLiteral("ArmsG"));
+    ArmsG->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ArmsG->setSelectionMode(QAbstractItemView::SingleSelection);
+    ArmsG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FModel = new TQueryModel(FQuery.get(), this);
+    FModel->SetColumnTitle(QStringLiteral("ARM_NAME"), QStringLiteral("Наименование"));
+    FModel->SetColumnTitle(QStringLiteral("ARM_NO"), QStringLiteral("ID"));
+    FModel->AttachView(ArmsG);
+    ArmsG->setColumnHidden(2, true);
+    ArmsG->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    layout->addWidget(ArmsG);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("О&тмена"), this);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    connect(ArmsG, &QTableView::doubleClicked, this, [this] { done(1); });
+    resize(420, 300);
+}
+
+TArmSelForUForm::~TArmSelForUForm() = default;
+
+double TArmSelForUForm::ChosenOpeNo()
+{
+    // OK without a current row chooses nothing.
+    if (!FQuery->Active() || FQuery->IsEmpty())
+        return 0;
+    return FQuery->FieldByName(QStringLiteral("OPE_NO")).AsFloat();
+}

@@ -1,0 +1,154 @@
+#include "DotParams.h"
+
+#include "Dialogs.h"
+#include "Messages.h"
+#include "ModalRunner.h"
+#include "Query.h"
+#include "QueryModel.h"
+#include "SharedQueries.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+TRtfFilePrinter& Printer()
+{
+    static TRtfFilePrinter printer;
+    return printer;
+}
+
+TDotPicker& Picker()
+{
+    static TDotPicker picker;
+    return picker;
+}
+
+QList<TRtfPrintRequest>& Prints()
+{
+    static QList<TRtfPrintRequest> prints;
+    return prints;
+}
+
+// Applies a DOCTEMPLETS row to the parameters; the orientation words are the messages given.
+bool FromRow(TQuery& q, TDotParams& params, const QString& templatesDir, int portraitMes, int landscapeMes)
+{
+    const QString file = q.FieldByName(QStringLiteral("DOT_FILENAME")).AsString();
+    if (file.isEmpty())
+        return false;
+    params.Key = q.FieldByName(QStringLiteral("DOT_NO")).AsFloat();
+    QString dir = templatesDir;
+    if (!dir.isEmpty() && !dir.endsWith(u'/') && !dir.endsWith(u'\\'))
+        dir += u'/';
+    params.Path = (dir + file).left(200);
+    params.Name = q.FieldByName(QStringLiteral("DOT_NAME")).AsString();
+    const QString paper = q.FieldByName(QStringLiteral("DOT_PAPSIZE")).AsString().trimmed();
+    if (paper == u"A3")
+        params.PaperCode = 8;
+    else if (paper == u"A4")
+        params.PaperCode = 9;
+    else if (paper == u"A5")
+        params.PaperCode = 11;
+    const QString orientation = q.FieldByName(QStringLiteral("DOT_ORIENTION")).AsString();
+    if (orientation == GetMes(portraitMes))
+        params.Orientation = 0;
+    else if (orientation == GetMes(landscapeMes))
+        params.Orientation = 1;
+    return true;
+}
+
+// The plain picker: every template with a file.
+double PlainPicker(TDotParams& params, const QString& templatesDir)
+{
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select DOT_NO, DOT_NAME, DOT_FILENAME, DOT_PAPSIZE, DOT_ORIENTION "
+                            "from DOCTEMPLETS where DOT_FILENAME is not null order by DOT_NAME"));
+    q.Open();
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("DotSelForm"));
+    dialog.setWindowTitle(QStringLiteral("Выбор шаблона"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* grid = new QTableView(&dialog);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* model = new TQueryModel(&q, &dialog);
+    model->SetColumnTitle(QStringLiteral("DOT_NAME"), QStringLiteral("Наименование"));
+    model->AttachView(grid);
+    grid->setColumnHidden(0, true);
+    layout->addWidget(grid);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("&OK"), &dialog);
+    auto* cancel = new QPushButton(QStringLiteral("О&тмена"), &dialog);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(1); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(2); });
+    QObject::connect(grid, &QTableView::doubleClicked, &dialog, [&dialog] { dialog.done(1); });
+    if (ShowModal(&dialog) != 1 || q.IsEmpty())
+        return 0;
+    return FromRow(q, params, templatesDir, 740, 741) ? params.Key : 0;
+}
+
+} // namespace
+
+bool GetDotParams(TDotParams& params, double key, const QString& templatesDir)
+{
+    params.Key = key;
+    if (key == 0)
+        return false;
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select DOT_NO, DOT_NAME, DOT_FILENAME, DOT_PAPSIZE, DOT_ORIENTION "
+                            "from DOCTEMPLETS where DOT_NO = :DotNo"));
+    q.SetParam(QStringLiteral("DotNo"), key);
+    q.Open();
+    return !q.Eof() && FromRow(q, params, templatesDir, 738, 739);
+}
+
+TRtfFilePrinter SetRtfFilePrinter(TRtfFilePrinter printer)
+{
+    TRtfFilePrinter previous = std::move(Printer());
+    Printer() = std::move(printer);
+    return previous;
+}
+
+void PrintRtfFile(const QString& fileName, int paperCode, int copies, int orientation)
+{
+    if (fileName.isEmpty()) {
+        ShowMessage(GetMes(742));
+        return;
+    }
+    const TRtfPrintRequest request{fileName, paperCode, copies, orientation};
+    Prints().append(request);
+    if (Printer())
+        Printer()(request);
+}
+
+const QList<TRtfPrintRequest>& LastRtfPrints()
+{
+    return Prints();
+}
+
+void ClearLastRtfPrints()
+{
+    Prints().clear();
+}
+
+TDotPicker SetDotPicker(TDotPicker picker)
+{
+    TDotPicker previous = std::move(Picker());
+    Picker() = std::move(picker);
+    return previous;
+}
+
+double SelectDot(TDotParams& params, const QString& templatesDir)
+{
+    if (Picker())
+        return Picker()(params);
+    return PlainPicker(params, templatesDir);
+}

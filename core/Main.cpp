@@ -1,0 +1,889 @@
+#include "Main.h"
+
+#include "ArmSelForU.h"
+#include "BaseLib.h"
+#include "ConnectionSettings.h"
+#include "Dialogs.h"
+#include "FormsRegistry.h"
+#include "IniFile.h"
+#include "LibData.h"
+#include "Login.h"
+#include "LoginData.h"
+#include "MainActions.h"
+#include "MainState.h"
+#include "Messages.h"
+#include "ModalRunner.h"
+#include "NewBase.h"
+#include "PreData.h"
+#include "PrintLib.h"
+#include "ProfileWords.h"
+#include "QuickPrint.h"
+#include "Query.h"
+#include "Rights.h"
+#include "SchemaHooks.h"
+#include "SharedQueries.h"
+#include "StandInForm.h"
+#include "UdiData.h"
+#include "UserRights.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+TMainForm* Instance = nullptr;
+
+const QString UpgradeFailedText = QStringLiteral(
+    "Обновление не выполнено или выполнено не полностью. Работа новой версии программы без "
+    "обновления невозможна. Для получения дополнительной информации обратитесь к разработчикам "
+    "системы");
+
+// Closing a registry window only minimises it; the workplace frees it.
+class TMinimiseOnClose : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && !static_cast<QWidget*>(watched)->property("KvFreeing").toBool()) {
+            event->ignore();
+            static_cast<QWidget*>(watched)->showMinimized();
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TMainForm* MainForm()
+{
+    return Instance;
+}
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLiteral("TALVERO_SQL"))
+{
+    Instance = this;
+    setObjectName(QStringLiteral("MainForm"));
+    AppTitle = QStringLiteral("KV-Karvelin");
+    TMainState& st = MainState();
+    st.ProgramDir = QCoreApplication::applicationDirPath();
+    OpenIniFile(QDir(st.ProgramDir).filePath(QStringLiteral("karvelin.ini")));
+    st.RequiredVersion = 463;
+    st.ProgramDate = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+    st.ActiveFormCode = MainFormSlot;
+    setWindowTitle(AppTitle);
+    SetDialogsParent(this);
+
+    MdiArea = new QMdiArea(this);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(MdiArea);
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        UpdateWindowActions();
+        if (!w)
+            return;
+        for (int slot = 0; slot < FormsRegistrySize; ++slot)
+            if (FormsRegistry().Window(slot) == w)
+                MainState().ActiveFormCode = slot;
+    });
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBars();
+    CreateStatusBar();
+    CreateNavigator();
+    ConnectActions();
+    SetNavigatorHooks({[this] { return NavigatorDock->isVisible(); },
+                       [this] { Action(QStringLiteral("ExplorerAction"))->setChecked(true); }});
+    FormsRegistry().OnWindowDestroyed = [this](int slot) {
+        if (QAction* a = Action(FormsRegistry().ActionName(slot)))
+            a->setVisible(false);
+        QMetaObject::invokeMethod(this, [this] { UpdateWindowActions(); }, Qt::QueuedConnection);
+    };
+    UpdateWindowActions();
+    resize(1064, 720);
+}
+
+TMainForm::~TMainForm()
+{
+    FormsRegistry().OnWindowDestroyed = nullptr;
+    FreeSharedModules();
+    SetMainDatabase(nullptr);
+    Database.Close();
+    SetDialogsParent(nullptr);
+    if (Instance == this)
+        Instance = nullptr;
+}
+
+QAction* TMainForm::Action(const QString& name) const
+{
+    const auto it = FActions.find(name);
+    return it == FActions.end() ? nullptr : it->second;
+}
+
+// --- building the window ---------------------------------------------------------------------------
+
+void TMainForm::CreateActions()
+{
+    for (const TMainActionDef& d : MainActionDefs()) {
+        auto* a = new QAction(QString::fromUtf8(d.Caption), this);
+        a->setObjectName(QLatin1String(d.Name));
+        const QString hint = QString::fromUtf8(d.Hint);
+        a->setToolTip(hint.isEmpty() ? QString::fromUtf8(d.Caption).remove(u'&') : hint);
+        a->setStatusTip(hint);
+        if (*d.Shortcut)
+            a->setShortcut(QKeySequence(QLatin1String(d.Shortcut)));
+        // Actions of registry windows show only while the open workplace grants them.
+        if (d.Slot >= 0)
+            a->setVisible(false);
+        FActions.emplace(QLatin1String(d.Name), a);
+    }
+    for (const char* name : {"ToolBar1Action", "ToolBar2Action", "ExplorerAction", "AlarmAction",
+                             "ShowMesAction"})
+        Action(QLatin1String(name))->setCheckable(true);
+    Action(QStringLiteral("ToolBar1Action"))->setChecked(true);
+    Action(QStringLiteral("OpenBaseAction"))->setEnabled(false);
+    Action(QStringLiteral("WhatNewAction"))->setEnabled(false);
+}
+
+void TMainForm::CreateMenus()
+{
+    for (const TMenuDef& m : MainMenuDefs()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.Title));
+        QMenu* target = menu;
+        for (const char* item : m.Items) {
+            const QString text = QString::fromUtf8(item);
+            if (text == u"-") {
+                target->addSeparator();
+            } else if (text.startsWith(u'>')) {
+                QAction* holder = Action(text.mid(1));
+                target = menu->addMenu(holder ? holder->text() : text.mid(1));
+                target->setObjectName(text.mid(1));
+            } else if (text == u"<") {
+                target = menu;
+            } else {
+                // "Name=Caption": the item shows another caption than the action.
+                const QString name = text.section(u'=', 0, 0);
+                QAction* a = Action(name);
+                if (!a)
+                    continue;
+                if (text.contains(u'=')) {
+                    auto* alias = new QAction(text.section(u'=', 1), this);
+                    connect(alias, &QAction::triggered, a, &QAction::trigger);
+                    connect(a, &QAction::changed, alias, [a, alias] {
+                        alias->setVisible(a->isVisible());
+                        alias->setEnabled(a->isEnabled());
+                    });
+                    alias->setVisible(a->isVisible());
+                    alias->setEnabled(a->isEnabled());
+                    target->addAction(alias);
+                } else {
+                    target->addAction(a);
+                }
+            }
+        }
+    }
+}
+
+void TMainForm::CreateToolBars()
+{
+    const auto fill = [this](QToolBar* bar, const std::vector<const char*>& items) {
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        for (const char* item : items) {
+            if (QString::fromLatin1(item) == u"-")
+                bar->addSeparator();
+            else if (QAction* a = Action(QLatin1String(item)))
+                bar->addAction(a);
+        }
+    };
+    ToolBar1 = addToolBar(QStringLiteral("Панель инструментов 1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    fill(ToolBar1, ToolBar1Items());
+    addToolBarBreak();
+    ToolBar2 = addToolBar(QStringLiteral("Панель инструментов 2"));
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    fill(ToolBar2, ToolBar2Items());
+    ToolBar2->hide();
+}
+
+void TMainForm::CreateStatusBar()
+{
+    VerP = new QLabel(this);
+    VerP->setObjectName(QStringLiteral("VerP"));
+    VerP->setText(QStringLiteral("KV Karvelin, версия 9.") + QString::number(MainState().RequiredVersion));
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusBarP = new QLabel(this);
+    StatusBarP->setObjectName(QStringLiteral("StatusBar"));
+    InfoP = new QLabel(this);
+    InfoP->setObjectName(QStringLiteral("InfoP"));
+    statusBar()->addWidget(VerP);
+    statusBar()->addWidget(StatusLine, 1);
+    statusBar()->addWidget(StatusBarP, 1);
+    statusBar()->addWidget(InfoP);
+}
+
+void TMainForm::CreateNavigator()
+{
+    NavigatorDock = new QDockWidget(QStringLiteral("Навигатор"), this);
+    NavigatorDock->setObjectName(QStringLiteral("NavigatorDock"));
+    NavigatorPC = new QTabWidget(NavigatorDock);
+    NavigatorPC->setObjectName(QStringLiteral("NavigatorPC"));
+    for (const QString& title : {QStringLiteral("Структура"), QStringLiteral("Проекты"),
+                                 QStringLiteral("Печать")}) {
+        auto* page = new QWidget(NavigatorPC);
+        page->setObjectName(title);
+        new QVBoxLayout(page);
+        NavigatorPC->addTab(page, title);
+    }
+    auto* structure = NavigatorPC->widget(0);
+    auto* byDiv = new QCheckBox(QStringLiteral("По подразделению"), structure);
+    byDiv->setObjectName(QStringLiteral("ByDivCB"));
+    structure->layout()->addWidget(byDiv);
+    static_cast<QVBoxLayout*>(structure->layout())->addStretch();
+    auto* printPage = NavigatorPC->widget(2);
+    QuickPrint = new TQuickPrintPanel(printPage);
+    printPage->layout()->addWidget(QuickPrint);
+    QuickPrint->SetPrintContext = [this] { SetPrintContext(); };
+    QuickPrint->TemplatesDir = [this] { return FPreDM ? FPreDM->TemplatesDir : QString(); };
+    auto* projects = NavigatorPC->widget(1);
+    auto* byProject = new QCheckBox(QStringLiteral("По проекту"), projects);
+    byProject->setObjectName(QStringLiteral("ByProjectCB"));
+    projects->layout()->addWidget(byProject);
+    static_cast<QVBoxLayout*>(projects->layout())->addStretch();
+    NavigatorDock->setWidget(NavigatorPC);
+    addDockWidget(Qt::LeftDockWidgetArea, NavigatorDock);
+    NavigatorDock->hide();
+}
+
+void TMainForm::ConnectActions()
+{
+    for (const TMainActionDef& d : MainActionDefs()) {
+        QAction* a = Action(QLatin1String(d.Name));
+        if (d.Slot < 0)
+            continue;
+        const int slot = d.Slot;
+        const int after = d.ActiveCodeAfter;
+        if (slot == ClientsSlot) {
+            // The persistent clients window is never created here; without it nothing happens.
+            connect(a, &QAction::triggered, this, [this] {
+                if (QWidget* w = FormsRegistry().Window(ClientsSlot)) {
+                    w->showMaximized();
+                    MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w));
+                }
+            });
+            continue;
+        }
+        if (d.Open == TMainActionDef::TOpen::Modal) {
+            connect(a, &QAction::triggered, this, [this, slot] {
+                QDialog dialog(this);
+                dialog.setWindowTitle(FormsRegistry().Title(slot));
+                auto* layout = new QVBoxLayout(&dialog);
+                QWidget* content = WindowFactory(slot) ? WindowFactory(slot)(&dialog)
+                                                       : new TStandInForm(FormsRegistry().Title(slot), &dialog);
+                layout->addWidget(content);
+                ShowModal(&dialog);
+            });
+            continue;
+        }
+        const bool maximised = d.Open == TMainActionDef::TOpen::Mdi;
+        connect(a, &QAction::triggered, this, [this, slot, maximised, after] {
+            OpenSlotWindow(slot, maximised);
+            if (after >= 0)
+                MainState().ActiveFormCode = after;
+        });
+    }
+
+    const auto on = [this](const char* name, auto handler) {
+        connect(Action(QLatin1String(name)), &QAction::triggered, this, handler);
+    };
+    on("FileExitAction", [this] { FileExit(); });
+    on("OpenBaseAction", [this] { OpenBase(); });
+    on("OpenArmAction", [this] { OpenArm(); });
+    on("AboutItemAction", [this] { ShowAbout(); });
+    on("CascadeAction", [this] { MdiArea->cascadeSubWindows(); });
+    on("TileVerAction", [this] { MdiArea->tileSubWindows(); });
+    on("TileHorAction", [this] { MdiArea->tileSubWindows(); });
+    on("MinimizeAllAction", [this] {
+        const auto windows = MdiArea->subWindowList();
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+            (*it)->showMinimized();
+    });
+    connect(Action(QStringLiteral("ToolBar1Action")), &QAction::toggled, ToolBar1, &QToolBar::setVisible);
+    connect(Action(QStringLiteral("ToolBar2Action")), &QAction::toggled, ToolBar2, &QToolBar::setVisible);
+    connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, NavigatorDock, &QDockWidget::setVisible);
+    on("Action1", [this] { resize(1064, 894); });
+    on("RollBackAction", [this] {
+        if (Database.Connected() && Database.InTransaction())
+            Database.Rollback();
+    });
+    for (const char* help : {"HelpContentsAction", "HelpSearchAction", "HelpHowToUseAction"})
+        on(help, [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
+    for (const char* later : {"PreAction", "OptAction", "PrintSetupAction", "SparkAction",
+                              "ToolsSetupAction", "TmgAction", "FlexEditorAction", "SaveBaseAction",
+                              "ClearBAction", "ClearBaseAction", "ImpTimerOnAction",
+                              "ImpTimerOffAction", "ImpAllAction"}) {
+        QAction* a = Action(QLatin1String(later));
+        on(later, [a] {
+            if (a->property("KvHandled").toBool())
+                return;
+            ShowMessage(QStringLiteral("Функция «%1» в этой версии программы еще не доступна.")
+                            .arg(a->text().remove(u'&')));
+        });
+    }
+}
+
+void TMainForm::UpdateWindowActions()
+{
+    const bool any = !MdiArea->subWindowList().isEmpty();
+    for (const char* name : {"CascadeAction", "TileVerAction", "TileHorAction", "MinimizeAllAction"})
+        Action(QLatin1String(name))->setEnabled(any);
+}
+
+// --- opening windows --------------------------------------------------------------------------------
+
+QWidget* TMainForm::OpenSlotWindow(int slot, bool maximised)
+{
+    TFormsRegistry& reg = FormsRegistry();
+    QWidget* existing = reg.Window(slot);
+    if (!existing) {
+        QWidget* content = WindowFactory(slot) ? WindowFactory(slot)(this)
+                                               : new TStandInForm(reg.Title(slot), this);
+        QMdiSubWindow* sub = MdiArea->addSubWindow(content);
+        sub->setWindowTitle(content->windowTitle().isEmpty() ? reg.Title(slot) : content->windowTitle());
+        sub->installEventFilter(new TMinimiseOnClose(sub));
+        reg.AttachWindow(slot, sub);
+        existing = sub;
+    }
+    if (maximised)
+        existing->showMaximized();
+    else
+        existing->showNormal();
+    MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(existing));
+    UpdateWindowActions();
+    return existing;
+}
+
+// --- workplaces ------------------------------------------------------------------------------------
+
+void TMainForm::CloseWorkplaceForms()
+{
+    TFormsRegistry& reg = FormsRegistry();
+    for (int slot = 0; slot < FormsRegistrySize; ++slot) {
+        reg.SetGranted(slot, false);
+        if (QAction* a = Action(reg.ActionName(slot)))
+            a->setVisible(false);
+        if (reg.Created(slot) && slot != ObjectsSlot && slot != MainFormSlot) {
+            if (QWidget* w = reg.Window(slot)) {
+                w->setProperty("KvFreeing", true);
+                delete w;
+            }
+        }
+        reg.SetCreated(slot, false);
+    }
+    reg.SetGranted(MainFormSlot, true);
+    reg.SetCreated(MainFormSlot, true);
+    UpdateWindowActions();
+}
+
+void TMainForm::OpenWorkplaceForms(double opeNo)
+{
+    TFormsRegistry& reg = FormsRegistry();
+    TQuery q(&Database);
+    q.SetSql(QStringLiteral("select ARM_NO, ARM_NAME, FORM_NAME from OPERATORS "
+                            "inner join ARMS on OPE_ARM_NO = ARM_NO "
+                            "inner join ARMFORMS on ARF_ARM_NO = ARM_NO "
+                            "inner join FORMS on ARF_FORM_NO = FORM_NO "
+                            "where OPE_NO = :OpeNo order by ARF_NO"));
+    q.SetParam(QStringLiteral("OpeNo"), opeNo);
+    q.Open();
+    if (!q.Eof()) {
+        TMainState& st = MainState();
+        st.ArmNo = q.FieldByName(QStringLiteral("ARM_NO")).AsFloat();
+        st.ArmName = q.FieldByName(QStringLiteral("ARM_NAME")).AsString();
+        setWindowTitle(AppTitle + QStringLiteral(" : ") + st.ArmName);
+        reg.ClearFlags();
+        for (; !q.Eof(); q.Next()) {
+            const int slot = reg.FindByName(q.FieldByName(QStringLiteral("FORM_NAME")).AsString());
+            if (slot >= 0)
+                reg.SetGranted(slot, true);
+        }
+        reg.SetGranted(ServicesPickerSlot, true);
+        reg.SetGranted(MainFormSlot, true);
+        reg.SetCreated(MainFormSlot, true);
+        for (int slot = 0; slot < FormsRegistrySize; ++slot) {
+            if (!reg.Granted(slot))
+                continue;
+            if (QAction* a = Action(reg.ActionName(slot)))
+                a->setVisible(true);
+            if (slot == ServicesPickerSlot)
+                reg.SetCreated(slot, false);
+            if (slot == ClientsSlot) {
+                // The persistent clients window, created with the workplace, shown minimised
+                // until its action or the first window of the profile brings it up.
+                OpenSlotWindow(ClientsSlot, true);
+            }
+        }
+    }
+    q.Close();
+    const bool showNav = FPreDM && FPreDM->TabOptQuery().Active() && !FPreDM->TabOptQuery().IsEmpty()
+        && FPreDM->TabOptQuery().FieldByName(QStringLiteral("OPT_SHOW_NAV")).AsInteger() == 1;
+    NavigatorDock->setVisible(showNav);
+    Action(QStringLiteral("ExplorerAction"))->setChecked(showNav);
+}
+
+bool TMainForm::OpenWorkplace(double opeNo)
+{
+    CloseWorkplaceForms();
+    if (FPreDM) {
+        FPreDM->LoadPre();
+        FPreDM->LoadOpt();
+        // Files opened in the desktop's applications must lie in the program's folders.
+        SetShellFolders({FPreDM->DocsDir, FPreDM->TemplatesDir, FPreDM->PicturesDir,
+                         FPreDM->FlexDir, MainState().ProgramDir});
+    }
+    if (ProfileCode.isEmpty())
+        AskYesNo(QStringLiteral("Профиль пользователя не задан. Пожалуйста, задайте свой профиль в "
+                                "частных настройках пользователя."));
+    AppTitle = ProfileCode == u"KARVSTAFF" ? QStringLiteral("KV-Karvelin HRM") : QStringLiteral("KV-Karvelin");
+    setWindowTitle(AppTitle);
+    if (opeNo == 0)
+        return false;
+    OpenWorkplaceForms(opeNo);
+    LoadUserRights(MainState().UserNo);
+    return true;
+}
+
+void TMainForm::OpenArm()
+{
+    if (!MainState().LoggedIn)
+        return;
+    SaveState();
+    TArmSelForUForm picker(this);
+    if (ShowModal(&picker) != 1)
+        return;
+    const double opeNo = picker.ChosenOpeNo();
+    if (opeNo == 0)
+        return;
+    MainState().OpeNo = opeNo;
+    OpenWorkplace(opeNo);
+    InitAfterLogin();
+    SetProfileCaptions();
+}
+
+void TMainForm::ApplyRights()
+{
+    if (QCheckBox* byDiv = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB")))
+        byDiv->setEnabled(HasUserFunction(100022));
+    Action(QStringLiteral("OpenBaseAction"))->setEnabled(HasUserFunction(100052));
+    Action(QStringLiteral("PreAction"))->setEnabled(HasUserFunction(100071));
+    Action(QStringLiteral("OptAction"))->setEnabled(HasUserFunction(100072));
+    Action(QStringLiteral("MonitorAction"))->setEnabled(MainState().LoggedIn && IsAdmin);
+    if (FPreDM)
+        FPreDM->ImportTimer.Enabled = HasUserFunction(TPreDM::ImportRight);
+}
+
+// --- after login -------------------------------------------------------------------------------------
+
+void TMainForm::SetPrintContext()
+{
+    ::SetPrintContext(MainState().ActiveFormCode);
+}
+
+void TMainForm::InitAfterLogin()
+{
+    if (FPreDM)
+        QuickPrint->Load(*FPreDM);
+    QString baseName;
+    if (FPreDM && FPreDM->TabPreQuery().Active() && !FPreDM->TabPreQuery().IsEmpty()) {
+        baseName = FPreDM->TabPreQuery().FieldByName(QStringLiteral("PRE_BASE_NAME")).AsString();
+        const int period = FPreDM->TabPreQuery().FieldByName(QStringLiteral("PRE_IMP_PERIOD")).AsInteger();
+        if (period != 0)
+            FPreDM->ImportTimer.IntervalMs = period * 1000;
+    }
+    StatusBarP->setText(QStringLiteral(" База данных: ") + MainState().ServerUserName
+                        + QStringLiteral(" - ") + baseName);
+
+    // The first window of the profile, when the workplace grants it.
+    const auto open = [this](const char* name) {
+        const TMainActionDef* d = FindMainActionDef(QLatin1String(name));
+        if (d && FormsRegistry().Granted(d->Slot))
+            Action(QLatin1String(name))->trigger();
+    };
+    if (ProfileCode == u"KARVSALE")
+        open("OrgsAction");
+    else if (ProfileCode == u"KARVWARE")
+        open("OsfsAction");
+    else
+        open("PatsAction");
+    if (ProfileCode == u"KARVSTAFF") {
+        open("LabsAction");
+        NavigatorPC->setCurrentIndex(1);
+        if (auto* byProject = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByProjectCB")))
+            byProject->setChecked(true);
+    }
+}
+
+void TMainForm::SetProfileCaptions()
+{
+    const std::optional<TProfileWords> words = ProfileWords(ProfileCode);
+    if (!words)
+        return;
+    for (const auto& [name, caption] : words->Captions)
+        if (QAction* a = Action(name))
+            a->setText(caption);
+    for (const auto& [name, hint] : words->Hints)
+        if (QAction* a = Action(name)) {
+            a->setToolTip(hint);
+            a->setStatusTip(hint);
+        }
+    const auto setButton = [this](const char* action, const std::optional<bool>& visible) {
+        if (!visible)
+            return;
+        if (QWidget* button = ToolBar1->widgetForAction(Action(QLatin1String(action))))
+            button->setProperty("KvProfileHidden", !*visible);
+        if (QAction* a = Action(QLatin1String(action)))
+            a->setProperty("KvProfileButton", *visible);
+    };
+    setButton("DotsAction", words->DotsButtonVisible);
+    setButton("OsfsAction", words->OsfsButtonVisible);
+    if (words->ClearByDivision)
+        if (auto* byDiv = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB")))
+            byDiv->setChecked(false);
+    if (words->TickByProject)
+        if (auto* byProject = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByProjectCB")))
+            byProject->setChecked(true);
+    for (int i = 0; i < NavigatorPC->count(); ++i)
+        if (NavigatorPC->tabText(i) == words->NavigatorPage)
+            NavigatorPC->setCurrentIndex(i);
+}
+
+// --- shared modules ----------------------------------------------------------------------------------
+
+void TMainForm::FreeSharedModules()
+{
+    // The clients window goes with the module that owns it.
+    if (QWidget* clients = FormsRegistry().Window(ClientsSlot)) {
+        clients->setProperty("KvFreeing", true);
+        delete clients;
+    }
+    SetPreDM(nullptr);
+    SetUdiDM(nullptr);
+    SetLoginDM(nullptr);
+    SetLibDM(nullptr);
+    FLoginDM.reset();
+    FLibDM.reset();
+    FBaseDM.reset();
+    FUdiDM.reset();
+    FLocDM.reset();
+    FArmsDM.reset();
+    FUsersDM.reset();
+    FAppCreateDM.reset();
+    FPreDM.reset();
+}
+
+void TMainForm::CreateSharedModules()
+{
+    const auto shell = [](const char* name) {
+        auto o = std::make_unique<QObject>();
+        o->setObjectName(QLatin1String(name));
+        return o;
+    };
+    FLoginDM = std::make_unique<TLoginDM>(&Database);
+    SetLoginDM(FLoginDM.get());
+    FLibDM = std::make_unique<TLibDM>(&Database);
+    SetLibDM(FLibDM.get());
+    FBaseDM = shell("BaseDM");
+    FUdiDM = std::make_unique<TUdiDM>(&Database, &IniFile());
+    SetUdiDM(FUdiDM.get());
+    FLocDM = shell("LocDM");
+    FArmsDM = shell("ArmsDM");
+    FUsersDM = shell("UsersDM");
+    FAppCreateDM = shell("AppCreateDM");
+    TPreLinks links;
+    links.ResolveAlias = [](const QString& alias) {
+        return ResolveAlias(alias, MainState().ServerUserName, QString());
+    };
+    links.HasRight = [](int n) { return HasUserFunction(n); };
+    FPreDM = std::make_unique<TPreDM>(&Database, links);
+    SetPreDM(FPreDM.get());
+}
+
+// --- login loop --------------------------------------------------------------------------------------
+
+bool TMainForm::CreateEmbeddedDatabase(const TConnectionParams& params)
+{
+    if (!SchemaHooks().Create) {
+        ShowError(QStringLiteral("Создание базы данных в этой сборке программы недоступно."));
+        return false;
+    }
+    TNewBaseForm form(AdminName(), params.FileName, this);
+    if (ShowModal(&form) != 1)
+        return false;
+    QDir().mkpath(QFileInfo(params.FileName).absolutePath());
+    TDatabase db(QStringLiteral("KV_NEW_BASE"));
+    try {
+        db.Open(params);
+        QProgressDialog progress(QStringLiteral("Создание базы данных..."), QString(), 0, 100, this);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        SchemaHooks().Create(db, AdminName(), form.Password(),
+                             [&progress](int done, int total, const QString& step) {
+                                 progress.setMaximum(total);
+                                 progress.setValue(done);
+                                 progress.setLabelText(step);
+                                 QCoreApplication::processEvents();
+                             });
+        db.Close();
+    } catch (const EDatabaseError& e) {
+        db.Close();
+        QFile::remove(params.FileName);
+        QFile::remove(params.FileName + QStringLiteral("-wal"));
+        QFile::remove(params.FileName + QStringLiteral("-shm"));
+        ShowError(QStringLiteral("База данных не создана: ") + e.Message);
+        return false;
+    }
+    MainState().UserName = AdminName();
+    return true;
+}
+
+bool TMainForm::ConnectBase()
+{
+    SetMainDatabase(nullptr);
+    Database.Close();
+    TMainState& st = MainState();
+    const std::optional<TConnectionParams> params =
+        ResolveAlias(st.ServerAliasName, st.ServerUserName, st.ServerPassword);
+    if (!params) {
+        ShowError(QStringLiteral("Псевдоним базы данных «%1» не описан.").arg(st.ServerAliasName));
+        return false;
+    }
+    if (params->Engine == TEngine::SQLite && !QFileInfo::exists(params->FileName)
+        && !CreateEmbeddedDatabase(*params))
+        return false;
+    try {
+        Database.Open(*params);
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
+        return false;
+    }
+    SetMainDatabase(&Database);
+    return true;
+}
+
+bool TMainForm::CheckBaseVersion()
+{
+    if (!Database.TableExists(QStringLiteral("PREFERENCES"))) {
+        ShowError(QStringLiteral("База данных не содержит таблиц системы."));
+        return false;
+    }
+    TQuery cols(&Database);
+    cols.SetSql(QStringLiteral("select * from PREFERENCES where 1 = 0"));
+    cols.Open();
+    if (!cols.HasField(QStringLiteral("PRE_VERSION"))) {
+        cols.Close();
+        ExecSqlText(QStringLiteral("alter table PREFERENCES add PRE_VERSION INTEGER"));
+        ExecSqlText(QStringLiteral("update PREFERENCES set PRE_VERSION = 100"));
+        ShowMessage(QStringLiteral("The database is ready for upgrade"));
+    }
+    const int version =
+        SelectInt(QStringLiteral("select PRE_VERSION from PREFERENCES where PRE_NO = 100"));
+    if (version < MainState().RequiredVersion) {
+        // The upgrade window raises older databases step by step; this build has none, so an
+        // older database cannot be worked with.
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::EnsureCalendar()
+{
+    if (SchemaHooks().EnsureCalendar && SchemaHooks().CalendarHorizon)
+        SchemaHooks().EnsureCalendar(Database, SchemaHooks().CalendarHorizon(QDate::currentDate()));
+}
+
+void TMainForm::FormShow()
+{
+    if (FInLoginLoop)
+        return;
+    FInLoginLoop = true;
+    TMainState& st = MainState();
+    const TConnectionSettings settings = ReadConnectionSettings();
+    st.ServerAliasName = settings.ServerAliasName;
+    st.ServerUserName = settings.ServerUserName;
+    st.ServerName = settings.ServerName;
+    st.ServerPassword.clear();
+    if (!st.LoggedIn)
+        st.UserName = settings.UserName;
+    st.LoggedIn = false;
+
+    // First start on the embedded database: create it before asking who logs in.
+    if (const auto params = ResolveAlias(st.ServerAliasName, st.ServerUserName, QString());
+        params && params->Engine == TEngine::SQLite && !QFileInfo::exists(params->FileName)) {
+        if (!CreateEmbeddedDatabase(*params)) {
+            FInLoginLoop = false;
+            close();
+            return;
+        }
+    }
+
+    bool closing = false;
+    for (;;) {
+        TLoginForm login(this);
+        if (ShowModal(&login) != 1) {
+            closing = true; // Cancel ends the program
+            break;
+        }
+        const QString userName = login.UserNameE->text();
+        const QString password = login.UserPasswordE->text();
+        try {
+            FreeSharedModules();
+            ClearUserRights();
+            if (!ConnectBase())
+                continue; // the error was shown; the dialog comes again
+            if (!CheckBaseVersion()) {
+                Dialogs().Message(UpgradeFailedText, QMessageBox::Information);
+                closing = true;
+                break;
+            }
+            FormsRegistry().Fill();
+            CreateSharedModules();
+            if (!FLoginDM->CheckUser(userName, password)) {
+                ShowMessage(QStringLiteral("Нет доступа."));
+                continue;
+            }
+            st.LoggedIn = true;
+            StatusUserText = GetMes(101) + st.UserName + QStringLiteral(" / ") + st.UserCliName
+                + QStringLiteral("  ");
+            StatusLine->setText(StatusUserText);
+            IsAdmin = IsAdminName(st.UserName);
+            EnsureCalendar();
+            FPreDM->SetUserDirs();
+            for (QMdiSubWindow* w : MdiArea->subWindowList())
+                w->showMinimized();
+            // The last workplace opens only when it is one of this user's.
+            const bool own = st.OpeNo != 0
+                && SelectInt(QStringLiteral("select count(*) from OPERATORS "
+                                            "where OPE_NO = :OpeNo and OPE_USE_NO = :UseNo"),
+                             {{QStringLiteral("OpeNo"), st.OpeNo},
+                              {QStringLiteral("UseNo"), st.UserNo}})
+                    > 0;
+            if (!own)
+                st.OpeNo = 0;
+            const bool opened = OpenWorkplace(st.OpeNo);
+            InitAfterLogin();
+            SetProfileCaptions();
+            if (!opened)
+                QMetaObject::invokeMethod(this, [this] { OpenArm(); }, Qt::QueuedConnection);
+            break;
+        } catch (const EDatabaseError& e) {
+            st.LoggedIn = false;
+            ShowError(e.Message);
+        }
+    }
+    FInLoginLoop = false;
+    ApplyRights();
+    if (closing) {
+        st.LoggedIn = false;
+        close();
+    }
+}
+
+void TMainForm::SaveState()
+{
+    if (!MainState().LoggedIn)
+        return;
+    TConnectionSettings s;
+    s.ServerAliasName = MainState().ServerAliasName;
+    s.ServerUserName = MainState().ServerUserName;
+    s.ServerName = MainState().ServerName;
+    s.UserName = MainState().UserName;
+    if (FPreDM)
+        QuickPrint->Save(*FPreDM, MainState().UserNo);
+    SaveConnectionSettings(s);
+    if (FLoginDM)
+        FLoginDM->SaveLastOpe();
+}
+
+void TMainForm::FileExit()
+{
+    if (AskYesNo(QStringLiteral("Вы хотите выйти из программы?")))
+        close();
+}
+
+void TMainForm::OpenBase()
+{
+    if (!AskYesNo(QStringLiteral("Вы хотите закрыть текущую базу?")))
+        return;
+    try {
+        SaveState();
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
+    }
+    FormShow();
+}
+
+void TMainForm::ShowAbout()
+{
+    QDialog about(this);
+    about.setObjectName(QStringLiteral("AboutForm"));
+    about.setWindowTitle(QStringLiteral("О системе KV Karvelin"));
+    auto* layout = new QVBoxLayout(&about);
+    layout->addWidget(new QLabel(QStringLiteral("Система комплексной автоматизации KV Karvelin"), &about));
+    auto* version = new QLabel(QStringLiteral("Версия 8.") + QString::number(MainState().RequiredVersion), &about);
+    version->setObjectName(QStringLiteral("Version"));
+    layout->addWidget(version);
+    auto* date = new QLabel(QStringLiteral("Дата выпуска: ")
+                                + QLocale(QLocale::Russian).toString(MainState().ProgramDate, QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                            &about);
+    date->setObjectName(QStringLiteral("DateL"));
+    layout->addWidget(date);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &about);
+    connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
+    layout->addWidget(ok);
+    ShowModal(&about);
+}
+
+// --- events ------------------------------------------------------------------------------------------
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FShown = true;
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FInLoginLoop)
+        ApplyRights();
+    QMainWindow::changeEvent(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (MainState().LoggedIn) {
+        try {
+            SaveState();
+        } catch (const EDatabaseError& e) {
+            ShowError(e.Message);
+        }
+        CloseWorkplaceForms();
+    }
+    event->accept();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QTabWidget;
+class QToolBar;
+class TLibDM;
+class TLoginDM;
+class TQuickPrintPanel;
+class TPreDM;
+class TUdiDM;
+
+// The program's MDI main window: the one connection to the main database, the login loop, the
+// shared data modules, the workplace with its actions and rights, and the orderly end.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TDatabase Database; // "TALVERO_SQL"
+
+    QMdiArea* MdiArea;
+    QLabel* VerP;
+    QLabel* StatusLine;
+    QLabel* StatusBarP; // the "StatusBar" panel: the database
+    QLabel* InfoP;
+    QToolBar* ToolBar1;
+    QToolBar* ToolBar2;
+    QDockWidget* NavigatorDock;
+    QTabWidget* NavigatorPC; // pages "Структура", "Проекты", "Печать"
+    TQuickPrintPanel* QuickPrint; // on the "Печать" page
+
+    QAction* Action(const QString& name) const;
+
+    // --- start-up and login -------------------------------------------------------------------
+    // The login loop; runs once the window is first shown, and again by "Открыть базу...".
+    void FormShow();
+    bool ConnectBase();
+    bool CheckBaseVersion();
+    void SaveState();
+    // First start on the embedded database: asks for the administrator's password (twice) and
+    // creates the database. False when the user cancels or the creation fails.
+    bool CreateEmbeddedDatabase(const TConnectionParams& params);
+    bool LoginLoopRunning() const { return FInLoginLoop; }
+
+    // --- workplaces and rights -----------------------------------------------------------------
+    bool OpenWorkplace(double opeNo);
+    void OpenWorkplaceForms(double opeNo);
+    void CloseWorkplaceForms();
+    void ApplyRights();
+    void OpenArm();
+
+    // --- actions -------------------------------------------------------------------------------
+    // The open rule of list windows: created once (owned by the main window), maximised, shown.
+    QWidget* OpenSlotWindow(int slot, bool maximised = true);
+    void InitAfterLogin();
+    void SetProfileCaptions();
+    // Fills the template context from the active list window.
+    void SetPrintContext();
+
+    // The shared modules, alive from a successful connection to the next attempt.
+    TLoginDM* LoginModule() const { return FLoginDM.get(); }
+    TUdiDM* UdiModule() const { return FUdiDM.get(); }
+    TPreDM* PreModule() const { return FPreDM.get(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateStatusBar();
+    void CreateNavigator();
+    void ConnectActions();
+    void FreeSharedModules();
+    void CreateSharedModules();
+    void UpdateWindowActions();
+    void FileExit();
+    void OpenBase();
+    void ShowAbout();
+    void EnsureCalendar();
+
+    std::map<QString, QAction*> FActions;
+    std::unique_ptr<TLoginDM> FLoginDM;
+    std::unique_ptr<TLibDM> FLibDM;
+    std::unique_ptr<QObject> FBaseDM;
+    std::unique_ptr<TUdiDM> FUdiDM;
+    std::unique_ptr<QObject> FLocDM;
+    std::unique_ptr<QObject> FArmsDM;
+    std::unique_ptr<QObject> FUsersDM;
+    std::unique_ptr<QObject> FAppCreateDM; // owns the persistent clients window
+    std::unique_ptr<TPreDM> FPreDM;
+    bool FShown = false;
+    bool FInLoginLoop = false;
+};
+
+TMainForm* MainForm();

@@ -1,0 +1,26 @@
+#include "Rights.h"
+
+#include "Query.h"
+#include "SharedQueries.h"
+#include "UserRights.h"
+
+#include <QSet>
+
+void LoadUserRights(double userNo)
+{
+    QSet<int> rights;
+    if (TDatabase* db = MainDatabase()) {
+        TQuery funs(db);
+        funs.SetSql(QStringLiteral("select USF_FUN_NO from USEFUNS where USF_USE_NO = :UserNo"));
+        funs.SetParam(QStringLiteral("UserNo"), userNo);
+        funs.Open();
+        for (; !funs.Eof(); funs.Next())
+            rights.insert(funs.Fields(0).AsInteger());
+    }
+    SetUserFunctionChecker([rights](int n) { return rights.contains(n); });
+}
+
+void ClearUserRights()
+{
+    SetUserFunctionChecker(nullptr);
+}

@@ -1,0 +1,508 @@
+// Start-up and login, headless through the dialogs service and the modal runner: a real database
+// of the current schema on each engine, the login dialog answered by scripts.
+#include "TestDb.h"
+#include "TestUi.h"
+#include "core/BaseLib.h"
+#include "core/ConnectionSettings.h"
+#include "core/Dialogs.h"
+#include "core/FormsRegistry.h"
+#include "core/IniFile.h"
+#include "core/Login.h"
+#include "core/LoginData.h"
+#include "core/Main.h"
+#include "core/MainState.h"
+#include "core/ModalRunner.h"
+#include "core/PasswordHash.h"
+#include "core/ProfileWords.h"
+#include "core/QuickPrint.h"
+#include "core/LibData.h"
+#include "core/DotParams.h"
+#include "core/PreData.h"
+#include "core/Query.h"
+#include "core/SharedQueries.h"
+#include "core/UserRights.h"
+#include "schema/CreateDatabase.h"
+#include "schema/InstallHooks.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace {
+
+const QString AdminPassword = QStringLiteral("Пароль-1");
+
+QSettings UserSettings()
+{
+    return QSettings(QStringLiteral("KV Karvelin"), QStringLiteral("Karvelin"));
+}
+
+// Answers the login dialog.
+TScriptedModalRunner::TScript Login(const QString& user, const QString& password,
+                                    const QString& alias = QStringLiteral("TESTBASE"))
+{
+    return [=](QDialog* d) {
+        auto* form = qobject_cast<TLoginForm*>(d);
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return 2;
+        form->ServerAliasNameE->setEditText(alias);
+        form->ServerUserNameE->setText(qEnvironmentVariable("KV_TEST_DB_USER"));
+        form->ServerPasswordE->setText(qEnvironmentVariable("KV_TEST_DB_PASSWORD"));
+        form->UserNameE->setText(user);
+        form->UserPasswordE->setText(password);
+        form->OKBtnClick();
+        return 0;
+    };
+}
+
+class MainFormTest : public TDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        InstallSchemaHooks();
+        TLoginDM::SetFailureDelayUnit(0);
+        TCreateDatabaseOptions options;
+        options.AdminPassword = AdminPassword;
+        CreateDatabase(*Db(), options);
+
+        // The alias TESTBASE names this test's database.
+        const TConnectionParams& p = TestDb().Params();
+        QSettings reg = UserSettings();
+        reg.clear();
+        reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
+        if (p.Engine == TEngine::SQLite) {
+            reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), QStringLiteral("SQLITE"));
+            reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
+        } else {
+            reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), QStringLiteral("POSTGRESQL"));
+            reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
+            reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
+            reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
+            reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
+        }
+        reg.sync();
+        qputenv("KV_TEST_DB_USER", p.UserName.toUtf8());
+        qputenv("KV_TEST_DB_PASSWORD", p.Password.toUtf8());
+        MainState() = TMainState();
+        Main = std::make_unique<TMainForm>();
+    }
+    void TearDown() override
+    {
+        Main.reset();
+        SetMainDatabase(nullptr);
+        MainState() = TMainState();
+        TDbTest::TearDown();
+    }
+
+    bool Visible(const char* action) { return Main->Action(QLatin1String(action))->isVisible(); }
+    bool Enabled(const char* action) { return Main->Action(QLatin1String(action))->isEnabled(); }
+
+    std::unique_ptr<TMainForm> Main;
+    TScriptedModalRunner Runner;
+    TScriptedDialogs Dialogs_;
+};
+
+TEST_P(MainFormTest, AdministratorLogsInToHisWorkplace)
+{
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    const TMainState& st = MainState();
+    ASSERT_TRUE(st.LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_GT(st.UserNo, 0);
+    EXPECT_EQ(st.UserName, QStringLiteral("VAREZURO"));
+    EXPECT_TRUE(IsAdmin);
+    EXPECT_TRUE(Main->StatusLine->text().startsWith(QStringLiteral("Пользователь: VAREZURO / ")));
+    EXPECT_TRUE(Main->windowTitle().startsWith(QStringLiteral("KV-Karvelin : Администратор системы")));
+    EXPECT_TRUE(Visible("PatsAction"));
+    EXPECT_TRUE(Visible("UsersAction"));
+    EXPECT_TRUE(FormsRegistry().Created(ClientsSlot)); // the persistent clients window
+    EXPECT_TRUE(Enabled("MonitorAction"));
+    EXPECT_TRUE(Enabled("OpenBaseAction")); // the administrator holds every right
+    EXPECT_TRUE(Main->StatusBarP->text().startsWith(QStringLiteral(" База данных: ")));
+    EXPECT_TRUE(Dialogs_.Shown().empty()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Main->VerP->text(), QStringLiteral("KV Karvelin, версия 9.463"));
+}
+
+TEST_P(MainFormTest, WrongPasswordAndNameCaseAreRefusedThenLoginSucceeds)
+{
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("не тот")));
+    Runner.Queue(Login(QStringLiteral("varezuro"), AdminPassword)); // names compare exactly
+    Runner.Queue(Login(QStringLiteral("  VAREZURO "), QStringLiteral(" ") + AdminPassword));
+    Main->FormShow();
+    EXPECT_TRUE(MainState().LoggedIn);
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              (QStringList{QStringLiteral("Нет доступа."), QStringLiteral("Нет доступа.")}));
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(MainFormTest, PlainStoredPasswordIsUpgradedToAHash)
+{
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("update USERS set USE_PASSWORD = 'старый' where USE_NAME = 'VAREZURO'"));
+    q.ExecSql();
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("старый")));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    q.SetSql(QStringLiteral("select USE_PASSWORD from USERS where USE_NAME = 'VAREZURO'"));
+    q.Open();
+    const QString stored = q.Fields(0).AsString();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2"))) << stored.toStdString();
+    EXPECT_TRUE(VerifyPassword(stored, QStringLiteral("старый")));
+}
+
+TEST_P(MainFormTest, RefusedConnectionReturnsToTheDialog)
+{
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword, QStringLiteral("NOSUCH")));
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    EXPECT_TRUE(MainState().LoggedIn);
+    ASSERT_EQ(Dialogs_.Shown().size(), 1u);
+    EXPECT_TRUE(Dialogs_.ShownTexts().first().contains(QStringLiteral("NOSUCH")));
+}
+
+TEST_P(MainFormTest, CancelEndsTheProgramWithoutWritingAnything)
+{
+    Main->show();
+    Runner.QueueResult(2);
+    Main->FormShow();
+    EXPECT_FALSE(MainState().LoggedIn);
+    EXPECT_FALSE(Main->isVisible());
+}
+
+TEST_P(MainFormTest, OpenBaseAskesFirstAndLogsInAgain)
+{
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    Main->Action(QStringLiteral("OpenBaseAction"))->trigger();
+    EXPECT_EQ(Runner.Shown(), 1);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->Action(QStringLiteral("OpenBaseAction"))->trigger();
+    EXPECT_EQ(Runner.Shown(), 2);
+    EXPECT_TRUE(MainState().LoggedIn);
+    // The state was stored: the last workplace and the last user name.
+    EXPECT_EQ(UserSettings().value(QStringLiteral("UserName")).toString(), QStringLiteral("VAREZURO"));
+    EXPECT_FALSE(UserSettings().contains(QStringLiteral("ServerPassword")));
+}
+
+TEST_P(MainFormTest, WorkplaceShowsExactlyItsWindows)
+{
+    // A second user whose one workplace offers only the clients list.
+    TQuery q(Db());
+    const auto exec = [&q](const QString& sql) {
+        q.SetSql(sql);
+        q.ExecSql();
+    };
+    exec(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD, USE_CLINAME) values (500, 'REG', '")
+         + HashPassword(QStringLiteral("r")) + QStringLiteral("', 'Регистратор')"));
+    exec(QStringLiteral("insert into ARMS (ARM_NO, ARM_NAME) values (500, 'Регистратура')"));
+    exec(QStringLiteral("insert into ARMFORMS (ARF_NO, ARF_ARM_NO, ARF_FORM_NO) "
+                        "select 500, 500, FORM_NO from FORMS where FORM_NAME = 'PatientsForm'"));
+    exec(QStringLiteral("insert into OPERATORS (OPE_NO, OPE_USE_NO, OPE_ARM_NO) values (500, 500, 500)"));
+    exec(QStringLiteral("update USERS set USE_OPE_NO_LAST = 500 where USE_NO = 500"));
+    exec(QStringLiteral("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_PROFILE) values (500, 500, 'KARVELIN')"));
+
+    Runner.Queue(Login(QStringLiteral("REG"), QStringLiteral("r")));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    EXPECT_FALSE(IsAdmin);
+    EXPECT_TRUE(Visible("PatsAction"));
+    for (const char* hidden : {"OrgsAction", "UsersAction", "DocsAction", "MonitorAction"})
+        EXPECT_FALSE(Visible(hidden)) << hidden;
+    for (const char* always : {"PreAction", "FileExitAction", "CascadeAction", "AboutItemAction"})
+        EXPECT_TRUE(Visible(always)) << always;
+    EXPECT_FALSE(Enabled("OpenBaseAction")); // no rights granted
+    EXPECT_FALSE(Enabled("MonitorAction"));
+    EXPECT_TRUE(FormsRegistry().Created(ClientsSlot));
+    EXPECT_TRUE(Main->windowTitle().startsWith(QStringLiteral("KV-Karvelin : Регистратура")));
+}
+
+TEST_P(MainFormTest, LastWorkplaceOfAnotherUserIsNotOpened)
+{
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD, USE_OPE_NO_LAST) values (501, 'X', '")
+             + HashPassword(QStringLiteral("x")) + QStringLiteral("', (select min(OPE_NO) from OPERATORS))"));
+    q.ExecSql();
+    Runner.Queue(Login(QStringLiteral("X"), QStringLiteral("x")));
+    Dialogs_.QueueAnswer(QMessageBox::Yes); // no profile yet: the reminder, its answer unused
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    EXPECT_EQ(MainState().OpeNo, 0);
+    EXPECT_FALSE(Visible("PatsAction"));
+    EXPECT_FALSE(FormsRegistry().Created(ClientsSlot));
+    // The picker is offered (queued): an empty one, cancelled.
+    Runner.QueueResult(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Runner.ShownNames().last(), QStringLiteral("ArmSelForUForm"));
+}
+
+TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
+{
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    const int before = int(Main->MdiArea->subWindowList().size());
+    Main->Action(QStringLiteral("DocsAction"))->trigger();
+    Main->Action(QStringLiteral("DocsAction"))->trigger();
+    EXPECT_EQ(Main->MdiArea->subWindowList().size(), before + 1);
+    EXPECT_TRUE(FormsRegistry().Created(9));
+    EXPECT_TRUE(Enabled("CascadeAction"));
+
+    // Closing a registry window only minimises it; the workplace frees every window.
+    QWidget* staff = FormsRegistry().Window(9);
+    staff->close();
+    EXPECT_TRUE(FormsRegistry().Created(9));
+    Main->CloseWorkplaceForms();
+    EXPECT_FALSE(FormsRegistry().Created(9));
+    EXPECT_FALSE(FormsRegistry().Created(ClientsSlot));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Main->MdiArea->subWindowList().isEmpty());
+    EXPECT_FALSE(Enabled("CascadeAction"));
+    EXPECT_FALSE(Visible("DocsAction"));
+}
+
+TEST_P(MainFormTest, SwitchingWorkplacesFreesEveryRegistryWindow)
+{
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    Main->Action(QStringLiteral("OrgsAction"))->trigger();
+    QWidget* clients = FormsRegistry().Window(ClientsSlot);
+    ASSERT_NE(clients, nullptr);
+    QPointer<QWidget> orgs = FormsRegistry().Window(32);
+    QPointer<QWidget> oldClients = clients;
+    Runner.Queue([](QDialog*) { return 1; }); // the picker: the administrator's one workplace
+    Main->Action(QStringLiteral("OpenArmAction"))->trigger();
+    EXPECT_TRUE(orgs.isNull());
+    EXPECT_TRUE(oldClients.isNull());
+    EXPECT_TRUE(FormsRegistry().Created(ClientsSlot)); // a new one for the workplace
+}
+
+TEST_P(MainFormTest, RightsDecideTheMainWindowsControls)
+{
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    auto* byDiv = Main->NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB"));
+    struct Case { int right; bool byDiv, openBase, pre, opt, import; };
+    const Case cases[] = {
+        {0, false, false, false, false, false},
+        {100022, true, false, false, false, false},
+        {100052, false, true, false, false, false},
+        {100068, false, false, false, false, true},
+        {100071, false, false, true, false, false},
+        {100072, false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SetUserFunctionChecker([&c](int n) { return n == c.right; });
+        Main->ApplyRights();
+        EXPECT_EQ(byDiv->isEnabled(), c.byDiv) << c.right;
+        EXPECT_EQ(Enabled("OpenBaseAction"), c.openBase) << c.right;
+        EXPECT_EQ(Enabled("PreAction"), c.pre) << c.right;
+        EXPECT_EQ(Enabled("OptAction"), c.opt) << c.right;
+        EXPECT_EQ(Main->PreModule()->ImportTimer.Enabled, c.import) << c.right;
+    }
+    // The SQL monitor follows the one administrator rule, whatever the letter case typed.
+    EXPECT_TRUE(Enabled("MonitorAction"));
+    IsAdmin = false;
+    Main->ApplyRights();
+    EXPECT_FALSE(Enabled("MonitorAction"));
+    EXPECT_TRUE(IsAdminName(QStringLiteral("VareZuro")));
+}
+
+TEST_P(MainFormTest, PrintContextComesFromTheActiveWindow)
+{
+    struct Case { int code; TTemplateContext filled; };
+    const Case cases[] = {
+        {42, {1, 0, 0, 0, 0, 0}},
+        {64, {2, 0, 3, 0, 0, 0}},
+        {33, {4, 0, 0, 0, 0, 0}},
+        {36, {5, 6, 0, 7, 8, 0}},
+        {66, {9, 0, 10, 0, 0, 0}},
+        {23, {11, 0, 12, 0, 0, 0}},
+    };
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (const Case& c : cases) {
+        RegisterPrintContextProvider(c.code, [c](TTemplateContext& ctx) { ctx = c.filled; });
+        windows.push_back(std::make_unique<QWidget>());
+        FormsRegistry().AttachWindow(c.code, windows.back().get());
+    }
+    for (const Case& c : cases) {
+        TemplateContext.ConNo = 99; // everything is zeroed first
+        MainState().ActiveFormCode = c.code;
+        Main->SetPrintContext();
+        EXPECT_EQ(TemplateContext.PerNo, c.filled.PerNo) << c.code;
+        EXPECT_EQ(TemplateContext.VisNo, c.filled.VisNo) << c.code;
+        EXPECT_EQ(TemplateContext.OrgNo, c.filled.OrgNo) << c.code;
+        EXPECT_EQ(TemplateContext.OrdNo, c.filled.OrdNo) << c.code;
+        EXPECT_EQ(TemplateContext.PsaNo, c.filled.PsaNo) << c.code;
+        EXPECT_EQ(TemplateContext.ConNo, 0) << c.code;
+    }
+    // A window that is gone leaves every key 0.
+    MainState().ActiveFormCode = 42;
+    windows.front().reset();
+    Main->SetPrintContext();
+    EXPECT_EQ(TemplateContext.PerNo, 0);
+    for (const Case& c : cases)
+        RegisterPrintContextProvider(c.code, nullptr);
+}
+
+TEST_P(MainFormTest, PrintButtonsTakePrivateElseGeneralAndStoreTheChoices)
+{
+    TQuery q(Db());
+    const auto exec = [&q](const QString& sql) {
+        q.SetSql(sql);
+        q.ExecSql();
+    };
+    exec(QStringLiteral("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_FILENAME, DOT_PAPSIZE) values (201, 'Справка', 'spr.rtf', 'A5')"));
+    exec(QStringLiteral("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_FILENAME) values (202, 'Договор', 'dog.rtf')"));
+    exec(QStringLiteral("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_FILENAME) values (203, 'Счет', 'sch.rtf')"));
+    exec(QStringLiteral("update PREFERENCES set PRE_DOT_NO1 = 201, PRE_DOT_COPIES1 = 2, PRE_DOT_NO3 = 203 where PRE_NO = 100"));
+    exec(QStringLiteral("update OPTIONS set OPT_DOT_NO1 = 0, OPT_DOT_NO3 = 0"));
+
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    TQuickPrintPanel& panel = *Main->QuickPrint;
+    EXPECT_EQ(panel.Button(1).PrintBtn->text(), QStringLiteral("Справка"));
+    EXPECT_EQ(panel.Button(1).CopiesE->value(), 2);
+    EXPECT_EQ(panel.Button(1).Dot.PaperCode, 11);
+    EXPECT_EQ(panel.Button(2).PrintBtn->text(), QStringLiteral("2")); // nothing chosen yet
+
+    // Printing button 1 prints its template with its copies.
+    ClearLastRtfPrints();
+    panel.PrintBtnClick(1);
+    ASSERT_EQ(LastRtfPrints().size(), 1);
+    EXPECT_TRUE(LastRtfPrints().first().FileName.endsWith(QStringLiteral("spr.rtf")));
+    EXPECT_EQ(LastRtfPrints().first().Copies, 2);
+
+    // Button 2 chooses "Договор"; button 3's chooser is cancelled and keeps its own template.
+    SetDotPicker([](TDotParams& p) {
+        p = TDotParams{202, QStringLiteral("/t/dog.rtf"), QStringLiteral("Договор"), 9, 0};
+        return 202.0;
+    });
+    panel.DotSelBtnClick(2);
+    SetDotPicker([](TDotParams&) { return 0.0; });
+    panel.DotSelBtnClick(3);
+    SetDotPicker(nullptr);
+    EXPECT_EQ(panel.Button(2).PrintBtn->text(), QStringLiteral("Договор"));
+    EXPECT_EQ(panel.Button(3).PrintBtn->text(), QStringLiteral("Счет"));
+    EXPECT_EQ(LastRtfPrints().size(), 3); // each chooser prints at once
+
+    Main->SaveState();
+    q.SetSql(QStringLiteral("select PRE_DOT_NO1, PRE_DOT_NO2, PRE_DOT_NO3 from PREFERENCES where PRE_NO = 100"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 201); // general values only where they were 0
+    EXPECT_EQ(q.Fields(1).AsInteger(), 202);
+    EXPECT_EQ(q.Fields(2).AsInteger(), 203);
+    q.SetSql(QStringLiteral("select OPT_DOT_NO1, OPT_DOT_NO2, OPT_DOT_COPIES1 from OPTIONS where OPT_USE_NO = :U"));
+    q.SetParam(QStringLiteral("U"), MainState().UserNo);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 201); // private values always
+    EXPECT_EQ(q.Fields(1).AsInteger(), 202);
+    EXPECT_EQ(q.Fields(2).AsInteger(), 2);
+    ClearLastRtfPrints();
+}
+
+KV_INSTANTIATE_ENGINES(MainFormTest);
+
+// --- without a database ------------------------------------------------------------------------
+
+TEST(ConnectionSettings, ThreeSources)
+{
+    QTemporaryDir dir;
+    const auto iniWith = [&dir](const QByteArray& text) {
+        QFile f(dir.filePath(QStringLiteral("karvelin.ini")));
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        f.close();
+        OpenIniFile(f.fileName());
+    };
+    QSettings reg = UserSettings();
+
+    // Nothing anywhere: the defaults.
+    reg.clear();
+    iniWith("");
+    TConnectionSettings s = ReadConnectionSettings();
+    EXPECT_EQ(s.ServerAliasName, QStringLiteral("KARVELINO"));
+    EXPECT_EQ(s.ServerUserName, QStringLiteral("KARVELIN"));
+    EXPECT_EQ(s.ServerName, QStringLiteral("ORCL"));
+
+    // The ini file when the stored alias is empty.
+    iniWith("[SERVER]\r\nALIAS_NAME=KARVELINB\r\nUSER_NAME=KB\r\nPASSWORD=ZIVORUVI\r\n");
+    s = ReadConnectionSettings();
+    EXPECT_EQ(s.ServerAliasName, QStringLiteral("KARVELINB"));
+    EXPECT_EQ(s.ServerUserName, QStringLiteral("KB"));
+
+    // A stored alias wins, and the ini is not consulted even for an empty stored user.
+    reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("KARVELINC"));
+    reg.setValue(QStringLiteral("UserName"), QStringLiteral("Иванова"));
+    s = ReadConnectionSettings();
+    EXPECT_EQ(s.ServerAliasName, QStringLiteral("KARVELINC"));
+    EXPECT_TRUE(s.ServerUserName.isEmpty());
+    EXPECT_EQ(s.UserName, QStringLiteral("Иванова"));
+
+    // Aliases: the default one is the embedded database; an undefined one is nothing.
+    EXPECT_EQ(ResolveAlias(QStringLiteral("KARVELINO"), {}, {})->FileName, DefaultDatabaseFile());
+    EXPECT_FALSE(ResolveAlias(QStringLiteral("KARVELINC"), {}, {}).has_value());
+    iniWith("[ALIAS KARVELINC]\r\nDriver=POSTGRESQL\r\nHost=db1\r\nPort=5433\r\nDatabase=clinic\r\n");
+    const auto pg = ResolveAlias(QStringLiteral("karvelinc"), QStringLiteral("u"), QStringLiteral("p"));
+    ASSERT_TRUE(pg.has_value());
+    EXPECT_EQ(pg->Engine, TEngine::PostgreSQL);
+    EXPECT_EQ(pg->Host, QStringLiteral("db1"));
+    EXPECT_EQ(pg->Port, 5433);
+    EXPECT_EQ(pg->DatabaseName, QStringLiteral("clinic"));
+    EXPECT_EQ(pg->UserName, QStringLiteral("u"));
+    reg.clear();
+    OpenIniFile(QString());
+}
+
+TEST(ProfileWords, EveryCodeAndUnknownCodesChangeNothing)
+{
+    struct Case { const char* code; const char* labs; const char* dias; };
+    const Case cases[] = {
+        {"KARVWARE", "Комплексные исследования", "Стандарты работ"},
+        {"KARVSALE", "Комплексные исследования", "Стандарты работ"},
+        {"KARVSTAFF", "Комплексный отбор", "Стандарты работ"},
+        {"KARVFOOD", "Комплексный отбор", "Стандарты работ"},
+        {"KARVHOME", "Комплексные обследования", "&Стандарты услуг"},
+        {"KARVELIN", "Комплексные обследования", "&Диагнозы"},
+        {"KARVDENT", "Комплексные обследования", "&Диагнозы"},
+    };
+    for (const Case& c : cases) {
+        const auto w = ProfileWords(QLatin1String(c.code));
+        ASSERT_TRUE(w.has_value()) << c.code;
+        EXPECT_EQ(w->Captions.at(QStringLiteral("LabsAction")), QString::fromUtf8(c.labs)) << c.code;
+        EXPECT_EQ(w->Captions.at(QStringLiteral("DiasAction")), QString::fromUtf8(c.dias)) << c.code;
+    }
+    EXPECT_FALSE(ProfileWords(QStringLiteral("KARVSPORT")).has_value());
+    EXPECT_FALSE(ProfileWords(QString()).has_value());
+    EXPECT_FALSE(ProfileWords(QStringLiteral("KARVHOME"))->DotsButtonVisible.has_value());
+    EXPECT_EQ(ProfileWords(QStringLiteral("KARVELIN"))->Hints, ProfileWords(QStringLiteral("KARVDENT"))->Hints);
+
+    // On the main window: an unknown profile after a known one keeps the known one's words.
+    MainState() = TMainState();
+    TMainForm main;
+    ProfileCode = QStringLiteral("KARVSTAFF");
+    main.SetProfileCaptions();
+    ProfileCode = QStringLiteral("KARVSPORT");
+    main.SetProfileCaptions();
+    EXPECT_EQ(main.Action(QStringLiteral("LabsAction"))->text(), QStringLiteral("Комплексный отбор"));
+    EXPECT_EQ(main.NavigatorPC->tabText(main.NavigatorPC->currentIndex()), QStringLiteral("Проекты"));
+    ProfileCode.clear();
+}
+
+} // namespace
