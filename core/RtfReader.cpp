@@ -2057,9 +2057,6 @@ private:
     {
         bool fresh = true;       // the cursor's block holds nothing from this build yet
         bool applyFormat = true; // a fresh block takes the paragraph's format
-        // The first block of a table cell: its block character format is the cell's own format
-        // (spans, shading) and must stay as it is.
-        bool cellStart = false;
         std::map<std::pair<int, int>, QTextList*> lists;
     };
 
@@ -2072,7 +2069,6 @@ private:
                     EmitTable(cursor, *b.table, depth);
                     ctx.fresh = true;
                     ctx.applyFormat = true;
-                    ctx.cellStart = false;
                 } else {
                     for (const RowModel& row : b.table->rows) {
                         for (const CellModel& cell : row.cells)
@@ -2103,11 +2099,15 @@ private:
         if (ctx.fresh) {
             if (ctx.applyFormat) {
                 cursor.setBlockFormat(blockFormat);
-                if (!ctx.cellStart)
+                // The first block of a table cell or frame has the cell's or frame's own format
+                // (which ties it to its table, with spans and shading) as its character format;
+                // replacing it would tear the table apart.
+                if (cursor.blockCharFormat().objectIndex() >= 0)
+                    cursor.mergeBlockCharFormat(mark);
+                else
                     cursor.setBlockCharFormat(mark);
             }
             ctx.fresh = false;
-            ctx.cellStart = false;
         } else {
             cursor.insertBlock(blockFormat, mark);
         }
@@ -2295,7 +2295,6 @@ private:
             }
             QTextCursor cellCursor = cell.firstCursorPosition();
             Context ctx;
-            ctx.cellStart = true;
             for (const Blocks* blocks : c.content)
                 Emit(cellCursor, *blocks, ctx, depth + 1);
         }

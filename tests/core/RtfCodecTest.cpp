@@ -983,6 +983,30 @@ TEST(RtfInsert, PastedTemplateKeepsFormatsAndTables)
     EXPECT_EQ(cursor.block().text(), QStringLiteral("end"));
 }
 
+TEST(RtfInsert, PastingIntoAnEmptyTableCellKeepsTheTable)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QTextTable* table = cursor.insertTable(2, 3);
+    table->mergeCells(0, 0, 2, 2);
+    QTextCursor cell = table->cellAt(1, 2).firstCursorPosition();
+    InsertRtfAtCursor("{\\rtf1\\ansi\\ansicpg1251 \\qc\\fs40 \\'c8\\'ec\\'ff\\par\\ql second}",
+                      cell);
+    cell = table->cellAt(0, 0).firstCursorPosition();
+    InsertRtfAtCursor("{\\rtf1 {\\b first}}", cell);
+
+    ASSERT_EQ(Tables(doc).size(), 1u);
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(table->columns(), 3);
+    EXPECT_EQ(table->cellAt(0, 0).rowSpan(), 2);
+    EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(CellText(table, 1, 2), QStringLiteral("Имя\u2029second"));
+    EXPECT_EQ(CellText(table, 0, 0), QStringLiteral("first"));
+    EXPECT_EQ(table->cellAt(1, 2).firstCursorPosition().blockFormat().alignment() &
+                  Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+}
+
 TEST(RtfBlob, RtfAndOlderPlainTextBlobs)
 {
     QTextDocument doc;
