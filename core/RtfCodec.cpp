@@ -139,7 +139,7 @@ int UnicodeToCp1251(char16_t ch)
 
 bool LooksLikeRtf(const QByteArray& data)
 {
-    qsizetype i = 0;
+    qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while (i < data.size() &&
            (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
         ++i;

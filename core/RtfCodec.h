@@ -17,7 +17,7 @@
 class QTextCursor;
 class QTextDocument;
 
-// True when the data starts (after optional whitespace) with "{\rtf".
+// True when the data starts (after a UTF-8 BOM or whitespace, if any) with "{\rtf".
 bool LooksLikeRtf(const QByteArray& data);
 
 // Pictures read from RTF become image resources of the document named "rtf-image:<hash>.png"

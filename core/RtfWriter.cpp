@@ -75,7 +75,7 @@ public:
         for (size_t i = 0; i < fonts_.size(); ++i) {
             AppendNumber(out, "{\\f", static_cast<long long>(i));
             out += "\\fnil\\fcharset204 ";
-            AppendText(out, fonts_[i]);
+            AppendText(out, QString(fonts_[i]).remove(u';')); // ';' ends the entry
             out += ";}";
         }
         out += "}\n{\\colortbl;";
@@ -189,7 +189,10 @@ private:
             out += "\\tab}";
         }
         WriteRuns(block);
-        out += CharProperties(block.charFormat());
+        QTextCharFormat mark = block.charFormat();
+        if (mark.isTableCellFormat())
+            mark.clearBackground(); // the cell's shading, written with the row
+        out += CharProperties(mark);
         if (end == End::Cell)
             out += level > 1 ? "\\nestcell\n" : "\\cell\n";
         else
@@ -360,7 +363,7 @@ private:
             default:
                 break;
             }
-            if (u < 0x20)
+            if (u < 0x20 || u == 0x7F)
                 continue;
             if (u < 0x80) {
                 out += static_cast<char>(u);

@@ -1030,6 +1030,7 @@ TEST(RtfBlob, RtfAndOlderPlainTextBlobs)
         {"\xEF\xBB\xBFutf8 \xd0\x96", QStringLiteral("utf8 Ж")},
         {"", QString()},
         {"  \r\n{\\rtf1 x}", QStringLiteral("x")},
+        {"\xEF\xBB\xBF{\\rtf1 y}", QStringLiteral("y")},
         {"{\\rt not rtf", QStringLiteral("{\\rt not rtf")},
     };
     for (const Case& c : cases) {
