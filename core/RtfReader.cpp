@@ -741,7 +741,8 @@ int ListStyleForNfc(int nfc, const QString& levelText)
     }
 }
 
-// The marker text a writer put into \listtext tells the kind of list when the list table does.
+// The marker text a writer put into \listtext tells the kind of list when the list table does
+// not: "1." is decimal, "a)" lettered, "iv." roman, "o" and the rest bullets.
 int ListStyleFromMarker(const QString& marker)
 {
     using L = QTextListFormat;
@@ -751,13 +752,21 @@ int ListStyleFromMarker(const QString& marker)
     const QChar c = m.front();
     if (c.isDigit())
         return L::ListDecimal;
-    if (c >= u'a' && c <= u'z')
-        return L::ListLowerAlpha;
-    if (c >= u'A' && c <= u'Z')
-        return L::ListUpperAlpha;
-    if (c == u'o' || c == QChar(0x25CB) || c == QChar(0x25E6))
+    if (m == u'o' || c == QChar(0x25CB) || c == QChar(0x25E6))
         return L::ListCircle;
-    return L::ListDisc;
+    if (c == QChar(0x25AA) || c == QChar(0x25A0) || c == QChar(0xF0A7) || c == u'\xA7')
+        return L::ListSquare;
+    if (c > u'z' || !c.isLetter())
+        return L::ListDisc;
+    qsizetype letters = 0;
+    bool roman = true;
+    while (letters < m.size() && m[letters].isLetter()) {
+        roman = roman && QStringLiteral("ivxlcdmIVXLCDM").contains(m[letters]);
+        ++letters;
+    }
+    if (roman && (c == u'i' || c == u'I' || letters > 1))
+        return c.isUpper() ? L::ListUpperRoman : L::ListLowerRoman;
+    return c.isUpper() ? L::ListUpperAlpha : L::ListLowerAlpha;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -603,6 +603,51 @@ TEST(RtfRead, ListMarkersAreNotText)
     EXPECT_EQ(BlockWith(*doc, "plain").textList(), nullptr);
 }
 
+TEST(RtfRead, ListKindFromMarkerWhenTheListTableIsMissing)
+{
+    using L = QTextListFormat;
+    const std::pair<QByteArray, int> cases[] = {
+        {"1.", L::ListDecimal},      {"12)", L::ListDecimal},   {"a)", L::ListLowerAlpha},
+        {"B.", L::ListUpperAlpha},   {"i.", L::ListLowerRoman}, {"IV.", L::ListUpperRoman},
+        {"o", L::ListCircle},        {"\\'b7", L::ListDisc},    {"\\u8226?", L::ListDisc},
+        {"\\u9642?", L::ListSquare}, {"", L::ListDisc},
+    };
+    for (const auto& [marker, style] : cases) {
+        const auto doc = Read("{\\rtf1 {\\listtext " + marker + "\\tab}\\ls3 item\\par}");
+        QTextList* list = doc->begin().textList();
+        ASSERT_NE(list, nullptr) << marker.data();
+        EXPECT_EQ(list->format().style(), style) << marker.data();
+        EXPECT_EQ(doc->begin().text(), QStringLiteral("item")) << marker.data();
+    }
+}
+
+TEST(RtfRead, PageBreaks)
+{
+    struct Case
+    {
+        QByteArray rtf;
+        QStringList breaksBefore; // blocks that start a new page
+        QString text;
+    };
+    const Case cases[] = {
+        {"{\\rtf1 a\\par\\page b\\par}", {"b"}, "a\nb"},
+        {"{\\rtf1 a\\page b\\par c}", {"b"}, "a\nb\nc"}, // in the middle of a paragraph
+        {"{\\rtf1 a\\par\\pard\\pagebb b\\par\\pard c}", {"b"}, "a\nb\nc"},
+        {"{\\rtf1 \\page a}", {"a"}, "a"},
+        {"{\\rtf1 \\trowd\\cellx900\\intbl x\\page y\\cell\\row\\pard z}", {}, "\nxy\nz"},
+    };
+    for (const Case& c : cases) {
+        const auto doc = Read(c.rtf);
+        EXPECT_EQ(doc->toPlainText(), c.text) << c.rtf.data();
+        QStringList breaks;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                breaks << b.text();
+        }
+        EXPECT_EQ(breaks, c.breaksBefore) << c.rtf.data();
+    }
+}
+
 TEST(RtfRead, Pictures)
 {
     const QImage image = TestImage();
