@@ -10,6 +10,8 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev qt6-charts-dev libgl-dev
   # engines and libraries we link
   libsqlite3-dev libsodium-dev
+  # a font with Cyrillic letters for windows and printed forms
+  fonts-dejavu-core
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev
   # the PostgreSQL server the tests run against
