@@ -6,6 +6,7 @@
 #include "core/ConnectionSettings.h"
 #include "core/Dialogs.h"
 #include "core/FormsRegistry.h"
+#include "core/MainActions.h"
 #include "core/IniFile.h"
 #include "core/Login.h"
 #include "core/LoginData.h"
@@ -503,6 +504,41 @@ TEST(ProfileWords, EveryCodeAndUnknownCodesChangeNothing)
     EXPECT_EQ(main.Action(QStringLiteral("LabsAction"))->text(), QStringLiteral("Комплексный отбор"));
     EXPECT_EQ(main.NavigatorPC->tabText(main.NavigatorPC->currentIndex()), QStringLiteral("Проекты"));
     ProfileCode.clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormsRegistry, SlotsNamesAndActions)
+{
+    TFormsRegistry& reg = FormsRegistry();
+    reg.Fill();
+    struct Case { int slot; const char* name; const char* action; };
+    const Case cases[] = {
+        {0, "a", ""}, {1, "ActsForm", "ActsAction"}, {7, "CountrysForm", "CountriesAction"},
+        {9, "DoctorsForm", "DocsAction"}, {14, "", ""}, {17, "FirNamesForm", ""},
+        {22, "", ""}, {27, "MainForm", ""}, {42, "PatientsForm", "PatsAction"},
+        {46, "PayMethodsForm", "PaysAction"}, {58, "StatsForm", "PerStatusAction"},
+        {62, "TarifsForm", "TrfsAction"}, {64, "VissForm", "VisAction"}, {72, "z", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reg.Name(c.slot), QString::fromLatin1(c.name)) << c.slot;
+        EXPECT_EQ(reg.ActionName(c.slot), QString::fromLatin1(c.action)) << c.slot;
+    }
+    EXPECT_EQ(RegistrySlotDefs().size(), size_t(FormsRegistrySize));
+    for (int slot = 0; slot < FormsRegistrySize; ++slot) {
+        EXPECT_EQ(RegistrySlotDefs()[size_t(slot)].Slot, slot);
+        // Every action a slot names is an open action of the main window that opens that slot.
+        if (!reg.ActionName(slot).isEmpty()) {
+            const TMainActionDef* d = FindMainActionDef(reg.ActionName(slot));
+            ASSERT_NE(d, nullptr) << slot;
+            EXPECT_EQ(d->Slot, slot);
+        }
+    }
+    EXPECT_EQ(reg.FindByName(QStringLiteral("PatientsForm")), 42);
+    EXPECT_EQ(reg.FindByName(QStringLiteral("patientsform")), -1); // names compare exactly
+    EXPECT_EQ(reg.FindByName(QString()), -1);
 }
 
 } // namespace
