@@ -17,22 +17,28 @@ int RoundToCentsSetting = 0;
 
 namespace {
 
-void SetParams(TQuery& q, const QVariantMap& params)
+// Replaces a shared query's statement and parameters.
+void SetStatement(TQuery& q, const QString& statement, const QVariantMap& params)
 {
+    q.Close();
+    q.ClearParams();
+    q.SetSql(statement);
     for (auto it = params.begin(); it != params.end(); ++it)
         q.SetParam(it.key(), it.value());
+}
+
+TQuery& OpenShared(TQuery& q, const QString& statement, const QVariantMap& params)
+{
+    SetStatement(q, statement, params);
+    q.Open();
+    return q;
 }
 
 // Opens the main shared query on a statement and hands it to `read` on its first row.
 template <typename T, typename Read>
 T SelectFirst(const QString& statement, const QVariantMap& params, T empty, Read read)
 {
-    TQuery& q = MainQuery();
-    q.Close();
-    q.ClearParams();
-    q.SetSql(statement);
-    SetParams(q, params);
-    q.Open();
+    TQuery& q = OpenShared(MainQuery(), statement, params);
     T result = q.Eof() || q.FieldCount() == 0 ? empty : read(q.Fields(0));
     q.Close();
     return result;
@@ -40,10 +46,7 @@ T SelectFirst(const QString& statement, const QVariantMap& params, T empty, Read
 
 int ExecOn(TQuery& q, TDatabase* db, const QString& statement, const QVariantMap& params)
 {
-    q.Close();
-    q.ClearParams();
-    q.SetSql(statement);
-    SetParams(q, params);
+    SetStatement(q, statement, params);
     TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
     const int affected = q.ExecSql();
     scope.Commit();
@@ -163,12 +166,7 @@ QChar SelectChar(const QString& statement, const QVariantMap& params)
 
 double SelectSingleFloat(const QString& statement, const QVariantMap& params)
 {
-    TQuery& q = MainQuery();
-    q.Close();
-    q.ClearParams();
-    q.SetSql(statement);
-    SetParams(q, params);
-    q.Open();
+    TQuery& q = OpenShared(MainQuery(), statement, params);
     double result;
     if (q.Eof()) {
         result = -1;
@@ -201,27 +199,14 @@ bool RowMissing(const QString& table, const QString& selectList, const QString& 
 
 int AskIfRowsExist(const QString& statement, const QString& question, const QVariantMap& params)
 {
-    TQuery& q = BaseQuery();
-    q.Close();
-    q.ClearParams();
-    q.SetSql(statement);
-    SetParams(q, params);
-    q.Open();
+    TQuery& q = OpenShared(BaseQuery(), statement, params);
     const bool rows = !q.Eof();
     q.Close();
     if (!rows)
         return 1;
     if (question.isEmpty())
         return 0;
-    switch (Dialogs().Question(question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                               QMessageBox::No)) {
-    case QMessageBox::Yes:
-        return 1;
-    case QMessageBox::No:
-        return 2;
-    default:
-        return 0;
-    }
+    return AskYesNoCancel(question, QMessageBox::No);
 }
 
 QDateTime ServerNow()
@@ -430,6 +415,19 @@ bool CheckNoRefsAnd(TQuery& query, const QString& table, const QStringList& fiel
 }
 
 // --- dialog and input --------------------------------------------------------------------------
+
+int AskYesNoCancel(const QString& text, QMessageBox::StandardButton defaultButton)
+{
+    switch (Dialogs().Question(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                               defaultButton)) {
+    case QMessageBox::Yes:
+        return 1;
+    case QMessageBox::No:
+        return 2;
+    default:
+        return 0;
+    }
+}
 
 bool AskYesNo(const QString& text)
 {

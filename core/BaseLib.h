@@ -5,6 +5,7 @@
 // before a store or a delete, yes/no questions, sort toggling and typed key words.
 
 #include <QDateTime>
+#include <QMessageBox>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -100,6 +101,8 @@ QString NoRefsStatement(const QString& table, const QStringList& fields, const Q
 // --- dialog and input --------------------------------------------------------------------------
 // An empty text returns true without asking; otherwise a Yes/No question, true on Yes.
 bool AskYesNo(const QString& text);
+// A Yes/No/Cancel question: Yes 1, No 2, Cancel 0.
+int AskYesNoCancel(const QString& text, QMessageBox::StandardButton defaultButton);
 // A text that is not empty and not a date "dd.MM.yyyy": beep, warn "Неверный формат даты",
 // clear the edit and give it the focus back. Returns whether the text was acceptable.
 bool ValidateDateEdit(QLineEdit* edit);

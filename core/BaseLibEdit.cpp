@@ -367,16 +367,7 @@ int OkModalResult(bool changed, bool ask)
         return 2;
     if (!ask)
         return 1;
-    switch (Dialogs().Question(QStringLiteral("Сохранить изменения?"),
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                               QMessageBox::Yes)) {
-    case QMessageBox::Yes:
-        return 1;
-    case QMessageBox::No:
-        return 2;
-    default:
-        return 0;
-    }
+    return AskYesNoCancel(QStringLiteral("Сохранить изменения?"), QMessageBox::Yes);
 }
 
 int CancelModalResult(bool changed)
