@@ -1,5 +1,5 @@
-#include "core/Dialect.h"
 #include "core/Main.h"
+#include "core/Dialect.h"
 #include "schema/InstallHooks.h"
 
 #include <QApplication>

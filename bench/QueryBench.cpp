@@ -23,15 +23,15 @@ namespace {
 constexpr int RowCount = 1000000;
 constexpr qint64 FarKey = 700000;
 const QStringList LastNames = {
-    QStringLiteral("Иванов"), QStringLiteral("Петров"), QStringLiteral("Сидоров"),
-    QStringLiteral("Смирнов"), QStringLiteral("Кузнецов"), QStringLiteral("Попов"),
-    QStringLiteral("Васильев"), QStringLiteral("Соколов"), QStringLiteral("Михайлов"),
-    QStringLiteral("Новиков"), QStringLiteral("Фёдоров"), QStringLiteral("Морозов"),
-    QStringLiteral("Волков"), QStringLiteral("Алексеев"), QStringLiteral("Лебедев"),
-    QStringLiteral("Семёнов"), QStringLiteral("Егоров"), QStringLiteral("Павлов"),
-    QStringLiteral("Козлов"), QStringLiteral("Степанов")};
-const QStringList FirstNames = {QStringLiteral("Анна"), QStringLiteral("Борис"),
-                                QStringLiteral("Вера"), QStringLiteral("Глеб"),
+    QStringLiteral("Иванов"),   QStringLiteral("Петров"),   QStringLiteral("Сидоров"),
+    QStringLiteral("Смирнов"),  QStringLiteral("Кузнецов"), QStringLiteral("Попов"),
+    QStringLiteral("Васильев"), QStringLiteral("Соколов"),  QStringLiteral("Михайлов"),
+    QStringLiteral("Новиков"),  QStringLiteral("Фёдоров"),  QStringLiteral("Морозов"),
+    QStringLiteral("Волков"),   QStringLiteral("Алексеев"), QStringLiteral("Лебедев"),
+    QStringLiteral("Семёнов"),  QStringLiteral("Егоров"),   QStringLiteral("Павлов"),
+    QStringLiteral("Козлов"),   QStringLiteral("Степанов")};
+const QStringList FirstNames = {QStringLiteral("Анна"),  QStringLiteral("Борис"),
+                                QStringLiteral("Вера"),  QStringLiteral("Глеб"),
                                 QStringLiteral("Дарья"), QStringLiteral("Евгений")};
 
 const QString ListSql = QStringLiteral(
@@ -109,7 +109,8 @@ TDatabase& Db(TEngine engine)
         db = std::make_unique<TDatabase>(engine == TEngine::SQLite ? QStringLiteral("bench_sqlite")
                                                                    : QStringLiteral("bench_pg"));
         if (engine == TEngine::SQLite) {
-            db->Open(TConnectionParams::SQLiteFile(QDir::temp().filePath(QStringLiteral("karvelin-bench.db"))));
+            db->Open(TConnectionParams::SQLiteFile(
+                QDir::temp().filePath(QStringLiteral("karvelin-bench.db"))));
             CreateSQLite(*db);
         } else {
             db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
@@ -237,13 +238,21 @@ void Register()
         engines.push_back(1);
     for (int64_t e : engines) {
         const auto unit = benchmark::kMillisecond;
-        benchmark::RegisterBenchmark("OpenFirst100/Layer", OpenFirst100_Layer)->Args({e})->Unit(unit);
+        benchmark::RegisterBenchmark("OpenFirst100/Layer", OpenFirst100_Layer)
+            ->Args({e})
+            ->Unit(unit);
         benchmark::RegisterBenchmark("OpenFirst100/Bare", OpenFirst100_Bare)->Args({e})->Unit(unit);
         for (int64_t key : {int64_t(1000), int64_t(FarKey)}) {
-            benchmark::RegisterBenchmark("LocateKey/Layer", LocateKey_Layer)->Args({e, key})->Unit(unit);
-            benchmark::RegisterBenchmark("LocateKey/Bare", LocateKey_Bare)->Args({e, key})->Unit(unit);
+            benchmark::RegisterBenchmark("LocateKey/Layer", LocateKey_Layer)
+                ->Args({e, key})
+                ->Unit(unit);
+            benchmark::RegisterBenchmark("LocateKey/Bare", LocateKey_Bare)
+                ->Args({e, key})
+                ->Unit(unit);
         }
-        benchmark::RegisterBenchmark("PrefixSearch/Layer", PrefixSearch_Layer)->Args({e})->Unit(unit);
+        benchmark::RegisterBenchmark("PrefixSearch/Layer", PrefixSearch_Layer)
+            ->Args({e})
+            ->Unit(unit);
         benchmark::RegisterBenchmark("PrefixSearch/Bare", PrefixSearch_Bare)->Args({e})->Unit(unit);
     }
 }

@@ -94,14 +94,38 @@ bool CheckNoRefs(TQuery& query, const QString& table, const QStringList& fields,
     return count == 0;
 }
 
-const char* const Hundreds[10] = {"", "сто ", "двести ", "триста ", "четыреста ", "пятьсот ",
-                                  "шестьсот ", "семьсот ", "восемьсот ", "девятьсот "};
-const char* const Tens[10] = {"", "", "двадцать ", "тридцать ", "сорок ", "пятьдесят ",
-                              "шестьдесят ", "семьдесят ", "восемьдесят ", "девяносто "};
-const char* const Units[20] = {"", "один ", "два ", "три ", "четыре ", "пять ", "шесть ",
-                               "семь ", "восемь ", "девять ", "десять ", "одиннадцать ",
-                               "двенадцать ", "тринадцать ", "четырнадцать ", "пятнадцать ",
-                               "шестнадцать ", "семнадцать ", "восемнадцать ", "девятнадцать "};
+const char* const Hundreds[10] = {"",         "сто ",      "двести ",  "триста ",    "четыреста ",
+                                  "пятьсот ", "шестьсот ", "семьсот ", "восемьсот ", "девятьсот "};
+const char* const Tens[10] = {"",
+                              "",
+                              "двадцать ",
+                              "тридцать ",
+                              "сорок ",
+                              "пятьдесят ",
+                              "шестьдесят ",
+                              "семьдесят ",
+                              "восемьдесят ",
+                              "девяносто "};
+const char* const Units[20] = {"",
+                               "один ",
+                               "два ",
+                               "три ",
+                               "четыре ",
+                               "пять ",
+                               "шесть ",
+                               "семь ",
+                               "восемь ",
+                               "девять ",
+                               "десять ",
+                               "одиннадцать ",
+                               "двенадцать ",
+                               "тринадцать ",
+                               "четырнадцать ",
+                               "пятнадцать ",
+                               "шестнадцать ",
+                               "семнадцать ",
+                               "восемнадцать ",
+                               "девятнадцать "};
 const char* const GroupWords[4][4] = {
     {"рублей", "рубль", "рубля", "рублей"},
     {"тысяч ", "тысяча ", "тысячи ", "тысяч "},
@@ -313,7 +337,11 @@ QString AmountInWords(double amount)
         rest = rest.right(keep);
         return g;
     };
-    struct TGroup { int Keep; int Number; };
+    struct TGroup
+    {
+        int Keep;
+        int Number;
+    };
     for (const TGroup g : {TGroup{9, 3}, TGroup{6, 2}, TGroup{3, 1}}) {
         if (rest.size() > g.Keep) {
             QString digits = takeGroup(g.Keep);
@@ -433,15 +461,15 @@ bool AskYesNo(const QString& text)
 {
     if (text.isEmpty())
         return true;
-    return Dialogs().Question(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-        == QMessageBox::Yes;
+    return Dialogs().Question(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
 }
 
 QDate ParseDateText(const QString& text)
 {
     const QString t = text.trimmed();
-    for (const QString& format : {QStringLiteral("dd.MM.yyyy"), QStringLiteral("d.M.yyyy"),
-                                  QStringLiteral("dd.MM.yy")}) {
+    for (const QString& format :
+         {QStringLiteral("dd.MM.yyyy"), QStringLiteral("d.M.yyyy"), QStringLiteral("dd.MM.yy")}) {
         QDate d = QDate::fromString(t, format);
         if (d.isValid()) {
             if (format.endsWith(QStringLiteral(".yy")) && d.year() < 1950)

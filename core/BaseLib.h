@@ -5,8 +5,8 @@
 // before a store or a delete, yes/no questions, sort toggling and typed key words.
 
 #include <QDateTime>
-#include <QMessageBox>
 #include <QList>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -31,8 +31,7 @@ class EConvertError : public std::runtime_error
 public:
     explicit EConvertError(const QString& message)
         : std::runtime_error(message.toStdString()), Message(message)
-    {
-    }
+    {}
     QString Message;
 };
 

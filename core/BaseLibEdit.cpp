@@ -190,7 +190,8 @@ bool SaveAndContinueEdit(int mode, TQuery& udi, const QString& keyField)
     return stored;
 }
 
-// --- through an editor -----------------------------------------------------------------------------
+// --- through an editor
+// -----------------------------------------------------------------------------
 
 bool InsertViaFormKey(TQuery& udi, TQuery* list, const QString& sequence, const QString& keyField,
                       const TEditorFactory& editor, TDatabase* db, double& newKey)
@@ -275,8 +276,8 @@ void DeleteByKey(TQuery& udi, TQuery* list, const QString& keyField, double key,
     ReopenAfterDelete(list, keyField);
 }
 
-void ExecDetailQueries(const std::vector<TQuery*>& statements,
-                       const std::vector<TQuery*>& refresh, TDatabase* db, double masterKey)
+void ExecDetailQueries(const std::vector<TQuery*>& statements, const std::vector<TQuery*>& refresh,
+                       TDatabase* db, double masterKey)
 {
     TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
     for (TQuery* st : statements) {
@@ -297,12 +298,14 @@ void CascadeDelete(TQuery& work, const QStringList& tables, const QStringList& k
         throw EDatabaseError(QStringLiteral("Списки таблиц и ключей не совпадают"));
     for (int i = 0; i < tables.size(); ++i)
         if (!TDatabase::IsIdentifier(tables[i]) || !TDatabase::IsIdentifier(keyFields[i]))
-            throw EDatabaseError(QStringLiteral("Недопустимое имя: %1.%2").arg(tables[i], keyFields[i]));
+            throw EDatabaseError(
+                QStringLiteral("Недопустимое имя: %1.%2").arg(tables[i], keyFields[i]));
     TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
     for (int i = 0; i < tables.size(); ++i) {
         work.Close();
         work.ClearParams();
-        work.SetSql(QStringLiteral("delete from %1 where %2 = :KeyValue").arg(tables[i], keyFields[i]));
+        work.SetSql(
+            QStringLiteral("delete from %1 where %2 = :KeyValue").arg(tables[i], keyFields[i]));
         work.SetParam(QStringLiteral("KeyValue"), key);
         work.ExecSql();
     }
@@ -359,7 +362,8 @@ void ReopenAfterDelete(TQuery* list, const QString& keyFieldName)
     ReopenAndLocateKey(list, keyFieldName, key);
 }
 
-// --- editors ---------------------------------------------------------------------------------------
+// --- editors
+// ---------------------------------------------------------------------------------------
 
 int OkModalResult(bool changed, bool ask)
 {

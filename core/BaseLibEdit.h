@@ -30,8 +30,7 @@ class TQuery;
 // Creates the editor for one modal showing ("editor class").
 using TEditorFactory = std::function<std::unique_ptr<TEditorForm>()>;
 
-template <typename TForm>
-TEditorFactory EditorOf()
+template <typename TForm> TEditorFactory EditorOf()
 {
     return [] { return std::unique_ptr<TEditorForm>(new TForm()); };
 }
@@ -71,8 +70,8 @@ bool SaveAndContinueEdit(int mode, TQuery& udi, const QString& keyField);
 void DeleteByKey(TQuery& udi, TQuery* list, const QString& keyField, double key, TDatabase* db);
 // Runs each statement with its parameter MasNo set to the master key, in one transaction, then
 // reopens the queries to refresh.
-void ExecDetailQueries(const std::vector<TQuery*>& statements,
-                       const std::vector<TQuery*>& refresh, TDatabase* db, double masterKey);
+void ExecDetailQueries(const std::vector<TQuery*>& statements, const std::vector<TQuery*>& refresh,
+                       TDatabase* db, double masterKey);
 // "delete from <table i> where <key field i> = <key>" for each pair, in order, in one
 // transaction. Names must be identifiers; the key is bound.
 void CascadeDelete(TQuery& work, const QStringList& tables, const QStringList& keyFields,

@@ -46,8 +46,10 @@ TConnectionSettings ReadConnectionSettings()
     if (s.ServerAliasName.isEmpty()) {
         const TIniFile& ini = IniFile();
         s.ServerAliasName = ini.ReadString(Section, QStringLiteral("ALIAS_NAME"), DefaultAlias());
-        s.ServerUserName = ini.ReadString(Section, QStringLiteral("USER_NAME"), QStringLiteral("KARVELIN"));
-        s.ServerName = ini.ReadString(Section, QStringLiteral("SERVER_NAME"), QStringLiteral("ORCL"));
+        s.ServerUserName =
+            ini.ReadString(Section, QStringLiteral("USER_NAME"), QStringLiteral("KARVELIN"));
+        s.ServerName =
+            ini.ReadString(Section, QStringLiteral("SERVER_NAME"), QStringLiteral("ORCL"));
     }
     return s;
 }

@@ -163,8 +163,7 @@ TConnectionParams TConnectionParams::SQLiteFile(const QString& fileName)
 
 TDatabase::TDatabase(const QString& connectionName, QObject* parent)
     : QObject(parent), FName(connectionName)
-{
-}
+{}
 
 TDatabase::~TDatabase()
 {
@@ -179,7 +178,8 @@ bool TDatabase::IsIdentifier(const QString& text)
 void TDatabase::CheckIdentifier(const QString& name) const
 {
     if (!IsIdentifier(name))
-        throw EDatabaseError(QStringLiteral("Недопустимое имя объекта базы данных: \"%1\"").arg(name));
+        throw EDatabaseError(
+            QStringLiteral("Недопустимое имя объекта базы данных: \"%1\"").arg(name));
 }
 
 void TDatabase::Fail(const QString& what, const QString& sql) const
@@ -216,8 +216,8 @@ void TDatabase::Open(const TConnectionParams& params)
             db.setPassword(params.Password);
         QString options = params.Options;
         if (!options.contains(QStringLiteral("connect_timeout")))
-            options += (options.isEmpty() ? QString() : QStringLiteral(";"))
-                + QStringLiteral("connect_timeout=10");
+            options += (options.isEmpty() ? QString() : QStringLiteral(";")) +
+                       QStringLiteral("connect_timeout=10");
         db.setConnectOptions(options);
     }
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -247,8 +247,10 @@ void TDatabase::ConfigureSQLite()
     if (!h)
         Fail(QStringLiteral("Нет доступа к соединению SQLite"), QString());
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(h, "upper", 1, flags, nullptr, SqliteUpper, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(h, "lower", 1, flags, nullptr, SqliteLower, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "upper", 1, flags, nullptr, SqliteUpper, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(h, "lower", 1, flags, nullptr, SqliteLower, nullptr, nullptr,
+                               nullptr);
     sqlite3_create_function_v2(h, "like", 2, flags, nullptr, SqliteLike, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "like", 3, flags, nullptr, SqliteLike, nullptr, nullptr, nullptr);
     Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -373,8 +375,9 @@ bool TDatabase::TableExists(const QString& table)
         q.prepare(QStringLiteral(
             "SELECT 1 FROM sqlite_master WHERE type = 'table' AND upper(name) = upper(?)"));
     else
-        q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables "
-                                 "WHERE table_schema = current_schema() AND table_name = lower(?)"));
+        q.prepare(
+            QStringLiteral("SELECT 1 FROM information_schema.tables "
+                           "WHERE table_schema = current_schema() AND table_name = lower(?)"));
     q.addBindValue(table);
     if (!q.exec())
         Fail(ErrorText(q.lastError()), q.lastQuery());
@@ -396,7 +399,8 @@ void TDatabase::CreateSequence(const QString& name, qint64 start)
 {
     CheckIdentifier(name);
     if (Engine() == TEngine::PostgreSQL) {
-        Exec(QStringLiteral("CREATE SEQUENCE %1 INCREMENT BY 1 START WITH %2").arg(name).arg(start));
+        Exec(
+            QStringLiteral("CREATE SEQUENCE %1 INCREMENT BY 1 START WITH %2").arg(name).arg(start));
         return;
     }
     EnsureSequenceTable();
@@ -416,8 +420,9 @@ bool TDatabase::SequenceExists(const QString& name)
         return false;
     QSqlQuery q(Handle());
     if (Engine() == TEngine::PostgreSQL) {
-        q.prepare(QStringLiteral("SELECT 1 FROM pg_sequences "
-                                 "WHERE schemaname = current_schema() AND sequencename = lower(?)"));
+        q.prepare(
+            QStringLiteral("SELECT 1 FROM pg_sequences "
+                           "WHERE schemaname = current_schema() AND sequencename = lower(?)"));
     } else {
         if (!TableExists(QStringLiteral("KV_SEQUENCES")))
             return false;
@@ -477,8 +482,8 @@ qint64 TDatabase::PeekSequenceValue(const QString& name)
         if (!q.exec(QStringLiteral("SELECT s.last_value, s.is_called, p.increment_by FROM %1 s, "
                                    "pg_sequences p WHERE p.schemaname = current_schema() "
                                    "AND p.sequencename = '%2'")
-                        .arg(name, name.toLower()))
-            || !q.next())
+                        .arg(name, name.toLower())) ||
+            !q.next())
             Fail(QStringLiteral("Нет последовательности %1").arg(name), q.lastQuery());
         const qint64 last = q.value(0).toLongLong();
         return q.value(1).toBool() ? last + q.value(2).toLongLong() : last;

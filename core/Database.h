@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialect.h"
 #include "DbError.h"
+#include "Dialect.h"
 
 #include <QHash>
 #include <QObject>

@@ -11,8 +11,7 @@ class EDatabaseError : public std::runtime_error
 public:
     explicit EDatabaseError(const QString& message, const QString& sql = QString())
         : std::runtime_error(message.toStdString()), Message(message), Sql(sql)
-    {
-    }
+    {}
     QString Message;
     QString Sql;
 };

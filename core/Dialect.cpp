@@ -15,15 +15,16 @@ QString TDialect::StorageText(const QDateTime& value)
 
 QString TDialect::StorageText(const QDate& value)
 {
-    return value.isValid() ? value.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")
-                           : QString();
+    return value.isValid()
+               ? value.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")
+               : QString();
 }
 
 bool TDialect::IsStorageText(const QString& text)
 {
     // Cheap shape test first: this runs on every text value read from SQLite.
-    if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' '
-        || text.at(13) != u':' || text.at(16) != u':')
+    if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' ||
+        text.at(13) != u':' || text.at(16) != u':')
         return false;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
         if (!text.at(i).isDigit())

@@ -31,17 +31,20 @@ public:
 
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(Parent, caption.isEmpty() ? AppTitle : caption, dir, filter);
+        return QFileDialog::getOpenFileName(Parent, caption.isEmpty() ? AppTitle : caption, dir,
+                                            filter);
     }
 
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(Parent, caption.isEmpty() ? AppTitle : caption, dir, filter);
+        return QFileDialog::getSaveFileName(Parent, caption.isEmpty() ? AppTitle : caption, dir,
+                                            filter);
     }
 
     QString ExistingDirectory(const QString& caption, const QString& dir) override
     {
-        return QFileDialog::getExistingDirectory(Parent, caption.isEmpty() ? AppTitle : caption, dir);
+        return QFileDialog::getExistingDirectory(Parent, caption.isEmpty() ? AppTitle : caption,
+                                                 dir);
     }
 
     void Beep() override { QApplication::beep(); }
@@ -122,8 +125,8 @@ QMessageBox::StandardButton TScriptedDialogs::Question(const QString& text,
     const auto answer = FAnswers.front();
     FAnswers.pop_front();
     if (!(buttons & answer))
-        throw std::logic_error("scripted answer is not a button of the question: "
-                               + text.toStdString());
+        throw std::logic_error("scripted answer is not a button of the question: " +
+                               text.toStdString());
     return answer;
 }
 

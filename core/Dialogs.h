@@ -19,13 +19,15 @@ public:
     // A message with an OK button.
     virtual void Message(const QString& text, QMessageBox::Icon icon) = 0;
     // A question; returns the button pressed (QMessageBox::Yes, No, Cancel, ...).
-    virtual QMessageBox::StandardButton Question(const QString& text,
-                                                 QMessageBox::StandardButtons buttons,
-                                                 QMessageBox::StandardButton defaultButton,
-                                                 QMessageBox::Icon icon = QMessageBox::Question) = 0;
+    virtual QMessageBox::StandardButton
+    Question(const QString& text, QMessageBox::StandardButtons buttons,
+             QMessageBox::StandardButton defaultButton,
+             QMessageBox::Icon icon = QMessageBox::Question) = 0;
     // File and folder choosers; an empty text when cancelled.
-    virtual QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
-    virtual QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
+    virtual QString OpenFileName(const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    virtual QString SaveFileName(const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
     virtual QString ExistingDirectory(const QString& caption, const QString& dir) = 0;
     // A short beep where the system signals bad input.
     virtual void Beep() {}
@@ -39,9 +41,9 @@ IDialogs* SetDialogs(IDialogs* dialogs);
 void SetDialogsParent(QWidget* parent);
 
 // Convenience wrappers.
-void ShowMessage(const QString& text);                 // information
-void ShowWarning(const QString& text);                 // warning
-void ShowError(const QString& text);                   // error
+void ShowMessage(const QString& text); // information
+void ShowWarning(const QString& text); // warning
+void ShowError(const QString& text);   // error
 
 // Scripted answers for tests: each question takes the next answer queued (a test fails loudly
 // when none is queued); every text shown is recorded.
@@ -55,8 +57,8 @@ public:
         bool IsQuestion;
     };
 
-    TScriptedDialogs();                     // installs itself
-    ~TScriptedDialogs() override;           // puts the previous service back
+    TScriptedDialogs();           // installs itself
+    ~TScriptedDialogs() override; // puts the previous service back
     TScriptedDialogs(const TScriptedDialogs&) = delete;
     TScriptedDialogs& operator=(const TScriptedDialogs&) = delete;
 
@@ -72,8 +74,10 @@ public:
     QMessageBox::StandardButton Question(const QString& text, QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton,
                                          QMessageBox::Icon icon) override;
-    QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
-    QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString OpenFileName(const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QString SaveFileName(const QString& caption, const QString& dir,
+                         const QString& filter) override;
     QString ExistingDirectory(const QString& caption, const QString& dir) override;
     void Beep() override { ++FBeeps; }
 

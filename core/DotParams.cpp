@@ -35,7 +35,8 @@ QList<TRtfPrintRequest>& Prints()
 }
 
 // Applies a DOCTEMPLETS row to the parameters; the orientation words are the messages given.
-bool FromRow(TQuery& q, TDotParams& params, const QString& templatesDir, int portraitMes, int landscapeMes)
+bool FromRow(TQuery& q, TDotParams& params, const QString& templatesDir, int portraitMes,
+             int landscapeMes)
 {
     const QString file = q.FieldByName(QStringLiteral("DOT_FILENAME")).AsString();
     if (file.isEmpty())

@@ -70,7 +70,9 @@ void TFieldBinder::Store()
 
 TFieldBinder& TFieldBinder::Bind(QLineEdit* edit, TQuery* query, const QString& field)
 {
-    Add(edit, query, field, [edit](const QVariant& v) { edit->setText(TQueryModel::DisplayText(v)); },
+    Add(
+        edit, query, field,
+        [edit](const QVariant& v) { edit->setText(TQueryModel::DisplayText(v)); },
         [edit]() -> QVariant { return edit->text(); });
     const size_t i = FBindings.size() - 1;
     connect(edit, &QLineEdit::textEdited, this, [this, i] { Edited(FBindings[i]); });
@@ -81,7 +83,8 @@ TFieldBinder& TFieldBinder::BindDate(QLineEdit* edit, TQuery* query, const QStri
 {
     if (edit->inputMask().isEmpty())
         edit->setInputMask(QStringLiteral("99.99.9999;_"));
-    Add(edit, query, field,
+    Add(
+        edit, query, field,
         [edit](const QVariant& v) {
             const QDate d = v.toDateTime().date();
             edit->setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
@@ -98,7 +101,8 @@ TFieldBinder& TFieldBinder::BindDate(QLineEdit* edit, TQuery* query, const QStri
 TFieldBinder& TFieldBinder::Bind(QComboBox* combo, TQuery* query, const QString& field,
                                  bool storeText)
 {
-    Add(combo, query, field,
+    Add(
+        combo, query, field,
         [combo, storeText](const QVariant& v) {
             int index = -1;
             if (!v.isNull()) {
@@ -106,7 +110,8 @@ TFieldBinder& TFieldBinder::Bind(QComboBox* combo, TQuery* query, const QString&
                     index = combo->findText(v.toString());
                 } else {
                     for (int k = 0; k < combo->count() && index < 0; ++k)
-                        if (TQueryModel::DisplayText(combo->itemData(k)) == TQueryModel::DisplayText(v))
+                        if (TQueryModel::DisplayText(combo->itemData(k)) ==
+                            TQueryModel::DisplayText(v))
                             index = k;
                 }
             }
@@ -129,10 +134,11 @@ TFieldBinder& TFieldBinder::Bind(QComboBox* combo, TQuery* query, const QString&
 TFieldBinder& TFieldBinder::Bind(QCheckBox* box, TQuery* query, const QString& field,
                                  const QVariant& checked, const QVariant& unchecked)
 {
-    Add(box, query, field,
+    Add(
+        box, query, field,
         [box, checked](const QVariant& v) {
-            box->setChecked(!v.isNull()
-                            && TQueryModel::DisplayText(v) == TQueryModel::DisplayText(checked));
+            box->setChecked(!v.isNull() &&
+                            TQueryModel::DisplayText(v) == TQueryModel::DisplayText(checked));
         },
         [box, checked, unchecked]() -> QVariant { return box->isChecked() ? checked : unchecked; });
     const size_t i = FBindings.size() - 1;
@@ -142,7 +148,8 @@ TFieldBinder& TFieldBinder::Bind(QCheckBox* box, TQuery* query, const QString& f
 
 TFieldBinder& TFieldBinder::Bind(QSpinBox* spin, TQuery* query, const QString& field)
 {
-    Add(spin, query, field, [spin](const QVariant& v) { spin->setValue(v.toInt()); },
+    Add(
+        spin, query, field, [spin](const QVariant& v) { spin->setValue(v.toInt()); },
         [spin]() -> QVariant { return spin->value(); });
     const size_t i = FBindings.size() - 1;
     connect(spin, &QSpinBox::valueChanged, this, [this, i] { Edited(FBindings[i]); });
@@ -151,7 +158,8 @@ TFieldBinder& TFieldBinder::Bind(QSpinBox* spin, TQuery* query, const QString& f
 
 TFieldBinder& TFieldBinder::Bind(QDoubleSpinBox* spin, TQuery* query, const QString& field)
 {
-    Add(spin, query, field, [spin](const QVariant& v) { spin->setValue(v.toDouble()); },
+    Add(
+        spin, query, field, [spin](const QVariant& v) { spin->setValue(v.toDouble()); },
         [spin]() -> QVariant { return spin->value(); });
     const size_t i = FBindings.size() - 1;
     connect(spin, &QDoubleSpinBox::valueChanged, this, [this, i] { Edited(FBindings[i]); });
@@ -160,7 +168,8 @@ TFieldBinder& TFieldBinder::Bind(QDoubleSpinBox* spin, TQuery* query, const QStr
 
 TFieldBinder& TFieldBinder::Bind(QPlainTextEdit* edit, TQuery* query, const QString& field)
 {
-    Add(edit, query, field, [edit](const QVariant& v) { edit->setPlainText(v.toString()); },
+    Add(
+        edit, query, field, [edit](const QVariant& v) { edit->setPlainText(v.toString()); },
         [edit]() -> QVariant { return edit->toPlainText(); });
     const size_t i = FBindings.size() - 1;
     connect(edit, &QPlainTextEdit::textChanged, this, [this, i] { Edited(FBindings[i]); });
@@ -170,10 +179,13 @@ TFieldBinder& TFieldBinder::Bind(QPlainTextEdit* edit, TQuery* query, const QStr
 TFieldBinder& TFieldBinder::Bind(QTextEdit* edit, TQuery* query, const QString& field,
                                  TRichRead read, TRichWrite write)
 {
-    auto show = read ? std::function<void(const QVariant&)>([edit, read](const QVariant& v) { read(v, edit); })
-                     : std::function<void(const QVariant&)>([edit](const QVariant& v) { edit->setPlainText(v.toString()); });
-    auto get = write ? std::function<QVariant()>([edit, write] { return write(edit); })
-                     : std::function<QVariant()>([edit]() -> QVariant { return edit->toPlainText(); });
+    auto show = read ? std::function<void(const QVariant&)>(
+                           [edit, read](const QVariant& v) { read(v, edit); })
+                     : std::function<void(const QVariant&)>(
+                           [edit](const QVariant& v) { edit->setPlainText(v.toString()); });
+    auto get =
+        write ? std::function<QVariant()>([edit, write] { return write(edit); })
+              : std::function<QVariant()>([edit]() -> QVariant { return edit->toPlainText(); });
     Add(edit, query, field, std::move(show), std::move(get));
     const size_t i = FBindings.size() - 1;
     connect(edit, &QTextEdit::textChanged, this, [this, i] { Edited(FBindings[i]); });

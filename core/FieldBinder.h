@@ -35,7 +35,8 @@ public:
     TFieldBinder& BindDate(QLineEdit* edit, TQuery* query, const QString& field);
     // A combo box whose items carry the stored value as item data (a lookup key); with
     // `storeText` the item's text itself is stored.
-    TFieldBinder& Bind(QComboBox* combo, TQuery* query, const QString& field, bool storeText = false);
+    TFieldBinder& Bind(QComboBox* combo, TQuery* query, const QString& field,
+                       bool storeText = false);
     // A check box storing `checked` or `unchecked` (1/0, "Да"/"Нет", ...).
     TFieldBinder& Bind(QCheckBox* box, TQuery* query, const QString& field,
                        const QVariant& checked = 1, const QVariant& unchecked = 0);

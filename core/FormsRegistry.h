@@ -43,7 +43,10 @@ public:
 
     // The window living in a slot: marks it created and clears the mark when it is destroyed.
     void AttachWindow(int slot, QWidget* window);
-    QWidget* Window(int slot) const { return Valid(slot) ? FWindows[size_t(slot)].data() : nullptr; }
+    QWidget* Window(int slot) const
+    {
+        return Valid(slot) ? FWindows[size_t(slot)].data() : nullptr;
+    }
     // Called when a slot's window goes away (the main window hides its action then).
     std::function<void(int slot)> OnWindowDestroyed;
 

@@ -16,7 +16,8 @@ public:
     bool Save() const;
     QString FileName() const { return FFileName; }
 
-    QString ReadString(const QString& section, const QString& key, const QString& def = QString()) const;
+    QString ReadString(const QString& section, const QString& key,
+                       const QString& def = QString()) const;
     int ReadInteger(const QString& section, const QString& key, int def = 0) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
     bool SectionExists(const QString& section) const;
@@ -34,6 +35,6 @@ private:
     static QString Norm(const QString& s) { return s.trimmed().toUpper(); }
     QString FFileName;
     bool FCp1251 = false;
-    QList<TEntry> FEntries; // in file order
+    QList<TEntry> FEntries;     // in file order
     QHash<QString, int> FIndex; // "SECTION\nKEY" -> entry
 };

@@ -40,8 +40,8 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     ServerAliasNameE = new QComboBox(BaseGB);
     ServerAliasNameE->setObjectName(QStringLiteral("ServerAliasNameE"));
     ServerAliasNameE->setEditable(true);
-    ServerAliasNameE->addItems({QStringLiteral("KARVELINO"), QStringLiteral("KARVELINB"),
-                                QStringLiteral("KARVELINC")});
+    ServerAliasNameE->addItems(
+        {QStringLiteral("KARVELINO"), QStringLiteral("KARVELINB"), QStringLiteral("KARVELINC")});
     ServerUserNameE = new QLineEdit(BaseGB);
     ServerUserNameE->setObjectName(QStringLiteral("ServerUserNameE"));
     ServerPasswordE = new QLineEdit(BaseGB);

@@ -54,14 +54,16 @@ bool TLoginDM::CheckUser(const QString& userName, const QString& password)
 {
     MainState().ClearUser();
     TQuery q(FDb);
-    q.SetSql(QStringLiteral("Select * From USERS Where (RTRIM(USE_NAME) = :UserName) Order by USE_NO"));
+    q.SetSql(
+        QStringLiteral("Select * From USERS Where (RTRIM(USE_NAME) = :UserName) Order by USE_NO"));
     q.SetParam(QStringLiteral("UserName"), userName.trimmed());
     q.Open();
     bool found = false;
     double rewriteNo = 0;
     for (; !q.Eof() && !found; q.Next()) {
         const QString stored = q.FieldByName(QStringLiteral("USE_PASSWORD")).AsString();
-        const bool ok = IsHash(stored) ? VerifyPassword(stored, password) : SamePlain(stored, password);
+        const bool ok =
+            IsHash(stored) ? VerifyPassword(stored, password) : SamePlain(stored, password);
         if (!ok)
             continue;
         found = true;

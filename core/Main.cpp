@@ -17,8 +17,8 @@
 #include "PreData.h"
 #include "PrintLib.h"
 #include "ProfileWords.h"
-#include "QuickPrint.h"
 #include "Query.h"
+#include "QuickPrint.h"
 #include "Rights.h"
 #include "SchemaHooks.h"
 #include "SharedQueries.h"
@@ -35,11 +35,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -61,7 +61,8 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && !static_cast<QWidget*>(watched)->property("KvFreeing").toBool()) {
+        if (event->type() == QEvent::Close &&
+            !static_cast<QWidget*>(watched)->property("KvFreeing").toBool()) {
             event->ignore();
             static_cast<QWidget*>(watched)->showMinimized();
             return true;
@@ -114,7 +115,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     FormsRegistry().OnWindowDestroyed = [this](int slot) {
         if (QAction* a = Action(FormsRegistry().ActionName(slot)))
             a->setVisible(false);
-        QMetaObject::invokeMethod(this, [this] { UpdateWindowActions(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateWindowActions(); }, Qt::QueuedConnection);
     };
     UpdateWindowActions();
     resize(1064, 720);
@@ -137,7 +139,8 @@ QAction* TMainForm::Action(const QString& name) const
     return it == FActions.end() ? nullptr : it->second;
 }
 
-// --- building the window ---------------------------------------------------------------------------
+// --- building the window
+// ---------------------------------------------------------------------------
 
 void TMainForm::CreateActions()
 {
@@ -154,8 +157,8 @@ void TMainForm::CreateActions()
             a->setVisible(false);
         FActions.emplace(QLatin1String(d.Name), a);
     }
-    for (const char* name : {"ToolBar1Action", "ToolBar2Action", "ExplorerAction", "AlarmAction",
-                             "ShowMesAction"})
+    for (const char* name :
+         {"ToolBar1Action", "ToolBar2Action", "ExplorerAction", "AlarmAction", "ShowMesAction"})
         Action(QLatin1String(name))->setCheckable(true);
     Action(QStringLiteral("ToolBar1Action"))->setChecked(true);
     Action(QStringLiteral("OpenBaseAction"))->setEnabled(false);
@@ -226,7 +229,8 @@ void TMainForm::CreateStatusBar()
 {
     VerP = new QLabel(this);
     VerP->setObjectName(QStringLiteral("VerP"));
-    VerP->setText(QStringLiteral("KV Karvelin, версия 9.") + QString::number(MainState().RequiredVersion));
+    VerP->setText(QStringLiteral("KV Karvelin, версия 9.") +
+                  QString::number(MainState().RequiredVersion));
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusBarP = new QLabel(this);
@@ -245,8 +249,8 @@ void TMainForm::CreateNavigator()
     NavigatorDock->setObjectName(QStringLiteral("NavigatorDock"));
     NavigatorPC = new QTabWidget(NavigatorDock);
     NavigatorPC->setObjectName(QStringLiteral("NavigatorPC"));
-    for (const QString& title : {QStringLiteral("Структура"), QStringLiteral("Проекты"),
-                                 QStringLiteral("Печать")}) {
+    for (const QString& title :
+         {QStringLiteral("Структура"), QStringLiteral("Проекты"), QStringLiteral("Печать")}) {
         auto* page = new QWidget(NavigatorPC);
         page->setObjectName(title);
         new QVBoxLayout(page);
@@ -295,8 +299,9 @@ void TMainForm::ConnectActions()
                 QDialog dialog(this);
                 dialog.setWindowTitle(FormsRegistry().Title(slot));
                 auto* layout = new QVBoxLayout(&dialog);
-                QWidget* content = WindowFactory(slot) ? WindowFactory(slot)(&dialog)
-                                                       : new TStandInForm(FormsRegistry().Title(slot), &dialog);
+                QWidget* content = WindowFactory(slot)
+                                       ? WindowFactory(slot)(&dialog)
+                                       : new TStandInForm(FormsRegistry().Title(slot), &dialog);
                 layout->addWidget(content);
                 ShowModal(&dialog);
             });
@@ -325,20 +330,24 @@ void TMainForm::ConnectActions()
         for (auto it = windows.rbegin(); it != windows.rend(); ++it)
             (*it)->showMinimized();
     });
-    connect(Action(QStringLiteral("ToolBar1Action")), &QAction::toggled, ToolBar1, &QToolBar::setVisible);
-    connect(Action(QStringLiteral("ToolBar2Action")), &QAction::toggled, ToolBar2, &QToolBar::setVisible);
-    connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, NavigatorDock, &QDockWidget::setVisible);
+    connect(Action(QStringLiteral("ToolBar1Action")), &QAction::toggled, ToolBar1,
+            &QToolBar::setVisible);
+    connect(Action(QStringLiteral("ToolBar2Action")), &QAction::toggled, ToolBar2,
+            &QToolBar::setVisible);
+    connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, NavigatorDock,
+            &QDockWidget::setVisible);
     on("Action1", [this] { resize(1064, 894); });
     on("RollBackAction", [this] {
         if (Database.Connected() && Database.InTransaction())
             Database.Rollback();
     });
     for (const char* help : {"HelpContentsAction", "HelpSearchAction", "HelpHowToUseAction"})
-        on(help, [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
-    for (const char* later : {"PreAction", "OptAction", "PrintSetupAction", "SparkAction",
-                              "ToolsSetupAction", "TmgAction", "FlexEditorAction", "SaveBaseAction",
-                              "ClearBAction", "ClearBaseAction", "ImpTimerOnAction",
-                              "ImpTimerOffAction", "ImpAllAction"}) {
+        on(help,
+           [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
+    for (const char* later :
+         {"PreAction", "OptAction", "PrintSetupAction", "SparkAction", "ToolsSetupAction",
+          "TmgAction", "FlexEditorAction", "SaveBaseAction", "ClearBAction", "ClearBaseAction",
+          "ImpTimerOnAction", "ImpTimerOffAction", "ImpAllAction"}) {
         QAction* a = Action(QLatin1String(later));
         on(later, [a] {
             if (a->property("KvHandled").toBool())
@@ -352,11 +361,13 @@ void TMainForm::ConnectActions()
 void TMainForm::UpdateWindowActions()
 {
     const bool any = !MdiArea->subWindowList().isEmpty();
-    for (const char* name : {"CascadeAction", "TileVerAction", "TileHorAction", "MinimizeAllAction"})
+    for (const char* name :
+         {"CascadeAction", "TileVerAction", "TileHorAction", "MinimizeAllAction"})
         Action(QLatin1String(name))->setEnabled(any);
 }
 
-// --- opening windows --------------------------------------------------------------------------------
+// --- opening windows
+// --------------------------------------------------------------------------------
 
 QWidget* TMainForm::OpenSlotWindow(int slot, bool maximised)
 {
@@ -366,7 +377,8 @@ QWidget* TMainForm::OpenSlotWindow(int slot, bool maximised)
         QWidget* content = WindowFactory(slot) ? WindowFactory(slot)(this)
                                                : new TStandInForm(reg.Title(slot), this);
         QMdiSubWindow* sub = MdiArea->addSubWindow(content);
-        sub->setWindowTitle(content->windowTitle().isEmpty() ? reg.Title(slot) : content->windowTitle());
+        sub->setWindowTitle(content->windowTitle().isEmpty() ? reg.Title(slot)
+                                                             : content->windowTitle());
         sub->installEventFilter(new TMinimiseOnClose(sub));
         reg.AttachWindow(slot, sub);
         existing = sub;
@@ -380,7 +392,8 @@ QWidget* TMainForm::OpenSlotWindow(int slot, bool maximised)
     return existing;
 }
 
-// --- workplaces ------------------------------------------------------------------------------------
+// --- workplaces
+// ------------------------------------------------------------------------------------
 
 void TMainForm::CloseWorkplaceForms()
 {
@@ -442,8 +455,9 @@ void TMainForm::OpenWorkplaceForms(double opeNo)
         }
     }
     q.Close();
-    const bool showNav = FPreDM && FPreDM->TabOptQuery().Active() && !FPreDM->TabOptQuery().IsEmpty()
-        && FPreDM->TabOptQuery().FieldByName(QStringLiteral("OPT_SHOW_NAV")).AsInteger() == 1;
+    const bool showNav =
+        FPreDM && FPreDM->TabOptQuery().Active() && !FPreDM->TabOptQuery().IsEmpty() &&
+        FPreDM->TabOptQuery().FieldByName(QStringLiteral("OPT_SHOW_NAV")).AsInteger() == 1;
     NavigatorDock->setVisible(showNav);
     Action(QStringLiteral("ExplorerAction"))->setChecked(showNav);
 }
@@ -461,7 +475,8 @@ bool TMainForm::OpenWorkplace(double opeNo)
     if (ProfileCode.isEmpty())
         AskYesNo(QStringLiteral("Профиль пользователя не задан. Пожалуйста, задайте свой профиль в "
                                 "частных настройках пользователя."));
-    AppTitle = ProfileCode == u"KARVSTAFF" ? QStringLiteral("KV-Karvelin HRM") : QStringLiteral("KV-Karvelin");
+    AppTitle = ProfileCode == u"KARVSTAFF" ? QStringLiteral("KV-Karvelin HRM")
+                                           : QStringLiteral("KV-Karvelin");
     setWindowTitle(AppTitle);
     if (opeNo == 0)
         return false;
@@ -499,7 +514,8 @@ void TMainForm::ApplyRights()
         FPreDM->ImportTimer.Enabled = HasUserFunction(TPreDM::ImportRight);
 }
 
-// --- after login -------------------------------------------------------------------------------------
+// --- after login
+// -------------------------------------------------------------------------------------
 
 void TMainForm::SetPrintContext()
 {
@@ -513,12 +529,13 @@ void TMainForm::InitAfterLogin()
     QString baseName;
     if (FPreDM && FPreDM->TabPreQuery().Active() && !FPreDM->TabPreQuery().IsEmpty()) {
         baseName = FPreDM->TabPreQuery().FieldByName(QStringLiteral("PRE_BASE_NAME")).AsString();
-        const int period = FPreDM->TabPreQuery().FieldByName(QStringLiteral("PRE_IMP_PERIOD")).AsInteger();
+        const int period =
+            FPreDM->TabPreQuery().FieldByName(QStringLiteral("PRE_IMP_PERIOD")).AsInteger();
         if (period != 0)
             FPreDM->ImportTimer.IntervalMs = period * 1000;
     }
-    StatusBarP->setText(QStringLiteral(" База данных: ") + MainState().ServerUserName
-                        + QStringLiteral(" - ") + baseName);
+    StatusBarP->setText(QStringLiteral(" База данных: ") + MainState().ServerUserName +
+                        QStringLiteral(" - ") + baseName);
 
     // The first window of the profile, when the workplace grants it.
     const auto open = [this](const char* name) {
@@ -574,7 +591,8 @@ void TMainForm::SetProfileCaptions()
             NavigatorPC->setCurrentIndex(i);
 }
 
-// --- shared modules ----------------------------------------------------------------------------------
+// --- shared modules
+// ----------------------------------------------------------------------------------
 
 void TMainForm::FreeSharedModules()
 {
@@ -625,7 +643,8 @@ void TMainForm::CreateSharedModules()
     SetPreDM(FPreDM.get());
 }
 
-// --- login loop --------------------------------------------------------------------------------------
+// --- login loop
+// --------------------------------------------------------------------------------------
 
 bool TMainForm::CreateEmbeddedDatabase(const TConnectionParams& params)
 {
@@ -640,7 +659,8 @@ bool TMainForm::CreateEmbeddedDatabase(const TConnectionParams& params)
     TDatabase db(QStringLiteral("KV_NEW_BASE"));
     try {
         db.Open(params);
-        QProgressDialog progress(QStringLiteral("Создание базы данных..."), QString(), 0, 100, this);
+        QProgressDialog progress(QStringLiteral("Создание базы данных..."), QString(), 0, 100,
+                                 this);
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(300);
         SchemaHooks().Create(db, AdminName(), form.Password(),
@@ -674,8 +694,8 @@ bool TMainForm::ConnectBase()
         ShowError(QStringLiteral("Псевдоним базы данных «%1» не описан.").arg(st.ServerAliasName));
         return false;
     }
-    if (params->Engine == TEngine::SQLite && !QFileInfo::exists(params->FileName)
-        && !CreateEmbeddedDatabase(*params))
+    if (params->Engine == TEngine::SQLite && !QFileInfo::exists(params->FileName) &&
+        !CreateEmbeddedDatabase(*params))
         return false;
     try {
         Database.Open(*params);
@@ -769,8 +789,8 @@ void TMainForm::FormShow()
                 continue;
             }
             st.LoggedIn = true;
-            StatusUserText = GetMes(101) + st.UserName + QStringLiteral(" / ") + st.UserCliName
-                + QStringLiteral("  ");
+            StatusUserText = GetMes(101) + st.UserName + QStringLiteral(" / ") + st.UserCliName +
+                             QStringLiteral("  ");
             StatusLine->setText(StatusUserText);
             IsAdmin = IsAdminName(st.UserName);
             EnsureCalendar();
@@ -778,19 +798,20 @@ void TMainForm::FormShow()
             for (QMdiSubWindow* w : MdiArea->subWindowList())
                 w->showMinimized();
             // The last workplace opens only when it is one of this user's.
-            const bool own = st.OpeNo != 0
-                && SelectInt(QStringLiteral("select count(*) from OPERATORS "
-                                            "where OPE_NO = :OpeNo and OPE_USE_NO = :UseNo"),
-                             {{QStringLiteral("OpeNo"), st.OpeNo},
-                              {QStringLiteral("UseNo"), st.UserNo}})
-                    > 0;
+            const bool own =
+                st.OpeNo != 0 &&
+                SelectInt(QStringLiteral("select count(*) from OPERATORS "
+                                         "where OPE_NO = :OpeNo and OPE_USE_NO = :UseNo"),
+                          {{QStringLiteral("OpeNo"), st.OpeNo},
+                           {QStringLiteral("UseNo"), st.UserNo}}) > 0;
             if (!own)
                 st.OpeNo = 0;
             const bool opened = OpenWorkplace(st.OpeNo);
             InitAfterLogin();
             SetProfileCaptions();
             if (!opened)
-                QMetaObject::invokeMethod(this, [this] { OpenArm(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { OpenArm(); }, Qt::QueuedConnection);
             break;
         } catch (const EDatabaseError& e) {
             st.LoggedIn = false;
@@ -845,13 +866,17 @@ void TMainForm::ShowAbout()
     about.setObjectName(QStringLiteral("AboutForm"));
     about.setWindowTitle(QStringLiteral("О системе KV Karvelin"));
     auto* layout = new QVBoxLayout(&about);
-    layout->addWidget(new QLabel(QStringLiteral("Система комплексной автоматизации KV Karvelin"), &about));
-    auto* version = new QLabel(QStringLiteral("Версия 8.") + QString::number(MainState().RequiredVersion), &about);
+    layout->addWidget(
+        new QLabel(QStringLiteral("Система комплексной автоматизации KV Karvelin"), &about));
+    auto* version = new QLabel(
+        QStringLiteral("Версия 8.") + QString::number(MainState().RequiredVersion), &about);
     version->setObjectName(QStringLiteral("Version"));
     layout->addWidget(version);
-    auto* date = new QLabel(QStringLiteral("Дата выпуска: ")
-                                + QLocale(QLocale::Russian).toString(MainState().ProgramDate, QStringLiteral("dd.MM.yyyy HH:mm:ss")),
-                            &about);
+    auto* date = new QLabel(
+        QStringLiteral("Дата выпуска: ") +
+            QLocale(QLocale::Russian)
+                .toString(MainState().ProgramDate, QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+        &about);
     date->setObjectName(QStringLiteral("DateL"));
     layout->addWidget(date);
     auto* ok = new QPushButton(QStringLiteral("OK"), &about);
@@ -860,7 +885,8 @@ void TMainForm::ShowAbout()
     ShowModal(&about);
 }
 
-// --- events ------------------------------------------------------------------------------------------
+// --- events
+// ------------------------------------------------------------------------------------------
 
 void TMainForm::showEvent(QShowEvent* event)
 {

@@ -40,7 +40,7 @@ public:
     QToolBar* ToolBar1;
     QToolBar* ToolBar2;
     QDockWidget* NavigatorDock;
-    QTabWidget* NavigatorPC; // pages "Структура", "Проекты", "Печать"
+    QTabWidget* NavigatorPC;      // pages "Структура", "Проекты", "Печать"
     TQuickPrintPanel* QuickPrint; // on the "Печать" page
 
     QAction* Action(const QString& name) const;

@@ -10,10 +10,10 @@
 struct TMainActionDef
 {
     enum class TOpen {
-        None,       // the action does something else (handled by the main window)
-        Mdi,        // the slot's list window: created once, maximised, shown
-        MdiNormal,  // as Mdi, but shown in normal size
-        Modal,      // a modal dialog created, shown and freed
+        None,      // the action does something else (handled by the main window)
+        Mdi,       // the slot's list window: created once, maximised, shown
+        MdiNormal, // as Mdi, but shown in normal size
+        Modal,     // a modal dialog created, shown and freed
     };
     const char* Name;
     const char* Caption;
@@ -30,7 +30,8 @@ const TMainActionDef* FindMainActionDef(const QString& name);
 struct TMenuDef
 {
     const char* Title;
-    std::vector<const char*> Items; // action names, "-" separators, ">Title" opens a submenu, "<" ends it
+    std::vector<const char*>
+        Items; // action names, "-" separators, ">Title" opens a submenu, "<" ends it
 };
 const std::vector<TMenuDef>& MainMenuDefs();
 const std::vector<const char*>& ToolBar1Items();

@@ -2,7 +2,6 @@
 
 #include "IniFile.h"
 
-
 QString IniFileName;
 bool IsAdmin = false;
 QString StatusUserText;

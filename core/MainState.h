@@ -17,11 +17,11 @@ struct TMainState
     double UserNo = 0;
     double UserPerNo = 0;
     QString UserCliName;
-    double OpeNo = 0;        // OPERATORS row of the open workplace
+    double OpeNo = 0; // OPERATORS row of the open workplace
     double ArmNo = 0;
     QString ArmName;
     bool LoggedIn = false;
-    QString ProgramDir;      // folder of the program, without a trailing separator
+    QString ProgramDir; // folder of the program, without a trailing separator
     int RequiredVersion = 463;
     QDateTime ProgramDate;
     QString Lang;            // OPT_LANG

@@ -9,12 +9,8 @@ namespace {
 const std::map<int, const char*>& BuiltIn()
 {
     static const std::map<int, const char*> texts = {
-        {101, "Пользователь: "},
-        {738, "Книжная"},
-        {739, "Альбомная"},
-        {740, "Книжная"},
-        {741, "Альбомная"},
-        {742, "Шаблон документа не выбран."},
+        {101, "Пользователь: "}, {738, "Книжная"},   {739, "Альбомная"},
+        {740, "Книжная"},        {741, "Альбомная"}, {742, "Шаблон документа не выбран."},
     };
     return texts;
 }
@@ -34,5 +30,6 @@ QString GetMes(int number)
         }
     }
     const auto it = BuiltIn().find(number);
-    return it == BuiltIn().end() ? QStringLiteral("Сообщение %1").arg(number) : QString::fromUtf8(it->second);
+    return it == BuiltIn().end() ? QStringLiteral("Сообщение %1").arg(number)
+                                 : QString::fromUtf8(it->second);
 }

@@ -44,11 +44,11 @@ void TScriptedModalRunner::QueueResult(int result)
 int TScriptedModalRunner::Run(QDialog* dialog)
 {
     ++FShown;
-    FNames << (dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className())
-                                              : dialog->objectName());
+    FNames << (dialog->objectName().isEmpty()
+                   ? QString::fromLatin1(dialog->metaObject()->className())
+                   : dialog->objectName());
     if (FScripts.empty())
-        throw std::logic_error("no script for the modal dialog "
-                               + FNames.last().toStdString());
+        throw std::logic_error("no script for the modal dialog " + FNames.last().toStdString());
     TScript script = std::move(FScripts.front());
     FScripts.pop_front();
 

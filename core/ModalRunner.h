@@ -31,7 +31,7 @@ public:
     // the dialog is still open afterwards, the runner closes it with the script's return value.
     using TScript = std::function<int(QDialog*)>;
 
-    TScriptedModalRunner();  // installs itself
+    TScriptedModalRunner();           // installs itself
     ~TScriptedModalRunner() override; // puts the previous runner back
     TScriptedModalRunner(const TScriptedModalRunner&) = delete;
     TScriptedModalRunner& operator=(const TScriptedModalRunner&) = delete;

@@ -15,11 +15,10 @@ TNewBaseForm::TNewBaseForm(const QString& adminName, const QString& fileName, QW
     setObjectName(QStringLiteral("NewBaseForm"));
     setWindowTitle(QStringLiteral("Новая база данных"));
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(
-        QStringLiteral("База данных не найдена и будет создана:\n%1\n\n"
-                       "Задайте пароль администратора системы %2.")
-            .arg(fileName, adminName),
-        this);
+    auto* text = new QLabel(QStringLiteral("База данных не найдена и будет создана:\n%1\n\n"
+                                           "Задайте пароль администратора системы %2.")
+                                .arg(fileName, adminName),
+                            this);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* form = new QFormLayout;

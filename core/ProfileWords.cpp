@@ -6,18 +6,20 @@ namespace {
 TProfileWords TradeWords()
 {
     TProfileWords w;
-    w.Captions = {{QStringLiteral("DiasAction"), QStringLiteral("Стандарты работ")},
-                  {QStringLiteral("VisDayAction"), QStringLiteral("Ежедневник / график контактов")},
-                  {QStringLiteral("LabsAction"), QStringLiteral("Комплексные исследования")},
-                  {QStringLiteral("OdisAction"), QStringLiteral("Общий учет и контроль стандартов")}};
-    w.Hints = {{QStringLiteral("DiasAction"), QStringLiteral("Справочник стандартов работ")},
-               {QStringLiteral("VisDayAction"), QStringLiteral("Ежедневник и график контактов")},
-               {QStringLiteral("LabsAction"),
-                QStringLiteral("Комплексные исследования по настраиваемым формам данных")},
-               {QStringLiteral("JobsAction"), QStringLiteral("Справочник работ и товаров")},
-               {QStringLiteral("StfsAction"), QStringLiteral("Справочник материалов и оборудования")},
-               {QStringLiteral("ConsAction"), QStringLiteral("Договоры, счета, платежи")},
-               {QStringLiteral("OdisAction"), QStringLiteral("Общий учет и контроль стандартов")}};
+    w.Captions = {
+        {QStringLiteral("DiasAction"), QStringLiteral("Стандарты работ")},
+        {QStringLiteral("VisDayAction"), QStringLiteral("Ежедневник / график контактов")},
+        {QStringLiteral("LabsAction"), QStringLiteral("Комплексные исследования")},
+        {QStringLiteral("OdisAction"), QStringLiteral("Общий учет и контроль стандартов")}};
+    w.Hints = {
+        {QStringLiteral("DiasAction"), QStringLiteral("Справочник стандартов работ")},
+        {QStringLiteral("VisDayAction"), QStringLiteral("Ежедневник и график контактов")},
+        {QStringLiteral("LabsAction"),
+         QStringLiteral("Комплексные исследования по настраиваемым формам данных")},
+        {QStringLiteral("JobsAction"), QStringLiteral("Справочник работ и товаров")},
+        {QStringLiteral("StfsAction"), QStringLiteral("Справочник материалов и оборудования")},
+        {QStringLiteral("ConsAction"), QStringLiteral("Договоры, счета, платежи")},
+        {QStringLiteral("OdisAction"), QStringLiteral("Общий учет и контроль стандартов")}};
     w.ShortcutPanelsVisible = true;
     w.DotsButtonVisible = true;
     w.OsfsButtonVisible = false;
@@ -63,16 +65,18 @@ std::optional<TProfileWords> ProfileWords(const QString& code)
         return StaffWords();
     if (code == u"KARVHOME") {
         TProfileWords w;
-        w.Captions = {{QStringLiteral("DiasAction"), QStringLiteral("&Стандарты услуг")},
-                      {QStringLiteral("VisDayAction"), QStringLiteral("Ежедневник")},
-                      {QStringLiteral("LabsAction"), QStringLiteral("Комплексные обследования")},
-                      {QStringLiteral("OdisAction"), QStringLiteral("Общий учет и контроль стандартов")}};
-        w.Hints = {{QStringLiteral("DiasAction"), QStringLiteral("Справочник стандартов услуг")},
-                   {QStringLiteral("VisDayAction"), QStringLiteral("Ежедневник и график контактов")},
-                   {QStringLiteral("LabsAction"),
-                    QStringLiteral("Комплексные обследования по настраиваемым формам данных")},
-                   {QStringLiteral("ConsAction"), QStringLiteral("Договоры, счета, платежи")},
-                   {QStringLiteral("OdisAction"), QStringLiteral("Общий учет и контроль стандартов")}};
+        w.Captions = {
+            {QStringLiteral("DiasAction"), QStringLiteral("&Стандарты услуг")},
+            {QStringLiteral("VisDayAction"), QStringLiteral("Ежедневник")},
+            {QStringLiteral("LabsAction"), QStringLiteral("Комплексные обследования")},
+            {QStringLiteral("OdisAction"), QStringLiteral("Общий учет и контроль стандартов")}};
+        w.Hints = {
+            {QStringLiteral("DiasAction"), QStringLiteral("Справочник стандартов услуг")},
+            {QStringLiteral("VisDayAction"), QStringLiteral("Ежедневник и график контактов")},
+            {QStringLiteral("LabsAction"),
+             QStringLiteral("Комплексные обследования по настраиваемым формам данных")},
+            {QStringLiteral("ConsAction"), QStringLiteral("Договоры, счета, платежи")},
+            {QStringLiteral("OdisAction"), QStringLiteral("Общий учет и контроль стандартов")}};
         w.ShortcutPanelsVisible = true;
         w.NavigatorPage = QStringLiteral("Структура");
         return w;
@@ -84,13 +88,14 @@ std::optional<TProfileWords> ProfileWords(const QString& code)
                       {QStringLiteral("LabsAction"), QStringLiteral("Комплексные обследования")},
                       {QStringLiteral("OdisAction"),
                        QStringLiteral("Общий учет диагнозов и контроль стандартов")}};
-        w.Hints = {{QStringLiteral("DiasAction"), QStringLiteral("Справочник диагнозов")},
-                   {QStringLiteral("VisDayAction"), QStringLiteral("График приемов")},
-                   {QStringLiteral("LabsAction"),
-                    QStringLiteral("Комплексные обследования по настраиваемым формам данных")},
-                   {QStringLiteral("ConsAction"), QStringLiteral("Договоры и программы обслуживания")},
-                   {QStringLiteral("OdisAction"),
-                    QStringLiteral("Общий учет диагнозов и контроль стандартов")}};
+        w.Hints = {
+            {QStringLiteral("DiasAction"), QStringLiteral("Справочник диагнозов")},
+            {QStringLiteral("VisDayAction"), QStringLiteral("График приемов")},
+            {QStringLiteral("LabsAction"),
+             QStringLiteral("Комплексные обследования по настраиваемым формам данных")},
+            {QStringLiteral("ConsAction"), QStringLiteral("Договоры и программы обслуживания")},
+            {QStringLiteral("OdisAction"),
+             QStringLiteral("Общий учет диагнозов и контроль стандартов")}};
         w.ShortcutPanelsVisible = false;
         w.DotsButtonVisible = false;
         w.OsfsButtonVisible = true;

@@ -15,9 +15,9 @@ struct TProfileWords
     std::optional<bool> ShortcutPanelsVisible;
     std::optional<bool> DotsButtonVisible;
     std::optional<bool> OsfsButtonVisible;
-    bool ClearByDivision = false;   // the "По подразделению" box is cleared
-    bool TickByProject = false;     // the "По проекту" box is ticked
-    QString NavigatorPage;          // "Структура" or "Проекты"
+    bool ClearByDivision = false; // the "По подразделению" box is cleared
+    bool TickByProject = false;   // the "По проекту" box is ticked
+    QString NavigatorPage;        // "Структура" or "Проекты"
 };
 
 // The words of a profile code; nothing for a code that is not one of the system's.

@@ -35,8 +35,8 @@ bool SameValue(const QVariant& a, const QVariant& b, int options)
     bool okA = false, okB = false;
     const auto numeric = [](const QVariant& v) {
         const int id = v.typeId();
-        return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Double
-            || id == QMetaType::UInt || id == QMetaType::ULongLong || id == QMetaType::Float;
+        return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Double ||
+               id == QMetaType::UInt || id == QMetaType::ULongLong || id == QMetaType::Float;
     };
     if (numeric(a) || numeric(b)) {
         const double x = a.toDouble(&okA), y = b.toDouble(&okB);
@@ -671,9 +671,9 @@ void TQuery::DeduceUpdateTable()
     if (!m.hasMatch())
         return;
     const QString rest = text.mid(m.capturedEnd(1)).trimmed();
-    if (rest.startsWith(u',') || rest.contains(QRegularExpression(
-                                      QStringLiteral("\\bjoin\\b"),
-                                      QRegularExpression::CaseInsensitiveOption)))
+    if (rest.startsWith(u',') ||
+        rest.contains(QRegularExpression(QStringLiteral("\\bjoin\\b"),
+                                         QRegularExpression::CaseInsensitiveOption)))
         return;
     FUpdateTable = m.captured(1).toUpper();
     FKeyField = m.captured(2).toUpper();
@@ -743,7 +743,8 @@ void TQuery::Post()
         if (cols.isEmpty())
             Fail(QStringLiteral("Пустая запись не может быть сохранена"));
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(FUpdateTable, cols.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
+                  .arg(FUpdateTable, cols.join(QStringLiteral(", ")),
+                       holders.join(QStringLiteral(", ")));
     } else {
         const int keyCol = FindFieldIndex(FKeyField);
         if (keyCol < 0)

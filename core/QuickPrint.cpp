@@ -74,7 +74,8 @@ void TQuickPrintPanel::Load(TPreDM& pre)
     TQuery& opt = pre.TabOptQuery();
     TQuery& gen = pre.TabPreQuery();
     const auto value = [](TQuery& q, const QString& field) {
-        return q.Active() && !q.IsEmpty() && q.HasField(field) ? q.FieldByName(field).AsFloat() : 0.0;
+        return q.Active() && !q.IsEmpty() && q.HasField(field) ? q.FieldByName(field).AsFloat()
+                                                               : 0.0;
     };
     for (int n = 1; n <= ButtonCount; ++n) {
         TButton& b = Button(n);
@@ -104,11 +105,14 @@ void TQuickPrintPanel::Save(TPreDM& pre, double userNo)
                                  {QStringLiteral("Copies"), b.CopiesE->value()},
                                  {QStringLiteral("UseNo"), userNo}};
         if (general(N("PRE_DOT_NO%1", n)) == 0)
-            ExecSqlText(N("update PREFERENCES set PRE_DOT_NO%1 = :Key where PRE_NO = 100", n), values);
-        if (general(N("PRE_DOT_COPIES%1", n)) == 0)
-            ExecSqlText(N("update PREFERENCES set PRE_DOT_COPIES%1 = :Copies where PRE_NO = 100", n),
+            ExecSqlText(N("update PREFERENCES set PRE_DOT_NO%1 = :Key where PRE_NO = 100", n),
                         values);
-        ExecSqlText(N("update OPTIONS set OPT_DOT_NO%1 = :Key where OPT_USE_NO = :UseNo", n), values);
+        if (general(N("PRE_DOT_COPIES%1", n)) == 0)
+            ExecSqlText(
+                N("update PREFERENCES set PRE_DOT_COPIES%1 = :Copies where PRE_NO = 100", n),
+                values);
+        ExecSqlText(N("update OPTIONS set OPT_DOT_NO%1 = :Key where OPT_USE_NO = :UseNo", n),
+                    values);
         ExecSqlText(N("update OPTIONS set OPT_DOT_COPIES%1 = :Copies where OPT_USE_NO = :UseNo", n),
                     values);
     }

@@ -9,8 +9,8 @@ class TQuery;
 // The shared queries are not re-entrant: each call replaces their text, so never iterate one of
 // them across a call of a helper.
 void SetMainDatabase(TDatabase* db);
-TDatabase* MainDatabase();      // null before login
+TDatabase* MainDatabase();        // null before login
 TDatabase& RequireMainDatabase(); // throws EDatabaseError before login
-TQuery& MainQuery();            // the main window's Query
-TQuery& BaseQuery();            // the base data module's Query
-TQuery& NowQuery();             // the base data module's NowQuery
+TQuery& MainQuery();              // the main window's Query
+TQuery& BaseQuery();              // the base data module's Query
+TQuery& NowQuery();               // the base data module's NowQuery

@@ -12,11 +12,13 @@ QString TableKeySequence(TDatabase& db, int tableNo)
         return cached.toString();
 
     TQuery q(&db);
-    q.SetSql(QStringLiteral("select TAB_KEY1, TAB_SEQ_ORA, TAB_NAME from TABLESS where TAB_NO = :TabNo"));
+    q.SetSql(QStringLiteral(
+        "select TAB_KEY1, TAB_SEQ_ORA, TAB_NAME from TABLESS where TAB_NO = :TabNo"));
     q.SetParam(QStringLiteral("TabNo"), tableNo);
     q.Open();
     if (q.Eof())
-        throw EDatabaseError(QStringLiteral("Таблица номер %1 не описана в каталоге таблиц").arg(tableNo));
+        throw EDatabaseError(
+            QStringLiteral("Таблица номер %1 не описана в каталоге таблиц").arg(tableNo));
     const QString key = q.FieldByName(QStringLiteral("TAB_KEY1")).AsString().trimmed();
     const QString named = q.FieldByName(QStringLiteral("TAB_SEQ_ORA")).AsString().trimmed();
     const QString table = q.FieldByName(QStringLiteral("TAB_NAME")).AsString().trimmed();
@@ -28,9 +30,10 @@ QString TableKeySequence(TDatabase& db, int tableNo)
     else if (!named.isEmpty() && db.SequenceExists(named))
         sequence = named;
     else
-        throw EDatabaseError(QStringLiteral("Для таблицы %1 (номер %2) нет последовательности ключей")
-                                 .arg(table.isEmpty() ? QStringLiteral("?") : table)
-                                 .arg(tableNo));
+        throw EDatabaseError(
+            QStringLiteral("Для таблицы %1 (номер %2) нет последовательности ключей")
+                .arg(table.isEmpty() ? QStringLiteral("?") : table)
+                .arg(tableNo));
     db.Cache().insert(cacheKey, sequence);
     return sequence;
 }

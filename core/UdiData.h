@@ -36,8 +36,14 @@ public:
     // "UdiConQuery" and the like.
     TQuery& Query(const QString& name);
     const TTable& Table(const QString& queryName) const;
-    QString Sequence(const QString& queryName) const { return QString::fromLatin1(Table(queryName).Sequence); }
-    QString KeyField(const QString& queryName) const { return QString::fromLatin1(Table(queryName).Key); }
+    QString Sequence(const QString& queryName) const
+    {
+        return QString::fromLatin1(Table(queryName).Sequence);
+    }
+    QString KeyField(const QString& queryName) const
+    {
+        return QString::fromLatin1(Table(queryName).Key);
+    }
     // The sequence of a table without a single-record query (PARTY: SeqParQuery).
     static QString SequenceOfTable(const QString& table);
 
@@ -71,8 +77,8 @@ public:
     int NewKind = 0;      // kind of a new record where an editor serves several
     QDateTime NewStart;   // time range of a new visit or contact
     QDateTime NewFinish;
-    QString NewText;      // text of a new note
-    QString NewCaption;   // caption an opener gives the editor
+    QString NewText;    // text of a new note
+    QString NewCaption; // caption an opener gives the editor
     void ClearHandOver();
 
     TDatabase* Database() const { return FDb; }

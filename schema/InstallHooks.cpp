@@ -14,6 +14,8 @@ void InstallSchemaHooks()
         options.Progress = progress;
         CreateDatabase(db, options);
     };
-    hooks.EnsureCalendar = [](TDatabase& db, const QDate& until) { return EnsureCalendar(db, until); };
+    hooks.EnsureCalendar = [](TDatabase& db, const QDate& until) {
+        return EnsureCalendar(db, until);
+    };
     hooks.CalendarHorizon = [](const QDate& today) { return CalendarHorizon(today); };
 }

@@ -13,8 +13,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QVariant>
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <memory>
 #include <string>
@@ -62,13 +62,25 @@ private:
     std::unique_ptr<TTestDatabase> FTestDb;
 };
 
-#define KV_INSTANTIATE_ENGINES(Suite)                                                          \
+#define KV_INSTANTIATE_ENGINES(Suite)                                                              \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(TestEngines()), EngineName)
 
 // Readable failure messages for Qt values.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QDateTime& d, std::ostream* os) { *os << d.toString(Qt::ISODate).toStdString(); }
-inline void PrintTo(const QDate& d, std::ostream* os) { *os << d.toString(Qt::ISODate).toStdString(); }
-inline void PrintTo(const QVariant& v, std::ostream* os) { *os << v.toString().toStdString(); }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QDateTime& d, std::ostream* os)
+{
+    *os << d.toString(Qt::ISODate).toStdString();
+}
+inline void PrintTo(const QDate& d, std::ostream* os)
+{
+    *os << d.toString(Qt::ISODate).toStdString();
+}
+inline void PrintTo(const QVariant& v, std::ostream* os)
+{
+    *os << v.toString().toStdString();
+}
 QT_END_NAMESPACE

@@ -1,7 +1,7 @@
 // The shared helper routines: money in words and rounding, one-value reads, checks before a
 // store or a delete, sort toggling, key words and card codes.
-#include "TestDb.h"
 #include "core/BaseLib.h"
+#include "TestDb.h"
 #include "core/Dialogs.h"
 #include "core/Query.h"
 #include "core/SharedQueries.h"
@@ -13,7 +13,11 @@ namespace {
 
 TEST(AmountInWords, WritesRoublesAndKopecks)
 {
-    struct Case { double amount; const char* text; };
+    struct Case
+    {
+        double amount;
+        const char* text;
+    };
     const Case cases[] = {
         {1234.5, "Одна тысяча двести тридцать четыре рубля 50 коп."},
         {0, "Рублей 00 коп."},
@@ -47,10 +51,15 @@ TEST(AmountInWords, TriadPadsAndChoosesGroupForm)
 
 TEST(RoundToCents, RoundsHalfUpTowardZeroForNegatives)
 {
-    struct Case { double amount; int setting; double expected; };
+    struct Case
+    {
+        double amount;
+        int setting;
+        double expected;
+    };
     const Case cases[] = {
-        {2.345, 0, 2.35}, {2.345, 1, 2.345}, {2.344, 0, 2.34}, {-1.237, 0, -1.23},
-        {10, 0, 10}, {0.005, 0, 0.01},
+        {2.345, 0, 2.35},   {2.345, 1, 2.345}, {2.344, 0, 2.34},
+        {-1.237, 0, -1.23}, {10, 0, 10},       {0.005, 0, 0.01},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(RoundToCents(c.amount, c.setting), c.expected) << c.amount;
@@ -79,7 +88,8 @@ TEST(ToggleSortOrder, AlternatesFromDescending)
         ToggleSortOrder(order, direction);
         seen << order.section(u' ', -1);
     }
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("DESC"), QStringLiteral("ASC"), QStringLiteral("DESC")}));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("DESC"), QStringLiteral("ASC"), QStringLiteral("DESC")}));
 }
 
 TEST(KeyWordTyped, MatchesOnceAfterEquals)
@@ -113,7 +123,7 @@ TEST(CollectCardCode, FramedByZheAndComma)
 
 TEST(WeekDays, NearestEarlierAndLater)
 {
-    const QDateTime wed(QDate(2024, 12, 25), QTime(9, 30)); // a Wednesday
+    const QDateTime wed(QDate(2024, 12, 25), QTime(9, 30));                       // a Wednesday
     EXPECT_EQ(PrevWeekDay(2, wed), QDateTime(QDate(2024, 12, 23), QTime(9, 30))); // Monday
     EXPECT_EQ(NextWeekDay(1, wed), QDateTime(QDate(2024, 12, 29), QTime(9, 30))); // Sunday
     EXPECT_EQ(NextWeekDay(4, wed), wed);
@@ -169,9 +179,11 @@ protected:
         TDbTest::SetUp();
         SetMainDatabase(Db());
         const TDialect& d = Db()->Dialect();
-        Db()->Exec(QStringLiteral("CREATE TABLE ORGANIZATIONS (ORG_NO %1, ORG_CODE %2, ORG_PARENT %1)")
-                       .arg(d.BigIntType(), d.TextType(20)));
-        Db()->Exec(QStringLiteral("CREATE TABLE TABLESS (TAB_NO %1, TAB_KEY1 %2, TAB_NAME %2, TAB_SEQ_ORA %2)")
+        Db()->Exec(
+            QStringLiteral("CREATE TABLE ORGANIZATIONS (ORG_NO %1, ORG_CODE %2, ORG_PARENT %1)")
+                .arg(d.BigIntType(), d.TextType(20)));
+        Db()->Exec(QStringLiteral(
+                       "CREATE TABLE TABLESS (TAB_NO %1, TAB_KEY1 %2, TAB_NAME %2, TAB_SEQ_ORA %2)")
                        .arg(d.BigIntType(), d.TextType(24)));
         ExecSqlText(QStringLiteral("insert into ORGANIZATIONS values (100, 'A1', 0)"));
         ExecSqlText(QStringLiteral("insert into ORGANIZATIONS values (101, 'B2', 100)"));
@@ -191,11 +203,16 @@ TEST_P(BaseLibDbTest, OneValueReads)
     EXPECT_EQ(SelectStr(QStringLiteral("select ORG_CODE from ORGANIZATIONS where ORG_NO = :No"),
                         {{QStringLiteral("No"), 101}}),
               QStringLiteral("B2"));
-    EXPECT_EQ(SelectChar(QStringLiteral("select ORG_CODE from ORGANIZATIONS where ORG_NO = 101")), u'B');
-    EXPECT_EQ(SelectStr(QStringLiteral("select ORG_CODE from ORGANIZATIONS where ORG_NO = 1")), QString());
+    EXPECT_EQ(SelectChar(QStringLiteral("select ORG_CODE from ORGANIZATIONS where ORG_NO = 101")),
+              u'B');
+    EXPECT_EQ(SelectStr(QStringLiteral("select ORG_CODE from ORGANIZATIONS where ORG_NO = 1")),
+              QString());
     EXPECT_DOUBLE_EQ(SelectSingleFloat(all), -2);
-    EXPECT_DOUBLE_EQ(SelectSingleFloat(QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_NO = 1")), -1);
-    EXPECT_DOUBLE_EQ(SelectSingleFloat(QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_NO = 101")), 101);
+    EXPECT_DOUBLE_EQ(
+        SelectSingleFloat(QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_NO = 1")), -1);
+    EXPECT_DOUBLE_EQ(
+        SelectSingleFloat(QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_NO = 101")),
+        101);
     EXPECT_TRUE(RowMissing(QStringLiteral("ORGANIZATIONS"), QStringLiteral("ORG_NO"),
                            QStringLiteral("ORG_CODE"), QStringLiteral("X' or '1'='1")));
     EXPECT_FALSE(RowMissing(QStringLiteral("ORGANIZATIONS"), QStringLiteral("ORG_NO, ORG_CODE"),
@@ -218,7 +235,8 @@ TEST_P(BaseLibDbTest, ExecSqlTextJoinsTheCallersTransaction)
     // On its own it commits, and after a failure no transaction stays open.
     ExecSqlText(QStringLiteral("update ORGANIZATIONS set ORG_CODE = 'Z9' where ORG_NO = 100"));
     EXPECT_FALSE(Db()->InTransaction());
-    EXPECT_THROW(ExecSqlText(QStringLiteral("insert into NO_SUCH_TABLE values (1)")), EDatabaseError);
+    EXPECT_THROW(ExecSqlText(QStringLiteral("insert into NO_SUCH_TABLE values (1)")),
+                 EDatabaseError);
     EXPECT_FALSE(Db()->InTransaction());
 }
 
@@ -231,14 +249,16 @@ TEST_P(BaseLibDbTest, ChecksWarnOnConflict)
     EXPECT_TRUE(CheckUniqueStr(q, QStringLiteral("C3"), QStringLiteral("Код уже есть")));
     EXPECT_FALSE(q.Active());
 
-    q.SetSql(QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_CODE = :ParStr and ORG_NO <> :ParFloat"));
+    q.SetSql(QStringLiteral(
+        "select ORG_NO from ORGANIZATIONS where ORG_CODE = :ParStr and ORG_NO <> :ParFloat"));
     EXPECT_TRUE(CheckUniqueFloatStr(q, QStringLiteral("A1"), QString(), 100));
     EXPECT_FALSE(CheckUniqueFloatStr(q, QStringLiteral("A1"), QString(), 101));
 
-    EXPECT_FALSE(CheckUniqueWhere(q, QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_PARENT"),
-                                  QStringLiteral("Есть дочерние"), 100));
-    EXPECT_TRUE(CheckUniqueWhere(q, QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_PARENT"),
-                                 QString(), 101));
+    EXPECT_FALSE(
+        CheckUniqueWhere(q, QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_PARENT"),
+                         QStringLiteral("Есть дочерние"), 100));
+    EXPECT_TRUE(CheckUniqueWhere(
+        q, QStringLiteral("select ORG_NO from ORGANIZATIONS where ORG_PARENT"), QString(), 101));
 
     EXPECT_FALSE(CheckNoRefsOr(q, QStringLiteral("ORGANIZATIONS"),
                                {QStringLiteral("ORG_PARENT"), QStringLiteral("ORG_NO")},
@@ -274,8 +294,10 @@ TEST_P(BaseLibDbTest, AskIfRowsExistAnswers)
 
 TEST_P(BaseLibDbTest, TableKeysFollowTheCatalogue)
 {
-    ExecSqlText(QStringLiteral("insert into TABLESS values (187, 'VIS_NO', 'VISITS', 'VIS_NO_SEQ')"));
-    ExecSqlText(QStringLiteral("insert into TABLESS values (183, 'STUFF_NO', 'STUFF', 'STF_NO_SEQ')"));
+    ExecSqlText(
+        QStringLiteral("insert into TABLESS values (187, 'VIS_NO', 'VISITS', 'VIS_NO_SEQ')"));
+    ExecSqlText(
+        QStringLiteral("insert into TABLESS values (183, 'STUFF_NO', 'STUFF', 'STF_NO_SEQ')"));
     ExecSqlText(QStringLiteral("insert into TABLESS values (194, 'LOG_NO', 'LOG', 'LOG_NO_SEQ')"));
     Db()->CreateSequence(QStringLiteral("VIS_NO_SEQ"), 100);
     Db()->CreateSequence(QStringLiteral("STF_NO_SEQ"), 100);

@@ -152,11 +152,16 @@ TEST_P(DatabaseTest, CyrillicUpperAndCaseInsensitiveLike)
     q.Next();
     EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("SMITH"));
 
-    struct Case { QString pattern; qint64 count; };
+    struct Case
+    {
+        QString pattern;
+        qint64 count;
+    };
     for (const Case& c : {Case{QStringLiteral("ИВАН%"), 1}, Case{QStringLiteral("%ёл%"), 1},
                           Case{QStringLiteral("S_ITH"), 1}, Case{QStringLiteral("%"), 3},
                           Case{QStringLiteral("ПЕТР%"), 0}}) {
-        q.SetSql(QStringLiteral("select count(*) from PERSONS where upper(PER_LAS_NAME) like upper(:P)"));
+        q.SetSql(QStringLiteral(
+            "select count(*) from PERSONS where upper(PER_LAS_NAME) like upper(:P)"));
         q.SetParam(QStringLiteral("P"), c.pattern);
         q.Open();
         EXPECT_EQ(q.Fields(0).AsLargeInt(), c.count) << c.pattern.toStdString();
@@ -179,21 +184,26 @@ TEST_P(DatabaseTest, DatesRoundTripAndDayArithmetic)
     q.ExecSql();
 
     const TDialect& d = Db()->Dialect();
-    q.SetSql(QStringLiteral("select PER_BIRTH, %1 as T, %2 as N, %3 as A from PERSONS order by PER_NO")
-                 .arg(d.TruncDay(QStringLiteral("PER_BIRTH")),
-                      d.DaysBetween(d.DateLiteral(QDate(2025, 1, 3)), QStringLiteral("PER_BIRTH")),
-                      d.AddDays(QStringLiteral("PER_BIRTH"), QStringLiteral("1.5"))));
+    q.SetSql(
+        QStringLiteral("select PER_BIRTH, %1 as T, %2 as N, %3 as A from PERSONS order by PER_NO")
+            .arg(d.TruncDay(QStringLiteral("PER_BIRTH")),
+                 d.DaysBetween(d.DateLiteral(QDate(2025, 1, 3)), QStringLiteral("PER_BIRTH")),
+                 d.AddDays(QStringLiteral("PER_BIRTH"), QStringLiteral("1.5"))));
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_BIRTH")).AsDateTime(), when);
-    EXPECT_EQ(q.FieldByName(QStringLiteral("T")).AsDateTime(), QDateTime(QDate(2024, 12, 31), QTime(0, 0)));
-    EXPECT_NEAR(q.FieldByName(QStringLiteral("N")).AsFloat(), 2.0 + (9 * 3600 + 54 * 60 + 53) / 86400.0, 1e-6);
-    EXPECT_EQ(q.FieldByName(QStringLiteral("A")).AsDateTime(), QDateTime(QDate(2025, 1, 2), QTime(2, 5, 7)));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("T")).AsDateTime(),
+              QDateTime(QDate(2024, 12, 31), QTime(0, 0)));
+    EXPECT_NEAR(q.FieldByName(QStringLiteral("N")).AsFloat(),
+                2.0 + (9 * 3600 + 54 * 60 + 53) / 86400.0, 1e-6);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("A")).AsDateTime(),
+              QDateTime(QDate(2025, 1, 2), QTime(2, 5, 7)));
     q.Next();
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_BIRTH")).AsDate(), QDate(2025, 1, 2));
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_BIRTH")).AsString(), QStringLiteral("02.01.2025"));
 
     // Comparison and ordering against a bound date work the same on both engines.
-    q.SetSql(QStringLiteral("select PER_NO from PERSONS where PER_BIRTH >= :D order by PER_BIRTH desc"));
+    q.SetSql(
+        QStringLiteral("select PER_NO from PERSONS where PER_BIRTH >= :D order by PER_BIRTH desc"));
     q.SetParam(QStringLiteral("D"), QDate(2025, 1, 1));
     q.Open();
     EXPECT_EQ(q.RecordCount(), 1);
@@ -224,7 +234,8 @@ TEST_P(DatabaseTest, NavigationAndLocate)
     EXPECT_TRUE(q.Locate(QStringLiteral("PER_NO"), 30.0)); // a float key finds the integer
     EXPECT_EQ(q.RecNo(), 3);
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_NO")).AsFloat(), 30.0);
-    EXPECT_TRUE(q.Locate(QStringLiteral("PER_LAS_NAME"), QStringLiteral("имя 5"), TQuery::CaseInsensitive));
+    EXPECT_TRUE(
+        q.Locate(QStringLiteral("PER_LAS_NAME"), QStringLiteral("имя 5"), TQuery::CaseInsensitive));
     EXPECT_EQ(q.RecNo(), 5);
     EXPECT_FALSE(q.Locate(QStringLiteral("PER_NO"), 35));
     q.Last();

@@ -41,7 +41,8 @@ public:
         for (QWidget* w : {static_cast<QWidget*>(NameE), static_cast<QWidget*>(CodeE),
                            static_cast<QWidget*>(OkBtn), static_cast<QWidget*>(CancelBtn)})
             layout->addWidget(w);
-        Binder().Bind(NameE, EditedQuery, QStringLiteral("CAB_NAME"))
+        Binder()
+            .Bind(NameE, EditedQuery, QStringLiteral("CAB_NAME"))
             .Bind(CodeE, EditedQuery, QStringLiteral("CAB_CODE"));
         connect(OkBtn, &QPushButton::clicked, this, &TCabForm::OKBtnClick);
         connect(CancelBtn, &QPushButton::clicked, this, &TCabForm::CancelBtnClick);
@@ -91,13 +92,15 @@ protected:
         TDbTest::SetUp();
         SetMainDatabase(Db());
         const TDialect& d = Db()->Dialect();
-        Db()->Exec(QStringLiteral("CREATE TABLE CABINETS (CAB_NO %1 PRIMARY KEY, CAB_NAME %2, CAB_CODE %2)")
+        Db()->Exec(QStringLiteral(
+                       "CREATE TABLE CABINETS (CAB_NO %1 PRIMARY KEY, CAB_NAME %2, CAB_CODE %2)")
                        .arg(d.BigIntType(), d.TextType(60)));
         Db()->Exec(QStringLiteral("CREATE UNIQUE INDEX IND_CAB_CODE ON CABINETS (CAB_CODE)"));
         Db()->Exec(QStringLiteral("CREATE TABLE CABLOG (CL_TEXT %1)").arg(d.TextType(60)));
         Db()->CreateSequence(QStringLiteral("CAB_NO_SEQ"), 100);
         for (int i = 1; i <= 3; ++i)
-            ExecSqlText(QStringLiteral("insert into CABINETS values (%1, 'Кабинет %1', 'C%1')").arg(i * 10));
+            ExecSqlText(QStringLiteral("insert into CABINETS values (%1, 'Кабинет %1', 'C%1')")
+                            .arg(i * 10));
         Udi = std::make_unique<TQuery>(Db());
         Udi->SetSql(QStringLiteral("Select * From CABINETS Where CAB_NO= :UdiNo"));
         List = std::make_unique<TQuery>(Db());
@@ -161,7 +164,8 @@ TEST_P(EditProtocolTest, CancelledInsertRollsBackAndStillReturnsTheKey)
     EXPECT_FALSE(Udi->Active());
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_EQ(Rows(), 3);
-    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Выйти без сохранения изменений?")});
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              QStringList{QStringLiteral("Выйти без сохранения изменений?")});
 }
 
 TEST_P(EditProtocolTest, FailedValidationKeepsTheEditorOpen)
@@ -175,8 +179,8 @@ TEST_P(EditProtocolTest, FailedValidationKeepsTheEditorOpen)
         EXPECT_FALSE(form->isVisible());
         return 0;
     });
-    EXPECT_TRUE(InsertViaForm(*Udi, List.get(), QStringLiteral("CAB_NO_SEQ"), QStringLiteral("CAB_NO"),
-                              EditorOf<TCabForm>(), Db()));
+    EXPECT_TRUE(InsertViaForm(*Udi, List.get(), QStringLiteral("CAB_NO_SEQ"),
+                              QStringLiteral("CAB_NO"), EditorOf<TCabForm>(), Db()));
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Введите наименование")});
     EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Зал'")), 1);
 }
@@ -236,8 +240,8 @@ TEST_P(EditProtocolTest, InsideACallersTransactionOnlyTheEditorsWorkIsUndone)
         form->done(2);
         return 0;
     });
-    EXPECT_FALSE(InsertViaForm(*Udi, nullptr, QStringLiteral("CAB_NO_SEQ"), QStringLiteral("CAB_NO"),
-                               EditorOf<TCabForm>(), Db()));
+    EXPECT_FALSE(InsertViaForm(*Udi, nullptr, QStringLiteral("CAB_NO_SEQ"),
+                               QStringLiteral("CAB_NO"), EditorOf<TCabForm>(), Db()));
     EXPECT_TRUE(Db()->InTransaction()); // the caller's transaction stays the caller's
     Runner.Queue(TypeAndOk(QStringLiteral("Y"), QStringLiteral("Y1")));
     EXPECT_TRUE(InsertViaForm(*Udi, nullptr, QStringLiteral("CAB_NO_SEQ"), QStringLiteral("CAB_NO"),
@@ -271,12 +275,16 @@ TEST_P(EditProtocolTest, CascadeDeleteRunsInOrderInOneTransaction)
     EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 0);
 
     // A failing third statement leaves the first two undone.
-    EXPECT_THROW(CascadeDelete(work, {QStringLiteral("CABINETS"), QStringLiteral("CABINETS"), QStringLiteral("NO_TABLE")},
-                               {QStringLiteral("CAB_NO"), QStringLiteral("CAB_NO"), QStringLiteral("X_NO")}, 20, Db()),
-                 EDatabaseError);
+    EXPECT_THROW(
+        CascadeDelete(
+            work,
+            {QStringLiteral("CABINETS"), QStringLiteral("CABINETS"), QStringLiteral("NO_TABLE")},
+            {QStringLiteral("CAB_NO"), QStringLiteral("CAB_NO"), QStringLiteral("X_NO")}, 20, Db()),
+        EDatabaseError);
     EXPECT_EQ(Rows(), 2);
     EXPECT_FALSE(Db()->InTransaction());
-    EXPECT_THROW(CascadeDelete(work, {QStringLiteral("CABINETS; drop table CABLOG")}, {QStringLiteral("CAB_NO")}, 20, Db()),
+    EXPECT_THROW(CascadeDelete(work, {QStringLiteral("CABINETS; drop table CABLOG")},
+                               {QStringLiteral("CAB_NO")}, 20, Db()),
                  EDatabaseError);
 }
 
@@ -289,7 +297,9 @@ TEST_P(EditProtocolTest, UdiModuleInsertsWithItsSequence)
     QTemporaryDir dir;
     QFile iniFile(dir.filePath(QStringLiteral("karvelin.ini")));
     ASSERT_TRUE(iniFile.open(QIODevice::WriteOnly));
-    iniFile.write(QStringLiteral("[ПАЦИЕНТЫ]\r\nСтрана по умолчанию=Россия\r\nНомер страны по умолчанию=7\r\n").toUtf8());
+    iniFile.write(QStringLiteral(
+                      "[ПАЦИЕНТЫ]\r\nСтрана по умолчанию=Россия\r\nНомер страны по умолчанию=7\r\n")
+                      .toUtf8());
     iniFile.close();
     TIniFile ini(iniFile.fileName());
     TUdiDM udi(Db(), &ini);
@@ -307,8 +317,9 @@ TEST_P(EditProtocolTest, UdiModuleInsertsWithItsSequence)
         return 1;
     });
     double key = 0;
-    EXPECT_TRUE(udi.Insert(QStringLiteral("UdiConQuery"), nullptr,
-                           [] { return std::make_unique<TEditorForm>(); }, &key));
+    EXPECT_TRUE(udi.Insert(
+        QStringLiteral("UdiConQuery"), nullptr, [] { return std::make_unique<TEditorForm>(); },
+        &key));
     EXPECT_EQ(key, 100);
     EXPECT_EQ(SelectInt(QStringLiteral("select CNT_PER_NO from CONTRACTS where CNT_NO = 100")), 55);
 }
@@ -322,8 +333,13 @@ TEST(EditorResults, OkAndCancelFromChangedMark)
     EXPECT_EQ(OkModalResult(true, false), 1);
     EXPECT_EQ(CancelModalResult(false), 2);
     EXPECT_TRUE(dialogs.Shown().empty());
-    struct Case { QMessageBox::StandardButton answer; int ok; };
-    for (const Case& c : {Case{QMessageBox::Yes, 1}, Case{QMessageBox::No, 2}, Case{QMessageBox::Cancel, 0}}) {
+    struct Case
+    {
+        QMessageBox::StandardButton answer;
+        int ok;
+    };
+    for (const Case& c :
+         {Case{QMessageBox::Yes, 1}, Case{QMessageBox::No, 2}, Case{QMessageBox::Cancel, 0}}) {
         dialogs.QueueAnswer(c.answer);
         EXPECT_EQ(OkModalResult(true, true), c.ok);
     }
@@ -390,7 +406,8 @@ TEST_P(BinderTest, WidgetsFollowTheRecordBothWays)
     check.SetSql(QStringLiteral("select * from PERSONS"));
     check.Open();
     EXPECT_EQ(check.FieldByName(QStringLiteral("PER_PMT_NO")).AsInteger(), 120);
-    EXPECT_TRUE(check.FieldByName(QStringLiteral("PER_STAFF")).IsNull()); // unchecked: empty -> NULL
+    EXPECT_TRUE(
+        check.FieldByName(QStringLiteral("PER_STAFF")).IsNull()); // unchecked: empty -> NULL
     EXPECT_EQ(check.FieldByName(QStringLiteral("PER_BIRTH")).AsDate(), QDate(1990, 2, 1));
 }
 
@@ -401,14 +418,17 @@ TEST(IniFile, ReadsCp1251AndUtf8WithCyrillicSections)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("karvelin.ini"));
     // "[СНИМКИ]\r\nПапка=c:\\pics\r\n" in cp1251
-    const QByteArray cp1251("[\xD1\xCD\xC8\xCC\xCA\xC8]\r\n\xCF\xE0\xEF\xEA\xE0=c:\\pics\r\n[SERVER]\r\nALIAS=KARVELINO\r\n");
+    const QByteArray cp1251("[\xD1\xCD\xC8\xCC\xCA\xC8]\r\n\xCF\xE0\xEF\xEA\xE0=c:\\pics\r\n["
+                            "SERVER]\r\nALIAS=KARVELINO\r\n");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(cp1251);
     f.close();
     TIniFile ini(path);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("снимки"), QStringLiteral("ПАПКА")), QStringLiteral("c:\\pics"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("SERVER"), QStringLiteral("Alias")), QStringLiteral("KARVELINO"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("снимки"), QStringLiteral("ПАПКА")),
+              QStringLiteral("c:\\pics"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("SERVER"), QStringLiteral("Alias")),
+              QStringLiteral("KARVELINO"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("SERVER"), QStringLiteral("NONE"), 5), 5);
     ini.WriteString(QStringLiteral("СНИМКИ"), QStringLiteral("Новый"), QStringLiteral("да"));
     ASSERT_TRUE(ini.Save());
@@ -416,8 +436,10 @@ TEST(IniFile, ReadsCp1251AndUtf8WithCyrillicSections)
     const QByteArray saved = f.readAll();
     EXPECT_TRUE(saved.startsWith(cp1251.left(8))); // still cp1251
     TIniFile again(path);
-    EXPECT_EQ(again.ReadString(QStringLiteral("СНИМКИ"), QStringLiteral("Новый")), QStringLiteral("да"));
-    EXPECT_EQ(again.ReadString(QStringLiteral("SERVER"), QStringLiteral("ALIAS")), QStringLiteral("KARVELINO"));
+    EXPECT_EQ(again.ReadString(QStringLiteral("СНИМКИ"), QStringLiteral("Новый")),
+              QStringLiteral("да"));
+    EXPECT_EQ(again.ReadString(QStringLiteral("SERVER"), QStringLiteral("ALIAS")),
+              QStringLiteral("KARVELINO"));
 }
 
 } // namespace

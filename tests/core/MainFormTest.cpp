@@ -5,33 +5,33 @@
 #include "core/BaseLib.h"
 #include "core/ConnectionSettings.h"
 #include "core/Dialogs.h"
+#include "core/DotParams.h"
 #include "core/FormsRegistry.h"
-#include "core/MainActions.h"
 #include "core/IniFile.h"
+#include "core/LibData.h"
 #include "core/Login.h"
 #include "core/LoginData.h"
 #include "core/Main.h"
+#include "core/MainActions.h"
 #include "core/MainState.h"
 #include "core/ModalRunner.h"
 #include "core/PasswordHash.h"
-#include "core/ProfileWords.h"
-#include "core/QuickPrint.h"
-#include "core/LibData.h"
-#include "core/DotParams.h"
 #include "core/PreData.h"
+#include "core/ProfileWords.h"
 #include "core/Query.h"
+#include "core/QuickPrint.h"
 #include "core/SharedQueries.h"
 #include "core/UserRights.h"
 #include "schema/CreateDatabase.h"
 #include "schema/InstallHooks.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QCheckBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -124,7 +124,8 @@ TEST_P(MainFormTest, AdministratorLogsInToHisWorkplace)
     EXPECT_EQ(st.UserName, QStringLiteral("VAREZURO"));
     EXPECT_TRUE(IsAdmin);
     EXPECT_TRUE(Main->StatusLine->text().startsWith(QStringLiteral("Пользователь: VAREZURO / ")));
-    EXPECT_TRUE(Main->windowTitle().startsWith(QStringLiteral("KV-Karvelin : Администратор системы")));
+    EXPECT_TRUE(
+        Main->windowTitle().startsWith(QStringLiteral("KV-Karvelin : Администратор системы")));
     EXPECT_TRUE(Visible("PatsAction"));
     EXPECT_TRUE(Visible("UsersAction"));
     EXPECT_TRUE(FormsRegistry().Created(ClientsSlot)); // the persistent clients window
@@ -150,7 +151,8 @@ TEST_P(MainFormTest, WrongPasswordAndNameCaseAreRefusedThenLoginSucceeds)
 TEST_P(MainFormTest, PlainStoredPasswordIsUpgradedToAHash)
 {
     TQuery q(Db());
-    q.SetSql(QStringLiteral("update USERS set USE_PASSWORD = 'старый' where USE_NAME = 'VAREZURO'"));
+    q.SetSql(
+        QStringLiteral("update USERS set USE_PASSWORD = 'старый' where USE_NAME = 'VAREZURO'"));
     q.ExecSql();
     Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("старый")));
     Main->FormShow();
@@ -195,7 +197,8 @@ TEST_P(MainFormTest, OpenBaseAskesFirstAndLogsInAgain)
     EXPECT_EQ(Runner.Shown(), 2);
     EXPECT_TRUE(MainState().LoggedIn);
     // The state was stored: the last workplace and the last user name.
-    EXPECT_EQ(UserSettings().value(QStringLiteral("UserName")).toString(), QStringLiteral("VAREZURO"));
+    EXPECT_EQ(UserSettings().value(QStringLiteral("UserName")).toString(),
+              QStringLiteral("VAREZURO"));
     EXPECT_FALSE(UserSettings().contains(QStringLiteral("ServerPassword")));
 }
 
@@ -207,14 +210,17 @@ TEST_P(MainFormTest, WorkplaceShowsExactlyItsWindows)
         q.SetSql(sql);
         q.ExecSql();
     };
-    exec(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD, USE_CLINAME) values (500, 'REG', '")
-         + HashPassword(QStringLiteral("r")) + QStringLiteral("', 'Регистратор')"));
+    exec(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD, USE_CLINAME) values "
+                        "(500, 'REG', '") +
+         HashPassword(QStringLiteral("r")) + QStringLiteral("', 'Регистратор')"));
     exec(QStringLiteral("insert into ARMS (ARM_NO, ARM_NAME) values (500, 'Регистратура')"));
     exec(QStringLiteral("insert into ARMFORMS (ARF_NO, ARF_ARM_NO, ARF_FORM_NO) "
                         "select 500, 500, FORM_NO from FORMS where FORM_NAME = 'PatientsForm'"));
-    exec(QStringLiteral("insert into OPERATORS (OPE_NO, OPE_USE_NO, OPE_ARM_NO) values (500, 500, 500)"));
+    exec(QStringLiteral(
+        "insert into OPERATORS (OPE_NO, OPE_USE_NO, OPE_ARM_NO) values (500, 500, 500)"));
     exec(QStringLiteral("update USERS set USE_OPE_NO_LAST = 500 where USE_NO = 500"));
-    exec(QStringLiteral("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_PROFILE) values (500, 500, 'KARVELIN')"));
+    exec(QStringLiteral(
+        "insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_PROFILE) values (500, 500, 'KARVELIN')"));
 
     Runner.Queue(Login(QStringLiteral("REG"), QStringLiteral("r")));
     Main->FormShow();
@@ -234,8 +240,10 @@ TEST_P(MainFormTest, WorkplaceShowsExactlyItsWindows)
 TEST_P(MainFormTest, LastWorkplaceOfAnotherUserIsNotOpened)
 {
     TQuery q(Db());
-    q.SetSql(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD, USE_OPE_NO_LAST) values (501, 'X', '")
-             + HashPassword(QStringLiteral("x")) + QStringLiteral("', (select min(OPE_NO) from OPERATORS))"));
+    q.SetSql(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD, USE_OPE_NO_LAST) "
+                            "values (501, 'X', '") +
+             HashPassword(QStringLiteral("x")) +
+             QStringLiteral("', (select min(OPE_NO) from OPERATORS))"));
     q.ExecSql();
     Runner.Queue(Login(QStringLiteral("X"), QStringLiteral("x")));
     Dialogs_.QueueAnswer(QMessageBox::Yes); // no profile yet: the reminder, its answer unused
@@ -298,14 +306,15 @@ TEST_P(MainFormTest, RightsDecideTheMainWindowsControls)
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     auto* byDiv = Main->NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB"));
-    struct Case { int right; bool byDiv, openBase, pre, opt, import; };
+    struct Case
+    {
+        int right;
+        bool byDiv, openBase, pre, opt, import;
+    };
     const Case cases[] = {
-        {0, false, false, false, false, false},
-        {100022, true, false, false, false, false},
-        {100052, false, true, false, false, false},
-        {100068, false, false, false, false, true},
-        {100071, false, false, true, false, false},
-        {100072, false, false, false, true, false},
+        {0, false, false, false, false, false},     {100022, true, false, false, false, false},
+        {100052, false, true, false, false, false}, {100068, false, false, false, false, true},
+        {100071, false, false, true, false, false}, {100072, false, false, false, true, false},
     };
     for (const Case& c : cases) {
         SetUserFunctionChecker([&c](int n) { return n == c.right; });
@@ -326,14 +335,14 @@ TEST_P(MainFormTest, RightsDecideTheMainWindowsControls)
 
 TEST_P(MainFormTest, PrintContextComesFromTheActiveWindow)
 {
-    struct Case { int code; TTemplateContext filled; };
+    struct Case
+    {
+        int code;
+        TTemplateContext filled;
+    };
     const Case cases[] = {
-        {42, {1, 0, 0, 0, 0, 0}},
-        {64, {2, 0, 3, 0, 0, 0}},
-        {33, {4, 0, 0, 0, 0, 0}},
-        {36, {5, 6, 0, 7, 8, 0}},
-        {66, {9, 0, 10, 0, 0, 0}},
-        {23, {11, 0, 12, 0, 0, 0}},
+        {42, {1, 0, 0, 0, 0, 0}}, {64, {2, 0, 3, 0, 0, 0}},  {33, {4, 0, 0, 0, 0, 0}},
+        {36, {5, 6, 0, 7, 8, 0}}, {66, {9, 0, 10, 0, 0, 0}}, {23, {11, 0, 12, 0, 0, 0}},
     };
     std::vector<std::unique_ptr<QWidget>> windows;
     for (const Case& c : cases) {
@@ -368,10 +377,14 @@ TEST_P(MainFormTest, PrintButtonsTakePrivateElseGeneralAndStoreTheChoices)
         q.SetSql(sql);
         q.ExecSql();
     };
-    exec(QStringLiteral("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_FILENAME, DOT_PAPSIZE) values (201, 'Справка', 'spr.rtf', 'A5')"));
-    exec(QStringLiteral("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_FILENAME) values (202, 'Договор', 'dog.rtf')"));
-    exec(QStringLiteral("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_FILENAME) values (203, 'Счет', 'sch.rtf')"));
-    exec(QStringLiteral("update PREFERENCES set PRE_DOT_NO1 = 201, PRE_DOT_COPIES1 = 2, PRE_DOT_NO3 = 203 where PRE_NO = 100"));
+    exec(QStringLiteral("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_FILENAME, DOT_PAPSIZE) "
+                        "values (201, 'Справка', 'spr.rtf', 'A5')"));
+    exec(QStringLiteral("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_FILENAME) values (202, "
+                        "'Договор', 'dog.rtf')"));
+    exec(QStringLiteral("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_FILENAME) values (203, "
+                        "'Счет', 'sch.rtf')"));
+    exec(QStringLiteral("update PREFERENCES set PRE_DOT_NO1 = 201, PRE_DOT_COPIES1 = 2, "
+                        "PRE_DOT_NO3 = 203 where PRE_NO = 100"));
     exec(QStringLiteral("update OPTIONS set OPT_DOT_NO1 = 0, OPT_DOT_NO3 = 0"));
 
     Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
@@ -404,12 +417,14 @@ TEST_P(MainFormTest, PrintButtonsTakePrivateElseGeneralAndStoreTheChoices)
     EXPECT_EQ(LastRtfPrints().size(), 3); // each chooser prints at once
 
     Main->SaveState();
-    q.SetSql(QStringLiteral("select PRE_DOT_NO1, PRE_DOT_NO2, PRE_DOT_NO3 from PREFERENCES where PRE_NO = 100"));
+    q.SetSql(QStringLiteral(
+        "select PRE_DOT_NO1, PRE_DOT_NO2, PRE_DOT_NO3 from PREFERENCES where PRE_NO = 100"));
     q.Open();
     EXPECT_EQ(q.Fields(0).AsInteger(), 201); // general values only where they were 0
     EXPECT_EQ(q.Fields(1).AsInteger(), 202);
     EXPECT_EQ(q.Fields(2).AsInteger(), 203);
-    q.SetSql(QStringLiteral("select OPT_DOT_NO1, OPT_DOT_NO2, OPT_DOT_COPIES1 from OPTIONS where OPT_USE_NO = :U"));
+    q.SetSql(QStringLiteral(
+        "select OPT_DOT_NO1, OPT_DOT_NO2, OPT_DOT_COPIES1 from OPTIONS where OPT_USE_NO = :U"));
     q.SetParam(QStringLiteral("U"), MainState().UserNo);
     q.Open();
     EXPECT_EQ(q.Fields(0).AsInteger(), 201); // private values always
@@ -459,8 +474,10 @@ TEST(ConnectionSettings, ThreeSources)
     // Aliases: the default one is the embedded database; an undefined one is nothing.
     EXPECT_EQ(ResolveAlias(QStringLiteral("KARVELINO"), {}, {})->FileName, DefaultDatabaseFile());
     EXPECT_FALSE(ResolveAlias(QStringLiteral("KARVELINC"), {}, {}).has_value());
-    iniWith("[ALIAS KARVELINC]\r\nDriver=POSTGRESQL\r\nHost=db1\r\nPort=5433\r\nDatabase=clinic\r\n");
-    const auto pg = ResolveAlias(QStringLiteral("karvelinc"), QStringLiteral("u"), QStringLiteral("p"));
+    iniWith(
+        "[ALIAS KARVELINC]\r\nDriver=POSTGRESQL\r\nHost=db1\r\nPort=5433\r\nDatabase=clinic\r\n");
+    const auto pg =
+        ResolveAlias(QStringLiteral("karvelinc"), QStringLiteral("u"), QStringLiteral("p"));
     ASSERT_TRUE(pg.has_value());
     EXPECT_EQ(pg->Engine, TEngine::PostgreSQL);
     EXPECT_EQ(pg->Host, QStringLiteral("db1"));
@@ -473,7 +490,12 @@ TEST(ConnectionSettings, ThreeSources)
 
 TEST(ProfileWords, EveryCodeAndUnknownCodesChangeNothing)
 {
-    struct Case { const char* code; const char* labs; const char* dias; };
+    struct Case
+    {
+        const char* code;
+        const char* labs;
+        const char* dias;
+    };
     const Case cases[] = {
         {"KARVWARE", "Комплексные исследования", "Стандарты работ"},
         {"KARVSALE", "Комплексные исследования", "Стандарты работ"},
@@ -486,13 +508,16 @@ TEST(ProfileWords, EveryCodeAndUnknownCodesChangeNothing)
     for (const Case& c : cases) {
         const auto w = ProfileWords(QLatin1String(c.code));
         ASSERT_TRUE(w.has_value()) << c.code;
-        EXPECT_EQ(w->Captions.at(QStringLiteral("LabsAction")), QString::fromUtf8(c.labs)) << c.code;
-        EXPECT_EQ(w->Captions.at(QStringLiteral("DiasAction")), QString::fromUtf8(c.dias)) << c.code;
+        EXPECT_EQ(w->Captions.at(QStringLiteral("LabsAction")), QString::fromUtf8(c.labs))
+            << c.code;
+        EXPECT_EQ(w->Captions.at(QStringLiteral("DiasAction")), QString::fromUtf8(c.dias))
+            << c.code;
     }
     EXPECT_FALSE(ProfileWords(QStringLiteral("KARVSPORT")).has_value());
     EXPECT_FALSE(ProfileWords(QString()).has_value());
     EXPECT_FALSE(ProfileWords(QStringLiteral("KARVHOME"))->DotsButtonVisible.has_value());
-    EXPECT_EQ(ProfileWords(QStringLiteral("KARVELIN"))->Hints, ProfileWords(QStringLiteral("KARVDENT"))->Hints);
+    EXPECT_EQ(ProfileWords(QStringLiteral("KARVELIN"))->Hints,
+              ProfileWords(QStringLiteral("KARVDENT"))->Hints);
 
     // On the main window: an unknown profile after a known one keeps the known one's words.
     MainState() = TMainState();
@@ -501,8 +526,10 @@ TEST(ProfileWords, EveryCodeAndUnknownCodesChangeNothing)
     main.SetProfileCaptions();
     ProfileCode = QStringLiteral("KARVSPORT");
     main.SetProfileCaptions();
-    EXPECT_EQ(main.Action(QStringLiteral("LabsAction"))->text(), QStringLiteral("Комплексный отбор"));
-    EXPECT_EQ(main.NavigatorPC->tabText(main.NavigatorPC->currentIndex()), QStringLiteral("Проекты"));
+    EXPECT_EQ(main.Action(QStringLiteral("LabsAction"))->text(),
+              QStringLiteral("Комплексный отбор"));
+    EXPECT_EQ(main.NavigatorPC->tabText(main.NavigatorPC->currentIndex()),
+              QStringLiteral("Проекты"));
     ProfileCode.clear();
 }
 
@@ -514,13 +541,27 @@ TEST(FormsRegistry, SlotsNamesAndActions)
 {
     TFormsRegistry& reg = FormsRegistry();
     reg.Fill();
-    struct Case { int slot; const char* name; const char* action; };
+    struct Case
+    {
+        int slot;
+        const char* name;
+        const char* action;
+    };
     const Case cases[] = {
-        {0, "a", ""}, {1, "ActsForm", "ActsAction"}, {7, "CountrysForm", "CountriesAction"},
-        {9, "DoctorsForm", "DocsAction"}, {14, "", ""}, {17, "FirNamesForm", ""},
-        {22, "", ""}, {27, "MainForm", ""}, {42, "PatientsForm", "PatsAction"},
-        {46, "PayMethodsForm", "PaysAction"}, {58, "StatsForm", "PerStatusAction"},
-        {62, "TarifsForm", "TrfsAction"}, {64, "VissForm", "VisAction"}, {72, "z", ""},
+        {0, "a", ""},
+        {1, "ActsForm", "ActsAction"},
+        {7, "CountrysForm", "CountriesAction"},
+        {9, "DoctorsForm", "DocsAction"},
+        {14, "", ""},
+        {17, "FirNamesForm", ""},
+        {22, "", ""},
+        {27, "MainForm", ""},
+        {42, "PatientsForm", "PatsAction"},
+        {46, "PayMethodsForm", "PaysAction"},
+        {58, "StatsForm", "PerStatusAction"},
+        {62, "TarifsForm", "TrfsAction"},
+        {64, "VissForm", "VisAction"},
+        {72, "z", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(reg.Name(c.slot), QString::fromLatin1(c.name)) << c.slot;

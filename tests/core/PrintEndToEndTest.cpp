@@ -30,8 +30,8 @@ int PdfPages(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray pdf = f.readAll();
-    return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page/")
-               + pdf.count("/Type /Page>"));
+    return int(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page/") +
+               pdf.count("/Type /Page>"));
 }
 
 QString OutDir(const QTemporaryDir& tmp)
@@ -51,10 +51,13 @@ protected:
         CreateDatabase(*Db(), options);
         SetMainDatabase(Db());
         TQuery q(Db());
-        for (const char* sql : {
-                 "insert into PERSONS (PER_NO, PER_LAS_NAME, PER_FULL_NAME) values (500, 'Иванов', 'Иванов Иван Иванович')",
-                 "insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_SCHET_HEADER, DIV_SCHET_FOOTER) values (500, 'Филиал', 'шапка.rtf', 'подвал.rtf')",
-                 "insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DIV_NO, ORD_TOTAL_PAY) values (600, 500, 500, 1234.5)"}) {
+        for (const char* sql :
+             {"insert into PERSONS (PER_NO, PER_LAS_NAME, PER_FULL_NAME) values (500, 'Иванов', "
+              "'Иванов Иван Иванович')",
+              "insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_SCHET_HEADER, DIV_SCHET_FOOTER) values "
+              "(500, 'Филиал', 'шапка.rtf', 'подвал.rtf')",
+              "insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DIV_NO, ORD_TOTAL_PAY) values (600, "
+              "500, 500, 1234.5)"}) {
             q.SetSql(QString::fromUtf8(sql));
             q.ExecSql();
         }
@@ -64,10 +67,12 @@ protected:
                   "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0\\qc\\b "
                   "\\'ce\\'ce\\'ce \\'ab\\'ca\\'eb\\'e8\\'ed\\'e8\\'ea\\'e0\\'bb\\par}");
         WriteText(Templates.filePath(QStringLiteral("подвал.rtf")),
-                  "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\u1043?\\u1083?\\u1072?\\u1074?\\u1085?\\u1099?\\u1081? "
+                  "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 "
+                  "\\u1043?\\u1083?\\u1072?\\u1074?\\u1085?\\u1099?\\u1081? "
                   "\\u1074?\\u1088?\\u1072?\\u1095?\\par}");
         QTextDocument tpl;
-        tpl.setPlainText(QStringLiteral("Счет для {PER_FULL_NAME?}\nК оплате: {ORD_TOTAL_PAY##}\nДата: {DATE#D}"));
+        tpl.setPlainText(QStringLiteral(
+            "Счет для {PER_FULL_NAME?}\nК оплате: {ORD_TOTAL_PAY##}\nДата: {DATE#D}"));
         WriteText(Templates.filePath(QStringLiteral("счет.rtf")), DocumentToRtf(&tpl));
     }
     void TearDown() override
@@ -85,20 +90,23 @@ protected:
 TEST_P(PrintEndToEndTest, FilledTemplateWithDivisionHeaderPrintsToPdf)
 {
     // The template, loaded from its file and filled for the course's client.
-    std::shared_ptr<QTextDocument> doc = LoadTemplateRtf(Templates.path(), QStringLiteral("счет.rtf"));
+    std::shared_ptr<QTextDocument> doc =
+        LoadTemplateRtf(Templates.path(), QStringLiteral("счет.rtf"));
     ASSERT_TRUE(doc);
     TemplateContext = TTemplateContext();
     TemplateContext.PerNo = 500;
     TemplateContext.OrdNo = 600;
     Lib->FillRETemplate(doc.get());
     const QString filled = doc->toPlainText();
-    EXPECT_TRUE(filled.contains(QStringLiteral("Счет для Иванов Иван Иванович"))) << filled.toStdString();
+    EXPECT_TRUE(filled.contains(QStringLiteral("Счет для Иванов Иван Иванович")))
+        << filled.toStdString();
     EXPECT_TRUE(filled.contains(QStringLiteral("Одна тысяча двести тридцать четыре рубля 50 коп.")))
         << filled.toStdString();
     EXPECT_FALSE(filled.contains(u'{'));
 
     // The invoice: the division's header, the filled text, the footer.
-    const THeaderFooterDocs hf = LoadDivHeaderFooter(QStringLiteral("SCHET_A4"), 500, Templates.path());
+    const THeaderFooterDocs hf =
+        LoadDivHeaderFooter(QStringLiteral("SCHET_A4"), 500, Templates.path());
     ASSERT_TRUE(hf.Header);
     ASSERT_TRUE(hf.Footer);
     TReport report;
@@ -107,15 +115,19 @@ TEST_P(PrintEndToEndTest, FilledTemplateWithDivisionHeaderPrintsToPdf)
     report.Title(15).RichText({0, 15, report.Width(), 40}, doc).Stretch();
     report.Summary(10).RichText({0, 0, report.Width(), 10}, hf.Footer).Stretch();
     const TReportDocument printed = report.Build();
-    const QString pdf = QDir(OutDir(Out)).filePath(GetParam() == TEngine::SQLite ? QStringLiteral("invoice-sqlite.pdf")
-                                                                                 : QStringLiteral("invoice-pg.pdf"));
+    const QString pdf =
+        QDir(OutDir(Out))
+            .filePath(GetParam() == TEngine::SQLite ? QStringLiteral("invoice-sqlite.pdf")
+                                                    : QStringLiteral("invoice-pg.pdf"));
     ASSERT_TRUE(printed.ExportPdf(pdf));
     EXPECT_EQ(PdfPages(pdf), 1);
     const QString text = printed.ToText();
-    for (const QString& expected : {QStringLiteral("ООО «Клиника»"), QStringLiteral("Иванов Иван Иванович"),
-                                    QStringLiteral("Одна тысяча двести тридцать четыре рубля 50 коп."),
-                                    QStringLiteral("Главный врач")})
-        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    for (const QString& expected :
+         {QStringLiteral("ООО «Клиника»"), QStringLiteral("Иванов Иван Иванович"),
+          QStringLiteral("Одна тысяча двести тридцать четыре рубля 50 коп."),
+          QStringLiteral("Главный врач")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
+                                             << text.toStdString();
     TemplateContext = TTemplateContext();
 }
 
