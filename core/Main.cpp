@@ -646,41 +646,52 @@ void TMainForm::CreateSharedModules()
 // --- login loop
 // --------------------------------------------------------------------------------------
 
-bool TMainForm::CreateEmbeddedDatabase(const TConnectionParams& params)
+bool TMainForm::CreateSchema(TDatabase& db, const QString& where)
 {
     if (!SchemaHooks().Create) {
         ShowError(QStringLiteral("Создание базы данных в этой сборке программы недоступно."));
         return false;
     }
-    TNewBaseForm form(AdminName(), params.FileName, this);
+    TNewBaseForm form(AdminName(), where, this);
     if (ShowModal(&form) != 1)
         return false;
+    QProgressDialog progress(QStringLiteral("Создание базы данных..."), QString(), 0, 100, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    SchemaHooks().Create(db, AdminName(), form.Password(),
+                         [&progress](int done, int total, const QString& step) {
+                             progress.setMaximum(total);
+                             progress.setValue(done);
+                             progress.setLabelText(step);
+                             QCoreApplication::processEvents();
+                         });
+    // The catalogue of template fields is built from the lookups of the new schema.
+    TLibDM(&db).BuildTmgCatalog();
+    MainState().UserName = AdminName();
+    return true;
+}
+
+bool TMainForm::CreateEmbeddedDatabase(const TConnectionParams& params)
+{
     QDir().mkpath(QFileInfo(params.FileName).absolutePath());
     TDatabase db(QStringLiteral("KV_NEW_BASE"));
+    const auto removeFile = [&params] {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(params.FileName + suffix);
+    };
     try {
         db.Open(params);
-        QProgressDialog progress(QStringLiteral("Создание базы данных..."), QString(), 0, 100,
-                                 this);
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(300);
-        SchemaHooks().Create(db, AdminName(), form.Password(),
-                             [&progress](int done, int total, const QString& step) {
-                                 progress.setMaximum(total);
-                                 progress.setValue(done);
-                                 progress.setLabelText(step);
-                                 QCoreApplication::processEvents();
-                             });
+        const bool created = CreateSchema(db, params.FileName);
         db.Close();
+        if (!created)
+            removeFile();
+        return created;
     } catch (const EDatabaseError& e) {
         db.Close();
-        QFile::remove(params.FileName);
-        QFile::remove(params.FileName + QStringLiteral("-wal"));
-        QFile::remove(params.FileName + QStringLiteral("-shm"));
+        removeFile();
         ShowError(QStringLiteral("База данных не создана: ") + e.Message);
         return false;
     }
-    MainState().UserName = AdminName();
-    return true;
 }
 
 bool TMainForm::ConnectBase()
@@ -777,6 +788,15 @@ void TMainForm::FormShow()
             ClearUserRights();
             if (!ConnectBase())
                 continue; // the error was shown; the dialog comes again
+            if (!Database.TableExists(QStringLiteral("PREFERENCES"))) {
+                // An empty database (a new PostgreSQL database of a clinic): the system's tables
+                // may be created in it, with the administrator's password chosen now.
+                if (!AskYesNo(
+                        QStringLiteral("База данных «%1» не содержит таблиц системы. Создать их?")
+                            .arg(st.ServerAliasName)) ||
+                    !CreateSchema(Database, st.ServerAliasName))
+                    continue;
+            }
             if (!CheckBaseVersion()) {
                 Dialogs().Message(UpgradeFailedText, QMessageBox::Information);
                 closing = true;

@@ -54,6 +54,8 @@ public:
     // First start on the embedded database: asks for the administrator's password (twice) and
     // creates the database. False when the user cancels or the creation fails.
     bool CreateEmbeddedDatabase(const TConnectionParams& params);
+    // Creates the system's tables in an empty database; false when the user cancels.
+    bool CreateSchema(TDatabase& db, const QString& where);
     bool LoginLoopRunning() const { return FInLoginLoop; }
 
     // --- workplaces and rights -----------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "core/MainActions.h"
 #include "core/MainState.h"
 #include "core/ModalRunner.h"
+#include "core/NewBase.h"
 #include "core/PasswordHash.h"
 #include "core/PreData.h"
 #include "core/ProfileWords.h"
@@ -434,6 +435,68 @@ TEST_P(MainFormTest, PrintButtonsTakePrivateElseGeneralAndStoreTheChoices)
 }
 
 KV_INSTANTIATE_ENGINES(MainFormTest);
+
+// An empty database: the system's tables are created in it on request, then the login goes on.
+class EmptyBaseTest : public TDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        InstallSchemaHooks();
+        TLoginDM::SetFailureDelayUnit(0);
+        const TConnectionParams& p = TestDb().Params();
+        QSettings reg = UserSettings();
+        reg.clear();
+        reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
+        reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), p.Engine == TEngine::SQLite
+                                                                    ? QStringLiteral("SQLITE")
+                                                                    : QStringLiteral("POSTGRESQL"));
+        reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
+        reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
+        reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
+        reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
+        reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
+        reg.sync();
+        qputenv("KV_TEST_DB_USER", p.UserName.toUtf8());
+        qputenv("KV_TEST_DB_PASSWORD", p.Password.toUtf8());
+        MainState() = TMainState();
+    }
+    void TearDown() override
+    {
+        SetMainDatabase(nullptr);
+        MainState() = TMainState();
+        TDbTest::TearDown();
+    }
+    TScriptedModalRunner Runner;
+    TScriptedDialogs Dialogs_;
+};
+
+TEST_P(EmptyBaseTest, SystemTablesAreCreatedOnRequest)
+{
+    TMainForm main;
+    // Declined: back to the login dialog, which is then cancelled.
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("новый")));
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    // Accepted: the administrator's password is chosen and the login goes on.
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("новый")));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Runner.Queue([](QDialog* d) {
+        auto* form = qobject_cast<TNewBaseForm*>(d);
+        EXPECT_NE(form, nullptr);
+        form->PasswordE->setText(QStringLiteral("новый"));
+        form->ConfirmE->setText(QStringLiteral("новый"));
+        form->OKBtnClick();
+        return 0;
+    });
+    main.FormShow();
+    EXPECT_TRUE(MainState().LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(SelectInt(QStringLiteral("select PRE_VERSION from PREFERENCES where PRE_NO = 100")),
+              463);
+    EXPECT_GT(SelectInt(QStringLiteral("select count(*) from TEMPGROUPS")), 0);
+}
+
+KV_INSTANTIATE_ENGINES(EmptyBaseTest);
 
 // --- without a database ------------------------------------------------------------------------
 
