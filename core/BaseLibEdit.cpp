@@ -340,6 +340,11 @@ void ReopenAndLocateKey(TQuery* query, const QString& keyFieldName, double key)
     LocateKey(query, keyFieldName, key);
 }
 
+void ReopenAndLocateField(TQuery* query, const TField& keyField, const QString& keyFieldName)
+{
+    ReopenAndLocateKey(query, keyFieldName, keyField.AsFloat());
+}
+
 void ReopenAndLocate(TQuery* query, const QString& keyFieldName)
 {
     if (!query)

@@ -25,6 +25,7 @@
 class QWidget;
 class TDatabase;
 class TEditorForm;
+class TField;
 class TQuery;
 
 // Creates the editor for one modal showing ("editor class").
@@ -79,9 +80,15 @@ void CascadeDelete(TQuery& work, const QStringList& tables, const QStringList& k
 
 // --- reopen and locate (all ignore a null query) ------------------------------------------------
 void ReopenQuery(TQuery* query);
+inline void ReopenTable(TQuery* table)
+{
+    ReopenQuery(table);
+}
 void SetParamAndReopen(TQuery* query, const QString& param, double value);
 void ReopenAndLocate(TQuery* query, const QString& keyFieldName);
 void ReopenAndLocateKey(TQuery* query, const QString& keyFieldName, double key);
+// The key is taken from a field (of this or another query) before the reopen.
+void ReopenAndLocateField(TQuery* query, const TField& keyField, const QString& keyFieldName);
 // Steps to the prior row, remembers its key, reopens and locates it unless it is 0.
 void ReopenAfterDelete(TQuery* list, const QString& keyFieldName);
 inline void ReopenAtPrior(TQuery* query, const QString& keyFieldName)

@@ -11,6 +11,7 @@
 #include "core/Query.h"
 #include "core/SharedQueries.h"
 #include "core/UdiData.h"
+#include "schema/CreateDatabase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -325,6 +326,87 @@ TEST_P(EditProtocolTest, UdiModuleInsertsWithItsSequence)
 }
 
 KV_INSTANTIATE_ENGINES(EditProtocolTest);
+
+// A list window and its editor on a real table of the schema (units of measure), through the
+// shared edit module: insert, edit and delete, every answer scripted.
+class UnitsListTest : public TDbTest
+{
+};
+
+class TUnitForm : public TEditorForm
+{
+public:
+    explicit TUnitForm(TQuery* udi)
+    {
+        setObjectName(QStringLiteral("UnitForm"));
+        auto* layout = new QVBoxLayout(this);
+        DenoteE = new QLineEdit(this);
+        NameE = new QLineEdit(this);
+        OkBtn = new QPushButton(QStringLiteral("OK"), this);
+        layout->addWidget(DenoteE);
+        layout->addWidget(NameE);
+        layout->addWidget(OkBtn);
+        Binder()
+            .Bind(DenoteE, udi, QStringLiteral("UNIT_DENOTE"))
+            .Bind(NameE, udi, QStringLiteral("UNIT_NAME"));
+        connect(OkBtn, &QPushButton::clicked, this, &TUnitForm::OKBtnClick);
+    }
+    QLineEdit* DenoteE;
+    QLineEdit* NameE;
+    QPushButton* OkBtn;
+};
+
+TEST_P(UnitsListTest, InsertEditDeleteThroughTheEditModule)
+{
+    TCreateDatabaseOptions options;
+    options.AdminPassword = QStringLiteral("x");
+    CreateDatabase(*Db(), options);
+    SetMainDatabase(Db());
+    TUdiDM udi(Db(), nullptr);
+    TQuery list(Db());
+    list.SetSql(QStringLiteral("select * from UNITS order by UNIT_NO"));
+    list.Open();
+    TQuery& unitQuery = udi.Query(QStringLiteral("UdiUniQuery"));
+    const TEditorFactory editor = [&unitQuery] { return std::make_unique<TUnitForm>(&unitQuery); };
+    TScriptedModalRunner runner;
+    TScriptedDialogs dialogs;
+    const auto type = [](const QString& denote, const QString& name) {
+        return [=](QDialog* d) {
+            auto* form = static_cast<TUnitForm*>(d);
+            form->DenoteE->clear();
+            TypeText(form->DenoteE, denote);
+            form->NameE->clear();
+            TypeText(form->NameE, name);
+            form->OkBtn->click();
+            return 0;
+        };
+    };
+
+    runner.Queue(type(QStringLiteral("шт."), QStringLiteral("Штука")));
+    double key = 0;
+    ASSERT_TRUE(udi.Insert(QStringLiteral("UdiUniQuery"), &list, editor, &key));
+    EXPECT_GE(key, 100);
+    EXPECT_EQ(list.FieldByName(QStringLiteral("UNIT_NO")).AsFloat(), key);
+    EXPECT_EQ(list.FieldByName(QStringLiteral("UNIT_NAME")).AsString(), QStringLiteral("Штука"));
+
+    runner.Queue(type(QStringLiteral("уп."), QStringLiteral("Упаковка")));
+    ASSERT_TRUE(
+        udi.Update(QStringLiteral("UdiUniQuery"), &list, QStringLiteral("UNIT_NO"), editor, key));
+    EXPECT_EQ(SelectStr(QStringLiteral("select UNIT_NAME from UNITS where UNIT_NO = :K"),
+                        {{QStringLiteral("K"), key}}),
+              QStringLiteral("Упаковка"));
+
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(AskYesNo(QStringLiteral("Удалить единицу измерения?")));
+    DeleteByKey(unitQuery, &list, QStringLiteral("UNIT_NO"), key, Db());
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from UNITS where UNIT_NO = :K"),
+                        {{QStringLiteral("K"), key}}),
+              0);
+    EXPECT_FALSE(Db()->InTransaction());
+    SetMainDatabase(nullptr);
+}
+
+KV_INSTANTIATE_ENGINES(UnitsListTest);
 
 TEST(EditorResults, OkAndCancelFromChangedMark)
 {
