@@ -345,7 +345,18 @@ bool OpenFileInShell(const QString& fileName, const QString& folder,
             QStringLiteral("Файл не открыт: он находится вне папок программы.\n%1").arg(path));
         return false;
     }
-    if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0) {
+    // Only documents of known kinds go to the desktop: never a program, script or launcher.
+    static const QStringList documentSuffixes = {
+        QStringLiteral("txt"),  QStringLiteral("rtf"),  QStringLiteral("doc"),
+        QStringLiteral("docx"), QStringLiteral("odt"),  QStringLiteral("xls"),
+        QStringLiteral("xlsx"), QStringLiteral("ods"),  QStringLiteral("csv"),
+        QStringLiteral("pdf"),  QStringLiteral("htm"),  QStringLiteral("html"),
+        QStringLiteral("xml"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+        QStringLiteral("png"),  QStringLiteral("bmp"),  QStringLiteral("gif"),
+        QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("svg"),
+        QStringLiteral("dxf"),  QStringLiteral("zip"),  QStringLiteral("wav"),
+        QStringLiteral("mp3"),  QStringLiteral("mp4"),  QStringLiteral("avi")};
+    if (!documentSuffixes.contains(info.suffix(), Qt::CaseInsensitive)) {
         ShowWarning(QStringLiteral("Файлы этого типа программа не открывает.\n%1").arg(path));
         return false;
     }

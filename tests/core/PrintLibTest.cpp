@@ -225,6 +225,8 @@ protected:
         WriteFile(Docs + QStringLiteral("/Анализ.pdf"), "%PDF");
         WriteFile(Docs + QStringLiteral("/2024/Снимок.jpg"), "jpg");
         WriteFile(Docs + QStringLiteral("/Запуск.desktop"), "[Desktop Entry]");
+        WriteFile(Docs + QStringLiteral("/Очистка.sh"), "#!/bin/sh");
+        WriteFile(Docs + QStringLiteral("/Программа"), "ELF");
         WriteFile(Other + QStringLiteral("/Чужой.pdf"), "%PDF");
         QFile::link(Other + QStringLiteral("/Чужой.pdf"), Docs + QStringLiteral("/Ссылка.pdf"));
         FPrevious = SetShellOpener([this](const QUrl& url) {
@@ -272,6 +274,9 @@ TEST_F(PrintLibShell, OpensOnlyFilesOfTheConfiguredFolders)
         {"Чужой.pdf", Other, "", true},
         {"Ссылка.pdf", Docs, "", true},
         {"Запуск.desktop", Docs, "", true},
+        // Only documents of known kinds: no scripts or programs.
+        {"Очистка.sh", Docs, "", true},
+        {"Программа", Docs, "", true},
         {QString(600, u'я') + ".pdf", Docs, "", true},
     };
     for (const TCase& c : cases) {
