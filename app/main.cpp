@@ -1,5 +1,8 @@
-#include "core/Main.h"
 #include "core/Dialect.h"
+#include "core/LibData.h"
+#include "core/Main.h"
+#include "core/PickDate.h"
+#include "core/PreviewForm.h"
 #include "schema/InstallHooks.h"
 
 #include <QApplication>
@@ -12,8 +15,19 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("KV Karvelin"));
     QCoreApplication::setApplicationName(QStringLiteral("Karvelin"));
     InstallSchemaHooks();
+
+    // The program block: the main window, the date picker, the rich-text print preview and the
+    // library data module, in this order. The login replaces the library module with its own.
     TMainForm main;
+    PickDateForm();
+    frmPreview();
+    TLibDM startLib;
+    SetLibDM(&startLib);
+
     main.show();
     QTimer::singleShot(0, &main, &TMainForm::FormShow);
-    return app.exec();
+    const int result = app.exec();
+    if (LibDM() == &startLib)
+        SetLibDM(nullptr);
+    return result;
 }
