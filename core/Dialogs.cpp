@@ -3,11 +3,24 @@
 #include "BaseLib.h"
 #include "DbError.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 
 namespace {
+
+// The system speaks Russian: the standard buttons get Russian words whatever Qt's language.
+void RussianButtons(QMessageBox& box)
+{
+    const std::pair<QMessageBox::StandardButton, const char*> words[] = {
+        {QMessageBox::Yes, "&Да"},     {QMessageBox::No, "&Нет"},
+        {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Ok, "OK"},
+    };
+    for (const auto& [button, text] : words)
+        if (QAbstractButton* b = box.button(button))
+            b->setText(QString::fromUtf8(text));
+}
 
 class TQtDialogs : public IDialogs
 {
@@ -17,6 +30,7 @@ public:
     void Message(const QString& text, QMessageBox::Icon icon) override
     {
         QMessageBox box(icon, AppTitle, text, QMessageBox::Ok, Parent);
+        RussianButtons(box);
         box.exec();
     }
 
@@ -26,6 +40,7 @@ public:
     {
         QMessageBox box(icon, AppTitle, text, buttons, Parent);
         box.setDefaultButton(defaultButton);
+        RussianButtons(box);
         return QMessageBox::StandardButton(box.exec());
     }
 
