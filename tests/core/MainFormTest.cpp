@@ -47,6 +47,25 @@ QSettings UserSettings()
     return QSettings(QStringLiteral("KV Karvelin"), QStringLiteral("Karvelin"));
 }
 
+// The alias TESTBASE names the test's database, and it is the stored alias.
+void UseTestAlias(const TConnectionParams& p)
+{
+    QSettings reg = UserSettings();
+    reg.clear();
+    reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
+    reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), p.Engine == TEngine::SQLite
+                                                                ? QStringLiteral("SQLITE")
+                                                                : QStringLiteral("POSTGRESQL"));
+    reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
+    reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
+    reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
+    reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
+    reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
+    reg.sync();
+    qputenv("KV_TEST_DB_USER", p.UserName.toUtf8());
+    qputenv("KV_TEST_DB_PASSWORD", p.Password.toUtf8());
+}
+
 // Answers the login dialog.
 TScriptedModalRunner::TScript Login(const QString& user, const QString& password,
                                     const QString& alias = QStringLiteral("TESTBASE"))
@@ -78,24 +97,7 @@ protected:
         options.AdminPassword = AdminPassword;
         CreateDatabase(*Db(), options);
 
-        // The alias TESTBASE names this test's database.
-        const TConnectionParams& p = TestDb().Params();
-        QSettings reg = UserSettings();
-        reg.clear();
-        reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
-        if (p.Engine == TEngine::SQLite) {
-            reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), QStringLiteral("SQLITE"));
-            reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
-        } else {
-            reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), QStringLiteral("POSTGRESQL"));
-            reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
-            reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
-            reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
-            reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
-        }
-        reg.sync();
-        qputenv("KV_TEST_DB_USER", p.UserName.toUtf8());
-        qputenv("KV_TEST_DB_PASSWORD", p.Password.toUtf8());
+        UseTestAlias(TestDb().Params());
         MainState() = TMainState();
         Main = std::make_unique<TMainForm>();
     }
@@ -445,21 +447,7 @@ protected:
         TDbTest::SetUp();
         InstallSchemaHooks();
         TLoginDM::SetFailureDelayUnit(0);
-        const TConnectionParams& p = TestDb().Params();
-        QSettings reg = UserSettings();
-        reg.clear();
-        reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), p.Engine == TEngine::SQLite
-                                                                    ? QStringLiteral("SQLITE")
-                                                                    : QStringLiteral("POSTGRESQL"));
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
-        reg.sync();
-        qputenv("KV_TEST_DB_USER", p.UserName.toUtf8());
-        qputenv("KV_TEST_DB_PASSWORD", p.Password.toUtf8());
+        UseTestAlias(TestDb().Params());
         MainState() = TMainState();
     }
     void TearDown() override
