@@ -1,5 +1,7 @@
 #include "TestDb.h"
 
+#include "core/SharedQueries.h"
+
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -63,4 +65,16 @@ TTestDatabase::~TTestDatabase()
         }
     }
     FDb->Close();
+}
+
+void TMainDbTest::SetUp()
+{
+    TDbTest::SetUp();
+    SetMainDatabase(Db());
+}
+
+void TMainDbTest::TearDown()
+{
+    SetMainDatabase(nullptr);
+    TDbTest::TearDown();
 }

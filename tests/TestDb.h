@@ -62,6 +62,15 @@ private:
     std::unique_ptr<TTestDatabase> FTestDb;
 };
 
+// As TDbTest, with the test's database installed as the program's main database (the shared
+// queries and helpers work on it) for the duration of the test.
+class TMainDbTest : public TDbTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 #define KV_INSTANTIATE_ENGINES(Suite)                                                              \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(TestEngines()), EngineName)
 

@@ -171,13 +171,12 @@ TEST(NoRefsStatement, JoinsPairsWithoutBlank)
 
 // --- on a database -----------------------------------------------------------------------------
 
-class BaseLibDbTest : public TDbTest
+class BaseLibDbTest : public TMainDbTest
 {
 protected:
     void SetUp() override
     {
-        TDbTest::SetUp();
-        SetMainDatabase(Db());
+        TMainDbTest::SetUp();
         const TDialect& d = Db()->Dialect();
         Db()->Exec(
             QStringLiteral("CREATE TABLE ORGANIZATIONS (ORG_NO %1, ORG_CODE %2, ORG_PARENT %1)")
@@ -187,11 +186,6 @@ protected:
                        .arg(d.BigIntType(), d.TextType(24)));
         ExecSqlText(QStringLiteral("insert into ORGANIZATIONS values (100, 'A1', 0)"));
         ExecSqlText(QStringLiteral("insert into ORGANIZATIONS values (101, 'B2', 100)"));
-    }
-    void TearDown() override
-    {
-        SetMainDatabase(nullptr);
-        TDbTest::TearDown();
     }
 };
 

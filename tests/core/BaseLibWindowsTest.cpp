@@ -155,19 +155,8 @@ TEST(WindowState, TabPosition)
     }
 }
 
-class ServerDateTest : public TDbTest
+class ServerDateTest : public TMainDbTest
 {
-protected:
-    void SetUp() override
-    {
-        TDbTest::SetUp();
-        SetMainDatabase(Db());
-    }
-    void TearDown() override
-    {
-        SetMainDatabase(nullptr);
-        TDbTest::TearDown();
-    }
 };
 
 TEST_P(ServerDateTest, LockBackdatedFormLocksOnlyDocumentsBeforeToday)

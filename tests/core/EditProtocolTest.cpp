@@ -85,13 +85,12 @@ TScriptedModalRunner::TScript TypeAndOk(const QString& name, const QString& code
     };
 }
 
-class EditProtocolTest : public TDbTest
+class EditProtocolTest : public TMainDbTest
 {
 protected:
     void SetUp() override
     {
-        TDbTest::SetUp();
-        SetMainDatabase(Db());
+        TMainDbTest::SetUp();
         const TDialect& d = Db()->Dialect();
         Db()->Exec(QStringLiteral(
                        "CREATE TABLE CABINETS (CAB_NO %1 PRIMARY KEY, CAB_NAME %2, CAB_CODE %2)")
@@ -114,8 +113,7 @@ protected:
         EditedQuery = nullptr;
         Udi.reset();
         List.reset();
-        SetMainDatabase(nullptr);
-        TDbTest::TearDown();
+        TMainDbTest::TearDown();
     }
 
     int Rows(const QString& where = QString())
@@ -329,7 +327,7 @@ KV_INSTANTIATE_ENGINES(EditProtocolTest);
 
 // A list window and its editor on a real table of the schema (units of measure), through the
 // shared edit module: insert, edit and delete, every answer scripted.
-class UnitsListTest : public TDbTest
+class UnitsListTest : public TMainDbTest
 {
 };
 
@@ -361,7 +359,6 @@ TEST_P(UnitsListTest, InsertEditDeleteThroughTheEditModule)
     TCreateDatabaseOptions options;
     options.AdminPassword = QStringLiteral("x");
     CreateDatabase(*Db(), options);
-    SetMainDatabase(Db());
     TUdiDM udi(Db(), nullptr);
     TQuery list(Db());
     list.SetSql(QStringLiteral("select * from UNITS order by UNIT_NO"));
@@ -403,7 +400,6 @@ TEST_P(UnitsListTest, InsertEditDeleteThroughTheEditModule)
                         {{QStringLiteral("K"), key}}),
               0);
     EXPECT_FALSE(Db()->InTransaction());
-    SetMainDatabase(nullptr);
 }
 
 KV_INSTANTIATE_ENGINES(UnitsListTest);

@@ -40,16 +40,15 @@ QString OutDir(const QTemporaryDir& tmp)
     return keep.isEmpty() ? tmp.path() : keep;
 }
 
-class PrintEndToEndTest : public TDbTest
+class PrintEndToEndTest : public TMainDbTest
 {
 protected:
     void SetUp() override
     {
-        TDbTest::SetUp();
+        TMainDbTest::SetUp();
         TCreateDatabaseOptions options;
         options.AdminPassword = QStringLiteral("x");
         CreateDatabase(*Db(), options);
-        SetMainDatabase(Db());
         TQuery q(Db());
         for (const char* sql :
              {"insert into PERSONS (PER_NO, PER_LAS_NAME, PER_FULL_NAME) values (500, 'Иванов', "
@@ -78,8 +77,7 @@ protected:
     void TearDown() override
     {
         Lib.reset();
-        SetMainDatabase(nullptr);
-        TDbTest::TearDown();
+        TMainDbTest::TearDown();
     }
 
     QTemporaryDir Templates;

@@ -43,13 +43,12 @@ QByteArray RtfOf(const QString& text)
 
 // --- on a database ---------------------------------------------------------------------------
 
-class PrintLibDb : public TDbTest
+class PrintLibDb : public TMainDbTest
 {
 protected:
     void SetUp() override
     {
-        TDbTest::SetUp();
-        SetMainDatabase(Db());
+        TMainDbTest::SetUp();
         TCreateDatabaseOptions options;
         options.AdminPassword = QStringLiteral("пароль администратора");
         MainState().UserNo = double(CreateDatabase(*Db(), options).AdminUserNo);
@@ -59,8 +58,7 @@ protected:
     {
         MainState().UserNo = 0;
         SetNavigatorHooks({});
-        SetMainDatabase(nullptr);
-        TDbTest::TearDown();
+        TMainDbTest::TearDown();
     }
 
     static void Exec(const QString& sql, const QVariantMap& params = {})

@@ -122,19 +122,9 @@ void ClickDay(QCalendarWidget* calendar, int day)
     FAIL() << "day " << day << " not shown";
 }
 
-class PickDateTest : public TDbTest
+class PickDateTest : public TMainDbTest
 {
 protected:
-    void SetUp() override
-    {
-        TDbTest::SetUp();
-        SetMainDatabase(Db());
-    }
-    void TearDown() override
-    {
-        SetMainDatabase(nullptr);
-        TDbTest::TearDown();
-    }
     TPickDateForm Form;
     TScriptedModalRunner Runner;
 };

@@ -57,13 +57,12 @@ QString Today()
     return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-class TemplateFill : public TDbTest
+class TemplateFill : public TMainDbTest
 {
 protected:
     void SetUp() override
     {
-        TDbTest::SetUp();
-        SetMainDatabase(Db());
+        TMainDbTest::SetUp();
         TCreateDatabaseOptions options;
         options.AdminPassword = QStringLiteral("пароль администратора");
         CreateDatabase(*Db(), options);
@@ -74,8 +73,7 @@ protected:
     void TearDown() override
     {
         Lib.reset();
-        SetMainDatabase(nullptr);
-        TDbTest::TearDown();
+        TMainDbTest::TearDown();
     }
 
     static void AddRecords()
