@@ -1,12 +1,12 @@
 #include "ArmSelForU.h"
 
 #include "BaseLib.h"
+#include "DialogButtons.h"
 #include "MainState.h"
 #include "Query.h"
 #include "QueryModel.h"
 #include "SharedQueries.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -37,15 +37,9 @@ TArmSelForUForm::TArmSelForUForm(QWidget* parent)
     ArmsG->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     layout->addWidget(ArmsG);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("О&тмена"), this);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    connect(buttons.Ok, &QPushButton::clicked, this, [this] { done(1); });
+    connect(buttons.Cancel, &QPushButton::clicked, this, [this] { done(2); });
     connect(ArmsG, &QTableView::doubleClicked, this, [this] { done(1); });
     resize(420, 300);
 }

@@ -1,5 +1,6 @@
 #include "DotParams.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "Messages.h"
 #include "ModalRunner.h"
@@ -9,7 +10,6 @@
 
 #include <QDialog>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -81,15 +81,9 @@ double PlainPicker(TDotParams& params, const QString& templatesDir)
     model->AttachView(grid);
     grid->setColumnHidden(0, true);
     layout->addWidget(grid);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("&OK"), &dialog);
-    auto* cancel = new QPushButton(QStringLiteral("О&тмена"), &dialog);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(1); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(2); });
+    const TOkCancelButtons buttons = AddOkCancelRow(&dialog, layout);
+    QObject::connect(buttons.Ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(1); });
+    QObject::connect(buttons.Cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(2); });
     QObject::connect(grid, &QTableView::doubleClicked, &dialog, [&dialog] { dialog.done(1); });
     if (ShowModal(&dialog) != 1 || q.IsEmpty())
         return 0;

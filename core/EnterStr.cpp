@@ -1,6 +1,7 @@
 #include "EnterStr.h"
 
-#include <QHBoxLayout>
+#include "DialogButtons.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,22 +17,16 @@ TEnterStrForm::TEnterStrForm(QWidget* parent) : QDialog(parent)
     StrE = new QLineEdit(this);
     StrE->setObjectName(QStringLiteral("StrE"));
     StrL->setBuddy(StrE);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(StrL);
     layout->addWidget(StrE);
-    layout->addLayout(buttons);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout, QStringLiteral("OK"));
+    OKBtn = buttons.Ok;
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    CancelBtn = buttons.Cancel;
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(320);
 }
 

@@ -1,12 +1,12 @@
 #include "Login.h"
 
 #include "BaseLib.h"
+#include "DialogButtons.h"
 #include "MainState.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,16 +52,11 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     baseLayout->addRow(QStringLiteral("Password:"), ServerPasswordE);
     layout->addWidget(BaseGB);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OkBtn = new QPushButton(QStringLiteral("&OK"), this);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    OkBtn = buttons.Ok;
     OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
+    CancelBtn = buttons.Cancel;
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
     resize(360, 329);
 
     const TMainState& st = MainState();

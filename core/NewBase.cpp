@@ -1,9 +1,9 @@
 #include "NewBase.h"
 
+#include "DialogButtons.h"
 #include "Dialogs.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,14 +31,9 @@ TNewBaseForm::TNewBaseForm(const QString& adminName, const QString& fileName, QW
     form->addRow(QStringLiteral("Пароль:"), PasswordE);
     form->addRow(QStringLiteral("Повторите пароль:"), ConfirmE);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OkBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    OkBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
     connect(OkBtn, &QPushButton::clicked, this, &TNewBaseForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 }

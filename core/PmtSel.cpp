@@ -1,13 +1,13 @@
 #include "PmtSel.h"
 
 #include "BaseLibWindows.h"
+#include "DialogButtons.h"
 #include "Dialogs.h"
 #include "Query.h"
 #include "QueryModel.h"
 #include "SharedQueries.h"
 #include "UserRights.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -54,10 +54,12 @@ TPmtSelForm::TPmtSelForm(QWidget* parent)
             accept();
     });
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PmtG);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout, QStringLiteral("OK"));
+    OKBtn = buttons.Ok;
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
+    CancelBtn = buttons.Cancel;
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         // Nothing to take from an empty list.
@@ -65,14 +67,6 @@ TPmtSelForm::TPmtSelForm(QWidget* parent)
             accept();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PmtG);
-    layout->addLayout(buttons);
     resize(300, 320);
 }
 
