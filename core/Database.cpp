@@ -340,8 +340,6 @@ void TDatabase::Rollback()
 {
     if (!InTransaction())
         return;
-    for (TQuery* q : std::as_const(FQueries))
-        q->TransactionEnding();
     FPgInTransaction = false;
     Exec(QStringLiteral("ROLLBACK"));
 }

@@ -79,7 +79,7 @@ public:
 
     bool TableExists(const QString& table);
 
-    // Open queries register themselves so that a rollback can keep their cursors valid.
+    // Open queries register themselves so that closing the connection closes them first.
     void RegisterQuery(TQuery* query);
     void UnregisterQuery(TQuery* query);
 

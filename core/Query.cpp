@@ -483,12 +483,6 @@ void TQuery::FetchAll()
     FetchMore(std::numeric_limits<int>::max());
 }
 
-void TQuery::TransactionEnding()
-{
-    // Nothing to do: SQLite keeps pending statements valid across a rollback that does not
-    // change the schema, and PostgreSQL results are held by the client.
-}
-
 void TQuery::DatabaseClosing()
 {
     Close();

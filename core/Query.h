@@ -151,7 +151,6 @@ public:
 
     // Called by TDatabase.
     void DatabaseClosing();
-    void TransactionEnding();
 
     // Conversions shared with the rest of the layer.
     static QVariant ToBindValue(const QVariant& value);
