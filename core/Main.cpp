@@ -187,14 +187,7 @@ void TMainForm::CreateMenus()
                 if (!a)
                     continue;
                 if (text.contains(u'=')) {
-                    auto* alias = new QAction(text.section(u'=', 1), this);
-                    connect(alias, &QAction::triggered, a, &QAction::trigger);
-                    connect(a, &QAction::changed, alias, [a, alias] {
-                        alias->setVisible(a->isVisible());
-                        alias->setEnabled(a->isEnabled());
-                    });
-                    alias->setVisible(a->isVisible());
-                    alias->setEnabled(a->isEnabled());
+                    QAction* alias = Mirror(a, text.section(u'=', 1));
                     target->addAction(alias);
                 } else {
                     target->addAction(a);
@@ -204,15 +197,37 @@ void TMainForm::CreateMenus()
     }
 }
 
+QAction* TMainForm::Mirror(QAction* source, const QString& text)
+{
+    auto* mirror = new QAction(text.isEmpty() ? source->text() : text, this);
+    connect(mirror, &QAction::triggered, source, &QAction::trigger);
+    const auto follow = [source, mirror, ownText = !text.isEmpty()] {
+        mirror->setVisible(source->isVisible() && !mirror->property("KvHiddenHere").toBool());
+        mirror->setEnabled(source->isEnabled());
+        if (!ownText) {
+            mirror->setText(source->text());
+            mirror->setToolTip(source->toolTip());
+        }
+    };
+    connect(source, &QAction::changed, mirror, follow);
+    follow();
+    return mirror;
+}
+
 void TMainForm::CreateToolBars()
 {
+    FProfileButtons = {{QStringLiteral("DotsAction"), nullptr},
+                       {QStringLiteral("OsfsAction"), nullptr}};
     const auto fill = [this](QToolBar* bar, const std::vector<const char*>& items) {
         bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
         for (const char* item : items) {
             if (QString::fromLatin1(item) == u"-")
                 bar->addSeparator();
             else if (QAction* a = Action(QLatin1String(item)))
-                bar->addAction(a);
+                // The profile may hide the buttons of these two on the tool bar alone.
+                bar->addAction(bar == ToolBar1 && FProfileButtons.count(a->objectName())
+                                   ? FProfileButtons[a->objectName()] = Mirror(a, QString())
+                                   : a);
         }
     };
     ToolBar1 = addToolBar(QStringLiteral("Панель инструментов 1"));
@@ -350,8 +365,6 @@ void TMainForm::ConnectActions()
           "ImpTimerOnAction", "ImpTimerOffAction", "ImpAllAction"}) {
         QAction* a = Action(QLatin1String(later));
         on(later, [a] {
-            if (a->property("KvHandled").toBool())
-                return;
             ShowMessage(QStringLiteral("Функция «%1» в этой версии программы еще не доступна.")
                             .arg(a->text().remove(u'&')));
         });
@@ -571,12 +584,11 @@ void TMainForm::SetProfileCaptions()
             a->setStatusTip(hint);
         }
     const auto setButton = [this](const char* action, const std::optional<bool>& visible) {
-        if (!visible)
+        QAction* button = FProfileButtons[QLatin1String(action)];
+        if (!visible || !button)
             return;
-        if (QWidget* button = ToolBar1->widgetForAction(Action(QLatin1String(action))))
-            button->setProperty("KvProfileHidden", !*visible);
-        if (QAction* a = Action(QLatin1String(action)))
-            a->setProperty("KvProfileButton", *visible);
+        button->setProperty("KvHiddenHere", !*visible);
+        button->setVisible(*visible && Action(QLatin1String(action))->isVisible());
     };
     setButton("DotsAction", words->DotsButtonVisible);
     setButton("OsfsAction", words->OsfsButtonVisible);
@@ -907,12 +919,6 @@ void TMainForm::ShowAbout()
 
 // --- events
 // ------------------------------------------------------------------------------------------
-
-void TMainForm::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    FShown = true;
-}
 
 void TMainForm::changeEvent(QEvent* event)
 {

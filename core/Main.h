@@ -79,7 +79,6 @@ public:
     TPreDM* PreModule() const { return FPreDM.get(); }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -93,12 +92,16 @@ private:
     void FreeSharedModules();
     void CreateSharedModules();
     void UpdateWindowActions();
+    // An action standing for another in one place (a menu item with its own caption, a tool-bar
+    // button the profile may hide): it runs the other and follows its state.
+    QAction* Mirror(QAction* source, const QString& text);
     void FileExit();
     void OpenBase();
     void ShowAbout();
     void EnsureCalendar();
 
     std::map<QString, QAction*> FActions;
+    std::map<QString, QAction*> FProfileButtons; // tool-bar stand-ins of DotsAction, OsfsAction
     std::unique_ptr<TLoginDM> FLoginDM;
     std::unique_ptr<TLibDM> FLibDM;
     std::unique_ptr<QObject> FBaseDM;
@@ -108,7 +111,6 @@ private:
     std::unique_ptr<QObject> FUsersDM;
     std::unique_ptr<QObject> FAppCreateDM; // owns the persistent clients window
     std::unique_ptr<TPreDM> FPreDM;
-    bool FShown = false;
     bool FInLoginLoop = false;
 };
 

@@ -37,6 +37,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolBar>
 
 namespace {
 
@@ -581,6 +582,24 @@ TEST(ProfileWords, EveryCodeAndUnknownCodesChangeNothing)
               QStringLiteral("Комплексный отбор"));
     EXPECT_EQ(main.NavigatorPC->tabText(main.NavigatorPC->currentIndex()),
               QStringLiteral("Проекты"));
+
+    // Tool-bar buttons of the profile: KARVELIN hides "Документы" and shows the stock button.
+    main.Action(QStringLiteral("DotsAction"))->setVisible(true);
+    main.Action(QStringLiteral("OsfsAction"))->setVisible(true);
+    const auto buttonShown = [&main](const char* action) {
+        for (QAction* a : main.ToolBar1->actions())
+            if (a->text() == main.Action(QLatin1String(action))->text())
+                return a->isVisible();
+        return false;
+    };
+    EXPECT_TRUE(buttonShown("DotsAction"));
+    ProfileCode = QStringLiteral("KARVELIN");
+    main.SetProfileCaptions();
+    EXPECT_FALSE(buttonShown("DotsAction"));
+    EXPECT_TRUE(buttonShown("OsfsAction"));
+    main.Action(QStringLiteral("DotsAction"))->setText(QStringLiteral("&Документы"));
+    EXPECT_FALSE(buttonShown("DotsAction")); // stays hidden when the action changes
+    EXPECT_TRUE(main.Action(QStringLiteral("DotsAction"))->isVisible()); // the menu item stays
     ProfileCode.clear();
 }
 
