@@ -7,9 +7,15 @@ PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config
   # Qt 6 and its SQL drivers
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev qt6-charts-dev libgl-dev
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev libgl-dev
+  # Qt Charts' CMake package needs Qt OpenGL's development files
+  qt6-charts-dev libqt6opengl6-dev
+  qt6-pdf-dev qt6-multimedia-dev
   # engines and libraries we link
-  libsqlite3-dev libsodium-dev
+  libsqlite3-dev libsodium-dev libquazip1-qt6-dev libxlsxwriter-dev libfreexl-dev libtiff-dev
+  libsane-dev
+  # icons of the tool bars and menus, by freedesktop names
+  tango-icon-theme
   # a font with Cyrillic letters for windows and printed forms
   fonts-dejavu-core
   # tests and benchmarks
