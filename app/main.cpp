@@ -1,8 +1,8 @@
-#include "core/Dialect.h"
-#include "core/LibData.h"
-#include "core/Main.h"
-#include "core/PickDate.h"
-#include "core/PreviewForm.h"
+#include "core/shell/Main.h"
+#include "core/db/Dialect.h"
+#include "core/lib/LibData.h"
+#include "core/report/PreviewForm.h"
+#include "core/ui/PickDate.h"
 #include "schema/InstallHooks.h"
 
 #include <QApplication>

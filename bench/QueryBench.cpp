@@ -4,9 +4,9 @@
 // names. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server.
 //
 //   build/bench/bench_query [--benchmark_filter=...]
-#include "core/Database.h"
-#include "core/Query.h"
-#include "core/QueryModel.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
 
 #include <QApplication>
 #include <QDir>

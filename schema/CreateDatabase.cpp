@@ -1,10 +1,10 @@
 #include "CreateDatabase.h"
 
-#include "core/PasswordHash.h"
 #include "SchemaDef.h"
 #include "SchemaSql.h"
-#include "core/Database.h"
-#include "core/Query.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/shell/PasswordHash.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
 #include "InstallHooks.h"
 
 #include "CreateDatabase.h"
-#include "core/SchemaHooks.h"
+#include "core/db/SchemaHooks.h"
 
 void InstallSchemaHooks()
 {

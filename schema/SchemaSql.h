@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SchemaDef.h"
-#include "core/Dialect.h"
+#include "core/db/Dialect.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +18,7 @@ constexpr int DefaultTextSize = 255;
 // - NUMBER(1..9) (flags, small codes): INTEGER on both;
 // - NUMBER and NUMBER(p,s) (money, quantities, rates): NUMERIC / REAL, read as double;
 // - VARCHAR2(n), VARCHAR(n), CHAR(n): VARCHAR(n) / TEXT (VARCHAR2 without a size: 255);
-// - DATE: TIMESTAMP(0) / TEXT in the canonical form of core/Dialect.h;
+// - DATE: TIMESTAMP(0) / TEXT in the canonical form of core/db/Dialect.h;
 // - LONG RAW: BYTEA / BLOB; LONG: TEXT on both.
 QString SqlColumnType(const TColumnDef& column, TEngine engine);
 

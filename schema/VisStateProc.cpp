@@ -1,7 +1,7 @@
 #include "VisStateProc.h"
 
-#include "core/Database.h"
-#include "core/Query.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "TestDb.h"
 
-#include "core/SharedQueries.h"
+#include "core/db/SharedQueries.h"
 
 #include <QSqlQuery>
 #include <QUuid>

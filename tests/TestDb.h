@@ -8,7 +8,7 @@
 // When it is set they must reach the server: an unreachable server fails the tests, it never
 // skips them. Each PostgreSQL fixture works in a schema of its own, dropped afterwards.
 
-#include "core/Database.h"
+#include "core/db/Database.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "core/Dialect.h"
+#include "core/db/Dialect.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
-#include "Database.h"
+#include "core/db/Database.h"
 
-#include "Query.h"
+#include "core/db/Query.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>

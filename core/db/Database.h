@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbError.h"
-#include "Dialect.h"
+#include "core/db/DbError.h"
+#include "core/db/Dialect.h"
 
 #include <QHash>
 #include <QObject>

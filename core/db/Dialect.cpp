@@ -1,4 +1,4 @@
-#include "Dialect.h"
+#include "core/db/Dialect.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "Query.h"
+#include "core/db/Query.h"
 
-#include "Database.h"
+#include "core/db/Database.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

@@ -1,6 +1,6 @@
-#include "QueryModel.h"
+#include "core/db/QueryModel.h"
 
-#include "Query.h"
+#include "core/db/Query.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>

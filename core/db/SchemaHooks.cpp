@@ -1,4 +1,4 @@
-#include "SchemaHooks.h"
+#include "core/db/SchemaHooks.h"
 
 TSchemaHooks& SchemaHooks()
 {

@@ -1,7 +1,7 @@
-#include "SharedQueries.h"
+#include "core/db/SharedQueries.h"
 
-#include "Database.h"
-#include "Query.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "TableKeys.h"
+#include "core/db/TableKeys.h"
 
-#include "Database.h"
-#include "Query.h"
-#include "SharedQueries.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
 
 QString TableKeySequence(TDatabase& db, int tableNo)
 {

@@ -1,9 +1,9 @@
-#include "BaseLib.h"
+#include "core/lib/BaseLib.h"
 
-#include "Database.h"
-#include "Dialogs.h"
-#include "Query.h"
-#include "SharedQueries.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/ui/Dialogs.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>

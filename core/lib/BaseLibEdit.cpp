@@ -1,12 +1,12 @@
-#include "BaseLibEdit.h"
+#include "core/lib/BaseLibEdit.h"
 
-#include "BaseLib.h"
-#include "Database.h"
-#include "Dialogs.h"
-#include "EditorForm.h"
-#include "ModalRunner.h"
-#include "Query.h"
-#include "SharedQueries.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/EditorForm.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QHash>
 

@@ -1,12 +1,12 @@
-#include "DotParams.h"
+#include "core/lib/DotParams.h"
 
-#include "DialogButtons.h"
-#include "Dialogs.h"
-#include "Messages.h"
-#include "ModalRunner.h"
-#include "Query.h"
-#include "QueryModel.h"
-#include "SharedQueries.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/Messages.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QDialog>
 #include <QDir>

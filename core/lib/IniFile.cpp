@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "core/lib/IniFile.h"
 
-#include "RtfCodec.h"
+#include "core/rtf/RtfCodec.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,10 +1,10 @@
-#include "LibData.h"
+#include "core/lib/LibData.h"
 
-#include "BaseLib.h"
-#include "Database.h"
-#include "Query.h"
-#include "RtfCodec.h"
-#include "SharedQueries.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/rtf/RtfCodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Messages.h"
+#include "core/lib/Messages.h"
 
-#include "Query.h"
-#include "SharedQueries.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
 
 #include <map>
 

@@ -1,8 +1,8 @@
-#include "UdiData.h"
+#include "core/lib/UdiData.h"
 
-#include "Database.h"
-#include "IniFile.h"
-#include "Query.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/lib/IniFile.h"
 
 namespace {
 TUdiDM* Instance = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BaseLibEdit.h"
+#include "core/lib/BaseLibEdit.h"
 
 #include <QDateTime>
 #include <QObject>

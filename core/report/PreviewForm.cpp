@@ -1,7 +1,7 @@
-#include "PreviewForm.h"
+#include "core/report/PreviewForm.h"
 
-#include "BaseLibWindows.h"
-#include "ModalRunner.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

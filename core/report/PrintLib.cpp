@@ -1,13 +1,13 @@
-#include "PrintLib.h"
+#include "core/report/PrintLib.h"
 
-#include "BaseLib.h"
-#include "Dialogs.h"
-#include "MainState.h"
-#include "ModalRunner.h"
-#include "PreviewForm.h"
-#include "Query.h"
-#include "RtfCodec.h"
-#include "SharedQueries.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/report/PreviewForm.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -285,25 +285,6 @@ void SetShellFolders(const QStringList& folders)
 QStringList ShellFolders()
 {
     return ShellFolderList();
-}
-
-bool PathInsideFolders(const QString& path, const QStringList& folders)
-{
-    const QString real = QFileInfo(path).canonicalFilePath();
-    if (real.isEmpty())
-        return false;
-    for (const QString& folder : folders) {
-        if (folder.isEmpty())
-            continue;
-        QString base = QFileInfo(folder).canonicalFilePath();
-        if (base.isEmpty() || !QFileInfo(base).isDir())
-            continue;
-        if (!base.endsWith(u'/'))
-            base += u'/';
-        if (real.startsWith(base))
-            return true;
-    }
-    return false;
 }
 
 QString StoredFilePath(const QString& fileName, const QString& folder)

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "core/lib/Paths.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -104,9 +106,6 @@ private:
 // (documents, templates, pictures, ...), set by the settings module.
 void SetShellFolders(const QStringList& folders);
 QStringList ShellFolders();
-
-// True when the existing file lies inside one of the folders (links resolved).
-bool PathInsideFolders(const QString& path, const QStringList& folders);
 
 // The path of a stored file: the name itself when it already holds the folder, else the folder
 // and the name.

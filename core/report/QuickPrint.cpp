@@ -1,10 +1,10 @@
-#include "QuickPrint.h"
+#include "core/report/QuickPrint.h"
 
-#include "BaseLib.h"
-#include "FormsRegistry.h"
-#include "LibData.h"
-#include "PreData.h"
-#include "Query.h"
+#include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/LibData.h"
+#include "core/shell/FormsRegistry.h"
+#include "core/shell/PreData.h"
 
 #include <QGridLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DotParams.h"
+#include "core/lib/DotParams.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "core/Report.h"
+#include "core/report/Report.h"
 
-#include "core/ReportUnits.h"
+#include "core/report/ReportUnits.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDate>

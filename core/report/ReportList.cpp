@@ -1,6 +1,6 @@
 // The printed list of a grid window.
 
-#include "core/Report.h"
+#include "core/report/Report.h"
 
 #include <QDate>
 

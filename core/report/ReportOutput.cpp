@@ -1,9 +1,9 @@
 // Output of a laid-out report: painting to printers, the preview, PDF and images, and the text,
 // HTML and CSV exports.
 
-#include "core/Report.h"
+#include "core/report/Report.h"
 
-#include "core/ReportUnits.h"
+#include "core/report/ReportUnits.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // Code pages and the BLOB helpers shared by the RTF reader and writer.
-#include "core/RtfCodec.h"
+#include "core/rtf/RtfCodec.h"
 
 #include <QStringDecoder>
 #include <QTextDocument>

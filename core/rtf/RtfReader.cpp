@@ -1,7 +1,7 @@
 // RTF reader. The parser turns the bytes into a small model of paragraphs and tables (tables in
 // RTF are only known once their rows end), and the builder then puts that model into a
 // QTextDocument through a QTextCursor.
-#include "core/RtfCodec.h"
+#include "core/rtf/RtfCodec.h"
 
 #include <QCryptographicHash>
 #include <QHash>

@@ -1,5 +1,5 @@
 // RTF writer: QTextDocument to RTF that Word, WordPad and LibreOffice open.
-#include "core/RtfCodec.h"
+#include "core/rtf/RtfCodec.h"
 
 #include <QBuffer>
 #include <QHash>

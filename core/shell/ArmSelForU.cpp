@@ -1,11 +1,11 @@
-#include "ArmSelForU.h"
+#include "core/shell/ArmSelForU.h"
 
-#include "BaseLib.h"
-#include "DialogButtons.h"
-#include "MainState.h"
-#include "Query.h"
-#include "QueryModel.h"
-#include "SharedQueries.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/shell/MainState.h"
+#include "core/ui/DialogButtons.h"
 
 #include <QHeaderView>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "ConnectionSettings.h"
+#include "core/shell/ConnectionSettings.h"
 
-#include "IniFile.h"
-#include "MainState.h"
+#include "core/lib/IniFile.h"
+#include "core/shell/MainState.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "FormsRegistry.h"
+#include "core/shell/FormsRegistry.h"
 
 #include <map>
 

@@ -1,8 +1,8 @@
-#include "Login.h"
+#include "core/shell/Login.h"
 
-#include "BaseLib.h"
-#include "DialogButtons.h"
-#include "MainState.h"
+#include "core/lib/BaseLib.h"
+#include "core/shell/MainState.h"
+#include "core/ui/DialogButtons.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,10 +1,10 @@
-#include "LoginData.h"
+#include "core/shell/LoginData.h"
 
-#include "BaseLib.h"
-#include "MainState.h"
-#include "PasswordHash.h"
-#include "Query.h"
-#include "Rights.h"
+#include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
+#include "core/shell/MainState.h"
+#include "core/shell/PasswordHash.h"
+#include "core/shell/Rights.h"
 
 #include <QThread>
 

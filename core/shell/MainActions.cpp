@@ -1,4 +1,4 @@
-#include "MainActions.h"
+#include "core/shell/MainActions.h"
 
 namespace {
 using O = TMainActionDef::TOpen;

@@ -1,6 +1,6 @@
-#include "MainState.h"
+#include "core/shell/MainState.h"
 
-#include "IniFile.h"
+#include "core/lib/IniFile.h"
 
 QString IniFileName;
 bool IsAdmin = false;

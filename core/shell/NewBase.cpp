@@ -1,7 +1,7 @@
-#include "NewBase.h"
+#include "core/shell/NewBase.h"
 
-#include "DialogButtons.h"
-#include "Dialogs.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/Dialogs.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "core/shell/PasswordHash.h"
 
 #include <sodium.h>
 

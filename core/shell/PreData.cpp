@@ -1,9 +1,9 @@
-#include "PreData.h"
+#include "core/shell/PreData.h"
 
-#include "BaseLib.h"
-#include "EditorForm.h" // the editors it is given are destroyed here
-#include "MainState.h"
-#include "Query.h"
+#include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
+#include "core/shell/MainState.h"
+#include "core/ui/EditorForm.h" // the editors it is given are destroyed here
 
 #include <QFileInfo>
 #include <QTime>

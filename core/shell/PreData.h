@@ -5,8 +5,8 @@
 // effective values that every subsystem reads, and the edit of either row through the settings
 // editors with the single-record edit protocol.
 
-#include "BaseLibEdit.h"
-#include "Database.h"
+#include "core/db/Database.h"
+#include "core/lib/BaseLibEdit.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ProfileWords.h"
+#include "core/shell/ProfileWords.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "Rights.h"
+#include "core/shell/Rights.h"
 
-#include "Query.h"
-#include "SharedQueries.h"
-#include "UserRights.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/shell/UserRights.h"
 
 #include <QSet>
 

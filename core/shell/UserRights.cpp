@@ -1,4 +1,4 @@
-#include "UserRights.h"
+#include "core/shell/UserRights.h"
 
 #include <utility>
 

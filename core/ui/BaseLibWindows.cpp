@@ -1,12 +1,12 @@
-#include "BaseLibWindows.h"
+#include "core/ui/BaseLibWindows.h"
 
-#include "PrintLib.h"
+#include "core/lib/Paths.h"
 
-#include "BaseLib.h"
-#include "Dialogs.h"
-#include "Query.h"
-#include "QueryModel.h"
-#include "RtfCodec.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/lib/BaseLib.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/ui/Dialogs.h"
 
 #include <QChart>
 #include <QChartView>
@@ -651,7 +651,8 @@ TPlanShown LoadPlanFile(QLabel* image, TPlanView* plan, TMediaPlayer* player, co
     // A name from the database may carry a folder of its own; it must still lie in the plans
     // folder.
     if (!folder.isEmpty() && !PathInsideFolders(path, {folder})) {
-        ShowWarning(QStringLiteral("Файл %1 находится вне папки %2 и не будет открыт.").arg(path, folder));
+        ShowWarning(
+            QStringLiteral("Файл %1 находится вне папки %2 и не будет открыт.").arg(path, folder));
         return TPlanShown::Nothing;
     }
     const QString extension = UpperExtension(path);

@@ -1,4 +1,4 @@
-#include "DialogButtons.h"
+#include "core/ui/DialogButtons.h"
 
 #include <QBoxLayout>
 #include <QPushButton>

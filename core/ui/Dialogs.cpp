@@ -1,7 +1,7 @@
-#include "Dialogs.h"
+#include "core/ui/Dialogs.h"
 
-#include "BaseLib.h"
-#include "DbError.h"
+#include "core/db/DbError.h"
+#include "core/lib/BaseLib.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,8 +14,10 @@ namespace {
 void RussianButtons(QMessageBox& box)
 {
     const std::pair<QMessageBox::StandardButton, const char*> words[] = {
-        {QMessageBox::Yes, "&Да"},     {QMessageBox::No, "&Нет"},
-        {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Ok, "OK"},
+        {QMessageBox::Yes, "&Да"},
+        {QMessageBox::No, "&Нет"},
+        {QMessageBox::Cancel, "Отмена"},
+        {QMessageBox::Ok, "OK"},
     };
     for (const auto& [button, text] : words)
         if (QAbstractButton* b = box.button(button))

@@ -1,7 +1,7 @@
-#include "EditorForm.h"
+#include "core/ui/EditorForm.h"
 
-#include "BaseLibEdit.h"
-#include "FieldBinder.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/ui/FieldBinder.h"
 
 #include <QCloseEvent>
 

@@ -1,6 +1,6 @@
-#include "EnterStr.h"
+#include "core/ui/EnterStr.h"
 
-#include "DialogButtons.h"
+#include "core/ui/DialogButtons.h"
 
 #include <QLabel>
 #include <QLineEdit>

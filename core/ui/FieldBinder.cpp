@@ -1,8 +1,8 @@
-#include "FieldBinder.h"
+#include "core/ui/FieldBinder.h"
 
-#include "BaseLib.h"
-#include "Query.h"
-#include "QueryModel.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/lib/BaseLib.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ModalRunner.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QCoreApplication>
 

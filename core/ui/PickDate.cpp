@@ -1,7 +1,7 @@
-#include "PickDate.h"
+#include "core/ui/PickDate.h"
 
-#include "BaseLib.h"
-#include "Dialogs.h"
+#include "core/lib/BaseLib.h"
+#include "core/ui/Dialogs.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>

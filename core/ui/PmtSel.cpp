@@ -1,12 +1,12 @@
-#include "PmtSel.h"
+#include "core/ui/PmtSel.h"
 
-#include "BaseLibWindows.h"
-#include "DialogButtons.h"
-#include "Dialogs.h"
-#include "Query.h"
-#include "QueryModel.h"
-#include "SharedQueries.h"
-#include "UserRights.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/Dialogs.h"
 
 #include <QHeaderView>
 #include <QPushButton>

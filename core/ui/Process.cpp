@@ -1,4 +1,4 @@
-#include "Process.h"
+#include "core/ui/Process.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "StandInForm.h"
+#include "core/ui/StandInForm.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

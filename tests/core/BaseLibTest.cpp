@@ -1,11 +1,11 @@
 // The shared helper routines: money in words and rounding, one-value reads, checks before a
 // store or a delete, sort toggling, key words and card codes.
-#include "core/BaseLib.h"
+#include "core/lib/BaseLib.h"
 #include "TestDb.h"
-#include "core/Dialogs.h"
-#include "core/Query.h"
-#include "core/SharedQueries.h"
-#include "core/TableKeys.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/db/TableKeys.h"
+#include "core/ui/Dialogs.h"
 
 #include <QLineEdit>
 

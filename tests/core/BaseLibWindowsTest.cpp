@@ -1,12 +1,12 @@
 // Routines around windows and their controls: window state, grids and their selections, colours,
 // the status bar, pictures and plans from files, settings values, chart printing and rich text.
-#include "core/BaseLibWindows.h"
+#include "core/ui/BaseLibWindows.h"
 #include "TestDb.h"
-#include "core/BaseLib.h"
-#include "core/Dialogs.h"
-#include "core/Query.h"
-#include "core/QueryModel.h"
-#include "core/SharedQueries.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/ui/Dialogs.h"
 
 #include <QBuffer>
 #include <QChart>
@@ -562,9 +562,10 @@ TEST_F(PlanFileTest, NamesWithoutFolderAreLookedForInTheFolder)
     // One that leads outside it is refused.
     QTemporaryDir other;
     WriteFile(other, QStringLiteral("elsewhere.svg"), PlanSvg);
-    EXPECT_EQ(Load(Dir.path(), other.filePath(QStringLiteral("elsewhere.svg"))), TPlanShown::Nothing);
-    EXPECT_EQ(Load(Dir.path(), QStringLiteral("../") + QFileInfo(other.path()).fileName()
-                                   + QStringLiteral("/elsewhere.svg")),
+    EXPECT_EQ(Load(Dir.path(), other.filePath(QStringLiteral("elsewhere.svg"))),
+              TPlanShown::Nothing);
+    EXPECT_EQ(Load(Dir.path(), QStringLiteral("../") + QFileInfo(other.path()).fileName() +
+                                   QStringLiteral("/elsewhere.svg")),
               TPlanShown::Nothing);
     ASSERT_EQ(Dialogs.Shown().size(), 2u);
     EXPECT_TRUE(Dialogs.ShownTexts().front().contains(QStringLiteral("вне папки")));

@@ -1,7 +1,7 @@
 // The database layer on both engines: transactions, keys, NULL for empty text, Cyrillic case
 // folding, dates, navigation and live editing.
 #include "TestDb.h"
-#include "core/Query.h"
+#include "core/db/Query.h"
 
 #include <QSqlQuery>
 

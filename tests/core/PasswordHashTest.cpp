@@ -1,6 +1,6 @@
 // The password hash pair the login relies on.
 
-#include "core/PasswordHash.h"
+#include "core/shell/PasswordHash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The settings module on a new database: how the general row, the user's private row and the
 // program folder resolve into the effective values, the user's templates folder, the import
 // timer, the x-ray database link, and the edit of either row through a scripted editor.
-#include "core/PreData.h"
+#include "core/shell/PreData.h"
 #include "TestDb.h"
-#include "core/BaseLib.h"
-#include "core/EditorForm.h"
-#include "core/MainState.h"
-#include "core/ModalRunner.h"
-#include "core/Query.h"
-#include "core/SharedQueries.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/shell/MainState.h"
+#include "core/ui/EditorForm.h"
+#include "core/ui/ModalRunner.h"
 #include "schema/CreateDatabase.h"
 
 #include <QFile>

@@ -2,12 +2,12 @@
 // database of the current schema, printed with the division's invoice header to PDF; and a
 // report of two pages with its page footer. Set KV_PRINT_OUT to a folder to keep the PDFs.
 #include "TestDb.h"
-#include "core/LibData.h"
-#include "core/PrintLib.h"
-#include "core/Query.h"
-#include "core/Report.h"
-#include "core/RtfCodec.h"
-#include "core/SharedQueries.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/LibData.h"
+#include "core/report/PrintLib.h"
+#include "core/report/Report.h"
+#include "core/rtf/RtfCodec.h"
 #include "schema/CreateDatabase.h"
 
 #include <QDir>

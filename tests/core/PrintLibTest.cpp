@@ -4,15 +4,15 @@
 
 #include "TestDb.h"
 
-#include "core/BaseLib.h"
-#include "core/Dialogs.h"
-#include "core/MainState.h"
-#include "core/ModalRunner.h"
-#include "core/PreviewForm.h"
-#include "core/PrintLib.h"
-#include "core/Report.h"
-#include "core/RtfCodec.h"
-#include "core/SharedQueries.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/report/PreviewForm.h"
+#include "core/report/PrintLib.h"
+#include "core/report/Report.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
 #include "schema/CreateDatabase.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The grid model: lazy fetching as the view scrolls and the current row kept in step.
-#include "core/QueryModel.h"
+#include "core/db/QueryModel.h"
 #include "TestDb.h"
-#include "core/Query.h"
+#include "core/db/Query.h"
 
 #include <QScrollBar>
 #include <QTableView>

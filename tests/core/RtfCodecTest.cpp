@@ -1,4 +1,4 @@
-#include "core/RtfCodec.h"
+#include "core/rtf/RtfCodec.h"
 
 #include <QBuffer>
 #include <QImage>

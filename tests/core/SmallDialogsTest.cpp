@@ -1,17 +1,17 @@
 // The small shared windows: the wait window and its stop flag, the date picker, the print
 // preview, the payment-method picker and the one-value entry.
 #include "TestDb.h"
-#include "core/BaseLib.h"
-#include "core/Dialogs.h"
-#include "core/EnterStr.h"
-#include "core/ModalRunner.h"
-#include "core/PickDate.h"
-#include "core/PmtSel.h"
-#include "core/PreviewForm.h"
-#include "core/Process.h"
-#include "core/Query.h"
-#include "core/SharedQueries.h"
-#include "core/UserRights.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/report/PreviewForm.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/EnterStr.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
+#include "core/ui/PmtSel.h"
+#include "core/ui/Process.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

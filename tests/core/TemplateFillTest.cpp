@@ -4,11 +4,11 @@
 
 #include "TestDb.h"
 
-#include "core/BaseLib.h"
-#include "core/LibData.h"
-#include "core/Query.h"
-#include "core/RtfCodec.h"
-#include "core/SharedQueries.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/LibData.h"
+#include "core/rtf/RtfCodec.h"
 #include "schema/CreateDatabase.h"
 
 #include <QFile>

@@ -2,10 +2,10 @@
 // description; its fixed rows, sequences, calendar and administrator.
 
 #include "TestDb.h"
-#include "core/Query.h"
-#include "core/TableKeys.h"
+#include "core/db/Query.h"
+#include "core/db/TableKeys.h"
+#include "core/shell/PasswordHash.h"
 #include "schema/CreateDatabase.h"
-#include "core/PasswordHash.h"
 #include "schema/SchemaDef.h"
 
 #include <gtest/gtest.h>

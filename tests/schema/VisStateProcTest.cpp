@@ -2,7 +2,7 @@
 
 #include "schema/VisStateProc.h"
 #include "TestDb.h"
-#include "core/Query.h"
+#include "core/db/Query.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
