@@ -7,6 +7,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/shell/LoginData.h"
 #include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -296,7 +297,7 @@ TEST_P(CourseLockTest, LockIsTakenOnceAndReleasedByItsHolder)
     EXPECT_EQ(OrderLockHolder(*Db(), OpenCourse), Other);
 }
 
-TEST_P(CourseLockTest, StaleLockGoesAtTheHoldersNextLogin)
+TEST_P(CourseLockTest, OwnStaleLockNamesTheUserUntilCleared)
 {
     LockBy(Me, OpenCourse);
     LockBy(Other, PaidCourse);
@@ -311,6 +312,23 @@ TEST_P(CourseLockTest, StaleLockGoesAtTheHoldersNextLogin)
     EXPECT_FALSE(IsOrderLocked(EditReason, 0));
     EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
     EXPECT_EQ(Held(Other), PaidCourse) << "other users' locks stay";
+}
+
+TEST_P(CourseLockTest, LoginReleasesTheUsersLeftoverLock)
+{
+    CreateTables(*Db(), {QStringLiteral("USEFUNS")});
+    ExecSqlText(QStringLiteral("update USERS set USE_NAME = 'PETROV', USE_PASSWORD = 'секрет' "
+                               "where USE_NO = :U"),
+                {{QStringLiteral("U"), Me}});
+    LockBy(Me, OpenCourse);
+    LockBy(Other, PaidCourse);
+    TLoginDM::SetFailureDelayUnit(0);
+    TLoginDM login(Db());
+    EXPECT_FALSE(login.CheckUser(QStringLiteral("PETROV"), QStringLiteral("неверно")));
+    EXPECT_EQ(Held(Me), OpenCourse) << "a failed login changes nothing";
+    EXPECT_TRUE(login.CheckUser(QStringLiteral("PETROV"), QStringLiteral("секрет")));
+    EXPECT_EQ(Held(Me), 0);
+    EXPECT_EQ(Held(Other), PaidCourse);
 }
 
 // Workstations racing for one course, each on its own connection in its own thread: exactly one
