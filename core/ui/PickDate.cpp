@@ -185,7 +185,8 @@ struct TEditDate
 TEditDate EditDate(const QLineEdit* edit)
 {
     const QString text = edit->text().trimmed();
-    if (text.isEmpty())
+    // A masked date edit left blank reads as its separators alone.
+    if (text.isEmpty() || QString(text).remove(u'.').remove(u'_').trimmed().isEmpty())
         return {};
     return {false, ParseDateText(text.section(u' ', 0, 0))};
 }

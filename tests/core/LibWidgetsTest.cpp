@@ -94,6 +94,17 @@ TEST_P(DateEditTest, BanOffersOnlyTheServersToday)
     Edit.clear();
     EXPECT_FALSE(PickEditDate(&Edit));
     EXPECT_EQ(Edit.text(), QString());
+
+    // A blank masked edit starts at the server's today, under the ban too.
+    QLineEdit masked;
+    masked.setInputMask(QStringLiteral("99.99.9999;_"));
+    runner.Queue([&](QDialog* d) {
+        EXPECT_EQ(static_cast<TPickDateForm*>(d)->GetDate(), Today);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(PickEditDateChecked(&masked, true));
+    EXPECT_EQ(masked.text(), DayText(Today));
+    EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
 }
 
 TEST_P(DateEditTest, PeriodSteps)
