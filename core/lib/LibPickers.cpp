@@ -5,6 +5,8 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PmtSel.h"
 
+#include <QWidget>
+
 #include <stdexcept>
 
 namespace {
@@ -12,9 +14,9 @@ namespace {
 class TDefaultPickers : public ILibPickers
 {
 public:
-    TPickResult Pick(const TPickRequest& request) override
+    TLibPickResult Pick(const TLibPickRequest& request) override
     {
-        TPickResult result;
+        TLibPickResult result;
         if (request.Picker == TLibPicker::PayMethod) {
             TPmtSelForm picker;
             if (ShowModal(&picker) != 1 || picker.TabQuery().Eof())
@@ -46,6 +48,12 @@ ILibPickers* SetLibPickers(ILibPickers* pickers)
     ILibPickers* previous = CurrentPickers;
     CurrentPickers = pickers;
     return previous;
+}
+
+void WritePickedText(QWidget* control, const QString& text)
+{
+    if (control)
+        control->setProperty("text", text);
 }
 
 QString LibPickerTitle(TLibPicker picker)
@@ -96,15 +104,15 @@ void TScriptedPickers::Queue(TAnswer answer)
 
 void TScriptedPickers::QueueOk(const QVariantMap& values)
 {
-    Queue([values](const TPickRequest&) { return TPickResult{true, values}; });
+    Queue([values](const TLibPickRequest&) { return TLibPickResult{true, values}; });
 }
 
 void TScriptedPickers::QueueCancel()
 {
-    Queue([](const TPickRequest&) { return TPickResult{}; });
+    Queue([](const TLibPickRequest&) { return TLibPickResult{}; });
 }
 
-TPickResult TScriptedPickers::Pick(const TPickRequest& request)
+TLibPickResult TScriptedPickers::Pick(const TLibPickRequest& request)
 {
     FRequests.append(request);
     if (FAnswers.isEmpty())

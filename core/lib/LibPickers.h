@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QWidget;
+
 enum class TLibPicker {
     Org,           // TOrgSelForm: ORG_NO, ORG_NAME
     Doc,           // TDocSelForm: PER_NO, PER_FULL_NAME
@@ -32,13 +34,13 @@ enum class TLibPicker {
     TemplateField, // TTmgSelForm: TMG_FIELD (the placeholder), TMG_FNAME
 };
 
-struct TPickRequest
+struct TLibPickRequest
 {
     TLibPicker Picker;
     double Restrict = 0; // the template or parameter the picker is restricted to
 };
 
-struct TPickResult
+struct TLibPickResult
 {
     bool Ok = false;    // the picker closed with OK
     QVariantMap Values; // the fields of the chosen row by name
@@ -51,7 +53,7 @@ class ILibPickers
 public:
     virtual ~ILibPickers() = default;
     // Shows the picker modally and returns the chosen row; Ok false on Cancel.
-    virtual TPickResult Pick(const TPickRequest& request) = 0;
+    virtual TLibPickResult Pick(const TLibPickRequest& request) = 0;
 };
 
 // The pickers in force; never null. By default: the payment-method picker of core, and for any
@@ -60,6 +62,10 @@ ILibPickers& LibPickers();
 // Replaces the pickers (a subsystem's provider, or a test's fake); null puts the default back.
 // Returns the previous one.
 ILibPickers* SetLibPickers(ILibPickers* pickers);
+// Writes a picked text into a line edit, label or any widget with a "text" property; null is
+// ignored.
+void WritePickedText(QWidget* control, const QString& text);
+
 // The window title of a picker, for messages.
 QString LibPickerTitle(TLibPicker picker);
 
@@ -67,7 +73,7 @@ QString LibPickerTitle(TLibPicker picker);
 class TScriptedPickers : public ILibPickers
 {
 public:
-    using TAnswer = std::function<TPickResult(const TPickRequest&)>;
+    using TAnswer = std::function<TLibPickResult(const TLibPickRequest&)>;
     TScriptedPickers();           // installs itself
     ~TScriptedPickers() override; // puts the previous one back
     TScriptedPickers(const TScriptedPickers&) = delete;
@@ -76,13 +82,13 @@ public:
     void Queue(TAnswer answer);
     void QueueOk(const QVariantMap& values);
     void QueueCancel();
-    const QList<TPickRequest>& Requests() const { return FRequests; }
+    const QList<TLibPickRequest>& Requests() const { return FRequests; }
     bool AllUsed() const { return FAnswers.isEmpty(); }
 
-    TPickResult Pick(const TPickRequest& request) override;
+    TLibPickResult Pick(const TLibPickRequest& request) override;
 
 private:
     ILibPickers* FPrevious;
     QList<TAnswer> FAnswers;
-    QList<TPickRequest> FRequests;
+    QList<TLibPickRequest> FRequests;
 };

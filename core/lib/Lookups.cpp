@@ -17,11 +17,11 @@ namespace {
 bool PickFilter(TLibPicker picker, const char* keyField, const char* nameField, QString& key,
                 QWidget* nameControl, QCheckBox* filterBox)
 {
-    const TPickResult r = LibPickers().Pick({picker});
+    const TLibPickResult r = LibPickers().Pick({picker});
     if (!r.Ok)
         return false;
     key = KeyText(r.Number(QLatin1String(keyField)));
-    SetControlText(nameControl, r.Text(QLatin1String(nameField)));
+    WritePickedText(nameControl, r.Text(QLatin1String(nameField)));
     if (!filterBox)
         return false;
     const bool wasTicked = filterBox->isChecked();
@@ -33,12 +33,12 @@ double PickValue(TLibPicker picker, const char* keyField, const char* nameField,
                  QWidget* nameControl, const char* secondField = nullptr,
                  QWidget* secondControl = nullptr)
 {
-    const TPickResult r = LibPickers().Pick({picker});
+    const TLibPickResult r = LibPickers().Pick({picker});
     if (!r.Ok)
         return 0;
-    SetControlText(nameControl, r.Text(QLatin1String(nameField)));
+    WritePickedText(nameControl, r.Text(QLatin1String(nameField)));
     if (secondField)
-        SetControlText(secondControl, r.Text(QLatin1String(secondField)));
+        WritePickedText(secondControl, r.Text(QLatin1String(secondField)));
     return r.Number(QLatin1String(keyField));
 }
 
@@ -73,12 +73,6 @@ int CountNamesakes(TQuery& query, const QList<std::pair<QString, QString>>& name
 }
 
 } // namespace
-
-void SetControlText(QWidget* control, const QString& text)
-{
-    if (control)
-        control->setProperty("text", text);
-}
 
 bool PickOrgFilter(QString& key, QWidget* nameControl, QCheckBox* filterBox)
 {
@@ -127,12 +121,12 @@ double PickPayMethod(QWidget* nameControl)
 
 double PickStuff(QWidget* nameControl, QWidget* unitControl, int& ok)
 {
-    const TPickResult r = LibPickers().Pick({TLibPicker::Stuff});
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Stuff});
     ok = r.Ok ? 1 : 0;
     if (!r.Ok)
         return 0;
-    SetControlText(nameControl, r.Text(QStringLiteral("STUFF_NAME")));
-    SetControlText(unitControl, r.Text(QStringLiteral("UNIT_DENOTE")));
+    WritePickedText(nameControl, r.Text(QStringLiteral("STUFF_NAME")));
+    WritePickedText(unitControl, r.Text(QStringLiteral("UNIT_DENOTE")));
     return r.Number(QStringLiteral("STUFF_NO"));
 }
 

@@ -33,9 +33,6 @@ double PickCabinetRow(QWidget* nameControl, QWidget* codeControl);
 double PickParList(QWidget* nameControl);
 double PickParameter(QWidget* nameControl);
 
-// Writes a text into a line edit, label or any widget with a "text" property; null is ignored.
-void SetControlText(QWidget* control, const QString& text);
-
 // --- names by key (empty text or 0 when there is no row) ----------------------------------------
 QString GetSettlementName(double settNo);
 QString GetCountryName(double ctryNo);

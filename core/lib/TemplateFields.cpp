@@ -44,8 +44,9 @@ TParamPick PickValue(double pasNo)
     TParamPick pick;
     const double pliNo = ParamTemplate(pasNo);
     pick.FromTemplate = pliNo != 0;
-    const TPickResult r = pick.FromTemplate ? LibPickers().Pick({TLibPicker::TemplateTexts, pliNo})
-                                            : LibPickers().Pick({TLibPicker::ParValue, pasNo});
+    const TLibPickResult r = pick.FromTemplate
+                                 ? LibPickers().Pick({TLibPicker::TemplateTexts, pliNo})
+                                 : LibPickers().Pick({TLibPicker::ParValue, pasNo});
     if (!r.Ok)
         return pick;
     pick.Ok = true;
@@ -157,7 +158,7 @@ bool FillParamValue(QWidget* valueControl, QTextEdit* longControl, double pasNo)
         return true;
     if (pick.FromTemplate && (pick.Type != LongTextType || !AskYesNo(ReplaceQuestion)))
         return true;
-    SetControlText(valueControl, pick.Text);
+    WritePickedText(valueControl, pick.Text);
     SetLongText(longControl, pick.Long);
     return true;
 }
@@ -205,7 +206,7 @@ bool InsertTemplateField(QTextEdit* edit)
 {
     if (!edit)
         return false;
-    const TPickResult r = LibPickers().Pick({TLibPicker::TemplateField});
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::TemplateField});
     const QString field = r.Text(QStringLiteral("TMG_FIELD"));
     if (!r.Ok || field.isEmpty())
         return false;
