@@ -12,6 +12,8 @@
 #include "core/lib/LibPickers.h"
 #include "core/lib/Messages.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PmtSel.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -311,6 +313,29 @@ TEST_P(LookupsTest, ExecQueryTransCommitsOrReportsAndUndoesItsOwnWork)
     Db()->Commit();
     EXPECT_EQ(GetCountryName(2), QStringLiteral("Армения"));
     EXPECT_EQ(dialogs.ShownTexts(), QStringList{GetMes(730)});
+}
+
+TEST_P(LookupsTest, PayMethodPickerOfCoreServesByDefault)
+{
+    CreateTables(*Db(), {QStringLiteral("PAYMETHODS")});
+    for (auto [no, name] : {std::pair{120.0, "Наличный расчет"}, std::pair{122.0, "Безналичный"}})
+        Insert(QStringLiteral("PAYMETHODS"),
+               {{QStringLiteral("PMT_NO"), no},
+                {QStringLiteral("PMT_NAME"), QString::fromUtf8(name)}});
+    TScriptedModalRunner runner;
+    QLineEdit name(QStringLiteral("было"));
+    runner.Queue([](QDialog* d) {
+        auto* picker = qobject_cast<TPmtSelForm*>(d);
+        EXPECT_NE(picker, nullptr);
+        if (picker)
+            picker->TabQuery().Locate(QStringLiteral("PMT_NO"), 122);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(PickPayMethod(&name), 122);
+    EXPECT_EQ(name.text(), QStringLiteral("Безналичный"));
+    runner.QueueResult(QDialog::Rejected);
+    EXPECT_EQ(PickPayMethod(&name), 0);
+    EXPECT_EQ(name.text(), QStringLiteral("Безналичный"));
 }
 
 KV_INSTANTIATE_ENGINES(LookupsTest);
