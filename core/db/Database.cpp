@@ -390,6 +390,7 @@ void TDatabase::Open(const TConnectionParams& params)
         Fail(QStringLiteral("Не удалось подключиться к базе данных: %1").arg(ErrorText(error)),
              QString());
     }
+    db = QSqlDatabase(); // Close() below may remove the connection
     FOpen = true;
     FFileLock = std::move(fileLock);
     FTxOpen = false;
