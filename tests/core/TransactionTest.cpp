@@ -79,6 +79,10 @@ TEST_P(TransactionTest, CaughtFailureOfAHelperUndoesOnlyItself)
          }},
         {"ExecSqlText",
          [] { ExecSqlText(QStringLiteral("insert into ITEMS (IT_NO) values (1)")); }}, // duplicate
+        {"TDatabase::Exec",
+         [this] { Db()->Exec(QStringLiteral("CREATE TABLE ITEMS (A INTEGER)")); }},
+        {"a key of a missing sequence",
+         [this] { Db()->NextSequenceValue(QStringLiteral("NO_SUCH_SEQ")); }},
     };
     for (const auto& [what, fail] : failures) {
         SCOPED_TRACE(what);
@@ -122,6 +126,17 @@ TEST_P(TransactionTest, TransactionEndedByTheEngineIsRefusedUntilItsOwnerEndsIt)
     Insert(3);
     Db()->Commit();
     EXPECT_EQ(StoredRows(), 1);
+}
+
+TEST_P(TransactionTest, CommitRightAfterTheEngineEndedTheTransactionThrows)
+{
+    // No statement of the layer ran after the failure: the commit itself must tell.
+    Db()->StartTransaction();
+    Insert(1);
+    EngineEndsTheTransaction();
+    EXPECT_THROW(Db()->Commit(), EDatabaseError);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(StoredRows(), 0);
 }
 
 TEST_P(TransactionTest, RollbackOfAnEndedTransactionIsQuiet)
