@@ -11,7 +11,7 @@
 
 namespace {
 
-QString ErrorText(const QSqlError& e)
+[[maybe_unused]] QString ErrorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
     return t.isEmpty() ? e.text().trimmed() : t;

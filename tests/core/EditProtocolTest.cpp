@@ -229,6 +229,32 @@ TEST_P(EditProtocolTest, RefusedUpdateIsReportedAndUndoesTheEditorsWrites)
     EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 0);
 }
 
+TEST_P(EditProtocolTest, CaughtLookupFailureInTheEditorDoesNotLoseTheRecord)
+{
+    Runner.Queue([this](QDialog* d) {
+        // A lookup of the editor fails on the server and the editor carries on without it (on
+        // PostgreSQL a number compared with a text fails; on SQLite a missing table does).
+        try {
+            SelectInt(GetParam() == TEngine::PostgreSQL
+                          ? QStringLiteral("select CAB_NO from CABINETS where CAB_NO = 'x'")
+                          : QStringLiteral("select count(*) from NO_SUCH_TABLE"));
+            ADD_FAILURE() << "the lookup did not fail";
+        } catch (const EDatabaseError&) {
+        }
+        ExecSqlText(QStringLiteral("insert into CABLOG values ('after the lookup')"));
+        auto* form = static_cast<TCabForm*>(d);
+        TypeText(form->NameE, QStringLiteral("Смотровая"));
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_TRUE(InsertViaForm(*Udi, List.get(), QStringLiteral("CAB_NO_SEQ"),
+                              QStringLiteral("CAB_NO"), EditorOf<TCabForm>(), Db()));
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList());
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Смотровая'")), 1);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 1);
+}
+
 TEST_P(EditProtocolTest, SaveOverAnotherUsersChangeKeepsTheEditorOpen)
 {
     // Another workstation writes while the editor is open: a second connection on PostgreSQL. On
