@@ -518,6 +518,7 @@ bool TDatabase::StartTransaction()
     FAborted = false;
     FAbortReason.clear();
     FSavepointCounter = 0;
+    ++FTxSerial;
     return true;
 }
 

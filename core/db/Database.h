@@ -73,6 +73,8 @@ public:
     // The open transaction was ended or spoiled by the engine: statements are refused, Commit
     // throws, Rollback ends it quietly.
     bool TransactionAborted() const;
+    // Tells transactions apart: a new number for each transaction that StartTransaction begins.
+    quint64 TransactionSerial() const { return FTxSerial; }
 
     // Savepoints inside the active transaction (a part that must be undone alone).
     QString Savepoint();
@@ -153,6 +155,7 @@ private:
     bool FTxOpen = false;  // a transaction begun by StartTransaction is open
     bool FAborted = false; // ... and spoiled (see TransactionAborted)
     QString FAbortReason;
+    quint64 FTxSerial = 0;
     std::shared_ptr<TDbFileLock> FFileLock;
     int FSavepointCounter = 0;
     bool FSequenceTableChecked = false;

@@ -441,12 +441,13 @@ bool FirstTime(bool& flag)
 }
 
 namespace {
-// One entry per StartMainTransaction not yet matched by its commit: whether that call began the
-// transaction, and on which database.
+// One entry per StartMainTransaction not yet matched by its commit: the transaction it began, if
+// it began one.
 struct TMainStart
 {
     TDatabase* Db;
     bool Began;
+    quint64 Serial;
 };
 std::vector<TMainStart>& MainStarts()
 {
@@ -458,12 +459,8 @@ std::vector<TMainStart>& MainStarts()
 void StartMainTransaction()
 {
     TDatabase& db = RequireMainDatabase();
-    auto& starts = MainStarts();
-    // Entries of a transaction that has ended meanwhile (committed or rolled back by its owner)
-    // or of another database no longer count.
-    if (!db.InTransaction() || (!starts.empty() && starts.back().Db != &db))
-        starts.clear();
-    starts.push_back({&db, db.StartTransaction()});
+    const bool began = db.StartTransaction();
+    MainStarts().push_back({&db, began, db.TransactionSerial()});
 }
 
 void CommitMainTransaction()
@@ -473,6 +470,10 @@ void CommitMainTransaction()
         return; // never ends a transaction that the pair did not begin
     const TMainStart start = starts.back();
     starts.pop_back();
-    if (start.Began && start.Db == MainDatabase())
-        start.Db->Commit();
+    // Only the transaction this pair began, and only while it is still that one (its owner may
+    // have rolled it back and somebody else begun another meanwhile).
+    TDatabase* db = MainDatabase();
+    if (start.Began && start.Db == db && db->InTransaction() &&
+        db->TransactionSerial() == start.Serial)
+        db->Commit();
 }

@@ -306,8 +306,9 @@ TEST(EmbeddedFileErrors, CommonFailuresNameTheFileAndWhatToDo)
             EXPECT_TRUE(e.Message.contains(e.Detail)) << e.what(); // the engine's words too
         }
         // Whatever failed, the file is free again for the program.
-        if (QFile::exists(file))
+        if (QFile::exists(file)) {
             EXPECT_TRUE(AnotherProgramCouldTakeIt(file));
+        }
     }
 }
 

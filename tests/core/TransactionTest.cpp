@@ -194,6 +194,14 @@ TEST_P(TransactionTest, MainTransactionPairCommitsOnlyWhatItBegan)
     CommitMainTransaction();
     EXPECT_TRUE(Db()->InTransaction());
     Db()->Rollback();
+
+    // Nor does the commit of a pair whose transaction its owner rolled back meanwhile.
+    StartMainTransaction();
+    Db()->Rollback();
+    Db()->StartTransaction();
+    CommitMainTransaction();
+    EXPECT_TRUE(Db()->InTransaction());
+    Db()->Rollback();
 }
 
 // --- saving a record that another connection changed ------------------------------------------
