@@ -375,8 +375,20 @@ bool TLibDM::StoreFileRow(const QString& fileName, double& key, bool drawKey, co
         return false;
     }
 
-    // A name stored already.
-    {
+    QByteArray data;
+    if (withData) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ShowError(QStringLiteral("Не удалось прочитать файл <%1>: %2")
+                          .arg(fileName, file.errorString()));
+            return false;
+        }
+        data = file.readAll();
+    }
+
+    // One savepoint inside a caller's transaction: a failure undoes only this store.
+    try {
+        TTransactionScope scope(&database, TTransactionScope::TMode::Savepoint);
         TQuery exists(&database);
         exists.SetSql(QStringLiteral("select FIL_NO from FILES where (FIL_NAME_LONG = :Name)"));
         exists.SetParam(QStringLiteral("Name"), fileName);
@@ -393,21 +405,6 @@ bool TLibDM::StoreFileRow(const QString& fileName, double& key, bool drawKey, co
             if (AskYesNoCancel(question, QMessageBox::No) != 1)
                 return false;
         }
-    }
-
-    QByteArray data;
-    if (withData) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            ShowError(QStringLiteral("Не удалось прочитать файл <%1>: %2")
-                          .arg(fileName, file.errorString()));
-            return false;
-        }
-        data = file.readAll();
-    }
-
-    try {
-        TTransactionScope scope(&database, TTransactionScope::TMode::Savepoint);
         if (drawKey)
             key = double(NewTableKeyOn(database, FilesTable));
         TQuery q(&database);
