@@ -384,6 +384,29 @@ TEST_P(LibWriters, WarehouseStatementsAddAndCopyMovements)
         1);
 }
 
+TEST_P(LibWriters, ExaminationRowsFromAParameterList)
+{
+    InsertRow("PARAMETERS", {{"PAS_NO", 31},
+                             {"PAS_CODE", "HB"},
+                             {"PAS_NAME", "Гемоглобин"},
+                             {"PAS_TYPEZ", "N"},
+                             {"PAS_VIEW", 2}});
+    InsertRow("PARAMETERS", {{"PAS_NO", 32}, {"PAS_CODE", "ESR"}, {"PAS_NAME", "СОЭ"}});
+    InsertRow("PARAMETERS", {{"PAS_NO", 33}, {"PAS_CODE", "X"}, {"PAS_NAME", "Другой список"}});
+    InsertRow("PARLIS", {{"PIL_PLI_NO", 5}, {"PIL_PAS_NO", 31}});
+    InsertRow("PARLIS", {{"PIL_PLI_NO", 5}, {"PIL_PAS_NO", 32}});
+    InsertRow("PARLIS", {{"PIL_PLI_NO", 6}, {"PIL_PAS_NO", 33}});
+    EXPECT_EQ(Lib->InsNots(1234, 1000, 1001, 7, 8, 5), 2);
+    EXPECT_EQ(
+        CountRows(QStringLiteral("NOTES"),
+                  QStringLiteral("NOTE_ORD_NO = 1234 and NOTE_PER_NO = 1000 and NOTE_LLI_NO = 8")),
+        2);
+    EXPECT_EQ(SelectStr(QStringLiteral("select NOTE_TITLE from NOTES where NOTE_PAS_NO = 31")),
+              QStringLiteral("Гемоглобин"));
+    EXPECT_EQ(SelectFloat(QStringLiteral("select NOTE_VIEW from NOTES where NOTE_PAS_NO = 31")), 2);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(distinct NOTE_NO) from NOTES")), 2);
+}
+
 TEST_P(LibWriters, OpeningBalancesOnePerPerson)
 {
     const int persons = CountRows(QStringLiteral("PERSONS"));
