@@ -4,6 +4,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Paths.h"
 #include "core/ui/Process.h"
 
 #include <QDir>
@@ -103,4 +104,11 @@ bool ConfinedPath(const QString& folder, const QString& storedName, QString& pat
         return false;
     path = full;
     return true;
+}
+
+QString StoredLinkPath(const QString& storedName, const QStringList& folders)
+{
+    QString name = storedName.trimmed();
+    name.replace(u'\\', u'/');
+    return PathInsideFolders(name, folders) ? name : QString();
 }

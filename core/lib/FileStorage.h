@@ -32,3 +32,7 @@ QString GetPathPart(const QString& path, int skip, int start = 1);
 // and an over-long one is refused rather than cut.
 bool ConfinedPath(const QString& folder, const QString& storedName, QString& path,
                   int maxLength = 0);
+
+// The file a stored link names (FILES rows of type "FILE" and "FIZI" hold the full name): the
+// path when the file exists inside one of the configured folders (links resolved), else empty.
+QString StoredLinkPath(const QString& storedName, const QStringList& folders);

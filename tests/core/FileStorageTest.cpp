@@ -176,6 +176,23 @@ TEST(StoredPaths, StoredNamesStayInTheirFolderAndAreNotCut)
     EXPECT_TRUE(path.isEmpty());
 }
 
+TEST(StoredPaths, StoredLinksOpenOnlyInsideTheirFolders)
+{
+    QTemporaryDir dir;
+    const QString docs = dir.filePath(QStringLiteral("Документы"));
+    const QString inside = docs + QStringLiteral("/Договор.pdf");
+    const QString outside = dir.filePath(QStringLiteral("Чужой.pdf"));
+    WriteFile(inside, "x");
+    WriteFile(outside, "x");
+    ASSERT_TRUE(QFile::link(outside, docs + QStringLiteral("/ссылка.pdf")));
+    EXPECT_EQ(StoredLinkPath(inside, {docs}), inside);
+    EXPECT_EQ(StoredLinkPath(outside, {docs}), QString());
+    EXPECT_EQ(StoredLinkPath(docs + QStringLiteral("/../Чужой.pdf"), {docs}), QString());
+    EXPECT_EQ(StoredLinkPath(docs + QStringLiteral("/ссылка.pdf"), {docs}), QString());
+    EXPECT_EQ(StoredLinkPath(docs + QStringLiteral("/нет.pdf"), {docs}), QString());
+    EXPECT_EQ(StoredLinkPath(inside, {}), QString());
+}
+
 // --- zip ---------------------------------------------------------------------------------------
 
 // An archive with the entries given, written as an attacker would.
