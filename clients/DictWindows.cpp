@@ -58,6 +58,7 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
     Calendar = new QCalendarWidget(this);
     Calendar->setObjectName(QStringLiteral("Calendar"));
     Calendar->setGridVisible(true);
+    Calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     layout->addWidget(Calendar);
     layout->addWidget(new QLabel(QStringLiteral("Название праздника"), this));
     NameE = new QLineEdit(this);
@@ -70,6 +71,12 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
     connect(OKBtn, &QPushButton::clicked, this, &THolidayForm::OkClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(Calendar, &QCalendarWidget::activated, this, &THolidayForm::OkClick);
+}
+
+void THolidayForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    NameE->setFocus();
 }
 
 void THolidayForm::OkClick()

@@ -27,6 +27,9 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     void OkClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // "Праздники".

@@ -56,6 +56,7 @@ TStatusTree::TStatusTree(TDictPanel* panel) : QObject(panel), FPanel(panel)
     PathL->setFrameShape(QFrame::StyledPanel);
     if (auto* layout = qobject_cast<QVBoxLayout*>(panel->layout()))
         layout->insertWidget(1, PathL);
+    panel->SetEditCommands(true); // the categories picker edits the tree too
     panel->InsBtn->setToolTip(QStringLiteral("Добавить новую категорию"));
     panel->UpdBtn->setToolTip(QStringLiteral("Изменить категорию"));
     panel->DelBtn->setToolTip(QStringLiteral("Удалить категорию"));
@@ -135,11 +136,13 @@ void TStatusTree::Walk()
     const TField parent = FPanel->List().FieldByName(QStringLiteral("STS_STS_NO"));
     if (parent.IsNull())
         return;
+    double left = 0;
     if (parent.AsFloat() != UpRow) {
         PrevLevel = Level;
         Level = FPanel->CurrentKey();
         Path << FPanel->List().FieldByName(QStringLiteral("STS_TEXT")).AsString();
     } else {
+        left = Level;
         Level = PrevLevel;
         PrevLevel = Level == 0 ? 0
                                : SelectFloat(QStringLiteral("select STS_STS_NO from STATUS where "
@@ -149,6 +152,8 @@ void TStatusTree::Walk()
             Path.removeLast();
     }
     FPanel->Refresh();
+    if (left != 0) // back up: on the category just left
+        FPanel->List().Locate(QStringLiteral("STS_NO"), left);
 }
 
 bool TStatusTree::Insert()

@@ -179,6 +179,7 @@ void TDictPanel::BuildWidgets()
         SearchE->setObjectName(QStringLiteral("SearchE"));
         SearchE->setPlaceholderText(QStringLiteral("Поиск"));
         SearchE->setClearButtonEnabled(true);
+        SearchE->setMinimumWidth(160);
         ModeCB = new QComboBox(this);
         ModeCB->setObjectName(QStringLiteral("ModeCB"));
         for (const TDictSearchMode& m : FDef.Modes)
@@ -240,8 +241,8 @@ void TDictPanel::BuildWidgets()
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
     Grid->verticalHeader()->hide();
-    Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->horizontalHeader()->setSectionsClickable(true);
+    Grid->horizontalHeader()->setMinimumSectionSize(48);
     FModel = new TQueryModel(FList.get(), this);
     for (const TDictColumn& c : FDef.Columns)
         FModel->SetColumnTitle(c.Field, c.Title);
@@ -282,9 +283,11 @@ void TDictPanel::BuildWidgets()
     item(QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
          [this] { FPicker ? PickerInsert() : InsertRecord(); });
     // In a picker Enter belongs to OK.
-    item(QStringLiteral("&Изменить"), FPicker ? QKeySequence() : QKeySequence(Qt::Key_Return),
-         [this] { UpdateRecord(); });
-    item(QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete), [this] { DeleteRecord(); });
+    FEditAction =
+        item(QStringLiteral("&Изменить"), FPicker ? QKeySequence() : QKeySequence(Qt::Key_Return),
+             [this] { UpdateRecord(); });
+    FDeleteAction =
+        item(QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete), [this] { DeleteRecord(); });
     item(QStringLiteral("Обновить список"), QKeySequence(Qt::Key_F10), [this] { Refresh(); });
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid, &QWidget::customContextMenuRequested, this,
@@ -294,6 +297,16 @@ void TDictPanel::BuildWidgets()
     connect(UpdBtn, &QPushButton::clicked, this, [this] { UpdateRecord(); });
     connect(DelBtn, &QPushButton::clicked, this, [this] { DeleteRecord(); });
     connect(RefreshBtn, &QPushButton::clicked, this, [this] { Refresh(); });
+    // A picker chooses and adds ("Новый..."); changing and deleting belong to the list window.
+    SetEditCommands(!FPicker);
+}
+
+void TDictPanel::SetEditCommands(bool on)
+{
+    for (QPushButton* b : {InsBtn, UpdBtn, DelBtn})
+        b->setVisible(on);
+    FEditAction->setEnabled(on);
+    FDeleteAction->setEnabled(on);
 }
 
 void TDictPanel::keyPressEvent(QKeyEvent* event)
@@ -320,6 +333,11 @@ void TDictPanel::ApplyColumns()
             continue;
         Grid->setColumnHidden(logical, false);
         header->moveSection(header->visualIndex(logical), visual++);
+        // The name takes what the grid's width leaves; the others fit their contents.
+        header->setSectionResizeMode(logical,
+                                     col.Field.compare(FDef.NameField, Qt::CaseInsensitive) == 0
+                                         ? QHeaderView::Stretch
+                                         : QHeaderView::ResizeToContents);
     }
 }
 
@@ -444,6 +462,8 @@ bool TDictPanel::InsertRecord()
 
 bool TDictPanel::UpdateRecord()
 {
+    if (!FEditAction->isEnabled())
+        return false;
     if (UpdateOverride)
         return UpdateOverride();
     if (IsEmpty()) {
@@ -472,6 +492,8 @@ bool TDictPanel::ConfirmDelete()
 
 bool TDictPanel::DeleteRecord()
 {
+    if (!FDeleteAction->isEnabled())
+        return false;
     if (DeleteOverride)
         return DeleteOverride();
     if (IsEmpty())

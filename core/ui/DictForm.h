@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -176,6 +177,8 @@ public:
     bool DeleteRecord();
     // The picker's new entry ("Новый...", Ins).
     bool PickerInsert();
+    // Shows or hides "Добавить", "Изменить" and "Удалить" (a picker starts without them).
+    void SetEditCommands(bool on);
 
     // Hooks for windows with more state (the categories tree): replace a command, or add work to
     // the insert and delete inside their transaction.
@@ -219,6 +222,8 @@ private:
     std::unique_ptr<TQuery> FList;
     std::unique_ptr<TQuery> FUdi;
     TQueryModel* FModel = nullptr;
+    QAction* FEditAction = nullptr;
+    QAction* FDeleteAction = nullptr;
     bool FRefreshing = false;
 };
 

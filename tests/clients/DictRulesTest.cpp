@@ -318,6 +318,23 @@ TEST_P(DictRulesTest, SectorDeleteRemovesItsLinksOnly)
     EXPECT_FALSE(Db()->InTransaction());
 }
 
+TEST_P(DictRulesTest, UnitTitleClicksToggleTheDirectionFirstDescending)
+{
+    Exec("insert into UNITS (UNIT_NO, UNIT_NAME, UNIT_DENOTE) values (1, 'Штука', 'шт')");
+    Exec("insert into UNITS (UNIT_NO, UNIT_NAME, UNIT_DENOTE) values (2, 'Ампула', 'амп')");
+    TDictForm form(UnitsDef());
+    form.Panel->Refresh();
+    const auto first = [&form] {
+        form.Panel->List().First();
+        return form.Panel->List().FieldByName(QStringLiteral("UNIT_NAME")).AsString();
+    };
+    EXPECT_EQ(first(), QStringLiteral("Ампула"));
+    form.Panel->SetSort(QStringLiteral("UNIT_DENOTE"));
+    EXPECT_EQ(first(), QStringLiteral("Штука")); // descending
+    form.Panel->SetSort(QStringLiteral("UNIT_DENOTE"));
+    EXPECT_EQ(first(), QStringLiteral("Ампула"));
+}
+
 KV_INSTANTIATE_ENGINES(DictRulesTest);
 
 // --- the client categories tree ------------------------------------------------------------------
