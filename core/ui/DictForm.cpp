@@ -45,6 +45,20 @@ QString EscapeLike(const QString& text)
 
 namespace {
 
+// A command run from a button, key or menu: a failure is told, never thrown into the event loop.
+template <typename F> auto Guarded(F command)
+{
+    return [command] {
+        try {
+            command();
+        } catch (const EDatabaseError& e) {
+            ShowError(e.Message);
+        } catch (const std::exception& e) {
+            ShowError(QString::fromUtf8(e.what()));
+        }
+    };
+}
+
 bool IsDictField(const TDictDef& def, const QString& field)
 {
     if (field.compare(def.DefaultSort, Qt::CaseInsensitive) == 0)
@@ -225,11 +239,11 @@ void TDictPanel::BuildWidgets()
                 FState.ParentOn[i] = on;
                 Refresh();
             });
-            connect(pick, &QPushButton::clicked, this, [this, i] {
-                TDictPick chosen;
-                if (FDef.Parents[i].Pick && FDef.Parents[i].Pick(chosen))
-                    SetParent(int(i), chosen.Key, chosen.Name);
-            });
+            connect(pick, &QPushButton::clicked, this, Guarded([this, i] {
+                        TDictPick chosen;
+                        if (FDef.Parents[i].Pick && FDef.Parents[i].Pick(chosen))
+                            SetParent(int(i), chosen.Key, chosen.Name);
+                    }));
         }
         layout->addLayout(parents);
     }
@@ -259,11 +273,11 @@ void TDictPanel::BuildWidgets()
         if (!index.isValid())
             return;
         if (DoubleClickOverride)
-            DoubleClickOverride();
+            Guarded([this] { DoubleClickOverride(); })();
         else if (FPicker)
             Q_EMIT Chosen();
         else
-            UpdateRecord();
+            Guarded([this] { UpdateRecord(); })();
     });
     if (FPicker)
         connect(Grid, &QTableView::clicked, this, [this](const QModelIndex& index) {
@@ -281,19 +295,19 @@ void TDictPanel::BuildWidgets()
         return a;
     };
     item(QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
-         [this] { FPicker ? PickerInsert() : InsertRecord(); });
+         Guarded([this] { FPicker ? PickerInsert() : InsertRecord(); }));
     // In a picker Enter belongs to OK.
     FEditAction =
         item(QStringLiteral("&Изменить"), FPicker ? QKeySequence() : QKeySequence(Qt::Key_Return),
-             [this] { UpdateRecord(); });
-    FDeleteAction =
-        item(QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete), [this] { DeleteRecord(); });
+             Guarded([this] { UpdateRecord(); }));
+    FDeleteAction = item(QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
+                         Guarded([this] { DeleteRecord(); }));
     item(QStringLiteral("Обновить список"), QKeySequence(Qt::Key_F10), [this] { Refresh(); });
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu->popup(Grid->viewport()->mapToGlobal(pos)); });
     connect(InsBtn, &QPushButton::clicked, this,
-            [this] { FPicker ? PickerInsert() : InsertRecord(); });
+            Guarded([this] { FPicker ? PickerInsert() : InsertRecord(); }));
     connect(UpdBtn, &QPushButton::clicked, this, [this] { UpdateRecord(); });
     connect(DelBtn, &QPushButton::clicked, this, [this] { DeleteRecord(); });
     connect(RefreshBtn, &QPushButton::clicked, this, [this] { Refresh(); });
@@ -312,7 +326,7 @@ void TDictPanel::SetEditCommands(bool on)
 void TDictPanel::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Enter && !FPicker) {
-        UpdateRecord();
+        Guarded([this] { UpdateRecord(); })();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -578,7 +592,7 @@ TDictSelForm::TDictSelForm(TDictDef def, QWidget* parent) : QDialog(parent)
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn = buttons.Cancel;
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(NewBtn, &QPushButton::clicked, this, [this] { Panel->PickerInsert(); });
+    connect(NewBtn, &QPushButton::clicked, this, Guarded([this] { Panel->PickerInsert(); }));
     connect(OKBtn, &QPushButton::clicked, this, &TDictSelForm::TryAccept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(Panel, &TDictPanel::Chosen, this, &TDictSelForm::TryAccept);
@@ -681,10 +695,10 @@ TDictEditor::TDictEditor(TDictEditorDef def, TQuery& udi, QWidget* parent)
             row->addWidget(shown, 1);
             row->addWidget(pick);
             const auto picker = f.Pick;
-            connect(pick, &QPushButton::clicked, this, [this, picker] {
-                if (picker)
-                    picker(*this);
-            });
+            connect(pick, &QPushButton::clicked, this, Guarded([this, picker] {
+                        if (picker)
+                            picker(*this);
+                    }));
             FWidgets[f.Field.toUpper()] = shown;
             form->addRow(f.Caption, box);
             continue;
