@@ -4,6 +4,7 @@
 
 #include "clients/DictWindows.h"
 #include "clients/StatusTree.h"
+#include "core/lib/LibPickers.h"
 #include "core/ui/DictForm.h"
 
 #include <QCalendarWidget>
@@ -300,7 +301,12 @@ TEST_P(DictRulesTest, SectorDeleteRemovesItsLinksOnly)
     TSecsForm form;
     form.Panel->Refresh();
     form.Panel->List().Locate(QStringLiteral("SEC_NO"), 1);
-    EXPECT_TRUE(form.IncludeDoc(70));
+    TScriptedPickers pickers; // "&Включить" takes the specialist from the specialist picker
+    pickers.QueueOk({{QStringLiteral("PER_NO"), 70},
+                     {QStringLiteral("PER_FULL_NAME"), QStringLiteral("Врач А")}});
+    EXPECT_TRUE(form.IncludeDocPicked());
+    pickers.QueueCancel();
+    EXPECT_FALSE(form.IncludeDocPicked());
     EXPECT_TRUE(form.IncludeDoc(71));
     EXPECT_FALSE(form.IncludeDoc(70)); // already attached
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{GetMes(978)});
