@@ -256,6 +256,14 @@ void TNavigator::BuildStructurePage()
         if (!FLoading)
             Guarded([this, node] { DivNodeClick(node); });
     });
+    // A click on the node that is current already: the auto-filter still applies.
+    connect(TreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        Guarded([this, node] {
+            if (node && !DivTree::IsPlaceholder(node) && !ByDivCB->isChecked() &&
+                AutoFilterItem->isChecked())
+                SetByDiv(true);
+        });
+    });
     connect(TreeView, &QTreeWidget::itemDoubleClicked, this,
             [this] { Guarded([this] { UpdDiv(); }); });
     connect(TreeView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node) {
