@@ -607,6 +607,8 @@ void TMainForm::SetProfileCaptions()
     };
     setButton("DotsAction", words->DotsButtonVisible);
     setButton("OsfsAction", words->OsfsButtonVisible);
+    if (words->ShortcutPanelsVisible)
+        Navigator->SetButtonsVisible(*words->ShortcutPanelsVisible);
     if (words->ClearByDivision)
         Navigator->SetByDiv(false);
     if (words->TickByProject)

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -38,11 +39,15 @@ const std::set<int>& ProjectRefreshSlots()
 
 namespace {
 
-QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
+// A tool button with the theme's icon of that name, or the text where the theme has none.
+QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint,
+                        const char* icon = nullptr)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setText(text);
+    if (icon && QIcon::hasThemeIcon(QLatin1String(icon)))
+        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
     b->setToolTip(hint);
     b->setAutoRaise(true);
     return b;
@@ -102,6 +107,7 @@ TNavigator::TNavigator(QWidget* parent) : QWidget(parent), FCon(std::make_unique
     NavPC = new QTabWidget(splitter);
     NavPC->setObjectName(QStringLiteral("NavPC"));
     NavPC->setTabPosition(QTabWidget::South);
+    NavPC->setUsesScrollButtons(false);
     StructurePage = new QWidget(NavPC);
     StructurePage->setObjectName(QStringLiteral("Структура"));
     ProjectsPage = new QWidget(NavPC);
@@ -167,13 +173,13 @@ void TNavigator::BuildStructurePage()
     auto* row = new QHBoxLayout(tools);
     row->setContentsMargins(2, 0, 2, 0);
     DtlInsBtn = ToolButton(tools, "DtlInsBtn", QStringLiteral("+"),
-                           QStringLiteral("Создать подразделение на том же уровне"));
+                           QStringLiteral("Создать подразделение на том же уровне"), "list-add");
     SubDtlInsBtn = ToolButton(tools, "SubDtlInsBtn", QStringLiteral("+↘"),
-                              QStringLiteral("Создать подразделение на уровень ниже"));
+                              QStringLiteral("Создать подразделение на уровень ниже"), "go-down");
     DtlUpdBtn = ToolButton(tools, "DtlUpdBtn", QStringLiteral("✎"),
-                           QStringLiteral("Изменить номенклатуру"));
-    DtlDelBtn =
-        ToolButton(tools, "DtlDelBtn", QStringLiteral("−"), QStringLiteral("Удалить номенклатуру"));
+                           QStringLiteral("Изменить номенклатуру"), "document-properties");
+    DtlDelBtn = ToolButton(tools, "DtlDelBtn", QStringLiteral("−"),
+                           QStringLiteral("Удалить номенклатуру"), "list-remove");
     ByTreeColorCB = new QCheckBox(QStringLiteral("Цвет"), tools);
     ByTreeColorCB->setObjectName(QStringLiteral("ByTreeColorCB"));
     ByTreeColorCB->setToolTip(QStringLiteral("Выделять цветом подразделения"));
@@ -301,15 +307,20 @@ void TNavigator::BuildProjectsPage()
     auto* tools = new QWidget(ProjectsPage);
     auto* row = new QHBoxLayout(tools);
     row->setContentsMargins(2, 0, 2, 0);
-    auto* ins = ToolButton(tools, "ConInsBtn", QStringLiteral("+"), QStringLiteral("Добавить"));
-    auto* upd = ToolButton(tools, "ConUpdBtn", QStringLiteral("✎"), QStringLiteral("Изменить"));
-    auto* del = ToolButton(tools, "ConDelBtn", QStringLiteral("−"), QStringLiteral("Удалить"));
+    auto* ins =
+        ToolButton(tools, "ConInsBtn", QStringLiteral("+"), QStringLiteral("Добавить"), "list-add");
+    auto* upd = ToolButton(tools, "ConUpdBtn", QStringLiteral("✎"), QStringLiteral("Изменить"),
+                           "document-properties");
+    auto* del = ToolButton(tools, "ConDelBtn", QStringLiteral("−"), QStringLiteral("Удалить"),
+                           "list-remove");
     auto* cut = ToolButton(tools, "ConCutBtn", QStringLiteral("✂"),
                            QStringLiteral("Взять проект в буфер обмена для переноса на другой "
-                                          "уровень"));
-    auto* paste = ToolButton(tools, "ConPasteBtn", QStringLiteral("⎘"),
+                                          "уровень"),
+                           "edit-cut");
+    auto* paste = ToolButton(tools, "ConPasteBtn", QStringLiteral("Вст."),
                              QStringLiteral("Вставить ранее выделенный проект из буфера обмена на "
-                                            "текущий уровень"));
+                                            "текущий уровень"),
+                             "edit-paste");
     for (QWidget* w :
          {static_cast<QWidget*>(ins), static_cast<QWidget*>(upd), static_cast<QWidget*>(del),
           static_cast<QWidget*>(cut), static_cast<QWidget*>(paste)})
@@ -753,6 +764,9 @@ void TNavigator::RefreshCon()
     FLoading = false;
     for (const char* hidden : {"CNT_CODE", "CNT_NUMBER", "CNT_CHILDS", "CNT_CNT_NO"})
         ConG->setColumnHidden(FCon->TabConQuery().FindFieldIndex(QLatin1String(hidden)), true);
+    ConG->setColumnWidth(FCon->TabConQuery().FindFieldIndex(QStringLiteral("MARK")), 22);
+    ConG->setColumnWidth(FCon->TabConQuery().FindFieldIndex(QStringLiteral("CNT_NO")), 44);
+    ConG->setColumnWidth(FCon->TabConQuery().FindFieldIndex(QStringLiteral("CNT_NAME")), 140);
     ConRowChanged();
 }
 
