@@ -7,6 +7,7 @@
 #include "core/lib/Lib.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/DivTwo.h"
+#include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
 #include "core/ui/FieldBinder.h"
@@ -20,7 +21,24 @@ const QString MoveIntoOwnSubtreeText =
     QStringLiteral("Перенос невозможен: запись нельзя перенести в нее саму или в одну из "
                    "вложенных в нее записей.");
 
+const QString ReadOnlyDivisionsText =
+    QStringLiteral("Структура организации доступна вам только для чтения.");
+
+bool DivisionsReadOnly()
+{
+    return HasUserFunction(100042);
+}
+
 namespace {
+
+// False, with the message, when the divisions are read-only for the user.
+bool MayChangeDivisions()
+{
+    if (!DivisionsReadOnly())
+        return true;
+    ShowWarning(ReadOnlyDivisionsText);
+    return false;
+}
 
 TEditorFactory& DivEditorSlot()
 {
@@ -157,6 +175,8 @@ void SetDivisionEditor(TEditorFactory editor)
 
 bool InsDivRecord(double parent, double* newKey)
 {
+    if (!MayChangeDivisions())
+        return false;
     TDatabase& db = RequireMainDatabase();
     NavigatorState().NewDivParentNo = parent;
     TTransactionScope scope(&db);
@@ -181,7 +201,7 @@ bool UpdDivRecord(double key)
 
 bool RenameDiv(double key, const QString& name)
 {
-    if (key == 0 || name.trimmed().isEmpty())
+    if (key == 0 || name.trimmed().isEmpty() || !MayChangeDivisions())
         return false;
     ExecSqlText(QStringLiteral("update DIVISIONS set DIV_NAME = :Name where DIV_NO = :No"),
                 {{QStringLiteral("Name"), name}, {QStringLiteral("No"), key}});
@@ -223,7 +243,7 @@ bool CanDelDiv(double key)
 
 bool DelDiv(double parent, double key, const QString& name)
 {
-    if (key == 0 || !CanDelDiv(key))
+    if (key == 0 || !MayChangeDivisions() || !CanDelDiv(key))
         return false;
     if (!AskYesNo(QStringLiteral("Вы хотите удалить структурное подразделение <") + name +
                   QStringLiteral(">?")))
@@ -240,7 +260,7 @@ bool DelDiv(double parent, double key, const QString& name)
 
 bool MoveDiv(double divNo, double newParent)
 {
-    if (divNo <= 0)
+    if (divNo <= 0 || !MayChangeDivisions())
         return false;
     if (IsDivInSubtree(newParent, divNo)) {
         ShowWarning(MoveIntoOwnSubtreeText);

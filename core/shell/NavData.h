@@ -23,6 +23,11 @@ class TQuery;
 TEditorFactory DivisionEditor();
 void SetDivisionEditor(TEditorFactory editor); // empty: the division editor again
 
+// Right 100042: the divisions may be looked at, not changed. Every write below refuses then, with
+// ReadOnlyDivisionsText.
+bool DivisionsReadOnly();
+extern const QString ReadOnlyDivisionsText;
+
 // Inserts a division below `parent` through the editor; on success the parent's counter grows by
 // one and the closure rows of the new division are added, in the editor's transaction.
 // `newKey` receives the new division's key.

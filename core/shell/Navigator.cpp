@@ -197,6 +197,7 @@ void TNavigator::BuildStructurePage()
     TreeView->setEditTriggers(QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::SelectedClicked);
     TreeView->setDragDropMode(QAbstractItemView::NoDragDrop);
+    TreeView->setExpandsOnDoubleClick(false); // a double click edits
     TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
     page->addWidget(TreeView, 1);
 
@@ -585,6 +586,10 @@ void TNavigator::RefreshDivTree()
 
 void TNavigator::AfterLogin()
 {
+    const bool readOnly = DivisionsReadOnly();
+    for (QWidget* w : {static_cast<QWidget*>(DtlInsBtn), static_cast<QWidget*>(SubDtlInsBtn),
+                       static_cast<QWidget*>(DtlDelBtn)})
+        w->setEnabled(!readOnly);
     FFirstLoad = true;
     FCon->ConLevel = FCon->ConPrevLevel = 0;
     FCon->ConPath.clear();

@@ -831,6 +831,21 @@ TEST_P(NavPanelTest, InsertNodesAtTheSameLevelAndBelow)
               QStringLiteral("Запись для редактирования не выделена."));
 }
 
+TEST_P(NavPanelTest, InPlaceRenameStoresTheNameOrPutsTheOldOneBack)
+{
+    SmallTree();
+    Panel->AfterLogin();
+    QTreeWidgetItem* store = Node(4);
+    store->setText(0, QStringLiteral("Склад 'Б'"));
+    EXPECT_EQ(SelectStr(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = 4")),
+              QStringLiteral("Склад 'Б'"));
+    EXPECT_EQ(DivTree::Rec(store).Name, QStringLiteral("Склад 'Б'"));
+    store->setText(0, QString());
+    EXPECT_EQ(store->text(0), QStringLiteral("Склад 'Б'"));
+    EXPECT_EQ(SelectStr(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = 4")),
+              QStringLiteral("Склад 'Б'"));
+}
+
 TEST_P(NavPanelTest, AUserWithoutTheRightFirstSeesHisOwnDivision)
 {
     SmallTree();
