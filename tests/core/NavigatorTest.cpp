@@ -11,6 +11,8 @@
 #include "core/lib/UdiData.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/DivTwo.h"
+#include "core/shell/FormsRegistry.h"
+#include "core/shell/Main.h"
 #include "core/shell/MainState.h"
 #include "core/shell/NavData.h"
 #include "core/shell/UserRights.h"
@@ -940,6 +942,32 @@ TEST_P(NavTest, PickerHonoursTheRightAndCancelKeepsTheName)
     EXPECT_EQ(PickDivision(&name, ok), 0);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(name.text(), QStringLiteral("Терапия"));
+}
+
+// The main window asks the active list window only while that window exists: the active code
+// stays as it was when a workplace frees its windows.
+TEST_P(NavTest, MainWindowRefreshesOnlyAnExistingWindow)
+{
+    struct TCounting : QWidget, INavigatorFollower
+    {
+        int Refreshes = 0;
+        void NavigatorRefresh() override { ++Refreshes; }
+    };
+    TMainForm main;
+    auto* list = new TCounting;
+    FormsRegistry().AttachWindow(13, list);
+    MainState().ActiveFormCode = 13;
+    main.RefreshActiveForm();
+    main.RefreshForProject();
+    EXPECT_EQ(list->Refreshes, 2);
+    MainState().ActiveFormCode = 9; // a window that was never created
+    main.RefreshActiveForm();
+    EXPECT_EQ(list->Refreshes, 2);
+    delete list;
+    MainState().ActiveFormCode = 13;
+    main.RefreshActiveForm(); // gone: nothing happens
+    main.RefreshForProject();
+    EXPECT_FALSE(FormsRegistry().Created(13));
 }
 
 KV_INSTANTIATE_ENGINES(NavTest);
