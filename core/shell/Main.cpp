@@ -17,6 +17,7 @@
 #include "core/shell/LoginData.h"
 #include "core/shell/MainActions.h"
 #include "core/shell/MainState.h"
+#include "core/shell/Navigator.h"
 #include "core/shell/NewBase.h"
 #include "core/shell/PreData.h"
 #include "core/shell/ProfileWords.h"
@@ -293,33 +294,49 @@ void TMainForm::CreateNavigator()
 {
     NavigatorDock = new QDockWidget(QStringLiteral("Навигатор"), this);
     NavigatorDock->setObjectName(QStringLiteral("NavigatorDock"));
-    NavigatorPC = new QTabWidget(NavigatorDock);
-    NavigatorPC->setObjectName(QStringLiteral("NavigatorPC"));
-    for (const QString& title :
-         {QStringLiteral("Структура"), QStringLiteral("Проекты"), QStringLiteral("Печать")}) {
-        auto* page = new QWidget(NavigatorPC);
-        page->setObjectName(title);
-        new QVBoxLayout(page);
-        NavigatorPC->addTab(page, title);
-    }
-    auto* structure = NavigatorPC->widget(0);
-    auto* byDiv = new QCheckBox(QStringLiteral("По подразделению"), structure);
-    byDiv->setObjectName(QStringLiteral("ByDivCB"));
-    structure->layout()->addWidget(byDiv);
-    static_cast<QVBoxLayout*>(structure->layout())->addStretch();
-    auto* printPage = NavigatorPC->widget(2);
-    QuickPrint = new TQuickPrintPanel(printPage);
-    printPage->layout()->addWidget(QuickPrint);
+    Navigator = new TNavigator(NavigatorDock);
+    NavigatorPC = Navigator->NavPC;
+    Navigator->SetDatabase(&Database);
+    Navigator->RunAction = [this](const QString& name) {
+        if (QAction* a = Action(name))
+            a->trigger();
+    };
+    Navigator->AllDivisions = [] { return HasUserFunction(100022); };
+    Navigator->OwnDivNo = [this] { return FPreDM ? FPreDM->DivNo : 0.0; };
+    Navigator->ActiveFormCode = [] { return MainState().ActiveFormCode; };
+    Navigator->SlotWindow = [](int slot) -> QWidget* {
+        return FormsRegistry().Created(slot) ? FormsRegistry().Window(slot) : nullptr;
+    };
+    connect(Navigator, &TNavigator::CloseRequested, this,
+            [this] { Action(QStringLiteral("ExplorerAction"))->setChecked(false); });
+    QuickPrint = new TQuickPrintPanel(Navigator->PrintPage);
+    Navigator->PrintPage->layout()->addWidget(QuickPrint);
     QuickPrint->SetPrintContext = [this] { SetPrintContext(); };
     QuickPrint->TemplatesDir = [this] { return FPreDM ? FPreDM->TemplatesDir : QString(); };
-    auto* projects = NavigatorPC->widget(1);
-    auto* byProject = new QCheckBox(QStringLiteral("По проекту"), projects);
-    byProject->setObjectName(QStringLiteral("ByProjectCB"));
-    projects->layout()->addWidget(byProject);
-    static_cast<QVBoxLayout*>(projects->layout())->addStretch();
-    NavigatorDock->setWidget(NavigatorPC);
+    NavigatorDock->setWidget(Navigator);
     addDockWidget(Qt::LeftDockWidgetArea, NavigatorDock);
+    resizeDocks({NavigatorDock}, {NavWidth}, Qt::Horizontal);
     NavigatorDock->hide();
+}
+
+void TMainForm::ShowNavigator(bool show)
+{
+    // The panel keeps its width while hidden.
+    if (!show && NavigatorDock->isVisible())
+        NavWidth = NavigatorDock->width();
+    NavigatorDock->setVisible(show);
+    if (show)
+        resizeDocks({NavigatorDock}, {NavWidth}, Qt::Horizontal);
+}
+
+void TMainForm::RefreshActiveForm()
+{
+    Navigator->RefreshActiveForm();
+}
+
+void TMainForm::RefreshForProject()
+{
+    Navigator->RefreshForProject();
 }
 
 void TMainForm::ConnectActions()
@@ -377,8 +394,8 @@ void TMainForm::ConnectActions()
             &QToolBar::setVisible);
     connect(Action(QStringLiteral("ToolBar2Action")), &QAction::toggled, ToolBar2,
             &QToolBar::setVisible);
-    connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, NavigatorDock,
-            &QDockWidget::setVisible);
+    connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, this,
+            [this](bool shown) { ShowNavigator(shown); });
     on("Action1", [this] { resize(1064, 894); });
     on("RollBackAction", [this] {
         if (Database.Connected() && Database.InTransaction())
@@ -563,7 +580,7 @@ void TMainForm::OpenWorkplaceForms(double opeNo)
     const bool showNav =
         FPreDM && FPreDM->TabOptQuery().Active() && !FPreDM->TabOptQuery().IsEmpty() &&
         FPreDM->TabOptQuery().FieldByName(QStringLiteral("OPT_SHOW_NAV")).AsInteger() == 1;
-    NavigatorDock->setVisible(showNav);
+    ShowNavigator(showNav);
     Action(QStringLiteral("ExplorerAction"))->setChecked(showNav);
 }
 
@@ -610,8 +627,7 @@ void TMainForm::OpenArm()
 
 void TMainForm::ApplyRights()
 {
-    if (QCheckBox* byDiv = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB")))
-        byDiv->setEnabled(HasUserFunction(100022));
+    Navigator->ByDivCB->setEnabled(HasUserFunction(100022));
     Action(QStringLiteral("OpenBaseAction"))->setEnabled(HasUserFunction(100052));
     Action(QStringLiteral("PreAction"))->setEnabled(HasUserFunction(100071));
     Action(QStringLiteral("OptAction"))->setEnabled(HasUserFunction(100072));
@@ -658,8 +674,7 @@ void TMainForm::InitAfterLogin()
     if (ProfileCode == u"KARVSTAFF") {
         open("LabsAction");
         NavigatorPC->setCurrentIndex(1);
-        if (auto* byProject = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByProjectCB")))
-            byProject->setChecked(true);
+        Navigator->SetByCnt(true);
     }
 }
 
@@ -685,12 +700,12 @@ void TMainForm::SetProfileCaptions()
     };
     setButton("DotsAction", words->DotsButtonVisible);
     setButton("OsfsAction", words->OsfsButtonVisible);
+    if (words->ShortcutPanelsVisible)
+        Navigator->SetButtonsVisible(*words->ShortcutPanelsVisible);
     if (words->ClearByDivision)
-        if (auto* byDiv = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB")))
-            byDiv->setChecked(false);
+        Navigator->SetByDiv(false);
     if (words->TickByProject)
-        if (auto* byProject = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByProjectCB")))
-            byProject->setChecked(true);
+        Navigator->SetByCnt(true);
     for (int i = 0; i < NavigatorPC->count(); ++i)
         if (NavigatorPC->tabText(i) == words->NavigatorPage)
             NavigatorPC->setCurrentIndex(i);
@@ -934,6 +949,7 @@ void TMainForm::FormShow()
             const bool opened = OpenWorkplace(st.OpeNo);
             InitAfterLogin();
             SetProfileCaptions();
+            Navigator->AfterLogin();
             if (!opened)
                 QMetaObject::invokeMethod(
                     this, [this] { OpenArm(); }, Qt::QueuedConnection);
