@@ -6,6 +6,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
@@ -125,6 +126,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     // The quick-print buttons and every other template print go through the report layer.
     InstallTemplatePrinting([this] { return FPreDM ? FPreDM->TemplatesDir : QString(); });
     resize(1064, 720);
+    LocalizeForm(this);
 }
 
 TMainForm::~TMainForm()
