@@ -11,6 +11,7 @@
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
+#include "core/shell/AdminWindows.h"
 #include "core/shell/ArmSelForU.h"
 #include "core/shell/ConnectionSettings.h"
 #include "core/shell/FormsRegistry.h"
@@ -94,6 +95,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     st.ActiveFormCode = MainFormSlot;
     setWindowTitle(AppTitle);
     SetDialogsParent(this);
+    RegisterAdminWindows();
 
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
@@ -381,6 +383,8 @@ void TMainForm::ConnectActions()
             &QToolBar::setVisible);
     connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, NavigatorDock,
             &QDockWidget::setVisible);
+    connect(Action(QStringLiteral("ShowMesAction")), &QAction::toggled, this,
+            &SetShowMessageNumbers);
     on("Action1", [this] { resize(1064, 894); });
     on("RollBackAction", [this] {
         if (Database.Connected() && Database.InTransaction())
@@ -632,6 +636,7 @@ void TMainForm::SetPrintContext()
 
 void TMainForm::InitAfterLogin()
 {
+    ApplyLocalization(this); // the user's language is known now
     if (FPreDM)
         QuickPrint->Load(*FPreDM);
     QString baseName;
