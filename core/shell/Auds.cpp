@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -58,6 +59,24 @@ QDate DayOf(const QString& text)
         throw EConvertError(QStringLiteral("«%1» не является датой.").arg(text));
     return d;
 }
+
+// The action column shows its calculated text, in red.
+class TActionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        return AuditActionText(value.toString());
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->palette.setColor(QPalette::Text, Qt::red);
+    }
+};
 
 QString DayText(const QDate& d)
 {
@@ -116,7 +135,9 @@ TAudsStatement BuildAudsQuery(const TAudsFilter& f)
         s.Params.insert(QStringLiteral("DateFrom"), DayOf(f.FromText).startOfDay());
         s.Params.insert(QStringLiteral("DateTo"), DayOf(f.ToText).addDays(1).startOfDay());
     }
-    s.Sql = QStringLiteral("select LOG.*, FUN_NAME from LOG left join FUNCTIONS on "
+    s.Sql = QStringLiteral("select LOG_DATE, LOG_ACTION, LOG_TABLE, LOG_TAB_NO, LOG_NOTE, "
+                           "FUN_NAME, LOG_USER_NO, LOG_PAT_NO, LOG_DOC_NO, LOG_ORG_NO, "
+                           "LOG_ORD_NO, LOG_FUN_NO from LOG left join FUNCTIONS on "
                            "(LOG_FUN_NO = FUN_NO)");
     if (!where.isEmpty())
         s.Sql += QStringLiteral("\nwhere ") + where.join(QStringLiteral("\nand "));
@@ -300,6 +321,7 @@ TAudsForm::TAudsForm(QWidget* parent)
     for (const auto& [field, title] : titles)
         FModel->SetColumnTitle(QLatin1String(field), QString::fromUtf8(title));
     FModel->AttachView(LogG);
+    LogG->setItemDelegateForColumn(1, new TActionDelegate(LogG));
     LogG->setContextMenuPolicy(Qt::ActionsContextMenu);
     DelPeriodItem = new QAction(QStringLiteral("&Удалить за период"), this);
     DelPeriodItem->setObjectName(QStringLiteral("DelPeriodItem"));
@@ -394,11 +416,17 @@ bool TAudsForm::Refresh()
         ShowError(e.Message);
         return false;
     }
-    // The action column shows its text; the key columns of the join stay out of sight.
-    for (int c = 0; c < FTabQuery->FieldCount(); ++c) {
-        const QString name = FTabQuery->FieldName(c).toUpper();
-        LogG->setColumnHidden(c, name.startsWith(QLatin1String("FUN_")) &&
-                                     name != QLatin1String("FUN_NAME"));
+    // The right's number stays out of sight: its name is shown.
+    const int funNo = FTabQuery->FindFieldIndex(QStringLiteral("LOG_FUN_NO"));
+    for (int c = 0; c < FTabQuery->FieldCount(); ++c)
+        LogG->setColumnHidden(c, c == funNo);
+    const int chars = LogG->fontMetrics().averageCharWidth();
+    for (const auto& [field, width] :
+         {std::pair{"LOG_DATE", 19}, std::pair{"LOG_ACTION", 14}, std::pair{"LOG_TABLE", 24},
+          std::pair{"LOG_NOTE", 60}, std::pair{"FUN_NAME", 30}}) {
+        const int c = FTabQuery->FindFieldIndex(QLatin1String(field));
+        if (c >= 0)
+            LogG->setColumnWidth(c, width * chars);
     }
     ShowCurrentNote();
     return true;

@@ -30,9 +30,9 @@
 namespace {
 
 // The windows built in code outside the forms registry.
-const char* const DialogForms[] = {"MainForm",   "LoginForm",    "NewBaseForm", "PickDateForm",
-                                   "PmtSelForm", "EnterStrForm", "ProcessForm", "ArmSelForUForm",
-                                   "frmPreview", "MesForm"};
+const char* const DialogForms[] = {"LoginForm",      "NewBaseForm",  "PickDateForm",
+                                   "PmtSelForm",     "EnterStrForm", "ProcessForm",
+                                   "ArmSelForUForm", "frmPreview",   "MesForm"};
 
 const char* const MesColumns[] = {"MES_NO", "MES_RUS", "MES_ESP", "MES_ENG", "MES_GER"};
 

@@ -117,7 +117,7 @@ TMonitorForm::TMonitorForm(QWidget* parent)
     sqlLayout->addLayout(sqlRow);
     sqlLayout->addWidget(SQLG);
     PageControl1->addTab(SQLTS, QStringLiteral("SQL"));
-    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({460, 740});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -211,7 +211,7 @@ double TMonitorForm::CurrentTabNo()
 void TMonitorForm::OpenTables(double keepTabNo)
 {
     FTabQuery->Close();
-    FTabQuery->SetSql(QStringLiteral("select TAB_NO, TAB_CODE, TAB_NAME, TAB_TEXT, TAB_SEQ_ORA\n"
+    FTabQuery->SetSql(QStringLiteral("select TAB_NO, TAB_NAME, TAB_TEXT, TAB_CODE, TAB_SEQ_ORA\n"
                                      "from TABLESS\nwhere (TAB_MONITOR <> 0)\norder by ") +
                       FTabSort + (FTabDir.isEmpty() ? QString() : u' ' + FTabDir));
     FTabQuery->Open();
@@ -219,8 +219,10 @@ void TMonitorForm::OpenTables(double keepTabNo)
         FTabQuery->Locate(QStringLiteral("TAB_NO"), keepTabNo);
     const int count = FTabQuery->RecordCount();
     TabP->setText(QStringLiteral("Таблицы Karvelin - %1").arg(count));
-    for (const char* hidden : {"TAB_SEQ_ORA"})
-        TabG->setColumnHidden(FTabQuery->FindFieldIndex(QLatin1String(hidden)), true);
+    TabG->setColumnHidden(FTabQuery->FindFieldIndex(QStringLiteral("TAB_SEQ_ORA")), true);
+    TabG->setColumnWidth(0, 50);
+    TabG->setColumnWidth(1, 120);
+    TabG->setColumnWidth(2, 200);
 }
 
 void TMonitorForm::RefreshAll()
