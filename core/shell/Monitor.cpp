@@ -192,11 +192,14 @@ TMonitorForm::TMonitorForm(QWidget* parent)
     });
 
     LocalizeForm(this);
-    RefreshAll();
-    // The window is the administrator's: everyone else sees it disabled, and every command
-    // checks again.
-    if (!IsAdmin)
+    // The window is the administrator's: everyone else sees it disabled and empty, and every
+    // command checks again.
+    if (!IsAdmin) {
+        TabP->setText(QStringLiteral("Нет доступа."));
         DisableFormExcept(this, {});
+        return;
+    }
+    RefreshAll();
 }
 
 TMonitorForm::~TMonitorForm() = default;

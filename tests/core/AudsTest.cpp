@@ -290,6 +290,7 @@ TEST_P(AudsTest, TheMonitorWindowIsDisabledForOthersAndRefusesUsers)
     EXPECT_FALSE(other.ExecBtn->isEnabled());
     EXPECT_FALSE(other.ClearBtn->isEnabled());
     EXPECT_FALSE(other.TabG->isEnabled());
+    EXPECT_FALSE(other.TabQuery().Active()); // nothing of the database is shown
     // A command reached another way is refused too.
     other.SQLTextE->setCurrentText(QStringLiteral("delete from UNITS"));
     other.ExecBtnClick();
