@@ -9,6 +9,8 @@
 #include "core/shell/MainState.h"
 #include "core/shell/MonitorData.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -226,7 +228,30 @@ TAudsForm::TAudsForm(QWidget* parent)
     FromE->setText(DayText(today.addDays(-7)));
     ToE = edit("ToE", QStringLiteral("по"));
     ToE->setText(DayText(today.addDays(1)));
-    place(PeriodCB, FromE, ToE);
+    // The period row: the two days, each with its calendar button.
+    const auto dayBox = [&](QLineEdit* e, const char* name, QPushButton*& btn) {
+        auto* box = new QWidget(filters);
+        auto* l = new QHBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        btn = new QPushButton(QStringLiteral("..."), box);
+        btn->setObjectName(QLatin1String(name));
+        btn->setToolTip(QStringLiteral("Выбор даты"));
+        btn->setMaximumWidth(28);
+        l->addWidget(e);
+        l->addWidget(btn);
+        connect(btn, &QPushButton::clicked, this, [this, e] {
+            TPickDateForm* picker = PickDateForm();
+            picker->SetDate(ParseDateText(e->text().trimmed()));
+            if (ShowModal(picker) != QDialog::Accepted)
+                return;
+            e->setText(DayText(picker->GetDate()));
+            Refresh();
+        });
+        return box;
+    };
+    QWidget* fromBox = dayBox(FromE, "FromBtn", FromBtn);
+    QWidget* toBox = dayBox(ToE, "ToBtn", ToBtn);
+    place(PeriodCB, fromBox, toBox);
     OperCB = check("OperCB", QStringLiteral("Оператор:"));
     OperE = edit("OperE", QStringLiteral("Выбор оператора: номер персоны"));
     place(OperCB, OperE);

@@ -90,6 +90,8 @@ public:
     QCheckBox* PeriodCB;
     QLineEdit* FromE;
     QLineEdit* ToE;
+    QPushButton* FromBtn; // the shared date picker
+    QPushButton* ToBtn;
     QPushButton* RefreshBtn;
     QPushButton* CardBtn;
     QPushButton* TextBtn;

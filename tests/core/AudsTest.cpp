@@ -6,6 +6,8 @@
 #include "core/shell/MainState.h"
 #include "core/shell/Monitor.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 #include "schema/CreateDatabase.h"
 
 #include <QAction>
@@ -264,6 +266,18 @@ TEST_P(AudsTest, TheWindowListsTheLastWeekAndFollowsItsCombos)
     form.ExportExcel(dir.filePath(QStringLiteral("a.xlsx")));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("a.xlsx"))));
     EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
+
+    // The calendar button fills its day and refreshes; a cancelled pick keeps the day.
+    TScriptedModalRunner runner;
+    runner.Queue([today](QDialog* d) {
+        static_cast<TPickDateForm*>(d)->SetDate(today.addDays(-8));
+        return int(QDialog::Accepted);
+    });
+    form.FromBtn->click();
+    EXPECT_EQ(form.FromE->text(), today.addDays(-8).toString(QStringLiteral("dd.MM.yyyy")));
+    runner.QueueResult(QDialog::Rejected);
+    form.ToBtn->click();
+    EXPECT_EQ(form.ToE->text(), today.addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
 
     IsAdmin = false;
     TAudsForm other;
