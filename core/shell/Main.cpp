@@ -6,10 +6,12 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
+#include "core/shell/AdminWindows.h"
 #include "core/shell/ArmSelForU.h"
 #include "core/shell/ConnectionSettings.h"
 #include "core/shell/FormsRegistry.h"
@@ -94,6 +96,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     st.ActiveFormCode = MainFormSlot;
     setWindowTitle(AppTitle);
     SetDialogsParent(this);
+    RegisterAdminWindows();
 
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
@@ -126,6 +129,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     // The quick-print buttons and every other template print go through the report layer.
     InstallTemplatePrinting([this] { return FPreDM ? FPreDM->TemplatesDir : QString(); });
     resize(1064, 720);
+    LocalizeForm(this);
 }
 
 TMainForm::~TMainForm()
@@ -396,6 +400,8 @@ void TMainForm::ConnectActions()
             &QToolBar::setVisible);
     connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, this,
             [this](bool shown) { ShowNavigator(shown); });
+    connect(Action(QStringLiteral("ShowMesAction")), &QAction::toggled, this,
+            &SetShowMessageNumbers);
     on("Action1", [this] { resize(1064, 894); });
     on("RollBackAction", [this] {
         if (Database.Connected() && Database.InTransaction())
@@ -646,6 +652,7 @@ void TMainForm::SetPrintContext()
 
 void TMainForm::InitAfterLogin()
 {
+    ApplyLocalization(this); // the user's language is known now
     if (FPreDM)
         QuickPrint->Load(*FPreDM);
     QString baseName;
