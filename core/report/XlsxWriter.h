@@ -1,6 +1,6 @@
 #pragma once
 
-// A small .xlsx writer for list exports and field lists, written in process (libxlsxwriter).
+// A small .xlsx writer for list exports and field lists, written in process (a zip of XML parts through QuaZip).
 //
 //   TXlsxBook book(fileName);           // one workbook, created when the first sheet is added
 //   book.AddSheet("Sheet1");
