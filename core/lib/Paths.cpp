@@ -1,5 +1,7 @@
 #include "core/lib/Paths.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 bool PathInsideFolders(const QString& path, const QStringList& folders)
@@ -19,4 +21,41 @@ bool PathInsideFolders(const QString& path, const QStringList& folders)
             return true;
     }
     return false;
+}
+
+bool PathWithinFolder(const QString& path, const QString& folder)
+{
+    const auto clean = [](const QString& p) {
+        QString s = p;
+        s.replace(u'\\', u'/');
+        return QDir::cleanPath(QDir(s).absolutePath());
+    };
+    if (folder.trimmed().isEmpty())
+        return false;
+    QString base = clean(folder);
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    if (!clean(path).startsWith(base))
+        return false;
+    QString portable = path;
+    portable.replace(u'\\', u'/');
+    return !QFileInfo::exists(portable) || PathInsideFolders(portable, {folder});
+}
+
+bool CreatePrivateFile(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    QStringList missing;
+    for (QDir dir = info.absoluteDir(); !dir.exists(); dir.setPath(QFileInfo(dir.path()).path())) {
+        missing.prepend(dir.path());
+        if (dir.isRoot())
+            break;
+    }
+    constexpr QFile::Permissions ownerDir = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const QString& folder : missing)
+        if (!QDir().mkdir(folder, ownerDir))
+            return false;
+    QFile file(info.absoluteFilePath());
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                     QFile::ReadOwner | QFile::WriteOwner);
 }
