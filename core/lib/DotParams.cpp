@@ -4,6 +4,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Paths.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
@@ -45,7 +46,12 @@ bool FromRow(TQuery& q, TDotParams& params, const QString& templatesDir, int por
     QString dir = templatesDir;
     if (!dir.isEmpty() && !dir.endsWith(u'/') && !dir.endsWith(u'\\'))
         dir += u'/';
-    params.Path = (dir + file).left(200);
+    // The name comes from a stored row: a template lies in the templates folder, and a name too
+    // long for any file is refused whole rather than cut into another file's name.
+    const QString path = dir + file;
+    if (path.size() > MaxTemplatePathLength || !PathWithinFolder(path, templatesDir))
+        return false;
+    params.Path = path;
     params.Name = q.FieldByName(QStringLiteral("DOT_NAME")).AsString();
     const QString paper = q.FieldByName(QStringLiteral("DOT_PAPSIZE")).AsString().trimmed();
     if (paper == u"A3")

@@ -483,8 +483,7 @@ bool TMainForm::OpenWorkplace(double opeNo)
         FPreDM->LoadPre();
         FPreDM->LoadOpt();
         // Files opened in the desktop's applications must lie in the program's folders.
-        SetShellFolders({FPreDM->DocsDir, FPreDM->TemplatesDir, FPreDM->PicturesDir,
-                         FPreDM->FlexDir, MainState().ProgramDir});
+        SetShellFolders(FPreDM->ShellFolders() << MainState().ProgramDir);
     }
     if (ProfileCode.isEmpty())
         AskYesNo(QStringLiteral("Профиль пользователя не задан. Пожалуйста, задайте свой профиль в "

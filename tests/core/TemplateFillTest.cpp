@@ -7,10 +7,12 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/DotParams.h"
 #include "core/lib/LibData.h"
 #include "core/rtf/RtfCodec.h"
 #include "schema/CreateDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -387,6 +389,77 @@ TEST_P(TemplateFill, Engine2FillsTheCourseFirstAndLeavesUnknownPlaceholders)
     EXPECT_TRUE(QTime::fromString(times[0], QStringLiteral("HH:mm")).isValid());
     EXPECT_TRUE(QTime::fromString(times[1], QStringLiteral("HH:mm")).isValid());
     EXPECT_EQ(times[2], QStringLiteral("{TIME#H}"));
+}
+
+// A value put into the document is never scanned for placeholders again: a client whose name
+// reads like placeholders prints his name, not other fields.
+TEST_P(TemplateFill, Engine2NeverFillsPlaceholdersInsideFilledValues)
+{
+    const QString name = QStringLiteral("{PER_NO_MED_MAP?}{ORG_INN?}{DATE#D}{ORD_NO?}");
+    ExecSqlText(QStringLiteral("update PERSONS set PER_FULL_NAME = :Name, PER_LAS_NAME = :Name "
+                               "where PER_NO in (:A, :B)"),
+                {{QStringLiteral("Name"), name},
+                 {QStringLiteral("A"), Client},
+                 {QStringLiteral("B"), CourseClient}});
+    ExpectCases(
+        {
+            {"{PER_FULL_NAME?}", name},
+            {"{PER_LAS_NAME?} {PER_NO_MED_MAP?}", name + " К-17"},
+            {"{PER_FULL_NAME?}|{ORG_INN?}|{DATE#D}", name + "|7701234567|" + Today()},
+        },
+        [this](const QString& text) { return FillRE(text); });
+    // The same holds for one lookup filled on its own.
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("{PER_FULL_NAME?} {PER_FULL_NAME?}"));
+    FillRichEditFromQuery(*Lib->LookupByGroup(QStringLiteral("PER")), QStringLiteral("PerNo"), &doc,
+                          Client);
+    EXPECT_EQ(doc.toPlainText(), name + u' ' + name);
+}
+
+// A text that the conversion would read as "nan" or "inf" gives no amount in words.
+TEST_P(TemplateFill, NonFiniteTextGivesNoAmountInWords)
+{
+    for (const char* text : {"nan", "inf", "-inf"}) {
+        ExecSqlText(
+            QStringLiteral("update PERSONS set PER_NO_MED_MAP = :T where PER_NO = :P"),
+            {{QStringLiteral("T"), QString::fromLatin1(text)}, {QStringLiteral("P"), Client}});
+        EXPECT_EQ(FillRV(QStringLiteral("[{PER_NO_MED_MAP##}]")), QStringLiteral("[]")) << text;
+    }
+}
+
+// A template's file name comes from a stored row: it must lead to a file of the templates folder,
+// and a name too long is refused whole instead of being cut into another name.
+TEST_P(TemplateFill, TemplatePathStaysInTheTemplatesFolder)
+{
+    // A deep templates folder: its paths are longer than the 200 characters they were once cut
+    // to, and a long name takes them past the limit.
+    QTemporaryDir root;
+    const QString tems = root.filePath(QString(200, u'a') + u'/' + QString(200, u'b'));
+    ASSERT_LT(tems.size() + 20, MaxTemplatePathLength);
+    QDir().mkpath(tems + QStringLiteral("/sub"));
+    QFile outside(tems + QStringLiteral("/../secret.rtf"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    QFile::link(outside.fileName(), tems + QStringLiteral("/link.rtf"));
+    const struct
+    {
+        QString File;
+        bool Taken;
+    } cases[] = {
+        {"dog.rtf", true},         {"sub/../dog.rtf", true},
+        {"sub\\dog.rtf", true},    {"../secret.rtf", false},
+        {"..\\secret.rtf", false}, {"sub/../../secret.rtf", false},
+        {"link.rtf", false},       {QString(120, u'я') + ".rtf", false},
+    };
+    double key = 9000;
+    for (const auto& c : cases) {
+        ++key;
+        Insert("DOCTEMPLETS", {{"DOT_NO", key}, {"DOT_NAME", "Шаблон"}, {"DOT_FILENAME", c.File}});
+        TDotParams params;
+        EXPECT_EQ(GetDotParams(params, key, tems), c.Taken) << c.File.left(40).toStdString();
+        EXPECT_EQ(params.Path, c.Taken ? tems + u'/' + c.File : QString())
+            << c.File.left(40).toStdString();
+    }
 }
 
 TEST_P(TemplateFill, Engine2ForACourseKeepsTheContractOfTheContext)
