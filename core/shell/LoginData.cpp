@@ -167,8 +167,19 @@ int TLoginDM::FailedAttempts(const QString& userName)
 
 int TLoginDM::RecordFailure(const QString& key)
 {
-    if (!FailuresInDatabase())
-        return ++FailuresHere[key];
+    // A database that refuses the count (no right to write it) must not lock anybody out: the
+    // count is then kept here for this run.
+    try {
+        if (FailuresInDatabase())
+            if (const int count = RecordFailureInDatabase(key); count > 0)
+                return count;
+    } catch (const EDatabaseError&) {
+    }
+    return ++FailuresHere[key];
+}
+
+int TLoginDM::RecordFailureInDatabase(const QString& key)
+{
     const QVariantMap params{{QStringLiteral("Name"), key},
                              {QStringLiteral("Now"), QDateTime::currentDateTime()}};
     const auto exec = [this, &params](const QString& sql) {
@@ -200,14 +211,18 @@ int TLoginDM::RecordFailure(const QString& key)
 void TLoginDM::ClearFailures(const QString& key)
 {
     FailuresHere.remove(key);
-    if (!FailuresInDatabase())
-        return;
-    TTransactionScope scope(FDb);
-    TQuery q(FDb);
-    q.SetSql(QStringLiteral("delete from LOGINFAILS where LGF_NAME = :Name"));
-    q.SetParam(QStringLiteral("Name"), key);
-    q.ExecSql();
-    scope.Commit();
+    try {
+        if (!FailuresInDatabase())
+            return;
+        TTransactionScope scope(FDb);
+        TQuery q(FDb);
+        q.SetSql(QStringLiteral("delete from LOGINFAILS where LGF_NAME = :Name"));
+        q.SetParam(QStringLiteral("Name"), key);
+        q.ExecSql();
+        scope.Commit();
+    } catch (const EDatabaseError&) {
+        // The count stays; the user is in all the same.
+    }
 }
 
 void TLoginDM::SaveLastOpe()

@@ -41,6 +41,7 @@ public:
 private:
     // Records a failed attempt and returns the count of failures in a row.
     int RecordFailure(const QString& key);
+    int RecordFailureInDatabase(const QString& key);
     void ClearFailures(const QString& key);
     bool FailuresInDatabase();
 

@@ -664,6 +664,32 @@ TEST_P(LoginDefencesTest, EmptyStoredPasswordNeverLogsIn)
     EXPECT_FALSE(module.NoPasswordSet());
 }
 
+// A database that refuses to keep the count (here a trigger; in practice a role without the
+// right to write it) locks nobody out: the count is kept in the program for the run.
+TEST_P(LoginDefencesTest, CountRefusedByTheDatabaseLocksNobodyOut)
+{
+    ExecSqlText(
+        QStringLiteral("insert into LOGINFAILS (LGF_NAME, LGF_COUNT) values ('VAREZURO', 4)"));
+    if (GetParam() == TEngine::SQLite) {
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            Db()->Exec(QStringLiteral("CREATE TRIGGER KV_REFUSE_%1 BEFORE %1 ON LOGINFAILS "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                           .arg(QLatin1String(event)));
+    } else {
+        Db()->Exec(QStringLiteral("CREATE FUNCTION KV_REFUSE() RETURNS trigger AS $$ BEGIN "
+                                  "RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        Db()->Exec(QStringLiteral("CREATE TRIGGER KV_REFUSE BEFORE INSERT OR UPDATE OR DELETE ON "
+                                  "LOGINFAILS FOR EACH ROW EXECUTE FUNCTION KV_REFUSE()"));
+    }
+    // The program's own count lasts the run: a name of this engine's own.
+    const QString name = QStringLiteral("NIKTO-%1").arg(int(GetParam()));
+    EXPECT_FALSE(Attempt(name, QStringLiteral("x")));
+    EXPECT_FALSE(Attempt(name, QStringLiteral("x")));
+    EXPECT_EQ(Pauses, (std::vector<int>{100, 200}));
+    EXPECT_TRUE(Attempt(QStringLiteral("VAREZURO"), AdminPassword));
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
 KV_INSTANTIATE_ENGINES(LoginDefencesTest);
 
 // The embedded database made at the first start: its folder and file are the user's own.
