@@ -6,6 +6,7 @@
 #include "schema/InstallHooks.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("KV Karvelin"));
     QCoreApplication::setApplicationName(QStringLiteral("Karvelin"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/karvelin.svg")));
     InstallSchemaHooks();
 
     // The program block: the main window, the date picker, the rich-text print preview and the

@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/FileStorage.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Paths.h"
 #include "core/ui/DialogButtons.h"
@@ -11,11 +12,14 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int MaxTemplatePathLength = 200;
 
 TRtfFilePrinter& Printer()
 {
@@ -42,15 +46,16 @@ bool FromRow(TQuery& q, TDotParams& params, const QString& templatesDir, int por
     const QString file = q.FieldByName(QStringLiteral("DOT_FILENAME")).AsString();
     if (file.isEmpty())
         return false;
-    params.Key = q.FieldByName(QStringLiteral("DOT_NO")).AsFloat();
-    QString dir = templatesDir;
-    if (!dir.isEmpty() && !dir.endsWith(u'/') && !dir.endsWith(u'\\'))
-        dir += u'/';
-    // The name comes from a stored row: a template lies in the templates folder, and a name too
-    // long for any file is refused whole rather than cut into another file's name.
-    const QString path = dir + file;
-    if (path.size() > MaxTemplatePathLength || !PathWithinFolder(path, templatesDir))
+    // The stored name stays inside the templates folder; a path too long for the template
+    // routines is refused, never cut to another file's name.
+    QString path;
+    // A link inside the folder that leads out of it is no template of the folder either.
+    if (!ConfinedPath(templatesDir, file, path, MaxTemplatePathLength) ||
+        (QFileInfo::exists(path) && !PathInsideFolders(path, {templatesDir}))) {
+        ShowWarning(QStringLiteral("Недопустимое имя файла шаблона: ") + file);
         return false;
+    }
+    params.Key = q.FieldByName(QStringLiteral("DOT_NO")).AsFloat();
     params.Path = path;
     params.Name = q.FieldByName(QStringLiteral("DOT_NAME")).AsString();
     const QString paper = q.FieldByName(QStringLiteral("DOT_PAPSIZE")).AsString().trimmed();
@@ -84,6 +89,9 @@ double PlainPicker(TDotParams& params, const QString& templatesDir)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* model = new TQueryModel(&q, &dialog);
     model->SetColumnTitle(QStringLiteral("DOT_NAME"), QStringLiteral("Наименование"));
+    model->SetColumnTitle(QStringLiteral("DOT_FILENAME"), QStringLiteral("Файл"));
+    model->SetColumnTitle(QStringLiteral("DOT_PAPSIZE"), QStringLiteral("Формат"));
+    model->SetColumnTitle(QStringLiteral("DOT_ORIENTION"), QStringLiteral("Ориентация"));
     model->AttachView(grid);
     grid->setColumnHidden(0, true);
     layout->addWidget(grid);

@@ -14,12 +14,8 @@ struct TDotParams
     int Orientation = 0; // 0 portrait, 1 landscape
 };
 
-// The longest template path taken (the folder and the name).
-constexpr int MaxTemplatePathLength = 512;
-
 // Reads a template's parameters; false (and `params` unchanged but for the key) when the template
-// has no file, when its file name leads out of the templates folder or the path is longer than
-// MaxTemplatePathLength. Paper and orientation stay as they were when the row holds other words.
+// has no file. Paper and orientation stay as they were when the row holds other words.
 bool GetDotParams(TDotParams& params, double key, const QString& templatesDir);
 
 // Printing an RTF template file through the report layer, and the template picker, are reached

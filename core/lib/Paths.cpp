@@ -23,25 +23,6 @@ bool PathInsideFolders(const QString& path, const QStringList& folders)
     return false;
 }
 
-bool PathWithinFolder(const QString& path, const QString& folder)
-{
-    const auto clean = [](const QString& p) {
-        QString s = p;
-        s.replace(u'\\', u'/');
-        return QDir::cleanPath(QDir(s).absolutePath());
-    };
-    if (folder.trimmed().isEmpty())
-        return false;
-    QString base = clean(folder);
-    if (!base.endsWith(u'/'))
-        base += u'/';
-    if (!clean(path).startsWith(base))
-        return false;
-    QString portable = path;
-    portable.replace(u'\\', u'/');
-    return !QFileInfo::exists(portable) || PathInsideFolders(portable, {folder});
-}
-
 bool CreatePrivateFile(const QString& fileName)
 {
     const QFileInfo info(fileName);

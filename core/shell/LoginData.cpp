@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/CourseLock.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PasswordHash.h"
 #include "core/shell/Rights.h"
@@ -133,6 +134,8 @@ bool TLoginDM::CheckUser(const QString& userName, const QString& password)
     LoadUserRights(MainState().UserNo);
     const QString key = NameKey(userName);
     if (found) {
+        // A course left locked by a workstation that ended without closing its window goes now.
+        ClearUserOrderLock(*FDb, MainState().UserNo);
         ClearFailures(key);
     } else {
         FNoPassword = withoutPassword;

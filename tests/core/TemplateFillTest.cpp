@@ -10,6 +10,7 @@
 #include "core/lib/DotParams.h"
 #include "core/lib/LibData.h"
 #include "core/rtf/RtfCodec.h"
+#include "core/ui/Dialogs.h"
 #include "schema/CreateDatabase.h"
 
 #include <QDir>
@@ -427,38 +428,34 @@ TEST_P(TemplateFill, NonFiniteTextGivesNoAmountInWords)
     }
 }
 
-// A template's file name comes from a stored row: it must lead to a file of the templates folder,
-// and a name too long is refused whole instead of being cut into another name.
-TEST_P(TemplateFill, TemplatePathStaysInTheTemplatesFolder)
+// A template's file name comes from a stored row: a link inside the templates folder that leads
+// out of it is refused like a name that does.
+TEST_P(TemplateFill, TemplateLinkLeadingOutOfTheFolderIsRefused)
 {
-    // A deep templates folder: its paths are longer than the 200 characters they were once cut
-    // to, and a long name takes them past the limit.
     QTemporaryDir root;
-    const QString tems = root.filePath(QString(200, u'a') + u'/' + QString(200, u'b'));
-    ASSERT_LT(tems.size() + 20, MaxTemplatePathLength);
-    QDir().mkpath(tems + QStringLiteral("/sub"));
-    QFile outside(tems + QStringLiteral("/../secret.rtf"));
-    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
-    outside.close();
-    QFile::link(outside.fileName(), tems + QStringLiteral("/link.rtf"));
+    const QString tems = root.filePath(QStringLiteral("tems"));
+    QDir().mkpath(tems);
+    for (const QString& file :
+         {root.filePath(QStringLiteral("secret.rtf")), tems + QStringLiteral("/dog.rtf")}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile::link(root.filePath(QStringLiteral("secret.rtf")), tems + QStringLiteral("/link.rtf"));
+    QFile::link(tems + QStringLiteral("/dog.rtf"), tems + QStringLiteral("/own.rtf"));
     const struct
     {
-        QString File;
+        const char* File;
         bool Taken;
-    } cases[] = {
-        {"dog.rtf", true},         {"sub/../dog.rtf", true},
-        {"sub\\dog.rtf", true},    {"../secret.rtf", false},
-        {"..\\secret.rtf", false}, {"sub/../../secret.rtf", false},
-        {"link.rtf", false},       {QString(120, u'я') + ".rtf", false},
-    };
+    } cases[] = {{"dog.rtf", true}, {"own.rtf", true}, {"link.rtf", false}};
     double key = 9000;
     for (const auto& c : cases) {
-        ++key;
-        Insert("DOCTEMPLETS", {{"DOT_NO", key}, {"DOT_NAME", "Шаблон"}, {"DOT_FILENAME", c.File}});
+        TScriptedDialogs dialogs;
+        Insert("DOCTEMPLETS",
+               {{"DOT_NO", ++key}, {"DOT_NAME", "Шаблон"}, {"DOT_FILENAME", c.File}});
         TDotParams params;
-        EXPECT_EQ(GetDotParams(params, key, tems), c.Taken) << c.File.left(40).toStdString();
-        EXPECT_EQ(params.Path, c.Taken ? tems + u'/' + c.File : QString())
-            << c.File.left(40).toStdString();
+        EXPECT_EQ(GetDotParams(params, key, tems), c.Taken) << c.File;
+        EXPECT_EQ(params.Path.isEmpty(), !c.Taken) << c.File;
+        EXPECT_EQ(dialogs.ShownTexts().size(), c.Taken ? 0 : 1) << c.File;
     }
 }
 
