@@ -11,12 +11,6 @@
 
 namespace {
 
-// Rows of a page read when the list moves to a place it has not read, the most read at once
-// while it is read in order, and the most kept in memory.
-constexpr qint64 PageRows = 256;
-constexpr qint64 MaxPageRows = 32768;
-constexpr qint64 CachedRowLimit = 2 * MaxPageRows;
-
 QString ErrorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
@@ -417,6 +411,7 @@ void TQuery::Close()
     FRows.shrink_to_fit();
     FPager.reset();
     FLoadEnd = -1;
+    FPagesRead = 0;
     FFieldNames.clear();
     FEditBuffer.clear();
     FEditChanged.clear();
@@ -504,6 +499,13 @@ void TQuery::FetchAll()
 
 // --- reading in pages --------------------------------------------------------------------------
 
+void TQuery::SetPaging(int pageRows, int maxPageRows, int rowsInMemory)
+{
+    FPageRows = std::max(1, pageRows);
+    FMaxPageRows = std::max(FPageRows, qint64(maxPageRows));
+    FMemoryRows = std::max(FMaxPageRows, qint64(rowsInMemory));
+}
+
 std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
 {
     TPagedSelect select = TPagedSelect::Analyse(parsed.Text);
@@ -523,7 +525,7 @@ std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
     if (FDb->Engine() == TEngine::SQLite)
         stream = pager->OpenStream();
     FPager = std::move(pager);
-    FRows.SetLoader([this](qint64 serverRow) { LoadAt(serverRow, 1); }, CachedRowLimit);
+    FRows.SetLoader([this](qint64 serverRow) { LoadAt(serverRow, 1); }, FMemoryRows);
     return stream;
 }
 
@@ -534,13 +536,14 @@ void TQuery::LoadAt(qint64 serverRow, qint64 want)
     qint64 start = serverRow;
     if (serverRow == FLoadEnd) {
         // Read in order: each page twice the last, so that reading a long list takes few queries.
-        FLoadLength = std::min(FLoadLength * 2, MaxPageRows);
+        FLoadLength = std::min(FLoadLength * 2, FMaxPageRows);
     } else {
-        FLoadLength = PageRows;
-        start = serverRow - serverRow % PageRows;
+        FLoadLength = FPageRows;
+        start = serverRow - serverRow % FPageRows;
     }
-    const qint64 limit = std::max(FLoadLength, std::min(want, MaxPageRows) + (serverRow - start));
+    const qint64 limit = std::max(FLoadLength, std::min(want, FMaxPageRows) + (serverRow - start));
     std::vector<TRowCache::TRow> rows = FPager->Load(start, limit);
+    ++FPagesRead;
     const qint64 got = qint64(rows.size());
     if (got < limit && (got > 0 || start <= FRows.ServerKnown()))
         FRows.SetServerTotal(start + got);

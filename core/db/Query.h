@@ -155,6 +155,10 @@ public:
     // Whether the rows are read in pages, and how many are in memory now.
     bool Paged() const { return FPager != nullptr; }
     qint64 RowsInMemory() const { return FRows.CachedRows(); }
+    int PagesRead() const { return FPagesRead; } // since Open
+    // Rows of a page read on a jump, the most read at once while reading in order, and the most
+    // kept in memory (the defaults suit a grid; set before Open).
+    void SetPaging(int pageRows, int maxPageRows, int rowsInMemory);
 
     // Called by TDatabase.
     void DatabaseClosing();
@@ -210,6 +214,10 @@ private:
     std::unique_ptr<TQueryPager> FPager; // set while the rows are read in pages
     qint64 FLoadEnd = -1;                // where the last page ended, and its length
     qint64 FLoadLength = 0;
+    int FPagesRead = 0;
+    qint64 FPageRows = 256;
+    qint64 FMaxPageRows = 32768;
+    qint64 FMemoryRows = 65536;
     int FCur = 0;
     bool FEof = true;
     bool FBof = true;

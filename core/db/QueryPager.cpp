@@ -10,7 +10,7 @@
 namespace {
 
 // Rows read at once by a stream before a new segment begins, so that old rows can be dropped.
-constexpr qsizetype StreamSegmentRows = 4096;
+constexpr qint64 StreamSegmentRows = 4096;
 
 QString ErrorText(const QSqlError& e)
 {
@@ -357,7 +357,8 @@ void TRowCache::AddFetched(TRow&& row)
     } else {
         auto last = FSegments.empty() ? FSegments.end() : std::prev(FSegments.end());
         if (last != FSegments.end() && last->first + qint64(last->second.Rows.size()) == s &&
-            (FCapacity == 0 || qsizetype(last->second.Rows.size()) < StreamSegmentRows)) {
+            (FCapacity == 0 ||
+             qint64(last->second.Rows.size()) < std::min(StreamSegmentRows, FCapacity / 4 + 1))) {
             last->second.Rows.push_back(std::move(row));
             last->second.Used = ++FTick;
         } else {
@@ -404,20 +405,18 @@ TQueryPager::TQueryPager(TDatabase* db, TPagedSelect select, QVector<QVariant> b
 
 TQueryPager::~TQueryPager() = default;
 
-std::unique_ptr<QSqlQuery> TQueryPager::Run(const QString& sql, const QVector<QVariant>& extra,
+std::unique_ptr<QSqlQuery> TQueryPager::Run(const QString& sql, const QVector<QVariant>& binds,
                                             bool forwardOnly)
 {
     auto q = std::make_unique<QSqlQuery>(FDb->Handle());
     q->setForwardOnly(forwardOnly);
     bool ok;
-    if (FBinds.isEmpty() && extra.isEmpty()) {
+    if (binds.isEmpty()) {
         ok = q->exec(sql);
     } else {
         ok = q->prepare(sql);
         if (ok) {
-            for (const QVariant& v : FBinds)
-                q->addBindValue(v);
-            for (const QVariant& v : extra)
+            for (const QVariant& v : binds)
                 q->addBindValue(v);
             ok = q->exec();
         }
@@ -448,23 +447,23 @@ template <typename F> bool TQueryPager::Guarded(F&& f)
 bool TQueryPager::Describe()
 {
     return Guarded([this] {
-        auto q = Run(FSelect.Describe(), {}, true);
+        auto q = Run(FSelect.Describe(), FBinds, true);
         FRecord = q->record();
         // The order made total must be one the engine can sort by (PostgreSQL has no order for
         // some types): ask for an empty page now rather than fail at the second page.
-        Run(FSelect.Page(FRecord.count(), 0, 0), {}, true);
+        Run(FSelect.Page(FRecord.count(), 0, 0), FBinds, true);
     });
 }
 
 std::unique_ptr<QSqlQuery> TQueryPager::OpenStream()
 {
-    return Run(FSelect.Ordered(FRecord.count()), {}, true);
+    return Run(FSelect.Ordered(FRecord.count()), FBinds, true);
 }
 
 std::vector<TQueryPager::TRow> TQueryPager::Load(qint64 offset, qint64 limit)
 {
     auto q =
-        Run(FSelect.Page(FRecord.count(), offset, limit), {}, FDb->Engine() == TEngine::SQLite);
+        Run(FSelect.Page(FRecord.count(), offset, limit), FBinds, FDb->Engine() == TEngine::SQLite);
     std::vector<TRow> rows;
     rows.reserve(size_t(limit));
     const int n = FRecord.count();
@@ -481,8 +480,8 @@ std::vector<TQueryPager::TRow> TQueryPager::Load(qint64 offset, qint64 limit)
 
 qint64 TQueryPager::Count()
 {
-    auto q =
-        Run(QStringLiteral("SELECT count(*) FROM (%1) kv_s").arg(FSelect.Unordered()), {}, true);
+    auto q = Run(QStringLiteral("SELECT count(*) FROM (%1) kv_s").arg(FSelect.Unordered()), FBinds,
+                 true);
     return q->next() ? q->value(0).toLongLong() : 0;
 }
 
@@ -497,7 +496,7 @@ TQueryPager::TFound TQueryPager::FindFirst(int column, const QVariant& value, TR
     const bool ok = Guarded([&] {
         auto q = Run(QStringLiteral("SELECT * FROM (%1) kv_s WHERE %2 = ? LIMIT 1")
                          .arg(FSelect.Ordered(FRecord.count()), Column(column)),
-                     {TQuery::ToBindValue(value)}, true);
+                     FBinds + QVector<QVariant>{TQuery::ToBindValue(value)}, true);
         if (!q->next())
             return;
         found = true;
@@ -513,41 +512,48 @@ TQueryPager::TFound TQueryPager::FindFirst(int column, const QVariant& value, TR
 bool TQueryPager::CountBefore(const std::vector<TPagedSelect::TOrderColumn>& order,
                               const TRow& target, qint64* before, qint64* ties)
 {
-    // before = lt1 OR (eq1 AND (lt2 OR (eq2 AND ...))); ties = eq1 AND eq2 AND ...
-    QString less, equal;
-    QVector<QVariant> lessValues, equalValues;
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const QString col = Column(it->Column);
-        const QVariant v = TQuery::ToBindValue(target.value(it->Column));
-        QString lt, eq;
-        QVector<QVariant> ltValues, eqValues;
+    // The rows before the target fall in parts that do not overlap: those before it on the first
+    // column, those equal on the first and before on the second, and so on; NULLs, which sort
+    // apart, are a part of their own. Each part is a plain condition the engine can answer from
+    // an index, and the counts are added up in one statement.
+    QStringList parts;
+    QVector<QVariant> values;
+    QStringList equal;
+    QVector<QVariant> equalValues;
+    const auto addPart = [&](const QString& condition, const QVector<QVariant>& conditionValues) {
+        QStringList all = equal;
+        all << condition;
+        parts << QStringLiteral("(SELECT count(*) FROM (%1) kv_s WHERE %2)")
+                     .arg(FSelect.Unordered(), all.join(QStringLiteral(" AND ")));
+        values << FBinds << equalValues << conditionValues;
+    };
+    for (const TPagedSelect::TOrderColumn& c : order) {
+        const QString col = Column(c.Column);
+        const QVariant v = TQuery::ToBindValue(target.value(c.Column));
         if (v.isNull()) {
-            lt = it->NullsFirst ? QStringLiteral("1 = 0") : col + QStringLiteral(" IS NOT NULL");
-            eq = col + QStringLiteral(" IS NULL");
+            if (!c.NullsFirst)
+                addPart(col + QStringLiteral(" IS NOT NULL"), {});
+            equal << col + QStringLiteral(" IS NULL");
         } else {
-            const QString op = it->Descending ? QStringLiteral(">") : QStringLiteral("<");
-            lt = it->NullsFirst ? QStringLiteral("(%1 IS NULL OR %1 %2 ?)").arg(col, op)
-                                : QStringLiteral("%1 %2 ?").arg(col, op);
-            ltValues << v;
-            eq = col + QStringLiteral(" = ?");
-            eqValues << v;
+            if (c.NullsFirst)
+                addPart(col + QStringLiteral(" IS NULL"), {});
+            addPart(col + (c.Descending ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {v});
+            equal << col + QStringLiteral(" = ?");
+            equalValues << v;
         }
-        if (less.isEmpty()) {
-            less = lt;
-            lessValues = ltValues;
-        } else {
-            less = QStringLiteral("(%1 OR (%2 AND %3))").arg(lt, eq, less);
-            lessValues = ltValues + eqValues + lessValues;
-        }
-        equal = equal.isEmpty() ? eq : QStringLiteral("%1 AND %2").arg(eq, equal);
-        equalValues = eqValues + equalValues;
     }
-    const QString count =
-        QStringLiteral("SELECT count(*) FROM (%1) kv_s WHERE ").arg(FSelect.Unordered());
+    const QString tieCount = QStringLiteral("(SELECT count(*) FROM (%1) kv_s WHERE %2)")
+                                 .arg(FSelect.Unordered(), equal.join(QStringLiteral(" AND ")));
+    values << FBinds << equalValues;
+    const QString sql =
+        QStringLiteral("SELECT %1, %2")
+            .arg(parts.isEmpty() ? QStringLiteral("0") : parts.join(QStringLiteral(" + ")),
+                 tieCount);
     return Guarded([&] {
-        auto q = Run(count + less, lessValues, true);
-        *before = q->next() ? q->value(0).toLongLong() : 0;
-        q = Run(count + equal, equalValues, true);
-        *ties = q->next() ? q->value(0).toLongLong() : 0;
+        auto q = Run(sql, values, true);
+        if (!q->next())
+            throw EDatabaseError(QStringLiteral("Нет строки счета"), sql);
+        *before = q->value(0).toLongLong();
+        *ties = q->value(1).toLongLong();
     });
 }

@@ -149,7 +149,7 @@ public:
                      qint64* before, qint64* ties);
 
 private:
-    std::unique_ptr<QSqlQuery> Run(const QString& sql, const QVector<QVariant>& extra,
+    std::unique_ptr<QSqlQuery> Run(const QString& sql, const QVector<QVariant>& binds,
                                    bool forwardOnly);
     template <typename F> bool Guarded(F&& f);
     QString Column(int index) const;
