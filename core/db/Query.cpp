@@ -595,6 +595,11 @@ void TQuery::RevealAll()
     if (FRows.ServerTotal() < 0)
         FRows.SetServerTotal(std::max(FPager->Count(), FRows.ServerKnown()));
     RevealServer(FRows.ServerTotal());
+    if (FCursor) {
+        // Every row is known: no statement stays pending on the connection.
+        FCursor->finish();
+        FCursor.reset();
+    }
 }
 
 void TQuery::RevealTo(int recNo)

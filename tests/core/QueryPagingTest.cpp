@@ -309,6 +309,19 @@ TEST_P(QueryPagingTest, CloseReleasesTheStatementAndTheRows)
     EXPECT_NO_THROW(Db()->Exec(QStringLiteral("DROP TABLE P")));
 }
 
+TEST_P(QueryPagingTest, ListReadToItsCountLeavesNoStatementPending)
+{
+    TQuery q(Db());
+    OpenSmall(q, QStringLiteral("select P_NO from P where P_NO <= 20 order by P_NO"));
+    for (int i = 1; i < 20; ++i) // every row read, the end not yet seen
+        q.Next();
+    EXPECT_EQ(q.RecordCount(), 20);
+    EXPECT_EQ(Key(q), 20);
+    EXPECT_NO_THROW(Db()->Exec(QStringLiteral("DROP TABLE P")));
+    q.First();
+    EXPECT_EQ(Key(q), 1);
+}
+
 TEST_P(QueryPagingTest, ListThatCannotBePagedInsideATransactionLeavesItUsable)
 {
     // PostgreSQL cannot sort json, so the order cannot be made total: the list is read as a
