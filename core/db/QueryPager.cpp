@@ -421,8 +421,13 @@ std::unique_ptr<QSqlQuery> TQueryPager::Run(const QString& sql, const QVector<QV
             ok = q->exec();
         }
     }
-    if (!ok)
-        throw EDatabaseError(ErrorText(q->lastError()), sql);
+    if (!ok) {
+        const QString error = ErrorText(q->lastError());
+        // Kept until the savepoint is rolled back: PostgreSQL refuses to free a prepared
+        // statement inside an aborted transaction.
+        FFailed = std::move(q);
+        throw EDatabaseError(error, sql);
+    }
     return q;
 }
 
@@ -437,6 +442,7 @@ template <typename F> bool TQueryPager::Guarded(F&& f)
     } catch (const EDatabaseError&) {
         if (savepoint)
             FDb->RollbackToSavepoint(name);
+        FFailed.reset();
         return false;
     }
     if (savepoint)

@@ -159,4 +159,5 @@ private:
     QVector<QVariant> FBinds;
     std::function<QVariant(const QVariant&)> FConvert;
     QSqlRecord FRecord;
+    std::unique_ptr<QSqlQuery> FFailed;
 };

@@ -336,6 +336,10 @@ TEST_P(QueryPagingTest, ListThatCannotBePagedInsideATransactionLeavesItUsable)
     list.SetSql(QStringLiteral("select J_NO, J_DOC from J order by J_NO"));
     list.Open();
     EXPECT_EQ(list.RecordCount(), 1);
+    // A key the server cannot compare with the column: the list reads in order instead.
+    TQuery people(Db());
+    OpenSmall(people, QStringLiteral("select P_NO, P_NAME from P order by P_NAME"));
+    EXPECT_FALSE(people.Locate(QStringLiteral("P_NO"), QStringLiteral("не число")));
     Db()->Exec(QStringLiteral("INSERT INTO J VALUES (2, '{\"a\": 2}')"));
     Db()->Commit();
     TQuery check(Db());
