@@ -638,6 +638,26 @@ int TQuery::LocatePaged(int column, const QVariant& key)
     qint64 before = 0, ties = 0;
     if (!FPager->CountBefore(order, target, &before, &ties) || ties < 1)
         return -2;
+    if (order.size() == 1 && !FRows.Cached(before)) {
+        // The page from the key's place on and a half page before it (what a grid shows around
+        // the row), read by the order's value rather than by an offset.
+        std::vector<TRowCache::TRow> rows;
+        if (FPager->LoadByValue(order[0], target.value(order[0].Column), true, FPageRows, &rows) &&
+            !rows.empty()) {
+            ++FPagesRead;
+            FLoadEnd = before + qint64(rows.size());
+            FLoadLength = qint64(rows.size());
+            FRows.Store(before, std::move(rows));
+            if (before > 0 && !FRows.Cached(before - 1) &&
+                FPager->LoadByValue(order[0], target.value(order[0].Column), false,
+                                    std::min(before, std::max<qint64>(1, FPageRows / 2)), &rows) &&
+                qint64(rows.size()) <= before) {
+                ++FPagesRead;
+                const qint64 first = before - qint64(rows.size());
+                FRows.Store(first, std::move(rows));
+            }
+        }
+    }
     for (qint64 s = before; s < before + ties; ++s) {
         if (!FRows.Cached(s))
             LoadAt(s, 1);

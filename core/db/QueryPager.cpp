@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 // Rows read at once by a stream before a new segment begins, so that old rows can be dropped.
@@ -470,17 +472,21 @@ std::vector<TQueryPager::TRow> TQueryPager::Load(qint64 offset, qint64 limit)
 {
     auto q =
         Run(FSelect.Page(FRecord.count(), offset, limit), FBinds, FDb->Engine() == TEngine::SQLite);
+    return ReadRows(*q);
+}
+
+std::vector<TQueryPager::TRow> TQueryPager::ReadRows(QSqlQuery& q) const
+{
     std::vector<TRow> rows;
-    rows.reserve(size_t(limit));
     const int n = FRecord.count();
-    while (q->next()) {
+    while (q.next()) {
         TRow row(n);
         for (int i = 0; i < n; ++i)
-            row[i] = FConvert(q->value(i));
+            row[i] = FConvert(q.value(i));
         rows.push_back(std::move(row));
     }
-    if (q->lastError().isValid() && q->lastError().type() != QSqlError::NoError)
-        throw EDatabaseError(ErrorText(q->lastError()), q->lastQuery());
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        throw EDatabaseError(ErrorText(q.lastError()), q.lastQuery());
     return rows;
 }
 
@@ -561,5 +567,42 @@ bool TQueryPager::CountBefore(const std::vector<TPagedSelect::TOrderColumn>& ord
             throw EDatabaseError(QStringLiteral("Нет строки счета"), sql);
         *before = q->value(0).toLongLong();
         *ties = q->value(1).toLongLong();
+    });
+}
+
+bool TQueryPager::LoadByValue(const TPagedSelect::TOrderColumn& column, const QVariant& value,
+                              bool forward, qint64 limit, std::vector<TRow>* rows)
+{
+    const QVariant v = TQuery::ToBindValue(value);
+    // Backward the rows before a value include the NULLs when they sort first, and no index
+    // answers "less or NULL": those lists read by offset.
+    if (!FSelect.OrderStripped() || v.isNull() || (!forward && column.NullsFirst))
+        return false;
+    const bool ascending = column.Descending != forward;         // the direction rows are read in
+    const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column
+    const auto item = [&](int position, bool descending, bool nullsFirst) {
+        if (!forward) {
+            descending = !descending;
+            nullsFirst = !nullsFirst;
+        }
+        return QStringLiteral("%1 %2 NULLS %3")
+            .arg(position)
+            .arg(descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+                 nullsFirst ? QStringLiteral("FIRST") : QStringLiteral("LAST"));
+    };
+    QStringList orderBy{item(column.Column + 1, column.Descending, column.NullsFirst)};
+    for (int i = 1; i <= FRecord.count(); ++i)
+        orderBy << item(i, false, tieNullsFirst);
+    const QString op = forward ? (ascending ? QStringLiteral(">=") : QStringLiteral("<="))
+                               : (ascending ? QStringLiteral(">") : QStringLiteral("<"));
+    const QString sql =
+        QStringLiteral("SELECT * FROM (%1) kv_s WHERE %2 %3 ? ORDER BY %4 LIMIT %5")
+            .arg(FSelect.Unordered(), Column(column.Column), op, orderBy.join(QStringLiteral(", ")))
+            .arg(limit);
+    return Guarded([&] {
+        auto q = Run(sql, FBinds + QVector<QVariant>{v}, true);
+        *rows = ReadRows(*q);
+        if (!forward)
+            std::reverse(rows->begin(), rows->end());
     });
 }

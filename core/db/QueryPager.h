@@ -42,6 +42,7 @@ public:
     QString Describe() const;
     // The rows of the statement in no particular order, for counting; the same placeholders.
     QString Unordered() const { return FUnordered; }
+    bool OrderStripped() const { return FUnordered != FText; }
     // The top-level order as output columns; false when an item is an expression, a collation or
     // a name that is not exactly one output column.
     bool OrderColumns(const QStringList& fieldNames, TEngine engine,
@@ -147,12 +148,19 @@ public:
     // Rows before `target` in the order and rows that tie with it; false when it cannot tell.
     bool CountBefore(const std::vector<TPagedSelect::TOrderColumn>& order, const TRow& target,
                      qint64* before, qint64* ties);
+    // Rows of a list ordered by one column, read by the column's value instead of their place
+    // (an index answers it at once, where an offset reads every row before): from the first row
+    // whose value is `value` on (`forward`), or the rows just before it, in the list's order.
+    // False when it cannot tell; the rows may end early where NULLs begin.
+    bool LoadByValue(const TPagedSelect::TOrderColumn& column, const QVariant& value, bool forward,
+                     qint64 limit, std::vector<TRow>* rows);
 
 private:
     std::unique_ptr<QSqlQuery> Run(const QString& sql, const QVector<QVariant>& binds,
                                    bool forwardOnly);
     template <typename F> bool Guarded(F&& f);
     QString Column(int index) const;
+    std::vector<TRow> ReadRows(QSqlQuery& q) const;
 
     TDatabase* FDb;
     TPagedSelect FSelect;
