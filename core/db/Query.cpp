@@ -602,6 +602,23 @@ void TQuery::RevealAll()
     }
 }
 
+// The last page of the list read in the reverse order, where an offset would read every row.
+void TQuery::LoadTail()
+{
+    const qint64 total = FRows.ServerTotal();
+    std::vector<TPagedSelect::TOrderColumn> order;
+    if (total <= 0 || FRows.Cached(total - 1) ||
+        !FPager->Select().OrderColumns(FFieldNames, FDb->Engine(), &order))
+        return;
+    std::vector<TRowCache::TRow> rows;
+    if (!FPager->LoadTail(order, std::min(total, FPageRows), &rows) || rows.empty() ||
+        qint64(rows.size()) > total)
+        return;
+    ++FPagesRead;
+    const qint64 first = total - qint64(rows.size());
+    FRows.Store(first, std::move(rows));
+}
+
 void TQuery::RevealTo(int recNo)
 {
     if (recNo <= int(FRows.size()) || FCursorDone)
@@ -748,10 +765,12 @@ void TQuery::Last()
     RequireActive();
     if (FState != TState::Browse)
         Post();
-    if (FPager)
+    if (FPager) {
         RevealAll();
-    else
+        LoadTail();
+    } else {
         FetchAll();
+    }
     SetCurrent(std::max(0, int(FRows.size()) - 1));
     FEof = true;
     FBof = FRows.empty();

@@ -197,6 +197,7 @@ private:
     int RevealPaged(int count);
     void RevealServer(qint64 rows);
     void RevealAll();
+    void LoadTail();
     void RevealTo(int recNo);
     int LocatePaged(int column, const QVariant& key);
     void DeduceUpdateTable();

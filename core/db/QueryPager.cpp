@@ -580,19 +580,10 @@ bool TQueryPager::LoadByValue(const TPagedSelect::TOrderColumn& column, const QV
         return false;
     const bool ascending = column.Descending != forward;         // the direction rows are read in
     const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column
-    const auto item = [&](int position, bool descending, bool nullsFirst) {
-        if (!forward) {
-            descending = !descending;
-            nullsFirst = !nullsFirst;
-        }
-        return QStringLiteral("%1 %2 NULLS %3")
-            .arg(position)
-            .arg(descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
-                 nullsFirst ? QStringLiteral("FIRST") : QStringLiteral("LAST"));
-    };
-    QStringList orderBy{item(column.Column + 1, column.Descending, column.NullsFirst)};
+    QStringList orderBy{
+        OrderItem(column.Column + 1, column.Descending, column.NullsFirst, !forward)};
     for (int i = 1; i <= FRecord.count(); ++i)
-        orderBy << item(i, false, tieNullsFirst);
+        orderBy << OrderItem(i, false, tieNullsFirst, !forward);
     const QString op = forward ? (ascending ? QStringLiteral(">=") : QStringLiteral("<="))
                                : (ascending ? QStringLiteral(">") : QStringLiteral("<"));
     const QString sql =
@@ -604,5 +595,38 @@ bool TQueryPager::LoadByValue(const TPagedSelect::TOrderColumn& column, const QV
         *rows = ReadRows(*q);
         if (!forward)
             std::reverse(rows->begin(), rows->end());
+    });
+}
+
+QString TQueryPager::OrderItem(int position, bool descending, bool nullsFirst, bool reversed) const
+{
+    if (reversed) {
+        descending = !descending;
+        nullsFirst = !nullsFirst;
+    }
+    return QStringLiteral("%1 %2 NULLS %3")
+        .arg(position)
+        .arg(descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+             nullsFirst ? QStringLiteral("FIRST") : QStringLiteral("LAST"));
+}
+
+bool TQueryPager::LoadTail(const std::vector<TPagedSelect::TOrderColumn>& order, qint64 limit,
+                           std::vector<TRow>* rows)
+{
+    if (!FSelect.OrderStripped() || order.empty())
+        return false;
+    const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column
+    QStringList orderBy;
+    for (const TPagedSelect::TOrderColumn& c : order)
+        orderBy << OrderItem(c.Column + 1, c.Descending, c.NullsFirst, true);
+    for (int i = 1; i <= FRecord.count(); ++i)
+        orderBy << OrderItem(i, false, tieNullsFirst, true);
+    const QString sql = QStringLiteral("SELECT * FROM (%1) kv_s ORDER BY %2 LIMIT %3")
+                            .arg(FSelect.Unordered(), orderBy.join(QStringLiteral(", ")))
+                            .arg(limit);
+    return Guarded([&] {
+        auto q = Run(sql, FBinds, true);
+        *rows = ReadRows(*q);
+        std::reverse(rows->begin(), rows->end());
     });
 }

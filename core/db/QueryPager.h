@@ -152,6 +152,10 @@ public:
     // (an index answers it at once, where an offset reads every row before): from the first row
     // whose value is `value` on (`forward`), or the rows just before it, in the list's order.
     // False when it cannot tell; the rows may end early where NULLs begin.
+    // The last `limit` rows of the list, in its order, read in the reverse order (no offset);
+    // false when it cannot tell.
+    bool LoadTail(const std::vector<TPagedSelect::TOrderColumn>& order, qint64 limit,
+                  std::vector<TRow>* rows);
     bool LoadByValue(const TPagedSelect::TOrderColumn& column, const QVariant& value, bool forward,
                      qint64 limit, std::vector<TRow>* rows);
 
@@ -161,6 +165,7 @@ private:
     template <typename F> bool Guarded(F&& f);
     QString Column(int index) const;
     std::vector<TRow> ReadRows(QSqlQuery& q) const;
+    QString OrderItem(int position, bool descending, bool nullsFirst, bool reversed) const;
 
     TDatabase* FDb;
     TPagedSelect FSelect;
