@@ -1,4 +1,5 @@
 #include "core/shell/Main.h"
+#include "clients/Dictionaries.h"
 #include "core/db/Dialect.h"
 #include "core/lib/LibData.h"
 #include "core/report/PreviewForm.h"
@@ -6,6 +7,7 @@
 #include "schema/InstallHooks.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -14,7 +16,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("KV Karvelin"));
     QCoreApplication::setApplicationName(QStringLiteral("Karvelin"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/karvelin.svg")));
     InstallSchemaHooks();
+    RegisterClientsWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

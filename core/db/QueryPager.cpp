@@ -14,12 +14,6 @@ namespace {
 // Rows read at once by a stream before a new segment begins, so that old rows can be dropped.
 constexpr qint64 StreamSegmentRows = 4096;
 
-QString ErrorText(const QSqlError& e)
-{
-    QString t = e.databaseText().trimmed();
-    return t.isEmpty() ? e.text().trimmed() : t;
-}
-
 struct TWord
 {
     QString Upper;
@@ -410,6 +404,9 @@ TQueryPager::~TQueryPager() = default;
 std::unique_ptr<QSqlQuery> TQueryPager::Run(const QString& sql, const QVector<QVariant>& binds,
                                             bool forwardOnly)
 {
+    // Inside a PostgreSQL transaction the statement's failure undoes only itself; the query is
+    // freed after that (the server refuses to free a prepared statement in a spoiled transaction).
+    TDatabase::TStatement st(FDb);
     auto q = std::make_unique<QSqlQuery>(FDb->Handle());
     q->setForwardOnly(forwardOnly);
     bool ok;
@@ -423,32 +420,21 @@ std::unique_ptr<QSqlQuery> TQueryPager::Run(const QString& sql, const QVector<QV
             ok = q->exec();
         }
     }
-    if (!ok) {
-        const QString error = ErrorText(q->lastError());
-        // Kept until the savepoint is rolled back: PostgreSQL refuses to free a prepared
-        // statement inside an aborted transaction.
-        FFailed = std::move(q);
-        throw EDatabaseError(error, sql);
-    }
+    if (!ok)
+        st.Fail(q->lastError(), sql);
+    st.Done();
     return q;
 }
 
-// Runs `f`; a failure inside a PostgreSQL transaction is undone alone, so that the caller's
-// transaction goes on, and is answered with false.
+// Runs `f`, whose statements each undo only themselves when they fail; a failure is answered
+// with false and the caller goes its other way.
 template <typename F> bool TQueryPager::Guarded(F&& f)
 {
-    const bool savepoint = FDb->Engine() == TEngine::PostgreSQL && FDb->InTransaction();
-    const QString name = savepoint ? FDb->Savepoint() : QString();
     try {
         f();
     } catch (const EDatabaseError&) {
-        if (savepoint)
-            FDb->RollbackToSavepoint(name);
-        FFailed.reset();
         return false;
     }
-    if (savepoint)
-        FDb->ReleaseSavepoint(name);
     return true;
 }
 
@@ -486,7 +472,7 @@ std::vector<TQueryPager::TRow> TQueryPager::ReadRows(QSqlQuery& q) const
         rows.push_back(std::move(row));
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        throw EDatabaseError(ErrorText(q.lastError()), q.lastQuery());
+        FDb->FailStatement(q.lastError(), q.lastQuery());
     return rows;
 }
 

@@ -172,5 +172,4 @@ private:
     QVector<QVariant> FBinds;
     std::function<QVariant(const QVariant&)> FConvert;
     QSqlRecord FRecord;
-    std::unique_ptr<QSqlQuery> FFailed;
 };

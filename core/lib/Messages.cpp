@@ -6,15 +6,21 @@
 #include <map>
 
 namespace {
-const std::map<int, const char*>& BuiltIn()
+std::map<int, const char*>& BuiltIn()
 {
-    static const std::map<int, const char*> texts = {
+    static std::map<int, const char*> texts = {
         {101, "Пользователь: "}, {738, "Книжная"},   {739, "Альбомная"},
         {740, "Книжная"},        {741, "Альбомная"}, {742, "Шаблон документа не выбран."},
     };
     return texts;
 }
 } // namespace
+
+void AddBuiltInMessages(std::initializer_list<std::pair<int, const char*>> texts)
+{
+    for (const auto& [number, text] : texts)
+        BuiltIn().emplace(number, text);
+}
 
 QString GetMes(int number)
 {

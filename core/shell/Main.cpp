@@ -17,11 +17,13 @@
 #include "core/shell/LoginData.h"
 #include "core/shell/MainActions.h"
 #include "core/shell/MainState.h"
+#include "core/shell/Navigator.h"
 #include "core/shell/NewBase.h"
 #include "core/shell/PreData.h"
 #include "core/shell/ProfileWords.h"
 #include "core/shell/Rights.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/StandInForm.h"
@@ -33,6 +35,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -99,6 +102,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
         UpdateWindowActions();
         if (!w)
             return;
+        ApplyGridFontStyle(w->widget());
         for (int slot = 0; slot < FormsRegistrySize; ++slot)
             if (FormsRegistry().Window(slot) == w)
                 MainState().ActiveFormCode = slot;
@@ -119,6 +123,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
             this, [this] { UpdateWindowActions(); }, Qt::QueuedConnection);
     };
     UpdateWindowActions();
+    // The quick-print buttons and every other template print go through the report layer.
+    InstallTemplatePrinting([this] { return FPreDM ? FPreDM->TemplatesDir : QString(); });
     resize(1064, 720);
 }
 
@@ -142,14 +148,38 @@ QAction* TMainForm::Action(const QString& name) const
 // --- building the window
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The tool bars' icons come from the freedesktop icon theme that the setup installs (Tango); on a
+// desktop whose own theme lacks them, and on a bare machine without one, Tango is taken.
+void UseIconTheme()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir :
+         {QStringLiteral("/usr/share/icons"), QStringLiteral("/usr/local/share/icons"),
+          QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("icons"))})
+        if (!paths.contains(dir))
+            paths << dir;
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor" ||
+        !QIcon::hasThemeIcon(QStringLiteral("system-users")))
+        QIcon::setThemeName(QStringLiteral("Tango"));
+}
+
+} // namespace
+
 void TMainForm::CreateActions()
 {
+    UseIconTheme();
     for (const TMainActionDef& d : MainActionDefs()) {
         auto* a = new QAction(QString::fromUtf8(d.Caption), this);
         a->setObjectName(QLatin1String(d.Name));
         const QString hint = QString::fromUtf8(d.Hint);
         a->setToolTip(hint.isEmpty() ? QString::fromUtf8(d.Caption).remove(u'&') : hint);
-        a->setStatusTip(hint);
+        a->setStatusTip(hint.isEmpty() ? a->toolTip() : hint);
+        if (const char* icon = MainActionIcon(a->objectName()))
+            a->setIcon(QIcon::fromTheme(QLatin1String(icon)));
         if (*d.Shortcut)
             a->setShortcut(QKeySequence(QLatin1String(d.Shortcut)));
         // Actions of registry windows show only while the open workplace grants them.
@@ -200,6 +230,8 @@ void TMainForm::CreateMenus()
 QAction* TMainForm::Mirror(QAction* source, const QString& text)
 {
     auto* mirror = new QAction(text.isEmpty() ? source->text() : text, this);
+    mirror->setIcon(source->icon());
+    mirror->setStatusTip(source->statusTip());
     connect(mirror, &QAction::triggered, source, &QAction::trigger);
     const auto follow = [source, mirror, ownText = !text.isEmpty()] {
         mirror->setVisible(source->isVisible() && !mirror->property("KvHiddenHere").toBool());
@@ -219,7 +251,7 @@ void TMainForm::CreateToolBars()
     FProfileButtons = {{QStringLiteral("DotsAction"), nullptr},
                        {QStringLiteral("OsfsAction"), nullptr}};
     const auto fill = [this](QToolBar* bar, const std::vector<const char*>& items) {
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         for (const char* item : items) {
             if (QString::fromLatin1(item) == u"-")
                 bar->addSeparator();
@@ -262,33 +294,49 @@ void TMainForm::CreateNavigator()
 {
     NavigatorDock = new QDockWidget(QStringLiteral("Навигатор"), this);
     NavigatorDock->setObjectName(QStringLiteral("NavigatorDock"));
-    NavigatorPC = new QTabWidget(NavigatorDock);
-    NavigatorPC->setObjectName(QStringLiteral("NavigatorPC"));
-    for (const QString& title :
-         {QStringLiteral("Структура"), QStringLiteral("Проекты"), QStringLiteral("Печать")}) {
-        auto* page = new QWidget(NavigatorPC);
-        page->setObjectName(title);
-        new QVBoxLayout(page);
-        NavigatorPC->addTab(page, title);
-    }
-    auto* structure = NavigatorPC->widget(0);
-    auto* byDiv = new QCheckBox(QStringLiteral("По подразделению"), structure);
-    byDiv->setObjectName(QStringLiteral("ByDivCB"));
-    structure->layout()->addWidget(byDiv);
-    static_cast<QVBoxLayout*>(structure->layout())->addStretch();
-    auto* printPage = NavigatorPC->widget(2);
-    QuickPrint = new TQuickPrintPanel(printPage);
-    printPage->layout()->addWidget(QuickPrint);
+    Navigator = new TNavigator(NavigatorDock);
+    NavigatorPC = Navigator->NavPC;
+    Navigator->SetDatabase(&Database);
+    Navigator->RunAction = [this](const QString& name) {
+        if (QAction* a = Action(name))
+            a->trigger();
+    };
+    Navigator->AllDivisions = [] { return HasUserFunction(100022); };
+    Navigator->OwnDivNo = [this] { return FPreDM ? FPreDM->DivNo : 0.0; };
+    Navigator->ActiveFormCode = [] { return MainState().ActiveFormCode; };
+    Navigator->SlotWindow = [](int slot) -> QWidget* {
+        return FormsRegistry().Created(slot) ? FormsRegistry().Window(slot) : nullptr;
+    };
+    connect(Navigator, &TNavigator::CloseRequested, this,
+            [this] { Action(QStringLiteral("ExplorerAction"))->setChecked(false); });
+    QuickPrint = new TQuickPrintPanel(Navigator->PrintPage);
+    Navigator->PrintPage->layout()->addWidget(QuickPrint);
     QuickPrint->SetPrintContext = [this] { SetPrintContext(); };
     QuickPrint->TemplatesDir = [this] { return FPreDM ? FPreDM->TemplatesDir : QString(); };
-    auto* projects = NavigatorPC->widget(1);
-    auto* byProject = new QCheckBox(QStringLiteral("По проекту"), projects);
-    byProject->setObjectName(QStringLiteral("ByProjectCB"));
-    projects->layout()->addWidget(byProject);
-    static_cast<QVBoxLayout*>(projects->layout())->addStretch();
-    NavigatorDock->setWidget(NavigatorPC);
+    NavigatorDock->setWidget(Navigator);
     addDockWidget(Qt::LeftDockWidgetArea, NavigatorDock);
+    resizeDocks({NavigatorDock}, {NavWidth}, Qt::Horizontal);
     NavigatorDock->hide();
+}
+
+void TMainForm::ShowNavigator(bool show)
+{
+    // The panel keeps its width while hidden.
+    if (!show && NavigatorDock->isVisible())
+        NavWidth = NavigatorDock->width();
+    NavigatorDock->setVisible(show);
+    if (show)
+        resizeDocks({NavigatorDock}, {NavWidth}, Qt::Horizontal);
+}
+
+void TMainForm::RefreshActiveForm()
+{
+    Navigator->RefreshActiveForm();
+}
+
+void TMainForm::RefreshForProject()
+{
+    Navigator->RefreshForProject();
 }
 
 void TMainForm::ConnectActions()
@@ -338,19 +386,16 @@ void TMainForm::ConnectActions()
     on("OpenArmAction", [this] { OpenArm(); });
     on("AboutItemAction", [this] { ShowAbout(); });
     on("CascadeAction", [this] { MdiArea->cascadeSubWindows(); });
-    on("TileVerAction", [this] { MdiArea->tileSubWindows(); });
-    on("TileHorAction", [this] { MdiArea->tileSubWindows(); });
-    on("MinimizeAllAction", [this] {
-        const auto windows = MdiArea->subWindowList();
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-            (*it)->showMinimized();
-    });
+    on("TileVerAction", [this] { TileWindows(Qt::Horizontal); });
+    on("TileHorAction", [this] { TileWindows(Qt::Vertical); });
+    on("MinimizeAllAction", [this] { MinimizeAll(); });
+    on("PrintSetupAction", [] { RichPrinterSetup(); });
     connect(Action(QStringLiteral("ToolBar1Action")), &QAction::toggled, ToolBar1,
             &QToolBar::setVisible);
     connect(Action(QStringLiteral("ToolBar2Action")), &QAction::toggled, ToolBar2,
             &QToolBar::setVisible);
-    connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, NavigatorDock,
-            &QDockWidget::setVisible);
+    connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, this,
+            [this](bool shown) { ShowNavigator(shown); });
     on("Action1", [this] { resize(1064, 894); });
     on("RollBackAction", [this] {
         if (Database.Connected() && Database.InTransaction())
@@ -360,14 +405,78 @@ void TMainForm::ConnectActions()
         on(help,
            [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
     for (const char* later :
-         {"PreAction", "OptAction", "PrintSetupAction", "SparkAction", "ToolsSetupAction",
-          "TmgAction", "FlexEditorAction", "SaveBaseAction", "ClearBAction", "ClearBaseAction",
+         {"PreAction", "OptAction", "SparkAction", "ToolsSetupAction", "TmgAction",
+          "FlexEditorAction", "SaveBaseAction", "ClearBAction", "ClearBaseAction",
           "ImpTimerOnAction", "ImpTimerOffAction", "ImpAllAction"}) {
         QAction* a = Action(QLatin1String(later));
         on(later, [a] {
             ShowMessage(QStringLiteral("Функция «%1» в этой версии программы еще не доступна.")
                             .arg(a->text().remove(u'&')));
         });
+    }
+}
+
+void TMainForm::TileWindows(Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : MdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized())
+            windows << w;
+    // Minimised windows keep their row along the bottom, which the tiles leave free.
+    ArrangeMinimized();
+    if (windows.isEmpty())
+        return;
+    QRect area = MdiArea->viewport()->rect();
+    for (QMdiSubWindow* w : MdiArea->subWindowList())
+        if (w->isMinimized())
+            area.setBottom(std::min(area.bottom(), w->geometry().top() - 1));
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized())
+            w->showNormal();
+        QRect tile;
+        if (orientation == Qt::Horizontal) {
+            const int left = area.left() + area.width() * i / n;
+            tile = QRect(left, area.top(), area.left() + area.width() * (i + 1) / n - left,
+                         area.height());
+        } else {
+            const int top = area.top() + area.height() * i / n;
+            tile = QRect(area.left(), top, area.width(),
+                         area.top() + area.height() * (i + 1) / n - top);
+        }
+        w->setGeometry(tile);
+    }
+}
+
+void TMainForm::MinimizeAll()
+{
+    const auto windows = MdiArea->subWindowList();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        (*it)->showMinimized();
+    ArrangeMinimized();
+}
+
+void TMainForm::ArrangeMinimized()
+{
+    // Left to right along the bottom, a row further up when one is full.
+    const QRect area = MdiArea->viewport()->rect();
+    int x = area.left();
+    int y = area.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* w : MdiArea->subWindowList()) {
+        if (!w->isMinimized() || !w->isVisible())
+            continue;
+        const QSize size = w->size();
+        if (x > area.left() && x + size.width() > area.right() + 1) {
+            x = area.left();
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        if (rowHeight == 0)
+            rowHeight = size.height();
+        w->move(x, y - rowHeight);
+        x += size.width();
     }
 }
 
@@ -471,7 +580,7 @@ void TMainForm::OpenWorkplaceForms(double opeNo)
     const bool showNav =
         FPreDM && FPreDM->TabOptQuery().Active() && !FPreDM->TabOptQuery().IsEmpty() &&
         FPreDM->TabOptQuery().FieldByName(QStringLiteral("OPT_SHOW_NAV")).AsInteger() == 1;
-    NavigatorDock->setVisible(showNav);
+    ShowNavigator(showNav);
     Action(QStringLiteral("ExplorerAction"))->setChecked(showNav);
 }
 
@@ -481,6 +590,7 @@ bool TMainForm::OpenWorkplace(double opeNo)
     if (FPreDM) {
         FPreDM->LoadPre();
         FPreDM->LoadOpt();
+        SetGridFontStyle({.Bold = FPreDM->GridFontBold});
         // Files opened in the desktop's applications must lie in the program's folders.
         SetShellFolders({FPreDM->DocsDir, FPreDM->TemplatesDir, FPreDM->PicturesDir,
                          FPreDM->FlexDir, MainState().ProgramDir});
@@ -517,8 +627,7 @@ void TMainForm::OpenArm()
 
 void TMainForm::ApplyRights()
 {
-    if (QCheckBox* byDiv = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB")))
-        byDiv->setEnabled(HasUserFunction(100022));
+    Navigator->ByDivCB->setEnabled(HasUserFunction(100022));
     Action(QStringLiteral("OpenBaseAction"))->setEnabled(HasUserFunction(100052));
     Action(QStringLiteral("PreAction"))->setEnabled(HasUserFunction(100071));
     Action(QStringLiteral("OptAction"))->setEnabled(HasUserFunction(100072));
@@ -565,8 +674,7 @@ void TMainForm::InitAfterLogin()
     if (ProfileCode == u"KARVSTAFF") {
         open("LabsAction");
         NavigatorPC->setCurrentIndex(1);
-        if (auto* byProject = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByProjectCB")))
-            byProject->setChecked(true);
+        Navigator->SetByCnt(true);
     }
 }
 
@@ -592,12 +700,12 @@ void TMainForm::SetProfileCaptions()
     };
     setButton("DotsAction", words->DotsButtonVisible);
     setButton("OsfsAction", words->OsfsButtonVisible);
+    if (words->ShortcutPanelsVisible)
+        Navigator->SetButtonsVisible(*words->ShortcutPanelsVisible);
     if (words->ClearByDivision)
-        if (auto* byDiv = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB")))
-            byDiv->setChecked(false);
+        Navigator->SetByDiv(false);
     if (words->TickByProject)
-        if (auto* byProject = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByProjectCB")))
-            byProject->setChecked(true);
+        Navigator->SetByCnt(true);
     for (int i = 0; i < NavigatorPC->count(); ++i)
         if (NavigatorPC->tabText(i) == words->NavigatorPage)
             NavigatorPC->setCurrentIndex(i);
@@ -841,6 +949,7 @@ void TMainForm::FormShow()
             const bool opened = OpenWorkplace(st.OpeNo);
             InitAfterLogin();
             SetProfileCaptions();
+            Navigator->AfterLogin();
             if (!opened)
                 QMetaObject::invokeMethod(
                     this, [this] { OpenArm(); }, Qt::QueuedConnection);

@@ -17,6 +17,7 @@ class QTabWidget;
 class QToolBar;
 class TLibDM;
 class TLoginDM;
+class TNavigator;
 class TQuickPrintPanel;
 class TPreDM;
 class TUdiDM;
@@ -40,7 +41,9 @@ public:
     QToolBar* ToolBar1;
     QToolBar* ToolBar2;
     QDockWidget* NavigatorDock;
-    QTabWidget* NavigatorPC;      // pages "Структура", "Проекты", "Печать"
+    TNavigator* Navigator;   // the divisions tree, the projects list, the list filters
+    QTabWidget* NavigatorPC; // its pages "Структура", "Проекты", "Печать"
+    int NavWidth = 209;
     TQuickPrintPanel* QuickPrint; // on the "Печать" page
 
     QAction* Action(const QString& name) const;
@@ -72,6 +75,11 @@ public:
     void SetProfileCaptions();
     // Fills the template context from the active list window.
     void SetPrintContext();
+    // The navigator: shown or hidden with its width kept; the refresh of the active list window
+    // for a changed division or project filter.
+    void ShowNavigator(bool show);
+    void RefreshActiveForm();
+    void RefreshForProject();
 
     // The shared modules, alive from a successful connection to the next attempt.
     TLoginDM* LoginModule() const { return FLoginDM.get(); }
@@ -92,6 +100,12 @@ private:
     void FreeSharedModules();
     void CreateSharedModules();
     void UpdateWindowActions();
+    // "Мозаика вертикальная" (Qt::Horizontal): side by side; "Мозаика горизонтальная"
+    // (Qt::Vertical): one above the other.
+    void TileWindows(Qt::Orientation orientation);
+    void MinimizeAll();
+    // Minimised windows in a row along the bottom of the MDI area.
+    void ArrangeMinimized();
     // An action standing for another in one place (a menu item with its own caption, a tool-bar
     // button the profile may hide): it runs the other and follows its state.
     QAction* Mirror(QAction* source, const QString& text);
