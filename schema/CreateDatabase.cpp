@@ -78,6 +78,19 @@ void InsertDays(TDatabase& db, const QDate& first, int count)
     }
 }
 
+} // namespace
+
+bool IsRestrictingRight(const QString& functionName)
+{
+    const QString name = functionName.toUpper();
+    for (const char* word : {"ТОЛЬКО ЧТЕНИЕ", "ЗАПРЕТ", "ТОЛЬКО СВО", "ТОЛЬКО ПРЕДОПЛАТУ"})
+        if (name.contains(QString::fromUtf8(word)))
+            return true;
+    return false;
+}
+
+namespace {
+
 QVector<qint64> Keys(TDatabase& db, const QString& sql)
 {
     QVector<qint64> keys;
@@ -124,8 +137,17 @@ qint64 CreateAdministrator(TDatabase& db, const QString& name, const QString& pa
               {{QStringLiteral("OPT_NO"), db.NextSequenceValue(QStringLiteral("OPT_NO_SEQ"))},
                {QStringLiteral("OPT_USE_NO"), useNo},
                {QStringLiteral("OPT_PROFILE"), QStringLiteral("KARVELIN")}});
-    for (const qint64 funNo :
-         Keys(db, QStringLiteral("select FUN_NO from FUNCTIONS order by FUN_NO")))
+    // Every right, but not the ones that take something away ("Только чтение", "Запретить ...",
+    // "только своего отделения"): holding those would leave the administrator read-only.
+    TQuery functions(&db);
+    functions.SetSql(QStringLiteral("select FUN_NO, FUN_NAME from FUNCTIONS order by FUN_NO"));
+    functions.Open();
+    QList<qint64> granted;
+    for (; !functions.Eof(); functions.Next())
+        if (!IsRestrictingRight(functions.FieldByName(QStringLiteral("FUN_NAME")).AsString()))
+            granted << functions.FieldByName(QStringLiteral("FUN_NO")).AsLargeInt();
+    functions.Close();
+    for (const qint64 funNo : granted)
         InsertRow(db, QStringLiteral("USEFUNS"),
                   {{QStringLiteral("USF_NO"), db.NextSequenceValue(QStringLiteral("USF_NO_SEQ"))},
                    {QStringLiteral("USF_USE_NO"), useNo},

@@ -54,6 +54,10 @@ struct TCreatedDatabase
 // the name or password is empty, or on any failure of the engine.
 TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& options);
 
+// True for a right that restricts its holder ("Только чтение", "Запретить ...", "только свои",
+// "только предоплату"): a new database's administrator is granted every right but these.
+bool IsRestrictingRight(const QString& functionName);
+
 // What this program added to the schema of version 463 (schema/NOTES.md): the table LOGINFAILS
 // and the unique index on the upper-cased user name. A new database has them; a database made
 // before them gets them here, each on its own, and keeps going without what cannot be added (the

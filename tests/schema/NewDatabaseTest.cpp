@@ -323,7 +323,7 @@ TEST_P(NewDatabase, MatchesTheDescriptionInTheEngineCatalogue)
         {QStringLiteral("PRE_NO_SEQ"), 1},  {QStringLiteral("USE_NO_SEQ"), 1},
         {QStringLiteral("OPE_NO_SEQ"), 1},  {QStringLiteral("OPT_NO_SEQ"), 1},
         {QStringLiteral("ARM_NO_SEQ"), 1},  {QStringLiteral("ARF_NO_SEQ"), 62},
-        {QStringLiteral("USF_NO_SEQ"), 116}};
+        {QStringLiteral("USF_NO_SEQ"), 81}};
     const QMap<QString, qint64> sequences = EngineSequences(db);
     EXPECT_EQ(sequences.size(), s.Sequences.size());
     for (const TSequenceDef& seq : s.Sequences)
@@ -460,7 +460,8 @@ TEST_P(NewDatabase, AdministratorHoldsEveryFormAndRight)
                     {{QStringLiteral("U"), useNo}, {QStringLiteral("O"), opeLast}})
                   .toString(),
               QStringLiteral("Администратор системы"));
-    // Every form in it, each once; every right and audit switch granted, each once.
+    // Every form in it, each once; every right and audit switch granted, each once, but for the
+    // rights that take something away (read-only areas, bans, "own division only").
     EXPECT_EQ(Count(db,
                     QStringLiteral("select count(distinct ARF_FORM_NO) from ARMFORMS, FORMS "
                                    "where ARF_FORM_NO = FORM_NO and ARF_ARM_NO = :A"),
@@ -471,8 +472,23 @@ TEST_P(NewDatabase, AdministratorHoldsEveryFormAndRight)
                     QStringLiteral("select count(distinct USF_FUN_NO) from USEFUNS, FUNCTIONS "
                                    "where USF_FUN_NO = FUN_NO and USF_USE_NO = :U"),
                     p),
-              116);
-    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from USEFUNS")), 116);
+              81);
+    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from USEFUNS")), 81);
+    for (const auto& [right, held] :
+         std::initializer_list<std::pair<int, bool>>{{100000, true},  // sees payment method 121
+                                                     {100022, true},  // the whole divisions tree
+                                                     {105005, true},  // an audit switch
+                                                     {100020, false}, // own division only
+                                                     {100027, false}, // clients read-only
+                                                     {100042, false}, // divisions read-only
+                                                     {100009, false}, // no booking over a busy cell
+                                                     {100061, false}}) // prepayment only
+        EXPECT_EQ(Count(db,
+                        QStringLiteral("select count(*) from USEFUNS where USF_USE_NO = :U and "
+                                       "USF_FUN_NO = :F"),
+                        {{QStringLiteral("U"), useNo}, {QStringLiteral("F"), right}}),
+                  held ? 1 : 0)
+            << right;
     EXPECT_EQ(Count(db, QStringLiteral("select count(*) from OPTIONS where OPT_USE_NO = :U"), p),
               1);
     // The password stands nowhere in the clear.
