@@ -1,7 +1,9 @@
 #include "InstallHooks.h"
 
 #include "CreateDatabase.h"
+#include "VisStateProc.h"
 #include "core/db/SchemaHooks.h"
+#include "core/lib/LibData.h"
 
 void InstallSchemaHooks()
 {
@@ -18,4 +20,7 @@ void InstallSchemaHooks()
         return EnsureCalendar(db, until);
     };
     hooks.CalendarHorizon = [](const QDate& today) { return CalendarHorizon(today); };
+    SetVisStateProc([](TDatabase& db, const QDateTime& start, const QDateTime& finish) {
+        VisStateProc(db, start, finish);
+    });
 }

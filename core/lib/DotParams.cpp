@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/FileStorage.h"
 #include "core/lib/Messages.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int MaxTemplatePathLength = 200;
 
 TRtfFilePrinter& Printer()
 {
@@ -41,11 +44,15 @@ bool FromRow(TQuery& q, TDotParams& params, const QString& templatesDir, int por
     const QString file = q.FieldByName(QStringLiteral("DOT_FILENAME")).AsString();
     if (file.isEmpty())
         return false;
+    // The stored name stays inside the templates folder; a path too long for the template
+    // routines is refused, never cut to another file's name.
+    QString path;
+    if (!ConfinedPath(templatesDir, file, path, MaxTemplatePathLength)) {
+        ShowWarning(QStringLiteral("Недопустимое имя файла шаблона: ") + file);
+        return false;
+    }
     params.Key = q.FieldByName(QStringLiteral("DOT_NO")).AsFloat();
-    QString dir = templatesDir;
-    if (!dir.isEmpty() && !dir.endsWith(u'/') && !dir.endsWith(u'\\'))
-        dir += u'/';
-    params.Path = (dir + file).left(200);
+    params.Path = path;
     params.Name = q.FieldByName(QStringLiteral("DOT_NAME")).AsString();
     const QString paper = q.FieldByName(QStringLiteral("DOT_PAPSIZE")).AsString().trimmed();
     if (paper == u"A3")
