@@ -68,7 +68,7 @@ bool ParseCurrencyRate(const QString& text, double& rate)
 TDictDef CurrenciesDef()
 {
     TDictDef d;
-    d.FormName = QStringLiteral("CursForm");
+    d.FormName = QStringLiteral("CurrencyForm"); // the forms registry's name of slot 8
     d.Caption = QStringLiteral("Валюты");
     d.Slot = 8;
     d.Table = QStringLiteral("CURRENCY");

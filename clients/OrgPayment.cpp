@@ -205,7 +205,10 @@ void TOsaForm::showEvent(QShowEvent* event)
         for (const char* f : {"PSA_PER_NO", "PSA_DOC_NO", "PSA_MED_NO", "PSA_CHECK"})
             FUdi.FieldByName(QLatin1String(f)).SetAsFloat(0);
         FUdi.FieldByName(QStringLiteral("PSA_ORG_NO")).SetAsFloat(FOrgNo);
-        const double calc = PreDM() ? PreDM()->CalcCurNo : 0;
+        // The calculation currency of the settings; the base currency when none is set.
+        double calc = PreDM() ? PreDM()->CalcCurNo : 0;
+        if (CurKreCB->findData(calc) < 0)
+            calc = BaseCurrencyNo;
         FUdi.FieldByName(QStringLiteral("PSA_CUR_NO_KRE")).SetAsFloat(calc);
         FUdi.FieldByName(QStringLiteral("PSA_CUR_NO_DEB")).SetAsFloat(calc);
         FUdi.FieldByName(QStringLiteral("PSA_PMT_NO")).SetAsFloat(PreDM() ? PreDM()->BnlPmtNo : 0);

@@ -326,6 +326,10 @@ TOrgsForm::TOrgsForm(QWidget* parent)
                                                       WordStartCB, refresh})
         search->addWidget(w);
     layout->addLayout(search);
+    auto* options = new QHBoxLayout;
+    options->addWidget(AutoGroupCB);
+    options->addStretch();
+    layout->addLayout(options);
 
     auto* split = new QSplitter(this);
     auto* left = new QWidget(split);
