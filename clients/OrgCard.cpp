@@ -1,5 +1,6 @@
 // The organisation card with its tabs, and the organisation payment operation editor.
 #include "clients/Currencies.h"
+#include "clients/Dictionaries.h"
 #include "clients/OrgsForms.h"
 
 #include "core/db/Database.h"
@@ -10,6 +11,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/CourseLock.h"
+#include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -212,7 +214,30 @@ void TOrgForm::BuildGeneral(QWidget* page)
                 SetChanged(true);
             }
         }));
-    form->addRow(QStringLiteral("Город:"), CityE);
+    form->addRow(
+        QStringLiteral("Город:"), withButton(CityE, QStringLiteral("Выбор города"), [this] {
+            TSettlementChain chain;
+            if (!SelectSettlement(QString(), chain))
+                return;
+            FUdi.FieldByName(QStringLiteral("ORG_CIT_NO")).SetAsFloat(chain.SettNo);
+            FUdi.FieldByName(QStringLiteral("ORG_CITY")).SetAsString(chain.SettName.left(15));
+            FUdi.FieldByName(QStringLiteral("ORG_COUNTRY_NO")).SetAsFloat(chain.CtryNo);
+            FUdi.FieldByName(QStringLiteral("ORG_COUNTRY")).SetAsString(chain.CtryName.left(32));
+            CityE->setText(chain.SettName);
+            CountryE->setText(chain.CtryName);
+            SetChanged(true);
+        }));
+    TerrE = Edit(page, "TerrE", true);
+    form->addRow(QStringLiteral("Регион:"),
+                 withButton(TerrE, QStringLiteral("Выбор территории"), [this] {
+                     double key = 0;
+                     QString name;
+                     if (!SelectTerritory(QString(), key, name))
+                         return;
+                     FUdi.FieldByName(QStringLiteral("ORG_TERR_NO")).SetAsFloat(key);
+                     TerrE->setText(name);
+                     SetChanged(true);
+                 }));
     form->addRow(QStringLiteral("Индекс:"), ZipE);
     form->addRow(QStringLiteral("Адрес факт.:"), Address1E);
     form->addRow(QStringLiteral("Адрес почт.:"), Address2E);
@@ -223,8 +248,21 @@ void TOrgForm::BuildGeneral(QWidget* page)
     form2->addRow(QStringLiteral("Факс:"), FaxE);
     form2->addRow(QStringLiteral("E-mail:"), EmailE);
     form2->addRow(QStringLiteral("WWW:"), WwwE);
-    form2->addRow(QStringLiteral("ФО:"), PmtE);
-    form2->addRow(QStringLiteral("Тариф:"), TrfE);
+    form2->addRow(QStringLiteral("ФО:"),
+                  withButton(PmtE, QStringLiteral("Выбор формы оплаты по умолчанию"), [this] {
+                      const double key = PickPayMethod(PmtE);
+                      if (key == 0)
+                          return;
+                      FUdi.FieldByName(QStringLiteral("ORG_PMT_NO")).SetAsFloat(key);
+                      SetChanged(true);
+                  }));
+    form2->addRow(QStringLiteral("Тариф:"), withButton(TrfE, QStringLiteral("Тариф"), [this] {
+                      const double key = PickTariff(TrfE);
+                      if (key == 0)
+                          return;
+                      FUdi.FieldByName(QStringLiteral("ORG_TRF_NO")).SetAsFloat(key);
+                      SetChanged(true);
+                  }));
     form2->addRow(QStringLiteral("Цвет:"), ColorE);
     form2->addRow(QStringLiteral("Сальдо всего, руб.:"), SaldoRubE);
     form2->addRow(QStringLiteral("Сальдо всего, USD:"), SaldoUsdE);
@@ -553,6 +591,8 @@ void TOrgForm::showEvent(QShowEvent* event)
         TrfE->setText(nameOf("select TRF_NAME from TARIFFS where TRF_NO = :K",
                              FUdi.FieldByName(QStringLiteral("ORG_TRF_NO")).AsFloat()));
         CountryE->setText(FUdi.FieldByName(QStringLiteral("ORG_COUNTRY")).AsString());
+        TerrE->setText(nameOf("select TERR_NAME from TERRITORY where TERR_NO = :K",
+                              FUdi.FieldByName(QStringLiteral("ORG_TERR_NO")).AsFloat()));
         ColorE->setText(
             FUdi.FieldByName(QStringLiteral("ORG_COLOR")).IsNull()
                 ? QString()

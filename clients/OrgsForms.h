@@ -207,9 +207,9 @@ public:
 
     double OrgNo();
     QTabWidget* Pages;
-    QLineEdit *NameE, *Name1E, *Name2E, *CodeE, *NoE, *UpOrgE, *CityE, *CountryE, *ZipE, *Address1E,
-        *Address2E, *Address3E, *Phone1E, *Phone2E, *FaxE, *EmailE, *WwwE, *PmtE, *TrfE, *ColorE,
-        *SaldoRubE, *SaldoUsdE;
+    QLineEdit *TerrE, *NameE, *Name1E, *Name2E, *CodeE, *NoE, *UpOrgE, *CityE, *CountryE, *ZipE,
+        *Address1E, *Address2E, *Address3E, *Phone1E, *Phone2E, *FaxE, *EmailE, *WwwE, *PmtE, *TrfE,
+        *ColorE, *SaldoRubE, *SaldoUsdE;
     QRadioButton *TypeOrgRB, *TypeInsRB, *TypeFamRB;
     QPlainTextEdit* NotesE;
     QCheckBox* BlackCB;
