@@ -37,6 +37,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -285,6 +286,20 @@ void TOrgForm::BuildGeneral(QWidget* page)
         .Bind(WwwE, &FUdi, QStringLiteral("ORG_WWW"))
         .Bind(NotesE, &FUdi, QStringLiteral("ORG_NOTES"));
     NotesE->setPlaceholderText(QStringLiteral("не более 128 знаков"));
+    // Lengths of the columns, so that a store is never refused for a long text.
+    const std::pair<QLineEdit*, int> lengths[] = {{Name1E, 254}, {Name2E, 254},    {CodeE, 32},
+                                                  {ZipE, 12},    {Address1E, 128}, {Address2E, 128},
+                                                  {Phone1E, 20}, {Phone2E, 20},    {FaxE, 20},
+                                                  {EmailE, 128}, {WwwE, 128}};
+    for (const auto& [edit, length] : lengths)
+        edit->setMaxLength(length);
+    connect(NotesE, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = NotesE->toPlainText();
+        if (text.size() > 128) {
+            NotesE->setPlainText(text.left(128));
+            NotesE->moveCursor(QTextCursor::End);
+        }
+    });
     // A colour typed as a number of at most 9 characters paints the edit.
     connect(ColorE, &QLineEdit::textEdited, this, [this](const QString& t) {
         bool ok = false;
@@ -490,6 +505,20 @@ void TOrgForm::BuildLists()
     connect(Payments->View, &QTableView::doubleClicked, this, Guard([this] { ChangePayment(); }));
     connect(PsaDelBtn, &QPushButton::clicked, this, Guard([this] { DeletePayment(); }));
     connect(ByInvoiceCB, &QCheckBox::toggled, this, Guard([this] { RefreshPayments(); }));
+    // The two filters show what they filter by, on red while on.
+    const auto caption = [](QCheckBox* box, const QString& text, double key) {
+        box->setText(box->isChecked() ? text + QStringLiteral(" ") + KeyText(key) : text);
+        box->setStyleSheet(box->isChecked() ? QStringLiteral("background: red; color: white;")
+                                            : QStringLiteral("background: #fdfdfd;"));
+    };
+    const auto captions = [this, caption] {
+        caption(ByContractCB, QStringLiteral("По договору"), Contracts->CurrentKey());
+        caption(ByInvoiceCB, QStringLiteral("По счету"), Invoices->CurrentKey());
+    };
+    for (QCheckBox* box : {ByContractCB, ByInvoiceCB})
+        connect(box, &QCheckBox::toggled, this, captions);
+    connect(Contracts, &TOrgGrid::CurrentChanged, this, captions);
+    connect(Invoices, &TOrgGrid::CurrentChanged, this, captions);
     connect(TotalsCurCB, &QComboBox::currentIndexChanged, this,
             Guard([this] { RefreshPayments(); }));
     connect(Payments, &TOrgGrid::CurrentChanged, this, [this] { UpdatePaymentCommands(); });
