@@ -268,6 +268,39 @@ void TOrgForm::BuildGeneral(QWidget* page)
     form2->addRow(QStringLiteral("Сальдо всего, руб.:"), SaldoRubE);
     form2->addRow(QStringLiteral("Сальдо всего, USD:"), SaldoUsdE);
     form2->addRow(QStringLiteral("Краткое описание "), NotesE);
+    // Dates, staff and the trust threshold with its currency.
+    auto* establ = Edit(page, "EstablE");
+    auto* mailer = Edit(page, "MailerE");
+    auto* changed = Edit(page, "ChangeE", true);
+    auto* employees = Edit(page, "EmployeesE");
+    auto* kreMax = Edit(page, "KreMaxE");
+    auto* kreCur = new QComboBox(page);
+    kreCur->setObjectName(QStringLiteral("KreCurCB"));
+    {
+        TQuery cur(&RequireMainDatabase());
+        cur.SetSql(QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by "
+                                  "CURRENCY_NO"));
+        cur.Open();
+        for (; !cur.Eof(); cur.Next())
+            kreCur->addItem(cur.FieldByName(QStringLiteral("CUR_DENOTE")).AsString(),
+                            cur.FieldByName(QStringLiteral("CURRENCY_NO")).Value());
+        cur.Close();
+    }
+    auto* threshold = new QHBoxLayout;
+    threshold->addWidget(kreMax, 1);
+    threshold->addWidget(kreCur);
+    form->addRow(QStringLiteral("Год основания:"), establ);
+    form->addRow(QStringLiteral("Кол-во работников:"), employees);
+    form->addRow(QStringLiteral("Дата сверки:"), mailer);
+    form->addRow(QStringLiteral("Дата изменения:"), changed);
+    form->addRow(QStringLiteral("Порог доверия:"), threshold);
+    Binder()
+        .BindDate(establ, &FUdi, QStringLiteral("ORG_DATE_ESTABL"))
+        .BindDate(mailer, &FUdi, QStringLiteral("ORG_DATE_MAILER"))
+        .BindDate(changed, &FUdi, QStringLiteral("ORG_DATE_CHANGE"))
+        .Bind(employees, &FUdi, QStringLiteral("ORG_EMPLOYEES"))
+        .Bind(kreMax, &FUdi, QStringLiteral("ORG_KRE_MAX"))
+        .Bind(kreCur, &FUdi, QStringLiteral("ORG_KRE_CUR_NO"));
     grid->addLayout(form2, 0, 1);
 
     Binder()
@@ -664,8 +697,46 @@ bool TOrgForm::Validate()
     return true;
 }
 
+bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey)
+{
+    // The protocol runs without a transaction of its own, so that the tabs' commands commit
+    // their own work; the row and its audit share the transaction begun when OK decides.
+    TDatabase& db = RequireMainDatabase();
+    bool began = false;
+    const TEditorFactory card = [&udi, &db, &began] {
+        auto form = std::make_unique<TOrgForm>(udi);
+        form->BeforeStore = [&db, &began] { began = db.StartTransaction(); };
+        return std::unique_ptr<TEditorForm>(form.release());
+    };
+    bool stored = false;
+    try {
+        if (key == 0) {
+            double drawn = 0;
+            stored = InsertViaFormKey(udi, list, QStringLiteral("ORG_NO_SEQ"),
+                                      QStringLiteral("ORG_NO"), card, nullptr, drawn);
+            if (newKey)
+                *newKey = drawn;
+        } else {
+            stored = UpdateViaFormKey(udi, list, nullptr, QStringLiteral("ORG_NO"), card, key);
+        }
+    } catch (...) {
+        if (began)
+            db.Rollback();
+        throw;
+    }
+    if (began) {
+        if (stored)
+            db.Commit();
+        else
+            db.Rollback();
+    }
+    return stored;
+}
+
 void TOrgForm::AfterOk()
 {
+    if (BeforeStore)
+        BeforeStore();
     FUdi.FieldByName(QStringLiteral("ORG_DATE_CHANGE")).SetAsDateTime(QDateTime::currentDateTime());
     const QString name = FUdi.FieldByName(QStringLiteral("ORG_NAME")).AsString();
     LastOrgName() = name;

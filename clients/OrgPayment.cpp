@@ -8,6 +8,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
@@ -121,6 +122,41 @@ TOsaForm::TOsaForm(TQuery& udi, double orgNo, QWidget* parent)
     deb->addWidget(SumDebE);
     deb->addWidget(CurDebCB);
     form->addRow(QStringLiteral("Оплачено:"), deb);
+    // Specialists and the client, each chosen with its picker (the client among the
+    // organisation's).
+    const auto person = [this, form](const char* name, const QString& label, const char* field,
+                                     TPickerKind kind) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setReadOnly(true);
+        auto* row = new QHBoxLayout;
+        row->addWidget(e, 1);
+        auto* b = new QPushButton(QStringLiteral("..."), this);
+        b->setObjectName(QLatin1String(name) + QStringLiteral("Btn"));
+        b->setMaximumWidth(30);
+        row->addWidget(b);
+        form->addRow(label, row);
+        connect(b, &QPushButton::clicked, this, [this, e, field, kind] {
+            TPickRequest request;
+            if (kind == TPickerKind::Pat)
+                request.OrgNo = FOrgNo;
+            TPickResult r;
+            if (!RunPicker(kind, request, r))
+                return;
+            FUdi.FieldByName(QLatin1String(field)).SetAsFloat(r.Key);
+            e->setText(r.Name);
+            Edited();
+        });
+        return e;
+    };
+    Doc1E = person("Doc1E", QStringLiteral("Специалист 1:"), "PSA_DOC_NO", TPickerKind::Doc);
+    Doc2E = person("Doc2E", QStringLiteral("Специалист 2:"), "PSA_MED_NO", TPickerKind::Doc);
+    PatE = person("PatE",
+                  ProfileCode == QStringLiteral("KARVELIN") ||
+                          ProfileCode == QStringLiteral("KARVDENT")
+                      ? QStringLiteral("Пациент:")
+                      : QStringLiteral("Клиент:"),
+                  "PSA_PER_NO", TPickerKind::Pat);
     form->addRow(QStringLiteral("Счет:"), OrdE);
     form->addRow(QStringLiteral("ФО:"), PmtCB);
     form->addRow(QStringLiteral("Организация:"), OrgE);
@@ -258,6 +294,15 @@ void TOsaForm::Load()
     PaytNameE->setText(f("PSA_PAYT_NAME").AsString());
     TextE->setPlainText(f("PSA_TEXT").AsString());
     CheckCB->setChecked(f("PSA_CHECK").AsInteger() == 1);
+    const auto personName = [](double key) {
+        return key == 0 ? QString()
+                        : SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where "
+                                                   "PER_NO = :P"),
+                                    {{QStringLiteral("P"), key}});
+    };
+    Doc1E->setText(personName(f("PSA_DOC_NO").AsFloat()));
+    Doc2E->setText(personName(f("PSA_MED_NO").AsFloat()));
+    PatE->setText(personName(f("PSA_PER_NO").AsFloat()));
 }
 
 void TOsaForm::Store()

@@ -525,12 +525,7 @@ bool TOrgsForm::InsertOrg()
                                  "данных. Продолжить работу? ")))
         return false;
     double key = 0;
-    TQuery& udi = *FUdiOrg;
-    const bool stored = InsertViaFormKey(
-        udi, nullptr, QStringLiteral("ORG_NO_SEQ"), QStringLiteral("ORG_NO"),
-        [&udi] { return std::unique_ptr<TEditorForm>(new TOrgForm(udi)); }, &RequireMainDatabase(),
-        key);
-    if (!stored)
+    if (!RunOrgCard(*FUdiOrg, nullptr, 0, &key))
         return false;
     if (GroupCB->isChecked() && Groups->CurrentKey() > 0) {
         const QString group = Groups->Current(QStringLiteral("OLI_NAME")).toString();
@@ -550,10 +545,7 @@ bool TOrgsForm::UpdateOrg()
 {
     if (Orgs->IsEmpty())
         return false;
-    TQuery& udi = *FUdiOrg;
-    const bool stored = UpdateViaFormKey(
-        udi, &Orgs->Query(), &RequireMainDatabase(), QStringLiteral("ORG_NO"),
-        [&udi] { return std::unique_ptr<TEditorForm>(new TOrgForm(udi)); }, Orgs->CurrentKey());
+    const bool stored = RunOrgCard(*FUdiOrg, &Orgs->Query(), Orgs->CurrentKey());
     RefreshOrgs();
     return stored;
 }
@@ -803,13 +795,9 @@ bool TOrgSelForm::NewOrg()
     // The card starts with the text searched for.
     NewOrgName() = ModeCB->currentIndex() == 0 ? SearchE->text() : QString();
     double key = 0;
-    TQuery& udi = *FUdi;
     bool stored = false;
     try {
-        stored = InsertViaFormKey(
-            udi, nullptr, QStringLiteral("ORG_NO_SEQ"), QStringLiteral("ORG_NO"),
-            [&udi] { return std::unique_ptr<TEditorForm>(new TOrgForm(udi)); },
-            &RequireMainDatabase(), key);
+        stored = RunOrgCard(*FUdi, nullptr, 0, &key);
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
         return false;

@@ -171,7 +171,7 @@ class TOsaForm : public TEditorForm
 public:
     TOsaForm(TQuery& udi, double orgNo, QWidget* parent = nullptr);
     QLineEdit *NoE, *DateE, *DocumentE, *SumKreE, *SumDebE, *RateKreE, *RateDebE, *UsdRateE, *OrdE,
-        *PaytNameE, *OrgE;
+        *PaytNameE, *OrgE, *Doc1E, *Doc2E, *PatE;
     QComboBox *TypeCB, *CurKreCB, *CurDebCB, *PmtCB;
     QPlainTextEdit* TextE;
     QCheckBox* CheckCB;
@@ -253,6 +253,9 @@ public:
     bool DetachDocument();
     // The balance of all operations, written into the record.
     TOrgBalance WriteBalance();
+    // Called when OK has decided to store, before the audit row (RunOrgCard opens the
+    // transaction of the row and its audit here).
+    std::function<void()> BeforeStore;
 
 protected:
     bool Validate() override;
@@ -269,6 +272,12 @@ private:
     QString FNameWhenOpened;
     bool FLoaded = false;
 };
+
+// Shows the organisation card for a new organisation (key 0; its key comes back in newKey) or an
+// existing one. Changes made from the card's tabs are written at once, each on its own, whatever
+// the card's answer; the organisation row waits for OK and is stored in one transaction with its
+// audit row. True when the row was stored.
+bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey = nullptr);
 
 // Registers the organisation windows, the picker and the currencies window.
 void RegisterOrgWindows();

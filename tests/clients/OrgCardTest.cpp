@@ -201,8 +201,7 @@ TEST_P(OrgCardTest, InvoiceTotalsShowNotApplicableForTwoCurrencies)
     });
 }
 
-// --- payment operations
-// ----------------------------------------------------------------------------
+// --- payment operations ---
 
 TEST_P(OrgCardTest, PaymentRecordedInTheEditorShowsTheBalanceInBothCurrencies)
 {
@@ -347,8 +346,53 @@ TEST_P(OrgCardTest, HiddenPaymentMethodIsNotOfferedWithoutTheRight)
     }
 }
 
-// --- currencies
-// ------------------------------------------------------------------------------------
+namespace {
+// A client picker that remembers the organisation it was limited to.
+class TFakePatPicker : public IPicker
+{
+public:
+    explicit TFakePatPicker(double* orgNo) : FOrgNo(orgNo) {}
+    bool Execute(const TPickRequest& request, TPickResult& result) override
+    {
+        *FOrgNo = request.OrgNo;
+        result.Key = 50;
+        result.Name = QStringLiteral("Иванов");
+        return true;
+    }
+
+private:
+    double* FOrgNo;
+};
+} // namespace
+
+TEST_P(OrgCardTest, PaymentClientIsChosenAmongTheOrganisationsClients)
+{
+    double limitedTo = -1;
+    const TPickerFactory previous = RegisterPicker(TPickerKind::Pat, [&limitedTo] {
+        return std::unique_ptr<IPicker>(new TFakePatPicker(&limitedTo));
+    });
+    AddPsa(1, 5, 1000, 100, 1, 0, 100, 1, 80);
+    OpenCard([this](QDialog* d) {
+        Runner.Queue([](QDialog* e) {
+            auto* osa = static_cast<TOsaForm*>(e);
+            auto* pick = e->findChild<QPushButton*>(QStringLiteral("PatEBtn"));
+            EXPECT_NE(pick, nullptr);
+            if (pick)
+                pick->click();
+            EXPECT_EQ(osa->PatE->text(), QStringLiteral("Иванов"));
+            EXPECT_TRUE(osa->Changed());
+            PressOk(e);
+            return 0;
+        });
+        static_cast<TOrgForm*>(d)->ChangePayment();
+        return 0; // the card itself is cancelled: what its tabs wrote stays
+    });
+    RegisterPicker(TPickerKind::Pat, previous);
+    EXPECT_EQ(limitedTo, 5);
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_PER_NO = 50"), 1);
+}
+
+// --- currencies ---
 
 class CurrenciesTest : public TOrgsTest
 {

@@ -8,8 +8,7 @@
 
 using QB = QMessageBox::StandardButton;
 
-// --- balance
-// ---------------------------------------------------------------------------------------
+// --- balance ---
 
 class OrgBalanceTest : public TOrgsTest
 {
@@ -62,8 +61,7 @@ TEST(OrgPaymentSums, ConvertedByTheTotalsCurrency)
     }
 }
 
-// --- the window's statement and the picker's
-// ------------------------------------------------------
+// --- the window's statement and the picker's ---
 
 class OrgListsSqlTest : public TOrgsTest
 {
@@ -217,8 +215,7 @@ TEST_P(OrgListsSqlTest, PickerNewOrganisationIsCurrentAfterTheCard)
               1);
 }
 
-// --- deletes
-// ---------------------------------------------------------------------------------------
+// --- deletes ---
 
 class OrgDeleteTest : public TOrgsTest
 {
@@ -375,8 +372,7 @@ TEST_P(OrgDeleteTest, InvoiceDeleteRemovesLinesAndHeaderTogether)
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
 }
 
-// --- groups
-// ----------------------------------------------------------------------------------------
+// --- groups ---
 
 class OrgGroupsTest : public TOrgsTest
 {
@@ -453,8 +449,7 @@ TEST_P(OrgGroupsTest, GroupDeleteKeepsOrganisationsAndProjectsLinkGroups)
     EXPECT_EQ(Dialogs_.ShownTexts().last(), QStringLiteral("Отсутствует проект для включения"));
 }
 
-// --- the read-only right
-// ---------------------------------------------------------------------------
+// --- the read-only right ---
 
 TEST_P(OrgGroupsTest, ReadOnlyRightRefusesEveryWrite)
 {
