@@ -1,4 +1,5 @@
 #include "clients/DictWindows.h"
+#include "clients/OrgsForms.h"
 
 #include "clients/DictHelpers.h"
 #include "clients/Dictionaries.h"
@@ -392,4 +393,5 @@ void RegisterClientsWindows()
     RegisterWindowFactory(20, [](QWidget* owner) { return new THolidaysForm(owner); });
     RegisterWindowFactory(55, [](QWidget* owner) { return new TSecsForm(owner); });
     RegisterWindowFactory(58, [](QWidget* owner) { return new TStatsForm(owner); });
+    RegisterOrgWindows();
 }
