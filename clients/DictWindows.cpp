@@ -2,6 +2,7 @@
 
 #include "clients/DictHelpers.h"
 #include "clients/Dictionaries.h"
+#include "clients/Patients.h"
 #include "clients/StatusTree.h"
 
 #include "core/db/Database.h"
@@ -411,4 +412,5 @@ void RegisterClientsWindows()
     RegisterWindowFactory(20, [](QWidget* owner) { return new THolidaysForm(owner); });
     RegisterWindowFactory(55, [](QWidget* owner) { return new TSecsForm(owner); });
     RegisterWindowFactory(58, [](QWidget* owner) { return new TStatsForm(owner); });
+    RegisterPatientsWindows();
 }
