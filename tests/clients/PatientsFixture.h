@@ -5,6 +5,7 @@
 // apart.
 
 #include "DictFixture.h"
+#include "core/shell/UserRights.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,6 +16,8 @@ protected:
     void SetUp() override
     {
         TDictTest::SetUp();
+        // No rights unless a test grants them (other suites may leave a checker installed).
+        SetUserFunctionChecker(nullptr);
         if (HasFailure())
             return;
         const TSchemaDef& schema = Schema463();
@@ -28,6 +31,12 @@ protected:
                 if (seq.Table == table->Name)
                     Db()->CreateSequence(seq.Name, seq.Start);
         }
+    }
+
+    void TearDown() override
+    {
+        SetUserFunctionChecker(nullptr);
+        TDictTest::TearDown();
     }
 
     void AddPerson(int no, const char* name, const QVariantMap& more = {})
