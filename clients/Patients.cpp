@@ -2,6 +2,7 @@
 
 #include "clients/DictHelpers.h"
 #include "clients/Dictionaries.h"
+#include "clients/DocTypes.h"
 #include "clients/PatientsData.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -925,4 +926,6 @@ void RegisterPatientsWindows()
 {
     AddPatientsMessages();
     RegisterWindowFactory(ClientsSlot, [](QWidget* owner) { return new TPatientsForm(owner); });
+    RegisterWindowFactory(DocTypesSlot,
+                          [](QWidget* owner) { return new TDictForm(DocTypesDef(), owner); });
 }
