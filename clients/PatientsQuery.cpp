@@ -52,6 +52,12 @@ public:
             Line(QStringLiteral("and (%1 %2)").arg(pos, fromStart ? Q("= 1") : Q("> 0")));
             return;
         }
+        if (!fromStart && FEngine == TEngine::SQLite && text.toUpper() == text.toLower()) {
+            // Nothing to fold (digits, signs): the engine's own search, without a function call
+            // per row.
+            Line(QStringLiteral("and (instr(%1, %2) > 0)").arg(column, Bind(text)));
+            return;
+        }
         const QString upper = text.toUpper();
         const QString expr = QStringLiteral("UPPER(%1)").arg(column);
         if (fromStart) {
@@ -345,11 +351,13 @@ TPatSql BuildPatientsSql(const TPatListState& s, TEngine engine)
                               ? s.Order.toUpper()
                               : QStringLiteral("PER_FULL_NAME");
     const QString dir = s.Direction.trimmed().toUpper();
-    b.Line(QStringLiteral("order by ") + order +
-           (dir == u"DESC"  ? Q(" DESC")
-            : dir == u"ASC" ? Q(" ASC")
-                            : QString()) +
-           (order == u"PER_NO" ? QString() : QStringLiteral(", PER_NO")));
+    // Names sort without regard to case, on the same upper-case index that serves the name
+    // search (a distinct list must order by its own columns).
+    const QString orderExpr =
+        order == u"PER_FULL_NAME" && !account ? QStringLiteral("UPPER(PER_FULL_NAME)") : order;
+    const QString direction = dir == u"DESC" ? Q(" DESC") : dir == u"ASC" ? Q(" ASC") : QString();
+    b.Line(QStringLiteral("order by ") + orderExpr + direction +
+           (order == u"PER_NO" ? QString() : QStringLiteral(", PER_NO") + direction));
 
     return {b.FLines.join(u'\n'), b.FParams};
 }

@@ -357,7 +357,7 @@ TEST_P(PatientsQueryTest, OrderColumnJoinAndPhonesFollowTheState)
     // An order that is not a column of the list falls back to the name.
     s.Order = QStringLiteral("PER_NO; drop table PERSONS");
     s.Direction = QStringLiteral("ASC");
-    EXPECT_EQ(Run(s), (QList<int>{11, 12, 16, 13, 14, 15}));
+    EXPECT_EQ(Run(s), (QList<int>{15, 11, 12, 16, 13, 14})); // without regard to case
 
     const auto row11 = [this](const TPatListState& st) {
         const TPatSql sql = BuildPatientsSql(st, Db()->Engine());
