@@ -14,6 +14,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/DictForm.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
@@ -156,6 +157,7 @@ TPatSelForm::TPatSelForm(QWidget* parent) : QDialog(parent)
     PatG->setSelectionMode(QAbstractItemView::SingleSelection);
     PatG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PatG->verticalHeader()->hide();
+    PatG->verticalHeader()->setDefaultSectionSize(20);
     gridBox->addWidget(CaptionL);
     gridBox->addWidget(PatG, 1);
     body->addLayout(gridBox, 1);
@@ -288,6 +290,10 @@ void TPatSelForm::InitRefreshQuery()
         return;
     }
     FRefreshing = false;
+    ArrangeGridColumns(PatG, *FTab,
+                       {QStringLiteral("PER_FULL_NAME"), QStringLiteral("PER_ADDRESS1"),
+                        QStringLiteral("PER_ADDRESS2"), QStringLiteral("PER_BIRTH"),
+                        QStringLiteral("PER_NO"), QStringLiteral("PER_SALDO_USD")});
     CaptionL->setText(FPrefix + QStringLiteral(" - ") + QString::number(FTab->RecordCount()));
     if (FilterOrgNo != 0)
         setWindowTitle(U("Выбор по организации: ") +

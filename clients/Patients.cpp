@@ -16,6 +16,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/DictForm.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ListTotals.h"
 
 #include <QAction>
@@ -694,17 +695,10 @@ void TPatientsForm::InitRefreshPats()
         ShowError(QString::fromUtf8(e.what()));
         return;
     }
-    // The phone column shows nothing without the right to see phones.
-    for (int c = 0; c < list.FieldCount(); ++c)
-        PatG->setColumnHidden(c, true);
-    int visual = 0;
-    for (const auto& [field, title] : GridColumns()) {
-        const int c = list.FindFieldIndex(QLatin1String(field));
-        if (c < 0)
-            continue;
-        PatG->setColumnHidden(c, false);
-        PatG->horizontalHeader()->moveSection(PatG->horizontalHeader()->visualIndex(c), visual++);
-    }
+    QStringList shown;
+    for (const auto& [field, title] : GridColumns())
+        shown << QLatin1String(field);
+    ArrangeGridColumns(PatG, list, shown);
     FRefreshing = false;
     ShowSaldoTotal();
 }

@@ -68,6 +68,12 @@ public:
                           Bind(EscapeLike(upper) + u'%')));
             return;
         }
+        if (FEngine == TEngine::SQLite) {
+            // The engine's own instr on the upper-cased column: one function call per row
+            // instead of two.
+            Line(QStringLiteral("and (instr(%1, %2) > 0)").arg(expr, Bind(upper)));
+            return;
+        }
         Line(QStringLiteral("and (%1 like %2 escape '\\')")
                  .arg(expr, Bind(u'%' + EscapeLike(upper) + u'%')));
     }
@@ -353,8 +359,16 @@ TPatSql BuildPatientsSql(const TPatListState& s, TEngine engine)
     const QString dir = s.Direction.trimmed().toUpper();
     // Names sort without regard to case, on the same upper-case index that serves the name
     // search (a distinct list must order by its own columns).
-    const QString orderExpr =
+    QString orderExpr =
         order == u"PER_FULL_NAME" && !account ? QStringLiteral("UPPER(PER_FULL_NAME)") : order;
+    // A search inside a card, document or address column finds few rows: the embedded engine
+    // should scan and sort them rather than walk the whole order index (it cannot tell how
+    // selective the search is). A name fragment matches many names, found early on the index.
+    const bool inside = !text.isEmpty() && s.Mode != TPatSearchMode::Pin &&
+                        s.Mode != TPatSearchMode::SmartCard && s.Mode != TPatSearchMode::All &&
+                        s.Mode != TPatSearchMode::Name;
+    if (inside && engine == TEngine::SQLite)
+        orderExpr.prepend(u'+');
     const QString direction = dir == u"DESC" ? Q(" DESC") : dir == u"ASC" ? Q(" ASC") : QString();
     b.Line(QStringLiteral("order by ") + orderExpr + direction +
            (order == u"PER_NO" ? QString() : QStringLiteral(", PER_NO") + direction));

@@ -12,8 +12,15 @@ TListTotals ListTotals(TDatabase* db, const QString& sql, const QVariantMap& par
             throw EDatabaseError(QStringLiteral("Неверное имя поля: ") + sumFields[i]);
         select << QStringLiteral("sum(KV_LIST.%1) as KV_SUM%2").arg(sumFields[i]).arg(i);
     }
+    // The order does not change a total: a trailing order line is left out, so that no engine
+    // sorts the rows it only counts.
+    QStringList lines = sql.split(u'\n');
+    if (!lines.isEmpty() &&
+        lines.back().trimmed().startsWith(QStringLiteral("order by"), Qt::CaseInsensitive))
+        lines.removeLast();
     TQuery q(db);
-    q.SetSql(QStringLiteral("select %1 from (\n%2\n) KV_LIST").arg(select.join(u','), sql));
+    q.SetSql(QStringLiteral("select %1 from (\n%2\n) KV_LIST")
+                 .arg(select.join(u','), lines.join(u'\n')));
     for (auto it = params.begin(); it != params.end(); ++it)
         q.SetParam(it.key(), it.value());
     q.Open();

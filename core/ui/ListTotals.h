@@ -17,7 +17,7 @@ struct TListTotals
     QList<double> Sums; // one per field named, 0 for no rows
 };
 
-// `sql` is the list statement as it is opened (its order clause may stay); the sum fields must be
-// columns of its select list.
+// `sql` is the list statement as it is opened (an order clause on its last line is left out);
+// the sum fields must be columns of its select list.
 TListTotals ListTotals(TDatabase* db, const QString& sql, const QVariantMap& params,
                        const QStringList& sumFields);
