@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -301,9 +302,18 @@ void TPatientsForm::BuildWidgets()
     connect(NewBtn, &QPushButton::clicked, this, [this] { NewClient(); });
     connect(OpenBtn, &QPushButton::clicked, this, [this] { OpenClient(); });
     connect(DelBtn, &QPushButton::clicked, this, [this] { DeleteClient(); });
+    // The list follows every keystroke; its totals (a pass over every row found) wait until
+    // typing pauses.
+    FTotalsTimer = new QTimer(this);
+    FTotalsTimer->setSingleShot(true);
+    FTotalsTimer->setInterval(300);
+    connect(FTotalsTimer, &QTimer::timeout, this, [this] { ShowSaldoTotal(); });
     connect(SearchE, &QLineEdit::textChanged, this, [this] {
-        if (Mode() != TPatSearchMode::SmartCard)
-            InitRefreshPats();
+        if (Mode() == TPatSearchMode::SmartCard)
+            return;
+        FTyping = true;
+        InitRefreshPats();
+        FTyping = false;
     });
     connect(SearchModeCB, &QComboBox::activated, this, [this] { InitRefreshPats(); });
     // The window sees every key first (the card reader and the key word).
@@ -700,7 +710,12 @@ void TPatientsForm::InitRefreshPats()
         shown << QLatin1String(field);
     ArrangeGridColumns(PatG, list, shown);
     FRefreshing = false;
-    ShowSaldoTotal();
+    if (FTyping) {
+        FTotalsTimer->start();
+    } else {
+        FTotalsTimer->stop();
+        ShowSaldoTotal();
+    }
 }
 
 void TPatientsForm::ShowSaldoTotal()

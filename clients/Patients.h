@@ -152,6 +152,8 @@ private:
     QString FCardBuffer;
     bool FRefreshing = false;
     bool FShown = false;
+    bool FTyping = false;       // the refresh comes from a keystroke of the search edit
+    class QTimer* FTotalsTimer; // the totals once typing pauses
 };
 
 // Registers the clients list window (slot 42) and the document types window with the forms

@@ -88,7 +88,10 @@ TEST_P(PatientsFormTest, SearchAsYouTypeKeepsTheCurrentClientAndTotalsTheSaldo)
     TypeText(f->SearchE, QStringLiteral("ива"));
     EXPECT_EQ(Listed(*f), (QList<int>{11, 12}));
     EXPECT_EQ(Current(*f), 12); // still current after every refresh
-    EXPECT_EQ(f->SaldoL->text(), QStringLiteral("Сальдо всего:    49.75"));
+    // The total follows once typing pauses.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f->SaldoL->text() == QStringLiteral("Сальдо всего:    49.75"); }, 3000))
+        << f->SaldoL->text().toStdString();
 
     // A refresh that drops the current client makes the first row current.
     TypeText(f->SearchE, QStringLiteral("нов и"));
