@@ -394,6 +394,27 @@ QWidget* TPatientsForm::BuildFilterPanel()
     keyRow("WorkOrgCB", "Место раб.:", "По месту работы", "Выбор организации",
            &TPatListState::WorkOrg, pickDict(&OrgPickDef));
 
+    AdvGroupCB = box("AdvGroupCB", "Рекл. группа:");
+    AdvGroupBox = new QComboBox(FilterPanel);
+    AdvGroupBox->setObjectName(QStringLiteral("AdvGroupBox"));
+    grid->addWidget(AdvGroupCB, row, 0);
+    grid->addWidget(AdvGroupBox, row++, 1, 1, 2);
+    AdvSourceCB = box("AdvSourceCB", "Рекл. источн.:");
+    AdvSourceBox = new QComboBox(FilterPanel);
+    AdvSourceBox->setObjectName(QStringLiteral("AdvSourceBox"));
+    AdvSourceBox->setMaxVisibleItems(10);
+    grid->addWidget(AdvSourceCB, row, 0);
+    grid->addWidget(AdvSourceBox, row++, 1, 1, 2);
+    connect(AdvGroupBox, &QComboBox::activated, this, [this] {
+        FState.AdvGroup.Key = AdvGroupBox->currentData().toDouble();
+        LoadAdvSources();
+        FilterValueChanged(AdvGroupCB);
+    });
+    connect(AdvSourceBox, &QComboBox::activated, this, [this] {
+        FState.AdvSource.Key = AdvSourceBox->currentData().toDouble();
+        FilterValueChanged(AdvSourceCB);
+    });
+
     SaldoCB = box("SaldoCB", "Сальдо:");
     SaldoModeCB = new QComboBox(FilterPanel);
     SaldoModeCB->setObjectName(QStringLiteral("SaldoModeCB"));
@@ -671,6 +692,8 @@ void TPatientsForm::ReadFilters()
     s.StateTo = StateToE->date();
     for (TKeyRow& r : KeyRows)
         (s.*r.Target).On = r.Box->isChecked();
+    s.AdvGroup.On = AdvGroupCB->isChecked() && AdvGroupBox->count() > 0;
+    s.AdvSource.On = AdvSourceCB->isChecked() && AdvSourceBox->count() > 0;
     s.LeadOn = LeadCB->isChecked();
     s.LeadDefined = LeadDefinedCB->isChecked();
     s.SaldoOn = SaldoCB->isChecked();
@@ -892,21 +915,49 @@ void TPatientsForm::ApplyRightsAndEdition()
     const QString count = CaptionL->text().section(QStringLiteral(" - "), 1);
     CaptionL->setText(count.isEmpty() ? caption : caption + QStringLiteral(" - ") + count);
 
-    // The payment methods of the "ФО:" box, without 121 for users who may not see it.
-    if (PmtBox->count() == 0 && FDM->Database() && FDM->Database()->Connected()) {
-        try {
-            TQuery q(FDM->Database());
-            q.SetSql(QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_NAME"));
-            q.Open();
-            for (; !q.Eof(); q.Next()) {
-                const double no = q.FieldByName(QStringLiteral("PMT_NO")).AsFloat();
-                if (no == 121 && !all)
-                    continue;
-                PmtBox->addItem(q.FieldByName(QStringLiteral("PMT_NAME")).AsString(), no);
-            }
-        } catch (const EDatabaseError&) {
+    LoadLookups();
+}
+
+void TPatientsForm::LoadLookups()
+{
+    if (FLookupsLoaded || !FDM->Database() || !FDM->Database()->Connected())
+        return;
+    FLookupsLoaded = true;
+    const bool all = HasUserFunction(PayMethod121Right);
+    try {
+        // The payment methods of the "ФО:" box, without 121 for users who may not see it.
+        TQuery q(FDM->Database());
+        q.SetSql(QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_NAME"));
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            const double no = q.Fields(0).AsFloat();
+            if (no != 121 || all)
+                PmtBox->addItem(q.Fields(1).AsString(), no);
         }
+        q.Close();
+        // The advertising groups; both keys start at the first row.
+        q.SetSql(QStringLiteral("select ADG_NO, ADG_NAME from ADVGROUPS order by ADG_NO"));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            AdvGroupBox->addItem(q.Fields(1).AsString(), q.Fields(0).AsFloat());
+        FState.AdvGroup.Key = AdvGroupBox->count() ? AdvGroupBox->itemData(0).toDouble() : 0;
+        LoadAdvSources();
+    } catch (const EDatabaseError&) {
+        // A base without these dictionaries simply offers nothing to choose.
     }
+}
+
+void TPatientsForm::LoadAdvSources()
+{
+    AdvSourceBox->clear();
+    TQuery q(FDM->Database());
+    q.SetSql(QStringLiteral("select ADS_NO, ADS_NAME from ADVSOURCES where ADS_ADG_NO = :ADG_NO "
+                            "order by ADS_NO"));
+    q.SetParam(QStringLiteral("ADG_NO"), FState.AdvGroup.Key);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        AdvSourceBox->addItem(q.Fields(1).AsString(), q.Fields(0).AsFloat());
+    FState.AdvSource.Key = AdvSourceBox->count() ? AdvSourceBox->itemData(0).toDouble() : 0;
 }
 
 void TPatientsForm::showEvent(QShowEvent* event)

@@ -117,6 +117,10 @@ public:
     QCheckBox* PmtCB;
     QComboBox* PmtBox;
     QCheckBox* BlackCB; // "+"
+    QCheckBox* AdvGroupCB;
+    QComboBox* AdvGroupBox;
+    QCheckBox* AdvSourceCB;
+    QComboBox* AdvSourceBox;
     QWidget* AccountRow;
 
     // The key filters with a picker, by their box names ("OrgCB", "StatusCB", ...).
@@ -144,6 +148,8 @@ private:
     // A value of a filter changed: rebuild when its box is ticked, else tick it.
     void FilterValueChanged(QCheckBox* box);
     void UpdateAccStateEdits();
+    void LoadLookups();
+    void LoadAdvSources();
     void ShiftDay(int days);
 
     TPatsDM* FDM;
@@ -152,6 +158,7 @@ private:
     QString FCardBuffer;
     bool FRefreshing = false;
     bool FShown = false;
+    bool FLookupsLoaded = false;
     bool FTyping = false;       // the refresh comes from a keystroke of the search edit
     class QTimer* FTotalsTimer; // the totals once typing pauses
 };

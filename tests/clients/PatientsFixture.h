@@ -23,7 +23,8 @@ protected:
         const TSchemaDef& schema = Schema463();
         for (const char* name :
              {"SERVICE_CARDS", "DOCTYPES", "ORDJOB", "VISITS", "PERLIS", "PERLISTS", "PATSALDO",
-              "ORDDIA", "ORDSTF", "ATTACHMENTS", "SICKLISTS", "PICTURES", "NOTES", "LOG"}) {
+              "ORDDIA", "ORDSTF", "ATTACHMENTS", "SICKLISTS", "PICTURES", "NOTES", "LOG",
+              "ADVGROUPS", "ADVSOURCES"}) {
             const TTableDef* table = schema.Table(QLatin1String(name));
             ASSERT_NE(table, nullptr) << name;
             Db()->Exec(CreateTableSql(*table, Db()->Engine()));

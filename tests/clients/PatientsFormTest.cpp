@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -233,6 +234,21 @@ TEST_P(PatientsFormTest, FilterValueTicksItsBoxAndDayButtonsMoveThePeriod)
     EXPECT_EQ(Listed(*f), (QList<int>{12}));
     f->DayBackBtn->click();
     EXPECT_EQ(Listed(*f), (QList<int>{}));
+
+    // Advertising: both keys start at the first row; choosing a group lists its sources.
+    Exec("insert into ADVGROUPS (ADG_NO, ADG_NAME) values (1, 'Интернет')");
+    Exec("insert into ADVGROUPS (ADG_NO, ADG_NAME) values (2, 'Газеты')");
+    Exec("insert into ADVSOURCES (ADS_NO, ADS_ADG_NO, ADS_NAME) values (7, 2, 'Вечерка')");
+    Exec("update PERSONS set PER_ADG_NO = 2, PER_ADS_NO = 7 where PER_NO = 13");
+    auto g = Open();
+    g->ApplyRightsAndEdition();
+    EXPECT_EQ(g->AdvGroupBox->count(), 2);
+    EXPECT_EQ(g->AdvSourceBox->count(), 0);
+    g->AdvGroupBox->setCurrentIndex(1);
+    Q_EMIT g->AdvGroupBox->activated(1);
+    EXPECT_TRUE(g->AdvGroupCB->isChecked());
+    EXPECT_EQ(g->AdvSourceBox->currentText(), QStringLiteral("Вечерка"));
+    EXPECT_EQ(Listed(*g), (QList<int>{13}));
 
     f->SetKeyFilter(QStringLiteral("OrgCB"), 0, QString()); // a ticked box with key 0
     EXPECT_TRUE(f->KeyRows.front().Box->isChecked());

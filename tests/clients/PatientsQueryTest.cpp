@@ -59,6 +59,8 @@ protected:
                      {"PER_PHONE2", "8-900-111"},
                      {"PER_SALDO_RUB", 200.0},
                      {"PER_PMT_NO", 120},
+                     {"PER_ADG_NO", 4},
+                     {"PER_ADS_NO", 9},
                      {"PER_DOC_NO_MAIN", 50}}));
         AddPerson(13, "Петров Сергей иванович",
                   V({{"PER_BIRTH", QDate(1985, 1, 3)},
@@ -291,6 +293,16 @@ TEST_P(PatientsQueryTest, SearchModesOptionsAndFiltersSelectTheRightPersons)
              s.Category = {true, 5};
          },
          {11}},
+        {"advertising group",
+         [](TPatListState& s) {
+             s.AdvGroup = {true, 4};
+         },
+         {12}},
+        {"advertising source",
+         [](TPatListState& s) {
+             s.AdvSource = {true, 9};
+         },
+         {12}},
         {"a ticked box with key 0 filters on 0",
          [](TPatListState& s) {
              s.Street = {true, 0};
