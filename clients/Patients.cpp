@@ -17,6 +17,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/DictForm.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/ListExport.h"
 #include "core/ui/ListTotals.h"
 
 #include <QAction>
@@ -608,6 +609,12 @@ QWidget* TPatientsForm::BuildFilterPanel()
 
     IncludeNACB = box("IncludeNACB", "Включая N/A");
     grid->addWidget(IncludeNACB, row++, 0, 1, 3);
+    ExportBtn = new QPushButton(U("Экспорт в текст"), FilterPanel);
+    ExportBtn->setObjectName(QStringLiteral("ExportBtn"));
+    ExportBtn->setToolTip(U("Записать список в текстовый файл"));
+    connect(ExportBtn, &QPushButton::clicked, this,
+            [this] { ExportGridTextAsk(PatG, windowTitle()); });
+    grid->addWidget(ExportBtn, row++, 0, 1, 3);
     grid->setRowStretch(row, 1);
     return FilterPanel;
 }

@@ -122,6 +122,7 @@ public:
     QCheckBox* AdvSourceCB;
     QComboBox* AdvSourceBox;
     QWidget* AccountRow;
+    QPushButton* ExportBtn;
 
     // The key filters with a picker, by their box names ("OrgCB", "StatusCB", ...).
     struct TKeyRow

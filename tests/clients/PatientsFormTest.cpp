@@ -14,11 +14,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -217,6 +219,19 @@ TEST_P(PatientsFormTest, PhoneRightHidesPhonesAndTheirSearchModes)
     EXPECT_TRUE(f->Data().TabQuery().FieldByName(QStringLiteral("PER_PHONE1")).IsNull());
     EXPECT_EQ(f->Data().TabQuery().FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(),
               QStringLiteral("ИВАНОВ Иван"));
+    // Nor does the export write any phone.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("list.txt"));
+    Dialogs_.QueueFileName(file);
+    f->ExportBtn->click();
+    QFile text(file);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(text.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5); // titles and four clients
+    EXPECT_TRUE(
+        lines[0].startsWith(QStringLiteral("\tPIN\tОрганизация\tДата рожд\tАдрес\tТелефон")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("ИВАНОВ Иван\t11\t")));
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("111-22")));
     EXPECT_LT(f->SearchModeCB->findData(int(TPatSearchMode::Phone1)), 0);
     EXPECT_LT(f->SearchModeCB->findData(int(TPatSearchMode::Phone2)), 0);
     EXPECT_GE(f->SearchModeCB->findData(int(TPatSearchMode::Email)), 0);
