@@ -7,6 +7,7 @@
 #include "schema/InstallHooks.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("KV Karvelin"));
     QCoreApplication::setApplicationName(QStringLiteral("Karvelin"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/karvelin.svg")));
     InstallSchemaHooks();
     RegisterClientsWindows();
 

@@ -10,6 +10,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Messages.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/ui/DialogButtons.h"
@@ -200,27 +201,6 @@ bool THolidaysForm::DeleteHoliday()
 
 // --- sectors -------------------------------------------------------------------------------------
 
-namespace {
-
-// The specialists a sector can take: staff members by name.
-TDictDef SpecialistsDef()
-{
-    TDictDef d;
-    d.PickerName = QStringLiteral("DocSelForm");
-    d.PickerCaption = QStringLiteral("Выбор специалиста");
-    d.Table = QStringLiteral("PERSONS");
-    d.KeyField = QStringLiteral("PER_NO");
-    d.NameField = QStringLiteral("PER_FULL_NAME");
-    d.Select = QStringLiteral("select PER_NO, PER_FULL_NAME from PERSONS");
-    d.Conditions = {QStringLiteral("(PER_STAFF = 'Персонал')"), QStringLiteral("(PER_NO > 10)")};
-    d.DefaultSort = QStringLiteral("PER_FULL_NAME");
-    d.Columns = {{QStringLiteral("PER_FULL_NAME"), QStringLiteral("Имя")}};
-    d.Modes = {{QStringLiteral("по имени"), QStringLiteral("PER_FULL_NAME"), TSearchKind::Prefix}};
-    return d;
-}
-
-} // namespace
-
 TSecsForm::TSecsForm(QWidget* parent)
     : TDictForm(SectorsDef(), parent), FDocs(std::make_unique<TQuery>(&RequireMainDatabase()))
 {
@@ -295,10 +275,11 @@ bool TSecsForm::IncludeDocPicked()
 {
     if (Panel->IsEmpty())
         return false;
-    TDictPick pick;
-    if (!PickFromDict(SpecialistsDef(), QString(), pick))
+    // The specialist picker "Выбор специалиста" is the staff subsystem's, through the library.
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Doc});
+    if (!r.Ok)
         return false;
-    return IncludeDoc(pick.Key);
+    return IncludeDoc(r.Number(QStringLiteral("PER_NO")));
 }
 
 bool TSecsForm::ExcludeDoc()

@@ -12,10 +12,14 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 using K = TDictEditField::TKind;
@@ -109,6 +113,26 @@ TStatusTree::TStatusTree(TDictPanel* panel) : QObject(panel), FPanel(panel)
         }
         return true;
     };
+    if (!panel->IsPicker()) {
+        panel->PopupMenu->addSeparator();
+        for (const auto& [text, key, command] :
+             {std::tuple{QStringLiteral("&Вырезать"), QKeySequence(QKeySequence::Cut),
+                         &TStatusTree::Cut},
+              std::tuple{QStringLiteral("&Вставить"), QKeySequence(QKeySequence::Paste),
+                         &TStatusTree::Paste}}) {
+            QAction* a = panel->PopupMenu->addAction(text);
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            panel->addAction(a);
+            connect(a, &QAction::triggered, this, [this, command] {
+                try {
+                    (this->*command)();
+                } catch (const EDatabaseError& error) {
+                    ShowError(error.Message);
+                }
+            });
+        }
+    }
     connect(&panel->List(), &TQuery::CurrentChanged, this, [this] { ShowPath(); });
     connect(panel, &TDictPanel::Refreshed, this, [this] { ShowPath(); });
 }
@@ -216,6 +240,29 @@ bool TStatusTree::Delete()
         return false;
     }
     FPanel->Refresh();
+    return true;
+}
+
+bool TStatusTree::Cut()
+{
+    if (FPanel->IsEmpty() || FPanel->CurrentKey() == UpRow) {
+        ShowMessage(QStringLiteral("Строку \"..\" переместить нельзя."));
+        return false;
+    }
+    CutKey = FPanel->CurrentKey();
+    return true;
+}
+
+bool TStatusTree::Paste()
+{
+    if (CutKey == 0)
+        return false;
+    if (!MoveClientCategory(CutKey, Level))
+        return false;
+    const double moved = CutKey;
+    CutKey = 0;
+    FPanel->Refresh();
+    FPanel->List().Locate(QStringLiteral("STS_NO"), moved);
     return true;
 }
 

@@ -25,6 +25,10 @@ public:
     void Walk();
     bool Insert();
     bool Delete();
+    // Moving a category: "Вырезать" marks the current one, "Вставить" puts it into the shown level.
+    bool Cut();
+    bool Paste();
+    double CutKey = 0;
 
 private:
     void ShowPath();

@@ -47,7 +47,9 @@ T SelectFirst(const QString& statement, const QVariantMap& params, T empty, Read
 int ExecOn(TQuery& q, TDatabase* db, const QString& statement, const QVariantMap& params)
 {
     SetStatement(q, statement, params);
-    TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
+    // Inside a caller's transaction the statement undoes only itself when it fails (the layer
+    // guards every statement), so joining is enough.
+    TTransactionScope scope(db);
     const int affected = q.ExecSql();
     scope.Commit();
     return affected;

@@ -78,6 +78,9 @@ double PlainPicker(TDotParams& params, const QString& templatesDir)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* model = new TQueryModel(&q, &dialog);
     model->SetColumnTitle(QStringLiteral("DOT_NAME"), QStringLiteral("Наименование"));
+    model->SetColumnTitle(QStringLiteral("DOT_FILENAME"), QStringLiteral("Файл"));
+    model->SetColumnTitle(QStringLiteral("DOT_PAPSIZE"), QStringLiteral("Формат"));
+    model->SetColumnTitle(QStringLiteral("DOT_ORIENTION"), QStringLiteral("Ориентация"));
     model->AttachView(grid);
     grid->setColumnHidden(0, true);
     layout->addWidget(grid);

@@ -30,7 +30,9 @@ TfrmPreview::TfrmPreview(QPrinter* printer, QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     if (!printer) {
+        // The program's print object: 20 mm left, 15 mm right, 20 mm top and bottom.
         FOwnPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        FOwnPrinter->setPageMargins(QMarginsF(20, 20, 15, 20), QPageLayout::Millimeter);
         printer = FOwnPrinter.get();
     }
     FPrinter = printer;

@@ -165,6 +165,23 @@ bool PrintRichEdit(QTextEdit* edit, const QString& title)
     return PrintRichView(edit->document(), title);
 }
 
+bool RichPrinterSetup()
+{
+    return RunPrintSetup(RichPrinter());
+}
+
+void ApplyChosenPrinter(QPrinter& printer)
+{
+    const QPrinter& chosen = RichPrinter();
+    printer.setOutputFormat(chosen.outputFormat());
+    if (chosen.outputFormat() == QPrinter::NativeFormat)
+        printer.setPrinterName(chosen.printerName());
+    printer.setOutputFileName(chosen.outputFileName());
+    printer.setDuplex(chosen.duplex());
+    printer.setColorMode(chosen.colorMode());
+    printer.setPaperSource(chosen.paperSource());
+}
+
 TPrintSetupHook SetPrintSetupHook(TPrintSetupHook hook)
 {
     return std::exchange(PrintSetupSlot(), std::move(hook));

@@ -33,6 +33,12 @@ void PreviewRichEdit(QTextEdit* edit);
 bool PrintRichView(QTextDocument* doc, const QString& title);
 bool PrintRichEdit(QTextEdit* edit, const QString& title);
 
+// "Настройка принтера...": the printer set-up dialog over the print object; what is chosen there
+// (printer, paper source, output file) is used by the following prints and previews.
+bool RichPrinterSetup();
+// Copies the choice of the print object's set-up onto a printer of a report or preview.
+void ApplyChosenPrinter(QPrinter& printer);
+
 // The printer set-up dialog: true to print. Tests put their own in its place (an empty function
 // puts the real dialog back); the previous one is returned.
 using TPrintSetupHook = std::function<bool(QPrinter& printer)>;

@@ -3,12 +3,22 @@
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Messages.h"
+#include "core/report/PrintLib.h"
+#include "core/report/Report.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/PreData.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <map>
@@ -146,4 +156,104 @@ void TQuickPrintPanel::DotSelBtnClick(int n)
         b.PrintBtn->setText(b.Dot.Name);
     }
     Print(n);
+}
+
+// --- printing a template file
+// ----------------------------------------------------------------------
+
+namespace {
+
+TReportSink& Sink()
+{
+    static TReportSink sink;
+    return sink;
+}
+
+void PreviewReport(const TReportDocument& document)
+{
+    const auto preview = CreateReportPreview(document);
+    ShowModal(preview.get());
+}
+
+void PrintTemplateFile(const TRtfPrintRequest& request, const QString& templatesDir)
+{
+    // Only files of the templates folder are printed: the name is read from the database.
+    const QString dir = QDir(templatesDir).absolutePath();
+    const QString path = QFileInfo(request.FileName).absoluteFilePath();
+    const QString name = QDir(dir).relativeFilePath(path);
+    const std::shared_ptr<QTextDocument> body =
+        templatesDir.isEmpty() || name.startsWith(QLatin1String("..")) ? nullptr
+                                                                       : LoadTemplateRtf(dir, name);
+    if (!body) {
+        ShowError(QStringLiteral("Файл шаблона «%1» не найден или не является документом RTF.")
+                      .arg(request.FileName));
+        return;
+    }
+    const bool withHeader =
+        Dialogs().Question(QStringLiteral("ЗАГОЛОВОК ПЕЧАТАТЬ?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    std::shared_ptr<QTextDocument> header;
+    if (withHeader)
+        header = LoadTemplateRtf(dir, QString::fromUtf8(TemplateHeaderFile));
+    if (TLibDM* lib = LibDM()) {
+        lib->FillRETemplate(body.get());
+        if (header)
+            lib->FillRETemplate(header.get());
+    }
+    const TReportDocument document = MakeTemplateReport(request, body, header).Build();
+    if (Sink())
+        Sink()(document);
+    else
+        PreviewReport(document);
+}
+
+} // namespace
+
+TReport MakeTemplateReport(const TRtfPrintRequest& request, std::shared_ptr<QTextDocument> body,
+                           std::shared_ptr<QTextDocument> header)
+{
+    TReport report;
+    TPageSetup& page = report.Page();
+    page.Paper(request.PaperCode == 8    ? TPaper::A3
+               : request.PaperCode == 11 ? TPaper::A5
+                                         : TPaper::A4);
+    if (request.Orientation == 1)
+        page.Landscape();
+    page.Margins(20, 20, 15, 20)
+        .Copies(request.Copies)
+        .JobTitle(QFileInfo(request.FileName).completeBaseName());
+    const double width = report.Width();
+    TReportBand* band = &report.Title(1);
+    if (header) {
+        band->RichText(QRectF(0, 0, width, 1), header).Stretch();
+        band = &band->Child(1);
+    }
+    if (body)
+        band->RichText(QRectF(0, 0, width, 1), body).Stretch();
+    report.PageFooter(6)
+        .Cell(0, width, TValue::PageNumber())
+        .Size(8)
+        .Align(Qt::AlignRight | Qt::AlignBottom);
+    return report;
+}
+
+TReportSink SetReportSink(TReportSink sink)
+{
+    return std::exchange(Sink(), std::move(sink));
+}
+
+std::unique_ptr<QPrintPreviewDialog> CreateReportPreview(const TReportDocument& document,
+                                                         QWidget* parent)
+{
+    auto preview = document.CreatePreview(parent);
+    preview->setObjectName(QStringLiteral("ReportPreview"));
+    ApplyChosenPrinter(*preview->printer());
+    return preview;
+}
+
+void InstallTemplatePrinting(std::function<QString()> templatesDir)
+{
+    SetRtfFilePrinter([templatesDir = std::move(templatesDir)](const TRtfPrintRequest& request) {
+        PrintTemplateFile(request, templatesDir ? templatesDir() : QString());
+    });
 }

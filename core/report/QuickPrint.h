@@ -6,6 +6,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+
+class QPrintPreviewDialog;
+class QTextDocument;
+class TReport;
+class TReportDocument;
 
 class QPushButton;
 class QSpinBox;
@@ -56,3 +62,31 @@ private:
 using TPrintContextProvider = std::function<void(TTemplateContext& context)>;
 void RegisterPrintContextProvider(int slot, TPrintContextProvider provider);
 void SetPrintContext(int activeFormCode);
+
+// --- printing a template file
+// ----------------------------------------------------------------------
+
+// The header printed above a template when the user asks for it, from the templates folder.
+inline constexpr const char* TemplateHeaderFile = "Заголовок QRT.rtf";
+
+// The report of a filled template: the header (when given) and the document as long rich texts
+// that continue over as many pages as they need, "Стр. N из M" at the foot of each page, on the
+// request's paper (8 A3, 9 A4, 11 A5; anything else A4) and orientation (1 landscape), with its
+// copies and the print object's margins.
+TReport MakeTemplateReport(const TRtfPrintRequest& request, std::shared_ptr<QTextDocument> body,
+                           std::shared_ptr<QTextDocument> header);
+
+// Where a prepared report goes: by default its modal print preview, from which the user prints on
+// the printer chosen in "Настройка принтера...". Tests put their own printer in its place; the
+// previous one is returned (an empty function puts the preview back).
+using TReportSink = std::function<void(const TReportDocument& document)>;
+TReportSink SetReportSink(TReportSink sink);
+// The preview of a report on the chosen printer.
+std::unique_ptr<QPrintPreviewDialog> CreateReportPreview(const TReportDocument& document,
+                                                         QWidget* parent = nullptr);
+
+// Installs the printing of template files (PrintRtfFile): the file must lie in the templates
+// folder; the user is asked "ЗАГОЛОВОК ПЕЧАТАТЬ?"; the file is read, its placeholders filled from
+// the template context by the library module, and the report goes to the sink. The main window
+// installs it at start.
+void InstallTemplatePrinting(std::function<QString()> templatesDir);

@@ -8,7 +8,9 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -509,6 +511,26 @@ TPlacedItem TReportShape::Place(const TReportContext&, const QFont&) const
 // ---- Bands and groups.
 
 TReportBand::TReportBand(TBandKind kind, double heightMm) : BandKind(kind), HeightMm(heightMm) {}
+TReportBand::~TReportBand() = default;
+
+TReportBand& TReportBand::RepeatOnNewPage(bool on)
+{
+    Repeat = on;
+    return *this;
+}
+
+TReportBand& TReportBand::Child(double heightMm)
+{
+    if (!ChildBand)
+        ChildBand = std::make_unique<TReportBand>(TBandKind::Child, heightMm);
+    return ChildBand->SetHeight(heightMm);
+}
+
+bool TReportBand::Stretches() const
+{
+    return std::any_of(Items.begin(), Items.end(),
+                       [](const auto& element) { return element->Stretches(); });
+}
 
 TReportBand& TReportBand::SetHeight(double heightMm)
 {
@@ -631,6 +653,29 @@ TReportBand& TReportGroup::Footer(double heightMm)
     return Band(FooterBand, TBandKind::GroupFooter, heightMm);
 }
 
+TReportSubDetail::TReportSubDetail(QAbstractItemModel* model, TLink link)
+    : ModelPtr(model), Link(std::move(link))
+{}
+
+TReportSubDetail::TReportSubDetail(QAbstractItemModel* model, int masterColumn, int detailColumn)
+    : ModelPtr(model), MasterColumn(masterColumn), DetailColumn(detailColumn)
+{}
+
+TReportBand& TReportSubDetail::Header(double heightMm)
+{
+    return Band(HeaderBand, TBandKind::SubHeader, heightMm);
+}
+
+TReportBand& TReportSubDetail::Detail(double heightMm)
+{
+    return Band(DetailBand, TBandKind::SubDetail, heightMm);
+}
+
+TReportBand& TReportSubDetail::Footer(double heightMm)
+{
+    return Band(FooterBand, TBandKind::SubFooter, heightMm);
+}
+
 // ---- The report.
 
 TReport::TReport() : BaseFont(QStringLiteral("DejaVu Sans"), 9), Loc(QLocale::c()) {}
@@ -704,6 +749,244 @@ TReportGroup& TReport::Group(TReportGroup::TKey key)
     return *Groups.back();
 }
 
+TReportSubDetail& TReport::SubDetail(QAbstractItemModel* model, int masterColumn, int detailColumn)
+{
+    SubDetails.push_back(std::make_unique<TReportSubDetail>(model, masterColumn, detailColumn));
+    return *SubDetails.back();
+}
+
+TReportSubDetail& TReport::SubDetail(QAbstractItemModel* model, TReportSubDetail::TLink link)
+{
+    SubDetails.push_back(std::make_unique<TReportSubDetail>(model, std::move(link)));
+    return *SubDetails.back();
+}
+
+// ---- Breaking long bands.
+
+namespace {
+
+// Line bottoms of a laid-out document, in dots from its top, in document order.
+template <typename F> void ForEachLine(const QTextDocument& document, F visit)
+{
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines)
+            continue;
+        const double top = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            visit(block, line, top + line.y(), top + line.y() + line.height());
+        }
+    }
+}
+
+// Where a slice of the document that starts at `fromMm` and may reach `toMm` ends: the bottom of
+// its last whole line. A line taller than the whole slice is cut where the slice ends.
+double RichBreak(const QTextDocument& document, double fromMm, double toMm)
+{
+    const double from = ToDots(fromMm) + 0.5;
+    const double to = ToDots(toMm) + 0.5;
+    double best = -1;
+    ForEachLine(document, [&](const QTextBlock&, const QTextLine&, double, double bottom) {
+        if (bottom <= to && bottom > from)
+            best = std::max(best, bottom);
+    });
+    return best < 0 ? toMm : ToMm(best);
+}
+
+double DocumentHeightMm(const QTextDocument& document)
+{
+    return ToMm(document.size().height());
+}
+
+// The text that fits a cell of the given height, and the rest; word-wrapped as it is painted.
+std::pair<QString, QString> SplitText(const TPlacedText& text, double heightMm)
+{
+    QString laid = text.Text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, ReportUnits::DotFont(text.Font));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const double width = std::max(1.0, ToDots(text.Rect.width() - 2 * text.Padding));
+    const double limit = ToDots(heightMm - 2 * text.Padding) + 0.5;
+    int end = 0;
+    double y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        if (y > limit)
+            break;
+        end = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    QString head = text.Text.left(end);
+    QString tail = text.Text.mid(end);
+    while (!head.isEmpty() && head.back().isSpace())
+        head.chop(1);
+    while (!tail.isEmpty() && tail.front().isSpace())
+        tail.remove(0, 1);
+    return {head, tail};
+}
+
+// Cuts a band laid out in its own coordinates at `cut` millimetres from its top: the band keeps
+// what lies above and the returned band holds the rest, from its own top. Texts and rich texts
+// across the cut continue in the rest; frames and lines across it are cut in two; an image
+// across it moves to the rest whole.
+TPlacedBand SplitBand(TPlacedBand& band, double cut)
+{
+    const double height = band.Rect.height();
+    TPlacedBand rest;
+    rest.Kind = band.Kind;
+    rest.Row = band.Row;
+    std::vector<TPlacedItem> kept;
+    std::vector<bool> followsBottom; // per item of the rest
+    double restHeight = height - cut;
+    auto toRest = [&](TPlacedItem item, bool follows, double bottom) {
+        rest.Items.push_back(std::move(item));
+        followsBottom.push_back(follows);
+        restHeight = std::max(restHeight, bottom);
+    };
+    for (TPlacedItem& item : band.Items) {
+        std::visit(
+            [&](auto& placed) {
+                using T = std::decay_t<decltype(placed)>;
+                if constexpr (std::is_same_v<T, TPlacedLine>) {
+                    QLineF line = placed.Line;
+                    const double top = std::min(line.y1(), line.y2());
+                    const double bottom = std::max(line.y1(), line.y2());
+                    const bool follows = std::abs(bottom - height) < Epsilon;
+                    if (bottom <= cut + Epsilon) {
+                        kept.push_back(placed);
+                    } else if (top >= cut - Epsilon) {
+                        placed.Line.translate(0, -cut);
+                        toRest(placed, follows, bottom - cut);
+                    } else {
+                        const QPointF at =
+                            line.pointAt((cut - line.y1()) / (line.y2() - line.y1()));
+                        const QPointF upper = line.y1() < line.y2() ? line.p1() : line.p2();
+                        const QPointF lower = line.y1() < line.y2() ? line.p2() : line.p1();
+                        T first = placed;
+                        first.Line = QLineF(upper, at);
+                        kept.push_back(first);
+                        placed.Line = QLineF(at, lower).translated(0, -cut);
+                        toRest(placed, follows, bottom - cut);
+                    }
+                } else {
+                    const QRectF rect = placed.Rect;
+                    const bool follows = std::abs(rect.bottom() - height) < Epsilon;
+                    if (rect.bottom() <= cut + Epsilon) {
+                        kept.push_back(placed);
+                        return;
+                    }
+                    if (rect.top() >= cut - Epsilon) {
+                        placed.Rect.translate(0, -cut);
+                        toRest(placed, follows, rect.bottom() - cut);
+                        return;
+                    }
+                    const double above = cut - rect.top();
+                    T first = placed;
+                    first.Rect.setHeight(above);
+                    placed.Rect = QRectF(rect.left(), 0, rect.width(), rect.bottom() - cut);
+                    if constexpr (std::is_same_v<T, TPlacedRichText>) {
+                        if (placed.Document) {
+                            const double end = placed.Length < 0
+                                                   ? DocumentHeightMm(*placed.Document)
+                                                   : placed.Offset + placed.Length;
+                            const double at =
+                                std::min(end, RichBreak(*placed.Document, placed.Offset,
+                                                        placed.Offset + above));
+                            first.Length = at - placed.Offset;
+                            placed.Offset = at;
+                            if (placed.Length >= 0)
+                                placed.Length = end - at;
+                            placed.Rect.setHeight(std::max(placed.Rect.height(), end - at));
+                        }
+                        kept.push_back(first);
+                        toRest(placed, follows, placed.Rect.bottom());
+                    } else if constexpr (std::is_same_v<T, TPlacedText>) {
+                        if (!placed.WordWrap) {
+                            placed.Rect = QRectF(rect.left(), 0, rect.width(), rect.height());
+                            toRest(placed, follows, rect.height());
+                            return;
+                        }
+                        auto [head, tail] = SplitText(placed, above);
+                        first.Text = head;
+                        placed.Text = tail;
+                        if (!tail.isEmpty())
+                            placed.Rect.setHeight(
+                                std::max(placed.Rect.height(),
+                                         ReportUnits::TextHeightMm(tail, placed.Font, rect.width(),
+                                                                   placed.Padding, true)));
+                        kept.push_back(first);
+                        toRest(placed, follows, placed.Rect.bottom());
+                    } else if constexpr (std::is_same_v<T, TPlacedImage>) {
+                        placed.Rect = QRectF(rect.left(), 0, rect.width(), rect.height());
+                        toRest(placed, false, rect.height());
+                    } else {
+                        kept.push_back(first);
+                        toRest(placed, follows, placed.Rect.bottom());
+                    }
+                }
+            },
+            item);
+    }
+    // What followed the band's bottom follows the rest's bottom.
+    for (size_t i = 0; i < rest.Items.size(); ++i) {
+        if (!followsBottom[i])
+            continue;
+        std::visit(
+            [&](auto& placed) {
+                using T = std::decay_t<decltype(placed)>;
+                if constexpr (std::is_same_v<T, TPlacedLine>) {
+                    if (placed.Line.y1() > placed.Line.y2())
+                        placed.Line.setP1(QPointF(placed.Line.x1(), restHeight));
+                    else
+                        placed.Line.setP2(QPointF(placed.Line.x2(), restHeight));
+                } else {
+                    placed.Rect.setBottom(restHeight);
+                }
+            },
+            rest.Items[i]);
+    }
+    band.Items = std::move(kept);
+    band.Rect.setHeight(cut);
+    rest.Rect = QRectF(band.Rect.left(), 0, band.Rect.width(), restHeight);
+    return rest;
+}
+
+} // namespace
+
+QString TPlacedRichText::SliceText() const
+{
+    if (!Document)
+        return {};
+    if (Whole())
+        return Document->toPlainText();
+    const double from = ToDots(Offset);
+    const double to = Length < 0 ? 1e12 : ToDots(Offset + Length);
+    QStringList blocks;
+    int lastBlock = -1;
+    ForEachLine(*Document,
+                [&](const QTextBlock& block, const QTextLine& line, double top, double bottom) {
+                    const double middle = (top + bottom) / 2;
+                    if (middle < from || middle >= to)
+                        return;
+                    const QString part = block.text().mid(line.textStart(), line.textLength());
+                    if (block.blockNumber() == lastBlock)
+                        blocks.back() += part;
+                    else
+                        blocks << part;
+                    lastBlock = block.blockNumber();
+                });
+    for (QString& text : blocks)
+        text = text.trimmed();
+    return blocks.join(QLatin1Char('\n'));
+}
+
 // ---- Layout.
 //
 // The engine walks the model's rows once, opening and closing groups where their keys change,
@@ -723,13 +1006,24 @@ private:
 
     void SetContext(TBandKind kind, int row, int first, int last, int running);
     void SetPageContext(TBandKind kind);
+    void SetSubContext(TBandKind kind, const TReportSubDetail& sub, int masterRow,
+                       const std::vector<int>& rows, int index, int last);
     int GroupLast(int level, int row) const;
     double KeepWithHeader(int level) const;
+    std::vector<int> LinkedRows(const TReportSubDetail& sub, int masterRow);
 
     TPlacedBand Build(const TReportBand& band) const;
     bool Visible(const TReportBand& band) const;
     void Append(TPlacedBand band, double top);
-    void PlaceBody(const TReportBand* band, const TSetContext& setContext, double keepWithNext);
+    // `rows`: the band counts as printed rows for NewPageBefore() (all but the title).
+    void PlaceBody(const TReportBand* band, const TSetContext& setContext, double keepWithNext,
+                   bool rows = true);
+    // Appends the band at the cursor; a stretching band continues on new pages.
+    void PlaceSplitting(TPlacedBand placed, const TSetContext& setContext, bool splits);
+    void PlaceSubDetails(int row);
+    void RepeatGroupHeaders();
+    // The body's height on a page after the first, above the page footer.
+    double FreshSpace() const { return Body.bottom() - FreshTop; }
     void StartPage();
     void FinishPage(bool last);
     void NewPage();
@@ -752,8 +1046,21 @@ private:
     bool BreakPending = false;
     int PageFirstRow = 0;
     int LastPrinted = -1;
+    double FreshTop = 0;
+    // Groups whose header has been printed and whose footer not yet, and their last rows.
+    std::vector<bool> GroupOpen;
+    std::vector<int> GroupLastRow;
+    std::unordered_map<const TReportSubDetail*, std::unordered_map<QString, std::vector<int>>>
+        SubIndex;
     mutable std::unordered_map<int, std::vector<double>> Prefix;
 };
+
+QVariant TReportContext::MasterValue(int column, int role) const
+{
+    if (!MasterModel || MasterRowNo < 0)
+        return {};
+    return MasterModel->index(MasterRowNo, column).data(role);
+}
 
 QVariant TReportContext::Value(int column, int role) const
 {
@@ -762,8 +1069,24 @@ QVariant TReportContext::Value(int column, int role) const
     return ModelPtr->index(CurrentRow, column).data(role);
 }
 
+namespace {
+
+double SetSum(QAbstractItemModel* model, const std::vector<int>& rows, int column, int first,
+              int last)
+{
+    double sum = 0;
+    last = std::min(last, static_cast<int>(rows.size()) - 1);
+    for (int i = std::max(first, 0); i <= last; ++i)
+        sum += model->index(rows[static_cast<size_t>(i)], column).data().toDouble();
+    return sum;
+}
+
+} // namespace
+
 double TReportContext::Sum(int column) const
 {
+    if (RowSet)
+        return SetSum(ModelPtr, *RowSet, column, RangeFirst, RangeLast);
     return Engine ? Engine->RangeSum(column, RangeFirst, RangeLast) : 0.0;
 }
 
@@ -774,6 +1097,8 @@ int TReportContext::Count() const
 
 double TReportContext::RunningSum(int column) const
 {
+    if (RowSet)
+        return SetSum(ModelPtr, *RowSet, column, 0, RunningLast);
     return Engine ? Engine->RangeSum(column, 0, RunningLast) : 0.0;
 }
 
@@ -795,6 +1120,13 @@ TReportEngine::TReportEngine(const TReport& report, int pageCount)
     if (report.PageFooterBand)
         Body.setBottom(sheet.height() - report.PageSetup.MarginsMm().bottom() -
                        report.PageFooterBand->Height());
+    // Until a second page shows it, the declared heights of the page's headers.
+    FreshTop = Body.top();
+    for (const auto* band : {report.PageHeaderBand.get(), report.ColumnHeaderBand.get()})
+        if (band)
+            FreshTop += band->Height();
+    GroupOpen.assign(static_cast<size_t>(Levels), false);
+    GroupLastRow.assign(static_cast<size_t>(Levels), -1);
 }
 
 double TReportEngine::RangeSum(int column, int first, int last) const
@@ -815,6 +1147,10 @@ double TReportEngine::RangeSum(int column, int first, int last) const
 
 void TReportEngine::SetContext(TBandKind kind, int row, int first, int last, int running)
 {
+    Ctx.ModelPtr = Model;
+    Ctx.MasterModel = nullptr;
+    Ctx.MasterRowNo = -1;
+    Ctx.RowSet = nullptr;
     Ctx.Kind = kind;
     Ctx.CurrentRow = row;
     Ctx.RangeFirst = first;
@@ -826,6 +1162,53 @@ void TReportEngine::SetContext(TBandKind kind, int row, int first, int last, int
 void TReportEngine::SetPageContext(TBandKind kind)
 {
     SetContext(kind, LastPrinted, PageFirstRow, LastPrinted, LastPrinted);
+}
+
+void TReportEngine::SetSubContext(TBandKind kind, const TReportSubDetail& sub, int masterRow,
+                                  const std::vector<int>& rows, int index, int last)
+{
+    Ctx.Kind = kind;
+    Ctx.ModelPtr = sub.ModelPtr;
+    Ctx.MasterModel = Model;
+    Ctx.MasterRowNo = masterRow;
+    Ctx.RowSet = &rows;
+    Ctx.CurrentRow = rows.at(static_cast<size_t>(index));
+    Ctx.RangeFirst = 0;
+    Ctx.RangeLast = last;
+    Ctx.RunningLast = last;
+    Ctx.PageNo = static_cast<int>(Pages.size());
+}
+
+std::vector<int> TReportEngine::LinkedRows(const TReportSubDetail& sub, int masterRow)
+{
+    QAbstractItemModel* model = sub.ModelPtr;
+    if (!model)
+        return {};
+    if (sub.MasterColumn >= 0) {
+        auto found = SubIndex.find(&sub);
+        if (found == SubIndex.end()) {
+            std::unordered_map<QString, std::vector<int>> index;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QVariant key = model->index(row, sub.DetailColumn).data();
+                if (!IsNull(key))
+                    index[key.toString()].push_back(row);
+            }
+            found = SubIndex.emplace(&sub, std::move(index)).first;
+        }
+        const QVariant key = Model ? Model->index(masterRow, sub.MasterColumn).data() : QVariant();
+        if (IsNull(key))
+            return {};
+        const auto rows = found->second.find(key.toString());
+        return rows == found->second.end() ? std::vector<int>() : rows->second;
+    }
+    std::vector<int> rows;
+    if (!sub.Link)
+        return rows;
+    SetContext(TBandKind::Detail, masterRow, masterRow, masterRow, masterRow);
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (sub.Link(Ctx, row))
+            rows.push_back(row);
+    return rows;
 }
 
 int TReportEngine::GroupLast(int level, int row) const
@@ -911,7 +1294,7 @@ void TReportEngine::Append(TPlacedBand band, double top)
 }
 
 void TReportEngine::PlaceBody(const TReportBand* band, const TSetContext& setContext,
-                              double keepWithNext)
+                              double keepWithNext, bool rows)
 {
     if (!band)
         return;
@@ -923,17 +1306,91 @@ void TReportEngine::PlaceBody(const TReportBand* band, const TSetContext& setCon
         setContext();
     }
     TPlacedBand placed = Build(*band);
-    if (PageHasBody && Cursor + placed.Rect.height() + keepWithNext > Body.bottom() + Epsilon) {
-        NewPage();
-        setContext();
-        placed = Build(*band);
+    const bool stretches = band->Stretches();
+    if (Cursor + placed.Rect.height() + keepWithNext > Body.bottom() + Epsilon) {
+        // A band taller than a page continues from here unless too little of the page is left;
+        // any other moves to the next page whole.
+        const bool splits = stretches && placed.Rect.height() > FreshSpace() + Epsilon;
+        const double least = std::min(std::max(band->Height(), 5.0), FreshSpace());
+        if (PageHasBody && (!splits || Body.bottom() - Cursor < least)) {
+            NewPage();
+            setContext();
+            placed = Build(*band);
+        }
     }
-    const double height = placed.Rect.height();
-    Append(std::move(placed), Cursor);
-    Cursor += height;
+    PlaceSplitting(std::move(placed), setContext, stretches);
     PageHasBody = true;
-    PageHasRows = true;
-    BreakPending = band->BreakAfter;
+    PageHasRows = PageHasRows || rows;
+    BreakPending = false;
+    if (band->ChildBand)
+        PlaceBody(band->ChildBand.get(), setContext, 0, rows);
+    BreakPending = BreakPending || band->BreakAfter;
+}
+
+void TReportEngine::PlaceSplitting(TPlacedBand placed, const TSetContext& setContext, bool splits)
+{
+    for (;;) {
+        const double space = Body.bottom() - Cursor;
+        const double height = placed.Rect.height();
+        if (!splits || height <= space + Epsilon || space < 1.0) {
+            Append(std::move(placed), Cursor);
+            Cursor += height;
+            return;
+        }
+        TPlacedBand rest = SplitBand(placed, space);
+        if (rest.Rect.height() >= height - Epsilon) {
+            // Nothing could be moved on: an image or a fixed cell as tall as the page.
+            Append(std::move(rest), Cursor);
+            Cursor += height;
+            return;
+        }
+        Append(std::move(placed), Cursor);
+        Cursor += space;
+        PageHasBody = true;
+        NewPage();
+        if (setContext)
+            setContext();
+        placed = std::move(rest);
+    }
+}
+
+void TReportEngine::PlaceSubDetails(int row)
+{
+    for (const auto& sub : Report.SubDetails) {
+        const std::vector<int> rows = LinkedRows(*sub, row);
+        if (rows.empty())
+            continue;
+        const TReportSubDetail& list = *sub;
+        const int last = static_cast<int>(rows.size()) - 1;
+        const double keep = list.DetailBand ? list.DetailBand->Height() : 0.0;
+        PlaceBody(
+            list.HeaderBand.get(),
+            [&, this] { SetSubContext(TBandKind::SubHeader, list, row, rows, 0, last); }, keep);
+        for (int i = 0; i <= last; ++i)
+            PlaceBody(
+                list.DetailBand.get(),
+                [&, i, this] { SetSubContext(TBandKind::SubDetail, list, row, rows, i, i); }, 0);
+        PlaceBody(
+            list.FooterBand.get(),
+            [&, this] { SetSubContext(TBandKind::SubFooter, list, row, rows, last, last); }, 0);
+    }
+}
+
+void TReportEngine::RepeatGroupHeaders()
+{
+    for (int level = 0; level < Levels; ++level) {
+        const TReportBand* header = Report.Groups[level]->HeaderBand.get();
+        if (!GroupOpen[level] || !header || !header->Repeat)
+            continue;
+        const int first = GroupFirst[level];
+        SetContext(TBandKind::GroupHeader, first, first, GroupLastRow[level], LastPrinted);
+        if (!Visible(*header))
+            continue;
+        TPlacedBand placed = Build(*header);
+        const double height = placed.Rect.height();
+        Append(std::move(placed), Cursor);
+        Cursor += height;
+    }
 }
 
 void TReportEngine::StartPage()
@@ -945,29 +1402,35 @@ void TReportEngine::StartPage()
     BreakPending = false;
     PageFirstRow = LastPrinted + 1;
     const bool first = Pages.size() == 1;
+    // Page and column headers with their child bands; a hidden band hides its children.
     auto placeFixed = [this](const TReportBand* band, const TSetContext& setContext) {
-        if (!band)
-            return false;
-        setContext();
-        if (!Visible(*band))
-            return false;
-        TPlacedBand placed = Build(*band);
-        const double height = placed.Rect.height();
-        Append(std::move(placed), Cursor);
-        Cursor += height;
-        return true;
+        for (; band; band = band->ChildBand.get()) {
+            setContext();
+            if (!Visible(*band))
+                return;
+            TPlacedBand placed = Build(*band);
+            const double height = placed.Rect.height();
+            Append(std::move(placed), Cursor);
+            Cursor += height;
+        }
     };
     if (!first || Report.HeaderOnFirstPage)
         placeFixed(Report.PageHeaderBand.get(), [this] { SetPageContext(TBandKind::PageHeader); });
-    if (first && placeFixed(Report.TitleBand.get(), [this] {
-            SetContext(TBandKind::Title, Rows > 0 ? 0 : -1, 0, Rows - 1, -1);
-        })) {
-        PageHasBody = true;
-        BreakPending = Report.TitleBand->BreakAfter;
+    if (first && Report.TitleBand) {
+        // A long title continues on the next pages, which have their column headers already.
+        PlaceBody(
+            Report.TitleBand.get(),
+            [this] { SetContext(TBandKind::Title, Rows > 0 ? 0 : -1, 0, Rows - 1, -1); }, 0, false);
+        if (Pages.size() > 1)
+            return;
     }
     if (!BreakPending)
         placeFixed(Report.ColumnHeaderBand.get(),
                    [this] { SetPageContext(TBandKind::ColumnHeader); });
+    if (!first) {
+        FreshTop = Cursor;
+        RepeatGroupHeaders();
+    }
 }
 
 void TReportEngine::FinishPage(bool last)
@@ -993,6 +1456,10 @@ std::vector<TReportPage> TReportEngine::Run()
             Model->fetchMore(QModelIndex());
         Rows = Model->rowCount();
     }
+    for (const auto& sub : Report.SubDetails)
+        if (QAbstractItemModel* model = sub->ModelPtr)
+            while (model->canFetchMore(QModelIndex()))
+                model->fetchMore(QModelIndex());
 
     ChangeLevel.assign(static_cast<size_t>(Rows), Levels);
     GroupFirst.assign(static_cast<size_t>(Levels), 0);
@@ -1019,6 +1486,7 @@ std::vector<TReportPage> TReportEngine::Run()
                 Report.Groups[level]->FooterBand.get(),
                 [=, this] { SetContext(TBandKind::GroupFooter, lastRow, first, lastRow, lastRow); },
                 0);
+            GroupOpen[level] = false;
         }
     };
     for (int row = 0; row < Rows; ++row) {
@@ -1028,15 +1496,19 @@ std::vector<TReportPage> TReportEngine::Run()
         for (int level = changed; level < Levels; ++level) {
             GroupFirst[level] = row;
             const int last = GroupLast(level, row);
+            GroupLastRow[level] = last;
+            std::fill(GroupOpen.begin() + level, GroupOpen.end(), false);
             PlaceBody(
                 Report.Groups[level]->HeaderBand.get(),
                 [=, this] { SetContext(TBandKind::GroupHeader, row, row, last, row - 1); },
                 KeepWithHeader(level));
+            GroupOpen[level] = true;
         }
         PlaceBody(
             Report.DetailBand.get(),
             [=, this] { SetContext(TBandKind::Detail, row, PageFirstRow, row, row); }, 0);
         LastPrinted = row;
+        PlaceSubDetails(row);
     }
     if (Rows > 0)
         footers(0, Rows - 1);

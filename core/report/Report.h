@@ -26,9 +26,20 @@
 // of a table row stay one height.
 //
 // Order on a page: page header, title (first page only), column header, the body (group headers,
-// detail rows, group footers, summary), page footer at the bottom. A body band that does not fit
-// above the page footer moves to the next page whole; a group header moves along with the first
-// row of its group. The page footer keeps the height it is given: the body ends at its top.
+// detail rows with their child bands and sub-lists, group footers, summary), page footer at the
+// bottom. A body band that does not fit above the page footer moves to the next page whole; a
+// group header moves along with the first row of its group. The page footer keeps the height it
+// is given: the body ends at its top.
+//
+// Long bands: a band with stretching elements (rich text, stretching text cells) that is taller
+// than a page continues on the following pages, each with its page header, column header and page
+// footer. Rich text breaks between lines, text cells between lines of their text; frames and
+// lines that cross the break are cut there. A group header marked RepeatOnNewPage() prints again
+// at the top of every page its group continues on.
+//
+// Sub-lists: SubDetail() prints, under every detail row, the rows of a second model linked to it
+// (by a key column or a condition), with a header and a footer of its own whose Sum() covers the
+// linked rows of that master row only.
 //
 // Page numbers: a report whose pages are more than one is laid out again with the count known,
 // so "Стр. N из M" holds on every page.
@@ -69,7 +80,11 @@ enum class TBandKind {
     Detail,
     GroupFooter,
     Summary,
-    PageFooter
+    PageFooter,
+    SubHeader,
+    SubDetail,
+    SubFooter,
+    Child
 };
 
 enum class TBorder { None = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15 };
@@ -100,11 +115,19 @@ public:
     double RunningSum(int column) const;
     const QLocale& Locale() const { return Loc; }
     const QFont& ReportFont() const;
+    // In the bands of a sub-list: the master row the linked rows belong to (-1 elsewhere) and a
+    // value of it; Model() and Row() are the sub-list's.
+    int MasterRow() const { return MasterRowNo; }
+    QVariant MasterValue(int column, int role = Qt::DisplayRole) const;
 
 private:
     friend class TReportEngine;
     const TReportEngine* Engine = nullptr;
     QAbstractItemModel* ModelPtr = nullptr;
+    QAbstractItemModel* MasterModel = nullptr;
+    int MasterRowNo = -1;
+    // Sub-list bands: the linked rows, and the range of them the band covers (indexes into it).
+    const std::vector<int>* RowSet = nullptr;
     TBandKind Kind = TBandKind::Title;
     int CurrentRow = -1;
     int PageNo = 0;
@@ -179,6 +202,14 @@ struct TPlacedRichText
     QRectF Rect;
     // Laid out for painting; shared between copies of the document.
     std::shared_ptr<QTextDocument> Document;
+    // The part of the document shown here, in millimetres from its top: a band that continues on
+    // the next page shows its document in slices. Length < 0: to the end.
+    double Offset = 0;
+    double Length = -1;
+
+    bool Whole() const { return Offset <= 0 && Length < 0; }
+    // The text of the lines within the slice.
+    QString SliceText() const;
 };
 
 struct TPlacedImage
@@ -272,6 +303,7 @@ public:
 
 protected:
     friend class TReportEngine;
+    friend class TReportBand;
     // The element for the context, in band coordinates; a stretching one may come out taller.
     virtual TPlacedItem Place(const TReportContext& ctx, const QFont& reportFont) const = 0;
     virtual bool Stretches() const { return false; }
@@ -399,6 +431,7 @@ public:
     using TCondition = std::function<bool(const TReportContext&)>;
 
     TReportBand(TBandKind kind, double heightMm);
+    ~TReportBand();
 
     TBandKind Kind() const { return BandKind; }
     double Height() const { return HeightMm; }
@@ -409,6 +442,14 @@ public:
     TReportBand& NewPageAfter(bool on = true);
     // The band prints only where the condition holds.
     TReportBand& PrintIf(TCondition condition);
+    // Group headers: printed again at the top of each page the group continues on.
+    TReportBand& RepeatOnNewPage(bool on = true);
+    bool RepeatsOnNewPage() const { return Repeat; }
+    // A band printed right after this one, wherever and whenever this one prints, with the same
+    // row and sums; made on the first call.
+    TReportBand& Child(double heightMm);
+    // True when an element may make the band taller than declared.
+    bool Stretches() const;
 
     TReportText& Text(const QRectF& rect, TValue value);
     // A text over the band's whole height.
@@ -438,8 +479,10 @@ private:
     double HeightMm;
     bool BreakBefore = false;
     bool BreakAfter = false;
+    bool Repeat = false;
     TCondition Condition;
     std::vector<std::unique_ptr<TReportElement>> Items;
+    std::unique_ptr<TReportBand> ChildBand;
 };
 
 class TReportGroup
@@ -458,6 +501,36 @@ private:
     friend class TReportEngine;
     TKey Key;
     std::unique_ptr<TReportBand> HeaderBand;
+    std::unique_ptr<TReportBand> FooterBand;
+};
+
+// The rows of a second model printed under each detail row of the report: the material norms of a
+// service, the standards of a diagnosis. In its bands the context's model is the sub-list's,
+// Row() its row and MasterValue() reads the master row; Sum() and Count() cover the rows linked
+// to the master row (up to the current one in the detail band).
+class TReportSubDetail
+{
+public:
+    // Whether a row of the sub-list's model belongs to the master row of the context.
+    using TLink = std::function<bool(const TReportContext& master, int row)>;
+
+    TReportSubDetail(QAbstractItemModel* model, TLink link);
+    TReportSubDetail(QAbstractItemModel* model, int masterColumn, int detailColumn);
+
+    QAbstractItemModel* Model() const { return ModelPtr; }
+    // Printed before and after the linked rows; left out with no linked rows.
+    TReportBand& Header(double heightMm);
+    TReportBand& Detail(double heightMm);
+    TReportBand& Footer(double heightMm);
+
+private:
+    friend class TReportEngine;
+    QAbstractItemModel* ModelPtr;
+    TLink Link;
+    int MasterColumn = -1; // a key link: equal display values
+    int DetailColumn = -1;
+    std::unique_ptr<TReportBand> HeaderBand;
+    std::unique_ptr<TReportBand> DetailBand;
     std::unique_ptr<TReportBand> FooterBand;
 };
 
@@ -543,6 +616,11 @@ public:
     TReportGroup& Group(int column);
     TReportGroup& Group(TReportGroup::TKey key);
 
+    // Sub-lists print under each detail row in the order they are added. The models are not
+    // owned; lazy ones are fetched to the end.
+    TReportSubDetail& SubDetail(QAbstractItemModel* model, int masterColumn, int detailColumn);
+    TReportSubDetail& SubDetail(QAbstractItemModel* model, TReportSubDetail::TLink link);
+
     TReportDocument Build() const;
 
 private:
@@ -561,6 +639,7 @@ private:
     std::unique_ptr<TReportBand> SummaryBand;
     std::unique_ptr<TReportBand> PageFooterBand;
     std::vector<std::unique_ptr<TReportGroup>> Groups;
+    std::vector<std::unique_ptr<TReportSubDetail>> SubDetails;
 };
 
 // ---- The printed list of a grid window.

@@ -68,10 +68,19 @@ void PaintItem(QPainter& painter, const TPlacedItem& item)
             } else if constexpr (std::is_same_v<T, TPlacedRichText>) {
                 if (!placed.Document)
                     return;
+                // A slice of the document: its lines from Offset, no further than Length.
                 const QRectF rect = ToDots(placed.Rect);
+                const double offset = ToDots(placed.Offset);
+                const double height = placed.Length < 0
+                                          ? rect.height()
+                                          : std::min(rect.height(), ToDots(placed.Length));
                 painter.save();
-                painter.translate(rect.topLeft());
-                placed.Document->drawContents(&painter, QRectF(QPointF(0, 0), rect.size()));
+                painter.translate(rect.topLeft() - QPointF(0, offset));
+                // The layout draws every block the clip touches: a slice keeps a dot off its
+                // neighbours' lines, which a PDF would otherwise carry clipped but readable.
+                const double inset = placed.Whole() ? 0.0 : 1.0;
+                placed.Document->drawContents(
+                    &painter, QRectF(0, offset + inset, rect.width(), height - 2 * inset));
                 painter.restore();
             } else if constexpr (std::is_same_v<T, TPlacedImage>) {
                 if (!placed.Image.isNull() && !placed.Rect.isEmpty())
@@ -128,9 +137,13 @@ std::vector<TExportRow> BandRows(const TPlacedBand& band)
         if (const auto* text = std::get_if<TPlacedText>(&item)) {
             cells.push_back({text->Rect, text->Text, text->Align, text->Font.bold(), {}});
         } else if (const auto* rich = std::get_if<TPlacedRichText>(&item)) {
-            if (rich->Document)
+            if (rich->Document && rich->Whole())
                 cells.push_back({rich->Rect, rich->Document->toPlainText(), Qt::AlignLeft, false,
                                  BodyHtml(*rich->Document)});
+            else if (rich->Document)
+                cells.push_back({rich->Rect, rich->SliceText(), Qt::AlignLeft, false,
+                                 rich->SliceText().toHtmlEscaped().replace(QLatin1Char('\n'),
+                                                                           QLatin1String("<br>"))});
         }
     }
     std::stable_sort(cells.begin(), cells.end(),

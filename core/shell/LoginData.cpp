@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/CourseLock.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PasswordHash.h"
 #include "core/shell/Rights.h"
@@ -83,6 +84,8 @@ bool TLoginDM::CheckUser(const QString& userName, const QString& password)
                      {QStringLiteral("UseNo"), rewriteNo}});
     LoadUserRights(MainState().UserNo);
     if (found) {
+        // A course left locked by a workstation that ended without closing its window goes now.
+        ClearUserOrderLock(*FDb, MainState().UserNo);
         FFailed = 0;
     } else {
         ++FFailed;

@@ -22,6 +22,7 @@
 #include "core/shell/ProfileWords.h"
 #include "core/shell/Rights.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/StandInForm.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -99,6 +101,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
         UpdateWindowActions();
         if (!w)
             return;
+        ApplyGridFontStyle(w->widget());
         for (int slot = 0; slot < FormsRegistrySize; ++slot)
             if (FormsRegistry().Window(slot) == w)
                 MainState().ActiveFormCode = slot;
@@ -119,6 +122,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
             this, [this] { UpdateWindowActions(); }, Qt::QueuedConnection);
     };
     UpdateWindowActions();
+    // The quick-print buttons and every other template print go through the report layer.
+    InstallTemplatePrinting([this] { return FPreDM ? FPreDM->TemplatesDir : QString(); });
     resize(1064, 720);
 }
 
@@ -142,14 +147,38 @@ QAction* TMainForm::Action(const QString& name) const
 // --- building the window
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The tool bars' icons come from the freedesktop icon theme that the setup installs (Tango); on a
+// desktop whose own theme lacks them, and on a bare machine without one, Tango is taken.
+void UseIconTheme()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir :
+         {QStringLiteral("/usr/share/icons"), QStringLiteral("/usr/local/share/icons"),
+          QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("icons"))})
+        if (!paths.contains(dir))
+            paths << dir;
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QStringLiteral("Tango"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor" ||
+        !QIcon::hasThemeIcon(QStringLiteral("system-users")))
+        QIcon::setThemeName(QStringLiteral("Tango"));
+}
+
+} // namespace
+
 void TMainForm::CreateActions()
 {
+    UseIconTheme();
     for (const TMainActionDef& d : MainActionDefs()) {
         auto* a = new QAction(QString::fromUtf8(d.Caption), this);
         a->setObjectName(QLatin1String(d.Name));
         const QString hint = QString::fromUtf8(d.Hint);
         a->setToolTip(hint.isEmpty() ? QString::fromUtf8(d.Caption).remove(u'&') : hint);
-        a->setStatusTip(hint);
+        a->setStatusTip(hint.isEmpty() ? a->toolTip() : hint);
+        if (const char* icon = MainActionIcon(a->objectName()))
+            a->setIcon(QIcon::fromTheme(QLatin1String(icon)));
         if (*d.Shortcut)
             a->setShortcut(QKeySequence(QLatin1String(d.Shortcut)));
         // Actions of registry windows show only while the open workplace grants them.
@@ -200,6 +229,8 @@ void TMainForm::CreateMenus()
 QAction* TMainForm::Mirror(QAction* source, const QString& text)
 {
     auto* mirror = new QAction(text.isEmpty() ? source->text() : text, this);
+    mirror->setIcon(source->icon());
+    mirror->setStatusTip(source->statusTip());
     connect(mirror, &QAction::triggered, source, &QAction::trigger);
     const auto follow = [source, mirror, ownText = !text.isEmpty()] {
         mirror->setVisible(source->isVisible() && !mirror->property("KvHiddenHere").toBool());
@@ -219,7 +250,7 @@ void TMainForm::CreateToolBars()
     FProfileButtons = {{QStringLiteral("DotsAction"), nullptr},
                        {QStringLiteral("OsfsAction"), nullptr}};
     const auto fill = [this](QToolBar* bar, const std::vector<const char*>& items) {
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         for (const char* item : items) {
             if (QString::fromLatin1(item) == u"-")
                 bar->addSeparator();
@@ -338,13 +369,10 @@ void TMainForm::ConnectActions()
     on("OpenArmAction", [this] { OpenArm(); });
     on("AboutItemAction", [this] { ShowAbout(); });
     on("CascadeAction", [this] { MdiArea->cascadeSubWindows(); });
-    on("TileVerAction", [this] { MdiArea->tileSubWindows(); });
-    on("TileHorAction", [this] { MdiArea->tileSubWindows(); });
-    on("MinimizeAllAction", [this] {
-        const auto windows = MdiArea->subWindowList();
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-            (*it)->showMinimized();
-    });
+    on("TileVerAction", [this] { TileWindows(Qt::Horizontal); });
+    on("TileHorAction", [this] { TileWindows(Qt::Vertical); });
+    on("MinimizeAllAction", [this] { MinimizeAll(); });
+    on("PrintSetupAction", [] { RichPrinterSetup(); });
     connect(Action(QStringLiteral("ToolBar1Action")), &QAction::toggled, ToolBar1,
             &QToolBar::setVisible);
     connect(Action(QStringLiteral("ToolBar2Action")), &QAction::toggled, ToolBar2,
@@ -360,14 +388,78 @@ void TMainForm::ConnectActions()
         on(help,
            [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
     for (const char* later :
-         {"PreAction", "OptAction", "PrintSetupAction", "SparkAction", "ToolsSetupAction",
-          "TmgAction", "FlexEditorAction", "SaveBaseAction", "ClearBAction", "ClearBaseAction",
+         {"PreAction", "OptAction", "SparkAction", "ToolsSetupAction", "TmgAction",
+          "FlexEditorAction", "SaveBaseAction", "ClearBAction", "ClearBaseAction",
           "ImpTimerOnAction", "ImpTimerOffAction", "ImpAllAction"}) {
         QAction* a = Action(QLatin1String(later));
         on(later, [a] {
             ShowMessage(QStringLiteral("Функция «%1» в этой версии программы еще не доступна.")
                             .arg(a->text().remove(u'&')));
         });
+    }
+}
+
+void TMainForm::TileWindows(Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : MdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized())
+            windows << w;
+    // Minimised windows keep their row along the bottom, which the tiles leave free.
+    ArrangeMinimized();
+    if (windows.isEmpty())
+        return;
+    QRect area = MdiArea->viewport()->rect();
+    for (QMdiSubWindow* w : MdiArea->subWindowList())
+        if (w->isMinimized())
+            area.setBottom(std::min(area.bottom(), w->geometry().top() - 1));
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized())
+            w->showNormal();
+        QRect tile;
+        if (orientation == Qt::Horizontal) {
+            const int left = area.left() + area.width() * i / n;
+            tile = QRect(left, area.top(), area.left() + area.width() * (i + 1) / n - left,
+                         area.height());
+        } else {
+            const int top = area.top() + area.height() * i / n;
+            tile = QRect(area.left(), top, area.width(),
+                         area.top() + area.height() * (i + 1) / n - top);
+        }
+        w->setGeometry(tile);
+    }
+}
+
+void TMainForm::MinimizeAll()
+{
+    const auto windows = MdiArea->subWindowList();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        (*it)->showMinimized();
+    ArrangeMinimized();
+}
+
+void TMainForm::ArrangeMinimized()
+{
+    // Left to right along the bottom, a row further up when one is full.
+    const QRect area = MdiArea->viewport()->rect();
+    int x = area.left();
+    int y = area.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* w : MdiArea->subWindowList()) {
+        if (!w->isMinimized() || !w->isVisible())
+            continue;
+        const QSize size = w->size();
+        if (x > area.left() && x + size.width() > area.right() + 1) {
+            x = area.left();
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        if (rowHeight == 0)
+            rowHeight = size.height();
+        w->move(x, y - rowHeight);
+        x += size.width();
     }
 }
 
@@ -481,6 +573,7 @@ bool TMainForm::OpenWorkplace(double opeNo)
     if (FPreDM) {
         FPreDM->LoadPre();
         FPreDM->LoadOpt();
+        SetGridFontStyle({.Bold = FPreDM->GridFontBold});
         // Files opened in the desktop's applications must lie in the program's folders.
         SetShellFolders({FPreDM->DocsDir, FPreDM->TemplatesDir, FPreDM->PicturesDir,
                          FPreDM->FlexDir, MainState().ProgramDir});

@@ -92,6 +92,12 @@ private:
     void FreeSharedModules();
     void CreateSharedModules();
     void UpdateWindowActions();
+    // "Мозаика вертикальная" (Qt::Horizontal): side by side; "Мозаика горизонтальная"
+    // (Qt::Vertical): one above the other.
+    void TileWindows(Qt::Orientation orientation);
+    void MinimizeAll();
+    // Minimised windows in a row along the bottom of the MDI area.
+    void ArrangeMinimized();
     // An action standing for another in one place (a menu item with its own caption, a tool-bar
     // button the profile may hide): it runs the other and follows its state.
     QAction* Mirror(QAction* source, const QString& text);

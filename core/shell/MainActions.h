@@ -36,3 +36,6 @@ struct TMenuDef
 const std::vector<TMenuDef>& MainMenuDefs();
 const std::vector<const char*>& ToolBar1Items();
 const std::vector<const char*>& ToolBar2Items();
+
+// The action's icon by its standard freedesktop name; null for an action without one.
+const char* MainActionIcon(const QString& name);

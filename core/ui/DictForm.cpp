@@ -308,8 +308,8 @@ void TDictPanel::BuildWidgets()
             [this](const QPoint& pos) { PopupMenu->popup(Grid->viewport()->mapToGlobal(pos)); });
     connect(InsBtn, &QPushButton::clicked, this,
             Guarded([this] { FPicker ? PickerInsert() : InsertRecord(); }));
-    connect(UpdBtn, &QPushButton::clicked, this, [this] { UpdateRecord(); });
-    connect(DelBtn, &QPushButton::clicked, this, [this] { DeleteRecord(); });
+    connect(UpdBtn, &QPushButton::clicked, this, Guarded([this] { UpdateRecord(); }));
+    connect(DelBtn, &QPushButton::clicked, this, Guarded([this] { DeleteRecord(); }));
     connect(RefreshBtn, &QPushButton::clicked, this, [this] { Refresh(); });
     // A picker chooses and adds ("Новый..."); changing and deleting belong to the list window.
     SetEditCommands(!FPicker);

@@ -2,11 +2,13 @@
 
 #include "core/lib/BaseLib.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -167,4 +169,102 @@ TPickDateForm* PickDateForm()
         qAddPostRoutine([] { delete form.data(); });
     }
     return form;
+}
+
+namespace {
+
+const QString ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+
+// The date at the start of an edit's text (a date-and-time text gives its date).
+struct TEditDate
+{
+    bool Empty = true;
+    QDate Date; // invalid when the text does not start with a date
+};
+
+TEditDate EditDate(const QLineEdit* edit)
+{
+    const QString text = edit->text().trimmed();
+    // A masked date edit left blank reads as its separators alone.
+    if (text.isEmpty() || QString(text).remove(u'.').remove(u'_').trimmed().isEmpty())
+        return {};
+    return {false, ParseDateText(text.section(u' ', 0, 0))};
+}
+
+bool PickInto(QLineEdit* edit, const QDate& start, bool todayOnly)
+{
+    TPickDateForm* picker = PickDateForm();
+    picker->TodayOnly = todayOnly;
+    picker->SetDate(start);
+    const bool ok = ShowModal(picker) == QDialog::Accepted;
+    picker->TodayOnly = false;
+    if (!ok)
+        return false;
+    edit->setText(picker->GetDate().toString(ShortDateFormat));
+    return true;
+}
+
+bool PickChecked(QLineEdit* edit, bool ban)
+{
+    const TEditDate current = EditDate(edit);
+    if (!current.Empty && !current.Date.isValid()) {
+        ShowError(QStringLiteral("Неверный формат даты"));
+        return false;
+    }
+    const QDate serverToday = ServerNow().date();
+    if (ban && !current.Empty && current.Date < serverToday) {
+        ShowMessage(QStringLiteral("Запрет редактировать данные задним числом."));
+        return false;
+    }
+    return PickInto(edit, current.Empty ? serverToday : current.Date, ban);
+}
+
+void ShiftRange(QLineEdit* fromEdit, QLineEdit* toEdit, int days, const QDate& emptyFrom)
+{
+    const QDate from = EditDate(fromEdit).Date;
+    const QDate to = EditDate(toEdit).Date;
+    QDate newFrom = emptyFrom;
+    QDate newTo = emptyFrom.addDays(1);
+    if (from.isValid()) {
+        newFrom = from.addDays(days);
+        newTo = to.isValid() ? to.addDays(days) : newFrom.addDays(1);
+    }
+    fromEdit->setText(newFrom.toString(ShortDateFormat));
+    toEdit->setText(newTo.toString(ShortDateFormat));
+}
+
+} // namespace
+
+bool PickEditDateChecked(QLineEdit* edit, bool ban)
+{
+    return PickChecked(edit, ban);
+}
+
+bool PickDBEditDate(QLineEdit* edit, bool ban)
+{
+    return PickChecked(edit, ban);
+}
+
+bool PickEditDate(QLineEdit* edit)
+{
+    return PickChecked(edit, false);
+}
+
+bool PickDayRange(QLineEdit* fromEdit, QLineEdit* toEdit)
+{
+    const QDate from = EditDate(fromEdit).Date;
+    if (!PickInto(fromEdit, from.isValid() ? from : QDate::currentDate(), false))
+        return false;
+    toEdit->setText(EditDate(fromEdit).Date.addDays(1).toString(ShortDateFormat));
+    return true;
+}
+
+void PrevDayRange(QLineEdit* fromEdit, QLineEdit* toEdit)
+{
+    ShiftRange(fromEdit, toEdit, -1, QDate::currentDate().addDays(-1));
+}
+
+void NextDayRange(QLineEdit* fromEdit, QLineEdit* toEdit)
+{
+    ShiftRange(fromEdit, toEdit, 1, QDate::currentDate().addDays(1));
 }

@@ -4,6 +4,7 @@
 
 #include "clients/DictWindows.h"
 #include "clients/StatusTree.h"
+#include "core/lib/LibPickers.h"
 #include "core/ui/DictForm.h"
 
 #include <QCalendarWidget>
@@ -300,7 +301,12 @@ TEST_P(DictRulesTest, SectorDeleteRemovesItsLinksOnly)
     TSecsForm form;
     form.Panel->Refresh();
     form.Panel->List().Locate(QStringLiteral("SEC_NO"), 1);
-    EXPECT_TRUE(form.IncludeDoc(70));
+    TScriptedPickers pickers; // "&Включить" takes the specialist from the specialist picker
+    pickers.QueueOk({{QStringLiteral("PER_NO"), 70},
+                     {QStringLiteral("PER_FULL_NAME"), QStringLiteral("Врач А")}});
+    EXPECT_TRUE(form.IncludeDocPicked());
+    pickers.QueueCancel();
+    EXPECT_FALSE(form.IncludeDocPicked());
     EXPECT_TRUE(form.IncludeDoc(71));
     EXPECT_FALSE(form.IncludeDoc(70)); // already attached
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{GetMes(978)});
@@ -499,6 +505,27 @@ TEST_P(CategoryTreeTest, PickerRefusesTheUpRowAndMovesStayOutOfTheOwnSubtree)
     EXPECT_EQ(Count("select STS_CHILDS from STATUS where STS_NO = 103"), 1);
     EXPECT_EQ(Count("select STS_STS_NO from STATUS where STS_NO = 101"), 103);
     EXPECT_FALSE(Db()->InTransaction());
+
+    // In the window: cut A, walk into its grandchild C (now under D > B) and paste: refused;
+    // pasting at the top level of a category under D brings it back with the counters.
+    TStatsForm form;
+    form.Panel->Refresh();
+    Dialogs_.Clear();
+    form.Panel->List().Locate(QStringLiteral("STS_NO"), 103);
+    form.Tree->Walk(); // into D
+    form.Panel->List().Locate(QStringLiteral("STS_NO"), 101);
+    ASSERT_TRUE(form.Tree->Cut()); // B
+    form.Tree->Walk();             // into B
+    EXPECT_FALSE(form.Tree->Paste());
+    EXPECT_EQ(Dialogs_.Shown().size(), 1u);
+    form.Panel->List().First(); // ".."
+    form.Tree->Walk();
+    form.Panel->List().First();
+    form.Tree->Walk(); // the top
+    EXPECT_TRUE(form.Tree->Paste());
+    EXPECT_EQ(Count("select STS_STS_NO from STATUS where STS_NO = 101"), 0);
+    EXPECT_EQ(Count("select STS_CHILDS from STATUS where STS_NO = 103"), 0);
+    EXPECT_EQ(form.Panel->CurrentKey(), 101);
 }
 
 KV_INSTANTIATE_ENGINES(CategoryTreeTest);

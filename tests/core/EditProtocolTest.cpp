@@ -229,6 +229,97 @@ TEST_P(EditProtocolTest, RefusedUpdateIsReportedAndUndoesTheEditorsWrites)
     EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 0);
 }
 
+TEST_P(EditProtocolTest, CaughtLookupFailureInTheEditorDoesNotLoseTheRecord)
+{
+    Runner.Queue([this](QDialog* d) {
+        // A lookup of the editor fails on the server and the editor carries on without it (on
+        // PostgreSQL a number compared with a text fails; on SQLite a missing table does).
+        try {
+            SelectInt(GetParam() == TEngine::PostgreSQL
+                          ? QStringLiteral("select CAB_NO from CABINETS where CAB_NO = 'x'")
+                          : QStringLiteral("select count(*) from NO_SUCH_TABLE"));
+            ADD_FAILURE() << "the lookup did not fail";
+        } catch (const EDatabaseError&) {
+        }
+        ExecSqlText(QStringLiteral("insert into CABLOG values ('after the lookup')"));
+        auto* form = static_cast<TCabForm*>(d);
+        TypeText(form->NameE, QStringLiteral("Смотровая"));
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_TRUE(InsertViaForm(*Udi, List.get(), QStringLiteral("CAB_NO_SEQ"),
+                              QStringLiteral("CAB_NO"), EditorOf<TCabForm>(), Db()));
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList());
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Смотровая'")), 1);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 1);
+}
+
+TEST_P(EditProtocolTest, SaveOverAnotherUsersChangeKeepsTheEditorOpen)
+{
+    // Another workstation writes while the editor is open: a second connection on PostgreSQL. On
+    // SQLite the editor's transaction holds the file's only write lock, so the change comes
+    // through this connection (as the program itself would make it, from another window).
+    std::unique_ptr<TDatabase> other;
+    if (GetParam() == TEngine::PostgreSQL)
+        other = TestDb().OpenSecond(QStringLiteral("edit_other"));
+    const auto otherWrites = [&other](const QString& sql) {
+        if (!other) {
+            ExecSqlText(sql);
+            return;
+        }
+        TQuery q(other.get());
+        q.SetSql(sql);
+        q.ExecSql();
+    };
+    const auto typeWhileOtherWrites = [&](const QString& name, const QString& sql) {
+        return [=](QDialog* d) {
+            auto* form = static_cast<TCabForm*>(d);
+            form->NameE->clear();
+            TypeText(form->NameE, name);
+            otherWrites(sql);
+            QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+            return 0;
+        };
+    };
+
+    // Changed meanwhile: refused, the editor comes back with the user's text; OK again stores it.
+    Runner.Queue(typeWhileOtherWrites(QStringLiteral("Мой кабинет"),
+                                      QStringLiteral("update CABINETS set CAB_NAME = 'Чужой' "
+                                                     "where CAB_NO = 10")));
+    Runner.Queue([](QDialog* d) {
+        auto* form = static_cast<TCabForm*>(d);
+        EXPECT_EQ(form->NameE->text(), QStringLiteral("Мой кабинет"));
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_TRUE(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
+                                 EditorOf<TCabForm>(), 10));
+    EXPECT_EQ(Runner.Shown(), 2);
+    ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs_.ShownTexts().front().contains(
+        QStringLiteral("Запись изменена или удалена другим пользователем")));
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NO = 10 and CAB_NAME = 'Мой кабинет'")), 1);
+    EXPECT_FALSE(Db()->InTransaction());
+
+    // Deleted meanwhile: refused, the editor comes back; Cancel leaves without storing.
+    Runner.Queue(typeWhileOtherWrites(QStringLiteral("Ещё"),
+                                      QStringLiteral("delete from CABINETS where CAB_NO = 20")));
+    Runner.Queue([](QDialog* d) {
+        auto* form = static_cast<TCabForm*>(d);
+        EXPECT_EQ(form->NameE->text(), QStringLiteral("Ещё"));
+        QTest::mouseClick(form->CancelBtn, Qt::LeftButton);
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without saving
+    EXPECT_FALSE(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
+                                  EditorOf<TCabForm>(), 20));
+    EXPECT_EQ(Runner.Shown(), 4);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_FALSE(Udi->Active());
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Ещё'")), 0);
+}
+
 TEST_P(EditProtocolTest, InsideACallersTransactionOnlyTheEditorsWorkIsUndone)
 {
     Db()->StartTransaction();

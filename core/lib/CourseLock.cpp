@@ -1,0 +1,191 @@
+#include "core/lib/CourseLock.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/shell/MainState.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+
+#include <cmath>
+
+namespace {
+
+const QString OrdNoParam = QStringLiteral("OrdNo");
+const QString UseNoParam = QStringLiteral("UseNo");
+
+int Exec(TDatabase& db, const QString& sql, const QVariantMap& params)
+{
+    TQuery q(&db);
+    q.SetSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    return q.ExecSql();
+}
+
+} // namespace
+
+QString KeyText(double key)
+{
+    if (std::isfinite(key) && key == std::floor(key) && std::fabs(key) < 1e15)
+        return QString::number(qint64(key));
+    return QString::number(key, 'g', 15);
+}
+
+bool TakeOrderLock(TDatabase& db, double userNo, double ordNo)
+{
+    TTransactionScope scope(&db);
+    // Every locker of this course passes through its row: a second workstation waits here until
+    // the first has committed, and then sees its lock.
+    Exec(db, QStringLiteral("update ORDERS set ORD_NO = ORD_NO where ORD_NO = :OrdNo"),
+         {{OrdNoParam, ordNo}});
+    const int taken = Exec(
+        db,
+        QStringLiteral("update USERS set USE_ORD_NO_RUN = :OrdNo where (USE_NO = :UseNo) and not "
+                       "exists (select 1 from USERS H where (H.USE_ORD_NO_RUN = :OrdNo) and "
+                       "(H.USE_NO <> :UseNo))"),
+        {{OrdNoParam, ordNo}, {UseNoParam, userNo}});
+    scope.Commit();
+    return taken > 0;
+}
+
+void ReleaseOrderLock(TDatabase& db, double userNo, double ordNo)
+{
+    TTransactionScope scope(&db);
+    if (ordNo == 0)
+        Exec(db, QStringLiteral("update USERS set USE_ORD_NO_RUN = 0 where USE_NO = :UseNo"),
+             {{UseNoParam, userNo}});
+    else
+        Exec(db,
+             QStringLiteral("update USERS set USE_ORD_NO_RUN = 0 where (USE_NO = :UseNo) and "
+                            "(USE_ORD_NO_RUN = :OrdNo)"),
+             {{UseNoParam, userNo}, {OrdNoParam, ordNo}});
+    scope.Commit();
+}
+
+void ClearUserOrderLock(TDatabase& db, double userNo)
+{
+    ReleaseOrderLock(db, userNo, 0);
+}
+
+double OrderLockHolder(TDatabase& db, double ordNo)
+{
+    if (ordNo == 0)
+        return 0;
+    TQuery q(&db);
+    q.SetSql(
+        QStringLiteral("select USE_NO from USERS where USE_ORD_NO_RUN = :OrdNo order by USE_NO"));
+    q.SetParam(OrdNoParam, ordNo);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsFloat();
+}
+
+bool SetOrderLock(bool hold, double ordNo)
+{
+    TDatabase& db = RequireMainDatabase();
+    if (!hold) {
+        ReleaseOrderLock(db, MainState().UserNo, ordNo);
+        return true;
+    }
+    return TakeOrderLock(db, MainState().UserNo, ordNo);
+}
+
+bool IsOrderLocked(const QString& reason, double ordNo)
+{
+    if (ordNo == 0)
+        return false;
+    const double holder = OrderLockHolder(RequireMainDatabase(), ordNo);
+    if (holder == 0)
+        return false;
+    const QString name = SelectStr(
+        QStringLiteral("select PER_FULL_NAME from PERSONS, USERS where (USE_PER_NO = PER_NO) and "
+                       "(USE_NO = :UseNo)"),
+        {{UseNoParam, holder}});
+    ShowMessage(QStringLiteral("Счет ") + KeyText(ordNo) + QStringLiteral(" занят пользователем ") +
+                u'<' + name + QStringLiteral(">. ") + reason);
+    return true;
+}
+
+namespace {
+
+// Closed and paid: any date set in ORD_PAID.
+bool OrderPaid(double ordNo)
+{
+    return SelectInt(QStringLiteral("select count(*) from ORDERS where (ORD_NO = :OrdNo) and "
+                                    "(ORD_PAID is not null)"),
+                     {{OrdNoParam, ordNo}}) > 0;
+}
+
+} // namespace
+
+bool CanAddPayment(double ordNo)
+{
+    if (ordNo == 0)
+        return true;
+    bool result = true;
+    if (OrderPaid(ordNo)) {
+        ShowMessage(
+            QStringLiteral("Счет ") + KeyText(ordNo) +
+            QStringLiteral(" находится в состоянии \"Закрыт и оплачен\". Проведение по нему новых "
+                           "платежных операций заблокировано. Если Вы все же хотите открыть счет "
+                           "для редактирования, обратитесь к администратору системы."));
+        result = false;
+    }
+    if (IsOrderLocked(QStringLiteral("Ввод новых платежных операций по нему заблокирован."), ordNo))
+        result = false;
+    return result;
+}
+
+bool CanEditPayment(double psaNo)
+{
+    double docNo = 0;
+    double ordNo = 0;
+    QString type;
+    QDateTime date;
+    {
+        TQuery q(&RequireMainDatabase());
+        q.SetSql(QStringLiteral("select PSA_DOC_NO, PSA_ORD_NO, PSA_PAYT_TYPE, PSA_DATE from "
+                                "PATSALDO where PSA_NO = :PsaNo"));
+        q.SetParam(QStringLiteral("PsaNo"), psaNo);
+        q.Open();
+        if (!q.Eof()) {
+            docNo = q.Fields(0).AsFloat();
+            ordNo = q.Fields(1).AsFloat();
+            type = q.Fields(2).AsString();
+            date = q.Fields(3).AsDateTime();
+        }
+    }
+    bool result = true;
+    if (HasUserFunction(RightOwnPaymentsOnly) && docNo != MainState().UserPerNo) {
+        ShowMessage(QStringLiteral("Ограничение доступа: Вы имеете право редактировать только "
+                                   "свои записи (#100019)"));
+        result = false;
+    }
+    if (ordNo != 0 && OrderPaid(ordNo)) {
+        ShowMessage(QStringLiteral("Ограничение доступа: Связанный с этой платежной операцией "
+                                   "счет <") +
+                    KeyText(ordNo) +
+                    QStringLiteral("> находится в состоянии \"Закрыт и оплачен\". Редактирование "
+                                   "связанных с ним платежных операций запрещено. Для снятия "
+                                   "ограничения обратитесь к администратору системы."));
+        result = false;
+    }
+    if ((type == u"R" || type == u"Z") && !HasUserFunction(RightEditPrepayDeposit)) {
+        ShowMessage(QStringLiteral("Ограничение доступа: Вам запрещено редактировать операции "
+                                   "типа \"Предоплата\" или \"Залог\"."));
+        result = false;
+    }
+    // An operation without a date counts as dated long ago, as the date's zero did.
+    const bool backdated = !date.isValid() || date.date() < ServerNow().date();
+    if (backdated && !HasUserFunction(RightEditBackdated)) {
+        ShowMessage(QStringLiteral(
+            "Ограничение доступа: Вам запрещено редактировать операции задним числом."));
+        result = false;
+    }
+    if (IsOrderLocked(
+            QStringLiteral("Редактирование и удаление платежных операций по нему заблокировано."),
+            ordNo))
+        result = false;
+    return result;
+}
