@@ -8,6 +8,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Messages.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/UserRights.h"
@@ -437,4 +438,39 @@ bool SelectPat(const QString& startText, double filterOrgNo, TPatPick& pick)
     pick.FullName = q.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString();
     pick.ServiceTo = q.FieldByName(QStringLiteral("PER_PASPORT_DATE")).AsDate();
     return true;
+}
+
+namespace {
+
+class TClientPicker : public ILibPickers
+{
+public:
+    TLibPickResult Pick(const TLibPickRequest& request) override
+    {
+        if (request.Picker != TLibPicker::Pat)
+            return Previous ? Previous->Pick(request) : TLibPickResult{};
+        TPatPick pick;
+        TLibPickResult result;
+        result.Ok = SelectPat(QString(), 0, pick);
+        if (result.Ok) {
+            result.Values.insert(QStringLiteral("PER_NO"), pick.PerNo);
+            result.Values.insert(QStringLiteral("PER_FULL_NAME"), pick.FullName);
+            result.Values.insert(QStringLiteral("PER_PASPORT_DATE"), pick.ServiceTo);
+        }
+        return result;
+    }
+    ILibPickers* Previous = nullptr;
+};
+
+} // namespace
+
+void InstallClientPicker()
+{
+    // Once: the provider before it is kept for the other pickers.
+    static TClientPicker picker;
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    picker.Previous = SetLibPickers(&picker);
 }

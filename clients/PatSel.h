@@ -102,3 +102,8 @@ struct TPatPick
 // Shows the picker modally; on OK fills the pick and returns true. Cancelled, the pick is left
 // as it was.
 bool SelectPat(const QString& startText, double filterOrgNo, TPatPick& pick);
+
+// Puts the client picker behind the library's shared picker routines (the Pat picker); every
+// other picker is left to the provider installed before. Called once when the clients windows
+// are registered.
+void InstallClientPicker();

@@ -3,6 +3,7 @@
 #include "clients/DictHelpers.h"
 #include "clients/Dictionaries.h"
 #include "clients/DocTypes.h"
+#include "clients/PatSel.h"
 #include "clients/PatientsData.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -992,6 +993,7 @@ void TPatientsForm::changeEvent(QEvent* event)
 void RegisterPatientsWindows()
 {
     AddPatientsMessages();
+    InstallClientPicker();
     RegisterWindowFactory(ClientsSlot, [](QWidget* owner) { return new TPatientsForm(owner); });
     RegisterWindowFactory(DocTypesSlot,
                           [](QWidget* owner) { return new TDictForm(DocTypesDef(), owner); });

@@ -4,6 +4,7 @@
 #include "clients/PatSel.h"
 #include "clients/Patients.h"
 #include "clients/PatientsData.h"
+#include "core/lib/LibPickers.h"
 #include "core/shell/FormsRegistry.h"
 
 #include <QCheckBox>
@@ -128,6 +129,23 @@ TEST_P(PatSelTest, NewClientFromThePickerNeedsTheClientsListAndComesBackCurrent)
                     "= 'Пациент'"),
               1);
     list.reset();
+}
+
+TEST_P(PatSelTest, LibraryRoutinesPickClientsThroughThisPicker)
+{
+    InstallClientPicker();
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPatSelForm*>(d);
+        f->SearchE->setText(QStringLiteral("ивл"));
+        f->OKBtn->click();
+        return 0;
+    });
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Pat});
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(r.Number(QStringLiteral("PER_NO")), 13);
+    EXPECT_EQ(r.Text(QStringLiteral("PER_FULL_NAME")), QStringLiteral("Ивлев Пётр"));
+    // Other pickers stay with the provider before it.
+    EXPECT_FALSE(LibPickers().Pick({TLibPicker::Cabinet}).Ok);
 }
 
 KV_INSTANTIATE_ENGINES(PatSelTest);
