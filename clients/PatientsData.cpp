@@ -1,5 +1,6 @@
 #include "clients/PatientsData.h"
 
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -80,6 +81,40 @@ QString LoginStatusText()
            QStringLiteral("  ");
 }
 
+bool EnsureClientIndexes(TDatabase* db)
+{
+    if (!db || !db->Connected())
+        return false;
+    if (db->Cache().contains(QStringLiteral("clients.indexes")))
+        return db->Cache().value(QStringLiteral("clients.indexes")).toBool();
+    bool ok = true;
+    try {
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+        db->Exec(QStringLiteral("create index if not exists IND_PER_FULL_NAME_UP on PERSONS "
+                                "(UPPER(PER_FULL_NAME), PER_NO)"));
+        tx.Commit();
+    } catch (const EDatabaseError&) {
+        ok = false;
+    }
+    if (ok && db->Engine() == TEngine::PostgreSQL) {
+        // Searches inside a name, card number or address: trigram indexes on the server, where
+        // the extension may be installed (its objects in the schema public); without it they
+        // scan.
+        try {
+            TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+            db->Exec(QStringLiteral("create extension if not exists pg_trgm schema public"));
+            for (const char* column : {"PER_FULL_NAME", "PER_NO_MED_MAP", "PER_ADDRESS1"})
+                db->Exec(QStringLiteral("create index if not exists IND_%1_TRGM on PERSONS using "
+                                        "gin (UPPER(%1) public.gin_trgm_ops)")
+                             .arg(QLatin1String(column)));
+            tx.Commit();
+        } catch (const EDatabaseError&) {
+        }
+    }
+    db->Cache().insert(QStringLiteral("clients.indexes"), ok);
+    return ok;
+}
+
 TPatsDM* PatsDM()
 {
     return Instance.data();
@@ -114,6 +149,7 @@ TPatsDM::TPatsDM(TDatabase* db, QObject* parent) : QObject(parent), FDb(db ? db 
     FUdiPsa->SetSql(QStringLiteral("select * from PATSALDO where PSA_NO = :UdiNo"));
     if (!IniFileName.isEmpty())
         ReadSettings(IniFile());
+    EnsureClientIndexes(FDb);
     if (!Instance)
         Instance = this;
 }

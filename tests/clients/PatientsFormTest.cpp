@@ -406,6 +406,23 @@ TEST_P(PatsDMTest, EmptyListAsksNothingAndAuditNeedsItsSwitch)
     EXPECT_EQ(Count("select count(*) from LOG"), 0);
 }
 
+TEST_P(PatsDMTest, TheNameIndexIsThereOnceTheModuleStarts)
+{
+    EXPECT_TRUE(EnsureClientIndexes(Db()));
+    const int indexes =
+        Db()->Engine() == TEngine::SQLite
+            ? Count("select count(*) from sqlite_master where type = 'index' and name = "
+                    "'IND_PER_FULL_NAME_UP'")
+            : Count("select count(*) from pg_indexes where schemaname = current_schema() and "
+                    "indexname = 'ind_per_full_name_up'");
+    EXPECT_EQ(indexes, 1);
+    if (Db()->Engine() == TEngine::PostgreSQL) // the test role may install pg_trgm
+        EXPECT_EQ(Count("select count(*) from pg_indexes where schemaname = current_schema() and "
+                        "indexname like 'ind_per_%_trgm'"),
+                  3);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
 TEST(PatsDMSettings, IniKeysAndDefaults)
 {
     TPatsDM dm(nullptr);
