@@ -416,10 +416,11 @@ TEST_P(PatsDMTest, TheNameIndexIsThereOnceTheModuleStarts)
             : Count("select count(*) from pg_indexes where schemaname = current_schema() and "
                     "indexname = 'ind_per_full_name_up'");
     EXPECT_EQ(indexes, 1);
-    if (Db()->Engine() == TEngine::PostgreSQL) // the test role may install pg_trgm
+    if (Db()->Engine() == TEngine::PostgreSQL) { // the test role may install pg_trgm
         EXPECT_EQ(Count("select count(*) from pg_indexes where schemaname = current_schema() and "
                         "indexname like 'ind_per_%_trgm'"),
                   3);
+    }
     EXPECT_FALSE(Db()->InTransaction());
 }
 
