@@ -6,6 +6,7 @@
 // always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
 //
 //   build/bench/bench_clients [--benchmark_filter=...]
+#include "clients/PatientsData.h"
 #include "clients/PatientsQuery.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -107,20 +108,11 @@ void Generate(TDatabase& db)
             qFatal("insert: %s", qPrintable(ins.lastError().text()));
     }
     db.Commit();
-    // The indexes that serve the list: the order, the upper-case prefix range and, on the
-    // server, the trigram index that serves the searches inside a column.
-    db.Exec(QStringLiteral("create index IND_PER_FULL_NAME_UP on PERSONS (UPPER(PER_FULL_NAME), "
-                           "PER_NO)"));
-    if (db.Engine() == TEngine::PostgreSQL) {
-        db.Exec(QStringLiteral("create extension if not exists pg_trgm schema public"));
-        for (const char* column : {"PER_FULL_NAME", "PER_NO_MED_MAP", "PER_ADDRESS1"})
-            db.Exec(QStringLiteral("create index IND_%1_TRGM on PERSONS using gin (UPPER(%1) "
-                                   "public.gin_trgm_ops)")
-                        .arg(QLatin1String(column)));
-        db.Exec(QStringLiteral("analyze PERSONS"));
-    } else {
-        db.Exec(QStringLiteral("analyze"));
-    }
+    // The indexes the clients module makes sure of when it starts.
+    if (!EnsureClientIndexes(&db))
+        qFatal("the clients indexes could not be created");
+    db.Exec(db.Engine() == TEngine::PostgreSQL ? QStringLiteral("analyze PERSONS")
+                                               : QStringLiteral("analyze"));
 }
 
 TDatabase& Db(TEngine engine)
