@@ -3,6 +3,7 @@
 
 #include "clients/DictHelpers.h"
 #include "clients/Dictionaries.h"
+#include "clients/Patients.h"
 #include "clients/StatusTree.h"
 
 #include "core/db/Database.h"
@@ -394,4 +395,5 @@ void RegisterClientsWindows()
     RegisterWindowFactory(55, [](QWidget* owner) { return new TSecsForm(owner); });
     RegisterWindowFactory(58, [](QWidget* owner) { return new TStatsForm(owner); });
     RegisterOrgWindows();
+    RegisterPatientsWindows();
 }

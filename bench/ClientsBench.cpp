@@ -1,0 +1,285 @@
+// The clients list at the size of a large clinic: 250,000 clients with Russian names, phones,
+// addresses and card numbers on the real schema. Through the window's own statement builder, the
+// query class and the grid model: the first rows of the list, the saldo total, and one keystroke
+// of a name search (from the start and inside the name), a card-number search and a PIN search;
+// each beside the bare Qt SQL of the same statement, with the ratios printed at the end. SQLite
+// always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
+//
+//   build/bench/bench_clients [--benchmark_filter=...]
+#include "clients/PatientsData.h"
+#include "clients/PatientsQuery.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/ui/ListTotals.h"
+#include "schema/SchemaDef.h"
+#include "schema/SchemaSql.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int ClientCount = 250000;
+constexpr int FirstRows = 100;
+const char* const PgSchema = "kv_bench_clients";
+
+const QStringList LastNames = {
+    QStringLiteral("Иванов"),   QStringLiteral("Петров"),   QStringLiteral("Сидоров"),
+    QStringLiteral("Смирнов"),  QStringLiteral("Кузнецов"), QStringLiteral("Попов"),
+    QStringLiteral("Васильев"), QStringLiteral("Соколов"),  QStringLiteral("Михайлов"),
+    QStringLiteral("Новиков"),  QStringLiteral("Фёдоров"),  QStringLiteral("Морозов"),
+    QStringLiteral("Волков"),   QStringLiteral("Алексеев"), QStringLiteral("Лебедев"),
+    QStringLiteral("Семёнов"),  QStringLiteral("Егоров"),   QStringLiteral("Павлов"),
+    QStringLiteral("Козлов"),   QStringLiteral("Степанов"), QStringLiteral("Николаев"),
+    QStringLiteral("Орлов"),    QStringLiteral("Андреев"),  QStringLiteral("Макаров"),
+    QStringLiteral("Никитин"),  QStringLiteral("Захаров"),  QStringLiteral("Зайцев"),
+    QStringLiteral("Соловьёв"), QStringLiteral("Борисов"),  QStringLiteral("Яковлев")};
+const QStringList FirstNames = {QStringLiteral("Анна"),  QStringLiteral("Борис"),
+                                QStringLiteral("Вера"),  QStringLiteral("Глеб"),
+                                QStringLiteral("Дарья"), QStringLiteral("Евгений"),
+                                QStringLiteral("Жанна"), QStringLiteral("Игорь")};
+const QStringList Streets = {QStringLiteral("ул. Ленина"), QStringLiteral("пр. Мира"),
+                             QStringLiteral("ул. Садовая"), QStringLiteral("ул. Лесная"),
+                             QStringLiteral("наб. Речная")};
+
+std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
+std::map<std::string, double> Millis; // mean time per iteration, by benchmark name
+
+void Generate(TDatabase& db)
+{
+    QSqlQuery count(db.Handle());
+    if (count.exec(QStringLiteral("select count(*) from PERSONS")) && count.next() &&
+        count.value(0).toInt() == ClientCount)
+        return;
+    const TSchemaDef& schema = Schema463();
+    for (const char* name : {"PERSONS", "ORGANIZATIONS"}) {
+        if (db.TableExists(QLatin1String(name)))
+            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
+        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
+    }
+    db.StartTransaction();
+    QSqlQuery org(db.Handle());
+    org.prepare(QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (?, ?)"));
+    for (int i = 1; i <= 200; ++i) {
+        org.addBindValue(i);
+        org.addBindValue(QStringLiteral("ООО Организация %1").arg(i));
+        if (!org.exec())
+            qFatal("insert: %s", qPrintable(org.lastError().text()));
+    }
+    // Many rows per statement: the server round trips dominate otherwise.
+    constexpr int Batch = 500;
+    const QString one = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    QStringList many;
+    for (int i = 0; i < Batch; ++i)
+        many << one;
+    QSqlQuery ins(db.Handle());
+    ins.prepare(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, "
+                               "PER_FIR_NAME, PER_BIRTH, PER_PHONE1, PER_ADDRESS1, PER_ADDRESS2, "
+                               "PER_NO_MED_MAP, PER_SALDO_RUB, PER_ORG_NO, PER_CLIENT, PER_PMT_NO) "
+                               "values ") +
+                many.join(u','));
+    for (int i = 1; i <= ClientCount; ++i) {
+        const QString last =
+            LastNames[i % LastNames.size()] + (i % 3 == 0 ? QStringLiteral("а") : QString());
+        ins.addBindValue(i + 10);
+        ins.addBindValue(last + u' ' + FirstNames[(i / 7) % FirstNames.size()] + u' ' +
+                         QString::number(i % 9973));
+        ins.addBindValue(last);
+        ins.addBindValue(FirstNames[(i / 7) % FirstNames.size()]);
+        ins.addBindValue(TDialect::StorageText(QDate(1940, 1, 1).addDays(i % 25000)));
+        ins.addBindValue(QStringLiteral("+7 9%1").arg(i * 7919 % 1000000000, 9, 10, QChar(u'0')));
+        ins.addBindValue(Streets[i % Streets.size()] + QStringLiteral(", д. %1").arg(i % 150));
+        ins.addBindValue(QString());
+        ins.addBindValue(QStringLiteral("К-%1").arg(i, 7, 10, QChar(u'0')));
+        ins.addBindValue((i % 41) * 10.0 - 200.0);
+        ins.addBindValue(i % 200 + 1);
+        ins.addBindValue(QStringLiteral("Пациент"));
+        ins.addBindValue(i % 50 == 0 ? 121 : 120);
+        if (i % Batch == 0 && !ins.exec())
+            qFatal("insert: %s", qPrintable(ins.lastError().text()));
+    }
+    db.Commit();
+    // The indexes the clients module makes sure of when it starts.
+    if (!EnsureClientIndexes(&db))
+        qFatal("the clients indexes could not be created");
+    db.Exec(db.Engine() == TEngine::PostgreSQL ? QStringLiteral("analyze PERSONS")
+                                               : QStringLiteral("analyze"));
+}
+
+TDatabase& Db(TEngine engine)
+{
+    auto& db = Databases[engine];
+    if (!db) {
+        db =
+            std::make_unique<TDatabase>(engine == TEngine::SQLite ? QStringLiteral("clients_sqlite")
+                                                                  : QStringLiteral("clients_pg"));
+        if (engine == TEngine::SQLite) {
+            db->Open(TConnectionParams::SQLiteFile(
+                QDir::temp().filePath(QStringLiteral("karvelin-bench-clients.db"))));
+        } else {
+            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
+            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
+            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
+        }
+        Generate(*db);
+    }
+    return *db;
+}
+
+TEngine EngineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+}
+
+// The list states measured, by the second argument.
+TPatListState Case(int64_t which)
+{
+    TPatListState s;
+    switch (which) {
+    case 1: // a name from its start, three letters typed
+        s.SearchText = QStringLiteral("сол");
+        break;
+    case 2: // a name anywhere in it
+        s.FromWordStart = false;
+        s.SearchText = QStringLiteral("ксеев");
+        break;
+    case 3: // a card number (inside the column)
+        s.Mode = TPatSearchMode::MedCard;
+        s.SearchText = QStringLiteral("0123456");
+        break;
+    case 4: // a PIN
+        s.Mode = TPatSearchMode::Pin;
+        s.SearchText = QStringLiteral("123456");
+        break;
+    default: // the whole list
+        break;
+    }
+    return s;
+}
+const char* CaseName(int64_t which)
+{
+    static const char* names[] = {"whole list", "name prefix", "name contains", "card number",
+                                  "PIN"};
+    return names[which];
+}
+
+void Record(benchmark::State& state, const std::string& kind, double totalMs)
+{
+    const std::string key =
+        std::string(EngineOf(state) == TEngine::SQLite ? "SQLite" : "PostgreSQL") + " | " +
+        CaseName(state.range(1)) + " | " + kind;
+    Millis[key] = totalMs / double(state.iterations());
+}
+
+// Through the window's builder, the query class and the grid model: the first rows shown.
+void List_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TPatSql sql = BuildPatientsSql(Case(state.range(1)), db.Engine());
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TQuery q(&db);
+        q.SetSql(sql.Text);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.Open();
+        TQueryModel model(&q, nullptr, FirstRows);
+        const int rows = std::min(FirstRows, model.rowCount());
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, "layer", total);
+}
+
+// The same statement through bare Qt SQL.
+void List_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TPatSql sql = BuildPatientsSql(Case(state.range(1)), db.Engine());
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(true);
+        q.prepare(sql.Text);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.bindValue(u':' + it.key(), it.value());
+        if (!q.exec()) {
+            const std::string error = q.lastError().text().toStdString();
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        for (int r = 0; r < FirstRows && q.next(); ++r)
+            for (int c = 0; c < 14; ++c)
+                benchmark::DoNotOptimize(q.value(c).toString());
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, "bare", total);
+}
+
+// The status-bar total and the caption's row count of the same list.
+void Totals_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TPatSql sql = BuildPatientsSql(Case(state.range(1)), db.Engine());
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(
+            ListTotals(&db, sql.Text, sql.Params, {QStringLiteral("PER_SALDO_RUB")}));
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, "totals", total);
+}
+
+void Args(benchmark::internal::Benchmark* b)
+{
+    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
+    for (int e = 0; e < engines; ++e)
+        for (int c = 0; c < 5; ++c)
+            b->Args({e, c});
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(List_Layer)->Apply(Args);
+BENCHMARK(List_Bare)->Apply(Args);
+BENCHMARK(Totals_Layer)->Apply(Args);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InitProcessTimeZone();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%-44s %10s %10s %8s %10s\n", "engine | case", "layer ms", "bare ms", "ratio",
+                "totals ms");
+    for (const auto& [key, ms] : Millis) {
+        if (key.size() < 8 || key.compare(key.size() - 8, 8, " | layer") != 0)
+            continue;
+        const std::string base = key.substr(0, key.size() - 8);
+        const double bare = Millis.count(base + " | bare") ? Millis[base + " | bare"] : 0;
+        const double totals = Millis.count(base + " | totals") ? Millis[base + " | totals"] : 0;
+        std::printf("%-44s %10.2f %10.2f %8.2f %10.2f\n", base.c_str(), ms, bare,
+                    bare > 0 ? ms / bare : 0.0, totals);
+    }
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    return 0;
+}
