@@ -2,6 +2,7 @@
 
 #include "clients/DictHelpers.h"
 #include "clients/Dictionaries.h"
+#include "clients/StaffData.h"
 #include "clients/StatusTree.h"
 
 #include "core/db/Database.h"
@@ -392,4 +393,5 @@ void RegisterClientsWindows()
     RegisterWindowFactory(20, [](QWidget* owner) { return new THolidaysForm(owner); });
     RegisterWindowFactory(55, [](QWidget* owner) { return new TSecsForm(owner); });
     RegisterWindowFactory(58, [](QWidget* owner) { return new TStatsForm(owner); });
+    RegisterStaffWindows();
 }
