@@ -164,8 +164,7 @@ TDocSelForm::TDocSelForm(QWidget* parent)
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
     connect(NewBtn, &QPushButton::clicked, this, &TDocSelForm::NewClick);
     connect(CabBtn, &QPushButton::clicked, this, &TDocSelForm::CabClick);
-    NewBtn->setEnabled(FormsRegistry().Created(StaffWindowSlot) &&
-                       !HasUserFunction(StaffReadOnlyRight));
+    NewBtn->setEnabled(FormsRegistry().Created(StaffWindowSlot) && !StaffReadOnly());
 }
 
 TDocSelForm::~TDocSelForm() = default;

@@ -350,7 +350,7 @@ TDoctorForm::TDoctorForm(QWidget* parent)
             ReopenWorks();
     });
     // A user who may only look at staff data cannot store the card.
-    OKBtn->setEnabled(!HasUserFunction(StaffReadOnlyRight));
+    OKBtn->setEnabled(!StaffReadOnly());
 }
 
 TDoctorForm::~TDoctorForm() = default;

@@ -14,6 +14,7 @@
 #include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/FormsRegistry.h"
+#include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 
@@ -56,9 +57,14 @@ const QStringList FlagFields = {QStringLiteral("PER_INCL_STAT"), QStringLiteral(
 
 } // namespace
 
+bool StaffReadOnly()
+{
+    return HasUserFunction(StaffReadOnlyRight) && !IsAdmin;
+}
+
 bool StaffWriteRefused()
 {
-    if (!HasUserFunction(StaffReadOnlyRight))
+    if (!StaffReadOnly())
         return false;
     ShowWarning(QStringLiteral("Данные персонала доступны только для просмотра."));
     return true;

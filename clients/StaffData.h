@@ -21,6 +21,9 @@ constexpr int StaffScheduleRight = 100023;
 // Forms registry slot of the staff window.
 constexpr int StaffWindowSlot = 9;
 
+// Whether the user may only look at staff data: he holds the read-only right and is not the
+// administrator (a new database grants its administrator every right, this one included).
+bool StaffReadOnly();
 // True (and said so) when the user may only look at staff data.
 bool StaffWriteRefused();
 // Runs the work in one transaction (a savepoint inside a caller's); a database error undoes it

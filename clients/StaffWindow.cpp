@@ -474,7 +474,7 @@ void TDocsForm::BuildSchedulePage()
 
 void TDocsForm::ApplyRights()
 {
-    const bool readOnly = HasUserFunction(StaffReadOnlyRight);
+    const bool readOnly = StaffReadOnly();
     InsAction->setEnabled(!readOnly);
     UpdAction->setText(readOnly ? QStringLiteral("&Просмотреть") : QStringLiteral("&Изменить"));
     DelAction->setEnabled(!readOnly);

@@ -49,6 +49,7 @@ protected:
         SetUserFunctionChecker([this](int right) { return Rights.contains(right); });
         NavigatorState() = TNavigatorState();
         MainState() = TMainState();
+        IsAdmin = false;
 
         Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values (7, 'Терапия', 255)");
         Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values (8, 'Хирургия', 0)");
@@ -88,6 +89,7 @@ protected:
         Udi.reset();
         NavigatorState() = TNavigatorState();
         MainState() = TMainState();
+        IsAdmin = false;
         TMainDbTest::TearDown();
     }
 
