@@ -597,11 +597,14 @@ void TDocsForm::InitRefreshDocs()
 
 void TDocsForm::InitRefreshPlis()
 {
-    const QSignalBlocker block(FPli.get());
+    // The staff list follows the current group, but not while the groups are read again.
+    const bool stale = FStaffStale;
+    FStaffStale = true;
     Reopen(*FPli,
            {QStringLiteral("select * from PERLISTS where (PLI_TYPE = 1) order by ") + FPliSort, {}},
            QStringLiteral("PLI_NO"));
     PliL->setText(QStringLiteral("Зарплатные группы - ") + QString::number(FPli->RecordCount()));
+    FStaffStale = stale;
 }
 
 void TDocsForm::InitRefreshPoss()

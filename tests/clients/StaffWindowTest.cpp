@@ -78,6 +78,7 @@ TEST_P(StaffWindowTest, ListsFollowTheFiltersAndTheNavigator)
 {
     EXPECT_EQ(Keys(Window->TabQuery(), "PER_NO").size(), 5);
     EXPECT_EQ(Window->DocsL->text(), QStringLiteral("Персонал - 5"));
+    EXPECT_EQ(Window->PliG->model()->rowCount(), 1) << "the salary groups are shown";
     Window->ModeCB->setCurrentIndex(int(TStaffSearch::Pin));
     Window->SearchE->setText(QStringLiteral("12"));
     EXPECT_EQ(Keys(Window->TabQuery(), "PER_NO"), QList<int>{12});
