@@ -10,12 +10,16 @@
 #include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -114,7 +118,31 @@ TDoctorForm::TDoctorForm(QWidget* parent)
     person->addRow(QStringLiteral("Имя:"), FirNameE);
     person->addRow(QStringLiteral("Отчество:"), SecNameE);
     person->addRow(QStringLiteral("Пол:"), SexCB);
-    person->addRow(QStringLiteral("ДР:"), BirthE);
+    auto* birthRow = new QHBoxLayout;
+    birthRow->addWidget(BirthE, 1);
+    auto* calendarBtn = Named<QPushButton>(general, "CalendarBtn");
+    calendarBtn->setText(QStringLiteral("..."));
+    calendarBtn->setToolTip(QStringLiteral("Календарь"));
+    birthRow->addWidget(calendarBtn);
+    person->addRow(QStringLiteral("ДР:"), birthRow);
+    BirthE->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* clearBirth = new QAction(QStringLiteral("Очистить"), BirthE);
+    BirthE->addAction(clearBirth);
+    connect(clearBirth, &QAction::triggered, this, [this] {
+        BirthE->clear();
+        FUdi.FieldByName(QStringLiteral("PER_BIRTH")).SetValue(QVariant());
+        SetChanged(true);
+    });
+    connect(calendarBtn, &QPushButton::clicked, this, [this] {
+        const QDate shown = ParseDateText(BirthE->text());
+        PickDateForm()->SetDate(shown.isValid() ? shown : QDate::currentDate());
+        if (ShowModal(PickDateForm()) != QDialog::Accepted)
+            return;
+        const QDate picked = PickDateForm()->GetDate();
+        BirthE->setText(picked.toString(QStringLiteral("dd.MM.yyyy")));
+        FUdi.FieldByName(QStringLiteral("PER_BIRTH")).SetValue(picked);
+        SetChanged(true);
+    });
     person->addRow(QStringLiteral("PIN:"), PinE);
     grid->addLayout(person, 0, 0);
 
@@ -225,8 +253,27 @@ TDoctorForm::TDoctorForm(QWidget* parent)
     auto* df = new QFormLayout(dirs);
     DirDotE = Edit(dirs, "DirDotE", 255);
     DirDocE = Edit(dirs, "DirDocE", 255);
-    df->addRow(QStringLiteral("Шаблоны:"), DirDotE);
-    df->addRow(QStringLiteral("Документы:"), DirDocE);
+    const auto folderRow = [this, dirs](QLineEdit* edit, const char* name, const char* field,
+                                        bool templates) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit, 1);
+        auto* button = Named<QPushButton>(dirs, name);
+        button->setText(QStringLiteral("..."));
+        row->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, edit, field, templates] {
+            TPreDM* pre = PreDM();
+            QString folder;
+            if (!ChooseDirectory(pre ? (templates ? pre->TemplatesDir : pre->DocsDir) : QString(),
+                                 folder))
+                return;
+            edit->setText(folder);
+            FUdi.FieldByName(QLatin1String(field)).SetValue(folder);
+            SetChanged(true);
+        });
+        return row;
+    };
+    df->addRow(QStringLiteral("Шаблоны:"), folderRow(DirDotE, "DirDotBtn", "PER_DIR_DOT", true));
+    df->addRow(QStringLiteral("Документы:"), folderRow(DirDocE, "DirDocBtn", "PER_DIR_DOC", false));
     grid->addWidget(dirs, 4, 1);
 
     auto* notes = new QGroupBox(QStringLiteral("Комментарии"), general);

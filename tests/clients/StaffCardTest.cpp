@@ -4,6 +4,7 @@
 #include "clients/StaffCard.h"
 #include "StaffFixture.h"
 #include "core/lib/Messages.h"
+#include "core/ui/PickDate.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -235,6 +236,33 @@ TEST_P(StaffCardTest, SpaceSwitchesTheSex)
         return 0;
     });
     UpdateSpecialistCard(12, nullptr);
+}
+
+TEST_P(StaffCardTest, FoldersAndBirthDateFromTheirChoosers)
+{
+    Runner.Queue([&](QDialog* d) {
+        TDoctorForm* card = Card(d);
+        Dialogs_.QueueFileName(QStringLiteral("/srv/шаблоны"));
+        card->findChild<QPushButton*>(QStringLiteral("DirDotBtn"))->click();
+        EXPECT_EQ(card->DirDotE->text(), QStringLiteral("/srv/шаблоны/"));
+        Runner.Queue([](QDialog* picker) {
+            auto* form = qobject_cast<TPickDateForm*>(picker);
+            form->SetDate(QDate(1975, 3, 8));
+            form->accept();
+            return QDialog::Accepted;
+        });
+        card->findChild<QPushButton*>(QStringLiteral("CalendarBtn"))->click();
+        EXPECT_EQ(card->BirthE->text(), QStringLiteral("08.03.1975"));
+        card->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(UpdateSpecialistCard(12, nullptr));
+    EXPECT_EQ(SelectStr(QStringLiteral("select PER_DIR_DOT from PERSONS where PER_NO = 12")),
+              QStringLiteral("/srv/шаблоны/"));
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select PER_BIRTH from PERSONS where PER_NO = 12"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsDate(), QDate(1975, 3, 8));
 }
 
 KV_INSTANTIATE_ENGINES(StaffCardTest);
