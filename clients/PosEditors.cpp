@@ -8,6 +8,8 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lookups.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
@@ -101,8 +103,27 @@ TPosForm::TPosForm(TQuery& udi, QString listName, QWidget* parent)
     DirDotE->setMaxLength(255);
     DirDocE = Named<QLineEdit>(dirs, "DirDocE");
     DirDocE->setMaxLength(255);
-    df->addRow(QStringLiteral("Шаблоны:"), DirDotE);
-    df->addRow(QStringLiteral("Документы:"), DirDocE);
+    const auto folderRow = [this, dirs](QLineEdit* edit, const char* name, const char* field,
+                                        bool templates) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit, 1);
+        auto* button = Named<QPushButton>(dirs, name);
+        button->setText(QStringLiteral("..."));
+        row->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, edit, field, templates] {
+            TPreDM* pre = PreDM();
+            QString folder;
+            if (!ChooseDirectory(pre ? (templates ? pre->TemplatesDir : pre->DocsDir) : QString(),
+                                 folder))
+                return;
+            edit->setText(folder);
+            FUdi.FieldByName(QLatin1String(field)).SetValue(folder);
+            SetChanged(true);
+        });
+        return row;
+    };
+    df->addRow(QStringLiteral("Шаблоны:"), folderRow(DirDotE, "DirDotBtn", "POS_DIR_DOT", true));
+    df->addRow(QStringLiteral("Документы:"), folderRow(DirDocE, "DirDocBtn", "POS_DIR_DOC", false));
     layout->addWidget(dirs);
     const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
     OKBtn = buttons.Ok;

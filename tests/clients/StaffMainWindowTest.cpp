@@ -100,6 +100,7 @@ TEST_P(StaffMainWindowTest, StaffActionOpensTheStaffWindowOnce)
         auto* staff = qobject_cast<TDocsForm*>(sub->widget());
         ASSERT_NE(staff, nullptr);
         EXPECT_EQ(staff->objectName(), FormsRegistry().Name(StaffWindowSlot));
+        EXPECT_EQ(MainState().ActiveFormCode, StaffWindowSlot);
         ASSERT_TRUE(staff->TabQuery().Active());
         EXPECT_TRUE(staff->TabQuery().Locate(QStringLiteral("PER_NO"), 501));
 
