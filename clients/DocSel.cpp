@@ -343,16 +343,17 @@ public:
 void RegisterSpecialistPicker()
 {
     RegisterPicker(TPickerKind::Doc, [] { return std::make_unique<TDocPicker>(); });
+    // Installed once, in front of whatever answered before (the library's defaults or another
+    // subsystem's pickers); a test's fake put in front later gives it back when it goes.
     static TStaffLibPickers pickers;
-    if (&LibPickers() == &pickers)
+    static bool installed = false;
+    if (installed)
         return;
-    ILibPickers* previous = SetLibPickers(&pickers);
-    // The default pickers come back through LibPickers() when nothing else was installed.
-    pickers.Next = previous;
+    installed = true;
+    pickers.Next = SetLibPickers(&pickers);
     if (!pickers.Next) {
         SetLibPickers(nullptr);
-        static ILibPickers* defaults = &LibPickers();
-        pickers.Next = defaults;
+        pickers.Next = &LibPickers();
         SetLibPickers(&pickers);
     }
 }
