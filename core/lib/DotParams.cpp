@@ -5,12 +5,14 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/FileStorage.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Paths.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -47,7 +49,9 @@ bool FromRow(TQuery& q, TDotParams& params, const QString& templatesDir, int por
     // The stored name stays inside the templates folder; a path too long for the template
     // routines is refused, never cut to another file's name.
     QString path;
-    if (!ConfinedPath(templatesDir, file, path, MaxTemplatePathLength)) {
+    // A link inside the folder that leads out of it is no template of the folder either.
+    if (!ConfinedPath(templatesDir, file, path, MaxTemplatePathLength) ||
+        (QFileInfo::exists(path) && !PathInsideFolders(path, {templatesDir}))) {
         ShowWarning(QStringLiteral("Недопустимое имя файла шаблона: ") + file);
         return false;
     }

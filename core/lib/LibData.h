@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTextCursor>
 
 #include <QDateTime>
 #include <QHash>
@@ -31,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class QLineEdit;
 class QTextDocument;
@@ -82,19 +84,37 @@ TTemplateFieldKind TemplateFieldKind(const TField& field);
 
 // --- engine 2's steps and the shared editing routines ------------------------------------------
 
+// The values that engine 2 has put into a document, as ranges that follow the document's later
+// edits. A placeholder found in one of them (a client named "{PER_LAS_NAME?}") is a value's text:
+// it is never filled, so a value cannot pull other fields into the document.
+class TFilledRanges
+{
+public:
+    bool Overlaps(int start, int end) const;
+    void Add(QTextDocument* doc, int start, int end);
+
+private:
+    std::vector<QTextCursor> FRanges;
+};
+
 // Replaces the first case-sensitive occurrence of `findText` by `replacement`; the replacement
 // takes the character format of the found text's first character. False when there is none.
-bool RichEditReplaceFirst(const QString& findText, const QString& replacement, QTextDocument* doc);
+// With `filled`, occurrences inside the values already filled are passed over, and the
+// replacement is added to them.
+bool RichEditReplaceFirst(const QString& findText, const QString& replacement, QTextDocument* doc,
+                          TFilledRanges* filled = nullptr);
 bool RichEditReplaceFirst(const QString& findText, const QString& replacement, QTextEdit* edit);
 // Empty selection at the start of the document.
 void RichViewCaretToStart(QTextEdit* edit);
 
 // Replaces the first occurrence of each of the field's placeholders ("{NAME?}" of a text or number,
 // "{NAME##}" of a number, "{NAME#D}" and "{NAME#H}" of a date); true when anything was replaced.
-bool FillFieldPlaceholder(const TField& field, QTextDocument* doc);
+bool FillFieldPlaceholder(const TField& field, QTextDocument* doc, TFilledRanges* filled = nullptr);
 // Nothing when the key is 0; otherwise opens the query for the key and fills the placeholders of
-// all its fields three times over (so up to three occurrences of each), then closes it.
-void FillRichEditFromQuery(TQuery& query, const QString& paramName, QTextDocument* doc, double key);
+// all its fields three times over (so up to three occurrences of each), then closes it. The text
+// of the values filled is never searched for placeholders (`filled` carries them across calls).
+void FillRichEditFromQuery(TQuery& query, const QString& paramName, QTextDocument* doc, double key,
+                           TFilledRanges* filled = nullptr);
 
 // --- the module ---------------------------------------------------------------------------------
 

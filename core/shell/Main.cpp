@@ -6,10 +6,13 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Paths.h"
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
+#include "core/shell/AdminWindows.h"
 #include "core/shell/ArmSelForU.h"
 #include "core/shell/ConnectionSettings.h"
 #include "core/shell/FormsRegistry.h"
@@ -94,6 +97,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     st.ActiveFormCode = MainFormSlot;
     setWindowTitle(AppTitle);
     SetDialogsParent(this);
+    RegisterAdminWindows();
 
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
@@ -126,6 +130,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     // The quick-print buttons and every other template print go through the report layer.
     InstallTemplatePrinting([this] { return FPreDM ? FPreDM->TemplatesDir : QString(); });
     resize(1064, 720);
+    LocalizeForm(this);
 }
 
 TMainForm::~TMainForm()
@@ -396,6 +401,8 @@ void TMainForm::ConnectActions()
             &QToolBar::setVisible);
     connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, this,
             [this](bool shown) { ShowNavigator(shown); });
+    connect(Action(QStringLiteral("ShowMesAction")), &QAction::toggled, this,
+            &SetShowMessageNumbers);
     on("Action1", [this] { resize(1064, 894); });
     on("RollBackAction", [this] {
         if (Database.Connected() && Database.InTransaction())
@@ -592,8 +599,7 @@ bool TMainForm::OpenWorkplace(double opeNo)
         FPreDM->LoadOpt();
         SetGridFontStyle({.Bold = FPreDM->GridFontBold});
         // Files opened in the desktop's applications must lie in the program's folders.
-        SetShellFolders({FPreDM->DocsDir, FPreDM->TemplatesDir, FPreDM->PicturesDir,
-                         FPreDM->FlexDir, MainState().ProgramDir});
+        SetShellFolders(FPreDM->ShellFolders() << MainState().ProgramDir);
     }
     if (ProfileCode.isEmpty())
         AskYesNo(QStringLiteral("Профиль пользователя не задан. Пожалуйста, задайте свой профиль в "
@@ -646,6 +652,7 @@ void TMainForm::SetPrintContext()
 
 void TMainForm::InitAfterLogin()
 {
+    ApplyLocalization(this); // the user's language is known now
     if (FPreDM)
         QuickPrint->Load(*FPreDM);
     QString baseName;
@@ -778,22 +785,31 @@ bool TMainForm::CreateSchema(TDatabase& db, const QString& where)
     QProgressDialog progress(QStringLiteral("Создание базы данных..."), QString(), 0, 100, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    SchemaHooks().Create(db, AdminName(), form.Password(),
-                         [&progress](int done, int total, const QString& step) {
-                             progress.setMaximum(total);
-                             progress.setValue(done);
-                             progress.setLabelText(step);
-                             QCoreApplication::processEvents();
-                         });
-    // The catalogue of template fields is built from the lookups of the new schema.
-    TLibDM(&db).BuildTmgCatalog();
+    SchemaHooks().Create(
+        db, AdminName(), form.Password(),
+        [&progress](int done, int total, const QString& step) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            progress.setLabelText(step);
+            QCoreApplication::processEvents();
+        },
+        // The catalogue of template fields is built from the lookups of the new schema, in the
+        // creation's transaction: a database is made whole or not at all.
+        [&db] { TLibDM(&db).BuildTmgCatalog(); });
     MainState().UserName = AdminName();
+    FSchemaCreated = true;
     return true;
 }
 
 bool TMainForm::CreateEmbeddedDatabase(const TConnectionParams& params)
 {
-    QDir().mkpath(QFileInfo(params.FileName).absolutePath());
+    // The database holds the clinic's records: its folder, where this program makes it, is the
+    // user's own (0700), and so is the file (0600; the engine gives its journals the same).
+    if (!CreatePrivateFile(params.FileName)) {
+        ShowError(QStringLiteral("База данных не создана: файл %1 не удалось создать.")
+                      .arg(params.FileName));
+        return false;
+    }
     TDatabase db(QStringLiteral("KV_NEW_BASE"));
     const auto removeFile = [&params] {
         for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
@@ -892,15 +908,21 @@ void TMainForm::FormShow()
             close();
             return;
         }
+        // Made before anybody typed a name: the login dialog that follows is the first.
+        FSchemaCreated = false;
     }
 
     bool closing = false;
+    // The name typed in the last attempt: the dialog shows it again after a refusal.
+    QString typedName = st.UserName;
     for (;;) {
         TLoginForm login(this);
+        login.UserNameE->setText(typedName);
         if (ShowModal(&login) != 1) {
             closing = true; // Cancel ends the program
             break;
         }
+        typedName = login.UserNameE->text();
         const QString userName = login.UserNameE->text();
         const QString password = login.UserPasswordE->text();
         try {
@@ -917,15 +939,29 @@ void TMainForm::FormShow()
                     !CreateSchema(Database, st.ServerAliasName))
                     continue;
             }
+            if (std::exchange(FSchemaCreated, false)) {
+                // The database was made just now: the user logs in anew, since what he typed
+                // before was meant for no account of it.
+                typedName = AdminName();
+                ShowMessage(QStringLiteral("База данных создана. Войдите как администратор %1 с "
+                                           "паролем, заданным сейчас.")
+                                .arg(AdminName()));
+                continue;
+            }
             if (!CheckBaseVersion()) {
                 Dialogs().Message(UpgradeFailedText, QMessageBox::Information);
                 closing = true;
                 break;
             }
+            if (SchemaHooks().EnsureAdditions)
+                SchemaHooks().EnsureAdditions(Database);
             FormsRegistry().Fill();
             CreateSharedModules();
             if (!FLoginDM->CheckUser(userName, password)) {
-                ShowMessage(QStringLiteral("Нет доступа."));
+                ShowMessage(FLoginDM->NoPasswordSet()
+                                ? QStringLiteral("Нет доступа. Пароль пользователя не задан: "
+                                                 "попросите администратора системы задать его.")
+                                : QStringLiteral("Нет доступа."));
                 continue;
             }
             st.LoggedIn = true;

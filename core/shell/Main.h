@@ -126,6 +126,7 @@ private:
     std::unique_ptr<QObject> FAppCreateDM; // owns the persistent clients window
     std::unique_ptr<TPreDM> FPreDM;
     bool FInLoginLoop = false;
+    bool FSchemaCreated = false; // CreateSchema made a database since the loop last looked
 };
 
 TMainForm* MainForm();

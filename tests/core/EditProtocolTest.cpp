@@ -580,7 +580,80 @@ TEST_P(BinderTest, WidgetsFollowTheRecordBothWays)
     EXPECT_EQ(check.FieldByName(QStringLiteral("PER_BIRTH")).AsDate(), QDate(1990, 2, 1));
 }
 
+// A date edit refuses, where it is typed, a text that is no date of years 1 to 9999: the user is
+// told, instead of an empty date being stored without a word.
+TEST_P(BinderTest, DateOutsideTheYearsItHoldsIsRefusedWhereTyped)
+{
+    const TDialect& d = Db()->Dialect();
+    Db()->Exec(QStringLiteral("CREATE TABLE PERSONS (PER_NO %1, PER_BIRTH %2)")
+                   .arg(d.BigIntType(), d.DateTimeType()));
+    Db()->Exec(QStringLiteral("insert into PERSONS (PER_NO) values (1)"));
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select * from PERSONS where PER_NO = 1"));
+    q.Open();
+    q.Edit();
+    QWidget w;
+    auto* birth = new QLineEdit(&w);
+    TFieldBinder binder;
+    binder.BindDate(birth, &q, QStringLiteral("PER_BIRTH"));
+    binder.Load();
+    TScriptedDialogs dialogs;
+    for (const char* text : {"00.00.0000", "31.02.2024", "15.13.2024"}) {
+        birth->setText(QString::fromLatin1(text));
+        Q_EMIT birth->editingFinished();
+        EXPECT_EQ(dialogs.ShownTexts().size(), 1) << text;
+        EXPECT_EQ(dialogs.ShownTexts().value(0), QStringLiteral("Неверный формат даты")) << text;
+        EXPECT_TRUE(q.FieldByName(QStringLiteral("PER_BIRTH")).IsNull()) << text;
+        dialogs.Clear();
+    }
+    birth->setText(QStringLiteral("31.12.9999"));
+    Q_EMIT birth->editingFinished();
+    binder.Store();
+    EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_BIRTH")).AsDate(), QDate(9999, 12, 31));
+    q.Cancel();
+}
+
 KV_INSTANTIATE_ENGINES(BinderTest);
+
+// What is written comes back as written: a line break, a key with "=" or a section with "]"
+// would let a value add keys or sections of its own, and is refused.
+TEST(IniFile, WriterRefusesWhatWouldChangeTheFilesMeaning)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("karvelin.ini"));
+    TIniFile ini;
+    ini.Load(path);
+    const struct
+    {
+        const char* Section;
+        const char* Key;
+        const char* Value;
+    } refused[] = {
+        {"SERVER", "ALIAS_NAME", "X\r\n[ALIAS X]\r\nDriver=SQLITE"},
+        {"SERVER", "ALIAS_NAME", "X\nUSER_NAME=admin"},
+        {"SERVER", "ALIAS_NAME", "X\rY"},
+        {"SERVER", "ALIAS_NAME", "X\u2028Y"},
+        {"SERVER", "USER_NAME=admin\nALIAS_NAME", "X"},
+        {"SERVER", "A=B", "X"},
+        {"SERVER", "  ", "X"},
+        {"SERVER]\n[OTHER", "KEY", "X"},
+        {"SER]VER", "KEY", "X"},
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(ini.WriteString(QString::fromUtf8(c.Section), QString::fromUtf8(c.Key),
+                                     QString::fromUtf8(c.Value)))
+            << c.Key << " " << c.Value;
+    EXPECT_TRUE(ini.WriteString(QStringLiteral("SERVER"), QStringLiteral("ALIAS_NAME"),
+                                QStringLiteral("KARVELINB; a=b [c]")));
+    ASSERT_TRUE(ini.Save());
+    TIniFile again(path);
+    EXPECT_EQ(again.ReadString(QStringLiteral("SERVER"), QStringLiteral("ALIAS_NAME")),
+              QStringLiteral("KARVELINB; a=b [c]"));
+    EXPECT_FALSE(again.SectionExists(QStringLiteral("ALIAS X")));
+    EXPECT_FALSE(again.SectionExists(QStringLiteral("OTHER")));
+    EXPECT_EQ(again.ReadString(QStringLiteral("SERVER"), QStringLiteral("USER_NAME")), QString());
+}
 
 TEST(IniFile, ReadsCp1251AndUtf8WithCyrillicSections)
 {

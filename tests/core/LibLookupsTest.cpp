@@ -3,6 +3,7 @@
 
 #include "LibFixture.h"
 
+#include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -332,6 +333,29 @@ TEST_P(LibLookups, PickerWrappersReturnTheKeyOrLeaveTheControlOnCancel)
     EXPECT_EQ(name.text(), QStringLiteral("Россия"));
     EXPECT_EQ(code.text(), QStringLiteral("RU"));
     EXPECT_EQ(typed.count(), 1);
+}
+
+TEST_P(LibLookups, RoutinesAskingTheSharedPickersOpenTheRegisteredWindow)
+{
+    // A subsystem registers its specialist or organisation window once; routines that ask the
+    // shared pickers by field name get the same window's choice.
+    std::optional<TPickResult> answer = TPickResult{Client, QStringLiteral("Петров П.П."), {}};
+    TPickerScope doc(TPickerKind::Doc, [&] { return std::make_unique<TFakePicker>(answer); });
+    TLibPickResult r = LibPickers().Pick({TLibPicker::Doc});
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(r.Number(QStringLiteral("PER_NO")), Client);
+    EXPECT_EQ(r.Text(QStringLiteral("PER_FULL_NAME")), QStringLiteral("Петров П.П."));
+
+    TPickerScope org(TPickerKind::Org, [] {
+        return std::make_unique<TFakePicker>(TPickResult{Org, QStringLiteral("Страховая"), {}});
+    });
+    r = LibPickers().Pick({TLibPicker::Org});
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(r.Number(QStringLiteral("ORG_NO")), Org);
+    EXPECT_EQ(r.Text(QStringLiteral("ORG_NAME")), QStringLiteral("Страховая"));
+
+    answer.reset(); // cancelled
+    EXPECT_FALSE(LibPickers().Pick({TLibPicker::Doc}).Ok);
 }
 
 TEST_P(LibLookups, PlainPickerListsTheKindsRowsAndDisablesOkWhenEmpty)
