@@ -8,7 +8,6 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
-#include "core/lib/LibPickers.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Pickers.h"
 #include "core/shell/FormsRegistry.h"
@@ -315,45 +314,10 @@ public:
     }
 };
 
-// Answers the specialist requests of the library and passes every other one on.
-class TStaffLibPickers : public ILibPickers
-{
-public:
-    ILibPickers* Next = nullptr;
-    TLibPickResult Pick(const TLibPickRequest& request) override
-    {
-        if (request.Picker != TLibPicker::Doc)
-            return Next ? Next->Pick(request) : TLibPickResult{};
-        TLibPickResult result;
-        TDocChoice choice;
-        if (!SelectSpecialist(0, choice))
-            return result;
-        result.Ok = true;
-        result.Values = {{QStringLiteral("PER_NO"), choice.PerNo},
-                         {QStringLiteral("PER_FULL_NAME"), choice.FullName},
-                         {QStringLiteral("PER_LAS_NAME"), choice.LasName},
-                         {QStringLiteral("PER_FIR_NAME"), choice.FirName},
-                         {QStringLiteral("PER_SEC_NAME"), choice.SecName}};
-        return result;
-    }
-};
-
 } // namespace
 
 void RegisterSpecialistPicker()
 {
+    // One registry serves both SelectDoc and the library's shared pickers.
     RegisterPicker(TPickerKind::Doc, [] { return std::make_unique<TDocPicker>(); });
-    // Installed once, in front of whatever answered before (the library's defaults or another
-    // subsystem's pickers); a test's fake put in front later gives it back when it goes.
-    static TStaffLibPickers pickers;
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    pickers.Next = SetLibPickers(&pickers);
-    if (!pickers.Next) {
-        SetLibPickers(nullptr);
-        pickers.Next = &LibPickers();
-        SetLibPickers(&pickers);
-    }
 }

@@ -84,5 +84,6 @@ struct TDocChoice
 bool SelectSpecialist(double divNo, TDocChoice& choice);
 bool SelectSpecialist(double divNo, TDocChoice& choice, const TFilterOptions& options);
 
-// Serves the library's specialist requests (SelectDoc and the shared pickers) with this dialog.
+// Serves the specialist requests of the library (SelectDoc and the shared pickers) with this
+// dialog.
 void RegisterSpecialistPicker();
