@@ -4,6 +4,7 @@
 #include "clients/DictHelpers.h"
 #include "clients/Dictionaries.h"
 #include "clients/Patients.h"
+#include "clients/StaffData.h"
 #include "clients/StatusTree.h"
 
 #include "core/db/Database.h"
@@ -396,4 +397,5 @@ void RegisterClientsWindows()
     RegisterWindowFactory(58, [](QWidget* owner) { return new TStatsForm(owner); });
     RegisterOrgWindows();
     RegisterPatientsWindows();
+    RegisterStaffWindows();
 }
