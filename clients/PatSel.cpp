@@ -448,7 +448,7 @@ public:
     TLibPickResult Pick(const TLibPickRequest& request) override
     {
         if (request.Picker != TLibPicker::Pat)
-            return Previous ? Previous->Pick(request) : TLibPickResult{};
+            return (Previous ? *Previous : DefaultLibPickers()).Pick(request);
         TPatPick pick;
         TLibPickResult result;
         result.Ok = SelectPat(QString(), 0, pick);

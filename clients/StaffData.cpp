@@ -59,7 +59,7 @@ const QStringList FlagFields = {QStringLiteral("PER_INCL_STAT"), QStringLiteral(
 
 bool StaffReadOnly()
 {
-    return HasUserFunction(StaffReadOnlyRight) && !IsAdmin;
+    return HasUserFunction(StaffReadOnlyRight);
 }
 
 bool StaffWriteRefused()

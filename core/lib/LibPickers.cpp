@@ -69,6 +69,11 @@ ILibPickers* CurrentPickers = nullptr;
 
 } // namespace
 
+ILibPickers& DefaultLibPickers()
+{
+    return DefaultPickers;
+}
+
 ILibPickers& LibPickers()
 {
     return CurrentPickers ? *CurrentPickers : DefaultPickers;

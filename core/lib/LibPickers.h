@@ -59,6 +59,8 @@ public:
 // The pickers in force; never null. By default: the payment-method picker of core, and for any
 // other picker the message that its window is not available yet.
 ILibPickers& LibPickers();
+// The built-in pickers, for a provider that answers some pickers itself and passes the rest on.
+ILibPickers& DefaultLibPickers();
 // Replaces the pickers (a subsystem's provider, or a test's fake); null puts the default back.
 // Returns the previous one.
 ILibPickers* SetLibPickers(ILibPickers* pickers);

@@ -105,9 +105,9 @@ TEST_P(PatientsMainWindowTest, ClientsListComesWithTheWorkplaceAndFindsAClient)
         form->SearchE->setText(QStringLiteral("сол"));
         EXPECT_EQ(form->Data().TabQuery().RecordCount(), 1);
         EXPECT_EQ(form->Data().TabQuery().FieldByName(QStringLiteral("PER_NO")).AsFloat(), 500);
-        // The administrator holds every right, the read-only one of clients too.
+        // The administrator holds every right but the read-only ones: he adds clients.
         form->ApplyRightsAndEdition();
-        EXPECT_FALSE(form->NewBtn->isEnabled());
+        EXPECT_TRUE(form->NewBtn->isEnabled());
 
         main.Action(QStringLiteral("DocTypesAction"))->trigger();
         auto* docTypes = qobject_cast<QMdiSubWindow*>(FormsRegistry().Window(12));

@@ -162,10 +162,6 @@ TEST_P(StaffDataTest, ReadOnlyRightRefusesEveryWrite)
     }
     EXPECT_EQ(Runner.Shown(), 0);
     EXPECT_EQ(snapshot(), before);
-
-    // The administrator, to whom a new database grants every right, is not bound by it.
-    IsAdmin = true;
-    EXPECT_TRUE(SetSpecialistFlag(QStringLiteral("PER_INCL_STAT"), 20, 0));
 }
 
 TEST_P(StaffDataTest, FlagsGroupsAndPhoto)
