@@ -17,6 +17,7 @@ class QTabWidget;
 class QToolBar;
 class TLibDM;
 class TLoginDM;
+class TMainTimers;
 class TQuickPrintPanel;
 class TPreDM;
 class TUdiDM;
@@ -78,6 +79,12 @@ public:
     TUdiDM* UdiModule() const { return FUdiDM.get(); }
     TPreDM* PreModule() const { return FPreDM.get(); }
 
+    // --- settings and timers -------------------------------------------------------------------
+    // "Настройки общие" and "Настройки частные" through the settings editors.
+    void EditGeneralSettings();
+    void EditPrivateSettings();
+    TMainTimers* Timers() const { return FTimers.get(); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -118,6 +125,7 @@ private:
     std::unique_ptr<QObject> FAppCreateDM; // owns the persistent clients window
     std::unique_ptr<TPreDM> FPreDM;
     bool FInLoginLoop = false;
+    std::unique_ptr<TMainTimers> FTimers; // before the modules and the database go
 };
 
 TMainForm* MainForm();
