@@ -695,6 +695,8 @@ void TPreForm::EditBase()
     const double key = FBases->FieldByName(QStringLiteral("BAS_NO")).AsFloat();
     if (key == 0 || !UdiDM())
         return;
-    UdiDM()->Update(QStringLiteral("UdiBasQuery"), FBases.get(), QStringLiteral("BAS_NO"),
-                    EditorOf<TBasForm>(), key);
+    // The base is stored with the settings: OK keeps it, Cancel undoes it.
+    if (UdiDM()->Update(QStringLiteral("UdiBasQuery"), FBases.get(), QStringLiteral("BAS_NO"),
+                        EditorOf<TBasForm>(), key))
+        SetChanged(true);
 }
