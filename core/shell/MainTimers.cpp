@@ -232,7 +232,7 @@ QList<double> TMainTimers::DueReminders()
 
 void TMainTimers::ReminderTick()
 {
-    if (FInReminder)
+    if (FInReminder || !FDb || !FDb->Connected())
         return;
     FInReminder = true;
     Timer1.stop();

@@ -88,6 +88,16 @@ QString SearchPathSchema(const QString& options)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+QString SelectStrOn(TDatabase& db, const QString& sql)
+{
+    TQuery q(&db);
+    q.SetSql(sql);
+    q.Open();
+    const QString value = q.Eof() ? QString() : q.Fields(0).AsString();
+    q.Close();
+    return value;
+}
+
 TBackupResult Failed(const QString& file, const QString& error)
 {
     TBackupResult r;
@@ -161,7 +171,15 @@ TBackupResult BackupPostgres(TDatabase& db, const QString& fileName)
     QFile::remove(partial);
     QProcess dump;
     dump.setProgram(program);
-    dump.setArguments(PgDumpArguments(db.Params(), partial));
+    // The system's tables live in the schema the connection works in: that schema is dumped
+    // (the whole database when it is the default one).
+    QString schema;
+    try {
+        schema = SelectStrOn(db, QStringLiteral("select current_schema()"));
+    } catch (const EDatabaseError& e) {
+        return Failed(fileName, e.Message);
+    }
+    dump.setArguments(PgDumpArguments(db.Params(), partial, schema));
     dump.setProcessEnvironment(PgDumpEnvironment(db.Params()));
     dump.setProcessChannelMode(QProcess::SeparateChannels);
     dump.start();
@@ -333,7 +351,8 @@ QString BackupFileName(const QDate& day, TEngine engine)
            (engine == TEngine::SQLite ? QStringLiteral(".db") : QStringLiteral(".dmp"));
 }
 
-QStringList PgDumpArguments(const TConnectionParams& p, const QString& fileName)
+QStringList PgDumpArguments(const TConnectionParams& p, const QString& fileName,
+                            const QString& schema)
 {
     QStringList conn;
     if (!p.Host.isEmpty())
@@ -353,9 +372,9 @@ QStringList PgDumpArguments(const TConnectionParams& p, const QString& fileName)
     }
     QStringList args = {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
                         QStringLiteral("--file=") + fileName};
-    const QString schema = SearchPathSchema(p.Options);
-    if (!schema.isEmpty())
-        args << QStringLiteral("--schema=") + schema;
+    const QString only = schema.isEmpty() ? SearchPathSchema(p.Options) : schema;
+    if (!only.isEmpty() && only != u"public")
+        args << QStringLiteral("--schema=") + only;
     args << QStringLiteral("--dbname=") + conn.join(u' ');
     return args;
 }

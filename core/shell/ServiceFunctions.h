@@ -28,8 +28,10 @@ QString BackupFolder();
 QString BackupFileName(const QDate& day, TEngine engine);
 
 // The arguments of pg_dump for the connection (no password among them) and its environment
-// (PGPASSWORD when the connection has one).
-QStringList PgDumpArguments(const TConnectionParams& params, const QString& fileName);
+// (PGPASSWORD when the connection has one). A schema other than "public" (given, or named by
+// the connection's search_path option) restricts the dump to it.
+QStringList PgDumpArguments(const TConnectionParams& params, const QString& fileName,
+                            const QString& schema = QString());
 QProcessEnvironment PgDumpEnvironment(const TConnectionParams& params);
 // The program pg_dump is run as; tests may point it elsewhere (empty: found on the PATH).
 void SetPgDumpProgram(const QString& program);

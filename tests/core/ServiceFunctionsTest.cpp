@@ -345,6 +345,13 @@ TEST(ServiceFunctions, PgDumpGetsThePasswordOnlyThroughItsEnvironment)
     EXPECT_EQ(args.last(), QStringLiteral("--dbname=host=db.clinic port=5433 dbname='my base' "
                                           "user='o\\'neil' sslmode=require "
                                           "options=-csearch_path=clinic"));
+    // The schema the session works in decides; the default schema means the whole database.
+    EXPECT_TRUE(PgDumpArguments(p, QStringLiteral("f"), QStringLiteral("branch"))
+                    .contains(QStringLiteral("--schema=branch")));
+    p.Options = QStringLiteral("sslmode=require");
+    EXPECT_FALSE(PgDumpArguments(p, QStringLiteral("f"), QStringLiteral("public"))
+                     .join(u' ')
+                     .contains(QStringLiteral("--schema")));
     EXPECT_EQ(PgDumpEnvironment(p).value(QStringLiteral("PGPASSWORD")), p.Password);
     p.Password.clear();
     EXPECT_FALSE(PgDumpEnvironment(p).contains(QStringLiteral("PGPASSWORD")));
