@@ -452,7 +452,7 @@ void TPreForm::BuildExchangePage()
     QLineEdit* expDate = Edit(exp, QStringLiteral("ExpDateE"));
     expDate->setReadOnly(true);
     ef->addRow(QStringLiteral("Последний экспорт:"), expDate);
-    b.BindDate(expDate, FUdi, QStringLiteral("PRE_EXP_DATE"));
+    b.Bind(expDate, FUdi, QStringLiteral("PRE_EXP_DATE"));
     v->addWidget(exp);
 
     QGroupBox* imp = Group(QStringLiteral("Импорт "), page);
@@ -471,7 +471,7 @@ void TPreForm::BuildExchangePage()
     QLineEdit* impDate = Edit(imp, QStringLiteral("ImpDateE"));
     impDate->setReadOnly(true);
     inf->addRow(QStringLiteral("Последний импорт:"), impDate);
-    b.BindDate(impDate, FUdi, QStringLiteral("PRE_IMP_DATE"));
+    b.Bind(impDate, FUdi, QStringLiteral("PRE_IMP_DATE"));
     ImpModeL = new QLabel(imp);
     ImpModeL->setObjectName(QStringLiteral("ImpModeL"));
     inf->addRow(QString(), ImpModeL);
