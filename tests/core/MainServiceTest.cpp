@@ -144,6 +144,18 @@ TEST_P(MainServiceTest, SettingsActionsOpenTheirEditors)
     EXPECT_TRUE(Main->InfoP->text().startsWith(QStringLiteral("Таймер: ")));
 }
 
+TEST_P(MainServiceTest, RollBackUndoesTheOpenTransaction)
+{
+    Main->Database.StartTransaction();
+    TQuery q(&Main->Database);
+    q.SetSql(
+        QStringLiteral("insert into BASES (BAS_NO, BAS_CODE, BAS_NAME) values (3, 'B3', 'X')"));
+    q.ExecSql();
+    Trigger("RollBackAction");
+    EXPECT_FALSE(Main->Database.InTransaction());
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from BASES")), 0);
+}
+
 TEST_P(MainServiceTest, DueReminderPopsUp)
 {
     ExecSqlText(QStringLiteral("insert into VISITS (VIS_NO, VIS_DOC_NO, VIS_STA_NO, VIS_ALARM, "

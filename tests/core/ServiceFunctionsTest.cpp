@@ -326,6 +326,17 @@ TEST_P(ClearingTest, ClearingIsRefusedWithoutTheAdministratorOrAfterAFailedDump)
     untouched("an open transaction");
 }
 
+TEST_P(ClearingTest, AFailingStepUndoesTheWholeClearing)
+{
+    // A table the clearing reaches late is missing: nothing of what came before stays deleted.
+    Exec(QStringLiteral("drop table JOBENC"));
+    EXPECT_THROW(ClearBaseFull(*Db()), EDatabaseError);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from PERSONS where PER_NO >= 500")), 3);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from ORDJOB")), 3);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from LOG")), 0);
+}
+
 TEST(ServiceFunctions, PgDumpGetsThePasswordOnlyThroughItsEnvironment)
 {
     TConnectionParams p;
