@@ -454,6 +454,77 @@ TEST_P(SettingsFormsTest, ProfileIsReadOnlyForOtherUsersAndStaffSetsTheAddress)
     EXPECT_EQ(OptValue("OPT_CAB_NO").toDouble(), 410);
 }
 
+// Every control a user can type into, choose from or tick gets a value other than the one shown;
+// the state of every such control, by name, is read with ControlState.
+void FillEveryControl(QWidget* form)
+{
+    for (QLineEdit* e : form->findChildren<QLineEdit*>()) {
+        if (e->isReadOnly() || !e->isEnabled() || e->objectName().isEmpty() ||
+            qobject_cast<QComboBox*>(e->parentWidget()))
+            continue;
+        e->setText(e->validator() ? QStringLiteral("7") : QStringLiteral("Я1"));
+        Q_EMIT e->textEdited(e->text());
+    }
+    for (QComboBox* c : form->findChildren<QComboBox*>()) {
+        if (!c->isEnabled() || c->objectName().isEmpty())
+            continue;
+        if (c->isEditable()) {
+            c->setEditText(QStringLiteral("@H"));
+        } else if (c->count() > 0) {
+            c->setCurrentIndex(c->count() - 1);
+            Q_EMIT c->activated(c->count() - 1);
+        }
+    }
+    for (QCheckBox* b : form->findChildren<QCheckBox*>())
+        if (b->isEnabled())
+            b->click();
+}
+
+QMap<QString, QString> ControlState(QWidget* form)
+{
+    QMap<QString, QString> state;
+    for (QLineEdit* e : form->findChildren<QLineEdit*>())
+        if (!e->objectName().isEmpty() && !qobject_cast<QComboBox*>(e->parentWidget()))
+            state.insert(e->objectName(), e->text());
+    for (QComboBox* c : form->findChildren<QComboBox*>())
+        if (!c->objectName().isEmpty())
+            state.insert(c->objectName(), c->currentText());
+    for (QCheckBox* b : form->findChildren<QCheckBox*>())
+        state.insert(b->objectName(), b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    return state;
+}
+
+TEST_P(SettingsFormsTest, EveryControlOfBothDialogsIsStoredAndShownAgain)
+{
+    ExecSqlText(QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME) values (300, 'Терапия')"));
+    ExecSqlText(QStringLiteral("insert into TARIFFS (TRF_NO, TRF_NAME) values (300, 'Основной')"));
+    QMap<QString, QString> pre;
+    EXPECT_TRUE(EditPre([&](TPreForm* f) {
+        FillEveryControl(f);
+        pre = ControlState(f);
+        f->OKBtnClick();
+    }));
+    QMap<QString, QString> opt;
+    EXPECT_TRUE(EditOpt([&](TOptForm* f) {
+        FillEveryControl(f);
+        opt = ControlState(f);
+        f->OKBtnClick();
+    }));
+    EXPECT_EQ(pre.value(QStringLiteral("BaseNameE")), QStringLiteral("Я1"));
+    EXPECT_EQ(opt.value(QStringLiteral("DivCB")), QStringLiteral("Терапия"));
+
+    Pre = std::make_unique<TPreDM>(Db());
+    Pre->OptUserNo = Admin;
+    EditPre([&](TPreForm* f) {
+        EXPECT_EQ(ControlState(f), pre);
+        f->OKBtnClick();
+    });
+    EditOpt([&](TOptForm* f) {
+        EXPECT_EQ(ControlState(f), opt);
+        f->OKBtnClick();
+    });
+}
+
 KV_INSTANTIATE_ENGINES(SettingsFormsTest);
 
 } // namespace
