@@ -204,8 +204,9 @@ TEST_P(MainTimersTest, ImportTimerRunsOnlyWhenEverythingAllowsIt)
         Timers->ApplyImportSettings(c.Auto, c.Period, c.Right);
         EXPECT_EQ(Timers->ImpTimer.isActive(), c.Runs)
             << c.Auto << " " << c.Period << " " << c.Right << " " << c.SwitchedOff;
-        if (c.Runs)
+        if (c.Runs) {
             EXPECT_EQ(Timers->ImpTimer.interval(), 30000);
+        }
     }
     // Switched on by hand again: it runs at the period of the settings.
     Timers->ImportTimerOn();

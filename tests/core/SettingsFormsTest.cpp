@@ -340,26 +340,26 @@ TEST_P(SettingsFormsTest, CorrespondentBaseNeedsNameAndCode)
         QStringLiteral("insert into BASES (BAS_NO, BAS_CODE, BAS_NAME) values (6, 'B6', 'Склад')"));
     EXPECT_TRUE(EditPre([this](TPreForm* f) {
         Runner.Queue([](QDialog* d) { // the base editor, opened from the exchange page
-            auto* f = qobject_cast<TBasForm*>(d);
-            EXPECT_NE(f, nullptr);
-            if (!f)
+            auto* bas = qobject_cast<TBasForm*>(d);
+            EXPECT_NE(bas, nullptr);
+            if (!bas)
                 return 2;
-            EXPECT_EQ(f->NoE->text(), QStringLiteral("6"));
-            EXPECT_TRUE(f->NoE->isReadOnly());
-            f->NameE->clear();
-            f->OKBtnClick();
-            EXPECT_TRUE(f->isVisible()) << "a missing name keeps the editor open";
-            Type(f->NameE, QStringLiteral("Склад 2"));
-            f->OKBtnClick();
-            EXPECT_EQ(f->result(), 1);
+            EXPECT_EQ(bas->NoE->text(), QStringLiteral("6"));
+            EXPECT_TRUE(bas->NoE->isReadOnly());
+            bas->NameE->clear();
+            bas->OKBtnClick();
+            EXPECT_TRUE(bas->isVisible()) << "a missing name keeps the editor open";
+            Type(bas->NameE, QStringLiteral("Склад 2"));
+            bas->OKBtnClick();
+            EXPECT_EQ(bas->result(), 1);
             return 0;
         });
         Runner.Queue([](QDialog* d) { // unchanged and complete: stored all the same
-            auto* f = qobject_cast<TBasForm*>(d);
-            if (!f)
+            auto* bas = qobject_cast<TBasForm*>(d);
+            if (!bas)
                 return 2;
-            f->OKBtnClick();
-            EXPECT_EQ(f->result(), 1);
+            bas->OKBtnClick();
+            EXPECT_EQ(bas->result(), 1);
             return 0;
         });
         ASSERT_TRUE(f->BasesQuery().Locate(QStringLiteral("BAS_NO"), 6));
