@@ -205,11 +205,34 @@ TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& opt
 
     step(QStringLiteral("Администратор %1").arg(adminName));
     result.AdminUserNo = CreateAdministrator(db, adminName, passwordHash, &result.AdminWorkplaceNo);
+    if (options.Finish)
+        options.Finish();
 
     scope.Commit();
     if (options.Progress)
         options.Progress(total, total, QString());
     return result;
+}
+
+void EnsureSchemaAdditions(TDatabase& db)
+{
+    const TSchemaDef& schema = Schema463();
+    const auto attempt = [&db](const QString& sql) {
+        try {
+            TTransactionScope scope(&db, TTransactionScope::TMode::Savepoint);
+            db.Exec(sql);
+            scope.Commit();
+        } catch (const EDatabaseError&) {
+            // Left as it is; the program works without it.
+        }
+    };
+    const QString table = QStringLiteral("LOGINFAILS");
+    if (!db.TableExists(table))
+        attempt(CreateTableSql(*schema.Table(table), db.Engine()));
+    for (const TIndexDef& index : schema.Indexes)
+        if (index.Name == u"IND_USE_NAME_UPPER")
+            attempt(CreateIndexSql(index).replace(QStringLiteral("INDEX "),
+                                                  QStringLiteral("INDEX IF NOT EXISTS ")));
 }
 
 int EnsureCalendar(TDatabase& db, const QDate& until)

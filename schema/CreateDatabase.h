@@ -33,6 +33,9 @@ struct TCreateDatabaseOptions
     // The day the calendar is counted from; today when not set.
     QDate CreationDay;
     TProgressCallback Progress;
+    // Runs last, inside the creation's transaction (the program builds the catalogue of template
+    // fields here): its failure undoes the whole creation.
+    std::function<void()> Finish;
 };
 
 struct TCreatedDatabase
@@ -50,6 +53,12 @@ struct TCreatedDatabase
 // leaves nothing behind. Throws EDatabaseError when the database already holds the schema, when
 // the name or password is empty, or on any failure of the engine.
 TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& options);
+
+// What this program added to the schema of version 463 (schema/NOTES.md): the table LOGINFAILS
+// and the unique index on the upper-cased user name. A new database has them; a database made
+// before them gets them here, each on its own, and keeps going without what cannot be added (the
+// index, while two accounts share a name in different letter case).
+void EnsureSchemaAdditions(TDatabase& db);
 
 // Adds the days missing from DATES after its last day, up to and including `until`, and returns
 // how many were added. An empty DATES is filled from a year before the earlier of today and

@@ -62,7 +62,7 @@ void ParseTableFile(const QString& file, const QString& text, TSchemaDef& schema
 {
     static const QRegularExpression tableRe(QStringLiteral(R"(^TABLE\s+([A-Z][A-Z0-9_]*)$)"));
     static const QRegularExpression indexRe(QStringLiteral(
-        R"(^(UNIQUE\s+)?INDEX\s+([A-Z][A-Z0-9_]*)\s+ON\s+([A-Z][A-Z0-9_]*)\s*\(([^)]*)\)$)"));
+        R"(^(UNIQUE\s+)?INDEX\s+([A-Z][A-Z0-9_]*)\s+ON\s+([A-Z][A-Z0-9_]*)\s*\((.*)\)$)"));
     static const QRegularExpression seqRe(
         QStringLiteral(R"(^SEQUENCE\s+([A-Z][A-Z0-9_]*)\s+START\s+(-?\d+)$)"));
     static const QRegularExpression pkRe(QStringLiteral(R"(^PRIMARY KEY\s*\(([^)]*)\)$)"));
@@ -133,9 +133,15 @@ void ParseTableFile(const QString& file, const QString& text, TSchemaDef& schema
             if (!table)
                 Fault(file, lineNo,
                       QStringLiteral("index on an unknown table %1").arg(index.Table));
-            for (const QString& c : index.Columns)
-                if (!table->Column(c))
+            for (const QString& c : index.Columns) {
+                // A column, or the upper-cased column: UPPER(NAME).
+                static const QRegularExpression upperRe(
+                    QStringLiteral(R"(^UPPER\(([A-Z][A-Z0-9_]*)\)$)"));
+                const auto mu = upperRe.match(c);
+                const QString column = mu.hasMatch() ? mu.captured(1) : c;
+                if (!table->Column(column))
                     Fault(file, lineNo, QStringLiteral("index on an unknown column %1").arg(c));
+            }
             for (const TIndexDef& other : schema.Indexes)
                 if (other.Name == index.Name)
                     Fault(file, lineNo, QStringLiteral("index %1 twice").arg(index.Name));

@@ -1,7 +1,9 @@
 #include "core/db/Database.h"
 
+#include "core/db/DbFileLock.h"
 #include "core/db/Query.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -115,6 +117,49 @@ QString ErrorText(const QSqlError& e)
     return t;
 }
 
+// The engine's common failures of an embedded file, told in words that name the file and say what
+// to do. The codes are SQLite's primary result codes.
+QString SqliteErrorWords(int code, const QString& engineText, const QString& file)
+{
+    const QString f = QDir::toNativeSeparators(file);
+    const QString text = engineText.toLower();
+    if (code == SQLITE_NOTADB || text.contains(u"file is not a database"))
+        return QStringLiteral("Файл «%1» не является базой данных программы или повреждён. "
+                              "Проверьте путь к базе данных в настройках; если путь верен, "
+                              "восстановите базу данных из резервной копии.")
+            .arg(f);
+    if (code == SQLITE_CORRUPT || text.contains(u"malformed"))
+        return QStringLiteral("База данных «%1» повреждена. Прекратите работу с ней, "
+                              "сохраните копию файла и восстановите базу данных из резервной "
+                              "копии (или обратитесь к администратору).")
+            .arg(f);
+    if (code == SQLITE_READONLY || text.contains(u"readonly database"))
+        return QStringLiteral("База данных «%1» открыта только для чтения: изменения не "
+                              "сохраняются. Проверьте права на запись в файл и в его папку, "
+                              "затем войдите в программу снова.")
+            .arg(f);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED || text.contains(u"database is locked"))
+        return QStringLiteral("База данных «%1» занята другой операцией. Повторите действие "
+                              "через несколько секунд; если ошибка повторяется, закройте другие "
+                              "программы, работающие с этим файлом.")
+            .arg(f);
+    if (code == SQLITE_CANTOPEN || text.contains(u"unable to open database"))
+        return QStringLiteral("Не удалось открыть файл базы данных «%1». Проверьте, что папка "
+                              "существует и доступна для записи и что путь к базе данных в "
+                              "настройках указан верно.")
+            .arg(f);
+    if (code == SQLITE_FULL || text.contains(u"disk is full"))
+        return QStringLiteral("Недостаточно места на диске для базы данных «%1»: изменения не "
+                              "сохранены. Освободите место на диске и повторите действие.")
+            .arg(f);
+    if (code == SQLITE_IOERR || text.contains(u"disk i/o error"))
+        return QStringLiteral("Ошибка чтения или записи файла базы данных «%1». Проверьте диск "
+                              "и повторите действие; если ошибка повторяется, восстановите базу "
+                              "данных из резервной копии.")
+            .arg(f);
+    return QString();
+}
+
 const QRegularExpression& IdentifierPattern()
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
@@ -187,16 +232,131 @@ void TDatabase::Fail(const QString& what, const QString& sql) const
     throw EDatabaseError(what, sql);
 }
 
+EDatabaseError TDatabase::TranslateError(const QSqlError& error, const QString& sql) const
+{
+    const QString engineText = ErrorText(error);
+    if (Engine() == TEngine::SQLite) {
+        bool ok = false;
+        const int code = error.nativeErrorCode().toInt(&ok);
+        const QString words =
+            SqliteErrorWords(ok ? (code & 0xff) : -1, engineText, FParams.FileName);
+        if (!words.isEmpty())
+            return EDatabaseError(words + QStringLiteral("\n\nСообщение СУБД: ") + engineText, sql,
+                                  engineText);
+    }
+    return EDatabaseError(engineText, sql);
+}
+
+void TDatabase::MarkAborted(const QString& reason)
+{
+    if (!FTxOpen || FAborted)
+        return;
+    FAborted = true;
+    FAbortReason = reason;
+}
+
+void TDatabase::FailStatement(const QSqlError& error, const QString& sql, bool undoneAlone)
+{
+    if (FTxOpen && FOpen) {
+        // PostgreSQL spoils the whole transaction on a failed statement that was not undone
+        // alone; SQLite ends it by itself on some failures (disk full, I/O errors).
+        if (Engine() == TEngine::PostgreSQL ? !undoneAlone : TransactionAborted())
+            MarkAborted(ErrorText(error));
+    }
+    throw TranslateError(error, sql);
+}
+
+void TDatabase::CheckUsable(const QString& sql) const
+{
+    if (!FOpen)
+        Fail(QStringLiteral("Нет соединения с базой данных"), sql);
+    if (TransactionAborted())
+        throw EDatabaseError(
+            QStringLiteral("Транзакция прервана из-за ошибки базы данных, её изменения не будут "
+                           "сохранены. Отмените действие и выполните его заново.") +
+                (FAbortReason.isEmpty() ? QString()
+                                        : QStringLiteral("\n\nПричина: ") + FAbortReason),
+            sql, FAbortReason);
+}
+
+// --- statement guard ------------------------------------------------------------------------
+
+TDatabase::TStatement::TStatement(TDatabase* db) : FDb(db)
+{
+    FDb->CheckUsable(QString());
+    if (FDb->FTxOpen && FDb->Engine() == TEngine::PostgreSQL) {
+        const QString name = QStringLiteral("KV_ST%1").arg(++FDb->FSavepointCounter);
+        try {
+            FDb->RunControl(QStringLiteral("SAVEPOINT ") + name);
+        } catch (const EDatabaseError&) {
+            // The server refuses even a savepoint when a statement past the layer spoiled the
+            // transaction: told as such.
+            FDb->CheckUsable(QString());
+            throw;
+        }
+        FSavepoint = name;
+    }
+}
+
+void TDatabase::TStatement::Done()
+{
+    if (FDone)
+        return;
+    FDone = true;
+    if (!FSavepoint.isEmpty() && FDb->FOpen)
+        FDb->RunControl(QStringLiteral("RELEASE SAVEPOINT ") + FSavepoint);
+}
+
+void TDatabase::TStatement::Undo() noexcept
+{
+    if (FDone)
+        return;
+    FDone = true;
+    if (FSavepoint.isEmpty() || !FDb->FOpen)
+        return;
+    try {
+        FDb->RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + FSavepoint);
+        FDb->RunControl(QStringLiteral("RELEASE SAVEPOINT ") + FSavepoint);
+    } catch (const EDatabaseError& e) {
+        FDb->MarkAborted(e.Message);
+    }
+}
+
+void TDatabase::TStatement::Fail(const QSqlError& error, const QString& sql)
+{
+    const bool guarded = !FSavepoint.isEmpty();
+    Undo();
+    FDb->FailStatement(error, sql, guarded && !FDb->FAborted);
+}
+
+TDatabase::TStatement::~TStatement()
+{
+    // Left without Done(): an exception of the caller's own; the statement counts as failed.
+    Undo();
+}
+
 QSqlDatabase TDatabase::Handle() const
 {
     return QSqlDatabase::database(FName, false);
 }
+
+namespace {
+bool IsPlainFile(const QString& fileName)
+{
+    return !fileName.isEmpty() && fileName != u":memory:" &&
+           !fileName.startsWith(QStringLiteral("file:"));
+}
+} // namespace
 
 void TDatabase::Open(const TConnectionParams& params)
 {
     Close();
     FParams = params;
     FDialect = TDialect(params.Engine);
+    // One program per embedded file: refused here, before the engine touches the file.
+    std::shared_ptr<TDbFileLock> fileLock;
+    if (params.Engine == TEngine::SQLite && IsPlainFile(params.FileName))
+        fileLock = TDbFileLock::Acquire(params.FileName);
     QSqlDatabase db = QSqlDatabase::addDatabase(
         params.Engine == TEngine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
         FName);
@@ -222,22 +382,35 @@ void TDatabase::Open(const TConnectionParams& params)
     }
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!db.open()) {
-        const QString err = ErrorText(db.lastError());
+        const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(FName);
-        Fail(QStringLiteral("Не удалось подключиться к базе данных: %1").arg(err), QString());
+        if (params.Engine == TEngine::SQLite)
+            throw TranslateError(error, QString());
+        Fail(QStringLiteral("Не удалось подключиться к базе данных: %1").arg(ErrorText(error)),
+             QString());
     }
+    db = QSqlDatabase(); // Close() below may remove the connection
     FOpen = true;
-    FPgInTransaction = false;
+    FFileLock = std::move(fileLock);
+    FTxOpen = false;
+    FAborted = false;
+    FAbortReason.clear();
     FHighWater.clear();
     FCache.clear();
     FSequenceTableChecked = false;
-    if (params.Engine == TEngine::SQLite)
-        ConfigureSQLite();
-    else {
-        Exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
-        Exec(QStringLiteral("SET datestyle TO ISO, DMY"));
-        Exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    try {
+        if (params.Engine == TEngine::SQLite)
+            ConfigureSQLite();
+        else {
+            Exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+            Exec(QStringLiteral("SET datestyle TO ISO, DMY"));
+            Exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        }
+    } catch (...) {
+        // A file that is no database, a damaged one: no half-open connection stays behind.
+        Close();
+        throw;
     }
 }
 
@@ -278,6 +451,9 @@ void TDatabase::Close()
     }
     QSqlDatabase::removeDatabase(FName);
     FOpen = false;
+    FTxOpen = false;
+    FAborted = false;
+    FFileLock.reset();
 }
 
 bool TDatabase::Connected() const
@@ -287,33 +463,62 @@ bool TDatabase::Connected() const
 
 void TDatabase::Exec(const QString& sql)
 {
+    TStatement st(this);
+    QSqlQuery q(Handle());
+    if (!q.exec(sql))
+        st.Fail(q.lastError(), sql);
+    st.Done();
+}
+
+void TDatabase::RunControl(const QString& sql)
+{
     if (!FOpen)
         Fail(QStringLiteral("Нет соединения с базой данных"), sql);
     QSqlQuery q(Handle());
     if (!q.exec(sql))
-        Fail(ErrorText(q.lastError()), sql);
+        FailStatement(q.lastError(), sql);
 }
 
 bool TDatabase::InTransaction() const
 {
     if (!FOpen)
         return false;
+    if (FTxOpen)
+        return true; // also when the engine ended it: it stays the caller's until he ends it
     if (Engine() == TEngine::SQLite) {
+        // A transaction begun past the layer.
         sqlite3* h = SqliteHandle(Handle());
         return h && sqlite3_get_autocommit(h) == 0;
     }
-    return FPgInTransaction;
+    return false;
+}
+
+bool TDatabase::TransactionAborted() const
+{
+    if (!FOpen || !FTxOpen)
+        return false;
+    if (FAborted)
+        return true;
+    if (Engine() == TEngine::SQLite) {
+        sqlite3* h = SqliteHandle(Handle());
+        return h && sqlite3_get_autocommit(h) != 0; // the engine rolled it back by itself
+    }
+    return false;
 }
 
 bool TDatabase::StartTransaction()
 {
     if (InTransaction())
         return false;
-    // IMMEDIATE takes the write lock at once, so two programs on one file wait for each other
+    // IMMEDIATE takes the write lock at once, so two connections on one file wait for each other
     // instead of failing midway through a transaction.
-    Exec(Engine() == TEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    FPgInTransaction = Engine() == TEngine::PostgreSQL;
+    RunControl(Engine() == TEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                           : QStringLiteral("BEGIN"));
+    FTxOpen = true;
+    FAborted = false;
+    FAbortReason.clear();
     FSavepointCounter = 0;
+    ++FTxSerial;
     return true;
 }
 
@@ -321,53 +526,91 @@ void TDatabase::Commit()
 {
     if (!InTransaction())
         return;
+    if (TransactionAborted()) {
+        const QString reason = FAbortReason;
+        try {
+            Rollback();
+        } catch (const EDatabaseError&) {
+        }
+        throw EDatabaseError(
+            QStringLiteral(
+                "Транзакция прервана из-за ошибки базы данных: изменения не сохранены.") +
+                (reason.isEmpty() ? QString() : QStringLiteral("\n\nПричина: ") + reason),
+            QStringLiteral("COMMIT"), reason);
+    }
+    FTxOpen = false;
+    if (Engine() == TEngine::PostgreSQL) {
+        // The driver's commit tells a COMMIT that the server answered with a rollback.
+        QSqlDatabase db = Handle();
+        if (!db.commit())
+            throw EDatabaseError(QStringLiteral("Сервер отменил транзакцию: изменения не "
+                                                "сохранены.\n\nСообщение СУБД: ") +
+                                     ErrorText(db.lastError()),
+                                 QStringLiteral("COMMIT"), ErrorText(db.lastError()));
+        return;
+    }
     try {
-        Exec(QStringLiteral("COMMIT"));
+        RunControl(QStringLiteral("COMMIT"));
     } catch (...) {
-        // A failed COMMIT on PostgreSQL ends the transaction; on SQLite it stays open and is
-        // rolled back here so that no transaction is left behind an error.
-        if (Engine() == TEngine::SQLite && InTransaction()) {
+        // A failed COMMIT on SQLite leaves the transaction open: it is rolled back here so that
+        // no transaction is left behind an error.
+        sqlite3* h = SqliteHandle(Handle());
+        if (h && sqlite3_get_autocommit(h) == 0) {
             QSqlQuery q(Handle());
             q.exec(QStringLiteral("ROLLBACK"));
         }
-        FPgInTransaction = false;
         throw;
     }
-    FPgInTransaction = false;
 }
 
 void TDatabase::Rollback()
 {
     if (!InTransaction())
         return;
-    FPgInTransaction = false;
-    Exec(QStringLiteral("ROLLBACK"));
+    bool engineHasIt = true;
+    if (Engine() == TEngine::SQLite) {
+        sqlite3* h = SqliteHandle(Handle());
+        engineHasIt = h && sqlite3_get_autocommit(h) == 0;
+    }
+    FTxOpen = false;
+    FAborted = false;
+    FAbortReason.clear();
+    if (engineHasIt)
+        RunControl(QStringLiteral("ROLLBACK"));
 }
 
 QString TDatabase::Savepoint()
 {
     if (!InTransaction())
         Fail(QStringLiteral("Точка сохранения вне транзакции"), QString());
+    CheckUsable(QString());
     const QString name = QStringLiteral("KV_SP%1").arg(++FSavepointCounter);
-    Exec(QStringLiteral("SAVEPOINT ") + name);
+    RunControl(QStringLiteral("SAVEPOINT ") + name);
     return name;
 }
 
 void TDatabase::ReleaseSavepoint(const QString& name)
 {
     CheckIdentifier(name);
-    Exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    CheckUsable(QString());
+    RunControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 
 void TDatabase::RollbackToSavepoint(const QString& name)
 {
     CheckIdentifier(name);
-    Exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
-    Exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    if (TransactionAborted() && Engine() == TEngine::SQLite)
+        return; // the engine undid the whole transaction, the savepoint with it
+    RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    RunControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    // On PostgreSQL undoing to a savepoint set before the failure makes the transaction usable.
+    FAborted = false;
+    FAbortReason.clear();
 }
 
 bool TDatabase::TableExists(const QString& table)
 {
+    TStatement st(this);
     QSqlQuery q(Handle());
     if (Engine() == TEngine::SQLite)
         q.prepare(QStringLiteral(
@@ -378,8 +621,11 @@ bool TDatabase::TableExists(const QString& table)
                            "WHERE table_schema = current_schema() AND table_name = lower(?)"));
     q.addBindValue(table);
     if (!q.exec())
-        Fail(ErrorText(q.lastError()), q.lastQuery());
-    return q.next();
+        st.Fail(q.lastError(), q.lastQuery());
+    const bool found = q.next();
+    q.finish();
+    st.Done();
+    return found;
 }
 
 // --- sequences --------------------------------------------------------------------------------
@@ -402,72 +648,74 @@ void TDatabase::CreateSequence(const QString& name, qint64 start)
         return;
     }
     EnsureSequenceTable();
+    TStatement st(this);
     QSqlQuery q(Handle());
     q.prepare(QStringLiteral("INSERT INTO KV_SEQUENCES (SEQ_NAME, SEQ_NEXT) VALUES (?, ?)"));
     q.addBindValue(name.toUpper());
     q.addBindValue(start);
     if (!q.exec())
-        Fail(QStringLiteral("Последовательность %1 уже существует или не создана: %2")
-                 .arg(name, ErrorText(q.lastError())),
-             q.lastQuery());
+        st.Fail(q.lastError(), q.lastQuery());
+    st.Done();
 }
 
 bool TDatabase::SequenceExists(const QString& name)
 {
     if (!IsIdentifier(name))
         return false;
+    if (Engine() == TEngine::SQLite && !TableExists(QStringLiteral("KV_SEQUENCES")))
+        return false;
+    TStatement st(this);
     QSqlQuery q(Handle());
     if (Engine() == TEngine::PostgreSQL) {
         q.prepare(
             QStringLiteral("SELECT 1 FROM pg_sequences "
                            "WHERE schemaname = current_schema() AND sequencename = lower(?)"));
     } else {
-        if (!TableExists(QStringLiteral("KV_SEQUENCES")))
-            return false;
         q.prepare(QStringLiteral("SELECT 1 FROM KV_SEQUENCES WHERE SEQ_NAME = upper(?)"));
     }
     q.addBindValue(name);
     if (!q.exec())
-        Fail(ErrorText(q.lastError()), q.lastQuery());
-    return q.next();
+        st.Fail(q.lastError(), q.lastQuery());
+    const bool found = q.next();
+    q.finish();
+    st.Done();
+    return found;
 }
 
 qint64 TDatabase::NextSequenceValue(const QString& name)
 {
     CheckIdentifier(name);
-    QSqlQuery q(Handle());
     if (Engine() == TEngine::PostgreSQL) {
         // nextval is never undone by a rollback: a key drawn is never handed out twice.
-        // Inside a caller's transaction a failed draw would spoil it; guard it with a savepoint.
-        const bool inTx = InTransaction();
-        const QString sp = inTx ? Savepoint() : QString();
+        // Inside a caller's transaction a failed draw undoes only itself (see TStatement).
+        TStatement st(this);
+        QSqlQuery q(Handle());
         q.prepare(QStringLiteral("SELECT nextval(CAST(lower(?) AS regclass))"));
         q.addBindValue(name);
-        if (!q.exec() || !q.next()) {
-            const QString err = ErrorText(q.lastError());
-            if (inTx)
-                RollbackToSavepoint(sp);
-            Fail(QStringLiteral("Нет последовательности %1: %2").arg(name, err), q.lastQuery());
-        }
+        if (!q.exec() || !q.next())
+            st.Fail(q.lastError(), q.lastQuery());
         const qint64 v = q.value(0).toLongLong();
-        if (inTx)
-            ReleaseSavepoint(sp);
+        q.finish();
+        st.Done();
         return v;
     }
     // SQLite: the sequence row is updated in the connection's transaction when one is open (the
     // file has one writer, and a second connection could not write past it). See FHighWater.
     EnsureSequenceTable();
+    TStatement st(this);
+    QSqlQuery q(Handle());
     const QString key = name.toUpper();
     q.prepare(QStringLiteral("UPDATE KV_SEQUENCES SET SEQ_NEXT = max(SEQ_NEXT, ?) + 1 "
                              "WHERE SEQ_NAME = ? RETURNING SEQ_NEXT - 1"));
     q.addBindValue(FHighWater.value(key, std::numeric_limits<qint64>::min() / 2) + 1);
     q.addBindValue(key);
     if (!q.exec())
-        Fail(ErrorText(q.lastError()), q.lastQuery());
+        st.Fail(q.lastError(), q.lastQuery());
     if (!q.next())
         Fail(QStringLiteral("Нет последовательности %1").arg(name), q.lastQuery());
     const qint64 v = q.value(0).toLongLong();
     q.finish();
+    st.Done();
     FHighWater[key] = v;
     return v;
 }
@@ -475,6 +723,9 @@ qint64 TDatabase::NextSequenceValue(const QString& name)
 qint64 TDatabase::PeekSequenceValue(const QString& name)
 {
     CheckIdentifier(name);
+    if (Engine() == TEngine::SQLite)
+        EnsureSequenceTable();
+    TStatement st(this);
     QSqlQuery q(Handle());
     if (Engine() == TEngine::PostgreSQL) {
         if (!q.exec(QStringLiteral("SELECT s.last_value, s.is_called, p.increment_by FROM %1 s, "
@@ -482,36 +733,48 @@ qint64 TDatabase::PeekSequenceValue(const QString& name)
                                    "AND p.sequencename = '%2'")
                         .arg(name, name.toLower())) ||
             !q.next())
-            Fail(QStringLiteral("Нет последовательности %1").arg(name), q.lastQuery());
+            st.Fail(q.lastError(), q.lastQuery()); // also when there is no such sequence
         const qint64 last = q.value(0).toLongLong();
-        return q.value(1).toBool() ? last + q.value(2).toLongLong() : last;
+        const qint64 next = q.value(1).toBool() ? last + q.value(2).toLongLong() : last;
+        q.finish();
+        st.Done();
+        return next;
     }
-    EnsureSequenceTable();
     q.prepare(QStringLiteral("SELECT SEQ_NEXT FROM KV_SEQUENCES WHERE SEQ_NAME = ?"));
     q.addBindValue(name.toUpper());
-    if (!q.exec() || !q.next())
+    if (!q.exec())
+        st.Fail(q.lastError(), q.lastQuery());
+    if (!q.next())
         Fail(QStringLiteral("Нет последовательности %1").arg(name), q.lastQuery());
-    return std::max(q.value(0).toLongLong(), FHighWater.value(name.toUpper(), 0) + 1);
+    const qint64 next = std::max(q.value(0).toLongLong(), FHighWater.value(name.toUpper(), 0) + 1);
+    q.finish();
+    st.Done();
+    return next;
 }
 
 void TDatabase::ResetSequence(const QString& name, qint64 next)
 {
     CheckIdentifier(name);
+    if (Engine() == TEngine::SQLite)
+        EnsureSequenceTable();
+    TStatement st(this);
     QSqlQuery q(Handle());
     if (Engine() == TEngine::PostgreSQL) {
         q.prepare(QStringLiteral("SELECT setval(lower(?), ?, false)"));
         q.addBindValue(name);
         q.addBindValue(next);
     } else {
-        EnsureSequenceTable();
         FHighWater.remove(name.toUpper());
         q.prepare(QStringLiteral("UPDATE KV_SEQUENCES SET SEQ_NEXT = ? WHERE SEQ_NAME = ?"));
         q.addBindValue(next);
         q.addBindValue(name.toUpper());
     }
     if (!q.exec())
-        Fail(ErrorText(q.lastError()), q.lastQuery());
-    if (Engine() == TEngine::SQLite && q.numRowsAffected() != 1)
+        st.Fail(q.lastError(), q.lastQuery());
+    const int affected = q.numRowsAffected();
+    q.finish();
+    st.Done();
+    if (Engine() == TEngine::SQLite && affected != 1)
         Fail(QStringLiteral("Нет последовательности %1").arg(name), q.lastQuery());
 }
 
@@ -524,11 +787,13 @@ void TDatabase::DropSequence(const QString& name)
     }
     EnsureSequenceTable();
     FHighWater.remove(name.toUpper());
+    TStatement st(this);
     QSqlQuery q(Handle());
     q.prepare(QStringLiteral("DELETE FROM KV_SEQUENCES WHERE SEQ_NAME = ?"));
     q.addBindValue(name.toUpper());
     if (!q.exec())
-        Fail(ErrorText(q.lastError()), q.lastQuery());
+        st.Fail(q.lastError(), q.lastQuery());
+    st.Done();
 }
 
 void TDatabase::RegisterQuery(TQuery* query)

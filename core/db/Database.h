@@ -9,6 +9,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
+class QSqlError;
+class TDbFileLock;
 class TQuery;
 
 // Where a connection goes. An alias of the settings resolves to one of these.
@@ -32,7 +36,18 @@ struct TConnectionParams
 // - StartTransaction starts one only when none is active;
 // - a routine never commits a transaction that it did not start: helpers take a
 //   TTransactionScope, which joins an open transaction and commits only what it began;
-// - a failed statement rolls back what its own scope began and is thrown as EDatabaseError.
+// - a failed statement rolls back what its own scope began and is thrown as EDatabaseError;
+// - inside a transaction a failed statement undoes only itself (on PostgreSQL each statement of
+//   the layer runs in a savepoint of its own, since the server spoils the whole transaction on an
+//   error otherwise);
+// - a transaction that the engine ended or spoiled by itself (a failure past the layer on
+//   PostgreSQL; an I/O error, a full disk or a ROLLBACK conflict on SQLite) stays the caller's
+//   until he ends it: every further statement is refused and Commit throws, so that nothing is
+//   half stored while the caller believes it was all stored.
+//
+// An embedded database file serves one running program: the connection takes the file's lock
+// (see TDbFileLock) and a second program is told who uses it. Connections of one program share
+// the lock.
 class TDatabase : public QObject
 {
     Q_OBJECT
@@ -55,6 +70,11 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const;
+    // The open transaction was ended or spoiled by the engine: statements are refused, Commit
+    // throws, Rollback ends it quietly.
+    bool TransactionAborted() const;
+    // Tells transactions apart: a new number for each transaction that StartTransaction begins.
+    quint64 TransactionSerial() const { return FTxSerial; }
 
     // Savepoints inside the active transaction (a part that must be undone alone).
     QString Savepoint();
@@ -85,6 +105,35 @@ public:
 
     static bool IsIdentifier(const QString& text);
 
+    // Guards one statement run on this connection: refuses it on a spoiled transaction, and on
+    // PostgreSQL inside a transaction sets a savepoint so that its failure undoes only itself.
+    //   TDatabase::TStatement st(db);
+    //   if (!q.exec(...)) st.Fail(q.lastError(), sql);
+    //   st.Done();
+    class TStatement
+    {
+    public:
+        explicit TStatement(TDatabase* db);
+        ~TStatement();
+        TStatement(const TStatement&) = delete;
+        TStatement& operator=(const TStatement&) = delete;
+        void Done();
+        [[noreturn]] void Fail(const QSqlError& error, const QString& sql);
+
+    private:
+        void Undo() noexcept;
+        TDatabase* FDb;
+        QString FSavepoint;
+        bool FDone = false;
+    };
+
+    // The error thrown for a failed statement: the engine's common failures are told in words
+    // that name the file and what to do, with the engine's text as detail.
+    EDatabaseError TranslateError(const QSqlError& error, const QString& sql) const;
+    // Notes what a failed statement did to the open transaction and throws its error.
+    [[noreturn]] void FailStatement(const QSqlError& error, const QString& sql,
+                                    bool undoneAlone = false);
+
     // Values worked out once per connection (resolved key sequences and the like); emptied
     // whenever the connection is opened again.
     QHash<QString, QVariant>& Cache() { return FCache; }
@@ -94,12 +143,20 @@ private:
     void EnsureSequenceTable();
     void CheckIdentifier(const QString& name) const;
     [[noreturn]] void Fail(const QString& what, const QString& sql) const;
+    // Transaction control and savepoints: never guarded, never refused.
+    void RunControl(const QString& sql);
+    void CheckUsable(const QString& sql) const;
+    void MarkAborted(const QString& reason);
 
     QString FName;
     TConnectionParams FParams;
     TDialect FDialect{TEngine::SQLite};
     bool FOpen = false;
-    bool FPgInTransaction = false;
+    bool FTxOpen = false;  // a transaction begun by StartTransaction is open
+    bool FAborted = false; // ... and spoiled (see TransactionAborted)
+    QString FAbortReason;
+    quint64 FTxSerial = 0;
+    std::shared_ptr<TDbFileLock> FFileLock;
     int FSavepointCounter = 0;
     bool FSequenceTableChecked = false;
     // SQLite only: the highest key handed out per sequence in this run. A rollback undoes the

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString ErrorText(const QSqlError& e)
+[[maybe_unused]] QString ErrorText(const QSqlError& e)
 {
     QString t = e.databaseText().trimmed();
     return t.isEmpty() ? e.text().trimmed() : t;
@@ -359,6 +359,7 @@ void TQuery::Open()
     RequireDb();
     Close();
     const TParsed parsed = Parse();
+    TDatabase::TStatement st(FDb);
     auto cursor = std::make_unique<QSqlQuery>(FDb->Handle());
     // SQLite steps its statement as rows are asked for. PostgreSQL's driver streams forward-only
     // results row by row but loses them when another statement runs on the connection, so there
@@ -375,7 +376,8 @@ void TQuery::Open()
         }
     }
     if (!ok)
-        Fail(ErrorText(cursor->lastError()));
+        st.Fail(cursor->lastError(), SqlText());
+    st.Done();
     if (!cursor->isSelect())
         Fail(QStringLiteral("Запрос не возвращает строк"));
     FFieldNames.clear();
@@ -423,6 +425,7 @@ int TQuery::ExecSql()
     RequireDb();
     Close();
     const TParsed parsed = Parse();
+    TDatabase::TStatement st(FDb);
     QSqlQuery q(FDb->Handle());
     bool ok;
     if (parsed.Names.isEmpty()) {
@@ -435,9 +438,10 @@ int TQuery::ExecSql()
         }
     }
     if (!ok)
-        Fail(ErrorText(q.lastError()));
+        st.Fail(q.lastError(), SqlText());
     const int affected = q.numRowsAffected();
     q.finish();
+    st.Done();
     return affected;
 }
 
@@ -450,8 +454,8 @@ bool TQuery::FetchOne()
         FCursor->finish();
         FCursor.reset();
         FCursorDone = true;
-        if (err.isValid() && err.type() != QSqlError::NoError)
-            Fail(ErrorText(err));
+        if (err.isValid() && err.type() != QSqlError::NoError && FDb)
+            FDb->FailStatement(err, SqlText());
         return false;
     }
     const int n = int(FFieldNames.size());
@@ -743,33 +747,123 @@ void TQuery::Post()
         const int keyCol = FindFieldIndex(FKeyField);
         if (keyCol < 0)
             Fail(QStringLiteral("Не определен ключ таблицы %1").arg(FUpdateTable));
+        // The row is updated only where the key and the values read of the changed columns still
+        // hold, so that a change or delete by another connection meanwhile is never overwritten.
+        const QVector<QVariant>& original = FRows[size_t(FCur)];
+        QStringList where{FKeyField + QStringLiteral(" = ?")};
+        QVector<QVariant> whereValues{ToBindValue(original[keyCol])};
         for (int i = 0; i < FieldCount(); ++i) {
             if (!FEditChanged[i])
                 continue;
             cols << FFieldNames[i] + QStringLiteral(" = ?");
             values << ToBindValue(FEditBuffer[i]);
+            if (i != keyCol)
+                OriginalValueCondition(FFieldNames[i], original[i], where, whereValues);
         }
         if (cols.isEmpty()) {
             FState = TState::Browse;
             FModified = false;
             return;
         }
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                  .arg(FUpdateTable, cols.join(QStringLiteral(", ")), FKeyField);
-        values << ToBindValue(FRows[size_t(FCur)][keyCol]);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(FUpdateTable, cols.join(QStringLiteral(", ")),
+                       where.join(QStringLiteral(" AND ")));
+        values += whereValues;
     }
+    TDatabase::TStatement st(FDb);
     QSqlQuery q(FDb->Handle());
     if (!q.prepare(sql))
-        throw EDatabaseError(ErrorText(q.lastError()), sql);
+        st.Fail(q.lastError(), sql);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw EDatabaseError(ErrorText(q.lastError()), sql);
+        st.Fail(q.lastError(), sql);
+    const int affected = q.numRowsAffected();
+    q.finish();
+    st.Done();
+    if (FState == TState::Edit && affected == 0)
+        throw ERecordChanged(QStringLiteral("Запись изменена или удалена другим пользователем."),
+                             sql);
     FRows[size_t(FCur)] = FEditBuffer;
     FState = TState::Browse;
     FInsertRow = -1;
     FModified = false;
     Q_EMIT RowChanged(FCur);
+}
+
+void TQuery::OriginalValueCondition(const QString& column, const QVariant& original,
+                                    QStringList& where, QVector<QVariant>& values)
+{
+    if (original.isNull()) {
+        where << column + QStringLiteral(" IS NULL");
+        return;
+    }
+    switch (original.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // A float read back may differ from the stored one in its last digits (a numeric column
+        // of PostgreSQL read as a double).
+        const double d = original.toDouble();
+        where << QStringLiteral("ABS(%1 - ?) <= ?").arg(column);
+        values << ToBindValue(original) << std::max(1e-9, std::fabs(d) * 1e-12);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        // Read to the second; a value stored with a fraction of a second still matches.
+        const QDateTime dt = original.toDateTime();
+        where << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
+        values << ToBindValue(dt) << ToBindValue(dt.addSecs(1));
+        return;
+    }
+    default:
+        break;
+    }
+    const QVariant bound = ToBindValue(original);
+    if (bound.isNull()) {
+        // An empty text or blob that was stored past the layer.
+        where << QStringLiteral("(%1 IS NULL OR %1 = ?)").arg(column);
+        values << original;
+        return;
+    }
+    where << column + QStringLiteral(" = ?");
+    values << bound;
+}
+
+bool TQuery::RefreshEditedRecord()
+{
+    if (FState != TState::Edit)
+        return false;
+    RequireDb();
+    const int keyCol = FindFieldIndex(FKeyField);
+    if (FUpdateTable.isEmpty() || keyCol < 0)
+        Fail(QStringLiteral("Не определен ключ таблицы %1").arg(FUpdateTable));
+    for (const QString& name : std::as_const(FFieldNames))
+        if (!TDatabase::IsIdentifier(name))
+            Fail(QStringLiteral("Запрос не допускает изменения записей"));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                            .arg(FFieldNames.join(QStringLiteral(", ")), FUpdateTable, FKeyField);
+    TDatabase::TStatement st(FDb);
+    QSqlQuery q(FDb->Handle());
+    if (!q.prepare(sql))
+        st.Fail(q.lastError(), sql);
+    q.addBindValue(ToBindValue(FRows[size_t(FCur)][keyCol]));
+    if (!q.exec())
+        st.Fail(q.lastError(), sql);
+    const bool found = q.next();
+    QVector<QVariant> stored(FieldCount());
+    if (found)
+        for (int i = 0; i < FieldCount(); ++i)
+            stored[i] = FromDbValue(q.value(i));
+    q.finish();
+    st.Done();
+    if (!found)
+        return false;
+    FRows[size_t(FCur)] = stored;
+    for (int i = 0; i < FieldCount(); ++i)
+        if (!FEditChanged[i])
+            FEditBuffer[i] = stored[i];
+    Q_EMIT RowChanged(FCur);
+    return true;
 }
 
 void TQuery::Cancel()
@@ -806,11 +900,14 @@ void TQuery::Delete()
     if (FUpdateTable.isEmpty() || keyCol < 0)
         Fail(QStringLiteral("Запрос не допускает удаления записей"));
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(FUpdateTable, FKeyField);
+    TDatabase::TStatement st(FDb);
     QSqlQuery q(FDb->Handle());
     q.prepare(sql);
     q.addBindValue(ToBindValue(FRows[size_t(FCur)][keyCol]));
     if (!q.exec())
-        throw EDatabaseError(ErrorText(q.lastError()), sql);
+        st.Fail(q.lastError(), sql);
+    q.finish();
+    st.Done();
     const int row = FCur;
     FRows.erase(FRows.begin() + row);
     Q_EMIT RowRemoved(row);

@@ -137,7 +137,14 @@ public:
     QString KeyField() const { return FKeyField; }
     void Append();
     void Edit();
+    // Post of an edited record stores the changed columns where the key and the values read of
+    // those columns still hold; when another connection changed or deleted the record meanwhile
+    // it throws ERecordChanged and the record stays in edit state with the values written.
     void Post();
+    // After ERecordChanged: reads the record again as stored now, keeping the values written to
+    // changed columns; the next Post then stores them over the other change. False when the
+    // record is gone.
+    bool RefreshEditedRecord();
     void Cancel();
     void Delete();
     bool Modified() const { return FModified; }
@@ -185,6 +192,8 @@ private:
     void SetCurrent(int row);
     const QVector<QVariant>& CurrentValues() const;
     void SetFieldValue(int index, const QVariant& value);
+    static void OriginalValueCondition(const QString& column, const QVariant& original,
+                                       QStringList& where, QVector<QVariant>& values);
 
     QPointer<TDatabase> FDb;
     QStringList FSql;

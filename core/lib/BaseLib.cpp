@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 QString AppTitle = QStringLiteral("KV Karvelin");
@@ -47,7 +48,9 @@ T SelectFirst(const QString& statement, const QVariantMap& params, T empty, Read
 int ExecOn(TQuery& q, TDatabase* db, const QString& statement, const QVariantMap& params)
 {
     SetStatement(q, statement, params);
-    TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
+    // Inside a caller's transaction the statement undoes only itself when it fails (the layer
+    // guards every statement), so joining is enough.
+    TTransactionScope scope(db);
     const int affected = q.ExecSql();
     scope.Commit();
     return affected;
@@ -279,21 +282,33 @@ QString CommaToPoint(const QString& text)
     return s;
 }
 
+std::optional<double> TextToFloat(const QString& text)
+{
+    bool ok = false;
+    const double d = CommaToPoint(text.trimmed()).toDouble(&ok);
+    // "nan" and "inf" read as numbers by the conversion are no amount of anything.
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
 double StrToFloatZero(const QString& text)
 {
     if (text.isEmpty())
         return 0;
-    bool ok = false;
-    const double d = CommaToPoint(text.trimmed()).toDouble(&ok);
-    if (!ok)
+    const std::optional<double> d = TextToFloat(text);
+    if (!d)
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return d;
+    return *d;
 }
 
 // --- money -------------------------------------------------------------------------------------
 
 QString TriadInWords(QString& digits, bool feminine, int group)
 {
+    if (digits.size() > 3 ||
+        std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c < u'0' || c > u'9'; }))
+        throw EConvertError(QStringLiteral("'%1' is not a group of three digits").arg(digits));
     while (digits.size() < 3)
         digits.prepend(u'0');
     const int h = digits.at(0).digitValue();
@@ -322,6 +337,8 @@ QString TriadInWords(QString& digits, bool feminine, int group)
 
 QString AmountInWords(double amount)
 {
+    if (!std::isfinite(amount))
+        throw EConvertError(QStringLiteral("'%1' is not an amount").arg(amount));
     // Exactly two decimals.
     const QString fixed = QString::number(std::fabs(amount), 'f', 2);
     const qsizetype dot = fixed.indexOf(u'.');
@@ -474,7 +491,9 @@ QDate ParseDateText(const QString& text)
         if (d.isValid()) {
             if (format.endsWith(QStringLiteral(".yy")) && d.year() < 1950)
                 d = d.addYears(100);
-            return d;
+            // The databases hold years 1 to 9999 only: anything else would be stored and read
+            // back as another date.
+            return d.year() >= 1 && d.year() <= 9999 ? d : QDate();
         }
     }
     return {};
@@ -509,20 +528,29 @@ void CapitalizeEdit(QLineEdit* edit)
     edit->setCursorPosition(pos);
 }
 
+namespace {
+// The day of `date` that falls on `weekday`, stepping by `step` (-1 or 1) at most six days; an
+// invalid date or weekday gives no date.
+QDateTime StepToWeekDay(int weekday, const QDateTime& date, int step)
+{
+    if (weekday < 1 || weekday > 7 || !date.isValid())
+        return QDateTime();
+    QDateTime d = date;
+    for (int i = 0; i < 7 && d.isValid(); ++i, d = d.addDays(step))
+        if (DelphiDayOfWeek(d.date()) == weekday)
+            return d;
+    return QDateTime();
+}
+} // namespace
+
 QDateTime PrevWeekDay(int weekday, const QDateTime& date)
 {
-    QDateTime d = date;
-    while (DelphiDayOfWeek(d.date()) != weekday)
-        d = d.addDays(-1);
-    return d;
+    return StepToWeekDay(weekday, date, -1);
 }
 
 QDateTime NextWeekDay(int weekday, const QDateTime& date)
 {
-    QDateTime d = date;
-    while (DelphiDayOfWeek(d.date()) != weekday)
-        d = d.addDays(1);
-    return d;
+    return StepToWeekDay(weekday, date, 1);
 }
 
 void ToggleSortOrder(QString& orderClause, QString& direction)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
 #include <stdexcept>
 
 class QLineEdit;
@@ -68,12 +69,17 @@ QString OraDateTime(const QDateTime& dateTime); // to the minute, as the system 
 QString FloatToSqlStr(double value);
 QString CommaToPoint(const QString& text);
 // An empty text gives 0; "12,5" and "12.5" both give 12.5; anything else throws EConvertError.
+// "nan" and "inf" are not numbers here.
 double StrToFloatZero(const QString& text);
+// A number typed or stored as text ("12,5", " 12.5 "); none when the text is not a finite number.
+std::optional<double> TextToFloat(const QString& text);
 
 // --- money -------------------------------------------------------------------------------------
+// Throws EConvertError for an amount that is not finite.
 QString AmountInWords(double amount);
-// Writes a group of three digits (padded on the left with "0"; `digits` is changed) with the
-// group word of group 0 (roubles), 1 (thousands), 2 (millions) or 3 (billions).
+// Writes a group of up to three digits (padded on the left with "0"; `digits` is changed) with the
+// group word of group 0 (roubles), 1 (thousands), 2 (millions) or 3 (billions). Throws
+// EConvertError when `digits` holds anything but up to three digits.
 QString TriadInWords(QString& digits, bool feminine, int group);
 double RoundToCents(double amount);
 double RoundToCents(double amount, int roundToCentsSetting);
@@ -108,7 +114,8 @@ bool ValidateDateEdit(QLineEdit* edit);
 QDate ParseDateText(const QString& text); // invalid when the text is not a date
 void CapitalizeEdit(QLineEdit* edit);
 // weekday 1..7 with 1 Sunday; the date itself when it falls on that weekday, else the nearest
-// earlier (later) one; the time of day is kept.
+// earlier (later) one; the time of day is kept. A weekday outside 1..7 or an invalid date gives
+// an invalid date.
 QDateTime PrevWeekDay(int weekday, const QDateTime& date);
 QDateTime NextWeekDay(int weekday, const QDateTime& date);
 // An empty direction first becomes "ASC"; then "ASC" becomes "DESC" and anything else "ASC";

@@ -75,25 +75,57 @@ void CloseQuietly(TQuery& q) noexcept
     }
 }
 
+enum class TPostResult { Stored, Refused, Conflict };
+
 // Stores the record and ends the step's transaction part. When the database refuses, everything
-// the step began is rolled back, the query is closed and the refusal is shown; false then.
-bool PostAndCommit(TQuery& udi)
+// the step began is rolled back, the query is closed and the refusal is shown; Refused then.
+// With `keepOnConflict`, a record that another user changed or deleted meanwhile is not stored
+// and stays in edit state with the user's values, the step's transaction part still open, the
+// record read again as stored now; the reason is shown and Conflict returned.
+TPostResult PostAndCommitEx(TQuery& udi, bool keepOnConflict)
 {
     try {
         udi.Post();
         CommitScope(udi);
+    } catch (const ERecordChanged& e) {
+        if (keepOnConflict) {
+            bool exists = false;
+            try {
+                exists = udi.RefreshEditedRecord();
+            } catch (const EDatabaseError&) {
+                keepOnConflict = false;
+            }
+            if (keepOnConflict) {
+                ShowError(e.Message + QLatin1Char(' ') +
+                          (exists ? QStringLiteral("Ваши изменения не сохранены и остались в "
+                                                   "окне: нажмите OK, чтобы записать их поверх "
+                                                   "чужих, или Отмена.")
+                                  : QStringLiteral("Ваши изменения не сохранены и остались в "
+                                                   "окне; запись удалена, сохранить их нельзя.")));
+                return TPostResult::Conflict;
+            }
+        }
+        RollbackScope(udi);
+        CloseQuietly(udi);
+        ShowError(QStringLiteral("Запись не сохранена: ") + e.Message);
+        return TPostResult::Refused;
     } catch (const EDatabaseError& e) {
         RollbackScope(udi);
         CloseQuietly(udi);
         ShowError(QStringLiteral("Запись не сохранена: ") + e.Message);
-        return false;
+        return TPostResult::Refused;
     } catch (...) {
         RollbackScope(udi);
         CloseQuietly(udi);
         throw;
     }
     udi.Close();
-    return true;
+    return TPostResult::Stored;
+}
+
+bool PostAndCommit(TQuery& udi)
+{
+    return PostAndCommitEx(udi, false) == TPostResult::Stored;
 }
 
 void LocateKey(TQuery* query, const QString& keyFieldName, double key)
@@ -103,10 +135,14 @@ void LocateKey(TQuery* query, const QString& keyFieldName, double key)
 }
 
 // Shows the editor; an exception from the editor's own code cancels the step like a Cancel.
-int ShowEditor(const TEditorFactory& editor, int tag, TQuery& udi, int* tagAfter = nullptr)
+// `again`: shown once more on values the user typed and that are not stored yet.
+int ShowEditor(const TEditorFactory& editor, int tag, TQuery& udi, int* tagAfter = nullptr,
+               bool again = false)
 {
     std::unique_ptr<TEditorForm> form = editor();
     form->Tag = tag;
+    if (again)
+        form->SetChanged(true);
     const int result = ShowModal(form.get());
     if (tagAfter)
         *tagAfter = form->Tag;
@@ -228,19 +264,29 @@ bool UpdateViaFormKey(TQuery& udi, TQuery* list, TDatabase* db, const QString& k
                       const TEditorFactory& editor, double key)
 {
     BeginEditRecord(udi, key, db);
-    int result;
     int tag = 2;
-    try {
-        result = ShowEditor(editor, 2, udi, &tag);
-    } catch (...) {
-        CancelEdit(udi, db);
-        throw;
-    }
     bool stored = false;
-    if (result == 1)
-        stored = PostEdit(udi, list, db);
-    else
-        CancelEdit(udi, db);
+    // A record that another user changed meanwhile is not stored: the editor comes back with
+    // what the user typed, until it is stored or the user leaves it.
+    for (bool again = false;; again = true) {
+        int result;
+        try {
+            result = ShowEditor(editor, 2, udi, &tag, again);
+        } catch (...) {
+            CancelEdit(udi, db);
+            throw;
+        }
+        if (result != 1) {
+            CancelEdit(udi, db);
+            break;
+        }
+        const TPostResult posted = PostAndCommitEx(udi, true);
+        if (posted == TPostResult::Conflict)
+            continue;
+        stored = posted == TPostResult::Stored;
+        ReopenQuery(list);
+        break;
+    }
     if (tag > 2)
         key = tag;
     LocateKey(list, keyFieldName, key);
@@ -394,12 +440,40 @@ bool FirstTime(bool& flag)
     return true;
 }
 
+namespace {
+// One entry per StartMainTransaction not yet matched by its commit: the transaction it began, if
+// it began one.
+struct TMainStart
+{
+    TDatabase* Db;
+    bool Began;
+    quint64 Serial;
+};
+std::vector<TMainStart>& MainStarts()
+{
+    static std::vector<TMainStart> starts;
+    return starts;
+}
+} // namespace
+
 void StartMainTransaction()
 {
-    RequireMainDatabase().StartTransaction();
+    TDatabase& db = RequireMainDatabase();
+    const bool began = db.StartTransaction();
+    MainStarts().push_back({&db, began, db.TransactionSerial()});
 }
 
 void CommitMainTransaction()
 {
-    RequireMainDatabase().Commit();
+    auto& starts = MainStarts();
+    if (starts.empty())
+        return; // never ends a transaction that the pair did not begin
+    const TMainStart start = starts.back();
+    starts.pop_back();
+    // Only the transaction this pair began, and only while it is still that one (its owner may
+    // have rolled it back and somebody else begun another meanwhile).
+    TDatabase* db = MainDatabase();
+    if (start.Began && start.Db == db && db->InTransaction() &&
+        db->TransactionSerial() == start.Serial)
+        db->Commit();
 }

@@ -3,18 +3,23 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/FileStorage.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Paths.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int MaxTemplatePathLength = 200;
 
 TRtfFilePrinter& Printer()
 {
@@ -41,11 +46,17 @@ bool FromRow(TQuery& q, TDotParams& params, const QString& templatesDir, int por
     const QString file = q.FieldByName(QStringLiteral("DOT_FILENAME")).AsString();
     if (file.isEmpty())
         return false;
+    // The stored name stays inside the templates folder; a path too long for the template
+    // routines is refused, never cut to another file's name.
+    QString path;
+    // A link inside the folder that leads out of it is no template of the folder either.
+    if (!ConfinedPath(templatesDir, file, path, MaxTemplatePathLength) ||
+        (QFileInfo::exists(path) && !PathInsideFolders(path, {templatesDir}))) {
+        ShowWarning(QStringLiteral("Недопустимое имя файла шаблона: ") + file);
+        return false;
+    }
     params.Key = q.FieldByName(QStringLiteral("DOT_NO")).AsFloat();
-    QString dir = templatesDir;
-    if (!dir.isEmpty() && !dir.endsWith(u'/') && !dir.endsWith(u'\\'))
-        dir += u'/';
-    params.Path = (dir + file).left(200);
+    params.Path = path;
     params.Name = q.FieldByName(QStringLiteral("DOT_NAME")).AsString();
     const QString paper = q.FieldByName(QStringLiteral("DOT_PAPSIZE")).AsString().trimmed();
     if (paper == u"A3")

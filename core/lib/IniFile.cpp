@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
+
 TIniFile::TIniFile(const QString& fileName)
 {
     Load(fileName);
@@ -67,13 +69,22 @@ bool TIniFile::SectionExists(const QString& section) const
     return false;
 }
 
-void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    const auto breaksLine = [](const QString& text) {
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator || c == u'\v' || c == u'\f' || c == u'\x85';
+        });
+    };
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value) || key.trimmed().isEmpty() ||
+        key.contains(u'=') || section.contains(u']'))
+        return false;
     const QString id = Norm(section) + u'\n' + Norm(key);
     const auto it = FIndex.constFind(id);
     if (it != FIndex.cend()) {
         FEntries[*it].Value = value;
-        return;
+        return true;
     }
     // New keys go after the last entry of their section, or into a new section at the end.
     int pos = int(FEntries.size());
@@ -91,6 +102,7 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     for (int i = 0; i < FEntries.size(); ++i)
         if (!FEntries[i].Key.isEmpty())
             FIndex.insert(Norm(FEntries[i].Section) + u'\n' + Norm(FEntries[i].Key), i);
+    return true;
 }
 
 bool TIniFile::Save() const

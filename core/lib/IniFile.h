@@ -19,7 +19,10 @@ public:
     QString ReadString(const QString& section, const QString& key,
                        const QString& def = QString()) const;
     int ReadInteger(const QString& section, const QString& key, int def = 0) const;
-    void WriteString(const QString& section, const QString& key, const QString& value);
+    // Refuses (false, nothing written) a line break in the section, key or value, a key that is
+    // empty or holds "=", and a section that holds "]": each would make the saved file say
+    // something else than what was written.
+    bool WriteString(const QString& section, const QString& key, const QString& value);
     bool SectionExists(const QString& section) const;
 
     // Parses text already decoded.

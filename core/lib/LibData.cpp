@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <cmath>
+
 TTemplateContext TemplateContext;
 
 namespace {
@@ -346,11 +348,10 @@ std::optional<double> FieldAmount(const TField& field)
         const QString text = value.toString().trimmed();
         if (text.isEmpty())
             return 0.0;
-        bool ok = false;
-        const double d = CommaToPoint(text).toDouble(&ok);
-        return ok ? std::optional<double>(d) : std::nullopt;
+        return TextToFloat(text);
     }
-    return field.AsFloat();
+    const double d = field.AsFloat();
+    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
 } // namespace
@@ -371,15 +372,41 @@ TTemplateFieldKind TemplateFieldKind(const TField& field)
 
 // --- engine 2's steps ----------------------------------------------------------------------------
 
-bool RichEditReplaceFirst(const QString& findText, const QString& replacement, QTextDocument* doc)
+bool TFilledRanges::Overlaps(int start, int end) const
+{
+    for (const QTextCursor& range : FRanges)
+        if (start < range.selectionEnd() && range.selectionStart() < end)
+            return true;
+    return false;
+}
+
+void TFilledRanges::Add(QTextDocument* doc, int start, int end)
+{
+    if (end <= start)
+        return;
+    QTextCursor range(doc);
+    range.setPosition(start);
+    range.setPosition(end, QTextCursor::KeepAnchor);
+    FRanges.push_back(range);
+}
+
+bool RichEditReplaceFirst(const QString& findText, const QString& replacement, QTextDocument* doc,
+                          TFilledRanges* filled)
 {
     if (findText.isEmpty())
         return false;
-    const QTextCursor found = doc->find(findText, 0, QTextDocument::FindCaseSensitively);
+    QTextCursor found = doc->find(findText, 0, QTextDocument::FindCaseSensitively);
+    while (!found.isNull() && filled &&
+           filled->Overlaps(found.selectionStart(), found.selectionEnd()))
+        found = doc->find(findText, found.selectionStart() + 1, QTextDocument::FindCaseSensitively);
     if (found.isNull())
         return false;
-    ReplaceRange(doc, found.selectionStart(), found.selectionEnd() - found.selectionStart(),
-                 replacement);
+    const int start = found.selectionStart();
+    const int length = found.selectionEnd() - start;
+    const int before = doc->characterCount();
+    ReplaceRange(doc, start, length, replacement);
+    if (filled)
+        filled->Add(doc, start, start + length + doc->characterCount() - before);
     return true;
 }
 
@@ -395,7 +422,7 @@ void RichViewCaretToStart(QTextEdit* edit)
     edit->setTextCursor(cursor);
 }
 
-bool FillFieldPlaceholder(const TField& field, QTextDocument* doc)
+bool FillFieldPlaceholder(const TField& field, QTextDocument* doc, TFilledRanges* filled)
 {
     const QString name = field.FieldName();
     const auto placeholder = [&name](const char* marker) {
@@ -403,14 +430,16 @@ bool FillFieldPlaceholder(const TField& field, QTextDocument* doc)
     };
     switch (TemplateFieldKind(field)) {
     case TTemplateFieldKind::Text:
-        return RichEditReplaceFirst(placeholder("?"), FieldText(field), doc);
+        return RichEditReplaceFirst(placeholder("?"), FieldText(field), doc, filled);
     case TTemplateFieldKind::Float: {
         const double value = field.AsFloat();
         QString text = QString::number(value, 'f', 2);
         if (name.endsWith(QLatin1String("_NO")))
             text.chop(3);
-        const bool plain = RichEditReplaceFirst(placeholder("?"), text, doc);
-        const bool words = RichEditReplaceFirst(placeholder("##"), AmountInWords(value), doc);
+        const bool plain = RichEditReplaceFirst(placeholder("?"), text, doc, filled);
+        // A number that is not finite (PostgreSQL's NaN) has no words.
+        const QString inWords = std::isfinite(value) ? AmountInWords(value) : QString();
+        const bool words = RichEditReplaceFirst(placeholder("##"), inWords, doc, filled);
         return plain || words;
     }
     case TTemplateFieldKind::DateTime: {
@@ -418,8 +447,8 @@ bool FillFieldPlaceholder(const TField& field, QTextDocument* doc)
         const QString date = value.isValid() ? value.toString(DateFormat) : QStringLiteral("-");
         const QString time =
             value.isValid() ? value.toString(ShortTimeFormat) : QStringLiteral("-");
-        const bool d = RichEditReplaceFirst(placeholder("#D"), date, doc);
-        const bool t = RichEditReplaceFirst(placeholder("#H"), time, doc);
+        const bool d = RichEditReplaceFirst(placeholder("#D"), date, doc, filled);
+        const bool t = RichEditReplaceFirst(placeholder("#H"), time, doc, filled);
         return d || t;
     }
     case TTemplateFieldKind::Other:
@@ -428,17 +457,21 @@ bool FillFieldPlaceholder(const TField& field, QTextDocument* doc)
     return false;
 }
 
-void FillRichEditFromQuery(TQuery& query, const QString& paramName, QTextDocument* doc, double key)
+void FillRichEditFromQuery(TQuery& query, const QString& paramName, QTextDocument* doc, double key,
+                           TFilledRanges* filled)
 {
     if (key == 0)
         return;
+    TFilledRanges own;
+    if (!filled)
+        filled = &own;
     query.Close();
     query.SetParam(paramName, key);
     query.Open();
     TCloseOnExit closer(query);
     for (int pass = 0; pass < 3; ++pass)
         for (int i = 0; i < query.FieldCount(); ++i)
-            FillFieldPlaceholder(query.Fields(i), doc);
+            FillFieldPlaceholder(query.Fields(i), doc, filled);
 }
 
 // --- the module ----------------------------------------------------------------------------------
@@ -651,19 +684,21 @@ void TLibDM::FillRETemplate(QTextDocument* doc)
         c.OrgNo = PersonOrgNo(FDb, c.PerNo);
 
     TEditBlock block(doc);
-    FillRichEditFromQuery(*FOrdQuery, QStringLiteral("OrdNo"), doc, c.OrdNo);
-    FillRichEditFromQuery(*FPsaQuery, QStringLiteral("PsaNo"), doc, c.PsaNo);
-    FillRichEditFromQuery(*FVisQuery, QStringLiteral("VisNo"), doc, c.VisNo);
-    FillRichEditFromQuery(*FConQuery, QStringLiteral("ConNo"), doc, c.ConNo);
-    FillRichEditFromQuery(*FPerQuery, QStringLiteral("PerNo"), doc, c.PerNo);
-    FillRichEditFromQuery(*FOrgQuery, QStringLiteral("OrgNo"), doc, c.OrgNo);
+    // What one lookup puts into the document is never filled by the next.
+    TFilledRanges filled;
+    FillRichEditFromQuery(*FOrdQuery, QStringLiteral("OrdNo"), doc, c.OrdNo, &filled);
+    FillRichEditFromQuery(*FPsaQuery, QStringLiteral("PsaNo"), doc, c.PsaNo, &filled);
+    FillRichEditFromQuery(*FVisQuery, QStringLiteral("VisNo"), doc, c.VisNo, &filled);
+    FillRichEditFromQuery(*FConQuery, QStringLiteral("ConNo"), doc, c.ConNo, &filled);
+    FillRichEditFromQuery(*FPerQuery, QStringLiteral("PerNo"), doc, c.PerNo, &filled);
+    FillRichEditFromQuery(*FOrgQuery, QStringLiteral("OrgNo"), doc, c.OrgNo, &filled);
 
     const QString today = QDate::currentDate().toString(DateFormat);
     for (int i = 0; i < 2; ++i)
-        RichEditReplaceFirst(QStringLiteral("{DATE#D}"), today, doc);
+        RichEditReplaceFirst(QStringLiteral("{DATE#D}"), today, doc, &filled);
     const QString now = QTime::currentTime().toString(ShortTimeFormat);
     for (int i = 0; i < 2; ++i)
-        RichEditReplaceFirst(QStringLiteral("{TIME#H}"), now, doc);
+        RichEditReplaceFirst(QStringLiteral("{TIME#H}"), now, doc, &filled);
 }
 
 void TLibDM::FillRETemplate(QTextEdit* edit)

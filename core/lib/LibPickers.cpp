@@ -1,15 +1,31 @@
 #include "core/lib/LibPickers.h"
 
 #include "core/db/Query.h"
+#include "core/lib/Pickers.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PmtSel.h"
 
 #include <QWidget>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
+
+std::optional<TPickerKind> RegisteredKind(TLibPicker picker)
+{
+    switch (picker) {
+    case TLibPicker::Org:
+        return TPickerKind::Org;
+    case TLibPicker::Doc:
+        return TPickerKind::Doc;
+    case TLibPicker::Pat:
+        return TPickerKind::Pat;
+    default:
+        return std::nullopt;
+    }
+}
 
 class TDefaultPickers : public ILibPickers
 {
@@ -25,6 +41,21 @@ public:
             for (const char* field : {"PMT_NO", "PMT_NAME"})
                 result.Values.insert(QLatin1String(field),
                                      picker.TabQuery().FieldByName(QLatin1String(field)).Value());
+            return result;
+        }
+        // Clients, specialists and organisations have one registry of their picker windows
+        // (RegisterPicker): a subsystem registers its window there once and both interfaces open
+        // it.
+        if (const auto kind = RegisteredKind(request.Picker)) {
+            TPickResult picked;
+            if (!RunPicker(*kind, {}, picked))
+                return result;
+            result.Ok = true;
+            const bool org = *kind == TPickerKind::Org;
+            result.Values.insert(org ? QStringLiteral("ORG_NO") : QStringLiteral("PER_NO"),
+                                 picked.Key);
+            result.Values.insert(org ? QStringLiteral("ORG_NAME") : QStringLiteral("PER_FULL_NAME"),
+                                 picked.Name);
             return result;
         }
         ShowMessage(QStringLiteral("Окно \"") + LibPickerTitle(request.Picker) +

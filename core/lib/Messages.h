@@ -2,7 +2,26 @@
 
 #include <QString>
 
-// Numbered messages of the program, from MESSAGES in the user's interface language. Until the
-// localisation module is in place, messages come from MESSAGES (Russian column) when the database
-// has them, else from the program's own Russian texts for the numbers it uses.
+#include <initializer_list>
+#include <utility>
+
+// Numbered messages of the program: the one way to fetch a message by number.
+//
+// GetMes reads MESSAGES in the column of the current language (MES_RUS unless the translation
+// switch is "Yes" and the language is Spanish, English or German). A message without a text there
+// takes the program's own Russian text for the numbers the program uses; a number without any
+// text gives " Mes(n)" alone. With the message numbers shown (the main window's "Показывать номера
+// сообщений"), " Mes(n)" is appended to every text.
+//
+// Texts are cached per database and language; the message editor calls InvalidateMessageCache
+// after a change.
 QString GetMes(int number);
+
+void SetShowMessageNumbers(bool show);
+bool ShowMessageNumbers();
+void InvalidateMessageCache();
+// The MESSAGES column read for the current language settings.
+QString MessageColumn();
+// Each subsystem adds the Russian texts of the numbers it uses (a number already known keeps its
+// text).
+void AddBuiltInMessages(std::initializer_list<std::pair<int, const char*>> texts);

@@ -1,5 +1,6 @@
 #include "core/report/PreviewForm.h"
 
+#include "core/lib/Localization.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/ModalRunner.h"
 
@@ -94,6 +95,7 @@ TfrmPreview::TfrmPreview(QPrinter* printer, QWidget* parent) : QDialog(parent)
     connect(ZoomBox, &QComboBox::textActivated, this, [this] { ApplyZoomText(); });
 
     resize(800, 600);
+    LocalizeForm(this);
 }
 
 TfrmPreview::~TfrmPreview() = default;

@@ -354,11 +354,14 @@ bool OpenFileInShell(const QString& fileName, const QString& folder,
         QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("svg"),
         QStringLiteral("dxf"),  QStringLiteral("zip"),  QStringLiteral("wav"),
         QStringLiteral("mp3"),  QStringLiteral("mp4"),  QStringLiteral("avi")};
-    if (!documentSuffixes.contains(info.suffix(), Qt::CaseInsensitive)) {
+    // The kind is that of the file that opens: a link named "x.pdf" may lead to a launcher.
+    const QFileInfo target(info.canonicalFilePath());
+    if (!documentSuffixes.contains(info.suffix(), Qt::CaseInsensitive) ||
+        !documentSuffixes.contains(target.suffix(), Qt::CaseInsensitive)) {
         ShowWarning(QStringLiteral("Файлы этого типа программа не открывает.\n%1").arg(path));
         return false;
     }
-    const QUrl url = QUrl::fromLocalFile(info.canonicalFilePath());
+    const QUrl url = QUrl::fromLocalFile(target.filePath());
     if (const TShellOpener& opener = ShellOpenerSlot())
         return opener(url);
     return QDesktopServices::openUrl(url);

@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextDocument>
 
@@ -167,9 +168,22 @@ std::vector<TExportRow> BandRows(const TPlacedBand& band)
     return rows;
 }
 
-QString CsvField(const QString& text)
+// A cell that a spreadsheet would take for a formula ("=", "+", "-", "@" first, or a tab or a
+// carriage return) and that is no number gets a leading apostrophe: it then shows as text.
+QString CsvNeutral(const QString& text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !formulaStarts.contains(text.at(0)))
+        return text;
+    static const QRegularExpression number(
+        QStringLiteral(R"(^[+-]?(\d[\d \x{00A0}]*)?[.,]?\d+([eE][+-]?\d+)?%?$)"));
+    return number.match(text).hasMatch() ? text : u'\'' + text;
+}
+
+QString CsvField(const QString& cell)
 {
     static const QString special = QStringLiteral(",\"\n\r");
+    const QString text = CsvNeutral(cell);
     if (std::none_of(text.begin(), text.end(), [](QChar c) { return special.contains(c); }))
         return text;
     QString quoted = text;

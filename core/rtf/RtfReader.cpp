@@ -1566,7 +1566,7 @@ private:
             pa.pnStyle = L::ListStyleUndefined;
             break;
         case Kw::PnLvl:
-            pa.pnLevel = Clamp(param - 1, 0, kMaxListLevels - 1);
+            pa.pnLevel = Clamp(param, 1, kMaxListLevels) - 1; // no "param - 1": it may be INT_MIN
             if (pa.pnStyle == L::ListStyleUndefined)
                 pa.pnStyle = L::ListDecimal;
             break;

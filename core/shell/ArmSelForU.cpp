@@ -4,6 +4,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
 #include "core/shell/MainState.h"
 #include "core/ui/DialogButtons.h"
 
@@ -42,6 +43,7 @@ TArmSelForUForm::TArmSelForUForm(QWidget* parent)
     connect(buttons.Cancel, &QPushButton::clicked, this, [this] { done(2); });
     connect(ArmsG, &QTableView::doubleClicked, this, [this] { done(1); });
     resize(420, 300);
+    LocalizeForm(this);
 }
 
 TArmSelForUForm::~TArmSelForUForm() = default;

@@ -1,6 +1,7 @@
 #include "core/shell/Login.h"
 
 #include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
 #include "core/shell/MainState.h"
 #include "core/ui/DialogButtons.h"
 
@@ -70,6 +71,7 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     connect(ServerAliasNameE, &QComboBox::textActivated, this, &TLoginForm::AliasChanged);
     connect(OkBtn, &QPushButton::clicked, this, &TLoginForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TLoginForm::CancelBtnClick);
+    LocalizeForm(this);
 }
 
 void TLoginForm::showEvent(QShowEvent* event)

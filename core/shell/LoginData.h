@@ -3,13 +3,19 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class TDatabase;
 
 // The user check. A user is found by his name with the blanks around it removed, compared
 // exactly (letter case included); his password is verified against the Argon2id hash in USERS in
 // constant time. A row that still holds a password as typed (an older database) is checked once
-// that way and then rewritten as a hash. Failed attempts are answered more and more slowly, and
-// nothing tells which of the name or the password was wrong.
+// that way and then rewritten as a hash; an empty or missing password never lets anybody in.
+// Every check costs one hash verification, also for a name that no account has, so that the time
+// taken does not tell which names exist. Failed attempts are answered more and more slowly: the
+// count is kept per user name in LOGINFAILS, so neither a new attempt nor a restart of the
+// program resets it; a successful login does. Nothing tells which of the name or the password
+// was wrong.
 class TLoginDM : public QObject
 {
     Q_OBJECT
@@ -18,16 +24,29 @@ public:
 
     // On success fills the user fields of MainState(); always reloads the user's rights.
     bool CheckUser(const QString& userName, const QString& password);
+    // The last refusal was of an account without a password: the administrator must set one.
+    bool NoPasswordSet() const { return FNoPassword; }
     // Stores MainState().OpeNo as the user's last workplace.
     void SaveLastOpe();
 
-    // The pause after the n-th failed attempt in a row (tests set the unit to 0).
+    // Failed attempts in a row for a user name (as typed: blanks and letter case do not count).
+    int FailedAttempts(const QString& userName);
+
+    // The pause after the n-th failed attempt in a row is n units, at most ten (tests set the unit
+    // to 0, or watch the pauses through SetPause).
     static void SetFailureDelayUnit(int milliseconds);
-    int FailedAttempts() const { return FFailed; }
+    using TPause = std::function<void(int milliseconds)>;
+    static TPause SetPause(TPause pause);
 
 private:
+    // Records a failed attempt and returns the count of failures in a row.
+    int RecordFailure(const QString& key);
+    int RecordFailureInDatabase(const QString& key);
+    void ClearFailures(const QString& key);
+    bool FailuresInDatabase();
+
     TDatabase* FDb;
-    int FFailed = 0;
+    bool FNoPassword = false;
 };
 
 TLoginDM* LoginDM();

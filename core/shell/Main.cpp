@@ -6,10 +6,13 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Paths.h"
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
+#include "core/shell/AdminWindows.h"
 #include "core/shell/ArmSelForU.h"
 #include "core/shell/ConnectionSettings.h"
 #include "core/shell/FormsRegistry.h"
@@ -18,6 +21,7 @@
 #include "core/shell/MainActions.h"
 #include "core/shell/MainState.h"
 #include "core/shell/MainTimers.h"
+#include "core/shell/Navigator.h"
 #include "core/shell/NewBase.h"
 #include "core/shell/OptForm.h"
 #include "core/shell/PreData.h"
@@ -97,6 +101,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     st.ActiveFormCode = MainFormSlot;
     setWindowTitle(AppTitle);
     SetDialogsParent(this);
+    RegisterAdminWindows();
 
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
@@ -120,6 +125,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     TMainTimerLinks timerLinks;
     timerLinks.CloseMain = [this] { close(); };
     timerLinks.SetInfo = [this](const QString& text) { InfoP->setText(text); };
+    timerLinks.RefreshActive = [this] { RefreshActiveForm(); };
     FTimers = std::make_unique<TMainTimers>(&Database, timerLinks);
     FTimers->InstallAlarmControls(Action(QStringLiteral("AlarmAction")), statusBar());
     SetNavigatorHooks({[this] { return NavigatorDock->isVisible(); },
@@ -134,6 +140,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     // The quick-print buttons and every other template print go through the report layer.
     InstallTemplatePrinting([this] { return FPreDM ? FPreDM->TemplatesDir : QString(); });
     resize(1064, 720);
+    LocalizeForm(this);
 }
 
 TMainForm::~TMainForm()
@@ -302,33 +309,49 @@ void TMainForm::CreateNavigator()
 {
     NavigatorDock = new QDockWidget(QStringLiteral("Навигатор"), this);
     NavigatorDock->setObjectName(QStringLiteral("NavigatorDock"));
-    NavigatorPC = new QTabWidget(NavigatorDock);
-    NavigatorPC->setObjectName(QStringLiteral("NavigatorPC"));
-    for (const QString& title :
-         {QStringLiteral("Структура"), QStringLiteral("Проекты"), QStringLiteral("Печать")}) {
-        auto* page = new QWidget(NavigatorPC);
-        page->setObjectName(title);
-        new QVBoxLayout(page);
-        NavigatorPC->addTab(page, title);
-    }
-    auto* structure = NavigatorPC->widget(0);
-    auto* byDiv = new QCheckBox(QStringLiteral("По подразделению"), structure);
-    byDiv->setObjectName(QStringLiteral("ByDivCB"));
-    structure->layout()->addWidget(byDiv);
-    static_cast<QVBoxLayout*>(structure->layout())->addStretch();
-    auto* printPage = NavigatorPC->widget(2);
-    QuickPrint = new TQuickPrintPanel(printPage);
-    printPage->layout()->addWidget(QuickPrint);
+    Navigator = new TNavigator(NavigatorDock);
+    NavigatorPC = Navigator->NavPC;
+    Navigator->SetDatabase(&Database);
+    Navigator->RunAction = [this](const QString& name) {
+        if (QAction* a = Action(name))
+            a->trigger();
+    };
+    Navigator->AllDivisions = [] { return HasUserFunction(100022); };
+    Navigator->OwnDivNo = [this] { return FPreDM ? FPreDM->DivNo : 0.0; };
+    Navigator->ActiveFormCode = [] { return MainState().ActiveFormCode; };
+    Navigator->SlotWindow = [](int slot) -> QWidget* {
+        return FormsRegistry().Created(slot) ? FormsRegistry().Window(slot) : nullptr;
+    };
+    connect(Navigator, &TNavigator::CloseRequested, this,
+            [this] { Action(QStringLiteral("ExplorerAction"))->setChecked(false); });
+    QuickPrint = new TQuickPrintPanel(Navigator->PrintPage);
+    Navigator->PrintPage->layout()->addWidget(QuickPrint);
     QuickPrint->SetPrintContext = [this] { SetPrintContext(); };
     QuickPrint->TemplatesDir = [this] { return FPreDM ? FPreDM->TemplatesDir : QString(); };
-    auto* projects = NavigatorPC->widget(1);
-    auto* byProject = new QCheckBox(QStringLiteral("По проекту"), projects);
-    byProject->setObjectName(QStringLiteral("ByProjectCB"));
-    projects->layout()->addWidget(byProject);
-    static_cast<QVBoxLayout*>(projects->layout())->addStretch();
-    NavigatorDock->setWidget(NavigatorPC);
+    NavigatorDock->setWidget(Navigator);
     addDockWidget(Qt::LeftDockWidgetArea, NavigatorDock);
+    resizeDocks({NavigatorDock}, {NavWidth}, Qt::Horizontal);
     NavigatorDock->hide();
+}
+
+void TMainForm::ShowNavigator(bool show)
+{
+    // The panel keeps its width while hidden.
+    if (!show && NavigatorDock->isVisible())
+        NavWidth = NavigatorDock->width();
+    NavigatorDock->setVisible(show);
+    if (show)
+        resizeDocks({NavigatorDock}, {NavWidth}, Qt::Horizontal);
+}
+
+void TMainForm::RefreshActiveForm()
+{
+    Navigator->RefreshActiveForm();
+}
+
+void TMainForm::RefreshForProject()
+{
+    Navigator->RefreshForProject();
 }
 
 void TMainForm::ConnectActions()
@@ -386,8 +409,10 @@ void TMainForm::ConnectActions()
             &QToolBar::setVisible);
     connect(Action(QStringLiteral("ToolBar2Action")), &QAction::toggled, ToolBar2,
             &QToolBar::setVisible);
-    connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, NavigatorDock,
-            &QDockWidget::setVisible);
+    connect(Action(QStringLiteral("ExplorerAction")), &QAction::toggled, this,
+            [this](bool shown) { ShowNavigator(shown); });
+    connect(Action(QStringLiteral("ShowMesAction")), &QAction::toggled, this,
+            &SetShowMessageNumbers);
     on("Action1", [this] { resize(1064, 894); });
     on("RollBackAction", [this] {
         if (Database.Connected() && Database.InTransaction())
@@ -606,7 +631,7 @@ void TMainForm::OpenWorkplaceForms(double opeNo)
     const bool showNav =
         FPreDM && FPreDM->TabOptQuery().Active() && !FPreDM->TabOptQuery().IsEmpty() &&
         FPreDM->TabOptQuery().FieldByName(QStringLiteral("OPT_SHOW_NAV")).AsInteger() == 1;
-    NavigatorDock->setVisible(showNav);
+    ShowNavigator(showNav);
     Action(QStringLiteral("ExplorerAction"))->setChecked(showNav);
 }
 
@@ -618,8 +643,7 @@ bool TMainForm::OpenWorkplace(double opeNo)
         FPreDM->LoadOpt();
         SetGridFontStyle({.Bold = FPreDM->GridFontBold});
         // Files opened in the desktop's applications must lie in the program's folders.
-        SetShellFolders({FPreDM->DocsDir, FPreDM->TemplatesDir, FPreDM->PicturesDir,
-                         FPreDM->FlexDir, MainState().ProgramDir});
+        SetShellFolders(FPreDM->ShellFolders() << MainState().ProgramDir);
     }
     if (ProfileCode.isEmpty())
         AskYesNo(QStringLiteral("Профиль пользователя не задан. Пожалуйста, задайте свой профиль в "
@@ -653,8 +677,7 @@ void TMainForm::OpenArm()
 
 void TMainForm::ApplyRights()
 {
-    if (QCheckBox* byDiv = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB")))
-        byDiv->setEnabled(HasUserFunction(100022));
+    Navigator->ByDivCB->setEnabled(HasUserFunction(100022));
     Action(QStringLiteral("OpenBaseAction"))->setEnabled(HasUserFunction(100052));
     Action(QStringLiteral("PreAction"))->setEnabled(HasUserFunction(100071));
     Action(QStringLiteral("OptAction"))->setEnabled(HasUserFunction(100072));
@@ -679,6 +702,7 @@ void TMainForm::SetPrintContext()
 
 void TMainForm::InitAfterLogin()
 {
+    ApplyLocalization(this); // the user's language is known now
     if (FPreDM)
         QuickPrint->Load(*FPreDM);
     QString baseName;
@@ -707,8 +731,7 @@ void TMainForm::InitAfterLogin()
     if (ProfileCode == u"KARVSTAFF") {
         open("LabsAction");
         NavigatorPC->setCurrentIndex(1);
-        if (auto* byProject = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByProjectCB")))
-            byProject->setChecked(true);
+        Navigator->SetByCnt(true);
     }
 }
 
@@ -734,12 +757,12 @@ void TMainForm::SetProfileCaptions()
     };
     setButton("DotsAction", words->DotsButtonVisible);
     setButton("OsfsAction", words->OsfsButtonVisible);
+    if (words->ShortcutPanelsVisible)
+        Navigator->SetButtonsVisible(*words->ShortcutPanelsVisible);
     if (words->ClearByDivision)
-        if (auto* byDiv = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB")))
-            byDiv->setChecked(false);
+        Navigator->SetByDiv(false);
     if (words->TickByProject)
-        if (auto* byProject = NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByProjectCB")))
-            byProject->setChecked(true);
+        Navigator->SetByCnt(true);
     for (int i = 0; i < NavigatorPC->count(); ++i)
         if (NavigatorPC->tabText(i) == words->NavigatorPage)
             NavigatorPC->setCurrentIndex(i);
@@ -812,22 +835,31 @@ bool TMainForm::CreateSchema(TDatabase& db, const QString& where)
     QProgressDialog progress(QStringLiteral("Создание базы данных..."), QString(), 0, 100, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
-    SchemaHooks().Create(db, AdminName(), form.Password(),
-                         [&progress](int done, int total, const QString& step) {
-                             progress.setMaximum(total);
-                             progress.setValue(done);
-                             progress.setLabelText(step);
-                             QCoreApplication::processEvents();
-                         });
-    // The catalogue of template fields is built from the lookups of the new schema.
-    TLibDM(&db).BuildTmgCatalog();
+    SchemaHooks().Create(
+        db, AdminName(), form.Password(),
+        [&progress](int done, int total, const QString& step) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            progress.setLabelText(step);
+            QCoreApplication::processEvents();
+        },
+        // The catalogue of template fields is built from the lookups of the new schema, in the
+        // creation's transaction: a database is made whole or not at all.
+        [&db] { TLibDM(&db).BuildTmgCatalog(); });
     MainState().UserName = AdminName();
+    FSchemaCreated = true;
     return true;
 }
 
 bool TMainForm::CreateEmbeddedDatabase(const TConnectionParams& params)
 {
-    QDir().mkpath(QFileInfo(params.FileName).absolutePath());
+    // The database holds the clinic's records: its folder, where this program makes it, is the
+    // user's own (0700), and so is the file (0600; the engine gives its journals the same).
+    if (!CreatePrivateFile(params.FileName)) {
+        ShowError(QStringLiteral("База данных не создана: файл %1 не удалось создать.")
+                      .arg(params.FileName));
+        return false;
+    }
     TDatabase db(QStringLiteral("KV_NEW_BASE"));
     const auto removeFile = [&params] {
         for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
@@ -927,15 +959,21 @@ void TMainForm::FormShow()
             close();
             return;
         }
+        // Made before anybody typed a name: the login dialog that follows is the first.
+        FSchemaCreated = false;
     }
 
     bool closing = false;
+    // The name typed in the last attempt: the dialog shows it again after a refusal.
+    QString typedName = st.UserName;
     for (;;) {
         TLoginForm login(this);
+        login.UserNameE->setText(typedName);
         if (ShowModal(&login) != 1) {
             closing = true; // Cancel ends the program
             break;
         }
+        typedName = login.UserNameE->text();
         const QString userName = login.UserNameE->text();
         const QString password = login.UserPasswordE->text();
         try {
@@ -952,15 +990,29 @@ void TMainForm::FormShow()
                     !CreateSchema(Database, st.ServerAliasName))
                     continue;
             }
+            if (std::exchange(FSchemaCreated, false)) {
+                // The database was made just now: the user logs in anew, since what he typed
+                // before was meant for no account of it.
+                typedName = AdminName();
+                ShowMessage(QStringLiteral("База данных создана. Войдите как администратор %1 с "
+                                           "паролем, заданным сейчас.")
+                                .arg(AdminName()));
+                continue;
+            }
             if (!CheckBaseVersion()) {
                 Dialogs().Message(UpgradeFailedText, QMessageBox::Information);
                 closing = true;
                 break;
             }
+            if (SchemaHooks().EnsureAdditions)
+                SchemaHooks().EnsureAdditions(Database);
             FormsRegistry().Fill();
             CreateSharedModules();
             if (!FLoginDM->CheckUser(userName, password)) {
-                ShowMessage(QStringLiteral("Нет доступа."));
+                ShowMessage(FLoginDM->NoPasswordSet()
+                                ? QStringLiteral("Нет доступа. Пароль пользователя не задан: "
+                                                 "попросите администратора системы задать его.")
+                                : QStringLiteral("Нет доступа."));
                 continue;
             }
             st.LoggedIn = true;
@@ -984,6 +1036,7 @@ void TMainForm::FormShow()
             const bool opened = OpenWorkplace(st.OpeNo);
             InitAfterLogin();
             SetProfileCaptions();
+            Navigator->AfterLogin();
             if (!opened)
                 QMetaObject::invokeMethod(
                     this, [this] { OpenArm(); }, Qt::QueuedConnection);

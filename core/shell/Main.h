@@ -18,6 +18,7 @@ class QToolBar;
 class TLibDM;
 class TLoginDM;
 class TMainTimers;
+class TNavigator;
 class TQuickPrintPanel;
 class TPreDM;
 class TUdiDM;
@@ -41,7 +42,9 @@ public:
     QToolBar* ToolBar1;
     QToolBar* ToolBar2;
     QDockWidget* NavigatorDock;
-    QTabWidget* NavigatorPC;      // pages "Структура", "Проекты", "Печать"
+    TNavigator* Navigator;   // the divisions tree, the projects list, the list filters
+    QTabWidget* NavigatorPC; // its pages "Структура", "Проекты", "Печать"
+    int NavWidth = 209;
     TQuickPrintPanel* QuickPrint; // on the "Печать" page
 
     QAction* Action(const QString& name) const;
@@ -73,6 +76,11 @@ public:
     void SetProfileCaptions();
     // Fills the template context from the active list window.
     void SetPrintContext();
+    // The navigator: shown or hidden with its width kept; the refresh of the active list window
+    // for a changed division or project filter.
+    void ShowNavigator(bool show);
+    void RefreshActiveForm();
+    void RefreshForProject();
 
     // The shared modules, alive from a successful connection to the next attempt.
     TLoginDM* LoginModule() const { return FLoginDM.get(); }
@@ -126,6 +134,7 @@ private:
     std::unique_ptr<TPreDM> FPreDM;
     bool FInLoginLoop = false;
     std::unique_ptr<TMainTimers> FTimers; // before the modules and the database go
+    bool FSchemaCreated = false;          // CreateSchema made a database since the loop last looked
 };
 
 TMainForm* MainForm();

@@ -1,5 +1,6 @@
 #include "core/shell/NewBase.h"
 
+#include "core/lib/Localization.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 
@@ -36,6 +37,7 @@ TNewBaseForm::TNewBaseForm(const QString& adminName, const QString& fileName, QW
     CancelBtn = buttons.Cancel;
     connect(OkBtn, &QPushButton::clicked, this, &TNewBaseForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    LocalizeForm(this);
 }
 
 QString TNewBaseForm::Password() const

@@ -4,9 +4,12 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace {
+
+std::atomic<int> Verifications{0};
 
 void InitSodium()
 {
@@ -31,9 +34,15 @@ QString HashPassword(const QString& password)
     return QString::fromLatin1(out);
 }
 
+int PasswordVerifications()
+{
+    return Verifications.load();
+}
+
 bool VerifyPassword(const QString& hash, const QString& password)
 {
     InitSodium();
+    ++Verifications;
     const QByteArray stored = hash.trimmed().toLatin1();
     if (stored.isEmpty() || stored.size() >= crypto_pwhash_STRBYTES)
         return false;

@@ -13,3 +13,6 @@ QString HashPassword(const QString& password);
 // True when `password` is the one `hash` was made from. The comparison takes constant time;
 // an empty or malformed hash never verifies.
 bool VerifyPassword(const QString& hash, const QString& password);
+
+// How many verifications have run in this process (tests of the login count them).
+int PasswordVerifications();

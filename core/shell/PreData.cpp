@@ -174,6 +174,7 @@ void TPreDM::LoadPre()
         const QString dir = Text(pre, QLatin1String(f.PreField));
         this->*f.Dir = dir.isEmpty() ? ProgramFolder(f.Default) : AsFolder(dir);
     }
+    FGeneralFolders = {FlexDir, DocsDir, TemplatesDir, PicturesDir};
 
     LinkRvg(RvgAliasName);
 

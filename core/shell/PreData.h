@@ -72,6 +72,11 @@ public:
     void LoadOpt();
     // Resolves UserTemplatesDir for MainState().UserPerNo.
     void SetUserDirs();
+    // The folders whose files may be opened in the desktop's applications: those of the general
+    // settings (documents, templates, pictures, graphics), which the administrator sets. A private
+    // folder never widens them: a user's own row may name any folder, "/" included, and then
+    // admits only what lies inside a general one as well.
+    QStringList ShellFolders() const { return FGeneralFolders; }
 
     // Edits through the settings editors. After the editor has closed, stored or not, both rows
     // are loaded again (general, then private) and SettingsChanged() is emitted. Each returns
@@ -153,6 +158,7 @@ private:
 
     TDatabase* FDb;
     TPreLinks FLinks;
+    QStringList FGeneralFolders;
     std::unique_ptr<TQuery> FTabPre;
     std::unique_ptr<TQuery> FUdiPre;
     std::unique_ptr<TQuery> FTabOpt;

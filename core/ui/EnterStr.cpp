@@ -1,5 +1,6 @@
 #include "core/ui/EnterStr.h"
 
+#include "core/lib/Localization.h"
 #include "core/ui/DialogButtons.h"
 
 #include <QLabel>
@@ -28,6 +29,7 @@ TEnterStrForm::TEnterStrForm(QWidget* parent) : QDialog(parent)
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     setMinimumWidth(320);
+    LocalizeForm(this);
 }
 
 void TEnterStrForm::showEvent(QShowEvent* event)

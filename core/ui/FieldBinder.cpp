@@ -95,6 +95,12 @@ TFieldBinder& TFieldBinder::BindDate(QLineEdit* edit, TQuery* query, const QStri
         });
     const size_t i = FBindings.size() - 1;
     connect(edit, &QLineEdit::textEdited, this, [this, i] { Edited(FBindings[i]); });
+    // A text that is no date of years 1 to 9999 is refused where it is typed, not stored as an
+    // empty date without a word.
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, i] {
+        if (!ValidateDateEdit(edit))
+            Edited(FBindings[i]);
+    });
     return *this;
 }
 

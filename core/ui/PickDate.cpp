@@ -1,6 +1,7 @@
 #include "core/ui/PickDate.h"
 
 #include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
@@ -86,6 +87,7 @@ TPickDateForm::TPickDateForm(QWidget* parent) : QDialog(parent)
 
     SetDate(QDate::currentDate());
     CalendarChange();
+    LocalizeForm(this);
 }
 
 QString TPickDateForm::TitleText(const QDate& date)

@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/Localization.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/DialogButtons.h"
@@ -68,6 +69,7 @@ TPmtSelForm::TPmtSelForm(QWidget* parent)
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     resize(300, 320);
+    LocalizeForm(this);
 }
 
 TPmtSelForm::~TPmtSelForm() = default;

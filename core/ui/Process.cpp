@@ -1,4 +1,5 @@
 #include "core/ui/Process.h"
+#include "core/lib/Localization.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -56,6 +57,7 @@ TProcessForm::TProcessForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::F
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
+    LocalizeForm(this);
 }
 
 void TProcessForm::SetText(const QString& text)

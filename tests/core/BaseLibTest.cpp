@@ -9,6 +9,8 @@
 
 #include <QLineEdit>
 
+#include <limits>
+
 namespace {
 
 TEST(AmountInWords, WritesRoublesAndKopecks)
@@ -47,6 +49,27 @@ TEST(AmountInWords, TriadPadsAndChoosesGroupForm)
     EXPECT_EQ(TriadInWords(digits, false, 2), QStringLiteral("четырнадцать миллионов "));
     digits = QStringLiteral("5");
     EXPECT_EQ(TriadInWords(digits, false, 7), QStringLiteral("пять "));
+}
+
+// Text that the conversion reads as a number but that is none ("nan", "inf") is refused by the
+// parsing, and money in words refuses what is not an amount instead of reading outside its tables.
+TEST(AmountInWords, NonFiniteNumbersAreRefused)
+{
+    for (const char* text : {"nan", "NaN", "inf", "-inf", "+INF", "infinity", " nan "}) {
+        EXPECT_THROW(StrToFloatZero(QString::fromLatin1(text)), EConvertError) << text;
+        EXPECT_FALSE(TextToFloat(QString::fromLatin1(text)).has_value()) << text;
+    }
+    EXPECT_EQ(TextToFloat(QStringLiteral(" 12,5 ")), 12.5);
+    for (const double amount :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()})
+        EXPECT_THROW(AmountInWords(amount), EConvertError) << amount;
+    // Amounts of a trillion and more keep their first three digits, as before.
+    EXPECT_TRUE(AmountInWords(1e300).startsWith(QStringLiteral("Сто миллиардов")));
+    for (const char* digits : {"nan", "12a", "1234", "-12", " 12"}) {
+        QString d = QString::fromLatin1(digits);
+        EXPECT_THROW(TriadInWords(d, false, 0), EConvertError) << digits;
+    }
 }
 
 TEST(RoundToCents, RoundsHalfUpTowardZeroForNegatives)
@@ -127,6 +150,37 @@ TEST(WeekDays, NearestEarlierAndLater)
     EXPECT_EQ(PrevWeekDay(2, wed), QDateTime(QDate(2024, 12, 23), QTime(9, 30))); // Monday
     EXPECT_EQ(NextWeekDay(1, wed), QDateTime(QDate(2024, 12, 29), QTime(9, 30))); // Sunday
     EXPECT_EQ(NextWeekDay(4, wed), wed);
+    // A weekday outside 1..7 or an invalid date gives no date (it used to search for ever).
+    for (const int weekday : {0, 8, -1, 1000})
+        EXPECT_FALSE(PrevWeekDay(weekday, wed).isValid() || NextWeekDay(weekday, wed).isValid())
+            << weekday;
+    EXPECT_FALSE(PrevWeekDay(2, QDateTime()).isValid());
+    EXPECT_FALSE(NextWeekDay(2, QDateTime()).isValid());
+}
+
+TEST(DateEdits, YearsOutsideOneToNineThousandNineHundredNinetyNineAreNoDates)
+{
+    const struct
+    {
+        const char* Text;
+        QDate Date; // invalid: refused
+    } cases[] = {
+        {"31.12.9999", QDate(9999, 12, 31)},
+        {"01.01.0001", QDate(1, 1, 1)},
+        {"01.01.0000", QDate()},
+        {"1.1.-1", QDate()},
+        {"01.01.-001", QDate()},
+        {"01.01.10000", QDate()},
+        {"15.06.24", QDate(2024, 6, 15)},
+        {"15.06.51", QDate(1951, 6, 15)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseDateText(QString::fromLatin1(c.Text)), c.Date) << c.Text;
+    TScriptedDialogs dialogs;
+    QLineEdit edit;
+    edit.setText(QStringLiteral("01.01.0000"));
+    EXPECT_FALSE(ValidateDateEdit(&edit));
+    EXPECT_EQ(dialogs.ShownTexts(), QStringList{QStringLiteral("Неверный формат даты")});
 }
 
 TEST(DateEdits, ValidateAndCapitalize)

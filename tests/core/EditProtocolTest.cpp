@@ -229,6 +229,97 @@ TEST_P(EditProtocolTest, RefusedUpdateIsReportedAndUndoesTheEditorsWrites)
     EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 0);
 }
 
+TEST_P(EditProtocolTest, CaughtLookupFailureInTheEditorDoesNotLoseTheRecord)
+{
+    Runner.Queue([this](QDialog* d) {
+        // A lookup of the editor fails on the server and the editor carries on without it (on
+        // PostgreSQL a number compared with a text fails; on SQLite a missing table does).
+        try {
+            SelectInt(GetParam() == TEngine::PostgreSQL
+                          ? QStringLiteral("select CAB_NO from CABINETS where CAB_NO = 'x'")
+                          : QStringLiteral("select count(*) from NO_SUCH_TABLE"));
+            ADD_FAILURE() << "the lookup did not fail";
+        } catch (const EDatabaseError&) {
+        }
+        ExecSqlText(QStringLiteral("insert into CABLOG values ('after the lookup')"));
+        auto* form = static_cast<TCabForm*>(d);
+        TypeText(form->NameE, QStringLiteral("Смотровая"));
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_TRUE(InsertViaForm(*Udi, List.get(), QStringLiteral("CAB_NO_SEQ"),
+                              QStringLiteral("CAB_NO"), EditorOf<TCabForm>(), Db()));
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList());
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Смотровая'")), 1);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 1);
+}
+
+TEST_P(EditProtocolTest, SaveOverAnotherUsersChangeKeepsTheEditorOpen)
+{
+    // Another workstation writes while the editor is open: a second connection on PostgreSQL. On
+    // SQLite the editor's transaction holds the file's only write lock, so the change comes
+    // through this connection (as the program itself would make it, from another window).
+    std::unique_ptr<TDatabase> other;
+    if (GetParam() == TEngine::PostgreSQL)
+        other = TestDb().OpenSecond(QStringLiteral("edit_other"));
+    const auto otherWrites = [&other](const QString& sql) {
+        if (!other) {
+            ExecSqlText(sql);
+            return;
+        }
+        TQuery q(other.get());
+        q.SetSql(sql);
+        q.ExecSql();
+    };
+    const auto typeWhileOtherWrites = [&](const QString& name, const QString& sql) {
+        return [=](QDialog* d) {
+            auto* form = static_cast<TCabForm*>(d);
+            form->NameE->clear();
+            TypeText(form->NameE, name);
+            otherWrites(sql);
+            QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+            return 0;
+        };
+    };
+
+    // Changed meanwhile: refused, the editor comes back with the user's text; OK again stores it.
+    Runner.Queue(typeWhileOtherWrites(QStringLiteral("Мой кабинет"),
+                                      QStringLiteral("update CABINETS set CAB_NAME = 'Чужой' "
+                                                     "where CAB_NO = 10")));
+    Runner.Queue([](QDialog* d) {
+        auto* form = static_cast<TCabForm*>(d);
+        EXPECT_EQ(form->NameE->text(), QStringLiteral("Мой кабинет"));
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_TRUE(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
+                                 EditorOf<TCabForm>(), 10));
+    EXPECT_EQ(Runner.Shown(), 2);
+    ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs_.ShownTexts().front().contains(
+        QStringLiteral("Запись изменена или удалена другим пользователем")));
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NO = 10 and CAB_NAME = 'Мой кабинет'")), 1);
+    EXPECT_FALSE(Db()->InTransaction());
+
+    // Deleted meanwhile: refused, the editor comes back; Cancel leaves without storing.
+    Runner.Queue(typeWhileOtherWrites(QStringLiteral("Ещё"),
+                                      QStringLiteral("delete from CABINETS where CAB_NO = 20")));
+    Runner.Queue([](QDialog* d) {
+        auto* form = static_cast<TCabForm*>(d);
+        EXPECT_EQ(form->NameE->text(), QStringLiteral("Ещё"));
+        QTest::mouseClick(form->CancelBtn, Qt::LeftButton);
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without saving
+    EXPECT_FALSE(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
+                                  EditorOf<TCabForm>(), 20));
+    EXPECT_EQ(Runner.Shown(), 4);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_FALSE(Udi->Active());
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Ещё'")), 0);
+}
+
 TEST_P(EditProtocolTest, InsideACallersTransactionOnlyTheEditorsWorkIsUndone)
 {
     Db()->StartTransaction();
@@ -489,7 +580,80 @@ TEST_P(BinderTest, WidgetsFollowTheRecordBothWays)
     EXPECT_EQ(check.FieldByName(QStringLiteral("PER_BIRTH")).AsDate(), QDate(1990, 2, 1));
 }
 
+// A date edit refuses, where it is typed, a text that is no date of years 1 to 9999: the user is
+// told, instead of an empty date being stored without a word.
+TEST_P(BinderTest, DateOutsideTheYearsItHoldsIsRefusedWhereTyped)
+{
+    const TDialect& d = Db()->Dialect();
+    Db()->Exec(QStringLiteral("CREATE TABLE PERSONS (PER_NO %1, PER_BIRTH %2)")
+                   .arg(d.BigIntType(), d.DateTimeType()));
+    Db()->Exec(QStringLiteral("insert into PERSONS (PER_NO) values (1)"));
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select * from PERSONS where PER_NO = 1"));
+    q.Open();
+    q.Edit();
+    QWidget w;
+    auto* birth = new QLineEdit(&w);
+    TFieldBinder binder;
+    binder.BindDate(birth, &q, QStringLiteral("PER_BIRTH"));
+    binder.Load();
+    TScriptedDialogs dialogs;
+    for (const char* text : {"00.00.0000", "31.02.2024", "15.13.2024"}) {
+        birth->setText(QString::fromLatin1(text));
+        Q_EMIT birth->editingFinished();
+        EXPECT_EQ(dialogs.ShownTexts().size(), 1) << text;
+        EXPECT_EQ(dialogs.ShownTexts().value(0), QStringLiteral("Неверный формат даты")) << text;
+        EXPECT_TRUE(q.FieldByName(QStringLiteral("PER_BIRTH")).IsNull()) << text;
+        dialogs.Clear();
+    }
+    birth->setText(QStringLiteral("31.12.9999"));
+    Q_EMIT birth->editingFinished();
+    binder.Store();
+    EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_BIRTH")).AsDate(), QDate(9999, 12, 31));
+    q.Cancel();
+}
+
 KV_INSTANTIATE_ENGINES(BinderTest);
+
+// What is written comes back as written: a line break, a key with "=" or a section with "]"
+// would let a value add keys or sections of its own, and is refused.
+TEST(IniFile, WriterRefusesWhatWouldChangeTheFilesMeaning)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("karvelin.ini"));
+    TIniFile ini;
+    ini.Load(path);
+    const struct
+    {
+        const char* Section;
+        const char* Key;
+        const char* Value;
+    } refused[] = {
+        {"SERVER", "ALIAS_NAME", "X\r\n[ALIAS X]\r\nDriver=SQLITE"},
+        {"SERVER", "ALIAS_NAME", "X\nUSER_NAME=admin"},
+        {"SERVER", "ALIAS_NAME", "X\rY"},
+        {"SERVER", "ALIAS_NAME", "X\u2028Y"},
+        {"SERVER", "USER_NAME=admin\nALIAS_NAME", "X"},
+        {"SERVER", "A=B", "X"},
+        {"SERVER", "  ", "X"},
+        {"SERVER]\n[OTHER", "KEY", "X"},
+        {"SER]VER", "KEY", "X"},
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(ini.WriteString(QString::fromUtf8(c.Section), QString::fromUtf8(c.Key),
+                                     QString::fromUtf8(c.Value)))
+            << c.Key << " " << c.Value;
+    EXPECT_TRUE(ini.WriteString(QStringLiteral("SERVER"), QStringLiteral("ALIAS_NAME"),
+                                QStringLiteral("KARVELINB; a=b [c]")));
+    ASSERT_TRUE(ini.Save());
+    TIniFile again(path);
+    EXPECT_EQ(again.ReadString(QStringLiteral("SERVER"), QStringLiteral("ALIAS_NAME")),
+              QStringLiteral("KARVELINB; a=b [c]"));
+    EXPECT_FALSE(again.SectionExists(QStringLiteral("ALIAS X")));
+    EXPECT_FALSE(again.SectionExists(QStringLiteral("OTHER")));
+    EXPECT_EQ(again.ReadString(QStringLiteral("SERVER"), QStringLiteral("USER_NAME")), QString());
+}
 
 TEST(IniFile, ReadsCp1251AndUtf8WithCyrillicSections)
 {

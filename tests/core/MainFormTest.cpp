@@ -3,6 +3,7 @@
 #include "TestDb.h"
 #include "TestUi.h"
 #include "core/db/Query.h"
+#include "core/db/SchemaHooks.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/DotParams.h"
@@ -37,6 +38,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace {
@@ -204,6 +206,37 @@ TEST_P(MainFormTest, OpenBaseAskesFirstAndLogsInAgain)
     EXPECT_EQ(UserSettings().value(QStringLiteral("UserName")).toString(),
               QStringLiteral("VAREZURO"));
     EXPECT_FALSE(UserSettings().contains(QStringLiteral("ServerPassword")));
+}
+
+TEST_P(MainFormTest, TypedNameStaysInTheDialogAfterARefusal)
+{
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("не тот")));
+    QString shown = QStringLiteral("<not shown>");
+    Runner.Queue([&shown](QDialog* d) {
+        auto* form = qobject_cast<TLoginForm*>(d);
+        shown = form->UserNameE->text();
+        form->UserPasswordE->setText(AdminPassword);
+        form->OKBtnClick();
+        return 0;
+    });
+    Main->FormShow();
+    EXPECT_EQ(shown, QStringLiteral("VAREZURO"));
+    EXPECT_TRUE(MainState().LoggedIn);
+}
+
+TEST_P(MainFormTest, AccountWithoutPasswordIsToldToAskTheAdministrator)
+{
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD) "
+                            "values (900, 'BEZPAROLYA', NULL)"));
+    q.ExecSql();
+    Runner.Queue(Login(QStringLiteral("BEZPAROLYA"), QString()));
+    Runner.QueueResult(2);
+    Main->FormShow();
+    EXPECT_FALSE(MainState().LoggedIn);
+    ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs_.ShownTexts().first().startsWith(QStringLiteral("Нет доступа.")));
+    EXPECT_TRUE(Dialogs_.ShownTexts().first().contains(QStringLiteral("администратора")));
 }
 
 TEST_P(MainFormTest, WorkplaceShowsExactlyItsWindows)
@@ -461,31 +494,236 @@ protected:
     TScriptedDialogs Dialogs_;
 };
 
-TEST_P(EmptyBaseTest, SystemTablesAreCreatedOnRequest)
+// Answers the new database's dialog with the administrator's password.
+TScriptedModalRunner::TScript NewBasePassword(const QString& password)
 {
-    TMainForm main;
-    // Declined: back to the login dialog, which is then cancelled.
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("новый")));
-    Dialogs_.QueueAnswer(QMessageBox::No);
-    // Accepted: the administrator's password is chosen and the login goes on.
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("новый")));
-    Dialogs_.QueueAnswer(QMessageBox::Yes);
-    Runner.Queue([](QDialog* d) {
+    return [password](QDialog* d) {
         auto* form = qobject_cast<TNewBaseForm*>(d);
         EXPECT_NE(form, nullptr);
-        form->PasswordE->setText(QStringLiteral("новый"));
-        form->ConfirmE->setText(QStringLiteral("новый"));
+        if (!form)
+            return 2;
+        form->PasswordE->setText(password);
+        form->ConfirmE->setText(password);
         form->OKBtnClick();
         return 0;
+    };
+}
+
+TEST_P(EmptyBaseTest, SystemTablesAreCreatedOnRequestThenTheUserLogsInAnew)
+{
+    TMainForm main;
+    // Declined: back to the login dialog.
+    Runner.Queue(Login(QStringLiteral("KTO-TO"), QStringLiteral("что-то")));
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    // Accepted: the administrator's password is chosen, and the login dialog comes again with
+    // his name in it; what was typed before logs nobody in.
+    Runner.Queue(Login(QStringLiteral("KTO-TO"), QStringLiteral("что-то")));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Runner.Queue(NewBasePassword(QStringLiteral("новый")));
+    QString offered;
+    Runner.Queue([&offered](QDialog* d) {
+        offered = qobject_cast<TLoginForm*>(d)->UserNameE->text();
+        return Login(offered, QStringLiteral("новый"))(d);
     });
     main.FormShow();
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(offered, QStringLiteral("VAREZURO"));
     EXPECT_TRUE(MainState().LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(MainState().UserName, QStringLiteral("VAREZURO"));
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(QStringLiteral("База данных создана.")));
     EXPECT_EQ(SelectInt(QStringLiteral("select PRE_VERSION from PREFERENCES where PRE_NO = 100")),
               463);
     EXPECT_GT(SelectInt(QStringLiteral("select count(*) from TEMPGROUPS")), 0);
 }
 
+// The template catalogue is built in the creation's transaction: when it fails, the database is
+// left empty, not half made.
+TEST_P(EmptyBaseTest, FailedTemplateCatalogueLeavesNoHalfMadeDatabase)
+{
+    const auto create = SchemaHooks().Create;
+    SchemaHooks().Create = [create](TDatabase& db, const QString& name, const QString& password,
+                                    const TSchemaHooks::TProgress& progress,
+                                    const std::function<void()>& finish) {
+        create(db, name, password, progress, [&db, finish] {
+            db.Exec(QStringLiteral("drop table TEMPGROUPS"));
+            finish();
+        });
+    };
+    TMainForm main;
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("новый")));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Runner.Queue(NewBasePassword(QStringLiteral("новый")));
+    Runner.QueueResult(2);
+    main.FormShow();
+    SchemaHooks().Create = create;
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_FALSE(MainState().LoggedIn);
+    EXPECT_FALSE(Db()->TableExists(QStringLiteral("PREFERENCES")));
+    EXPECT_FALSE(Db()->TableExists(QStringLiteral("USERS")));
+}
+
 KV_INSTANTIATE_ENGINES(EmptyBaseTest);
+
+// --- the user check's defences ------------------------------------------------------------------
+
+class LoginDefencesTest : public TMainDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TMainDbTest::SetUp();
+        TCreateDatabaseOptions options;
+        options.AdminPassword = AdminPassword;
+        CreateDatabase(*Db(), options);
+        MainState() = TMainState();
+        TLoginDM::SetFailureDelayUnit(100);
+        TLoginDM::SetPause([this](int ms) { Pauses.push_back(ms); });
+    }
+    void TearDown() override
+    {
+        TLoginDM::SetPause(nullptr);
+        TLoginDM::SetFailureDelayUnit(0);
+        MainState() = TMainState();
+        TMainDbTest::TearDown();
+    }
+    // A new module for every attempt, as the login loop makes it.
+    bool Attempt(const QString& name, const QString& password, TDatabase* db = nullptr)
+    {
+        TLoginDM module(db ? db : Db());
+        return module.CheckUser(name, password);
+    }
+    std::vector<int> Pauses;
+};
+
+// The pause grows per user name: a new module for each attempt, a restart of the program (another
+// connection) and the name's letter case or blanks do not reset it; a successful login does.
+TEST_P(LoginDefencesTest, PauseGrowsPerNameAcrossAttemptsAndRestarts)
+{
+    const QString wrong = QStringLiteral("не тот");
+    EXPECT_FALSE(Attempt(QStringLiteral("VAREZURO"), wrong));
+    EXPECT_FALSE(Attempt(QStringLiteral("VAREZURO"), wrong));
+    EXPECT_FALSE(Attempt(QStringLiteral("NIKTO"), wrong)); // a name of its own, no account
+    EXPECT_FALSE(Attempt(QStringLiteral("NIKTO"), wrong));
+    {
+        std::unique_ptr<TDatabase> restarted = TestDb().OpenSecond(QStringLiteral("RESTARTED"));
+        EXPECT_FALSE(Attempt(QStringLiteral(" varezuro "), wrong, restarted.get()));
+        EXPECT_EQ(TLoginDM(restarted.get()).FailedAttempts(QStringLiteral("Varezuro")), 3);
+    }
+    EXPECT_EQ(Pauses, (std::vector<int>{100, 200, 100, 200, 300}));
+    EXPECT_TRUE(Attempt(QStringLiteral("VAREZURO"), AdminPassword));
+    EXPECT_EQ(TLoginDM(Db()).FailedAttempts(QStringLiteral("VAREZURO")), 0);
+    EXPECT_EQ(TLoginDM(Db()).FailedAttempts(QStringLiteral("NIKTO")), 2);
+    Pauses.clear();
+    EXPECT_FALSE(Attempt(QStringLiteral("VAREZURO"), wrong));
+    EXPECT_EQ(Pauses, std::vector<int>{100});
+    // The pause stops growing at ten units.
+    for (int i = 0; i < 12; ++i)
+        Attempt(QStringLiteral("NIKTO"), wrong);
+    EXPECT_EQ(Pauses.back(), 1000);
+}
+
+// A name without an account costs the same hash verification as a wrong password, so the time
+// taken does not tell which names exist.
+TEST_P(LoginDefencesTest, UnknownNameIsVerifiedLikeAWrongPassword)
+{
+    const struct
+    {
+        const char* Name;
+        const char* Password;
+    } cases[] = {{"NIKTO", "что-то"}, {"VAREZURO", "что-то"}, {"", ""}};
+    for (const auto& c : cases) {
+        const int before = PasswordVerifications();
+        EXPECT_FALSE(Attempt(QString::fromUtf8(c.Name), QString::fromUtf8(c.Password)));
+        EXPECT_EQ(PasswordVerifications() - before, 1) << c.Name;
+    }
+}
+
+// An account whose stored password is empty, blank or NULL lets nobody in, whatever is typed.
+TEST_P(LoginDefencesTest, EmptyStoredPasswordNeverLogsIn)
+{
+    const struct
+    {
+        const char* Stored; // nullptr: NULL
+        const char* Typed;
+    } cases[] = {{nullptr, ""}, {nullptr, "  "}, {"", ""}, {"   ", ""}, {"   ", "   "}};
+    for (const auto& c : cases) {
+        ExecSqlText(
+            QStringLiteral("update USERS set USE_PASSWORD = :P where USE_NAME = 'VAREZURO'"),
+            {{QStringLiteral("P"), c.Stored ? QVariant(QString::fromUtf8(c.Stored)) : QVariant()}});
+        TLoginDM module(Db());
+        EXPECT_FALSE(module.CheckUser(QStringLiteral("VAREZURO"), QString::fromUtf8(c.Typed)))
+            << (c.Stored ? c.Stored : "NULL") << " / '" << c.Typed << "'";
+        EXPECT_TRUE(module.NoPasswordSet());
+        EXPECT_EQ(MainState().UserNo, 0);
+    }
+    // A wrong password of an account that has one is no such case.
+    ExecSqlText(QStringLiteral("update USERS set USE_PASSWORD = :P where USE_NAME = 'VAREZURO'"),
+                {{QStringLiteral("P"), HashPassword(AdminPassword)}});
+    TLoginDM module(Db());
+    EXPECT_FALSE(module.CheckUser(QStringLiteral("VAREZURO"), QString()));
+    EXPECT_FALSE(module.NoPasswordSet());
+}
+
+// A database that refuses to keep the count (here a trigger; in practice a role without the
+// right to write it) locks nobody out: the count is kept in the program for the run.
+TEST_P(LoginDefencesTest, CountRefusedByTheDatabaseLocksNobodyOut)
+{
+    ExecSqlText(
+        QStringLiteral("insert into LOGINFAILS (LGF_NAME, LGF_COUNT) values ('VAREZURO', 4)"));
+    if (GetParam() == TEngine::SQLite) {
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            Db()->Exec(QStringLiteral("CREATE TRIGGER KV_REFUSE_%1 BEFORE %1 ON LOGINFAILS "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                           .arg(QLatin1String(event)));
+    } else {
+        Db()->Exec(QStringLiteral("CREATE FUNCTION KV_REFUSE() RETURNS trigger AS $$ BEGIN "
+                                  "RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        Db()->Exec(QStringLiteral("CREATE TRIGGER KV_REFUSE BEFORE INSERT OR UPDATE OR DELETE ON "
+                                  "LOGINFAILS FOR EACH ROW EXECUTE FUNCTION KV_REFUSE()"));
+    }
+    // The program's own count lasts the run: a name of this engine's own.
+    const QString name = QStringLiteral("NIKTO-%1").arg(int(GetParam()));
+    EXPECT_FALSE(Attempt(name, QStringLiteral("x")));
+    EXPECT_FALSE(Attempt(name, QStringLiteral("x")));
+    EXPECT_EQ(Pauses, (std::vector<int>{100, 200}));
+    EXPECT_TRUE(Attempt(QStringLiteral("VAREZURO"), AdminPassword));
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
+KV_INSTANTIATE_ENGINES(LoginDefencesTest);
+
+// The embedded database made at the first start: its folder and file are the user's own.
+TEST(EmbeddedDatabase, FolderAndFileAreTheUsersOwn)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data/karvelin/base.db"));
+    TConnectionParams p;
+    p.Engine = TEngine::SQLite;
+    p.FileName = file;
+    UseTestAlias(p);
+    InstallSchemaHooks();
+    MainState() = TMainState();
+    TScriptedModalRunner runner;
+    TScriptedDialogs dialogs;
+    {
+        TMainForm main;
+        runner.Queue(NewBasePassword(QStringLiteral("новый")));
+        runner.QueueResult(2); // the login dialog: the database is there now
+        main.FormShow();
+    }
+    SetMainDatabase(nullptr);
+    MainState() = TMainState();
+    ASSERT_TRUE(QFileInfo::exists(file)) << dialogs.ShownTexts().join(u'|').toStdString();
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    const auto mask = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                      QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(file) & mask, owner);
+    for (const char* folder : {"data", "data/karvelin"})
+        EXPECT_EQ(QFile::permissions(dir.filePath(QLatin1String(folder))) & mask,
+                  owner | QFile::ExeOwner)
+            << folder;
+}
 
 // --- without a database ------------------------------------------------------------------------
 

@@ -6,11 +6,13 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
 #include "core/ui/EditorForm.h"
 #include "core/ui/ModalRunner.h"
 #include "schema/CreateDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -247,6 +249,33 @@ TEST_P(PreDataTest, MissingRowsGiveEmptyValuesAndDefaults)
     EXPECT_EQ(pre.PmtNo, 5);
     EXPECT_EQ(pre.TemplatesDir, QStringLiteral("/home/u/tems/"));
     EXPECT_EQ(ProfileCode, QStringLiteral("KARVELIN"));
+}
+
+// The files that may be opened in the desktop's applications lie in the general settings'
+// folders; a user's private folder, "/" included, never admits anything beyond them.
+TEST_P(PreDataTest, PrivateFoldersDoNotWidenTheShellFolders)
+{
+    QTemporaryDir root;
+    const QString docs = root.filePath(QStringLiteral("docs"));
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(docs);
+    QDir().mkpath(elsewhere);
+    for (const QString& file :
+         {docs + QStringLiteral("/a.pdf"), elsewhere + QStringLiteral("/b.pdf")}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    SetPre(M({{"PRE_DIR_DOCS", docs}}));
+    for (const char* own : {"/", "", "../"}) {
+        SetOpt({{QStringLiteral("OPT_DIR_DOCS"), QString::fromLatin1(own)},
+                {QStringLiteral("OPT_DIR_TEMS"), QString::fromLatin1(own)},
+                {QStringLiteral("OPT_DIR_PIC"), elsewhere}});
+        const TPreDM& pre = Load();
+        EXPECT_TRUE(PathInsideFolders(docs + QStringLiteral("/a.pdf"), pre.ShellFolders())) << own;
+        EXPECT_FALSE(PathInsideFolders(elsewhere + QStringLiteral("/b.pdf"), pre.ShellFolders()))
+            << own;
+        EXPECT_FALSE(PathInsideFolders(QStringLiteral("/etc/hostname"), pre.ShellFolders())) << own;
+    }
 }
 
 TEST_P(PreDataTest, GeneralRowIsTheRowWithKey100)

@@ -227,6 +227,10 @@ protected:
         WriteFile(Docs + QStringLiteral("/Программа"), "ELF");
         WriteFile(Other + QStringLiteral("/Чужой.pdf"), "%PDF");
         QFile::link(Other + QStringLiteral("/Чужой.pdf"), Docs + QStringLiteral("/Ссылка.pdf"));
+        // Links inside the folder whose names look like documents but lead to a launcher.
+        QFile::link(Docs + QStringLiteral("/Запуск.desktop"), Docs + QStringLiteral("/Отчет.pdf"));
+        QFile::link(Docs + QStringLiteral("/Очистка.sh"), Docs + QStringLiteral("/Данные.txt"));
+        QFile::link(Docs + QStringLiteral("/Анализ.pdf"), Docs + QStringLiteral("/Копия.rtf"));
         FPrevious = SetShellOpener([this](const QUrl& url) {
             Opened << url.toLocalFile();
             return true;
@@ -272,6 +276,10 @@ TEST_F(PrintLibShell, OpensOnlyFilesOfTheConfiguredFolders)
         {"Чужой.pdf", Other, "", true},
         {"Ссылка.pdf", Docs, "", true},
         {"Запуск.desktop", Docs, "", true},
+        // The kind is that of the file the link leads to.
+        {"Отчет.pdf", Docs, "", true},
+        {"Данные.txt", Docs, "", true},
+        {"Копия.rtf", Docs, pdf, false},
         // Only documents of known kinds: no scripts or programs.
         {"Очистка.sh", Docs, "", true},
         {"Программа", Docs, "", true},

@@ -498,6 +498,41 @@ TEST(Report, CsvQuotesFieldsAndKeepsCellsInXOrder)
     EXPECT_EQ(report.Build().ToCsv(), expected);
 }
 
+// A cell that a spreadsheet would run as a formula is written as text; numbers stay numbers.
+TEST(Report, CsvCellsThatLookLikeFormulasAreNeutralised)
+{
+    struct TCase
+    {
+        QString Value;
+        QString Field;
+    };
+    const TCase cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"=1+2", "'=1+2"},
+        {"+7 (999) 123-45-67", "'+7 (999) 123-45-67"},
+        {"-cmd", "'-cmd"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tтаб", "'\tтаб"},
+        {"-", "'-"},
+        {"-12.50", "-12.50"},
+        {"+5", "+5"},
+        {"-1 234,56", "\"-1 234,56\""},
+        {"-3e5", "-3e5"},
+        {"Иванов = Петров", "Иванов = Петров"},
+    };
+    std::vector<QVariantList> rows;
+    QStringList expected;
+    for (const TCase& c : cases) {
+        rows.push_back({c.Value});
+        expected << c.Field;
+    }
+    auto model = MakeModel(rows);
+    TReport report;
+    report.SetModel(model.get());
+    report.Detail(5).Field(0, 0, 100);
+    EXPECT_EQ(report.Build().ToCsv(), expected.join(u'\n') + u'\n');
+}
+
 TEST(Report, CellsOfATallBandGoToLinesByTheirRows)
 {
     TReport report;

@@ -1125,6 +1125,9 @@ TEST(RtfRobustness, MalformedInputReadsWhatItCan)
         {"{\\rtf1 a\\", "a"},
         {"{\\rtf1 a\\" + QByteArray(500, 'x') + "1 b}", "ab"},
         {"{\\rtf1 a\\li-999999999999\\cellx99999999999\\itap9999999\\ilvl-5 b\\par}", "ab"},
+        // Levels at the ends of the integer range (the level was once computed as n - 1).
+        {"{\\rtf1 {\\*\\pn\\pnlvl-2147483648{\\pntxtb .}}a\\par}", "a"},
+        {"{\\rtf1 {\\*\\pn\\pnlvl-99999999999{\\pntxtb .}}a\\pnlvl2147483647 b\\par}", "ab"},
         {"{\\rtf1 a\\cell\\cell\\nestcell\\nestrow\\row\\row b}", "ab"},
         {"{\\rtf1 {\\fonttbl{\\f0\\fcharset128 X;}}\\f0 \\'82\\'a0}", QStringLiteral("あ")},
         {"{\\rtf1 {\\pict\\pngblip\\bin8 \x89PNG\r\n\x1a\n}x}", "x"},

@@ -7,10 +7,13 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/DotParams.h"
 #include "core/lib/LibData.h"
 #include "core/rtf/RtfCodec.h"
+#include "core/ui/Dialogs.h"
 #include "schema/CreateDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -387,6 +390,73 @@ TEST_P(TemplateFill, Engine2FillsTheCourseFirstAndLeavesUnknownPlaceholders)
     EXPECT_TRUE(QTime::fromString(times[0], QStringLiteral("HH:mm")).isValid());
     EXPECT_TRUE(QTime::fromString(times[1], QStringLiteral("HH:mm")).isValid());
     EXPECT_EQ(times[2], QStringLiteral("{TIME#H}"));
+}
+
+// A value put into the document is never scanned for placeholders again: a client whose name
+// reads like placeholders prints his name, not other fields.
+TEST_P(TemplateFill, Engine2NeverFillsPlaceholdersInsideFilledValues)
+{
+    const QString name = QStringLiteral("{PER_NO_MED_MAP?}{ORG_INN?}{DATE#D}{ORD_NO?}");
+    ExecSqlText(QStringLiteral("update PERSONS set PER_FULL_NAME = :Name, PER_LAS_NAME = :Name "
+                               "where PER_NO in (:A, :B)"),
+                {{QStringLiteral("Name"), name},
+                 {QStringLiteral("A"), Client},
+                 {QStringLiteral("B"), CourseClient}});
+    ExpectCases(
+        {
+            {"{PER_FULL_NAME?}", name},
+            {"{PER_LAS_NAME?} {PER_NO_MED_MAP?}", name + " К-17"},
+            {"{PER_FULL_NAME?}|{ORG_INN?}|{DATE#D}", name + "|7701234567|" + Today()},
+        },
+        [this](const QString& text) { return FillRE(text); });
+    // The same holds for one lookup filled on its own.
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("{PER_FULL_NAME?} {PER_FULL_NAME?}"));
+    FillRichEditFromQuery(*Lib->LookupByGroup(QStringLiteral("PER")), QStringLiteral("PerNo"), &doc,
+                          Client);
+    EXPECT_EQ(doc.toPlainText(), name + u' ' + name);
+}
+
+// A text that the conversion would read as "nan" or "inf" gives no amount in words.
+TEST_P(TemplateFill, NonFiniteTextGivesNoAmountInWords)
+{
+    for (const char* text : {"nan", "inf", "-inf"}) {
+        ExecSqlText(
+            QStringLiteral("update PERSONS set PER_NO_MED_MAP = :T where PER_NO = :P"),
+            {{QStringLiteral("T"), QString::fromLatin1(text)}, {QStringLiteral("P"), Client}});
+        EXPECT_EQ(FillRV(QStringLiteral("[{PER_NO_MED_MAP##}]")), QStringLiteral("[]")) << text;
+    }
+}
+
+// A template's file name comes from a stored row: a link inside the templates folder that leads
+// out of it is refused like a name that does.
+TEST_P(TemplateFill, TemplateLinkLeadingOutOfTheFolderIsRefused)
+{
+    QTemporaryDir root;
+    const QString tems = root.filePath(QStringLiteral("tems"));
+    QDir().mkpath(tems);
+    for (const QString& file :
+         {root.filePath(QStringLiteral("secret.rtf")), tems + QStringLiteral("/dog.rtf")}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile::link(root.filePath(QStringLiteral("secret.rtf")), tems + QStringLiteral("/link.rtf"));
+    QFile::link(tems + QStringLiteral("/dog.rtf"), tems + QStringLiteral("/own.rtf"));
+    const struct
+    {
+        const char* File;
+        bool Taken;
+    } cases[] = {{"dog.rtf", true}, {"own.rtf", true}, {"link.rtf", false}};
+    double key = 9000;
+    for (const auto& c : cases) {
+        TScriptedDialogs dialogs;
+        Insert("DOCTEMPLETS",
+               {{"DOT_NO", ++key}, {"DOT_NAME", "Шаблон"}, {"DOT_FILENAME", c.File}});
+        TDotParams params;
+        EXPECT_EQ(GetDotParams(params, key, tems), c.Taken) << c.File;
+        EXPECT_EQ(params.Path.isEmpty(), !c.Taken) << c.File;
+        EXPECT_EQ(dialogs.ShownTexts().size(), c.Taken ? 0 : 1) << c.File;
+    }
 }
 
 TEST_P(TemplateFill, Engine2ForACourseKeepsTheContractOfTheContext)

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -153,6 +154,18 @@ QMap<QString, TEngineIndex> EngineIndexes(TDatabase* db)
                 QSqlQuery info = Select(db, QStringLiteral("pragma index_info(%1)").arg(name));
                 while (info.next())
                     index.Columns << info.value(2).toString().toUpper();
+                if (index.Columns.contains(QString())) {
+                    // An index on an expression: its columns as its statement writes them.
+                    QSqlQuery sql =
+                        Select(db, QStringLiteral("select sql from sqlite_master where name = '%1'")
+                                       .arg(name));
+                    const QString text = sql.next() ? sql.value(0).toString().toUpper() : QString();
+                    const qsizetype open = text.indexOf(u'(');
+                    index.Columns.clear();
+                    for (const QString& c :
+                         text.mid(open + 1, text.lastIndexOf(u')') - open - 1).split(u','))
+                        index.Columns << c.trimmed();
+                }
                 result.insert(index.Primary ? QStringLiteral("PK ") + table : name.toUpper(),
                               index);
             }
@@ -169,12 +182,12 @@ QMap<QString, TEngineIndex> EngineIndexes(TDatabase* db)
     }
     QSqlQuery q =
         Select(db, QStringLiteral(
-                       "select ic.relname, tc.relname, ix.indisunique, ix.indisprimary, a.attname "
+                       "select ic.relname, tc.relname, ix.indisunique, ix.indisprimary, "
+                       "pg_get_indexdef(ix.indexrelid, k.ord::int, true) "
                        "from pg_index ix join pg_class ic on ic.oid = ix.indexrelid "
                        "join pg_class tc on tc.oid = ix.indrelid join pg_namespace n on n.oid = "
                        "tc.relnamespace "
                        "cross join lateral unnest(ix.indkey) with ordinality as k(attnum, ord) "
-                       "join pg_attribute a on a.attrelid = tc.oid and a.attnum = k.attnum "
                        "where n.nspname = current_schema() order by ic.relname, k.ord"));
     while (q.next()) {
         const QString table = q.value(1).toString().toUpper();
@@ -185,7 +198,13 @@ QMap<QString, TEngineIndex> EngineIndexes(TDatabase* db)
         index.Table = table;
         index.Unique = q.value(2).toBool();
         index.Primary = primary;
-        index.Columns << q.value(4).toString().toUpper();
+        // An expression comes back as "upper(use_name::text)" or "upper((use_name)::text)".
+        static const QRegularExpression doubled(QStringLiteral(R"(\(\(([A-Z0-9_]+)\)\))"));
+        index.Columns << q.value(4)
+                             .toString()
+                             .toUpper()
+                             .remove(QStringLiteral("::TEXT"))
+                             .replace(doubled, QStringLiteral("(\\1)"));
     }
     return result;
 }
@@ -635,6 +654,68 @@ TEST_P(NewDatabaseChanges, RefusesWhatWouldSpoilTheDatabase)
     EXPECT_THROW(CreateDatabase(*Db(), options), EDatabaseError);
     EXPECT_EQ(Count(Db(), QStringLiteral("select count(*) from USERS")), 1);
     EXPECT_EQ(Count(Db(), QStringLiteral("select count(*) from TABLESS")), 100);
+}
+
+TEST_P(NewDatabaseChanges, UserNamesAreUniqueWithoutRegardToCase)
+{
+    Create();
+    const auto addUser = [this](qint64 no, const QString& name) {
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("insert into USERS (USE_NO, USE_NAME) values (:No, :Name)"));
+        q.SetParam(QStringLiteral("No"), no);
+        q.SetParam(QStringLiteral("Name"), name);
+        q.ExecSql();
+    };
+    addUser(900, QStringLiteral("Иванов"));
+    addUser(901, QStringLiteral("Petrov"));
+    for (const char* name : {"varezuro", "Varezuro", "ИВАНОВ", "иванов", "PETROV"})
+        EXPECT_THROW(addUser(902, QString::fromUtf8(name)), EDatabaseError) << name;
+    addUser(902, QStringLiteral("Иванова")); // another name
+    EXPECT_EQ(Count(Db(), QStringLiteral("select count(*) from USERS")), 4);
+}
+
+TEST_P(NewDatabaseChanges, CreationUndoesItselfWhenItsLastStepFails)
+{
+    TCreateDatabaseOptions options;
+    options.AdminPassword = AdminPassword;
+    bool ran = false;
+    options.Finish = [&] {
+        ran = true;
+        EXPECT_TRUE(Db()->InTransaction());
+        throw EDatabaseError(QStringLiteral("the template catalogue failed"));
+    };
+    EXPECT_THROW(CreateDatabase(*Db(), options), EDatabaseError);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_FALSE(Db()->TableExists(QStringLiteral("PREFERENCES")));
+    EXPECT_FALSE(Db()->TableExists(QStringLiteral("TEMPGROUPS")));
+}
+
+// A database made before the program's own additions gets them at login; what cannot be added
+// (the unique index while two accounts share a name) is left out without stopping anything.
+TEST_P(NewDatabaseChanges, AdditionsReachAnOlderDatabase)
+{
+    Create();
+    Db()->Exec(QStringLiteral("drop index IND_USE_NAME_UPPER"));
+    Db()->Exec(QStringLiteral("drop table LOGINFAILS"));
+    const auto insert = [this](const QString& sql) {
+        TQuery q(Db());
+        q.SetSql(sql);
+        q.ExecSql();
+    };
+    insert(QStringLiteral("insert into USERS (USE_NO, USE_NAME) values (900, 'Petrov')"));
+    insert(QStringLiteral("insert into USERS (USE_NO, USE_NAME) values (901, 'PETROV')"));
+    EnsureSchemaAdditions(*Db());
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_TRUE(Db()->TableExists(QStringLiteral("LOGINFAILS")));
+    insert(QStringLiteral("insert into USERS (USE_NO, USE_NAME) values (902, 'petrov')"));
+
+    insert(QStringLiteral("delete from USERS where USE_NO in (901, 902)"));
+    EnsureSchemaAdditions(*Db());
+    EnsureSchemaAdditions(*Db()); // twice changes nothing
+    EXPECT_THROW(
+        insert(QStringLiteral("insert into USERS (USE_NO, USE_NAME) values (903, 'pEtrov')")),
+        EDatabaseError);
 }
 
 KV_INSTANTIATE_ENGINES(NewDatabaseChanges);

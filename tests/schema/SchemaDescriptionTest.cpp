@@ -30,7 +30,7 @@ QString Cell(const TRowSetDef& set, const QString& key, const QString& column)
 TEST(SchemaDescription, HoldsEveryTableAndSequenceOfTheCatalogue)
 {
     const TSchemaDef& s = Schema();
-    EXPECT_EQ(s.Tables.size(), 131);
+    EXPECT_EQ(s.Tables.size(), 132); // 131 of version 463 and our LOGINFAILS
 
     // Every table the table catalogue names exists, and its key column where it names a real one.
     const TRowSetDef* tabless = s.RowSet(QStringLiteral("TABLESS"));

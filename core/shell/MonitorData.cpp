@@ -1,0 +1,558 @@
+#include "core/shell/MonitorData.h"
+
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/db/TableKeys.h"
+#include "core/lib/BaseLib.h"
+#include "core/report/XlsxWriter.h"
+#include "core/shell/MainState.h"
+#include "core/ui/Dialogs.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr int LogNoteLength = 254;
+constexpr int PatSaldoTableNo = 155;
+
+QString UserTail()
+{
+    return MainState().UserName + QStringLiteral(" / ") + MainState().UserCliName;
+}
+
+sqlite3* SqliteOf(TDatabase& db)
+{
+    const QVariant v = db.Handle().driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+bool NamesUsers(const char* name)
+{
+    return name &&
+           QString::fromUtf8(name).compare(QLatin1String("USERS"), Qt::CaseInsensitive) == 0;
+}
+
+// Refuses, while a free statement is compiled, every access to the users table (read, write,
+// drop, alter, index, trigger) and the statements that would reach it some other way later:
+// pragmas (writable_schema), attaching files, and creating triggers and views (their bodies
+// are compiled later, outside this check).
+int FreeSqlAuthorizer(void* refused, int action, const char* a1, const char* a2, const char*,
+                      const char*)
+{
+    switch (action) {
+    case SQLITE_PRAGMA:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_TEMP_VIEW:
+        *static_cast<bool*>(refused) = true;
+        return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        return SQLITE_OK;
+    default:
+        break;
+    }
+    if (NamesUsers(a1) || NamesUsers(a2)) {
+        *static_cast<bool*>(refused) = true;
+        return SQLITE_DENY;
+    }
+    return SQLITE_OK;
+}
+
+// PostgreSQL: the relations named USERS (any schema), taken before the statement runs (a
+// statement that drops the table removes its catalogue row).
+QStringList UsersRelations(TDatabase& db)
+{
+    QSqlQuery q(db.Handle());
+    if (!q.exec(QStringLiteral("select oid::bigint from pg_class where upper(relname) = 'USERS'")))
+        throw EDatabaseError(q.lastError().text(), q.lastQuery());
+    QStringList oids;
+    while (q.next())
+        oids << QString::number(q.value(0).toLongLong());
+    return oids;
+}
+
+// PostgreSQL: whether this session holds any lock on one of those relations. Every statement
+// that reads, writes, alters or drops a table locks it until the transaction ends.
+bool UsersLocked(TDatabase& db, const QStringList& oids)
+{
+    if (oids.isEmpty())
+        return false;
+    QSqlQuery q(db.Handle());
+    // The oids are numbers read from the catalogue just before.
+    if (!q.exec(QStringLiteral("select count(*) from pg_locks where pid = pg_backend_pid() and "
+                               "relation in (%1)")
+                    .arg(oids.join(u','))))
+        throw EDatabaseError(q.lastError().text(), q.lastQuery());
+    return q.next() && q.value(0).toInt() > 0;
+}
+
+void LogFreeSql(const QString& outcome, const QString& text)
+{
+    const QString note = QStringLiteral("Monitor: SQL %1 (%2): ").arg(outcome, UserTail());
+    LogMonitorEvent(QStringLiteral("SQL"), QStringLiteral("S"), 0,
+                    (note + text.simplified()).left(LogNoteLength));
+}
+
+} // namespace
+
+void LogMonitorEvent(const QString& table, const QString& action, double tabNo, const QString& note)
+{
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    TQuery q(&db);
+    q.SetSql(QStringLiteral(
+        "insert into LOG (LOG_DATE, LOG_USER_NO, LOG_TABLE, LOG_TAB_NO, LOG_ACTION, LOG_PAT_NO, "
+        "LOG_DOC_NO, LOG_ORD_NO, LOG_ORG_NO, LOG_FUN_NO, LOG_NOTE) values (:Date, :UserNo, "
+        ":TableName, :TabNo, :Action, :PatNo, :DocNo, :OrdNo, :OrgNo, :FunNo, :Note)"));
+    q.SetParam(QStringLiteral("Date"), ServerNow());
+    q.SetParam(QStringLiteral("UserNo"), MainState().UserPerNo);
+    q.SetParam(QStringLiteral("TableName"), table.left(24));
+    q.SetParam(QStringLiteral("TabNo"), tabNo);
+    q.SetParam(QStringLiteral("Action"), action);
+    for (const char* p : {"PatNo", "DocNo", "OrdNo", "OrgNo", "FunNo"})
+        q.SetParam(QLatin1String(p), 0);
+    q.SetParam(QStringLiteral("Note"), note.left(LogNoteLength));
+    q.ExecSql();
+    scope.Commit();
+}
+
+bool RequireMonitorAdmin()
+{
+    if (IsAdmin && MainState().LoggedIn)
+        return true;
+    ShowWarning(QStringLiteral("Нет доступа."));
+    return false;
+}
+
+QString QuoteIdent(const TDatabase& db, const QString& name)
+{
+    if (!TDatabase::IsIdentifier(name))
+        throw EDatabaseError(
+            QStringLiteral("Недопустимое имя объекта базы данных: \"%1\"").arg(name));
+    const QString n = db.Engine() == TEngine::PostgreSQL ? name.toLower() : name;
+    return u'"' + n + u'"';
+}
+
+bool ColumnExists(TDatabase& db, const QString& table, const QString& column)
+{
+    if (!TDatabase::IsIdentifier(table) || !TDatabase::IsIdentifier(column))
+        return false;
+    QSqlQuery q(db.Handle());
+    if (db.Engine() == TEngine::SQLite) {
+        q.prepare(
+            QStringLiteral("select 1 from pragma_table_info(?) where upper(name) = upper(?)"));
+    } else {
+        q.prepare(QStringLiteral("select 1 from information_schema.columns where table_schema = "
+                                 "current_schema() and table_name = lower(?) and column_name = "
+                                 "lower(?)"));
+    }
+    q.addBindValue(table);
+    q.addBindValue(column);
+    if (!q.exec())
+        throw EDatabaseError(q.lastError().text(), q.lastQuery());
+    return q.next();
+}
+
+std::optional<TCatalogTable> CatalogTable(double tabNo, QString* why)
+{
+    TDatabase& db = RequireMainDatabase();
+    TQuery q(&db);
+    q.SetSql(QStringLiteral(
+        "select TAB_NAME, TAB_KEY1, TAB_SEQ_ORA from TABLESS where TAB_NO = :TabNo"));
+    q.SetParam(QStringLiteral("TabNo"), tabNo);
+    q.Open();
+    const auto fail = [&](const QString& reason) -> std::optional<TCatalogTable> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    if (q.Eof())
+        return fail(QStringLiteral("Таблица %1 не найдена в каталоге.").arg(tabNo));
+    TCatalogTable t;
+    t.TabNo = tabNo;
+    t.Name = q.FieldByName(QStringLiteral("TAB_NAME")).AsString().trimmed();
+    const QString key = q.FieldByName(QStringLiteral("TAB_KEY1")).AsString().trimmed();
+    const QString seq = q.FieldByName(QStringLiteral("TAB_SEQ_ORA")).AsString().trimmed();
+    q.Close();
+    if (!TDatabase::IsIdentifier(t.Name) || !db.TableExists(t.Name))
+        return fail(QStringLiteral("Таблицы %1 нет в базе данных.").arg(t.Name));
+    if (ColumnExists(db, t.Name, key))
+        t.KeyField = key;
+    if (TDatabase::IsIdentifier(seq) && db.SequenceExists(seq))
+        t.Sequence = seq;
+    return t;
+}
+
+bool HasSeveralStatements(const QString& text)
+{
+    const int n = int(text.size());
+    bool ended = false; // a ';' was met outside quotes and comments
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (ended && !c.isSpace() && c != u';') {
+            // Comments after the last statement are harmless; anything else is a second one.
+            if (c == u'-' && i + 1 < n && text.at(i + 1) == u'-') {
+                while (i < n && text.at(i) != u'\n')
+                    ++i;
+                continue;
+            }
+            if (c == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
+                const int end = text.indexOf(QStringLiteral("*/"), i + 2);
+                if (end < 0)
+                    return false;
+                i = end + 1;
+                continue;
+            }
+            return true;
+        }
+        if (c == u';') {
+            ended = true;
+        } else if (c == u'\'' || c == u'"') {
+            int j = i + 1;
+            while (j < n) {
+                if (text.at(j) == c) {
+                    if (j + 1 < n && text.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            i = j;
+        } else if (c == u'-' && i + 1 < n && text.at(i + 1) == u'-') {
+            while (i < n && text.at(i) != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
+            const int end = text.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == u'$') {
+            // A dollar quote $tag$ ... $tag$ (PostgreSQL function bodies).
+            int j = i + 1;
+            while (j < n && (text.at(j).isLetterOrNumber() || text.at(j) == u'_'))
+                ++j;
+            if (j < n && text.at(j) == u'$') {
+                const QString tag = text.mid(i, j - i + 1);
+                const int end = text.indexOf(tag, j + 1);
+                i = end < 0 ? n : end + int(tag.size()) - 1;
+            }
+        }
+    }
+    return false;
+}
+
+TFreeSqlResult RunFreeSql(const QString& text, const std::function<bool(const QString&)>& confirm)
+{
+    using O = TFreeSqlResult::TOutcome;
+    TFreeSqlResult r;
+    if (!RequireMonitorAdmin()) {
+        r.Outcome = O::Refused;
+        r.Message = QStringLiteral("Нет доступа.");
+        return r;
+    }
+    const QString statement = text.trimmed();
+    if (statement.isEmpty()) {
+        r.Outcome = O::Declined;
+        return r;
+    }
+    TDatabase& db = RequireMainDatabase();
+    const auto refuse = [&](const QString& why) {
+        r.Outcome = O::Refused;
+        r.Message = why;
+        LogFreeSql(QStringLiteral("отклонена"), statement);
+        return r;
+    };
+    if (HasSeveralStatements(statement))
+        return refuse(QStringLiteral("Выполняется только одна команда за раз."));
+    const bool pg = db.Engine() == TEngine::PostgreSQL;
+    const QStringList usersOids = pg ? UsersRelations(db) : QStringList();
+    if (pg && db.InTransaction() && UsersLocked(db, usersOids))
+        return refuse(QStringLiteral("Информация закрыта."));
+
+    bool refused = false;
+    bool ok = false;
+    QString error;
+    {
+        TTransactionScope scope(&db, TTransactionScope::TMode::Savepoint);
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(true);
+        sqlite3* h = pg ? nullptr : SqliteOf(db);
+        if (h)
+            sqlite3_set_authorizer(h, FreeSqlAuthorizer, &refused);
+        ok = q.exec(statement);
+        if (h)
+            sqlite3_set_authorizer(h, nullptr, nullptr);
+        // The whole result is read before the connection is asked anything else.
+        const bool rows = ok && q.isSelect();
+        if (rows) {
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i)
+                r.Columns << rec.fieldName(i);
+            while (q.next()) {
+                QVector<QVariant> row(rec.count());
+                for (int i = 0; i < rec.count(); ++i)
+                    row[i] = q.value(i);
+                r.Rows << row;
+            }
+        } else if (ok) {
+            r.RowsAffected = q.numRowsAffected();
+        } else {
+            error = q.lastError().text();
+        }
+        q.finish();
+        if (ok && pg && UsersLocked(db, usersOids))
+            refused = true;
+        if (refused) {
+            r.Columns.clear();
+            r.Rows.clear();
+        } else if (rows) {
+            r.Outcome = O::Rows;
+            scope.Commit();
+        } else if (ok) {
+            if (confirm(QStringLiteral("Выполнить команду <") + statement.toUpper() +
+                        QStringLiteral("> ?"))) {
+                scope.Commit();
+                r.Outcome = O::Command;
+            } else {
+                r.Outcome = O::Declined;
+            }
+        }
+    }
+    // The scope has rolled back a refused statement; the refusal is journalled after it.
+    if (refused)
+        return refuse(QStringLiteral("Информация закрыта."));
+    if (!ok) {
+        r.Outcome = O::Failed;
+        r.Message = error;
+        LogFreeSql(QStringLiteral("с ошибкой"), statement);
+        return r;
+    }
+    LogFreeSql(r.Outcome == O::Declined ? QStringLiteral("отменена") : QStringLiteral("выполнена"),
+               statement);
+    return r;
+}
+
+QList<TCarriedBalance> CarriedBalances()
+{
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select PSA_PER_NO, coalesce(PSA_ORG_NO, 0) as ORG_NO, "
+                            "coalesce(sum(PSA_SUM_DEB * PSA_CUR_RATE_DEB), 0) as DEB, "
+                            "coalesce(sum(PSA_SUM_KRE * PSA_CUR_RATE_KRE), 0) as KRE "
+                            "from PATSALDO where PSA_PER_NO is not null "
+                            "group by PSA_PER_NO, coalesce(PSA_ORG_NO, 0) order by PSA_PER_NO, 2"));
+    q.Open();
+    QList<TCarriedBalance> result;
+    for (q.First(); !q.Eof(); q.Next()) {
+        TCarriedBalance b;
+        b.PerNo = q.FieldByName(QStringLiteral("PSA_PER_NO")).AsFloat();
+        b.OrgNo = q.FieldByName(QStringLiteral("ORG_NO")).AsFloat();
+        b.Balance = RoundToCents(q.FieldByName(QStringLiteral("DEB")).AsFloat() -
+                                     q.FieldByName(QStringLiteral("KRE")).AsFloat(),
+                                 0);
+        if (b.Balance != 0)
+            result << b;
+    }
+    return result;
+}
+
+bool ClearCatalogTable(double tabNo)
+{
+    if (!RequireMonitorAdmin())
+        return false;
+    QString why;
+    const std::optional<TCatalogTable> t = CatalogTable(tabNo, &why);
+    if (!t) {
+        ShowError(why);
+        return false;
+    }
+    TDatabase& db = RequireMainDatabase();
+    const QString name = t->Name.toUpper();
+    const QString quoted = QuoteIdent(db, t->Name);
+    try {
+        TTransactionScope scope(&db, TTransactionScope::TMode::Savepoint);
+        static const std::map<QString, QString> kept = {
+            {QStringLiteral("PERSONS"), QStringLiteral("PER_NO > 99")},
+            {QStringLiteral("ORGANIZATIONS"), QStringLiteral("ORG_NO > 99")},
+            {QStringLiteral("PAYMETHODS"), QStringLiteral("PMT_NO <> 121")},
+            {QStringLiteral("CURRENCY"), QStringLiteral("CURRENCY_NO > 101")},
+            {QStringLiteral("JOBLISTS"), QStringLiteral("JLI_NO > 0")},
+        };
+        if (const auto it = kept.find(name); it != kept.end()) {
+            ExecSqlText(QStringLiteral("delete from %1 where %2").arg(quoted, it->second));
+        } else if (name == QLatin1String("PATSALDO")) {
+            // The balances are worked out from the operations before they go.
+            const QList<TCarriedBalance> balances = CarriedBalances();
+            const QDateTime now = ServerNow();
+            ExecSqlText(QStringLiteral("delete from PATSALDO"));
+            TQuery ins(&db);
+            ins.SetSql(QStringLiteral(
+                "insert into PATSALDO (PSA_NO, PSA_PER_NO, PSA_DATE, PSA_PAYT_NAME, "
+                "PSA_PAYT_TYPE, PSA_SUM_DEB, PSA_CUR_NO_DEB, PSA_CUR_RATE_DEB, PSA_SUM_KRE, "
+                "PSA_CUR_NO_KRE, PSA_CUR_RATE_KRE, PSA_PMT_NO, PSA_ORD_NO, PSA_TEXT, PSA_USD_RATE, "
+                "PSA_DOC_NO, PSA_ORG_NO, PSA_MED_NO) values (:PsaNo, :PerNo, :Date, "
+                "'Перенос сальдо', 'P', :Sum, 100, 1, 0, 100, 1, 120, 0, 'Перенос сальдо', 30, 0, "
+                ":OrgNo, 0)"));
+            for (const TCarriedBalance& b : balances) {
+                ins.SetParam(QStringLiteral("PsaNo"), NewTableKeyOn(db, PatSaldoTableNo));
+                ins.SetParam(QStringLiteral("PerNo"), b.PerNo);
+                ins.SetParam(QStringLiteral("Date"), now);
+                ins.SetParam(QStringLiteral("Sum"), b.Balance);
+                ins.SetParam(QStringLiteral("OrgNo"), b.OrgNo);
+                ins.ExecSql();
+            }
+        } else if (name != QLatin1String("LOG")) {
+            ExecSqlText((db.Engine() == TEngine::PostgreSQL ? QStringLiteral("truncate table ")
+                                                            : QStringLiteral("delete from ")) +
+                        quoted);
+        }
+        LogMonitorEvent(name, QStringLiteral("C"), 0,
+                        QStringLiteral("Monitor: Полная очистка таблицы. Выполнена "
+                                       "пользователем: ") +
+                            UserTail());
+        scope.Commit();
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
+        return false;
+    }
+    if (name != QLatin1String("LOG"))
+        ShowMessage(QStringLiteral("Данные из таблицы ") + name + QStringLiteral(" удалены."));
+    return true;
+}
+
+qint64 ResetTableSequence(double tabNo, QString* why)
+{
+    if (!RequireMonitorAdmin())
+        return -1;
+    const std::optional<TCatalogTable> t = CatalogTable(tabNo, why);
+    if (!t)
+        return -1;
+    if (t->Sequence.isEmpty() || t->KeyField.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("У таблицы %1 нет генератора ключей.").arg(t->Name);
+        return -1;
+    }
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    const double max = SelectFloat(QStringLiteral("select coalesce(max(%1), 0) from %2")
+                                       .arg(QuoteIdent(db, t->KeyField), QuoteIdent(db, t->Name)));
+    const qint64 next = std::max<qint64>(qint64(std::llround(max)) + 1, 100);
+    db.ResetSequence(t->Sequence, next);
+    scope.Commit();
+    return next;
+}
+
+qint64 NextTableSequenceValue(double tabNo, QString* why)
+{
+    if (!RequireMonitorAdmin())
+        return -1;
+    const std::optional<TCatalogTable> t = CatalogTable(tabNo, why);
+    if (!t)
+        return -1;
+    if (t->Sequence.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("У таблицы %1 нет генератора ключей.").arg(t->Name);
+        return -1;
+    }
+    return RequireMainDatabase().NextSequenceValue(t->Sequence);
+}
+
+QString FieldListTitle(const QString& table, const QString& text)
+{
+    static const std::map<QString, const char*> titles = {
+        {QStringLiteral("CURRENCY"), "Таблица CURRENCY (валюты)"},
+        {QStringLiteral("DOCTEMPLETS"), "Таблица DOCTEMPLETS (документы и шаблоны)"},
+        {QStringLiteral("FILES"), "Таблица FILES (файловые данные)"},
+        {QStringLiteral("LABLISTS"), "Таблица LABLISTS (комплексное обследование персон)"},
+        {QStringLiteral("LABORATORY"), "Таблица LABORATORY (комплексное обследование персоны)"},
+        {QStringLiteral("NOTES"), "Таблица NOTES (результаты обследования, записи в карте)"},
+        {QStringLiteral("ORGANIZATIONS"), "Таблица ORGANIZATIONS (организации - контрагенты)"},
+        {QStringLiteral("ORDERS"), "Таблица ORDERS (cчета, курсы лечения, наряды)"},
+        {QStringLiteral("ORDPAS"), "Таблица ORDPAS (табличная форма представления данных)"},
+        {QStringLiteral("PARLIS"), "Таблица PARLIS (параметр в модели)"},
+        {QStringLiteral("PARLISTS"),
+         "Таблица PARLISTS (модели протоколов (настраиваемые формы данных))"},
+        {QStringLiteral("PARAMETERS"),
+         "Таблица PARAMETERS (параметры состояния / формы (протокола тестирования))"},
+        {QStringLiteral("PARVALS"), "Таблица PARVALS (значения параметров состояния)"},
+        {QStringLiteral("PATSALDO"), "Таблица PATSALDO (платежные операции)"},
+        {QStringLiteral("PERSONS"), "Таблица PERSONS (персоны - контрагенты)"},
+        {QStringLiteral("VISITS"), "Таблица VISITS (приемы, контакты, задачи, дела, поручения)"},
+    };
+    const auto it = titles.find(table.toUpper());
+    if (it != titles.end())
+        return QString::fromUtf8(it->second);
+    return QStringLiteral("Таблица %1 (%2)").arg(table.toUpper(), text);
+}
+
+namespace {
+QString TypeWord(const QSqlField& f)
+{
+    switch (f.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return QStringLiteral("Число");
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return QStringLiteral("Дата");
+    case QMetaType::QByteArray:
+        return QStringLiteral("Данные");
+    default:
+        return QStringLiteral("Строка");
+    }
+}
+} // namespace
+
+bool ExportTableFields(const QList<double>& tabNos, const QString& fileName, QString* error)
+{
+    if (!RequireMonitorAdmin())
+        return false;
+    TDatabase& db = RequireMainDatabase();
+    TXlsxBook book(fileName);
+    book.AddSheet(QStringLiteral("Sheet1"));
+    book.SetColumnWidth(0, 24);
+    book.SetColumnWidth(1, 12);
+    book.SetColumnWidth(2, 40);
+    int row = 4; // the original's row counter starts at 5
+    for (double tabNo : tabNos) {
+        if (tabNo == 0)
+            continue;
+        const std::optional<TCatalogTable> t = CatalogTable(tabNo);
+        if (!t)
+            continue;
+        const QString text =
+            SelectStr(QStringLiteral("select TAB_TEXT from TABLESS where TAB_NO = :TabNo"),
+                      {{QStringLiteral("TabNo"), tabNo}});
+        book.Write(row++, 0, FieldListTitle(t->Name, text), true);
+        QSqlQuery q(db.Handle());
+        if (!q.exec(QStringLiteral("select * from %1 where 1 = 0").arg(QuoteIdent(db, t->Name))))
+            continue;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i, ++row) {
+            book.Write(row, 0, rec.fieldName(i).toUpper());
+            book.Write(row, 1, TypeWord(rec.field(i)));
+            book.Write(row, 2, rec.fieldName(i).toUpper());
+        }
+        ++row;
+    }
+    book.Write(row + 1, 0, QStringLiteral("Отчет подготовлен системой KV Karvelin"));
+    book.Write(row + 2, 0, QDateTime::currentDateTime());
+    const bool ok = book.Close();
+    if (!ok && error)
+        *error = book.ErrorText();
+    return ok;
+}

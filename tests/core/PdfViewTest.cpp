@@ -1,0 +1,131 @@
+// A PDF stored in FILES shown in the viewer from its BLOB, from a file, and its page text.
+// With KARVELIN_SHOT set to a file name, the viewer window is shown and saved there.
+
+#include "LibFixture.h"
+
+#include "core/ui/Dialogs.h"
+#include "core/ui/PdfView.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+// A small PDF of two pages written by Qt.
+QByteArray MakePdf(const QString& firstPageLine)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(150);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(24);
+        painter.setFont(font);
+        painter.drawText(QPointF(100, 200), firstPageLine);
+        painter.drawText(QPointF(100, 320), QStringLiteral("Пациент: Иванов Иван"));
+        painter.drawRect(QRectF(100, 400, 900, 300));
+        writer.newPage();
+        painter.drawText(QPointF(100, 200), QStringLiteral("Страница 2"));
+    }
+    return bytes;
+}
+
+class PdfView : public TLibDbTest
+{
+protected:
+    TScriptedDialogs Dialogs_;
+};
+
+TEST_P(PdfView, PdfStoredInABlobOpensInTheViewer)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Заключение.pdf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(MakePdf(QStringLiteral("Заключение врача")));
+    }
+    double key = 0;
+    ASSERT_TRUE(Lib->SaveFileData(file, key, false));
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select FIL_DATA from FILES where FIL_NO = :No"));
+    q.SetParam(QStringLiteral("No"), key);
+    q.Open();
+    const QByteArray blob = q.FieldByName(QStringLiteral("FIL_DATA")).AsBytes();
+    q.Close();
+
+    TPdfViewForm form;
+    ASSERT_TRUE(form.ShowBlob(blob));
+    QPointer<QPdfView> first = form.Viewer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parentWidget(), form.Panel());
+    EXPECT_EQ(form.Document()->pageCount(), 2);
+    EXPECT_DOUBLE_EQ(first->zoomFactor(), 0.5);
+    EXPECT_EQ(first->zoomMode(), QPdfView::ZoomMode::Custom);
+    const QStringList lines = GetPdfPageText(form.Document(), 1);
+    EXPECT_TRUE(lines.join(u' ').contains(QStringLiteral("Заключение врача")))
+        << lines.join(u'|').toStdString();
+    EXPECT_TRUE(
+        GetPdfPageText(form.Document(), 2).join(u' ').contains(QStringLiteral("Страница 2")));
+    EXPECT_TRUE(GetPdfPageText(form.Document(), 3).isEmpty());
+    QTextEdit rich;
+    PdfTextToRichEdit(&rich, form.Document());
+    EXPECT_TRUE(rich.toPlainText().contains(QStringLiteral("Иванов Иван")));
+
+    if (const QByteArray shot = qgetenv("KARVELIN_SHOT"); !shot.isEmpty()) {
+        form.resize(900, 800);
+        form.show();
+        QTest::qWait(1500);
+        form.grab().save(QString::fromLocal8Bit(shot));
+        QTest::qWait(qEnvironmentVariableIntValue("KARVELIN_SHOT_WAIT"));
+    }
+
+    // An empty BLOB shows nothing and keeps the viewer; so does one that is no PDF.
+    EXPECT_FALSE(form.ShowBlob(QByteArray()));
+    EXPECT_EQ(form.Viewer(), first.data());
+    // A second PDF replaces the viewer.
+    ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Второй документ"))));
+    QApplication::processEvents();
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(form.Viewer());
+    EXPECT_TRUE(
+        GetPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Второй документ")));
+    QPointer<QPdfView> second = form.Viewer();
+    EXPECT_FALSE(form.ShowBlob(QByteArray("not a pdf at all")));
+    EXPECT_TRUE(GetPdfPageText(form.Document(), 1).isEmpty());
+}
+
+TEST_P(PdfView, PdfFromAFileAndAMissingFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Снимок.pdf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(MakePdf(QStringLiteral("Из файла")));
+    }
+    TPdfViewForm form;
+    EXPECT_TRUE(form.ShowFile(file));
+    EXPECT_TRUE(GetPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Из файла")));
+    const QString missing = dir.filePath(QStringLiteral("нет.pdf"));
+    EXPECT_FALSE(form.ShowFile(missing));
+    ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs_.ShownTexts()[0].startsWith(QStringLiteral("Файл ") + missing +
+                                                    QStringLiteral(" не найден.")));
+    EXPECT_TRUE(GetPdfPageText(nullptr, 1).isEmpty());
+}
+
+KV_INSTANTIATE_ENGINES(PdfView);
+
+} // namespace

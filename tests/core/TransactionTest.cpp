@@ -1,0 +1,320 @@
+// Transactions that cannot silently vanish, on both engines: a failed statement inside a
+// transaction undoes only itself, a transaction the engine ended is refused to the end, the
+// main-transaction pair commits only what it began, and saving a record that another connection
+// changed or deleted meanwhile is refused.
+#include "TestDb.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
+
+#include <QSqlQuery>
+
+#include <functional>
+
+namespace {
+
+class TransactionTest : public TMainDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TMainDbTest::SetUp();
+        const TDialect& d = Db()->Dialect();
+        Db()->Exec(QStringLiteral("CREATE TABLE ITEMS (IT_NO %1 PRIMARY KEY, IT_NAME %2, "
+                                  "IT_CODE %2, IT_SUM %3, IT_DATE %4)")
+                       .arg(d.BigIntType(), d.TextType(60), d.DoubleType(), d.DateTimeType()));
+    }
+
+    void Insert(int no, const QString& name = QStringLiteral("x"))
+    {
+        ExecSqlText(QStringLiteral("insert into ITEMS (IT_NO, IT_NAME) values (:No, :Name)"),
+                    {{QStringLiteral("No"), no}, {QStringLiteral("Name"), name}});
+    }
+
+    // Counted on a connection of its own, so that nothing of this connection's state is seen.
+    int StoredRows(const QString& where = QString())
+    {
+        auto other = TestDb().OpenSecond(QStringLiteral("tx_count"));
+        TQuery q(other.get());
+        q.SetSql(QStringLiteral("select count(*) from ITEMS ") + where);
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+
+    // Makes the engine end the open transaction by itself, past the layer's own statements:
+    // SQLite rolls the whole transaction back on an OR ROLLBACK conflict; PostgreSQL aborts it on
+    // any failed statement.
+    void EngineEndsTheTransaction()
+    {
+        QSqlQuery raw(Db()->Handle());
+        if (Db()->Engine() == TEngine::SQLite)
+            EXPECT_FALSE(
+                raw.exec(QStringLiteral("insert or rollback into ITEMS (IT_NO) values (1)")));
+        else
+            EXPECT_FALSE(raw.exec(QStringLiteral("select NO_SUCH_COLUMN from ITEMS")));
+    }
+};
+
+TEST_P(TransactionTest, CaughtFailureOfAHelperUndoesOnlyItself)
+{
+    // Each helper fails on the server inside the caller's transaction; the caller catches it and
+    // goes on. Both rows of the caller must be stored by its commit.
+    const std::vector<std::pair<const char*, std::function<void()>>> failures = {
+        {"SelectInt",
+         [this] {
+             // A number compared with a non-numeric text fails on PostgreSQL only.
+             if (Db()->Engine() == TEngine::PostgreSQL)
+                 SelectInt(QStringLiteral("select count(*) from ITEMS where IT_NO = 'abc'"));
+             else
+                 SelectInt(QStringLiteral("select count(*) from NO_SUCH_TABLE"));
+         }},
+        {"SelectStr", [] { SelectStr(QStringLiteral("select NO_COL from ITEMS")); }},
+        {"SelectFloat", [] { SelectFloat(QStringLiteral("select sum(IT_SUM) from NO_TABLE")); }},
+        {"TQuery::Open",
+         [this] {
+             TQuery q(Db());
+             q.SetSql(QStringLiteral("select NO_COL from ITEMS"));
+             q.Open();
+         }},
+        {"ExecSqlText",
+         [] { ExecSqlText(QStringLiteral("insert into ITEMS (IT_NO) values (1)")); }}, // duplicate
+        {"TDatabase::Exec",
+         [this] { Db()->Exec(QStringLiteral("CREATE TABLE ITEMS (A INTEGER)")); }},
+        {"a key of a missing sequence",
+         [this] { Db()->NextSequenceValue(QStringLiteral("NO_SUCH_SEQ")); }},
+    };
+    for (const auto& [what, fail] : failures) {
+        SCOPED_TRACE(what);
+        ExecSqlText(QStringLiteral("delete from ITEMS"));
+        ASSERT_TRUE(Db()->StartTransaction());
+        Insert(1);
+        EXPECT_THROW(fail(), EDatabaseError);
+        Insert(2);
+        EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from ITEMS")), 2);
+        EXPECT_NO_THROW(Db()->Commit());
+        EXPECT_FALSE(Db()->InTransaction());
+        EXPECT_EQ(StoredRows(), 2);
+    }
+}
+
+TEST_P(TransactionTest, TransactionEndedByTheEngineIsRefusedUntilItsOwnerEndsIt)
+{
+    ASSERT_TRUE(Db()->StartTransaction());
+    Insert(1);
+    EngineEndsTheTransaction();
+
+    // The layer still counts the transaction as the caller's: no helper begins and commits one of
+    // its own, every further statement is refused with a clear reason.
+    EXPECT_TRUE(Db()->InTransaction());
+    try {
+        Insert(2);
+        ADD_FAILURE() << "a statement ran on a transaction the engine had ended";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("Транзакция прервана"))) << e.what();
+    }
+    EXPECT_THROW(SelectInt(QStringLiteral("select count(*) from ITEMS")), EDatabaseError);
+    EXPECT_THROW(Db()->Savepoint(), EDatabaseError);
+
+    // The owner's commit reports that nothing was stored.
+    EXPECT_THROW(Db()->Commit(), EDatabaseError);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(StoredRows(), 0);
+
+    // The connection is usable again afterwards.
+    Db()->StartTransaction();
+    Insert(3);
+    Db()->Commit();
+    EXPECT_EQ(StoredRows(), 1);
+}
+
+TEST_P(TransactionTest, CommitRightAfterTheEngineEndedTheTransactionThrows)
+{
+    // No statement of the layer ran after the failure: the commit itself must tell.
+    Db()->StartTransaction();
+    Insert(1);
+    EngineEndsTheTransaction();
+    EXPECT_THROW(Db()->Commit(), EDatabaseError);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(StoredRows(), 0);
+}
+
+TEST_P(TransactionTest, RollbackOfAnEndedTransactionIsQuiet)
+{
+    Db()->StartTransaction();
+    Insert(1);
+    EngineEndsTheTransaction();
+    EXPECT_NO_THROW(Db()->Rollback());
+    EXPECT_FALSE(Db()->InTransaction());
+    Insert(2); // a helper on its own again
+    EXPECT_EQ(StoredRows(), 1);
+}
+
+TEST_P(TransactionTest, SavepointScopeRecoversTheTransactionItsPartSpoiled)
+{
+    // A part run in a savepoint scope fails past the layer (on PostgreSQL this aborts the
+    // transaction); undoing the part makes the caller's transaction usable again.
+    Db()->StartTransaction();
+    Insert(1);
+    {
+        TTransactionScope part(Db(), TTransactionScope::TMode::Savepoint);
+        QSqlQuery raw(Db()->Handle());
+        EXPECT_FALSE(raw.exec(QStringLiteral("select NO_SUCH_COLUMN from ITEMS")));
+    }
+    Insert(2);
+    Db()->Commit();
+    EXPECT_EQ(StoredRows(), 2);
+}
+
+TEST_P(TransactionTest, MainTransactionPairCommitsOnlyWhatItBegan)
+{
+    // Inside a caller's transaction the pair leaves it alone.
+    Db()->StartTransaction();
+    Insert(1);
+    StartMainTransaction();
+    Insert(2);
+    CommitMainTransaction();
+    EXPECT_TRUE(Db()->InTransaction());
+    Db()->Rollback();
+    EXPECT_EQ(StoredRows(), 0);
+
+    // Alone, it commits; nested pairs commit at the outer end only.
+    StartMainTransaction();
+    Insert(3);
+    StartMainTransaction();
+    Insert(4);
+    CommitMainTransaction();
+    EXPECT_TRUE(Db()->InTransaction());
+    CommitMainTransaction();
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(StoredRows(), 2);
+
+    // A commit without a start never ends somebody else's transaction.
+    Db()->StartTransaction();
+    CommitMainTransaction();
+    EXPECT_TRUE(Db()->InTransaction());
+    Db()->Rollback();
+
+    // Nor does the commit of a pair whose transaction its owner rolled back meanwhile.
+    StartMainTransaction();
+    Db()->Rollback();
+    Db()->StartTransaction();
+    CommitMainTransaction();
+    EXPECT_TRUE(Db()->InTransaction());
+    Db()->Rollback();
+}
+
+// --- saving a record that another connection changed ------------------------------------------
+
+class RecordConflictTest : public TransactionTest
+{
+protected:
+    void SetUp() override
+    {
+        TransactionTest::SetUp();
+        ExecSqlText(QStringLiteral("insert into ITEMS values (1, 'Первый', 'A1', 10.1, :D)"),
+                    {{QStringLiteral("D"), QDateTime(QDate(2024, 3, 1), QTime(9, 30))}});
+        ExecSqlText(QStringLiteral("insert into ITEMS (IT_NO, IT_NAME) values (2, 'Второй')"));
+        Other = TestDb().OpenSecond(QStringLiteral("tx_other"));
+    }
+    void TearDown() override
+    {
+        Other.reset();
+        TransactionTest::TearDown();
+    }
+    // The record opened for editing as the edit protocol does.
+    void OpenForEdit(TQuery& q, int key)
+    {
+        q.SetSql(QStringLiteral("Select * From ITEMS Where IT_NO= :UdiNo"));
+        q.SetParam(QStringLiteral("UdiNo"), key);
+        q.Open();
+        // Read to the end, as a single-record query is: an SQLite read left open would hold an
+        // old snapshot that no write of this connection may pass.
+        q.RecordCount();
+        q.Edit();
+    }
+    void OtherExec(const QString& sql)
+    {
+        TQuery q(Other.get());
+        q.SetSql(sql);
+        q.ExecSql();
+    }
+    QString Stored(const QString& column, int key = 1)
+    {
+        TQuery q(Other.get());
+        q.SetSql(QStringLiteral("select %1 from ITEMS where IT_NO = %2").arg(column).arg(key));
+        q.Open();
+        return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString();
+    }
+    std::unique_ptr<TDatabase> Other;
+};
+
+TEST_P(RecordConflictTest, SaveOverAnotherUsersChangeIsRefusedAndKeepsTheEdit)
+{
+    // What the other connection does between our read and our save.
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"changed the same column", "update ITEMS set IT_NAME = 'Чужое' where IT_NO = 1"},
+        {"deleted the record", "delete from ITEMS where IT_NO = 1"},
+    };
+    for (const auto& [what, sql] : cases) {
+        SCOPED_TRACE(what);
+        ExecSqlText(QStringLiteral("delete from ITEMS where IT_NO = 1"));
+        ExecSqlText(QStringLiteral("insert into ITEMS (IT_NO, IT_NAME) values (1, 'Первый')"));
+        TQuery q(Db());
+        OpenForEdit(q, 1);
+        q.FieldByName(QStringLiteral("IT_NAME")).SetAsString(QStringLiteral("Моё"));
+        OtherExec(QString::fromUtf8(sql));
+        try {
+            q.Post();
+            ADD_FAILURE() << "the save reported success";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message.contains(
+                QStringLiteral("Запись изменена или удалена другим пользователем")))
+                << e.what();
+        }
+        // The user's values stay in the record, still in edit state.
+        EXPECT_EQ(q.State(), TQuery::TState::Edit);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("IT_NAME")).AsString(), QStringLiteral("Моё"));
+        EXPECT_NE(Stored(QStringLiteral("IT_NAME")), QStringLiteral("Моё"));
+        q.Cancel();
+    }
+}
+
+TEST_P(RecordConflictTest, ChangesOfOtherColumnsAreKeptAndTypedValuesCompareExactly)
+{
+    TQuery q(Db());
+    OpenForEdit(q, 1);
+    // Changed by us: name, sum, date; the other connection changes only the code meanwhile.
+    q.FieldByName(QStringLiteral("IT_NAME")).SetAsString(QStringLiteral("Моё"));
+    q.FieldByName(QStringLiteral("IT_SUM")).SetAsFloat(20.2);
+    q.FieldByName(QStringLiteral("IT_DATE"))
+        .SetAsDateTime(QDateTime(QDate(2024, 3, 2), QTime(8, 0)));
+    OtherExec(QStringLiteral("update ITEMS set IT_CODE = 'B2' where IT_NO = 1"));
+    EXPECT_NO_THROW(q.Post());
+    EXPECT_EQ(Stored(QStringLiteral("IT_NAME")), QStringLiteral("Моё"));
+    EXPECT_EQ(Stored(QStringLiteral("IT_CODE")), QStringLiteral("B2"));
+    EXPECT_EQ(Stored(QStringLiteral("IT_SUM")), QStringLiteral("20.2"));
+
+    // NULL originals (record 2 has no code, sum or date) match as NULL.
+    TQuery q2(Db());
+    OpenForEdit(q2, 2);
+    q2.FieldByName(QStringLiteral("IT_CODE")).SetAsString(QStringLiteral("C3"));
+    q2.FieldByName(QStringLiteral("IT_SUM")).SetAsFloat(1.5);
+    EXPECT_NO_THROW(q2.Post());
+    EXPECT_EQ(Stored(QStringLiteral("IT_CODE"), 2), QStringLiteral("C3"));
+
+    // A NULL original that another connection filled meanwhile is a conflict too.
+    OpenForEdit(q2, 2);
+    q2.FieldByName(QStringLiteral("IT_DATE")).SetAsDateTime(QDateTime(QDate(2025, 1, 1), QTime()));
+    OtherExec(QStringLiteral("update ITEMS set IT_DATE = IT_DATE where IT_NO = 2")); // no change
+    EXPECT_NO_THROW(q2.Post());
+    OpenForEdit(q2, 2);
+    q2.FieldByName(QStringLiteral("IT_NAME")).SetAsString(QStringLiteral("Моё 2"));
+    OtherExec(QStringLiteral("update ITEMS set IT_NAME = NULL where IT_NO = 2"));
+    EXPECT_THROW(q2.Post(), EDatabaseError);
+}
+
+KV_INSTANTIATE_ENGINES(TransactionTest);
+KV_INSTANTIATE_ENGINES(RecordConflictTest);
+
+} // namespace
