@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/SettingsWidgets.h"
 #include "core/ui/BaseLibWindows.h"
@@ -73,6 +74,7 @@ TBasForm::TBasForm(QWidget* parent)
     connect(OKBtn, &QPushButton::clicked, this, &TBasForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TBasForm::CancelBtnClick);
     resize(480, 220);
+    LocalizeForm(this);
 }
 
 void TBasForm::OKBtnClick()

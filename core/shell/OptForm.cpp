@@ -4,6 +4,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/Localization.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/shell/SettingsWidgets.h"
@@ -99,6 +100,7 @@ TOptForm::TOptForm(TPreDM& pre, QWidget* parent)
     connect(OKBtn, &QPushButton::clicked, this, &TOptForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TOptForm::CancelBtnClick);
     resize(680, 600);
+    LocalizeForm(this);
 }
 
 namespace {
@@ -127,6 +129,7 @@ void TOptForm::BuildGeneralPage()
 
     ProfileBox = Group(QStringLiteral("Профиль:"), page);
     ProfileBox->setObjectName(QStringLiteral("ProfileRG"));
+    ProfileBox->setProperty("LocType", QStringLiteral("TRadioGroup"));
     auto* grid = new QGridLayout(ProfileBox);
     ProfileRG = new QButtonGroup(this);
     const char* captions[] = {"CRM",          "WMS",   "HRM",       "Медицина",

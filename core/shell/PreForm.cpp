@@ -5,6 +5,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/Localization.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/BasForm.h"
 #include "core/shell/MainState.h"
@@ -111,6 +112,7 @@ TPreForm::TPreForm(TPreDM& pre, QWidget* parent)
     connect(OKBtn, &QPushButton::clicked, this, &TPreForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TPreForm::CancelBtnClick);
     resize(640, 560);
+    ApplyLocalization(this);
 }
 
 TPreForm::~TPreForm() = default;
@@ -480,6 +482,7 @@ void TPreForm::BuildExchangePage()
     auto* serverRow = new QHBoxLayout;
     QGroupBox* server = Group(QStringLiteral("Сервер"), page);
     server->setObjectName(QStringLiteral("ServerRG"));
+    server->setProperty("LocType", QStringLiteral("TRadioGroup"));
     auto* sh = new QHBoxLayout(server);
     LocalRB = new QRadioButton(QStringLiteral("Локальный"), server);
     LocalRB->setObjectName(QStringLiteral("LocalRB"));
