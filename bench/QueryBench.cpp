@@ -1,7 +1,9 @@
 // Measures the database layer against bare Qt SQL on the same engine and prints the ratios:
-// opening a list and showing its first 100 rows through the grid model, locating a key, and an
-// upper-case prefix search on a name, over a table of 1,000,000 person-like rows with Cyrillic
-// names. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server.
+// opening a list and showing its first 100 rows through the grid model (against the bare
+// LIMIT 100 statement of the same list), going to the last rows of the list, locating a key in
+// an open list, and an upper-case prefix search on a name, over a table of 1,000,000 person-like
+// rows with Cyrillic names. The layer's cases report the rows it holds in memory afterwards
+// (counter "rows_in_memory"). SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server.
 //
 //   build/bench/bench_query [--benchmark_filter=...]
 #include "core/db/Database.h"
@@ -138,6 +140,7 @@ void OpenFirst100_Layer(benchmark::State& state)
         for (int r = 0; r < 100; ++r)
             for (int c = 0; c < model.columnCount(); ++c)
                 benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        state.counters["rows_in_memory"] = double(q.RowsInMemory());
     }
 }
 
@@ -147,10 +150,43 @@ void OpenFirst100_Bare(benchmark::State& state)
     for (auto _ : state) {
         QSqlQuery q(db.Handle());
         q.setForwardOnly(EngineOf(state) == TEngine::SQLite);
-        q.exec(ListSql);
+        q.exec(ListSql + QStringLiteral(" LIMIT 100"));
         for (int r = 0; r < 100 && q.next(); ++r)
             for (int c = 0; c < 5; ++c)
                 benchmark::DoNotOptimize(q.value(c).toString());
+    }
+}
+
+// --- the last 100 rows of the list (Ctrl+End in a grid) --------------------------------------
+
+void Last100_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    for (auto _ : state) {
+        TQuery q(&db);
+        q.SetSql(ListSql);
+        q.Open();
+        q.Last();
+        for (int r = 0; r < 100; ++r) {
+            benchmark::DoNotOptimize(q.FieldByName(QStringLiteral("PER_LAS_NAME")).AsString());
+            q.Prior();
+        }
+        state.counters["rows_in_memory"] = double(q.RowsInMemory());
+    }
+}
+
+void Last100_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    for (auto _ : state) {
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(EngineOf(state) == TEngine::SQLite);
+        q.exec(QStringLiteral("select count(*) from PERSONS"));
+        q.next();
+        q.exec(QStringLiteral("select PER_NO, PER_LAS_NAME, PER_FIR_NAME, PER_BIRTH, PER_SUM "
+                              "from PERSONS order by PER_NO desc LIMIT 100"));
+        for (int r = 0; r < 100 && q.next(); ++r)
+            benchmark::DoNotOptimize(q.value(1).toString());
     }
 }
 
@@ -167,6 +203,7 @@ void LocateKey_Layer(benchmark::State& state)
         q.Open();
         if (!q.Locate(QStringLiteral("PER_NO"), double(state.range(1))))
             state.SkipWithError("key not found");
+        state.counters["rows_in_memory"] = double(q.RowsInMemory());
     }
 }
 
@@ -242,6 +279,8 @@ void Register()
             ->Args({e})
             ->Unit(unit);
         benchmark::RegisterBenchmark("OpenFirst100/Bare", OpenFirst100_Bare)->Args({e})->Unit(unit);
+        benchmark::RegisterBenchmark("Last100/Layer", Last100_Layer)->Args({e})->Unit(unit);
+        benchmark::RegisterBenchmark("Last100/Bare", Last100_Bare)->Args({e})->Unit(unit);
         for (int64_t key : {int64_t(1000), int64_t(FarKey)}) {
             benchmark::RegisterBenchmark("LocateKey/Layer", LocateKey_Layer)
                 ->Args({e, key})

@@ -359,29 +359,33 @@ void TQuery::Open()
     RequireDb();
     Close();
     const TParsed parsed = Parse();
-    TDatabase::TStatement st(FDb);
-    auto cursor = std::make_unique<QSqlQuery>(FDb->Handle());
-    // SQLite steps its statement as rows are asked for. PostgreSQL's driver streams forward-only
-    // results row by row but loses them when another statement runs on the connection, so there
-    // the whole result is taken at once by libpq and only converted as rows are asked for.
-    cursor->setForwardOnly(FDb->Engine() == TEngine::SQLite);
-    bool ok;
-    if (parsed.Names.isEmpty()) {
-        ok = cursor->exec(parsed.Text);
-    } else {
-        ok = cursor->prepare(parsed.Text);
-        if (ok) {
-            Bind(*cursor, parsed);
-            ok = cursor->exec();
+    std::unique_ptr<QSqlQuery> cursor = OpenPaged(parsed);
+    if (!FPager) {
+        TDatabase::TStatement st(FDb);
+        cursor = std::make_unique<QSqlQuery>(FDb->Handle());
+        // SQLite steps its statement as rows are asked for. PostgreSQL's driver streams
+        // forward-only results row by row but loses them when another statement runs on the
+        // connection, so there a statement that cannot be read in pages is taken at once by libpq
+        // and only converted as rows are asked for.
+        cursor->setForwardOnly(FDb->Engine() == TEngine::SQLite);
+        bool ok;
+        if (parsed.Names.isEmpty()) {
+            ok = cursor->exec(parsed.Text);
+        } else {
+            ok = cursor->prepare(parsed.Text);
+            if (ok) {
+                Bind(*cursor, parsed);
+                ok = cursor->exec();
+            }
         }
+        if (!ok)
+            st.Fail(cursor->lastError(), SqlText());
+        st.Done();
+        if (!cursor->isSelect())
+            Fail(QStringLiteral("Запрос не возвращает строк"));
     }
-    if (!ok)
-        st.Fail(cursor->lastError(), SqlText());
-    st.Done();
-    if (!cursor->isSelect())
-        Fail(QStringLiteral("Запрос не возвращает строк"));
     FFieldNames.clear();
-    const QSqlRecord rec = cursor->record();
+    const QSqlRecord rec = FPager ? FPager->Record() : cursor->record();
     for (int i = 0; i < rec.count(); ++i)
         FFieldNames << rec.fieldName(i).toUpper();
     FCursor = std::move(cursor);
@@ -407,6 +411,9 @@ void TQuery::Close()
     FCursorDone = true;
     FRows.clear();
     FRows.shrink_to_fit();
+    FPager.reset();
+    FLoadEnd = -1;
+    FPagesRead = 0;
     FFieldNames.clear();
     FEditBuffer.clear();
     FEditChanged.clear();
@@ -447,13 +454,17 @@ int TQuery::ExecSql()
 
 bool TQuery::FetchOne()
 {
-    if (FCursorDone || !FCursor)
+    if (FCursorDone)
         return false;
+    if (!FCursor)
+        return FPager && RevealPaged(1) == 1;
     if (!FCursor->next()) {
         const QSqlError err = FCursor->lastError();
         FCursor->finish();
         FCursor.reset();
         FCursorDone = true;
+        if (FPager)
+            FRows.SetServerTotal(FRows.ServerKnown());
         if (err.isValid() && err.type() != QSqlError::NoError && FDb)
             FDb->FailStatement(err, SqlText());
         return false;
@@ -462,7 +473,7 @@ bool TQuery::FetchOne()
     QVector<QVariant> row(n);
     for (int i = 0; i < n; ++i)
         row[i] = FromDbValue(FCursor->value(i));
-    FRows.push_back(std::move(row));
+    FRows.AddFetched(std::move(row));
     return true;
 }
 
@@ -475,8 +486,11 @@ int TQuery::FetchMore(int count)
 {
     const int first = int(FRows.size());
     int got = 0;
-    while (got < count && FetchOne())
-        ++got;
+    if (FPager && !FCursor)
+        got = FCursorDone ? 0 : RevealPaged(count);
+    else
+        while (got < count && FetchOne())
+            ++got;
     if (got > 0)
         Q_EMIT RowsFetched(first, first + got - 1);
     return got;
@@ -485,6 +499,198 @@ int TQuery::FetchMore(int count)
 void TQuery::FetchAll()
 {
     FetchMore(std::numeric_limits<int>::max());
+}
+
+// --- reading in pages --------------------------------------------------------------------------
+
+void TQuery::SetPaging(int pageRows, int maxPageRows, int rowsInMemory)
+{
+    FPageRows = std::max(1, pageRows);
+    FMaxPageRows = std::max(FPageRows, qint64(maxPageRows));
+    FMemoryRows = std::max(FMaxPageRows, qint64(rowsInMemory));
+}
+
+std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
+{
+    TPagedSelect select = TPagedSelect::Analyse(parsed.Text);
+    if (!select.Pageable())
+        return nullptr;
+    QVector<QVariant> binds;
+    for (const QString& name : parsed.Names)
+        binds << ToBindValue(FParams.value(name.toUpper()));
+    auto pager =
+        std::make_unique<TQueryPager>(FDb, std::move(select), std::move(binds),
+                                      [this](const QVariant& v) { return FromDbValue(v); });
+    if (!pager->Describe())
+        return nullptr; // read as a whole; its own error, if any, comes from there
+    std::unique_ptr<QSqlQuery> stream;
+    // SQLite steps the ordered statement while the list is read from the top; pages are read
+    // only for a row dropped from memory or a jump. PostgreSQL reads pages from the start.
+    if (FDb->Engine() == TEngine::SQLite)
+        stream = pager->OpenStream();
+    FPager = std::move(pager);
+    FRows.SetLoader([this](qint64 serverRow) { LoadAt(serverRow, 1); }, FMemoryRows);
+    return stream;
+}
+
+void TQuery::LoadAt(qint64 serverRow, qint64 want)
+{
+    if (!FPager)
+        return;
+    qint64 start = serverRow;
+    if (serverRow == FLoadEnd) {
+        // Read in order: each page twice the last, so that reading a long list takes few queries.
+        FLoadLength = std::min(FLoadLength * 2, FMaxPageRows);
+    } else {
+        FLoadLength = FPageRows;
+        start = serverRow - serverRow % FPageRows;
+    }
+    const qint64 limit = std::max(FLoadLength, std::min(want, FMaxPageRows) + (serverRow - start));
+    std::vector<TRowCache::TRow> rows = FPager->Load(start, limit);
+    ++FPagesRead;
+    const qint64 got = qint64(rows.size());
+    if (got < limit && (got > 0 || start <= FRows.ServerKnown()))
+        FRows.SetServerTotal(start + got);
+    FRows.Store(start, std::move(rows));
+    FLoadEnd = start + got;
+}
+
+int TQuery::RevealPaged(int count)
+{
+    int got = 0;
+    while (got < count) {
+        const qint64 s = FRows.ServerKnown();
+        const qint64 total = FRows.ServerTotal();
+        if (total >= 0 && s >= total)
+            break;
+        if (!FRows.Cached(s)) {
+            LoadAt(s, qint64(count) - got);
+            if (!FRows.Cached(s))
+                break;
+        }
+        FRows.Reveal(s + 1);
+        ++got;
+    }
+    if (FRows.ServerTotal() >= 0 && FRows.ServerKnown() >= FRows.ServerTotal())
+        FCursorDone = true;
+    return got;
+}
+
+// Makes the first `rows` rows of the statement known at once (a jump past what was read).
+void TQuery::RevealServer(qint64 rows)
+{
+    if (FCursor && rows > FRows.ServerKnown()) {
+        // The stepped statement stays behind: pages read the rest.
+        FCursor->finish();
+        FCursor.reset();
+    }
+    const int first = int(FRows.size());
+    FRows.Reveal(rows);
+    if (FRows.ServerTotal() >= 0 && FRows.ServerKnown() >= FRows.ServerTotal())
+        FCursorDone = true;
+    if (int(FRows.size()) > first)
+        Q_EMIT RowsFetched(first, int(FRows.size()) - 1);
+}
+
+void TQuery::RevealAll()
+{
+    if (FCursorDone)
+        return;
+    if (FRows.ServerTotal() < 0)
+        FRows.SetServerTotal(std::max(FPager->Count(), FRows.ServerKnown()));
+    RevealServer(FRows.ServerTotal());
+    if (FCursor) {
+        // Every row is known: no statement stays pending on the connection.
+        FCursor->finish();
+        FCursor.reset();
+    }
+}
+
+// The last page of the list read in the reverse order, where an offset would read every row.
+void TQuery::LoadTail()
+{
+    const qint64 total = FRows.ServerTotal();
+    std::vector<TPagedSelect::TOrderColumn> order;
+    if (total <= 0 || FRows.Cached(total - 1) ||
+        !FPager->Select().OrderColumns(FFieldNames, FDb->Engine(), &order))
+        return;
+    std::vector<TRowCache::TRow> rows;
+    if (!FPager->LoadTail(order, std::min(total, FPageRows), &rows) || rows.empty() ||
+        qint64(rows.size()) > total)
+        return;
+    ++FPagesRead;
+    const qint64 first = total - qint64(rows.size());
+    FRows.Store(first, std::move(rows));
+}
+
+void TQuery::RevealTo(int recNo)
+{
+    if (recNo <= int(FRows.size()) || FCursorDone)
+        return;
+    const qint64 s = FRows.ServerKnown() + (recNo - qint64(FRows.size())) - 1;
+    if (!FRows.Cached(s))
+        LoadAt(s, 1);
+    if (FRows.Cached(s))
+        RevealServer(s + 1);
+    else if (FRows.ServerTotal() >= 0)
+        RevealServer(FRows.ServerTotal());
+}
+
+// The row of `key` found by its place in the list's order: the first row with the key, the rows
+// before it in the order counted by the server, and the rows that tie with it in the order read
+// to find it among them. Answers the list row, -1 when no row has the key, or -2 when the order
+// does not allow it (an expression, a name that is not one column of the result, a failure),
+// and the caller reads the list in order instead.
+int TQuery::LocatePaged(int column, const QVariant& key)
+{
+    std::vector<TPagedSelect::TOrderColumn> order;
+    if (FFieldNames.count(FFieldNames[column]) != 1 ||
+        !FPager->Select().OrderColumns(FFieldNames, FDb->Engine(), &order))
+        return -2;
+    TRowCache::TRow target;
+    switch (FPager->FindFirst(column, key, &target)) {
+    case TQueryPager::TFound::Absent:
+        return -1;
+    case TQueryPager::TFound::Unknown:
+        return -2;
+    case TQueryPager::TFound::Found:
+        break;
+    }
+    qint64 before = 0, ties = 0;
+    if (!FPager->CountBefore(order, target, &before, &ties) || ties < 1)
+        return -2;
+    if (order.size() == 1 && !FRows.Cached(before)) {
+        // The page from the key's place on and a half page before it (what a grid shows around
+        // the row), read by the order's value rather than by an offset.
+        std::vector<TRowCache::TRow> rows;
+        if (FPager->LoadByValue(order[0], target.value(order[0].Column), true, FPageRows, &rows) &&
+            !rows.empty()) {
+            ++FPagesRead;
+            FLoadEnd = before + qint64(rows.size());
+            FLoadLength = qint64(rows.size());
+            FRows.Store(before, std::move(rows));
+            if (before > 0 && !FRows.Cached(before - 1) &&
+                FPager->LoadByValue(order[0], target.value(order[0].Column), false,
+                                    std::min(before, std::max<qint64>(1, FPageRows / 2)), &rows) &&
+                qint64(rows.size()) <= before) {
+                ++FPagesRead;
+                const qint64 first = before - qint64(rows.size());
+                FRows.Store(first, std::move(rows));
+            }
+        }
+    }
+    for (qint64 s = before; s < before + ties; ++s) {
+        if (!FRows.Cached(s))
+            LoadAt(s, 1);
+        const TRowCache::TRow* row = FRows.Cached(s);
+        if (!row)
+            break;
+        if (SameValue(row->value(column), key, 0)) {
+            RevealServer(s + 1);
+            return int(FRows.ListRow(s));
+        }
+    }
+    return -2;
 }
 
 void TQuery::DatabaseClosing()
@@ -563,7 +769,12 @@ void TQuery::Last()
     RequireActive();
     if (FState != TState::Browse)
         Post();
-    FetchAll();
+    if (FPager) {
+        RevealAll();
+        LoadTail();
+    } else {
+        FetchAll();
+    }
     SetCurrent(std::max(0, int(FRows.size()) - 1));
     FEof = true;
     FBof = FRows.empty();
@@ -583,6 +794,8 @@ int TQuery::RecNo() const
 void TQuery::SetRecNo(int recNo)
 {
     RequireActive();
+    if (FPager)
+        RevealTo(recNo);
     while (recNo > int(FRows.size()) && FetchMore(256) > 0) {
     }
     if (recNo < 1 || recNo > int(FRows.size()))
@@ -594,7 +807,10 @@ void TQuery::SetRecNo(int recNo)
 int TQuery::RecordCount()
 {
     RequireActive();
-    FetchAll();
+    if (FPager)
+        RevealAll();
+    else
+        FetchAll();
     return int(FRows.size());
 }
 
@@ -607,7 +823,26 @@ bool TQuery::Locate(const QString& fieldName, const QVariant& value, int options
     if (FState != TState::Browse)
         Post();
     const QVariant key = FromDbValue(ToBindValue(value));
-    for (int row = 0;; ++row) {
+    int row = 0;
+    // The rows at hand first: a short list, or a key near the top, needs no query.
+    for (; row < int(FRows.size()) && FRows.AtHand(size_t(row)); ++row) {
+        if (SameValue(FRows[size_t(row)][col], key, options)) {
+            SetCurrent(row);
+            FBof = FEof = false;
+            return true;
+        }
+    }
+    if (FPager && options == 0 && !key.isNull() && (row < int(FRows.size()) || CanFetchMore())) {
+        const int found = LocatePaged(col, key);
+        if (found >= 0) {
+            SetCurrent(found);
+            FBof = FEof = false;
+            return true;
+        }
+        if (found == -1)
+            return false;
+    }
+    for (;; ++row) {
         if (row >= int(FRows.size()) && FetchMore(256) == 0)
             return false;
         if (SameValue(FRows[size_t(row)][col], key, options)) {

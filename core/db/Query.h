@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/QueryPager.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -72,7 +73,10 @@ private:
 // name, and live editing of a one-table select for the single-record edit protocol.
 //
 // Rows are fetched as they are needed (navigation, Locate, the grid model scrolling), so a query
-// over a large table opens at once. Values written are normalised the same way on both engines:
+// over a large table opens at once. An ordered select is read in pages of its own statement
+// (LIMIT/OFFSET): only a bounded number of rows stays in memory, the last row and the row count
+// are asked of the server, and Locate of a key finds the row's place in the order by a query and
+// reads the page around it. Values written are normalised the same way on both engines:
 // an empty text is NULL, a whole float is bound as an integer, dates go in the canonical form.
 class TQuery : public QObject
 {
@@ -119,7 +123,7 @@ public:
     bool IsEmpty();
     int RecNo() const; // 1-based; 0 when empty
     void SetRecNo(int recNo);
-    int RecordCount(); // fetches every row
+    int RecordCount(); // every row becomes known (counted by the server when read in pages)
     bool Locate(const QString& fieldName, const QVariant& value, int options = 0);
 
     // Fields.
@@ -155,6 +159,13 @@ public:
     int FetchMore(int count);
     QVariant Value(int row, int column) const;
     int CurrentRow() const { return FRows.empty() ? -1 : FCur; }
+    // Whether the rows are read in pages, and how many are in memory now.
+    bool Paged() const { return FPager != nullptr; }
+    qint64 RowsInMemory() const { return FRows.CachedRows(); }
+    int PagesRead() const { return FPagesRead; } // since Open
+    // Rows of a page read on a jump, the most read at once while reading in order, and the most
+    // kept in memory (the defaults suit a grid; set before Open).
+    void SetPaging(int pageRows, int maxPageRows, int rowsInMemory);
 
     // Called by TDatabase.
     void DatabaseClosing();
@@ -188,6 +199,14 @@ private:
     [[noreturn]] void Fail(const QString& message) const;
     bool FetchOne();
     void FetchAll();
+    std::unique_ptr<QSqlQuery> OpenPaged(const TParsed& parsed);
+    void LoadAt(qint64 serverRow, qint64 want);
+    int RevealPaged(int count);
+    void RevealServer(qint64 rows);
+    void RevealAll();
+    void LoadTail();
+    void RevealTo(int recNo);
+    int LocatePaged(int column, const QVariant& key);
     void DeduceUpdateTable();
     void SetCurrent(int row);
     const QVector<QVariant>& CurrentValues() const;
@@ -201,7 +220,14 @@ private:
     std::unique_ptr<QSqlQuery> FCursor;
     bool FCursorDone = true;
     QStringList FFieldNames;
-    std::vector<QVector<QVariant>> FRows;
+    TRowCache FRows;
+    std::unique_ptr<TQueryPager> FPager; // set while the rows are read in pages
+    qint64 FLoadEnd = -1;                // where the last page ended, and its length
+    qint64 FLoadLength = 0;
+    int FPagesRead = 0;
+    qint64 FPageRows = 256;
+    qint64 FMaxPageRows = 32768;
+    qint64 FMemoryRows = 65536;
     int FCur = 0;
     bool FEof = true;
     bool FBof = true;

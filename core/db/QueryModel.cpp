@@ -1,5 +1,6 @@
 #include "core/db/QueryModel.h"
 
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 
 #include <QItemSelectionModel>
@@ -123,7 +124,14 @@ QVariant TQueryModel::data(const QModelIndex& index, int role) const
 {
     if (!FQuery || !index.isValid() || index.row() >= FRows)
         return QVariant();
-    const QVariant v = FQuery->Value(index.row(), index.column());
+    QVariant v;
+    try {
+        // A row dropped from memory is read again here; a failure then shows an empty cell
+        // (the next user action meets the error itself).
+        v = FQuery->Value(index.row(), index.column());
+    } catch (const EDatabaseError&) {
+        return QVariant();
+    }
     switch (role) {
     case Qt::DisplayRole:
         return DisplayText(v);

@@ -1,0 +1,618 @@
+#include "core/db/QueryPager.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// Rows read at once by a stream before a new segment begins, so that old rows can be dropped.
+constexpr qint64 StreamSegmentRows = 4096;
+
+struct TWord
+{
+    QString Upper;
+    qsizetype Start;
+    qsizetype End;
+};
+
+// The words outside brackets and quotes, and the commas that separate the top-level items of
+// the text from `from` on. Returns false on a statement separator inside the text.
+bool TopLevel(const QString& text, std::vector<TWord>* words, std::vector<qsizetype>* commas)
+{
+    int depth = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            ++i;
+            while (i < n && text[i] != c)
+                ++i;
+            continue;
+        }
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && c == u';') {
+            return false;
+        } else if (depth == 0 && c == u',') {
+            if (commas)
+                commas->push_back(i);
+        } else if (depth == 0 && (c.isLetter() || c == u'_')) {
+            qsizetype j = i;
+            while (j < n && (text[j].isLetterOrNumber() || text[j] == u'_' || text[j] == u'$'))
+                ++j;
+            if (words)
+                words->push_back({text.mid(i, j - i).toUpper(), i, j});
+            i = j - 1;
+        } else if (c.isDigit()) {
+            while (i + 1 < n && (text[i + 1].isLetterOrNumber() || text[i + 1] == u'.'))
+                ++i;
+        }
+    }
+    return depth == 0;
+}
+
+bool HasPlaceholder(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            ++i;
+            while (i < text.size() && text[i] != c)
+                ++i;
+        } else if (c == u'?') {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString QuoteName(QString name)
+{
+    return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+// --- TPagedSelect ------------------------------------------------------------------------------
+
+TPagedSelect TPagedSelect::Analyse(const QString& text)
+{
+    TPagedSelect s;
+    QString t = text.trimmed();
+    while (t.endsWith(u';'))
+        t = t.chopped(1).trimmed();
+    std::vector<TWord> words;
+    if (!TopLevel(t, &words, nullptr) || words.empty() || words.front().Upper != u"SELECT" ||
+        words.front().Start != 0)
+        return s;
+    // The last top-level ORDER BY, with nothing of its own after it that limits or locks rows.
+    qsizetype order = -1;
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i].Upper == u"ORDER" && words[i + 1].Upper == u"BY" &&
+            t.mid(words[i].End, words[i + 1].Start - words[i].End).trimmed().isEmpty())
+            order = qsizetype(i);
+    if (order < 0)
+        return s;
+    static const QStringList refused = {QStringLiteral("LIMIT"),    QStringLiteral("OFFSET"),
+                                        QStringLiteral("FETCH"),    QStringLiteral("FOR"),
+                                        QStringLiteral("UNION"),    QStringLiteral("EXCEPT"),
+                                        QStringLiteral("INTERSECT")};
+    bool distinctOn = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        // SELECT ... INTO creates a table: never run it for a look at the columns.
+        if (words[i].Upper == u"INTO")
+            return s;
+        if (qsizetype(i) > order + 1 && refused.contains(words[i].Upper))
+            return s;
+        if (words[i].Upper == u"DISTINCT" && i + 1 < words.size() && words[i + 1].Upper == u"ON")
+            distinctOn = true;
+    }
+    const qsizetype listStart = words[size_t(order) + 1].End;
+    const QString list = t.mid(listStart).trimmed();
+    if (list.isEmpty())
+        return s;
+    std::vector<qsizetype> commas;
+    TopLevel(list, nullptr, &commas);
+    qsizetype from = 0;
+    for (qsizetype comma : commas) {
+        s.FOrderItems << list.mid(from, comma - from).trimmed();
+        from = comma + 1;
+    }
+    s.FOrderItems << list.mid(from).trimmed();
+    s.FText = t;
+    // DISTINCT ON chooses its rows by the order, and a placeholder in the order would leave the
+    // parameters out of step: count those with the order kept.
+    s.FUnordered =
+        distinctOn || HasPlaceholder(list) ? t : t.left(words[size_t(order)].Start).trimmed();
+    s.FPageable = true;
+    return s;
+}
+
+QString TPagedSelect::Ordered(int columns) const
+{
+    QString sql = FText;
+    for (int i = 1; i <= columns; ++i)
+        sql += QStringLiteral(", %1").arg(i);
+    return sql;
+}
+
+QString TPagedSelect::Page(int columns, qint64 offset, qint64 limit) const
+{
+    return Ordered(columns) + QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset);
+}
+
+QString TPagedSelect::Describe() const
+{
+    return FText + QStringLiteral(" LIMIT 0");
+}
+
+bool TPagedSelect::OrderColumns(const QStringList& fieldNames, TEngine engine,
+                                std::vector<TOrderColumn>* out) const
+{
+    static const QRegularExpression item(
+        QStringLiteral("^(?:(?:[A-Za-z_][A-Za-z0-9_$]*|\"(?:[^\"]|\"\")+\")\\s*\\.\\s*)*"
+                       "([A-Za-z_][A-Za-z0-9_$]*|\"(?:[^\"]|\"\")+\"|[0-9]+)"
+                       "(?:\\s+(ASC|DESC))?(?:\\s+NULLS\\s+(FIRST|LAST))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    out->clear();
+    if (!FPageable)
+        return false;
+    for (const QString& text : FOrderItems) {
+        const auto m = item.match(text);
+        if (!m.hasMatch())
+            return false;
+        TOrderColumn c;
+        QString name = m.captured(1);
+        if (name.at(0).isDigit()) {
+            bool ok = false;
+            c.Column = name.toInt(&ok) - 1;
+            if (!ok || c.Column < 0 || c.Column >= fieldNames.size())
+                return false;
+        } else {
+            if (name.startsWith(u'"'))
+                name = name.mid(1, name.size() - 2)
+                           .replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            name = name.toUpper();
+            if (fieldNames.count(name) != 1)
+                return false;
+            c.Column = int(fieldNames.indexOf(name));
+        }
+        c.Descending = m.captured(2).compare(u"DESC", Qt::CaseInsensitive) == 0;
+        if (m.capturedLength(3) > 0)
+            c.NullsFirst = m.captured(3).compare(u"FIRST", Qt::CaseInsensitive) == 0;
+        else // PostgreSQL sorts NULL above every value, SQLite below.
+            c.NullsFirst = engine == TEngine::PostgreSQL ? c.Descending : !c.Descending;
+        out->push_back(c);
+    }
+    return !out->empty();
+}
+
+// --- TRowCache ---------------------------------------------------------------------------------
+
+void TRowCache::SetLoader(std::function<void(qint64)> loader, qint64 capacity)
+{
+    FLoader = std::move(loader);
+    FCapacity = capacity;
+}
+
+void TRowCache::clear()
+{
+    FSegments.clear();
+    FLocal.clear();
+    FServerKnown = 0;
+    FServerTotal = -1;
+    FLoader = nullptr;
+    FCapacity = 0;
+    FCached = 0;
+}
+
+qint64 TRowCache::ServerRow(size_t row) const
+{
+    qint64 locals = 0;
+    for (const auto& [at, value] : FLocal) {
+        if (at == row)
+            return -1;
+        if (at > row)
+            break;
+        ++locals;
+    }
+    return qint64(row) - locals;
+}
+
+size_t TRowCache::ListRow(qint64 serverRow) const
+{
+    size_t row = size_t(serverRow);
+    for (const auto& [at, value] : FLocal) {
+        if (at > row)
+            break;
+        ++row;
+    }
+    return row;
+}
+
+TRowCache::TSegment* TRowCache::Find(qint64 serverRow) const
+{
+    auto it = FSegments.upper_bound(serverRow);
+    if (it == FSegments.begin())
+        return nullptr;
+    --it;
+    if (serverRow >= it->first + qint64(it->second.Rows.size()))
+        return nullptr;
+    return &it->second;
+}
+
+const TRowCache::TRow* TRowCache::Cached(qint64 serverRow) const
+{
+    auto it = FSegments.upper_bound(serverRow);
+    if (it == FSegments.begin())
+        return nullptr;
+    --it;
+    const qint64 at = serverRow - it->first;
+    if (at >= qint64(it->second.Rows.size()))
+        return nullptr;
+    it->second.Used = ++FTick;
+    return &it->second.Rows[size_t(at)];
+}
+
+bool TRowCache::AtHand(size_t row) const
+{
+    const qint64 s = ServerRow(row);
+    return s < 0 || Find(s) != nullptr;
+}
+
+TRowCache::TRow& TRowCache::Get(size_t row) const
+{
+    const auto local = FLocal.find(row);
+    if (local != FLocal.end())
+        return local->second;
+    const qint64 s = ServerRow(row);
+    const TRow* found = Cached(s);
+    if (!found && FLoader) {
+        FLoader(s);
+        found = Cached(s);
+    }
+    if (found)
+        return const_cast<TRow&>(*found);
+    // A row that is gone from the statement's result since the list was read.
+    static TRow missing;
+    missing.clear();
+    return missing;
+}
+
+void TRowCache::push_back(const TRow& row)
+{
+    FLocal.emplace(size(), row);
+}
+
+void TRowCache::erase(TIter at)
+{
+    const size_t row = at.Pos;
+    const auto local = FLocal.find(row);
+    if (local != FLocal.end()) {
+        FLocal.erase(local);
+    } else {
+        const qint64 s = ServerRow(row);
+        std::map<qint64, TSegment> moved;
+        for (auto& [first, seg] : FSegments) {
+            if (first <= s && s < first + qint64(seg.Rows.size())) {
+                seg.Rows.erase(seg.Rows.begin() + (s - first));
+                --FCached;
+                if (seg.Rows.empty())
+                    continue;
+            }
+            moved.emplace(first > s ? first - 1 : first, std::move(seg));
+        }
+        FSegments = std::move(moved);
+        --FServerKnown;
+        if (FServerTotal > 0)
+            --FServerTotal;
+    }
+    std::map<size_t, TRow> locals;
+    for (auto& [r, value] : FLocal)
+        locals.emplace(r > row ? r - 1 : r, std::move(value));
+    FLocal = std::move(locals);
+}
+
+void TRowCache::Reveal(qint64 serverRows)
+{
+    FServerKnown = std::max(FServerKnown, serverRows);
+}
+
+void TRowCache::Store(qint64 first, std::vector<TRow>&& rows)
+{
+    if (rows.empty())
+        return;
+    const qint64 end = first + qint64(rows.size());
+    for (auto it = FSegments.begin(); it != FSegments.end();) {
+        const qint64 segEnd = it->first + qint64(it->second.Rows.size());
+        if (it->first < end && segEnd > first) {
+            FCached -= qint64(it->second.Rows.size());
+            it = FSegments.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    FCached += qint64(rows.size());
+    FSegments[first] = TSegment{std::move(rows), ++FTick};
+    Evict(first);
+}
+
+void TRowCache::AddFetched(TRow&& row)
+{
+    const qint64 s = FServerKnown;
+    if (TSegment* seg = Find(s)) {
+        seg->Rows[size_t(s - (std::prev(FSegments.upper_bound(s))->first))] = std::move(row);
+    } else {
+        auto last = FSegments.empty() ? FSegments.end() : std::prev(FSegments.end());
+        if (last != FSegments.end() && last->first + qint64(last->second.Rows.size()) == s &&
+            (FCapacity == 0 ||
+             qint64(last->second.Rows.size()) < std::min(StreamSegmentRows, FCapacity / 4 + 1))) {
+            last->second.Rows.push_back(std::move(row));
+            last->second.Used = ++FTick;
+        } else {
+            std::vector<TRow> rows;
+            rows.push_back(std::move(row));
+            FSegments[s] = TSegment{std::move(rows), ++FTick};
+        }
+        ++FCached;
+    }
+    ++FServerKnown;
+    Evict(s);
+}
+
+void TRowCache::Evict(qint64 keep)
+{
+    if (FCapacity <= 0)
+        return;
+    while (FCached > FCapacity) {
+        auto victim = FSegments.end();
+        for (auto it = FSegments.begin(); it != FSegments.end(); ++it) {
+            const bool holdsKeep =
+                it->first <= keep && keep < it->first + qint64(it->second.Rows.size());
+            if (!holdsKeep && (victim == FSegments.end() || it->second.Used < victim->second.Used))
+                victim = it;
+        }
+        if (victim == FSegments.end())
+            return;
+        FCached -= qint64(victim->second.Rows.size());
+        FSegments.erase(victim);
+    }
+}
+
+qint64 TRowCache::CachedRows() const
+{
+    return FCached + qint64(FLocal.size());
+}
+
+// --- TQueryPager -------------------------------------------------------------------------------
+
+TQueryPager::TQueryPager(TDatabase* db, TPagedSelect select, QVector<QVariant> binds,
+                         std::function<QVariant(const QVariant&)> convert)
+    : FDb(db), FSelect(std::move(select)), FBinds(std::move(binds)), FConvert(std::move(convert))
+{}
+
+TQueryPager::~TQueryPager() = default;
+
+std::unique_ptr<QSqlQuery> TQueryPager::Run(const QString& sql, const QVector<QVariant>& binds,
+                                            bool forwardOnly)
+{
+    // Inside a PostgreSQL transaction the statement's failure undoes only itself; the query is
+    // freed after that (the server refuses to free a prepared statement in a spoiled transaction).
+    TDatabase::TStatement st(FDb);
+    auto q = std::make_unique<QSqlQuery>(FDb->Handle());
+    q->setForwardOnly(forwardOnly);
+    bool ok;
+    if (binds.isEmpty()) {
+        ok = q->exec(sql);
+    } else {
+        ok = q->prepare(sql);
+        if (ok) {
+            for (const QVariant& v : binds)
+                q->addBindValue(v);
+            ok = q->exec();
+        }
+    }
+    if (!ok)
+        st.Fail(q->lastError(), sql);
+    st.Done();
+    return q;
+}
+
+// Runs `f`, whose statements each undo only themselves when they fail; a failure is answered
+// with false and the caller goes its other way.
+template <typename F> bool TQueryPager::Guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+    return true;
+}
+
+bool TQueryPager::Describe()
+{
+    return Guarded([this] {
+        auto q = Run(FSelect.Describe(), FBinds, true);
+        FRecord = q->record();
+        // The order made total must be one the engine can sort by (PostgreSQL has no order for
+        // some types): ask for an empty page now rather than fail at the second page.
+        Run(FSelect.Page(FRecord.count(), 0, 0), FBinds, true);
+    });
+}
+
+std::unique_ptr<QSqlQuery> TQueryPager::OpenStream()
+{
+    return Run(FSelect.Ordered(FRecord.count()), FBinds, true);
+}
+
+std::vector<TQueryPager::TRow> TQueryPager::Load(qint64 offset, qint64 limit)
+{
+    auto q =
+        Run(FSelect.Page(FRecord.count(), offset, limit), FBinds, FDb->Engine() == TEngine::SQLite);
+    return ReadRows(*q);
+}
+
+std::vector<TQueryPager::TRow> TQueryPager::ReadRows(QSqlQuery& q) const
+{
+    std::vector<TRow> rows;
+    const int n = FRecord.count();
+    while (q.next()) {
+        TRow row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = FConvert(q.value(i));
+        rows.push_back(std::move(row));
+    }
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        FDb->FailStatement(q.lastError(), q.lastQuery());
+    return rows;
+}
+
+qint64 TQueryPager::Count()
+{
+    auto q = Run(QStringLiteral("SELECT count(*) FROM (%1) kv_s").arg(FSelect.Unordered()), FBinds,
+                 true);
+    return q->next() ? q->value(0).toLongLong() : 0;
+}
+
+QString TQueryPager::Column(int index) const
+{
+    return QStringLiteral("kv_s.") + QuoteName(FRecord.fieldName(index));
+}
+
+TQueryPager::TFound TQueryPager::FindFirst(int column, const QVariant& value, TRow* row)
+{
+    bool found = false;
+    const bool ok = Guarded([&] {
+        auto q = Run(QStringLiteral("SELECT * FROM (%1) kv_s WHERE %2 = ? LIMIT 1")
+                         .arg(FSelect.Ordered(FRecord.count()), Column(column)),
+                     FBinds + QVector<QVariant>{TQuery::ToBindValue(value)}, true);
+        if (!q->next())
+            return;
+        found = true;
+        row->resize(FRecord.count());
+        for (int i = 0; i < FRecord.count(); ++i)
+            (*row)[i] = FConvert(q->value(i));
+    });
+    if (!ok)
+        return TFound::Unknown;
+    return found ? TFound::Found : TFound::Absent;
+}
+
+bool TQueryPager::CountBefore(const std::vector<TPagedSelect::TOrderColumn>& order,
+                              const TRow& target, qint64* before, qint64* ties)
+{
+    // The rows before the target fall in parts that do not overlap: those before it on the first
+    // column, those equal on the first and before on the second, and so on; NULLs, which sort
+    // apart, are a part of their own. Each part is a plain condition the engine can answer from
+    // an index, and the counts are added up in one statement.
+    QStringList parts;
+    QVector<QVariant> values;
+    QStringList equal;
+    QVector<QVariant> equalValues;
+    const auto addPart = [&](const QString& condition, const QVector<QVariant>& conditionValues) {
+        QStringList all = equal;
+        all << condition;
+        parts << QStringLiteral("(SELECT count(*) FROM (%1) kv_s WHERE %2)")
+                     .arg(FSelect.Unordered(), all.join(QStringLiteral(" AND ")));
+        values << FBinds << equalValues << conditionValues;
+    };
+    for (const TPagedSelect::TOrderColumn& c : order) {
+        const QString col = Column(c.Column);
+        const QVariant v = TQuery::ToBindValue(target.value(c.Column));
+        if (v.isNull()) {
+            if (!c.NullsFirst)
+                addPart(col + QStringLiteral(" IS NOT NULL"), {});
+            equal << col + QStringLiteral(" IS NULL");
+        } else {
+            if (c.NullsFirst)
+                addPart(col + QStringLiteral(" IS NULL"), {});
+            addPart(col + (c.Descending ? QStringLiteral(" > ?") : QStringLiteral(" < ?")), {v});
+            equal << col + QStringLiteral(" = ?");
+            equalValues << v;
+        }
+    }
+    const QString tieCount = QStringLiteral("(SELECT count(*) FROM (%1) kv_s WHERE %2)")
+                                 .arg(FSelect.Unordered(), equal.join(QStringLiteral(" AND ")));
+    values << FBinds << equalValues;
+    const QString sql =
+        QStringLiteral("SELECT %1, %2")
+            .arg(parts.isEmpty() ? QStringLiteral("0") : parts.join(QStringLiteral(" + ")),
+                 tieCount);
+    return Guarded([&] {
+        auto q = Run(sql, values, true);
+        if (!q->next())
+            throw EDatabaseError(QStringLiteral("Нет строки счета"), sql);
+        *before = q->value(0).toLongLong();
+        *ties = q->value(1).toLongLong();
+    });
+}
+
+bool TQueryPager::LoadByValue(const TPagedSelect::TOrderColumn& column, const QVariant& value,
+                              bool forward, qint64 limit, std::vector<TRow>* rows)
+{
+    const QVariant v = TQuery::ToBindValue(value);
+    // Backward the rows before a value include the NULLs when they sort first, and no index
+    // answers "less or NULL": those lists read by offset.
+    if (!FSelect.OrderStripped() || v.isNull() || (!forward && column.NullsFirst))
+        return false;
+    const bool ascending = column.Descending != forward;         // the direction rows are read in
+    const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column
+    QStringList orderBy{
+        OrderItem(column.Column + 1, column.Descending, column.NullsFirst, !forward)};
+    for (int i = 1; i <= FRecord.count(); ++i)
+        orderBy << OrderItem(i, false, tieNullsFirst, !forward);
+    const QString op = forward ? (ascending ? QStringLiteral(">=") : QStringLiteral("<="))
+                               : (ascending ? QStringLiteral(">") : QStringLiteral("<"));
+    const QString sql =
+        QStringLiteral("SELECT * FROM (%1) kv_s WHERE %2 %3 ? ORDER BY %4 LIMIT %5")
+            .arg(FSelect.Unordered(), Column(column.Column), op, orderBy.join(QStringLiteral(", ")))
+            .arg(limit);
+    return Guarded([&] {
+        auto q = Run(sql, FBinds + QVector<QVariant>{v}, true);
+        *rows = ReadRows(*q);
+        if (!forward)
+            std::reverse(rows->begin(), rows->end());
+    });
+}
+
+QString TQueryPager::OrderItem(int position, bool descending, bool nullsFirst, bool reversed) const
+{
+    if (reversed) {
+        descending = !descending;
+        nullsFirst = !nullsFirst;
+    }
+    return QStringLiteral("%1 %2 NULLS %3")
+        .arg(position)
+        .arg(descending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+             nullsFirst ? QStringLiteral("FIRST") : QStringLiteral("LAST"));
+}
+
+bool TQueryPager::LoadTail(const std::vector<TPagedSelect::TOrderColumn>& order, qint64 limit,
+                           std::vector<TRow>* rows)
+{
+    if (!FSelect.OrderStripped() || order.empty())
+        return false;
+    const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column
+    QStringList orderBy;
+    for (const TPagedSelect::TOrderColumn& c : order)
+        orderBy << OrderItem(c.Column + 1, c.Descending, c.NullsFirst, true);
+    for (int i = 1; i <= FRecord.count(); ++i)
+        orderBy << OrderItem(i, false, tieNullsFirst, true);
+    const QString sql = QStringLiteral("SELECT * FROM (%1) kv_s ORDER BY %2 LIMIT %3")
+                            .arg(FSelect.Unordered(), orderBy.join(QStringLiteral(", ")))
+                            .arg(limit);
+    return Guarded([&] {
+        auto q = Run(sql, FBinds, true);
+        *rows = ReadRows(*q);
+        std::reverse(rows->begin(), rows->end());
+    });
+}

@@ -1,0 +1,455 @@
+// Lists read in pages of their own statement: navigation across pages, Locate by the row's place
+// in the order (ties and NULLs included), live editing of a paged list, and what Close releases.
+// Small pages and a small memory limit make every list here cross many page boundaries and drop
+// rows from memory.
+#include "TestDb.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/QueryPager.h"
+
+#include <QTableView>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace {
+
+constexpr int RowCount = 1000;
+
+struct TPerson
+{
+    qint64 No;
+    std::optional<QString> Name; // every tenth row has none; names repeat (ties)
+};
+
+TPerson PersonAt(int i)
+{
+    TPerson p{i, std::nullopt};
+    if (i % 10 != 0)
+        p.Name = QStringLiteral("N%1").arg((i * 7) % 37, 2, 10, QLatin1Char('0'));
+    return p;
+}
+
+// Where NULL sorts on each engine: PostgreSQL above every value, SQLite below.
+bool NullsFirst(TEngine engine, bool descending)
+{
+    return engine == TEngine::PostgreSQL ? descending : !descending;
+}
+
+class QueryPagingTest : public TDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        Db()->Exec(QStringLiteral("CREATE TABLE P (P_NO %1 PRIMARY KEY, P_NAME %2)")
+                       .arg(Db()->Dialect().BigIntType(), Db()->Dialect().TextType(20)));
+        TTransactionScope scope(Db());
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("insert into P values (:No, :Name)"));
+        for (int i = 1; i <= RowCount; ++i) {
+            const TPerson p = PersonAt(i);
+            q.SetParam(QStringLiteral("No"), p.No);
+            q.SetParam(QStringLiteral("Name"), p.Name ? QVariant(*p.Name) : QVariant());
+            q.ExecSql();
+            People.push_back(p);
+        }
+        scope.Commit();
+    }
+
+    // The keys in the order of "order by P_NAME [desc]", ties by key as the list reads them.
+    std::vector<qint64> ExpectedByName(bool descending) const
+    {
+        std::vector<TPerson> sorted = People;
+        const bool nullsFirst = NullsFirst(GetParam(), descending);
+        std::sort(sorted.begin(), sorted.end(), [&](const TPerson& a, const TPerson& b) {
+            if (a.Name.has_value() != b.Name.has_value())
+                return a.Name.has_value() != nullsFirst;
+            if (a.Name && *a.Name != *b.Name)
+                return descending ? *a.Name > *b.Name : *a.Name < *b.Name;
+            return a.No < b.No;
+        });
+        std::vector<qint64> keys;
+        for (const TPerson& p : sorted)
+            keys.push_back(p.No);
+        return keys;
+    }
+
+    void OpenSmall(TQuery& q, const QString& sql)
+    {
+        q.SetSql(sql);
+        q.SetPaging(16, 64, 128);
+        q.Open();
+    }
+
+    static qint64 Key(TQuery& q) { return q.FieldByName(QStringLiteral("P_NO")).AsLargeInt(); }
+
+    std::vector<TPerson> People;
+};
+
+struct TOrderCase
+{
+    const char* Sql;
+    bool ByName;
+    bool Descending;
+};
+
+const TOrderCase OrderCases[] = {
+    {"select P_NO, P_NAME from P order by P_NAME", true, false},
+    {"select P_NO, P_NAME from P order by P_NAME desc", true, true},
+    {"select * from P order by 2 desc", true, true},
+    {"select P_NO, P_NAME from P order by P_NO", false, false},
+    // An order the list cannot compare itself (rows found by reading in order); upper() keeps
+    // the order of these names.
+    {"select P_NO, P_NAME from P order by upper(P_NAME), P_NO", true, false},
+};
+
+std::vector<qint64> ExpectedFor(const TOrderCase& c,
+                                const std::function<std::vector<qint64>(bool)>& byName)
+{
+    if (c.ByName)
+        return byName(c.Descending);
+    std::vector<qint64> keys;
+    for (int i = 1; i <= RowCount; ++i)
+        keys.push_back(i);
+    return keys;
+}
+
+TEST_P(QueryPagingTest, NavigationCrossesPagesWithoutLosingOrRepeatingRows)
+{
+    for (const TOrderCase& c : OrderCases) {
+        SCOPED_TRACE(c.Sql);
+        const std::vector<qint64> expected =
+            ExpectedFor(c, [this](bool desc) { return ExpectedByName(desc); });
+        TQuery q(Db());
+        OpenSmall(q, QString::fromLatin1(c.Sql));
+        EXPECT_TRUE(q.Paged());
+
+        std::vector<qint64> forward;
+        for (q.First(); !q.Eof(); q.Next())
+            forward.push_back(Key(q));
+        EXPECT_EQ(forward, expected);
+        EXPECT_LE(q.RowsInMemory(), 128);
+
+        q.Next(); // past the end stays at the last row
+        EXPECT_TRUE(q.Eof());
+        EXPECT_EQ(Key(q), expected.back());
+
+        std::vector<qint64> backward;
+        for (q.Last(); !q.Bof(); q.Prior())
+            backward.push_back(Key(q));
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, expected);
+        EXPECT_EQ(q.RecNo(), 1);
+
+        q.SetRecNo(613);
+        EXPECT_EQ(Key(q), expected[612]);
+        EXPECT_EQ(q.RecordCount(), RowCount);
+        EXPECT_LE(q.RowsInMemory(), 128);
+
+        // Reopened, Last goes straight to the end without reading what lies before it.
+        q.Open();
+        q.Last();
+        EXPECT_EQ(q.RecNo(), RowCount);
+        EXPECT_EQ(Key(q), expected.back());
+        EXPECT_LE(q.RowsInMemory(), 64);
+    }
+}
+
+TEST_P(QueryPagingTest, LocateFindsTheRowDeepInTheListWithTiesAndNulls)
+{
+    for (const TOrderCase& c : OrderCases) {
+        SCOPED_TRACE(c.Sql);
+        const std::vector<qint64> expected =
+            ExpectedFor(c, [this](bool desc) { return ExpectedByName(desc); });
+        for (size_t pos : {size_t(0), size_t(15), size_t(16), size_t(333), size_t(700), size_t(998),
+                           size_t(999)}) {
+            SCOPED_TRACE(pos);
+            TQuery q(Db());
+            OpenSmall(q, QString::fromLatin1(c.Sql));
+            const int pagesAtOpen = q.PagesRead();
+            ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), double(expected[pos])));
+            // Found by its place in the order: only the pages of the rows that tie with it in the
+            // order are read, not the rows before them.
+            if (!QString::fromLatin1(c.Sql).contains(u"upper")) {
+                size_t tieStart = pos;
+                while (c.ByName && tieStart > 0 &&
+                       PersonAt(int(expected[tieStart - 1])).Name ==
+                           PersonAt(int(expected[pos])).Name)
+                    --tieStart;
+                EXPECT_LE(q.PagesRead() - pagesAtOpen, int(pos - tieStart) / 16 + 2);
+            }
+            EXPECT_EQ(q.RecNo(), int(pos) + 1);
+            EXPECT_EQ(Key(q), expected[pos]);
+            EXPECT_GE(q.FetchedCount(), int(pos) + 1);
+            if (pos + 1 < expected.size()) {
+                q.Next();
+                EXPECT_EQ(Key(q), expected[pos + 1]);
+                q.Prior();
+            }
+            if (pos > 0) {
+                q.Prior();
+                EXPECT_EQ(Key(q), expected[pos - 1]);
+            }
+            EXPECT_LE(q.RowsInMemory(), 128);
+        }
+
+        TQuery q(Db());
+        OpenSmall(q, QString::fromLatin1(c.Sql));
+        q.SetRecNo(5);
+        EXPECT_FALSE(q.Locate(QStringLiteral("P_NO"), 99999));
+        EXPECT_EQ(q.RecNo(), 5);
+
+        // A value that many rows share: the first of them in the list's order.
+        const QString name = QStringLiteral("N05");
+        const auto first = std::find_if(expected.begin(), expected.end(), [&](qint64 key) {
+            return PersonAt(int(key)).Name == name;
+        });
+        ASSERT_TRUE(q.Locate(QStringLiteral("P_NAME"), name));
+        EXPECT_EQ(q.RecNo(), int(first - expected.begin()) + 1);
+        ASSERT_TRUE(
+            q.Locate(QStringLiteral("p_name"), QStringLiteral("n05"), TQuery::CaseInsensitive));
+        EXPECT_EQ(q.RecNo(), int(first - expected.begin()) + 1);
+    }
+}
+
+TEST_P(QueryPagingTest, ReopenedListFindsAnEditedRowWhereItsNewValuePutsIt)
+{
+    const qint64 key = 500;
+    Db()->Exec(QStringLiteral("UPDATE P SET P_NAME = 'N99' WHERE P_NO = 500"));
+    People[key - 1].Name = QStringLiteral("N99");
+    const std::vector<qint64> expected = ExpectedByName(false);
+    const auto pos = std::find(expected.begin(), expected.end(), key) - expected.begin();
+
+    TQuery q(Db());
+    OpenSmall(q, QStringLiteral("select P_NO, P_NAME from P order by P_NAME"));
+    ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), key));
+    EXPECT_EQ(q.RecNo(), int(pos) + 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("P_NAME")).AsString(), QStringLiteral("N99"));
+    q.Prior();
+    EXPECT_EQ(Key(q), expected[size_t(pos) - 1]);
+}
+
+TEST_P(QueryPagingTest, EditingAPagedListWritesTheRowAndKeepsTheListInStep)
+{
+    TQuery q(Db());
+    q.SetUpdateTable(QStringLiteral("P"), QStringLiteral("P_NO"));
+    OpenSmall(q, QStringLiteral("select P_NO, P_NAME from P order by P_NO"));
+    q.SetRecNo(700);
+    q.Edit();
+    q.FieldByName(QStringLiteral("P_NAME")).SetAsString(QStringLiteral("Изменено"));
+    q.Post();
+
+    // Read from the server again once the row has left memory.
+    q.First();
+    for (int i = 0; i < 300; ++i)
+        q.Next();
+    EXPECT_EQ(q.Value(699, 1).toString(), QStringLiteral("Изменено"));
+    TQuery check(Db());
+    check.SetSql(QStringLiteral("select P_NAME from P where P_NO = 700"));
+    check.Open();
+    EXPECT_EQ(check.Fields(0).AsString(), QStringLiteral("Изменено"));
+
+    // A deleted row leaves no gap and no repeated row at the page boundaries after it.
+    q.SetRecNo(300);
+    q.Delete();
+    EXPECT_EQ(Key(q), 301);
+    std::vector<qint64> keys;
+    for (q.First(); !q.Eof(); q.Next())
+        keys.push_back(Key(q));
+    std::vector<qint64> expected;
+    for (qint64 i = 1; i <= RowCount; ++i)
+        if (i != 300)
+            expected.push_back(i);
+    EXPECT_EQ(keys, expected);
+
+    // A row added stays where it was added while the list is open.
+    q.Append();
+    q.FieldByName(QStringLiteral("P_NO")).SetAsInteger(5000);
+    q.FieldByName(QStringLiteral("P_NAME")).SetAsString(QStringLiteral("Новая"));
+    q.Post();
+    EXPECT_EQ(q.RecNo(), RowCount);
+    q.Prior();
+    EXPECT_EQ(Key(q), RowCount);
+    check.SetSql(QStringLiteral("select count(*) from P where P_NO = 5000"));
+    check.Open();
+    EXPECT_EQ(check.Fields(0).AsInteger(), 1);
+}
+
+TEST_P(QueryPagingTest, EveryPageReadsTheRowsOfTheParametersAtOpen)
+{
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select P_NO from P where P_NO > :Min order by P_NO"));
+    q.SetParam(QStringLiteral("Min"), 100);
+    q.SetPaging(16, 16, 32);
+    q.Open();
+    q.SetParam(QStringLiteral("Min"), 900);
+    std::vector<qint64> keys;
+    for (; !q.Eof(); q.Next())
+        keys.push_back(Key(q));
+    ASSERT_EQ(keys.size(), size_t(RowCount - 100));
+    EXPECT_EQ(keys.front(), 101);
+    EXPECT_EQ(keys.back(), RowCount);
+    ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), 150));
+    EXPECT_EQ(q.RecNo(), 50);
+}
+
+TEST_P(QueryPagingTest, CloseReleasesTheStatementAndTheRows)
+{
+    TQuery q(Db());
+    OpenSmall(q, QStringLiteral("select P_NO, P_NAME from P order by P_NO"));
+    q.Next();
+    ASSERT_GT(q.RowsInMemory(), 0);
+    q.Close();
+    EXPECT_FALSE(q.Active());
+    EXPECT_EQ(q.RowsInMemory(), 0);
+    EXPECT_EQ(q.FetchedCount(), 0);
+    // A statement still being stepped would keep the table locked on SQLite.
+    EXPECT_NO_THROW(Db()->Exec(QStringLiteral("DROP TABLE P")));
+}
+
+TEST_P(QueryPagingTest, ListReadToItsCountLeavesNoStatementPending)
+{
+    TQuery q(Db());
+    OpenSmall(q, QStringLiteral("select P_NO from P where P_NO <= 20 order by P_NO"));
+    for (int i = 1; i < 20; ++i) // every row read, the end not yet seen
+        q.Next();
+    EXPECT_EQ(q.RecordCount(), 20);
+    EXPECT_EQ(Key(q), 20);
+    EXPECT_NO_THROW(Db()->Exec(QStringLiteral("DROP TABLE P")));
+    q.First();
+    EXPECT_EQ(Key(q), 1);
+}
+
+TEST_P(QueryPagingTest, ListThatCannotBePagedInsideATransactionLeavesItUsable)
+{
+    // PostgreSQL cannot sort json, so the order cannot be made total: the list is read as a
+    // whole, and the failed attempt must not abort the transaction around it.
+    const QString type =
+        GetParam() == TEngine::PostgreSQL ? QStringLiteral("JSON") : QStringLiteral("TEXT");
+    Db()->Exec(QStringLiteral("CREATE TABLE J (J_NO %1, J_DOC %2)")
+                   .arg(Db()->Dialect().BigIntType(), type));
+    Db()->Exec(QStringLiteral("INSERT INTO J VALUES (1, '{\"a\": 1}')"));
+    Db()->StartTransaction();
+    TQuery list(Db());
+    list.SetSql(QStringLiteral("select J_NO, J_DOC from J order by J_NO"));
+    list.Open();
+    EXPECT_EQ(list.RecordCount(), 1);
+    // A key the server cannot compare with the column: the list reads in order instead.
+    TQuery people(Db());
+    OpenSmall(people, QStringLiteral("select P_NO, P_NAME from P order by P_NAME"));
+    EXPECT_FALSE(people.Locate(QStringLiteral("P_NO"), QStringLiteral("не число")));
+    Db()->Exec(QStringLiteral("INSERT INTO J VALUES (2, '{\"a\": 2}')"));
+    Db()->Commit();
+    TQuery check(Db());
+    check.SetSql(QStringLiteral("select count(*) from J"));
+    check.Open();
+    EXPECT_EQ(check.Fields(0).AsInteger(), 2);
+}
+
+TEST_P(QueryPagingTest, GridFollowsADeepLocateAndShowsRowsReadAgain)
+{
+    TQuery q(Db());
+    OpenSmall(q, QStringLiteral("select P_NO, P_NAME from P order by P_NO"));
+    TQueryModel model(&q, nullptr, 16);
+    QTableView view;
+    model.AttachView(&view);
+    ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), 900));
+    EXPECT_EQ(model.rowCount(), q.FetchedCount());
+    EXPECT_GE(model.rowCount(), 900);
+    EXPECT_EQ(view.currentIndex().row(), 899);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("1"));
+    EXPECT_EQ(model.data(model.index(450, 0)).toString(), QStringLiteral("451"));
+    EXPECT_EQ(model.data(model.index(899, 0)).toString(), QStringLiteral("900"));
+}
+
+KV_INSTANTIATE_ENGINES(QueryPagingTest);
+
+// --- which statements are read in pages ----------------------------------------------------------
+
+TEST(PagedSelectTest, PagesOnlyASelectWithATopLevelOrderOfItsOwn)
+{
+    struct TCase
+    {
+        const char* Text;
+        bool Pageable;
+        const char* Unordered;
+    };
+    const TCase cases[] = {
+        {"select A from T order by A", true, "select A from T"},
+        {"select A from T order by A;", true, "select A from T"},
+        {"SELECT A, B FROM T WHERE B = ? ORDER BY A DESC, 2", true,
+         "SELECT A, B FROM T WHERE B = ?"},
+        {"select A from T union select B from U order by 1", true,
+         "select A from T union select B from U"},
+        // The order's own placeholders and DISTINCT ON keep the order when counting.
+        {"select A from T where B = ? order by case when A = ? then 0 else 1 end, A", true,
+         "select A from T where B = ? order by case when A = ? then 0 else 1 end, A"},
+        {"select distinct on (A) A, B from T order by A, B", true,
+         "select distinct on (A) A, B from T order by A, B"},
+        {"select A from T", false, ""},
+        {"select A, 'x order by y' from T", false, ""},
+        {"select A from (select B as A from U order by B) X", false, ""},
+        {"select A from T order by A limit 10", false, ""},
+        {"select A from T order by A offset 5", false, ""},
+        {"select A from T order by A for update", false, ""},
+        {"select A into T2 from T order by A", false, ""},
+        {"update T set A = 1", false, ""},
+        {"with X as (delete from T returning A) select A from X order by A", false, ""},
+        {"select A from T order by A; delete from T", false, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TPagedSelect s = TPagedSelect::Analyse(QString::fromLatin1(c.Text));
+        EXPECT_EQ(s.Pageable(), c.Pageable);
+        if (c.Pageable) {
+            EXPECT_EQ(s.Unordered(), QString::fromLatin1(c.Unordered));
+        }
+    }
+    const TPagedSelect s = TPagedSelect::Analyse(QStringLiteral("select A, B from T order by A"));
+    EXPECT_EQ(s.Page(2, 40, 20),
+              QStringLiteral("select A, B from T order by A, 1, 2 LIMIT 20 OFFSET 40"));
+}
+
+TEST(PagedSelectTest, OrderReadsAsOutputColumnsOnlyWhenPlain)
+{
+    const QStringList fields = {QStringLiteral("A"), QStringLiteral("B")};
+    struct TCase
+    {
+        const char* Order;
+        TEngine Engine;
+        bool Readable;
+        int Column;
+        bool Descending;
+        bool NullsFirst;
+    };
+    const TCase cases[] = {
+        {"a", TEngine::PostgreSQL, true, 0, false, false},
+        {"a", TEngine::SQLite, true, 0, false, true},
+        {"a desc", TEngine::PostgreSQL, true, 0, true, true},
+        {"a DESC", TEngine::SQLite, true, 0, true, false},
+        {"t.b nulls first", TEngine::PostgreSQL, true, 1, false, true},
+        {"\"B\" desc nulls last", TEngine::PostgreSQL, true, 1, true, false},
+        {"2", TEngine::SQLite, true, 1, false, true},
+        {"3", TEngine::SQLite, false, 0, false, false},
+        {"upper(a)", TEngine::SQLite, false, 0, false, false},
+        {"c", TEngine::SQLite, false, 0, false, false},
+        {"a collate \"C\"", TEngine::PostgreSQL, false, 0, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Order);
+        const TPagedSelect s = TPagedSelect::Analyse(
+            QStringLiteral("select A, B from T order by ") + QString::fromLatin1(c.Order));
+        std::vector<TPagedSelect::TOrderColumn> order;
+        ASSERT_EQ(s.OrderColumns(fields, c.Engine, &order), c.Readable);
+        if (!c.Readable)
+            continue;
+        ASSERT_EQ(order.size(), size_t(1));
+        EXPECT_EQ(order[0].Column, c.Column);
+        EXPECT_EQ(order[0].Descending, c.Descending);
+        EXPECT_EQ(order[0].NullsFirst, c.NullsFirst);
+    }
+}
+
+} // namespace
