@@ -20,11 +20,15 @@
 #include "core/shell/LoginData.h"
 #include "core/shell/MainActions.h"
 #include "core/shell/MainState.h"
+#include "core/shell/MainTimers.h"
 #include "core/shell/Navigator.h"
 #include "core/shell/NewBase.h"
+#include "core/shell/OptForm.h"
 #include "core/shell/PreData.h"
+#include "core/shell/PreForm.h"
 #include "core/shell/ProfileWords.h"
 #include "core/shell/Rights.h"
+#include "core/shell/ServiceFunctions.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
@@ -118,6 +122,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     CreateStatusBar();
     CreateNavigator();
     ConnectActions();
+    TMainTimerLinks timerLinks;
+    timerLinks.CloseMain = [this] { close(); };
+    timerLinks.SetInfo = [this](const QString& text) { InfoP->setText(text); };
+    timerLinks.RefreshActive = [this] { RefreshActiveForm(); };
+    FTimers = std::make_unique<TMainTimers>(&Database, timerLinks);
+    FTimers->InstallAlarmControls(Action(QStringLiteral("AlarmAction")), statusBar());
     SetNavigatorHooks({[this] { return NavigatorDock->isVisible(); },
                        [this] { Action(QStringLiteral("ExplorerAction"))->setChecked(true); }});
     FormsRegistry().OnWindowDestroyed = [this](int slot) {
@@ -411,15 +421,49 @@ void TMainForm::ConnectActions()
     for (const char* help : {"HelpContentsAction", "HelpSearchAction", "HelpHowToUseAction"})
         on(help,
            [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
-    for (const char* later :
-         {"PreAction", "OptAction", "SparkAction", "ToolsSetupAction", "TmgAction",
-          "FlexEditorAction", "SaveBaseAction", "ClearBAction", "ClearBaseAction",
-          "ImpTimerOnAction", "ImpTimerOffAction", "ImpAllAction"}) {
+    for (const char* later : {"SparkAction", "ToolsSetupAction", "TmgAction"}) {
         QAction* a = Action(QLatin1String(later));
         on(later, [a] {
             ShowMessage(QStringLiteral("Функция «%1» в этой версии программы еще не доступна.")
                             .arg(a->text().remove(u'&')));
         });
+    }
+    on("PreAction", [this] { EditGeneralSettings(); });
+    on("OptAction", [this] { EditPrivateSettings(); });
+    on("FlexEditorAction", [] { ::FlexEditorAction(); });
+    on("SaveBaseAction", [this] { ::SaveBaseAction(Database); });
+    on("ClearBaseAction", [this] { ::ClearBaseAction(Database); });
+    on("ClearBAction", [this] { ::ClearBAction(Database); });
+    on("ImpTimerOnAction", [this] { FTimers->ImportTimerOn(); });
+    on("ImpTimerOffAction", [this] { FTimers->ImportTimerOff(); });
+    on("ImpAllAction", [this] { FTimers->ImportAll(); });
+}
+
+void TMainForm::EditGeneralSettings()
+{
+    if (!FPreDM)
+        return;
+    try {
+        TPreDM& pre = *FPreDM;
+        pre.EditPre([&pre] { return std::unique_ptr<TEditorForm>(new TPreForm(pre)); });
+        FTimers->ApplyImportSettingsFromDatabase(HasUserFunction(TPreDM::ImportRight));
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
+    }
+}
+
+void TMainForm::EditPrivateSettings()
+{
+    if (!FPreDM)
+        return;
+    try {
+        TPreDM& pre = *FPreDM;
+        pre.OptUserNo = MainState().UserNo;
+        pre.EditOpt([&pre] { return std::unique_ptr<TEditorForm>(new TOptForm(pre)); });
+        SetGridFontStyle({.Bold = pre.GridFontBold});
+        SetProfileCaptions();
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
     }
 }
 
@@ -640,6 +684,12 @@ void TMainForm::ApplyRights()
     Action(QStringLiteral("MonitorAction"))->setEnabled(MainState().LoggedIn && IsAdmin);
     if (FPreDM)
         FPreDM->ImportTimer.Enabled = HasUserFunction(TPreDM::ImportRight);
+    const bool admin = MainState().LoggedIn && IsAdmin;
+    Action(QStringLiteral("ClearBaseAction"))->setEnabled(admin);
+    Action(QStringLiteral("ClearBAction"))->setEnabled(admin);
+    Action(QStringLiteral("ImpTimerOnAction"))->setEnabled(HasUserFunction(TPreDM::ImportRight));
+    if (FTimers && MainState().LoggedIn && Database.Connected())
+        FTimers->ApplyImportSettingsFromDatabase(HasUserFunction(TPreDM::ImportRight));
 }
 
 // --- after login
@@ -890,6 +940,7 @@ void TMainForm::FormShow()
     if (FInLoginLoop)
         return;
     FInLoginLoop = true;
+    FTimers->Reset();
     TMainState& st = MainState();
     const TConnectionSettings settings = ReadConnectionSettings();
     st.ServerAliasName = settings.ServerAliasName;
@@ -997,6 +1048,8 @@ void TMainForm::FormShow()
     }
     FInLoginLoop = false;
     ApplyRights();
+    if (st.LoggedIn)
+        FTimers->StartStopTimer();
     if (closing) {
         st.LoggedIn = false;
         close();
@@ -1074,6 +1127,7 @@ void TMainForm::changeEvent(QEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    FTimers->StopAll();
     if (MainState().LoggedIn) {
         try {
             SaveState();

@@ -17,6 +17,7 @@ class QTabWidget;
 class QToolBar;
 class TLibDM;
 class TLoginDM;
+class TMainTimers;
 class TNavigator;
 class TQuickPrintPanel;
 class TPreDM;
@@ -86,6 +87,12 @@ public:
     TUdiDM* UdiModule() const { return FUdiDM.get(); }
     TPreDM* PreModule() const { return FPreDM.get(); }
 
+    // --- settings and timers -------------------------------------------------------------------
+    // "Настройки общие" and "Настройки частные" through the settings editors.
+    void EditGeneralSettings();
+    void EditPrivateSettings();
+    TMainTimers* Timers() const { return FTimers.get(); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -126,7 +133,8 @@ private:
     std::unique_ptr<QObject> FAppCreateDM; // owns the persistent clients window
     std::unique_ptr<TPreDM> FPreDM;
     bool FInLoginLoop = false;
-    bool FSchemaCreated = false; // CreateSchema made a database since the loop last looked
+    std::unique_ptr<TMainTimers> FTimers; // before the modules and the database go
+    bool FSchemaCreated = false;          // CreateSchema made a database since the loop last looked
 };
 
 TMainForm* MainForm();

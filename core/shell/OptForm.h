@@ -1,0 +1,68 @@
+#pragma once
+
+// "Настройки частные ": the editor of one user's private settings row (OPTIONS) on the settings
+// module's single-record query, shown by TPreDM::InsOpt / UpdOpt / EditOpt.
+
+#include "core/ui/EditorForm.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TLookupCombo;
+class TPmtCombo;
+class TPreDM;
+class TQuery;
+
+class TOptForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TOptForm(TPreDM& pre, QWidget* parent = nullptr);
+
+    QTabWidget* PageControl;
+    QLabel* UserL;
+    QButtonGroup* ProfileRG;
+    QWidget* ProfileBox;
+    TLookupCombo* DivCB;
+    QLineEdit* CabE;
+    QPushButton* SetByStaffBtn;
+    TPmtCombo* PmtCB;
+    TLookupCombo* TrfCB;
+    QLineEdit* PasE;
+    QLineEdit* DivPerE;
+    QComboBox* GridFontCB;
+    QComboBox* LanfCB;
+    QComboBox* LangCB;
+    QLineEdit* NakOrgE;
+    QLineEdit* NakPodE;
+    TLookupCombo* NakDivCB;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+    // The profile codes in the order of the radio group's items.
+    static const QStringList& ProfileCodes();
+
+    TQuery& Udi() const { return *FUdi; }
+    // "Установить по штатному расписанию".
+    void SetByStaff();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildGeneralPage();
+    void BuildOptionsPage();
+    void BuildInvoicesPage();
+    void BuildVisitsPage();
+    void BuildStockPage();
+    void BuildExternalPage();
+    void BuildPicturesPage();
+    void Prepare();
+    void ShowNames();
+
+    TPreDM& FPre;
+    TQuery* FUdi;
+};
