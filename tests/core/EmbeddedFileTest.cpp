@@ -140,6 +140,9 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KARVELIN_LOCK_CHILD_DB"), file);
+        // The child runs its one test whatever shard of the suite started it.
+        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
         FProcess.setProcessEnvironment(env);
         FProcess.setProcessChannelMode(QProcess::SeparateChannels);
         FProcess.start(
