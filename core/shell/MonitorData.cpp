@@ -1,5 +1,7 @@
 #include "core/shell/MonitorData.h"
 
+#include "core/lib/BaseData.h"
+
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
@@ -111,23 +113,7 @@ void LogFreeSql(const QString& outcome, const QString& text)
 
 void LogMonitorEvent(const QString& table, const QString& action, double tabNo, const QString& note)
 {
-    TDatabase& db = RequireMainDatabase();
-    TTransactionScope scope(&db);
-    TQuery q(&db);
-    q.SetSql(QStringLiteral(
-        "insert into LOG (LOG_DATE, LOG_USER_NO, LOG_TABLE, LOG_TAB_NO, LOG_ACTION, LOG_PAT_NO, "
-        "LOG_DOC_NO, LOG_ORD_NO, LOG_ORG_NO, LOG_FUN_NO, LOG_NOTE) values (:Date, :UserNo, "
-        ":TableName, :TabNo, :Action, :PatNo, :DocNo, :OrdNo, :OrgNo, :FunNo, :Note)"));
-    q.SetParam(QStringLiteral("Date"), ServerNow());
-    q.SetParam(QStringLiteral("UserNo"), MainState().UserPerNo);
-    q.SetParam(QStringLiteral("TableName"), table.left(24));
-    q.SetParam(QStringLiteral("TabNo"), tabNo);
-    q.SetParam(QStringLiteral("Action"), action);
-    for (const char* p : {"PatNo", "DocNo", "OrdNo", "OrgNo", "FunNo"})
-        q.SetParam(QLatin1String(p), 0);
-    q.SetParam(QStringLiteral("Note"), note.left(LogNoteLength));
-    q.ExecSql();
-    scope.Commit();
+    LogAlways(table.left(24), action, tabNo, note.left(LogNoteLength));
 }
 
 bool RequireMonitorAdmin()
