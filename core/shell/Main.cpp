@@ -865,16 +865,21 @@ bool TMainForm::CreateEmbeddedDatabase(const TConnectionParams& params)
         for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(params.FileName + suffix);
     };
+    // The file is removed again only while this program holds it: when another program took the
+    // new file first, it is that program's now and stays.
+    bool held = false;
     try {
         db.Open(params);
+        held = true;
         const bool created = CreateSchema(db, params.FileName);
-        db.Close();
         if (!created)
             removeFile();
+        db.Close();
         return created;
     } catch (const EDatabaseError& e) {
+        if (held)
+            removeFile();
         db.Close();
-        removeFile();
         ShowError(QStringLiteral("База данных не создана: ") + e.Message);
         return false;
     }

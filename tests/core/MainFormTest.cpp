@@ -2,6 +2,7 @@
 // of the current schema on each engine, the login dialog answered by scripts.
 #include "TestDb.h"
 #include "TestUi.h"
+#include "core/db/DbFileLock.h"
 #include "core/db/Query.h"
 #include "core/db/SchemaHooks.h"
 #include "core/db/SharedQueries.h"
@@ -40,6 +41,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -723,6 +728,38 @@ TEST(EmbeddedDatabase, FolderAndFileAreTheUsersOwn)
         EXPECT_EQ(QFile::permissions(dir.filePath(QLatin1String(folder))) & mask,
                   owner | QFile::ExeOwner)
             << folder;
+}
+
+TEST(EmbeddedDatabase, NewFileTakenByAnotherProgramFirstIsLeftToIt)
+{
+    // Another program holds the new database's lock (it is creating the same file): this program
+    // is refused and must not delete the file the other one is using.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("base.db"));
+    const QByteArray lockPath = QFile::encodeName(TDbFileLock::LockFileName(file));
+    const int other = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    TConnectionParams p;
+    p.Engine = TEngine::SQLite;
+    p.FileName = file;
+    UseTestAlias(p);
+    InstallSchemaHooks();
+    MainState() = TMainState();
+    TScriptedModalRunner runner;
+    TScriptedDialogs dialogs;
+    {
+        TMainForm main;
+        runner.Queue(NewBasePassword(QStringLiteral("новый")));
+        runner.QueueResult(2);
+        main.FormShow();
+    }
+    ::close(other);
+    SetMainDatabase(nullptr);
+    MainState() = TMainState();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(dialogs.ShownTexts().join(u'|').contains(QStringLiteral("используется")))
+        << dialogs.ShownTexts().join(u'|').toStdString();
 }
 
 // --- without a database ------------------------------------------------------------------------
