@@ -437,7 +437,12 @@ void TCellColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 // --- colours -----------------------------------------------------------------------------------
 
-TRainbowPalette RainbowPalette{};
+// Filled once as the program starts, before any grid draws with it.
+TRainbowPalette RainbowPalette = [] {
+    TRainbowPalette colours{};
+    FillRainbowPalette(colours);
+    return colours;
+}();
 
 const std::array<QString, 8> WeekDayNames = {
     QString(),

@@ -397,6 +397,8 @@ TEST(Colours, RainbowPaletteRunsFromVioletToRed)
     EXPECT_EQ(palette[255], MakeColor(254, 59, 67));
     EXPECT_EQ(MakeColor(1, 2, 3), 0x030201u);
     EXPECT_EQ(ColorRefToQColor(MakeColor(225, 8, 148)), QColor(225, 8, 148));
+    // The program's own palette is filled before anything draws with it.
+    EXPECT_EQ(RainbowPalette, palette);
 }
 
 TEST(Names, WeekDaysFromSundayWithTheirBlanks)
