@@ -1,0 +1,8 @@
+#include "catalogue/Catalogue.h"
+
+#include "catalogue/JobsData.h"
+
+void RegisterCatalogueWindows()
+{
+    AddJobsMessages();
+}
