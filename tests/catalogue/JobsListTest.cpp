@@ -137,8 +137,10 @@ TEST_P(JobsListTest, FilterCombinations)
         c.set(f);
         EXPECT_EQ(Codes(f), c.codes) << c.what;
         const TBuiltSql b = BuildJobsSql(f);
-        if (f.SearchText.size() > 1) // the search text is bound, never part of the statement
+        // The search text is bound, never part of the statement.
+        if (f.SearchText.size() > 1) {
             EXPECT_FALSE(b.Sql.contains(f.SearchText)) << c.what;
+        }
     }
 }
 

@@ -29,8 +29,9 @@ TEST(JobsRules, ConvertPrice)
     for (const TCase& c : cases) {
         const Opt got = ConvertPrice(c.cost, c.priceRate, c.chosenRate);
         ASSERT_EQ(got.has_value(), c.expected.has_value());
-        if (got)
+        if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.expected);
+        }
     }
 }
 
