@@ -2,6 +2,7 @@
 
 #include "catalogue/JobsImport.h"
 #include "JobsFixture.h"
+#include "XlsWriter.h"
 #include "XlsxWriter.h"
 #include "core/lib/SheetReader.h"
 
@@ -282,6 +283,28 @@ TEST_P(JobsImportTest, TheWholeRunThroughTheDialogs)
     EXPECT_TRUE(text.contains(QStringLiteral("Строка 4:"))) << text.toStdString();
     EXPECT_EQ(Count("select COUNT(*) from JOBS"), 1);
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
+TEST_P(JobsImportTest, OldFormatWorkbook)
+{
+    const QString book = Dir.filePath(QStringLiteral("price.xls"));
+    ASSERT_TRUE(WriteXls(book, QStringLiteral("1"),
+                         {{3, 1, QStringLiteral("01001")},
+                          {3, 2, QStringLiteral("Терапия")},
+                          {4, 1, 1.0},
+                          {4, 2, QStringLiteral("Осмотр")},
+                          {4, 3, QStringLiteral("125,50")},
+                          {5, 1, QStringLiteral("x")},
+                          {5, 2, QStringLiteral("Раздел")},
+                          {6, 1, QStringLiteral("END")},
+                          {7, 1, 2.0},
+                          {7, 2, QStringLiteral("После конца")},
+                          {7, 3, 10.0}}));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_EQ(RunJobsImport(*Db(), book, QStringLiteral("1"), Options()),
+              QStringLiteral("Обработано 3 записей"));
+    EXPECT_EQ(Items(), (QStringList{QStringLiteral("1|Осмотр|У|125.5|01001"),
+                                    QStringLiteral("<key>|Раздел|З|0|01001")}));
 }
 
 KV_INSTANTIATE_ENGINES(JobsImportTest);

@@ -136,3 +136,33 @@ TEST_F(SheetReaderFile, Failures)
 }
 
 } // namespace
+
+#include "XlsWriter.h"
+
+namespace {
+
+TEST_F(SheetReaderFile, OldFormatWorkbook)
+{
+    const QString fileName = Path("price.xls");
+    ASSERT_TRUE(WriteXls(fileName, QStringLiteral("Прайс"),
+                         {{3, 1, QStringLiteral("01001")},
+                          {3, 2, QStringLiteral("Терапия")},
+                          {4, 1, QStringLiteral("1")},
+                          {4, 2, QStringLiteral("Осмотр 'первичный'")},
+                          {4, 3, 125.5},
+                          {6, 3, 300.0}}));
+    QStringList names;
+    QString error;
+    ASSERT_TRUE(ReadSheetNames(fileName, names, &error)) << error.toStdString();
+    EXPECT_EQ(names, QStringList{QStringLiteral("Прайс")});
+    TSheetData d;
+    ASSERT_TRUE(ReadSheet(fileName, QStringLiteral("1"), d, &error)) << error.toStdString();
+    EXPECT_EQ(d.Cell(3, 1), QStringLiteral("01001"));
+    EXPECT_EQ(d.Cell(4, 2), QStringLiteral("Осмотр 'первичный'"));
+    EXPECT_EQ(d.Cell(4, 3), QStringLiteral("125.5"));
+    EXPECT_EQ(d.Cell(6, 3), QStringLiteral("300"));
+    EXPECT_EQ(d.Cell(5, 1), QString());
+    EXPECT_EQ(d.RowCount(), 6);
+}
+
+} // namespace
