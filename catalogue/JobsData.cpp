@@ -337,6 +337,45 @@ void AddJobToGroup(TDatabase& db, qint64 groupNo, qint64 jobNo)
     tx.Commit();
 }
 
+void ExcludeJobsFromGroup(TDatabase& db, qint64 groupNo, const QList<qint64>& jobs)
+{
+    if (groupNo <= 0)
+        return;
+    TTransactionScope tx(&db);
+    for (const qint64 job : jobs)
+        Exec(db,
+             QStringLiteral(
+                 "delete from JOBLIS where (JIL_JLI_NO = :JliNo) and (JIL_JOB_NO = :JobNo)"),
+             {{QStringLiteral("JliNo"), groupNo}, {QStringLiteral("JobNo"), job}});
+    tx.Commit();
+}
+
+QStringList IncludeJobsInGroup(TDatabase& db, qint64 groupNo, const QString& groupName,
+                               const QList<qint64>& jobs)
+{
+    QStringList warnings;
+    if (groupNo <= 0) {
+        warnings << Str("Выберите группу, в которую включаются услуги.");
+        return warnings;
+    }
+    TTransactionScope tx(&db);
+    for (const qint64 job : jobs) {
+        const QVariantMap p{{QStringLiteral("JliNo"), groupNo}, {QStringLiteral("JobNo"), job}};
+        if (Exists(db,
+                   QStringLiteral("select JIL_JOB_NO from JOBLIS "
+                                  "where (JIL_JLI_NO = :JliNo) and (JIL_JOB_NO = :JobNo)"),
+                   p)) {
+            warnings << Str("Услуга <%1> в группе <%2> уже существует").arg(job).arg(groupName);
+            continue;
+        }
+        Exec(db,
+             QStringLiteral("insert into JOBLIS (JIL_JLI_NO, JIL_JOB_NO) values (:JliNo, :JobNo)"),
+             p);
+    }
+    tx.Commit();
+    return warnings;
+}
+
 qint64 InsertJobGroup(TDatabase& db, qint64 parent, const QString& code, const QString& name)
 {
     TTransactionScope tx(&db);

@@ -8,7 +8,9 @@
 // database given to them and keep their counters and dependent rows in the same transaction.
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -120,6 +122,12 @@ QString JobReferenceMessage(TDatabase& db, qint64 jobNo);
 void DeleteJobRows(TDatabase& db, qint64 jobNo);
 // Makes an item a member of a group (nothing when it already is).
 void AddJobToGroup(TDatabase& db, qint64 groupNo, qint64 jobNo);
+
+// Memberships of the cut, copy and include commands. Include skips the items already in the
+// group and returns a warning for each; the "[..]" row (or no group) takes no items.
+void ExcludeJobsFromGroup(TDatabase& db, qint64 groupNo, const QList<qint64>& jobs);
+QStringList IncludeJobsInGroup(TDatabase& db, qint64 groupNo, const QString& groupName,
+                               const QList<qint64>& jobs);
 
 // Group tree. All of them run in one transaction with the parent's counter.
 // Inserts a group under `parent` (0: top level) and returns its key.

@@ -83,6 +83,46 @@ TEST_P(JobsDataTest, MembershipIsAddedOnce)
     EXPECT_EQ(Count("select COUNT(*) from JOBLIS"), 1);
 }
 
+TEST_P(JobsDataTest, CutCopyAndInclude)
+{
+    const qint64 a = InsertJobGroup(*Db(), 0, QStringLiteral("01"), QStringLiteral("A"));
+    const qint64 b = InsertJobGroup(*Db(), 0, QStringLiteral("02"), QStringLiteral("B"));
+    const qint64 c = InsertJobGroup(*Db(), 0, QStringLiteral("03"), QStringLiteral("C"));
+    const qint64 x = AddJob(QStringLiteral("1"), QStringLiteral("X"));
+    const qint64 y = AddJob(QStringLiteral("2"), QStringLiteral("Y"));
+    AddJobToGroup(*Db(), a, x);
+    AddJobToGroup(*Db(), a, y);
+    AddJobToGroup(*Db(), b, y);
+    const auto groupsOf = [this](qint64 job) {
+        QStringList out;
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("select L.JLI_CODE from JOBLIS M join JOBLISTS L on (L.JLI_NO = "
+                                "M.JIL_JLI_NO) where M.JIL_JOB_NO = :J order by L.JLI_CODE"));
+        q.SetParam(QStringLiteral("J"), job);
+        for (q.Open(); !q.Eof(); q.Next())
+            out << q.Fields(0).AsString();
+        return out;
+    };
+
+    // Cut from a, include into b: x moves; y, already in b, is warned about and stays.
+    ExcludeJobsFromGroup(*Db(), a, {x, y});
+    const QStringList warnings = IncludeJobsInGroup(*Db(), b, QStringLiteral("B"), {x, y});
+    EXPECT_EQ(warnings,
+              QStringList{QStringLiteral("Услуга <%1> в группе <B> уже существует").arg(y)});
+    EXPECT_EQ(groupsOf(x), QStringList{QStringLiteral("02")});
+    EXPECT_EQ(groupsOf(y), QStringList{QStringLiteral("02")});
+
+    // Copy: include twice makes the items members of both groups.
+    EXPECT_TRUE(IncludeJobsInGroup(*Db(), a, QStringLiteral("A"), {x}).isEmpty());
+    EXPECT_TRUE(IncludeJobsInGroup(*Db(), c, QStringLiteral("C"), {x}).isEmpty());
+    EXPECT_EQ(groupsOf(x),
+              (QStringList{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")}));
+
+    // The "[..]" row takes no items.
+    EXPECT_EQ(IncludeJobsInGroup(*Db(), JliUpRowNo, QStringLiteral("[..]"), {y}).size(), 1);
+    EXPECT_EQ(Count("select COUNT(*) from JOBLIS where JIL_JLI_NO = -1"), 0);
+}
+
 TEST_P(JobsDataTest, GroupTreeCountersAndMoves)
 {
     const qint64 a = InsertJobGroup(*Db(), 0, QStringLiteral("01"), QStringLiteral("A"));
