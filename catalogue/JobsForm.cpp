@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -64,9 +65,13 @@ void ShowOnly(QTableView* grid, TQuery* query, const QList<std::pair<QString, QS
         grid->setColumnHidden(index, false);
         grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(index),
                                               visual++);
-        if (field == stretch)
-            grid->horizontalHeader()->setSectionResizeMode(index, QHeaderView::Stretch);
+        grid->setColumnWidth(index, field == stretch ? 280 : 72);
     }
+    // Keep the current cell on the first shown column, so the grid does not scroll sideways.
+    const int first = query->FindFieldIndex(columns.value(0).first);
+    if (first >= 0 && query->Active() && query->CurrentRow() >= 0)
+        grid->setCurrentIndex(model->index(query->CurrentRow(), first));
+    grid->horizontalScrollBar()->setValue(0);
 }
 
 void FillCombo(QComboBox* combo, const QString& sql, const QString& key, const QString& text,

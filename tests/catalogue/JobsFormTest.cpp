@@ -76,6 +76,7 @@ TEST_P(JobsFormTest, GroupsAreWalkedAndTheItemsFollow)
         Column(form.TabQuery, "JOB_DENOTE"),
         (QStringList{QStringLiteral("0100"), QStringLiteral("0101"), QStringLiteral("0201")}));
     EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Услуги -  - 3"));
+    Shot(form, "list");
 
     form.WalkGroup(); // into ТЕРАПИЯ
     EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"),
