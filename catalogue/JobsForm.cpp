@@ -1,6 +1,7 @@
 #include "catalogue/JobsForm.h"
 
 #include "catalogue/JobsImport.h"
+#include "catalogue/JobsTools.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -10,6 +11,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EnterStr.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
@@ -200,6 +202,14 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     WorksChk = check("WorksChk", "Работы", false);
     HeadersChk = check("HeadersChk", "З", false);
     HeadersChk->setToolTip(Str("Заголовки"));
+    auto* validBtn = new QPushButton(Str("Установить дату действ. ДО:"), this);
+    validBtn->setObjectName(QStringLiteral("ValidBtn"));
+    filters->addWidget(validBtn);
+    ValidE = new QLineEdit(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), this);
+    ValidE->setObjectName(QStringLiteral("ValidE"));
+    ValidE->setMaximumWidth(90);
+    filters->addWidget(ValidE);
+    connect(validBtn, &QPushButton::clicked, this, [this] { Run([this] { SetValidUntil(); }); });
     filters->addStretch(1);
     layout->addLayout(filters);
 
@@ -310,6 +320,14 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
         item(JobsMenu, JobsGrid, "В&ключить выделенные услуги в группу",
              QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { IncludeJobs(); });
         JobsMenu->addSeparator();
+        item(JobsMenu, JobsGrid, "&Проставить коды автоматически",
+             QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { AutoCodes(); });
+        item(JobsMenu, JobsGrid, "Выровнять код&ы", QKeySequence(Qt::CTRL | Qt::Key_B),
+             [this] { AlignCodes(); });
+        item(JobsMenu, JobsGrid, "&Очистить коды услуг", {}, [this] { ClearCodes(); });
+        item(JobsMenu, JobsGrid, "Округлить цены до целых для выделенных записей по тарифу", {},
+             [this] { RoundPrices(); });
+        JobsMenu->addSeparator();
         item(JobsMenu, JobsGrid, "И&мпорт...", {}, [this] { Import(); });
         item(JobsMenu, JobsGrid, "Выд&елить все", QKeySequence(Qt::CTRL | Qt::Key_A),
              [this] { JobsGrid->selectAll(); });
@@ -327,6 +345,8 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
              [this] { TakeGroup(); });
         item(JliMenu, JliGrid, "Вставить (перенести) группу из буфера обмена на текущий уровень",
              {}, [this] { PasteGroup(); });
+        item(JliMenu, JliGrid, "Скопировать в список услуг как заголовок раздела", {},
+             [this] { GroupToHeader(); });
         JliGrid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(JliGrid, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& p) { JliMenu->popup(JliGrid->viewport()->mapToGlobal(p)); });
@@ -695,6 +715,175 @@ void TJobsForm::Import()
     TImpJobsForm form(group, this);
     ShowModal(&form);
     InitRefreshAll();
+}
+
+QList<qint64> TJobsForm::AllJobs() const
+{
+    QList<qint64> jobs;
+    if (!TabQuery->Active())
+        return jobs;
+    const int col = TabQuery->FindFieldIndex(QStringLiteral("JOB_NO"));
+    TabQuery->RecordCount(); // fetches every row
+    for (int row = 0; row < TabQuery->FetchedCount(); ++row) {
+        const qint64 no = TabQuery->Value(row, col).toLongLong();
+        if (!jobs.contains(no))
+            jobs << no;
+    }
+    return jobs;
+}
+
+namespace {
+
+bool AskYes(const QString& text)
+{
+    return Dialogs().Question(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+} // namespace
+
+void TJobsForm::AutoCodes()
+{
+    if (!ByGroupChk->isChecked()) {
+        ShowMessage(Str("Автоматическая кодировка услуг выполняется только по группам. Чтобы "
+                        "функция стала доступной, включите фильтр \"по группе\""));
+        return;
+    }
+    TEnterStrForm form(this);
+    form.setWindowTitle(Str("Введите коэффициент"));
+    form.StrL->setText(Str("Коэффициент кратности кода:"));
+    form.StrE->setText(QStringLiteral("1"));
+    if (ShowModal(&form) != QDialog::Accepted)
+        return;
+    bool ok = false;
+    const int step = form.StrE->text().trimmed().toInt(&ok);
+    if (!ok) {
+        ShowWarning(Str("Коэффициент должен быть целым числом."));
+        return;
+    }
+    if (!AskYes(Str("Коды ВСЕХ УСЛУГ выделенной группы будут заменены на новые по формуле: Код "
+                    "услуги = Код группы + (Номер услуги в списке * Коэффициент кратности). "
+                    "Продолжить операцию?")))
+        return;
+    const QString groupCode = TabJliQuery->FieldByName(QStringLiteral("JLI_CODE")).AsString();
+    JobsGrid->selectAll();
+    RecodeJobs(RequireMainDatabase(), AllJobs(), groupCode, step);
+    InitRefreshJob();
+}
+
+void TJobsForm::ClearCodes()
+{
+    if (!ByGroupChk->isChecked()) {
+        ShowMessage(Str("Очистка кодов услуг выполняется только по группам. Чтобы функция стала "
+                        "доступной, включите фильтр \"по группе\""));
+        return;
+    }
+    if (!AskYes(Str("Коды всех услуг выделенной группы будут очищены (заменены на пустые "
+                    "значения). Продолжить операцию?")) ||
+        !AskYes(Str("Вы уверены, что хотите полностью заменить кодировку выделенной группы "
+                    "услуг?")))
+        return;
+    JobsGrid->selectAll();
+    ClearJobCodes(RequireMainDatabase(), AllJobs());
+    InitRefreshJob();
+}
+
+void TJobsForm::AlignCodes()
+{
+    if (!ByGroupChk->isChecked()) {
+        ShowMessage(Str("Выравнивание кодов выполняется только по группам. Чтобы функция стала "
+                        "доступной, включите фильтр \"по группе\""));
+        return;
+    }
+    TRangeCodesForm form(this);
+    if (ShowModal(&form) != QDialog::Accepted)
+        return;
+    bool okN = false, okP = false;
+    const int length = form.LengthE->text().trimmed().toInt(&okN);
+    const int position = form.PosE->text().trimmed().toInt(&okP);
+    const QString fill = form.CharE->text();
+    if (!okN || !okP) {
+        ShowWarning(Str("Длина и позиция должны быть целыми числами."));
+        return;
+    }
+    if (!AlignFillValid(fill)) {
+        ShowWarning(Str("Укажите символ, которым дополняются коды."));
+        return;
+    }
+    if (!AskYes(Str("Коды ВСЕХ УСЛУГ В ГРУППЕ будут выровнены добавлением символа <") + fill +
+                Str("> в позицию <") + QString::number(position) + Str(">. Продолжить?")))
+        return;
+    JobsGrid->selectAll();
+    const QString refusal = AlignJobCodes(RequireMainDatabase(), AllJobs(), length, fill, position);
+    if (!refusal.isEmpty())
+        ShowWarning(refusal);
+    InitRefreshJob();
+}
+
+void TJobsForm::RoundPrices()
+{
+    const QList<qint64> jobs = SelectedJobs();
+    if (jobs.isEmpty())
+        return;
+    if (!AskYes(Str("Округлить цены до целых для выделенных записей по тарифу <") +
+                TarCB->currentText() + Str(">?")))
+        return;
+    RoundJobPrices(RequireMainDatabase(), jobs, TarCB->currentData().toLongLong());
+    InitRefreshJob();
+}
+
+void TJobsForm::SetValidUntil()
+{
+    const QDate date = QDate::fromString(ValidE->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    if (!date.isValid()) {
+        ShowWarning(Str("Неверная дата: ") + ValidE->text());
+        return;
+    }
+    const QList<qint64> jobs = SelectedJobs();
+    if (jobs.isEmpty() || !AskYes(Str("Проставить дату действия для всех выделенных услуг <") +
+                                  ValidE->text() + Str(">?")))
+        return;
+    SetJobsValidUntil(RequireMainDatabase(), jobs, date);
+    InitRefreshJob();
+}
+
+void TJobsForm::GroupToHeader()
+{
+    const qint64 group = CurrentGroup();
+    if (group <= 0)
+        return;
+    const TPreDM* pre = PreDM();
+    HeaderFromGroup(RequireMainDatabase(), group, TarCB->currentData().toLongLong(),
+                    pre && pre->CalcCurNo > 0 ? qint64(pre->CalcCurNo) : 100);
+    InitRefreshJob();
+}
+
+// --- code alignment dialog -----------------------------------------------------------------------
+
+TRangeCodesForm::TRangeCodesForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("RangeCodesForm"));
+    setWindowTitle(Str("Выравнивание кодов"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    const auto edit = [this, row](const char* before, const char* name, const char* value) {
+        row->addWidget(new QLabel(Str(before), this));
+        auto* e = new QLineEdit(QString::fromUtf8(value), this);
+        e->setObjectName(QLatin1String(name));
+        e->setMaximumWidth(50);
+        row->addWidget(e);
+        return e;
+    };
+    LengthE = edit("Дополнить до", "LengthE", "9");
+    CharE = edit("символов, добавив", "CharE", "0");
+    PosE = edit("в позицию", "PosE", "7");
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    OKBtn = buttons->button(QDialogButtonBox::Ok);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 // --- group editor --------------------------------------------------------------------------------

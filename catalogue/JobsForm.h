@@ -76,6 +76,14 @@ public:
     void TakeGroup();
     void PasteGroup();
     void Import();
+    void AutoCodes();
+    void ClearCodes();
+    void AlignCodes();
+    void RoundPrices();
+    void SetValidUntil();
+    void GroupToHeader();
+    // Every row of the list, in its order.
+    QList<qint64> AllJobs() const;
 
     QLineEdit* SearchE;
     QComboBox* SearchModeCB;
@@ -90,6 +98,7 @@ public:
     QCheckBox* GoodsChk;
     QCheckBox* WorksChk;
     QCheckBox* HeadersChk;
+    QLineEdit* ValidE;
     QLabel* PathL;
     QLabel* JliCaptionL;
     QLabel* JobsCaptionL;
@@ -117,6 +126,18 @@ private:
 };
 
 // "Группа услуг": code and name of a group.
+// "Выравнивание кодов": length, character and position.
+class TRangeCodesForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TRangeCodesForm(QWidget* parent = nullptr);
+    QLineEdit* LengthE;
+    QLineEdit* CharE;
+    QLineEdit* PosE;
+    QPushButton* OKBtn;
+};
+
 class TJobListForm : public QDialog
 {
     Q_OBJECT

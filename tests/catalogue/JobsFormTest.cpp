@@ -217,6 +217,51 @@ TEST_P(JobsFormTest, ImportDialog)
     EXPECT_TRUE(Column(form.TabJliQuery, "JLI_NAME").contains(QStringLiteral("ОРТОПЕДИЯ")));
 }
 
+TEST_P(JobsFormTest, CodeToolsWorkOnTheShownGroup)
+{
+    const qint64 second =
+        AddJob(QStringLiteral("zz"), QStringLiteral("Пломба 2"), JobKind::Service, {{1, 1, 100}});
+    AddJobToGroup(*Db(), Caries, second);
+    TJobsForm form;
+    form.TarCB->setCurrentIndex(form.TarCB->findData(1));
+    form.show();
+    form.AutoCodes(); // without "По группе"
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(
+        QStringLiteral("Автоматическая кодировка услуг выполняется только по группам")));
+    EXPECT_EQ(Runner.Shown(), 0);
+
+    form.WalkGroup();
+    ASSERT_TRUE(form.TabJliQuery->Locate(QStringLiteral("JLI_NO"), Caries));
+    form.ByGroupChk->setChecked(true);
+    Runner.Queue([](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("StrE"))->setText(QStringLiteral("10"));
+        return QDialog::Accepted;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.AutoCodes();
+    EXPECT_EQ(Column(form.TabQuery, "JOB_DENOTE"),
+              (QStringList{QStringLiteral("010100"), QStringLiteral("010110")}));
+
+    // An empty padding character is refused before anything changes.
+    Runner.Queue([](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("CharE"))->clear();
+        return QDialog::Accepted;
+    });
+    form.AlignCodes();
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              QStringLiteral("Укажите символ, которым дополняются коды."));
+    Runner.Queue([](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("LengthE"))->setText(QStringLiteral("8"));
+        d->findChild<QLineEdit*>(QStringLiteral("PosE"))->setText(QStringLiteral("5"));
+        return QDialog::Accepted;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.AlignCodes();
+    EXPECT_EQ(Column(form.TabQuery, "JOB_DENOTE"),
+              (QStringList{QStringLiteral("01010000"), QStringLiteral("01010010")}));
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
 TEST_P(JobsFormTest, ReadOnlyRightHidesTheWritingCommands)
 {
     {
