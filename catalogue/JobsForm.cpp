@@ -1,5 +1,6 @@
 #include "catalogue/JobsForm.h"
 
+#include "catalogue/JobForm.h"
 #include "catalogue/JobsImport.h"
 #include "catalogue/JobsTools.h"
 #include "core/db/Database.h"
@@ -267,12 +268,14 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     ItemBar = new QWidget(right);
     auto* ib = new QHBoxLayout(ItemBar);
     ib->setContentsMargins(0, 0, 0, 0);
+    button(ItemBar, "InsJobBtn", "Новая услуга", &TJobsForm::NewJob);
+    button(ItemBar, "UpdJobBtn", "Изменить услугу", &TJobsForm::UpdateJob);
     button(ItemBar, "DelJobBtn", "Удалить услугу", &TJobsForm::DeleteJob);
     button(ItemBar, "CutJobBtn", "Вырезать", &TJobsForm::CutJobs)
         ->setToolTip(Str("Вырезать / исключить выделенные услуги из группы"));
     button(ItemBar, "CopyJobBtn", "Копировать", &TJobsForm::CopyJobs)
         ->setToolTip(Str("Копировать выделенные услуги из группы в группу"));
-    button(ItemBar, "InsJobBtn", "Вставить", &TJobsForm::IncludeJobs)
+    button(ItemBar, "IncJobBtn", "Вставить", &TJobsForm::IncludeJobs)
         ->setToolTip(Str("Вставить выделенные услуги в группу"));
     CurCB = new QComboBox(ItemBar);
     CurCB->setObjectName(QStringLiteral("CurCB"));
@@ -311,6 +314,10 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
             connect(a, &QAction::triggered, this, [this, command] { Run(command); });
             return a;
         };
+        item(JobsMenu, JobsGrid, "&Добавить услугу", QKeySequence(Qt::Key_Insert),
+             [this] { NewJob(); });
+        item(JobsMenu, JobsGrid, "&Изменить услугу", QKeySequence(Qt::Key_Return),
+             [this] { UpdateJob(); });
         item(JobsMenu, JobsGrid, "&Удалить услугу", QKeySequence(Qt::Key_Delete),
              [this] { DeleteJob(); });
         item(JobsMenu, JobsGrid, "&Вырезать выделенные услуги из группы",
@@ -391,6 +398,7 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
         FRefreshing = false;
         refreshJobs();
     });
+    connect(JobsGrid, &QTableView::doubleClicked, this, [this] { Run([this] { UpdateJob(); }); });
     connect(JliGrid, &QTableView::doubleClicked, this, [this] { Run([this] { WalkGroup(); }); });
     connect(TabJliQuery, &TQuery::CurrentChanged, this, [this] {
         ShowPath();
@@ -601,6 +609,49 @@ void TJobsForm::WalkGroup()
     InitRefreshJli();
     TabJliQuery->Locate(QStringLiteral("JLI_NO"), left);
     ShowPath();
+}
+
+namespace {
+
+double UetUnitPrice()
+{
+    TPreDM* pre = PreDM();
+    if (!pre || !pre->TabPreQuery().Active() || pre->TabPreQuery().IsEmpty() ||
+        !pre->TabPreQuery().HasField(QStringLiteral("PRE_UET_PRC")))
+        return 0;
+    return pre->TabPreQuery().FieldByName(QStringLiteral("PRE_UET_PRC")).AsFloat();
+}
+
+} // namespace
+
+void TJobsForm::NewJob()
+{
+    const TPreDM* pre = PreDM();
+    TJobEditSession session(RequireMainDatabase(), 0, Memory, TarCB->currentData().toLongLong(),
+                            pre && pre->CalcCurNo > 0 ? qint64(pre->CalcCurNo) : 100);
+    TJobForm form(session, UetUnitPrice(), this);
+    if (ShowModal(&form) != QDialog::Accepted || !session.Finished())
+        return;
+    const qint64 job = session.JobNo();
+    if (ByGroupChk->isChecked() && CurrentGroup() > 0)
+        AddJobToGroup(RequireMainDatabase(), CurrentGroup(), job);
+    InitRefreshJob();
+    TabQuery->Locate(QStringLiteral("JOB_NO"), job);
+}
+
+void TJobsForm::UpdateJob()
+{
+    const qint64 job = CurrentJob();
+    if (job == 0)
+        return;
+    {
+        TJobEditSession session(RequireMainDatabase(), job, Memory,
+                                TarCB->currentData().toLongLong(), 100);
+        TJobForm form(session, UetUnitPrice(), this);
+        ShowModal(&form);
+    }
+    InitRefreshJob();
+    TabQuery->Locate(QStringLiteral("JOB_NO"), job);
 }
 
 void TJobsForm::DeleteJob()

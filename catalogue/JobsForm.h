@@ -67,6 +67,8 @@ public:
     void WalkGroup();
 
     // Commands.
+    void NewJob();
+    void UpdateJob();
     void DeleteJob();
     void CutJobs();
     void CopyJobs();

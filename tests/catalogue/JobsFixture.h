@@ -19,7 +19,7 @@ protected:
         const TSchemaDef& schema = Schema463();
         for (const char* name :
              {"TABLESS", "JOBS", "JOBPRICES", "JOBLISTS", "JOBLIS", "JOBSTF", "STUFF", "TARIFFS",
-              "CURRENCY", "ORDJOB", "ORDSTF", "DIVISIONS", "JOBSALS", "MESSAGES"}) {
+              "CURRENCY", "ORDJOB", "ORDSTF", "DIVISIONS", "JOBSALS", "MESSAGES", "UNITS"}) {
             const TTableDef* table = schema.Table(QLatin1String(name));
             ASSERT_NE(table, nullptr) << name;
             Db()->Exec(CreateTableSql(*table, Db()->Engine()));

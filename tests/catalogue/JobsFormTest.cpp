@@ -4,6 +4,8 @@
 #include "catalogue/JobsForm.h"
 #include "JobsFixture.h"
 #include "XlsxWriter.h"
+#include "catalogue/JobForm.h"
+#include "core/lib/Messages.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/ModalRunner.h"
 
@@ -260,6 +262,63 @@ TEST_P(JobsFormTest, CodeToolsWorkOnTheShownGroup)
     EXPECT_EQ(Column(form.TabQuery, "JOB_DENOTE"),
               (QStringList{QStringLiteral("01010000"), QStringLiteral("01010010")}));
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
+TEST_P(JobsFormTest, NewItemWithTwoPricesThroughTheEditors)
+{
+    TJobsForm form;
+    form.TarCB->setCurrentIndex(form.TarCB->findData(1));
+    form.show();
+    ASSERT_TRUE(form.TabJliQuery->Locate(QStringLiteral("JLI_NO"), Surgery));
+    form.ByGroupChk->setChecked(true);
+
+    // Cancelled: the first price row goes with the item.
+    Runner.Queue([](QDialog* d) {
+        d->reject();
+        return QDialog::Rejected;
+    });
+    form.NewJob();
+    EXPECT_EQ(Count("select COUNT(*) from JOBS"), 3);
+    EXPECT_EQ(Count("select COUNT(*) from JOBPRICES"), 4);
+
+    Runner.Queue([this](QDialog* d) {
+        auto* f = qobject_cast<TJobForm*>(d);
+        EXPECT_EQ(f->TabJprQuery->RecordCount(), 1); // the zero price in the window's tariff
+        f->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+        EXPECT_EQ(Dialogs_.ShownTexts().last(), GetMes(1309));
+        f->NameE->setText(QStringLiteral("Шов"));
+        f->CodeE->setText(QStringLiteral("0202"));
+        Q_EMIT f->NameE->textEdited(f->NameE->text());
+        f->findChild<QPushButton*>(QStringLiteral("InsPrcBtn"))->click();
+        EXPECT_EQ(f->TabJprQuery->RecordCount(), 2);
+        f->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+        return f->result();
+    });
+    Runner.Queue([](QDialog* d) {
+        auto* p = qobject_cast<TJobPrcForm*>(d);
+        p->TrfCB->setCurrentIndex(p->TrfCB->findData(2));
+        p->CostE->setText(QStringLiteral("250"));
+        EXPECT_EQ(p->PercentE[0]->text(), QStringLiteral("N/A")); // price 0 as last left
+        Q_EMIT p->CostE->editingFinished();
+        p->PercentE[0]->setText(QStringLiteral("10"));
+        Q_EMIT p->PercentE[0]->textEdited(p->PercentE[0]->text());
+        EXPECT_EQ(p->SumE[0]->text(), QStringLiteral("25"));
+        p->OKBtn->click();
+        return p->result();
+    });
+    form.NewJob();
+    EXPECT_TRUE(Runner.AllUsed());
+    const qint64 job = SelectInt(QStringLiteral("select JOB_NO from JOBS where JOB_NAME = 'Шов'"));
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(form.CurrentJob(), job);
+    const QVariantMap p{{QStringLiteral("J"), job}};
+    EXPECT_EQ(Count("select COUNT(*) from JOBPRICES where JPR_JOB_NO = :J", p), 2);
+    EXPECT_EQ(SelectFloat(QStringLiteral("select JPR_COST_DOC from JOBPRICES where JPR_JOB_NO = :J "
+                                         "and JPR_TRF_NO = 2"),
+                          p),
+              25);
+    EXPECT_EQ(Count("select JIL_JLI_NO from JOBLIS where JIL_JOB_NO = :J", p), Surgery);
+    EXPECT_EQ(form.Memory.LastJobCode, QStringLiteral("0202"));
 }
 
 TEST_P(JobsFormTest, ReadOnlyRightHidesTheWritingCommands)
