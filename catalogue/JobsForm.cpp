@@ -2,12 +2,14 @@
 
 #include "catalogue/JobForm.h"
 #include "catalogue/JobsImport.h"
+#include "catalogue/JobsPrint.h"
 #include "catalogue/JobsTools.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/Messages.h"
+#include "core/report/QuickPrint.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -214,6 +217,30 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     filters->addStretch(1);
     layout->addLayout(filters);
 
+    auto* prints = new QHBoxLayout;
+    const auto option = [this, prints](const char* name, const char* text, bool on) {
+        auto* c = new QCheckBox(Str(text), this);
+        c->setObjectName(QLatin1String(name));
+        c->setChecked(on);
+        prints->addWidget(c);
+        return c;
+    };
+    auto* printCurBtn = new QPushButton(Str("Печать в приведенной валюте"), this);
+    printCurBtn->setObjectName(QStringLiteral("PrintCurBtn"));
+    auto* printBtn = new QPushButton(Str("Печать во введенной валюте"), this);
+    printBtn->setObjectName(QStringLiteral("PrintBtn"));
+    prints->addWidget(printCurBtn);
+    prints->addWidget(printBtn);
+    WithNormsChk = option("WithNormsChk", "Печатать с нормами расхода", false);
+    SmallFontChk = option("SmallFontChk", "Мелким шрифтом", true);
+    MatsChk = option("MatsChk", "M+", true);
+    TotalChk = option("TotalChk", "СБ", true);
+    UetChk = option("UetChk", "УЕТ", true);
+    prints->addStretch(1);
+    layout->addLayout(prints);
+    connect(printCurBtn, &QPushButton::clicked, this, [this] { Run([this] { Print(true); }); });
+    connect(printBtn, &QPushButton::clicked, this, [this] { Run([this] { Print(false); }); });
+
     auto* split = new QSplitter(this);
     layout->addWidget(split, 1);
 
@@ -335,6 +362,8 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
         item(JobsMenu, JobsGrid, "Округлить цены до целых для выделенных записей по тарифу", {},
              [this] { RoundPrices(); });
         JobsMenu->addSeparator();
+        item(JobsMenu, JobsGrid, "&Печать перечня услуг", QKeySequence(Qt::CTRL | Qt::Key_P),
+             [this] { Print(false); });
         item(JobsMenu, JobsGrid, "И&мпорт...", {}, [this] { Import(); });
         item(JobsMenu, JobsGrid, "Выд&елить все", QKeySequence(Qt::CTRL | Qt::Key_A),
              [this] { JobsGrid->selectAll(); });
@@ -907,6 +936,28 @@ void TJobsForm::GroupToHeader()
     HeaderFromGroup(RequireMainDatabase(), group, TarCB->currentData().toLongLong(),
                     pre && pre->CalcCurNo > 0 ? qint64(pre->CalcCurNo) : 100);
     InitRefreshJob();
+}
+
+void TJobsForm::Print(bool converted)
+{
+    TJobsPrintOptions o;
+    o.Converted = converted;
+    o.CurrencyDenote = CurCB->currentText();
+    o.WithNorms = WithNormsChk->isChecked();
+    o.SmallFont = SmallFontChk->isChecked();
+    o.MatsColumn = MatsChk->isChecked();
+    o.TotalColumn = TotalChk->isChecked();
+    o.UetColumn = UetChk->isChecked();
+    TDatabase& db = RequireMainDatabase();
+    o.OrgName = OurOrganisationName(db);
+    o.SearchModeText = SearchModeCB->currentText();
+    o.SearchText = SearchE->text();
+    o.TariffText = TarChk->isChecked() ? TarCB->currentText() : QStringLiteral("-");
+    if (!TabQuery->Active())
+        InitRefreshJob();
+    const TReportDocument document = BuildJobsReport(db, *TabQuery, o);
+    auto preview = CreateReportPreview(document, this);
+    ShowModal(preview.get());
 }
 
 // --- code alignment dialog -----------------------------------------------------------------------

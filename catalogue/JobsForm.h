@@ -78,6 +78,8 @@ public:
     void TakeGroup();
     void PasteGroup();
     void Import();
+    // Builds the print as the list stands and shows its preview.
+    void Print(bool converted);
     void AutoCodes();
     void ClearCodes();
     void AlignCodes();
@@ -101,6 +103,11 @@ public:
     QCheckBox* WorksChk;
     QCheckBox* HeadersChk;
     QLineEdit* ValidE;
+    QCheckBox* WithNormsChk;
+    QCheckBox* SmallFontChk;
+    QCheckBox* MatsChk;
+    QCheckBox* TotalChk;
+    QCheckBox* UetChk;
     QLabel* PathL;
     QLabel* JliCaptionL;
     QLabel* JobsCaptionL;

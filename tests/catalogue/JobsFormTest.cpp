@@ -321,6 +321,15 @@ TEST_P(JobsFormTest, NewItemWithTwoPricesThroughTheEditors)
     EXPECT_EQ(form.Memory.LastJobCode, QStringLiteral("0202"));
 }
 
+TEST_P(JobsFormTest, PrintShowsThePreview)
+{
+    TJobsForm form;
+    form.show();
+    Runner.QueueResult(QDialog::Rejected);
+    form.Print(true);
+    EXPECT_EQ(Runner.ShownNames(), QStringList{QStringLiteral("ReportPreview")});
+}
+
 TEST_P(JobsFormTest, ReadOnlyRightHidesTheWritingCommands)
 {
     {
