@@ -1010,11 +1010,114 @@ TJobListForm::TJobListForm(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         if (NameE->text().trimmed().isEmpty()) {
-            ShowWarning(Str("Введите наименование группы."));
+            ShowWarning(Str("Введите наименование группы. Для отказа от ввода нажмите \"Отмена\""));
             return;
         }
         accept();
     });
+}
+
+// --- group picker --------------------------------------------------------------------------------
+
+TJliSelForm::TJliSelForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("JliSelForm"));
+    setWindowTitle(Str("Выбор группы товаров и услуг"));
+    auto* layout = new QVBoxLayout(this);
+    CaptionL = new QLabel(this);
+    CaptionL->setObjectName(QStringLiteral("CaptionL"));
+    PathL = new QLabel(this);
+    PathL->setObjectName(QStringLiteral("PathL"));
+    PathL->setFrameShape(QFrame::StyledPanel);
+    Query = new TQuery(&RequireMainDatabase(), this);
+    Grid = MakeGrid(this, "JliGrid");
+    auto* model = new TQueryModel(Query, this);
+    model->AttachView(Grid);
+    layout->addWidget(CaptionL);
+    layout->addWidget(PathL);
+    layout->addWidget(Grid, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    OKBtn = buttons->button(QDialogButtonBox::Ok);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    layout->addWidget(buttons);
+    connect(OKBtn, &QPushButton::clicked, this, [this] { TryAccept(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(Grid, &QTableView::doubleClicked, this, [this] { Walk(); });
+    connect(Query, &TQuery::CurrentChanged, this,
+            [this] { PathL->setText(Nav.PathText(CurrentName())); });
+    Refresh();
+    resize(460, 520);
+}
+
+qint64 TJliSelForm::CurrentKey() const
+{
+    return Query->Active() && !Query->IsEmpty()
+               ? Query->FieldByName(QStringLiteral("JLI_NO")).AsLargeInt()
+               : 0;
+}
+
+QString TJliSelForm::CurrentName() const
+{
+    return Query->Active() && !Query->IsEmpty()
+               ? Query->FieldByName(QStringLiteral("JLI_NAME")).AsString()
+               : QString();
+}
+
+void TJliSelForm::Refresh()
+{
+    const qint64 keep = CurrentKey();
+    const TBuiltSql b = BuildJobListsSql(Nav.Level, TJobSearchMode::ByName, {});
+    Query->Close();
+    Query->ClearParams();
+    Query->SetSql(b.Sql);
+    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
+        Query->SetParam(it.key(), it.value());
+    Query->Open();
+    if (keep != 0)
+        Query->Locate(QStringLiteral("JLI_NO"), keep);
+    ShowOnly(Grid, Query,
+             {{QStringLiteral("JLI_NAME"), Str("Наименование")},
+              {QStringLiteral("JLI_CODE"), Str("Код")}},
+             qobject_cast<TQueryModel*>(Grid->model()), QStringLiteral("JLI_NAME"));
+    CaptionL->setText(Str("Группы - ") + QString::number(Query->RecordCount()));
+    OKBtn->setEnabled(!Query->IsEmpty());
+    PathL->setText(Nav.PathText(CurrentName()));
+}
+
+void TJliSelForm::Walk()
+{
+    const qint64 key = CurrentKey();
+    if (key == 0)
+        return;
+    if (key != JliUpRowNo) {
+        Nav.Enter(key, CurrentName());
+    } else {
+        TQuery q(&RequireMainDatabase());
+        q.SetSql(QStringLiteral("select JLI_JLI_NO from JOBLISTS where JLI_NO = :JliNo"));
+        q.SetParam(QStringLiteral("JliNo"), Nav.Parent);
+        q.Open();
+        Nav.Up(q.Eof() ? 0 : q.Fields(0).AsLargeInt());
+    }
+    Refresh();
+}
+
+void TJliSelForm::TryAccept()
+{
+    if (CurrentKey() <= 0) {
+        ShowMessage(Str("Выберите группу."));
+        return;
+    }
+    accept();
+}
+
+bool PickJobGroup(qint64& key, QString& name, QWidget* parent)
+{
+    TJliSelForm form(parent);
+    if (ShowModal(&form) != QDialog::Accepted || form.CurrentKey() <= 0)
+        return false;
+    key = form.CurrentKey();
+    name = form.CurrentName();
+    return true;
 }
 
 // --- import dialog -------------------------------------------------------------------------------

@@ -157,6 +157,29 @@ public:
     QPushButton* OKBtn;
 };
 
+// "Выбор группы товаров и услуг": walks the group tree; OK takes a group row, never "[..]".
+class TJliSelForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TJliSelForm(QWidget* parent = nullptr);
+    TJobsNav Nav;
+    TQuery* Query;
+    QTableView* Grid;
+    QLabel* PathL;
+    QLabel* CaptionL;
+    QPushButton* OKBtn;
+    void Refresh();
+    void Walk();
+    void TryAccept();
+    qint64 CurrentKey() const;
+    QString CurrentName() const;
+};
+
+// The group picker for other windows: on OK `key` and `name` take the chosen group; cancelled,
+// both keep what they held.
+bool PickJobGroup(qint64& key, QString& name, QWidget* parent = nullptr);
+
 // "Импорт справочника услуг и товаров из файла MS Excel".
 class TImpJobsForm : public QDialog
 {

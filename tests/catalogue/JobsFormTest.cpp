@@ -330,6 +330,33 @@ TEST_P(JobsFormTest, PrintShowsThePreview)
     EXPECT_EQ(Runner.ShownNames(), QStringList{QStringLiteral("ReportPreview")});
 }
 
+TEST_P(JobsFormTest, GroupPicker)
+{
+    qint64 key = 77;
+    QString name = QStringLiteral("прежняя");
+    Runner.QueueResult(QDialog::Rejected);
+    EXPECT_FALSE(PickJobGroup(key, name));
+    EXPECT_EQ(key, 77); // a cancel keeps the previous value
+    EXPECT_EQ(name, QStringLiteral("прежняя"));
+
+    Runner.Queue([this](QDialog* d) {
+        auto* f = qobject_cast<TJliSelForm*>(d);
+        EXPECT_FALSE(f->Query->Locate(QStringLiteral("JLI_NO"), JliUpRowNo)); // none at the top
+        EXPECT_TRUE(f->Query->Locate(QStringLiteral("JLI_NO"), Therapy));
+        f->Walk();
+        EXPECT_EQ(f->PathL->text(), QStringLiteral(" > ТЕРАПИЯ > [..]"));
+        f->OKBtn->click(); // "[..]" is no group
+        EXPECT_EQ(Dialogs_.ShownTexts().last(), QStringLiteral("Выберите группу."));
+        EXPECT_EQ(f->result(), 0);
+        EXPECT_TRUE(f->Query->Locate(QStringLiteral("JLI_NO"), Caries));
+        f->OKBtn->click();
+        return f->result();
+    });
+    EXPECT_TRUE(PickJobGroup(key, name));
+    EXPECT_EQ(key, Caries);
+    EXPECT_EQ(name, QStringLiteral("Кариес"));
+}
+
 TEST_P(JobsFormTest, ReadOnlyRightHidesTheWritingCommands)
 {
     {
