@@ -362,6 +362,22 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
         item(JobsMenu, JobsGrid, "Округлить цены до целых для выделенных записей по тарифу", {},
              [this] { RoundPrices(); });
         JobsMenu->addSeparator();
+        item(JobsMenu, JobsGrid, "&Создать новые цены по образцу ", {},
+             [this] { CalcPrices(QStringLiteral("Create")); });
+        item(JobsMenu, JobsGrid, "Уд&алить все цены по тарифу", {},
+             [this] { CalcPrices(QStringLiteral("Delete")); });
+        QAction* cs =
+            item(JobsMenu, JobsGrid, "Создать цены по &новому тарифу для выделенных услуг", {},
+                 [this] { CalcPrices(QStringLiteral("CreateSelected")); });
+        QAction* us = item(JobsMenu, JobsGrid, "Изменить цены п&о тарифу для выделенных услуг", {},
+                           [this] { CalcPrices(QStringLiteral("UpdateSelected")); });
+        QAction* ds = item(JobsMenu, JobsGrid, "Удалить цены по тарифу дл&я выделенных услуг", {},
+                           [this] { CalcPrices(QStringLiteral("DeleteSelected")); });
+        connect(JobsMenu, &QMenu::aboutToShow, this, [this, cs, us, ds] {
+            for (QAction* a : {cs, us, ds})
+                a->setEnabled(TarChk->isChecked());
+        });
+        JobsMenu->addSeparator();
         item(JobsMenu, JobsGrid, "&Печать перечня услуг", QKeySequence(Qt::CTRL | Qt::Key_P),
              [this] { Print(false); });
         item(JobsMenu, JobsGrid, "И&мпорт...", {}, [this] { Import(); });
@@ -536,6 +552,34 @@ QList<qint64> TJobsForm::SelectedJobs() const
     if (jobs.isEmpty() && CurrentJob() != 0)
         jobs << CurrentJob();
     return jobs;
+}
+
+QList<qint64> TJobsForm::SelectedPriceRows() const
+{
+    QList<qint64> rows;
+    const int col = TabQuery->FindFieldIndex(QStringLiteral("JPR_NO"));
+    if (col < 0 || !JobsGrid->selectionModel())
+        return rows;
+    for (const QModelIndex& i : JobsGrid->selectionModel()->selectedRows()) {
+        const QVariant v = TabQuery->Value(i.row(), col);
+        if (!v.isNull() && !rows.contains(v.toLongLong()))
+            rows << v.toLongLong();
+    }
+    return rows;
+}
+
+void TJobsForm::CalcPrices(const QString& mode)
+{
+    if (mode == QLatin1String("UpdateSelected")) {
+        // Shown without blocking, so the selection can still be changed.
+        auto* modeless = new TCalcJobsForm(this, mode);
+        modeless->setAttribute(Qt::WA_DeleteOnClose);
+        modeless->show();
+        return;
+    }
+    TCalcJobsForm form(this, mode);
+    ShowModal(&form);
+    InitRefreshJob();
 }
 
 void TJobsForm::InitRefreshAll()
@@ -1015,6 +1059,171 @@ TJobListForm::TJobListForm(QWidget* parent) : QDialog(parent)
         }
         accept();
     });
+}
+
+// --- group price dialog ------------------------------------------------------------------------
+
+namespace {
+
+std::optional<double> Coefficient(const QString& text)
+{
+    QString t = text.trimmed();
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+} // namespace
+
+TCalcJobsForm::TCalcJobsForm(TJobsForm* owner, const QString& mode)
+    : QDialog(owner), Mode(mode), FOwner(owner)
+{
+    setObjectName(QStringLiteral("CalcJobsForm"));
+    auto* form = new QFormLayout(this);
+    const auto tariffs = [this](const char* name) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        FillCombo(c, QStringLiteral("select TRF_NO, TRF_NAME from TARIFFS order by TRF_NAME"),
+                  QStringLiteral("TRF_NO"), QStringLiteral("TRF_NAME"), 0);
+        return c;
+    };
+    Trf1CB = tariffs("Trf1CB");
+    Trf2CB = tariffs("Trf2CB");
+    KE = new QLineEdit(QStringLiteral("1,000"), this);
+    KE->setObjectName(QStringLiteral("KE"));
+    const auto coefficient = [this, form](const char* check, const char* edit, const char* text) {
+        auto* c = new QCheckBox(Str(text), this);
+        c->setObjectName(QLatin1String(check));
+        c->setChecked(true);
+        auto* e = new QLineEdit(QStringLiteral("1,000"), this);
+        e->setObjectName(QLatin1String(edit));
+        form->addRow(c, e);
+        return std::pair{c, e};
+    };
+    PrcChk = nullptr;
+    DocChk = nullptr;
+    MedChk = nullptr;
+    PrcKE = DocKE = MedKE = nullptr;
+    if (mode == QLatin1String("Create")) {
+        setWindowTitle(Str("Создание новых цен по образцу"));
+        form->addRow(Str("Взять цены по Тарифу 1:"), Trf1CB);
+        form->addRow(Str("Создать цены для Тарифа 2:"), Trf2CB);
+        form->addRow(Str("*   Коэффициент К:"), KE);
+        form->addRow(new QLabel(Str("ЦЕНА ПО ТАРИФУ Т2  =  К  *  ЦЕНА ПО ТАРИФУ Т1"), this));
+        RunBtn = new QPushButton(Str("Создать"), this);
+    } else if (mode == QLatin1String("Delete")) {
+        setWindowTitle(Str("Удаление всех цен по тарифу"));
+        form->addRow(Str("Удалить все цены по тарифу:"), Trf1CB);
+        RunBtn = new QPushButton(Str("Удалить"), this);
+    } else if (mode == QLatin1String("CreateSelected")) {
+        setWindowTitle(Str("Создание цен по новому тарифу для выделенных услуг"));
+        form->addRow(Str("Создать цены для тарифа:"), Trf2CB);
+        form->addRow(Str("*   Коэффициент К:"), KE);
+        RunBtn = new QPushButton(Str("Создать"), this);
+    } else if (mode == QLatin1String("DeleteSelected")) {
+        setWindowTitle(Str("Удаление цен по тарифу для выделенных услуг"));
+        form->addRow(Str("Удалить цены по тарифу:"), Trf1CB);
+        RunBtn = new QPushButton(Str("Удалить"), this);
+    } else {
+        setWindowTitle(Str("Изменение цен по тарифу для выделенных услуг"));
+        form->addRow(new QLabel(Str("Изменение цен по тарифу <") +
+                                    owner->TarCB->currentText().toUpper() +
+                                    Str("> для выделенных услуг"),
+                                this));
+        std::tie(PrcChk, PrcKE) =
+            coefficient("PrcChk", "PrcKE", "Изменить стоимость услуг с коэффициентом:");
+        std::tie(DocChk, DocKE) =
+            coefficient("DocChk", "DocKE", "Изменить начисления врачу с коэффициентом:");
+        std::tie(MedChk, MedKE) =
+            coefficient("MedChk", "MedKE", "Изменить начисления медсестре с коэффициентом:");
+        RunBtn = new QPushButton(Str("Изменить"), this);
+    }
+    for (QWidget* w :
+         {static_cast<QWidget*>(Trf1CB), static_cast<QWidget*>(Trf2CB), static_cast<QWidget*>(KE)})
+        if (form->indexOf(w) < 0)
+            w->hide(); // not used in this mode
+    RunBtn->setObjectName(QStringLiteral("RunBtn"));
+    auto* close = new QPushButton(QStringLiteral("OK"), this);
+    close->setObjectName(QStringLiteral("OKBtn"));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(RunBtn);
+    row->addWidget(close);
+    form->addRow(row);
+    connect(RunBtn, &QPushButton::clicked, this, [this] {
+        try {
+            RunBtnClick();
+        } catch (const EDatabaseError& e) {
+            ShowError(e.Message);
+        }
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TCalcJobsForm::RunBtnClick()
+{
+    TDatabase& db = RequireMainDatabase();
+    const qint64 t1 = Trf1CB->currentData().toLongLong();
+    const qint64 t2 = Trf2CB->currentData().toLongLong();
+    if (Mode == QLatin1String("Create")) {
+        const std::optional<double> k = Coefficient(KE->text());
+        if (!k) {
+            ShowError(GetMes(1303));
+            return;
+        }
+        const QString refusal = CreateTariffPrices(db, t1, t2, *k);
+        if (!refusal.isEmpty()) {
+            ShowWarning(refusal);
+            return;
+        }
+        ShowMessage(GetMes(1304) + Trf2CB->currentText() + GetMes(1305));
+    } else if (Mode == QLatin1String("Delete")) {
+        DeleteTariffPrices(db, t1);
+        ShowMessage(GetMes(1306) + Trf1CB->currentText() + GetMes(1307));
+    } else if (Mode == QLatin1String("CreateSelected")) {
+        const std::optional<double> k = Coefficient(KE->text());
+        if (!k) {
+            ShowError(GetMes(1303));
+            return;
+        }
+        const int n = CreateSelectedPrices(db, FOwner->SelectedJobs(),
+                                           FOwner->TarCB->currentData().toLongLong(), t2, *k);
+        ShowMessage(Str("Создано цен: %1").arg(n));
+    } else if (Mode == QLatin1String("DeleteSelected")) {
+        const QList<qint64> jobs = FOwner->SelectedJobs();
+        if (jobs.isEmpty() ||
+            Dialogs().Question(Str("Удалить цены по тарифу <") + Trf1CB->currentText() +
+                                   Str("> для выделенных услуг?"),
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) != QMessageBox::Yes)
+            return;
+        const int n = DeleteSelectedPrices(db, jobs, t1);
+        ShowMessage(Str("Удалено цен: %1").arg(n));
+    } else {
+        const QList<qint64> rows = FOwner->SelectedPriceRows();
+        if (rows.isEmpty()) {
+            ShowMessage(Str("Не выделено ни одной услуги для пересчета. Чтобы выделить услуги, "
+                            "используйте клавиши <Ctrl> + щелчок мыши или <Shift> + стрелки "
+                            "клавиатуры."));
+            return;
+        }
+        const auto k = [](QCheckBox* c, QLineEdit* e) {
+            return c->isChecked() ? Coefficient(e->text()) : std::optional<double>(1.0);
+        };
+        const std::optional<double> prc = k(PrcChk, PrcKE), doc = k(DocChk, DocKE),
+                                    med = k(MedChk, MedKE);
+        if (!prc || !doc || !med) {
+            ShowWarning(Str("Неверный коэффициент."));
+            return;
+        }
+        if (Dialogs().Question(Str("Пересчитать цены для выделенных в списке услуг?"),
+                               QMessageBox::Ok | QMessageBox::Cancel,
+                               QMessageBox::Cancel) != QMessageBox::Ok)
+            return;
+        UpdateSelectedPrices(db, rows, *prc, *doc, *med);
+    }
+    FOwner->InitRefreshJob();
 }
 
 // --- group picker --------------------------------------------------------------------------------

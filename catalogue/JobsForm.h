@@ -56,6 +56,10 @@ public:
     qint64 CurrentGroup() const;
     QString CurrentGroupName() const;
     QList<qint64> SelectedJobs() const;
+    // JPR_NO of the rows selected in the grid (none when no row is selected).
+    QList<qint64> SelectedPriceRows() const;
+    // The group price dialog in one of its modes.
+    void CalcPrices(const QString& mode);
     TJobsNav Nav;
     TJobsMemory Memory;
     QList<qint64> JobCopyList;
@@ -155,6 +159,30 @@ public:
     QLineEdit* CodeE;
     QLineEdit* NameE;
     QPushButton* OKBtn;
+};
+
+// "Групповое редактирование цен на услуги" in the modes "Create", "Delete", "CreateSelected",
+// "UpdateSelected" and "DeleteSelected".
+class TCalcJobsForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TCalcJobsForm(TJobsForm* owner, const QString& mode);
+    QString Mode;
+    QComboBox* Trf1CB;
+    QComboBox* Trf2CB;
+    QLineEdit* KE;
+    QCheckBox* PrcChk;
+    QCheckBox* DocChk;
+    QCheckBox* MedChk;
+    QLineEdit* PrcKE;
+    QLineEdit* DocKE;
+    QLineEdit* MedKE;
+    QPushButton* RunBtn;
+    void RunBtnClick();
+
+private:
+    TJobsForm* FOwner;
 };
 
 // "Выбор группы товаров и услуг": walks the group tree; OK takes a group row, never "[..]".

@@ -357,6 +357,61 @@ TEST_P(JobsFormTest, GroupPicker)
     EXPECT_EQ(name, QStringLiteral("Кариес"));
 }
 
+TEST_P(JobsFormTest, GroupPriceDialog)
+{
+    TJobsForm form;
+    form.TarCB->setCurrentIndex(form.TarCB->findData(1));
+    form.show();
+    // Equal tariffs are refused; then tariff 2 = 1.5 × tariff 1.
+    Runner.Queue([this](QDialog* d) {
+        auto* f = qobject_cast<TCalcJobsForm*>(d);
+        f->Trf1CB->setCurrentIndex(f->Trf1CB->findData(1));
+        f->Trf2CB->setCurrentIndex(f->Trf2CB->findData(1));
+        f->RunBtn->click();
+        EXPECT_EQ(Dialogs_.ShownTexts().last(), QStringLiteral("Тариф 1 и Тариф 2 совпадают. "
+                                                               "Укажите тариф 2, отличный от "
+                                                               "Тарифа 1."));
+        f->Trf2CB->setCurrentIndex(f->Trf2CB->findData(2));
+        f->KE->setText(QStringLiteral("1,500"));
+        f->RunBtn->click();
+        return QDialog::Accepted;
+    });
+    form.CalcPrices(QStringLiteral("Create"));
+    EXPECT_EQ(Count("select COUNT(*) from JOBPRICES where JPR_TRF_NO = 2"), 3);
+    EXPECT_EQ(SelectFloat(QStringLiteral("select JPR_COST from JOBPRICES where JPR_TRF_NO = 2 and "
+                                         "JPR_JOB_NO = :J"),
+                          {{QStringLiteral("J"), Removal}}),
+              3000);
+
+    // Delete the tariff-2 prices of the selected item only.
+    ASSERT_TRUE(form.TabQuery->Locate(QStringLiteral("JOB_NO"), Removal));
+    Runner.Queue([this](QDialog* d) {
+        auto* f = qobject_cast<TCalcJobsForm*>(d);
+        f->Trf1CB->setCurrentIndex(f->Trf1CB->findData(2));
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->RunBtn->click();
+        return QDialog::Accepted;
+    });
+    form.CalcPrices(QStringLiteral("DeleteSelected"));
+    EXPECT_EQ(Count("select COUNT(*) from JOBPRICES where JPR_TRF_NO = 2"), 2);
+
+    // ...and create them again from the window's tariff.
+    ASSERT_TRUE(form.TabQuery->Locate(QStringLiteral("JOB_NO"), Removal));
+    Runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TCalcJobsForm*>(d);
+        f->Trf2CB->setCurrentIndex(f->Trf2CB->findData(2));
+        f->KE->setText(QStringLiteral("0,5"));
+        f->RunBtn->click();
+        return QDialog::Accepted;
+    });
+    form.CalcPrices(QStringLiteral("CreateSelected"));
+    EXPECT_EQ(SelectFloat(QStringLiteral("select JPR_COST from JOBPRICES where JPR_TRF_NO = 2 and "
+                                         "JPR_JOB_NO = :J"),
+                          {{QStringLiteral("J"), Removal}}),
+              1000);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 TEST_P(JobsFormTest, ReadOnlyRightHidesTheWritingCommands)
 {
     {
