@@ -17,9 +17,9 @@ protected:
     {
         TMainDbTest::SetUp();
         const TSchemaDef& schema = Schema463();
-        for (const char* name :
-             {"TABLESS", "JOBS", "JOBPRICES", "JOBLISTS", "JOBLIS", "JOBSTF", "STUFF", "TARIFFS",
-              "CURRENCY", "ORDJOB", "ORDSTF", "DIVISIONS", "JOBSALS", "MESSAGES", "UNITS"}) {
+        for (const char* name : {"TABLESS", "JOBS", "JOBPRICES", "JOBLISTS", "JOBLIS", "JOBSTF",
+                                 "STUFF", "TARIFFS", "CURRENCY", "ORDJOB", "ORDSTF", "DIVISIONS",
+                                 "JOBSALS", "MESSAGES", "UNITS", "PERLISTS"}) {
             const TTableDef* table = schema.Table(QLatin1String(name));
             ASSERT_NE(table, nullptr) << name;
             Db()->Exec(CreateTableSql(*table, Db()->Engine()));
@@ -27,10 +27,11 @@ protected:
                 if (seq.Table == table->Name)
                     Db()->CreateSequence(seq.Name, seq.Start);
         }
-        Exec("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values "
-             "(128, 'JLI_NO', 'JOBLISTS', 'JLI_NO_SEQ'), (129, 'JPR_NO', 'JOBPRICES', "
-             "'JPR_NO_SEQ'), (130, 'JOB_NO', 'JOBS', 'JOB_NO_SEQ'), "
-             "(132, 'JOBSTF_NO', 'JOBSTF', 'JOBSTF_NO_SEQ')");
+        Exec(
+            "insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values "
+            "(128, 'JLI_NO', 'JOBLISTS', 'JLI_NO_SEQ'), (129, 'JPR_NO', 'JOBPRICES', "
+            "'JPR_NO_SEQ'), (130, 'JOB_NO', 'JOBS', 'JOB_NO_SEQ'), "
+            "(132, 'JOBSTF_NO', 'JOBSTF', 'JOBSTF_NO_SEQ'), (131, 'JSL', 'JOBSALS', 'JSL_NO_SEQ')");
         Exec("insert into JOBLISTS (JLI_NO, JLI_CODE, JLI_NAME, JLI_JLI_NO) values "
              "(-1, '0', '[..]', -1)");
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
