@@ -1,6 +1,7 @@
 #include "catalogue/JobsForm.h"
 
 #include "catalogue/JobForm.h"
+#include "catalogue/JobSals.h"
 #include "catalogue/JobsImport.h"
 #include "catalogue/JobsPrint.h"
 #include "catalogue/JobsTools.h"
@@ -164,6 +165,7 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     TabQuery = new TQuery(db, this);
     TabJliQuery = new TQuery(db, this);
     TabJblQuery = new TQuery(db, this);
+    TabJslQuery = new TQuery(db, this);
     TabJblQuery->SetSql(
         QStringLiteral("select L.JLI_NO, L.JLI_CODE, L.JLI_NAME from JOBLISTS L join JOBLIS M on "
                        "(M.JIL_JLI_NO = L.JLI_NO) where (M.JIL_JOB_NO = :JOB_NO) order by "
@@ -324,6 +326,14 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     rl->addWidget(ItemBar);
     rl->addWidget(JobsGrid, 1);
     rl->addWidget(NameL);
+    JslCaptionL = new QLabel(right);
+    JslCaptionL->setObjectName(QStringLiteral("JslCaptionL"));
+    JslGrid = MakeGrid(right, "JslGrid");
+    JslGrid->setMaximumHeight(140);
+    auto* jslModel = new TQueryModel(TabJslQuery, this);
+    jslModel->AttachView(JslGrid);
+    rl->addWidget(JslCaptionL);
+    rl->addWidget(JslGrid);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
 
@@ -377,6 +387,14 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
             for (QAction* a : {cs, us, ds})
                 a->setEnabled(TarChk->isChecked());
         });
+        JobsMenu->addSeparator();
+        item(JobsMenu, JobsGrid,
+             "&Создать отчисления по ВСЕМ зарплатным группам с параметрами по умолчанию для "
+             "выделенных услуг",
+             {}, [this] { CreateSalaryAllGroups(); });
+        item(JobsMenu, JobsGrid,
+             "Удалить отчисления по ВСЕМ зарплатным группам для выделенных услуг", {},
+             [this] { DeleteSalaryAllGroups(); });
         JobsMenu->addSeparator();
         item(JobsMenu, JobsGrid, "&Печать перечня услуг", QKeySequence(Qt::CTRL | Qt::Key_P),
              [this] { Print(false); });
@@ -455,6 +473,7 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
                            ? TabQuery->FieldByName(QStringLiteral("JOB_NAME")).AsString()
                            : QString());
         RefreshMemberships();
+        Run([this] { InitRefreshJsl(); });
     });
 
     // Tariffs and currencies, preset from the settings.
@@ -645,6 +664,62 @@ void TJobsForm::InitRefreshJli()
              qobject_cast<TQueryModel*>(JliGrid->model()), QStringLiteral("JLI_NAME"));
     JliCaptionL->setText(Str("Группы - ") + QString::number(TabJliQuery->RecordCount()));
     ShowPath();
+}
+
+void TJobsForm::InitRefreshJsl()
+{
+    if (!RequireMainDatabase().TableExists(QStringLiteral("PERLISTS")))
+        return;
+    const qint64 keep = TabJslQuery->Active() && !TabJslQuery->IsEmpty()
+                            ? TabJslQuery->FieldByName(QStringLiteral("JSL_NO")).AsLargeInt()
+                            : 0;
+    const TBuiltSql b =
+        BuildJslSql(CurrentJob(), TarChk->isChecked(), TarCB->currentData().toLongLong());
+    TabJslQuery->Close();
+    TabJslQuery->ClearParams();
+    TabJslQuery->SetSql(b.Sql);
+    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
+        TabJslQuery->SetParam(it.key(), it.value());
+    TabJslQuery->Open();
+    if (keep != 0)
+        TabJslQuery->Locate(QStringLiteral("JSL_NO"), keep);
+    ShowOnly(JslGrid, TabJslQuery,
+             {{QStringLiteral("PLI_NAME"), Str("Группа Сп")},
+              {QStringLiteral("JSL_PERC_DOC"), Str("С1%")},
+              {QStringLiteral("JSL_PERC_MED"), Str("С2%")},
+              {QStringLiteral("JSL_KS"), Str("КС")},
+              {QStringLiteral("JSL_KP"), Str("КР")}},
+             qobject_cast<TQueryModel*>(JslGrid->model()), QStringLiteral("PLI_NAME"));
+    JslCaptionL->setText(Str("Отчисления на зарплату - ") +
+                         QString::number(TabJslQuery->RecordCount()));
+}
+
+void TJobsForm::CreateSalaryAllGroups()
+{
+    const QString tariff = TarCB->currentText();
+    const QList<qint64> jobs = SelectedJobs();
+    if (jobs.isEmpty() ||
+        Dialogs().Question(Str("Создать отчисления по ВСЕМ зарплатным группам с параметрами по "
+                               "умолчанию для выделенных услуг по тарифу <") +
+                               tariff + Str(">?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    CreateSalaryNormsAllGroups(RequireMainDatabase(), jobs, TarCB->currentData().toLongLong());
+    InitRefreshJsl();
+}
+
+void TJobsForm::DeleteSalaryAllGroups()
+{
+    const QString tariff = TarCB->currentText();
+    const QList<qint64> jobs = SelectedJobs();
+    if (jobs.isEmpty() ||
+        Dialogs().Question(Str("Удалить отчисления по ВСЕМ зарплатным группам для выделенных "
+                               "услуг по тарифу <") +
+                               tariff + Str(">?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    DeleteSalaryNormsAllGroups(RequireMainDatabase(), jobs, TarCB->currentData().toLongLong());
+    InitRefreshJsl();
 }
 
 void TJobsForm::ShowPath()

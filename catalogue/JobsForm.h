@@ -68,6 +68,9 @@ public:
     void InitRefreshAll();
     void InitRefreshJob();
     void InitRefreshJli();
+    void InitRefreshJsl();
+    void CreateSalaryAllGroups();
+    void DeleteSalaryAllGroups();
     void WalkGroup();
 
     // Commands.
@@ -126,6 +129,9 @@ public:
     TQuery* TabQuery;
     TQuery* TabJliQuery;
     TQuery* TabJblQuery;
+    TQuery* TabJslQuery;
+    QTableView* JslGrid;
+    QLabel* JslCaptionL;
 
 protected:
     void showEvent(QShowEvent* event) override;

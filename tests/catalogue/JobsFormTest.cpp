@@ -412,6 +412,26 @@ TEST_P(JobsFormTest, GroupPriceDialog)
     EXPECT_TRUE(Runner.AllUsed());
 }
 
+TEST_P(JobsFormTest, SalaryNormsFollowTheItem)
+{
+    Exec("insert into PERLISTS (PLI_NO, PLI_CODE, PLI_NAME, PLI_TYPE, PLI_PERC_DOC, "
+         "PLI_PERC_MED, PLI_KS, PLI_KP) values (1, '01', 'Врачи', 1, 20, 5, 0.9, 0.95)");
+    TJobsForm form;
+    form.TarCB->setCurrentIndex(form.TarCB->findData(1));
+    form.show();
+    ASSERT_TRUE(form.TabQuery->Locate(QStringLiteral("JOB_NO"), Removal));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.CreateSalaryAllGroups();
+    EXPECT_EQ(form.JslCaptionL->text(), QStringLiteral("Отчисления на зарплату - 1"));
+    ASSERT_TRUE(form.TabQuery->Locate(QStringLiteral("JOB_NO"), Filling));
+    EXPECT_EQ(form.JslCaptionL->text(), QStringLiteral("Отчисления на зарплату - 0"));
+    ASSERT_TRUE(form.TabQuery->Locate(QStringLiteral("JOB_NO"), Removal));
+    EXPECT_EQ(form.JslCaptionL->text(), QStringLiteral("Отчисления на зарплату - 1"));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.DeleteSalaryAllGroups();
+    EXPECT_EQ(Count("select COUNT(*) from JOBSALS"), 0);
+}
+
 TEST_P(JobsFormTest, ReadOnlyRightHidesTheWritingCommands)
 {
     {
