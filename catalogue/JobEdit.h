@@ -55,6 +55,7 @@ public:
 
     qint64 JobNo() const { return FJobNo; }
     bool IsNew() const { return FNew; }
+    const TJobsMemory& Memory() const { return FMemory; }
     TJobFields Fields; // as read (or the new item's defaults)
 
     // Prices: refusals as texts, empty when done.

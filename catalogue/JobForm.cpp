@@ -5,6 +5,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/Messages.h"
+#include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
@@ -329,9 +330,10 @@ void TJobForm::RefreshLists()
 void TJobForm::InsertPrice()
 {
     TJobPrice p;
-    p.Tariff = 0;
+    p.Tariff = FSession.Memory().LastPriceTariff;
     p.Cost = 0;
-    p.Currency = 100;
+    const TPreDM* pre = PreDM();
+    p.Currency = pre && pre->CalcCurNo > 0 ? qint64(pre->CalcCurNo) : 100;
     TJobPrcForm form(FSession, p, this);
     if (ShowModal(&form) == QDialog::Accepted)
         Changed = true;

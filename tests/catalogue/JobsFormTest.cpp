@@ -208,6 +208,7 @@ TEST_P(JobsFormTest, ImportDialog)
         Dialogs_.QueueAnswer(QMessageBox::Yes);
         f->ImportBtnClick();
         EXPECT_EQ(f->RowL->text(), QStringLiteral("Обработано 8 записей"));
+        Shot(*f, "import");
         return QDialog::Rejected;
     });
     form.Import();
@@ -291,10 +292,11 @@ TEST_P(JobsFormTest, NewItemWithTwoPricesThroughTheEditors)
         Q_EMIT f->NameE->textEdited(f->NameE->text());
         f->findChild<QPushButton*>(QStringLiteral("InsPrcBtn"))->click();
         EXPECT_EQ(f->TabJprQuery->RecordCount(), 2);
+        Shot(*f, "item-editor");
         f->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
         return f->result();
     });
-    Runner.Queue([](QDialog* d) {
+    Runner.Queue([this](QDialog* d) {
         auto* p = qobject_cast<TJobPrcForm*>(d);
         p->TrfCB->setCurrentIndex(p->TrfCB->findData(2));
         p->CostE->setText(QStringLiteral("250"));
@@ -303,6 +305,7 @@ TEST_P(JobsFormTest, NewItemWithTwoPricesThroughTheEditors)
         p->PercentE[0]->setText(QStringLiteral("10"));
         Q_EMIT p->PercentE[0]->textEdited(p->PercentE[0]->text());
         EXPECT_EQ(p->SumE[0]->text(), QStringLiteral("25"));
+        Shot(*p, "price-editor");
         p->OKBtn->click();
         return p->result();
     });
