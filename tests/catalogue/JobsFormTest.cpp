@@ -4,8 +4,10 @@
 #include "catalogue/JobsForm.h"
 #include "JobsFixture.h"
 #include "XlsxWriter.h"
+#include "catalogue/Catalogue.h"
 #include "catalogue/JobForm.h"
 #include "core/lib/Messages.h"
+#include "core/shell/FormsRegistry.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/ModalRunner.h"
 
@@ -433,6 +435,16 @@ TEST_P(JobsFormTest, SalaryNormsFollowTheItem)
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     form.DeleteSalaryAllGroups();
     EXPECT_EQ(Count("select COUNT(*) from JOBSALS"), 0);
+}
+
+TEST_P(JobsFormTest, TheMainWindowsActionOpensIt)
+{
+    RegisterCatalogueWindows();
+    const TWindowFactory factory = WindowFactory(21);
+    ASSERT_TRUE(bool(factory));
+    std::unique_ptr<QWidget> w(factory(nullptr));
+    EXPECT_NE(qobject_cast<TJobsForm*>(w.get()), nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Услуги"));
 }
 
 TEST_P(JobsFormTest, ReadOnlyRightHidesTheWritingCommands)
