@@ -1,4 +1,5 @@
 #include "core/shell/Main.h"
+#include "catalogue/Catalogue.h"
 #include "clients/Dictionaries.h"
 #include "core/db/Dialect.h"
 #include "core/lib/LibData.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/karvelin.svg")));
     InstallSchemaHooks();
     RegisterClientsWindows();
+    RegisterCatalogueWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.
