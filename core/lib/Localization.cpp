@@ -89,8 +89,8 @@ void SetCaption(QObject* o, const QString& type, const QString& text)
         g->setTitle(text);
     else if (auto* m = qobject_cast<QPlainTextEdit*>(o))
         m->setPlainText(text);
-    else if (auto* m = qobject_cast<QTextEdit*>(o))
-        m->setPlainText(text);
+    else if (auto* rich = qobject_cast<QTextEdit*>(o))
+        rich->setPlainText(text);
     else if (type == QLatin1String("TTabSheet")) {
         auto* page = static_cast<QWidget*>(o);
         if (QTabWidget* tabs = TabOfPage(page))
