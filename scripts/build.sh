@@ -2,5 +2,10 @@
 # Configures and builds everything into ./build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache: the precompiled headers need these sloppiness settings to be cached at all, and paths
+# relative to the checkout let another checkout of the same sources reuse the cache.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
 cmake --build build -j"$(nproc)"
