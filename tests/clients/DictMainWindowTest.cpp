@@ -1,6 +1,7 @@
 // The dictionaries open from their actions of the main window's menu "Справочники", once each,
 // after a real login on a new database.
 #include "TestDb.h"
+#include "TestLogin.h"
 #include "clients/Dictionaries.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -27,39 +28,6 @@ namespace {
 
 const QString AdminPassword = QStringLiteral("Пароль-1");
 
-void UseTestAlias(const TConnectionParams& p)
-{
-    QSettings reg(QStringLiteral("KV Karvelin"), QStringLiteral("Karvelin"));
-    reg.clear();
-    reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), p.Engine == TEngine::SQLite
-                                                                ? QStringLiteral("SQLITE")
-                                                                : QStringLiteral("POSTGRESQL"));
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
-    reg.sync();
-}
-
-TScriptedModalRunner::TScript Login(const TConnectionParams& p)
-{
-    return [p](QDialog* d) {
-        auto* form = qobject_cast<TLoginForm*>(d);
-        EXPECT_NE(form, nullptr);
-        if (!form)
-            return 2;
-        form->ServerAliasNameE->setEditText(QStringLiteral("TESTBASE"));
-        form->ServerUserNameE->setText(p.UserName);
-        form->ServerPasswordE->setText(p.Password);
-        form->UserNameE->setText(QStringLiteral("VAREZURO"));
-        form->UserPasswordE->setText(AdminPassword);
-        form->OKBtnClick();
-        return 0;
-    };
-}
-
 } // namespace
 
 class DictMainWindowTest : public TDbTest
@@ -82,7 +50,7 @@ TEST_P(DictMainWindowTest, EachDictionaryOpensOnceFromItsMenuAction)
         TMainForm main;
         main.setAttribute(Qt::WA_DontShowOnScreen);
         main.show(); // a list opens when its window is shown
-        runner.Queue(Login(TestDb().Params()));
+        runner.Queue(AdminLogin(TestDb().Params(), AdminPassword));
         main.FormShow();
         ASSERT_TRUE(MainState().LoggedIn);
         for (const char* action :

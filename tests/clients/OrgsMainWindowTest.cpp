@@ -1,6 +1,7 @@
 // The organisations and currencies windows open from their main-window actions after a real
 // login on a new database, and the organisation picker of the library is theirs.
 #include "TestDb.h"
+#include "TestLogin.h"
 #include "clients/Currencies.h"
 #include "clients/Dictionaries.h"
 #include "clients/OrgsForms.h"
@@ -30,39 +31,6 @@ namespace {
 
 const QString AdminPassword = QStringLiteral("Пароль-1");
 
-void UseTestAlias(const TConnectionParams& p)
-{
-    QSettings reg(QStringLiteral("KV Karvelin"), QStringLiteral("Karvelin"));
-    reg.clear();
-    reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), p.Engine == TEngine::SQLite
-                                                                ? QStringLiteral("SQLITE")
-                                                                : QStringLiteral("POSTGRESQL"));
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
-    reg.sync();
-}
-
-TScriptedModalRunner::TScript Login(const TConnectionParams& p)
-{
-    return [p](QDialog* d) {
-        auto* form = qobject_cast<TLoginForm*>(d);
-        EXPECT_NE(form, nullptr);
-        if (!form)
-            return 2;
-        form->ServerAliasNameE->setEditText(QStringLiteral("TESTBASE"));
-        form->ServerUserNameE->setText(p.UserName);
-        form->ServerPasswordE->setText(p.Password);
-        form->UserNameE->setText(QStringLiteral("VAREZURO"));
-        form->UserPasswordE->setText(AdminPassword);
-        form->OKBtnClick();
-        return 0;
-    };
-}
-
 } // namespace
 
 class OrgsMainWindowTest : public TDbTest
@@ -85,7 +53,7 @@ TEST_P(OrgsMainWindowTest, OrganisationsAndCurrenciesOpenFromTheirActions)
         TMainForm main;
         main.setAttribute(Qt::WA_DontShowOnScreen);
         main.show();
-        runner.Queue(Login(TestDb().Params()));
+        runner.Queue(AdminLogin(TestDb().Params(), AdminPassword));
         main.FormShow();
         ASSERT_TRUE(MainState().LoggedIn);
         for (const char* action : {"OrgsAction", "CurrencyAction"}) {

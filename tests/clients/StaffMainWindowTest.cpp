@@ -1,6 +1,7 @@
 // The staff window opens once from the main window's action after a real login, lists the staff
 // and offers "Новый..." in the specialist picker while it exists.
 #include "TestDb.h"
+#include "TestLogin.h"
 #include "clients/Dictionaries.h"
 #include "clients/DocSel.h"
 #include "clients/StaffData.h"
@@ -31,39 +32,6 @@ namespace {
 
 const QString AdminPassword = QStringLiteral("Пароль-1");
 
-void UseTestAlias(const TConnectionParams& p)
-{
-    QSettings reg(QStringLiteral("KV Karvelin"), QStringLiteral("Karvelin"));
-    reg.clear();
-    reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), p.Engine == TEngine::SQLite
-                                                                ? QStringLiteral("SQLITE")
-                                                                : QStringLiteral("POSTGRESQL"));
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
-    reg.sync();
-}
-
-TScriptedModalRunner::TScript Login(const TConnectionParams& p)
-{
-    return [p](QDialog* d) {
-        auto* form = qobject_cast<TLoginForm*>(d);
-        EXPECT_NE(form, nullptr);
-        if (!form)
-            return 2;
-        form->ServerAliasNameE->setEditText(QStringLiteral("TESTBASE"));
-        form->ServerUserNameE->setText(p.UserName);
-        form->ServerPasswordE->setText(p.Password);
-        form->UserNameE->setText(QStringLiteral("VAREZURO"));
-        form->UserPasswordE->setText(AdminPassword);
-        form->OKBtnClick();
-        return 0;
-    };
-}
-
 } // namespace
 
 class StaffMainWindowTest : public TDbTest
@@ -86,7 +54,7 @@ TEST_P(StaffMainWindowTest, StaffActionOpensTheStaffWindowOnce)
         TMainForm main;
         main.setAttribute(Qt::WA_DontShowOnScreen);
         main.show();
-        runner.Queue(Login(TestDb().Params()));
+        runner.Queue(AdminLogin(TestDb().Params(), AdminPassword));
         main.FormShow();
         ASSERT_TRUE(MainState().LoggedIn);
         ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_STAFF) values "
