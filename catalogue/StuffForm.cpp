@@ -100,34 +100,42 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     GroupsL = new QLabel(Str("Группы"), this);
     left->addWidget(GroupsL);
     GroupsBar = new QWidget(this);
-    auto* gb = new QHBoxLayout(GroupsBar);
-    gb->setContentsMargins(0, 0, 0, 0);
+    auto* gbRows = new QVBoxLayout(GroupsBar);
+    gbRows->setContentsMargins(0, 0, 0, 0);
+    auto* gb = new QHBoxLayout;
+    auto* gb2 = new QHBoxLayout;
+    gbRows->addLayout(gb);
+    gbRows->addLayout(gb2);
     connect(Button(gb, GroupsBar, "InsSliBtn", "Новая группа"), &QPushButton::clicked, this,
             &TStfsForm::InsSli);
     connect(Button(gb, GroupsBar, "UpdSliBtn", "Изменить группу"), &QPushButton::clicked, this,
             &TStfsForm::UpdSli);
     connect(Button(gb, GroupsBar, "DelSliBtn", "Удалить группу"), &QPushButton::clicked, this,
             &TStfsForm::DelSli);
-    connect(Button(gb, GroupsBar, "IncSliBtn", "&Включить в группу"), &QPushButton::clicked, this,
+    connect(Button(gb2, GroupsBar, "IncSliBtn", "&Включить в группу"), &QPushButton::clicked, this,
             [this] { IncludeInGroup(false); });
-    connect(Button(gb, GroupsBar, "ExcSliBtn", "&Исключить из группы"), &QPushButton::clicked, this,
-            [this] { ExcludeFromGroup(false); });
+    connect(Button(gb2, GroupsBar, "ExcSliBtn", "&Исключить из группы"), &QPushButton::clicked,
+            this, [this] { ExcludeFromGroup(false); });
     left->addWidget(GroupsBar);
     GroupsList = new QListWidget(this);
     left->addWidget(GroupsList, 2);
     SubL = new QLabel(Str("Подгруппы"), this);
     left->addWidget(SubL);
     SubBar = new QWidget(this);
-    auto* sb = new QHBoxLayout(SubBar);
-    sb->setContentsMargins(0, 0, 0, 0);
+    auto* sbRows = new QVBoxLayout(SubBar);
+    sbRows->setContentsMargins(0, 0, 0, 0);
+    auto* sb = new QHBoxLayout;
+    auto* sb2 = new QHBoxLayout;
+    sbRows->addLayout(sb);
+    sbRows->addLayout(sb2);
     connect(Button(sb, SubBar, "InsSubBtn", "Новая подгруппа"), &QPushButton::clicked, this,
             &TStfsForm::InsSub);
     connect(Button(sb, SubBar, "DelSubBtn", "Удалить подгруппу"), &QPushButton::clicked, this,
             &TStfsForm::DelSub);
-    connect(Button(sb, SubBar, "IncSubBtn", "&Включить в подгруппу"), &QPushButton::clicked, this,
+    connect(Button(sb2, SubBar, "IncSubBtn", "&Включить в подгруппу"), &QPushButton::clicked, this,
             [this] { IncludeInGroup(true); });
-    connect(Button(sb, SubBar, "ExcSubBtn", "&Исключить из подгруппы"), &QPushButton::clicked, this,
-            [this] { ExcludeFromGroup(true); });
+    connect(Button(sb2, SubBar, "ExcSubBtn", "&Исключить из подгруппы"), &QPushButton::clicked,
+            this, [this] { ExcludeFromGroup(true); });
     left->addWidget(SubBar);
     SubList = new QListWidget(this);
     left->addWidget(SubList, 1);
