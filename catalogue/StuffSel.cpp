@@ -2,7 +2,10 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
+
+#include <QKeySequence>
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -100,6 +103,16 @@ TStfSelForm::TStfSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FDb(
     middle->addLayout(left, 1);
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(Str("Материалы и оборудование"), this));
+    auto* tools = new QHBoxLayout;
+    InsBtn = new QPushButton(Str("Добавить новый материал в справочник...    Ins"), this);
+    InsBtn->setObjectName(QStringLiteral("InsBtn"));
+    InsBtn->setShortcut(QKeySequence(Qt::Key_Insert));
+    UpdBtn = new QPushButton(Str("Редактировать материал"), this);
+    UpdBtn->setObjectName(QStringLiteral("UpdBtn"));
+    tools->addWidget(InsBtn);
+    tools->addWidget(UpdBtn);
+    tools->addStretch(1);
+    right->addLayout(tools);
     StuffGrid = new QTableWidget(0, 6, this);
     StuffGrid->setObjectName(QStringLiteral("StuffGrid"));
     StuffGrid->setHorizontalHeaderLabels({QStringLiteral("ID"), Str("Наименование"), Str("Ед."),
@@ -148,6 +161,8 @@ TStfSelForm::TStfSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FDb(
     connect(GroupsList, &QListWidget::itemClicked, this, [this] { ByGroupRB->setChecked(true); });
     connect(SubList, &QListWidget::itemClicked, this, [this] { BySubRB->setChecked(true); });
     connect(StuffGrid, &QTableWidget::cellClicked, this, [this] { done(1); });
+    connect(InsBtn, &QPushButton::clicked, this, &TStfSelForm::InsStf);
+    connect(UpdBtn, &QPushButton::clicked, this, &TStfSelForm::UpdStf);
     resize(900, 560);
 }
 
@@ -267,6 +282,51 @@ QList<TStuffChoice> TStfSelForm::Selected() const
     if (out.isEmpty() && Current().No != 0)
         out << Current();
     return out;
+}
+
+void TStfSelForm::InsStf()
+{
+    FMemory.InitialName = SearchE->text();
+    TStuffRecord r;
+    bool stored = false;
+    try {
+        stored = EditStuff(FDb, this, r, FMemory);
+        const TStuffScope s = Scope();
+        const qint64 list = s == TStuffScope::ByGroup      ? CurrentKey(GroupsList)
+                            : s == TStuffScope::BySubgroup ? CurrentKey(SubList)
+                                                           : 0;
+        if (stored && list != 0)
+            IncludeStuffsInList(FDb, list, QString(), {{r.No, r.Name}});
+    } catch (const std::exception& e) {
+        ShowError(QString::fromStdString(e.what()));
+    }
+    FMemory.InitialName.clear();
+    if (!stored)
+        return;
+    // The new material is listed whatever the search text was.
+    if (SearchE->text() != r.Name) {
+        const QSignalBlocker block(SearchE);
+        SearchE->setText(r.Name);
+    }
+    RefreshStuffs();
+    for (int i = 0; i < FRows.size(); ++i)
+        if (FRows[i].No == r.No)
+            StuffGrid->setCurrentCell(i, 0);
+    StuffGrid->setFocus();
+}
+
+void TStfSelForm::UpdStf()
+{
+    const qint64 no = Current().No;
+    if (no == 0)
+        return;
+    TStuffRecord r = ReadStuff(FDb, no);
+    try {
+        if (EditStuff(FDb, this, r, FMemory))
+            RefreshStuffs();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromStdString(e.what()));
+    }
 }
 
 bool PickStuff(TDatabase& db, QWidget* parent, const QString& startText, TStuffChoice& choice)

@@ -7,6 +7,7 @@
 // chosen rows; a cancelled picker leaves the caller's value as it was.
 
 #include "catalogue/StuffData.h"
+#include "catalogue/StuffEdit.h"
 
 #include <QDialog>
 
@@ -47,6 +48,10 @@ public:
     void RefreshGroups();
     void RefreshSubgroups();
     void RefreshStuffs();
+    // "Добавить новый материал в справочник..." (the search text is the new trade name; the new
+    // material joins the chosen group or subgroup) and "Редактировать материал".
+    void InsStf();
+    void UpdStf();
 
     QLineEdit* SearchE;
     QComboBox* ModeCB;
@@ -56,6 +61,8 @@ public:
     QListWidget* GroupsList;
     QListWidget* SubList;
     QTableWidget* StuffGrid;
+    QPushButton* InsBtn;
+    QPushButton* UpdBtn;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
@@ -69,6 +76,7 @@ private:
     TDatabase& FDb;
     QString FStartText;
     QList<TStuffChoice> FRows;
+    TStuffEditMemory FMemory;
 };
 
 // Opens the picker; on OK `choice` takes the current material and true is returned; on cancel

@@ -2,6 +2,7 @@
 
 #include "catalogue/StuffSel.h"
 #include "StuffFixture.h"
+#include "catalogue/StuffEdit.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
@@ -123,5 +124,47 @@ TEST_P(StuffSelTest, WithoutGroupsEverythingIsSearched)
 }
 
 KV_INSTANTIATE_ENGINES(StuffSelTest);
+
+} // namespace
+
+namespace {
+
+class StuffSelAddTest : public TStuffTest
+{
+protected:
+    TScriptedModalRunner Runner;
+};
+
+TEST_P(StuffSelAddTest, MaterialAddedFromThePickerJoinsTheSubgroupAndIsCurrent)
+{
+    AddStuff(QStringLiteral("Бинт"));
+    const qint64 g = InsertStuffList(*Db(), 0, QStringLiteral("1"), QStringLiteral("Г"));
+    const qint64 s = InsertStuffList(*Db(), g, QStringLiteral("11"), QStringLiteral("П"));
+    Runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TStfSelForm*>(d);
+        f->BySubRB->setChecked(true);
+        f->SearchE->setText(QStringLiteral("шприц"));
+        f->InsBtn->click(); // the editor below
+        EXPECT_EQ(f->Current().Name, QStringLiteral("Шприц"));
+        EXPECT_EQ(f->RowCount(), 1);
+        f->OKBtn->click();
+        return f->result();
+    });
+    Runner.Queue([](QDialog* d) {
+        auto* e = qobject_cast<TStfForm*>(d);
+        EXPECT_EQ(e->NameE->text(), QStringLiteral("Шприц")); // the search text, capitalised
+        e->UnitCB->setCurrentIndex(e->UnitCB->findData(107));
+        Q_EMIT e->CodeE->textEdited(QString());
+        e->OKBtn->click();
+        return e->result();
+    });
+    TStuffChoice choice;
+    ASSERT_TRUE(PickStuff(*Db(), nullptr, QString(), choice));
+    EXPECT_EQ(choice.Name, QStringLiteral("Шприц"));
+    EXPECT_EQ(Members(s), 1);
+    EXPECT_EQ(Members(g), 0);
+}
+
+KV_INSTANTIATE_ENGINES(StuffSelAddTest);
 
 } // namespace
