@@ -185,6 +185,8 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     auto* ib = new QHBoxLayout;
     connect(Button(ib, this, "ImportTextBtn", "Импорт из текста..."), &QPushButton::clicked, this,
             &TStfsForm::ImportText);
+    connect(Button(ib, this, "ImportExcelBtn", "Импорт из Excel"), &QPushButton::clicked, this,
+            &TStfsForm::ImportExcel);
     ib->addStretch(1);
     right->addLayout(ib);
     middle->addLayout(right, 3);
@@ -233,6 +235,7 @@ void TStfsForm::ApplyRight()
     for (QWidget* bar : {GroupsBar, SubBar, StuffsBar})
         bar->setVisible(!ro);
     findChild<QPushButton*>(QStringLiteral("ImportTextBtn"))->setEnabled(!ro);
+    findChild<QPushButton*>(QStringLiteral("ImportExcelBtn"))->setEnabled(!ro);
 }
 
 bool TStfsForm::Guard(const std::function<void()>& write)
@@ -529,6 +532,28 @@ void TStfsForm::ImportText()
                             : (s == TStuffScope::BySubgroup ? CurrentSub() : 0);
     QString text;
     if (Guard([&] { text = ImportStuffText(Db(), lines, list); }))
+        ShowMessage(text);
+    InitRefreshStfs();
+}
+
+void TStfsForm::ImportExcel()
+{
+    const QString file =
+        Dialogs().OpenFileName(Str("Импорт справочника материалов из файла MS Excel"), QString(),
+                               Str("Excel files (*.xls *.xlsx);;All files (*)"));
+    if (file.isEmpty())
+        return;
+    if (Dialogs().Question(Str("Загрузить данные из файла формата MS Excel <") + file +
+                               QStringLiteral(">?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    TStuffImportOptions o;
+    const TStuffScope s = Scope();
+    o.TargetList = s == TStuffScope::ByGroup      ? CurrentGroup()
+                   : s == TStuffScope::BySubgroup ? CurrentSub()
+                                                  : 0;
+    QString text;
+    if (Guard([&] { text = RunStuffImport(Db(), file, QStringLiteral("1"), o); }))
         ShowMessage(text);
     InitRefreshStfs();
 }

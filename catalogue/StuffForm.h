@@ -39,6 +39,9 @@ public:
     void IncludeInGroup(bool subgroup);
     void ExcludeFromGroup(bool subgroup);
     void ImportText();
+    // "Импорт из Excel": a workbook chosen by the user, sheet "1", rows 2 to 1970 (the columns:
+    // code, name, country, maker); the new materials join the chosen group or subgroup.
+    void ImportExcel();
 
     qint64 CurrentStuff() const;
     qint64 CurrentGroup() const;

@@ -121,6 +121,40 @@ TEST_P(StuffFormTest, ReadOnlyRightHidesTheToolbarsAndRefusesWrites)
     EXPECT_EQ(Count("select COUNT(*) from STUFF"), 2);
 }
 
-KV_INSTANTIATE_ENGINES(StuffFormTest);
+} // namespace
+
+#include "XlsxWriter.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+TEST_P(StuffFormTest, ExcelImportFromTheWindowJoinsTheChosenGroup)
+{
+    Exec("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values "
+         "(105, 'CTRY_NO', 'COUNTRY', 'CTRY_NO_SEQ'), (144, 'ORG_NO', 'ORGANIZATIONS', "
+         "'ORG_NO_SEQ')");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("m.xlsx"));
+    QStringList shared;
+    ASSERT_TRUE(WriteXlsx(file,
+                          {PriceSheet(shared, QStringLiteral("Лист1"),
+                                      {{1, {QStringLiteral("Код"), QStringLiteral("Наименование")}},
+                                       {2, {QString(), QStringLiteral("Марля")}},
+                                       {3, {QString(), QStringLiteral("ВАТА")}}})},
+                          shared));
+    TStfsForm form;
+    form.show();
+    form.ByGroupRB->setChecked(true);
+    Dialogs_.QueueFileName(file);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.ImportExcel();
+    ASSERT_FALSE(Dialogs_.ShownTexts().isEmpty());
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(QStringLiteral("Строка 3")))
+        << Dialogs_.ShownTexts().last().toStdString();
+    EXPECT_EQ(Members(Group), 1);
+    EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Перевязка - 1"));
+}
 
 } // namespace
+KV_INSTANTIATE_ENGINES(StuffFormTest);
