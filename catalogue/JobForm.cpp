@@ -1,5 +1,6 @@
 #include "catalogue/JobForm.h"
 
+#include "catalogue/StuffSel.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -255,10 +256,7 @@ TJobForm::TJobForm(TJobEditSession& session, double uetUnitPrice, QWidget* paren
     auto* nb = new QHBoxLayout;
     auto* insNorm = new QPushButton(Str("&Вставить"), normsTab);
     insNorm->setObjectName(QStringLiteral("InsStfBtn"));
-    connect(insNorm, &QPushButton::clicked, this, [] {
-        ShowMessage(Str("Справочник материалов пока недоступен: нормативы расхода добавляются "
-                        "после его появления."));
-    });
+    connect(insNorm, &QPushButton::clicked, this, &TJobForm::InsertNorm);
     nb->addWidget(insNorm);
     button(nb, "DelStfBtn", "&Удалить", &TJobForm::DeleteNorm);
     nb->addStretch(1);
@@ -368,6 +366,21 @@ void TJobForm::DeletePrice()
                            QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     FSession.DeletePrice(TabJprQuery->FieldByName(QStringLiteral("JPR_NO")).AsLargeInt());
+    Changed = true;
+    RefreshLists();
+}
+
+void TJobForm::InsertNorm()
+{
+    TStuffChoice material;
+    if (!PickStuff(RequireMainDatabase(), this, QString(), material))
+        return;
+    qint64 normNo = 0;
+    const QString refusal = FSession.StoreNorm(normNo, material.No, 1);
+    if (!refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return;
+    }
     Changed = true;
     RefreshLists();
 }

@@ -60,6 +60,7 @@ public:
     void InsertPrice();
     void UpdatePrice();
     void DeletePrice();
+    void InsertNorm();
     void DeleteNorm();
     void OKBtnClick();
     void reject() override;

@@ -1,0 +1,74 @@
+#pragma once
+
+// A database with the materials tables (on top of the price-list ones) and a few helpers.
+
+#include "JobsFixture.h"
+#include "catalogue/StuffData.h"
+#include "core/shell/UserRights.h"
+
+#include <QSet>
+
+class TStuffTest : public TJobsTest
+{
+protected:
+    void SetUp() override
+    {
+        TJobsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const TSchemaDef& schema = Schema463();
+        for (const char* name : {"STFLISTS", "STFLIS", "WARSTF", "ORGANIZATIONS", "COUNTRY"}) {
+            const TTableDef* table = schema.Table(QLatin1String(name));
+            ASSERT_NE(table, nullptr) << name;
+            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
+            for (const TSequenceDef& seq : schema.Sequences)
+                if (seq.Table == table->Name)
+                    Db()->CreateSequence(seq.Name, seq.Start);
+        }
+        Exec("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (107, 'шт'), (108, 'уп')");
+        AddStuffMessages();
+        SetUserFunctionChecker([this](int right) { return Rights.contains(right); });
+    }
+    void TearDown() override
+    {
+        SetUserFunctionChecker(nullptr);
+        TJobsTest::TearDown();
+    }
+
+    qint64 AddStuff(const QString& name, const QString& code = QString(), qint64 unit = 107,
+                    double price = 0)
+    {
+        const qint64 no = NewId++;
+        ExecSqlText(QStringLiteral("insert into STUFF (STUFF_NO, STUFF_CODE, STUFF_NAME, "
+                                   "STUFF_NAME_FULL, STUFF_PRICE, STUFF_UNIT_NO, STUFF_CUR_NO) "
+                                   "values (:No, :Code, :Name, :Name, :Price, :Unit, 100)"),
+                    {{QStringLiteral("No"), no},
+                     {QStringLiteral("Code"), code.isEmpty() ? QVariant() : QVariant(code)},
+                     {QStringLiteral("Name"), name},
+                     {QStringLiteral("Price"), price},
+                     {QStringLiteral("Unit"), unit}});
+        return no;
+    }
+
+    // The STUFF_NAME column of a built statement, in order.
+    QStringList Names(const TBuiltSql& b)
+    {
+        TQuery q(Db());
+        q.SetSql(b.Sql);
+        for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next())
+            out << q.FieldByName(QStringLiteral("STUFF_NAME")).AsString();
+        return out;
+    }
+
+    int Members(qint64 sli)
+    {
+        return Count("select COUNT(*) from STFLIS where SIL_SLI_NO = :S",
+                     {{QStringLiteral("S"), sli}});
+    }
+
+    QSet<int> Rights;
+};
