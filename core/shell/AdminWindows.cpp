@@ -4,11 +4,13 @@
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Locs.h"
 #include "core/shell/Monitor.h"
+#include "core/shell/Users.h"
 
 namespace {
 constexpr int AudsSlot = 3;
 constexpr int LocsSlot = 25;
 constexpr int MonitorSlot = 28;
+constexpr int UsersSlot = 71;
 } // namespace
 
 void RegisterAdminWindows()
@@ -19,4 +21,6 @@ void RegisterAdminWindows()
                           [](QWidget* owner) -> QWidget* { return new TLocsForm(owner); });
     RegisterWindowFactory(MonitorSlot,
                           [](QWidget* owner) -> QWidget* { return new TMonitorForm(owner); });
+    RegisterWindowFactory(UsersSlot,
+                          [](QWidget* owner) -> QWidget* { return new TUsersForm(owner); });
 }
