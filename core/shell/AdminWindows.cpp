@@ -1,5 +1,6 @@
 #include "core/shell/AdminWindows.h"
 
+#include "core/shell/Arms.h"
 #include "core/shell/Auds.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Locs.h"
@@ -11,6 +12,7 @@ constexpr int AudsSlot = 3;
 constexpr int LocsSlot = 25;
 constexpr int MonitorSlot = 28;
 constexpr int UsersSlot = 71;
+constexpr int ArmsSlot = 2;
 } // namespace
 
 void RegisterAdminWindows()
@@ -23,4 +25,6 @@ void RegisterAdminWindows()
                           [](QWidget* owner) -> QWidget* { return new TMonitorForm(owner); });
     RegisterWindowFactory(UsersSlot,
                           [](QWidget* owner) -> QWidget* { return new TUsersForm(owner); });
+    RegisterWindowFactory(ArmsSlot,
+                          [](QWidget* owner) -> QWidget* { return new TArmsForm(owner); });
 }
