@@ -109,13 +109,16 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     button("EditB", Q("Изменить пользователя..."), &TUsersForm::EditUser);
     button("CopyB", Q("Копировать..."), &TUsersForm::CopyCurrentUser);
     button("DeleteB", Q("Удалить пользователя..."), &TUsersForm::DeleteCurrentUser);
+    button("AttachDivB", Q("Прикрепить к выделенному подразделению"),
+           &TUsersForm::AttachSelectedToDivision);
+    button("DetachDivB", Q("Открепить от подразделения"), &TUsersForm::DetachSelectedFromDivision);
     top->addStretch();
 
     UsersG = new QTableWidget(0, 4, this);
     UsersG->setObjectName(QStringLiteral("UsersG"));
     UsersG->setHorizontalHeaderLabels({Q("Имя"), Q("Персона"), Q("Подразделение"), Q("Должность")});
     UsersG->setSelectionBehavior(QAbstractItemView::SelectRows);
-    UsersG->setSelectionMode(QAbstractItemView::SingleSelection);
+    UsersG->setSelectionMode(QAbstractItemView::ExtendedSelection);
     UsersG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     UsersG->horizontalHeader()->setStretchLastSection(true);
     UsersG->verticalHeader()->hide();
@@ -191,6 +194,7 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     split->addWidget(RightsPanel);
     split->addWidget(arms);
     split->setStretchFactor(1, 2);
+    split->setSizes({420, 560, 300});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(split);
@@ -407,4 +411,32 @@ void TUsersForm::DisconnectSelected()
         return;
     DisconnectWorkplaces(opeNos);
     ReadUserDetails();
+}
+
+QList<double> TUsersForm::SelectedUseNos() const
+{
+    QList<double> keys;
+    for (const QModelIndex& index : UsersG->selectionModel()->selectedRows())
+        keys << UsersG->item(index.row(), 0)->data(KeyRole).toDouble();
+    return keys;
+}
+
+void TUsersForm::AttachSelectedToDivision()
+{
+    const QList<double> keys = SelectedUseNos();
+    if (!keys.isEmpty() && !AskYesNo(Q("Прикрепить выделенных пользователей к подразделению <") +
+                                     NavigatorState().CurDivName + QStringLiteral(">?")))
+        return;
+    AttachUsersToDivision(keys, NavigatorState().CurDivNo);
+    Refresh();
+}
+
+void TUsersForm::DetachSelectedFromDivision()
+{
+    const QList<double> keys = SelectedUseNos();
+    if (!keys.isEmpty() && !AskYesNo(Q("Открепить выделенных пользователей от подразделения <") +
+                                     NavigatorState().CurDivName + QStringLiteral(">?")))
+        return;
+    DetachUsersFromDivision(keys);
+    Refresh();
 }

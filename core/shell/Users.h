@@ -46,6 +46,11 @@ public:
     void DeleteCurrentUser();
     // Grants the leaf's right when the user lacks it, removes it otherwise.
     void ToggleRight(QTreeWidgetItem* leaf);
+    // "Прикрепить к выделенному подразделению" / "Открепить от подразделения": the selected
+    // accounts, after a question.
+    void AttachSelectedToDivision();
+    void DetachSelectedFromDivision();
+    QList<double> SelectedUseNos() const;
     void ConnectSelected();
     void DisconnectSelected();
 

@@ -422,6 +422,69 @@ bool DeleteUser(double useNo)
     return true;
 }
 
+namespace {
+
+bool SetUsersDivision(const QList<double>& useNos, double divNo, const QString& noneText)
+{
+    if (!RequireUsersAdmin())
+        return false;
+    if (useNos.isEmpty()) {
+        ShowWarning(noneText);
+        return false;
+    }
+    TTransactionScope tx(&RequireMainDatabase());
+    for (const double useNo : useNos)
+        ExecSqlText(QStringLiteral("update OPTIONS set OPT_DIV_NO = :D where OPT_USE_NO = :U"),
+                    {{QStringLiteral("D"), divNo}, {QStringLiteral("U"), useNo}});
+    tx.Commit();
+    return true;
+}
+
+} // namespace
+
+bool AttachUsersToDivision(const QList<double>& useNos, double divNo)
+{
+    return SetUsersDivision(
+        useNos, divNo,
+        Q("Не выделено ни одной записи для включения в подразделение. Чтобы выделить записи, "
+          "используйте клавиши <Ctrl> + щелчок мыши или <Shift> + стрелки клавиатуры."));
+}
+
+bool DetachUsersFromDivision(const QList<double>& useNos)
+{
+    return SetUsersDivision(useNos, 0,
+                            Q("Не выделено ни одной записи. Чтобы выделить записи, используйте "
+                              "клавиши <Ctrl> + щелчок мыши или <Shift> + стрелки клавиатуры."));
+}
+
+bool SetDivisionByStaffing(double useNo, double perNo)
+{
+    if (!RequireUsersAdmin())
+        return false;
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select PRP_DIV_NO, PRP_CAB_NO from POSPER where PRP_PER_NO = :P "
+                            "order by PRP_NO"));
+    q.SetParam(QStringLiteral("P"), perNo);
+    q.Open();
+    const double divNo = q.Eof() ? 0 : q.Fields(0).AsFloat();
+    const double cabNo = q.Eof() ? 0 : q.Fields(1).AsFloat();
+    q.Close();
+    if (divNo == 0) {
+        ShowWarning(Q("Позиция выбранного сотрудника в штатном расписании отсутствует или не "
+                      "прикреплена к подразделению. Пожалуйста, проверьте позицию сотрудника в "
+                      "штатном расписании и повторите операцию прикрепления пользователя к "
+                      "подразделению."));
+        return false;
+    }
+    TTransactionScope tx(&RequireMainDatabase());
+    ExecSqlText(
+        QStringLiteral("update OPTIONS set OPT_DIV_NO = :D, OPT_CAB_NO = :C "
+                       "where OPT_USE_NO = :U"),
+        {{QStringLiteral("D"), divNo}, {QStringLiteral("C"), cabNo}, {QStringLiteral("U"), useNo}});
+    tx.Commit();
+    return true;
+}
+
 bool UserHasRight(double useNo, int funNo)
 {
     return SelectInt(QStringLiteral("select count(*) from USEFUNS where USF_USE_NO = :U "

@@ -41,6 +41,16 @@ double CopyUser(double useNo);
 // administrator's account cannot be deleted.
 bool DeleteUser(double useNo);
 
+// ---- Divisions of accounts (OPTIONS.OPT_DIV_NO)
+
+// Attaches each account to the division (0 detaches), in one transaction. An empty list is
+// refused with the message of the window.
+bool AttachUsersToDivision(const QList<double>& useNos, double divNo);
+bool DetachUsersFromDivision(const QList<double>& useNos);
+// Sets the account's division and room from the person's first position in the staffing
+// (POSPER). False with the message when that position has no division; nothing is changed then.
+bool SetDivisionByStaffing(double useNo, double perNo);
+
 // ---- Rights (USEFUNS rows). The logged-in user's own rights are reloaded at once; another user
 // holds the change from his next login.
 

@@ -382,6 +382,40 @@ TEST_P(UsersAdminTest, DeletingAWorkplaceTakesItsFormsAndGrants)
     EXPECT_EQ(CountOf("ARMFORMS", "ARF_ARM_NO", AdminArm), adminForms);
 }
 
+TEST_P(UsersAdminTest, DivisionsOfAccounts)
+{
+    TScriptedDialogs dialogs;
+    const double a = NewUser(QStringLiteral("a1"));
+    const double b = NewUser(QStringLiteral("b1"));
+    const auto div = [](double u) {
+        return SelectFloat(QStringLiteral("select OPT_DIV_NO from OPTIONS where OPT_USE_NO = :U"),
+                           {{QStringLiteral("U"), u}});
+    };
+    EXPECT_FALSE(AttachUsersToDivision({}, 7));
+    EXPECT_EQ(dialogs.ShownTexts().size(), 1);
+    ASSERT_TRUE(AttachUsersToDivision({a, b}, 7));
+    EXPECT_EQ(div(a), 7);
+    EXPECT_EQ(div(b), 7);
+    ASSERT_TRUE(DetachUsersFromDivision({b}));
+    EXPECT_EQ(div(a), 7);
+    EXPECT_EQ(div(b), 0);
+
+    // By the staffing: the person's first position gives the division and the room.
+    ExecSqlText(QStringLiteral("insert into POSPER (PRP_NO, PRP_PER_NO, PRP_DIV_NO, PRP_CAB_NO) "
+                               "values (901, 55, 0, 0)"));
+    dialogs.Clear();
+    EXPECT_FALSE(SetDivisionByStaffing(a, 55));
+    EXPECT_EQ(dialogs.ShownTexts().size(), 1);
+    EXPECT_EQ(div(a), 7);
+    ExecSqlText(
+        QStringLiteral("update POSPER set PRP_DIV_NO = 3, PRP_CAB_NO = 4 where PRP_NO = 901"));
+    ASSERT_TRUE(SetDivisionByStaffing(a, 55));
+    EXPECT_EQ(div(a), 3);
+    EXPECT_EQ(SelectFloat(QStringLiteral("select OPT_CAB_NO from OPTIONS where OPT_USE_NO = :U"),
+                          {{QStringLiteral("U"), a}}),
+              4);
+}
+
 KV_INSTANTIATE_ENGINES(UsersAdminTest);
 
 } // namespace
