@@ -39,7 +39,7 @@ constexpr int KeyRole = Qt::UserRole + 1;
 
 } // namespace
 
-TUserForm::TUserForm(bool inserting, QWidget* parent) : QDialog(parent)
+TUserForm::TUserForm(bool inserting, QWidget* parent, double useNo) : QDialog(parent), UseNo(useNo)
 {
     setObjectName(QStringLiteral("UserForm"));
     setWindowTitle(Q("Пользователь"));
@@ -65,6 +65,8 @@ TUserForm::TUserForm(bool inserting, QWidget* parent) : QDialog(parent)
         if (RunPicker(TPickerKind::Doc, request, result)) {
             PerNo = result.Key;
             PersonE->setText(result.Name);
+            if (UseNo)
+                SetByStaffing();
         }
     });
     auto* person = new QHBoxLayout;
@@ -74,6 +76,12 @@ TUserForm::TUserForm(bool inserting, QWidget* parent) : QDialog(parent)
     form->addRow(inserting ? Q("Пароль:") : Q("Новый пароль:"), PasswordE);
     form->addRow(Q("Повтор пароля:"), RepeatE);
     form->addRow(Q("Сотрудник:"), person);
+    if (!inserting) {
+        auto* staffing = new QPushButton(Q("Установить по штатному расписанию"), this);
+        staffing->setObjectName(QStringLiteral("StaffingB"));
+        connect(staffing, &QPushButton::clicked, this, &TUserForm::SetByStaffing);
+        form->addRow(staffing);
+    }
     if (!inserting) {
         auto* hint = new QLabel(Q("Оставьте пароль пустым, чтобы не менять его."), this);
         form->addRow(hint);
@@ -89,6 +97,12 @@ TUserForm::TUserForm(bool inserting, QWidget* parent) : QDialog(parent)
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+}
+
+void TUserForm::SetByStaffing()
+{
+    if (UseNo && PerNo)
+        SetDivisionByStaffing(UseNo, PerNo);
 }
 
 TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
@@ -325,7 +339,9 @@ void TUsersForm::EditUser()
     const QString name = UsersG->item(UsersG->currentRow(), 0)->text();
     if (!RequireUsersAdmin())
         return;
-    TUserForm form(false, this);
+    TUserForm form(false, this, useNo);
+    form.PerNo = SelectFloat(QStringLiteral("select USE_PER_NO from USERS where USE_NO = :U"),
+                             {{QStringLiteral("U"), useNo}});
     form.NameE->setText(name);
     form.NameE->setEnabled(!IsAdminName(name));
     form.PersonE->setText(UsersG->item(UsersG->currentRow(), 1)->text());

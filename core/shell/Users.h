@@ -20,12 +20,17 @@ class TUserForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TUserForm(bool inserting, QWidget* parent = nullptr);
+    // `useNo`: the account edited (0 while inserting, when the division cannot be set yet).
+    explicit TUserForm(bool inserting, QWidget* parent = nullptr, double useNo = 0);
     QLineEdit* NameE;
     QLineEdit* PasswordE;
     QLineEdit* RepeatE;
     QLineEdit* PersonE;
     double PerNo = 0;
+    double UseNo = 0;
+    // "Установить по штатному расписанию": the account's division and room from the person's
+    // position, stored at once (they stay even when the dialog is then cancelled).
+    void SetByStaffing();
 };
 
 class TUsersForm : public QWidget

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -171,6 +172,30 @@ TEST_P(UsersWindowTest, NewCopyAndDeleteFromTheWindow)
     EXPECT_EQ(dialogs.ShownTexts(),
               QStringList{U("Удаление системного пользователя VAREZURO запрещено")});
     EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+TEST_P(UsersWindowTest, TheDivisionSetByTheStaffingStaysWhenTheDialogIsCancelled)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    const double u = CreateUser(QStringLiteral("mila"), QStringLiteral("p"), QStringLiteral("p"));
+    ExecSqlText(QStringLiteral("insert into POSPER (PRP_NO, PRP_PER_NO, PRP_DIV_NO, PRP_CAB_NO) "
+                               "values (902, 56, 8, 9)"));
+    runner.Queue([](QDialog* d) {
+        auto* form = qobject_cast<TUserForm*>(d);
+        form->PerNo = 56;
+        form->findChild<QPushButton*>(QStringLiteral("StaffingB"))->click();
+        return int(QDialog::Rejected);
+    });
+    TUsersForm form;
+    form.SelectUser(u);
+    form.EditUser();
+    EXPECT_EQ(runner.Shown(), 1);
+    EXPECT_EQ(SelectInt(QStringLiteral("select OPT_DIV_NO * 10 + OPT_CAB_NO from OPTIONS "
+                                       "where OPT_USE_NO = :U"),
+                        {{QStringLiteral("U"), u}}),
+              89);
+    EXPECT_EQ(FindUserByName(QStringLiteral("mila")), u);
 }
 
 KV_INSTANTIATE_ENGINES(UsersWindowTest);
