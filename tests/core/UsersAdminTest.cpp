@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/shell/LoginData.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PasswordHash.h"
 #include "core/shell/Rights.h"
@@ -414,6 +415,33 @@ TEST_P(UsersAdminTest, DivisionsOfAccounts)
     EXPECT_EQ(SelectFloat(QStringLiteral("select OPT_CAB_NO from OPTIONS where OPT_USE_NO = :U"),
                           {{QStringLiteral("U"), a}}),
               4);
+}
+
+TEST_P(UsersAdminTest, ANewUserLogsInWithOnlyWhatWasGranted)
+{
+    TScriptedDialogs dialogs;
+    const double arm = AddArm(U("Касса"));
+    ASSERT_TRUE(AddArmForm(arm, 20));
+    const double u =
+        CreateUser(QStringLiteral("kassir"), QStringLiteral("pw 1"), QStringLiteral("pw 1"));
+    ASSERT_GT(ConnectWorkplace(u, arm), 0);
+    ASSERT_TRUE(GrantRight(u, 100026));
+    const double copy = CopyUser(u);
+    ASSERT_GT(copy, 0);
+
+    TLoginDM::SetFailureDelayUnit(0);
+    TLoginDM login(Db());
+    ASSERT_TRUE(login.CheckUser(QStringLiteral("kassir"), QStringLiteral("pw 1")));
+    EXPECT_DOUBLE_EQ(MainState().UserNo, u);
+    EXPECT_TRUE(HasUserFunction(100026));
+    EXPECT_FALSE(HasUserFunction(100073));
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from OPERATORS, ARMFORMS "
+                                       "where OPE_USE_NO = :U and ARF_ARM_NO = OPE_ARM_NO"),
+                        {{QStringLiteral("U"), u}}),
+              1);
+    // The copy cannot log in until a password is set for it.
+    EXPECT_FALSE(login.CheckUser(QStringLiteral("*kassir*"), QString()));
+    EXPECT_FALSE(login.CheckUser(QStringLiteral("*kassir*"), QStringLiteral("~^~")));
 }
 
 KV_INSTANTIATE_ENGINES(UsersAdminTest);
