@@ -1,0 +1,48 @@
+#pragma once
+
+// "Конфигурирование рабочих мест": the workplaces, and the windows each one offers. Every change
+// goes through the administrator-only routines of UsersData.h.
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QListWidget;
+
+// A window a workplace may offer: its caption and picture index (FORMS.FORM_IND).
+struct TArmFormEntry
+{
+    int Ind;
+    const char* Caption; // UTF-8
+};
+const std::vector<TArmFormEntry>& AvailableArmForms();
+
+// Asks the workplace's name ("Рабочее место", "Наименование:"); empty when cancelled. Unset, a
+// dialog asks; tests set it.
+extern std::function<QString(const QString& current)> ArmNameAsker;
+
+class TArmsForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TArmsForm(QWidget* parent = nullptr);
+
+    void Refresh(double keepArmNo = 0);
+    double CurrentArmNo() const;
+    void SelectArm(double armNo);
+
+    // The commands of the window; the name is asked in a small dialog.
+    void AddArmCommand();
+    void EditArmCommand();
+    void DeleteArmCommand();
+    void ConnectForms(); // " Подключить к АРМ": the selected entries of the available list
+    void DisconnectForms(); // " Отключить от АРМ": the selected entries of the workplace's list
+
+    QListWidget* ArmsL;
+    QListWidget* FormsL;    // "Доступные формы данных"
+    QListWidget* ArmFormsL; // "Предоставленные формы данных"
+
+private:
+    void ReadArmForms();
+};

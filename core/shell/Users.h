@@ -1,0 +1,71 @@
+#pragma once
+
+// "Пользователи": the accounts, each one's rights in the fixed rights tree, and the workplaces
+// granted to each. Every change goes through the routines of UsersData.h, which are for the
+// administrator only.
+
+#include <QDialog>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// "Пользователь": the name, the password typed twice (on edit a blank pair keeps the old one) and
+// the employee the account belongs to.
+class TUserForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // `useNo`: the account edited (0 while inserting, when the division cannot be set yet).
+    explicit TUserForm(bool inserting, QWidget* parent = nullptr, double useNo = 0);
+    QLineEdit* NameE;
+    QLineEdit* PasswordE;
+    QLineEdit* RepeatE;
+    QLineEdit* PersonE;
+    double PerNo = 0;
+    double UseNo = 0;
+    // "Установить по штатному расписанию": the account's division and room from the person's
+    // position, stored at once (they stay even when the dialog is then cancelled).
+    void SetByStaffing();
+};
+
+class TUsersForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TUsersForm(QWidget* parent = nullptr);
+
+    // Re-reads the list and keeps the current account when it is still there.
+    void Refresh(double keepUseNo = 0);
+    double CurrentUseNo() const;
+    void SelectUser(double useNo);
+
+    // The commands of the window.
+    void NewUser();
+    void EditUser();
+    void CopyCurrentUser();
+    void DeleteCurrentUser();
+    // Grants the leaf's right when the user lacks it, removes it otherwise.
+    void ToggleRight(QTreeWidgetItem* leaf);
+    // "Прикрепить к выделенному подразделению" / "Открепить от подразделения": the selected
+    // accounts, after a question.
+    void AttachSelectedToDivision();
+    void DetachSelectedFromDivision();
+    QList<double> SelectedUseNos() const;
+    void ConnectSelected();
+    void DisconnectSelected();
+
+    QTableWidget* UsersG;
+    QTreeWidget* RightsTree;
+    QLabel* RightsL;
+    QWidget* RightsPanel;
+    QListWidget* ArmsL;     // "Доступные рабочие места"
+    QListWidget* UserArmsL; // "Предоставленные рабочие места"
+
+private:
+    void ReadUserDetails();
+};

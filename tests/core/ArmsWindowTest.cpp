@@ -1,0 +1,129 @@
+#include "TestDb.h"
+
+#include "core/lib/BaseLib.h"
+#include "core/shell/Arms.h"
+#include "core/shell/MainState.h"
+#include "core/shell/UsersData.h"
+#include "core/ui/Dialogs.h"
+#include "schema/CreateDatabase.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class ArmsWindowTest : public TMainDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TMainDbTest::SetUp();
+        TCreateDatabaseOptions options;
+        options.AdminPassword = QStringLiteral("x");
+        CreateDatabase(*Db(), options);
+        MainState() = TMainState();
+        MainState().LoggedIn = true;
+        MainState().UserName = QStringLiteral("VAREZURO");
+        IsAdmin = true;
+    }
+    void TearDown() override
+    {
+        ArmNameAsker = nullptr;
+        MainState() = TMainState();
+        IsAdmin = false;
+        TMainDbTest::TearDown();
+    }
+    static void SelectOnly(QListWidget* list, int ind)
+    {
+        list->clearSelection();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole + 1).toInt() == ind)
+                list->item(i)->setSelected(true);
+    }
+};
+
+// Picture index 0 is shared by the main form and a few forms without a picture; the lowest
+// FORM_NO (the main form) is the one connected.
+TEST_P(ArmsWindowTest, EveryAvailableFormIsInTheCatalogue)
+{
+    for (const TArmFormEntry& e : AvailableArmForms())
+        EXPECT_GE(SelectInt(QStringLiteral("select count(*) from FORMS where FORM_IND = :I"),
+                            {{QStringLiteral("I"), QString::number(e.Ind)}}),
+                  1)
+            << e.Caption;
+}
+
+TEST_P(ArmsWindowTest, AddConnectDisconnectAndDelete)
+{
+    TScriptedDialogs dialogs;
+    TArmsForm form;
+    ArmNameAsker = [](const QString&) { return U("Касса"); };
+    form.AddArmCommand();
+    const double arm = form.CurrentArmNo();
+    ASSERT_GT(arm, 0);
+    EXPECT_EQ(form.ArmsL->currentItem()->text(), U("Касса"));
+    EXPECT_EQ(form.ArmFormsL->count(), 0);
+
+    auto* connectB = form.findChild<QPushButton*>(QStringLiteral("ConnectB"));
+    EXPECT_FALSE(connectB->isEnabled());
+    SelectOnly(form.FormsL, 20);
+    EXPECT_TRUE(connectB->isEnabled());
+    form.ConnectForms();
+    ASSERT_EQ(form.ArmFormsL->count(), 1);
+    form.ConnectForms(); // a second time: the message, nothing added
+    EXPECT_EQ(form.ArmFormsL->count(), 1);
+    EXPECT_EQ(dialogs.ShownTexts().size(), 1);
+
+    // A second workplace with the same name is discarded after the message.
+    dialogs.Clear();
+    form.AddArmCommand();
+    EXPECT_EQ(dialogs.ShownTexts(), QStringList{U("АРМ с таким именем уже есть")});
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from ARMS where ARM_NAME = :N"),
+                        {{QStringLiteral("N"), U("Касса")}}),
+              1);
+
+    form.SelectArm(arm);
+    form.ArmFormsL->item(0)->setSelected(true);
+    form.DisconnectForms();
+    EXPECT_EQ(form.ArmFormsL->count(), 0);
+
+    dialogs.QueueAnswer(QMessageBox::Cancel);
+    form.DeleteArmCommand();
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from ARMS where ARM_NO = :A"),
+                        {{QStringLiteral("A"), arm}}),
+              1);
+    form.SelectArm(arm);
+    dialogs.QueueAnswer(QMessageBox::Ok);
+    form.DeleteArmCommand();
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from ARMS where ARM_NO = :A"),
+                        {{QStringLiteral("A"), arm}}),
+              0);
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+TEST_P(ArmsWindowTest, TheProtectedWorkplaceIsRefusedBeforeAnyDialog)
+{
+    TScriptedDialogs dialogs;
+    TArmsForm form;
+    int asked = 0;
+    ArmNameAsker = [&asked](const QString&) {
+        ++asked;
+        return QStringLiteral("X");
+    };
+    form.SelectArm(SelectFloat(QStringLiteral("select min(ARM_NO) from ARMS")));
+    form.EditArmCommand();
+    form.DeleteArmCommand();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(dialogs.ShownTexts(),
+              (QStringList{U("АРМ \"Администратор системы\" изменять нельзя"),
+                           U("АРМ \"Администратор системы\" удалять нельзя")}));
+}
+
+KV_INSTANTIATE_ENGINES(ArmsWindowTest);
+
+} // namespace
