@@ -223,7 +223,7 @@ const std::vector<const char*>& ToolBar2Items()
 
 const char* MainActionIcon(const QString& name)
 {
-    // Standard icon names of the freedesktop icon theme specification.
+    // Standard icon names of the freedesktop icon theme.
     static const std::map<QString, const char*> icons = {
         {QStringLiteral("PatsAction"), "system-users"},
         {QStringLiteral("OrgsAction"), "network-workgroup"},
