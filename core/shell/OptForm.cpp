@@ -41,33 +41,12 @@ QComboBox* ValueCombo(QWidget* parent, const QString& name, std::initializer_lis
     return combo;
 }
 
-QGroupBox* Group(const QString& title, QWidget* parent)
-{
-    return new QGroupBox(title, parent);
-}
-
-QLineEdit* Edit(QWidget* parent, const QString& name, int maxLength = 0)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
-
-QHBoxLayout* WithUnit(QWidget* edit, const QString& unit)
-{
-    auto* h = new QHBoxLayout;
-    h->addWidget(edit);
-    h->addWidget(new QLabel(unit));
-    h->addStretch();
-    return h;
-}
-
 const QString DivisionsSql =
     QStringLiteral("select DIV_NO, DIV_NAME from DIVISIONS where DIV_NO > 0 order by DIV_NAME");
 
 } // namespace
+
+using namespace SettingsUi;
 
 const QStringList& TOptForm::ProfileCodes()
 {
@@ -102,18 +81,6 @@ TOptForm::TOptForm(TPreDM& pre, QWidget* parent)
     resize(680, 600);
     LocalizeForm(this);
 }
-
-namespace {
-
-QWidget* Page(QTabWidget* pages, const QString& title, const QString& name)
-{
-    auto* page = new QWidget(pages);
-    page->setObjectName(name);
-    pages->addTab(page, title);
-    return page;
-}
-
-} // namespace
 
 void TOptForm::BuildGeneralPage()
 {
@@ -500,31 +467,13 @@ void TOptForm::BuildPicturesPage()
                 pic->setText(t);
         });
     }
-    QGroupBox* rvg = Group(QStringLiteral("База данных RVG (внешняя БД) "), page);
-    auto* f = new QFormLayout(rvg);
-    AddFolderRow(this, FUdi, f, rvg, QStringLiteral("Директория RVG (BDE):"),
-                 QStringLiteral("RvgDirE"), QStringLiteral("OPT_RVG_DIR"));
-    struct TRow
-    {
-        const char* Label;
-        const char* Suffix;
-    };
-    for (const TRow& r :
-         {TRow{"Псевдоним базы данных RVG (BDE):", "ALIAS_NAME"},
-          TRow{"Имя таблицы КЛИЕНТЫ:", "PATS_TABLE"},
-          TRow{"Имя поля УНИКАЛЬНЫЙ НОМЕР:", "KEY_NAME"}, TRow{"Имя поля ФАМИЛИЯ:", "LAS_NAME"},
-          TRow{"Имя поля ИМЯ:", "FIR_NAME"}, TRow{"Имя поля ОТЧЕСТВО:", "SEC_NAME"},
-          TRow{"Имя поля АДРЕС:", "ADD_NAME"}, TRow{"Имя поля ДАТА РОЖДЕНИЯ:", "BIR_NAME"}}) {
-        QLineEdit* e = Edit(rvg, QStringLiteral("Rvg") + QLatin1String(r.Suffix) + u'E', 20);
-        f->addRow(QString::fromUtf8(r.Label), e);
-        b.Bind(e, FUdi, QStringLiteral("OPT_RVG_") + QLatin1String(r.Suffix));
-    }
+    QFormLayout* f = AddRvgGroup(this, FUdi, page, v, QStringLiteral("OPT_"),
+                                 QStringLiteral("Имя таблицы КЛИЕНТЫ:"));
     QComboBox* on =
-        ValueCombo(rvg, QStringLiteral("RvgOnCB"),
+        ValueCombo(f->parentWidget(), QStringLiteral("RvgOnCB"),
                    {{QStringLiteral("ON"), "Включена"}, {QStringLiteral("OFF"), "Выключена"}});
     f->addRow(QStringLiteral("Связь с базой данных RVG"), on);
     b.Bind(on, FUdi, QStringLiteral("OPT_RVG_ON"));
-    v->addWidget(rvg);
     v->addStretch();
 }
 

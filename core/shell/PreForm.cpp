@@ -44,37 +44,9 @@ const QString PictField = QStringLiteral("PRE_PICT");
 const QString HostField = QStringLiteral("PRE_HOST_STRING");
 const QString DefaultHost = QStringLiteral("@ORCL");
 
-QWidget* Page(QTabWidget* pages, const QString& title, const QString& name)
-{
-    auto* page = new QWidget(pages);
-    page->setObjectName(name);
-    pages->addTab(page, title);
-    return page;
-}
-
-QGroupBox* Group(const QString& title, QWidget* parent)
-{
-    auto* box = new QGroupBox(title, parent);
-    return box;
-}
-
-QLineEdit* Edit(QWidget* parent, const QString& name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QHBoxLayout* WithUnit(QWidget* edit, const QString& unit)
-{
-    auto* h = new QHBoxLayout;
-    h->addWidget(edit);
-    h->addWidget(new QLabel(unit));
-    h->addStretch();
-    return h;
-}
-
 } // namespace
+
+using namespace SettingsUi;
 
 TPreForm::TPreForm(TPreDM& pre, QWidget* parent)
     : TEditorForm(parent), FPre(pre), FUdi(&pre.UdiPreQuery())
@@ -393,28 +365,8 @@ void TPreForm::BuildPicturesPage()
         if (DirPicE->text() != t)
             DirPicE->setText(t);
     });
-    QGroupBox* rvg = Group(QStringLiteral("База данных RVG (внешняя БД) "), page);
-    auto* f = new QFormLayout(rvg);
-    AddFolderRow(this, FUdi, f, rvg, QStringLiteral("Директория RVG (BDE):"),
-                 QStringLiteral("RvgDirE"), QStringLiteral("PRE_RVG_DIR"));
-    struct TRow
-    {
-        const char* Label;
-        const char* Suffix;
-    };
-    for (const TRow& r :
-         {TRow{"Псевдоним базы данных RVG (BDE):", "ALIAS_NAME"},
-          TRow{"Имя таблицы ПАЦИЕНТЫ:", "PATS_TABLE"},
-          TRow{"Имя поля УНИКАЛЬНЫЙ НОМЕР:", "KEY_NAME"}, TRow{"Имя поля ФАМИЛИЯ:", "LAS_NAME"},
-          TRow{"Имя поля ИМЯ:", "FIR_NAME"}, TRow{"Имя поля ОТЧЕСТВО:", "SEC_NAME"},
-          TRow{"Имя поля АДРЕС:", "ADD_NAME"}, TRow{"Имя поля ДАТА РОЖДЕНИЯ:", "BIR_NAME"}}) {
-        const QString field = QStringLiteral("PRE_RVG_") + QLatin1String(r.Suffix);
-        QLineEdit* e = Edit(rvg, QStringLiteral("Rvg") + QLatin1String(r.Suffix) + u'E');
-        e->setMaxLength(20);
-        f->addRow(QString::fromUtf8(r.Label), e);
-        Binder().Bind(e, FUdi, field);
-    }
-    v->addWidget(rvg);
+    AddRvgGroup(this, FUdi, page, v, QStringLiteral("PRE_"),
+                QStringLiteral("Имя таблицы ПАЦИЕНТЫ:"));
     v->addStretch();
 }
 

@@ -10,13 +10,17 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/PmtSel.h"
 
+#include <QBoxLayout>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTabWidget>
 
 TLookupCombo::TLookupCombo(const QString& sql, QWidget* parent) : QComboBox(parent), FSql(sql)
 {
@@ -188,4 +192,68 @@ QLineEdit* AddFileRow(TEditorForm* form, TQuery* udi, QFormLayout* layout, QWidg
         SetEditedValue(form, *udi, field, value);
     });
     return edit;
+}
+
+namespace SettingsUi {
+
+QWidget* Page(QTabWidget* pages, const QString& title, const QString& name)
+{
+    auto* page = new QWidget(pages);
+    page->setObjectName(name);
+    pages->addTab(page, title);
+    return page;
+}
+
+QGroupBox* Group(const QString& title, QWidget* parent)
+{
+    return new QGroupBox(title, parent);
+}
+
+QLineEdit* Edit(QWidget* parent, const QString& name, int maxLength)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+QHBoxLayout* WithUnit(QWidget* edit, const QString& unit)
+{
+    auto* h = new QHBoxLayout;
+    h->addWidget(edit);
+    h->addWidget(new QLabel(unit));
+    h->addStretch();
+    return h;
+}
+
+} // namespace SettingsUi
+
+QFormLayout* AddRvgGroup(TEditorForm* form, TQuery* udi, QWidget* page, QBoxLayout* into,
+                         const QString& prefix, const QString& tableLabel)
+{
+    QGroupBox* rvg = SettingsUi::Group(QStringLiteral("База данных RVG (внешняя БД) "), page);
+    auto* f = new QFormLayout(rvg);
+    AddFolderRow(form, udi, f, rvg, QStringLiteral("Директория RVG (BDE):"),
+                 QStringLiteral("RvgDirE"), prefix + QStringLiteral("RVG_DIR"));
+    struct TRow
+    {
+        QString Label;
+        const char* Suffix;
+    };
+    for (const TRow& r : {TRow{QStringLiteral("Псевдоним базы данных RVG (BDE):"), "ALIAS_NAME"},
+                          TRow{tableLabel, "PATS_TABLE"},
+                          TRow{QStringLiteral("Имя поля УНИКАЛЬНЫЙ НОМЕР:"), "KEY_NAME"},
+                          TRow{QStringLiteral("Имя поля ФАМИЛИЯ:"), "LAS_NAME"},
+                          TRow{QStringLiteral("Имя поля ИМЯ:"), "FIR_NAME"},
+                          TRow{QStringLiteral("Имя поля ОТЧЕСТВО:"), "SEC_NAME"},
+                          TRow{QStringLiteral("Имя поля АДРЕС:"), "ADD_NAME"},
+                          TRow{QStringLiteral("Имя поля ДАТА РОЖДЕНИЯ:"), "BIR_NAME"}}) {
+        QLineEdit* e =
+            SettingsUi::Edit(rvg, QStringLiteral("Rvg") + QLatin1String(r.Suffix) + u'E', 20);
+        f->addRow(r.Label, e);
+        form->Binder().Bind(e, udi, prefix + QStringLiteral("RVG_") + QLatin1String(r.Suffix));
+    }
+    into->addWidget(rvg);
+    return f;
 }

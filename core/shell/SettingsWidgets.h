@@ -11,6 +11,10 @@
 #include <functional>
 
 class QFormLayout;
+class QGroupBox;
+class QBoxLayout;
+class QHBoxLayout;
+class QTabWidget;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -79,3 +83,21 @@ QLineEdit* AddFolderRow(TEditorForm* form, TQuery* udi, QFormLayout* layout, QWi
 QLineEdit* AddFileRow(TEditorForm* form, TQuery* udi, QFormLayout* layout, QWidget* parent,
                       const QString& label, const QString& name, const QString& field,
                       std::function<QString()> startDir, bool nameOnly);
+
+// Layout pieces of the settings editors' pages.
+namespace SettingsUi {
+// A page of the editor's tabs, named for localisation.
+QWidget* Page(QTabWidget* pages, const QString& title, const QString& name);
+QGroupBox* Group(const QString& title, QWidget* parent);
+// A named line edit; a positive `maxLength` limits what can be typed.
+QLineEdit* Edit(QWidget* parent, const QString& name, int maxLength = 0);
+// The edit with its unit of measure after it.
+QHBoxLayout* WithUnit(QWidget* edit, const QString& unit);
+} // namespace SettingsUi
+
+// The "База данных RVG (внешняя БД)" group of both settings editors: the RVG folder and the link's
+// alias, table and field names, bound to the fields `prefix` + "RVG_..." ("PRE_" or "OPT_").
+// The group is added to `into`, the layout of `page`; returns the group's form layout, for the
+// rows an editor adds of its own.
+QFormLayout* AddRvgGroup(TEditorForm* form, TQuery* udi, QWidget* page, QBoxLayout* into,
+                         const QString& prefix, const QString& tableLabel);
