@@ -1,4 +1,5 @@
 #include "core/rtf/RtfCodec.h"
+#include "tests/rtf/RtfWords.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -1175,77 +1176,6 @@ TEST(RtfRobustness, RandomInputNeitherCrashesNorHangs)
 {
     // Random bytes alone rarely get past the first group, so most documents are made of random
     // RTF tokens and some of raw bytes; both are read, written back and read again.
-    const char* words[] = {"par",
-                           "pard",
-                           "plain",
-                           "b",
-                           "i",
-                           "ul",
-                           "fs",
-                           "f",
-                           "cf",
-                           "cb",
-                           "u",
-                           "uc",
-                           "bin",
-                           "trowd",
-                           "cellx",
-                           "cell",
-                           "row",
-                           "intbl",
-                           "itap",
-                           "nestcell",
-                           "nestrow",
-                           "clmgf",
-                           "clmrg",
-                           "clvmgf",
-                           "clvmrg",
-                           "pict",
-                           "pngblip",
-                           "jpegblip",
-                           "picwgoal",
-                           "page",
-                           "ls",
-                           "ilvl",
-                           "listtext",
-                           "pntext",
-                           "pn",
-                           "pnlvlblt",
-                           "fonttbl",
-                           "colortbl",
-                           "red",
-                           "fcharset",
-                           "li",
-                           "fi",
-                           "sl",
-                           "slmult",
-                           "tx",
-                           "field",
-                           "fldinst",
-                           "fldrslt",
-                           "listtable",
-                           "list",
-                           "listlevel",
-                           "levelnfc",
-                           "listid",
-                           "listoverridetable",
-                           "listoverride",
-                           "nesttableprops",
-                           "shppict",
-                           "nonshppict",
-                           "tab",
-                           "line",
-                           "sect",
-                           "highlight",
-                           "super",
-                           "sub",
-                           "v",
-                           "qc",
-                           "qr",
-                           "trgaph",
-                           "clcbpat",
-                           "info",
-                           "header"};
     QRandomGenerator rng(20240301);
     for (int round = 0; round < 300; ++round) {
         QByteArray rtf = "{\\rtf1 ";
@@ -1267,7 +1197,7 @@ TEST(RtfRobustness, RandomInputNeitherCrashesNorHangs)
             case 4:
             case 5: {
                 rtf += '\\';
-                rtf += words[rng.bounded(int(std::size(words)))];
+                rtf += RtfTestWords[rng.bounded(int(std::size(RtfTestWords)))];
                 if (rng.bounded(3) != 0)
                     rtf += QByteArray::number(rng.bounded(-70000, 70000));
                 rtf += ' ';

@@ -4,6 +4,8 @@
 // reads out of bounds and undefined arithmetic that a plain build survives.
 //
 //   rtf_fuzz [count] [seed]     defaults: 3000 inputs, seed 20261214
+#include "tests/rtf/RtfWords.h"
+
 #include "core/rtf/RtfCodec.h"
 
 #include <QByteArray>
@@ -37,88 +39,7 @@ const char* const Seeds[] = {
 {\*\pn\pnlvl3\pnlvlbody\pndec{\pntxta .}}{\*\pn\pnlvlcont}\pnlvl10 n\par})",
 };
 
-// Words whose numbers the mutations change; the numbers include the ends of the integer range.
-const char* const Words[] = {
-    "par",
-    "pard",
-    "plain",
-    "b",
-    "i",
-    "ul",
-    "fs",
-    "f",
-    "cf",
-    "cb",
-    "u",
-    "uc",
-    "bin",
-    "trowd",
-    "cellx",
-    "cell",
-    "row",
-    "intbl",
-    "itap",
-    "nestcell",
-    "nestrow",
-    "clmgf",
-    "clmrg",
-    "clvmgf",
-    "clvmrg",
-    "pict",
-    "pngblip",
-    "jpegblip",
-    "picwgoal",
-    "pichgoal",
-    "page",
-    "ls",
-    "ilvl",
-    "listtext",
-    "pntext",
-    "pn",
-    "pnlvl",
-    "pnlvlblt",
-    "pnlvlbody",
-    "pnlvlcont",
-    "pnindent",
-    "fonttbl",
-    "colortbl",
-    "red",
-    "fcharset",
-    "cpg",
-    "ansicpg",
-    "li",
-    "ri",
-    "fi",
-    "sl",
-    "slmult",
-    "tx",
-    "field",
-    "fldinst",
-    "fldrslt",
-    "listtable",
-    "list",
-    "listlevel",
-    "levelnfc",
-    "leveltext",
-    "listid",
-    "listoverridetable",
-    "listoverride",
-    "nesttableprops",
-    "shppict",
-    "nonshppict",
-    "tab",
-    "line",
-    "sect",
-    "highlight",
-    "super",
-    "sub",
-    "v",
-    "qc",
-    "qr",
-    "qj",
-    "trgaph",
-    "deff",
-};
+// Numbers the mutations give to control words, the ends of the integer range included.
 const long long Numbers[] = {0,
                              1,
                              -1,
@@ -158,7 +79,7 @@ private:
 
     QByteArray Token()
     {
-        QByteArray t = QByteArray("\\") + Words[Below(int(std::size(Words)))];
+        QByteArray t = QByteArray("\\") + RtfTestWords[Below(int(std::size(RtfTestWords)))];
         if (Below(3) != 0)
             t += QByteArray::number(Numbers[Below(int(std::size(Numbers)))]);
         if (Below(2) == 0)
