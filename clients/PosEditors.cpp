@@ -1,6 +1,7 @@
 #include "clients/PosEditors.h"
 
 #include "clients/DocSel.h"
+#include "clients/WorkFolders.h"
 
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -97,34 +98,10 @@ TPosForm::TPosForm(TQuery& udi, QString listName, QWidget* parent)
     al->addWidget(ArmNameE, 1);
     al->addWidget(ArmBtn);
     layout->addWidget(arm);
-    auto* dirs = new QGroupBox(QStringLiteral("Рабочие папки "), this);
-    auto* df = new QFormLayout(dirs);
-    DirDotE = Named<QLineEdit>(dirs, "DirDotE");
-    DirDotE->setMaxLength(255);
-    DirDocE = Named<QLineEdit>(dirs, "DirDocE");
-    DirDocE->setMaxLength(255);
-    const auto folderRow = [this, dirs](QLineEdit* edit, const char* name, const char* field,
-                                        bool templates) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(edit, 1);
-        auto* button = Named<QPushButton>(dirs, name);
-        button->setText(QStringLiteral("..."));
-        row->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, edit, field, templates] {
-            TPreDM* pre = PreDM();
-            QString folder;
-            if (!ChooseDirectory(pre ? (templates ? pre->TemplatesDir : pre->DocsDir) : QString(),
-                                 folder))
-                return;
-            edit->setText(folder);
-            FUdi.FieldByName(QLatin1String(field)).SetValue(folder);
-            SetChanged(true);
-        });
-        return row;
-    };
-    df->addRow(QStringLiteral("Шаблоны:"), folderRow(DirDotE, "DirDotBtn", "POS_DIR_DOT", true));
-    df->addRow(QStringLiteral("Документы:"), folderRow(DirDocE, "DirDocBtn", "POS_DIR_DOC", false));
-    layout->addWidget(dirs);
+    const TWorkFolders folders = AddWorkFolders(this, FUdi, this, QStringLiteral("POS_"));
+    DirDotE = folders.DirDotE;
+    DirDocE = folders.DirDocE;
+    layout->addWidget(folders.Group);
     const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
     OKBtn = buttons.Ok;
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

@@ -2,6 +2,7 @@
 
 #include "clients/Dictionaries.h"
 #include "clients/StaffData.h"
+#include "clients/WorkFolders.h"
 
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -249,32 +250,10 @@ TDoctorForm::TDoctorForm(QWidget* parent)
     posf->addRow(QStringLiteral("Кабинет:"), cabRow);
     grid->addWidget(pos, 4, 0);
 
-    auto* dirs = new QGroupBox(QStringLiteral("Рабочие папки "), general);
-    auto* df = new QFormLayout(dirs);
-    DirDotE = Edit(dirs, "DirDotE", 255);
-    DirDocE = Edit(dirs, "DirDocE", 255);
-    const auto folderRow = [this, dirs](QLineEdit* edit, const char* name, const char* field,
-                                        bool templates) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(edit, 1);
-        auto* button = Named<QPushButton>(dirs, name);
-        button->setText(QStringLiteral("..."));
-        row->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, edit, field, templates] {
-            TPreDM* pre = PreDM();
-            QString folder;
-            if (!ChooseDirectory(pre ? (templates ? pre->TemplatesDir : pre->DocsDir) : QString(),
-                                 folder))
-                return;
-            edit->setText(folder);
-            FUdi.FieldByName(QLatin1String(field)).SetValue(folder);
-            SetChanged(true);
-        });
-        return row;
-    };
-    df->addRow(QStringLiteral("Шаблоны:"), folderRow(DirDotE, "DirDotBtn", "PER_DIR_DOT", true));
-    df->addRow(QStringLiteral("Документы:"), folderRow(DirDocE, "DirDocBtn", "PER_DIR_DOC", false));
-    grid->addWidget(dirs, 4, 1);
+    const TWorkFolders folders = AddWorkFolders(this, FUdi, general, QStringLiteral("PER_"));
+    DirDotE = folders.DirDotE;
+    DirDocE = folders.DirDocE;
+    grid->addWidget(folders.Group, 4, 1);
 
     auto* notes = new QGroupBox(QStringLiteral("Комментарии"), general);
     auto* nl = new QVBoxLayout(notes);
