@@ -2,6 +2,7 @@
 // engine, the private language setting, and the windows opened by their actions.
 
 #include "TestDb.h"
+#include "TestLogin.h"
 
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -41,18 +42,7 @@ protected:
         options.AdminPassword = Password;
         CreateDatabase(*Db(), options);
         const TConnectionParams& p = TestDb().Params();
-        QSettings reg(QStringLiteral("KV Karvelin"), QStringLiteral("Karvelin"));
-        reg.clear();
-        reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), p.Engine == TEngine::SQLite
-                                                                    ? QStringLiteral("SQLITE")
-                                                                    : QStringLiteral("POSTGRESQL"));
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
-        reg.sync();
+        UseTestAlias(p);
         MainState() = TMainState();
         InvalidateMessageCache();
     }
@@ -69,18 +59,7 @@ protected:
     {
         Main = std::make_unique<TMainForm>();
         const TConnectionParams p = TestDb().Params();
-        Runner.Queue([p](QDialog* d) {
-            auto* form = qobject_cast<TLoginForm*>(d);
-            if (!form)
-                return 2;
-            form->ServerAliasNameE->setEditText(QStringLiteral("TESTBASE"));
-            form->ServerUserNameE->setText(p.UserName);
-            form->ServerPasswordE->setText(p.Password);
-            form->UserNameE->setText(QStringLiteral("VAREZURO"));
-            form->UserPasswordE->setText(Password);
-            form->OKBtnClick();
-            return form->result();
-        });
+        Runner.Queue(AdminLogin(p, Password));
         Main->FormShow();
         ASSERT_TRUE(MainState().LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
     }

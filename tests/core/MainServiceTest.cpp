@@ -1,6 +1,7 @@
 // The settings editors, the service functions and the timers reached from the main window's
 // menus after a real login, headless.
 #include "TestDb.h"
+#include "TestLogin.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -42,33 +43,10 @@ protected:
         options.AdminPassword = AdminPassword;
         CreateDatabase(*Db(), options);
         const TConnectionParams& p = TestDb().Params();
-        QSettings reg(QStringLiteral("KV Karvelin"), QStringLiteral("Karvelin"));
-        reg.clear();
-        reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), p.Engine == TEngine::SQLite
-                                                                    ? QStringLiteral("SQLITE")
-                                                                    : QStringLiteral("POSTGRESQL"));
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
-        reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
-        reg.sync();
+        UseTestAlias(p);
         MainState() = TMainState();
         Main = std::make_unique<TMainForm>();
-        Runner.Queue([p](QDialog* d) {
-            auto* form = qobject_cast<TLoginForm*>(d);
-            EXPECT_NE(form, nullptr);
-            if (!form)
-                return 2;
-            form->ServerAliasNameE->setEditText(QStringLiteral("TESTBASE"));
-            form->ServerUserNameE->setText(p.UserName);
-            form->ServerPasswordE->setText(p.Password);
-            form->UserNameE->setText(QStringLiteral("VAREZURO"));
-            form->UserPasswordE->setText(AdminPassword);
-            form->OKBtnClick();
-            return 0;
-        });
+        Runner.Queue(AdminLogin(p, AdminPassword));
         Main->FormShow();
         ASSERT_TRUE(MainState().LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
         MainState().ProgramDir = ProgramDir.path();
