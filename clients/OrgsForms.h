@@ -4,6 +4,7 @@
 // organisation card with its tabs, the payment operation editor and the organisation picker.
 
 #include "clients/OrgsData.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/ui/EditorForm.h"
 
 #include <QDialog>
@@ -28,19 +29,7 @@ class TQueryModel;
 
 // --- windows of other subsystems ---------------------------------------------------------------
 // The card opens course windows, the client card and the contract, event and document editors of
-// other subsystems by their form name ("TOrvForm", "TOrdForm", "TOrcForm", "TOrsForm",
-// "TPatientForm", "TDogForm", "TContactForm", "TDotForm"). The subsystem that builds one
-// registers its opener; until then the command says the window is not available.
-// key 0: a new record (the opener takes the organisation from its defaults). True when stored.
-using TRecordOpener = std::function<bool(double key)>;
-TRecordOpener RegisterRecordOpener(const QString& formName, TRecordOpener opener);
-bool OpenRecordWindow(const QString& formName, double key);
-// The client data module: created on demand before the client card is opened (the factory is
-// registered with the module; `exists` tells whether it lives now).
-void RegisterClientModule(std::function<bool()> exists, std::function<void()> create);
-// Creates the client data module when it does not exist; false when nothing can create it.
-bool EnsureClientModule();
-
+// other subsystems by their form name through the record openers.
 // The course window of an invoice: for a new one by profile, for an existing one by type.
 QString OrderFormByProfile(const QString& profileCode);
 QString OrderFormByType(int ordType, const QString& profileCode);

@@ -5,6 +5,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/DialogButtons.h"
+#include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QAbstractButton>
@@ -210,4 +211,48 @@ QString ControlText(const QWidget* control)
     if (auto* button = qobject_cast<const QAbstractButton*>(control))
         return button->text();
     return QString();
+}
+
+// --- the services pickers ----------------------------------------------------------------------
+
+namespace {
+TServiceSetPicker& ServiceSetPickerSlot()
+{
+    static TServiceSetPicker picker;
+    return picker;
+}
+TServicePicker& ServicePickerSlot()
+{
+    static TServicePicker picker;
+    return picker;
+}
+} // namespace
+
+TServiceSetPicker RegisterServiceSetPicker(TServiceSetPicker picker)
+{
+    return std::exchange(ServiceSetPickerSlot(), std::move(picker));
+}
+
+bool PickServiceSet(const TServiceSetRequest& request, QList<TServiceSetRow>& rows)
+{
+    if (!ServiceSetPickerSlot()) {
+        ShowMessage(QStringLiteral("Окно \"Выбор услуг\" в этой версии программы еще недоступно."));
+        return false;
+    }
+    return ServiceSetPickerSlot()(request, rows);
+}
+
+TServicePicker RegisterServicePicker(TServicePicker picker)
+{
+    return std::exchange(ServicePickerSlot(), std::move(picker));
+}
+
+bool PickService(double tariffNo, TServicePick& pick)
+{
+    if (!ServicePickerSlot()) {
+        ShowMessage(QStringLiteral(
+            "Окно \"Выбор услуги / товара\" в этой версии программы еще недоступно."));
+        return false;
+    }
+    return ServicePickerSlot()(tariffNo, pick);
 }

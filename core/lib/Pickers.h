@@ -5,6 +5,8 @@
 // factory for its kind, and tests register a fake. A kind without a registered window is served
 // by a plain list of its table, so every caller works before its subsystem is built.
 
+#include <QDate>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -50,3 +52,50 @@ bool RunPicker(TPickerKind kind, const TPickRequest& request, TPickResult& resul
 // combo box or button. A null control is ignored.
 void SetControlText(QWidget* control, const QString& text);
 QString ControlText(const QWidget* control);
+
+// --- the services pickers ----------------------------------------------------------------------
+// The two services pickers of the price list belong to the catalogue, which registers them; the
+// windows that add services (courses, contracts, programmes, standards) call them through here.
+// Without a registered picker the call tells the user that the window is not available.
+
+// The set picker "Выбор услуг": a set of services with quantities.
+struct TServiceSetRequest
+{
+    double TariffNo = 0; // 0: every tariff
+    QString TariffName;
+    double DiagnosisNo = 0; // the standard's diagnosis; 0: none
+};
+struct TServiceSetRow
+{
+    QString Code; // JOB_DENOTE (the user may have corrected it)
+    QString Name;
+    double Quantity = 1;
+    double JobNo = 0;
+};
+using TServiceSetPicker =
+    std::function<bool(const TServiceSetRequest& request, QList<TServiceSetRow>& rows)>;
+TServiceSetPicker RegisterServiceSetPicker(TServiceSetPicker picker);
+// True with `rows` filled when the user pressed "Добавить".
+bool PickServiceSet(const TServiceSetRequest& request, QList<TServiceSetRow>& rows);
+
+// The single picker "Выбор услуги / товара": one item with its price row.
+struct TServicePick
+{
+    double JobNo = 0;
+    QString Name;
+    QString Denote;
+    double Uet = 0;
+    QString Notes;
+    QDate Valid;  // null: no end
+    QString Type; // "У", "Т", "Р", "З"
+    double Cost = 0;
+    double CostDoc = 0;
+    double CostMed = 0;
+    double CurrencyNo = 0;
+    QString CurDenote;
+    double CurRateUsd = 0;
+};
+using TServicePicker = std::function<bool(double tariffNo, TServicePick& pick)>;
+TServicePicker RegisterServicePicker(TServicePicker picker);
+// True with `pick` filled when the user chose an item.
+bool PickService(double tariffNo, TServicePick& pick);

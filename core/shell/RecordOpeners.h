@@ -1,0 +1,25 @@
+#pragma once
+
+// Record windows of other subsystems, opened by their form name ("TPatientForm", "TDogForm",
+// "TOrvForm", ...). The subsystem that builds a window registers its opener; until then a command
+// that needs it tells the user that the window is not available in this version.
+
+#include <QString>
+
+#include <functional>
+
+// key 0: a new record (the opener takes what it needs from its own defaults). True when stored.
+using TRecordOpener = std::function<bool(double key)>;
+// Registers the opener of a form name; an empty opener removes it. Returns the previous one.
+TRecordOpener RegisterRecordOpener(const QString& formName, TRecordOpener opener);
+bool HasRecordOpener(const QString& formName);
+// Opens the record window; says so and returns false when no subsystem provides it.
+bool OpenRecordWindow(const QString& formName, double key);
+// The caption of a record window, for the "not available" message and for menu items.
+QString RecordWindowTitle(const QString& formName);
+
+// The client data module: created on demand before the client card is opened (the factory is
+// registered with the module; `exists` tells whether it lives now).
+void RegisterClientModule(std::function<bool()> exists, std::function<void()> create);
+// Creates the client data module when it does not exist; false when nothing can create it.
+bool EnsureClientModule();
