@@ -1,6 +1,7 @@
 #include "core/shell/Main.h"
 #include "catalogue/Catalogue.h"
 #include "clients/Dictionaries.h"
+#include "contracts/Contracts.h"
 #include "core/db/Dialect.h"
 #include "core/lib/LibData.h"
 #include "core/report/PreviewForm.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     InstallSchemaHooks();
     RegisterClientsWindows();
     RegisterCatalogueWindows();
+    RegisterContractsWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

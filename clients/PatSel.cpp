@@ -3,11 +3,14 @@
 #include "clients/DictHelpers.h"
 #include "clients/Patients.h"
 #include "clients/PatientsData.h"
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
+#include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Messages.h"
 #include "core/shell/FormsRegistry.h"
@@ -190,10 +193,14 @@ TPatSelForm::TPatSelForm(QWidget* parent) : QDialog(parent)
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(U("О&тмена"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    ExitBtn = new QPushButton(U("&Выход"), this);
+    ExitBtn->setObjectName(QStringLiteral("ExitBtn"));
+    ExitBtn->hide();
     buttons->addWidget(NewBtn);
     buttons->addStretch();
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
+    buttons->addWidget(ExitBtn);
     root->addLayout(buttons);
 
     FModel = new TQueryModel(FTab.get(), this);
@@ -209,10 +216,10 @@ TPatSelForm::TPatSelForm(QWidget* parent) : QDialog(parent)
     FModel->AttachView(PatG);
     connect(PatG->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { SortByColumn(c); });
-    // A single click on a row chooses it.
+    // A single click on a row chooses it (or adds it, in modes 1 and 2).
     connect(PatG, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && FTab->Active() && !FTab->IsEmpty())
-            accept();
+        if (index.isValid())
+            RowClicked();
     });
     connect(FTab.get(), &TQuery::CurrentChanged, this, [this] { UpdateDetails(); });
 
@@ -251,6 +258,7 @@ TPatSelForm::TPatSelForm(QWidget* parent) : QDialog(parent)
             accept();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ExitBtn, &QPushButton::clicked, this, &QWidget::close);
     SearchE->installEventFilter(this);
     PatG->installEventFilter(this);
     resize(900, ScaledFormHeight(0.8));
@@ -384,9 +392,105 @@ bool TPatSelForm::NewClient()
     return true;
 }
 
+bool TPatSelForm::RowClicked()
+{
+    if (!FTab->Active() || FTab->IsEmpty())
+        return false;
+    if (PickMode == TPatPickMode::Choose || isModal()) {
+        accept();
+        return true;
+    }
+    TPatSelRow row;
+    row.PerNo = FTab->FieldByName(QStringLiteral("PER_NO")).AsFloat();
+    if (row.PerNo == 0)
+        return false;
+    row.FullName = FTab->FieldByName(QStringLiteral("PER_FULL_NAME")).AsString();
+    row.TrfNo = FTab->FieldByName(QStringLiteral("PER_TRF_NO")).AsFloat();
+    row.PmtNo = FTab->FieldByName(QStringLiteral("PER_PMT_NO")).AsFloat();
+    double key = 0;
+    bool added = false;
+    try {
+        if (PickMode == TPatPickMode::Programme) {
+            TPatSelProgramme programme;
+            if (!CurrentProgramme || !CurrentProgramme(programme) || programme.EncNo == 0)
+                return false;
+            added = AttachToProgramme(programme, row, &key);
+        } else {
+            TPatSelExam exam;
+            if (!CurrentExam || !CurrentExam(exam) || exam.LliNo == 0)
+                return false;
+            added = AttachToExam(exam, row, &key);
+        }
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (added && Attached)
+        Attached(row.PerNo, key);
+    return added;
+}
+
+bool AttachToProgramme(const TPatSelProgramme& programme, const TPatSelRow& row, double* attNo)
+{
+    const QVariantMap both = {{QStringLiteral("PerNo"), row.PerNo},
+                              {QStringLiteral("EncNo"), programme.EncNo}};
+    if (AskIfRowsExist(QStringLiteral("select ATT_NO from ATTACHMENTS where (ATT_PER_NO = :PerNo) "
+                                      "and (ATT_ENC_NO = :EncNo)"),
+                       QString(), both) != 1) {
+        ShowMessage(U("Персона <") + row.FullName + U("> в программе обслуживания <") +
+                    programme.EncNumber + U("> уже существует."));
+        return false;
+    }
+    TTransactionScope scope(&RequireMainDatabase());
+    const double key = NewTableKey(102);
+    ExecSqlText(QStringLiteral("insert into ATTACHMENTS (ATT_NO, ATT_PER_NO, ATT_TRF_NO, "
+                               "ATT_PMT_NO, ATT_ENC_NO) values (:AttNo, :PerNo, :TrfNo, :PmtNo, "
+                               ":EncNo)"),
+                {{QStringLiteral("AttNo"), key},
+                 {QStringLiteral("PerNo"), row.PerNo},
+                 {QStringLiteral("TrfNo"), row.TrfNo},
+                 {QStringLiteral("PmtNo"), row.PmtNo},
+                 {QStringLiteral("EncNo"), programme.EncNo}});
+    if (LibDM() && !LibDM()->SetPerOnOff(programme.CntNumber, row.PerNo, programme.CntOrgNo,
+                                         programme.CntTariffNo, programme.CntExpDate))
+        return false; // the scope undoes the row with the refused contract data
+    scope.Commit();
+    if (attNo)
+        *attNo = key;
+    return true;
+}
+
+bool AttachToExam(const TPatSelExam& exam, const TPatSelRow& row, double* labNo)
+{
+    const QVariantMap both = {{QStringLiteral("PerNo"), row.PerNo},
+                              {QStringLiteral("LliNo"), exam.LliNo}};
+    if (AskIfRowsExist(QStringLiteral("select LAB_NO from LABORATORY where (LAB_PAT_NO = :PerNo) "
+                                      "and (LAB_LLI_NO = :LliNo)"),
+                       QString(), both) != 1) {
+        ShowMessage(U("Персона <") + row.FullName + U("> в обследовании <") + exam.LliName +
+                    U("> уже существует."));
+        return false;
+    }
+    TTransactionScope scope(&RequireMainDatabase());
+    const double key = NewTableKey(134);
+    ExecSqlText(QStringLiteral("insert into LABORATORY (LAB_NO, LAB_PAT_NO, LAB_LLI_NO) values "
+                               "(:LabNo, :PerNo, :LliNo)"),
+                {{QStringLiteral("LabNo"), key},
+                 {QStringLiteral("PerNo"), row.PerNo},
+                 {QStringLiteral("LliNo"), exam.LliNo}});
+    scope.Commit();
+    if (labNo)
+        *labNo = key;
+    return true;
+}
+
 void TPatSelForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    const bool exam = PickMode == TPatPickMode::Examination;
+    OKBtn->setVisible(!exam);
+    CancelBtn->setVisible(!exam);
+    ExitBtn->setVisible(exam);
     ApplyGridFontStyle(this);
     SearchE->setText(StartText);
     SearchE->setFocus();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 #include "core/db/Dialect.h"
@@ -45,6 +46,44 @@ struct TPatSelSql
 };
 TPatSelSql BuildPatSelSql(const TPatSelState& state, TEngine engine);
 
+// Modes of the picker: a modal choice, or (shown non-modally) every click adds the clicked client
+// to the owner's current service programme or complex examination.
+enum class TPatPickMode { Choose = 0, Programme = 1, Examination = 2 };
+
+// The service programme clients are added to, and its contract (mode 1).
+struct TPatSelProgramme
+{
+    double EncNo = 0;
+    QString EncNumber;
+    QString CntNumber;
+    QDate CntExpDate;
+    double CntTariffNo = 0;
+    double CntOrgNo = 0;
+};
+// The complex examination clients are added to (mode 2).
+struct TPatSelExam
+{
+    double LliNo = 0;
+    QString LliName;
+};
+
+// The client clicked in the picker.
+struct TPatSelRow
+{
+    double PerNo = 0;
+    QString FullName;
+    double TrfNo = 0; // PER_TRF_NO
+    double PmtNo = 0; // PER_PMT_NO
+};
+// Adds the client to the programme (a new ATTACHMENTS row with the client's tariff and payment
+// method) and writes the contract onto the client, in one transaction. A client already in the
+// programme is reported and nothing is written. The new key goes to `attNo`.
+bool AttachToProgramme(const TPatSelProgramme& programme, const TPatSelRow& row,
+                       double* attNo = nullptr);
+// Adds the client to the complex examination (a new LABORATORY row); a client already there is
+// reported and nothing is written. The new key goes to `labNo`.
+bool AttachToExam(const TPatSelExam& exam, const TPatSelRow& row, double* labNo = nullptr);
+
 class TPatSelForm : public QDialog
 {
     Q_OBJECT
@@ -55,11 +94,21 @@ public:
     // Set between creating and showing.
     QString StartText;
     double FilterOrgNo = 0;
+    TPatPickMode PickMode = TPatPickMode::Choose;
+    // Modes 1 and 2: the owner's current programme or examination at the moment of the click
+    // (false: none), and what the owner does after a client was added (reopen its list on the
+    // new row's key).
+    std::function<bool(TPatSelProgramme&)> CurrentProgramme;
+    std::function<bool(TPatSelExam&)> CurrentExam;
+    std::function<void(double perNo, double newKey)> Attached;
 
     TQuery& TabQuery() { return *FTab; }
     void InitRefreshQuery();
     bool NewClient(); // "Новый..."
     void SortByColumn(int column);
+    // A click on the current row: chooses it (mode 0, or any mode shown modally), else adds it to
+    // the owner's programme or examination. True when chosen or added.
+    bool RowClicked();
 
     QLineEdit* SearchE;
     QComboBox* SearchTypeCB;
@@ -78,6 +127,7 @@ public:
     QPushButton* NewBtn;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
+    QPushButton* ExitBtn; // "&Выход", mode 2
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,38 @@
+// The contracts subsystem's windows in the main window, the record openers and the navigator.
+#include "contracts/ContractEditors.h"
+#include "contracts/Contracts.h"
+#include "contracts/Dog.h"
+#include "core/lib/UdiData.h"
+#include "core/shell/FormsRegistry.h"
+#include "core/shell/NavData.h"
+#include "core/shell/RecordOpeners.h"
+
+namespace {
+
+constexpr int ContractsSlot = 6;
+
+// Key 0: a new record with the hand-over values the opener left; else the record itself.
+TRecordOpener ContractOpener(TEditorFactory editor)
+{
+    return [editor](double key) {
+        TUdiDM* udi = UdiDM();
+        if (!udi)
+            return false;
+        if (key == 0)
+            return udi->Insert(QStringLiteral("UdiConQuery"), nullptr, editor);
+        return udi->Update(QStringLiteral("UdiConQuery"), nullptr, QStringLiteral("CNT_NO"), editor,
+                           key);
+    };
+}
+
+} // namespace
+
+void RegisterContractsWindows()
+{
+    RegisterWindowFactory(ContractsSlot, [](QWidget* owner) { return new TContractsForm(owner); });
+    // The organisation card and the client card open contracts by these names.
+    RegisterRecordOpener(QStringLiteral("TDogForm"), ContractOpener(EditorOf<TDogForm>()));
+    RegisterRecordOpener(QStringLiteral("TContractForm"),
+                         ContractOpener(EditorOf<TContractForm>()));
+    SetProjectEditor(EditorOf<TProForm>());
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// "Договор": the editor of a contract with its RTF text (filled from templates, previewed and
+// printed) and its services priced by the contract's tariff with a payment coefficient KO.
+// Shown by the edit protocol on the edit module's contracts query; the service lines it adds or
+// removes belong to the editor's transaction, so a Cancel undoes them with the contract.
+
+#include "core/lib/BaseLibEdit.h"
+#include "core/ui/EditorForm.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+class TOrgGrid;
+class TQuery;
+class TTariffCombo;
+
+class TDogForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    TDogForm();
+    ~TDogForm() override;
+
+    QLineEdit *IdE, *NameE, *NumberE, *DateSE, *DateFE, *PerE, *OrgE, *ProE;
+    QPushButton *PerSelBtn, *OrgSelBtn, *PreviewBtn, *PrintBtn;
+    QTabWidget* PageC;
+    QTextEdit* TextE;
+    QPlainTextEdit *ServiceM, *RestrictM;
+    QPushButton *FillTmgBtn, *OpenFile1Btn;
+    TTariffCombo* TarDBC;
+    QPushButton *InsSetBtn, *InsJobBtn, *DelJobBtn, *RefreshBtn;
+    TOrgGrid* OjbG;
+    QLineEdit* KoE;
+    QDoubleSpinBox *SumPayE, *SumNdsE;
+    QComboBox* CurDBC;
+    QPushButton *OKBtn, *CancelBtn;
+
+    TQuery& Udi() { return *FUdi; }
+    double CntNo();
+
+    void InitRefreshOjbs();
+    // "Добавить ...": the services set picker, then the lines, then the repricing. Returns the
+    // lines added.
+    int InsSetBtnClick();
+    bool DelJobBtnClick();
+    // Reprices the lines to the contract's tariff and currency and refreshes them.
+    void TarDBCCloseUp();
+    void FillTmgBtnClick();
+    bool OpenFile1BtnClick();
+    void PreviewBtnClick();
+    bool PrintBtnClick();
+    void PerSelBtnClick();
+    void OrgSelBtnClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool Validate() override;
+
+private:
+    TQuery* FUdi;
+};
+
+// The contract editor a window opens for the user's profile: the accommodation contract under
+// KARVHOME, else TDogForm.
+TEditorFactory ContractEditorForProfile();

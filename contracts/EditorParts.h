@@ -1,0 +1,61 @@
+#pragma once
+
+// Pieces the contract editors share: the tariff lookup that offers only tariffs in force while it
+// is dropped down, the currency lookup, date edits with their calendar button, and names shown by
+// key.
+
+#include <QComboBox>
+#include <QString>
+
+class QGridLayout;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+class TEditorForm;
+class TQuery;
+
+// "Тариф:": every tariff by name with its key as item data. While the list is dropped down the
+// tariffs not in force (TRF_ON_OFF '-') are hidden, the current one excepted.
+class TTariffCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit TTariffCombo(QWidget* parent = nullptr);
+    void Fill();
+    void showPopup() override;
+    void hidePopup() override;
+
+private:
+    QList<bool> FInForce;
+};
+
+// "CURRENCY" by its denotation, the key as item data.
+void FillCurrencyCombo(QComboBox* combo);
+
+// A date edit bound to the field with a calendar button "Календарь" beside it, in one grid row.
+// A picked date is written into the record and marks the editor changed.
+QLineEdit* AddDateRow(TEditorForm* form, QGridLayout* grid, int row, int column,
+                      const QString& caption, const char* name, TQuery* udi, const QString& field);
+// A read-only name edit with a picker button ("...") in one grid row.
+QLineEdit* AddPickRow(QWidget* parent, QGridLayout* grid, int row, int column,
+                      const QString& caption, const char* name, const char* buttonName,
+                      QPushButton** button, const QString& hint = QString());
+QLineEdit* AddEditRow(QWidget* parent, QGridLayout* grid, int row, int column,
+                      const QString& caption, const char* name, int maxLength = 0);
+
+// The RTF binding of a rich-text editor to a LONG RAW column.
+void BindRtf(TEditorForm* form, QTextEdit* edit, TQuery* udi, const QString& field);
+
+double FieldNumber(TQuery& udi, const char* field);
+void SetFieldValue(TQuery& udi, const char* field, const QVariant& value);
+
+// Names by key for the read-only fields (empty for 0).
+QString PersonName(double perNo);
+QString OrgName(double orgNo);
+QString CabinetCode(double cabNo);
+
+// "Заполните подчеркнутые поля или нажмите кнопку <Отмена>".
+extern const QString FillUnderlinedText;
+// Underlines the caption of a required field (the label whose buddy it is).
+void UnderlineCaption(QWidget* edit);
