@@ -150,7 +150,11 @@ TCntEditorBase::TCntEditorBase(bool project)
     CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     connect(OKBtn, &QPushButton::clicked, this, &TCntEditorBase::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TCntEditorBase::CancelBtnClick);
+    // Cancel leaves without a question; only the window's close box asks.
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        SetChanged(false);
+        CancelBtnClick();
+    });
 }
 
 QLineEdit* TCntEditorBase::CliEdit(int which) const

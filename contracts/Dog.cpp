@@ -240,7 +240,11 @@ TDogForm::TDogForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiConQuery")))
     BindRtf(this, TextE, FUdi, QStringLiteral("CNT_TEXT"));
 
     connect(OKBtn, &QPushButton::clicked, this, &TDogForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TDogForm::CancelBtnClick);
+    // Cancel leaves without a question; only the window's close box asks.
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        SetChanged(false);
+        CancelBtnClick();
+    });
     connect(PerSelBtn, &QPushButton::clicked, this, [this] { PerSelBtnClick(); });
     connect(OrgSelBtn, &QPushButton::clicked, this, [this] { OrgSelBtnClick(); });
     connect(PreviewBtn, &QPushButton::clicked, this, [this] { PreviewBtnClick(); });

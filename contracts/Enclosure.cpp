@@ -154,7 +154,11 @@ TEnclosureForm::TEnclosureForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiEncQu
         .Bind(RestrictM, FUdi, QStringLiteral("ENC_RESTRICT"));
     BindRtf(this, TextE, FUdi, QStringLiteral("ENC_TEXT"));
     connect(OKBtn, &QPushButton::clicked, this, &TEnclosureForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TEnclosureForm::CancelBtnClick);
+    // Cancel leaves without a question; only the window's close box asks.
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        SetChanged(false);
+        CancelBtnClick();
+    });
     connect(TrfSelBtn, &QPushButton::clicked, this, [this] { TrfSelBtnClick(); });
     connect(PmtSelBtn, &QPushButton::clicked, this, [this] { PmtSelBtnClick(); });
     OKBtn->setEnabled(!EncViewOnly);
@@ -253,7 +257,11 @@ TAttachmentForm::TAttachmentForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiAtt
         .Bind(ServiceM, FUdi, QStringLiteral("ATT_SERVICE"))
         .Bind(RestrictM, FUdi, QStringLiteral("ATT_RESTRICT"));
     connect(OKBtn, &QPushButton::clicked, this, &TAttachmentForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &TAttachmentForm::CancelBtnClick);
+    // Cancel leaves without a question; only the window's close box asks.
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        SetChanged(false);
+        CancelBtnClick();
+    });
     connect(TrfSelBtn, &QPushButton::clicked, this, [this] { TrfSelBtnClick(); });
     connect(PmtSelBtn, &QPushButton::clicked, this, [this] { PmtSelBtnClick(); });
 }

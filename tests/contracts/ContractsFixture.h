@@ -36,11 +36,13 @@ protected:
         TMainDbTest::SetUp();
         const TSchemaDef& schema = Schema463();
         for (const char* name :
-             {"TABLESS",     "CONTRACTS", "ENCLOSURES", "ATTACHMENTS",   "JOBENC",      "ORDJOB",
-              "ORDERS",      "PATSALDO",  "PERSONS",    "ORGANIZATIONS", "TARIFFS",     "CURRENCY",
-              "PAYMETHODS",  "DIVISIONS", "JOBS",       "JOBLISTS",      "JOBLIS",      "JOBPRICES",
-              "MESSAGES",    "CABINETS",  "LABORATORY", "LABLISTS",      "SETTLEMENTS", "COUNTRY",
-              "PREFERENCES", "OPTIONS"}) {
+             {"TABLESS",    "CONTRACTS",   "ENCLOSURES",  "ATTACHMENTS", "JOBENC",
+              "ORDJOB",     "ORDERS",      "PATSALDO",    "PERSONS",     "ORGANIZATIONS",
+              "TARIFFS",    "CURRENCY",    "PAYMETHODS",  "DIVISIONS",   "JOBS",
+              "JOBLISTS",   "JOBLIS",      "JOBPRICES",   "MESSAGES",    "CABINETS",
+              "LABORATORY", "LABLISTS",    "SETTLEMENTS", "COUNTRY",     "PREFERENCES",
+              "OPTIONS",    "DOCTEMPLETS", "NOTES",       "STATUS",      "STREETS",
+              "TEMPGROUPS", "TERRITORY",   "VISITS",      "VISTYPES"}) {
             const TTableDef* table = schema.Table(QLatin1String(name));
             ASSERT_NE(table, nullptr) << name;
             Db()->Exec(CreateTableSql(*table, Db()->Engine()));

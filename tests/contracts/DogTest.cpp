@@ -1,0 +1,257 @@
+// The contract editor: defaults, required fields, services with their prices, the text.
+#include "ContractsFixture.h"
+
+#include "clients/OrgsForms.h"
+#include "contracts/Dog.h"
+#include "contracts/EditorParts.h"
+#include "core/PdfText.h"
+#include "core/report/PrintLib.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/RecordOpeners.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextEdit>
+
+using QB = QMessageBox::StandardButton;
+
+class DogTest : public TContractsTest
+{
+protected:
+    static TDogForm* Dog(QDialog* d) { return static_cast<TDogForm*>(d); }
+    static double Key(QDialog* d) { return Dog(d)->IdE->text().toDouble(); }
+    static void ChooseTariff(TDogForm* dog, double tariff)
+    {
+        const int i = dog->TarDBC->findData(tariff);
+        dog->TarDBC->setCurrentIndex(i);
+        Q_EMIT dog->TarDBC->activated(i);
+    }
+    static TServiceSetRow Row(const char* name, double quantity, double job)
+    {
+        TServiceSetRow r;
+        r.Name = QString::fromUtf8(name);
+        r.Quantity = quantity;
+        r.JobNo = job;
+        return r;
+    }
+    double Price(double job, double contract)
+    {
+        return Number("select OJB_JOB_PRC from ORDJOB where OJB_JOB_NO = :J and OJB_CNT_NO = :C",
+                      {{QStringLiteral("J"), job}, {QStringLiteral("C"), contract}});
+    }
+};
+
+TEST_P(DogTest, NewContractTakesTheHandOverValuesAndNeedsNumberTariffAndDate)
+{
+    Udi->NewOrgNo = 5; // as the organisation card hands it over
+    Udi->NewPerNo = 50;
+    Udi->NewCabNo = 7;
+    Udi->NewSumPay = 1234.5;
+    double key = 0;
+    Runner.Queue([&](QDialog* d) {
+        TDogForm* dog = Dog(d);
+        key = Key(d);
+        EXPECT_GT(key, 0);
+        EXPECT_EQ(dog->NumberE->text(), QString::number(qint64(key)));
+        EXPECT_EQ(dog->OrgE->text(), QStringLiteral("Завод"));
+        EXPECT_EQ(dog->PerE->text(), QStringLiteral("Иванов Иван"));
+        EXPECT_EQ(dog->TarDBC->currentText(), QStringLiteral("Основной"));
+        EXPECT_EQ(dog->CurDBC->currentText(), QStringLiteral("руб."));
+        EXPECT_EQ(dog->SumPayE->value(), 1234.5);
+        EXPECT_EQ(dog->KoE->text(), QStringLiteral("1"));
+        EXPECT_TRUE(dog->Changed());
+        // Each required field in turn: the window stays.
+        for (QLineEdit* e : {dog->NumberE, dog->DateSE}) {
+            const QString kept = e->text();
+            e->clear();
+            Q_EMIT e->textEdited(QString());
+            PressOk(d);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->result(), 0);
+            e->setText(kept);
+            Q_EMIT e->textEdited(kept);
+        }
+        dog->TarDBC->setCurrentIndex(0);
+        PressOk(d);
+        EXPECT_TRUE(d->isVisible());
+        dog->TarDBC->setCurrentIndex(dog->TarDBC->findData(2.0));
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), 0));
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList(3, FillUnderlinedText));
+    EXPECT_EQ(Count("select count(*) from CONTRACTS where CNT_NO = :K and CNT_TYPE = 1 and "
+                    "CNT_ORG_NO = 5 and CNT_PER_NO = 50 and CNT_CLI_NO1 = 50 and CNT_CLI_NO2 = 0 "
+                    "and CNT_CLI_NO3 = 0 and CNT_CAB_NO = 7 and CNT_TARIFF_NO = 2 and CNT_CRN_NO "
+                    "= 100 and CNT_DATE is not null",
+                    {{QStringLiteral("K"), key}}),
+              1);
+    EXPECT_EQ(
+        Number("select CNT_SUMPAY from CONTRACTS where CNT_NO = :K", {{QStringLiteral("K"), key}}),
+        1234.5);
+
+    // OK on an unchanged contract still stores it.
+    Runner.Queue([](QDialog* d) {
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), key));
+}
+
+TEST_P(DogTest, ServicesComeFromTheSetPickerWithKoAndTheTariffsPrices)
+{
+    AddContract(101, "Д-1");
+    SetAnswers << QList<TServiceSetRow>{Row("Осмотр", 2, 11), Row("Массаж", 0, 12),
+                                        Row("Без услуги", 1, 0), Row("Анализ", 1, 13)};
+    Runner.Queue([&](QDialog* d) {
+        TDogForm* dog = Dog(d);
+        dog->KoE->setText(QStringLiteral("0,5"));
+        EXPECT_EQ(dog->InsSetBtnClick(), 2); // quantity 0 and no service are skipped
+        EXPECT_EQ(SetRequests.value(0).TariffNo, 1);
+        EXPECT_EQ(SetRequests.value(0).TariffName, QStringLiteral("Основной"));
+        EXPECT_EQ(Keys(dog->OjbG->Query(), "OJB_NO").size(), 2);
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), 101));
+    // Tariff 1 in roubles: 900 roubles, and 10 dollars at 90.
+    EXPECT_DOUBLE_EQ(Price(11, 101), 900);
+    EXPECT_DOUBLE_EQ(Price(13, 101), 900);
+    EXPECT_EQ(Count("select count(*) from ORDJOB where OJB_CNT_NO = 101 and OJB_JOB_KO = 0.5 and "
+                    "OJB_DOC_KO = 0.5 and OJB_ORD_NO = 0 and OJB_TRF_NO = 1 and OJB_JOB_CUR_NO = "
+                    "100"),
+              2);
+
+    // A line marked checked keeps its price when the tariff changes; the others follow it, and a
+    // service without a price in the new tariff keeps its own.
+    Exec("update ORDJOB set OJB_CHECK = 1 where OJB_JOB_NO = 13");
+    Exec("insert into ORDJOB (OJB_NO, OJB_CNT_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_PRC, "
+         "OJB_JOB_QNT, OJB_JOB_KO) values (900, 101, 0, 12, 1, 1, 1)");
+    Runner.Queue([&](QDialog* d) {
+        ChooseTariff(Dog(d), 2);
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), 101));
+    EXPECT_DOUBLE_EQ(Price(11, 101), 1800); // 20 dollars at 90
+    EXPECT_DOUBLE_EQ(Price(12, 101), 4500);
+    EXPECT_DOUBLE_EQ(Price(13, 101), 900);
+    EXPECT_EQ(Number("select CNT_TARIFF_NO from CONTRACTS where CNT_NO = 101"), 2);
+}
+
+TEST_P(DogTest, NoTariffOrABadKoOpensNoPicker)
+{
+    AddContract(101, "Д-1", 0, 0, 0);
+    Runner.Queue([&](QDialog* d) {
+        TDogForm* dog = Dog(d);
+        EXPECT_EQ(dog->InsSetBtnClick(), 0);
+        ChooseTariff(dog, 1);
+        dog->KoE->setText(QStringLiteral("половина"));
+        EXPECT_EQ(dog->InsSetBtnClick(), 0);
+        PressCancel(d);
+        return 0;
+    });
+    OpenRecordWindow(QStringLiteral("TDogForm"), 101);
+    EXPECT_TRUE(SetRequests.isEmpty());
+    ASSERT_EQ(Dialogs_.ShownTexts().size(), 2);
+    EXPECT_TRUE(Dialogs_.ShownTexts()[0].startsWith(QStringLiteral("Для вставки группы услуг")));
+    EXPECT_EQ(Count("select count(*) from ORDJOB"), 0);
+}
+
+TEST_P(DogTest, CancelledNewContractLeavesNoLinesEvenAfterALineWasRemoved)
+{
+    SetAnswers << QList<TServiceSetRow>{Row("Осмотр", 1, 11), Row("Массаж", 3, 12)};
+    double key = 0;
+    Runner.Queue([&](QDialog* d) {
+        TDogForm* dog = Dog(d);
+        key = Key(d);
+        EXPECT_EQ(dog->InsSetBtnClick(), 2);
+        Dialogs_.QueueAnswer(QB::Yes);
+        EXPECT_TRUE(dog->DelJobBtnClick());
+        EXPECT_EQ(Keys(dog->OjbG->Query(), "OJB_NO").size(), 1);
+        PressCancel(d);
+        return 0;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TDogForm"), 0));
+    EXPECT_GT(key, 0);
+    EXPECT_FALSE(MainDatabase()->InTransaction());
+    EXPECT_EQ(Count("select count(*) from CONTRACTS"), 0);
+    EXPECT_EQ(Count("select count(*) from ORDJOB"), 0);
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              QStringLiteral("Удалить выделенную услугу / товар по договору?"));
+
+    // A removal cancelled with the editor of a stored contract comes back too.
+    AddContract(101, "Д-1");
+    Exec("insert into ORDJOB (OJB_NO, OJB_CNT_NO, OJB_ORD_NO, OJB_JOB_NO) values (900, 101, 0, "
+         "11)");
+    Runner.Queue([&](QDialog* d) {
+        Dialogs_.QueueAnswer(QB::Yes);
+        EXPECT_TRUE(Dog(d)->DelJobBtnClick());
+        PressCancel(d);
+        return 0;
+    });
+    OpenRecordWindow(QStringLiteral("TDogForm"), 101);
+    EXPECT_EQ(Count("select count(*) from ORDJOB where OJB_NO = 900"), 1);
+}
+
+TEST_P(DogTest, TextIsLoadedFromAnRtfTemplateFilledAndPrinted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTextDocument templ;
+    templ.setPlainText(QStringLiteral("Заказчик: {PER.PER_FULL_NAME?}, {ORG.ORG_NAME?}."));
+    const QString rtf = dir.filePath(QStringLiteral("договор.rtf")); // lower-case extension
+    {
+        QFile f(rtf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(DocumentToRtf(&templ));
+    }
+    const QString other = dir.filePath(QStringLiteral("договор.txt"));
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1 not taken}");
+    }
+    const QString pdf = dir.filePath(QStringLiteral("печать.pdf"));
+    const TPrintSetupHook previous = SetPrintSetupHook([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    AddContract(101, "Д-1", 5);
+    Exec("update CONTRACTS set CNT_PER_NO = 50 where CNT_NO = 101");
+    Runner.Queue([&](QDialog* d) {
+        TDogForm* dog = Dog(d);
+        Dialogs_.QueueFileName(other);
+        EXPECT_FALSE(dog->OpenFile1BtnClick());
+        EXPECT_EQ(Dialogs_.ShownTexts().last(),
+                  QStringLiteral("Выбранный файл не является файлом формата RTF."));
+        EXPECT_TRUE(dog->TextE->toPlainText().trimmed().isEmpty());
+        Dialogs_.QueueFileName(rtf);
+        EXPECT_TRUE(dog->OpenFile1BtnClick());
+        EXPECT_EQ(dog->TextE->toPlainText().trimmed(),
+                  QStringLiteral("Заказчик: Иванов Иван, Завод."));
+        EXPECT_TRUE(dog->PrintBtnClick());
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), 101));
+    SetPrintSetupHook(previous);
+    EXPECT_TRUE(PdfPageTexts(pdf).join(u' ').contains(QStringLiteral("Иванов Иван")));
+
+    TQuery q(MainDatabase());
+    q.SetSql(QStringLiteral("select CNT_TEXT from CONTRACTS where CNT_NO = 101"));
+    q.Open();
+    const QByteArray stored = q.FieldByName(QStringLiteral("CNT_TEXT")).AsBytes();
+    EXPECT_TRUE(LooksLikeRtf(stored));
+    QTextDocument back;
+    ASSERT_TRUE(BlobToRichText(stored, &back));
+    EXPECT_EQ(back.toPlainText().trimmed(), QStringLiteral("Заказчик: Иванов Иван, Завод."));
+}
+
+KV_INSTANTIATE_ENGINES(DogTest);
