@@ -79,8 +79,8 @@ TEST_P(ProgrammesTest, NewProgrammeBelongsToTheCurrentContractAndNeedsItsDatesAn
     TContractsForm form;
     Open(form);
     TScriptedPickers pickers;
-    pickers.QueueOk({{QStringLiteral("TRF_NO"), 2}, {QStringLiteral("TRF_NAME"),
-                                                      QStringLiteral("ДМС")}});
+    pickers.QueueOk(
+        {{QStringLiteral("TRF_NO"), 2}, {QStringLiteral("TRF_NAME"), QStringLiteral("ДМС")}});
     double key = 0;
     Runner.Queue([&](QDialog* d) {
         auto* enc = static_cast<TEnclosureForm*>(d);
@@ -174,8 +174,8 @@ TEST_P(ProgrammesTest, ServicesAlreadyInTheProgrammeAreReportedAndTheOthersAdded
     Dialogs_.Clear();
     form.JobG->View->clearSelection();
     EXPECT_FALSE(form.JobDelBtnClick());
-    EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(
-        QStringLiteral("Не выделено ни одной услуги")));
+    EXPECT_TRUE(
+        Dialogs_.ShownTexts().value(0).startsWith(QStringLiteral("Не выделено ни одной услуги")));
     SelectRows(form.JobG, {12, 13});
     Dialogs_.QueueAnswer(QB::Yes);
     EXPECT_TRUE(form.JobDelBtnClick());
@@ -254,8 +254,8 @@ TEST_P(ProgrammesTest, ClientsAreRemovedByTheirSelectionAndTheirMembershipIsEdit
 
     form.AttG->View->clearSelection();
     EXPECT_FALSE(form.DelPatBtnClick());
-    EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(
-        QStringLiteral("Не выделено ни одной записи")));
+    EXPECT_TRUE(
+        Dialogs_.ShownTexts().value(0).startsWith(QStringLiteral("Не выделено ни одной записи")));
     SelectRows(form.AttG, {51, 52});
     Dialogs_.QueueAnswer(QB::Yes);
     EXPECT_TRUE(form.DelPatBtnClick());
