@@ -6,6 +6,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
@@ -262,6 +263,7 @@ TContractForm::TContractForm() : TCntEditorBase(false)
         .Bind(SumPayE, FUdi, QStringLiteral("CNT_SUMPAY"))
         .Bind(SumNdsE, FUdi, QStringLiteral("CNT_SUMNDS"));
     connect(CabSelBtn, &QPushButton::clicked, this, [this] { CabSelBtnClick(); });
+    LocalizeForm(this);
 }
 
 void TContractForm::showEvent(QShowEvent* event)
@@ -350,6 +352,7 @@ TProForm::TProForm() : TCntEditorBase(true)
         .Bind(BudgetE, FUdi, QStringLiteral("CNT_SUMPAY"));
     BindRtf(this, TextE, FUdi, QStringLiteral("CNT_TEXT"));
     resize(640, 680);
+    LocalizeForm(this);
 }
 
 void TProForm::showEvent(QShowEvent* event)

@@ -5,12 +5,14 @@
 #include "clients/PatientsData.h"
 #include "contracts/ContractEditors.h"
 #include "contracts/Dog.h"
+#include "contracts/EditorParts.h"
 #include "contracts/Enclosure.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -204,6 +206,7 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
     OrgE->setReadOnly(true);
     OrgSelBtn = Button(filters, "OrgSelBtn", QStringLiteral("..."),
                        QStringLiteral("Справочник организаций"));
+    OrgSelBtn->setFixedWidth(28);
     PerCB = new QCheckBox(QStringLiteral("Персона:"), filters);
     PerCB->setObjectName(QStringLiteral("PerCB"));
     PerE = new QLineEdit(filters);
@@ -518,11 +521,24 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
                     refresh();
                 });
     };
+    // The popups' keys work in their grids; F10 refreshes everything.
+    for (QAction* a : ConPM->actions())
+        a->setShortcutContext(Qt::WidgetShortcut);
+    ConG->View->addActions(ConPM->actions());
+    for (QAction* a : EncPM->actions())
+        a->setShortcutContext(Qt::WidgetShortcut);
+    EncG->View->addActions(EncPM->actions());
+    auto* refreshAll = new QAction(this);
+    refreshAll->setShortcut(QKeySequence(Qt::Key_F10));
+    refreshAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(refreshAll, &QAction::triggered, this, [this] { RefreshAll(); });
+    addAction(refreshAll);
     sortBy(ConG, &ConOrder, [this] { RefreshAll(); });
     sortBy(EncG, &EncOrder, [this] { RefreshEnc(); });
     sortBy(AttG, &AttOrder, [this] { RefreshAtt(); });
     sortBy(JliGrid, &JliOrder, [this] { RefreshJli(); });
     resize(1200, 700);
+    LocalizeForm(this);
 }
 
 TContractsForm::~TContractsForm()
@@ -601,6 +617,9 @@ void TContractsForm::RefreshOrv()
     s.Filters = Filters();
     s.ShowPayMethod121 = HasUserFunction(PayMethod121Right);
     Reopen(OrvG, BuildOrvSql(s), OrvCaptionL, QStringLiteral("Счета"));
+    ShowAmounts(OrvG->View, OrvG->Query(),
+                {QStringLiteral("ORD_TOTAL_PRC_ALL"), QStringLiteral("ORD_TOTAL_PAY_ALL"),
+                 QStringLiteral("ORD_TOTAL_PRICE"), QStringLiteral("ORD_TOTAL_PAY")});
 }
 
 void TContractsForm::RefreshPsa()
@@ -614,6 +633,8 @@ void TContractsForm::RefreshPsa()
     s.Filters = Filters();
     s.ShowPayMethod121 = HasUserFunction(PayMethod121Right);
     Reopen(PsaG, BuildPsaSql(s), PsaCaptionL, QStringLiteral("Платежи"));
+    ShowAmounts(PsaG->View, PsaG->Query(),
+                {QStringLiteral("PSA_SUM_KRE"), QStringLiteral("PSA_SUM_DEB")});
 }
 
 void TContractsForm::RefreshEnc()

@@ -8,6 +8,7 @@
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -257,6 +258,7 @@ TDogForm::TDogForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiConQuery")))
     connect(RefreshBtn, &QPushButton::clicked, this, Guard([this] { InitRefreshOjbs(); }));
     connect(TarDBC, &QComboBox::activated, this, Guard([this] { TarDBCCloseUp(); }));
     connect(CurDBC, &QComboBox::activated, this, Guard([this] { TarDBCCloseUp(); }));
+    LocalizeForm(this);
 }
 
 TDogForm::~TDogForm() = default;
@@ -313,6 +315,9 @@ void TDogForm::InitRefreshOjbs()
 {
     const TConsSql sql = BuildOjbSql(CntNo());
     OjbG->Open(sql.Text, sql.Params);
+    ShowAmounts(OjbG->View, OjbG->Query(),
+                {QStringLiteral("OJB_JOB_PRC"), QStringLiteral("CALC_TOT_PRC"),
+                 QStringLiteral("OJB_JOB_KO"), QStringLiteral("CALC_TOT_PRK")});
 }
 
 int TDogForm::InsSetBtnClick()

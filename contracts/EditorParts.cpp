@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTextEdit>
 
 const QString FillUnderlinedText =
@@ -166,6 +168,43 @@ double FieldNumber(TQuery& udi, const char* field)
 void SetFieldValue(TQuery& udi, const char* field, const QVariant& value)
 {
     udi.FieldByName(QLatin1String(field)).SetValue(value);
+}
+
+namespace {
+
+class TAmountDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (value.isNull() || !ok || value.toString().isEmpty())
+            return QStyledItemDelegate::displayText(value, locale);
+        return QString::number(v, 'f', 2);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+};
+
+} // namespace
+
+void ShowAmounts(QTableView* grid, TQuery& query, const QStringList& fields)
+{
+    auto* amounts = grid->findChild<TAmountDelegate*>();
+    if (!amounts)
+        amounts = new TAmountDelegate(grid);
+    for (const QString& f : fields) {
+        const int column = query.FindFieldIndex(f);
+        if (column >= 0)
+            grid->setItemDelegateForColumn(column, amounts);
+    }
 }
 
 QString PersonName(double perNo)

@@ -6,10 +6,12 @@
 
 #include <QComboBox>
 #include <QString>
+#include <QStringList>
 
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QTextEdit;
 class QWidget;
 class TEditorForm;
@@ -49,6 +51,9 @@ void BindRtf(TEditorForm* form, QTextEdit* edit, TQuery* udi, const QString& fie
 
 double FieldNumber(TQuery& udi, const char* field);
 void SetFieldValue(TQuery& udi, const char* field, const QVariant& value);
+
+// Shows the named columns of a grid as amounts with two decimals ("0.00"). Call after each open.
+void ShowAmounts(QTableView* grid, TQuery& query, const QStringList& fields);
 
 // Names by key for the read-only fields (empty for 0).
 QString PersonName(double perNo);

@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/PreData.h"
@@ -163,6 +164,7 @@ TEnclosureForm::TEnclosureForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiEncQu
     connect(PmtSelBtn, &QPushButton::clicked, this, [this] { PmtSelBtnClick(); });
     OKBtn->setEnabled(!EncViewOnly);
     resize(640, 560);
+    LocalizeForm(this);
 }
 
 void TEnclosureForm::showEvent(QShowEvent* event)
@@ -264,6 +266,7 @@ TAttachmentForm::TAttachmentForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiAtt
     });
     connect(TrfSelBtn, &QPushButton::clicked, this, [this] { TrfSelBtnClick(); });
     connect(PmtSelBtn, &QPushButton::clicked, this, [this] { PmtSelBtnClick(); });
+    LocalizeForm(this);
 }
 
 void TAttachmentForm::showEvent(QShowEvent* event)
