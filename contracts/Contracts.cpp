@@ -517,7 +517,8 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
                     const QString field = grid->Query().FieldName(section);
                     if (field.isEmpty())
                         return;
-                    *order = field;
+                    // The same column again turns the order round.
+                    *order = *order == field ? field + QStringLiteral(" DESC") : field;
                     refresh();
                 });
     };
@@ -937,6 +938,7 @@ TPatSelForm* TContractsForm::InsPatBtnClick()
         return nullptr;
     }
     if (PatPicker) {
+        PatPicker->show();
         PatPicker->raise();
         PatPicker->activateWindow();
         return PatPicker;

@@ -8,10 +8,12 @@
 #include <QTextDocument>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
 
 using QB = QMessageBox::StandardButton;
@@ -137,6 +139,16 @@ TEST_P(ContractsListTest, MovesInTheContractsAndInvoicesRefreshTheirDependentLis
     form.ConGCellClick();
     EXPECT_TRUE(form.EncByConCB->isChecked());
     EXPECT_TRUE(Keys(form.EncG->Query(), "ENC_NO").isEmpty());
+
+    // A click on a column title sorts by it; a second click turns the order round.
+    const int number = form.ConG->Query().FindFieldIndex(QStringLiteral("CNT_NUMBER"));
+    const int org = form.ConG->Query().FindFieldIndex(QStringLiteral("ORG_NAME"));
+    Q_EMIT form.ConG->View->horizontalHeader()->sectionClicked(org);
+    EXPECT_EQ(Keys(form.ConG->Query(), "CNT_NO"),
+              (QList<double>{103, 101, 102})); // N/A, Завод, ...
+    Q_EMIT form.ConG->View->horizontalHeader()->sectionClicked(number);
+    Q_EMIT form.ConG->View->horizontalHeader()->sectionClicked(number);
+    EXPECT_EQ(Keys(form.ConG->Query(), "CNT_NO"), (QList<double>{103, 102, 101}));
 
     // "Все" with no filter box lists every invoice the user may see.
     form.OrvAllRB->click();
