@@ -197,9 +197,13 @@ protected:
 
 void ShowAmounts(QTableView* grid, TQuery& query, const QStringList& fields)
 {
-    auto* amounts = grid->findChild<TAmountDelegate*>();
-    if (!amounts)
+    // Found by its name: the grid's own default delegate is a QStyledItemDelegate too.
+    auto* amounts = grid->findChild<QStyledItemDelegate*>(QStringLiteral("AmountDelegate"),
+                                                          Qt::FindDirectChildrenOnly);
+    if (!amounts) {
         amounts = new TAmountDelegate(grid);
+        amounts->setObjectName(QStringLiteral("AmountDelegate"));
+    }
     for (const QString& f : fields) {
         const int column = query.FindFieldIndex(f);
         if (column >= 0)

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -115,6 +117,17 @@ TEST_P(DogTest, ServicesComeFromTheSetPickerWithKoAndTheTariffsPrices)
         EXPECT_EQ(SetRequests.value(0).TariffNo, 1);
         EXPECT_EQ(SetRequests.value(0).TariffName, QStringLiteral("Основной"));
         EXPECT_EQ(Keys(dog->OjbG->Query(), "OJB_NO").size(), 2);
+        // Prices are shown as amounts.
+        const int price = dog->OjbG->Query().FindFieldIndex(QStringLiteral("OJB_JOB_PRC"));
+        auto* amounts =
+            qobject_cast<QStyledItemDelegate*>(dog->OjbG->View->itemDelegateForColumn(price));
+        EXPECT_NE(amounts, nullptr);
+        if (amounts) {
+            EXPECT_EQ(amounts->displayText(
+                          dog->OjbG->View->model()->data(dog->OjbG->View->model()->index(0, price)),
+                          QLocale()),
+                      QStringLiteral("900.00"));
+        }
         PressOk(d);
         return 0;
     });
