@@ -89,7 +89,9 @@ QLabel* Caption(QWidget* parent, const char* name, const QString& text)
     return l;
 }
 
-void Reopen(TOrgGrid* grid, const TConsSql& sql, QLabel* caption, const QString& title)
+// Reopens a list; `widened` is the column that takes the width the others leave.
+void Reopen(TOrgGrid* grid, const TConsSql& sql, QLabel* caption, const QString& title,
+            const QString& widened = QString())
 {
     try {
         grid->Open(sql.Text, sql.Params);
@@ -98,6 +100,13 @@ void Reopen(TOrgGrid* grid, const TConsSql& sql, QLabel* caption, const QString&
         ShowError(QString::fromUtf8(e.what()));
     }
     caption->setText(title + QStringLiteral(" - ") + QString::number(grid->Count()));
+    const int wide = widened.isEmpty() ? -1 : grid->Query().FindFieldIndex(widened);
+    if (wide < 0)
+        return;
+    QHeaderView* header = grid->View->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        header->setSectionResizeMode(c, c == wide ? QHeaderView::Stretch
+                                                  : QHeaderView::ResizeToContents);
 }
 
 // Rows of the service groups filled with the colour of their division (stored blue-green-red).
@@ -214,6 +223,7 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
     PerE->setReadOnly(true);
     PatSelBtn =
         Button(filters, "PatSelBtn", QStringLiteral("..."), QStringLiteral("Справочник пациентов"));
+    PatSelBtn->setFixedWidth(28);
     fl->addWidget(NumberCB, 0, 0);
     fl->addWidget(IdE, 0, 1, 1, 2);
     fl->addWidget(OrgCB, 1, 0);
@@ -450,6 +460,7 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
     split->addWidget(left);
     split->addWidget(TabPC);
     split->setStretchFactor(1, 2);
+    split->setSizes({400, 800});
 
     // --- wiring ---
     const auto guard = [](auto step) {
@@ -607,7 +618,8 @@ void TContractsForm::RefreshCon()
     s.ByProject = NavigatorState().ByCnt;
     s.ProjectNo = NavigatorState().CurCntNo;
     s.Order = ConOrder;
-    Reopen(ConG, BuildConSql(s), ConCaptionL, QStringLiteral("Договоры"));
+    Reopen(ConG, BuildConSql(s), ConCaptionL, QStringLiteral("Договоры"),
+           QStringLiteral("ORG_NAME"));
 }
 
 void TContractsForm::RefreshOrv()
@@ -617,7 +629,7 @@ void TContractsForm::RefreshOrv()
     s.CntNo = ConG->CurrentKey();
     s.Filters = Filters();
     s.ShowPayMethod121 = HasUserFunction(PayMethod121Right);
-    Reopen(OrvG, BuildOrvSql(s), OrvCaptionL, QStringLiteral("Счета"));
+    Reopen(OrvG, BuildOrvSql(s), OrvCaptionL, QStringLiteral("Счета"), QStringLiteral("ORG_NAME"));
     ShowAmounts(OrvG->View, OrvG->Query(),
                 {QStringLiteral("ORD_TOTAL_PRC_ALL"), QStringLiteral("ORD_TOTAL_PAY_ALL"),
                  QStringLiteral("ORD_TOTAL_PRICE"), QStringLiteral("ORD_TOTAL_PAY")});
@@ -644,13 +656,14 @@ void TContractsForm::RefreshEnc()
     s.ByContract = EncByConCB->isChecked();
     s.CntNo = ConG->CurrentKey();
     s.Order = EncOrder;
-    Reopen(EncG, BuildEncSql(s), EncCaptionL, QStringLiteral("Программы обслуживания"));
+    Reopen(EncG, BuildEncSql(s), EncCaptionL, QStringLiteral("Программы обслуживания"),
+           QStringLiteral("ENC_TO_DATE"));
 }
 
 void TContractsForm::RefreshAtt()
 {
     Reopen(AttG, BuildAttSql(EncG->CurrentKey(), AttOrder), AttCaptionL,
-           QStringLiteral("Клиенты в программе"));
+           QStringLiteral("Клиенты в программе"), QStringLiteral("PER_ADDRESS1"));
 }
 
 void TContractsForm::RefreshJli()
