@@ -963,8 +963,12 @@ TPatSelForm* TContractsForm::InsPatBtnClick()
     picker->PickMode = TPatPickMode::Programme;
     QPointer<TContractsForm> self = this;
     picker->CurrentProgramme = [self](TPatSelProgramme& p) {
-        if (!self || self->EncG->IsEmpty())
+        if (!self)
             return false;
+        if (self->EncG->IsEmpty()) {
+            ShowMessage(NoProgrammesText);
+            return false;
+        }
         const TConsCurrent c = self->Current();
         p.EncNo = c.EncNo;
         p.EncNumber = c.EncNumber;

@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 
 namespace {
 
@@ -164,6 +165,28 @@ TEST_P(ContractEditorsTest, NavigatorsNewProjectIsAChildOfTheShownLevelWithItsMa
     EXPECT_EQ(Count("select count(*) from CONTRACTS where CNT_NAME = 'Выездная диспансеризация' "
                     "and CNT_TYPE = 2 and CNT_CNT_NO = 0 and CNT_CHILDS = 0 and CNT_CLI_NO1 = 51"),
               1);
+}
+
+TEST_P(ContractEditorsTest, TariffListOffersOnlyTariffsInForceWhileDroppedDown)
+{
+    TTariffCombo combo;
+    combo.show();
+    combo.Fill();
+    const int old = combo.findData(3.0); // "Старый", not in force
+    ASSERT_GE(old, 0);
+    auto* list = qobject_cast<QListView*>(combo.view());
+    ASSERT_NE(list, nullptr);
+    combo.setCurrentIndex(combo.findData(1.0));
+    combo.showPopup();
+    EXPECT_TRUE(list->isRowHidden(old));
+    EXPECT_FALSE(list->isRowHidden(combo.findData(2.0)));
+    combo.hidePopup();
+    EXPECT_FALSE(list->isRowHidden(old));
+    // A record that has it keeps seeing it.
+    combo.setCurrentIndex(old);
+    combo.showPopup();
+    EXPECT_FALSE(list->isRowHidden(old));
+    combo.hidePopup();
 }
 
 KV_INSTANTIATE_ENGINES(ContractEditorsTest);
