@@ -157,6 +157,22 @@ TEST_P(DogTest, ServicesComeFromTheSetPickerWithKoAndTheTariffsPrices)
     EXPECT_EQ(Number("select CNT_TARIFF_NO from CONTRACTS where CNT_NO = 101"), 2);
 }
 
+TEST_P(DogTest, WithoutACurrencyTheLinesKeepTheirPrices)
+{
+    // Repricing into no currency would leave every line without a price.
+    AddContract(101, "Д-1");
+    Exec("update CONTRACTS set CNT_CRN_NO = null where CNT_NO = 101");
+    Exec("insert into ORDJOB (OJB_NO, OJB_CNT_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_PRC, "
+         "OJB_JOB_QNT, OJB_JOB_KO) values (900, 101, 0, 11, 5, 1, 1)");
+    Runner.Queue([&](QDialog* d) {
+        ChooseTariff(Dog(d), 2);
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), 101));
+    EXPECT_DOUBLE_EQ(Price(11, 101), 5);
+}
+
 TEST_P(DogTest, NoTariffOrABadKoOpensNoPicker)
 {
     AddContract(101, "Д-1", 0, 0, 0);
