@@ -14,16 +14,11 @@
 
 #include <QDir>
 
-namespace {
-
-// The snapshot window over a stored picture. A processed picture handed back is written into the
-// pictures folder under a new name, and the record then names it (the old file stays).
-bool OpenSnapshotOfPicture(double picNo)
+bool OpenSnapshotOfPicture(TPicturesDM& dm, double picNo)
 {
-    TDatabase* db = MainDatabase();
+    TDatabase* db = dm.Database();
     if (!db)
         return false;
-    TPicturesDM dm(db);
     TQuery q(db);
     q.SetSql(
         QStringLiteral("select PIC_PATH, PIC_SIZE_X, PIC_SIZE_Y from PICTURES where PIC_NO = :No"));
@@ -59,11 +54,14 @@ bool OpenSnapshotOfPicture(double picNo)
     return true;
 }
 
-} // namespace
-
 void RegisterPicturesWindows()
 {
     AddPicturesMessages();
     AddSnapshotMessages();
-    RegisterRecordOpener(QStringLiteral("TStylerForm"), OpenSnapshotOfPicture);
+    RegisterRecordOpener(QStringLiteral("TStylerForm"), [](double picNo) {
+        if (!MainDatabase())
+            return false;
+        TPicturesDM dm(MainDatabase());
+        return OpenSnapshotOfPicture(dm, picNo);
+    });
 }
