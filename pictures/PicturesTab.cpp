@@ -327,7 +327,26 @@ void TClientPicturesTab::InitRefreshPics()
         ShowError(QString::fromUtf8(e.what()));
     }
     RebuildGrid();
+    ShowListColumns();
     RefreshCB->setChecked(draw);
+}
+
+void TClientPicturesTab::ShowListColumns()
+{
+    // The list shows the date, the object and the file, in this order.
+    TQuery& q = FDm->TabQuery();
+    const QStringList shown = {QStringLiteral("PIC_DATE"), QStringLiteral("PIC_OBJECT"),
+                               QStringLiteral("PIC_PATH")};
+    for (int i = 0; i < q.FieldCount(); ++i)
+        PicsGrid->setColumnHidden(i, !shown.contains(q.FieldName(i).toUpper()));
+    QHeaderView* header = PicsGrid->horizontalHeader();
+    for (int to = 0; to < shown.size(); ++to) {
+        const int field = q.FindFieldIndex(shown.at(to));
+        if (field < 0)
+            continue;
+        header->moveSection(header->visualIndex(field), to);
+        PicsGrid->setColumnWidth(field, to == 1 ? 50 : 90);
+    }
 }
 
 void TClientPicturesTab::PicInsertItemClick()

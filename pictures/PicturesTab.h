@@ -100,6 +100,7 @@ protected:
 
 private:
     void RebuildGrid();
+    void ShowListColumns();
     QString ClientField(const char* field) const;
 
     double FPerNo;
