@@ -203,9 +203,10 @@ QString UniqueFileName(const QString& folder, const QString& wished)
 {
     const QDir dir(folder);
     const QFileInfo info(StoredFileName(wished));
-    const QString base =
-        info.completeBaseName().isEmpty() ? QStringLiteral("picture") : info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    // The record holds at most 128 characters of the name, a counter included.
+    const QString base = info.completeBaseName().isEmpty() ? QStringLiteral("picture")
+                                                           : info.completeBaseName().left(100);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix().left(10);
     QString name = base + suffix;
     for (int i = 1; dir.exists(name); ++i)
         name = base + u'_' + QString::number(i) + suffix;

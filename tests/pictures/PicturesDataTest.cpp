@@ -98,6 +98,24 @@ TEST_P(PicturesDataTest, ListOrderThumbnailsAndConfinedPaths)
             << c.Stored;
 }
 
+TEST_P(PicturesDataTest, UniqueNamesInsideThePicturesFolder)
+{
+    WritePicture(QStringLiteral("a.bmp"));
+    WritePicture(QStringLiteral("a_1.bmp"));
+    const QString longName = QString(200, u'x') + QStringLiteral(".bmp");
+    struct TCase
+    {
+        QString Wished;
+        QString Name;
+    };
+    for (const TCase& c : std::vector<TCase>{{"b.bmp", "b.bmp"},
+                                             {"a.bmp", "a_2.bmp"},
+                                             {"../../a.bmp", "a_2.bmp"},
+                                             {"", "picture"},
+                                             {longName, QString(100, u'x') + ".bmp"}})
+        EXPECT_EQ(UniqueFileName(Folder, c.Wished), c.Name) << c.Wished.toStdString();
+}
+
 TEST_P(PicturesDataTest, LoadingByExtension)
 {
     const QImage red = [] {

@@ -1,7 +1,9 @@
 // The pictures tab (thumbnail cells, the grid's boxes, read-only use) and the snapshot window
 // (its commands, the colour modes and the groups they disable, the section tool, the dialogs).
 #include "PicturesFixture.h"
+#include "TiffFiles.h"
 
+#include "pictures/PictureForm.h"
 #include "pictures/Pictures.h"
 #include "pictures/PicturesTab.h"
 #include "pictures/StylerForm.h"
@@ -10,6 +12,7 @@
 #include "core/shell/RecordOpeners.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -207,3 +210,84 @@ TEST_P(PicturesWindowsTest, SnapshotWindowCommandsAndColourModes)
 }
 
 KV_INSTANTIATE_ENGINES(PicturesWindowsTest);
+
+// A user adds a photo and a TIFF x-ray to a client, opens the x-ray in the snapshot window,
+// applies a filter and a contrast curve, hands the result back and stores it.
+TEST_P(PicturesWindowsTest, PhotoAndXrayProcessedAndStored)
+{
+    const QString photo = Dir.path() + QStringLiteral("/photo.jpg");
+    WritePicture(photo, 150, "JPG");
+    const QString xray = Dir.path() + QStringLiteral("/xray.tif");
+    {
+        TTiffSpec s;
+        s.Width = 16;
+        s.Height = 16;
+        s.Compression = COMPRESSION_LZW;
+        s.Predictor = 2;
+        for (int i = 0; i < 256; ++i)
+            s.Rows.append(char(40 + (i % 16) * 10));
+        QFile f(xray);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(WriteTiff(s));
+    }
+    DM->OpenClientPictures(11);
+    for (const QString& file : {photo, xray}) {
+        Dialogs_.QueueFileName(file);
+        Runner.Queue([](QDialog* d) {
+            auto* f = static_cast<TPictureForm*>(d);
+            f->OpenBtn->click();
+            EXPECT_FALSE(f->Image().isNull());
+            f->OKBtn->click();
+            return 0;
+        });
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        ASSERT_TRUE(DM->InsertPicture());
+    }
+    DM->OpenClientPictures(11);
+    EXPECT_EQ(DM->PictureCount(), 2);
+    ASSERT_TRUE(DM->TabQuery().Locate(QStringLiteral("PIC_PATH"), QStringLiteral("xray.tif")));
+    const double key = DM->TabQuery().FieldByName(QStringLiteral("PIC_NO")).AsFloat();
+
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPictureForm*>(d);
+        EXPECT_EQ(f->Image().size(), QSize(16, 16));
+        f->ProcessBtn->click();
+        f->OKBtn->click();
+        return 0;
+    });
+    Runner.Queue([this](QDialog* d) {
+        auto* s = static_cast<TStylerForm*>(d);
+        s->FilterMBtn->click();
+        // The curve: its low break point dragged up to the output 150, applied on release.
+        Runner.Queue([s](QDialog* c) {
+            auto* p = static_cast<TParCon*>(c);
+            const TCurveState& curve = s->Curve();
+            const auto at = [](int level, int out) {
+                return QPoint(int(std::lround(141.0 * level / 256)),
+                              143 - int(std::lround(143.0 * out / 256)));
+            };
+            p->MousePress(at(curve.LowLevel, curve.OutAtLow));
+            p->MouseMove(at(curve.LowLevel, 151));
+            p->MouseRelease();
+            return QDialog::Accepted;
+        });
+        s->Contr2Btn->click();
+        EXPECT_GE(s->Curve().OutAtLow, 145);
+        s->ReturnBtn->click();
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(DM->UpdatePicture());
+    EXPECT_TRUE(Runner.AllUsed());
+    const QString stored =
+        SelectStr(QStringLiteral("select PIC_PATH from PICTURES where PIC_NO = :No"),
+                  {{QStringLiteral("No"), key}});
+    EXPECT_EQ(stored, QString::number(qint64(key)) + QStringLiteral(".bmp"));
+    const QImage result(Folder + stored);
+    ASSERT_EQ(result.size(), QSize(16, 16));
+    // The darkest column (40, just below the low break level) is lifted by the curve; the original
+    // x-ray file is untouched.
+    EXPECT_GT(qRed(result.pixel(0, 8)), 100);
+    EXPECT_TRUE(QFile::exists(Folder + QStringLiteral("xray.tif")));
+    EXPECT_TRUE(QFile::exists(Folder + QStringLiteral("photo.jpg")));
+}
