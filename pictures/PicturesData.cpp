@@ -126,7 +126,8 @@ bool TPicturesDM::Writable() const
 
 bool TPicturesDM::InsertPicture()
 {
-    if (!Writable())
+    // A picture belongs to the client whose pictures are open.
+    if (!Writable() || FPerNo == 0)
         return false;
     const double perNo = FPerNo;
     const bool stored = InsertViaForm(

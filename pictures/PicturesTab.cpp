@@ -39,6 +39,16 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
+// A picture kept for a cell: no larger than twice the cell, so that a folder of large x-rays
+// does not stay in memory at full size.
+QImage ThumbnailOf(const QImage& image)
+{
+    const QSize most(2 * TImageGrid::CellWidth, 2 * TImageGrid::CellHeight);
+    if (image.isNull() || (image.width() <= most.width() && image.height() <= most.height()))
+        return image;
+    return image.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 QRect FitImageRect(const QRect& cell, const QSize& image)
@@ -313,7 +323,7 @@ void TClientPicturesTab::RebuildGrid()
 {
     QList<TImageGrid::TCell> cells;
     for (const TThumbnail& t : FDm->Thumbnails())
-        cells << TImageGrid::TCell{t.Caption, t.Path, ReadPictureQuietly(t.Path)};
+        cells << TImageGrid::TCell{t.Caption, t.Path, ThumbnailOf(ReadPictureQuietly(t.Path))};
     ImageGrid->SetCells(cells);
 }
 
@@ -425,7 +435,7 @@ void TClientPicturesTab::InitRefreshRVG()
         if (f.Image)
             cells << TImageGrid::TCell{f.Name + QStringLiteral(" / ") +
                                            f.Date.toString(QStringLiteral("dd.MM.yyyy")),
-                                       f.FullName, ReadPictureQuietly(f.FullName)};
+                                       f.FullName, ThumbnailOf(ReadPictureQuietly(f.FullName))};
     }
     RVGImageGrid->SetCells(cells);
 }

@@ -670,9 +670,8 @@ TStylerForm::TStylerForm(const QImage& picture, double sizeX, double sizeY, QWid
 
     connect(ArrowBtn, &QToolButton::clicked, this, [this] { EndSection(); });
     connect(ToolsBtn, &QToolButton::clicked, this, [this] {
-        const bool wasMono = FBitmap->MonoOn;
-        ShowModal(FTools);
-        if (wasMono)
+        // New mono colours reach the picture with OK.
+        if (ShowModal(FTools) == QDialog::Accepted && FBitmap->MonoOn)
             MonoColour(true);
     });
     connect(SrezBtn, &QToolButton::clicked, this, [this] { StartSection(); });

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -150,6 +151,18 @@ TEST_P(PicturesWindowsTest, SnapshotWindowCommandsAndColourModes)
     form.AutoContrBtn->click();
     const QColor mono = form.ReturnImage().pixelColor(19, 5);
     EXPECT_GT(mono.red(), mono.green()); // gains 1, 4/6, 5/6
+    // New mono colours reach the picture only with the settings' OK.
+    const auto setGreen = [this, &form](int green, int result) {
+        Runner.Queue([green, result](QDialog* d) {
+            static_cast<TToolsForm*>(d)->GreenSpin->setValue(green);
+            return result;
+        });
+        form.ToolsBtn->click();
+    };
+    setGreen(8, QDialog::Rejected);
+    EXPECT_EQ(form.ReturnImage().pixelColor(19, 5), mono);
+    setGreen(8, QDialog::Accepted);
+    EXPECT_GT(form.ReturnImage().pixelColor(19, 5).green(), mono.green());
     form.PColorBtn->click();
     EXPECT_FALSE(b.MonoOn);
 
