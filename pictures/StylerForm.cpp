@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -159,7 +160,8 @@ TToolsForm::TToolsForm(TProcessingSettings& settings, QWidget* parent)
     GreenSpin = Spin(this, "GreenSpin", 0, 9, settings.Green);
     BlueSpin = Spin(this, "BlueSpin", 0, 9, settings.Blue);
     for (QSpinBox* s : {RedSpin, GreenSpin, BlueSpin})
-        s->setReadOnly(false), s->setKeyboardTracking(false);
+        if (auto* edit = s->findChild<QLineEdit*>()) // arrows only, no typing
+            edit->setReadOnly(true);
     mf->addRow(U("Красный:"), RedSpin);
     mf->addRow(U("Зелёный:"), GreenSpin);
     mf->addRow(U("Синий:"), BlueSpin);
