@@ -99,8 +99,9 @@ private:
 
 // --- settings ------------------------------------------------------------------------------------
 
-TToolsForm::TToolsForm(TProcessingSettings& settings, QWidget* parent)
-    : QDialog(parent), FSettings(settings)
+TToolsForm::TToolsForm(TProcessingSettings& settings, TBitmapOffScreen* const* bitmap,
+                       QWidget* parent)
+    : QDialog(parent), FSettings(settings), FBitmap(bitmap)
 {
     setObjectName(QStringLiteral("ToolsForm"));
     setWindowTitle(U("Настройки обработки изображения"));
@@ -224,8 +225,14 @@ TToolsForm::TToolsForm(TProcessingSettings& settings, QWidget* parent)
     bind(YRSpin, [this](int v) { FSettings.SetYR(v); });
     bind(DiffuseSpin, [this](int v) { FSettings.Diffuse = v; });
     bind(SobelSpin, [this](int v) { FSettings.Sobel = v; });
-    bind(HueShiftSpin, [this](int v) { FSettings.HueShift = v; });
-    bind(SatShiftSpin, [this](int v) { FSettings.Saturation = v; });
+    bind(HueShiftSpin, [this](int v) {
+        FSettings.HueShift = v;
+        FHueMark = true;
+    });
+    bind(SatShiftSpin, [this](int v) {
+        FSettings.Saturation = v;
+        FSatMark = true;
+    });
     bind(RedSpin, [this](int v) { FSettings.Red = v; });
     bind(GreenSpin, [this](int v) { FSettings.Green = v; });
     bind(BlueSpin, [this](int v) { FSettings.Blue = v; });
@@ -243,6 +250,25 @@ TToolsForm::TToolsForm(TProcessingSettings& settings, QWidget* parent)
             FSettings.Matrix[r][c] = MedianGrid->item(r, c)->text();
     });
     Show();
+}
+
+void TToolsForm::reject()
+{
+    const TBitmapOffScreen* b = FBitmap ? *FBitmap : nullptr;
+    if (b) {
+        FShowing = true;
+        if (FHueMark) {
+            FSettings.HueShift = int(std::lround(b->HueShift * 180 / Pi));
+            HueShiftSpin->setValue(FSettings.HueShift);
+        }
+        if (FSatMark) {
+            FSettings.Saturation = int(std::lround(b->Saturation * 100));
+            SatShiftSpin->setValue(FSettings.Saturation);
+        }
+        FShowing = false;
+    }
+    FHueMark = FSatMark = false;
+    QDialog::reject();
 }
 
 void TToolsForm::Show()
@@ -600,7 +626,7 @@ TStylerForm::TStylerForm(const QImage& picture, double sizeX, double sizeY, QWid
     setWindowTitle(U("Снимок"));
     resize(1000, 700);
     FOwned = std::make_unique<TBitmapOffScreen>(&FSettings, &FCurve);
-    FTools = new TToolsForm(FSettings, this);
+    FTools = new TToolsForm(FSettings, &FBitmap, this);
     FParCon = new TParCon(FCurve, FBitmap, FSettings, this);
     FHueSat = new THueSatForm(FBitmap, this);
     FParCon->Redraw = [this] { RedrawImage(); };

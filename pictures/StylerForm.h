@@ -27,7 +27,9 @@ class TToolsForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TToolsForm(TProcessingSettings& settings, QWidget* parent = nullptr);
+    // `bitmap`: the snapshot window's picture, or null for the main window's instance.
+    explicit TToolsForm(TProcessingSettings& settings, TBitmapOffScreen* const* bitmap = nullptr,
+                        QWidget* parent = nullptr);
     QSpinBox *PerLSpin, *PerRSpin, *YLSpin, *YRSpin, *PerCSpin;
     QTableWidget* MedianGrid;
     QSpinBox *DiffuseSpin, *SobelSpin, *HueShiftSpin, *SatShiftSpin;
@@ -36,11 +38,18 @@ public:
     QCheckBox* CheckGrid;
     QLabel* Image3D;
 
+protected:
+    // Cancel: a changed hue or saturation goes back to the picture's present one.
+    void reject() override;
+
 private:
     void Show();
     void DrawPreview();
     TProcessingSettings& FSettings;
+    TBitmapOffScreen* const* FBitmap;
     bool FShowing = false;
+    bool FHueMark = false;
+    bool FSatMark = false;
 };
 
 // "Яркость/Контрастность": the slider form and the curve form over the histogram.

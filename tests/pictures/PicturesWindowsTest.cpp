@@ -159,6 +159,15 @@ TEST_P(PicturesWindowsTest, SnapshotWindowCommandsAndColourModes)
         });
         form.ToolsBtn->click();
     };
+    // Cancel puts a changed hue back to the picture's present one.
+    Runner.Queue([](QDialog* d) {
+        auto* t = static_cast<TToolsForm*>(d);
+        t->HueShiftSpin->setValue(10);
+        t->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+        return 0;
+    });
+    form.ToolsBtn->click();
+    EXPECT_EQ(form.Settings().HueShift, 55);
     setGreen(8, QDialog::Rejected);
     EXPECT_EQ(form.ReturnImage().pixelColor(19, 5), mono);
     setGreen(8, QDialog::Accepted);
