@@ -5,6 +5,7 @@
 #include "pictures/StylerForm.h"
 
 #include "core/db/Query.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
@@ -59,6 +60,7 @@ public:
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         connect(List, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+        LocalizeForm(this);
     }
     QListWidget* List;
 };
@@ -217,6 +219,7 @@ TPictureForm::TPictureForm(TPicturesDM& dm, double perNo, QWidget* parent)
     connect(ScanBtn, &QPushButton::clicked, this, [this] { ScanClick(); });
     connect(ProcessBtn, &QPushButton::clicked, this, [this] { ProcessClick(); });
     connect(TvBtn, &QPushButton::clicked, this, [this] { TvClick(); });
+    LocalizeForm(this);
 }
 
 void TPictureForm::showEvent(QShowEvent* event)

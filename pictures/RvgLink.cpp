@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
@@ -234,6 +235,7 @@ TPatSelRVGForm::TPatSelRVGForm(TDatabase& db, const TRvgNames& names, QWidget* p
             InitRefreshQuery();
         }
     });
+    LocalizeForm(this);
 }
 
 TPatSelRVGForm::~TPatSelRVGForm() = default;

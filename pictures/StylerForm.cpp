@@ -1,5 +1,6 @@
 #include "pictures/StylerForm.h"
 
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
@@ -250,6 +251,7 @@ TToolsForm::TToolsForm(TProcessingSettings& settings, TBitmapOffScreen* const* b
             FSettings.Matrix[r][c] = MedianGrid->item(r, c)->text();
     });
     Show();
+    LocalizeForm(this);
 }
 
 void TToolsForm::reject()
@@ -384,6 +386,7 @@ TParCon::TParCon(TCurveState& state, TBitmapOffScreen*& bitmap, const TProcessin
     });
     FHistogram = QImage(141, 143, QImage::Format_RGB32);
     FHistogram.fill(palette().button().color());
+    LocalizeForm(this);
 }
 
 void TParCon::ApplyNow(int kind)
@@ -588,6 +591,7 @@ THueSatForm::THueSatForm(TBitmapOffScreen*& bitmap, QWidget* parent)
                 Redraw();
         }
     });
+    LocalizeForm(this);
 }
 
 void THueSatForm::showEvent(QShowEvent* event)
@@ -749,6 +753,7 @@ TStylerForm::TStylerForm(const QImage& picture, double sizeX, double sizeY, QWid
     FBitmap->HueShift = FHueSat->HueSpin->value() * Pi / 180;
     FBitmap->Saturation = FHueSat->SatSpin->value() / 100.0;
     SetZoom(1);
+    LocalizeForm(this);
 }
 
 TStylerForm::~TStylerForm()
@@ -918,6 +923,7 @@ void TStylerForm::Show3D()
     auto* ok = new QPushButton(U("&OK"), &graph);
     connect(ok, &QPushButton::clicked, &graph, &QDialog::accept);
     l->addWidget(ok, 0, Qt::AlignRight);
+    LocalizeForm(&graph);
     ShowModal(&graph);
 }
 
@@ -950,6 +956,7 @@ void TStylerForm::StartSection()
         auto* ok = new QPushButton(U("&OK"), FGraph);
         connect(ok, &QPushButton::clicked, FGraph, &QDialog::accept);
         l->addWidget(ok, 0, Qt::AlignRight);
+        LocalizeForm(FGraph);
     }
 }
 
