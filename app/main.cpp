@@ -6,6 +6,7 @@
 #include "core/lib/LibData.h"
 #include "core/report/PreviewForm.h"
 #include "core/ui/PickDate.h"
+#include "pictures/Pictures.h"
 #include "schema/InstallHooks.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     RegisterClientsWindows();
     RegisterCatalogueWindows();
     RegisterContractsWindows();
+    RegisterPicturesWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

@@ -1,0 +1,67 @@
+// Registration of the pictures subsystem's windows.
+
+#include "pictures/Pictures.h"
+
+#include "pictures/PicturesData.h"
+#include "pictures/SnapshotBitmap.h"
+#include "pictures/StylerForm.h"
+
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+
+#include <QDir>
+
+bool OpenSnapshotOfPicture(TPicturesDM& dm, double picNo)
+{
+    TDatabase* db = dm.Database();
+    if (!db)
+        return false;
+    TQuery q(db);
+    q.SetSql(
+        QStringLiteral("select PIC_PATH, PIC_SIZE_X, PIC_SIZE_Y from PICTURES where PIC_NO = :No"));
+    q.SetParam(QStringLiteral("No"), picNo);
+    q.Open();
+    if (q.IsEmpty())
+        return false;
+    QImage image;
+    LoadImageFile(dm.FullPath(q.FieldByName(QStringLiteral("PIC_PATH")).AsString()), image);
+    if (image.isNull())
+        return false;
+    QImage processed;
+    if (!RunSnapshotWindow(image, q.FieldByName(QStringLiteral("PIC_SIZE_X")).AsFloat(),
+                           q.FieldByName(QStringLiteral("PIC_SIZE_Y")).AsFloat(), processed))
+        return false;
+    if (HasUserFunction(PicturesReadOnlyRight) ||
+        Dialogs().Question(QStringLiteral("Сохранить изменения?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    const QString folder = dm.PicturesDir();
+    QDir().mkpath(folder);
+    const QString name =
+        UniqueFileName(folder, QString::number(qint64(picNo)) + QStringLiteral(".bmp"));
+    if (!processed.save(QDir(folder).filePath(name), "BMP")) {
+        ShowError(QStringLiteral("Не удалось записать файл ") + folder + name);
+        return false;
+    }
+    TQuery upd(db);
+    upd.SetSql(QStringLiteral("update PICTURES set PIC_PATH = :Path where PIC_NO = :No"));
+    upd.SetParam(QStringLiteral("Path"), name);
+    upd.SetParam(QStringLiteral("No"), picNo);
+    upd.ExecSql();
+    return true;
+}
+
+void RegisterPicturesWindows()
+{
+    AddPicturesMessages();
+    AddSnapshotMessages();
+    RegisterRecordOpener(QStringLiteral("TStylerForm"), [](double picNo) {
+        if (!MainDatabase())
+            return false;
+        TPicturesDM dm(MainDatabase());
+        return OpenSnapshotOfPicture(dm, picNo);
+    });
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// Scanning and frame capture behind small interfaces: the picture editor asks the installed
+// scanner for an image, the snapshot picture asks the installed frame source for a frame. The
+// program's own scanner works through SANE; its frame source through Qt Multimedia. Tests install
+// fakes.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+class IScanner
+{
+public:
+    virtual ~IScanner() = default;
+    // The devices to choose from (names shown to the user).
+    virtual QStringList Sources() = 0;
+    // Scans one page from a device; a null image and the reason when it failed or was cancelled.
+    virtual QImage Acquire(const QString& source, QString& error) = 0;
+};
+
+// The scanner in force; never null (SANE until a test replaces it).
+IScanner& Scanner();
+IScanner* SetScanner(IScanner* scanner); // null puts SANE back; returns the previous one
+
+// Frames of 768 x 576 levels, one byte each, row after row.
+class IFrameSource
+{
+public:
+    virtual ~IFrameSource() = default;
+    virtual bool Available() = 0;     // a capture device exists
+    virtual bool SignalPresent() = 0; // it delivers pictures now
+    virtual QByteArray Grab() = 0;    // empty when no frame came
+};
+
+constexpr int FrameWidth = 768;
+constexpr int FrameHeight = 576;
+
+IFrameSource& FrameSource();
+IFrameSource* SetFrameSource(IFrameSource* source); // null puts the camera back
+
+// A captured frame as a 24-bit picture: every second row and column with `halfSize`, levels
+// times four (saturating at 255) with `times4`; the frame's first row is the bottom row.
+QImage FrameToImage(const QByteArray& frame, bool halfSize, bool times4);
+// Captures a frame from the installed source: messages 847 (no device) and 846 (no signal)
+// leave `image` as it is and give false.
+bool GrabFrame(QImage& image, bool halfSize = true, bool times4 = true);
