@@ -180,8 +180,9 @@ bool IsAdministratorLogin(TDatabase& db, const QString& userName, const QString&
     if (!IsAdminName(userName.trimmed()) || password.trimmed().isEmpty())
         return false;
     TQuery q(&db);
-    q.SetSql(QStringLiteral("select USE_PASSWORD from USERS where upper(RTRIM(USE_NAME)) = :Name"));
-    q.SetParam(QStringLiteral("Name"), userName.trimmed().toUpper());
+    // The name as the login compares it: exactly, blanks around it aside.
+    q.SetSql(QStringLiteral("select USE_PASSWORD from USERS where RTRIM(USE_NAME) = :Name"));
+    q.SetParam(QStringLiteral("Name"), userName.trimmed());
     q.Open();
     bool ok = false;
     for (; !q.Eof() && !ok; q.Next()) {

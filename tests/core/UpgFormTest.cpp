@@ -2,10 +2,15 @@
 // runs once.
 
 #include "TestDb.h"
+#include "TestLogin.h"
 
 #include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
+#include "core/shell/Login.h"
+#include "core/shell/LoginData.h"
+#include "core/shell/Main.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PasswordHash.h"
 #include "core/shell/Upg.h"
@@ -15,6 +20,7 @@
 #include "schema/CreateDatabase.h"
 #include "schema/InstallHooks.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -139,7 +145,8 @@ TEST_P(UpgFormTest, OnlyTheAdministratorStartsTheUpgrade)
     };
     const TCase cases[] = {
         {"VAREZURO", AdminPassword, true},
-        {" varezuro ", AdminPassword, true},
+        {" VAREZURO ", AdminPassword, true},
+        {"varezuro", AdminPassword, false}, // the login compares names exactly
         {"VAREZURO", QStringLiteral("wrong"), false},
         {"VAREZURO", QString(), false},
         {"KASSA", QStringLiteral("kassa"), false},
@@ -215,5 +222,128 @@ TEST_P(UpgFormTest, DeferredFormRowTakesAFreeNumber)
 }
 
 KV_INSTANTIATE_ENGINES(UpgFormTest);
+
+// The main window's login on a database of an older version.
+class UpgLoginTest : public TDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        InstallSchemaHooks();
+        TLoginDM::SetFailureDelayUnit(0);
+        TCreateDatabaseOptions options;
+        options.AdminPassword = AdminPassword;
+        CreateDatabase(*Db(), options);
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD) values "
+                                "(900, 'KASSA', :Hash)"));
+        q.SetParam(QStringLiteral("Hash"), HashPassword(QStringLiteral("kassa")));
+        q.ExecSql();
+        q.SetSql(QStringLiteral("insert into PARLIS (PIL_PLI_NO, PIL_ROW) values (1, 1)"));
+        q.ExecSql();
+        Db()->Exec(QStringLiteral("DROP INDEX IND_PIL_NO"));
+        q.SetSql(QStringLiteral("update PREFERENCES set PRE_VERSION = 380"));
+        q.ExecSql();
+        UseTestAlias(TestDb().Params());
+        MainState() = TMainState();
+        UpgFlags().Clear();
+        Main = std::make_unique<TMainForm>();
+    }
+    void TearDown() override
+    {
+        Main.reset();
+        SetMainDatabase(nullptr);
+        MainState() = TMainState();
+        UpgFlags().Clear();
+        TDbTest::TearDown();
+    }
+    int Version()
+    {
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("select PRE_VERSION from PREFERENCES"));
+        q.Open();
+        return int(q.Fields(0).AsFloat());
+    }
+    // The login dialog answered for another account.
+    TScriptedModalRunner::TScript LoginAs(const QString& user, const QString& password)
+    {
+        const TConnectionParams p = TestDb().Params();
+        return [=](QDialog* d) {
+            auto* form = qobject_cast<TLoginForm*>(d);
+            EXPECT_NE(form, nullptr);
+            if (!form)
+                return 2;
+            form->ServerAliasNameE->setEditText(QStringLiteral("TESTBASE"));
+            form->ServerUserNameE->setText(p.UserName);
+            form->ServerPasswordE->setText(p.Password);
+            form->UserNameE->setText(user);
+            form->UserPasswordE->setText(password);
+            form->OKBtnClick();
+            return 0;
+        };
+    }
+
+    std::unique_ptr<TMainForm> Main;
+    TScriptedModalRunner Runner;
+    TScriptedDialogs Dialogs_;
+};
+
+TEST_P(UpgLoginTest, AdministratorUpgradesThroughTheWindowThenLogsIn)
+{
+    Runner.Queue(AdminLogin(TestDb().Params(), AdminPassword));
+    Runner.Queue([](QDialog* d) {
+        auto* form = qobject_cast<TUpgForm*>(d);
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return 0;
+        EXPECT_EQ(form->VerBaseE->text(), QStringLiteral("380"));
+        form->UpgBtn->click();
+        EXPECT_TRUE(form->UpgradeDone);
+        form->BitBtn1->click();
+        return 1;
+    });
+    // After connecting again: the numbering of the template list rows, before the user check.
+    Runner.Queue([](QDialog* d) {
+        auto* form = qobject_cast<TCalcPliNoForm*>(d);
+        EXPECT_NE(form, nullptr);
+        if (form)
+            form->UpgBtnClick();
+        return 1;
+    });
+    Main->FormShow();
+    EXPECT_TRUE(MainState().LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Version(), 463);
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(Runner.ShownNames().mid(1, 2),
+              (QStringList{QStringLiteral("UpgForm"), QStringLiteral("CalcPliNoForm")}));
+    EXPECT_FALSE(UpgFlags().Any());
+}
+
+TEST_P(UpgLoginTest, OthersCannotStartItAndTheProgramEnds)
+{
+    Main->show();
+    Runner.Queue(LoginAs(QStringLiteral("KASSA"), QStringLiteral("kassa")));
+    Main->FormShow();
+    EXPECT_FALSE(MainState().LoggedIn);
+    EXPECT_EQ(Version(), 380);
+    EXPECT_EQ(Runner.Shown(), 1); // no upgrade window
+    ASSERT_GE(Dialogs_.Shown().size(), 1u);
+    EXPECT_TRUE(Dialogs_.ShownTexts().first().contains(QStringLiteral("VAREZURO")));
+    EXPECT_FALSE(Main->isVisible());
+}
+
+TEST_P(UpgLoginTest, ClosingTheWindowUnfinishedEndsTheProgram)
+{
+    Main->show();
+    Runner.Queue(AdminLogin(TestDb().Params(), AdminPassword));
+    Runner.QueueResult(0); // closed without pressing "Обновить..."
+    Main->FormShow();
+    EXPECT_FALSE(MainState().LoggedIn);
+    EXPECT_EQ(Version(), 380);
+    EXPECT_FALSE(Main->isVisible());
+}
+
+KV_INSTANTIATE_ENGINES(UpgLoginTest);
 
 } // namespace
