@@ -132,6 +132,33 @@ TEST_P(UpgFormTest, FailureStopsTheRunWithoutTheClosingPanel)
     EXPECT_TRUE(form.UpgBtn->isEnabled());
 }
 
+// Two workstations show the window at once: while one runs the steps the other is told to wait;
+// pressing again after the first has finished finds the database up to date and runs nothing.
+TEST_P(UpgFormTest, SecondWorkstationWaitsForTheFirst)
+{
+    SetVersion(450);
+    TScriptedDialogs dialogs;
+    TUpgForm form(nullptr, *Db(), 450);
+    if (GetParam() == TEngine::PostgreSQL) {
+        auto other = TestDb().OpenSecond(QStringLiteral("UPG_OTHER"));
+        TUpgradeRun first(*other, 450);
+        ASSERT_TRUE(first.Lock());
+        form.UpgBtnClick();
+        EXPECT_FALSE(form.UpgradeDone);
+        EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+        ASSERT_EQ(dialogs.Shown().size(), 1u);
+        EXPECT_TRUE(dialogs.Shown().front().Text.contains(U("другом рабочем месте")));
+        EXPECT_EQ(SelectInt(QStringLiteral("select PRE_VERSION from PREFERENCES")), 450);
+        dialogs.Clear();
+    }
+    // The other workstation finished meanwhile.
+    SetVersion(463);
+    form.UpgBtnClick();
+    EXPECT_TRUE(form.UpgradeDone);
+    EXPECT_FALSE(form.Memo1->toPlainText().contains(QStringLiteral("-> OK")));
+    EXPECT_TRUE(dialogs.Shown().empty());
+}
+
 TEST_P(UpgFormTest, OnlyTheAdministratorStartsTheUpgrade)
 {
     ExecSqlText(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD) values (900, "

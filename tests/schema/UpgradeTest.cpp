@@ -87,7 +87,7 @@ void MakeOlder(TDatabase* db, int version)
     const bool pg = db->Engine() == TEngine::PostgreSQL;
     // Tables, columns, indexes and sequences that later steps add.
     Exec(db, QStringLiteral("DROP TABLE DATES"));
-    Exec(db, QStringLiteral("DROP TABLE NOTES"));
+    Exec(db, QStringLiteral("DROP TABLE HOLIDAYS"));
     Exec(db, QStringLiteral("DROP INDEX IND_PIL_NO"));
     Exec(db, QStringLiteral("ALTER TABLE PARLIS DROP COLUMN PIL_NO"));
     Exec(db, QStringLiteral("DROP INDEX IND_FORM_CODE"));
@@ -136,7 +136,46 @@ void MakeOlder(TDatabase* db, int version)
     Exec(db, QStringLiteral("insert into VISITS (VIS_NO, VIS_ORD) values (500, null)"));
     Exec(db, QStringLiteral("insert into PATSALDO (PSA_NO, PSA_PER_NO, PSA_SUM_DEB, "
                             "PSA_CUR_RATE_DEB) values (700, 5, 120, 2), (701, 5, 10, 1)"));
+    Exec(db, QStringLiteral("insert into NOTES (NOTE_NO, NOTE_TYPE) values (600, 'Д')"));
+    Exec(db, QStringLiteral("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_PROFILE) values (600, "
+                            "600, 'KARVDENT (Стоматология)')"));
+    Exec(db, QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_DIV_NO) values (600, -1), "
+                            "(601, 600), (602, 600)"));
+    Exec(db, QStringLiteral("insert into ORDSTF (OSF_NO, OSF_STF_CUR_NO) values (600, 0)"));
     Exec(db, QStringLiteral("update PREFERENCES set PRE_VERSION = %1").arg(version));
+}
+
+// Data of the older form after the upgrade from `version`: each conversion took effect exactly
+// when the database was older than its step.
+void ExpectConverted(TDatabase* db, int version)
+{
+    const struct
+    {
+        int Step;
+        const char* Query;
+        QVariant Before;
+        QVariant After;
+    } conversions[] = {
+        {102, "select VIS_ORD from VISITS where VIS_NO = 500", QVariant(), 5},
+        {173, "select NOTE_TYPE from NOTES where NOTE_NO = 600", U("Д"), QStringLiteral("D")},
+        {235, "select OPT_PROFILE from OPTIONS where OPT_NO = 600", U("KARVDENT (Стоматология)"),
+         QStringLiteral("KARVDENT")},
+        {237, "select DIV_DIV_NO * 10 + DIV_CHILDS from DIVISIONS where DIV_NO = 600", QVariant(),
+         2},
+        {321, "select PSA_DOC_NO from PATSALDO where PSA_NO = 700", QVariant(), 0},
+        {369, "select OSF_STF_CUR_NO from ORDSTF where OSF_NO = 600", 0, 100},
+        {460, "select PER_SUM_DEB from PERSONS where PER_NO = 5", QVariant(), 250},
+    };
+    for (const auto& c : conversions) {
+        const QVariant want = version < c.Step ? c.After : c.Before;
+        const QVariant got = Value(db, QLatin1String(c.Query));
+        if (want.isNull())
+            EXPECT_TRUE(got.isNull()) << c.Step << ": " << got.toString().toStdString();
+        else if (want.typeId() == QMetaType::QString)
+            EXPECT_EQ(got.toString(), want.toString()) << c.Step;
+        else
+            EXPECT_EQ(got.toDouble(), want.toDouble()) << c.Step;
+    }
 }
 
 // Fixed rows of every described table, as text, for comparing two databases.
@@ -278,16 +317,7 @@ TEST_P(SchemaUpgrade, OlderDatabaseEndsEqualToANewOne)
             EXPECT_EQ(q.Fields(1).AsDate(), QDate::currentDate().addDays(CalendarDaysAhead));
             q.Close();
         }
-        // Conversions of data run only from the versions before them.
-        EXPECT_EQ(Value(older.Db(), QStringLiteral("select VIS_ORD from VISITS where VIS_NO = 500"))
-                      .isNull(),
-                  version >= 102);
-        if (version < 460) {
-            EXPECT_EQ(Value(older.Db(), QStringLiteral("select PER_SUM_DEB from PERSONS where "
-                                                       "PER_NO = 5"))
-                          .toDouble(),
-                      250.0);
-        }
+        ExpectConverted(older.Db(), version);
     }
 }
 
@@ -372,20 +402,6 @@ TEST_P(SchemaUpgrade, StepsWithABehaviourOfTheirOwn)
     // index and logged, the calendar holds each day once.
     EXPECT_EQ(Count(Db(), QStringLiteral("select count(*) from DATES")),
               Count(Db(), QStringLiteral("select count(distinct DAT_DATE) from DATES")));
-}
-
-// One workstation at a time: a second connection that holds the upgrade's lock keeps this one from
-// starting.
-TEST_P(SchemaUpgrade, OneWorkstationAtATime)
-{
-    if (GetParam() != TEngine::PostgreSQL)
-        GTEST_SKIP() << "the embedded database's file lock serves one program";
-    CreateNew(Db());
-    auto other = TestDb().OpenSecond(QStringLiteral("UPG_OTHER"));
-    TUpgradeRun first(*other, 400);
-    ASSERT_TRUE(first.Lock());
-    TUpgradeRun second(*Db(), 400);
-    EXPECT_FALSE(second.Lock());
 }
 
 KV_INSTANTIATE_ENGINES(SchemaUpgrade);
