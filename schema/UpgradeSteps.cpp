@@ -740,6 +740,52 @@ void RunBatch(TUpgradeRun& r, int from, int to)
     }
 }
 
+// What a server database says of the columns of one table: the type and, for text, its size.
+struct TServerColumn
+{
+    QString Type;
+    int Length = 0;
+};
+
+QHash<QString, TServerColumn> ServerColumns(TDatabase& db, const QString& table)
+{
+    QHash<QString, TServerColumn> cols;
+    TQuery q(&db);
+    q.SetSql(QStringLiteral("select column_name, data_type, character_maximum_length from "
+                            "information_schema.columns where table_schema = current_schema() "
+                            "and table_name = :T"));
+    q.SetParam(QStringLiteral("T"), table.toLower());
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        cols.insert(q.Fields(0).AsString().toUpper(),
+                    {q.Fields(1).AsString(), q.Fields(2).IsNull() ? 0 : q.Fields(2).AsInteger()});
+    q.Close();
+    return cols;
+}
+
+// The type a server column must be widened to so that it holds what the description allows;
+// empty when it does already. Only widening is done: a narrower text, a smaller whole number, a
+// text where a long text is described. Nothing that could cut a stored value.
+QString WiderType(const TColumnDef& want, const TServerColumn& have)
+{
+    const QString target = SqlColumnType(want, TEngine::PostgreSQL);
+    if (have.Type == u"character varying") {
+        if (want.Type == TOraType::Long)
+            return target;
+        const int size = want.Length > 0 ? want.Length : DefaultTextSize;
+        if (want.IsText() && have.Length > 0 && have.Length < size)
+            return target;
+        return QString();
+    }
+    if ((have.Type == u"integer" || have.Type == u"smallint") &&
+        target.compare(QStringLiteral("BIGINT"), Qt::CaseInsensitive) == 0)
+        return target;
+    if (have.Type == u"smallint" &&
+        target.compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0)
+        return target;
+    return QString();
+}
+
 } // namespace
 
 void BringStructureTo463(TUpgradeRun& r, int version)
@@ -756,6 +802,19 @@ void BringStructureTo463(TUpgradeRun& r, int version)
         for (const TColumnDef& c : table.Columns)
             if (!have.contains(c.Name))
                 r.RunUpgradeStatement(AddColumnSql(table, c, db.Engine()));
+        // Columns that older versions made narrower (an embedded database does not keep sizes).
+        if (db.Engine() == TEngine::PostgreSQL) {
+            const QHash<QString, TServerColumn> server = ServerColumns(db, table.Name);
+            for (const TColumnDef& c : table.Columns) {
+                const auto it = server.constFind(c.Name);
+                if (it == server.cend())
+                    continue;
+                const QString wider = WiderType(c, *it);
+                if (!wider.isEmpty())
+                    r.RunUpgradeStatement(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")
+                                              .arg(table.Name, c.Name, wider));
+            }
+        }
     }
     for (const TSequenceDef& seq : schema.Sequences)
         if (!db.SequenceExists(seq.Name)) {

@@ -96,6 +96,11 @@ void MakeOlder(TDatabase* db, int version)
     Exec(db, QStringLiteral("ALTER TABLE FORMS DROP COLUMN FORM_IND"));
     Exec(db, QStringLiteral("ALTER TABLE ORDERS DROP COLUMN ORD_CUR_RATE"));
     Exec(db, QStringLiteral("DROP INDEX IND_PER_SUM_DEB"));
+    if (pg) {
+        // Columns an older version made narrower.
+        Exec(db, QStringLiteral("ALTER TABLE PERSONS ALTER COLUMN PER_LAS_NAME TYPE VARCHAR(20)"));
+        Exec(db, QStringLiteral("ALTER TABLE ORDERS ALTER COLUMN ORD_PAT_NO TYPE INTEGER"));
+    }
     db->DropSequence(QStringLiteral("PIL_NO_SEQ"));
     db->DropSequence(QStringLiteral("RCP_NO_SEQ"));
     // Catalogue and system rows.
