@@ -1,9 +1,11 @@
 #include "InstallHooks.h"
 
 #include "CreateDatabase.h"
+#include "UpgradeSteps.h"
 #include "VisStateProc.h"
 #include "core/db/SchemaHooks.h"
 #include "core/lib/LibData.h"
+#include "core/shell/UpgData.h"
 
 void InstallSchemaHooks()
 {
@@ -23,6 +25,7 @@ void InstallSchemaHooks()
         return EnsureCalendar(db, until);
     };
     hooks.CalendarHorizon = [](const QDate& today) { return CalendarHorizon(today); };
+    SetUpgradeSteps([](TUpgradeRun& run) { RunUpgradeSteps(run); });
     SetVisStateProc([](TDatabase& db, const QDateTime& start, const QDateTime& finish) {
         VisStateProc(db, start, finish);
     });

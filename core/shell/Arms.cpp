@@ -6,6 +6,7 @@
 #include "core/shell/UsersData.h"
 #include "core/ui/Dialogs.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +25,7 @@ QString Q(const char* text)
 }
 
 constexpr int KeyRole = Qt::UserRole + 1;
+constexpr int CaptionRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -110,6 +113,11 @@ TArmsForm::TArmsForm(QWidget* parent) : QWidget(parent)
     button("EditB", Q("&Изменить"), &TArmsForm::EditArmCommand);
     button("DeleteB", Q("&Удалить"), &TArmsForm::DeleteArmCommand);
     top->addStretch();
+    ViewCB = new QComboBox(this);
+    ViewCB->setObjectName(QStringLiteral("ViewCB"));
+    ViewCB->addItems({Q("Список"), Q("Крупные значки"), Q("Таблица")});
+    top->addWidget(new QLabel(Q("Вид:"), this));
+    top->addWidget(ViewCB);
 
     ArmsL = new QListWidget(this);
     ArmsL->setObjectName(QStringLiteral("ArmsL"));
@@ -122,6 +130,7 @@ TArmsForm::TArmsForm(QWidget* parent) : QWidget(parent)
     for (const TArmFormEntry& e : AvailableArmForms()) {
         auto* item = new QListWidgetItem(QString::fromUtf8(e.Caption), FormsL);
         item->setData(KeyRole, e.Ind);
+        item->setData(CaptionRole, item->text());
     }
     ArmFormsL = new QListWidget(this);
     ArmFormsL->setObjectName(QStringLiteral("ArmFormsL"));
@@ -154,7 +163,44 @@ TArmsForm::TArmsForm(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(grid);
+    connect(ViewCB, &QComboBox::currentIndexChanged, this, &TArmsForm::SetViewStyle);
+    SetViewStyle(ListView);
     Refresh();
+}
+
+void TArmsForm::SetViewStyle(int style)
+{
+    FViewStyle = style;
+    if (ViewCB->currentIndex() != style) {
+        const QSignalBlocker block(ViewCB);
+        ViewCB->setCurrentIndex(style);
+    }
+    ApplyViewStyle(FormsL);
+    ApplyViewStyle(ArmFormsL);
+}
+
+void TArmsForm::ApplyViewStyle(QListWidget* list)
+{
+    const bool icons = FViewStyle == LargeIconsView;
+    list->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
+    list->setIconSize(icons ? QSize(32, 32) : QSize(16, 16));
+    list->setWordWrap(icons);
+    list->setGridSize(icons ? QSize(110, 72) : QSize());
+    list->setResizeMode(QListView::Adjust);
+    list->setMovement(QListView::Static);
+    // "Список" flows in columns as the space allows; "Таблица" is one row per window.
+    list->setFlow(FViewStyle == ListView ? QListView::TopToBottom : QListView::LeftToRight);
+    list->setWrapping(FViewStyle != TableView);
+    const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        item->setIcon(icon);
+        const QString caption = item->data(CaptionRole).toString();
+        item->setText(
+            FViewStyle == TableView
+                ? QStringLiteral("%1   %2").arg(item->data(KeyRole).toInt(), 3).arg(caption)
+                : caption);
+    }
 }
 
 void TArmsForm::Refresh(double keepArmNo)
@@ -211,7 +257,9 @@ void TArmsForm::ReadArmForms()
             continue;
         auto* item = new QListWidgetItem(q.Fields(0).AsString(), ArmFormsL);
         item->setData(KeyRole, ind.toInt());
+        item->setData(CaptionRole, item->text());
     }
+    ApplyViewStyle(ArmFormsL);
 }
 
 namespace {

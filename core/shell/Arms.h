@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class QComboBox;
 class QListWidget;
 
 // A window a workplace may offer: its caption and picture index (FORMS.FORM_IND).
@@ -43,6 +44,15 @@ public:
     QListWidget* FormsL;    // "Доступные формы данных"
     QListWidget* ArmFormsL; // "Предоставленные формы данных"
 
+    // How both lists of windows are shown: "Список", "Крупные значки", "Таблица" (one line per
+    // window with its picture index).
+    enum TViewStyle { ListView = 0, LargeIconsView = 1, TableView = 2 };
+    QComboBox* ViewCB;
+    void SetViewStyle(int style);
+    int ViewStyle() const { return FViewStyle; }
+
 private:
     void ReadArmForms();
+    void ApplyViewStyle(QListWidget* list);
+    int FViewStyle = ListView;
 };

@@ -29,6 +29,8 @@
 #include "core/shell/ProfileWords.h"
 #include "core/shell/Rights.h"
 #include "core/shell/ServiceFunctions.h"
+#include "core/shell/Upg.h"
+#include "core/shell/UpgData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
@@ -909,7 +911,7 @@ bool TMainForm::ConnectBase()
     return true;
 }
 
-bool TMainForm::CheckBaseVersion()
+bool TMainForm::CheckBaseVersion(const QString& userName, const QString& password)
 {
     if (!Database.TableExists(QStringLiteral("PREFERENCES"))) {
         ShowError(QStringLiteral("База данных не содержит таблиц системы."));
@@ -924,14 +926,22 @@ bool TMainForm::CheckBaseVersion()
         ExecSqlText(QStringLiteral("update PREFERENCES set PRE_VERSION = 100"));
         ShowMessage(QStringLiteral("The database is ready for upgrade"));
     }
-    const int version =
-        SelectInt(QStringLiteral("select PRE_VERSION from PREFERENCES where PRE_NO = 100"));
-    if (version < MainState().RequiredVersion) {
-        // The upgrade window raises older databases step by step; this build has none, so an
-        // older database cannot be worked with.
+    const int version = StoredSchemaVersion(Database);
+    if (version >= MainState().RequiredVersion)
+        return true;
+    if (!IsAdministratorLogin(Database, userName, password)) {
+        ShowWarning(
+            QStringLiteral("Версия базы данных (%1) не соответствует версии программы (%2). "
+                           "Обновление базы данных может выполнить только администратор "
+                           "системы %3: войдите под его именем.")
+                .arg(version)
+                .arg(MainState().RequiredVersion)
+                .arg(AdminName()));
         return false;
     }
-    return true;
+    TUpgForm form(this, Database, version);
+    ShowModal(&form);
+    return form.UpgradeDone;
 }
 
 void TMainForm::EnsureCalendar()
@@ -1004,7 +1014,7 @@ void TMainForm::FormShow()
                                 .arg(AdminName()));
                 continue;
             }
-            if (!CheckBaseVersion()) {
+            if (!CheckBaseVersion(userName, password)) {
                 Dialogs().Message(UpgradeFailedText, QMessageBox::Information);
                 closing = true;
                 break;
@@ -1013,6 +1023,7 @@ void TMainForm::FormShow()
                 SchemaHooks().EnsureAdditions(Database);
             FormsRegistry().Fill();
             CreateSharedModules();
+            AfterUpgrade(*FLibDM);
             if (!FLoginDM->CheckUser(userName, password)) {
                 ShowMessage(FLoginDM->NoPasswordSet()
                                 ? QStringLiteral("Нет доступа. Пароль пользователя не задан: "

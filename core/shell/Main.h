@@ -53,7 +53,10 @@ public:
     // The login loop; runs once the window is first shown, and again by "Открыть базу...".
     void FormShow();
     bool ConnectBase();
-    bool CheckBaseVersion();
+    // Compares the database's schema version with the program's; an older database is brought up
+    // through the upgrade window, which only the administrator (`userName`, `password` as typed
+    // at the login) may start. False when the program cannot work with the database.
+    bool CheckBaseVersion(const QString& userName = QString(), const QString& password = QString());
     void SaveState();
     // First start on the embedded database: asks for the administrator's password (twice) and
     // creates the database. False when the user cancels or the creation fails.

@@ -6,12 +6,15 @@
 #include "core/lib/Lib.h"
 #include "core/lib/Pickers.h"
 #include "core/shell/MainState.h"
+#include "core/shell/OptForm.h"
+#include "core/shell/PreData.h"
 #include "core/shell/RightsTree.h"
 #include "core/shell/UserRights.h"
 #include "core/shell/UsersData.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -36,6 +39,16 @@ QString Q(const char* text)
 }
 
 constexpr int KeyRole = Qt::UserRole + 1;
+constexpr int ColorRole = Qt::UserRole + 2;
+
+// The columns the list may be sorted by, in the order of the grid's columns.
+const char* const SortColumns[] = {"U.USE_NAME", "U.USE_CLINAME", "DIV_NAME", "POS_NAME"};
+
+// "Name (code)", or the name alone.
+QString NameAndCode(const QString& name, const QString& code)
+{
+    return code.trimmed().isEmpty() ? name : name + QStringLiteral(" (") + code.trimmed() + u')';
+}
 
 } // namespace
 
@@ -72,15 +85,24 @@ TUserForm::TUserForm(bool inserting, QWidget* parent, double useNo) : QDialog(pa
     auto* person = new QHBoxLayout;
     person->addWidget(PersonE);
     person->addWidget(pick);
+    DivE = new QLineEdit(this);
+    DivE->setObjectName(QStringLiteral("DivE"));
+    DivE->setReadOnly(true);
+    CabE = new QLineEdit(this);
+    CabE->setObjectName(QStringLiteral("CabE"));
+    CabE->setReadOnly(true);
     form->addRow(Q("Имя:"), NameE);
     form->addRow(inserting ? Q("Пароль:") : Q("Новый пароль:"), PasswordE);
     form->addRow(Q("Повтор пароля:"), RepeatE);
     form->addRow(Q("Сотрудник:"), person);
+    form->addRow(Q("Подразделение:"), DivE);
+    form->addRow(Q("Кабинет:"), CabE);
     if (!inserting) {
         auto* staffing = new QPushButton(Q("Установить по штатному расписанию"), this);
         staffing->setObjectName(QStringLiteral("StaffingB"));
         connect(staffing, &QPushButton::clicked, this, &TUserForm::SetByStaffing);
         form->addRow(staffing);
+        ShowPlace();
     }
     if (!inserting) {
         auto* hint = new QLabel(Q("Оставьте пароль пустым, чтобы не менять его."), this);
@@ -103,6 +125,29 @@ void TUserForm::SetByStaffing()
 {
     if (UseNo && PerNo)
         SetDivisionByStaffing(UseNo, PerNo);
+    ShowPlace();
+}
+
+void TUserForm::ShowPlace()
+{
+    DivE->clear();
+    CabE->clear();
+    if (!UseNo)
+        return;
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select DIV_NAME, DIV_CODE, CAB_NAME, CAB_CODE from OPTIONS "
+                            "left join DIVISIONS on DIV_NO = OPT_DIV_NO "
+                            "left join CABINETS on CAB_NO = OPT_CAB_NO "
+                            "where OPT_USE_NO = :U order by OPT_NO"));
+    q.SetParam(QStringLiteral("U"), UseNo);
+    q.Open();
+    if (!q.Eof()) {
+        if (!q.Fields(0).IsNull())
+            DivE->setText(NameAndCode(q.Fields(0).AsString(), q.Fields(1).AsString()));
+        if (!q.Fields(2).IsNull())
+            CabE->setText(NameAndCode(q.Fields(2).AsString(), q.Fields(3).AsString()));
+    }
+    q.Close();
 }
 
 TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
@@ -126,7 +171,13 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     button("AttachDivB", Q("Прикрепить к выделенному подразделению"),
            &TUsersForm::AttachSelectedToDivision);
     button("DetachDivB", Q("Открепить от подразделения"), &TUsersForm::DetachSelectedFromDivision);
+    button("SettingsB", Q("Настройки"), &TUsersForm::EditUserSettings)
+        ->setToolTip(Q("Частные настройки пользователя"));
     top->addStretch();
+    ColorCB = new QCheckBox(Q("Цвет"), this);
+    ColorCB->setObjectName(QStringLiteral("ColorCB"));
+    connect(ColorCB, &QCheckBox::toggled, this, &TUsersForm::PaintColors);
+    top->addWidget(ColorCB);
 
     UsersG = new QTableWidget(0, 4, this);
     UsersG->setObjectName(QStringLiteral("UsersG"));
@@ -138,6 +189,10 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     UsersG->verticalHeader()->hide();
     connect(UsersG, &QTableWidget::currentCellChanged, this, [this] { ReadUserDetails(); });
     connect(UsersG, &QTableWidget::cellDoubleClicked, this, [this] { EditUser(); });
+    UsersG->horizontalHeader()->setSectionsClickable(true);
+    UsersG->horizontalHeader()->setSortIndicatorShown(true);
+    UsersG->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    connect(UsersG->horizontalHeader(), &QHeaderView::sectionClicked, this, &TUsersForm::SortBy);
 
     RightsPanel = new QWidget(this);
     RightsPanel->setObjectName(QStringLiteral("RightsPanel"));
@@ -229,11 +284,11 @@ void TUsersForm::Refresh(double keepUseNo)
                                     "left join POSITIONS on POS_NO = PRP_POS_NO");
     const TSqlFilter div = MainDivFilter(QStringLiteral("OPT_DIV_NO"));
     QStringList lines{
-        QStringLiteral("select U.USE_NO, U.USE_NAME, U.USE_CLINAME, DIV_NAME, POS_NAME"),
+        QStringLiteral("select U.USE_NO, U.USE_NAME, U.USE_CLINAME, DIV_NAME, POS_NAME, DIV_COLOR"),
         tables + div.Tables, QStringLiteral("where (1 = 1)")};
     QVariantMap params;
     div.ApplyTo(lines, params);
-    lines << QStringLiteral("order by U.USE_NAME");
+    lines << QStringLiteral("order by ") + FOrder + QStringLiteral(", U.USE_NO");
     TQuery q(&RequireMainDatabase());
     q.SetSql(lines.join(u'\n'));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -252,8 +307,11 @@ void TUsersForm::Refresh(double keepUseNo)
         for (int c = 0; c < 4; ++c)
             UsersG->setItem(row, c, new QTableWidgetItem(q.Fields(c + 1).AsString()));
         UsersG->item(row, 0)->setData(KeyRole, no);
+        UsersG->item(row, 0)->setData(ColorRole,
+                                      q.Fields(5).IsNull() ? 0 : q.Fields(5).AsInteger());
     }
     q.Close();
+    PaintColors();
     SelectUser(keepUseNo);
     if (UsersG->currentRow() < 0 && UsersG->rowCount() > 0)
         UsersG->setCurrentCell(0, 0);
@@ -455,4 +513,49 @@ void TUsersForm::DetachSelectedFromDivision()
         return;
     DetachUsersFromDivision(keys);
     Refresh();
+}
+
+void TUsersForm::SortBy(int column)
+{
+    if (column < 0 || column >= int(std::size(SortColumns)))
+        return;
+    FOrder = QLatin1String(SortColumns[column]);
+    UsersG->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+    Refresh();
+}
+
+void TUsersForm::PaintColors()
+{
+    const bool on = ColorCB->isChecked();
+    for (int row = 0; row < UsersG->rowCount(); ++row) {
+        // The stored colour is the system's BGR number.
+        const int c = UsersG->item(row, 0)->data(ColorRole).toInt();
+        const QBrush brush =
+            on && c != 0 ? QBrush(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)) : QBrush();
+        for (int col = 0; col < UsersG->columnCount(); ++col)
+            if (QTableWidgetItem* item = UsersG->item(row, col))
+                item->setBackground(brush);
+    }
+}
+
+void TUsersForm::EditUserSettings()
+{
+    const double useNo = CurrentUseNo();
+    if (!useNo || !RequireUsersAdmin())
+        return;
+    try {
+        // The settings module of the session when there is one (it reloads the logged-in user's
+        // own row afterwards); otherwise one of its own for this edit.
+        std::unique_ptr<TPreDM> own;
+        TPreDM* pre = PreDM();
+        if (!pre) {
+            own = std::make_unique<TPreDM>(&RequireMainDatabase());
+            pre = own.get();
+        }
+        pre->OptUserNo = useNo;
+        pre->EditOpt([pre] { return std::unique_ptr<TEditorForm>(new TOptForm(*pre)); });
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
+    }
+    Refresh(useNo);
 }

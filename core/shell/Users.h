@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -26,11 +27,15 @@ public:
     QLineEdit* PasswordE;
     QLineEdit* RepeatE;
     QLineEdit* PersonE;
+    QLineEdit* DivE; // "Подразделение:" of the account's private settings, read-only
+    QLineEdit* CabE; // "Кабинет:"
     double PerNo = 0;
     double UseNo = 0;
     // "Установить по штатному расписанию": the account's division and room from the person's
     // position, stored at once (they stay even when the dialog is then cancelled).
     void SetByStaffing();
+    // Shows the division and room of the account's private settings by name and code.
+    void ShowPlace();
 };
 
 class TUsersForm : public QWidget
@@ -58,8 +63,16 @@ public:
     QList<double> SelectedUseNos() const;
     void ConnectSelected();
     void DisconnectSelected();
+    // "Настройки": the private settings of the current account, created when it has none.
+    void EditUserSettings();
+    // Sorts the list by a column of the grid (0 name, 1 person, 2 division, 3 position).
+    void SortBy(int column);
+    QString OrderColumn() const { return FOrder; }
+    // "Цвет": rows painted in their division's colour.
+    void PaintColors();
 
     QTableWidget* UsersG;
+    QCheckBox* ColorCB;
     QTreeWidget* RightsTree;
     QLabel* RightsL;
     QWidget* RightsPanel;
@@ -68,4 +81,5 @@ public:
 
 private:
     void ReadUserDetails();
+    QString FOrder = QStringLiteral("U.USE_NAME");
 };

@@ -7,6 +7,7 @@
 #include "core/ui/Dialogs.h"
 #include "schema/CreateDatabase.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -122,6 +123,45 @@ TEST_P(ArmsWindowTest, TheProtectedWorkplaceIsRefusedBeforeAnyDialog)
     EXPECT_EQ(dialogs.ShownTexts(),
               (QStringList{U("АРМ \"Администратор системы\" изменять нельзя"),
                            U("АРМ \"Администратор системы\" удалять нельзя")}));
+}
+
+TEST_P(ArmsWindowTest, ViewChoicesShowBothListsAndKeepTheirEntries)
+{
+    TScriptedDialogs dialogs;
+    TArmsForm form;
+    ArmNameAsker = [](const QString&) { return U("Регистратура"); };
+    form.AddArmCommand();
+    SelectOnly(form.FormsL, 22);
+    form.ConnectForms();
+    ASSERT_EQ(form.ArmFormsL->count(), 1);
+    const QString caption = form.ArmFormsL->item(0)->text();
+
+    form.ViewCB->setCurrentIndex(TArmsForm::LargeIconsView);
+    EXPECT_EQ(form.ViewStyle(), TArmsForm::LargeIconsView);
+    for (QListWidget* list : {form.FormsL, form.ArmFormsL})
+        EXPECT_EQ(list->viewMode(), QListView::IconMode);
+
+    form.SetViewStyle(TArmsForm::TableView);
+    EXPECT_EQ(form.ViewCB->currentIndex(), int(TArmsForm::TableView));
+    for (QListWidget* list : {form.FormsL, form.ArmFormsL}) {
+        EXPECT_EQ(list->viewMode(), QListView::ListMode);
+        EXPECT_FALSE(list->isWrapping());
+    }
+    EXPECT_TRUE(form.ArmFormsL->item(0)->text().endsWith(caption));
+    EXPECT_TRUE(form.ArmFormsL->item(0)->text().contains(QStringLiteral("22")));
+    // The entries still act in this view, also those read after it was chosen.
+    SelectOnly(form.FormsL, 20);
+    form.ConnectForms();
+    EXPECT_EQ(form.ArmFormsL->count(), 2);
+    for (int i = 0; i < form.ArmFormsL->count(); ++i)
+        EXPECT_TRUE(form.ArmFormsL->item(i)->text().trimmed().front().isDigit()) << i;
+
+    form.SetViewStyle(TArmsForm::ListView);
+    EXPECT_TRUE(form.FormsL->isWrapping());
+    bool found = false;
+    for (int i = 0; i < form.ArmFormsL->count(); ++i)
+        found = found || form.ArmFormsL->item(i)->text() == caption;
+    EXPECT_TRUE(found);
 }
 
 KV_INSTANTIATE_ENGINES(ArmsWindowTest);

@@ -9,9 +9,12 @@
 #include "core/shell/Users.h"
 #include "core/shell/UsersData.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorForm.h"
 #include "core/ui/ModalRunner.h"
 #include "schema/CreateDatabase.h"
 
+#include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -196,6 +199,113 @@ TEST_P(UsersWindowTest, TheDivisionSetByTheStaffingStaysWhenTheDialogIsCancelled
                         {{QStringLiteral("U"), u}}),
               89);
     EXPECT_EQ(FindUserByName(QStringLiteral("mila")), u);
+}
+
+// Three accounts whose order differs by each column, each in a division of its own.
+TEST_P(UsersWindowTest, TitlesSortTheListAndColourShowsTheDivisions)
+{
+    TScriptedDialogs dialogs;
+    ExecSqlText(QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values "
+                               "(801, 'Б-отдел', 255)"));
+    ExecSqlText(QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values "
+                               "(802, 'А-отдел', 0)"));
+    ExecSqlText(QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values "
+                               "(803, 'В-отдел', 16711680)"));
+    const struct
+    {
+        const char* Name;
+        const char* Person;
+        int Div;
+    } users[] = {{"anna", "Яковлева", 801}, {"boris", "Борисов", 802}, {"vera", "Андреева", 803}};
+    for (const auto& u : users) {
+        const double no = CreateUser(QLatin1String(u.Name), QStringLiteral("p"),
+                                     QStringLiteral("p"), 0, U(u.Person));
+        ASSERT_GT(no, 0);
+        AttachUsersToDivision({no}, u.Div);
+    }
+    TUsersForm form;
+    auto names = [&form] {
+        QStringList list;
+        for (int row = 0; row < form.UsersG->rowCount(); ++row)
+            if (form.UsersG->item(row, 0)->text() != QStringLiteral("VAREZURO"))
+                list << form.UsersG->item(row, 0)->text();
+        return list;
+    };
+    form.SelectUser(FindUserByName(QStringLiteral("boris")));
+    EXPECT_EQ(names(), (QStringList{"anna", "boris", "vera"}));
+    // A click on a title sorts by that column and stays on the current account.
+    Q_EMIT form.UsersG->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(names(), (QStringList{"vera", "boris", "anna"}));
+    EXPECT_EQ(form.CurrentUseNo(), FindUserByName(QStringLiteral("boris")));
+    form.SortBy(2);
+    EXPECT_EQ(names(), (QStringList{"boris", "anna", "vera"}));
+
+    // "Цвет": each row in its division's colour (the stored number is blue-green-red); a
+    // division without a colour leaves its rows as they are.
+    auto background = [&form](const char* name) {
+        for (int row = 0; row < form.UsersG->rowCount(); ++row)
+            if (form.UsersG->item(row, 0)->text() == QLatin1String(name))
+                return form.UsersG->item(row, 3)->background();
+        return QBrush();
+    };
+    EXPECT_EQ(background("anna").style(), Qt::NoBrush);
+    form.ColorCB->setChecked(true);
+    EXPECT_EQ(background("anna").color(), QColor(255, 0, 0));
+    EXPECT_EQ(background("vera").color(), QColor(0, 0, 255));
+    EXPECT_EQ(background("boris").style(), Qt::NoBrush);
+    form.Refresh();
+    EXPECT_EQ(background("anna").color(), QColor(255, 0, 0));
+    form.ColorCB->setChecked(false);
+    EXPECT_EQ(background("anna").style(), Qt::NoBrush);
+}
+
+TEST_P(UsersWindowTest, UserDialogShowsTheDivisionAndRoomByName)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    const double u = CreateUser(QStringLiteral("mila"), QStringLiteral("p"), QStringLiteral("p"));
+    ExecSqlText(QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_CODE) values "
+                               "(8, 'Терапия', 'T1')"));
+    ExecSqlText(QStringLiteral("insert into CABINETS (CAB_NO, CAB_NAME, CAB_CODE) values (9, "
+                               "'Кабинет врача', '12')"));
+    ExecSqlText(QStringLiteral("insert into POSPER (PRP_NO, PRP_PER_NO, PRP_DIV_NO, PRP_CAB_NO) "
+                               "values (902, 56, 8, 9)"));
+    {
+        TUserForm dialog(false, nullptr, u);
+        EXPECT_TRUE(dialog.DivE->text().isEmpty());
+        EXPECT_TRUE(dialog.DivE->isReadOnly());
+        dialog.PerNo = 56;
+        dialog.SetByStaffing();
+        EXPECT_EQ(dialog.DivE->text(), U("Терапия (T1)"));
+        EXPECT_EQ(dialog.CabE->text(), U("Кабинет врача (12)"));
+    }
+    TUserForm again(false, nullptr, u);
+    EXPECT_EQ(again.DivE->text(), U("Терапия (T1)"));
+}
+
+TEST_P(UsersWindowTest, SettingsEditTheChosenUsersPrivateRow)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    const double u = CreateUser(QStringLiteral("mila"), QStringLiteral("p"), QStringLiteral("p"));
+    ExecSqlText(QStringLiteral("delete from OPTIONS where OPT_USE_NO = :U"),
+                {{QStringLiteral("U"), u}});
+    runner.Queue([](QDialog* d) {
+        EXPECT_NE(qobject_cast<TEditorForm*>(d), nullptr);
+        return int(QDialog::Accepted);
+    });
+    TUsersForm form;
+    form.SelectUser(u);
+    form.EditUserSettings();
+    EXPECT_EQ(runner.Shown(), 1);
+    // A user without private settings gets his row; the administrator's own stays one.
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from OPTIONS where OPT_USE_NO = :U"),
+                        {{QStringLiteral("U"), u}}),
+              1);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from OPTIONS where OPT_USE_NO = :U"),
+                        {{QStringLiteral("U"), AdminNo}}),
+              1);
+    EXPECT_EQ(form.CurrentUseNo(), u);
 }
 
 KV_INSTANTIATE_ENGINES(UsersWindowTest);
