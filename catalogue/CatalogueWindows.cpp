@@ -2,8 +2,11 @@
 
 #include "catalogue/JobsData.h"
 #include "catalogue/JobsForm.h"
+#include "catalogue/JobsSel.h"
+#include "catalogue/JobsSet.h"
 #include "catalogue/StuffData.h"
 #include "catalogue/StuffForm.h"
+#include "core/lib/Pickers.h"
 #include "core/shell/FormsRegistry.h"
 
 void RegisterCatalogueWindows()
@@ -12,4 +15,6 @@ void RegisterCatalogueWindows()
     AddStuffMessages();
     RegisterWindowFactory(21, [](QWidget* owner) { return new TJobsForm(owner); });
     RegisterWindowFactory(60, [](QWidget* owner) { return new TStfsForm(owner); });
+    RegisterServiceSetPicker(RunServiceSetPicker);
+    RegisterServicePicker(RunServicePicker);
 }
