@@ -4,6 +4,7 @@
 #include "catalogue/JobsForm.h"
 #include "catalogue/JobsSel.h"
 #include "catalogue/JobsSet.h"
+#include "catalogue/ObjSel.h"
 #include "catalogue/StuffData.h"
 #include "catalogue/StuffForm.h"
 #include "core/lib/Pickers.h"
@@ -17,4 +18,5 @@ void RegisterCatalogueWindows()
     RegisterWindowFactory(60, [](QWidget* owner) { return new TStfsForm(owner); });
     RegisterServiceSetPicker(RunServiceSetPicker);
     RegisterServicePicker(RunServicePicker);
+    RegisterWindowFactory(ObjectsSlot, NewObjectsWindow);
 }
