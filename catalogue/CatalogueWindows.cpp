@@ -1,5 +1,6 @@
 #include "catalogue/Catalogue.h"
 
+#include "catalogue/DiasForm.h"
 #include "catalogue/JobsData.h"
 #include "catalogue/JobsForm.h"
 #include "catalogue/JobsSel.h"
@@ -19,4 +20,5 @@ void RegisterCatalogueWindows()
     RegisterServiceSetPicker(RunServiceSetPicker);
     RegisterServicePicker(RunServicePicker);
     RegisterWindowFactory(ObjectsSlot, NewObjectsWindow);
+    RegisterWindowFactory(10, [](QWidget* owner) { return new TDiasForm(owner); });
 }
