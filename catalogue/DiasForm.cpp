@@ -179,6 +179,9 @@ TDiasForm::TDiasForm(QWidget* parent) : QWidget(parent), FDb(RequireMainDatabase
     split->setStretchFactor(0, 2);
     split->setStretchFactor(2, 3);
     split->setStretchFactor(3, 3);
+    split->setSizes({260, 190, 420, 420});
+    for (QPushButton* b : {AttachBtn, DetachBtn})
+        b->setFixedWidth(28);
     auto* body = new QHBoxLayout;
     body->addLayout(edge);
     body->addWidget(split, 1);
@@ -254,7 +257,9 @@ QToolBar* TDiasForm::MakeBar(QTableWidget* grid,
     static const Qt::Key keys[] = {Qt::Key_Insert, Qt::Key_Return, Qt::Key_Delete};
     for (int i = 0; i < commands.size(); ++i) {
         const auto run = [this, f = commands[i].second] { Run(f); };
-        QAction* tool = bar->addAction(commands[i].first, this, run);
+        static const char* shortText[] = {"Добавить", "Изменить", "Удалить"};
+        QAction* tool = bar->addAction(Str(shortText[i]), this, run);
+        tool->setToolTip(commands[i].first);
         tool->setObjectName(grid->objectName() + QString::number(i));
         auto* item = new QAction(Str(menu[i]), grid);
         item->setShortcut(keys[i]);

@@ -150,6 +150,12 @@ TJobsPickForm::TJobsPickForm(TDatabase& db, bool single, QWidget* parent)
     CabBtn->setObjectName(QStringLiteral("CabBtn"));
     CabBtn->setToolTip(Str("Выбор помещения"));
     CabBtn->setAutoDefault(false);
+    SearchE->setMinimumWidth(220);
+    TrfE->setMinimumWidth(140);
+    DivE->setMinimumWidth(160);
+    CabE->setMinimumWidth(160);
+    for (QPushButton* b : {TrfBtn, TrfClearBtn, DivBtn, CabBtn})
+        b->setFixedWidth(28);
     address->addWidget(ByDivChk);
     address->addWidget(DivE, 1);
     address->addWidget(DivBtn);

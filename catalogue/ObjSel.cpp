@@ -35,7 +35,9 @@ QString Str(const char* text)
 constexpr int NodeRole = Qt::UserRole;
 const QString Placeholder = QStringLiteral("New Item");
 
-// Pictures are shown in a label, anything else goes to the media player.
+// Pictures are shown in a label, anything else goes to the media player. The player and its video
+// output are made only when a video is first opened: the multimedia back end of some machines
+// fails while setting them up, and a dictionary of teeth without videos should not depend on it.
 class TQtMediaPlayer : public IObjMediaPlayer
 {
 public:
@@ -45,15 +47,7 @@ public:
         FPicture = new QLabel(FStack);
         FPicture->setAlignment(Qt::AlignCenter);
         FPicture->setAutoFillBackground(true);
-        FVideo = new QVideoWidget(FStack);
         FStack->addWidget(FPicture);
-        FStack->addWidget(FVideo);
-        FPlayer = new QMediaPlayer(FStack);
-        FAudio = new QAudioOutput(FStack);
-        FPlayer->setAudioOutput(FAudio);
-        FPlayer->setVideoOutput(FVideo);
-        QObject::connect(FPlayer, &QMediaPlayer::errorOccurred, FStack,
-                         [](QMediaPlayer::Error, const QString& text) { ShowError(text); });
     }
     QWidget* Widget() override { return FStack; }
     bool Open(const QString& file) override
@@ -70,30 +64,49 @@ public:
             FStack->setCurrentWidget(FPicture);
             return true;
         }
+        MakePlayer();
         FPlayer->setSource(QUrl::fromLocalFile(file));
         FStack->setCurrentWidget(FVideo);
         return true;
     }
     void Play() override
     {
-        if (!FIsPicture)
+        if (!FIsPicture && FPlayer)
             FPlayer->play();
     }
-    void Stop() override { FPlayer->stop(); }
+    void Stop() override
+    {
+        if (FPlayer)
+            FPlayer->stop();
+    }
     void Clear() override
     {
         Stop();
-        FPlayer->setSource(QUrl());
+        if (FPlayer)
+            FPlayer->setSource(QUrl());
         FPicture->clear();
         FStack->setCurrentWidget(FPicture);
     }
 
 private:
+    void MakePlayer()
+    {
+        if (FPlayer)
+            return;
+        FVideo = new QVideoWidget(FStack);
+        FStack->addWidget(FVideo);
+        FPlayer = new QMediaPlayer(FStack);
+        FAudio = new QAudioOutput(FStack);
+        FPlayer->setAudioOutput(FAudio);
+        FPlayer->setVideoOutput(FVideo);
+        QObject::connect(FPlayer, &QMediaPlayer::errorOccurred, FStack,
+                         [](QMediaPlayer::Error, const QString& text) { ShowError(text); });
+    }
     QStackedWidget* FStack;
     QLabel* FPicture;
-    QVideoWidget* FVideo;
-    QMediaPlayer* FPlayer;
-    QAudioOutput* FAudio;
+    QVideoWidget* FVideo = nullptr;
+    QMediaPlayer* FPlayer = nullptr;
+    QAudioOutput* FAudio = nullptr;
     bool FIsPicture = false;
 };
 
