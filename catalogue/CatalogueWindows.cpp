@@ -1,6 +1,7 @@
 #include "catalogue/Catalogue.h"
 
 #include "catalogue/DiasForm.h"
+#include "catalogue/DiasSel.h"
 #include "catalogue/JobsData.h"
 #include "catalogue/JobsForm.h"
 #include "catalogue/JobsSel.h"
@@ -21,4 +22,5 @@ void RegisterCatalogueWindows()
     RegisterServicePicker(RunServicePicker);
     RegisterWindowFactory(ObjectsSlot, NewObjectsWindow);
     RegisterWindowFactory(10, [](QWidget* owner) { return new TDiasForm(owner); });
+    InstallDiagnosisPicker();
 }

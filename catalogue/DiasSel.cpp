@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/IniFile.h"
@@ -400,4 +401,34 @@ bool PickDiagnosis(TDatabase& db, QWidget* parent, TDiaChoice& choice)
         return false;
     choice = c;
     return true;
+}
+
+TLibPickResult TDiasLibPicker::Pick(const TLibPickRequest& request)
+{
+    if (request.Picker != TLibPicker::Dia && request.Picker != TLibPicker::Dli)
+        return (Previous ? *Previous : DefaultLibPickers()).Pick(request);
+    TLibPickResult result;
+    TDiaChoice choice;
+    if (!PickDiagnosis(RequireMainDatabase(), nullptr, choice))
+        return result;
+    if (request.Picker == TLibPicker::Dia) {
+        result.Ok = choice.DiaNo != 0;
+        result.Values.insert(QStringLiteral("DIA_NO"), choice.DiaNo);
+        result.Values.insert(QStringLiteral("DIA_TEXT"), choice.DiaText);
+    } else {
+        result.Ok = choice.DliNo != 0;
+        result.Values.insert(QStringLiteral("DLI_NO"), choice.DliNo);
+        result.Values.insert(QStringLiteral("DLI_NAME"), choice.DliName);
+    }
+    return result;
+}
+
+void InstallDiagnosisPicker()
+{
+    static TDiasLibPicker picker;
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    picker.Previous = SetLibPickers(&picker);
 }

@@ -4,6 +4,7 @@
 // shown without waiting for a treatment course, each click on a diagnosis adds it to the course.
 
 #include "catalogue/DiasData.h"
+#include "core/lib/LibPickers.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -98,3 +99,14 @@ private:
 
 // Modal use: on a choice `choice` takes the rows; cancelled, it keeps its values.
 bool PickDiagnosis(TDatabase& db, QWidget* parent, TDiaChoice& choice);
+
+// Answers the library's diagnosis and diagnosis-group pickers with this window; the others go to
+// the provider that was in force before.
+class TDiasLibPicker : public ILibPickers
+{
+public:
+    TLibPickResult Pick(const TLibPickRequest& request) override;
+    ILibPickers* Previous = nullptr;
+};
+// Installs it once.
+void InstallDiagnosisPicker();

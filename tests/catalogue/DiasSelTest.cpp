@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace {
@@ -74,6 +75,32 @@ TEST_P(DiasSelTest, EachClickAddsACourseDiagnosis)
                     {{QStringLiteral("D"), Caries}}),
               2);
     f->close(); // frees itself
+}
+
+TEST_P(DiasSelTest, AnswersTheLibraryPickersOfDiagnosesAndGroups)
+{
+    TDiasLibPicker picker;
+    picker.Previous = SetLibPickers(&picker);
+    const auto choose = [this](QDialog* d) {
+        auto* f = qobject_cast<TDiasSelForm*>(d);
+        f->SearchE->setText(QStringLiteral("K04"));
+        f->DiasGrid->setCurrentCell(0, 0);
+        f->OKBtn->click();
+        return 2;
+    };
+    Runner.Queue(choose);
+    const TLibPickResult dia = LibPickers().Pick({TLibPicker::Dia});
+    Runner.Queue(choose);
+    const TLibPickResult dli = LibPickers().Pick({TLibPicker::Dli});
+    Runner.QueueResult(2);
+    const TLibPickResult cancelled = LibPickers().Pick({TLibPicker::Dia});
+    SetLibPickers(picker.Previous);
+    ASSERT_TRUE(dia.Ok);
+    EXPECT_EQ(qint64(dia.Number(QStringLiteral("DIA_NO"))), Pulp);
+    EXPECT_EQ(dia.Text(QStringLiteral("DIA_TEXT")), QStringLiteral("Пульпит"));
+    ASSERT_TRUE(dli.Ok);
+    EXPECT_EQ(qint64(dli.Number(QStringLiteral("DLI_NO"))), Group);
+    EXPECT_FALSE(cancelled.Ok);
 }
 
 } // namespace
