@@ -304,7 +304,6 @@ void TDiasForm::showEvent(QShowEvent* event)
     {
         const QSignalBlocker block(ByCabChk);
         double cab = double(CabNo);
-        QLineEdit code;
         InitJobCabFilter(cab, ByCabChk, CabE);
         CabNo = qint64(cab);
     }

@@ -96,6 +96,54 @@ TEST_P(DiasDataTest, DiagnosisListFilters)
     }
 }
 
+TEST_P(DiasDataTest, DivisionFilterWithAndWithoutSubDivisions)
+{
+    // Division 1 with its sub-division 2; Pulp belongs to 2, its group to 1.
+    Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (1, 1), (1, 2), (2, 2), (0, 1), "
+         "(0, 2)");
+    Exec("update DIAGNOSES set DIA_DIV_NO = 2 where DIA_NO = :D", {{QStringLiteral("D"), Pulp}});
+    const qint64 group = AddDli(QStringLiteral("G"), QStringLiteral("Терапия"));
+    Exec("update DIALISTS set DLI_DIV_NO = 1");
+    Join(group, Pulp);
+    const auto dias = [&](qint64 div, bool children) {
+        TDiaFilter f;
+        f.Mode = TDiaSearchMode::All;
+        f.ByDiv = true;
+        f.DivNo = div;
+        f.WithChildren = children;
+        return Codes(f);
+    };
+    EXPECT_EQ(dias(1, true), QStringList{"Пульпит"});
+    EXPECT_EQ(dias(1, false), QStringList{});
+    EXPECT_EQ(dias(2, false), QStringList{"Пульпит"});
+    const auto groups = [&](qint64 div, bool children) {
+        TDliFilter f;
+        f.ByDiv = true;
+        f.DivNo = div;
+        f.WithChildren = children;
+        const TBuiltSql b = BuildDliSql(f);
+        TQuery q(Db());
+        q.SetSql(b.Sql);
+        for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        int n = 0;
+        for (q.Open(); !q.Eof(); q.Next())
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(groups(0, true), 1);
+    EXPECT_EQ(groups(2, true), 0);
+    // Inside a group the division filter gives way to the group.
+    TDiaFilter f;
+    f.Mode = TDiaSearchMode::All;
+    f.ByGroup = true;
+    f.GroupNo = group;
+    f.ByDiv = true;
+    f.DivNo = 1;
+    f.WithChildren = false;
+    EXPECT_EQ(Codes(f), QStringList{"Пульпит"});
+}
+
 TEST_P(DiasDataTest, DeletingADiagnosisChecksCoursesAndTakesItsRowsAlong)
 {
     const qint64 group = AddDli(QStringLiteral("G"), QStringLiteral("Терапия"));

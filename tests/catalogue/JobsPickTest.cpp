@@ -145,6 +145,34 @@ TEST_P(JobsPickTest, ServicesStatementFilters)
     }
 }
 
+TEST_P(JobsPickTest, DivisionAndRoomFilters)
+{
+    Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (1, 1), (1, 2), (2, 2)");
+    Exec("update JOBS set JOB_DIV_NO = 2, JOB_CAB_NO = 7 where JOB_NO = :J",
+         {{QStringLiteral("J"), Paste}});
+    const qint64 group = AddGroup(0, QStringLiteral("1"), QStringLiteral("Гигиена"));
+    Member(group, Crown);
+    TPickJobsFilter f;
+    f.TariffNo = 1;
+    f.Now = QDateTime::currentDateTime();
+    f.ByDiv = true;
+    f.DivNo = 1;
+    EXPECT_EQ(Rows(f), QStringList{"B02=20"}); // the sub-division's service
+    f.WithChildren = false;
+    EXPECT_EQ(Rows(f), QStringList{});
+    f.ByDiv = false;
+    f.ByRoom = true;
+    f.RoomNo = 7;
+    EXPECT_EQ(Rows(f), QStringList{"B02=20"});
+    // In a group the set picker drops both; the single picker keeps the room.
+    f.ByDiv = true;
+    f.ByGroup = true;
+    f.GroupNo = group;
+    EXPECT_EQ(Rows(f), QStringList{"A01=100"});
+    f.Single = true;
+    EXPECT_EQ(Rows(f), QStringList{});
+}
+
 TEST_P(JobsPickTest, OnlyValidHidesExpiredServices)
 {
     Exec("update JOBS set JOB_VALID = :D where JOB_NO = :J",
