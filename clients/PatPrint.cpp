@@ -184,7 +184,7 @@ TReportDocument BuildPatsReport(TQuery& list, const TPatsPrintHead& head)
     const double lineH = 4.5;
     const double headH = 22 + lineH * (half + (head.SearchText.isEmpty() ? 0 : 1));
     TReportBand& title = r.Title(headH);
-    title.Cell(0, width, head.OrgName).Size(9);
+    title.Text(QRectF(0, 0, width, 5), head.OrgName).Size(9);
     title.Text(QRectF(0, 5, width, 7), head.Title).Bold().Size(13).Center();
     title.Text(QRectF(0, 13, width, 5), head.Summary).Bold();
     double y = 18.5;
