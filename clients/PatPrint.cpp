@@ -1,9 +1,12 @@
 #include "clients/PatPrint.h"
 
+#include "clients/PatActions.h"
 #include "clients/Patients.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/LibData.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/PreData.h"
 
 #include <QCheckBox>
@@ -13,6 +16,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QTextDocument>
 
 namespace {
 
@@ -218,4 +222,89 @@ TReportDocument BuildPatsReport(TQuery& list, const TPatsPrintHead& head)
     }
     r.PageFooter(5).Cell(0, width, TValue::PageNumber()).Right();
     return r.Build();
+}
+
+TReportDocument BuildContractReport(double ordNo, std::shared_ptr<QTextDocument> header,
+                                    std::shared_ptr<QTextDocument> footer)
+{
+    enum { CObject, CCode, CName, CQnt, CPrice, CCost, CCur, CCount };
+    QStandardItemModel rows(0, CCount);
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral(
+        "select OJB_ORD_NO, OJB_DATE, OJB_OBJECT, DIA_CODE, OBJ_CODE, JOB_DENOTE, JOB_NAME, "
+        "OJB_JOB_PRC, OJB_JOB_QNT, OJB_JOB_PRC*OJB_JOB_QNT CALC_JOB_COST, CUR_DENOTE, "
+        "PER_STAFF_CODE from ORDJOB join JOBS on (OJB_JOB_NO = JOB_NO) join OBJECTS on "
+        "(OJB_OBJ_NO = OBJ_NO) left join PERSONS on (OJB_DOC_NO = PER_NO) left join DIAGNOSES "
+        "on (OJB_DIA_NO = DIA_NO) left join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO) where "
+        "(OJB_ORD_NO = :OrdNo) order by OBJ_CODE, OJB_DATE, JOB_NAME"));
+    q.SetParam(QStringLiteral("OrdNo"), ordNo);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QList<QStandardItem*> row;
+        for (const char* f : {"OBJ_CODE", "JOB_DENOTE", "JOB_NAME", "OJB_JOB_QNT", "OJB_JOB_PRC",
+                              "CALC_JOB_COST", "CUR_DENOTE"}) {
+            auto* item = new QStandardItem;
+            item->setData(q.FieldByName(QLatin1String(f)).Value(), Qt::DisplayRole);
+            row << item;
+        }
+        rows.appendRow(row);
+    }
+    const bool any = rows.rowCount() > 0;
+
+    TReport r;
+    r.Page().Paper(TPaper::A4).Portrait().Margins(10, 20, 10, 10);
+    r.SetModel(&rows);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9);
+    r.SetFont(font);
+    const double width = r.Width();
+    TReportBand& title = r.Title(header ? 1 : 0.1);
+    if (header)
+        title.RichText(QRectF(0, 0, width, 1), header).Stretch();
+    struct TCol
+    {
+        const char* Title;
+        double Width;
+        bool Number;
+    };
+    const TCol cols[CCount] = {
+        {"Объект", 18, false}, {"Код У", 20, false},   {"Наименование услуги", 78, false},
+        {"К-во", 14, true},    {"Цена ед.", 20, true}, {"Всего", 22, true},
+        {"", 18, false}};
+    TReportBand& head = r.ColumnHeader(6);
+    head.PrintIf([any](const TReportContext&) { return any; });
+    TReportBand& line = r.Detail(5);
+    double x = 0;
+    double total = 0;
+    for (const TCol& c : cols)
+        total += c.Width;
+    for (int i = 0; i < CCount; ++i) {
+        const double w = cols[i].Width * width / total;
+        head.Cell(x, w, i == CCur ? U("Валюта") : U(cols[i].Title)).Bold().Frame().Center();
+        TReportText& cell = line.Field(i, x, w).Frame();
+        if (i == CPrice || i == CCost)
+            cell.Number(2).Right();
+        else if (cols[i].Number)
+            cell.Right();
+        if (i == CName)
+            cell.Stretch();
+        x += w;
+    }
+    TReportBand& summary = r.Summary(footer ? 1 : 0.1);
+    if (footer)
+        summary.RichText(QRectF(0, 0, width, 1), footer).Stretch();
+    return r.Build();
+}
+
+void PrintContract(const QString& templatesDir, const QString& headerName,
+                   const QString& footerName)
+{
+    std::shared_ptr<QTextDocument> header = LoadTemplateRtf(templatesDir, headerName);
+    std::shared_ptr<QTextDocument> footer = LoadTemplateRtf(templatesDir, footerName);
+    if (TLibDM* lib = LibDM()) {
+        if (header)
+            lib->FillRETemplate(header.get());
+        if (footer)
+            lib->FillRETemplate(footer.get());
+    }
+    ShowReport(BuildContractReport(TemplateContext.OrdNo, header, footer));
 }

@@ -10,6 +10,10 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
+
+class QTextDocument;
+
 class TPatientsForm;
 class TQuery;
 
@@ -34,3 +38,13 @@ QString BaseCurrencyDenote();
 TPatsPrintHead PatsPrintHead(TPatientsForm& form);
 // The list's rows as they stand (all of them are read; the current row does not move).
 TReportDocument BuildPatsReport(TQuery& list, const TPatsPrintHead& head);
+
+// The contract print: the header template, the services of the course (object, service code and
+// name, quantity, unit price, total and currency), then the footer template. The templates are
+// files of the templates folder, filled for the template context by the library module; a name
+// that leads outside the folder or a file that is not RTF is left out.
+TReportDocument BuildContractReport(double ordNo, std::shared_ptr<QTextDocument> header,
+                                    std::shared_ptr<QTextDocument> footer);
+// Loads, fills and shows the contract of the template context's course.
+void PrintContract(const QString& templatesDir, const QString& headerName,
+                   const QString& footerName);
