@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -185,6 +186,7 @@ TPatGroupsPanel::TPatGroupsPanel(TPatientsForm* clients, QWidget* parent)
     connect(PliG->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { GroupChanged(); });
     layout->addWidget(PliG, 1);
+    PliG->installEventFilter(this);
 
     auto* filter = new QHBoxLayout;
     ByGroupCB = new QCheckBox(U("По группе:"), this);
@@ -329,7 +331,13 @@ void TPatGroupsPanel::InitRefreshPli()
     for (int c = 0; c < FPli->FieldCount(); ++c) {
         const QString f = FPli->FieldName(c);
         PliG->setColumnHidden(c, f != u"PLI_NAME" && f != u"PLI_CODE");
+        if (f == u"PLI_CODE")
+            PliG->setColumnWidth(c, 40);
     }
+    // The name comes first, the code after it.
+    if (const int name = FPli->FindFieldIndex(QStringLiteral("PLI_NAME")); name >= 0)
+        PliG->horizontalHeader()->moveSection(PliG->horizontalHeader()->visualIndex(name), 0);
+    FitNameColumn();
     CaptionL->setText(U("Группы - ") + QString::number(FPli->RecordCount()));
     FRefreshing = false;
     GroupChanged();
@@ -699,13 +707,25 @@ void TPatGroupsPanel::SetPanelShown(bool shown)
     split->setSizes(sizes);
 }
 
-void TPatGroupsPanel::resizeEvent(QResizeEvent* event)
+QSize TPatGroupsPanel::sizeHint() const
 {
-    QWidget::resizeEvent(event);
+    return QSize(176, QWidget::sizeHint().height());
+}
+
+void TPatGroupsPanel::FitNameColumn()
+{
     const int name = FPli->FindFieldIndex(QStringLiteral("PLI_NAME"));
     const int code = FPli->FindFieldIndex(QStringLiteral("PLI_CODE"));
     if (name >= 0 && code >= 0)
-        PliG->setColumnWidth(name, qMax(60, PliG->viewport()->width() - PliG->columnWidth(code)));
+        PliG->setColumnWidth(
+            name, qMax(60, PliG->width() - 2 * PliG->frameWidth() - 20 - PliG->columnWidth(code)));
+}
+
+bool TPatGroupsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PliG && event->type() == QEvent::Resize)
+        FitNameColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 TPatGroupsPanel* InstallGroupsPanel(TPatientsForm* clients)
@@ -716,9 +736,6 @@ TPatGroupsPanel* InstallGroupsPanel(TPatientsForm* clients)
         split->insertWidget(0, panel);
         split->setStretchFactor(0, 0);
         split->setStretchFactor(1, 1);
-        QList<int> sizes = split->sizes();
-        sizes[0] = 176;
-        split->setSizes(sizes);
     }
     // The clipboard buttons and the panel switch join the clients toolbar.
     if (auto* tools = clients->DelBtn->parentWidget()->layout()) {

@@ -9,11 +9,13 @@
 #include "core/lib/SheetReader.h"
 #include "core/report/QuickPrint.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -274,9 +276,14 @@ TEST_P(PatActionsTest, ListPrintShowsTickedFiltersAndDashesForTheRest)
         EXPECT_GT(QFileInfo(pdf).size(), 1000);
         EXPECT_TRUE(doc.Setup().IsLandscape());
         texts.push_back(doc.ToText());
-        if (const QByteArray shots = qgetenv("KARVELIN_SHOTS"); !shots.isEmpty())
-            doc.RenderPage(0).save(QString::fromLocal8Bit(shots) +
-                                   QStringLiteral("/groups-list-print.png"));
+        if (const QByteArray shots = qgetenv("KARVELIN_SHOTS"); !shots.isEmpty()) {
+            const auto preview = CreateReportPreview(doc);
+            preview->resize(1200, 800);
+            preview->show();
+            QApplication::processEvents();
+            preview->grab().save(QString::fromLocal8Bit(shots) +
+                                 QStringLiteral("/groups-list-preview.png"));
+        }
     });
     EXPECT_TRUE(Actions->PrintList());
     SetReportSink(previous);

@@ -5,6 +5,7 @@
 
 #include "clients/PatList.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -28,6 +29,13 @@ TEST_P(PatGroupsTest, PanelListsClientGroupsAndFiltersTheListByTheCurrentOne)
     Panel->PliG->setCurrentIndex(Panel->PliG->model()->index(1, 0));
     EXPECT_TRUE(Keys(List()).isEmpty());
     EXPECT_EQ(Panel->GroupNameL->text(), QStringLiteral("Акция"));
+    if (const QByteArray shots = qgetenv("KARVELIN_SHOTS"); !shots.isEmpty()) {
+        Panel->PliG->setCurrentIndex(Panel->PliG->model()->index(0, 0));
+        Form->resize(1300, 760);
+        Form->show();
+        QApplication::processEvents();
+        Form->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/groups-window.png"));
+    }
 }
 
 TEST_P(PatGroupsTest, IncludingSelectedClientsSkipsThoseAlreadyInTheGroup)
