@@ -728,6 +728,12 @@ bool TPatGroupsPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TPatientsForm::NavigatorRefresh()
+{
+    if (auto* groups = findChild<TPatGroupsPanel*>())
+        groups->InitRefreshPli();
+}
+
 TPatGroupsPanel* InstallGroupsPanel(TPatientsForm* clients)
 {
     auto* split = clients->findChild<QSplitter*>();

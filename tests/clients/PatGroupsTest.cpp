@@ -122,7 +122,7 @@ TEST_P(PatGroupsTest, GroupsOfTheNavigatorsProject)
 {
     NavigatorState().ByCnt = true;
     NavigatorState().CurCntNo = 50;
-    Panel->InitRefreshPli();
+    Form->NavigatorRefresh(); // as the navigator asks the active clients window
     EXPECT_EQ(Groups(), (QList<int>{2}));
 
     // Attaching again is refused with the project's number.
