@@ -352,6 +352,7 @@ void TPatGroupsPanel::SortByColumn(int column)
     ToggleSortOrder(clause, FDirection);
     FOrder = field;
     InitRefreshPli();
+    FClients->InitRefreshPats();
 }
 
 void TPatGroupsPanel::GroupChanged()

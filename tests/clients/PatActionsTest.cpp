@@ -4,6 +4,7 @@
 #include "PatGroupsFixture.h"
 
 #include "clients/PatPrint.h"
+#include "clients/PlasticCard.h"
 #include "core/lib/DotParams.h"
 #include "core/lib/LibData.h"
 #include "core/lib/SheetReader.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
@@ -201,6 +203,20 @@ TEST_P(PatActionsTest, PhotoIsClearedForTheCurrentClientOnly)
     EXPECT_TRUE(Actions->ClearPhotoOfCurrent());
     EXPECT_TRUE(PersonValue("PER_PIC", 23).isNull());
     EXPECT_FALSE(PersonValue("PER_PIC", 22).isNull());
+}
+
+TEST_P(PatActionsTest, CardItemOpensTheCardDialogForTheCurrentClient)
+{
+    GoToClient(23);
+    QString pin;
+    Runner.Queue([&pin](QDialog* d) {
+        if (auto* card = qobject_cast<TPrintCardForm*>(d))
+            pin = card->PinL->text();
+        return 0;
+    });
+    Actions->PlasticItem->trigger();
+    EXPECT_EQ(Runner.ShownNames(), QStringList{QStringLiteral("PrintCardForm")});
+    EXPECT_EQ(pin, QStringLiteral("PIN: 23"));
 }
 
 TEST_P(PatActionsTest, TemplatePrintNeedsAChosenTemplate)

@@ -195,6 +195,15 @@ TEST_P(PatGroupsTest, NewClientGroupIsTypeZeroInTheDivisionAndOfferedToTheProjec
         return 0;
     });
     EXPECT_FALSE(Panel->NewGroup());
+    // Escape likewise.
+    Runner.Queue([](QDialog* d) {
+        auto* editor = qobject_cast<TPatListForm*>(d);
+        editor->NameE->setText(QStringLiteral("Черновик"));
+        Q_EMIT editor->NameE->textEdited(editor->NameE->text());
+        d->reject(); // Escape
+        return 0;
+    });
+    EXPECT_FALSE(Panel->NewGroup());
     EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
     EXPECT_EQ(Count("select count(*) from PERLISTS where PLI_NAME = 'Черновик'"), 0);
 }
@@ -233,6 +242,29 @@ TEST_P(PatGroupsTest, GroupEditorNeedsANameAndStoresNothingUnchanged)
     });
     EXPECT_TRUE(Panel->EditGroup());
     EXPECT_EQ(Panel->GroupNameL->text(), QStringLiteral("Постоянные клиенты"));
+}
+
+TEST_P(PatGroupsTest, TitleClickTogglesTheGroupOrderAndTheSwitchHidesThePanel)
+{
+    const int name = Panel->GroupQuery().FindFieldIndex(QStringLiteral("PLI_NAME"));
+    // The first click sorts descending (the shared toggle), the next ascending.
+    Panel->SortByColumn(name);
+    EXPECT_EQ(Groups(), (QList<int>{1, 2})); // Постоянные, Акция
+    Panel->SortByColumn(name);
+    EXPECT_EQ(Groups(), (QList<int>{2, 1}));
+
+    Form->resize(1200, 700);
+    Form->show();
+    QApplication::processEvents();
+    const int shown = Panel->width();
+    EXPECT_GT(shown, 0);
+    Panel->PanelBtn->setChecked(true);
+    EXPECT_FALSE(Panel->isVisible());
+    Panel->PanelBtn->setChecked(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(Panel->isVisible());
+    EXPECT_EQ(Panel->width(), shown);
+    Form->hide();
 }
 
 KV_INSTANTIATE_ENGINES(PatGroupsTest);
