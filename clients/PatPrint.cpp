@@ -5,8 +5,10 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
 #include "core/report/PrintLib.h"
+#include "core/rtf/RtfCodec.h"
 #include "core/shell/PreData.h"
 
 #include <QCheckBox>
@@ -307,4 +309,153 @@ void PrintContract(const QString& templatesDir, const QString& headerName,
             lib->FillRETemplate(footer.get());
     }
     ShowReport(BuildContractReport(TemplateContext.OrdNo, header, footer));
+}
+
+namespace {
+
+QString PersonName(double perNo)
+{
+    if (perNo == 0)
+        return {};
+    return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :PerNo"),
+                     {{QStringLiteral("PerNo"), perNo}});
+}
+
+QString NumberText(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    return QString::number(v.toDouble(), 'g', 15);
+}
+
+QFont PrintFont(double points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    return font;
+}
+
+} // namespace
+
+TReportDocument BuildNotesReport(double perNo)
+{
+    QStandardItemModel rows(0, 2);
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select NOTE_DATE, NOTE_NOTE from NOTES where NOTE_PER_NO = :PerNo "
+                            "order by NOTE_DATE, NOTE_NO"));
+    q.SetParam(QStringLiteral("PerNo"), perNo);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        auto* date = new QStandardItem;
+        date->setData(q.Fields(0).AsDate(), Qt::DisplayRole);
+        auto* note = new QStandardItem(q.Fields(1).AsString());
+        rows.appendRow({date, note});
+    }
+    TReport r;
+    r.Page().Paper(TPaper::A4).Portrait().Margins(10);
+    r.SetModel(&rows);
+    r.SetFont(PrintFont(9));
+    const double width = r.Width();
+    TReportBand& title = r.Title(22);
+    title.Text(QRectF(0, 0, width, 5), OurOrgName());
+    title.Text(QRectF(0, 6, width, 7), U("ЗАПИСИ В КАРТЕ")).Bold().Size(13).Center();
+    title.Text(QRectF(0, 15, width, 5), U("Клиент: ") + PersonName(perNo)).Bold();
+    TReportBand& head = r.ColumnHeader(6);
+    head.Cell(0, 25, U("Дата")).Bold().Frame().Center();
+    head.Cell(25, width - 25, U("Заметка")).Bold().Frame().Center();
+    TReportBand& line = r.Detail(5);
+    line.Field(0, 0, 25).Frame().Date();
+    line.Field(1, 25, width - 25).Frame().Stretch();
+    r.PageFooter(5).Cell(0, width, TValue::PageNumber()).Right();
+    return r.Build();
+}
+
+void PrintClientNotes(double perNo)
+{
+    ShowReport(BuildNotesReport(perNo));
+}
+
+QString ExaminationValueText(int type, const QVariant& text, const QVariant& longText,
+                             const QVariant& od, const QVariant& os, const QVariant& date)
+{
+    switch (type) {
+    case 1:
+        return text.toString();
+    case 2:
+        return longText.isNull() ? QString() : DecodeLegacyText(longText.toByteArray());
+    case 3:
+        return NumberText(od) + U(" / ") + NumberText(os);
+    case 4:
+        return date.isNull() ? QString()
+                             : date.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+    default:
+        return {};
+    }
+}
+
+TReportDocument BuildLabReport(double labNo)
+{
+    TDatabase& db = RequireMainDatabase();
+    TQuery lab(&db);
+    lab.SetSql(QStringLiteral("select * from LABORATORY where LAB_NO = :LabNo"));
+    lab.SetParam(QStringLiteral("LabNo"), labNo);
+    lab.Open();
+    const auto field = [&lab](const char* name) {
+        return lab.Eof() ? QVariant() : lab.FieldByName(QLatin1String(name)).Value();
+    };
+    const QString name = field("LAB_NAME").toString().trimmed();
+    const QString number = QString::number(qint64(labNo));
+    const QString heading =
+        name.isEmpty() ? U("ОБСЛЕДОВАНИЕ № ") + number : name + U(" № ") + number;
+    const QDate date = field("LAB_DATE").toDateTime().date();
+
+    enum { CCode, CName, CValue, CCount };
+    QStandardItemModel rows(0, CCount);
+    TQuery q(&db);
+    q.SetSql(QStringLiteral(
+        "select OPA_NO, OPA_CODE, OPA_DATE, OPA_PAS_TEXT, OPA_PAS_OD, OPA_PAS_OS, OPA_VALLONG, "
+        "OPA_VALDATE, PAS_NO, PAS_CODE, PAS_NAME, PAS_COLOR, PAS_TYPE from ORDPAS, PARAMETERS "
+        "where (OPA_PAS_NO = PAS_NO) and (OPA_LAB_NO = :LabNo) order by PAS_CODE"));
+    q.SetParam(QStringLiteral("LabNo"), labNo);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const auto v = [&q](const char* f) { return q.FieldByName(QLatin1String(f)).Value(); };
+        rows.appendRow({new QStandardItem(v("PAS_CODE").toString()),
+                        new QStandardItem(v("PAS_NAME").toString()),
+                        new QStandardItem(ExaminationValueText(
+                            v("PAS_TYPE").toInt(), v("OPA_PAS_TEXT"), v("OPA_VALLONG"),
+                            v("OPA_PAS_OD"), v("OPA_PAS_OS"), v("OPA_VALDATE")))});
+    }
+
+    TReport r;
+    r.Page().Paper(TPaper::A4).Portrait().Margins(10);
+    r.SetModel(&rows);
+    r.SetFont(PrintFont(9));
+    const double width = r.Width();
+    TReportBand& title = r.Title(28);
+    title.Text(QRectF(0, 0, width, 5), OurOrgName());
+    title.Text(QRectF(0, 6, width, 7), heading).Bold().Size(13).Center();
+    title.Text(QRectF(0, 15, width, 5), U("Клиент: ") + PersonName(field("LAB_PAT_NO").toDouble()))
+        .Bold();
+    title.Text(QRectF(0, 21, width, 5),
+               U("Дата: ") +
+                   (date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString()));
+    TReportBand& head = r.ColumnHeader(6);
+    head.Cell(0, 25, U("Код")).Bold().Frame().Center();
+    head.Cell(25, 85, U("Параметр")).Bold().Frame().Center();
+    head.Cell(110, width - 110, U("Значение")).Bold().Frame().Center();
+    TReportBand& line = r.Detail(5);
+    line.Field(CCode, 0, 25).Frame();
+    line.Field(CName, 25, 85).Frame().Stretch();
+    line.Field(CValue, 110, width - 110).Frame().Stretch();
+    TReportBand& summary = r.Summary(12);
+    summary.Text(QRectF(0, 1, width, 5),
+                 U("Специалист 1: ") + PersonName(field("LAB_DOC1_NO").toDouble()));
+    summary.Text(QRectF(0, 6, width, 5),
+                 U("Специалист 2: ") + PersonName(field("LAB_DOC2_NO").toDouble()));
+    r.PageFooter(5).Cell(0, width, TValue::PageNumber()).Right();
+    return r.Build();
+}
+
+void PrintExamination(double labNo)
+{
+    ShowReport(BuildLabReport(labNo));
 }

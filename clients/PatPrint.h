@@ -48,3 +48,13 @@ TReportDocument BuildContractReport(double ordNo, std::shared_ptr<QTextDocument>
 // Loads, fills and shows the contract of the template context's course.
 void PrintContract(const QString& templatesDir, const QString& headerName,
                    const QString& footerName);
+
+// "ЗАПИСИ В КАРТЕ": the client's notes by date under our organisation's name and the client's.
+TReportDocument BuildNotesReport(double perNo);
+void PrintClientNotes(double perNo);
+// One complex examination with its parameter values; titled by its name, or "ОБСЛЕДОВАНИЕ № N".
+TReportDocument BuildLabReport(double labNo);
+void PrintExamination(double labNo);
+// The printed value of a parameter by its type: 1 text, 2 long text, 3 "OD / OS", 4 date.
+QString ExaminationValueText(int type, const QVariant& text, const QVariant& longText,
+                             const QVariant& od, const QVariant& os, const QVariant& date);
