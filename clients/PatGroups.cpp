@@ -325,7 +325,14 @@ void TPatGroupsPanel::InitRefreshPli()
         PatGroupsSql(nav.ByCnt, FOrder + (FDirection.isEmpty() ? QString() : u' ' + FDirection)));
     if (nav.ByCnt)
         FPli->SetParam(QStringLiteral("CntNo"), nav.CurCntNo);
-    FPli->Open();
+    try {
+        FPli->Open();
+    } catch (const std::exception& e) {
+        FRefreshing = false;
+        CaptionL->setText(U("Группы"));
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
     if (key == 0 || !FPli->Locate(QStringLiteral("PLI_NO"), key))
         FPli->First();
     for (int c = 0; c < FPli->FieldCount(); ++c) {
