@@ -2,11 +2,13 @@
 
 #include "core/db/Query.h"
 #include "core/lib/Lib.h"
+#include "core/lib/Localization.h"
 #include "core/lib/UdiData.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 
+#include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -88,6 +90,19 @@ TPatListForm::TPatListForm(QWidget* parent)
         .Bind(PercMedE, &FUdi, QStringLiteral("PLI_PERC_MED"))
         .Bind(KsE, &FUdi, QStringLiteral("PLI_KS"))
         .Bind(KpE, &FUdi, QStringLiteral("PLI_KP"));
+    LocalizeForm(this);
+}
+
+void TPatListForm::reject()
+{
+    // Cancel, Escape and the close button discard without a question.
+    done(2);
+}
+
+void TPatListForm::closeEvent(QCloseEvent* event)
+{
+    done(2);
+    event->accept();
 }
 
 void TPatListForm::showEvent(QShowEvent* event)

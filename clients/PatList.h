@@ -36,6 +36,8 @@ public:
 protected:
     bool Validate() override;
     void showEvent(QShowEvent* event) override;
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     TQuery& FUdi;

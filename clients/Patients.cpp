@@ -3,6 +3,7 @@
 #include "clients/DictHelpers.h"
 #include "clients/Dictionaries.h"
 #include "clients/DocTypes.h"
+#include "clients/PatActions.h"
 #include "clients/PatSel.h"
 #include "clients/PatientsData.h"
 #include "core/db/Query.h"
@@ -177,6 +178,8 @@ TPatientsForm::TPatientsForm(QWidget* parent) : QWidget(parent)
     FDM = EnsurePatsDM(this);
     FDM->TabQuery().SetDatabase(FDM->Database());
     BuildWidgets();
+    // The groups panel and the list actions.
+    InstallPatientsExtras(this);
     ApplyRightsAndEdition();
 }
 

@@ -6,6 +6,7 @@
 // through the client card. The list statement comes from BuildPatientsSql (PatientsQuery.h).
 
 #include "clients/PatientsQuery.h"
+#include "core/shell/Navigator.h"
 
 #include <QWidget>
 
@@ -32,7 +33,7 @@ class TQueryModel;
 // The client card until it is built in full: a plain editor of the PERSONS row.
 std::unique_ptr<TEditorForm> MakeClientCard(TQuery& udi);
 
-class TPatientsForm : public QWidget
+class TPatientsForm : public QWidget, public INavigatorFollower
 {
     Q_OBJECT
 public:
@@ -45,6 +46,8 @@ public:
     // Rebuilds the statement from the window's state, reopens it and stays on the current client.
     void InitRefreshPats();
     void InitRefreshAll() { InitRefreshPats(); }
+    // The navigator's project changed: the groups panel follows it (PatGroups.cpp).
+    void NavigatorRefresh() override;
     // "Сальдо всего: ..." over every row of the list.
     void ShowSaldoTotal();
     // Rights and profile words; run at every activation.
