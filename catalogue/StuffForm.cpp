@@ -1,10 +1,18 @@
 #include "catalogue/StuffForm.h"
 
+#include "catalogue/GoodsFromStuff.h"
+#include "catalogue/JobsPrint.h"
 #include "catalogue/StuffImport.h"
+#include "catalogue/StuffPrint.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
+#include "core/report/QuickPrint.h"
+#include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ListExport.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -85,6 +95,8 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* searchBtn = Button(top, this, "SearchBtn", "Поиск данных");
+    connect(Button(top, this, "PrintBtn", "Печать списка"), &QPushButton::clicked, this,
+            &TStfsForm::Print);
     ModeCB = new QComboBox(this);
     for (const char* m : {"по наименованию", "по коду", "по наименованию группы", "по коду группы"})
         ModeCB->addItem(Str(m));
@@ -139,6 +151,12 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     left->addWidget(SubBar);
     SubList = new QListWidget(this);
     left->addWidget(SubList, 1);
+    auto* divBar = new QHBoxLayout;
+    connect(Button(divBar, this, "AttachDivBtn", "Прикрепить группу к подразделению"),
+            &QPushButton::clicked, this, [this] { SetGroupDivision(true); });
+    connect(Button(divBar, this, "DetachDivBtn", "Открепить группу от подразделения"),
+            &QPushButton::clicked, this, [this] { SetGroupDivision(false); });
+    left->addLayout(divBar);
     middle->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
@@ -153,6 +171,8 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
             &TStfsForm::UpdStf);
     connect(Button(tb, StuffsBar, "DelStfBtn", "Удалить"), &QPushButton::clicked, this,
             &TStfsForm::DelStf);
+    connect(Button(tb, StuffsBar, "CreateGoodsBtn", "Создать товары..."), &QPushButton::clicked,
+            this, &TStfsForm::CreateGoods);
     tb->addStretch(1);
     right->addWidget(StuffsBar);
     auto* scope = new QHBoxLayout;
@@ -218,6 +238,49 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     connect(SubList, &QListWidget::itemClicked, this, [this] { BySubRB->setChecked(true); });
     connect(GroupsList, &QListWidget::itemDoubleClicked, this, &TStfsForm::UpdSli);
     connect(StuffGrid, &QTableWidget::cellDoubleClicked, this, &TStfsForm::UpdStf);
+
+    // Context menus.
+    const auto item = [this](QMenu* menu, const char* text, QKeySequence key,
+                             std::function<void()> command) {
+        QAction* a = menu->addAction(Str(text));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, std::move(command));
+    };
+    StuffsMenu = new QMenu(this);
+    StuffsMenu->setObjectName(QStringLiteral("StuffsMenu"));
+    item(StuffsMenu, "&Добавить", QKeySequence(Qt::Key_Insert), [this] { InsStf(); });
+    item(StuffsMenu, "&Изменить", QKeySequence(Qt::Key_Return), [this] { UpdStf(); });
+    item(StuffsMenu, "&Удалить", QKeySequence(Qt::Key_Delete), [this] { DelStf(); });
+    StuffsMenu->addSeparator();
+    item(StuffsMenu, "Включить выделенные материалы в &группу", {},
+         [this] { IncludeInGroup(false); });
+    item(StuffsMenu, "Исключить выделенные материалы из гру&ппы", {},
+         [this] { ExcludeFromGroup(false); });
+    item(StuffsMenu, "Включить выделенные материалы в п&одгруппу", {},
+         [this] { IncludeInGroup(true); });
+    item(StuffsMenu, "Исключить выделенные материалы из подгрупп&ы", {},
+         [this] { ExcludeFromGroup(true); });
+    item(StuffsMenu, "&Выделить все", QKeySequence(Qt::CTRL | Qt::Key_A),
+         [this] { StuffGrid->selectAll(); });
+    StuffsMenu->addSeparator();
+    item(StuffsMenu, "&Создать товары / услуги на основе выделенных материалов...", {},
+         [this] { CreateGoods(); });
+    item(StuffsMenu, "Импорт из Excel...", {}, [this] { ImportExcel(); });
+    item(StuffsMenu, "Импорт из текста...", {}, [this] { ImportText(); });
+    item(StuffsMenu, "&Экспорт в текст...", {}, [this] { ExportText(); });
+    connect(StuffGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { StuffsMenu->popup(StuffGrid->viewport()->mapToGlobal(p)); });
+    GroupsMenu = new QMenu(this);
+    GroupsMenu->setObjectName(QStringLiteral("GroupsMenu"));
+    item(GroupsMenu, "&Вставить", {}, [this] { InsSli(); });
+    item(GroupsMenu, "&Изменить", {}, [this] { UpdSli(); });
+    item(GroupsMenu, "&Удалить", {}, [this] { DelSli(); });
+    item(GroupsMenu, "&Прикрепить группу к подразделению / складу", {},
+         [this] { SetGroupDivision(true); });
+    item(GroupsMenu, "&Открепить группу от подразделения / склада", {},
+         [this] { SetGroupDivision(false); });
+    connect(GroupsList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { GroupsMenu->popup(GroupsList->viewport()->mapToGlobal(p)); });
     resize(1100, 700);
 }
 
@@ -234,6 +297,11 @@ void TStfsForm::ApplyRight()
     const bool ro = StuffReadOnly();
     for (QWidget* bar : {GroupsBar, SubBar, StuffsBar})
         bar->setVisible(!ro);
+    // Read-only: no context menus, and the division buttons do nothing that writes.
+    for (QWidget* w : {static_cast<QWidget*>(StuffGrid), static_cast<QWidget*>(GroupsList)})
+        w->setContextMenuPolicy(ro ? Qt::NoContextMenu : Qt::CustomContextMenu);
+    for (const char* name : {"AttachDivBtn", "DetachDivBtn"})
+        findChild<QPushButton*>(QLatin1String(name))->setEnabled(!ro);
     findChild<QPushButton*>(QStringLiteral("ImportTextBtn"))->setEnabled(!ro);
     findChild<QPushButton*>(QStringLiteral("ImportExcelBtn"))->setEnabled(!ro);
 }
@@ -556,4 +624,70 @@ void TStfsForm::ImportExcel()
     if (Guard([&] { text = RunStuffImport(Db(), file, QStringLiteral("1"), o); }))
         ShowMessage(text);
     InitRefreshStfs();
+}
+
+void TStfsForm::CreateGoods()
+{
+    if (FRows.isEmpty()) {
+        ShowMessage(Str("Список для выполнения действия пуст"));
+        return;
+    }
+    QList<qint64> stuffs = SelectedStuffs();
+    if (stuffs.isEmpty() && CurrentStuff() != 0)
+        stuffs << CurrentStuff();
+    TNewGoodsForm form(this);
+    if (ShowModal(&form) != QDialog::Accepted)
+        return;
+    TGoodsFromStuffOptions o;
+    o.GroupNo = form.GroupNo();
+    o.TariffNo = form.TariffNo();
+    const TPreDM* pre = PreDM();
+    o.CurrencyNo = pre && pre->CalcCurNo > 0 ? qint64(pre->CalcCurNo) : 100;
+    QList<qint64> created;
+    if (!Guard([&] { created = CreateGoodsFromStuffs(Db(), stuffs, o); }))
+        return;
+    ShowMessage(Str("Создано товаров: %1").arg(created.size()));
+    InitRefreshStfs();
+}
+
+void TStfsForm::Print()
+{
+    TStuffsFilter f;
+    f.Mode = ModeOf(ModeCB->currentIndex());
+    f.Text = SearchE->text();
+    f.Scope = Scope();
+    f.ListNo = f.Scope == TStuffScope::ByGroup ? CurrentGroup() : CurrentSub();
+    f.Order = Order;
+    f.Descending = Descending;
+    TStuffPrintOptions o;
+    o.OrgName = OurOrganisationName(Db());
+    o.SearchModeText = ModeCB->currentText();
+    o.SearchText = SearchE->text();
+    std::unique_ptr<QPrintPreviewDialog> preview;
+    if (Guard([&] { preview = CreateReportPreview(BuildStuffsReport(Db(), f, o), this); }))
+        ShowModal(preview.get());
+}
+
+void TStfsForm::ExportText()
+{
+    ExportGridTextAsk(StuffGrid, Str("МАТЕРИАЛЫ И ОБОРУДОВАНИЕ"));
+}
+
+void TStfsForm::SetGroupDivision(bool attach)
+{
+    const qint64 group = CurrentGroup();
+    if (group == 0) {
+        ShowMessage(Str("Список для выполнения действия пуст"));
+        return;
+    }
+    const QString div = NavigatorState().CurDivName;
+    const QString question =
+        attach ? Str("Прикрепить выделенные записи к подразделению <") + div + Str(">?")
+               : Str("Открепить выделенные записи от подразделения <") + div + Str(">?");
+    if (Dialogs().Question(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    const qint64 divNo = attach ? qint64(NavigatorState().CurDivNo) : 0;
+    if (Guard([&] { SetStuffListsDivision(Db(), {group}, divNo); }))
+        InitRefreshSli();
 }

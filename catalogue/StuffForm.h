@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QRadioButton;
 class QTableWidget;
@@ -42,6 +43,15 @@ public:
     // "Импорт из Excel": a workbook chosen by the user, sheet "1", rows 2 to 1970 (the columns:
     // code, name, country, maker); the new materials join the chosen group or subgroup.
     void ImportExcel();
+    // "Создать товары...": goods of the price list from the selected materials (the current one
+    // when none is selected), in the group and tariff chosen in "Создать товары из материалов".
+    void CreateGoods();
+    // "Печать списка": the preview of the list as it stands.
+    void Print();
+    // "&Экспорт в текст...".
+    void ExportText();
+    // Binds the current group to the navigator's current division, or detaches it (0).
+    void SetGroupDivision(bool attach);
 
     qint64 CurrentStuff() const;
     qint64 CurrentGroup() const;
@@ -57,6 +67,8 @@ public:
     QLabel *GroupsL, *SubL, *StuffsL;
     QWidget *GroupsBar, *SubBar, *StuffsBar;
     QPlainTextEdit* ImportMemo;
+    QMenu* StuffsMenu = nullptr;
+    QMenu* GroupsMenu = nullptr;
     bool Descending = false;
     QString Order = QStringLiteral("STUFF_NAME");
 
