@@ -392,6 +392,70 @@ qint64 InsertJobGroup(TDatabase& db, qint64 parent, const QString& code, const Q
     return key;
 }
 
+void UpdateJobGroup(TDatabase& db, qint64 group, const QString& code, const QString& name)
+{
+    if (group <= 0)
+        return;
+    Exec(db,
+         QStringLiteral("update JOBLISTS set JLI_CODE = :Code, JLI_NAME = :Name where JLI_NO = "
+                        ":JliNo"),
+         {{QStringLiteral("JliNo"), group},
+          {QStringLiteral("Code"), code},
+          {QStringLiteral("Name"), name}});
+}
+
+void SetJobGroupsDivision(TDatabase& db, const QList<qint64>& groups, qint64 divNo)
+{
+    TTransactionScope tx(&db);
+    for (const qint64 group : groups)
+        if (group > 0)
+            Exec(db,
+                 QStringLiteral("update JOBLISTS set JLI_DIV_NO = :DivNo where JLI_NO = :JliNo"),
+                 {{QStringLiteral("DivNo"), divNo}, {QStringLiteral("JliNo"), group}});
+    tx.Commit();
+}
+
+int CopyJobNorms(TDatabase& db, qint64 fromJob, qint64 toJob)
+{
+    if (fromJob == toJob)
+        return -1;
+    TQuery src(&db);
+    src.SetSql(QStringLiteral("select STF_DET_NO, STF_QNT, STF_TOT_PRC from JOBSTF where "
+                              "JOB_MAS_NO = :JobNo order by JOBSTF_NO"));
+    src.SetParam(QStringLiteral("JobNo"), fromJob);
+    TTransactionScope tx(&db);
+    int copied = 0;
+    for (src.Open(); !src.Eof(); src.Next()) {
+        Exec(db,
+             QStringLiteral("insert into JOBSTF (JOBSTF_NO, JOB_MAS_NO, STF_DET_NO, STF_QNT, "
+                            "STF_TOT_PRC) values (:JstNo, :JobNo, :StfNo, :Qnt, :Tot)"),
+             {{QStringLiteral("JstNo"), NewTableKeyOn(db, JobStfTableNo)},
+              {QStringLiteral("JobNo"), toJob},
+              {QStringLiteral("StfNo"), src.Fields(0).Value()},
+              {QStringLiteral("Qnt"), src.Fields(1).Value()},
+              {QStringLiteral("Tot"), src.Fields(2).Value()}});
+        ++copied;
+    }
+    // The list shows the count and cost of norms: keep them true at once.
+    TQuery job(&db);
+    job.SetSql(QStringLiteral("select JOB_PRICE, JOB_JOBS_PRICE from JOBS where JOB_NO = :JobNo"));
+    job.SetParam(QStringLiteral("JobNo"), toJob);
+    job.Open();
+    if (!job.Eof()) {
+        const TJobCost cost =
+            CalcJobCost(db, toJob, OptFloat(job.Fields(0)), OptFloat(job.Fields(1)));
+        Exec(db,
+             QStringLiteral("update JOBS set JOB_MATS_COUNT = :Count, JOB_STFS_PRICE = :Stfs, "
+                            "JOB_TOTAL_PRICE = :Total where JOB_NO = :JobNo"),
+             {{QStringLiteral("Count"), cost.MatsCount},
+              {QStringLiteral("Stfs"), cost.StfsPrice ? QVariant(*cost.StfsPrice) : QVariant()},
+              {QStringLiteral("Total"), cost.TotalPrice},
+              {QStringLiteral("JobNo"), toJob}});
+    }
+    tx.Commit();
+    return copied;
+}
+
 bool IsInJobSubtree(TDatabase& db, qint64 group, qint64 node)
 {
     qint64 cur = node;

@@ -142,6 +142,16 @@ QString MoveJobGroup(TDatabase& db, qint64 group, qint64 newParent);
 // empty on success.
 QString DeleteJobGroup(TDatabase& db, qint64 group);
 
+// Changes the code and name of a group (never the "[..]" row).
+void UpdateJobGroup(TDatabase& db, qint64 group, const QString& code, const QString& name);
+// Binds groups to a division (0 detaches them) in one transaction; the "[..]" row is left alone.
+void SetJobGroupsDivision(TDatabase& db, const QList<qint64>& groups, qint64 divNo);
+
+// Copies every norm row of one item to another and recomputes the target's count and cost of
+// norms, in one transaction. Returns the number of rows copied; refuses (returns -1) to copy an
+// item onto itself.
+int CopyJobNorms(TDatabase& db, qint64 fromJob, qint64 toJob);
+
 // The remembered values of the item and price editors (they last as long as the window).
 struct TJobsMemory
 {
