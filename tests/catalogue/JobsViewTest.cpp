@@ -1,0 +1,198 @@
+// The price-list window's views and group commands: ordering by a title, the text export, the
+// cards of "Вид 2", editing a group, binding groups to a division and the automatic group filter.
+
+#include "JobsFixture.h"
+#include "catalogue/JobsForm.h"
+#include "core/lib/Lib.h"
+#include "core/ui/ModalRunner.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+class JobsViewTest : public TJobsTest
+{
+protected:
+    void SetUp() override
+    {
+        TJobsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Therapy = InsertJobGroup(*Db(), 0, QStringLiteral("02"), QStringLiteral("ТЕРАПИЯ"));
+        Caries = InsertJobGroup(*Db(), Therapy, QStringLiteral("0201"), QStringLiteral("Кариес"));
+        Surgery = InsertJobGroup(*Db(), 0, QStringLiteral("01"), QStringLiteral("ХИРУРГИЯ"));
+        Filling = AddJob(QStringLiteral("0201"), QStringLiteral("Пломба"), JobKind::Service,
+                         {{1, 1500, 100}});
+        AddJob(QStringLiteral("0101"), QStringLiteral("Удаление"), JobKind::Service,
+               {{1, 2000, 100}});
+        AddJob(QStringLiteral("0100"), QStringLiteral("Анестезия"), JobKind::Goods,
+               {{1, 300.5, 101}});
+        Exec("update JOBS set JOB_VALID = :D where JOB_NO = :J",
+             {{QStringLiteral("D"), QDate(2099, 12, 31)}, {QStringLiteral("J"), Filling}});
+    }
+    void Open(TJobsForm& form)
+    {
+        form.TarCB->setCurrentIndex(form.TarCB->findData(1));
+        form.show();
+    }
+    QStringList Column(TQuery* q, const char* field)
+    {
+        QStringList out;
+        const int keep = q->RecNo();
+        for (q->First(); !q->Eof(); q->Next())
+            out << q->FieldByName(QLatin1String(field)).AsString();
+        q->SetRecNo(keep);
+        return out;
+    }
+    qint64 Therapy = 0, Caries = 0, Surgery = 0, Filling = 0;
+    TScriptedModalRunner Runner;
+};
+
+TEST_P(JobsViewTest, TitleClickOrdersItemsAndGroups)
+{
+    TJobsForm form;
+    Open(form);
+    const struct
+    {
+        const char* field;
+        QStringList names;
+    } cases[] = {
+        {"JOB_NAME", {"Анестезия", "Пломба", "Удаление"}},
+        {"JPR_COST", {"Анестезия", "Пломба", "Удаление"}},
+        {"JOB_DENOTE", {"Анестезия", "Удаление", "Пломба"}},
+    };
+    for (const auto& c : cases) {
+        form.SortJobsBy(QLatin1String(c.field));
+        EXPECT_EQ(Column(form.TabQuery, "JOB_NAME"), c.names) << c.field;
+    }
+    form.SortJobsBy(QStringLiteral("JOB_DENOTE"));
+    EXPECT_EQ(form.JobOrder, QStringLiteral("JOB_DENOTE, JOB_NAME"));
+
+    EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"),
+              (QStringList{QStringLiteral("ХИРУРГИЯ"), QStringLiteral("ТЕРАПИЯ")}));
+    form.SortGroupsBy(QStringLiteral("JLI_NAME"));
+    EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"),
+              (QStringList{QStringLiteral("ТЕРАПИЯ"), QStringLiteral("ХИРУРГИЯ")}));
+    form.SortGroupsBy(QStringLiteral("DIV_COLOR")); // no order of its own: unchanged
+    EXPECT_EQ(form.GroupOrder, QStringLiteral("JLI_NAME"));
+}
+
+TEST_P(JobsViewTest, ExportWritesEveryRowUnderTheGridTitles)
+{
+    TJobsForm form;
+    Open(form);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("jobs.txt"));
+    Dialogs_.QueueFileName(file);
+    form.ExportJobs();
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Код\tНаименование\tЦена\tед\t")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0100\tАнестезия\t300.5\tUSD")));
+}
+
+TEST_P(JobsViewTest, CardsShowTheRowAndTheirCountPerPageStaysPositive)
+{
+    TJobsForm form;
+    Open(form);
+    ASSERT_TRUE(form.TabQuery->Locate(QStringLiteral("JOB_NO"), Filling));
+    const QStringList card = form.CardLines(form.TabQuery->RecNo() - 1);
+    EXPECT_EQ(
+        card.value(0),
+        QStringLiteral("У   0201   ID: %1   1500.00 руб   Действ. до: 31.12.2099").arg(Filling));
+    EXPECT_EQ(card.value(1), QStringLiteral("Пломба"));
+    // The card view follows the list and the list follows the cards.
+    EXPECT_EQ(form.CardsView->currentIndex().row(), form.TabQuery->RecNo() - 1);
+    form.CardsView->setCurrentIndex(form.CardsView->model()->index(0, 0));
+    EXPECT_EQ(form.TabQuery->RecNo(), 1);
+
+    form.ViewTabs->setCurrentIndex(1);
+    EXPECT_TRUE(form.CardBar->isVisible());
+    form.SetCardRows(3);
+    EXPECT_EQ(form.CardRowsL->text(), QStringLiteral("3"));
+    form.SetCardRows(0);
+    EXPECT_EQ(form.CardRows, 1);
+}
+
+TEST_P(JobsViewTest, GroupIsEditedButNeverTheNavigationRow)
+{
+    TJobsForm form;
+    Open(form);
+    ASSERT_TRUE(form.TabJliQuery->Locate(QStringLiteral("JLI_NO"), Therapy));
+    Runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TJobListForm*>(d);
+        EXPECT_EQ(f->NameE->text(), QStringLiteral("ТЕРАПИЯ"));
+        f->NameE->setText(QStringLiteral("Терапия общая"));
+        f->OKBtn->click();
+        return f->result();
+    });
+    form.UpdateGroup();
+    EXPECT_EQ(form.PathL->text(), QStringLiteral(" > Терапия общая"));
+
+    form.WalkGroup(); // into the group: "[..]" is listed first
+    ASSERT_TRUE(form.TabJliQuery->Locate(QStringLiteral("JLI_NO"), JliUpRowNo));
+    form.UpdateGroup(); // nothing is opened
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(Runner.Shown(), 1);
+}
+
+TEST_P(JobsViewTest, SelectedGroupsAreBoundToTheDivisionAndTheNavigationRowIsLeftAlone)
+{
+    NavigatorState().CurDivNo = 5;
+    NavigatorState().CurDivName = QStringLiteral("Филиал");
+    TJobsForm form;
+    Open(form);
+    ASSERT_TRUE(form.TabJliQuery->Locate(QStringLiteral("JLI_NO"), Therapy));
+    form.WalkGroup();
+    form.JliGrid->selectAll(); // "[..]" and Кариес
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.SetGroupsDivision(true);
+    const auto div = [this](qint64 g) {
+        return Count("select COALESCE(JLI_DIV_NO, 0) from JOBLISTS where JLI_NO = :G",
+                     {{QStringLiteral("G"), g}});
+    };
+    EXPECT_EQ(div(Caries), 5);
+    EXPECT_EQ(div(JliUpRowNo), 0);
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              QStringLiteral("Прикрепить выделенные записи к подразделению <Филиал>?"));
+    // The list is reread: with only "[..]" current there is nothing to detach.
+    ASSERT_TRUE(form.TabJliQuery->Locate(QStringLiteral("JLI_NO"), JliUpRowNo));
+    form.JliGrid->clearSelection();
+    form.SetGroupsDivision(false);
+    EXPECT_EQ(Dialogs_.ShownTexts().last(), QStringLiteral("Список для выполнения действия пуст"));
+    ASSERT_TRUE(form.TabJliQuery->Locate(QStringLiteral("JLI_NO"), Caries));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.SetGroupsDivision(false);
+    EXPECT_EQ(div(Caries), 0);
+    NavigatorState() = TNavigatorState();
+}
+
+TEST_P(JobsViewTest, ClickOnAGroupTicksTheGroupFilterWhileTheOptionIsOn)
+{
+    TJobsForm form;
+    Open(form);
+    ASSERT_NE(form.AutoByGroupAct, nullptr);
+    const QModelIndex first = form.JliGrid->model()->index(0, 0);
+    form.AutoByGroupAct->setChecked(false);
+    Q_EMIT form.JliGrid->clicked(first);
+    EXPECT_FALSE(form.ByGroupChk->isChecked());
+    form.AutoByGroupAct->setChecked(true);
+    Q_EMIT form.JliGrid->clicked(first);
+    EXPECT_TRUE(form.ByGroupChk->isChecked());
+}
+
+KV_INSTANTIATE_ENGINES(JobsViewTest);
+
+} // namespace
