@@ -230,17 +230,19 @@ QString JobKindsPrefix(const TJobsFilter& f)
 }
 
 TBuiltSql BuildJobListsSql(qint64 level, TJobSearchMode mode, const QString& searchText,
-                           const QString& order)
+                           const QString& order, const TSqlFilter& topFilter)
 {
     TBuiltSql b;
     QStringList s;
     s << QStringLiteral("select J.*, D.DIV_COLOR");
-    s << QStringLiteral("from JOBLISTS J left join DIVISIONS D on (D.DIV_NO = J.JLI_DIV_NO)");
+    s << QStringLiteral("from JOBLISTS J left join DIVISIONS D on (D.DIV_NO = J.JLI_DIV_NO)") +
+             (level == 0 ? topFilter.Tables : QString());
     s << QStringLiteral("where (1 = 1)");
     if (level != 0) {
         s << QStringLiteral("and ((J.JLI_JLI_NO = :Level) or (J.JLI_JLI_NO = -1))");
         b.Params.insert(QStringLiteral("Level"), level);
     } else {
+        topFilter.ApplyTo(s, b.Params);
         s << QStringLiteral("and (J.JLI_JLI_NO = 0)");
     }
     if (!searchText.isEmpty()) {

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/lib/Lib.h"
+
 #include <optional>
 
 class TDatabase;
@@ -110,8 +112,11 @@ TBuiltSql BuildJobsSql(const TJobsFilter& filter);
 // The caption prefix for the ticked kind boxes; empty when none is ticked.
 QString JobKindsPrefix(const TJobsFilter& filter);
 // The group list of one level ("[..]" comes with the children below the top level).
+// At the top level `topFilter` narrows the groups further (the main window's division filter
+// on JLI_DIV_NO, the window's room filter on JLI_CAB_NO).
 TBuiltSql BuildJobListsSql(qint64 level, TJobSearchMode mode, const QString& searchText,
-                           const QString& order = QStringLiteral("JLI_CODE, JLI_NAME"));
+                           const QString& order = QStringLiteral("JLI_CODE, JLI_NAME"),
+                           const TSqlFilter& topFilter = {});
 
 // --- writes --------------------------------------------------------------------------------------
 

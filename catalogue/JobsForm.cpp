@@ -11,6 +11,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/Lib.h"
+#include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/report/QuickPrint.h"
 #include "core/shell/PreData.h"
@@ -168,9 +169,11 @@ void TJobsNav::Up(qint64 upParent)
         Path.removeLast();
 }
 
-QString TJobsNav::PathText(const QString& currentName) const
+QString TJobsNav::PathText(const QString& currentName, const QString& divisionName) const
 {
-    QString text = QStringLiteral(" > ");
+    QString text = divisionName.isEmpty()
+                       ? QStringLiteral(" > ")
+                       : QStringLiteral(" ") + divisionName + QStringLiteral(" > ");
     for (const QString& name : Path)
         text += name + QStringLiteral(" > ");
     return text + (currentName.isEmpty() ? QStringLiteral("..") : currentName);
@@ -260,6 +263,21 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     TarCB = new QComboBox(this);
     TarCB->setObjectName(QStringLiteral("TarCB"));
     filters->addWidget(TarCB);
+    RoomChk = check("RoomChk", "Помещение:", false);
+    RoomE = new QLineEdit(this);
+    RoomE->setObjectName(QStringLiteral("RoomE"));
+    RoomE->setReadOnly(true);
+    RoomE->setMaximumWidth(120);
+    filters->addWidget(RoomE);
+    auto* roomBtn = new QPushButton(QStringLiteral("..."), this);
+    roomBtn->setObjectName(QStringLiteral("RoomBtn"));
+    roomBtn->setMaximumWidth(28);
+    filters->addWidget(roomBtn);
+    connect(roomBtn, &QPushButton::clicked, this, [this] { Run([this] { PickRoom(); }); });
+    connect(RoomChk, &QCheckBox::toggled, this, [this] {
+        if (!FRefreshing)
+            Run([this] { InitRefreshAll(); });
+    });
     ValidChk = check("ValidChk", "Только действующие", true);
     NotInGroupChk = check("NotInGroupChk", "Не включенные в группу", false);
     NormsChk = check("NormsChk", "Имеющие нормы расхода", false);
@@ -717,6 +735,15 @@ void TJobsForm::showEvent(QShowEvent* event)
     ApplyGridFontStyle(this);
     if (!FShown) {
         FShown = true;
+        FRefreshing = true;
+        InitJobCabFilter(RoomNo, RoomChk, RoomE);
+        // "По группе" as the user's settings keep it.
+        if (TPreDM* pre = PreDM(); pre && pre->TabOptQuery().Active() &&
+                                   !pre->TabOptQuery().IsEmpty() &&
+                                   pre->TabOptQuery().HasField(QStringLiteral("OPT_JOB_BY_GRP")))
+            ByGroupChk->setChecked(
+                pre->TabOptQuery().FieldByName(QStringLiteral("OPT_JOB_BY_GRP")).AsInteger() == 1);
+        FRefreshing = false;
         // Cards per page: the grid's height by 48, rounded.
         SetCardRows(qRound(JobsGrid->height() / 48.0));
         Run([this] { InitRefreshAll(); });
@@ -746,6 +773,8 @@ TJobsFilter TJobsForm::Filter() const
     f.ByTariff = TarChk->isChecked();
     f.TariffNo = TarCB->currentData().toLongLong();
     f.WithNorms = NormsChk->isChecked();
+    f.ByRoom = RoomChk->isChecked();
+    f.RoomNo = qint64(RoomNo);
     f.Order = JobOrder;
     return f;
 }
@@ -863,7 +892,12 @@ void TJobsForm::InitRefreshJli()
 {
     const qint64 keep = CurrentGroup();
     const TJobsFilter f = Filter();
-    const TBuiltSql b = BuildJobListsSql(Nav.Level, f.SearchMode, f.SearchText, GroupOrder);
+    TSqlFilter top = MainDivFilter(QStringLiteral("JLI_DIV_NO"));
+    const TSqlFilter room =
+        CheckedFilter(QStringLiteral("JLI_CAB_NO"), RoomChk->isChecked(), qint64(RoomNo));
+    top.Lines << room.Lines;
+    top.Params.insert(room.Params);
+    const TBuiltSql b = BuildJobListsSql(Nav.Level, f.SearchMode, f.SearchText, GroupOrder, top);
     FRefreshing = true;
     TabJliQuery->Close();
     TabJliQuery->ClearParams();
@@ -946,7 +980,20 @@ void TJobsForm::DeleteSalaryAllGroups()
 
 void TJobsForm::ShowPath()
 {
-    PathL->setText(Nav.PathText(CurrentGroupName()));
+    const TNavigatorState& nav = NavigatorState();
+    PathL->setText(Nav.PathText(CurrentGroupName(), nav.ByDiv ? nav.CurDivName : QString()));
+}
+
+void TJobsForm::PickRoom()
+{
+    const double room = PickCabinet(RoomE, nullptr);
+    if (room == 0)
+        return; // cancelled: the room filter stays as it was
+    RoomNo = room;
+    if (RoomChk->isChecked())
+        InitRefreshAll();
+    else
+        RoomChk->setChecked(true);
 }
 
 void TJobsForm::RefreshMemberships()

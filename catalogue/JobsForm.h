@@ -32,8 +32,9 @@ struct TJobsNav
     // Into a group row (its key, name); "[..]" goes up, to `upParent` (the new level's parent).
     void Enter(qint64 group, const QString& name);
     void Up(qint64 upParent);
-    // " > " + each name of the path + " > " + the current row's name (".." when there is none).
-    QString PathText(const QString& currentName) const;
+    // " > " (or " " + the division's name + " > " under the main window's division filter) + each
+    // name of the path + " > " + the current row's name (".." when there is none).
+    QString PathText(const QString& currentName, const QString& divisionName = {}) const;
 };
 
 // The item grid's model: rows drawn by their kind (headers red bold on grey, comments grey,
@@ -140,6 +141,11 @@ public:
     QCheckBox* NotInGroupChk;
     QCheckBox* ValidChk;
     QCheckBox* NormsChk;
+    // "Помещение:" and the room it filters by.
+    QCheckBox* RoomChk;
+    QLineEdit* RoomE;
+    double RoomNo = 0;
+    void PickRoom();
     QCheckBox* ServicesChk;
     QCheckBox* GoodsChk;
     QCheckBox* WorksChk;

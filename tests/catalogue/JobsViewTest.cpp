@@ -4,6 +4,7 @@
 #include "JobsFixture.h"
 #include "catalogue/JobsForm.h"
 #include "core/lib/Lib.h"
+#include "core/lib/LibPickers.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QAction>
@@ -39,6 +40,11 @@ protected:
                {{1, 300.5, 101}});
         Exec("update JOBS set JOB_VALID = :D where JOB_NO = :J",
              {{QStringLiteral("D"), QDate(2099, 12, 31)}, {QStringLiteral("J"), Filling}});
+    }
+    void TearDown() override
+    {
+        NavigatorState() = TNavigatorState();
+        TJobsTest::TearDown();
     }
     void Open(TJobsForm& form)
     {
@@ -191,6 +197,54 @@ TEST_P(JobsViewTest, ClickOnAGroupTicksTheGroupFilterWhileTheOptionIsOn)
     form.AutoByGroupAct->setChecked(true);
     Q_EMIT form.JliGrid->clicked(first);
     EXPECT_TRUE(form.ByGroupChk->isChecked());
+}
+
+TEST_P(JobsViewTest, TopLevelGroupsFollowTheDivisionAndRoomFilters)
+{
+    Exec("update JOBLISTS set JLI_DIV_NO = 5 where JLI_NO = :G", {{QStringLiteral("G"), Surgery}});
+    Exec("update JOBLISTS set JLI_CAB_NO = 7 where JLI_NO = :G", {{QStringLiteral("G"), Therapy}});
+    Exec("update JOBS set JOB_CAB_NO = 7 where JOB_NO = :J", {{QStringLiteral("J"), Filling}});
+    TNavigatorState& nav = NavigatorState();
+    nav.ByDiv = true;
+    nav.ByChild = false;
+    nav.CurDivNo = 5;
+    nav.CurDivName = QStringLiteral("Филиал");
+    {
+        TJobsForm form;
+        Open(form);
+        EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"), QStringList{QStringLiteral("ХИРУРГИЯ")});
+        EXPECT_EQ(form.PathL->text(), QStringLiteral(" Филиал > ХИРУРГИЯ"));
+    }
+    // With the sub-divisions, through the closure rows: a group of a child division too.
+    Db()->Exec(CreateTableSql(*Schema463().Table(QStringLiteral("DIVINDEX")), Db()->Engine()));
+    Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (5, 5), (5, 6)");
+    Exec("update JOBLISTS set JLI_DIV_NO = 6 where JLI_NO = :G", {{QStringLiteral("G"), Therapy}});
+    nav.ByChild = true;
+    {
+        TJobsForm form;
+        Open(form);
+        EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"),
+                  (QStringList{QStringLiteral("ХИРУРГИЯ"), QStringLiteral("ТЕРАПИЯ")}));
+    }
+    nav = TNavigatorState();
+
+    TJobsForm form;
+    Open(form);
+    TScriptedPickers pickers;
+    pickers.QueueCancel();
+    form.PickRoom(); // cancelled: no filter
+    EXPECT_FALSE(form.RoomChk->isChecked());
+    pickers.QueueOk(
+        {{QStringLiteral("CAB_NO"), 7}, {QStringLiteral("CAB_NAME"), QStringLiteral("Каб. 7")}});
+    form.PickRoom();
+    EXPECT_TRUE(form.RoomChk->isChecked());
+    EXPECT_EQ(form.RoomE->text(), QStringLiteral("Каб. 7"));
+    EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"), QStringList{QStringLiteral("ТЕРАПИЯ")});
+    EXPECT_EQ(Column(form.TabQuery, "JOB_NAME"), QStringList{QStringLiteral("Пломба")});
+    // Below the top level the groups are not filtered.
+    form.WalkGroup();
+    EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"),
+              (QStringList{QStringLiteral("[..]"), QStringLiteral("Кариес")}));
 }
 
 KV_INSTANTIATE_ENGINES(JobsViewTest);
