@@ -10,6 +10,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
@@ -729,10 +730,19 @@ void TJobsForm::Run(const std::function<void()>& command)
     }
 }
 
+void TJobsForm::ApplyProfileCaptions()
+{
+    BottomTabs->setTabText(0, Str("Нормы расхода"));
+    FKindPrefix = ProfileCode == u"KARVELIN" || ProfileCode == u"KARVDENT"
+                      ? Str("Услуги и товары - ")
+                      : Str("Услуги - ");
+}
+
 void TJobsForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     ApplyGridFontStyle(this);
+    ApplyProfileCaptions();
     if (!FShown) {
         FShown = true;
         FRefreshing = true;
@@ -882,7 +892,7 @@ void TJobsForm::InitRefreshJob()
              qobject_cast<TQueryModel*>(JobsGrid->model()), QStringLiteral("JOB_NAME"));
     QString prefix = JobKindsPrefix(f);
     if (prefix.isEmpty())
-        prefix = Str("Услуги - ");
+        prefix = FKindPrefix;
     JobsCaptionL->setText(prefix + QStringLiteral(" - ") +
                           QString::number(TabQuery->RecordCount()));
     RefreshMemberships();

@@ -193,6 +193,9 @@ protected:
 
 private:
     void ShowPath();
+    // The kind prefix of the item caption by the user's profile.
+    void ApplyProfileCaptions();
+    QString FKindPrefix;
     void RefreshMemberships();
     void Run(const std::function<void()>& command);
     bool FShown = false;

@@ -6,6 +6,7 @@
 #include "catalogue/StuffPrint.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
 #include "core/report/QuickPrint.h"
@@ -287,6 +288,7 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
 void TStfsForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    setWindowTitle(StuffsWindowTitle(ProfileCode));
     ApplyRight();
     InitRefreshAll();
     SearchE->setFocus();
@@ -690,4 +692,16 @@ void TStfsForm::SetGroupDivision(bool attach)
     const qint64 divNo = attach ? qint64(NavigatorState().CurDivNo) : 0;
     if (Guard([&] { SetStuffListsDivision(Db(), {group}, divNo); }))
         InitRefreshSli();
+}
+
+QString StuffsWindowTitle(const QString& profileCode)
+{
+    static const QStringList equipment = {QStringLiteral("KARVHOME"), QStringLiteral("KARVSALE"),
+                                          QStringLiteral("KARVWARE"), QStringLiteral("KARVSTAFF"),
+                                          QStringLiteral("KARVFOOD")};
+    if (equipment.contains(profileCode))
+        return Str("Материалы и оборудование");
+    if (profileCode == u"KARVELIN" || profileCode == u"KARVDENT")
+        return Str("Материалы и препараты");
+    return Str("Материалы | Препараты | Оборудование");
 }

@@ -17,6 +17,9 @@ class QPlainTextEdit;
 class QRadioButton;
 class QTableWidget;
 
+// The window's title by the user's profile.
+QString StuffsWindowTitle(const QString& profileCode);
+
 class TStfsForm : public QWidget
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 
 #include "JobsFixture.h"
 #include "catalogue/JobsForm.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibPickers.h"
 #include "core/ui/ModalRunner.h"
@@ -245,6 +246,21 @@ TEST_P(JobsViewTest, TopLevelGroupsFollowTheDivisionAndRoomFilters)
     form.WalkGroup();
     EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"),
               (QStringList{QStringLiteral("[..]"), QStringLiteral("Кариес")}));
+}
+
+TEST_P(JobsViewTest, ClinicProfilesCallTheListServicesAndGoods)
+{
+    const QString keep = ProfileCode;
+    for (const auto& [profile, caption] : {std::pair{"KARVDENT", "Услуги и товары -  - 3"},
+                                           std::pair{"KARVSALE", "Услуги -  - 3"}}) {
+        ProfileCode = QString::fromUtf8(profile);
+        TJobsForm form;
+        Open(form);
+        EXPECT_EQ(form.JobsCaptionL->text(), QString::fromUtf8(caption)) << profile;
+        form.GoodsChk->setChecked(true); // a kind box names the kinds whatever the profile
+        EXPECT_TRUE(form.JobsCaptionL->text().startsWith(QStringLiteral("Товары - "))) << profile;
+    }
+    ProfileCode = keep;
 }
 
 KV_INSTANTIATE_ENGINES(JobsViewTest);

@@ -108,4 +108,24 @@ TEST_P(StuffPrintTest, GroupIsAttachedToTheCurrentDivisionAndDetached)
 
 KV_INSTANTIATE_ENGINES(StuffPrintTest);
 
+TEST(StuffsWindowTitle, ByProfile)
+{
+    const struct
+    {
+        const char* profile;
+        const char* title;
+    } cases[] = {
+        {"KARVHOME", "Материалы и оборудование"},
+        {"KARVWARE", "Материалы и оборудование"},
+        {"KARVFOOD", "Материалы и оборудование"},
+        {"KARVELIN", "Материалы и препараты"},
+        {"KARVDENT", "Материалы и препараты"},
+        {"KARVSPORT", "Материалы | Препараты | Оборудование"},
+        {"", "Материалы | Препараты | Оборудование"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StuffsWindowTitle(QString::fromUtf8(c.profile)), QString::fromUtf8(c.title))
+            << c.profile;
+}
+
 } // namespace
