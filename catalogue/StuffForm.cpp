@@ -11,10 +11,12 @@
 #include "core/lib/Messages.h"
 #include "core/report/QuickPrint.h"
 #include "core/shell/PreData.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,8 +51,9 @@ void OpenBuilt(TQuery& q, const TBuiltSql& b)
     q.Open();
 }
 
-void FillLists(QListWidget* list, TQuery& q)
+void FillLists(QListWidget* list, TQuery& q, bool colours = false)
 {
+    const int colourCol = colours ? q.FindFieldIndex(QStringLiteral("DIV_COLOR")) : -1;
     const QVariant current =
         list->currentItem() ? list->currentItem()->data(Qt::UserRole) : QVariant();
     const QSignalBlocker block(list);
@@ -61,6 +64,8 @@ void FillLists(QListWidget* list, TQuery& q)
                                          q.FieldByName(QStringLiteral("SLI_NAME")).AsString());
         item->setData(Qt::UserRole, q.FieldByName(QStringLiteral("SLI_NO")).AsLargeInt());
         item->setData(Qt::UserRole + 1, q.FieldByName(QStringLiteral("SLI_NAME")).AsString());
+        if (colourCol >= 0 && q.Fields(colourCol).AsLargeInt() != 0)
+            item->setBackground(ColorRefToQColor(TColorRef(q.Fields(colourCol).AsLargeInt())));
         list->addItem(item);
         if (item->data(Qt::UserRole) == current)
             list->setCurrentItem(item);
@@ -129,6 +134,12 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
             [this] { IncludeInGroup(false); });
     connect(Button(gb2, GroupsBar, "ExcSliBtn", "&Исключить из группы"), &QPushButton::clicked,
             this, [this] { ExcludeFromGroup(false); });
+    ColourChk = new QCheckBox(Str("Цвет"), GroupsBar);
+    ColourChk->setObjectName(QStringLiteral("ColourChk"));
+    ColourChk->setToolTip(Str("Выделять цветом подразделения"));
+    ColourChk->setChecked(true);
+    gb2->addWidget(ColourChk);
+    connect(ColourChk, &QCheckBox::toggled, this, &TStfsForm::InitRefreshAll);
     left->addWidget(GroupsBar);
     GroupsList = new QListWidget(this);
     left->addWidget(GroupsList, 2);
@@ -143,6 +154,8 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     sbRows->addLayout(sb2);
     connect(Button(sb, SubBar, "InsSubBtn", "Новая подгруппа"), &QPushButton::clicked, this,
             &TStfsForm::InsSub);
+    connect(Button(sb, SubBar, "UpdSubBtn", "Изменить подгруппу"), &QPushButton::clicked, this,
+            &TStfsForm::UpdSub);
     connect(Button(sb, SubBar, "DelSubBtn", "Удалить подгруппу"), &QPushButton::clicked, this,
             &TStfsForm::DelSub);
     connect(Button(sb2, SubBar, "IncSubBtn", "&Включить в подгруппу"), &QPushButton::clicked, this,
@@ -238,6 +251,7 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     connect(GroupsList, &QListWidget::itemClicked, this, [this] { ByGroupRB->setChecked(true); });
     connect(SubList, &QListWidget::itemClicked, this, [this] { BySubRB->setChecked(true); });
     connect(GroupsList, &QListWidget::itemDoubleClicked, this, &TStfsForm::UpdSli);
+    connect(SubList, &QListWidget::itemDoubleClicked, this, &TStfsForm::UpdSub);
     connect(StuffGrid, &QTableWidget::cellDoubleClicked, this, &TStfsForm::UpdStf);
 
     // Context menus.
@@ -282,6 +296,13 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
          [this] { SetGroupDivision(false); });
     connect(GroupsList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { GroupsMenu->popup(GroupsList->viewport()->mapToGlobal(p)); });
+    SubMenu = new QMenu(this);
+    SubMenu->setObjectName(QStringLiteral("SubMenu"));
+    item(SubMenu, "&Добавить", {}, [this] { InsSub(); });
+    item(SubMenu, "&Изменить", {}, [this] { UpdSub(); });
+    item(SubMenu, "&Удалить", {}, [this] { DelSub(); });
+    connect(SubList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { SubMenu->popup(SubList->viewport()->mapToGlobal(p)); });
     resize(1100, 700);
 }
 
@@ -300,7 +321,8 @@ void TStfsForm::ApplyRight()
     for (QWidget* bar : {GroupsBar, SubBar, StuffsBar})
         bar->setVisible(!ro);
     // Read-only: no context menus, and the division buttons do nothing that writes.
-    for (QWidget* w : {static_cast<QWidget*>(StuffGrid), static_cast<QWidget*>(GroupsList)})
+    for (QWidget* w : {static_cast<QWidget*>(StuffGrid), static_cast<QWidget*>(GroupsList),
+                       static_cast<QWidget*>(SubList)})
         w->setContextMenuPolicy(ro ? Qt::NoContextMenu : Qt::CustomContextMenu);
     for (const char* name : {"AttachDivBtn", "DetachDivBtn"})
         findChild<QPushButton*>(QLatin1String(name))->setEnabled(!ro);
@@ -354,8 +376,10 @@ void TStfsForm::InitRefreshAll()
 void TStfsForm::InitRefreshSli()
 {
     TQuery q(&Db());
-    OpenBuilt(q, BuildStuffGroupsSql(ModeOf(ModeCB->currentIndex()), SearchE->text()));
-    FillLists(GroupsList, q);
+    OpenBuilt(q, BuildStuffGroupsSql(ModeOf(ModeCB->currentIndex()), SearchE->text(),
+                                     QStringLiteral("SLI_CODE"),
+                                     MainDivFilter(QStringLiteral("SLI_DIV_NO"))));
+    FillLists(GroupsList, q, ColourChk->isChecked());
     GroupsL->setText(Str("Группы - ") + QString::number(GroupsList->count()));
 }
 
@@ -491,6 +515,13 @@ void TStfsForm::UpdSli()
 {
     if (CurrentGroup() != 0 && Guard([&] { EditStuffList(Db(), this, CurrentGroup(), 0); }))
         InitRefreshSli();
+}
+
+void TStfsForm::UpdSub()
+{
+    if (CurrentSub() != 0 &&
+        Guard([&] { EditStuffList(Db(), this, CurrentSub(), CurrentGroup()); }))
+        InitRefreshSub();
 }
 
 void TStfsForm::InsSub()

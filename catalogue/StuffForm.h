@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +40,7 @@ public:
     void UpdSli();
     void DelSli();
     void InsSub();
+    void UpdSub();
     void DelSub();
     void IncludeInGroup(bool subgroup);
     void ExcludeFromGroup(bool subgroup);
@@ -66,12 +68,15 @@ public:
     QListWidget* GroupsList;
     QListWidget* SubList;
     QRadioButton *AllRB, *ByGroupRB, *BySubRB;
+    // "Выделять цветом подразделения": groups in their division's colour.
+    QCheckBox* ColourChk;
     QTableWidget* StuffGrid;
     QLabel *GroupsL, *SubL, *StuffsL;
     QWidget *GroupsBar, *SubBar, *StuffsBar;
     QPlainTextEdit* ImportMemo;
     QMenu* StuffsMenu = nullptr;
     QMenu* GroupsMenu = nullptr;
+    QMenu* SubMenu = nullptr;
     bool Descending = false;
     QString Order = QStringLiteral("STUFF_NAME");
 

@@ -6,6 +6,7 @@
 #include "core/lib/Lib.h"
 #include "core/ui/ModalRunner.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -95,11 +96,25 @@ TEST_P(StuffPrintTest, GroupIsAttachedToTheCurrentDivisionAndDetached)
     Dialogs_.QueueAnswer(QMessageBox::No);
     form.SetGroupDivision(true);
     EXPECT_EQ(div(), 0);
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values (7, 'Хирургия', 255)");
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     form.SetGroupDivision(true);
     EXPECT_EQ(div(), 7);
     EXPECT_EQ(Dialogs_.ShownTexts().last(),
               QStringLiteral("Прикрепить выделенные записи к подразделению <Хирургия>?"));
+    // Painted in the division's colour (stored blue-green-red) while "Цвет" is ticked.
+    EXPECT_EQ(form.GroupsList->item(0)->background().color(), QColor(255, 0, 0));
+    form.ColourChk->setChecked(false);
+    EXPECT_EQ(form.GroupsList->item(0)->background().style(), Qt::NoBrush);
+    // Under the main window's division filter only that division's groups are listed.
+    NavigatorState().ByDiv = true;
+    NavigatorState().ByChild = false;
+    NavigatorState().CurDivNo = 8;
+    form.InitRefreshSli();
+    EXPECT_EQ(form.GroupsList->count(), 0);
+    NavigatorState().CurDivNo = 7;
+    form.InitRefreshSli();
+    EXPECT_EQ(form.GroupsList->count(), 1);
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     form.SetGroupDivision(false);
     EXPECT_EQ(div(), 0);
