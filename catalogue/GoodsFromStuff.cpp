@@ -112,6 +112,7 @@ TNewGoodsForm::TNewGoodsForm(QWidget* parent) : QDialog(parent)
     GroupBtn = new QPushButton(QStringLiteral("..."), this);
     GroupBtn->setObjectName(QStringLiteral("GroupBtn"));
     GroupBtn->setToolTip(Str("Выбор группы товаров и услуг"));
+    GroupBtn->setMaximumWidth(30);
     TariffChk = new QCheckBox(Str("Создать цены для новых товаров по тарифу:"), this);
     TariffChk->setObjectName(QStringLiteral("TariffChk"));
     TariffChk->setChecked(true);

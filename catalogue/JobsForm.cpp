@@ -289,11 +289,11 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     HeadersChk->setToolTip(Str("Заголовки"));
     auto* validBtn = new QPushButton(Str("Установить дату действ. ДО:"), this);
     validBtn->setObjectName(QStringLiteral("ValidBtn"));
-    filters->addWidget(validBtn);
+
     ValidE = new QLineEdit(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), this);
     ValidE->setObjectName(QStringLiteral("ValidE"));
     ValidE->setMaximumWidth(90);
-    filters->addWidget(ValidE);
+
     connect(validBtn, &QPushButton::clicked, this, [this] { Run([this] { SetValidUntil(); }); });
     filters->addStretch(1);
     layout->addLayout(filters);
@@ -317,6 +317,9 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     MatsChk = option("MatsChk", "M+", true);
     TotalChk = option("TotalChk", "СБ", true);
     UetChk = option("UetChk", "УЕТ", true);
+    prints->addSpacing(20);
+    prints->addWidget(validBtn);
+    prints->addWidget(ValidE);
     prints->addStretch(1);
     layout->addLayout(prints);
     connect(printCurBtn, &QPushButton::clicked, this, [this] { Run([this] { Print(true); }); });
@@ -394,7 +397,7 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     ByGroupChk->setObjectName(QStringLiteral("ByGroupChk"));
     ByGroupChk->setToolTip(Str("Показывать записи по группам"));
     ib->addWidget(ByGroupChk);
-    CardBar = new QWidget(ItemBar);
+    CardBar = new QWidget(this);
     auto* cb = new QHBoxLayout(CardBar);
     cb->setContentsMargins(0, 0, 0, 0);
     cb->addWidget(new QLabel(Str("Кол-во строк:"), CardBar));
@@ -411,7 +414,6 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     }
     connect(lessBtn, &QPushButton::clicked, this, [this] { SetCardRows(CardRows - 1); });
     connect(moreBtn, &QPushButton::clicked, this, [this] { SetCardRows(CardRows + 1); });
-    ib->addWidget(CardBar);
     CardBar->hide();
     qobject_cast<QHBoxLayout*>(ib)->addStretch(1);
     ViewTabs = new QTabWidget(right);
@@ -435,8 +437,10 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     CardsView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     ViewTabs->addTab(JobsGrid, Str("Вид 1"));
     ViewTabs->addTab(CardsView, Str("Вид 2"));
-    connect(ViewTabs, &QTabWidget::currentChanged, this,
-            [this](int page) { CardBar->setVisible(page == 1); });
+    ViewTabs->setCornerWidget(CardBar, Qt::TopRightCorner);
+    connect(ViewTabs, &QTabWidget::currentChanged, this, [this](int page) {
+        CardBar->setVisible(page == 1 && !HasUserFunction(ReadOnlyRight));
+    });
     NameL = new QLabel(right);
     NameL->setObjectName(QStringLiteral("NameL"));
     NameL->setWordWrap(true);

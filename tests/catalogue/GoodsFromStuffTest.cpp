@@ -15,6 +15,15 @@
 
 namespace {
 
+// With KARVELIN_SHOTS set, the window is saved as a picture there.
+void Shot(QWidget& w, const char* name)
+{
+    const QByteArray dir = qgetenv("KARVELIN_SHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/prices2-") +
+                      QLatin1String(name) + QStringLiteral(".png"));
+}
+
 class GoodsFromStuffTest : public TStuffTest
 {
 protected:
@@ -94,6 +103,7 @@ TEST_P(GoodsFromStuffTest, DialogAsksForGroupFirstThenTariffAndUntickedBoxesHand
         return sel->result();
     });
     form.GroupBtnClick();
+    Shot(form, "goods-dialog");
     Runner.QueueResult(QDialog::Rejected);
     form.GroupBtnClick();
     EXPECT_EQ(form.GroupE->text(), QStringLiteral("Товары"));
@@ -117,6 +127,7 @@ TEST_P(GoodsFromStuffTest, MaterialsWindowMakesGoodsOfTheSelection)
     TStfsForm window;
     window.show();
     window.StuffGrid->selectAll();
+    Shot(window, "materials");
     Runner.Queue([](QDialog* d) {
         auto* f = static_cast<TNewGoodsForm*>(d);
         f->GroupChk->setChecked(false);

@@ -22,6 +22,15 @@
 
 namespace {
 
+// With KARVELIN_SHOTS set, the window is saved as a picture there.
+void Shot(QWidget& w, const char* name)
+{
+    const QByteArray dir = qgetenv("KARVELIN_SHOTS");
+    if (!dir.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/prices2-") +
+                      QLatin1String(name) + QStringLiteral(".png"));
+}
+
 class JobsViewTest : public TJobsTest
 {
 protected:
@@ -129,6 +138,7 @@ TEST_P(JobsViewTest, CardsShowTheRowAndTheirCountPerPageStaysPositive)
     EXPECT_TRUE(form.CardBar->isVisible());
     form.SetCardRows(3);
     EXPECT_EQ(form.CardRowsL->text(), QStringLiteral("3"));
+    Shot(form, "cards");
     form.SetCardRows(0);
     EXPECT_EQ(form.CardRows, 1);
 }

@@ -35,7 +35,7 @@ protected:
         EXPECT_TRUE(doc.ExportPdf(dir.filePath(QStringLiteral("m.pdf"))));
         if (const QByteArray shots = qgetenv("KARVELIN_SHOTS"); !shots.isEmpty())
             doc.RenderPage(0).save(QString::fromLocal8Bit(shots) +
-                                   QStringLiteral("/materials-print.png"));
+                                   QStringLiteral("/prices2-materials-print.png"));
         return doc.ToText();
     }
     TScriptedModalRunner Runner;
