@@ -234,7 +234,10 @@ TBuiltSql BuildJobListsSql(qint64 level, TJobSearchMode mode, const QString& sea
 {
     TBuiltSql b;
     QStringList s;
-    s << QStringLiteral("select J.*, D.DIV_COLOR");
+    // PLUS_CALC marks the rows that lead somewhere: down into subgroups, or up ("[..]").
+    s << QStringLiteral("select J.*, D.DIV_COLOR, case when J.JLI_NO = -1 then '%1' when "
+                        "COALESCE(J.JLI_CHILDS, 0) <> 0 then '%2' else '' end as PLUS_CALC")
+             .arg(QChar(0x25B2), QChar(0x25B6));
     s << QStringLiteral("from JOBLISTS J left join DIVISIONS D on (D.DIV_NO = J.JLI_DIV_NO)") +
              (level == 0 ? topFilter.Tables : QString());
     s << QStringLiteral("where (1 = 1)");

@@ -111,7 +111,8 @@ struct TBuiltSql
 TBuiltSql BuildJobsSql(const TJobsFilter& filter);
 // The caption prefix for the ticked kind boxes; empty when none is ticked.
 QString JobKindsPrefix(const TJobsFilter& filter);
-// The group list of one level ("[..]" comes with the children below the top level).
+// The group list of one level ("[..]" comes with the children below the top level), with the
+// column PLUS_CALC: "▶" on a group with subgroups, "▲" on "[..]", empty otherwise.
 // At the top level `topFilter` narrows the groups further (the main window's division filter
 // on JLI_DIV_NO, the window's room filter on JLI_CAB_NO).
 TBuiltSql BuildJobListsSql(qint64 level, TJobSearchMode mode, const QString& searchText,

@@ -650,6 +650,11 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
             refreshJobs();
     });
     connect(searchBtn, &QPushButton::clicked, this, [this] { Run([this] { InitRefreshAll(); }); });
+    auto* f10 = new QAction(this);
+    f10->setShortcut(QKeySequence(Qt::Key_F10));
+    f10->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(f10);
+    connect(f10, &QAction::triggered, this, [this] { Run([this] { InitRefreshJob(); }); });
     connect(SearchModeCB, &QComboBox::currentIndexChanged, this,
             [this] { Run([this] { InitRefreshAll(); }); });
     connect(TarCB, &QComboBox::activated, this, [this, refreshJobs] {
@@ -923,7 +928,8 @@ void TJobsForm::InitRefreshJli()
         TabJliQuery->Locate(QStringLiteral("JLI_NO"), keep);
     FRefreshing = false;
     ShowOnly(JliGrid, TabJliQuery,
-             {{QStringLiteral("JLI_CODE"), Str("Код")},
+             {{QStringLiteral("PLUS_CALC"), QStringLiteral("+")},
+              {QStringLiteral("JLI_CODE"), Str("Код")},
               {QStringLiteral("JLI_NAME"), Str("Наименование")}},
              qobject_cast<TQueryModel*>(JliGrid->model()), QStringLiteral("JLI_NAME"));
     JliCaptionL->setText(Str("Группы - ") + QString::number(TabJliQuery->RecordCount()));

@@ -237,6 +237,11 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     });
     Descending = false;
     connect(searchBtn, &QPushButton::clicked, this, &TStfsForm::InitRefreshAll);
+    auto* f10 = new QAction(this);
+    f10->setShortcut(QKeySequence(Qt::Key_F10));
+    f10->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(f10);
+    connect(f10, &QAction::triggered, this, &TStfsForm::InitRefreshAll);
     connect(SearchE, &QLineEdit::textChanged, this, &TStfsForm::InitRefreshAll);
     connect(ModeCB, &QComboBox::currentIndexChanged, this, &TStfsForm::InitRefreshAll);
     connect(GroupsList, &QListWidget::currentRowChanged, this, [this] {

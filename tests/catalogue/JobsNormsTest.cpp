@@ -5,6 +5,7 @@
 #include "catalogue/JobSals.h"
 #include "catalogue/JobsForm.h"
 #include "catalogue/JobsSalary.h"
+#include "core/shell/UserRights.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
@@ -246,6 +247,20 @@ TEST_P(JobsNormsTest, OneGroupForTheSelectionSkipsItemsThatHaveItAndDeletesIt)
     form.DeleteSalaryForGroup();
     EXPECT_EQ(Count("select COUNT(*) from JOBSALS"), 0);
     EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(JobsNormsTest, ReadOnlyPriceListOffersNoNormCommands)
+{
+    SetUserFunctionChecker([](int f) { return f == 100045; });
+    TJobsForm form;
+    OpenOn(form, Filling);
+    EXPECT_FALSE(form.TakeNormsBtn->isEnabled());
+    EXPECT_FALSE(form.CopyNormsBtn->isEnabled());
+    EXPECT_TRUE(form.JslBar->isHidden());
+    EXPECT_EQ(form.JslMenu, nullptr);
+    form.ViewTabs->setCurrentIndex(1);
+    EXPECT_TRUE(form.CardBar->isHidden());
+    SetUserFunctionChecker({});
 }
 
 KV_INSTANTIATE_ENGINES(JobsNormsTest);

@@ -96,6 +96,8 @@ TEST_P(JobsViewTest, TitleClickOrdersItemsAndGroups)
 
     EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"),
               (QStringList{QStringLiteral("ХИРУРГИЯ"), QStringLiteral("ТЕРАПИЯ")}));
+    // "+": a group with subgroups leads down.
+    EXPECT_EQ(Column(form.TabJliQuery, "PLUS_CALC"), (QStringList{QString(), QStringLiteral("▶")}));
     form.SortGroupsBy(QStringLiteral("JLI_NAME"));
     EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"),
               (QStringList{QStringLiteral("ТЕРАПИЯ"), QStringLiteral("ХИРУРГИЯ")}));
@@ -159,6 +161,7 @@ TEST_P(JobsViewTest, GroupIsEditedButNeverTheNavigationRow)
     EXPECT_EQ(form.PathL->text(), QStringLiteral(" > Терапия общая"));
 
     form.WalkGroup(); // into the group: "[..]" is listed first
+    EXPECT_EQ(Column(form.TabJliQuery, "PLUS_CALC"), (QStringList{QStringLiteral("▲"), QString()}));
     ASSERT_TRUE(form.TabJliQuery->Locate(QStringLiteral("JLI_NO"), JliUpRowNo));
     form.UpdateGroup(); // nothing is opened
     EXPECT_TRUE(Runner.AllUsed());
