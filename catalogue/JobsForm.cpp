@@ -46,6 +46,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -626,6 +627,8 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     JslBar->setVisible(!readOnly);
     TakeNormsBtn->setEnabled(!readOnly);
     CopyNormsBtn->setEnabled(!readOnly);
+    for (QWidget* w : {JliGrid->viewport(), JobsGrid->viewport(), CardsView->viewport()})
+        w->installEventFilter(this);
     // Groups in their division's colour.
     JliGrid->setItemDelegate(new TCellColourDelegate(
         [this](const QModelIndex& index, const QStyleOptionViewItem&) {
@@ -1139,7 +1142,11 @@ void TJobsForm::IncludeJobs()
         IncludeJobsInGroup(RequireMainDatabase(), CurrentGroup(), CurrentGroupName(), JobCopyList);
     for (const QString& w : warnings)
         ShowWarning(w);
-    InitRefreshJob();
+    // With the automatic option the list shows the group the items went into.
+    if (AutoByGroupAct && AutoByGroupAct->isChecked() && !ByGroupChk->isChecked())
+        ByGroupChk->setChecked(true);
+    else
+        InitRefreshJob();
 }
 
 void TJobsForm::NewGroup()
@@ -1377,11 +1384,31 @@ void TJobsForm::Print(bool converted)
     o.SearchModeText = SearchModeCB->currentText();
     o.SearchText = SearchE->text();
     o.TariffText = TarChk->isChecked() ? TarCB->currentText() : QStringLiteral("-");
+    const TNavigatorState& nav = NavigatorState();
+    o.DivisionText = nav.ByDiv && !nav.CurDivName.isEmpty() ? nav.CurDivName : QStringLiteral("-");
+    o.RoomText =
+        RoomChk->isChecked() && !RoomE->text().isEmpty() ? RoomE->text() : QStringLiteral("-");
     if (!TabQuery->Active())
         InitRefreshJob();
     const TReportDocument document = BuildJobsReport(db, *TabQuery, o);
     auto preview = CreateReportPreview(document, this);
     ShowModal(preview.get());
+}
+
+bool TJobsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        TQuery* q = watched == JliGrid->viewport() ? TabJliQuery : TabQuery;
+        const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (q->Active() && !q->IsEmpty() && dy != 0) {
+            if (dy > 0)
+                q->Prior();
+            else
+                q->Next();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TJobsForm::resizeEvent(QResizeEvent* event)

@@ -190,6 +190,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The mouse wheel over the group grid, the item grid and the cards moves to the previous
+    // (wheel up) or next (wheel down) row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowPath();

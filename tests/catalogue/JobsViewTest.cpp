@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 namespace {
 
@@ -274,6 +276,28 @@ TEST_P(JobsViewTest, ClinicProfilesCallTheListServicesAndGoods)
         EXPECT_TRUE(form.JobsCaptionL->text().startsWith(QStringLiteral("Товары - "))) << profile;
     }
     ProfileCode = keep;
+}
+
+TEST_P(JobsViewTest, WheelMovesTheCurrentRow)
+{
+    TJobsForm form;
+    Open(form);
+    const auto wheel = [](QWidget* w, int dy) {
+        QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, dy),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    form.TabQuery->First();
+    wheel(form.JobsGrid->viewport(), -120);
+    EXPECT_EQ(form.TabQuery->RecNo(), 2);
+    wheel(form.CardsView->viewport(), -120);
+    EXPECT_EQ(form.TabQuery->RecNo(), 3);
+    wheel(form.JobsGrid->viewport(), 120);
+    EXPECT_EQ(form.TabQuery->RecNo(), 2);
+    form.TabJliQuery->First();
+    wheel(form.JliGrid->viewport(), -120);
+    EXPECT_EQ(form.CurrentGroup(), Therapy);
+    EXPECT_EQ(form.TabQuery->RecNo(), 2); // the items stay where they were
 }
 
 KV_INSTANTIATE_ENGINES(JobsViewTest);
