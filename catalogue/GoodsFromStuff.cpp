@@ -47,7 +47,8 @@ QList<qint64> CreateGoodsFromStuffs(TDatabase& db, const QList<qint64>& stuffs,
         throw EDatabaseError(Str("Справочник услуг и товаров открыт только для чтения."));
     QList<qint64> created;
     TQuery s(&db);
-    s.SetSql(QStringLiteral("select STUFF_NAME, STUFF_PRICE from STUFF where STUFF_NO = :StfNo"));
+    s.SetSql(QStringLiteral(
+        "select STUFF_NAME, STUFF_PRICE, STUFF_CUR_NO from STUFF where STUFF_NO = :StfNo"));
     TTransactionScope tx(&db);
     for (const qint64 stuff : stuffs) {
         s.Close();
@@ -57,6 +58,9 @@ QList<qint64> CreateGoodsFromStuffs(TDatabase& db, const QList<qint64>& stuffs,
             continue;
         const QString name = (QStringLiteral("+") + s.Fields(0).AsString()).left(255);
         const QVariant price = s.Fields(1).IsNull() ? QVariant(0.0) : s.Fields(1).Value();
+        // The price keeps the material's own currency; the general one serves a material without.
+        const qint64 currency =
+            s.Fields(2).AsLargeInt() > 0 ? s.Fields(2).AsLargeInt() : o.CurrencyNo;
         const qint64 job = NewTableKeyOn(db, JobsTableNo);
         // The new key is the code of the goods as well.
         Exec(db,
@@ -74,7 +78,7 @@ QList<qint64> CreateGoodsFromStuffs(TDatabase& db, const QList<qint64>& stuffs,
                   {QStringLiteral("JobNo"), job},
                   {QStringLiteral("TrfNo"), o.TariffNo},
                   {QStringLiteral("Cost"), price},
-                  {QStringLiteral("CurNo"), o.CurrencyNo}});
+                  {QStringLiteral("CurNo"), currency}});
         if (o.GroupNo > 0)
             Exec(db,
                  QStringLiteral("insert into JOBLIS (JIL_JLI_NO, JIL_JOB_NO) values (:JliNo, "

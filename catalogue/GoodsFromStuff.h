@@ -21,7 +21,7 @@ struct TGoodsFromStuffOptions
 {
     qint64 GroupNo = 0;
     qint64 TariffNo = 0;
-    qint64 CurrencyNo = 0; // currency of the prices (the general calculation currency)
+    qint64 CurrencyNo = 0; // currency of a price whose material has none (the general one)
 };
 
 // Creates the goods in one transaction, in the order of the materials given, and returns the keys

@@ -56,7 +56,7 @@ TEST_P(GoodsFromStuffTest, EachMaterialBecomesGoodsWithPriceMembershipAndNorm)
     EXPECT_EQ(Item(jobs[1]), QStringLiteral("Т|%1|+Марля|+Марля").arg(jobs[1]));
     const QVariantMap p{{QStringLiteral("J"), jobs[1]}};
     EXPECT_EQ(Count("select JPR_TRF_NO from JOBPRICES where JPR_JOB_NO = :J", p), 2);
-    EXPECT_EQ(Count("select JPR_CURRENCY_NO from JOBPRICES where JPR_JOB_NO = :J", p), 101);
+    EXPECT_EQ(Count("select JPR_CURRENCY_NO from JOBPRICES where JPR_JOB_NO = :J", p), 100);
     EXPECT_DOUBLE_EQ(SelectFloat(QStringLiteral("select JPR_COST from JOBPRICES where "
                                                 "JPR_JOB_NO = :J"),
                                  p),
@@ -67,6 +67,22 @@ TEST_P(GoodsFromStuffTest, EachMaterialBecomesGoodsWithPriceMembershipAndNorm)
     EXPECT_EQ(Count("select STF_DET_NO from JOBSTF where JOB_MAS_NO = :J", p), Gauze);
     EXPECT_DOUBLE_EQ(
         SelectFloat(QStringLiteral("select STF_QNT from JOBSTF where JOB_MAS_NO = :J"), p), 1);
+}
+
+TEST_P(GoodsFromStuffTest, PriceKeepsTheMaterialsCurrency)
+{
+    // 40 USD stays 40 USD, not 40 of the general currency.
+    Exec("update STUFF set STUFF_CUR_NO = 101 where STUFF_NO = :S", {{QStringLiteral("S"), Glove}});
+    Exec("update STUFF set STUFF_CUR_NO = null where STUFF_NO = :S",
+         {{QStringLiteral("S"), Gauze}});
+    const QList<qint64> jobs = CreateGoodsFromStuffs(*Db(), {Glove, Gauze}, {0, 1, 100});
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(Count("select JPR_CURRENCY_NO from JOBPRICES where JPR_JOB_NO = :J",
+                    {{QStringLiteral("J"), jobs[0]}}),
+              101);
+    EXPECT_EQ(Count("select JPR_CURRENCY_NO from JOBPRICES where JPR_JOB_NO = :J",
+                    {{QStringLiteral("J"), jobs[1]}}),
+              100);
 }
 
 TEST_P(GoodsFromStuffTest, NoGroupOrTariffLeavesThatPartOutAndMissingMaterialsAreSkipped)
