@@ -26,9 +26,6 @@ QString Str(const char* text)
     return QString::fromUtf8(text);
 }
 
-// "ДОСТУП / ПРАЙС-ЛИСТ / Только чтение".
-constexpr int JobsReadOnlyRight = 100045;
-
 void Exec(TDatabase& db, const QString& sql, const QVariantMap& params)
 {
     TQuery q(&db);
@@ -43,8 +40,7 @@ void Exec(TDatabase& db, const QString& sql, const QVariantMap& params)
 QList<qint64> CreateGoodsFromStuffs(TDatabase& db, const QList<qint64>& stuffs,
                                     const TGoodsFromStuffOptions& o)
 {
-    if (HasUserFunction(JobsReadOnlyRight))
-        throw EDatabaseError(Str("Справочник услуг и товаров открыт только для чтения."));
+    RequireJobsWritable();
     QList<qint64> created;
     TQuery s(&db);
     s.SetSql(QStringLiteral(

@@ -1,5 +1,6 @@
 #include "catalogue/JobSals.h"
 
+#include "catalogue/JobsData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
@@ -73,6 +74,7 @@ TBuiltSql BuildFreeSalaryGroupsSql(qint64 job, qint64 tariff)
 
 int CreateSalaryNormsAllGroups(TDatabase& db, const QList<qint64>& jobs, qint64 tariff)
 {
+    RequireJobsWritable();
     int done = 0;
     TQuery groups(&db);
     groups.SetSql(QStringLiteral("select PLI_NO, PLI_PERC_DOC, PLI_PERC_MED, PLI_KS, PLI_KP from "
@@ -106,6 +108,7 @@ int CreateSalaryNormsAllGroups(TDatabase& db, const QList<qint64>& jobs, qint64 
 
 void DeleteSalaryNormsAllGroups(TDatabase& db, const QList<qint64>& jobs, qint64 tariff)
 {
+    RequireJobsWritable();
     for (const qint64 job : jobs)
         Exec(db,
              QStringLiteral(
@@ -116,6 +119,7 @@ void DeleteSalaryNormsAllGroups(TDatabase& db, const QList<qint64>& jobs, qint64
 int CreateSalaryNormsForGroup(TDatabase& db, const QList<qint64>& jobs, qint64 tariff, qint64 group,
                               const TSalaryNorm& norm)
 {
+    RequireJobsWritable();
     int done = 0;
     for (const qint64 job : jobs) {
         const QVariantMap key{{QStringLiteral("JobNo"), job},
@@ -145,6 +149,7 @@ int CreateSalaryNormsForGroup(TDatabase& db, const QList<qint64>& jobs, qint64 t
 void DeleteSalaryNormsForGroup(TDatabase& db, const QList<qint64>& jobs, qint64 tariff,
                                qint64 group)
 {
+    RequireJobsWritable();
     for (const qint64 job : jobs)
         Exec(db,
              QStringLiteral("delete from JOBSALS where (JSL_JOB_NO = :JobNo) and (JSL_TRF_NO = "
@@ -196,6 +201,7 @@ QString SalaryNormRefusal(TDatabase& db, const TJslRecord& r)
 
 void StoreSalaryNorm(TDatabase& db, TJslRecord& r)
 {
+    RequireJobsWritable();
     const bool isNew = r.No == 0;
     const qint64 key = isNew ? NewTableKeyOn(db, JobSalsTableNo) : r.No;
     Exec(db,
@@ -222,6 +228,7 @@ void StoreSalaryNorm(TDatabase& db, TJslRecord& r)
 
 void DeleteSalaryNorm(TDatabase& db, qint64 jslNo)
 {
+    RequireJobsWritable();
     Exec(db, QStringLiteral("delete from JOBSALS where JSL_NO = :JslNo"),
          {{QStringLiteral("JslNo"), jslNo}});
 }

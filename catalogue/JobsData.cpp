@@ -1,9 +1,11 @@
 #include "catalogue/JobsData.h"
 
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/Messages.h"
+#include "core/shell/UserRights.h"
 #include "core/ui/DictForm.h"
 
 #include <QMap>
@@ -25,6 +27,12 @@ std::optional<double> OptFloat(const TField& f)
 }
 
 } // namespace
+
+void RequireJobsWritable()
+{
+    if (HasUserFunction(JobsReadOnlyRight))
+        throw EDatabaseError(Str("Справочник услуг и товаров открыт только для чтения."));
+}
 
 // --- pure rules ----------------------------------------------------------------------------------
 
@@ -319,6 +327,7 @@ QString JobReferenceMessage(TDatabase& db, qint64 jobNo)
 
 void DeleteJobRows(TDatabase& db, qint64 jobNo)
 {
+    RequireJobsWritable();
     const QVariantMap p{{QStringLiteral("JobNo"), jobNo}};
     TTransactionScope tx(&db);
     Exec(db, QStringLiteral("delete from JOBSTF where JOB_MAS_NO = :JobNo"), p);
@@ -330,6 +339,7 @@ void DeleteJobRows(TDatabase& db, qint64 jobNo)
 
 void AddJobToGroup(TDatabase& db, qint64 groupNo, qint64 jobNo)
 {
+    RequireJobsWritable();
     const QVariantMap p{{QStringLiteral("JliNo"), groupNo}, {QStringLiteral("JobNo"), jobNo}};
     TTransactionScope tx(&db);
     if (!Exists(db,
@@ -344,6 +354,7 @@ void AddJobToGroup(TDatabase& db, qint64 groupNo, qint64 jobNo)
 
 void ExcludeJobsFromGroup(TDatabase& db, qint64 groupNo, const QList<qint64>& jobs)
 {
+    RequireJobsWritable();
     if (groupNo <= 0)
         return;
     TTransactionScope tx(&db);
@@ -358,6 +369,7 @@ void ExcludeJobsFromGroup(TDatabase& db, qint64 groupNo, const QList<qint64>& jo
 QStringList IncludeJobsInGroup(TDatabase& db, qint64 groupNo, const QString& groupName,
                                const QList<qint64>& jobs)
 {
+    RequireJobsWritable();
     QStringList warnings;
     if (groupNo <= 0) {
         warnings << Str("Выберите группу, в которую включаются услуги.");
@@ -383,6 +395,7 @@ QStringList IncludeJobsInGroup(TDatabase& db, qint64 groupNo, const QString& gro
 
 qint64 InsertJobGroup(TDatabase& db, qint64 parent, const QString& code, const QString& name)
 {
+    RequireJobsWritable();
     TTransactionScope tx(&db);
     const qint64 key = NewTableKeyOn(db, JobListsTableNo);
     Exec(db,
@@ -399,6 +412,7 @@ qint64 InsertJobGroup(TDatabase& db, qint64 parent, const QString& code, const Q
 
 void UpdateJobGroup(TDatabase& db, qint64 group, const QString& code, const QString& name)
 {
+    RequireJobsWritable();
     if (group <= 0)
         return;
     Exec(db,
@@ -411,6 +425,7 @@ void UpdateJobGroup(TDatabase& db, qint64 group, const QString& code, const QStr
 
 void SetJobGroupsDivision(TDatabase& db, const QList<qint64>& groups, qint64 divNo)
 {
+    RequireJobsWritable();
     TTransactionScope tx(&db);
     for (const qint64 group : groups)
         if (group > 0)
@@ -422,6 +437,7 @@ void SetJobGroupsDivision(TDatabase& db, const QList<qint64>& groups, qint64 div
 
 int CopyJobNorms(TDatabase& db, qint64 fromJob, qint64 toJob)
 {
+    RequireJobsWritable();
     if (fromJob == toJob)
         return -1;
     TQuery src(&db);
@@ -490,6 +506,7 @@ QString JobGroupMoveRefusal(TDatabase& db, qint64 group, qint64 newParent)
 
 QString MoveJobGroup(TDatabase& db, qint64 group, qint64 newParent)
 {
+    RequireJobsWritable();
     const QString refusal = JobGroupMoveRefusal(db, group, newParent);
     if (!refusal.isEmpty())
         return refusal;
@@ -512,6 +529,7 @@ QString MoveJobGroup(TDatabase& db, qint64 group, qint64 newParent)
 
 QString DeleteJobGroup(TDatabase& db, qint64 group)
 {
+    RequireJobsWritable();
     if (group <= 0)
         return Str("Группа не выделена.");
     const QVariantMap p{{QStringLiteral("JliNo"), group}};

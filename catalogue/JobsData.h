@@ -25,6 +25,11 @@ constexpr int JobPricesTableNo = 129;
 constexpr int JobListsTableNo = 128;
 constexpr int JobStfTableNo = 132;
 
+// "ДОСТУП / ПРАЙС-ЛИСТ / Только чтение": every routine below that writes refuses under it.
+constexpr int JobsReadOnlyRight = 100045;
+// Throws EDatabaseError when the user holds the read-only right of the price list.
+void RequireJobsWritable();
+
 // The navigation row of the group tree ("[..]"), listed below the top level.
 constexpr qint64 JliUpRowNo = -1;
 

@@ -5,6 +5,7 @@
 #include "catalogue/JobSals.h"
 #include "catalogue/JobsForm.h"
 #include "catalogue/JobsSalary.h"
+#include "catalogue/JobsTools.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/ModalRunner.h"
 
@@ -261,6 +262,43 @@ TEST_P(JobsNormsTest, ReadOnlyPriceListOffersNoNormCommands)
     form.ViewTabs->setCurrentIndex(1);
     EXPECT_TRUE(form.CardBar->isHidden());
     SetUserFunctionChecker({});
+}
+
+TEST_P(JobsNormsTest, ReadOnlyRightRefusesTheWritesThemselves)
+{
+    const qint64 group = InsertJobGroup(*Db(), 0, QStringLiteral("01"), QStringLiteral("Группа"));
+    const auto snapshot = [this, group] {
+        QStringList counts;
+        for (const char* t : {"JOBS", "JOBPRICES", "JOBLISTS", "JOBLIS", "JOBSTF", "JOBSALS"})
+            counts << QString::number(
+                SelectInt(QStringLiteral("select COUNT(*) from ") + QLatin1String(t)));
+        return counts.join(u',') +
+               Str("select JOB_DENOTE || JLI_NAME from JOBS, JOBLISTS where JOB_NO = :J and "
+                   "JLI_NO = :G",
+                   {{QStringLiteral("J"), Filling}, {QStringLiteral("G"), group}});
+    };
+    const QString before = snapshot();
+    SetUserFunctionChecker([](int f) { return f == 100045; });
+    TJslRecord norm{0, Crown, 1, 1, 20, 5, 0, 0, 1, 1};
+    const std::function<void()> writes[] = {
+        [&] { CopyJobNorms(*Db(), Filling, Crown); },
+        [&] { AddJobToGroup(*Db(), group, Crown); },
+        [&] { InsertJobGroup(*Db(), 0, QStringLiteral("02"), QStringLiteral("Новая")); },
+        [&] { UpdateJobGroup(*Db(), group, QStringLiteral("9"), QStringLiteral("Другая")); },
+        [&] { SetJobGroupsDivision(*Db(), {group}, 5); },
+        [&] { DeleteJobGroup(*Db(), group); },
+        [&] { DeleteJobRows(*Db(), Filling); },
+        [&] { RecodeJobs(*Db(), {Filling}, QStringLiteral("9"), 1); },
+        [&] { HeaderFromGroup(*Db(), group, 1, 100); },
+        [&] { DeleteTariffPrices(*Db(), 1); },
+        [&] { StoreSalaryNorm(*Db(), norm); },
+        [&] { CreateSalaryNormsAllGroups(*Db(), {Crown}, 1); },
+    };
+    int i = 0;
+    for (const auto& write : writes)
+        EXPECT_THROW(write(), EDatabaseError) << "write " << i++;
+    SetUserFunctionChecker({});
+    EXPECT_EQ(snapshot(), before);
 }
 
 KV_INSTANTIATE_ENGINES(JobsNormsTest);
