@@ -1,5 +1,6 @@
 #include "catalogue/JobSals.h"
 
+#include "catalogue/JobsData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
@@ -73,6 +74,7 @@ TBuiltSql BuildFreeSalaryGroupsSql(qint64 job, qint64 tariff)
 
 int CreateSalaryNormsAllGroups(TDatabase& db, const QList<qint64>& jobs, qint64 tariff)
 {
+    RequireJobsWritable();
     int done = 0;
     TQuery groups(&db);
     groups.SetSql(QStringLiteral("select PLI_NO, PLI_PERC_DOC, PLI_PERC_MED, PLI_KS, PLI_KP from "
@@ -106,6 +108,7 @@ int CreateSalaryNormsAllGroups(TDatabase& db, const QList<qint64>& jobs, qint64 
 
 void DeleteSalaryNormsAllGroups(TDatabase& db, const QList<qint64>& jobs, qint64 tariff)
 {
+    RequireJobsWritable();
     for (const qint64 job : jobs)
         Exec(db,
              QStringLiteral(
@@ -116,6 +119,7 @@ void DeleteSalaryNormsAllGroups(TDatabase& db, const QList<qint64>& jobs, qint64
 int CreateSalaryNormsForGroup(TDatabase& db, const QList<qint64>& jobs, qint64 tariff, qint64 group,
                               const TSalaryNorm& norm)
 {
+    RequireJobsWritable();
     int done = 0;
     for (const qint64 job : jobs) {
         const QVariantMap key{{QStringLiteral("JobNo"), job},
@@ -145,6 +149,7 @@ int CreateSalaryNormsForGroup(TDatabase& db, const QList<qint64>& jobs, qint64 t
 void DeleteSalaryNormsForGroup(TDatabase& db, const QList<qint64>& jobs, qint64 tariff,
                                qint64 group)
 {
+    RequireJobsWritable();
     for (const qint64 job : jobs)
         Exec(db,
              QStringLiteral("delete from JOBSALS where (JSL_JOB_NO = :JobNo) and (JSL_TRF_NO = "
@@ -152,4 +157,78 @@ void DeleteSalaryNormsForGroup(TDatabase& db, const QList<qint64>& jobs, qint64 
              {{QStringLiteral("JobNo"), job},
               {QStringLiteral("TrfNo"), tariff},
               {QStringLiteral("PliNo"), group}});
+}
+
+TJslRecord ReadSalaryNorm(TDatabase& db, qint64 jslNo)
+{
+    TJslRecord r;
+    TQuery q(&db);
+    q.SetSql(QStringLiteral("select * from JOBSALS where JSL_NO = :JslNo"));
+    q.SetParam(QStringLiteral("JslNo"), jslNo);
+    q.Open();
+    if (q.Eof())
+        return r;
+    const auto f = [&q](const char* name) { return q.FieldByName(QLatin1String(name)); };
+    r.No = jslNo;
+    r.JobNo = f("JSL_JOB_NO").AsLargeInt();
+    r.TrfNo = f("JSL_TRF_NO").AsLargeInt();
+    r.PliNo = f("JSL_PLI_NO").AsLargeInt();
+    r.PercDoc = f("JSL_PERC_DOC").AsFloat();
+    r.PercMed = f("JSL_PERC_MED").AsFloat();
+    r.PercMe3 = f("JSL_PERC_ME3").AsFloat();
+    r.PercMe4 = f("JSL_PERC_ME4").AsFloat();
+    r.Ks = f("JSL_KS").AsFloat();
+    r.Kp = f("JSL_KP").AsFloat();
+    return r;
+}
+
+QString SalaryNormRefusal(TDatabase& db, const TJslRecord& r)
+{
+    if (r.JobNo == 0 || r.TrfNo == 0 || r.PliNo == 0)
+        return QStringLiteral(
+            "Введите все подчеркнутые поля. Для отказа от ввода нажмите \"Отмена\"");
+    if (Exists(db,
+               QStringLiteral("select JSL_NO from JOBSALS where (JSL_JOB_NO = :JobNo) and "
+                              "(JSL_TRF_NO = :TrfNo) and (JSL_PLI_NO = :PliNo) and (JSL_NO <> "
+                              ":JslNo)"),
+               {{QStringLiteral("JobNo"), r.JobNo},
+                {QStringLiteral("TrfNo"), r.TrfNo},
+                {QStringLiteral("PliNo"), r.PliNo},
+                {QStringLiteral("JslNo"), r.No}}))
+        return QStringLiteral("Норматив по этой зарплатной группе и тарифу для услуги уже задан.");
+    return {};
+}
+
+void StoreSalaryNorm(TDatabase& db, TJslRecord& r)
+{
+    RequireJobsWritable();
+    const bool isNew = r.No == 0;
+    const qint64 key = isNew ? NewTableKeyOn(db, JobSalsTableNo) : r.No;
+    Exec(db,
+         isNew ? QStringLiteral("insert into JOBSALS (JSL_NO, JSL_JOB_NO, JSL_TRF_NO, JSL_PLI_NO, "
+                                "JSL_PERC_DOC, JSL_PERC_MED, JSL_PERC_ME3, JSL_PERC_ME4, JSL_KS, "
+                                "JSL_KP) values (:JslNo, :JobNo, :TrfNo, :PliNo, :Doc, :Med, :Me3, "
+                                ":Me4, :Ks, :Kp)")
+               : QStringLiteral("update JOBSALS set JSL_JOB_NO = :JobNo, JSL_TRF_NO = :TrfNo, "
+                                "JSL_PLI_NO = :PliNo, JSL_PERC_DOC = :Doc, JSL_PERC_MED = :Med, "
+                                "JSL_PERC_ME3 = :Me3, JSL_PERC_ME4 = :Me4, JSL_KS = :Ks, JSL_KP = "
+                                ":Kp where JSL_NO = :JslNo"),
+         {{QStringLiteral("JslNo"), key},
+          {QStringLiteral("JobNo"), r.JobNo},
+          {QStringLiteral("TrfNo"), r.TrfNo},
+          {QStringLiteral("PliNo"), r.PliNo},
+          {QStringLiteral("Doc"), r.PercDoc},
+          {QStringLiteral("Med"), r.PercMed},
+          {QStringLiteral("Me3"), r.PercMe3},
+          {QStringLiteral("Me4"), r.PercMe4},
+          {QStringLiteral("Ks"), r.Ks},
+          {QStringLiteral("Kp"), r.Kp}});
+    r.No = key;
+}
+
+void DeleteSalaryNorm(TDatabase& db, qint64 jslNo)
+{
+    RequireJobsWritable();
+    Exec(db, QStringLiteral("delete from JOBSALS where JSL_NO = :JslNo"),
+         {{QStringLiteral("JslNo"), jslNo}});
 }

@@ -39,3 +39,19 @@ int CreateSalaryNormsForGroup(TDatabase& db, const QList<qint64>& jobs, qint64 t
                               const TSalaryNorm& norm);
 void DeleteSalaryNormsForGroup(TDatabase& db, const QList<qint64>& jobs, qint64 tariff,
                                qint64 group);
+
+// One norm as the editor "Норматив отчисления на зарплату" edits it.
+struct TJslRecord
+{
+    qint64 No = 0; // 0 for a new norm
+    qint64 JobNo = 0, TrfNo = 0, PliNo = 0;
+    double PercDoc = 0, PercMed = 0, PercMe3 = 0, PercMe4 = 0;
+    double Ks = 1, Kp = 1;
+};
+TJslRecord ReadSalaryNorm(TDatabase& db, qint64 jslNo);
+// The refusal of a norm that cannot be stored, empty when it can: the item, tariff and group are
+// required, and an item keeps one norm per tariff and salary group.
+QString SalaryNormRefusal(TDatabase& db, const TJslRecord& r);
+// Inserts (No = 0; the key is written back) or updates the norm.
+void StoreSalaryNorm(TDatabase& db, TJslRecord& r);
+void DeleteSalaryNorm(TDatabase& db, qint64 jslNo);

@@ -1,9 +1,11 @@
 #include "catalogue/JobsData.h"
 
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/Messages.h"
+#include "core/shell/UserRights.h"
 #include "core/ui/DictForm.h"
 
 #include <QMap>
@@ -25,6 +27,12 @@ std::optional<double> OptFloat(const TField& f)
 }
 
 } // namespace
+
+void RequireJobsWritable()
+{
+    if (HasUserFunction(JobsReadOnlyRight))
+        throw EDatabaseError(Str("Справочник услуг и товаров открыт только для чтения."));
+}
 
 // --- pure rules ----------------------------------------------------------------------------------
 
@@ -230,17 +238,22 @@ QString JobKindsPrefix(const TJobsFilter& f)
 }
 
 TBuiltSql BuildJobListsSql(qint64 level, TJobSearchMode mode, const QString& searchText,
-                           const QString& order)
+                           const QString& order, const TSqlFilter& topFilter)
 {
     TBuiltSql b;
     QStringList s;
-    s << QStringLiteral("select J.*, D.DIV_COLOR");
-    s << QStringLiteral("from JOBLISTS J left join DIVISIONS D on (D.DIV_NO = J.JLI_DIV_NO)");
+    // PLUS_CALC marks the rows that lead somewhere: down into subgroups, or up ("[..]").
+    s << QStringLiteral("select J.*, D.DIV_COLOR, case when J.JLI_NO = -1 then '%1' when "
+                        "COALESCE(J.JLI_CHILDS, 0) <> 0 then '%2' else '' end as PLUS_CALC")
+             .arg(QChar(0x25B2), QChar(0x25B6));
+    s << QStringLiteral("from JOBLISTS J left join DIVISIONS D on (D.DIV_NO = J.JLI_DIV_NO)") +
+             (level == 0 ? topFilter.Tables : QString());
     s << QStringLiteral("where (1 = 1)");
     if (level != 0) {
         s << QStringLiteral("and ((J.JLI_JLI_NO = :Level) or (J.JLI_JLI_NO = -1))");
         b.Params.insert(QStringLiteral("Level"), level);
     } else {
+        topFilter.ApplyTo(s, b.Params);
         s << QStringLiteral("and (J.JLI_JLI_NO = 0)");
     }
     if (!searchText.isEmpty()) {
@@ -314,6 +327,7 @@ QString JobReferenceMessage(TDatabase& db, qint64 jobNo)
 
 void DeleteJobRows(TDatabase& db, qint64 jobNo)
 {
+    RequireJobsWritable();
     const QVariantMap p{{QStringLiteral("JobNo"), jobNo}};
     TTransactionScope tx(&db);
     Exec(db, QStringLiteral("delete from JOBSTF where JOB_MAS_NO = :JobNo"), p);
@@ -325,6 +339,7 @@ void DeleteJobRows(TDatabase& db, qint64 jobNo)
 
 void AddJobToGroup(TDatabase& db, qint64 groupNo, qint64 jobNo)
 {
+    RequireJobsWritable();
     const QVariantMap p{{QStringLiteral("JliNo"), groupNo}, {QStringLiteral("JobNo"), jobNo}};
     TTransactionScope tx(&db);
     if (!Exists(db,
@@ -339,6 +354,7 @@ void AddJobToGroup(TDatabase& db, qint64 groupNo, qint64 jobNo)
 
 void ExcludeJobsFromGroup(TDatabase& db, qint64 groupNo, const QList<qint64>& jobs)
 {
+    RequireJobsWritable();
     if (groupNo <= 0)
         return;
     TTransactionScope tx(&db);
@@ -353,6 +369,7 @@ void ExcludeJobsFromGroup(TDatabase& db, qint64 groupNo, const QList<qint64>& jo
 QStringList IncludeJobsInGroup(TDatabase& db, qint64 groupNo, const QString& groupName,
                                const QList<qint64>& jobs)
 {
+    RequireJobsWritable();
     QStringList warnings;
     if (groupNo <= 0) {
         warnings << Str("Выберите группу, в которую включаются услуги.");
@@ -378,6 +395,7 @@ QStringList IncludeJobsInGroup(TDatabase& db, qint64 groupNo, const QString& gro
 
 qint64 InsertJobGroup(TDatabase& db, qint64 parent, const QString& code, const QString& name)
 {
+    RequireJobsWritable();
     TTransactionScope tx(&db);
     const qint64 key = NewTableKeyOn(db, JobListsTableNo);
     Exec(db,
@@ -390,6 +408,73 @@ qint64 InsertJobGroup(TDatabase& db, qint64 parent, const QString& code, const Q
     AddToChilds(db, parent, +1);
     tx.Commit();
     return key;
+}
+
+void UpdateJobGroup(TDatabase& db, qint64 group, const QString& code, const QString& name)
+{
+    RequireJobsWritable();
+    if (group <= 0)
+        return;
+    Exec(db,
+         QStringLiteral("update JOBLISTS set JLI_CODE = :Code, JLI_NAME = :Name where JLI_NO = "
+                        ":JliNo"),
+         {{QStringLiteral("JliNo"), group},
+          {QStringLiteral("Code"), code},
+          {QStringLiteral("Name"), name}});
+}
+
+void SetJobGroupsDivision(TDatabase& db, const QList<qint64>& groups, qint64 divNo)
+{
+    RequireJobsWritable();
+    TTransactionScope tx(&db);
+    for (const qint64 group : groups)
+        if (group > 0)
+            Exec(db,
+                 QStringLiteral("update JOBLISTS set JLI_DIV_NO = :DivNo where JLI_NO = :JliNo"),
+                 {{QStringLiteral("DivNo"), divNo}, {QStringLiteral("JliNo"), group}});
+    tx.Commit();
+}
+
+int CopyJobNorms(TDatabase& db, qint64 fromJob, qint64 toJob)
+{
+    RequireJobsWritable();
+    if (fromJob == toJob)
+        return -1;
+    TQuery src(&db);
+    src.SetSql(QStringLiteral("select STF_DET_NO, STF_QNT, STF_TOT_PRC from JOBSTF where "
+                              "JOB_MAS_NO = :JobNo order by JOBSTF_NO"));
+    src.SetParam(QStringLiteral("JobNo"), fromJob);
+    TTransactionScope tx(&db);
+    int copied = 0;
+    for (src.Open(); !src.Eof(); src.Next()) {
+        Exec(db,
+             QStringLiteral("insert into JOBSTF (JOBSTF_NO, JOB_MAS_NO, STF_DET_NO, STF_QNT, "
+                            "STF_TOT_PRC) values (:JstNo, :JobNo, :StfNo, :Qnt, :Tot)"),
+             {{QStringLiteral("JstNo"), NewTableKeyOn(db, JobStfTableNo)},
+              {QStringLiteral("JobNo"), toJob},
+              {QStringLiteral("StfNo"), src.Fields(0).Value()},
+              {QStringLiteral("Qnt"), src.Fields(1).Value()},
+              {QStringLiteral("Tot"), src.Fields(2).Value()}});
+        ++copied;
+    }
+    // The list shows the count and cost of norms: keep them true at once.
+    TQuery job(&db);
+    job.SetSql(QStringLiteral("select JOB_PRICE, JOB_JOBS_PRICE from JOBS where JOB_NO = :JobNo"));
+    job.SetParam(QStringLiteral("JobNo"), toJob);
+    job.Open();
+    if (!job.Eof()) {
+        const TJobCost cost =
+            CalcJobCost(db, toJob, OptFloat(job.Fields(0)), OptFloat(job.Fields(1)));
+        Exec(db,
+             QStringLiteral("update JOBS set JOB_MATS_COUNT = :Count, JOB_STFS_PRICE = :Stfs, "
+                            "JOB_TOTAL_PRICE = :Total where JOB_NO = :JobNo"),
+             {{QStringLiteral("Count"), cost.MatsCount},
+              {QStringLiteral("Stfs"), cost.StfsPrice ? QVariant(*cost.StfsPrice) : QVariant()},
+              {QStringLiteral("Total"), cost.TotalPrice},
+              {QStringLiteral("JobNo"), toJob}});
+    }
+    tx.Commit();
+    return copied;
 }
 
 bool IsInJobSubtree(TDatabase& db, qint64 group, qint64 node)
@@ -421,6 +506,7 @@ QString JobGroupMoveRefusal(TDatabase& db, qint64 group, qint64 newParent)
 
 QString MoveJobGroup(TDatabase& db, qint64 group, qint64 newParent)
 {
+    RequireJobsWritable();
     const QString refusal = JobGroupMoveRefusal(db, group, newParent);
     if (!refusal.isEmpty())
         return refusal;
@@ -443,6 +529,7 @@ QString MoveJobGroup(TDatabase& db, qint64 group, qint64 newParent)
 
 QString DeleteJobGroup(TDatabase& db, qint64 group)
 {
+    RequireJobsWritable();
     if (group <= 0)
         return Str("Группа не выделена.");
     const QVariantMap p{{QStringLiteral("JliNo"), group}};

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/lib/Lib.h"
+
 #include <optional>
 
 class TDatabase;
@@ -22,6 +24,11 @@ constexpr int JobsTableNo = 130;
 constexpr int JobPricesTableNo = 129;
 constexpr int JobListsTableNo = 128;
 constexpr int JobStfTableNo = 132;
+
+// "ДОСТУП / ПРАЙС-ЛИСТ / Только чтение": every routine below that writes refuses under it.
+constexpr int JobsReadOnlyRight = 100045;
+// Throws EDatabaseError when the user holds the read-only right of the price list.
+void RequireJobsWritable();
 
 // The navigation row of the group tree ("[..]"), listed below the top level.
 constexpr qint64 JliUpRowNo = -1;
@@ -109,9 +116,13 @@ struct TBuiltSql
 TBuiltSql BuildJobsSql(const TJobsFilter& filter);
 // The caption prefix for the ticked kind boxes; empty when none is ticked.
 QString JobKindsPrefix(const TJobsFilter& filter);
-// The group list of one level ("[..]" comes with the children below the top level).
+// The group list of one level ("[..]" comes with the children below the top level), with the
+// column PLUS_CALC: "▶" on a group with subgroups, "▲" on "[..]", empty otherwise.
+// At the top level `topFilter` narrows the groups further (the main window's division filter
+// on JLI_DIV_NO, the window's room filter on JLI_CAB_NO).
 TBuiltSql BuildJobListsSql(qint64 level, TJobSearchMode mode, const QString& searchText,
-                           const QString& order = QStringLiteral("JLI_CODE, JLI_NAME"));
+                           const QString& order = QStringLiteral("JLI_CODE, JLI_NAME"),
+                           const TSqlFilter& topFilter = {});
 
 // --- writes --------------------------------------------------------------------------------------
 
@@ -141,6 +152,16 @@ QString MoveJobGroup(TDatabase& db, qint64 group, qint64 newParent);
 // Deletes a group without subgroups together with its memberships; returns the refusal text,
 // empty on success.
 QString DeleteJobGroup(TDatabase& db, qint64 group);
+
+// Changes the code and name of a group (never the "[..]" row).
+void UpdateJobGroup(TDatabase& db, qint64 group, const QString& code, const QString& name);
+// Binds groups to a division (0 detaches them) in one transaction; the "[..]" row is left alone.
+void SetJobGroupsDivision(TDatabase& db, const QList<qint64>& groups, qint64 divNo);
+
+// Copies every norm row of one item to another and recomputes the target's count and cost of
+// norms, in one transaction. Returns the number of rows copied; refuses (returns -1) to copy an
+// item onto itself.
+int CopyJobNorms(TDatabase& db, qint64 fromJob, qint64 toJob);
 
 // The remembered values of the item and price editors (they last as long as the window).
 struct TJobsMemory

@@ -4,11 +4,15 @@
 #include "catalogue/JobSals.h"
 #include "catalogue/JobsImport.h"
 #include "catalogue/JobsPrint.h"
+#include "catalogue/JobsSalary.h"
 #include "catalogue/JobsTools.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/Lib.h"
+#include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/report/QuickPrint.h"
 #include "core/shell/PreData.h"
@@ -16,6 +20,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
+#include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
@@ -29,13 +34,19 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -94,6 +105,53 @@ void FillCombo(QComboBox* combo, const QString& sql, const QString& key, const Q
         combo->setCurrentIndex(at);
 }
 
+// The cards of "Вид 2": one card per list row, as high as the page allows for the chosen number of
+// cards, coloured by the kind of the row like the grid.
+class TJobCardDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TJobCardDelegate(TJobsForm* form) : QStyledItemDelegate(form), FForm(form) {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        const QWidget* v = FForm->CardsView->viewport();
+        return QSize(std::max(100, v->width() - 4),
+                     std::max(36, v->height() / std::max(1, FForm->CardRows)));
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const QStringList lines = FForm->CardLines(index.row());
+        const int typeCol = FForm->TabQuery->FindFieldIndex(QStringLiteral("JOB_TYPE"));
+        const QString kind =
+            typeCol >= 0 ? FForm->TabQuery->Value(index.row(), typeCol).toString() : QString();
+        p->save();
+        const QRect r = option.rect.adjusted(2, 2, -2, -2);
+        const bool grey =
+            kind == JobKind::Header || kind == JobKind::Comment || kind == JobKind::Total;
+        p->fillRect(r, option.state & QStyle::State_Selected
+                           ? option.palette.highlight().color().lighter(160)
+                           : (grey ? QColor(0xF4, 0xF4, 0xF4) : QColor(Qt::white)));
+        p->setPen(QColor(Qt::gray));
+        p->drawRect(r);
+        if (kind != JobKind::Empty) {
+            const QRect text = r.adjusted(6, 3, -6, -3);
+            p->setPen(QColor(Qt::black));
+            p->drawText(text, Qt::AlignLeft | Qt::AlignTop, lines.value(0));
+            QFont f = option.font;
+            f.setBold(true);
+            p->setFont(f);
+            if (kind == JobKind::Header)
+                p->setPen(QColor(Qt::red));
+            p->drawText(text.adjusted(0, option.fontMetrics.height() + 2, 0, 0),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, lines.value(1));
+        }
+        p->restore();
+    }
+
+private:
+    TJobsForm* FForm;
+};
+
 } // namespace
 
 // --- navigation ----------------------------------------------------------------------------------
@@ -113,9 +171,11 @@ void TJobsNav::Up(qint64 upParent)
         Path.removeLast();
 }
 
-QString TJobsNav::PathText(const QString& currentName) const
+QString TJobsNav::PathText(const QString& currentName, const QString& divisionName) const
 {
-    QString text = QStringLiteral(" > ");
+    QString text = divisionName.isEmpty()
+                       ? QStringLiteral(" > ")
+                       : QStringLiteral(" ") + divisionName + QStringLiteral(" > ");
     for (const QString& name : Path)
         text += name + QStringLiteral(" > ");
     return text + (currentName.isEmpty() ? QStringLiteral("..") : currentName);
@@ -166,6 +226,11 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     TabJliQuery = new TQuery(db, this);
     TabJblQuery = new TQuery(db, this);
     TabJslQuery = new TQuery(db, this);
+    TabJsfQuery = new TQuery(db, this);
+    TabJsfQuery->SetSql(QStringLiteral(
+        "select N.JOBSTF_NO, N.STF_QNT, S.STUFF_NAME, S.STUFF_PRICE, U.UNIT_DENOTE from JOBSTF N "
+        "join STUFF S on (S.STUFF_NO = N.STF_DET_NO) join UNITS U on (U.UNIT_NO = "
+        "S.STUFF_UNIT_NO) where (N.JOB_MAS_NO = :JOB_NO) order by S.STUFF_NAME"));
     TabJblQuery->SetSql(
         QStringLiteral("select L.JLI_NO, L.JLI_CODE, L.JLI_NAME from JOBLISTS L join JOBLIS M on "
                        "(M.JIL_JLI_NO = L.JLI_NO) where (M.JIL_JOB_NO = :JOB_NO) order by "
@@ -200,6 +265,21 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     TarCB = new QComboBox(this);
     TarCB->setObjectName(QStringLiteral("TarCB"));
     filters->addWidget(TarCB);
+    RoomChk = check("RoomChk", "Помещение:", false);
+    RoomE = new QLineEdit(this);
+    RoomE->setObjectName(QStringLiteral("RoomE"));
+    RoomE->setReadOnly(true);
+    RoomE->setMaximumWidth(120);
+    filters->addWidget(RoomE);
+    auto* roomBtn = new QPushButton(QStringLiteral("..."), this);
+    roomBtn->setObjectName(QStringLiteral("RoomBtn"));
+    roomBtn->setMaximumWidth(28);
+    filters->addWidget(roomBtn);
+    connect(roomBtn, &QPushButton::clicked, this, [this] { Run([this] { PickRoom(); }); });
+    connect(RoomChk, &QCheckBox::toggled, this, [this] {
+        if (!FRefreshing)
+            Run([this] { InitRefreshAll(); });
+    });
     ValidChk = check("ValidChk", "Только действующие", true);
     NotInGroupChk = check("NotInGroupChk", "Не включенные в группу", false);
     NormsChk = check("NormsChk", "Имеющие нормы расхода", false);
@@ -210,11 +290,11 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     HeadersChk->setToolTip(Str("Заголовки"));
     auto* validBtn = new QPushButton(Str("Установить дату действ. ДО:"), this);
     validBtn->setObjectName(QStringLiteral("ValidBtn"));
-    filters->addWidget(validBtn);
+
     ValidE = new QLineEdit(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), this);
     ValidE->setObjectName(QStringLiteral("ValidE"));
     ValidE->setMaximumWidth(90);
-    filters->addWidget(ValidE);
+
     connect(validBtn, &QPushButton::clicked, this, [this] { Run([this] { SetValidUntil(); }); });
     filters->addStretch(1);
     layout->addLayout(filters);
@@ -238,6 +318,9 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     MatsChk = option("MatsChk", "M+", true);
     TotalChk = option("TotalChk", "СБ", true);
     UetChk = option("UetChk", "УЕТ", true);
+    prints->addSpacing(20);
+    prints->addWidget(validBtn);
+    prints->addWidget(ValidE);
     prints->addStretch(1);
     layout->addLayout(prints);
     connect(printCurBtn, &QPushButton::clicked, this, [this] { Run([this] { Print(true); }); });
@@ -272,6 +355,7 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
         return b;
     };
     button(GroupBar, "NewJliBtn", "Новая группа", &TJobsForm::NewGroup);
+    button(GroupBar, "UpdJliBtn", "Изменить группу", &TJobsForm::UpdateGroup);
     button(GroupBar, "DelJliBtn", "Удалить группу", &TJobsForm::DeleteGroup);
     button(GroupBar, "TakeJliBtn", "Взять", &TJobsForm::TakeGroup)
         ->setToolTip(Str("Взять группу в буфер обмена для переноса на другой уровень"));
@@ -314,26 +398,105 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     ByGroupChk->setObjectName(QStringLiteral("ByGroupChk"));
     ByGroupChk->setToolTip(Str("Показывать записи по группам"));
     ib->addWidget(ByGroupChk);
+    CardBar = new QWidget(this);
+    auto* cb = new QHBoxLayout(CardBar);
+    cb->setContentsMargins(0, 0, 0, 0);
+    cb->addWidget(new QLabel(Str("Кол-во строк:"), CardBar));
+    CardRowsL = new QLabel(CardBar);
+    CardRowsL->setObjectName(QStringLiteral("CardRowsL"));
+    cb->addWidget(CardRowsL);
+    auto* lessBtn = new QPushButton(QStringLiteral("-"), CardBar);
+    lessBtn->setObjectName(QStringLiteral("CardLessBtn"));
+    auto* moreBtn = new QPushButton(QStringLiteral("+"), CardBar);
+    moreBtn->setObjectName(QStringLiteral("CardMoreBtn"));
+    for (QPushButton* b : {lessBtn, moreBtn}) {
+        b->setMaximumWidth(28);
+        cb->addWidget(b);
+    }
+    connect(lessBtn, &QPushButton::clicked, this, [this] { SetCardRows(CardRows - 1); });
+    connect(moreBtn, &QPushButton::clicked, this, [this] { SetCardRows(CardRows + 1); });
+    CardBar->hide();
     qobject_cast<QHBoxLayout*>(ib)->addStretch(1);
+    ViewTabs = new QTabWidget(right);
+    ViewTabs->setObjectName(QStringLiteral("ViewTabs"));
     JobsGrid = MakeGrid(right, "JobsGrid");
     JobsGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* jobsModel = new TJobsModel(TabQuery, this);
     jobsModel->AttachView(JobsGrid);
+    CardsView = new QListView(right);
+    CardsView->setObjectName(QStringLiteral("CardsView"));
+    CardsView->setModel(jobsModel);
+    CardsView->setModelColumn(0);
+    CardsView->setItemDelegate(new TJobCardDelegate(this));
+    connect(CardsView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) {
+                if (index.isValid() && TabQuery->RecNo() != index.row() + 1)
+                    TabQuery->SetRecNo(index.row() + 1);
+            });
+    CardsView->setSelectionMode(QAbstractItemView::SingleSelection);
+    CardsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CardsView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    ViewTabs->addTab(JobsGrid, Str("Вид 1"));
+    ViewTabs->addTab(CardsView, Str("Вид 2"));
+    ViewTabs->setCornerWidget(CardBar, Qt::TopRightCorner);
+    connect(ViewTabs, &QTabWidget::currentChanged, this, [this](int page) {
+        CardBar->setVisible(page == 1 && !HasUserFunction(ReadOnlyRight));
+    });
     NameL = new QLabel(right);
     NameL->setObjectName(QStringLiteral("NameL"));
     NameL->setWordWrap(true);
     rl->addWidget(JobsCaptionL);
     rl->addWidget(ItemBar);
-    rl->addWidget(JobsGrid, 1);
+    rl->addWidget(ViewTabs, 1);
     rl->addWidget(NameL);
-    JslCaptionL = new QLabel(right);
+
+    // Norms and salary norms of the current item.
+    BottomTabs = new QTabWidget(right);
+    BottomTabs->setObjectName(QStringLiteral("BottomTabs"));
+    BottomTabs->setMaximumHeight(190);
+    auto* normsPage = new QWidget(BottomTabs);
+    auto* np = new QHBoxLayout(normsPage);
+    np->setContentsMargins(2, 2, 2, 2);
+    JsfGrid = MakeGrid(normsPage, "JsfGrid");
+    auto* jsfModel = new TQueryModel(TabJsfQuery, this);
+    jsfModel->AttachView(JsfGrid);
+    np->addWidget(JsfGrid, 1);
+    auto* nb = new QVBoxLayout;
+    TakeNormsBtn = new QPushButton(Str("Взять"), normsPage);
+    TakeNormsBtn->setObjectName(QStringLiteral("TakeNormsBtn"));
+    TakeNormsBtn->setToolTip(Str("Взять материалы по услуге в буфер обмена для копирования"));
+    TakeNormsBtn->setCheckable(true);
+    CopyNormsBtn = new QPushButton(Str("Копировать"), normsPage);
+    CopyNormsBtn->setObjectName(QStringLiteral("CopyNormsBtn"));
+    CopyNormsBtn->setToolTip(Str("Копировать материалы в услугу из буфера обмена"));
+    nb->addWidget(TakeNormsBtn);
+    nb->addWidget(CopyNormsBtn);
+    nb->addStretch(1);
+    np->addLayout(nb);
+    connect(TakeNormsBtn, &QPushButton::clicked, this, [this] { Run([this] { TakeNorms(); }); });
+    connect(CopyNormsBtn, &QPushButton::clicked, this, [this] { Run([this] { CopyNorms(); }); });
+    BottomTabs->addTab(normsPage, Str("Нормы расхода"));
+
+    auto* salaryPage = new QWidget(BottomTabs);
+    auto* sp = new QVBoxLayout(salaryPage);
+    sp->setContentsMargins(2, 2, 2, 2);
+    JslCaptionL = new QLabel(salaryPage);
     JslCaptionL->setObjectName(QStringLiteral("JslCaptionL"));
-    JslGrid = MakeGrid(right, "JslGrid");
-    JslGrid->setMaximumHeight(140);
+    JslBar = new QWidget(salaryPage);
+    auto* jb = new QHBoxLayout(JslBar);
+    jb->setContentsMargins(0, 0, 0, 0);
+    button(JslBar, "InsJslBtn", "Добавить", &TJobsForm::InsertJsl);
+    button(JslBar, "UpdJslBtn", "Изменить", &TJobsForm::UpdateJsl);
+    button(JslBar, "DelJslBtn", "Удалить", &TJobsForm::DeleteJsl);
+    jb->addStretch(1);
+    JslGrid = MakeGrid(salaryPage, "JslGrid");
     auto* jslModel = new TQueryModel(TabJslQuery, this);
     jslModel->AttachView(JslGrid);
-    rl->addWidget(JslCaptionL);
-    rl->addWidget(JslGrid);
+    sp->addWidget(JslCaptionL);
+    sp->addWidget(JslBar);
+    sp->addWidget(JslGrid, 1);
+    BottomTabs->addTab(salaryPage, Str("Отчисления на зарплату"));
+    rl->addWidget(BottomTabs);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
 
@@ -395,10 +558,18 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
         item(JobsMenu, JobsGrid,
              "Удалить отчисления по ВСЕМ зарплатным группам для выделенных услуг", {},
              [this] { DeleteSalaryAllGroups(); });
+        item(JobsMenu, JobsGrid,
+             "&Создать отчисления по ОДНОЙ зарплатной группе и тарифу с заданными параметрами для "
+             "выделенных услуг",
+             {}, [this] { CreateSalaryForGroup(); });
+        item(JobsMenu, JobsGrid,
+             "Удалить от&числения по ОДНОЙ зарплатной группе и тарифу для выделенных услуг", {},
+             [this] { DeleteSalaryForGroup(); });
         JobsMenu->addSeparator();
         item(JobsMenu, JobsGrid, "&Печать перечня услуг", QKeySequence(Qt::CTRL | Qt::Key_P),
              [this] { Print(false); });
         item(JobsMenu, JobsGrid, "И&мпорт...", {}, [this] { Import(); });
+        item(JobsMenu, JobsGrid, "&Экспорт...", {}, [this] { ExportJobs(); });
         item(JobsMenu, JobsGrid, "Выд&елить все", QKeySequence(Qt::CTRL | Qt::Key_A),
              [this] { JobsGrid->selectAll(); });
         JobsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -409,20 +580,65 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
         JliMenu->setObjectName(QStringLiteral("JliMenu"));
         item(JliMenu, JliGrid, "&Добавить новую группу", QKeySequence(Qt::Key_Insert),
              [this] { NewGroup(); });
+        item(JliMenu, JliGrid, "&Изменить группу", QKeySequence(Qt::Key_Return),
+             [this] { UpdateGroup(); });
         item(JliMenu, JliGrid, "&Удалить группу", QKeySequence(Qt::Key_Delete),
              [this] { DeleteGroup(); });
+        JliMenu->addSeparator();
+        item(JliMenu, JliGrid, "Прикрепить группу к подразделению", {},
+             [this] { SetGroupsDivision(true); });
+        item(JliMenu, JliGrid, "Открепить группу от подразделения", {},
+             [this] { SetGroupsDivision(false); });
+        JliMenu->addSeparator();
         item(JliMenu, JliGrid, "Взять группу в буфер обмена для переноса на другой уровень", {},
              [this] { TakeGroup(); });
         item(JliMenu, JliGrid, "Вставить (перенести) группу из буфера обмена на текущий уровень",
              {}, [this] { PasteGroup(); });
         item(JliMenu, JliGrid, "Скопировать в список услуг как заголовок раздела", {},
              [this] { GroupToHeader(); });
+        JliMenu->addSeparator();
+        DivColourAct = JliMenu->addAction(Str("Выделять цветом подразделения"));
+        DivColourAct->setCheckable(true);
+        DivColourAct->setChecked(true);
+        connect(DivColourAct, &QAction::toggled, this, [this] { JliGrid->viewport()->update(); });
+        AutoByGroupAct = JliMenu->addAction(
+            Str("Устанавливать фильтр \"По группе\" по клику на подразделении автоматически "));
+        AutoByGroupAct->setCheckable(true);
+        AutoByGroupAct->setChecked(true);
+
+        JslMenu = new QMenu(this);
+        JslMenu->setObjectName(QStringLiteral("JslMenu"));
+        item(JslMenu, JslGrid, "&Добавить", QKeySequence(Qt::Key_Insert), [this] { InsertJsl(); });
+        item(JslMenu, JslGrid, "&Изменить", QKeySequence(Qt::Key_Return), [this] { UpdateJsl(); });
+        item(JslMenu, JslGrid, "&Удалить", QKeySequence(Qt::Key_Delete), [this] { DeleteJsl(); });
+        item(JslMenu, JslGrid,
+             "&Создать отчисления по зарплатным группам с параметрами по умолчанию для выделенных "
+             "услуг ",
+             {}, [this] { CreateSalaryAllGroups(); });
+        JslGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(JslGrid, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& p) { JslMenu->popup(JslGrid->viewport()->mapToGlobal(p)); });
         JliGrid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(JliGrid, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& p) { JliMenu->popup(JliGrid->viewport()->mapToGlobal(p)); });
     }
     GroupBar->setVisible(!readOnly);
     ItemBar->setVisible(!readOnly);
+    JslBar->setVisible(!readOnly);
+    TakeNormsBtn->setEnabled(!readOnly);
+    CopyNormsBtn->setEnabled(!readOnly);
+    for (QWidget* w : {JliGrid->viewport(), JobsGrid->viewport(), CardsView->viewport()})
+        w->installEventFilter(this);
+    // Groups in their division's colour.
+    JliGrid->setItemDelegate(new TCellColourDelegate(
+        [this](const QModelIndex& index, const QStyleOptionViewItem&) {
+            if (DivColourAct && !DivColourAct->isChecked())
+                return QColor();
+            const int col = TabJliQuery->FindFieldIndex(QStringLiteral("DIV_COLOR"));
+            const qint64 colour = col >= 0 ? TabJliQuery->Value(index.row(), col).toLongLong() : 0;
+            return colour != 0 ? ColorRefToQColor(TColorRef(colour)) : QColor();
+        },
+        this));
 
     // Refreshes.
     const auto refreshJobs = [this] {
@@ -437,6 +653,11 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
             refreshJobs();
     });
     connect(searchBtn, &QPushButton::clicked, this, [this] { Run([this] { InitRefreshAll(); }); });
+    auto* f10 = new QAction(this);
+    f10->setShortcut(QKeySequence(Qt::Key_F10));
+    f10->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(f10);
+    connect(f10, &QAction::triggered, this, [this] { Run([this] { InitRefreshJob(); }); });
     connect(SearchModeCB, &QComboBox::currentIndexChanged, this,
             [this] { Run([this] { InitRefreshAll(); }); });
     connect(TarCB, &QComboBox::activated, this, [this, refreshJobs] {
@@ -462,6 +683,23 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
         refreshJobs();
     });
     connect(JobsGrid, &QTableView::doubleClicked, this, [this] { Run([this] { UpdateJob(); }); });
+    connect(CardsView, &QListView::clicked, this, [this](const QModelIndex& index) {
+        TabQuery->SetRecNo(index.row() + 1);
+        if (!HasUserFunction(ReadOnlyRight))
+            Run([this] { UpdateJob(); });
+    });
+    connect(JobsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        const QString field = TabQuery->FieldName(c);
+        Run([this, field] { SortJobsBy(field); });
+    });
+    connect(JliGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        const QString field = TabJliQuery->FieldName(c);
+        Run([this, field] { SortGroupsBy(field); });
+    });
+    connect(JliGrid, &QTableView::clicked, this, [this] {
+        if (AutoByGroupAct && AutoByGroupAct->isChecked() && !ByGroupChk->isChecked())
+            ByGroupChk->setChecked(true);
+    });
     connect(JliGrid, &QTableView::doubleClicked, this, [this] { Run([this] { WalkGroup(); }); });
     connect(TabJliQuery, &TQuery::CurrentChanged, this, [this] {
         ShowPath();
@@ -473,7 +711,13 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
                            ? TabQuery->FieldByName(QStringLiteral("JOB_NAME")).AsString()
                            : QString());
         RefreshMemberships();
-        Run([this] { InitRefreshJsl(); });
+        Run([this] {
+            InitRefreshJsl();
+            InitRefreshJsf();
+        });
+        if (TabQuery->Active() && TabQuery->RecNo() > 0 &&
+            CardsView->currentIndex().row() != TabQuery->RecNo() - 1)
+            CardsView->setCurrentIndex(CardsView->model()->index(TabQuery->RecNo() - 1, 0));
     });
 
     // Tariffs and currencies, preset from the settings.
@@ -498,12 +742,32 @@ void TJobsForm::Run(const std::function<void()>& command)
     }
 }
 
+void TJobsForm::ApplyProfileCaptions()
+{
+    BottomTabs->setTabText(0, Str("Нормы расхода"));
+    FKindPrefix = ProfileCode == u"KARVELIN" || ProfileCode == u"KARVDENT"
+                      ? Str("Услуги и товары - ")
+                      : Str("Услуги - ");
+}
+
 void TJobsForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     ApplyGridFontStyle(this);
+    ApplyProfileCaptions();
     if (!FShown) {
         FShown = true;
+        FRefreshing = true;
+        InitJobCabFilter(RoomNo, RoomChk, RoomE);
+        // "По группе" as the user's settings keep it.
+        if (TPreDM* pre = PreDM(); pre && pre->TabOptQuery().Active() &&
+                                   !pre->TabOptQuery().IsEmpty() &&
+                                   pre->TabOptQuery().HasField(QStringLiteral("OPT_JOB_BY_GRP")))
+            ByGroupChk->setChecked(
+                pre->TabOptQuery().FieldByName(QStringLiteral("OPT_JOB_BY_GRP")).AsInteger() == 1);
+        FRefreshing = false;
+        // Cards per page: the grid's height by 48, rounded.
+        SetCardRows(qRound(JobsGrid->height() / 48.0));
         Run([this] { InitRefreshAll(); });
     }
     SearchE->setFocus();
@@ -531,6 +795,9 @@ TJobsFilter TJobsForm::Filter() const
     f.ByTariff = TarChk->isChecked();
     f.TariffNo = TarCB->currentData().toLongLong();
     f.WithNorms = NormsChk->isChecked();
+    f.ByRoom = RoomChk->isChecked();
+    f.RoomNo = qint64(RoomNo);
+    f.Order = JobOrder;
     return f;
 }
 
@@ -637,7 +904,7 @@ void TJobsForm::InitRefreshJob()
              qobject_cast<TQueryModel*>(JobsGrid->model()), QStringLiteral("JOB_NAME"));
     QString prefix = JobKindsPrefix(f);
     if (prefix.isEmpty())
-        prefix = Str("Услуги - ");
+        prefix = FKindPrefix;
     JobsCaptionL->setText(prefix + QStringLiteral(" - ") +
                           QString::number(TabQuery->RecordCount()));
     RefreshMemberships();
@@ -647,7 +914,12 @@ void TJobsForm::InitRefreshJli()
 {
     const qint64 keep = CurrentGroup();
     const TJobsFilter f = Filter();
-    const TBuiltSql b = BuildJobListsSql(Nav.Level, f.SearchMode, f.SearchText);
+    TSqlFilter top = MainDivFilter(QStringLiteral("JLI_DIV_NO"));
+    const TSqlFilter room =
+        CheckedFilter(QStringLiteral("JLI_CAB_NO"), RoomChk->isChecked(), qint64(RoomNo));
+    top.Lines << room.Lines;
+    top.Params.insert(room.Params);
+    const TBuiltSql b = BuildJobListsSql(Nav.Level, f.SearchMode, f.SearchText, GroupOrder, top);
     FRefreshing = true;
     TabJliQuery->Close();
     TabJliQuery->ClearParams();
@@ -659,7 +931,8 @@ void TJobsForm::InitRefreshJli()
         TabJliQuery->Locate(QStringLiteral("JLI_NO"), keep);
     FRefreshing = false;
     ShowOnly(JliGrid, TabJliQuery,
-             {{QStringLiteral("JLI_CODE"), Str("Код")},
+             {{QStringLiteral("PLUS_CALC"), QStringLiteral("+")},
+              {QStringLiteral("JLI_CODE"), Str("Код")},
               {QStringLiteral("JLI_NAME"), Str("Наименование")}},
              qobject_cast<TQueryModel*>(JliGrid->model()), QStringLiteral("JLI_NAME"));
     JliCaptionL->setText(Str("Группы - ") + QString::number(TabJliQuery->RecordCount()));
@@ -702,6 +975,12 @@ void TJobsForm::CreateSalaryAllGroups()
         Dialogs().Question(Str("Создать отчисления по ВСЕМ зарплатным группам с параметрами по "
                                "умолчанию для выделенных услуг по тарифу <") +
                                tariff + Str(">?"),
+                           QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::No) != QMessageBox::Yes ||
+        Dialogs().Question(Str("При создании новых отчислений все существующие отчисления по "
+                               "зарплатным группам по тарифу <") +
+                               tariff +
+                               Str("> для выделенных услуг БУДУТ СОХРАНЕНЫ. Продолжить работу?"),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     CreateSalaryNormsAllGroups(RequireMainDatabase(), jobs, TarCB->currentData().toLongLong());
@@ -724,7 +1003,20 @@ void TJobsForm::DeleteSalaryAllGroups()
 
 void TJobsForm::ShowPath()
 {
-    PathL->setText(Nav.PathText(CurrentGroupName()));
+    const TNavigatorState& nav = NavigatorState();
+    PathL->setText(Nav.PathText(CurrentGroupName(), nav.ByDiv ? nav.CurDivName : QString()));
+}
+
+void TJobsForm::PickRoom()
+{
+    const double room = PickCabinet(RoomE, nullptr);
+    if (room == 0)
+        return; // cancelled: the room filter stays as it was
+    RoomNo = room;
+    if (RoomChk->isChecked())
+        InitRefreshAll();
+    else
+        RoomChk->setChecked(true);
 }
 
 void TJobsForm::RefreshMemberships()
@@ -850,7 +1142,11 @@ void TJobsForm::IncludeJobs()
         IncludeJobsInGroup(RequireMainDatabase(), CurrentGroup(), CurrentGroupName(), JobCopyList);
     for (const QString& w : warnings)
         ShowWarning(w);
-    InitRefreshJob();
+    // With the automatic option the list shows the group the items went into.
+    if (AutoByGroupAct && AutoByGroupAct->isChecked() && !ByGroupChk->isChecked())
+        ByGroupChk->setChecked(true);
+    else
+        InitRefreshJob();
 }
 
 void TJobsForm::NewGroup()
@@ -862,6 +1158,22 @@ void TJobsForm::NewGroup()
                                       form.CodeE->text().trimmed(), form.NameE->text().trimmed());
     InitRefreshJli();
     TabJliQuery->Locate(QStringLiteral("JLI_NO"), key);
+    ShowPath();
+}
+
+void TJobsForm::UpdateGroup()
+{
+    const qint64 group = CurrentGroup();
+    if (group <= 0)
+        return;
+    TJobListForm form(this);
+    form.CodeE->setText(TabJliQuery->FieldByName(QStringLiteral("JLI_CODE")).AsString());
+    form.NameE->setText(CurrentGroupName());
+    if (ShowModal(&form) != QDialog::Accepted)
+        return;
+    UpdateJobGroup(RequireMainDatabase(), group, form.CodeE->text().trimmed(),
+                   form.NameE->text().trimmed());
+    InitRefreshJli();
     ShowPath();
 }
 
@@ -1072,11 +1384,208 @@ void TJobsForm::Print(bool converted)
     o.SearchModeText = SearchModeCB->currentText();
     o.SearchText = SearchE->text();
     o.TariffText = TarChk->isChecked() ? TarCB->currentText() : QStringLiteral("-");
+    const TNavigatorState& nav = NavigatorState();
+    o.DivisionText = nav.ByDiv && !nav.CurDivName.isEmpty() ? nav.CurDivName : QStringLiteral("-");
+    o.RoomText =
+        RoomChk->isChecked() && !RoomE->text().isEmpty() ? RoomE->text() : QStringLiteral("-");
     if (!TabQuery->Active())
         InitRefreshJob();
     const TReportDocument document = BuildJobsReport(db, *TabQuery, o);
     auto preview = CreateReportPreview(document, this);
     ShowModal(preview.get());
+}
+
+bool TJobsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        TQuery* q = watched == JliGrid->viewport() ? TabJliQuery : TabQuery;
+        const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (q->Active() && !q->IsEmpty() && dy != 0) {
+            if (dy > 0)
+                q->Prior();
+            else
+                q->Next();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TJobsForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    CardsView->doItemsLayout();
+}
+
+void TJobsForm::SetCardRows(int rows)
+{
+    CardRows = std::max(1, rows);
+    CardRowsL->setText(QString::number(CardRows));
+    CardsView->doItemsLayout();
+}
+
+QStringList TJobsForm::CardLines(int row) const
+{
+    const auto v = [this, row](const char* field) {
+        const int c = TabQuery->FindFieldIndex(QLatin1String(field));
+        return c < 0 ? QVariant() : TabQuery->Value(row, c);
+    };
+    QString first = v("JOB_TYPE").toString() + QStringLiteral("   ") + v("JOB_DENOTE").toString() +
+                    QStringLiteral("   ID: ") + v("JOB_NO").toString();
+    const QVariant cost = v("JPR_COST");
+    if (!cost.isNull())
+        first += QStringLiteral("   ") + QString::number(cost.toDouble(), 'f', 2) +
+                 QStringLiteral(" ") + v("CUR_DENOTE").toString();
+    const QVariant valid = v("JOB_VALID");
+    if (!valid.isNull())
+        first += Str("   Действ. до: ") + valid.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return {first, v("JOB_NAME").toString()};
+}
+
+void TJobsForm::InitRefreshJsf()
+{
+    if (!RequireMainDatabase().TableExists(QStringLiteral("STUFF")))
+        return;
+    TabJsfQuery->Close();
+    TabJsfQuery->SetParam(QStringLiteral("JOB_NO"), CurrentJob());
+    TabJsfQuery->Open();
+    ShowOnly(JsfGrid, TabJsfQuery,
+             {{QStringLiteral("STUFF_NAME"), Str("Материал")},
+              {QStringLiteral("STF_QNT"), Str("К-во")},
+              {QStringLiteral("UNIT_DENOTE"), Str("Ед")}},
+             qobject_cast<TQueryModel*>(JsfGrid->model()), QStringLiteral("STUFF_NAME"));
+}
+
+void TJobsForm::TakeNorms()
+{
+    // Each click remembers the current item; the copy works while the button stays pressed.
+    NormsSourceNo = CurrentJob();
+    NormsSourceName = NormsSourceNo != 0
+                          ? TabQuery->FieldByName(QStringLiteral("JOB_NAME")).AsString()
+                          : QString();
+}
+
+void TJobsForm::CopyNorms()
+{
+    const qint64 target = CurrentJob();
+    if (!TakeNormsBtn->isChecked() || NormsSourceNo == 0 || target == 0) {
+        Dialogs().Beep();
+        return;
+    }
+    if (target == NormsSourceNo) {
+        ShowWarning(Str("Нормы расхода копируются в другую услугу."));
+        return;
+    }
+    const QString targetName = TabQuery->FieldByName(QStringLiteral("JOB_NAME")).AsString();
+    if (Dialogs().Question(
+            GetMes(1321) + targetName + GetMes(1322) + NormsSourceName + QStringLiteral(">?"),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok) {
+        Dialogs().Beep();
+        return;
+    }
+    CopyJobNorms(RequireMainDatabase(), NormsSourceNo, target);
+    InitRefreshJob();
+    InitRefreshJsf();
+}
+
+void TJobsForm::InsertJsl()
+{
+    const qint64 job = CurrentJob();
+    if (job == 0)
+        return;
+    TJslRecord norm;
+    norm.JobNo = job;
+    norm.TrfNo = TarCB->currentData().toLongLong();
+    TJslForm form(norm, TabQuery->FieldByName(QStringLiteral("JOB_NAME")).AsString(), this);
+    if (ShowModal(&form) != QDialog::Accepted)
+        return;
+    InitRefreshJsl();
+    TabJslQuery->Locate(QStringLiteral("JSL_NO"), norm.No);
+}
+
+void TJobsForm::UpdateJsl()
+{
+    if (!TabJslQuery->Active() || TabJslQuery->IsEmpty())
+        return;
+    TJslRecord norm = ReadSalaryNorm(
+        RequireMainDatabase(), TabJslQuery->FieldByName(QStringLiteral("JSL_NO")).AsLargeInt());
+    if (norm.No == 0)
+        return;
+    TJslForm form(norm, TabQuery->FieldByName(QStringLiteral("JOB_NAME")).AsString(), this);
+    if (ShowModal(&form) == QDialog::Accepted)
+        InitRefreshJsl();
+}
+
+void TJobsForm::DeleteJsl()
+{
+    if (!TabJslQuery->Active() || TabJslQuery->IsEmpty())
+        return;
+    if (!AskYes(Str("Удалить отчисление по группе <") +
+                TabJslQuery->FieldByName(QStringLiteral("PLI_NAME")).AsString() + Str(">?")))
+        return;
+    DeleteSalaryNorm(RequireMainDatabase(),
+                     TabJslQuery->FieldByName(QStringLiteral("JSL_NO")).AsLargeInt());
+    InitRefreshJsl();
+}
+
+void TJobsForm::CreateSalaryForGroup()
+{
+    TCalcJslForm form(this, true);
+    ShowModal(&form);
+    InitRefreshJsl();
+}
+
+void TJobsForm::DeleteSalaryForGroup()
+{
+    TCalcJslForm form(this, false);
+    ShowModal(&form);
+    InitRefreshJsl();
+}
+
+void TJobsForm::ExportJobs()
+{
+    if (!TabQuery->Active())
+        InitRefreshJob();
+    ExportGridTextAsk(JobsGrid, Str("УСЛУГИ"));
+}
+
+void TJobsForm::SetGroupsDivision(bool attach)
+{
+    QList<qint64> groups;
+    const int col = TabJliQuery->FindFieldIndex(QStringLiteral("JLI_NO"));
+    if (col >= 0 && JliGrid->selectionModel())
+        for (const QModelIndex& i : JliGrid->selectionModel()->selectedRows())
+            groups << TabJliQuery->Value(i.row(), col).toLongLong();
+    if (groups.isEmpty())
+        groups << CurrentGroup();
+    groups.removeAll(JliUpRowNo);
+    groups.removeAll(0);
+    if (groups.isEmpty()) {
+        ShowMessage(Str("Список для выполнения действия пуст"));
+        return;
+    }
+    const QString div = NavigatorState().CurDivName;
+    if (!AskYes(attach ? Str("Прикрепить выделенные записи к подразделению <") + div + Str(">?")
+                       : Str("Открепить выделенные записи от подразделения <") + div + Str(">?")))
+        return;
+    SetJobGroupsDivision(RequireMainDatabase(), groups,
+                         attach ? qint64(NavigatorState().CurDivNo) : 0);
+    InitRefreshJli();
+}
+
+void TJobsForm::SortJobsBy(const QString& field)
+{
+    JobOrder =
+        field == QLatin1String("JOB_DENOTE") ? QStringLiteral("JOB_DENOTE, JOB_NAME") : field;
+    InitRefreshJob();
+}
+
+void TJobsForm::SortGroupsBy(const QString& field)
+{
+    if (field != QLatin1String("JLI_CODE") && field != QLatin1String("JLI_NAME"))
+        return; // the "+" column has no order of its own
+    GroupOrder = field;
+    InitRefreshJli();
 }
 
 // --- code alignment dialog -----------------------------------------------------------------------

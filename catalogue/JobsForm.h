@@ -12,12 +12,15 @@
 #include <QStringList>
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QMenu;
 class QPushButton;
+class QTabWidget;
 class QTableView;
 
 // The walk through the group tree: the shown level, its parent and the names entered.
@@ -29,8 +32,9 @@ struct TJobsNav
     // Into a group row (its key, name); "[..]" goes up, to `upParent` (the new level's parent).
     void Enter(qint64 group, const QString& name);
     void Up(qint64 upParent);
-    // " > " + each name of the path + " > " + the current row's name (".." when there is none).
-    QString PathText(const QString& currentName) const;
+    // " > " (or " " + the division's name + " > " under the main window's division filter) + each
+    // name of the path + " > " + the current row's name (".." when there is none).
+    QString PathText(const QString& currentName, const QString& divisionName = {}) const;
 };
 
 // The item grid's model: rows drawn by their kind (headers red bold on grey, comments grey,
@@ -69,9 +73,40 @@ public:
     void InitRefreshJob();
     void InitRefreshJli();
     void InitRefreshJsl();
+    void InitRefreshJsf();
     void CreateSalaryAllGroups();
     void DeleteSalaryAllGroups();
+    // The single norm of the salary tab and the dialogs for one salary group.
+    void InsertJsl();
+    void UpdateJsl();
+    void DeleteJsl();
+    void CreateSalaryForGroup();
+    void DeleteSalaryForGroup();
     void WalkGroup();
+
+    // Norms copy: "Взять материалы по услуге..." remembers the current item while pressed;
+    // "Копировать материалы в услугу..." copies its norms to the current item.
+    void TakeNorms();
+    void CopyNorms();
+    qint64 NormsSourceNo = 0;
+    QString NormsSourceName;
+
+    // "&Экспорт...": the item grid as text under the title "УСЛУГИ".
+    void ExportJobs();
+    // The selected group rows (the current one when none is selected) bound to the navigator's
+    // current division, or detached from it.
+    void SetGroupsDivision(bool attach);
+    // A click on a title: the items (or groups) ordered by that column.
+    void SortJobsBy(const QString& field);
+    void SortGroupsBy(const QString& field);
+    QString JobOrder = QStringLiteral("JOB_DENOTE");
+    QString GroupOrder = QStringLiteral("JLI_CODE, JLI_NAME");
+    // Cards per page of "Вид 2".
+    void SetCardRows(int rows);
+    int CardRows = 0;
+    // The two lines of the card of a list row: kind, code, ID, price, currency and valid-until
+    // date, then the name.
+    QStringList CardLines(int row) const;
 
     // Commands.
     void NewJob();
@@ -81,6 +116,7 @@ public:
     void CopyJobs();
     void IncludeJobs();
     void NewGroup();
+    void UpdateGroup();
     void DeleteGroup();
     void TakeGroup();
     void PasteGroup();
@@ -105,6 +141,11 @@ public:
     QCheckBox* NotInGroupChk;
     QCheckBox* ValidChk;
     QCheckBox* NormsChk;
+    // "Помещение:" and the room it filters by.
+    QCheckBox* RoomChk;
+    QLineEdit* RoomE;
+    double RoomNo = 0;
+    void PickRoom();
     QCheckBox* ServicesChk;
     QCheckBox* GoodsChk;
     QCheckBox* WorksChk;
@@ -130,14 +171,34 @@ public:
     TQuery* TabJliQuery;
     TQuery* TabJblQuery;
     TQuery* TabJslQuery;
+    TQuery* TabJsfQuery;
     QTableView* JslGrid;
+    QTableView* JsfGrid;
     QLabel* JslCaptionL;
+    QWidget* JslBar;
+    QMenu* JslMenu = nullptr;
+    QPushButton* TakeNormsBtn;
+    QPushButton* CopyNormsBtn;
+    QTabWidget* ViewTabs;
+    QTabWidget* BottomTabs;
+    QListView* CardsView;
+    QWidget* CardBar;
+    QLabel* CardRowsL;
+    QAction* DivColourAct = nullptr;
+    QAction* AutoByGroupAct = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The mouse wheel over the group grid, the item grid and the cards moves to the previous
+    // (wheel up) or next (wheel down) row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowPath();
+    // The kind prefix of the item caption by the user's profile.
+    void ApplyProfileCaptions();
+    QString FKindPrefix;
     void RefreshMemberships();
     void Run(const std::function<void()>& command);
     bool FShown = false;

@@ -176,6 +176,7 @@ TJobsImportPlan PlanJobsImport(TDatabase& db, const TSheetData& sheet,
 TJobsImportResult WriteJobsImport(TDatabase& db, const TJobsImportPlan& plan,
                                   const TJobsImportOptions& options)
 {
+    RequireJobsWritable();
     TJobsImportResult result;
     QHash<int, qint64> groupKeys; // plan index -> key
     TTransactionScope tx(&db);

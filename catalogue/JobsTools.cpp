@@ -34,6 +34,7 @@ QVariant RoundedOrNull(const TField& f)
 
 void RecodeJobs(TDatabase& db, const QList<qint64>& jobs, const QString& groupCode, int step)
 {
+    RequireJobsWritable();
     int counter = 0;
     for (const qint64 job : jobs)
         Exec(db, QStringLiteral("update JOBS set JOB_DENOTE = :Code where JOB_NO = :JobNo"),
@@ -43,6 +44,7 @@ void RecodeJobs(TDatabase& db, const QList<qint64>& jobs, const QString& groupCo
 
 void ClearJobCodes(TDatabase& db, const QList<qint64>& jobs)
 {
+    RequireJobsWritable();
     for (const qint64 job : jobs)
         Exec(db,
              QStringLiteral("update JOBS set JOB_DENOTE = case when JOB_TYPE = :Header then '0' "
@@ -53,6 +55,7 @@ void ClearJobCodes(TDatabase& db, const QList<qint64>& jobs)
 QString AlignJobCodes(TDatabase& db, const QList<qint64>& jobs, int length, const QString& fill,
                       int position)
 {
+    RequireJobsWritable();
     if (!AlignFillValid(fill))
         return Str("Укажите символ, которым дополняются коды.");
     if (length < 1 || position < 1)
@@ -75,6 +78,7 @@ QString AlignJobCodes(TDatabase& db, const QList<qint64>& jobs, int length, cons
 
 void SetJobsValidUntil(TDatabase& db, const QList<qint64>& jobs, const QDate& date)
 {
+    RequireJobsWritable();
     for (const qint64 job : jobs)
         Exec(db, QStringLiteral("update JOBS set JOB_VALID = :Valid where JOB_NO = :JobNo"),
              {{QStringLiteral("Valid"), date}, {QStringLiteral("JobNo"), job}});
@@ -82,6 +86,7 @@ void SetJobsValidUntil(TDatabase& db, const QList<qint64>& jobs, const QDate& da
 
 void RoundJobPrices(TDatabase& db, const QList<qint64>& jobs, qint64 tariff)
 {
+    RequireJobsWritable();
     for (const qint64 job : jobs) {
         TQuery q(&db);
         q.SetSql(QStringLiteral("select JPR_NO, JPR_COST, JPR_COST_DOC, JPR_COST_MED, "
@@ -109,6 +114,7 @@ void RoundJobPrices(TDatabase& db, const QList<qint64>& jobs, qint64 tariff)
 
 qint64 HeaderFromGroup(TDatabase& db, qint64 group, qint64 tariff, qint64 currency)
 {
+    RequireJobsWritable();
     TQuery g(&db);
     g.SetSql(QStringLiteral("select JLI_CODE, JLI_NAME from JOBLISTS where JLI_NO = :JliNo"));
     g.SetParam(QStringLiteral("JliNo"), group);
@@ -143,6 +149,7 @@ qint64 HeaderFromGroup(TDatabase& db, qint64 group, qint64 tariff, qint64 curren
 
 QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double k)
 {
+    RequireJobsWritable();
     if (tariff1 == tariff2)
         return Str("Тариф 1 и Тариф 2 совпадают. Укажите тариф 2, отличный от Тарифа 1.");
     if (!std::isfinite(k))
@@ -177,6 +184,7 @@ QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double
 
 void DeleteTariffPrices(TDatabase& db, qint64 tariff)
 {
+    RequireJobsWritable();
     TTransactionScope tx(&db);
     Exec(db, QStringLiteral("delete from JOBPRICES where JPR_TRF_NO = :TrfNo"),
          {{QStringLiteral("TrfNo"), tariff}});
@@ -186,6 +194,7 @@ void DeleteTariffPrices(TDatabase& db, qint64 tariff)
 int CreateSelectedPrices(TDatabase& db, const QList<qint64>& jobs, qint64 fromTariff,
                          qint64 newTariff, double k)
 {
+    RequireJobsWritable();
     if (fromTariff == newTariff || !std::isfinite(k))
         return 0;
     int created = 0;
@@ -233,6 +242,7 @@ int CreateSelectedPrices(TDatabase& db, const QList<qint64>& jobs, qint64 fromTa
 
 int DeleteSelectedPrices(TDatabase& db, const QList<qint64>& jobs, qint64 tariff)
 {
+    RequireJobsWritable();
     int removed = 0;
     TTransactionScope tx(&db);
     for (const qint64 job : jobs) {
@@ -250,6 +260,7 @@ int DeleteSelectedPrices(TDatabase& db, const QList<qint64>& jobs, qint64 tariff
 void UpdateSelectedPrices(TDatabase& db, const QList<qint64>& priceRows, double costK, double docK,
                           double medK)
 {
+    RequireJobsWritable();
     TTransactionScope tx(&db);
     for (const qint64 row : priceRows)
         Exec(db,

@@ -133,13 +133,15 @@ TBuiltSql BuildStuffsSql(const TStuffsFilter& f)
     return b;
 }
 
-TBuiltSql BuildStuffGroupsSql(TStuffSearchMode mode, const QString& text, const QString& order)
+TBuiltSql BuildStuffGroupsSql(TStuffSearchMode mode, const QString& text, const QString& order,
+                              const TSqlFilter& divFilter)
 {
     TBuiltSql b;
     QStringList s;
     s << QStringLiteral("select S.*, D.DIV_COLOR") << QStringLiteral("from STFLISTS S")
-      << QStringLiteral("left join DIVISIONS D on (S.SLI_DIV_NO = D.DIV_NO)")
+      << QStringLiteral("left join DIVISIONS D on (S.SLI_DIV_NO = D.DIV_NO)") + divFilter.Tables
       << QStringLiteral("where (S.SLI_SLI_NO = 0)");
+    divFilter.ApplyTo(s, b.Params);
     if (!text.isEmpty() && mode == TStuffSearchMode::ByGroupCode) {
         s << QStringLiteral("and (S.SLI_CODE like :SchText escape '\\')");
         b.Params.insert(QStringLiteral("SchText"), LikeContains(text));

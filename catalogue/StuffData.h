@@ -63,8 +63,10 @@ struct TStuffsFilter
 // The materials list. Search texts and keys are bound; the order comes from a fixed column list.
 TBuiltSql BuildStuffsSql(const TStuffsFilter& filter);
 // The group list (top level); the group modes filter it by name or code.
+// `divFilter` is the main window's division filter on SLI_DIV_NO.
 TBuiltSql BuildStuffGroupsSql(TStuffSearchMode mode, const QString& text,
-                              const QString& order = QStringLiteral("SLI_CODE"));
+                              const QString& order = QStringLiteral("SLI_CODE"),
+                              const TSqlFilter& divFilter = {});
 // The subgroups of a group.
 TBuiltSql BuildStuffSubgroupsSql(qint64 groupNo, const QString& order = QStringLiteral("SLI_CODE"));
 // "Группы - N", or the materials caption for the scope.

@@ -1,18 +1,31 @@
 #include "catalogue/StuffForm.h"
 
+#include "catalogue/GoodsFromStuff.h"
+#include "catalogue/JobsPrint.h"
 #include "catalogue/StuffImport.h"
+#include "catalogue/StuffPrint.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
+#include "core/report/QuickPrint.h"
+#include "core/shell/PreData.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ListExport.h"
+#include "core/ui/ModalRunner.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -38,8 +51,9 @@ void OpenBuilt(TQuery& q, const TBuiltSql& b)
     q.Open();
 }
 
-void FillLists(QListWidget* list, TQuery& q)
+void FillLists(QListWidget* list, TQuery& q, bool colours = false)
 {
+    const int colourCol = colours ? q.FindFieldIndex(QStringLiteral("DIV_COLOR")) : -1;
     const QVariant current =
         list->currentItem() ? list->currentItem()->data(Qt::UserRole) : QVariant();
     const QSignalBlocker block(list);
@@ -50,6 +64,8 @@ void FillLists(QListWidget* list, TQuery& q)
                                          q.FieldByName(QStringLiteral("SLI_NAME")).AsString());
         item->setData(Qt::UserRole, q.FieldByName(QStringLiteral("SLI_NO")).AsLargeInt());
         item->setData(Qt::UserRole + 1, q.FieldByName(QStringLiteral("SLI_NAME")).AsString());
+        if (colourCol >= 0 && q.Fields(colourCol).AsLargeInt() != 0)
+            item->setBackground(ColorRefToQColor(TColorRef(q.Fields(colourCol).AsLargeInt())));
         list->addItem(item);
         if (item->data(Qt::UserRole) == current)
             list->setCurrentItem(item);
@@ -85,6 +101,8 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* searchBtn = Button(top, this, "SearchBtn", "Поиск данных");
+    connect(Button(top, this, "PrintBtn", "Печать списка"), &QPushButton::clicked, this,
+            &TStfsForm::Print);
     ModeCB = new QComboBox(this);
     for (const char* m : {"по наименованию", "по коду", "по наименованию группы", "по коду группы"})
         ModeCB->addItem(Str(m));
@@ -116,6 +134,12 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
             [this] { IncludeInGroup(false); });
     connect(Button(gb2, GroupsBar, "ExcSliBtn", "&Исключить из группы"), &QPushButton::clicked,
             this, [this] { ExcludeFromGroup(false); });
+    ColourChk = new QCheckBox(Str("Цвет"), GroupsBar);
+    ColourChk->setObjectName(QStringLiteral("ColourChk"));
+    ColourChk->setToolTip(Str("Выделять цветом подразделения"));
+    ColourChk->setChecked(true);
+    gb2->addWidget(ColourChk);
+    connect(ColourChk, &QCheckBox::toggled, this, &TStfsForm::InitRefreshAll);
     left->addWidget(GroupsBar);
     GroupsList = new QListWidget(this);
     left->addWidget(GroupsList, 2);
@@ -130,6 +154,8 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     sbRows->addLayout(sb2);
     connect(Button(sb, SubBar, "InsSubBtn", "Новая подгруппа"), &QPushButton::clicked, this,
             &TStfsForm::InsSub);
+    connect(Button(sb, SubBar, "UpdSubBtn", "Изменить подгруппу"), &QPushButton::clicked, this,
+            &TStfsForm::UpdSub);
     connect(Button(sb, SubBar, "DelSubBtn", "Удалить подгруппу"), &QPushButton::clicked, this,
             &TStfsForm::DelSub);
     connect(Button(sb2, SubBar, "IncSubBtn", "&Включить в подгруппу"), &QPushButton::clicked, this,
@@ -139,6 +165,12 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     left->addWidget(SubBar);
     SubList = new QListWidget(this);
     left->addWidget(SubList, 1);
+    auto* divBar = new QHBoxLayout;
+    connect(Button(divBar, this, "AttachDivBtn", "Прикрепить группу к подразделению"),
+            &QPushButton::clicked, this, [this] { SetGroupDivision(true); });
+    connect(Button(divBar, this, "DetachDivBtn", "Открепить группу от подразделения"),
+            &QPushButton::clicked, this, [this] { SetGroupDivision(false); });
+    left->addLayout(divBar);
     middle->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
@@ -153,6 +185,8 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
             &TStfsForm::UpdStf);
     connect(Button(tb, StuffsBar, "DelStfBtn", "Удалить"), &QPushButton::clicked, this,
             &TStfsForm::DelStf);
+    connect(Button(tb, StuffsBar, "CreateGoodsBtn", "Создать товары..."), &QPushButton::clicked,
+            this, &TStfsForm::CreateGoods);
     tb->addStretch(1);
     right->addWidget(StuffsBar);
     auto* scope = new QHBoxLayout;
@@ -203,6 +237,11 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     });
     Descending = false;
     connect(searchBtn, &QPushButton::clicked, this, &TStfsForm::InitRefreshAll);
+    auto* f10 = new QAction(this);
+    f10->setShortcut(QKeySequence(Qt::Key_F10));
+    f10->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(f10);
+    connect(f10, &QAction::triggered, this, &TStfsForm::InitRefreshAll);
     connect(SearchE, &QLineEdit::textChanged, this, &TStfsForm::InitRefreshAll);
     connect(ModeCB, &QComboBox::currentIndexChanged, this, &TStfsForm::InitRefreshAll);
     connect(GroupsList, &QListWidget::currentRowChanged, this, [this] {
@@ -217,13 +256,65 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     connect(GroupsList, &QListWidget::itemClicked, this, [this] { ByGroupRB->setChecked(true); });
     connect(SubList, &QListWidget::itemClicked, this, [this] { BySubRB->setChecked(true); });
     connect(GroupsList, &QListWidget::itemDoubleClicked, this, &TStfsForm::UpdSli);
+    connect(SubList, &QListWidget::itemDoubleClicked, this, &TStfsForm::UpdSub);
     connect(StuffGrid, &QTableWidget::cellDoubleClicked, this, &TStfsForm::UpdStf);
+
+    // Context menus.
+    const auto item = [this](QMenu* menu, const char* text, QKeySequence key,
+                             std::function<void()> command) {
+        QAction* a = menu->addAction(Str(text));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, std::move(command));
+    };
+    StuffsMenu = new QMenu(this);
+    StuffsMenu->setObjectName(QStringLiteral("StuffsMenu"));
+    item(StuffsMenu, "&Добавить", QKeySequence(Qt::Key_Insert), [this] { InsStf(); });
+    item(StuffsMenu, "&Изменить", QKeySequence(Qt::Key_Return), [this] { UpdStf(); });
+    item(StuffsMenu, "&Удалить", QKeySequence(Qt::Key_Delete), [this] { DelStf(); });
+    StuffsMenu->addSeparator();
+    item(StuffsMenu, "Включить выделенные материалы в &группу", {},
+         [this] { IncludeInGroup(false); });
+    item(StuffsMenu, "Исключить выделенные материалы из гру&ппы", {},
+         [this] { ExcludeFromGroup(false); });
+    item(StuffsMenu, "Включить выделенные материалы в п&одгруппу", {},
+         [this] { IncludeInGroup(true); });
+    item(StuffsMenu, "Исключить выделенные материалы из подгрупп&ы", {},
+         [this] { ExcludeFromGroup(true); });
+    item(StuffsMenu, "&Выделить все", QKeySequence(Qt::CTRL | Qt::Key_A),
+         [this] { StuffGrid->selectAll(); });
+    StuffsMenu->addSeparator();
+    item(StuffsMenu, "&Создать товары / услуги на основе выделенных материалов...", {},
+         [this] { CreateGoods(); });
+    item(StuffsMenu, "Импорт из Excel...", {}, [this] { ImportExcel(); });
+    item(StuffsMenu, "Импорт из текста...", {}, [this] { ImportText(); });
+    item(StuffsMenu, "&Экспорт в текст...", {}, [this] { ExportText(); });
+    connect(StuffGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { StuffsMenu->popup(StuffGrid->viewport()->mapToGlobal(p)); });
+    GroupsMenu = new QMenu(this);
+    GroupsMenu->setObjectName(QStringLiteral("GroupsMenu"));
+    item(GroupsMenu, "&Вставить", {}, [this] { InsSli(); });
+    item(GroupsMenu, "&Изменить", {}, [this] { UpdSli(); });
+    item(GroupsMenu, "&Удалить", {}, [this] { DelSli(); });
+    item(GroupsMenu, "&Прикрепить группу к подразделению / складу", {},
+         [this] { SetGroupDivision(true); });
+    item(GroupsMenu, "&Открепить группу от подразделения / склада", {},
+         [this] { SetGroupDivision(false); });
+    connect(GroupsList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { GroupsMenu->popup(GroupsList->viewport()->mapToGlobal(p)); });
+    SubMenu = new QMenu(this);
+    SubMenu->setObjectName(QStringLiteral("SubMenu"));
+    item(SubMenu, "&Добавить", {}, [this] { InsSub(); });
+    item(SubMenu, "&Изменить", {}, [this] { UpdSub(); });
+    item(SubMenu, "&Удалить", {}, [this] { DelSub(); });
+    connect(SubList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { SubMenu->popup(SubList->viewport()->mapToGlobal(p)); });
     resize(1100, 700);
 }
 
 void TStfsForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    setWindowTitle(StuffsWindowTitle(ProfileCode));
     ApplyRight();
     InitRefreshAll();
     SearchE->setFocus();
@@ -234,6 +325,12 @@ void TStfsForm::ApplyRight()
     const bool ro = StuffReadOnly();
     for (QWidget* bar : {GroupsBar, SubBar, StuffsBar})
         bar->setVisible(!ro);
+    // Read-only: no context menus, and the division buttons do nothing that writes.
+    for (QWidget* w : {static_cast<QWidget*>(StuffGrid), static_cast<QWidget*>(GroupsList),
+                       static_cast<QWidget*>(SubList)})
+        w->setContextMenuPolicy(ro ? Qt::NoContextMenu : Qt::CustomContextMenu);
+    for (const char* name : {"AttachDivBtn", "DetachDivBtn"})
+        findChild<QPushButton*>(QLatin1String(name))->setEnabled(!ro);
     findChild<QPushButton*>(QStringLiteral("ImportTextBtn"))->setEnabled(!ro);
     findChild<QPushButton*>(QStringLiteral("ImportExcelBtn"))->setEnabled(!ro);
 }
@@ -284,8 +381,10 @@ void TStfsForm::InitRefreshAll()
 void TStfsForm::InitRefreshSli()
 {
     TQuery q(&Db());
-    OpenBuilt(q, BuildStuffGroupsSql(ModeOf(ModeCB->currentIndex()), SearchE->text()));
-    FillLists(GroupsList, q);
+    OpenBuilt(q, BuildStuffGroupsSql(ModeOf(ModeCB->currentIndex()), SearchE->text(),
+                                     QStringLiteral("SLI_CODE"),
+                                     MainDivFilter(QStringLiteral("SLI_DIV_NO"))));
+    FillLists(GroupsList, q, ColourChk->isChecked());
     GroupsL->setText(Str("Группы - ") + QString::number(GroupsList->count()));
 }
 
@@ -423,6 +522,13 @@ void TStfsForm::UpdSli()
         InitRefreshSli();
 }
 
+void TStfsForm::UpdSub()
+{
+    if (CurrentSub() != 0 &&
+        Guard([&] { EditStuffList(Db(), this, CurrentSub(), CurrentGroup()); }))
+        InitRefreshSub();
+}
+
 void TStfsForm::InsSub()
 {
     if (CurrentGroup() != 0 && Guard([&] { EditStuffList(Db(), this, 0, CurrentGroup()); }))
@@ -556,4 +662,82 @@ void TStfsForm::ImportExcel()
     if (Guard([&] { text = RunStuffImport(Db(), file, QStringLiteral("1"), o); }))
         ShowMessage(text);
     InitRefreshStfs();
+}
+
+void TStfsForm::CreateGoods()
+{
+    if (FRows.isEmpty()) {
+        ShowMessage(Str("Список для выполнения действия пуст"));
+        return;
+    }
+    QList<qint64> stuffs = SelectedStuffs();
+    if (stuffs.isEmpty() && CurrentStuff() != 0)
+        stuffs << CurrentStuff();
+    TNewGoodsForm form(this);
+    if (ShowModal(&form) != QDialog::Accepted)
+        return;
+    TGoodsFromStuffOptions o;
+    o.GroupNo = form.GroupNo();
+    o.TariffNo = form.TariffNo();
+    const TPreDM* pre = PreDM();
+    o.CurrencyNo = pre && pre->CalcCurNo > 0 ? qint64(pre->CalcCurNo) : 100;
+    QList<qint64> created;
+    if (!Guard([&] { created = CreateGoodsFromStuffs(Db(), stuffs, o); }))
+        return;
+    ShowMessage(Str("Создано товаров: %1").arg(created.size()));
+    InitRefreshStfs();
+}
+
+void TStfsForm::Print()
+{
+    TStuffsFilter f;
+    f.Mode = ModeOf(ModeCB->currentIndex());
+    f.Text = SearchE->text();
+    f.Scope = Scope();
+    f.ListNo = f.Scope == TStuffScope::ByGroup ? CurrentGroup() : CurrentSub();
+    f.Order = Order;
+    f.Descending = Descending;
+    TStuffPrintOptions o;
+    o.OrgName = OurOrganisationName(Db());
+    o.SearchModeText = ModeCB->currentText();
+    o.SearchText = SearchE->text();
+    std::unique_ptr<QPrintPreviewDialog> preview;
+    if (Guard([&] { preview = CreateReportPreview(BuildStuffsReport(Db(), f, o), this); }))
+        ShowModal(preview.get());
+}
+
+void TStfsForm::ExportText()
+{
+    ExportGridTextAsk(StuffGrid, Str("МАТЕРИАЛЫ И ОБОРУДОВАНИЕ"));
+}
+
+void TStfsForm::SetGroupDivision(bool attach)
+{
+    const qint64 group = CurrentGroup();
+    if (group == 0) {
+        ShowMessage(Str("Список для выполнения действия пуст"));
+        return;
+    }
+    const QString div = NavigatorState().CurDivName;
+    const QString question =
+        attach ? Str("Прикрепить выделенные записи к подразделению <") + div + Str(">?")
+               : Str("Открепить выделенные записи от подразделения <") + div + Str(">?");
+    if (Dialogs().Question(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    const qint64 divNo = attach ? qint64(NavigatorState().CurDivNo) : 0;
+    if (Guard([&] { SetStuffListsDivision(Db(), {group}, divNo); }))
+        InitRefreshSli();
+}
+
+QString StuffsWindowTitle(const QString& profileCode)
+{
+    static const QStringList equipment = {QStringLiteral("KARVHOME"), QStringLiteral("KARVSALE"),
+                                          QStringLiteral("KARVWARE"), QStringLiteral("KARVSTAFF"),
+                                          QStringLiteral("KARVFOOD")};
+    if (equipment.contains(profileCode))
+        return Str("Материалы и оборудование");
+    if (profileCode == u"KARVELIN" || profileCode == u"KARVDENT")
+        return Str("Материалы и препараты");
+    return Str("Материалы | Препараты | Оборудование");
 }

@@ -8,13 +8,18 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QRadioButton;
 class QTableWidget;
+
+// The window's title by the user's profile.
+QString StuffsWindowTitle(const QString& profileCode);
 
 class TStfsForm : public QWidget
 {
@@ -35,6 +40,7 @@ public:
     void UpdSli();
     void DelSli();
     void InsSub();
+    void UpdSub();
     void DelSub();
     void IncludeInGroup(bool subgroup);
     void ExcludeFromGroup(bool subgroup);
@@ -42,6 +48,15 @@ public:
     // "Импорт из Excel": a workbook chosen by the user, sheet "1", rows 2 to 1970 (the columns:
     // code, name, country, maker); the new materials join the chosen group or subgroup.
     void ImportExcel();
+    // "Создать товары...": goods of the price list from the selected materials (the current one
+    // when none is selected), in the group and tariff chosen in "Создать товары из материалов".
+    void CreateGoods();
+    // "Печать списка": the preview of the list as it stands.
+    void Print();
+    // "&Экспорт в текст...".
+    void ExportText();
+    // Binds the current group to the navigator's current division, or detaches it (0).
+    void SetGroupDivision(bool attach);
 
     qint64 CurrentStuff() const;
     qint64 CurrentGroup() const;
@@ -53,10 +68,15 @@ public:
     QListWidget* GroupsList;
     QListWidget* SubList;
     QRadioButton *AllRB, *ByGroupRB, *BySubRB;
+    // "Выделять цветом подразделения": groups in their division's colour.
+    QCheckBox* ColourChk;
     QTableWidget* StuffGrid;
     QLabel *GroupsL, *SubL, *StuffsL;
     QWidget *GroupsBar, *SubBar, *StuffsBar;
     QPlainTextEdit* ImportMemo;
+    QMenu* StuffsMenu = nullptr;
+    QMenu* GroupsMenu = nullptr;
+    QMenu* SubMenu = nullptr;
     bool Descending = false;
     QString Order = QStringLiteral("STUFF_NAME");
 

@@ -426,6 +426,7 @@ TEST_P(JobsFormTest, SalaryNormsFollowTheItem)
     form.show();
     ASSERT_TRUE(form.TabQuery->Locate(QStringLiteral("JOB_NO"), Removal));
     Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
     form.CreateSalaryAllGroups();
     EXPECT_EQ(form.JslCaptionL->text(), QStringLiteral("Отчисления на зарплату - 1"));
     ASSERT_TRUE(form.TabQuery->Locate(QStringLiteral("JOB_NO"), Filling));
