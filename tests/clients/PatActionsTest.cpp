@@ -172,7 +172,7 @@ TEST_P(PatActionsTest, LeadSpecialistsGoAfterThePeriodWithoutAppointments)
 {
     const QDateTime now(QDate(2026, 12, 14), QTime(12, 0));
     Exec("update PERSONS set PER_DOC_NO_MAIN = 11");
-    const auto visit = [this](int no, int perNo, int type, int daysAgo, const QDateTime& now) {
+    const auto visit = [this, &now](int no, int perNo, int type, int daysAgo) {
         ExecSqlText(QStringLiteral("insert into VISITS (VIS_NO, VIS_PAT_NO, VIS_VTY_NO, "
                                    "VIS_DATE_PS) values (:No, :P, :T, :D)"),
                     {{QStringLiteral("No"), no},
@@ -180,9 +180,9 @@ TEST_P(PatActionsTest, LeadSpecialistsGoAfterThePeriodWithoutAppointments)
                      {QStringLiteral("T"), type},
                      {QStringLiteral("D"), now.addDays(-daysAgo)}});
     };
-    visit(1, 21, 100, 40, now); // seen too long ago
-    visit(2, 22, 100, 10, now); // seen recently
-    visit(3, 23, 104, 5, now);  // a call-list entry is no appointment
+    visit(1, 21, 100, 40); // seen too long ago
+    visit(2, 22, 100, 10); // seen recently
+    visit(3, 23, 104, 5);  // a call-list entry is no appointment
     ClearLeadSpecialists(30, now);
     EXPECT_EQ(PersonValue("PER_DOC_NO_MAIN", 21).toInt(), 0);
     EXPECT_EQ(PersonValue("PER_DOC_NO_MAIN", 22).toInt(), 11);

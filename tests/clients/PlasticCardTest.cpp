@@ -21,8 +21,8 @@ namespace {
 
 QByteArray Golden(const char* name)
 {
-    QFile f(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden/")) +
-            QLatin1String(name));
+    // The build may compile this file under a relative path, so the folder comes from the build.
+    QFile f(QStringLiteral(QT_TESTCASE_SOURCEDIR "/clients/golden/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
     return f.readAll();
 }
