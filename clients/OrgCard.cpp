@@ -15,13 +15,18 @@
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
+#include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -38,6 +43,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,6 +78,22 @@ QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const QS
     return b;
 }
 
+QTextEdit* ReadOnlyText(QWidget* parent, const char* name)
+{
+    auto* t = new QTextEdit(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setReadOnly(true);
+    return t;
+}
+
+// A stored rich text (RTF, or plain text of older rows) shown in a text box.
+void ShowStoredText(QTextEdit* edit, const QVariant& value)
+{
+    edit->clear();
+    if (!value.isNull())
+        BlobToRichText(value.toByteArray(), edit->document());
+}
+
 QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
 {
     auto* e = new QLineEdit(parent);
@@ -101,6 +123,7 @@ TOrgForm::TOrgForm(TQuery& udi, QWidget* parent)
     Pages->addTab(general, QStringLiteral("      Общие сведения      "));
     BuildGeneral(general);
     BuildLists();
+    BuildCombined();
     auto* requisites = new QWidget(Pages);
     Pages->addTab(requisites, QStringLiteral("Реквизиты"));
     BuildRequisites(requisites);
@@ -264,13 +287,22 @@ void TOrgForm::BuildGeneral(QWidget* page)
                       FUdi.FieldByName(QStringLiteral("ORG_TRF_NO")).SetAsFloat(key);
                       SetChanged(true);
                   }));
-    form2->addRow(QStringLiteral("Цвет:"), ColorE);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(ColorE, 1);
+    ColorBtn = new QPushButton(QStringLiteral("..."), page);
+    ColorBtn->setObjectName(QStringLiteral("ColorBtn"));
+    ColorBtn->setToolTip(QStringLiteral("Цвет"));
+    ColorBtn->setMaximumWidth(30);
+    colorRow->addWidget(ColorBtn);
+    connect(ColorBtn, &QPushButton::clicked, this, Guard([this] { PickColor(); }));
+    form2->addRow(QStringLiteral("Цвет:"), colorRow);
     form2->addRow(QStringLiteral("Сальдо всего, руб.:"), SaldoRubE);
     form2->addRow(QStringLiteral("Сальдо всего, USD:"), SaldoUsdE);
     form2->addRow(QStringLiteral("Краткое описание "), NotesE);
     // Dates, staff and the trust threshold with its currency.
     auto* establ = Edit(page, "EstablE");
-    auto* mailer = Edit(page, "MailerE");
+    MailerE = Edit(page, "MailerE");
+    auto* mailer = MailerE;
     auto* changed = Edit(page, "ChangeE", true);
     auto* employees = Edit(page, "EmployeesE");
     auto* kreMax = Edit(page, "KreMaxE");
@@ -291,7 +323,15 @@ void TOrgForm::BuildGeneral(QWidget* page)
     threshold->addWidget(kreCur);
     form->addRow(QStringLiteral("Год основания:"), establ);
     form->addRow(QStringLiteral("Кол-во работников:"), employees);
-    form->addRow(QStringLiteral("Дата сверки:"), mailer);
+    auto* mailerRow = new QHBoxLayout;
+    mailerRow->addWidget(mailer, 1);
+    MailerBtn = new QPushButton(QStringLiteral("..."), page);
+    MailerBtn->setObjectName(QStringLiteral("MailerBtn"));
+    MailerBtn->setToolTip(QStringLiteral("Календарь"));
+    MailerBtn->setMaximumWidth(30);
+    mailerRow->addWidget(MailerBtn);
+    connect(MailerBtn, &QPushButton::clicked, this, Guard([this] { PickMailerDate(); }));
+    form->addRow(QStringLiteral("Дата сверки:"), mailerRow);
     form->addRow(QStringLiteral("Дата изменения:"), changed);
     form->addRow(QStringLiteral("Порог доверия:"), threshold);
     Binder()
@@ -302,6 +342,21 @@ void TOrgForm::BuildGeneral(QWidget* page)
         .Bind(kreMax, &FUdi, QStringLiteral("ORG_KRE_MAX"))
         .Bind(kreCur, &FUdi, QStringLiteral("ORG_KRE_CUR_NO"));
     grid->addLayout(form2, 0, 1);
+    // The description in rich text, stored as RTF.
+    auto* descBox = new QGroupBox(QStringLiteral("Описание"), page);
+    auto* descL = new QVBoxLayout(descBox);
+    DescriptionE = new QTextEdit(descBox);
+    DescriptionE->setObjectName(QStringLiteral("DescriptionE"));
+    DescriptionE->setAcceptRichText(true);
+    descL->addWidget(DescriptionE);
+    grid->addWidget(descBox, 1, 0, 1, 2);
+    grid->setRowStretch(1, 1);
+    Binder().Bind(
+        DescriptionE, &FUdi, QStringLiteral("ORG_TEXT"),
+        [](const QVariant& v, QTextEdit* e) { ShowStoredText(e, v); },
+        [](const QTextEdit* e) {
+            return e->document()->isEmpty() ? QVariant() : QVariant(RichTextToBlob(e->document()));
+        });
 
     Binder()
         .Bind(NameE, &FUdi, QStringLiteral("ORG_NAME"))
@@ -340,10 +395,47 @@ void TOrgForm::BuildGeneral(QWidget* page)
         if (t.isEmpty() || t.size() > 9 || !ok)
             return;
         FUdi.FieldByName(QStringLiteral("ORG_COLOR")).SetAsInteger(colour);
-        ColorE->setStyleSheet(QStringLiteral("background-color: #%1;")
-                                  .arg(QString::number(colour & 0xFFFFFF, 16), 6, u'0'));
+        PaintColor(colour);
         SetChanged(true);
     });
+}
+
+// The colour is kept as the system stores colours (red in the low byte).
+void TOrgForm::PaintColor(qint64 colour)
+{
+    const QColor c = ColorRefToQColor(TColorRef(colour & 0xFFFFFF));
+    ColorE->setStyleSheet(QStringLiteral("background-color: %1;").arg(c.name()));
+}
+
+bool TOrgForm::PickColor()
+{
+    QColorDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ColorDialog"));
+    const TField field = FUdi.FieldByName(QStringLiteral("ORG_COLOR"));
+    if (!field.IsNull())
+        dialog.setCurrentColor(ColorRefToQColor(TColorRef(field.AsLargeInt() & 0xFFFFFF)));
+    if (ShowModal(&dialog) != QDialog::Accepted)
+        return false;
+    const QColor c = dialog.selectedColor();
+    const qint64 value = qint64(MakeColor(c.red(), c.green(), c.blue()));
+    field.SetAsInteger(value);
+    ColorE->setText(QString::number(value));
+    PaintColor(value);
+    SetChanged(true);
+    return true;
+}
+
+bool TOrgForm::PickMailerDate()
+{
+    const TField field = FUdi.FieldByName(QStringLiteral("ORG_DATE_MAILER"));
+    PickDateForm()->SetDate(field.IsNull() ? QDate::currentDate() : field.AsDate());
+    if (ShowModal(PickDateForm()) != QDialog::Accepted)
+        return false;
+    const QDate date = PickDateForm()->GetDate();
+    field.SetAsDateTime(QDateTime(date, QTime(0, 0)));
+    MailerE->setText(date.toString(QStringLiteral("dd.MM.yyyy")));
+    SetChanged(true);
+    return true;
 }
 
 void TOrgForm::BuildRequisites(QWidget* page)
@@ -414,7 +506,12 @@ void TOrgForm::BuildLists()
                               {QStringLiteral("CNT_DATE"), QStringLiteral("Дата")},
                               {QStringLiteral("CNT_CODE"), QStringLiteral("Код")},
                               {QStringLiteral("CNT_NUMBER"), QStringLiteral("Номер")}});
-    cl->addWidget(Contracts->View);
+    cl->addWidget(Contracts->View, 2);
+    auto* cntTextBox = new QGroupBox(QStringLiteral("Содержание договора"), cntPage);
+    auto* ctl = new QVBoxLayout(cntTextBox);
+    CntText2E = ReadOnlyText(cntTextBox, "CntText2E");
+    ctl->addWidget(CntText2E);
+    cl->addWidget(cntTextBox, 1);
     Pages->addTab(cntPage, QStringLiteral("Договоры"));
     connect(cntNew, &QPushButton::clicked, this, Guard([this] { NewContract(); }));
     connect(cntUpd, &QPushButton::clicked, this, Guard([this] { EditContract(); }));
@@ -513,7 +610,10 @@ void TOrgForm::BuildLists()
                              {QStringLiteral("KRE_DENOTE"), QStringLiteral("")},
                              {QStringLiteral("PSA_SUM_DEB"), QStringLiteral("Оплач")},
                              {QStringLiteral("DEB_DENOTE"), QStringLiteral("")},
-                             {QStringLiteral("PSA_USD_RATE"), QStringLiteral("р./$")}});
+                             {QStringLiteral("PSA_USD_RATE"), QStringLiteral("р./$")},
+                             {QStringLiteral("KRE_CALC"), QStringLiteral("Начисл'")},
+                             {QStringLiteral("DEB_CALC"), QStringLiteral("Оплач'")},
+                             {QStringLiteral("PSA_PMT_NO"), QStringLiteral("ФО")}});
     pyl->addWidget(Payments->View);
     auto* ptot = new QHBoxLayout;
     const auto ptotal = [pay, ptot](const char* name, const QString& caption) {
@@ -618,6 +718,159 @@ void TOrgForm::BuildLists()
     connect(docDetach, &QPushButton::clicked, this, Guard([this] { DetachDocument(); }));
 }
 
+void TOrgForm::BuildCombined()
+{
+    CombinedPage = new QWidget(Pages);
+    CombinedPage->setObjectName(QStringLiteral("CombinedPage"));
+    auto* layout = new QVBoxLayout(CombinedPage);
+    auto* split = new QSplitter(Qt::Vertical, CombinedPage);
+    layout->addWidget(split);
+
+    // Contracts, and the text of the current one.
+    auto* cnt = new QWidget(split);
+    auto* cl = new QVBoxLayout(cnt);
+    auto* cb = new QHBoxLayout;
+    cb->addWidget(new QLabel(QStringLiteral("Договоры"), cnt));
+    auto* cntNew = Button(cnt, cb, "NewCnt2Btn", QStringLiteral("Новый договор"));
+    auto* cntUpd = Button(cnt, cb, "UpdCnt2Btn", QStringLiteral("Изменить договор"));
+    auto* cntDel = Button(cnt, cb, "DelCnt2Btn", QStringLiteral("Удалить договор"));
+    cb->addStretch();
+    cl->addLayout(cb);
+    auto* ch = new QSplitter(Qt::Horizontal, cnt);
+    QTableView* cntView =
+        Contracts->AddView(ch, QStringLiteral("ContractsShortGrid"),
+                           {{QStringLiteral("CNT_DATE"), QStringLiteral("Дата")},
+                            {QStringLiteral("CNT_NUMBER"), QStringLiteral("Номер")},
+                            {QStringLiteral("CNT_NAME"), QStringLiteral("Титул")}});
+    auto* cntTextBox = new QGroupBox(QStringLiteral("Содержание договора"), ch);
+    auto* ctl = new QVBoxLayout(cntTextBox);
+    CntTextE = ReadOnlyText(cntTextBox, "CntTextE");
+    ctl->addWidget(CntTextE);
+    ch->addWidget(cntView);
+    ch->addWidget(cntTextBox);
+    cl->addWidget(ch);
+    connect(cntNew, &QPushButton::clicked, this, Guard([this] { NewContract(); }));
+    connect(cntUpd, &QPushButton::clicked, this, Guard([this] { EditContract(); }));
+    connect(cntView, &QTableView::doubleClicked, this, Guard([this] { EditContract(); }));
+    connect(cntDel, &QPushButton::clicked, this, Guard([this] { DeleteContract(); }));
+    connect(cntView, &QTableView::clicked, this, [this] { ByContractCB->setChecked(true); });
+    connect(Contracts, &TOrgGrid::CurrentChanged, this, Guard([this] { ShowContractText(); }));
+
+    // Invoices, and the events and documents of the current one.
+    auto* inv = new QWidget(split);
+    auto* il = new QVBoxLayout(inv);
+    auto* ib = new QHBoxLayout;
+    ib->addWidget(new QLabel(QStringLiteral("Счета"), inv));
+    auto* invNew = Button(inv, ib, "InsOrd2Btn", QStringLiteral("Добавить"));
+    auto* invUpd = Button(inv, ib, "UpdOrd2Btn", QStringLiteral("Открыть..."));
+    auto* invDel = Button(inv, ib, "DelOrd2Btn", QStringLiteral("Удалить"));
+    ByContractCB2 = new QCheckBox(QStringLiteral("По договору"), inv);
+    ByContractCB2->setObjectName(QStringLiteral("ByContractCB2"));
+    ib->addWidget(ByContractCB2);
+    ib->addStretch();
+    il->addLayout(ib);
+    auto* ih = new QSplitter(Qt::Horizontal, inv);
+    QTableView* invView =
+        Invoices->AddView(ih, QStringLiteral("InvoicesShortGrid"),
+                          {{QStringLiteral("ORD_STRT"), QStringLiteral("Дата")},
+                           {QStringLiteral("ORD_NO"), QStringLiteral("Номер")},
+                           {QStringLiteral("ORD_TOTAL_PRICE"), QStringLiteral("Сумма")},
+                           {QStringLiteral("ORD_TOTAL_PAY"), QStringLiteral("Сумма КО")},
+                           {QStringLiteral("ORD_TITLE"), QStringLiteral("Титул")}});
+    ih->addWidget(invView);
+    auto* ev = new QWidget(ih);
+    auto* evl = new QVBoxLayout(ev);
+    evl->setContentsMargins(0, 0, 0, 0);
+    auto* eb = new QHBoxLayout;
+    InvEventsL = new QLabel(QStringLiteral("Документы и события по счету - 0"), ev);
+    InvEventsL->setObjectName(QStringLiteral("InvEventsL"));
+    eb->addWidget(InvEventsL);
+    eb->addStretch();
+    auto* evNew = Button(ev, eb, "NewInvEventBtn", QStringLiteral("Добавить новый"));
+    auto* evUpd = Button(ev, eb, "UpdInvEventBtn", QStringLiteral("Изменить"));
+    auto* evDel = Button(ev, eb, "DelInvEventBtn", QStringLiteral("Удалить"));
+    evl->addLayout(eb);
+    auto* evSplit = new QSplitter(Qt::Horizontal, ev);
+    InvEvents = new TOrgGrid(evSplit, QStringLiteral("InvEventsGrid"), QStringLiteral("VIS_NO"),
+                             {{QStringLiteral("VIS_DATE_PS"), QStringLiteral("Дата")},
+                              {QStringLiteral("VTY_NAME"), QStringLiteral("Тип")},
+                              {QStringLiteral("VIS_SOURCE"), QStringLiteral("Наименование")},
+                              {QStringLiteral("PAT_NAME"), QStringLiteral("Персона")},
+                              {QStringLiteral("STA_NAME"), QStringLiteral("Состояние")},
+                              {QStringLiteral("DOC_NAME"), QStringLiteral("Исполнитель")}});
+    evSplit->addWidget(InvEvents->View);
+    auto* evTextBox = new QGroupBox(QStringLiteral("Содержание"), evSplit);
+    auto* etl = new QVBoxLayout(evTextBox);
+    InvEventTextE = ReadOnlyText(evTextBox, "InvEventTextE");
+    etl->addWidget(InvEventTextE);
+    evSplit->addWidget(evTextBox);
+    evl->addWidget(evSplit);
+    ih->addWidget(ev);
+    il->addWidget(ih);
+    connect(invNew, &QPushButton::clicked, this, Guard([this] { NewInvoice(); }));
+    connect(invUpd, &QPushButton::clicked, this, Guard([this] { OpenInvoice(); }));
+    connect(invView, &QTableView::doubleClicked, this, Guard([this] { OpenInvoice(); }));
+    connect(invDel, &QPushButton::clicked, this, Guard([this] { DeleteInvoice(); }));
+    connect(invView, &QTableView::clicked, this, [this] { ByInvoiceCB->setChecked(true); });
+    connect(evNew, &QPushButton::clicked, this, Guard([this] { NewInvoiceEvent(); }));
+    connect(evUpd, &QPushButton::clicked, this, Guard([this] { EditInvoiceEvent(); }));
+    connect(InvEvents->View, &QTableView::doubleClicked, this,
+            Guard([this] { EditInvoiceEvent(); }));
+    connect(evDel, &QPushButton::clicked, this, Guard([this] { DeleteInvoiceEvent(); }));
+    connect(Invoices, &TOrgGrid::CurrentChanged, this, Guard([this] { RefreshInvoiceEvents(); }));
+    connect(InvEvents, &TOrgGrid::CurrentChanged, this, [this] {
+        ShowStoredText(InvEventTextE, InvEvents->Current(QStringLiteral("VIS_TEXT")));
+    });
+
+    // Payments.
+    auto* pay = new QWidget(split);
+    auto* pl = new QVBoxLayout(pay);
+    auto* pb = new QHBoxLayout;
+    pb->addWidget(new QLabel(QStringLiteral("Оплата"), pay));
+    const bool payReadOnly = HasUserFunction(OrgRight::PayReadOnly);
+    PsaIns2Btn = Button(pay, pb, "PsaIns2Btn", QStringLiteral("Добавить"));
+    PsaUpd2Btn = Button(pay, pb, "PsaUpd2Btn", PsaUpdBtn->text());
+    PsaDel2Btn = Button(pay, pb, "PsaDel2Btn", QStringLiteral("Удалить"));
+    PsaIns2Btn->setEnabled(!payReadOnly);
+    ByInvoiceCB2 = new QCheckBox(QStringLiteral("По счету"), pay);
+    ByInvoiceCB2->setObjectName(QStringLiteral("ByInvoiceCB2"));
+    pb->addWidget(ByInvoiceCB2);
+    pb->addStretch();
+    pl->addLayout(pb);
+    QTableView* payView =
+        Payments->AddView(pay, QStringLiteral("PaymentsShortGrid"),
+                          {{QStringLiteral("PSA_DATE"), QStringLiteral("Дата")},
+                           {QStringLiteral("PSA_NO"), QStringLiteral("Ном")},
+                           {QStringLiteral("PSA_ORD_NO"), QStringLiteral("Сч")},
+                           {QStringLiteral("PSA_SUM_KRE"), QStringLiteral("Начисл")},
+                           {QStringLiteral("PSA_SUM_DEB"), QStringLiteral("Оплач")}});
+    pl->addWidget(payView);
+    connect(PsaIns2Btn, &QPushButton::clicked, this, Guard([this] { AddPayment(); }));
+    connect(PsaUpd2Btn, &QPushButton::clicked, this, Guard([this] { ChangePayment(); }));
+    connect(payView, &QTableView::doubleClicked, this, Guard([this] { ChangePayment(); }));
+    connect(PsaDel2Btn, &QPushButton::clicked, this, Guard([this] { DeletePayment(); }));
+
+    // The three lists share the height.
+    for (int i = 0; i < 3; ++i)
+        split->setStretchFactor(i, 1);
+
+    // The filter twins: either box checks the other, and shows the same caption.
+    const auto twin = [this](QCheckBox* own, QCheckBox* other) {
+        connect(other, &QCheckBox::toggled, own, [own](bool on) { own->setChecked(on); });
+        connect(own, &QCheckBox::toggled, other, [other](bool on) { other->setChecked(on); });
+        const auto copy = [own, other] {
+            other->setText(own->text());
+            other->setStyleSheet(own->styleSheet());
+        };
+        connect(own, &QCheckBox::toggled, this, copy);
+        connect(Contracts, &TOrgGrid::CurrentChanged, this, copy);
+        connect(Invoices, &TOrgGrid::CurrentChanged, this, copy);
+    };
+    twin(ByContractCB, ByContractCB2);
+    twin(ByInvoiceCB, ByInvoiceCB2);
+    Pages->insertTab(1, CombinedPage, QStringLiteral("Договоры - Счета - Оплата - Документы"));
+}
+
 void TOrgForm::showEvent(QShowEvent* event)
 {
     if (!FLoaded) {
@@ -659,6 +912,8 @@ void TOrgForm::showEvent(QShowEvent* event)
             FUdi.FieldByName(QStringLiteral("ORG_COLOR")).IsNull()
                 ? QString()
                 : QString::number(FUdi.FieldByName(QStringLiteral("ORG_COLOR")).AsInteger()));
+        if (!FUdi.FieldByName(QStringLiteral("ORG_COLOR")).IsNull())
+            PaintColor(FUdi.FieldByName(QStringLiteral("ORG_COLOR")).AsLargeInt());
         FNameWhenOpened = FUdi.FieldByName(QStringLiteral("ORG_NAME")).AsString();
         setWindowTitle(QStringLiteral("Организация: ") + NameE->text());
         // The currencies of the payments totals, the base currency first chosen.
@@ -759,6 +1014,7 @@ void TOrgForm::RefreshAll()
     RefreshInvoices();
     RefreshPayments();
     RefreshEvents();
+    RefreshInvoiceEvents();
     RefreshDocs();
 }
 
@@ -814,24 +1070,27 @@ void TOrgForm::RefreshInvoices()
     double all = 0, allKo = 0, closed = 0, closedKo = 0;
     bool oneCurrency = true;
     QString denote;
+    // Read by row, without moving the current invoice (which reloads the lists that follow it).
     TQuery& q = Invoices->Query();
-    const int keep = q.RecNo();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString d = q.FieldByName(QStringLiteral("CUR_DENOTE")).AsString();
+    const int rows = q.RecordCount();
+    const int denoteCol = q.FindFieldIndex(QStringLiteral("CUR_DENOTE"));
+    const int priceCol = q.FindFieldIndex(QStringLiteral("ORD_TOTAL_PRICE"));
+    const int payCol = q.FindFieldIndex(QStringLiteral("ORD_TOTAL_PAY"));
+    const int paidCol = q.FindFieldIndex(QStringLiteral("ORD_PAID"));
+    for (int row = 0; row < rows; ++row) {
+        const QString d = q.Value(row, denoteCol).toString();
         if (!denote.isNull() && d != denote)
             oneCurrency = false;
         denote = d;
-        const double price = q.FieldByName(QStringLiteral("ORD_TOTAL_PRICE")).AsFloat();
-        const double pay = q.FieldByName(QStringLiteral("ORD_TOTAL_PAY")).AsFloat();
+        const double price = q.Value(row, priceCol).toDouble();
+        const double pay = q.Value(row, payCol).toDouble();
         all += price;
         allKo += pay;
-        if (!q.FieldByName(QStringLiteral("ORD_PAID")).IsNull()) {
+        if (!q.Value(row, paidCol).isNull()) {
             closed += price;
             closedKo += pay;
         }
     }
-    if (keep > 0)
-        q.SetRecNo(keep);
     const auto show = [oneCurrency](QLabel* label, double v) {
         label->setText(oneCurrency ? QString::asprintf("%10.2f", v).trimmed()
                                    : QStringLiteral("N/A"));
@@ -846,8 +1105,11 @@ void TOrgForm::RefreshInvoices()
 
 void TOrgForm::RefreshPayments()
 {
+    // The converted sums in the totals currency chosen now.
+    const QString totals = TotalsCurCB->currentText();
     QStringList l{QStringLiteral("select S.*, K.CUR_DENOTE KRE_DENOTE, D.CUR_DENOTE DEB_DENOTE, "
-                                 "PMT_NAME"),
+                                 "PMT_NAME, ") +
+                      PaymentCalcItems(totals, GetMes(1255)),
                   QStringLiteral("from PATSALDO S join PAYMETHODS on (PSA_PMT_NO = PMT_NO) left "
                                  "join CURRENCY D on (S.PSA_CUR_NO_DEB = D.CURRENCY_NO) left join "
                                  "CURRENCY K on (S.PSA_CUR_NO_KRE = K.CURRENCY_NO)"),
@@ -861,25 +1123,16 @@ void TOrgForm::RefreshPayments()
         l << QStringLiteral("and (PSA_PMT_NO <> 121)");
     l << QStringLiteral("order by PSA_DATE DESC");
     Payments->Open(l.join(u'\n'), p);
-    // Totals in the chosen currency.
-    const QString totals = TotalsCurCB->currentText();
+    // Totals: the converted sums of the rows, those that have one.
     double kre = 0, deb = 0;
     TQuery& q = Payments->Query();
-    const int keep = q.RecNo();
-    for (q.First(); !q.Eof(); q.Next()) {
-        double k = 0, d = 0;
-        if (ConvertPaymentSums(totals, GetMes(1255),
-                               q.FieldByName(QStringLiteral("PSA_SUM_KRE")).AsFloat(),
-                               q.FieldByName(QStringLiteral("PSA_CUR_RATE_KRE")).AsFloat(),
-                               q.FieldByName(QStringLiteral("PSA_SUM_DEB")).AsFloat(),
-                               q.FieldByName(QStringLiteral("PSA_CUR_RATE_DEB")).AsFloat(),
-                               q.FieldByName(QStringLiteral("PSA_USD_RATE")).AsFloat(), k, d)) {
-            kre += k;
-            deb += d;
-        }
+    const int rows = q.RecordCount();
+    const int kreCol = q.FindFieldIndex(QStringLiteral("KRE_CALC"));
+    const int debCol = q.FindFieldIndex(QStringLiteral("DEB_CALC"));
+    for (int row = 0; row < rows; ++row) {
+        kre += q.Value(row, kreCol).toDouble();
+        deb += q.Value(row, debCol).toDouble();
     }
-    if (keep > 0)
-        q.SetRecNo(keep);
     PayKreL->setText(Money(kre));
     PayDebL->setText(Money(deb));
     PaySaldoL->setText(Money(deb - kre));
@@ -902,11 +1155,13 @@ TOrgBalance TOrgForm::WriteBalance()
 void TOrgForm::UpdatePaymentCommands()
 {
     const bool verified = Payments->Current(QStringLiteral("PSA_CHECK")).toInt() == 1;
-    PsaDelBtn->setEnabled(!Payments->IsEmpty() && !verified &&
-                          !HasUserFunction(OrgRight::PayReadOnly));
+    const bool canDelete =
+        !Payments->IsEmpty() && !verified && !HasUserFunction(OrgRight::PayReadOnly);
+    PsaDelBtn->setEnabled(canDelete);
+    PsaDel2Btn->setEnabled(canDelete);
 }
 
-void TOrgForm::RefreshEvents()
+QString TOrgForm::EventsSql(bool ofInvoice) const
 {
     QString sql = QStringLiteral(
         "select VIS_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, VIS_SOURCE, "
@@ -916,10 +1171,43 @@ void TOrgForm::RefreshEvents()
         "(VIS_PAT_NO = P.PER_NO) join VISTYPES on (VIS_VTY_NO = VTY_NO) join STATES on "
         "(VIS_STA_NO = STA_NO)\n"
         "where (VIS_ORG_NO = :OrgNo)");
+    if (ofInvoice)
+        sql += QStringLiteral("\n  and (VIS_ORD_NO = :OrdNo)");
     if (!BlackCB->isChecked())
         sql += QStringLiteral("\nand ((VIS_PMT_NO <> 121) or (VIS_PMT_NO is null))");
     sql += QStringLiteral("\norder by VIS_DATE_PS DESC");
-    Events->Open(sql, {{QStringLiteral("OrgNo"), OrgNo()}});
+    return sql;
+}
+
+void TOrgForm::RefreshEvents()
+{
+    Events->Open(EventsSql(false), {{QStringLiteral("OrgNo"), OrgNo()}});
+}
+
+void TOrgForm::RefreshInvoiceEvents()
+{
+    // Without an invoice there are no events of it to show.
+    const double ordNo = Invoices->IsEmpty() ? -1 : Invoices->CurrentKey();
+    InvEvents->Open(EventsSql(true),
+                    {{QStringLiteral("OrgNo"), OrgNo()}, {QStringLiteral("OrdNo"), ordNo}});
+    InvEventsL->setText(QStringLiteral("Документы и события по счету - ") +
+                        QString::number(InvEvents->Count()));
+    ShowStoredText(InvEventTextE, InvEvents->Current(QStringLiteral("VIS_TEXT")));
+}
+
+void TOrgForm::ShowContractText()
+{
+    QVariant text;
+    if (!Contracts->IsEmpty()) {
+        TQuery q(&RequireMainDatabase());
+        q.SetSql(QStringLiteral("select CNT_TEXT from CONTRACTS where CNT_NO = :CntNo"));
+        q.SetParam(QStringLiteral("CntNo"), Contracts->CurrentKey());
+        q.Open();
+        if (!q.IsEmpty())
+            text = q.FieldByName(QStringLiteral("CNT_TEXT")).Value();
+    }
+    ShowStoredText(CntTextE, text);
+    ShowStoredText(CntText2E, text);
 }
 
 void TOrgForm::RefreshDocs()
@@ -1168,6 +1456,48 @@ bool TOrgForm::DeleteEvent()
     ExecSqlText(QStringLiteral("delete from VISITS where VIS_NO = :VisNo"),
                 {{QStringLiteral("VisNo"), Events->CurrentKey()}});
     ReopenAtPrior(&Events->Query(), QStringLiteral("VIS_NO"));
+    RefreshEvents();
+    return true;
+}
+
+bool TOrgForm::NewInvoiceEvent()
+{
+    if (OrgWriteRefused())
+        return false;
+    if (UdiDM()) {
+        UdiDM()->NewOrgNo = OrgNo();
+        UdiDM()->NewOrdNo = Invoices->CurrentKey();
+    }
+    const bool stored = OpenRecordWindow(QStringLiteral("TContactForm"), 0);
+    if (stored) {
+        RefreshInvoiceEvents();
+        RefreshEvents();
+    }
+    return stored;
+}
+
+bool TOrgForm::EditInvoiceEvent()
+{
+    if (InvEvents->IsEmpty() || OrgWriteRefused())
+        return false;
+    const bool stored = OpenRecordWindow(QStringLiteral("TContactForm"), InvEvents->CurrentKey());
+    if (stored) {
+        RefreshInvoiceEvents();
+        RefreshEvents();
+    }
+    return stored;
+}
+
+bool TOrgForm::DeleteInvoiceEvent()
+{
+    if (InvEvents->IsEmpty() || OrgWriteRefused())
+        return false;
+    if (!AskYesNo(QStringLiteral("Удалить документ / событие по счету?")))
+        return false;
+    ExecSqlText(QStringLiteral("delete from VISITS where VIS_NO = :VisNo"),
+                {{QStringLiteral("VisNo"), InvEvents->CurrentKey()}});
+    ReopenAtPrior(&InvEvents->Query(), QStringLiteral("VIS_NO"));
+    RefreshInvoiceEvents();
     RefreshEvents();
     return true;
 }

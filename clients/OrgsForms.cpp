@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -73,6 +74,36 @@ QString& LastOrgName()
 
 // --- grid ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The rows of a grid under other column titles (a short grid of the same list).
+class TTitledRows : public QIdentityProxyModel
+{
+public:
+    TTitledRows(TQuery* query, const std::vector<std::pair<QString, QString>>& columns,
+                QObject* parent)
+        : QIdentityProxyModel(parent), FQuery(query)
+    {
+        for (const auto& [field, title] : columns)
+            FTitles.insert(field.toUpper(), title);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            const QString field = FQuery->FieldName(section);
+            if (FTitles.contains(field))
+                return FTitles.value(field);
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+private:
+    TQuery* FQuery;
+    QHash<QString, QString> FTitles;
+};
+
+} // namespace
+
 TOrgGrid::TOrgGrid(QWidget* parent, const QString& name, const QString& keyField,
                    std::vector<std::pair<QString, QString>> columns)
     : QObject(parent), View(new QTableView(parent)), KeyField(keyField),
@@ -105,20 +136,77 @@ void TOrgGrid::Open(const QString& sql, const QVariantMap& params)
     FQuery->Open();
     if (key != 0)
         FQuery->Locate(KeyField, key);
-    QHeaderView* header = View->horizontalHeader();
+    LayOut(View, FColumns, false);
+    for (const TExtraView& extra : FExtra)
+        LayOut(extra.View, extra.Columns, true);
+    FollowQuery(FQuery->CurrentRow());
+    Q_EMIT CurrentChanged();
+}
+
+void TOrgGrid::LayOut(QTableView* view, const std::vector<std::pair<QString, QString>>& columns,
+                      bool stretchLast)
+{
+    QHeaderView* header = view->horizontalHeader();
     for (int c = 0; c < FModel->columnCount(); ++c)
-        View->setColumnHidden(c, true);
+        view->setColumnHidden(c, true);
     int visual = 0;
-    for (const auto& [field, title] : FColumns) {
+    for (const auto& [field, title] : columns) {
         const int logical = FQuery->FindFieldIndex(field);
         if (logical < 0)
             continue;
-        View->setColumnHidden(logical, false);
+        view->setColumnHidden(logical, false);
         header->moveSection(header->visualIndex(logical), visual++);
-        header->setSectionResizeMode(logical, visual == 1 ? QHeaderView::Stretch
-                                                          : QHeaderView::ResizeToContents);
+        const bool stretch = stretchLast ? visual == int(columns.size()) : visual == 1;
+        header->setSectionResizeMode(logical, stretch ? QHeaderView::Stretch
+                                                      : QHeaderView::ResizeToContents);
     }
-    Q_EMIT CurrentChanged();
+}
+
+QTableView* TOrgGrid::AddView(QWidget* parent, const QString& name,
+                              std::vector<std::pair<QString, QString>> columns)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(name);
+    auto* titled = new TTitledRows(FQuery.get(), columns, view);
+    titled->setSourceModel(FModel);
+    view->setModel(titled);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->setDefaultSectionSize(20);
+    view->verticalHeader()->hide();
+    FExtra.push_back({view, titled, std::move(columns)});
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (FFollowing || !current.isValid() || !FQuery->Active())
+                    return;
+                // The main view follows the query and tells of the change.
+                FFollowing = true;
+                FQuery->SetRecNo(current.row() + 1);
+                FFollowing = false;
+                FollowQuery(current.row());
+            });
+    connect(FQuery.get(), &TQuery::CurrentChanged, this, [this](int row) {
+        if (!FFollowing)
+            FollowQuery(row);
+    });
+    if (FQuery->Active())
+        LayOut(view, FExtra.back().Columns, true);
+    return view;
+}
+
+void TOrgGrid::FollowQuery(int row)
+{
+    if (FFollowing)
+        return;
+    FFollowing = true;
+    for (const TExtraView& extra : FExtra) {
+        if (row >= 0 && row < extra.Model->rowCount()) {
+            const QModelIndex at = extra.View->currentIndex();
+            extra.View->setCurrentIndex(extra.Model->index(row, at.isValid() ? at.column() : 0));
+        }
+    }
+    FFollowing = false;
 }
 
 bool TOrgGrid::IsEmpty()

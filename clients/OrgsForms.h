@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,6 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTextEdit;
 class QTableView;
 class TQuery;
 class TQueryModel;
@@ -56,6 +58,10 @@ public:
     QVariant Current(const QString& field);
     bool IsEmpty();
     int Count();
+    // A further view of the same rows with its own columns (a short grid on another page); its
+    // current row and the grid's are one.
+    QTableView* AddView(QWidget* parent, const QString& name,
+                        std::vector<std::pair<QString, QString>> columns);
     // Keys of the selected rows, or the current row when none is selected.
     QList<double> SelectedKeys(bool currentWhenNone = true);
     QList<TOrgRef> SelectedRefs(const QString& nameField, bool currentWhenNone = true);
@@ -64,9 +70,20 @@ Q_SIGNALS:
     void CurrentChanged();
 
 private:
+    struct TExtraView
+    {
+        QTableView* View;
+        QAbstractItemModel* Model; // the rows under the view's own column titles
+        std::vector<std::pair<QString, QString>> Columns;
+    };
+    void LayOut(QTableView* view, const std::vector<std::pair<QString, QString>>& columns,
+                bool stretchLast);
+    void FollowQuery(int row);
     std::unique_ptr<TQuery> FQuery;
     TQueryModel* FModel;
     std::vector<std::pair<QString, QString>> FColumns;
+    std::vector<TExtraView> FExtra;
+    bool FFollowing = false;
 };
 
 // --- the organisations window (slot 32) ----------------------------------------------------------
@@ -210,6 +227,21 @@ public:
     QLabel *InvTotalL, *InvTotalKoL, *InvClosedL, *InvClosedKoL, *InvOpenL, *InvOpenKoL;
     QLabel *PayKreL, *PayDebL, *PaySaldoL;
     QPushButton *PsaInsBtn, *PsaUpdBtn, *PsaDelBtn;
+    // The combined page "Договоры - Счета - Оплата - Документы": short grids of the contracts,
+    // invoices and payments above (the same rows as on their own pages), the twins of the two
+    // filters, and the events and documents of the current invoice.
+    QWidget* CombinedPage;
+    QPushButton *PsaIns2Btn, *PsaUpd2Btn, *PsaDel2Btn;
+    QCheckBox *ByContractCB2, *ByInvoiceCB2;
+    TOrgGrid* InvEvents;
+    QLabel* InvEventsL;
+    // Read-only texts of the current contract (on the combined page and on "Договоры"), and of
+    // the current event of the invoice.
+    QTextEdit *CntTextE, *CntText2E, *InvEventTextE;
+    // The rich-text description "Описание" (ORG_TEXT).
+    QTextEdit* DescriptionE;
+    QPushButton *ColorBtn, *MailerBtn;
+    QLineEdit* MailerE;
 
     void RefreshAll();
     void RefreshMembers();
@@ -218,6 +250,11 @@ public:
     void RefreshPayments();
     void RefreshEvents();
     void RefreshDocs();
+    void RefreshInvoiceEvents();
+    void ShowContractText();
+    // The colour dialog on ORG_COLOR and the date picker on ORG_DATE_MAILER; true when chosen.
+    bool PickColor();
+    bool PickMailerDate();
 
     bool IncludeMember(double perNo);
     bool IncludeMemberPicked();
@@ -236,6 +273,9 @@ public:
     bool NewEvent();
     bool EditEvent();
     bool DeleteEvent();
+    bool NewInvoiceEvent();
+    bool EditInvoiceEvent();
+    bool DeleteInvoiceEvent();
     bool NewDocument();
     bool DeleteDocument();
     bool AttachDocument(double dotNo);
@@ -255,6 +295,9 @@ private:
     void BuildGeneral(QWidget* page);
     void BuildRequisites(QWidget* page);
     void BuildLists();
+    void BuildCombined();
+    QString EventsSql(bool ofInvoice) const;
+    void PaintColor(qint64 colour);
     void UpdatePaymentCommands();
     TQuery& FUdi;
     std::unique_ptr<TQuery> FPsaUdi;
