@@ -42,6 +42,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -348,6 +349,31 @@ void TOrgForm::BuildGeneral(QWidget* page)
     DescriptionE = new QTextEdit(descBox);
     DescriptionE->setObjectName(QStringLiteral("DescriptionE"));
     DescriptionE->setAcceptRichText(true);
+    auto* fmt = new QHBoxLayout;
+    const std::tuple<const char*, const char*, const char*> styles[] = {
+        {"BoldBtn", "Ж", "Полужирный"},
+        {"ItalicBtn", "К", "Курсив"},
+        {"UnderlineBtn", "Ч", "Подчеркнутый"}};
+    for (const auto& [name, text, hint] : styles) {
+        auto* b = Button(descBox, fmt, name, QString::fromUtf8(text));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setMaximumWidth(30);
+        const QString kind = QLatin1String(name);
+        connect(b, &QPushButton::clicked, this, [this, kind] {
+            const QTextCharFormat now = DescriptionE->currentCharFormat();
+            QTextCharFormat f;
+            if (kind == u"BoldBtn")
+                f.setFontWeight(now.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
+            else if (kind == u"ItalicBtn")
+                f.setFontItalic(!now.fontItalic());
+            else
+                f.setFontUnderline(!now.fontUnderline());
+            DescriptionE->mergeCurrentCharFormat(f);
+            DescriptionE->setFocus();
+        });
+    }
+    fmt->addStretch();
+    descL->addLayout(fmt);
     descL->addWidget(DescriptionE);
     grid->addWidget(descBox, 1, 0, 1, 2);
     grid->setRowStretch(1, 1);
@@ -604,7 +630,7 @@ void TOrgForm::BuildLists()
                              {QStringLiteral("PSA_DATE"), QStringLiteral("Дата")},
                              {QStringLiteral("PSA_NO"), QStringLiteral("Номер")},
                              {QStringLiteral("PSA_ORD_NO"), QStringLiteral("Счет")},
-                             {QStringLiteral("PSA_CHECK"), QStringLiteral("#")},
+                             {QStringLiteral("CHECK_MARK"), QStringLiteral("#")},
                              {QStringLiteral("PMT_NAME"), QStringLiteral("ФО")},
                              {QStringLiteral("PSA_SUM_KRE"), QStringLiteral("Начисл")},
                              {QStringLiteral("KRE_DENOTE"), QStringLiteral("")},
@@ -614,6 +640,7 @@ void TOrgForm::BuildLists()
                              {QStringLiteral("KRE_CALC"), QStringLiteral("Начисл'")},
                              {QStringLiteral("DEB_CALC"), QStringLiteral("Оплач'")},
                              {QStringLiteral("PSA_PMT_NO"), QStringLiteral("ФО")}});
+    Payments->SetMoneyFields({QStringLiteral("KRE_CALC"), QStringLiteral("DEB_CALC")});
     pyl->addWidget(Payments->View);
     auto* ptot = new QHBoxLayout;
     const auto ptotal = [pay, ptot](const char* name, const QString& caption) {
@@ -680,7 +707,14 @@ void TOrgForm::BuildLists()
                            {QStringLiteral("PAT_NAME"), QStringLiteral("Персона")},
                            {QStringLiteral("STA_NAME"), QStringLiteral("Состояние")},
                            {QStringLiteral("DOC_NAME"), QStringLiteral("Исполнитель")}});
-    el->addWidget(Events->View);
+    el->addWidget(Events->View, 2);
+    auto* evTextBox = new QGroupBox(QStringLiteral("Содержание"), evPage);
+    auto* evtl = new QVBoxLayout(evTextBox);
+    EventTextE = ReadOnlyText(evTextBox, "EventTextE");
+    evtl->addWidget(EventTextE);
+    el->addWidget(evTextBox, 1);
+    connect(Events, &TOrgGrid::CurrentChanged, this,
+            [this] { ShowStoredText(EventTextE, Events->Current(QStringLiteral("VIS_TEXT"))); });
     Pages->addTab(evPage, QStringLiteral("События - Документы"));
     connect(evNew, &QPushButton::clicked, this, Guard([this] { NewEvent(); }));
     connect(evUpd, &QPushButton::clicked, this, Guard([this] { EditEvent(); }));
@@ -692,6 +726,7 @@ void TOrgForm::BuildLists()
     auto* dl = new QVBoxLayout(docPage);
     auto* db = new QHBoxLayout;
     auto* docNew = Button(docPage, db, "NewDocBtn", QStringLiteral("Добавить новый"));
+    auto* docUpd = Button(docPage, db, "UpdDocBtn", QStringLiteral("Изменить"));
     auto* docDel = Button(docPage, db, "DelDocBtn", QStringLiteral("Удалить"));
     auto* docAttach = Button(docPage, db, "AttachDocBtn", QStringLiteral("Прикрепить..."));
     docAttach->setToolTip(
@@ -705,12 +740,27 @@ void TOrgForm::BuildLists()
                          {QStringLiteral("DOT_DATE"), QStringLiteral("Дата")},
                          {QStringLiteral("DOT_NUMBER"), QStringLiteral("Номер")},
                          {QStringLiteral("DOT_CODE"), QStringLiteral("Код")}});
-    dl->addWidget(Docs->View);
+    dl->addWidget(Docs->View, 2);
+    auto* docTextBox = new QGroupBox(QStringLiteral("Содержание документа"), docPage);
+    auto* dtl = new QVBoxLayout(docTextBox);
+    DocTextE = ReadOnlyText(docTextBox, "DocTextE");
+    dtl->addWidget(DocTextE);
+    dl->addWidget(docTextBox, 1);
     Pages->addTab(docPage, QStringLiteral("Документы"));
     connect(docNew, &QPushButton::clicked, this, Guard([this] { NewDocument(); }));
-    connect(Docs->View, &QTableView::doubleClicked, this, Guard([this] {
-                if (!Docs->IsEmpty())
-                    OpenRecordWindow(QStringLiteral("TDotForm"), Docs->CurrentKey());
+    connect(docUpd, &QPushButton::clicked, this, Guard([this] { EditDocument(); }));
+    connect(Docs->View, &QTableView::doubleClicked, this, Guard([this] { EditDocument(); }));
+    connect(Docs, &TOrgGrid::CurrentChanged, this, Guard([this] {
+                QVariant text;
+                if (!Docs->IsEmpty()) {
+                    TQuery q(&RequireMainDatabase());
+                    q.SetSql(QStringLiteral("select DOT_TEXT from DOCTEMPLETS where DOT_NO = :K"));
+                    q.SetParam(QStringLiteral("K"), Docs->CurrentKey());
+                    q.Open();
+                    if (!q.IsEmpty())
+                        text = q.FieldByName(QStringLiteral("DOT_TEXT")).Value();
+                }
+                ShowStoredText(DocTextE, text);
             }));
     connect(docDel, &QPushButton::clicked, this, Guard([this] { DeleteDocument(); }));
     connect(docAttach, &QPushButton::clicked, this,
@@ -1108,7 +1158,8 @@ void TOrgForm::RefreshPayments()
     // The converted sums in the totals currency chosen now.
     const QString totals = TotalsCurCB->currentText();
     QStringList l{QStringLiteral("select S.*, K.CUR_DENOTE KRE_DENOTE, D.CUR_DENOTE DEB_DENOTE, "
-                                 "PMT_NAME, ") +
+                                 "PMT_NAME, case when PSA_CHECK = 1 then '#' else '-' end "
+                                 "CHECK_MARK, ") +
                       PaymentCalcItems(totals, GetMes(1255)),
                   QStringLiteral("from PATSALDO S join PAYMETHODS on (PSA_PMT_NO = PMT_NO) left "
                                  "join CURRENCY D on (S.PSA_CUR_NO_DEB = D.CURRENCY_NO) left join "
@@ -1512,6 +1563,16 @@ bool TOrgForm::NewDocument()
         UdiDM()->NewKind = 1;
     }
     const bool stored = OpenRecordWindow(QStringLiteral("TDotForm"), 0);
+    if (stored)
+        RefreshDocs();
+    return stored;
+}
+
+bool TOrgForm::EditDocument()
+{
+    if (Docs->IsEmpty() || OrgWriteRefused())
+        return false;
+    const bool stored = OpenRecordWindow(QStringLiteral("TDotForm"), Docs->CurrentKey());
     if (stored)
         RefreshDocs();
     return stored;

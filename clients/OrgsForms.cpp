@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -102,7 +103,37 @@ private:
     QHash<QString, QString> FTitles;
 };
 
+// Shows the sums of money of a grid with two decimals.
+class TMoneyDelegate : public QStyledItemDelegate
+{
+public:
+    TMoneyDelegate(TQuery* query, const QStringList* fields, QObject* parent)
+        : QStyledItemDelegate(parent), FQuery(query), FFields(fields)
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!FFields->contains(FQuery->FieldName(index.column())))
+            return;
+        const QVariant v = index.data(Qt::EditRole);
+        option->text = v.isNull() ? QString() : QString::asprintf("%.2f", v.toDouble());
+    }
+
+private:
+    TQuery* FQuery;
+    const QStringList* FFields;
+};
+
 } // namespace
+
+void TOrgGrid::SetMoneyFields(const QStringList& fields)
+{
+    FMoneyFields.clear();
+    for (const QString& f : fields)
+        FMoneyFields << f.toUpper();
+}
 
 TOrgGrid::TOrgGrid(QWidget* parent, const QString& name, const QString& keyField,
                    std::vector<std::pair<QString, QString>> columns)
@@ -117,6 +148,7 @@ TOrgGrid::TOrgGrid(QWidget* parent, const QString& name, const QString& keyField
     View->verticalHeader()->setDefaultSectionSize(20);
     View->verticalHeader()->hide();
     FModel->AttachView(View);
+    View->setItemDelegate(new TMoneyDelegate(FQuery.get(), &FMoneyFields, View));
     for (const auto& [field, title] : FColumns)
         FModel->SetColumnTitle(field, title);
     connect(View->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -170,6 +202,7 @@ QTableView* TOrgGrid::AddView(QWidget* parent, const QString& name,
     auto* titled = new TTitledRows(FQuery.get(), columns, view);
     titled->setSourceModel(FModel);
     view->setModel(titled);
+    view->setItemDelegate(new TMoneyDelegate(FQuery.get(), &FMoneyFields, view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

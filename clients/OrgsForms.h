@@ -62,6 +62,8 @@ public:
     // current row and the grid's are one.
     QTableView* AddView(QWidget* parent, const QString& name,
                         std::vector<std::pair<QString, QString>> columns);
+    // Fields shown as sums of money ("%.2f") in every view of the grid.
+    void SetMoneyFields(const QStringList& fields);
     // Keys of the selected rows, or the current row when none is selected.
     QList<double> SelectedKeys(bool currentWhenNone = true);
     QList<TOrgRef> SelectedRefs(const QString& nameField, bool currentWhenNone = true);
@@ -84,6 +86,7 @@ private:
     std::vector<std::pair<QString, QString>> FColumns;
     std::vector<TExtraView> FExtra;
     bool FFollowing = false;
+    QStringList FMoneyFields;
 };
 
 // --- the organisations window (slot 32) ----------------------------------------------------------
@@ -238,6 +241,8 @@ public:
     // Read-only texts of the current contract (on the combined page and on "Договоры"), and of
     // the current event of the invoice.
     QTextEdit *CntTextE, *CntText2E, *InvEventTextE;
+    // Read-only texts of the current event and document on their own pages.
+    QTextEdit *EventTextE, *DocTextE;
     // The rich-text description "Описание" (ORG_TEXT).
     QTextEdit* DescriptionE;
     QPushButton *ColorBtn, *MailerBtn;
@@ -277,6 +282,7 @@ public:
     bool EditInvoiceEvent();
     bool DeleteInvoiceEvent();
     bool NewDocument();
+    bool EditDocument();
     bool DeleteDocument();
     bool AttachDocument(double dotNo);
     bool DetachDocument();

@@ -117,7 +117,8 @@ TEST_P(OrgCardTest, ReadOnlyUserSeesTheCardButCannotStoreOrWriteFromItsTabs)
         for (const auto& command : std::initializer_list<std::function<bool()>>{
                  [card] { return card->AddPayment(); }, [card] { return card->NewContract(); },
                  [card] { return card->NewEvent(); }, [card] { return card->NewDocument(); },
-                 [card] { return card->NewInvoice(); }, [card] { return card->ExcludeMember(); },
+                 [card] { return card->NewInvoiceEvent(); }, [card] { return card->NewInvoice(); },
+                 [card] { return card->ExcludeMember(); },
                  [card] { return card->IncludeMember(51); }})
             EXPECT_FALSE(command());
         return 0;
