@@ -14,6 +14,7 @@
 #include "core/lib/UdiData.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/DictForm.h"
 #include "core/ui/ModalRunner.h"
@@ -103,36 +104,72 @@ private:
     QHash<QString, QString> FTitles;
 };
 
-// Shows the sums of money of a grid with two decimals.
-class TMoneyDelegate : public QStyledItemDelegate
+// Draws the cells of a grid as the grid says they look.
+class TLookDelegate : public QStyledItemDelegate
 {
 public:
-    TMoneyDelegate(TQuery* query, const QStringList* fields, QObject* parent)
-        : QStyledItemDelegate(parent), FQuery(query), FFields(fields)
+    TLookDelegate(const TOrgGrid* grid, QObject* parent) : QStyledItemDelegate(parent), FGrid(grid)
     {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (!FFields->contains(FQuery->FieldName(index.column())))
-            return;
-        const QVariant v = index.data(Qt::EditRole);
-        option->text = v.isNull() ? QString() : QString::asprintf("%.2f", v.toDouble());
+        option->text = FGrid->CellText(index.row(), index.column(), option->text);
+        const QColor text = FGrid->CellTextColour(index.column());
+        if (text.isValid())
+            option->palette.setColor(QPalette::Text, text);
+        const QColor row = FGrid->RowColour(index.row());
+        if (row.isValid())
+            option->backgroundBrush = row;
     }
 
 private:
-    TQuery* FQuery;
-    const QStringList* FFields;
+    const TOrgGrid* FGrid;
 };
 
 } // namespace
 
 void TOrgGrid::SetMoneyFields(const QStringList& fields)
 {
-    FMoneyFields.clear();
+    FLook.Money.clear();
     for (const QString& f : fields)
-        FMoneyFields << f.toUpper();
+        FLook.Money << f.toUpper();
+}
+
+void TOrgGrid::SetRedFields(const QStringList& fields)
+{
+    FLook.Red.clear();
+    for (const QString& f : fields)
+        FLook.Red << f.toUpper();
+}
+
+void TOrgGrid::SetRowColourField(const QString& field, std::function<bool()> when)
+{
+    FLook.RowColour = field.toUpper();
+    FLook.RowColourOn = std::move(when);
+}
+
+QString TOrgGrid::CellText(int row, int column, const QString& shown) const
+{
+    if (!FLook.Money.contains(FQuery->FieldName(column)))
+        return shown;
+    const QVariant v = FQuery->Value(row, column);
+    return v.isNull() ? QString() : QString::asprintf("%.2f", v.toDouble());
+}
+
+QColor TOrgGrid::CellTextColour(int column) const
+{
+    return FLook.Red.contains(FQuery->FieldName(column)) ? QColor(Qt::red) : QColor();
+}
+
+QColor TOrgGrid::RowColour(int row) const
+{
+    if (FLook.RowColour.isEmpty() || !FLook.RowColourOn || !FLook.RowColourOn())
+        return {};
+    const int col = FQuery->FindFieldIndex(FLook.RowColour);
+    const qint64 colour = col < 0 ? 0 : qint64(FQuery->Value(row, col).toDouble());
+    return colour == 0 ? QColor() : ColorRefToQColor(TColorRef(colour & 0xFFFFFF));
 }
 
 TOrgGrid::TOrgGrid(QWidget* parent, const QString& name, const QString& keyField,
@@ -148,7 +185,7 @@ TOrgGrid::TOrgGrid(QWidget* parent, const QString& name, const QString& keyField
     View->verticalHeader()->setDefaultSectionSize(20);
     View->verticalHeader()->hide();
     FModel->AttachView(View);
-    View->setItemDelegate(new TMoneyDelegate(FQuery.get(), &FMoneyFields, View));
+    View->setItemDelegate(new TLookDelegate(this, View));
     for (const auto& [field, title] : FColumns)
         FModel->SetColumnTitle(field, title);
     connect(View->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -202,7 +239,7 @@ QTableView* TOrgGrid::AddView(QWidget* parent, const QString& name,
     auto* titled = new TTitledRows(FQuery.get(), columns, view);
     titled->setSourceModel(FModel);
     view->setModel(titled);
-    view->setItemDelegate(new TMoneyDelegate(FQuery.get(), &FMoneyFields, view));
+    view->setItemDelegate(new TLookDelegate(this, view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -352,6 +389,11 @@ TOrgsForm::TOrgsForm(QWidget* parent)
     top->addWidget(GroupCB);
     GroupL = new QLabel(this);
     top->addWidget(GroupL);
+    ColorCB = new QCheckBox(QStringLiteral("Выделять цветом"), this);
+    ColorCB->setObjectName(QStringLiteral("ColorCB"));
+    ColorCB->setToolTip(QStringLiteral("Выделять цветом отделения"));
+    ColorCB->setChecked(true);
+    top->addWidget(ColorCB);
     top->addStretch();
     layout->addLayout(top);
     InsBtn->setEnabled(!readOnly);
@@ -378,9 +420,13 @@ TOrgsForm::TOrgsForm(QWidget* parent)
     AutoGroupCB->setChecked(true);
     WordStartCB = new QCheckBox(QStringLiteral("Контекстный поиск от начала слова"), this);
     auto* refresh = new QPushButton(QStringLiteral("Обновить список   F10"), this);
+    auto* help = new QPushButton(QStringLiteral("Помощь"), this);
+    help->setObjectName(QStringLiteral("HelpBtn"));
+    connect(help, &QPushButton::clicked, this,
+            [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
     search->addWidget(SearchE, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{ModeCB, OrgCB, InsCB, FamCB, BlackCB,
-                                                      WordStartCB, refresh})
+                                                      WordStartCB, refresh, help})
         search->addWidget(w);
     layout->addLayout(search);
     auto* options = new QHBoxLayout;
@@ -405,6 +451,10 @@ TOrgsForm::TOrgsForm(QWidget* parent)
                          {QStringLiteral("ORG_SALDO_RUB"), QStringLiteral("S, руб.")},
                          {QStringLiteral("ORG_SALDO_USD"), QStringLiteral("S, USD")}});
     Orgs->View->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Orgs->SetMoneyFields({QStringLiteral("ORG_SALDO_RUB"), QStringLiteral("ORG_SALDO_USD")});
+    Orgs->SetRedFields({QStringLiteral("ORG_TYPE")});
+    Orgs->SetRowColourField(QStringLiteral("ORG_COLOR"), [this] { return ColorCB->isChecked(); });
+    connect(ColorCB, &QCheckBox::toggled, this, [this] { Orgs->View->viewport()->update(); });
     leftL->addWidget(CaptionL);
     leftL->addWidget(Orgs->View);
     auto* right = new QWidget(split);

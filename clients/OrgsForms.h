@@ -7,6 +7,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/EditorForm.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QList>
 #include <QStringList>
@@ -62,8 +63,16 @@ public:
     // current row and the grid's are one.
     QTableView* AddView(QWidget* parent, const QString& name,
                         std::vector<std::pair<QString, QString>> columns);
-    // Fields shown as sums of money ("%.2f") in every view of the grid.
+    // Fields shown as sums of money ("%.2f") in every view of the grid, fields in red letters,
+    // and the field whose non-zero value (a stored colour) paints its row while `when` says so.
     void SetMoneyFields(const QStringList& fields);
+    void SetRedFields(const QStringList& fields);
+    void SetRowColourField(const QString& field, std::function<bool()> when);
+    // What the grids show in a cell: its text (`shown` unless the field is a sum of money), its
+    // letters' colour (invalid: the default) and the row's colour (invalid: none).
+    QString CellText(int row, int column, const QString& shown) const;
+    QColor CellTextColour(int column) const;
+    QColor RowColour(int row) const;
     // Keys of the selected rows, or the current row when none is selected.
     QList<double> SelectedKeys(bool currentWhenNone = true);
     QList<TOrgRef> SelectedRefs(const QString& nameField, bool currentWhenNone = true);
@@ -86,7 +95,13 @@ private:
     std::vector<std::pair<QString, QString>> FColumns;
     std::vector<TExtraView> FExtra;
     bool FFollowing = false;
-    QStringList FMoneyFields;
+    struct TLook
+    {
+        QStringList Money, Red;
+        QString RowColour;
+        std::function<bool()> RowColourOn;
+    };
+    TLook FLook;
 };
 
 // --- the organisations window (slot 32) ----------------------------------------------------------
@@ -100,6 +115,8 @@ public:
     QLineEdit* SearchE;
     QComboBox* ModeCB;
     QCheckBox *OrgCB, *InsCB, *FamCB, *BlackCB, *GroupCB, *AutoGroupCB, *WordStartCB;
+    // "Выделять цветом": rows painted in the organisation's colour.
+    QCheckBox* ColorCB;
     QLabel* GroupL;
     QLabel* CaptionL;
     QLabel* GroupsCaptionL;
