@@ -703,10 +703,16 @@ void TOrgForm::BuildLists()
     Events = new TOrgGrid(evPage, QStringLiteral("EventsGrid"), QStringLiteral("VIS_NO"),
                           {{QStringLiteral("VIS_SOURCE"), QStringLiteral("Содержание")},
                            {QStringLiteral("VIS_DATE_PS"), QStringLiteral("Дата")},
+                           {QStringLiteral("VIS_TIME_S"), QStringLiteral("c:")},
+                           {QStringLiteral("VIS_TIME_F"), QStringLiteral("по:")},
                            {QStringLiteral("VTY_NAME"), QStringLiteral("Тип")},
                            {QStringLiteral("PAT_NAME"), QStringLiteral("Персона")},
                            {QStringLiteral("STA_NAME"), QStringLiteral("Состояние")},
                            {QStringLiteral("DOC_NAME"), QStringLiteral("Исполнитель")}});
+    // "Дата" is the start's date, "c:" and "по:" the times of the start and the end.
+    Events->SetDateFormat(QStringLiteral("VIS_DATE_PS"), QStringLiteral("dd.MM.yyyy"));
+    Events->SetDateFormat(QStringLiteral("VIS_TIME_S"), QStringLiteral("HH:mm"));
+    Events->SetDateFormat(QStringLiteral("VIS_TIME_F"), QStringLiteral("HH:mm"));
     el->addWidget(Events->View, 2);
     auto* evTextBox = new QGroupBox(QStringLiteral("Содержание"), evPage);
     auto* evtl = new QVBoxLayout(evTextBox);
@@ -848,6 +854,7 @@ void TOrgForm::BuildCombined()
                               {QStringLiteral("PAT_NAME"), QStringLiteral("Персона")},
                               {QStringLiteral("STA_NAME"), QStringLiteral("Состояние")},
                               {QStringLiteral("DOC_NAME"), QStringLiteral("Исполнитель")}});
+    InvEvents->SetDateFormat(QStringLiteral("VIS_DATE_PS"), QStringLiteral("dd.MM.yyyy"));
     evSplit->addWidget(InvEvents->View);
     auto* evTextBox = new QGroupBox(QStringLiteral("Содержание"), evSplit);
     auto* etl = new QVBoxLayout(evTextBox);
@@ -1217,7 +1224,7 @@ QString TOrgForm::EventsSql(bool ofInvoice) const
     QString sql = QStringLiteral(
         "select VIS_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, VIS_SOURCE, "
         "D.PER_FULL_NAME DOC_NAME, P.PER_FULL_NAME PAT_NAME, VIS_STA_NO, VIS_DOC_NO, VIS_VTY_NO, "
-        "VTY_NAME, STA_NAME, VIS_TEXT\n"
+        "VTY_NAME, STA_NAME, VIS_TEXT, VIS_DATE_PS VIS_TIME_S, VIS_DATE_PF VIS_TIME_F\n"
         "from VISITS join PERSONS D on (VIS_DOC_NO = D.PER_NO) left join PERSONS P on "
         "(VIS_PAT_NO = P.PER_NO) join VISTYPES on (VIS_VTY_NO = VTY_NO) join STATES on "
         "(VIS_STA_NO = STA_NO)\n"

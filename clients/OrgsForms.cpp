@@ -150,9 +150,19 @@ void TOrgGrid::SetRowColourField(const QString& field, std::function<bool()> whe
     FLook.RowColourOn = std::move(when);
 }
 
+void TOrgGrid::SetDateFormat(const QString& field, const QString& format)
+{
+    FLook.DateFormats.insert(field.toUpper(), format);
+}
+
 QString TOrgGrid::CellText(int row, int column, const QString& shown) const
 {
-    if (!FLook.Money.contains(FQuery->FieldName(column)))
+    const QString field = FQuery->FieldName(column);
+    if (FLook.DateFormats.contains(field)) {
+        const QDateTime v = FQuery->Value(row, column).toDateTime();
+        return v.isValid() ? v.toString(FLook.DateFormats.value(field)) : QString();
+    }
+    if (!FLook.Money.contains(field))
         return shown;
     const QVariant v = FQuery->Value(row, column);
     return v.isNull() ? QString() : QString::asprintf("%.2f", v.toDouble());

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -67,6 +68,8 @@ public:
     // and the field whose non-zero value (a stored colour) paints its row while `when` says so.
     void SetMoneyFields(const QStringList& fields);
     void SetRedFields(const QStringList& fields);
+    // A date and time field shown in a format of its own ("dd.MM.yyyy", "HH:mm").
+    void SetDateFormat(const QString& field, const QString& format);
     void SetRowColourField(const QString& field, std::function<bool()> when);
     // What the grids show in a cell: its text (`shown` unless the field is a sum of money), its
     // letters' colour (invalid: the default) and the row's colour (invalid: none).
@@ -98,6 +101,7 @@ private:
     struct TLook
     {
         QStringList Money, Red;
+        QHash<QString, QString> DateFormats;
         QString RowColour;
         std::function<bool()> RowColourOn;
     };
