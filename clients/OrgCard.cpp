@@ -451,6 +451,33 @@ bool TOrgForm::PickColor()
     return true;
 }
 
+bool TOrgForm::PickPeriodDate(QLineEdit* edit)
+{
+    const QDate shown = QDate::fromString(edit->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    PickDateForm()->SetDate(shown.isValid() ? shown : QDate::currentDate());
+    if (ShowModal(PickDateForm()) != QDialog::Accepted)
+        return false;
+    edit->setText(PickDateForm()->GetDate().toString(QStringLiteral("dd.MM.yyyy")));
+    if (PeriodCB->isChecked())
+        RefreshPayments();
+    else
+        PeriodCB->setChecked(true); // which reloads
+    return true;
+}
+
+bool TOrgForm::PickPmtFilter()
+{
+    const double key = PickPayMethod(PmtFilterE);
+    if (key == 0)
+        return false;
+    PmtFilterNo = key;
+    if (PmtFilterCB->isChecked())
+        RefreshPayments();
+    else
+        PmtFilterCB->setChecked(true); // which reloads
+    return true;
+}
+
 bool TOrgForm::PickMailerDate()
 {
     const TField field = FUdi.FieldByName(QStringLiteral("ORG_DATE_MAILER"));
@@ -571,6 +598,9 @@ void TOrgForm::BuildLists()
     }
     ib->addStretch();
     il->addLayout(ib);
+    InvCaptionL = new QLabel(QStringLiteral("Счета - 0"), inv);
+    InvCaptionL->setObjectName(QStringLiteral("InvCaptionL"));
+    il->addWidget(InvCaptionL);
     Invoices = new TOrgGrid(inv, QStringLiteral("InvoicesGrid"), QStringLiteral("ORD_NO"),
                             {{QStringLiteral("ORD_TITLE"), QStringLiteral("Титул")},
                              {QStringLiteral("ORD_NO"), QStringLiteral("Номер")},
@@ -585,6 +615,9 @@ void TOrgForm::BuildLists()
                              {QStringLiteral("ORD_TYPE"), QStringLiteral("Тип")}});
     il->addWidget(Invoices->View);
     auto* totals = new QHBoxLayout;
+    InvDivL = new QLabel(inv);
+    InvDivL->setObjectName(QStringLiteral("InvDivL"));
+    totals->addWidget(InvDivL);
     const auto total = [inv, totals](const char* name, const QString& caption) {
         totals->addWidget(new QLabel(caption, inv));
         auto* l = new QLabel(QStringLiteral("0.00"), inv);
@@ -625,6 +658,50 @@ void TOrgForm::BuildLists()
     pb->addWidget(TotalsCurCB);
     pb->addStretch();
     pyl->addLayout(pb);
+    // Filters of the payments: a period and a payment method.
+    auto* pf = new QHBoxLayout;
+    PeriodCB = new QCheckBox(QStringLiteral("За период c:"), pay);
+    PeriodCB->setObjectName(QStringLiteral("PeriodCB"));
+    FromE = Edit(pay, "FromE");
+    ToE = Edit(pay, "ToE");
+    pf->addWidget(PeriodCB);
+    for (QLineEdit* e : {FromE, ToE}) {
+        if (e == ToE)
+            pf->addWidget(new QLabel(QStringLiteral("по:"), pay));
+        e->setPlaceholderText(QStringLiteral("дд.мм.гггг"));
+        e->setMaximumWidth(100);
+        pf->addWidget(e);
+        auto* b = new QPushButton(QStringLiteral("..."), pay);
+        b->setObjectName(e == FromE ? QStringLiteral("FromBtn") : QStringLiteral("ToBtn"));
+        b->setToolTip(QStringLiteral("Календарь"));
+        b->setMaximumWidth(30);
+        pf->addWidget(b);
+        connect(b, &QPushButton::clicked, this, Guard([this, e] { PickPeriodDate(e); }));
+        connect(e, &QLineEdit::editingFinished, this, Guard([this] {
+                    if (PeriodCB->isChecked())
+                        RefreshPayments();
+                }));
+    }
+    PmtFilterCB = new QCheckBox(QStringLiteral("ФО:"), pay);
+    PmtFilterCB->setObjectName(QStringLiteral("PmtFilterCB"));
+    PmtFilterCB->setToolTip(QStringLiteral("По форме оплаты"));
+    PmtFilterE = Edit(pay, "PmtFilterE", true);
+    auto* pmtBtn = new QPushButton(QStringLiteral("..."), pay);
+    pmtBtn->setObjectName(QStringLiteral("PmtFilterBtn"));
+    pmtBtn->setToolTip(QStringLiteral("Выбор формы оплаты"));
+    pmtBtn->setMaximumWidth(30);
+    pf->addSpacing(12);
+    pf->addWidget(PmtFilterCB);
+    pf->addWidget(PmtFilterE);
+    pf->addWidget(pmtBtn);
+    pf->addStretch();
+    pyl->addLayout(pf);
+    for (QCheckBox* box : {PeriodCB, PmtFilterCB})
+        connect(box, &QCheckBox::toggled, this, Guard([this] { RefreshPayments(); }));
+    connect(pmtBtn, &QPushButton::clicked, this, Guard([this] { PickPmtFilter(); }));
+    PayCaptionL = new QLabel(QStringLiteral("Начисления и платежи - 0"), pay);
+    PayCaptionL->setObjectName(QStringLiteral("PayCaptionL"));
+    pyl->addWidget(PayCaptionL);
     Payments = new TOrgGrid(pay, QStringLiteral("PaymentsGrid"), QStringLiteral("PSA_NO"),
                             {{QStringLiteral("PSA_PAYT_NAME"), QStringLiteral("Операция")},
                              {QStringLiteral("PSA_DATE"), QStringLiteral("Дата")},
@@ -1117,12 +1194,19 @@ void TOrgForm::RefreshInvoices()
         l << QStringLiteral("and ((ORD_PMT_NO <> 121) or (ORD_PMT_NO is null))");
     if (!PersonsCB->isChecked())
         l << QStringLiteral("and ((ORD_PAT_NO = 0) or (ORD_PAT_NO is null))");
+    InvDivL->clear();
     if (HasUserFunction(100020)) {
         l << QStringLiteral("and (ORD_DIV_NO = :DivNo)");
         p.insert(QStringLiteral("DivNo"), PreValue(&TPreDM::DivNo));
+        InvDivL->setText(
+            QStringLiteral("По отделению: <") +
+            SelectStr(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :DivNo"),
+                      {{QStringLiteral("DivNo"), PreValue(&TPreDM::DivNo)}}) +
+            QStringLiteral(">"));
     }
     l << QStringLiteral("order by ORD_STRT DESC, ORD_NO");
     Invoices->Open(l.join(u'\n'), p);
+    InvCaptionL->setText(QStringLiteral("Счета - ") + QString::number(Invoices->Count()));
     // Totals; invoices in more than one currency cannot be added up.
     double all = 0, allKo = 0, closed = 0, closedKo = 0;
     bool oneCurrency = true;
@@ -1177,10 +1261,25 @@ void TOrgForm::RefreshPayments()
         l << QStringLiteral("and (PSA_ORD_NO = :OrdNo)");
         p.insert(QStringLiteral("OrdNo"), Invoices->CurrentKey());
     }
+    // A period takes in its whole last day.
+    const QDate from = QDate::fromString(FromE->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    const QDate to = QDate::fromString(ToE->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    if (PeriodCB->isChecked() && from.isValid() && to.isValid()) {
+        l << QStringLiteral("and (PSA_DATE >= :DateFrom)")
+          << QStringLiteral("and (PSA_DATE < :DateTo)");
+        p.insert(QStringLiteral("DateFrom"), QDateTime(from, QTime(0, 0)));
+        p.insert(QStringLiteral("DateTo"), QDateTime(to.addDays(1), QTime(0, 0)));
+    }
+    if (PmtFilterCB->isChecked() && PmtFilterNo != 0) {
+        l << QStringLiteral("and (PSA_PMT_NO = :PmtNo)");
+        p.insert(QStringLiteral("PmtNo"), PmtFilterNo);
+    }
     if (!BlackCB->isChecked())
         l << QStringLiteral("and (PSA_PMT_NO <> 121)");
     l << QStringLiteral("order by PSA_DATE DESC");
     Payments->Open(l.join(u'\n'), p);
+    PayCaptionL->setText(QStringLiteral("Начисления и платежи - ") +
+                         QString::number(Payments->Count()));
     // Totals: the converted sums of the rows, those that have one.
     double kre = 0, deb = 0;
     TQuery& q = Payments->Query();

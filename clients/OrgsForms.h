@@ -247,6 +247,16 @@ public:
     // Members, contracts, invoices, payments, events, documents.
     TOrgGrid *Members, *Contracts, *Invoices, *Payments, *Events, *Docs;
     QCheckBox *ByContractCB, *FinishedCB, *PaidCB, *PersonsCB, *ByInvoiceCB;
+    // Captions "Счета - N" and "Начисления и платежи - N", and the division of the invoices
+    // totals for users who see their own division only.
+    QLabel *InvCaptionL, *PayCaptionL, *InvDivL;
+    // The payments filters "За период c:" ... "по:" and "ФО:" with the method chosen.
+    QCheckBox *PeriodCB, *PmtFilterCB;
+    QLineEdit *FromE, *ToE, *PmtFilterE;
+    double PmtFilterNo = 0;
+    // The date picker on a period edit, and the payment method of the filter; true when chosen.
+    bool PickPeriodDate(QLineEdit* edit);
+    bool PickPmtFilter();
     QComboBox* TotalsCurCB;
     QLabel *InvTotalL, *InvTotalKoL, *InvClosedL, *InvClosedKoL, *InvOpenL, *InvOpenKoL;
     QLabel *PayKreL, *PayDebL, *PaySaldoL;

@@ -3,6 +3,7 @@
 
 #include "clients/Currencies.h"
 #include "core/lib/BaseData.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/ui/DictForm.h"
@@ -319,6 +320,59 @@ TEST_P(OrgCardTest, PaymentRowsShowTheirSumsConvertedToTheTotalsCurrency)
             EXPECT_EQ(card->PayDebL->text(), QString::fromLatin1(c.DebTotal));
             EXPECT_EQ(card->PaySaldoL->text(), QString::fromLatin1(c.Saldo));
         }
+        return 0;
+    });
+}
+
+TEST_P(OrgCardTest, PaymentsFilterByPeriodWithItsWholeLastDayAndByMethod)
+{
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (122, 'Н', 'Наличные')");
+    AddPsa(1, 5, 10, 100, 1, 0, 100, 1, 80);
+    AddPsa(2, 5, 20, 100, 1, 0, 100, 1, 80);
+    AddPsa(3, 5, 30, 100, 1, 0, 100, 1, 80, 0, 122);
+    const QDateTime dates[] = {QDateTime(QDate(2026, 11, 30), QTime(23, 59)),
+                               QDateTime(QDate(2026, 12, 1), QTime(0, 0)),
+                               QDateTime(QDate(2026, 12, 5), QTime(18, 0))};
+    for (int i = 0; i < 3; ++i)
+        Exec("update PATSALDO set PSA_DATE = :D where PSA_NO = :N",
+             {{QStringLiteral("D"), dates[i]}, {QStringLiteral("N"), i + 1}});
+    TScriptedPickers pickers;
+    OpenCard([this, &pickers](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        EXPECT_EQ(card->PayCaptionL->text(), QStringLiteral("Начисления и платежи - 3"));
+        const auto pickDate = [this](QDate date) {
+            Runner.Queue([date](QDialog* c) {
+                static_cast<TPickDateForm*>(c)->SetDate(date);
+                return int(QDialog::Accepted);
+            });
+        };
+        // The first date ticks the box; the period counts once both ends are there.
+        pickDate(QDate(2026, 12, 1));
+        EXPECT_TRUE(card->PickPeriodDate(card->FromE));
+        EXPECT_TRUE(card->PeriodCB->isChecked());
+        EXPECT_EQ(card->Payments->Count(), 3);
+        pickDate(QDate(2026, 12, 5));
+        EXPECT_TRUE(card->PickPeriodDate(card->ToE));
+        EXPECT_EQ(card->ToE->text(), QStringLiteral("05.12.2026"));
+        EXPECT_EQ(card->Payments->SelectedKeys(), QList<double>{3});
+        EXPECT_EQ(card->Payments->Count(), 2);
+        EXPECT_EQ(card->PayCaptionL->text(), QStringLiteral("Начисления и платежи - 2"));
+        // A cancelled calendar changes nothing.
+        Runner.QueueResult(QDialog::Rejected);
+        EXPECT_FALSE(card->PickPeriodDate(card->ToE));
+        EXPECT_EQ(card->ToE->text(), QStringLiteral("05.12.2026"));
+
+        pickers.QueueOk(
+            {{QStringLiteral("PMT_NO"), 122}, {QStringLiteral("PMT_NAME"), "Наличные"}});
+        EXPECT_TRUE(card->PickPmtFilter());
+        EXPECT_TRUE(card->PmtFilterCB->isChecked());
+        EXPECT_EQ(card->PmtFilterE->text(), QStringLiteral("Наличные"));
+        EXPECT_EQ(card->Payments->Count(), 1);
+        card->PeriodCB->setChecked(false);
+        card->PmtFilterCB->setChecked(false);
+        EXPECT_EQ(card->Payments->Count(), 3);
+        // The balance is of every operation, whatever the filters show.
+        EXPECT_EQ(card->SaldoRubE->text(), QStringLiteral("-60.00"));
         return 0;
     });
 }
