@@ -32,8 +32,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,6 +79,63 @@ QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const QS
     b->setObjectName(QLatin1String(name));
     layout->addWidget(b);
     return b;
+}
+
+// The pop-up menu of a grid: each item runs a button of the page (while that button is enabled)
+// and answers its key in the grid (Enter there opens the row rather than pressing the card's OK).
+struct TMenuItem
+{
+    QString Text;
+    QKeySequence Key;
+    QPushButton* Button;
+};
+
+class TGridKeys : public QObject
+{
+public:
+    TGridKeys(QObject* parent) : QObject(parent) {}
+    QHash<int, QAction*> Actions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        int code = key->key() == Qt::Key_Enter ? int(Qt::Key_Return) : key->key();
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        QAction* a = Actions.value(code);
+        if (!a)
+            return false;
+        a->trigger();
+        return true;
+    }
+};
+
+void AttachMenu(QTableView* view, std::initializer_list<TMenuItem> items)
+{
+    auto* menu = new QMenu(view);
+    auto* keys = new TGridKeys(view);
+    for (const TMenuItem& item : items) {
+        QAction* a = menu->addAction(item.Text);
+        QPushButton* button = item.Button;
+        if (!item.Key.isEmpty()) {
+            a->setShortcut(item.Key); // shown in the menu; the grid's filter answers the key
+            keys->Actions.insert(item.Key[0].key(), a);
+        }
+        QObject::connect(a, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        QObject::connect(menu, &QMenu::aboutToShow, a,
+                         [a, button] { a->setEnabled(button->isEnabled()); });
+    }
+    view->installEventFilter(keys);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(
+        view, &QWidget::customContextMenuRequested, menu,
+        [menu, view](const QPoint& p) { menu->popup(view->viewport()->mapToGlobal(p)); });
 }
 
 QTextEdit* ReadOnlyText(QWidget* parent, const char* name)
@@ -540,6 +599,9 @@ void TOrgForm::BuildLists()
                             {QStringLiteral("PER_ADDRESS1"), QStringLiteral("Адрес")}});
     ml->addWidget(Members->View);
     Pages->addTab(membersPage, QStringLiteral("Сотрудники"));
+    AttachMenu(Members->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, incl},
+                               {QStringLiteral("&Открыть"), Qt::Key_Return, open},
+                               {QStringLiteral("&Исключить"), Qt::Key_Delete, excl}});
     connect(incl, &QPushButton::clicked, this, Guard([this] { IncludeMemberPicked(); }));
     connect(open, &QPushButton::clicked, this, Guard([this] { OpenMember(); }));
     connect(Members->View, &QTableView::doubleClicked, this, Guard([this] { OpenMember(); }));
@@ -566,6 +628,9 @@ void TOrgForm::BuildLists()
     ctl->addWidget(CntText2E);
     cl->addWidget(cntTextBox, 1);
     Pages->addTab(cntPage, QStringLiteral("Договоры"));
+    AttachMenu(Contracts->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, cntNew},
+                                 {QStringLiteral("&Изменить"), Qt::Key_Return, cntUpd},
+                                 {QStringLiteral("&Удалить"), Qt::Key_Delete, cntDel}});
     connect(cntNew, &QPushButton::clicked, this, Guard([this] { NewContract(); }));
     connect(cntUpd, &QPushButton::clicked, this, Guard([this] { EditContract(); }));
     connect(Contracts->View, &QTableView::doubleClicked, this, Guard([this] { EditContract(); }));
@@ -592,10 +657,16 @@ void TOrgForm::BuildLists()
     PersonsCB = new QCheckBox(QStringLiteral("Включая счета персон"), inv);
     PersonsCB->setToolTip(
         QStringLiteral("Показывать счета клиентов - персон по данной организации"));
-    for (QCheckBox* box : {ByContractCB, FinishedCB, PaidCB, PersonsCB}) {
+    auto* invColorCB = new QCheckBox(QStringLiteral("Цвет"), inv);
+    invColorCB->setObjectName(QStringLiteral("InvColorCB"));
+    invColorCB->setToolTip(QStringLiteral("Выделять цветом отделения"));
+    invColorCB->setChecked(true);
+    for (QCheckBox* box : {ByContractCB, FinishedCB, PaidCB, PersonsCB, invColorCB}) {
         ib->addWidget(box);
         connect(box, &QCheckBox::toggled, this, Guard([this] { RefreshInvoices(); }));
     }
+    auto* invRefresh = Button(inv, ib, "InvRefreshBtn", QStringLiteral("Обновить"));
+    connect(invRefresh, &QPushButton::clicked, this, Guard([this] { RefreshInvoices(); }));
     ib->addStretch();
     il->addLayout(ib);
     InvCaptionL = new QLabel(QStringLiteral("Счета - 0"), inv);
@@ -613,7 +684,14 @@ void TOrgForm::BuildLists()
                              {QStringLiteral("ORD_TOTAL_PAY"), QStringLiteral("К оплате КО")},
                              {QStringLiteral("CUR_DENOTE"), QStringLiteral("-")},
                              {QStringLiteral("ORD_TYPE"), QStringLiteral("Тип")}});
+    Invoices->SetRowColourField(QStringLiteral("DIV_COLOR"),
+                                [invColorCB] { return invColorCB->isChecked(); });
     il->addWidget(Invoices->View);
+    AttachMenu(Invoices->View, {{QStringLiteral("&Новый счет..."), Qt::Key_Insert, invNew},
+                                {QStringLiteral("&Изменить счет"), Qt::Key_Return, invUpd},
+                                {QStringLiteral("&Удалить счет"), Qt::Key_Delete, invDel},
+                                {QStringLiteral("&Снять признак занятости у выделенного счета"),
+                                 QKeySequence(), unlock}});
     auto* totals = new QHBoxLayout;
     InvDivL = new QLabel(inv);
     InvDivL->setObjectName(QStringLiteral("InvDivL"));
@@ -719,6 +797,9 @@ void TOrgForm::BuildLists()
                              {QStringLiteral("PSA_PMT_NO"), QStringLiteral("ФО")}});
     Payments->SetMoneyFields({QStringLiteral("KRE_CALC"), QStringLiteral("DEB_CALC")});
     pyl->addWidget(Payments->View);
+    AttachMenu(Payments->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, PsaInsBtn},
+                                {QStringLiteral("&Изменить"), Qt::Key_Return, PsaUpdBtn},
+                                {QStringLiteral("&Удалить"), Qt::Key_Delete, PsaDelBtn}});
     auto* ptot = new QHBoxLayout;
     const auto ptotal = [pay, ptot](const char* name, const QString& caption) {
         ptot->addWidget(new QLabel(caption, pay));
@@ -791,6 +872,9 @@ void TOrgForm::BuildLists()
     Events->SetDateFormat(QStringLiteral("VIS_TIME_S"), QStringLiteral("HH:mm"));
     Events->SetDateFormat(QStringLiteral("VIS_TIME_F"), QStringLiteral("HH:mm"));
     el->addWidget(Events->View, 2);
+    AttachMenu(Events->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, evNew},
+                              {QStringLiteral("&Изменить"), Qt::Key_Return, evUpd},
+                              {QStringLiteral("&Удалить"), Qt::Key_Delete, evDel}});
     auto* evTextBox = new QGroupBox(QStringLiteral("Содержание"), evPage);
     auto* evtl = new QVBoxLayout(evTextBox);
     EventTextE = ReadOnlyText(evTextBox, "EventTextE");
@@ -830,6 +914,9 @@ void TOrgForm::BuildLists()
     dtl->addWidget(DocTextE);
     dl->addWidget(docTextBox, 1);
     Pages->addTab(docPage, QStringLiteral("Документы"));
+    AttachMenu(Docs->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, docNew},
+                            {QStringLiteral("&Изменить"), Qt::Key_Return, docUpd},
+                            {QStringLiteral("&Удалить"), Qt::Key_Delete, docDel}});
     connect(docNew, &QPushButton::clicked, this, Guard([this] { NewDocument(); }));
     connect(docUpd, &QPushButton::clicked, this, Guard([this] { EditDocument(); }));
     connect(Docs->View, &QTableView::doubleClicked, this, Guard([this] { EditDocument(); }));
@@ -882,6 +969,9 @@ void TOrgForm::BuildCombined()
     ch->addWidget(cntView);
     ch->addWidget(cntTextBox);
     cl->addWidget(ch);
+    AttachMenu(cntView, {{QStringLiteral("&Добавить"), Qt::Key_Insert, cntNew},
+                         {QStringLiteral("&Изменить"), Qt::Key_Return, cntUpd},
+                         {QStringLiteral("&Удалить"), Qt::Key_Delete, cntDel}});
     connect(cntNew, &QPushButton::clicked, this, Guard([this] { NewContract(); }));
     connect(cntUpd, &QPushButton::clicked, this, Guard([this] { EditContract(); }));
     connect(cntView, &QTableView::doubleClicked, this, Guard([this] { EditContract(); }));
@@ -941,6 +1031,12 @@ void TOrgForm::BuildCombined()
     evl->addWidget(evSplit);
     ih->addWidget(ev);
     il->addWidget(ih);
+    AttachMenu(invView, {{QStringLiteral("&Новый счет..."), Qt::Key_Insert, invNew},
+                         {QStringLiteral("&Изменить счет"), Qt::Key_Return, invUpd},
+                         {QStringLiteral("&Удалить счет"), Qt::Key_Delete, invDel}});
+    AttachMenu(InvEvents->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, evNew},
+                                 {QStringLiteral("&Изменить"), Qt::Key_Return, evUpd},
+                                 {QStringLiteral("&Удалить"), Qt::Key_Delete, evDel}});
     connect(invNew, &QPushButton::clicked, this, Guard([this] { NewInvoice(); }));
     connect(invUpd, &QPushButton::clicked, this, Guard([this] { OpenInvoice(); }));
     connect(invView, &QTableView::doubleClicked, this, Guard([this] { OpenInvoice(); }));
@@ -979,6 +1075,9 @@ void TOrgForm::BuildCombined()
                            {QStringLiteral("PSA_SUM_KRE"), QStringLiteral("Начисл")},
                            {QStringLiteral("PSA_SUM_DEB"), QStringLiteral("Оплач")}});
     pl->addWidget(payView);
+    AttachMenu(payView, {{QStringLiteral("&Добавить"), Qt::Key_Insert, PsaIns2Btn},
+                         {QStringLiteral("&Изменить"), Qt::Key_Return, PsaUpd2Btn},
+                         {QStringLiteral("&Удалить"), Qt::Key_Delete, PsaDel2Btn}});
     connect(PsaIns2Btn, &QPushButton::clicked, this, Guard([this] { AddPayment(); }));
     connect(PsaUpd2Btn, &QPushButton::clicked, this, Guard([this] { ChangePayment(); }));
     connect(payView, &QTableView::doubleClicked, this, Guard([this] { ChangePayment(); }));

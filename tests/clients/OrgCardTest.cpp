@@ -9,6 +9,7 @@
 #include "core/ui/DictForm.h"
 #include "core/ui/PickDate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -607,6 +609,37 @@ TEST_P(OrgCardTest, VerifiedOperationIsLockedAndOnlyTheRightUnlocksIt)
         });
         EXPECT_TRUE(Runner.AllUsed());
     }
+}
+
+TEST_P(OrgCardTest, GridKeysRunTheirPageCommandsOnlyWhileTheyAreEnabled)
+{
+    AddPsa(1, 5, 1000, 100, 1, 0, 100, 1, 80);
+    AddPsa(2, 5, 500, 100, 1, 0, 100, 1, 80);
+    Exec("update PATSALDO set PSA_CHECK = 1 where PSA_NO = 2");
+    OpenCard([this](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        QTableView* grid = card->Payments->View;
+        const auto press = [grid](Qt::Key key) {
+            QTest::keyClick(grid, key);
+            QApplication::processEvents();
+        };
+        // The verified operation: Del is refused as its button is.
+        EXPECT_TRUE(card->Payments->Query().Locate(QStringLiteral("PSA_NO"), 2));
+        press(Qt::Key_Delete);
+        EXPECT_EQ(Count("select count(*) from PATSALDO"), 2);
+        // The other one: Del asks and deletes.
+        EXPECT_TRUE(card->Payments->Query().Locate(QStringLiteral("PSA_NO"), 1));
+        Dialogs_.QueueAnswer(QB::Ok);
+        press(Qt::Key_Delete);
+        EXPECT_EQ(Count("select count(*) from PATSALDO"), 1);
+        EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+        // Enter in a grid opens the row; it never presses the card's OK.
+        Runner.QueueResult(QDialog::Rejected);
+        press(Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(Runner.AllUsed()) << "Enter opened the operation";
+        return 0;
+    });
 }
 
 TEST_P(OrgCardTest, HiddenPaymentMethodIsNotOfferedWithoutTheRight)
