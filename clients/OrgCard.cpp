@@ -434,7 +434,7 @@ void TOrgForm::BuildGeneral(QWidget* page)
     fmt->addStretch();
     descL->addLayout(fmt);
     descL->addWidget(DescriptionE);
-    grid->addWidget(descBox, 1, 0, 1, 2);
+    grid->addWidget(descBox, 1, 0);
     grid->setRowStretch(1, 1);
     Binder().Bind(
         DescriptionE, &FUdi, QStringLiteral("ORG_TEXT"),
@@ -577,10 +577,16 @@ void TOrgForm::BuildRequisites(QWidget* page)
 
 void TOrgForm::BuildLists()
 {
-    // Members ("Сотрудники") on the general page's lower area gets its own page here.
-    auto* membersPage = new QWidget(Pages);
+    // Members ("Сотрудники") in the general page's lower area, beside the description.
+    QWidget* general = Pages->widget(0);
+    auto* membersPage = new QWidget(general);
+    membersPage->setObjectName(QStringLiteral("MembersPanel"));
     auto* ml = new QVBoxLayout(membersPage);
+    ml->setContentsMargins(0, 0, 0, 0);
     auto* mb = new QHBoxLayout;
+    MembersL = new QLabel(QStringLiteral("Сотрудники - 0"), membersPage);
+    MembersL->setObjectName(QStringLiteral("MembersL"));
+    mb->addWidget(MembersL);
     auto* incl = Button(membersPage, mb, "InclMemberBtn", QStringLiteral("Включить"));
     incl->setToolTip(QStringLiteral("Включить сотрудника в список компании"));
     auto* open = Button(membersPage, mb, "OpenMemberBtn", QStringLiteral("Открыть"));
@@ -597,8 +603,10 @@ void TOrgForm::BuildLists()
                             {QStringLiteral("PER_EMAIL"), QStringLiteral("E-mail")},
                             {QStringLiteral("PER_ICQ"), QStringLiteral("ICQ")},
                             {QStringLiteral("PER_ADDRESS1"), QStringLiteral("Адрес")}});
+    Members->SetSortable(QStringLiteral("PER_FULL_NAME"), [this] { RefreshMembers(); });
     ml->addWidget(Members->View);
-    Pages->addTab(membersPage, QStringLiteral("Сотрудники"));
+    if (auto* grid = qobject_cast<QGridLayout*>(general->layout()))
+        grid->addWidget(membersPage, 1, 1);
     AttachMenu(Members->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, incl},
                                {QStringLiteral("&Открыть"), Qt::Key_Return, open},
                                {QStringLiteral("&Исключить"), Qt::Key_Delete, excl}});
@@ -621,6 +629,7 @@ void TOrgForm::BuildLists()
                               {QStringLiteral("CNT_DATE"), QStringLiteral("Дата")},
                               {QStringLiteral("CNT_CODE"), QStringLiteral("Код")},
                               {QStringLiteral("CNT_NUMBER"), QStringLiteral("Номер")}});
+    Contracts->SetSortable(QStringLiteral("CNT_NUMBER DESC"), [this] { RefreshContracts(); });
     cl->addWidget(Contracts->View, 2);
     auto* cntTextBox = new QGroupBox(QStringLiteral("Содержание договора"), cntPage);
     auto* ctl = new QVBoxLayout(cntTextBox);
@@ -796,6 +805,7 @@ void TOrgForm::BuildLists()
                              {QStringLiteral("DEB_CALC"), QStringLiteral("Оплач'")},
                              {QStringLiteral("PSA_PMT_NO"), QStringLiteral("ФО")}});
     Payments->SetMoneyFields({QStringLiteral("KRE_CALC"), QStringLiteral("DEB_CALC")});
+    Payments->SetSortable(QStringLiteral("PSA_DATE DESC"), [this] { RefreshPayments(); });
     pyl->addWidget(Payments->View);
     AttachMenu(Payments->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, PsaInsBtn},
                                 {QStringLiteral("&Изменить"), Qt::Key_Return, PsaUpdBtn},
@@ -871,6 +881,10 @@ void TOrgForm::BuildLists()
     Events->SetDateFormat(QStringLiteral("VIS_DATE_PS"), QStringLiteral("dd.MM.yyyy"));
     Events->SetDateFormat(QStringLiteral("VIS_TIME_S"), QStringLiteral("HH:mm"));
     Events->SetDateFormat(QStringLiteral("VIS_TIME_F"), QStringLiteral("HH:mm"));
+    Events->SetSortable(QStringLiteral("VIS_DATE_PS DESC"), [this] {
+        RefreshEvents();
+        RefreshInvoiceEvents();
+    });
     el->addWidget(Events->View, 2);
     AttachMenu(Events->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, evNew},
                               {QStringLiteral("&Изменить"), Qt::Key_Return, evUpd},
@@ -907,6 +921,7 @@ void TOrgForm::BuildLists()
                          {QStringLiteral("DOT_DATE"), QStringLiteral("Дата")},
                          {QStringLiteral("DOT_NUMBER"), QStringLiteral("Номер")},
                          {QStringLiteral("DOT_CODE"), QStringLiteral("Код")}});
+    Docs->SetSortable(QStringLiteral("DOT_DATE DESC, DOT_NUMBER"), [this] { RefreshDocs(); });
     dl->addWidget(Docs->View, 2);
     auto* docTextBox = new QGroupBox(QStringLiteral("Содержание документа"), docPage);
     auto* dtl = new QVBoxLayout(docTextBox);
@@ -1255,18 +1270,18 @@ void TOrgForm::RefreshMembers()
 {
     Members->Open(QStringLiteral("select PER_NO, PER_FULL_NAME, PER_STAFF_POS, PER_ADDRESS1, "
                                  "PER_PHONE1, PER_PHONE2, PER_ICQ, PER_EMAIL from PERSONS where "
-                                 "(PER_OWN_ORG_NO = :OrgNo) order by PER_FULL_NAME"),
+                                 "(PER_OWN_ORG_NO = :OrgNo) order by ") +
+                      Members->Sort(),
                   {{QStringLiteral("OrgNo"), OrgNo()}});
-    Pages->setTabText(Pages->indexOf(Members->View->parentWidget()),
-                      QStringLiteral("Сотрудники - ") + QString::number(Members->Count()));
+    MembersL->setText(QStringLiteral("Сотрудники - ") + QString::number(Members->Count()));
 }
 
 void TOrgForm::RefreshContracts()
 {
-    Contracts->Open(
-        QStringLiteral("select CNT_NO, CNT_NUMBER, CNT_DATE, CNT_NAME, CNT_CODE from "
-                       "CONTRACTS where (CNT_ORG_NO = :OrgNo) order by CNT_NUMBER DESC"),
-        {{QStringLiteral("OrgNo"), OrgNo()}});
+    Contracts->Open(QStringLiteral("select CNT_NO, CNT_NUMBER, CNT_DATE, CNT_NAME, CNT_CODE from "
+                                   "CONTRACTS where (CNT_ORG_NO = :OrgNo) order by ") +
+                        Contracts->Sort(),
+                    {{QStringLiteral("OrgNo"), OrgNo()}});
 }
 
 void TOrgForm::RefreshInvoices()
@@ -1375,7 +1390,7 @@ void TOrgForm::RefreshPayments()
     }
     if (!BlackCB->isChecked())
         l << QStringLiteral("and (PSA_PMT_NO <> 121)");
-    l << QStringLiteral("order by PSA_DATE DESC");
+    l << QStringLiteral("order by ") + Payments->Sort();
     Payments->Open(l.join(u'\n'), p);
     PayCaptionL->setText(QStringLiteral("Начисления и платежи - ") +
                          QString::number(Payments->Count()));
@@ -1431,7 +1446,7 @@ QString TOrgForm::EventsSql(bool ofInvoice) const
         sql += QStringLiteral("\n  and (VIS_ORD_NO = :OrdNo)");
     if (!BlackCB->isChecked())
         sql += QStringLiteral("\nand ((VIS_PMT_NO <> 121) or (VIS_PMT_NO is null))");
-    sql += QStringLiteral("\norder by VIS_DATE_PS DESC");
+    sql += QStringLiteral("\norder by ") + Events->Sort();
     return sql;
 }
 
@@ -1469,8 +1484,8 @@ void TOrgForm::ShowContractText()
 void TOrgForm::RefreshDocs()
 {
     Docs->Open(QStringLiteral("select DOT_NO, DOT_DATE, DOT_CODE, DOT_NUMBER, DOT_NAME from "
-                              "DOCTEMPLETS where DOT_ORG_NO = :OrgNo order by DOT_DATE DESC, "
-                              "DOT_NUMBER"),
+                              "DOCTEMPLETS where DOT_ORG_NO = :OrgNo order by ") +
+                   Docs->Sort(),
                {{QStringLiteral("OrgNo"), OrgNo()}});
 }
 

@@ -150,6 +150,28 @@ void TOrgGrid::SetRowColourField(const QString& field, std::function<bool()> whe
     FLook.RowColourOn = std::move(when);
 }
 
+void TOrgGrid::SetSortable(const QString& initialSort, std::function<void()> reload)
+{
+    FSort = initialSort;
+    connect(View->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this, reload = std::move(reload)](int section) {
+                // Only a column of the list's own result, named as a plain identifier.
+                const QString field = FQuery->FieldName(section);
+                if (field.isEmpty() || !TDatabase::IsIdentifier(field))
+                    return;
+                const bool same =
+                    FSort.section(u' ', 0, 0).compare(field, Qt::CaseInsensitive) == 0 &&
+                    !FSort.contains(u',');
+                const bool descending = same && !FSort.endsWith(QStringLiteral(" DESC"));
+                FSort = field + (descending ? QStringLiteral(" DESC") : QString());
+                try {
+                    reload();
+                } catch (const EDatabaseError& e) {
+                    ShowError(e.Message);
+                }
+            });
+}
+
 void TOrgGrid::SetDateFormat(const QString& field, const QString& format)
 {
     FLook.DateFormats.insert(field.toUpper(), format);

@@ -64,6 +64,10 @@ public:
     // current row and the grid's are one.
     QTableView* AddView(QWidget* parent, const QString& name,
                         std::vector<std::pair<QString, QString>> columns);
+    // A click on a column title orders the list by that column (a second click on the same one
+    // turns the direction) and calls `reload`, which builds the statement with Sort().
+    void SetSortable(const QString& initialSort, std::function<void()> reload);
+    QString Sort() const { return FSort; }
     // Fields shown as sums of money ("%.2f") in every view of the grid, fields in red letters,
     // and the field whose non-zero value (a stored colour) paints its row while `when` says so.
     void SetMoneyFields(const QStringList& fields);
@@ -106,6 +110,7 @@ private:
         std::function<bool()> RowColourOn;
     };
     TLook FLook;
+    QString FSort;
 };
 
 // --- the organisations window (slot 32) ----------------------------------------------------------
@@ -277,6 +282,8 @@ public:
     // The rich-text description "Описание" (ORG_TEXT).
     QTextEdit* DescriptionE;
     QPushButton *ColorBtn, *MailerBtn;
+    // "Сотрудники - N" above the members on the general page.
+    QLabel* MembersL;
     QLineEdit* MailerE;
 
     void RefreshAll();

@@ -642,6 +642,39 @@ TEST_P(OrgCardTest, GridKeysRunTheirPageCommandsOnlyWhileTheyAreEnabled)
     });
 }
 
+TEST_P(OrgCardTest, ColumnTitleOrdersAListAndASecondClickTurnsIt)
+{
+    Exec("insert into CONTRACTS (CNT_NO, CNT_ORG_NO, CNT_NUMBER, CNT_DATE) values (60, 5, 'A', :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 2, 1), QTime(0, 0))}});
+    Exec("insert into CONTRACTS (CNT_NO, CNT_ORG_NO, CNT_NUMBER, CNT_DATE) values (61, 5, 'B', :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 1, 1), QTime(0, 0))}});
+    Exec("insert into CONTRACTS (CNT_NO, CNT_ORG_NO, CNT_NUMBER, CNT_DATE) values (62, 5, 'C', :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))}});
+    OpenCard([](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        TQuery& q = card->Contracts->Query();
+        const auto keys = [&q] {
+            QList<double> k;
+            for (int row = 0; row < q.RecordCount(); ++row)
+                k << q.Value(row, q.FindFieldIndex(QStringLiteral("CNT_NO"))).toDouble();
+            return k;
+        };
+        const auto click = [card, &q](const char* field) {
+            Q_EMIT card->Contracts->View->horizontalHeader()->sectionClicked(
+                q.FindFieldIndex(QLatin1String(field)));
+        };
+        EXPECT_EQ(keys(), (QList<double>{62, 61, 60})) << "number, descending at first";
+        click("CNT_NUMBER");
+        EXPECT_EQ(keys(), (QList<double>{60, 61, 62}));
+        click("CNT_NUMBER");
+        EXPECT_EQ(keys(), (QList<double>{62, 61, 60}));
+        click("CNT_DATE");
+        EXPECT_EQ(keys(), (QList<double>{61, 60, 62}));
+        EXPECT_EQ(card->Contracts->Sort(), QStringLiteral("CNT_DATE"));
+        return 0;
+    });
+}
+
 TEST_P(OrgCardTest, HiddenPaymentMethodIsNotOfferedWithoutTheRight)
 {
     for (bool hidden : {false, true}) {
