@@ -234,7 +234,7 @@ void TQuery::SetFilter(const QString& text)
     TQueryFilter parsed;
     if (!text.trimmed().isEmpty())
         parsed = TQueryFilter::Parse(text);
-    const bool reopen = Active() && (FFiltered);
+    const bool reopen = Active() && FFiltered;
     if (reopen)
         Close();
     FFilterText = text;
