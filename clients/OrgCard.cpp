@@ -11,6 +11,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/CourseLock.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
@@ -206,6 +207,8 @@ TOrgForm::TOrgForm(TQuery& udi, QWidget* parent)
     connect(BlackCB, &QCheckBox::toggled, this, Guard([this] { RefreshAll(); }));
     connect(NameE, &QLineEdit::textChanged, this,
             [this](const QString& t) { setWindowTitle(QStringLiteral("Организация: ") + t); });
+    // Translated from LOC; the key word zorq stores its texts there.
+    LocalizeForm(this);
 }
 
 TOrgForm::~TOrgForm() = default;

@@ -9,6 +9,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -588,6 +589,8 @@ TOrgsForm::TOrgsForm(QWidget* parent)
     Groups->View->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Groups->View, &QWidget::customContextMenuRequested, this,
             [groupMenu, this](const QPoint& p) { groupMenu->popup(Groups->View->mapToGlobal(p)); });
+    // Translated from LOC; the key word zorq stores its texts there.
+    LocalizeForm(this);
 }
 
 TOrgsForm::~TOrgsForm() = default;
@@ -886,6 +889,8 @@ TOrgSelForm::TOrgSelForm(QWidget* parent)
                 Sort = Grid->Query().FieldName(section);
                 refresh();
             });
+    // Translated from LOC; the key word zorq stores its texts there.
+    LocalizeForm(this);
 }
 
 TOrgSelForm::~TOrgSelForm() = default;
