@@ -6,6 +6,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
 #include "core/ui/Dialogs.h"
 
 #include <QItemSelectionModel>
@@ -99,7 +100,11 @@ TDictDef CurrenciesDef()
 
 // --- editor --------------------------------------------------------------------------------------
 
-TCurForm::TCurForm(TQuery& udi, QWidget* parent) : TDictEditor(CurrencyEditorDef(), udi, parent) {}
+TCurForm::TCurForm(TQuery& udi, QWidget* parent) : TDictEditor(CurrencyEditorDef(), udi, parent)
+{
+    // Translated from LOC; the key word zorq stores its texts there.
+    LocalizeForm(this);
+}
 
 void TCurForm::showEvent(QShowEvent* event)
 {
@@ -126,6 +131,8 @@ TCursForm::TCursForm(QWidget* parent) : TDictForm(CurrenciesDef(), parent)
     if (Panel->Grid->selectionModel())
         connect(Panel->Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 &TCursForm::UpdateCommands);
+    // Translated from LOC; the key word zorq stores its texts there.
+    LocalizeForm(this);
 }
 
 void TCursForm::UpdateCommands()

@@ -11,24 +11,32 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/CourseLock.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
+#include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -37,7 +45,9 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,6 +82,79 @@ QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const QS
     return b;
 }
 
+// The pop-up menu of a grid: each item runs a button of the page (while that button is enabled)
+// and answers its key in the grid (Enter there opens the row rather than pressing the card's OK).
+struct TMenuItem
+{
+    QString Text;
+    QKeySequence Key;
+    QPushButton* Button;
+};
+
+class TGridKeys : public QObject
+{
+public:
+    TGridKeys(QObject* parent) : QObject(parent) {}
+    QHash<int, QAction*> Actions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        int code = key->key() == Qt::Key_Enter ? int(Qt::Key_Return) : key->key();
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        QAction* a = Actions.value(code);
+        if (!a)
+            return false;
+        a->trigger();
+        return true;
+    }
+};
+
+void AttachMenu(QTableView* view, std::initializer_list<TMenuItem> items)
+{
+    auto* menu = new QMenu(view);
+    auto* keys = new TGridKeys(view);
+    for (const TMenuItem& item : items) {
+        QAction* a = menu->addAction(item.Text);
+        QPushButton* button = item.Button;
+        if (!item.Key.isEmpty()) {
+            a->setShortcut(item.Key); // shown in the menu; the grid's filter answers the key
+            keys->Actions.insert(item.Key[0].key(), a);
+        }
+        QObject::connect(a, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        QObject::connect(menu, &QMenu::aboutToShow, a,
+                         [a, button] { a->setEnabled(button->isEnabled()); });
+    }
+    view->installEventFilter(keys);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(
+        view, &QWidget::customContextMenuRequested, menu,
+        [menu, view](const QPoint& p) { menu->popup(view->viewport()->mapToGlobal(p)); });
+}
+
+QTextEdit* ReadOnlyText(QWidget* parent, const char* name)
+{
+    auto* t = new QTextEdit(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setReadOnly(true);
+    return t;
+}
+
+// A stored rich text (RTF, or plain text of older rows) shown in a text box.
+void ShowStoredText(QTextEdit* edit, const QVariant& value)
+{
+    edit->clear();
+    if (!value.isNull())
+        BlobToRichText(value.toByteArray(), edit->document());
+}
+
 QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
 {
     auto* e = new QLineEdit(parent);
@@ -101,6 +184,7 @@ TOrgForm::TOrgForm(TQuery& udi, QWidget* parent)
     Pages->addTab(general, QStringLiteral("      Общие сведения      "));
     BuildGeneral(general);
     BuildLists();
+    BuildCombined();
     auto* requisites = new QWidget(Pages);
     Pages->addTab(requisites, QStringLiteral("Реквизиты"));
     BuildRequisites(requisites);
@@ -123,6 +207,8 @@ TOrgForm::TOrgForm(TQuery& udi, QWidget* parent)
     connect(BlackCB, &QCheckBox::toggled, this, Guard([this] { RefreshAll(); }));
     connect(NameE, &QLineEdit::textChanged, this,
             [this](const QString& t) { setWindowTitle(QStringLiteral("Организация: ") + t); });
+    // Translated from LOC; the key word zorq stores its texts there.
+    LocalizeForm(this);
 }
 
 TOrgForm::~TOrgForm() = default;
@@ -264,13 +350,22 @@ void TOrgForm::BuildGeneral(QWidget* page)
                       FUdi.FieldByName(QStringLiteral("ORG_TRF_NO")).SetAsFloat(key);
                       SetChanged(true);
                   }));
-    form2->addRow(QStringLiteral("Цвет:"), ColorE);
+    auto* colorRow = new QHBoxLayout;
+    colorRow->addWidget(ColorE, 1);
+    ColorBtn = new QPushButton(QStringLiteral("..."), page);
+    ColorBtn->setObjectName(QStringLiteral("ColorBtn"));
+    ColorBtn->setToolTip(QStringLiteral("Цвет"));
+    ColorBtn->setMaximumWidth(30);
+    colorRow->addWidget(ColorBtn);
+    connect(ColorBtn, &QPushButton::clicked, this, Guard([this] { PickColor(); }));
+    form2->addRow(QStringLiteral("Цвет:"), colorRow);
     form2->addRow(QStringLiteral("Сальдо всего, руб.:"), SaldoRubE);
     form2->addRow(QStringLiteral("Сальдо всего, USD:"), SaldoUsdE);
     form2->addRow(QStringLiteral("Краткое описание "), NotesE);
     // Dates, staff and the trust threshold with its currency.
     auto* establ = Edit(page, "EstablE");
-    auto* mailer = Edit(page, "MailerE");
+    MailerE = Edit(page, "MailerE");
+    auto* mailer = MailerE;
     auto* changed = Edit(page, "ChangeE", true);
     auto* employees = Edit(page, "EmployeesE");
     auto* kreMax = Edit(page, "KreMaxE");
@@ -291,7 +386,15 @@ void TOrgForm::BuildGeneral(QWidget* page)
     threshold->addWidget(kreCur);
     form->addRow(QStringLiteral("Год основания:"), establ);
     form->addRow(QStringLiteral("Кол-во работников:"), employees);
-    form->addRow(QStringLiteral("Дата сверки:"), mailer);
+    auto* mailerRow = new QHBoxLayout;
+    mailerRow->addWidget(mailer, 1);
+    MailerBtn = new QPushButton(QStringLiteral("..."), page);
+    MailerBtn->setObjectName(QStringLiteral("MailerBtn"));
+    MailerBtn->setToolTip(QStringLiteral("Календарь"));
+    MailerBtn->setMaximumWidth(30);
+    mailerRow->addWidget(MailerBtn);
+    connect(MailerBtn, &QPushButton::clicked, this, Guard([this] { PickMailerDate(); }));
+    form->addRow(QStringLiteral("Дата сверки:"), mailerRow);
     form->addRow(QStringLiteral("Дата изменения:"), changed);
     form->addRow(QStringLiteral("Порог доверия:"), threshold);
     Binder()
@@ -302,6 +405,46 @@ void TOrgForm::BuildGeneral(QWidget* page)
         .Bind(kreMax, &FUdi, QStringLiteral("ORG_KRE_MAX"))
         .Bind(kreCur, &FUdi, QStringLiteral("ORG_KRE_CUR_NO"));
     grid->addLayout(form2, 0, 1);
+    // The description in rich text, stored as RTF.
+    auto* descBox = new QGroupBox(QStringLiteral("Описание"), page);
+    auto* descL = new QVBoxLayout(descBox);
+    DescriptionE = new QTextEdit(descBox);
+    DescriptionE->setObjectName(QStringLiteral("DescriptionE"));
+    DescriptionE->setAcceptRichText(true);
+    auto* fmt = new QHBoxLayout;
+    const std::tuple<const char*, const char*, const char*> styles[] = {
+        {"BoldBtn", "Ж", "Полужирный"},
+        {"ItalicBtn", "К", "Курсив"},
+        {"UnderlineBtn", "Ч", "Подчеркнутый"}};
+    for (const auto& [name, text, hint] : styles) {
+        auto* b = Button(descBox, fmt, name, QString::fromUtf8(text));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setMaximumWidth(30);
+        const QString kind = QLatin1String(name);
+        connect(b, &QPushButton::clicked, this, [this, kind] {
+            const QTextCharFormat now = DescriptionE->currentCharFormat();
+            QTextCharFormat f;
+            if (kind == u"BoldBtn")
+                f.setFontWeight(now.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
+            else if (kind == u"ItalicBtn")
+                f.setFontItalic(!now.fontItalic());
+            else
+                f.setFontUnderline(!now.fontUnderline());
+            DescriptionE->mergeCurrentCharFormat(f);
+            DescriptionE->setFocus();
+        });
+    }
+    fmt->addStretch();
+    descL->addLayout(fmt);
+    descL->addWidget(DescriptionE);
+    grid->addWidget(descBox, 1, 0);
+    grid->setRowStretch(1, 1);
+    Binder().Bind(
+        DescriptionE, &FUdi, QStringLiteral("ORG_TEXT"),
+        [](const QVariant& v, QTextEdit* e) { ShowStoredText(e, v); },
+        [](const QTextEdit* e) {
+            return e->document()->isEmpty() ? QVariant() : QVariant(RichTextToBlob(e->document()));
+        });
 
     Binder()
         .Bind(NameE, &FUdi, QStringLiteral("ORG_NAME"))
@@ -340,10 +483,74 @@ void TOrgForm::BuildGeneral(QWidget* page)
         if (t.isEmpty() || t.size() > 9 || !ok)
             return;
         FUdi.FieldByName(QStringLiteral("ORG_COLOR")).SetAsInteger(colour);
-        ColorE->setStyleSheet(QStringLiteral("background-color: #%1;")
-                                  .arg(QString::number(colour & 0xFFFFFF, 16), 6, u'0'));
+        PaintColor(colour);
         SetChanged(true);
     });
+}
+
+// The colour is kept as the system stores colours (red in the low byte).
+void TOrgForm::PaintColor(qint64 colour)
+{
+    const QColor c = ColorRefToQColor(TColorRef(colour & 0xFFFFFF));
+    ColorE->setStyleSheet(QStringLiteral("background-color: %1;").arg(c.name()));
+}
+
+bool TOrgForm::PickColor()
+{
+    QColorDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("ColorDialog"));
+    const TField field = FUdi.FieldByName(QStringLiteral("ORG_COLOR"));
+    if (!field.IsNull())
+        dialog.setCurrentColor(ColorRefToQColor(TColorRef(field.AsLargeInt() & 0xFFFFFF)));
+    if (ShowModal(&dialog) != QDialog::Accepted)
+        return false;
+    const QColor c = dialog.selectedColor();
+    const qint64 value = qint64(MakeColor(c.red(), c.green(), c.blue()));
+    field.SetAsInteger(value);
+    ColorE->setText(QString::number(value));
+    PaintColor(value);
+    SetChanged(true);
+    return true;
+}
+
+bool TOrgForm::PickPeriodDate(QLineEdit* edit)
+{
+    const QDate shown = QDate::fromString(edit->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    PickDateForm()->SetDate(shown.isValid() ? shown : QDate::currentDate());
+    if (ShowModal(PickDateForm()) != QDialog::Accepted)
+        return false;
+    edit->setText(PickDateForm()->GetDate().toString(QStringLiteral("dd.MM.yyyy")));
+    if (PeriodCB->isChecked())
+        RefreshPayments();
+    else
+        PeriodCB->setChecked(true); // which reloads
+    return true;
+}
+
+bool TOrgForm::PickPmtFilter()
+{
+    const double key = PickPayMethod(PmtFilterE);
+    if (key == 0)
+        return false;
+    PmtFilterNo = key;
+    if (PmtFilterCB->isChecked())
+        RefreshPayments();
+    else
+        PmtFilterCB->setChecked(true); // which reloads
+    return true;
+}
+
+bool TOrgForm::PickMailerDate()
+{
+    const TField field = FUdi.FieldByName(QStringLiteral("ORG_DATE_MAILER"));
+    PickDateForm()->SetDate(field.IsNull() ? QDate::currentDate() : field.AsDate());
+    if (ShowModal(PickDateForm()) != QDialog::Accepted)
+        return false;
+    const QDate date = PickDateForm()->GetDate();
+    field.SetAsDateTime(QDateTime(date, QTime(0, 0)));
+    MailerE->setText(date.toString(QStringLiteral("dd.MM.yyyy")));
+    SetChanged(true);
+    return true;
 }
 
 void TOrgForm::BuildRequisites(QWidget* page)
@@ -373,10 +580,16 @@ void TOrgForm::BuildRequisites(QWidget* page)
 
 void TOrgForm::BuildLists()
 {
-    // Members ("Сотрудники") on the general page's lower area gets its own page here.
-    auto* membersPage = new QWidget(Pages);
+    // Members ("Сотрудники") in the general page's lower area, beside the description.
+    QWidget* general = Pages->widget(0);
+    auto* membersPage = new QWidget(general);
+    membersPage->setObjectName(QStringLiteral("MembersPanel"));
     auto* ml = new QVBoxLayout(membersPage);
+    ml->setContentsMargins(0, 0, 0, 0);
     auto* mb = new QHBoxLayout;
+    MembersL = new QLabel(QStringLiteral("Сотрудники - 0"), membersPage);
+    MembersL->setObjectName(QStringLiteral("MembersL"));
+    mb->addWidget(MembersL);
     auto* incl = Button(membersPage, mb, "InclMemberBtn", QStringLiteral("Включить"));
     incl->setToolTip(QStringLiteral("Включить сотрудника в список компании"));
     auto* open = Button(membersPage, mb, "OpenMemberBtn", QStringLiteral("Открыть"));
@@ -393,8 +606,13 @@ void TOrgForm::BuildLists()
                             {QStringLiteral("PER_EMAIL"), QStringLiteral("E-mail")},
                             {QStringLiteral("PER_ICQ"), QStringLiteral("ICQ")},
                             {QStringLiteral("PER_ADDRESS1"), QStringLiteral("Адрес")}});
+    Members->SetSortable(QStringLiteral("PER_FULL_NAME"), [this] { RefreshMembers(); });
     ml->addWidget(Members->View);
-    Pages->addTab(membersPage, QStringLiteral("Сотрудники"));
+    if (auto* grid = qobject_cast<QGridLayout*>(general->layout()))
+        grid->addWidget(membersPage, 1, 1);
+    AttachMenu(Members->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, incl},
+                               {QStringLiteral("&Открыть"), Qt::Key_Return, open},
+                               {QStringLiteral("&Исключить"), Qt::Key_Delete, excl}});
     connect(incl, &QPushButton::clicked, this, Guard([this] { IncludeMemberPicked(); }));
     connect(open, &QPushButton::clicked, this, Guard([this] { OpenMember(); }));
     connect(Members->View, &QTableView::doubleClicked, this, Guard([this] { OpenMember(); }));
@@ -414,8 +632,17 @@ void TOrgForm::BuildLists()
                               {QStringLiteral("CNT_DATE"), QStringLiteral("Дата")},
                               {QStringLiteral("CNT_CODE"), QStringLiteral("Код")},
                               {QStringLiteral("CNT_NUMBER"), QStringLiteral("Номер")}});
-    cl->addWidget(Contracts->View);
+    Contracts->SetSortable(QStringLiteral("CNT_NUMBER DESC"), [this] { RefreshContracts(); });
+    cl->addWidget(Contracts->View, 2);
+    auto* cntTextBox = new QGroupBox(QStringLiteral("Содержание договора"), cntPage);
+    auto* ctl = new QVBoxLayout(cntTextBox);
+    CntText2E = ReadOnlyText(cntTextBox, "CntText2E");
+    ctl->addWidget(CntText2E);
+    cl->addWidget(cntTextBox, 1);
     Pages->addTab(cntPage, QStringLiteral("Договоры"));
+    AttachMenu(Contracts->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, cntNew},
+                                 {QStringLiteral("&Изменить"), Qt::Key_Return, cntUpd},
+                                 {QStringLiteral("&Удалить"), Qt::Key_Delete, cntDel}});
     connect(cntNew, &QPushButton::clicked, this, Guard([this] { NewContract(); }));
     connect(cntUpd, &QPushButton::clicked, this, Guard([this] { EditContract(); }));
     connect(Contracts->View, &QTableView::doubleClicked, this, Guard([this] { EditContract(); }));
@@ -442,12 +669,21 @@ void TOrgForm::BuildLists()
     PersonsCB = new QCheckBox(QStringLiteral("Включая счета персон"), inv);
     PersonsCB->setToolTip(
         QStringLiteral("Показывать счета клиентов - персон по данной организации"));
-    for (QCheckBox* box : {ByContractCB, FinishedCB, PaidCB, PersonsCB}) {
+    auto* invColorCB = new QCheckBox(QStringLiteral("Цвет"), inv);
+    invColorCB->setObjectName(QStringLiteral("InvColorCB"));
+    invColorCB->setToolTip(QStringLiteral("Выделять цветом отделения"));
+    invColorCB->setChecked(true);
+    for (QCheckBox* box : {ByContractCB, FinishedCB, PaidCB, PersonsCB, invColorCB}) {
         ib->addWidget(box);
         connect(box, &QCheckBox::toggled, this, Guard([this] { RefreshInvoices(); }));
     }
+    auto* invRefresh = Button(inv, ib, "InvRefreshBtn", QStringLiteral("Обновить"));
+    connect(invRefresh, &QPushButton::clicked, this, Guard([this] { RefreshInvoices(); }));
     ib->addStretch();
     il->addLayout(ib);
+    InvCaptionL = new QLabel(QStringLiteral("Счета - 0"), inv);
+    InvCaptionL->setObjectName(QStringLiteral("InvCaptionL"));
+    il->addWidget(InvCaptionL);
     Invoices = new TOrgGrid(inv, QStringLiteral("InvoicesGrid"), QStringLiteral("ORD_NO"),
                             {{QStringLiteral("ORD_TITLE"), QStringLiteral("Титул")},
                              {QStringLiteral("ORD_NO"), QStringLiteral("Номер")},
@@ -460,8 +696,18 @@ void TOrgForm::BuildLists()
                              {QStringLiteral("ORD_TOTAL_PAY"), QStringLiteral("К оплате КО")},
                              {QStringLiteral("CUR_DENOTE"), QStringLiteral("-")},
                              {QStringLiteral("ORD_TYPE"), QStringLiteral("Тип")}});
+    Invoices->SetRowColourField(QStringLiteral("DIV_COLOR"),
+                                [invColorCB] { return invColorCB->isChecked(); });
     il->addWidget(Invoices->View);
+    AttachMenu(Invoices->View, {{QStringLiteral("&Новый счет..."), Qt::Key_Insert, invNew},
+                                {QStringLiteral("&Изменить счет"), Qt::Key_Return, invUpd},
+                                {QStringLiteral("&Удалить счет"), Qt::Key_Delete, invDel},
+                                {QStringLiteral("&Снять признак занятости у выделенного счета"),
+                                 QKeySequence(), unlock}});
     auto* totals = new QHBoxLayout;
+    InvDivL = new QLabel(inv);
+    InvDivL->setObjectName(QStringLiteral("InvDivL"));
+    totals->addWidget(InvDivL);
     const auto total = [inv, totals](const char* name, const QString& caption) {
         totals->addWidget(new QLabel(caption, inv));
         auto* l = new QLabel(QStringLiteral("0.00"), inv);
@@ -502,19 +748,71 @@ void TOrgForm::BuildLists()
     pb->addWidget(TotalsCurCB);
     pb->addStretch();
     pyl->addLayout(pb);
+    // Filters of the payments: a period and a payment method.
+    auto* pf = new QHBoxLayout;
+    PeriodCB = new QCheckBox(QStringLiteral("За период c:"), pay);
+    PeriodCB->setObjectName(QStringLiteral("PeriodCB"));
+    FromE = Edit(pay, "FromE");
+    ToE = Edit(pay, "ToE");
+    pf->addWidget(PeriodCB);
+    for (QLineEdit* e : {FromE, ToE}) {
+        if (e == ToE)
+            pf->addWidget(new QLabel(QStringLiteral("по:"), pay));
+        e->setPlaceholderText(QStringLiteral("дд.мм.гггг"));
+        e->setMaximumWidth(100);
+        pf->addWidget(e);
+        auto* b = new QPushButton(QStringLiteral("..."), pay);
+        b->setObjectName(e == FromE ? QStringLiteral("FromBtn") : QStringLiteral("ToBtn"));
+        b->setToolTip(QStringLiteral("Календарь"));
+        b->setMaximumWidth(30);
+        pf->addWidget(b);
+        connect(b, &QPushButton::clicked, this, Guard([this, e] { PickPeriodDate(e); }));
+        connect(e, &QLineEdit::editingFinished, this, Guard([this] {
+                    if (PeriodCB->isChecked())
+                        RefreshPayments();
+                }));
+    }
+    PmtFilterCB = new QCheckBox(QStringLiteral("ФО:"), pay);
+    PmtFilterCB->setObjectName(QStringLiteral("PmtFilterCB"));
+    PmtFilterCB->setToolTip(QStringLiteral("По форме оплаты"));
+    PmtFilterE = Edit(pay, "PmtFilterE", true);
+    auto* pmtBtn = new QPushButton(QStringLiteral("..."), pay);
+    pmtBtn->setObjectName(QStringLiteral("PmtFilterBtn"));
+    pmtBtn->setToolTip(QStringLiteral("Выбор формы оплаты"));
+    pmtBtn->setMaximumWidth(30);
+    pf->addSpacing(12);
+    pf->addWidget(PmtFilterCB);
+    pf->addWidget(PmtFilterE);
+    pf->addWidget(pmtBtn);
+    pf->addStretch();
+    pyl->addLayout(pf);
+    for (QCheckBox* box : {PeriodCB, PmtFilterCB})
+        connect(box, &QCheckBox::toggled, this, Guard([this] { RefreshPayments(); }));
+    connect(pmtBtn, &QPushButton::clicked, this, Guard([this] { PickPmtFilter(); }));
+    PayCaptionL = new QLabel(QStringLiteral("Начисления и платежи - 0"), pay);
+    PayCaptionL->setObjectName(QStringLiteral("PayCaptionL"));
+    pyl->addWidget(PayCaptionL);
     Payments = new TOrgGrid(pay, QStringLiteral("PaymentsGrid"), QStringLiteral("PSA_NO"),
                             {{QStringLiteral("PSA_PAYT_NAME"), QStringLiteral("Операция")},
                              {QStringLiteral("PSA_DATE"), QStringLiteral("Дата")},
                              {QStringLiteral("PSA_NO"), QStringLiteral("Номер")},
                              {QStringLiteral("PSA_ORD_NO"), QStringLiteral("Счет")},
-                             {QStringLiteral("PSA_CHECK"), QStringLiteral("#")},
+                             {QStringLiteral("CHECK_MARK"), QStringLiteral("#")},
                              {QStringLiteral("PMT_NAME"), QStringLiteral("ФО")},
                              {QStringLiteral("PSA_SUM_KRE"), QStringLiteral("Начисл")},
                              {QStringLiteral("KRE_DENOTE"), QStringLiteral("")},
                              {QStringLiteral("PSA_SUM_DEB"), QStringLiteral("Оплач")},
                              {QStringLiteral("DEB_DENOTE"), QStringLiteral("")},
-                             {QStringLiteral("PSA_USD_RATE"), QStringLiteral("р./$")}});
+                             {QStringLiteral("PSA_USD_RATE"), QStringLiteral("р./$")},
+                             {QStringLiteral("KRE_CALC"), QStringLiteral("Начисл'")},
+                             {QStringLiteral("DEB_CALC"), QStringLiteral("Оплач'")},
+                             {QStringLiteral("PSA_PMT_NO"), QStringLiteral("ФО")}});
+    Payments->SetMoneyFields({QStringLiteral("KRE_CALC"), QStringLiteral("DEB_CALC")});
+    Payments->SetSortable(QStringLiteral("PSA_DATE DESC"), [this] { RefreshPayments(); });
     pyl->addWidget(Payments->View);
+    AttachMenu(Payments->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, PsaInsBtn},
+                                {QStringLiteral("&Изменить"), Qt::Key_Return, PsaUpdBtn},
+                                {QStringLiteral("&Удалить"), Qt::Key_Delete, PsaDelBtn}});
     auto* ptot = new QHBoxLayout;
     const auto ptotal = [pay, ptot](const char* name, const QString& caption) {
         ptot->addWidget(new QLabel(caption, pay));
@@ -576,11 +874,31 @@ void TOrgForm::BuildLists()
     Events = new TOrgGrid(evPage, QStringLiteral("EventsGrid"), QStringLiteral("VIS_NO"),
                           {{QStringLiteral("VIS_SOURCE"), QStringLiteral("Содержание")},
                            {QStringLiteral("VIS_DATE_PS"), QStringLiteral("Дата")},
+                           {QStringLiteral("VIS_TIME_S"), QStringLiteral("c:")},
+                           {QStringLiteral("VIS_TIME_F"), QStringLiteral("по:")},
                            {QStringLiteral("VTY_NAME"), QStringLiteral("Тип")},
                            {QStringLiteral("PAT_NAME"), QStringLiteral("Персона")},
                            {QStringLiteral("STA_NAME"), QStringLiteral("Состояние")},
                            {QStringLiteral("DOC_NAME"), QStringLiteral("Исполнитель")}});
-    el->addWidget(Events->View);
+    // "Дата" is the start's date, "c:" and "по:" the times of the start and the end.
+    Events->SetDateFormat(QStringLiteral("VIS_DATE_PS"), QStringLiteral("dd.MM.yyyy"));
+    Events->SetDateFormat(QStringLiteral("VIS_TIME_S"), QStringLiteral("HH:mm"));
+    Events->SetDateFormat(QStringLiteral("VIS_TIME_F"), QStringLiteral("HH:mm"));
+    Events->SetSortable(QStringLiteral("VIS_DATE_PS DESC"), [this] {
+        RefreshEvents();
+        RefreshInvoiceEvents();
+    });
+    el->addWidget(Events->View, 2);
+    AttachMenu(Events->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, evNew},
+                              {QStringLiteral("&Изменить"), Qt::Key_Return, evUpd},
+                              {QStringLiteral("&Удалить"), Qt::Key_Delete, evDel}});
+    auto* evTextBox = new QGroupBox(QStringLiteral("Содержание"), evPage);
+    auto* evtl = new QVBoxLayout(evTextBox);
+    EventTextE = ReadOnlyText(evTextBox, "EventTextE");
+    evtl->addWidget(EventTextE);
+    el->addWidget(evTextBox, 1);
+    connect(Events, &TOrgGrid::CurrentChanged, this,
+            [this] { ShowStoredText(EventTextE, Events->Current(QStringLiteral("VIS_TEXT"))); });
     Pages->addTab(evPage, QStringLiteral("События - Документы"));
     connect(evNew, &QPushButton::clicked, this, Guard([this] { NewEvent(); }));
     connect(evUpd, &QPushButton::clicked, this, Guard([this] { EditEvent(); }));
@@ -592,6 +910,7 @@ void TOrgForm::BuildLists()
     auto* dl = new QVBoxLayout(docPage);
     auto* db = new QHBoxLayout;
     auto* docNew = Button(docPage, db, "NewDocBtn", QStringLiteral("Добавить новый"));
+    auto* docUpd = Button(docPage, db, "UpdDocBtn", QStringLiteral("Изменить"));
     auto* docDel = Button(docPage, db, "DelDocBtn", QStringLiteral("Удалить"));
     auto* docAttach = Button(docPage, db, "AttachDocBtn", QStringLiteral("Прикрепить..."));
     docAttach->setToolTip(
@@ -605,17 +924,202 @@ void TOrgForm::BuildLists()
                          {QStringLiteral("DOT_DATE"), QStringLiteral("Дата")},
                          {QStringLiteral("DOT_NUMBER"), QStringLiteral("Номер")},
                          {QStringLiteral("DOT_CODE"), QStringLiteral("Код")}});
-    dl->addWidget(Docs->View);
+    Docs->SetSortable(QStringLiteral("DOT_DATE DESC, DOT_NUMBER"), [this] { RefreshDocs(); });
+    dl->addWidget(Docs->View, 2);
+    auto* docTextBox = new QGroupBox(QStringLiteral("Содержание документа"), docPage);
+    auto* dtl = new QVBoxLayout(docTextBox);
+    DocTextE = ReadOnlyText(docTextBox, "DocTextE");
+    dtl->addWidget(DocTextE);
+    dl->addWidget(docTextBox, 1);
     Pages->addTab(docPage, QStringLiteral("Документы"));
+    AttachMenu(Docs->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, docNew},
+                            {QStringLiteral("&Изменить"), Qt::Key_Return, docUpd},
+                            {QStringLiteral("&Удалить"), Qt::Key_Delete, docDel}});
     connect(docNew, &QPushButton::clicked, this, Guard([this] { NewDocument(); }));
-    connect(Docs->View, &QTableView::doubleClicked, this, Guard([this] {
-                if (!Docs->IsEmpty())
-                    OpenRecordWindow(QStringLiteral("TDotForm"), Docs->CurrentKey());
+    connect(docUpd, &QPushButton::clicked, this, Guard([this] { EditDocument(); }));
+    connect(Docs->View, &QTableView::doubleClicked, this, Guard([this] { EditDocument(); }));
+    connect(Docs, &TOrgGrid::CurrentChanged, this, Guard([this] {
+                QVariant text;
+                if (!Docs->IsEmpty()) {
+                    TQuery q(&RequireMainDatabase());
+                    q.SetSql(QStringLiteral("select DOT_TEXT from DOCTEMPLETS where DOT_NO = :K"));
+                    q.SetParam(QStringLiteral("K"), Docs->CurrentKey());
+                    q.Open();
+                    if (!q.IsEmpty())
+                        text = q.FieldByName(QStringLiteral("DOT_TEXT")).Value();
+                }
+                ShowStoredText(DocTextE, text);
             }));
     connect(docDel, &QPushButton::clicked, this, Guard([this] { DeleteDocument(); }));
     connect(docAttach, &QPushButton::clicked, this,
             Guard([this] { OpenRecordWindow(QStringLiteral("TDotSelForm"), OrgNo()); }));
     connect(docDetach, &QPushButton::clicked, this, Guard([this] { DetachDocument(); }));
+}
+
+void TOrgForm::BuildCombined()
+{
+    CombinedPage = new QWidget(Pages);
+    CombinedPage->setObjectName(QStringLiteral("CombinedPage"));
+    auto* layout = new QVBoxLayout(CombinedPage);
+    auto* split = new QSplitter(Qt::Vertical, CombinedPage);
+    layout->addWidget(split);
+
+    // Contracts, and the text of the current one.
+    auto* cnt = new QWidget(split);
+    auto* cl = new QVBoxLayout(cnt);
+    auto* cb = new QHBoxLayout;
+    cb->addWidget(new QLabel(QStringLiteral("Договоры"), cnt));
+    auto* cntNew = Button(cnt, cb, "NewCnt2Btn", QStringLiteral("Новый договор"));
+    auto* cntUpd = Button(cnt, cb, "UpdCnt2Btn", QStringLiteral("Изменить договор"));
+    auto* cntDel = Button(cnt, cb, "DelCnt2Btn", QStringLiteral("Удалить договор"));
+    cb->addStretch();
+    cl->addLayout(cb);
+    auto* ch = new QSplitter(Qt::Horizontal, cnt);
+    QTableView* cntView =
+        Contracts->AddView(ch, QStringLiteral("ContractsShortGrid"),
+                           {{QStringLiteral("CNT_DATE"), QStringLiteral("Дата")},
+                            {QStringLiteral("CNT_NUMBER"), QStringLiteral("Номер")},
+                            {QStringLiteral("CNT_NAME"), QStringLiteral("Титул")}});
+    auto* cntTextBox = new QGroupBox(QStringLiteral("Содержание договора"), ch);
+    auto* ctl = new QVBoxLayout(cntTextBox);
+    CntTextE = ReadOnlyText(cntTextBox, "CntTextE");
+    ctl->addWidget(CntTextE);
+    ch->addWidget(cntView);
+    ch->addWidget(cntTextBox);
+    cl->addWidget(ch);
+    AttachMenu(cntView, {{QStringLiteral("&Добавить"), Qt::Key_Insert, cntNew},
+                         {QStringLiteral("&Изменить"), Qt::Key_Return, cntUpd},
+                         {QStringLiteral("&Удалить"), Qt::Key_Delete, cntDel}});
+    connect(cntNew, &QPushButton::clicked, this, Guard([this] { NewContract(); }));
+    connect(cntUpd, &QPushButton::clicked, this, Guard([this] { EditContract(); }));
+    connect(cntView, &QTableView::doubleClicked, this, Guard([this] { EditContract(); }));
+    connect(cntDel, &QPushButton::clicked, this, Guard([this] { DeleteContract(); }));
+    connect(cntView, &QTableView::clicked, this, [this] { ByContractCB->setChecked(true); });
+    connect(Contracts, &TOrgGrid::CurrentChanged, this, Guard([this] { ShowContractText(); }));
+
+    // Invoices, and the events and documents of the current one.
+    auto* inv = new QWidget(split);
+    auto* il = new QVBoxLayout(inv);
+    auto* ib = new QHBoxLayout;
+    ib->addWidget(new QLabel(QStringLiteral("Счета"), inv));
+    auto* invNew = Button(inv, ib, "InsOrd2Btn", QStringLiteral("Добавить"));
+    auto* invUpd = Button(inv, ib, "UpdOrd2Btn", QStringLiteral("Открыть..."));
+    auto* invDel = Button(inv, ib, "DelOrd2Btn", QStringLiteral("Удалить"));
+    ByContractCB2 = new QCheckBox(QStringLiteral("По договору"), inv);
+    ByContractCB2->setObjectName(QStringLiteral("ByContractCB2"));
+    ib->addWidget(ByContractCB2);
+    ib->addStretch();
+    il->addLayout(ib);
+    auto* ih = new QSplitter(Qt::Horizontal, inv);
+    QTableView* invView =
+        Invoices->AddView(ih, QStringLiteral("InvoicesShortGrid"),
+                          {{QStringLiteral("ORD_STRT"), QStringLiteral("Дата")},
+                           {QStringLiteral("ORD_NO"), QStringLiteral("Номер")},
+                           {QStringLiteral("ORD_TOTAL_PRICE"), QStringLiteral("Сумма")},
+                           {QStringLiteral("ORD_TOTAL_PAY"), QStringLiteral("Сумма КО")},
+                           {QStringLiteral("ORD_TITLE"), QStringLiteral("Титул")}});
+    ih->addWidget(invView);
+    auto* ev = new QWidget(ih);
+    auto* evl = new QVBoxLayout(ev);
+    evl->setContentsMargins(0, 0, 0, 0);
+    auto* eb = new QHBoxLayout;
+    InvEventsL = new QLabel(QStringLiteral("Документы и события по счету - 0"), ev);
+    InvEventsL->setObjectName(QStringLiteral("InvEventsL"));
+    eb->addWidget(InvEventsL);
+    eb->addStretch();
+    auto* evNew = Button(ev, eb, "NewInvEventBtn", QStringLiteral("Добавить новый"));
+    auto* evUpd = Button(ev, eb, "UpdInvEventBtn", QStringLiteral("Изменить"));
+    auto* evDel = Button(ev, eb, "DelInvEventBtn", QStringLiteral("Удалить"));
+    evl->addLayout(eb);
+    auto* evSplit = new QSplitter(Qt::Horizontal, ev);
+    InvEvents = new TOrgGrid(evSplit, QStringLiteral("InvEventsGrid"), QStringLiteral("VIS_NO"),
+                             {{QStringLiteral("VIS_DATE_PS"), QStringLiteral("Дата")},
+                              {QStringLiteral("VTY_NAME"), QStringLiteral("Тип")},
+                              {QStringLiteral("VIS_SOURCE"), QStringLiteral("Наименование")},
+                              {QStringLiteral("PAT_NAME"), QStringLiteral("Персона")},
+                              {QStringLiteral("STA_NAME"), QStringLiteral("Состояние")},
+                              {QStringLiteral("DOC_NAME"), QStringLiteral("Исполнитель")}});
+    InvEvents->SetDateFormat(QStringLiteral("VIS_DATE_PS"), QStringLiteral("dd.MM.yyyy"));
+    evSplit->addWidget(InvEvents->View);
+    auto* evTextBox = new QGroupBox(QStringLiteral("Содержание"), evSplit);
+    auto* etl = new QVBoxLayout(evTextBox);
+    InvEventTextE = ReadOnlyText(evTextBox, "InvEventTextE");
+    etl->addWidget(InvEventTextE);
+    evSplit->addWidget(evTextBox);
+    evl->addWidget(evSplit);
+    ih->addWidget(ev);
+    il->addWidget(ih);
+    AttachMenu(invView, {{QStringLiteral("&Новый счет..."), Qt::Key_Insert, invNew},
+                         {QStringLiteral("&Изменить счет"), Qt::Key_Return, invUpd},
+                         {QStringLiteral("&Удалить счет"), Qt::Key_Delete, invDel}});
+    AttachMenu(InvEvents->View, {{QStringLiteral("&Добавить"), Qt::Key_Insert, evNew},
+                                 {QStringLiteral("&Изменить"), Qt::Key_Return, evUpd},
+                                 {QStringLiteral("&Удалить"), Qt::Key_Delete, evDel}});
+    connect(invNew, &QPushButton::clicked, this, Guard([this] { NewInvoice(); }));
+    connect(invUpd, &QPushButton::clicked, this, Guard([this] { OpenInvoice(); }));
+    connect(invView, &QTableView::doubleClicked, this, Guard([this] { OpenInvoice(); }));
+    connect(invDel, &QPushButton::clicked, this, Guard([this] { DeleteInvoice(); }));
+    connect(invView, &QTableView::clicked, this, [this] { ByInvoiceCB->setChecked(true); });
+    connect(evNew, &QPushButton::clicked, this, Guard([this] { NewInvoiceEvent(); }));
+    connect(evUpd, &QPushButton::clicked, this, Guard([this] { EditInvoiceEvent(); }));
+    connect(InvEvents->View, &QTableView::doubleClicked, this,
+            Guard([this] { EditInvoiceEvent(); }));
+    connect(evDel, &QPushButton::clicked, this, Guard([this] { DeleteInvoiceEvent(); }));
+    connect(Invoices, &TOrgGrid::CurrentChanged, this, Guard([this] { RefreshInvoiceEvents(); }));
+    connect(InvEvents, &TOrgGrid::CurrentChanged, this, [this] {
+        ShowStoredText(InvEventTextE, InvEvents->Current(QStringLiteral("VIS_TEXT")));
+    });
+
+    // Payments.
+    auto* pay = new QWidget(split);
+    auto* pl = new QVBoxLayout(pay);
+    auto* pb = new QHBoxLayout;
+    pb->addWidget(new QLabel(QStringLiteral("Оплата"), pay));
+    const bool payReadOnly = HasUserFunction(OrgRight::PayReadOnly);
+    PsaIns2Btn = Button(pay, pb, "PsaIns2Btn", QStringLiteral("Добавить"));
+    PsaUpd2Btn = Button(pay, pb, "PsaUpd2Btn", PsaUpdBtn->text());
+    PsaDel2Btn = Button(pay, pb, "PsaDel2Btn", QStringLiteral("Удалить"));
+    PsaIns2Btn->setEnabled(!payReadOnly);
+    ByInvoiceCB2 = new QCheckBox(QStringLiteral("По счету"), pay);
+    ByInvoiceCB2->setObjectName(QStringLiteral("ByInvoiceCB2"));
+    pb->addWidget(ByInvoiceCB2);
+    pb->addStretch();
+    pl->addLayout(pb);
+    QTableView* payView =
+        Payments->AddView(pay, QStringLiteral("PaymentsShortGrid"),
+                          {{QStringLiteral("PSA_DATE"), QStringLiteral("Дата")},
+                           {QStringLiteral("PSA_NO"), QStringLiteral("Ном")},
+                           {QStringLiteral("PSA_ORD_NO"), QStringLiteral("Сч")},
+                           {QStringLiteral("PSA_SUM_KRE"), QStringLiteral("Начисл")},
+                           {QStringLiteral("PSA_SUM_DEB"), QStringLiteral("Оплач")}});
+    pl->addWidget(payView);
+    AttachMenu(payView, {{QStringLiteral("&Добавить"), Qt::Key_Insert, PsaIns2Btn},
+                         {QStringLiteral("&Изменить"), Qt::Key_Return, PsaUpd2Btn},
+                         {QStringLiteral("&Удалить"), Qt::Key_Delete, PsaDel2Btn}});
+    connect(PsaIns2Btn, &QPushButton::clicked, this, Guard([this] { AddPayment(); }));
+    connect(PsaUpd2Btn, &QPushButton::clicked, this, Guard([this] { ChangePayment(); }));
+    connect(payView, &QTableView::doubleClicked, this, Guard([this] { ChangePayment(); }));
+    connect(PsaDel2Btn, &QPushButton::clicked, this, Guard([this] { DeletePayment(); }));
+
+    // The three lists share the height.
+    for (int i = 0; i < 3; ++i)
+        split->setStretchFactor(i, 1);
+
+    // The filter twins: either box checks the other, and shows the same caption.
+    const auto twin = [this](QCheckBox* own, QCheckBox* other) {
+        connect(other, &QCheckBox::toggled, own, [own](bool on) { own->setChecked(on); });
+        connect(own, &QCheckBox::toggled, other, [other](bool on) { other->setChecked(on); });
+        const auto copy = [own, other] {
+            other->setText(own->text());
+            other->setStyleSheet(own->styleSheet());
+        };
+        connect(own, &QCheckBox::toggled, this, copy);
+        connect(Contracts, &TOrgGrid::CurrentChanged, this, copy);
+        connect(Invoices, &TOrgGrid::CurrentChanged, this, copy);
+    };
+    twin(ByContractCB, ByContractCB2);
+    twin(ByInvoiceCB, ByInvoiceCB2);
+    Pages->insertTab(1, CombinedPage, QStringLiteral("Договоры - Счета - Оплата - Документы"));
 }
 
 void TOrgForm::showEvent(QShowEvent* event)
@@ -659,6 +1163,8 @@ void TOrgForm::showEvent(QShowEvent* event)
             FUdi.FieldByName(QStringLiteral("ORG_COLOR")).IsNull()
                 ? QString()
                 : QString::number(FUdi.FieldByName(QStringLiteral("ORG_COLOR")).AsInteger()));
+        if (!FUdi.FieldByName(QStringLiteral("ORG_COLOR")).IsNull())
+            PaintColor(FUdi.FieldByName(QStringLiteral("ORG_COLOR")).AsLargeInt());
         FNameWhenOpened = FUdi.FieldByName(QStringLiteral("ORG_NAME")).AsString();
         setWindowTitle(QStringLiteral("Организация: ") + NameE->text());
         // The currencies of the payments totals, the base currency first chosen.
@@ -759,6 +1265,7 @@ void TOrgForm::RefreshAll()
     RefreshInvoices();
     RefreshPayments();
     RefreshEvents();
+    RefreshInvoiceEvents();
     RefreshDocs();
 }
 
@@ -766,18 +1273,18 @@ void TOrgForm::RefreshMembers()
 {
     Members->Open(QStringLiteral("select PER_NO, PER_FULL_NAME, PER_STAFF_POS, PER_ADDRESS1, "
                                  "PER_PHONE1, PER_PHONE2, PER_ICQ, PER_EMAIL from PERSONS where "
-                                 "(PER_OWN_ORG_NO = :OrgNo) order by PER_FULL_NAME"),
+                                 "(PER_OWN_ORG_NO = :OrgNo) order by ") +
+                      Members->Sort(),
                   {{QStringLiteral("OrgNo"), OrgNo()}});
-    Pages->setTabText(Pages->indexOf(Members->View->parentWidget()),
-                      QStringLiteral("Сотрудники - ") + QString::number(Members->Count()));
+    MembersL->setText(QStringLiteral("Сотрудники - ") + QString::number(Members->Count()));
 }
 
 void TOrgForm::RefreshContracts()
 {
-    Contracts->Open(
-        QStringLiteral("select CNT_NO, CNT_NUMBER, CNT_DATE, CNT_NAME, CNT_CODE from "
-                       "CONTRACTS where (CNT_ORG_NO = :OrgNo) order by CNT_NUMBER DESC"),
-        {{QStringLiteral("OrgNo"), OrgNo()}});
+    Contracts->Open(QStringLiteral("select CNT_NO, CNT_NUMBER, CNT_DATE, CNT_NAME, CNT_CODE from "
+                                   "CONTRACTS where (CNT_ORG_NO = :OrgNo) order by ") +
+                        Contracts->Sort(),
+                    {{QStringLiteral("OrgNo"), OrgNo()}});
 }
 
 void TOrgForm::RefreshInvoices()
@@ -804,34 +1311,44 @@ void TOrgForm::RefreshInvoices()
         l << QStringLiteral("and ((ORD_PMT_NO <> 121) or (ORD_PMT_NO is null))");
     if (!PersonsCB->isChecked())
         l << QStringLiteral("and ((ORD_PAT_NO = 0) or (ORD_PAT_NO is null))");
+    InvDivL->clear();
     if (HasUserFunction(100020)) {
         l << QStringLiteral("and (ORD_DIV_NO = :DivNo)");
         p.insert(QStringLiteral("DivNo"), PreValue(&TPreDM::DivNo));
+        InvDivL->setText(
+            QStringLiteral("По отделению: <") +
+            SelectStr(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :DivNo"),
+                      {{QStringLiteral("DivNo"), PreValue(&TPreDM::DivNo)}}) +
+            QStringLiteral(">"));
     }
     l << QStringLiteral("order by ORD_STRT DESC, ORD_NO");
     Invoices->Open(l.join(u'\n'), p);
+    InvCaptionL->setText(QStringLiteral("Счета - ") + QString::number(Invoices->Count()));
     // Totals; invoices in more than one currency cannot be added up.
     double all = 0, allKo = 0, closed = 0, closedKo = 0;
     bool oneCurrency = true;
     QString denote;
+    // Read by row, without moving the current invoice (which reloads the lists that follow it).
     TQuery& q = Invoices->Query();
-    const int keep = q.RecNo();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString d = q.FieldByName(QStringLiteral("CUR_DENOTE")).AsString();
+    const int rows = q.RecordCount();
+    const int denoteCol = q.FindFieldIndex(QStringLiteral("CUR_DENOTE"));
+    const int priceCol = q.FindFieldIndex(QStringLiteral("ORD_TOTAL_PRICE"));
+    const int payCol = q.FindFieldIndex(QStringLiteral("ORD_TOTAL_PAY"));
+    const int paidCol = q.FindFieldIndex(QStringLiteral("ORD_PAID"));
+    for (int row = 0; row < rows; ++row) {
+        const QString d = q.Value(row, denoteCol).toString();
         if (!denote.isNull() && d != denote)
             oneCurrency = false;
         denote = d;
-        const double price = q.FieldByName(QStringLiteral("ORD_TOTAL_PRICE")).AsFloat();
-        const double pay = q.FieldByName(QStringLiteral("ORD_TOTAL_PAY")).AsFloat();
+        const double price = q.Value(row, priceCol).toDouble();
+        const double pay = q.Value(row, payCol).toDouble();
         all += price;
         allKo += pay;
-        if (!q.FieldByName(QStringLiteral("ORD_PAID")).IsNull()) {
+        if (!q.Value(row, paidCol).isNull()) {
             closed += price;
             closedKo += pay;
         }
     }
-    if (keep > 0)
-        q.SetRecNo(keep);
     const auto show = [oneCurrency](QLabel* label, double v) {
         label->setText(oneCurrency ? QString::asprintf("%10.2f", v).trimmed()
                                    : QStringLiteral("N/A"));
@@ -846,8 +1363,12 @@ void TOrgForm::RefreshInvoices()
 
 void TOrgForm::RefreshPayments()
 {
+    // The converted sums in the totals currency chosen now.
+    const QString totals = TotalsCurCB->currentText();
     QStringList l{QStringLiteral("select S.*, K.CUR_DENOTE KRE_DENOTE, D.CUR_DENOTE DEB_DENOTE, "
-                                 "PMT_NAME"),
+                                 "PMT_NAME, case when PSA_CHECK = 1 then '#' else '-' end "
+                                 "CHECK_MARK, ") +
+                      PaymentCalcItems(totals, GetMes(1255)),
                   QStringLiteral("from PATSALDO S join PAYMETHODS on (PSA_PMT_NO = PMT_NO) left "
                                  "join CURRENCY D on (S.PSA_CUR_NO_DEB = D.CURRENCY_NO) left join "
                                  "CURRENCY K on (S.PSA_CUR_NO_KRE = K.CURRENCY_NO)"),
@@ -857,29 +1378,35 @@ void TOrgForm::RefreshPayments()
         l << QStringLiteral("and (PSA_ORD_NO = :OrdNo)");
         p.insert(QStringLiteral("OrdNo"), Invoices->CurrentKey());
     }
+    // A period takes in its whole last day.
+    const QDate from = QDate::fromString(FromE->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    const QDate to = QDate::fromString(ToE->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    if (PeriodCB->isChecked() && from.isValid() && to.isValid()) {
+        l << QStringLiteral("and (PSA_DATE >= :DateFrom)")
+          << QStringLiteral("and (PSA_DATE < :DateTo)");
+        p.insert(QStringLiteral("DateFrom"), QDateTime(from, QTime(0, 0)));
+        p.insert(QStringLiteral("DateTo"), QDateTime(to.addDays(1), QTime(0, 0)));
+    }
+    if (PmtFilterCB->isChecked() && PmtFilterNo != 0) {
+        l << QStringLiteral("and (PSA_PMT_NO = :PmtNo)");
+        p.insert(QStringLiteral("PmtNo"), PmtFilterNo);
+    }
     if (!BlackCB->isChecked())
         l << QStringLiteral("and (PSA_PMT_NO <> 121)");
-    l << QStringLiteral("order by PSA_DATE DESC");
+    l << QStringLiteral("order by ") + Payments->Sort();
     Payments->Open(l.join(u'\n'), p);
-    // Totals in the chosen currency.
-    const QString totals = TotalsCurCB->currentText();
+    PayCaptionL->setText(QStringLiteral("Начисления и платежи - ") +
+                         QString::number(Payments->Count()));
+    // Totals: the converted sums of the rows, those that have one.
     double kre = 0, deb = 0;
     TQuery& q = Payments->Query();
-    const int keep = q.RecNo();
-    for (q.First(); !q.Eof(); q.Next()) {
-        double k = 0, d = 0;
-        if (ConvertPaymentSums(totals, GetMes(1255),
-                               q.FieldByName(QStringLiteral("PSA_SUM_KRE")).AsFloat(),
-                               q.FieldByName(QStringLiteral("PSA_CUR_RATE_KRE")).AsFloat(),
-                               q.FieldByName(QStringLiteral("PSA_SUM_DEB")).AsFloat(),
-                               q.FieldByName(QStringLiteral("PSA_CUR_RATE_DEB")).AsFloat(),
-                               q.FieldByName(QStringLiteral("PSA_USD_RATE")).AsFloat(), k, d)) {
-            kre += k;
-            deb += d;
-        }
+    const int rows = q.RecordCount();
+    const int kreCol = q.FindFieldIndex(QStringLiteral("KRE_CALC"));
+    const int debCol = q.FindFieldIndex(QStringLiteral("DEB_CALC"));
+    for (int row = 0; row < rows; ++row) {
+        kre += q.Value(row, kreCol).toDouble();
+        deb += q.Value(row, debCol).toDouble();
     }
-    if (keep > 0)
-        q.SetRecNo(keep);
     PayKreL->setText(Money(kre));
     PayDebL->setText(Money(deb));
     PaySaldoL->setText(Money(deb - kre));
@@ -902,31 +1429,66 @@ TOrgBalance TOrgForm::WriteBalance()
 void TOrgForm::UpdatePaymentCommands()
 {
     const bool verified = Payments->Current(QStringLiteral("PSA_CHECK")).toInt() == 1;
-    PsaDelBtn->setEnabled(!Payments->IsEmpty() && !verified &&
-                          !HasUserFunction(OrgRight::PayReadOnly));
+    const bool canDelete =
+        !Payments->IsEmpty() && !verified && !HasUserFunction(OrgRight::PayReadOnly);
+    PsaDelBtn->setEnabled(canDelete);
+    PsaDel2Btn->setEnabled(canDelete);
 }
 
-void TOrgForm::RefreshEvents()
+QString TOrgForm::EventsSql(bool ofInvoice) const
 {
     QString sql = QStringLiteral(
         "select VIS_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, VIS_SOURCE, "
         "D.PER_FULL_NAME DOC_NAME, P.PER_FULL_NAME PAT_NAME, VIS_STA_NO, VIS_DOC_NO, VIS_VTY_NO, "
-        "VTY_NAME, STA_NAME, VIS_TEXT\n"
+        "VTY_NAME, STA_NAME, VIS_TEXT, VIS_DATE_PS VIS_TIME_S, VIS_DATE_PF VIS_TIME_F\n"
         "from VISITS join PERSONS D on (VIS_DOC_NO = D.PER_NO) left join PERSONS P on "
         "(VIS_PAT_NO = P.PER_NO) join VISTYPES on (VIS_VTY_NO = VTY_NO) join STATES on "
         "(VIS_STA_NO = STA_NO)\n"
         "where (VIS_ORG_NO = :OrgNo)");
+    if (ofInvoice)
+        sql += QStringLiteral("\n  and (VIS_ORD_NO = :OrdNo)");
     if (!BlackCB->isChecked())
         sql += QStringLiteral("\nand ((VIS_PMT_NO <> 121) or (VIS_PMT_NO is null))");
-    sql += QStringLiteral("\norder by VIS_DATE_PS DESC");
-    Events->Open(sql, {{QStringLiteral("OrgNo"), OrgNo()}});
+    sql += QStringLiteral("\norder by ") + Events->Sort();
+    return sql;
+}
+
+void TOrgForm::RefreshEvents()
+{
+    Events->Open(EventsSql(false), {{QStringLiteral("OrgNo"), OrgNo()}});
+}
+
+void TOrgForm::RefreshInvoiceEvents()
+{
+    // Without an invoice there are no events of it to show.
+    const double ordNo = Invoices->IsEmpty() ? -1 : Invoices->CurrentKey();
+    InvEvents->Open(EventsSql(true),
+                    {{QStringLiteral("OrgNo"), OrgNo()}, {QStringLiteral("OrdNo"), ordNo}});
+    InvEventsL->setText(QStringLiteral("Документы и события по счету - ") +
+                        QString::number(InvEvents->Count()));
+    ShowStoredText(InvEventTextE, InvEvents->Current(QStringLiteral("VIS_TEXT")));
+}
+
+void TOrgForm::ShowContractText()
+{
+    QVariant text;
+    if (!Contracts->IsEmpty()) {
+        TQuery q(&RequireMainDatabase());
+        q.SetSql(QStringLiteral("select CNT_TEXT from CONTRACTS where CNT_NO = :CntNo"));
+        q.SetParam(QStringLiteral("CntNo"), Contracts->CurrentKey());
+        q.Open();
+        if (!q.IsEmpty())
+            text = q.FieldByName(QStringLiteral("CNT_TEXT")).Value();
+    }
+    ShowStoredText(CntTextE, text);
+    ShowStoredText(CntText2E, text);
 }
 
 void TOrgForm::RefreshDocs()
 {
     Docs->Open(QStringLiteral("select DOT_NO, DOT_DATE, DOT_CODE, DOT_NUMBER, DOT_NAME from "
-                              "DOCTEMPLETS where DOT_ORG_NO = :OrgNo order by DOT_DATE DESC, "
-                              "DOT_NUMBER"),
+                              "DOCTEMPLETS where DOT_ORG_NO = :OrgNo order by ") +
+                   Docs->Sort(),
                {{QStringLiteral("OrgNo"), OrgNo()}});
 }
 
@@ -1172,6 +1734,48 @@ bool TOrgForm::DeleteEvent()
     return true;
 }
 
+bool TOrgForm::NewInvoiceEvent()
+{
+    if (OrgWriteRefused())
+        return false;
+    if (UdiDM()) {
+        UdiDM()->NewOrgNo = OrgNo();
+        UdiDM()->NewOrdNo = Invoices->CurrentKey();
+    }
+    const bool stored = OpenRecordWindow(QStringLiteral("TContactForm"), 0);
+    if (stored) {
+        RefreshInvoiceEvents();
+        RefreshEvents();
+    }
+    return stored;
+}
+
+bool TOrgForm::EditInvoiceEvent()
+{
+    if (InvEvents->IsEmpty() || OrgWriteRefused())
+        return false;
+    const bool stored = OpenRecordWindow(QStringLiteral("TContactForm"), InvEvents->CurrentKey());
+    if (stored) {
+        RefreshInvoiceEvents();
+        RefreshEvents();
+    }
+    return stored;
+}
+
+bool TOrgForm::DeleteInvoiceEvent()
+{
+    if (InvEvents->IsEmpty() || OrgWriteRefused())
+        return false;
+    if (!AskYesNo(QStringLiteral("Удалить документ / событие по счету?")))
+        return false;
+    ExecSqlText(QStringLiteral("delete from VISITS where VIS_NO = :VisNo"),
+                {{QStringLiteral("VisNo"), InvEvents->CurrentKey()}});
+    ReopenAtPrior(&InvEvents->Query(), QStringLiteral("VIS_NO"));
+    RefreshInvoiceEvents();
+    RefreshEvents();
+    return true;
+}
+
 bool TOrgForm::NewDocument()
 {
     if (OrgWriteRefused())
@@ -1182,6 +1786,16 @@ bool TOrgForm::NewDocument()
         UdiDM()->NewKind = 1;
     }
     const bool stored = OpenRecordWindow(QStringLiteral("TDotForm"), 0);
+    if (stored)
+        RefreshDocs();
+    return stored;
+}
+
+bool TOrgForm::EditDocument()
+{
+    if (Docs->IsEmpty() || OrgWriteRefused())
+        return false;
+    const bool stored = OpenRecordWindow(QStringLiteral("TDotForm"), Docs->CurrentKey());
     if (stored)
         RefreshDocs();
     return stored;

@@ -7,6 +7,7 @@
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/CourseLock.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -209,6 +210,8 @@ TOsaForm::TOsaForm(TQuery& udi, double orgNo, QWidget* parent)
         ApplyVerification();
         Edited();
     });
+    // Translated from LOC; the key word zorq stores its texts there.
+    LocalizeForm(this);
 }
 
 void TOsaForm::Edited()

@@ -242,6 +242,20 @@ bool ConvertPaymentSums(const QString& totalsDenote, const QString& baseDenote, 
     return false;
 }
 
+QString PaymentCalcItems(const QString& totalsDenote, const QString& baseDenote)
+{
+    if (totalsDenote.trimmed() == QStringLiteral("USD"))
+        return QStringLiteral(
+            "case when PSA_USD_RATE > 0 then PSA_SUM_KRE * PSA_CUR_RATE_KRE / PSA_USD_RATE end "
+            "KRE_CALC, case when PSA_USD_RATE > 0 then PSA_SUM_DEB * PSA_CUR_RATE_DEB / "
+            "PSA_USD_RATE end DEB_CALC");
+    if (!baseDenote.isEmpty() && totalsDenote.trimmed() == baseDenote.trimmed())
+        return QStringLiteral("PSA_SUM_KRE * PSA_CUR_RATE_KRE KRE_CALC, "
+                              "PSA_SUM_DEB * PSA_CUR_RATE_DEB DEB_CALC");
+    return QStringLiteral("cast(NULL as %1) KRE_CALC, cast(NULL as %1) DEB_CALC")
+        .arg(RequireMainDatabase().Dialect().DoubleType());
+}
+
 // --- deletes -------------------------------------------------------------------------------------
 
 bool DeleteOrganisation(double orgNo)

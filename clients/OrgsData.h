@@ -70,6 +70,10 @@ TOrgBalance OrgBalance(double orgNo);
 bool ConvertPaymentSums(const QString& totalsDenote, const QString& baseDenote, double sumKre,
                         double rateKre, double sumDeb, double rateDeb, double usdRate, double& kre,
                         double& deb);
+// The same conversion as the select items "KRE_CALC" and "DEB_CALC" of a payments list over
+// PATSALDO, so that each row shows its converted sums; both are NULL where the conversion gives
+// none. The text is one of three fixed forms: nothing of the denotations goes into it.
+QString PaymentCalcItems(const QString& totalsDenote, const QString& baseDenote);
 
 // --- deletes -------------------------------------------------------------------------------------
 // Refused (message of the first blocking reference) while persons pay through it, contracts,

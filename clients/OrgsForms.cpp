@@ -9,11 +9,13 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/DictForm.h"
 #include "core/ui/ModalRunner.h"
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -73,6 +77,134 @@ QString& LastOrgName()
 
 // --- grid ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The rows of a grid under other column titles (a short grid of the same list).
+class TTitledRows : public QIdentityProxyModel
+{
+public:
+    TTitledRows(TQuery* query, const std::vector<std::pair<QString, QString>>& columns,
+                QObject* parent)
+        : QIdentityProxyModel(parent), FQuery(query)
+    {
+        for (const auto& [field, title] : columns)
+            FTitles.insert(field.toUpper(), title);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            const QString field = FQuery->FieldName(section);
+            if (FTitles.contains(field))
+                return FTitles.value(field);
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+private:
+    TQuery* FQuery;
+    QHash<QString, QString> FTitles;
+};
+
+// Draws the cells of a grid as the grid says they look.
+class TLookDelegate : public QStyledItemDelegate
+{
+public:
+    TLookDelegate(const TOrgGrid* grid, QObject* parent) : QStyledItemDelegate(parent), FGrid(grid)
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = FGrid->CellText(index.row(), index.column(), option->text);
+        const QColor text = FGrid->CellTextColour(index.column());
+        if (text.isValid())
+            option->palette.setColor(QPalette::Text, text);
+        const QColor row = FGrid->RowColour(index.row());
+        if (row.isValid())
+            option->backgroundBrush = row;
+    }
+
+private:
+    const TOrgGrid* FGrid;
+};
+
+} // namespace
+
+void TOrgGrid::SetMoneyFields(const QStringList& fields)
+{
+    FLook.Money.clear();
+    for (const QString& f : fields)
+        FLook.Money << f.toUpper();
+}
+
+void TOrgGrid::SetRedFields(const QStringList& fields)
+{
+    FLook.Red.clear();
+    for (const QString& f : fields)
+        FLook.Red << f.toUpper();
+}
+
+void TOrgGrid::SetRowColourField(const QString& field, std::function<bool()> when)
+{
+    FLook.RowColour = field.toUpper();
+    FLook.RowColourOn = std::move(when);
+}
+
+void TOrgGrid::SetSortable(const QString& initialSort, std::function<void()> reload)
+{
+    FSort = initialSort;
+    connect(View->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this, reload = std::move(reload)](int section) {
+                // Only a column of the list's own result, named as a plain identifier.
+                const QString field = FQuery->FieldName(section);
+                if (field.isEmpty() || !TDatabase::IsIdentifier(field))
+                    return;
+                const bool same =
+                    FSort.section(u' ', 0, 0).compare(field, Qt::CaseInsensitive) == 0 &&
+                    !FSort.contains(u',');
+                const bool descending = same && !FSort.endsWith(QStringLiteral(" DESC"));
+                FSort = field + (descending ? QStringLiteral(" DESC") : QString());
+                try {
+                    reload();
+                } catch (const EDatabaseError& e) {
+                    ShowError(e.Message);
+                }
+            });
+}
+
+void TOrgGrid::SetDateFormat(const QString& field, const QString& format)
+{
+    FLook.DateFormats.insert(field.toUpper(), format);
+}
+
+QString TOrgGrid::CellText(int row, int column, const QString& shown) const
+{
+    const QString field = FQuery->FieldName(column);
+    if (FLook.DateFormats.contains(field)) {
+        const QDateTime v = FQuery->Value(row, column).toDateTime();
+        return v.isValid() ? v.toString(FLook.DateFormats.value(field)) : QString();
+    }
+    if (!FLook.Money.contains(field))
+        return shown;
+    const QVariant v = FQuery->Value(row, column);
+    return v.isNull() ? QString() : QString::asprintf("%.2f", v.toDouble());
+}
+
+QColor TOrgGrid::CellTextColour(int column) const
+{
+    return FLook.Red.contains(FQuery->FieldName(column)) ? QColor(Qt::red) : QColor();
+}
+
+QColor TOrgGrid::RowColour(int row) const
+{
+    if (FLook.RowColour.isEmpty() || !FLook.RowColourOn || !FLook.RowColourOn())
+        return {};
+    const int col = FQuery->FindFieldIndex(FLook.RowColour);
+    const qint64 colour = col < 0 ? 0 : qint64(FQuery->Value(row, col).toDouble());
+    return colour == 0 ? QColor() : ColorRefToQColor(TColorRef(colour & 0xFFFFFF));
+}
+
 TOrgGrid::TOrgGrid(QWidget* parent, const QString& name, const QString& keyField,
                    std::vector<std::pair<QString, QString>> columns)
     : QObject(parent), View(new QTableView(parent)), KeyField(keyField),
@@ -86,6 +218,7 @@ TOrgGrid::TOrgGrid(QWidget* parent, const QString& name, const QString& keyField
     View->verticalHeader()->setDefaultSectionSize(20);
     View->verticalHeader()->hide();
     FModel->AttachView(View);
+    View->setItemDelegate(new TLookDelegate(this, View));
     for (const auto& [field, title] : FColumns)
         FModel->SetColumnTitle(field, title);
     connect(View->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -105,20 +238,78 @@ void TOrgGrid::Open(const QString& sql, const QVariantMap& params)
     FQuery->Open();
     if (key != 0)
         FQuery->Locate(KeyField, key);
-    QHeaderView* header = View->horizontalHeader();
+    LayOut(View, FColumns, false);
+    for (const TExtraView& extra : FExtra)
+        LayOut(extra.View, extra.Columns, true);
+    FollowQuery(FQuery->CurrentRow());
+    Q_EMIT CurrentChanged();
+}
+
+void TOrgGrid::LayOut(QTableView* view, const std::vector<std::pair<QString, QString>>& columns,
+                      bool stretchLast)
+{
+    QHeaderView* header = view->horizontalHeader();
     for (int c = 0; c < FModel->columnCount(); ++c)
-        View->setColumnHidden(c, true);
+        view->setColumnHidden(c, true);
     int visual = 0;
-    for (const auto& [field, title] : FColumns) {
+    for (const auto& [field, title] : columns) {
         const int logical = FQuery->FindFieldIndex(field);
         if (logical < 0)
             continue;
-        View->setColumnHidden(logical, false);
+        view->setColumnHidden(logical, false);
         header->moveSection(header->visualIndex(logical), visual++);
-        header->setSectionResizeMode(logical, visual == 1 ? QHeaderView::Stretch
-                                                          : QHeaderView::ResizeToContents);
+        const bool stretch = stretchLast ? visual == int(columns.size()) : visual == 1;
+        header->setSectionResizeMode(logical, stretch ? QHeaderView::Stretch
+                                                      : QHeaderView::ResizeToContents);
     }
-    Q_EMIT CurrentChanged();
+}
+
+QTableView* TOrgGrid::AddView(QWidget* parent, const QString& name,
+                              std::vector<std::pair<QString, QString>> columns)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(name);
+    auto* titled = new TTitledRows(FQuery.get(), columns, view);
+    titled->setSourceModel(FModel);
+    view->setModel(titled);
+    view->setItemDelegate(new TLookDelegate(this, view));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->setDefaultSectionSize(20);
+    view->verticalHeader()->hide();
+    FExtra.push_back({view, titled, std::move(columns)});
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (FFollowing || !current.isValid() || !FQuery->Active())
+                    return;
+                // The main view follows the query and tells of the change.
+                FFollowing = true;
+                FQuery->SetRecNo(current.row() + 1);
+                FFollowing = false;
+                FollowQuery(current.row());
+            });
+    connect(FQuery.get(), &TQuery::CurrentChanged, this, [this](int row) {
+        if (!FFollowing)
+            FollowQuery(row);
+    });
+    if (FQuery->Active())
+        LayOut(view, FExtra.back().Columns, true);
+    return view;
+}
+
+void TOrgGrid::FollowQuery(int row)
+{
+    if (FFollowing)
+        return;
+    FFollowing = true;
+    for (const TExtraView& extra : FExtra) {
+        if (row >= 0 && row < extra.Model->rowCount()) {
+            const QModelIndex at = extra.View->currentIndex();
+            extra.View->setCurrentIndex(extra.Model->index(row, at.isValid() ? at.column() : 0));
+        }
+    }
+    FFollowing = false;
 }
 
 bool TOrgGrid::IsEmpty()
@@ -231,6 +422,11 @@ TOrgsForm::TOrgsForm(QWidget* parent)
     top->addWidget(GroupCB);
     GroupL = new QLabel(this);
     top->addWidget(GroupL);
+    ColorCB = new QCheckBox(QStringLiteral("Выделять цветом"), this);
+    ColorCB->setObjectName(QStringLiteral("ColorCB"));
+    ColorCB->setToolTip(QStringLiteral("Выделять цветом отделения"));
+    ColorCB->setChecked(true);
+    top->addWidget(ColorCB);
     top->addStretch();
     layout->addLayout(top);
     InsBtn->setEnabled(!readOnly);
@@ -257,9 +453,13 @@ TOrgsForm::TOrgsForm(QWidget* parent)
     AutoGroupCB->setChecked(true);
     WordStartCB = new QCheckBox(QStringLiteral("Контекстный поиск от начала слова"), this);
     auto* refresh = new QPushButton(QStringLiteral("Обновить список   F10"), this);
+    auto* help = new QPushButton(QStringLiteral("Помощь"), this);
+    help->setObjectName(QStringLiteral("HelpBtn"));
+    connect(help, &QPushButton::clicked, this,
+            [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
     search->addWidget(SearchE, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{ModeCB, OrgCB, InsCB, FamCB, BlackCB,
-                                                      WordStartCB, refresh})
+                                                      WordStartCB, refresh, help})
         search->addWidget(w);
     layout->addLayout(search);
     auto* options = new QHBoxLayout;
@@ -284,6 +484,10 @@ TOrgsForm::TOrgsForm(QWidget* parent)
                          {QStringLiteral("ORG_SALDO_RUB"), QStringLiteral("S, руб.")},
                          {QStringLiteral("ORG_SALDO_USD"), QStringLiteral("S, USD")}});
     Orgs->View->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Orgs->SetMoneyFields({QStringLiteral("ORG_SALDO_RUB"), QStringLiteral("ORG_SALDO_USD")});
+    Orgs->SetRedFields({QStringLiteral("ORG_TYPE")});
+    Orgs->SetRowColourField(QStringLiteral("ORG_COLOR"), [this] { return ColorCB->isChecked(); });
+    connect(ColorCB, &QCheckBox::toggled, this, [this] { Orgs->View->viewport()->update(); });
     leftL->addWidget(CaptionL);
     leftL->addWidget(Orgs->View);
     auto* right = new QWidget(split);
@@ -385,6 +589,8 @@ TOrgsForm::TOrgsForm(QWidget* parent)
     Groups->View->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Groups->View, &QWidget::customContextMenuRequested, this,
             [groupMenu, this](const QPoint& p) { groupMenu->popup(Groups->View->mapToGlobal(p)); });
+    // Translated from LOC; the key word zorq stores its texts there.
+    LocalizeForm(this);
 }
 
 TOrgsForm::~TOrgsForm() = default;
@@ -683,6 +889,8 @@ TOrgSelForm::TOrgSelForm(QWidget* parent)
                 Sort = Grid->Query().FieldName(section);
                 refresh();
             });
+    // Translated from LOC; the key word zorq stores its texts there.
+    LocalizeForm(this);
 }
 
 TOrgSelForm::~TOrgSelForm() = default;

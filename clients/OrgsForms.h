@@ -7,7 +7,9 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/EditorForm.h"
 
+#include <QColor>
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTextEdit;
 class QTableView;
 class TQuery;
 class TQueryModel;
@@ -56,6 +60,26 @@ public:
     QVariant Current(const QString& field);
     bool IsEmpty();
     int Count();
+    // A further view of the same rows with its own columns (a short grid on another page); its
+    // current row and the grid's are one.
+    QTableView* AddView(QWidget* parent, const QString& name,
+                        std::vector<std::pair<QString, QString>> columns);
+    // A click on a column title orders the list by that column (a second click on the same one
+    // turns the direction) and calls `reload`, which builds the statement with Sort().
+    void SetSortable(const QString& initialSort, std::function<void()> reload);
+    QString Sort() const { return FSort; }
+    // Fields shown as sums of money ("%.2f") in every view of the grid, fields in red letters,
+    // and the field whose non-zero value (a stored colour) paints its row while `when` says so.
+    void SetMoneyFields(const QStringList& fields);
+    void SetRedFields(const QStringList& fields);
+    // A date and time field shown in a format of its own ("dd.MM.yyyy", "HH:mm").
+    void SetDateFormat(const QString& field, const QString& format);
+    void SetRowColourField(const QString& field, std::function<bool()> when);
+    // What the grids show in a cell: its text (`shown` unless the field is a sum of money), its
+    // letters' colour (invalid: the default) and the row's colour (invalid: none).
+    QString CellText(int row, int column, const QString& shown) const;
+    QColor CellTextColour(int column) const;
+    QColor RowColour(int row) const;
     // Keys of the selected rows, or the current row when none is selected.
     QList<double> SelectedKeys(bool currentWhenNone = true);
     QList<TOrgRef> SelectedRefs(const QString& nameField, bool currentWhenNone = true);
@@ -64,9 +88,29 @@ Q_SIGNALS:
     void CurrentChanged();
 
 private:
+    struct TExtraView
+    {
+        QTableView* View;
+        QAbstractItemModel* Model; // the rows under the view's own column titles
+        std::vector<std::pair<QString, QString>> Columns;
+    };
+    void LayOut(QTableView* view, const std::vector<std::pair<QString, QString>>& columns,
+                bool stretchLast);
+    void FollowQuery(int row);
     std::unique_ptr<TQuery> FQuery;
     TQueryModel* FModel;
     std::vector<std::pair<QString, QString>> FColumns;
+    std::vector<TExtraView> FExtra;
+    bool FFollowing = false;
+    struct TLook
+    {
+        QStringList Money, Red;
+        QHash<QString, QString> DateFormats;
+        QString RowColour;
+        std::function<bool()> RowColourOn;
+    };
+    TLook FLook;
+    QString FSort;
 };
 
 // --- the organisations window (slot 32) ----------------------------------------------------------
@@ -80,6 +124,8 @@ public:
     QLineEdit* SearchE;
     QComboBox* ModeCB;
     QCheckBox *OrgCB, *InsCB, *FamCB, *BlackCB, *GroupCB, *AutoGroupCB, *WordStartCB;
+    // "Выделять цветом": rows painted in the organisation's colour.
+    QCheckBox* ColorCB;
     QLabel* GroupL;
     QLabel* CaptionL;
     QLabel* GroupsCaptionL;
@@ -206,10 +252,39 @@ public:
     // Members, contracts, invoices, payments, events, documents.
     TOrgGrid *Members, *Contracts, *Invoices, *Payments, *Events, *Docs;
     QCheckBox *ByContractCB, *FinishedCB, *PaidCB, *PersonsCB, *ByInvoiceCB;
+    // Captions "Счета - N" and "Начисления и платежи - N", and the division of the invoices
+    // totals for users who see their own division only.
+    QLabel *InvCaptionL, *PayCaptionL, *InvDivL;
+    // The payments filters "За период c:" ... "по:" and "ФО:" with the method chosen.
+    QCheckBox *PeriodCB, *PmtFilterCB;
+    QLineEdit *FromE, *ToE, *PmtFilterE;
+    double PmtFilterNo = 0;
+    // The date picker on a period edit, and the payment method of the filter; true when chosen.
+    bool PickPeriodDate(QLineEdit* edit);
+    bool PickPmtFilter();
     QComboBox* TotalsCurCB;
     QLabel *InvTotalL, *InvTotalKoL, *InvClosedL, *InvClosedKoL, *InvOpenL, *InvOpenKoL;
     QLabel *PayKreL, *PayDebL, *PaySaldoL;
     QPushButton *PsaInsBtn, *PsaUpdBtn, *PsaDelBtn;
+    // The combined page "Договоры - Счета - Оплата - Документы": short grids of the contracts,
+    // invoices and payments above (the same rows as on their own pages), the twins of the two
+    // filters, and the events and documents of the current invoice.
+    QWidget* CombinedPage;
+    QPushButton *PsaIns2Btn, *PsaUpd2Btn, *PsaDel2Btn;
+    QCheckBox *ByContractCB2, *ByInvoiceCB2;
+    TOrgGrid* InvEvents;
+    QLabel* InvEventsL;
+    // Read-only texts of the current contract (on the combined page and on "Договоры"), and of
+    // the current event of the invoice.
+    QTextEdit *CntTextE, *CntText2E, *InvEventTextE;
+    // Read-only texts of the current event and document on their own pages.
+    QTextEdit *EventTextE, *DocTextE;
+    // The rich-text description "Описание" (ORG_TEXT).
+    QTextEdit* DescriptionE;
+    QPushButton *ColorBtn, *MailerBtn;
+    // "Сотрудники - N" above the members on the general page.
+    QLabel* MembersL;
+    QLineEdit* MailerE;
 
     void RefreshAll();
     void RefreshMembers();
@@ -218,6 +293,11 @@ public:
     void RefreshPayments();
     void RefreshEvents();
     void RefreshDocs();
+    void RefreshInvoiceEvents();
+    void ShowContractText();
+    // The colour dialog on ORG_COLOR and the date picker on ORG_DATE_MAILER; true when chosen.
+    bool PickColor();
+    bool PickMailerDate();
 
     bool IncludeMember(double perNo);
     bool IncludeMemberPicked();
@@ -236,7 +316,11 @@ public:
     bool NewEvent();
     bool EditEvent();
     bool DeleteEvent();
+    bool NewInvoiceEvent();
+    bool EditInvoiceEvent();
+    bool DeleteInvoiceEvent();
     bool NewDocument();
+    bool EditDocument();
     bool DeleteDocument();
     bool AttachDocument(double dotNo);
     bool DetachDocument();
@@ -255,6 +339,9 @@ private:
     void BuildGeneral(QWidget* page);
     void BuildRequisites(QWidget* page);
     void BuildLists();
+    void BuildCombined();
+    QString EventsSql(bool ofInvoice) const;
+    void PaintColor(qint64 colour);
     void UpdatePaymentCommands();
     TQuery& FUdi;
     std::unique_ptr<TQuery> FPsaUdi;

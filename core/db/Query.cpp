@@ -227,6 +227,46 @@ QStringList TQuery::ParamNames() const
     return names;
 }
 
+void TQuery::SetFilter(const QString& text)
+{
+    if (text == FFilterText)
+        return;
+    TQueryFilter parsed;
+    if (!text.trimmed().isEmpty())
+        parsed = TQueryFilter::Parse(text);
+    const bool reopen = Active() && FFiltered;
+    if (reopen)
+        Close();
+    FFilterText = text;
+    FFilter = std::move(parsed);
+    if (reopen)
+        Open();
+}
+
+void TQuery::SetFiltered(bool on)
+{
+    if (on == FFiltered)
+        return;
+    const bool reopen = Active() && !FFilterText.trimmed().isEmpty();
+    if (reopen)
+        Close();
+    FFiltered = on;
+    if (reopen)
+        Open();
+}
+
+std::unique_ptr<TQueryFilter> TQuery::BoundFilter(const QSqlRecord& record) const
+{
+    if (!FilterOn())
+        return nullptr;
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i).toUpper();
+    auto filter = std::make_unique<TQueryFilter>(FFilter);
+    filter->Bind(names);
+    return filter;
+}
+
 void TQuery::RequireDb() const
 {
     if (!FDb || !FDb->Connected())
@@ -383,6 +423,7 @@ void TQuery::Open()
         st.Done();
         if (!cursor->isSelect())
             Fail(QStringLiteral("Запрос не возвращает строк"));
+        FRowFilter = BoundFilter(cursor->record());
     }
     FFieldNames.clear();
     const QSqlRecord rec = FPager ? FPager->Record() : cursor->record();
@@ -412,6 +453,7 @@ void TQuery::Close()
     FRows.clear();
     FRows.shrink_to_fit();
     FPager.reset();
+    FRowFilter.reset();
     FLoadEnd = -1;
     FPagesRead = 0;
     FFieldNames.clear();
@@ -458,23 +500,28 @@ bool TQuery::FetchOne()
         return false;
     if (!FCursor)
         return FPager && RevealPaged(1) == 1;
-    if (!FCursor->next()) {
-        const QSqlError err = FCursor->lastError();
-        FCursor->finish();
-        FCursor.reset();
-        FCursorDone = true;
-        if (FPager)
-            FRows.SetServerTotal(FRows.ServerKnown());
-        if (err.isValid() && err.type() != QSqlError::NoError && FDb)
-            FDb->FailStatement(err, SqlText());
-        return false;
-    }
     const int n = int(FFieldNames.size());
-    QVector<QVariant> row(n);
-    for (int i = 0; i < n; ++i)
-        row[i] = FromDbValue(FCursor->value(i));
-    FRows.AddFetched(std::move(row));
-    return true;
+    for (;;) {
+        if (!FCursor->next()) {
+            const QSqlError err = FCursor->lastError();
+            FCursor->finish();
+            FCursor.reset();
+            FCursorDone = true;
+            if (FPager)
+                FRows.SetServerTotal(FRows.ServerKnown());
+            if (err.isValid() && err.type() != QSqlError::NoError && FDb)
+                FDb->FailStatement(err, SqlText());
+            return false;
+        }
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = FromDbValue(FCursor->value(i));
+        // A paged list that is filtered is read by its pages, never by this cursor.
+        if (FRowFilter && !FPager && !FRowFilter->Accept(row))
+            continue;
+        FRows.AddFetched(std::move(row));
+        return true;
+    }
 }
 
 bool TQuery::CanFetchMore() const
@@ -524,12 +571,20 @@ std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
     if (!pager->Describe())
         return nullptr; // read as a whole; its own error, if any, comes from there
     std::unique_ptr<QSqlQuery> stream;
-    // SQLite steps the ordered statement while the list is read from the top; pages are read
-    // only for a row dropped from memory or a jump. PostgreSQL reads pages from the start.
-    if (FDb->Engine() == TEngine::SQLite)
+    if (auto filter = BoundFilter(pager->Record())) {
+        // The rows that pass are learnt now; the list is read by its pages from the start.
+        pager->Filter([&filter](const TRowCache::TRow& row) { return filter->Accept(row); });
+        FRowFilter = std::move(filter);
+    } else if (FDb->Engine() == TEngine::SQLite) {
+        // SQLite steps the ordered statement while the list is read from the top; pages are
+        // read only for a row dropped from memory or a jump. PostgreSQL reads pages from the
+        // start.
         stream = pager->OpenStream();
+    }
     FPager = std::move(pager);
     FRows.SetLoader([this](qint64 serverRow) { LoadAt(serverRow, 1); }, FMemoryRows);
+    if (FPager->Filtered())
+        FRows.SetServerTotal(FPager->Count());
     return stream;
 }
 
@@ -1144,6 +1199,8 @@ void TQuery::Delete()
     q.finish();
     st.Done();
     const int row = FCur;
+    if (FPager)
+        FPager->RowDeleted(FRows.ServerRow(size_t(row)));
     FRows.erase(FRows.begin() + row);
     Q_EMIT RowRemoved(row);
     if (FCur >= int(FRows.size()) && FetchMore(1) == 0)

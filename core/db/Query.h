@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/QueryFilter.h"
 #include "core/db/QueryPager.h"
 
 #include <QDateTime>
@@ -106,6 +107,16 @@ public:
     QStringList ParamNames() const;
     void ClearParams() { FParams.clear(); }
 
+    // The client-side filter (see TQueryFilter for its form): while it is on and its text is not
+    // empty, the query shows only the rows that pass it, to navigation, the record count, Locate
+    // and the grid alike. A list read in pages is read through once at open to learn which rows
+    // pass; its pages then hold those rows alone. A text with a mistake is refused when it is
+    // set. Changing either of an open query opens it again.
+    void SetFilter(const QString& text);
+    QString Filter() const { return FFilterText; }
+    void SetFiltered(bool on);
+    bool Filtered() const { return FFiltered; }
+
     // Running.
     void Open();
     void Close();
@@ -208,6 +219,8 @@ private:
     void RevealTo(int recNo);
     int LocatePaged(int column, const QVariant& key);
     void DeduceUpdateTable();
+    bool FilterOn() const { return FFiltered && !FFilterText.trimmed().isEmpty(); }
+    std::unique_ptr<TQueryFilter> BoundFilter(const QSqlRecord& record) const;
     void SetCurrent(int row);
     const QVector<QVariant>& CurrentValues() const;
     void SetFieldValue(int index, const QVariant& value);
@@ -239,4 +252,8 @@ private:
     QVector<bool> FEditChanged;
     int FInsertRow = -1;
     bool FModified = false;
+    QString FFilterText;
+    TQueryFilter FFilter; // parsed from FFilterText
+    bool FFiltered = false;
+    std::unique_ptr<TQueryFilter> FRowFilter; // bound to the columns while open, when on
 };

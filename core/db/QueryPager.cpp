@@ -454,7 +454,66 @@ std::unique_ptr<QSqlQuery> TQueryPager::OpenStream()
     return Run(FSelect.Ordered(FRecord.count()), FBinds, true);
 }
 
+void TQueryPager::Filter(const std::function<bool(const TRow&)>& accept)
+{
+    FPassed.clear();
+    auto q = OpenStream();
+    const int n = FRecord.count();
+    qint64 position = 0;
+    TRow row(n);
+    while (q->next()) {
+        for (int i = 0; i < n; ++i)
+            row[i] = FConvert(q->value(i));
+        if (accept(row))
+            FPassed.push_back(position);
+        ++position;
+    }
+    if (q->lastError().isValid() && q->lastError().type() != QSqlError::NoError)
+        FDb->FailStatement(q->lastError(), q->lastQuery());
+    q->finish();
+    FPassed.shrink_to_fit();
+    FFiltered = true;
+}
+
+void TQueryPager::RowDeleted(qint64 row)
+{
+    if (!FFiltered || row < 0 || row >= qint64(FPassed.size()))
+        return;
+    FPassed.erase(FPassed.begin() + row);
+    for (size_t i = size_t(row); i < FPassed.size(); ++i)
+        --FPassed[i];
+}
+
 std::vector<TQueryPager::TRow> TQueryPager::Load(qint64 offset, qint64 limit)
+{
+    if (!FFiltered)
+        return LoadStatement(offset, limit);
+    // The rows that passed from `offset` on: the stretch of the statement between the first and
+    // the last of them is read in pieces, and only the rows that passed are kept.
+    std::vector<TRow> rows;
+    const qint64 passed = qint64(FPassed.size());
+    if (offset < 0 || offset >= passed || limit <= 0)
+        return rows;
+    const qint64 end = std::min(passed, offset + limit);
+    const qint64 last = FPassed[size_t(end - 1)];
+    qint64 next = offset; // the next passed row wanted
+    while (next < end) {
+        const qint64 from = FPassed[size_t(next)];
+        const qint64 piece = std::min(last - from + 1, StreamSegmentRows * 8);
+        std::vector<TRow> read = LoadStatement(from, piece);
+        for (qint64 k = 0; k < qint64(read.size()) && next < end; ++k) {
+            if (from + k == FPassed[size_t(next)]) {
+                rows.push_back(std::move(read[size_t(k)]));
+                ++next;
+            }
+        }
+        if (qint64(read.size()) < piece)
+            break; // the statement has fewer rows now than when it was filtered
+    }
+    return rows;
+}
+
+std::vector<TQueryPager::TRow> TQueryPager::LoadStatement(qint64 offset, qint64 limit)
 {
     auto q =
         Run(FSelect.Page(FRecord.count(), offset, limit), FBinds, FDb->Engine() == TEngine::SQLite);
@@ -478,6 +537,8 @@ std::vector<TQueryPager::TRow> TQueryPager::ReadRows(QSqlQuery& q) const
 
 qint64 TQueryPager::Count()
 {
+    if (FFiltered)
+        return qint64(FPassed.size());
     auto q = Run(QStringLiteral("SELECT count(*) FROM (%1) kv_s").arg(FSelect.Unordered()), FBinds,
                  true);
     return q->next() ? q->value(0).toLongLong() : 0;
@@ -490,6 +551,8 @@ QString TQueryPager::Column(int index) const
 
 TQueryPager::TFound TQueryPager::FindFirst(int column, const QVariant& value, TRow* row)
 {
+    if (FFiltered)
+        return TFound::Unknown;
     bool found = false;
     const bool ok = Guarded([&] {
         auto q = Run(QStringLiteral("SELECT * FROM (%1) kv_s WHERE %2 = ? LIMIT 1")
@@ -510,6 +573,8 @@ TQueryPager::TFound TQueryPager::FindFirst(int column, const QVariant& value, TR
 bool TQueryPager::CountBefore(const std::vector<TPagedSelect::TOrderColumn>& order,
                               const TRow& target, qint64* before, qint64* ties)
 {
+    if (FFiltered)
+        return false;
     // The rows before the target fall in parts that do not overlap: those before it on the first
     // column, those equal on the first and before on the second, and so on; NULLs, which sort
     // apart, are a part of their own. Each part is a plain condition the engine can answer from
@@ -562,7 +627,7 @@ bool TQueryPager::LoadByValue(const TPagedSelect::TOrderColumn& column, const QV
     const QVariant v = TQuery::ToBindValue(value);
     // Backward the rows before a value include the NULLs when they sort first, and no index
     // answers "less or NULL": those lists read by offset.
-    if (!FSelect.OrderStripped() || v.isNull() || (!forward && column.NullsFirst))
+    if (FFiltered || !FSelect.OrderStripped() || v.isNull() || (!forward && column.NullsFirst))
         return false;
     const bool ascending = column.Descending != forward;         // the direction rows are read in
     const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column
@@ -599,7 +664,7 @@ QString TQueryPager::OrderItem(int position, bool descending, bool nullsFirst, b
 bool TQueryPager::LoadTail(const std::vector<TPagedSelect::TOrderColumn>& order, qint64 limit,
                            std::vector<TRow>* rows)
 {
-    if (!FSelect.OrderStripped() || order.empty())
+    if (FFiltered || !FSelect.OrderStripped() || order.empty())
         return false;
     const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column
     QStringList orderBy;

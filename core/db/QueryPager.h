@@ -139,6 +139,13 @@ public:
     const QSqlRecord& Record() const { return FRecord; }
     // The whole ordered statement read in order (SQLite reads it row by row).
     std::unique_ptr<QSqlQuery> OpenStream();
+    // Reads the whole statement once and keeps the places of the rows that `accept` passes; from
+    // then on the list is those rows alone: pages and the count are of them, in the same order,
+    // and the searches by value answer that they cannot tell (the caller reads the list instead).
+    void Filter(const std::function<bool(const TRow&)>& accept);
+    bool Filtered() const { return FFiltered; }
+    // A row of the filtered list deleted from the table: the rows after it move up one place.
+    void RowDeleted(qint64 row);
     std::vector<TRow> Load(qint64 offset, qint64 limit);
     qint64 Count();
 
@@ -166,10 +173,13 @@ private:
     QString Column(int index) const;
     std::vector<TRow> ReadRows(QSqlQuery& q) const;
     QString OrderItem(int position, bool descending, bool nullsFirst, bool reversed) const;
+    std::vector<TRow> LoadStatement(qint64 offset, qint64 limit);
 
     TDatabase* FDb;
     TPagedSelect FSelect;
     QVector<QVariant> FBinds;
     std::function<QVariant(const QVariant&)> FConvert;
     QSqlRecord FRecord;
+    bool FFiltered = false;
+    std::vector<qint64> FPassed; // statement rows that pass the filter, in order
 };

@@ -218,6 +218,23 @@ void MakeShortName(const QString& lastName, const QString& firstName, const QStr
     result = MakeShortName(lastName, firstName, secondName);
 }
 
+void SetQueryFilter(TQuery& query, const QString& filter, bool reopen)
+{
+    query.Close();
+    query.SetFilter(filter);
+    query.SetFiltered(!filter.trimmed().isEmpty());
+    if (reopen)
+        query.Open();
+}
+
+void ClearQueryFilter(TQuery& query, bool reopen)
+{
+    query.Close();
+    query.SetFiltered(false);
+    if (reopen)
+        query.Open();
+}
+
 bool ExecQueryTrans(TQuery& query)
 {
     TDatabase* db = query.Database() ? query.Database() : &RequireMainDatabase();

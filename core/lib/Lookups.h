@@ -60,6 +60,14 @@ void MakeShortName(const QString& lastName, const QString& firstName, const QStr
                    QString& result);
 QString MakeShortName(const QString& lastName, const QString& firstName, const QString& secondName);
 
+// --- client-side filter of a list --------------------------------------------------------------
+// Closes the query and sets its filter text (TQuery::SetFilter): filtering is on when the text is
+// not empty and off when it is; the query is opened again when `reopen` is set. A text with a
+// mistake throws EDatabaseError and leaves the query's filter as it was (closed).
+void SetQueryFilter(TQuery& query, const QString& filter, bool reopen);
+// Closes the query and switches its filter off; opens it again when `reopen` is set.
+void ClearQueryFilter(TQuery& query, bool reopen);
+
 // Executes the prepared statement inside the main database's transaction (started, and then
 // committed, when none is open). A database error shows message 730 and rolls back what this call
 // began; the result is then false. Other errors pass to the caller.

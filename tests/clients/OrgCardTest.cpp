@@ -3,15 +3,25 @@
 
 #include "clients/Currencies.h"
 #include "core/lib/BaseData.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
+#include "core/rtf/RtfCodec.h"
 #include "core/ui/DictForm.h"
+#include "core/ui/PickDate.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 
 using QB = QMessageBox::StandardButton;
 
@@ -110,7 +120,8 @@ TEST_P(OrgCardTest, ReadOnlyUserSeesTheCardButCannotStoreOrWriteFromItsTabs)
         for (const auto& command : std::initializer_list<std::function<bool()>>{
                  [card] { return card->AddPayment(); }, [card] { return card->NewContract(); },
                  [card] { return card->NewEvent(); }, [card] { return card->NewDocument(); },
-                 [card] { return card->NewInvoice(); }, [card] { return card->ExcludeMember(); },
+                 [card] { return card->NewInvoiceEvent(); }, [card] { return card->NewInvoice(); },
+                 [card] { return card->ExcludeMember(); },
                  [card] { return card->IncludeMember(51); }})
             EXPECT_FALSE(command());
         return 0;
@@ -256,6 +267,277 @@ TEST_P(OrgCardTest, PaymentRecordedInTheEditorShowsTheBalanceInBothCurrencies)
     EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'I' and LOG_ORG_NO = 5"), 1);
 }
 
+// The titles a grid shows, left to right.
+static QStringList VisibleTitles(QTableView* view)
+{
+    QStringList titles;
+    QHeaderView* h = view->horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (!h->isSectionHidden(logical))
+            titles << view->model()->headerData(logical, Qt::Horizontal).toString();
+    }
+    return titles;
+}
+
+TEST_P(OrgCardTest, PaymentRowsShowTheirSumsConvertedToTheTotalsCurrency)
+{
+    AddPsa(1, 5, 1000, 100, 1, 0, 100, 1, 80); // 1000 roubles charged, dollar at 80
+    AddPsa(2, 5, 0, 101, 90, 20, 101, 90, 90); // 20 dollars paid at 90
+    AddPsa(3, 5, 0, 100, 1, 500, 100, 1, 0);   // no dollar rate: no dollar sums
+    OpenCard([](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        EXPECT_TRUE(VisibleTitles(card->Payments->View).contains(QStringLiteral("Начисл'")));
+        EXPECT_TRUE(VisibleTitles(card->Payments->View).contains(QStringLiteral("Оплач'")));
+        const QVariant none;
+        const struct
+        {
+            QString Currency;
+            QVariant Kre[3], Deb[3];
+            const char *KreTotal, *DebTotal, *Saldo;
+        } cases[] = {
+            {QStringLiteral("USD"), {12.5, 0.0, none}, {0.0, 20.0, none}, "12.50", "20.00", "7.50"},
+            {GetMes(1255),
+             {1000.0, 0.0, 0.0},
+             {0.0, 1800.0, 500.0},
+             "1000.00",
+             "2300.00",
+             "1300.00"},
+            {QStringLiteral("EUR"), {none, none, none}, {none, none, none}, "0.00", "0.00", "0.00"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Currency.toStdString());
+            card->TotalsCurCB->setCurrentIndex(card->TotalsCurCB->findText(c.Currency));
+            TQuery& q = card->Payments->Query();
+            for (int no = 1; no <= 3; ++no) {
+                EXPECT_TRUE(q.Locate(QStringLiteral("PSA_NO"), no));
+                const TField kre = q.FieldByName(QStringLiteral("KRE_CALC"));
+                const TField deb = q.FieldByName(QStringLiteral("DEB_CALC"));
+                EXPECT_EQ(kre.IsNull(), c.Kre[no - 1].isNull()) << no;
+                EXPECT_EQ(deb.IsNull(), c.Deb[no - 1].isNull()) << no;
+                EXPECT_NEAR(kre.AsFloat(), c.Kre[no - 1].toDouble(), 1e-9) << no;
+                EXPECT_NEAR(deb.AsFloat(), c.Deb[no - 1].toDouble(), 1e-9) << no;
+            }
+            EXPECT_EQ(card->PayKreL->text(), QString::fromLatin1(c.KreTotal));
+            EXPECT_EQ(card->PayDebL->text(), QString::fromLatin1(c.DebTotal));
+            EXPECT_EQ(card->PaySaldoL->text(), QString::fromLatin1(c.Saldo));
+        }
+        return 0;
+    });
+}
+
+TEST_P(OrgCardTest, PaymentsFilterByPeriodWithItsWholeLastDayAndByMethod)
+{
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (122, 'Н', 'Наличные')");
+    AddPsa(1, 5, 10, 100, 1, 0, 100, 1, 80);
+    AddPsa(2, 5, 20, 100, 1, 0, 100, 1, 80);
+    AddPsa(3, 5, 30, 100, 1, 0, 100, 1, 80, 0, 122);
+    const QDateTime dates[] = {QDateTime(QDate(2026, 11, 30), QTime(23, 59)),
+                               QDateTime(QDate(2026, 12, 1), QTime(0, 0)),
+                               QDateTime(QDate(2026, 12, 5), QTime(18, 0))};
+    for (int i = 0; i < 3; ++i)
+        Exec("update PATSALDO set PSA_DATE = :D where PSA_NO = :N",
+             {{QStringLiteral("D"), dates[i]}, {QStringLiteral("N"), i + 1}});
+    TScriptedPickers pickers;
+    OpenCard([this, &pickers](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        EXPECT_EQ(card->PayCaptionL->text(), QStringLiteral("Начисления и платежи - 3"));
+        const auto pickDate = [this](QDate date) {
+            Runner.Queue([date](QDialog* c) {
+                static_cast<TPickDateForm*>(c)->SetDate(date);
+                return int(QDialog::Accepted);
+            });
+        };
+        // The first date ticks the box; the period counts once both ends are there.
+        pickDate(QDate(2026, 12, 1));
+        EXPECT_TRUE(card->PickPeriodDate(card->FromE));
+        EXPECT_TRUE(card->PeriodCB->isChecked());
+        EXPECT_EQ(card->Payments->Count(), 3);
+        pickDate(QDate(2026, 12, 5));
+        EXPECT_TRUE(card->PickPeriodDate(card->ToE));
+        EXPECT_EQ(card->ToE->text(), QStringLiteral("05.12.2026"));
+        EXPECT_EQ(card->Payments->SelectedKeys(), QList<double>{3});
+        EXPECT_EQ(card->Payments->Count(), 2);
+        EXPECT_EQ(card->PayCaptionL->text(), QStringLiteral("Начисления и платежи - 2"));
+        // A cancelled calendar changes nothing.
+        Runner.QueueResult(QDialog::Rejected);
+        EXPECT_FALSE(card->PickPeriodDate(card->ToE));
+        EXPECT_EQ(card->ToE->text(), QStringLiteral("05.12.2026"));
+
+        pickers.QueueOk(
+            {{QStringLiteral("PMT_NO"), 122}, {QStringLiteral("PMT_NAME"), "Наличные"}});
+        EXPECT_TRUE(card->PickPmtFilter());
+        EXPECT_TRUE(card->PmtFilterCB->isChecked());
+        EXPECT_EQ(card->PmtFilterE->text(), QStringLiteral("Наличные"));
+        EXPECT_EQ(card->Payments->Count(), 1);
+        card->PeriodCB->setChecked(false);
+        card->PmtFilterCB->setChecked(false);
+        EXPECT_EQ(card->Payments->Count(), 3);
+        // The balance is of every operation, whatever the filters show.
+        EXPECT_EQ(card->SaldoRubE->text(), QStringLiteral("-60.00"));
+        return 0;
+    });
+}
+
+TEST_P(OrgCardTest, CombinedPageFollowsTheCurrentInvoiceAndContract)
+{
+    Exec("insert into TARIFFS (TRF_NO, TRF_NAME) values (1, 'Базовый')");
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (7, 'Врач')");
+    Exec("insert into VISTYPES (VTY_NO, VTY_NAME) values (1, 'Звонок')");
+    Exec("insert into STATES (STA_NO, STA_NAME) values (1, 'Выполнено')");
+    Exec("insert into CONTRACTS (CNT_NO, CNT_ORG_NO, CNT_NUMBER, CNT_NAME, CNT_TEXT) values (60, "
+         "5, 'Д-1', 'Обслуживание', :T)",
+         {{QStringLiteral("T"), QStringLiteral("Текст договора").toUtf8()}});
+    for (int ord : {30, 31})
+        Exec("insert into ORDERS (ORD_NO, ORD_ORG_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+             "ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_PMT_NO, ORD_PAT_NO, ORD_STRT, ORD_TITLE) values "
+             "(:N, 5, 7, 1, 100, 10, 10, 120, 0, :S, 'Счет')",
+             {{QStringLiteral("N"), ord},
+              {QStringLiteral("S"), QDateTime(QDate(2026, 12, ord - 20), QTime(0, 0))}});
+    // An event of each invoice, and one of the organisation alone.
+    for (const auto& [vis, ord] : {std::pair{70, 30}, {71, 31}, {72, 0}})
+        Exec("insert into VISITS (VIS_NO, VIS_ORG_NO, VIS_ORD_NO, VIS_DOC_NO, VIS_VTY_NO, "
+             "VIS_STA_NO, VIS_SOURCE, VIS_TEXT) values (:V, 5, :O, 7, 1, 1, 'Событие', :T)",
+             {{QStringLiteral("V"), vis},
+              {QStringLiteral("O"), ord},
+              {QStringLiteral("T"), QStringLiteral("Заметка %1").arg(vis).toUtf8()}});
+    AddPsa(1, 5, 10, 100, 1, 0, 100, 1, 80, 30);
+    AddPsa(2, 5, 10, 100, 1, 0, 100, 1, 80, 31);
+    OpenCard([](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        EXPECT_EQ(card->Pages->widget(1), card->CombinedPage);
+        EXPECT_EQ(card->Pages->tabText(1), QStringLiteral("Договоры - Счета - Оплата - Документы"));
+        auto* invView =
+            card->CombinedPage->findChild<QTableView*>(QStringLiteral("InvoicesShortGrid"));
+        auto* payView =
+            card->CombinedPage->findChild<QTableView*>(QStringLiteral("PaymentsShortGrid"));
+        auto* cntView =
+            card->CombinedPage->findChild<QTableView*>(QStringLiteral("ContractsShortGrid"));
+        if (!invView || !payView || !cntView) {
+            ADD_FAILURE() << "short grids missing";
+            return 0;
+        }
+        // Short grids with their own titles over the same rows as the full ones.
+        EXPECT_EQ(
+            VisibleTitles(invView),
+            QStringList({QStringLiteral("Дата"), QStringLiteral("Номер"), QStringLiteral("Сумма"),
+                         QStringLiteral("Сумма КО"), QStringLiteral("Титул")}));
+        EXPECT_EQ(VisibleTitles(card->Invoices->View).value(7), QStringLiteral("К оплате"));
+        EXPECT_EQ(VisibleTitles(payView).value(1), QStringLiteral("Ном"));
+        EXPECT_EQ(payView->model()->rowCount(), 2);
+        EXPECT_EQ(card->CntTextE->toPlainText(), QStringLiteral("Текст договора"));
+        EXPECT_EQ(card->CntText2E->toPlainText(), QStringLiteral("Текст договора"));
+
+        // The newest invoice is current, with its own event only.
+        EXPECT_EQ(card->Invoices->CurrentKey(), 31);
+        EXPECT_EQ(card->InvEvents->SelectedKeys(), QList<double>{71});
+        EXPECT_EQ(card->InvEventsL->text(), QStringLiteral("Документы и события по счету - 1"));
+        EXPECT_EQ(card->InvEventTextE->toPlainText(), QStringLiteral("Заметка 71"));
+
+        // A row chosen in the short grid is the invoice of the whole card.
+        invView->setCurrentIndex(invView->model()->index(1, 0));
+        EXPECT_EQ(card->Invoices->CurrentKey(), 30);
+        EXPECT_EQ(card->Invoices->View->currentIndex().row(), 1);
+        EXPECT_EQ(card->InvEvents->SelectedKeys(), QList<double>{70});
+        EXPECT_EQ(card->InvEventTextE->toPlainText(), QStringLiteral("Заметка 70"));
+
+        // Either "По счету" checks the other and filters the payments by the invoice.
+        card->ByInvoiceCB2->setChecked(true);
+        EXPECT_TRUE(card->ByInvoiceCB->isChecked());
+        EXPECT_EQ(card->ByInvoiceCB2->text(), QStringLiteral("По счету 30"));
+        EXPECT_EQ(card->Payments->SelectedKeys(), QList<double>{1});
+        EXPECT_EQ(payView->model()->rowCount(), 1);
+        card->ByInvoiceCB->setChecked(false);
+        EXPECT_FALSE(card->ByInvoiceCB2->isChecked());
+        EXPECT_EQ(card->Payments->Count(), 2);
+        card->ByContractCB2->setChecked(true);
+        EXPECT_TRUE(card->ByContractCB->isChecked());
+        EXPECT_EQ(card->ByContractCB2->text(), QStringLiteral("По договору 60"));
+        EXPECT_EQ(card->Invoices->Count(), 0) << "no invoice names the contract";
+        EXPECT_EQ(card->InvEvents->Count(), 0);
+        return 0;
+    });
+}
+
+TEST_P(OrgCardTest, InvoiceEventCommandsWorkOnTheCurrentInvoice)
+{
+    Exec("insert into TARIFFS (TRF_NO, TRF_NAME) values (1, 'Базовый')");
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (7, 'Врач')");
+    Exec("insert into VISTYPES (VTY_NO, VTY_NAME) values (1, 'Звонок')");
+    Exec("insert into STATES (STA_NO, STA_NAME) values (1, 'Выполнено')");
+    Exec("insert into ORDERS (ORD_NO, ORD_ORG_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+         "ORD_PMT_NO, ORD_PAT_NO) values (30, 5, 7, 1, 100, 120, 0)");
+    Exec("insert into VISITS (VIS_NO, VIS_ORG_NO, VIS_ORD_NO, VIS_DOC_NO, VIS_VTY_NO, VIS_STA_NO) "
+         "values (70, 5, 30, 7, 1, 1)");
+    OpenCard([this](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        // The event editor belongs to another subsystem: the card says it is not there yet.
+        EXPECT_FALSE(card->NewInvoiceEvent());
+        Dialogs_.QueueAnswer(QB::No);
+        EXPECT_FALSE(card->DeleteInvoiceEvent());
+        Dialogs_.QueueAnswer(QB::Yes);
+        EXPECT_TRUE(card->DeleteInvoiceEvent());
+        EXPECT_TRUE(
+            Dialogs_.ShownTexts().contains(QStringLiteral("Удалить документ / событие по счету?")));
+        EXPECT_EQ(card->InvEvents->Count(), 0);
+        EXPECT_EQ(card->Events->Count(), 0);
+        return 0;
+    });
+    EXPECT_EQ(Count("select count(*) from VISITS"), 0);
+}
+
+TEST_P(OrgCardTest, ColourDateAndDescriptionAreStoredWithTheCard)
+{
+    EXPECT_TRUE(OpenCard([this](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        Runner.Queue([](QDialog* c) {
+            auto* dialog = static_cast<QColorDialog*>(c);
+            dialog->setCurrentColor(QColor(255, 128, 0));
+            dialog->accept();
+            return int(QDialog::Accepted);
+        });
+        EXPECT_TRUE(card->PickColor());
+        // Stored as the system stores colours: red in the low byte.
+        EXPECT_EQ(card->ColorE->text(), QString::number(255 + 128 * 256));
+        EXPECT_TRUE(card->ColorE->styleSheet().contains(QStringLiteral("#ff8000")));
+        Runner.QueueResult(QDialog::Rejected);
+        EXPECT_FALSE(card->PickColor());
+        EXPECT_EQ(card->ColorE->text(), QString::number(255 + 128 * 256));
+
+        Runner.Queue([](QDialog* c) {
+            EXPECT_EQ(static_cast<TPickDateForm*>(c)->GetDate(), QDate::currentDate());
+            static_cast<TPickDateForm*>(c)->SetDate(QDate(2026, 5, 4));
+            return int(QDialog::Accepted);
+        });
+        EXPECT_TRUE(card->PickMailerDate());
+        EXPECT_EQ(card->MailerE->text(), QStringLiteral("04.05.2026"));
+
+        card->DescriptionE->setPlainText(QStringLiteral("Страхование сотрудников"));
+        EXPECT_TRUE(card->Changed());
+        PressOk(d);
+        return 0;
+    }));
+    TQuery q(MainDatabase());
+    q.SetSql(QStringLiteral("select ORG_COLOR, ORG_DATE_MAILER, ORG_TEXT from ORGANIZATIONS "
+                            "where ORG_NO = 5"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ORG_COLOR")).AsInteger(), 255 + 128 * 256);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ORG_DATE_MAILER")).AsDate(), QDate(2026, 5, 4));
+    const QByteArray text = q.FieldByName(QStringLiteral("ORG_TEXT")).AsBytes();
+    EXPECT_TRUE(LooksLikeRtf(text));
+    q.Close();
+
+    // Opened again: the description reads back and the card counts as unchanged.
+    OpenCard([](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        EXPECT_EQ(card->DescriptionE->toPlainText().trimmed(),
+                  QStringLiteral("Страхование сотрудников"));
+        EXPECT_TRUE(card->ColorE->styleSheet().contains(QStringLiteral("#ff8000")));
+        EXPECT_FALSE(card->Changed());
+        return 0;
+    });
+}
+
 TEST_P(OrgCardTest, ExistingOperationCountsAsChangedOnlyWhenTheUserChangesIt)
 {
     SetRights({AuditEvent::OrgPsaUpd, AuditEvent::OrgPsaDel});
@@ -327,6 +609,70 @@ TEST_P(OrgCardTest, VerifiedOperationIsLockedAndOnlyTheRightUnlocksIt)
         });
         EXPECT_TRUE(Runner.AllUsed());
     }
+}
+
+TEST_P(OrgCardTest, GridKeysRunTheirPageCommandsOnlyWhileTheyAreEnabled)
+{
+    AddPsa(1, 5, 1000, 100, 1, 0, 100, 1, 80);
+    AddPsa(2, 5, 500, 100, 1, 0, 100, 1, 80);
+    Exec("update PATSALDO set PSA_CHECK = 1 where PSA_NO = 2");
+    OpenCard([this](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        QTableView* grid = card->Payments->View;
+        const auto press = [grid](Qt::Key key) {
+            QTest::keyClick(grid, key);
+            QApplication::processEvents();
+        };
+        // The verified operation: Del is refused as its button is.
+        EXPECT_TRUE(card->Payments->Query().Locate(QStringLiteral("PSA_NO"), 2));
+        press(Qt::Key_Delete);
+        EXPECT_EQ(Count("select count(*) from PATSALDO"), 2);
+        // The other one: Del asks and deletes.
+        EXPECT_TRUE(card->Payments->Query().Locate(QStringLiteral("PSA_NO"), 1));
+        Dialogs_.QueueAnswer(QB::Ok);
+        press(Qt::Key_Delete);
+        EXPECT_EQ(Count("select count(*) from PATSALDO"), 1);
+        EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+        // Enter in a grid opens the row; it never presses the card's OK.
+        Runner.QueueResult(QDialog::Rejected);
+        press(Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(Runner.AllUsed()) << "Enter opened the operation";
+        return 0;
+    });
+}
+
+TEST_P(OrgCardTest, ColumnTitleOrdersAListAndASecondClickTurnsIt)
+{
+    Exec("insert into CONTRACTS (CNT_NO, CNT_ORG_NO, CNT_NUMBER, CNT_DATE) values (60, 5, 'A', :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 2, 1), QTime(0, 0))}});
+    Exec("insert into CONTRACTS (CNT_NO, CNT_ORG_NO, CNT_NUMBER, CNT_DATE) values (61, 5, 'B', :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 1, 1), QTime(0, 0))}});
+    Exec("insert into CONTRACTS (CNT_NO, CNT_ORG_NO, CNT_NUMBER, CNT_DATE) values (62, 5, 'C', :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))}});
+    OpenCard([](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        TQuery& q = card->Contracts->Query();
+        const auto keys = [&q] {
+            QList<double> k;
+            for (int row = 0; row < q.RecordCount(); ++row)
+                k << q.Value(row, q.FindFieldIndex(QStringLiteral("CNT_NO"))).toDouble();
+            return k;
+        };
+        const auto click = [card, &q](const char* field) {
+            Q_EMIT card->Contracts->View->horizontalHeader()->sectionClicked(
+                q.FindFieldIndex(QLatin1String(field)));
+        };
+        EXPECT_EQ(keys(), (QList<double>{62, 61, 60})) << "number, descending at first";
+        click("CNT_NUMBER");
+        EXPECT_EQ(keys(), (QList<double>{60, 61, 62}));
+        click("CNT_NUMBER");
+        EXPECT_EQ(keys(), (QList<double>{62, 61, 60}));
+        click("CNT_DATE");
+        EXPECT_EQ(keys(), (QList<double>{61, 60, 62}));
+        EXPECT_EQ(card->Contracts->Sort(), QStringLiteral("CNT_DATE"));
+        return 0;
+    });
 }
 
 TEST_P(OrgCardTest, HiddenPaymentMethodIsNotOfferedWithoutTheRight)

@@ -429,6 +429,32 @@ TEST_P(OrgGroupsTest, CutFromOneGroupAndPasteIntoAnotherMovesThem)
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
 }
 
+TEST_P(OrgGroupsTest, WindowPaintsRowsInTheirColourAndShowsSumsWithTwoDecimals)
+{
+    Exec("update ORGANIZATIONS set ORG_COLOR = 255 + 128 * 256 where ORG_NO = 2");
+    Exec("update ORGANIZATIONS set ORG_SALDO_RUB = 12.5, ORG_SALDO_USD = -7.5 where ORG_NO = 1");
+    TOrgsForm form;
+    form.RefreshOrgs();
+    TQuery& q = form.Orgs->Query();
+    const auto rowOf = [&q](int orgNo) {
+        EXPECT_TRUE(q.Locate(QStringLiteral("ORG_NO"), orgNo));
+        return q.RecNo() - 1;
+    };
+    const int rub = q.FindFieldIndex(QStringLiteral("ORG_SALDO_RUB"));
+    const int usd = q.FindFieldIndex(QStringLiteral("ORG_SALDO_USD"));
+    const int type = q.FindFieldIndex(QStringLiteral("ORG_TYPE"));
+    // Stored colours keep red in the low byte.
+    EXPECT_EQ(form.Orgs->RowColour(rowOf(2)), QColor(255, 128, 0));
+    EXPECT_FALSE(form.Orgs->RowColour(rowOf(1)).isValid());
+    EXPECT_EQ(form.Orgs->CellText(rowOf(1), rub, QStringLiteral("12.5")), QStringLiteral("12.50"));
+    EXPECT_EQ(form.Orgs->CellText(rowOf(1), usd, QStringLiteral("-7.5")), QStringLiteral("-7.50"));
+    EXPECT_EQ(form.Orgs->CellText(rowOf(3), rub, QString()), QString());
+    EXPECT_EQ(form.Orgs->CellTextColour(type), QColor(Qt::red));
+    EXPECT_FALSE(form.Orgs->CellTextColour(rub).isValid());
+    form.ColorCB->setChecked(false);
+    EXPECT_FALSE(form.Orgs->RowColour(rowOf(2)).isValid());
+}
+
 TEST_P(OrgGroupsTest, GroupDeleteKeepsOrganisationsAndProjectsLinkGroups)
 {
     Dialogs_.QueueAnswer(QB::Yes);
