@@ -12,6 +12,7 @@
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/DotParams.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
@@ -960,7 +961,7 @@ void TPatientForm::DocInsertItemClick()
     const bool changed = InsertClientDocument(FDM, PerNo());
     UpdateFromWrite(changed);
     if (changed && FDM.DocTabQuery().Active() && !FDM.DocTabQuery().IsEmpty() &&
-        FDM.DocTabQuery().FieldByName(QStringLiteral("SCS_MAIN")).AsString() == u"l")
+        FDM.DocTabQuery().FieldByName(QStringLiteral("SCS_MAIN")).AsInteger() == 1)
         SetMainDocument();
 }
 
@@ -974,7 +975,7 @@ void TPatientForm::DocUpdateItemClick()
     }
     const bool changed = UpdateClientDocument(FDM);
     UpdateFromWrite(changed);
-    if (changed && FDM.DocTabQuery().FieldByName(QStringLiteral("SCS_MAIN")).AsString() == u"l")
+    if (changed && FDM.DocTabQuery().FieldByName(QStringLiteral("SCS_MAIN")).AsInteger() == 1)
         SetMainDocument();
 }
 
@@ -1000,11 +1001,10 @@ void TPatientForm::SetMainDocument()
         TTransactionScope tx(FDM.Database());
         TQuery work(FDM.Database());
         work.SetSql(
-            QStringLiteral("update SERVICE_CARDS set SCS_MAIN = ' ' where SCS_PER_NO = :PerNo"));
+            QStringLiteral("update SERVICE_CARDS set SCS_MAIN = 0 where SCS_PER_NO = :PerNo"));
         work.SetParam(QStringLiteral("PerNo"), PerNo());
         work.ExecSql();
-        work.SetSql(
-            QStringLiteral("update SERVICE_CARDS set SCS_MAIN = 'l' where SCS_NO = :ScsNo"));
+        work.SetSql(QStringLiteral("update SERVICE_CARDS set SCS_MAIN = 1 where SCS_NO = :ScsNo"));
         work.ClearParams();
         work.SetParam(QStringLiteral("ScsNo"), scsNo);
         work.ExecSql();
@@ -1027,9 +1027,7 @@ void TPatientForm::PatPrintBtnClick()
 {
     SetPrintContextClient();
     const QString dir = PreDM() ? PreDM()->TemplatesDir : QString();
-    if (TLibDM* lib = LibDM())
-        lib->PrintRtfFile(QDir(dir).filePath(QStringLiteral("Карта клиента.rtf")), 11,
-                          CopiesSE->value(), 0);
+    PrintRtfFile(QDir(dir).filePath(QStringLiteral("Карта клиента.rtf")), 11, CopiesSE->value(), 0);
 }
 
 void TPatientForm::PatCardPrintBtnClick()

@@ -1,0 +1,579 @@
+// The client card: insert with the namesake warning, update and cancel, the composers, editions
+// and rights, a page write on a new card, the contacts and contracts pages and the prints.
+#include "PatCardFixture.h"
+#include "PatientsFixture.h"
+
+#include "clients/CheckExistPat.h"
+#include "clients/PatCard.h"
+#include "clients/PatCardContacts.h"
+#include "clients/PatCardContracts.h"
+#include "clients/PatCardPrint.h"
+#include "clients/PatientsData.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/lib/DotParams.h"
+#include "core/lib/LibData.h"
+#include "core/report/QuickPrint.h"
+#include "core/report/Report.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/ui/EnterStr.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TRights
+{
+    explicit TRights(QList<int> rights)
+    {
+        SetUserFunctionChecker([rights](int f) { return rights.contains(f); });
+    }
+    ~TRights() { SetUserFunctionChecker(nullptr); }
+};
+
+struct TProfile
+{
+    explicit TProfile(const char* code) : Saved(ProfileCode) { ProfileCode = QLatin1String(code); }
+    ~TProfile() { ProfileCode = Saved; }
+    QString Saved;
+};
+
+TPatientForm* Card(QDialog* d)
+{
+    auto* card = qobject_cast<TPatientForm*>(d);
+    EXPECT_NE(card, nullptr);
+    return card;
+}
+
+} // namespace
+
+// --- composers
+// ------------------------------------------------------------------------------------
+
+TEST(PatCardComposers, NamesAddressesAndPhoto)
+{
+    struct TAddress
+    {
+        const char *City, *Street, *House, *Building, *Flat, *Expected;
+    };
+    for (const TAddress& a : std::initializer_list<TAddress>{
+             {"Москва", "Тверская", "5", "", "10", "Москва, Тверская 5-10"},
+             {"Москва", "Тверская", "5", "2", "10", "Москва, Тверская 5-2-10"},
+             {"Москва", "Тверская", "5", "", "", "Москва, Тверская 5-"},
+             {"", "", "", "", "", ",  -"}})
+        EXPECT_EQ(ComposeAddress(QString::fromUtf8(a.City), QString::fromUtf8(a.Street),
+                                 QString::fromUtf8(a.House), QString::fromUtf8(a.Building),
+                                 QString::fromUtf8(a.Flat)),
+                  QString::fromUtf8(a.Expected))
+            << a.Expected;
+
+    EXPECT_EQ(ComposeFullName(QStringLiteral("Иванов"), {}, {}), QStringLiteral("Иванов  "));
+    EXPECT_EQ(
+        ComposeFullName(QStringLiteral("Иванов"), QStringLiteral("Иван"), QStringLiteral("Ильич")),
+        QStringLiteral("Иванов Иван Ильич"));
+    EXPECT_EQ(CapitalizeFirst(QStringLiteral("иванов")), QStringLiteral("Иванов"));
+    EXPECT_EQ(CapitalizeFirst(QString()), QString());
+
+    // A wide photo fills the panel's width, a tall one its height; both centred.
+    EXPECT_EQ(FitPhotoRect(2.0, 210, 200), QRect(5, 50, 200, 100));
+    EXPECT_EQ(FitPhotoRect(0.5, 200, 210), QRect(50, 5, 100, 200));
+    EXPECT_EQ(FitPhotoRect(0, 200, 200), QRect());
+}
+
+TEST(PatCardEditions, EachEditionItsTitleTabsAndTexts)
+{
+    struct TCase
+    {
+        const char* Code;
+        const char* Title;
+        const char* OrdCaption;
+        bool ContactGrid;
+        int ConTab, DogTab;
+    };
+    for (const TCase& c : std::initializer_list<TCase>{
+             {"KARVSTAFF", "Карта персоны:", "Счета и оплата", true, 0, 0},
+             {"KARVSALE", "Карта клиента:", "Счета и оплата", true, 1, 0},
+             {"KARVHOME", "Карта гостя:", "Счета и оплата", false, 1, 0},
+             {"KARVELIN", "Карта пациента:", "Лечение и оплата", false, 0, 1},
+             {"KARVSPORT", "Паспорт спортсмена:", "Обслуживание и оплата", false, 0, 0},
+             {"OTHER", "Карта клиента:", "Счета и платежи", false, -1, -1}}) {
+        const TCardEdition e = CardEditionOf(QLatin1String(c.Code));
+        EXPECT_EQ(e.TitlePrefix, QString::fromUtf8(c.Title)) << c.Code;
+        EXPECT_EQ(e.OrdTabCaption, QString::fromUtf8(c.OrdCaption)) << c.Code;
+        EXPECT_EQ(e.ContactGrid, c.ContactGrid) << c.Code;
+        EXPECT_EQ(e.ConTab, c.ConTab) << c.Code;
+        EXPECT_EQ(e.DogTab, c.DogTab) << c.Code;
+    }
+    EXPECT_EQ(CardEditionOf(QStringLiteral("KARVSTAFF")).PageOrder.front(),
+              QStringLiteral("PerLabTS"));
+    EXPECT_EQ(CardEditionOf(QStringLiteral("KARVHOME")).VisColumns.last(),
+              QStringLiteral("Оплата до"));
+    EXPECT_EQ(ContactWindowOf(104), QStringLiteral("TVibForm"));
+    EXPECT_EQ(ContactWindowOf(105), QStringLiteral("TVihForm"));
+    EXPECT_EQ(ContactWindowOf(119), QStringLiteral("TContactForm"));
+    EXPECT_EQ(ContactWindowOf(0), QStringLiteral("TContactForm"));
+}
+
+// --- the card on a database
+// ------------------------------------------------------------------------
+
+class PatCardTest : public TPatientsTest
+{
+protected:
+    void SetUp() override
+    {
+        TPatientsTest::SetUp();
+        if (HasFailure())
+            return;
+        const TSchemaDef& schema = Schema463();
+        for (const char* name :
+             {"CONTRACTS", "ENCLOSURES", "JOBENC", "CABINETS", "VISTYPES", "FIR_NAME", "SEC_NAME",
+              "ACTLIS", "CURRENCY", "PREFERENCES", "DIAGNOSES", "OBJECTS", "JOBS"}) {
+            const TTableDef* table = schema.Table(QLatin1String(name));
+            ASSERT_NE(table, nullptr) << name;
+            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
+            for (const TSequenceDef& seq : schema.Sequences)
+                if (seq.Table == table->Name)
+                    Db()->CreateSequence(seq.Name, seq.Start);
+        }
+        AddPerson(10, "Система");
+        AddPerson(11, "Иванов Иван Ильич",
+                  {{QStringLiteral("PER_LAS_NAME"), QStringLiteral("Иванов")},
+                   {QStringLiteral("PER_FIR_NAME"), QStringLiteral("Иван")},
+                   {QStringLiteral("PER_SEC_NAME"), QStringLiteral("Ильич")},
+                   {QStringLiteral("PER_BIRTH"), QDate(1980, 3, 9)}});
+        DM = std::make_unique<TPatsDM>();
+    }
+    void TearDown() override
+    {
+        DM.reset();
+        TPatientsTest::TearDown();
+    }
+
+    bool NewCard(double& key)
+    {
+        return InsertViaFormKey(
+            DM->UdiQuery(), nullptr, QStringLiteral("PER_NO_SEQ"), QStringLiteral("PER_NO"),
+            [this] { return MakePatientCard(*DM); }, DM->Database(), key);
+    }
+
+    std::unique_ptr<TPatsDM> DM;
+};
+
+TEST_P(PatCardTest, NamesakeWarningDecidesTheInsert)
+{
+    TRights rights({105005});
+    TProfile profile("");
+    for (const bool store : {false, true}) {
+        Runner.Queue([](QDialog* d) {
+            TPatientForm* card = Card(d);
+            EXPECT_EQ(card->Tag, 1);
+            CardType(d, {{QStringLiteral("PerLastNameDBE"), QStringLiteral("иванов")},
+                         {QStringLiteral("PerFirstNameDBE"), QStringLiteral("иван")},
+                         {QStringLiteral("PerSecNameDBE"), QStringLiteral("ильич")}});
+            EXPECT_EQ(card->windowTitle(), QStringLiteral("Карта клиента: Иванов Иван Ильич"));
+            card->OKBtn->click();
+            return 0;
+        });
+        Runner.Queue([store](QDialog* d) {
+            auto* warning = qobject_cast<TCheckExistPatForm*>(d);
+            EXPECT_NE(warning, nullptr);
+            if (!warning)
+                return 2;
+            EXPECT_EQ(warning->PatG->model()->rowCount(), 1);
+            (store ? warning->YesBtn : warning->NoBtn)->click();
+            return 0;
+        });
+        double key = 0;
+        EXPECT_EQ(NewCard(key), store);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_EQ(Count("select count(*) from PERSONS where PER_FULL_NAME = 'Иванов Иван Ильич'"),
+                  store ? 2 : 1);
+        // The audit row of an insert exists only with the stored client.
+        EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'I' and LOG_PAT_NO = :K",
+                        {{QStringLiteral("K"), key}}),
+                  store ? 1 : 0);
+        EXPECT_FALSE(Db()->InTransaction());
+    }
+    EXPECT_FALSE(ClientCardExists);
+    EXPECT_EQ(LastCardFullName, QStringLiteral("Иванов Иван Ильич"));
+}
+
+TEST_P(PatCardTest, RequiredFieldsAndAnUnchangedNewCard)
+{
+    // An empty last name keeps the window open; a new card closed unchanged stores nothing.
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        card->OKBtn->click();
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_TRUE(
+            Dialogs_.Shown().back().Text.startsWith(QStringLiteral("Введите все обязательные")));
+        card->CancelBtn->click();
+        return 0;
+    });
+    double key = 0;
+    EXPECT_FALSE(NewCard(key));
+    EXPECT_EQ(Count("select count(*) from PERSONS"), 2);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(PatCardTest, UpdateStoresCancelAsksAndDiscards)
+{
+    TRights rights({105006});
+    // Cancel after a change asks; No keeps the window, Yes discards.
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        EXPECT_EQ(card->Tag, 2);
+        EXPECT_EQ(CardText(d, QStringLiteral("PerBirthDBE")), QStringLiteral("09.03.1980"));
+        CardType(d, {{QStringLiteral("PerSecNameDBE"), QStringLiteral("ович")}});
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        card->CancelBtn->click();
+        EXPECT_TRUE(card->isVisible());
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        card->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(OpenClientCard(11));
+    EXPECT_EQ(SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = 11")),
+              QStringLiteral("Иванов Иван Ильич"));
+
+    Runner.Queue(CardTypeAndOk({{QStringLiteral("PerSecNameDBE"), QStringLiteral("ович")},
+                                {QStringLiteral("PerHouseDBE"), QStringLiteral("5")}}));
+    EXPECT_TRUE(OpenClientCard(11));
+    EXPECT_EQ(SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = 11")),
+              QStringLiteral("Иванов Иван Ильичович"));
+    EXPECT_EQ(SelectStr(QStringLiteral("select PER_ADDRESS1 from PERSONS where PER_NO = 11")),
+              QStringLiteral(",  5-"));
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 11 and PER_CHANGE_DATE is not "
+                    "null"),
+              1);
+    EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U'"), 1);
+    // An existing client never meets the namesake warning.
+    EXPECT_EQ(Runner.ShownNames().filter(QStringLiteral("CheckExistPatForm")).size(), 0);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(PatCardTest, RightsAndSystemPersons)
+{
+    struct TCase
+    {
+        int Right;
+        std::function<bool(TPatientForm*)> Holds;
+        const char* What;
+    };
+    const std::vector<TCase> cases = {
+        {ClientsReadOnlyRight,
+         [](TPatientForm* c) {
+             return !c->OKBtn->isEnabled() && !c->DocInsBtn->isEnabled() &&
+                    !c->JornInsBtn->isEnabled() && !c->StoreNewClient();
+         },
+         "read-only"},
+        {PhonesHiddenRight, [](TPatientForm* c) { return c->TelsGB->isHidden(); }, "phones"},
+        {100092, [](TPatientForm* c) { return !c->MainDocBtn->isEnabled(); }, "lead specialist"},
+        {PayMethod121Right,
+         [](TPatientForm* c) { return !c->BlackCB->isHidden() && c->BlackCB->isChecked(); },
+         "method 121"},
+        {0, [](TPatientForm* c) { return c->BlackCB->isHidden() && c->OKBtn->isEnabled(); },
+         "none"},
+    };
+    for (const TCase& c : cases) {
+        TRights rights({c.Right});
+        bool holds = false;
+        Runner.Queue([&](QDialog* d) {
+            holds = c.Holds(Card(d));
+            return 2;
+        });
+        OpenClientCard(11);
+        EXPECT_TRUE(holds) << c.What;
+    }
+    // A system person opens with every control disabled; 11 opens normally.
+    for (const int key : {10, 11}) {
+        bool disabled = false;
+        Runner.Queue([&](QDialog* d) {
+            disabled = !Card(d)->PerLastNameDBE->isEnabled() && !Card(d)->OKBtn->isEnabled();
+            return 2;
+        });
+        OpenClientCard(key);
+        EXPECT_EQ(disabled, key == 10) << key;
+    }
+}
+
+TEST_P(PatCardTest, EditionShapesTheCardsTabs)
+{
+    TProfile profile("KARVHOME");
+    Runner.Queue([](QDialog* d) {
+        TPatientForm* card = Card(d);
+        QTabWidget* tabs = card->PerPageControl;
+        const auto visible = [&](const char* name) {
+            return tabs->isTabVisible(tabs->indexOf(card->Page(QLatin1String(name))));
+        };
+        EXPECT_TRUE(card->windowTitle().startsWith(QStringLiteral("Карта гостя:")));
+        EXPECT_TRUE(visible("PerConTS"));
+        EXPECT_FALSE(visible("PerPicTS"));
+        EXPECT_FALSE(visible("PerDogTS"));
+        EXPECT_FALSE(visible("ExsTS"));
+        // A page of a later subsystem without a factory says what will be there, once.
+        card->ShowPage(QStringLiteral("PerDocTS"));
+        EXPECT_NE(card->Page(QStringLiteral("PerDocTS"))->findChild<QLabel*>(), nullptr);
+        return 2;
+    });
+    OpenClientCard(11);
+
+    // A registered page is made once, for the client and with the card's right to write.
+    int made = 0;
+    double madeFor = 0;
+    RegisterClientCardTab(QStringLiteral("PerDocTS"),
+                          [&](double perNo, bool writable, QWidget* parent) {
+                              ++made;
+                              madeFor = perNo;
+                              EXPECT_TRUE(writable);
+                              return new QLabel(QStringLiteral("документы"), parent);
+                          });
+    Runner.Queue([](QDialog* d) {
+        TPatientForm* card = Card(d);
+        card->ShowPage(QStringLiteral("PerDocTS"));
+        card->ShowPage(QStringLiteral("PerTS"));
+        card->ShowPage(QStringLiteral("PerDocTS"));
+        return 2;
+    });
+    OpenClientCard(11);
+    RegisterClientCardTab(QStringLiteral("PerDocTS"), nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(madeFor, 11);
+}
+
+TEST_P(PatCardTest, PageWriteOnANewCardStoresTheClientFirst)
+{
+    TRights rights({105005});
+    // The journal asks for the client to be stored: with no last name it is refused, nothing is
+    // written; with one, the client is stored and the note keyed to him.
+    double key = 0;
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        card->ShowPage(QStringLiteral("PerDogTS"));
+        card->JornInsBtn->click();
+        EXPECT_FALSE(card->StoredEarly());
+        EXPECT_EQ(Count("select count(*) from NOTES"), 0);
+        CardType(d, {{QStringLiteral("PerLastNameDBE"), QStringLiteral("Новиков")}});
+        Runner.Queue([](QDialog* note) {
+            auto* form = qobject_cast<TEnterStrForm*>(note);
+            EXPECT_NE(form, nullptr);
+            if (form)
+                form->StrE->setText(QStringLiteral("Позвонить в пятницу"));
+            return int(QDialog::Accepted);
+        });
+        card->JornInsBtn->click();
+        EXPECT_TRUE(card->StoredEarly());
+        EXPECT_EQ(card->Tag, 2);
+        card->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(NewCard(key));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = :K and PER_LAS_NAME = 'Новиков'",
+                    {{QStringLiteral("K"), key}}),
+              1);
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_PER_NO = :K and NOTE_TYPE = 'J'",
+                    {{QStringLiteral("K"), key}}),
+              1);
+    EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'I'"), 1);
+    // Nothing anywhere refers to a person who does not exist.
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_PER_NO not in (select PER_NO from "
+                    "PERSONS)"),
+              0);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
+TEST_P(PatCardTest, PayingDocumentMarksOneAndFillsTheCard)
+{
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (5, 'Страховая')");
+    Exec("insert into SERVICE_CARDS (SCS_NO, SCS_PER_NO, SCS_SER, SCS_NUMBER, SCS_ORG_NO, "
+         "SCS_MAIN) values (1, 11, 'AB', '111', 0, 1)");
+    Exec("insert into SERVICE_CARDS (SCS_NO, SCS_PER_NO, SCS_SER, SCS_NUMBER, SCS_ORG_NO) "
+         "values (2, 11, 'CD', '222', 5)");
+    DM->MedCardFromDocNumber = false;
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        EXPECT_TRUE(DM->DocTabQuery().Locate(QStringLiteral("SCS_NO"), 2));
+        card->SetMainDocument();
+        EXPECT_EQ(card->OrgE->text(), QStringLiteral("Страховая"));
+        card->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenClientCard(11));
+    EXPECT_EQ(Count("select count(*) from SERVICE_CARDS where SCS_MAIN = 1"), 1);
+    EXPECT_EQ(Count("select count(*) from SERVICE_CARDS where SCS_NO = 2 and SCS_MAIN = 1"), 1);
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 11 and PER_ORG_NO = 5 and "
+                    "PER_PASPORT_NUM = 'CD 222' and PER_NO_MED_MAP is null"),
+              1);
+}
+
+TEST_P(PatCardTest, NameDictionaryLookupIsBound)
+{
+    Exec("insert into FIR_NAME (FIRN_NO, FIRN_NAME) values (1, 'Ян')");
+    Exec("insert into SEC_NAME (SECN_NO, SECN_NAME) values (1, 'О''Нилович')");
+    TQuery work(Db());
+    EXPECT_TRUE(NameInDictionary(work, true, QStringLiteral("ЯН")));
+    EXPECT_FALSE(NameInDictionary(work, true, QStringLiteral("Ян' or '1'='1")));
+    EXPECT_TRUE(NameInDictionary(work, false, QStringLiteral("о'нилович")));
+}
+
+TEST_P(PatCardTest, ContractsListDeleteAndWindows)
+{
+    AddPerson(12, "Заказчик Пётр");
+    Exec("insert into CONTRACTS (CNT_NO, CNT_NUMBER, CNT_PER_NO, CNT_CLI_NO2, CNT_DATE) values "
+         "(1, 'Д-1', 12, 11, :D)",
+         {{QStringLiteral("D"), QDate(2026, 1, 5)}});
+    Exec("insert into CONTRACTS (CNT_NO, CNT_NUMBER, CNT_PER_NO) values (2, 'Д-2', 12)");
+    Exec("insert into ENCLOSURES (ENC_NO, ENC_CNT_NO) values (7, 1)");
+    Exec("insert into ATTACHMENTS (ATT_NO, ATT_ENC_NO, ATT_PER_NO) values (1, 7, 11)");
+    Exec("insert into JOBENC (JBE_ENC_NO, JBE_JOB_NO) values (7, 3)");
+    Exec("insert into ORDJOB (OJB_NO, OJB_CNT_NO) values (1, 1)");
+    TProfile profile("KARVSALE");
+    QStringList opened;
+    TRecordOpener previous = RegisterRecordOpener(QStringLiteral("TDogForm"), [&](double key) {
+        opened << QString::number(key);
+        return false;
+    });
+    Runner.Queue([this, &opened](QDialog* d) {
+        TPatientForm* card = Card(d);
+        card->ShowPage(QStringLiteral("PerConTS"));
+        TPatCardContracts* cons = card->Contracts;
+        EXPECT_NE(cons, nullptr);
+        if (!cons)
+            return 2;
+        // Listed as a further client, with the customer in "Заказчик".
+        EXPECT_EQ(cons->TabConQuery().RecordCount(), 1);
+        EXPECT_EQ(cons->TabConQuery().FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(),
+                  QStringLiteral("Заказчик Пётр"));
+        cons->UpdConBtnClick();
+        cons->InsConBtnClick();
+        EXPECT_EQ(opened, (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+        // Refused while the contract has service lines.
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_FALSE(cons->DelConBtnClick());
+        Exec("delete from ORDJOB");
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(cons->DelConBtnClick());
+        EXPECT_EQ(cons->TabConQuery().RecordCount(), 0);
+        // The page's writes are kept by the card's OK.
+        card->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenClientCard(11));
+    RegisterRecordOpener(QStringLiteral("TDogForm"), previous);
+    EXPECT_EQ(Count("select count(*) from CONTRACTS"), 1);
+    EXPECT_EQ(Count("select count(*) from ENCLOSURES") + Count("select count(*) from ATTACHMENTS") +
+                  Count("select count(*) from JOBENC"),
+              0);
+}
+
+TEST_P(PatCardTest, ContactsFiltersAndWindowsOfLaterSubsystems)
+{
+    Exec("insert into VISTYPES (VTY_NO, VTY_NAME) values (100, 'Прием')");
+    Exec("insert into VISTYPES (VTY_NO, VTY_NAME) values (104, 'Вызов')");
+    AddPerson(20, "Врач Андрей");
+    Exec("insert into VISITS (VIS_NO, VIS_PAT_NO, VIS_DOC_NO, VIS_VTY_NO, VIS_PMT_NO, VIS_DATE_PS) "
+         "values (1, 11, 20, 100, 121, :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 2, 1), QTime(10, 0))}});
+    Exec("insert into VISITS (VIS_NO, VIS_PAT_NO, VIS_DOC_NO, VIS_VTY_NO, VIS_DATE_PS) values "
+         "(2, 11, 20, 104, :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 3, 1), QTime(10, 0))}});
+    TProfile profile("KARVELIN");
+    QStringList opened;
+    TRecordOpener previous = RegisterRecordOpener(QStringLiteral("TVibForm"), [&](double key) {
+        opened << QString::number(key);
+        return false;
+    });
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        card->ShowPage(QStringLiteral("PerVisTS"));
+        TPatCardContacts* vis = card->Contacts;
+        EXPECT_NE(vis, nullptr);
+        if (!vis)
+            return 2;
+        // Without right 100000 the rows of method 121 stay hidden.
+        EXPECT_EQ(vis->TabVPQuery().RecordCount(), 1);
+        EXPECT_TRUE(vis->ListSql().contains(QStringLiteral("VIS_PMT_NO <> 121")));
+        // The course filter without a course adds nothing and keeps the caption.
+        vis->ByOrdVisCB->setChecked(true);
+        vis->InitRefreshVis();
+        EXPECT_FALSE(vis->ListSql().contains(QStringLiteral(":OrdNo")));
+        EXPECT_EQ(card->PerPageControl->tabText(card->PerPageControl->currentIndex()),
+                  QStringLiteral("Приемы и контакты"));
+        // A type 104 contact opens in the call window.
+        vis->VisUpdateItemClick();
+        // "Запись на прием" is hidden while the system has no appointment window.
+        const auto visit =
+            std::find_if(vis->EventButtons.begin(), vis->EventButtons.end(),
+                         [](QPushButton* b) { return b->objectName() == u"InsVisBtn"; });
+        EXPECT_TRUE((*visit)->isHidden());
+        // A new appointment says that its window is not available yet.
+        Dialogs_.Clear();
+        EXPECT_FALSE(vis->VisInsertItemClick());
+        EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("недоступно")));
+        return 2;
+    });
+    OpenClientCard(11);
+    RegisterRecordOpener(QStringLiteral("TVibForm"), previous);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("2")});
+}
+
+TEST_P(PatCardTest, TemplatePrintAndTheClientCardReport)
+{
+    ClearLastRtfPrints();
+    // Only the request is looked at: no printer runs.
+    const TRtfFilePrinter printer = SetRtfFilePrinter({});
+    Runner.Queue([](QDialog* d) {
+        TPatientForm* card = Card(d);
+        card->CopiesSE->setValue(2);
+        card->PatPrintBtn->click();
+        EXPECT_EQ(TemplateContext.PerNo, 11);
+        return 2;
+    });
+    OpenClientCard(11);
+    SetRtfFilePrinter(printer);
+    ASSERT_EQ(LastRtfPrints().size(), 1);
+    EXPECT_TRUE(LastRtfPrints().front().FileName.endsWith(QStringLiteral("Карта клиента.rtf")));
+    EXPECT_EQ(LastRtfPrints().front().PaperCode, 11);
+    EXPECT_EQ(LastRtfPrints().front().Copies, 2);
+
+    // The card report: particulars with the birth date, the first document, totals of zero for a
+    // client without courses.
+    Exec("insert into DOCTYPES (DTPS_NO, DTPS_NAME) values (1, 'Паспорт')");
+    Exec("insert into SERVICE_CARDS (SCS_NO, SCS_PER_NO, SCS_DTPS_NO, SCS_SER, SCS_NUMBER, "
+         "SCS_DATE) values (1, 11, 1, '45 01', '123456', :D)",
+         {{QStringLiteral("D"), QDate(2001, 5, 2)}});
+    const TReportDocument doc = BuildClientCardReport(Db(), 11, TCardPrintChoice());
+    const QString text = doc.ToText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Иванов Иван Ильич")));
+    EXPECT_TRUE(text.contains(QStringLiteral("09.03.1980")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Паспорт 45 01 123456, , выдан 02.05.2001")));
+    EXPECT_EQ(text.count(QStringLiteral("      0.00")), 5);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("card.pdf"));
+    ASSERT_TRUE(doc.ExportPdf(pdf));
+    EXPECT_GT(QFile(pdf).size(), 1000);
+
+    // The question decides; closing it prints nothing.
+    int printed = 0;
+    TReportSink previous = SetReportSink([&](const TReportDocument&) { ++printed; });
+    Runner.QueueResult(QDialog::Rejected);
+    PrintClientCard(Db(), 11);
+    Runner.Queue([](QDialog* d) {
+        auto* q = qobject_cast<TKVCardQstForm*>(d);
+        EXPECT_NE(q, nullptr);
+        return int(QDialog::Accepted);
+    });
+    PrintClientCard(Db(), 11);
+    SetReportSink(previous);
+    EXPECT_EQ(printed, 1);
+}
+
+KV_INSTANTIATE_ENGINES(PatCardTest);
