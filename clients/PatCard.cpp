@@ -500,6 +500,7 @@ void TPatientForm::InitInsert()
             set("PER_REG_NAME", name.Fields(0).AsString().left(50));
     }
     FDM.OpenDocuments(PerNo());
+    ArrangeDocuments();
     SetChanged(false);
 }
 
@@ -512,6 +513,7 @@ void TPatientForm::InitUpdate()
     CheckBox3->setChecked(service.mid(2, 1) == u"1");
     ShowNames();
     FDM.OpenDocuments(PerNo());
+    ArrangeDocuments();
     SetChanged(false);
 }
 
@@ -619,6 +621,13 @@ bool TPatientForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return TEditorForm::eventFilter(watched, event);
+}
+
+void TPatientForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!event->text().isEmpty() && KeyWordTyped(event->text().at(0), QStringLiteral("zorq")))
+        RegisterFormTexts(this);
+    TEditorForm::keyPressEvent(event);
 }
 
 void TPatientForm::UpdateFromWrite(bool changed)

@@ -278,6 +278,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* BuildGeneralPage();
@@ -289,6 +290,7 @@ private:
     void ShowPhoto();
     void ReloadShown();
     void SetCaption();
+    void ArrangeDocuments();
     void UpdateFromWrite(bool changed);
 
     TPatsDM& FDM;

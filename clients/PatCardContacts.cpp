@@ -161,11 +161,10 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
     FList = std::make_unique<TQuery>(card.Data().Database());
     FModel = new TQueryModel(FList.get(), this);
     const std::pair<const char*, const char*> titles[] = {
-        {"VIS_DAY", "Дата"},           {"VIS_DATE_PS", "П с:"},   {"VIS_DATE_PF", "П по:"},
-        {"VIS_DATE_FS", "Ф с:"},       {"VIS_DATE_FF", "Ф по:"},  {"VTY_NAME", "Тип"},
-        {"CAB_CODE", "Каб"},           {"PER_FULL_NAME", "Врач"}, {"VIS_ORD_NO", "Леч"},
-        {"VIS_DATE_PAY", "Оплата до"}, {"VIS_NO", "ID"},          {"VIS_STA_NO", "Сост"},
-        {"VIS_SOURCE", "Содержание"}};
+        {"VIS_DATE_PS", "П с:"},   {"VIS_DATE_PF", "П по:"}, {"VIS_DATE_FS", "Ф с:"},
+        {"VIS_DATE_FF", "Ф по:"},  {"VTY_NAME", "Тип"},      {"CAB_CODE", "Каб"},
+        {"PER_FULL_NAME", "Врач"}, {"VIS_ORD_NO", "Леч"},    {"VIS_DATE_PAY", "Оплата до"},
+        {"VIS_NO", "ID"},          {"VIS_STA_NO", "Сост"},   {"VIS_SOURCE", "Содержание"}};
     for (const auto& [field, title] : titles)
         FModel->SetColumnTitle(QLatin1String(field), U(title));
     if (ed.VisColumns.size() == 4) {
@@ -250,7 +249,7 @@ TPatCardContacts::~TPatCardContacts() = default;
 QString TPatCardContacts::ListSql() const
 {
     QString sql = QStringLiteral(
-        "select VIS_NO, VIS_DATE_PS as VIS_DAY, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, "
+        "select VIS_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, "
         "VIS_DATE_FF, VTY_NAME, CAB_CODE, PER_FULL_NAME, VIS_ORD_NO, VIS_DATE_PAY, VIS_STA_NO, "
         "VIS_SOURCE, VIS_DATE_RS, VIS_DATE_RF, VIS_OBR, VIS_ZAP, VIS_KON, VIS_ORD, VIS_DATE_KOU, "
         "VIS_DATE_KIN, VIS_DOC_NO, VIS_VTY_NO, VIS_CAB_NO\n"
@@ -305,15 +304,15 @@ void TPatCardContacts::InitRefreshVis()
     const bool contacts = FCard.Edition().ContactGrid;
     ArrangeGridColumns(
         contacts ? ConG : VisG, *FList,
-        contacts ? QStringList{QStringLiteral("VIS_DAY"), QStringLiteral("VIS_DATE_PS"),
-                               QStringLiteral("VIS_DATE_PF"), QStringLiteral("VIS_SOURCE"),
-                               QStringLiteral("VTY_NAME"), QStringLiteral("PER_FULL_NAME")}
-                 : QStringList{QStringLiteral("VIS_DAY"), QStringLiteral("VIS_DATE_PS"),
-                               QStringLiteral("VIS_DATE_PF"), QStringLiteral("VIS_DATE_FS"),
-                               QStringLiteral("VIS_DATE_FF"), QStringLiteral("VTY_NAME"),
-                               QStringLiteral("CAB_CODE"), QStringLiteral("PER_FULL_NAME"),
-                               QStringLiteral("VIS_ORD_NO"), QStringLiteral("VIS_DATE_PAY"),
-                               QStringLiteral("VIS_NO"), QStringLiteral("VIS_STA_NO")});
+        contacts ? QStringList{QStringLiteral("VIS_DATE_PS"), QStringLiteral("VIS_DATE_PF"),
+                               QStringLiteral("VIS_SOURCE"), QStringLiteral("VTY_NAME"),
+                               QStringLiteral("PER_FULL_NAME")}
+                 : QStringList{QStringLiteral("VIS_DATE_PS"), QStringLiteral("VIS_DATE_PF"),
+                               QStringLiteral("VIS_DATE_FS"), QStringLiteral("VIS_DATE_FF"),
+                               QStringLiteral("VTY_NAME"), QStringLiteral("CAB_CODE"),
+                               QStringLiteral("PER_FULL_NAME"), QStringLiteral("VIS_ORD_NO"),
+                               QStringLiteral("VIS_DATE_PAY"), QStringLiteral("VIS_NO"),
+                               QStringLiteral("VIS_STA_NO")});
     // Signal information of the client.
     QStringList signal;
     const auto add = [&](const char* label, const char* field) {

@@ -22,9 +22,11 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -247,6 +249,8 @@ QWidget* TPatientForm::BuildGeneralPage()
     FDocModel->SetColumnTitle(QStringLiteral("DTPS_NAME"), U("Документ"));
     FDocModel->SetColumnTitle(QStringLiteral("SCS_ORG_NAME"), U("Кем выдан"));
     FDocModel->SetColumnTitle(QStringLiteral("SCS_MAIN"), U("О"));
+    FDocModel->SetColumnTitle(QStringLiteral("SCS_SER"), U("Серия"));
+    FDocModel->SetColumnTitle(QStringLiteral("SCS_NUMBER"), U("Номер"));
     DocG->setModel(FDocModel);
     FDocModel->AttachView(DocG);
     DocG->setMinimumHeight(90);
@@ -406,6 +410,11 @@ QWidget* TPatientForm::BuildGeneralPage()
     for (QLineEdit* e : {PerHouseDBE, PerBuildDBE, PerFlatDBE})
         connect(e, &QLineEdit::textEdited, this, [this] { AddressChange(); });
     connect(PerBirthDBE, &QLineEdit::editingFinished, this, [this] { PerBirthDBEExit(); });
+    PerBirthDBE->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* clearBirth = new QAction(U("Очистить"), PerBirthDBE);
+    clearBirth->setObjectName(QStringLiteral("ClearBirthItem"));
+    PerBirthDBE->addAction(clearBirth);
+    connect(clearBirth, &QAction::triggered, this, [this] { ClearBirthItemClick(); });
     connect(PerYearDBE, &QLineEdit::editingFinished, this, [this] { PerYearDBEExit(); });
     connect(PerRegDateDBE, &QLineEdit::editingFinished, this,
             [this] { ValidateDateEdit(PerRegDateDBE); });
@@ -535,6 +544,7 @@ QWidget* TPatientForm::BuildDogPage()
     FJornModel->SetColumnTitle(QStringLiteral("NOTE_NOTE"), U("Заметка"));
     JornG->setModel(FJornModel);
     FJornModel->AttachView(JornG);
+    JornG->horizontalHeader()->setStretchLastSection(true);
     jv->addWidget(JornG, 1);
     auto* jb = new QHBoxLayout;
     JornInsBtn = new QPushButton(U("Добавить"), jornGB);
@@ -959,6 +969,7 @@ void TPatientForm::DocInsertItemClick()
     if (!FWritable || !StoreNewClient())
         return;
     const bool changed = InsertClientDocument(FDM, PerNo());
+    ArrangeDocuments();
     UpdateFromWrite(changed);
     if (changed && FDM.DocTabQuery().Active() && !FDM.DocTabQuery().IsEmpty() &&
         FDM.DocTabQuery().FieldByName(QStringLiteral("SCS_MAIN")).AsInteger() == 1)
@@ -984,6 +995,7 @@ void TPatientForm::DocDeleteItemClick()
     if (!FWritable)
         return;
     UpdateFromWrite(DeleteClientDocument(FDM));
+    ArrangeDocuments();
 }
 
 void TPatientForm::SetMainDocument()
@@ -1017,6 +1029,7 @@ void TPatientForm::SetMainDocument()
     ShowNames();
     FDM.OpenDocuments(PerNo());
     docs.Locate(QStringLiteral("SCS_NO"), scsNo);
+    ArrangeDocuments();
     SetChanged(true);
 }
 
@@ -1088,6 +1101,18 @@ void TPatientForm::RefreshJournal()
     FJournal->Close();
     FJournal->SetParam(QStringLiteral("PerNo"), PerNo());
     FJournal->Open();
+    ArrangeGridColumns(JornG, *FJournal, {QStringLiteral("NOTE_DATE"), QStringLiteral("NOTE_NOTE")},
+                       130);
+}
+
+void TPatientForm::ArrangeDocuments()
+{
+    if (FDM.DocTabQuery().Active())
+        ArrangeGridColumns(DocG, FDM.DocTabQuery(),
+                           {QStringLiteral("DTPS_NAME"), QStringLiteral("SCS_SER"),
+                            QStringLiteral("SCS_NUMBER"), QStringLiteral("SCS_ORG_NAME"),
+                            QStringLiteral("SCS_MAIN")},
+                           110);
 }
 
 void TPatientForm::JornInsertItemClick()

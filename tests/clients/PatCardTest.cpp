@@ -4,22 +4,29 @@
 #include "PatientsFixture.h"
 
 #include "clients/CheckExistPat.h"
+#include "clients/DocPer.h"
 #include "clients/PatCard.h"
 #include "clients/PatCardContacts.h"
 #include "clients/PatCardContracts.h"
 #include "clients/PatCardPrint.h"
+#include "clients/Patients.h"
 #include "clients/PatientsData.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/DotParams.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Pickers.h"
 #include "core/report/QuickPrint.h"
 #include "core/report/Report.h"
 #include "core/shell/RecordOpeners.h"
+#include "core/ui/DictForm.h"
 #include "core/ui/EnterStr.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -134,7 +141,8 @@ protected:
         const TSchemaDef& schema = Schema463();
         for (const char* name :
              {"CONTRACTS", "ENCLOSURES", "JOBENC", "CABINETS", "VISTYPES", "FIR_NAME", "SEC_NAME",
-              "ACTLIS", "CURRENCY", "PREFERENCES", "DIAGNOSES", "OBJECTS", "JOBS"}) {
+              "ACTLIS", "CURRENCY", "PREFERENCES", "DIAGNOSES", "OBJECTS", "JOBS", "POSPER",
+              "POSITIONS", "DIVISIONS"}) {
             const TTableDef* table = schema.Table(QLatin1String(name));
             ASSERT_NE(table, nullptr) << name;
             Db()->Exec(CreateTableSql(*table, Db()->Engine()));
@@ -412,6 +420,143 @@ TEST_P(PatCardTest, PayingDocumentMarksOneAndFillsTheCard)
     EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 11 and PER_ORG_NO = 5 and "
                     "PER_PASPORT_NUM = 'CD 222' and PER_NO_MED_MAP is null"),
               1);
+}
+
+TEST_P(PatCardTest, FieldRulesOfTheGeneralPage)
+{
+    Exec("insert into COUNTRY values (1, 'RU', 'Россия')");
+    Exec("insert into TERRITORY (TERR_NO, TERR_NAME, TERR_CODE, TERR_CTRY_NO) values (10, "
+         "'Московская область', 50, 1)");
+    Exec("insert into DISTRICTS values (20, 7, 'Одинцовский', 10)");
+    Exec("insert into SETTLEMENTS values (30, 'Одинцово', 1, 20, 10, 1)");
+    Exec("update PERSONS set PER_DOC_NO_MAIN = 10, PER_COUNTRY = 'Франция', PER_DIST_NAME = "
+         "'Старый', PER_SEX = 'М' where PER_NO = 11");
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        // The birth date gives the year; clearing the date keeps it.
+        card->PerBirthDBE->setText(QStringLiteral("14.07.1975"));
+        Q_EMIT card->PerBirthDBE->textEdited(card->PerBirthDBE->text());
+        card->PerBirthDBEExit();
+        EXPECT_EQ(card->FieldValue(QStringLiteral("PER_BIRTH_YEAR")).toInt(), 1975);
+        card->ClearBirthItemClick();
+        EXPECT_TRUE(card->FieldValue(QStringLiteral("PER_BIRTH")).isNull());
+        EXPECT_EQ(card->FieldValue(QStringLiteral("PER_BIRTH_YEAR")).toInt(), 1975);
+        // Space switches the sex both ways.
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(card->SexDBC, &space);
+        EXPECT_EQ(card->FieldText(QStringLiteral("PER_SEX")), QStringLiteral("Ж"));
+        QApplication::sendEvent(card->SexDBC, &space);
+        EXPECT_EQ(card->FieldText(QStringLiteral("PER_SEX")), QStringLiteral("М"));
+        // A settlement overwrites country, district and territory with its own.
+        Runner.Queue([](QDialog* picker) {
+            auto* form = static_cast<TDictSelForm*>(picker);
+            EXPECT_TRUE(form->Panel->List().Locate(QStringLiteral("SETT_NO"), 30));
+            form->OKBtn->click();
+            return 0;
+        });
+        card->CitySelBtnClick();
+        EXPECT_EQ(card->FieldText(QStringLiteral("PER_COUNTRY")), QStringLiteral("Россия"));
+        EXPECT_EQ(card->FieldText(QStringLiteral("PER_DIST_NAME")), QStringLiteral("Одинцовский"));
+        EXPECT_EQ(card->FieldValue(QStringLiteral("PER_TERR_NO")).toInt(), 10);
+        EXPECT_EQ(card->TerrE->text(), QStringLiteral("Московская область"));
+        EXPECT_EQ(card->FieldText(QStringLiteral("PER_ADDRESS1")), QStringLiteral("Одинцово,  -"));
+        // A cancelled lead-specialist picker leaves the field and its box.
+        const QString lead = card->MainDocE->text();
+        Runner.QueueResult(QDialog::Rejected);
+        card->MainDocBtnClick();
+        EXPECT_EQ(card->FieldValue(QStringLiteral("PER_DOC_NO_MAIN")).toInt(), 10);
+        EXPECT_EQ(card->MainDocE->text(), lead);
+        card->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenClientCard(11)) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 11 and PER_SETT_NO = 30 and "
+                    "PER_COUNTRY_NO = 1 and PER_DIST_NO = 20 and PER_BIRTH is null and "
+                    "PER_BIRTH_YEAR = 1975 and PER_SEX = 'М'"),
+              1);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+namespace {
+class TFakeOrgPicker : public IPicker
+{
+public:
+    bool Execute(const TPickRequest&, TPickResult& result) override
+    {
+        result.Key = 5;
+        result.Name = QStringLiteral("Страховая");
+        return true;
+    }
+};
+} // namespace
+
+TEST_P(PatCardTest, RegistrarCreatesAClientReopensAndPrintsHisCard)
+{
+    Exec("insert into COUNTRY values (1, 'RU', 'Россия')");
+    Exec("insert into SETTLEMENTS values (30, 'Одинцово', 1, NULL, NULL, 1)");
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (5, 'Страховая')");
+    Exec("insert into DOCTYPES (DTPS_NO, DTPS_CODE, DTPS_NAME) values (1, 21, 'Паспорт')");
+    AddDocPerMessages();
+    const TPickerFactory previous = RegisterPicker(
+        TPickerKind::Org, [] { return std::unique_ptr<IPicker>(new TFakeOrgPicker); });
+    TPatientsForm list;
+    list.InitRefreshPats();
+    Dialogs_.QueueAnswer(QMessageBox::Yes); // the reminder before a new person
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        CardType(d, {{QStringLiteral("PerLastNameDBE"), QStringLiteral("Сидоров")},
+                     {QStringLiteral("PerFirstNameDBE"), QStringLiteral("Олег")},
+                     {QStringLiteral("PerHouseDBE"), QStringLiteral("7")}});
+        Runner.Queue([](QDialog* picker) {
+            auto* form = static_cast<TDictSelForm*>(picker);
+            EXPECT_TRUE(form->Panel->List().Locate(QStringLiteral("SETT_NO"), 30));
+            form->OKBtn->click();
+            return 0;
+        });
+        card->CitySelBtnClick();
+        card->OrgSelBtnClick();
+        Runner.Queue([](QDialog* editor) {
+            auto* f = static_cast<TDocPerForm*>(editor);
+            f->DtpsCodeE->setText(QStringLiteral("21"));
+            Q_EMIT f->DtpsCodeE->editingFinished();
+            for (auto [edit, text] : {std::pair{f->SerE, QStringLiteral("45")},
+                                      std::pair{f->NumberE, QStringLiteral("123456")}}) {
+                edit->setText(text);
+                Q_EMIT edit->textEdited(text);
+            }
+            f->OKBtn->click();
+            return 0;
+        });
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        card->DocInsBtn->click();
+        EXPECT_TRUE(card->StoredEarly());
+        card->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(list.NewClient()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    RegisterPicker(TPickerKind::Org, previous);
+    const double key = list.Data().TabQuery().FieldByName(QStringLiteral("PER_NO")).AsFloat();
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = :K and PER_ORG_NO = 5 and "
+                    "PER_SETT_NO = 30 and PER_ADDRESS1 = 'Одинцово,  7-'",
+                    {{QStringLiteral("K"), key}}),
+              1);
+    EXPECT_EQ(Count("select count(*) from SERVICE_CARDS where SCS_PER_NO = :K",
+                    {{QStringLiteral("K"), key}}),
+              1);
+
+    // Reopened from the list, his card prints.
+    QString printed;
+    TReportSink sink = SetReportSink([&](const TReportDocument& doc) { printed = doc.ToText(); });
+    Runner.Queue([this](QDialog* d) {
+        Runner.QueueResult(QDialog::Accepted); // the sections asked
+        Card(d)->PatCardPrintBtn->click();
+        return 2;
+    });
+    list.OpenClient();
+    SetReportSink(sink);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Сидоров Олег")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Паспорт 45 123456")));
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 TEST_P(PatCardTest, NameDictionaryLookupIsBound)
