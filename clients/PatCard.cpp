@@ -562,7 +562,9 @@ void TPatientForm::OKBtnClick()
     ClosedByButton = true;
     if (!FWritable || HasUserFunction(ClientsReadOnlyRight))
         return;
-    Binder().Store();
+    // Every edit is in the record already. The record is not written from the widgets as a whole:
+    // a combo box that does not offer the stored value (payment method 121 for a user who may not
+    // see it, a sex of "-") would otherwise clear the field.
     int result = CheckRequired();
     if (result == 1)
         result = OkModalResult(Changed(), false);
@@ -584,7 +586,6 @@ bool TPatientForm::StoreNewClient()
         return FWritable;
     if (!FWritable || HasUserFunction(ClientsReadOnlyRight))
         return false;
-    Binder().Store();
     if (CheckRequired() != 1)
         return false;
     if (ConfirmInsert() != 1)

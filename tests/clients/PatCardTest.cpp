@@ -559,6 +559,26 @@ TEST_P(PatCardTest, RegistrarCreatesAClientReopensAndPrintsHisCard)
     EXPECT_TRUE(Runner.AllUsed());
 }
 
+TEST_P(PatCardTest, ValuesTheListsDoNotOfferSurviveAStore)
+{
+    // Method 121 is not offered without right 100000, and "-" is no sex of the box: storing the
+    // card keeps both.
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (121, 'Скрытая')");
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (1, 'Наличные')");
+    Exec("update PERSONS set PER_PMT_NO = 121, PER_SEX = '-' where PER_NO = 11");
+    Runner.Queue([](QDialog* d) {
+        TPatientForm* card = Card(d);
+        EXPECT_EQ(card->PerPmtDBC->findData(121.0), -1);
+        CardType(d, {{QStringLiteral("PerZipDBE"), QStringLiteral("143000")}});
+        card->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenClientCard(11));
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 11 and PER_PMT_NO = 121 and "
+                    "PER_SEX = '-' and PER_ZIP = '143000'"),
+              1);
+}
+
 TEST_P(PatCardTest, NameDictionaryLookupIsBound)
 {
     Exec("insert into FIR_NAME (FIRN_NO, FIRN_NAME) values (1, 'Ян')");
