@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -352,6 +353,20 @@ TEST_P(PatCardTest, EditionShapesTheCardsTabs)
     });
     OpenClientCard(11);
     RegisterClientCardTab(QStringLiteral("PerDocTS"), nullptr);
+
+    // The staff edition puts records first after the general page, courses last.
+    TProfile staff("KARVSTAFF");
+    QStringList order;
+    Runner.Queue([&order](QDialog* d) {
+        QTabWidget* tabs = Card(d)->PerPageControl;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i))
+                order << tabs->widget(i)->objectName();
+        return 2;
+    });
+    OpenClientCard(11);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("PerTS"), QStringLiteral("PerLabTS"),
+                                  QStringLiteral("PerVisTS"), QStringLiteral("PerOrdTS")}));
     EXPECT_EQ(made, 1);
     EXPECT_EQ(madeFor, 11);
 }
@@ -577,6 +592,47 @@ TEST_P(PatCardTest, ValuesTheListsDoNotOfferSurviveAStore)
     EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 11 and PER_PMT_NO = 121 and "
                     "PER_SEX = '-' and PER_ZIP = '143000'"),
               1);
+}
+
+TEST_P(PatCardTest, ContractPageShowsTheLatestConditionsInForce)
+{
+    Exec("insert into CONTRACTS (CNT_NO, CNT_NUMBER, CNT_DATE, CNT_SERVICE) values (1, 'Д-5', :D, "
+         "'Поликлиника')",
+         {{QStringLiteral("D"), QDate(2025, 1, 10)}});
+    const struct
+    {
+        int No;
+        const char* Number;
+        QDate Date;
+        const char* OnOff;
+    } enclosures[] = {{1, "1", QDate(2025, 1, 10), "+"},
+                      {2, "2", QDate(2025, 6, 1), "+"},
+                      {3, "3", QDate(2025, 9, 1), "-"},
+                      {4, "4", QDate::currentDate().addDays(30), "+"}};
+    for (const auto& e : enclosures) {
+        Exec(
+            "insert into ENCLOSURES (ENC_NO, ENC_CNT_NO, ENC_NUMBER, ENC_DATE, ENC_SERVICE) values "
+            "(:No, 1, :Num, :D, :S)",
+            {{QStringLiteral("No"), e.No},
+             {QStringLiteral("Num"), QLatin1String(e.Number)},
+             {QStringLiteral("D"), e.Date},
+             {QStringLiteral("S"), QStringLiteral("Приложение ") + QLatin1String(e.Number)}});
+        Exec("insert into ATTACHMENTS (ATT_NO, ATT_ENC_NO, ATT_PER_NO, ATT_ON_OFF, ATT_SERVICE) "
+             "values (:No, :No, 11, :O, 'Личные')",
+             {{QStringLiteral("No"), e.No}, {QStringLiteral("O"), QLatin1String(e.OnOff)}});
+    }
+    Runner.Queue([](QDialog* d) {
+        TPatientForm* card = Card(d);
+        card->ShowPage(QStringLiteral("PerDogTS"));
+        // Not the switched-off attachment, not the one of the future: enclosure 2.
+        EXPECT_EQ(card->EncServiceM->toPlainText(), QStringLiteral("Приложение 2"));
+        EXPECT_EQ(card->CntServiceM->toPlainText(), QStringLiteral("Поликлиника"));
+        EXPECT_EQ(card->CntL->text(), QStringLiteral("Условия по Договору №: Д-5 от: 10.01.2025"));
+        EXPECT_EQ(card->AttServiceM->toPlainText(), QStringLiteral("Личные"));
+        return 2;
+    });
+    OpenClientCard(11);
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 TEST_P(PatCardTest, NameDictionaryLookupIsBound)
