@@ -26,8 +26,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -633,6 +635,37 @@ TEST_P(PatCardTest, ContractPageShowsTheLatestConditionsInForce)
     });
     OpenClientCard(11);
     EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(PatCardTest, PhotoLoadsStoresAndClears)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("face.bmp"));
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(file, "BMP"));
+    Runner.Queue([this, &file](QDialog* d) {
+        TPatientForm* card = Card(d);
+        EXPECT_FALSE(card->SavePicBtn->isEnabled());
+        Dialogs_.QueueFileName(file);
+        card->LoadBtnClick();
+        EXPECT_TRUE(card->SavePicBtn->isEnabled());
+        card->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenClientCard(11));
+    Runner.Queue([](QDialog* d) {
+        TPatientForm* card = Card(d);
+        // The stored photo shows, fitted to its panel's width.
+        EXPECT_TRUE(card->SavePicBtn->isEnabled());
+        EXPECT_EQ(card->PhotoImage->pixmap().size(), QSize(40, 20));
+        card->ClearBtnClick();
+        EXPECT_FALSE(card->SavePicBtn->isEnabled());
+        card->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenClientCard(11));
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 11 and PER_PIC is null"), 1);
 }
 
 TEST_P(PatCardTest, NameDictionaryLookupIsBound)
