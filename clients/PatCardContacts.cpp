@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -312,7 +313,9 @@ void TPatCardContacts::InitRefreshVis()
                                QStringLiteral("VTY_NAME"), QStringLiteral("CAB_CODE"),
                                QStringLiteral("PER_FULL_NAME"), QStringLiteral("VIS_ORD_NO"),
                                QStringLiteral("VIS_DATE_PAY"), QStringLiteral("VIS_NO"),
-                               QStringLiteral("VIS_STA_NO")});
+                               QStringLiteral("VIS_STA_NO")},
+        120);
+    (contacts ? ConG : VisG)->horizontalScrollBar()->setValue(0);
     // Signal information of the client.
     QStringList signal;
     const auto add = [&](const char* label, const char* field) {
