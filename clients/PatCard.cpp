@@ -711,7 +711,7 @@ std::unique_ptr<TEditorForm> MakePatientCard(TPatsDM& dm)
 
 bool OpenClientCard(double perNo)
 {
-    if (perNo <= 0)
+    if (perNo < 0)
         return false;
     if (ClientCardExists) {
         ShowMessage(QStringLiteral("Рекурсивный вызов карты клиента невозможен. Одна карта клиента "
@@ -726,6 +726,14 @@ bool OpenClientCard(double perNo)
     if (!dm)
         return false;
     try {
+        if (perNo == 0) {
+            if (HasUserFunction(ClientsReadOnlyRight))
+                return false;
+            double key = 0;
+            return InsertViaFormKey(
+                dm->UdiQuery(), nullptr, QStringLiteral("PER_NO_SEQ"), QStringLiteral("PER_NO"),
+                [dm] { return MakePatientCard(*dm); }, dm->Database(), key);
+        }
         return UpdateViaFormKey(
             dm->UdiQuery(), nullptr, dm->Database(), QStringLiteral("PER_NO"),
             [dm] { return MakePatientCard(*dm); }, perNo);

@@ -307,7 +307,8 @@ private:
 
 // The card as the edit protocol's editor on the client data module's UdiQuery.
 std::unique_ptr<TEditorForm> MakePatientCard(TPatsDM& dm);
-// Opens the card of a stored client through the protocol ("TPatientForm"); true when stored.
+// Opens the card of a stored client through the protocol ("TPatientForm"), or of a new one for
+// key 0 (its last name preset from the client data module); true when stored.
 bool OpenClientCard(double perNo);
 // Registers the record opener "TPatientForm" and the card's messages.
 void RegisterPatientCard();

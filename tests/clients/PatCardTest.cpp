@@ -231,6 +231,11 @@ TEST_P(PatCardTest, RequiredFieldsAndAnUnchangedNewCard)
     double key = 0;
     EXPECT_FALSE(NewCard(key));
     EXPECT_EQ(Count("select count(*) from PERSONS"), 2);
+
+    // Other windows open a new client's card by the key 0.
+    Runner.Queue(CardTypeAndOk({{QStringLiteral("PerLastNameDBE"), QStringLiteral("Орлов")}}));
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TPatientForm"), 0));
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_LAS_NAME = 'Орлов'"), 1);
     EXPECT_TRUE(Runner.AllUsed());
 }
 
