@@ -1,5 +1,6 @@
 #include "clients/DictWindows.h"
 #include "clients/OrgsForms.h"
+#include "clients/PatCard.h"
 
 #include "clients/DictHelpers.h"
 #include "clients/Dictionaries.h"
@@ -397,5 +398,6 @@ void RegisterClientsWindows()
     RegisterWindowFactory(58, [](QWidget* owner) { return new TStatsForm(owner); });
     RegisterOrgWindows();
     RegisterPatientsWindows();
+    RegisterPatientCard();
     RegisterStaffWindows();
 }

@@ -4,6 +4,7 @@
 #include "clients/Dictionaries.h"
 #include "clients/DocTypes.h"
 #include "clients/PatActions.h"
+#include "clients/PatCard.h"
 #include "clients/PatSel.h"
 #include "clients/PatientsData.h"
 #include "core/db/Query.h"
@@ -107,66 +108,12 @@ QDateEdit* DateEdit(QWidget* parent, const char* name)
 
 } // namespace
 
-// --- the stand-in client card -------------------------------------------------------------------
+// --- the client card ----------------------------------------------------------------------------
 
-std::unique_ptr<TEditorForm> MakeClientCard(TQuery& udi)
+std::unique_ptr<TEditorForm> MakeClientCard(TQuery&)
 {
-    using K = TDictEditField::TKind;
-    TDictEditorDef e;
-    e.FormName = QStringLiteral("PatientForm");
-    e.Caption = U("Карта клиента");
-    e.Fields = {{U("ID:"), QStringLiteral("PER_NO"), K::Key},
-                {U("Фамилия:"), QStringLiteral("PER_LAS_NAME"), K::Text, 128},
-                {U("Имя:"), QStringLiteral("PER_FIR_NAME"), K::Text, 15},
-                {U("Отчество:"), QStringLiteral("PER_SEC_NAME"), K::Text, 20},
-                {U("Полное имя:"), QStringLiteral("PER_FULL_NAME"), K::Text, 60},
-                {U("Пол:"), QStringLiteral("PER_SEX"), K::Choice, 3, {U("М"), U("Ж")}},
-                {U("Телефон 1:"), QStringLiteral("PER_PHONE1"), K::Text, 20},
-                {U("Телефон 2:"), QStringLiteral("PER_PHONE2"), K::Text, 20},
-                {U("Адрес, строка 1:"), QStringLiteral("PER_ADDRESS1"), K::Text, 50},
-                {U("Адрес, строка 2:"), QStringLiteral("PER_ADDRESS2"), K::Text, 50},
-                {U("Номер карты:"), QStringLiteral("PER_NO_MED_MAP"), K::Text, 24},
-                {U("E-mail:"), QStringLiteral("PER_EMAIL"), K::Text, 64}};
-    if (HasUserFunction(PhonesHiddenRight))
-        e.Fields.erase(std::remove_if(e.Fields.begin(), e.Fields.end(),
-                                      [](const TDictEditField& f) {
-                                          return f.Field.startsWith(u"PER_PHONE");
-                                      }),
-                       e.Fields.end());
-    e.Flow = TDictOkFlow::StoreIfChanged;
-    e.FocusField = QStringLiteral("PER_LAS_NAME");
-    e.InitNew = [](TQuery& q) {
-        q.FieldByName(QStringLiteral("PER_CLIENT")).SetAsString(ClientMark);
-        q.FieldByName(QStringLiteral("PER_REG_DATE")).SetAsDateTime(QDateTime::currentDateTime());
-        if (TPatsDM* dm = PatsDM())
-            q.FieldByName(QStringLiteral("PER_LAS_NAME")).SetAsString(dm->NewPersonName);
-    };
-    e.Check = [](TDictEditor& editor) {
-        if (HasUserFunction(ClientsReadOnlyRight)) {
-            ShowWarning(U("Нет прав на изменение данных клиентов."));
-            return 0;
-        }
-        QString full = editor.Text(QStringLiteral("PER_FULL_NAME"));
-        if (full.isEmpty()) {
-            QStringList parts;
-            for (const char* f : {"PER_LAS_NAME", "PER_FIR_NAME", "PER_SEC_NAME"})
-                if (!editor.Text(QLatin1String(f)).isEmpty())
-                    parts << editor.Text(QLatin1String(f));
-            full = parts.join(u' ').left(60);
-            if (full.isEmpty()) {
-                ShowWarning(U("Введите фамилию или полное имя клиента."));
-                return 0;
-            }
-            editor.SetValue(QStringLiteral("PER_FULL_NAME"), full);
-        }
-        editor.SetValue(QStringLiteral("PER_CHANGE_DATE"), QDateTime::currentDateTime());
-        LastCardFullName = full;
-        LastCardLastName = editor.Text(QStringLiteral("PER_LAS_NAME"));
-        if (TPatsDM* dm = PatsDM())
-            dm->LogClientChange(editor.Tag == 1 ? QStringLiteral("I") : QStringLiteral("U"));
-        return 1;
-    };
-    return std::unique_ptr<TEditorForm>(new TDictEditor(e, udi));
+    TPatsDM* dm = PatsDM();
+    return MakePatientCard(*dm);
 }
 
 // --- the window ----------------------------------------------------------------------------------

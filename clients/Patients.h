@@ -30,7 +30,7 @@ class TPatsDM;
 class TQuery;
 class TQueryModel;
 
-// The client card until it is built in full: a plain editor of the PERSONS row.
+// The client card TPatientForm (PatCard.h) on the client data module's UdiQuery.
 std::unique_ptr<TEditorForm> MakeClientCard(TQuery& udi);
 
 class TPatientsForm : public QWidget, public INavigatorFollower

@@ -1,4 +1,5 @@
 // The client picker through its small API, as a calling window uses it.
+#include "PatCardFixture.h"
 #include "PatientsFixture.h"
 
 #include "clients/PatSel.h"
@@ -114,17 +115,17 @@ TEST_P(PatSelTest, NewClientFromThePickerNeedsTheClientsListAndComesBackCurrent)
     Runner.Queue([this](QDialog* d) {
         auto* f = static_cast<TPatSelForm*>(d);
         Dialogs_.QueueAnswer(QMessageBox::Yes);
-        Runner.Queue(EditAndOk({{QStringLiteral("PER_FIR_NAME"), QStringLiteral("Лев")}}));
+        Runner.Queue(CardTypeAndOk({{QStringLiteral("PerFirstNameDBE"), QStringLiteral("Лев")}}));
         EXPECT_TRUE(f->NewClient());
         EXPECT_TRUE(PatsDM()->NewPersonName.isEmpty());
         EXPECT_EQ(f->SearchE->text(), QStringLiteral("Ивченко"));
         EXPECT_EQ(f->TabQuery().FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(),
-                  QStringLiteral("Ивченко Лев"));
+                  QStringLiteral("Ивченко Лев "));
         f->OKBtn->click();
         return 0;
     });
     ASSERT_TRUE(SelectPat(QStringLiteral("Ивченко"), 0, pick));
-    EXPECT_EQ(pick.FullName, QStringLiteral("Ивченко Лев"));
+    EXPECT_EQ(pick.FullName, QStringLiteral("Ивченко Лев "));
     EXPECT_EQ(Count("select count(*) from PERSONS where PER_LAS_NAME = 'Ивченко' and PER_CLIENT "
                     "= 'Пациент'"),
               1);

@@ -1,6 +1,7 @@
 // The clients list window and the client data module: search as you type, the card reader, the
 // order, the current row across refreshes, the saldo total, opening, creating and deleting
 // clients through the card, and the rights of the area.
+#include "PatCardFixture.h"
 #include "PatientsFixture.h"
 
 #include "clients/Patients.h"
@@ -140,19 +141,19 @@ TEST_P(PatientsFormTest, NewAndOpenGoThroughTheCard)
     f->SearchE->setText(QStringLiteral("Новиков"));
     Dialogs_.QueueAnswer(QMessageBox::Yes); // the reminder
     Runner.Queue([](QDialog* d) {
-        EXPECT_EQ(FieldText(d, QStringLiteral("PER_LAS_NAME")), QStringLiteral("Новиков"));
-        SetFields(d, {{QStringLiteral("PER_FIR_NAME"), QStringLiteral("Пётр")}});
+        EXPECT_EQ(CardText(d, QStringLiteral("PerLastNameDBE")), QStringLiteral("Новиков"));
+        CardType(d, {{QStringLiteral("PerFirstNameDBE"), QStringLiteral("Пётр")}});
         PressOk(d);
         return 0;
     });
     ASSERT_TRUE(f->NewClient()) << Dialogs_.ShownTexts().join(u'|').toStdString() << Runner.Shown()
                                 << Dialogs_.AllAnswersUsed();
-    EXPECT_EQ(Count("select count(*) from PERSONS where PER_FULL_NAME = 'Новиков Пётр' and "
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_FULL_NAME = 'Новиков Пётр ' and "
                     "PER_CLIENT = 'Пациент'"),
               1);
-    EXPECT_EQ(LastCardFullName, QStringLiteral("Новиков Пётр"));
+    EXPECT_EQ(LastCardFullName, QStringLiteral("Новиков Пётр "));
     EXPECT_EQ(f->Data().TabQuery().FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(),
-              QStringLiteral("Новиков Пётр"));
+              QStringLiteral("Новиков Пётр "));
 
     // Answering No to the reminder opens nothing.
     Dialogs_.QueueAnswer(QMessageBox::No);
@@ -161,8 +162,9 @@ TEST_P(PatientsFormTest, NewAndOpenGoThroughTheCard)
 
     f->SearchE->clear();
     ASSERT_TRUE(f->Data().TabQuery().Locate(QStringLiteral("PER_NO"), 13));
-    Runner.Queue(
-        EditAndOk({{QStringLiteral("PER_FULL_NAME"), QStringLiteral("Петров Сергей Ильич")}}));
+    Runner.Queue(CardTypeAndOk({{QStringLiteral("PerLastNameDBE"), QStringLiteral("Петров")},
+                                {QStringLiteral("PerFirstNameDBE"), QStringLiteral("Сергей")},
+                                {QStringLiteral("PerSecNameDBE"), QStringLiteral("Ильич")}}));
     ASSERT_TRUE(f->OpenClient());
     EXPECT_EQ(Current(*f), 13);
     EXPECT_EQ(f->Data().TabQuery().FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(),
@@ -192,7 +194,7 @@ TEST_P(PatientsFormTest, ReadOnlyRightGatesEveryWrite)
     EXPECT_FALSE(f->Data().DeleteClient());
     // The card opens for viewing; storing a change is refused.
     Runner.Queue([](QDialog* d) {
-        SetFields(d, {{QStringLiteral("PER_FULL_NAME"), QStringLiteral("Другой")}});
+        CardType(d, {{QStringLiteral("PerLastNameDBE"), QStringLiteral("Другой")}});
         PressOk(d);
         return 2;
     });

@@ -1,0 +1,314 @@
+#pragma once
+
+// "Карта клиента": the client card TPatientForm, the one modal editor of a PERSONS row. It is
+// opened through the single-record edit protocol over the client data module's UdiQuery (Tag 1
+// insert, 2 update); its pages are the general data, the contract conditions, the contacts, the
+// contracts, and the pages of later subsystems (courses, records, documents, pictures), which are
+// made through RegisterClientCardTab. Every page is built the first time it is shown.
+//
+// A new client is stored before any page writes a row keyed to him: a page asks
+// EnsureClientStored first, which runs the required-field check and the namesake warning and
+// stores the person; the card then goes on as an update.
+
+#include "core/ui/EditorForm.h"
+
+#include <QRect>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class TPatsDM;
+class TQuery;
+class TPatCardContacts;
+class TPatCardContracts;
+
+// --- hand-over values of the card's callers -----------------------------------------------------
+extern QString CardStartPage;     // "PerOrdTS" or "PerPsaTS": the courses page first
+extern double CardStartOrderNo;   // located once in the courses list
+extern double CardStartPaymentNo; // located once in the payments list
+
+// --- pages of later subsystems -------------------------------------------------------------------
+// A page made for the client `perNo`; `writable` is false for a read-only user or a system person.
+using TClientCardTabFactory = std::function<QWidget*(double perNo, bool writable, QWidget* parent)>;
+// Tab names: "PerOrdTS", "PerLabTS", "PerDocTS", "PerPicTS". An empty factory removes it.
+void RegisterClientCardTab(const QString& tabName, TClientCardTabFactory factory);
+// A page inside a card asks this before it writes a row keyed to the client: true when the client
+// is stored (a new one is stored now, after the required fields and the namesake warning).
+bool EnsureClientStored(QWidget* inside);
+
+// --- field composers -----------------------------------------------------------------------------
+// The full name: last + " " + first + " " + second (empty parts keep their blanks).
+QString ComposeFullName(const QString& last, const QString& first, const QString& second);
+// The address line: city + ", " + street + " " + house, "-" + building when there is one, then
+// "-" + flat (the flat separator is always written).
+QString ComposeAddress(const QString& city, const QString& street, const QString& house,
+                       const QString& building, const QString& flat);
+// The first character upper-cased.
+QString CapitalizeFirst(const QString& text);
+// Size and place of a photo of `ratio` (width / height) inside a panel.
+QRect FitPhotoRect(double ratio, int panelWidth, int panelHeight);
+// Whether the name is in its dictionary (FIR_NAME when `first`, else SEC_NAME), compared without
+// regard to case; the name is bound.
+bool NameInDictionary(TQuery& work, bool first, const QString& name);
+
+// The logged-in user's private settings and the general settings, 0 or empty when absent.
+int CardOptionInt(const char* field);
+QString CardOptionText(const char* field);
+int CardPreferenceInt(const char* field);
+
+// What one edition changes in the card.
+struct TCardEdition
+{
+    QString TitlePrefix = QStringLiteral("Карта клиента:");
+    QString OrdTabCaption = QStringLiteral("Счета и платежи");
+    QString CoursesCaption;
+    QString ByCourseCaption;
+    QString DocumentsCaption;
+    QString ExamsCaption;
+    QString RecordsCaption;
+    QString VisTabCaption = QStringLiteral("Контакты");
+    QString LabTabCaption = QStringLiteral("Медицинские записи");
+    QString ByDocCaption = QStringLiteral("По врачу:");
+    QString ByOrdCaption = QStringLiteral("По лечению:");
+    QString ContactsSuffix = QStringLiteral(" по лечению ");
+    QStringList VisColumns;   // titles of contact grid columns 6-9, empty: as designed
+    bool ContactGrid = false; // ConG instead of VisG
+    bool SignalPanel = true;
+    // Tab visibility: 1 shown, 0 hidden, -1 unchanged, 2 by "Видимость закладки Снимки".
+    int ConTab = -1, PicTab = -1, DogTab = -1, DocTab = -1;
+    QStringList PageOrder; // tab names from the second position on, empty: as designed
+};
+TCardEdition CardEditionOf(const QString& profileCode);
+
+class TPatientForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    // `udi` is the PERSONS row in insert or edit state.
+    explicit TPatientForm(TPatsDM& dm, QWidget* parent = nullptr);
+    ~TPatientForm() override;
+
+    TQuery& Udi();
+    TPatsDM& Data() { return FDM; }
+    double PerNo();
+    bool Writable() const { return FWritable; }
+    const TCardEdition& Edition() const { return FEdition; }
+
+    // --- the protocol ---
+    void InitInsert();
+    void InitUpdate();
+    int CheckRequired();
+    int ConfirmInsert();
+    int ConfirmUpdate();
+    void ApplyEditionCaptions();
+    void OKBtnClick();
+    // Stores a new client now (see EnsureClientStored).
+    bool StoreNewClient();
+    bool StoredEarly() const { return FStoredEarly; }
+
+    // --- pages ---
+    void PerPageControlChange();
+    void ShowPage(const QString& tabName);
+    QWidget* Page(const QString& tabName) const;
+    void BlackCBClick();
+
+    // --- general page ---
+    void PerLastNameDBEChange(QLineEdit* edit);
+    bool CheckNameDictionary(bool first);
+    void AddressChange();
+    void CountryBtnClick();
+    void CitySelBtnClick();
+    void StrtSelBtnClick();
+    void TerrSelBtnClick();
+    void DistSelBtnClick();
+    void OrgSelBtnClick();
+    void OwnSelBtnClick();
+    void OrgOpenBtnClick();
+    void MainDocBtnClick();
+    void StatusBtnClick();
+    void BirthDateBtnClick();
+    void ClearBirthItemClick();
+    void PerBirthDBEExit();
+    void PerYearDBEExit();
+    void SexDBCKeyPress();
+    void CheckBox3Click();
+    void SetAdr2BtnClick();
+    void LoadBtnClick();
+    void ClearBtnClick();
+    void SavePicBtnClick();
+    void FitPhoto();
+    void DocInsertItemClick();
+    void DocUpdateItemClick();
+    void DocDeleteItemClick();
+    void SetMainDocument();
+    void PatPrintBtnClick();
+    void PatCardPrintBtnClick();
+    // "Договор" page.
+    void ShowContractConditions();
+    void RefreshJournal();
+    void JornInsertItemClick();
+    void JornUpdateItemClick();
+    void JornDeleteItemClick();
+
+    // Print context of the client (template printing).
+    void SetPrintContextClient();
+
+    // Field access for the composers and pickers: writes the record and shows it.
+    void SetField(const QString& field, const QVariant& value);
+    QVariant FieldValue(const QString& field);
+    QString FieldText(const QString& field);
+
+    // --- widgets, by their names ---
+    QTabWidget* PerPageControl;
+    QLineEdit* PerLastNameDBE;
+    QLineEdit* PerFirstNameDBE;
+    QLineEdit* PerSecNameDBE;
+    QLineEdit* PerNoDBE;
+    QLineEdit* PerMedMapDBE;
+    QComboBox* SexDBC;
+    QLineEdit* StatusE;
+    QPushButton* StatusBtn;
+    QLineEdit* PerAddress1DBE;
+    QLineEdit* PerAddress2DBE;
+    QLabel* BirthL;
+    QLabel* YearL;
+    QLineEdit* PerBirthDBE;
+    QPushButton* BirthDateBtn;
+    QLineEdit* PerYearDBE;
+    QGroupBox* TelsGB;
+    QLineEdit* PerCountryDBE;
+    QPushButton* CountryBtn;
+    QLineEdit* PerCityDBE;
+    QPushButton* CitySelBtn;
+    QLineEdit* PerStrtDBE;
+    QPushButton* StrtSelBtn;
+    QLineEdit* PerHouseDBE;
+    QLineEdit* PerBuildDBE;
+    QLineEdit* PerFlatDBE;
+    QLineEdit* PerZipDBE;
+    QLineEdit* PerAdr2DBE;
+    QPushButton* SetAdr2Btn;
+    QWidget* RaiPanel;
+    QLineEdit* TerrE;
+    QPushButton* TerrSelBtn;
+    QLineEdit* PerDistDBE;
+    QPushButton* DistSelBtn;
+    QLineEdit* MainDocE;
+    QPushButton* MainDocBtn;
+    QLineEdit* OwnOrgE;
+    QPushButton* OwnSelBtn;
+    QLineEdit* PerStaffPosDBE;
+    QLineEdit* PerStaffCodeDBE;
+    QComboBox* PerTrfDBC;
+    QComboBox* PerPmtDBC;
+    QLineEdit* PerRatePayDBE;
+    QGroupBox* OrgTS;
+    QLineEdit* OrgE;
+    QPushButton* OrgSelBtn;
+    QPushButton* OrgOpenBtn;
+    QLineEdit* PerPasportNumDBE;
+    QLineEdit* PerPasportDateDBE;
+    QComboBox* AdgDBC;
+    QComboBox* AdsDBC;
+    QLabel* PhotoImage;
+    QWidget* PicP;
+    QPushButton* LoadBtn;
+    QPushButton* ClearBtn;
+    QPushButton* SavePicBtn;
+    QPlainTextEdit* PerNotesDBM;
+    QComboBox* BloodDBC;
+    QComboBox* HbsDBC;
+    QComboBox* AidsDBC;
+    QComboBox* RwDBC;
+    QPlainTextEdit* PerDiseaseDBM;
+    QLineEdit* PerRegNameDBE;
+    QLineEdit* PerRegDateDBE;
+    QLineEdit* PerChangeDateDBE;
+    QCheckBox* DiscAutoCB;
+    class QTableView* DocG;
+    QPushButton* DocInsBtn;
+    QPushButton* DocUpdBtn;
+    QPushButton* DocDelBtn;
+    QPushButton* DocMainBtn;
+    QPushButton* PatPrintBtn;
+    QPushButton* PatCardPrintBtn;
+    QSpinBox* CopiesSE;
+    QCheckBox* BlackCB;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    // "Договор" page.
+    QLineEdit* PerCanDateDBE;
+    QLineEdit* PerCanNoteDBE;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox3;
+    QLineEdit* PerHospitalDBE;
+    QComboBox* PerSecDBC;
+    QLabel* CntL;
+    QPlainTextEdit* CntServiceM;
+    QPlainTextEdit* CntRestrictM;
+    QLabel* EncL;
+    QPlainTextEdit* EncServiceM;
+    QPlainTextEdit* EncRestrictM;
+    QPlainTextEdit* AttServiceM;
+    QPlainTextEdit* AttRestrictM;
+    class QTableView* JornG;
+    QPushButton* JornInsBtn;
+    QPushButton* JornUpdBtn;
+    QPushButton* JornDelBtn;
+    TPatCardContacts* Contacts = nullptr;
+    TPatCardContracts* Contracts = nullptr;
+
+    bool Loaded = false;
+    bool ClosedByButton = false;
+    bool MedCardFromDocument = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* BuildGeneralPage();
+    QWidget* BuildDogPage();
+    void BuildTabs();
+    void ApplyRights();
+    void LoadLookups();
+    void ShowNames();
+    void ShowPhoto();
+    void ReloadShown();
+    void SetCaption();
+    void ArrangeDocuments();
+    void UpdateFromWrite(bool changed);
+
+    TPatsDM& FDM;
+    TCardEdition FEdition;
+    bool FWritable = true;
+    bool FStoredEarly = false;
+    bool FFirstShow = true;
+    std::map<QString, bool> FLoadedPages;
+    std::unique_ptr<TQuery> FJournal;
+    std::unique_ptr<TQuery> FConditions;
+    class TQueryModel* FDocModel = nullptr;
+    class TQueryModel* FJornModel = nullptr;
+};
+
+// The card as the edit protocol's editor on the client data module's UdiQuery.
+std::unique_ptr<TEditorForm> MakePatientCard(TPatsDM& dm);
+// Opens the card of a stored client through the protocol ("TPatientForm"), or of a new one for
+// key 0 (its last name preset from the client data module); true when stored.
+bool OpenClientCard(double perNo);
+// Registers the record opener "TPatientForm" and the card's messages.
+void RegisterPatientCard();

@@ -1,0 +1,53 @@
+#pragma once
+
+// The page "Договоры" of the client card: the contracts in which the client is the customer or
+// one of three further clients; new, open and delete. The contract windows ("TDogForm", and
+// "TContractForm" in the accommodation edition) open through the record openers.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QPushButton;
+class QTableView;
+class TDatabase;
+class TPatientForm;
+class TQuery;
+class TQueryModel;
+
+// Deletes a contract with its programmes, their client attachments and service links, in one
+// transaction; refused (with a message, false) while service lines of the contract exist.
+bool DeleteClientContract(TDatabase* db, double cntNo);
+
+class TPatCardContracts : public QWidget
+{
+    Q_OBJECT
+public:
+    TPatCardContracts(TPatientForm& card, QWidget* parent = nullptr);
+    ~TPatCardContracts() override;
+
+    TQuery& TabConQuery() { return *FList; }
+    void InitRefreshCon();
+    bool InsConBtnClick();
+    bool UpdConBtnClick();
+    bool DelConBtnClick();
+    // The window of the edition: "TContractForm" in KARVHOME, "TDogForm" otherwise.
+    static QString ContractWindow();
+
+    // Context of a new contract from the other pages: the room of the selected contact and the
+    // sum of the selected course (0 when those pages have none).
+    std::function<double()> SelectedRoom;
+    std::function<double()> SelectedCourseSum;
+
+    QPushButton* RefreshConBtn;
+    QPushButton* InsConBtn;
+    QPushButton* UpdConBtn;
+    QPushButton* DelConBtn;
+    QTableView* ConsG;
+
+private:
+    TPatientForm& FCard;
+    std::unique_ptr<TQuery> FList;
+    TQueryModel* FModel;
+};
