@@ -99,6 +99,7 @@ int CardPreferenceInt(const char* field)
 
 namespace {
 const QString EmptyDateMask = QStringLiteral("  .  .    ");
+const QString WaitingNoteName = QStringLiteral("WaitingForClientP");
 } // namespace
 
 // --- composers ----------------------------------------------------------------------------------
@@ -249,6 +250,41 @@ bool EnsureClientStored(QWidget* inside)
         if (auto* card = qobject_cast<TPatientForm*>(w))
             return card->StoreNewClient();
     return true; // not inside a card: the client exists
+}
+
+void ClientFieldStored(QWidget* inside, const QString& field, const QVariant& value)
+{
+    for (QWidget* w = inside; w; w = w->parentWidget())
+        if (auto* card = qobject_cast<TPatientForm*>(w)) {
+            card->FieldStored(field, value);
+            return;
+        }
+}
+
+void TClientCardStore::Begin()
+{
+    if (Db && !Began)
+        Began = Db->StartTransaction();
+}
+
+void TClientCardStore::Commit()
+{
+    if (!Began)
+        return;
+    Began = false;
+    Db->Commit();
+}
+
+void TClientCardStore::Rollback() noexcept
+{
+    if (!Began)
+        return;
+    Began = false;
+    try {
+        Db->Rollback();
+    } catch (const std::exception&) {
+        // Already failing; the first error is the one told.
+    }
 }
 
 // --- the card
@@ -442,6 +478,9 @@ void TPatientForm::ApplyRights()
 
 void TPatientForm::showEvent(QShowEvent* event)
 {
+    // Shown again on values not stored yet (a store refused as changed by another user): OK
+    // must still store them.
+    const bool changed = Changed();
     if (FFirstShow) {
         FFirstShow = false;
         ApplyGridFontStyle(this);
@@ -453,7 +492,7 @@ void TPatientForm::showEvent(QShowEvent* event)
             InitUpdate();
     }
     TEditorForm::showEvent(event); // shows the record
-    SetChanged(false);
+    SetChanged(changed);
     Loaded = true;
     ShowPhoto();
     if (PerPageControl->currentWidget() == Page(QStringLiteral("PerTS")))
@@ -546,6 +585,8 @@ int TPatientForm::ConfirmInsert()
                           FieldText(QStringLiteral("PER_SEC_NAME"))))
         return 2;
     // The audit row goes with the stored person (same transaction as the store).
+    if (Store)
+        Store->Begin();
     FDM.LogClientChange(QStringLiteral("I"));
     return 1;
 }
@@ -553,6 +594,8 @@ int TPatientForm::ConfirmInsert()
 int TPatientForm::ConfirmUpdate()
 {
     Udi().FieldByName(QStringLiteral("PER_CHANGE_DATE")).SetValue(QDate::currentDate());
+    if (Store)
+        Store->Begin();
     FDM.LogClientChange(QStringLiteral("U"));
     return 1;
 }
@@ -590,11 +633,26 @@ bool TPatientForm::StoreNewClient()
         return false;
     if (ConfirmInsert() != 1)
         return false;
-    const double key = PerNo();
-    if (!SaveAndContinueEdit(1, Udi(), QStringLiteral("PER_NO"))) {
-        // The record could not be stored: nothing of the card is left to edit.
+    bool stored = false;
+    try {
+        stored = SaveAndContinueEdit(1, Udi(), QStringLiteral("PER_NO"));
+    } catch (...) {
+        if (Store)
+            Store->Rollback();
+        throw;
+    }
+    if (!stored) {
+        // The record could not be stored (the reason is shown): its audit row goes with it, and
+        // nothing of the card is left to edit.
+        if (Store)
+            Store->Rollback();
         done(2);
         return false;
+    }
+    // The client and his insert audit row are kept from now on, whatever the card's answer.
+    if (Store) {
+        Store->Commit();
+        Store->StoredEarly = true;
     }
     FStoredEarly = true;
     Tag = 2;
@@ -602,8 +660,20 @@ bool TPatientForm::StoreNewClient()
     LastCardLastName = FieldText(QStringLiteral("PER_LAS_NAME"));
     ReloadShown();
     SetChanged(true); // OK stores what the pages write next
-    Q_UNUSED(key);
+    // Pages of later subsystems waiting for the stored client are made now.
+    for (auto& [name, loaded] : FLoadedPages)
+        if (QWidget* page = Page(name); page && page->findChild<QWidget*>(WaitingNoteName))
+            loaded = false;
+    PerPageControlChange();
     return true;
+}
+
+void TPatientForm::FieldStored(const QString& field, const QVariant& value)
+{
+    if (!Udi().Active() || !Udi().HasField(field))
+        return;
+    Udi().AcceptStoredValue(field, value);
+    ReloadShown();
 }
 
 void TPatientForm::closeEvent(QCloseEvent* event)
@@ -666,10 +736,15 @@ void TPatientForm::PerPageControlChange()
         }
         Contracts->InitRefreshCon();
     } else if (name != u"PerTS") {
-        if (page->layout()->count() > 0)
+        if (page->layout()->count() > 0 && !page->findChild<QWidget*>(WaitingNoteName))
             return;
         const auto factory = TabFactories().find(name);
-        if (factory != TabFactories().end()) {
+        if (factory != TabFactories().end() && Tag == 1 && writable) {
+            // Its rows are keyed to the client: it is made once he is stored.
+            ShowWaitingNote(page);
+        } else if (factory != TabFactories().end()) {
+            if (QWidget* note = page->findChild<QWidget*>(WaitingNoteName))
+                delete note;
             if (QWidget* content = factory->second(PerNo(), writable, page))
                 page->layout()->addWidget(content);
         } else {
@@ -684,6 +759,31 @@ void TPatientForm::PerPageControlChange()
             page->layout()->addWidget(note);
         }
     }
+}
+
+void TPatientForm::ShowWaitingNote(QWidget* page)
+{
+    if (page->findChild<QWidget*>(WaitingNoteName))
+        return;
+    auto* note = new QWidget(page);
+    note->setObjectName(WaitingNoteName);
+    auto* l = new QVBoxLayout(note);
+    l->addStretch();
+    auto* text = new QLabel(QStringLiteral("Страница станет доступна, когда клиент будет "
+                                           "сохранен."),
+                            note);
+    text->setAlignment(Qt::AlignCenter);
+    l->addWidget(text);
+    auto* store = new QPushButton(QStringLiteral("Сохранить клиента"), note);
+    store->setObjectName(QStringLiteral("StoreClientBtn"));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(store);
+    row->addStretch();
+    l->addLayout(row);
+    l->addStretch();
+    connect(store, &QPushButton::clicked, this, [this] { StoreNewClient(); });
+    page->layout()->addWidget(note);
 }
 
 void TPatientForm::BlackCBClick()
@@ -704,9 +804,43 @@ void TPatientForm::SetPrintContextClient()
 
 // --- opening -------------------------------------------------------------------------------------
 
-std::unique_ptr<TEditorForm> MakePatientCard(TPatsDM& dm)
+bool RunClientCard(TPatsDM& dm, TQuery* list, double perNo, double* newKey)
 {
-    return std::unique_ptr<TEditorForm>(new TPatientForm(dm));
+    // The protocol runs without a transaction of its own (no database handed to it); the card
+    // begins the one of the row and its audit row when it has decided to store.
+    TClientCardStore store;
+    store.Db = dm.Database();
+    const TEditorFactory card = [&dm, &store] {
+        // Shown again after a store refused as changed by another user: the audit row of that
+        // attempt is undone, OK writes a new one.
+        store.Rollback();
+        auto form = std::make_unique<TPatientForm>(dm);
+        form->Store = &store;
+        return std::unique_ptr<TEditorForm>(form.release());
+    };
+    bool stored = false;
+    try {
+        if (perNo == 0) {
+            double drawn = 0;
+            stored = InsertViaFormKey(dm.UdiQuery(), list, QStringLiteral("PER_NO_SEQ"),
+                                      QStringLiteral("PER_NO"), card, nullptr, drawn);
+            if (newKey)
+                *newKey = drawn;
+        } else {
+            stored = UpdateViaFormKey(dm.UdiQuery(), list, nullptr, QStringLiteral("PER_NO"), card,
+                                      perNo);
+        }
+    } catch (...) {
+        store.Rollback();
+        throw;
+    }
+    if (stored)
+        store.Commit();
+    else
+        store.Rollback();
+    if (!stored && store.StoredEarly && list)
+        ReopenAndLocateKey(list, QStringLiteral("PER_NO"), newKey ? *newKey : perNo);
+    return stored || store.StoredEarly;
 }
 
 bool OpenClientCard(double perNo)
@@ -726,17 +860,9 @@ bool OpenClientCard(double perNo)
     if (!dm)
         return false;
     try {
-        if (perNo == 0) {
-            if (HasUserFunction(ClientsReadOnlyRight))
-                return false;
-            double key = 0;
-            return InsertViaFormKey(
-                dm->UdiQuery(), nullptr, QStringLiteral("PER_NO_SEQ"), QStringLiteral("PER_NO"),
-                [dm] { return MakePatientCard(*dm); }, dm->Database(), key);
-        }
-        return UpdateViaFormKey(
-            dm->UdiQuery(), nullptr, dm->Database(), QStringLiteral("PER_NO"),
-            [dm] { return MakePatientCard(*dm); }, perNo);
+        if (perNo == 0 && HasUserFunction(ClientsReadOnlyRight))
+            return false;
+        return RunClientCard(*dm, nullptr, perNo);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
         return false;

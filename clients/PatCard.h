@@ -8,7 +8,12 @@
 //
 // A new client is stored before any page writes a row keyed to him: a page asks
 // EnsureClientStored first, which runs the required-field check and the namesake warning and
-// stores the person; the card then goes on as an update.
+// stores the person with his insert audit row, committed at once; the card then goes on as an
+// update.
+//
+// No transaction stays open while the card is shown (RunClientCard): the pages' commands commit
+// their own work, so Cancel of the card never undoes what the user confirmed in other windows,
+// and the client's row and its audit row share one transaction begun when OK has decided.
 
 #include "core/ui/EditorForm.h"
 
@@ -46,6 +51,21 @@ void RegisterClientCardTab(const QString& tabName, TClientCardTabFactory factory
 // A page inside a card asks this before it writes a row keyed to the client: true when the client
 // is stored (a new one is stored now, after the required fields and the namesake warning).
 bool EnsureClientStored(QWidget* inside);
+// A page inside a card that stored a column of the client's row with a statement of its own tells
+// the card so: the card's record takes the value and OK does not write it back.
+void ClientFieldStored(QWidget* inside, const QString& field, const QVariant& value);
+
+// The transaction of the client's row and its audit row: begun when the card has decided to store
+// (OK, or a new client stored early), ended by whoever began it. Without a database, nothing.
+struct TClientCardStore
+{
+    class TDatabase* Db = nullptr;
+    bool Began = false;
+    bool StoredEarly = false; // a new client was stored (and committed) before OK or Cancel
+    void Begin();
+    void Commit();
+    void Rollback() noexcept;
+};
 
 // --- field composers -----------------------------------------------------------------------------
 // The full name: last + " " + first + " " + second (empty parts keep their blanks).
@@ -116,6 +136,10 @@ public:
     // Stores a new client now (see EnsureClientStored).
     bool StoreNewClient();
     bool StoredEarly() const { return FStoredEarly; }
+    // A column stored by a page (see ClientFieldStored).
+    void FieldStored(const QString& field, const QVariant& value);
+    // Set by RunClientCard: where the row and its audit row are stored together.
+    TClientCardStore* Store = nullptr;
 
     // --- pages ---
     void PerPageControlChange();
@@ -292,6 +316,7 @@ private:
     void SetCaption();
     void ArrangeDocuments();
     void UpdateFromWrite(bool changed);
+    void ShowWaitingNote(QWidget* page);
 
     TPatsDM& FDM;
     TCardEdition FEdition;
@@ -305,8 +330,12 @@ private:
     class TQueryModel* FJornModel = nullptr;
 };
 
-// The card as the edit protocol's editor on the client data module's UdiQuery.
-std::unique_ptr<TEditorForm> MakePatientCard(TPatsDM& dm);
+// Shows the card of the client `perNo`, or of a new one for 0 (its key comes back in newKey),
+// through the edit protocol on the client data module's UdiQuery, without a transaction held
+// while the card is shown (see above). `list` is reopened and positioned when the row is stored.
+// True when the client's row was stored: on OK, or for a new client stored early whatever the
+// card's answer.
+bool RunClientCard(TPatsDM& dm, TQuery* list, double perNo, double* newKey = nullptr);
 // Opens the card of a stored client through the protocol ("TPatientForm"), or of a new one for
 // key 0 (its last name preset from the client data module); true when stored.
 bool OpenClientCard(double perNo);

@@ -1,6 +1,7 @@
 #include "clients/PatSel.h"
 
 #include "clients/DictHelpers.h"
+#include "clients/PatCard.h"
 #include "clients/Patients.h"
 #include "clients/PatientsData.h"
 #include "core/db/Database.h"
@@ -372,9 +373,7 @@ bool TPatSelForm::NewClient()
     double newKey = 0;
     bool stored = false;
     try {
-        stored = InsertViaFormKey(
-            dm->UdiQuery(), nullptr, QStringLiteral("PER_NO_SEQ"), QStringLiteral("PER_NO"),
-            [dm] { return MakeClientCard(dm->UdiQuery()); }, dm->Database(), newKey);
+        stored = RunClientCard(*dm, nullptr, 0, &newKey);
     } catch (const std::exception& e) {
         dm->NewPersonName.clear();
         ShowError(QString::fromUtf8(e.what()));

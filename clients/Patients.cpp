@@ -108,14 +108,6 @@ QDateEdit* DateEdit(QWidget* parent, const char* name)
 
 } // namespace
 
-// --- the client card ----------------------------------------------------------------------------
-
-std::unique_ptr<TEditorForm> MakeClientCard(TQuery&)
-{
-    TPatsDM* dm = PatsDM();
-    return MakePatientCard(*dm);
-}
-
 // --- the window ----------------------------------------------------------------------------------
 
 TPatientsForm::TPatientsForm(QWidget* parent) : QWidget(parent)
@@ -738,9 +730,7 @@ bool TPatientsForm::OpenClient()
         return false;
     bool stored = false;
     try {
-        stored = UpdateViaForm(
-            FDM->UdiQuery(), list, QStringLiteral("PER_NO"), QStringLiteral("PER_NO"),
-            [this] { return MakeClientCard(FDM->UdiQuery()); }, FDM->Database());
+        stored = RunClientCard(*FDM, &list, list.FieldByName(QStringLiteral("PER_NO")).AsFloat());
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
         return false;
@@ -762,9 +752,7 @@ bool TPatientsForm::NewClient()
     double newKey = 0;
     bool stored = false;
     try {
-        stored = InsertViaFormKey(
-            FDM->UdiQuery(), nullptr, QStringLiteral("PER_NO_SEQ"), QStringLiteral("PER_NO"),
-            [this] { return MakeClientCard(FDM->UdiQuery()); }, FDM->Database(), newKey);
+        stored = RunClientCard(*FDM, nullptr, 0, &newKey);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
         return false;

@@ -30,9 +30,6 @@ class TPatsDM;
 class TQuery;
 class TQueryModel;
 
-// The client card TPatientForm (PatCard.h) on the client data module's UdiQuery.
-std::unique_ptr<TEditorForm> MakeClientCard(TQuery& udi);
-
 class TPatientsForm : public QWidget, public INavigatorFollower
 {
     Q_OBJECT

@@ -1156,6 +1156,27 @@ bool TQuery::RefreshEditedRecord()
     return true;
 }
 
+void TQuery::AcceptStoredValue(const QString& field, const QVariant& value)
+{
+    RequireActive();
+    const int index = FindFieldIndex(field);
+    if (index < 0)
+        Fail(QStringLiteral("Поле %1 не найдено").arg(field));
+    if (FState == TState::Insert) {
+        SetFieldValue(index, value);
+        return;
+    }
+    if (FRows.empty() || FCur < 0)
+        return;
+    const QVariant stored = FromDbValue(ToBindValue(value));
+    FRows[size_t(FCur)][index] = stored;
+    if (FState == TState::Edit) {
+        FEditBuffer[index] = stored;
+        FEditChanged[index] = false;
+    }
+    Q_EMIT RowChanged(FCur);
+}
+
 void TQuery::Cancel()
 {
     if (FState == TState::Insert) {

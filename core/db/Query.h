@@ -160,6 +160,11 @@ public:
     // changed columns; the next Post then stores them over the other change. False when the
     // record is gone.
     bool RefreshEditedRecord();
+    // A column that this program stored with a statement of its own while the record is open:
+    // the value read and the value in the record both become `value`, so that Post neither
+    // writes it back nor takes it for another user's change. In insert state it is written as
+    // any other value.
+    void AcceptStoredValue(const QString& field, const QVariant& value);
     void Cancel();
     void Delete();
     bool Modified() const { return FModified; }

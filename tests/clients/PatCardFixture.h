@@ -3,6 +3,10 @@
 // Working the client card from a test: typing into its edits by their names, as a user would, and
 // pressing its OK.
 
+#include "PatientsFixture.h"
+
+#include "clients/PatCard.h"
+#include "clients/PatientsData.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QApplication>
@@ -52,3 +56,43 @@ inline TScriptedModalRunner::TScript CardTypeAndOk(std::map<QString, QString> ed
         return 0;
     };
 }
+
+// The client card's tables, a system person 10 and the client 11 "Иванов Иван Ильич".
+class TPatCardTest : public TPatientsTest
+{
+protected:
+    void SetUp() override
+    {
+        TPatientsTest::SetUp();
+        if (HasFailure())
+            return;
+        const TSchemaDef& schema = Schema463();
+        for (const char* name :
+             {"CONTRACTS", "ENCLOSURES", "JOBENC", "CABINETS", "VISTYPES", "FIR_NAME", "SEC_NAME",
+              "ACTLIS", "CURRENCY", "PREFERENCES", "DIAGNOSES", "OBJECTS", "JOBS", "POSPER",
+              "POSITIONS", "DIVISIONS"}) {
+            const TTableDef* table = schema.Table(QLatin1String(name));
+            ASSERT_NE(table, nullptr) << name;
+            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
+            for (const TSequenceDef& seq : schema.Sequences)
+                if (seq.Table == table->Name)
+                    Db()->CreateSequence(seq.Name, seq.Start);
+        }
+        AddPerson(10, "Система");
+        AddPerson(11, "Иванов Иван Ильич",
+                  {{QStringLiteral("PER_LAS_NAME"), QStringLiteral("Иванов")},
+                   {QStringLiteral("PER_FIR_NAME"), QStringLiteral("Иван")},
+                   {QStringLiteral("PER_SEC_NAME"), QStringLiteral("Ильич")},
+                   {QStringLiteral("PER_BIRTH"), QDate(1980, 3, 9)}});
+        DM = std::make_unique<TPatsDM>();
+    }
+    void TearDown() override
+    {
+        DM.reset();
+        TPatientsTest::TearDown();
+    }
+
+    bool NewCard(double& key) { return RunClientCard(*DM, nullptr, 0, &key); }
+
+    std::unique_ptr<TPatsDM> DM;
+};

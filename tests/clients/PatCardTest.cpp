@@ -133,48 +133,8 @@ TEST(PatCardEditions, EachEditionItsTitleTabsAndTexts)
 // --- the card on a database
 // ------------------------------------------------------------------------
 
-class PatCardTest : public TPatientsTest
+class PatCardTest : public TPatCardTest
 {
-protected:
-    void SetUp() override
-    {
-        TPatientsTest::SetUp();
-        if (HasFailure())
-            return;
-        const TSchemaDef& schema = Schema463();
-        for (const char* name :
-             {"CONTRACTS", "ENCLOSURES", "JOBENC", "CABINETS", "VISTYPES", "FIR_NAME", "SEC_NAME",
-              "ACTLIS", "CURRENCY", "PREFERENCES", "DIAGNOSES", "OBJECTS", "JOBS", "POSPER",
-              "POSITIONS", "DIVISIONS"}) {
-            const TTableDef* table = schema.Table(QLatin1String(name));
-            ASSERT_NE(table, nullptr) << name;
-            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
-            for (const TSequenceDef& seq : schema.Sequences)
-                if (seq.Table == table->Name)
-                    Db()->CreateSequence(seq.Name, seq.Start);
-        }
-        AddPerson(10, "Система");
-        AddPerson(11, "Иванов Иван Ильич",
-                  {{QStringLiteral("PER_LAS_NAME"), QStringLiteral("Иванов")},
-                   {QStringLiteral("PER_FIR_NAME"), QStringLiteral("Иван")},
-                   {QStringLiteral("PER_SEC_NAME"), QStringLiteral("Ильич")},
-                   {QStringLiteral("PER_BIRTH"), QDate(1980, 3, 9)}});
-        DM = std::make_unique<TPatsDM>();
-    }
-    void TearDown() override
-    {
-        DM.reset();
-        TPatientsTest::TearDown();
-    }
-
-    bool NewCard(double& key)
-    {
-        return InsertViaFormKey(
-            DM->UdiQuery(), nullptr, QStringLiteral("PER_NO_SEQ"), QStringLiteral("PER_NO"),
-            [this] { return MakePatientCard(*DM); }, DM->Database(), key);
-    }
-
-    std::unique_ptr<TPatsDM> DM;
 };
 
 TEST_P(PatCardTest, NamesakeWarningDecidesTheInsert)
@@ -231,6 +191,7 @@ TEST_P(PatCardTest, RequiredFieldsAndAnUnchangedNewCard)
     double key = 0;
     EXPECT_FALSE(NewCard(key));
     EXPECT_EQ(Count("select count(*) from PERSONS"), 2);
+    EXPECT_EQ(Count("select count(*) from LOG"), 0);
 
     // Other windows open a new client's card by the key 0.
     Runner.Queue(CardTypeAndOk({{QStringLiteral("PerLastNameDBE"), QStringLiteral("Орлов")}}));
@@ -401,6 +362,9 @@ TEST_P(PatCardTest, PageWriteOnANewCardStoresTheClientFirst)
         card->JornInsBtn->click();
         EXPECT_TRUE(card->StoredEarly());
         EXPECT_EQ(card->Tag, 2);
+        // Stored and committed with its audit row; nothing is held while the card stays open.
+        EXPECT_FALSE(Db()->InTransaction());
+        EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'I'"), 1);
         card->OKBtn->click();
         return 0;
     });
@@ -721,7 +685,7 @@ TEST_P(PatCardTest, ContractsListDeleteAndWindows)
         Dialogs_.QueueAnswer(QMessageBox::Yes);
         EXPECT_TRUE(cons->DelConBtnClick());
         EXPECT_EQ(cons->TabConQuery().RecordCount(), 0);
-        // The page's writes are kept by the card's OK.
+        // The page's writes are stored at once; OK stores the card.
         card->OKBtn->click();
         return 0;
     });
@@ -731,6 +695,102 @@ TEST_P(PatCardTest, ContractsListDeleteAndWindows)
     EXPECT_EQ(Count("select count(*) from ENCLOSURES") + Count("select count(*) from ATTACHMENTS") +
                   Count("select count(*) from JOBENC"),
               0);
+}
+
+// What a page stores in a window of its own is the user's confirmed work: no transaction of the
+// card holds it, so Cancel of the card keeps it. A new client stored for it stays too, with his
+// insert audit row; only the card's own unsaved edits go.
+TEST_P(PatCardTest, ContractStoredFromAPageSurvivesCancelOfTheCard)
+{
+    TRights rights({105005, 105006});
+    TProfile profile("KARVSALE");
+    int nextContract = 100;
+    double perNo = 0; // the client of the card shown
+    TRecordOpener previous = RegisterRecordOpener(QStringLiteral("TDogForm"), [&](double key) {
+        EXPECT_EQ(key, 0);
+        EXPECT_FALSE(Db()->InTransaction()) << "the card holds a transaction";
+        // As the contract editor stores it: its own transaction, committed on its OK.
+        TTransactionScope scope(Db());
+        Exec("insert into CONTRACTS (CNT_NO, CNT_NUMBER, CNT_PER_NO) values (:N, 'Д-7', :P)",
+             {{QStringLiteral("N"), nextContract++}, {QStringLiteral("P"), perNo}});
+        scope.Commit();
+        return true;
+    });
+    struct TCase
+    {
+        double Key; // 0: a new client
+        const char* Typed;
+    };
+    for (const TCase& c : {TCase{11, "ович"}, TCase{0, "Новиков"}}) {
+        SCOPED_TRACE(c.Key);
+        Runner.Queue([&](QDialog* d) {
+            TPatientForm* card = Card(d);
+            EXPECT_FALSE(Db()->InTransaction());
+            CardType(d, {{c.Key == 0 ? QStringLiteral("PerLastNameDBE")
+                                     : QStringLiteral("PerSecNameDBE"),
+                          QString::fromUtf8(c.Typed)}});
+            card->ShowPage(QStringLiteral("PerConTS"));
+            perNo = card->PerNo();
+            EXPECT_TRUE(card->Contracts && card->Contracts->InsConBtnClick());
+            EXPECT_FALSE(Db()->InTransaction());
+            Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without storing the card's edits
+            card->CancelBtn->click();
+            return 0;
+        });
+        double newKey = 0;
+        const bool stored = RunClientCard(*DM, nullptr, c.Key, &newKey);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_FALSE(Db()->InTransaction());
+        const QVariantMap key{{QStringLiteral("K"), perNo}};
+        EXPECT_EQ(Count("select count(*) from CONTRACTS where CNT_PER_NO = :K", key), 1);
+        if (c.Key == 0) {
+            // Stored early, kept by Cancel: the caller is told so and gets the key.
+            EXPECT_TRUE(stored);
+            EXPECT_EQ(newKey, perNo);
+            EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = :K and PER_LAS_NAME = "
+                            "'Новиков'",
+                            key),
+                      1);
+            EXPECT_EQ(
+                Count("select count(*) from LOG where LOG_ACTION = 'I' and LOG_PAT_NO = :K", key),
+                1);
+        } else {
+            EXPECT_FALSE(stored);
+            EXPECT_EQ(SelectStr(QStringLiteral("select PER_SEC_NAME from PERSONS where PER_NO = "
+                                               "11")),
+                      QStringLiteral("Ильич"));
+            EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U'"), 0);
+        }
+    }
+    RegisterRecordOpener(QStringLiteral("TDogForm"), previous);
+}
+
+// The card keeps the edit protocol's check: a client changed by another user meanwhile is not
+// overwritten unasked; the card comes back with the user's values and one audit row is written
+// for the store that happens.
+TEST_P(PatCardTest, ClientChangedMeanwhileIsRefusedWithItsMessage)
+{
+    TRights rights({105006});
+    Runner.Queue([this](QDialog* d) {
+        CardType(d, {{QStringLiteral("PerSecNameDBE"), QStringLiteral("ович")}});
+        Exec("update PERSONS set PER_SEC_NAME = 'Петрович' where PER_NO = 11");
+        Card(d)->OKBtn->click();
+        return 0;
+    });
+    Runner.Queue([this](QDialog* d) {
+        EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(
+            QStringLiteral("изменена или удалена другим пользователем")));
+        EXPECT_EQ(CardText(d, QStringLiteral("PerSecNameDBE")), QStringLiteral("Ильичович"));
+        EXPECT_FALSE(Db()->InTransaction());
+        Card(d)->OKBtn->click(); // over the other change, as the message offers
+        return 0;
+    });
+    EXPECT_TRUE(OpenClientCard(11));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(SelectStr(QStringLiteral("select PER_SEC_NAME from PERSONS where PER_NO = 11")),
+              QStringLiteral("Ильичович"));
+    EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U'"), 1);
+    EXPECT_FALSE(Db()->InTransaction());
 }
 
 TEST_P(PatCardTest, ContactsFiltersAndWindowsOfLaterSubsystems)
