@@ -3,9 +3,11 @@
 #include "pictures/Pictures.h"
 
 #include "pictures/PicturesData.h"
+#include "pictures/PicturesTab.h"
 #include "pictures/SnapshotBitmap.h"
 #include "pictures/StylerForm.h"
 
+#include "clients/PatCard.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/shell/RecordOpeners.h"
@@ -58,6 +60,18 @@ void RegisterPicturesWindows()
 {
     AddPicturesMessages();
     AddSnapshotMessages();
+    // The pictures page of the client card; the RVG key it links is stored by the page itself,
+    // and the card's record follows it so that the card's OK never writes back an older key.
+    RegisterClientCardTab(
+        QStringLiteral("PerPicTS"), [](double perNo, bool writable, QWidget* parent) -> QWidget* {
+            auto* tab =
+                static_cast<TClientPicturesTab*>(CreateClientPicturesTab(perNo, writable, parent));
+            QObject::connect(tab, &TClientPicturesTab::RvgKeyChanged, tab,
+                             [tab](const QString& key) {
+                                 ClientFieldStored(tab, QStringLiteral("PER_RVG_KEY"), key);
+                             });
+            return tab;
+        });
     RegisterRecordOpener(QStringLiteral("TStylerForm"), [](double picNo) {
         if (!MainDatabase())
             return false;
