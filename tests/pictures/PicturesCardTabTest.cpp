@@ -9,10 +9,22 @@
 
 #include "core/shell/UserRights.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
 namespace {
+
+// With KARVELIN_SHOTS set, the card is saved as a picture there.
+void Shot(QWidget* w, const QString& name)
+{
+    const QByteArray dir = qgetenv("KARVELIN_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QApplication::processEvents(); // a page made while the card is shown appears on the next turn
+    w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/card2-") + name +
+                   QStringLiteral(".png"));
+}
 
 class PicturesCardTabTest : public TPatCardTest
 {
@@ -41,6 +53,9 @@ protected:
 
 TEST_P(PicturesCardTabTest, RightToWriteGatesThePage)
 {
+    Exec("insert into PICTURES (PIC_NO, PIC_PER_NO, PIC_DATE, PIC_OBJECT, PIC_PATH, PIC_TYPE) "
+         "values (1, 11, :D, 'Верхняя челюсть', '11-1.bmp', 0)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 12, 1), QTime(0, 0))}});
     struct TCase
     {
         QList<int> Rights;
@@ -56,6 +71,7 @@ TEST_P(PicturesCardTabTest, RightToWriteGatesThePage)
                 EXPECT_EQ(page->Data().Writable(), c.Writable);
                 EXPECT_EQ(page->InsertBtn->isEnabled(), c.Writable);
                 EXPECT_EQ(page->DeleteBtn->isEnabled(), c.Writable);
+                Shot(d, c.Writable ? QStringLiteral("pictures") : QStringLiteral("pictures-ro"));
             }
             return 2;
         });
@@ -103,6 +119,7 @@ TEST_P(PicturesCardTabTest, NewClientsPageIsMadeOnceHeIsStored)
         EXPECT_NE(store, nullptr);
         if (!store)
             return 2;
+        Shot(d, QStringLiteral("pictures-new"));
         CardType(d, {{QStringLiteral("PerLastNameDBE"), QStringLiteral("Новикова")}});
         store->click();
         key = card->PerNo();
