@@ -773,6 +773,9 @@ TEST_P(PatCardTest, ClientChangedMeanwhileIsRefusedWithItsMessage)
     TRights rights({105006});
     Runner.Queue([this](QDialog* d) {
         CardType(d, {{QStringLiteral("PerSecNameDBE"), QStringLiteral("ович")}});
+        // A column a page stored itself is taken in; the check of the others stays.
+        Exec("update PERSONS set PER_RVG_KEY = 'R-1' where PER_NO = 11");
+        Card(d)->FieldStored(QStringLiteral("PER_RVG_KEY"), QStringLiteral("R-1"));
         Exec("update PERSONS set PER_SEC_NAME = 'Петрович' where PER_NO = 11");
         Card(d)->OKBtn->click();
         return 0;
@@ -789,6 +792,8 @@ TEST_P(PatCardTest, ClientChangedMeanwhileIsRefusedWithItsMessage)
     EXPECT_TRUE(Runner.AllUsed());
     EXPECT_EQ(SelectStr(QStringLiteral("select PER_SEC_NAME from PERSONS where PER_NO = 11")),
               QStringLiteral("Ильичович"));
+    EXPECT_EQ(SelectStr(QStringLiteral("select PER_RVG_KEY from PERSONS where PER_NO = 11")),
+              QStringLiteral("R-1"));
     EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U'"), 1);
     EXPECT_FALSE(Db()->InTransaction());
 }
