@@ -54,7 +54,7 @@ protected:
 TEST_P(PicturesCardTabTest, RightToWriteGatesThePage)
 {
     Exec("insert into PICTURES (PIC_NO, PIC_PER_NO, PIC_DATE, PIC_OBJECT, PIC_PATH, PIC_TYPE) "
-         "values (1, 11, :D, 'Верхняя челюсть', '11-1.bmp', 0)",
+         "values (1, 11, :D, 'Зуб 11', '11-1.bmp', 0)",
          {{QStringLiteral("D"), QDateTime(QDate(2026, 12, 1), QTime(0, 0))}});
     struct TCase
     {
