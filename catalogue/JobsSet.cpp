@@ -231,7 +231,9 @@ void TJobsSetForm::SetDiagnosis(qint64 diaNo)
 
 void TJobsSetForm::BeforeFirstRefresh()
 {
-    if (!HasUserFunction(ByStandardRight))
+    // Without a diagnosis there is no standard to choose from: the box would empty the list (as
+    // when the standard itself is being composed in the diagnoses window).
+    if (!HasUserFunction(ByStandardRight) || FDiaNo == 0)
         return;
     const QSignalBlocker block(ByStdChk), block2(ByGroupChk);
     ByStdChk->setChecked(true);

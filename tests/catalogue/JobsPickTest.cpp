@@ -287,6 +287,21 @@ TEST_P(JobsPickTest, SetPickerStandardAndGroupExcludeEachOther)
     EXPECT_EQ(rows[0].Name, QStringLiteral("прежнее"));
 }
 
+TEST_P(JobsPickTest, SetPickerWithoutADiagnosisListsEveryServiceEvenWithTheStandardRight)
+{
+    Rights << 100008;
+    Runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TJobsSetForm*>(d);
+        EXPECT_FALSE(f->ByStdChk->isChecked());
+        EXPECT_TRUE(f->DiaE->text().isEmpty());
+        EXPECT_GE(f->JobsGrid->rowCount(), 2);
+        f->CancelBtn->click();
+        return 0;
+    });
+    QList<TServiceSetRow> rows;
+    EXPECT_FALSE(PickServiceSet({1, QString(), 0}, rows));
+}
+
 TEST_P(JobsPickTest, GroupTreeWalksDownAndBackUp)
 {
     const qint64 top = AddGroup(0, QStringLiteral("1"), QStringLiteral("Ортопедия"));
