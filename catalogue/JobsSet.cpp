@@ -181,6 +181,8 @@ TJobsSetForm::TJobsSetForm(TDatabase& db, QWidget* parent) : TJobsPickForm(db, f
             r.Code = text;
         else if (col == 2)
             r.Quantity = text;
+        if (row == SelGrid->currentRow() && col == SelGrid->currentColumn())
+            CellMemo->setPlainText(text);
     });
     connect(JobsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
         static const char* fields[] = {"JOB_DENOTE", "JOB_NAME", "JPR_COST", "JOB_VALID"};

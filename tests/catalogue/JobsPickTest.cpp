@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -240,7 +241,9 @@ TEST_P(JobsPickTest, SetPickerReturnsTheListWithTypedQuantities)
         f->JobsGrid->setCurrentCell(0, 0);
         f->JobsGrid->cellDoubleClicked(0, 0);
         EXPECT_EQ(f->SelGrid->rowCount(), 3);
+        f->SelGrid->setCurrentCell(1, 2);
         f->SelGrid->item(1, 2)->setText(QStringLiteral("3"));
+        EXPECT_EQ(f->CellMemo->toPlainText(), QStringLiteral("3")); // the memo follows the edit
         f->SelGrid->item(0, 2)->setText(QStringLiteral("много"));
         f->OKBtn->click(); // refused: the dialog stays open
         EXPECT_EQ(f->result(), 0);
