@@ -382,7 +382,12 @@ void TMainForm::ConnectActions()
                 QWidget* content = WindowFactory(slot)
                                        ? WindowFactory(slot)(&dialog)
                                        : new TStandInForm(FormsRegistry().Title(slot), &dialog);
+                // The window keeps the size it chose for itself, not only its layout's minimum.
+                const QSize own = content->size();
                 layout->addWidget(content);
+                const QMargins m = layout->contentsMargins();
+                dialog.resize(dialog.sizeHint().expandedTo(
+                    own + QSize(m.left() + m.right(), m.top() + m.bottom())));
                 ShowModal(&dialog);
             });
             continue;

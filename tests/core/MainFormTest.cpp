@@ -41,6 +41,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -323,6 +324,31 @@ TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
     EXPECT_TRUE(Main->MdiArea->subWindowList().isEmpty());
     EXPECT_FALSE(Enabled("CascadeAction"));
     EXPECT_FALSE(Visible("DocsAction"));
+}
+
+TEST_P(MainFormTest, ModalDictionaryWindowOpensAtTheSizeItsContentChose)
+{
+    constexpr int ObjectsSlot = 31;
+    const TWindowFactory before = WindowFactory(ObjectsSlot);
+    RegisterWindowFactory(ObjectsSlot, [](QWidget* owner) {
+        auto* content = new QWidget(owner);
+        auto* layout = new QVBoxLayout(content);
+        layout->addWidget(new QLabel(QStringLiteral("tree"), content));
+        content->resize(760, 520);
+        return content;
+    });
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    QSize shown;
+    Runner.Queue([&shown](QDialog* d) {
+        shown = d->size();
+        return 2;
+    });
+    Main->Action(QStringLiteral("ObjsAction"))->trigger();
+    RegisterWindowFactory(ObjectsSlot, before);
+    EXPECT_GE(shown.width(), 760);
+    EXPECT_GE(shown.height(), 520);
 }
 
 TEST_P(MainFormTest, SwitchingWorkplacesFreesEveryRegistryWindow)
