@@ -22,6 +22,7 @@
 #include "core/shell/PasswordHash.h"
 #include "core/shell/PreData.h"
 #include "core/shell/ProfileWords.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
@@ -349,6 +350,26 @@ TEST_P(MainFormTest, ModalDictionaryWindowOpensAtTheSizeItsContentChose)
     RegisterWindowFactory(ObjectsSlot, before);
     EXPECT_GE(shown.width(), 760);
     EXPECT_GE(shown.height(), 520);
+}
+
+TEST_P(MainFormTest, ImageProcessingSettingsOpenTheRegisteredWindow)
+{
+    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    // Nobody provides it: the user is told so.
+    const TRecordOpener before = RegisterRecordOpener(QStringLiteral("TToolsForm"), nullptr);
+    Main->Action(QStringLiteral("ToolsSetupAction"))->trigger();
+    ASSERT_FALSE(Dialogs_.ShownTexts().isEmpty());
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(QStringLiteral("еще не доступна")));
+    int opened = 0;
+    RegisterRecordOpener(QStringLiteral("TToolsForm"), [&opened](double) {
+        ++opened;
+        return false;
+    });
+    Main->Action(QStringLiteral("ToolsSetupAction"))->trigger();
+    RegisterRecordOpener(QStringLiteral("TToolsForm"), before);
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_P(MainFormTest, SwitchingWorkplacesFreesEveryRegistryWindow)

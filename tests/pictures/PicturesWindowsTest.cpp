@@ -113,6 +113,29 @@ TEST_P(PicturesWindowsTest, SnapshotOpenerProcessesAndStoresUnderANewName)
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
 }
 
+TEST_P(PicturesWindowsTest, ProcessingSettingsOpenFromTheMainWindowAndKeepTheirValues)
+{
+    RegisterPicturesWindows();
+    ASSERT_TRUE(HasRecordOpener(QStringLiteral("TToolsForm")));
+    Runner.Queue([](QDialog* d) {
+        auto* tools = qobject_cast<TToolsForm*>(d);
+        EXPECT_NE(tools, nullptr);
+        if (tools)
+            tools->PerLSpin->setValue(7);
+        return QDialog::Accepted;
+    });
+    OpenRecordWindow(QStringLiteral("TToolsForm"), 0);
+    int shown = -1;
+    Runner.Queue([&shown](QDialog* d) {
+        if (auto* tools = qobject_cast<TToolsForm*>(d))
+            shown = tools->PerLSpin->value();
+        return QDialog::Accepted;
+    });
+    OpenRecordWindow(QStringLiteral("TToolsForm"), 0);
+    EXPECT_EQ(shown, 7);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 TEST_P(PicturesWindowsTest, SnapshotWindowCommandsAndColourModes)
 {
     QImage picture(20, 10, QImage::Format_RGB888);
