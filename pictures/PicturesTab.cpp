@@ -206,6 +206,8 @@ TClientPicturesTab::TClientPicturesTab(double perNo, bool writable, QWidget* par
     PicsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PicsGrid->verticalHeader()->hide();
     FModel->AttachView(PicsGrid);
+    // A reset of the model (each time the list is read again) forgets hidden and moved columns.
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ShowListColumns(); });
     auto* gridScroll = new QScrollArea(split);
     gridScroll->setWidgetResizable(true);
     ImageGrid = new TImageGrid(gridScroll);

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -57,6 +58,20 @@ TEST_P(PicturesWindowsTest, TabListsThumbnailsAndFollowsTheGrid)
     EXPECT_FALSE(tab.ImageGrid->Cells().at(2).Image.isNull());
     EXPECT_TRUE(Dialogs_.Shown().empty());
     EXPECT_EQ(tab.PicsGrid->model()->rowCount(), 3);
+    // The list shows the date, the object and the file, also after the list is read again.
+    const auto shownTitles = [&tab] {
+        QStringList titles;
+        const QHeaderView* header = tab.PicsGrid->horizontalHeader();
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (!header->isSectionHidden(logical))
+                titles << tab.PicsGrid->model()->headerData(logical, Qt::Horizontal).toString();
+        }
+        return titles;
+    };
+    const QStringList expected = {QStringLiteral("Дата"), QStringLiteral("Об"),
+                                  QStringLiteral("Файл")};
+    EXPECT_EQ(shownTitles(), expected);
 
     // A click on a thumbnail locates the list on its picture.
     Q_EMIT tab.ImageGrid->CellClicked(2);
@@ -70,6 +85,7 @@ TEST_P(PicturesWindowsTest, TabListsThumbnailsAndFollowsTheGrid)
     Dialogs_.QueueAnswer(QMessageBox::Ok);
     tab.DeleteBtn->click();
     EXPECT_EQ(tab.ImageGrid->Cells().size(), 2);
+    EXPECT_EQ(shownTitles(), expected);
 
     // Read only: no button that writes.
     TClientPicturesTab readOnly(11, false, nullptr);
