@@ -390,8 +390,12 @@ void TClientPicturesTab::OpenSnapshot()
     TQuery& q = FDm->TabQuery();
     if (!q.Active() || q.IsEmpty())
         return;
-    OpenRecordWindow(QStringLiteral("TStylerForm"),
-                     q.FieldByName(QStringLiteral("PIC_NO")).AsFloat());
+    const double picNo = q.FieldByName(QStringLiteral("PIC_NO")).AsFloat();
+    // A processed picture is stored under a new file: the list and the thumbnails show it.
+    if (OpenRecordWindow(QStringLiteral("TStylerForm"), picNo)) {
+        InitRefreshPics();
+        FDm->LocatePicture(picNo);
+    }
 }
 
 QString TClientPicturesTab::ClientField(const char* field) const

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -93,6 +94,33 @@ TEST_P(PicturesWindowsTest, TabListsThumbnailsAndFollowsTheGrid)
     EXPECT_FALSE(readOnly.UpdateBtn->isEnabled());
     EXPECT_FALSE(readOnly.DeleteBtn->isEnabled());
     EXPECT_FALSE(readOnly.PatSelRVGBtn->isEnabled());
+}
+
+TEST_P(PicturesWindowsTest, TabShowsThePictureTheSnapshotWindowStored)
+{
+    WritePicture(QStringLiteral("a.bmp"), 10, "BMP");
+    WritePicture(QStringLiteral("b.bmp"), 200, "BMP");
+    AddPicture(1, 11, QDate(2026, 1, 1), QStringLiteral("11"), QStringLiteral("a.bmp"));
+    AddPicture(2, 11, QDate(2026, 2, 1), QStringLiteral("12"), QStringLiteral("b.bmp"));
+    const TRecordOpener before =
+        RegisterRecordOpener(QStringLiteral("TStylerForm"), [this](double picNo) {
+            WritePicture(QStringLiteral("2.bmp"), 90, "BMP");
+            ExecSqlText(QStringLiteral("update PICTURES set PIC_PATH = '2.bmp' where PIC_NO = :No"),
+                        {{QStringLiteral("No"), picNo}});
+            return true;
+        });
+    TClientPicturesTab tab(11, true, nullptr);
+    tab.Data().SetPicturesDir(Folder);
+    tab.show();
+    ASSERT_TRUE(tab.Data().LocatePicture(2));
+    tab.SnapshotBtn->click();
+    RegisterRecordOpener(QStringLiteral("TStylerForm"), before);
+    QStringList paths;
+    for (const TImageGrid::TCell& cell : tab.ImageGrid->Cells())
+        paths << QFileInfo(cell.Path).fileName();
+    EXPECT_TRUE(paths.contains(QStringLiteral("2.bmp"))) << paths.join(u',').toStdString();
+    EXPECT_FALSE(paths.contains(QStringLiteral("b.bmp")));
+    EXPECT_EQ(tab.Data().TabQuery().FieldByName(QStringLiteral("PIC_NO")).AsInteger(), 2);
 }
 
 TEST_P(PicturesWindowsTest, SnapshotOpenerProcessesAndStoresUnderANewName)
