@@ -19,10 +19,23 @@
 
 namespace {
 
+// The folder of this source. The compiler may be given a path relative to the build folder (the
+// parent of the test programs' folder), which is not the folder the tests run in.
+QDir SourceDir()
+{
+    const QString file = QString::fromUtf8(__FILE__);
+    if (QFileInfo(file).isAbsolute())
+        return QFileInfo(file).dir();
+    for (const QString& base :
+         {QDir::currentPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/..")})
+        if (QFileInfo::exists(QDir(base).filePath(file)))
+            return QFileInfo(QDir(base).filePath(file)).dir();
+    return QFileInfo(file).dir();
+}
+
 QByteArray Golden(const char* name)
 {
-    QFile f(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("golden/")) +
-            QLatin1String(name));
+    QFile f(SourceDir().filePath(QStringLiteral("golden/")) + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
     return f.readAll();
 }
