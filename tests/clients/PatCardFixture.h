@@ -1,7 +1,7 @@
 #pragma once
 
 // Working the client card from a test: typing into its edits by their names, as a user would, and
-// pressing its OK.
+// pressing its OK; and the database the card works on (TPatCardTest).
 
 #include "PatientsFixture.h"
 
