@@ -1126,6 +1126,7 @@ void TOrgForm::showEvent(QShowEvent* event)
 {
     if (!FLoaded) {
         const bool isNew = Tag == 1;
+        const bool changedBefore = Changed();
         if (isNew) {
             FUdi.FieldByName(QStringLiteral("ORG_KRE_CUR_NO"))
                 .SetAsFloat(PreValue(&TPreDM::BaseCurNo));
@@ -1185,8 +1186,9 @@ void TOrgForm::showEvent(QShowEvent* event)
         } catch (const EDatabaseError& e) {
             ShowError(e.Message);
         }
-        // A new card is stored on OK even without edits; an existing one only when changed.
-        SetChanged(isNew);
+        // A new card is stored on OK even without edits; an existing one only when changed, or
+        // when it is shown again on values a refused store left unstored.
+        SetChanged(isNew || changedBefore);
         NameE->setFocus();
         return;
     }
@@ -1210,8 +1212,17 @@ bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey)
     TDatabase& db = RequireMainDatabase();
     bool began = false;
     const TEditorFactory card = [&udi, &db, &began] {
+        // Shown again after a store refused as changed by another user: that attempt's audit row
+        // is undone, and OK begins a new transaction.
+        if (began) {
+            began = false;
+            db.Rollback();
+        }
         auto form = std::make_unique<TOrgForm>(udi);
-        form->BeforeStore = [&db, &began] { began = db.StartTransaction(); };
+        form->BeforeStore = [&db, &began] {
+            if (!began)
+                began = db.StartTransaction();
+        };
         return std::unique_ptr<TEditorForm>(form.release());
     };
     bool stored = false;

@@ -141,6 +141,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     };
     UpdateWindowActions();
     // The quick-print buttons and every other template print go through the report layer.
+    FPreviousRtfPrinter = SetRtfFilePrinter(nullptr);
     InstallTemplatePrinting([this] { return FPreDM ? FPreDM->TemplatesDir : QString(); });
     resize(1064, 720);
     LocalizeForm(this);
@@ -148,6 +149,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
 
 TMainForm::~TMainForm()
 {
+    // The installed printer refers to this window.
+    SetRtfFilePrinter(std::move(FPreviousRtfPrinter));
     FormsRegistry().OnWindowDestroyed = nullptr;
     FreeSharedModules();
     SetMainDatabase(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/lib/DotParams.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -101,6 +102,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The template printer that was in place before this window installed its own.
+    TRtfFilePrinter FPreviousRtfPrinter;
     void CreateActions();
     void CreateMenus();
     void CreateToolBars();

@@ -110,6 +110,32 @@ TEST_P(OrgCardTest, UnchangedCardClosesWithoutStoringAndChangedOneIsAudited)
     });
 }
 
+TEST_P(OrgCardTest, CardChangedMeanwhileIsRefusedAndTheSecondOkStoresIt)
+{
+    SetRights({AuditEvent::OrgUpd});
+    Runner.Queue([this](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        card->NameE->setText(QStringLiteral("Страховая Плюс"));
+        Q_EMIT card->NameE->textEdited(card->NameE->text());
+        Exec("update ORGANIZATIONS set ORG_NAME = 'Страховая Другая' where ORG_NO = 5");
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_TRUE(OpenCard([this](QDialog* d) {
+        EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(
+            QStringLiteral("изменена или удалена другим пользователем")));
+        EXPECT_EQ(static_cast<TOrgForm*>(d)->NameE->text(), QStringLiteral("Страховая Плюс"));
+        EXPECT_FALSE(Db()->InTransaction());
+        PressOk(d); // over the other change, as the message offers
+        return 0;
+    }));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(SelectStr(QStringLiteral("select ORG_NAME from ORGANIZATIONS where ORG_NO = 5")),
+              QStringLiteral("Страховая Плюс"));
+    EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U'"), 1);
+}
+
 TEST_P(OrgCardTest, ReadOnlyUserSeesTheCardButCannotStoreOrWriteFromItsTabs)
 {
     SetRights({OrgRight::ReadOnly});
