@@ -84,30 +84,6 @@ qint64 ToRgbValue(const QColor& c)
     return qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16);
 }
 
-// The division and room binding rows shared by the diagnosis and group editors; a cancelled
-// pick keeps the binding shown.
-void AddBindingRows(QFormLayout* form, QWidget* parent, QLineEdit*& divE, QPushButton*& divBtn,
-                    QLineEdit*& cabCodeE, QLineEdit*& cabE, QPushButton*& cabBtn)
-{
-    divE = ReadOnly(parent, "DivE");
-    divBtn = Button(parent, "DivBtn", QStringLiteral("..."));
-    divBtn->setToolTip(Str("Выбор подразделений"));
-    auto* div = new QHBoxLayout;
-    div->addWidget(divE, 1);
-    div->addWidget(divBtn);
-    form->addRow(Str("Подразделение:"), div);
-    cabCodeE = ReadOnly(parent, "CabCodeE");
-    cabCodeE->setMaximumWidth(60);
-    cabE = ReadOnly(parent, "CabE");
-    cabBtn = Button(parent, "CabBtn", QStringLiteral("..."));
-    cabBtn->setToolTip(Str("Выбор помещения / кабинета"));
-    auto* cab = new QHBoxLayout;
-    cab->addWidget(cabCodeE);
-    cab->addWidget(cabE, 1);
-    cab->addWidget(cabBtn);
-    form->addRow(Str("Кабинет:"), cab);
-}
-
 bool PickDivInto(qint64& divNo, QLineEdit* divE)
 {
     int ok = 0;
@@ -130,6 +106,56 @@ bool PickCabInto(qint64& cabNo, QLineEdit* codeE, QLineEdit* nameE)
     nameE->setText(name.text());
     codeE->setText(code.text());
     return true;
+}
+
+// The division and room binding rows shared by the diagnosis and group editors: they show the
+// record's binding, and a pick changes it and sets `changed`; a cancelled pick keeps it.
+void AddBindingRows(QFormLayout* form, QWidget* parent, TDatabase& db, qint64& divNo, qint64& cabNo,
+                    bool& changed, QLineEdit*& divE, QPushButton*& divBtn, QLineEdit*& cabCodeE,
+                    QLineEdit*& cabE, QPushButton*& cabBtn)
+{
+    divE = ReadOnly(parent, "DivE");
+    divBtn = Button(parent, "DivBtn", QStringLiteral("..."));
+    divBtn->setToolTip(Str("Выбор подразделений"));
+    auto* div = new QHBoxLayout;
+    div->addWidget(divE, 1);
+    div->addWidget(divBtn);
+    form->addRow(Str("Подразделение:"), div);
+    cabCodeE = ReadOnly(parent, "CabCodeE");
+    cabCodeE->setMaximumWidth(60);
+    cabE = ReadOnly(parent, "CabE");
+    cabBtn = Button(parent, "CabBtn", QStringLiteral("..."));
+    cabBtn->setToolTip(Str("Выбор помещения / кабинета"));
+    auto* cab = new QHBoxLayout;
+    cab->addWidget(cabCodeE);
+    cab->addWidget(cabE, 1);
+    cab->addWidget(cabBtn);
+    form->addRow(Str("Кабинет:"), cab);
+    divE->setText(DivNameOf(db, divNo));
+    cabE->setText(CabNameOf(db, cabNo));
+    cabCodeE->setText(CabCodeOf(db, cabNo));
+    QObject::connect(divBtn, &QPushButton::clicked, parent, [&divNo, &changed, divE] {
+        if (PickDivInto(divNo, divE))
+            changed = true;
+    });
+    QObject::connect(cabBtn, &QPushButton::clicked, parent, [&cabNo, &changed, cabCodeE, cabE] {
+        if (PickCabInto(cabNo, cabCodeE, cabE))
+            changed = true;
+    });
+}
+
+// The OK and cancel buttons of an editor, in a row of their own.
+QHBoxLayout* OkCancelRow(QWidget* parent, QPushButton*& okBtn, QPushButton*& cancelBtn,
+                         const QString& cancelText = Str("О&тмена"))
+{
+    okBtn = Button(parent, "OKBtn", Str("&OK"));
+    okBtn->setDefault(true);
+    cancelBtn = Button(parent, "CancelBtn", cancelText);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okBtn);
+    buttons->addWidget(cancelBtn);
+    return buttons;
 }
 
 bool DentalProfile()
@@ -215,24 +241,15 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
     obj->addWidget(ObjE, 1);
     obj->addWidget(ObjBtn);
     bindForm->addRow(Str("Объект:"), obj);
-    AddBindingRows(bindForm, bind, DivE, DivBtn, CabCodeE, CabE, CabBtn);
+    AddBindingRows(bindForm, bind, db, record.DivNo, record.CabNo, FChanged, DivE, DivBtn, CabCodeE,
+                   CabE, CabBtn);
 
-    OKBtn = Button(this, "OKBtn", Str("&OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", Str("О&тмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(bind);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn));
 
     ObjE->setText(ObjectNameOf(db, record.ObjNo));
-    DivE->setText(DivNameOf(db, record.DivNo));
-    CabE->setText(CabNameOf(db, record.CabNo));
-    CabCodeE->setText(CabCodeOf(db, record.CabNo));
     ShowColor();
     ShowPicture();
     // The read-only right lets the user look, not store.
@@ -268,14 +285,6 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
         FRecord.ObjNo = key;
         ObjE->setText(objName);
         FChanged = true;
-    });
-    connect(DivBtn, &QPushButton::clicked, this, [this] {
-        if (PickDivInto(FRecord.DivNo, DivE))
-            FChanged = true;
-    });
-    connect(CabBtn, &QPushButton::clicked, this, [this] {
-        if (PickCabInto(FRecord.CabNo, CabCodeE, CabE))
-            FChanged = true;
     });
     connect(OKBtn, &QPushButton::clicked, this, &TDiaForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
@@ -380,32 +389,15 @@ TDiaListForm::TDiaListForm(TDatabase& db, TDliRecord& record, QWidget* parent)
     form->addRow(Str("Код:"), CodeE);
     auto* address = new QGroupBox(Str("Адресация"), this);
     auto* af = new QFormLayout(address);
-    AddBindingRows(af, address, DivE, DivBtn, CabCodeE, CabE, CabBtn);
-    OKBtn = Button(this, "OKBtn", Str("&OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", Str("&Отмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    AddBindingRows(af, address, db, record.DivNo, record.CabNo, FChanged, DivE, DivBtn, CabCodeE,
+                   CabE, CabBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(address);
-    layout->addLayout(buttons);
-    DivE->setText(DivNameOf(db, record.DivNo));
-    CabE->setText(CabNameOf(db, record.CabNo));
-    CabCodeE->setText(CabCodeOf(db, record.CabNo));
+    layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn, Str("&Отмена")));
 
     connect(NameE, &QLineEdit::textEdited, this, [this] { FChanged = true; });
     connect(CodeE, &QLineEdit::textEdited, this, [this] { FChanged = true; });
-    connect(DivBtn, &QPushButton::clicked, this, [this] {
-        if (PickDivInto(FRecord.DivNo, DivE))
-            FChanged = true;
-    });
-    connect(CabBtn, &QPushButton::clicked, this, [this] {
-        if (PickCabInto(FRecord.CabNo, CabCodeE, CabE))
-            FChanged = true;
-    });
     connect(OKBtn, &QPushButton::clicked, this, &TDiaListForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 }
@@ -446,16 +438,9 @@ TJobDiaForm::TJobDiaForm(TDatabase& db, TJdiRecord& record, const QString& diaTe
     DiaE = ReadOnly(this, "DiaE");
     DiaE->setText(diaText);
     form->addRow(Str("По стандарту:"), DiaE);
-    OKBtn = Button(this, "OKBtn", Str("&OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", Str("О&тмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn));
     resize(480, sizeHint().height());
 
     connect(QntE, &QSpinBox::valueChanged, this, [this](int v) {
@@ -528,38 +513,39 @@ void TJobDiaForm::reject()
 // --- entry points
 // ---------------------------------------------------------------------------------
 
-bool EditDia(TDatabase& db, QWidget* parent, TDiaRecord& record, const TDiaPresets& presets)
+namespace {
+
+// Edits a diagnosis or a group in its editor; a new one starts bound to the preset division and
+// room.
+template <class TForm, class TRecord>
+bool EditBound(TDatabase& db, QWidget* parent, TRecord& record, const TDiaPresets& presets,
+               void (*store)(TDatabase&, TRecord&))
 {
-    TDiaRecord work = record;
+    TRecord work = record;
     if (work.No == 0) {
         if (presets.DivNo != 0)
             work.DivNo = presets.DivNo;
         if (presets.CabNo != 0)
             work.CabNo = presets.CabNo;
     }
-    TDiaForm form(db, work, parent);
+    TForm form(db, work, parent);
     if (ShowModal(&form) != 1)
         return false;
-    StoreDia(db, work);
+    store(db, work);
     record = work;
     return true;
 }
 
+} // namespace
+
+bool EditDia(TDatabase& db, QWidget* parent, TDiaRecord& record, const TDiaPresets& presets)
+{
+    return EditBound<TDiaForm>(db, parent, record, presets, &StoreDia);
+}
+
 bool EditDli(TDatabase& db, QWidget* parent, TDliRecord& record, const TDiaPresets& presets)
 {
-    TDliRecord work = record;
-    if (work.No == 0) {
-        if (presets.DivNo != 0)
-            work.DivNo = presets.DivNo;
-        if (presets.CabNo != 0)
-            work.CabNo = presets.CabNo;
-    }
-    TDiaListForm form(db, work, parent);
-    if (ShowModal(&form) != 1)
-        return false;
-    StoreDli(db, work);
-    record = work;
-    return true;
+    return EditBound<TDiaListForm>(db, parent, record, presets, &StoreDli);
 }
 
 bool EditJdi(TDatabase& db, QWidget* parent, TJdiRecord& record, const QString& diaText)
