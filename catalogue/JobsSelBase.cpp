@@ -1,4 +1,5 @@
 #include "catalogue/JobsSelBase.h"
+#include "catalogue/ListParts.h"
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -230,11 +231,7 @@ void TJobsPickForm::showEvent(QShowEvent* event)
 
 void TJobsPickForm::Guarded(const std::function<void()>& work)
 {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromStdString(e.what()));
-    }
+    RunShowingErrors(work);
 }
 
 void TJobsPickForm::SetTariff(qint64 tariffNo)
@@ -264,11 +261,8 @@ void TJobsPickForm::RefreshGroups()
     const TBuiltSql b = BuildPickGroupsSql(f);
     const qint64 current = CurrentGroup();
     TQuery q(&FDb);
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
     FGroups.clear();
-    for (q.Open(); !q.Eof(); q.Next())
+    for (OpenBuilt(q, b); !q.Eof(); q.Next())
         FGroups << TGroupRow{q.FieldByName(QStringLiteral("JLI_NO")).AsLargeInt(),
                              q.FieldByName(QStringLiteral("JLI_CODE")).AsString(),
                              q.FieldByName(QStringLiteral("JLI_NAME")).AsString(),
@@ -355,11 +349,8 @@ int TJobsPickForm::LoadJobs(const TBuiltSql& b)
 {
     const TServicePick current = CurrentJob();
     TQuery q(&FDb);
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
     FJobs.clear();
-    q.Open();
+    OpenBuilt(q, b);
     int again = -1;
     for (; !q.Eof(); q.Next()) {
         FJobs << ReadServicePick(q);

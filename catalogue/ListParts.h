@@ -1,0 +1,40 @@
+#pragma once
+
+// Pieces the catalogue's list windows and pickers share: a command run with its error shown, and
+// rows of a key, a code and a name shown in a grid.
+
+#include "core/ui/Dialogs.h"
+
+#include <QList>
+#include <QTableWidget>
+
+#include <exception>
+#include <functional>
+
+// Runs a command of a window; an error it raises is shown to the user instead.
+inline void RunShowingErrors(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromStdString(e.what()));
+    }
+}
+
+// Shows the code and name of each row (a struct with No, Code and Name) in the first two columns
+// of `grid`, and makes the row keyed `keep` current, or the first row when it is no longer there.
+// Returns the current row, -1 when there are no rows.
+template <class TRow> int ShowCodeNameRows(QTableWidget* grid, const QList<TRow>& rows, qint64 keep)
+{
+    grid->setRowCount(int(rows.size()));
+    int again = rows.isEmpty() ? -1 : 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        grid->setItem(r, 0, new QTableWidgetItem(rows[r].Code));
+        grid->setItem(r, 1, new QTableWidgetItem(rows[r].Name));
+        if (rows[r].No == keep)
+            again = r;
+    }
+    if (again >= 0)
+        grid->setCurrentCell(again, 0);
+    return again;
+}
