@@ -100,20 +100,10 @@ TDiasSelForm::TDiasSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FD
     setWindowTitle(title);
 
     auto* top = new QHBoxLayout;
-    SearchBtn = new QPushButton(Str("Поиск"), this);
-    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
-    SearchBtn->setToolTip(Str("Поиск данных     F10"));
-    SearchBtn->setAutoDefault(false);
-    SearchE = new QLineEdit(this);
-    SearchE->setObjectName(QStringLiteral("SearchE"));
-    ModeCB = new QComboBox(this);
-    ModeCB->setObjectName(QStringLiteral("ModeCB"));
-    ModeCB->addItem(Str("по коду"), int(TDiaSearchMode::ByCode));
-    ModeCB->addItem(Str("по наименованию"), int(TDiaSearchMode::ByName));
-    ModeCB->addItem(QStringLiteral("*"), int(TDiaSearchMode::All));
-    ModeCB->setCurrentIndex(
-        std::max(0, ModeCB->findText(IniFile().ReadString(
-                        Str("ДИАГНОЗЫ"), Str("Поиск по умолчанию"), Str("по коду")))));
+    MakeSearchPieces(
+        this, "ДИАГНОЗЫ",
+        {int(TDiaSearchMode::ByCode), int(TDiaSearchMode::ByName), int(TDiaSearchMode::All)},
+        SearchBtn, SearchE, ModeCB);
     ByGroupChk = new QCheckBox(Str("По группе:"), this);
     ByGroupChk->setObjectName(QStringLiteral("ByGroupChk"));
     top->addWidget(SearchBtn);

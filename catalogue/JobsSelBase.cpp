@@ -50,20 +50,10 @@ TJobsPickForm::TJobsPickForm(TDatabase& db, bool single, QWidget* parent)
     AddJobsPickMessages();
     // Top bar: search, group, tariff, validity.
     TopBar = new QHBoxLayout;
-    SearchBtn = new QPushButton(Str("Поиск"), this);
-    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
-    SearchBtn->setToolTip(Str("Поиск данных     F10"));
-    SearchBtn->setAutoDefault(false);
-    SearchE = new QLineEdit(this);
-    SearchE->setObjectName(QStringLiteral("SearchE"));
-    ModeCB = new QComboBox(this);
-    ModeCB->setObjectName(QStringLiteral("ModeCB"));
-    ModeCB->addItem(Str("по коду"), int(TPickSearchMode::ByCode));
-    ModeCB->addItem(Str("по наименованию"), int(TPickSearchMode::ByName));
-    ModeCB->addItem(QStringLiteral("*"), int(TPickSearchMode::All));
-    const QString mode =
-        IniFile().ReadString(Str("УСЛУГИ"), Str("Поиск по умолчанию"), Str("по коду"));
-    ModeCB->setCurrentIndex(std::max(0, ModeCB->findText(mode)));
+    MakeSearchPieces(
+        this, "УСЛУГИ",
+        {int(TPickSearchMode::ByCode), int(TPickSearchMode::ByName), int(TPickSearchMode::All)},
+        SearchBtn, SearchE, ModeCB);
     ByGroupChk = new QCheckBox(Str("По группе:"), this);
     ByGroupChk->setObjectName(QStringLiteral("ByGroupChk"));
     ByGroupChk->setChecked(single);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Pieces the catalogue's list windows and pickers share: a command run with its error shown, and
-// rows of a key, a code and a name shown in a grid.
+// Pieces the catalogue's list windows and pickers share: the search pieces of a picker, a command
+// run with its error shown, and rows of a key, a code and a name shown in a grid.
 
 #include "core/ui/Dialogs.h"
 
@@ -10,6 +10,11 @@
 
 #include <exception>
 #include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
 
 // Runs a command of a window; an error it raises is shown to the user instead.
 inline void RunShowingErrors(const std::function<void()>& work)
@@ -38,3 +43,16 @@ template <class TRow> int ShowCodeNameRows(QTableWidget* grid, const QList<TRow>
         grid->setCurrentCell(again, 0);
     return again;
 }
+
+// The item data of the search modes "по коду", "по наименованию" and "*".
+struct TSearchModes
+{
+    int ByCode = 0;
+    int ByName = 1;
+    int All = 2;
+};
+
+// A picker's search pieces: the button "Поиск" (F10), the search text and the mode, which starts
+// on the mode the ini file keeps as "Поиск по умолчанию" in `iniSection`.
+void MakeSearchPieces(QWidget* parent, const char* iniSection, const TSearchModes& modes,
+                      QPushButton*& searchBtn, QLineEdit*& searchE, QComboBox*& modeCB);
