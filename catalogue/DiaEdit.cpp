@@ -1,4 +1,5 @@
 #include "catalogue/DiaEdit.h"
+#include "catalogue/ListParts.h"
 
 #include "catalogue/ObjSel.h"
 #include "core/db/Query.h"
@@ -58,14 +59,6 @@ QString CabCodeOf(TDatabase& db, qint64 no)
     return NameBy(db, "select CAB_CODE from CABINETS where CAB_NO = :No", no);
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QLineEdit* ReadOnly(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
@@ -115,7 +108,7 @@ void AddBindingRows(QFormLayout* form, QWidget* parent, TDatabase& db, qint64& d
                     QLineEdit*& cabE, QPushButton*& cabBtn)
 {
     divE = ReadOnly(parent, "DivE");
-    divBtn = Button(parent, "DivBtn", QStringLiteral("..."));
+    divBtn = DialogButton(parent, "DivBtn", QStringLiteral("..."));
     divBtn->setToolTip(Str("Выбор подразделений"));
     auto* div = new QHBoxLayout;
     div->addWidget(divE, 1);
@@ -124,7 +117,7 @@ void AddBindingRows(QFormLayout* form, QWidget* parent, TDatabase& db, qint64& d
     cabCodeE = ReadOnly(parent, "CabCodeE");
     cabCodeE->setMaximumWidth(60);
     cabE = ReadOnly(parent, "CabE");
-    cabBtn = Button(parent, "CabBtn", QStringLiteral("..."));
+    cabBtn = DialogButton(parent, "CabBtn", QStringLiteral("..."));
     cabBtn->setToolTip(Str("Выбор помещения / кабинета"));
     auto* cab = new QHBoxLayout;
     cab->addWidget(cabCodeE);
@@ -142,20 +135,6 @@ void AddBindingRows(QFormLayout* form, QWidget* parent, TDatabase& db, qint64& d
         if (PickCabInto(cabNo, cabCodeE, cabE))
             changed = true;
     });
-}
-
-// The OK and cancel buttons of an editor, in a row of their own.
-QHBoxLayout* OkCancelRow(QWidget* parent, QPushButton*& okBtn, QPushButton*& cancelBtn,
-                         const QString& cancelText = Str("О&тмена"))
-{
-    okBtn = Button(parent, "OKBtn", Str("&OK"));
-    okBtn->setDefault(true);
-    cancelBtn = Button(parent, "CancelBtn", cancelText);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okBtn);
-    buttons->addWidget(cancelBtn);
-    return buttons;
 }
 
 bool DentalProfile()
@@ -211,7 +190,7 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
     ColorL->setObjectName(QStringLiteral("ColorL"));
     ColorL->setFixedSize(60, 20);
     ColorL->setAutoFillBackground(true);
-    ColorBtn = Button(this, "ColorBtn", QStringLiteral("..."));
+    ColorBtn = DialogButton(this, "ColorBtn", QStringLiteral("..."));
     auto* color = new QHBoxLayout;
     color->addWidget(ColorL);
     color->addWidget(ColorBtn);
@@ -221,9 +200,9 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
     PicL->setObjectName(QStringLiteral("PicL"));
     PicL->setFixedSize(48, 48);
     PicL->setFrameShape(QFrame::Box);
-    LoadPicBtn = Button(this, "LoadPicBtn", Str("Загрузить..."));
+    LoadPicBtn = DialogButton(this, "LoadPicBtn", Str("Загрузить..."));
     LoadPicBtn->setToolTip(Str("Загрузить пиктограмму из файла на диске"));
-    SavePicBtn = Button(this, "SavePicBtn", Str("Записать..."));
+    SavePicBtn = DialogButton(this, "SavePicBtn", Str("Записать..."));
     SavePicBtn->setToolTip(Str("Записать изображение в файл"));
     auto* pic = new QHBoxLayout;
     pic->addWidget(PicL);
@@ -235,7 +214,7 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
     auto* bind = new QGroupBox(Str("Привязка"), this);
     auto* bindForm = new QFormLayout(bind);
     ObjE = ReadOnly(bind, "ObjE");
-    ObjBtn = Button(bind, "ObjBtn", QStringLiteral("..."));
+    ObjBtn = DialogButton(bind, "ObjBtn", QStringLiteral("..."));
     ObjBtn->setToolTip(Str("Выбор объекта лечения"));
     auto* obj = new QHBoxLayout;
     obj->addWidget(ObjE, 1);
@@ -394,7 +373,7 @@ TDiaListForm::TDiaListForm(TDatabase& db, TDliRecord& record, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(address);
-    layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn, Str("&Отмена")));
+    layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn, "&Отмена"));
 
     connect(NameE, &QLineEdit::textEdited, this, [this] { FChanged = true; });
     connect(CodeE, &QLineEdit::textEdited, this, [this] { FChanged = true; });
@@ -424,7 +403,7 @@ TJobDiaForm::TJobDiaForm(TDatabase& db, TJdiRecord& record, const QString& diaTe
     auto* form = new QFormLayout;
     NameE = ReadOnly(this, "NameE");
     NameE->setText(record.JobName);
-    JobsBtn = Button(this, "JobsBtn", QStringLiteral("..."));
+    JobsBtn = DialogButton(this, "JobsBtn", QStringLiteral("..."));
     JobsBtn->setToolTip(Str("Справочник работ"));
     auto* name = new QHBoxLayout;
     name->addWidget(NameE, 1);

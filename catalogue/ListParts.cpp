@@ -4,6 +4,7 @@
 #include "core/shell/MainState.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -27,4 +28,25 @@ void MakeSearchPieces(QWidget* parent, const char* iniSection, const TSearchMode
     const QString mode =
         IniFile().ReadString(str(iniSection), str("Поиск по умолчанию"), str("по коду"));
     modeCB->setCurrentIndex(std::max(0, modeCB->findText(mode)));
+}
+
+QPushButton* DialogButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QHBoxLayout* OkCancelRow(QWidget* parent, QPushButton*& okBtn, QPushButton*& cancelBtn,
+                         const char* cancelText)
+{
+    okBtn = DialogButton(parent, "OKBtn", QStringLiteral("&OK"));
+    okBtn->setDefault(true);
+    cancelBtn = DialogButton(parent, "CancelBtn", QString::fromUtf8(cancelText));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(okBtn);
+    buttons->addWidget(cancelBtn);
+    return buttons;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Pieces the catalogue's list windows and pickers share: the search pieces of a picker, a command
-// run with its error shown, and rows of a key, a code and a name shown in a grid.
+// Pieces the catalogue's windows and dialogs share: buttons and the OK/cancel row of a dialog, the
+// search pieces of a picker, a command run with its error shown, and rows of a key, a code and a
+// name shown in a grid.
 
 #include "core/ui/Dialogs.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -56,3 +58,10 @@ struct TSearchModes
 // on the mode the ini file keeps as "Поиск по умолчанию" in `iniSection`.
 void MakeSearchPieces(QWidget* parent, const char* iniSection, const TSearchModes& modes,
                       QPushButton*& searchBtn, QLineEdit*& searchE, QComboBox*& modeCB);
+
+// A named push button that Enter does not press.
+QPushButton* DialogButton(QWidget* parent, const char* name, const QString& text);
+
+// The OK ("&OK", the default button) and cancel buttons of a dialog, right-aligned in a row.
+QHBoxLayout* OkCancelRow(QWidget* parent, QPushButton*& okBtn, QPushButton*& cancelBtn,
+                         const char* cancelText = "О&тмена");
