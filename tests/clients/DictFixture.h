@@ -2,6 +2,7 @@
 
 // A database with the dictionary tables of the schema and the scripted dialogs and editors.
 
+#include "TestButtons.h"
 #include "TestSql.h"
 #include "clients/Dictionaries.h"
 #include "core/db/Query.h"
@@ -54,11 +55,6 @@ inline void SetFields(QDialog* d, const std::map<QString, QString>& fields)
         edit->setText(text);
         Q_EMIT edit->textEdited(text);
     }
-}
-
-inline void PressOk(QDialog* d)
-{
-    d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
 }
 
 inline TScriptedModalRunner::TScript EditAndOk(std::map<QString, QString> fields)

@@ -3,6 +3,7 @@
 // A database with the organisation tables, a few currencies and payment types, the scripted
 // dialogs and editors, and the rights of the logged-in user set per test.
 
+#include "TestButtons.h"
 #include "TestSql.h"
 #include "clients/Dictionaries.h"
 #include "clients/OrgsData.h"
@@ -126,9 +127,4 @@ inline QList<double> Keys(const TDictSql& sql, const QString& keyField)
         keys << q.FieldByName(keyField).AsFloat();
     q.Close();
     return keys;
-}
-
-inline void PressOk(QDialog* d)
-{
-    d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
 }

@@ -4,6 +4,7 @@
 // two tariffs with prices of three services in two currencies, the edit and library modules,
 // scripted dialogs, editors and pickers, and the rights of the user set per test.
 
+#include "TestButtons.h"
 #include "TestSql.h"
 #include "clients/Dictionaries.h"
 #include "contracts/Contracts.h"
@@ -171,12 +172,3 @@ protected:
     QList<TServiceSetRequest> SetRequests;
     TServiceSetPicker PreviousSetPicker;
 };
-
-inline void PressOk(QDialog* d)
-{
-    d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
-}
-inline void PressCancel(QDialog* d)
-{
-    d->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
-}
