@@ -34,7 +34,8 @@ int main(int argc, char** argv)
     TLibDM startLib;
     SetLibDM(&startLib);
 
-    main.show();
+    // The list windows inside are laid out for a whole screen; a smaller window clips them.
+    main.showMaximized();
     QTimer::singleShot(0, &main, &TMainForm::FormShow);
     const int result = app.exec();
     if (LibDM() == &startLib)

@@ -181,6 +181,8 @@ TJobsSetForm::TJobsSetForm(TDatabase& db, QWidget* parent) : TJobsPickForm(db, f
             r.Code = text;
         else if (col == 2)
             r.Quantity = text;
+        if (row == SelGrid->currentRow() && col == SelGrid->currentColumn())
+            CellMemo->setPlainText(text);
     });
     connect(JobsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
         static const char* fields[] = {"JOB_DENOTE", "JOB_NAME", "JPR_COST", "JOB_VALID"};
@@ -231,7 +233,9 @@ void TJobsSetForm::SetDiagnosis(qint64 diaNo)
 
 void TJobsSetForm::BeforeFirstRefresh()
 {
-    if (!HasUserFunction(ByStandardRight))
+    // Without a diagnosis there is no standard to choose from: the box would empty the list (as
+    // when the standard itself is being composed in the diagnoses window).
+    if (!HasUserFunction(ByStandardRight) || FDiaNo == 0)
         return;
     const QSignalBlocker block(ByStdChk), block2(ByGroupChk);
     ByStdChk->setChecked(true);

@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -118,6 +119,32 @@ std::unique_ptr<TEditorForm> MakeClientCard(TQuery&)
 
 // --- the window ----------------------------------------------------------------------------------
 
+namespace {
+// The filter panel asks for the width of its widest row, which the list actions add to after the
+// panel is built; a narrower window still gets the panel, scrolling.
+class TFitWidthScrollArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        QSize size = QScrollArea::sizeHint();
+        if (widget())
+            size.setWidth(widget()->minimumSizeHint().width() +
+                          verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
+        return size;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+} // namespace
+
 TPatientsForm::TPatientsForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PatientsForm"));
@@ -194,7 +221,7 @@ void TPatientsForm::BuildWidgets()
     lv->addWidget(SaldoL);
     split->addWidget(listPanel);
 
-    auto* scroll = new QScrollArea(split);
+    auto* scroll = new TFitWidthScrollArea(split);
     scroll->setWidgetResizable(true);
     scroll->setWidget(BuildFilterPanel());
     scroll->setMinimumWidth(330);

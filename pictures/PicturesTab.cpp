@@ -206,6 +206,8 @@ TClientPicturesTab::TClientPicturesTab(double perNo, bool writable, QWidget* par
     PicsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PicsGrid->verticalHeader()->hide();
     FModel->AttachView(PicsGrid);
+    // A reset of the model (each time the list is read again) forgets hidden and moved columns.
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ShowListColumns(); });
     auto* gridScroll = new QScrollArea(split);
     gridScroll->setWidgetResizable(true);
     ImageGrid = new TImageGrid(gridScroll);
@@ -388,8 +390,12 @@ void TClientPicturesTab::OpenSnapshot()
     TQuery& q = FDm->TabQuery();
     if (!q.Active() || q.IsEmpty())
         return;
-    OpenRecordWindow(QStringLiteral("TStylerForm"),
-                     q.FieldByName(QStringLiteral("PIC_NO")).AsFloat());
+    const double picNo = q.FieldByName(QStringLiteral("PIC_NO")).AsFloat();
+    // A processed picture is stored under a new file: the list and the thumbnails show it.
+    if (OpenRecordWindow(QStringLiteral("TStylerForm"), picNo)) {
+        InitRefreshPics();
+        FDm->LocatePicture(picNo);
+    }
 }
 
 QString TClientPicturesTab::ClientField(const char* field) const

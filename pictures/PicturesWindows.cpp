@@ -11,7 +11,9 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
 
+#include <QApplication>
 #include <QDir>
 
 bool OpenSnapshotOfPicture(TPicturesDM& dm, double picNo)
@@ -58,6 +60,14 @@ void RegisterPicturesWindows()
 {
     AddPicturesMessages();
     AddSnapshotMessages();
+    // The main window's "image processing settings": the dialog without a picture, over the
+    // settings it keeps for the session.
+    RegisterRecordOpener(QStringLiteral("TToolsForm"), [](double) {
+        static TProcessingSettings settings;
+        TToolsForm form(settings, nullptr, QApplication::activeWindow());
+        ShowModal(&form);
+        return false;
+    });
     RegisterRecordOpener(QStringLiteral("TStylerForm"), [](double picNo) {
         if (!MainDatabase())
             return false;

@@ -27,6 +27,7 @@
 #include "core/shell/PreData.h"
 #include "core/shell/PreForm.h"
 #include "core/shell/ProfileWords.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/shell/Rights.h"
 #include "core/shell/ServiceFunctions.h"
 #include "core/shell/Upg.h"
@@ -382,7 +383,12 @@ void TMainForm::ConnectActions()
                 QWidget* content = WindowFactory(slot)
                                        ? WindowFactory(slot)(&dialog)
                                        : new TStandInForm(FormsRegistry().Title(slot), &dialog);
+                // The window keeps the size it chose for itself, not only its layout's minimum.
+                const QSize own = content->size();
                 layout->addWidget(content);
+                const QMargins m = layout->contentsMargins();
+                dialog.resize(dialog.sizeHint().expandedTo(
+                    own + QSize(m.left() + m.right(), m.top() + m.bottom())));
                 ShowModal(&dialog);
             });
             continue;
@@ -423,13 +429,22 @@ void TMainForm::ConnectActions()
     for (const char* help : {"HelpContentsAction", "HelpSearchAction", "HelpHowToUseAction"})
         on(help,
            [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
-    for (const char* later : {"SparkAction", "ToolsSetupAction", "TmgAction"}) {
+    const auto notYet = [](QAction* a) {
+        ShowMessage(QStringLiteral("Функция «%1» в этой версии программы еще не доступна.")
+                        .arg(a->text().remove(u'&')));
+    };
+    for (const char* later : {"SparkAction", "TmgAction"}) {
         QAction* a = Action(QLatin1String(later));
-        on(later, [a] {
-            ShowMessage(QStringLiteral("Функция «%1» в этой версии программы еще не доступна.")
-                            .arg(a->text().remove(u'&')));
-        });
+        on(later, [a, notYet] { notYet(a); });
     }
+    // The image processing settings belong to the pictures subsystem, which registers them.
+    QAction* tools = Action(QStringLiteral("ToolsSetupAction"));
+    on("ToolsSetupAction", [tools, notYet] {
+        if (HasRecordOpener(QStringLiteral("TToolsForm")))
+            OpenRecordWindow(QStringLiteral("TToolsForm"), 0);
+        else
+            notYet(tools);
+    });
     on("PreAction", [this] { EditGeneralSettings(); });
     on("OptAction", [this] { EditPrivateSettings(); });
     on("FlexEditorAction", [] { ::FlexEditorAction(); });

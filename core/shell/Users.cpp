@@ -225,7 +225,10 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
         item->setData(0, KeyRole, leaf.FunNo);
         item->setCheckState(0, Qt::Unchecked);
     }
+    // The names of the rights take the room; the code column keeps the width of its numbers.
+    RightsTree->header()->setStretchLastSection(false);
     RightsTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    RightsTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     connect(RightsTree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { ToggleRight(item); });
     rights->addWidget(RightsTree);

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -238,7 +239,9 @@ TEST_P(JobsPickTest, SetPickerReturnsTheListWithTypedQuantities)
         f->JobsGrid->setCurrentCell(0, 0);
         f->JobsGrid->cellDoubleClicked(0, 0);
         EXPECT_EQ(f->SelGrid->rowCount(), 3);
+        f->SelGrid->setCurrentCell(1, 2);
         f->SelGrid->item(1, 2)->setText(QStringLiteral("3"));
+        EXPECT_EQ(f->CellMemo->toPlainText(), QStringLiteral("3")); // the memo follows the edit
         f->SelGrid->item(0, 2)->setText(QStringLiteral("много"));
         f->OKBtn->click(); // refused: the dialog stays open
         EXPECT_EQ(f->result(), 0);
@@ -283,6 +286,21 @@ TEST_P(JobsPickTest, SetPickerStandardAndGroupExcludeEachOther)
     EXPECT_FALSE(PickServiceSet({1, QString(), double(dia)}, rows));
     ASSERT_EQ(rows.size(), 1); // a cancelled picker keeps what the caller held
     EXPECT_EQ(rows[0].Name, QStringLiteral("прежнее"));
+}
+
+TEST_P(JobsPickTest, SetPickerWithoutADiagnosisListsEveryServiceEvenWithTheStandardRight)
+{
+    Rights << 100008;
+    Runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TJobsSetForm*>(d);
+        EXPECT_FALSE(f->ByStdChk->isChecked());
+        EXPECT_TRUE(f->DiaE->text().isEmpty());
+        EXPECT_GE(f->JobsGrid->rowCount(), 2);
+        f->CancelBtn->click();
+        return 0;
+    });
+    QList<TServiceSetRow> rows;
+    EXPECT_FALSE(PickServiceSet({1, QString(), 0}, rows));
 }
 
 TEST_P(JobsPickTest, GroupTreeWalksDownAndBackUp)

@@ -23,6 +23,7 @@
 #include "core/shell/PasswordHash.h"
 #include "core/shell/PreData.h"
 #include "core/shell/ProfileWords.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
@@ -42,6 +43,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -279,6 +281,51 @@ TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
     EXPECT_TRUE(Main->MdiArea->subWindowList().isEmpty());
     EXPECT_FALSE(Enabled("CascadeAction"));
     EXPECT_FALSE(Visible("DocsAction"));
+}
+
+TEST_P(MainFormTest, ModalDictionaryWindowOpensAtTheSizeItsContentChose)
+{
+    constexpr int ObjectsSlot = 31;
+    const TWindowFactory before = WindowFactory(ObjectsSlot);
+    RegisterWindowFactory(ObjectsSlot, [](QWidget* owner) {
+        auto* content = new QWidget(owner);
+        auto* layout = new QVBoxLayout(content);
+        layout->addWidget(new QLabel(QStringLiteral("tree"), content));
+        content->resize(760, 520);
+        return content;
+    });
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    QSize shown;
+    Runner.Queue([&shown](QDialog* d) {
+        shown = d->size();
+        return 2;
+    });
+    Main->Action(QStringLiteral("ObjsAction"))->trigger();
+    RegisterWindowFactory(ObjectsSlot, before);
+    EXPECT_GE(shown.width(), 760);
+    EXPECT_GE(shown.height(), 520);
+}
+
+TEST_P(MainFormTest, ImageProcessingSettingsOpenTheRegisteredWindow)
+{
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    // Nobody provides it: the user is told so.
+    const TRecordOpener before = RegisterRecordOpener(QStringLiteral("TToolsForm"), nullptr);
+    Main->Action(QStringLiteral("ToolsSetupAction"))->trigger();
+    ASSERT_FALSE(Dialogs_.ShownTexts().isEmpty());
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(QStringLiteral("еще не доступна")));
+    int opened = 0;
+    RegisterRecordOpener(QStringLiteral("TToolsForm"), [&opened](double) {
+        ++opened;
+        return false;
+    });
+    Main->Action(QStringLiteral("ToolsSetupAction"))->trigger();
+    RegisterRecordOpener(QStringLiteral("TToolsForm"), before);
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_P(MainFormTest, SwitchingWorkplacesFreesEveryRegistryWindow)

@@ -308,6 +308,21 @@ TEST_P(UsersWindowTest, SettingsEditTheChosenUsersPrivateRow)
     EXPECT_EQ(form.CurrentUseNo(), u);
 }
 
+TEST_P(UsersWindowTest, RightNamesTakeTheWidthOfTheTreeAndTheCodeOnlyItsOwn)
+{
+    TUsersForm form;
+    form.resize(1400, 850);
+    form.show();
+    form.RightsTree->expandAll();
+    QHeaderView* header = form.RightsTree->header();
+    const int viewport = form.RightsTree->viewport()->width();
+    ASSERT_GT(viewport, 400);
+    const int codeWidth = std::max(header->sectionSizeHint(1),
+                                   form.RightsTree->fontMetrics().horizontalAdvance(U("1000000")));
+    EXPECT_LE(header->sectionSize(1), codeWidth + 24);
+    EXPECT_GE(header->sectionSize(0) + header->sectionSize(1), viewport - 1);
+}
+
 KV_INSTANTIATE_ENGINES(UsersWindowTest);
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -57,6 +59,20 @@ TEST_P(PicturesWindowsTest, TabListsThumbnailsAndFollowsTheGrid)
     EXPECT_FALSE(tab.ImageGrid->Cells().at(2).Image.isNull());
     EXPECT_TRUE(Dialogs_.Shown().empty());
     EXPECT_EQ(tab.PicsGrid->model()->rowCount(), 3);
+    // The list shows the date, the object and the file, also after the list is read again.
+    const auto shownTitles = [&tab] {
+        QStringList titles;
+        const QHeaderView* header = tab.PicsGrid->horizontalHeader();
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (!header->isSectionHidden(logical))
+                titles << tab.PicsGrid->model()->headerData(logical, Qt::Horizontal).toString();
+        }
+        return titles;
+    };
+    const QStringList expected = {QStringLiteral("Дата"), QStringLiteral("Об"),
+                                  QStringLiteral("Файл")};
+    EXPECT_EQ(shownTitles(), expected);
 
     // A click on a thumbnail locates the list on its picture.
     Q_EMIT tab.ImageGrid->CellClicked(2);
@@ -70,6 +86,7 @@ TEST_P(PicturesWindowsTest, TabListsThumbnailsAndFollowsTheGrid)
     Dialogs_.QueueAnswer(QMessageBox::Ok);
     tab.DeleteBtn->click();
     EXPECT_EQ(tab.ImageGrid->Cells().size(), 2);
+    EXPECT_EQ(shownTitles(), expected);
 
     // Read only: no button that writes.
     TClientPicturesTab readOnly(11, false, nullptr);
@@ -77,6 +94,33 @@ TEST_P(PicturesWindowsTest, TabListsThumbnailsAndFollowsTheGrid)
     EXPECT_FALSE(readOnly.UpdateBtn->isEnabled());
     EXPECT_FALSE(readOnly.DeleteBtn->isEnabled());
     EXPECT_FALSE(readOnly.PatSelRVGBtn->isEnabled());
+}
+
+TEST_P(PicturesWindowsTest, TabShowsThePictureTheSnapshotWindowStored)
+{
+    WritePicture(QStringLiteral("a.bmp"), 10, "BMP");
+    WritePicture(QStringLiteral("b.bmp"), 200, "BMP");
+    AddPicture(1, 11, QDate(2026, 1, 1), QStringLiteral("11"), QStringLiteral("a.bmp"));
+    AddPicture(2, 11, QDate(2026, 2, 1), QStringLiteral("12"), QStringLiteral("b.bmp"));
+    const TRecordOpener before =
+        RegisterRecordOpener(QStringLiteral("TStylerForm"), [this](double picNo) {
+            WritePicture(QStringLiteral("2.bmp"), 90, "BMP");
+            ExecSqlText(QStringLiteral("update PICTURES set PIC_PATH = '2.bmp' where PIC_NO = :No"),
+                        {{QStringLiteral("No"), picNo}});
+            return true;
+        });
+    TClientPicturesTab tab(11, true, nullptr);
+    tab.Data().SetPicturesDir(Folder);
+    tab.show();
+    ASSERT_TRUE(tab.Data().LocatePicture(2));
+    tab.SnapshotBtn->click();
+    RegisterRecordOpener(QStringLiteral("TStylerForm"), before);
+    QStringList paths;
+    for (const TImageGrid::TCell& cell : tab.ImageGrid->Cells())
+        paths << QFileInfo(cell.Path).fileName();
+    EXPECT_TRUE(paths.contains(QStringLiteral("2.bmp"))) << paths.join(u',').toStdString();
+    EXPECT_FALSE(paths.contains(QStringLiteral("b.bmp")));
+    EXPECT_EQ(tab.Data().TabQuery().FieldByName(QStringLiteral("PIC_NO")).AsInteger(), 2);
 }
 
 TEST_P(PicturesWindowsTest, SnapshotOpenerProcessesAndStoresUnderANewName)
@@ -111,6 +155,29 @@ TEST_P(PicturesWindowsTest, SnapshotOpenerProcessesAndStoresUnderANewName)
     Runner.Queue([](QDialog*) { return QDialog::Rejected; });
     EXPECT_FALSE(OpenSnapshotOfPicture(*DM, 7));
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
+TEST_P(PicturesWindowsTest, ProcessingSettingsOpenFromTheMainWindowAndKeepTheirValues)
+{
+    RegisterPicturesWindows();
+    ASSERT_TRUE(HasRecordOpener(QStringLiteral("TToolsForm")));
+    Runner.Queue([](QDialog* d) {
+        auto* tools = qobject_cast<TToolsForm*>(d);
+        EXPECT_NE(tools, nullptr);
+        if (tools)
+            tools->PerLSpin->setValue(7);
+        return QDialog::Accepted;
+    });
+    OpenRecordWindow(QStringLiteral("TToolsForm"), 0);
+    int shown = -1;
+    Runner.Queue([&shown](QDialog* d) {
+        if (auto* tools = qobject_cast<TToolsForm*>(d))
+            shown = tools->PerLSpin->value();
+        return QDialog::Accepted;
+    });
+    OpenRecordWindow(QStringLiteral("TToolsForm"), 0);
+    EXPECT_EQ(shown, 7);
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 TEST_P(PicturesWindowsTest, SnapshotWindowCommandsAndColourModes)
