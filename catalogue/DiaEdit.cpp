@@ -1,4 +1,5 @@
 #include "catalogue/DiaEdit.h"
+#include "catalogue/ListParts.h"
 
 #include "catalogue/ObjSel.h"
 #include "core/db/Query.h"
@@ -58,14 +59,6 @@ QString CabCodeOf(TDatabase& db, qint64 no)
     return NameBy(db, "select CAB_CODE from CABINETS where CAB_NO = :No", no);
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QLineEdit* ReadOnly(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
@@ -82,30 +75,6 @@ QColor FromRgbValue(qint64 v)
 qint64 ToRgbValue(const QColor& c)
 {
     return qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16);
-}
-
-// The division and room binding rows shared by the diagnosis and group editors; a cancelled
-// pick keeps the binding shown.
-void AddBindingRows(QFormLayout* form, QWidget* parent, QLineEdit*& divE, QPushButton*& divBtn,
-                    QLineEdit*& cabCodeE, QLineEdit*& cabE, QPushButton*& cabBtn)
-{
-    divE = ReadOnly(parent, "DivE");
-    divBtn = Button(parent, "DivBtn", QStringLiteral("..."));
-    divBtn->setToolTip(Str("Выбор подразделений"));
-    auto* div = new QHBoxLayout;
-    div->addWidget(divE, 1);
-    div->addWidget(divBtn);
-    form->addRow(Str("Подразделение:"), div);
-    cabCodeE = ReadOnly(parent, "CabCodeE");
-    cabCodeE->setMaximumWidth(60);
-    cabE = ReadOnly(parent, "CabE");
-    cabBtn = Button(parent, "CabBtn", QStringLiteral("..."));
-    cabBtn->setToolTip(Str("Выбор помещения / кабинета"));
-    auto* cab = new QHBoxLayout;
-    cab->addWidget(cabCodeE);
-    cab->addWidget(cabE, 1);
-    cab->addWidget(cabBtn);
-    form->addRow(Str("Кабинет:"), cab);
 }
 
 bool PickDivInto(qint64& divNo, QLineEdit* divE)
@@ -130,6 +99,42 @@ bool PickCabInto(qint64& cabNo, QLineEdit* codeE, QLineEdit* nameE)
     nameE->setText(name.text());
     codeE->setText(code.text());
     return true;
+}
+
+// The division and room binding rows shared by the diagnosis and group editors: they show the
+// record's binding, and a pick changes it and sets `changed`; a cancelled pick keeps it.
+void AddBindingRows(QFormLayout* form, QWidget* parent, TDatabase& db, qint64& divNo, qint64& cabNo,
+                    bool& changed, QLineEdit*& divE, QPushButton*& divBtn, QLineEdit*& cabCodeE,
+                    QLineEdit*& cabE, QPushButton*& cabBtn)
+{
+    divE = ReadOnly(parent, "DivE");
+    divBtn = DialogButton(parent, "DivBtn", QStringLiteral("..."));
+    divBtn->setToolTip(Str("Выбор подразделений"));
+    auto* div = new QHBoxLayout;
+    div->addWidget(divE, 1);
+    div->addWidget(divBtn);
+    form->addRow(Str("Подразделение:"), div);
+    cabCodeE = ReadOnly(parent, "CabCodeE");
+    cabCodeE->setMaximumWidth(60);
+    cabE = ReadOnly(parent, "CabE");
+    cabBtn = DialogButton(parent, "CabBtn", QStringLiteral("..."));
+    cabBtn->setToolTip(Str("Выбор помещения / кабинета"));
+    auto* cab = new QHBoxLayout;
+    cab->addWidget(cabCodeE);
+    cab->addWidget(cabE, 1);
+    cab->addWidget(cabBtn);
+    form->addRow(Str("Кабинет:"), cab);
+    divE->setText(DivNameOf(db, divNo));
+    cabE->setText(CabNameOf(db, cabNo));
+    cabCodeE->setText(CabCodeOf(db, cabNo));
+    QObject::connect(divBtn, &QPushButton::clicked, parent, [&divNo, &changed, divE] {
+        if (PickDivInto(divNo, divE))
+            changed = true;
+    });
+    QObject::connect(cabBtn, &QPushButton::clicked, parent, [&cabNo, &changed, cabCodeE, cabE] {
+        if (PickCabInto(cabNo, cabCodeE, cabE))
+            changed = true;
+    });
 }
 
 bool DentalProfile()
@@ -185,7 +190,7 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
     ColorL->setObjectName(QStringLiteral("ColorL"));
     ColorL->setFixedSize(60, 20);
     ColorL->setAutoFillBackground(true);
-    ColorBtn = Button(this, "ColorBtn", QStringLiteral("..."));
+    ColorBtn = DialogButton(this, "ColorBtn", QStringLiteral("..."));
     auto* color = new QHBoxLayout;
     color->addWidget(ColorL);
     color->addWidget(ColorBtn);
@@ -195,9 +200,9 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
     PicL->setObjectName(QStringLiteral("PicL"));
     PicL->setFixedSize(48, 48);
     PicL->setFrameShape(QFrame::Box);
-    LoadPicBtn = Button(this, "LoadPicBtn", Str("Загрузить..."));
+    LoadPicBtn = DialogButton(this, "LoadPicBtn", Str("Загрузить..."));
     LoadPicBtn->setToolTip(Str("Загрузить пиктограмму из файла на диске"));
-    SavePicBtn = Button(this, "SavePicBtn", Str("Записать..."));
+    SavePicBtn = DialogButton(this, "SavePicBtn", Str("Записать..."));
     SavePicBtn->setToolTip(Str("Записать изображение в файл"));
     auto* pic = new QHBoxLayout;
     pic->addWidget(PicL);
@@ -209,30 +214,21 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
     auto* bind = new QGroupBox(Str("Привязка"), this);
     auto* bindForm = new QFormLayout(bind);
     ObjE = ReadOnly(bind, "ObjE");
-    ObjBtn = Button(bind, "ObjBtn", QStringLiteral("..."));
+    ObjBtn = DialogButton(bind, "ObjBtn", QStringLiteral("..."));
     ObjBtn->setToolTip(Str("Выбор объекта лечения"));
     auto* obj = new QHBoxLayout;
     obj->addWidget(ObjE, 1);
     obj->addWidget(ObjBtn);
     bindForm->addRow(Str("Объект:"), obj);
-    AddBindingRows(bindForm, bind, DivE, DivBtn, CabCodeE, CabE, CabBtn);
+    AddBindingRows(bindForm, bind, db, record.DivNo, record.CabNo, FChanged, DivE, DivBtn, CabCodeE,
+                   CabE, CabBtn);
 
-    OKBtn = Button(this, "OKBtn", Str("&OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", Str("О&тмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(bind);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn));
 
     ObjE->setText(ObjectNameOf(db, record.ObjNo));
-    DivE->setText(DivNameOf(db, record.DivNo));
-    CabE->setText(CabNameOf(db, record.CabNo));
-    CabCodeE->setText(CabCodeOf(db, record.CabNo));
     ShowColor();
     ShowPicture();
     // The read-only right lets the user look, not store.
@@ -268,14 +264,6 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
         FRecord.ObjNo = key;
         ObjE->setText(objName);
         FChanged = true;
-    });
-    connect(DivBtn, &QPushButton::clicked, this, [this] {
-        if (PickDivInto(FRecord.DivNo, DivE))
-            FChanged = true;
-    });
-    connect(CabBtn, &QPushButton::clicked, this, [this] {
-        if (PickCabInto(FRecord.CabNo, CabCodeE, CabE))
-            FChanged = true;
     });
     connect(OKBtn, &QPushButton::clicked, this, &TDiaForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
@@ -380,32 +368,15 @@ TDiaListForm::TDiaListForm(TDatabase& db, TDliRecord& record, QWidget* parent)
     form->addRow(Str("Код:"), CodeE);
     auto* address = new QGroupBox(Str("Адресация"), this);
     auto* af = new QFormLayout(address);
-    AddBindingRows(af, address, DivE, DivBtn, CabCodeE, CabE, CabBtn);
-    OKBtn = Button(this, "OKBtn", Str("&OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", Str("&Отмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    AddBindingRows(af, address, db, record.DivNo, record.CabNo, FChanged, DivE, DivBtn, CabCodeE,
+                   CabE, CabBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(address);
-    layout->addLayout(buttons);
-    DivE->setText(DivNameOf(db, record.DivNo));
-    CabE->setText(CabNameOf(db, record.CabNo));
-    CabCodeE->setText(CabCodeOf(db, record.CabNo));
+    layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn, "&Отмена"));
 
     connect(NameE, &QLineEdit::textEdited, this, [this] { FChanged = true; });
     connect(CodeE, &QLineEdit::textEdited, this, [this] { FChanged = true; });
-    connect(DivBtn, &QPushButton::clicked, this, [this] {
-        if (PickDivInto(FRecord.DivNo, DivE))
-            FChanged = true;
-    });
-    connect(CabBtn, &QPushButton::clicked, this, [this] {
-        if (PickCabInto(FRecord.CabNo, CabCodeE, CabE))
-            FChanged = true;
-    });
     connect(OKBtn, &QPushButton::clicked, this, &TDiaListForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 }
@@ -432,7 +403,7 @@ TJobDiaForm::TJobDiaForm(TDatabase& db, TJdiRecord& record, const QString& diaTe
     auto* form = new QFormLayout;
     NameE = ReadOnly(this, "NameE");
     NameE->setText(record.JobName);
-    JobsBtn = Button(this, "JobsBtn", QStringLiteral("..."));
+    JobsBtn = DialogButton(this, "JobsBtn", QStringLiteral("..."));
     JobsBtn->setToolTip(Str("Справочник работ"));
     auto* name = new QHBoxLayout;
     name->addWidget(NameE, 1);
@@ -446,16 +417,9 @@ TJobDiaForm::TJobDiaForm(TDatabase& db, TJdiRecord& record, const QString& diaTe
     DiaE = ReadOnly(this, "DiaE");
     DiaE->setText(diaText);
     form->addRow(Str("По стандарту:"), DiaE);
-    OKBtn = Button(this, "OKBtn", Str("&OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", Str("О&тмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn));
     resize(480, sizeHint().height());
 
     connect(QntE, &QSpinBox::valueChanged, this, [this](int v) {
@@ -528,38 +492,39 @@ void TJobDiaForm::reject()
 // --- entry points
 // ---------------------------------------------------------------------------------
 
-bool EditDia(TDatabase& db, QWidget* parent, TDiaRecord& record, const TDiaPresets& presets)
+namespace {
+
+// Edits a diagnosis or a group in its editor; a new one starts bound to the preset division and
+// room.
+template <class TForm, class TRecord>
+bool EditBound(TDatabase& db, QWidget* parent, TRecord& record, const TDiaPresets& presets,
+               void (*store)(TDatabase&, TRecord&))
 {
-    TDiaRecord work = record;
+    TRecord work = record;
     if (work.No == 0) {
         if (presets.DivNo != 0)
             work.DivNo = presets.DivNo;
         if (presets.CabNo != 0)
             work.CabNo = presets.CabNo;
     }
-    TDiaForm form(db, work, parent);
+    TForm form(db, work, parent);
     if (ShowModal(&form) != 1)
         return false;
-    StoreDia(db, work);
+    store(db, work);
     record = work;
     return true;
 }
 
+} // namespace
+
+bool EditDia(TDatabase& db, QWidget* parent, TDiaRecord& record, const TDiaPresets& presets)
+{
+    return EditBound<TDiaForm>(db, parent, record, presets, &StoreDia);
+}
+
 bool EditDli(TDatabase& db, QWidget* parent, TDliRecord& record, const TDiaPresets& presets)
 {
-    TDliRecord work = record;
-    if (work.No == 0) {
-        if (presets.DivNo != 0)
-            work.DivNo = presets.DivNo;
-        if (presets.CabNo != 0)
-            work.CabNo = presets.CabNo;
-    }
-    TDiaListForm form(db, work, parent);
-    if (ShowModal(&form) != 1)
-        return false;
-    StoreDli(db, work);
-    record = work;
-    return true;
+    return EditBound<TDiaListForm>(db, parent, record, presets, &StoreDli);
 }
 
 bool EditJdi(TDatabase& db, QWidget* parent, TJdiRecord& record, const QString& diaText)

@@ -1,4 +1,5 @@
 #include "catalogue/DiasForm.h"
+#include "catalogue/ListParts.h"
 
 #include "catalogue/DiasPrint.h"
 #include "catalogue/ObjSel.h"
@@ -286,11 +287,7 @@ void TDiasForm::ApplyRights()
 
 void TDiasForm::Run(const std::function<void()>& command)
 {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromStdString(e.what()));
-    }
+    RunShowingErrors(command);
 }
 
 void TDiasForm::showEvent(QShowEvent* event)
@@ -332,11 +329,8 @@ void TDiasForm::Fill(QTableWidget* grid, QList<TRow>& rows, const TBuiltSql& b, 
                      const char* code, const char* name, qint64 keep, const char* quantity)
 {
     TQuery q(&FDb);
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
     rows.clear();
-    for (q.Open(); !q.Eof(); q.Next())
+    for (OpenBuilt(q, b); !q.Eof(); q.Next())
         rows << TRow{q.FieldByName(QLatin1String(key)).AsLargeInt(),
                      q.FieldByName(QLatin1String(code)).AsString(),
                      q.FieldByName(QLatin1String(name)).AsString(),
@@ -345,17 +339,10 @@ void TDiasForm::Fill(QTableWidget* grid, QList<TRow>& rows, const TBuiltSql& b, 
     FRefreshing = true;
     grid->clearContents();
     grid->setRowCount(int(rows.size()));
-    int again = rows.isEmpty() ? -1 : 0;
-    for (int r = 0; r < rows.size(); ++r) {
-        grid->setItem(r, 0, new QTableWidgetItem(rows[r].Code));
-        grid->setItem(r, 1, new QTableWidgetItem(rows[r].Name));
-        if (quantity)
+    if (quantity)
+        for (int r = 0; r < rows.size(); ++r)
             grid->setItem(r, 2, new QTableWidgetItem(QString::number(rows[r].Quantity)));
-        if (rows[r].No == keep)
-            again = r;
-    }
-    if (again >= 0)
-        grid->setCurrentCell(again, 0);
+    ShowCodeNameRows(grid, rows, keep);
     FRefreshing = refreshing;
 }
 

@@ -24,13 +24,10 @@ TReportDocument BuildDiasReport(TDatabase& db, const TDiaFilter& filter, const T
     auto rows = std::make_unique<QStandardItemModel>(0, SCount);
     const TBuiltSql b = BuildDiaSql(filter);
     TQuery q(&db);
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
     TQuery std(&db);
     const TBuiltSql s = BuildJdiSql(0);
     std.SetSql(s.Sql);
-    for (q.Open(); !q.Eof(); q.Next()) {
+    for (OpenBuilt(q, b); !q.Eof(); q.Next()) {
         const qint64 no = q.FieldByName(QStringLiteral("DIA_NO")).AsLargeInt();
         QList<QStandardItem*> row;
         for (int c = 0; c < CCount; ++c)

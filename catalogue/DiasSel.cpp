@@ -1,4 +1,5 @@
 #include "catalogue/DiasSel.h"
+#include "catalogue/ListParts.h"
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -99,20 +100,10 @@ TDiasSelForm::TDiasSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FD
     setWindowTitle(title);
 
     auto* top = new QHBoxLayout;
-    SearchBtn = new QPushButton(Str("Поиск"), this);
-    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
-    SearchBtn->setToolTip(Str("Поиск данных     F10"));
-    SearchBtn->setAutoDefault(false);
-    SearchE = new QLineEdit(this);
-    SearchE->setObjectName(QStringLiteral("SearchE"));
-    ModeCB = new QComboBox(this);
-    ModeCB->setObjectName(QStringLiteral("ModeCB"));
-    ModeCB->addItem(Str("по коду"), int(TDiaSearchMode::ByCode));
-    ModeCB->addItem(Str("по наименованию"), int(TDiaSearchMode::ByName));
-    ModeCB->addItem(QStringLiteral("*"), int(TDiaSearchMode::All));
-    ModeCB->setCurrentIndex(
-        std::max(0, ModeCB->findText(IniFile().ReadString(
-                        Str("ДИАГНОЗЫ"), Str("Поиск по умолчанию"), Str("по коду")))));
+    MakeSearchPieces(
+        this, "ДИАГНОЗЫ",
+        {int(TDiaSearchMode::ByCode), int(TDiaSearchMode::ByName), int(TDiaSearchMode::All)},
+        SearchBtn, SearchE, ModeCB);
     ByGroupChk = new QCheckBox(Str("По группе:"), this);
     ByGroupChk->setObjectName(QStringLiteral("ByGroupChk"));
     top->addWidget(SearchBtn);
@@ -239,11 +230,7 @@ void TDiasSelForm::SetCourse(const TDiaCourse& course, std::function<void(qint64
 
 void TDiasSelForm::Guarded(const std::function<void()>& work)
 {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromStdString(e.what()));
-    }
+    RunShowingErrors(work);
 }
 
 void TDiasSelForm::showEvent(QShowEvent* event)
@@ -295,26 +282,14 @@ void TDiasSelForm::RefreshGroups()
     const TBuiltSql b = BuildDliSql(f);
     const qint64 current = Current().DliNo;
     TQuery q(&FDb);
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
     FGroups.clear();
-    for (q.Open(); !q.Eof(); q.Next())
+    for (OpenBuilt(q, b); !q.Eof(); q.Next())
         FGroups << TRow{q.FieldByName(QStringLiteral("DLI_NO")).AsLargeInt(),
                         q.FieldByName(QStringLiteral("DLI_CODE")).AsString(),
                         q.FieldByName(QStringLiteral("DLI_NAME")).AsString()};
     const bool refreshing = FRefreshing;
     FRefreshing = true;
-    GroupsGrid->setRowCount(int(FGroups.size()));
-    int again = FGroups.isEmpty() ? -1 : 0;
-    for (int r = 0; r < FGroups.size(); ++r) {
-        GroupsGrid->setItem(r, 0, new QTableWidgetItem(FGroups[r].Code));
-        GroupsGrid->setItem(r, 1, new QTableWidgetItem(FGroups[r].Name));
-        if (FGroups[r].No == current)
-            again = r;
-    }
-    if (again >= 0)
-        GroupsGrid->setCurrentCell(again, 0);
+    ShowCodeNameRows(GroupsGrid, FGroups, current);
     FRefreshing = refreshing;
     GroupsCaptionL->setText(Str("Группы - ") + QString::number(FGroups.size()));
 }
@@ -335,25 +310,13 @@ void TDiasSelForm::RefreshDias()
     const TBuiltSql b = BuildDiaSql(f);
     const qint64 current = Current().DiaNo;
     TQuery q(&FDb);
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
     FDias.clear();
-    for (q.Open(); !q.Eof(); q.Next())
+    for (OpenBuilt(q, b); !q.Eof(); q.Next())
         FDias << TRow{q.FieldByName(QStringLiteral("DIA_NO")).AsLargeInt(),
                       q.FieldByName(QStringLiteral("DIA_CODE")).AsString(),
                       q.FieldByName(QStringLiteral("DIA_TEXT")).AsString()};
     const QSignalBlocker block(DiasGrid);
-    DiasGrid->setRowCount(int(FDias.size()));
-    int again = FDias.isEmpty() ? -1 : 0;
-    for (int r = 0; r < FDias.size(); ++r) {
-        DiasGrid->setItem(r, 0, new QTableWidgetItem(FDias[r].Code));
-        DiasGrid->setItem(r, 1, new QTableWidgetItem(FDias[r].Name));
-        if (FDias[r].No == current)
-            again = r;
-    }
-    if (again >= 0)
-        DiasGrid->setCurrentCell(again, 0);
+    ShowCodeNameRows(DiasGrid, FDias, current);
     DiasCaptionL->setText(Str("Диагнозы - ") + QString::number(FDias.size()));
 }
 

@@ -577,3 +577,11 @@ void AddJobsMessages()
         {1330, "С нормативами расхода материалов"},
     });
 }
+
+void OpenBuilt(TQuery& q, const TBuiltSql& b)
+{
+    q.SetSql(b.Sql);
+    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+}

@@ -18,6 +18,7 @@
 #include <optional>
 
 class TDatabase;
+class TQuery;
 
 // Catalogue numbers of the price-list tables (keys of rows created in bulk).
 constexpr int JobsTableNo = 130;
@@ -110,6 +111,9 @@ struct TBuiltSql
     QString Sql;
     QVariantMap Params;
 };
+
+// Sets a built statement with its values on `q` and opens it.
+void OpenBuilt(TQuery& q, const TBuiltSql& b);
 
 // The statement of the price-list window's item list; every value is bound. The order is taken
 // from a fixed list of columns (anything else falls back to the code).

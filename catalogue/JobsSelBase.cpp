@@ -1,4 +1,5 @@
 #include "catalogue/JobsSelBase.h"
+#include "catalogue/ListParts.h"
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -49,20 +50,10 @@ TJobsPickForm::TJobsPickForm(TDatabase& db, bool single, QWidget* parent)
     AddJobsPickMessages();
     // Top bar: search, group, tariff, validity.
     TopBar = new QHBoxLayout;
-    SearchBtn = new QPushButton(Str("Поиск"), this);
-    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
-    SearchBtn->setToolTip(Str("Поиск данных     F10"));
-    SearchBtn->setAutoDefault(false);
-    SearchE = new QLineEdit(this);
-    SearchE->setObjectName(QStringLiteral("SearchE"));
-    ModeCB = new QComboBox(this);
-    ModeCB->setObjectName(QStringLiteral("ModeCB"));
-    ModeCB->addItem(Str("по коду"), int(TPickSearchMode::ByCode));
-    ModeCB->addItem(Str("по наименованию"), int(TPickSearchMode::ByName));
-    ModeCB->addItem(QStringLiteral("*"), int(TPickSearchMode::All));
-    const QString mode =
-        IniFile().ReadString(Str("УСЛУГИ"), Str("Поиск по умолчанию"), Str("по коду"));
-    ModeCB->setCurrentIndex(std::max(0, ModeCB->findText(mode)));
+    MakeSearchPieces(
+        this, "УСЛУГИ",
+        {int(TPickSearchMode::ByCode), int(TPickSearchMode::ByName), int(TPickSearchMode::All)},
+        SearchBtn, SearchE, ModeCB);
     ByGroupChk = new QCheckBox(Str("По группе:"), this);
     ByGroupChk->setObjectName(QStringLiteral("ByGroupChk"));
     ByGroupChk->setChecked(single);
@@ -230,11 +221,7 @@ void TJobsPickForm::showEvent(QShowEvent* event)
 
 void TJobsPickForm::Guarded(const std::function<void()>& work)
 {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromStdString(e.what()));
-    }
+    RunShowingErrors(work);
 }
 
 void TJobsPickForm::SetTariff(qint64 tariffNo)
@@ -264,11 +251,8 @@ void TJobsPickForm::RefreshGroups()
     const TBuiltSql b = BuildPickGroupsSql(f);
     const qint64 current = CurrentGroup();
     TQuery q(&FDb);
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
     FGroups.clear();
-    for (q.Open(); !q.Eof(); q.Next())
+    for (OpenBuilt(q, b); !q.Eof(); q.Next())
         FGroups << TGroupRow{q.FieldByName(QStringLiteral("JLI_NO")).AsLargeInt(),
                              q.FieldByName(QStringLiteral("JLI_CODE")).AsString(),
                              q.FieldByName(QStringLiteral("JLI_NAME")).AsString(),
@@ -355,11 +339,8 @@ int TJobsPickForm::LoadJobs(const TBuiltSql& b)
 {
     const TServicePick current = CurrentJob();
     TQuery q(&FDb);
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
     FJobs.clear();
-    q.Open();
+    OpenBuilt(q, b);
     int again = -1;
     for (; !q.Eof(); q.Next()) {
         FJobs << ReadServicePick(q);

@@ -1,4 +1,5 @@
 #include "catalogue/ObjSel.h"
+#include "catalogue/ListParts.h"
 
 #include "core/db/SharedQueries.h"
 #include "core/lib/Messages.h"
@@ -123,14 +124,6 @@ std::unique_ptr<IObjMediaPlayer> NewPlayer(QWidget* parent)
     return std::make_unique<TQtMediaPlayer>(parent);
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 TObjMediaFactory SetObjMediaFactory(TObjMediaFactory factory)
@@ -183,7 +176,7 @@ TObjForm::TObjForm(TDatabase& db, TObjNode& node, QWidget* parent)
     FileE = new QLineEdit(node.FileName, this);
     FileE->setObjectName(QStringLiteral("FileE"));
     FileE->setMaxLength(128);
-    FileBtn = Button(this, "FileBtn", QStringLiteral("..."));
+    FileBtn = DialogButton(this, "FileBtn", QStringLiteral("..."));
     FileBtn->setToolTip(Str("Загрузить медиа-приложение из файла"));
     auto* file = new QHBoxLayout;
     file->addWidget(FileE, 1);
@@ -201,17 +194,10 @@ TObjForm::TObjForm(TDatabase& db, TObjNode& node, QWidget* parent)
     auto* media = new QHBoxLayout;
     media->addWidget(FPlayer->Widget(), 1);
     media->addWidget(note);
-    OKBtn = Button(this, "OKBtn", Str("&OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", Str("О&тмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(media, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn));
 
     if (node.No != 0 && !node.FileName.isEmpty())
         LoadObjMedia(*FPlayer, node.FileName, true);
@@ -296,13 +282,13 @@ TObjSelForm::TObjSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FDb(
     auto* ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
     auto* tools = new QHBoxLayout;
-    AddBtn = Button(left, "AddBtn", Str("Добавить"));
+    AddBtn = DialogButton(left, "AddBtn", Str("Добавить"));
     AddBtn->setToolTip(Str("Добавить новый объект"));
-    AddSubBtn = Button(left, "AddSubBtn", Str("Подобъект"));
+    AddSubBtn = DialogButton(left, "AddSubBtn", Str("Подобъект"));
     AddSubBtn->setToolTip(Str("Добавить новый подобъект"));
-    EditBtn = Button(left, "EditBtn", Str("Изменить"));
+    EditBtn = DialogButton(left, "EditBtn", Str("Изменить"));
     EditBtn->setToolTip(Str("Изменить объект"));
-    DelBtn = Button(left, "DelBtn", Str("Удалить"));
+    DelBtn = DialogButton(left, "DelBtn", Str("Удалить"));
     DelBtn->setToolTip(Str("Удалить объект"));
     for (QPushButton* b : {AddBtn, AddSubBtn, EditBtn, DelBtn})
         tools->addWidget(b);
@@ -345,16 +331,9 @@ TObjSelForm::TObjSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FDb(
     split->addWidget(right);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
-    OKBtn = Button(this, "OKBtn", Str("&OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", Str("О&тмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, OKBtn, CancelBtn));
 
     connect(Tree, &QTreeWidget::itemExpanded, this, &TObjSelForm::Expand);
     connect(Tree, &QTreeWidget::currentItemChanged, this,

@@ -1,4 +1,5 @@
 #include "catalogue/StandardPick.h"
+#include "catalogue/ListParts.h"
 
 #include "catalogue/DiasData.h"
 #include "core/db/Database.h"
@@ -381,12 +382,9 @@ void TJobsSemForm::InitRefreshQuery()
         const int row = JobsGrid->currentRow();
         const qint64 current = row >= 0 && row < FJobs.size() ? FJobs[row].No : 0;
         TQuery q(&FDb);
-        q.SetSql(b.Sql);
-        for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
         QList<TRow> rows;
         QSet<qint64> seen;
-        for (q.Open(); !q.Eof(); q.Next()) {
+        for (OpenBuilt(q, b); !q.Eof(); q.Next()) {
             const qint64 no = q.FieldByName(QStringLiteral("JOB_NO")).AsLargeInt();
             // Without a tariff a service has a row per price; one click adds one line.
             if (seen.contains(no))
@@ -398,16 +396,7 @@ void TJobsSemForm::InitRefreshQuery()
         }
         FJobs = rows;
         const QSignalBlocker block(JobsGrid);
-        JobsGrid->setRowCount(int(FJobs.size()));
-        int again = FJobs.isEmpty() ? -1 : 0;
-        for (int r = 0; r < FJobs.size(); ++r) {
-            JobsGrid->setItem(r, 0, new QTableWidgetItem(FJobs[r].Code));
-            JobsGrid->setItem(r, 1, new QTableWidgetItem(FJobs[r].Name));
-            if (FJobs[r].No == current)
-                again = r;
-        }
-        if (again >= 0)
-            JobsGrid->setCurrentCell(again, 0);
+        const int again = ShowCodeNameRows(JobsGrid, FJobs, current);
         NotesE->setPlainText(again >= 0 ? FJobs[again].Notes : QString());
     } catch (const std::exception& e) {
         ShowError(QString::fromStdString(e.what()));

@@ -43,14 +43,6 @@ TDatabase& Db()
     return RequireMainDatabase();
 }
 
-void OpenBuilt(TQuery& q, const TBuiltSql& b)
-{
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.Open();
-}
-
 void FillLists(QListWidget* list, TQuery& q, bool colours = false)
 {
     const int colourCol = colours ? q.FindFieldIndex(QStringLiteral("DIV_COLOR")) : -1;

@@ -23,13 +23,10 @@ TReportDocument BuildStuffsReport(TDatabase& db, const TStuffsFilter& filter,
 {
     const TBuiltSql b = BuildStuffsSql(filter);
     TQuery q(&db);
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
     auto rows = std::make_unique<QStandardItemModel>(0, CCount);
     static const char* fields[CCount] = {"STUFF_CODE", "STUFF_NAME", "STUFF_PRICE", "CUR_DENOTE",
                                          "UNIT_DENOTE"};
-    for (q.Open(); !q.Eof(); q.Next()) {
+    for (OpenBuilt(q, b); !q.Eof(); q.Next()) {
         QList<QStandardItem*> row;
         for (const char* f : fields) {
             auto* item = new QStandardItem;

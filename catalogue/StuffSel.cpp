@@ -26,14 +26,6 @@ QString Str(const char* text)
     return QString::fromUtf8(text);
 }
 
-void OpenBuilt(TQuery& q, const TBuiltSql& b)
-{
-    q.SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.Open();
-}
-
 // Fills a list of groups, keeping the current key when it is still listed.
 void FillLists(QListWidget* list, TQuery& q)
 {

@@ -25,39 +25,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-QDoubleSpinBox* MoneyEdit(QWidget* parent, const char* name)
-{
-    auto* e = new QDoubleSpinBox(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setRange(-1e12, 1e12);
-    e->setDecimals(2);
-    e->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    return e;
-}
-
-QPlainTextEdit* Memo(QWidget* parent, const char* name)
-{
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QLatin1String(name));
-    m->setMaximumHeight(54);
-    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m] {
-        const QString t = m->toPlainText();
-        if (t.size() > 128) {
-            m->setPlainText(t.left(128));
-            m->moveCursor(QTextCursor::End);
-        }
-    });
-    return m;
-}
-
-bool Blank(const QLineEdit* e)
-{
-    return e->text().remove(u'.').remove(u'_').trimmed().isEmpty();
-}
-
-} // namespace
+namespace {} // namespace
 
 TEditorFactory ContractEditorForProfile()
 {
@@ -145,17 +113,7 @@ TCntEditorBase::TCntEditorBase(bool project)
     connect(Cli2SelBtn, &QPushButton::clicked, this, [this] { CliSelBtnClick(2); });
     connect(Cli3SelBtn, &QPushButton::clicked, this, [this] { CliSelBtnClick(3); });
 
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, &TCntEditorBase::OKBtnClick);
-    // Cancel leaves without a question; only the window's close box asks.
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false);
-        CancelBtnClick();
-    });
+    MakeOkCancel(this, OKBtn, CancelBtn);
 }
 
 QLineEdit* TCntEditorBase::CliEdit(int which) const
@@ -191,25 +149,12 @@ void TCntEditorBase::ShowNames()
 
 void TCntEditorBase::OrgSelBtnClick()
 {
-    if (!LibDM())
-        return;
-    const double key = LibDM()->SelectOrg(OrgE);
-    if (key == 0)
-        return;
-    SetFieldValue(*FUdi, "CNT_ORG_NO", key);
-    OrgE->setText(OrgName(key));
-    SetChanged(true);
+    PickContractOrg(this, *FUdi, OrgE);
 }
 
 void TCntEditorBase::PerSelBtnClick()
 {
-    if (!LibDM())
-        return;
-    const double key = LibDM()->SelectPat(PerE, FieldNumber(*FUdi, "CNT_ORG_NO"));
-    if (key == 0)
-        return;
-    SetFieldValue(*FUdi, "CNT_PER_NO", key);
-    SetChanged(true);
+    PickContractPerson(this, *FUdi, PerE);
 }
 
 void TCntEditorBase::CliSelBtnClick(int which)

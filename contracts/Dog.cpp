@@ -48,16 +48,6 @@ template <typename F> auto Guard(F f)
     };
 }
 
-QDoubleSpinBox* MoneyEdit(QWidget* parent, const char* name)
-{
-    auto* e = new QDoubleSpinBox(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setRange(-1e12, 1e12);
-    e->setDecimals(2);
-    e->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    return e;
-}
-
 } // namespace
 
 TDogForm::TDogForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiConQuery")))
@@ -214,16 +204,7 @@ TDogForm::TDogForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiConQuery")))
     PageC->addTab(jobPage, QStringLiteral("Услуги и товары"));
     root->addWidget(PageC, 1);
 
-    auto* buttons = new QHBoxLayout;
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
+    AddOkCancelRow(this, root, OKBtn, CancelBtn);
 
     UnderlineCaption(NumberE);
     UnderlineCaption(DateSE);
@@ -240,12 +221,6 @@ TDogForm::TDogForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiConQuery")))
         .Bind(SumNdsE, FUdi, QStringLiteral("CNT_SUMNDS"));
     BindRtf(this, TextE, FUdi, QStringLiteral("CNT_TEXT"));
 
-    connect(OKBtn, &QPushButton::clicked, this, &TDogForm::OKBtnClick);
-    // Cancel leaves without a question; only the window's close box asks.
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false);
-        CancelBtnClick();
-    });
     connect(PerSelBtn, &QPushButton::clicked, this, [this] { PerSelBtnClick(); });
     connect(OrgSelBtn, &QPushButton::clicked, this, [this] { OrgSelBtnClick(); });
     connect(PreviewBtn, &QPushButton::clicked, this, [this] { PreviewBtnClick(); });
@@ -423,23 +398,10 @@ bool TDogForm::PrintBtnClick()
 
 void TDogForm::PerSelBtnClick()
 {
-    if (!LibDM())
-        return;
-    const double key = LibDM()->SelectPat(PerE, FieldNumber(*FUdi, "CNT_ORG_NO"));
-    if (key == 0)
-        return;
-    SetFieldValue(*FUdi, "CNT_PER_NO", key);
-    SetChanged(true);
+    PickContractPerson(this, *FUdi, PerE);
 }
 
 void TDogForm::OrgSelBtnClick()
 {
-    if (!LibDM())
-        return;
-    const double key = LibDM()->SelectOrg(OrgE);
-    if (key == 0)
-        return;
-    SetFieldValue(*FUdi, "CNT_ORG_NO", key);
-    OrgE->setText(OrgName(key));
-    SetChanged(true);
+    PickContractOrg(this, *FUdi, OrgE);
 }

@@ -9,10 +9,13 @@
 #include "core/ui/PickDate.h"
 
 #include <QAbstractItemView>
+#include <QBoxLayout>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -247,4 +250,82 @@ void UnderlineCaption(QWidget* edit)
             f.setUnderline(true);
             label->setFont(f);
         }
+}
+
+void MakeOkCancel(TEditorForm* form, QPushButton*& okBtn, QPushButton*& cancelBtn)
+{
+    okBtn = new QPushButton(QStringLiteral("&OK"), form);
+    okBtn->setObjectName(QStringLiteral("OKBtn"));
+    okBtn->setDefault(true);
+    cancelBtn = new QPushButton(QStringLiteral("О&тмена"), form);
+    cancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    QObject::connect(okBtn, &QPushButton::clicked, form, &TEditorForm::OKBtnClick);
+    QObject::connect(cancelBtn, &QPushButton::clicked, form, [form] {
+        form->SetChanged(false);
+        form->CancelBtnClick();
+    });
+}
+
+void AddOkCancelRow(TEditorForm* form, QBoxLayout* root, QPushButton*& okBtn,
+                    QPushButton*& cancelBtn)
+{
+    MakeOkCancel(form, okBtn, cancelBtn);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okBtn);
+    buttons->addWidget(cancelBtn);
+    root->addLayout(buttons);
+}
+
+QPlainTextEdit* Memo(QWidget* parent, const char* name)
+{
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(QLatin1String(name));
+    m->setMaximumHeight(54);
+    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m] {
+        const QString t = m->toPlainText();
+        if (t.size() > 128) {
+            m->setPlainText(t.left(128));
+            m->moveCursor(QTextCursor::End);
+        }
+    });
+    return m;
+}
+
+QDoubleSpinBox* MoneyEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QDoubleSpinBox(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setRange(-1e12, 1e12);
+    e->setDecimals(2);
+    e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    return e;
+}
+
+bool Blank(const QLineEdit* e)
+{
+    return e->text().remove(u'.').remove(u'_').trimmed().isEmpty();
+}
+
+void PickContractOrg(TEditorForm* form, TQuery& udi, QLineEdit* orgE)
+{
+    if (!LibDM())
+        return;
+    const double key = LibDM()->SelectOrg(orgE);
+    if (key == 0)
+        return;
+    SetFieldValue(udi, "CNT_ORG_NO", key);
+    orgE->setText(OrgName(key));
+    form->SetChanged(true);
+}
+
+void PickContractPerson(TEditorForm* form, TQuery& udi, QLineEdit* perE)
+{
+    if (!LibDM())
+        return;
+    const double key = LibDM()->SelectPat(perE, FieldNumber(udi, "CNT_ORG_NO"));
+    if (key == 0)
+        return;
+    SetFieldValue(udi, "CNT_PER_NO", key);
+    form->SetChanged(true);
 }

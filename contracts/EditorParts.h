@@ -8,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+class QBoxLayout;
+class QDoubleSpinBox;
 class QGridLayout;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class QTextEdit;
@@ -45,6 +48,25 @@ QLineEdit* AddPickRow(QWidget* parent, QGridLayout* grid, int row, int column,
                       QPushButton** button, const QString& hint = QString());
 QLineEdit* AddEditRow(QWidget* parent, QGridLayout* grid, int row, int column,
                       const QString& caption, const char* name, int maxLength = 0);
+
+// The editor's OK and cancel buttons ("OKBtn", "CancelBtn"): OK stores; cancel leaves without a
+// question (only the window's close box asks).
+void MakeOkCancel(TEditorForm* form, QPushButton*& okBtn, QPushButton*& cancelBtn);
+// As MakeOkCancel, in a row of their own at the end of `root`.
+void AddOkCancelRow(TEditorForm* form, QBoxLayout* root, QPushButton*& okBtn,
+                    QPushButton*& cancelBtn);
+
+// A short note (up to 128 characters) of a few lines.
+QPlainTextEdit* Memo(QWidget* parent, const char* name);
+// An amount with two decimals and no spin buttons.
+QDoubleSpinBox* MoneyEdit(QWidget* parent, const char* name);
+// Whether a required edit is empty (the dots and blanks of a date mask count as empty).
+bool Blank(const QLineEdit* e);
+
+// The contract's organisation (CNT_ORG_NO) and client (CNT_PER_NO, among the organisation's
+// clients) picked into the record and shown; nothing changes when the pick is cancelled.
+void PickContractOrg(TEditorForm* form, TQuery& udi, QLineEdit* orgE);
+void PickContractPerson(TEditorForm* form, TQuery& udi, QLineEdit* perE);
 
 // The RTF binding of a rich-text editor to a LONG RAW column.
 void BindRtf(TEditorForm* form, QTextEdit* edit, TQuery* udi, const QString& field);

@@ -26,21 +26,6 @@ bool EncViewOnly = false;
 
 namespace {
 
-QPlainTextEdit* Memo(QWidget* parent, const char* name)
-{
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QLatin1String(name));
-    m->setMaximumHeight(54);
-    QObject::connect(m, &QPlainTextEdit::textChanged, m, [m] {
-        const QString t = m->toPlainText();
-        if (t.size() > 128) {
-            m->setPlainText(t.left(128));
-            m->moveCursor(QTextCursor::End);
-        }
-    });
-    return m;
-}
-
 QString TariffName(double trfNo)
 {
     QString code, name;
@@ -55,11 +40,6 @@ QString PayMethodName(double pmtNo)
     if (pmtNo != 0 && LibDM())
         LibDM()->GetPmtByNo(code, name, pmtNo);
     return name;
-}
-
-bool Blank(const QLineEdit* e)
-{
-    return e->text().remove(u'.').remove(u'_').trimmed().isEmpty();
 }
 
 QString DateText(const QDate& d)
@@ -136,16 +116,7 @@ TEnclosureForm::TEnclosureForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiEncQu
     TextE = new QTextEdit(this);
     TextE->setObjectName(QStringLiteral("TextE"));
     root->addWidget(TextE, 1);
-    auto* buttons = new QHBoxLayout;
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
+    AddOkCancelRow(this, root, OKBtn, CancelBtn);
     for (QLineEdit* e : {NumberE, FromE, ToE, TrfE, PmtE})
         UnderlineCaption(e);
     Binder()
@@ -154,12 +125,6 @@ TEnclosureForm::TEnclosureForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiEncQu
         .Bind(ServiceM, FUdi, QStringLiteral("ENC_SERVICE"))
         .Bind(RestrictM, FUdi, QStringLiteral("ENC_RESTRICT"));
     BindRtf(this, TextE, FUdi, QStringLiteral("ENC_TEXT"));
-    connect(OKBtn, &QPushButton::clicked, this, &TEnclosureForm::OKBtnClick);
-    // Cancel leaves without a question; only the window's close box asks.
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false);
-        CancelBtnClick();
-    });
     connect(TrfSelBtn, &QPushButton::clicked, this, [this] { TrfSelBtnClick(); });
     connect(PmtSelBtn, &QPushButton::clicked, this, [this] { PmtSelBtnClick(); });
     OKBtn->setEnabled(!EncViewOnly);
@@ -242,28 +207,13 @@ TAttachmentForm::TAttachmentForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiAtt
     memos->addWidget(ServiceM, 1, 0);
     memos->addWidget(RestrictM, 1, 1);
     root->addLayout(memos);
-    auto* buttons = new QHBoxLayout;
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
+    AddOkCancelRow(this, root, OKBtn, CancelBtn);
     UnderlineCaption(PerE);
     Binder()
         .Bind(PolicyE, FUdi, QStringLiteral("ATT_POLICY"))
         .Bind(LimitE, FUdi, QStringLiteral("ATT_LIMIT"))
         .Bind(ServiceM, FUdi, QStringLiteral("ATT_SERVICE"))
         .Bind(RestrictM, FUdi, QStringLiteral("ATT_RESTRICT"));
-    connect(OKBtn, &QPushButton::clicked, this, &TAttachmentForm::OKBtnClick);
-    // Cancel leaves without a question; only the window's close box asks.
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false);
-        CancelBtnClick();
-    });
     connect(TrfSelBtn, &QPushButton::clicked, this, [this] { TrfSelBtnClick(); });
     connect(PmtSelBtn, &QPushButton::clicked, this, [this] { PmtSelBtnClick(); });
     LocalizeForm(this);

@@ -8,8 +8,39 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The server account of the database last given to UseTestAlias.
+TConnectionParams& AliasServer()
+{
+    static TConnectionParams server;
+    return server;
+}
+
+TScriptedModalRunner::TScript Answer(const QString& alias, const QString& serverUser,
+                                     const QString& serverPassword, const QString& user,
+                                     const QString& password)
+{
+    return [=](QDialog* d) {
+        auto* form = qobject_cast<TLoginForm*>(d);
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return 2;
+        form->ServerAliasNameE->setEditText(alias);
+        form->ServerUserNameE->setText(serverUser);
+        form->ServerPasswordE->setText(serverPassword);
+        form->UserNameE->setText(user);
+        form->UserPasswordE->setText(password);
+        form->OKBtnClick();
+        return 0;
+    };
+}
+
+} // namespace
+
 void UseTestAlias(const TConnectionParams& p)
 {
+    AliasServer() = p;
     QSettings reg(QStringLiteral("KV Karvelin"), QStringLiteral("Karvelin"));
     reg.clear();
     reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
@@ -26,17 +57,13 @@ void UseTestAlias(const TConnectionParams& p)
 
 TScriptedModalRunner::TScript AdminLogin(const TConnectionParams& p, const QString& adminPassword)
 {
-    return [p, adminPassword](QDialog* d) {
-        auto* form = qobject_cast<TLoginForm*>(d);
-        EXPECT_NE(form, nullptr);
-        if (!form)
-            return 2;
-        form->ServerAliasNameE->setEditText(QStringLiteral("TESTBASE"));
-        form->ServerUserNameE->setText(p.UserName);
-        form->ServerPasswordE->setText(p.Password);
-        form->UserNameE->setText(QStringLiteral("VAREZURO"));
-        form->UserPasswordE->setText(adminPassword);
-        form->OKBtnClick();
-        return 0;
-    };
+    return Answer(QStringLiteral("TESTBASE"), p.UserName, p.Password, QStringLiteral("VAREZURO"),
+                  adminPassword);
+}
+
+TScriptedModalRunner::TScript LoginAs(const QString& user, const QString& password,
+                                      const QString& alias)
+{
+    const TConnectionParams& server = AliasServer();
+    return Answer(alias, server.UserName, server.Password, user, password);
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -16,4 +17,14 @@ inline void TypeText(QWidget* widget, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// With the environment variable KARVELIN_SHOTS naming a folder, saves the widget there as the
+// picture <name>.png (for looking at windows a test opens; nothing is saved otherwise).
+inline void SaveShot(QWidget& widget, const char* name)
+{
+    const QByteArray dir = qgetenv("KARVELIN_SHOTS");
+    if (!dir.isEmpty())
+        widget.grab().save(QString::fromLocal8Bit(dir) + u'/' + QLatin1String(name) +
+                           QStringLiteral(".png"));
 }

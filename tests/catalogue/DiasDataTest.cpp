@@ -24,14 +24,7 @@ protected:
     QStringList Codes(const TDiaFilter& f)
     {
         const TBuiltSql b = BuildDiaSql(f);
-        TQuery q(Db());
-        q.SetSql(b.Sql);
-        for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        QStringList out;
-        for (q.Open(); !q.Eof(); q.Next())
-            out << q.FieldByName(QStringLiteral("DIA_TEXT")).AsString();
-        return out;
+        return StatementColumn(Db(), b.Sql, b.Params, QStringLiteral("DIA_TEXT"));
     }
 
     qint64 Caries = 0, Pulp = 0, Crown = 0, Fill = 0;
@@ -122,14 +115,7 @@ TEST_P(DiasDataTest, DivisionFilterWithAndWithoutSubDivisions)
         f.DivNo = div;
         f.WithChildren = children;
         const TBuiltSql b = BuildDliSql(f);
-        TQuery q(Db());
-        q.SetSql(b.Sql);
-        for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        int n = 0;
-        for (q.Open(); !q.Eof(); q.Next())
-            ++n;
-        return n;
+        return int(StatementColumn(Db(), b.Sql, b.Params, QStringLiteral("DLI_NO")).size());
     };
     EXPECT_EQ(groups(0, true), 1);
     EXPECT_EQ(groups(2, true), 0);

@@ -17,16 +17,9 @@ protected:
         TJobsTest::SetUp();
         if (HasFatalFailure())
             return;
-        const TSchemaDef& schema = Schema463();
-        for (const char* name : {"DIAGNOSES", "DIALISTS", "DIALIS", "JOBDIA", "OBJECTS", "ORDDIA",
-                                 "DIVINDEX", "CABINETS", "PARAMETERS", "ORDPAS", "ORDERS"}) {
-            const TTableDef* table = schema.Table(QLatin1String(name));
-            ASSERT_NE(table, nullptr) << name;
-            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
-            for (const TSequenceDef& seq : schema.Sequences)
-                if (seq.Table == table->Name)
-                    Db()->CreateSequence(seq.Name, seq.Start);
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"DIAGNOSES", "DIALISTS", "DIALIS", "JOBDIA", "OBJECTS", "ORDDIA",
+                          "DIVINDEX", "CABINETS", "PARAMETERS", "ORDPAS", "ORDERS"}));
         Exec("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values "
              "(107, 'DIA_NO', 'DIAGNOSES', 'DIA_NO_SEQ'), (109, 'DLI_NO', 'DIALISTS', "
              "'DLI_NO_SEQ'), (125, 'JDI_NO', 'JOBDIA', 'JDI_NO_SEQ'), "

@@ -3,6 +3,7 @@
 
 #include "catalogue/GoodsFromStuff.h"
 #include "StuffFixture.h"
+#include "TestUi.h"
 #include "catalogue/JobsForm.h"
 #include "catalogue/StuffForm.h"
 #include "core/ui/ModalRunner.h"
@@ -14,15 +15,6 @@
 #include <QTableWidget>
 
 namespace {
-
-// With KARVELIN_SHOTS set, the window is saved as a picture there.
-void Shot(QWidget& w, const char* name)
-{
-    const QByteArray dir = qgetenv("KARVELIN_SHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/prices2-") +
-                      QLatin1String(name) + QStringLiteral(".png"));
-}
 
 class GoodsFromStuffTest : public TStuffTest
 {
@@ -119,7 +111,7 @@ TEST_P(GoodsFromStuffTest, DialogAsksForGroupFirstThenTariffAndUntickedBoxesHand
         return sel->result();
     });
     form.GroupBtnClick();
-    Shot(form, "goods-dialog");
+    SaveShot(form, "prices2-goods-dialog");
     Runner.QueueResult(QDialog::Rejected);
     form.GroupBtnClick();
     EXPECT_EQ(form.GroupE->text(), QStringLiteral("Товары"));
@@ -143,7 +135,7 @@ TEST_P(GoodsFromStuffTest, MaterialsWindowMakesGoodsOfTheSelection)
     TStfsForm window;
     window.show();
     window.StuffGrid->selectAll();
-    Shot(window, "materials");
+    SaveShot(window, "prices2-materials");
     Runner.Queue([](QDialog* d) {
         auto* f = static_cast<TNewGoodsForm*>(d);
         f->GroupChk->setChecked(false);

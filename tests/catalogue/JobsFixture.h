@@ -2,31 +2,22 @@
 
 // A database with the price-list tables and the tables they refer to.
 
-#include "TestDb.h"
+#include "TestSql.h"
 #include "catalogue/JobsData.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/ui/Dialogs.h"
-#include "schema/SchemaDef.h"
-#include "schema/SchemaSql.h"
 
-class TJobsTest : public TMainDbTest
+class TJobsTest : public TSqlDbTest
 {
 protected:
     void SetUp() override
     {
-        TMainDbTest::SetUp();
-        const TSchemaDef& schema = Schema463();
-        for (const char* name : {"TABLESS", "JOBS", "JOBPRICES", "JOBLISTS", "JOBLIS", "JOBSTF",
-                                 "STUFF", "TARIFFS", "CURRENCY", "ORDJOB", "ORDSTF", "DIVISIONS",
-                                 "JOBSALS", "MESSAGES", "UNITS", "PERLISTS"}) {
-            const TTableDef* table = schema.Table(QLatin1String(name));
-            ASSERT_NE(table, nullptr) << name;
-            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
-            for (const TSequenceDef& seq : schema.Sequences)
-                if (seq.Table == table->Name)
-                    Db()->CreateSequence(seq.Name, seq.Start);
-        }
+        TSqlDbTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"TABLESS", "JOBS", "JOBPRICES", "JOBLISTS", "JOBLIS", "JOBSTF", "STUFF",
+                          "TARIFFS", "CURRENCY", "ORDJOB", "ORDSTF", "DIVISIONS", "JOBSALS",
+                          "MESSAGES", "UNITS", "PERLISTS"}));
         Exec(
             "insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values "
             "(128, 'JLI_NO', 'JOBLISTS', 'JLI_NO_SEQ'), (129, 'JPR_NO', 'JOBPRICES', "
@@ -39,19 +30,6 @@ protected:
         Exec("insert into TARIFFS (TRF_NO, TRF_NAME, TRF_CODE) values "
              "(1, 'Основной', 'О'), (2, 'ДМС', 'Д')");
         AddJobsMessages();
-    }
-
-    void Exec(const char* sql, const QVariantMap& params = {})
-    {
-        ExecSqlText(QString::fromUtf8(sql), params);
-    }
-    int Count(const char* sql, const QVariantMap& params = {})
-    {
-        return SelectInt(QString::fromUtf8(sql), params);
-    }
-    QString Str(const char* sql, const QVariantMap& params = {})
-    {
-        return SelectStr(QString::fromUtf8(sql), params);
     }
 
     // An item with one price per (tariff, cost, currency).

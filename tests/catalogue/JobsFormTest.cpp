@@ -3,6 +3,7 @@
 
 #include "catalogue/JobsForm.h"
 #include "JobsFixture.h"
+#include "TestUi.h"
 #include "XlsxWriter.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/JobForm.h"
@@ -56,13 +57,6 @@ protected:
         q->SetRecNo(keep);
         return out;
     }
-    void Shot(QWidget& w, const char* name)
-    {
-        const QByteArray dir = qgetenv("KARVELIN_SHOTS");
-        if (!dir.isEmpty())
-            w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/prices-") +
-                          QLatin1String(name) + QStringLiteral(".png"));
-    }
 
     qint64 Therapy = 0, Caries = 0, Surgery = 0, Filling = 0, Removal = 0;
     TScriptedModalRunner Runner;
@@ -80,7 +74,7 @@ TEST_P(JobsFormTest, GroupsAreWalkedAndTheItemsFollow)
         Column(form.TabQuery, "JOB_DENOTE"),
         (QStringList{QStringLiteral("0100"), QStringLiteral("0101"), QStringLiteral("0201")}));
     EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Услуги -  - 3"));
-    Shot(form, "list");
+    SaveShot(form, "prices-list");
 
     form.WalkGroup(); // into ТЕРАПИЯ
     EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"),
@@ -93,7 +87,7 @@ TEST_P(JobsFormTest, GroupsAreWalkedAndTheItemsFollow)
     EXPECT_EQ(Column(form.TabJblQuery, "JLI_NAME"), QStringList{QStringLiteral("Кариес")});
     ASSERT_TRUE(form.TabJliQuery->Locate(QStringLiteral("JLI_NO"), JliUpRowNo));
     EXPECT_TRUE(Column(form.TabQuery, "JOB_DENOTE").isEmpty()); // "[..]" has no items
-    Shot(form, "groups");
+    SaveShot(form, "prices-groups");
 
     form.WalkGroup(); // up through "[..]": back on ТЕРАПИЯ
     EXPECT_EQ(form.Nav.Level, 0);
@@ -210,7 +204,7 @@ TEST_P(JobsFormTest, ImportDialog)
         Dialogs_.QueueAnswer(QMessageBox::Yes);
         f->ImportBtnClick();
         EXPECT_EQ(f->RowL->text(), QStringLiteral("Обработано 8 записей"));
-        Shot(*f, "import");
+        SaveShot(*f, "prices-import");
         return QDialog::Rejected;
     });
     form.Import();
@@ -294,7 +288,7 @@ TEST_P(JobsFormTest, NewItemWithTwoPricesThroughTheEditors)
         Q_EMIT f->NameE->textEdited(f->NameE->text());
         f->findChild<QPushButton*>(QStringLiteral("InsPrcBtn"))->click();
         EXPECT_EQ(f->TabJprQuery->RecordCount(), 2);
-        Shot(*f, "item-editor");
+        SaveShot(*f, "prices-item-editor");
         f->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
         return f->result();
     });
@@ -307,7 +301,7 @@ TEST_P(JobsFormTest, NewItemWithTwoPricesThroughTheEditors)
         p->PercentE[0]->setText(QStringLiteral("10"));
         Q_EMIT p->PercentE[0]->textEdited(p->PercentE[0]->text());
         EXPECT_EQ(p->SumE[0]->text(), QStringLiteral("25"));
-        Shot(*p, "price-editor");
+        SaveShot(*p, "prices-price-editor");
         p->OKBtn->click();
         return p->result();
     });

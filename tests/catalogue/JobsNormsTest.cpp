@@ -2,6 +2,7 @@
 // salary deduction norms kept one by one and for one salary group over the selected items.
 
 #include "JobsFixture.h"
+#include "TestUi.h"
 #include "catalogue/JobSals.h"
 #include "catalogue/JobsForm.h"
 #include "catalogue/JobsSalary.h"
@@ -17,15 +18,6 @@
 #include <QTableView>
 
 namespace {
-
-// With KARVELIN_SHOTS set, the window is saved as a picture there.
-void Shot(QWidget& w, const char* name)
-{
-    const QByteArray dir = qgetenv("KARVELIN_SHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/prices2-") +
-                      QLatin1String(name) + QStringLiteral(".png"));
-}
 
 class JobsNormsTest : public TJobsTest
 {
@@ -110,7 +102,7 @@ TEST_P(JobsNormsTest, WindowCopiesTheNormsOfTheTakenItemOnlyWhileTheButtonIsPres
     form.CopyNorms();
     EXPECT_EQ(form.TabJsfQuery->RecordCount(), 2);
     EXPECT_EQ(form.TabQuery->FieldByName(QStringLiteral("JOB_MATS_COUNT")).AsInteger(), 2);
-    Shot(form, "norms");
+    SaveShot(form, "prices2-norms");
 
     form.TakeNormsBtn->click(); // released: the copy only beeps
     form.CopyNorms();
@@ -125,7 +117,7 @@ TEST_P(JobsNormsTest, NormEditorTakesTheGroupsDefaultsAndTheGroupsRunOut)
     // A new norm with Врачи and its defaults.
     Runner.Queue([](QDialog* d) {
         auto* f = qobject_cast<TJslForm*>(d);
-        Shot(*f, "salary-norm-editor");
+        SaveShot(*f, "prices2-salary-norm-editor");
         EXPECT_EQ(f->JobE->text(), QStringLiteral("Коронка"));
         f->OKBtnClick(); // no group yet
         f->PliBtnClick();
@@ -177,7 +169,7 @@ TEST_P(JobsNormsTest, NormEditorTakesTheGroupsDefaultsAndTheGroupsRunOut)
     EXPECT_EQ(Count("select COUNT(*) from JOBSALS"), 1);
     EXPECT_EQ(form.JslCaptionL->text(), QStringLiteral("Отчисления на зарплату - 1"));
     form.BottomTabs->setCurrentIndex(1);
-    Shot(form, "salary-tab");
+    SaveShot(form, "prices2-salary-tab");
 }
 
 TEST_P(JobsNormsTest, EditorStoresOnlyAChangeAndNeverASecondNormOfTheSameGroup)
@@ -214,7 +206,7 @@ TEST_P(JobsNormsTest, OneGroupForTheSelectionSkipsItemsThatHaveItAndDeletesIt)
         auto* f = qobject_cast<TCalcJslForm*>(d);
         f->RunBtnClick(); // no group yet
         f->PliBtnClick();
-        Shot(*f, "salary-one-group");
+        SaveShot(*f, "prices2-salary-one-group");
         EXPECT_EQ(f->DocE->text(), QStringLiteral("20"));
         f->DocE->setText(QStringLiteral("25"));
         f->RunBtnClick();

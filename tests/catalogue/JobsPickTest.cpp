@@ -46,9 +46,7 @@ protected:
     {
         const TBuiltSql b = BuildPickJobsSql(f);
         TQuery q(Db());
-        q.SetSql(b.Sql);
-        for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
+        PrepareStatement(q, b.Sql, b.Params);
         QStringList out;
         for (q.Open(); !q.Eof(); q.Next())
             out << q.FieldByName(QStringLiteral("JOB_DENOTE")).AsString() + u'=' +

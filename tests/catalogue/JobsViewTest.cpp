@@ -2,6 +2,7 @@
 // cards of "Вид 2", editing a group, binding groups to a division and the automatic group filter.
 
 #include "JobsFixture.h"
+#include "TestUi.h"
 #include "catalogue/JobsForm.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
@@ -23,15 +24,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-// With KARVELIN_SHOTS set, the window is saved as a picture there.
-void Shot(QWidget& w, const char* name)
-{
-    const QByteArray dir = qgetenv("KARVELIN_SHOTS");
-    if (!dir.isEmpty())
-        w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/prices2-") +
-                      QLatin1String(name) + QStringLiteral(".png"));
-}
 
 class JobsViewTest : public TJobsTest
 {
@@ -142,7 +134,7 @@ TEST_P(JobsViewTest, CardsShowTheRowAndTheirCountPerPageStaysPositive)
     EXPECT_TRUE(form.CardBar->isVisible());
     form.SetCardRows(3);
     EXPECT_EQ(form.CardRowsL->text(), QStringLiteral("3"));
-    Shot(form, "cards");
+    SaveShot(form, "prices2-cards");
     form.SetCardRows(0);
     EXPECT_EQ(form.CardRows, 1);
 }

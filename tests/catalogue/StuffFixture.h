@@ -16,15 +16,8 @@ protected:
         TJobsTest::SetUp();
         if (HasFatalFailure())
             return;
-        const TSchemaDef& schema = Schema463();
-        for (const char* name : {"STFLISTS", "STFLIS", "WARSTF", "ORGANIZATIONS", "COUNTRY"}) {
-            const TTableDef* table = schema.Table(QLatin1String(name));
-            ASSERT_NE(table, nullptr) << name;
-            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
-            for (const TSequenceDef& seq : schema.Sequences)
-                if (seq.Table == table->Name)
-                    Db()->CreateSequence(seq.Name, seq.Start);
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"STFLISTS", "STFLIS", "WARSTF", "ORGANIZATIONS", "COUNTRY"}));
         Exec("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (107, 'шт'), (108, 'уп')");
         AddStuffMessages();
         SetUserFunctionChecker([this](int right) { return Rights.contains(right); });
@@ -53,15 +46,7 @@ protected:
     // The STUFF_NAME column of a built statement, in order.
     QStringList Names(const TBuiltSql& b)
     {
-        TQuery q(Db());
-        q.SetSql(b.Sql);
-        for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
-        QStringList out;
-        for (; !q.Eof(); q.Next())
-            out << q.FieldByName(QStringLiteral("STUFF_NAME")).AsString();
-        return out;
+        return StatementColumn(Db(), b.Sql, b.Params, QStringLiteral("STUFF_NAME"));
     }
 
     int Members(qint64 sli)

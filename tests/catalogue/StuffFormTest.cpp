@@ -3,6 +3,7 @@
 
 #include "catalogue/StuffForm.h"
 #include "StuffFixture.h"
+#include "TestUi.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QLabel>
@@ -27,13 +28,6 @@ protected:
         Wool = AddStuff(QStringLiteral("Вата"));
         Group = InsertStuffList(*Db(), 0, QStringLiteral("1"), QStringLiteral("Перевязка"));
         Sub = InsertStuffList(*Db(), Group, QStringLiteral("11"), QStringLiteral("Стерильное"));
-    }
-    void Shot(QWidget& w, const char* name)
-    {
-        const QByteArray dir = qgetenv("KARVELIN_SHOTS");
-        if (!dir.isEmpty())
-            w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/materials-") +
-                          QLatin1String(name) + QStringLiteral(".png"));
     }
     qint64 Bandage = 0, Wool = 0, Group = 0, Sub = 0;
     TScriptedModalRunner Runner;
@@ -63,7 +57,7 @@ TEST_P(StuffFormTest, IncludeSelectedIntoTheGroupThenListByGroup)
     form.StuffGrid->selectRow(0);
     form.ExcludeFromGroup(false);
     EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Перевязка - 1"));
-    Shot(form, "window");
+    SaveShot(form, "materials-window");
 }
 
 TEST_P(StuffFormTest, NothingSelectedOrNoGroupIsRefused)

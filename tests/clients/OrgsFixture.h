@@ -3,7 +3,8 @@
 // A database with the organisation tables, a few currencies and payment types, the scripted
 // dialogs and editors, and the rights of the logged-in user set per test.
 
-#include "TestDb.h"
+#include "TestButtons.h"
+#include "TestSql.h"
 #include "clients/Dictionaries.h"
 #include "clients/OrgsData.h"
 #include "clients/OrgsForms.h"
@@ -14,8 +15,6 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
-#include "schema/SchemaDef.h"
-#include "schema/SchemaSql.h"
 
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
@@ -29,28 +28,20 @@
 #include <QSet>
 #include <QTableView>
 
-class TOrgsTest : public TMainDbTest
+class TOrgsTest : public TSqlDbTest
 {
 protected:
     void SetUp() override
     {
-        TMainDbTest::SetUp();
-        const TSchemaDef& schema = Schema463();
-        for (const char* name :
-             {"ORGANIZATIONS", "SETTLEMENTS",   "ORGLISTS", "ORGLIS",    "OLICNT",
-              "PATSALDO",      "CURRENCY",      "PERSONS",  "CONTRACTS", "ENCLOSURES",
-              "ATTACHMENTS",   "JOBENC",        "ORDJOB",   "ORDERS",    "ORDDIA",
-              "ORDSTF",        "ORDEST",        "ORDPAS",   "OSFSBILLS", "PREFERENCES",
-              "VISITS",        "SERVICE_CARDS", "ACCOUNTS", "LOG",       "JOBPRICES",
-              "PAYMETHODS",    "PAYTYPES",      "TARIFFS",  "DIVISIONS", "DOCTEMPLETS",
-              "USERS",         "MESSAGES",      "VISTYPES", "STATES"}) {
-            const TTableDef* table = schema.Table(QLatin1String(name));
-            ASSERT_NE(table, nullptr) << name;
-            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
-            for (const TSequenceDef& seq : schema.Sequences)
-                if (seq.Table == table->Name)
-                    Db()->CreateSequence(seq.Name, seq.Start);
-        }
+        TSqlDbTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"ORGANIZATIONS", "SETTLEMENTS",   "ORGLISTS", "ORGLIS",    "OLICNT",
+                          "PATSALDO",      "CURRENCY",      "PERSONS",  "CONTRACTS", "ENCLOSURES",
+                          "ATTACHMENTS",   "JOBENC",        "ORDJOB",   "ORDERS",    "ORDDIA",
+                          "ORDSTF",        "ORDEST",        "ORDPAS",   "OSFSBILLS", "PREFERENCES",
+                          "VISITS",        "SERVICE_CARDS", "ACCOUNTS", "LOG",       "JOBPRICES",
+                          "PAYMETHODS",    "PAYTYPES",      "TARIFFS",  "DIVISIONS", "DOCTEMPLETS",
+                          "USERS",         "MESSAGES",      "VISTYPES", "STATES"}));
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
              "(100, 'руб.', 'Рубль', 1)");
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
@@ -80,20 +71,12 @@ protected:
     void TearDown() override
     {
         SetUserFunctionChecker({});
-        TMainDbTest::TearDown();
+        TSqlDbTest::TearDown();
     }
 
     void SetRights(QSet<int> rights)
     {
         SetUserFunctionChecker([rights](int no) { return rights.contains(no); });
-    }
-    void Exec(const char* sql, const QVariantMap& params = {})
-    {
-        ExecSqlText(QString::fromUtf8(sql), params);
-    }
-    int Count(const char* sql, const QVariantMap& params = {})
-    {
-        return SelectInt(QString::fromUtf8(sql), params);
     }
     void AddOrg(double no, const char* name, const char* type = "ORG", const QVariant& pmt = 120,
                 const char* code = "")
@@ -137,18 +120,11 @@ protected:
 inline QList<double> Keys(const TDictSql& sql, const QString& keyField)
 {
     TQuery q(MainDatabase());
-    q.SetSql(sql.Text);
-    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
+    PrepareStatement(q, sql.Text, sql.Params);
     q.Open();
     QList<double> keys;
     for (; !q.Eof(); q.Next())
         keys << q.FieldByName(keyField).AsFloat();
     q.Close();
     return keys;
-}
-
-inline void PressOk(QDialog* d)
-{
-    d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
 }

@@ -22,16 +22,8 @@ protected:
         TPatientsTest::SetUp();
         if (HasFailure())
             return;
-        const TSchemaDef& schema = Schema463();
-        for (const char* name :
-             {"PLICNT", "CONTRACTS", "PREFERENCES", "PARLIS", "PARVALS", "CURRENCY"}) {
-            const TTableDef* table = schema.Table(QLatin1String(name));
-            ASSERT_NE(table, nullptr) << name;
-            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
-            for (const TSequenceDef& seq : schema.Sequences)
-                if (seq.Table == table->Name)
-                    Db()->CreateSequence(seq.Name, seq.Start);
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"PLICNT", "CONTRACTS", "PREFERENCES", "PARLIS", "PARVALS", "CURRENCY"}));
         Udi = std::make_unique<TUdiDM>(Db(), nullptr);
         SetUdiDM(Udi.get());
         NavigatorState() = TNavigatorState();

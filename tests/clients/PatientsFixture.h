@@ -20,18 +20,10 @@ protected:
         SetUserFunctionChecker(nullptr);
         if (HasFailure())
             return;
-        const TSchemaDef& schema = Schema463();
-        for (const char* name :
-             {"SERVICE_CARDS", "DOCTYPES", "ORDJOB", "VISITS", "PERLIS", "PERLISTS", "PATSALDO",
-              "ORDDIA", "ORDSTF", "ATTACHMENTS", "SICKLISTS", "PICTURES", "NOTES", "LOG",
-              "ADVGROUPS", "ADVSOURCES"}) {
-            const TTableDef* table = schema.Table(QLatin1String(name));
-            ASSERT_NE(table, nullptr) << name;
-            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
-            for (const TSequenceDef& seq : schema.Sequences)
-                if (seq.Table == table->Name)
-                    Db()->CreateSequence(seq.Name, seq.Start);
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"SERVICE_CARDS", "DOCTYPES", "ORDJOB", "VISITS", "PERLIS", "PERLISTS",
+                          "PATSALDO", "ORDDIA", "ORDSTF", "ATTACHMENTS", "SICKLISTS", "PICTURES",
+                          "NOTES", "LOG", "ADVGROUPS", "ADVSOURCES"}));
     }
 
     void TearDown() override

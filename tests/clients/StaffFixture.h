@@ -3,7 +3,7 @@
 // A database with the tables of staff, the staffing schedule and what refers to a person, a small
 // staff: divisions 7 (with 9 below it) and 8, and the edit module.
 
-#include "TestDb.h"
+#include "TestSql.h"
 #include "clients/Dictionaries.h"
 #include "clients/StaffData.h"
 #include "core/db/Query.h"
@@ -15,34 +15,23 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
-#include "schema/SchemaDef.h"
-#include "schema/SchemaSql.h"
 
 #include <QPushButton>
 
 #include <memory>
 
-class TStaffTest : public TMainDbTest
+class TStaffTest : public TSqlDbTest
 {
 protected:
     void SetUp() override
     {
-        TMainDbTest::SetUp();
-        const TSchemaDef& schema = Schema463();
-        for (const char* name :
-             {"PERSONS",     "POSPER",        "POSITIONS", "DIVISIONS",  "DIVINDEX",
-              "CABINETS",    "PERLISTS",      "PERLIS",    "WORKS",      "PICTURES",
-              "NOTES",       "SERVICE_CARDS", "ORDERS",    "PATSALDO",   "ORDDIA",
-              "ORDJOB",      "ORDSTF",        "VISITS",    "RECEPTIONS", "ATTACHMENTS",
-              "SICKLISTS",   "ARMS",          "MESSAGES",  "COUNTRY",    "SETTLEMENTS",
-              "PREFERENCES", "ORGANIZATIONS"}) {
-            const TTableDef* table = schema.Table(QLatin1String(name));
-            ASSERT_NE(table, nullptr) << name;
-            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
-            for (const TSequenceDef& seq : schema.Sequences)
-                if (seq.Table == table->Name)
-                    Db()->CreateSequence(seq.Name, seq.Start);
-        }
+        TSqlDbTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables(
+            {"PERSONS",     "POSPER",      "POSITIONS",    "DIVISIONS", "DIVINDEX", "CABINETS",
+             "PERLISTS",    "PERLIS",      "WORKS",        "PICTURES",  "NOTES",    "SERVICE_CARDS",
+             "ORDERS",      "PATSALDO",    "ORDDIA",       "ORDJOB",    "ORDSTF",   "VISITS",
+             "RECEPTIONS",  "ATTACHMENTS", "SICKLISTS",    "ARMS",      "MESSAGES", "COUNTRY",
+             "SETTLEMENTS", "PREFERENCES", "ORGANIZATIONS"}));
         RegisterClientsWindows();
         Udi = std::make_unique<TUdiDM>(Db(), nullptr);
         SetUdiDM(Udi.get());
@@ -90,7 +79,7 @@ protected:
         NavigatorState() = TNavigatorState();
         MainState() = TMainState();
         IsAdmin = false;
-        TMainDbTest::TearDown();
+        TSqlDbTest::TearDown();
     }
 
     void Person(int no, const char* name, const char* code, const QVariant& visits, int group)

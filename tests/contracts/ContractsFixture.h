@@ -4,7 +4,8 @@
 // two tariffs with prices of three services in two currencies, the edit and library modules,
 // scripted dialogs, editors and pickers, and the rights of the user set per test.
 
-#include "TestDb.h"
+#include "TestButtons.h"
+#include "TestSql.h"
 #include "clients/Dictionaries.h"
 #include "contracts/Contracts.h"
 #include "core/db/Query.h"
@@ -20,36 +21,25 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
-#include "schema/SchemaDef.h"
-#include "schema/SchemaSql.h"
 
 #include <QPushButton>
 #include <QSet>
 
 #include <memory>
 
-class TContractsTest : public TMainDbTest
+class TContractsTest : public TSqlDbTest
 {
 protected:
     void SetUp() override
     {
-        TMainDbTest::SetUp();
-        const TSchemaDef& schema = Schema463();
-        for (const char* name :
-             {"TABLESS",    "CONTRACTS",   "ENCLOSURES",  "ATTACHMENTS", "JOBENC",
-              "ORDJOB",     "ORDERS",      "PATSALDO",    "PERSONS",     "ORGANIZATIONS",
-              "TARIFFS",    "CURRENCY",    "PAYMETHODS",  "DIVISIONS",   "JOBS",
-              "JOBLISTS",   "JOBLIS",      "JOBPRICES",   "MESSAGES",    "CABINETS",
-              "LABORATORY", "LABLISTS",    "SETTLEMENTS", "COUNTRY",     "PREFERENCES",
-              "OPTIONS",    "DOCTEMPLETS", "NOTES",       "STATUS",      "STREETS",
-              "TEMPGROUPS", "TERRITORY",   "VISITS",      "VISTYPES"}) {
-            const TTableDef* table = schema.Table(QLatin1String(name));
-            ASSERT_NE(table, nullptr) << name;
-            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
-            for (const TSequenceDef& seq : schema.Sequences)
-                if (seq.Table == table->Name)
-                    Db()->CreateSequence(seq.Name, seq.Start);
-        }
+        TSqlDbTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables(
+            {"TABLESS",     "CONTRACTS", "ENCLOSURES",  "ATTACHMENTS",   "JOBENC",      "ORDJOB",
+             "ORDERS",      "PATSALDO",  "PERSONS",     "ORGANIZATIONS", "TARIFFS",     "CURRENCY",
+             "PAYMETHODS",  "DIVISIONS", "JOBS",        "JOBLISTS",      "JOBLIS",      "JOBPRICES",
+             "MESSAGES",    "CABINETS",  "LABORATORY",  "LABLISTS",      "SETTLEMENTS", "COUNTRY",
+             "PREFERENCES", "OPTIONS",   "DOCTEMPLETS", "NOTES",         "STATUS",      "STREETS",
+             "TEMPGROUPS",  "TERRITORY", "VISITS",      "VISTYPES"}));
         Exec("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME) values (102, 'ATT_NO', "
              "'ATTACHMENTS'), (134, 'LAB_NO', 'LABORATORY'), (141, 'OJB_NO', 'ORDJOB')");
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
@@ -105,28 +95,12 @@ protected:
         Lib.reset();
         Udi.reset();
         ProfileCode.clear();
-        TMainDbTest::TearDown();
+        TSqlDbTest::TearDown();
     }
 
     void SetRights(QSet<int> rights)
     {
         SetUserFunctionChecker([rights](int no) { return rights.contains(no); });
-    }
-    void Exec(const char* sql, const QVariantMap& params = {})
-    {
-        ExecSqlText(QString::fromUtf8(sql), params);
-    }
-    int Count(const char* sql, const QVariantMap& params = {})
-    {
-        return SelectInt(QString::fromUtf8(sql), params);
-    }
-    double Number(const char* sql, const QVariantMap& params = {})
-    {
-        return SelectFloat(QString::fromUtf8(sql), params);
-    }
-    QString Str(const char* sql, const QVariantMap& params = {})
-    {
-        return SelectStr(QString::fromUtf8(sql), params);
     }
 
     void AddContract(double no, const char* number, double org = 0, double project = 0,
@@ -184,9 +158,7 @@ protected:
     static QList<double> Keys(const TConsSql& sql, const char* keyField)
     {
         TQuery q(MainDatabase());
-        q.SetSql(sql.Text);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
+        PrepareStatement(q, sql.Text, sql.Params);
         q.Open();
         return Keys(q, keyField);
     }
@@ -200,12 +172,3 @@ protected:
     QList<TServiceSetRequest> SetRequests;
     TServiceSetPicker PreviousSetPicker;
 };
-
-inline void PressOk(QDialog* d)
-{
-    d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
-}
-inline void PressCancel(QDialog* d)
-{
-    d->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
-}

@@ -1,6 +1,7 @@
 // Start-up and login, headless through the dialogs service and the modal runner: a real database
 // of the current schema on each engine, the login dialog answered by scripts.
 #include "TestDb.h"
+#include "TestLogin.h"
 #include "TestUi.h"
 #include "core/db/DbFileLock.h"
 #include "core/db/Query.h"
@@ -57,58 +58,13 @@ QSettings UserSettings()
     return QSettings(QStringLiteral("KV Karvelin"), QStringLiteral("Karvelin"));
 }
 
-// The alias TESTBASE names the test's database, and it is the stored alias.
-void UseTestAlias(const TConnectionParams& p)
-{
-    QSettings reg = UserSettings();
-    reg.clear();
-    reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), p.Engine == TEngine::SQLite
-                                                                ? QStringLiteral("SQLITE")
-                                                                : QStringLiteral("POSTGRESQL"));
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
-    reg.sync();
-    qputenv("KV_TEST_DB_USER", p.UserName.toUtf8());
-    qputenv("KV_TEST_DB_PASSWORD", p.Password.toUtf8());
-}
-
-// Answers the login dialog.
-TScriptedModalRunner::TScript Login(const QString& user, const QString& password,
-                                    const QString& alias = QStringLiteral("TESTBASE"))
-{
-    return [=](QDialog* d) {
-        auto* form = qobject_cast<TLoginForm*>(d);
-        EXPECT_NE(form, nullptr);
-        if (!form)
-            return 2;
-        form->ServerAliasNameE->setEditText(alias);
-        form->ServerUserNameE->setText(qEnvironmentVariable("KV_TEST_DB_USER"));
-        form->ServerPasswordE->setText(qEnvironmentVariable("KV_TEST_DB_PASSWORD"));
-        form->UserNameE->setText(user);
-        form->UserPasswordE->setText(password);
-        form->OKBtnClick();
-        return 0;
-    };
-}
-
 class MainFormTest : public TDbTest
 {
 protected:
     void SetUp() override
     {
         TDbTest::SetUp();
-        InstallSchemaHooks();
-        TLoginDM::SetFailureDelayUnit(0);
-        TCreateDatabaseOptions options;
-        options.AdminPassword = AdminPassword;
-        CreateDatabase(*Db(), options);
-
-        UseTestAlias(TestDb().Params());
-        MainState() = TMainState();
+        PrepareLoginBase(TestDb(), AdminPassword);
         Main = std::make_unique<TMainForm>();
     }
     void TearDown() override
@@ -129,7 +85,7 @@ protected:
 
 TEST_P(MainFormTest, AdministratorLogsInToHisWorkplace)
 {
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
     Main->FormShow();
     const TMainState& st = MainState();
     ASSERT_TRUE(st.LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
@@ -151,9 +107,9 @@ TEST_P(MainFormTest, AdministratorLogsInToHisWorkplace)
 
 TEST_P(MainFormTest, WrongPasswordAndNameCaseAreRefusedThenLoginSucceeds)
 {
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("не тот")));
-    Runner.Queue(Login(QStringLiteral("varezuro"), AdminPassword)); // names compare exactly
-    Runner.Queue(Login(QStringLiteral("  VAREZURO "), QStringLiteral(" ") + AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), QStringLiteral("не тот")));
+    Runner.Queue(LoginAs(QStringLiteral("varezuro"), AdminPassword)); // names compare exactly
+    Runner.Queue(LoginAs(QStringLiteral("  VAREZURO "), QStringLiteral(" ") + AdminPassword));
     Main->FormShow();
     EXPECT_TRUE(MainState().LoggedIn);
     EXPECT_EQ(Dialogs_.ShownTexts(),
@@ -167,7 +123,7 @@ TEST_P(MainFormTest, PlainStoredPasswordIsUpgradedToAHash)
     q.SetSql(
         QStringLiteral("update USERS set USE_PASSWORD = 'старый' where USE_NAME = 'VAREZURO'"));
     q.ExecSql();
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("старый")));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), QStringLiteral("старый")));
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     q.SetSql(QStringLiteral("select USE_PASSWORD from USERS where USE_NAME = 'VAREZURO'"));
@@ -179,8 +135,8 @@ TEST_P(MainFormTest, PlainStoredPasswordIsUpgradedToAHash)
 
 TEST_P(MainFormTest, RefusedConnectionReturnsToTheDialog)
 {
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword, QStringLiteral("NOSUCH")));
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword, QStringLiteral("NOSUCH")));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
     Main->FormShow();
     EXPECT_TRUE(MainState().LoggedIn);
     ASSERT_EQ(Dialogs_.Shown().size(), 1u);
@@ -198,14 +154,14 @@ TEST_P(MainFormTest, CancelEndsTheProgramWithoutWritingAnything)
 
 TEST_P(MainFormTest, OpenBaseAskesFirstAndLogsInAgain)
 {
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     Dialogs_.QueueAnswer(QMessageBox::No);
     Main->Action(QStringLiteral("OpenBaseAction"))->trigger();
     EXPECT_EQ(Runner.Shown(), 1);
     Dialogs_.QueueAnswer(QMessageBox::Yes);
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
     Main->Action(QStringLiteral("OpenBaseAction"))->trigger();
     EXPECT_EQ(Runner.Shown(), 2);
     EXPECT_TRUE(MainState().LoggedIn);
@@ -217,7 +173,7 @@ TEST_P(MainFormTest, OpenBaseAskesFirstAndLogsInAgain)
 
 TEST_P(MainFormTest, TypedNameStaysInTheDialogAfterARefusal)
 {
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("не тот")));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), QStringLiteral("не тот")));
     QString shown = QStringLiteral("<not shown>");
     Runner.Queue([&shown](QDialog* d) {
         auto* form = qobject_cast<TLoginForm*>(d);
@@ -237,7 +193,7 @@ TEST_P(MainFormTest, AccountWithoutPasswordIsToldToAskTheAdministrator)
     q.SetSql(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD) "
                             "values (900, 'BEZPAROLYA', NULL)"));
     q.ExecSql();
-    Runner.Queue(Login(QStringLiteral("BEZPAROLYA"), QString()));
+    Runner.Queue(LoginAs(QStringLiteral("BEZPAROLYA"), QString()));
     Runner.QueueResult(2);
     Main->FormShow();
     EXPECT_FALSE(MainState().LoggedIn);
@@ -266,7 +222,7 @@ TEST_P(MainFormTest, WorkplaceShowsExactlyItsWindows)
     exec(QStringLiteral(
         "insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_PROFILE) values (500, 500, 'KARVELIN')"));
 
-    Runner.Queue(Login(QStringLiteral("REG"), QStringLiteral("r")));
+    Runner.Queue(LoginAs(QStringLiteral("REG"), QStringLiteral("r")));
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     EXPECT_FALSE(IsAdmin);
@@ -289,7 +245,7 @@ TEST_P(MainFormTest, LastWorkplaceOfAnotherUserIsNotOpened)
              HashPassword(QStringLiteral("x")) +
              QStringLiteral("', (select min(OPE_NO) from OPERATORS))"));
     q.ExecSql();
-    Runner.Queue(Login(QStringLiteral("X"), QStringLiteral("x")));
+    Runner.Queue(LoginAs(QStringLiteral("X"), QStringLiteral("x")));
     Dialogs_.QueueAnswer(QMessageBox::Yes); // no profile yet: the reminder, its answer unused
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
@@ -304,7 +260,7 @@ TEST_P(MainFormTest, LastWorkplaceOfAnotherUserIsNotOpened)
 
 TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
 {
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     const int before = int(Main->MdiArea->subWindowList().size());
@@ -338,7 +294,7 @@ TEST_P(MainFormTest, ModalDictionaryWindowOpensAtTheSizeItsContentChose)
         content->resize(760, 520);
         return content;
     });
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     QSize shown;
@@ -354,7 +310,7 @@ TEST_P(MainFormTest, ModalDictionaryWindowOpensAtTheSizeItsContentChose)
 
 TEST_P(MainFormTest, ImageProcessingSettingsOpenTheRegisteredWindow)
 {
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     // Nobody provides it: the user is told so.
@@ -374,7 +330,7 @@ TEST_P(MainFormTest, ImageProcessingSettingsOpenTheRegisteredWindow)
 
 TEST_P(MainFormTest, SwitchingWorkplacesFreesEveryRegistryWindow)
 {
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     Main->Action(QStringLiteral("OrgsAction"))->trigger();
@@ -391,7 +347,7 @@ TEST_P(MainFormTest, SwitchingWorkplacesFreesEveryRegistryWindow)
 
 TEST_P(MainFormTest, RightsDecideTheMainWindowsControls)
 {
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     auto* byDiv = Main->NavigatorPC->findChild<QCheckBox*>(QStringLiteral("ByDivCB"));
@@ -476,7 +432,7 @@ TEST_P(MainFormTest, PrintButtonsTakePrivateElseGeneralAndStoreTheChoices)
                         "PRE_DOT_NO3 = 203 where PRE_NO = 100"));
     exec(QStringLiteral("update OPTIONS set OPT_DOT_NO1 = 0, OPT_DOT_NO3 = 0"));
 
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), AdminPassword));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     TQuickPrintPanel& panel = *Main->QuickPrint;
@@ -565,17 +521,17 @@ TEST_P(EmptyBaseTest, SystemTablesAreCreatedOnRequestThenTheUserLogsInAnew)
 {
     TMainForm main;
     // Declined: back to the login dialog.
-    Runner.Queue(Login(QStringLiteral("KTO-TO"), QStringLiteral("что-то")));
+    Runner.Queue(LoginAs(QStringLiteral("KTO-TO"), QStringLiteral("что-то")));
     Dialogs_.QueueAnswer(QMessageBox::No);
     // Accepted: the administrator's password is chosen, and the login dialog comes again with
     // his name in it; what was typed before logs nobody in.
-    Runner.Queue(Login(QStringLiteral("KTO-TO"), QStringLiteral("что-то")));
+    Runner.Queue(LoginAs(QStringLiteral("KTO-TO"), QStringLiteral("что-то")));
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     Runner.Queue(NewBasePassword(QStringLiteral("новый")));
     QString offered;
     Runner.Queue([&offered](QDialog* d) {
         offered = qobject_cast<TLoginForm*>(d)->UserNameE->text();
-        return Login(offered, QStringLiteral("новый"))(d);
+        return LoginAs(offered, QStringLiteral("новый"))(d);
     });
     main.FormShow();
     EXPECT_TRUE(Runner.AllUsed());
@@ -602,7 +558,7 @@ TEST_P(EmptyBaseTest, FailedTemplateCatalogueLeavesNoHalfMadeDatabase)
         });
     };
     TMainForm main;
-    Runner.Queue(Login(QStringLiteral("VAREZURO"), QStringLiteral("новый")));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), QStringLiteral("новый")));
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     Runner.Queue(NewBasePassword(QStringLiteral("новый")));
     Runner.QueueResult(2);

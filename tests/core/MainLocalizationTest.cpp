@@ -36,14 +36,7 @@ protected:
     void SetUp() override
     {
         TDbTest::SetUp();
-        InstallSchemaHooks();
-        TLoginDM::SetFailureDelayUnit(0);
-        TCreateDatabaseOptions options;
-        options.AdminPassword = Password;
-        CreateDatabase(*Db(), options);
-        const TConnectionParams& p = TestDb().Params();
-        UseTestAlias(p);
-        MainState() = TMainState();
+        PrepareLoginBase(TestDb(), Password);
         InvalidateMessageCache();
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 // grids take the user's font and the arrangement actions lay windows out.
 #include "PdfText.h"
 #include "TestDb.h"
+#include "TestLogin.h"
 #include "TestUi.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -47,41 +48,6 @@ namespace {
 
 const QString AdminPassword = QStringLiteral("Пароль-1");
 
-void UseTestAlias(const TConnectionParams& p)
-{
-    QSettings reg(QStringLiteral("KV Karvelin"), QStringLiteral("Karvelin"));
-    reg.clear();
-    reg.setValue(QStringLiteral("ServerAliasName"), QStringLiteral("TESTBASE"));
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Driver"), p.Engine == TEngine::SQLite
-                                                                ? QStringLiteral("SQLITE")
-                                                                : QStringLiteral("POSTGRESQL"));
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/File"), p.FileName);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Host"), p.Host);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Port"), p.Port);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Database"), p.DatabaseName);
-    reg.setValue(QStringLiteral("Aliases/TESTBASE/Options"), p.Options);
-    reg.sync();
-    qputenv("KV_TEST_DB_USER", p.UserName.toUtf8());
-    qputenv("KV_TEST_DB_PASSWORD", p.Password.toUtf8());
-}
-
-TScriptedModalRunner::TScript Login()
-{
-    return [](QDialog* d) {
-        auto* form = qobject_cast<TLoginForm*>(d);
-        EXPECT_NE(form, nullptr);
-        if (!form)
-            return 2;
-        form->ServerAliasNameE->setEditText(QStringLiteral("TESTBASE"));
-        form->ServerUserNameE->setText(qEnvironmentVariable("KV_TEST_DB_USER"));
-        form->ServerPasswordE->setText(qEnvironmentVariable("KV_TEST_DB_PASSWORD"));
-        form->UserNameE->setText(QStringLiteral("VAREZURO"));
-        form->UserPasswordE->setText(AdminPassword);
-        form->OKBtnClick();
-        return 0;
-    };
-}
-
 void WriteRtf(const QString& path, const QString& html)
 {
     QTextDocument doc;
@@ -97,13 +63,7 @@ protected:
     void SetUp() override
     {
         TDbTest::SetUp();
-        InstallSchemaHooks();
-        TLoginDM::SetFailureDelayUnit(0);
-        TCreateDatabaseOptions options;
-        options.AdminPassword = AdminPassword;
-        CreateDatabase(*Db(), options);
-        UseTestAlias(TestDb().Params());
-        MainState() = TMainState();
+        PrepareLoginBase(TestDb(), AdminPassword);
         Main = std::make_unique<TMainForm>();
     }
     void TearDown() override
@@ -124,7 +84,7 @@ protected:
 
     void LogIn()
     {
-        Runner.Queue(Login());
+        Runner.Queue(AdminLogin(TestDb().Params(), AdminPassword));
         Main->FormShow();
         ASSERT_TRUE(MainState().LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
     }

@@ -37,16 +37,9 @@ protected:
     void SetUp() override
     {
         TDbTest::SetUp();
-        InstallSchemaHooks();
-        TLoginDM::SetFailureDelayUnit(0);
-        TCreateDatabaseOptions options;
-        options.AdminPassword = AdminPassword;
-        CreateDatabase(*Db(), options);
-        const TConnectionParams& p = TestDb().Params();
-        UseTestAlias(p);
-        MainState() = TMainState();
+        PrepareLoginBase(TestDb(), AdminPassword);
         Main = std::make_unique<TMainForm>();
-        Runner.Queue(AdminLogin(p, AdminPassword));
+        Runner.Queue(AdminLogin(TestDb().Params(), AdminPassword));
         Main->FormShow();
         ASSERT_TRUE(MainState().LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
         MainState().ProgramDir = ProgramDir.path();

@@ -257,11 +257,7 @@ protected:
     void SetUp() override
     {
         TDbTest::SetUp();
-        InstallSchemaHooks();
-        TLoginDM::SetFailureDelayUnit(0);
-        TCreateDatabaseOptions options;
-        options.AdminPassword = AdminPassword;
-        CreateDatabase(*Db(), options);
+        PrepareLoginBase(TestDb(), AdminPassword);
         TQuery q(Db());
         q.SetSql(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD) values "
                                 "(900, 'KASSA', :Hash)"));
@@ -272,8 +268,6 @@ protected:
         Db()->Exec(QStringLiteral("DROP INDEX IND_PIL_NO"));
         q.SetSql(QStringLiteral("update PREFERENCES set PRE_VERSION = 380"));
         q.ExecSql();
-        UseTestAlias(TestDb().Params());
-        MainState() = TMainState();
         UpgFlags().Clear();
         Main = std::make_unique<TMainForm>();
     }
@@ -292,25 +286,6 @@ protected:
         q.Open();
         return int(q.Fields(0).AsFloat());
     }
-    // The login dialog answered for another account.
-    TScriptedModalRunner::TScript LoginAs(const QString& user, const QString& password)
-    {
-        const TConnectionParams p = TestDb().Params();
-        return [=](QDialog* d) {
-            auto* form = qobject_cast<TLoginForm*>(d);
-            EXPECT_NE(form, nullptr);
-            if (!form)
-                return 2;
-            form->ServerAliasNameE->setEditText(QStringLiteral("TESTBASE"));
-            form->ServerUserNameE->setText(p.UserName);
-            form->ServerPasswordE->setText(p.Password);
-            form->UserNameE->setText(user);
-            form->UserPasswordE->setText(password);
-            form->OKBtnClick();
-            return 0;
-        };
-    }
-
     std::unique_ptr<TMainForm> Main;
     TScriptedModalRunner Runner;
     TScriptedDialogs Dialogs_;

@@ -3,7 +3,7 @@
 // A database with persons, pictures and messages, a pictures folder of its own, and the scripted
 // dialogs and editors.
 
-#include "TestDb.h"
+#include "TestSql.h"
 
 #include "pictures/PicturesData.h"
 
@@ -11,30 +11,20 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
-#include "schema/SchemaDef.h"
-#include "schema/SchemaSql.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
 
-class TPicturesTest : public TMainDbTest
+class TPicturesTest : public TSqlDbTest
 {
 protected:
     void SetUp() override
     {
-        TMainDbTest::SetUp();
+        TSqlDbTest::SetUp();
         SetUserFunctionChecker(nullptr);
-        const TSchemaDef& schema = Schema463();
-        for (const char* name : {"PERSONS", "PICTURES", "MESSAGES"}) {
-            const TTableDef* table = schema.Table(QLatin1String(name));
-            ASSERT_NE(table, nullptr) << name;
-            Db()->Exec(CreateTableSql(*table, Db()->Engine()));
-            for (const TSequenceDef& seq : schema.Sequences)
-                if (seq.Table == table->Name)
-                    Db()->CreateSequence(seq.Name, seq.Start);
-        }
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"PERSONS", "PICTURES", "MESSAGES"}));
         Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) values (11, 'Иванова "
              "Анна', 'Иванова')");
         Folder = Dir.path() + QStringLiteral("/pics/");
@@ -47,14 +37,8 @@ protected:
     {
         DM.reset();
         SetUserFunctionChecker(nullptr);
-        TMainDbTest::TearDown();
+        TSqlDbTest::TearDown();
     }
-
-    void Exec(const char* sql, const QVariantMap& params = {})
-    {
-        ExecSqlText(QString::fromUtf8(sql), params);
-    }
-    int Count(const char* sql) { return SelectInt(QString::fromUtf8(sql)); }
 
     void AddPicture(int no, int perNo, const QDate& date, const QString& object,
                     const QString& path, int type = 0)
