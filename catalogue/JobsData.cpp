@@ -585,3 +585,12 @@ void OpenBuilt(TQuery& q, const TBuiltSql& b)
         q.SetParam(it.key(), it.value());
     q.Open();
 }
+
+void ReopenBuilt(TQuery& q, const TBuiltSql& b, const QString& keyField, qint64 keep)
+{
+    q.Close();
+    q.ClearParams();
+    OpenBuilt(q, b);
+    if (keep != 0)
+        q.Locate(keyField, keep);
+}

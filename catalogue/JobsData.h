@@ -114,6 +114,9 @@ struct TBuiltSql
 
 // Sets a built statement with its values on `q` and opens it.
 void OpenBuilt(TQuery& q, const TBuiltSql& b);
+// Reopens `q` (closed, its old values cleared) on a built statement and goes back to the row whose
+// `keyField` is `keep` (0: the first row).
+void ReopenBuilt(TQuery& q, const TBuiltSql& b, const QString& keyField, qint64 keep);
 
 // The statement of the price-list window's item list; every value is bound. The order is taken
 // from a fixed list of columns (anything else falls back to the code).

@@ -879,14 +879,7 @@ void TJobsForm::InitRefreshJob()
     const qint64 keep = CurrentJob();
     const TJobsFilter f = Filter();
     const TBuiltSql b = BuildJobsSql(f);
-    TabQuery->Close();
-    TabQuery->ClearParams();
-    TabQuery->SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        TabQuery->SetParam(it.key(), it.value());
-    TabQuery->Open();
-    if (keep != 0)
-        TabQuery->Locate(QStringLiteral("JOB_NO"), keep);
+    ReopenBuilt(*TabQuery, b, QStringLiteral("JOB_NO"), keep);
     ShowOnly(JobsGrid, TabQuery,
              {{QStringLiteral("JOB_DENOTE"), Str("Код")},
               {QStringLiteral("JOB_NAME"), Str("Наименование")},
@@ -921,14 +914,7 @@ void TJobsForm::InitRefreshJli()
     top.Params.insert(room.Params);
     const TBuiltSql b = BuildJobListsSql(Nav.Level, f.SearchMode, f.SearchText, GroupOrder, top);
     FRefreshing = true;
-    TabJliQuery->Close();
-    TabJliQuery->ClearParams();
-    TabJliQuery->SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        TabJliQuery->SetParam(it.key(), it.value());
-    TabJliQuery->Open();
-    if (keep != 0)
-        TabJliQuery->Locate(QStringLiteral("JLI_NO"), keep);
+    ReopenBuilt(*TabJliQuery, b, QStringLiteral("JLI_NO"), keep);
     FRefreshing = false;
     ShowOnly(JliGrid, TabJliQuery,
              {{QStringLiteral("PLUS_CALC"), QStringLiteral("+")},
@@ -948,14 +934,7 @@ void TJobsForm::InitRefreshJsl()
                             : 0;
     const TBuiltSql b =
         BuildJslSql(CurrentJob(), TarChk->isChecked(), TarCB->currentData().toLongLong());
-    TabJslQuery->Close();
-    TabJslQuery->ClearParams();
-    TabJslQuery->SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        TabJslQuery->SetParam(it.key(), it.value());
-    TabJslQuery->Open();
-    if (keep != 0)
-        TabJslQuery->Locate(QStringLiteral("JSL_NO"), keep);
+    ReopenBuilt(*TabJslQuery, b, QStringLiteral("JSL_NO"), keep);
     ShowOnly(JslGrid, TabJslQuery,
              {{QStringLiteral("PLI_NAME"), Str("Группа Сп")},
               {QStringLiteral("JSL_PERC_DOC"), Str("С1%")},
@@ -1860,14 +1839,7 @@ void TJliSelForm::Refresh()
 {
     const qint64 keep = CurrentKey();
     const TBuiltSql b = BuildJobListsSql(Nav.Level, TJobSearchMode::ByName, {});
-    Query->Close();
-    Query->ClearParams();
-    Query->SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        Query->SetParam(it.key(), it.value());
-    Query->Open();
-    if (keep != 0)
-        Query->Locate(QStringLiteral("JLI_NO"), keep);
+    ReopenBuilt(*Query, b, QStringLiteral("JLI_NO"), keep);
     ShowOnly(Grid, Query,
              {{QStringLiteral("JLI_NAME"), Str("Наименование")},
               {QStringLiteral("JLI_CODE"), Str("Код")}},

@@ -119,14 +119,7 @@ void TPerListSelForm::Refresh()
             "select * from PERLISTS P where (P.PLI_TYPE = :Kind) order by P.PLI_CODE, P.PLI_NAME");
     }
     b.Params.insert(QStringLiteral("Kind"), FKind);
-    Query->Close();
-    Query->ClearParams();
-    Query->SetSql(b.Sql);
-    for (auto it = b.Params.begin(); it != b.Params.end(); ++it)
-        Query->SetParam(it.key(), it.value());
-    Query->Open();
-    if (keep != 0)
-        Query->Locate(QStringLiteral("PLI_NO"), keep);
+    ReopenBuilt(*Query, b, QStringLiteral("PLI_NO"), keep);
     auto* model = qobject_cast<TQueryModel*>(Grid->model());
     for (int i = 0; i < Query->FieldCount(); ++i)
         Grid->setColumnHidden(i, true);
