@@ -3,6 +3,7 @@
 #include "catalogue/GoodsFromStuff.h"
 #include "catalogue/JobsPrint.h"
 #include "catalogue/StuffImport.h"
+#include "catalogue/StuffImportForm.h"
 #include "catalogue/StuffPrint.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -636,23 +637,8 @@ void TStfsForm::ImportText()
 
 void TStfsForm::ImportExcel()
 {
-    const QString file =
-        Dialogs().OpenFileName(Str("Импорт справочника материалов из файла MS Excel"), QString(),
-                               Str("Excel files (*.xls *.xlsx);;All files (*)"));
-    if (file.isEmpty())
-        return;
-    if (Dialogs().Question(Str("Загрузить данные из файла формата MS Excel <") + file +
-                               QStringLiteral(">?"),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
-    TStuffImportOptions o;
-    const TStuffScope s = Scope();
-    o.TargetList = s == TStuffScope::ByGroup      ? CurrentGroup()
-                   : s == TStuffScope::BySubgroup ? CurrentSub()
-                                                  : 0;
-    QString text;
-    if (Guard([&] { text = RunStuffImport(Db(), file, QStringLiteral("1"), o); }))
-        ShowMessage(text);
+    TImpStfsForm form(Db(), CurrentGroup(), CurrentSub(), this);
+    ShowModal(&form);
     InitRefreshStfs();
 }
 

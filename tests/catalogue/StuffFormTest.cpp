@@ -4,12 +4,15 @@
 #include "catalogue/StuffForm.h"
 #include "StuffFixture.h"
 #include "TestUi.h"
+#include "catalogue/StuffImportForm.h"
 #include "core/ui/ModalRunner.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -135,17 +138,46 @@ TEST_P(StuffFormTest, ExcelImportFromTheWindowJoinsTheChosenGroup)
                           {PriceSheet(shared, QStringLiteral("Лист1"),
                                       {{1, {QStringLiteral("Код"), QStringLiteral("Наименование")}},
                                        {2, {QString(), QStringLiteral("Марля")}},
-                                       {3, {QString(), QStringLiteral("ВАТА")}}})},
+                                       {3, {QString(), QStringLiteral("ВАТА")}},
+                                       {4, {QString(), QStringLiteral("Пластырь")}}})},
                           shared));
+    const int before = Count("select COUNT(*) from STUFF");
     TStfsForm form;
     form.show();
     form.ByGroupRB->setChecked(true);
-    Dialogs_.QueueFileName(file);
-    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Runner.Queue([&](QDialog* d) {
+        auto* imp = qobject_cast<TImpStfsForm*>(d);
+        EXPECT_NE(imp, nullptr);
+        if (!imp)
+            return 2;
+        EXPECT_EQ(imp->SheetE->text(), QStringLiteral("1"));
+        EXPECT_EQ(imp->FromE->text(), QStringLiteral("2"));
+        EXPECT_EQ(imp->ToE->text(), QStringLiteral("1970"));
+        // The file from the browse button; rows that are not numbers stop before the first row.
+        Dialogs_.QueueFileName(file);
+        imp->FileBtn->click();
+        EXPECT_EQ(imp->FileE->text(), file);
+        imp->ToE->setText(QStringLiteral("x"));
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_FALSE(imp->Import());
+        EXPECT_EQ(Count("select COUNT(*) from STUFF"), before);
+        // Rows 2 to 3 of the first sheet, into the group current in the window.
+        imp->SheetE->setText(QStringLiteral("Лист1"));
+        imp->ToE->setText(QStringLiteral("3"));
+        imp->GroupChk->setChecked(true);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(imp->Import());
+        EXPECT_EQ(imp->Progress->value(), 3);
+        SaveShot(*imp, "materials-import");
+        return 2;
+    });
     form.ImportExcel();
+    EXPECT_TRUE(Runner.AllUsed());
     ASSERT_FALSE(Dialogs_.ShownTexts().isEmpty());
     EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(QStringLiteral("Строка 3")))
         << Dialogs_.ShownTexts().last().toStdString();
+    // Row 4 lies past "по:".
+    EXPECT_EQ(Count("select COUNT(*) from STUFF where STUFF_NAME = 'Пластырь'"), 0);
     EXPECT_EQ(Members(Group), 1);
     EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Перевязка - 1"));
 }
