@@ -1,5 +1,6 @@
 #include "clients/PatActions.h"
 
+#include "clients/PatCardPrint.h"
 #include "clients/PatGroups.h"
 #include "clients/PatPrint.h"
 #include "clients/Patients.h"
@@ -469,9 +470,7 @@ bool TPatActions::PrintClientCard()
     const double client = CurrentClient();
     if (client == 0)
         return false;
-    // The client card's print belongs to the client data module, which has none yet.
-    ShowMessage(U("Печать карты клиента пока недоступна."));
-    return false;
+    return Guarded([client] { ::PrintClientCard(&RequireMainDatabase(), client); });
 }
 
 bool TPatActions::PrintByTemplate()

@@ -219,6 +219,14 @@ TEST_P(PatActionsTest, CardItemOpensTheCardDialogForTheCurrentClient)
     EXPECT_EQ(pin, QStringLiteral("PIN: 23"));
 }
 
+TEST_P(PatActionsTest, ClientCardPrintAsksItsSectionsForTheCurrentClient)
+{
+    GoToClient(23);
+    Runner.QueueResult(QDialog::Rejected); // the sections dialog closed: nothing is printed
+    EXPECT_TRUE(Actions->PrintClientCard());
+    EXPECT_EQ(Runner.ShownNames(), QStringList{QStringLiteral("KVCardQstForm")});
+}
+
 TEST_P(PatActionsTest, TemplatePrintNeedsAChosenTemplate)
 {
     ClearLastRtfPrints();
