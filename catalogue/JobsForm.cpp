@@ -105,6 +105,29 @@ void FillCombo(QComboBox* combo, const QString& sql, const QString& key, const Q
         combo->setCurrentIndex(at);
 }
 
+// A list of a dictionary read again whenever the user opens it, so that rows added meanwhile in
+// another window are offered; the chosen row stays chosen.
+class TRereadCombo : public QComboBox
+{
+public:
+    TRereadCombo(const QString& sql, const QString& key, const QString& text, QWidget* parent)
+        : QComboBox(parent), FSql(sql), FKey(key), FText(text)
+    {}
+    void Reread(qint64 select) { FillCombo(this, FSql, FKey, FText, select); }
+    void showPopup() override
+    {
+        try {
+            Reread(currentData().toLongLong());
+        } catch (const EDatabaseError& error) {
+            ShowError(error.Message);
+        }
+        QComboBox::showPopup();
+    }
+
+private:
+    QString FSql, FKey, FText;
+};
+
 // The cards of "Вид 2": one card per list row, as high as the page allows for the chosen number of
 // cards, coloured by the kind of the row like the grid.
 class TJobCardDelegate : public QStyledItemDelegate
@@ -262,7 +285,9 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
         return c;
     };
     TarChk = check("TarChk", "Тариф:", true);
-    TarCB = new QComboBox(this);
+    TarCB =
+        new TRereadCombo(QStringLiteral("select TRF_NO, TRF_NAME from TARIFFS order by TRF_NAME"),
+                         QStringLiteral("TRF_NO"), QStringLiteral("TRF_NAME"), this);
     TarCB->setObjectName(QStringLiteral("TarCB"));
     filters->addWidget(TarCB);
     RoomChk = check("RoomChk", "Помещение:", false);
@@ -722,8 +747,7 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
 
     // Tariffs and currencies, preset from the settings.
     const TPreDM* pre = PreDM();
-    FillCombo(TarCB, QStringLiteral("select TRF_NO, TRF_NAME from TARIFFS order by TRF_NAME"),
-              QStringLiteral("TRF_NO"), QStringLiteral("TRF_NAME"), pre ? qint64(pre->TrfNo) : 0);
+    static_cast<TRereadCombo*>(TarCB)->Reread(pre ? qint64(pre->TrfNo) : 0);
     FillCombo(CurCB,
               QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CURRENCY_NO"),
               QStringLiteral("CURRENCY_NO"), QStringLiteral("CUR_DENOTE"),

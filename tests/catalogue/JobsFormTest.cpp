@@ -105,6 +105,21 @@ TEST_P(JobsFormTest, GroupsAreWalkedAndTheItemsFollow)
     EXPECT_EQ(Column(form.TabQuery, "JPR_COST_CUR"), QStringList{QStringLiteral("1800")});
 }
 
+TEST_P(JobsFormTest, TariffAddedElsewhereIsOfferedWhenTheListOpens)
+{
+    TJobsForm form;
+    form.TarCB->setCurrentIndex(form.TarCB->findData(1));
+    form.show();
+    const int before = form.TarCB->count();
+    Exec("insert into TARIFFS (TRF_NO, TRF_NAME, TRF_CODE) values (77, 'Новый тариф', 'N')");
+    EXPECT_EQ(form.TarCB->findData(77), -1);
+    form.TarCB->showPopup();
+    form.TarCB->hidePopup();
+    EXPECT_EQ(form.TarCB->count(), before + 1);
+    EXPECT_GE(form.TarCB->findData(77), 0);
+    EXPECT_EQ(form.TarCB->currentData().toLongLong(), 1); // the chosen tariff stays chosen
+}
+
 TEST_P(JobsFormTest, MoveItemsBetweenGroupsAndMoveAGroup)
 {
     TJobsForm form;
