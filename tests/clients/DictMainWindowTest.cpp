@@ -5,7 +5,6 @@
 #include "clients/Dictionaries.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
-#include "core/lib/DotParams.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Login.h"
 #include "core/shell/LoginData.h"
@@ -33,23 +32,6 @@ const QString AdminPassword = QStringLiteral("Пароль-1");
 
 class DictMainWindowTest : public TDbTest
 {
-protected:
-    // The main window installs a template printer bound to itself; the one installed before is
-    // put back when the test ends, so that no later print reaches a window that is gone.
-    void SetUp() override
-    {
-        TDbTest::SetUp();
-        FPrinter = SetRtfFilePrinter(nullptr);
-        SetRtfFilePrinter(FPrinter);
-    }
-    void TearDown() override
-    {
-        SetRtfFilePrinter(FPrinter);
-        TDbTest::TearDown();
-    }
-
-private:
-    TRtfFilePrinter FPrinter;
 };
 
 TEST_P(DictMainWindowTest, EachDictionaryOpensOnceFromItsMenuAction)
