@@ -36,14 +36,8 @@ class DictMainWindowTest : public TDbTest
 
 TEST_P(DictMainWindowTest, EachDictionaryOpensOnceFromItsMenuAction)
 {
-    InstallSchemaHooks();
-    TLoginDM::SetFailureDelayUnit(0);
-    TCreateDatabaseOptions options;
-    options.AdminPassword = AdminPassword;
-    CreateDatabase(*Db(), options);
-    UseTestAlias(TestDb().Params());
+    PrepareLoginBase(TestDb(), AdminPassword);
     RegisterClientsWindows();
-    MainState() = TMainState();
     TScriptedModalRunner runner;
     TScriptedDialogs dialogs;
     {

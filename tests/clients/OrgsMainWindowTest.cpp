@@ -39,14 +39,8 @@ class OrgsMainWindowTest : public TDbTest
 
 TEST_P(OrgsMainWindowTest, OrganisationsAndCurrenciesOpenFromTheirActions)
 {
-    InstallSchemaHooks();
-    TLoginDM::SetFailureDelayUnit(0);
-    TCreateDatabaseOptions options;
-    options.AdminPassword = AdminPassword;
-    CreateDatabase(*Db(), options);
-    UseTestAlias(TestDb().Params());
+    PrepareLoginBase(TestDb(), AdminPassword);
     RegisterClientsWindows();
-    MainState() = TMainState();
     TScriptedModalRunner runner;
     TScriptedDialogs dialogs;
     {

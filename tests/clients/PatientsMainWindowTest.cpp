@@ -40,14 +40,8 @@ class PatientsMainWindowTest : public TDbTest
 
 TEST_P(PatientsMainWindowTest, ClientsListComesWithTheWorkplaceAndFindsAClient)
 {
-    InstallSchemaHooks();
-    TLoginDM::SetFailureDelayUnit(0);
-    TCreateDatabaseOptions options;
-    options.AdminPassword = AdminPassword;
-    CreateDatabase(*Db(), options);
-    UseTestAlias(TestDb().Params());
+    PrepareLoginBase(TestDb(), AdminPassword);
     RegisterClientsWindows();
-    MainState() = TMainState();
     TScriptedModalRunner runner;
     TScriptedDialogs dialogs;
     {

@@ -40,14 +40,8 @@ class StaffMainWindowTest : public TDbTest
 
 TEST_P(StaffMainWindowTest, StaffActionOpensTheStaffWindowOnce)
 {
-    InstallSchemaHooks();
-    TLoginDM::SetFailureDelayUnit(0);
-    TCreateDatabaseOptions options;
-    options.AdminPassword = AdminPassword;
-    CreateDatabase(*Db(), options);
-    UseTestAlias(TestDb().Params());
+    PrepareLoginBase(TestDb(), AdminPassword);
     RegisterClientsWindows();
-    MainState() = TMainState();
     TScriptedModalRunner runner;
     TScriptedDialogs dialogs;
     {

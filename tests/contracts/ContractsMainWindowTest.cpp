@@ -47,15 +47,9 @@ class ContractsMainWindowTest : public TDbTest
 TEST_P(ContractsMainWindowTest, ContractForAnOrganisationIsPrintedAndClientsJoinItsProgramme)
 {
     const QString password = QStringLiteral("Пароль-1");
-    InstallSchemaHooks();
-    TLoginDM::SetFailureDelayUnit(0);
-    TCreateDatabaseOptions options;
-    options.AdminPassword = password;
-    CreateDatabase(*Db(), options);
-    UseTestAlias(TestDb().Params());
+    PrepareLoginBase(TestDb(), password);
     RegisterClientsWindows();
     RegisterContractsWindows();
-    MainState() = TMainState();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QTextDocument templ;
