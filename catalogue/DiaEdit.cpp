@@ -1,4 +1,5 @@
 #include "catalogue/DiaEdit.h"
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/ListParts.h"
 
 #include "catalogue/ObjSel.h"
@@ -30,10 +31,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 QString NameBy(TDatabase& db, const char* sql, qint64 key)
 {

@@ -1,5 +1,6 @@
 #include "catalogue/DiasData.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
@@ -9,10 +10,8 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Exec;
+using CatalogueSql::Str;
 
 QString Contains(const QString& text)
 {
@@ -29,14 +28,6 @@ void Bind(TQuery& q, const QVariantMap& params)
 {
     for (auto it = params.begin(); it != params.end(); ++it)
         q.SetParam(it.key(), it.value());
-}
-
-void Exec(TDatabase& db, const QString& sql, const QVariantMap& params)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    Bind(q, params);
-    q.ExecSql();
 }
 
 bool Exists(TDatabase& db, const QString& sql, const QVariantMap& params)

@@ -1,4 +1,5 @@
 #include "catalogue/DiasForm.h"
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/ListParts.h"
 
 #include "catalogue/DiasPrint.h"
@@ -37,10 +38,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* text, bool on = false)
 {

@@ -1,5 +1,6 @@
 #include "catalogue/DiasPrint.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Query.h"
 
 #include <QStandardItemModel>
@@ -8,10 +9,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 enum { CDiaNo, CCode, CText, CCount };
 enum { SDiaNo, SName, SCode, SQnt, SFirst, SCount };

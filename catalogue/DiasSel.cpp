@@ -1,4 +1,5 @@
 #include "catalogue/DiasSel.h"
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/ListParts.h"
 
 #include "core/db/Database.h"
@@ -31,10 +32,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 QTableWidget* Grid(QWidget* parent, const char* name)
 {

@@ -1,5 +1,6 @@
 #include "catalogue/JobEdit.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
@@ -7,10 +8,8 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Exec;
+using CatalogueSql::Str;
 
 QVariant Opt(const std::optional<double>& v)
 {
@@ -22,15 +21,6 @@ std::optional<double> OptOf(const TField& f)
     if (f.IsNull())
         return std::nullopt;
     return f.AsFloat();
-}
-
-void Exec(TDatabase& db, const QString& sql, const QVariantMap& params)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.ExecSql();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "catalogue/JobForm.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/StuffSel.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -26,10 +27,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 std::optional<double> Number(const QString& text)
 {

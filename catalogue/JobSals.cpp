@@ -1,5 +1,6 @@
 #include "catalogue/JobSals.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/JobsData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -9,14 +10,7 @@
 
 namespace {
 
-void Exec(TDatabase& db, const QString& sql, const QVariantMap& params)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.ExecSql();
-}
+using CatalogueSql::Exec;
 
 bool Exists(TDatabase& db, const QString& sql, const QVariantMap& params)
 {

@@ -1,5 +1,6 @@
 #include "catalogue/JobsData.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -14,10 +15,9 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Exec;
+using CatalogueSql::Str;
+using CatalogueSql::Value;
 
 std::optional<double> OptFloat(const TField& f)
 {
@@ -282,25 +282,6 @@ bool Exists(TDatabase& db, const QString& sql, const QVariantMap& params)
         q.SetParam(it.key(), it.value());
     q.Open();
     return !q.Eof();
-}
-
-void Exec(TDatabase& db, const QString& sql, const QVariantMap& params)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.ExecSql();
-}
-
-QVariant Value(TDatabase& db, const QString& sql, const QVariantMap& params)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.Open();
-    return q.Eof() ? QVariant() : q.Fields(0).Value();
 }
 
 void AddToChilds(TDatabase& db, qint64 group, int delta)

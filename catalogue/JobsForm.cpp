@@ -1,5 +1,6 @@
 #include "catalogue/JobsForm.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/JobForm.h"
 #include "catalogue/JobSals.h"
 #include "catalogue/JobsImport.h"
@@ -50,10 +51,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 constexpr int ReadOnlyRight = 100045;
 

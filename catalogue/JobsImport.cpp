@@ -1,5 +1,6 @@
 #include "catalogue/JobsImport.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/JobsData.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
@@ -14,10 +15,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 qint64 FindGroup(TDatabase& db, const QString& column, const QString& value)
 {

@@ -1,5 +1,6 @@
 #include "catalogue/JobsPrint.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/Messages.h"
@@ -8,10 +9,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 // Columns of the print's own models.
 enum { CJobNo, CCode, CName, CCur, CUet, CPrice, CMats, CTotal, CCount };

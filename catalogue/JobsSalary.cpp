@@ -1,5 +1,6 @@
 #include "catalogue/JobsSalary.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/JobsForm.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
@@ -25,10 +26,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 std::optional<double> Number(const QString& text)
 {

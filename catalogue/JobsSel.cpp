@@ -1,5 +1,6 @@
 #include "catalogue/JobsSel.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/SharedQueries.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/ModalRunner.h"
@@ -22,10 +23,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 QString DateText(const QDate& d)
 {

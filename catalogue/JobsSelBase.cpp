@@ -1,4 +1,5 @@
 #include "catalogue/JobsSelBase.h"
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/ListParts.h"
 
 #include "core/db/DbError.h"
@@ -26,10 +27,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 } // namespace
 

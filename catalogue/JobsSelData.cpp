@@ -1,5 +1,6 @@
 #include "catalogue/JobsSelData.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Query.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
@@ -10,10 +11,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 QString Contains(const QString& text)
 {

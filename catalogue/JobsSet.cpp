@@ -1,5 +1,6 @@
 #include "catalogue/JobsSet.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -23,10 +24,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 // "ОПЦИИ / ВЫБОР УСЛУГ / Выбирать по стандарту обслуживания".
 constexpr int ByStandardRight = 100008;

@@ -1,5 +1,6 @@
 #include "catalogue/JobsTools.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/JobsData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -9,19 +10,8 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-void Exec(TDatabase& db, const QString& sql, const QVariantMap& params)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.ExecSql();
-}
+using CatalogueSql::Exec;
+using CatalogueSql::Str;
 
 QVariant RoundedOrNull(const TField& f)
 {

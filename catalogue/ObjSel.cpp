@@ -1,4 +1,5 @@
 #include "catalogue/ObjSel.h"
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/ListParts.h"
 
 #include "core/db/SharedQueries.h"
@@ -28,10 +29,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 constexpr int NodeRole = Qt::UserRole;
 const QString Placeholder = QStringLiteral("New Item");

@@ -1,4 +1,5 @@
 #include "catalogue/StandardPick.h"
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/ListParts.h"
 
 #include "catalogue/DiasData.h"
@@ -34,10 +35,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 constexpr int ToothWidth = 26;
 constexpr int JawWidth = 416;

@@ -1,5 +1,6 @@
 #include "catalogue/StuffData.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -11,6 +12,8 @@
 
 namespace {
 
+using CatalogueSql::Exec;
+
 bool Exists(TDatabase& db, const QString& sql, const QVariantMap& params)
 {
     TQuery q(&db);
@@ -19,15 +22,6 @@ bool Exists(TDatabase& db, const QString& sql, const QVariantMap& params)
         q.SetParam(it.key(), it.value());
     q.Open();
     return !q.Eof();
-}
-
-void Exec(TDatabase& db, const QString& sql, const QVariantMap& params)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.ExecSql();
 }
 
 void RequireWritable()

@@ -1,5 +1,6 @@
 #include "catalogue/StuffEdit.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -16,10 +17,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 void FillCombo(TDatabase& db, QComboBox* cb, const QString& sql, qint64 current)
 {

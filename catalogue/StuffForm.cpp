@@ -1,5 +1,6 @@
 #include "catalogue/StuffForm.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/GoodsFromStuff.h"
 #include "catalogue/JobsPrint.h"
 #include "catalogue/StuffImport.h"
@@ -34,10 +35,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 TDatabase& Db()
 {

@@ -1,5 +1,6 @@
 #include "catalogue/StuffImport.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/StuffData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -11,32 +12,12 @@
 
 namespace {
 
+using CatalogueSql::Exec;
+using CatalogueSql::Str;
+using CatalogueSql::Value;
+
 constexpr int CountryTableNo = 105;
 constexpr int OrganizationsTableNo = 144;
-
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-QVariant Value(TDatabase& db, const QString& sql, const QVariantMap& params)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.Open();
-    return q.Eof() ? QVariant() : q.Fields(0).Value();
-}
-
-void Exec(TDatabase& db, const QString& sql, const QVariantMap& params)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.ExecSql();
-}
 
 QString Skip(int row, const QString& why)
 {

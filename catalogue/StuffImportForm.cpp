@@ -1,5 +1,6 @@
 #include "catalogue/StuffImportForm.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "catalogue/StuffImport.h"
 #include "core/lib/Localization.h"
 #include "core/ui/Dialogs.h"
@@ -14,10 +15,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+
+using CatalogueSql::Str;
 } // namespace
 
 TImpStfsForm::TImpStfsForm(TDatabase& db, qint64 group, qint64 sub, QWidget* parent)

@@ -1,5 +1,6 @@
 #include "catalogue/StuffPrint.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 
@@ -9,10 +10,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 enum { CCode, CName, CPrice, CCur, CUnit, CCount };
 

@@ -1,5 +1,6 @@
 #include "catalogue/StuffSel.h"
 
+#include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/ui/Dialogs.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-QString Str(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using CatalogueSql::Str;
 
 // Fills a list of groups, keeping the current key when it is still listed.
 void FillLists(QListWidget* list, TQuery& q)
