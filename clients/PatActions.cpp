@@ -412,18 +412,21 @@ bool TPatActions::RecalcKO()
 
 bool TPatActions::RecalcIncome()
 {
-    if (!AskYesNo(U("Пересчитать общую сумму дохода каждого клиента (для всех клиентов)?")))
-        return false;
-    const bool done = Guarded([] { RecalcIncomeSums(); });
-    FClients->InitRefreshPats();
-    return done;
+    return AskRecalcAll(U("Пересчитать общую сумму дохода каждого клиента (для всех клиентов)?"),
+                        &RecalcIncomeSums);
 }
 
 bool TPatActions::RecalcSaldo()
 {
-    if (!AskYesNo(U("Пересчитать платежное сальдо каждого клиента (для всех клиентов)?")))
+    return AskRecalcAll(U("Пересчитать платежное сальдо каждого клиента (для всех клиентов)?"),
+                        &RecalcBalances);
+}
+
+bool TPatActions::AskRecalcAll(const QString& question, void (*recalc)())
+{
+    if (!AskYesNo(question))
         return false;
-    const bool done = Guarded([] { RecalcBalances(); });
+    const bool done = Guarded(recalc);
     FClients->InitRefreshPats();
     return done;
 }

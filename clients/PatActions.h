@@ -93,6 +93,8 @@ public:
 
 private:
     double CurrentClient();
+    // Asks the question, runs the recalculation over all clients and reads the list again.
+    bool AskRecalcAll(const QString& question, void (*recalc)());
     QList<double> SelectedClients();
 
     TPatientsForm* FClients;
