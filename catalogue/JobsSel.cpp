@@ -107,21 +107,7 @@ TJobsSelForm::TJobsSelForm(TDatabase& db, QWidget* parent) : TJobsPickForm(db, t
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(AddressBox, 1);
-    OKBtn = new QPushButton(Str("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAutoDefault(false);
-    CancelBtn = new QPushButton(Str("О&тмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
-    bottom->addWidget(OKBtn);
-    bottom->addWidget(CancelBtn);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(TopBar);
-    layout->addWidget(split, 1);
-    layout->addLayout(bottom);
+    PlaceParts(split, Str("&OK"), OKBtn, CancelBtn);
 
     for (QCheckBox* box : {ServicesChk, GoodsChk, WorksChk})
         connect(box, &QCheckBox::toggled, this, [this] { Guarded([this] { RefreshJobs(); }); });

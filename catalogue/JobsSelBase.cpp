@@ -217,6 +217,26 @@ void TJobsPickForm::showEvent(QShowEvent* event)
     SearchE->setFocus();
 }
 
+void TJobsPickForm::PlaceParts(QWidget* middle, const QString& okText, QPushButton*& okBtn,
+                               QPushButton*& cancelBtn)
+{
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(AddressBox, 1);
+    okBtn = new QPushButton(okText, this);
+    okBtn->setObjectName(QStringLiteral("OKBtn"));
+    okBtn->setAutoDefault(false);
+    cancelBtn = new QPushButton(Str("О&тмена"), this);
+    cancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    cancelBtn->setAutoDefault(false);
+    bottom->addWidget(okBtn);
+    bottom->addWidget(cancelBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(TopBar);
+    layout->addWidget(middle, 1);
+    layout->addLayout(bottom);
+}
+
 void TJobsPickForm::Guarded(const std::function<void()>& work)
 {
     RunShowingErrors(work);

@@ -81,6 +81,10 @@ protected:
     int LoadJobs(const TBuiltSql& sql);
     // Runs a refresh, showing a database error as a message.
     void Guarded(const std::function<void()>& work);
+    // Lays the picker out: the top bar, `middle` (the lists) and a bottom row of the address box,
+    // the OK button captioned `okText` and "О&тмена".
+    void PlaceParts(QWidget* middle, const QString& okText, QPushButton*& okBtn,
+                    QPushButton*& cancelBtn);
 
     // The layout parts the pickers place: the top bar, the left (groups) and the address box.
     QHBoxLayout* TopBar;

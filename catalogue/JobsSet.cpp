@@ -122,21 +122,7 @@ TJobsSetForm::TJobsSetForm(TDatabase& db, QWidget* parent) : TJobsPickForm(db, f
     split->setStretchFactor(1, 5);
     split->setStretchFactor(2, 3);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(AddressBox, 1);
-    OKBtn = new QPushButton(Str("&Добавить"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setAutoDefault(false);
-    CancelBtn = new QPushButton(Str("О&тмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
-    bottom->addWidget(OKBtn);
-    bottom->addWidget(CancelBtn);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(TopBar);
-    layout->addWidget(split, 1);
-    layout->addLayout(bottom);
+    PlaceParts(split, Str("&Добавить"), OKBtn, CancelBtn);
 
     ShowSelection();
     ApplyProfileCaptions();
