@@ -1,6 +1,6 @@
 #include "core/shell/Main.h"
 #include "catalogue/Catalogue.h"
-#include "clients/Dictionaries.h"
+#include "clients/dicts/Dictionaries.h"
 #include "contracts/Contracts.h"
 #include "core/db/Dialect.h"
 #include "core/lib/LibData.h"

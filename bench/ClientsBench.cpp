@@ -6,8 +6,8 @@
 // always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
 //
 //   build/bench/bench_clients [--benchmark_filter=...]
-#include "clients/PatientsData.h"
-#include "clients/PatientsQuery.h"
+#include "clients/list/PatientsData.h"
+#include "clients/list/PatientsQuery.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"

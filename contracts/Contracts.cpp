@@ -1,8 +1,8 @@
 #include "contracts/Contracts.h"
 
-#include "clients/OrgsForms.h"
-#include "clients/PatSel.h"
-#include "clients/PatientsData.h"
+#include "clients/orgs/OrgsForms.h"
+#include "clients/list/PatSel.h"
+#include "clients/list/PatientsData.h"
 #include "contracts/ContractEditors.h"
 #include "contracts/Dog.h"
 #include "contracts/EditorParts.h"

@@ -1,6 +1,6 @@
 // The contracts subsystem's windows in the main window, the record openers and the navigator.
-#include "clients/DictHelpers.h"
-#include "clients/Dictionaries.h"
+#include "clients/dicts/DictHelpers.h"
+#include "clients/dicts/Dictionaries.h"
 #include "contracts/ContractEditors.h"
 #include "contracts/Contracts.h"
 #include "contracts/Dog.h"

@@ -1,6 +1,6 @@
 #include "contracts/Dog.h"
 
-#include "clients/OrgsForms.h"
+#include "clients/orgs/OrgsForms.h"
 #include "contracts/ContractEditors.h"
 #include "contracts/ContractsData.h"
 #include "contracts/EditorParts.h"

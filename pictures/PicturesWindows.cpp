@@ -7,7 +7,7 @@
 #include "pictures/SnapshotBitmap.h"
 #include "pictures/StylerForm.h"
 
-#include "clients/PatCard.h"
+#include "clients/card/PatCard.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/shell/RecordOpeners.h"

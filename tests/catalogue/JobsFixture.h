@@ -3,7 +3,7 @@
 // A database with the price-list tables and the tables they refer to.
 
 #include "TestSql.h"
-#include "catalogue/JobsData.h"
+#include "catalogue/pricelist/JobsData.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/ui/Dialogs.h"

@@ -3,7 +3,7 @@
 // A database with the materials tables (on top of the price-list ones) and a few helpers.
 
 #include "JobsFixture.h"
-#include "catalogue/StuffData.h"
+#include "catalogue/materials/StuffData.h"
 #include "core/shell/UserRights.h"
 
 #include <QSet>

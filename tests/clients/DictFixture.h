@@ -4,7 +4,7 @@
 
 #include "TestButtons.h"
 #include "TestSql.h"
-#include "clients/Dictionaries.h"
+#include "clients/dicts/Dictionaries.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"

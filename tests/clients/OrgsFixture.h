@@ -5,9 +5,9 @@
 
 #include "TestButtons.h"
 #include "TestSql.h"
-#include "clients/Dictionaries.h"
-#include "clients/OrgsData.h"
-#include "clients/OrgsForms.h"
+#include "clients/dicts/Dictionaries.h"
+#include "clients/orgs/OrgsData.h"
+#include "clients/orgs/OrgsForms.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"

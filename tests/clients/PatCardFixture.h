@@ -5,8 +5,8 @@
 
 #include "PatientsFixture.h"
 
-#include "clients/PatCard.h"
-#include "clients/PatientsData.h"
+#include "clients/card/PatCard.h"
+#include "clients/list/PatientsData.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 // groups (one holding two of them), a salary group that must never show, and two projects.
 
 #include "PatientsFixture.h"
-#include "clients/PatActions.h"
-#include "clients/PatGroups.h"
-#include "clients/Patients.h"
-#include "clients/PatientsData.h"
+#include "clients/groups/PatActions.h"
+#include "clients/groups/PatGroups.h"
+#include "clients/list/Patients.h"
+#include "clients/list/PatientsData.h"
 #include "core/lib/Lib.h"
 #include "core/lib/UdiData.h"
 

@@ -4,8 +4,8 @@
 // staff: divisions 7 (with 9 below it) and 8, and the edit module.
 
 #include "TestSql.h"
-#include "clients/Dictionaries.h"
-#include "clients/StaffData.h"
+#include "clients/dicts/Dictionaries.h"
+#include "clients/staff/StaffData.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"

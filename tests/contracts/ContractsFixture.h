@@ -6,7 +6,7 @@
 
 #include "TestButtons.h"
 #include "TestSql.h"
-#include "clients/Dictionaries.h"
+#include "clients/dicts/Dictionaries.h"
 #include "contracts/Contracts.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"

@@ -1,7 +1,7 @@
 // The contracts browser: its lists, their chains, the deletes and the links to projects.
 #include "ContractsFixture.h"
 
-#include "clients/OrgsForms.h"
+#include "clients/orgs/OrgsForms.h"
 #include "core/lib/Messages.h"
 #include "core/rtf/RtfCodec.h"
 

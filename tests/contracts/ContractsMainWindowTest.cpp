@@ -3,9 +3,9 @@
 // of its programmes.
 #include "TestDb.h"
 #include "TestLogin.h"
-#include "clients/Dictionaries.h"
-#include "clients/OrgsForms.h"
-#include "clients/PatSel.h"
+#include "clients/dicts/Dictionaries.h"
+#include "clients/orgs/OrgsForms.h"
+#include "clients/list/PatSel.h"
 #include "contracts/Contracts.h"
 #include "contracts/Dog.h"
 #include "contracts/EditorParts.h"

@@ -1,7 +1,7 @@
 // The contract editor: defaults, required fields, services with their prices, the text.
 #include "ContractsFixture.h"
 
-#include "clients/OrgsForms.h"
+#include "clients/orgs/OrgsForms.h"
 #include "contracts/Dog.h"
 #include "contracts/EditorParts.h"
 #include "core/PdfText.h"

@@ -2,8 +2,8 @@
 // and the client picker that attaches clients while it stays open.
 #include "ContractsFixture.h"
 
-#include "clients/OrgsForms.h"
-#include "clients/PatSel.h"
+#include "clients/orgs/OrgsForms.h"
+#include "clients/list/PatSel.h"
 #include "contracts/EditorParts.h"
 #include "contracts/Enclosure.h"
 

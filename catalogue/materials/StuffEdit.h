@@ -1,0 +1,54 @@
+#pragma once
+
+// The material editor "Материал | Препарат | Оборудование" and the group editor "Группа
+// препаратов / материалов / оборудования".
+
+#include "catalogue/materials/StuffData.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// What the editor remembers between materials while its owner lives.
+struct TStuffEditMemory
+{
+    qint64 LastUnitNo = 0; // the unit of the material last stored
+    QString InitialName;   // the trade name a new material starts with (the picker's search)
+    qint64 DefaultCurrency = 100;
+    double DefaultVat = 20;
+};
+
+class TStfForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory,
+             QWidget* parent = nullptr);
+
+    QLineEdit *NameE, *FullNameE, *LatE, *RusE, *CodeE, *ArticulE, *NotesE;
+    QLineEdit *PrcE, *PriceE, *NdsE;
+    QComboBox *UnitCB, *CurrencyCB;
+    QPushButton *DownBtn, *UpBtn, *OKBtn, *CancelBtn;
+
+    // "Пересчитать все сверху вниз" / "снизу вверх"; false (with a message) on a value that is
+    // not a number.
+    bool RecalcDown();
+    bool RecalcUp();
+    void OKBtnClick();
+
+private:
+    void Collect();
+
+    TDatabase& FDb;
+    TStuffRecord& FRecord;
+    TStuffEditMemory& FMemory;
+    bool FChanged = false;
+    bool FNameTyped = false;
+};
+
+// Inserts (record.No == 0) or edits a material; true when stored.
+bool EditStuff(TDatabase& db, QWidget* parent, TStuffRecord& record, TStuffEditMemory& memory);
+// Inserts (sliNo == 0; under `parent`) or edits a group or subgroup; the key when stored, else 0.
+qint64 EditStuffList(TDatabase& db, QWidget* parent, qint64 sliNo, qint64 parentNo);

@@ -1,0 +1,882 @@
+#include "clients/card/PatCard.h"
+
+#include "clients/card/CheckExistPat.h"
+#include "clients/card/PatCardContacts.h"
+#include "clients/card/PatCardContracts.h"
+#include "clients/list/PatientsData.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
+#include "core/lib/Messages.h"
+#include "core/lib/UdiData.h"
+#include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+QString CardStartPage;
+double CardStartOrderNo = 0;
+double CardStartPaymentNo = 0;
+
+namespace {
+
+std::map<QString, TClientCardTabFactory>& TabFactories()
+{
+    static std::map<QString, TClientCardTabFactory> factories;
+    return factories;
+}
+
+// The pages of the card: name, caption, and for the pages of later subsystems what they will show.
+struct TCardTab
+{
+    const char* Name;
+    const char* Caption;
+    const char* Placeholder; // empty: a page of the card itself
+};
+const std::vector<TCardTab>& CardTabs()
+{
+    static const std::vector<TCardTab> tabs = {
+        {"PerTS", "Общие сведения", ""},
+        {"PerDogTS", "Договор", ""},
+        {"PerVisTS", "Контакты", ""},
+        {"PerOrdTS", "Счета и платежи",
+         "Здесь будут курсы лечения и счета клиента, его платежи, записи и услуги."},
+        {"PerLabTS", "Медицинские записи",
+         "Здесь будут медицинские записи и комплексные обследования клиента."},
+        {"PerDocTS", "Документы", "Здесь будут документы клиента, составленные по шаблонам."},
+        {"PerPicTS", "Снимки", "Здесь будут снимки клиента и снимки RVG."},
+        {"PerConTS", "Договоры", ""},
+        {"ExsTS", "Смарт-карты", "Смарт-карты клиента."},
+    };
+    return tabs;
+}
+
+} // namespace
+
+int CardOptionInt(const char* field)
+{
+    TPreDM* pre = PreDM();
+    if (!pre || !pre->TabOptQuery().Active() || !pre->TabOptQuery().HasField(QLatin1String(field)))
+        return 0;
+    return pre->TabOptQuery().FieldByName(QLatin1String(field)).AsInteger();
+}
+
+QString CardOptionText(const char* field)
+{
+    TPreDM* pre = PreDM();
+    if (!pre || !pre->TabOptQuery().Active() || !pre->TabOptQuery().HasField(QLatin1String(field)))
+        return {};
+    return pre->TabOptQuery().FieldByName(QLatin1String(field)).AsString();
+}
+
+int CardPreferenceInt(const char* field)
+{
+    TPreDM* pre = PreDM();
+    if (!pre || !pre->TabPreQuery().Active() || !pre->TabPreQuery().HasField(QLatin1String(field)))
+        return 0;
+    return pre->TabPreQuery().FieldByName(QLatin1String(field)).AsInteger();
+}
+
+namespace {
+const QString EmptyDateMask = QStringLiteral("  .  .    ");
+const QString WaitingNoteName = QStringLiteral("WaitingForClientP");
+} // namespace
+
+// --- composers ----------------------------------------------------------------------------------
+
+QString ComposeFullName(const QString& last, const QString& first, const QString& second)
+{
+    return last + u' ' + first + u' ' + second;
+}
+
+QString ComposeAddress(const QString& city, const QString& street, const QString& house,
+                       const QString& building, const QString& flat)
+{
+    QString text = city + QStringLiteral(", ") + street + u' ' + house;
+    if (!building.isEmpty())
+        text += u'-';
+    return text + building + u'-' + flat;
+}
+
+QString CapitalizeFirst(const QString& text)
+{
+    if (text.isEmpty() || text.at(0).isUpper())
+        return text;
+    return text.at(0).toUpper() + text.mid(1);
+}
+
+QRect FitPhotoRect(double ratio, int panelWidth, int panelHeight)
+{
+    if (ratio <= 0)
+        return {};
+    if (ratio >= 1) {
+        const int w = panelWidth - 10;
+        const int h = qRound(w / ratio);
+        return QRect((panelWidth - w) / 2, qRound((panelHeight - h) / 2.0), w, h);
+    }
+    const int h = panelHeight - 10;
+    const int w = qRound(ratio * h);
+    return QRect(qRound((panelWidth - w) / 2.0), (panelHeight - h) / 2, w, h);
+}
+
+bool NameInDictionary(TQuery& work, bool first, const QString& name)
+{
+    work.Close();
+    work.ClearParams();
+    work.SetSql(first ? QStringLiteral("select FIRN_NO from FIR_NAME where UPPER(FIRN_NAME) = "
+                                       "UPPER(:Name)")
+                      : QStringLiteral("select SECN_NO from SEC_NAME where UPPER(SECN_NAME) = "
+                                       "UPPER(:Name)"));
+    work.SetParam(QStringLiteral("Name"), name);
+    work.Open();
+    const bool found = !work.Eof();
+    work.Close();
+    return found;
+}
+
+// --- editions -----------------------------------------------------------------------------------
+
+TCardEdition CardEditionOf(const QString& code)
+{
+    TCardEdition e;
+    const auto counts = [&](const char* prefix, const char* ord, const char* courses,
+                            const char* byCourse) {
+        e.TitlePrefix = QString::fromUtf8(prefix);
+        e.OrdTabCaption = QString::fromUtf8(ord);
+        e.CoursesCaption = QString::fromUtf8(courses);
+        e.ByCourseCaption = QString::fromUtf8(byCourse);
+    };
+    if (code == u"KARVSTAFF") {
+        counts("Карта персоны:", "Счета и оплата", "Счета", "По счету");
+        e.ByDocCaption = QStringLiteral("По специалисту:");
+        e.ByOrdCaption = QStringLiteral("По счету:");
+        e.LabTabCaption = QStringLiteral("Дела и документы");
+        e.ExamsCaption = QStringLiteral("Дела");
+        e.ContactsSuffix = QStringLiteral(" по счету ");
+        e.ContactGrid = true;
+        e.SignalPanel = false;
+        e.PageOrder = {QStringLiteral("PerLabTS"), QStringLiteral("PerVisTS"),
+                       QStringLiteral("PerDocTS"), QStringLiteral("PerConTS"),
+                       QStringLiteral("PerOrdTS")};
+        e.ConTab = e.PicTab = e.DogTab = e.DocTab = 0;
+    } else if (code == u"KARVSALE" || code == u"KARVFOOD" || code == u"KARVWARE") {
+        counts("Карта клиента:", "Счета и оплата", "Счета", "По счету");
+        e.DocumentsCaption = QStringLiteral("Документы");
+        e.ByDocCaption = QStringLiteral("По специалисту:");
+        e.ByOrdCaption = QStringLiteral("По счету:");
+        e.LabTabCaption = QStringLiteral("Свойства");
+        e.ExamsCaption = QStringLiteral("Формы");
+        e.RecordsCaption = QStringLiteral("Свойства");
+        e.ContactsSuffix = QStringLiteral(" по счету ");
+        e.ContactGrid = true;
+        e.SignalPanel = false;
+        e.PageOrder = {QStringLiteral("PerVisTS"), QStringLiteral("PerLabTS"),
+                       QStringLiteral("PerDocTS"), QStringLiteral("PerConTS"),
+                       QStringLiteral("PerOrdTS")};
+        e.ConTab = 1;
+        e.PicTab = e.DogTab = 0;
+    } else if (code == u"KARVHOME") {
+        counts("Карта гостя:", "Счета и оплата", "Счета", "По счету");
+        e.DocumentsCaption = QStringLiteral("Документы");
+        e.ByDocCaption = QStringLiteral("По специалисту:");
+        e.ByOrdCaption = QStringLiteral("По счету:");
+        e.VisColumns = {QStringLiteral("Ном"), QStringLiteral("Спец"), QStringLiteral("Счет"),
+                        QStringLiteral("Оплата до")};
+        e.LabTabCaption = QStringLiteral("Свойства");
+        e.ExamsCaption = QStringLiteral("Формы и параметры");
+        e.RecordsCaption = QStringLiteral("Личное дело");
+        e.ContactsSuffix = QStringLiteral(" по счету ");
+        e.ConTab = 1;
+        e.PicTab = e.DogTab = 0;
+    } else if (code == u"KARVELIN" || code == u"KARVDENT") {
+        counts("Карта пациента:", "Лечение и оплата", "Курсы лечения и счета", "По лечению");
+        e.DocumentsCaption = QStringLiteral("Документы");
+        e.VisTabCaption = QStringLiteral("Приемы и контакты");
+        e.VisColumns = {QStringLiteral("Каб"), QStringLiteral("Врач"), QStringLiteral("Леч"),
+                        QStringLiteral("Оплата")};
+        e.ExamsCaption = QStringLiteral("Комплексные обследования");
+        e.RecordsCaption = QStringLiteral("Записи и обследования");
+        e.ConTab = 0;
+        e.PicTab = 2;
+        e.DogTab = 1;
+    } else if (code == u"KARVSPORT") {
+        counts("Паспорт спортсмена:", "Обслуживание и оплата", "Счета за обследование", "По счету");
+        e.DocumentsCaption = QStringLiteral("Документы");
+        e.ByDocCaption = QStringLiteral("По специалисту:");
+        e.ByOrdCaption = QStringLiteral("По :");
+        e.VisColumns = {QStringLiteral("Каб"), QStringLiteral("Спец"), QStringLiteral("Счет"),
+                        QStringLiteral("Оплата")};
+        e.LabTabCaption = QStringLiteral("Карта спортсмена");
+        e.ExamsCaption = QStringLiteral("Комплексные обследования");
+        e.RecordsCaption = QStringLiteral("Записи и обследования");
+        e.ContactsSuffix = QStringLiteral(" по счету ");
+        e.ConTab = e.DogTab = 0;
+        e.PicTab = 2;
+    }
+    return e;
+}
+
+void RegisterClientCardTab(const QString& tabName, TClientCardTabFactory factory)
+{
+    if (factory)
+        TabFactories()[tabName] = std::move(factory);
+    else
+        TabFactories().erase(tabName);
+}
+
+bool EnsureClientStored(QWidget* inside)
+{
+    for (QWidget* w = inside; w; w = w->parentWidget())
+        if (auto* card = qobject_cast<TPatientForm*>(w))
+            return card->StoreNewClient();
+    return true; // not inside a card: the client exists
+}
+
+void ClientFieldStored(QWidget* inside, const QString& field, const QVariant& value)
+{
+    for (QWidget* w = inside; w; w = w->parentWidget())
+        if (auto* card = qobject_cast<TPatientForm*>(w)) {
+            card->FieldStored(field, value);
+            return;
+        }
+}
+
+void TClientCardStore::Begin()
+{
+    if (Db && !Began)
+        Began = Db->StartTransaction();
+}
+
+void TClientCardStore::Commit()
+{
+    if (!Began)
+        return;
+    Began = false;
+    Db->Commit();
+}
+
+void TClientCardStore::Rollback() noexcept
+{
+    if (!Began)
+        return;
+    Began = false;
+    try {
+        Db->Rollback();
+    } catch (const std::exception&) {
+        // Already failing; the first error is the one told.
+    }
+}
+
+// --- the card
+// -------------------------------------------------------------------------------------
+
+TPatientForm::TPatientForm(TPatsDM& dm, QWidget* parent) : TEditorForm(parent), FDM(dm)
+{
+    setObjectName(QStringLiteral("PatientForm"));
+    setWindowTitle(QStringLiteral("Карта клиента:"));
+    ClientCardExists = true;
+    MedCardFromDocument = FDM.MedCardFromDocNumber;
+    FWritable = !HasUserFunction(ClientsReadOnlyRight);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    PerPageControl = new QTabWidget(this);
+    PerPageControl->setObjectName(QStringLiteral("PerPageControl"));
+    root->addWidget(PerPageControl, 1);
+    BuildTabs();
+
+    auto* buttons = new QHBoxLayout;
+    BlackCB = new QCheckBox(QStringLiteral("+"), this);
+    BlackCB->setObjectName(QStringLiteral("BlackCB"));
+    buttons->addWidget(BlackCB);
+    buttons->addStretch();
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    root->addLayout(buttons);
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        ClosedByButton = true;
+        CancelBtnClick();
+    });
+    connect(BlackCB, &QCheckBox::clicked, this, [this] { BlackCBClick(); });
+    connect(PerPageControl, &QTabWidget::currentChanged, this, [this] { PerPageControlChange(); });
+
+    // Settings of the client data module.
+    OrgTS->setTitle(FDM.OrgGroupCaption);
+    PerPageControl->setTabVisible(PerPageControl->indexOf(Page(QStringLiteral("PerDogTS"))),
+                                  FDM.ContractTabVisible);
+    PerPageControl->setTabVisible(PerPageControl->indexOf(Page(QStringLiteral("PerVisTS"))),
+                                  FDM.VisitsTabVisible);
+    PerPageControl->setTabVisible(PerPageControl->indexOf(Page(QStringLiteral("PerOrdTS"))),
+                                  FDM.CoursesTabVisible);
+    const QString rai = CardOptionText("OPT_PAT_VISIBLE_RAI");
+    if (!rai.isEmpty())
+        RaiPanel->setVisible(rai == u"1" || rai.compare(u"true", Qt::CaseInsensitive) == 0 ||
+                             rai == u"+");
+    resize(qMin(ScaledFormWidth(0.97), 1200), qMin(ScaledFormHeight(0.9), 860));
+    ApplyEditionCaptions();
+    LocalizeForm(this);
+}
+
+TPatientForm::~TPatientForm()
+{
+    ClientCardExists = false;
+}
+
+TQuery& TPatientForm::Udi()
+{
+    return FDM.UdiQuery();
+}
+
+double TPatientForm::PerNo()
+{
+    return Udi().Active() ? Udi().FieldByName(QStringLiteral("PER_NO")).AsFloat() : 0;
+}
+
+QVariant TPatientForm::FieldValue(const QString& field)
+{
+    return Udi().Active() ? Udi().FieldByName(field).Value() : QVariant();
+}
+
+QString TPatientForm::FieldText(const QString& field)
+{
+    return Udi().Active() ? Udi().FieldByName(field).AsString() : QString();
+}
+
+void TPatientForm::SetField(const QString& field, const QVariant& value)
+{
+    if (!Udi().Active() || Udi().State() == TQuery::TState::Browse)
+        return;
+    Udi().FieldByName(field).SetValue(value);
+    ReloadShown();
+}
+
+void TPatientForm::ReloadShown()
+{
+    // Shows the record again without losing the changed mark.
+    const bool changed = Changed();
+    Binder().Load();
+    SetChanged(changed);
+}
+
+void TPatientForm::BuildTabs()
+{
+    for (const TCardTab& tab : CardTabs()) {
+        QWidget* page = nullptr;
+        const QString name = QLatin1String(tab.Name);
+        if (name == u"PerTS")
+            page = BuildGeneralPage();
+        else if (name == u"PerDogTS")
+            page = BuildDogPage();
+        else
+            page = new QWidget; // filled the first time it is shown
+        page->setObjectName(name);
+        if (!page->layout()) {
+            auto* l = new QVBoxLayout(page);
+            l->setContentsMargins(2, 2, 2, 2);
+        }
+        PerPageControl->addTab(page, QString::fromUtf8(tab.Caption));
+    }
+    PerPageControl->setTabVisible(PerPageControl->indexOf(Page(QStringLiteral("ExsTS"))), false);
+}
+
+QWidget* TPatientForm::Page(const QString& tabName) const
+{
+    return PerPageControl->findChild<QWidget*>(tabName);
+}
+
+void TPatientForm::ShowPage(const QString& tabName)
+{
+    if (QWidget* page = Page(tabName))
+        PerPageControl->setCurrentWidget(page);
+}
+
+void TPatientForm::ApplyEditionCaptions()
+{
+    FEdition = CardEditionOf(ProfileCode);
+    const auto tab = [this](const char* name) {
+        return PerPageControl->indexOf(Page(QLatin1String(name)));
+    };
+    const auto show = [this, &tab](const char* name, int rule) {
+        if (rule < 0)
+            return;
+        bool visible = rule == 1;
+        if (rule == 2)
+            visible = FDM.PicturesTabVisible;
+        PerPageControl->setTabVisible(tab(name), visible);
+    };
+    PerPageControl->setTabText(tab("PerOrdTS"), FEdition.OrdTabCaption);
+    PerPageControl->setTabText(tab("PerVisTS"), FEdition.VisTabCaption);
+    PerPageControl->setTabText(tab("PerLabTS"), FEdition.LabTabCaption);
+    if (!FEdition.DocumentsCaption.isEmpty())
+        PerPageControl->setTabText(tab("PerDocTS"), FEdition.DocumentsCaption);
+    show("PerConTS", FEdition.ConTab);
+    show("PerPicTS", FEdition.PicTab);
+    show("PerDogTS", FEdition.DogTab);
+    show("PerDocTS", FEdition.DocTab);
+    for (int i = 0; i < FEdition.PageOrder.size(); ++i) {
+        const int from = tab(FEdition.PageOrder[i].toLatin1().constData());
+        if (from >= 0 && from != i + 1)
+            PerPageControl->tabBar()->moveTab(from, i + 1);
+    }
+    PerPageControl->setTabVisible(tab("ExsTS"), false);
+    setWindowTitle(FEdition.TitlePrefix);
+}
+
+void TPatientForm::ApplyRights()
+{
+    const bool all = HasUserFunction(PayMethod121Right);
+    BlackCB->setVisible(all);
+    BlackCB->setChecked(all);
+    if (!FWritable)
+        OKBtn->setEnabled(false);
+    TelsGB->setVisible(!HasUserFunction(PhonesHiddenRight));
+    if (HasUserFunction(100055))
+        PerPageControl->setTabVisible(PerPageControl->indexOf(Page(QStringLiteral("PerLabTS"))),
+                                      false);
+    if (HasUserFunction(100092))
+        MainDocBtn->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             DocInsBtn, DocUpdBtn, DocDelBtn, DocMainBtn, JornInsBtn, JornDelBtn, LoadBtn, ClearBtn,
+             CountryBtn, CitySelBtn, StrtSelBtn, TerrSelBtn, DistSelBtn, OrgSelBtn, OwnSelBtn,
+             StatusBtn, BirthDateBtn, SetAdr2Btn})
+        if (!FWritable)
+            w->setEnabled(false);
+    QFont bold = BirthL->font();
+    bold.setBold(true);
+    bold.setUnderline(true);
+    if (CardOptionInt("OPT_PAT_FILL_BIRTH") == 1)
+        BirthL->setFont(bold);
+    if (CardOptionInt("OPT_PAT_FILL_YEAR") > 0)
+        YearL->setFont(bold);
+}
+
+void TPatientForm::showEvent(QShowEvent* event)
+{
+    // Shown again on values not stored yet (a store refused as changed by another user): OK
+    // must still store them.
+    const bool changed = Changed();
+    if (FFirstShow) {
+        FFirstShow = false;
+        ApplyGridFontStyle(this);
+        LoadLookups();
+        ApplyRights();
+        if (Tag == 1)
+            InitInsert();
+        else
+            InitUpdate();
+    }
+    TEditorForm::showEvent(event); // shows the record
+    SetChanged(changed);
+    Loaded = true;
+    ShowPhoto();
+    if (PerPageControl->currentWidget() == Page(QStringLiteral("PerTS")))
+        PerLastNameDBE->setFocus();
+    if (CardStartPage == u"PerOrdTS" || CardStartPage == u"PerPsaTS")
+        ShowPage(QStringLiteral("PerOrdTS"));
+    PerPageControlChange();
+    // A system person is shown, never changed: only the close box closes the window.
+    if (PerNo() <= 10 && Tag != 1) {
+        FWritable = false;
+        DisableFormExcept(this, {});
+    }
+}
+
+void TPatientForm::InitInsert()
+{
+    TQuery& q = Udi();
+    const auto set = [&q](const char* field, const QVariant& value) {
+        q.FieldByName(QLatin1String(field)).SetValue(value);
+    };
+    set("PER_SEX", QStringLiteral("-"));
+    set("PER_STAFF", QStringLiteral("Нет"));
+    set("PER_CLIENT", ClientMark);
+    set("PER_LAS_NAME", FDM.NewPersonName);
+    if (TUdiDM* udi = UdiDM()) {
+        set("PER_COUNTRY", udi->DefCountryName.left(15));
+        set("PER_COUNTRY_NO", udi->DefCountryNo.toDouble());
+        set("PER_SETT_NAME", udi->DefCityName);
+        set("PER_CITY", udi->DefCityName.left(15));
+        set("PER_SETT_NO", udi->DefCityNo.toDouble());
+    }
+    if (TPreDM* pre = PreDM()) {
+        set("PER_PMT_NO", pre->PmtNo);
+        set("PER_TRF_NO", pre->TrfNo);
+    }
+    set("PER_REG_DATE", QDate::currentDate());
+    set("PER_REG_NO", MainState().UserPerNo);
+    if (MainState().UserPerNo != 0) {
+        TQuery name(FDM.Database());
+        name.SetSql(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"));
+        name.SetParam(QStringLiteral("No"), MainState().UserPerNo);
+        name.Open();
+        if (!name.Eof())
+            set("PER_REG_NAME", name.Fields(0).AsString().left(50));
+    }
+    FDM.OpenDocuments(PerNo());
+    ArrangeDocuments();
+    SetChanged(false);
+}
+
+void TPatientForm::InitUpdate()
+{
+    SetCaption();
+    const QString service = FieldText(QStringLiteral("PER_SERVICE"));
+    CheckBox1->setChecked(service.mid(0, 1) == u"1");
+    CheckBox2->setChecked(service.mid(1, 1) == u"1");
+    CheckBox3->setChecked(service.mid(2, 1) == u"1");
+    ShowNames();
+    FDM.OpenDocuments(PerNo());
+    ArrangeDocuments();
+    SetChanged(false);
+}
+
+void TPatientForm::SetCaption()
+{
+    setWindowTitle(FEdition.TitlePrefix + u' ' + FieldText(QStringLiteral("PER_FULL_NAME")));
+}
+
+int TPatientForm::CheckRequired()
+{
+    const bool noBirth = CardOptionInt("OPT_PAT_FILL_BIRTH") == 1 &&
+                         (PerBirthDBE->text() == EmptyDateMask ||
+                          PerBirthDBE->text().trimmed().remove(u'.').isEmpty());
+    const bool noYear = CardOptionInt("OPT_PAT_FILL_YEAR") > 1 &&
+                        FieldText(QStringLiteral("PER_BIRTH_YEAR")).isEmpty();
+    const bool noName = FieldText(QStringLiteral("PER_LAS_NAME")).trimmed().isEmpty();
+    if (noBirth || noYear || noName) {
+        ShowWarning(QStringLiteral("Введите все обязательные (подчеркнутые) поля. Для отказа от "
+                                   "ввода нажмите \"Отмена\""));
+        return 0;
+    }
+    return 1;
+}
+
+int TPatientForm::ConfirmInsert()
+{
+    Udi().FieldByName(QStringLiteral("PER_CHANGE_DATE")).SetValue(QDate::currentDate());
+    if (!ConfirmNewPerson(FDM.Database(), FieldText(QStringLiteral("PER_LAS_NAME")),
+                          FieldText(QStringLiteral("PER_FIR_NAME")),
+                          FieldText(QStringLiteral("PER_SEC_NAME"))))
+        return 2;
+    // The audit row goes with the stored person (same transaction as the store).
+    if (Store)
+        Store->Begin();
+    FDM.LogClientChange(QStringLiteral("I"));
+    return 1;
+}
+
+int TPatientForm::ConfirmUpdate()
+{
+    Udi().FieldByName(QStringLiteral("PER_CHANGE_DATE")).SetValue(QDate::currentDate());
+    if (Store)
+        Store->Begin();
+    FDM.LogClientChange(QStringLiteral("U"));
+    return 1;
+}
+
+void TPatientForm::OKBtnClick()
+{
+    ClosedByButton = true;
+    if (!FWritable || HasUserFunction(ClientsReadOnlyRight))
+        return;
+    // Every edit is in the record already. The record is not written from the widgets as a whole:
+    // a combo box that does not offer the stored value (payment method 121 for a user who may not
+    // see it, a sex of "-") would otherwise clear the field.
+    int result = CheckRequired();
+    if (result == 1)
+        result = OkModalResult(Changed(), false);
+    if (result == 1) {
+        Udi()
+            .FieldByName(QStringLiteral("PER_FULL_NAME"))
+            .SetValue(FieldText(QStringLiteral("PER_FULL_NAME")).left(60));
+        result = Tag == 1 ? ConfirmInsert() : ConfirmUpdate();
+        LastCardFullName = FieldText(QStringLiteral("PER_FULL_NAME"));
+        LastCardLastName = FieldText(QStringLiteral("PER_LAS_NAME"));
+    }
+    if (result != 0)
+        done(result);
+}
+
+bool TPatientForm::StoreNewClient()
+{
+    if (Tag != 1)
+        return FWritable;
+    if (!FWritable || HasUserFunction(ClientsReadOnlyRight))
+        return false;
+    if (CheckRequired() != 1)
+        return false;
+    if (ConfirmInsert() != 1)
+        return false;
+    bool stored = false;
+    try {
+        stored = SaveAndContinueEdit(1, Udi(), QStringLiteral("PER_NO"));
+    } catch (...) {
+        if (Store)
+            Store->Rollback();
+        throw;
+    }
+    if (!stored) {
+        // The record could not be stored (the reason is shown): its audit row goes with it, and
+        // nothing of the card is left to edit.
+        if (Store)
+            Store->Rollback();
+        done(2);
+        return false;
+    }
+    // The client and his insert audit row are kept from now on, whatever the card's answer.
+    if (Store) {
+        Store->Commit();
+        Store->StoredEarly = true;
+    }
+    FStoredEarly = true;
+    Tag = 2;
+    LastCardFullName = FieldText(QStringLiteral("PER_FULL_NAME"));
+    LastCardLastName = FieldText(QStringLiteral("PER_LAS_NAME"));
+    ReloadShown();
+    SetChanged(true); // OK stores what the pages write next
+    // Pages of later subsystems waiting for the stored client are made now.
+    for (auto& [name, loaded] : FLoadedPages)
+        if (QWidget* page = Page(name); page && page->findChild<QWidget*>(WaitingNoteName))
+            loaded = false;
+    PerPageControlChange();
+    return true;
+}
+
+void TPatientForm::FieldStored(const QString& field, const QVariant& value)
+{
+    if (!Udi().Active() || !Udi().HasField(field))
+        return;
+    Udi().AcceptStoredValue(field, value);
+    ReloadShown();
+}
+
+void TPatientForm::closeEvent(QCloseEvent* event)
+{
+    Loaded = false;
+    TEditorForm::closeEvent(event);
+    if (!event->isAccepted())
+        Loaded = true;
+}
+
+bool TPatientForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SexDBC && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        SexDBCKeyPress();
+        return true;
+    }
+    return TEditorForm::eventFilter(watched, event);
+}
+
+void TPatientForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!event->text().isEmpty() && KeyWordTyped(event->text().at(0), QStringLiteral("zorq")))
+        RegisterFormTexts(this);
+    TEditorForm::keyPressEvent(event);
+}
+
+void TPatientForm::UpdateFromWrite(bool changed)
+{
+    if (changed)
+        SetChanged(true);
+}
+
+// --- pages
+// ----------------------------------------------------------------------------------------
+
+void TPatientForm::PerPageControlChange()
+{
+    QWidget* page = PerPageControl->currentWidget();
+    if (!page || !Loaded)
+        return;
+    const QString name = page->objectName();
+    bool& loaded = FLoadedPages[name];
+    if (!FirstTime(loaded))
+        return;
+    const bool writable = FWritable && PerNo() > 10;
+    if (name == u"PerDogTS") {
+        RefreshJournal();
+        ShowContractConditions();
+    } else if (name == u"PerVisTS") {
+        if (!Contacts) {
+            Contacts = new TPatCardContacts(*this, page);
+            page->layout()->addWidget(Contacts);
+        }
+        Contacts->InitRefreshVis();
+    } else if (name == u"PerConTS") {
+        if (!Contracts) {
+            Contracts = new TPatCardContracts(*this, page);
+            page->layout()->addWidget(Contracts);
+        }
+        Contracts->InitRefreshCon();
+    } else if (name != u"PerTS") {
+        if (page->layout()->count() > 0 && !page->findChild<QWidget*>(WaitingNoteName))
+            return;
+        const auto factory = TabFactories().find(name);
+        if (factory != TabFactories().end() && Tag == 1 && writable) {
+            // Its rows are keyed to the client: it is made once he is stored.
+            ShowWaitingNote(page);
+        } else if (factory != TabFactories().end()) {
+            if (QWidget* note = page->findChild<QWidget*>(WaitingNoteName))
+                delete note;
+            if (QWidget* content = factory->second(PerNo(), writable, page))
+                page->layout()->addWidget(content);
+        } else {
+            const auto tab =
+                std::find_if(CardTabs().begin(), CardTabs().end(),
+                             [&name](const TCardTab& t) { return name == QLatin1String(t.Name); });
+            auto* note = new QLabel(
+                tab != CardTabs().end() ? QString::fromUtf8(tab->Placeholder) : QString(), page);
+            note->setObjectName(QStringLiteral("PlaceholderL"));
+            note->setAlignment(Qt::AlignCenter);
+            note->setWordWrap(true);
+            page->layout()->addWidget(note);
+        }
+    }
+}
+
+void TPatientForm::ShowWaitingNote(QWidget* page)
+{
+    if (page->findChild<QWidget*>(WaitingNoteName))
+        return;
+    auto* note = new QWidget(page);
+    note->setObjectName(WaitingNoteName);
+    auto* l = new QVBoxLayout(note);
+    l->addStretch();
+    auto* text = new QLabel(QStringLiteral("Страница станет доступна, когда клиент будет "
+                                           "сохранен."),
+                            note);
+    text->setAlignment(Qt::AlignCenter);
+    l->addWidget(text);
+    auto* store = new QPushButton(QStringLiteral("Сохранить клиента"), note);
+    store->setObjectName(QStringLiteral("StoreClientBtn"));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(store);
+    row->addStretch();
+    l->addLayout(row);
+    l->addStretch();
+    connect(store, &QPushButton::clicked, this, [this] { StoreNewClient(); });
+    page->layout()->addWidget(note);
+}
+
+void TPatientForm::BlackCBClick()
+{
+    for (const char* name : {"PerDogTS", "PerVisTS", "PerOrdTS", "PerPicTS", "PerConTS"})
+        FLoadedPages[QLatin1String(name)] = false;
+    PerPageControlChange();
+}
+
+void TPatientForm::SetPrintContextClient()
+{
+    TemplateContext.PerNo = PerNo();
+    TemplateContext.OrgNo = FieldValue(QStringLiteral("PER_ORG_NO")).toDouble();
+    TemplateContext.VisNo = 0;
+    TemplateContext.OrdNo = 0;
+    TemplateContext.PsaNo = 0;
+}
+
+// --- opening -------------------------------------------------------------------------------------
+
+bool RunClientCard(TPatsDM& dm, TQuery* list, double perNo, double* newKey)
+{
+    // The protocol runs without a transaction of its own (no database handed to it); the card
+    // begins the one of the row and its audit row when it has decided to store.
+    TClientCardStore store;
+    store.Db = dm.Database();
+    const TEditorFactory card = [&dm, &store] {
+        // Shown again after a store refused as changed by another user: the audit row of that
+        // attempt is undone, OK writes a new one.
+        store.Rollback();
+        auto form = std::make_unique<TPatientForm>(dm);
+        form->Store = &store;
+        return std::unique_ptr<TEditorForm>(form.release());
+    };
+    bool stored = false;
+    try {
+        if (perNo == 0) {
+            double drawn = 0;
+            stored = InsertViaFormKey(dm.UdiQuery(), list, QStringLiteral("PER_NO_SEQ"),
+                                      QStringLiteral("PER_NO"), card, nullptr, drawn);
+            if (newKey)
+                *newKey = drawn;
+        } else {
+            stored = UpdateViaFormKey(dm.UdiQuery(), list, nullptr, QStringLiteral("PER_NO"), card,
+                                      perNo);
+        }
+    } catch (...) {
+        store.Rollback();
+        throw;
+    }
+    if (stored)
+        store.Commit();
+    else
+        store.Rollback();
+    if (!stored && store.StoredEarly && list)
+        ReopenAndLocateKey(list, QStringLiteral("PER_NO"), newKey ? *newKey : perNo);
+    return stored || store.StoredEarly;
+}
+
+bool OpenClientCard(double perNo)
+{
+    if (perNo < 0)
+        return false;
+    if (ClientCardExists) {
+        ShowMessage(QStringLiteral("Рекурсивный вызов карты клиента невозможен. Одна карта клиента "
+                                   "уже открыта."));
+        return false;
+    }
+    TPatsDM* dm = PatsDM();
+    if (!dm) {
+        EnsureClientModule();
+        dm = PatsDM();
+    }
+    if (!dm)
+        return false;
+    try {
+        if (perNo == 0 && HasUserFunction(ClientsReadOnlyRight))
+            return false;
+        return RunClientCard(*dm, nullptr, perNo);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void RegisterPatientCard()
+{
+    AddBuiltInMessages({
+        {1613, "Снимки RVG: "},
+        {1633, "Адрес проживания совпадает с адресом регистрации"},
+        {1635, "Имени нет в словаре имен. Исправить?"},
+        {1636, "Отчества нет в словаре отчеств. Исправить?"},
+    });
+    RegisterRecordOpener(QStringLiteral("TPatientForm"),
+                         [](double key) { return OpenClientCard(key); });
+}

@@ -1,0 +1,768 @@
+#include "clients/groups/PatGroups.h"
+
+#include "clients/groups/PatList.h"
+#include "clients/list/Patients.h"
+#include "clients/list/PatientsData.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/lib/Lib.h"
+#include "core/lib/UdiData.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/Dialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString DefaultOrder = QStringLiteral("PLI_CODE, PLI_NAME");
+
+QVariantMap Pair(double pliNo, double perNo)
+{
+    return {{QStringLiteral("PliNo"), pliNo}, {QStringLiteral("PatNo"), perNo}};
+}
+
+// One statement in its own short transaction (joining one that is open).
+void ExecInTransaction(const QString& sql, const QVariantMap& params)
+{
+    TTransactionScope scope(&RequireMainDatabase());
+    ExecSqlText(sql, params);
+    scope.Commit();
+}
+
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+// --- rules
+// -----------------------------------------------------------------------------------------
+
+QString PatGroupsSql(bool byProject, const QString& order)
+{
+    static const QRegularExpression safe(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*( (ASC|DESC))?(, ?[A-Za-z_][A-Za-z0-9_]*( "
+                       "(ASC|DESC))?)*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString by = safe.match(order.trimmed()).hasMatch() ? order.trimmed() : DefaultOrder;
+    QString sql = QStringLiteral("select PERLISTS.* from PERLISTS");
+    if (byProject)
+        sql += QStringLiteral(", PLICNT");
+    sql += QStringLiteral(" where (PLI_TYPE = 0)");
+    if (byProject)
+        sql += QStringLiteral(" and (PCN_PLI_NO = PLI_NO) and (PCN_CNT_NO = :CntNo)");
+    return sql + QStringLiteral(" order by ") + by;
+}
+
+void AddToGroup(double pliNo, double perNo)
+{
+    ExecInTransaction(
+        QStringLiteral("insert into PERLIS (PIL_PLI_NO, PIL_PER_NO) values (:PliNo, :PatNo)"),
+        Pair(pliNo, perNo));
+}
+
+bool PersonInGroup(double pliNo, double perNo)
+{
+    return SelectInt(QStringLiteral("select count(*) from PERLIS where (PIL_PER_NO = :PatNo) and "
+                                    "(PIL_PLI_NO = :PliNo)"),
+                     Pair(pliNo, perNo)) > 0;
+}
+
+int IncludeInGroup(double pliNo, const QString& pliName, const QList<TGroupMember>& clients)
+{
+    int added = 0;
+    for (const TGroupMember& c : clients) {
+        if (PersonInGroup(pliNo, c.PerNo)) {
+            ShowWarning(U("Персона <") + c.Name + U("> уже существует в списке <") + pliName +
+                        u'>');
+            continue;
+        }
+        AddToGroup(pliNo, c.PerNo);
+        ++added;
+    }
+    return added;
+}
+
+void RemoveFromGroup(double pliNo, double perNo)
+{
+    ExecInTransaction(
+        QStringLiteral("delete from PERLIS where (PIL_PER_NO = :PatNo) and (PIL_PLI_NO = :PliNo)"),
+        Pair(pliNo, perNo));
+}
+
+void DeleteClientGroup(double pliNo)
+{
+    TTransactionScope scope(&RequireMainDatabase());
+    const QVariantMap key = {{QStringLiteral("PliNo"), pliNo}};
+    ExecSqlText(QStringLiteral("delete from PERLIS where PIL_PLI_NO = :PliNo"), key);
+    ExecSqlText(QStringLiteral("delete from PLICNT where PCN_PLI_NO = :PliNo"), key);
+    ExecSqlText(QStringLiteral("delete from PERLISTS where PLI_NO = :PliNo"), key);
+    scope.Commit();
+}
+
+QString ProjectNumber(double cntNo)
+{
+    return SelectStr(QStringLiteral("select CNT_NUMBER from CONTRACTS where CNT_NO = :CntNo"),
+                     {{QStringLiteral("CntNo"), cntNo}});
+}
+
+bool AttachGroupToProject(double cntNo, const QString& cntNumber, double pliNo,
+                          const QString& pliName)
+{
+    const QVariantMap key = {{QStringLiteral("CntNo"), cntNo}, {QStringLiteral("PliNo"), pliNo}};
+    if (SelectInt(QStringLiteral("select count(*) from PLICNT where (PCN_CNT_NO = :CntNo) and "
+                                 "(PCN_PLI_NO = :PliNo)"),
+                  key) > 0) {
+        ShowWarning(U("Группа <") + pliName + U("> уже существует в проекте ") + cntNumber);
+        return false;
+    }
+    ExecInTransaction(
+        QStringLiteral("insert into PLICNT (PCN_CNT_NO, PCN_PLI_NO) values (:CntNo, :PliNo)"), key);
+    return true;
+}
+
+void DetachGroupFromProject(double cntNo, double pliNo)
+{
+    ExecInTransaction(
+        QStringLiteral("delete from PLICNT where (PCN_CNT_NO = :CntNo) and (PCN_PLI_NO = :PliNo)"),
+        {{QStringLiteral("CntNo"), cntNo}, {QStringLiteral("PliNo"), pliNo}});
+}
+
+// --- the panel -----------------------------------------------------------------------------------
+
+TPatGroupsPanel::TPatGroupsPanel(TPatientsForm* clients, QWidget* parent)
+    : QWidget(parent), FClients(clients), FPli(std::make_unique<TQuery>(MainDatabase()))
+{
+    setObjectName(QStringLiteral("GroupsPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    CaptionL = new QLabel(U("Группы"), this);
+    CaptionL->setObjectName(QStringLiteral("PliCaptionL"));
+    layout->addWidget(CaptionL);
+
+    auto* tools = new QHBoxLayout;
+    const auto button = [this, tools](const char* name, const char* caption, const char* hint) {
+        auto* b = new QPushButton(U(caption), this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(U(hint));
+        tools->addWidget(b);
+        return b;
+    };
+    NewBtn = button("PliNewBtn", "Новый", "Новый список");
+    EditBtn = button("PliEditBtn", "Изменить", "Изменить");
+    DelBtn = button("PliDelBtn", "Удалить", "Удалить список");
+    tools->addStretch();
+    layout->addLayout(tools);
+
+    PliG = new QTableView(this);
+    PliG->setObjectName(QStringLiteral("PliG"));
+    PliG->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PliG->setSelectionMode(QAbstractItemView::SingleSelection);
+    PliG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PliG->verticalHeader()->hide();
+    PliG->verticalHeader()->setDefaultSectionSize(20);
+    FModel = new TQueryModel(FPli.get(), this);
+    FModel->SetColumnTitle(QStringLiteral("PLI_NAME"), U("Наименование"));
+    FModel->SetColumnTitle(QStringLiteral("PLI_CODE"), QStringLiteral("N"));
+    PliG->setModel(FModel);
+    FModel->AttachView(PliG);
+    connect(PliG->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { GroupChanged(); });
+    layout->addWidget(PliG, 1);
+    PliG->installEventFilter(this);
+
+    auto* filter = new QHBoxLayout;
+    ByGroupCB = new QCheckBox(U("По группе:"), this);
+    ByGroupCB->setObjectName(QStringLiteral("ByGroupCB"));
+    ByGroupCB->setToolTip(U("Показывать клиентов по выделенному списку"));
+    GroupNameL = new QLabel(this);
+    GroupNameL->setObjectName(QStringLiteral("GroupNameL"));
+    filter->addWidget(ByGroupCB);
+    filter->addWidget(GroupNameL, 1);
+    layout->addLayout(filter);
+
+    // The groups grid's menu.
+    GroupMenu = new QMenu(this);
+    GroupMenu->setObjectName(QStringLiteral("GroupMenu"));
+    const auto item = [this](const char* caption, const QKeySequence& key, auto slot) {
+        QAction* a = GroupMenu->addAction(U(caption), this, slot);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        PliG->addAction(a);
+        return a;
+    };
+    item("&Добавить", QKeySequence(Qt::Key_Insert), [this] { NewGroup(); });
+    item("&Изменить", QKeySequence(Qt::Key_Return), [this] { EditGroup(); });
+    item("&Удалить", QKeySequence(Qt::Key_Delete), [this] { DeleteGroup(); });
+    GroupMenu->addSeparator();
+    // Both "include" and "paste" carry Ctrl+V in the menu; the shortcut reaches the first.
+    IncludeProjectItem = item("&Включить в проект", QKeySequence(Qt::CTRL | Qt::Key_V),
+                              [this] { IncludeInProject(); });
+    ExcludeProjectItem = item("И&сключить из проекта", {}, [this] { ExcludeFromProject(); });
+    CutProjectItem = item("Выр&езать из проекта", QKeySequence(Qt::CTRL | Qt::Key_X),
+                          [this] { ExcludeFromProject(); });
+    CopyProjectItem = item("&Копировать из проекта", QKeySequence(Qt::CTRL | Qt::Key_C),
+                           [this] { CopyFromProject(); });
+    PasteProjectItem = item("Вставить в &проект", {}, [this] { PasteToProject(); });
+    PasteProjectItem->setText(PasteProjectItem->text() + QStringLiteral("\tCtrl+V"));
+    PliG->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PliG, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { GroupMenu->popup(PliG->viewport()->mapToGlobal(p)); });
+
+    connect(NewBtn, &QPushButton::clicked, this, [this] { NewGroup(); });
+    connect(EditBtn, &QPushButton::clicked, this, [this] { EditGroup(); });
+    connect(DelBtn, &QPushButton::clicked, this, [this] { DeleteGroup(); });
+    connect(PliG, &QTableView::doubleClicked, this, [this] { EditGroup(); });
+    connect(PliG, &QTableView::clicked, this, [this] { GroupClicked(); });
+    connect(PliG->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { SortByColumn(section); });
+    connect(ByGroupCB, &QCheckBox::toggled, this, [this] { GroupChanged(); });
+
+    // The commands on clients: buttons beside the clients toolbar and items of its menu.
+    CutBtn = new QPushButton(U("Вырезать"));
+    CutBtn->setObjectName(QStringLiteral("PatCutBtn"));
+    CutBtn->setToolTip(U("Вырезать - исключить выделенную персону из группы / взять в буфер "
+                         "обмена для переноса в другую группу"));
+    CopyBtn = new QPushButton(U("Копировать"));
+    CopyBtn->setObjectName(QStringLiteral("PatCopyBtn"));
+    CopyBtn->setToolTip(U("Копировать - взять выделенную персону в буфер обмена для копирования, "
+                          "переноса или прикрепления к другой группе"));
+    PasteBtn = new QPushButton(U("Вставить"));
+    PasteBtn->setObjectName(QStringLiteral("PatPasteBtn"));
+    PasteBtn->setToolTip(U("Вставить - включить запись из буфера обмена в выделенную группу"));
+    PanelBtn = new QPushButton(U("Списки"));
+    PanelBtn->setObjectName(QStringLiteral("PanelBtn"));
+    PanelBtn->setToolTip(U("Списки"));
+    PanelBtn->setCheckable(true);
+    connect(CutBtn, &QPushButton::clicked, this, [this] { CutClient(); });
+    connect(CopyBtn, &QPushButton::clicked, this, [this] { CopyClient(); });
+    connect(PasteBtn, &QPushButton::clicked, this, [this] { PasteClient(); });
+    connect(PanelBtn, &QPushButton::toggled, this, [this](bool down) { SetPanelShown(!down); });
+
+    QMenu* menu = FClients->PopupMenu;
+    QAction* before = menu->actions().value(3); // after "Добавить", "Изменить", "Удалить"
+    auto* own = new QMenu(this);
+    const auto clientItem = [&](const char* caption, const QKeySequence& key, auto slot) {
+        QAction* a = own->addAction(U(caption), this, slot);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        FClients->PatG->addAction(a);
+        return a;
+    };
+    CutItem = clientItem("&Вырезать из группы", QKeySequence(Qt::CTRL | Qt::Key_X),
+                         [this] { CutClient(); });
+    CopyItem = clientItem("&Копировать из группы", QKeySequence(Qt::CTRL | Qt::Key_C),
+                          [this] { CopyClient(); });
+    PasteItem = clientItem("В&ставить в группу", QKeySequence(Qt::CTRL | Qt::Key_V),
+                           [this] { PasteClient(); });
+    IncludeSelectedItem =
+        clientItem("Включить выделенные в группу", QKeySequence(Qt::CTRL | Qt::Key_Insert),
+                   [this] { IncludeSelected(); });
+    ExcludeSelectedItem =
+        clientItem("Исключить выделенные из группы", QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                   [this] { ExcludeSelected(); });
+    menu->insertSeparator(before);
+    menu->insertActions(before, own->actions());
+    AutoFilterItem =
+        new QAction(U("Устанавливать фильтр «По группе» по клику на группе автоматически"), this);
+    AutoFilterItem->setCheckable(true);
+    AutoFilterItem->setChecked(true);
+    menu->insertAction(FClients->FromWordStartItem, AutoFilterItem);
+    const auto enableByFilter = [this] {
+        IncludeSelectedItem->setEnabled(!ByGroupCB->isChecked());
+        ExcludeSelectedItem->setEnabled(ByGroupCB->isChecked());
+    };
+    connect(ByGroupCB, &QCheckBox::toggled, this, enableByFilter);
+    enableByFilter();
+
+    InitRefreshPli();
+}
+
+TPatGroupsPanel::~TPatGroupsPanel() = default;
+
+double TPatGroupsPanel::CurrentGroup()
+{
+    if (!FPli->Active() || FPli->IsEmpty())
+        return 0;
+    return FPli->FieldByName(QStringLiteral("PLI_NO")).AsFloat();
+}
+
+QString TPatGroupsPanel::CurrentGroupName()
+{
+    if (CurrentGroup() == 0)
+        return QString();
+    return FPli->FieldByName(QStringLiteral("PLI_NAME")).AsString();
+}
+
+void TPatGroupsPanel::InitRefreshPli()
+{
+    if (!MainDatabase())
+        return;
+    FRefreshing = true;
+    const double key = CurrentGroup();
+    const TNavigatorState& nav = NavigatorState();
+    FPli->Close();
+    FPli->ClearParams();
+    FPli->SetSql(
+        PatGroupsSql(nav.ByCnt, FOrder + (FDirection.isEmpty() ? QString() : u' ' + FDirection)));
+    if (nav.ByCnt)
+        FPli->SetParam(QStringLiteral("CntNo"), nav.CurCntNo);
+    try {
+        FPli->Open();
+    } catch (const std::exception& e) {
+        FRefreshing = false;
+        CaptionL->setText(U("Группы"));
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (key == 0 || !FPli->Locate(QStringLiteral("PLI_NO"), key))
+        FPli->First();
+    for (int c = 0; c < FPli->FieldCount(); ++c) {
+        const QString f = FPli->FieldName(c);
+        PliG->setColumnHidden(c, f != u"PLI_NAME" && f != u"PLI_CODE");
+        if (f == u"PLI_CODE")
+            PliG->setColumnWidth(c, 40);
+    }
+    // The name comes first, the code after it.
+    if (const int name = FPli->FindFieldIndex(QStringLiteral("PLI_NAME")); name >= 0)
+        PliG->horizontalHeader()->moveSection(PliG->horizontalHeader()->visualIndex(name), 0);
+    FitNameColumn();
+    CaptionL->setText(U("Группы - ") + QString::number(FPli->RecordCount()));
+    FRefreshing = false;
+    GroupChanged();
+}
+
+void TPatGroupsPanel::SortByColumn(int column)
+{
+    const QString field = FPli->FieldName(column);
+    if (field.isEmpty())
+        return;
+    QString clause = field;
+    ToggleSortOrder(clause, FDirection);
+    FOrder = field;
+    InitRefreshPli();
+    FClients->InitRefreshPats();
+}
+
+void TPatGroupsPanel::GroupChanged()
+{
+    if (FRefreshing)
+        return;
+    GroupNameL->setText(CurrentGroupName());
+    TPatListState& s = FClients->State();
+    const bool by = ByGroupCB->isChecked();
+    const double group = CurrentGroup();
+    if (s.ByGroup == by && (!by || s.GroupNo == group))
+        return;
+    s.ByGroup = by;
+    s.GroupNo = group;
+    FClients->InitRefreshPats();
+}
+
+void TPatGroupsPanel::GroupClicked()
+{
+    if (AutoFilterItem->isChecked() && !ByGroupCB->isChecked() && CurrentGroup() != 0)
+        ByGroupCB->setChecked(true);
+    else
+        GroupChanged();
+}
+
+void TPatGroupsPanel::RefreshOrTick()
+{
+    if (ByGroupCB->isChecked()) {
+        FClients->State().GroupNo = CurrentGroup();
+        FClients->InitRefreshPats();
+    } else {
+        ByGroupCB->setChecked(true);
+    }
+}
+
+void TPatGroupsPanel::RefreshByProject()
+{
+    NavigatorState().ByCnt = true;
+    InitRefreshPli();
+}
+
+double TPatGroupsPanel::ClientKey()
+{
+    TQuery& list = FClients->Data().TabQuery();
+    if (!list.Active() || list.IsEmpty())
+        return 0;
+    return list.FieldByName(QStringLiteral("PER_NO")).AsFloat();
+}
+
+QList<TGroupMember> TPatGroupsPanel::SelectedClients()
+{
+    QList<TGroupMember> out;
+    TQuery& list = FClients->Data().TabQuery();
+    const int key = list.FindFieldIndex(QStringLiteral("PER_NO"));
+    const int name = list.FindFieldIndex(QStringLiteral("PER_FULL_NAME"));
+    for (int row : SelectedRowsInOrder(FClients->PatG))
+        out << TGroupMember{list.Value(row, key).toDouble(), list.Value(row, name).toString()};
+    return out;
+}
+
+bool TPatGroupsPanel::NeedProject(double& cntNo, QString& cntNumber)
+{
+    cntNo = NavigatorState().CurCntNo;
+    if (cntNo == 0) {
+        ShowMessage(U("Список проектов пуст."));
+        return false;
+    }
+    cntNumber = ProjectNumber(cntNo);
+    return true;
+}
+
+// --- groups
+// ----------------------------------------------------------------------------------------
+
+bool TPatGroupsPanel::NewGroup()
+{
+    NewPersonListType() = 0;
+    double key = 0;
+    bool stored = false;
+    try {
+        stored = InsertViaFormKey(UdiDM()->Query(QStringLiteral("UdiPliQuery")), nullptr,
+                                  QStringLiteral("PELI_NO_SEQ"), QStringLiteral("PLI_NO"),
+                                  EditorOf<TPatListForm>(), MainDatabase(), key);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!stored)
+        return false;
+    InitRefreshPli();
+    FPli->Locate(QStringLiteral("PLI_NO"), key);
+    const TNavigatorState& nav = NavigatorState();
+    if (nav.ByCnt && nav.CurCntNo != 0 &&
+        AskYesNo(U("Включить созданную группу в проект <") + ProjectNumber(nav.CurCntNo) +
+                 U("> ?"))) {
+        AttachGroupToProject(nav.CurCntNo, ProjectNumber(nav.CurCntNo), key,
+                             FPli->FieldByName(QStringLiteral("PLI_NAME")).AsString());
+        InitRefreshPli();
+        FPli->Locate(QStringLiteral("PLI_NO"), key);
+    }
+    GroupChanged();
+    return true;
+}
+
+bool TPatGroupsPanel::EditGroup()
+{
+    if (CurrentGroup() == 0)
+        return false;
+    try {
+        const bool stored = UpdateViaForm(UdiDM()->Query(QStringLiteral("UdiPliQuery")), *FPli,
+                                          QStringLiteral("PLI_NO"), QStringLiteral("PLI_NO"),
+                                          EditorOf<TPatListForm>(), MainDatabase());
+        if (stored)
+            GroupNameL->setText(CurrentGroupName());
+        return stored;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool TPatGroupsPanel::DeleteGroup()
+{
+    const double group = CurrentGroup();
+    if (group == 0)
+        return false;
+    if (!AskYesNo(U("При удалении группы удаляется только запись группы и ее связи с персонами. "
+                    "Сами персоны из базы данных УДАЛЕНЫ НЕ БУДУТ. Удалить группу ?")))
+        return false;
+    try {
+        DeleteClientGroup(group);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    FPli->Prior();
+    InitRefreshPli();
+    if (ByGroupCB->isChecked())
+        FClients->InitRefreshPats();
+    return true;
+}
+
+bool TPatGroupsPanel::IncludeInProject()
+{
+    double cntNo = 0;
+    QString number;
+    const double group = CurrentGroup();
+    if (group == 0 || !NeedProject(cntNo, number))
+        return false;
+    bool added = false;
+    try {
+        added = AttachGroupToProject(cntNo, number, group, CurrentGroupName());
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    RefreshByProject();
+    return added;
+}
+
+bool TPatGroupsPanel::ExcludeFromProject()
+{
+    double cntNo = 0;
+    QString number;
+    const double group = CurrentGroup();
+    if (group == 0 || !NeedProject(cntNo, number))
+        return false;
+    GroupClipboard = group;
+    GroupClipboardName = CurrentGroupName();
+    if (!AskYesNo(U("Исключить выделенную группу из проекта <") + number + U("> ?")))
+        return false;
+    try {
+        DetachGroupFromProject(cntNo, group);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    RefreshByProject();
+    return true;
+}
+
+void TPatGroupsPanel::CopyFromProject()
+{
+    if (CurrentGroup() == 0)
+        return;
+    GroupClipboard = CurrentGroup();
+    GroupClipboardName = CurrentGroupName();
+}
+
+bool TPatGroupsPanel::PasteToProject()
+{
+    double cntNo = 0;
+    QString number;
+    if (!NeedProject(cntNo, number))
+        return false;
+    if (GroupClipboard == 0) {
+        GroupClipboard = CurrentGroup();
+        GroupClipboardName = CurrentGroupName();
+    }
+    if (GroupClipboard == 0)
+        return false;
+    bool added = false;
+    try {
+        added = AttachGroupToProject(cntNo, number, GroupClipboard, GroupClipboardName);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    RefreshByProject();
+    return added;
+}
+
+// --- clients
+// ---------------------------------------------------------------------------------------
+
+bool TPatGroupsPanel::CutClient()
+{
+    const double client = ClientKey();
+    if (client == 0)
+        return false;
+    PersonClipboard = client;
+    const double group = CurrentGroup();
+    if (group == 0) {
+        ShowMessage(U("Список групп пуст."));
+        return false;
+    }
+    if (!AskYesNo(U("Исключить выделенную запись из группы <") + CurrentGroupName() + U("> ?")))
+        return false;
+    try {
+        RemoveFromGroup(group, client);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    RefreshOrTick();
+    return true;
+}
+
+void TPatGroupsPanel::CopyClient()
+{
+    if (const double client = ClientKey(); client != 0)
+        PersonClipboard = client;
+}
+
+bool TPatGroupsPanel::PasteClient()
+{
+    const double group = CurrentGroup();
+    if (group == 0) {
+        ShowMessage(U("Список групп пуст"));
+        return false;
+    }
+    if (PersonClipboard == 0)
+        return false;
+    bool added = false;
+    try {
+        if (PersonInGroup(group, PersonClipboard))
+            ShowWarning(U("Персона <") + QString::number(PersonClipboard, 'f', 0) +
+                        U("> уже присутствует в списке <") + CurrentGroupName() + u'>');
+        else {
+            AddToGroup(group, PersonClipboard);
+            added = true;
+        }
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    RefreshOrTick();
+    return added;
+}
+
+bool TPatGroupsPanel::IncludeSelected()
+{
+    if (ByGroupCB->isChecked())
+        return false;
+    const double group = CurrentGroup();
+    if (group == 0) {
+        ShowMessage(U("Отсутствует группа для включения"));
+        return false;
+    }
+    const QList<TGroupMember> chosen = SelectedClients();
+    if (chosen.isEmpty()) {
+        ShowMessage(U("Не выделено ни одной записи для включения в список. Чтобы выделить "
+                      "записи, используйте клавиши <Ctrl> + щелчок мыши или <Shift> + стрелки "
+                      "клавиатуры."));
+        return false;
+    }
+    const QString name = CurrentGroupName();
+    if (!AskYesNo(U("Включить выделенные записи в список <") + name + U("> ?")))
+        return false;
+    int added = 0;
+    try {
+        added = IncludeInGroup(group, name, chosen);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    RefreshOrTick();
+    return added > 0;
+}
+
+bool TPatGroupsPanel::ExcludeSelected()
+{
+    if (!ByGroupCB->isChecked())
+        return false;
+    const double group = CurrentGroup();
+    if (group == 0) {
+        ShowMessage(U("Список групп пуст."));
+        return false;
+    }
+    const QList<TGroupMember> chosen = SelectedClients();
+    if (chosen.isEmpty()) {
+        ShowMessage(U("Не выделено ни одной записи для исключения из группы. Чтобы выделить "
+                      "записи, используйте клавиши <Ctrl> + щелчок мыши или <Shift> + стрелки "
+                      "клавиатуры."));
+        return false;
+    }
+    if (!AskYesNo(U("Исключить выделенные записи из группы <") + CurrentGroupName() + U("> ?")))
+        return false;
+    try {
+        for (const TGroupMember& c : chosen)
+            RemoveFromGroup(group, c.PerNo);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    RefreshOrTick();
+    return true;
+}
+
+// --- layout
+// ----------------------------------------------------------------------------------------
+
+void TPatGroupsPanel::SetPanelShown(bool shown)
+{
+    auto* split = qobject_cast<QSplitter*>(parentWidget());
+    if (!split)
+        return;
+    QList<int> sizes = split->sizes();
+    const int index = split->indexOf(this);
+    if (!shown) {
+        if (width() > 0)
+            FRememberedWidth = sizes.value(index);
+        const int freed = sizes[index];
+        sizes[index] = 0;
+        sizes[index + 1] += freed;
+        split->setHandleWidth(0);
+        hide();
+    } else {
+        show();
+        const int width = FRememberedWidth > 0 ? FRememberedWidth : 176;
+        sizes[index] = width;
+        sizes[index + 1] = qMax(0, sizes[index + 1] - width);
+        split->setHandleWidth(4);
+    }
+    split->setSizes(sizes);
+}
+
+QSize TPatGroupsPanel::sizeHint() const
+{
+    return QSize(176, QWidget::sizeHint().height());
+}
+
+void TPatGroupsPanel::FitNameColumn()
+{
+    const int name = FPli->FindFieldIndex(QStringLiteral("PLI_NAME"));
+    const int code = FPli->FindFieldIndex(QStringLiteral("PLI_CODE"));
+    if (name >= 0 && code >= 0)
+        PliG->setColumnWidth(
+            name, qMax(60, PliG->width() - 2 * PliG->frameWidth() - 20 - PliG->columnWidth(code)));
+}
+
+bool TPatGroupsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PliG && event->type() == QEvent::Resize)
+        FitNameColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPatientsForm::NavigatorRefresh()
+{
+    if (auto* groups = findChild<TPatGroupsPanel*>())
+        groups->InitRefreshPli();
+}
+
+TPatGroupsPanel* InstallGroupsPanel(TPatientsForm* clients)
+{
+    auto* split = clients->findChild<QSplitter*>();
+    auto* panel = new TPatGroupsPanel(clients);
+    if (split) {
+        split->insertWidget(0, panel);
+        split->setStretchFactor(0, 0);
+        split->setStretchFactor(1, 1);
+    }
+    // The clipboard buttons and the panel switch join the clients toolbar.
+    if (auto* tools = clients->DelBtn->parentWidget()->layout()) {
+        for (int i = 0; i < tools->count(); ++i) {
+            auto* row = qobject_cast<QHBoxLayout*>(tools->itemAt(i)->layout());
+            if (!row || row->indexOf(clients->DelBtn) < 0)
+                continue;
+            int at = row->indexOf(clients->DelBtn) + 1;
+            for (QPushButton* b : {panel->CutBtn, panel->CopyBtn, panel->PasteBtn})
+                row->insertWidget(at++, b);
+            row->insertWidget(0, panel->PanelBtn);
+            break;
+        }
+    }
+    return panel;
+}

@@ -1,0 +1,201 @@
+// The diagnoses window on a fixture: lists, memberships, the standard from the services set
+// picker, deletes and the read-only right.
+
+#include "catalogue/diagnoses/DiasForm.h"
+#include "DiasFixture.h"
+#include "catalogue/diagnoses/DiasPrint.h"
+#include "core/lib/Pickers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolBar>
+
+namespace {
+
+class DiasFormTest : public TDiasTest
+{
+protected:
+    void SetUp() override
+    {
+        TDiasTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Caries = AddDia(QStringLiteral("K02"), QStringLiteral("Кариес"));
+        Pulp = AddDia(QStringLiteral("K04"), QStringLiteral("Пульпит"));
+        Gum = AddDia(QStringLiteral("K05"), QStringLiteral("Гингивит"));
+        Therapy = AddDli(QStringLiteral("T"), QStringLiteral("Терапия"));
+        Join(Therapy, Pulp);
+        Crown = AddJob(QStringLiteral("A01"), QStringLiteral("Коронка"));
+        FPrev = RegisterServiceSetPicker(
+            [this](const TServiceSetRequest&, QList<TServiceSetRow>& rows) {
+                if (Picked.isEmpty())
+                    return false;
+                rows = Picked;
+                return true;
+            });
+    }
+    void TearDown() override
+    {
+        RegisterServiceSetPicker(FPrev);
+        TDiasTest::TearDown();
+    }
+
+    static QStringList Names(const QList<TDiasForm::TRow>& rows)
+    {
+        QStringList out;
+        for (const auto& r : rows)
+            out << r.Name;
+        return out;
+    }
+    static void Select(QTableWidget* grid, const QList<int>& rows)
+    {
+        grid->clearSelection();
+        for (int r : rows)
+            grid->selectionModel()->select(grid->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    qint64 Caries = 0, Pulp = 0, Gum = 0, Therapy = 0, Crown = 0;
+    QList<TServiceSetRow> Picked;
+
+private:
+    TServiceSetPicker FPrev;
+};
+
+TEST_P(DiasFormTest, GroupsFilterTheListAndANewDiagnosisJoinsTheCurrentGroup)
+{
+    TDiasForm f;
+    f.show();
+    f.ModeCB->setCurrentIndex(0); // by code, empty text: every diagnosis with a code
+    EXPECT_EQ(Names(f.Dias()), (QStringList{"Кариес", "Пульпит", "Гингивит"}));
+    f.DliGrid->cellClicked(0, 0); // ticks "По группе"
+    EXPECT_EQ(Names(f.Dias()), QStringList{"Пульпит"});
+    EXPECT_FALSE(f.IncludeBtn->isEnabled());
+    EXPECT_TRUE(f.ExcludeBtn->isEnabled());
+
+    Runner.Queue([](QDialog* d) {
+        auto* e = qobject_cast<TDiaForm*>(d);
+        e->CodeE->setText(QStringLiteral("K07"));
+        e->NameE->setPlainText(QStringLiteral("Флюороз"));
+        e->OKBtn->click();
+        return 2;
+    });
+    f.InsDia();
+    EXPECT_EQ(Names(f.Dias()), (QStringList{"Пульпит", "Флюороз"}));
+    EXPECT_EQ(f.Dias()[f.DiaGrid->currentRow()].Name, QStringLiteral("Флюороз"));
+}
+
+TEST_P(DiasFormTest, ByGroupWithoutGroupsListsNothing)
+{
+    Exec("delete from DIALIS");
+    Exec("delete from DIALISTS");
+    TDiasForm f;
+    f.show();
+    f.ByGroupChk->setChecked(true);
+    EXPECT_TRUE(f.Dias().isEmpty());
+}
+
+TEST_P(DiasFormTest, IncludeReportsAMemberAndAddsTheOthers)
+{
+    TDiasForm f;
+    f.show();
+    f.ModeCB->setCurrentIndex(0);
+    Select(f.DiaGrid, {0, 1}); // Кариес, Пульпит (already a member)
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    f.IncludeDias();
+    ASSERT_EQ(Dialogs_.Shown().size(), 2); // the question, then one warning
+    EXPECT_TRUE(Dialogs_.ShownTexts()[1].contains(QStringLiteral("Пульпит")));
+    EXPECT_TRUE(f.ByGroupChk->isChecked());
+    EXPECT_EQ(Names(f.Dias()), (QStringList{"Кариес", "Пульпит"}));
+
+    Select(f.DiaGrid, {0});
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    f.ExcludeDias();
+    EXPECT_EQ(Names(f.Dias()), QStringList{"Пульпит"});
+}
+
+TEST_P(DiasFormTest, ServicesFromThePickerJoinTheStandard)
+{
+    TDiasForm f;
+    f.show();
+    f.ModeCB->setCurrentIndex(0);
+    f.DiaGrid->setCurrentCell(0, 0); // Кариес
+    Picked = {{QStringLiteral("A01"), QStringLiteral("Коронка"), 2, double(Crown)},
+              {QStringLiteral("A01"), QStringLiteral("Коронка"), 1, double(Crown)}};
+    f.AddServices();
+    ASSERT_EQ(f.Jdis().size(), 2);
+    EXPECT_DOUBLE_EQ(f.Jdis()[0].Quantity + f.Jdis()[1].Quantity, 3);
+    // Only those with a standard.
+    f.WithStdChk->setChecked(true);
+    EXPECT_EQ(Names(f.Dias()), QStringList{"Кариес"});
+
+    // An empty list refuses with the list's caption.
+    f.SearchE->setText(QStringLiteral("нет такого"));
+    Dialogs_.Clear();
+    f.AddServices();
+    ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs_.ShownTexts()[0].endsWith(QStringLiteral("> пуст.")));
+}
+
+TEST_P(DiasFormTest, DeletesOneAtATimeAndKeepsReferencedDiagnoses)
+{
+    TDiasForm f;
+    f.show();
+    f.ModeCB->setCurrentIndex(0);
+    Select(f.DiaGrid, {0, 1});
+    f.DelDia();
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              QStringList{QStringLiteral(
+                  "Записи удаляются по одной. Выделите только одну запись для удаления.")});
+
+    Exec("insert into ORDDIA (ODI_NO, ODI_DIA_NO) values (1, :D)", {{QStringLiteral("D"), Caries}});
+    Select(f.DiaGrid, {});
+    f.DiaGrid->setCurrentCell(0, 0);
+    f.DiaGrid->clearSelection();
+    Dialogs_.Clear();
+    f.DelDia();
+    EXPECT_EQ(Count("select COUNT(*) from DIAGNOSES"), 3);
+
+    AddJdi(Gum, Crown);
+    f.DiaGrid->setCurrentCell(2, 0); // Гингивит
+    f.DiaGrid->clearSelection();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    f.DelDia();
+    EXPECT_EQ(Count("select COUNT(*) from DIAGNOSES"), 2);
+    EXPECT_EQ(Count("select COUNT(*) from JOBDIA"), 0);
+}
+
+TEST_P(DiasFormTest, ReadOnlyRightHidesTheCommands)
+{
+    Rights << DiasReadOnlyRight;
+    TDiasForm f;
+    f.show();
+    for (QToolBar* bar : {f.DliBar, f.DiaBar, f.JdiBar})
+        EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(f.DiaGrid->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(f.IncludeBtn->isEnabled());
+}
+
+TEST_P(DiasFormTest, PrintListsDiagnosesWithTheirStandard)
+{
+    AddJdi(Caries, Crown, 2);
+    TDiaFilter filter;
+    filter.Mode = TDiaSearchMode::ByCode;
+    TDiasPrintOptions o;
+    o.WithStandard = true;
+    const TReportDocument document = BuildDiasReport(*Db(), filter, o);
+    const QString text = document.ToText();
+    EXPECT_TRUE(text.contains(QStringLiteral("ДИАГНОЗЫ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("План лечения:")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Коронка")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Имеющие план")));
+}
+
+} // namespace
+
+KV_INSTANTIATE_ENGINES(DiasFormTest);

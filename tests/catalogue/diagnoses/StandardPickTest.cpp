@@ -1,0 +1,123 @@
+// The services picker by tooth and treatment standard.
+
+#include "catalogue/diagnoses/StandardPick.h"
+#include "DiasFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+TEST(ToothGeometryTest, ClicksAndFrames)
+{
+    struct TCase
+    {
+        int X, Y, Tooth;
+        QRect Frame;
+    };
+    const QList<TCase> cases{
+        {260, 100, 27, QRect(QPoint(260, 70), QPoint(284, 141))},
+        {0, 0, 1, QRect(QPoint(0, 0), QPoint(24, 71))},
+        {415, 68, 16, QRect(QPoint(390, 0), QPoint(414, 71))},
+        {415, 69, 32, QRect(QPoint(390, 70), QPoint(414, 141))},
+        {25, 141, 17, QRect(QPoint(0, 70), QPoint(24, 141))},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(ToothAt(c.X, c.Y), c.Tooth) << c.X << "," << c.Y;
+        EXPECT_EQ(ToothFrame(c.Tooth), c.Frame) << c.Tooth;
+    }
+    EXPECT_EQ(ToothMark(27), QRect(QPoint(262, 72), QPoint(282, 139)));
+    EXPECT_EQ(ToothMark(1), QRect(QPoint(2, 2), QPoint(22, 69)));
+    for (int outside : {0, 33, 51})
+        EXPECT_TRUE(ToothFrame(outside).isNull() && ToothMark(outside).isNull()) << outside;
+}
+
+class StandardPickTest : public TDiasTest
+{
+protected:
+    void SetUp() override
+    {
+        TDiasTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Crown = AddJob(QStringLiteral("A01"), QStringLiteral("Коронка"), JobKind::Service,
+                       {{1, 100, 100}, {2, 120, 100}});
+        Fill = AddJob(QStringLiteral("A02"), QStringLiteral("Пломба"), JobKind::Service,
+                      {{1, 50, 100}});
+        Caries = AddDia(QStringLiteral("K02"), QStringLiteral("Кариес"));
+        Empty = AddDia(QStringLiteral("K09"), QStringLiteral("Без стандарта"));
+        AddJdi(Caries, Fill);
+        Course.OrdNo = 500;
+        Course.TariffNo = 1;
+        Course.TariffName = QStringLiteral("Основной");
+        Course.InsertLine = [this](const TSemCourse& c, qint64 obj, qint64 job) {
+            Lines << std::tuple{c.OrdNo, obj, job};
+            return qint64(Lines.size());
+        };
+    }
+
+    qint64 Crown = 0, Fill = 0, Caries = 0, Empty = 0;
+    TSemCourse Course;
+    QList<std::tuple<qint64, qint64, qint64>> Lines;
+};
+
+TEST_P(StandardPickTest, WithoutADiagnosisTheFirstClickAsksForATooth)
+{
+    TJobsSemForm* f = TJobsSemForm::Open(*Db(), Course, nullptr);
+    f->ModeCB->setCurrentIndex(2);
+    ASSERT_EQ(f->RowCount(), 2); // one row per service, in the course's tariff
+    EXPECT_EQ(f->Tooth(), 0);
+    f->JobsGrid->cellClicked(0, 0);
+    EXPECT_TRUE(Lines.isEmpty());
+    ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
+
+    f->ChooseTooth(260, 100);
+    EXPECT_EQ(f->Tooth(), 27);
+    EXPECT_EQ(f->Frame(), ToothFrame(27));
+    f->JobsGrid->cellClicked(1, 0);
+    f->JobsGrid->cellClicked(1, 0); // each click adds one line
+    ASSERT_EQ(Lines.size(), 2);
+    EXPECT_EQ(Lines[0], (std::tuple<qint64, qint64, qint64>{500, 27, Fill}));
+    EXPECT_EQ(f->Marks(), QList<QRect>{ToothMark(27)});
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_P(StandardPickTest, TheCourseDiagnosisNarrowsTheListAndMovesTheFrame)
+{
+    Course.DiaNo = Empty;
+    Course.ObjNo = 5;
+    TJobsSemForm* f = TJobsSemForm::Open(*Db(), Course, nullptr);
+    f->ModeCB->setCurrentIndex(2);
+    f->ByDiaChk->setChecked(true);
+    EXPECT_EQ(f->DiaE->text(), QStringLiteral("Без стандарта"));
+    EXPECT_EQ(f->RowCount(), 0); // a diagnosis without a standard lists nothing
+    EXPECT_EQ(f->Tooth(), 5);
+
+    f->CourseDiagnosisChanged(77, Caries, 12);
+    EXPECT_EQ(f->RowCount(), 1);
+    EXPECT_EQ(f->Tooth(), 12);
+    EXPECT_EQ(f->Frame(), ToothFrame(12));
+    EXPECT_EQ(f->DiaE->text(), QStringLiteral("Кариес"));
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_P(StandardPickTest, ClosingFreesTheWindow)
+{
+    QPointer<TJobsSemForm> first = TJobsSemForm::Open(*Db(), Course, nullptr);
+    TJobsSemForm* second = TJobsSemForm::Open(*Db(), Course, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()); // the earlier window went away
+    EXPECT_EQ(TJobsSemForm::Instance(), second);
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TJobsSemForm::Instance(), nullptr);
+}
+
+} // namespace
+
+KV_INSTANTIATE_ENGINES(StandardPickTest);

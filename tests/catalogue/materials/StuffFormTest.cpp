@@ -1,0 +1,186 @@
+// The materials window on a fixture: lists and captions, memberships from the selection, the
+// delete guard and the read-only right.
+
+#include "catalogue/materials/StuffForm.h"
+#include "StuffFixture.h"
+#include "TestUi.h"
+#include "catalogue/materials/StuffImportForm.h"
+#include "core/ui/ModalRunner.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace {
+
+class StuffFormTest : public TStuffTest
+{
+protected:
+    void SetUp() override
+    {
+        TStuffTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Bandage = AddStuff(QStringLiteral("Бинт"));
+        Wool = AddStuff(QStringLiteral("Вата"));
+        Group = InsertStuffList(*Db(), 0, QStringLiteral("1"), QStringLiteral("Перевязка"));
+        Sub = InsertStuffList(*Db(), Group, QStringLiteral("11"), QStringLiteral("Стерильное"));
+    }
+    qint64 Bandage = 0, Wool = 0, Group = 0, Sub = 0;
+    TScriptedModalRunner Runner;
+};
+
+TEST_P(StuffFormTest, IncludeSelectedIntoTheGroupThenListByGroup)
+{
+    TStfsForm form;
+    form.show();
+    EXPECT_EQ(form.GroupsL->text(), QStringLiteral("Группы - 1"));
+    EXPECT_EQ(form.SubL->text(), QStringLiteral("Подгруппы - 1"));
+    EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Материалы и препараты - 2"));
+
+    Dialogs_.QueueAnswer(QMessageBox::Ok);
+    form.StuffGrid->selectAll();
+    form.IncludeInGroup(false);
+    EXPECT_TRUE(form.ByGroupRB->isChecked());
+    EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Перевязка - 2"));
+    // Again: both are reported and nothing is doubled.
+    Dialogs_.QueueAnswer(QMessageBox::Ok);
+    form.StuffGrid->selectAll();
+    form.IncludeInGroup(false);
+    EXPECT_EQ(Members(Group), 2);
+
+    Dialogs_.QueueAnswer(QMessageBox::Ok);
+    form.StuffGrid->clearSelection();
+    form.StuffGrid->selectRow(0);
+    form.ExcludeFromGroup(false);
+    EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Перевязка - 1"));
+    SaveShot(form, "materials-window");
+}
+
+TEST_P(StuffFormTest, NothingSelectedOrNoGroupIsRefused)
+{
+    TStfsForm form;
+    form.show();
+    form.StuffGrid->clearSelection();
+    form.IncludeInGroup(true);
+    form.ExcludeFromGroup(false);
+    ASSERT_EQ(Dialogs_.ShownTexts().size(), 2);
+    EXPECT_TRUE(Dialogs_.ShownTexts()[0].startsWith(QStringLiteral("Не выделено")));
+    EXPECT_EQ(Members(Sub), 0);
+}
+
+TEST_P(StuffFormTest, DeleteGuardThenQuestion)
+{
+    Exec("insert into WARSTF (WSF_NO, WSF_STF_NO) values (1, :S)",
+         {{QStringLiteral("S"), Bandage}});
+    TStfsForm form;
+    form.show();
+    form.StuffGrid->setCurrentCell(0, 0); // "Бинт"
+    form.DelStf();
+    EXPECT_EQ(Dialogs_.ShownTexts().size(), 1);
+    form.StuffGrid->setCurrentCell(1, 0); // "Вата"
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.DelStf();
+    EXPECT_EQ(Count("select COUNT(*) from STUFF"), 1);
+    EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Материалы и препараты - 1"));
+}
+
+TEST_P(StuffFormTest, TextImportFromTheMemoJoinsTheChosenSubgroup)
+{
+    TStfsForm form;
+    form.show();
+    form.BySubRB->setChecked(true);
+    form.ImportMemo->setPlainText(QStringLiteral("Шприц 5 мл\nВата\n"));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.ImportText();
+    EXPECT_EQ(Dialogs_.ShownTexts().last(), QStringLiteral("Обработано 2 записей"));
+    EXPECT_EQ(Members(Sub), 1);
+    EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Стерильное - 1"));
+}
+
+TEST_P(StuffFormTest, ReadOnlyRightHidesTheToolbarsAndRefusesWrites)
+{
+    Rights.insert(StuffReadOnlyRight);
+    TStfsForm form;
+    form.show();
+    EXPECT_FALSE(form.GroupsBar->isVisible());
+    EXPECT_FALSE(form.SubBar->isVisible());
+    EXPECT_FALSE(form.StuffsBar->isVisible());
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.StuffGrid->setCurrentCell(0, 0);
+    form.DelStf();
+    EXPECT_EQ(Count("select COUNT(*) from STUFF"), 2);
+}
+
+} // namespace
+
+#include "XlsxWriter.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+TEST_P(StuffFormTest, ExcelImportFromTheWindowJoinsTheChosenGroup)
+{
+    Exec("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values "
+         "(105, 'CTRY_NO', 'COUNTRY', 'CTRY_NO_SEQ'), (144, 'ORG_NO', 'ORGANIZATIONS', "
+         "'ORG_NO_SEQ')");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("m.xlsx"));
+    QStringList shared;
+    ASSERT_TRUE(WriteXlsx(file,
+                          {PriceSheet(shared, QStringLiteral("Лист1"),
+                                      {{1, {QStringLiteral("Код"), QStringLiteral("Наименование")}},
+                                       {2, {QString(), QStringLiteral("Марля")}},
+                                       {3, {QString(), QStringLiteral("ВАТА")}},
+                                       {4, {QString(), QStringLiteral("Пластырь")}}})},
+                          shared));
+    const int before = Count("select COUNT(*) from STUFF");
+    TStfsForm form;
+    form.show();
+    form.ByGroupRB->setChecked(true);
+    Runner.Queue([&](QDialog* d) {
+        auto* imp = qobject_cast<TImpStfsForm*>(d);
+        EXPECT_NE(imp, nullptr);
+        if (!imp)
+            return 2;
+        EXPECT_EQ(imp->SheetE->text(), QStringLiteral("1"));
+        EXPECT_EQ(imp->FromE->text(), QStringLiteral("2"));
+        EXPECT_EQ(imp->ToE->text(), QStringLiteral("1970"));
+        // The file from the browse button; rows that are not numbers stop before the first row.
+        Dialogs_.QueueFileName(file);
+        imp->FileBtn->click();
+        EXPECT_EQ(imp->FileE->text(), file);
+        imp->ToE->setText(QStringLiteral("x"));
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_FALSE(imp->Import());
+        EXPECT_EQ(Count("select COUNT(*) from STUFF"), before);
+        // Rows 2 to 3 of the first sheet, into the group current in the window.
+        imp->SheetE->setText(QStringLiteral("Лист1"));
+        imp->ToE->setText(QStringLiteral("3"));
+        imp->GroupChk->setChecked(true);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(imp->Import());
+        EXPECT_EQ(imp->Progress->value(), 3);
+        SaveShot(*imp, "materials-import");
+        return 2;
+    });
+    form.ImportExcel();
+    EXPECT_TRUE(Runner.AllUsed());
+    ASSERT_FALSE(Dialogs_.ShownTexts().isEmpty());
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(QStringLiteral("Строка 3")))
+        << Dialogs_.ShownTexts().last().toStdString();
+    // Row 4 lies past "по:".
+    EXPECT_EQ(Count("select COUNT(*) from STUFF where STUFF_NAME = 'Пластырь'"), 0);
+    EXPECT_EQ(Members(Group), 1);
+    EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Перевязка - 1"));
+}
+
+} // namespace
+KV_INSTANTIATE_ENGINES(StuffFormTest);

@@ -1,0 +1,152 @@
+// The client picker through its small API, as a calling window uses it.
+#include "PatCardFixture.h"
+#include "PatientsFixture.h"
+
+#include "clients/list/PatSel.h"
+#include "clients/list/Patients.h"
+#include "clients/list/PatientsData.h"
+#include "core/lib/LibPickers.h"
+#include "core/shell/FormsRegistry.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+class PatSelTest : public TPatientsTest
+{
+protected:
+    void SetUp() override
+    {
+        TPatientsTest::SetUp();
+        if (HasFailure())
+            return;
+        Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (1, 'Альфа')");
+        AddPerson(11, "ИВАНОВ Иван",
+                  {{QStringLiteral("PER_OWN_ORG_NO"), 1},
+                   {QStringLiteral("PER_PASPORT_DATE"), QDate(2026, 1, 31)}});
+        AddPerson(12, "Иванова Мария", {{QStringLiteral("PER_PMT_NO"), 121}});
+        AddPerson(13, "Ивлев Пётр", {{QStringLiteral("PER_ORG_NO"), 1}});
+        AddPerson(
+            14, "Ивашов Сотрудник",
+            {{QStringLiteral("PER_CLIENT"), QVariant()}, {QStringLiteral("PER_STAFF"), StaffMark}});
+    }
+    static QList<int> Rows(QDialog* d) { return Keys(static_cast<TPatSelForm*>(d)->TabQuery()); }
+};
+
+TEST_P(PatSelTest, StartTextListsClientsOnlyAndOkHandsBackTheRow)
+{
+    TPatPick pick;
+    Runner.Queue([](QDialog* d) {
+        // Staff and payment method 121 (without right 100000) are never offered.
+        EXPECT_EQ(Rows(d), (QList<int>{11, 13}));
+        auto* f = static_cast<TPatSelForm*>(d);
+        EXPECT_TRUE(f->TabQuery().Locate(QStringLiteral("PER_NO"), 11));
+        EXPECT_EQ(f->CaptionL->text(), QStringLiteral("Пациенты - 2"));
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(SelectPat(QStringLiteral("ив"), 0, pick));
+    EXPECT_EQ(pick.PerNo, 11);
+    EXPECT_EQ(pick.FullName, QStringLiteral("ИВАНОВ Иван"));
+    EXPECT_EQ(pick.ServiceTo, QDate(2026, 1, 31));
+
+    // Cancelled: the caller's values stay.
+    Runner.Queue([](QDialog* d) {
+        static_cast<TPatSelForm*>(d)->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(SelectPat(QStringLiteral("ив"), 0, pick));
+    EXPECT_EQ(pick.PerNo, 11);
+}
+
+TEST_P(PatSelTest, OkIsDisabledOnAnEmptyListAndBadPinAddsNothing)
+{
+    TPatPick pick;
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPatSelForm*>(d);
+        EXPECT_TRUE(Rows(d).isEmpty());
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        f->OKBtn->click(); // does nothing
+        EXPECT_EQ(f->result(), 0);
+        f->SearchTypeCB->setCurrentIndex(f->SearchTypeCB->findData(int(TPatSelSearch::Pin)));
+        f->SearchE->setText(QStringLiteral("13"));
+        EXPECT_EQ(Rows(d), (QList<int>{13}));
+        f->SearchE->setText(QStringLiteral("13' or 1=1"));
+        EXPECT_EQ(Rows(d), (QList<int>{11, 13}));
+        return 2;
+    });
+    EXPECT_FALSE(SelectPat(QStringLiteral("нет такого"), 0, pick));
+    EXPECT_EQ(pick.PerNo, 0);
+}
+
+TEST_P(PatSelTest, OrganisationFilterByPlaceOfWorkOrPayer)
+{
+    TPatPick pick;
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPatSelForm*>(d);
+        EXPECT_TRUE(f->CompanyCB->isChecked());
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Выбор по организации: Альфа"));
+        EXPECT_EQ(Rows(d), (QList<int>{11}));
+        f->ByPayRB->click();
+        EXPECT_EQ(Rows(d), (QList<int>{13}));
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(SelectPat(QString(), 1, pick));
+    EXPECT_EQ(pick.PerNo, 13);
+}
+
+TEST_P(PatSelTest, NewClientFromThePickerNeedsTheClientsListAndComesBackCurrent)
+{
+    TPatPick pick;
+    // Without the clients list nothing is created.
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TPatSelForm*>(d);
+        EXPECT_FALSE(f->NewClient());
+        EXPECT_EQ(Dialogs_.Shown().size(), 1u);
+        return 2;
+    });
+    EXPECT_FALSE(SelectPat(QString(), 0, pick));
+
+    auto list = std::make_unique<TPatientsForm>();
+    FormsRegistry().AttachWindow(ClientsSlot, list.get());
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TPatSelForm*>(d);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        Runner.Queue(CardTypeAndOk({{QStringLiteral("PerFirstNameDBE"), QStringLiteral("Лев")}}));
+        EXPECT_TRUE(f->NewClient());
+        EXPECT_TRUE(PatsDM()->NewPersonName.isEmpty());
+        EXPECT_EQ(f->SearchE->text(), QStringLiteral("Ивченко"));
+        EXPECT_EQ(f->TabQuery().FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(),
+                  QStringLiteral("Ивченко Лев "));
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(SelectPat(QStringLiteral("Ивченко"), 0, pick));
+    EXPECT_EQ(pick.FullName, QStringLiteral("Ивченко Лев "));
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_LAS_NAME = 'Ивченко' and PER_CLIENT "
+                    "= 'Пациент'"),
+              1);
+    list.reset();
+}
+
+TEST_P(PatSelTest, LibraryRoutinesPickClientsThroughThisPicker)
+{
+    InstallClientPicker();
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPatSelForm*>(d);
+        f->SearchE->setText(QStringLiteral("ивл"));
+        f->OKBtn->click();
+        return 0;
+    });
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Pat});
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(r.Number(QStringLiteral("PER_NO")), 13);
+    EXPECT_EQ(r.Text(QStringLiteral("PER_FULL_NAME")), QStringLiteral("Ивлев Пётр"));
+    // Other pickers stay with the provider before it.
+    EXPECT_FALSE(LibPickers().Pick({TLibPicker::Cabinet}).Ok);
+}
+
+KV_INSTANTIATE_ENGINES(PatSelTest);

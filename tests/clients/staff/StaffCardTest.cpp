@@ -1,0 +1,268 @@
+// The staff member card, opened without the staff window: defaults and the name rule, the
+// employment history in the card's transaction, the photo, the read-only right.
+
+#include "clients/staff/StaffCard.h"
+#include "StaffFixture.h"
+#include "core/lib/Messages.h"
+#include "core/ui/PickDate.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void Type(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    Q_EMIT edit->textEdited(text);
+}
+
+TDoctorForm* Card(QDialog* d)
+{
+    auto* card = qobject_cast<TDoctorForm*>(d);
+    EXPECT_NE(card, nullptr);
+    return card;
+}
+
+// An employment record typed into its editor and stored (its OK asks "Сохранить изменения?").
+TScriptedModalRunner::TScript NewWork(const QString& from, const QString& to, const QString& place)
+{
+    return [=](QDialog* d) {
+        auto* w = qobject_cast<TWorkPerForm*>(d);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return 2;
+        Type(w->StrE, from);
+        Type(w->FinE, to);
+        Type(w->PlaceE, place);
+        w->OKBtn->click();
+        return 0;
+    };
+}
+
+} // namespace
+
+class StaffCardTest : public TStaffTest
+{
+protected:
+    int Works(int perNo)
+    {
+        return Count("select count(*) from WORKS where WRK_PER_NO = :No", {{"No", perNo}});
+    }
+};
+
+TEST_P(StaffCardTest, NewMemberDefaultsAndTheNameRule)
+{
+    MainState().UserPerNo = 12;
+    QString caption;
+    Runner.Queue([&](QDialog* d) {
+        TDoctorForm* card = Card(d);
+        if (!card)
+            return 2;
+        Type(card->LasNameE, QStringLiteral("смирнов"));
+        EXPECT_EQ(card->LasNameE->text(), QStringLiteral("Смирнов"));
+        Type(card->FirNameE, QStringLiteral("пётр"));
+        EXPECT_EQ(card->FirNameE->text(), QStringLiteral("Пётр"));
+        caption = card->windowTitle();
+        card->OKBtn->click();
+        return 0;
+    });
+    const double key = InsertSpecialistCard(nullptr);
+    ASSERT_NE(key, 0);
+    EXPECT_EQ(caption, GetMes(1410) + QStringLiteral("Смирнов Пётр "));
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select * from PERSONS where PER_NO = :No"));
+    q.SetParam(QStringLiteral("No"), key);
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString().trimmed(),
+              QStringLiteral("Смирнов Пётр"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_LAS_NAME")).AsString(), QStringLiteral("Смирнов"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_STAFF")).AsString(), QStringLiteral("Персонал"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_REG_NO")).AsInteger(), 12);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_REG_NAME")).AsString(),
+              QStringLiteral("Петров Петр"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_REG_DATE")).AsDate(), QDate::currentDate());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_CHANGE_DATE")).AsDate(), QDate::currentDate());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_INCL_STAT")).AsInteger(), 0);
+}
+
+TEST_P(StaffCardTest, LastNameIsRequiredAndUnchangedOkStoresNothing)
+{
+    Runner.Queue([&](QDialog* d) {
+        TDoctorForm* card = Card(d);
+        Type(card->LasNameE, QString());
+        card->OKBtn->click();
+        EXPECT_TRUE(card->isVisible()) << "the card stays open";
+        card->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(UpdateSpecialistCard(12, nullptr));
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              QStringList{"Введите фамилию специалиста. Для отказа от ввода нажмите <Отмена>"});
+
+    Runner.Queue([](QDialog* d) {
+        Card(d)->OKBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(UpdateSpecialistCard(12, nullptr));
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 12 and PER_CHANGE_DATE is null"),
+              1);
+}
+
+TEST_P(StaffCardTest, EmploymentRecordsGoWithTheCard)
+{
+    Exec("insert into WORKS (WRK_NO, WRK_PER_NO, WRK_STR, WRK_FIN, WRK_PLACE) values "
+         "(1, 12, :S, :F, 'Поликлиника')",
+         {{"S", QDate(2001, 1, 1)}, {"F", QDate(2005, 1, 1)}});
+    for (const bool store : {false, true}) {
+        int listed = -1;
+        Runner.Queue([&](QDialog* d) {
+            TDoctorForm* card = Card(d);
+            card->PageControl->setCurrentIndex(1);
+            listed = card->WorkQuery().RecordCount();
+            Runner.Queue(NewWork("01.02.2010", "01.02.2012", "Больница 1"));
+            Dialogs_.QueueAnswer(QMessageBox::Yes);
+            EXPECT_TRUE(card->InsertWorkClick());
+            Runner.Queue(NewWork("01.03.2012", "01.03.2015", "Больница 2"));
+            Dialogs_.QueueAnswer(QMessageBox::Yes);
+            EXPECT_TRUE(card->InsertWorkClick());
+            EXPECT_EQ(card->WorkQuery().RecordCount(), 3);
+            (store ? card->OKBtn : card->CancelBtn)->click();
+            return 0;
+        });
+        EXPECT_EQ(UpdateSpecialistCard(12, nullptr), store);
+        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(Works(12), store ? 3 : 1) << (store ? "stored" : "cancelled");
+        EXPECT_FALSE(Db()->InTransaction());
+    }
+}
+
+TEST_P(StaffCardTest, EmploymentRecordNeedsBothDates)
+{
+    Runner.Queue([&](QDialog* d) {
+        TDoctorForm* card = Card(d);
+        Runner.Queue([](QDialog* w) {
+            auto* work = qobject_cast<TWorkPerForm*>(w);
+            Type(work->StrE, QStringLiteral("01.02.2010"));
+            work->OKBtn->click();
+            EXPECT_TRUE(work->isVisible());
+            return 2;
+        });
+        EXPECT_FALSE(card->InsertWorkClick());
+        card->OKBtn->click();
+        return 0;
+    });
+    UpdateSpecialistCard(12, nullptr);
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{GetMes(1427)});
+    EXPECT_EQ(Works(12), 0);
+}
+
+TEST_P(StaffCardTest, PhotoClearedIsStoredWithOkOnly)
+{
+    Exec("update PERSONS set PER_PIC = :Pic, PER_IMG = 'JPG' where PER_NO = 12",
+         {{"Pic", QByteArray("not really a picture")}});
+    for (const bool store : {false, true}) {
+        Runner.Queue([store](QDialog* d) {
+            TDoctorForm* card = Card(d);
+            card->ClearPhotoBtn->click();
+            EXPECT_TRUE(card->OKBtn->isEnabled()) << "the card can still be stored";
+            (store ? card->OKBtn : card->CancelBtn)->click();
+            return 0;
+        });
+        EXPECT_EQ(UpdateSpecialistCard(12, nullptr), store);
+        EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 12 and PER_PIC is null"),
+                  store ? 1 : 0);
+    }
+}
+
+TEST_P(StaffCardTest, PhotoLoadedFromAFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("photo.jpeg"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(file, "JPG"));
+    Runner.Queue([&](QDialog* d) {
+        TDoctorForm* card = Card(d);
+        EXPECT_TRUE(card->LoadPhoto(file));
+        card->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(UpdateSpecialistCard(12, nullptr));
+    EXPECT_EQ(SelectStr(QStringLiteral("select PER_IMG from PERSONS where PER_NO = 12")),
+              QStringLiteral("JPE"));
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 12 and PER_PIC is not null"), 1);
+}
+
+TEST_P(StaffCardTest, ReadOnlyAndSystemRowsCannotBeStored)
+{
+    Rights = {StaffReadOnlyRight};
+    Runner.Queue([](QDialog* d) {
+        TDoctorForm* card = Card(d);
+        EXPECT_FALSE(card->OKBtn->isEnabled());
+        EXPECT_TRUE(card->CancelBtn->isEnabled());
+        card->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(UpdateSpecialistCard(12, nullptr));
+    Rights.clear();
+    Runner.Queue([](QDialog* d) {
+        TDoctorForm* card = Card(d);
+        EXPECT_FALSE(card->OKBtn->isEnabled());
+        EXPECT_FALSE(card->LasNameE->isEnabled());
+        EXPECT_FALSE(card->InsWorkBtn->isEnabled());
+        EXPECT_TRUE(card->CancelBtn->isEnabled());
+        card->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(UpdateSpecialistCard(5, nullptr));
+}
+
+TEST_P(StaffCardTest, SpaceSwitchesTheSex)
+{
+    Runner.Queue([](QDialog* d) {
+        TDoctorForm* card = Card(d);
+        card->SexCB->setCurrentIndex(0);
+        QTest::keyClick(card->SexCB, Qt::Key_Space);
+        EXPECT_EQ(card->SexCB->currentText(), QStringLiteral("Ж"));
+        QTest::keyClick(card->SexCB, Qt::Key_Space);
+        EXPECT_EQ(card->SexCB->currentText(), QStringLiteral("М"));
+        card->CancelBtn->click();
+        return 0;
+    });
+    UpdateSpecialistCard(12, nullptr);
+}
+
+TEST_P(StaffCardTest, FoldersAndBirthDateFromTheirChoosers)
+{
+    Runner.Queue([&](QDialog* d) {
+        TDoctorForm* card = Card(d);
+        Dialogs_.QueueFileName(QStringLiteral("/srv/шаблоны"));
+        card->findChild<QPushButton*>(QStringLiteral("DirDotBtn"))->click();
+        EXPECT_EQ(card->DirDotE->text(), QStringLiteral("/srv/шаблоны/"));
+        Runner.Queue([](QDialog* picker) {
+            auto* form = qobject_cast<TPickDateForm*>(picker);
+            form->SetDate(QDate(1975, 3, 8));
+            form->accept();
+            return QDialog::Accepted;
+        });
+        card->findChild<QPushButton*>(QStringLiteral("CalendarBtn"))->click();
+        EXPECT_EQ(card->BirthE->text(), QStringLiteral("08.03.1975"));
+        card->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(UpdateSpecialistCard(12, nullptr));
+    EXPECT_EQ(SelectStr(QStringLiteral("select PER_DIR_DOT from PERSONS where PER_NO = 12")),
+              QStringLiteral("/srv/шаблоны/"));
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select PER_BIRTH from PERSONS where PER_NO = 12"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsDate(), QDate(1975, 3, 8));
+}
+
+KV_INSTANTIATE_ENGINES(StaffCardTest);

@@ -1,0 +1,302 @@
+// The staff window: its lists, the group and schedule commands, the post and position editors,
+// the read-only right over its commands, and its opening from the main window's action.
+
+#include "clients/staff/StaffWindow.h"
+#include "StaffFixture.h"
+#include "clients/staff/DocSel.h"
+#include "clients/groups/PatList.h"
+#include "clients/staff/PosEditors.h"
+#include "core/shell/FormsRegistry.h"
+#include "core/shell/Login.h"
+#include "core/shell/LoginData.h"
+#include "core/shell/Main.h"
+#include "core/shell/MainActions.h"
+#include "schema/CreateDatabase.h"
+#include "schema/InstallHooks.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+QList<int> Keys(TQuery& q, const char* field)
+{
+    QList<int> keys;
+    for (q.First(); !q.Eof(); q.Next())
+        keys << q.FieldByName(QLatin1String(field)).AsInteger();
+    return keys;
+}
+
+void SelectRows(QTableView* grid, TQuery& q, const char* field, const QList<int>& keys)
+{
+    // The rows first: moving through the query moves the grid's current row.
+    QList<int> rows;
+    int row = 0;
+    for (q.First(); !q.Eof(); q.Next(), ++row)
+        if (keys.contains(q.FieldByName(QLatin1String(field)).AsInteger()))
+            rows << row;
+    grid->selectionModel()->clearSelection();
+    for (int r : rows)
+        grid->selectionModel()->select(grid->model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+class StaffWindowTest : public TStaffTest
+{
+protected:
+    void SetUp() override
+    {
+        TStaffTest::SetUp();
+        Rights = {StaffScheduleRight};
+        Window = std::make_unique<TDocsForm>();
+        Window->setAttribute(Qt::WA_DontShowOnScreen);
+        Window->show();
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        TStaffTest::TearDown();
+    }
+    std::unique_ptr<TDocsForm> Window;
+};
+
+TEST_P(StaffWindowTest, ListsFollowTheFiltersAndTheNavigator)
+{
+    EXPECT_EQ(Keys(Window->TabQuery(), "PER_NO").size(), 5);
+    EXPECT_EQ(Window->DocsL->text(), QStringLiteral("Персонал - 5"));
+    EXPECT_EQ(Window->PliG->model()->rowCount(), 1) << "the salary groups are shown";
+    Window->ModeCB->setCurrentIndex(int(TStaffSearch::Pin));
+    Window->SearchE->setText(QStringLiteral("12"));
+    EXPECT_EQ(Keys(Window->TabQuery(), "PER_NO"), QList<int>{12});
+    Window->ModeCB->setCurrentIndex(int(TStaffSearch::All));
+    NavigatorState().ByDiv = true;
+    NavigatorState().CurDivNo = 8;
+    Window->NavigatorRefresh();
+    EXPECT_EQ(Keys(Window->TabQuery(), "PER_NO"), QList<int>{11});
+    // The flag marks.
+    Window->TabQuery().First();
+    EXPECT_EQ(Window->TabQuery().FieldByName(QStringLiteral("CALC_INC_VIS")).AsString(),
+              QStringLiteral("+"));
+}
+
+TEST_P(StaffWindowTest, GroupCommandsChangeTheSelectedMembers)
+{
+    TQuery& list = Window->TabQuery();
+    SelectRows(Window->DocG, list, "PER_NO", {11, 13});
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(Window->IncludeInGroup());
+    EXPECT_EQ(Dialogs_.ShownTexts().value(0),
+              QStringLiteral("Включить выделенных специалистов в зарплатную группу <Врачи> ?"));
+    EXPECT_TRUE(Window->ByGroupCB->isChecked());
+    QList<int> listed = Keys(list, "PER_NO");
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (QList<int>{11, 11, 12, 13}));
+
+    // A flag changes the current row only.
+    ASSERT_TRUE(list.Locate(QStringLiteral("PER_NO"), 13));
+    ASSERT_TRUE(Window->SetFlag(QStringLiteral("PER_INCL_VIS"), 1));
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_INCL_VIS = 1"), 4);
+}
+
+TEST_P(StaffWindowTest, NewSalaryGroupTakesTypeAndNavigatorDivision)
+{
+    NavigatorState().ByDiv = true;
+    NavigatorState().CurDivNo = 7;
+    bool percentsShown = false;
+    Runner.Queue([&](QDialog* d) {
+        auto* editor = qobject_cast<TPatListForm*>(d);
+        EXPECT_NE(editor, nullptr);
+        percentsShown = editor->PercGB->isVisibleTo(editor);
+        editor->NameE->setText(QStringLiteral("Сестры"));
+        Q_EMIT editor->NameE->textEdited(editor->NameE->text());
+        editor->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(Window->NewGroup());
+    EXPECT_TRUE(percentsShown);
+    EXPECT_EQ(Count("select count(*) from PERLISTS where PLI_NAME = 'Сестры' and PLI_TYPE = 1 "
+                    "and PLI_DIV_NO = 7"),
+              1);
+    EXPECT_EQ(Window->PliL->text(), QStringLiteral("Зарплатные группы - 2"));
+    // OK on an unchanged group writes nothing.
+    Runner.Queue([](QDialog* d) {
+        qobject_cast<TPatListForm*>(d)->OKBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(Window->EditGroup());
+    EXPECT_EQ(Runner.ShownNames().last(), QStringLiteral("PatListForm"));
+}
+
+TEST_P(StaffWindowTest, IncludedPositionsBecomePostsWithTheirCodeAndSalary)
+{
+    Window->PageControl->setCurrentWidget(Window->SchedulePage);
+    SelectRows(Window->PosG, Window->PosQuery(), "POS_NO", {1, 2, 3});
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(Window->IncludePositions());
+    EXPECT_EQ(Count("select count(*) from POSPER P inner join POSITIONS S on P.PRP_POS_NO = "
+                    "S.POS_NO where P.PRP_NO > 4 and P.PRP_CODE = S.POS_CODE and P.PRP_SALARY = "
+                    "S.POS_SALARY and P.PRP_PER_NO is null"),
+              3);
+    EXPECT_EQ(Window->PrpQuery().RecordCount(), 7);
+
+    // Remember a post and paste it into the navigator's division.
+    ASSERT_TRUE(Window->PrpQuery().Locate(QStringLiteral("PRP_NO"), 4));
+    EXPECT_FALSE(Window->PastePost()) << "nothing remembered yet";
+    Window->RememberPost();
+    NavigatorState().CurDivNo = 8;
+    ASSERT_TRUE(Window->PastePost());
+    EXPECT_EQ(Count("select PRP_DIV_NO from POSPER where PRP_NO = 4"), 8);
+
+    SelectRows(Window->PrpG, Window->PrpQuery(), "PRP_NO", {4});
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(Window->ExcludePosts());
+    EXPECT_EQ(Count("select count(*) from POSPER where PRP_NO = 4"), 0);
+}
+
+TEST_P(StaffWindowTest, PostEditorStoresWithOkAndDiscardsWithCancel)
+{
+    Window->PageControl->setCurrentWidget(Window->SchedulePage);
+    for (const bool ok : {false, true}) {
+        ASSERT_TRUE(Window->PrpQuery().Locate(QStringLiteral("PRP_NO"), 4));
+        Runner.Queue([&, ok](QDialog* d) {
+            auto* editor = qobject_cast<TPrpForm*>(d);
+            EXPECT_NE(editor, nullptr);
+            Runner.Queue([](QDialog* picker) {
+                auto* form = qobject_cast<TDocSelForm*>(picker);
+                TQuery& q = form->TabQuery();
+                int row = 0;
+                for (q.First(); !q.Eof(); q.Next(), ++row)
+                    if (q.FieldByName(QStringLiteral("PER_NO")).AsInteger() == 12)
+                        break;
+                const QModelIndex cell = form->DocG->model()->index(row, 1);
+                form->DocG->setCurrentIndex(cell);
+                Q_EMIT form->DocG->clicked(cell); // one click picks
+                return 2;
+            });
+            EXPECT_TRUE(editor->PerClick());
+            EXPECT_EQ(editor->PerNameE->text(), QStringLiteral("Петров Петр"));
+            (ok ? editor->OKBtn : editor->CancelBtn)->click();
+            return 0;
+        });
+        EXPECT_EQ(Window->EditPost(), ok);
+        EXPECT_EQ(Count("select count(*) from POSPER where PRP_NO = 4 and PRP_PER_NO = 12"),
+                  ok ? 1 : 0);
+    }
+}
+
+TEST_P(StaffWindowTest, PositionEditorChecksNameAndWorkplaceNeedsTheAdministrator)
+{
+    Window->PageControl->setCurrentWidget(Window->SchedulePage);
+    for (const bool admin : {false, true}) {
+        IsAdmin = admin;
+        Runner.Queue([admin](QDialog* d) {
+            auto* editor = qobject_cast<TPosForm*>(d);
+            EXPECT_EQ(editor->ArmBtn->isEnabled(), admin);
+            editor->NameM->setPlainText(QStringLiteral("Врач"));
+            editor->SetChanged(true);
+            editor->OKBtn->click();
+            EXPECT_TRUE(editor->isVisible()) << "a second \"Врач\" is refused";
+            editor->CancelBtn->click(); // asks to store: No
+            return 0;
+        });
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        EXPECT_FALSE(Window->NewPosition());
+    }
+    IsAdmin = false;
+    EXPECT_EQ(Count("select count(*) from POSITIONS"), 3);
+    EXPECT_TRUE(
+        Dialogs_.ShownTexts().contains(QStringLiteral("Должность с таким наименованием уже есть")));
+
+    // A position with posts stays.
+    ASSERT_TRUE(Window->PosQuery().Locate(QStringLiteral("POS_NO"), 1));
+    Dialogs_.Clear();
+    EXPECT_FALSE(Window->DeletePosition());
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              QStringList{"Удаление невозможно. На указанную ДОЛЖНОСТЬ ссылается ШТАТНОЕ "
+                          "РАСПИСАНИЕ"});
+    ASSERT_TRUE(Window->PosQuery().Locate(QStringLiteral("POS_NO"), 3));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(Window->DeletePosition());
+    EXPECT_EQ(Count("select count(*) from POSITIONS"), 2);
+}
+
+TEST_P(StaffWindowTest, ReadOnlyRightDisablesAndRefusesTheWindowsWrites)
+{
+    Rights = {StaffScheduleRight, StaffReadOnlyRight};
+    Window->hide();
+    Window->show();
+    EXPECT_FALSE(Window->InsAction->isEnabled());
+    EXPECT_FALSE(Window->DelAction->isEnabled());
+    EXPECT_EQ(Window->UpdAction->text(), QStringLiteral("&Просмотреть"));
+    EXPECT_FALSE(Window->InsBtn->isEnabled());
+    for (QAction* a : Window->WriteActions)
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+
+    SelectRows(Window->DocG, Window->TabQuery(), "PER_NO", {11, 12});
+    Window->PageControl->setCurrentWidget(Window->SchedulePage);
+    SelectRows(Window->PosG, Window->PosQuery(), "POS_NO", {1});
+    SelectRows(Window->PrpG, Window->PrpQuery(), "PRP_NO", {1});
+    Window->RememberPost();
+    const std::vector<std::pair<const char*, std::function<bool()>>> writes = {
+        {"new member", [this] { return Window->NewDoc(); }},
+        {"into group", [this] { return Window->IncludeInGroup(); }},
+        {"out of group", [this] { return Window->ExcludeFromGroup(); }},
+        {"include positions", [this] { return Window->IncludePositions(); }},
+        {"exclude posts", [this] { return Window->ExcludePosts(); }},
+        {"attach", [this] { return Window->AttachPosts(); }},
+        {"detach", [this] { return Window->DetachPosts(); }},
+        {"paste", [this] { return Window->PastePost(); }},
+        {"edit post", [this] { return Window->EditPost(); }},
+        {"new position", [this] { return Window->NewPosition(); }},
+        {"edit position", [this] { return Window->EditPosition(); }},
+        {"delete position", [this] { return Window->DeletePosition(); }},
+    };
+    for (const auto& [name, write] : writes)
+        EXPECT_FALSE(write()) << name;
+    EXPECT_EQ(Runner.Shown(), 0);
+    for (const auto& shown : Dialogs_.Shown())
+        EXPECT_FALSE(shown.IsQuestion);
+    EXPECT_EQ(Count("select count(*) from POSPER"), 4);
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_PLI_NO = 1"), 1);
+}
+
+TEST_P(StaffWindowTest, ScheduleTabNeedsItsRight)
+{
+    Rights.clear();
+    TDocsForm window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    EXPECT_FALSE(
+        window.PageControl->isTabVisible(window.PageControl->indexOf(window.SchedulePage)));
+    EXPECT_TRUE(
+        Window->PageControl->isTabVisible(Window->PageControl->indexOf(Window->SchedulePage)));
+}
+
+TEST_P(StaffWindowTest, ExportWritesTheListedMembers)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("staff.txt"));
+    ASSERT_TRUE(Window->ExportList(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("СПИСОК ПЕРСОНАЛА")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Сидоров Олег")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Иванов Клиент")));
+}
+
+KV_INSTANTIATE_ENGINES(StaffWindowTest);
