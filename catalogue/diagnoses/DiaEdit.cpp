@@ -1,5 +1,6 @@
 #include "catalogue/diagnoses/DiaEdit.h"
 #include "catalogue/CatalogueSql.h"
+#include "catalogue/EditorParts.h"
 #include "catalogue/ListParts.h"
 
 #include "catalogue/objects/ObjSel.h"
@@ -33,38 +34,6 @@ namespace {
 
 using CatalogueSql::Str;
 
-QString NameBy(TDatabase& db, const char* sql, qint64 key)
-{
-    if (key == 0)
-        return {};
-    TQuery q(&db);
-    q.SetSql(QLatin1String(sql));
-    q.SetParam(QStringLiteral("No"), key);
-    q.Open();
-    return q.Eof() ? QString() : q.Fields(0).AsString();
-}
-
-QString DivNameOf(TDatabase& db, qint64 no)
-{
-    return NameBy(db, "select DIV_NAME from DIVISIONS where DIV_NO = :No", no);
-}
-QString CabNameOf(TDatabase& db, qint64 no)
-{
-    return NameBy(db, "select CAB_NAME from CABINETS where CAB_NO = :No", no);
-}
-QString CabCodeOf(TDatabase& db, qint64 no)
-{
-    return NameBy(db, "select CAB_CODE from CABINETS where CAB_NO = :No", no);
-}
-
-QLineEdit* ReadOnly(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(true);
-    return e;
-}
-
 // A Windows RGB value (red in the low byte) and back.
 QColor FromRgbValue(qint64 v)
 {
@@ -73,66 +42,6 @@ QColor FromRgbValue(qint64 v)
 qint64 ToRgbValue(const QColor& c)
 {
     return qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16);
-}
-
-bool PickDivInto(qint64& divNo, QLineEdit* divE)
-{
-    int ok = 0;
-    QLineEdit shown;
-    const double no = PickDivision(&shown, ok);
-    if (ok == 0 || no == 0)
-        return false;
-    divNo = qint64(no);
-    divE->setText(shown.text());
-    return true;
-}
-
-bool PickCabInto(qint64& cabNo, QLineEdit* codeE, QLineEdit* nameE)
-{
-    QLineEdit name, code;
-    const double no = PickCabinet(&name, &code);
-    if (no == 0)
-        return false;
-    cabNo = qint64(no);
-    nameE->setText(name.text());
-    codeE->setText(code.text());
-    return true;
-}
-
-// The division and room binding rows shared by the diagnosis and group editors: they show the
-// record's binding, and a pick changes it and sets `changed`; a cancelled pick keeps it.
-void AddBindingRows(QFormLayout* form, QWidget* parent, TDatabase& db, qint64& divNo, qint64& cabNo,
-                    bool& changed, QLineEdit*& divE, QPushButton*& divBtn, QLineEdit*& cabCodeE,
-                    QLineEdit*& cabE, QPushButton*& cabBtn)
-{
-    divE = ReadOnly(parent, "DivE");
-    divBtn = DialogButton(parent, "DivBtn", QStringLiteral("..."));
-    divBtn->setToolTip(Str("Выбор подразделений"));
-    auto* div = new QHBoxLayout;
-    div->addWidget(divE, 1);
-    div->addWidget(divBtn);
-    form->addRow(Str("Подразделение:"), div);
-    cabCodeE = ReadOnly(parent, "CabCodeE");
-    cabCodeE->setMaximumWidth(60);
-    cabE = ReadOnly(parent, "CabE");
-    cabBtn = DialogButton(parent, "CabBtn", QStringLiteral("..."));
-    cabBtn->setToolTip(Str("Выбор помещения / кабинета"));
-    auto* cab = new QHBoxLayout;
-    cab->addWidget(cabCodeE);
-    cab->addWidget(cabE, 1);
-    cab->addWidget(cabBtn);
-    form->addRow(Str("Кабинет:"), cab);
-    divE->setText(DivNameOf(db, divNo));
-    cabE->setText(CabNameOf(db, cabNo));
-    cabCodeE->setText(CabCodeOf(db, cabNo));
-    QObject::connect(divBtn, &QPushButton::clicked, parent, [&divNo, &changed, divE] {
-        if (PickDivInto(divNo, divE))
-            changed = true;
-    });
-    QObject::connect(cabBtn, &QPushButton::clicked, parent, [&cabNo, &changed, cabCodeE, cabE] {
-        if (PickCabInto(cabNo, cabCodeE, cabE))
-            changed = true;
-    });
 }
 
 bool DentalProfile()
@@ -177,7 +86,7 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
     CodeE = new QLineEdit(record.Code, this);
     CodeE->setObjectName(QStringLiteral("CodeE"));
     CodeE->setMaxLength(10);
-    IdE = ReadOnly(this, "IdE");
+    IdE = ReadOnlyEdit(this, "IdE");
     IdE->setText(record.No != 0 ? QString::number(record.No) : QString());
     auto* name = new QLabel(Str("<u>Наименование:</u>"), this);
     auto* code = new QLabel(Str("<u>Код:</u>"), this);
@@ -194,32 +103,27 @@ TDiaForm::TDiaForm(TDatabase& db, TDiaRecord& record, QWidget* parent)
     color->addWidget(ColorBtn);
     color->addStretch(1);
     form->addRow(Str("Цвет:"), color);
-    PicL = new QLabel(this);
-    PicL->setObjectName(QStringLiteral("PicL"));
-    PicL->setFixedSize(48, 48);
-    PicL->setFrameShape(QFrame::Box);
-    LoadPicBtn = DialogButton(this, "LoadPicBtn", Str("Загрузить..."));
-    LoadPicBtn->setToolTip(Str("Загрузить пиктограмму из файла на диске"));
-    SavePicBtn = DialogButton(this, "SavePicBtn", Str("Записать..."));
-    SavePicBtn->setToolTip(Str("Записать изображение в файл"));
-    auto* pic = new QHBoxLayout;
-    pic->addWidget(PicL);
-    pic->addWidget(LoadPicBtn);
-    pic->addWidget(SavePicBtn);
-    pic->addStretch(1);
-    form->addRow(Str("Пиктограмма:"), pic);
+    const TPictogramRow pic = AddPictogramRow(form, this, 48);
+    PicL = pic.PicL;
+    LoadPicBtn = pic.LoadPicBtn;
+    SavePicBtn = pic.SavePicBtn;
 
     auto* bind = new QGroupBox(Str("Привязка"), this);
     auto* bindForm = new QFormLayout(bind);
-    ObjE = ReadOnly(bind, "ObjE");
+    ObjE = ReadOnlyEdit(bind, "ObjE");
     ObjBtn = DialogButton(bind, "ObjBtn", QStringLiteral("..."));
     ObjBtn->setToolTip(Str("Выбор объекта лечения"));
     auto* obj = new QHBoxLayout;
     obj->addWidget(ObjE, 1);
     obj->addWidget(ObjBtn);
     bindForm->addRow(Str("Объект:"), obj);
-    AddBindingRows(bindForm, bind, db, record.DivNo, record.CabNo, FChanged, DivE, DivBtn, CabCodeE,
-                   CabE, CabBtn);
+    const TBindingRows rows =
+        AddBindingRows(bindForm, bind, db, record.DivNo, record.CabNo, FChanged);
+    DivE = rows.DivE;
+    DivBtn = rows.DivBtn;
+    CabCodeE = rows.CabCodeE;
+    CabE = rows.CabE;
+    CabBtn = rows.CabBtn;
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -277,50 +181,20 @@ void TDiaForm::ShowColor()
 
 void TDiaForm::ShowPicture()
 {
-    QPixmap pix;
-    if (!FRecord.Pic.isEmpty())
-        pix.loadFromData(FRecord.Pic);
-    PicL->setPixmap(pix);
-    SavePicBtn->setEnabled(!FRecord.Pic.isEmpty());
+    TPictogramRow{PicL, LoadPicBtn, SavePicBtn}.Show(FRecord.Pic);
 }
 
 void TDiaForm::LoadPicture()
 {
-    const QString file = Dialogs().OpenFileName(Str("Пиктограмма"), QString(),
-                                                QStringLiteral("Windows Bitmap (*.bmp)"));
-    if (file.isEmpty())
+    if (!LoadBitmapFile(FRecord.Pic))
         return;
-    QImage image;
-    if (!image.load(file)) {
-        ShowError(Str("Файл не является изображением: ") + file);
-        return;
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    FRecord.Pic = bytes;
     FChanged = true;
     ShowPicture();
 }
 
 void TDiaForm::SavePicture()
 {
-    if (FRecord.Pic.isEmpty())
-        return;
-    QString file = Dialogs().SaveFileName(Str("Записать изображение в файл"), QString(),
-                                          QStringLiteral("Windows Bitmap (*.bmp)"));
-    if (file.isEmpty())
-        return;
-    if (!file.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
-        file += QStringLiteral(".bmp");
-    if (QFile::exists(file) &&
-        Dialogs().Question(Str("Файл ") + file + Str(" уже существует. Заменить?"),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(FRecord.Pic) != FRecord.Pic.size())
-        ShowError(Str("Не удалось записать файл ") + file);
+    SaveBitmapFile(FRecord.Pic);
 }
 
 void TDiaForm::OKBtnClick()
@@ -366,8 +240,12 @@ TDiaListForm::TDiaListForm(TDatabase& db, TDliRecord& record, QWidget* parent)
     form->addRow(Str("Код:"), CodeE);
     auto* address = new QGroupBox(Str("Адресация"), this);
     auto* af = new QFormLayout(address);
-    AddBindingRows(af, address, db, record.DivNo, record.CabNo, FChanged, DivE, DivBtn, CabCodeE,
-                   CabE, CabBtn);
+    const TBindingRows rows = AddBindingRows(af, address, db, record.DivNo, record.CabNo, FChanged);
+    DivE = rows.DivE;
+    DivBtn = rows.DivBtn;
+    CabCodeE = rows.CabCodeE;
+    CabE = rows.CabE;
+    CabBtn = rows.CabBtn;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(address);
@@ -399,7 +277,7 @@ TJobDiaForm::TJobDiaForm(TDatabase& db, TJdiRecord& record, const QString& diaTe
     setObjectName(QStringLiteral("JobDiaForm"));
     setWindowTitle(DiaEditorCaptions(ProfileCode).at(2));
     auto* form = new QFormLayout;
-    NameE = ReadOnly(this, "NameE");
+    NameE = ReadOnlyEdit(this, "NameE");
     NameE->setText(record.JobName);
     JobsBtn = DialogButton(this, "JobsBtn", QStringLiteral("..."));
     JobsBtn->setToolTip(Str("Справочник работ"));
@@ -412,7 +290,7 @@ TJobDiaForm::TJobDiaForm(TDatabase& db, TJdiRecord& record, const QString& diaTe
     QntE->setRange(0, int(MaxJdiQuantity));
     QntE->setValue(int(record.Quantity));
     form->addRow(Str("Кол-во:"), QntE);
-    DiaE = ReadOnly(this, "DiaE");
+    DiaE = ReadOnlyEdit(this, "DiaE");
     DiaE->setText(diaText);
     form->addRow(Str("По стандарту:"), DiaE);
     auto* layout = new QVBoxLayout(this);

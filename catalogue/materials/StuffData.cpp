@@ -68,6 +68,12 @@ bool StuffReadOnly()
 
 // --- VAT arithmetic ------------------------------------------------------------------------------
 
+double& CurrentVatRate()
+{
+    static double rate = 0;
+    return rate;
+}
+
 double StuffPriceWithVat(double priceWithoutVat, double vatRate, int roundSetting)
 {
     const double vat = RoundToCents(vatRate * priceWithoutVat / 100, roundSetting);
@@ -339,7 +345,33 @@ TStuffRecord ReadStuff(TDatabase& db, qint64 stuffNo)
     r.CurrencyNo = q.FieldByName(QStringLiteral("STUFF_CUR_NO")).AsLargeInt();
     r.UnitNo = q.FieldByName(QStringLiteral("STUFF_UNIT_NO")).AsLargeInt();
     r.OrgNo = q.FieldByName(QStringLiteral("STUFF_ORG_NO")).AsLargeInt();
+    r.MinDiv = opt("STUFF_MIN_DIV");
+    r.MinDoc = opt("STUFF_MIN_DOC");
+    r.MinCab = opt("STUFF_MIN_CAB");
+    r.MinPla = opt("STUFF_MIN_PLA");
+    r.Pic = q.FieldByName(QStringLiteral("STUFF_PIC")).Value().toByteArray();
     return r;
+}
+
+void StoreStuffsAgain(TDatabase& db, const QList<TStoredStuff>& stuffs)
+{
+    TTransactionScope tx(&db);
+    QHash<qint64, qint64> drawn; // first key -> key drawn again
+    for (const TStoredStuff& s : stuffs) {
+        TStuffRecord r = s.Record;
+        const qint64 first = r.No;
+        if (s.Inserted) {
+            r.No = 0;
+            StoreStuff(db, r);
+            drawn.insert(first, r.No);
+            if (s.ListNo != 0)
+                IncludeStuffsInList(db, s.ListNo, QString(), {{r.No, r.Name}});
+        } else {
+            r.No = drawn.value(first, first);
+            StoreStuff(db, r);
+        }
+    }
+    tx.Commit();
 }
 
 QString StuffStoreRefusal(TDatabase& db, const TStuffRecord& r)
@@ -378,6 +410,12 @@ void StoreStuff(TDatabase& db, TStuffRecord& r)
         {QStringLiteral("Cur"), r.CurrencyNo},
         {QStringLiteral("Unit"), r.UnitNo},
         {QStringLiteral("Org"), r.OrgNo ? QVariant(r.OrgNo) : QVariant()},
+        {QStringLiteral("MinDiv"), Opt(r.MinDiv)},
+        {QStringLiteral("MinDoc"), Opt(r.MinDoc)},
+        {QStringLiteral("MinCab"), Opt(r.MinCab)},
+        {QStringLiteral("MinPla"), Opt(r.MinPla)},
+        {QStringLiteral("Pic"),
+         r.Pic.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(r.Pic)},
     };
     if (insert)
         Exec(db,
@@ -385,9 +423,10 @@ void StoreStuff(TDatabase& db, TStuffRecord& r)
                  "insert into STUFF (STUFF_NO, STUFF_CODE, STUFF_NAME, STUFF_NAME_FULL, "
                  "STUFF_NAME_LAT, STUFF_NAME_RUS, STUFF_ARTICUL, STUFF_NOTES, STUFF_LEC_FORM, "
                  "STUFF_LEC_GROUP, STUFF_SIZING, STUFF_DOSAGE, STUFF_PRC, STUFF_PRICE, STUFF_NDS, "
-                 "STUFF_CUR_NO, STUFF_UNIT_NO, STUFF_ORG_NO) values (:No, :Code, :Name, :Full, "
+                 "STUFF_CUR_NO, STUFF_UNIT_NO, STUFF_ORG_NO, STUFF_MIN_DIV, STUFF_MIN_DOC, "
+                 "STUFF_MIN_CAB, STUFF_MIN_PLA, STUFF_PIC) values (:No, :Code, :Name, :Full, "
                  ":Lat, :Rus, :Art, :Notes, :LecForm, :LecGroup, :Sizing, :Dosage, :Prc, :Price, "
-                 ":Nds, :Cur, :Unit, :Org)"),
+                 ":Nds, :Cur, :Unit, :Org, :MinDiv, :MinDoc, :MinCab, :MinPla, :Pic)"),
              p);
     else
         Exec(db,
@@ -397,7 +436,9 @@ void StoreStuff(TDatabase& db, TStuffRecord& r)
                  "STUFF_NOTES = :Notes, STUFF_LEC_FORM = :LecForm, STUFF_LEC_GROUP = :LecGroup, "
                  "STUFF_SIZING = :Sizing, STUFF_DOSAGE = :Dosage, STUFF_PRC = :Prc, "
                  "STUFF_PRICE = :Price, STUFF_NDS = :Nds, STUFF_CUR_NO = :Cur, STUFF_UNIT_NO = "
-                 ":Unit, STUFF_ORG_NO = :Org where STUFF_NO = :No"),
+                 ":Unit, STUFF_ORG_NO = :Org, STUFF_MIN_DIV = :MinDiv, STUFF_MIN_DOC = :MinDoc, "
+                 "STUFF_MIN_CAB = :MinCab, STUFF_MIN_PLA = :MinPla, STUFF_PIC = :Pic "
+                 "where STUFF_NO = :No"),
              p);
     tx.Commit();
 }

@@ -8,6 +8,8 @@
 
 #include "catalogue/pricelist/JobsData.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,10 @@ public:
 };
 
 bool StuffReadOnly();
+
+// The current VAT rate held by the program: stock receipts set it from their document's VAT and
+// the bills register from the general setting; 0 until one of them ran. A new material takes it.
+double& CurrentVatRate();
 
 // --- VAT arithmetic ------------------------------------------------------------------------------
 
@@ -117,6 +123,9 @@ struct TStuffRecord
     qint64 CurrencyNo = 0;                 // required
     qint64 UnitNo = 0;                     // required
     qint64 OrgNo = 0;
+    // "Минимальные остатки": on the store, at a person, in a room, at a workplace.
+    std::optional<double> MinDiv, MinDoc, MinCab, MinPla;
+    QByteArray Pic; // "Внешний вид", RTF
 };
 TStuffRecord ReadStuff(TDatabase& db, qint64 stuffNo);
 // The refusal of a record that cannot be stored, empty when it can: the required fields first,
@@ -124,6 +133,18 @@ TStuffRecord ReadStuff(TDatabase& db, qint64 stuffNo);
 QString StuffStoreRefusal(TDatabase& db, const TStuffRecord& r);
 // Inserts (No = 0; the key is drawn from STF_NO_SEQ and written back) or updates a material.
 void StoreStuff(TDatabase& db, TStuffRecord& r);
+
+// A material stored in its own editor, and the group or subgroup a new one joined (0: none).
+struct TStoredStuff
+{
+    TStuffRecord Record;
+    bool Inserted = false;
+    qint64 ListNo = 0;
+};
+// Stores the materials again, in order and in one transaction of their own, after the transaction
+// they were first stored in was rolled back: a new one draws a new key (later edits of it follow
+// the new key) and joins its group again.
+void StoreStuffsAgain(TDatabase& db, const QList<TStoredStuff>& stuffs);
 
 // Messages of the materials catalogue (904, 905, 902, 908 and the refusals).
 void AddStuffMessages();

@@ -1,19 +1,32 @@
 #include "catalogue/materials/StuffEdit.h"
 
 #include "catalogue/CatalogueSql.h"
+#include "catalogue/EditorParts.h"
+#include "catalogue/ListParts.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Messages.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -45,49 +58,123 @@ QString FirstUpper(QString s)
 
 } // namespace
 
+qint64 NewStuffCurrency()
+{
+    const TPreDM* pre = PreDM();
+    return pre ? qint64(pre->CalcCurNo) : 0;
+}
+
+double GeneralVatRate()
+{
+    TPreDM* pre = PreDM();
+    if (!pre || !pre->TabPreQuery().Active() || pre->TabPreQuery().IsEmpty() ||
+        !pre->TabPreQuery().HasField(QStringLiteral("PRE_NDS")))
+        return 0;
+    return pre->TabPreQuery().FieldByName(QStringLiteral("PRE_NDS")).AsFloat();
+}
+
 TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory, QWidget* parent)
     : QDialog(parent), FDb(db), FRecord(record), FMemory(memory)
 {
     setObjectName(QStringLiteral("StfForm"));
     setWindowTitle(Str("Материал | Препарат | Оборудование"));
     auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
     auto* form = new QFormLayout;
-    auto edit = [&](const char* name, const char* label) {
+    auto* right = new QVBoxLayout;
+    columns->addLayout(form, 3);
+    columns->addLayout(right, 2);
+    layout->addLayout(columns);
+    auto edit = [this](QFormLayout* into, const char* name, const char* label) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
-        form->addRow(Str(label), e);
+        if (into)
+            into->addRow(Str(label), e);
         connect(e, &QLineEdit::textEdited, this, [this] { FChanged = true; });
         return e;
     };
-    NameE = edit("NameE", "Торговое наименование:");
-    FullNameE = edit("FullNameE", "Полное наименование:");
-    LatE = edit("LatE", "лат:");
-    RusE = edit("RusE", "рус:");
-    ArticulE = edit("ArticulE", "Регистрационный номер:");
-    CodeE = edit("CodeE", "Код АТХ:");
-    NotesE = edit("NotesE", "Дополнительная информация:");
-    PrcE = edit("PrcE", "Цена без НДС:");
-    PriceE = edit("PriceE", "Цена с НДС:");
-    NdsE = edit("NdsE", "НДС, %:");
-    CurrencyCB = new QComboBox(this);
-    CurrencyCB->setObjectName(QStringLiteral("CurrencyCB"));
-    form->addRow(Str("Валюта:"), CurrencyCB);
+    NameE = edit(form, "NameE", "Торговое наименование:");
+    FullNameE = edit(form, "FullNameE", "Полное наименование:");
+    LatE = edit(form, "LatE", "Международное наименование, лат:");
+    RusE = edit(form, "RusE", "рус:");
+    OrgE = ReadOnlyEdit(this, "OrgE");
+    OrgBtn = DialogButton(this, "OrgBtn", QStringLiteral("..."));
+    OrgBtn->setToolTip(Str("Выбор организации"));
+    auto* org = new QHBoxLayout;
+    org->addWidget(OrgE, 1);
+    org->addWidget(OrgBtn);
+    form->addRow(Str("Производитель:"), org);
+    ArticulE = edit(form, "ArticulE", "Регистрационный номер:");
+    CodeE = edit(form, "CodeE", "Код АТХ:");
+    NotesE = edit(form, "NotesE", "Дополнительная информация:");
+    auto* lec = new QGroupBox(Str("Форма выпуска"), this);
+    auto* lf = new QFormLayout(lec);
+    LecFormE = edit(lf, "LecFormE", "Лекарственная форма:");
+    LecGroupE = edit(lf, "LecGroupE", "Фарм. группа:");
+    SizingE = edit(lf, "SizingE", "Форма выпуска:");
+    DosageE = edit(lf, "DosageE", "Дозировка:");
+    form->addRow(lec);
+
+    auto* idForm = new QFormLayout;
+    IdE = ReadOnlyEdit(this, "IdE");
+    IdE->setText(record.No ? QString::number(record.No) : QString());
+    idForm->addRow(Str("ID :"), IdE);
     UnitCB = new QComboBox(this);
     UnitCB->setObjectName(QStringLiteral("UnitCB"));
-    form->addRow(Str("Ед. измерения:"), UnitCB);
-    layout->addLayout(form);
-
-    auto* recalc = new QHBoxLayout;
+    idForm->addRow(Str("Ед. измерения:"), UnitCB);
+    right->addLayout(idForm);
+    auto* prices = new QGroupBox(Str("Средневзвешенная цена:"), this);
+    auto* pf = new QFormLayout(prices);
+    PrcE = edit(pf, "PrcE", "Цена без НДС:");
+    PriceE = edit(pf, "PriceE", "Цена с НДС:");
+    NdsE = edit(nullptr, "NdsE", "");
+    auto* nds = new QHBoxLayout;
+    nds->addWidget(NdsE);
+    nds->addWidget(new QLabel(QStringLiteral("%"), this));
+    pf->addRow(Str("НДС:"), nds);
+    CurrencyCB = new QComboBox(this);
+    CurrencyCB->setObjectName(QStringLiteral("CurrencyCB"));
+    pf->addRow(Str("Валюта:"), CurrencyCB);
     DownBtn = new QPushButton(Str("Пересчитать все сверху вниз"), this);
+    DownBtn->setObjectName(QStringLiteral("DownBtn"));
     UpBtn = new QPushButton(Str("Пересчитать все снизу вверх"), this);
-    recalc->addWidget(DownBtn);
-    recalc->addWidget(UpBtn);
-    layout->addLayout(recalc);
+    UpBtn->setObjectName(QStringLiteral("UpBtn"));
+    pf->addRow(DownBtn);
+    pf->addRow(UpBtn);
+    right->addWidget(prices);
+    auto* mins = new QGroupBox(Str("Минимальные остатки "), this);
+    auto* mf = new QFormLayout(mins);
+    QList<QLabel*> unitLabels;
+    const auto minimum = [&](const char* name, const char* label) {
+        QLineEdit* e = edit(nullptr, name, "");
+        auto* unit = new QLabel(this);
+        unitLabels << unit;
+        auto* row = new QHBoxLayout;
+        row->addWidget(e);
+        row->addWidget(unit);
+        mf->addRow(Str(label), row);
+        return e;
+    };
+    MinDivE = minimum("MinDivE", "На складе:");
+    MinDocE = minimum("MinDocE", "У персоны:");
+    MinCabE = minimum("MinCabE", "В помещении:");
+    MinPlaE = minimum("MinPlaE", "На рабочем месте:");
+    right->addWidget(mins);
+    right->addStretch(1);
+
+    layout->addWidget(new QLabel(Str("Внешний вид"), this));
+    PicE = new QTextEdit(this);
+    PicE->setObjectName(QStringLiteral("PicE"));
+    PicE->setMinimumHeight(90);
+    layout->addWidget(PicE, 1);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     OKBtn = new QPushButton(Str("&OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(Str("О&тмена"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);
@@ -95,13 +182,16 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     const bool insert = FRecord.No == 0;
     FillCombo(db, CurrencyCB,
               QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CUR_DENOTE"),
-              insert ? FMemory.DefaultCurrency : FRecord.CurrencyNo);
+              insert ? NewStuffCurrency() : FRecord.CurrencyNo);
     FillCombo(db, UnitCB,
               QStringLiteral("select UNIT_NO, UNIT_DENOTE from UNITS order by UNIT_DENOTE"),
               insert ? FMemory.LastUnitNo : FRecord.UnitNo);
+    const auto number = [](const std::optional<double>& v) {
+        return v ? QString::number(*v, 'g', 15) : QString();
+    };
     if (insert) {
         NameE->setText(FirstUpper(FMemory.InitialName));
-        NdsE->setText(QString::number(FMemory.DefaultVat));
+        NdsE->setText(QString::number(CurrentVatRate()));
         PriceE->setText(QStringLiteral("0"));
     } else {
         NameE->setText(FRecord.Name);
@@ -111,11 +201,33 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
         ArticulE->setText(FRecord.Articul);
         CodeE->setText(FRecord.Code);
         NotesE->setText(FRecord.Notes);
+        LecFormE->setText(FRecord.LecForm);
+        LecGroupE->setText(FRecord.LecGroup);
+        SizingE->setText(FRecord.Sizing);
+        DosageE->setText(FRecord.Dosage);
         PrcE->setText(Money(FRecord.PriceWithoutVat));
         PriceE->setText(Money(FRecord.Price));
         NdsE->setText(FRecord.Vat ? QString::number(*FRecord.Vat)
-                                  : QString::number(FMemory.DefaultVat));
+                                  : QString::number(GeneralVatRate()));
+        MinDivE->setText(number(FRecord.MinDiv));
+        MinDocE->setText(number(FRecord.MinDoc));
+        MinCabE->setText(number(FRecord.MinCab));
+        MinPlaE->setText(number(FRecord.MinPla));
+        if (!FRecord.Pic.isEmpty())
+            BlobToRichText(FRecord.Pic, PicE->document());
+        OrgE->setText(CatalogueSql::Value(db,
+                                          QStringLiteral("select ORG_NAME from ORGANIZATIONS "
+                                                         "where ORG_NO = :No"),
+                                          {{QStringLiteral("No"), FRecord.OrgNo}})
+                          .toString());
     }
+    const auto showUnit = [this, unitLabels] {
+        for (QLabel* l : unitLabels)
+            l->setText(UnitCB->currentIndex() > 0 ? UnitCB->currentText() : QString());
+    };
+    showUnit();
+    connect(UnitCB, &QComboBox::currentIndexChanged, this, showUnit);
+    connect(PicE, &QTextEdit::textChanged, this, [this] { FChanged = true; });
     FNameTyped = !FRecord.Name.isEmpty() || !FMemory.InitialName.isEmpty();
     connect(NameE, &QLineEdit::textEdited, this, [this] {
         FNameTyped = !NameE->text().isEmpty();
@@ -127,11 +239,27 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     });
     connect(UnitCB, &QComboBox::currentIndexChanged, this, [this] { FChanged = true; });
     connect(CurrencyCB, &QComboBox::currentIndexChanged, this, [this] { FChanged = true; });
+    connect(OrgBtn, &QPushButton::clicked, this, &TStfForm::PickOrg);
     connect(DownBtn, &QPushButton::clicked, this, &TStfForm::RecalcDown);
     connect(UpBtn, &QPushButton::clicked, this, &TStfForm::RecalcUp);
     connect(OKBtn, &QPushButton::clicked, this, &TStfForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
     OKBtn->setEnabled(!StuffReadOnly());
+    FChanged = false;
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1366, 768);
+    resize(std::min(900, screen.width()), int(std::lround(screen.height() * 0.8)));
+}
+
+void TStfForm::PickOrg()
+{
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Org});
+    if (!r.Ok)
+        return; // a cancelled pick keeps the maker
+    FRecord.OrgNo = qint64(r.Number(QStringLiteral("ORG_NO")));
+    OrgE->setText(r.Text(QStringLiteral("ORG_NAME")));
+    FChanged = true;
 }
 
 bool TStfForm::RecalcDown()
@@ -160,8 +288,21 @@ bool TStfForm::RecalcUp()
     return true;
 }
 
-void TStfForm::Collect()
+bool TStfForm::Collect()
 {
+    const std::pair<QLineEdit*, std::optional<double>*> numbers[] = {{MinDivE, &FRecord.MinDiv},
+                                                                     {MinDocE, &FRecord.MinDoc},
+                                                                     {MinCabE, &FRecord.MinCab},
+                                                                     {MinPlaE, &FRecord.MinPla}};
+    for (const auto& [e, value] : numbers) {
+        const QString text = e->text().trimmed();
+        *value = TextToFloat(text);
+        if (!text.isEmpty() && !*value) {
+            ShowWarning(Str("Неверное число: ") + text);
+            e->setFocus();
+            return false;
+        }
+    }
     FRecord.Name = NameE->text().trimmed();
     FRecord.FullName = FullNameE->text().trimmed();
     FRecord.NameLat = LatE->text().trimmed();
@@ -169,11 +310,17 @@ void TStfForm::Collect()
     FRecord.Articul = ArticulE->text().trimmed();
     FRecord.Code = CodeE->text().trimmed();
     FRecord.Notes = NotesE->text().trimmed();
+    FRecord.LecForm = LecFormE->text().trimmed();
+    FRecord.LecGroup = LecGroupE->text().trimmed();
+    FRecord.Sizing = SizingE->text().trimmed();
+    FRecord.Dosage = DosageE->text().trimmed();
     FRecord.PriceWithoutVat = TextToFloat(PrcE->text());
     FRecord.Price = TextToFloat(PriceE->text());
     FRecord.Vat = TextToFloat(NdsE->text());
     FRecord.UnitNo = UnitCB->currentData().toLongLong();
     FRecord.CurrencyNo = CurrencyCB->currentData().toLongLong();
+    FRecord.Pic = PicE->document()->isEmpty() ? QByteArray() : RichTextToBlob(PicE->document());
+    return true;
 }
 
 void TStfForm::OKBtnClick()
@@ -181,7 +328,10 @@ void TStfForm::OKBtnClick()
     if (StuffReadOnly())
         return;
     TStuffRecord typed = FRecord;
-    Collect();
+    if (!Collect()) {
+        FRecord = typed;
+        return;
+    }
     const QString refusal = StuffStoreRefusal(FDb, FRecord);
     if (refusal.isEmpty() || refusal == GetMes(902))
         FMemory.LastUnitNo = FRecord.UnitNo;

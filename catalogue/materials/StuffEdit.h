@@ -10,14 +10,13 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTextEdit;
 
 // What the editor remembers between materials while its owner lives.
 struct TStuffEditMemory
 {
     qint64 LastUnitNo = 0; // the unit of the material last stored
     QString InitialName;   // the trade name a new material starts with (the picker's search)
-    qint64 DefaultCurrency = 100;
-    double DefaultVat = 20;
 };
 
 class TStfForm : public QDialog
@@ -27,9 +26,14 @@ public:
     TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory,
              QWidget* parent = nullptr);
 
-    QLineEdit *NameE, *FullNameE, *LatE, *RusE, *CodeE, *ArticulE, *NotesE;
+    QLineEdit *NameE, *FullNameE, *LatE, *RusE, *CodeE, *ArticulE, *NotesE, *IdE;
+    QLineEdit* OrgE;
+    QPushButton* OrgBtn; // "Выбор организации"
+    QLineEdit *LecFormE, *LecGroupE, *SizingE, *DosageE;
     QLineEdit *PrcE, *PriceE, *NdsE;
+    QLineEdit *MinDivE, *MinDocE, *MinCabE, *MinPlaE;
     QComboBox *UnitCB, *CurrencyCB;
+    QTextEdit* PicE; // "Внешний вид"
     QPushButton *DownBtn, *UpBtn, *OKBtn, *CancelBtn;
 
     // "Пересчитать все сверху вниз" / "снизу вверх"; false (with a message) on a value that is
@@ -37,9 +41,11 @@ public:
     bool RecalcDown();
     bool RecalcUp();
     void OKBtnClick();
+    void PickOrg();
 
 private:
-    void Collect();
+    // False (with a message) when a typed number is not one.
+    bool Collect();
 
     TDatabase& FDb;
     TStuffRecord& FRecord;
@@ -47,6 +53,12 @@ private:
     bool FChanged = false;
     bool FNameTyped = false;
 };
+
+// What a new material starts with: the general calculation currency (0 without settings) and the
+// current VAT rate the program holds.
+qint64 NewStuffCurrency();
+// The VAT rate shown for a material stored without one: the general setting.
+double GeneralVatRate();
 
 // Inserts (record.No == 0) or edits a material; true when stored.
 bool EditStuff(TDatabase& db, QWidget* parent, TStuffRecord& record, TStuffEditMemory& memory);

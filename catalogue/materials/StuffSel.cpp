@@ -285,8 +285,11 @@ void TStfSelForm::InsStf()
         const qint64 list = s == TStuffScope::ByGroup      ? CurrentKey(GroupsList)
                             : s == TStuffScope::BySubgroup ? CurrentKey(SubList)
                                                            : 0;
-        if (stored && list != 0)
-            IncludeStuffsInList(FDb, list, QString(), {{r.No, r.Name}});
+        if (stored) {
+            Stored << TStoredStuff{r, true, list};
+            if (list != 0)
+                IncludeStuffsInList(FDb, list, QString(), {{r.No, r.Name}});
+        }
     } catch (const std::exception& e) {
         ShowError(QString::fromStdString(e.what()));
     }
@@ -312,18 +315,24 @@ void TStfSelForm::UpdStf()
         return;
     TStuffRecord r = ReadStuff(FDb, no);
     try {
-        if (EditStuff(FDb, this, r, FMemory))
+        if (EditStuff(FDb, this, r, FMemory)) {
+            Stored << TStoredStuff{r, false, 0};
             RefreshStuffs();
+        }
     } catch (const std::exception& e) {
         ShowError(QString::fromStdString(e.what()));
     }
 }
 
-bool PickStuff(TDatabase& db, QWidget* parent, const QString& startText, TStuffChoice& choice)
+bool PickStuff(TDatabase& db, QWidget* parent, const QString& startText, TStuffChoice& choice,
+               QList<TStoredStuff>* stored)
 {
     TStfSelForm form(db, parent);
     form.SetStartText(startText);
-    if (ShowModal(&form) != 1 || form.Current().No == 0)
+    const int result = ShowModal(&form);
+    if (stored)
+        *stored << form.Stored;
+    if (result != 1 || form.Current().No == 0)
         return false;
     choice = form.Current();
     return true;

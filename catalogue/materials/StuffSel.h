@@ -52,6 +52,8 @@ public:
     // material joins the chosen group or subgroup) and "Редактировать материал".
     void InsStf();
     void UpdStf();
+    // The materials stored through the two commands, in order.
+    QList<TStoredStuff> Stored;
 
     QLineEdit* SearchE;
     QComboBox* ModeCB;
@@ -81,6 +83,8 @@ private:
 
 // Opens the picker; on OK `choice` takes the current material and true is returned; on cancel
 // `choice` is left untouched.
-bool PickStuff(TDatabase& db, QWidget* parent, const QString& startText, TStuffChoice& choice);
+// `stored` (when given) receives the materials added or edited in the picker, cancelled or not.
+bool PickStuff(TDatabase& db, QWidget* parent, const QString& startText, TStuffChoice& choice,
+               QList<TStoredStuff>* stored = nullptr);
 // The same for several materials; an empty list on cancel.
 QList<TStuffChoice> PickStuffs(TDatabase& db, QWidget* parent, const QString& startText);

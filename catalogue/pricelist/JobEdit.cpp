@@ -6,6 +6,8 @@
 #include "core/db/TableKeys.h"
 #include "core/lib/Messages.h"
 
+#include <utility>
+
 namespace {
 
 using CatalogueSql::Exec;
@@ -72,6 +74,9 @@ TJobEditSession::TJobEditSession(TDatabase& db, qint64 jobNo, TJobsMemory& memor
     Fields.StfsK = d("JOB_STFS_K");
     Fields.StfsCost = d("JOB_STFS_COST");
     Fields.Valid = q.FieldByName(QStringLiteral("JOB_VALID")).AsDateTime();
+    Fields.DivNo = q.FieldByName(QStringLiteral("JOB_DIV_NO")).AsLargeInt();
+    Fields.CabNo = q.FieldByName(QStringLiteral("JOB_CAB_NO")).AsLargeInt();
+    Fields.Pic = q.FieldByName(QStringLiteral("JOB_PIC")).Value().toByteArray();
 }
 
 TJobEditSession::~TJobEditSession()
@@ -204,7 +209,8 @@ QString TJobEditSession::Store()
                         "JOB_CODE1 = :Code1, JOB_CODE2 = :Code2, JOB_TIME = :Time, JOB_UET = :Uet, "
                         "JOB_PRICE = :Price, JOB_STFS_K = :StfsK, JOB_STFS_COST = :StfsCost, "
                         "JOB_VALID = :Valid, JOB_MATS_COUNT = :Mats, JOB_STFS_PRICE = :StfsPrice, "
-                        "JOB_TOTAL_PRICE = :Total where JOB_NO = :JobNo"),
+                        "JOB_TOTAL_PRICE = :Total, JOB_DIV_NO = :DivNo, JOB_CAB_NO = :CabNo, "
+                        "JOB_PIC = :Pic where JOB_NO = :JobNo"),
          {{QStringLiteral("Name"), Fields.Name.trimmed()},
           {QStringLiteral("Code"), Fields.Code.trimmed()},
           {QStringLiteral("Type"), Fields.Type},
@@ -222,6 +228,10 @@ QString TJobEditSession::Store()
           {QStringLiteral("Mats"), cost.MatsCount},
           {QStringLiteral("StfsPrice"), Opt(cost.StfsPrice)},
           {QStringLiteral("Total"), cost.TotalPrice},
+          {QStringLiteral("DivNo"), Fields.DivNo != 0 ? QVariant(Fields.DivNo) : QVariant()},
+          {QStringLiteral("CabNo"), Fields.CabNo != 0 ? QVariant(Fields.CabNo) : QVariant()},
+          {QStringLiteral("Pic"), Fields.Pic.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
+                                                       : QVariant(Fields.Pic)},
           {QStringLiteral("JobNo"), FJobNo}});
     FTx->Commit();
     FTx.reset();
@@ -232,4 +242,7 @@ QString TJobEditSession::Store()
 void TJobEditSession::Cancel()
 {
     FTx.reset(); // rolls back what the session began
+    const QList<TStoredStuff> kept = std::exchange(FKeptStuffs, {});
+    if (!kept.isEmpty())
+        StoreStuffsAgain(FDb, kept);
 }

@@ -5,9 +5,12 @@
 // price and norm added, changed or removed meanwhile, are kept only when the item is stored, so
 // cancelling a new item leaves no rows behind.
 
+#include "catalogue/materials/StuffData.h"
 #include "catalogue/pricelist/JobsData.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -33,6 +36,9 @@ struct TJobFields
     std::optional<double> StfsK;
     std::optional<double> StfsCost;
     QDateTime Valid;
+    qint64 DivNo = 0; // "Привязка"
+    qint64 CabNo = 0;
+    QByteArray Pic; // the pictogram, a bitmap
 };
 
 struct TJobPrice
@@ -42,6 +48,15 @@ struct TJobPrice
     std::optional<double> Cost;
     qint64 Currency = 0;
     double Doc = 0, Med = 0, Me3 = 0, Me4 = 0;
+};
+
+struct TJobNorm
+{
+    qint64 No = 0; // 0 for a new row
+    qint64 Material = 0;
+    QString MaterialName;
+    QString Unit;
+    std::optional<double> Quantity;
 };
 
 class TJobEditSession
@@ -68,6 +83,11 @@ public:
 
     // The cost of work from the labour units and the price of one unit.
     void SetLabourUnits(double uet, double unitPrice);
+
+    // Materials stored in their own editors (from the materials picker) while this session was
+    // open: a cancelled session stores them again in a transaction of their own, so that they
+    // outlive the item's changes.
+    void KeepStuffs(const QList<TStoredStuff>& stuffs) { FKeptStuffs << stuffs; }
     // The calculated cost fields from the norms as they stand in this session.
     TJobCost Cost() const;
 
@@ -83,4 +103,5 @@ private:
     std::unique_ptr<TTransactionScope> FTx;
     qint64 FJobNo = 0;
     bool FNew = false;
+    QList<TStoredStuff> FKeptStuffs;
 };

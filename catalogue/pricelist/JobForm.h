@@ -2,6 +2,7 @@
 
 // "Описание и состав услуги / товара" with its prices and norms, and "Тарифная стоимость услуги".
 
+#include "catalogue/EditorParts.h"
 #include "catalogue/pricelist/JobEdit.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class QTableView;
 class TQuery;
 
@@ -35,6 +37,35 @@ private:
     TJobEditSession& FSession;
 };
 
+// "Норматив расхода по услуге / товару": one consumption norm of the item being edited. A new norm
+// opens the materials picker at once.
+class TJobStfForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TJobStfForm(TJobEditSession& session, const QString& itemName, const TJobNorm& norm,
+                QWidget* parent = nullptr);
+    TJobNorm Norm;
+    QLineEdit* JobE;
+    QLineEdit* StuffE;
+    QLineEdit* UnitE;
+    QPushButton* StuffBtn;
+    QLineEdit* QntE;
+    QPushButton* OKBtn;
+    bool Changed = false;
+    // "Справочник материалов".
+    void PickMaterial();
+    void OKBtnClick();
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TJobEditSession& FSession;
+    bool FShown = false;
+};
+
 class TJobForm : public QDialog
 {
     Q_OBJECT
@@ -46,9 +77,22 @@ public:
     QLineEdit* FullNameE;
     QLineEdit* NotesE;
     QLineEdit* ShortE;
+    QLineEdit* TimeE;
+    QLineEdit* Code1E;
+    QLineEdit* Code2E;
     QLineEdit* UetE;
     QLineEdit* ValidE;
-    QLabel* CostL;
+    QPushButton* ValidBtn;
+    QPushButton* ClearValidBtn;
+    TPictogramRow Pictogram;
+    QLabel* PriceL;     // "Расчетная стоимость работы:"
+    QLabel* StfsPriceL; // "Стоимость материалов в услуге:"
+    QLabel* TotalL;     // "Расчетная себестоимость:"
+    QLabel* UetPrcL;    // "РС УЕТ:"
+    QLabel* StfsTotalL; // under the norms
+    QLineEdit* StfsKE;
+    QLineEdit* StfsCostE;
+    TBindingRows Binding; // "Привязка"
     QTableView* PricesGrid;
     QTableView* NormsGrid;
     QPushButton* OKBtn;
@@ -61,6 +105,7 @@ public:
     void UpdatePrice();
     void DeletePrice();
     void InsertNorm();
+    void UpdateNorm();
     void DeleteNorm();
     void OKBtnClick();
     void reject() override;

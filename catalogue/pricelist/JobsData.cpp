@@ -374,34 +374,57 @@ QStringList IncludeJobsInGroup(TDatabase& db, qint64 groupNo, const QString& gro
     return warnings;
 }
 
-qint64 InsertJobGroup(TDatabase& db, qint64 parent, const QString& code, const QString& name)
+TJobBinding JobBindingPreset(bool byDiv, qint64 divNo, bool byRoom, qint64 roomNo)
+{
+    return {byDiv ? divNo : 0, byRoom ? roomNo : 0};
+}
+
+namespace {
+
+QVariant KeyOrNull(qint64 key)
+{
+    return key != 0 ? QVariant(key) : QVariant();
+}
+
+} // namespace
+
+qint64 InsertJobGroup(TDatabase& db, qint64 parent, const QString& code, const QString& name,
+                      const TJobBinding& binding)
 {
     RequireJobsWritable();
     TTransactionScope tx(&db);
     const qint64 key = NewTableKeyOn(db, JobListsTableNo);
     Exec(db,
-         QStringLiteral("insert into JOBLISTS (JLI_NO, JLI_JLI_NO, JLI_CODE, JLI_NAME, JLI_CHILDS) "
-                        "values (:JliNo, :Parent, :Code, :Name, 0)"),
+         QStringLiteral("insert into JOBLISTS (JLI_NO, JLI_JLI_NO, JLI_CODE, JLI_NAME, JLI_CHILDS, "
+                        "JLI_DIV_NO, JLI_CAB_NO) values (:JliNo, :Parent, :Code, :Name, 0, "
+                        ":DivNo, :CabNo)"),
          {{QStringLiteral("JliNo"), key},
           {QStringLiteral("Parent"), parent},
           {QStringLiteral("Code"), code},
-          {QStringLiteral("Name"), name}});
+          {QStringLiteral("Name"), name},
+          {QStringLiteral("DivNo"), KeyOrNull(binding.DivNo)},
+          {QStringLiteral("CabNo"), KeyOrNull(binding.CabNo)}});
     AddToChilds(db, parent, +1);
     tx.Commit();
     return key;
 }
 
-void UpdateJobGroup(TDatabase& db, qint64 group, const QString& code, const QString& name)
+void UpdateJobGroup(TDatabase& db, qint64 group, const QString& code, const QString& name,
+                    const std::optional<TJobBinding>& binding)
 {
     RequireJobsWritable();
     if (group <= 0)
         return;
-    Exec(db,
-         QStringLiteral("update JOBLISTS set JLI_CODE = :Code, JLI_NAME = :Name where JLI_NO = "
-                        ":JliNo"),
-         {{QStringLiteral("JliNo"), group},
-          {QStringLiteral("Code"), code},
-          {QStringLiteral("Name"), name}});
+    QVariantMap params{{QStringLiteral("JliNo"), group},
+                       {QStringLiteral("Code"), code},
+                       {QStringLiteral("Name"), name}};
+    QString sql = QStringLiteral("update JOBLISTS set JLI_CODE = :Code, JLI_NAME = :Name");
+    if (binding) {
+        sql += QStringLiteral(", JLI_DIV_NO = :DivNo, JLI_CAB_NO = :CabNo");
+        params.insert(QStringLiteral("DivNo"), KeyOrNull(binding->DivNo));
+        params.insert(QStringLiteral("CabNo"), KeyOrNull(binding->CabNo));
+    }
+    Exec(db, sql + QStringLiteral(" where JLI_NO = :JliNo"), params);
 }
 
 void SetJobGroupsDivision(TDatabase& db, const QList<qint64>& groups, qint64 divNo)

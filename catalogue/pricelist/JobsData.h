@@ -148,8 +148,19 @@ QStringList IncludeJobsInGroup(TDatabase& db, qint64 groupNo, const QString& gro
                                const QList<qint64>& jobs);
 
 // Group tree. All of them run in one transaction with the parent's counter.
+// The division and room a group or item is bound to ("Привязка"); 0 is none.
+struct TJobBinding
+{
+    qint64 DivNo = 0;
+    qint64 CabNo = 0;
+};
+// What a new group or item is bound to: the main window's division when its division filter is
+// ticked, the price-list window's room when its room filter is ticked.
+TJobBinding JobBindingPreset(bool byDiv, qint64 divNo, bool byRoom, qint64 roomNo);
+
 // Inserts a group under `parent` (0: top level) and returns its key.
-qint64 InsertJobGroup(TDatabase& db, qint64 parent, const QString& code, const QString& name);
+qint64 InsertJobGroup(TDatabase& db, qint64 parent, const QString& code, const QString& name,
+                      const TJobBinding& binding = {});
 // True when `node` is `group` or lies below it.
 bool IsInJobSubtree(TDatabase& db, qint64 group, qint64 node);
 // Refusal text when a group cannot be moved to `newParent`, empty when it can.
@@ -161,7 +172,9 @@ QString MoveJobGroup(TDatabase& db, qint64 group, qint64 newParent);
 QString DeleteJobGroup(TDatabase& db, qint64 group);
 
 // Changes the code and name of a group (never the "[..]" row).
-void UpdateJobGroup(TDatabase& db, qint64 group, const QString& code, const QString& name);
+// With a binding given, the group's division and room change too.
+void UpdateJobGroup(TDatabase& db, qint64 group, const QString& code, const QString& name,
+                    const std::optional<TJobBinding>& binding = std::nullopt);
 // Binds groups to a division (0 detaches them) in one transaction; the "[..]" row is left alone.
 void SetJobGroupsDivision(TDatabase& db, const QList<qint64>& groups, qint64 divNo);
 

@@ -1,6 +1,7 @@
 #include "catalogue/pricelist/JobsForm.h"
 
 #include "catalogue/CatalogueSql.h"
+#include "catalogue/EditorParts.h"
 #include "catalogue/pricelist/JobForm.h"
 #include "catalogue/pricelist/JobSals.h"
 #include "catalogue/pricelist/JobsImport.h"
@@ -30,6 +31,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -1070,6 +1072,9 @@ void TJobsForm::NewJob()
     const TPreDM* pre = PreDM();
     TJobEditSession session(RequireMainDatabase(), 0, Memory, TarCB->currentData().toLongLong(),
                             pre && pre->CalcCurNo > 0 ? qint64(pre->CalcCurNo) : 100);
+    const TJobBinding binding = BindingPreset();
+    session.Fields.DivNo = binding.DivNo;
+    session.Fields.CabNo = binding.CabNo;
     TJobForm form(session, UetUnitPrice(), this);
     if (ShowModal(&form) != QDialog::Accepted || !session.Finished())
         return;
@@ -1150,13 +1155,22 @@ void TJobsForm::IncludeJobs()
         InitRefreshJob();
 }
 
+TJobBinding TJobsForm::BindingPreset() const
+{
+    const TNavigatorState& nav = NavigatorState();
+    return JobBindingPreset(nav.ByDiv, qint64(nav.CurDivNo), RoomChk->isChecked(), qint64(RoomNo));
+}
+
 void TJobsForm::NewGroup()
 {
-    TJobListForm form(this);
+    TJobGroupRecord record;
+    record.Parent = Nav.Level;
+    record.Binding = BindingPreset();
+    TJobListForm form(record, this);
     if (ShowModal(&form) != QDialog::Accepted)
         return;
-    const qint64 key = InsertJobGroup(RequireMainDatabase(), Nav.Level,
-                                      form.CodeE->text().trimmed(), form.NameE->text().trimmed());
+    const qint64 key = InsertJobGroup(RequireMainDatabase(), Nav.Level, form.Record.Code,
+                                      form.Record.Name, form.Record.Binding);
     InitRefreshJli();
     TabJliQuery->Locate(QStringLiteral("JLI_NO"), key);
     ShowPath();
@@ -1167,13 +1181,19 @@ void TJobsForm::UpdateGroup()
     const qint64 group = CurrentGroup();
     if (group <= 0)
         return;
-    TJobListForm form(this);
-    form.CodeE->setText(TabJliQuery->FieldByName(QStringLiteral("JLI_CODE")).AsString());
-    form.NameE->setText(CurrentGroupName());
+    const auto f = [this](const char* n) { return TabJliQuery->FieldByName(QLatin1String(n)); };
+    TJobGroupRecord record;
+    record.No = group;
+    record.Parent = f("JLI_JLI_NO").AsLargeInt();
+    record.Childs = f("JLI_CHILDS").AsInteger();
+    record.Code = f("JLI_CODE").AsString();
+    record.Name = CurrentGroupName();
+    record.Binding = {f("JLI_DIV_NO").AsLargeInt(), f("JLI_CAB_NO").AsLargeInt()};
+    TJobListForm form(record, this);
     if (ShowModal(&form) != QDialog::Accepted)
         return;
-    UpdateJobGroup(RequireMainDatabase(), group, form.CodeE->text().trimmed(),
-                   form.NameE->text().trimmed());
+    UpdateJobGroup(RequireMainDatabase(), group, form.Record.Code, form.Record.Name,
+                   form.Record.Binding);
     InitRefreshJli();
     ShowPath();
 }
@@ -1619,30 +1639,61 @@ TRangeCodesForm::TRangeCodesForm(QWidget* parent) : QDialog(parent)
 
 // --- group editor --------------------------------------------------------------------------------
 
-TJobListForm::TJobListForm(QWidget* parent) : QDialog(parent)
+TJobListForm::TJobListForm(const TJobGroupRecord& record, QWidget* parent)
+    : QDialog(parent), Record(record)
 {
     setObjectName(QStringLiteral("JobListForm"));
     setWindowTitle(Str("Группа услуг"));
-    auto* form = new QFormLayout(this);
-    CodeE = new QLineEdit(this);
-    CodeE->setObjectName(QStringLiteral("JLI_CODEE"));
-    CodeE->setMaxLength(10);
-    NameE = new QLineEdit(this);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    NameE = new QLineEdit(record.Name, this);
     NameE->setObjectName(QStringLiteral("JLI_NAMEE"));
     NameE->setMaxLength(128);
-    form->addRow(Str("Код:"), CodeE);
+    CodeE = new QLineEdit(record.Code, this);
+    CodeE->setObjectName(QStringLiteral("JLI_CODEE"));
+    CodeE->setMaxLength(10);
     form->addRow(Str("Наименование:"), NameE);
+    form->addRow(Str("Код:"), CodeE);
+    const auto number = [this](const char* name, qint64 value) {
+        QLineEdit* e = ReadOnlyEdit(this, name);
+        e->setText(QString::number(value));
+        e->setMaximumWidth(100);
+        return e;
+    };
+    IdE = number("JLI_NOE", record.No);
+    ParentE = number("JLI_JLI_NOE", record.Parent);
+    ChildsE = number("JLI_CHILDSE", record.Childs);
+    form->addRow(Str("ID:"), IdE);
+    form->addRow(Str("Входит в подгруппу:"), ParentE);
+    form->addRow(Str("Содержит подгрупп:"), ChildsE);
+    layout->addLayout(form);
+    auto* bind = new QGroupBox(Str("Привязка"), this);
+    auto* bf = new QFormLayout(bind);
+    Binding = AddBindingRows(bf, bind, RequireMainDatabase(), Record.Binding.DivNo,
+                             Record.Binding.CabNo, Changed);
+    layout->addWidget(bind);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     OKBtn = buttons->button(QDialogButtonBox::Ok);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    form->addRow(buttons);
+    layout->addWidget(buttons);
+    for (QLineEdit* e : {NameE, CodeE})
+        connect(e, &QLineEdit::textEdited, this, [this] { Changed = true; });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         if (NameE->text().trimmed().isEmpty()) {
             ShowWarning(Str("Введите наименование группы. Для отказа от ввода нажмите \"Отмена\""));
             return;
         }
-        accept();
+        const QString code = CodeE->text().trimmed();
+        const QString name = NameE->text().trimmed();
+        const bool changed =
+            Changed || Record.No == 0 || code != Record.Code || name != Record.Name;
+        Record.Code = code;
+        Record.Name = name;
+        if (changed)
+            accept();
+        else
+            done(2);
     });
 }
 

@@ -3,6 +3,7 @@
 // "Услуги": the price-list window (groups on the left, the items with their prices in a chosen
 // tariff on the right), its group editor and the import dialog.
 
+#include "catalogue/EditorParts.h"
 #include "catalogue/pricelist/JobsData.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -115,6 +116,8 @@ public:
     void CutJobs();
     void CopyJobs();
     void IncludeJobs();
+    // What a new item or group is bound to under the filters.
+    TJobBinding BindingPreset() const;
     void NewGroup();
     void UpdateGroup();
     void DeleteGroup();
@@ -218,14 +221,33 @@ public:
     QPushButton* OKBtn;
 };
 
+// A group of the price list as its editor shows it.
+struct TJobGroupRecord
+{
+    qint64 No = 0; // 0 for a new group
+    qint64 Parent = 0;
+    int Childs = 0;
+    QString Code;
+    QString Name;
+    TJobBinding Binding;
+};
+
+// "Группа услуг". OK answers Accepted when the group was changed (then Record holds it), 2 when
+// it was not.
 class TJobListForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TJobListForm(QWidget* parent = nullptr);
+    explicit TJobListForm(const TJobGroupRecord& record, QWidget* parent = nullptr);
+    TJobGroupRecord Record;
     QLineEdit* CodeE;
     QLineEdit* NameE;
+    QLineEdit* IdE;
+    QLineEdit* ParentE;
+    QLineEdit* ChildsE;
+    TBindingRows Binding; // "Привязка"
     QPushButton* OKBtn;
+    bool Changed = false;
 };
 
 // "Групповое редактирование цен на услуги" in the modes "Create", "Delete", "CreateSelected",

@@ -2,18 +2,40 @@
 
 #include "catalogue/materials/StuffEdit.h"
 #include "StuffFixture.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Messages.h"
+#include "core/shell/PreData.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 namespace {
 
 class StuffEditTest : public TStuffTest
 {
 protected:
+    void SetUp() override
+    {
+        TStuffTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"PREFERENCES", "OPTIONS"}));
+        Exec("insert into PREFERENCES (PRE_NO, PRE_CALC_CUR_NO, PRE_NDS) values (100, 100, 10)");
+        Pre = std::make_unique<TPreDM>(Db());
+        SetPreDM(Pre.get());
+        CurrentVatRate() = 20;
+    }
+    void TearDown() override
+    {
+        CurrentVatRate() = 0;
+        SetPreDM(nullptr);
+        Pre.reset();
+        TStuffTest::TearDown();
+    }
+    std::unique_ptr<TPreDM> Pre;
     static TStfForm* Form(QDialog* d) { return qobject_cast<TStfForm*>(d); }
     static void Type(QLineEdit* e, const QString& text)
     {
@@ -110,6 +132,72 @@ TEST_P(StuffEditTest, DuplicateRefusedOnInsertAcceptedOnUpdate)
     TStuffRecord existing = ReadStuff(*Db(), a);
     EXPECT_TRUE(EditStuff(*Db(), nullptr, existing, Memory));
     EXPECT_EQ(ReadStuff(*Db(), a).Notes, QStringLiteral("новое"));
+}
+
+TEST_P(StuffEditTest, NewMaterialTakesTheSettingsAndKeepsEveryField)
+{
+    Exec("update PREFERENCES set PRE_CALC_CUR_NO = 101");
+    Pre->LoadPre();
+    CurrentVatRate() = 18;
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (5, 'Фармстандарт')");
+    TScriptedPickers pickers;
+    pickers.QueueOk({{QStringLiteral("ORG_NO"), 5},
+                     {QStringLiteral("ORG_NAME"), QStringLiteral("Фармстандарт")}});
+    Runner.Queue([](QDialog* d) {
+        TStfForm* f = Form(d);
+        EXPECT_EQ(f->CurrencyCB->currentData().toLongLong(), 101);
+        EXPECT_EQ(f->NdsE->text(), QStringLiteral("18"));
+        Type(f->NameE, QStringLiteral("Лидокаин"));
+        f->UnitCB->setCurrentIndex(f->UnitCB->findData(107));
+        f->OrgBtn->click();
+        EXPECT_EQ(f->OrgE->text(), QStringLiteral("Фармстандарт"));
+        Type(f->LecFormE, QStringLiteral("раствор для инъекций"));
+        Type(f->LecGroupE, QStringLiteral("анестетики"));
+        Type(f->SizingE, QStringLiteral("ампулы 2 мл"));
+        Type(f->DosageE, QStringLiteral("20 мг/мл"));
+        Type(f->MinDivE, QStringLiteral("100"));
+        Type(f->MinDocE, QStringLiteral("10"));
+        Type(f->MinCabE, QStringLiteral("5"));
+        Type(f->MinPlaE, QStringLiteral("2,5"));
+        f->PicE->setPlainText(QStringLiteral("Прозрачный бесцветный раствор"));
+        f->OKBtn->click();
+        return 0;
+    });
+    TStuffRecord r;
+    ASSERT_TRUE(EditStuff(*Db(), nullptr, r, Memory));
+    const TStuffRecord s = ReadStuff(*Db(), r.No);
+    EXPECT_EQ(s.CurrencyNo, 101);
+    EXPECT_EQ(s.Vat.value_or(-1), 18);
+    EXPECT_EQ(s.OrgNo, 5);
+    EXPECT_EQ(s.LecForm, QStringLiteral("раствор для инъекций"));
+    EXPECT_EQ(s.LecGroup, QStringLiteral("анестетики"));
+    EXPECT_EQ(s.Sizing, QStringLiteral("ампулы 2 мл"));
+    EXPECT_EQ(s.Dosage, QStringLiteral("20 мг/мл"));
+    EXPECT_EQ(s.MinDiv.value_or(-1), 100);
+    EXPECT_EQ(s.MinDoc.value_or(-1), 10);
+    EXPECT_EQ(s.MinCab.value_or(-1), 5);
+    EXPECT_EQ(s.MinPla.value_or(-1), 2.5);
+    EXPECT_TRUE(s.Pic.startsWith("{\\rtf"));
+
+    // Shown again as stored; a material stored without VAT shows the general rate, and a minimum
+    // that is not a number keeps the editor open.
+    Exec("update STUFF set STUFF_NDS = null");
+    Runner.Queue([&r](QDialog* d) {
+        TStfForm* f = Form(d);
+        EXPECT_EQ(f->IdE->text(), QString::number(r.No));
+        EXPECT_EQ(f->OrgE->text(), QStringLiteral("Фармстандарт"));
+        EXPECT_EQ(f->DosageE->text(), QStringLiteral("20 мг/мл"));
+        EXPECT_EQ(f->MinPlaE->text(), QStringLiteral("2.5"));
+        EXPECT_EQ(f->NdsE->text(), QStringLiteral("10"));
+        EXPECT_TRUE(f->PicE->toPlainText().contains(QStringLiteral("бесцветный")));
+        Type(f->MinCabE, QStringLiteral("nan-ка"));
+        f->OKBtn->click();
+        EXPECT_EQ(f->result(), 0);
+        return 2;
+    });
+    TStuffRecord again = ReadStuff(*Db(), r.No);
+    EXPECT_FALSE(EditStuff(*Db(), nullptr, again, Memory));
+    EXPECT_EQ(ReadStuff(*Db(), r.No).MinCab.value_or(-1), 5);
 }
 
 TEST_P(StuffEditTest, RequiredFieldsKeepTheEditorOpen)

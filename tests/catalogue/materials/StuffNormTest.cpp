@@ -1,9 +1,9 @@
 // The price-list item editor adds a consumption norm through the materials picker.
 
 #include "StuffFixture.h"
+#include "catalogue/materials/StuffSel.h"
 #include "catalogue/pricelist/JobForm.h"
 #include "catalogue/pricelist/JobsForm.h"
-#include "catalogue/materials/StuffSel.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
@@ -40,17 +40,32 @@ TEST_P(StuffNormTest, NormAddedFromThePickerAndACancelAddsNothing)
         f->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
         return f->result();
     });
+    // Each "&Вставить" opens the norm editor, which opens the picker at once.
+    const auto norm = [this](bool ok) {
+        Runner.Queue([ok](QDialog* d) {
+            auto* n = qobject_cast<TJobStfForm*>(d);
+            if (!ok)
+                return 2;
+            n->QntE->setText(QStringLiteral("1"));
+            Q_EMIT n->QntE->textEdited(n->QntE->text());
+            n->OKBtn->click();
+            return n->result() == 0 ? 2 : n->result();
+        });
+    };
+    norm(false);
     Runner.Queue([](QDialog* d) {
         qobject_cast<TStfSelForm*>(d)->CancelBtn->click();
         return 2;
     });
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
+        norm(true);
         Runner.Queue([](QDialog* d) {
             auto* p = qobject_cast<TStfSelForm*>(d);
             p->SearchE->setText(QStringLiteral("цем"));
             p->OKBtn->click();
             return p->result();
         });
+    }
     form.UpdateJob();
     EXPECT_TRUE(Runner.AllUsed());
     EXPECT_EQ(Dialogs_.ShownTexts().size(), 1); // the repeated material

@@ -3,6 +3,7 @@
 
 #include "JobsFixture.h"
 #include "TestUi.h"
+#include "catalogue/pricelist/JobForm.h"
 #include "catalogue/pricelist/JobsForm.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
@@ -253,6 +254,74 @@ TEST_P(JobsViewTest, TopLevelGroupsFollowTheDivisionAndRoomFilters)
     form.WalkGroup();
     EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"),
               (QStringList{QStringLiteral("[..]"), QStringLiteral("Кариес")}));
+}
+
+TEST_P(JobsViewTest, NewGroupsAndItemsUnderTheFiltersAreBoundAndStayVisible)
+{
+    Db()->Exec(CreateTableSql(*Schema463().Table(QStringLiteral("CABINETS")), Db()->Engine()));
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (5, 'Филиал')");
+    Exec("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME) values (7, '7', 'Каб. 7')");
+    struct TCase
+    {
+        bool ByDiv, ByRoom;
+    };
+    int n = 0;
+    for (const TCase c : {TCase{true, false}, TCase{false, true}, TCase{true, true}}) {
+        const QString name = QStringLiteral("Группа %1").arg(++n);
+        const QString item = QStringLiteral("Услуга %1").arg(n);
+        const qint64 div = c.ByDiv ? 5 : 0, cab = c.ByRoom ? 7 : 0;
+        TNavigatorState& nav = NavigatorState();
+        nav = TNavigatorState();
+        nav.ByDiv = c.ByDiv;
+        nav.ByChild = false;
+        nav.CurDivNo = 5;
+        nav.CurDivName = QStringLiteral("Филиал");
+        TJobsForm form;
+        Open(form);
+        TScriptedPickers pickers;
+        if (c.ByRoom) {
+            pickers.QueueOk({{QStringLiteral("CAB_NO"), 7},
+                             {QStringLiteral("CAB_NAME"), QStringLiteral("Каб. 7")}});
+            form.PickRoom();
+        }
+        Runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TJobListForm*>(d);
+            EXPECT_EQ(f->Binding.DivE->text(), c.ByDiv ? QStringLiteral("Филиал") : QString());
+            EXPECT_EQ(f->Binding.CabE->text(), c.ByRoom ? QStringLiteral("Каб. 7") : QString());
+            EXPECT_EQ(f->ParentE->text(), QStringLiteral("0"));
+            EXPECT_EQ(f->ChildsE->text(), QStringLiteral("0"));
+            f->NameE->setText(name);
+            Q_EMIT f->NameE->textEdited(name);
+            if (n == 3)
+                SaveShot(*f, "group-editor");
+            f->OKBtn->click();
+            return f->result();
+        });
+        form.NewGroup();
+        EXPECT_TRUE(Column(form.TabJliQuery, "JLI_NAME").contains(name)) << n;
+        EXPECT_EQ(form.CurrentGroupName(), name) << n;
+        const QVariantMap g{{QStringLiteral("N"), name}};
+        EXPECT_EQ(Count("select COALESCE(JLI_DIV_NO, 0) from JOBLISTS where JLI_NAME = :N", g),
+                  div);
+        EXPECT_EQ(Count("select COALESCE(JLI_CAB_NO, 0) from JOBLISTS where JLI_NAME = :N", g),
+                  cab);
+
+        Runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TJobForm*>(d);
+            EXPECT_EQ(f->Binding.DivE->text(), c.ByDiv ? QStringLiteral("Филиал") : QString());
+            EXPECT_EQ(f->Binding.CabCodeE->text(), c.ByRoom ? QStringLiteral("7") : QString());
+            f->NameE->setText(item);
+            f->CodeE->setText(QStringLiteral("09%1").arg(n));
+            Q_EMIT f->NameE->textEdited(item);
+            f->OKBtn->click();
+            return f->result();
+        });
+        form.NewJob();
+        const QVariantMap j{{QStringLiteral("N"), item}};
+        EXPECT_EQ(Count("select COALESCE(JOB_DIV_NO, 0) from JOBS where JOB_NAME = :N", j), div);
+        EXPECT_EQ(Count("select COALESCE(JOB_CAB_NO, 0) from JOBS where JOB_NAME = :N", j), cab);
+    }
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 TEST_P(JobsViewTest, ClinicProfilesCallTheListServicesAndGoods)

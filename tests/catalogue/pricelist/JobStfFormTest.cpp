@@ -1,0 +1,208 @@
+// The consumption norms of an item through the item and norm editors: the quantity typed reaches
+// the prime cost, refusals keep the norm editor open, and a material added in the picker outlives
+// a cancelled item editor.
+
+#include "StuffFixture.h"
+#include "TestUi.h"
+#include "catalogue/materials/StuffEdit.h"
+#include "catalogue/materials/StuffSel.h"
+#include "catalogue/pricelist/JobEdit.h"
+#include "catalogue/pricelist/JobForm.h"
+#include "core/db/Database.h"
+#include "core/lib/Messages.h"
+#include "core/ui/ModalRunner.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+class JobStfFormTest : public TStuffTest
+{
+protected:
+    // The picker's script: searches for `name` and takes it.
+    void QueuePick(const QString& name)
+    {
+        Runner.Queue([name](QDialog* d) {
+            auto* p = qobject_cast<TStfSelForm*>(d);
+            p->SearchE->setText(name);
+            EXPECT_EQ(p->RowCount(), 1) << name.toStdString();
+            p->OKBtn->click();
+            return 0;
+        });
+    }
+    // The norm editor's script for a new norm: the picker has run by then.
+    void QueueNorm(const QString& quantity, const QString& refusal = QString())
+    {
+        Runner.Queue([this, quantity, refusal](QDialog* d) {
+            auto* f = qobject_cast<TJobStfForm*>(d);
+            f->QntE->setText(quantity);
+            Q_EMIT f->QntE->textEdited(quantity);
+            f->OKBtn->click();
+            if (!refusal.isEmpty()) {
+                EXPECT_EQ(f->result(), 0); // stays open
+                EXPECT_EQ(Dialogs_.ShownTexts().value(Dialogs_.ShownTexts().size() - 1), refusal);
+                return 2;
+            }
+            return f->result();
+        });
+    }
+    TScriptedModalRunner Runner;
+    TJobsMemory Memory;
+};
+
+TEST_P(JobStfFormTest, TheQuantityTypedReachesThePrimeCost)
+{
+    struct TCase
+    {
+        const char* Quantity;
+        double Price;
+        int Currency; // not converted: the catalogue price counts as stored
+        double Stfs;
+    };
+    const TCase cases[] = {
+        {"2", 12.5, 100, 25}, {"0,5", 4, 101, 2}, {"0.25", 10, 102, 2.5}, {"3", 0, 100, 0}};
+    int n = 0;
+    for (const TCase& c : cases) {
+        const QString name = QStringLiteral("Материал %1").arg(++n);
+        const qint64 stuff = AddStuff(name, QString(), 107, c.Price);
+        Exec("update STUFF set STUFF_CUR_NO = :C where STUFF_NO = :S",
+             {{QStringLiteral("C"), c.Currency}, {QStringLiteral("S"), stuff}});
+        TJobEditSession session(*Db(), 0, Memory, 1, 100);
+        TJobForm form(session, 150);
+        form.UetE->setText(QStringLiteral("2"));
+        Q_EMIT form.UetE->editingFinished();
+        QueueNorm(QString::fromUtf8(c.Quantity));
+        QueuePick(name);
+        form.InsertNorm();
+        EXPECT_EQ(form.StfsPriceL->text(), QString::number(c.Stfs, 'f', 2)) << c.Quantity;
+        EXPECT_EQ(form.TotalL->text(), QString::number(300 + c.Stfs, 'f', 2)) << c.Quantity;
+        form.NameE->setText(name);
+        form.CodeE->setText(QString::number(n));
+        form.OKBtnClick();
+        ASSERT_TRUE(session.Finished())
+            << c.Quantity << Dialogs_.ShownTexts().join(u'|').toStdString();
+        const QVariantMap job{{QStringLiteral("J"), session.JobNo()}};
+        EXPECT_DOUBLE_EQ(
+            SelectFloat(QStringLiteral("select JOB_STFS_PRICE from JOBS where JOB_NO = "
+                                       ":J"),
+                        job),
+            c.Stfs);
+        EXPECT_DOUBLE_EQ(SelectFloat(QStringLiteral("select JOB_TOTAL_PRICE from JOBS where "
+                                                    "JOB_NO = :J"),
+                                     job),
+                         300 + c.Stfs);
+    }
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(JobStfFormTest, NormsAreChangedAndRefusalsKeepTheEditorOpen)
+{
+    AddStuff(QStringLiteral("Композит"), QString(), 107, 12.5);
+    AddStuff(QStringLiteral("Бонд"), QString(), 108, 4);
+    const qint64 job =
+        AddJob(QStringLiteral("1"), QStringLiteral("Пломба"), JobKind::Service, {{1, 100, 100}});
+    TJobEditSession session(*Db(), job, Memory, 1, 100);
+    TJobForm form(session, 150);
+    QueueNorm(QString(), GetMes(1347)); // no quantity
+    QueuePick(QStringLiteral("Композит"));
+    form.InsertNorm();
+    QueueNorm(QStringLiteral("2"));
+    QueuePick(QStringLiteral("Композит"));
+    form.InsertNorm();
+    QueueNorm(QStringLiteral("1"), GetMes(1348)); // the same material again
+    QueuePick(QStringLiteral("Композит"));
+    form.InsertNorm();
+    QueueNorm(QStringLiteral("0,5"));
+    QueuePick(QStringLiteral("Бонд"));
+    form.InsertNorm();
+    EXPECT_EQ(form.StfsPriceL->text(), QStringLiteral("27.00"));
+    EXPECT_EQ(form.TabJsfQuery->RecordCount(), 2);
+
+    // "&Изменить" of the current norm: the editor shows it and takes a new quantity; changing it
+    // into a material already listed is refused.
+    ASSERT_TRUE(form.TabJsfQuery->Locate(QStringLiteral("STUFF_NAME"), QStringLiteral("Бонд")));
+    Runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TJobStfForm*>(d);
+        EXPECT_EQ(f->StuffE->text(), QStringLiteral("Бонд"));
+        EXPECT_EQ(f->UnitE->text(), QStringLiteral("уп"));
+        EXPECT_EQ(f->QntE->text(), QStringLiteral("0.5"));
+        EXPECT_EQ(f->JobE->text(), QStringLiteral("Пломба"));
+        f->QntE->setText(QStringLiteral("1,5"));
+        Q_EMIT f->QntE->textEdited(f->QntE->text());
+        f->OKBtn->click();
+        return f->result();
+    });
+    form.UpdateNorm();
+    EXPECT_EQ(form.StfsPriceL->text(), QStringLiteral("31.00"));
+    Runner.Queue([this](QDialog* d) {
+        auto* f = qobject_cast<TJobStfForm*>(d);
+        QueuePick(QStringLiteral("Композит"));
+        f->StuffBtn->click();
+        f->OKBtn->click();
+        EXPECT_EQ(f->result(), 0);
+        EXPECT_EQ(Dialogs_.ShownTexts().last(), GetMes(1349));
+        return 2;
+    });
+    form.UpdateNorm();
+    EXPECT_EQ(form.StfsPriceL->text(), QStringLiteral("31.00"));
+    EXPECT_TRUE(Runner.AllUsed());
+
+    form.OKBtnClick();
+    ASSERT_TRUE(session.Finished());
+    EXPECT_DOUBLE_EQ(SelectFloat(QStringLiteral("select JOB_STFS_PRICE from JOBS")), 31);
+    EXPECT_DOUBLE_EQ(SelectFloat(QStringLiteral("select SUM(STF_QNT) from JOBSTF")), 3.5);
+}
+
+TEST_P(JobStfFormTest, AMaterialAddedInThePickerOutlivesACancelledItemEditor)
+{
+    const qint64 job =
+        AddJob(QStringLiteral("1"), QStringLiteral("Пломба"), JobKind::Service, {{1, 100, 100}});
+    {
+        TJobEditSession session(*Db(), job, Memory, 1, 100);
+        TJobForm form(session, 150);
+        QueueNorm(QStringLiteral("2"));
+        Runner.Queue([this](QDialog* d) {
+            auto* p = qobject_cast<TStfSelForm*>(d);
+            p->SearchE->setText(QStringLiteral("Гель"));
+            p->InsBtn->click();
+            EXPECT_EQ(p->RowCount(), 1);
+            p->OKBtn->click();
+            return 0;
+        });
+        Runner.Queue([](QDialog* d) {
+            auto* f = qobject_cast<TStfForm*>(d);
+            f->UnitCB->setCurrentIndex(f->UnitCB->findData(107));
+            f->CurrencyCB->setCurrentIndex(f->CurrencyCB->findData(100));
+            f->PriceE->setText(QStringLiteral("30"));
+            Q_EMIT f->PriceE->textEdited(f->PriceE->text());
+            f->OKBtn->click();
+            return 0;
+        });
+        form.InsertNorm();
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_EQ(form.TabJsfQuery->RecordCount(), 1);
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+        form.reject();
+        EXPECT_TRUE(session.Finished());
+    }
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select COUNT(*) from JOBSTF"), 0); // the item's change is gone
+    EXPECT_EQ(Str("select STUFF_NAME from STUFF"), QStringLiteral("Гель"));
+    EXPECT_DOUBLE_EQ(SelectFloat(QStringLiteral("select STUFF_PRICE from STUFF")), 30);
+    // The key drawn again is the sequence's own: the next material does not collide with it.
+    TStuffRecord next;
+    next.Name = QStringLiteral("Гель 2");
+    next.UnitNo = 107;
+    next.Price = 1;
+    next.CurrencyNo = 100;
+    StoreStuff(*Db(), next);
+    EXPECT_EQ(Count("select COUNT(*) from STUFF"), 2);
+}
+
+KV_INSTANTIATE_ENGINES(JobStfFormTest);
+
+} // namespace
