@@ -123,7 +123,8 @@ QString JobsOrder(const QString& order)
         {QStringLiteral("JOB_DENOTE, JOB_NAME"), QStringLiteral("JOB_DENOTE, JOB_NAME")},
         {QStringLiteral("JOB_NAME"), QStringLiteral("JOB_NAME")},
         {QStringLiteral("JPR_COST"), QStringLiteral("JPR_COST")},
-        {QStringLiteral("CUR_DENOTE"), QStringLiteral("CUR_DENOTE")},
+        // Two currencies are joined: the price's is the one shown.
+        {QStringLiteral("CUR_DENOTE"), QStringLiteral("CP.CUR_DENOTE")},
         {QStringLiteral("JOB_VALID"), QStringLiteral("JOB_VALID")},
         {QStringLiteral("JOB_TYPE"), QStringLiteral("JOB_TYPE")},
         {QStringLiteral("JOB_MATS_COUNT"), QStringLiteral("JOB_MATS_COUNT")},

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -98,6 +99,23 @@ TEST_P(JobsViewTest, TitleClickOrdersItemsAndGroups)
               (QStringList{QStringLiteral("ТЕРАПИЯ"), QStringLiteral("ХИРУРГИЯ")}));
     form.SortGroupsBy(QStringLiteral("DIV_COLOR")); // no order of its own: unchanged
     EXPECT_EQ(form.GroupOrder, QStringLiteral("JLI_NAME"));
+
+    // Every title of both grids orders its list, and the list still refreshes afterwards.
+    for (QTableView* grid : {form.JobsGrid, form.JliGrid}) {
+        TQuery* q = grid == form.JobsGrid ? form.TabQuery : form.TabJliQuery;
+        const int rows = q->RecordCount();
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            Q_EMIT grid->horizontalHeader()->sectionClicked(c);
+            EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty()) << title.toStdString();
+            form.InitRefreshAll();
+            EXPECT_EQ(q->RecordCount(), rows) << title.toStdString();
+            EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty()) << title.toStdString();
+            Dialogs_.Clear();
+        }
+    }
 }
 
 TEST_P(JobsViewTest, ExportWritesEveryRowUnderTheGridTitles)
