@@ -255,10 +255,13 @@ TDiaListForm::TDiaListForm(TDatabase& db, TDliRecord& record, QWidget* parent)
     connect(CodeE, &QLineEdit::textEdited, this, [this] { FChanged = true; });
     connect(OKBtn, &QPushButton::clicked, this, &TDiaListForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    OKBtn->setEnabled(!HasUserFunction(DiasReadOnlyRight));
 }
 
 void TDiaListForm::OKBtnClick()
 {
+    if (!OKBtn->isEnabled())
+        return;
     if (NameE->text().trimmed().isEmpty()) {
         ShowWarning(GetMes(1462));
         return;
@@ -305,6 +308,7 @@ TJobDiaForm::TJobDiaForm(TDatabase& db, TJdiRecord& record, const QString& diaTe
     connect(JobsBtn, &QPushButton::clicked, this, &TJobDiaForm::PickJob);
     connect(OKBtn, &QPushButton::clicked, this, &TJobDiaForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TJobDiaForm::CancelBtnClick);
+    OKBtn->setEnabled(!HasUserFunction(DiasReadOnlyRight));
 }
 
 void TJobDiaForm::showEvent(QShowEvent* event)
@@ -338,6 +342,8 @@ void TJobDiaForm::PickJob()
 
 void TJobDiaForm::OKBtnClick()
 {
+    if (!OKBtn->isEnabled())
+        return;
     if (NameE->text().isEmpty() || FRecord.JobNo == 0 || QntE->text().isEmpty()) {
         ShowWarning(GetMes(1492));
         return;

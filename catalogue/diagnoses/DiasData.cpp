@@ -2,10 +2,12 @@
 
 #include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
+#include "core/shell/UserRights.h"
 #include "core/ui/DictForm.h"
 
 namespace {
@@ -139,6 +141,12 @@ TDiasCaptions DiasCaptions(const QString& profileCode)
 // --- records
 // --------------------------------------------------------------------------------------
 
+void RequireDiasWritable()
+{
+    if (HasUserFunction(DiasReadOnlyRight))
+        throw EDatabaseError(QStringLiteral("Справочник диагнозов открыт только для чтения."));
+}
+
 TDiaRecord ReadDia(TDatabase& db, qint64 diaNo)
 {
     TQuery q(&db);
@@ -161,6 +169,7 @@ TDiaRecord ReadDia(TDatabase& db, qint64 diaNo)
 
 void StoreDia(TDatabase& db, TDiaRecord& r)
 {
+    RequireDiasWritable();
     const bool insert = r.No == 0;
     if (insert)
         r.No = NewTableKeyOn(db, DiagnosesTableNo);
@@ -211,6 +220,7 @@ TDliRecord ReadDli(TDatabase& db, qint64 dliNo)
 
 void StoreDli(TDatabase& db, TDliRecord& r)
 {
+    RequireDiasWritable();
     const bool insert = r.No == 0;
     if (insert)
         r.No = NewTableKeyOn(db, DiaListsTableNo);
@@ -246,6 +256,7 @@ TJdiRecord ReadJdi(TDatabase& db, qint64 jdiNo)
 
 void StoreJdi(TDatabase& db, TJdiRecord& r)
 {
+    RequireDiasWritable();
     const bool insert = r.No == 0;
     if (insert)
         r.No = NewTableKeyOn(db, JobDiaTableNo);
@@ -285,6 +296,7 @@ QString DiaReferenceMessage(TDatabase& db, qint64 diaNo)
 
 void DeleteDia(TDatabase& db, qint64 diaNo)
 {
+    RequireDiasWritable();
     const QVariantMap p{{QStringLiteral("DiaNo"), diaNo}};
     TTransactionScope tx(&db);
     Exec(db, QStringLiteral("delete from JOBDIA where JDI_DIA_NO = :DiaNo"), p);
@@ -295,6 +307,7 @@ void DeleteDia(TDatabase& db, qint64 diaNo)
 
 void DeleteDli(TDatabase& db, qint64 dliNo)
 {
+    RequireDiasWritable();
     const QVariantMap p{{QStringLiteral("DliNo"), dliNo}};
     TTransactionScope tx(&db);
     Exec(db, QStringLiteral("delete from DIALIS where DIL_DLI_NO = :DliNo"), p);
@@ -304,6 +317,7 @@ void DeleteDli(TDatabase& db, qint64 dliNo)
 
 void DeleteJdi(TDatabase& db, qint64 jdiNo)
 {
+    RequireDiasWritable();
     Exec(db, QStringLiteral("delete from JOBDIA where JDI_NO = :JdiNo"),
          {{QStringLiteral("JdiNo"), jdiNo}});
 }
@@ -318,6 +332,7 @@ bool IsInDiaList(TDatabase& db, qint64 dliNo, qint64 diaNo)
 
 void InsDiaLis(TDatabase& db, qint64 dliNo, qint64 diaNo)
 {
+    RequireDiasWritable();
     TTransactionScope tx(&db);
     if (!IsInDiaList(db, dliNo, diaNo))
         Exec(db,
@@ -328,6 +343,7 @@ void InsDiaLis(TDatabase& db, qint64 dliNo, qint64 diaNo)
 
 void DelDiaLis(TDatabase& db, qint64 dliNo, qint64 diaNo)
 {
+    RequireDiasWritable();
     Exec(db,
          QStringLiteral("delete from DIALIS where (DIL_DLI_NO = :DliNo) and (DIL_DIA_NO = :DiaNo)"),
          {{QStringLiteral("DliNo"), dliNo}, {QStringLiteral("DiaNo"), diaNo}});
@@ -349,6 +365,7 @@ QStringList IncludeDiasInGroup(TDatabase& db, qint64 dliNo, const QString& dliNa
 
 int AddStandardRows(TDatabase& db, qint64 diaNo, const QList<TServiceSetRow>& rows)
 {
+    RequireDiasWritable();
     int added = 0;
     TTransactionScope tx(&db);
     for (const TServiceSetRow& row : rows) {

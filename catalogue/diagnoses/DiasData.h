@@ -22,6 +22,8 @@ constexpr int OrdDiaTableNo = 138;
 
 // Right "ДОСТУП / СПРАВОЧНИК ДИАГНОЗОВ / Только чтение".
 constexpr int DiasReadOnlyRight = 100044;
+// Throws EDatabaseError under the read-only right: every routine below that writes calls it.
+void RequireDiasWritable();
 
 enum class TDiaSearchMode { ByCode, ByName, All };
 

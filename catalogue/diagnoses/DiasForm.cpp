@@ -444,7 +444,8 @@ void TDiasForm::InsDli()
 void TDiasForm::UpdDli()
 {
     if (CurrentGroup() == 0) {
-        InsDli();
+        if (!HasUserFunction(DiasReadOnlyRight))
+            InsDli();
         return;
     }
     TDliRecord r = ReadDli(FDb, CurrentGroup());
@@ -488,6 +489,7 @@ void TDiasForm::AttachGroups(bool attach)
     if (Dialogs().Question(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
         QMessageBox::Yes)
         return;
+    RequireDiasWritable();
     TTransactionScope tx(&FDb);
     TQuery q(&FDb);
     q.SetSql(QStringLiteral("update DIALISTS set DLI_DIV_NO = :DivNo where DLI_NO = :DliNo"));
@@ -630,6 +632,8 @@ void TDiasForm::UpdJdi()
     TJdiRecord r;
     if (CurrentJdi() != 0)
         r = ReadJdi(FDb, CurrentJdi());
+    else if (HasUserFunction(DiasReadOnlyRight))
+        return; // an empty list offers nothing to look at, and nothing may be added
     else
         r.DiaNo = dia;
     if (!EditJdi(FDb, this, r, text))

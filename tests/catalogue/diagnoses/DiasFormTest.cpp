@@ -3,8 +3,12 @@
 
 #include "catalogue/diagnoses/DiasForm.h"
 #include "DiasFixture.h"
+#include "catalogue/ListParts.h"
 #include "catalogue/diagnoses/DiasPrint.h"
+#include "core/db/DbError.h"
+#include "core/lib/Lib.h"
 #include "core/lib/Pickers.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -179,6 +183,129 @@ TEST_P(DiasFormTest, ReadOnlyRightHidesTheCommands)
         EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(f.DiaGrid->contextMenuPolicy(), Qt::NoContextMenu);
     EXPECT_FALSE(f.IncludeBtn->isEnabled());
+}
+
+TEST_P(DiasFormTest, ReadOnlyRightStoresNothingWhateverTheCommand)
+{
+    AddJdi(Caries, Crown, 2);
+    Rights << DiasReadOnlyRight;
+    NavigatorState().CurDivNo = 3;
+    TDiasForm f;
+    f.show();
+    f.ModeCB->setCurrentIndex(0);
+    const auto rowsNow = [this] {
+        return Count("select COUNT(*) from DIAGNOSES") +
+               100 * Count("select COUNT(*) from DIALISTS") +
+               10000 * Count("select COUNT(*) from DIALIS") +
+               1000000 * Count("select COUNT(*) from JOBDIA") +
+               Count("select COUNT(*) from DIALISTS where DLI_DIV_NO = 3") * 100000000;
+    };
+    const int before = rowsNow();
+    TScriptedModalRunner runner;
+    struct TCase
+    {
+        const char* Command;
+        std::function<void()> Run;
+        bool OpensEditor; // to look at, with OK disabled
+    };
+    const auto onDia = [&f](int row) { f.DiaGrid->setCurrentCell(row, 0); };
+    const TCase cases[] = {
+        {"double click on a group",
+         [&] {
+             f.DliGrid->setCurrentCell(0, 0);
+             Q_EMIT f.DliGrid->cellDoubleClicked(0, 0);
+         },
+         true},
+        {"double click on a diagnosis",
+         [&] {
+             onDia(0);
+             Q_EMIT f.DiaGrid->cellDoubleClicked(0, 0);
+         },
+         true},
+        {"double click on a standard row",
+         [&] {
+             onDia(0);
+             f.JdiGrid->setCurrentCell(0, 0);
+             Q_EMIT f.JdiGrid->cellDoubleClicked(0, 0);
+         },
+         true},
+        {"double click on an empty standard",
+         [&] {
+             onDia(1);
+             f.UpdJdi();
+         },
+         false},
+        {"new group", [&] { f.InsDli(); }, true},
+        {"new diagnosis", [&] { f.InsDia(); }, true},
+        {"delete group",
+         [&] {
+             f.DliGrid->setCurrentCell(0, 0);
+             Dialogs_.QueueAnswer(QMessageBox::Yes);
+             f.DelDli();
+         },
+         false},
+        {"delete diagnosis",
+         [&] {
+             onDia(1);
+             Dialogs_.QueueAnswer(QMessageBox::Yes);
+             f.DelDia();
+         },
+         false},
+        {"delete standard row",
+         [&] {
+             onDia(0);
+             f.JdiGrid->setCurrentCell(0, 0);
+             Dialogs_.QueueAnswer(QMessageBox::Yes);
+             f.DelJdi();
+         },
+         false},
+        {"include",
+         [&] {
+             onDia(0);
+             f.IncludeDias();
+         },
+         false},
+        {"services from the set",
+         [&] {
+             onDia(1);
+             Picked = {{QStringLiteral("A01"), QStringLiteral("Коронка"), 1, double(Crown)}};
+             f.AddServices();
+         },
+         false},
+        {"attach to the division",
+         [&] {
+             f.DliGrid->setCurrentCell(0, 0);
+             Dialogs_.QueueAnswer(QMessageBox::Yes);
+             f.AttachGroups(true);
+         },
+         false},
+    };
+    bool okEnabled = false;
+    for (const TCase& c : cases) {
+        okEnabled = false;
+        const int shown = runner.Shown();
+        if (runner.AllUsed())
+            runner.Queue([&okEnabled](QDialog* d) {
+                auto* ok = d->findChild<QPushButton*>(QStringLiteral("OKBtn"));
+                okEnabled = ok && ok->isEnabled();
+                if (ok)
+                    ok->click(); // tried all the same
+                return 2;
+            });
+        RunShowingErrors(c.Run);
+        EXPECT_EQ(runner.Shown() - shown, c.OpensEditor ? 1 : 0) << c.Command;
+        EXPECT_FALSE(okEnabled) << c.Command;
+        EXPECT_EQ(rowsNow(), before) << c.Command;
+    }
+    NavigatorState() = TNavigatorState();
+
+    // The data layer refuses too.
+    TDliRecord dli;
+    dli.Name = QStringLiteral("Новая");
+    EXPECT_THROW(StoreDli(*Db(), dli), EDatabaseError);
+    TJdiRecord jdi = ReadJdi(*Db(), f.Jdis().value(0).No);
+    EXPECT_THROW(StoreJdi(*Db(), jdi), EDatabaseError);
+    EXPECT_EQ(rowsNow(), before);
 }
 
 TEST_P(DiasFormTest, PrintListsDiagnosesWithTheirStandard)
