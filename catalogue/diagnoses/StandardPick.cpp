@@ -1,5 +1,6 @@
 #include "catalogue/diagnoses/StandardPick.h"
 #include "catalogue/CatalogueSql.h"
+#include "catalogue/EditorParts.h"
 #include "catalogue/ListParts.h"
 
 #include "catalogue/diagnoses/DiasData.h"
@@ -10,7 +11,9 @@
 #include "core/lib/IniFile.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibData.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Lookups.h"
+#include "core/lib/Messages.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
@@ -158,6 +161,7 @@ TBuiltSql BuildSemJobsSql(const TSemFilter& f)
 TJobsSemForm::TJobsSemForm(TDatabase& db, const TSemCourse& course, QWidget* parent)
     : QDialog(parent), FDb(db), FCourse(course)
 {
+    AddDiasMessages();
     setObjectName(QStringLiteral("JobsSemForm"));
     setWindowTitle(Str("Выбор услуг"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -214,26 +218,28 @@ TJobsSemForm::TJobsSemForm(TDatabase& db, const TSemCourse& course, QWidget* par
     NotesE->setMaximumHeight(44);
 
     auto* address = new QGridLayout;
-    ByDivChk = new QCheckBox(Str("По отделению:"), this);
-    ByDivChk->setObjectName(QStringLiteral("ByDivChk"));
-    DivE = new QLineEdit(this);
-    DivE->setReadOnly(true);
-    ByCabChk = new QCheckBox(Str("По кабинету:"), this);
-    ByCabChk->setObjectName(QStringLiteral("ByCabChk"));
-    CabE = new QLineEdit(this);
-    CabE->setReadOnly(true);
+    const auto filter = [this, address](QCheckBox*& box, QLineEdit*& edit, const char* name,
+                                        const char* caption, int row) {
+        box = new QCheckBox(Str(caption), this);
+        box->setObjectName(QLatin1String(name));
+        edit = new QLineEdit(this);
+        edit->setReadOnly(true);
+        address->addWidget(box, row, 0);
+        address->addWidget(edit, row, 1);
+    };
+    filter(ByDisChk, DisE, "ByDisChk", "По службе:", 0);
+    filter(ByDivChk, DivE, "ByDivChk", "По отделению:", 1);
+    filter(ByDipChk, DipE, "ByDipChk", "По подразделению:", 2);
+    filter(ByCabChk, CabE, "ByCabChk", "По кабинету:", 3);
     DivSelBtn = new QPushButton(QStringLiteral("..."), this);
+    DivSelBtn->setObjectName(QStringLiteral("DivSelBtn"));
     DivSelBtn->setToolTip(Str("Выбор службы, отделения, подразделения"));
     DivSelBtn->setAutoDefault(false);
-    address->addWidget(ByDivChk, 0, 0);
-    address->addWidget(DivE, 0, 1);
     address->addWidget(DivSelBtn, 0, 2);
-    address->addWidget(ByCabChk, 1, 0);
-    address->addWidget(CabE, 1, 1);
     CloseBtn = new QPushButton(Str("&Выход"), this);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     CloseBtn->setAutoDefault(false);
-    address->addWidget(CloseBtn, 1, 2);
+    address->addWidget(CloseBtn, 3, 2);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -250,7 +256,7 @@ TJobsSemForm::TJobsSemForm(TDatabase& db, const TSemCourse& course, QWidget* par
     connect(SearchBtn, &QPushButton::clicked, this, refresh);
     connect(SearchE, &QLineEdit::textChanged, this, refresh);
     connect(ModeCB, &QComboBox::currentIndexChanged, this, refresh);
-    for (QCheckBox* c : {ValidChk, ByDivChk, ByCabChk})
+    for (QCheckBox* c : {ValidChk, ByDisChk, ByDivChk, ByDipChk, ByCabChk})
         connect(c, &QCheckBox::toggled, this, refresh);
     connect(ByDiaChk, &QCheckBox::toggled, this, [this, refresh](bool on) {
         DiaE->setText(on ? ReadDia(FDb, FCourse.DiaNo).Text : QString());
@@ -264,26 +270,44 @@ TJobsSemForm::TJobsSemForm(TDatabase& db, const TSemCourse& course, QWidget* par
     connect(JobsGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
         NotesE->setPlainText(row >= 0 && row < FJobs.size() ? FJobs[row].Notes : QString());
     });
-    connect(DivSelBtn, &QPushButton::clicked, this, [this] {
-        int ok = 0;
-        QLineEdit div;
-        const double divNo = PickDivision(&div, ok);
-        if (ok != 0 && divNo != 0) {
-            FDivNo = qint64(divNo);
-            DivE->setText(div.text());
-        }
-        QLineEdit cab, code;
-        const double cabNo = PickCabinet(&cab, &code);
-        if (cabNo != 0) {
-            FCabNo = qint64(cabNo);
-            CabE->setText(code.text() + QStringLiteral(" ") + cab.text());
-        }
-        if (ByDivChk->isChecked() || ByCabChk->isChecked())
-            InitRefreshQuery();
-    });
+    connect(DivSelBtn, &QPushButton::clicked, this, &TJobsSemForm::PickAddress);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::close);
     Paint();
     resize(460, 760);
+}
+
+void TJobsSemForm::PickAddress()
+{
+    int ok = 0;
+    QLineEdit div;
+    const double divNo = PickDivision(&div, ok);
+    if (ok != 0 && divNo != 0) {
+        FDivNo = qint64(divNo);
+        DivE->setText(div.text());
+    }
+    // The room picker answers with the room and the service, division and sub-division that
+    // hold it.
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Cabinet});
+    if (r.Ok) {
+        const std::pair<const char*, std::pair<qint64*, QLineEdit*>> keys[] = {
+            {"DIS_NO", {&FDisNo, DisE}}, {"DIV_NO", {&FDivNo, DivE}}, {"DIP_NO", {&FDipNo, DipE}}};
+        for (const auto& [field, target] : keys) {
+            const qint64 key = qint64(r.Number(QLatin1String(field)));
+            if (key == 0)
+                continue;
+            *target.first = key;
+            target.second->setText(DivNameOf(FDb, key));
+        }
+        const qint64 cab = qint64(r.Number(QStringLiteral("CAB_NO")));
+        if (cab != 0) {
+            FCabNo = cab;
+            CabE->setText(r.Text(QStringLiteral("CAB_CODE")) + QStringLiteral(" ") +
+                          r.Text(QStringLiteral("CAB_NAME")));
+        }
+    }
+    if (ByDisChk->isChecked() || ByDivChk->isChecked() || ByDipChk->isChecked() ||
+        ByCabChk->isChecked())
+        InitRefreshQuery();
 }
 
 TJobsSemForm::~TJobsSemForm()
@@ -331,16 +355,22 @@ void TJobsSemForm::Activate()
     FActivating = true;
     ApplyGridFontStyle(this);
     if (FCourse.TariffNo != 0)
-        setWindowTitle(Str("Выбор услуг по тарифу: ") + FCourse.TariffName);
+        setWindowTitle(GetMes(1337) + FCourse.TariffName);
     const TFilterOptions opt = TFilterOptions::FromSettings();
     if (FDivNo == 0 && opt.JobByDiv == 1)
         FDivNo = qint64(opt.DivNo);
     if (FCabNo == 0 && opt.JobByCab == 1)
         FCabNo = qint64(opt.CabNo);
-    if (FDivNo != 0)
-        ByDivChk->setChecked(true);
+    const std::pair<qint64, QCheckBox*> boxes[] = {
+        {FDisNo, ByDisChk}, {FDivNo, ByDivChk}, {FDipNo, ByDipChk}, {FCabNo, ByCabChk}};
+    for (const auto& [key, box] : boxes)
+        if (key != 0)
+            box->setChecked(true);
+    DisE->setText(DivNameOf(FDb, FDisNo));
+    DivE->setText(DivNameOf(FDb, FDivNo));
+    DipE->setText(DivNameOf(FDb, FDipNo));
     if (FCabNo != 0)
-        ByCabChk->setChecked(true);
+        CabE->setText(CabCodeOf(FDb, FCabNo) + QStringLiteral(" ") + CabNameOf(FDb, FCabNo));
     if (FCourse.DiaNo != 0 && ByDiaChk->isChecked())
         DiaE->setText(ReadDia(FDb, FCourse.DiaNo).Text);
     if (HasUserFunction(ByStandardRight)) {
@@ -370,8 +400,12 @@ void TJobsSemForm::InitRefreshQuery()
     f.TariffNo = FCourse.TariffNo;
     f.Mode = ModeCB->currentIndex();
     f.Text = SearchE->text();
+    f.ByService = ByDisChk->isChecked();
+    f.ServiceNo = FDisNo;
     f.ByDiv = ByDivChk->isChecked();
     f.DivNo = FDivNo;
+    f.BySubDiv = ByDipChk->isChecked();
+    f.SubDivNo = FDipNo;
     f.ByRoom = ByCabChk->isChecked();
     f.RoomNo = FCabNo;
     f.Order = FOrder;

@@ -102,8 +102,12 @@ public:
     QLabel* JawL;
     QTableWidget* JobsGrid;
     QPlainTextEdit* NotesE;
+    QCheckBox* ByDisChk; // "По службе:"
+    QLineEdit* DisE;
     QCheckBox* ByDivChk;
     QLineEdit* DivE;
+    QCheckBox* ByDipChk; // "По подразделению:"
+    QLineEdit* DipE;
     QCheckBox* ByCabChk;
     QLineEdit* CabE;
     QPushButton* DivSelBtn;
@@ -129,7 +133,12 @@ private:
     int FTooth = 0;
     QRect FFrame;
     QList<QRect> FMarks;
+    // "Выбор службы, отделения, подразделения": the division, then the room with the service,
+    // division and sub-division it belongs to.
+    void PickAddress();
+    qint64 FDisNo = 0;
     qint64 FDivNo = 0;
+    qint64 FDipNo = 0;
     qint64 FCabNo = 0;
     QString FOrder = QStringLiteral("JOB_DENOTE");
     bool FActivating = false;

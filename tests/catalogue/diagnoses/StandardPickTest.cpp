@@ -2,11 +2,14 @@
 
 #include "catalogue/diagnoses/StandardPick.h"
 #include "DiasFixture.h"
+#include "core/lib/LibPickers.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace {
@@ -102,6 +105,40 @@ TEST_P(StandardPickTest, TheCourseDiagnosisNarrowsTheListAndMovesTheFrame)
     EXPECT_EQ(f->Tooth(), 12);
     EXPECT_EQ(f->Frame(), ToothFrame(12));
     EXPECT_EQ(f->DiaE->text(), QStringLiteral("Кариес"));
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_P(StandardPickTest, ServiceAndSubDivisionFiltersAndTheTariffCaption)
+{
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (11, 'Стоматология'), (12, 'Хирургия'), "
+         "(13, 'Отделение 1')");
+    Exec("update JOBS set JOB_DIS_NO = 11, JOB_DIP_NO = 13 where JOB_NO = :J",
+         {{QStringLiteral("J"), Crown}});
+    Exec("update JOBS set JOB_DIS_NO = 12 where JOB_NO = :J", {{QStringLiteral("J"), Fill}});
+    TJobsSemForm* f = TJobsSemForm::Open(*Db(), Course, nullptr);
+    f->Activate();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Выбор услуг по тарифу: Основной"));
+    f->ModeCB->setCurrentIndex(2);
+    ASSERT_EQ(f->RowCount(), 2);
+
+    TScriptedModalRunner runner;
+    runner.QueueResult(QDialog::Rejected); // the division picker: kept as it was
+    TScriptedPickers pickers;
+    pickers.QueueOk({{QStringLiteral("DIS_NO"), 11},
+                     {QStringLiteral("DIV_NO"), 0},
+                     {QStringLiteral("DIP_NO"), 13},
+                     {QStringLiteral("CAB_NO"), 0}});
+    f->DivSelBtn->click();
+    EXPECT_EQ(f->DisE->text(), QStringLiteral("Стоматология"));
+    EXPECT_EQ(f->DipE->text(), QStringLiteral("Отделение 1"));
+    EXPECT_EQ(f->RowCount(), 2); // nothing ticked yet
+    f->ByDisChk->setChecked(true);
+    EXPECT_EQ(f->RowCount(), 1);
+    f->ByDisChk->setChecked(false);
+    f->ByDipChk->setChecked(true);
+    EXPECT_EQ(f->RowCount(), 1);
+    EXPECT_EQ(f->JobsGrid->item(0, 1)->text(), QStringLiteral("Коронка"));
     f->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
