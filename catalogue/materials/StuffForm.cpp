@@ -1,17 +1,18 @@
 #include "catalogue/materials/StuffForm.h"
 
 #include "catalogue/CatalogueSql.h"
-#include "catalogue/pricelist/GoodsFromStuff.h"
-#include "catalogue/pricelist/JobsPrint.h"
 #include "catalogue/materials/StuffImport.h"
 #include "catalogue/materials/StuffImportForm.h"
 #include "catalogue/materials/StuffPrint.h"
+#include "catalogue/pricelist/GoodsFromStuff.h"
+#include "catalogue/pricelist/JobsPrint.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
 #include "core/report/QuickPrint.h"
+#include "core/rtf/RtfCodec.h"
 #include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
@@ -30,7 +31,9 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -203,17 +206,35 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     StuffGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StuffGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     right->addWidget(StuffGrid, 3);
-    right->addWidget(new QLabel(Str("Импорт данных"), this));
-    ImportMemo = new QPlainTextEdit(this);
-    ImportMemo->setMaximumHeight(90);
-    right->addWidget(ImportMemo);
+    auto* pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PagesTab"));
+    pages->setMaximumHeight(190);
+    auto* look = new QWidget(pages);
+    auto* ll = new QVBoxLayout(look);
+    ShowPicChk = new QCheckBox(Str("Показывать"), look);
+    ShowPicChk->setObjectName(QStringLiteral("ShowPicChk"));
+    ShowPicChk->setChecked(true);
+    PicView = new QTextEdit(look);
+    PicView->setObjectName(QStringLiteral("PicView"));
+    PicView->setReadOnly(true);
+    ll->addWidget(ShowPicChk);
+    ll->addWidget(PicView, 1);
+    pages->addTab(look, Str("Внешний вид"));
+    auto* import = new QWidget(pages);
+    auto* il = new QVBoxLayout(import);
+    ImportMemo = new QPlainTextEdit(import);
+    il->addWidget(ImportMemo, 1);
     auto* ib = new QHBoxLayout;
-    connect(Button(ib, this, "ImportTextBtn", "Импорт из текста..."), &QPushButton::clicked, this,
+    connect(Button(ib, import, "ImportTextBtn", "Импорт из текста..."), &QPushButton::clicked, this,
             &TStfsForm::ImportText);
-    connect(Button(ib, this, "ImportExcelBtn", "Импорт из Excel"), &QPushButton::clicked, this,
+    connect(Button(ib, import, "ImportExcelBtn", "Импорт из Excel"), &QPushButton::clicked, this,
             &TStfsForm::ImportExcel);
     ib->addStretch(1);
-    right->addLayout(ib);
+    il->addLayout(ib);
+    pages->addTab(import, Str("Импорт данных"));
+    right->addWidget(pages, 1);
+    connect(ShowPicChk, &QCheckBox::toggled, this, &TStfsForm::ShowAppearance);
+    connect(StuffGrid, &QTableWidget::currentCellChanged, this, &TStfsForm::ShowAppearance);
     middle->addLayout(right, 3);
     layout->addLayout(middle, 1);
 
@@ -423,6 +444,22 @@ void TStfsForm::InitRefreshStfs()
                                  ? Name(GroupsList)
                                  : (f.Scope == TStuffScope::BySubgroup ? Name(SubList) : QString());
     StuffsL->setText(StuffsCaption(f.Scope, listName, int(FRows.size())));
+    ShowAppearance();
+}
+
+void TStfsForm::ShowAppearance()
+{
+    PicView->clear();
+    const qint64 no = CurrentStuff();
+    if (!ShowPicChk->isChecked() || no == 0)
+        return;
+    const QByteArray pic =
+        CatalogueSql::Value(Db(),
+                            QStringLiteral("select STUFF_PIC from STUFF where STUFF_NO = :No"),
+                            {{QStringLiteral("No"), no}})
+            .toByteArray();
+    if (!pic.isEmpty())
+        BlobToRichText(pic, PicView->document());
 }
 
 qint64 TStfsForm::CurrentStuff() const

@@ -17,6 +17,7 @@ class QMenu;
 class QPlainTextEdit;
 class QRadioButton;
 class QTableWidget;
+class QTextEdit;
 
 // The window's title by the user's profile.
 QString StuffsWindowTitle(const QString& profileCode);
@@ -74,6 +75,10 @@ public:
     QLabel *GroupsL, *SubL, *StuffsL;
     QWidget *GroupsBar, *SubBar, *StuffsBar;
     QPlainTextEdit* ImportMemo;
+    // "Внешний вид": the current material's appearance while "Показывать" is ticked.
+    QCheckBox* ShowPicChk;
+    QTextEdit* PicView;
+    void ShowAppearance();
     QMenu* StuffsMenu = nullptr;
     QMenu* GroupsMenu = nullptr;
     QMenu* SubMenu = nullptr;

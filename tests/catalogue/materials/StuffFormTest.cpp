@@ -5,6 +5,7 @@
 #include "StuffFixture.h"
 #include "TestUi.h"
 #include "catalogue/materials/StuffImportForm.h"
+#include "core/rtf/RtfCodec.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QTextEdit>
 
 namespace {
 
@@ -61,6 +64,32 @@ TEST_P(StuffFormTest, IncludeSelectedIntoTheGroupThenListByGroup)
     form.ExcludeFromGroup(false);
     EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Перевязка - 1"));
     SaveShot(form, "materials-window");
+}
+
+TEST_P(StuffFormTest, TheAppearancePageFollowsTheCurrentMaterial)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("Белый порошок"));
+    const qint64 powder = AddStuff(QStringLiteral("Альгинат"));
+    Exec("update STUFF set STUFF_PIC = :P where STUFF_NO = :S",
+         {{QStringLiteral("P"), RichTextToBlob(&doc)}, {QStringLiteral("S"), powder}});
+    TStfsForm form;
+    form.show();
+    const auto rowOf = [&form](const QString& name) {
+        for (int r = 0; r < form.StuffGrid->rowCount(); ++r)
+            if (form.StuffGrid->item(r, 0)->text() == name)
+                return r;
+        return -1;
+    };
+    form.StuffGrid->setCurrentCell(rowOf(QStringLiteral("Альгинат")), 0);
+    EXPECT_EQ(form.PicView->toPlainText(), QStringLiteral("Белый порошок"));
+    form.StuffGrid->setCurrentCell(rowOf(QStringLiteral("Альгинат")) == 0 ? 1 : 0, 0);
+    EXPECT_TRUE(form.PicView->toPlainText().isEmpty()); // a material without one
+    form.StuffGrid->setCurrentCell(rowOf(QStringLiteral("Альгинат")), 0);
+    form.ShowPicChk->setChecked(false);
+    EXPECT_TRUE(form.PicView->toPlainText().isEmpty());
+    form.ShowPicChk->setChecked(true);
+    EXPECT_EQ(form.PicView->toPlainText(), QStringLiteral("Белый порошок"));
 }
 
 TEST_P(StuffFormTest, NothingSelectedOrNoGroupIsRefused)

@@ -1,6 +1,6 @@
-// The consumption norms of an item through the item and norm editors: the quantity typed reaches
-// the prime cost, refusals keep the norm editor open, and a material added in the picker outlives
-// a cancelled item editor.
+// The item editor's own fields, and the consumption norms of an item through the item and norm
+// editors: the quantity typed reaches the prime cost, refusals keep the norm editor open, and a
+// material added in the picker outlives a cancelled item editor.
 
 #include "StuffFixture.h"
 #include "TestUi.h"
@@ -11,12 +11,16 @@
 #include "core/db/Database.h"
 #include "core/lib/Messages.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -201,6 +205,73 @@ TEST_P(JobStfFormTest, AMaterialAddedInThePickerOutlivesACancelledItemEditor)
     next.CurrencyNo = 100;
     StoreStuff(*Db(), next);
     EXPECT_EQ(Count("select COUNT(*) from STUFF"), 2);
+}
+
+TEST_P(JobStfFormTest, TheItemEditorStoresItsOtherFields)
+{
+    const qint64 job =
+        AddJob(QStringLiteral("1"), QStringLiteral("Пломба"), JobKind::Service, {{1, 100, 100}});
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("icon.bmp"));
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    const auto typed = [](QLineEdit* e, const QString& text) {
+        e->setText(text);
+        Q_EMIT e->textEdited(text);
+    };
+    {
+        TJobEditSession session(*Db(), job, Memory, 1, 100);
+        TJobForm form(session, 150);
+        EXPECT_EQ(form.UetPrcL->text(), QStringLiteral("150"));
+        typed(form.TimeE, QStringLiteral("30"));
+        typed(form.Code1E, QStringLiteral("A16.07"));
+        typed(form.Code2E, QStringLiteral("5 дн"));
+        typed(form.StfsKE, QStringLiteral("0,5"));
+        typed(form.StfsCostE, QStringLiteral("120"));
+        Runner.Queue([](QDialog* d) {
+            auto* p = qobject_cast<TPickDateForm*>(d);
+            p->Calendar->setSelectedDate(QDate(2030, 12, 31));
+            p->OKBtn->click();
+            return p->result();
+        });
+        form.ValidBtn->click();
+        EXPECT_EQ(form.ValidE->text(), QStringLiteral("31.12.2030"));
+        EXPECT_FALSE(form.Pictogram.SavePicBtn->isEnabled());
+        Dialogs_.QueueFileName(bmp);
+        form.Pictogram.LoadPicBtn->click();
+        EXPECT_TRUE(form.Pictogram.SavePicBtn->isEnabled());
+        typed(form.TimeE, QStringLiteral("nan-ка"));
+        form.OKBtnClick();
+        EXPECT_FALSE(session.Finished()); // a duration that is not a number is refused
+        typed(form.TimeE, QStringLiteral("30"));
+        form.OKBtnClick();
+        ASSERT_TRUE(session.Finished());
+    }
+    const QVariantMap j{{QStringLiteral("J"), job}};
+    EXPECT_DOUBLE_EQ(SelectFloat(QStringLiteral("select JOB_TIME from JOBS where JOB_NO = :J"), j),
+                     30);
+    EXPECT_EQ(Str("select JOB_CODE1 from JOBS where JOB_NO = :J", j), QStringLiteral("A16.07"));
+    EXPECT_EQ(Str("select JOB_CODE2 from JOBS where JOB_NO = :J", j), QStringLiteral("5 дн"));
+    EXPECT_DOUBLE_EQ(
+        SelectFloat(QStringLiteral("select JOB_STFS_K from JOBS where JOB_NO = :J"), j), 0.5);
+    EXPECT_DOUBLE_EQ(
+        SelectFloat(QStringLiteral("select JOB_STFS_COST from JOBS where JOB_NO = :J"), j), 120);
+    EXPECT_EQ(
+        Count("select COUNT(*) from JOBS where JOB_VALID is not null and JOB_PIC is not null"), 1);
+
+    // Shown again; "Очистить" empties the validity.
+    TJobEditSession session(*Db(), job, Memory, 1, 100);
+    TJobForm form(session, 150);
+    EXPECT_EQ(form.TimeE->text(), QStringLiteral("30"));
+    EXPECT_EQ(form.StfsKE->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(form.ValidE->text(), QStringLiteral("31.12.2030"));
+    EXPECT_TRUE(form.Pictogram.SavePicBtn->isEnabled());
+    form.ClearValidBtn->click();
+    EXPECT_TRUE(form.ValidE->text().isEmpty());
+    form.OKBtnClick();
+    ASSERT_TRUE(session.Finished());
+    EXPECT_EQ(Count("select COUNT(*) from JOBS where JOB_VALID is null"), 1);
 }
 
 KV_INSTANTIATE_ENGINES(JobStfFormTest);
