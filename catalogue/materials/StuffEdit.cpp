@@ -60,8 +60,9 @@ QString FirstUpper(QString s)
 
 qint64 NewStuffCurrency()
 {
+    // As the price list's new prices: the catalogue's own rouble while the setting is empty.
     const TPreDM* pre = PreDM();
-    return pre ? qint64(pre->CalcCurNo) : 0;
+    return pre && pre->CalcCurNo > 0 ? qint64(pre->CalcCurNo) : 100;
 }
 
 double GeneralVatRate()
@@ -85,6 +86,10 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     columns->addLayout(form, 3);
     columns->addLayout(right, 2);
     layout->addLayout(columns);
+    // The required fields have underlined captions.
+    const auto required = [this](const char* label) {
+        return new QLabel(QStringLiteral("<u>") + Str(label) + QStringLiteral("</u>"), this);
+    };
     auto edit = [this](QFormLayout* into, const char* name, const char* label) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
@@ -93,7 +98,8 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
         connect(e, &QLineEdit::textEdited, this, [this] { FChanged = true; });
         return e;
     };
-    NameE = edit(form, "NameE", "Торговое наименование:");
+    NameE = edit(nullptr, "NameE", "");
+    form->addRow(required("Торговое наименование:"), NameE);
     FullNameE = edit(form, "FullNameE", "Полное наименование:");
     LatE = edit(form, "LatE", "Международное наименование, лат:");
     RusE = edit(form, "RusE", "рус:");
@@ -121,12 +127,13 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     idForm->addRow(Str("ID :"), IdE);
     UnitCB = new QComboBox(this);
     UnitCB->setObjectName(QStringLiteral("UnitCB"));
-    idForm->addRow(Str("Ед. измерения:"), UnitCB);
+    idForm->addRow(required("Ед. измерения:"), UnitCB);
     right->addLayout(idForm);
     auto* prices = new QGroupBox(Str("Средневзвешенная цена:"), this);
     auto* pf = new QFormLayout(prices);
     PrcE = edit(pf, "PrcE", "Цена без НДС:");
-    PriceE = edit(pf, "PriceE", "Цена с НДС:");
+    PriceE = edit(nullptr, "PriceE", "");
+    pf->addRow(required("Цена с НДС:"), PriceE);
     NdsE = edit(nullptr, "NdsE", "");
     auto* nds = new QHBoxLayout;
     nds->addWidget(NdsE);
@@ -134,7 +141,7 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     pf->addRow(Str("НДС:"), nds);
     CurrencyCB = new QComboBox(this);
     CurrencyCB->setObjectName(QStringLiteral("CurrencyCB"));
-    pf->addRow(Str("Валюта:"), CurrencyCB);
+    pf->addRow(required("Валюта:"), CurrencyCB);
     DownBtn = new QPushButton(Str("Пересчитать все сверху вниз"), this);
     DownBtn->setObjectName(QStringLiteral("DownBtn"));
     UpBtn = new QPushButton(Str("Пересчитать все снизу вверх"), this);

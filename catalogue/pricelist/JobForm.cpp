@@ -527,7 +527,7 @@ TJobForm::TJobForm(TJobEditSession& session, double uetUnitPrice, QWidget* paren
     pm->SetColumnTitle(QStringLiteral("JPR_COST"), Str("Цена"));
     pm->SetColumnTitle(QStringLiteral("CUR_DENOTE"), Str("Вал"));
     for (int i = 1; i <= 4; ++i)
-        pm->SetColumnTitle(QStringLiteral("PRC_C%1").arg(i), Str("%% С%1").arg(i));
+        pm->SetColumnTitle(QStringLiteral("PRC_C%1").arg(i), Str("% С%1").arg(i));
     pm->SetColumnTitle(QStringLiteral("JPR_COST_DOC"), Str("Отч С1"));
     pm->SetColumnTitle(QStringLiteral("JPR_COST_MED"), Str("Отч С2"));
     pm->SetColumnTitle(QStringLiteral("JPR_COST_ME3"), Str("Отч С3"));

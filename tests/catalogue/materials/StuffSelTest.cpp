@@ -154,7 +154,6 @@ TEST_P(StuffSelAddTest, MaterialAddedFromThePickerJoinsTheSubgroupAndIsCurrent)
         auto* e = qobject_cast<TStfForm*>(d);
         EXPECT_EQ(e->NameE->text(), QStringLiteral("Шприц")); // the search text, capitalised
         e->UnitCB->setCurrentIndex(e->UnitCB->findData(107));
-        e->CurrencyCB->setCurrentIndex(e->CurrencyCB->findData(100)); // no settings here
         Q_EMIT e->CodeE->textEdited(QString());
         e->OKBtn->click();
         return e->result();

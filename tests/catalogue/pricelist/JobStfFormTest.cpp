@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -224,6 +225,17 @@ TEST_P(JobStfFormTest, TheItemEditorStoresItsOtherFields)
         TJobEditSession session(*Db(), job, Memory, 1, 100);
         TJobForm form(session, 150);
         EXPECT_EQ(form.UetPrcL->text(), QStringLiteral("150"));
+        const auto titles = [](QTableView* grid) {
+            QStringList out;
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                if (!grid->isColumnHidden(c))
+                    out << grid->model()->headerData(c, Qt::Horizontal).toString();
+            return out;
+        };
+        EXPECT_EQ(titles(form.PricesGrid),
+                  (QStringList{"Тариф", "Цена", "Вал", "Отч С1", "Отч С2", "Отч С3", "Отч С4",
+                               "% С1", "% С2", "% С3", "% С4"}));
+        EXPECT_EQ(titles(form.NormsGrid), (QStringList{"Материал", "К-во", "Ед.", "СВЦ", "Всего"}));
         typed(form.TimeE, QStringLiteral("30"));
         typed(form.Code1E, QStringLiteral("A16.07"));
         typed(form.Code2E, QStringLiteral("5 дн"));
