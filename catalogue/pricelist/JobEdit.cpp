@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/Messages.h"
+#include "core/ui/Dialogs.h"
 
 #include <utility>
 
@@ -81,8 +82,14 @@ TJobEditSession::TJobEditSession(TDatabase& db, qint64 jobNo, TJobsMemory& memor
 
 TJobEditSession::~TJobEditSession()
 {
-    if (FTx)
+    if (!FTx)
+        return;
+    try {
         Cancel();
+    } catch (const std::exception& e) {
+        // Storing the picker's materials again failed: say so rather than lose them silently.
+        ShowError(QString::fromStdString(e.what()));
+    }
 }
 
 QString TJobEditSession::StorePrice(TJobPrice& p)
@@ -235,12 +242,15 @@ QString TJobEditSession::Store()
           {QStringLiteral("JobNo"), FJobNo}});
     FTx->Commit();
     FTx.reset();
+    FKeptStuffs.clear(); // stored with the item
     FMemory.LastJobCode = Fields.Code.trimmed();
     return {};
 }
 
 void TJobEditSession::Cancel()
 {
+    if (!FTx)
+        return;  // stored or cancelled already
     FTx.reset(); // rolls back what the session began
     const QList<TStoredStuff> kept = std::exchange(FKeptStuffs, {});
     if (!kept.isEmpty())

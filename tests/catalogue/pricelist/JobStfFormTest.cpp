@@ -198,6 +198,35 @@ TEST_P(JobStfFormTest, AMaterialAddedInThePickerOutlivesACancelledItemEditor)
     EXPECT_EQ(Count("select COUNT(*) from JOBSTF"), 0); // the item's change is gone
     EXPECT_EQ(Str("select STUFF_NAME from STUFF"), QStringLiteral("Гель"));
     EXPECT_DOUBLE_EQ(SelectFloat(QStringLiteral("select STUFF_PRICE from STUFF")), 30);
+    // Stored together with the item, the material is stored once.
+    {
+        TJobEditSession session(*Db(), job, Memory, 1, 100);
+        TJobForm form(session, 150);
+        QueueNorm(QStringLiteral("1"));
+        Runner.Queue([](QDialog* d) {
+            auto* p = qobject_cast<TStfSelForm*>(d);
+            p->SearchE->setText(QStringLiteral("Бор"));
+            p->InsBtn->click();
+            p->OKBtn->click();
+            return 0;
+        });
+        Runner.Queue([](QDialog* d) {
+            auto* f = qobject_cast<TStfForm*>(d);
+            f->UnitCB->setCurrentIndex(f->UnitCB->findData(107));
+            f->CurrencyCB->setCurrentIndex(f->CurrencyCB->findData(100));
+            f->PriceE->setText(QStringLiteral("5"));
+            Q_EMIT f->PriceE->textEdited(f->PriceE->text());
+            f->OKBtn->click();
+            return 0;
+        });
+        form.InsertNorm();
+        form.OKBtnClick();
+        EXPECT_TRUE(session.Finished());
+    }
+    EXPECT_EQ(Count("select COUNT(*) from STUFF where STUFF_NAME = 'Бор'"), 1);
+    EXPECT_EQ(Count("select COUNT(*) from JOBSTF"), 1);
+    Exec("delete from JOBSTF");
+    Exec("delete from STUFF where STUFF_NAME = 'Бор'");
     // The key drawn again is the sequence's own: the next material does not collide with it.
     TStuffRecord next;
     next.Name = QStringLiteral("Гель 2");
