@@ -623,7 +623,12 @@ void TJobForm::DeletePrice()
 
 void TJobForm::InsertNorm()
 {
-    TJobStfForm form(FSession, NameE->text(), TJobNorm(), this);
+    EditNorm(TJobNorm());
+}
+
+void TJobForm::EditNorm(const TJobNorm& norm)
+{
+    TJobStfForm form(FSession, NameE->text(), norm, this);
     if (ShowModal(&form) == QDialog::Accepted)
         Changed = true;
     RefreshLists();
@@ -642,11 +647,7 @@ void TJobForm::UpdateNorm()
     norm.Unit = f("UNIT_DENOTE").AsString();
     if (!f("STF_QNT").IsNull())
         norm.Quantity = f("STF_QNT").AsFloat();
-    TJobStfForm form(FSession, NameE->text(), norm, this);
-    if (ShowModal(&form) == QDialog::Accepted)
-        Changed = true;
-    RefreshLists();
-    TabJsfQuery->Locate(QStringLiteral("JOBSTF_NO"), norm.No);
+    EditNorm(norm);
 }
 
 void TJobForm::DeleteNorm()

@@ -111,6 +111,8 @@ public:
     void reject() override;
 
 private:
+    // The norm editor on a new (No 0) or existing norm; the grids follow what it stored.
+    void EditNorm(const TJobNorm& norm);
     TJobEditSession& FSession;
     double FUetUnitPrice;
 };

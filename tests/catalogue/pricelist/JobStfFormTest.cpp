@@ -55,6 +55,27 @@ protected:
             return f->result();
         });
     }
+    // The picker's script adding a new material (through its editor) and taking it.
+    void QueueNewMaterial(const QString& name, const QString& price)
+    {
+        Runner.Queue([name](QDialog* d) {
+            auto* p = qobject_cast<TStfSelForm*>(d);
+            p->SearchE->setText(name);
+            p->InsBtn->click();
+            EXPECT_EQ(p->RowCount(), 1);
+            p->OKBtn->click();
+            return 0;
+        });
+        Runner.Queue([price](QDialog* d) {
+            auto* f = qobject_cast<TStfForm*>(d);
+            f->UnitCB->setCurrentIndex(f->UnitCB->findData(107));
+            f->CurrencyCB->setCurrentIndex(f->CurrencyCB->findData(100));
+            f->PriceE->setText(price);
+            Q_EMIT f->PriceE->textEdited(price);
+            f->OKBtn->click();
+            return 0;
+        });
+    }
     TScriptedModalRunner Runner;
     TJobsMemory Memory;
 };
@@ -170,23 +191,7 @@ TEST_P(JobStfFormTest, AMaterialAddedInThePickerOutlivesACancelledItemEditor)
         TJobEditSession session(*Db(), job, Memory, 1, 100);
         TJobForm form(session, 150);
         QueueNorm(QStringLiteral("2"));
-        Runner.Queue([this](QDialog* d) {
-            auto* p = qobject_cast<TStfSelForm*>(d);
-            p->SearchE->setText(QStringLiteral("Гель"));
-            p->InsBtn->click();
-            EXPECT_EQ(p->RowCount(), 1);
-            p->OKBtn->click();
-            return 0;
-        });
-        Runner.Queue([](QDialog* d) {
-            auto* f = qobject_cast<TStfForm*>(d);
-            f->UnitCB->setCurrentIndex(f->UnitCB->findData(107));
-            f->CurrencyCB->setCurrentIndex(f->CurrencyCB->findData(100));
-            f->PriceE->setText(QStringLiteral("30"));
-            Q_EMIT f->PriceE->textEdited(f->PriceE->text());
-            f->OKBtn->click();
-            return 0;
-        });
+        QueueNewMaterial(QStringLiteral("Гель"), QStringLiteral("30"));
         form.InsertNorm();
         EXPECT_TRUE(Runner.AllUsed());
         EXPECT_EQ(form.TabJsfQuery->RecordCount(), 1);
@@ -203,22 +208,7 @@ TEST_P(JobStfFormTest, AMaterialAddedInThePickerOutlivesACancelledItemEditor)
         TJobEditSession session(*Db(), job, Memory, 1, 100);
         TJobForm form(session, 150);
         QueueNorm(QStringLiteral("1"));
-        Runner.Queue([](QDialog* d) {
-            auto* p = qobject_cast<TStfSelForm*>(d);
-            p->SearchE->setText(QStringLiteral("Бор"));
-            p->InsBtn->click();
-            p->OKBtn->click();
-            return 0;
-        });
-        Runner.Queue([](QDialog* d) {
-            auto* f = qobject_cast<TStfForm*>(d);
-            f->UnitCB->setCurrentIndex(f->UnitCB->findData(107));
-            f->CurrencyCB->setCurrentIndex(f->CurrencyCB->findData(100));
-            f->PriceE->setText(QStringLiteral("5"));
-            Q_EMIT f->PriceE->textEdited(f->PriceE->text());
-            f->OKBtn->click();
-            return 0;
-        });
+        QueueNewMaterial(QStringLiteral("Бор"), QStringLiteral("5"));
         form.InsertNorm();
         form.OKBtnClick();
         EXPECT_TRUE(session.Finished());
