@@ -144,7 +144,9 @@ TJobPrcForm::TJobPrcForm(TJobEditSession& session, const TJobPrice& price, QWidg
     OKBtn = buttons->button(QDialogButtonBox::Ok);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     form->addRow(buttons);
-    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    // A store the database refuses is told, and the dialog stays open.
+    connect(OKBtn, &QPushButton::clicked, this,
+            [this] { RunShowingErrors([this] { OKBtnClick(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
@@ -235,7 +237,8 @@ TJobStfForm::TJobStfForm(TJobEditSession& session, const QString& itemName, cons
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     connect(QntE, &QLineEdit::textEdited, this, [this] { Changed = true; });
     connect(StuffBtn, &QPushButton::clicked, this, &TJobStfForm::PickMaterial);
-    connect(OKBtn, &QPushButton::clicked, this, &TJobStfForm::OKBtnClick);
+    connect(OKBtn, &QPushButton::clicked, this,
+            [this] { RunShowingErrors([this] { OKBtnClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &TJobStfForm::reject);
     resize(460, sizeHint().height());
 }
@@ -549,7 +552,9 @@ TJobForm::TJobForm(TJobEditSession& session, double uetUnitPrice, QWidget* paren
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setEnabled(!HasUserFunction(100045));
     layout->addWidget(buttons);
-    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    // A store the database refuses is told, and the dialog stays open.
+    connect(OKBtn, &QPushButton::clicked, this,
+            [this] { RunShowingErrors([this] { OKBtnClick(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &TJobForm::reject);
     RefreshLists();
     resize(900, 700);

@@ -305,6 +305,25 @@ TEST_P(JobStfFormTest, TheItemEditorStoresItsOtherFields)
     EXPECT_EQ(Count("select COUNT(*) from JOBS where JOB_VALID is null"), 1);
 }
 
+TEST_P(JobStfFormTest, AStoreTheDatabaseRefusesIsToldAndTheEditorStaysOpen)
+{
+    if (Db()->Engine() == TEngine::SQLite)
+        GTEST_SKIP() << "SQLite does not enforce column lengths";
+    const qint64 job =
+        AddJob(QStringLiteral("1"), QStringLiteral("Пломба"), JobKind::Service, {{1, 100, 100}});
+    TJobEditSession session(*Db(), job, Memory, 1, 100);
+    TJobForm form(session, 150);
+    form.Code1E->setText(QString(40, u'7')); // wider than the column
+    Q_EMIT form.Code1E->textEdited(form.Code1E->text());
+    form.OKBtn->click();
+    EXPECT_FALSE(session.Finished());
+    EXPECT_EQ(Dialogs_.ShownTexts().size(), 1);
+    form.Code1E->setText(QStringLiteral("A16"));
+    form.OKBtn->click();
+    ASSERT_TRUE(session.Finished());
+    EXPECT_EQ(Str("select JOB_CODE1 from JOBS"), QStringLiteral("A16"));
+}
+
 KV_INSTANTIATE_ENGINES(JobStfFormTest);
 
 } // namespace
