@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +26,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTranslator>
 
 namespace {
 
@@ -417,4 +420,17 @@ TRegisterResult RegisterFormTexts(QWidget* window)
                                    "таблицу LOC): %1")
                         .arg(result.Skipped.join(QStringLiteral(", "))));
     return result;
+}
+
+QTranslator* InstallQtTranslation()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    // "qt" gathers the translations of Qt's modules (qtbase, qtmultimedia...).
+    if (!translator->load(QLocale(QLocale::Russian), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
