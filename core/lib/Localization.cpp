@@ -422,6 +422,33 @@ TRegisterResult RegisterFormTexts(QWidget* window)
     return result;
 }
 
+namespace {
+
+// The few texts of Qt's file dialogs that Qt's own Russian translation lacks (the kinds of the
+// entries of a folder).
+class TQtGapsTranslator : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        static const std::pair<const char*, const char*> texts[] = {
+            {"Folder", "Папка"}, {"Drive", "Диск"}, {"File", "Файл"}, {"Unknown", "Неизвестно"}};
+        for (const auto& [english, russian] : texts)
+            if (qstrcmp(sourceText, english) == 0)
+                return QString::fromUtf8(russian);
+        return QString();
+    }
+};
+
+} // namespace
+
 QTranslator* InstallQtTranslation()
 {
     auto* translator = new QTranslator(QCoreApplication::instance());
@@ -432,5 +459,7 @@ QTranslator* InstallQtTranslation()
         delete translator;
         return nullptr;
     }
+    // Goes (and is taken out of the application) with the translation it completes.
+    QCoreApplication::installTranslator(new TQtGapsTranslator(translator));
     return translator;
 }

@@ -161,8 +161,12 @@ TEST(QtTranslationTest, QtsOwnButtonsAndDialogsSpeakRussian)
     for (const QLabel* l : files.findChildren<QLabel*>())
         labels << l->text();
     EXPECT_FALSE(labels.contains(QStringLiteral("Look in:"))) << labels.join(u'|').toStdString();
-    QCoreApplication::removeTranslator(translator);
-    delete translator;
+    // The kind of a folder's entry, which Qt's translation lacks.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"),
+              QStringLiteral("Папка"));
+    delete translator; // taken out of the application with the texts it completes
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"),
+              QStringLiteral("Folder"));
 }
 
 TEST_P(LocalizationTest, RegisterStoresRussianTextsOnceAndTranslationAppliesThem)
