@@ -4,6 +4,7 @@
 #include "contracts/Contracts.h"
 #include "core/db/Dialect.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/report/PreviewForm.h"
 #include "core/ui/PickDate.h"
 #include "pictures/Pictures.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("KV Karvelin"));
     QCoreApplication::setApplicationName(QStringLiteral("Karvelin"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/karvelin.svg")));
+    // Qt's own dialogs and buttons speak Russian like the rest of the program.
+    InstallQtTranslation();
     InstallSchemaHooks();
     RegisterClientsWindows();
     RegisterCatalogueWindows();

@@ -409,7 +409,8 @@ bool TPictureForm::Validate()
         // The image on screen is written into the pictures folder when the record is stored.
         const QString wished =
             QString::number(FDm.UdiQuery().FieldByName(QStringLiteral("PIC_NO")).AsLargeInt()) +
-            QStringLiteral(".bmp");
+            u'.' +
+            PictureFileSuffix(FDm.UdiQuery().FieldByName(QStringLiteral("PIC_PATH")).AsString());
         FPendingName = UniqueFileName(FDm.PicturesDir(), wished);
         SetFileName(FPendingName);
     }

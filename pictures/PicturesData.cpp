@@ -8,6 +8,7 @@
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
@@ -55,7 +56,7 @@ QString TPicturesDM::PicturesDir() const
     if (dir.isEmpty() && PreDM())
         dir = PreDM()->PicturesDir;
     if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/_Снимки/");
+        dir = DataFolder(QString(), QStringLiteral("_Снимки"));
     if (!dir.endsWith(u'/') && !dir.endsWith(u'\\'))
         dir += u'/';
     return dir;
@@ -212,6 +213,15 @@ QString UniqueFileName(const QString& folder, const QString& wished)
     for (int i = 1; dir.exists(name); ++i)
         name = base + u'_' + QString::number(i) + suffix;
     return name;
+}
+
+QString PictureFileSuffix(const QString& sourceName)
+{
+    const QString suffix = QFileInfo(sourceName).suffix().toLower();
+    for (const char* kept : {"jpg", "jpeg", "bmp"})
+        if (suffix == QLatin1String(kept))
+            return suffix;
+    return QStringLiteral("bmp");
 }
 
 QString ImportIntoFolder(const QString& chosen, const QString& folder)

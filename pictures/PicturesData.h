@@ -91,6 +91,10 @@ QString StoredFileName(const QString& value);
 QString ImportIntoFolder(const QString& chosen, const QString& folder);
 // A name not yet used in the folder, from a wished one ("name.ext", "name_1.ext", ...).
 QString UniqueFileName(const QString& folder, const QString& wished);
+// The extension of a picture written from one read from `sourceName` (a processed or re-saved
+// picture): the source's own format when it is one that is written back ("jpg" for a JPEG), else
+// "bmp" (a scan, a TIFF).
+QString PictureFileSuffix(const QString& sourceName);
 
 void AddPicturesMessages();
 // The same rules without any message, for thumbnails: a null image when nothing could be read.

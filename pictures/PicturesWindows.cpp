@@ -44,9 +44,10 @@ bool OpenSnapshotOfPicture(TPicturesDM& dm, double picNo)
         return false;
     const QString folder = dm.PicturesDir();
     QDir().mkpath(folder);
-    const QString name =
-        UniqueFileName(folder, QString::number(qint64(picNo)) + QStringLiteral(".bmp"));
-    if (!processed.save(QDir(folder).filePath(name), "BMP")) {
+    // The processed picture keeps the format of the one it was made from.
+    const QString suffix = PictureFileSuffix(q.FieldByName(QStringLiteral("PIC_PATH")).AsString());
+    const QString name = UniqueFileName(folder, QString::number(qint64(picNo)) + u'.' + suffix);
+    if (!processed.save(QDir(folder).filePath(name), suffix.toLatin1().constData())) {
         ShowError(QStringLiteral("Не удалось записать файл ") + folder + name);
         return false;
     }

@@ -18,6 +18,8 @@ PACKAGES=(
   tango-icon-theme
   # a font with Cyrillic letters for windows and printed forms
   fonts-dejavu-core
+  # Qt's own Russian texts (its colour, file and print dialogs, standard buttons)
+  qt6-translations-l10n
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev
   # the PostgreSQL server the tests run against

@@ -1,11 +1,41 @@
 // Shared main of every test executable: a QApplication on the offscreen platform.
 #include <QApplication>
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "core/db/Dialect.h"
+
+namespace {
+
+// Nothing the program does writes into its own folder: the tests' run leaves the folder of the
+// test program as it found it.
+class TProgramFolderUnchanged : public ::testing::Environment
+{
+public:
+    void SetUp() override { FBefore = Entries(); }
+    void TearDown() override
+    {
+        QStringList added;
+        for (const QString& entry : Entries())
+            if (!FBefore.contains(entry))
+                added << entry;
+        EXPECT_TRUE(added.isEmpty()) << "written into the program's folder: "
+                                     << added.join(QStringLiteral(", ")).toStdString();
+    }
+
+private:
+    static QStringList Entries()
+    {
+        return QDir(QCoreApplication::applicationDirPath())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QStringList FBefore;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,8 +46,14 @@ int main(int argc, char** argv)
     // Per-user settings and data folders of the tests never touch the user's own.
     QTemporaryDir settingsDir;
     QStandardPaths::setTestModeEnabled(true);
+    // The user's data folder (backups, templates, pictures) is this run's own, and goes with it.
+    QCoreApplication::setApplicationName(QCoreApplication::applicationName() + u'-' +
+                                         QString::number(QCoreApplication::applicationPid()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::AddGlobalTestEnvironment(new TProgramFolderUnchanged);
+    const int result = RUN_ALL_TESTS();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    return result;
 }

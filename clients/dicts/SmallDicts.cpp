@@ -157,7 +157,7 @@ TDictDef UnitsDef()
     d.ToggleDirection = true;
     d.Columns = {{QStringLiteral("UNIT_NAME"), QStringLiteral("Наименование")},
                  {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Обозначение")},
-                 {QStringLiteral("UNIT_NO"), QStringLiteral("Код")}};
+                 {QStringLiteral("UNIT_CODE"), QStringLiteral("Код")}};
     d.Refs = {
         {QStringLiteral("STUFF"), QStringLiteral("STUFF_UNIT_NO"),
          QStringLiteral("Удаление невозможно. На указанную ЕДИНИЦУ ИЗМЕРЕНИЯ ссылаются МАТЕРИАЛЫ")},

@@ -28,6 +28,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 const QString DefaultOrder = QStringLiteral("PLI_CODE, PLI_NAME");
@@ -85,19 +87,42 @@ bool PersonInGroup(double pliNo, double perNo)
                      Pair(pliNo, perNo)) > 0;
 }
 
-int IncludeInGroup(double pliNo, const QString& pliName, const QList<TGroupMember>& clients)
+namespace {
+
+// Adds each client not in the group yet and shows the warning of each one who is.
+int AddMissingToGroup(double pliNo, const QList<TGroupMember>& clients,
+                      const std::function<QString(const TGroupMember&)>& duplicateText)
 {
     int added = 0;
     for (const TGroupMember& c : clients) {
         if (PersonInGroup(pliNo, c.PerNo)) {
-            ShowWarning(U("Персона <") + c.Name + U("> уже существует в списке <") + pliName +
-                        u'>');
+            ShowWarning(duplicateText(c));
             continue;
         }
         AddToGroup(pliNo, c.PerNo);
         ++added;
     }
     return added;
+}
+
+} // namespace
+
+int IncludeInGroup(double pliNo, const QString& pliName, const QList<TGroupMember>& clients)
+{
+    return AddMissingToGroup(pliNo, clients, [&pliName](const TGroupMember& c) {
+        return U("Персона <") + c.Name + U("> уже существует в списке <") + pliName + u'>';
+    });
+}
+
+int PasteIntoGroup(double pliNo, const QString& pliName, const QList<double>& perNos)
+{
+    QList<TGroupMember> clients;
+    for (double perNo : perNos)
+        clients << TGroupMember{perNo, QString()};
+    return AddMissingToGroup(pliNo, clients, [&pliName](const TGroupMember& c) {
+        return U("Персона <") + QString::number(c.PerNo, 'f', 0) +
+               U("> уже присутствует в списке <") + pliName + u'>';
+    });
 }
 
 void RemoveFromGroup(double pliNo, double perNo)
@@ -575,12 +600,23 @@ bool TPatGroupsPanel::PasteToProject()
 // --- clients
 // ---------------------------------------------------------------------------------------
 
+QList<double> TPatGroupsPanel::ChosenClients()
+{
+    QList<double> keys;
+    for (const TGroupMember& c : SelectedClients())
+        keys << c.PerNo;
+    if (keys.isEmpty())
+        if (const double client = ClientKey(); client != 0)
+            keys << client;
+    return keys;
+}
+
 bool TPatGroupsPanel::CutClient()
 {
-    const double client = ClientKey();
-    if (client == 0)
+    const QList<double> clients = ChosenClients();
+    if (clients.isEmpty())
         return false;
-    PersonClipboard = client;
+    PersonClipboard = clients;
     const double group = CurrentGroup();
     if (group == 0) {
         ShowMessage(U("Список групп пуст."));
@@ -589,7 +625,8 @@ bool TPatGroupsPanel::CutClient()
     if (!AskYesNo(U("Исключить выделенную запись из группы <") + CurrentGroupName() + U("> ?")))
         return false;
     try {
-        RemoveFromGroup(group, client);
+        for (double client : clients)
+            RemoveFromGroup(group, client);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
         return false;
@@ -600,8 +637,8 @@ bool TPatGroupsPanel::CutClient()
 
 void TPatGroupsPanel::CopyClient()
 {
-    if (const double client = ClientKey(); client != 0)
-        PersonClipboard = client;
+    if (const QList<double> clients = ChosenClients(); !clients.isEmpty())
+        PersonClipboard = clients;
 }
 
 bool TPatGroupsPanel::PasteClient()
@@ -611,23 +648,16 @@ bool TPatGroupsPanel::PasteClient()
         ShowMessage(U("Список групп пуст"));
         return false;
     }
-    if (PersonClipboard == 0)
+    if (PersonClipboard.isEmpty())
         return false;
-    bool added = false;
+    int added = 0;
     try {
-        if (PersonInGroup(group, PersonClipboard))
-            ShowWarning(U("Персона <") + QString::number(PersonClipboard, 'f', 0) +
-                        U("> уже присутствует в списке <") + CurrentGroupName() + u'>');
-        else {
-            AddToGroup(group, PersonClipboard);
-            added = true;
-        }
+        added = PasteIntoGroup(group, CurrentGroupName(), PersonClipboard);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
-        return false;
     }
     RefreshOrTick();
-    return added;
+    return added > 0;
 }
 
 bool TPatGroupsPanel::IncludeSelected()

@@ -44,6 +44,9 @@ bool PersonInGroup(double pliNo, double perNo);
 // существует в списке <group>". Returns the rows added. A database error stops at that client
 // (thrown), the earlier rows staying written.
 int IncludeInGroup(double pliNo, const QString& pliName, const QList<TGroupMember>& clients);
+// The same for the person clipboard's clients, whose warning names the key: "Персона <key> уже
+// присутствует в списке <group>".
+int PasteIntoGroup(double pliNo, const QString& pliName, const QList<double>& perNos);
 void RemoveFromGroup(double pliNo, double perNo);
 // The group row, its memberships and its project links, in one transaction.
 void DeleteClientGroup(double pliNo);
@@ -94,7 +97,8 @@ public:
     // The panel switch: hidden keeps its width for the next showing.
     void SetPanelShown(bool shown);
 
-    double PersonClipboard = 0;
+    // The clients that cut or copy took: the selected ones, or the current one when none is.
+    QList<double> PersonClipboard;
     double GroupClipboard = 0;
     QString GroupClipboardName;
 
@@ -139,6 +143,7 @@ private:
     void RefreshByProject();
     double ClientKey();
     QList<TGroupMember> SelectedClients();
+    QList<double> ChosenClients();
     bool NeedProject(double& cntNo, QString& cntNumber);
 
     TPatientsForm* FClients;

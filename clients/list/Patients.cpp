@@ -941,6 +941,12 @@ void TPatientsForm::showEvent(QShowEvent* event)
         FShown = true;
         ApplyRightsAndEdition();
         ApplyGridFontStyle(this);
+        // The first list is built once the start has finished, so that it follows the rights of
+        // the user who logged in; a refresh already made by then is left as it is.
+        QTimer::singleShot(0, this, [this] {
+            if (!FDM->TabQuery().Active())
+                InitRefreshPats();
+        });
     }
     if (SearchE->isEnabled())
         SearchE->setFocus();

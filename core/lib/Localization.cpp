@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +26,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTranslator>
 
 namespace {
 
@@ -417,4 +420,46 @@ TRegisterResult RegisterFormTexts(QWidget* window)
                                    "таблицу LOC): %1")
                         .arg(result.Skipped.join(QStringLiteral(", "))));
     return result;
+}
+
+namespace {
+
+// The few texts of Qt's file dialogs that Qt's own Russian translation lacks (the kinds of the
+// entries of a folder).
+class TQtGapsTranslator : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return QString();
+        static const std::pair<const char*, const char*> texts[] = {
+            {"Folder", "Папка"}, {"Drive", "Диск"}, {"File", "Файл"}, {"Unknown", "Неизвестно"}};
+        for (const auto& [english, russian] : texts)
+            if (qstrcmp(sourceText, english) == 0)
+                return QString::fromUtf8(russian);
+        return QString();
+    }
+};
+
+} // namespace
+
+QTranslator* InstallQtTranslation()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    // "qt" gathers the translations of Qt's modules (qtbase, qtmultimedia...).
+    if (!translator->load(QLocale(QLocale::Russian), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    // Goes (and is taken out of the application) with the translation it completes.
+    QCoreApplication::installTranslator(new TQtGapsTranslator(translator));
+    return translator;
 }

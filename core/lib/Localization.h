@@ -51,6 +51,13 @@ struct TRegisterResult
 // has one): a failure stores nothing. Names longer than LOC's columns are skipped and reported.
 TRegisterResult RegisterFormTexts(QWidget* window);
 
+// Loads Qt's own Russian translation, so that the texts of Qt's dialogs and standard buttons
+// (the colour, file and print dialogs, "Отмена" of a button box) speak the system's language.
+// Returns the translator it installed in the application, nullptr when the translation is not
+// installed on this machine (the Debian package qt6-translations-l10n).
+class QTranslator;
+QTranslator* InstallQtTranslation();
+
 // The localisation data module (one instance, LocDM, lives from login to the end of the run).
 class TLocDM
 {

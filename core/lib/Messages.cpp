@@ -99,12 +99,17 @@ QString MessageColumn()
 QString GetMes(int number)
 {
     QString text = ReadText(number, MessageColumn());
-    if (text.isEmpty()) {
+    // A text of the program's own may be empty on purpose (a suffix that says nothing); only a
+    // message found nowhere is marked.
+    bool known = !text.isEmpty();
+    if (!known) {
         const auto it = BuiltIn().find(number);
-        if (it != BuiltIn().end())
+        if (it != BuiltIn().end()) {
             text = QString::fromUtf8(it->second);
+            known = true;
+        }
     }
-    if (ShowNumbers || text.isEmpty())
+    if (ShowNumbers || !known)
         text += QStringLiteral(" Mes(%1)").arg(number);
     return text;
 }

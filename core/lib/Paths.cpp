@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 bool PathInsideFolders(const QString& path, const QStringList& folders)
 {
@@ -39,4 +40,24 @@ bool CreatePrivateFile(const QString& fileName)
     QFile file(info.absoluteFilePath());
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                      QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QString UserDataFolder()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + QStringLiteral("/.karvelin");
+    return dir;
+}
+
+QString DataFolder(const QString& configured, const QString& defaultName)
+{
+    QString dir = configured.trimmed();
+    if (dir.isEmpty())
+        dir = defaultName;
+    if (QDir::isRelativePath(dir))
+        dir = QDir(UserDataFolder()).filePath(dir);
+    if (!dir.endsWith(u'/') && !dir.endsWith(u'\\'))
+        dir += u'/';
+    return dir;
 }

@@ -10,3 +10,11 @@ bool PathInsideFolders(const QString& path, const QStringList& folders);
 // missing on its way as only the owner's (0700); folders that exist are left as they are. False
 // when the file exists already or cannot be made.
 bool CreatePrivateFile(const QString& fileName);
+
+// The user's data folder, where the embedded database lives
+// (~/.local/share/KV Karvelin/Karvelin). Nothing is created.
+QString UserDataFolder();
+// A working folder of the settings, with a separator at its end: an absolute folder as it stands;
+// a relative one, or the default name when none is set, under the user's data folder (never the
+// program's own folder). Nothing is created: the folder is made where a file is first written.
+QString DataFolder(const QString& configured, const QString& defaultName);

@@ -1,11 +1,11 @@
 #include "core/shell/ConnectionSettings.h"
 
 #include "core/lib/IniFile.h"
+#include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
 
 #include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -25,10 +25,7 @@ QString DefaultAlias()
 
 QString DefaultDatabaseFile()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath() + QStringLiteral("/.karvelin");
-    return QDir(dir).filePath(QStringLiteral("karvelino.db"));
+    return QDir(UserDataFolder()).filePath(QStringLiteral("karvelino.db"));
 }
 
 TConnectionSettings ReadConnectionSettings()

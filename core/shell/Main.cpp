@@ -12,6 +12,7 @@
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
+#include "core/report/ShippedTemplates.h"
 #include "core/shell/AdminWindows.h"
 #include "core/shell/ArmSelForU.h"
 #include "core/shell/ConnectionSettings.h"
@@ -664,8 +665,11 @@ bool TMainForm::OpenWorkplace(double opeNo)
         SetGridFontStyle({.Bold = FPreDM->GridFontBold});
         // Files opened in the desktop's applications must lie in the program's folders.
         SetShellFolders(FPreDM->ShellFolders() << MainState().ProgramDir);
+        // A new installation's templates folder is made with the templates that ship.
+        PrepareTemplatesFolder(FPreDM->TemplatesDir);
     }
-    if (ProfileCode.isEmpty())
+    FProfileWanted =
+        ProfileCode.isEmpty() &&
         AskYesNo(QStringLiteral("Профиль пользователя не задан. Пожалуйста, задайте свой профиль в "
                                 "частных настройках пользователя."));
     AppTitle = ProfileCode == u"KARVSTAFF" ? QStringLiteral("KV-Karvelin HRM")
@@ -753,6 +757,11 @@ void TMainForm::InitAfterLogin()
         NavigatorPC->setCurrentIndex(1);
         Navigator->SetByCnt(true);
     }
+    // "Да" to the reminder opens the private settings once the start has finished, for a user who
+    // may edit them.
+    if (std::exchange(FProfileWanted, false) && HasUserFunction(100072))
+        QMetaObject::invokeMethod(
+            this, [this] { EditPrivateSettings(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::SetProfileCaptions()

@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
 #include "core/ui/EditorForm.h" // the editors it is given are destroyed here
 
@@ -19,7 +20,7 @@ namespace {
 TPreDM* Instance = nullptr;
 
 // The folders: the general column, the private column that overrides it (none for the floor
-// plans and the fingerprints) and the default folder beside the program.
+// plans and the fingerprints) and the default folder's name in the user's data folder.
 struct TFolder
 {
     QString TPreDM::*Dir;
@@ -72,13 +73,6 @@ QString AsFolder(const QString& text)
     if (dir.isEmpty() || dir.endsWith(u'/') || dir.endsWith(u'\\'))
         return dir;
     return dir + u'/';
-}
-
-QString ProgramFolder(const char* name)
-{
-    const QString programDir = MainState().ProgramDir;
-    const QString folder = QString::fromUtf8(name) + u'/';
-    return programDir.isEmpty() ? folder : programDir + u'/' + folder;
 }
 
 // The day grid's start and finish: the setting when it reads as a time of day, else the default.
@@ -172,7 +166,7 @@ void TPreDM::LoadPre()
 
     for (const TFolder& f : Folders) {
         const QString dir = Text(pre, QLatin1String(f.PreField));
-        this->*f.Dir = dir.isEmpty() ? ProgramFolder(f.Default) : AsFolder(dir);
+        this->*f.Dir = DataFolder(dir, QString::fromUtf8(f.Default));
     }
     FGeneralFolders = {FlexDir, DocsDir, TemplatesDir, PicturesDir};
 
@@ -214,7 +208,7 @@ void TPreDM::LoadOpt()
             continue;
         const QString dir = Text(opt, QLatin1String(f.OptField));
         if (!dir.isEmpty())
-            this->*f.Dir = AsFolder(dir);
+            this->*f.Dir = DataFolder(dir, QString::fromUtf8(f.Default));
     }
     bool ownAlias = false;
     for (const TRvgValue& v : RvgValues) {

@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PasswordHash.h"
 #include "core/ui/BaseLibWindows.h"
@@ -335,14 +336,7 @@ QString ServiceText(int number)
 
 QString BackupFolder()
 {
-    const QString beside = QDir(MainState().ProgramDir).filePath(QStringLiteral("_ImpExp"));
-    if (!MainState().ProgramDir.isEmpty() && QDir().mkpath(beside) &&
-        QFileInfo(beside).isWritable())
-        return beside + u'/';
-    const QString data = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                             .filePath(QStringLiteral("_ImpExp"));
-    QDir().mkpath(data);
-    return data + u'/';
+    return DataFolder(QString(), QStringLiteral("_ImpExp"));
 }
 
 QString BackupFileName(const QDate& day, TEngine engine)

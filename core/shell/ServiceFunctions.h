@@ -21,8 +21,8 @@ struct TBackupResult
     QString Error; // why it failed, for the message
 };
 
-// The folder backups and the dumps before a clearing go to: "_ImpExp" beside the program when it
-// can be written there, else in the user's data folder.
+// The folder backups and the dumps before a clearing go to: "_ImpExp" in the user's data folder,
+// made when the first backup is written into it.
 QString BackupFolder();
 // "yymmdd" + "ka" and the engine's extension (".db" for SQLite, ".dmp" for PostgreSQL).
 QString BackupFileName(const QDate& day, TEngine engine);

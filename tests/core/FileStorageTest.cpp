@@ -101,21 +101,22 @@ TEST_P(FileStorage, FileLinkBindsItsValues)
 TEST_P(FileStorage, TemplatePathsFromTheDatabaseStayInTheTemplatesFolder)
 {
     const QString deep = QString(120, u'д') + QStringLiteral(".rtf");
-    const std::pair<double, QString> rows[] = {
-        {1, QStringLiteral("Договор.rtf")}, {2, QStringLiteral("../../etc/passwd")}, {3, deep}};
+    const std::pair<double, QString> rows[] = {{101, QStringLiteral("Договор.rtf")},
+                                               {102, QStringLiteral("../../etc/passwd")},
+                                               {103, deep}};
     for (const auto& [no, file] : rows)
         InsertRow("DOCTEMPLETS", {{"DOT_NO", no}, {"DOT_NAME", "Шаблон"}, {"DOT_FILENAME", file}});
     QString path, name;
     int orientation = 0, paper = 9;
-    EXPECT_TRUE(Lib->GetDotParams(path, name, orientation, paper, 1));
+    EXPECT_TRUE(Lib->GetDotParams(path, name, orientation, paper, 101));
     EXPECT_TRUE(path.endsWith(QStringLiteral("Договор.rtf")));
     path.clear();
-    EXPECT_FALSE(Lib->GetDotParams(path, name, orientation, paper, 2));
+    EXPECT_FALSE(Lib->GetDotParams(path, name, orientation, paper, 102));
     // Too long for the template routines in a deep folder: refused, never cut to another file's
     // name.
     TDotParams params;
-    EXPECT_TRUE(GetDotParams(params, 3, QStringLiteral("/srv/шаблоны")));
-    EXPECT_FALSE(GetDotParams(params, 3, QStringLiteral("/srv/") + QString(80, u'ш')));
+    EXPECT_TRUE(GetDotParams(params, 103, QStringLiteral("/srv/шаблоны")));
+    EXPECT_FALSE(GetDotParams(params, 103, QStringLiteral("/srv/") + QString(80, u'ш')));
     EXPECT_EQ(Dialogs_.ShownTexts().size(), 2);
 }
 

@@ -12,6 +12,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -22,6 +25,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace {
@@ -142,6 +146,27 @@ TEST(LocTypeTest, EachQtClassStandsForItsComponentType)
     };
     for (const auto& [object, type] : cases)
         EXPECT_EQ(LocTypeOf(object), QLatin1String(type)) << object->objectName().toStdString();
+}
+
+TEST(QtTranslationTest, QtsOwnButtonsAndDialogsSpeakRussian)
+{
+    QTranslator* translator = InstallQtTranslation();
+    ASSERT_NE(translator, nullptr) << "Qt's Russian translation is not installed";
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&'),
+              QStringLiteral("Отмена"));
+    QFileDialog files(nullptr, QString(), QDir::tempPath());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (const QLabel* l : files.findChildren<QLabel*>())
+        labels << l->text();
+    EXPECT_FALSE(labels.contains(QStringLiteral("Look in:"))) << labels.join(u'|').toStdString();
+    // The kind of a folder's entry, which Qt's translation lacks.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"),
+              QStringLiteral("Папка"));
+    delete translator; // taken out of the application with the texts it completes
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"),
+              QStringLiteral("Folder"));
 }
 
 TEST_P(LocalizationTest, RegisterStoresRussianTextsOnceAndTranslationAppliesThem)
@@ -333,7 +358,10 @@ TEST_P(LocalizationTest, GetMesReadsTheLanguageColumnAndMarksMissingTexts)
         {"Russian", "Yes", false, 9999, " Mes(9999)"},
         {"Russian", "Yes", true, 5001, "Привет Mes(5001)"},
         {"Russian", "Yes", false, 101, "Пользователь: "}, // the program's own text
+        {"Russian", "Yes", false, 5003, ""},              // the program's own, empty on purpose
+        {"Russian", "Yes", true, 5003, " Mes(5003)"},
     };
+    AddBuiltInMessages({{5003, ""}});
     for (const TCase& c : cases) {
         MainState().Lang = QLatin1String(c.Lang);
         MainState().LangOn = QLatin1String(c.Switch);

@@ -8,9 +8,12 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/DotParams.h"
+#include "core/lib/LibData.h"
+#include "core/lib/Paths.h"
 #include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
 #include "core/report/Report.h"
+#include "core/report/ShippedTemplates.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Login.h"
@@ -18,6 +21,7 @@
 #include "core/shell/Main.h"
 #include "core/shell/MainActions.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
@@ -28,7 +32,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -42,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -156,6 +163,80 @@ TEST_P(MainPrintTest, QuickPrintButtonPrintsTheFilledTemplateWithItsHeader)
     PrintRtfFile(QStringLiteral("/etc/passwd"), 9, 1, 0);
     ASSERT_EQ(Dialogs_.Shown().size(), 1u);
     EXPECT_FALSE(Dialogs_.Shown().front().IsQuestion);
+}
+
+TEST_P(MainPrintTest, NewInstallationListsTheShippedTemplatesAndPrintsTheClientCardFromThem)
+{
+    // The templates folder of the settings, given relative: it lies in the user's data folder and
+    // is not there before the first login.
+    const QString relative =
+        QStringLiteral("Шаблоны-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString folder = UserDataFolder() + u'/' + relative + u'/';
+    struct TRemove
+    {
+        QString Dir;
+        ~TRemove() { QDir(Dir).removeRecursively(); }
+    } remove{folder};
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    Exec(QStringLiteral("update PREFERENCES set PRE_DIR_TEMS = '%1' where PRE_NO = 100")
+             .arg(relative));
+    LogIn();
+    ASSERT_EQ(Main->PreModule()->TemplatesDir, folder);
+
+    // The folder is made with the shipped templates, and the catalogue lists each of them.
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, ShippedTemplateFiles());
+    for (const char* name :
+         {"Карта клиента.rtf", "Заголовок QRT.rtf", "Договор шапка.rtf", "Договор 3 подвал.rtf"})
+        EXPECT_TRUE(files.contains(QString::fromUtf8(name))) << name;
+    QStringList listed;
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select DOT_FILENAME from DOCTEMPLETS where DOT_TYPE = 0"));
+    for (q.Open(); !q.Eof(); q.Next())
+        listed << q.Fields(0).AsString();
+    q.Close();
+    listed.sort();
+    EXPECT_EQ(listed, files);
+
+    // The template picker offers the client card, on its A5 paper.
+    Runner.Queue([](QDialog* d) {
+        auto* grid = d->findChild<QTableView*>();
+        for (int row = 0; grid && row < grid->model()->rowCount(); ++row)
+            for (int col = 0; col < grid->model()->columnCount(); ++col)
+                if (grid->model()->index(row, col).data().toString() == u"Карта клиента")
+                    grid->setCurrentIndex(grid->model()->index(row, col));
+        return 1;
+    });
+    TDotParams card;
+    ASSERT_NE(SelectDot(card, folder), 0);
+    EXPECT_EQ(card.Path, folder + QStringLiteral("Карта клиента.rtf"));
+    EXPECT_EQ(card.PaperCode, 11);
+
+    // Printed for a client, with the shipped header: every placeholder filled.
+    Exec(QStringLiteral(
+        "insert into PERSONS (PER_NO, PER_FULL_NAME, PER_CLIENT, PER_BIRTH, PER_PHONE1, "
+        "PER_EMAIL, PER_NO_MED_MAP) values (600, 'Соловьёв Игорь Петрович', 'Пациент', "
+        "'1980-03-12 00:00:00', '+7 900 111-22-33', 'igor@example.org', 'МК-17')"));
+    TemplateContext = TTemplateContext();
+    TemplateContext.PerNo = 600;
+    std::vector<TReportDocument> printed;
+    const TReportSink previous =
+        SetReportSink([&](const TReportDocument& document) { printed.push_back(document); });
+    Dialogs_.QueueAnswer(QMessageBox::Yes); // "ЗАГОЛОВОК ПЕЧАТАТЬ?"
+    PrintRtfFile(card.Path, card.PaperCode, 1, card.Orientation);
+    SetReportSink(previous);
+    TemplateContext = TTemplateContext();
+    ASSERT_EQ(printed.size(), 1u) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(printed[0].Setup().PaperKind(), TPaper::A5);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("card.pdf"));
+    ASSERT_TRUE(printed[0].ExportPdf(pdf));
+    const QString text = PdfPageTexts(pdf).join(u'\n');
+    for (const char* shown :
+         {"МЕДИЦИНСКИЙ ЦЕНТР", "КАРТА КЛИЕНТА", "Соловьёв Игорь Петрович", "12.03.1980",
+          "+7 900 111-22-33", "igor@example.org", "МК-17", "PIN: 600"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(u'{')) << text.toStdString();
 }
 
 TEST_P(MainPrintTest, PrinterSetUpChoiceIsUsedByTheFollowingPrints)

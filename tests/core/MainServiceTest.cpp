@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +44,7 @@ protected:
         Main->FormShow();
         ASSERT_TRUE(MainState().LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
         MainState().ProgramDir = ProgramDir.path();
+        QDir(BackupFolder()).removeRecursively(); // no backup of an earlier test
     }
     void TearDown() override
     {

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -156,17 +157,20 @@ QVariantMap M(std::initializer_list<std::pair<QString, QVariant>> values)
     return map;
 }
 
-TEST_P(PreDataTest, EffectiveValuesResolvePrivateOverGeneralOverProgramFolder)
+TEST_P(PreDataTest, EffectiveValuesResolvePrivateOverGeneralOverTheUsersDataFolder)
 {
     // Message 1049 in the four languages: a choice stored in another language reads as regular.
     ExecSqlText(QStringLiteral("insert into MESSAGES (MES_NO, MES_RUS, MES_ENG) "
                                "values (1049, 'Обычный', 'Regular')"));
-    const QString s = QStringLiteral("/opt/karvelin/");
+    // The folders the system names relative to the program lie in the user's data folder.
+    const QString s = UserDataFolder() + u'/';
     // clang-format off
     const TResolution cases[] = {
         {"general payment method, private empty: 0", M({{"PRE_PMT_NO", 3}}), {}, Payment, 0.0},
         {"private payment method", M({{"PRE_PMT_NO", 3}}), M({{"OPT_PMT_NO", 5}}), Payment, 5.0},
-        {"templates: program folder", {}, {}, Templates, s + QStringLiteral("_Шаблоны/")},
+        {"templates: data folder", {}, {}, Templates, s + QStringLiteral("_Шаблоны/")},
+        {"templates: a relative folder lies in the data folder",
+         M({{"PRE_DIR_TEMS", "Бланки"}}), {}, Templates, s + QStringLiteral("Бланки/")},
         {"templates: general", M({{"PRE_DIR_TEMS", "/srv/tems/"}}), {}, Templates, "/srv/tems/"},
         {"templates: private over general", M({{"PRE_DIR_TEMS", "/srv/tems/"}}),
          M({{"OPT_DIR_TEMS", "/home/u/tems/"}}), Templates, "/home/u/tems/"},
@@ -176,7 +180,7 @@ TEST_P(PreDataTest, EffectiveValuesResolvePrivateOverGeneralOverProgramFolder)
          Documents, "/srv/docs/"},
         {"pictures: blank private folder counts as empty", M({{"PRE_DIR_PIC", "/srv/pic/"}}),
          M({{"OPT_DIR_PIC", "   "}}), Pictures, "/srv/pic/"},
-        {"floor plans and fingerprints: program folders", {}, {}, Folders,
+        {"floor plans and fingerprints: data folders", {}, {}, Folders,
          s + QStringLiteral("_Графика/|") + s + QStringLiteral("_Отпечатки/")},
         {"floor plans and fingerprints: general only",
          M({{"PRE_DIR_FLEX", "/srv/flex/"}, {"PRE_DIR_BIO", "/srv/bio/"}}), {}, Folders,
@@ -235,12 +239,13 @@ TEST_P(PreDataTest, MissingRowsGiveEmptyValuesAndDefaults)
     EXPECT_TRUE(pre.TabOptQuery().Active());
     EXPECT_EQ(pre.TabOptQuery().FieldByName(QStringLiteral("OPT_SHOW_NAV")).AsInteger(), 0);
 
-    // No general row either: the program folders.
+    // No general row either: the folders in the user's data folder, none of them made.
     ExecSqlText(QStringLiteral("delete from PREFERENCES"));
     pre.LoadPre();
     pre.LoadOpt();
-    EXPECT_EQ(pre.TemplatesDir, ProgramDir + QStringLiteral("/_Шаблоны/"));
-    EXPECT_EQ(pre.DocsDir, ProgramDir + QStringLiteral("/_Документы/"));
+    EXPECT_EQ(pre.TemplatesDir, UserDataFolder() + QStringLiteral("/_Шаблоны/"));
+    EXPECT_EQ(pre.DocsDir, UserDataFolder() + QStringLiteral("/_Документы/"));
+    EXPECT_FALSE(QFileInfo::exists(pre.DocsDir));
     EXPECT_EQ(pre.TabPreQuery().FieldByName(QStringLiteral("PRE_NDS")).AsFloat(), 0);
 
     // The right user again: his row applies over the missing general row.
@@ -287,7 +292,7 @@ TEST_P(PreDataTest, GeneralRowIsTheRowWithKey100)
     TPreDM& pre = Load();
     EXPECT_EQ(pre.TabPreQuery().FieldByName(QStringLiteral("PRE_BASE_NAME")).AsString(),
               QStringLiteral("Главная"));
-    EXPECT_EQ(pre.DocsDir, ProgramDir + QStringLiteral("/_Документы/"));
+    EXPECT_EQ(pre.DocsDir, UserDataFolder() + QStringLiteral("/_Документы/"));
 }
 
 // --- the user's templates folder --------------------------------------------------------------

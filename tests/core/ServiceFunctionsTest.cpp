@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,6 +37,8 @@ protected:
         MainState().UserNo = Admin;
         MainState().ProgramDir = ProgramDir.path();
         IsAdmin = true;
+        // Each test starts without backups (the data folder is the test program's own).
+        QDir(BackupFolder()).removeRecursively();
     }
     void TearDown() override
     {
@@ -152,9 +156,15 @@ TEST_P(ServiceFunctionsTest, FailedBackupIsReportedAndLeavesNoFile)
 
 TEST_P(ServiceFunctionsTest, BackupActionAsksAndSaysWhereInEitherLanguage)
 {
+    // The backups go to the user's data folder, which "Нет" leaves as it was.
+    EXPECT_TRUE(BackupFolder().startsWith(UserDataFolder() + QStringLiteral("/_ImpExp")));
+    const bool folderExisted = QFileInfo::exists(BackupFolder());
     Dialogs_.QueueAnswer(QMessageBox::No);
     SaveBaseAction(*Db());
     EXPECT_FALSE(QFile::exists(TodaysBackup()));
+    if (!folderExisted) {
+        EXPECT_FALSE(QFileInfo::exists(BackupFolder()));
+    }
     ASSERT_EQ(Dialogs_.Shown().size(), 1u);
     EXPECT_EQ(Dialogs_.ShownTexts()[0],
               QStringLiteral("Создать резервную копию базы данных в файле ") + TodaysBackup() +

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -155,6 +156,41 @@ TEST_P(PicturesWindowsTest, SnapshotOpenerProcessesAndStoresUnderANewName)
     Runner.Queue([](QDialog*) { return QDialog::Rejected; });
     EXPECT_FALSE(OpenSnapshotOfPicture(*DM, 7));
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
+TEST_P(PicturesWindowsTest, ProcessedPictureKeepsTheFormatOfItsSource)
+{
+    RegisterPicturesWindows();
+    const struct
+    {
+        const char* Source;
+        const char* Format;
+        const char* Stored;
+        QByteArray Read;
+    } cases[] = {
+        {"x.jpg", "JPG", "7.jpg", "jpeg"},
+        {"x.jpeg", "JPG", "7.jpeg", "jpeg"},
+        {"x.bmp", "BMP", "7.bmp", "bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Source);
+        Exec("delete from PICTURES");
+        const QString source = QString::fromLatin1(c.Source);
+        WritePicture(source, 100, c.Format);
+        AddPicture(7, 11, QDate(2026, 1, 5), QStringLiteral("46"), source);
+        Runner.Queue([](QDialog* d) {
+            auto* s = static_cast<TStylerForm*>(d);
+            s->InvertBtn->click();
+            s->ReturnBtn->click();
+            return 0;
+        });
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(OpenSnapshotOfPicture(*DM, 7));
+        const QString stored = SelectStr(QStringLiteral("select PIC_PATH from PICTURES"));
+        EXPECT_EQ(stored, QString::fromLatin1(c.Stored));
+        EXPECT_EQ(QImageReader(Folder + stored).format(), c.Read);
+        QFile::remove(Folder + stored);
+    }
 }
 
 TEST_P(PicturesWindowsTest, ProcessingSettingsOpenFromTheMainWindowAndKeepTheirValues)

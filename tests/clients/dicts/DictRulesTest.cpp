@@ -8,6 +8,7 @@
 #include "core/ui/DictForm.h"
 
 #include <QCalendarWidget>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 
@@ -339,6 +340,25 @@ TEST_P(DictRulesTest, UnitTitleClicksToggleTheDirectionFirstDescending)
     EXPECT_EQ(first(), QStringLiteral("Штука")); // descending
     form.Panel->SetSort(QStringLiteral("UNIT_DENOTE"));
     EXPECT_EQ(first(), QStringLiteral("Ампула"));
+}
+
+TEST_P(DictRulesTest, UnitsListShowsTheCodeTypedUnderItsCodeTitle)
+{
+    Exec("insert into UNITS (UNIT_NO, UNIT_CODE, UNIT_NAME, UNIT_DENOTE) values "
+         "(105, '796', 'Штука', 'шт')");
+    TDictForm form(UnitsDef());
+    form.Panel->Refresh();
+    QAbstractItemModel* model = form.Panel->Grid->model();
+    QStringList shown;
+    for (int v = 0; v < model->columnCount(); ++v) {
+        const int c = form.Panel->Grid->horizontalHeader()->logicalIndex(v);
+        if (form.Panel->Grid->isColumnHidden(c))
+            continue;
+        shown << model->headerData(c, Qt::Horizontal).toString() + u'=' +
+                     model->index(0, c).data().toString();
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Наименование=Штука"),
+                                  QStringLiteral("Обозначение=шт"), QStringLiteral("Код=796")}));
 }
 
 KV_INSTANTIATE_ENGINES(DictRulesTest);

@@ -89,7 +89,7 @@ TEST_P(PatGroupsTest, CutAndPasteMovesAClientCopyIntoTheSameGroupWarnsWithHisKey
     EXPECT_TRUE(Panel->CutClient());
     EXPECT_EQ(Dialogs_.ShownTexts().value(0),
               QStringLiteral("Исключить выделенную запись из группы <Постоянные> ?"));
-    EXPECT_EQ(Panel->PersonClipboard, 24);
+    EXPECT_EQ(Panel->PersonClipboard, QList<double>{24});
     GoToGroup(2);
     EXPECT_TRUE(Panel->PasteClient());
     EXPECT_EQ(Members(1), (QList<int>{22}));
@@ -102,6 +102,65 @@ TEST_P(PatGroupsTest, CutAndPasteMovesAClientCopyIntoTheSameGroupWarnsWithHisKey
     EXPECT_EQ(Dialogs_.ShownTexts().value(0),
               QStringLiteral("Персона <24> уже присутствует в списке <Акция>"));
     EXPECT_EQ(Members(2), (QList<int>{24}));
+}
+
+TEST_P(PatGroupsTest, CopyAndPasteTakeEverySelectedClientAndReportEachDuplicate)
+{
+    // Group 1 holds 22 and 24; group 2 is empty.
+    const struct
+    {
+        QList<int> Selected; // none: the current client alone
+        int Current;
+        int Group;
+        bool Added;
+        QList<int> Members;
+        QStringList Warnings;
+    } cases[] = {
+        {{21, 23}, 21, 1, true, {21, 22, 23, 24}, {}},
+        {{21, 22},
+         21,
+         1,
+         true,
+         {21, 22, 24},
+         {"Персона <22> уже присутствует в списке <Постоянные>"}},
+        {{22, 24},
+         22,
+         1,
+         false,
+         {22, 24},
+         {"Персона <22> уже присутствует в списке <Постоянные>",
+          "Персона <24> уже присутствует в списке <Постоянные>"}},
+        {{}, 25, 2, true, {25}, {}},
+        {{21, 23, 25}, 23, 2, true, {21, 23, 25}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "group " << c.Group << ", " << c.Selected.size() << " selected");
+        Exec("delete from PERLIS");
+        Exec("insert into PERLIS (PIL_PLI_NO, PIL_PER_NO) values (1, 22), (1, 24)");
+        Dialogs_.Clear();
+        Panel->ByGroupCB->setChecked(false); // a paste ticks it: the whole list again
+        GoToClient(c.Current);
+        SelectClients(c.Selected);
+        Panel->CopyClient();
+        GoToGroup(c.Group);
+        EXPECT_EQ(Panel->PasteClient(), c.Added);
+        EXPECT_EQ(Members(c.Group), c.Members);
+        EXPECT_EQ(Dialogs_.ShownTexts(), c.Warnings);
+    }
+}
+
+TEST_P(PatGroupsTest, CuttingSelectedClientsMovesEveryOneOfThem)
+{
+    GoToGroup(1);
+    Panel->ByGroupCB->setChecked(true);
+    SelectClients({22, 24});
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(Panel->CutClient());
+    EXPECT_TRUE(Members(1).isEmpty());
+    GoToGroup(2);
+    EXPECT_TRUE(Panel->PasteClient());
+    EXPECT_EQ(Members(2), (QList<int>{22, 24}));
 }
 
 TEST_P(PatGroupsTest, DeletingAGroupRemovesItsMembershipsAndProjectLinksButNoPerson)

@@ -14,6 +14,7 @@
 #include "core/shell/Main.h"
 #include "core/shell/MainActions.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PasswordHash.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/DictForm.h"
 #include "core/ui/ModalRunner.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -77,6 +79,59 @@ TEST_P(PatientsMainWindowTest, ClientsListComesWithTheWorkplaceAndFindsAClient)
         EXPECT_EQ(docTypes->widget()->objectName(), QStringLiteral("DocTypesForm"));
         main.CloseWorkplaceForms();
         EXPECT_EQ(PatsDM(), nullptr); // freed with its window
+    }
+    SetMainDatabase(nullptr);
+    MainState() = TMainState();
+}
+
+TEST_P(PatientsMainWindowTest, SecondUserSeesTheClientsAtOnceAndYesOpensHisProfileSettings)
+{
+    PrepareLoginBase(TestDb(), AdminPassword);
+    RegisterClientsWindows();
+    // A registrar without a profile, whose workplace offers the clients list and who may edit his
+    // private settings; two clients in the base.
+    for (const QString& sql :
+         {QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD, USE_CLINAME) values "
+                         "(500, 'REG', '") +
+              HashPassword(QStringLiteral("r")) + QStringLiteral("', 'Регистратор')"),
+          QStringLiteral("insert into ARMS (ARM_NO, ARM_NAME) values (500, 'Регистратура')"),
+          QStringLiteral("insert into ARMFORMS (ARF_NO, ARF_ARM_NO, ARF_FORM_NO) select 500, 500, "
+                         "FORM_NO from FORMS where FORM_NAME = 'PatientsForm'"),
+          QStringLiteral(
+              "insert into OPERATORS (OPE_NO, OPE_USE_NO, OPE_ARM_NO) values (500, 500, 500)"),
+          QStringLiteral("update USERS set USE_OPE_NO_LAST = 500 where USE_NO = 500"),
+          QStringLiteral(
+              "insert into USEFUNS (USF_NO, USF_USE_NO, USF_FUN_NO) values (500, 500, 100072)"),
+          QStringLiteral(
+              "insert into PERSONS (PER_NO, PER_FULL_NAME, PER_CLIENT) values "
+              "(500, 'Соловьёв Игорь', 'Пациент'), (501, 'Яковлева Анна', 'Пациент')")}) {
+        TQuery q(Db());
+        q.SetSql(sql);
+        q.ExecSql();
+    }
+    TScriptedModalRunner runner;
+    TScriptedDialogs dialogs;
+    {
+        TMainForm main;
+        main.setAttribute(Qt::WA_DontShowOnScreen);
+        main.show();
+        runner.Queue(LoginAs(QStringLiteral("REG"), QStringLiteral("r")));
+        dialogs.QueueAnswer(QMessageBox::Yes); // "Профиль пользователя не задан..."
+        runner.QueueResult(2);                 // the private settings, closed unchanged
+        main.FormShow();
+        ASSERT_TRUE(MainState().LoggedIn);
+        EXPECT_TRUE(dialogs.ShownTexts().value(0).startsWith(
+            QStringLiteral("Профиль пользователя не задан.")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runner.ShownNames().value(1), QStringLiteral("OptForm"));
+
+        auto* sub = qobject_cast<QMdiSubWindow*>(FormsRegistry().Window(ClientsSlot));
+        ASSERT_NE(sub, nullptr);
+        auto* form = qobject_cast<TPatientsForm*>(sub->widget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->SearchE->text().isEmpty());
+        EXPECT_EQ(form->Data().TabQuery().RecordCount(), 2);
+        main.CloseWorkplaceForms();
     }
     SetMainDatabase(nullptr);
     MainState() = TMainState();

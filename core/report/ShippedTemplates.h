@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The RTF templates that ship with the program: the client card ("Карта клиента.rtf"), the header
+// printed above a template ("Заголовок QRT.rtf") and the headers and footers of the three contract
+// variants. A new database lists them in its template catalogue (DOCTEMPLETS).
+
+// Their file names, as they lie in the templates folder.
+QStringList ShippedTemplateFiles();
+
+// Makes the templates folder with the shipped templates in it when the folder does not exist yet
+// and lies in the user's data folder (the default folder, or a relative one of the settings). An
+// existing folder, or one elsewhere (a clinic's shared folder), is left as it is. False when the
+// folder had to be made and could not be.
+bool PrepareTemplatesFolder(const QString& folder);
