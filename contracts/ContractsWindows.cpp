@@ -5,6 +5,7 @@
 #include "contracts/Contracts.h"
 #include "contracts/Dog.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/NavData.h"
@@ -65,6 +66,10 @@ void InstallTariffPicker()
 
 void RegisterContractsWindows()
 {
+    AddBuiltInMessages({
+        {1499, "Договор с таким номером или кодом уже существует. Укажите другой номер или код."},
+        {1507, "Окно \"Клиенты\" не открыто. Откройте список клиентов и повторите операцию."},
+    });
     InstallTariffPicker();
     RegisterWindowFactory(ContractsSlot, [](QWidget* owner) { return new TContractsForm(owner); });
     // The organisation card and the client card open contracts by these names.

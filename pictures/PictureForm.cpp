@@ -406,22 +406,19 @@ bool TPictureForm::Validate()
         return false;
     }
     if (FUnsaved) {
-        // The image on screen is written into the pictures folder when the record is stored.
+        // The image on screen (scanned, captured or processed) is written into the pictures
+        // folder before the record is stored: a record never names a file that is not there. A
+        // failed write is shown and keeps the editor open with nothing stored.
         const QString wished =
             QString::number(FDm.UdiQuery().FieldByName(QStringLiteral("PIC_NO")).AsLargeInt()) +
             u'.' +
             PictureFileSuffix(FDm.UdiQuery().FieldByName(QStringLiteral("PIC_PATH")).AsString());
-        FPendingName = UniqueFileName(FDm.PicturesDir(), wished);
-        SetFileName(FPendingName);
+        const QString name = UniqueFileName(FDm.PicturesDir(), wished);
+        QDir().mkpath(FDm.PicturesDir());
+        if (!WriteImage(FDm.FullPath(name)))
+            return false;
+        FUnsaved = false;
+        SetFileName(name);
     }
     return true;
-}
-
-void TPictureForm::AfterOk()
-{
-    if (!FUnsaved || FPendingName.isEmpty())
-        return;
-    QDir().mkpath(FDm.PicturesDir());
-    if (WriteImage(FDm.FullPath(FPendingName)))
-        FUnsaved = false;
 }

@@ -56,7 +56,6 @@ public:
 
 protected:
     bool Validate() override;
-    void AfterOk() override;
     void showEvent(QShowEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,7 +70,6 @@ private:
     double FPerNo;
     QImage FImage;
     bool FUnsaved = false;
-    QString FPendingName; // where OK writes an unsaved image
 };
 
 // The tooth picker "Выбор зуба"; the dental subsystem may install its own. True with the tooth's

@@ -32,29 +32,21 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
-QString PreText(const char* field)
-{
-    if (!PreDM())
-        return QString();
-    TQuery& pre = PreDM()->TabPreQuery();
-    const QString name = QLatin1String(field);
-    if (!pre.Active() || !pre.HasField(name) || pre.IsEmpty())
-        return QString();
-    return pre.FieldByName(name).AsString().trimmed();
-}
-
 } // namespace
 
-TRvgNames GeneralRvgNames()
+TRvgNames RvgNames()
 {
     TRvgNames n;
-    n.Table = PreText("PRE_RVG_PATS_TABLE");
-    n.Key = PreText("PRE_RVG_KEY_NAME");
-    n.LasName = PreText("PRE_RVG_LAS_NAME");
-    n.FirName = PreText("PRE_RVG_FIR_NAME");
-    n.SecName = PreText("PRE_RVG_SEC_NAME");
-    n.BirName = PreText("PRE_RVG_BIR_NAME");
-    n.AddName = PreText("PRE_RVG_ADD_NAME");
+    const TPreDM* pre = PreDM();
+    if (!pre)
+        return n;
+    n.Table = pre->RvgPatsTable.trimmed();
+    n.Key = pre->RvgKeyName.trimmed();
+    n.LasName = pre->RvgLasName.trimmed();
+    n.FirName = pre->RvgFirName.trimmed();
+    n.SecName = pre->RvgSecName.trimmed();
+    n.BirName = pre->RvgBirName.trimmed();
+    n.AddName = pre->RvgAddName.trimmed();
     return n;
 }
 
@@ -303,7 +295,7 @@ QString PickRvgPatient(const QString& lastName, QWidget* parent)
 {
     if (!PreDM())
         return QString();
-    TPatSelRVGForm form(PreDM()->Database1(), GeneralRvgNames(), parent);
+    TPatSelRVGForm form(PreDM()->Database1(), RvgNames(), parent);
     form.PresetText = RvgPresetSearch(lastName);
     if (ShowModal(&form) != 1)
         return QString();

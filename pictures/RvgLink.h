@@ -33,8 +33,9 @@ struct TRvgNames
     QString AddName; // optional
 };
 
-// The names of the general settings (PRE_RVG_*).
-TRvgNames GeneralRvgNames();
+// The names in force for this user, as the client's name line reads them: the private settings
+// (OPT_RVG_*) where the user has them, else the general ones (PRE_RVG_*).
+TRvgNames RvgNames();
 // The link is used by this user: the effective OPT_RVG_ON is "ON".
 bool RvgLinkOn();
 

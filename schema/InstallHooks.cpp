@@ -1,14 +1,36 @@
 #include "InstallHooks.h"
 
 #include "CreateDatabase.h"
+#include "SchemaDef.h"
+#include "SchemaSql.h"
 #include "UpgradeSteps.h"
 #include "VisStateProc.h"
+#include "core/db/ColumnWidths.h"
 #include "core/db/SchemaHooks.h"
 #include "core/lib/LibData.h"
 #include "core/shell/UpgData.h"
 
+#include <QHash>
+
+void InstallColumnWidths()
+{
+    SetColumnWidthSource([](const QString& table, const QString& column) {
+        // "TABLE.COLUMN" -> characters, for the text columns with a width.
+        static const QHash<QString, int> widths = [] {
+            QHash<QString, int> w;
+            for (const TTableDef& t : Schema463().Tables)
+                for (const TColumnDef& c : t.Columns)
+                    if (c.IsText() && c.Type != TOraType::Long)
+                        w.insert(t.Name + u'.' + c.Name, c.Length > 0 ? c.Length : DefaultTextSize);
+            return w;
+        }();
+        return widths.value(table + u'.' + column);
+    });
+}
+
 void InstallSchemaHooks()
 {
+    InstallColumnWidths();
     TSchemaHooks& hooks = SchemaHooks();
     hooks.Create = [](TDatabase& db, const QString& adminName, const QString& adminPassword,
                       const TSchemaHooks::TProgress& progress,

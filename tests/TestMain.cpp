@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/db/Dialect.h"
+#include "schema/InstallHooks.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     InitProcessTimeZone();
+    // Text fields take their widths from the schema's description, as in the program.
+    InstallColumnWidths();
     QApplication app(argc, argv);
     // Per-user settings and data folders of the tests never touch the user's own.
     QTemporaryDir settingsDir;

@@ -1,6 +1,7 @@
 #include "catalogue/pricelist/JobEdit.h"
 
 #include "catalogue/CatalogueSql.h"
+#include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
@@ -209,6 +210,26 @@ QString TJobEditSession::Store()
         return GetMes(1309);
     if (PriceCount() == 0)
         return Str("Цена не задана. Укажите хотя бы одну тарифную цену услуги / товара");
+    // A text longer than its column is refused here, with the session still open, rather than by
+    // the database.
+    struct TText
+    {
+        const char* Column;
+        const char* Caption;
+        QString Value;
+    };
+    const TText texts[] = {{"JOB_NAME", "Наименование", Fields.Name.trimmed()},
+                           {"JOB_DENOTE", "Код", Fields.Code.trimmed()},
+                           {"JOB_NAME_FULL", "Полное наименование", Fields.FullName},
+                           {"JOB_NOTES", "Описание", Fields.Notes},
+                           {"JOB_NAME_SHORT", "Краткое наименование", Fields.ShortName},
+                           {"JOB_CODE1", "Код 1", Fields.Code1},
+                           {"JOB_CODE2", "Код 2", Fields.Code2}};
+    for (const TText& t : texts) {
+        const int width = ColumnTextWidth(QStringLiteral("JOBS"), QLatin1String(t.Column));
+        if (width > 0 && t.Value.size() > width)
+            return Str(t.Caption) + QStringLiteral(": ") + TextTooLongMessage(width);
+    }
     const TJobCost cost = Cost();
     Exec(FDb,
          QStringLiteral("update JOBS set JOB_NAME = :Name, JOB_DENOTE = :Code, JOB_TYPE = :Type, "

@@ -4,6 +4,7 @@
 #include "catalogue/EditorParts.h"
 #include "catalogue/ListParts.h"
 #include "catalogue/materials/StuffSel.h"
+#include "core/db/ColumnWidths.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -323,6 +324,10 @@ TJobForm::TJobForm(TJobEditSession& session, double uetUnitPrice, QWidget* paren
                              const QString& value) {
         auto* e = new QLineEdit(value, this);
         e->setObjectName(QLatin1String(name));
+        // "JOB_DENOTEE" edits JOB_DENOTE: a text field holds no more than its column.
+        const QString column = e->objectName().chopped(1);
+        if (const int width = ColumnTextWidth(QStringLiteral("JOBS"), column); width > 0)
+            e->setMaxLength(qMax(width, int(value.size())));
         if (into)
             into->addRow(Str(label), e);
         connect(e, &QLineEdit::textEdited, this, [this] { Changed = true; });

@@ -7,6 +7,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
@@ -134,20 +135,14 @@ TDocPerForm::TDocPerForm(TQuery& udi, double perNo, QWidget* parent)
         }
     });
     connect(OrgBtn, &QPushButton::clicked, this, [this] {
-        TDictDef d;
-        d.PickerName = QStringLiteral("OrgSelForm");
-        d.PickerCaption = U("Выбор организации");
-        d.Table = QStringLiteral("ORGANIZATIONS");
-        d.KeyField = QStringLiteral("ORG_NO");
-        d.NameField = QStringLiteral("ORG_NAME");
-        d.Select = QStringLiteral("select ORG_NO, ORG_NAME from ORGANIZATIONS");
-        d.DefaultSort = QStringLiteral("ORG_NAME");
-        d.Columns = {{QStringLiteral("ORG_NAME"), U("Наименование")}};
-        d.Modes = {{U("по наименованию"), QStringLiteral("ORG_NAME")}};
-        double key = FUdi.FieldByName(QStringLiteral("SCS_ORG_NO")).AsFloat();
-        QString name = OrgNameE->text();
-        if (!PickKeyName(d, QString(), key, name))
+        // The organisation picker of the organisations list (its search, "Новая...", and the
+        // rows a user may see); a cancelled pick leaves the organisation as it was.
+        TPickRequest request;
+        request.CurrentNo = FUdi.FieldByName(QStringLiteral("SCS_ORG_NO")).AsFloat();
+        TPickResult r;
+        if (!RunPicker(TPickerKind::Org, request, r))
             return;
+        const double key = r.Key;
         SetOrganisation(key);
         SetChanged(true);
     });

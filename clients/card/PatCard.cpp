@@ -4,6 +4,7 @@
 #include "clients/card/PatCardContacts.h"
 #include "clients/card/PatCardContracts.h"
 #include "clients/list/PatientsData.h"
+#include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -372,7 +373,11 @@ void TPatientForm::SetField(const QString& field, const QVariant& value)
 {
     if (!Udi().Active() || Udi().State() == TQuery::TState::Browse)
         return;
-    Udi().FieldByName(field).SetValue(value);
+    // Picked and composed names are cut to their columns.
+    Udi().FieldByName(field).SetValue(
+        value.typeId() == QMetaType::QString
+            ? QVariant(FitColumnText(Udi().UpdateTable(), field, value.toString()))
+            : value);
     ReloadShown();
 }
 
@@ -462,9 +467,10 @@ void TPatientForm::ApplyRights()
     if (HasUserFunction(100092))
         MainDocBtn->setEnabled(false);
     for (QWidget* w : std::initializer_list<QWidget*>{
-             DocInsBtn, DocUpdBtn, DocDelBtn, DocMainBtn, JornInsBtn, JornDelBtn, LoadBtn, ClearBtn,
-             CountryBtn, CitySelBtn, StrtSelBtn, TerrSelBtn, DistSelBtn, OrgSelBtn, OwnSelBtn,
-             StatusBtn, BirthDateBtn, SetAdr2Btn})
+             DocInsBtn,  DocUpdBtn,    DocDelBtn,  DocMainBtn,    JornInsBtn,
+             JornDelBtn, LoadBtn,      ClearBtn,   CountryBtn,    CitySelBtn,
+             StrtSelBtn, TerrSelBtn,   DistSelBtn, OrgSelBtn,     OwnSelBtn,
+             StatusBtn,  BirthDateBtn, SetAdr2Btn, ExpDateSelBtn, ExpDateSel2Btn})
         if (!FWritable)
             w->setEnabled(false);
     QFont bold = BirthL->font();
@@ -510,18 +516,23 @@ void TPatientForm::showEvent(QShowEvent* event)
 void TPatientForm::InitInsert()
 {
     TQuery& q = Udi();
+    // Defaults come from the settings and the ini file: a text is cut to its column.
     const auto set = [&q](const char* field, const QVariant& value) {
-        q.FieldByName(QLatin1String(field)).SetValue(value);
+        const QString name = QLatin1String(field);
+        q.FieldByName(name).SetValue(
+            value.typeId() == QMetaType::QString
+                ? QVariant(FitColumnText(q.UpdateTable(), name, value.toString()))
+                : value);
     };
     set("PER_SEX", QStringLiteral("-"));
     set("PER_STAFF", QStringLiteral("Нет"));
     set("PER_CLIENT", ClientMark);
     set("PER_LAS_NAME", FDM.NewPersonName);
     if (TUdiDM* udi = UdiDM()) {
-        set("PER_COUNTRY", udi->DefCountryName.left(15));
+        set("PER_COUNTRY", udi->DefCountryName);
         set("PER_COUNTRY_NO", udi->DefCountryNo.toDouble());
         set("PER_SETT_NAME", udi->DefCityName);
-        set("PER_CITY", udi->DefCityName.left(15));
+        set("PER_CITY", udi->DefCityName);
         set("PER_SETT_NO", udi->DefCityNo.toDouble());
     }
     if (TPreDM* pre = PreDM()) {
@@ -536,7 +547,7 @@ void TPatientForm::InitInsert()
         name.SetParam(QStringLiteral("No"), MainState().UserPerNo);
         name.Open();
         if (!name.Eof())
-            set("PER_REG_NAME", name.Fields(0).AsString().left(50));
+            set("PER_REG_NAME", name.Fields(0).AsString());
     }
     FDM.OpenDocuments(PerNo());
     ArrangeDocuments();
@@ -608,13 +619,16 @@ void TPatientForm::OKBtnClick()
     // Every edit is in the record already. The record is not written from the widgets as a whole:
     // a combo box that does not offer the stored value (payment method 121 for a user who may not
     // see it, a sex of "-") would otherwise clear the field.
+    if (!Binder().CheckTextWidths())
+        return;
     int result = CheckRequired();
     if (result == 1)
         result = OkModalResult(Changed(), false);
     if (result == 1) {
         Udi()
             .FieldByName(QStringLiteral("PER_FULL_NAME"))
-            .SetValue(FieldText(QStringLiteral("PER_FULL_NAME")).left(60));
+            .SetValue(FitColumnText(Udi().UpdateTable(), QStringLiteral("PER_FULL_NAME"),
+                                    FieldText(QStringLiteral("PER_FULL_NAME"))));
         result = Tag == 1 ? ConfirmInsert() : ConfirmUpdate();
         LastCardFullName = FieldText(QStringLiteral("PER_FULL_NAME"));
         LastCardLastName = FieldText(QStringLiteral("PER_LAS_NAME"));
@@ -629,7 +643,7 @@ bool TPatientForm::StoreNewClient()
         return FWritable;
     if (!FWritable || HasUserFunction(ClientsReadOnlyRight))
         return false;
-    if (CheckRequired() != 1)
+    if (!Binder().CheckTextWidths() || CheckRequired() != 1)
         return false;
     if (ConfirmInsert() != 1)
         return false;

@@ -162,6 +162,8 @@ public:
     void MainDocBtnClick();
     void StatusBtnClick();
     void BirthDateBtnClick();
+    // Both "До:" calendars of PER_PASPORT_DATE (the end of the service period).
+    void ExpDateSelClick();
     void ClearBirthItemClick();
     void PerBirthDBEExit();
     void PerYearDBEExit();
@@ -243,6 +245,9 @@ public:
     QPushButton* OrgOpenBtn;
     QLineEdit* PerPasportNumDBE;
     QLineEdit* PerPasportDateDBE;
+    QPushButton* ExpDateSelBtn;
+    QLineEdit* PerPasportDate2DBE; // the same date on the contract page
+    QPushButton* ExpDateSel2Btn;
     QComboBox* AdgDBC;
     QComboBox* AdsDBC;
     QLabel* PhotoImage;

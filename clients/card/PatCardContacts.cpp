@@ -7,6 +7,7 @@
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lookups.h"
+#include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/MainState.h"
@@ -425,10 +426,11 @@ bool TPatCardContacts::VisDeleteItemClick()
     if (!CheckNoRefsOr(work, QStringLiteral("ORDERS"), {QStringLiteral("ORD_VIS_NO")},
                        U("Удаление невозможно. На запись ссылается СЧЕТ"), {visNo}))
         return false;
-    if (!AskYesNo(U("Удалить запись?")))
+    if (!AskYesNo(GetMes(1800)))
         return false;
     {
         TTransactionScope tx(db);
+        FCard.Data().LogContactDelete(visNo);
         for (const char* sql : {"delete from ACTLIS where AIL_VIS_NO = :No",
                                 "delete from VISITS where VIS_NO = :No"}) {
             work.SetSql(QLatin1String(sql));

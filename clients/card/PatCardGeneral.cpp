@@ -1,12 +1,12 @@
 // The pages "Общие сведения" and "Договор" of the client card: the fields of the PERSONS row, the
 // name and address composers, the dictionaries' pickers, the identity documents, the photo, the
 // contract conditions and the journal.
-#include "clients/dicts/Dictionaries.h"
 #include "clients/card/DocPer.h"
-#include "clients/orgs/OrgsForms.h"
 #include "clients/card/PatCard.h"
 #include "clients/card/PatCardPrint.h"
+#include "clients/dicts/Dictionaries.h"
 #include "clients/list/PatientsData.h"
+#include "clients/orgs/OrgsForms.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -233,7 +233,9 @@ QWidget* TPatientForm::BuildGeneralPage()
     ob->addWidget(OrgSelBtn);
     ob->addWidget(OrgOpenBtn);
     og->addLayout(ob, 0, 2);
-    Row(og, 1, "Полис:", {PerPasportNumDBE, new QLabel(U("До:")), PerPasportDateDBE});
+    ExpDateSelBtn = Dots(OrgTS, "ExpDateSelBtn", "Календарь");
+    Row(og, 1,
+        "Полис:", {PerPasportNumDBE, new QLabel(U("До:")), PerPasportDateDBE, ExpDateSelBtn});
     mid->addWidget(OrgTS);
 
     auto* docGB = new QGroupBox(U("Документы"), page);
@@ -483,6 +485,16 @@ QWidget* TPatientForm::BuildDogPage()
     sg->addWidget(PerHospitalDBE, 2, 1);
     sg->addWidget(new QLabel(U("Участок:")), 3, 0);
     sg->addWidget(PerSecDBC, 3, 1);
+    PerPasportDate2DBE = Edit(serGB, "PerPasportDate2DBE", true);
+    ExpDateSel2Btn = Dots(serGB, "ExpDateSel2Btn", "Календарь");
+    auto* until = new QHBoxLayout;
+    until->addWidget(PerPasportDate2DBE);
+    until->addWidget(ExpDateSel2Btn);
+    sg->addWidget(new QLabel(U("До:")), 4, 0);
+    sg->addLayout(until, 4, 1);
+    b.BindDate(PerPasportDate2DBE, q, QStringLiteral("PER_PASPORT_DATE"));
+    for (QPushButton* btn : {ExpDateSelBtn, ExpDateSel2Btn})
+        connect(btn, &QPushButton::clicked, this, [this] { ExpDateSelClick(); });
     top->addWidget(serGB, 1);
 
     auto* canGB = new QGroupBox(U("Снятие с учета"), page);
@@ -845,6 +857,18 @@ void TPatientForm::BirthDateBtnClick()
         SetField(QStringLiteral("PER_BIRTH_YEAR"), date.year());
     SetChanged(true);
     PerYearDBEExit();
+}
+
+void TPatientForm::ExpDateSelClick()
+{
+    if (!FWritable)
+        return;
+    const QDate current = FieldValue(QStringLiteral("PER_PASPORT_DATE")).toDate();
+    PickDateForm()->SetDate(current.isValid() ? current : QDate::currentDate());
+    if (ShowModal(PickDateForm()) != QDialog::Accepted)
+        return;
+    SetField(QStringLiteral("PER_PASPORT_DATE"), PickDateForm()->GetDate());
+    SetChanged(true);
 }
 
 void TPatientForm::ClearBirthItemClick()

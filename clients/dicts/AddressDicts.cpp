@@ -4,6 +4,7 @@
 
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
 #include "core/ui/Dialogs.h"
 
 namespace {
@@ -456,6 +457,31 @@ TDictDef StreetsDef(bool picker)
 bool SelectCountry(const QString& startText, double& key, QString& name)
 {
     return PickKeyName(CountriesDef(), startText, key, name);
+}
+
+namespace {
+
+// "Выбор страны" behind the shared picker registry (TLibDM.SelectCountry).
+class TCountryPicker : public IPicker
+{
+public:
+    bool Execute(const TPickRequest& request, TPickResult& result) override
+    {
+        TDictPick pick;
+        if (!PickFromDict(CountriesDef(), request.StartText, pick))
+            return false;
+        result.Key = pick.Key;
+        result.Name = pick.Name;
+        result.Code = pick.Row.value(QStringLiteral("CTRY_CODE")).toString();
+        return true;
+    }
+};
+
+} // namespace
+
+void RegisterCountryPicker()
+{
+    RegisterPicker(TPickerKind::Country, [] { return std::make_unique<TCountryPicker>(); });
 }
 
 bool SelectTerritory(const QString& startText, double& key, QString& name)

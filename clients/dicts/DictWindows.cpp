@@ -1,12 +1,12 @@
 #include "clients/dicts/DictWindows.h"
-#include "clients/orgs/OrgsForms.h"
 #include "clients/card/PatCard.h"
+#include "clients/orgs/OrgsForms.h"
 
 #include "clients/dicts/DictHelpers.h"
 #include "clients/dicts/Dictionaries.h"
+#include "clients/dicts/StatusTree.h"
 #include "clients/list/Patients.h"
 #include "clients/staff/StaffData.h"
-#include "clients/dicts/StatusTree.h"
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -396,6 +396,7 @@ void RegisterClientsWindows()
     RegisterWindowFactory(20, [](QWidget* owner) { return new THolidaysForm(owner); });
     RegisterWindowFactory(55, [](QWidget* owner) { return new TSecsForm(owner); });
     RegisterWindowFactory(58, [](QWidget* owner) { return new TStatsForm(owner); });
+    RegisterCountryPicker();
     RegisterOrgWindows();
     RegisterPatientsWindows();
     RegisterPatientCard();

@@ -27,6 +27,8 @@ TDictDef ClientCategoriesDef();
 
 // --- pickers -------------------------------------------------------------------------------------
 bool SelectCountry(const QString& startText, double& key, QString& name);
+// Registers "Выбор страны" as the window of the Country picker kind.
+void RegisterCountryPicker();
 bool SelectTerritory(const QString& startText, double& key, QString& name);
 struct TDistrictChoice
 {

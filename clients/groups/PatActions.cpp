@@ -3,9 +3,9 @@
 #include "clients/card/PatCardPrint.h"
 #include "clients/groups/PatGroups.h"
 #include "clients/groups/PatPrint.h"
+#include "clients/groups/PlasticCard.h"
 #include "clients/list/Patients.h"
 #include "clients/list/PatientsData.h"
-#include "clients/groups/PlasticCard.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -21,6 +21,7 @@
 #include "core/report/Report.h"
 #include "core/report/XlsxWriter.h"
 #include "core/shell/PreData.h"
+#include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
@@ -122,6 +123,7 @@ QString TemplatesDir()
 
 int AddToCallList(const QList<double>& perNos, const QDate& day, double pmtNo)
 {
+    RequireClientsWritable();
     int added = 0;
     for (const double perNo : perNos) {
         TTransactionScope scope(&RequireMainDatabase());
@@ -141,6 +143,7 @@ int AddToCallList(const QList<double>& perNos, const QDate& day, double pmtNo)
 
 int RecalcPaymentCoefficients(const QList<double>& perNos)
 {
+    RequireClientsWritable();
     int changed = 0;
     for (const double perNo : perNos) {
         const double ko = CalcAccumDiscount(perNo);
@@ -155,6 +158,7 @@ int RecalcPaymentCoefficients(const QList<double>& perNos)
 
 void RecalcIncomeSums()
 {
+    RequireClientsWritable();
     TTransactionScope scope(&RequireMainDatabase());
     ExecSqlText(QStringLiteral(
         "update PERSONS set PER_SUM_DEB = (select SUM(PSA_SUM_DEB * PSA_CUR_RATE_DEB) from "
@@ -165,6 +169,7 @@ void RecalcIncomeSums()
 
 void RecalcBalances()
 {
+    RequireClientsWritable();
     // The library module's two balance statements.
     TLibDM* lib = LibDM();
     std::unique_ptr<TLibDM> own;
@@ -180,6 +185,7 @@ void RecalcBalances()
 
 int ClearLeadSpecialists(int days, const QDateTime& now)
 {
+    RequireClientsWritable();
     return ExecSqlText(
         QStringLiteral("update PERSONS set PER_DOC_NO_MAIN = 0 where NOT EXISTS (select VIS_NO "
                        "from VISITS where (PER_NO = VIS_PAT_NO) and (VIS_VTY_NO = :Type) and "
@@ -191,6 +197,7 @@ int ClearLeadSpecialists(int days, const QDateTime& now)
 
 void ClearPhoto(double perNo)
 {
+    RequireClientsWritable();
     ExecSqlText(QStringLiteral("update PERSONS set PER_PIC = NULL where PER_NO = :PerNo"),
                 {{QStringLiteral("PerNo"), perNo}});
 }
@@ -298,6 +305,7 @@ TPatActions::TPatActions(TPatientsForm* clients, TPatGroupsPanel* groups)
     PhotoItem =
         service->addAction(U("Очистить фотографию..."), this, [this] { ClearPhotoOfCurrent(); });
     connect(menu, &QMenu::aboutToShow, this, [this] {
+        ApplyReadOnly(HasUserFunction(ClientsReadOnlyRight));
         LeadsItem->setText(U("Очистить ведущих специалистов по установленному сроку давности (") +
                            QString::number(LeadDays()) + U(" дней)"));
     });
@@ -342,6 +350,15 @@ TPatActions::TPatActions(TPatientsForm* clients, TPatGroupsPanel* groups)
         grid->addLayout(prints, row++, 0, 1, 3);
         grid->setRowStretch(row, 1);
     }
+    connect(FClients, &TPatientsForm::RightsApplied, this, &TPatActions::ApplyReadOnly);
+    ApplyReadOnly(HasUserFunction(ClientsReadOnlyRight));
+}
+
+void TPatActions::ApplyReadOnly(bool readOnly)
+{
+    for (QAction* a : {CallItem, RecalcKOItem, IncomeItem, SaldoItem, LeadsItem, PhotoItem})
+        a->setEnabled(!readOnly);
+    CallBtn->setEnabled(!readOnly);
 }
 
 int TPatActions::LeadDays()
@@ -377,6 +394,8 @@ QList<double> TPatActions::SelectedClients()
 
 bool TPatActions::CallList()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     ShowMessage(GetMes(CallListMessage));
     const QList<double> chosen = SelectedClients();
     const QDate day = CallDateE->date();
@@ -394,6 +413,8 @@ bool TPatActions::CallList()
 
 bool TPatActions::RecalcKO()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     TCalcKOForm form(FClients);
     if (ShowModal(&form) != QDialog::Accepted)
         return false;
@@ -424,6 +445,8 @@ bool TPatActions::RecalcSaldo()
 
 bool TPatActions::AskRecalcAll(const QString& question, void (*recalc)())
 {
+    if (RefuseClientsReadOnly())
+        return false;
     if (!AskYesNo(question))
         return false;
     const bool done = Guarded(recalc);
@@ -433,6 +456,8 @@ bool TPatActions::AskRecalcAll(const QString& question, void (*recalc)())
 
 bool TPatActions::ClearLeads()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     const int days = LeadDays();
     if (days == 0) {
         ShowMessage(U("Параметр настроек <Назначать нового ведущего специалиста через ... дней> "
@@ -453,6 +478,8 @@ bool TPatActions::ClearLeads()
 
 bool TPatActions::ClearPhotoOfCurrent()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     const double client = CurrentClient();
     if (client == 0)
         return false;

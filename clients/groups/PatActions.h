@@ -69,6 +69,9 @@ public:
     bool ExportText();
     bool ExportExcel();
 
+    // Right 100027: the commands that write are disabled (and refuse when called).
+    void ApplyReadOnly(bool readOnly);
+
     // The private setting "Назначать нового ведущего специалиста через ... дней".
     static int LeadDays();
 

@@ -11,6 +11,7 @@
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/Lib.h"
 #include "core/lib/UdiData.h"
+#include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 
@@ -75,6 +76,7 @@ QString PatGroupsSql(bool byProject, const QString& order)
 
 void AddToGroup(double pliNo, double perNo)
 {
+    RequireClientsWritable();
     ExecInTransaction(
         QStringLiteral("insert into PERLIS (PIL_PLI_NO, PIL_PER_NO) values (:PliNo, :PatNo)"),
         Pair(pliNo, perNo));
@@ -93,6 +95,7 @@ namespace {
 int AddMissingToGroup(double pliNo, const QList<TGroupMember>& clients,
                       const std::function<QString(const TGroupMember&)>& duplicateText)
 {
+    RequireClientsWritable();
     int added = 0;
     for (const TGroupMember& c : clients) {
         if (PersonInGroup(pliNo, c.PerNo)) {
@@ -127,6 +130,7 @@ int PasteIntoGroup(double pliNo, const QString& pliName, const QList<double>& pe
 
 void RemoveFromGroup(double pliNo, double perNo)
 {
+    RequireClientsWritable();
     ExecInTransaction(
         QStringLiteral("delete from PERLIS where (PIL_PER_NO = :PatNo) and (PIL_PLI_NO = :PliNo)"),
         Pair(pliNo, perNo));
@@ -134,6 +138,7 @@ void RemoveFromGroup(double pliNo, double perNo)
 
 void DeleteClientGroup(double pliNo)
 {
+    RequireClientsWritable();
     TTransactionScope scope(&RequireMainDatabase());
     const QVariantMap key = {{QStringLiteral("PliNo"), pliNo}};
     ExecSqlText(QStringLiteral("delete from PERLIS where PIL_PLI_NO = :PliNo"), key);
@@ -151,6 +156,7 @@ QString ProjectNumber(double cntNo)
 bool AttachGroupToProject(double cntNo, const QString& cntNumber, double pliNo,
                           const QString& pliName)
 {
+    RequireClientsWritable();
     const QVariantMap key = {{QStringLiteral("CntNo"), cntNo}, {QStringLiteral("PliNo"), pliNo}};
     if (SelectInt(QStringLiteral("select count(*) from PLICNT where (PCN_CNT_NO = :CntNo) and "
                                  "(PCN_PLI_NO = :PliNo)"),
@@ -165,6 +171,7 @@ bool AttachGroupToProject(double cntNo, const QString& cntNumber, double pliNo,
 
 void DetachGroupFromProject(double cntNo, double pliNo)
 {
+    RequireClientsWritable();
     ExecInTransaction(
         QStringLiteral("delete from PLICNT where (PCN_CNT_NO = :CntNo) and (PCN_PLI_NO = :PliNo)"),
         {{QStringLiteral("CntNo"), cntNo}, {QStringLiteral("PliNo"), pliNo}});
@@ -311,17 +318,33 @@ TPatGroupsPanel::TPatGroupsPanel(TPatientsForm* clients, QWidget* parent)
     AutoFilterItem->setCheckable(true);
     AutoFilterItem->setChecked(true);
     menu->insertAction(FClients->FromWordStartItem, AutoFilterItem);
-    const auto enableByFilter = [this] {
-        IncludeSelectedItem->setEnabled(!ByGroupCB->isChecked());
-        ExcludeSelectedItem->setEnabled(ByGroupCB->isChecked());
-    };
-    connect(ByGroupCB, &QCheckBox::toggled, this, enableByFilter);
-    enableByFilter();
+    connect(ByGroupCB, &QCheckBox::toggled, this, [this] { ApplyReadOnly(FReadOnly); });
+    connect(FClients, &TPatientsForm::ClientInserted, this, &TPatGroupsPanel::ClientInserted);
+    connect(FClients, &TPatientsForm::RightsApplied, this, &TPatGroupsPanel::ApplyReadOnly);
+    connect(FClients->PopupMenu, &QMenu::aboutToShow, this,
+            [this] { ApplyReadOnly(HasUserFunction(ClientsReadOnlyRight)); });
+    connect(GroupMenu, &QMenu::aboutToShow, this,
+            [this] { ApplyReadOnly(HasUserFunction(ClientsReadOnlyRight)); });
+    ApplyReadOnly(HasUserFunction(ClientsReadOnlyRight));
 
     InitRefreshPli();
 }
 
 TPatGroupsPanel::~TPatGroupsPanel() = default;
+
+void TPatGroupsPanel::ApplyReadOnly(bool readOnly)
+{
+    FReadOnly = readOnly;
+    for (QPushButton* w : {NewBtn, EditBtn, DelBtn, CutBtn, PasteBtn})
+        w->setEnabled(!readOnly);
+    for (QAction* a : GroupMenu->actions())
+        if (a != CopyProjectItem && !a->isSeparator())
+            a->setEnabled(!readOnly);
+    for (QAction* a : {CutItem, PasteItem})
+        a->setEnabled(!readOnly);
+    IncludeSelectedItem->setEnabled(!readOnly && !ByGroupCB->isChecked());
+    ExcludeSelectedItem->setEnabled(!readOnly && ByGroupCB->isChecked());
+}
 
 double TPatGroupsPanel::CurrentGroup()
 {
@@ -461,6 +484,8 @@ bool TPatGroupsPanel::NeedProject(double& cntNo, QString& cntNumber)
 
 bool TPatGroupsPanel::NewGroup()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     NewPersonListType() = 0;
     double key = 0;
     bool stored = false;
@@ -491,6 +516,8 @@ bool TPatGroupsPanel::NewGroup()
 
 bool TPatGroupsPanel::EditGroup()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     if (CurrentGroup() == 0)
         return false;
     try {
@@ -508,6 +535,8 @@ bool TPatGroupsPanel::EditGroup()
 
 bool TPatGroupsPanel::DeleteGroup()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     const double group = CurrentGroup();
     if (group == 0)
         return false;
@@ -529,6 +558,8 @@ bool TPatGroupsPanel::DeleteGroup()
 
 bool TPatGroupsPanel::IncludeInProject()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     double cntNo = 0;
     QString number;
     const double group = CurrentGroup();
@@ -547,6 +578,8 @@ bool TPatGroupsPanel::IncludeInProject()
 
 bool TPatGroupsPanel::ExcludeFromProject()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     double cntNo = 0;
     QString number;
     const double group = CurrentGroup();
@@ -576,6 +609,8 @@ void TPatGroupsPanel::CopyFromProject()
 
 bool TPatGroupsPanel::PasteToProject()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     double cntNo = 0;
     QString number;
     if (!NeedProject(cntNo, number))
@@ -611,8 +646,27 @@ QList<double> TPatGroupsPanel::ChosenClients()
     return keys;
 }
 
+bool TPatGroupsPanel::ClientInserted(double perNo)
+{
+    const double group = CurrentGroup();
+    if (!ByGroupCB->isChecked() || group == 0 || perNo == 0)
+        return false;
+    if (!AskYesNo(U("Включить персону <") + LastCardFullName + U("> в список <") +
+                  CurrentGroupName() + U("> ?")))
+        return false;
+    try {
+        AddToGroup(group, perNo);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
 bool TPatGroupsPanel::CutClient()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     const QList<double> clients = ChosenClients();
     if (clients.isEmpty())
         return false;
@@ -643,6 +697,8 @@ void TPatGroupsPanel::CopyClient()
 
 bool TPatGroupsPanel::PasteClient()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     const double group = CurrentGroup();
     if (group == 0) {
         ShowMessage(U("Список групп пуст"));
@@ -662,6 +718,8 @@ bool TPatGroupsPanel::PasteClient()
 
 bool TPatGroupsPanel::IncludeSelected()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     if (ByGroupCB->isChecked())
         return false;
     const double group = CurrentGroup();
@@ -691,6 +749,8 @@ bool TPatGroupsPanel::IncludeSelected()
 
 bool TPatGroupsPanel::ExcludeSelected()
 {
+    if (RefuseClientsReadOnly())
+        return false;
     if (!ByGroupCB->isChecked())
         return false;
     const double group = CurrentGroup();

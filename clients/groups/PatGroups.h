@@ -93,6 +93,12 @@ public:
     bool PasteClient();
     bool IncludeSelected();
     bool ExcludeSelected();
+    // A client made through the list while "По группе:" is ticked: asked, he joins the group.
+    bool ClientInserted(double perNo);
+
+    // Right 100027: every command that changes groups or memberships is disabled (and refuses
+    // when called); copying stays.
+    void ApplyReadOnly(bool readOnly);
 
     // The panel switch: hidden keeps its width for the next showing.
     void SetPanelShown(bool shown);
@@ -153,6 +159,7 @@ private:
     QString FDirection;
     int FRememberedWidth = 0;
     bool FRefreshing = false;
+    bool FReadOnly = false;
 };
 
 // Puts the groups panel on the left of the clients list; returns it.

@@ -1,7 +1,7 @@
 #include "clients/list/PatSel.h"
 
-#include "clients/dicts/DictHelpers.h"
 #include "clients/card/PatCard.h"
+#include "clients/dicts/DictHelpers.h"
 #include "clients/list/Patients.h"
 #include "clients/list/PatientsData.h"
 #include "core/db/Database.h"
@@ -14,6 +14,7 @@
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -545,35 +546,26 @@ bool SelectPat(const QString& startText, double filterOrgNo, TPatPick& pick)
 
 namespace {
 
-class TClientPicker : public ILibPickers
+// TPatSelForm behind the shared picker registry, in the mode the caller asks: a start text and an
+// organisation filter.
+class TClientPicker : public IPicker
 {
 public:
-    TLibPickResult Pick(const TLibPickRequest& request) override
+    bool Execute(const TPickRequest& request, TPickResult& result) override
     {
-        if (request.Picker != TLibPicker::Pat)
-            return (Previous ? *Previous : DefaultLibPickers()).Pick(request);
         TPatPick pick;
-        TLibPickResult result;
-        result.Ok = SelectPat(QString(), 0, pick);
-        if (result.Ok) {
-            result.Values.insert(QStringLiteral("PER_NO"), pick.PerNo);
-            result.Values.insert(QStringLiteral("PER_FULL_NAME"), pick.FullName);
-            result.Values.insert(QStringLiteral("PER_PASPORT_DATE"), pick.ServiceTo);
-        }
-        return result;
+        if (!SelectPat(request.StartText, request.OrgNo, pick))
+            return false;
+        result.Key = pick.PerNo;
+        result.Name = pick.FullName;
+        result.ServiceTo = pick.ServiceTo;
+        return true;
     }
-    ILibPickers* Previous = nullptr;
 };
 
 } // namespace
 
 void InstallClientPicker()
 {
-    // Once: the provider before it is kept for the other pickers.
-    static TClientPicker picker;
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    picker.Previous = SetLibPickers(&picker);
+    RegisterPicker(TPickerKind::Pat, [] { return std::make_unique<TClientPicker>(); });
 }

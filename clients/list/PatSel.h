@@ -153,7 +153,6 @@ struct TPatPick
 // as it was.
 bool SelectPat(const QString& startText, double filterOrgNo, TPatPick& pick);
 
-// Puts the client picker behind the library's shared picker routines (the Pat picker); every
-// other picker is left to the provider installed before. Called once when the clients windows
-// are registered.
+// Registers the client picker as the one window of the Pat picker kind, which every caller
+// (TLibDM.SelectPat, the editors of other subsystems) opens through RunPicker.
 void InstallClientPicker();

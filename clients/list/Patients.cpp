@@ -1,10 +1,10 @@
 #include "clients/list/Patients.h"
 
+#include "clients/card/PatCard.h"
 #include "clients/dicts/DictHelpers.h"
 #include "clients/dicts/Dictionaries.h"
 #include "clients/dicts/DocTypes.h"
 #include "clients/groups/PatActions.h"
-#include "clients/card/PatCard.h"
 #include "clients/list/PatSel.h"
 #include "clients/list/PatientsData.h"
 #include "core/db/Query.h"
@@ -786,6 +786,8 @@ bool TPatientsForm::NewClient()
     }
     if (!stored)
         return false;
+    ShowSaldoTotal();
+    Q_EMIT ClientInserted(newKey);
     InitRefreshPats();
     FDM->TabQuery().Locate(QStringLiteral("PER_NO"), newKey);
     return true;
@@ -793,7 +795,7 @@ bool TPatientsForm::NewClient()
 
 bool TPatientsForm::DeleteClient()
 {
-    if (HasUserFunction(ClientsReadOnlyRight))
+    if (RefuseClientsReadOnly())
         return false;
     bool deleted = false;
     try {
@@ -889,6 +891,7 @@ void TPatientsForm::ApplyRightsAndEdition()
     CaptionL->setText(count.isEmpty() ? caption : caption + QStringLiteral(" - ") + count);
 
     LoadLookups();
+    Q_EMIT RightsApplied(readOnly);
 }
 
 void TPatientsForm::LoadLookups()

@@ -137,6 +137,12 @@ public:
     // Sets a key filter as its picker would (the box is ticked, which rebuilds the list).
     void SetKeyFilter(const QString& boxName, double key, const QString& name);
 
+Q_SIGNALS:
+    // Every time the rights are applied (on activation): true for a read-only user (right 100027).
+    void RightsApplied(bool readOnly);
+    // A new client was stored through the list (before the list is read again).
+    void ClientInserted(double perNo);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

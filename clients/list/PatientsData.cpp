@@ -67,11 +67,15 @@ void AddPatientsMessages()
         {1663, "Удаление невозможно. На указанную ПЕРСОНУ ссылаются РАСХОДЫ МАТЕРИАЛОВ"},
         {1665, "Удаление невозможно. Указанная ПЕРСОНА включена в ПРОГРАММУ ОБСЛУЖИВАНИЯ"},
         {1666, "Удаление невозможно. На указанную ПЕРСОНУ ссылаются БОЛЬНИЧНЫЕ ЛИСТЫ"},
+        {1653, "Выделенные клиенты будут включены в список вызовов на дату, указанную рядом с "
+               "кнопкой."},
         {1608, "Карта клиента уже открыта. Закройте ее, чтобы добавить нового клиента."},
         {1667, "Удалить документ?"},
         {1675, "Добавлена карта клиента <"},
         {1677, "Изменена карта клиента <"},
         {1679, "Удалена карта клиента <"},
+        {1800, "Удалить запись о приеме / контакте?"},
+        {1830, "Удален прием / контакт"},
     });
 }
 
@@ -205,6 +209,24 @@ bool TPatsDM::CheckClientReferences(double perNo)
     return true;
 }
 
+namespace {
+const QString ReadOnlyRefusal = QStringLiteral("Нет прав на изменение данных клиентов.");
+}
+
+void RequireClientsWritable()
+{
+    if (HasUserFunction(ClientsReadOnlyRight))
+        throw EDatabaseError(ReadOnlyRefusal);
+}
+
+bool RefuseClientsReadOnly()
+{
+    if (!HasUserFunction(ClientsReadOnlyRight))
+        return false;
+    ShowWarning(ReadOnlyRefusal);
+    return true;
+}
+
 bool TPatsDM::DeleteClient()
 {
     if (!FTab->Active() || FTab->IsEmpty())
@@ -212,10 +234,8 @@ bool TPatsDM::DeleteClient()
     const double perNo = FTab->FieldByName(QStringLiteral("PER_NO")).AsFloat();
     if (perNo == 0)
         return false;
-    if (HasUserFunction(ClientsReadOnlyRight)) {
-        ShowWarning(QStringLiteral("Нет прав на изменение данных клиентов."));
+    if (RefuseClientsReadOnly())
         return false;
-    }
     if (!CheckClientReferences(perNo))
         return false;
     if (!AskYesNo(QStringLiteral("При удалении КЛИЕНТА будет удалена ВСЯ СВЯЗАННАЯ С НИМ "
@@ -296,6 +316,25 @@ void TPatsDM::LogClientChange(const QString& action)
                          source.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString() +
                          QStringLiteral(" >") + QStringLiteral(" / ") + LoginStatusText();
     WriteLog(QStringLiteral("КАРТА КЛИЕНТА"), action, function, note, 0, 0, 0, perNo, perNo);
+}
+
+void TPatsDM::LogContactDelete(double visNo)
+{
+    constexpr int ContactDeleteAudit = 105012;
+    if (!HasUserFunction(ContactDeleteAudit))
+        return;
+    TQuery visit(FDb);
+    visit.SetSql(QStringLiteral(
+        "select VIS_PAT_NO, VIS_DOC_NO, VIS_ORD_NO from VISITS where VIS_NO = :VisNo"));
+    visit.SetParam(QStringLiteral("VisNo"), visNo);
+    visit.Open();
+    if (visit.Eof())
+        return;
+    WriteLog(QStringLiteral("ПРИЕМ / КОНТАКТ"), QStringLiteral("D"), ContactDeleteAudit,
+             GetMes(1830) + QStringLiteral(" / ") + LoginStatusText(), 0,
+             visit.FieldByName(QStringLiteral("VIS_ORD_NO")).AsFloat(),
+             visit.FieldByName(QStringLiteral("VIS_DOC_NO")).AsFloat(),
+             visit.FieldByName(QStringLiteral("VIS_PAT_NO")).AsFloat(), visNo);
 }
 
 void TPatsDM::LogPaymentChange(const QString& action)

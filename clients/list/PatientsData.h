@@ -30,6 +30,12 @@ constexpr int ClientsReadOnlyRight = 100027;
 constexpr int PhonesHiddenRight = 100031;
 constexpr int PayMethod121Right = 100000;
 
+// Right 100027 in the data layer: every routine that writes clients' data (the list's actions,
+// group changes) starts with it; it throws EDatabaseError with the refusal for a read-only user.
+void RequireClientsWritable();
+// The same for a window command: shows the refusal and returns true for a read-only user.
+bool RefuseClientsReadOnly();
+
 class TPatsDM : public QObject
 {
     Q_OBJECT
@@ -86,6 +92,9 @@ public:
     // The client audit row ("I" and "U" of the record being edited, "D" of the list's row), when
     // the user holds the action's audit switch.
     void LogClientChange(const QString& action);
+    // The audit row of a contact's deletion (audit switch 105012), with the client, specialist
+    // and course read from the stored visit: written before the visit is deleted.
+    void LogContactDelete(double visNo);
     // The payment operation audit row for "I" and "U".
     void LogPaymentChange(const QString& action);
 

@@ -1,6 +1,6 @@
 // The organisation card with its tabs, and the organisation payment operation editor.
-#include "clients/orgs/Currencies.h"
 #include "clients/dicts/Dictionaries.h"
+#include "clients/orgs/Currencies.h"
 #include "clients/orgs/OrgsForms.h"
 
 #include "core/db/Database.h"
@@ -404,6 +404,33 @@ void TOrgForm::BuildGeneral(QWidget* page)
         .Bind(employees, &FUdi, QStringLiteral("ORG_EMPLOYEES"))
         .Bind(kreMax, &FUdi, QStringLiteral("ORG_KRE_MAX"))
         .Bind(kreCur, &FUdi, QStringLiteral("ORG_KRE_CUR_NO"));
+    auto* advBox = new QGroupBox(QStringLiteral("Рекламный источник  "), page);
+    advBox->setObjectName(QStringLiteral("AdvGB"));
+    auto* advForm = new QFormLayout(advBox);
+    AdgCB = new QComboBox(advBox);
+    AdgCB->setObjectName(QStringLiteral("AdgCB"));
+    AdsCB = new QComboBox(advBox);
+    AdsCB->setObjectName(QStringLiteral("AdsCB"));
+    AdsCB->setMaxVisibleItems(10);
+    {
+        TQuery adg(&RequireMainDatabase());
+        adg.SetSql(QStringLiteral("select ADG_NO, ADG_NAME from ADVGROUPS order by ADG_NAME"));
+        adg.Open();
+        for (; !adg.Eof(); adg.Next())
+            AdgCB->addItem(adg.Fields(1).AsString(), adg.Fields(0).Value());
+    }
+    advForm->addRow(QStringLiteral("Группа:"), AdgCB);
+    advForm->addRow(QStringLiteral("Источник:"), AdsCB);
+    form2->addRow(advBox);
+    // Another group offers its own sources: the source chosen before goes.
+    connect(AdgCB, &QComboBox::activated, this, [this] {
+        FillAdvSources(AdgCB->currentData());
+        if (FUdi.State() != TQuery::TState::Browse)
+            FUdi.FieldByName(QStringLiteral("ORG_ADS_NO")).Clear();
+    });
+    Binder()
+        .Bind(AdgCB, &FUdi, QStringLiteral("ORG_ADG_NO"))
+        .Bind(AdsCB, &FUdi, QStringLiteral("ORG_ADS_NO"));
     grid->addLayout(form2, 0, 1);
     // The description in rich text, stored as RTF.
     auto* descBox = new QGroupBox(QStringLiteral("Описание"), page);
@@ -1136,6 +1163,7 @@ void TOrgForm::showEvent(QShowEvent* event)
             FUdi.FieldByName(QStringLiteral("ORG_NAME")).SetAsString(NewOrgName().left(128));
             FUdi.FieldByName(QStringLiteral("ORG_PMT_NO")).SetAsFloat(PreValue(&TPreDM::PmtNo));
         }
+        FillAdvSources(FUdi.FieldByName(QStringLiteral("ORG_ADG_NO")).Value());
         TEditorForm::showEvent(event); // shows the record, clears the mark
         FLoaded = true;
         NoE->setText(KeyText(OrgNo()));
@@ -1478,6 +1506,19 @@ void TOrgForm::RefreshInvoiceEvents()
     InvEventsL->setText(QStringLiteral("Документы и события по счету - ") +
                         QString::number(InvEvents->Count()));
     ShowStoredText(InvEventTextE, InvEvents->Current(QStringLiteral("VIS_TEXT")));
+}
+
+void TOrgForm::FillAdvSources(const QVariant& adgNo)
+{
+    AdsCB->clear();
+    TQuery ads(&RequireMainDatabase());
+    ads.SetSql(QStringLiteral(
+        "select ADS_NO, ADS_NAME from ADVSOURCES where ADS_ADG_NO = :AdgNo order by ADS_NAME"));
+    ads.SetParam(QStringLiteral("AdgNo"), adgNo);
+    ads.Open();
+    for (; !ads.Eof(); ads.Next())
+        AdsCB->addItem(ads.Fields(1).AsString(), ads.Fields(0).Value());
+    AdsCB->setCurrentIndex(-1);
 }
 
 void TOrgForm::ShowContractText()

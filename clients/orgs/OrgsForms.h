@@ -263,6 +263,10 @@ public:
     bool PickPeriodDate(QLineEdit* edit);
     bool PickPmtFilter();
     QComboBox* TotalsCurCB;
+    // "Рекламный источник": the advertising group, and the sources of the chosen group.
+    QComboBox* AdgCB;
+    QComboBox* AdsCB;
+    void FillAdvSources(const QVariant& adgNo);
     QLabel *InvTotalL, *InvTotalKoL, *InvClosedL, *InvClosedKoL, *InvOpenL, *InvOpenKoL;
     QLabel *PayKreL, *PayDebL, *PaySaldoL;
     QPushButton *PsaInsBtn, *PsaUpdBtn, *PsaDelBtn;

@@ -146,6 +146,8 @@ bool TPosForm::ArmClick()
 int TPosForm::OkResult()
 {
     Binder().Store();
+    if (!Binder().CheckTextWidths())
+        return 0;
     const QString name = NameM->toPlainText().trimmed();
     if (name.isEmpty()) {
         ShowMessage(QStringLiteral("Введите наименование или нажмите кнопку \"Отмена\""));
@@ -268,12 +270,9 @@ TPrpForm::TPrpForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FUdi(udi
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn = buttons.Cancel;
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, [this] {
-        Binder().Store();
-        done(Changed() ? 1 : 2);
-    });
-    // Cancel discards what was changed in the editor.
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    connect(OKBtn, &QPushButton::clicked, this, &TPrpForm::StoreStep);
+    // Cancel keeps what was changed in the post too, without a question.
+    connect(CancelBtn, &QPushButton::clicked, this, &TPrpForm::StoreStep);
     connect(PerBtn, &QPushButton::clicked, this, &TPrpForm::PerClick);
     connect(CabBtn, &QPushButton::clicked, this, &TPrpForm::CabClick);
     Binder()
@@ -296,6 +295,29 @@ void TPrpForm::showEvent(QShowEvent* event)
                              FUdi.FieldByName(QStringLiteral("PRP_PER_NO")).Value()));
     PosNameE->setText(NameOf("select POS_NAME from POSITIONS where POS_NO = :Key",
                              FUdi.FieldByName(QStringLiteral("PRP_POS_NO")).Value()));
+}
+
+void TPrpForm::StoreStep()
+{
+    Binder().Store();
+    if (!Binder().CheckTextWidths())
+        return;
+    done(Changed() ? 1 : 2);
+}
+
+void TPrpForm::reject()
+{
+    StoreStep();
+}
+
+void TPrpForm::closeEvent(QCloseEvent* event)
+{
+    if (isVisible())
+        StoreStep();
+    if (isVisible())
+        event->ignore();
+    else
+        event->accept();
 }
 
 bool TPrpForm::PerClick()

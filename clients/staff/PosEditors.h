@@ -70,8 +70,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape and the close box run the Cancel step, as the Cancel button does.
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // OK and Cancel alike: a changed post is stored (1), an unchanged one closes with 2.
+    void StoreStep();
     TQuery& FUdi;
 };
 

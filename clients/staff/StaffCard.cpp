@@ -4,6 +4,7 @@
 #include "clients/staff/StaffData.h"
 #include "clients/staff/WorkFolders.h"
 
+#include "core/db/ColumnWidths.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -354,7 +355,8 @@ TDoctorForm::TDoctorForm(QWidget* parent)
         if (!SelectCountry(QString(), key, name))
             return;
         FUdi.FieldByName(QStringLiteral("PER_COUNTRY_NO")).SetValue(key);
-        FUdi.FieldByName(QStringLiteral("PER_COUNTRY")).SetValue(name.left(15));
+        FUdi.FieldByName(QStringLiteral("PER_COUNTRY"))
+            .SetValue(FitColumnText(FUdi.UpdateTable(), QStringLiteral("PER_COUNTRY"), name));
         CountryE->setText(name);
         SetChanged(true);
     });
@@ -364,7 +366,9 @@ TDoctorForm::TDoctorForm(QWidget* parent)
             return;
         FUdi.FieldByName(QStringLiteral("PER_SETT_NO")).SetValue(chain.SettNo);
         FUdi.FieldByName(QStringLiteral("PER_SETT_NAME")).SetValue(chain.SettName);
-        FUdi.FieldByName(QStringLiteral("PER_CITY")).SetValue(chain.SettName.left(15));
+        FUdi.FieldByName(QStringLiteral("PER_CITY"))
+            .SetValue(
+                FitColumnText(FUdi.UpdateTable(), QStringLiteral("PER_CITY"), chain.SettName));
         CityE->setText(chain.SettName);
         SetChanged(true);
     });
@@ -383,8 +387,13 @@ TDoctorForm::~TDoctorForm() = default;
 
 void TDoctorForm::NewMemberDefaults()
 {
+    // Defaults come from the settings and the ini file: a text is cut to its column.
     const auto set = [this](const char* field, const QVariant& value) {
-        FUdi.FieldByName(QLatin1String(field)).SetValue(value);
+        const QString name = QLatin1String(field);
+        FUdi.FieldByName(name).SetValue(
+            value.typeId() == QMetaType::QString
+                ? QVariant(FitColumnText(FUdi.UpdateTable(), name, value.toString()))
+                : value);
     };
     TUdiDM* udi = UdiDM();
     set("PER_DIV_NO", 0);
@@ -476,7 +485,8 @@ void TDoctorForm::NameEdited()
         return;
     const QString full = LasNameE->text() + QStringLiteral(" ") + FirNameE->text() +
                          QStringLiteral(" ") + SecNameE->text();
-    FUdi.FieldByName(QStringLiteral("PER_FULL_NAME")).SetValue(full.left(60));
+    FUdi.FieldByName(QStringLiteral("PER_FULL_NAME"))
+        .SetValue(FitColumnText(FUdi.UpdateTable(), QStringLiteral("PER_FULL_NAME"), full));
     setWindowTitle(GetMes(1410) + full);
     SetChanged(true);
 }

@@ -1,5 +1,6 @@
 #include "core/db/Query.h"
 
+#include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 
 #include <QRegularExpression>
@@ -1016,6 +1017,18 @@ void TQuery::Post()
     RequireDb();
     if (FUpdateTable.isEmpty())
         Fail(QStringLiteral("Запрос не допускает изменения записей"));
+    // A text longer than its column is refused before anything is written, alike on both
+    // engines (an embedded database would keep it whole).
+    for (int i = 0; i < FieldCount() && i < FEditBuffer.size(); ++i) {
+        const QVariant& v = FEditBuffer[i];
+        if (v.typeId() != QMetaType::QString || (FState == TState::Edit && !FEditChanged[i]))
+            continue;
+        const int width = ColumnTextWidth(FUpdateTable, FFieldNames[i]);
+        if (width > 0 && v.toString().size() > width)
+            Fail(QStringLiteral("Значение поля %1 длиннее %2 знаков")
+                     .arg(FFieldNames[i])
+                     .arg(width));
+    }
     QStringList cols, holders;
     QVector<QVariant> values;
     QString sql;

@@ -56,6 +56,8 @@ public:
                                  picked.Key);
             result.Values.insert(org ? QStringLiteral("ORG_NAME") : QStringLiteral("PER_FULL_NAME"),
                                  picked.Name);
+            if (*kind == TPickerKind::Pat)
+                result.Values.insert(QStringLiteral("PER_PASPORT_DATE"), picked.ServiceTo);
             return result;
         }
         ShowMessage(QStringLiteral("Окно \"") + LibPickerTitle(request.Picker) +

@@ -21,6 +21,7 @@ struct TPickRequest
 {
     double OrgNo = 0;     // Pat: restricts the list to the clients of this organisation
     double CurrentNo = 0; // the key the caller holds now, for positioning (0: none)
+    QString StartText;    // the search text the picker opens with
 };
 
 // What was chosen.
@@ -28,7 +29,8 @@ struct TPickResult
 {
     double Key = 0;
     QString Name;
-    QString Code; // Country: CTRY_CODE
+    QString Code;    // Country: CTRY_CODE
+    QDate ServiceTo; // Pat: PER_PASPORT_DATE, the end of the client's service period
 };
 
 class IPicker

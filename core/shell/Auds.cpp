@@ -5,9 +5,12 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Localization.h"
+#include "core/lib/Pickers.h"
 #include "core/report/XlsxWriter.h"
+#include "core/shell/FunSel.h"
 #include "core/shell/MainState.h"
 #include "core/shell/MonitorData.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -291,6 +294,44 @@ TAudsForm::TAudsForm(QWidget* parent)
     for (auto [e, cb] : {std::pair{OperE, OperCB}, std::pair{FunE, FunCB}, std::pair{PatE, PatCB},
                          std::pair{DocE, DocCB}, std::pair{OrgE, OrgCB}, std::pair{OrdE, OrdCB}})
         picked(e, cb);
+    // Each key filter has its picker: the chosen key goes into the edit, ticks the filter and
+    // refreshes; a cancelled picker leaves the filter as it was.
+    const auto pickerButton = [&](QLineEdit* e, QCheckBox* cb, const char* name,
+                                  const QString& hint, std::function<double()> pick) {
+        auto* btn = new QPushButton(QStringLiteral("..."), filters);
+        btn->setObjectName(QLatin1String(name));
+        btn->setToolTip(hint);
+        btn->setMaximumWidth(28);
+        const int index = grid->indexOf(e);
+        int r = 0, c = 0, rs = 0, cs = 0;
+        grid->getItemPosition(index, &r, &c, &rs, &cs);
+        grid->addWidget(btn, r, c + 1);
+        connect(btn, &QPushButton::clicked, this, [this, e, cb, pick] {
+            const double key = pick();
+            if (key == 0)
+                return;
+            e->setText(QString::number(qint64(key)));
+            e->setModified(false);
+            cb->setChecked(true);
+            Refresh();
+        });
+    };
+    const auto runPicker = [](TPickerKind kind) {
+        TPickResult r;
+        return RunPicker(kind, {}, r) ? r.Key : 0.0;
+    };
+    pickerButton(OperE, OperCB, "OperBtn", QStringLiteral("Выбор оператора"),
+                 [runPicker] { return runPicker(TPickerKind::Doc); });
+    pickerButton(FunE, FunCB, "FunBtn", QStringLiteral("Выбор функции"), [] {
+        TFunSelForm form;
+        return ShowModal(&form) == 1 ? form.FunNo() : 0.0;
+    });
+    pickerButton(PatE, PatCB, "PatBtn", QStringLiteral("Выбор клиента"),
+                 [runPicker] { return runPicker(TPickerKind::Pat); });
+    pickerButton(DocE, DocCB, "DocBtn", QStringLiteral("Выбор специалиста"),
+                 [runPicker] { return runPicker(TPickerKind::Doc); });
+    pickerButton(OrgE, OrgCB, "OrgBtn", QStringLiteral("Выбор организации"),
+                 [runPicker] { return runPicker(TPickerKind::Org); });
     for (QLineEdit* e : {FromE, ToE})
         connect(e, &QLineEdit::editingFinished, this, [this, e] {
             if (e->isModified()) {
@@ -373,7 +414,8 @@ TAudsForm::TAudsForm(QWidget* parent)
     connect(CardBtn, &QPushButton::clicked, this, [this] {
         if (FTabQuery->Active() && !FTabQuery->IsEmpty() &&
             FTabQuery->FieldByName(QStringLiteral("LOG_PAT_NO")).AsFloat() != 0)
-            ShowMessage(QStringLiteral("Карта клиента в этой версии программы еще не доступна."));
+            OpenRecordWindow(QStringLiteral("TPatientForm"),
+                             FTabQuery->FieldByName(QStringLiteral("LOG_PAT_NO")).AsFloat());
     });
     connect(TextBtn, &QPushButton::clicked, this, [this] {
         const QString f =

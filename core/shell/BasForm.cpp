@@ -80,6 +80,8 @@ TBasForm::TBasForm(QWidget* parent)
 void TBasForm::OKBtnClick()
 {
     Binder().Store();
+    if (!Binder().CheckTextWidths())
+        return;
     if (NameE->text().trimmed().isEmpty() || CodeE->text().trimmed().isEmpty()) {
         ShowWarning(RequiredText);
         return;

@@ -5,6 +5,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
+#include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/shell/SettingsWidgets.h"
@@ -41,8 +42,15 @@ QComboBox* ValueCombo(QWidget* parent, const QString& name, std::initializer_lis
     return combo;
 }
 
-const QString DivisionsSql =
-    QStringLiteral("select DIV_NO, DIV_NAME from DIVISIONS where DIV_NO > 0 order by DIV_NAME");
+// The division picker offers only the user's own division without right 100022, so that nobody
+// moves himself to another division here.
+void PickDivisionInto(TEditorForm* form, TQuery& udi, QLineEdit* edit, const char* field)
+{
+    int ok = 0;
+    const double key = PickDivision(edit, ok);
+    if (ok == 1)
+        SetEditedValue(form, udi, QLatin1String(field), key);
+}
 
 } // namespace
 
@@ -114,10 +122,9 @@ void TOptForm::BuildGeneralPage()
 
     QGroupBox* address = Group(QStringLiteral("Адресация "), page);
     auto* af = new QFormLayout(address);
-    DivCB = new TLookupCombo(DivisionsSql, address);
-    DivCB->setObjectName(QStringLiteral("DivCB"));
-    af->addRow(QStringLiteral("Подразделение:"), DivCB);
-    b.Bind(DivCB, FUdi, QStringLiteral("OPT_DIV_NO"));
+    DivE = AddKeyRow(af, address, QStringLiteral("Подразделение:"), QStringLiteral("DivE"), [this] {
+               PickDivisionInto(this, *FUdi, DivE, "OPT_DIV_NO");
+           }).Name;
     CabE = AddKeyRow(af, address, QStringLiteral("Кабинет:"), QStringLiteral("CabE"), [this] {
                const TLibPickResult r = LibPickers().Pick({TLibPicker::Cabinet});
                if (!r.Ok)
@@ -408,10 +415,9 @@ void TOptForm::BuildStockPage()
     NakPodE = AddKeyRow(rf, receiver, QStringLiteral("Подразделение:"), QStringLiteral("NakPodE"),
                         [=, this] { org(&NakPodE, "OPT_NAK_POD_NO"); })
                   .Name;
-    NakDivCB = new TLookupCombo(DivisionsSql, receiver);
-    NakDivCB->setObjectName(QStringLiteral("NakDivCB"));
-    rf->addRow(QStringLiteral("Склад:"), NakDivCB);
-    b.Bind(NakDivCB, FUdi, QStringLiteral("OPT_NAK_DIV_NO"));
+    NakDivE = AddKeyRow(rf, receiver, QStringLiteral("Склад:"), QStringLiteral("NakDivE"), [this] {
+                  PickDivisionInto(this, *FUdi, NakDivE, "OPT_NAK_DIV_NO");
+              }).Name;
     v->addWidget(receiver);
 
     auto* f = new QFormLayout;
@@ -487,7 +493,7 @@ void TOptForm::showEvent(QShowEvent* event)
 
 void TOptForm::Prepare()
 {
-    for (TLookupCombo* c : {static_cast<TLookupCombo*>(PmtCB), TrfCB, DivCB, NakDivCB})
+    for (TLookupCombo* c : {static_cast<TLookupCombo*>(PmtCB), TrfCB})
         c->Reload();
     Binder().Load();
     ShowNames();
@@ -527,6 +533,9 @@ void TOptForm::ShowNames()
     DivPerE->setText(
         NameOfKey(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
                   key("OPT_DIV_PER_NO")));
+    const QString div = QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :No");
+    DivE->setText(NameOfKey(div, key("OPT_DIV_NO")));
+    NakDivE->setText(NameOfKey(div, key("OPT_NAK_DIV_NO")));
     const QString org = QStringLiteral("select ORG_NAME from ORGANIZATIONS where ORG_NO = :No");
     NakOrgE->setText(NameOfKey(org, key("OPT_NAK_ORG_NO")));
     NakPodE->setText(NameOfKey(org, key("OPT_NAK_POD_NO")));
@@ -549,10 +558,5 @@ void TOptForm::SetByStaff()
         per);
     SetEditedValue(this, *FUdi, QStringLiteral("OPT_DIV_NO"), div);
     SetEditedValue(this, *FUdi, QStringLiteral("OPT_CAB_NO"), cab);
-    for (int k = 0; k < DivCB->count(); ++k)
-        if (DivCB->itemData(k).toDouble() == div)
-            DivCB->setCurrentIndex(k);
-    if (div == 0)
-        DivCB->setCurrentIndex(-1);
     ShowNames();
 }

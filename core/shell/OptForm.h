@@ -26,7 +26,7 @@ public:
     QLabel* UserL;
     QButtonGroup* ProfileRG;
     QWidget* ProfileBox;
-    TLookupCombo* DivCB;
+    QLineEdit* DivE; // "Подразделение:", through the division picker (right 100022)
     QLineEdit* CabE;
     QPushButton* SetByStaffBtn;
     TPmtCombo* PmtCB;
@@ -38,7 +38,7 @@ public:
     QComboBox* LangCB;
     QLineEdit* NakOrgE;
     QLineEdit* NakPodE;
-    TLookupCombo* NakDivCB;
+    QLineEdit* NakDivE; // "Склад:", the same picker
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 

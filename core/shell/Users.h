@@ -2,7 +2,9 @@
 
 // "Пользователи": the accounts, each one's rights in the fixed rights tree, and the workplaces
 // granted to each. Every change goes through the routines of UsersData.h, which are for the
-// administrator only.
+// administrator only (rights also for a holder of right 100073).
+
+#include "core/shell/Navigator.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -38,11 +40,14 @@ public:
     void ShowPlace();
 };
 
-class TUsersForm : public QWidget
+class TUsersForm : public QWidget, public INavigatorFollower
 {
     Q_OBJECT
 public:
     explicit TUsersForm(QWidget* parent = nullptr);
+
+    // The navigator's division changed: the list follows its filter.
+    void NavigatorRefresh() override { Refresh(); }
 
     // Re-reads the list and keeps the current account when it is still there.
     void Refresh(double keepUseNo = 0);

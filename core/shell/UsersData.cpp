@@ -9,6 +9,7 @@
 #include "core/shell/MainState.h"
 #include "core/shell/PasswordHash.h"
 #include "core/shell/Rights.h"
+#include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 
 #include <QSet>
@@ -175,6 +176,17 @@ bool IsAdminAccount(double useNo)
 }
 
 } // namespace
+
+// Rights are granted and removed by the administrator and by a holder of right 100073; the
+// administrator's own account is his alone.
+static bool RequireRightsManager(double useNo)
+{
+    constexpr int ManageRightsRight = 100073;
+    const bool allowed = IsAdmin || (HasUserFunction(ManageRightsRight) && !IsAdminAccount(useNo));
+    if (!allowed)
+        ShowWarning(Q("В доступе отказано."));
+    return allowed;
+}
 
 bool RequireUsersAdmin()
 {
@@ -494,7 +506,7 @@ bool UserHasRight(double useNo, int funNo)
 
 bool GrantRight(double useNo, int funNo, const QString& caption)
 {
-    if (!RequireUsersAdmin() || !UserExists(useNo))
+    if (!RequireRightsManager(useNo) || !UserExists(useNo))
         return false;
     TDatabase& db = RequireMainDatabase();
     TTransactionScope tx(&db);
@@ -522,7 +534,7 @@ bool GrantRight(double useNo, int funNo, const QString& caption)
 
 bool RemoveRight(double useNo, int funNo)
 {
-    if (!RequireUsersAdmin())
+    if (!RequireRightsManager(useNo))
         return false;
     if (IsAdminAccount(useNo)) {
         ShowWarning(Q("Права системного пользователя %1 изменять нельзя.").arg(UserName(useNo)));

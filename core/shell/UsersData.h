@@ -52,7 +52,8 @@ bool DetachUsersFromDivision(const QList<double>& useNos);
 bool SetDivisionByStaffing(double useNo, double perNo);
 
 // ---- Rights (USEFUNS rows). The logged-in user's own rights are reloaded at once; another user
-// holds the change from his next login.
+// holds the change from his next login. Besides the administrator, a holder of right 100073
+// grants and removes rights, except on the administrator's own account ("В доступе отказано.").
 
 bool UserHasRight(double useNo, int funNo);
 // Refuses a right the user already holds ("Функция <...> уже предоставлена пользователю <...>").

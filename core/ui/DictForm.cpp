@@ -805,6 +805,8 @@ int TDictEditor::Finish()
 void TDictEditor::OkClick()
 {
     Binder().Store();
+    if (!Binder().CheckTextWidths())
+        return;
     int result = 1;
     switch (FDef.Flow) {
     case TDictOkFlow::Store:

@@ -31,7 +31,7 @@ void TEditorForm::showEvent(QShowEvent* event)
 void TEditorForm::OKBtnClick()
 {
     FBinder->Store();
-    if (!Validate())
+    if (!FBinder->CheckTextWidths() || !Validate())
         return;
     const int result = OkModalResult(Changed(), AskOnOk);
     if (result == 0)

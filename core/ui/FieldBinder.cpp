@@ -1,8 +1,10 @@
 #include "core/ui/FieldBinder.h"
 
+#include "core/db/ColumnWidths.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
+#include "core/ui/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +13,19 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTextEdit>
+
+namespace {
+
+// A binding whose widget lives and whose record is being edited or inserted.
+bool EditsRecord(const QWidget* widget, const TQuery* query)
+{
+    if (!widget || !query)
+        return false;
+    const auto state = query->State();
+    return state == TQuery::TState::Edit || state == TQuery::TState::Insert;
+}
+
+} // namespace
 
 TFieldBinder::TFieldBinder(QObject* parent) : QObject(parent) {}
 
@@ -39,14 +54,34 @@ void TFieldBinder::Edited(const TBinding& b)
     SetChanged(true);
 }
 
+void TFieldBinder::LimitLength(const TBinding& b, const QVariant& shown)
+{
+    QLineEdit* edit = qobject_cast<QLineEdit*>(b.Widget.data());
+    if (auto* combo = qobject_cast<QComboBox*>(b.Widget.data()))
+        edit = combo->lineEdit();
+    if (!edit || !edit->inputMask().isEmpty())
+        return;
+    const int width = ColumnTextWidth(b.Query->UpdateTable(), b.Field);
+    if (width <= 0)
+        return;
+    // A longer text already stored (an embedded database does not hold to the widths) is shown
+    // whole, not cut without a word; storing it is refused until the user shortens it.
+    const int stored = shown.typeId() == QMetaType::QString ? int(shown.toString().size()) : 0;
+    edit->setMaxLength(qMax(width, stored));
+}
+
 void TFieldBinder::Load()
 {
     FLoading = true;
-    for (const TBinding& b : FBindings) {
+    for (TBinding& b : FBindings) {
         if (!b.Widget || !b.Query)
             continue;
         const bool has = b.Query->Active() && b.Query->HasField(b.Field);
-        b.Show(has ? b.Query->FieldByName(b.Field).Value() : QVariant());
+        const QVariant value = has ? b.Query->FieldByName(b.Field).Value() : QVariant();
+        if (has)
+            LimitLength(b, value);
+        b.Loaded = value;
+        b.Show(value);
     }
     FLoading = false;
     FChanged = false;
@@ -55,10 +90,7 @@ void TFieldBinder::Load()
 void TFieldBinder::Store()
 {
     for (const TBinding& b : FBindings) {
-        if (!b.Widget || !b.Query)
-            continue;
-        const auto state = b.Query->State();
-        if (state != TQuery::TState::Edit && state != TQuery::TState::Insert)
+        if (!EditsRecord(b.Widget, b.Query))
             continue;
         const TField f = b.Query->FieldByName(b.Field);
         const QVariant v = b.Read();
@@ -66,6 +98,25 @@ void TFieldBinder::Store()
         if (TQueryModel::DisplayText(f.Value()) != TQueryModel::DisplayText(v))
             f.SetValue(v);
     }
+}
+
+bool TFieldBinder::CheckTextWidths()
+{
+    for (const TBinding& b : FBindings) {
+        if (!EditsRecord(b.Widget, b.Query))
+            continue;
+        const QVariant v =
+            b.Query->HasField(b.Field) ? b.Query->FieldByName(b.Field).Value() : b.Read();
+        const int width = ColumnTextWidth(b.Query->UpdateTable(), b.Field);
+        if (width <= 0 || v.typeId() != QMetaType::QString || v.toString().size() <= width ||
+            v == b.Loaded)
+            continue;
+        ShowError(TextTooLongMessage(width));
+        if (b.Widget->isVisible())
+            b.Widget->setFocus();
+        return false;
+    }
+    return true;
 }
 
 TFieldBinder& TFieldBinder::Bind(QLineEdit* edit, TQuery* query, const QString& field)

@@ -22,6 +22,11 @@ class TQuery;
 // record; each edit the user makes is written to the record buffer at once (the query must be in
 // edit or insert state, as the edit protocol leaves it), and sets the "changed" mark that the
 // editor's OK and Cancel read.
+//
+// Every text field takes its maximum length from its column's width (ColumnTextWidth of the
+// query's update table): a line edit or editable combo box cannot take more, and CheckTextWidths
+// stops a longer text (a plain text edit, a value written in by the program) before the record
+// is stored, naming the width and keeping the editor open.
 class TFieldBinder : public QObject
 {
     Q_OBJECT
@@ -56,6 +61,10 @@ public:
     // a post to be sure nothing typed is pending).
     void Store();
 
+    // True when every bound text that was changed fits its column; otherwise shows why, focuses
+    // the field and returns false. A longer text that was stored before and left as it is passes.
+    bool CheckTextWidths();
+
     bool Changed() const { return FChanged; }
     void SetChanged(bool changed);
 
@@ -70,10 +79,13 @@ private:
         QString Field;
         std::function<void(const QVariant&)> Show;
         std::function<QVariant()> Read;
+        QVariant Loaded; // the value Load showed
     };
     TFieldBinder& Add(QWidget* widget, TQuery* query, const QString& field,
                       std::function<void(const QVariant&)> show, std::function<QVariant()> read);
     void Edited(const TBinding& binding);
+    // Gives a line edit (or an editable combo box's) the width of its column.
+    static void LimitLength(const TBinding& binding, const QVariant& shown);
 
     std::vector<TBinding> FBindings;
     bool FChanged = false;

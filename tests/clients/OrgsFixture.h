@@ -41,7 +41,8 @@ protected:
                           "ORDSTF",        "ORDEST",        "ORDPAS",   "OSFSBILLS", "PREFERENCES",
                           "VISITS",        "SERVICE_CARDS", "ACCOUNTS", "LOG",       "JOBPRICES",
                           "PAYMETHODS",    "PAYTYPES",      "TARIFFS",  "DIVISIONS", "DOCTEMPLETS",
-                          "USERS",         "MESSAGES",      "VISTYPES", "STATES"}));
+                          "USERS",         "MESSAGES",      "VISTYPES", "STATES",    "ADVGROUPS",
+                          "ADVSOURCES"}));
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
              "(100, 'руб.', 'Рубль', 1)");
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "

@@ -264,6 +264,9 @@ TEST_P(ContractsListTest, ClientCardCommandNeedsTheClientsWindow)
     EXPECT_FALSE(form.UpdatePatientBtnClick());
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{GetMes(1507)});
     EXPECT_EQ(Runner.Shown(), 0);
+    // The messages of the contracts windows have texts of their own, not bare numbers.
+    for (const int no : {1499, 1507})
+        EXPECT_FALSE(GetMes(no).contains(QStringLiteral("Mes("))) << no;
 }
 
 KV_INSTANTIATE_ENGINES(ContractsListTest);

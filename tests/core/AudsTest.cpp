@@ -2,9 +2,12 @@
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Pickers.h"
 #include "core/shell/Auds.h"
+#include "core/shell/FunSel.h"
 #include "core/shell/MainState.h"
 #include "core/shell/Monitor.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -282,6 +285,87 @@ TEST_P(AudsTest, TheWindowListsTheLastWeekAndFollowsItsCombos)
     IsAdmin = false;
     TAudsForm other;
     EXPECT_FALSE(other.DelPeriodItem->isEnabled());
+}
+
+// A picker of the shared registry that always chooses one key.
+class TOneKeyPicker : public IPicker
+{
+public:
+    explicit TOneKeyPicker(double key) : FKey(key) {}
+    bool Execute(const TPickRequest&, TPickResult& result) override
+    {
+        result.Key = FKey;
+        return true;
+    }
+
+private:
+    double FKey;
+};
+
+TEST_P(AudsTest, KeyFiltersUseTheirPickersAndTheCardOpensTheClient)
+{
+    const QDateTime now(QDate::currentDate(), QTime(0, 1));
+    Log(now, 7, "КАРТА КЛИЕНТА", "U", 200, 300, 40, 0, 105006);
+    Log(now.addSecs(60), 8, "X", "U", 201, 0, 0, 0, 105022);
+    const auto fixed = [](double key) {
+        return [key] { return std::unique_ptr<IPicker>(new TOneKeyPicker(key)); };
+    };
+    TAudsForm form;
+    ASSERT_EQ(form.TabQuery().RecordCount(), 2);
+    TScriptedModalRunner runner;
+    struct TCase
+    {
+        const char* Button;
+        TPickerKind Kind;
+        double Key;
+        QLineEdit* Edit;
+        QCheckBox* Box;
+    };
+    const TCase cases[] = {
+        {"OperBtn", TPickerKind::Doc, 8, form.OperE, form.OperCB},
+        {"PatBtn", TPickerKind::Pat, 200, form.PatE, form.PatCB},
+        {"DocBtn", TPickerKind::Doc, 300, form.DocE, form.DocCB},
+        {"OrgBtn", TPickerKind::Org, 40, form.OrgE, form.OrgCB},
+    };
+    for (const TCase& c : cases) {
+        const TPickerFactory previous = RegisterPicker(c.Kind, fixed(c.Key));
+        form.findChild<QPushButton*>(QLatin1String(c.Button))->click();
+        RegisterPicker(c.Kind, previous);
+        EXPECT_EQ(c.Edit->text(), QString::number(qint64(c.Key))) << c.Button;
+        EXPECT_TRUE(c.Box->isChecked()) << c.Button;
+        EXPECT_EQ(form.TabQuery().RecordCount(), 1) << c.Button;
+        c.Box->click(); // off again
+        EXPECT_EQ(form.TabQuery().RecordCount(), 2) << c.Button;
+    }
+    // The function: "Выбор функции".
+    runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TFunSelForm*>(d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return 2;
+        f->SelectFunction(105022);
+        return 1;
+    });
+    form.findChild<QPushButton*>(QStringLiteral("FunBtn"))->click();
+    EXPECT_EQ(form.FunE->text(), QStringLiteral("105022"));
+    EXPECT_EQ(form.TabQuery().RecordCount(), 1);
+    // A cancelled picker leaves the filter as it was.
+    runner.QueueResult(QDialog::Rejected);
+    form.findChild<QPushButton*>(QStringLiteral("FunBtn"))->click();
+    EXPECT_EQ(form.FunE->text(), QStringLiteral("105022"));
+
+    // "Карта клиента" opens the client of the row.
+    form.FunCB->click();
+    double opened = 0;
+    const TRecordOpener previous =
+        RegisterRecordOpener(QStringLiteral("TPatientForm"), [&opened](double key) {
+            opened = key;
+            return false;
+        });
+    ASSERT_TRUE(form.TabQuery().Locate(QStringLiteral("LOG_PAT_NO"), 201));
+    form.CardBtn->click();
+    RegisterRecordOpener(QStringLiteral("TPatientForm"), previous);
+    EXPECT_EQ(opened, 201);
 }
 
 TEST_P(AudsTest, TheMonitorWindowIsDisabledForOthersAndRefusesUsers)

@@ -1,6 +1,7 @@
 // The single-record edit protocol, headless: list window -> editor (scripted) -> committed row.
 #include "TestDb.h"
 #include "TestUi.h"
+#include "core/db/ColumnWidths.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -165,6 +166,72 @@ TEST_P(EditProtocolTest, CancelledInsertRollsBackAndStillReturnsTheKey)
     EXPECT_EQ(Rows(), 3);
     EXPECT_EQ(Dialogs_.ShownTexts(),
               QStringList{QStringLiteral("Выйти без сохранения изменений?")});
+}
+
+TEST(ColumnWidthsTest, ProgramValuesAreCutToTheDescribedWidth)
+{
+    struct TCase
+    {
+        const char* Table;
+        const char* Column;
+        QString Value;
+        QString Fitted;
+    };
+    const TCase cases[] = {
+        {"PERSONS", "PER_COUNTRY", QStringLiteral("Российская Федерация"),
+         QStringLiteral("Российская Феде")},
+        {"persons", "per_country", QStringLiteral("Россия"), QStringLiteral("Россия")},
+        {"PERSONS", "PER_FULL_NAME", QString(70, u'ф'), QString(60, u'ф')},
+        {"SERVICE_CARDS", "SCS_ORG_NAME", QString(300, u'x'), QString(255, u'x')}, // no size: 255
+        {"PICTURES", "PIC_NOTES", QString(600, u'x'), QString(600, u'x')},         // LONG
+        {"PERSONS", "PER_NO", QStringLiteral("123456789012345"),
+         QStringLiteral("123456789012345")}, // not text
+        {"NO_SUCH_TABLE", "PER_COUNTRY", QString(40, u'x'), QString(40, u'x')},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FitColumnText(QLatin1String(c.Table), QLatin1String(c.Column), c.Value), c.Fitted)
+            << c.Table << '.' << c.Column;
+}
+
+TEST_P(EditProtocolTest, TextsLongerThanTheirColumnsAreStoppedBeforeAnythingIsWritten)
+{
+    // A field takes its column's width (CAB_CODE 20); a text longer than its column (CAB_NAME
+    // 60) is named at OK and the editor stays open with everything typed.
+    List->Locate(QStringLiteral("CAB_NO"), 20);
+    Runner.Queue([this](QDialog* d) {
+        auto* form = static_cast<TCabForm*>(d);
+        EXPECT_EQ(form->CodeE->maxLength(), 20);
+        form->CodeE->clear();
+        TypeText(form->CodeE, QString(25, u'К'));
+        EXPECT_EQ(form->CodeE->text(), QString(20, u'К'));
+        // A memo has no maximum length of its own, as this edit has none now.
+        form->NameE->setMaxLength(32767);
+        form->NameE->setText(QString(61, u'з'));
+        Q_EMIT form->NameE->textEdited(form->NameE->text());
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{TextTooLongMessage(60)});
+        EXPECT_EQ(form->CodeE->text(), QString(20, u'К'));
+        form->NameE->clear();
+        TypeText(form->NameE, QStringLiteral("Зал"));
+        QTest::mouseClick(form->OkBtn, Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_TRUE(UpdateViaForm(*Udi, *List, QStringLiteral("CAB_NO"), QStringLiteral("CAB_NO"),
+                              EditorOf<TCabForm>(), Db()));
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NO = 20 and CAB_NAME = 'Зал' and CAB_CODE = '") +
+                   QString(20, u'К') + QStringLiteral("'")),
+              1);
+
+    // The query itself refuses it on either engine, before the statement runs.
+    Udi->SetParam(QStringLiteral("UdiNo"), 30);
+    Udi->Open();
+    Udi->Edit();
+    Udi->FieldByName(QStringLiteral("CAB_CODE")).SetValue(QString(21, u'x'));
+    EXPECT_THROW(Udi->Post(), EDatabaseError);
+    Udi->Cancel();
+    Udi->Close();
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NO = 30 and CAB_CODE = 'C30'")), 1);
 }
 
 TEST_P(EditProtocolTest, FailedValidationKeepsTheEditorOpen)

@@ -9,6 +9,7 @@
 #include "core/lib/LibPickers.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/BasForm.h"
+#include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
 #include "core/shell/OptForm.h"
 #include "core/shell/PreData.h"
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeWidget>
 
 #include <set>
 
@@ -146,6 +148,31 @@ protected:
         });
         TPreDM& pre = *Pre;
         return pre.EditOpt([&pre] { return std::unique_ptr<TEditorForm>(new TOptForm(pre)); });
+    }
+
+    // Answers the division picker with the division of that name among the ones it offers
+    // (the names offered are kept in `offered`).
+    void QueuePickDivision(const QString& name, QStringList* offered = nullptr)
+    {
+        Runner.Queue([name, offered](QDialog* d) {
+            auto* f = qobject_cast<TDivSelForm*>(d);
+            EXPECT_NE(f, nullptr);
+            if (!f)
+                return 2;
+            f->RefreshList();
+            QTreeWidgetItem* chosen = nullptr;
+            for (int i = 0; i < f->TreeView->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = f->TreeView->topLevelItem(i);
+                if (offered)
+                    *offered << item->text(0);
+                if (item->text(0) == name)
+                    chosen = item;
+            }
+            if (!chosen)
+                return 2;
+            f->TreeView->setCurrentItem(chosen);
+            return 1;
+        });
     }
 
     double Admin = 0;
@@ -376,7 +403,9 @@ TEST_P(SettingsFormsTest, CorrespondentBaseNeedsNameAndCode)
 
 TEST_P(SettingsFormsTest, PrivateSettingsStoreAndShowEveryKindOfValue)
 {
-    ExecSqlText(QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME) values (300, 'Терапия')"));
+    SetRights({100022});
+    ExecSqlText(QStringLiteral(
+        "insert into DIVISIONS (DIV_NO, DIV_DIV_NO, DIV_NAME) values (300, 0, 'Терапия')"));
     ExecSqlText(QStringLiteral(
         "insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME) values (400, '12', 'Кабинет')"));
     TScriptedPickers pickers;
@@ -386,7 +415,8 @@ TEST_P(SettingsFormsTest, PrivateSettingsStoreAndShowEveryKindOfValue)
     pickers.QueueCancel(); // a cancelled picker leaves the template type as it was
     EXPECT_TRUE(EditOpt([&](TOptForm* f) {
         EXPECT_EQ(f->UserL->text(), QStringLiteral("VAREZURO"));
-        Choose(f->DivCB, 300.0);
+        QueuePickDivision(QStringLiteral("Терапия"));
+        Find<QPushButton>(f, "DivEBtn")->click();
         Find<QPushButton>(f, "CabEBtn")->click();
         Find<QPushButton>(f, "PasEBtn")->click();
         ChooseText(f->GridFontCB, QStringLiteral("Обычный"));
@@ -423,7 +453,7 @@ TEST_P(SettingsFormsTest, PrivateSettingsStoreAndShowEveryKindOfValue)
     Pre = std::make_unique<TPreDM>(Db());
     Pre->OptUserNo = Admin;
     EditOpt([](TOptForm* f) {
-        EXPECT_EQ(f->DivCB->currentText(), QStringLiteral("Терапия"));
+        EXPECT_EQ(f->DivE->text(), QStringLiteral("Терапия"));
         EXPECT_EQ(f->CabE->text(), QStringLiteral("12 Кабинет"));
         EXPECT_EQ(f->GridFontCB->currentText(), QStringLiteral("Обычный"));
         EXPECT_EQ(f->ProfileRG->checkedId(), 4);
@@ -433,6 +463,37 @@ TEST_P(SettingsFormsTest, PrivateSettingsStoreAndShowEveryKindOfValue)
         EXPECT_EQ(f->PageControl->count(), 7);
         f->OKBtnClick();
     });
+}
+
+TEST_P(SettingsFormsTest, OwnDivisionAndWarehouseOfferOtherDivisionsOnlyWithRight100022)
+{
+    for (const auto& [no, name] : {std::pair{300, "Терапия"}, std::pair{310, "Хирургия"}})
+        ExecSqlText(
+            QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_DIV_NO, DIV_NAME) values "
+                           "(:No, 0, :Name)"),
+            {{QStringLiteral("No"), no}, {QStringLiteral("Name"), QString::fromUtf8(name)}});
+    SetPreDM(Pre.get());
+    Pre->DivNo = 300; // the user's own division
+    for (const bool all : {false, true}) {
+        SetRights(all ? std::set<int>{100022} : std::set<int>{});
+        QStringList offered;
+        EXPECT_TRUE(EditOpt([&](TOptForm* f) {
+            // Without the right another division is not even offered: the pick is cancelled.
+            QueuePickDivision(QStringLiteral("Хирургия"), &offered);
+            Find<QPushButton>(f, "DivEBtn")->click();
+            QueuePickDivision(QStringLiteral("Хирургия"));
+            Find<QPushButton>(f, "NakDivEBtn")->click();
+            f->SetChanged(true);
+            f->OKBtnClick();
+        }));
+        offered.sort();
+        EXPECT_EQ(offered,
+                  all ? QStringList({QStringLiteral("Терапия"), QStringLiteral("Хирургия")})
+                      : QStringList{QStringLiteral("Терапия")});
+        EXPECT_EQ(OptValue("OPT_DIV_NO").toDouble(), all ? 310 : 0);
+        EXPECT_EQ(OptValue("OPT_NAK_DIV_NO").toDouble(), all ? 310 : 0);
+    }
+    SetPreDM(nullptr);
 }
 
 TEST_P(SettingsFormsTest, ProfileIsReadOnlyForOtherUsersAndStaffSetsTheAddress)
@@ -447,7 +508,7 @@ TEST_P(SettingsFormsTest, ProfileIsReadOnlyForOtherUsersAndStaffSetsTheAddress)
     EXPECT_TRUE(EditOpt([](TOptForm* f) {
         EXPECT_FALSE(f->ProfileBox->isEnabled());
         f->SetByStaffBtn->click();
-        EXPECT_EQ(f->DivCB->currentText(), QStringLiteral("Хирургия"));
+        EXPECT_EQ(f->DivE->text(), QStringLiteral("Хирургия"));
         f->OKBtnClick();
     }));
     EXPECT_EQ(OptValue("OPT_DIV_NO").toDouble(), 310);
@@ -511,7 +572,7 @@ TEST_P(SettingsFormsTest, EveryControlOfBothDialogsIsStoredAndShownAgain)
         f->OKBtnClick();
     }));
     EXPECT_EQ(pre.value(QStringLiteral("BaseNameE")), QStringLiteral("Я1"));
-    EXPECT_EQ(opt.value(QStringLiteral("DivCB")), QStringLiteral("Терапия"));
+    EXPECT_EQ(opt.value(QStringLiteral("DivE")), QString()); // a picked key, not typed
 
     Pre = std::make_unique<TPreDM>(Db());
     Pre->OptUserNo = Admin;

@@ -262,6 +262,37 @@ TEST_P(UsersAdminTest, OnlyTheAdministratorManagesAccounts)
     EXPECT_EQ(CountOf("ARMFORMS", "ARF_ARM_NO", arm), 0);
 }
 
+TEST_P(UsersAdminTest, AHolderOfRight100073ManagesRightsButNeitherAccountsNorTheAdministrator)
+{
+    TScriptedDialogs dialogs;
+    const double u = NewUser(QStringLiteral("user1"));
+    ASSERT_GT(u, 0);
+    const int adminRights = CountOf("USEFUNS", "USF_USE_NO", AdminNo);
+    IsAdmin = false;
+    SetUserFunctionChecker([](int no) { return no == 100073; });
+    EXPECT_TRUE(GrantRight(u, 100026));
+    EXPECT_EQ(CountOf("USEFUNS", "USF_USE_NO", u), 1);
+    EXPECT_TRUE(RemoveRight(u, 100026));
+    EXPECT_EQ(CountOf("USEFUNS", "USF_USE_NO", u), 0);
+    EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
+
+    const std::pair<const char*, std::function<bool()>> refused[] = {
+        {"grant to the administrator", [&] { return GrantRight(AdminNo, 100026); }},
+        {"remove from the administrator", [&] { return RemoveRight(AdminNo, 100073); }},
+        {"create", [&] { return NewUser(QStringLiteral("user2")) != 0; }},
+        {"password", [&] { return SetUserPassword(u, QStringLiteral("p"), QStringLiteral("p")); }},
+        {"delete", [&] { return DeleteUser(u); }},
+    };
+    for (const auto& [name, op] : refused) {
+        dialogs.Clear();
+        EXPECT_FALSE(op()) << name;
+        EXPECT_EQ(dialogs.ShownTexts(), QStringList{U("В доступе отказано.")}) << name;
+    }
+    EXPECT_EQ(CountOf("USEFUNS", "USF_USE_NO", AdminNo), adminRights);
+    EXPECT_EQ(CountOf("USERS", "USE_NO", u), 1);
+    SetUserFunctionChecker(nullptr);
+}
+
 TEST_P(UsersAdminTest, ARightTakesEffectAtTheUsersNextCheck)
 {
     TScriptedDialogs dialogs;

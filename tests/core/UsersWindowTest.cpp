@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Lib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/Rights.h"
 #include "core/shell/RightsTree.h"
@@ -136,10 +137,41 @@ TEST_P(UsersWindowTest, RightsPanelIsHiddenFromUsersWithoutTheRight)
     IsAdmin = false;
     TUsersForm form;
     EXPECT_TRUE(form.RightsPanel->isVisibleTo(&form));
-    // Seeing the rights is not changing them.
+    // The holder of right 100073 grants and removes rights, the administrator's excepted.
+    dialogs.Clear();
     form.SelectUser(u);
     form.ToggleRight(Leaf(form.RightsTree, 100026));
-    EXPECT_FALSE(UserHasRight(u, 100026));
+    EXPECT_TRUE(UserHasRight(u, 100026));
+    EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
+    form.SelectUser(AdminNo);
+    const bool held = UserHasRight(AdminNo, 100026);
+    form.ToggleRight(Leaf(form.RightsTree, 100026));
+    EXPECT_EQ(UserHasRight(AdminNo, 100026), held);
+    EXPECT_EQ(dialogs.ShownTexts(), QStringList{U("В доступе отказано.")});
+}
+
+TEST_P(UsersWindowTest, TheListFollowsTheNavigatorsDivision)
+{
+    const double u = CreateUser(QStringLiteral("ivan"), QStringLiteral("p"), QStringLiteral("p"));
+    ASSERT_TRUE(AttachUsersToDivision({u}, 300));
+    TUsersForm form;
+    const int all = form.UsersG->rowCount();
+    ASSERT_GT(all, 1);
+    auto* follower = dynamic_cast<INavigatorFollower*>(static_cast<QWidget*>(&form));
+    ASSERT_NE(follower, nullptr); // the navigator reaches the window this way
+    struct TNavigatorReset
+    {
+        ~TNavigatorReset() { NavigatorState() = TNavigatorState(); }
+    } reset;
+    NavigatorState().ByDiv = true;
+    NavigatorState().ByChild = false;
+    NavigatorState().CurDivNo = 300;
+    follower->NavigatorRefresh();
+    EXPECT_EQ(form.UsersG->rowCount(), 1);
+    EXPECT_EQ(form.CurrentUseNo(), u);
+    NavigatorState() = TNavigatorState();
+    follower->NavigatorRefresh();
+    EXPECT_EQ(form.UsersG->rowCount(), all);
 }
 
 TEST_P(UsersWindowTest, NewCopyAndDeleteFromTheWindow)

@@ -264,6 +264,31 @@ TEST_P(PicturesDataTest, ScanIsSavedOnOkAndUnchangedOkStoresNothing)
     EXPECT_TRUE(QFile::exists(Folder + path));
 }
 
+TEST_P(PicturesDataTest, AScanThatCannotBeWrittenStoresNoRecord)
+{
+    // The pictures folder lies under a plain file: nothing can be written there.
+    QFile blocker(Dir.path() + QStringLiteral("/blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DM->SetPicturesDir(Dir.path() + QStringLiteral("/blocker/pics/"));
+    TFakeScanner scanner;
+    DM->OpenClientPictures(11);
+    bool stayedOpen = false;
+    Runner.Queue(Editor([&](TPictureForm* f) {
+        f->ScanBtn->click();
+        f->OKBtn->click();
+        stayedOpen = f->isVisible() && f->ImageUnsaved();
+        f->CancelBtn->click();
+    }));
+    Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without saving
+    EXPECT_FALSE(DM->InsertPicture());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(
+        Dialogs_.ShownTexts().value(0).startsWith(QStringLiteral("Не удалось записать файл")))
+        << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Count("select count(*) from PICTURES"), 0);
+}
+
 TEST_P(PicturesDataTest, ProcessedPictureComesBackAndReadOnlyChangesNothing)
 {
     WritePicture(QStringLiteral("x.bmp"), 100, "BMP");

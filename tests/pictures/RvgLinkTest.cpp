@@ -86,8 +86,7 @@ protected:
                 {"PRE_RVG_ADD_NAME", "ADRESSE"},
                 {"PRE_RVG_BIR_NAME", "date"},
                 {"PRE_RVG_DIR", Root}});
-        // A user's own row cannot point the statement at another table.
-        SetOpt({{"OPT_RVG_PATS_TABLE", "USERS"}, {"OPT_RVG_ON", "ON"}});
+        SetOpt({{"OPT_RVG_ON", "ON"}});
         LoadPre();
     }
 
@@ -154,8 +153,7 @@ protected:
 TEST_P(RvgLinkTest, StatementFromTheGeneralSettingsWithBoundSearch)
 {
     ASSERT_TRUE(Pre->Database1().Connected());
-    EXPECT_EQ(Pre->RvgPatsTable, QStringLiteral("USERS")); // the effective value
-    const TRvgNames names = GeneralRvgNames();
+    const TRvgNames names = RvgNames();
     EXPECT_EQ(names.Table, QStringLiteral("PATIENTS"));
     TDatabase& xray = Pre->Database1();
 
@@ -220,6 +218,30 @@ TEST_P(RvgLinkTest, StatementFromTheGeneralSettingsWithBoundSearch)
     ASSERT_TRUE(st.Ok);
     EXPECT_EQ(st.Columns, (QStringList{"NUMERO", "NOM", "PRENOM", "NAISS", "ADRESSE"}));
     EXPECT_EQ(Rows(xray, st).size(), 3);
+}
+
+TEST_P(RvgLinkTest, PrivateNamesReplaceTheGeneralOnes)
+{
+    // The user's own column names are those of the picker, as of the name line.
+    SetOpt({{"OPT_RVG_LAS_NAME", "PRENOM"}, {"OPT_RVG_ADD_NAME", ""}});
+    Pre.reset(); // one link to the x-ray database at a time
+    LoadPre();
+    TRvgNames names = RvgNames();
+    EXPECT_EQ(names.LasName, QStringLiteral("PRENOM"));
+    EXPECT_EQ(names.AddName, QStringLiteral("ADRESSE")); // an empty private name keeps the general
+    TRvgStatement st = BuildRvgSelect(Pre->Database1(), names, TRvgSearch::None, QString());
+    ASSERT_TRUE(st.Ok) << st.Error.toStdString();
+    EXPECT_EQ(st.Columns.value(1), QStringLiteral("PRENOM"));
+
+    // A private table the x-ray database does not have is refused there, never looked up in ours.
+    SetOpt({{"OPT_RVG_PATS_TABLE", "USERS"}});
+    Pre.reset();
+    LoadPre();
+    names = RvgNames();
+    EXPECT_EQ(names.Table, QStringLiteral("USERS"));
+    st = BuildRvgSelect(Pre->Database1(), names, TRvgSearch::None, QString());
+    EXPECT_FALSE(st.Ok);
+    EXPECT_TRUE(st.Error.contains(QStringLiteral("USERS")));
 }
 
 TEST_P(RvgLinkTest, PickerPresetAndTheRvgPage)

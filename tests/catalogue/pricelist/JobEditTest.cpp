@@ -2,6 +2,7 @@
 
 #include "catalogue/pricelist/JobEdit.h"
 #include "JobsFixture.h"
+#include "core/db/ColumnWidths.h"
 #include "core/lib/Messages.h"
 
 namespace {
@@ -82,6 +83,21 @@ TEST_P(JobEditTest, ANewItemWithTwoPricesAndANorm)
         SelectFloat(QStringLiteral("select JPR_COST_DOC from JOBPRICES where JPR_TRF_NO = 2")), 8);
     EXPECT_EQ(Memory.LastJobCode, QStringLiteral("0101"));
     EXPECT_EQ(Memory.LastPriceTariff, 2);
+}
+
+TEST_P(JobEditTest, AnOverLongCodeIsRefusedAndTheEditStaysOpen)
+{
+    TJobEditSession s(*Db(), 0, Memory, 1, 100);
+    s.Fields.Name = QStringLiteral("Пломба");
+    s.Fields.Code = QStringLiteral("01234567890123456789"); // JOB_DENOTE holds 16
+    EXPECT_EQ(s.Store(), QStringLiteral("Код: ") + TextTooLongMessage(16));
+    EXPECT_FALSE(s.Finished());
+    EXPECT_EQ(s.Fields.Name, QStringLiteral("Пломба"));
+    s.Fields.Code = QStringLiteral("0123456789012345");
+    ASSERT_EQ(s.Store(), QString());
+    EXPECT_EQ(
+        Str("select JOB_DENOTE from JOBS where JOB_NO = :J", {{QStringLiteral("J"), s.JobNo()}}),
+        QStringLiteral("0123456789012345"));
 }
 
 TEST_P(JobEditTest, AnExistingItemKeepsItsPricesWhenCancelled)

@@ -296,6 +296,7 @@ TEST_P(JobsFormTest, NewItemWithTwoPricesThroughTheEditors)
     Runner.Queue([this](QDialog* d) {
         auto* f = qobject_cast<TJobForm*>(d);
         EXPECT_EQ(f->TabJprQuery->RecordCount(), 1); // the zero price in the window's tariff
+        EXPECT_EQ(f->CodeE->maxLength(), 16);        // the code's column
         f->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
         EXPECT_EQ(Dialogs_.ShownTexts().last(), GetMes(1309));
         f->NameE->setText(QStringLiteral("Шов"));

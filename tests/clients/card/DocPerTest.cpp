@@ -4,6 +4,10 @@
 
 #include "clients/card/DocPer.h"
 #include "clients/list/PatientsData.h"
+#include "clients/orgs/OrgsForms.h"
+#include "core/lib/Pickers.h"
+
+#include <QComboBox>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +117,45 @@ TEST_P(DocPerTest, OkWithoutChangeStoresNothingAndTheOrganisationNameIsCurrent)
     Dialogs_.QueueAnswer(QMessageBox::Ok);
     EXPECT_TRUE(DeleteClientDocument(*DM));
     EXPECT_EQ(Count("select count(*) from SERVICE_CARDS"), 0);
+}
+
+// "Справочник организаций" is the organisation picker of the organisations list, as the
+// clients subsystem registers it: its search modes, "Новая...", and OK hands the row back.
+TEST_P(DocPerTest, IssuerIsPickedWithTheOrganisationPicker)
+{
+    const TPickerFactory previous = RegisterPicker(TPickerKind::Org, nullptr);
+    RegisterOrgWindows();
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_CODE, ORG_NAME) values (5, 'СК', 'Страховая')");
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_CODE, ORG_NAME) values (6, 'ПК', 'Поликлиника')");
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TDocPerForm*>(d);
+        f->DtpsCodeE->setText(QStringLiteral("3"));
+        Q_EMIT f->DtpsCodeE->editingFinished();
+        f->NumberE->setText(QStringLiteral("77"));
+        Q_EMIT f->NumberE->textEdited(f->NumberE->text());
+        Runner.Queue([](QDialog* picker) {
+            auto* org = qobject_cast<TOrgSelForm*>(picker);
+            EXPECT_NE(org, nullptr);
+            if (!org)
+                return 2;
+            EXPECT_NE(org->NewBtn, nullptr);
+            org->ModeCB->setCurrentIndex(1); // by PIN
+            org->SearchE->setText(QStringLiteral("6"));
+            EXPECT_EQ(org->CurrentNo(), 6);
+            org->OKBtn->click();
+            return 1;
+        });
+        f->findChild<QPushButton*>(QStringLiteral("OrgBtn"))->click();
+        EXPECT_EQ(f->OrgNameE->text(), QStringLiteral("Поликлиника"));
+        f->OKBtn->click();
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(InsertClientDocument(*DM, 11)) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Runner.ShownNames().value(1), QStringLiteral("OrgSelForm"));
+    EXPECT_EQ(Count("select count(*) from SERVICE_CARDS where SCS_PER_NO = 11 and SCS_ORG_NO = 6"),
+              1);
+    RegisterPicker(TPickerKind::Org, previous);
 }
 
 KV_INSTANTIATE_ENGINES(DocPerTest);

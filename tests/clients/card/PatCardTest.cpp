@@ -11,17 +11,22 @@
 #include "clients/card/PatCardPrint.h"
 #include "clients/list/Patients.h"
 #include "clients/list/PatientsData.h"
+#include "core/db/ColumnWidths.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/DotParams.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
+#include "core/lib/UdiData.h"
 #include "core/report/QuickPrint.h"
 #include "core/report/Report.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/DictForm.h"
 #include "core/ui/EnterStr.h"
+#include "core/ui/PickDate.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -898,6 +903,115 @@ TEST_P(PatCardTest, TemplatePrintAndTheClientCardReport)
     PrintClientCard(Db(), 11);
     SetReportSink(previous);
     EXPECT_EQ(printed, 1);
+}
+
+TEST_P(PatCardTest, DeletingAContactAsksAndLeavesItsAuditRow)
+{
+    TRights rights({105012});
+    Exec("insert into VISTYPES (VTY_NO, VTY_NAME) values (104, 'Вызов')");
+    AddPerson(20, "Врач Андрей");
+    Exec("insert into VISITS (VIS_NO, VIS_PAT_NO, VIS_DOC_NO, VIS_ORD_NO, VIS_VTY_NO, "
+         "VIS_DATE_PS) values (2, 11, 20, 0, 104, :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 3, 1), QTime(10, 0))}});
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        card->ShowPage(QStringLiteral("PerVisTS"));
+        TPatCardContacts* vis = card->Contacts;
+        if (!vis)
+            return 2;
+        Dialogs_.Clear();
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        EXPECT_FALSE(vis->VisDeleteItemClick());
+        EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{GetMes(1800)});
+        EXPECT_EQ(Count("select count(*) from LOG"), 0);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(vis->VisDeleteItemClick());
+        return 2;
+    });
+    OpenClientCard(11);
+    EXPECT_EQ(Count("select count(*) from VISITS"), 0);
+    EXPECT_EQ(Count("select count(*) from LOG where LOG_TABLE = 'ПРИЕМ / КОНТАКТ' and LOG_ACTION "
+                    "= 'D' and LOG_TAB_NO = 2 and LOG_PAT_NO = 11 and LOG_DOC_NO = 20 and "
+                    "LOG_FUN_NO = 105012"),
+              1);
+    EXPECT_FALSE(GetMes(1800).contains(QStringLiteral("Mes(")));
+}
+
+TEST_P(PatCardTest, TextsStopAtTheirColumnsAndNothingTypedIsLost)
+{
+    // The ini's default country is longer than its column (15).
+    TUdiDM udi(Db(), nullptr);
+    udi.DefCountryName = QStringLiteral("Российская Федерация");
+    SetUdiDM(&udi);
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        // Typing stops at the column's width: first name 15, phone 20, house 6.
+        CardType(d, {{QStringLiteral("PerLastNameDBE"), QStringLiteral("Длинноименный")},
+                     {QStringLiteral("PerFirstNameDBE"), QStringLiteral("Александрамарияанна")},
+                     {QStringLiteral("Per1DBE"), QStringLiteral("+7 (495) 123-45-67 доб. 89")},
+                     {QStringLiteral("PerHouseDBE"), QStringLiteral("12345678")}});
+        EXPECT_EQ(CardText(d, QStringLiteral("PerFirstNameDBE")),
+                  QStringLiteral("Александрамария"));
+        EXPECT_EQ(CardText(d, QStringLiteral("Per1DBE")).size(), 20);
+        EXPECT_EQ(CardText(d, QStringLiteral("PerHouseDBE")), QStringLiteral("123456"));
+        // A memo has no limit of its own: OK names the width and keeps everything typed.
+        card->PerNotesDBM->setPlainText(QString(200, u'ж'));
+        card->OKBtn->click();
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(Dialogs_.ShownTexts().value(0), TextTooLongMessage(128));
+        EXPECT_EQ(CardText(d, QStringLiteral("PerFirstNameDBE")),
+                  QStringLiteral("Александрамария"));
+        card->PerNotesDBM->setPlainText(QString(128, u'ж'));
+        card->OKBtn->click();
+        return 0;
+    });
+    double key = 0;
+    EXPECT_TRUE(NewCard(key)) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    SetUdiDM(nullptr);
+    EXPECT_EQ(Dialogs_.ShownTexts().size(), 1);
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = :K and PER_FIR_NAME = "
+                    "'Александрамария' and PER_HOUSE_NUM = '123456' and PER_COUNTRY = "
+                    "'Российская Феде'",
+                    {{QStringLiteral("K"), key}}),
+              1);
+}
+
+TEST_P(PatCardTest, PassportValidToIsSetByEitherCalendar)
+{
+    for (const char* button : {"ExpDateSelBtn", "ExpDateSel2Btn"}) {
+        const QDate day =
+            QString::fromLatin1(button).contains(u'2') ? QDate(2027, 6, 30) : QDate(2026, 12, 31);
+        Runner.Queue([this, day, button](QDialog* d) {
+            Runner.Queue([day](QDialog* picker) {
+                auto* calendar = qobject_cast<TPickDateForm*>(picker);
+                EXPECT_NE(calendar, nullptr);
+                if (calendar)
+                    calendar->Calendar->setSelectedDate(day);
+                return int(QDialog::Accepted);
+            });
+            d->findChild<QPushButton*>(QLatin1String(button))->click();
+            EXPECT_EQ(CardText(d, QStringLiteral("PerPasportDateDBE")),
+                      day.toString(QStringLiteral("dd.MM.yyyy")));
+            EXPECT_EQ(CardText(d, QStringLiteral("PerPasportDate2DBE")),
+                      day.toString(QStringLiteral("dd.MM.yyyy")));
+            Card(d)->OKBtn->click();
+            return 0;
+        });
+        EXPECT_TRUE(OpenClientCard(11));
+        EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 11 and PER_PASPORT_DATE = :D",
+                        {{QStringLiteral("D"), QDateTime(day, QTime(0, 0))}}),
+                  1)
+            << button;
+    }
+    // A cancelled calendar leaves the date.
+    Runner.Queue([this](QDialog* d) {
+        Runner.QueueResult(QDialog::Rejected);
+        d->findChild<QPushButton*>(QStringLiteral("ExpDateSelBtn"))->click();
+        EXPECT_EQ(CardText(d, QStringLiteral("PerPasportDateDBE")), QStringLiteral("30.06.2027"));
+        Card(d)->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(OpenClientCard(11));
 }
 
 KV_INSTANTIATE_ENGINES(PatCardTest);

@@ -336,4 +336,100 @@ TEST_P(PatActionsTest, ListPrintShowsTickedFiltersAndDashesForTheRest)
     EXPECT_TRUE(text.contains(QStringLiteral("Сальдо, руб.")));
 }
 
+// Right 100027 ("Клиенты / Только чтение"): every command of the list and its groups panel that
+// writes is disabled, refuses when called, and its rule refuses in the data layer too.
+TEST_P(PatActionsTest, ReadOnlyUserChangesNothingFromTheListOrItsGroups)
+{
+    ExecSqlText(QStringLiteral("update PERSONS set PER_PIC = :Pic, PER_DOC_NO_MAIN = 10"),
+                {{QStringLiteral("Pic"), QByteArray("\x89PNG", 4)}});
+    const auto state = [this] {
+        QStringList s;
+        for (const char* sql : {"select count(*) from VISITS", "select count(*) from PERLIS",
+                                "select count(*) from PERLISTS", "select count(*) from PLICNT",
+                                "select count(*) from PERSONS",
+                                "select count(*) from PERSONS where PER_PIC is not null",
+                                "select count(*) from PERSONS where PER_DOC_NO_MAIN = 10",
+                                "select count(*) from PERSONS where PER_SUM_DEB is not null",
+                                "select count(*) from PERSONS where PER_RATE_PAY is not null"})
+            s << QString::number(Count(sql));
+        return s.join(u',');
+    };
+    const QString before = state();
+    SetUserFunctionChecker([](int no) { return no == ClientsReadOnlyRight; });
+    Form->ApplyRightsAndEdition();
+    GoToClient(22);
+    GoToGroup(1);
+    SelectClients({21, 23});
+    NavigatorState().ByCnt = true;
+    NavigatorState().CurCntNo = 50;
+    Panel->PersonClipboard = 21;
+
+    struct TCase
+    {
+        const char* Name;
+        std::function<bool()> Run;
+    };
+    const TCase cases[] = {
+        {"call list", [this] { return Actions->CallList(); }},
+        {"payment coefficients", [this] { return Actions->RecalcKO(); }},
+        {"income", [this] { return Actions->RecalcIncome(); }},
+        {"balances", [this] { return Actions->RecalcSaldo(); }},
+        {"lead specialists", [this] { return Actions->ClearLeads(); }},
+        {"photo", [this] { return Actions->ClearPhotoOfCurrent(); }},
+        {"new group", [this] { return Panel->NewGroup(); }},
+        {"edit group", [this] { return Panel->EditGroup(); }},
+        {"delete group", [this] { return Panel->DeleteGroup(); }},
+        {"group into project", [this] { return Panel->IncludeInProject(); }},
+        {"group out of project", [this] { return Panel->ExcludeFromProject(); }},
+        {"paste group", [this] { return Panel->PasteToProject(); }},
+        {"cut client", [this] { return Panel->CutClient(); }},
+        {"paste client", [this] { return Panel->PasteClient(); }},
+        {"include selected", [this] { return Panel->IncludeSelected(); }},
+        {"exclude selected", [this] { return Panel->ExcludeSelected(); }},
+        {"delete client", [this] { return Form->DeleteClient(); }},
+    };
+    for (const TCase& c : cases) {
+        Dialogs_.Clear();
+        EXPECT_FALSE(c.Run()) << c.Name;
+        // No question is asked: the refusal is the only message.
+        EXPECT_EQ(Dialogs_.ShownTexts(),
+                  QStringList{QStringLiteral("Нет прав на изменение данных клиентов.")})
+            << c.Name;
+    }
+    EXPECT_FALSE(Form->NewClient());
+    EXPECT_EQ(Runner.Shown(), 0);
+
+    // The commands are disabled where the user meets them.
+    for (QAction* a : {Actions->CallItem, Actions->RecalcKOItem, Actions->IncomeItem,
+                       Actions->SaldoItem, Actions->LeadsItem, Actions->PhotoItem, Panel->CutItem,
+                       Panel->PasteItem, Panel->IncludeSelectedItem, Panel->ExcludeSelectedItem,
+                       Panel->IncludeProjectItem, Panel->PasteProjectItem})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QPushButton* w : {Actions->CallBtn, Panel->NewBtn, Panel->EditBtn, Panel->DelBtn,
+                           Panel->CutBtn, Panel->PasteBtn, Form->NewBtn, Form->DelBtn})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(Panel->CopyBtn->isEnabled());
+
+    // The rules refuse by themselves.
+    EXPECT_THROW(AddToCallList({21}, QDate::currentDate(), 0), EDatabaseError);
+    EXPECT_THROW(RecalcPaymentCoefficients({21}), EDatabaseError);
+    EXPECT_THROW(RecalcIncomeSums(), EDatabaseError);
+    EXPECT_THROW(RecalcBalances(), EDatabaseError);
+    EXPECT_THROW(ClearLeadSpecialists(30, QDateTime::currentDateTime()), EDatabaseError);
+    EXPECT_THROW(ClearPhoto(22), EDatabaseError);
+    EXPECT_THROW(AddToGroup(2, 21), EDatabaseError);
+    EXPECT_THROW(RemoveFromGroup(1, 22), EDatabaseError);
+    EXPECT_THROW(DeleteClientGroup(1), EDatabaseError);
+    EXPECT_THROW(AttachGroupToProject(51, QStringLiteral("П-51"), 1, QStringLiteral("x")),
+                 EDatabaseError);
+    EXPECT_THROW(DetachGroupFromProject(50, 2), EDatabaseError);
+    EXPECT_EQ(state(), before);
+
+    // The right taken away: the commands come back.
+    SetUserFunctionChecker(nullptr);
+    Form->ApplyRightsAndEdition();
+    EXPECT_TRUE(Actions->CallItem->isEnabled());
+    EXPECT_TRUE(Panel->NewBtn->isEnabled());
+}
+
 KV_INSTANTIATE_ENGINES(PatActionsTest);

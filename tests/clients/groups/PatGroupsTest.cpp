@@ -326,4 +326,51 @@ TEST_P(PatGroupsTest, TitleClickTogglesTheGroupOrderAndTheSwitchHidesThePanel)
     Form->hide();
 }
 
+TEST_P(PatGroupsTest, NewClientMadeWhileFilteredByAGroupIsOfferedToIt)
+{
+    GoToGroup(1);
+    Panel->ByGroupCB->setChecked(true);
+    const auto newClient = [this](const QString& lastName, QMessageBox::StandardButton answer) {
+        Dialogs_.Clear();
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // the reminder
+        Runner.Queue([lastName](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("PerLastNameDBE"));
+            edit->setText(lastName);
+            Q_EMIT edit->textEdited(lastName);
+            d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+            return 0;
+        });
+        Dialogs_.QueueAnswer(answer);
+        EXPECT_TRUE(Form->NewClient()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        return SelectInt(QStringLiteral("select PER_NO from PERSONS where PER_LAS_NAME = :N"),
+                         {{QStringLiteral("N"), lastName}});
+    };
+    const int joined = newClient(QStringLiteral("Новиков"), QMessageBox::Yes);
+    EXPECT_EQ(Dialogs_.ShownTexts().value(1), QStringLiteral("Включить персону <") +
+                                                  LastCardFullName +
+                                                  QStringLiteral("> в список <Постоянные> ?"));
+    EXPECT_EQ(Members(1), (QList<int>{22, 24, joined}));
+    // The list shows the group's members with the new client among them.
+    EXPECT_EQ(List().FieldByName(QStringLiteral("PER_NO")).AsInteger(), joined);
+
+    const int refused = newClient(QStringLiteral("Орлов"), QMessageBox::No);
+    EXPECT_NE(refused, 0);
+    EXPECT_FALSE(Members(1).contains(refused));
+
+    // Without the group filter nothing is asked.
+    Panel->ByGroupCB->setChecked(false);
+    Dialogs_.Clear();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Runner.Queue([](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("PerLastNameDBE"));
+        edit->setText(QStringLiteral("Павлов"));
+        Q_EMIT edit->textEdited(edit->text());
+        d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+        return 0;
+    });
+    EXPECT_TRUE(Form->NewClient());
+    EXPECT_EQ(Dialogs_.ShownTexts().size(), 1);
+    EXPECT_EQ(Members(1).size(), 3);
+}
+
 KV_INSTANTIATE_ENGINES(PatGroupsTest);

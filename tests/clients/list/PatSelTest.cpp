@@ -2,11 +2,16 @@
 #include "PatCardFixture.h"
 #include "PatientsFixture.h"
 
+#include "clients/dicts/Dictionaries.h"
 #include "clients/list/PatSel.h"
 #include "clients/list/Patients.h"
 #include "clients/list/PatientsData.h"
+#include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
 #include "core/shell/FormsRegistry.h"
+#include "core/ui/DictForm.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -147,6 +152,80 @@ TEST_P(PatSelTest, LibraryRoutinesPickClientsThroughThisPicker)
     EXPECT_EQ(r.Text(QStringLiteral("PER_FULL_NAME")), QStringLiteral("Ивлев Пётр"));
     // Other pickers stay with the provider before it.
     EXPECT_FALSE(LibPickers().Pick({TLibPicker::Cabinet}).Ok);
+}
+
+// The clients subsystem's own registration puts this picker, and the countries dictionary's,
+// behind every caller of the shared routines: a search, "Новый...", the organisation filter by
+// place of work.
+TEST_P(PatSelTest, EveryCallerGetsThisPickerThroughTheSubsystemsRegistration)
+{
+    const TPickerFactory pat = RegisterPicker(TPickerKind::Pat, nullptr);
+    const TPickerFactory country = RegisterPicker(TPickerKind::Country, nullptr);
+    RegisterClientsWindows();
+    // The call list's message has a text of its own, not a bare number.
+    EXPECT_FALSE(GetMes(1653).contains(QStringLiteral("Mes(")));
+    Exec("insert into COUNTRY (CTRY_NO, CTRY_CODE, CTRY_NAME) values (7, 'RU', 'Россия')");
+    TLibDM lib(Db());
+    QLineEdit edit;
+
+    // A contract editor's call: the organisation's clients by place of work, searchable.
+    Runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TPatSelForm*>(d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return 2;
+        EXPECT_EQ(f->FilterOrgNo, 1);
+        EXPECT_TRUE(f->CompanyCB->isChecked());
+        EXPECT_EQ(Rows(d), (QList<int>{11}));
+        EXPECT_TRUE(f->NewBtn->isEnabled());
+        f->CompanyCB->click();
+        f->SearchE->setText(QStringLiteral("ивл"));
+        EXPECT_EQ(Rows(d), (QList<int>{13}));
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_EQ(lib.SelectPat(&edit, 1), 13);
+    EXPECT_EQ(edit.text(), QStringLiteral("Ивлев Пётр"));
+
+    // Cancelled: the caller's text stays.
+    Runner.Queue([](QDialog* d) {
+        static_cast<TPatSelForm*>(d)->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_EQ(lib.SelectPat(&edit), 0);
+    EXPECT_EQ(edit.text(), QStringLiteral("Ивлев Пётр"));
+
+    // The library's picker routine reads the service period too.
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPatSelForm*>(d);
+        f->SearchE->setText(QStringLiteral("иванов"));
+        f->OKBtn->click();
+        return 0;
+    });
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Pat});
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(r.Number(QStringLiteral("PER_NO")), 11);
+    EXPECT_EQ(r.Values.value(QStringLiteral("PER_PASPORT_DATE")).toDate(), QDate(2026, 1, 31));
+
+    // Countries: the dictionary's picker, with the code into the code control.
+    QLabel code;
+    Runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TDictSelForm*>(d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return 2;
+        EXPECT_EQ(f->objectName(), QStringLiteral("CountrySelForm"));
+        EXPECT_TRUE(f->Panel->List().Locate(QStringLiteral("CTRY_NO"), 7));
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_EQ(lib.SelectCountry(&edit, &code), 7);
+    EXPECT_EQ(edit.text(), QStringLiteral("Россия"));
+    EXPECT_EQ(code.text(), QStringLiteral("RU"));
+    EXPECT_TRUE(Runner.AllUsed());
+
+    RegisterPicker(TPickerKind::Pat, pat);
+    RegisterPicker(TPickerKind::Country, country);
 }
 
 KV_INSTANTIATE_ENGINES(PatSelTest);

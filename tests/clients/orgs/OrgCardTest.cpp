@@ -564,6 +564,45 @@ TEST_P(OrgCardTest, ColourDateAndDescriptionAreStoredWithTheCard)
     });
 }
 
+TEST_P(OrgCardTest, AdvertisingGroupOffersItsOwnSources)
+{
+    Exec("insert into ADVGROUPS (ADG_NO, ADG_NAME) values (1, 'Интернет'), (2, 'Пресса')");
+    Exec("insert into ADVSOURCES (ADS_NO, ADS_ADG_NO, ADS_NAME) values (10, 1, 'Сайт'), "
+         "(11, 1, 'Соцсети'), (20, 2, 'Газета')");
+    const auto pick = [](QComboBox* combo, const QVariant& key) {
+        const int index = combo->findData(key);
+        ASSERT_GE(index, 0);
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    };
+    EXPECT_TRUE(OpenCard([&](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        pick(card->AdgCB, 2);
+        EXPECT_EQ(card->AdsCB->count(), 1);
+        pick(card->AdgCB, 1);
+        EXPECT_EQ(card->AdsCB->count(), 2); // only the group's sources
+        pick(card->AdsCB, 11);
+        PressOk(d);
+        return 0;
+    }));
+    EXPECT_EQ(Count("select count(*) from ORGANIZATIONS where ORG_NO = 5 and ORG_ADG_NO = 1 and "
+                    "ORG_ADS_NO = 11"),
+              1);
+    // Opened again: both are shown; another group clears the source.
+    EXPECT_TRUE(OpenCard([&](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        EXPECT_EQ(card->AdgCB->currentText(), QStringLiteral("Интернет"));
+        EXPECT_EQ(card->AdsCB->currentText(), QStringLiteral("Соцсети"));
+        EXPECT_FALSE(card->Changed());
+        pick(card->AdgCB, 2);
+        PressOk(d);
+        return 0;
+    }));
+    EXPECT_EQ(Count("select count(*) from ORGANIZATIONS where ORG_NO = 5 and ORG_ADG_NO = 2 and "
+                    "ORG_ADS_NO is null"),
+              1);
+}
+
 TEST_P(OrgCardTest, ExistingOperationCountsAsChangedOnlyWhenTheUserChangesIt)
 {
     SetRights({AuditEvent::OrgPsaUpd, AuditEvent::OrgPsaDel});

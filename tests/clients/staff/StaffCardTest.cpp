@@ -91,6 +91,31 @@ TEST_P(StaffCardTest, NewMemberDefaultsAndTheNameRule)
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_INCL_STAT")).AsInteger(), 0);
 }
 
+TEST_P(StaffCardTest, LongDefaultsAndTypedNamesFitTheirColumns)
+{
+    // The ini's default country is longer than PER_COUNTRY (15): the member is stored all the
+    // same, with the country cut to the column; a name stops at its column where it is typed.
+    Udi->DefCountryName = QStringLiteral("Российская Федерация");
+    Runner.Queue([](QDialog* d) {
+        TDoctorForm* card = Card(d);
+        if (!card)
+            return 2;
+        EXPECT_EQ(card->FirNameE->maxLength(), 15);
+        Type(card->LasNameE, QStringLiteral("Смирнов"));
+        Type(card->FirNameE, QStringLiteral("Пётрпавелалександр"));
+        card->OKBtn->click();
+        return 0;
+    });
+    const double key = InsertSpecialistCard(nullptr);
+    ASSERT_NE(key, 0) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(SelectStr(QStringLiteral("select PER_COUNTRY from PERSONS where PER_NO = :No"),
+                        {{QStringLiteral("No"), key}}),
+              QStringLiteral("Российская Феде"));
+    EXPECT_EQ(SelectStr(QStringLiteral("select PER_FIR_NAME from PERSONS where PER_NO = :No"),
+                        {{QStringLiteral("No"), key}}),
+              QStringLiteral("Пётрпавелалекса"));
+}
+
 TEST_P(StaffCardTest, LastNameIsRequiredAndUnchangedOkStoresNothing)
 {
     Runner.Queue([&](QDialog* d) {

@@ -3,8 +3,8 @@
 
 #include "clients/staff/StaffWindow.h"
 #include "StaffFixture.h"
-#include "clients/staff/DocSel.h"
 #include "clients/groups/PatList.h"
+#include "clients/staff/DocSel.h"
 #include "clients/staff/PosEditors.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Login.h"
@@ -167,7 +167,7 @@ TEST_P(StaffWindowTest, IncludedPositionsBecomePostsWithTheirCodeAndSalary)
     EXPECT_EQ(Count("select count(*) from POSPER where PRP_NO = 4"), 0);
 }
 
-TEST_P(StaffWindowTest, PostEditorStoresWithOkAndDiscardsWithCancel)
+TEST_P(StaffWindowTest, PostEditorStoresAChangedPostWithOkAndWithCancel)
 {
     Window->PageControl->setCurrentWidget(Window->SchedulePage);
     for (const bool ok : {false, true}) {
@@ -192,9 +192,11 @@ TEST_P(StaffWindowTest, PostEditorStoresWithOkAndDiscardsWithCancel)
             (ok ? editor->OKBtn : editor->CancelBtn)->click();
             return 0;
         });
-        EXPECT_EQ(Window->EditPost(), ok);
-        EXPECT_EQ(Count("select count(*) from POSPER where PRP_NO = 4 and PRP_PER_NO = 12"),
-                  ok ? 1 : 0);
+        // Cancel on a changed post stores it as OK does, without a question.
+        EXPECT_TRUE(Window->EditPost());
+        EXPECT_EQ(Count("select count(*) from POSPER where PRP_NO = 4 and PRP_PER_NO = 12"), 1);
+        EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
+        ExecSqlText(QStringLiteral("update POSPER set PRP_PER_NO = null where PRP_NO = 4"));
     }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The width of every text column, as the schema's description gives it. Core knows no schema of
+// its own: the schema library installs the source at start-up (InstallColumnWidths). Every text
+// field of an editor takes its maximum length from here, a value the program puts into a column
+// itself is cut to it (FitColumnText), and a record is never posted with a text longer than its
+// column (TQuery::Post refuses it before anything is written), so a store never fails on a length
+// on either engine.
+
+// Characters a text column holds; 0 when the column is not text, has no limit (LONG) or is unknown.
+using TColumnWidthSource = std::function<int(const QString& table, const QString& column)>;
+// Installs the source; returns the previous one.
+TColumnWidthSource SetColumnWidthSource(TColumnWidthSource source);
+int ColumnTextWidth(const QString& table, const QString& column);
+
+// `text` cut to the column's width (unchanged when it fits or the width is unknown).
+QString FitColumnText(const QString& table, const QString& column, const QString& text);
+
+// The message shown when a text does not fit its column.
+QString TextTooLongMessage(int width);
