@@ -1,0 +1,3 @@
+#include "scheduling/Scheduling.h"
+
+void RegisterSchedulingWindows() {}
