@@ -1,3 +1,9 @@
 #include "scheduling/Scheduling.h"
 
-void RegisterSchedulingWindows() {}
+#include "scheduling/VisEditors.h"
+#include "scheduling/VisForm.h"
+
+void RegisterSchedulingWindows()
+{
+    RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TVisForm>());
+}

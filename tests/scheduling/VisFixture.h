@@ -70,7 +70,7 @@ protected:
     double AddVisit(int vty, double pat, const QDateTime& start, const QDateTime& finish,
                     double doc = 20, double cab = 30)
     {
-        const double key = Number("select coalesce(max(VIS_NO), 99) + 1 from VISITS");
+        const double key = Number("select coalesce(max(VIS_NO), 999) + 1 from VISITS");
         Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_DOC_NO, VIS_CAB_NO, "
              "VIS_DATE_PS, VIS_DATE_PF) values (:No, :Vty, :Pat, :Doc, :Cab, :S, :F)",
              {{"No", key},
@@ -81,6 +81,14 @@ protected:
               {"S", start},
               {"F", finish}});
         return key;
+    }
+
+    QDateTime TimeOf(const char* sql)
+    {
+        TQuery q(Db());
+        q.SetSql(QString::fromUtf8(sql));
+        q.Open();
+        return q.Eof() ? QDateTime() : q.Fields(0).AsDateTime();
     }
 
     static int LogRows(const char* action)
