@@ -13,6 +13,7 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 #include "scheduling/VisData.h"
+#include "scheduling/VisWidgets.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -49,8 +50,6 @@ std::function<QDateTime()>& Clock()
 constexpr int CardIssueRight = 100010;
 constexpr int CardReturnRight = 100015;
 constexpr int NoPreBookingRight = 100025;
-constexpr int HiddenPayMethodRight = 100000;
-
 QFrame* Shape(QWidget* parent, const char* name, const QString& hint)
 {
     auto* f = new QFrame(parent);
@@ -67,50 +66,6 @@ void Paint(QFrame* f, const QColor& colour)
     QPalette p = f->palette();
     p.setColor(QPalette::Window, colour);
     f->setPalette(p);
-}
-
-QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(true);
-    return e;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const QString& hint = QString())
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
-// A radio group of a statistics column: item captions with their stored values.
-QGroupBox* CodeGroup(QWidget* parent, const char* name, const QString& caption,
-                     const std::vector<std::pair<const char*, int>>& items, QButtonGroup*& group)
-{
-    auto* box = new QGroupBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    auto* layout = new QVBoxLayout(box);
-    group = new QButtonGroup(box);
-    group->setExclusive(true);
-    for (const auto& [text, value] : items) {
-        auto* r = new QRadioButton(U(text), box);
-        layout->addWidget(r);
-        group->addButton(r, value);
-    }
-    return box;
-}
-
-QDate ServiceEndOf(TDatabase* db, double perNo)
-{
-    TQuery q(db);
-    q.SetSql(QStringLiteral("select PER_PASPORT_DATE from PERSONS where PER_NO = :No"));
-    q.SetParam(QStringLiteral("No"), perNo);
-    q.Open();
-    return q.Eof() || q.Fields(0).IsNull() ? QDate() : q.Fields(0).AsDate();
 }
 
 bool OptionVisible(const QString& value)
@@ -198,14 +153,14 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
     auto* modes = new QHBoxLayout;
     VisRedShape1 = Shape(this, "VisRedShape1", U("Запись предварительная по псевдониму"));
     VisRedBtn =
-        Button(this, "VisRedBtn", U("Пред&запись"), U("Запись предварительная по псевдониму"));
+        VisButton(this, "VisRedBtn", U("Пред&запись"), U("Запись предварительная по псевдониму"));
     VisRedShape2 = Shape(this, "VisRedShape2", U("Запись предварительная по псевдониму"));
     VisYelShape1 = Shape(this, "VisYelShape1", U("Запись обычная"));
-    VisYelBtn = Button(this, "VisYelBtn", U("&Прием"), U("Запись обычная"));
+    VisYelBtn = VisButton(this, "VisYelBtn", U("&Прием"), U("Запись обычная"));
     VisYelShape2 = Shape(this, "VisYelShape2", U("Запись обычная"));
     VisGreShape1 = Shape(this, "VisGreShape1", U("Прием фактически выполнен"));
-    VisGreBtn = Button(this, "VisGreBtn", U("&Отметить"),
-                       U("Проставить фактическое время приема и считать прием выполненным"));
+    VisGreBtn = VisButton(this, "VisGreBtn", U("&Отметить"),
+                          U("Проставить фактическое время приема и считать прием выполненным"));
     VisGreShape2 = Shape(this, "VisGreShape2", U("Прием фактически выполнен"));
     for (QWidget* w : {static_cast<QWidget*>(VisRedShape1), static_cast<QWidget*>(VisRedBtn),
                        static_cast<QWidget*>(VisRedShape2), static_cast<QWidget*>(VisYelShape1),
@@ -229,7 +184,7 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
     };
 
     label(U("ID:"));
-    IdE = ReadOnlyEdit(main, "IdE");
+    IdE = VisReadOnlyEdit(main, "IdE");
     g->addWidget(IdE, row, 1);
     label(U("Тип:"), 2);
     VtyCB = new QComboBox(main);
@@ -268,10 +223,10 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
     g->addWidget(TPickerFF, row, 3);
     ++row;
     PatL = label(U("Пациент:"));
-    PatE = ReadOnlyEdit(main, "PatE");
+    PatE = VisReadOnlyEdit(main, "PatE");
     PatE->installEventFilter(this);
     g->addWidget(PatE, row, 1, 1, 3);
-    PatSelBtn = Button(main, "PatSelBtn", QStringLiteral("..."), U("Выбор пациента"));
+    PatSelBtn = VisButton(main, "PatSelBtn", QStringLiteral("..."), U("Выбор пациента"));
     g->addWidget(PatSelBtn, row, 4);
     ++row;
     PatNameL = label(U("Псевдоним:"));
@@ -280,28 +235,28 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
     g->addWidget(PatNameE, row, 1, 1, 3);
     ++row;
     label(U("Врач:"));
-    DocE = ReadOnlyEdit(main, "DocE");
+    DocE = VisReadOnlyEdit(main, "DocE");
     g->addWidget(DocE, row, 1, 1, 3);
-    DocSelBtn = Button(main, "DocSelBtn", QStringLiteral("..."), U("Выбор врача"));
+    DocSelBtn = VisButton(main, "DocSelBtn", QStringLiteral("..."), U("Выбор врача"));
     g->addWidget(DocSelBtn, row, 4);
     ++row;
     label(U("Кабинет:"));
-    CabE = ReadOnlyEdit(main, "CabE");
+    CabE = VisReadOnlyEdit(main, "CabE");
     g->addWidget(CabE, row, 1);
-    CabSelBtn = Button(main, "CabSelBtn", QStringLiteral("..."), U("Выбор кабинета"));
+    CabSelBtn = VisButton(main, "CabSelBtn", QStringLiteral("..."), U("Выбор кабинета"));
     g->addWidget(CabSelBtn, row, 2);
     ++row;
     label(U("Кресло:"));
-    CacE = ReadOnlyEdit(main, "CacE");
+    CacE = VisReadOnlyEdit(main, "CacE");
     g->addWidget(CacE, row, 1);
-    CacSelBtn = Button(main, "CacSelBtn", QStringLiteral("..."),
-                       U("Выбор кресла / прибора / рабочего места"));
+    CacSelBtn = VisButton(main, "CacSelBtn", QStringLiteral("..."),
+                          U("Выбор кресла / прибора / рабочего места"));
     g->addWidget(CacSelBtn, row, 2);
     ++row;
     label(U("Услуга:"));
-    JobE = ReadOnlyEdit(main, "JobE");
+    JobE = VisReadOnlyEdit(main, "JobE");
     g->addWidget(JobE, row, 1, 1, 3);
-    JobSelBtn = Button(main, "JobSelBtn", QStringLiteral("..."), U("Выбор услуги"));
+    JobSelBtn = VisButton(main, "JobSelBtn", QStringLiteral("..."), U("Выбор услуги"));
     g->addWidget(JobSelBtn, row, 4);
     ++row;
     label(U("Цель:"));
@@ -323,15 +278,15 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
     g->addWidget(NotesE, row, 1, 1, 4);
     ++row;
     label(U("По вызову:"));
-    VibE = ReadOnlyEdit(main, "VibE");
+    VibE = VisReadOnlyEdit(main, "VibE");
     g->addWidget(VibE, row, 1);
     label(U("Счет:"), 2);
-    OrdE = ReadOnlyEdit(main, "OrdE");
+    OrdE = VisReadOnlyEdit(main, "OrdE");
     OrdE->setEnabled(false);
     g->addWidget(OrdE, row, 3);
     ++row;
     label(U("Оператор:"));
-    OpeE = ReadOnlyEdit(main, "OpeE");
+    OpeE = VisReadOnlyEdit(main, "OpeE");
     g->addWidget(OpeE, row, 1, 1, 3);
     ++row;
     const auto cardRow = [&](const QString& caption, QLineEdit*& date, QPushButton*& cal,
@@ -343,9 +298,9 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
         date->setReadOnly(true);
         g->addWidget(date, row, 1);
         auto* buttons = new QHBoxLayout;
-        cal = Button(main, "", QStringLiteral("..."), U("Календарь"));
+        cal = VisButton(main, "", QStringLiteral("..."), U("Календарь"));
         cal->setObjectName(QStringLiteral("Date%1Btn").arg(QLatin1String(prefix)));
-        now = Button(main, "", U("Сегодня"));
+        now = VisButton(main, "", U("Сегодня"));
         now->setObjectName(QStringLiteral("Now%1Btn").arg(QLatin1String(prefix)));
         buttons->addWidget(cal);
         buttons->addWidget(now);
@@ -354,7 +309,7 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
         name->setObjectName(QStringLiteral("Doc%1E").arg(QLatin1String(prefix)));
         name->setReadOnly(true);
         g->addWidget(name, row, 3);
-        sel = Button(main, "", QStringLiteral("..."), U("Выбор сотрудника"));
+        sel = VisButton(main, "", QStringLiteral("..."), U("Выбор сотрудника"));
         sel->setObjectName(QStringLiteral("Doc%1SelBtn").arg(QLatin1String(prefix)));
         g->addWidget(sel, row, 4);
         ++row;
@@ -365,23 +320,23 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
 
     auto* stats = new QWidget(pages);
     auto* sg = new QGridLayout(stats);
-    ObrGB = CodeGroup(stats, "ObrGB", U("Обращение"),
-                      {{"Первичное", 10},
-                       {"По рекомендации", 15},
-                       {"По рекламе", 20},
-                       {"Повторное", 25},
-                       {"Не определено", 0}},
-                      ObrRG);
-    ZapGB = CodeGroup(stats, "ZapGB", U("Запись"), {{"Первичная", 10}, {"Повторная", 0}}, ZapRG);
-    KonGB = CodeGroup(stats, "KonGB", U("Консультация"),
-                      {{"Первичная", 10},
-                       {"Первичная по рекомендации", 15},
-                       {"Первичная по рекламе", 20},
-                       {"Повторная", 25},
-                       {"Нет", 0}},
-                      KonRG);
-    OrdGB = CodeGroup(stats, "OrdGB", U("Лечение"),
-                      {{"Первичное", 10}, {"Повторное", 5}, {"Нет", 0}}, OrdRG);
+    ObrGB = VisCodeGroup(stats, "ObrGB", U("Обращение"),
+                         {{"Первичное", 10},
+                          {"По рекомендации", 15},
+                          {"По рекламе", 20},
+                          {"Повторное", 25},
+                          {"Не определено", 0}},
+                         ObrRG);
+    ZapGB = VisCodeGroup(stats, "ZapGB", U("Запись"), {{"Первичная", 10}, {"Повторная", 0}}, ZapRG);
+    KonGB = VisCodeGroup(stats, "KonGB", U("Консультация"),
+                         {{"Первичная", 10},
+                          {"Первичная по рекомендации", 15},
+                          {"Первичная по рекламе", 20},
+                          {"Повторная", 25},
+                          {"Нет", 0}},
+                         KonRG);
+    OrdGB = VisCodeGroup(stats, "OrdGB", U("Лечение"),
+                         {{"Первичное", 10}, {"Повторное", 5}, {"Нет", 0}}, OrdRG);
     sg->addWidget(ObrGB, 0, 0);
     sg->addWidget(ZapGB, 0, 1);
     sg->addWidget(KonGB, 1, 0);
@@ -397,15 +352,15 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
     VisNG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VisNG->horizontalHeader()->setStretchLastSection(true);
     rl->addWidget(VisNG);
-    RefreshVisNBtn = Button(recent, "RefreshVisNBtn", U("Обновить список"));
+    RefreshVisNBtn = VisButton(recent, "RefreshVisNBtn", U("Обновить список"));
     rl->addWidget(RefreshVisNBtn);
     pages->addTab(recent, U("Приемы за %1 дней").arg(FMainDays));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    OKBtn = Button(this, "OKBtn", U("OK"));
+    OKBtn = VisButton(this, "OKBtn", U("OK"));
     OKBtn->setDefault(true);
-    CancelBtn = Button(this, "CancelBtn", U("Отмена"));
+    CancelBtn = VisButton(this, "CancelBtn", U("Отмена"));
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     root->addLayout(buttons);
@@ -491,18 +446,6 @@ void TVisForm::Set(const char* field, const QVariant& value)
     Udi().FieldByName(QLatin1String(field)).SetValue(value);
 }
 
-QString TVisForm::PersonName(double perNo)
-{
-    return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
-                     {{QStringLiteral("No"), perNo}});
-}
-
-QString TVisForm::RoomCode(double cabNo)
-{
-    return SelectStr(QStringLiteral("select CAB_CODE from CABINETS where CAB_NO = :No"),
-                     {{QStringLiteral("No"), cabNo}});
-}
-
 void TVisForm::LoadLists()
 {
     TDatabase* db = Udi().Database();
@@ -515,12 +458,7 @@ void TVisForm::LoadLists()
         for (q.Open(); !q.Eof(); q.Next())
             combo->addItem(q.Fields(1).AsString(), q.Fields(0).AsFloat());
     };
-    fill(PmtDBC,
-         HasUserFunction(HiddenPayMethodRight)
-             ? QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_CODE")
-             : QStringLiteral(
-                   "select PMT_NO, PMT_NAME from PAYMETHODS where PMT_NO <> 121 order by PMT_CODE"),
-         {});
+    FillVisPayMethods(PmtDBC, db);
     fill(VtyCB, QStringLiteral("select VTY_NO, VTY_NAME from VISTYPES order by VTY_CODE"), {});
 }
 
@@ -608,13 +546,13 @@ void TVisForm::ShowVisit()
 
 void TVisForm::ShowNames()
 {
-    PatE->setText(PersonName(Value("VIS_PAT_NO").toDouble()));
-    DocE->setText(PersonName(Value("VIS_DOC_NO").toDouble()));
-    DocKouE->setText(PersonName(Value("VIS_DOC_NO_KOU").toDouble()));
-    DocKinE->setText(PersonName(Value("VIS_DOC_NO_KIN").toDouble()));
-    OpeE->setText(PersonName(Value("VIS_OPE_NO").toDouble()));
-    CabE->setText(RoomCode(Value("VIS_CAB_NO").toDouble()));
-    CacE->setText(RoomCode(Value("VIS_CAC_NO").toDouble()));
+    PatE->setText(VisPersonName(Value("VIS_PAT_NO").toDouble()));
+    DocE->setText(VisPersonName(Value("VIS_DOC_NO").toDouble()));
+    DocKouE->setText(VisPersonName(Value("VIS_DOC_NO_KOU").toDouble()));
+    DocKinE->setText(VisPersonName(Value("VIS_DOC_NO_KIN").toDouble()));
+    OpeE->setText(VisPersonName(Value("VIS_OPE_NO").toDouble()));
+    CabE->setText(VisRoomCode(Value("VIS_CAB_NO").toDouble()));
+    CacE->setText(VisRoomCode(Value("VIS_CAC_NO").toDouble()));
     JobE->setText(SelectStr(QStringLiteral("select JOB_NAME from JOBS where JOB_NO = :No"),
                             {{QStringLiteral("No"), Value("VIS_JOB_NO").toDouble()}}));
     const double vib = Value("VIS_VIB_NO").toDouble();
@@ -627,16 +565,10 @@ void TVisForm::ShowNames()
 
 void TVisForm::ShowCodeGroups()
 {
-    const std::pair<QButtonGroup*, const char*> groups[] = {
-        {ObrRG, "VIS_OBR"}, {ZapRG, "VIS_ZAP"}, {KonRG, "VIS_KON"}, {OrdRG, "VIS_ORD"}};
-    for (const auto& [group, field] : groups) {
-        const QVariant v = Value(field);
-        QAbstractButton* b = v.isNull() ? nullptr : group->button(v.toInt());
-        group->setExclusive(false);
-        for (QAbstractButton* each : group->buttons())
-            each->setChecked(each == b);
-        group->setExclusive(true);
-    }
+    ShowVisCodeGroup(ObrRG, Value("VIS_OBR"));
+    ShowVisCodeGroup(ZapRG, Value("VIS_ZAP"));
+    ShowVisCodeGroup(KonRG, Value("VIS_KON"));
+    ShowVisCodeGroup(OrdRG, Value("VIS_ORD"));
 }
 
 void TVisForm::StoreCodeGroup(QButtonGroup* group, const char* field)
@@ -727,7 +659,7 @@ void TVisForm::TPickerFFChange()
 void TVisForm::VisRedBtnClick()
 {
     Set("VIS_PAT_NO", VisPerson::PreBooking);
-    PatE->setText(PersonName(VisPerson::PreBooking));
+    PatE->setText(VisPersonName(VisPerson::PreBooking));
     Set("VIS_DATE_FS", QVariant());
     Set("VIS_DATE_FF", QVariant());
     SyncTimePickers();
@@ -795,10 +727,10 @@ void TVisForm::PatSelBtnClick()
     if (!RunPicker(TPickerKind::Pat, request, r))
         return;
     Set("VIS_PAT_NO", r.Key);
-    PatE->setText(PersonName(r.Key));
+    PatE->setText(VisPersonName(r.Key));
     SetPatientMode();
     if (EnsureVissDM()->WarnServiceEnd) {
-        const QDate end = ServiceEndOf(Udi().Database(), r.Key);
+        const QDate end = VisServiceEnd(r.Key);
         const QString warning =
             ServiceEndWarning(end, VisNow().date(), GetMes(1791), GetMes(1792), GetMes(1793));
         if (!warning.isEmpty())
@@ -816,7 +748,7 @@ void TVisForm::DocSelBtnClick()
         return;
     for (const char* f : {"VIS_DOC_NO", "VIS_DOC_NO_KOU", "VIS_DOC_NO_KIN"})
         Set(f, r.Key);
-    const QString name = PersonName(r.Key);
+    const QString name = VisPersonName(r.Key);
     DocE->setText(name);
     DocKouE->setText(name);
     DocKinE->setText(name);
@@ -824,7 +756,7 @@ void TVisForm::DocSelBtnClick()
         SelectFloat(QStringLiteral("select PER_CAB_NO from PERSONS where PER_NO = :No"),
                     {{QStringLiteral("No"), r.Key}});
     Set("VIS_CAB_NO", cab);
-    CabE->setText(RoomCode(cab));
+    CabE->setText(VisRoomCode(cab));
     SetChanged(true);
 }
 
@@ -834,7 +766,7 @@ void TVisForm::DocKouSelBtnClick()
     if (!RunPicker(TPickerKind::Doc, TPickRequest(), r))
         return;
     Set("VIS_DOC_NO_KOU", r.Key);
-    DocKouE->setText(PersonName(r.Key));
+    DocKouE->setText(VisPersonName(r.Key));
     SetChanged(true);
 }
 
@@ -844,7 +776,7 @@ void TVisForm::DocKinSelBtnClick()
     if (!RunPicker(TPickerKind::Doc, TPickRequest(), r))
         return;
     Set("VIS_DOC_NO_KIN", r.Key);
-    DocKinE->setText(PersonName(r.Key));
+    DocKinE->setText(VisPersonName(r.Key));
     SetChanged(true);
 }
 
@@ -878,20 +810,6 @@ void TVisForm::CacSelBtnClick()
     SetChanged(true);
 }
 
-namespace {
-
-bool PickDateAt(const QDate& start, QDate& chosen)
-{
-    TPickDateForm picker;
-    picker.SetDate(start);
-    if (ShowModal(&picker) != QDialog::Accepted)
-        return false;
-    chosen = picker.GetDate();
-    return chosen.isValid();
-}
-
-} // namespace
-
 void TVisForm::NowKouBtnClick()
 {
     Set("VIS_DATE_KOU", QDateTime(VisNow().date(), QTime(0, 0)));
@@ -910,7 +828,7 @@ void TVisForm::DateKouBtnClick()
 {
     QDate d;
     const QDate at = Value("VIS_DATE_KOU").toDate();
-    if (!PickDateAt(at.isValid() ? at : VisNow().date(), d))
+    if (!VisPickDate(at.isValid() ? at : VisNow().date(), d))
         return;
     Set("VIS_DATE_KOU", QDateTime(d, QTime(0, 0)));
     ShowNames();
@@ -921,7 +839,7 @@ void TVisForm::DateKinBtnClick()
 {
     QDate d;
     const QDate at = Value("VIS_DATE_KIN").toDate();
-    if (!PickDateAt(at.isValid() ? at : VisNow().date(), d))
+    if (!VisPickDate(at.isValid() ? at : VisNow().date(), d))
         return;
     Set("VIS_DATE_KIN", QDateTime(d, QTime(0, 0)));
     ShowNames();

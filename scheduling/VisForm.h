@@ -160,8 +160,6 @@ private:
     void ShowCodeGroups();
     void StoreCodeGroup(QButtonGroup* group, const char* field);
     QDateTime PickedTime(QTimeEdit* edit) const;
-    QString PersonName(double perNo);
-    QString RoomCode(double cabNo);
 
     bool FPseudo = false;
     bool FOrdinary = false;
