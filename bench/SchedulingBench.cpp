@@ -96,6 +96,7 @@ void Generate(TDatabase& db)
         count.exec(QStringLiteral("select count(*) from VISITS")) && count.next() &&
         count.value(0).toInt() == VisitCount())
         return;
+    count.finish();
     const TSchemaDef& schema = Schema463();
     for (const char* name :
          {"PERSONS", "VISITS", "RECEPTIONS", "CABINETS", "JOBS", "VISSTATUS", "OPTIONS"}) {

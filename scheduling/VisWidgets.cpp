@@ -40,6 +40,8 @@ QPushButton* VisButton(QWidget* parent, const char* name, const QString& text, c
     b->setObjectName(QLatin1String(name));
     b->setToolTip(hint);
     b->setAutoDefault(false);
+    if (text == u"...")
+        b->setFixedWidth(32);
     return b;
 }
 
@@ -81,12 +83,17 @@ void FillVisPayMethods(QComboBox* combo, TDatabase* db)
 
 QString VisPersonName(double perNo)
 {
+    // Key 0 is the system's "no person" row: nobody is chosen.
+    if (perNo == 0)
+        return QString();
     return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
                      Key(perNo));
 }
 
 QString VisRoomCode(double cabNo)
 {
+    if (cabNo == 0)
+        return QString();
     return SelectStr(QStringLiteral("select CAB_CODE from CABINETS where CAB_NO = :No"),
                      Key(cabNo));
 }

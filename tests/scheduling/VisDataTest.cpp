@@ -1,6 +1,7 @@
 #include "VisFixture.h"
 
 #include "core/db/Database.h"
+#include "core/shell/MainTimers.h"
 
 namespace {
 
@@ -240,6 +241,26 @@ TEST_P(VisDataTest, CardHandOverBecomesTheDefaults)
     // An editor not built yet says so.
     EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TVihForm"), 0));
     EXPECT_EQ(Dialogs_.Shown().size(), 1u);
+}
+
+TEST_P(VisDataTest, ReminderTimerPausedWhileTheEditorIsOpen)
+{
+    TMainTimers timers(Db(), {});
+    Vis->ReminderTimers = &timers;
+    RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TFakeVisEditor>());
+    for (const bool alarm : {true, false}) {
+        timers.SetAlarm(alarm);
+        bool activeInside = true;
+        Runner.Queue([&](QDialog* d) {
+            activeInside = timers.Timer1.isActive();
+            return FillAndOk({{"VIS_PAT_NO", 11}})(d);
+        });
+        EXPECT_TRUE(InsertVisitOfType(100));
+        EXPECT_FALSE(activeInside);
+        EXPECT_EQ(timers.Timer1.isActive(), alarm); // runs again exactly when the control is on
+    }
+    RegisterVisitEditor(QStringLiteral("TVisForm"), {});
+    Vis->ReminderTimers = nullptr;
 }
 
 KV_INSTANTIATE_ENGINES(VisDataTest);

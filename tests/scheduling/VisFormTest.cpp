@@ -302,4 +302,19 @@ TEST_P(VisFormTest, ServiceEndWarningWhenTheClientIsPicked)
     EXPECT_EQ(Dialogs_.Shown()[0].Text, GetMes(1792) + QStringLiteral("3") + GetMes(1793));
 }
 
+TEST_P(VisFormTest, NoSpecialistChosenIsRefused)
+{
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (0, 'Не определен')");
+    Vis->DefDocNo = 0;
+    Vis->DefOrigin = QStringLiteral("Pat");
+    Runner.Queue([this](QDialog* d) {
+        EXPECT_EQ(Form(d)->DocE->text(), QString()); // the "no person" row is nobody
+        PressOk(d);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(Dialogs_.ShownTexts().value(0), GetMes(1788));
+        return 2;
+    });
+    EXPECT_FALSE(InsertVisitOfType(100));
+}
+
 KV_INSTANTIATE_ENGINES(VisFormTest);
