@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -187,6 +188,7 @@ TVibForm::TVibForm(QWidget* parent) : TEditorForm(parent)
             FormChange();
         });
     resize(560, 560);
+    LocalizeForm(this);
 }
 
 TVibForm::~TVibForm() = default;

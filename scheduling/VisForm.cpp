@@ -4,6 +4,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/BookingChecks.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/shell/MainState.h"
@@ -427,6 +428,7 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
             SetChanged(true);
         });
     resize(640, 600);
+    LocalizeForm(this);
 }
 
 TVisForm::~TVisForm() = default;

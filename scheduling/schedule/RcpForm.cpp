@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/lib/BookingChecks.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/ui/Dialogs.h"
@@ -110,6 +111,7 @@ TRcpForm::TRcpForm(QWidget* parent) : TEditorForm(parent)
     connect(DateDTP, &QDateEdit::dateChanged, this, [this] { StartChanged(); });
     connect(TPickerSta, &QTimeEdit::timeChanged, this, [this] { StartChanged(); });
     connect(TPickerFin, &QTimeEdit::timeChanged, this, [this] { FinishChanged(); });
+    LocalizeForm(this);
 }
 
 TRcpForm::~TRcpForm() = default;

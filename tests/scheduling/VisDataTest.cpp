@@ -243,6 +243,24 @@ TEST_P(VisDataTest, CardHandOverBecomesTheDefaults)
     EXPECT_EQ(Dialogs_.Shown().size(), 1u);
 }
 
+TEST_P(VisDataTest, ClientListAndSummaryByEngine)
+{
+    AddVisit(100, 11, At(9, 40), At(11, 0));
+    AddVisit(100, 11, At(12, 0), At(12, 40));
+    Exec("update VISITS set VIS_DATE_FS = VIS_DATE_PS, VIS_DATE_FF = VIS_DATE_PF");
+    TQuery& list = Vis->TabVPQuery();
+    list.SetParam(QStringLiteral("PerNo"), 11);
+    list.Open();
+    EXPECT_EQ(list.RecordCount(), 2);
+    EXPECT_EQ(list.FieldByName(QStringLiteral("CAB_CODE")).AsString(), QStringLiteral("101"));
+    TQuery& svo = Vis->TabSvoQuery();
+    svo.Open();
+    ASSERT_FALSE(svo.Eof());
+    EXPECT_EQ(svo.FieldByName(QStringLiteral("VIS_COUNT")).AsInteger(), 2);
+    EXPECT_NEAR(svo.FieldByName(QStringLiteral("HOURS_P")).AsFloat(), 2.0, 1e-6);
+    EXPECT_NEAR(svo.FieldByName(QStringLiteral("AVG_F")).AsFloat(), 1.0, 1e-6);
+}
+
 TEST_P(VisDataTest, ReminderTimerPausedWhileTheEditorIsOpen)
 {
     TMainTimers timers(Db(), {});
