@@ -93,8 +93,9 @@ void Generate(TDatabase& db)
 {
     QSqlQuery count(db.Handle());
     if (db.TableExists(QStringLiteral("VISITS")) &&
-        count.exec(QStringLiteral("select count(*) from VISITS")) && count.next() &&
-        count.value(0).toInt() == VisitCount())
+        count.exec(QStringLiteral("select count(*) from VISITS join PERSONS on (PER_NO = "
+                                  "VIS_PAT_NO)")) &&
+        count.next() && count.value(0).toInt() == VisitCount())
         return;
     count.finish();
     const TSchemaDef& schema = Schema463();
@@ -155,7 +156,7 @@ void Generate(TDatabase& db)
             q.addBindValue(100 + i);
             q.addBindValue(i % 97 == 0 ? 104 : 100);
             q.addBindValue(1000 + doc);
-            q.addBindValue(1000 + Specialists + (i * 7919) % Clients);
+            q.addBindValue(1000 + Specialists + int(qint64(i) * 7919 % Clients));
             q.addBindValue(doc % Rooms + 1);
             q.addBindValue(i % 200 + 1);
             q.addBindValue(TDialect::StorageText(start));
