@@ -404,6 +404,7 @@ int main(int argc, char** argv)
                     bare > 0 ? ms / bare : 0.0);
     }
     std::fflush(stdout);
+    Databases.clear(); // before the application's end
     benchmark::Shutdown();
     return 0;
 }
