@@ -87,6 +87,34 @@ TEST_P(VibFormTest, RequiredFieldsAndAnUnchangedOk)
     EXPECT_EQ(LogRows("U"), 0);
 }
 
+TEST_P(VibFormTest, ClientCardOpensANewEntryThroughTheOpener)
+{
+    TUdiDM* udi = UdiDM();
+    udi->ClearHandOver();
+    udi->NewPerNo = 11;
+    udi->NewDocNo = 20;
+    udi->NewVtyNo = 104;
+    udi->NewCaption = QStringLiteral("Pat");
+    Vis->DefPatNo = 0;
+    Vis->DefDateS = QDateTime(); // the card hands over no date: the call is planned for today
+    Runner.Queue([](QDialog* d) {
+        EXPECT_EQ(Form(d)->PatE->text(), QStringLiteral("Иванов Иван Ильич"));
+        EXPECT_EQ(Form(d)->DatePsE->date(), QDate(2023, 1, 20));
+        PressOk(d);
+        return 2;
+    });
+    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TVibForm"), 0));
+    EXPECT_EQ(Number("select VIS_PAT_NO from VISITS where VIS_VTY_NO = 104"), 11);
+    // An existing entry opens in its own editor by its type.
+    const double entry = Number("select VIS_NO from VISITS");
+    Runner.Queue([](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("VibForm"));
+        return 2;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TVibForm"), entry));
+    EXPECT_EQ(Runner.Shown(), 2);
+}
+
 TEST_P(VibFormTest, ReadOnlyRightDisablesOk)
 {
     GrantRights({VisReadOnlyRight});
