@@ -41,20 +41,6 @@ constexpr int EventsHiddenRight = 100054;
 
 } // namespace
 
-QString ContactWindowOf(int visTypeNo)
-{
-    switch (visTypeNo) {
-    case 100:
-        return QStringLiteral("TVisForm");
-    case 104:
-        return QStringLiteral("TVibForm");
-    case 105:
-        return QStringLiteral("TVihForm");
-    default:
-        return QStringLiteral("TContactForm");
-    }
-}
-
 const std::vector<TEventKind>& EventKinds()
 {
     static const std::vector<TEventKind> kinds = {

@@ -5,6 +5,8 @@
 // window of its kind and deleting it. The windows of contacts and visits belong to scheduling and
 // open through the record openers.
 
+#include "core/shell/RecordOpeners.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -20,10 +22,6 @@ class QTabWidget;
 class TPatientForm;
 class TQuery;
 class TQueryModel;
-
-// The window of a contact type: 100 "TVisForm", 104 "TVibForm", 105 "TVihForm", else
-// "TContactForm".
-QString ContactWindowOf(int visTypeNo);
 
 // One button of the "События" page: caption, the type of the new row and its window.
 struct TEventKind

@@ -76,3 +76,17 @@ bool EnsureClientModule()
     }
     return false;
 }
+
+QString ContactWindowOf(int visTypeNo)
+{
+    switch (visTypeNo) {
+    case 100:
+        return QStringLiteral("TVisForm");
+    case 104:
+        return QStringLiteral("TVibForm");
+    case 105:
+        return QStringLiteral("TVihForm");
+    default:
+        return QStringLiteral("TContactForm");
+    }
+}

@@ -18,6 +18,10 @@ bool OpenRecordWindow(const QString& formName, double key);
 // The caption of a record window, for the "not available" message and for menu items.
 QString RecordWindowTitle(const QString& formName);
 
+// The record window of a visit type (VISITS.VIS_VTY_NO): 100 "TVisForm", 104 "TVibForm", 105
+// "TVihForm", any other "TContactForm".
+QString ContactWindowOf(int visTypeNo);
+
 // The client data module: created on demand before the client card is opened (the factory is
 // registered with the module; `exists` tells whether it lives now).
 void RegisterClientModule(std::function<bool()> exists, std::function<void()> create);

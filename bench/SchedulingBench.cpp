@@ -1,0 +1,410 @@
+// The visits at the size of a large clinic: 2,000,000 visits of 60 specialists over five years
+// (about 18 a day each, from 09:00 by 40 minutes), their working-hours entries and 20,000
+// clients, on the real schema with the visits module's own indexes. Measured: a day of the
+// booking grid (the day's visits through the query class, labelled and placed into the grid's
+// cells by the grid engine, with the day's working hours as off-hours marks), a client's visits
+// list, and the busy check of a new booking; each beside the bare Qt SQL of the same statements,
+// with the ratios printed at the end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a
+// server (in a schema of its own). KARVELIN_BENCH_VISITS sets another number of visits.
+//
+//   build/bench/bench_scheduling [--benchmark_filter=...]
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BookingChecks.h"
+#include "scheduling/VisData.h"
+#include "scheduling/grids/BookingGrid.h"
+#include "schema/SchemaDef.h"
+#include "schema/SchemaSql.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int Specialists = 60;
+constexpr int Clients = 20000;
+constexpr int Rooms = 40;
+constexpr int PerDay = 18;
+const QDate FirstDay(2021, 1, 1);
+const char* const PgSchema = "kv_bench_scheduling";
+
+int VisitCount()
+{
+    const int n = qEnvironmentVariableIntValue("KARVELIN_BENCH_VISITS");
+    return n > 0 ? n : 2000000;
+}
+
+int DayCount()
+{
+    return (VisitCount() + Specialists * PerDay - 1) / (Specialists * PerDay);
+}
+
+// A day in the middle of the period.
+QDate MeasuredDay()
+{
+    return FirstDay.addDays(DayCount() / 2);
+}
+
+std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
+std::map<std::string, double> Millis;
+
+void Batched(TDatabase& db, const QString& head, int columns, int rows,
+             const std::function<void(QSqlQuery&, int)>& bind)
+{
+    constexpr int Batch = 500;
+    QStringList marks;
+    for (int c = 0; c < columns; ++c)
+        marks << QStringLiteral("?");
+    const QString one = u'(' + marks.join(u',') + u')';
+    const auto prepare = [&](QSqlQuery& q, int count) {
+        QStringList many;
+        for (int i = 0; i < count; ++i)
+            many << one;
+        q.prepare(head + QStringLiteral(" values ") + many.join(u','));
+    };
+    QSqlQuery full(db.Handle());
+    prepare(full, Batch);
+    int done = 0;
+    while (done < rows) {
+        const int count = std::min(Batch, rows - done);
+        QSqlQuery tail(db.Handle());
+        QSqlQuery& q = count == Batch ? full : tail;
+        if (count != Batch)
+            prepare(tail, count);
+        for (int i = 0; i < count; ++i)
+            bind(q, done + i);
+        if (!q.exec())
+            qFatal("insert: %s", qPrintable(q.lastError().text()));
+        done += count;
+    }
+}
+
+void Generate(TDatabase& db)
+{
+    QSqlQuery count(db.Handle());
+    if (db.TableExists(QStringLiteral("VISITS")) &&
+        count.exec(QStringLiteral("select count(*) from VISITS join PERSONS on (PER_NO = "
+                                  "VIS_PAT_NO)")) &&
+        count.next() && count.value(0).toInt() == VisitCount())
+        return;
+    count.finish();
+    const TSchemaDef& schema = Schema463();
+    for (const char* name :
+         {"PERSONS", "VISITS", "RECEPTIONS", "CABINETS", "JOBS", "VISSTATUS", "OPTIONS"}) {
+        if (db.TableExists(QLatin1String(name)))
+            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
+        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
+    }
+    db.StartTransaction();
+    Batched(db, QStringLiteral("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_COLOR)"), 4,
+            Rooms, [](QSqlQuery& q, int i) {
+                q.addBindValue(i + 1);
+                q.addBindValue(QString::number(101 + i));
+                q.addBindValue(QStringLiteral("Кабинет %1").arg(101 + i));
+                q.addBindValue((i * 2654435761u) % 16777216);
+            });
+    Batched(db, QStringLiteral("insert into JOBS (JOB_NO, JOB_NAME)"), 2, 200,
+            [](QSqlQuery& q, int i) {
+                q.addBindValue(i + 1);
+                q.addBindValue(QStringLiteral("Услуга %1").arg(i + 1));
+            });
+    Batched(
+        db,
+        QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, "
+                       "PER_NO_MED_MAP, PER_CAB_NO)"),
+        5, Specialists + Clients, [](QSqlQuery& q, int i) {
+            const bool doc = i < Specialists;
+            q.addBindValue(1000 + i);
+            q.addBindValue((doc ? QStringLiteral("Врач %1") : QStringLiteral("Клиент %1")).arg(i));
+            q.addBindValue((doc ? QStringLiteral("Врач%1") : QStringLiteral("Клиент%1")).arg(i));
+            q.addBindValue(QStringLiteral("К-%1").arg(i, 6, 10, QChar(u'0')));
+            q.addBindValue(doc ? QVariant(i % Rooms + 1) : QVariant());
+        });
+    const int days = DayCount();
+    Batched(db,
+            QStringLiteral("insert into RECEPTIONS (RCP_NO, RCP_DOC_NO, RCP_CAB_NO, RCP_STA, "
+                           "RCP_FIN)"),
+            5, days * Specialists, [](QSqlQuery& q, int i) {
+                const QDate day = FirstDay.addDays(i / Specialists);
+                const int doc = i % Specialists;
+                q.addBindValue(10000 + i);
+                q.addBindValue(1000 + doc);
+                q.addBindValue(doc % Rooms + 1);
+                q.addBindValue(TDialect::StorageText(QDateTime(day, QTime(9, 0))));
+                q.addBindValue(TDialect::StorageText(QDateTime(day, QTime(21, 0))));
+            });
+    Batched(
+        db,
+        QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_PAT_NO, "
+                       "VIS_CAB_NO, VIS_JOB_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_ORD, VIS_VST_NO)"),
+        10, VisitCount(), [](QSqlQuery& q, int i) {
+            const int perDay = Specialists * PerDay;
+            const QDate day = FirstDay.addDays(i / perDay);
+            const int doc = (i % perDay) / PerDay;
+            const int slot = i % PerDay;
+            const QDateTime start(day, QTime(9, 0).addSecs(slot * 40 * 60));
+            q.addBindValue(100 + i);
+            q.addBindValue(i % 97 == 0 ? 104 : 100);
+            q.addBindValue(1000 + doc);
+            q.addBindValue(1000 + Specialists + int(qint64(i) * 7919 % Clients));
+            q.addBindValue(doc % Rooms + 1);
+            q.addBindValue(i % 200 + 1);
+            q.addBindValue(TDialect::StorageText(start));
+            q.addBindValue(TDialect::StorageText(start.addSecs(40 * 60)));
+            q.addBindValue(i % 3 == 0 ? 10 : 5);
+            q.addBindValue(i % 5 == 0 ? QVariant(101) : QVariant());
+        });
+    db.Commit();
+    db.Cache().clear();
+    if (!EnsureVisitIndexes(&db))
+        qFatal("the visits indexes could not be created");
+    db.Exec(db.Engine() == TEngine::PostgreSQL ? QStringLiteral("analyze")
+                                               : QStringLiteral("analyze"));
+}
+
+TDatabase& Db(TEngine engine)
+{
+    auto& db = Databases[engine];
+    if (!db) {
+        db = std::make_unique<TDatabase>(engine == TEngine::SQLite
+                                             ? QStringLiteral("scheduling_sqlite")
+                                             : QStringLiteral("scheduling_pg"));
+        if (engine == TEngine::SQLite) {
+            db->Open(TConnectionParams::SQLiteFile(
+                QDir::temp().filePath(QStringLiteral("karvelin-bench-scheduling.db"))));
+        } else {
+            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
+            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
+            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
+        }
+        Generate(*db);
+    }
+    return *db;
+}
+
+TEngine EngineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+}
+
+void Record(benchmark::State& state, const std::string& what, const std::string& kind,
+            double totalMs)
+{
+    const std::string key =
+        std::string(EngineOf(state) == TEngine::SQLite ? "SQLite" : "PostgreSQL") + " | " + what +
+        " | " + kind;
+    Millis[key] = totalMs / double(state.iterations());
+}
+
+// The day grid's statements: the day's visits with what their cells show, and the day's
+// working-hours entries.
+const QString DayVisitsSql = QStringLiteral(
+    "select VIS_NO, VIS_DOC_NO, VIS_PAT_NO, VIS_PAT_NAME, VIS_DATE_PS, VIS_DATE_PF, VIS_ORD,\n"
+    "  P.PER_LAS_NAME, P.PER_NO_MED_MAP, D.PER_LAS_NAME as DOC_LAS_NAME, JOB_NAME, CAB_CODE,\n"
+    "  CAB_COLOR, VST_COLOR\n"
+    "from VISITS\n"
+    "join PERSONS P on (P.PER_NO = VIS_PAT_NO)\n"
+    "left join PERSONS D on (D.PER_NO = VIS_DOC_NO)\n"
+    "left join JOBS on (JOB_NO = VIS_JOB_NO)\n"
+    "left join CABINETS on (CAB_NO = VIS_CAB_NO)\n"
+    "left join VISSTATUS on (VST_NO = VIS_VST_NO)\n"
+    "where (VIS_DATE_PS >= :Day) and (VIS_DATE_PS < :Next) and (VIS_VTY_NO <> 104)\n"
+    "order by VIS_DATE_PS");
+const QString DayReceptionsSql =
+    QStringLiteral("select RCP_DOC_NO, RCP_STA, RCP_FIN, RCP_STATUS from RECEPTIONS\n"
+                   "where (RCP_STA >= :Day) and (RCP_STA < :Next)\n"
+                   "order by RCP_DOC_NO");
+
+void DayGrid_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const QDate day = MeasuredDay();
+    double total = 0;
+    int placed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TBookingGrid grid;
+        grid.Columns = BuildAutoColumns(QStringLiteral("09:00"), QStringLiteral("23:00"), 40);
+        grid.Reset(Specialists);
+        QHash<double, int> rows;
+        for (int r = 0; r < Specialists; ++r)
+            rows.insert(1000 + r, r + 1);
+        TQuery rcp(&db);
+        rcp.SetSql(DayReceptionsSql);
+        rcp.SetParam(QStringLiteral("Day"), QDateTime(day, QTime(0, 0)));
+        rcp.SetParam(QStringLiteral("Next"), QDateTime(day.addDays(1), QTime(0, 0)));
+        for (rcp.Open(); !rcp.Eof(); rcp.Next())
+            grid.MarkOffHours(rows.value(rcp.Fields(0).AsFloat()), rcp.Fields(1).AsDateTime(),
+                              rcp.Fields(2).AsDateTime(), rcp.Fields(3).AsString(), day);
+        TQuery q(&db);
+        q.SetSql(DayVisitsSql);
+        q.SetParam(QStringLiteral("Day"), QDateTime(day, QTime(0, 0)));
+        q.SetParam(QStringLiteral("Next"), QDateTime(day.addDays(1), QTime(0, 0)));
+        q.Open();
+        grid.VisitCount = q.RecordCount();
+        placed = 0;
+        for (q.First(); !q.Eof(); q.Next()) {
+            TVisitCellInfo info;
+            info.Job = q.Fields(10).AsString();
+            info.RoomCode = q.Fields(11).AsString();
+            info.DocName = q.Fields(9).AsString();
+            info.VisOrd = q.Fields(6).AsString();
+            info.StatusColour = q.Fields(13).AsLargeInt();
+            info.RoomColour = q.Fields(12).AsLargeInt();
+            const double patNo = q.Fields(2).AsFloat();
+            const QString label =
+                PatientLabel(QStringLiteral("Фамилия"), patNo, q.Fields(7).AsString(),
+                             q.Fields(8).AsString(), q.Fields(3).AsString());
+            placed += grid.PlaceVisit(rows.value(q.Fields(1).AsFloat()), q.Fields(4).AsDateTime(),
+                                      q.Fields(5).AsDateTime(), day,
+                                      QString::number(q.Fields(0).AsFloat(), 'f', 0), label, info);
+        }
+        benchmark::DoNotOptimize(grid.Cell(5, 5));
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    state.counters["visits"] = placed;
+    Record(state, "day grid", "layer", total);
+}
+
+void DayGrid_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const QDate day = MeasuredDay();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const QString& sql : {DayReceptionsSql, DayVisitsSql}) {
+            QSqlQuery q(db.Handle());
+            q.setForwardOnly(true);
+            q.prepare(sql);
+            q.bindValue(QStringLiteral(":Day"), TDialect::StorageText(QDateTime(day, QTime(0, 0))));
+            q.bindValue(QStringLiteral(":Next"),
+                        TDialect::StorageText(QDateTime(day.addDays(1), QTime(0, 0))));
+            if (!q.exec()) {
+                const std::string error = q.lastError().text().toStdString();
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            while (q.next())
+                for (int c = 0; c < q.record().count(); ++c)
+                    benchmark::DoNotOptimize(q.value(c).toString());
+        }
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, "day grid", "bare", total);
+}
+
+const QString ClientVisitsSql = QStringLiteral("select VISITS.*, PER_FULL_NAME, CAB_CODE\n"
+                                               "from VISITS\n"
+                                               "left join PERSONS on (PER_NO = VIS_DOC_NO)\n"
+                                               "left join CABINETS on (CAB_NO = VIS_CAB_NO)\n"
+                                               "where (VIS_PAT_NO = :PerNo)\n"
+                                               "order by VIS_DATE_PS");
+
+void ClientVisits_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TQuery q(&db);
+        q.SetSql(ClientVisitsSql);
+        q.SetParam(QStringLiteral("PerNo"), 1000 + Specialists + 4321);
+        for (q.Open(); !q.Eof(); q.Next())
+            benchmark::DoNotOptimize(q.FieldByName(QStringLiteral("VIS_DATE_PS")).AsDateTime());
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, "client's visits", "layer", total);
+}
+
+void ClientVisits_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(true);
+        q.prepare(ClientVisitsSql);
+        q.bindValue(QStringLiteral(":PerNo"), 1000 + Specialists + 4321);
+        if (!q.exec()) {
+            const std::string error = q.lastError().text().toStdString();
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        while (q.next())
+            benchmark::DoNotOptimize(q.value(QStringLiteral("VIS_DATE_PS")).toString());
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, "client's visits", "bare", total);
+}
+
+// The busy check of a new booking of one specialist at a free time of the measured day.
+void BusyCheck_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    SetMainDatabase(&db);
+    const QDate day = MeasuredDay();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(CheckVisitConflict(
+            TBusyCheck::SameSpecialist, QStringLiteral("1"), QStringLiteral("1007"),
+            QDateTime(day, QTime(21, 30)), QDateTime(day, QTime(22, 0)), 0));
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    SetMainDatabase(nullptr);
+    Record(state, "busy check", "layer", total);
+}
+
+void Args(benchmark::internal::Benchmark* b)
+{
+    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
+    for (int e = 0; e < engines; ++e)
+        b->Args({e});
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(DayGrid_Layer)->Apply(Args);
+BENCHMARK(DayGrid_Bare)->Apply(Args);
+BENCHMARK(ClientVisits_Layer)->Apply(Args);
+BENCHMARK(ClientVisits_Bare)->Apply(Args);
+BENCHMARK(BusyCheck_Layer)->Apply(Args);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InitProcessTimeZone();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%-40s %10s %10s %8s\n", "engine | work", "layer ms", "bare ms", "ratio");
+    for (const auto& [key, ms] : Millis) {
+        if (key.size() < 8 || key.compare(key.size() - 8, 8, " | layer") != 0)
+            continue;
+        const std::string base = key.substr(0, key.size() - 8);
+        const double bare = Millis.count(base + " | bare") ? Millis[base + " | bare"] : 0;
+        std::printf("%-40s %10.2f %10.2f %8.2f\n", base.c_str(), ms, bare,
+                    bare > 0 ? ms / bare : 0.0);
+    }
+    std::fflush(stdout);
+    Databases.clear(); // before the application's end
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,18 @@
+#include "scheduling/Scheduling.h"
+
+#include "scheduling/VibForm.h"
+#include "scheduling/VisEditors.h"
+#include "scheduling/VisForm.h"
+#include "scheduling/schedule/RcpsData.h"
+
+#include "core/shell/RecordOpeners.h"
+
+void RegisterSchedulingWindows()
+{
+    // A specialist's working hours open in their dialog wherever the system names them.
+    RegisterRecordOpener(QStringLiteral("TRcpForm"), [](double key) {
+        return key != 0 ? EnsureRcpsDM()->UpdateReception(key) : EnsureRcpsDM()->InsertReception();
+    });
+    RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TVisForm>());
+    RegisterVisitEditor(QStringLiteral("TVibForm"), EditorOf<TVibForm>());
+}

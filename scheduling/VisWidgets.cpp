@@ -1,0 +1,124 @@
+#include "scheduling/VisWidgets.h"
+
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int HiddenPayMethodRight = 100000;
+
+QVariantMap Key(double no)
+{
+    return {{QStringLiteral("No"), no}};
+}
+
+} // namespace
+
+QLineEdit* VisReadOnlyEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setReadOnly(true);
+    return e;
+}
+
+QPushButton* VisButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setAutoDefault(false);
+    if (text == u"...")
+        b->setFixedWidth(32);
+    return b;
+}
+
+QGroupBox* VisCodeGroup(QWidget* parent, const char* name, const QString& caption,
+                        const std::vector<std::pair<const char*, int>>& items, QButtonGroup*& group)
+{
+    auto* box = new QGroupBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    auto* layout = new QVBoxLayout(box);
+    group = new QButtonGroup(box);
+    for (const auto& [text, value] : items) {
+        auto* r = new QRadioButton(QString::fromUtf8(text), box);
+        layout->addWidget(r);
+        group->addButton(r, value);
+    }
+    return box;
+}
+
+void ShowVisCodeGroup(QButtonGroup* group, const QVariant& value)
+{
+    QAbstractButton* b = value.isNull() ? nullptr : group->button(value.toInt());
+    group->setExclusive(false);
+    for (QAbstractButton* each : group->buttons())
+        each->setChecked(each == b);
+    group->setExclusive(true);
+}
+
+void FillVisPayMethods(QComboBox* combo, TDatabase* db)
+{
+    combo->clear();
+    TQuery q(db);
+    q.SetSql(HasUserFunction(HiddenPayMethodRight)
+                 ? QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_CODE")
+                 : QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS where PMT_NO <> 121 "
+                                  "order by PMT_CODE"));
+    for (q.Open(); !q.Eof(); q.Next())
+        combo->addItem(q.Fields(1).AsString(), q.Fields(0).AsFloat());
+}
+
+QString VisPersonName(double perNo)
+{
+    // Key 0 is the system's "no person" row: nobody is chosen.
+    if (perNo == 0)
+        return QString();
+    return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
+                     Key(perNo));
+}
+
+QString VisRoomCode(double cabNo)
+{
+    if (cabNo == 0)
+        return QString();
+    return SelectStr(QStringLiteral("select CAB_CODE from CABINETS where CAB_NO = :No"),
+                     Key(cabNo));
+}
+
+double VisPersonRoom(double perNo)
+{
+    return SelectFloat(QStringLiteral("select PER_CAB_NO from PERSONS where PER_NO = :No"),
+                       Key(perNo));
+}
+
+QDate VisServiceEnd(double perNo)
+{
+    TQuery q(MainDatabase());
+    q.SetSql(QStringLiteral("select PER_PASPORT_DATE from PERSONS where PER_NO = :No"));
+    q.SetParam(QStringLiteral("No"), perNo);
+    q.Open();
+    return q.Eof() || q.Fields(0).IsNull() ? QDate() : q.Fields(0).AsDate();
+}
+
+bool VisPickDate(const QDate& start, QDate& chosen)
+{
+    TPickDateForm picker;
+    picker.SetDate(start);
+    if (ShowModal(&picker) != QDialog::Accepted)
+        return false;
+    chosen = picker.GetDate();
+    return chosen.isValid();
+}

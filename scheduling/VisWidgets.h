@@ -1,0 +1,38 @@
+#pragma once
+
+// Small pieces the visit dialogs share: named read-only edits and buttons, radio groups of a code
+// column, the lookups of the names they show, the calendar and the client's service end.
+
+#include <QDate>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QVariant;
+class QWidget;
+class TDatabase;
+
+QLineEdit* VisReadOnlyEdit(QWidget* parent, const char* name);
+QPushButton* VisButton(QWidget* parent, const char* name, const QString& text,
+                       const QString& hint = QString());
+// A group box of radio buttons, one per (caption, stored value).
+QGroupBox* VisCodeGroup(QWidget* parent, const char* name, const QString& caption,
+                        const std::vector<std::pair<const char*, int>>& items,
+                        QButtonGroup*& group);
+// Checks the button of the value (none for a null value).
+void ShowVisCodeGroup(QButtonGroup* group, const QVariant& value);
+// The payment methods, without the hidden method 121 for users without right 100000.
+void FillVisPayMethods(QComboBox* combo, TDatabase* db);
+
+QString VisPersonName(double perNo);
+QString VisRoomCode(double cabNo);
+double VisPersonRoom(double perNo);
+QDate VisServiceEnd(double perNo);
+// The calendar, started at `start`; true with the date chosen.
+bool VisPickDate(const QDate& start, QDate& chosen);

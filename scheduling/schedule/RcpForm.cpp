@@ -1,0 +1,283 @@
+#include "scheduling/schedule/RcpForm.h"
+
+#include "core/db/Query.h"
+#include "core/lib/BookingChecks.h"
+#include "core/lib/LibPickers.h"
+#include "core/lib/Localization.h"
+#include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
+#include "core/ui/Dialogs.h"
+#include "scheduling/VisForm.h"
+#include "scheduling/VisWidgets.h"
+#include "scheduling/schedule/RcpsData.h"
+
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TRcpForm::TRcpForm(QWidget* parent) : TEditorForm(parent)
+{
+    setObjectName(QStringLiteral("RcpForm"));
+    setWindowTitle(U("Часы работы"));
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    auto* root = new QVBoxLayout(this);
+    auto* g = new QGridLayout;
+    root->addLayout(g);
+    const auto pickerRow = [&](int row, const QString& caption, QLineEdit*& edit, const char* name,
+                               QPushButton*& button, const char* buttonName, const QString& hint) {
+        g->addWidget(new QLabel(caption, this), row, 0);
+        edit = VisReadOnlyEdit(this, name);
+        g->addWidget(edit, row, 1, 1, 3);
+        button = VisButton(this, buttonName, QStringLiteral("..."), hint);
+        g->addWidget(button, row, 4);
+    };
+    pickerRow(0, U("Специалист:"), DocE, "DocE", DocSelBtn, "DocSelBtn", U("Выбор специалиста"));
+    pickerRow(1, U("Кабинет:"), CabE, "CabE", CabSelBtn, "CabSelBtn", U("Выбор помещения"));
+    pickerRow(2, U("Кресло:"), CacE, "CacE", CacSelBtn, "CacSelBtn",
+              U("Выбор рабочего места / прибора"));
+    g->addWidget(new QLabel(U("Дата:"), this), 3, 0);
+    DateDTP = new QDateEdit(this);
+    DateDTP->setObjectName(QStringLiteral("DateDTP"));
+    DateDTP->setCalendarPopup(true);
+    DateDTP->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    g->addWidget(DateDTP, 3, 1);
+    const auto timeEdit = [this](const char* name) {
+        auto* t = new QTimeEdit(this);
+        t->setObjectName(QLatin1String(name));
+        t->setDisplayFormat(QStringLiteral("HH:mm"));
+        return t;
+    };
+    TPickerSta = timeEdit("TPickerSta");
+    TPickerFin = timeEdit("TPickerFin");
+    TPickerSta1 = timeEdit("TPickerSta1");
+    TPickerFin1 = timeEdit("TPickerFin1");
+    TPickerSta1->setEnabled(false);
+    TPickerFin1->setEnabled(false);
+    g->addWidget(new QLabel(U("Время план с:"), this), 4, 0);
+    g->addWidget(TPickerSta, 4, 1);
+    g->addWidget(new QLabel(U("по:"), this), 4, 2);
+    g->addWidget(TPickerFin, 4, 3);
+    g->addWidget(new QLabel(U("Время факт с:"), this), 5, 0);
+    g->addWidget(TPickerSta1, 5, 1);
+    g->addWidget(new QLabel(U("по:"), this), 5, 2);
+    g->addWidget(TPickerFin1, 5, 3);
+
+    auto* statusBox = new QGroupBox(this);
+    statusBox->setObjectName(QStringLiteral("StatusRG"));
+    auto* sl = new QVBoxLayout(statusBox);
+    StatusRG = new QButtonGroup(statusBox);
+    for (int i = 0; i < ReceptionStatusItems().size(); ++i) {
+        auto* r = new QRadioButton(ReceptionStatusItems()[i], statusBox);
+        sl->addWidget(r);
+        StatusRG->addButton(r, i);
+    }
+    ResetBtn = VisButton(statusBox, "ResetBtn", U("Сброс"), U("Сбросить отметки"));
+    sl->addWidget(ResetBtn);
+    root->addWidget(statusBox);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    OKBtn = VisButton(this, "OKBtn", U("OK"));
+    OKBtn->setDefault(true);
+    CancelBtn = VisButton(this, "CancelBtn", U("Отмена"));
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    root->addLayout(buttons);
+
+    connect(OKBtn, &QPushButton::clicked, this, &TRcpForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TRcpForm::CancelBtnClick);
+    connect(DocSelBtn, &QPushButton::clicked, this, &TRcpForm::DocSelBtnClick);
+    connect(CabSelBtn, &QPushButton::clicked, this, &TRcpForm::CabSelBtnClick);
+    connect(CacSelBtn, &QPushButton::clicked, this, &TRcpForm::CacSelBtnClick);
+    connect(ResetBtn, &QPushButton::clicked, this, &TRcpForm::ResetBtnClick);
+    connect(StatusRG, &QButtonGroup::idClicked, this, &TRcpForm::StatusClick);
+    connect(DateDTP, &QDateEdit::dateChanged, this, [this] { StartChanged(); });
+    connect(TPickerSta, &QTimeEdit::timeChanged, this, [this] { StartChanged(); });
+    connect(TPickerFin, &QTimeEdit::timeChanged, this, [this] { FinishChanged(); });
+    LocalizeForm(this);
+}
+
+TRcpForm::~TRcpForm() = default;
+
+TQuery& TRcpForm::Udi()
+{
+    return EnsureRcpsDM()->UdiQuery();
+}
+
+QVariant TRcpForm::Value(const char* field)
+{
+    return Udi().FieldByName(QLatin1String(field)).Value();
+}
+
+void TRcpForm::Set(const char* field, const QVariant& value)
+{
+    Udi().FieldByName(QLatin1String(field)).SetValue(value);
+}
+
+void TRcpForm::showEvent(QShowEvent* event)
+{
+    TEditorForm::showEvent(event);
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
+    TRcpsDM* rcp = EnsureRcpsDM();
+    if (Tag == 1) {
+        Set("RCP_DOC_NO", rcp->DefDocNo);
+        Set("RCP_CAB_NO", rcp->DefCabNo != 0 ? rcp->DefCabNo : VisPersonRoom(rcp->DefDocNo));
+        const QDateTime now = VisNow();
+        Set("RCP_STA", rcp->DefSta.isValid() ? rcp->DefSta : now);
+        Set("RCP_FIN", rcp->DefFin.isValid() ? rcp->DefFin : now);
+        Set("RCP_STATUS", rcp->DefStatus.isEmpty() ? QVariant() : QVariant(rcp->DefStatus));
+    }
+    DocE->setText(VisPersonName(Value("RCP_DOC_NO").toDouble()));
+    CabE->setText(VisRoomCode(Value("RCP_CAB_NO").toDouble()));
+    CacE->setText(VisRoomCode(Value("RCP_CAC_NO").toDouble()));
+    const int item = ReceptionStatusCodes().indexOf(Value("RCP_STATUS").toString());
+    StatusRG->setExclusive(false);
+    for (QAbstractButton* b : StatusRG->buttons())
+        b->setChecked(StatusRG->id(b) == item);
+    StatusRG->setExclusive(true);
+    SyncPickers();
+    SetChanged(Tag == 1);
+}
+
+void TRcpForm::SyncPickers()
+{
+    FSyncing = true;
+    const QDateTime sta = Value("RCP_STA").toDateTime();
+    DateDTP->setDate(sta.isValid() ? sta.date() : VisNow().date());
+    TPickerSta->setTime(sta.time());
+    TPickerFin->setTime(Value("RCP_FIN").toDateTime().time());
+    const auto timeOf = [this](const char* f) {
+        return Value(f).isNull() ? QTime(0, 0) : Value(f).toDateTime().time();
+    };
+    TPickerSta1->setTime(timeOf("RCP_STA1"));
+    TPickerFin1->setTime(timeOf("RCP_FIN1"));
+    FSyncing = false;
+}
+
+void TRcpForm::StartChanged()
+{
+    if (FSyncing)
+        return;
+    QDateTime s = Value("RCP_STA").toDateTime(), f = Value("RCP_FIN").toDateTime();
+    MoveReceptionStart(s, f, QDateTime(DateDTP->date(), TPickerSta->time()));
+    Set("RCP_STA", s);
+    Set("RCP_FIN", f);
+    SyncPickers();
+    SetChanged(true);
+}
+
+void TRcpForm::FinishChanged()
+{
+    if (FSyncing)
+        return;
+    QDateTime s = Value("RCP_STA").toDateTime(), f = Value("RCP_FIN").toDateTime();
+    MoveReceptionFinish(s, f, QDateTime(DateDTP->date(), TPickerFin->time()));
+    Set("RCP_STA", s);
+    Set("RCP_FIN", f);
+    SyncPickers();
+    SetChanged(true);
+}
+
+void TRcpForm::StatusClick(int item)
+{
+    if (item < 0 || item >= ReceptionStatusCodes().size())
+        return;
+    const QString code = ReceptionStatusCodes()[item];
+    Set("RCP_STATUS", code);
+    QDateTime s = Value("RCP_STA").toDateTime(), f = Value("RCP_FIN").toDateTime();
+    ApplyReceptionStatus(code, s, f);
+    Set("RCP_STA", s);
+    Set("RCP_FIN", f);
+    SyncPickers();
+    SetChanged(true);
+}
+
+void TRcpForm::ResetBtnClick()
+{
+    StatusRG->setExclusive(false);
+    for (QAbstractButton* b : StatusRG->buttons())
+        b->setChecked(false);
+    StatusRG->setExclusive(true);
+    Set("RCP_STATUS", QVariant());
+    SetChanged(true);
+}
+
+void TRcpForm::DocSelBtnClick()
+{
+    TPickRequest request;
+    request.CurrentNo = Value("RCP_DOC_NO").toDouble();
+    TPickResult r;
+    if (!RunPicker(TPickerKind::Doc, request, r))
+        return;
+    Set("RCP_DOC_NO", r.Key);
+    DocE->setText(VisPersonName(r.Key));
+    const double room = VisPersonRoom(r.Key);
+    if (room != 0) {
+        Set("RCP_CAB_NO", room);
+        CabE->setText(VisRoomCode(room));
+    }
+    SetChanged(true);
+}
+
+void TRcpForm::CabSelBtnClick()
+{
+    // A cancelled picker leaves the room as it was.
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Cabinet, 0});
+    if (!r.Ok)
+        return;
+    Set("RCP_CAB_NO", r.Number(QStringLiteral("CAB_NO")));
+    CabE->setText(r.Text(QStringLiteral("CAB_CODE")));
+    SetChanged(true);
+}
+
+void TRcpForm::CacSelBtnClick()
+{
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::CabinetRow, 0});
+    if (!r.Ok)
+        return;
+    Set("RCP_CAC_NO", r.Number(QStringLiteral("CAB_NO")));
+    CacE->setText(r.Text(QStringLiteral("CAB_CODE")));
+    SetChanged(true);
+}
+
+bool TRcpForm::Validate()
+{
+    if (DocE->text().trimmed().isEmpty() || CabE->text().trimmed().isEmpty()) {
+        ShowMessage(GetMes(1034));
+        return false;
+    }
+    // An unchanged entry is not stored, so there is nothing to ask about.
+    if (!Changed())
+        return true;
+    return CheckReceptionConflict(Value("RCP_STA").toDateTime(), Value("RCP_FIN").toDateTime(),
+                                  Value("RCP_NO").toDouble(), Value("RCP_DOC_NO").toDouble());
+}
+
+void TRcpForm::AfterOk()
+{
+    TRcpsDM* rcp = EnsureRcpsDM();
+    rcp->DefCabNo = Value("RCP_CAB_NO").toDouble();
+    rcp->DefCabCode = CabE->text();
+    rcp->DefStatus = Value("RCP_STATUS").toString();
+    rcp->DefStaTime = Value("RCP_STA").toDateTime().time().toString(QStringLiteral("hh:mm"));
+    rcp->DefFinTime = Value("RCP_FIN").toDateTime().time().toString(QStringLiteral("hh:mm"));
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// "Часы работы": one working-hours entry of a specialist. The caller runs the edit protocol on the
+// entries module's UdiQuery (Tag 1 a new entry from the template, 2 an existing one). OK refuses
+// an entry without specialist or room (message 1034) and asks about an overlapping entry of the
+// same specialist; a stored entry becomes the template of the next one.
+
+#include "core/ui/EditorForm.h"
+
+#include <QDateTime>
+#include <QVariant>
+
+class QButtonGroup;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+class TQuery;
+
+class TRcpForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TRcpForm(QWidget* parent = nullptr);
+    ~TRcpForm() override;
+
+    QLineEdit* DocE;
+    QPushButton* DocSelBtn;
+    QLineEdit* CabE;
+    QPushButton* CabSelBtn;
+    QLineEdit* CacE;
+    QPushButton* CacSelBtn;
+    QDateEdit* DateDTP;
+    QTimeEdit *TPickerSta, *TPickerFin, *TPickerSta1, *TPickerFin1;
+    QButtonGroup* StatusRG;
+    QPushButton* ResetBtn;
+    QPushButton *OKBtn, *CancelBtn;
+
+    void DocSelBtnClick();
+    void CabSelBtnClick();
+    void CacSelBtnClick();
+    void StatusClick(int item);
+    void ResetBtnClick();
+
+protected:
+    bool Validate() override;
+    void AfterOk() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TQuery& Udi();
+    QVariant Value(const char* field);
+    void Set(const char* field, const QVariant& value);
+    void SyncPickers();
+    void StartChanged();
+    void FinishChanged();
+
+    bool FShownOnce = false;
+    bool FSyncing = false;
+};

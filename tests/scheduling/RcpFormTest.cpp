@@ -1,0 +1,177 @@
+#include "VisFixture.h"
+
+#include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
+#include "scheduling/VisForm.h"
+#include "scheduling/schedule/RcpForm.h"
+#include "scheduling/schedule/RcpsData.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+namespace {
+
+QDateTime At(int h, int m, int day = 10)
+{
+    return QDateTime(QDate(2023, 1, day), QTime(h, m));
+}
+
+} // namespace
+
+TEST(RcpRules, TimeAndStatusRules)
+{
+    QDateTime s = At(9, 0), f = At(18, 0);
+    MoveReceptionStart(s, f, At(19, 0));
+    EXPECT_EQ(f, At(3, 0, 11));
+    MoveReceptionFinish(s, f, At(8, 0));
+    EXPECT_EQ(s, At(8, 0));
+    EXPECT_EQ(f, At(8, 0));
+
+    s = At(9, 0);
+    f = At(18, 0);
+    ApplyReceptionStatus(QStringLiteral("ОТП"), s, f);
+    EXPECT_EQ(s, At(0, 0));
+    EXPECT_EQ(f, At(0, 0));
+    ApplyReceptionStatus(QStringLiteral("ДЕЖ"), s, f); // does not bring the hours back
+    EXPECT_EQ(f, At(0, 0));
+    for (const char* code : {"БОЛ", "ОТП", "КОМ"})
+        EXPECT_TRUE(StatusClearsHours(QString::fromUtf8(code)));
+    EXPECT_FALSE(StatusClearsHours(QStringLiteral("ДЕЖ")));
+    EXPECT_DOUBLE_EQ(ReceptionDeltaDays(At(9, 0), At(18, 0)), 0.375);
+}
+
+class RcpFormTest : public TVisTest
+{
+protected:
+    void SetUp() override
+    {
+        TVisTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"POSITIONS"}));
+        Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) values "
+             "(21, 'Сидоров Семен', 'Сидоров')");
+        SetVisClock([] { return At(8, 0); });
+        Rcp = new TRcpsDM(Db());
+        Rcp->DefDocNo = 20;
+        Rcp->DefSta = At(9, 0);
+        Rcp->DefFin = At(12, 0);
+    }
+    void TearDown() override
+    {
+        FreeRcpsDM();
+        SetVisClock(nullptr);
+        TVisTest::TearDown();
+    }
+    void AddReception(double no, double doc, const QDateTime& s, const QDateTime& f)
+    {
+        Exec("insert into RECEPTIONS (RCP_NO, RCP_DOC_NO, RCP_CAB_NO, RCP_STA, RCP_FIN) values "
+             "(:No, :Doc, 30, :S, :F)",
+             {{"No", no}, {"Doc", doc}, {"S", s}, {"F", f}});
+    }
+    static TRcpForm* Form(QDialog* d) { return static_cast<TRcpForm*>(d); }
+    TRcpsDM* Rcp = nullptr;
+};
+
+TEST_P(RcpFormTest, NewEntryTakesTheSpecialistsRoomAndBecomesTheTemplate)
+{
+    Runner.Queue([](QDialog* d) {
+        TRcpForm* f = Form(d);
+        EXPECT_EQ(f->CabE->text(), QStringLiteral("101"));
+        f->StatusRG->button(0)->click(); // "Дежурный" keeps the hours
+        PressOk(d);
+        return 2;
+    });
+    double key = 0;
+    ASSERT_TRUE(Rcp->InsertReception(&key));
+    EXPECT_GE(key, 10000); // the entries' own sequence
+    EXPECT_EQ(Str("select RCP_STATUS from RECEPTIONS"), QStringLiteral("ДЕЖ"));
+    EXPECT_EQ(TimeOf("select RCP_FIN from RECEPTIONS"), At(12, 0));
+    EXPECT_EQ(Rcp->DefCabNo, 30);
+    EXPECT_EQ(Rcp->DefCabCode, QStringLiteral("101"));
+    EXPECT_EQ(Rcp->DefStatus, QStringLiteral("ДЕЖ"));
+    EXPECT_EQ(Rcp->DefStaTime, QStringLiteral("09:00"));
+}
+
+TEST_P(RcpFormTest, NoRoomRefusesAndACancelledPickerKeepsTheValue)
+{
+    Rcp->DefDocNo = 21; // no room of his own, none in the template
+    Runner.Queue([this](QDialog* d) {
+        TRcpForm* f = Form(d);
+        EXPECT_EQ(f->CabE->text(), QString());
+        PressOk(d);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(Dialogs_.ShownTexts().value(0), GetMes(1034));
+        f->CabSelBtn->click(); // the room picker is not available: counts as cancelled
+        return 2;
+    });
+    EXPECT_FALSE(Rcp->InsertReception());
+    EXPECT_EQ(Count("select count(*) from RECEPTIONS"), 0);
+
+    AddReception(501, 20, At(10, 0), At(14, 0));
+    Exec("update RECEPTIONS set RCP_CAC_NO = 30");
+    Runner.Queue([](QDialog* d) {
+        Form(d)->CacSelBtn->click();
+        EXPECT_EQ(Form(d)->CacE->text(), QStringLiteral("101"));
+        PressOk(d); // nothing changed
+        return 0;
+    });
+    EXPECT_FALSE(Rcp->UpdateReception(501));
+    EXPECT_EQ(Number("select RCP_CAC_NO from RECEPTIONS"), 30);
+}
+
+TEST_P(RcpFormTest, OverlapIsAskedTouchingIsNot)
+{
+    AddReception(501, 20, At(10, 0), At(14, 0));
+    struct TCase
+    {
+        QDateTime Start, Finish;
+        bool Asked;
+    };
+    const TCase cases[] = {
+        {At(9, 0), At(12, 0), true}, {At(9, 0), At(15, 0), true}, {At(14, 0), At(16, 0), false}};
+    for (const TCase& c : cases) {
+        Rcp->DefSta = c.Start;
+        Rcp->DefFin = c.Finish;
+        if (c.Asked)
+            Dialogs_.QueueAnswer(QMessageBox::No);
+        Runner.Queue([](QDialog* d) {
+            PressOk(d);
+            return 2;
+        });
+        EXPECT_EQ(Rcp->InsertReception(), !c.Asked) << c.Start.toString().toStdString();
+        EXPECT_TRUE(Dialogs_.AllAnswersUsed()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        Dialogs_.Clear();
+    }
+    EXPECT_EQ(Count("select count(*) from RECEPTIONS"), 2);
+}
+
+TEST_P(RcpFormTest, PickersFollowTheTimeRulesAndVacationClearsTheHours)
+{
+    AddReception(501, 20, At(9, 0), At(18, 0));
+    Runner.Queue([](QDialog* d) {
+        TRcpForm* f = Form(d);
+        f->TPickerSta->setTime(QTime(19, 0));
+        EXPECT_EQ(f->TPickerFin->time(), QTime(3, 0));
+        f->StatusRG->button(2)->click(); // "Отпуск"
+        EXPECT_EQ(f->TPickerSta->time(), QTime(0, 0));
+        EXPECT_EQ(f->TPickerFin->time(), QTime(0, 0));
+        PressOk(d);
+        return 2;
+    });
+    ASSERT_TRUE(Rcp->UpdateReception(501));
+    EXPECT_EQ(TimeOf("select RCP_STA from RECEPTIONS"), At(0, 0));
+    EXPECT_EQ(TimeOf("select RCP_FIN from RECEPTIONS"), At(0, 0));
+    EXPECT_EQ(Str("select RCP_STATUS from RECEPTIONS"), QStringLiteral("ОТП"));
+}
+
+TEST_P(RcpFormTest, ScheduleListOpensWithItsJoins)
+{
+    AddReception(501, 20, At(9, 0), At(18, 0));
+    TQuery& tab = Rcp->TabQuery();
+    tab.Open();
+    ASSERT_FALSE(tab.Eof());
+    EXPECT_EQ(tab.FieldByName(QStringLiteral("CAB_CODE")).AsString(), QStringLiteral("101"));
+}
+
+KV_INSTANTIATE_ENGINES(RcpFormTest);
