@@ -1157,6 +1157,10 @@ void TJobsForm::NewGroup()
         return;
     const qint64 key = InsertJobGroup(RequireMainDatabase(), Nav.Level,
                                       form.CodeE->text().trimmed(), form.NameE->text().trimmed());
+    // Under the division filter the new group belongs to that division, so it stays in view.
+    const TNavigatorState& nav = NavigatorState();
+    if (nav.ByDiv && nav.CurDivNo > 0)
+        SetJobGroupsDivision(RequireMainDatabase(), {key}, qint64(nav.CurDivNo));
     InitRefreshJli();
     TabJliQuery->Locate(QStringLiteral("JLI_NO"), key);
     ShowPath();
