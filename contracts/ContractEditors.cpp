@@ -229,6 +229,7 @@ void TContractForm::showEvent(QShowEvent* event)
     TEditorForm::showEvent(event);
     ShowNames();
     CabE->setText(CabinetCode(FieldNumber(*FUdi, "CNT_CAB_NO")));
+    OrderTabsByLayout(this);
     NumberE->setFocus();
     SetChanged(true);
 }
@@ -311,6 +312,7 @@ void TProForm::showEvent(QShowEvent* event)
     TEditorForm::showEvent(event);
     ShowNames();
     ParentE->setText(GetContractName(FieldNumber(*FUdi, "CNT_CNT_NO")));
+    OrderTabsByLayout(this);
     NameE->setFocus();
     SetChanged(true);
 }

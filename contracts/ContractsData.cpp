@@ -369,6 +369,21 @@ bool DeleteContractService(double ojbNo)
     return true;
 }
 
+std::optional<double> ContractServicesTotal(double cntNo)
+{
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select count(*), sum(OJB_JOB_PRC * OJB_JOB_QNT * OJB_JOB_KO) from "
+                            "ORDJOB where OJB_CNT_NO = :CntNo"));
+    q.SetParam(QStringLiteral("CntNo"), cntNo);
+    q.Open();
+    const int lines = q.Fields(0).AsInteger();
+    const double total = q.Fields(1).AsFloat();
+    q.Close();
+    if (lines == 0)
+        return std::nullopt;
+    return RoundToCents(total);
+}
+
 // --- programmes ----------------------------------------------------------------------------------
 
 bool DeleteProgramme(double encNo)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 struct TServiceSetRow;
 
 struct TConsSql
@@ -106,6 +108,8 @@ int InsertContractServices(double cntNo, double perNo, double ko,
 // "Удалить выделенную услугу / товар по договору?" then the line is removed, inside the open
 // transaction when there is one.
 bool DeleteContractService(double ojbNo);
+// The total with KO of the contract's services, rounded to cents; none when it has no services.
+std::optional<double> ContractServicesTotal(double cntNo);
 
 // --- service programmes --------------------------------------------------------------------------
 extern const QString NoProgrammesText;

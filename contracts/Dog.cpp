@@ -252,10 +252,12 @@ void TDogForm::showEvent(QShowEvent* event)
         SetFieldValue(*FUdi, "CNT_TYPE", 1);
         SetFieldValue(*FUdi, "CNT_DATE", QDateTime(ServerNow().date(), QTime(0, 0)));
         SetFieldValue(*FUdi, "CNT_NUMBER", QString::number(qint64(CntNo())));
-        if (PreDM()) {
+        // Without a calculation currency in the general settings the prices are taken in the
+        // base currency, as the price list does.
+        const double calcCurNo = PreDM() && PreDM()->CalcCurNo > 0 ? PreDM()->CalcCurNo : 100;
+        if (PreDM())
             SetFieldValue(*FUdi, "CNT_TARIFF_NO", PreDM()->TrfNo);
-            SetFieldValue(*FUdi, "CNT_CRN_NO", PreDM()->CalcCurNo);
-        }
+        SetFieldValue(*FUdi, "CNT_CRN_NO", calcCurNo);
         SetFieldValue(*FUdi, "CNT_PER_NO", udi->NewPerNo);
         SetFieldValue(*FUdi, "CNT_ORG_NO", udi->NewOrgNo);
         SetFieldValue(*FUdi, "CNT_CAB_NO", udi->NewCabNo);
@@ -333,6 +335,20 @@ void TDogForm::TarDBCCloseUp()
     if (tariff != 0 && currency != 0 && LibDM())
         LibDM()->ChgDogPrice(CntNo(), tariff, currency);
     InitRefreshOjbs();
+    SumFromLines();
+}
+
+void TDogForm::SumFromLines()
+{
+    // "Сумма" follows the services while the contract has any; without them it keeps the sum
+    // handed over or typed.
+    const std::optional<double> total = ContractServicesTotal(CntNo());
+    if (!total)
+        return;
+    Binder().Store();
+    SetFieldValue(*FUdi, "CNT_SUMPAY", *total);
+    Binder().Load();
+    SetChanged(true);
 }
 
 bool TDogForm::DelJobBtnClick()
@@ -341,6 +357,7 @@ bool TDogForm::DelJobBtnClick()
         return false;
     ReopenAfterDelete(&OjbG->Query(), QStringLiteral("OJB_NO"));
     InitRefreshOjbs();
+    SumFromLines();
     return true;
 }
 

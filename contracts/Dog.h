@@ -45,6 +45,8 @@ public:
     double CntNo();
 
     void InitRefreshOjbs();
+    // "Сумма" := the services' total with KO, when the contract has services.
+    void SumFromLines();
     // "Добавить ...": the services set picker, then the lines, then the repricing. Returns the
     // lines added.
     int InsSetBtnClick();

@@ -96,7 +96,6 @@ TPictureForm::TPictureForm(TPicturesDM& dm, double perNo, QWidget* parent)
 {
     setObjectName(QStringLiteral("PictureForm"));
     setWindowTitle(U("Изображение"));
-    AskOnOk = true;
     resize(820, 600);
     TQuery* udi = &FDm.UdiQuery();
 

@@ -83,7 +83,9 @@ void InsertDays(TDatabase& db, const QDate& first, int count)
 bool IsRestrictingRight(const QString& functionName)
 {
     const QString name = functionName.toUpper();
-    for (const char* word : {"ТОЛЬКО ЧТЕНИЕ", "ЗАПРЕТ", "ТОЛЬКО СВО", "ТОЛЬКО ПРЕДОПЛАТУ"})
+    // A right that switches something off or hides a page or button restricts as a ban does.
+    for (const char* word :
+         {"ТОЛЬКО ЧТЕНИЕ", "ЗАПРЕТ", "ТОЛЬКО СВО", "ТОЛЬКО ПРЕДОПЛАТУ", "ОТКЛЮЧИТЬ", "НЕДОСТУПН"})
         if (name.contains(QString::fromUtf8(word)))
             return true;
     return false;
@@ -138,7 +140,8 @@ qint64 CreateAdministrator(TDatabase& db, const QString& name, const QString& pa
                {QStringLiteral("OPT_USE_NO"), useNo},
                {QStringLiteral("OPT_PROFILE"), QStringLiteral("KARVELIN")}});
     // Every right, but not the ones that take something away ("Только чтение", "Запретить ...",
-    // "только своего отделения"): holding those would leave the administrator read-only.
+    // "только своего отделения", "Отключить ...", "... недоступна"): holding those would leave the
+    // administrator read-only or without a page of his own windows.
     TQuery functions(&db);
     functions.SetSql(QStringLiteral("select FUN_NO, FUN_NAME from FUNCTIONS order by FUN_NO"));
     functions.Open();

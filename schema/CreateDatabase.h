@@ -55,7 +55,8 @@ struct TCreatedDatabase
 TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& options);
 
 // True for a right that restricts its holder ("Только чтение", "Запретить ...", "только свои",
-// "только предоплату"): a new database's administrator is granted every right but these.
+// "только предоплату", "Отключить ...", "... недоступна"): a new database's administrator is
+// granted every right but these.
 bool IsRestrictingRight(const QString& functionName);
 
 // What this program added to the schema of version 463 (schema/NOTES.md): the table LOGINFAILS

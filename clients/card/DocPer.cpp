@@ -47,7 +47,6 @@ TDocPerForm::TDocPerForm(TQuery& udi, double perNo, QWidget* parent)
     AddDocPerMessages();
     setObjectName(QStringLiteral("DocPerForm"));
     setWindowTitle(U("Документ"));
-    AskOnOk = true;
     auto* root = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     const auto edit = [this](const char* name) {

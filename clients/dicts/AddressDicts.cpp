@@ -68,7 +68,7 @@ TDictEditorDef TerritoryEditor()
         {QStringLiteral("Второй код территории:"), QStringLiteral("TERR_SCODE"), K::Number}};
     e.Required = {QStringLiteral("TERR_CODE"), QStringLiteral("TERR_NAME")};
     e.RequiredMessage = GetMes(853);
-    e.Flow = TDictOkFlow::AskIfChanged;
+    e.Flow = TDictOkFlow::StoreIfChanged;
     e.FocusField = QStringLiteral("TERR_NAME");
     e.Check = [](TDictEditor& ed) {
         const QVariant code = NumberOrNull(ed.Text(QStringLiteral("TERR_CODE")));
@@ -126,7 +126,7 @@ TDictEditorDef DistrictEditor()
                 terr};
     e.Required = {QStringLiteral("DIST_NAME")};
     e.RequiredMessage = GetMes(1444);
-    e.Flow = TDictOkFlow::AskIfChanged;
+    e.Flow = TDictOkFlow::StoreIfChanged;
     e.FocusField = QStringLiteral("DIST_NAME");
     e.Check = [](TDictEditor& ed) {
         if (ed.Tag != 1 && !ed.TextChanged(QStringLiteral("DIST_NAME")))

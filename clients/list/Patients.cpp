@@ -705,10 +705,7 @@ void TPatientsForm::InitRefreshPats()
         ShowError(QString::fromUtf8(e.what()));
         return;
     }
-    QStringList shown;
-    for (const auto& [field, title] : GridColumns())
-        shown << QLatin1String(field);
-    ArrangeGridColumns(PatG, list, shown);
+    ArrangeColumns();
     FRefreshing = false;
     if (FTyping) {
         FTotalsTimer->start();
@@ -804,9 +801,20 @@ bool TPatientsForm::DeleteClient()
         ShowError(QString::fromUtf8(e.what()));
         return false;
     }
-    if (deleted)
+    if (deleted) {
+        // The list was reopened on the next row: it shows its own columns again.
+        ArrangeColumns();
         ShowSaldoTotal();
+    }
     return deleted;
+}
+
+void TPatientsForm::ArrangeColumns()
+{
+    QStringList shown;
+    for (const auto& [field, title] : GridColumns())
+        shown << QLatin1String(field);
+    ArrangeGridColumns(PatG, FDM->TabQuery(), shown);
 }
 
 bool TPatientsForm::CardReaderChar(QChar typed)

@@ -47,6 +47,8 @@ public:
     void NavigatorRefresh() override;
     // "Сальдо всего: ..." over every row of the list.
     void ShowSaldoTotal();
+    // Shows the grid columns of the list (and only those), in their order.
+    void ArrangeColumns();
     // Rights and profile words; run at every activation.
     void ApplyRightsAndEdition();
 

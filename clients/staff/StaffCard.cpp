@@ -608,7 +608,6 @@ TWorkPerForm::TWorkPerForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("WorkPerForm"));
     setWindowTitle(QStringLiteral("Запись в трудовой книжке"));
-    AskOnOk = true;
     auto* layout = new QVBoxLayout(this);
     auto* period = new QGroupBox(QStringLiteral("Период работы"), this);
     auto* pf = new QFormLayout(period);

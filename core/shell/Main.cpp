@@ -53,6 +53,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -68,20 +69,17 @@ const QString UpgradeFailedText = QStringLiteral(
     "обновления невозможна. Для получения дополнительной информации обратитесь к разработчикам "
     "системы");
 
-// Closing a registry window only minimises it; the workplace frees it.
-class TMinimiseOnClose : public QObject
+// Alt alone puts the menu bar in keyboard navigation, on every style.
+class TAltMenuStyle : public QProxyStyle
 {
 public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
     {
-        if (event->type() == QEvent::Close &&
-            !static_cast<QWidget*>(watched)->property("KvFreeing").toBool()) {
-            event->ignore();
-            static_cast<QWidget*>(watched)->showMinimized();
-            return true;
-        }
-        return false;
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
@@ -135,8 +133,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
     SetNavigatorHooks({[this] { return NavigatorDock->isVisible(); },
                        [this] { Action(QStringLiteral("ExplorerAction"))->setChecked(true); }});
     FormsRegistry().OnWindowDestroyed = [this](int slot) {
+        // A window the user closed stays offered by its action; one freed with its workplace not.
         if (QAction* a = Action(FormsRegistry().ActionName(slot)))
-            a->setVisible(false);
+            a->setVisible(FormsRegistry().Granted(slot));
         QMetaObject::invokeMethod(
             this, [this] { UpdateWindowActions(); }, Qt::QueuedConnection);
     };
@@ -219,6 +218,9 @@ void TMainForm::CreateActions()
 
 void TMainForm::CreateMenus()
 {
+    auto* altStyle = new TAltMenuStyle;
+    altStyle->setParent(menuBar());
+    menuBar()->setStyle(altStyle);
     for (const TMenuDef& m : MainMenuDefs()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.Title));
         QMenu* target = menu;
@@ -370,11 +372,14 @@ void TMainForm::ConnectActions()
         const int slot = d.Slot;
         const int after = d.ActiveCodeAfter;
         if (slot == ClientsSlot) {
-            // The persistent clients window is never created here; without it nothing happens.
+            // The persistent clients window is made with the workplace; closed by the user, its
+            // action makes it again.
             connect(a, &QAction::triggered, this, [this] {
                 if (QWidget* w = FormsRegistry().Window(ClientsSlot)) {
                     w->showMaximized();
                     MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w));
+                } else if (FormsRegistry().Granted(ClientsSlot)) {
+                    OpenSlotWindow(ClientsSlot, true);
                 }
             });
             continue;
@@ -416,6 +421,25 @@ void TMainForm::ConnectActions()
     on("TileVerAction", [this] { TileWindows(Qt::Horizontal); });
     on("TileHorAction", [this] { TileWindows(Qt::Vertical); });
     on("MinimizeAllAction", [this] { MinimizeAll(); });
+    // The keys of MDI windows: Ctrl+F4 (and Ctrl+W) closes the active one, Ctrl+Tab and
+    // Ctrl+Shift+Tab walk them.
+    const auto key = [this](const char* name, QList<QKeySequence> keys, auto handler) {
+        auto* a = new QAction(this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, handler);
+    };
+    key("CloseWindowAction",
+        {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)},
+        [this] { MdiArea->closeActiveSubWindow(); });
+    key("NextWindowAction", {QKeySequence(Qt::CTRL | Qt::Key_Tab)},
+        [this] { MdiArea->activateNextSubWindow(); });
+    key("PrevWindowAction",
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+        [this] { MdiArea->activatePreviousSubWindow(); });
     on("PrintSetupAction", [] { RichPrinterSetup(); });
     connect(Action(QStringLiteral("ToolBar1Action")), &QAction::toggled, ToolBar1,
             &QToolBar::setVisible);
@@ -573,7 +597,13 @@ QWidget* TMainForm::OpenSlotWindow(int slot, bool maximised)
         QMdiSubWindow* sub = MdiArea->addSubWindow(content);
         sub->setWindowTitle(content->windowTitle().isEmpty() ? reg.Title(slot)
                                                              : content->windowTitle());
-        sub->installEventFilter(new TMinimiseOnClose(sub));
+        // Closed by its box or Ctrl+F4, the window is freed; its action opens a new one.
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        // The main window's keys close it, wherever the focus is: its own menu's would clash.
+        if (QMenu* menu = sub->systemMenu())
+            for (QAction* a : menu->actions())
+                if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+                    a->setShortcuts({});
         reg.AttachWindow(slot, sub);
         existing = sub;
     }
@@ -597,10 +627,8 @@ void TMainForm::CloseWorkplaceForms()
         if (QAction* a = Action(reg.ActionName(slot)))
             a->setVisible(false);
         if (reg.Created(slot) && slot != ObjectsSlot && slot != MainFormSlot) {
-            if (QWidget* w = reg.Window(slot)) {
-                w->setProperty("KvFreeing", true);
+            if (QWidget* w = reg.Window(slot))
                 delete w;
-            }
         }
         reg.SetCreated(slot, false);
     }
@@ -803,10 +831,8 @@ void TMainForm::SetProfileCaptions()
 void TMainForm::FreeSharedModules()
 {
     // The clients window goes with the module that owns it.
-    if (QWidget* clients = FormsRegistry().Window(ClientsSlot)) {
-        clients->setProperty("KvFreeing", true);
+    if (QWidget* clients = FormsRegistry().Window(ClientsSlot))
         delete clients;
-    }
     SetPreDM(nullptr);
     SetUdiDM(nullptr);
     SetLoginDM(nullptr);

@@ -253,10 +253,11 @@ void TNavigator::BuildStructurePage()
     connect(DtlDelBtn, &QToolButton::clicked, this, [this] { Guarded([this] { DelDivNode(); }); });
     connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
         Guarded([this, node] {
+            const bool loading = FLoading;
             FLoading = true;
             if (DivTree::ExpandNode(node))
                 PaintColors();
-            FLoading = false;
+            FLoading = loading;
         });
     });
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
@@ -536,14 +537,14 @@ void TNavigator::SetCurrentDiv(const TDivRec& rec)
     s.CurDivName = rec.Name;
 }
 
-void TNavigator::DivNodeClick(QTreeWidgetItem* item)
+void TNavigator::DivNodeClick(QTreeWidgetItem* item, bool byUser)
 {
     if (!item || DivTree::IsPlaceholder(item))
         return;
     SetCurrentDiv(DivTree::Rec(item));
     if (ByDivCB->isChecked())
         RefreshActiveForm();
-    else if (AutoFilterItem->isChecked())
+    else if (byUser && AutoFilterItem->isChecked())
         SetByDiv(true);
 }
 
@@ -691,7 +692,8 @@ void TNavigator::UpdDiv()
     FLoading = true;
     DivTree::SetRec(node, rec);
     FLoading = false;
-    DivNodeClick(node);
+    // Editing a division changes no filter: the boxes stay as the user left them.
+    DivNodeClick(node, false);
     PaintColors();
     TreeView->setFocus();
 }
@@ -714,7 +716,7 @@ void TNavigator::DelDivNode()
     }
     delete node;
     FLoading = false;
-    DivNodeClick(SelectedNode());
+    DivNodeClick(SelectedNode(), false);
 }
 
 void TNavigator::CutDiv()

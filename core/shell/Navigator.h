@@ -105,8 +105,9 @@ public:
     void ByDivCBClick();
     void ByChildCBClick();
     void ByCntCBClick();
-    // A click on a division node.
-    void DivNodeClick(QTreeWidgetItem* item);
+    // A division node becomes current: by the user's click or keys (the auto-filter may tick "По
+    // подразделению"), or by the program after an insert, edit or delete (no filter changes).
+    void DivNodeClick(QTreeWidgetItem* item, bool byUser = true);
 
     // --- divisions ----------------------------------------------------------------------------
     void InsDiv(bool below);

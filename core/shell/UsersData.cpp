@@ -536,10 +536,8 @@ bool RemoveRight(double useNo, int funNo)
 {
     if (!RequireRightsManager(useNo))
         return false;
-    if (IsAdminAccount(useNo)) {
-        ShowWarning(Q("Права системного пользователя %1 изменять нельзя.").arg(UserName(useNo)));
-        return false;
-    }
+    // The administrator may take a right from his own account too: a restriction granted to him
+    // by mistake would otherwise stay for good.
     TTransactionScope tx(&RequireMainDatabase());
     ExecSqlText(QStringLiteral("delete from USEFUNS where USF_USE_NO = :U and USF_FUN_NO = :F"),
                 {{QStringLiteral("U"), useNo}, {QStringLiteral("F"), funNo}});

@@ -4,6 +4,51 @@
 #include "core/ui/FieldBinder.h"
 
 #include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <vector>
+
+void OrderTabsByLayout(QWidget* form)
+{
+    struct TPlace
+    {
+        QWidget* Widget;
+        QPoint At;
+    };
+    std::vector<TPlace> places;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(form) || w->focusProxy())
+            continue;
+        // A widget inside another focusable one (a viewport, a spin box's edit) is not a stop.
+        bool inner = false;
+        for (QWidget* up = w->parentWidget(); up && up != form; up = up->parentWidget())
+            if (up->focusPolicy() & Qt::TabFocus)
+                inner = true;
+        if (inner)
+            continue;
+        if (auto* text = qobject_cast<QTextEdit*>(w))
+            text->setTabChangesFocus(true);
+        if (auto* text = qobject_cast<QPlainTextEdit*>(w))
+            text->setTabChangesFocus(true);
+        places.push_back({w, w->mapTo(form, QPoint(0, 0))});
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const TPlace& a, const TPlace& b) { return a.At.y() < b.At.y(); });
+    // Widgets whose tops lie within a few pixels of a row's first one share its row.
+    constexpr int RowSlack = 8;
+    for (size_t first = 0; first < places.size();) {
+        size_t end = first + 1;
+        while (end < places.size() && places[end].At.y() - places[first].At.y() <= RowSlack)
+            ++end;
+        std::stable_sort(places.begin() + qsizetype(first), places.begin() + qsizetype(end),
+                         [](const TPlace& a, const TPlace& b) { return a.At.x() < b.At.x(); });
+        first = end;
+    }
+    for (size_t i = 1; i < places.size(); ++i)
+        QWidget::setTabOrder(places[i - 1].Widget, places[i].Widget);
+}
 
 TEditorForm::TEditorForm(QWidget* parent) : QDialog(parent), FBinder(new TFieldBinder(this)) {}
 

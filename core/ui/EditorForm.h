@@ -11,6 +11,10 @@ class TQuery;
 // work out the modal result from the "changed" mark:
 // - OK validates (a failed check keeps the window open), then OkModalResult(changed, AskOnOk);
 // - Cancel and closing the window give CancelModalResult(changed).
+// Sets the tab order of the form's focusable widgets as the layout shows them: row by row from
+// the top, left to right in a row. Text editors inside move the focus on with Tab too.
+void OrderTabsByLayout(QWidget* form);
+
 class TEditorForm : public QDialog
 {
     Q_OBJECT

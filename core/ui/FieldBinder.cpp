@@ -139,6 +139,8 @@ TFieldBinder& TFieldBinder::BindDate(QLineEdit* edit, TQuery* query, const QStri
         [edit](const QVariant& v) {
             const QDate d = v.toDateTime().date();
             edit->setText(d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+            // Typing starts at the mask's first position, wherever the focus comes from.
+            edit->setCursorPosition(0);
         },
         [edit]() -> QVariant {
             const QDate d = ParseDateText(edit->text());

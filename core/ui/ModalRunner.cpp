@@ -1,20 +1,130 @@
 #include "core/ui/ModalRunner.h"
 
+#include <QAbstractButton>
+#include <QBoxLayout>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <stdexcept>
 
 namespace {
 
+// True when the layout item holds a button (the OK/Cancel row of an editor).
+bool HoldsButton(QLayoutItem* item)
+{
+    if (!item)
+        return false;
+    if (QWidget* w = item->widget())
+        return qobject_cast<QAbstractButton*>(w) || !w->findChildren<QAbstractButton*>().isEmpty();
+    if (QLayout* l = item->layout())
+        for (int i = 0; i < l->count(); ++i)
+            if (HoldsButton(l->itemAt(i)))
+                return true;
+    return false;
+}
+
+// Moves the dialog's content into a scroll area; a vertical layout's last row of buttons stays
+// below it.
+void ScrollContent(QDialog* dialog)
+{
+    QLayout* content = dialog->layout();
+    if (!content || dialog->findChild<QScrollArea*>(QStringLiteral("FitScrollArea")))
+        return;
+    QLayoutItem* buttons = nullptr;
+    auto* box = qobject_cast<QBoxLayout*>(content);
+    if (box && box->direction() == QBoxLayout::TopToBottom && box->count() > 1 &&
+        HoldsButton(box->itemAt(box->count() - 1)))
+        buttons = box->takeAt(box->count() - 1);
+    const QMargins margins = content->contentsMargins();
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("FitContent"));
+    inner->setLayout(content); // takes the layout and its widgets from the dialog
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setObjectName(QStringLiteral("FitScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(inner);
+    auto* outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, buttons ? margins.bottom() : 0);
+    outer->addWidget(scroll, 1);
+    if (buttons) {
+        if (QLayout* row = buttons->layout()) {
+            row->setParent(nullptr);
+            row->setContentsMargins(margins.left(), 0, margins.right(), 0);
+            outer->addLayout(row);
+        } else {
+            outer->addItem(buttons);
+        }
+    }
+}
+
+QRect AvailableFor(const QDialog* dialog)
+{
+    const QScreen* screen = dialog->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 class TExecRunner : public IModalRunner
 {
 public:
-    int Run(QDialog* dialog) override { return dialog->exec(); }
+    int Run(QDialog* dialog) override
+    {
+        const QRect available = AvailableFor(dialog);
+        if (available.isValid())
+            FitDialogToScreen(dialog, available);
+        // Once shown (its own show-time sizing done, its frame known), once more.
+        QPointer<QDialog> guarded(dialog);
+        QTimer::singleShot(0, dialog, [guarded] {
+            if (!guarded)
+                return;
+            const QRect screen = AvailableFor(guarded);
+            if (screen.isValid())
+                FitDialogToScreen(guarded, screen,
+                                  guarded->frameGeometry().size() - guarded->size());
+        });
+        return dialog->exec();
+    }
 };
 
 IModalRunner* Current = nullptr;
 
 } // namespace
+
+void FitDialogToScreen(QDialog* dialog, const QRect& available, const QSize& frame)
+{
+    if (!dialog || !available.isValid())
+        return;
+    const QSize room(std::max(available.width() - frame.width(), 200),
+                     std::max(available.height() - frame.height(), 150));
+    const QSize needed = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+    if (needed.width() > room.width() || needed.height() > room.height()) {
+        ScrollContent(dialog);
+        dialog->setMinimumSize(dialog->minimumSize().boundedTo(room));
+    }
+    const QSize size =
+        (dialog->isVisible() || dialog->testAttribute(Qt::WA_Resized) ? dialog->size()
+                                                                      : dialog->sizeHint())
+            .boundedTo(room);
+    dialog->resize(size);
+    // Inside the free area: moved in where it would stand out, centred when it was never placed.
+    QPoint at = dialog->testAttribute(Qt::WA_Moved) || dialog->isVisible()
+                    ? dialog->pos()
+                    : available.center() - QPoint((size.width() + frame.width()) / 2,
+                                                  (size.height() + frame.height()) / 2);
+    const auto inside = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
+    at.setX(inside(at.x(), available.left(), available.right() + 1 - size.width() - frame.width()));
+    at.setY(
+        inside(at.y(), available.top(), available.bottom() + 1 - size.height() - frame.height()));
+    dialog->move(at);
+}
 
 IModalRunner& ModalRunner()
 {

@@ -17,6 +17,12 @@ public:
     virtual int Run(QDialog* dialog) = 0;
 };
 
+// Makes the dialog fit `available` (a screen's free area; `frame` is the room its window frame
+// takes) and places it inside: a dialog whose content needs more room than that scrolls its
+// content, its bottom row of buttons staying in sight. The real runner does this for every dialog
+// on the screen it opens on.
+void FitDialogToScreen(QDialog* dialog, const QRect& available, const QSize& frame = QSize());
+
 IModalRunner& ModalRunner();
 IModalRunner* SetModalRunner(IModalRunner* runner); // null puts the real one back
 inline int ShowModal(QDialog* dialog)

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTest>
+#include <QTextEdit>
 
 namespace {
 
@@ -165,6 +167,44 @@ TEST_P(ContractEditorsTest, NavigatorsNewProjectIsAChildOfTheShownLevelWithItsMa
     EXPECT_EQ(Count("select count(*) from CONTRACTS where CNT_NAME = 'Выездная диспансеризация' "
                     "and CNT_TYPE = 2 and CNT_CNT_NO = 0 and CNT_CHILDS = 0 and CNT_CLI_NO1 = 51"),
               1);
+}
+
+TEST_P(ContractEditorsTest, ProjectEditorsTabsFollowTheLayoutAndADateTakesTypedDigits)
+{
+    TConList projects(Db());
+    projects.RefreshCon();
+    Runner.Queue([](QDialog* d) {
+        auto* pro = static_cast<TProForm*>(d);
+        // The Tab chain from the name, as far as the description.
+        QList<QWidget*> chain;
+        QWidget* w = pro->NameE;
+        for (int guard = 0; w && guard < 200; ++guard) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(d) && !chain.contains(w))
+                chain << w;
+            if (w == pro->TextE)
+                break;
+            w = w->nextInFocusChain();
+        }
+        const auto at = [&chain](QWidget* x) { return chain.indexOf(x); };
+        for (QWidget* x : std::initializer_list<QWidget*>{pro->CodeE, pro->DateSE, pro->DateFE,
+                                                          pro->PerE, pro->TarDBCB, pro->TextE})
+            EXPECT_GT(at(x), 0) << x->objectName().toStdString();
+        EXPECT_LT(at(pro->CodeE), at(pro->DateSE));
+        EXPECT_LT(at(pro->DateSE), at(pro->DateFE));
+        EXPECT_LT(at(pro->DateFE), at(pro->PerE));
+        EXPECT_LT(at(pro->PerE), at(pro->TarDBCB));
+        EXPECT_LT(at(pro->TarDBCB), at(pro->TextE));
+        EXPECT_TRUE(pro->TextE->tabChangesFocus());
+
+        // A date field takes the digits typed into it from its first position.
+        for (QLineEdit* date : {pro->DateSE, pro->DateFE}) {
+            EXPECT_EQ(date->cursorPosition(), 0) << date->objectName().toStdString();
+            QTest::keyClicks(date, QStringLiteral("01022026"));
+            EXPECT_EQ(date->text(), QStringLiteral("01.02.2026"));
+        }
+        return 2;
+    });
+    projects.Insert();
 }
 
 TEST_P(ContractEditorsTest, TariffListOffersOnlyTariffsInForceWhileDroppedDown)

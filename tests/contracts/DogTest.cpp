@@ -157,6 +157,103 @@ TEST_P(DogTest, ServicesComeFromTheSetPickerWithKoAndTheTariffsPrices)
     EXPECT_EQ(Number("select CNT_TARIFF_NO from CONTRACTS where CNT_NO = 101"), 2);
 }
 
+TEST_P(DogTest, OnAFreshInstallServicesTakeTheChosenTariffsPricesAndTheSum)
+{
+    // A new database names neither a default tariff nor a calculation currency.
+    Pre->TrfNo = 0;
+    Pre->CalcCurNo = 0;
+    struct TCase
+    {
+        const char* What;
+        double Tariff; // chosen in "Тариф:" before adding; 0 = none
+        QList<TServiceSetRow> Rows;
+        QMap<double, std::pair<double, double>> Lines; // service -> price, tariff (0 = none)
+        double Sum;
+    };
+    const std::vector<TCase> cases = {
+        {"tariff chosen before adding",
+         1,
+         {Row("Осмотр", 2, 11), Row("Анализ", 1, 13)},
+         {{11, {900, 1}}, {13, {900, 1}}}, // 10 dollars at 90
+         2700},
+        {"a service without a price in the tariff",
+         2,
+         {Row("Осмотр", 1, 11), Row("Анализ", 3, 13)},
+         {{11, {1800, 2}}, {13, {0, 0}}},
+         1800},
+        {"no tariff", 0, {Row("Осмотр", 1, 11)}, {}, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Exec("delete from ORDJOB");
+        Exec("delete from CONTRACTS");
+        SetAnswers = {c.Rows};
+        double key = 0;
+        Runner.Queue([&](QDialog* d) {
+            TDogForm* dog = Dog(d);
+            key = Key(d);
+            EXPECT_EQ(dog->CurDBC->currentText(), QStringLiteral("руб."));
+            if (c.Tariff != 0)
+                ChooseTariff(dog, c.Tariff);
+            EXPECT_EQ(dog->InsSetBtnClick(), c.Tariff != 0 ? c.Rows.size() : 0);
+            if (c.Tariff == 0) // the number, tariff and date are required: nothing to store
+                return 2;
+            EXPECT_DOUBLE_EQ(dog->SumPayE->value(), c.Sum);
+            PressOk(d);
+            return 0;
+        });
+        OpenRecordWindow(QStringLiteral("TDogForm"), 0);
+        for (auto it = c.Lines.begin(); it != c.Lines.end(); ++it) {
+            const QVariantMap p{{QStringLiteral("J"), it.key()}, {QStringLiteral("C"), key}};
+            EXPECT_DOUBLE_EQ(Price(it.key(), key), it.value().first) << it.key();
+            EXPECT_EQ(Number("select OJB_TRF_NO from ORDJOB where OJB_JOB_NO = :J and "
+                             "OJB_CNT_NO = :C",
+                             p),
+                      it.value().second)
+                << it.key();
+        }
+        EXPECT_EQ(Count("select count(*) from ORDJOB"), int(c.Lines.size()));
+        if (c.Tariff == 0) {
+            EXPECT_EQ(Count("select count(*) from CONTRACTS"), 0);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(Number("select CNT_SUMPAY from CONTRACTS where CNT_NO = :K",
+                                {{QStringLiteral("K"), key}}),
+                         c.Sum);
+        // Reopened, refreshed and stored again: the prices and the sum stay.
+        Runner.Queue([&](QDialog* d) {
+            TDogForm* dog = Dog(d);
+            EXPECT_DOUBLE_EQ(dog->SumPayE->value(), c.Sum);
+            dog->RefreshBtn->click();
+            PressOk(d);
+            return 0;
+        });
+        EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), key));
+        EXPECT_DOUBLE_EQ(Price(11, key), c.Lines.value(11).first);
+        EXPECT_DOUBLE_EQ(Number("select CNT_SUMPAY from CONTRACTS where CNT_NO = :K",
+                                {{QStringLiteral("K"), key}}),
+                         c.Sum);
+    }
+}
+
+TEST_P(DogTest, OnA1366x768ScreenTheEditorFitsWithItsButtonsInside)
+{
+    AddContract(101, "Д-1");
+    const QRect screen(0, 0, 1366, 768);
+    Runner.Queue([&](QDialog* d) {
+        d->resize(900, 850); // as tall as on a large screen
+        FitDialogToScreen(d, screen, QSize(8, 30));
+        EXPECT_TRUE(screen.contains(QRect(d->pos(), d->size() + QSize(8, 30))));
+        for (QPushButton* b : {Dog(d)->OKBtn, Dog(d)->CancelBtn}) {
+            EXPECT_TRUE(b->isVisibleTo(d));
+            EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d, QPoint(0, 0)), b->size())));
+        }
+        PressCancel(d);
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TDogForm"), 101);
+}
+
 TEST_P(DogTest, WithoutACurrencyTheLinesKeepTheirPrices)
 {
     // Repricing into no currency would leave every line without a price.

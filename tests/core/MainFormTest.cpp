@@ -37,11 +37,16 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -270,10 +275,40 @@ TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
     EXPECT_TRUE(FormsRegistry().Created(9));
     EXPECT_TRUE(Enabled("CascadeAction"));
 
-    // Closing a registry window only minimises it; the workplace frees every window.
-    QWidget* staff = FormsRegistry().Window(9);
+    // The close box frees a registry window; its action stays and opens a new one.
+    QPointer<QWidget> staff = FormsRegistry().Window(9);
+    ASSERT_TRUE(staff);
     staff->close();
-    EXPECT_TRUE(FormsRegistry().Created(9));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(staff.isNull());
+    EXPECT_FALSE(FormsRegistry().Created(9));
+    EXPECT_TRUE(Visible("DocsAction"));
+    Main->Action(QStringLiteral("DocsAction"))->trigger();
+    ASSERT_TRUE(FormsRegistry().Created(9));
+
+    // Ctrl+Tab walks the windows, Ctrl+F4 and Ctrl+W close the active one.
+    Main->show();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    Main->Action(QStringLiteral("PatsAction"))->trigger();
+    QMdiSubWindow* active = Main->MdiArea->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    QTest::keyClick(Main.get(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_NE(Main->MdiArea->activeSubWindow(), active);
+    const int open = int(Main->MdiArea->subWindowList().size());
+    QPointer<QMdiSubWindow> closed = Main->MdiArea->activeSubWindow();
+    QTest::keyClick(Main.get(), Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(Main->MdiArea->subWindowList().size(), open - 1);
+    QTest::keyClick(Main.get(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Main->MdiArea->subWindowList().size(), open - 2);
+    // The clients window, closed too, comes back from its action.
+    Main->Action(QStringLiteral("PatsAction"))->trigger();
+    EXPECT_TRUE(FormsRegistry().Created(ClientsSlot));
+    Main->Action(QStringLiteral("DocsAction"))->trigger();
     Main->CloseWorkplaceForms();
     EXPECT_FALSE(FormsRegistry().Created(9));
     EXPECT_FALSE(FormsRegistry().Created(ClientsSlot));
@@ -281,6 +316,23 @@ TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
     EXPECT_TRUE(Main->MdiArea->subWindowList().isEmpty());
     EXPECT_FALSE(Enabled("CascadeAction"));
     EXPECT_FALSE(Visible("DocsAction"));
+}
+
+TEST_P(MainFormTest, MainMenuIsReachableFromTheKeyboard)
+{
+    // Alt+letter opens each menu (the letters differ); Alt alone enters the menu bar.
+    QSet<QChar> letters;
+    for (QAction* menu : Main->menuBar()->actions()) {
+        const QString title = menu->text();
+        const qsizetype amp = title.indexOf(u'&');
+        ASSERT_TRUE(amp >= 0 && amp + 1 < title.size()) << title.toStdString();
+        const QChar letter = title.at(amp + 1).toUpper();
+        EXPECT_FALSE(letters.contains(letter)) << title.toStdString();
+        letters.insert(letter);
+    }
+    EXPECT_EQ(letters.size(), 9);
+    EXPECT_TRUE(Main->menuBar()->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr,
+                                                    Main->menuBar()));
 }
 
 TEST_P(MainFormTest, ModalDictionaryWindowOpensAtTheSizeItsContentChose)

@@ -820,6 +820,11 @@ TEST_P(NavPanelTest, InsertNodesAtTheSameLevelAndBelow)
     Panel->InsDiv(false);
     EXPECT_EQ(DivParent(NavigatorState().CurDivNo), DivTree::Rec(therapy).DivNo);
     EXPECT_EQ(therapy->childCount(), 2);
+    // Neither the inserts nor an edit touch the filters: only the user does.
+    Runner.Queue(NameDivision(QStringLiteral("Процедурная 2")));
+    Panel->UpdDiv();
+    EXPECT_FALSE(Panel->ByDivCB->isChecked());
+    EXPECT_FALSE(NavigatorState().ByDiv);
 
     // Nothing selected on a tree with rows: the user is told to choose.
     Panel->TreeView->setCurrentItem(nullptr);

@@ -6,6 +6,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/report/PreviewForm.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
 #include "core/ui/ModalRunner.h"
@@ -23,11 +24,13 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -128,6 +131,39 @@ protected:
     TPickDateForm Form;
     TScriptedModalRunner Runner;
 };
+
+TEST(FitDialogToScreen, ATallDialogScrollsItsContentAndKeepsItsButtonsInside)
+{
+    const QRect screen(0, 0, 1366, 768);
+    const QSize frame(8, 30);
+    struct TCase
+    {
+        const char* What;
+        int ContentHeight;
+        bool Scrolls;
+    };
+    for (const TCase& c :
+         {TCase{"taller than the screen", 1000, true}, TCase{"a small one", 300, false}}) {
+        SCOPED_TRACE(c.What);
+        QDialog d;
+        auto* root = new QVBoxLayout(&d);
+        auto* page = new QLabel(QStringLiteral("страница"), &d);
+        page->setMinimumSize(1100, c.ContentHeight);
+        root->addWidget(page);
+        const TOkCancelButtons buttons = AddOkCancelRow(&d, root);
+        d.resize(1200, c.ContentHeight + 60);
+        FitDialogToScreen(&d, screen, frame);
+        d.setAttribute(Qt::WA_DontShowOnScreen);
+        d.show();
+        EXPECT_TRUE(screen.contains(QRect(d.pos(), d.size() + frame)));
+        EXPECT_EQ(d.findChild<QScrollArea*>() != nullptr, c.Scrolls);
+        EXPECT_TRUE(page->isVisibleTo(&d));
+        for (QPushButton* b : {buttons.Ok, buttons.Cancel}) {
+            EXPECT_TRUE(b->isVisibleTo(&d));
+            EXPECT_TRUE(d.rect().contains(QRect(b->mapTo(&d, QPoint(0, 0)), b->size())));
+        }
+    }
+}
 
 TEST(PickDateTitle, NominativeMonthAndYear)
 {

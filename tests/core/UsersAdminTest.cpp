@@ -219,9 +219,10 @@ TEST_P(UsersAdminTest, DeleteTakesEverythingOfTheAccountButNeverTheAdministrator
     EXPECT_EQ(dialogs.ShownTexts(),
               QStringList{U("Удаление системного пользователя VAREZURO запрещено")});
     EXPECT_EQ(CountOf("USERS", "USE_NO", AdminNo), 1);
-    // Nor does he lose a right or his own workplace.
-    EXPECT_FALSE(RemoveRight(AdminNo, 100073));
-    EXPECT_TRUE(UserHasRight(AdminNo, 100073));
+    // Nor does he lose his own workplace; a restriction he holds he can take away himself.
+    ASSERT_TRUE(GrantRight(AdminNo, 100031));
+    EXPECT_TRUE(RemoveRight(AdminNo, 100031));
+    EXPECT_FALSE(UserHasRight(AdminNo, 100031));
     const double adminOpe =
         SelectFloat(QStringLiteral("select OPE_NO from OPERATORS where OPE_USE_NO = :U"),
                     {{QStringLiteral("U"), AdminNo}});

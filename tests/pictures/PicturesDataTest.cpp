@@ -203,9 +203,8 @@ TEST_P(PicturesDataTest, NewPictureDefaultsDateCheckAndFileFromElsewhere)
         Q_EMIT f->DateE->editingFinished();
         f->OKBtn->click();
     }));
-    Dialogs_.QueueAnswer(QMessageBox::Yes); // "Сохранить изменения?"
-    ASSERT_TRUE(dm.InsertPicture());
-    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+    ASSERT_TRUE(dm.InsertPicture()); // OK stores: no "Сохранить изменения?"
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{GetMes(1050)});
     TQuery q(Db());
     q.SetSql(QStringLiteral("select * from PICTURES"));
     q.Open();
@@ -239,15 +238,16 @@ TEST_P(PicturesDataTest, ScanIsSavedOnOkAndUnchangedOkStoresNothing)
     EXPECT_FALSE(DM->InsertPicture());
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Крышка сканера открыта")});
 
-    // After a scan, OK asks and writes the scan into the pictures folder.
+    // After a scan, OK writes the scan into the pictures folder without asking again.
     scanner.Error.clear();
+    Dialogs_.Clear();
     Runner.Queue(Editor([](TPictureForm* f) {
         f->ScanBtn->click();
         EXPECT_TRUE(f->ImageUnsaved());
         f->OKBtn->click();
     }));
-    Dialogs_.QueueAnswer(QMessageBox::Yes);
     ASSERT_TRUE(DM->InsertPicture());
+    EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
     const QString path = SelectStr(QStringLiteral("select PIC_PATH from PICTURES"));
     const QString key = SelectStr(QStringLiteral("select PIC_NO from PICTURES"));
     EXPECT_EQ(path, key + QStringLiteral(".bmp"));
@@ -306,7 +306,6 @@ TEST_P(PicturesDataTest, ProcessedPictureComesBackAndReadOnlyChangesNothing)
         s->ReturnBtn->click();
         return 0;
     });
-    Dialogs_.QueueAnswer(QMessageBox::Yes);
     ASSERT_TRUE(DM->UpdatePicture());
     EXPECT_EQ(SelectStr(QStringLiteral("select PIC_PATH from PICTURES")), QStringLiteral("7.bmp"));
     const QImage processed(Folder + QStringLiteral("7.bmp"));

@@ -165,7 +165,7 @@ TEST_P(NewDatabase, MatchesTheDescriptionInTheEngineCatalogue)
         {QStringLiteral("PRE_NO_SEQ"), 1}, {QStringLiteral("USE_NO_SEQ"), 1},
         {QStringLiteral("OPE_NO_SEQ"), 1}, {QStringLiteral("OPT_NO_SEQ"), 1},
         {QStringLiteral("ARM_NO_SEQ"), 1}, {QStringLiteral("ARF_NO_SEQ"), 62},
-        {QStringLiteral("USF_NO_SEQ"), 81}};
+        {QStringLiteral("USF_NO_SEQ"), 75}};
     const QMap<QString, qint64> sequences = EngineSequences(db);
     EXPECT_EQ(sequences.size(), s.Sequences.size());
     for (const TSequenceDef& seq : s.Sequences)
@@ -314,8 +314,8 @@ TEST_P(NewDatabase, AdministratorHoldsEveryFormAndRight)
                     QStringLiteral("select count(distinct USF_FUN_NO) from USEFUNS, FUNCTIONS "
                                    "where USF_FUN_NO = FUN_NO and USF_USE_NO = :U"),
                     p),
-              81);
-    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from USEFUNS")), 81);
+              75);
+    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from USEFUNS")), 75);
     for (const auto& [right, held] :
          std::initializer_list<std::pair<int, bool>>{{100000, true},  // sees payment method 121
                                                      {100022, true},  // the whole divisions tree
@@ -324,7 +324,12 @@ TEST_P(NewDatabase, AdministratorHoldsEveryFormAndRight)
                                                      {100027, false}, // clients read-only
                                                      {100042, false}, // divisions read-only
                                                      {100009, false}, // no booking over a busy cell
-                                                     {100061, false}}) // prepayment only
+                                                     {100061, false}, // prepayment only
+                                                     {100031, false}, // phones switched off
+                                                     {100053, false}, // no "Оформить счет"
+                                                     {100054, false},  // no "События" tab
+                                                     {100055, false},  // no records in the card
+                                                     {100058, false}}) // no conclusion
         EXPECT_EQ(Count(db,
                         QStringLiteral("select count(*) from USEFUNS where USF_USE_NO = :U and "
                                        "USF_FUN_NO = :F"),

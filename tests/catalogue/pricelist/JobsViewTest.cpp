@@ -241,6 +241,20 @@ TEST_P(JobsViewTest, TopLevelGroupsFollowTheDivisionAndRoomFilters)
         Open(form);
         EXPECT_EQ(Column(form.TabJliQuery, "JLI_NAME"), QStringList{QStringLiteral("ХИРУРГИЯ")});
         EXPECT_EQ(form.PathL->text(), QStringLiteral(" Филиал > ХИРУРГИЯ"));
+        // A group made under the filter belongs to the division and stays in view.
+        Runner.Queue([](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("JLI_NAMEE"))->setText(QStringLiteral("Новая"));
+            d->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+            return QDialog::Accepted;
+        });
+        form.NewGroup();
+        QStringList names = Column(form.TabJliQuery, "JLI_NAME");
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Новая"), QStringLiteral("ХИРУРГИЯ")}));
+        EXPECT_EQ(form.CurrentGroupName(), QStringLiteral("Новая"));
+        EXPECT_EQ(
+            Count("select count(*) from JOBLISTS where JLI_NAME = 'Новая' and JLI_DIV_NO = 5"), 1);
+        Exec("delete from JOBLISTS where JLI_NAME = 'Новая'");
     }
     // With the sub-divisions, through the closure rows: a group of a child division too.
     Db()->Exec(CreateTableSql(*Schema463().Table(QStringLiteral("DIVINDEX")), Db()->Engine()));

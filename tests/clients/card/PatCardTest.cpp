@@ -286,6 +286,28 @@ TEST_P(PatCardTest, RightsAndSystemPersons)
     }
 }
 
+TEST_P(PatCardTest, OnA1366x768ScreenTheCardFitsWithItsButtonsInside)
+{
+    const QRect screen(0, 0, 1366, 768);
+    Runner.Queue([&](QDialog* d) {
+        FitDialogToScreen(d, screen, QSize(8, 30)); // a window frame of a usual desktop
+        const QRect frame(d->pos(), d->size() + QSize(8, 30));
+        EXPECT_TRUE(screen.contains(frame)) << frame.width() << "x" << frame.height();
+        for (const char* name : {"OKBtn", "CancelBtn"}) {
+            auto* b = d->findChild<QPushButton*>(QLatin1String(name));
+            EXPECT_NE(b, nullptr) << name;
+            if (!b)
+                continue;
+            EXPECT_TRUE(b->isVisibleTo(d)) << name;
+            EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d, QPoint(0, 0)), b->size()))) << name;
+        }
+        // The general page is there, scrolled where it must be.
+        EXPECT_NE(d->findChild<QLineEdit*>(QStringLiteral("PerLastNameDBE")), nullptr);
+        return 2;
+    });
+    OpenClientCard(11);
+}
+
 TEST_P(PatCardTest, EditionShapesTheCardsTabs)
 {
     TProfile profile("KARVHOME");

@@ -174,8 +174,8 @@ TEST_P(DictRulesTest, TerritoryRenameIsCheckedOnlyOnWhatChanged)
         PressOk(d);
         return 0;
     });
-    Dialogs_.QueueAnswer(QMessageBox::Yes); // "Сохранить изменения?"
     EXPECT_TRUE(form.Panel->UpdateRecord());
+    EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty()); // OK stores without asking again
     EXPECT_EQ(
         Count("select count(*) from TERRITORY where TERR_NO = 10 and TERR_NAME = 'Подмосковье'"),
         1);
@@ -195,9 +195,8 @@ TEST_P(DictRulesTest, TerritoryRenameIsCheckedOnlyOnWhatChanged)
             EXPECT_TRUE(d->isVisible());
             return 2;
         });
-        Dialogs_.QueueAnswer(QMessageBox::Yes);
         EXPECT_FALSE(form.Panel->UpdateRecord());
-        EXPECT_EQ(Dialogs_.ShownTexts().value(1), GetMes(c.message));
+        EXPECT_EQ(Dialogs_.ShownTexts().value(0), GetMes(c.message));
     }
 
     // OK without a change closes with result 2 and stores nothing.

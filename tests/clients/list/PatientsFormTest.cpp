@@ -204,6 +204,30 @@ TEST_P(PatientsFormTest, ReadOnlyRightGatesEveryWrite)
               1);
 }
 
+TEST_P(PatientsFormTest, DeleteRefreshesTheListWithItsOwnColumns)
+{
+    auto f = Open();
+    const auto titles = [&f] {
+        QStringList shown;
+        QHeaderView* header = f->PatG->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int c = header->logicalIndex(visual);
+            if (!header->isSectionHidden(c))
+                shown << f->PatG->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        return shown;
+    };
+    const QStringList before = titles();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_FALSE(before.contains(QStringLiteral("PER_NO")));
+    ASSERT_TRUE(f->Data().TabQuery().Locate(QStringLiteral("PER_NO"), 13));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(f->DeleteClient());
+    EXPECT_FALSE(Listed(*f).contains(13));
+    EXPECT_EQ(titles(), before);
+}
+
 TEST_P(PatientsFormTest, PhoneRightHidesPhonesAndTheirSearchModes)
 {
     {

@@ -28,7 +28,7 @@ TDoctorForm* Card(QDialog* d)
     return card;
 }
 
-// An employment record typed into its editor and stored (its OK asks "Сохранить изменения?").
+// An employment record typed into its editor and stored by its OK, without a question.
 TScriptedModalRunner::TScript NewWork(const QString& from, const QString& to, const QString& place)
 {
     return [=](QDialog* d) {
@@ -151,10 +151,8 @@ TEST_P(StaffCardTest, EmploymentRecordsGoWithTheCard)
             card->PageControl->setCurrentIndex(1);
             listed = card->WorkQuery().RecordCount();
             Runner.Queue(NewWork("01.02.2010", "01.02.2012", "Больница 1"));
-            Dialogs_.QueueAnswer(QMessageBox::Yes);
             EXPECT_TRUE(card->InsertWorkClick());
             Runner.Queue(NewWork("01.03.2012", "01.03.2015", "Больница 2"));
-            Dialogs_.QueueAnswer(QMessageBox::Yes);
             EXPECT_TRUE(card->InsertWorkClick());
             EXPECT_EQ(card->WorkQuery().RecordCount(), 3);
             (store ? card->OKBtn : card->CancelBtn)->click();
