@@ -36,10 +36,6 @@ QString& PgDumpProgram()
     return program;
 }
 
-const QString OpenTransactionText =
-    QStringLiteral("В базе данных открыта незавершенная транзакция. Завершите работу в открытых "
-                   "окнах или выполните \"Откат назад\" и повторите действие.");
-
 // Russian texts of the service messages; 104..106 are the backup's, 107..110 the clearing's.
 const char* RussianText(int number)
 {
