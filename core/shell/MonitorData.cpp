@@ -130,7 +130,7 @@ void LogMonitorEvent(const QString& table, const QString& action, double tabNo, 
 
 bool RequireMonitorAdmin()
 {
-    if (IsAdmin && MainState().LoggedIn)
+    if (AdministratorLoggedIn())
         return true;
     ShowWarning(QStringLiteral("Нет доступа."));
     return false;
