@@ -1044,10 +1044,7 @@ void TMainForm::FormShow()
             CreateSharedModules();
             AfterUpgrade(*FLibDM);
             if (!FLoginDM->CheckUser(userName, password)) {
-                ShowMessage(FLoginDM->NoPasswordSet()
-                                ? QStringLiteral("Нет доступа. Пароль пользователя не задан: "
-                                                 "попросите администратора системы задать его.")
-                                : QStringLiteral("Нет доступа."));
+                ShowMessage(QStringLiteral("Нет доступа."));
                 continue;
             }
             st.LoggedIn = true;
