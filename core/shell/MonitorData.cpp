@@ -344,6 +344,20 @@ void RunOnFile(TDatabase& db, const QString& statement, const TConfirm& confirm,
 
 int MonitorConnections = 0;
 
+// The monitor's connection works where the program's connection works.
+void FollowSearchPath(TDatabase& main, TDatabase& db)
+{
+    QSqlQuery path(main.Handle());
+    if (!path.exec(QStringLiteral("select pg_catalog.current_setting('search_path')")) ||
+        !path.next())
+        throw EDatabaseError(path.lastError().text(), path.lastQuery());
+    QSqlQuery set(db.Handle());
+    set.prepare(QStringLiteral("select pg_catalog.set_config('search_path', ?, false)"));
+    set.addBindValue(path.value(0));
+    if (!set.exec())
+        throw EDatabaseError(set.lastError().text(), set.lastQuery());
+}
+
 // PostgreSQL: on a connection of its own, in a transaction of its own, under the monitor's role.
 // The role is made or mended first where it is not ready; where the program's role may not, the
 // statement is refused with what the database's administrator runs.
@@ -356,16 +370,7 @@ void RunOnServer(TDatabase& main, const QString& statement, const TConfirm& conf
     TDatabase db(QStringLiteral("KV_SQL_MONITOR_%1").arg(++MonitorConnections));
     try {
         db.Open(main.Params());
-        // It works where the program's connection works.
-        QSqlQuery path(main.Handle());
-        QSqlQuery set(db.Handle());
-        set.prepare(QStringLiteral("select pg_catalog.set_config('search_path', ?, false)"));
-        if (!path.exec(QStringLiteral("select pg_catalog.current_setting('search_path')")) ||
-            !path.next())
-            throw EDatabaseError(path.lastError().text(), path.lastQuery());
-        set.addBindValue(path.value(0));
-        if (!set.exec())
-            throw EDatabaseError(set.lastError().text(), set.lastQuery());
+        FollowSearchPath(main, db);
         db.StartTransaction();
         if (!MonitorRoleFaults(db).isEmpty()) {
             db.Rollback();
