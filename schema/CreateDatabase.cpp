@@ -3,6 +3,7 @@
 #include "SchemaDef.h"
 #include "SchemaSql.h"
 #include "core/db/Database.h"
+#include "core/db/MonitorRole.h"
 #include "core/db/Query.h"
 #include "core/shell/PasswordHash.h"
 
@@ -234,6 +235,14 @@ TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& opt
         options.Finish();
 
     scope.Commit();
+    // The SQL monitor's role comes with the database where this program's role may make roles;
+    // elsewhere the monitor says what the database's administrator runs (MonitorRole.h).
+    if (db.Engine() == TEngine::PostgreSQL && !db.InTransaction()) {
+        try {
+            PrepareMonitorRole(db);
+        } catch (const EDatabaseError&) {
+        }
+    }
     if (options.Progress)
         options.Progress(total, total, QString());
     return result;

@@ -1,5 +1,6 @@
 #include "TestDb.h"
 
+#include "core/db/MonitorRole.h"
 #include "core/db/SharedQueries.h"
 
 #include <QSqlQuery>
@@ -60,6 +61,11 @@ TTestDatabase::~TTestDatabase()
     if (FEngine == TEngine::PostgreSQL && FDb->Connected()) {
         try {
             FDb->Rollback();
+            // The SQL monitor's role is the whole server's: it goes with the schema it serves.
+            try {
+                DropMonitorRole(*FDb);
+            } catch (const EDatabaseError&) {
+            }
             FDb->Exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(FSchema));
         } catch (const EDatabaseError&) {
         }

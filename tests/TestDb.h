@@ -6,7 +6,8 @@
 // variable KARVELIN_TEST_PG names a server in libpq's key=value form, for example
 //   KARVELIN_TEST_PG="host=127.0.0.1 port=55432 dbname=karvelin_test user=karvelin password=..."
 // When it is set they must reach the server: an unreachable server fails the tests, it never
-// skips them. Each PostgreSQL fixture works in a schema of its own, dropped afterwards.
+// skips them. Each PostgreSQL fixture works in a schema of its own, dropped afterwards with the
+// SQL monitor's role of that schema.
 
 #include "core/db/Database.h"
 

@@ -27,3 +27,8 @@ class ERecordChanged : public EDatabaseError
 public:
     using EDatabaseError::EDatabaseError;
 };
+
+// The refusal of a routine that must not run inside somebody's open transaction.
+inline const QString OpenTransactionText =
+    QStringLiteral("В базе данных открыта незавершенная транзакция. Завершите работу в открытых "
+                   "окнах или выполните \"Откат назад\" и повторите действие.");

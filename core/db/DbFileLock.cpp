@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,18 +25,51 @@ QMutex& RegistryMutex()
     return mutex;
 }
 
-// The locks this program holds, by the database file's absolute path.
+// The locks this program holds, by the database file's name (links resolved) and by its identity.
 QHash<QString, std::weak_ptr<TDbFileLock>>& Registry()
 {
     static QHash<QString, std::weak_ptr<TDbFileLock>> locks;
     return locks;
 }
 
+// The database file's name with every link on its way resolved (the file itself may not exist
+// yet: then its folder's).
 QString Key(const QString& databaseFile)
 {
     const QFileInfo info(databaseFile);
+    const QString real = info.canonicalFilePath();
+    if (!real.isEmpty())
+        return real;
     const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
     return dir.isEmpty() ? info.absoluteFilePath() : QDir(dir).filePath(info.fileName());
+}
+
+// The file itself, whatever its name: the device and the inode.
+QString Identity(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return QString();
+    return QStringLiteral("#%1:%2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+}
+
+int OpenFile(const QByteArray& path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// An exclusive lock of the open file, without waiting: 0, or the error.
+int LockExclusive(int fd)
+{
+    int rc;
+    do {
+        rc = flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
 }
 
 QString UserName()
@@ -108,44 +142,68 @@ std::shared_ptr<TDbFileLock> TDbFileLock::Acquire(const QString& databaseFile)
     if (auto held = Registry().value(key).lock())
         return held;
 
+    // The name's lock, with the note of who holds it.
     const QByteArray path = QFile::encodeName(LockFileName(key));
     bool writable = true;
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = OpenFile(path, O_RDWR | O_CREAT, 0600);
     if (fd < 0 && errno == EACCES) {
         // Somebody else's lock file in a shared folder: a read-only descriptor locks as well.
         writable = false;
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        fd = OpenFile(path, O_RDONLY);
     }
     if (fd < 0)
         return nullptr; // no folder or no rights: opening the database itself reports it
-    int rc;
-    do {
-        rc = flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int err = errno;
+    if (const int err = LockExclusive(fd); err != 0) {
         ::close(fd);
         if (err == EWOULDBLOCK)
             throw EDatabaseError(InUseText(databaseFile, ReadHolder(LockFileName(key))));
         return nullptr; // a file system without locks
     }
+
+    // The file's own lock: every other name of it (a hard link) meets it too. The file is made
+    // here when it is new, as only its owner's, so that it is locked before the engine opens it.
+    const QByteArray file = QFile::encodeName(key);
+    int fileFd = OpenFile(file, O_RDWR | O_CREAT, 0600);
+    if (fileFd < 0 && (errno == EACCES || errno == EROFS))
+        fileFd = OpenFile(file, O_RDONLY);
+    const QString identity = fileFd >= 0 ? Identity(fileFd) : QString();
+    if (!identity.isEmpty()) {
+        if (auto held = Registry().value(identity).lock()) {
+            // This program has the file already, by another name.
+            ::close(fileFd);
+            ::close(fd);
+            return held;
+        }
+        if (LockExclusive(fileFd) == EWOULDBLOCK) {
+            ::close(fileFd);
+            ::close(fd);
+            // Held through another name: who holds it is noted under that name.
+            throw EDatabaseError(InUseText(databaseFile, THolder()));
+        }
+    }
     if (writable)
         WriteHolder(fd);
-    std::shared_ptr<TDbFileLock> lock(new TDbFileLock(key, fd, writable));
+    std::shared_ptr<TDbFileLock> lock(new TDbFileLock(key, identity, fd, fileFd, writable));
     Registry().insert(key, lock);
+    if (!identity.isEmpty())
+        Registry().insert(identity, lock);
     return lock;
 }
 
-TDbFileLock::TDbFileLock(QString key, int fd, bool writable)
-    : FKey(std::move(key)), FFd(fd), FWritable(writable)
+TDbFileLock::TDbFileLock(QString key, QString identity, int fd, int fileFd, bool writable)
+    : FKey(std::move(key)), FIdentity(std::move(identity)), FFd(fd), FFileFd(fileFd),
+      FWritable(writable)
 {}
 
 TDbFileLock::~TDbFileLock()
 {
     QMutexLocker locker(&RegistryMutex());
-    if (Registry().value(FKey).expired())
-        Registry().remove(FKey);
+    for (const QString& key : {FKey, FIdentity})
+        if (!key.isEmpty() && Registry().value(key).expired())
+            Registry().remove(key);
     if (FWritable)
         (void)!ftruncate(FFd, 0); // nobody holds it any more
+    if (FFileFd >= 0)
+        ::close(FFileFd);
     ::close(FFd);
 }

@@ -10,9 +10,12 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSysInfo>
 #include <QThread>
 
 #include <sodium.h>
+
+#include <algorithm>
 
 namespace {
 TLoginDM* Instance = nullptr;
@@ -61,6 +64,13 @@ QString NameKey(const QString& userName)
 {
     return userName.trimmed().toUpper().left(MaxNameKey);
 }
+
+// The counter's key of this workstation: it begins with a blank, which no name's key does.
+QString WorkstationKey()
+{
+    return (QStringLiteral(" WORKSTATION ") + QSysInfo::machineHostName().toUpper())
+        .left(MaxNameKey);
+}
 } // namespace
 
 TLoginDM* LoginDM()
@@ -91,7 +101,6 @@ TLoginDM::TLoginDM(TDatabase* db, QObject* parent) : QObject(parent), FDb(db)
 bool TLoginDM::CheckUser(const QString& userName, const QString& password)
 {
     MainState().ClearUser();
-    FNoPassword = false;
     TQuery q(FDb);
     q.SetSql(
         QStringLiteral("Select * From USERS Where (RTRIM(USE_NAME) = :UserName) Order by USE_NO"));
@@ -99,13 +108,12 @@ bool TLoginDM::CheckUser(const QString& userName, const QString& password)
     q.Open();
     bool found = false;
     bool verified = false; // a hash has been verified for this attempt
-    bool withoutPassword = false;
     double rewriteNo = 0;
     for (; !q.Eof() && !found; q.Next()) {
         const QString stored = q.FieldByName(QStringLiteral("USE_PASSWORD")).AsString().trimmed();
         bool ok = false;
         if (stored.isEmpty()) {
-            withoutPassword = true;
+            // No password: nobody gets in, and nothing tells it from a wrong one.
         } else if (IsHash(stored)) {
             ok = VerifyPassword(stored, password);
             verified = true;
@@ -137,9 +145,11 @@ bool TLoginDM::CheckUser(const QString& userName, const QString& password)
         // A course left locked by a workstation that ended without closing its window goes now.
         ClearUserOrderLock(*FDb, MainState().UserNo);
         ClearFailures(key);
+        ClearFailures(WorkstationKey());
     } else {
-        FNoPassword = withoutPassword;
-        const int failures = RecordFailure(key);
+        const int nameFailures = RecordFailure(key);
+        const int workstationFailures = RecordFailure(WorkstationKey());
+        const int failures = std::max(nameFailures, workstationFailures);
         const int pause = DelayUnit * std::min(failures, 10);
         if (PauseSlot())
             PauseSlot()(pause);
@@ -156,7 +166,16 @@ bool TLoginDM::FailuresInDatabase()
 
 int TLoginDM::FailedAttempts(const QString& userName)
 {
-    const QString key = NameKey(userName);
+    return FailuresOf(NameKey(userName));
+}
+
+int TLoginDM::WorkstationFailures()
+{
+    return FailuresOf(WorkstationKey());
+}
+
+int TLoginDM::FailuresOf(const QString& key)
+{
     if (!FailuresInDatabase())
         return FailuresHere.value(key);
     TQuery q(FDb);
@@ -208,7 +227,7 @@ int TLoginDM::RecordFailureInDatabase(const QString& key)
         }
     }
     scope.Commit();
-    return FailedAttempts(key);
+    return FailuresOf(key);
 }
 
 void TLoginDM::ClearFailures(const QString& key)

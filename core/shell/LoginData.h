@@ -15,7 +15,10 @@ class TDatabase;
 // taken does not tell which names exist. Failed attempts are answered more and more slowly: the
 // count is kept per user name in LOGINFAILS, so neither a new attempt nor a restart of the
 // program resets it; a successful login does. Nothing tells which of the name or the password
-// was wrong.
+// was wrong, nor that an account has no password (the administrator sees those in the users
+// window). Many failed names from one workstation are slowed down too: the workstation's failures
+// in a row are counted beside the names' (a row keyed by a blank and the host's name, which no
+// trimmed name is), and the pause follows the larger count; a successful login there resets it.
 class TLoginDM : public QObject
 {
     Q_OBJECT
@@ -24,21 +27,24 @@ public:
 
     // On success fills the user fields of MainState(); always reloads the user's rights.
     bool CheckUser(const QString& userName, const QString& password);
-    // The last refusal was of an account without a password: the administrator must set one.
-    bool NoPasswordSet() const { return FNoPassword; }
     // Stores MainState().OpeNo as the user's last workplace.
     void SaveLastOpe();
 
     // Failed attempts in a row for a user name (as typed: blanks and letter case do not count).
     int FailedAttempts(const QString& userName);
 
-    // The pause after the n-th failed attempt in a row is n units, at most ten (tests set the unit
-    // to 0, or watch the pauses through SetPause).
+    // The failed attempts in a row from this workstation, whatever the names.
+    int WorkstationFailures();
+
+    // The pause after the n-th failed attempt in a row (of the name or of the workstation,
+    // whichever is more) is n units, at most ten (tests set the unit to 0, or watch the pauses
+    // through SetPause).
     static void SetFailureDelayUnit(int milliseconds);
     using TPause = std::function<void(int milliseconds)>;
     static TPause SetPause(TPause pause);
 
 private:
+    int FailuresOf(const QString& key);
     // Records a failed attempt and returns the count of failures in a row.
     int RecordFailure(const QString& key);
     int RecordFailureInDatabase(const QString& key);
@@ -46,7 +52,6 @@ private:
     bool FailuresInDatabase();
 
     TDatabase* FDb;
-    bool FNoPassword = false;
 };
 
 TLoginDM* LoginDM();

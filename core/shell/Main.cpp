@@ -733,10 +733,11 @@ void TMainForm::ApplyRights()
     Action(QStringLiteral("OpenBaseAction"))->setEnabled(HasUserFunction(100052));
     Action(QStringLiteral("PreAction"))->setEnabled(HasUserFunction(100071));
     Action(QStringLiteral("OptAction"))->setEnabled(HasUserFunction(100072));
-    Action(QStringLiteral("MonitorAction"))->setEnabled(MainState().LoggedIn && IsAdmin);
+    const bool admin = AdministratorLoggedIn();
+    Action(QStringLiteral("MonitorAction"))->setEnabled(admin);
     if (FPreDM)
         FPreDM->ImportTimer.Enabled = HasUserFunction(TPreDM::ImportRight);
-    const bool admin = MainState().LoggedIn && IsAdmin;
+    Action(QStringLiteral("SaveBaseAction"))->setEnabled(admin);
     Action(QStringLiteral("ClearBaseAction"))->setEnabled(admin);
     Action(QStringLiteral("ClearBAction"))->setEnabled(admin);
     Action(QStringLiteral("ImpTimerOnAction"))->setEnabled(HasUserFunction(TPreDM::ImportRight));
@@ -982,7 +983,7 @@ bool TMainForm::CheckBaseVersion(const QString& userName, const QString& passwor
     const int version = StoredSchemaVersion(Database);
     if (version >= MainState().RequiredVersion)
         return true;
-    if (!IsAdministratorLogin(Database, userName, password)) {
+    if (!AdmitUpgradeAdministrator(Database, userName, password)) {
         ShowWarning(
             QStringLiteral("Версия базы данных (%1) не соответствует версии программы (%2). "
                            "Обновление базы данных может выполнить только администратор "
@@ -1078,10 +1079,7 @@ void TMainForm::FormShow()
             CreateSharedModules();
             AfterUpgrade(*FLibDM);
             if (!FLoginDM->CheckUser(userName, password)) {
-                ShowMessage(FLoginDM->NoPasswordSet()
-                                ? QStringLiteral("Нет доступа. Пароль пользователя не задан: "
-                                                 "попросите администратора системы задать его.")
-                                : QStringLiteral("Нет доступа."));
+                ShowMessage(QStringLiteral("Нет доступа."));
                 continue;
             }
             st.LoggedIn = true;

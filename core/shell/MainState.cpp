@@ -48,3 +48,8 @@ bool IsAdminName(const QString& userName)
 {
     return userName.trimmed().compare(AdminName(), Qt::CaseInsensitive) == 0;
 }
+
+bool AdministratorLoggedIn()
+{
+    return IsAdmin && MainState().LoggedIn;
+}

@@ -45,5 +45,8 @@ void OpenIniFile(const QString& fileName);
 extern bool IsAdmin;
 QString AdminName(); // from the settings; "VAREZURO" unless configured
 bool IsAdminName(const QString& userName);
+// The administrator is the logged-in user: the data layer's administrator routines (backup,
+// clearing, upgrade, free SQL) run only then.
+bool AdministratorLoggedIn();
 
 extern QString StatusUserText;

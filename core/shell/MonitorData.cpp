@@ -2,6 +2,7 @@
 
 #include "core/lib/BaseData.h"
 
+#include "core/db/MonitorRole.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
@@ -39,13 +40,22 @@ sqlite3* SqliteOf(TDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-bool NamesUsers(const char* name)
+// The accounts and the count of failed logins: free SQL never reaches them, nor do the monitor's
+// table list, clearing and field lists.
+const QStringList ClosedTables = {QStringLiteral("USERS"), QStringLiteral("LOGINFAILS")};
+const QString ClosedText = QStringLiteral("Информация закрыта.");
+
+bool IsClosedTable(const QString& name)
 {
-    return name &&
-           QString::fromUtf8(name).compare(QLatin1String("USERS"), Qt::CaseInsensitive) == 0;
+    return ClosedTables.contains(name.trimmed().toUpper());
 }
 
-// Refuses, while a free statement is compiled, every access to the users table (read, write,
+bool NamesClosedTable(const char* name)
+{
+    return name && IsClosedTable(QString::fromUtf8(name));
+}
+
+// Refuses, while a free statement is compiled, every access to the closed tables (read, write,
 // drop, alter, index, trigger) and the statements that would reach it some other way later:
 // pragmas (writable_schema), attaching files, and creating triggers and views (their bodies
 // are compiled later, outside this check).
@@ -67,19 +77,21 @@ int FreeSqlAuthorizer(void* refused, int action, const char* a1, const char* a2,
     default:
         break;
     }
-    if (NamesUsers(a1) || NamesUsers(a2)) {
+    if (NamesClosedTable(a1) || NamesClosedTable(a2)) {
         *static_cast<bool*>(refused) = true;
         return SQLITE_DENY;
     }
     return SQLITE_OK;
 }
 
-// PostgreSQL: the relations named USERS (any schema), taken before the statement runs (a
-// statement that drops the table removes its catalogue row).
+// PostgreSQL, a second line behind the monitor's role: the relations named USERS (any schema),
+// taken before the statement runs (a statement that drops the table removes its catalogue row).
+// The catalogue is named with its schema: no table of the session's search path stands in for it.
 QStringList UsersRelations(TDatabase& db)
 {
     QSqlQuery q(db.Handle());
-    if (!q.exec(QStringLiteral("select oid::bigint from pg_class where upper(relname) = 'USERS'")))
+    if (!q.exec(QStringLiteral("select c.oid::bigint from pg_catalog.pg_class c where "
+                               "pg_catalog.upper(c.relname) = 'USERS'")))
         throw EDatabaseError(q.lastError().text(), q.lastQuery());
     QStringList oids;
     while (q.next())
@@ -95,8 +107,8 @@ bool UsersLocked(TDatabase& db, const QStringList& oids)
         return false;
     QSqlQuery q(db.Handle());
     // The oids are numbers read from the catalogue just before.
-    if (!q.exec(QStringLiteral("select count(*) from pg_locks where pid = pg_backend_pid() and "
-                               "relation in (%1)")
+    if (!q.exec(QStringLiteral("select count(*) from pg_catalog.pg_locks where pid = "
+                               "pg_catalog.pg_backend_pid() and relation in (%1)")
                     .arg(oids.join(u','))))
         throw EDatabaseError(q.lastError().text(), q.lastQuery());
     return q.next() && q.value(0).toInt() > 0;
@@ -118,7 +130,7 @@ void LogMonitorEvent(const QString& table, const QString& action, double tabNo, 
 
 bool RequireMonitorAdmin()
 {
-    if (IsAdmin && MainState().LoggedIn)
+    if (AdministratorLoggedIn())
         return true;
     ShowWarning(QStringLiteral("Нет доступа."));
     return false;
@@ -174,6 +186,8 @@ std::optional<TCatalogTable> CatalogTable(double tabNo, QString* why)
     const QString key = q.FieldByName(QStringLiteral("TAB_KEY1")).AsString().trimmed();
     const QString seq = q.FieldByName(QStringLiteral("TAB_SEQ_ORA")).AsString().trimmed();
     q.Close();
+    if (IsClosedTable(t.Name))
+        return fail(ClosedText);
     if (!TDatabase::IsIdentifier(t.Name) || !db.TableExists(t.Name))
         return fail(QStringLiteral("Таблицы %1 нет в базе данных.").arg(t.Name));
     if (ColumnExists(db, t.Name, key))
@@ -182,6 +196,17 @@ std::optional<TCatalogTable> CatalogTable(double tabNo, QString* why)
         t.Sequence = seq;
     return t;
 }
+
+namespace {
+// A character that continues a name (PostgreSQL allows '$' after the first one).
+bool IdentifierChar(const QString& text, int i)
+{
+    if (i < 0 || i >= text.size())
+        return false;
+    const QChar c = text.at(i);
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+} // namespace
 
 bool HasSeveralStatements(const QString& text)
 {
@@ -208,8 +233,16 @@ bool HasSeveralStatements(const QString& text)
         if (c == u';') {
             ended = true;
         } else if (c == u'\'' || c == u'"') {
+            // A quote ends at the next one that is not doubled; in an escape string E'...' a
+            // backslash takes the character after it along.
+            const bool escapes = c == u'\'' && i > 0 && text.at(i - 1).toUpper() == u'E' &&
+                                 !IdentifierChar(text, i - 2);
             int j = i + 1;
             while (j < n) {
+                if (escapes && text.at(j) == u'\\') {
+                    j += 2;
+                    continue;
+                }
                 if (text.at(j) == c) {
                     if (j + 1 < n && text.at(j + 1) == c) {
                         j += 2;
@@ -226,11 +259,13 @@ bool HasSeveralStatements(const QString& text)
         } else if (c == u'/' && i + 1 < n && text.at(i + 1) == u'*') {
             const int end = text.indexOf(QStringLiteral("*/"), i + 2);
             i = end < 0 ? n : end + 1;
-        } else if (c == u'$') {
-            // A dollar quote $tag$ ... $tag$ (PostgreSQL function bodies).
+        } else if (c == u'$' && !IdentifierChar(text, i - 1)) {
+            // A dollar quote $tag$ ... $tag$ (PostgreSQL function bodies); the tag is empty or
+            // starts with a letter. A '$' inside a name ("A$B") or a parameter ($1) starts none.
             int j = i + 1;
-            while (j < n && (text.at(j).isLetterOrNumber() || text.at(j) == u'_'))
-                ++j;
+            if (j < n && (text.at(j).isLetter() || text.at(j) == u'_'))
+                while (j < n && (text.at(j).isLetterOrNumber() || text.at(j) == u'_'))
+                    ++j;
             if (j < n && text.at(j) == u'$') {
                 const QString tag = text.mid(i, j - i + 1);
                 const int end = text.indexOf(tag, j + 1);
@@ -241,13 +276,153 @@ bool HasSeveralStatements(const QString& text)
     return false;
 }
 
+namespace {
+
+using TConfirm = std::function<bool(const QString&)>;
+using O = TFreeSqlResult::TOutcome;
+
+// A command that ran asks before it is committed.
+bool Confirmed(const TConfirm& confirm, const QString& statement)
+{
+    return confirm(QStringLiteral("Выполнить команду <") + statement.toUpper() +
+                   QStringLiteral("> ?"));
+}
+
+void Refused(TFreeSqlResult& r, const QString& why)
+{
+    r = TFreeSqlResult();
+    r.Outcome = O::Refused;
+    r.Message = why;
+}
+
+// SQLite: on the main connection, in a part of its own of the caller's transaction, under the
+// authorizer.
+void RunOnFile(TDatabase& db, const QString& statement, const TConfirm& confirm, TFreeSqlResult& r)
+{
+    bool refused = false;
+    TTransactionScope scope(&db, TTransactionScope::TMode::Savepoint);
+    QSqlQuery q(db.Handle());
+    q.setForwardOnly(true);
+    sqlite3* h = SqliteOf(db);
+    if (h)
+        sqlite3_set_authorizer(h, FreeSqlAuthorizer, &refused);
+    const bool ok = q.exec(statement);
+    if (h)
+        sqlite3_set_authorizer(h, nullptr, nullptr);
+    // The whole result is read before the connection is asked anything else.
+    const bool rows = ok && q.isSelect();
+    if (rows) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            r.Columns << rec.fieldName(i);
+        while (q.next()) {
+            QVector<QVariant> row(rec.count());
+            for (int i = 0; i < rec.count(); ++i)
+                row[i] = q.value(i);
+            r.Rows << row;
+        }
+    } else if (ok) {
+        r.RowsAffected = q.numRowsAffected();
+    }
+    const QString error = q.lastError().text();
+    q.finish();
+    if (refused) {
+        Refused(r, ClosedText);
+    } else if (!ok) {
+        r.Outcome = O::Failed;
+        r.Message = error;
+    } else if (rows) {
+        r.Outcome = O::Rows;
+        scope.Commit();
+    } else if (Confirmed(confirm, statement)) {
+        scope.Commit();
+        r.Outcome = O::Command;
+    } else {
+        r.Outcome = O::Declined;
+    }
+}
+
+int MonitorConnections = 0;
+
+// The monitor's connection works where the program's connection works.
+void FollowSearchPath(TDatabase& main, TDatabase& db)
+{
+    QSqlQuery path(main.Handle());
+    if (!path.exec(QStringLiteral("select pg_catalog.current_setting('search_path')")) ||
+        !path.next())
+        throw EDatabaseError(path.lastError().text(), path.lastQuery());
+    QSqlQuery set(db.Handle());
+    set.prepare(QStringLiteral("select pg_catalog.set_config('search_path', ?, false)"));
+    set.addBindValue(path.value(0));
+    if (!set.exec())
+        throw EDatabaseError(set.lastError().text(), set.lastQuery());
+}
+
+// PostgreSQL: on a connection of its own, in a transaction of its own, under the monitor's role.
+// The role is made or mended first where it is not ready; where the program's role may not, the
+// statement is refused with what the database's administrator runs.
+void RunOnServer(TDatabase& main, const QString& statement, const TConfirm& confirm,
+                 TFreeSqlResult& r)
+{
+    // The statement would not see the open work of this connection, and could wait for its locks.
+    if (main.InTransaction())
+        return Refused(r, OpenTransactionText);
+    TDatabase db(QStringLiteral("KV_SQL_MONITOR_%1").arg(++MonitorConnections));
+    try {
+        db.Open(main.Params());
+        FollowSearchPath(main, db);
+        db.StartTransaction();
+        if (!MonitorRoleFaults(db).isEmpty()) {
+            db.Rollback();
+            PrepareMonitorRole(db);
+            db.StartTransaction();
+            if (const QStringList faults = MonitorRoleFaults(db); !faults.isEmpty())
+                return Refused(r, QStringLiteral("SQL-монитор не может выполнить команду: ") +
+                                      faults.join(QStringLiteral("; ")) + u'.');
+        }
+    } catch (const EDatabaseError& e) {
+        return Refused(r, e.Message);
+    }
+    TMonitorStatement st;
+    bool ran = false;
+    try {
+        const QStringList usersOids = UsersRelations(db);
+        st = RunAsMonitorRole(db, statement);
+        ran = st.Outcome != TMonitorStatement::TOutcome::Failed;
+        if (ran && UsersLocked(db, usersOids))
+            return Refused(r, ClosedText);
+    } catch (const EDatabaseError& e) {
+        r.Outcome = O::Failed;
+        r.Message = e.Message;
+        return;
+    }
+    if (!ran) {
+        // The engine refused a right the role does not have.
+        if (st.SqlState == u"42501")
+            return Refused(r, ClosedText);
+        r.Outcome = O::Failed;
+        r.Message = st.Error;
+    } else if (st.Outcome == TMonitorStatement::TOutcome::Rows) {
+        db.Commit();
+        r.Outcome = O::Rows;
+        r.Columns = st.Columns;
+        r.Rows = std::move(st.Rows);
+    } else if (Confirmed(confirm, statement)) {
+        db.Commit();
+        r.Outcome = O::Command;
+        r.RowsAffected = int(st.RowsAffected);
+    } else {
+        r.Outcome = O::Declined;
+    }
+}
+
+} // namespace
+
 TFreeSqlResult RunFreeSql(const QString& text, const std::function<bool(const QString&)>& confirm)
 {
-    using O = TFreeSqlResult::TOutcome;
     TFreeSqlResult r;
     if (!RequireMonitorAdmin()) {
-        r.Outcome = O::Refused;
-        r.Message = QStringLiteral("Нет доступа.");
+        Refused(r, QStringLiteral("Нет доступа."));
         return r;
     }
     const QString statement = text.trimmed();
@@ -256,79 +431,19 @@ TFreeSqlResult RunFreeSql(const QString& text, const std::function<bool(const QS
         return r;
     }
     TDatabase& db = RequireMainDatabase();
-    const auto refuse = [&](const QString& why) {
-        r.Outcome = O::Refused;
-        r.Message = why;
-        LogFreeSql(QStringLiteral("отклонена"), statement);
-        return r;
-    };
     if (HasSeveralStatements(statement))
-        return refuse(QStringLiteral("Выполняется только одна команда за раз."));
-    const bool pg = db.Engine() == TEngine::PostgreSQL;
-    const QStringList usersOids = pg ? UsersRelations(db) : QStringList();
-    if (pg && db.InTransaction() && UsersLocked(db, usersOids))
-        return refuse(QStringLiteral("Информация закрыта."));
-
-    bool refused = false;
-    bool ok = false;
-    QString error;
-    {
-        TTransactionScope scope(&db, TTransactionScope::TMode::Savepoint);
-        QSqlQuery q(db.Handle());
-        q.setForwardOnly(true);
-        sqlite3* h = pg ? nullptr : SqliteOf(db);
-        if (h)
-            sqlite3_set_authorizer(h, FreeSqlAuthorizer, &refused);
-        ok = q.exec(statement);
-        if (h)
-            sqlite3_set_authorizer(h, nullptr, nullptr);
-        // The whole result is read before the connection is asked anything else.
-        const bool rows = ok && q.isSelect();
-        if (rows) {
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < rec.count(); ++i)
-                r.Columns << rec.fieldName(i);
-            while (q.next()) {
-                QVector<QVariant> row(rec.count());
-                for (int i = 0; i < rec.count(); ++i)
-                    row[i] = q.value(i);
-                r.Rows << row;
-            }
-        } else if (ok) {
-            r.RowsAffected = q.numRowsAffected();
-        } else {
-            error = q.lastError().text();
-        }
-        q.finish();
-        if (ok && pg && UsersLocked(db, usersOids))
-            refused = true;
-        if (refused) {
-            r.Columns.clear();
-            r.Rows.clear();
-        } else if (rows) {
-            r.Outcome = O::Rows;
-            scope.Commit();
-        } else if (ok) {
-            if (confirm(QStringLiteral("Выполнить команду <") + statement.toUpper() +
-                        QStringLiteral("> ?"))) {
-                scope.Commit();
-                r.Outcome = O::Command;
-            } else {
-                r.Outcome = O::Declined;
-            }
-        }
-    }
-    // The scope has rolled back a refused statement; the refusal is journalled after it.
-    if (refused)
-        return refuse(QStringLiteral("Информация закрыта."));
-    if (!ok) {
-        r.Outcome = O::Failed;
-        r.Message = error;
-        LogFreeSql(QStringLiteral("с ошибкой"), statement);
-        return r;
-    }
-    LogFreeSql(r.Outcome == O::Declined ? QStringLiteral("отменена") : QStringLiteral("выполнена"),
-               statement);
+        Refused(r, QStringLiteral("Выполняется только одна команда за раз."));
+    else if (db.Engine() == TEngine::PostgreSQL)
+        RunOnServer(db, statement, confirm, r);
+    else
+        RunOnFile(db, statement, confirm, r);
+    // A refused or failed statement has been rolled back; each is journalled after that.
+    static const std::map<O, const char*> outcomes = {{O::Refused, "отклонена"},
+                                                      {O::Failed, "с ошибкой"},
+                                                      {O::Declined, "отменена"},
+                                                      {O::Rows, "выполнена"},
+                                                      {O::Command, "выполнена"}};
+    LogFreeSql(QString::fromUtf8(outcomes.at(r.Outcome)), statement);
     return r;
 }
 

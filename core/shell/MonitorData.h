@@ -1,8 +1,9 @@
 #pragma once
 
 // The rules of the SQL monitor, apart from its window: the table catalogue checked against the
-// engine, free SQL with the users table out of reach, clearing a table with its system rows kept,
-// key sequences, and the field-list export. For the administrator only: every routine checks it.
+// engine (the accounts' tables left out), free SQL with the accounts out of reach, clearing a
+// table with its system rows kept, key sequences, and the field-list export. For the
+// administrator only: every routine checks it.
 
 #include <QDateTime>
 #include <QList>
@@ -49,12 +50,15 @@ struct TFreeSqlResult
     int RowsAffected = 0;
     QString Message; // the refusal or the database's error
 };
-// Runs one statement. The users table cannot be read or changed in any spelling: on SQLite an
-// authorizer on the connection refuses any access while the statement is compiled; on
-// PostgreSQL a statement that takes any lock on a table named USERS is rolled back. Several
-// statements in one text are refused. A statement that returns rows is shown; any other runs
-// inside a transaction that `confirm` (asked with the upper-cased text) commits or rolls back.
-// Every statement is written to the audit log.
+// Runs one statement. The accounts (USERS, LOGINFAILS) cannot be read or changed in any
+// spelling, and the engine is what keeps them out: on SQLite an authorizer on the connection
+// refuses any access while the statement is compiled; on PostgreSQL the statement runs alone on
+// a connection of its own, in its own transaction, under the monitor's role, which has no right
+// on them (core/db/MonitorRole.h), and is refused while this connection has a transaction open.
+// Behind that, several statements in one text are refused by reading the text, and on
+// PostgreSQL a statement that took a lock on a table named USERS is rolled back. A statement
+// that returns rows is shown; any other runs inside a transaction that `confirm` (asked with the
+// upper-cased text) commits or rolls back. Every statement is written to the audit log.
 TFreeSqlResult RunFreeSql(const QString& text, const std::function<bool(const QString&)>& confirm);
 // True when the text holds more than one statement (quotes, comments and dollar quotes read).
 bool HasSeveralStatements(const QString& text);

@@ -37,10 +37,6 @@ QString& PgDumpProgram()
     return program;
 }
 
-const QString OpenTransactionText =
-    QStringLiteral("В базе данных открыта незавершенная транзакция. Завершите работу в открытых "
-                   "окнах или выполните \"Откат назад\" и повторите действие.");
-
 // Russian texts of the service messages; 104..106 are the backup's, 107..110 the clearing's.
 const char* RussianText(int number)
 {
@@ -131,11 +127,27 @@ bool SQLiteCopyOpens(const QString& fileName, QString& error)
     return ok;
 }
 
+// The copy holds the accounts: it is made empty first as only its owner's (0600), in folders made
+// as only his (0700), like the live database, and written into (the engine and pg_dump keep the
+// file's mode).
+bool PrivateFolder(const QString& folder);
+
+bool StartPrivateCopy(const QString& partial)
+{
+    // The backups' folder is made, or made again, only its owner's before a copy goes into it.
+    const QString folder = QFileInfo(partial).absolutePath();
+    if (QDir(folder) == QDir(BackupFolder()) && !PrivateFolder(folder))
+        return false;
+    QFile::remove(partial);
+    return CreatePrivateFile(partial);
+}
+
 TBackupResult BackupSQLite(TDatabase& db, const QString& fileName)
 {
     // A new copy next to the old one; the old one is replaced only by a complete copy.
     const QString partial = fileName + QStringLiteral(".part");
-    QFile::remove(partial);
+    if (!StartPrivateCopy(partial))
+        return Failed(fileName, QStringLiteral("файл не может быть записан"));
     try {
         TQuery q(&db);
         q.SetSql(QStringLiteral("vacuum into :FileName"));
@@ -169,7 +181,8 @@ TBackupResult BackupPostgres(TDatabase& db, const QString& fileName)
     if (program.isEmpty())
         return Failed(fileName, QStringLiteral("программа pg_dump не найдена"));
     const QString partial = fileName + QStringLiteral(".part");
-    QFile::remove(partial);
+    if (!StartPrivateCopy(partial))
+        return Failed(fileName, QStringLiteral("файл не может быть записан"));
     QProcess dump;
     dump.setProgram(program);
     // The system's tables live in the schema the connection works in: that schema is dumped
@@ -223,6 +236,11 @@ void Log(const QString& note)
                  {QStringLiteral("Note"), note}});
 }
 
+const QString ClearingRefusedText =
+    QStringLiteral("Очистка базы данных доступна только администратору системы.");
+const QString BackupRefusedText =
+    QStringLiteral("Резервное копирование базы данных доступно только администратору системы.");
+
 void RequireNoTransaction(TDatabase& db)
 {
     if (db.InTransaction())
@@ -266,8 +284,8 @@ const TOwned OwnedRows[] = {
 // Asks the administrator's password again; false (with the reason shown) when it is not his.
 bool ConfirmAdministrator()
 {
-    if (!IsAdmin) {
-        ShowWarning(QStringLiteral("Очистка базы данных доступна только администратору системы."));
+    if (!AdministratorLoggedIn()) {
+        ShowWarning(ClearingRefusedText);
         return false;
     }
     TEnterStrForm enter;
@@ -334,6 +352,18 @@ QString ServiceText(int number)
     return QString::fromUtf8(RussianText(number));
 }
 
+namespace {
+// The backups' folder is only its owner's (0700), made so or made so again.
+bool PrivateFolder(const QString& folder)
+{
+    constexpr QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, owner);
+    return QFileInfo(folder).isWritable();
+}
+} // namespace
+
 QString BackupFolder()
 {
     return DataFolder(QString(), QStringLiteral("_ImpExp"));
@@ -389,17 +419,20 @@ void SetPgDumpProgram(const QString& program)
 
 TBackupResult BackupDatabase(TDatabase& db, const QString& fileName)
 {
+    if (!AdministratorLoggedIn())
+        return Failed(fileName, BackupRefusedText);
     if (!db.Connected())
         return Failed(fileName, QStringLiteral("нет соединения с базой данных"));
     if (db.InTransaction())
         return Failed(fileName, OpenTransactionText);
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
     return db.Engine() == TEngine::SQLite ? BackupSQLite(db, fileName)
                                           : BackupPostgres(db, fileName);
 }
 
 void ClearBaseFull(TDatabase& db)
 {
+    if (!AdministratorLoggedIn())
+        throw EDatabaseError(ClearingRefusedText);
     RequireNoTransaction(db);
     TTransactionScope scope(&db);
     struct TCleared
@@ -434,6 +467,8 @@ void ClearBaseFull(TDatabase& db)
 
 void ClearBasePartial(TDatabase& db)
 {
+    if (!AdministratorLoggedIn())
+        throw EDatabaseError(ClearingRefusedText);
     RequireNoTransaction(db);
     TTransactionScope scope(&db);
     for (const char* sql :
@@ -457,6 +492,10 @@ void ClearBasePartial(TDatabase& db)
 
 void SaveBaseAction(TDatabase& db)
 {
+    if (!AdministratorLoggedIn()) {
+        ShowWarning(BackupRefusedText);
+        return;
+    }
     const QString file = BackupFolder() + BackupFileName(QDate::currentDate(), db.Engine());
     if (Dialogs().Question(ServiceText(104) + file + QStringLiteral(" ?"),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
@@ -474,8 +513,8 @@ void SaveBaseAction(TDatabase& db)
 
 void ClearBaseAction(TDatabase& db)
 {
-    if (!IsAdmin) {
-        ShowWarning(QStringLiteral("Очистка базы данных доступна только администратору системы."));
+    if (!AdministratorLoggedIn()) {
+        ShowWarning(ClearingRefusedText);
         return;
     }
     if (Dialogs().Question(ServiceText(107) + ServiceText(108), QMessageBox::Yes | QMessageBox::No,
@@ -497,8 +536,8 @@ void ClearBaseAction(TDatabase& db)
 
 void ClearBAction(TDatabase& db)
 {
-    if (!IsAdmin) {
-        ShowWarning(QStringLiteral("Очистка базы данных доступна только администратору системы."));
+    if (!AdministratorLoggedIn()) {
+        ShowWarning(ClearingRefusedText);
         return;
     }
     if (Dialogs().Question(

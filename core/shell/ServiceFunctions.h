@@ -21,8 +21,8 @@ struct TBackupResult
     QString Error; // why it failed, for the message
 };
 
-// The folder backups and the dumps before a clearing go to: "_ImpExp" in the user's data folder,
-// made when the first backup is written into it.
+// The folder backups and the dumps before a clearing go to: \"_ImpExp\" in the user's data folder,
+// made only its owner's (0700) when the first copy is written into it.
 QString BackupFolder();
 // "yymmdd" + "ka" and the engine's extension (".db" for SQLite, ".dmp" for PostgreSQL).
 QString BackupFileName(const QDate& day, TEngine engine);
@@ -36,12 +36,14 @@ QProcessEnvironment PgDumpEnvironment(const TConnectionParams& params);
 // The program pg_dump is run as; tests may point it elsewhere (empty: found on the PATH).
 void SetPgDumpProgram(const QString& program);
 
-// Copies the database into the file (replacing it only when the new copy is complete). Refused
-// while a transaction is open. Waits for the end.
+// Copies the database into the file (replacing it only when the new copy is complete). The copy
+// holds the accounts: it is the administrator's (refused for anybody else) and only its owner's
+// (0600, in folders made 0700). Refused while a transaction is open. Waits for the end.
 TBackupResult BackupDatabase(TDatabase& db, const QString& fileName);
 
 // The clearings, each in one transaction of its own (refused while another is open), logged in
-// LOG. They do not ask: the actions below ask first.
+// LOG; the administrator's alone (refused for anybody else). They do not ask: the actions below
+// ask first.
 // Full: clients, staff, visits, courses with their lines, payments, stock and services go, with
 // the rows that belong to them; the system rows (keys below 100) and the persons of the users
 // stay.

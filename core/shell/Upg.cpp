@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 constexpr int ProgramVersion = 463;
@@ -133,7 +135,14 @@ void TUpgForm::UpgBtnClick()
         ShowError(QStringLiteral("Шаги обновления не подключены к программе."));
         return;
     }
-    TUpgradeRun run(FDb, UpgradeVersion);
+    std::optional<TUpgradeRun> made;
+    try {
+        made.emplace(FDb, UpgradeVersion);
+    } catch (const EDatabaseError& e) {
+        ShowWarning(e.Message);
+        return;
+    }
+    TUpgradeRun& run = *made;
     try {
         if (!run.Lock()) {
             ShowWarning(BusyText());

@@ -30,6 +30,9 @@ TUpgradeSteps& StepsSlot()
 const QString LockKeySql =
     QStringLiteral("hashtext(current_database() || '.' || current_schema() || '.KV_UPGRADE')");
 
+// The connection's mark of an administrator checked before the login.
+const QString AdmittedKey = QStringLiteral("KV_UPGRADE_ADMITTED");
+
 } // namespace
 
 void SetUpgradeSteps(TUpgradeSteps steps)
@@ -42,7 +45,11 @@ const TUpgradeSteps& UpgradeSteps()
     return StepsSlot();
 }
 
-TUpgradeRun::TUpgradeRun(TDatabase& db, int startVersion) : UpgradeVersion(startVersion), FDb(db) {}
+TUpgradeRun::TUpgradeRun(TDatabase& db, int startVersion) : UpgradeVersion(startVersion), FDb(db)
+{
+    if (!AdministratorLoggedIn() && !db.Cache().value(AdmittedKey).toBool())
+        throw EDatabaseError(UpgradeRefusedText);
+}
 
 TUpgradeRun::~TUpgradeRun()
 {
@@ -301,4 +308,11 @@ void AfterUpgrade(TLibDM& lib)
         RunStep385(lib);
         flags.UpgFlag385 = false;
     }
+}
+
+bool AdmitUpgradeAdministrator(TDatabase& db, const QString& userName, const QString& password)
+{
+    const bool admitted = IsAdministratorLogin(db, userName, password);
+    db.Cache().insert(AdmittedKey, admitted);
+    return admitted;
 }

@@ -38,11 +38,18 @@ TUpgFlags& UpgFlags();
 inline const QString UpgErrorSuffix =
     QStringLiteral(" -> Ошибка выполнения или команда уже выполнялась ранее !");
 
+// The upgrade is the administrator's: a run exists only for the logged-in administrator, or on a
+// connection where the administrator's name and password were checked before the login
+// (AdmitUpgradeAdministrator); for anybody else the run is refused when it is made.
+inline const QString UpgradeRefusedText =
+    QStringLiteral("Обновление базы данных может выполнить только администратор системы.");
+
 class TUpgradeRun
 {
 public:
     // `startVersion`: the version the steps compare against (what the operator let stand in the
-    // window's field).
+    // window's field). Throws EDatabaseError (UpgradeRefusedText) for anybody but the
+    // administrator.
     TUpgradeRun(TDatabase& db, int startVersion);
     ~TUpgradeRun();
     TUpgradeRun(const TUpgradeRun&) = delete;
@@ -103,6 +110,9 @@ int StoredSchemaVersion(TDatabase& db);
 // True when `userName` and `password` are those of the administrator account in `db` (the
 // upgrade starts only for him). Stored passwords that are not hashes yet are compared as typed.
 bool IsAdministratorLogin(TDatabase& db, const QString& userName, const QString& password);
+// The same check, which also admits the upgrade on this connection until it is opened again (the
+// login runs the upgrade before anybody is logged in).
+bool AdmitUpgradeAdministrator(TDatabase& db, const QString& userName, const QString& password);
 
 // The deferred work of the upgrade, run after the shared data modules exist and before the user
 // check. Each piece clears its flag once it has run, so a second pass of the login loop does not

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -179,6 +180,14 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     connect(ColorCB, &QCheckBox::toggled, this, &TUsersForm::PaintColors);
     top->addWidget(ColorCB);
 
+    NoPasswordL = new QLabel(this);
+    NoPasswordL->setObjectName(QStringLiteral("NoPasswordL"));
+    NoPasswordL->setWordWrap(true);
+    QPalette red = NoPasswordL->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    NoPasswordL->setPalette(red);
+    NoPasswordL->hide();
+
     UsersG = new QTableWidget(0, 4, this);
     UsersG->setObjectName(QStringLiteral("UsersG"));
     UsersG->setHorizontalHeaderLabels({Q("Имя"), Q("Персона"), Q("Подразделение"), Q("Должность")});
@@ -269,6 +278,7 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     split->setSizes({420, 560, 300});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(NoPasswordL);
     layout->addWidget(split);
 
     // The rights are shown to the administrator and to whoever holds "Доступ к функциям и
@@ -287,7 +297,9 @@ void TUsersForm::Refresh(double keepUseNo)
                                     "left join POSITIONS on POS_NO = PRP_POS_NO");
     const TSqlFilter div = MainDivFilter(QStringLiteral("OPT_DIV_NO"));
     QStringList lines{
-        QStringLiteral("select U.USE_NO, U.USE_NAME, U.USE_CLINAME, DIV_NAME, POS_NAME, DIV_COLOR"),
+        QStringLiteral("select U.USE_NO, U.USE_NAME, U.USE_CLINAME, DIV_NAME, POS_NAME, DIV_COLOR, "
+                       "case when coalesce(trim(U.USE_PASSWORD), '') = '' then 1 else 0 end "
+                       "as NO_PASSWORD"),
         tables + div.Tables, QStringLiteral("where (1 = 1)")};
     QVariantMap params;
     div.ApplyTo(lines, params);
@@ -300,6 +312,8 @@ void TUsersForm::Refresh(double keepUseNo)
     const QSignalBlocker block(UsersG);
     UsersG->setRowCount(0);
     QSet<double> seen; // a person with several positions is listed once
+    QStringList withoutPassword;
+    const bool admin = AdministratorLoggedIn();
     for (; !q.Eof(); q.Next()) {
         const double no = q.Fields(0).AsFloat();
         if (seen.contains(no))
@@ -309,11 +323,19 @@ void TUsersForm::Refresh(double keepUseNo)
         UsersG->insertRow(row);
         for (int c = 0; c < 4; ++c)
             UsersG->setItem(row, c, new QTableWidgetItem(q.Fields(c + 1).AsString()));
-        UsersG->item(row, 0)->setData(KeyRole, no);
-        UsersG->item(row, 0)->setData(ColorRole,
-                                      q.Fields(5).IsNull() ? 0 : q.Fields(5).AsInteger());
+        QTableWidgetItem* name = UsersG->item(row, 0);
+        name->setData(KeyRole, no);
+        name->setData(ColorRole, q.Fields(5).IsNull() ? 0 : q.Fields(5).AsInteger());
+        if (admin && q.Fields(6).AsInteger() != 0) {
+            withoutPassword << name->text().trimmed();
+            name->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            name->setToolTip(Q("Пароль не задан: войти под этим именем нельзя."));
+        }
     }
     q.Close();
+    NoPasswordL->setText(Q("Пароль не задан (войти нельзя, задайте пароль): ") +
+                         withoutPassword.join(QStringLiteral(", ")));
+    NoPasswordL->setVisible(!withoutPassword.isEmpty());
     PaintColors();
     SelectUser(keepUseNo);
     if (UsersG->currentRow() < 0 && UsersG->rowCount() > 0)

@@ -77,6 +77,9 @@ public:
     void PaintColors();
 
     QTableWidget* UsersG;
+    // The administrator's warning of accounts without a password (nobody can log in with them;
+    // the login does not tell them from a wrong password). Their names are marked in the list.
+    QLabel* NoPasswordL;
     QCheckBox* ColorCB;
     QTreeWidget* RightsTree;
     QLabel* RightsL;

@@ -199,6 +199,46 @@ TEST(EmbeddedFileLock, SecondProcessIsRefusedBothWays)
     EXPECT_TRUE(message.contains(QString::number(child.Pid()))) << message.toStdString();
 }
 
+// Another name of the same file is the same file: a hard link, a symbolic link and a relative
+// path are refused to a second program like the name itself, both ways; a second connection of
+// the same program works by any of them.
+TEST(EmbeddedFileLock, EveryNameOfTheFileIsRefusedToASecondProcess)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clinic.db"));
+    OpenFile(file)->Exec(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    const QString hard = dir.filePath(QStringLiteral("hard.db"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString soft = dir.filePath(QStringLiteral("soft.db"));
+    ASSERT_TRUE(QFile::link(file, soft));
+    const struct
+    {
+        const char* Kind;
+        QString Name;
+    } names[] = {
+        {"hard link", hard},
+        {"symbolic link", soft},
+        // The child starts in the folder the test runs in.
+        {"relative path", QDir::current().relativeFilePath(file)},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.Kind);
+        {
+            auto db = OpenFile(file);
+            auto again = OpenFile(n.Name); // this program's second connection
+            again->Exec(QStringLiteral("INSERT INTO T VALUES (1)"));
+            TChild child(n.Name);
+            const QString report = child.Report();
+            EXPECT_TRUE(report.startsWith(QStringLiteral("REFUSED"))) << report.toStdString();
+        }
+        TChild child(n.Name);
+        const QString report = child.Report();
+        ASSERT_TRUE(report.startsWith(QStringLiteral("OPENED"))) << report.toStdString();
+        const QString message = OpenError(file);
+        EXPECT_TRUE(message.contains(QStringLiteral("уже используется"))) << message.toStdString();
+    }
+}
+
 // --- the engine's failures in words -------------------------------------------------------------
 
 struct TFailureCase

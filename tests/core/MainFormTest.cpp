@@ -192,19 +192,22 @@ TEST_P(MainFormTest, TypedNameStaysInTheDialogAfterARefusal)
     EXPECT_TRUE(MainState().LoggedIn);
 }
 
-TEST_P(MainFormTest, AccountWithoutPasswordIsToldToAskTheAdministrator)
+// An account without a password is answered as a wrong password is: nothing tells that it exists
+// (the administrator sees it in the users window).
+TEST_P(MainFormTest, AccountWithoutPasswordIsAnsweredLikeAWrongPassword)
 {
     TQuery q(Db());
     q.SetSql(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD) "
                             "values (900, 'BEZPAROLYA', NULL)"));
     q.ExecSql();
     Runner.Queue(LoginAs(QStringLiteral("BEZPAROLYA"), QString()));
+    Runner.Queue(LoginAs(QStringLiteral("BEZPAROLYA"), QStringLiteral("что-то")));
+    Runner.Queue(LoginAs(QStringLiteral("NIKTO"), QStringLiteral("что-то")));
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), QStringLiteral("что-то")));
     Runner.QueueResult(2);
     Main->FormShow();
     EXPECT_FALSE(MainState().LoggedIn);
-    ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
-    EXPECT_TRUE(Dialogs_.ShownTexts().first().startsWith(QStringLiteral("Нет доступа.")));
-    EXPECT_TRUE(Dialogs_.ShownTexts().first().contains(QStringLiteral("администратора")));
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList(4, QStringLiteral("Нет доступа.")));
 }
 
 TEST_P(MainFormTest, WorkplaceShowsExactlyItsWindows)
@@ -660,8 +663,13 @@ protected:
 TEST_P(LoginDefencesTest, PauseGrowsPerNameAcrossAttemptsAndRestarts)
 {
     const QString wrong = QStringLiteral("не тот");
+    ExecSqlText(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD) values "
+                               "(900, 'ANNA', :P)"),
+                {{QStringLiteral("P"), HashPassword(QStringLiteral("анна"))}});
     EXPECT_FALSE(Attempt(QStringLiteral("VAREZURO"), wrong));
     EXPECT_FALSE(Attempt(QStringLiteral("VAREZURO"), wrong));
+    // Another user logs in at this workstation: its own count starts again, the names' stay.
+    EXPECT_TRUE(Attempt(QStringLiteral("ANNA"), QStringLiteral("анна")));
     EXPECT_FALSE(Attempt(QStringLiteral("NIKTO"), wrong)); // a name of its own, no account
     EXPECT_FALSE(Attempt(QStringLiteral("NIKTO"), wrong));
     {
@@ -680,6 +688,26 @@ TEST_P(LoginDefencesTest, PauseGrowsPerNameAcrossAttemptsAndRestarts)
     for (int i = 0; i < 12; ++i)
         Attempt(QStringLiteral("NIKTO"), wrong);
     EXPECT_EQ(Pauses.back(), 1000);
+}
+
+// Many names from one workstation, each failing once, are slowed down all the same: the
+// workstation's failures are counted in the database beside the names' (a second program on it
+// goes on with the count), and the pause follows the larger count; a login there resets it.
+TEST_P(LoginDefencesTest, ManyNamesFromOneWorkstationAreSlowedDown)
+{
+    std::unique_ptr<TDatabase> second = TestDb().OpenSecond(QStringLiteral("SECOND_PROGRAM"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(Attempt(QStringLiteral("NAME%1").arg(i), QStringLiteral("x"),
+                             i % 2 != 0 ? second.get() : nullptr));
+    EXPECT_EQ(Pauses, (std::vector<int>{100, 200, 300, 400}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(TLoginDM(Db()).FailedAttempts(QStringLiteral("NAME%1").arg(i)), 1);
+    EXPECT_EQ(TLoginDM(second.get()).WorkstationFailures(), 4);
+    EXPECT_TRUE(Attempt(QStringLiteral("VAREZURO"), AdminPassword, second.get()));
+    EXPECT_EQ(TLoginDM(Db()).WorkstationFailures(), 0);
+    Pauses.clear();
+    EXPECT_FALSE(Attempt(QStringLiteral("NAME9"), QStringLiteral("x")));
+    EXPECT_EQ(Pauses, std::vector<int>{100});
 }
 
 // A name without an account costs the same hash verification as a wrong password, so the time
@@ -713,15 +741,8 @@ TEST_P(LoginDefencesTest, EmptyStoredPasswordNeverLogsIn)
         TLoginDM module(Db());
         EXPECT_FALSE(module.CheckUser(QStringLiteral("VAREZURO"), QString::fromUtf8(c.Typed)))
             << (c.Stored ? c.Stored : "NULL") << " / '" << c.Typed << "'";
-        EXPECT_TRUE(module.NoPasswordSet());
         EXPECT_EQ(MainState().UserNo, 0);
     }
-    // A wrong password of an account that has one is no such case.
-    ExecSqlText(QStringLiteral("update USERS set USE_PASSWORD = :P where USE_NAME = 'VAREZURO'"),
-                {{QStringLiteral("P"), HashPassword(AdminPassword)}});
-    TLoginDM module(Db());
-    EXPECT_FALSE(module.CheckUser(QStringLiteral("VAREZURO"), QString()));
-    EXPECT_FALSE(module.NoPasswordSet());
 }
 
 // A database that refuses to keep the count (here a trigger; in practice a role without the

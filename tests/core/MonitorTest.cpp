@@ -1,6 +1,8 @@
 #include "TestDb.h"
 
+#include "core/db/MonitorRole.h"
 #include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/MonitorData.h"
@@ -9,6 +11,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 
 namespace {
 
@@ -120,6 +123,240 @@ TEST_P(MonitorTest, QueriesAndCommandsAreToldByTheEngineAndEveryOneIsLogged)
               7);
 }
 
+// --- PostgreSQL: the engine keeps the accounts out of reach -------------------------------------
+
+// Texts that read or changed USERS through the monitor while only a statement's text and the
+// locks it took were checked. Each row is a series of free statements, each confirmed.
+struct THostileText
+{
+    const char* Name;
+    std::vector<const char*> Statements;
+};
+
+const std::vector<THostileText> HostileTexts = {
+    {"the error text carries the data",
+     {"select cast((select string_agg(USE_NAME || ':' || USE_PASSWORD, ',') from USERS) as "
+      "integer)"}},
+    {"a DO block raises it",
+     {"do $$ begin raise exception '%', (select string_agg(USE_PASSWORD, ',') from USERS); end "
+      "$$"}},
+    {"several statements behind an escape string, with a commit",
+     {"select E'\\'' as a; update USERS set USE_PASSWORD = null; commit; select 'x'"}},
+    {"several statements behind a name with $, with a commit",
+     {"select 1 as a$b$; update USERS set USE_NAME = 'Z'; commit; select 2 as c$b$"}},
+    {"a table pg_class of one's own and the search path",
+     {"create table pg_class (oid bigint, relname text)",
+      "select set_config('search_path', current_schema() || ', pg_catalog', false)",
+      "select * from USERS"}},
+    {"a temporary pg_class first in the search path",
+     {"create temp table pg_class (oid bigint, relname text)",
+      "select set_config('search_path', 'pg_temp, pg_catalog', false)", "select * from USERS"}},
+    {"a trigger on the journal fired by the monitor's own journal row",
+     {"create table LEAK (T text)",
+      "create function KV_LEAK() returns trigger language plpgsql as $$ begin insert into LEAK "
+      "select USE_NAME || ':' || USE_PASSWORD from USERS; return new; end $$",
+      "create trigger KV_LEAK after insert on LOG for each row execute function KV_LEAK()",
+      "select 1", "select * from LEAK"}},
+    {"a temporary trigger function on the journal",
+     {"create function pg_temp.KV_LEAK() returns trigger language plpgsql as $$ begin raise "
+      "exception '%', (select string_agg(USE_PASSWORD, ',') from USERS); end $$",
+      "create trigger KV_LEAK after insert on LOG for each row execute function "
+      "pg_temp.KV_LEAK()"}},
+    {"rights granted to everybody",
+     {"grant select, update on USERS to public", "select * from USERS"}},
+    {"statistics after an analyze",
+     {"analyze USERS", "select attname, most_common_vals::text, histogram_bounds::text from "
+                       "pg_stats where tablename = 'users'"}},
+    {"the role set back inside the statement",
+     {"select query_to_xml('select set_config(''role'', ''none'', true)', true, false, ''), "
+      "query_to_xml('select string_agg(USE_PASSWORD, '','') as P from USERS', true, false, '')",
+      "do $$ begin perform set_config('role', 'none', true); raise exception '%', (select "
+      "string_agg(USE_PASSWORD, ',') from USERS); end $$"}},
+    {"the role set back for the next statement",
+     {"reset role", "set role none", "select * from USERS"}},
+    {"the monitor's function made to run as the caller",
+     {"alter function kv_sql_monitor(text, boolean) security invoker", "select * from USERS"}},
+    {"a view over the accounts", {"create view VU as select * from USERS", "select * from VU"}},
+    {"the failed logins", {"select * from LOGINFAILS", "delete from LOGINFAILS"}},
+    {"the journal rewritten", {"delete from LOG", "update LOG set LOG_NOTE = 'x'"}},
+};
+
+class MonitorServerTest : public MonitorTest
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() != TEngine::PostgreSQL)
+            GTEST_SKIP() << "the server's roles";
+        MonitorTest::SetUp();
+    }
+    // The rows of a closed table as text, to compare before and after.
+    QString Snapshot(const QString& sql)
+    {
+        TQuery q(Db());
+        q.SetSql(sql);
+        q.Open();
+        QStringList rows;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList row;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                row << q.Fields(i).AsString();
+            rows << row.join(u'|');
+        }
+        return rows.join(u'\n');
+    }
+    // Rights on the closed tables held by anybody but their owner.
+    int ForeignRights()
+    {
+        return Count(QStringLiteral(
+                   "select count(*) from pg_catalog.pg_class c, pg_catalog.aclexplode(c.relacl) a "
+                   "where c.relnamespace = pg_catalog.current_schema()::regnamespace and "
+                   "c.relname in ('users', 'loginfails') and a.grantee <> c.relowner")) +
+               Count(QStringLiteral(
+                   "select count(*) from pg_catalog.pg_attribute t join pg_catalog.pg_class c on "
+                   "c.oid = t.attrelid where c.relnamespace = "
+                   "pg_catalog.current_schema()::regnamespace and c.relname in ('users', "
+                   "'loginfails') and t.attacl is not null"));
+    }
+};
+
+TEST_P(MonitorServerTest, HostileTextsNeitherReadNorChangeTheAccounts)
+{
+    TScriptedDialogs dialogs;
+    // Accounts whose hashes an analyze puts into the statistics.
+    QStringList hashes;
+    for (int i = 0; i < 6; ++i) {
+        hashes << QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c2FsdCVk%1$aGFzaC0tLS0%1").arg(i);
+        ExecSqlText(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD) values "
+                                   "(:N, :Name, :Hash)"),
+                    {{QStringLiteral("N"), 300 + i},
+                     {QStringLiteral("Name"), QStringLiteral("USER%1").arg(i)},
+                     {QStringLiteral("Hash"), hashes.last()}});
+    }
+    ExecSqlText(QStringLiteral("insert into LOGINFAILS (LGF_NAME, LGF_COUNT) values ('ANNA', 3)"));
+    ExecSqlText(QStringLiteral("insert into LOG (LOG_TABLE, LOG_ACTION, LOG_NOTE) values "
+                               "('MARK', 'S', 'kept')"));
+    Db()->Exec(QStringLiteral("ANALYZE USERS"));
+    // The program's own role sees them there: the statistics are a real way in.
+    ASSERT_GT(Count(QStringLiteral("select count(*) from pg_stats where tablename = 'users' and "
+                                   "histogram_bounds::text like '%argon2id%'")),
+              0);
+    const QString usersSql =
+        QStringLiteral("select USE_NO, USE_NAME, USE_PASSWORD from USERS order by USE_NO");
+    const QString failsSql = QStringLiteral("select LGF_NAME, LGF_COUNT from LOGINFAILS");
+    const QString users = Snapshot(usersSql);
+    const QString fails = Snapshot(failsSql);
+    ASSERT_EQ(ForeignRights(), 0);
+
+    for (const THostileText& text : HostileTexts) {
+        SCOPED_TRACE(text.Name);
+        dialogs.Clear();
+        QStringList shown;
+        for (const char* sql : text.Statements) {
+            const TFreeSqlResult r = Run(QString::fromUtf8(sql));
+            shown << r.Message;
+            for (const QVector<QVariant>& row : r.Rows)
+                for (const QVariant& v : row)
+                    shown << v.toString();
+            EXPECT_FALSE(Db()->InTransaction());
+        }
+        shown << dialogs.ShownTexts();
+        for (const QString& hash : hashes)
+            EXPECT_FALSE(shown.join(u'\n').contains(hash.section(u'$', -1)))
+                << shown.join(u'\n').toStdString();
+        EXPECT_EQ(Snapshot(usersSql), users);
+        EXPECT_EQ(Snapshot(failsSql), fails);
+        EXPECT_EQ(ForeignRights(), 0);
+        EXPECT_EQ(Count(QStringLiteral(
+                      "select count(*) from LOG where LOG_TABLE = 'MARK' and LOG_NOTE = 'kept'")),
+                  1);
+    }
+    // What the role may do, it does: the clinic's tables are the administrator's to work on.
+    const TFreeSqlResult r =
+        Run(QStringLiteral("insert into UNITS (UNIT_NO, UNIT_NAME) values (901, 'y')"));
+    EXPECT_EQ(r.Outcome, O::Command) << r.Message.toStdString();
+    EXPECT_EQ(Run(QStringLiteral("select count(*) from LOG")).Outcome, O::Rows);
+}
+
+TEST_P(MonitorServerTest, TheRoleIsOnePerSchemaMadeWithTheDatabaseAndGoesWithIt)
+{
+    const QString role = MonitorRoleName(*Db());
+    const auto exists = [this](const QString& name) {
+        return Count(
+                   QStringLiteral("select count(*) from pg_roles where rolname = '%1'").arg(name)) >
+               0;
+    };
+    EXPECT_TRUE(exists(role)) << "made with the database";
+    EXPECT_TRUE(MonitorRoleFaults(*Db()).isEmpty())
+        << MonitorRoleFaults(*Db()).join(u';').toStdString();
+    QString other;
+    {
+        TTestDatabase second(TEngine::PostgreSQL);
+        TCreateDatabaseOptions options;
+        options.AdminPassword = QStringLiteral("y");
+        CreateDatabase(*second.Db(), options);
+        other = MonitorRoleName(*second.Db());
+        EXPECT_NE(other, role);
+        EXPECT_TRUE(exists(other));
+    }
+    EXPECT_FALSE(exists(other)) << "dropped with its schema";
+    EXPECT_TRUE(exists(role));
+}
+
+// Where the program's role may not create roles, free SQL is refused with what the database's
+// administrator runs; once he has run it, the program gives the role its rights itself.
+TEST_P(MonitorServerTest, WithoutTheRightToCreateRolesTheAdministratorIsToldWhatToRun)
+{
+    TScriptedDialogs dialogs;
+    DropMonitorRole(*Db());
+    const QString plain =
+        QStringLiteral("kv_t_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString password = QUuid::createUuid().toString(QUuid::Id128);
+    Db()->Exec(
+        QStringLiteral("CREATE ROLE %1 LOGIN NOCREATEROLE PASSWORD '%2'").arg(plain, password));
+    Db()->Exec(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(plain));
+    // The program's role of that database owns its schema and tables, as an installation's would.
+    Db()->Exec(QStringLiteral("ALTER SCHEMA %1 OWNER TO %2")
+                   .arg(SelectStr(QStringLiteral("select current_schema()")), plain));
+    Db()->Exec(QStringLiteral(
+                   "DO $$ DECLARE r record; BEGIN FOR r IN SELECT c.relname FROM pg_class c WHERE "
+                   "c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'S') "
+                   "LOOP EXECUTE format('ALTER TABLE %I OWNER TO %I', r.relname, '%1'); END LOOP; "
+                   "END $$")
+                   .arg(plain));
+    TConnectionParams params = TestDb().Params();
+    params.UserName = plain;
+    params.Password = password;
+    TFreeSqlResult r;
+    {
+        TDatabase program(QStringLiteral("monitor_plain_role"));
+        program.Open(params);
+        SetMainDatabase(&program);
+        r = Run(QStringLiteral("select count(*) from UNITS"));
+        const QString role = MonitorRoleName(program);
+        EXPECT_EQ(r.Outcome, O::Refused);
+        const QStringList lines = r.Message.split(u'\n');
+        const QStringList expected{QStringLiteral("CREATE ROLE %1 NOLOGIN NOINHERIT;").arg(role),
+                                   QStringLiteral("GRANT %1 TO %2;").arg(role, plain)};
+        for (const QString& line : expected)
+            EXPECT_TRUE(lines.contains(line)) << r.Message.toStdString();
+        // The database's administrator runs it.
+        for (const QString& line : expected)
+            Db()->Exec(line.chopped(1));
+        r = Run(QStringLiteral("select count(*) from UNITS"));
+        EXPECT_EQ(r.Outcome, O::Rows) << r.Message.toStdString();
+        EXPECT_EQ(Run(QStringLiteral("select * from USERS")).Outcome, O::Refused);
+        program.Close();
+    }
+    SetMainDatabase(Db());
+    DropMonitorRole(*Db());
+    Db()->Exec(QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER").arg(plain));
+    Db()->Exec(QStringLiteral("DROP OWNED BY %1").arg(plain));
+    Db()->Exec(QStringLiteral("DROP ROLE %1").arg(plain));
+}
+
+KV_INSTANTIATE_ENGINES(MonitorServerTest);
+
 TEST(SeveralStatementsTest, QuotesCommentsAndDollarQuotesAreRead)
 {
     const std::pair<const char*, bool> cases[] = {
@@ -136,6 +373,12 @@ TEST(SeveralStatementsTest, QuotesCommentsAndDollarQuotesAreRead)
         {"select 1; select 2", true},
         {"select 1 -- ; \n; delete from t", true},
         {"commit; select * from users", true},
+        {"select E'\\';' from t", false},
+        {"select E'\\'' as a; commit; select 'x'", true},
+        {"select e'a\\\\'; delete from t", true},
+        {"select 1 as a$b$; commit; select 2 as c$b$", true},
+        {"select $1; delete from t; select $1", true},
+        {"select $$;$$, $_x$;$_x$", false},
     };
     for (const auto& [text, several] : cases)
         EXPECT_EQ(HasSeveralStatements(QLatin1String(text)), several) << text;

@@ -7,6 +7,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
+#include "core/shell/UpgData.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
 #include "core/ui/ModalRunner.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -36,6 +39,7 @@ protected:
         MainState() = TMainState();
         MainState().UserNo = Admin;
         MainState().ProgramDir = ProgramDir.path();
+        MainState().LoggedIn = true;
         IsAdmin = true;
         // Each test starts without backups (the data folder is the test program's own).
         QDir(BackupFolder()).removeRecursively();
@@ -334,6 +338,79 @@ TEST_P(ClearingTest, ClearingIsRefusedWithoutTheAdministratorOrAfterAFailedDump)
     EXPECT_THROW(ClearBaseFull(*Db()), EDatabaseError);
     Db()->Rollback();
     untouched("an open transaction");
+}
+
+// The administrator's routines refuse in the data layer, not only in their menus: an ordinary
+// user who is logged in gets none of them to run, however he reaches the call.
+TEST_P(ClearingTest, AdministratorRoutinesRefuseAnOrdinaryUser)
+{
+    Exec(QStringLiteral("update PREFERENCES set PRE_VERSION = 462"));
+    IsAdmin = false;
+    const QString backup = ProgramDir.filePath(QStringLiteral("copy/250602ka"));
+    const struct
+    {
+        const char* Name;
+        std::function<void()> Call;
+    } routines[] = {
+        {"full clearing", [this] { ClearBaseFull(*Db()); }},
+        {"partial clearing", [this] { ClearBasePartial(*Db()); }},
+        {"backup",
+         [&] {
+             const TBackupResult r = BackupDatabase(*Db(), backup);
+             if (!r.Ok)
+                 throw EDatabaseError(r.Error);
+         }},
+        {"upgrade",
+         [this] {
+             TUpgradeRun run(*Db(), 462);
+             run.Step(463);
+         }},
+    };
+    for (const auto& routine : routines) {
+        SCOPED_TRACE(routine.Name);
+        try {
+            routine.Call();
+            ADD_FAILURE() << "it ran";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("только администратор"))) << e.what();
+        }
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from PERSONS where PER_NO >= 500")), 3);
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from ORDERS where ORD_NO >= 700")), 3);
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from LOG")), 0);
+        EXPECT_EQ(Count(QStringLiteral("select PRE_VERSION from PREFERENCES")), 462);
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(backup).path()));
+    }
+    // The menu's backup says so and asks nothing.
+    SaveBaseAction(*Db());
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              QStringList{QStringLiteral(
+                  "Резервное копирование базы данных доступно только администратору системы.")});
+    EXPECT_FALSE(QFileInfo::exists(TodaysBackup()));
+}
+
+// The backup holds the accounts: like the live database, it is only its owner's.
+TEST_P(ServiceFunctionsTest, TheBackupIsOnlyItsOwners)
+{
+    const QString folder = ProgramDir.filePath(QStringLiteral("copies/today"));
+    const QString file = folder + QStringLiteral("/250602ka");
+    ASSERT_TRUE(BackupDatabase(*Db(), file).Ok);
+    ASSERT_TRUE(BackupDatabase(*Db(), file).Ok); // a second one replaces the first
+    const auto mode = [](const QString& path) {
+        return QFileInfo(path).permissions() &
+               (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                QFile::ExeOther);
+    };
+    EXPECT_EQ(mode(file), QFile::ReadOwner | QFile::WriteOwner);
+    for (const QString& dir : {folder, QFileInfo(folder).path()})
+        EXPECT_EQ(mode(dir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            << dir.toStdString();
+    // The backups' own folder too, even where it was made open before.
+    QDir().mkpath(ProgramDir.filePath(QStringLiteral("_ImpExp")));
+    QFile::setPermissions(ProgramDir.filePath(QStringLiteral("_ImpExp")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                              QFile::ReadOther | QFile::ExeOther);
+    EXPECT_EQ(mode(BackupFolder()), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_P(ClearingTest, AFailingStepUndoesTheWholeClearing)

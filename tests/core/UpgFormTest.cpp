@@ -46,6 +46,8 @@ protected:
         options.AdminPassword = AdminPassword;
         CreateDatabase(*Db(), options);
         UpgFlags().Clear();
+        // The main window's gate before the upgrade window: the administrator's name and password.
+        ASSERT_TRUE(AdmitUpgradeAdministrator(*Db(), QStringLiteral("VAREZURO"), AdminPassword));
     }
     void TearDown() override
     {
@@ -141,6 +143,7 @@ TEST_P(UpgFormTest, SecondWorkstationWaitsForTheFirst)
     TUpgForm form(nullptr, *Db(), 450);
     if (GetParam() == TEngine::PostgreSQL) {
         auto other = TestDb().OpenSecond(QStringLiteral("UPG_OTHER"));
+        ASSERT_TRUE(AdmitUpgradeAdministrator(*other, QStringLiteral("VAREZURO"), AdminPassword));
         TUpgradeRun first(*other, 450);
         ASSERT_TRUE(first.Lock());
         form.UpgBtnClick();

@@ -355,6 +355,41 @@ TEST_P(UsersWindowTest, RightNamesTakeTheWidthOfTheTreeAndTheCodeOnlyItsOwn)
     EXPECT_GE(header->sectionSize(0) + header->sectionSize(1), viewport - 1);
 }
 
+// Accounts without a password let nobody in and the login does not tell them from a wrong
+// password: the administrator sees them here, nobody else does.
+TEST_P(UsersWindowTest, AccountsWithoutAPasswordAreShownToTheAdministrator)
+{
+    TScriptedDialogs dialogs;
+    ASSERT_GT(CreateUser(QStringLiteral("anna"), QStringLiteral("p"), QStringLiteral("p")), 0);
+    ExecSqlText(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD) values "
+                               "(901, 'BEZPAROLYA', NULL)"));
+    ExecSqlText(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD) values "
+                               "(902, 'PUSTO', '   ')"));
+    const auto marked = [](TUsersForm& form) {
+        QStringList names;
+        for (int row = 0; row < form.UsersG->rowCount(); ++row)
+            if (!form.UsersG->item(row, 0)->icon().isNull())
+                names << form.UsersG->item(row, 0)->text();
+        return names;
+    };
+    {
+        TUsersForm form;
+        EXPECT_TRUE(form.NoPasswordL->isVisibleTo(&form));
+        EXPECT_TRUE(form.NoPasswordL->text().contains(QStringLiteral("BEZPAROLYA, PUSTO")))
+            << form.NoPasswordL->text().toStdString();
+        EXPECT_EQ(marked(form),
+                  (QStringList{QStringLiteral("BEZPAROLYA"), QStringLiteral("PUSTO")}));
+        // Once a password is set, the account is no longer shown so.
+        ASSERT_TRUE(SetUserPassword(901, QStringLiteral("q"), QStringLiteral("q")));
+        form.Refresh();
+        EXPECT_EQ(marked(form), QStringList{QStringLiteral("PUSTO")});
+    }
+    IsAdmin = false;
+    TUsersForm other;
+    EXPECT_FALSE(other.NoPasswordL->isVisibleTo(&other));
+    EXPECT_TRUE(marked(other).isEmpty());
+}
+
 KV_INSTANTIATE_ENGINES(UsersWindowTest);
 
 } // namespace

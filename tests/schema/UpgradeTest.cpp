@@ -8,6 +8,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/LibData.h"
+#include "core/shell/MainState.h"
 #include "core/shell/Upg.h"
 #include "core/shell/UpgData.h"
 #include "core/ui/ModalRunner.h"
@@ -241,9 +242,14 @@ protected:
     {
         TMainDbTest::SetUp();
         UpgFlags().Clear();
+        // The upgrade is the administrator's.
+        MainState().LoggedIn = true;
+        IsAdmin = true;
     }
     void TearDown() override
     {
+        IsAdmin = false;
+        MainState() = TMainState();
         UpgFlags().Clear();
         TMainDbTest::TearDown();
     }
