@@ -1,5 +1,6 @@
 #include "clients/list/PatientsQuery.h"
 
+#include "core/lib/BaseLib.h"
 #include "core/ui/DictForm.h"
 
 namespace {
@@ -19,11 +20,9 @@ bool ParseInteger(const QString& text, qlonglong& value)
 
 bool ParseAmount(const QString& text, double& value)
 {
-    bool ok = false;
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    value = t.toDouble(&ok);
-    return ok;
+    const std::optional<double> amount = TextToFloat(text);
+    value = amount.value_or(0);
+    return amount.has_value();
 }
 
 class TBuilder

@@ -5,6 +5,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Localization.h"
+#include "core/report/Report.h"
 #include "core/report/XlsxWriter.h"
 #include "core/shell/MainState.h"
 #include "core/shell/MonitorData.h"
@@ -489,7 +490,7 @@ void TAudsForm::ExportText(const QString& fileName)
     for (int r = 0; r < FModel->rowCount(); ++r) {
         QStringList cells;
         for (int c : columns)
-            cells << FModel->data(FModel->index(r, c)).toString().replace(u'\t', u' ');
+            cells << CsvNeutral(FModel->data(FModel->index(r, c)).toString().replace(u'\t', u' '));
         lines << cells.join(u'\t');
     }
     while (FModel->canFetchMore({})) {
@@ -499,7 +500,8 @@ void TAudsForm::ExportText(const QString& fileName)
         for (int r = first; r < FModel->rowCount(); ++r) {
             QStringList cells;
             for (int c : columns)
-                cells << FModel->data(FModel->index(r, c)).toString().replace(u'\t', u' ');
+                cells << CsvNeutral(
+                    FModel->data(FModel->index(r, c)).toString().replace(u'\t', u' '));
             lines << cells.join(u'\t');
         }
     }

@@ -141,9 +141,8 @@ TDictSql BuildDictSql(const TDictDef& def, const TDictState& state)
 
 QVariant NumberOrNull(const QString& text)
 {
-    bool ok = false;
-    const double value = CommaToPoint(text.trimmed()).toDouble(&ok);
-    return ok ? QVariant(value) : QVariant();
+    const std::optional<double> value = TextToFloat(text);
+    return value ? QVariant(*value) : QVariant();
 }
 
 // --- the panel -----------------------------------------------------------------------------------

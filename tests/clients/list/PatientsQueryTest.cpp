@@ -340,6 +340,19 @@ TEST_P(PatientsQueryTest, SearchModesOptionsAndFiltersSelectTheRightPersons)
              s.SaldoAmount = QStringLiteral("0); delete from PERSONS; --");
          },
          everyone},
+        {"saldo amount nan adds nothing",
+         [](TPatListState& s) {
+             s.SaldoOn = true;
+             s.SaldoAmount = QStringLiteral("nan");
+         },
+         everyone},
+        {"saldo amount inf adds nothing",
+         [](TPatListState& s) {
+             s.SaldoOn = true;
+             s.SaldoGreater = true;
+             s.SaldoAmount = QStringLiteral("-inf");
+         },
+         everyone},
         {"filters combine",
          [](TPatListState& s) {
              s.SearchText = QStringLiteral("ИВА");
