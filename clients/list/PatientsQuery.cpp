@@ -60,11 +60,13 @@ public:
         const QString upper = text.toUpper();
         const QString expr = QStringLiteral("UPPER(%1)").arg(column);
         if (fromStart) {
-            // A range on the upper-cased column is what an index on it serves; LIKE then keeps
-            // the match exact whatever the collation.
-            Line(QStringLiteral("and (%1 >= %2 and %1 < %3 and %1 like %4 escape '\\')")
-                     .arg(expr, Bind(upper), Bind(PrefixUpperBound(upper)),
-                          Bind(EscapeLike(upper) + u'%')));
+            // A range on the upper-cased column in code point order is what an index on it
+            // serves, whatever the database's collation; LIKE then keeps the match exact.
+            const std::optional<QString> hi = PrefixUpperBound(upper);
+            Line(QStringLiteral("and (%1)")
+                     .arg(TDialect(FEngine).PrefixCondition(expr, Bind(upper),
+                                                            hi ? Bind(*hi) : QString(),
+                                                            Bind(EscapeLike(upper) + u'%'))));
             return;
         }
         if (FEngine == TEngine::SQLite) {
@@ -173,19 +175,10 @@ QString MonthDayExpr(const QString& column, TEngine engine)
         .arg(column);
 }
 
-QString PrefixUpperBound(const QString& prefix)
-{
-    if (prefix.isEmpty())
-        return prefix;
-    QString bound = prefix;
-    bound[bound.size() - 1] = QChar(char16_t(bound.back().unicode() + 1));
-    return bound;
-}
-
 TPatSql BuildPatientsSql(const TPatListState& s, TEngine engine)
 {
     TBuilder b(engine);
-    const QString text = s.SearchText.trimmed();
+    const QString text = SearchText(s.SearchText);
     const bool account = s.AnyAccountFilter();
 
     // The select list; without the right to see phones the column stays but holds nothing.
