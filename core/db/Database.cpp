@@ -628,6 +628,56 @@ bool TDatabase::TableExists(const QString& table)
     return found;
 }
 
+// --- engine locks -----------------------------------------------------------------------------
+
+namespace {
+int LockKey(qint64 key)
+{
+    return int(key % 2147483647); // two keys that meet here only wait for each other
+}
+// On PostgreSQL the locks are the server's advisory locks of the database, told apart by the
+// schema, so that two schemas of one database never share them.
+} // namespace
+
+void TDatabase::LockInTransaction(int space, qint64 key)
+{
+    if (!InTransaction())
+        Fail(QStringLiteral("Блокировка вне транзакции"), QString());
+    if (Engine() != TEngine::PostgreSQL)
+        return;
+    TStatement st(this);
+    QSqlQuery q(Handle());
+    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(? # hashtext(current_schema()), ?)"));
+    q.addBindValue(space);
+    q.addBindValue(LockKey(key));
+    if (!q.exec())
+        st.Fail(q.lastError(), q.lastQuery());
+    q.finish();
+    st.Done();
+}
+
+bool TDatabase::HoldForSession(int space, qint64 key)
+{
+    if (Engine() != TEngine::PostgreSQL)
+        return true;
+    const QString mark = QStringLiteral("session.lock.%1.%2").arg(space).arg(LockKey(key));
+    if (FCache.contains(mark))
+        return true;
+    TStatement st(this);
+    QSqlQuery q(Handle());
+    q.prepare(QStringLiteral("SELECT pg_try_advisory_lock(? # hashtext(current_schema()), ?)"));
+    q.addBindValue(space);
+    q.addBindValue(LockKey(key));
+    if (!q.exec() || !q.next())
+        st.Fail(q.lastError(), q.lastQuery());
+    const bool held = q.value(0).toBool();
+    q.finish();
+    st.Done();
+    if (held)
+        FCache.insert(mark, true);
+    return held;
+}
+
 // --- sequences --------------------------------------------------------------------------------
 
 void TDatabase::EnsureSequenceTable()

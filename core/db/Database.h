@@ -99,6 +99,17 @@ public:
 
     bool TableExists(const QString& table);
 
+    // Locks the engine keeps for this connection, named by a space (what kind of thing is
+    // locked) and a key within it; other connections wait for or see them.
+    // - Until the open transaction ends: a second connection taking the same lock waits until
+    //   the first has committed or rolled back. (On SQLite a write transaction is one at a time
+    //   already, so nothing more is needed.)
+    void LockInTransaction(int space, qint64 key);
+    // - For as long as this connection lives: true when this connection holds the lock, taken now
+    //   or before; false when another connection that is still alive holds it. On SQLite, whose
+    //   file serves one program, always true.
+    bool HoldForSession(int space, qint64 key);
+
     // Open queries register themselves so that closing the connection closes them first.
     void RegisterQuery(TQuery* query);
     void UnregisterQuery(TQuery* query);
