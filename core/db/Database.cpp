@@ -3,6 +3,7 @@
 #include "core/db/DbFileLock.h"
 #include "core/db/Query.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -99,6 +100,26 @@ void SqliteLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const QString pattern = SqliteArgText(argv[0]).toUpper();
     const QString text = SqliteArgText(argv[1]).toUpper();
     sqlite3_result_int(ctx, LikeMatch(pattern, text, escape) ? 1 : 0);
+}
+
+// The collation RU_RU: Russian order, as a server database with a Russian collation sorts (Ё with
+// Е, Cyrillic before Latin). Texts the locale's order cannot tell apart are told apart by their
+// code points, so that equal means the same text.
+int SqliteRussianCompare(void* collator, int bytes1, const void* text1, int bytes2,
+                         const void* text2)
+{
+    const QStringView a(static_cast<const char16_t*>(text1), bytes1 / 2);
+    const QStringView b(static_cast<const char16_t*>(text2), bytes2 / 2);
+    const int c = static_cast<const QCollator*>(collator)->compare(a, b);
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    const int d = a.compare(b, Qt::CaseSensitive);
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+void SqliteDeleteCollator(void* collator)
+{
+    delete static_cast<QCollator*>(collator);
 }
 
 sqlite3* SqliteHandle(const QSqlDatabase& db)
@@ -426,6 +447,9 @@ void TDatabase::ConfigureSQLite()
                                nullptr);
     sqlite3_create_function_v2(h, "like", 2, flags, nullptr, SqliteLike, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "like", 3, flags, nullptr, SqliteLike, nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(h, "RU_RU", SQLITE_UTF16_ALIGNED,
+                                new QCollator(QLocale(QLocale::Russian, QLocale::Russia)),
+                                SqliteRussianCompare, SqliteDeleteCollator);
     Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     Exec(QStringLiteral("PRAGMA busy_timeout=10000"));

@@ -114,7 +114,9 @@ QString TDialect::TextType(int length) const
 {
     if (FEngine == TEngine::PostgreSQL)
         return QStringLiteral("VARCHAR(%1)").arg(length);
-    return QStringLiteral("TEXT");
+    // Texts sort as Russian is sorted, as the server's Russian collation sorts them (the
+    // connection registers the collation).
+    return QStringLiteral("TEXT COLLATE RU_RU");
 }
 
 QString TDialect::DateTimeType() const
