@@ -241,7 +241,9 @@ QString RunJobsImport(TDatabase& db, const QString& fileName, const QString& she
         return {};
     TSheetData data;
     QString error;
-    if (!ReadSheet(fileName, sheet, data, &error)) {
+    TSheetReading reading;
+    reading.Progress = SheetReadingProgress(fileName);
+    if (!ReadSheet(fileName, sheet, data, &error, reading)) {
         ShowError(error);
         return error;
     }
