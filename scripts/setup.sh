@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev
   qt6-pdf-dev qt6-multimedia-dev
   # engines and libraries we link
-  libsqlite3-dev libsodium-dev libquazip1-qt6-dev libfreexl-dev libtiff-dev
+  libsqlite3-dev libsodium-dev libquazip1-qt6-dev libfreexl-dev libtiff-dev libpq-dev
   libsane-dev
   # icons of the tool bars and menus, by freedesktop names
   tango-icon-theme

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -120,6 +121,16 @@ int SqliteRussianCompare(void* collator, int bytes1, const void* text1, int byte
 void SqliteDeleteCollator(void* collator)
 {
     delete static_cast<QCollator*>(collator);
+}
+
+PGconn* PgHandle(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(v.constData());
 }
 
 sqlite3* SqliteHandle(const QSqlDatabase& db)
@@ -276,8 +287,67 @@ void TDatabase::MarkAborted(const QString& reason)
     FAbortReason = reason;
 }
 
+QString TDatabase::LostConnectionText()
+{
+    return QStringLiteral("Соединение с сервером базы данных потеряно: действие не выполнено, "
+                          "несохраненные изменения не сохранены. Когда сервер снова станет "
+                          "доступен, повторите действие: программа подключится к нему заново.");
+}
+
+bool TDatabase::NoteLostConnection()
+{
+    if (Engine() != TEngine::PostgreSQL || !FOpen)
+        return false;
+    if (!FLost) {
+        // The driver closes itself on some losses; on others libpq tells.
+        const QSqlDatabase db = Handle();
+        PGconn* conn = db.isOpen() ? PgHandle(db) : nullptr;
+        if (db.isOpen() && (!conn || PQstatus(conn) != CONNECTION_BAD))
+            return false;
+        FLost = true;
+        // Statements read from the lost session are given up while nothing else runs.
+        for (TQuery* q : std::as_const(FQueries))
+            q->ConnectionLost();
+    }
+    if (FTxOpen && !FAborted) {
+        FAborted = true;
+        FAbortReason = QStringLiteral("соединение с сервером базы данных потеряно");
+    }
+    return true;
+}
+
+void TDatabase::Reconnect()
+{
+    if (!FLost || FTxOpen)
+        return;
+    QSqlDatabase db = Handle();
+    db.close();
+    if (!db.open())
+        throw EDatabaseError(QStringLiteral("Нет соединения с сервером базы данных. Повторите "
+                                            "действие, когда сервер станет доступен."),
+                             QString(), ErrorText(db.lastError()));
+    FLost = false;
+    FCache.clear(); // what the lost session held (its locks among them) is gone with it
+    FSavepointCounter = 0;
+    try {
+        ConfigureSession();
+    } catch (const EDatabaseError&) {
+        NoteLostConnection();
+        throw;
+    }
+}
+
+void TDatabase::ConfigureSession()
+{
+    Exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+    Exec(QStringLiteral("SET datestyle TO ISO, DMY"));
+    Exec(QStringLiteral("SET client_min_messages TO WARNING"));
+}
+
 void TDatabase::FailStatement(const QSqlError& error, const QString& sql, bool undoneAlone)
 {
+    if (NoteLostConnection())
+        throw EDatabaseError(LostConnectionText(), sql, ErrorText(error));
     if (FTxOpen && FOpen) {
         // PostgreSQL spoils the whole transaction on a failed statement that was not undone
         // alone; SQLite ends it by itself on some failures (disk full, I/O errors).
@@ -304,6 +374,7 @@ void TDatabase::CheckUsable(const QString& sql) const
 
 TDatabase::TStatement::TStatement(TDatabase* db) : FDb(db)
 {
+    FDb->Reconnect();
     FDb->CheckUsable(QString());
     if (FDb->FTxOpen && FDb->Engine() == TEngine::PostgreSQL) {
         const QString name = QStringLiteral("KV_ST%1").arg(++FDb->FSavepointCounter);
@@ -416,6 +487,7 @@ void TDatabase::Open(const TConnectionParams& params)
     FFileLock = std::move(fileLock);
     FTxOpen = false;
     FAborted = false;
+    FLost = false;
     FAbortReason.clear();
     FHighWater.clear();
     FCache.clear();
@@ -423,11 +495,8 @@ void TDatabase::Open(const TConnectionParams& params)
     try {
         if (params.Engine == TEngine::SQLite)
             ConfigureSQLite();
-        else {
-            Exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
-            Exec(QStringLiteral("SET datestyle TO ISO, DMY"));
-            Exec(QStringLiteral("SET client_min_messages TO WARNING"));
-        }
+        else
+            ConfigureSession();
     } catch (...) {
         // A file that is no database, a damaged one: no half-open connection stays behind.
         Close();
@@ -534,6 +603,7 @@ bool TDatabase::StartTransaction()
 {
     if (InTransaction())
         return false;
+    Reconnect();
     // IMMEDIATE takes the write lock at once, so two connections on one file wait for each other
     // instead of failing midway through a transaction.
     RunControl(Engine() == TEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
@@ -566,11 +636,19 @@ void TDatabase::Commit()
     if (Engine() == TEngine::PostgreSQL) {
         // The driver's commit tells a COMMIT that the server answered with a rollback.
         QSqlDatabase db = Handle();
-        if (!db.commit())
+        if (!db.commit()) {
+            if (NoteLostConnection())
+                throw EDatabaseError(
+                    QStringLiteral("Соединение с сервером базы данных потеряно при сохранении: "
+                                   "изменения могли не сохраниться. Когда сервер снова станет "
+                                   "доступен, проверьте данные и при необходимости повторите "
+                                   "действие."),
+                    QStringLiteral("COMMIT"), ErrorText(db.lastError()));
             throw EDatabaseError(QStringLiteral("Сервер отменил транзакцию: изменения не "
                                                 "сохранены.\n\nСообщение СУБД: ") +
                                      ErrorText(db.lastError()),
                                  QStringLiteral("COMMIT"), ErrorText(db.lastError()));
+        }
         return;
     }
     try {
@@ -596,6 +674,8 @@ void TDatabase::Rollback()
         sqlite3* h = SqliteHandle(Handle());
         engineHasIt = h && sqlite3_get_autocommit(h) == 0;
     }
+    if (FLost)
+        engineHasIt = false; // the server ended the transaction with the session
     FTxOpen = false;
     FAborted = false;
     FAbortReason.clear();

@@ -759,6 +759,15 @@ void TQuery::DatabaseClosing()
     FDb = nullptr;
 }
 
+void TQuery::ConnectionLost()
+{
+    if (!FCursor)
+        return;
+    FCursor->finish();
+    FCursor.reset();
+    FCursorDone = true;
+}
+
 const QVector<QVariant>& TQuery::CurrentValues() const
 {
     static const QVector<QVariant> empty;
