@@ -160,7 +160,9 @@ QString RunStuffImport(TDatabase& db, const QString& fileName, const QString& sh
 {
     TSheetData data;
     QString error;
-    if (!ReadSheet(fileName, sheet, data, &error))
+    TSheetReading reading;
+    reading.Progress = SheetReadingProgress(fileName);
+    if (!ReadSheet(fileName, sheet, data, &error, reading))
         return error;
     const TStuffImportPlan plan = PlanStuffImport(db, data, options);
     const TStuffImportResult result = WriteStuffImport(db, plan, options);

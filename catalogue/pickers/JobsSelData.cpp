@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueSql.h"
 #include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
 #include "core/ui/DictForm.h"
@@ -222,9 +223,9 @@ bool TJobSelection::ToResult(QList<TServiceSetRow>& out, int& badRow) const
         if (typed.isEmpty()) {
             row.Quantity = 0;
         } else {
-            bool ok = false;
-            row.Quantity = QString(typed).replace(u',', u'.').toDouble(&ok);
-            if (!ok || row.Quantity < 0) {
+            const std::optional<double> quantity = TextToFloat(typed);
+            row.Quantity = quantity.value_or(-1);
+            if (!quantity || row.Quantity < 0) {
                 badRow = i + 1;
                 return false;
             }

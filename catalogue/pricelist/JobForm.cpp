@@ -6,6 +6,7 @@
 #include "catalogue/materials/StuffSel.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/DbError.h"
+#include "core/lib/BaseLib.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -41,13 +42,7 @@ using CatalogueSql::Str;
 
 std::optional<double> Number(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    return TextToFloat(text);
 }
 
 QString NumberText(const std::optional<double>& v)

@@ -1703,11 +1703,7 @@ namespace {
 
 std::optional<double> Coefficient(const QString& text)
 {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    return TextToFloat(text);
 }
 
 } // namespace

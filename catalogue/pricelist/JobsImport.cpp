@@ -6,6 +6,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/SheetReader.h"
 #include "core/ui/Dialogs.h"
 
@@ -34,14 +35,7 @@ std::optional<double> ParsePrice(const QString& text)
     QString t = text.trimmed();
     t.remove(u' ');
     t.remove(QChar(0x00A0));
-    const qsizetype comma = t.indexOf(u',');
-    if (comma >= 0)
-        t[comma] = u'.';
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return TextToFloat(t);
 }
 
 } // namespace
@@ -247,7 +241,9 @@ QString RunJobsImport(TDatabase& db, const QString& fileName, const QString& she
         return {};
     TSheetData data;
     QString error;
-    if (!ReadSheet(fileName, sheet, data, &error)) {
+    TSheetReading reading;
+    reading.Progress = SheetReadingProgress(fileName);
+    if (!ReadSheet(fileName, sheet, data, &error, reading)) {
         ShowError(error);
         return error;
     }

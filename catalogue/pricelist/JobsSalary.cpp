@@ -7,6 +7,7 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
@@ -30,11 +31,7 @@ using CatalogueSql::Str;
 
 std::optional<double> Number(const QString& text)
 {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    return TextToFloat(text);
 }
 
 QString NumberText(double v)

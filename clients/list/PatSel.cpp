@@ -47,7 +47,6 @@ QString U(const char* text)
 
 TPatSelSql BuildPatSelSql(const TPatSelState& s, TEngine engine)
 {
-    Q_UNUSED(engine);
     TPatSelSql sql;
     QStringList lines = {
         QStringLiteral("select PER_NO, PER_FULL_NAME, PER_NO_MED_MAP, PER_BIRTH, PER_ADDRESS1, "
@@ -55,7 +54,7 @@ TPatSelSql BuildPatSelSql(const TPatSelState& s, TEngine engine)
                        "PER_TRF_NO, PER_PMT_NO"),
         QStringLiteral("from PERSONS"), QStringLiteral("where (PER_CLIENT = :Client)")};
     sql.Params.insert(QStringLiteral("Client"), ClientMark);
-    const QString text = s.Text.trimmed();
+    const QString text = SearchText(s.Text);
     if (!text.isEmpty()) {
         if (s.Search == TPatSelSearch::Pin) {
             bool ok = false;
@@ -71,12 +70,16 @@ TPatSelSql BuildPatSelSql(const TPatSelState& s, TEngine engine)
                                                                       : "PER_ADDRESS1";
             // From the start of the column: an index range on its upper case, LIKE for
             // exactness.
-            lines << QStringLiteral("and (UPPER(%1) >= :SchLo and UPPER(%1) < :SchHi and "
-                                    "UPPER(%1) like :SchText escape '\\')")
-                         .arg(QLatin1String(column));
             const QString upper = text.toUpper();
+            const std::optional<QString> hi = PrefixUpperBound(upper);
+            lines << QStringLiteral("and (%1)")
+                         .arg(TDialect(engine).PrefixCondition(
+                             QStringLiteral("UPPER(%1)").arg(QLatin1String(column)),
+                             QStringLiteral(":SchLo"), hi ? QStringLiteral(":SchHi") : QString(),
+                             QStringLiteral(":SchText")));
             sql.Params.insert(QStringLiteral("SchLo"), upper);
-            sql.Params.insert(QStringLiteral("SchHi"), PrefixUpperBound(upper));
+            if (hi)
+                sql.Params.insert(QStringLiteral("SchHi"), *hi);
             sql.Params.insert(QStringLiteral("SchText"), EscapeLike(upper) + u'%');
         }
     }

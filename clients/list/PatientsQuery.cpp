@@ -1,5 +1,6 @@
 #include "clients/list/PatientsQuery.h"
 
+#include "core/lib/BaseLib.h"
 #include "core/ui/DictForm.h"
 
 namespace {
@@ -19,11 +20,9 @@ bool ParseInteger(const QString& text, qlonglong& value)
 
 bool ParseAmount(const QString& text, double& value)
 {
-    bool ok = false;
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    value = t.toDouble(&ok);
-    return ok;
+    const std::optional<double> amount = TextToFloat(text);
+    value = amount.value_or(0);
+    return amount.has_value();
 }
 
 class TBuilder
@@ -61,11 +60,13 @@ public:
         const QString upper = text.toUpper();
         const QString expr = QStringLiteral("UPPER(%1)").arg(column);
         if (fromStart) {
-            // A range on the upper-cased column is what an index on it serves; LIKE then keeps
-            // the match exact whatever the collation.
-            Line(QStringLiteral("and (%1 >= %2 and %1 < %3 and %1 like %4 escape '\\')")
-                     .arg(expr, Bind(upper), Bind(PrefixUpperBound(upper)),
-                          Bind(EscapeLike(upper) + u'%')));
+            // A range on the upper-cased column in code point order is what an index on it
+            // serves, whatever the database's collation; LIKE then keeps the match exact.
+            const std::optional<QString> hi = PrefixUpperBound(upper);
+            Line(QStringLiteral("and (%1)")
+                     .arg(TDialect(FEngine).PrefixCondition(expr, Bind(upper),
+                                                            hi ? Bind(*hi) : QString(),
+                                                            Bind(EscapeLike(upper) + u'%'))));
             return;
         }
         if (FEngine == TEngine::SQLite) {
@@ -174,19 +175,10 @@ QString MonthDayExpr(const QString& column, TEngine engine)
         .arg(column);
 }
 
-QString PrefixUpperBound(const QString& prefix)
-{
-    if (prefix.isEmpty())
-        return prefix;
-    QString bound = prefix;
-    bound[bound.size() - 1] = QChar(char16_t(bound.back().unicode() + 1));
-    return bound;
-}
-
 TPatSql BuildPatientsSql(const TPatListState& s, TEngine engine)
 {
     TBuilder b(engine);
-    const QString text = s.SearchText.trimmed();
+    const QString text = SearchText(s.SearchText);
     const bool account = s.AnyAccountFilter();
 
     // The select list; without the right to see phones the column stays but holds nothing.

@@ -115,5 +115,3 @@ TPatSql BuildPatientsSql(const TPatListState& state, TEngine engine);
 
 // The month×100+day of a date column, on each engine.
 QString MonthDayExpr(const QString& column, TEngine engine);
-// The upper bound of a prefix range: the text with its last character moved one up.
-QString PrefixUpperBound(const QString& prefix);

@@ -3,6 +3,7 @@
 #include "core/db/DbFileLock.h"
 #include "core/db/Query.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -99,6 +101,36 @@ void SqliteLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const QString pattern = SqliteArgText(argv[0]).toUpper();
     const QString text = SqliteArgText(argv[1]).toUpper();
     sqlite3_result_int(ctx, LikeMatch(pattern, text, escape) ? 1 : 0);
+}
+
+// The collation RU_RU: Russian order, as a server database with a Russian collation sorts (Ё with
+// Е, Cyrillic before Latin). Texts the locale's order cannot tell apart are told apart by their
+// code points, so that equal means the same text.
+int SqliteRussianCompare(void* collator, int bytes1, const void* text1, int bytes2,
+                         const void* text2)
+{
+    const QStringView a(static_cast<const char16_t*>(text1), bytes1 / 2);
+    const QStringView b(static_cast<const char16_t*>(text2), bytes2 / 2);
+    const int c = static_cast<const QCollator*>(collator)->compare(a, b);
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    const int d = a.compare(b, Qt::CaseSensitive);
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+void SqliteDeleteCollator(void* collator)
+{
+    delete static_cast<QCollator*>(collator);
+}
+
+PGconn* PgHandle(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(v.constData());
 }
 
 sqlite3* SqliteHandle(const QSqlDatabase& db)
@@ -255,8 +287,67 @@ void TDatabase::MarkAborted(const QString& reason)
     FAbortReason = reason;
 }
 
+QString TDatabase::LostConnectionText()
+{
+    return QStringLiteral("Соединение с сервером базы данных потеряно: действие не выполнено, "
+                          "несохраненные изменения не сохранены. Когда сервер снова станет "
+                          "доступен, повторите действие: программа подключится к нему заново.");
+}
+
+bool TDatabase::NoteLostConnection()
+{
+    if (Engine() != TEngine::PostgreSQL || !FOpen)
+        return false;
+    if (!FLost) {
+        // The driver closes itself on some losses; on others libpq tells.
+        const QSqlDatabase db = Handle();
+        PGconn* conn = db.isOpen() ? PgHandle(db) : nullptr;
+        if (db.isOpen() && (!conn || PQstatus(conn) != CONNECTION_BAD))
+            return false;
+        FLost = true;
+        // Statements read from the lost session are given up while nothing else runs.
+        for (TQuery* q : std::as_const(FQueries))
+            q->ConnectionLost();
+    }
+    if (FTxOpen && !FAborted) {
+        FAborted = true;
+        FAbortReason = QStringLiteral("соединение с сервером базы данных потеряно");
+    }
+    return true;
+}
+
+void TDatabase::Reconnect()
+{
+    if (!FLost || FTxOpen)
+        return;
+    QSqlDatabase db = Handle();
+    db.close();
+    if (!db.open())
+        throw EDatabaseError(QStringLiteral("Нет соединения с сервером базы данных. Повторите "
+                                            "действие, когда сервер станет доступен."),
+                             QString(), ErrorText(db.lastError()));
+    FLost = false;
+    FCache.clear(); // what the lost session held (its locks among them) is gone with it
+    FSavepointCounter = 0;
+    try {
+        ConfigureSession();
+    } catch (const EDatabaseError&) {
+        NoteLostConnection();
+        throw;
+    }
+}
+
+void TDatabase::ConfigureSession()
+{
+    Exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+    Exec(QStringLiteral("SET datestyle TO ISO, DMY"));
+    Exec(QStringLiteral("SET client_min_messages TO WARNING"));
+}
+
 void TDatabase::FailStatement(const QSqlError& error, const QString& sql, bool undoneAlone)
 {
+    if (NoteLostConnection())
+        throw EDatabaseError(LostConnectionText(), sql, ErrorText(error));
     if (FTxOpen && FOpen) {
         // PostgreSQL spoils the whole transaction on a failed statement that was not undone
         // alone; SQLite ends it by itself on some failures (disk full, I/O errors).
@@ -283,6 +374,7 @@ void TDatabase::CheckUsable(const QString& sql) const
 
 TDatabase::TStatement::TStatement(TDatabase* db) : FDb(db)
 {
+    FDb->Reconnect();
     FDb->CheckUsable(QString());
     if (FDb->FTxOpen && FDb->Engine() == TEngine::PostgreSQL) {
         const QString name = QStringLiteral("KV_ST%1").arg(++FDb->FSavepointCounter);
@@ -395,6 +487,7 @@ void TDatabase::Open(const TConnectionParams& params)
     FFileLock = std::move(fileLock);
     FTxOpen = false;
     FAborted = false;
+    FLost = false;
     FAbortReason.clear();
     FHighWater.clear();
     FCache.clear();
@@ -402,11 +495,8 @@ void TDatabase::Open(const TConnectionParams& params)
     try {
         if (params.Engine == TEngine::SQLite)
             ConfigureSQLite();
-        else {
-            Exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
-            Exec(QStringLiteral("SET datestyle TO ISO, DMY"));
-            Exec(QStringLiteral("SET client_min_messages TO WARNING"));
-        }
+        else
+            ConfigureSession();
     } catch (...) {
         // A file that is no database, a damaged one: no half-open connection stays behind.
         Close();
@@ -426,6 +516,9 @@ void TDatabase::ConfigureSQLite()
                                nullptr);
     sqlite3_create_function_v2(h, "like", 2, flags, nullptr, SqliteLike, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "like", 3, flags, nullptr, SqliteLike, nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(h, "RU_RU", SQLITE_UTF16_ALIGNED,
+                                new QCollator(QLocale(QLocale::Russian, QLocale::Russia)),
+                                SqliteRussianCompare, SqliteDeleteCollator);
     Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     Exec(QStringLiteral("PRAGMA busy_timeout=10000"));
@@ -510,6 +603,7 @@ bool TDatabase::StartTransaction()
 {
     if (InTransaction())
         return false;
+    Reconnect();
     // IMMEDIATE takes the write lock at once, so two connections on one file wait for each other
     // instead of failing midway through a transaction.
     RunControl(Engine() == TEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
@@ -542,11 +636,19 @@ void TDatabase::Commit()
     if (Engine() == TEngine::PostgreSQL) {
         // The driver's commit tells a COMMIT that the server answered with a rollback.
         QSqlDatabase db = Handle();
-        if (!db.commit())
+        if (!db.commit()) {
+            if (NoteLostConnection())
+                throw EDatabaseError(
+                    QStringLiteral("Соединение с сервером базы данных потеряно при сохранении: "
+                                   "изменения могли не сохраниться. Когда сервер снова станет "
+                                   "доступен, проверьте данные и при необходимости повторите "
+                                   "действие."),
+                    QStringLiteral("COMMIT"), ErrorText(db.lastError()));
             throw EDatabaseError(QStringLiteral("Сервер отменил транзакцию: изменения не "
                                                 "сохранены.\n\nСообщение СУБД: ") +
                                      ErrorText(db.lastError()),
                                  QStringLiteral("COMMIT"), ErrorText(db.lastError()));
+        }
         return;
     }
     try {
@@ -572,6 +674,8 @@ void TDatabase::Rollback()
         sqlite3* h = SqliteHandle(Handle());
         engineHasIt = h && sqlite3_get_autocommit(h) == 0;
     }
+    if (FLost)
+        engineHasIt = false; // the server ended the transaction with the session
     FTxOpen = false;
     FAborted = false;
     FAbortReason.clear();
@@ -626,6 +730,56 @@ bool TDatabase::TableExists(const QString& table)
     q.finish();
     st.Done();
     return found;
+}
+
+// --- engine locks -----------------------------------------------------------------------------
+
+namespace {
+int LockKey(qint64 key)
+{
+    return int(key % 2147483647); // two keys that meet here only wait for each other
+}
+// On PostgreSQL the locks are the server's advisory locks of the database, told apart by the
+// schema, so that two schemas of one database never share them.
+} // namespace
+
+void TDatabase::LockInTransaction(int space, qint64 key)
+{
+    if (!InTransaction())
+        Fail(QStringLiteral("Блокировка вне транзакции"), QString());
+    if (Engine() != TEngine::PostgreSQL)
+        return;
+    TStatement st(this);
+    QSqlQuery q(Handle());
+    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(? # hashtext(current_schema()), ?)"));
+    q.addBindValue(space);
+    q.addBindValue(LockKey(key));
+    if (!q.exec())
+        st.Fail(q.lastError(), q.lastQuery());
+    q.finish();
+    st.Done();
+}
+
+bool TDatabase::HoldForSession(int space, qint64 key)
+{
+    if (Engine() != TEngine::PostgreSQL)
+        return true;
+    const QString mark = QStringLiteral("session.lock.%1.%2").arg(space).arg(LockKey(key));
+    if (FCache.contains(mark))
+        return true;
+    TStatement st(this);
+    QSqlQuery q(Handle());
+    q.prepare(QStringLiteral("SELECT pg_try_advisory_lock(? # hashtext(current_schema()), ?)"));
+    q.addBindValue(space);
+    q.addBindValue(LockKey(key));
+    if (!q.exec() || !q.next())
+        st.Fail(q.lastError(), q.lastQuery());
+    const bool held = q.value(0).toBool();
+    q.finish();
+    st.Done();
+    if (held)
+        FCache.insert(mark, true);
+    return held;
 }
 
 // --- sequences --------------------------------------------------------------------------------

@@ -99,6 +99,17 @@ public:
 
     bool TableExists(const QString& table);
 
+    // Locks the engine keeps for this connection, named by a space (what kind of thing is
+    // locked) and a key within it; other connections wait for or see them.
+    // - Until the open transaction ends: a second connection taking the same lock waits until
+    //   the first has committed or rolled back. (On SQLite a write transaction is one at a time
+    //   already, so nothing more is needed.)
+    void LockInTransaction(int space, qint64 key);
+    // - For as long as this connection lives: true when this connection holds the lock, taken now
+    //   or before; false when another connection that is still alive holds it. On SQLite, whose
+    //   file serves one program, always true.
+    bool HoldForSession(int space, qint64 key);
+
     // Open queries register themselves so that closing the connection closes them first.
     void RegisterQuery(TQuery* query);
     void UnregisterQuery(TQuery* query);
@@ -134,6 +145,13 @@ public:
     [[noreturn]] void FailStatement(const QSqlError& error, const QString& sql,
                                     bool undoneAlone = false);
 
+    // The connection to the server was lost (the server stopped or the network failed): the
+    // statement that found it failed with a message that says so, an open transaction is lost
+    // (refused and not committed), and the next statement outside a transaction connects again.
+    bool ConnectionLost() const { return FLost; }
+    // The message of a lost connection.
+    static QString LostConnectionText();
+
     // Values worked out once per connection (resolved key sequences and the like); emptied
     // whenever the connection is opened again.
     QHash<QString, QVariant>& Cache() { return FCache; }
@@ -147,6 +165,12 @@ private:
     void RunControl(const QString& sql);
     void CheckUsable(const QString& sql) const;
     void MarkAborted(const QString& reason);
+    // PostgreSQL: whether the server connection is broken; marks it lost when it is.
+    bool NoteLostConnection();
+    // Connects again when the connection was lost and no transaction is left open on it; throws
+    // when the server cannot be reached yet.
+    void Reconnect();
+    void ConfigureSession();
 
     QString FName;
     TConnectionParams FParams;
@@ -154,6 +178,7 @@ private:
     bool FOpen = false;
     bool FTxOpen = false;  // a transaction begun by StartTransaction is open
     bool FAborted = false; // ... and spoiled (see TransactionAborted)
+    bool FLost = false;    // the server connection was lost (see ConnectionLost)
     QString FAbortReason;
     quint64 FTxSerial = 0;
     std::shared_ptr<TDbFileLock> FFileLock;

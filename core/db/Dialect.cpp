@@ -114,7 +114,9 @@ QString TDialect::TextType(int length) const
 {
     if (FEngine == TEngine::PostgreSQL)
         return QStringLiteral("VARCHAR(%1)").arg(length);
-    return QStringLiteral("TEXT");
+    // Texts sort as Russian is sorted, as the server's Russian collation sorts them (the
+    // connection registers the collation).
+    return QStringLiteral("TEXT COLLATE RU_RU");
 }
 
 QString TDialect::DateTimeType() const
@@ -125,6 +127,38 @@ QString TDialect::DateTimeType() const
 QString TDialect::BlobType() const
 {
     return FEngine == TEngine::PostgreSQL ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+}
+
+QString TDialect::CodePointOrder(const QString& expr) const
+{
+    return FEngine == TEngine::PostgreSQL ? expr + QStringLiteral(" COLLATE \"C\"") : expr;
+}
+
+QString TDialect::PrefixCondition(const QString& expr, const QString& lo, const QString& hi,
+                                  const QString& like) const
+{
+    const QString ordered = CodePointOrder(expr);
+    QString cond = QStringLiteral("%1 >= %2").arg(ordered, lo);
+    if (!hi.isEmpty())
+        cond += QStringLiteral(" and %1 < %2").arg(ordered, hi);
+    return cond + QStringLiteral(" and %1 like %2 escape '\\'").arg(expr, like);
+}
+
+std::optional<QString> PrefixUpperBound(const QString& prefix)
+{
+    QList<uint> points = prefix.toUcs4();
+    while (!points.isEmpty()) {
+        uint last = points.takeLast();
+        if (last >= 0x10FFFF)
+            continue;
+        ++last;
+        if (last >= 0xD800 && last <= 0xDFFF)
+            last = 0xE000;
+        points.append(last);
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()),
+                                 points.size());
+    }
+    return std::nullopt;
 }
 
 void InitProcessTimeZone()

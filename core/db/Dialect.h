@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // The two engines the system runs on.
 enum class TEngine { SQLite, PostgreSQL };
 
@@ -46,6 +48,17 @@ public:
     QString Now() const;
     // A statement that returns the next value of a sequence in one column NEXTVAL.
     QString NextValSql(const QString& sequence) const;
+    // A text expression in the order of its code points, whatever the database's collation:
+    // `expr COLLATE "C"` on PostgreSQL (UTF-8 bytes compare as code points), the expression
+    // itself on SQLite (its binary order is that order). Ranges compared so are what an index on
+    // the same expression serves.
+    QString CodePointOrder(const QString& expr) const;
+    // "expr starts with the text": `lo` and `hi` name the bound range of the prefix
+    // (PrefixRange), `like` its escaped LIKE pattern that keeps the match exact. An empty `hi`
+    // (no text above the prefix) leaves the range open above.
+    QString PrefixCondition(const QString& expr, const QString& lo, const QString& hi,
+                            const QString& like) const;
+
     // The SQL type names the schema maps to.
     QString BigIntType() const;
     QString DoubleType() const;
@@ -56,6 +69,12 @@ public:
 private:
     TEngine FEngine;
 };
+
+// The range of texts that begin with `prefix` in the order of code points: [prefix, *upper) with
+// the upper bound the shortest text above every such text (the last code point moved one up,
+// past the surrogates; a last U+10FFFF is dropped and the one before it moved). No upper bound
+// when there is none (an empty prefix, or only U+10FFFF).
+std::optional<QString> PrefixUpperBound(const QString& prefix);
 
 // Call once at the start of the program (before threads): every date read from the database is a
 // local wall-clock time, and without TZ set the C library re-reads the zone file for each one.

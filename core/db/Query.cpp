@@ -342,9 +342,14 @@ QVariant TQuery::ToBindValue(const QVariant& value)
     if (!value.isValid() || value.isNull())
         return QVariant();
     switch (value.typeId()) {
-    case QMetaType::QString:
-        // Oracle keeps '' as NULL and the system's rules depend on it.
-        return value.toString().isEmpty() ? QVariant() : value;
+    case QMetaType::QString: {
+        // Oracle keeps '' as NULL and the system's rules depend on it. A NUL character, which
+        // no text column of the server can hold, is dropped.
+        QString text = value.toString();
+        if (text.contains(QChar(0)))
+            text.remove(QChar(0));
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
@@ -753,6 +758,15 @@ void TQuery::DatabaseClosing()
 {
     Close();
     FDb = nullptr;
+}
+
+void TQuery::ConnectionLost()
+{
+    if (!FCursor)
+        return;
+    FCursor->finish();
+    FCursor.reset();
+    FCursorDone = true;
 }
 
 const QVector<QVariant>& TQuery::CurrentValues() const

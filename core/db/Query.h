@@ -185,6 +185,9 @@ public:
 
     // Called by TDatabase.
     void DatabaseClosing();
+    // The connection to the server was lost: the rows read stay, the statement behind them is
+    // given up (the list reads no further).
+    void ConnectionLost();
 
     // Conversions shared with the rest of the layer.
     static QVariant ToBindValue(const QVariant& value);

@@ -131,6 +131,11 @@ struct TQueryFilter::TNode
 
 namespace {
 
+// Brackets and NOTs inside each other, and ANDs and ORs in one condition, beyond which a filter is
+// refused: the parser and the evaluation descend once per level.
+constexpr int MaxFilterDepth = 64;
+constexpr int MaxFilterJoins = 1000;
+
 class TParser
 {
 public:
@@ -260,10 +265,34 @@ private:
         Fail(QStringLiteral("непонятный знак '%1'").arg(c));
     }
 
+    // One level deeper for a bracket or a NOT; refused past the limit.
+    class TLevel
+    {
+    public:
+        explicit TLevel(TParser* parser) : FParser(parser)
+        {
+            if (++FParser->FDepth > MaxFilterDepth)
+                FParser->Fail(QStringLiteral("вложенность больше %1 уровней").arg(MaxFilterDepth));
+        }
+        ~TLevel() { --FParser->FDepth; }
+        TLevel(const TLevel&) = delete;
+        TLevel& operator=(const TLevel&) = delete;
+
+    private:
+        TParser* FParser;
+    };
+
+    void CountJoin()
+    {
+        if (++FJoins > MaxFilterJoins)
+            Fail(QStringLiteral("больше %1 условий AND и OR").arg(MaxFilterJoins));
+    }
+
     std::shared_ptr<TNode> ParseOr()
     {
         auto left = ParseAnd();
         while (IsWord("OR")) {
+            CountJoin();
             Advance();
             auto node = std::make_shared<TNode>();
             node->Kind = TNode::TKind::Or;
@@ -278,6 +307,7 @@ private:
     {
         auto left = ParseNot();
         while (IsWord("AND")) {
+            CountJoin();
             Advance();
             auto node = std::make_shared<TNode>();
             node->Kind = TNode::TKind::And;
@@ -291,6 +321,7 @@ private:
     std::shared_ptr<TNode> ParseNot()
     {
         if (IsWord("NOT")) {
+            const TLevel level(this);
             Advance();
             auto node = std::make_shared<TNode>();
             node->Kind = TNode::TKind::Not;
@@ -304,6 +335,7 @@ private:
     std::shared_ptr<TNode> ParsePrimary()
     {
         if (FTok.Kind == TTok::LParen) {
+            const TLevel level(this);
             Advance();
             auto inner = ParseOr();
             if (FTok.Kind != TTok::RParen)
@@ -399,6 +431,8 @@ private:
     TToken FTok;
     bool FQuotedName = false;
     bool FPrevAllowsSign = true;
+    int FDepth = 0;
+    int FJoins = 0;
 };
 
 } // namespace

@@ -12,6 +12,11 @@
 
 namespace {
 
+// The engine locks of the course lock: one per course, held while a locker decides; one per
+// user, held by the workstation that took the user's lock for as long as it is connected.
+constexpr int CourseLockSpace = 0x4B560001;
+constexpr int UserLockSpace = 0x4B560002;
+
 const QString OrdNoParam = QStringLiteral("OrdNo");
 const QString UseNoParam = QStringLiteral("UseNo");
 
@@ -36,16 +41,18 @@ QString KeyText(double key)
 bool TakeOrderLock(TDatabase& db, double userNo, double ordNo)
 {
     TTransactionScope scope(&db);
-    // Every locker of this course passes through its row: a second workstation waits here until
-    // the first has committed, and then sees its lock.
-    Exec(db, QStringLiteral("update ORDERS set ORD_NO = ORD_NO where ORD_NO = :OrdNo"),
-         {{OrdNoParam, ordNo}});
+    // Every locker of this course passes through the course's engine lock, whether or not its
+    // row is stored yet: a second workstation waits here until the first has committed, and then
+    // sees its lock.
+    db.LockInTransaction(CourseLockSpace, qint64(ordNo));
     const int taken = Exec(
         db,
         QStringLiteral("update USERS set USE_ORD_NO_RUN = :OrdNo where (USE_NO = :UseNo) and not "
                        "exists (select 1 from USERS H where (H.USE_ORD_NO_RUN = :OrdNo) and "
                        "(H.USE_NO <> :UseNo))"),
         {{OrdNoParam, ordNo}, {UseNoParam, userNo}});
+    if (taken > 0)
+        db.HoldForSession(UserLockSpace, qint64(userNo)); // the lock is this workstation's
     scope.Commit();
     return taken > 0;
 }
@@ -66,7 +73,9 @@ void ReleaseOrderLock(TDatabase& db, double userNo, double ordNo)
 
 void ClearUserOrderLock(TDatabase& db, double userNo)
 {
-    ReleaseOrderLock(db, userNo, 0);
+    // Another workstation of the same user that is still connected keeps its lock.
+    if (db.HoldForSession(UserLockSpace, qint64(userNo)))
+        ReleaseOrderLock(db, userNo, 0);
 }
 
 double OrderLockHolder(TDatabase& db, double ordNo)

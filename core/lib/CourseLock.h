@@ -20,14 +20,18 @@ constexpr int RightOwnPaymentsOnly = 100019;   // restriction: only the user's o
 // Takes the lock on `ordNo` for `userNo` (one lock per user: taking a second course replaces the
 // first). The lock is taken only when no other user holds the course, decided by one conditional
 // update of the user's row, checked by its row count; lockers of the same course are serialised
-// on the course's row first, so two workstations can never both take it. True when taken (also
+// by an engine lock on the course's number first (stored or not), so two workstations can never
+// both take it. True when taken (also
 // when the user held it already). Runs in a transaction of its own, or joins the caller's.
 bool TakeOrderLock(TDatabase& db, double userNo, double ordNo);
 // Releases the user's lock on `ordNo` (any course when 0); a lock the user has meanwhile moved to
 // another course stays.
 void ReleaseOrderLock(TDatabase& db, double userNo, double ordNo);
-// Releases whatever course the user holds: called when the user logs in, so that a lock left by
-// a workstation that ended without closing its course window goes with the next login.
+// Releases whatever course the user holds when the workstation that took the lock is gone:
+// called when the user logs in, so that a lock left by a workstation that ended without closing
+// its course window goes with the next login, while a workstation of the same user that is still
+// connected keeps its lock (on PostgreSQL the taking workstation holds an engine lock for as long
+// as its server session lives; an embedded file serves one program at a time).
 void ClearUserOrderLock(TDatabase& db, double userNo);
 // The user holding `ordNo`, 0 when nobody holds it.
 double OrderLockHolder(TDatabase& db, double ordNo);

@@ -143,9 +143,8 @@ QString Joined(const QString& a, const QString& b)
 // A code typed as text for a numeric code column: bound as the number it reads as.
 QVariant CodeValue(const QString& code)
 {
-    bool ok = false;
-    const double number = code.trimmed().toDouble(&ok);
-    return ok ? QVariant(number) : QVariant(code);
+    const std::optional<double> number = TextToFloat(code);
+    return number ? QVariant(*number) : QVariant(code);
 }
 
 TDotFileEditor& DotFileEditor()

@@ -1,6 +1,9 @@
 #include "core/lib/SheetReader.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <QXmlStreamReader>
 #include <freexl.h>
 #include <quazip/quazip.h>
@@ -39,16 +42,37 @@ public:
 
     const QStringList& Names() const { return FNames; }
 
-    bool ReadSheet(int index, TSheetData& data, QString* error)
+    bool ReadSheet(int index, TSheetData& data, QString* error, const TSheetReading& how)
     {
         QStringList shared;
-        QByteArray sst;
-        if (Part(QStringLiteral("xl/sharedStrings.xml"), sst, nullptr))
-            shared = SharedStrings(sst);
-        QByteArray xml;
-        if (!Part(FTargets.value(index), xml, error))
+        if (FZip->setCurrentFile(QStringLiteral("xl/sharedStrings.xml"), QuaZip::csInsensitive)) {
+            QuaZipFile file(FZip.get());
+            if (!file.open(QIODevice::ReadOnly)) {
+                Fail(error, QStringLiteral("Не удалось прочитать часть xl/sharedStrings.xml"));
+                return false;
+            }
+            TPartReading part{&file, how, error};
+            if (file.usize() > MaxPartBytes)
+                return part.Refuse(QStringLiteral("Часть книги больше %1 МБ: она не читается.")
+                                       .arg(MaxPartBytes >> 20));
+            if (!SharedStrings(part, shared))
+                return false;
+        }
+        const QString name = FTargets.value(index);
+        if (name.isEmpty() || !FZip->setCurrentFile(name, QuaZip::csInsensitive)) {
+            Fail(error, QStringLiteral("В книге нет части %1").arg(name));
             return false;
-        return ParseSheet(xml, shared, data, error);
+        }
+        QuaZipFile file(FZip.get());
+        if (!file.open(QIODevice::ReadOnly)) {
+            Fail(error, QStringLiteral("Не удалось прочитать часть %1").arg(name));
+            return false;
+        }
+        TPartReading part{&file, how, error};
+        if (file.usize() > MaxPartBytes)
+            return part.Refuse(QStringLiteral("Часть книги больше %1 МБ: она не читается.")
+                                   .arg(MaxPartBytes >> 20));
+        return ParseSheet(part, shared, data);
     }
 
 private:
@@ -120,6 +144,37 @@ private:
         return true;
     }
 
+    // One XML part read as a stream from the archive: it tells how far it has come and stops
+    // when the reading is cancelled.
+    struct TPartReading
+    {
+        QuaZipFile* File;
+        const TSheetReading& How;
+        QString* Error;
+        int Steps = 0;
+
+        // Asked every so many elements; false when cancelled (the error then says so).
+        bool Going()
+        {
+            if (++Steps % 4096 != 0)
+                return true;
+            if (File->pos() > MaxPartBytes)
+                return Refuse(QStringLiteral("Часть книги больше %1 МБ: она не читается.")
+                                  .arg(MaxPartBytes >> 20));
+            if (!How.Progress)
+                return true;
+            if (How.Progress(File->pos(), File->usize()))
+                return true;
+            Fail(Error, QStringLiteral("Чтение книги отменено."));
+            return false;
+        }
+        bool Refuse(const QString& text)
+        {
+            Fail(Error, text);
+            return false;
+        }
+    };
+
     // Text of an <si> or <is> element: every <t> inside it, phonetic runs (<rPh>) left out.
     static QString InlineText(QXmlStreamReader& x)
     {
@@ -143,30 +198,61 @@ private:
         return text;
     }
 
-    static QStringList SharedStrings(const QByteArray& xml)
+    static bool SharedStrings(TPartReading& part, QStringList& out)
     {
-        QStringList out;
-        QXmlStreamReader x(xml);
-        while (!x.atEnd())
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si"))
-                out << InlineText(x);
-        return out;
+        const TSheetLimits& limits = part.How.Limits;
+        QXmlStreamReader x(part.File);
+        qint64 chars = 0;
+        while (!x.atEnd()) {
+            if (!part.Going())
+                return false;
+            if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("si"))
+                continue;
+            if (out.size() >= limits.MaxSharedStrings)
+                return part.Refuse(QStringLiteral("В книге больше %1 общих строк: она не "
+                                                  "читается.")
+                                       .arg(limits.MaxSharedStrings));
+            out << InlineText(x);
+            chars += out.last().size();
+            if (chars > limits.MaxSharedChars)
+                return part.Refuse(QStringLiteral("Общие строки книги длиннее %1 знаков: она не "
+                                                  "читается.")
+                                       .arg(limits.MaxSharedChars));
+        }
+        if (x.hasError())
+            return part.Refuse(QStringLiteral("Книга повреждена: %1").arg(x.errorString()));
+        return true;
     }
 
-    static bool ParseSheet(const QByteArray& xml, const QStringList& shared, TSheetData& data,
-                           QString* error)
+    static bool ParseSheet(TPartReading& part, const QStringList& shared, TSheetData& data)
     {
-        QXmlStreamReader x(xml);
+        const TSheetLimits& limits = part.How.Limits;
+        const auto tooFar = [&part, &limits] {
+            return part.Refuse(QStringLiteral("На листе больше %1 строк или %2 столбцов: он не "
+                                              "читается.")
+                                   .arg(limits.MaxRow)
+                                   .arg(limits.MaxColumn));
+        };
+        QXmlStreamReader x(part.File);
         int row = 0, column = 0;
+        qint64 cells = 0;
         while (!x.atEnd()) {
+            if (!part.Going())
+                return false;
             if (x.readNext() != QXmlStreamReader::StartElement)
                 continue;
             if (x.name() == QLatin1String("row")) {
                 bool ok = false;
-                const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
-                row = ok && r > 0 ? r : row + 1;
+                const qint64 r = x.attributes().value(QLatin1String("r")).toLongLong(&ok);
+                const qint64 next = ok && r > 0 ? r : qint64(row) + 1;
+                if (next > limits.MaxRow)
+                    return tooFar();
+                row = int(next);
                 column = 0;
             } else if (x.name() == QLatin1String("c")) {
+                if (++cells > limits.MaxCells)
+                    return part.Refuse(QStringLiteral("На листе больше %1 ячеек: он не читается.")
+                                           .arg(limits.MaxCells));
                 const QXmlStreamAttributes a = x.attributes();
                 int r = 0, c = 0;
                 if (ParseCellRef(a.value(QLatin1String("r")).toString(), r, c)) {
@@ -177,6 +263,8 @@ private:
                 }
                 if (row == 0)
                     row = 1;
+                if (row > limits.MaxRow || column > limits.MaxColumn)
+                    return tooFar();
                 const QString type = a.value(QLatin1String("t")).toString();
                 QString value;
                 bool inlineSeen = false;
@@ -212,11 +300,8 @@ private:
                     data.SetCell(row, column, text);
             }
         }
-        if (x.hasError()) {
-            if (error)
-                *error = QStringLiteral("Лист поврежден: %1").arg(x.errorString());
-            return false;
-        }
+        if (x.hasError())
+            return part.Refuse(QStringLiteral("Лист поврежден: %1").arg(x.errorString()));
         return true;
     }
 
@@ -256,7 +341,7 @@ public:
 
     const QStringList& Names() const { return FNames; }
 
-    bool ReadSheet(int index, TSheetData& data, QString* error)
+    bool ReadSheet(int index, TSheetData& data, QString* error, const TSheetReading& how)
     {
         unsigned int rows = 0;
         unsigned short columns = 0;
@@ -268,7 +353,15 @@ public:
             return false;
         }
         // The dimensions are read inclusively: cells past the end answer with an error.
-        for (unsigned int r = 0; r <= rows; ++r)
+        qint64 cells = 0;
+        for (unsigned int r = 0; r <= rows; ++r) {
+            if (how.Progress && r % 256 == 0 && !how.Progress(r, qint64(rows) + 1)) {
+                if (error)
+                    *error = QStringLiteral("Чтение книги отменено.");
+                return false;
+            }
+            if (qint64(r) + 1 > how.Limits.MaxRow)
+                break;
             for (unsigned int c = 0; c <= columns && c < 0xffff; ++c) {
                 FreeXL_CellValue v;
                 if (freexl_get_cell_value(FHandle, r, static_cast<unsigned short>(c), &v) !=
@@ -292,9 +385,17 @@ public:
                 default:
                     break;
                 }
-                if (!text.isEmpty())
-                    data.SetCell(int(r) + 1, int(c) + 1, text);
+                if (text.isEmpty())
+                    continue;
+                if (++cells > how.Limits.MaxCells) {
+                    if (error)
+                        *error = QStringLiteral("На листе больше %1 ячеек: он не читается.")
+                                     .arg(how.Limits.MaxCells);
+                    return false;
+                }
+                data.SetCell(int(r) + 1, int(c) + 1, text);
             }
+        }
         return true;
     }
 
@@ -325,7 +426,7 @@ int SheetIndex(const QStringList& names, const QString& sheet)
 
 template <class TBook>
 bool ReadFrom(TBook& book, const QString& fileName, const QString& sheet, TSheetData& data,
-              QString* error)
+              QString* error, const TSheetReading& how)
 {
     if (!book.Open(fileName, error))
         return false;
@@ -335,10 +436,31 @@ bool ReadFrom(TBook& book, const QString& fileName, const QString& sheet, TSheet
             *error = QStringLiteral("В книге %1 нет листа %2").arg(fileName, sheet);
         return false;
     }
-    return book.ReadSheet(index, data, error);
+    if (!book.ReadSheet(index, data, error, how)) {
+        data = TSheetData();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
+
+std::function<bool(qint64, qint64)> SheetReadingProgress(const QString& fileName)
+{
+    auto dialog = std::make_shared<QProgressDialog>(
+        QStringLiteral("Чтение книги %1...").arg(QFileInfo(fileName).fileName()),
+        QStringLiteral("Отмена"), 0, 1000, QApplication::activeWindow());
+    dialog->setObjectName(QStringLiteral("SheetProgress"));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setMinimumDuration(500);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    return [dialog](qint64 done, qint64 total) {
+        dialog->setValue(total > 0 ? int(std::clamp<qint64>(done * 1000 / total, 0, 999)) : 0);
+        QCoreApplication::processEvents();
+        return !dialog->wasCanceled();
+    };
+}
 
 QString TSheetData::Cell(int row, int column) const
 {
@@ -400,7 +522,8 @@ bool ReadSheetNames(const QString& fileName, QStringList& names, QString* error)
     return true;
 }
 
-bool ReadSheet(const QString& fileName, const QString& sheet, TSheetData& data, QString* error)
+bool ReadSheet(const QString& fileName, const QString& sheet, TSheetData& data, QString* error,
+               const TSheetReading& how)
 {
     data = TSheetData();
     if (!QFile::exists(fileName)) {
@@ -410,8 +533,8 @@ bool ReadSheet(const QString& fileName, const QString& sheet, TSheetData& data, 
     }
     if (IsZip(fileName)) {
         TXlsxBook book;
-        return ReadFrom(book, fileName, sheet, data, error);
+        return ReadFrom(book, fileName, sheet, data, error, how);
     }
     TXlsBook book;
-    return ReadFrom(book, fileName, sheet, data, error);
+    return ReadFrom(book, fileName, sheet, data, error, how);
 }

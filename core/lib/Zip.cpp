@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -58,41 +59,44 @@ bool ZipFilesAs(const QString& zipName, const QStringList& files, const QStringL
 {
     if (files.size() != entryNames.size())
         return Fail(error, QStringLiteral("Разное число файлов и имен"));
-    QuaZip zip(zipName);
-    zip.setUtf8Enabled(true);
-    if (!zip.open(QuaZip::mdCreate))
+    // The archive is written beside its place and takes it only when whole: a failure leaves an
+    // earlier file of that name as it was.
+    QSaveFile out(zipName);
+    if (!out.open(QIODevice::WriteOnly))
         return Fail(error, QStringLiteral("Не удалось создать архив %1").arg(zipName));
+    QuaZip zip(&out);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate)) {
+        out.cancelWriting();
+        return Fail(error, QStringLiteral("Не удалось создать архив %1").arg(zipName));
+    }
+    const auto fail = [&](const QString& text) {
+        out.cancelWriting();
+        zip.close();
+        return Fail(error, text);
+    };
     for (int i = 0; i < files.size(); ++i) {
         QFile in(files[i]);
-        if (!in.open(QIODevice::ReadOnly)) {
-            zip.close();
-            QFile::remove(zipName);
-            return Fail(error, QStringLiteral("Не удалось прочитать файл %1").arg(files[i]));
-        }
-        QuaZipFile out(&zip);
-        if (!out.open(QIODevice::WriteOnly, QuaZipNewInfo(entryNames[i], files[i]))) {
-            zip.close();
-            QFile::remove(zipName);
-            return Fail(error, QStringLiteral("Не удалось записать архив %1").arg(zipName));
-        }
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("Не удалось прочитать файл %1").arg(files[i]));
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(entryNames[i], files[i])))
+            return fail(QStringLiteral("Не удалось записать архив %1").arg(zipName));
         while (!in.atEnd()) {
             const QByteArray chunk = in.read(1 << 16);
-            if (out.write(chunk) != chunk.size()) {
-                out.close();
-                zip.close();
-                QFile::remove(zipName);
-                return Fail(error, QStringLiteral("Не удалось записать архив %1").arg(zipName));
+            if (entry.write(chunk) != chunk.size()) {
+                entry.close();
+                return fail(QStringLiteral("Не удалось записать архив %1").arg(zipName));
             }
         }
-        out.close();
-        if (out.getZipError() != 0) {
-            zip.close();
-            QFile::remove(zipName);
-            return Fail(error, QStringLiteral("Не удалось записать архив %1").arg(zipName));
-        }
+        entry.close();
+        if (entry.getZipError() != 0)
+            return fail(QStringLiteral("Не удалось записать архив %1").arg(zipName));
     }
-    zip.close();
-    if (zip.getZipError() != 0)
+    zip.close(); // QuaZip commits a save file as it closes it
+    if (out.isOpen() && !out.commit())
+        return Fail(error, QStringLiteral("Не удалось записать архив %1").arg(zipName));
+    if (zip.getZipError() != 0 || !QFileInfo::exists(zipName))
         return Fail(error, QStringLiteral("Не удалось записать архив %1").arg(zipName));
     return true;
 }
@@ -186,25 +190,87 @@ bool UnzipTo(const QString& zipName, const QString& folder, const TUnzipLimits& 
     }
     zip.close();
 
-    QSet<QString> moved; // an entry name given twice: the later one was unpacked over the first
+    // Every place is checked before the first file moves: a refusal found while moving would
+    // leave the files moved before it replaced.
+    std::vector<const TEntry*> files; // an entry name given twice: the later one was unpacked
+    QSet<QString> seen;               // over the first
     for (const TEntry& e : entries) {
-        const QString dest = target.filePath(e.Path);
-        if (moved.contains(e.Path))
+        if (e.IsDir || seen.contains(e.Path))
             continue;
-        moved.insert(e.Path);
-        if (e.IsDir) {
-            QDir().mkpath(dest);
-            continue;
+        seen.insert(e.Path);
+        files.push_back(&e);
+        const QStringList parts = e.Path.split(u'/');
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QFileInfo parent(target.filePath(parts.mid(0, i).join(u'/')));
+            if (parent.exists() && !parent.isDir())
+                return Fail(error, QStringLiteral("Файл с именем папки %1 уже есть")
+                                       .arg(parts.mid(0, i).join(u'/')));
         }
-        QDir().mkpath(QFileInfo(dest).path());
-        if (QFileInfo(dest).isDir())
+        if (QFileInfo(target.filePath(e.Path)).isDir())
             return Fail(error, QStringLiteral("Папка с именем файла %1 уже есть").arg(e.Path));
-        QFile::remove(dest);
-        if (!QFile::rename(scratch.filePath(e.Path), dest))
-            return Fail(error, QStringLiteral("Не удалось записать файл %1").arg(e.Path));
-        if (written)
-            *written << dest;
     }
+
+    // Files replaced are kept in the scratch folder until all are in place; a failure puts them
+    // back and takes away the folders made for the archive.
+    struct TMoved
+    {
+        QString Dest;
+        QString Backup; // empty: nothing was there before
+    };
+    std::vector<TMoved> done;
+    QStringList madeDirs;
+    const auto makePath = [&madeDirs](const QString& path) {
+        QStringList missing;
+        for (QFileInfo p(path); !p.exists(); p = QFileInfo(p.path()))
+            missing.prepend(p.filePath());
+        for (const QString& m : std::as_const(missing)) {
+            if (!QDir().mkdir(m))
+                return false;
+            madeDirs << m;
+        }
+        return true;
+    };
+    const auto undo = [&] {
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            QFile::remove(it->Dest);
+            if (!it->Backup.isEmpty())
+                QFile::rename(it->Backup, it->Dest);
+        }
+        for (auto it = madeDirs.crbegin(); it != madeDirs.crend(); ++it)
+            QDir().rmdir(*it);
+    };
+    const QString backups = scratch.filePath(QStringLiteral(".replaced"));
+    QDir().mkpath(backups);
+    for (const TEntry& e : entries)
+        if (e.IsDir && !makePath(target.filePath(e.Path))) {
+            undo();
+            return Fail(error, QStringLiteral("Не удалось создать папку %1").arg(e.Path));
+        }
+    for (const TEntry* e : files) {
+        const QString dest = target.filePath(e->Path);
+        TMoved m{dest, QString()};
+        if (!makePath(QFileInfo(dest).path())) {
+            undo();
+            return Fail(error, QStringLiteral("Не удалось записать файл %1").arg(e->Path));
+        }
+        if (QFileInfo::exists(dest)) {
+            m.Backup = backups + QStringLiteral("/%1").arg(done.size());
+            if (!QFile::rename(dest, m.Backup)) {
+                undo();
+                return Fail(error, QStringLiteral("Не удалось заменить файл %1").arg(e->Path));
+            }
+        }
+        if (!QFile::rename(scratch.filePath(e->Path), dest)) {
+            if (!m.Backup.isEmpty())
+                QFile::rename(m.Backup, dest);
+            undo();
+            return Fail(error, QStringLiteral("Не удалось записать файл %1").arg(e->Path));
+        }
+        done.push_back(m);
+    }
+    if (written)
+        for (const TMoved& m : done)
+            *written << m.Dest;
     return true;
 }
 

@@ -659,6 +659,11 @@ struct TListColumn
     TFormatFn Format;
 };
 
+// A cell that a spreadsheet would take for a formula ("=", "+", "-", "@" first, or a tab or a
+// carriage return) and that is no number gets a leading apostrophe: it then shows as text. Every
+// export of cells (CSV, the lists' text, the audit's text) writes its cells through it.
+QString CsvNeutral(const QString& text);
+
 // Title, column headers on every page, one framed row per model row, the row count at the end and
 // "Стр. N из M" at the bottom. Without columns every model column is printed. Columns wider than
 // the page are narrowed in proportion.

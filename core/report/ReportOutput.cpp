@@ -168,18 +168,6 @@ std::vector<TExportRow> BandRows(const TPlacedBand& band)
     return rows;
 }
 
-// A cell that a spreadsheet would take for a formula ("=", "+", "-", "@" first, or a tab or a
-// carriage return) and that is no number gets a leading apostrophe: it then shows as text.
-QString CsvNeutral(const QString& text)
-{
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (text.isEmpty() || !formulaStarts.contains(text.at(0)))
-        return text;
-    static const QRegularExpression number(
-        QStringLiteral(R"(^[+-]?(\d[\d \x{00A0}]*)?[.,]?\d+([eE][+-]?\d+)?%?$)"));
-    return number.match(text).hasMatch() ? text : u'\'' + text;
-}
-
 QString CsvField(const QString& cell)
 {
     static const QString special = QStringLiteral(",\"\n\r");
@@ -201,6 +189,16 @@ bool WriteFile(const QString& fileName, const QString& content)
 }
 
 } // namespace
+
+QString CsvNeutral(const QString& text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !formulaStarts.contains(text.at(0)))
+        return text;
+    static const QRegularExpression number(
+        QStringLiteral(R"(^[+-]?(\d[\d \x{00A0}]*)?[.,]?\d+([eE][+-]?\d+)?%?$)"));
+    return number.match(text).hasMatch() ? text : u'\'' + text;
+}
 
 void TReportDocument::PaintPage(QPainter& painter, int index) const
 {

@@ -6,6 +6,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Pickers.h"
+#include "core/report/Report.h"
 #include "core/report/XlsxWriter.h"
 #include "core/shell/FunSel.h"
 #include "core/shell/MainState.h"
@@ -531,7 +532,7 @@ void TAudsForm::ExportText(const QString& fileName)
     for (int r = 0; r < FModel->rowCount(); ++r) {
         QStringList cells;
         for (int c : columns)
-            cells << FModel->data(FModel->index(r, c)).toString().replace(u'\t', u' ');
+            cells << CsvNeutral(FModel->data(FModel->index(r, c)).toString().replace(u'\t', u' '));
         lines << cells.join(u'\t');
     }
     while (FModel->canFetchMore({})) {
@@ -541,7 +542,8 @@ void TAudsForm::ExportText(const QString& fileName)
         for (int r = first; r < FModel->rowCount(); ++r) {
             QStringList cells;
             for (int c : columns)
-                cells << FModel->data(FModel->index(r, c)).toString().replace(u'\t', u' ');
+                cells << CsvNeutral(
+                    FModel->data(FModel->index(r, c)).toString().replace(u'\t', u' '));
             lines << cells.join(u'\t');
         }
     }

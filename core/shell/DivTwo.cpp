@@ -135,10 +135,8 @@ TDivTwoForm::TDivTwoForm(QWidget* parent)
         SetChanged(true);
     });
     connect(ParentE, &QLineEdit::textEdited, this, [this](const QString& text) {
-        bool ok = false;
-        const double parentNo = text.toDouble(&ok);
-        if (ok)
-            FUdi->FieldByName(QStringLiteral("DIV_DIV_NO")).SetValue(parentNo);
+        if (const std::optional<double> parentNo = TextToFloat(text))
+            FUdi->FieldByName(QStringLiteral("DIV_DIV_NO")).SetValue(*parentNo);
         SetChanged(true);
     });
     connect(SetColorBtn, &QPushButton::clicked, this, [this] { ChooseColor(); });

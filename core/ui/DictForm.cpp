@@ -31,6 +31,27 @@
 
 // --- the list statement --------------------------------------------------------------------------
 
+QString SearchText(const QString& typed)
+{
+    QString out;
+    out.reserve(typed.size());
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        char32_t c = typed[i].unicode();
+        qsizetype units = 1;
+        if (typed[i].isHighSurrogate() && i + 1 < typed.size() && typed[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(typed[i], typed[i + 1]);
+            units = 2;
+        }
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        const bool nonCharacter = (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF);
+        const bool halfPair = QChar::isSurrogate(c);
+        if (!control && !nonCharacter && !halfPair)
+            out += typed.mid(i, units);
+        i += units - 1;
+    }
+    return out.trimmed();
+}
+
 QString EscapeLike(const QString& text)
 {
     QString out;
@@ -141,9 +162,8 @@ TDictSql BuildDictSql(const TDictDef& def, const TDictState& state)
 
 QVariant NumberOrNull(const QString& text)
 {
-    bool ok = false;
-    const double value = CommaToPoint(text.trimmed()).toDouble(&ok);
-    return ok ? QVariant(value) : QVariant();
+    const std::optional<double> value = TextToFloat(text);
+    return value ? QVariant(*value) : QVariant();
 }
 
 // --- the panel -----------------------------------------------------------------------------------

@@ -133,6 +133,10 @@ struct TDictSql
 TDictSql BuildDictSql(const TDictDef& def, const TDictState& state);
 // The text with LIKE's wildcards and the escape character escaped, for "like :P escape '\'".
 QString EscapeLike(const QString& text);
+// A typed search text as it is searched: trimmed, without the characters no name holds (NUL and
+// the other control characters, the Unicode noncharacters such as U+FFFF, halves of a surrogate
+// pair), which the engines would refuse or read otherwise.
+QString SearchText(const QString& typed);
 
 // --- the picker's answer -------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "core/ui/ListExport.h"
 
+#include "core/report/Report.h"
 #include "core/ui/Dialogs.h"
 
 #include <QFile>
@@ -15,7 +16,7 @@ QString Cell(QString text)
     text.replace(u'\t', u' ');
     text.replace(u'\n', u' ');
     text.replace(u'\r', u' ');
-    return text;
+    return CsvNeutral(text);
 }
 
 } // namespace

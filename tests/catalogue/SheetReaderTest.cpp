@@ -135,6 +135,90 @@ TEST_F(SheetReaderFile, Failures)
     EXPECT_FALSE(ReadSheet(broken.fileName(), QStringLiteral("1"), d, &error));
 }
 
+// Small workbooks that unpack to millions of strings or cells, or name rows past the sheet's end,
+// are refused with a message instead of taking the memory and the minutes they would take.
+TEST_F(SheetReaderFile, BombsAreRefusedWithAMessage)
+{
+    const auto book = [this](const char* name, const QByteArray& sheetXml,
+                             const QByteArray& sharedXml = QByteArray()) {
+        const QString fileName = Path(name);
+        QuaZip zip(fileName);
+        EXPECT_TRUE(zip.open(QuaZip::mdCreate));
+        const auto part = [&zip](const char* partName, const QByteArray& text) {
+            QuaZipFile f(&zip);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromUtf8(partName))));
+            f.write(text);
+            f.close();
+        };
+        part("xl/workbook.xml", "<workbook><sheets><sheet name=\"Лист1\"/></sheets></workbook>");
+        part("xl/worksheets/sheet1.xml",
+             "<worksheet><sheetData>" + sheetXml + "</sheetData></worksheet>");
+        if (!sharedXml.isEmpty())
+            part("xl/sharedStrings.xml", "<sst>" + sharedXml + "</sst>");
+        zip.close();
+        return fileName;
+    };
+    const QByteArray oneCell = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    struct TCase
+    {
+        const char* Name;
+        QString File;
+        const char* Says;
+    };
+    const std::vector<TCase> cases = {
+        {"empty shared strings",
+         book("strings.xlsx", oneCell, QByteArray("<si/>").repeated(1500000)), "общих строк"},
+        {"long shared strings",
+         book("long.xlsx", oneCell,
+              "<si><t>" + QByteArray(40 << 20, 'x') + "</t></si><si><t>" +
+                  QByteArray(30 << 20, 'y') + "</t></si>"),
+         "знаков"},
+        {"empty cells",
+         book("cells.xlsx",
+              ("<row>" + QByteArray("<c/>").repeated(1000) + "</row>").repeated(2500)),
+         "ячеек"},
+        {"a row past the end",
+         book("rows.xlsx", "<row r=\"2147483647\"><c><v>1</v></c></row><row><c><v>2</v></c></row>"),
+         "строк"},
+        {"rows counted past the end",
+         book("counted.xlsx", "<row r=\"1048576\"><c><v>1</v></c></row><row><c><v>2</v></c></row>"),
+         "строк"},
+        {"columns counted past the end",
+         book("columns.xlsx", "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>"),
+         "столбцов"},
+    };
+    for (const TCase& c : cases) {
+        TSheetData d;
+        QString error;
+        EXPECT_FALSE(ReadSheet(c.File, QStringLiteral("1"), d, &error)) << c.Name;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.Says)))
+            << c.Name << ": " << error.toStdString();
+        EXPECT_EQ(d.RowCount(), 0) << c.Name;
+    }
+
+    // The reading tells how far it has come and stops when cancelled.
+    const QString big = book("big.xlsx", QByteArray("<row><c><v>1</v></c></row>").repeated(100000));
+    TSheetReading reading;
+    int calls = 0;
+    qint64 last = -1;
+    bool grows = true;
+    reading.Progress = [&](qint64 done, qint64 total) {
+        grows = grows && done > last && done <= total;
+        last = done;
+        return ++calls < 3;
+    };
+    TSheetData d;
+    QString error;
+    EXPECT_FALSE(ReadSheet(big, QStringLiteral("1"), d, &error, reading));
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(grows);
+    EXPECT_TRUE(error.contains(QStringLiteral("отменено"))) << error.toStdString();
+    EXPECT_EQ(d.RowCount(), 0);
+    reading.Progress = [](qint64, qint64) { return true; };
+    ASSERT_TRUE(ReadSheet(big, QStringLiteral("1"), d, &error, reading)) << error.toStdString();
+    EXPECT_EQ(d.RowCount(), 100000);
+}
+
 } // namespace
 
 #include "XlsWriter.h"

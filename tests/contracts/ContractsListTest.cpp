@@ -145,7 +145,7 @@ TEST_P(ContractsListTest, MovesInTheContractsAndInvoicesRefreshTheirDependentLis
     const int org = form.ConG->Query().FindFieldIndex(QStringLiteral("ORG_NAME"));
     Q_EMIT form.ConG->View->horizontalHeader()->sectionClicked(org);
     EXPECT_EQ(Keys(form.ConG->Query(), "CNT_NO"),
-              (QList<double>{103, 101, 102})); // N/A, Завод, ...
+              (QList<double>{101, 102, 103})); // Завод, Страховая, N/A: as Russian is sorted
     Q_EMIT form.ConG->View->horizontalHeader()->sectionClicked(number);
     Q_EMIT form.ConG->View->horizontalHeader()->sectionClicked(number);
     EXPECT_EQ(Keys(form.ConG->Query(), "CNT_NO"), (QList<double>{103, 102, 101}));

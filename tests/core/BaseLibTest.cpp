@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
+#include "core/ui/DictForm.h"
 #include "core/ui/Dialogs.h"
 
 #include <QLineEdit>
@@ -69,6 +70,32 @@ TEST(AmountInWords, NonFiniteNumbersAreRefused)
     for (const char* digits : {"nan", "12a", "1234", "-12", " 12"}) {
         QString d = QString::fromLatin1(digits);
         EXPECT_THROW(TriadInWords(d, false, 0), EConvertError) << digits;
+    }
+}
+
+// Every number a user types goes through the one parser: the dictionaries' number fields as well.
+TEST(NumberParser, TypedNumbersAreFiniteOrNothing)
+{
+    struct TCase
+    {
+        const char* Typed;
+        QVariant Expected;
+    };
+    for (const TCase& c : std::initializer_list<TCase>{{"12,5", 12.5},
+                                                       {" 12.5 ", 12.5},
+                                                       {"-3", -3.0},
+                                                       {"1e3", 1000.0},
+                                                       {"", QVariant()},
+                                                       {"abc", QVariant()},
+                                                       {"1,2,3", QVariant()},
+                                                       {"nan", QVariant()},
+                                                       {"NAN", QVariant()},
+                                                       {"inf", QVariant()},
+                                                       {"-Infinity", QVariant()},
+                                                       {"1e999", QVariant()}}) {
+        const QString typed = QString::fromLatin1(c.Typed);
+        EXPECT_EQ(NumberOrNull(typed), c.Expected) << c.Typed;
+        EXPECT_EQ(TextToFloat(typed).has_value(), c.Expected.isValid()) << c.Typed;
     }
 }
 

@@ -14,7 +14,9 @@
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -331,20 +333,44 @@ TEST_P(CourseLockTest, LoginReleasesTheUsersLeftoverLock)
     EXPECT_EQ(Held(Other), PaidCourse);
 }
 
+// A login on a second workstation leaves the lock that the user's first workstation, still
+// connected, holds; once that workstation is gone, the next login releases it.
+TEST_P(CourseLockTest, LoginKeepsTheLockOfAWorkstationStillConnected)
+{
+    auto first = TestDb().OpenSecond(QStringLiteral("first"));
+    ASSERT_TRUE(TakeOrderLock(*first, Me, OpenCourse));
+    auto second = TestDb().OpenSecond(QStringLiteral("second"));
+    if (Db()->Engine() == TEngine::PostgreSQL) { // an embedded file serves one program
+        ClearUserOrderLock(*second, Me);
+        EXPECT_EQ(Held(Me), OpenCourse);
+        EXPECT_FALSE(TakeOrderLock(*second, Other, OpenCourse));
+    }
+    first->Close();
+    // The server ends the first session a moment after the workstation has left it.
+    QElapsedTimer waited;
+    waited.start();
+    do
+        ClearUserOrderLock(*second, Me);
+    while (Held(Me) != 0 && waited.elapsed() < 5000 && (QThread::msleep(20), true));
+    EXPECT_EQ(Held(Me), 0);
+    EXPECT_TRUE(TakeOrderLock(*second, Other, OpenCourse));
+}
+
 // Workstations racing for one course, each on its own connection in its own thread: exactly one
-// takes it in every round.
+// takes it in every round, whether the course's row is stored yet or not.
 TEST_P(CourseLockTest, RacingWorkstationsNeverBothTakeTheCourse)
 {
     constexpr int Workers = 4;
-    constexpr int Rounds = 15;
+    constexpr int Rounds = 30;
     for (int u = 0; u < Workers; ++u)
         ExecSqlText(QStringLiteral("insert into USERS (USE_NO, USE_ORD_NO_RUN) values (:U, 0)"),
                     {{QStringLiteral("U"), 100 + u}});
     const TConnectionParams params = TestDb().Params();
     for (int round = 0; round < Rounds; ++round) {
         const double course = 1000 + round;
-        ExecSqlText(QStringLiteral("insert into ORDERS (ORD_NO) values (:O)"),
-                    {{QStringLiteral("O"), course}});
+        if (round % 2 == 0) // odd rounds race for a course not stored yet
+            ExecSqlText(QStringLiteral("insert into ORDERS (ORD_NO) values (:O)"),
+                        {{QStringLiteral("O"), course}});
         std::atomic<int> taken{0};
         std::atomic<int> failed{0};
         std::atomic<int> ready{0};

@@ -171,6 +171,30 @@ TEST_P(DatabaseTest, CyrillicUpperAndCaseInsensitiveLike)
     }
 }
 
+// Names sort as Russian is sorted, on both engines alike: Ё with Е (not before А), Cyrillic
+// before Latin, lower case before upper case of one letter; equal only when the same text.
+TEST_P(DatabaseTest, NamesSortAsRussianIsSorted)
+{
+    const QStringList sorted = {
+        QStringLiteral("Абрикос"), QStringLiteral("еда"),    QStringLiteral("ёж"),
+        QStringLiteral("Ежевика"), QStringLiteral("Ёлка"),   QStringLiteral("ель"),
+        QStringLiteral("Ель"),     QStringLiteral("Яблоко"), QStringLiteral("N/A"),
+        QStringLiteral("Zebra")};
+    qint64 no = 0;
+    for (const QString& name : {sorted[6], sorted[3], sorted[8], sorted[0], sorted[9], sorted[4],
+                                sorted[1], sorted[7], sorted[2], sorted[5]})
+        Insert(++no, name);
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select PER_LAS_NAME from PERSONS order by PER_LAS_NAME"));
+    q.Open();
+    QStringList names;
+    for (; !q.Eof(); q.Next())
+        names << q.Fields(0).AsString();
+    EXPECT_EQ(names, sorted);
+    EXPECT_EQ(Count(QStringLiteral("where PER_LAS_NAME = 'ель'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("where PER_LAS_NAME < 'Ж'")), 7);
+}
+
 TEST_P(DatabaseTest, DatesRoundTripAndDayArithmetic)
 {
     const QDateTime when(QDate(2024, 12, 31), QTime(14, 5, 7));

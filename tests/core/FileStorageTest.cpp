@@ -309,4 +309,58 @@ TEST(Zip, HostileArchivesAreRefusedWithNothingWritten)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ok.txt"))));
 }
 
+// A refusal found only when the files are put in place (a folder where the archive has a file, a
+// file where it has a folder) leaves every earlier file as it was; so does a failed packing.
+TEST(Zip, LateRefusalsLeaveEarlierFilesAsTheyWere)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target"));
+    QDir().mkpath(target + QStringLiteral("/b"));
+    const auto write = [](const QString& name, const QByteArray& data) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    const auto read = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    write(target + QStringLiteral("/a.txt"), "old");
+    write(target + QStringLiteral("/c"), "file c");
+    const QList<QList<std::pair<QString, QByteArray>>> late = {
+        {{QStringLiteral("a.txt"), "new"}, {QStringLiteral("b"), "a file over a folder"}},
+        {{QStringLiteral("a.txt"), "new"}, {QStringLiteral("c/d.txt"), "under a file"}},
+        {{QStringLiteral("a.txt"), "new"}, {QStringLiteral("e/f.txt"), "new folder"},
+         {QStringLiteral("b"), "a file over a folder"}},
+    };
+    int n = 0;
+    for (const auto& entries : late) {
+        const QString zipName = dir.filePath(QStringLiteral("late%1.zip").arg(++n));
+        MakeArchive(zipName, entries);
+        QString error;
+        EXPECT_FALSE(UnzipTo(zipName, target, {}, &error)) << n;
+        EXPECT_FALSE(error.isEmpty()) << n;
+        EXPECT_EQ(read(target + QStringLiteral("/a.txt")), QByteArray("old")) << n;
+        EXPECT_EQ(read(target + QStringLiteral("/c")), QByteArray("file c")) << n;
+        EXPECT_TRUE(QFileInfo(target + QStringLiteral("/b")).isDir()) << n;
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/e"))) << n;
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  (QStringList{QStringLiteral("a.txt"), QStringLiteral("b"), QStringLiteral("c")}))
+            << n;
+    }
+
+    // Packing that fails at its second file keeps the archive that was there.
+    const QString zipName = dir.filePath(QStringLiteral("kept.zip"));
+    write(zipName, "an earlier archive");
+    QString error;
+    EXPECT_FALSE(ZipFilesAs(zipName,
+                            {target + QStringLiteral("/a.txt"), dir.filePath(QStringLiteral("none"))},
+                            {QStringLiteral("a.txt"), QStringLiteral("none")}, &error));
+    EXPECT_EQ(read(zipName), QByteArray("an earlier archive"));
+    EXPECT_TRUE(ZipFilesAs(zipName, {target + QStringLiteral("/a.txt")}, {QStringLiteral("a.txt")},
+                           &error))
+        << error.toStdString();
+    EXPECT_NE(read(zipName), QByteArray("an earlier archive"));
+}
+
 } // namespace

@@ -79,6 +79,34 @@ TEST(QueryFilterTest, ConditionsCompareAsTheListsWriteThem)
     }
 }
 
+// Brackets, NOTs and conditions beyond a fixed limit are refused with a message: a filter a
+// million brackets deep would otherwise overflow the stack.
+TEST(QueryFilterTest, DeepOrLongConditionsAreRefusedNotOverflowed)
+{
+    const auto nested = [](int depth, const QString& open, const QString& close) {
+        return open.repeated(depth) + QStringLiteral("PMT_NO = 1") + close.repeated(depth);
+    };
+    EXPECT_NO_THROW(TQueryFilter::Parse(nested(60, QStringLiteral("("), QStringLiteral(")"))));
+    EXPECT_NO_THROW(TQueryFilter::Parse(nested(60, QStringLiteral("not "), QString())));
+    for (const QString& text :
+         {nested(65, QStringLiteral("("), QStringLiteral(")")),
+          nested(1000000, QStringLiteral("("), QStringLiteral(")")),
+          nested(1000000, QStringLiteral("not "), QString()),
+          nested(1000000, QStringLiteral("(not "), QStringLiteral(")")),
+          QStringLiteral("PMT_NO = 1") + QStringLiteral(" and PMT_NO = 1").repeated(200000)}) {
+        try {
+            TQueryFilter::Parse(text);
+            FAIL() << "accepted " << text.left(40).toStdString();
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("больше"))) << e.Message.left(200).toStdString();
+        }
+    }
+    TQueryFilter chain = TQueryFilter::Parse(QStringLiteral("PMT_NO = 1") +
+                                             QStringLiteral(" or PMT_NO = 2").repeated(999));
+    chain.Bind(Columns);
+    EXPECT_TRUE(chain.Accept(Row(2, QVariant(), QVariant())));
+}
+
 TEST(QueryFilterTest, MistakesAreRefusedWithTheirPlace)
 {
     const char* const wrong[] = {

@@ -314,9 +314,13 @@ TEST(SchemaDescription, TypeOfEachColumnOnEachEngine)
         {"X NUMBER(12)", "BIGINT", "INTEGER"},  {"X NUMBER(10)", "BIGINT", "INTEGER"},
         {"X INTEGER", "BIGINT", "INTEGER"},     {"X NUMBER(9)", "INTEGER", "INTEGER"},
         {"X NUMBER(1)", "INTEGER", "INTEGER"},  {"X NUMBER", "NUMERIC", "REAL"},
-        {"X NUMBER(12,2)", "NUMERIC", "REAL"},  {"X VARCHAR2(48)", "VARCHAR(48)", "TEXT"},
-        {"X VARCHAR2", "VARCHAR(255)", "TEXT"}, {"X VARCHAR(3)", "VARCHAR(3)", "TEXT"},
-        {"X CHAR(1)", "VARCHAR(1)", "TEXT"},    {"X DATE", "TIMESTAMP(0)", "TEXT"},
+        {"X NUMBER(12,2)", "NUMERIC", "REAL"},
+        // Texts sort as Russian is sorted on SQLite too.
+        {"X VARCHAR2(48)", "VARCHAR(48)", "TEXT COLLATE RU_RU"},
+        {"X VARCHAR2", "VARCHAR(255)", "TEXT COLLATE RU_RU"},
+        {"X VARCHAR(3)", "VARCHAR(3)", "TEXT COLLATE RU_RU"},
+        {"X CHAR(1)", "VARCHAR(1)", "TEXT COLLATE RU_RU"},
+        {"X DATE", "TIMESTAMP(0)", "TEXT"},
         {"X LONG RAW", "BYTEA", "BLOB"},        {"X LONG", "TEXT", "TEXT"},
     };
     for (const TCase& c : cases) {

@@ -214,7 +214,7 @@ TEST(JobSelectionTest, QuantitiesAsTyped)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_DOUBLE_EQ(rows[0].Quantity, 2.5);
     EXPECT_DOUBLE_EQ(rows[1].Quantity, 0); // empty: 0, which callers skip
-    for (const char* typed : {"два", "-1"}) {
+    for (const char* typed : {"два", "-1", "nan", "inf", "-inf", "Infinity"}) {
         s.Row(1).Quantity = QString::fromUtf8(typed);
         QList<TServiceSetRow> kept{TServiceSetRow{}};
         EXPECT_FALSE(s.ToResult(kept, bad)) << typed;

@@ -440,7 +440,7 @@ TEST_P(PatsDMTest, TheNameIndexIsThereOnceTheModuleStarts)
             ? Count("select count(*) from sqlite_master where type = 'index' and name = "
                     "'IND_PER_FULL_NAME_UP'")
             : Count("select count(*) from pg_indexes where schemaname = current_schema() and "
-                    "indexname = 'ind_per_full_name_up'");
+                    "indexname = 'ind_per_full_name_upc'");
     EXPECT_EQ(indexes, 1);
     if (Db()->Engine() == TEngine::PostgreSQL) { // the test role may install pg_trgm
         EXPECT_EQ(Count("select count(*) from pg_indexes where schemaname = current_schema() and "

@@ -2,6 +2,8 @@
 // persons on both engines, with the values bound and the patterns escaped.
 #include "PatientsFixture.h"
 
+#include "clients/list/PatSel.h"
+#include "clients/list/PatientsData.h"
 #include "clients/list/PatientsQuery.h"
 
 #include <functional>
@@ -340,6 +342,19 @@ TEST_P(PatientsQueryTest, SearchModesOptionsAndFiltersSelectTheRightPersons)
              s.SaldoAmount = QStringLiteral("0); delete from PERSONS; --");
          },
          everyone},
+        {"saldo amount nan adds nothing",
+         [](TPatListState& s) {
+             s.SaldoOn = true;
+             s.SaldoAmount = QStringLiteral("nan");
+         },
+         everyone},
+        {"saldo amount inf adds nothing",
+         [](TPatListState& s) {
+             s.SaldoOn = true;
+             s.SaldoGreater = true;
+             s.SaldoAmount = QStringLiteral("-inf");
+         },
+         everyone},
         {"filters combine",
          [](TPatListState& s) {
              s.SearchText = QStringLiteral("ИВА");
@@ -398,6 +413,58 @@ TEST_P(PatientsQueryTest, OrderColumnJoinAndPhonesFollowTheState)
         BuildPatientsSql(work, Db()->Engine()).Text.contains(QStringLiteral(", PER_PHONE1,")));
 }
 
+// A search from the start of the name finds the client whatever the name's last letter, on a
+// database with a Russian collation as on the embedded one: the range is compared in code point
+// order, not bounded by "last letter + 1" in the database's collation.
+TEST_P(PatientsQueryTest, NamePrefixesFindTheClientWhateverTheirLastLetter)
+{
+    const QStringList names = {
+        QStringLiteral("Семья Я"), QStringLiteral("Гусев Ё"),   QStringLiteral("Ёлкин"),
+        QStringLiteral("ДОМ 9"),   QStringLiteral("Кабинет 0"), QStringLiteral("100%"),
+        QStringLiteral("Ъ\\"),     QStringLiteral("Smith"),     QStringLiteral("Zorro Z"),
+        QStringLiteral("ivan"),    QStringLiteral("Юля_"),      QStringLiteral("Щука Ж"),
+        QStringLiteral("Эмма э"),  QStringLiteral("Ясень"),     QStringLiteral("O'Hara"),
+        QStringLiteral("Ян-"),     QStringLiteral("Ёж ё"),      QStringLiteral("Ыы"),
+        QStringLiteral("Abc"),     QStringLiteral("Ёё")};
+    int no = 100;
+    for (const QString& name : names)
+        ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_CLIENT) values "
+                                   "(:N, :F, :C)"),
+                    V({{"N", ++no}, {"F", name}, {"C", ClientMark}}));
+    const auto open = [this](const QString& text, const QVariantMap& params) {
+        TQuery q(Db());
+        q.SetSql(text);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.Open();
+        return Keys(q);
+    };
+    no = 100;
+    for (const QString& name : names) {
+        ++no;
+        for (const QString& typed : {name, name.toLower(), name.left(name.size() - 1)}) {
+            if (typed.isEmpty())
+                continue;
+            TPatListState list;
+            list.SearchText = typed;
+            const TPatSql sql = BuildPatientsSql(list, Db()->Engine());
+            EXPECT_TRUE(open(sql.Text, sql.Params).contains(no)) << typed.toStdString();
+            TPatSelState pick;
+            pick.Text = typed;
+            const TPatSelSql sel = BuildPatSelSql(pick, Db()->Engine());
+            EXPECT_TRUE(open(sel.Text, sel.Params).contains(no)) << typed.toStdString();
+        }
+    }
+    // A NUL, a noncharacter or half a surrogate pair in the text is no part of the search.
+    TPatListState list;
+    list.SearchText = QStringLiteral("Ab") + QChar(0xFFFF);
+    TPatSql sql = BuildPatientsSql(list, Db()->Engine());
+    EXPECT_EQ(open(sql.Text, sql.Params), (QList<int>{119}));
+    list.SearchText = QStringLiteral("Сем") + QChar(0) + QStringLiteral("ья") + QChar(0xD800);
+    sql = BuildPatientsSql(list, Db()->Engine());
+    EXPECT_EQ(open(sql.Text, sql.Params), (QList<int>{101}));
+}
+
 TEST(PatientsQuery, TypedTextNeverReachesTheStatement)
 {
     TPatListState s;
@@ -407,6 +474,12 @@ TEST(PatientsQuery, TypedTextNeverReachesTheStatement)
     EXPECT_FALSE(sql.Text.contains(QStringLiteral("1=1 --")));
     EXPECT_TRUE(sql.Params.values().contains(QStringLiteral("%X' OR 1=1 --%")));
     EXPECT_EQ(PrefixUpperBound(QStringLiteral("ИВА")), QStringLiteral("ИВБ"));
+    EXPECT_EQ(PrefixUpperBound(QStringLiteral("Я")), QString(QChar(0x0430)));
+    EXPECT_EQ(PrefixUpperBound(QString(QChar(0xFFFF))), QString::fromUcs4(U"\U00010000"));
+    EXPECT_EQ(PrefixUpperBound(QString(QChar(0xD7FF))), QString(QChar(0xE000)));
+    EXPECT_EQ(PrefixUpperBound(QStringLiteral("A") + QString::fromUcs4(U"\U0010FFFF")),
+              QStringLiteral("B"));
+    EXPECT_FALSE(PrefixUpperBound(QString()).has_value());
 }
 
 KV_INSTANTIATE_ENGINES(PatientsQueryTest);
