@@ -228,10 +228,15 @@ bool TOsfsDM::DeleteInventoryRow()
     return true;
 }
 
-bool TOsfsDM::InsertLot()
+bool TOsfsDM::InsertLot(double* newKey)
 {
-    return InsertViaForm(*FUdiPar, FTabPar.get(), QStringLiteral("PAR_NO_SEQ"),
-                         QStringLiteral("PAR_NO"), EditorOf<TParForm>(), FDb);
+    double key = 0;
+    const bool stored = InsertViaFormKey(*FUdiPar, FTabPar->Active() ? FTabPar.get() : nullptr,
+                                         QStringLiteral("PAR_NO_SEQ"), QStringLiteral("PAR_NO"),
+                                         EditorOf<TParForm>(), FDb, key);
+    if (newKey)
+        *newKey = key;
+    return stored;
 }
 
 bool TOsfsDM::UpdateLot()

@@ -68,7 +68,8 @@ public:
     bool InsertInventoryRow();
     bool UpdateInventoryRow();
     bool DeleteInventoryRow();
-    bool InsertLot();
+    // `newKey`, when given, takes the drawn key (also when the user cancels).
+    bool InsertLot(double* newKey = nullptr);
     bool UpdateLot();
     // Refused while lines are bound to the lot (they would point at nothing).
     bool DeleteLot();
