@@ -134,6 +134,8 @@ double ComboKey(const QComboBox* combo)
     return combo->currentIndex() < 0 ? 0 : combo->currentData().toDouble();
 }
 
+namespace StockNames {
+
 QString DivisionName(double divNo)
 {
     return One(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :No"), divNo);
@@ -161,6 +163,8 @@ QString CabinetCode(double cabNo, QString* name)
     return One(QStringLiteral("select CAB_CODE, CAB_NAME from CABINETS where CAB_NO = :No"), cabNo,
                0, name);
 }
+
+} // namespace StockNames
 
 bool StoreNumberFields(TQuery& q, std::initializer_list<std::pair<QLineEdit*, const char*>> fields)
 {

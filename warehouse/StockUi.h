@@ -48,11 +48,13 @@ void SetComboKey(QComboBox* combo, double key);
 double ComboKey(const QComboBox* combo);
 
 // Names by key for the read-only edits of the stock windows.
+namespace StockNames {
 QString DivisionName(double divNo);
 QString StuffName(double stfNo, QString* unit = nullptr);
 QString OrgName(double orgNo);
 QString PersonName(double perNo);
 QString CabinetCode(double cabNo, QString* name = nullptr);
+} // namespace StockNames
 
 // Writes each edit's text into its numeric field as a number (an empty text as NULL). A text that
 // is no finite number is refused: a warning, the focus on the edit, false.

@@ -170,16 +170,16 @@ void TOsbInpForm::ApplyTypeDefaults()
     set("OSB_NDS", o.NakNds);
     const double per = MainState().UserPerNo;
     set("OSB_TO_PER_NO", per);
-    set("OSB_TO_PER_NAME", per != 0 ? QVariant(PersonName(per).left(30)) : QVariant());
+    set("OSB_TO_PER_NAME", per != 0 ? QVariant(StockNames::PersonName(per).left(30)) : QVariant());
 }
 
 void TOsbInpForm::ShowHeaderNames()
 {
-    ToOrgE->setText(OrgName(HeaderNumber("OSB_TO_ORG_NO")));
-    PodE->setText(OrgName(HeaderNumber("OSB_TO_POD_NO")));
-    FrOrgE->setText(OrgName(HeaderNumber("OSB_FR_ORG_NO")));
+    ToOrgE->setText(StockNames::OrgName(HeaderNumber("OSB_TO_ORG_NO")));
+    PodE->setText(StockNames::OrgName(HeaderNumber("OSB_TO_POD_NO")));
+    FrOrgE->setText(StockNames::OrgName(HeaderNumber("OSB_FR_ORG_NO")));
     const double div = HeaderNumber("OSB_TO_DIV_NO");
-    DivE->setText(DivisionName(div));
+    DivE->setText(StockNames::DivisionName(div));
     DivNoL->setText(div != 0 ? QString::number(qint64(div)) : QString());
     ToPerE->setText(Header().FieldByName(QStringLiteral("OSB_TO_PER_NAME")).AsString());
     FrPerE->setText(Header().FieldByName(QStringLiteral("OSB_FR_PER_NAME")).AsString());
@@ -534,9 +534,10 @@ TQuery& TOsfInpForm::Q()
 void TOsfInpForm::ShowNames()
 {
     TQuery& q = Q();
-    DivE->setText(DivisionName(q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat()));
+    DivE->setText(StockNames::DivisionName(q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat()));
     QString unit;
-    StfE->setText(StuffName(q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(), &unit));
+    StfE->setText(
+        StockNames::StuffName(q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(), &unit));
     UnitL->setText(unit);
     const double par = q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
     ParE->setText(par != 0 ? QString::number(qint64(par)) : QString());

@@ -148,8 +148,8 @@ void TParForm::ShowNames()
 {
     TQuery& q = Q();
     NoL->setText(q.FieldByName(QStringLiteral("PAR_NO")).AsString());
-    StfE->setText(StuffName(q.FieldByName(QStringLiteral("PAR_STF_NO")).AsFloat()));
-    DivE->setText(DivisionName(q.FieldByName(QStringLiteral("PAR_DIV_NO")).AsFloat()));
+    StfE->setText(StockNames::StuffName(q.FieldByName(QStringLiteral("PAR_STF_NO")).AsFloat()));
+    DivE->setText(StockNames::DivisionName(q.FieldByName(QStringLiteral("PAR_DIV_NO")).AsFloat()));
     SetComboKey(PmtCB, q.FieldByName(QStringLiteral("PAR_PMT_NO")).AsFloat());
 }
 

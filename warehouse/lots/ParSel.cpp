@@ -438,13 +438,13 @@ void TParSelForm::showEvent(QShowEvent* event)
     const double div = DivNoText.toDouble();
     if (div != 0) {
         FDivNo = div;
-        DivE->setText(DivisionName(div));
+        DivE->setText(StockNames::DivisionName(div));
         DivCB->setChecked(true);
     }
     const double stf = StfNoText.toDouble();
     if (stf != 0) {
         FStfNo = stf;
-        StfE->setText(StuffName(stf));
+        StfE->setText(StockNames::StuffName(stf));
         StfCB->setChecked(true);
     }
     FShown = true;
@@ -611,7 +611,7 @@ void TParCabSelForm::showEvent(QShowEvent* event)
     const double cab = CabNoText.toDouble();
     if (cab != 0) {
         QString name;
-        FCabCode = CabinetCode(cab, &name);
+        FCabCode = StockNames::CabinetCode(cab, &name);
         CabL->setText(FCabCode + QStringLiteral("  ") + name);
         GroupList->clear();
         TQuery q(OsfsDM()->Database());

@@ -205,10 +205,10 @@ void TWsfForm::ApplyNewDefaults()
 void TWsfForm::ShowNames()
 {
     TQuery& q = Q();
-    WarE->setText(DivisionName(q.FieldByName(QStringLiteral("WSF_WAR_NO")).AsFloat()));
-    DocE->setText(PersonName(q.FieldByName(QStringLiteral("WSF_DOC_NO")).AsFloat()));
-    CabE->setText(CabinetCode(q.FieldByName(QStringLiteral("WSF_CAB_NO")).AsFloat()));
-    StfE->setText(StuffName(q.FieldByName(QStringLiteral("WSF_STF_NO")).AsFloat()));
+    WarE->setText(StockNames::DivisionName(q.FieldByName(QStringLiteral("WSF_WAR_NO")).AsFloat()));
+    DocE->setText(StockNames::PersonName(q.FieldByName(QStringLiteral("WSF_DOC_NO")).AsFloat()));
+    CabE->setText(StockNames::CabinetCode(q.FieldByName(QStringLiteral("WSF_CAB_NO")).AsFloat()));
+    StfE->setText(StockNames::StuffName(q.FieldByName(QStringLiteral("WSF_STF_NO")).AsFloat()));
     SetComboKey(PmtCB, q.FieldByName(QStringLiteral("WSF_PMT_NO")).AsFloat());
     ShowKind();
 }
