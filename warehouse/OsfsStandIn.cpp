@@ -8,6 +8,7 @@
 #include "core/shell/FormsRegistry.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "warehouse/StockUi.h"
 #include "warehouse/Warehouse.h"
 #include "warehouse/documents/OsbInp.h"
 #include "warehouse/documents/StockDocs.h"
@@ -37,10 +38,30 @@ TOsfsStandInForm::TOsfsStandInForm(QWidget* parent) : QWidget(parent)
     Pages->setObjectName(QStringLiteral("Pages"));
     layout->addWidget(Pages);
     OsbGrid = AddPage(QStringLiteral("Накладные"), dm->TabOsbQuery(),
+                      {{QStringLiteral("OSB_NUMBER"), QStringLiteral("Номер")},
+                       {QStringLiteral("OSB_DATE"), QStringLiteral("Дата")},
+                       {QStringLiteral("OSB_TYPE"), QStringLiteral("Тип")},
+                       {QStringLiteral("ORG_NAME"), QStringLiteral("Поставщик")},
+                       {QStringLiteral("TO_DIV_CODE"), QStringLiteral("На склад")},
+                       {QStringLiteral("FR_DIV_CODE"), QStringLiteral("Со склада")},
+                       {QStringLiteral("OSB_SUM_TOT"), QStringLiteral("Всего с НДС")},
+                       {QStringLiteral("OSB_NO"), QStringLiteral("ID")}},
                       {{QStringLiteral("&Приходный ордер..."), [this] { NewReceipt(); }},
                        {QStringLiteral("&Открыть накладную..."), [this] { OpenDocument(); }},
                        {QStringLiteral("&Удалить накладную"), [this] { DeleteDocument(); }}});
     ParGrid = AddPage(QStringLiteral("Партии"), dm->TabParQuery(),
+                      {{QStringLiteral("PAR_NO"), QStringLiteral("Партия")},
+                       {QStringLiteral("DIV_CODE"), QStringLiteral("Скл")},
+                       {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
+                       {QStringLiteral("PAR_STF_PRC"), QStringLiteral("Цена")},
+                       {QStringLiteral("CUR_DENOTE"), QStringLiteral("Вал")},
+                       {QStringLiteral("PAR_DATE_EX"), QStringLiteral("Годен до")},
+                       {QStringLiteral("SUMDEBGIV"), QStringLiteral("На складе")},
+                       {QStringLiteral("SUMGIVKRE"), QStringLiteral("На руках")},
+                       {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед.")},
+                       {QStringLiteral("SUMDEB"), QStringLiteral("Прих")},
+                       {QStringLiteral("SUMGIV"), QStringLiteral("Выд")},
+                       {QStringLiteral("SUMKRE"), QStringLiteral("Расх")}},
                       {{QStringLiteral("&Новая партия..."),
                         [dm] {
                             StockState().Context.PresetCurNo = StockState().Options.CalcCurNo;
@@ -49,15 +70,26 @@ TOsfsStandInForm::TOsfsStandInForm(QWidget* parent) : QWidget(parent)
                        {QStringLiteral("&Изменить партию..."), [dm] { dm->UpdateLot(); }},
                        {QStringLiteral("У&далить партию"), [dm] { dm->DeleteLot(); }}});
     WsfGrid = AddPage(QStringLiteral("Ведомость инвентаризации"), dm->TabWsfQuery(),
+                      {{QStringLiteral("WSF_NO"), QStringLiteral("ID")},
+                       {QStringLiteral("WSF_DATE"), QStringLiteral("Дата")},
+                       {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
+                       {QStringLiteral("WSF_GIVKRE_KIND"), QStringLiteral("Где")},
+                       {QStringLiteral("WSF_DEBGIV"), QStringLiteral("На складе")},
+                       {QStringLiteral("WSF_GIVKRE"), QStringLiteral("На руках")},
+                       {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед.")},
+                       {QStringLiteral("WSF_STF_PRC"), QStringLiteral("СВЦ")},
+                       {QStringLiteral("CUR_DENOTE"), QStringLiteral("Вал")}},
                       {{QStringLiteral("&Добавить остаток..."), [dm] { dm->InsertInventoryRow(); }},
                        {QStringLiteral("&Изменить остаток..."), [dm] { dm->UpdateInventoryRow(); }},
                        {QStringLiteral("Уд&алить остаток"), [dm] { dm->DeleteInventoryRow(); }},
                        {QStringLiteral("&Перенести в партии"), [this] { ConvertInventory(); }}});
     dm->OpenLists();
+    ShowColumns();
     resize(1100, 650);
 }
 
 QTableView* TOsfsStandInForm::AddPage(const QString& title, TQuery& list,
+                                      const QList<QPair<QString, QString>>& columns,
                                       const QList<QPair<QString, std::function<void()>>>& commands)
 {
     auto* page = new QWidget(Pages);
@@ -83,6 +115,7 @@ QTableView* TOsfsStandInForm::AddPage(const QString& title, TQuery& list,
     model->AttachView(grid);
     layout->addWidget(grid, 1);
     Pages->addTab(page, title);
+    FPages << qMakePair(&list, TPage{grid, model, columns});
     return grid;
 }
 
@@ -92,6 +125,14 @@ void TOsfsStandInForm::Reopen(TQuery& list)
                         : list.HasField(QStringLiteral("PAR_NO")) ? QStringLiteral("PAR_NO")
                                                                   : QStringLiteral("WSF_NO");
     ReopenAndLocate(&list, key);
+    ShowColumns();
+}
+
+void TOsfsStandInForm::ShowColumns()
+{
+    for (const auto& [list, page] : FPages)
+        if (list->Active())
+            ShowGridColumns(page.Grid, page.Model, *list, page.Columns);
 }
 
 void TOsfsStandInForm::NewReceipt()
@@ -135,6 +176,7 @@ void TOsfsStandInForm::ConvertInventory()
         QStringLiteral("Перенести выбранные остатки в партии?"),
         [dm](const TField& key) { dm->ConvertInventoryToLots(dm->Database(), key.AsFloat()); });
     ReopenQuery(&dm->TabParQuery());
+    ShowColumns();
 }
 
 void RegisterWarehouseWindows()

@@ -27,7 +27,16 @@ public:
     void ConvertInventory();
 
 private:
+    struct TPage
+    {
+        QTableView* Grid;
+        class TQueryModel* Model;
+        QList<QPair<QString, QString>> Columns;
+    };
     QTableView* AddPage(const QString& title, TQuery& list,
+                        const QList<QPair<QString, QString>>& columns,
                         const QList<QPair<QString, std::function<void()>>>& commands);
     void Reopen(TQuery& list);
+    void ShowColumns();
+    QList<QPair<TQuery*, TPage>> FPages;
 };

@@ -2,6 +2,7 @@
 
 #include "catalogue/materials/StuffSel.h"
 #include "core/db/Query.h"
+#include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lookups.h"
@@ -14,8 +15,10 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -207,4 +210,22 @@ QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
     if (button)
         *button = b;
     return edit;
+}
+
+void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
+                     const TGridColumns& columns)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    for (int i = 0; i < query.FieldCount(); ++i)
+        grid->setColumnHidden(i, true);
+    int visual = 0;
+    for (const auto& [field, title] : columns) {
+        const int logical = query.FindFieldIndex(field);
+        if (logical < 0)
+            continue;
+        model->SetColumnTitle(query.FieldName(logical), title);
+        grid->setColumnHidden(logical, false);
+        header->moveSection(header->visualIndex(logical), visual++);
+    }
+    grid->resizeColumnsToContents();
 }

@@ -3,6 +3,8 @@
 // What the stock windows share: the pickers they open (behind one small table of functions, so a
 // test answers them with a fake), key lists for combo boxes and a few layout helpers.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -10,6 +12,8 @@
 #include <utility>
 
 class QComboBox;
+class QTableView;
+class TQueryModel;
 class QFormLayout;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +65,12 @@ QString CabinetCode(double cabNo, QString* name = nullptr);
 bool StoreNumberFields(TQuery& q, std::initializer_list<std::pair<QLineEdit*, const char*>> fields);
 // A number typed into an edit; 0 for an empty or unparsable text.
 double EditNumber(const QLineEdit* edit);
+
+// The grid shows the listed fields with their titles, in the order listed, and hides the rest of
+// the query's fields (call after each reopen).
+using TGridColumns = QList<QPair<QString, QString>>;
+void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
+                     const TGridColumns& columns);
 
 // A read-only line edit with a button beside it, added as one row of a form.
 QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,

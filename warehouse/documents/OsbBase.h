@@ -84,6 +84,8 @@ protected:
     virtual TEditorFactory LineEditor() = 0;
     virtual QString LinesSql() const = 0;
     virtual QString LinesCaption() const = 0;
+    // The line grid's columns: field and title, in order.
+    virtual QList<QPair<QString, QString>> LineColumns() const { return {}; }
     virtual QString MoveCaption() const { return {}; }
     virtual double MoveStore() { return 0; }
     virtual void SetMoveMode() {}

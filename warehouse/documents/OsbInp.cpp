@@ -238,6 +238,27 @@ QString TOsbInpForm::LinesCaption() const
     return QStringLiteral("Приход материалов - ");
 }
 
+QList<QPair<QString, QString>> TOsbInpForm::LineColumns() const
+{
+    return {{QStringLiteral("OSF_DATE"), QStringLiteral("Дата")},
+            {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
+            {QStringLiteral("OSF_PAR_NO"), QStringLiteral("Партия")},
+            {QStringLiteral("OSF_WAR_NO"), QStringLiteral("Скл")},
+            {QStringLiteral("OSF_UPA"), QStringLiteral("Уп")},
+            {QStringLiteral("OSF_FAS"), QStringLiteral("Фас")},
+            {QStringLiteral("OSF_FAL"), QStringLiteral("Об")},
+            {QStringLiteral("OSF_STF_DEB"), QStringLiteral("Приход")},
+            {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед")},
+            {QStringLiteral("OSF_STF_PRC"), QStringLiteral("Цена ед.")},
+            {QStringLiteral("OSF_STF_SUM"), QStringLiteral("Без НДС")},
+            {QStringLiteral("OSF_STF_NDS"), QStringLiteral("НДС%")},
+            {QStringLiteral("OSF_STF_SUMNDS"), QStringLiteral("НДС")},
+            {QStringLiteral("OSF_STF_TOTALSUM"), QStringLiteral("Всего с НДС")},
+            {QStringLiteral("CUR_DENOTE"), QStringLiteral("Вал")},
+            {QStringLiteral("STUFF_NO"), QStringLiteral("ID")},
+            {QStringLiteral("STUFF_CODE"), QStringLiteral("Код")}};
+}
+
 QString TOsbInpForm::MoveCaption() const
 {
     return QStringLiteral("Накладная перемещения - часть \"ПРИХОД\"");

@@ -58,6 +58,7 @@ protected:
     TEditorFactory LineEditor() override;
     QString LinesSql() const override;
     QString LinesCaption() const override;
+    QList<QPair<QString, QString>> LineColumns() const override;
     QString MoveCaption() const override;
     double MoveStore() override;
     void SetMoveMode() override;

@@ -192,16 +192,7 @@ void TLotSelBase::RefreshList()
     FRows = FTab->RecordCount();
     if (keep != 0)
         FTab->Locate(QStringLiteral("PAR_NO"), keep);
-    for (int i = 0; i < FTab->FieldCount(); ++i) {
-        const QString name = FTab->FieldName(i);
-        bool shown = false;
-        for (const auto& [field, title] : FColumns)
-            if (field.compare(name, Qt::CaseInsensitive) == 0) {
-                FModel->SetColumnTitle(name, title);
-                shown = true;
-            }
-        Grid->setColumnHidden(i, !shown);
-    }
+    ShowGridColumns(Grid, FModel, *FTab, FColumns);
     OKBtn->setEnabled(FRows > 0);
     setWindowTitle(CaptionFor(FRows));
 }
