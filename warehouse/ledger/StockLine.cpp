@@ -111,4 +111,14 @@ QString Total(const QString& alias)
     return Deb(alias) + QStringLiteral(" - ") + Kre(alias);
 }
 
+QString OfSums(const QString& plus, const QString& minus)
+{
+    return QStringLiteral("COALESCE(%1, 0) - COALESCE(%2, 0)").arg(plus, minus);
+}
+QString LotSide(const char* column, const QString& parKey)
+{
+    return QStringLiteral("(select SUM(%1) from ORDSTF where OSF_PAR_NO = %2)")
+        .arg(QLatin1String(column), parKey);
+}
+
 } // namespace StockBalance

@@ -57,4 +57,10 @@ QString Kre(const QString& alias = {});
 QString Store(const QString& alias = {});  // DEB - GIV: what lies in the store
 QString OnHand(const QString& alias = {}); // GIV - KRE: what holders have and did not consume
 QString Total(const QString& alias = {});  // DEB - KRE
+// The same balance of sums taken already (columns that may be empty): COALESCE(a, 0) -
+// COALESCE(b, 0).
+QString OfSums(const QString& plus, const QString& minus);
+// One side of one lot as a correlated sum by the lot key column `parKey`, read from the index of
+// the lot's quantities alone.
+QString LotSide(const char* column, const QString& parKey);
 } // namespace StockBalance

@@ -38,16 +38,22 @@ QString OrderOf(const QString& sort, bool descending, const QString& nameOrder,
 
 TStockSql BuildParSelSql(const TParSelFilter& f)
 {
+    // Each lot's sums are read by lot key from the index of the quantities, so the list costs one
+    // index range per lot listed, not a grouping of the whole ledger.
     TStockSql out;
-    const QString groupCols = QStringLiteral(
-        "PAR_NO, PAR_CODE, PAR_STF_NO, PAR_FAS, PAR_FAL, PAR_FAS_NO, PAR_DIV_NO, PAR_DATE_EX, "
-        "PAR_DATE_L, PAR_STF_PRC, PAR_CUR_NO, PAR_PMT_NO, STUFF_NAME, STUFF_CODE, UNIT_DENOTE, "
-        "CUR_DENOTE, DIV_CODE, DIV_COLOR");
     QStringList s;
-    s << QStringLiteral("select %1, SUM(OSF_STF_DEB) SUMDEB, SUM(OSF_STF_GIV) SUMGIV, "
-                        "SUM(OSF_STF_KRE) SUMKRE, %2 SUMDEBGIV, %3 SUMGIVKRE, %4 SUMDEBKRE")
-             .arg(groupCols, StockBalance::Store(), StockBalance::OnHand(), StockBalance::Total())
-      << QStringLiteral("from PARTY") << QStringLiteral("left join ORDSTF on (OSF_PAR_NO = PAR_NO)")
+    s << QStringLiteral("select L.*, %1 SUMDEBGIV, %2 SUMGIVKRE, %3 SUMDEBKRE from (")
+             .arg(StockBalance::OfSums(QStringLiteral("SUMDEB"), QStringLiteral("SUMGIV")),
+                  StockBalance::OfSums(QStringLiteral("SUMGIV"), QStringLiteral("SUMKRE")),
+                  StockBalance::OfSums(QStringLiteral("SUMDEB"), QStringLiteral("SUMKRE")))
+      << QStringLiteral("select PAR_NO, PAR_CODE, PAR_STF_NO, PAR_FAS, PAR_FAL, PAR_FAS_NO, "
+                        "PAR_DIV_NO, PAR_DATE_EX, PAR_DATE_L, PAR_STF_PRC, PAR_CUR_NO, PAR_PMT_NO, "
+                        "STUFF_NAME, STUFF_CODE, UNIT_DENOTE, CUR_DENOTE, DIV_CODE, DIV_COLOR, "
+                        "%1 SUMDEB, %2 SUMGIV, %3 SUMKRE")
+             .arg(StockBalance::LotSide("OSF_STF_DEB", QStringLiteral("PAR_NO")),
+                  StockBalance::LotSide("OSF_STF_GIV", QStringLiteral("PAR_NO")),
+                  StockBalance::LotSide("OSF_STF_KRE", QStringLiteral("PAR_NO")))
+      << QStringLiteral("from PARTY")
       << QStringLiteral("left join STUFF on (STUFF_NO = PAR_STF_NO)")
       << QStringLiteral("left join UNITS on (UNIT_NO = STUFF_UNIT_NO)")
       << QStringLiteral("left join CURRENCY on (CURRENCY_NO = PAR_CUR_NO)")
@@ -79,7 +85,7 @@ TStockSql BuildParSelSql(const TParSelFilter& f)
                   : QStringLiteral("and (UPPER(STUFF_NAME) like :Search escape '\\')"));
         out.Params[QStringLiteral("Search")] = Pattern(f.SearchText);
     }
-    s << QStringLiteral("group by ") + groupCols;
+    s << QStringLiteral(") L");
     static const QStringList plain{
         QStringLiteral("PAR_NO"),      QStringLiteral("PAR_CODE"),    QStringLiteral("PAR_DIV_NO"),
         QStringLiteral("PAR_DATE_EX"), QStringLiteral("PAR_STF_PRC"), QStringLiteral("CUR_DENOTE"),
@@ -87,7 +93,7 @@ TStockSql BuildParSelSql(const TParSelFilter& f)
         QStringLiteral("SUMGIV"),      QStringLiteral("SUMKRE")};
     s << QStringLiteral("order by ") +
              OrderOf(f.Sort, f.Descending, QStringLiteral("STUFF_NAME, PAR_NO"), plain,
-                     StockBalance::OnHand(), StockBalance::Store()) +
+                     QStringLiteral("SUMGIVKRE"), QStringLiteral("SUMDEBGIV")) +
              QStringLiteral(", PAR_NO");
     out.Sql = s.join(u'\n');
     return out;
