@@ -233,6 +233,28 @@ TEST_P(TReceipt, StoredLineWithALotSetsItsDateOfLastReceipt)
     EXPECT_EQ(q.Fields(0).AsDate(), QDate(2026, 3, 5));
 }
 
+TEST_P(TReceipt, CancelOfAnExistingReceiptUndoesItsLinesAndTotals)
+{
+    Exec(
+        "insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_TO_ORG_NO, "
+        "OSB_TO_DIV_NO, OSB_TO_PER_NAME, OSB_PMT_NO, OSB_SUM_TOT) values (790, 'INP', '7', :D, 51, "
+        "11, 'Иванов', 120, 0)",
+        Key("D", ServerNow().date()));
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        f->InsertLine();
+        EXPECT_EQ(f->TotalE->text(), QStringLiteral("30.00")); // the document has no VAT rate
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->CancelBtn->click();
+        return 0;
+    });
+    Runner.Queue(Line(Bandage, 10, QStringLiteral("3")));
+    EXPECT_FALSE(OpenStockDocument(790, nullptr));
+    EXPECT_EQ(Count("select count(*) from ORDSTF"), 0);
+    EXPECT_DOUBLE_EQ(Number("select OSB_SUM_TOT from OSFSBILLS where OSB_NO = 790"), 0);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
 TEST_P(TReceipt, StoreChangeMovesAndRebindsTheLines)
 {
     const qint64 lot11 = AddLot(Bandage, 11, 10);
