@@ -207,8 +207,11 @@ void Generate(TDatabase& db)
     db.ResetSequence(QStringLiteral("PAR_NO_SEQ"), LotCount + 1);
     if (!EnsureStockIndexes(&db))
         qFatal("the stock indexes could not be created");
-    db.Exec(db.Engine() == TEngine::PostgreSQL ? QStringLiteral("analyze")
-                                               : QStringLiteral("analyze"));
+    if (db.Engine() == TEngine::PostgreSQL)
+        for (const char* name : {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "DIVISIONS"})
+            db.Exec(QStringLiteral("analyze ") + QLatin1String(name));
+    else
+        db.Exec(QStringLiteral("analyze"));
 }
 
 TDatabase& Db(TEngine engine)
@@ -424,6 +427,9 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     SetLibDM(nullptr);
     SetMainDatabase(nullptr);
+    // The modules go before their connections, and both before the application.
+    Libs.clear();
+    Databases.clear();
     benchmark::Shutdown();
     return 0;
 }
