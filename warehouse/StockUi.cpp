@@ -25,9 +25,9 @@ namespace {
 TStockPickers DefaultPickers()
 {
     TStockPickers p;
-    p.Material = [](QWidget* parent, TMaterialPick& pick) {
+    p.Material = [](QWidget* parent, const QString& startText, TMaterialPick& pick) {
         TStuffChoice choice;
-        if (!PickStuff(RequireMainDatabase(), parent, QString(), choice))
+        if (!PickStuff(RequireMainDatabase(), parent, startText, choice))
             return false;
         pick.StfNo = double(choice.No);
         pick.Name = choice.Name;

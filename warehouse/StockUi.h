@@ -32,7 +32,8 @@ struct TMaterialPick
 
 struct TStockPickers
 {
-    std::function<bool(QWidget* parent, TMaterialPick& pick)> Material;
+    // `startText`: what the user typed so far, the start of the picker's search.
+    std::function<bool(QWidget* parent, const QString& startText, TMaterialPick& pick)> Material;
     std::function<bool(double& divNo, QString& name)> Division;
     std::function<bool(double& cabNo, QString& code, QString& name)> Cabinet;
     std::function<bool(double& perNo, QString& name)> Person;

@@ -590,6 +590,10 @@ void TOsfInpForm::showEvent(QShowEvent* event)
         }
         ShowNames();
         TEditorForm::showEvent(event);
+        if (Tag == 1) {
+            StfE->installEventFilter(this);
+            StfE->setFocus();
+        }
         // A line of an earlier day is only viewed by a holder of right 100084.
         if (Tag != 1 && FStoredDate.isValid() && FStoredDate < ServerNow().date() &&
             HasUserFunction(StockRights::NoBackdatedLines))
@@ -672,9 +676,27 @@ bool TOsfInpForm::CalcQuantity()
 
 void TOsfInpForm::StfBtnClick()
 {
+    PickMaterial(QString());
+}
+
+bool TOsfInpForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // On a new line the first key typed on the material opens the material picker with it.
+    if (watched == StfE && event->type() == QEvent::KeyPress && Tag == 1) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!text.isEmpty() && text.at(0).isPrint()) {
+            PickMaterial(text);
+            return true;
+        }
+    }
+    return TEditorForm::eventFilter(watched, event);
+}
+
+void TOsfInpForm::PickMaterial(const QString& startText)
+{
     Binder().Store();
     TMaterialPick pick;
-    if (!StockPickers().Material(this, pick))
+    if (!StockPickers().Material(this, startText, pick))
         return;
     TQuery& q = Q();
     q.FieldByName(QStringLiteral("OSF_STF_NO")).SetValue(pick.StfNo);

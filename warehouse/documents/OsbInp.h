@@ -113,6 +113,8 @@ public:
     QPushButton* CancelBtn;
 
     void StfBtnClick();
+    // The material picker starting its search with `startText`.
+    void PickMaterial(const QString& startText);
     void ParBtnClick();
     // "Рассчитать количество всего"; false (message 1180) when the packing is not a number.
     bool CalcQuantity();
@@ -121,6 +123,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool Validate() override;
     void AfterOk() override;
 

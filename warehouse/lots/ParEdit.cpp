@@ -166,7 +166,7 @@ void TParForm::showEvent(QShowEvent* event)
 void TParForm::StfBtnClick()
 {
     TMaterialPick pick;
-    if (!StockPickers().Material(this, pick))
+    if (!StockPickers().Material(this, QString(), pick))
         return;
     TQuery& q = Q();
     q.FieldByName(QStringLiteral("PAR_STF_NO")).SetValue(pick.StfNo);

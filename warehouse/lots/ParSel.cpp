@@ -370,7 +370,7 @@ TParSelForm::TParSelForm(QWidget* parent) : TLotSelBase(parent)
     });
     connect(StfBtn, &QPushButton::clicked, this, [this] {
         TMaterialPick pick;
-        if (!StockPickers().Material(this, pick))
+        if (!StockPickers().Material(this, QString(), pick))
             return;
         FStfNo = pick.StfNo;
         StfE->setText(pick.Name);

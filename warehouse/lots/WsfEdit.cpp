@@ -151,7 +151,7 @@ TWsfForm::TWsfForm()
     });
     connect(StfBtn, &QPushButton::clicked, this, [this] {
         TMaterialPick pick;
-        if (!StockPickers().Material(this, pick))
+        if (!StockPickers().Material(this, QString(), pick))
             return;
         TQuery& r = Q();
         r.FieldByName(QStringLiteral("WSF_STF_NO")).SetValue(pick.StfNo);

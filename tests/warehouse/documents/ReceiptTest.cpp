@@ -39,7 +39,8 @@ protected:
         MainState().UserPerNo = 61;
         Bandage = AddStuff(QStringLiteral("Бинт"), 10);
         Gloves = AddStuff(QStringLiteral("Перчатки"), 4.5);
-        StockPickers().Material = [this](QWidget*, TMaterialPick& pick) {
+        StockPickers().Material = [this](QWidget*, const QString& startText, TMaterialPick& pick) {
+            StartTexts << startText;
             if (Materials.empty())
                 return false;
             pick = Materials.front();
@@ -76,6 +77,7 @@ protected:
 
     qint64 Bandage = 0, Gloves = 0;
     std::deque<TMaterialPick> Materials;
+    QStringList StartTexts;
     TScriptedModalRunner Runner;
 };
 
@@ -198,6 +200,24 @@ TEST_P(TReceipt, LineTakesALotAndAMaterialChangeClearsIt)
     EXPECT_DOUBLE_EQ(StockState().LineDefaults.Prc, 0) << "the lot defaults are cleared";
     EXPECT_EQ(Count("select count(*) from PARTY where PAR_DATE_L is not null"), 0)
         << "cancelled with the document";
+}
+
+TEST_P(TReceipt, FirstKeyTypedOnANewLineOpensTheMaterialPicker)
+{
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        f->InsertLine();
+        return 2;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfInpForm*>(d);
+        QueueMaterial(Gloves, 4.5);
+        TypeText(f->StfE, QStringLiteral("П"));
+        EXPECT_EQ(f->StfE->text(), QStringLiteral("Перчатки"));
+        return 2;
+    });
+    EXPECT_FALSE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    EXPECT_EQ(StartTexts, QStringList{QStringLiteral("П")});
 }
 
 TEST_P(TReceipt, StoredLineWithALotSetsItsDateOfLastReceipt)
