@@ -10,6 +10,7 @@
 #include "pictures/Pictures.h"
 #include "scheduling/Scheduling.h"
 #include "schema/InstallHooks.h"
+#include "warehouse/Warehouse.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     RegisterContractsWindows();
     RegisterPicturesWindows();
     RegisterSchedulingWindows();
+    RegisterWarehouseWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

@@ -1,0 +1,435 @@
+// The stock ledger at the size of a large clinic: 3,000,000 stock lines over three years (four
+// fifths course materials, one fifth in 120,000 documents), 30,000 lots of 5,000 materials in 20
+// stores, 300 rooms and 20,000 inventory rows, on the real schema with the program's own indexes.
+// Through the lot pickers' statement builders, the query class and the grid model: the store lot
+// picker filtered by store and material and unfiltered, the room picker, a search; the balances of
+// a lot and of a material in a store; the repricing of a course and the binding of a receipt line
+// to its lot. Each list beside the bare Qt SQL of the same statement, with the ratios printed at
+// the end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its
+// own). KARVELIN_BENCH_SCALE (default 1) scales every count.
+//
+//   build/bench/bench_stock [--benchmark_filter=...]
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/LibData.h"
+#include "schema/SchemaDef.h"
+#include "schema/SchemaSql.h"
+#include "warehouse/ledger/OsfsData.h"
+#include "warehouse/ledger/StockLine.h"
+#include "warehouse/ledger/StockRoutines.h"
+#include "warehouse/lots/ParSelSql.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+double Scale()
+{
+    bool ok = false;
+    const double s = qEnvironmentVariable("KARVELIN_BENCH_SCALE").toDouble(&ok);
+    return ok && s > 0 ? s : 1.0;
+}
+int Scaled(int n)
+{
+    return std::max(1, int(n * Scale()));
+}
+
+const int LineCount = Scaled(3000000);
+const int DocLineCount = LineCount / 5; // 600,000 lines in documents
+const int DocCount = Scaled(120000);
+const int LotCount = Scaled(30000);
+const int StuffCount = Scaled(5000);
+const int StoreCount = 20;
+const int RoomCount = 300;
+const int InventoryCount = Scaled(20000);
+const int CourseCount = std::max(1, LineCount * 4 / 5 / 8); // eight materials per course
+constexpr int FirstRows = 50;
+const char* const PgSchema = "kv_bench_stock";
+const QDate Start(2024, 1, 1);
+
+std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
+std::map<TEngine, std::unique_ptr<TLibDM>> Libs;
+std::map<std::string, double> Millis;
+
+// Rows by batches of many rows per statement.
+class TBatch
+{
+public:
+    TBatch(TDatabase& db, const QString& head, int columns) : FDb(db), FHead(head), FCols(columns)
+    {}
+    ~TBatch() { Flush(); }
+    void Row(const QVariantList& values)
+    {
+        FValues << values;
+        if (++FRows == 500)
+            Flush();
+    }
+    void Flush()
+    {
+        if (FRows == 0)
+            return;
+        QStringList one;
+        for (int i = 0; i < FCols; ++i)
+            one << QStringLiteral("?");
+        QStringList many;
+        for (int r = 0; r < FRows; ++r)
+            many << u'(' + one.join(u',') + u')';
+        QSqlQuery q(FDb.Handle());
+        q.prepare(FHead + QStringLiteral(" values ") + many.join(u','));
+        for (const QVariant& v : FValues)
+            q.addBindValue(v);
+        if (!q.exec())
+            qFatal("insert: %s", qPrintable(q.lastError().text()));
+        FValues.clear();
+        FRows = 0;
+    }
+
+private:
+    TDatabase& FDb;
+    QString FHead;
+    int FCols;
+    QVariantList FValues;
+    int FRows = 0;
+};
+
+QString D(int day)
+{
+    return TDialect::StorageText(Start.addDays(day % (3 * 365)));
+}
+
+void Generate(TDatabase& db)
+{
+    QSqlQuery count(db.Handle());
+    if (db.TableExists(QStringLiteral("ORDSTF")) &&
+        count.exec(QStringLiteral("select count(*) from ORDSTF")) && count.next() &&
+        count.value(0).toInt() == LineCount)
+        return;
+    const TSchemaDef& schema = Schema463();
+    for (const char* name : {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "UNITS", "CURRENCY",
+                             "DIVISIONS", "CABINETS", "STFLIS", "STFLISTS", "TABLESS"}) {
+        const TTableDef* table = schema.Table(QLatin1String(name));
+        if (db.TableExists(QLatin1String(name)))
+            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
+        db.Exec(CreateTableSql(*table, db.Engine()));
+        for (const TSequenceDef& seq : schema.Sequences)
+            if (seq.Table == table->Name) {
+                if (db.SequenceExists(seq.Name))
+                    db.DropSequence(seq.Name);
+                db.CreateSequence(seq.Name, seq.Start);
+            }
+    }
+    db.StartTransaction();
+    TBatch(db, QStringLiteral("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA)"), 4)
+        .Row(
+            {153, QStringLiteral("PAR_NO"), QStringLiteral("PARTY"), QStringLiteral("PAR_NO_SEQ")});
+    {
+        TBatch c(db, QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_RATE_USD)"),
+                 3);
+        c.Row({100, QStringLiteral("руб"), 1});
+        c.Row({101, QStringLiteral("USD"), 90});
+        TBatch u(db, QStringLiteral("insert into UNITS (UNIT_NO, UNIT_DENOTE)"), 2);
+        u.Row({107, QStringLiteral("шт")});
+        TBatch d(db, QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_CODE)"), 3);
+        for (int i = 1; i <= StoreCount; ++i)
+            d.Row({i, QStringLiteral("Склад %1").arg(i), QStringLiteral("С%1").arg(i)});
+        TBatch r(db, QStringLiteral("insert into CABINETS (CAB_NO, CAB_NAME, CAB_CODE)"), 3);
+        for (int i = 1; i <= RoomCount; ++i)
+            r.Row({i, QStringLiteral("Кабинет %1").arg(i), QString::number(100 + i)});
+        TBatch s(db,
+                 QStringLiteral("insert into STUFF (STUFF_NO, STUFF_CODE, STUFF_NAME, STUFF_PRICE, "
+                                "STUFF_UNIT_NO, STUFF_CUR_NO)"),
+                 6);
+        for (int i = 1; i <= StuffCount; ++i)
+            s.Row({i, QStringLiteral("М-%1").arg(i), QStringLiteral("Материал %1").arg(i),
+                   1 + i % 97, 107, i % 10 == 0 ? 101 : 100});
+        TBatch p(db,
+                 QStringLiteral("insert into PARTY (PAR_NO, PAR_CODE, PAR_STF_NO, PAR_DIV_NO, "
+                                "PAR_STF_PRC, PAR_CUR_NO, PAR_PMT_NO, PAR_DATE_EX)"),
+                 8);
+        for (int i = 1; i <= LotCount; ++i)
+            p.Row({i, QString::number(i), 1 + i % StuffCount, 1 + i % StoreCount, 1 + i % 97, 100,
+                   i % 50 == 0 ? 121 : 120, D(i * 7)});
+        TBatch w(
+            db,
+            QStringLiteral("insert into WARSTF (WSF_NO, WSF_DATE, WSF_STF_NO, WSF_GIVKRE_KIND, "
+                           "WSF_WAR_NO, WSF_DEBGIV, WSF_GIVKRE, WSF_STF_PRC, WSF_PMT_NO)"),
+            9);
+        for (int i = 1; i <= InventoryCount; ++i)
+            w.Row({i, D(i), 1 + i % StuffCount, QStringLiteral("И"), 1 + i % StoreCount, i % 40, 0,
+                   1 + i % 97, 120});
+        TBatch h(db,
+                 QStringLiteral("insert into OSFSBILLS (OSB_NO, OSB_NUMBER, OSB_DATE, OSB_TYPE, "
+                                "OSB_TO_DIV_NO, OSB_PMT_NO)"),
+                 6);
+        for (int i = 1; i <= DocCount; ++i)
+            h.Row({i, QString::number(i), D(i),
+                   i % 3 == 0 ? QStringLiteral("INP") : QStringLiteral("GIV"), 1 + i % StoreCount,
+                   120});
+    }
+    TBatch l(db,
+             QStringLiteral("insert into ORDSTF (OSF_NO, OSF_DATE, OSF_STF_NO, OSF_PAR_NO, "
+                            "OSF_WAR_NO, OSF_CAB_NO, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, "
+                            "OSF_STF_PRC, OSF_STF_CUR_NO, OSF_PMT_NO, OSF_OSB_NO, OSF_ORD_NO, "
+                            "OSF_PAT_NO)"),
+             15);
+    for (int i = 1; i <= LineCount; ++i) {
+        const bool course = i > DocLineCount;
+        const int lot = 1 + (i * 7919) % LotCount;
+        const int stuff = course ? 1 + (i * 31) % StuffCount : 1 + lot % StuffCount;
+        const int kind = i % 3; // documents: receipt, issue to a room, consumption in the room
+        const QVariant none;
+        l.Row({i, D(i / 3), stuff, course ? none : QVariant(lot), 1 + lot % StoreCount,
+               course || kind != 0 ? QVariant(1 + lot % RoomCount) : none,
+               !course && kind == 0 ? QVariant(10) : none,
+               !course && kind == 1 ? QVariant(6) : none, course || kind == 2 ? QVariant(2) : none,
+               1 + lot % 97, 100, 120, course ? none : QVariant(1 + (i - 1) % DocCount),
+               course ? QVariant(1 + i % CourseCount) : none,
+               course ? QVariant(i % 100000) : none});
+    }
+    l.Flush();
+    db.Commit();
+    for (const TIndexDef& ix : schema.Indexes)
+        if (ix.Table == QLatin1String("ORDSTF") || ix.Table == QLatin1String("PARTY") ||
+            ix.Table == QLatin1String("OSFSBILLS"))
+            db.Exec(CreateIndexSql(ix));
+    // Lots made by the benchmark draw keys after the generated ones.
+    db.ResetSequence(QStringLiteral("PAR_NO_SEQ"), LotCount + 1);
+    if (!EnsureStockIndexes(&db))
+        qFatal("the stock indexes could not be created");
+    if (db.Engine() == TEngine::PostgreSQL)
+        for (const char* name : {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "DIVISIONS"})
+            db.Exec(QStringLiteral("analyze ") + QLatin1String(name));
+    else
+        db.Exec(QStringLiteral("analyze"));
+}
+
+TDatabase& Db(TEngine engine)
+{
+    auto& db = Databases[engine];
+    if (!db) {
+        db = std::make_unique<TDatabase>(engine == TEngine::SQLite ? QStringLiteral("stock_sqlite")
+                                                                   : QStringLiteral("stock_pg"));
+        if (engine == TEngine::SQLite) {
+            db->Open(TConnectionParams::SQLiteFile(
+                QDir::temp().filePath(QStringLiteral("karvelin-bench-stock.db"))));
+        } else {
+            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
+            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
+            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        Generate(*db);
+        std::fprintf(
+            stderr, "%s: data ready in %.0f s\n",
+            engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    SetMainDatabase(db.get());
+    auto& lib = Libs[engine];
+    if (!lib)
+        lib = std::make_unique<TLibDM>(db.get());
+    SetLibDM(lib.get());
+    return *db;
+}
+
+TEngine EngineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+}
+
+// The list statements measured, by the second argument.
+TStockSql Case(int64_t which)
+{
+    switch (which) {
+    case 0: { // the store lot picker of a line: its store and material
+        TParSelFilter f;
+        f.ByDiv = true;
+        f.DivNo = 1 + 1234 % StoreCount;
+        f.ByStf = true;
+        f.StfNo = 1 + 1234 % StuffCount;
+        return BuildParSelSql(f);
+    }
+    case 1: // the store lot picker without filters
+        return BuildParSelSql(TParSelFilter{});
+    case 2: { // the room picker
+        TParCabSelFilter f;
+        f.CabNo = 17;
+        return BuildParCabSelSql(f);
+    }
+    default: { // a search in the store lot picker of one store
+        TParSelFilter f;
+        f.ByDiv = true;
+        f.DivNo = 3;
+        f.SearchText = QStringLiteral("риал 12");
+        return BuildParSelSql(f);
+    }
+    }
+}
+const char* CaseName(int64_t which)
+{
+    static const char* names[] = {"lots of store+material", "all lots", "room picker",
+                                  "lot search"};
+    return names[which];
+}
+
+void Record(benchmark::State& state, const std::string& what, const std::string& kind, double ms)
+{
+    Millis[std::string(EngineOf(state) == TEngine::SQLite ? "SQLite" : "PostgreSQL") + " | " +
+           what + " | " + kind] = ms / double(state.iterations());
+}
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void Picker_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TStockSql sql = Case(state.range(1));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TQuery q(&db);
+        q.SetSql(sql.Sql);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.Open();
+        TQueryModel model(&q, nullptr, FirstRows);
+        const int rows = std::min(FirstRows, model.rowCount());
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        total += Since(start);
+    }
+    Record(state, CaseName(state.range(1)), "layer", total);
+}
+
+void Picker_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TStockSql sql = Case(state.range(1));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(true);
+        q.prepare(sql.Sql);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.bindValue(u':' + it.key(), it.value());
+        if (!q.exec()) {
+            const std::string error = q.lastError().text().toStdString();
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        for (int r = 0; r < FirstRows && q.next(); ++r)
+            for (int c = 0; c < 10; ++c)
+                benchmark::DoNotOptimize(q.value(c).toString());
+        total += Since(start);
+    }
+    Record(state, CaseName(state.range(1)), "bare", total);
+}
+
+// The balances of one lot and of one material in one store.
+void Balances(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const bool lot = state.range(1) == 0;
+    const QString sql =
+        lot ? QStringLiteral("select %1, %2 from ORDSTF where OSF_PAR_NO = :Key")
+                  .arg(StockBalance::Store(), StockBalance::OnHand())
+            : QStringLiteral(
+                  "select %1, %2 from ORDSTF where OSF_STF_NO = :Key and OSF_WAR_NO = :War")
+                  .arg(StockBalance::Store(), StockBalance::OnHand());
+    double total = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TQuery q(&db);
+        q.SetSql(sql);
+        q.SetParam(QStringLiteral("Key"), 1 + (i * 37) % (lot ? LotCount : StuffCount));
+        if (!lot)
+            q.SetParam(QStringLiteral("War"), 1 + i % StoreCount);
+        q.Open();
+        benchmark::DoNotOptimize(q.Fields(0).AsFloat());
+        total += Since(start);
+        ++i;
+    }
+    Record(state, lot ? "lot balance" : "material balance in a store", "layer", total);
+}
+
+// The writes: a course repriced, a receipt line bound to its lot; each undone afterwards.
+void Writes(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const bool reprice = state.range(1) == 0;
+    double total = 0;
+    int i = 0;
+    for (auto _ : state) {
+        db.StartTransaction();
+        const auto start = std::chrono::steady_clock::now();
+        if (reprice)
+            ChgStfPrice(1 + (i * 13) % CourseCount, 101);
+        else
+            FindOrCreateReceiptLot(&db, QDate(2026, 1, 5), 120, 100, 1 + (i * 3) % 97 + 0.000001,
+                                   1 + (i * 11) % StuffCount, 1 + i % StoreCount,
+                                   3 * (1 + i % 1000));
+        total += Since(start);
+        db.Rollback();
+        ++i;
+    }
+    Record(state, reprice ? "ChgStfPrice of a course" : "FindOrCreateReceiptLot", "layer", total);
+}
+
+void Args(benchmark::internal::Benchmark* b, int cases)
+{
+    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
+    for (int e = 0; e < engines; ++e)
+        for (int c = 0; c < cases; ++c)
+            b->Args({e, c});
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(Picker_Layer)->Apply([](auto* b) { Args(b, 4); });
+BENCHMARK(Picker_Bare)->Apply([](auto* b) { Args(b, 4); });
+BENCHMARK(Balances)->Apply([](auto* b) { Args(b, 2); });
+BENCHMARK(Writes)->Apply([](auto* b) { Args(b, 2); });
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InitProcessTimeZone();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%-56s %10s %10s %8s\n", "engine | case", "layer ms", "bare ms", "ratio");
+    for (const auto& [key, ms] : Millis) {
+        if (key.size() < 8 || key.compare(key.size() - 8, 8, " | layer") != 0)
+            continue;
+        const std::string base = key.substr(0, key.size() - 8);
+        const double bare = Millis.count(base + " | bare") ? Millis[base + " | bare"] : 0;
+        std::printf("%-56s %10.2f %10.2f %8.2f\n", base.c_str(), ms, bare,
+                    bare > 0 ? ms / bare : 0.0);
+    }
+    std::fflush(stdout);
+    SetLibDM(nullptr);
+    SetMainDatabase(nullptr);
+    // The modules go before their connections, and both before the application.
+    Libs.clear();
+    Databases.clear();
+    benchmark::Shutdown();
+    return 0;
+}
