@@ -406,10 +406,10 @@ TEST_P(ServiceFunctionsTest, TheBackupIsOnlyItsOwners)
         EXPECT_EQ(mode(dir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
             << dir.toStdString();
     // The backups' own folder too, even where it was made open before.
-    QDir().mkpath(ProgramDir.filePath(QStringLiteral("_ImpExp")));
-    QFile::setPermissions(ProgramDir.filePath(QStringLiteral("_ImpExp")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                              QFile::ReadOther | QFile::ExeOther);
+    QDir().mkpath(BackupFolder());
+    QFile::setPermissions(BackupFolder(), QFile::ReadOwner | QFile::WriteOwner |
+                                              QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_TRUE(BackupDatabase(*Db(), BackupFolder() + QStringLiteral("250602ka")).Ok);
     EXPECT_EQ(mode(BackupFolder()), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

@@ -308,12 +308,14 @@ TEST_P(JobStfFormTest, TheItemEditorStoresItsOtherFields)
 TEST_P(JobStfFormTest, AStoreTheDatabaseRefusesIsToldAndTheEditorStaysOpen)
 {
     if (Db()->Engine() == TEngine::SQLite)
-        GTEST_SKIP() << "SQLite does not enforce column lengths";
+        GTEST_SKIP() << "SQLite adds no check constraint to a table";
     const qint64 job =
         AddJob(QStringLiteral("1"), QStringLiteral("Пломба"), JobKind::Service, {{1, 100, 100}});
+    // A rule of the database the editor knows nothing of refuses the store.
+    Exec("alter table JOBS add constraint JOBS_CODE1_CK check (JOB_CODE1 <> '777')");
     TJobEditSession session(*Db(), job, Memory, 1, 100);
     TJobForm form(session, 150);
-    form.Code1E->setText(QString(40, u'7')); // wider than the column
+    form.Code1E->setText(QStringLiteral("777"));
     Q_EMIT form.Code1E->textEdited(form.Code1E->text());
     form.OKBtn->click();
     EXPECT_FALSE(session.Finished());
