@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -41,7 +42,11 @@ int main(int argc, char** argv)
     TLibDM startLib;
     SetLibDM(&startLib);
 
-    // The list windows inside are laid out for a whole screen; a smaller window clips them.
+    // The list windows inside are laid out for a whole screen; a smaller window clips them. The
+    // window takes the screen's free area first, for a desktop whose window manager does not
+    // maximise it.
+    if (const QScreen* screen = main.screen())
+        main.setGeometry(screen->availableGeometry());
     main.showMaximized();
     QTimer::singleShot(0, &main, &TMainForm::FormShow);
     const int result = app.exec();
