@@ -11,6 +11,7 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
@@ -236,6 +237,14 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     connect(UnitCB, &QComboBox::currentIndexChanged, this, showUnit);
     connect(PicE, &QTextEdit::textChanged, this, [this] { FChanged = true; });
     FNameTyped = !FRecord.Name.isEmpty() || !FMemory.InitialName.isEmpty();
+    // Every text field takes no more than its column holds.
+    const std::pair<QLineEdit*, const char*> textColumns[] = {
+        {NameE, "STUFF_NAME"},          {FullNameE, "STUFF_NAME_FULL"}, {LatE, "STUFF_NAME_LAT"},
+        {RusE, "STUFF_NAME_RUS"},       {ArticulE, "STUFF_ARTICUL"},    {CodeE, "STUFF_CODE"},
+        {NotesE, "STUFF_NOTES"},        {LecFormE, "STUFF_LEC_FORM"},   {LecGroupE, "STUFF_LEC_GROUP"},
+        {SizingE, "STUFF_SIZING"},      {DosageE, "STUFF_DOSAGE"}};
+    for (const auto& [edit, column] : textColumns)
+        LimitToColumn(edit, QStringLiteral("STUFF"), QLatin1String(column));
     connect(NameE, &QLineEdit::textEdited, this, [this] {
         FNameTyped = !NameE->text().isEmpty();
         CapitalizeEdit(NameE);
@@ -389,6 +398,8 @@ qint64 EditStuffList(TDatabase& db, QWidget* parent, qint64 sliNo, qint64 parent
             codeE->setText(q.Fields(1).AsString());
         }
     }
+    LimitToColumn(nameE, QStringLiteral("STFLISTS"), QStringLiteral("SLI_NAME"));
+    LimitToColumn(codeE, QStringLiteral("STFLISTS"), QStringLiteral("SLI_CODE"));
     bool changed = false;
     QObject::connect(nameE, &QLineEdit::textEdited, &d, [&] {
         changed = true;

@@ -70,6 +70,12 @@ void TFieldBinder::LimitLength(const TBinding& b, const QVariant& shown)
     edit->setMaxLength(qMax(width, stored));
 }
 
+void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column)
+{
+    if (const int width = ColumnTextWidth(table, column); width > 0)
+        edit->setMaxLength(qMax(width, int(edit->text().size())));
+}
+
 void TFieldBinder::Load()
 {
     FLoading = true;

@@ -27,6 +27,10 @@ class TQuery;
 // query's update table): a line edit or editable combo box cannot take more, and CheckTextWidths
 // stops a longer text (a plain text edit, a value written in by the program) before the record
 // is stored, naming the width and keeping the editor open.
+// The same rule for a line edit that no binder fills (an editor over a record struct): it takes
+// no more than the column holds, or the longer text already stored.
+void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column);
+
 class TFieldBinder : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "catalogue/materials/StuffEdit.h"
 #include "StuffFixture.h"
+#include "core/db/ColumnWidths.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Messages.h"
 #include "core/shell/PreData.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
@@ -198,6 +200,44 @@ TEST_P(StuffEditTest, NewMaterialTakesTheSettingsAndKeepsEveryField)
     TStuffRecord again = ReadStuff(*Db(), r.No);
     EXPECT_FALSE(EditStuff(*Db(), nullptr, again, Memory));
     EXPECT_EQ(ReadStuff(*Db(), r.No).MinCab.value_or(-1), 5);
+}
+
+TEST_P(StuffEditTest, TextFieldsHoldNoMoreThanTheirColumns)
+{
+    // A name typed longer than its column stops at the column's width and is stored so, on both
+    // engines; a longer text already stored is shown whole.
+    const int nameWidth = ColumnTextWidth(QStringLiteral("STUFF"), QStringLiteral("STUFF_NAME"));
+    const int dosageWidth =
+        ColumnTextWidth(QStringLiteral("STUFF"), QStringLiteral("STUFF_DOSAGE"));
+    ASSERT_GT(nameWidth, 0);
+    ASSERT_GT(dosageWidth, 0);
+    Runner.Queue([&](QDialog* d) {
+        TStfForm* f = Form(d);
+        EXPECT_EQ(f->NameE->maxLength(), nameWidth);
+        EXPECT_EQ(f->DosageE->maxLength(), dosageWidth);
+        f->NameE->clear();
+        QTest::keyClicks(f->NameE, QString(nameWidth + 20, u'n'));
+        QTest::keyClicks(f->DosageE, QString(dosageWidth + 5, u'5'));
+        f->UnitCB->setCurrentIndex(f->UnitCB->findData(107));
+        f->OKBtn->click();
+        return 0;
+    });
+    TStuffRecord r;
+    ASSERT_TRUE(EditStuff(*Db(), nullptr, r, Memory));
+    const TStuffRecord s = ReadStuff(*Db(), r.No);
+    EXPECT_EQ(s.Name.size(), nameWidth);
+    EXPECT_EQ(s.Dosage.size(), dosageWidth);
+
+    if (Db()->Engine() != TEngine::SQLite)
+        return;
+    const QString stored(nameWidth + 3, u'Ж');
+    Exec("update STUFF set STUFF_NAME = :N", {{QStringLiteral("N"), stored}});
+    Runner.Queue([&](QDialog* d) {
+        EXPECT_EQ(Form(d)->NameE->text(), stored);
+        return 2;
+    });
+    TStuffRecord again = ReadStuff(*Db(), r.No);
+    EditStuff(*Db(), nullptr, again, Memory);
 }
 
 TEST_P(StuffEditTest, RequiredFieldsKeepTheEditorOpen)
