@@ -7,6 +7,7 @@
 #include "core/report/PreviewForm.h"
 #include "core/ui/PickDate.h"
 #include "pictures/Pictures.h"
+#include "records/Records.h"
 #include "schema/InstallHooks.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     RegisterCatalogueWindows();
     RegisterContractsWindows();
     RegisterPicturesWindows();
+    RegisterRecordsWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.
