@@ -1,5 +1,7 @@
 #include "core/lib/EditorFill.h"
 
+#include "core/db/Query.h"
+
 #include <map>
 
 namespace {
@@ -49,4 +51,15 @@ bool StepActiveRecord(int activeFormCode, int delta)
 {
     const auto it = Steppers().find(activeFormCode);
     return it != Steppers().end() && it->second && it->second(delta);
+}
+
+bool StepListRecord(TQuery& list, int delta)
+{
+    if (!list.Active() || list.IsEmpty())
+        return false;
+    if (delta < 0)
+        list.Prior();
+    else
+        list.Next();
+    return true;
 }

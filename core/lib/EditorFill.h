@@ -30,3 +30,6 @@ void RegisterRecordStepper(int activeFormCode, TRecordStepper stepper);
 // Steps the list of the window named by the code; false (nothing done) when none is registered or
 // its list is not open.
 bool StepActiveRecord(int activeFormCode, int delta);
+// One row back or forward in an open list; false when it is not open or empty.
+class TQuery;
+bool StepListRecord(TQuery& list, int delta);

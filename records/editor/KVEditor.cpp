@@ -1,5 +1,7 @@
 #include "records/editor/KVEditor.h"
 
+#include "clients/staff/StaffData.h"
+#include "clients/staff/StaffWindow.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/EditorFill.h"
 #include "core/lib/LibData.h"
@@ -24,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
@@ -366,6 +369,14 @@ void RegisterKVEditor()
             form->LoadBtnClick();
     });
     SetEditorLinesWriter([](const QStringList& lines) { ShowKVEditor()->AppendLines(lines); });
+    // The staff list keeps the context as it is; its record buttons step it.
+    TDocsForm::CurrentMemberChangedHook() = [] { RefillTemplateEditorKeepingContext(); };
+    RegisterRecordStepper(StaffWindowSlot, [](int delta) {
+        QWidget* window = FormsRegistry().Window(StaffWindowSlot);
+        auto* sub = qobject_cast<QMdiSubWindow*>(window);
+        auto* form = qobject_cast<TDocsForm*>(sub ? sub->widget() : window);
+        return form && StepListRecord(form->TabQuery(), delta);
+    });
     SetEditorFillHooks({[] {
                             return KVEditorExists() && Instance()->isVisible() &&
                                    Instance()->AutoTempBtn->isChecked();

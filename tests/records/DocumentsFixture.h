@@ -16,8 +16,9 @@ protected:
     void SetUp() override
     {
         TRecordsTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(CreateTables({"DOCTEMPLETS", "DOTLISTS", "DOTLIS", "DLICNT",
-                                              "PERSONS", "ORGANIZATIONS", "DIVINDEX"}));
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"DOCTEMPLETS", "DOTLISTS", "DOTLIS", "DLICNT", "PERSONS", "ORGANIZATIONS",
+                          "DIVINDEX", "DIVISIONS", "CABINETS"}));
         Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) values "
              "(7, 'Регистратор Ирина', 'Регистратор'), (11, 'Иванова Анна', 'Иванова'), "
              "(12, 'Петров Пётр', 'Петров')");

@@ -1,4 +1,5 @@
 #include "DocumentsFixture.h"
+#include "FullDbFixture.h"
 
 #include "core/db/SharedQueries.h"
 #include "core/lib/LibPickers.h"
@@ -285,32 +286,8 @@ TEST_P(DotFormTest, ThePickerListsCommonOrPrivateTemplatesOrDocuments)
               QStringList{QStringLiteral("B")});
 }
 
-// The whole schema, for the template engine's lookups.
-class DotFillTest : public TSqlDbTest
+class DotFillTest : public TFullDbTest
 {
-protected:
-    void SetUp() override
-    {
-        TSqlDbTest::SetUp();
-        RegisterRecordsWindows();
-        TCreateDatabaseOptions options;
-        options.AdminPassword = QStringLiteral("пароль администратора");
-        CreateDatabase(*Db(), options);
-        Udi = std::make_unique<TUdiDM>(Db(), nullptr);
-        SetUdiDM(Udi.get());
-        Lib = std::make_unique<TLibDM>(Db());
-        SetLibDM(Lib.get());
-    }
-    void TearDown() override
-    {
-        SetLibDM(nullptr);
-        Lib.reset();
-        SetUdiDM(nullptr);
-        Udi.reset();
-        TSqlDbTest::TearDown();
-    }
-    std::unique_ptr<TUdiDM> Udi;
-    std::unique_ptr<TLibDM> Lib;
 };
 
 TEST_P(DotFillTest, FillByTemplateTakesTheRecordAndFillsTheFields)
