@@ -1,6 +1,7 @@
 #include "records/Records.h"
 
 #include "core/lib/Messages.h"
+#include "records/documents/DocPage.h"
 #include "records/documents/Dot.h"
 #include "records/documents/Dots.h"
 #include "records/editor/KVEditor.h"
@@ -17,4 +18,5 @@ void RegisterRecordsWindows()
     RegisterDocumentOpeners();
     RegisterDotsWindow();
     RegisterKVEditor();
+    RegisterClientDocumentsPage();
 }
