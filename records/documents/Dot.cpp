@@ -530,8 +530,6 @@ TDotSelForm::TDotSelForm(QWidget* parent)
     TemRB->setObjectName(QStringLiteral("TemRB"));
     DocRB = new QRadioButton(QStringLiteral("Документы"), this);
     DocRB->setObjectName(QStringLiteral("DocRB"));
-    ComRB->setChecked(true);
-    TemRB->setChecked(true);
     auto* owners = new QWidget(this);
     auto* ol = new QHBoxLayout(owners);
     ol->setContentsMargins(0, 0, 0, 0);
@@ -542,6 +540,9 @@ TDotSelForm::TDotSelForm(QWidget* parent)
     kl->setContentsMargins(0, 0, 0, 0);
     kl->addWidget(TemRB);
     kl->addWidget(DocRB);
+    // Checked once each group has its own panel: siblings exclude each other.
+    ComRB->setChecked(true);
+    TemRB->setChecked(true);
     auto* top = new QHBoxLayout;
     top->addWidget(SchE, 1);
     top->addWidget(QTypeCB);

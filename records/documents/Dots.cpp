@@ -253,8 +253,6 @@ TDotsForm::TDotsForm(QWidget* parent)
     TemRB = radio("TemRB", QStringLiteral("Шаблоны"));
     DocRB = radio("DocRB", QStringLiteral("Документы"));
     AllRB = radio("AllRB", QStringLiteral("Все"));
-    ComRB->setChecked(true);
-    AllRB->setChecked(true);
     auto* owners = new QWidget(listPanel);
     auto* ol = new QHBoxLayout(owners);
     ol->setContentsMargins(0, 0, 0, 0);
@@ -266,6 +264,9 @@ TDotsForm::TDotsForm(QWidget* parent)
     kl->addWidget(TemRB);
     kl->addWidget(DocRB);
     kl->addWidget(AllRB);
+    // Checked once each group has its own panel: siblings exclude each other.
+    ComRB->setChecked(true);
+    AllRB->setChecked(true);
     auto* schBtn =
         new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), QString(), listPanel);
     schBtn->setObjectName(QStringLiteral("SchBtn"));
@@ -296,6 +297,8 @@ TDotsForm::TDotsForm(QWidget* parent)
     auto* dateFBtn = new QPushButton(QStringLiteral("..."), listPanel);
     dateFBtn->setObjectName(QStringLiteral("DateFEBtn"));
     dateFBtn->setToolTip(QStringLiteral("Календарь"));
+    for (QPushButton* b : {dateSBtn, dateFBtn})
+        b->setFixedWidth(28);
     filters2->addWidget(ByLisCB);
     filters2->addWidget(DotE, 1);
     filters2->addWidget(ByDateCB);
@@ -501,7 +504,6 @@ TDotsForm::TDotsForm(QWidget* parent)
         FOrderColumn = column;
         InitRefreshDot();
     });
-    FormsRegistry().AttachWindow(DotsSlot, this);
     LocalizeForm(this);
 }
 

@@ -138,6 +138,8 @@ TEST_P(DotsTest, TheWindowLoadsLazilyAndAddsAFolderWithItsCounter)
     TScriptedModalRunner runner;
     TDotsForm form;
     form.show();
+    EXPECT_TRUE(form.ComRB->isChecked());
+    EXPECT_TRUE(form.AllRB->isChecked());
     ASSERT_EQ(form.TreeView->topLevelItemCount(), 3);
     EXPECT_EQ(form.LisP->text(), QStringLiteral("Папки - 3"));
     // The first folder by code is current; its child is loaded when it opens.
