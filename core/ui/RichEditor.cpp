@@ -90,100 +90,112 @@ std::vector<QTextTableCell> CellsOf(QTextTable* table, const TCellRange& r)
     return cells;
 }
 
-// Rows and columns in which no cell starts (all covered by spans of others) are removed. The
-// spans that cover such a row are first shortened by their last row, which then holds only new
-// empty cells and can go (the table cannot drop a row that only spans cross).
+// One direction of a table, so that each rule is written once for rows and columns: a "line" is
+// a row (Columns false) or a column, "across" the other direction.
+struct TAxis
+{
+    QTextTable* Table;
+    bool Columns;
+
+    int Lines() const { return Columns ? Table->columns() : Table->rows(); }
+    int Across() const { return Columns ? Table->rows() : Table->columns(); }
+    QTextTableCell At(int line, int across) const
+    {
+        return Columns ? Table->cellAt(across, line) : Table->cellAt(line, across);
+    }
+    int Start(const QTextTableCell& c) const { return Columns ? c.column() : c.row(); }
+    int Span(const QTextTableCell& c) const { return Columns ? c.columnSpan() : c.rowSpan(); }
+    int StartAcross(const QTextTableCell& c) const { return Columns ? c.row() : c.column(); }
+    int SpanAcross(const QTextTableCell& c) const { return Columns ? c.rowSpan() : c.columnSpan(); }
+    // A cell's spans set by line and across.
+    void Merge(int line, int across, int span, int spanAcross) const
+    {
+        if (Columns)
+            Table->mergeCells(across, line, spanAcross, span);
+        else
+            Table->mergeCells(line, across, span, spanAcross);
+    }
+    void Split(const QTextTableCell& c, int span) const
+    {
+        if (Columns)
+            Table->splitCell(c.row(), c.column(), c.rowSpan(), span);
+        else
+            Table->splitCell(c.row(), c.column(), span, c.columnSpan());
+    }
+    void Insert(int line, int count) const
+    {
+        if (Columns)
+            Table->insertColumns(line, count);
+        else
+            Table->insertRows(line, count);
+    }
+    void Remove(int line) const
+    {
+        if (Columns)
+            Table->removeColumns(line, 1);
+        else
+            Table->removeRows(line, 1);
+    }
+};
+
+// Lines in which no cell starts (all covered by spans of others) are removed. The spans that cover
+// such a line are first shortened by their last line, which then holds only new empty cells and
+// can go (the table cannot drop a line that only spans cross).
+void RemoveEmptyLines(const TAxis& a)
+{
+    for (int line = a.Lines() - 1; line > 0; --line) {
+        std::vector<QTextTableCell> covering;
+        bool empty = true;
+        for (int across = 0; across < a.Across() && empty; ++across) {
+            const QTextTableCell cell = a.At(line, across);
+            empty = a.Start(cell) != line;
+            if (empty &&
+                (covering.empty() || a.StartAcross(covering.back()) != a.StartAcross(cell)))
+                covering.push_back(cell);
+        }
+        if (!empty)
+            continue;
+        const int last = a.Start(covering.front()) + a.Span(covering.front()) - 1;
+        if (!std::all_of(covering.begin(), covering.end(), [&a, last](const QTextTableCell& c) {
+                return a.Start(c) + a.Span(c) - 1 == last;
+            }))
+            continue;
+        for (const QTextTableCell& c : covering)
+            a.Split(c, a.Span(c) - 1);
+        a.Remove(last);
+    }
+}
+
 void RemoveEmptyRowsAndColumns(QTextTable* table)
 {
-    for (int row = table->rows() - 1; row > 0; --row) {
-        std::vector<QTextTableCell> covering;
-        bool empty = true;
-        for (int col = 0; col < table->columns() && empty; ++col) {
-            const QTextTableCell cell = table->cellAt(row, col);
-            empty = cell.row() != row;
-            if (empty && (covering.empty() || covering.back().column() != cell.column()))
-                covering.push_back(cell);
-        }
-        if (!empty)
-            continue;
-        const int bottom = covering.front().row() + covering.front().rowSpan() - 1;
-        if (!std::all_of(covering.begin(), covering.end(), [bottom](const QTextTableCell& c) {
-                return c.row() + c.rowSpan() - 1 == bottom;
-            }))
-            continue;
-        for (const QTextTableCell& c : covering)
-            table->splitCell(c.row(), c.column(), c.rowSpan() - 1, c.columnSpan());
-        table->removeRows(bottom, 1);
-    }
-    for (int col = table->columns() - 1; col > 0; --col) {
-        std::vector<QTextTableCell> covering;
-        bool empty = true;
-        for (int row = 0; row < table->rows() && empty; ++row) {
-            const QTextTableCell cell = table->cellAt(row, col);
-            empty = cell.column() != col;
-            if (empty && (covering.empty() || covering.back().row() != cell.row()))
-                covering.push_back(cell);
-        }
-        if (!empty)
-            continue;
-        const int right = covering.front().column() + covering.front().columnSpan() - 1;
-        if (!std::all_of(covering.begin(), covering.end(), [right](const QTextTableCell& c) {
-                return c.column() + c.columnSpan() - 1 == right;
-            }))
-            continue;
-        for (const QTextTableCell& c : covering)
-            table->splitCell(c.row(), c.column(), c.rowSpan(), c.columnSpan() - 1);
-        table->removeColumns(right, 1);
-    }
+    RemoveEmptyLines({table, false});
+    RemoveEmptyLines({table, true});
 }
 
-// Splits a cell into `parts` columns: new columns after it, which the cells of the other rows
-// span over.
-void SplitCellIntoColumns(QTextTable* table, const QTextTableCell& cell, int parts)
+// Splits a cell into `parts` along the axis: new lines after it, which the cells of the other
+// lines across span over.
+void SplitCell(const TAxis& a, const QTextTableCell& cell, int parts)
 {
-    const int row = cell.row();
-    const int rowSpan = cell.rowSpan();
-    const int col = cell.column();
-    const int colSpan = cell.columnSpan();
+    const int start = a.Start(cell);
+    const int span = a.Span(cell);
+    const int across = a.StartAcross(cell);
+    const int spanAcross = a.SpanAcross(cell);
     const int extra = parts - 1;
-    // Cells of the other rows that end at the split cell's right edge widen over the new columns.
-    std::vector<QTextTableCell> widen;
-    for (int r = 0; r < table->rows(); ++r) {
-        if (r >= row && r < row + rowSpan)
+    // Cells elsewhere across that end where the split cell ends grow over the new lines.
+    std::vector<QTextTableCell> grow;
+    for (int other = 0; other < a.Across(); ++other) {
+        if (other >= across && other < across + spanAcross)
             continue;
-        const QTextTableCell other = table->cellAt(r, col + colSpan - 1);
-        if (other.row() == r && other.column() + other.columnSpan() == col + colSpan)
-            widen.push_back(other);
+        const QTextTableCell c = a.At(start + span - 1, other);
+        if (a.StartAcross(c) == other && a.Start(c) + a.Span(c) == start + span)
+            grow.push_back(c);
     }
-    table->insertColumns(col + colSpan, extra);
-    for (const QTextTableCell& other : widen)
-        table->mergeCells(other.row(), other.column(), other.rowSpan(), other.columnSpan() + extra);
-    if (rowSpan > 1)
-        for (int c = col + colSpan; c < col + colSpan + extra; ++c)
-            table->mergeCells(row, c, rowSpan, 1);
-}
-
-void SplitCellIntoRows(QTextTable* table, const QTextTableCell& cell, int parts)
-{
-    const int row = cell.row();
-    const int rowSpan = cell.rowSpan();
-    const int col = cell.column();
-    const int colSpan = cell.columnSpan();
-    const int extra = parts - 1;
-    std::vector<QTextTableCell> deepen;
-    for (int c = 0; c < table->columns(); ++c) {
-        if (c >= col && c < col + colSpan)
-            continue;
-        const QTextTableCell other = table->cellAt(row + rowSpan - 1, c);
-        if (other.column() == c && other.row() + other.rowSpan() == row + rowSpan)
-            deepen.push_back(other);
-    }
-    table->insertRows(row + rowSpan, extra);
-    for (const QTextTableCell& other : deepen)
-        table->mergeCells(other.row(), other.column(), other.rowSpan() + extra, other.columnSpan());
-    if (colSpan > 1)
-        for (int r = row + rowSpan; r < row + rowSpan + extra; ++r)
-            table->mergeCells(r, col, 1, colSpan);
+    a.Insert(start + span, extra);
+    for (const QTextTableCell& c : grow)
+        a.Merge(a.Start(c), a.StartAcross(c), a.Span(c) + extra, a.SpanAcross(c));
+    if (spanAcross > 1)
+        for (int line = start + span; line < start + span + extra; ++line)
+            a.Merge(line, across, 1, spanAcross);
 }
 
 // The number of a split; 0 (nothing) when cancelled, and a message for a number below 1.
@@ -280,7 +292,7 @@ bool RVTableOperation(QTextEdit* edit, int tag)
             return a.column() != b.column() ? a.column() > b.column() : a.row() > b.row();
         });
         for (const QTextTableCell& cell : cells)
-            SplitCellIntoColumns(table, table->cellAt(cell.row(), cell.column()), splitCount);
+            SplitCell({table, true}, table->cellAt(cell.row(), cell.column()), splitCount);
         break;
     }
     case 12: {
@@ -289,7 +301,7 @@ bool RVTableOperation(QTextEdit* edit, int tag)
             return a.row() != b.row() ? a.row() > b.row() : a.column() > b.column();
         });
         for (const QTextTableCell& cell : cells)
-            SplitCellIntoRows(table, table->cellAt(cell.row(), cell.column()), splitCount);
+            SplitCell({table, false}, table->cellAt(cell.row(), cell.column()), splitCount);
         break;
     }
     default:
@@ -565,15 +577,15 @@ bool TRichEditor::LoadRtfFile(const QString& fileName)
         ShowError(QStringLiteral("Не могу открыть файл ") + fileName);
         return false;
     }
-    const QByteArray data = file.readAll();
+    const QByteArray bytes = file.readAll();
     FUnreadable = false;
     FOriginal.clear();
     FEdit->setReadOnly(false);
     FEdit->clear();
-    if (LooksLikeRtf(data))
-        RtfToDocument(data, FEdit->document());
+    if (LooksLikeRtf(bytes))
+        RtfToDocument(bytes, FEdit->document());
     else
-        FEdit->setPlainText(DecodeLegacyText(data));
+        FEdit->setPlainText(DecodeLegacyText(bytes));
     FEdit->document()->setModified(true);
     Q_EMIT Replaced();
     return true;
@@ -582,8 +594,9 @@ bool TRichEditor::LoadRtfFile(const QString& fileName)
 bool TRichEditor::SaveRtfFile(const QString& fileName)
 {
     QFile file(fileName);
-    const QByteArray data = FUnreadable ? FOriginal : DocumentToRtf(FEdit->document());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
+    const QByteArray bytes = FUnreadable ? FOriginal : DocumentToRtf(FEdit->document());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
         ShowError(QStringLiteral("Не могу сохранить файл ") + fileName);
         return false;
     }

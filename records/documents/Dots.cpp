@@ -82,9 +82,9 @@ protected:
     void startDrag(Qt::DropActions) override
     {
         auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setData(kDotsMime, "rows");
-        drag->setMimeData(data);
+        auto* mime = new QMimeData;
+        mime->setData(kDotsMime, "rows");
+        drag->setMimeData(mime);
         drag->exec(Qt::CopyAction);
     }
 };
