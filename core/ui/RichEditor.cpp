@@ -10,15 +10,18 @@
 #include "core/ui/ModalRunner.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -475,6 +478,24 @@ TRichEditor::TRichEditor(QWidget* parent) : QWidget(parent)
         Command(QString::fromLatin1(names[i]))->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
 
+    // Undo while there is something to undo, cut and copy while text is selected, paste while
+    // the clipboard holds what the editor takes.
+    QAction* undoItem = Command(QStringLiteral("UndoItem"));
+    QAction* redoItem = Command(QStringLiteral("RedoItem"));
+    QAction* cutItem = Command(QStringLiteral("CutItem"));
+    QAction* copyItem = Command(QStringLiteral("CopyItem"));
+    undoItem->setEnabled(false);
+    redoItem->setEnabled(false);
+    cutItem->setEnabled(false);
+    copyItem->setEnabled(false);
+    connect(FEdit, &QTextEdit::undoAvailable, undoItem, &QAction::setEnabled);
+    connect(FEdit, &QTextEdit::redoAvailable, redoItem, &QAction::setEnabled);
+    connect(FEdit, &QTextEdit::copyAvailable, copyItem, &QAction::setEnabled);
+    connect(FEdit, &QTextEdit::copyAvailable, this,
+            [this, cutItem](bool on) { cutItem->setEnabled(on && !FEdit->isReadOnly()); });
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &TRichEditor::UpdatePasteEnabled);
+    UpdatePasteEnabled();
     connect(FEdit, &QTextEdit::cursorPositionChanged, this, &TRichEditor::ShowSelectionState);
     connect(FEdit, &QTextEdit::currentCharFormatChanged, this, &TRichEditor::ShowSelectionState);
     ShowSelectionState();
@@ -855,6 +876,15 @@ void TRichEditor::Print()
 void TRichEditor::Preview()
 {
     PreviewRichEdit(FEdit);
+}
+
+void TRichEditor::UpdatePasteEnabled()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
+    const bool can = mime && FEdit->canPaste() && !FEdit->isReadOnly() &&
+                     (mime->hasText() || mime->hasHtml() || mime->hasImage());
+    Command(QStringLiteral("PasteItem"))->setEnabled(can);
 }
 
 void TRichEditor::ShowSelectionState()

@@ -89,6 +89,8 @@ public:
     void InsertField();
     void Print();
     void Preview();
+    // Paste is offered while the clipboard holds text, rich text or a picture.
+    void UpdatePasteEnabled();
 
     // The colour and font choosers (tests answer them).
     std::function<std::optional<QColor>(const QColor& initial)> ColorChooser;

@@ -3,6 +3,8 @@
 #include "core/ui/Dialogs.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -370,6 +372,29 @@ TEST(RichEditorTest, FindSelectsTheNextHitAndSaysWhenThereIsNone)
     EXPECT_TRUE(editor.FindNext(QStringLiteral("один")));
     EXPECT_EQ(editor.Editor()->textCursor().selectionStart(), 9);
     EXPECT_FALSE(editor.FindNext(QStringLiteral("один")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(RichEditorTest, EditCommandsFollowTheSelectionUndoAndClipboard)
+{
+    TRichEditor editor;
+    QAction* undo = editor.Command(QStringLiteral("UndoItem"));
+    QAction* cut = editor.Command(QStringLiteral("CutItem"));
+    QAction* paste = editor.Command(QStringLiteral("PasteItem"));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(cut->isEnabled());
+    editor.Editor()->textCursor().insertText(QStringLiteral("текст"));
+    EXPECT_TRUE(undo->isEnabled());
+    editor.Editor()->selectAll();
+    EXPECT_TRUE(cut->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("из буфера"));
+    EXPECT_TRUE(paste->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    editor.UpdatePasteEnabled();
+    EXPECT_FALSE(paste->isEnabled());
 }
 
 } // namespace
