@@ -15,6 +15,7 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/RichEditor.h"
 #include "records/documents/Dot.h"
+#include "records/documents/DotsData.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -233,12 +234,7 @@ bool TPerDocPage::DelDotBtnClick()
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return false;
     const bool done = Guarded([&] {
-        TTransactionScope scope(&RequireMainDatabase());
-        ExecSqlText(QStringLiteral("delete from DOTLIS where DTIL_DOT_NO = :DotNo"),
-                    {{QStringLiteral("DotNo"), key}});
-        ExecSqlText(QStringLiteral("delete from DOCTEMPLETS where DOT_NO = :DotNo"),
-                    {{QStringLiteral("DotNo"), key}});
-        scope.Commit();
+        DeleteDocumentRows(key);
         return true;
     });
     if (done)

@@ -811,6 +811,8 @@ bool TDotsForm::AddFolder(bool lower)
         TreeView->setCurrentItem(node);
         FCurrent = result;
     }
+    if (parent == 0)
+        LisP->setText(QStringLiteral("Папки - ") + QString::number(TreeView->topLevelItemCount()));
     const TNavigatorState& nav = NavigatorState();
     if (nav.CurDivNo != 0 && Ask(QStringLiteral("Прикрепить новую папку <%1> к подразделению <%2>?")
                                      .arg(result.DTL_NAME, nav.CurDivName)))
