@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontComboBox>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QIcon>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -409,6 +411,30 @@ TRichEditor::TRichEditor(QWidget* parent) : QWidget(parent)
     FPopup->addSeparator();
     FToolBar->addSeparator();
 
+    // The font name and size of the selection (applied to it, or to the typing when none).
+    FontNameCB = new QFontComboBox(this);
+    FontNameCB->setObjectName(QStringLiteral("FontNameCB"));
+    FontNameCB->setMaximumWidth(180);
+    FontSizeSE = new QSpinBox(this);
+    FontSizeSE->setObjectName(QStringLiteral("FontSizeSE"));
+    FontSizeSE->setRange(4, 96);
+    FontSizeSE->setValue(8);
+    FToolBar->addWidget(FontNameCB);
+    FToolBar->addWidget(FontSizeSE);
+    connect(FontNameCB, &QFontComboBox::currentFontChanged, this, [this](const QFont& font) {
+        if (FShowing)
+            return;
+        QTextCharFormat f;
+        f.setFontFamilies({font.family()});
+        MergeCharFormat(f);
+    });
+    connect(FontSizeSE, &QSpinBox::valueChanged, this, [this](int size) {
+        if (FShowing)
+            return;
+        QTextCharFormat f;
+        f.setFontPointSize(size);
+        MergeCharFormat(f);
+    });
     AddCommand(QStringLiteral("FontBtn"), QStringLiteral("Шрифт"),
                QStringLiteral("preferences-desktop-font"), [this] { ChooseFont(); });
     AddCommand(
@@ -906,5 +932,8 @@ void TRichEditor::ShowSelectionState()
     check("RightBtn", a == Qt::AlignRight || a == Qt::AlignTrailing);
     check("JustifyBtn", a == Qt::AlignJustify);
     check("BulletBtn", FEdit->textCursor().currentList() != nullptr);
+    FontNameCB->setCurrentFont(f.font());
+    if (const int size = qRound(f.font().pointSizeF()); size > 0)
+        FontSizeSE->setValue(size);
     FShowing = false;
 }

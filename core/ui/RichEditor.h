@@ -108,6 +108,8 @@ private:
     void BuildTableMenu();
 
     QTextEdit* FEdit;
+    class QFontComboBox* FontNameCB;
+    class QSpinBox* FontSizeSE;
     QToolBar* FToolBar;
     QMenu* FPopup;
     QMenu* FTableMenu = nullptr;

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -275,6 +276,11 @@ std::vector<TFormatCase> FormatCases()
              e.ChangeIndent(20);
          },
          [](const QTextCursor& c) { return qRound(c.blockFormat().leftMargin()) == 40; }},
+        {"font size box",
+         [](TRichEditor& e, auto&) {
+             e.findChild<QSpinBox*>(QStringLiteral("FontSizeSE"))->setValue(14);
+         },
+         [ch](const QTextCursor& c) { return qRound(ch(c).fontPointSize()) == 14; }},
         {"bullets", [](TRichEditor& e, auto&) { e.SetBullets(true); },
          [](const QTextCursor& c) { return c.currentList() != nullptr; }},
     };
