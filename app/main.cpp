@@ -9,6 +9,7 @@
 #include "core/ui/PickDate.h"
 #include "pictures/Pictures.h"
 #include "scheduling/Scheduling.h"
+#include "records/Records.h"
 #include "schema/InstallHooks.h"
 #include "warehouse/Warehouse.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     RegisterPicturesWindows();
     RegisterSchedulingWindows();
     RegisterWarehouseWindows();
+    RegisterRecordsWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

@@ -21,6 +21,7 @@
 #include "core/ui/DictForm.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/ListExport.h"
+#include "core/lib/EditorFill.h"
 #include "core/ui/ListTotals.h"
 
 #include <QAction>
@@ -40,6 +41,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -226,6 +228,16 @@ void TPatientsForm::BuildWidgets()
         FModel->SetColumnTitle(QLatin1String(field), U(title));
     PatG->setModel(FModel);
     FModel->AttachView(PatG);
+    // The RTF editor follows the current client, and its record buttons step this list.
+    connect(&FDM->TabQuery(), &TQuery::CurrentChanged, this, [this] {
+        TTemplateContext keys;
+        if (FDM->TabQuery().Active() && !FDM->TabQuery().IsEmpty())
+            keys.PerNo = FDM->TabQuery().FieldByName(QStringLiteral("PER_NO")).AsFloat();
+        RefillTemplateEditor(keys);
+    });
+    RegisterRecordStepper(ClientsSlot, [form = QPointer<TPatientsForm>(this)](int delta) {
+        return form && StepListRecord(form->FDM->TabQuery(), delta);
+    });
     PatG->horizontalHeader()->setSectionsClickable(true);
     connect(PatG->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { SortByColumn(section); });

@@ -9,6 +9,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/EditorFill.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
@@ -21,6 +22,7 @@
 #include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -545,6 +547,15 @@ TOrgsForm::TOrgsForm(QWidget* parent)
     connect(Groups->View, &QTableView::clicked, this, [this] {
         if (AutoGroupCB->isChecked() && !GroupCB->isChecked())
             GroupCB->setChecked(true);
+    });
+    // The RTF editor follows the current organisation, and its record buttons step this list.
+    connect(Orgs, &TOrgGrid::CurrentChanged, this, [this] {
+        TTemplateContext keys;
+        keys.OrgNo = Orgs->IsEmpty() ? 0 : Orgs->CurrentKey();
+        RefillTemplateEditor(keys);
+    });
+    RegisterRecordStepper(32, [form = QPointer<TOrgsForm>(this)](int delta) {
+        return form && StepListRecord(form->Orgs->Query(), delta);
     });
     connect(Groups, &TOrgGrid::CurrentChanged, this, guarded([this] {
                 GroupsCaptionL->setText(QStringLiteral("Группы - ") +

@@ -155,6 +155,11 @@ TDotPicker SetDotPicker(TDotPicker picker)
     return previous;
 }
 
+bool DotPickerParams(TQuery& row, TDotParams& params, const QString& templatesDir)
+{
+    return FromRow(row, params, templatesDir, 740, 741);
+}
+
 double SelectDot(TDotParams& params, const QString& templatesDir)
 {
     if (Picker())

@@ -40,3 +40,7 @@ void ClearLastRtfPrints();
 using TDotPicker = std::function<double(TDotParams& params)>;
 TDotPicker SetDotPicker(TDotPicker picker);
 double SelectDot(TDotParams& params, const QString& templatesDir);
+// A picker's chosen DOCTEMPLETS row as the parameters (orientation words of messages 740 and 741);
+// false for a row without a file or with a name leading out of the templates folder.
+class TQuery;
+bool DotPickerParams(TQuery& row, TDotParams& params, const QString& templatesDir);

@@ -1,6 +1,7 @@
 #include "core/report/QuickPrint.h"
 
 #include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Messages.h"
@@ -14,12 +15,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextDocument>
 #include <QToolButton>
+#include <exception>
 
 #include <map>
 
@@ -175,6 +178,23 @@ void PreviewReport(const TReportDocument& document)
     ShowModal(preview.get());
 }
 
+// The clinic's logo: the picture of the settings joined to the clinic's own organisation; a null
+// image when there is none or it cannot be read.
+QImage ClinicLogo()
+{
+    try {
+        TQuery q(&RequireMainDatabase());
+        q.SetSql(QStringLiteral("select ORG_NAME, PRE_PICT from PREFERENCES, ORGANIZATIONS where "
+                                "(PRE_OUR_ORG_NO = ORG_NO)"));
+        q.Open();
+        if (!q.IsEmpty())
+            return QImage::fromData(q.FieldByName(QStringLiteral("PRE_PICT")).AsBytes());
+    } catch (const std::exception&) {
+        // No settings row to read: the header goes without the logo.
+    }
+    return {};
+}
+
 void PrintTemplateFile(const TRtfPrintRequest& request, const QString& templatesDir)
 {
     // Only files of the templates folder are printed: the name is read from the database.
@@ -193,14 +213,17 @@ void PrintTemplateFile(const TRtfPrintRequest& request, const QString& templates
         Dialogs().Question(QStringLiteral("ЗАГОЛОВОК ПЕЧАТАТЬ?"),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     std::shared_ptr<QTextDocument> header;
-    if (withHeader)
+    QImage logo;
+    if (withHeader) {
         header = LoadTemplateRtf(dir, QString::fromUtf8(TemplateHeaderFile));
+        logo = ClinicLogo();
+    }
     if (TLibDM* lib = LibDM()) {
         lib->FillRETemplate(body.get());
         if (header)
             lib->FillRETemplate(header.get());
     }
-    const TReportDocument document = MakeTemplateReport(request, body, header).Build();
+    const TReportDocument document = MakeTemplateReport(request, body, header, logo).Build();
     if (Sink())
         Sink()(document);
     else
@@ -210,7 +233,7 @@ void PrintTemplateFile(const TRtfPrintRequest& request, const QString& templates
 } // namespace
 
 TReport MakeTemplateReport(const TRtfPrintRequest& request, std::shared_ptr<QTextDocument> body,
-                           std::shared_ptr<QTextDocument> header)
+                           std::shared_ptr<QTextDocument> header, const QImage& logo)
 {
     TReport report;
     TPageSetup& page = report.Page();
@@ -219,13 +242,21 @@ TReport MakeTemplateReport(const TRtfPrintRequest& request, std::shared_ptr<QTex
                                          : TPaper::A4);
     if (request.Orientation == 1)
         page.Landscape();
-    page.Margins(20, 20, 15, 20)
+    page.Margins(30, 10, 10, 10)
         .Copies(request.Copies)
         .JobTitle(QFileInfo(request.FileName).completeBaseName());
     const double width = report.Width();
     TReportBand* band = &report.Title(1);
-    if (header) {
-        band->RichText(QRectF(0, 0, width, 1), header).Stretch();
+    if (header || !logo.isNull()) {
+        // The logo, 65 by 65 pixels, at the left of the header.
+        double left = 0;
+        if (!logo.isNull()) {
+            band->Image(QRectF(0, 0, LogoMm, LogoMm), logo);
+            left = LogoMm + 2;
+        }
+        if (header)
+            band->RichText(QRectF(left, 0, width - left, logo.isNull() ? 1 : LogoMm), header)
+                .Stretch();
         band = &band->Child(1);
     }
     if (body)

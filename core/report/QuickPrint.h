@@ -9,6 +9,7 @@
 #include <memory>
 
 class QPrintPreviewDialog;
+#include <QImage>
 class QTextDocument;
 class TReport;
 class TReportDocument;
@@ -72,9 +73,11 @@ inline constexpr const char* TemplateHeaderFile = "Заголовок QRT.rtf";
 // The report of a filled template: the header (when given) and the document as long rich texts
 // that continue over as many pages as they need, "Стр. N из M" at the foot of each page, on the
 // request's paper (8 A3, 9 A4, 11 A5; anything else A4) and orientation (1 landscape), with its
-// copies and the print object's margins.
+// copies, margins of 30 mm on the left and 10 mm elsewhere, and the clinic's logo (when given) at
+// the left of the header.
+inline constexpr double LogoMm = 65 * 25.4 / 96; // 65 pixels of the screen
 TReport MakeTemplateReport(const TRtfPrintRequest& request, std::shared_ptr<QTextDocument> body,
-                           std::shared_ptr<QTextDocument> header);
+                           std::shared_ptr<QTextDocument> header, const QImage& logo = {});
 
 // Where a prepared report goes: by default its modal print preview, from which the user prints on
 // the printer chosen in "Настройка принтера...". Tests put their own printer in its place; the

@@ -112,6 +112,7 @@ struct ParaState
     int pnLevel = 0;
     bool pageBreakBefore = false;
     bool rtl = false;
+    int cbpat = 0; // paragraph shading colour, 0 none
 };
 
 struct GroupState
@@ -300,6 +301,7 @@ enum class Kw : quint8 {
     Caps,
     Scaps,
     Pard,
+    ParaCb,
     Align,
     Li,
     Ri,
@@ -520,6 +522,7 @@ const Keyword* FindKeyword(std::string_view name)
         add("caps", Kw::Caps);
         add("scaps", Kw::Scaps);
         add("pard", Kw::Pard);
+        add("cbpat", Kw::ParaCb);
         add("ql", Kw::Align, 0);
         add("qc", Kw::Align, 1);
         add("qr", Kw::Align, 2);
@@ -1337,6 +1340,9 @@ private:
         case Kw::Pard:
             pa = ParaState{};
             break;
+        case Kw::ParaCb:
+            pa.cbpat = std::max(param, 0);
+            break;
         case Kw::Align:
             pa.align = k->arg;
             break;
@@ -2103,7 +2109,10 @@ private:
 
     void EmitParagraph(QTextCursor& cursor, const Para& p, Context& ctx)
     {
-        const QTextBlockFormat blockFormat = BlockFormat(p);
+        QTextBlockFormat blockFormat = BlockFormat(p);
+        if (p.props.cbpat > 0)
+            if (const QColor c = Color(p.props.cbpat); c.isValid())
+                blockFormat.setBackground(c);
         const QTextCharFormat mark = CharFormat(p.mark);
         if (ctx.fresh) {
             if (ctx.applyFormat) {

@@ -167,6 +167,8 @@ private:
         if (const int after = Twips(bf.bottomMargin()); after != 0)
             AppendNumber(out, "\\sa", after);
         WriteLineHeight(bf);
+        if (bf.hasProperty(QTextFormat::BackgroundBrush) && bf.background().style() != Qt::NoBrush)
+            AppendNumber(out, "\\cbpat", ColorIndex(bf.background().color()));
         for (const QTextOption::Tab& tab : bf.tabPositions()) {
             if (tab.type == QTextOption::RightTab)
                 out += "\\tqr";

@@ -461,10 +461,16 @@ void TMainForm::ConnectActions()
         ShowMessage(QStringLiteral("Функция «%1» в этой версии программы еще не доступна.")
                         .arg(a->text().remove(u'&')));
     };
-    for (const char* later : {"SparkAction", "TmgAction"}) {
-        QAction* a = Action(QLatin1String(later));
-        on(later, [a, notYet] { notYet(a); });
-    }
+    QAction* spark = Action(QStringLiteral("SparkAction"));
+    on("SparkAction", [spark, notYet] { notYet(spark); });
+    // The template field picker belongs to the records subsystem, which registers it.
+    QAction* tmg = Action(QStringLiteral("TmgAction"));
+    on("TmgAction", [tmg, notYet] {
+        if (HasRecordOpener(QStringLiteral("TTmgSelForm")))
+            OpenRecordWindow(QStringLiteral("TTmgSelForm"), 0);
+        else
+            notYet(tmg);
+    });
     // The image processing settings belong to the pictures subsystem, which registers them.
     QAction* tools = Action(QStringLiteral("ToolsSetupAction"));
     on("ToolsSetupAction", [tools, notYet] {
@@ -594,18 +600,23 @@ QWidget* TMainForm::OpenSlotWindow(int slot, bool maximised)
     if (!existing) {
         QWidget* content = WindowFactory(slot) ? WindowFactory(slot)(this)
                                                : new TStandInForm(reg.Title(slot), this);
-        QMdiSubWindow* sub = MdiArea->addSubWindow(content);
-        sub->setWindowTitle(content->windowTitle().isEmpty() ? reg.Title(slot)
-                                                             : content->windowTitle());
-        // Closed by its box or Ctrl+F4, the window is freed; its action opens a new one.
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        // The main window's keys close it, wherever the focus is: its own menu's would clash.
-        if (QMenu* menu = sub->systemMenu())
-            for (QAction* a : menu->actions())
-                if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
-                    a->setShortcuts({});
-        reg.AttachWindow(slot, sub);
-        existing = sub;
+        if (reg.Window(slot) == content) {
+            // A window of its own (the stay-on-top RTF editor) that took its slot itself.
+            existing = content;
+        } else {
+            QMdiSubWindow* sub = MdiArea->addSubWindow(content);
+            sub->setWindowTitle(content->windowTitle().isEmpty() ? reg.Title(slot)
+                                                                 : content->windowTitle());
+            // Closed by its box or Ctrl+F4, the window is freed; its action opens a new one.
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            // The main window's keys close it, wherever the focus is: its own menu's would clash.
+            if (QMenu* menu = sub->systemMenu())
+                for (QAction* a : menu->actions())
+                    if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+                        a->setShortcuts({});
+            reg.AttachWindow(slot, sub);
+            existing = sub;
+        }
     }
     if (maximised)
         existing->showMaximized();

@@ -139,7 +139,7 @@ TEST_P(MainPrintTest, QuickPrintButtonPrintsTheFilledTemplateWithItsHeader)
         const TReportDocument& document = printed[i];
         EXPECT_EQ(document.Setup().PaperKind(), TPaper::A5);
         EXPECT_EQ(document.Setup().CopyCount(), 2);
-        EXPECT_EQ(document.Setup().MarginsMm(), QMarginsF(20, 20, 15, 20));
+        EXPECT_EQ(document.Setup().MarginsMm(), QMarginsF(30, 10, 10, 10));
         const QString pdf = out.filePath(QStringLiteral("spr%1.pdf").arg(i));
         ASSERT_TRUE(document.ExportPdf(pdf));
         const QStringList pages = PdfPageTexts(pdf);

@@ -1,0 +1,22 @@
+#include "records/Records.h"
+
+#include "core/lib/Messages.h"
+#include "records/documents/DocPage.h"
+#include "records/documents/Dot.h"
+#include "records/documents/Dots.h"
+#include "records/editor/KVEditor.h"
+#include "records/pickers/TemplatePickers.h"
+
+void RegisterRecordsWindows()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    AddBuiltInMessages({{1369, "Книжная"}, {1372, "по коду"}, {1373, "по наименованию"}});
+    InstallTemplatePickers();
+    RegisterDocumentOpeners();
+    RegisterDotsWindow();
+    RegisterKVEditor();
+    RegisterClientDocumentsPage();
+}

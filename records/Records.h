@@ -1,0 +1,9 @@
+#pragma once
+
+// The records subsystem: the template pickers, document templates and documents with their
+// folders, the document record editor, the RTF document editor and the client card's documents
+// page.
+
+// Installs the pickers and the print of RTF templates, registers the windows, the record openers
+// and the client card's documents page. Once.
+void RegisterRecordsWindows();

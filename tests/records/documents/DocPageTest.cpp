@@ -1,0 +1,125 @@
+#include "DocumentsFixture.h"
+
+#include "clients/list/PatientsData.h"
+#include "records/documents/DocPage.h"
+#include "records/documents/Dot.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+
+namespace {
+
+class DocPageTest : public TDocumentsTest
+{
+protected:
+    void SetUp() override
+    {
+        TDocumentsTest::SetUp();
+        AddDot(1, "S1", "Справка", 1, 0);
+        AddDot(2, "T1", "Шаблон справки", 0, 0);
+        AddDot(3, "S2", "Чужая справка", 1, 0);
+        Exec("update DOCTEMPLETS set DOT_PAT_NO = 11 where DOT_NO in (1, 2)");
+        Exec("update DOCTEMPLETS set DOT_PAT_NO = 12 where DOT_NO = 3");
+        ExecSqlText(QStringLiteral("update DOCTEMPLETS set DOT_TEXT = :T where DOT_NO = 1"),
+                    {{QStringLiteral("T"), QByteArray("{\\rtf1\\ansi Body text\\par}")}});
+    }
+    static QStringList Listed(TPerDocPage& page)
+    {
+        QStringList names;
+        TQuery& q = page.TabDotQuery();
+        for (q.First(); !q.Eof(); q.Next())
+            names << q.FieldByName(QStringLiteral("DOT_NAME")).AsString();
+        return names;
+    }
+};
+
+TEST_P(DocPageTest, ListsTheClientsDocumentsWithTheirBody)
+{
+    TPerDocPage page(11, true);
+    page.show();
+    EXPECT_EQ(Listed(page), QStringList{QStringLiteral("Справка")}); // the template is not listed
+    EXPECT_EQ(page.DotsP->text(), QStringLiteral("Документы - 1"));
+    page.TabDotQuery().First();
+    EXPECT_EQ(page.DotTextE->toPlainText(), QStringLiteral("Body text"));
+}
+
+TEST_P(DocPageTest, AttachMovesADocumentHereAndDetachKeepsIt)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    TPerDocPage page(11, true);
+    page.show();
+    runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TDotSelForm*>(d);
+        f->DocRB->setChecked(true);
+        EXPECT_TRUE(f->TabQuery().Locate(QStringLiteral("DOT_NO"), 3));
+        f->OKBtn->click();
+        return -1;
+    });
+    ASSERT_TRUE(page.AddDotBtnClick());
+    EXPECT_EQ(Listed(page),
+              (QStringList{QStringLiteral("Справка"), QStringLiteral("Чужая справка")}));
+    EXPECT_EQ(Number("select DOT_PAT_NO from DOCTEMPLETS where DOT_NO = 3"), 11);
+
+    ASSERT_TRUE(page.TabDotQuery().Locate(QStringLiteral("DOT_NO"), 3));
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(page.RemDotBtnClick());
+    EXPECT_EQ(Number("select DOT_PAT_NO from DOCTEMPLETS where DOT_NO = 3"), 0);
+    EXPECT_EQ(Count("select count(*) from DOCTEMPLETS where DOT_NO = 3"), 1);
+
+    page.TabDotQuery().First();
+    Exec("insert into DOTLIS (DTIL_DTL_NO, DTIL_DOT_NO) values (1, 1)");
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(page.DelDotBtnClick());
+    EXPECT_EQ(Count("select count(*) from DOCTEMPLETS where DOT_NO = 1"), 0);
+    EXPECT_EQ(Count("select count(*) from DOTLIS where DTIL_DOT_NO = 1"), 0);
+    EXPECT_TRUE(Listed(page).isEmpty());
+}
+
+TEST_P(DocPageTest, ANewDocumentCarriesTheClient)
+{
+    TScriptedModalRunner runner;
+    TPerDocPage page(11, true);
+    page.show();
+    runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TDotForm*>(d);
+        EXPECT_EQ(f->PerE->text(), QStringLiteral("Иванова Анна"));
+        TypeText(f->NameE, QStringLiteral("Выписка"));
+        f->OKBtn->click();
+        return -1;
+    });
+    ASSERT_TRUE(page.InsDotBtnClick());
+    EXPECT_EQ(Count("select count(*) from DOCTEMPLETS where DOT_NAME = 'Выписка' and DOT_PAT_NO = "
+                    "11 and DOT_TYPE = 1"),
+              1);
+    EXPECT_EQ(Listed(page).size(), 2);
+}
+
+TEST_P(DocPageTest, AReadOnlyCardWritesNothing)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    {
+        TPerDocPage page(11, false);
+        page.show();
+        EXPECT_FALSE(page.InsDotBtn->isEnabled());
+        EXPECT_FALSE(page.DelDotBtnClick());
+        EXPECT_FALSE(page.RemDotBtnClick());
+        EXPECT_FALSE(page.AddDotBtnClick());
+    }
+    SetUserFunctionChecker([](int right) { return right == ClientsReadOnlyRight; });
+    TPerDocPage page(11, true);
+    page.show();
+    EXPECT_FALSE(page.DelDotBtnClick());
+    EXPECT_FALSE(page.InsDotBtnClick());
+    EXPECT_EQ(runner.Shown(), 0);
+    EXPECT_TRUE(dialogs.Shown().empty());
+    EXPECT_EQ(Count("select count(*) from DOCTEMPLETS where DOT_PAT_NO = 11"), 2);
+}
+
+KV_INSTANTIATE_ENGINES(DocPageTest);
+
+} // namespace
