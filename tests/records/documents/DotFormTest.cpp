@@ -315,9 +315,16 @@ TEST_P(DotFillTest, FillByTemplateTakesTheRecordAndFillsTheFields)
     });
     double key = 0;
     ASSERT_TRUE(InsertDocument(nullptr, {}, &key));
-    EXPECT_EQ(Number("select DOT_PAS_NO from DOCTEMPLETS"), 11);
+    // A new database holds the shipped templates too: the new document is read by its key.
+    EXPECT_EQ(Number("select DOT_PAS_NO from DOCTEMPLETS where DOT_NO = :K",
+                     {{QStringLiteral("K"), key}}),
+              11);
     QTextDocument body;
-    BlobToRichText(Blob("select DOT_TEXT from DOCTEMPLETS"), &body);
+    BlobToRichText(Blob(QStringLiteral("select DOT_TEXT from DOCTEMPLETS where DOT_NO = %1")
+                            .arg(qint64(key))
+                            .toUtf8()
+                            .constData()),
+                   &body);
     EXPECT_EQ(body.toPlainText(), QStringLiteral("Справка ") + QString::number(qint64(key)));
 }
 
