@@ -3,12 +3,14 @@
 #include "scheduling/VibForm.h"
 #include "scheduling/VisEditors.h"
 #include "scheduling/VisForm.h"
+#include "scheduling/premises/CabSel.h"
 #include "scheduling/schedule/RcpsData.h"
 
 #include "core/shell/RecordOpeners.h"
 
 void RegisterSchedulingWindows()
 {
+    InstallCabinetPicker();
     // A specialist's working hours open in their dialog wherever the system names them.
     RegisterRecordOpener(QStringLiteral("TRcpForm"), [](double key) {
         return key != 0 ? EnsureRcpsDM()->UpdateReception(key) : EnsureRcpsDM()->InsertReception();
