@@ -416,3 +416,47 @@ QString ImportReportText(const TImportReport& report)
         text += QStringLiteral("\nПропущено:\n") + report.Skipped.join(u'\n');
     return text;
 }
+
+// --- visit icons of a date ----------------------------------------------------------------------
+
+void PrepareVisitIconsQuery(TQuery& query, const QDate& date, bool booking, bool stay, double cabNo)
+{
+    // A planned start minus one day not after the date: the start is not after the next day.
+    const QString b = QStringLiteral(
+        "((VIS_DATE_PS <= :NextDay) and ((VIS_DATE_PF >= :Day) or (VIS_DATE_PF is null)) and "
+        "(VIS_DATE_FS is null))");
+    const QString z = QStringLiteral(
+        "((VIS_DATE_FS <= :Day) and ((VIS_DATE_FF >= :Day) or (VIS_DATE_FF is null)))");
+    query.Close();
+    query.ClearParams();
+    query.SetSql(QStringLiteral(
+        "select VIS_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, VISTYPES.*, PER_SEX"));
+    query.AddSql(QStringLiteral("from VISITS, VISTYPES, PERSONS"));
+    query.AddSql(QStringLiteral("where (VIS_VTY_NO = VTY_NO)"));
+    query.AddSql(QStringLiteral("  and (VIS_PAT_NO = PER_NO)"));
+    if (booking && stay)
+        query.AddSql(QStringLiteral("and (") + b + QStringLiteral(" or ") + z + u')');
+    else if (booking)
+        query.AddSql(QStringLiteral("and ") + b);
+    else if (stay)
+        query.AddSql(QStringLiteral("and ") + z);
+    query.AddSql(QStringLiteral("and VIS_CAB_NO = :CabNo"));
+    query.AddSql(QStringLiteral("order by VTY_CODE, VIS_NO"));
+    if (booking || stay)
+        query.SetParam(QStringLiteral("Day"), QDateTime(date, QTime(0, 0)));
+    if (booking)
+        query.SetParam(QStringLiteral("NextDay"), QDateTime(date.addDays(1), QTime(0, 0)));
+    query.SetParam(QStringLiteral("CabNo"), cabNo);
+}
+
+QString VisitIconName(const QString& typeIcon, const QString& personSex)
+{
+    if (typeIcon != QStringLiteral("Информация по заселению"))
+        return typeIcon;
+    const QString sex = personSex.trimmed().toUpper();
+    if (sex == QStringLiteral("Ж"))
+        return QStringLiteral("Женщина");
+    if (sex == QStringLiteral("М"))
+        return QStringLiteral("Мужчина");
+    return typeIcon;
+}

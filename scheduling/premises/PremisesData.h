@@ -110,3 +110,15 @@ TImportReport ImportEquipment(TDatabase* db, const QStringList& names,
 TImportReport ImportNotes(TDatabase* db, const QStringList& lines, double roomNo);
 // "Обработано N записей", with the refused lines after it.
 QString ImportReportText(const TImportReport& report);
+
+// --- visit icons of a date ----------------------------------------------------------------------
+class TQuery;
+class QDate;
+// The visits of a room shown as icons on the date, ordered by visit type code: bookings (planned
+// stay covering the date or starting the next day, no fact start) when `booking`, stays (fact stay
+// covering the date) when `stay`, every visit of the room when neither.
+void PrepareVisitIconsQuery(TQuery& query, const QDate& date, bool booking, bool stay,
+                            double cabNo);
+// The icon name of a visit: "Информация по заселению" becomes "Женщина" or "Мужчина" by the
+// person's sex; any other name stays.
+QString VisitIconName(const QString& typeIcon, const QString& personSex);
