@@ -4,6 +4,7 @@
 #include "scheduling/VisEditors.h"
 #include "scheduling/VisForm.h"
 #include "scheduling/premises/CabSel.h"
+#include "scheduling/premises/HieCab.h"
 #include "scheduling/schedule/RcpsData.h"
 
 #include "core/shell/RecordOpeners.h"
@@ -11,6 +12,10 @@
 void RegisterSchedulingWindows()
 {
     InstallCabinetPicker();
+    // The room card, from the premises window, the booking grid and the accommodation windows.
+    RegisterRecordOpener(QStringLiteral("THieCabForm"), [](double key) {
+        return key != 0 ? UpdateRoom(key) : InsertRoom(nullptr);
+    });
     // A specialist's working hours open in their dialog wherever the system names them.
     RegisterRecordOpener(QStringLiteral("TRcpForm"), [](double key) {
         return key != 0 ? EnsureRcpsDM()->UpdateReception(key) : EnsureRcpsDM()->InsertReception();

@@ -1,6 +1,7 @@
 #include "scheduling/premises/CabSel.h"
 
 #include "scheduling/premises/PremisesData.h"
+#include "scheduling/premises/PremisesGrid.h"
 
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -29,54 +30,6 @@
 
 namespace {
 
-double CurrentKey(TQuery& query, const QString& field)
-{
-    return query.Active() && !query.Eof() && !query.IsEmpty() ? query.FieldByName(field).AsFloat()
-                                                              : 0;
-}
-
-// A read-only grid over a query: the given columns with their titles, the others hidden, rows
-// filled with the colour column when it is not 0.
-QTableView* MakeGrid(QWidget* parent, const QString& name, TQuery* query,
-                     const QList<QPair<QString, QString>>& columns, const QString& colourField)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    auto* model = new TQueryModel(query, grid);
-    QStringList shown;
-    for (const auto& [field, title] : columns) {
-        model->SetColumnTitle(field, title);
-        shown << field;
-    }
-    model->AttachView(grid);
-    QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid, query, shown] {
-        for (int c = 0; c < query->FieldCount(); ++c)
-            grid->setColumnHidden(c, !shown.contains(query->FieldName(c).toUpper()));
-        // The shown columns in the order given.
-        for (int i = 0; i < shown.size(); ++i) {
-            const int logical = query->FindFieldIndex(shown.at(i));
-            if (logical >= 0)
-                grid->horizontalHeader()->moveSection(
-                    grid->horizontalHeader()->visualIndex(logical), i);
-        }
-    });
-    grid->setItemDelegate(new TCellColourDelegate(
-        [query, colourField](const QModelIndex& index, const QStyleOptionViewItem&) {
-            const int col = query->FindFieldIndex(colourField);
-            if (col < 0)
-                return QColor();
-            const double colour = index.sibling(index.row(), col).data().toDouble();
-            return colour != 0 ? ColorRefToQColor(TColorRef(colour)) : QColor();
-        },
-        grid));
-    return grid;
-}
-
 struct TEditionCaptions
 {
     const char* Profile;
@@ -102,23 +55,27 @@ TCabSelForm::TCabSelForm(QWidget* parent) : QDialog(parent)
         *q = std::make_unique<TQuery>(db);
 
     const QString code = QStringLiteral("CAB_CODE");
-    DisGrid = MakeGrid(this, QStringLiteral("DisGrid"), FDis.get(),
-                       {{"DIV_NAME", QStringLiteral("Службы")}}, QStringLiteral("DIV_COLOR"));
-    DioGrid =
-        MakeGrid(this, QStringLiteral("DioGrid"), FDio.get(),
-                 {{"DIV_NAME", QStringLiteral("Подразделения")}}, QStringLiteral("DIV_COLOR"));
-    DipGrid = MakeGrid(this, QStringLiteral("DipGrid"), FDip.get(),
-                       {{"DIV_NAME", QStringLiteral("Отделы")}}, QStringLiteral("DIV_COLOR"));
-    CatGrid =
-        MakeGrid(this, QStringLiteral("CatGrid"), FCat.get(),
-                 {{code, QStringLiteral("Код")}, {"CAB_NAME", QStringLiteral("Этажи и зоны")}},
-                 QStringLiteral("CAB_COLOR"));
-    CanGrid = MakeGrid(this, QStringLiteral("CanGrid"), FCan.get(),
-                       {{code, QStringLiteral("Код")}, {"CAB_NAME", QStringLiteral("Кабинеты")}},
-                       QStringLiteral("CAB_COLOR"));
-    CacGrid = MakeGrid(this, QStringLiteral("CacGrid"), FCac.get(),
-                       {{code, QStringLiteral("Код")}, {"CAB_NAME", QStringLiteral("Комнаты")}},
-                       QStringLiteral("CAB_COLOR"));
+    DisGrid =
+        MakePremisesGrid(this, QStringLiteral("DisGrid"), FDis.get(),
+                         {{"DIV_NAME", QStringLiteral("Службы")}}, QStringLiteral("DIV_COLOR"));
+    DioGrid = MakePremisesGrid(this, QStringLiteral("DioGrid"), FDio.get(),
+                               {{"DIV_NAME", QStringLiteral("Подразделения")}},
+                               QStringLiteral("DIV_COLOR"));
+    DipGrid =
+        MakePremisesGrid(this, QStringLiteral("DipGrid"), FDip.get(),
+                         {{"DIV_NAME", QStringLiteral("Отделы")}}, QStringLiteral("DIV_COLOR"));
+    CatGrid = MakePremisesGrid(
+        this, QStringLiteral("CatGrid"), FCat.get(),
+        {{code, QStringLiteral("Код")}, {"CAB_NAME", QStringLiteral("Этажи и зоны")}},
+        QStringLiteral("CAB_COLOR"));
+    CanGrid =
+        MakePremisesGrid(this, QStringLiteral("CanGrid"), FCan.get(),
+                         {{code, QStringLiteral("Код")}, {"CAB_NAME", QStringLiteral("Кабинеты")}},
+                         QStringLiteral("CAB_COLOR"));
+    CacGrid =
+        MakePremisesGrid(this, QStringLiteral("CacGrid"), FCac.get(),
+                         {{code, QStringLiteral("Код")}, {"CAB_NAME", QStringLiteral("Комнаты")}},
+                         QStringLiteral("CAB_COLOR"));
 
     ByDepRB = new QRadioButton(QStringLiteral("По департаментам"), this);
     ByDepRB->setObjectName(QStringLiteral("ByDepRB"));

@@ -10,6 +10,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSvgItem>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -557,4 +558,26 @@ void TPremisesPlan::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && FTool == TTool::Select && !FSelected.isEmpty())
         Q_EMIT ObjectDoubleClicked(FSelected);
     QGraphicsView::mouseDoubleClickEvent(event);
+}
+
+namespace {
+QPointer<TPremisesPlan>& IconPlan()
+{
+    static QPointer<TPremisesPlan> plan;
+    return plan;
+}
+} // namespace
+
+void SetIconPlan(TPremisesPlan* plan)
+{
+    IconPlan() = plan;
+}
+
+bool FreePlanIcon(double visNo)
+{
+    TPremisesPlan* plan = IconPlan();
+    if (!plan || !plan->Document().FreeFlexIcon(visNo))
+        return false;
+    plan->Redraw();
+    return true;
 }

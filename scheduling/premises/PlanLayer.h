@@ -158,3 +158,9 @@ private:
     int FFrameWidth = 3;
     TTool FTool = TTool::Select;
 };
+
+// The plan whose visit icons the room card removes when it deletes a visit (the premises
+// window's main plan while the window lives), and the removal itself: false when there is no
+// such plan or icon.
+void SetIconPlan(TPremisesPlan* plan);
+bool FreePlanIcon(double visNo);

@@ -1,0 +1,123 @@
+#include "PremisesFixture.h"
+
+#include "core/db/Query.h"
+#include "core/shell/MainState.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
+#include "scheduling/VisData.h"
+#include "scheduling/premises/HieCab.h"
+#include "scheduling/premises/PlanLayer.h"
+#include "scheduling/premises/PremisesData.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+class HieCabTest : public TPremisesTest
+{
+protected:
+    void SetUp() override
+    {
+        TPremisesTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"LOG", "OPTIONS", "VISSTATUS", "MESSAGES"}));
+        MainState().UserNo = 1;
+        Vis = new TVissDM(Db());
+    }
+    void TearDown() override
+    {
+        FreeVissDM();
+        RoomCardContext() = TRoomCardContext();
+        MainState() = TMainState();
+        TPremisesTest::TearDown();
+    }
+
+    TScriptedDialogs Dialog;
+    TScriptedModalRunner Runner;
+    TVissDM* Vis = nullptr;
+};
+
+TEST_P(HieCabTest, NewPlaceUnderTheCurrentRoom)
+{
+    RoomCardContext() = {PlaceLevel, 1, 10};
+    Runner.Queue([](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        EXPECT_EQ(card->LevelE->text(), QStringLiteral("2"));
+        card->NameE->setText(QStringLiteral("Кровать"));
+        Q_EMIT card->NameE->textEdited(card->NameE->text());
+        card->OKBtn->click();
+        return d->result();
+    });
+    double key = 0;
+    ASSERT_TRUE(InsertRoom(nullptr, &key));
+    EXPECT_EQ(Count("select count(*) from CABINETS where CAB_NO = :N and CAB_CAB_NO = 10 and "
+                    "CAB_LEVEL = 2 and CAB_NAME = 'Кровать'",
+                    {{"N", key}}),
+              1);
+    EXPECT_EQ(Str("select CAB_CODE from CABINETS where CAB_NO = :N", {{"N", key}}),
+              QString::number(qint64(key)));
+}
+
+TEST_P(HieCabTest, RequiredFieldsAndTheReadOnlyRight)
+{
+    Runner.Queue([&](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        EXPECT_TRUE(card->windowTitle().startsWith(QStringLiteral("Кабинет: ")));
+        card->NameE->clear();
+        Q_EMIT card->NameE->textEdited(QString());
+        card->OKBtn->click();
+        EXPECT_TRUE(d->isVisible()); // the card stays open
+        EXPECT_TRUE(Dialog.ShownTexts().last().startsWith(QStringLiteral("Введите все")));
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(UpdateRoom(10));
+    EXPECT_EQ(Str("select CAB_NAME from CABINETS where CAB_NO = 10"),
+              QStringLiteral("Кабинет 101"));
+
+    GrantRights({PremisesReadOnlyRight});
+    Runner.Queue([](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        EXPECT_FALSE(card->OKBtn->isEnabled());
+        card->NameE->setText(QStringLiteral("Изменено"));
+        Q_EMIT card->NameE->textEdited(card->NameE->text());
+        card->OKBtnClick(); // refused even when reached
+        return d->result() == 0 ? int(QDialog::Rejected) : d->result();
+    });
+    EXPECT_FALSE(UpdateRoom(10));
+    EXPECT_EQ(Str("select CAB_NAME from CABINETS where CAB_NO = 10"),
+              QStringLiteral("Кабинет 101"));
+}
+
+TEST_P(HieCabTest, DeletingAStayRemovesItsPlanIcon)
+{
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (50, 'Сидорова')");
+    Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME) values (105, '105', 'Проживание')");
+    Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_CAB_NO, VIS_DATE_PS) values "
+         "(700, 105, 50, 10, :D)",
+         {{"D", QDateTime::currentDateTime()}});
+    TPremisesPlan plan;
+    ASSERT_TRUE(plan.Document().LoadText(R"svg(<svg xmlns="http://www.w3.org/2000/svg">
+  <rect id="cab-101" x="0" y="0" width="100" height="100"/>
+  <g id="Icons"><rect x="200" y="0" width="5" height="5"><title>Проживание</title></rect></g>
+</svg>)svg"));
+    plan.Document().AddFlexIcon(QStringLiteral("cab-101"), QStringLiteral("Проживание"), 700, 0, 0);
+    SetIconPlan(&plan);
+    Runner.Queue([&](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        EXPECT_EQ(card->TabVis().RecordCount(), 1);
+        card->VisDBG->setCurrentIndex(card->VisDBG->model()->index(0, 0));
+        Dialog.QueueAnswer(QMessageBox::Yes);
+        card->VisDelBtnClick();
+        EXPECT_EQ(card->TabVis().RecordCount(), 0);
+        return int(QDialog::Rejected);
+    });
+    // The card is cancelled: the stay's delete stays done.
+    EXPECT_FALSE(UpdateRoom(10));
+    SetIconPlan(nullptr);
+    EXPECT_EQ(Count("select count(*) from VISITS"), 0);
+    EXPECT_EQ(plan.Document().FindFlexIcon(700), nullptr);
+    EXPECT_TRUE(plan.Document().FindById(QStringLiteral("icon-700")).isNull());
+}
+
+KV_INSTANTIATE_ENGINES(HieCabTest);
