@@ -5,6 +5,7 @@
 #include "scheduling/VisForm.h"
 #include "scheduling/premises/CabSel.h"
 #include "scheduling/premises/HieCab.h"
+#include "scheduling/premises/HiesForm.h"
 #include "scheduling/schedule/RcpsData.h"
 
 #include "core/shell/RecordOpeners.h"
@@ -12,6 +13,7 @@
 void RegisterSchedulingWindows()
 {
     InstallCabinetPicker();
+    RegisterPremisesWindows();
     // The room card, from the premises window, the booking grid and the accommodation windows.
     RegisterRecordOpener(QStringLiteral("THieCabForm"), [](double key) {
         return key != 0 ? UpdateRoom(key) : InsertRoom(nullptr);
