@@ -310,6 +310,7 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     DateSE = new QDateEdit(QDate::currentDate().addDays(-90), stays);
     DateSE->setObjectName(QStringLiteral("DateSE"));
     DateSE->setCalendarPopup(true);
+    DateSE->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     ColorCB = new QCheckBox(U("Цвет"), stays);
     ColorCB->setObjectName(QStringLiteral("ColorCB"));
     ColorCB->setChecked(true);
@@ -369,9 +370,11 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     DateSEo = new QDateEdit(QDate::currentDate().addDays(-90), events);
     DateSEo->setObjectName(QStringLiteral("DateSEo"));
     DateSEo->setCalendarPopup(true);
+    DateSEo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DateFEo = new QDateEdit(QDate::currentDate().addDays(30), events);
     DateFEo->setObjectName(QStringLiteral("DateFEo"));
     DateFEo->setCalendarPopup(true);
+    DateFEo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     VioDateRG = new QButtonGroup(this);
     auto* byPlan = new QRadioButton(U("По дате план"), events);
     auto* byFact = new QRadioButton(U("По дате факт"), events);

@@ -227,6 +227,7 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent), FPlayer(std::make_uniqu
     DateE = new QDateEdit(QDate::currentDate(), middle);
     DateE->setObjectName(QStringLiteral("DateE"));
     DateE->setCalendarPopup(true);
+    DateE->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     LeftBtn = Button(middle, "LeftBtn", QStringLiteral("<"), U("День назад"));
     RightBtn = Button(middle, "RightBtn", QStringLiteral(">"), U("День вперед"));
     ZoomInBtn = Button(middle, "ZoomInBtn1", QStringLiteral("+"), U("Увеличить"));
@@ -235,6 +236,8 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent), FPlayer(std::make_uniqu
     sbtPan = Button(middle, "sbtPan", U("Рука"), U("Просмотр перетаскиванием"));
     for (QPushButton* b : {sbtZoom, sbtPan})
         b->setCheckable(true);
+    for (QPushButton* b : {LeftBtn, RightBtn, ZoomInBtn, ZoomOutBtn})
+        b->setMaximumWidth(28);
     ObjectE = new QLineEdit(middle);
     ObjectE->setObjectName(QStringLiteral("ObjectE"));
     ObjectE->setReadOnly(true);
@@ -439,7 +442,8 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent), FPlayer(std::make_uniqu
         InitRefreshStv();
     });
 
-    resize(1300, 700);
+    // Fits the main window's area on a 1366 × 768 screen.
+    resize(1040, 600);
     ApplyEditionCaptions();
     LocalizeForm(this);
 }
@@ -773,6 +777,8 @@ void THiesForm::fpSmallMouseDown(const QString& id)
     SelectRoomsCB->setChecked(false);
     FCat->Locate(QStringLiteral("CAB_NO"), floor);
     SelectRoomsCB->setChecked(select);
+    // The floor change drops the selections; the clicked floor stays framed.
+    fpSmall->SelectPlanObject(id);
 }
 
 // --- rows -----------------------------------------------------------------------------------
