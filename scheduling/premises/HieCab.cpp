@@ -5,6 +5,7 @@
 #include "scheduling/premises/PlanLayer.h"
 #include "scheduling/premises/PremisesData.h"
 #include "scheduling/premises/PremisesGrid.h"
+#include "scheduling/premises/PremisesMedia.h"
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -189,7 +190,6 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     TDatabase* db = udi.Database();
     for (auto* q : {&FVis, &FVio, &FNot, &FSli, &FPar})
         *q = std::make_unique<TQuery>(db);
-    FPlayer = std::make_unique<TMediaPlayer>();
 
     CabPC = new QTabWidget(this);
     CabPC->setObjectName(QStringLiteral("CabPC"));
@@ -463,6 +463,7 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     JpegPlan->hide();
     pv->addWidget(JpegImage, 1);
     pv->addWidget(JpegPlan, 1);
+    FPlayer = std::make_unique<TVideoPlayer>(pictures, pv);
     CabPC->addTab(pictures, U("Общий вид и фотографии"));
     connect(CabPC, &QTabWidget::currentChanged, this, [this, pictures, stays](int) {
         if (CabPC->currentWidget() == pictures)
@@ -683,6 +684,7 @@ void THieCabForm::ShowJpeg()
         ShowWarning(FileNotFoundText(name.isEmpty() ? folder : folder + name));
         return;
     }
+    FPlayer->Close();
     LoadPlanFile(JpegImage, JpegPlan, FPlayer.get(), QString(), path);
 }
 

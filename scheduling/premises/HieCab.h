@@ -19,7 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class TMediaPlayer;
+class TVideoPlayer;
 class TPlanView;
 class TQuery;
 
@@ -140,7 +140,7 @@ private:
 
     TQuery& FUdi;
     std::unique_ptr<TQuery> FVis, FVio, FNot, FSli, FPar;
-    std::unique_ptr<TMediaPlayer> FPlayer;
+    std::unique_ptr<TVideoPlayer> FPlayer;
     QString FVisSort = QStringLiteral("VIS_DATE_PS, VIS_DATE_FS");
     bool FShown = false;
 };

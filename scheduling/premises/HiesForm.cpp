@@ -5,6 +5,7 @@
 #include "scheduling/premises/PlanLayer.h"
 #include "scheduling/premises/PremisesData.h"
 #include "scheduling/premises/PremisesGrid.h"
+#include "scheduling/premises/PremisesMedia.h"
 
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -104,9 +105,17 @@ const THiesCaptions HiesCaptions[] = {
     {{"KARVDENT"}, "План помещений", "Кресла", false},
 };
 
+// Pictures and plans in their widgets, videos in the video area (hidden otherwise).
+void ShowPlanFile(QLabel* image, TPlanView* plan, TVideoPlayer& player, const QString& folder,
+                  const QString& path)
+{
+    player.Close();
+    LoadPlanFile(image, plan, &player, folder, path);
+}
+
 } // namespace
 
-THiesForm::THiesForm(QWidget* parent) : QWidget(parent), FPlayer(std::make_unique<TMediaPlayer>())
+THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("HiesForm"));
     setWindowTitle(U("План помещений"));
@@ -335,6 +344,7 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent), FPlayer(std::make_uniqu
     vv->addWidget(LoadFasadBtn);
     vv->addWidget(CabImage, 1);
     vv->addWidget(CabImagePlan, 1);
+    FPlayer = std::make_unique<TVideoPlayer>(view, vv);
     RightPC->addTab(view, U("Общий вид"));
     auto* equipment = new QWidget;
     auto* ev = new QVBoxLayout(equipment);
@@ -406,7 +416,7 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent), FPlayer(std::make_uniqu
     connect(fpMain, &TPremisesPlan::ObjectDoubleClicked, this, &THiesForm::fpMainDblClick);
     connect(fpSmall, &TPremisesPlan::ObjectClicked, this, &THiesForm::fpSmallMouseDown);
     connect(LoadFasadBtn, &QPushButton::clicked, this, [this] {
-        LoadPlanFile(CabImage, CabImagePlan, FPlayer.get(), QString(),
+        ShowPlanFile(CabImage, CabImagePlan, *FPlayer, QString(),
                      PlanFilePath(FFolder, QStringLiteral("0View.jpg")));
     });
     SetIconPlan(fpMain);
@@ -464,7 +474,7 @@ void THiesForm::showEvent(QShowEvent* event)
             fpSmall->Load(fasad, FFolder);
         const QString view = PlanFilePath(FFolder, QStringLiteral("0View.jpg"));
         if (!view.isEmpty() && FileReadable(view))
-            LoadPlanFile(CabImage, CabImagePlan, FPlayer.get(), QString(), view);
+            ShowPlanFile(CabImage, CabImagePlan, *FPlayer, QString(), view);
         ApplyRights();
         ApplyGridFontStyle(this);
         InitRefreshAll();
@@ -746,7 +756,7 @@ void THiesForm::fpMainMouseDown(const QString& id)
     }
     const QString path = PlanFilePath(FFolder, file);
     if (!path.isEmpty())
-        LoadPlanFile(CabImage, CabImagePlan, FPlayer.get(), QString(), path);
+        ShowPlanFile(CabImage, CabImagePlan, *FPlayer, QString(), path);
 }
 
 void THiesForm::fpMainDblClick()

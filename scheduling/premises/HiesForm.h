@@ -22,7 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class TMediaPlayer;
+class TVideoPlayer;
 class TPlanView;
 class TPremisesPlan;
 class TQuery;
@@ -146,7 +146,7 @@ private:
     double RoomNo() const;
 
     std::unique_ptr<TQuery> FCat, FCan, FCac, FSli, FStv, FNotes;
-    std::unique_ptr<TMediaPlayer> FPlayer;
+    std::unique_ptr<TVideoPlayer> FPlayer;
     QString FFolder;
     QString FCanSort = QStringLiteral("CAB_CODE");
     double FCopiedNo = 0;

@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "scheduling/VisData.h"
@@ -9,9 +10,16 @@
 #include "scheduling/premises/PlanLayer.h"
 #include "scheduling/premises/PremisesData.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QVideoWidget>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +126,53 @@ TEST_P(HieCabTest, DeletingAStayRemovesItsPlanIcon)
     EXPECT_EQ(Count("select count(*) from VISITS"), 0);
     EXPECT_EQ(plan.Document().FindFlexIcon(700), nullptr);
     EXPECT_TRUE(plan.Document().FindById(QStringLiteral("icon-700")).isNull());
+}
+
+TEST_P(HieCabTest, FurnishingFilesComeFromThePlansFolderOnly)
+{
+    QTemporaryDir plans;
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"PREFERENCES"}));
+    TPreDM pre(Db());
+    pre.FlexDir = plans.path() + u'/';
+    SetPreDM(&pre);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(plans.filePath("room.png")));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(picture.save(elsewhere.filePath("secret.png")));
+    QFile video(plans.filePath("tour.avi"));
+    ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+    video.close();
+    Runner.Queue([&](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        struct TCase
+        {
+            QString Name;
+            bool Picture, Video;
+        };
+        // The pictures page, with no file yet: the folder itself is reported missing.
+        card->CabPC->setCurrentIndex(card->CabPC->count() - 1);
+        const TCase cases[] = {
+            {QStringLiteral("room.png"), true, false},
+            {QStringLiteral("../") + QFileInfo(elsewhere.path()).fileName() +
+                 QStringLiteral("/secret.png"),
+             false, false},
+            {elsewhere.filePath("secret.png"), false, false},
+            {QStringLiteral("tour.avi"), false, true},
+        };
+        for (const TCase& c : cases) {
+            card->JpegFileE->setText(c.Name);
+            card->ShowJpeg();
+            EXPECT_EQ(!card->JpegImage->pixmap().isNull() && card->JpegImage->isVisibleTo(card),
+                      c.Picture)
+                << c.Name.toStdString();
+            auto* area = card->findChild<QVideoWidget*>(QStringLiteral("VideoArea"));
+            EXPECT_EQ(area && area->isVisibleTo(card), c.Video) << c.Name.toStdString();
+        }
+        return int(QDialog::Rejected);
+    });
+    UpdateRoom(10);
+    SetPreDM(nullptr);
 }
 
 KV_INSTANTIATE_ENGINES(HieCabTest);
