@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -106,6 +107,26 @@ void OpenList(TQuery& q)
         ShowError(QString::fromUtf8(e.what()));
     }
 }
+
+// The done mark of both visit lists: a visit with VIS_ORD 2 is closed.
+const QString DoneMark =
+    QStringLiteral("case when VIS_ORD = 2 then '\u2714' else null end VIS_DONE");
+
+// Times of the events list as "HH:MM" (the grid hands over the value as it shows it).
+class TTimeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        const QString text = value.toString();
+        QDateTime time = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm"));
+        if (!time.isValid())
+            time = QDateTime(QDate::fromString(text, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
+        return text.isEmpty() || !time.isValid() ? QString()
+                                                 : time.toString(QStringLiteral("HH:mm"));
+    }
+};
 
 } // namespace
 
@@ -335,6 +356,9 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     }
     sbar->addWidget(VisUpdBtn);
     sbar->addWidget(VisDelBtn);
+    auto* pat1 = Button(stays, "UpdPat1Btn", U("Открыть карту персоны"));
+    sbar->addWidget(pat1);
+    connect(pat1, &QPushButton::clicked, this, [this] { OpenPersonCard(*FVis); });
     sbar->addStretch();
     sv->addLayout(sbar);
     VisDBG = MakePremisesGrid(stays, QStringLiteral("VisDBG"), FVis.get(),
@@ -345,6 +369,7 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
                                {"VIS_DATE_PF", U("Бронь по:")},
                                {"VIS_DATE_FS", U("Прожив c:")},
                                {"VIS_DATE_FF", U("Прожив по:")},
+                               {"VIS_DONE", U("Вып")},
                                {"PER_FULL_NAME", U("Персона")},
                                {"VIS_PAT_NAME", U("Псевдоним")},
                                {"VIS_DATE_KOU", U("Карта выд")},
@@ -395,9 +420,25 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
                                {"VIS_DATE_PS", U("Дата")},
                                {"VTY_NAME", U("Тип")},
                                {"VIS_NOTES", U("Описание")},
+                               {"PLAN_S", U("План с:")},
+                               {"PLAN_F", U("План по:")},
+                               {"FACT_S", U("Факт c:")},
+                               {"FACT_F", U("Факт по:")},
+                               {"VIS_DONE", U("Закр")},
                                {"PER_FULL_NAME", U("Персона")},
                                {"VIS_PAT_NAME", U("Псевдоним")}});
     ev->addWidget(VioDBG);
+    auto* times = new TTimeDelegate(VioDBG);
+    connect(VioDBG->model(), &QAbstractItemModel::modelReset, VioDBG, [this, times] {
+        for (const char* field : {"PLAN_S", "PLAN_F", "FACT_S", "FACT_F"}) {
+            const int col = FVio->FindFieldIndex(QLatin1String(field));
+            if (col >= 0)
+                VioDBG->setItemDelegateForColumn(col, times);
+        }
+    });
+    auto* pat2 = Button(events, "UpdPat2Btn", U("Открыть карту персоны"));
+    ebar->insertWidget(ebar->count() - 1, pat2);
+    connect(pat2, &QPushButton::clicked, this, [this] { OpenPersonCard(*FVio); });
     connect(vioRefresh, &QPushButton::clicked, this, &THieCabForm::InitRefreshVio);
     connect(VioPeriodCB, &QCheckBox::toggled, this, &THieCabForm::InitRefreshVio);
     connect(VioDateRG, &QButtonGroup::idClicked, this, &THieCabForm::InitRefreshVio);
@@ -692,7 +733,8 @@ void THieCabForm::InitRefreshVis()
 {
     FVis->Close();
     FVis->ClearParams();
-    FVis->SetSql(QStringLiteral("select V.*, PER_FULL_NAME from VISITS V, PERSONS, CABINETS"));
+    FVis->SetSql(QStringLiteral("select V.*, PER_FULL_NAME, ") + DoneMark +
+                 QStringLiteral(" from VISITS V, PERSONS, CABINETS"));
     FVis->AddSql(QStringLiteral("where (VIS_PAT_NO = PER_NO)"));
     FVis->AddSql(QStringLiteral("  and (VIS_CAB_NO = CAB_NO)"));
     FVis->AddSql(QStringLiteral("  and (VIS_VTY_NO = 105)"));
@@ -711,8 +753,9 @@ void THieCabForm::InitRefreshVio()
 {
     FVio->Close();
     FVio->ClearParams();
-    FVio->SetSql(QStringLiteral(
-        "select V.*, PER_FULL_NAME, VTY_NAME from VISITS V, PERSONS, CABINETS, VISTYPES"));
+    FVio->SetSql(QStringLiteral("select V.*, PER_FULL_NAME, VTY_NAME, VIS_DATE_PS PLAN_S, "
+                                "VIS_DATE_PF PLAN_F, VIS_DATE_FS FACT_S, VIS_DATE_FF FACT_F, ") +
+                 DoneMark + QStringLiteral(" from VISITS V, PERSONS, CABINETS, VISTYPES"));
     FVio->AddSql(QStringLiteral("where (VIS_PAT_NO = PER_NO)"));
     FVio->AddSql(QStringLiteral("  and (VIS_CAB_NO = CAB_NO)"));
     FVio->AddSql(QStringLiteral("  and (VIS_VTY_NO = VTY_NO)"));
@@ -867,4 +910,12 @@ void THieCabForm::VioDelBtnClick()
     }
     if (DeleteVisitRow(*FVio, U("Удалить событие?")))
         InitRefreshVio();
+}
+
+void THieCabForm::OpenPersonCard(TQuery& list)
+{
+    // System persons (10 and below) have no card.
+    const double person = CurrentKey(list, QStringLiteral("VIS_PAT_NO"));
+    if (person > 10 && EnsureClientModule())
+        OpenRecordWindow(QStringLiteral("TPatientForm"), person);
 }

@@ -127,6 +127,8 @@ public:
     void VioInsBtnClick();
     void VioUpdBtnClick();
     void VioDelBtnClick();
+    // The client card of the current visit's person (not of a system person).
+    void OpenPersonCard(TQuery& list);
 
 protected:
     bool Validate() override;

@@ -414,6 +414,13 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     });
     connect(fpMain, &TPremisesPlan::ObjectClicked, this, &THiesForm::fpMainMouseDown);
     connect(fpMain, &TPremisesPlan::ObjectDoubleClicked, this, &THiesForm::fpMainDblClick);
+    auto* openCard = new QAction(U("Открыть карту выбранного помещения"), fpMain);
+    openCard->setObjectName(QStringLiteral("OpenCabItem"));
+    openCard->setShortcut(QKeySequence(Qt::Key_Return));
+    openCard->setShortcutContext(Qt::WidgetShortcut);
+    fpMain->addAction(openCard);
+    fpMain->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(openCard, &QAction::triggered, this, &THiesForm::fpMainDblClick);
     connect(fpSmall, &TPremisesPlan::ObjectClicked, this, &THiesForm::fpSmallMouseDown);
     connect(LoadFasadBtn, &QPushButton::clicked, this, [this] {
         ShowPlanFile(CabImage, CabImagePlan, *FPlayer, QString(),

@@ -10,12 +10,15 @@
 #include "scheduling/premises/PlanLayer.h"
 #include "scheduling/premises/PremisesData.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -126,6 +129,38 @@ TEST_P(HieCabTest, DeletingAStayRemovesItsPlanIcon)
     EXPECT_EQ(Count("select count(*) from VISITS"), 0);
     EXPECT_EQ(plan.Document().FindFlexIcon(700), nullptr);
     EXPECT_TRUE(plan.Document().FindById(QStringLiteral("icon-700")).isNull());
+}
+
+TEST_P(HieCabTest, EventsShowTheirTimesAndTheClosedMark)
+{
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (50, 'Сидорова')");
+    Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME) values (100, '100', 'Прием')");
+    const QDateTime start(QDate::currentDate(), QTime(10, 5));
+    Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_CAB_NO, VIS_DATE_PS, "
+         "VIS_DATE_PF, VIS_ORD) values (710, 100, 50, 10, :S, :F, 2)",
+         {{"S", start}, {"F", start.addSecs(1800)}});
+    Runner.Queue([](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        // By the planned date (the fact date is empty).
+        card->VioDateRG->button(0)->click();
+        QAbstractItemModel* m = card->VioDBG->model();
+        EXPECT_EQ(m->rowCount(), 1);
+        auto shown = [&](const char* field) {
+            const int col = card->TabVio().FindFieldIndex(QLatin1String(field));
+            const QModelIndex index = m->index(0, col);
+            return static_cast<QStyledItemDelegate*>(card->VioDBG->itemDelegateForColumn(col))
+                ->displayText(index.data(), QLocale());
+        };
+        EXPECT_EQ(shown("PLAN_S"), QStringLiteral("10:05"));
+        EXPECT_EQ(shown("PLAN_F"), QStringLiteral("10:35"));
+        EXPECT_TRUE(shown("FACT_S").isEmpty());
+        EXPECT_EQ(m->index(0, card->TabVio().FindFieldIndex(QStringLiteral("VIS_DONE")))
+                      .data()
+                      .toString(),
+                  QStringLiteral("\u2714"));
+        return int(QDialog::Rejected);
+    });
+    UpdateRoom(10);
 }
 
 TEST_P(HieCabTest, FurnishingFilesComeFromThePlansFolderOnly)
