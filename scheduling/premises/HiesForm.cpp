@@ -183,7 +183,7 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     divBar->addWidget(RemDivBtn);
     lv->addLayout(divBar);
     section(U("Помещения"), nullptr, CanGrid, CanInsBtn, CanUpdBtn, CanDelBtn, "Can");
-    auto* roomDiv = new QHBoxLayout;
+    auto* roomDiv = new QVBoxLayout;
     AddToDivBtn = Button(left, "AddToDivBtn", U("&Прикрепить к подразделению"));
     RemFromDivBtn = Button(left, "RemFromDivBtn", U("&Открепить от подразделения"));
     roomDiv->addWidget(AddToDivBtn);
@@ -250,6 +250,7 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     ObjectE = new QLineEdit(middle);
     ObjectE->setObjectName(QStringLiteral("ObjectE"));
     ObjectE->setReadOnly(true);
+    ObjectE->setMaximumWidth(90);
     for (QWidget* w :
          std::initializer_list<QWidget*>{DateE, LeftBtn, RightBtn, ZoomInBtn, ZoomOutBtn, sbtZoom,
                                          sbtPan, new QLabel(U("Объект: "), middle), ObjectE})
@@ -381,6 +382,7 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 5);
     split->setStretchFactor(2, 2);
+    split->setSizes({260, 520, 240});
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     root->addWidget(split);

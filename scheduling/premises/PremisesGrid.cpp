@@ -43,6 +43,12 @@ QTableView* MakePremisesGrid(QWidget* parent, const QString& name, TQuery* query
                 grid->horizontalHeader()->moveSection(
                     grid->horizontalHeader()->visualIndex(logical), i);
         }
+        // Every column but the last (which takes the free width) as wide as its content.
+        for (int i = 0; i + 1 < shown.size(); ++i) {
+            const int logical = query->FindFieldIndex(shown.at(i));
+            if (logical >= 0)
+                grid->resizeColumnToContents(logical);
+        }
     });
     grid->setItemDelegate(new TCellColourDelegate(
         [query, colourField](const QModelIndex& index, const QStyleOptionViewItem&) {
