@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -112,6 +113,18 @@ void ShowPlanFile(QLabel* image, TPlanView* plan, TVideoPlayer& player, const QS
     player.Close();
     LoadPlanFile(image, plan, &player, folder, path);
 }
+
+// The quantity of the equipment list with one decimal.
+class TQuantityDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        const auto number = TextToFloat(value.toString());
+        return number ? QString::number(*number, 'f', 1) : value.toString();
+    }
+};
 
 } // namespace
 
@@ -368,6 +381,12 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     StvGrid = MakePremisesGrid(equipment, QStringLiteral("StvGrid"), FStv.get(),
                                {{"STUFF_NAME", U("Наименование")}, {"STV_COUNT", U("К-во")}});
     ev->addWidget(StvGrid, 2);
+    auto* quantity = new TQuantityDelegate(StvGrid);
+    connect(StvGrid->model(), &QAbstractItemModel::modelReset, StvGrid, [this, quantity] {
+        const int col = FStv->FindFieldIndex(QStringLiteral("STV_COUNT"));
+        if (col >= 0)
+            StvGrid->setItemDelegateForColumn(col, quantity);
+    });
     RightPC->addTab(equipment, U("Оборудование"));
     NotesGrid = MakePremisesGrid(this, QStringLiteral("NotesGrid"), FNotes.get(),
                                  {{"NOTE_DATE", U("Дата")}, {"NOTE_NOTE", U("Заметка")}});

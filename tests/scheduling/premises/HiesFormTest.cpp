@@ -11,10 +11,13 @@
 #include "scheduling/premises/PlanLayer.h"
 #include "scheduling/premises/PremisesData.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -119,6 +122,19 @@ TEST_P(HiesFormTest, DeleteImportAndDivisionCommands)
     EXPECT_EQ(Dialog.ShownTexts().last(), QStringLiteral("Обработано 2 записей"));
     EXPECT_EQ(Form->TabCan().RecordCount(), 4);
     EXPECT_EQ(Count("select count(*) from CABINETS where CAB_CAB_NO = 1 and CAB_CODE = '12Б'"), 1);
+
+    // Equipment issued to the current room, its quantity shown with one decimal.
+    ASSERT_TRUE(Form->TabCan().Locate(QStringLiteral("CAB_NO"), 10));
+    Form->StvKindRG->button(1)->click();
+    Form->ImpStfNameM->setPlainText(QStringLiteral("Стол\nСтол"));
+    Form->ImpStfCountM->setPlainText(QStringLiteral("1,5\n2"));
+    Form->findChild<QPushButton*>(QStringLiteral("ImpStfBtn"))->click();
+    ASSERT_EQ(Form->TabStv().RecordCount(), 1);
+    const int col = Form->TabStv().FindFieldIndex(QStringLiteral("STV_COUNT"));
+    const QModelIndex quantity = Form->StvGrid->model()->index(0, col);
+    EXPECT_EQ(static_cast<QStyledItemDelegate*>(Form->StvGrid->itemDelegateForColumn(col))
+                  ->displayText(quantity.data(), QLocale()),
+              QStringLiteral("3.5"));
 
     // Rooms selected in the list are attached to the navigator's division.
     NavigatorState().CurDivNo = 501;
