@@ -29,6 +29,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -379,6 +380,21 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     connect(VisUpdBtn, &QPushButton::clicked, this, &THieCabForm::VisUpdBtnClick);
     connect(VisDelBtn, &QPushButton::clicked, this, &THieCabForm::VisDelBtnClick);
     connect(VisDBG, &QTableView::doubleClicked, this, &THieCabForm::VisUpdBtnClick);
+    // A title click sorts the stays by that column ("Вып" by VIS_ORD); only the list's own date,
+    // key and name columns can become the sort column.
+    connect(VisDBG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        static const QStringList sortable = {"VIS_NO",       "VIS_DATE_RS",   "VIS_DATE_RF",
+                                             "VIS_DATE_PS",  "VIS_DATE_PF",   "VIS_DATE_FS",
+                                             "VIS_DATE_FF",  "PER_FULL_NAME", "VIS_PAT_NAME",
+                                             "VIS_DATE_KOU", "VIS_DATE_KIN"};
+        QString field = FVis->FieldName(column).toUpper();
+        if (field == QLatin1String("VIS_DONE"))
+            field = QStringLiteral("VIS_ORD");
+        if (field != QLatin1String("VIS_ORD") && !sortable.contains(field))
+            return;
+        FVisSort = field;
+        InitRefreshVis();
+    });
     for (QObject* o : {static_cast<QObject*>(VisPeriodCB)})
         connect(static_cast<QCheckBox*>(o), &QCheckBox::toggled, this,
                 &THieCabForm::InitRefreshVis);

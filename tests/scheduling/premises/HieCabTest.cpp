@@ -12,8 +12,10 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +131,43 @@ TEST_P(HieCabTest, DeletingAStayRemovesItsPlanIcon)
     EXPECT_EQ(Count("select count(*) from VISITS"), 0);
     EXPECT_EQ(plan.Document().FindFlexIcon(700), nullptr);
     EXPECT_TRUE(plan.Document().FindById(QStringLiteral("icon-700")).isNull());
+}
+
+TEST_P(HieCabTest, StaysByPeriodAndByTheClickedColumn)
+{
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (50, 'Сидорова')");
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (51, 'Абрамов')");
+    const QDate from = QDate::currentDate().addDays(-90);
+    auto at = [&](int days) { return QDateTime(from.addDays(days), QTime(12, 0)); };
+    // Booked before the period, moved in within it; and one wholly before it.
+    Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_CAB_NO, VIS_DATE_PS, "
+         "VIS_DATE_FS) values (720, 105, 51, 10, :Ps, :Fs)",
+         {{"Ps", at(-5)}, {"Fs", at(3)}});
+    Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_CAB_NO, VIS_DATE_PS, "
+         "VIS_DATE_FS) values (721, 105, 50, 10, :Ps, :Fs)",
+         {{"Ps", at(-20)}, {"Fs", at(-19)}});
+    Runner.Queue([](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        auto keys = [card] {
+            QStringList out;
+            for (int r = 0; r < card->VisDBG->model()->rowCount(); ++r)
+                out << card->VisDBG->model()
+                           ->index(r, card->TabVis().FindFieldIndex(QStringLiteral("VIS_NO")))
+                           .data()
+                           .toString();
+            return out;
+        };
+        // "VIS_DATE_PS, VIS_DATE_FS DESC": the earlier booking first.
+        EXPECT_EQ(keys(), (QStringList{"721", "720"}));
+        card->VisPeriodCB->setChecked(true);
+        EXPECT_EQ(keys(), QStringList{"720"});
+        card->VisPeriodCB->setChecked(false);
+        Q_EMIT card->VisDBG->horizontalHeader()->sectionClicked(
+            card->TabVis().FindFieldIndex(QStringLiteral("VIS_DATE_FS")));
+        EXPECT_EQ(keys(), (QStringList{"720", "721"})); // the later move-in first
+        return int(QDialog::Rejected);
+    });
+    UpdateRoom(10);
 }
 
 TEST_P(HieCabTest, EventsShowTheirTimesAndTheClosedMark)
