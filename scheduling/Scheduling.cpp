@@ -3,12 +3,21 @@
 #include "scheduling/VibForm.h"
 #include "scheduling/VisEditors.h"
 #include "scheduling/VisForm.h"
+#include "scheduling/premises/CabSel.h"
+#include "scheduling/premises/HieCab.h"
+#include "scheduling/premises/HiesForm.h"
 #include "scheduling/schedule/RcpsData.h"
 
 #include "core/shell/RecordOpeners.h"
 
 void RegisterSchedulingWindows()
 {
+    InstallCabinetPicker();
+    RegisterPremisesWindows();
+    // The room card, from the premises window, the booking grid and the accommodation windows.
+    RegisterRecordOpener(QStringLiteral("THieCabForm"), [](double key) {
+        return key != 0 ? UpdateRoom(key) : InsertRoom(nullptr);
+    });
     // A specialist's working hours open in their dialog wherever the system names them.
     RegisterRecordOpener(QStringLiteral("TRcpForm"), [](double key) {
         return key != 0 ? EnsureRcpsDM()->UpdateReception(key) : EnsureRcpsDM()->InsertReception();

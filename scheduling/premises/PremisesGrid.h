@@ -1,0 +1,18 @@
+#pragma once
+
+// The read-only lists of the premises windows: a grid over a query showing the given columns with
+// their titles in that order, rows filled with the colour column's value when it is not 0.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QTableView;
+class QWidget;
+class TQuery;
+
+QTableView* MakePremisesGrid(QWidget* parent, const QString& name, TQuery* query,
+                             const QList<QPair<QString, QString>>& columns,
+                             const QString& colourField = QString());
+// The value of a field of the current record; 0 or empty when the query is closed or empty.
+double CurrentKey(TQuery& query, const QString& field);

@@ -1,0 +1,160 @@
+#include "PremisesFixture.h"
+
+#include "core/db/Query.h"
+#include "core/lib/Lib.h"
+#include "core/shell/MainState.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
+#include "scheduling/VisData.h"
+#include "scheduling/premises/HieCab.h"
+#include "scheduling/premises/HiesForm.h"
+#include "scheduling/premises/PlanLayer.h"
+#include "scheduling/premises/PremisesData.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+class HiesFormTest : public TPremisesTest
+{
+protected:
+    void SetUp() override
+    {
+        TPremisesTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"LOG", "OPTIONS", "VISSTATUS", "MESSAGES", "PREFERENCES"}));
+        MainState().UserNo = 1;
+        Pre = std::make_unique<TPreDM>(Db());
+        Pre->FlexDir = Plans.path() + u'/';
+        SetPreDM(Pre.get());
+        QFile plan(Plans.filePath("floor1.svg"));
+        ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+        plan.write(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">
+  <rect id="cab-101" x="0" y="0" width="100" height="100" fill="#ffffff"/>
+  <rect id="cab-102" x="120" y="0" width="100" height="100" fill="#ffffff"/>
+  <text id="DateText" x="0" y="190">-</text>
+  <g id="Icons"><rect x="300" y="0" width="8" height="8"><title>Прием у врача</title></rect></g>
+</svg>)svg");
+        plan.close();
+        Exec("update CABINETS set CAB_FLEX_FILE = 'floor1.fxd' where CAB_NO = 1");
+        Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_SEX) values (50, 'Сидорова', 'Ж')");
+        Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME, VTY_FLEX_ICON, VTY_FLEX_DX, "
+             "VTY_FLEX_DY) values (100, '100', 'Прием у врача', 'Прием у врача', 1, 2)");
+        Vis = new TVissDM(Db());
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        FreeVissDM();
+        SetPreDM(nullptr);
+        Pre.reset();
+        MainState() = TMainState();
+        NavigatorState() = TNavigatorState();
+        TPremisesTest::TearDown();
+    }
+    void Open()
+    {
+        Form = std::make_unique<THiesForm>();
+        Form->setAttribute(Qt::WA_DeleteOnClose, false);
+        Form->show();
+    }
+
+    QTemporaryDir Plans;
+    std::unique_ptr<TPreDM> Pre;
+    TVissDM* Vis = nullptr;
+    TScriptedDialogs Dialog;
+    TScriptedModalRunner Runner;
+    std::unique_ptr<THiesForm> Form;
+};
+
+TEST_P(HiesFormTest, FloorPlanShowsColouredRoomsAndTodaysVisits)
+{
+    const QDateTime now(QDate::currentDate(), QTime(10, 0));
+    Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_CAB_NO, VIS_DATE_PS, "
+         "VIS_DATE_PF) values (800, 100, 50, 10, :S, :F)",
+         {{"S", now}, {"F", now.addSecs(3600)}});
+    Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_CAB_NO, VIS_DATE_PS, "
+         "VIS_DATE_PF) values (801, 100, 50, 10, :S, :F)",
+         {{"S", now.addSecs(7200)}, {"F", now.addSecs(9000)}});
+    Open();
+    EXPECT_EQ(MainState().ActiveFormCode, HiesFormSlot);
+    TPlanDocument& doc = Form->fpMain->Document();
+    ASSERT_FALSE(doc.IsEmpty());
+    EXPECT_EQ(Form->TabCan().RecordCount(), 2);
+    // Room 101 has the colour 255 (red); 102 none.
+    EXPECT_EQ(doc.FindById(QStringLiteral("cab-101")).attribute(QStringLiteral("fill")),
+              QStringLiteral("#ff0000"));
+    EXPECT_EQ(doc.FindById(QStringLiteral("cab-102")).attribute(QStringLiteral("fill")),
+              QStringLiteral("#ffffff"));
+    EXPECT_EQ(doc.FindById(QStringLiteral("DateText")).text(),
+              QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    // Two visits: columns 1 and 2 of row 2.
+    ASSERT_EQ(doc.FlexIcons().size(), 2);
+    EXPECT_EQ(doc.Bounds(doc.FindFlexIcon(800)->Element).topLeft(), QPointF(15, 70));
+    EXPECT_EQ(doc.Bounds(doc.FindFlexIcon(801)->Element).topLeft(), QPointF(30, 70));
+    // The next day shows none of them.
+    Form->RightBtn->click();
+    EXPECT_TRUE(doc.FlexIcons().isEmpty());
+}
+
+TEST_P(HiesFormTest, DeleteImportAndDivisionCommands)
+{
+    Exec("insert into PERSONS (PER_NO, PER_CAB_NO) values (60, 11)");
+    Open();
+    ASSERT_TRUE(Form->TabCan().Locate(QStringLiteral("CAB_NO"), 11));
+    Form->CanDelBtn->click();
+    EXPECT_EQ(Dialog.ShownTexts().last(),
+              QStringLiteral("Удаление невозможно. На указанную запись ссылается ПЕРСОНА"));
+    EXPECT_EQ(Count("select count(*) from CABINETS where CAB_NO = 11"), 1);
+
+    Form->ImpNameM->setPlainText(QStringLiteral("Склад\nХолл"));
+    Form->ImpNumM->setPlainText(QStringLiteral("12\n13"));
+    Form->ImpLitM->setPlainText(QStringLiteral("Б"));
+    Form->findChild<QPushButton*>(QStringLiteral("ImpNomBtn"))->click();
+    EXPECT_EQ(Dialog.ShownTexts().last(), QStringLiteral("Обработано 2 записей"));
+    EXPECT_EQ(Form->TabCan().RecordCount(), 4);
+    EXPECT_EQ(Count("select count(*) from CABINETS where CAB_CAB_NO = 1 and CAB_CODE = '12Б'"), 1);
+
+    // Equipment issued to the current room, its quantity shown with one decimal.
+    ASSERT_TRUE(Form->TabCan().Locate(QStringLiteral("CAB_NO"), 10));
+    Form->StvKindRG->button(1)->click();
+    Form->ImpStfNameM->setPlainText(QStringLiteral("Стол\nСтол"));
+    Form->ImpStfCountM->setPlainText(QStringLiteral("1,5\n2"));
+    Form->findChild<QPushButton*>(QStringLiteral("ImpStfBtn"))->click();
+    ASSERT_EQ(Form->TabStv().RecordCount(), 1);
+    const int col = Form->TabStv().FindFieldIndex(QStringLiteral("STV_COUNT"));
+    const QModelIndex quantity = Form->StvGrid->model()->index(0, col);
+    EXPECT_EQ(static_cast<QStyledItemDelegate*>(Form->StvGrid->itemDelegateForColumn(col))
+                  ->displayText(quantity.data(), QLocale()),
+              QStringLiteral("3.5"));
+
+    // Rooms selected in the list are attached to the navigator's division.
+    NavigatorState().CurDivNo = 501;
+    NavigatorState().CurDivName = QStringLiteral("Отделение");
+    Form->CanGrid->selectAll();
+    Dialog.QueueAnswer(QMessageBox::Yes);
+    Form->AddToDivBtn->click();
+    EXPECT_EQ(Count("select count(*) from DIVCAB where DCA_DIV_NO = 501"), 4);
+    EXPECT_EQ(Dialog.ShownTexts().last(),
+              QStringLiteral("Выделенные помещения были прикреплены к подразделению <Отделение>"));
+}
+
+TEST_P(HiesFormTest, ReadOnlyRightDisablesTheWritingCommands)
+{
+    GrantRights({PremisesReadOnlyRight});
+    Open();
+    for (QWidget* w : std::initializer_list<QWidget*>{Form->CatInsBtn, Form->CanDelBtn,
+                                                      Form->AddToDivBtn, Form->ImpPanel})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(Form->CanUpdBtn->isEnabled());
+}
+
+KV_INSTANTIATE_ENGINES(HiesFormTest);
