@@ -7,6 +7,8 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/lib/Messages.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 
@@ -162,5 +164,34 @@ bool TVissRegDM::DeleteCalls(const std::vector<double>& keys)
         ShowError(e.Message);
         return false;
     }
+    return true;
+}
+
+bool TVissRegDM::DeleteEmergency(double ordNo)
+{
+    if (ordNo == 0 || RefuseWrite())
+        return false;
+    if (HasUserFunction(CourseReadOnlyRight)) {
+        ShowWarning(QStringLiteral("Нет права на изменение лечения (только чтение)."));
+        return false;
+    }
+    if (!AskYesNo(GetMes(1867)) || !AskYesNo(GetMes(1868)))
+        return false;
+    try {
+        TQuery work(FVis->Database());
+        CascadeDelete(work,
+                      {QStringLiteral("ORDDIA"), QStringLiteral("ORDJOB"), QStringLiteral("ORDSTF"),
+                       QStringLiteral("ORDEST"), QStringLiteral("ORDPAS"), QStringLiteral("VISITS"),
+                       QStringLiteral("ORDERS")},
+                      {QStringLiteral("ODI_ORD_NO"), QStringLiteral("OJB_ORD_NO"),
+                       QStringLiteral("OSF_ORD_NO"), QStringLiteral("ORE_ORD_NO"),
+                       QStringLiteral("OPA_ORD_NO"), QStringLiteral("VIS_ORD_NO"),
+                       QStringLiteral("ORD_NO")},
+                      ordNo, FVis->Database());
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
+        return false;
+    }
+    ReopenAndLocate(FTabVV.get(), QStringLiteral("VIS_NO"));
     return true;
 }

@@ -16,6 +16,8 @@ class TDatabase;
 class TQuery;
 class TVissDM;
 
+constexpr int CourseReadOnlyRight = 100035;
+
 class TVissRegDM : public QObject
 {
     Q_OBJECT
@@ -45,6 +47,10 @@ public:
     bool DeleteVisit(double visNo);
     // The call-list rows, in one transaction, each logged by the delete switch.
     bool DeleteCalls(const std::vector<double>& keys);
+    // An emergency call: its course with every row of it, after two questions (messages 1867
+    // and 1868), in one transaction. Refused under 100030 and under 100035 ("ДОСТУП / ЛЕЧЕНИЕ /
+    // Только чтение").
+    bool DeleteEmergency(double ordNo);
 
 private:
     bool RefuseWrite() const;

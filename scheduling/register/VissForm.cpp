@@ -236,7 +236,7 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     if (!TVissRegDM::MayWrite()) {
         InsExeBtn->setEnabled(false);
         DelExeBtn->setEnabled(false);
-        for (QPushButton* b : {VibInsBtn, VibDelBtn, VikInsBtn, VikDelBtn, VisDayBtn})
+        for (QPushButton* b : {VibInsBtn, VibDelBtn, VikInsBtn, VikDelBtn, VisDayBtn, VicDelBtn})
             b->setEnabled(false);
         UpdExeBtn->setText(QStringLiteral("&") + GetMes(1865));
     }
@@ -354,6 +354,8 @@ QWidget* TVissForm::BuildTab(TVissTab tab, QTableView*& grid, const QString& cap
         VicInsBtn = Btn(page, "VicInsBtn", QStringLiteral("&Новый вызов"),
                         QStringLiteral("Вставить новый прием"));
         VicUpdBtn = Btn(page, "VicUpdBtn", QStringLiteral("&Изменить вызов"));
+        VicDelBtn = Btn(page, "VicDelBtn", QStringLiteral("&Удалить вызов"));
+        connect(VicDelBtn, &QPushButton::clicked, this, &TVissForm::VicDelItemClick);
         PrintVicsQRBtn = Btn(page, "PrintVicsQRBtn", QStringLiteral("Детальный отчет"),
                              QStringLiteral("Печать детального отчета по вызовам скорой помощи"));
         VirsQRBtn = Btn(page, "VirsQRBtn", QStringLiteral("Реестр"),
@@ -945,6 +947,14 @@ void TVissForm::VicUpdItemClick()
     const double ord = RowNumber("VIS_ORD_NO");
     if (ord != 0 && OpenRecordWindow(QStringLiteral("TOrsForm"), ord))
         InitRefreshVis();
+}
+
+bool TVissForm::VicDelItemClick()
+{
+    const bool done = FDM->DeleteEmergency(RowNumber("VIS_ORD_NO"));
+    if (done)
+        ShowVisitStatistics();
+    return done;
 }
 
 void TVissForm::UpdatePatientBtnClick()

@@ -69,6 +69,7 @@ public:
     void VisDayBtnClick();  // "Записать": the call-list entry booked in the day grid
     void VicInsItemClick(); // emergency calls: the call card
     void VicUpdItemClick();
+    bool VicDelItemClick();
     void UpdatePatientBtnClick(); // "Карта клиента"
     bool ExtBtnClick(const QString& fileName = QString());
     void LeftBtnClick();
@@ -134,7 +135,7 @@ public:
     QPushButton *InsExeBtn, *UpdExeBtn, *DelExeBtn;
     QPushButton *VibInsBtn, *VibUpdBtn, *VibDelBtn, *VisDayBtn;
     QPushButton *VikInsBtn, *VikUpdBtn, *VikDelBtn;
-    QPushButton *VicInsBtn, *VicUpdBtn;
+    QPushButton *VicInsBtn, *VicUpdBtn, *VicDelBtn;
     QPushButton *PrintDet1Btn, *PrintDet2Btn, *PrintTalonBtn, *PrintSPBtn, *PrintVicsQRBtn,
         *VirsQRBtn, *UpdatePatientBtn;
     QCheckBox *PrintMinutesCB, *PrintServicesCB;

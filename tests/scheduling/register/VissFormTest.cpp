@@ -266,6 +266,47 @@ TEST_P(VissFormTest, TicketWithoutRoomAndWithoutNextVisits)
     EXPECT_TRUE(t.contains(QStringLiteral("Время посещения с: 09:00 по: 10:00")));
 }
 
+TEST_P(VissFormTest, EmergencyDeleteRemovesTheCourseAfterTwoYes)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"ORDDIA", "ORDJOB", "ORDSTF", "ORDEST", "ORDPAS"}));
+    Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME) values (101, '101', 'Скорая')");
+    const double call = AddVisit(101, 11, Today(15), Today(16));
+    Exec("insert into ORDERS (ORD_NO, ORD_TOTAL_PAY) values (500, 10)");
+    Exec("update VISITS set VIS_ORD_NO = 500 where VIS_NO = :N", {{"N", call}});
+    Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO) values (1, 500)");
+    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO) values (1, 500)");
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO) values (1, 500)");
+    Exec("insert into ORDEST (ORE_NO, ORE_ORD_NO) values (1, 500)");
+    Exec("insert into ORDPAS (OPA_NO, OPA_ORD_NO) values (1, 500)");
+    auto rows = [] {
+        return Count("select count(*) from ORDDIA") + Count("select count(*) from ORDJOB") +
+               Count("select count(*) from ORDSTF") + Count("select count(*) from ORDEST") +
+               Count("select count(*) from ORDPAS") +
+               Count("select count(*) from VISITS where VIS_ORD_NO = 500") +
+               Count("select count(*) from ORDERS");
+    };
+    TVissForm& w = Open();
+    w.SetActiveTab(TVissTab::Emergency);
+    ASSERT_EQ(Rows(), 1);
+
+    // The course's read-only right refuses in the data layer; a No to either question keeps all.
+    GrantRights({CourseReadOnlyRight});
+    EXPECT_FALSE(w.VicDelItemClick());
+    GrantRights({});
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    EXPECT_FALSE(w.VicDelItemClick());
+    EXPECT_EQ(rows(), 7);
+
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w.VicDelItemClick());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Count("select count(*) from VISITS"), 4) << "other visits stay";
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
 KV_INSTANTIATE_ENGINES(VissFormTest);
 
 TEST(VissGrid, RowColoursOfCardsAndCalls)
