@@ -67,44 +67,66 @@ QCheckBox* Box(QWidget* parent, const char* name, const QString& text, bool chec
     return b;
 }
 
-// The counters: object name, caption, tab where they show (Summary: every detailed tab).
+// The counters: object name, caption, and the tabs that show them.
+enum TCounterGroup { AllDetailed, Statistics, Cards, Calls, Emergency, Summary };
 struct TCounterDef
 {
     const char* Name;
     const char* Caption;
+    TCounterGroup Group;
 };
 const std::vector<TCounterDef> CounterDefs = {
-    {"TotalL", "ВСЕГО:"},
-    {"ObrFirstL", "Обращений: Первичных:"},
-    {"ObrRecomL", "По реком:"},
-    {"ObrAdvL", "По рекламе:"},
-    {"ObrTotalL", "Всего:"},
-    {"ZapFirstL", "Записей: Первичных:"},
-    {"ZapTotalL", "Всего:"},
-    {"KonFirstL", "Консультаций: Первичных:"},
-    {"KonRecomL", "По реком:"},
-    {"KonAdvL", "По рекламе:"},
-    {"KonTotalL", "Всего:"},
-    {"OrdFirstL", "Лечений: Первичных:"},
-    {"OrdRepeatL", "Повторных:"},
-    {"OrdTotalL", "Всего:"},
-    {"CardsOutL", "Выдано:"},
-    {"CardsInL", "Принято:"},
-    {"CardsNotBackL", "Не возвращено:"},
-    {"CallKmL", "Контактов:"},
-    {"CallObrL", "Согласились:"},
-    {"CallZapL", "Записались:"},
-    {"CallKonL", "Пришли:"},
-    {"CallOrdL", "Начали лечение:"},
-    {"WorkOffL", "Отработка = Нл / Пр %:"},
-    {"MinutesL", "Минут:"},
-    {"SumL", "Сумма:"},
-    {"SvoCountL", "Кол-во:"},
-    {"SvoPlanL", "Время план:"},
-    {"SvoFactL", "Время факт:"},
-    {"SvoMeanPlanL", "Время визита среднее план:"},
-    {"SvoMeanFactL", "Время визита среднее факт:"},
+    {"TotalL", "", AllDetailed},
+    {"ObrFirstL", "Обращений: Первичных:", Statistics},
+    {"ObrRecomL", "По реком:", Statistics},
+    {"ObrAdvL", "По рекламе:", Statistics},
+    {"ObrTotalL", "Всего:", Statistics},
+    {"ZapFirstL", "Записей: Первичных:", Statistics},
+    {"ZapTotalL", "Всего:", Statistics},
+    {"KonFirstL", "Консультаций: Первичных:", Statistics},
+    {"KonRecomL", "По реком:", Statistics},
+    {"KonAdvL", "По рекламе:", Statistics},
+    {"KonTotalL", "Всего:", Statistics},
+    {"OrdFirstL", "Лечений: Первичных:", Statistics},
+    {"OrdRepeatL", "Повторных:", Statistics},
+    {"OrdTotalL", "Всего:", Statistics},
+    {"CardsOutL", "Выдано:", Cards},
+    {"CardsInL", "Принято:", Cards},
+    {"CardsNotBackL", "Не возвращено:", Cards},
+    {"CallKmL", "Контактов:", Calls},
+    {"CallObrL", "Согласились:", Calls},
+    {"CallZapL", "Записались:", Calls},
+    {"CallKonL", "Пришли:", Calls},
+    {"CallOrdL", "Начали лечение:", Calls},
+    {"WorkOffL", "Отработка = Нл / Пр %:", Calls},
+    {"MinutesL", "Минут:", Emergency},
+    {"SumL", "Сумма:", Emergency},
+    {"SvoCountL", "", Summary},
+    {"SvoPlanL", "Время план:", Summary},
+    {"SvoFactL", "Время факт:", Summary},
+    {"SvoMeanPlanL", "Время визита среднее план:", Summary},
+    {"SvoMeanFactL", "Время визита среднее факт:", Summary},
 };
+
+// Which counter groups a tab shows.
+bool ShowsGroup(TVissTab tab, TCounterGroup group)
+{
+    switch (group) {
+    case AllDetailed:
+        return tab != TVissTab::Summary;
+    case Statistics:
+        return tab == TVissTab::Detailed || tab == TVissTab::HomeCalls;
+    case Cards:
+        return tab == TVissTab::Cards;
+    case Calls:
+        return tab == TVissTab::CallList;
+    case Emergency:
+        return tab == TVissTab::Emergency;
+    case Summary:
+        return tab == TVissTab::Summary;
+    }
+    return false;
+}
 
 QString Num(int n)
 {
@@ -156,8 +178,13 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     top->addWidget(new QLabel(QStringLiteral("по:"), this));
     top->addWidget(DateFE);
     for (QPushButton* b : {LeftBtn, DateBtn, RightBtn, RefreshBtn, ExtBtn, PrintDet1Btn,
-                           PrintDet2Btn, PrintTalonBtn, UpdatePatientBtn})
+                           PrintDet2Btn, PrintTalonBtn, UpdatePatientBtn}) {
+        b->setMinimumWidth(0);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         top->addWidget(b);
+    }
+    for (QPushButton* b : {LeftBtn, RightBtn, PrintDet1Btn, PrintDet2Btn})
+        b->setMaximumWidth(32);
     top->addStretch();
 
     auto* body = new QHBoxLayout;
@@ -167,7 +194,7 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     body->addWidget(VisPC, 1);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
-    scroll->setFixedWidth(330);
+    scroll->setFixedWidth(300);
     auto* filters = Named(new QGroupBox(QStringLiteral("Фильтры"), scroll), "FilterGB");
     scroll->setWidget(filters);
     body->addWidget(scroll);
@@ -189,17 +216,29 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     VisSvoGrid->setModel(FSvoModel);
     FSvoModel->AttachView(VisSvoGrid);
 
-    // The counters under the lists.
-    auto* counters = new QGridLayout;
-    root->addLayout(counters);
-    int i = 0;
+    // The counters under the lists, a panel per group, shown by the tab.
+    std::map<int, QGridLayout*> groups;
+    std::map<int, int> counts;
+    auto* counterRow = new QHBoxLayout;
+    root->addLayout(counterRow);
     for (const TCounterDef& d : CounterDefs) {
-        counters->addWidget(new QLabel(QString::fromUtf8(d.Caption), this), i / 10, (i % 10) * 2);
+        if (!groups.count(d.Group)) {
+            auto* panel = new QWidget(this);
+            groups[d.Group] = new QGridLayout(panel);
+            groups[d.Group]->setContentsMargins(0, 0, 12, 0);
+            counterRow->addWidget(panel);
+            FCounterPanels.push_back({int(d.Group), panel});
+        }
+        const int i = counts[d.Group]++;
+        QGridLayout* grid = groups[d.Group];
+        const int perRow = d.Group == Statistics ? 7 : 3;
+        grid->addWidget(new QLabel(QString::fromUtf8(d.Caption), this), i / perRow,
+                        (i % perRow) * 2, Qt::AlignRight);
         auto* value = Named(new QLabel(this), d.Name);
-        counters->addWidget(value, i / 10, (i % 10) * 2 + 1);
+        grid->addWidget(value, i / perRow, (i % perRow) * 2 + 1);
         Counter[QString::fromLatin1(d.Name)] = value;
-        ++i;
     }
+    counterRow->addStretch();
 
     // The automatic refresh: first tick after 5 seconds.
     Timer = new QTimer(this);
@@ -268,6 +307,9 @@ QWidget* TVissForm::BuildTab(TVissTab tab, QTableView*& grid, const QString& cap
     grid->setSelectionMode(tab == TVissTab::CallList ? QAbstractItemView::ExtendedSelection
                                                      : QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->horizontalHeader()->setDefaultSectionSize(70);
+    grid->setWordWrap(false);
     grid->horizontalHeader()->setSectionsClickable(true);
     QTableView* g = grid;
     switch (tab) {
@@ -707,6 +749,8 @@ void TVissForm::ShowSummaryTotals()
 void TVissForm::PageChanged()
 {
     const TVissTab tab = ActiveTab();
+    for (const auto& [group, panel] : FCounterPanels)
+        panel->setVisible(ShowsGroup(tab, TCounterGroup(group)));
     if (tab == TVissTab::Summary)
         return;
     QTableView* grid = ActiveGrid();

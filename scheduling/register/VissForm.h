@@ -171,6 +171,7 @@ private:
     QString FSvoOrderDir;
     double FCabNo = 0, FPatNo = 0, FOrgNo = 0, FOpeNo = 0, FDocNo = 0;
     TVissCounters FCounters;
+    std::vector<std::pair<int, QWidget*>> FCounterPanels;
     bool FShown = false;
     bool FRefreshing = false;
 };

@@ -57,9 +57,14 @@ TCellFn Field(const char* field)
 {
     return [field](TQuery& q) { return F(q, field); };
 }
+QString HourMinute(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QString();
+}
+
 TCellFn Time(const char* field)
 {
-    return [field](TQuery& q) { return VisTimeText(DT(q, field)); };
+    return [field](TQuery& q) { return HourMinute(DT(q, field)); };
 }
 TCellFn Day(const char* field)
 {
