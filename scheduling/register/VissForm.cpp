@@ -191,6 +191,7 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     root->addLayout(body, 1);
     VisPC = Named(new QTabWidget(this), "VisPC");
     VisPC->setTabPosition(QTabWidget::South);
+    VisPC->setUsesScrollButtons(true);
     body->addWidget(VisPC, 1);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -231,7 +232,7 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
         }
         const int i = counts[d.Group]++;
         QGridLayout* grid = groups[d.Group];
-        const int perRow = d.Group == Statistics ? 7 : 3;
+        const int perRow = d.Group == Statistics ? 4 : 3;
         grid->addWidget(new QLabel(QString::fromUtf8(d.Caption), this), i / perRow,
                         (i % perRow) * 2, Qt::AlignRight);
         auto* value = Named(new QLabel(this), d.Name);
@@ -239,6 +240,9 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
         Counter[QString::fromLatin1(d.Name)] = value;
     }
     counterRow->addStretch();
+    // Only the first tab's counters from the start, so the window opens at its own width.
+    for (const auto& [group, panel] : FCounterPanels)
+        panel->setVisible(ShowsGroup(TVissTab::Detailed, TCounterGroup(group)));
 
     // The automatic refresh: first tick after 5 seconds.
     Timer = new QTimer(this);
@@ -406,9 +410,13 @@ QWidget* TVissForm::BuildTab(TVissTab tab, QTableView*& grid, const QString& cap
         PrintMinutesCB = Box(page, "PrintMinutesCB", QStringLiteral("Печатать минуты"), true);
         PrintServicesCB =
             Box(page, "PrintServicesCB", QStringLiteral("Печатать карту с услугами"), true);
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 VicInsBtn, VicUpdBtn, PrintVicsQRBtn, VirsQRBtn, PrintMinutesCB, PrintServicesCB})
-            buttons->addWidget(w);
+        for (QPushButton* b : {VicInsBtn, VicUpdBtn, VicDelBtn, PrintVicsQRBtn, VirsQRBtn})
+            buttons->addWidget(b);
+        auto* marks = new QHBoxLayout;
+        marks->addWidget(PrintMinutesCB);
+        marks->addWidget(PrintServicesCB);
+        marks->addStretch();
+        lay->addLayout(marks);
         connect(VicInsBtn, &QPushButton::clicked, this, &TVissForm::VicInsItemClick);
         connect(VicUpdBtn, &QPushButton::clicked, this, &TVissForm::VicUpdItemClick);
         connect(PrintVicsQRBtn, &QPushButton::clicked, this, &TVissForm::PrintVicsQRBtnClick);

@@ -258,7 +258,7 @@ QVariant TVissModel::data(const QModelIndex& index, int role) const
     case S::Plain:
         return DisplayText(v);
     case S::Time:
-        return VisTimeText(t);
+        return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QString();
     case S::DateTime:
         return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString();
     case S::Date:
