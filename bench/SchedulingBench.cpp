@@ -3,17 +3,21 @@
 // clients, on the real schema with the visits module's own indexes. Measured: a day of the
 // booking grid (the day's visits through the query class, labelled and placed into the grid's
 // cells by the grid engine, with the day's working hours as off-hours marks), a client's visits
-// list, and the busy check of a new booking; each beside the bare Qt SQL of the same statements,
+// list, the busy check of a new booking, and the visits register (the first rows of its detailed
+// list for a day, a month and the whole base in planned-start order, through the lazy grid model,
+// and a month's summary by specialist); each beside the bare Qt SQL of the same statements,
 // with the ratios printed at the end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a
 // server (in a schema of its own). KARVELIN_BENCH_VISITS sets another number of visits.
 //
 //   build/bench/bench_scheduling [--benchmark_filter=...]
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BookingChecks.h"
 #include "scheduling/VisData.h"
 #include "scheduling/grids/BookingGrid.h"
+#include "scheduling/register/VissSql.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -372,6 +376,135 @@ void BusyCheck_Layer(benchmark::State& state)
     Record(state, "busy check", "layer", total);
 }
 
+// --- the visits register ----------------------------------------------------------------------
+
+// The tables the register's list joins that the generated base does not fill.
+void EnsureRegisterTables(TDatabase& db)
+{
+    for (const char* name : {"ORDERS", "STATES", "VISTYPES"})
+        if (!db.TableExists(QLatin1String(name)))
+            db.Exec(CreateTableSql(*Schema463().Table(QLatin1String(name)), db.Engine()));
+}
+
+// range(1): 0 a day, 1 a month, 2 the whole base.
+TVissFilters RegisterFilters(int period)
+{
+    TVissFilters f;
+    const QDate day = MeasuredDay();
+    f.ByPeriod = period != 2;
+    f.DateS = period == 1 ? QDate(day.year(), day.month(), 1) : day;
+    f.DateF = period == 1 ? f.DateS.addMonths(1) : day.addDays(1);
+    return f;
+}
+
+const char* PeriodName(int period)
+{
+    return period == 0 ? "register, a day" : period == 1 ? "register, a month" : "register, all";
+}
+
+constexpr int FirstRows = 50;
+
+void RegisterList_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureRegisterTables(db);
+    const TVissSql sql =
+        BuildVissListSql(db.Dialect(), TVissTab::Detailed, RegisterFilters(int(state.range(1))));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TQuery q(&db);
+        q.SetSql(sql.Text);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.Open();
+        TQueryModel model(&q, nullptr, FirstRows);
+        const int rows = std::min(model.rowCount(), FirstRows);
+        for (int r = 0; r < rows; ++r)
+            benchmark::DoNotOptimize(model.data(model.index(r, 1)));
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, PeriodName(int(state.range(1))), "layer", total);
+}
+
+void RegisterList_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureRegisterTables(db);
+    const TVissSql sql =
+        BuildVissListSql(db.Dialect(), TVissTab::Detailed, RegisterFilters(int(state.range(1))));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(true);
+        q.prepare(sql.Text);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.bindValue(u':' + it.key(),
+                        it.value().typeId() == QMetaType::QDateTime
+                            ? QVariant(TDialect::StorageText(it.value().toDateTime()))
+                            : it.value());
+        if (!q.exec()) {
+            const std::string error = q.lastError().text().toStdString();
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (int r = 0; r < FirstRows && q.next(); ++r)
+            benchmark::DoNotOptimize(q.value(1));
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, PeriodName(int(state.range(1))), "bare", total);
+}
+
+template <bool Layer> void RegisterSummary(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureRegisterTables(db);
+    const TVissSql sql = BuildVissSvoSql(db.Dialect(), TVissSvoBy::Doc, RegisterFilters(1));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if constexpr (Layer) {
+            TQuery q(&db);
+            q.SetSql(sql.Text);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.SetParam(it.key(), it.value());
+            for (q.Open(); !q.Eof(); q.Next())
+                benchmark::DoNotOptimize(q.FieldByName(QStringLiteral("VIS_COUNT")).AsFloat());
+        } else {
+            QSqlQuery q(db.Handle());
+            q.setForwardOnly(true);
+            q.prepare(sql.Text);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.bindValue(u':' + it.key(),
+                            it.value().typeId() == QMetaType::QDateTime
+                                ? QVariant(TDialect::StorageText(it.value().toDateTime()))
+                                : it.value());
+            if (!q.exec()) {
+                const std::string error = q.lastError().text().toStdString();
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            while (q.next())
+                benchmark::DoNotOptimize(q.value(2));
+        }
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, "register summary, a month", Layer ? "layer" : "bare", total);
+}
+
+void RegisterArgs(benchmark::internal::Benchmark* b)
+{
+    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
+    for (int e = 0; e < engines; ++e)
+        for (int period = 0; period < 3; ++period)
+            b->Args({e, period});
+    b->Unit(benchmark::kMillisecond);
+}
+
 void Args(benchmark::internal::Benchmark* b)
 {
     const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
@@ -387,6 +520,10 @@ BENCHMARK(DayGrid_Bare)->Apply(Args);
 BENCHMARK(ClientVisits_Layer)->Apply(Args);
 BENCHMARK(ClientVisits_Bare)->Apply(Args);
 BENCHMARK(BusyCheck_Layer)->Apply(Args);
+BENCHMARK(RegisterList_Layer)->Apply(RegisterArgs);
+BENCHMARK(RegisterList_Bare)->Apply(RegisterArgs);
+BENCHMARK(RegisterSummary<true>)->Apply(Args);
+BENCHMARK(RegisterSummary<false>)->Apply(Args);
 
 int main(int argc, char** argv)
 {

@@ -6,6 +6,7 @@
 #include "scheduling/premises/CabSel.h"
 #include "scheduling/premises/HieCab.h"
 #include "scheduling/premises/HiesForm.h"
+#include "scheduling/register/VissForm.h"
 #include "scheduling/schedule/RcpsData.h"
 
 #include "core/shell/RecordOpeners.h"
@@ -24,4 +25,5 @@ void RegisterSchedulingWindows()
     });
     RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TVisForm>());
     RegisterVisitEditor(QStringLiteral("TVibForm"), EditorOf<TVibForm>());
+    RegisterVissForm();
 }

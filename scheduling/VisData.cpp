@@ -1,4 +1,6 @@
 #include "scheduling/VisData.h"
+#include "scheduling/register/VissForm.h"
+#include "scheduling/register/VissPrint.h"
 
 #include "scheduling/VisEditors.h"
 
@@ -557,12 +559,18 @@ bool TVissDM::DelVisEvent(TQuery& list, const QString& keyField)
     return true;
 }
 
-void TVissDM::PrintTalon(double)
+void TVissDM::PrintTalon(double visNo)
 {
-    ShowMessage(U("Талон пациента в этой версии программы недоступен."));
+    TKVTalonForm talon(FDb);
+    if (visNo == 0 || !talon.PrepareReport(visNo))
+        return;
+    PreviewReportDocument(talon.Document(), U("Талон на прием к врачу"));
 }
 
 void TVissDM::PrintSvo()
 {
-    ShowMessage(U("Сводка по специалистам в этой версии программы недоступна."));
+    if (TVissForm* register_ = VissFormInstance())
+        PreviewVissReport(*register_, TVissReport::Svo);
+    else
+        ShowMessage(U("Откройте окно \"Общий учет событий\"."));
 }

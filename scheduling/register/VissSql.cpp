@@ -1,0 +1,333 @@
+#include "scheduling/register/VissSql.h"
+
+#include "core/db/Dialect.h"
+
+#include <map>
+
+namespace {
+
+const QString ListSelect = QStringLiteral(
+    "select V.VIS_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, VIS_PAT_NAME, "
+    "VIS_ORD_NO, VIS_CAB_NO, VIS_BRI_NO, VIS_OBR, VIS_ZAP, VIS_KON, VIS_ORD, VIS_DATE_KOU, "
+    "VIS_DATE_KIN, VIS_VTY_NO, VIS_GOAL, VIS_RESULT, VIS_MINUTES, VIS_DOC_NO, VIS_PAT_NO, "
+    "VIS_PMT_NO, VIS_DOC_NO_KOU, VIS_DOC_NO_KIN, VIS_MED_NO, VIS_KM, VIS_ALARM, VIS_STA_NO, "
+    "VIS_DIA_CODE, VIS_NOTES, VIS_OPE_DATE, VIS_OPE_NO, D.PER_FULL_NAME as DOC_NAME, "
+    "P.PER_FULL_NAME as PAT_NAME, A.PER_FULL_NAME as AUT_NAME, P.PER_NO, D.PER_NO as DOC_PER_NO, "
+    "P.PER_ADDRESS1, P.PER_PHONE1, P.PER_NO_MED_MAP, P.PER_PASPORT_NUM, CAB_CODE, VTY_NAME, "
+    "STA_NAME, ORD_TOTAL_PAY, ORD_NOTE, ORD_CRN_NO, JOB_NAME\n"
+    "from VISITS V\n"
+    "  join PERSONS D on VIS_DOC_NO = D.PER_NO\n"
+    "  join PERSONS P on VIS_PAT_NO = P.PER_NO\n"
+    "  left join PERSONS A on VIS_AUT_NO = A.PER_NO\n"
+    "  left join CABINETS on VIS_CAB_NO = CAB_NO\n"
+    "  left join ORDERS on VIS_ORD_NO = ORD_NO\n"
+    "  left join STATES on VIS_STA_NO = STA_NO\n"
+    "  left join VISTYPES on VIS_VTY_NO = VTY_NO\n"
+    "  left join JOBS on VIS_JOB_NO = JOB_NO");
+
+void Bound(QStringList& lines, QVariantMap& params, bool ticked, double value, const char* column,
+           const char* param)
+{
+    if (!ticked || value == 0)
+        return;
+    lines << QStringLiteral("and (%1 = :%2)").arg(QLatin1String(column), QLatin1String(param));
+    params.insert(QLatin1String(param), value);
+}
+
+// A typed number: an integer, or no condition.
+void BoundNumber(QStringList& lines, QVariantMap& params, bool ticked, const QString& text,
+                 const char* column, const char* param)
+{
+    if (!ticked)
+        return;
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return;
+    lines << QStringLiteral("and (%1 = :%2)").arg(QLatin1String(column), QLatin1String(param));
+    params.insert(QLatin1String(param), n);
+}
+
+// The conditions the list and the summary share (steps 4 and 6 to 11, without the tab and "ID:").
+void CommonFilters(QStringList& lines, QVariantMap& params, const TVissFilters& f)
+{
+    lines << QStringLiteral("where (VIS_PAT_NO >= :MinPat)");
+    params.insert(QStringLiteral("MinPat"), f.WithPreBooking ? 10 : 100);
+}
+
+void RestFilters(QStringList& lines, QVariantMap& params, const TVissFilters& f, bool withType)
+{
+    if (withType)
+        Bound(lines, params, f.ByVty, f.VtyNo, "VIS_VTY_NO", "FltVty");
+    if (f.OwnOnly) {
+        lines << QStringLiteral("and (VIS_DOC_NO = :FltDoc)");
+        params.insert(QStringLiteral("FltDoc"), f.OwnPerNo);
+    } else {
+        Bound(lines, params, f.ByDoc, f.DocNo, "VIS_DOC_NO", "FltDoc");
+    }
+    Bound(lines, params, f.ByPat, f.PatNo, "VIS_PAT_NO", "FltPat");
+    Bound(lines, params, f.ByAdg, f.AdgNo, "P.PER_ADG_NO", "FltAdg");
+    Bound(lines, params, f.ByAds, f.AdsNo, "P.PER_ADS_NO", "FltAds");
+    Bound(lines, params, f.ByOrg, f.OrgNo, "P.PER_ORG_NO", "FltOrg");
+    Bound(lines, params, f.ByOpe, f.OpeNo, "VIS_OPE_NO", "FltOpe");
+    BoundNumber(lines, params, f.ByOrd, f.OrdText, "VIS_ORD_NO", "FltOrd");
+}
+
+void TailFilters(QStringList& lines, QVariantMap& params, const TVissFilters& f)
+{
+    Bound(lines, params, f.ByPmt, f.PmtNo, "VIS_PMT_NO", "FltPmt");
+    if (!f.WithHidden)
+        lines << QStringLiteral("and ((VIS_PMT_NO is null) or (VIS_PMT_NO <> 121))");
+    if (f.ByPeriod && f.DateS.isValid() && f.DateF.isValid()) {
+        lines << QStringLiteral("and (VIS_DATE_PS >= :DateS) and (VIS_DATE_PS <= :DateF)");
+        params.insert(QStringLiteral("DateS"), QDateTime(f.DateS, QTime(0, 0)));
+        params.insert(QStringLiteral("DateF"), QDateTime(f.DateF, QTime(0, 0)));
+    }
+    // "План" is always ticked: the planned start is set.
+    lines << QStringLiteral("and (VIS_DATE_PS > :ZeroDate)");
+    params.insert(QStringLiteral("ZeroDate"), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    if (f.Fact) {
+        lines << QStringLiteral("and (VIS_DATE_FS > :ZeroDateF)");
+        params.insert(QStringLiteral("ZeroDateF"), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    }
+    if (f.CardsOut)
+        lines << QStringLiteral("and (VIS_DATE_KOU is not NULL) and (VIS_DATE_KIN is NULL)");
+    QStringList boxes;
+    const auto& all = VissStatBoxes();
+    for (size_t i = 0; i < all.size() && i < f.StatBoxes.size(); ++i)
+        if (f.StatBoxes[i])
+            boxes << QStringLiteral(" or (%1 = %2)")
+                         .arg(QLatin1String(all[i].Column))
+                         .arg(all[i].Value);
+    if (!boxes.isEmpty())
+        lines << QStringLiteral("and ((1=0)") + boxes.join(QString()) + u')';
+    // The specialist's staffing: tested once, so that several posts do not repeat a visit.
+    if (f.OnlyStaff || !f.Div.IsEmpty()) {
+        QStringList sub;
+        QVariantMap subParams;
+        f.Div.ApplyTo(sub, subParams);
+        lines << QStringLiteral("and exists (select 1 from POSPER") + f.Div.Tables +
+                     QStringLiteral(" where (PRP_PER_NO = VIS_DOC_NO) ") + sub.join(u' ') + u')';
+        params.insert(subParams);
+    }
+    if (f.ByCab) {
+        lines << QStringLiteral("and (VIS_CAB_NO = :FltCab)");
+        params.insert(QStringLiteral("FltCab"), f.CabNo);
+    }
+}
+
+QString TabCondition(TVissTab tab, bool notDone)
+{
+    switch (tab) {
+    case TVissTab::Detailed:
+        return QStringLiteral(
+            "and ((VIS_VTY_NO = 100) or (VIS_VTY_NO is null) or (VIS_VTY_NO = 0))");
+    case TVissTab::CallList:
+        return notDone ? QStringLiteral("and (VIS_VTY_NO = 104) and (VIS_DATE_KOU is null)")
+                       : QStringLiteral("and (VIS_VTY_NO = 104)");
+    case TVissTab::HomeCalls:
+        return QStringLiteral("and (VIS_VTY_NO = 102)");
+    case TVissTab::Emergency:
+        return QStringLiteral("and (VIS_VTY_NO = 101)");
+    case TVissTab::Cards:
+        return QStringLiteral("and ((VIS_VTY_NO = 100) or (VIS_VTY_NO is null))");
+    case TVissTab::Summary:
+        break;
+    }
+    return {};
+}
+
+QString Fmt(const char* format, double value)
+{
+    return QString::asprintf(format, value);
+}
+
+} // namespace
+
+const std::vector<TVisStatBox>& VissStatBoxes()
+{
+    static const std::vector<TVisStatBox> boxes = {
+        {"VIS_OBR", 10}, {"VIS_OBR", 15}, {"VIS_OBR", 20}, {"VIS_OBR", 25},
+        {"VIS_ZAP", 10}, {"VIS_KON", 10}, {"VIS_KON", 15}, {"VIS_KON", 20},
+        {"VIS_KON", 25}, {"VIS_ORD", 10}, {"VIS_ORD", 5}};
+    return boxes;
+}
+
+TVissSql BuildVissListSql(const TDialect&, TVissTab tab, const TVissFilters& f,
+                          const QString& order)
+{
+    QStringList lines{ListSelect};
+    QVariantMap params;
+    CommonFilters(lines, params, f);
+    lines << TabCondition(tab, f.NotDone);
+    RestFilters(lines, params, f, false);
+    BoundNumber(lines, params, f.ByVisNo, f.VisNoText, "V.VIS_NO", "FltVisNo");
+    TailFilters(lines, params, f);
+    lines << QStringLiteral("order by ") + (order.isEmpty() ? VissDefaultOrder : order);
+    return {lines.join(u'\n'), params};
+}
+
+TVissSql BuildVissSvoSql(const TDialect& dialect, TVissSvoBy by, const TVissFilters& f,
+                         const QString& order)
+{
+    const QString p = by == TVissSvoBy::Doc   ? QStringLiteral("D.")
+                      : by == TVissSvoBy::Pat ? QStringLiteral("P.")
+                                              : QStringLiteral("R.");
+    const QString plan =
+        dialect.DaysBetween(QStringLiteral("VIS_DATE_PF"), QStringLiteral("VIS_DATE_PS"));
+    const QString fact =
+        dialect.DaysBetween(QStringLiteral("VIS_DATE_FF"), QStringLiteral("VIS_DATE_FS"));
+    QStringList lines;
+    lines << QStringLiteral("select %1PER_NO as PER_NO, %1PER_FULL_NAME as PER_FULL_NAME, "
+                            "COUNT(VIS_NO) as VIS_COUNT, SUM(%2)*24.0 as HOURS_PLAN, "
+                            "SUM(%3)*24.0 as HOURS_FACT, SUM(%2)*24.0/COUNT(VIS_NO) as MEAN_PLAN, "
+                            "SUM(%3)*24.0/COUNT(VIS_NO) as MEAN_FACT")
+                 .arg(p, plan, fact)
+          << QStringLiteral("from VISITS\n"
+                            "  join PERSONS D on VIS_DOC_NO = D.PER_NO\n"
+                            "  join PERSONS P on VIS_PAT_NO = P.PER_NO\n"
+                            "  left join PERSONS R on VIS_OPE_NO = R.PER_NO");
+    QVariantMap params;
+    CommonFilters(lines, params, f);
+    RestFilters(lines, params, f, true);
+    TailFilters(lines, params, f);
+    lines << QStringLiteral("group by %1PER_NO, %1PER_FULL_NAME").arg(p)
+          << QStringLiteral("order by ") + (order.isEmpty() ? VissSvoDefaultOrder : order);
+    return {lines.join(u'\n'), params};
+}
+
+QString VissOrderOf(const TDialect& dialect, const QString& field)
+{
+    static const std::map<QString, QString> fixed = {
+        {QStringLiteral("DatePS"), QStringLiteral("VIS_DATE_PS")},
+        {QStringLiteral("DateFS"), QStringLiteral("VIS_DATE_FS")},
+        {QStringLiteral("DOC_NAME"), QStringLiteral("D.PER_FULL_NAME, VIS_DATE_PS")},
+        {QStringLiteral("PAT_NAME"), QStringLiteral("P.PER_FULL_NAME, VIS_DATE_PS")},
+        {QStringLiteral("AUT_NAME"), QStringLiteral("A.PER_FULL_NAME, VIS_DATE_PS")},
+        {QStringLiteral("PER_NO"), QStringLiteral("P.PER_NO")},
+        {QStringLiteral("VIS_NO"), QStringLiteral("V.VIS_NO")},
+        {QStringLiteral("VisObr"), QStringLiteral("VIS_OBR")},
+        {QStringLiteral("VisZap"), QStringLiteral("VIS_ZAP")},
+        {QStringLiteral("VisKon"), QStringLiteral("VIS_KON")},
+        {QStringLiteral("VisOrd"), QStringLiteral("VIS_ORD")},
+        {QStringLiteral("ChkObr"), QStringLiteral("VIS_OBR")},
+        {QStringLiteral("ChkZap"), QStringLiteral("VIS_ZAP")},
+        {QStringLiteral("ChkKon"), QStringLiteral("VIS_KON")},
+        {QStringLiteral("ChkOrd"), QStringLiteral("VIS_ORD")},
+        {QStringLiteral("Alarm"), QStringLiteral("VIS_ALARM")},
+    };
+    if (auto it = fixed.find(field); it != fixed.end())
+        return it->second;
+    if (field == QLatin1String("DeltaP"))
+        return dialect.DaysBetween(QStringLiteral("VIS_DATE_PF"), QStringLiteral("VIS_DATE_PS"));
+    if (field == QLatin1String("DeltaF"))
+        return dialect.DaysBetween(QStringLiteral("VIS_DATE_FF"), QStringLiteral("VIS_DATE_FS"));
+    // The list's own columns sort by themselves.
+    static const QStringList own =
+        ListSelect.section(QStringLiteral("\nfrom"), 0, 0).mid(7).split(QStringLiteral(", "));
+    for (const QString& item : own) {
+        const QString name = item.section(QStringLiteral(" as "), -1).trimmed();
+        if (name == field)
+            return item.section(QStringLiteral(" as "), 0, 0).trimmed();
+    }
+    return {};
+}
+
+QString VissSvoOrderOf(const QString& field)
+{
+    static const QStringList fields = {"PER_NO",     "PER_FULL_NAME", "VIS_COUNT", "HOURS_PLAN",
+                                       "HOURS_FACT", "MEAN_PLAN",     "MEAN_FACT"};
+    return fields.contains(field) ? field : QString();
+}
+
+bool VissIsOneDay(const TVissFilters& f)
+{
+    return f.DateS.isValid() && f.DateF.isValid() && f.DateS.daysTo(f.DateF) == 1;
+}
+
+// --- counters -----------------------------------------------------------------------------------
+
+QString TVissCounters::WorkOffText() const
+{
+    if (SumKon == 0)
+        return {};
+    return Fmt("%6.2f", double(SumOrd) / SumKon * 100.0);
+}
+
+TVissCounters CountVisits(const std::vector<TVissRow>& rows)
+{
+    TVissCounters c;
+    c.Rows = int(rows.size());
+    QVariant firstCrn;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TVissRow& r = rows[i];
+        const int obr = r.Obr.toInt(), zap = r.Zap.toInt(), kon = r.Kon.toInt(),
+                  ord = r.Ord.toInt();
+        c.ObrFirst += obr == 10;
+        c.ObrRecom += obr == 15;
+        c.ObrAdv += obr == 20;
+        c.ZapFirst += zap == 10;
+        c.KonFirst += kon == 10;
+        c.KonRecom += kon == 15;
+        c.KonAdv += kon == 20;
+        c.OrdFirst += ord == 10;
+        c.OrdRepeat += ord == 5;
+        c.CardsOut += r.CardOut;
+        c.CardsIn += r.CardIn;
+        c.SumKm += r.Km.toInt();
+        c.SumObr += obr;
+        c.SumZap += zap;
+        c.SumKon += kon;
+        c.SumOrd += ord;
+        c.Minutes += r.Minutes.toDouble();
+        c.TotalPay += r.TotalPay.toDouble();
+        if (i == 0)
+            firstCrn = r.CrnNo;
+        else if (r.CrnNo.isNull() != firstCrn.isNull() || r.CrnNo.toDouble() != firstCrn.toDouble())
+            c.MixedCurrencies = true;
+    }
+    c.ObrTotal = c.ObrFirst + c.ObrRecom + c.ObrAdv;
+    c.KonTotal = c.KonFirst + c.KonRecom + c.KonAdv;
+    c.OrdTotal = c.OrdFirst + c.OrdRepeat;
+    return c;
+}
+
+QString TVissSvoTotals::CountText() const
+{
+    return Fmt("Кол-во: %10.0f", Count);
+}
+QString TVissSvoTotals::PlanText() const
+{
+    return Fmt("%12.4f", Plan);
+}
+QString TVissSvoTotals::FactText() const
+{
+    return Fmt("%12.4f", Fact);
+}
+QString TVissSvoTotals::MeanPlanText() const
+{
+    return Count == 0 ? QStringLiteral("-") : Fmt("%12.4f", Plan / Count);
+}
+QString TVissSvoTotals::MeanFactText() const
+{
+    return Count == 0 ? QStringLiteral("-") : Fmt("%12.4f", Fact / Count);
+}
+
+QString VissExportTitle(TVissTab tab)
+{
+    switch (tab) {
+    case TVissTab::Summary:
+        return QStringLiteral("СВОДКА");
+    case TVissTab::Detailed:
+        return QStringLiteral("ПРИЕМЫ");
+    case TVissTab::CallList:
+        return QStringLiteral("ВЫЗОВЫ НА ПРИЕМ");
+    case TVissTab::HomeCalls:
+        return QStringLiteral("ВЫЗОВЫ НА ДОМ");
+    case TVissTab::Emergency:
+        return QStringLiteral("СКОРАЯ ПОМОЩЬ");
+    case TVissTab::Cards:
+        return QStringLiteral("ДВИЖЕНИЕ КАРТ");
+    }
+    return {};
+}

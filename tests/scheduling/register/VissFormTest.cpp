@@ -1,0 +1,323 @@
+// The visits register headless: its lists and counters, rights, the call-list commands, the
+// export, the automatic refresh, the captions by profile, and its prints rendered to text.
+
+#include "scheduling/register/VissForm.h"
+#include "../VisFixture.h"
+#include "scheduling/register/VissPrint.h"
+
+#include "core/shell/FormsRegistry.h"
+#include "core/shell/Main.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+QDateTime Today(int h, int m = 0)
+{
+    return QDateTime(QDate::currentDate(), QTime(h, m));
+}
+
+class VissFormTest : public TVisTest
+{
+protected:
+    void SetUp() override
+    {
+        TVisTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables(
+            {"STATES", "DIVINDEX", "ORGANIZATIONS", "PREFERENCES", "ADVGROUPS", "ADVSOURCES"}));
+        Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (21, 'Кузнецова')");
+        Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (1, 'Клиника Здоровье')");
+        Exec("insert into PREFERENCES (PRE_NO, PRE_OUR_ORG_NO) values (1, 1)");
+        V1 = AddVisit(100, 11, Today(9), Today(10));
+        V2 = AddVisit(100, 11, Today(11), Today(12), 21, 0);
+        C1 = AddVisit(104, 11, Today(12), Today(13));
+        C2 = AddVisit(104, 11, Today(13), Today(14));
+        Exec("update VISITS set VIS_OBR = 10 where VIS_NO = :N", {{"N", V1}});
+        Exec("update VISITS set VIS_OBR = 25 where VIS_NO = :N", {{"N", V2}});
+        FPrevHook =
+            SetReportPreviewHook([this](const TReportDocument& doc, const QString& caption) {
+                Printed << doc.ToText();
+                Captions << caption;
+            });
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        SetReportPreviewHook(FPrevHook);
+        TVisTest::TearDown();
+    }
+
+    TVissForm& Open()
+    {
+        Form = std::make_unique<TVissForm>();
+        Form->Timer->stop();
+        Form->show();
+        return *Form;
+    }
+
+    int Rows() { return Form->RegDM().TabVVQuery().RecordCount(); }
+    QString CounterText(const char* name)
+    {
+        return Form->Counter[QString::fromLatin1(name)]->text().trimmed();
+    }
+
+public:
+    double V1 = 0, V2 = 0, C1 = 0, C2 = 0;
+    std::unique_ptr<TVissForm> Form;
+    QStringList Printed, Captions;
+
+private:
+    TReportPreviewHook FPrevHook;
+};
+
+TEST_P(VissFormTest, ListsTodayByTabWithCountersAndExportTitles)
+{
+    TVissForm& w = Open();
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(CounterText("TotalL"), QStringLiteral("ВСЕГО: 2"));
+    EXPECT_EQ(CounterText("ObrTotalL"), QStringLiteral("1")) << "VIS_OBR 25 is not counted";
+    EXPECT_EQ(w.VisGrid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Дата"));
+
+    w.SetActiveTab(TVissTab::CallList);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(w.VibGrid->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("Вызов пл."));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("calls.txt"));
+    ASSERT_TRUE(w.ExtBtnClick(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    EXPECT_EQ(lines.value(0), QStringLiteral("ВЫЗОВЫ НА ПРИЕМ"));
+    EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("ID\tВызов пл.")));
+
+    // The summary by specialists: 20 has three visits, 21 one.
+    EXPECT_EQ(w.RegDM().TabSvoQuery().RecordCount(), 2);
+    EXPECT_EQ(CounterText("SvoCountL"), QStringLiteral("Кол-во:          4"));
+    EXPECT_TRUE(w.SvoPanel->text().startsWith(QStringLiteral("Сводка по специалистам - 2")));
+
+    // Title clicks: a calculated column sorts by what it shows; the list stays open.
+    w.SetActiveTab(TVissTab::Detailed);
+    for (int section = 0; section < w.VisGrid->model()->columnCount(); ++section) {
+        w.VisGridTitleClick(section);
+        EXPECT_EQ(Rows(), 2) << section;
+    }
+    EXPECT_TRUE(Dialogs_.Shown().empty());
+}
+
+TEST_P(VissFormTest, ReadOnlyRightRefusesEveryWriteInTheDataLayer)
+{
+    GrantRights({VisReadOnlyRight});
+    TVissForm& w = Open();
+    EXPECT_FALSE(w.InsExeBtn->isEnabled());
+    EXPECT_FALSE(w.DelExeBtn->isEnabled());
+    EXPECT_FALSE(w.VibDelBtn->isEnabled());
+    // Reached without the buttons, the data layer refuses too.
+    EXPECT_FALSE(w.RegDM().DeleteCalls({C1, C2}));
+    EXPECT_FALSE(w.RegDM().DeleteVisit(V1));
+    EXPECT_FALSE(w.RegDM().InsertVisit(102));
+    EXPECT_EQ(Count("select count(*) from VISITS"), 4);
+    EXPECT_EQ(Dialogs_.Shown().size(), 3u);
+}
+
+TEST_P(VissFormTest, OwnDataRightFixesTheSpecialist)
+{
+    GrantRights({VisOwnDataRight});
+    MainState().UserPerNo = 21;
+    TVissForm& w = Open();
+    EXPECT_FALSE(w.DocCB->isEnabled());
+    EXPECT_FALSE(w.DocSelBtn->isEnabled());
+    EXPECT_FALSE(w.ByDocBtn->isEnabled());
+    EXPECT_EQ(Rows(), 1);
+    // Even with the box forced off the list stays his.
+    w.DocCB->setEnabled(true);
+    w.DocCB->setChecked(false);
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(w.RegDM().TabVVQuery().FieldByName("VIS_NO").AsFloat(), V2);
+}
+
+TEST_P(VissFormTest, CallListDeleteRemovesTheSelectionInOneTransactionWithLog)
+{
+    GrantRights({105012});
+    TVissForm& w = Open();
+    w.SetActiveTab(TVissTab::CallList);
+    // Nothing selected: says how to select.
+    w.VibGrid->clearSelection();
+    EXPECT_FALSE(w.VibDelItemClick());
+    ASSERT_EQ(Dialogs_.Shown().size(), 1u);
+    EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(QStringLiteral("Выделите записи")));
+
+    w.VibGrid->selectAll();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w.VibDelItemClick());
+    EXPECT_EQ(Count("select count(*) from VISITS where VIS_VTY_NO = 104"), 0);
+    EXPECT_EQ(LogRows("D"), 2);
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_P(VissFormTest, BookingACallEntrySetsTheDefaultsAndNamesTheMissingGrid)
+{
+    TVissForm& w = Open();
+    w.SetActiveTab(TVissTab::CallList);
+    w.RegDM().TabVVQuery().Locate("VIS_NO", C2);
+    const bool hadFactory = bool(WindowFactory(VisDayFormSlot));
+    w.VisDayBtnClick();
+    EXPECT_EQ(Vis->DefVibNo, C2);
+    EXPECT_EQ(Vis->DefPatNo, 11);
+    EXPECT_EQ(Vis->DefOrigin, QStringLiteral("Pat"));
+    if (!hadFactory || !MainForm()) {
+        ASSERT_EQ(Dialogs_.Shown().size(), 1u);
+        EXPECT_TRUE(Dialogs_.ShownTexts().value(0).contains(QStringLiteral("недоступно")));
+    }
+}
+
+TEST_P(VissFormTest, DayButtonsAndAutomaticRefresh)
+{
+    TVissForm& w = Open();
+    w.LeftBtnClick();
+    EXPECT_EQ(w.DateFE->date(), QDate::currentDate());
+    EXPECT_EQ(w.DateSE->date(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(Rows(), 0);
+    w.RightBtnClick();
+    EXPECT_EQ(Rows(), 2);
+
+    // OPT_VIS_TIMER empty or 0: after the first tick the refresh stops.
+    w.Timer->start();
+    w.TimerTimer();
+    EXPECT_FALSE(w.Timer->isActive());
+}
+
+TEST_P(VissFormTest, CaptionsByProfile)
+{
+    ProfileCode = QStringLiteral("KARVFOOD");
+    TVissForm& w = Open();
+    w.ApplyEditionCaptions();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Общий учет контактов"));
+    EXPECT_EQ(w.ActiveTab(), TVissTab::Summary);
+    EXPECT_FALSE(w.VisPC->isTabVisible(int(TVissTab::Detailed)));
+    ProfileCode = QStringLiteral("KARVHOME");
+    w.ApplyEditionCaptions();
+    EXPECT_EQ(w.VisPC->tabText(int(TVissTab::Emergency)), QStringLiteral("Экстренные вызовы"));
+    EXPECT_EQ(w.CardsCB->text(), QStringLiteral("Невозврат ключей"));
+    ProfileCode = QStringLiteral("KARVELIN");
+    w.ApplyEditionCaptions();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Общий учет приемов"));
+    EXPECT_EQ(w.DetPanel->text(), QStringLiteral("Приемы - детальный перечень"));
+}
+
+TEST_P(VissFormTest, ReportsRepeatTheFiltersAndCounters)
+{
+    TVissForm& w = Open();
+    w.SetActiveTab(TVissTab::CallList);
+    w.PeriodCB->setChecked(false);
+    w.PrintDet1BtnClick();
+    ASSERT_EQ(Printed.size(), 1);
+    const QString det1 = Printed.last();
+    EXPECT_TRUE(det1.contains(QStringLiteral("Клиника Здоровье")));
+    EXPECT_TRUE(det1.contains(QStringLiteral("Mes(1882) СОПРОВОЖДЕНИЕ")));
+    EXPECT_TRUE(det1.contains(QStringLiteral("За период с -")));
+    EXPECT_TRUE(det1.contains(QStringLiteral("По специалисту: -")));
+    EXPECT_TRUE(det1.contains(QStringLiteral("ВСЕГО: 2")));
+
+    // Form 2 under a trade profile prints no statistics summary.
+    ProfileCode = QStringLiteral("KARVFOOD");
+    w.SetActiveTab(TVissTab::Detailed);
+    w.PrintDet2BtnClick();
+    EXPECT_FALSE(Printed.last().contains(QStringLiteral("Из них ->")));
+    EXPECT_TRUE(Printed.last().contains(QStringLiteral("Пом")));
+    ProfileCode = QStringLiteral("KARVELIN");
+    w.PrintDet2BtnClick();
+    EXPECT_TRUE(Printed.last().contains(QStringLiteral("Из них ->")));
+
+    // The summary through the visits module, titled without a type.
+    Vis->PrintSvo();
+    EXPECT_EQ(Captions.last(), QStringLiteral("TVisSvoQRForm"));
+    EXPECT_TRUE(Printed.last().contains(QStringLiteral("Mes(1899)")));
+    EXPECT_TRUE(Printed.last().contains(QStringLiteral("Кол-во:")));
+}
+
+TEST_P(VissFormTest, TicketWithoutRoomAndWithoutNextVisits)
+{
+    Exec("update PERSONS set PER_NO_MED_MAP = 'MK-7' where PER_NO = 11");
+    Vis->PrintTalon(V2); // room 0: none
+    ASSERT_EQ(Printed.size(), 1);
+    QString t = Printed.last();
+    EXPECT_EQ(Captions.last(), QStringLiteral("Талон на прием к врачу"));
+    EXPECT_TRUE(t.contains(QStringLiteral("Кабинет N: ()")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Номер карты: MK-7")));
+    EXPECT_TRUE(t.contains(QStringLiteral("СЛЕДУЮЩИЕ ПОСЕЩЕНИЯ:")));
+    EXPECT_FALSE(t.contains(QStringLiteral("Петров Петр"))) << "no later appointment";
+
+    Vis->PrintTalon(V1); // the 11:00 appointment follows
+    t = Printed.last();
+    EXPECT_TRUE(t.contains(QStringLiteral("Кабинет N: 101 (Кабинет)")));
+    EXPECT_TRUE(t.contains(Today(11).toString(QStringLiteral("hh:mm"))));
+    EXPECT_TRUE(t.contains(QStringLiteral("Время посещения с: 09:00 по: 10:00")));
+}
+
+TEST_P(VissFormTest, EmergencyDeleteRemovesTheCourseAfterTwoYes)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"ORDDIA", "ORDJOB", "ORDSTF", "ORDEST", "ORDPAS"}));
+    Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME) values (101, '101', 'Скорая')");
+    const double call = AddVisit(101, 11, Today(15), Today(16));
+    Exec("insert into ORDERS (ORD_NO, ORD_TOTAL_PAY) values (500, 10)");
+    Exec("update VISITS set VIS_ORD_NO = 500 where VIS_NO = :N", {{"N", call}});
+    Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO) values (1, 500)");
+    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO) values (1, 500)");
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO) values (1, 500)");
+    Exec("insert into ORDEST (ORE_NO, ORE_ORD_NO) values (1, 500)");
+    Exec("insert into ORDPAS (OPA_NO, OPA_ORD_NO) values (1, 500)");
+    auto rows = [] {
+        return Count("select count(*) from ORDDIA") + Count("select count(*) from ORDJOB") +
+               Count("select count(*) from ORDSTF") + Count("select count(*) from ORDEST") +
+               Count("select count(*) from ORDPAS") +
+               Count("select count(*) from VISITS where VIS_ORD_NO = 500") +
+               Count("select count(*) from ORDERS");
+    };
+    TVissForm& w = Open();
+    w.SetActiveTab(TVissTab::Emergency);
+    ASSERT_EQ(Rows(), 1);
+
+    // The course's read-only right refuses in the data layer; a No to either question keeps all.
+    GrantRights({CourseReadOnlyRight});
+    EXPECT_FALSE(w.VicDelItemClick());
+    GrantRights({});
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    EXPECT_FALSE(w.VicDelItemClick());
+    EXPECT_EQ(rows(), 7);
+
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w.VicDelItemClick());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Count("select count(*) from VISITS"), 4) << "other visits stay";
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
+KV_INSTANTIATE_ENGINES(VissFormTest);
+
+TEST(VissGrid, RowColoursOfCardsAndCalls)
+{
+    const QVariant none;
+    const QVariant at(QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+    EXPECT_EQ(VissRowColor(none, none), 0);
+    EXPECT_EQ(VissRowColor(at, none), 14277119);
+    EXPECT_EQ(VissRowColor(at, at), 14680031);
+    EXPECT_EQ(VissExportTitle(TVissTab::Summary), QStringLiteral("СВОДКА"));
+    EXPECT_EQ(VissExportTitle(TVissTab::Cards), QStringLiteral("ДВИЖЕНИЕ КАРТ"));
+}
+
+} // namespace

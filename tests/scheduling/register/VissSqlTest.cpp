@@ -1,0 +1,296 @@
+// The register's statements on a small base, on both engines: which visits each tab and filter
+// lists, the summary's counts and the counters.
+
+#include "scheduling/register/VissSql.h"
+#include "../VisFixture.h"
+
+#include <functional>
+
+namespace {
+
+QDateTime At(int dayOffset, int h, int m = 0)
+{
+    return QDateTime(QDate(2026, 3, 10).addDays(dayOffset), QTime(h, m));
+}
+
+class VissSqlTest : public TVisTest
+{
+protected:
+    void SetUp() override
+    {
+        TVisTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"STATES", "DIVINDEX"}));
+        Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (12, 'Сидоров')");
+        Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (21, 'Кузнецова')");
+        Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (150, 'Орлов')");
+        Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME) values (101, '101', 'Скорая')");
+        Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME) values (102, '102', 'На дом')");
+        // Specialist 20 holds two posts in division 1; 21 holds none.
+        Exec("insert into POSPER (PRP_NO, PRP_PER_NO, PRP_DIV_NO) values (1, 20, 1)");
+        Exec("insert into POSPER (PRP_NO, PRP_PER_NO, PRP_DIV_NO) values (2, 20, 1)");
+        V1 = AddVisit(100, 11, At(0, 9), At(0, 10));          // today, 20
+        V2 = AddVisit(100, 12, At(0, 11), At(0, 11, 30), 21); // today, 21
+        V3 = AddVisit(100, 150, At(1, 0), At(1, 1));          // 00:00 tomorrow: in
+        V4 = AddVisit(100, 11, At(1, 9), At(1, 10));          // 09:00 tomorrow: out
+        V5 = AddVisit(104, 11, At(0, 12), At(0, 13));         // call list
+        V6 = AddVisit(100, 10, At(0, 14), At(0, 15));         // pre-booking
+        V7 = AddVisit(101, 12, At(0, 15), At(0, 16));         // emergency
+        V8 = AddVisit(102, 11, At(0, 16), At(0, 17));         // home call
+        Exec("update VISITS set VIS_PMT_NO = 121 where VIS_NO = :N", {{"N", V2}});
+        Exec("update VISITS set VIS_OBR = 10, VIS_ORD_NO = 77 where VIS_NO = :N", {{"N", V1}});
+        Exec("update VISITS set VIS_DATE_KOU = :D where VIS_NO = :N",
+             {{"N", V5}, {"D", At(0, 12)}});
+    }
+
+    TVissFilters Today() const
+    {
+        TVissFilters f;
+        f.DateS = At(0, 0).date();
+        f.DateF = At(1, 0).date();
+        return f;
+    }
+
+    std::set<double> Keys(const TVissSql& sql, const char* keyField = "VIS_NO")
+    {
+        TQuery q(Db());
+        q.SetSql(sql.Text);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.ParamByName(it.key()).SetValue(it.value());
+        q.Open();
+        std::set<double> keys;
+        for (; !q.Eof(); q.Next())
+            keys.insert(q.FieldByName(QString::fromLatin1(keyField)).AsFloat());
+        return keys;
+    }
+
+public:
+    double V1 = 0, V2 = 0, V3 = 0, V4 = 0, V5 = 0, V6 = 0, V7 = 0, V8 = 0;
+};
+
+TEST_P(VissSqlTest, EachTabAndFilterListsItsVisits)
+{
+    struct TCase
+    {
+        const char* Name;
+        TVissTab Tab;
+        std::function<void(TVissFilters&)> Set;
+        std::function<std::set<double>(VissSqlTest&)> Expect;
+    };
+    const std::vector<TCase> cases = {
+        {"default period: 00:00 tomorrow in, 09:00 out", TVissTab::Detailed, nullptr,
+         [](VissSqlTest& t) {
+             return std::set<double>{t.V1, t.V3, t.V6};
+         }},
+        {"payment 121 with the + box", TVissTab::Detailed,
+         [](TVissFilters& f) { f.WithHidden = true; },
+         [](VissSqlTest& t) {
+             return std::set<double>{t.V1, t.V2, t.V3, t.V6};
+         }},
+        {"without pre-bookings (clients from 100 on)", TVissTab::Detailed,
+         [](TVissFilters& f) { f.WithPreBooking = false; },
+         [](VissSqlTest& t) { return std::set<double>{t.V3}; }},
+        {"period off", TVissTab::Detailed, [](TVissFilters& f) { f.ByPeriod = false; },
+         [](VissSqlTest& t) {
+             return std::set<double>{t.V1, t.V3, t.V4, t.V6};
+         }},
+        {"period with an empty end is left out", TVissTab::Detailed,
+         [](TVissFilters& f) { f.DateF = QDate(); },
+         [](VissSqlTest& t) {
+             return std::set<double>{t.V1, t.V3, t.V4, t.V6};
+         }},
+        {"call list", TVissTab::CallList, nullptr,
+         [](VissSqlTest& t) { return std::set<double>{t.V5}; }},
+        {"call list, not done", TVissTab::CallList, [](TVissFilters& f) { f.NotDone = true; },
+         [](VissSqlTest&) { return std::set<double>{}; }},
+        {"emergency", TVissTab::Emergency, nullptr,
+         [](VissSqlTest& t) { return std::set<double>{t.V7}; }},
+        {"home calls", TVissTab::HomeCalls, nullptr,
+         [](VissSqlTest& t) { return std::set<double>{t.V8}; }},
+        {"ID as a number", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.ByVisNo = true;
+             f.VisNoText = QStringLiteral(" 1000 ");
+         },
+         [](VissSqlTest& t) { return std::set<double>{t.V1}; }},
+        {"ID not a number adds nothing", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.ByVisNo = true;
+             f.VisNoText = QStringLiteral("1' or '1'='1");
+         },
+         [](VissSqlTest& t) {
+             return std::set<double>{t.V1, t.V3, t.V6};
+         }},
+        {"by course number", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.ByOrd = true;
+             f.OrdText = QStringLiteral("77");
+         },
+         [](VissSqlTest& t) { return std::set<double>{t.V1}; }},
+        {"specialist filter", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.WithHidden = true;
+             f.ByDoc = true;
+             f.DocNo = 21;
+         },
+         [](VissSqlTest& t) { return std::set<double>{t.V2}; }},
+        {"right 100024 forces the own specialist over any filter", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.WithHidden = true;
+             f.ByDoc = true;
+             f.DocNo = 20;
+             f.OwnOnly = true;
+             f.OwnPerNo = 21;
+         },
+         [](VissSqlTest& t) { return std::set<double>{t.V2}; }},
+        {"right 100024 with the filter box off", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.WithHidden = true;
+             f.OwnOnly = true;
+             f.OwnPerNo = 21;
+         },
+         [](VissSqlTest& t) { return std::set<double>{t.V2}; }},
+        {"only staff, once per visit", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.WithHidden = true;
+             f.OnlyStaff = true;
+         },
+         [](VissSqlTest& t) {
+             return std::set<double>{t.V1, t.V3, t.V6};
+         }},
+        {"division filter", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.WithHidden = true;
+             f.Div = DivFilter(QStringLiteral("PRP_DIV_NO"), true, 1, false);
+         },
+         [](VissSqlTest& t) {
+             return std::set<double>{t.V1, t.V3, t.V6};
+         }},
+        {"room 0 is a filter too", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.ByCab = true;
+             f.CabNo = 0;
+         },
+         [](VissSqlTest&) { return std::set<double>{}; }},
+        {"statistics box Обращения П", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.StatBoxes.assign(VissStatBoxes().size(), false);
+             f.StatBoxes[0] = true;
+         },
+         [](VissSqlTest& t) { return std::set<double>{t.V1}; }},
+        {"card not returned", TVissTab::CallList, [](TVissFilters& f) { f.CardsOut = true; },
+         [](VissSqlTest& t) { return std::set<double>{t.V5}; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVissFilters f = Today();
+        if (c.Set)
+            c.Set(f);
+        const TVissSql sql = BuildVissListSql(Db()->Dialect(), c.Tab, f);
+        EXPECT_FALSE(sql.Text.contains(QStringLiteral("1'"))) << "typed text in the SQL";
+        EXPECT_EQ(Keys(sql), c.Expect(*this));
+    }
+}
+
+TEST_P(VissSqlTest, SummaryCountsAVisitOnceWhateverThePostsOfItsSpecialist)
+{
+    TVissFilters f = Today();
+    f.WithHidden = true;
+    f.OnlyStaff = true;
+    f.Div = DivFilter(QStringLiteral("PRP_DIV_NO"), true, 1, false);
+    TVissSql sql = BuildVissSvoSql(Db()->Dialect(), TVissSvoBy::Doc, f);
+    TQuery q(Db());
+    q.SetSql(sql.Text);
+    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("PER_NO").AsFloat(), 20);
+    // V1, V3, V5, V6, V7, V8 (the type is no condition here), an hour each.
+    EXPECT_EQ(q.FieldByName("VIS_COUNT").AsInteger(), 6);
+    EXPECT_NEAR(q.FieldByName("HOURS_PLAN").AsFloat(), 6.0, 1e-6);
+    EXPECT_NEAR(q.FieldByName("MEAN_PLAN").AsFloat(), 1.0, 1e-6);
+    q.Next();
+    EXPECT_TRUE(q.Eof()) << "specialist 21 holds no post";
+
+    // By type, by client.
+    f = Today();
+    f.ByVty = true;
+    f.VtyNo = 100;
+    EXPECT_EQ(Keys(BuildVissSvoSql(Db()->Dialect(), TVissSvoBy::Pat, f), "PER_NO"),
+              (std::set<double>{10, 11, 150}));
+}
+
+TEST_P(VissSqlTest, TitleClicksSortByRealColumnsOnly)
+{
+    const TDialect& d = Db()->Dialect();
+    for (const char* field : {"DatePS", "DOC_NAME", "PAT_NAME", "PER_NO", "VisObr", "DeltaP",
+                              "DeltaF", "ChkKon", "CAB_CODE", "VIS_NOTES", "VIS_NO"}) {
+        SCOPED_TRACE(field);
+        const QString order = VissOrderOf(d, QString::fromLatin1(field));
+        ASSERT_FALSE(order.isEmpty());
+        TVissFilters f = Today();
+        EXPECT_EQ(Keys(BuildVissListSql(d, TVissTab::Detailed, f, order + " desc")).size(), 3u);
+    }
+    EXPECT_TRUE(VissOrderOf(d, QStringLiteral("VIS_NO; drop table VISITS")).isEmpty());
+    EXPECT_TRUE(VissOrderOf(d, QStringLiteral("Unknown")).isEmpty());
+    EXPECT_EQ(VissSvoOrderOf(QStringLiteral("VIS_COUNT")), QStringLiteral("VIS_COUNT"));
+    EXPECT_TRUE(VissSvoOrderOf(QStringLiteral("1")).isEmpty());
+}
+
+KV_INSTANTIATE_ENGINES(VissSqlTest);
+
+TEST(VissCounters, CountsAsTheRegisterShowsThem)
+{
+    auto row = [](int obr, int zap, int kon, int ord) {
+        TVissRow r;
+        r.Obr = obr;
+        r.Zap = zap;
+        r.Kon = kon;
+        r.Ord = ord;
+        return r;
+    };
+    // VIS_OBR 25 is listed but not counted.
+    TVissCounters c = CountVisits({row(10, 10, 10, 10), row(15, 0, 20, 5), row(25, 0, 0, 0)});
+    EXPECT_EQ(c.Rows, 3);
+    EXPECT_EQ(c.TotalText(), QStringLiteral("ВСЕГО: 3"));
+    EXPECT_EQ(c.ObrTotal, 2);
+    EXPECT_EQ(c.KonTotal, 2);
+    EXPECT_EQ(c.OrdTotal, 2);
+    EXPECT_EQ(c.ZapFirst, 1);
+
+    // Call list: came 1, 1, 1 and began treatment 1, 1, 0.
+    c = CountVisits({row(1, 1, 1, 1), row(1, 1, 1, 1), row(0, 0, 1, 0)});
+    EXPECT_EQ(c.WorkOffText(), QStringLiteral(" 66.67"));
+    c = CountVisits({row(1, 1, 0, 1)});
+    EXPECT_EQ(c.WorkOffText(), QString());
+
+    // Emergency: mixed currencies, minutes still summed.
+    TVissRow a, b;
+    a.Minutes = 30;
+    a.TotalPay = 100;
+    a.CrnNo = 1;
+    b.Minutes = 15.5;
+    b.TotalPay = 50;
+    b.CrnNo = 101;
+    c = CountVisits({a, b});
+    EXPECT_TRUE(c.MixedCurrencies);
+    EXPECT_DOUBLE_EQ(c.Minutes, 45.5);
+    b.CrnNo = 1;
+    EXPECT_FALSE(CountVisits({a, b}).MixedCurrencies);
+
+    // Cards.
+    a.CardOut = true;
+    a.CardIn = true;
+    b.CardOut = true;
+    c = CountVisits({a, b});
+    EXPECT_EQ(c.CardsNotBack(), 1);
+
+    TVissSvoTotals t;
+    EXPECT_EQ(t.MeanPlanText(), QStringLiteral("-"));
+    t.Count = 4;
+    t.Plan = 3;
+    EXPECT_EQ(t.MeanPlanText(), QStringLiteral("      0.7500"));
+    EXPECT_EQ(t.CountText(), QStringLiteral("Кол-во:          4"));
+}
+
+} // namespace
