@@ -55,6 +55,7 @@ QTableWidget* Grid(const QStringList& titles, const char* name)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return grid;
 }
 
@@ -276,7 +277,7 @@ TBiosForm::TBiosForm(QWidget* parent, TDatabase* db)
     DateFromE = Named(new QLineEdit(QDate::currentDate().toString(DateFormat)), "DateFromE");
     DateToE = Named(new QLineEdit(QDate::currentDate().addDays(1).toString(DateFormat)), "DateToE");
     for (QLineEdit* e : {DateFromE, DateToE})
-        e->setMaximumWidth(90);
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
     CalFromBtn = Button(QStringLiteral("..."), "CalFromBtn");
     CalToBtn = Button(QStringLiteral("..."), "CalToBtn");
     CalFromBtn->setToolTip(QStringLiteral("Календарь"));
@@ -288,6 +289,9 @@ TBiosForm::TBiosForm(QWidget* parent, TDatabase* db)
     NextDayBtn = Button(QStringLiteral(">"), "NextDayBtn");
     NextDayBtn->setToolTip(QStringLiteral("Листать на день вперед"));
     SearchBtn = Button(QStringLiteral("П&оиск"), "SearchBtn");
+    // The small buttons of the period take no more room than their text.
+    for (QPushButton* b : {CalFromBtn, CalToBtn, PickDayBtn, PrevDayBtn, NextDayBtn, SearchBtn})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 18);
     ColorCB = Named(new QCheckBox(QStringLiteral("Цвет")), "ColorCB");
     ColorCB->setChecked(true);
     JournalL = Named(new QLabel(QStringLiteral("Журнал приходов и уходов")), "JournalL");

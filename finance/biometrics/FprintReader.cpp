@@ -192,10 +192,13 @@ struct TEnrolProgress
 {
     const std::function<void(int, int)>* Stage;
     int Total;
-    static void Report(FpDevice*, gint done, FpPrint*, gpointer data, GError* error)
+    QImage Last; // the finger of the last stage, on readers that give images
+    static void Report(FpDevice*, gint done, FpPrint* print, gpointer data, GError* error)
     {
         TGError owned(error); // a retried stage: the reader asks for the finger again
         auto* progress = static_cast<TEnrolProgress*>(data);
+        if (print && fp_print_get_image(print))
+            progress->Last = ToQImage(fp_print_get_image(print));
         if (*progress->Stage)
             (*progress->Stage)(done, progress->Total);
     }
@@ -206,7 +209,7 @@ struct TEnrolProgress
 TFingerprintSample TFprintReader::Enrol(const std::function<void(int done, int total)>& stage)
 {
     F->CheckOpen();
-    TEnrolProgress progress{&stage, fp_device_get_nr_enroll_stages(F->Device)};
+    TEnrolProgress progress{&stage, fp_device_get_nr_enroll_stages(F->Device), {}};
     // The template of the new print; enrolment sinks its floating reference.
     FpPrint* draft = fp_print_new(F->Device);
     TCall call;
@@ -219,6 +222,8 @@ TFingerprintSample TFprintReader::Enrol(const std::function<void(int done, int t
     TFingerprintSample sample;
     sample.Template = Serialize(print.get());
     sample.Image = ToQImage(fp_print_get_image(print.get()));
+    if (sample.Image.isNull())
+        sample.Image = progress.Last;
     return sample;
 }
 

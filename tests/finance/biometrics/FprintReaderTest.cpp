@@ -183,6 +183,7 @@ TEST_F(FprintVirtualImage, CapturesEnrolsAndIdentifies)
     ASSERT_FALSE(stages.empty());
     EXPECT_EQ(stages.back().first, stages.back().second);
     EXPECT_FALSE(sample.Template.isEmpty());
+    EXPECT_EQ(sample.Image.size(), printA.size()); // kept as the sample's picture
 
     // The stored bytes are a template the reader takes back; a print enrolled and presented again
     // matches, another does not.
