@@ -7,6 +7,7 @@
 #include "core/lib/Localization.h"
 #include "core/report/PreviewForm.h"
 #include "core/ui/PickDate.h"
+#include "finance/Finance.h"
 #include "pictures/Pictures.h"
 #include "scheduling/Scheduling.h"
 #include "records/Records.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     RegisterSchedulingWindows();
     RegisterWarehouseWindows();
     RegisterRecordsWindows();
+    RegisterFinanceWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

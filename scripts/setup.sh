@@ -14,6 +14,8 @@ PACKAGES=(
   # engines and libraries we link
   libsqlite3-dev libpq-dev libsodium-dev libquazip1-qt6-dev libfreexl-dev libtiff-dev
   libsane-dev
+  # fingerprint readers (libfprint; its virtual image device serves the tests)
+  libfprint-2-dev
   # icons of the tool bars and menus, by freedesktop names
   tango-icon-theme
   # a font with Cyrillic letters for windows and printed forms

@@ -101,6 +101,33 @@ TLoginDM::TLoginDM(TDatabase* db, QObject* parent) : QObject(parent), FDb(db)
 bool TLoginDM::CheckUser(const QString& userName, const QString& password)
 {
     MainState().ClearUser();
+    const bool found = Authenticate(userName, password, [](TQuery& q) {
+        TMainState& st = MainState();
+        st.UserNo = q.FieldByName(QStringLiteral("USE_NO")).AsFloat();
+        st.UserPerNo = q.FieldByName(QStringLiteral("USE_PER_NO")).AsFloat();
+        st.UserName = q.FieldByName(QStringLiteral("USE_NAME")).AsString();
+        st.UserCliName = q.FieldByName(QStringLiteral("USE_CLINAME")).AsString();
+        st.OpeNo = q.FieldByName(QStringLiteral("USE_OPE_NO_LAST")).AsFloat();
+    });
+    LoadUserRights(MainState().UserNo);
+    // A course left locked by a workstation that ended without closing its window goes now.
+    if (found)
+        ClearUserOrderLock(*FDb, MainState().UserNo);
+    return found;
+}
+
+double TLoginDM::VerifyUser(const QString& userName, const QString& password)
+{
+    double perNo = 0;
+    Authenticate(userName, password, [&perNo](TQuery& q) {
+        perNo = q.FieldByName(QStringLiteral("USE_PER_NO")).AsFloat();
+    });
+    return perNo;
+}
+
+bool TLoginDM::Authenticate(const QString& userName, const QString& password,
+                            const std::function<void(TQuery&)>& onFound)
+{
     TQuery q(FDb);
     q.SetSql(
         QStringLiteral("Select * From USERS Where (RTRIM(USE_NAME) = :UserName) Order by USE_NO"));
@@ -123,14 +150,9 @@ bool TLoginDM::CheckUser(const QString& userName, const QString& password)
         if (!ok)
             continue;
         found = true;
-        TMainState& st = MainState();
-        st.UserNo = q.FieldByName(QStringLiteral("USE_NO")).AsFloat();
-        st.UserPerNo = q.FieldByName(QStringLiteral("USE_PER_NO")).AsFloat();
-        st.UserName = q.FieldByName(QStringLiteral("USE_NAME")).AsString();
-        st.UserCliName = q.FieldByName(QStringLiteral("USE_CLINAME")).AsString();
-        st.OpeNo = q.FieldByName(QStringLiteral("USE_OPE_NO_LAST")).AsFloat();
+        onFound(q);
         if (!IsHash(stored))
-            rewriteNo = st.UserNo;
+            rewriteNo = q.FieldByName(QStringLiteral("USE_NO")).AsFloat();
     }
     q.Close();
     if (!verified)
@@ -139,11 +161,8 @@ bool TLoginDM::CheckUser(const QString& userName, const QString& password)
         ExecSqlText(QStringLiteral("update USERS set USE_PASSWORD = :Hash where USE_NO = :UseNo"),
                     {{QStringLiteral("Hash"), HashPassword(password)},
                      {QStringLiteral("UseNo"), rewriteNo}});
-    LoadUserRights(MainState().UserNo);
     const QString key = NameKey(userName);
     if (found) {
-        // A course left locked by a workstation that ended without closing its window goes now.
-        ClearUserOrderLock(*FDb, MainState().UserNo);
         ClearFailures(key);
         ClearFailures(WorkstationKey());
     } else {

@@ -6,6 +6,7 @@
 #include <functional>
 
 class TDatabase;
+class TQuery;
 
 // The user check. A user is found by his name with the blanks around it removed, compared
 // exactly (letter case included); his password is verified against the Argon2id hash in USERS in
@@ -27,6 +28,10 @@ public:
 
     // On success fills the user fields of MainState(); always reloads the user's rights.
     bool CheckUser(const QString& userName, const QString& password);
+    // The same check without logging anybody in (the working-time window's password
+    // registration): the user's person key, 0 when the name or the password is wrong. Failures
+    // count and pause as the login's do.
+    double VerifyUser(const QString& userName, const QString& password);
     // Stores MainState().OpeNo as the user's last workplace.
     void SaveLastOpe();
 
@@ -44,6 +49,8 @@ public:
     static TPause SetPause(TPause pause);
 
 private:
+    bool Authenticate(const QString& userName, const QString& password,
+                      const std::function<void(TQuery&)>& onFound);
     int FailuresOf(const QString& key);
     // Records a failed attempt and returns the count of failures in a row.
     int RecordFailure(const QString& key);

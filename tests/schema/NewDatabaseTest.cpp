@@ -165,7 +165,7 @@ TEST_P(NewDatabase, MatchesTheDescriptionInTheEngineCatalogue)
         {QStringLiteral("PRE_NO_SEQ"), 1}, {QStringLiteral("USE_NO_SEQ"), 1},
         {QStringLiteral("OPE_NO_SEQ"), 1}, {QStringLiteral("OPT_NO_SEQ"), 1},
         {QStringLiteral("ARM_NO_SEQ"), 1}, {QStringLiteral("ARF_NO_SEQ"), 62},
-        {QStringLiteral("USF_NO_SEQ"), 75}};
+        {QStringLiteral("USF_NO_SEQ"), 76}};
     const QMap<QString, qint64> sequences = EngineSequences(db);
     EXPECT_EQ(sequences.size(), s.Sequences.size());
     for (const TSequenceDef& seq : s.Sequences)
@@ -314,8 +314,8 @@ TEST_P(NewDatabase, AdministratorHoldsEveryFormAndRight)
                     QStringLiteral("select count(distinct USF_FUN_NO) from USEFUNS, FUNCTIONS "
                                    "where USF_FUN_NO = FUN_NO and USF_USE_NO = :U"),
                     p),
-              75);
-    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from USEFUNS")), 75);
+              76);
+    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from USEFUNS")), 76);
     for (const auto& [right, held] :
          std::initializer_list<std::pair<int, bool>>{{100000, true},  // sees payment method 121
                                                      {100022, true},  // the whole divisions tree

@@ -203,7 +203,7 @@ TEST(SchemaDescription, CatalogueRowsAsTheSystemListsThem)
     const TRowSetDef& functions = *s.RowSet(QStringLiteral("FUNCTIONS"));
     const TRowSetDef& forms = *s.RowSet(QStringLiteral("FORMS"));
     EXPECT_EQ(tabless.Rows.size(), 100);
-    EXPECT_EQ(functions.Rows.size(), 116); // 115 and the older right 100000
+    EXPECT_EQ(functions.Rows.size(), 117); // 115, the older right 100000 and the samples right
     EXPECT_EQ(forms.Rows.size(), 62);
 
     EXPECT_EQ(Cell(tabless, QStringLiteral("183"), QStringLiteral("TAB_KEY1")),

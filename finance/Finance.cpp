@@ -1,0 +1,8 @@
+#include "finance/Finance.h"
+
+#include "finance/biometrics/BiosForm.h"
+
+void RegisterFinanceWindows()
+{
+    RegisterBiosWindow();
+}
