@@ -10,6 +10,7 @@
 #include "core/ui/Dialogs.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/Warehouse.h"
+#include "warehouse/documents/OsbGiv.h"
 #include "warehouse/documents/OsbInp.h"
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -183,5 +184,6 @@ void RegisterWarehouseWindows()
 {
     AddStockMessages();
     RegisterReceiptOrder();
+    RegisterRequisitionInvoice();
     RegisterWindowFactory(OsfsSlot, [](QWidget* owner) { return new TOsfsStandInForm(owner); });
 }

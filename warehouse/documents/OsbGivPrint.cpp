@@ -1,0 +1,175 @@
+#include "warehouse/documents/OsbGivPrint.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
+
+#include <QStandardItemModel>
+
+#include <memory>
+
+namespace {
+
+enum { CSubAcc, CName, CCode, CUnitCode, CUnit, CQty, CPrcNds, CTotal, CParCode, CCount };
+
+} // namespace
+
+TReportDocument BuildIssuePrint(TDatabase* db, const TIssuePrintHeader& h)
+{
+    TQuery q(db);
+    const QString order = TDatabase::IsIdentifier(h.Order) ? h.Order : QStringLiteral("STUFF_NAME");
+    q.SetSql(QStringLiteral("select OSF_SUBACC, STUFF_NAME, STUFF_CODE, UNIT_CODE, UNIT_DENOTE, "
+                            "OSF_STF_GIV, OSF_STF_TOTALSUM, OSF_STF_TOTALSUM, PAR_CODE "
+                            "from ORDSTF\n"
+                            "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
+                            "left join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
+                            "left join PARTY on (PAR_NO = OSF_PAR_NO)\n"
+                            "where (OSF_OSB_NO = :OsbNo)\n"
+                            "order by %1, OSF_NO")
+                 .arg(order));
+    q.SetParam(QStringLiteral("OsbNo"), h.OsbNo);
+    auto rows = std::make_shared<QStandardItemModel>(0, CCount);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QList<QStandardItem*> row;
+        for (int c = 0; c < CCount; ++c) {
+            auto* item = new QStandardItem;
+            QVariant v = q.Fields(c).Value();
+            // The price with VAT: the line's total over its quantity.
+            if (c == CPrcNds) {
+                const double qty = q.Fields(CQty).AsFloat();
+                v = qty != 0 ? QVariant(RoundToCents(q.Fields(CTotal).AsFloat() / qty))
+                             : QVariant();
+            }
+            item->setData(v, Qt::DisplayRole);
+            row << item;
+        }
+        rows->appendRow(row);
+    }
+
+    TReport r;
+    r.Page().Landscape().Margins(10);
+    r.SetModel(rows.get());
+    const double w = 277;
+    const QString date = h.Date.toString(QStringLiteral("dd.MM.yyyy"));
+    TReportBand& title = r.Title(72);
+    title.Text(QRectF(0, 0, 190, 8), QStringLiteral("ТРЕБОВАНИЕ-НАКЛАДНАЯ № ") + h.Number)
+        .Bold()
+        .Size(12);
+    title.Text(QRectF(190, 0, 87, 4), QStringLiteral("Типовая межотраслевая форма № М-11"))
+        .Right()
+        .Size(7);
+    title
+        .Text(QRectF(160, 4, 117, 4),
+              QStringLiteral("Утверждена постановлением Госкомстата России от 30.10.97 № 71а"))
+        .Right()
+        .Size(7);
+    title.Text(QRectF(247, 9, 30, 4), QStringLiteral("Коды")).Frame().Center().Size(8);
+    title.Text(QRectF(217, 13, 30, 4), QStringLiteral("Форма по ОКУД")).Right().Size(8);
+    title.Text(QRectF(247, 13, 30, 4), QStringLiteral("0315006")).Frame().Center().Size(8);
+    title.Text(QRectF(217, 17, 30, 4), QStringLiteral("по ОКПО")).Right().Size(8);
+    title.Text(QRectF(247, 17, 30, 4), h.Okpo).Frame().Center().Size(8);
+    title.Text(QRectF(0, 12, 50, 5), QStringLiteral("Организация:"));
+    title.Text(QRectF(50, 12, 160, 5), h.OrgName).Frame(TBorder::Bottom);
+    struct TCol
+    {
+        double X, W;
+        const char* Top;
+        const char* Sub;
+        QString Value;
+    };
+    const TCol cols[] = {
+        {0, 22, "Дата состав- ления", "", date},
+        {22, 20, "Код вида операции", "", QStringLiteral("-")},
+        {42, 45, "Отправитель:", "структурное подразделение", h.StoreName},
+        {87, 25, "", "вид деятельности", QString()},
+        {112, 45, "Получатель:", "структурное подразделение", h.RoomName},
+        {157, 25, "", "вид деятельности", QString()},
+        {182, 25, "Корреспондирующий счет", "счет, субсчет", h.SubAcc},
+        {207, 25, "", "код аналити- ческого учета", QString()},
+        {232, 45, "Учетная единица выпуска продукции (работ, услуг)", "", QString()},
+    };
+    for (const TCol& c : cols) {
+        title.Text(QRectF(c.X, 20, c.W, 8), QString::fromUtf8(c.Top))
+            .Frame()
+            .Center()
+            .Wrap()
+            .Size(7);
+        title.Text(QRectF(c.X, 28, c.W, 8), QString::fromUtf8(c.Sub))
+            .Frame()
+            .Center()
+            .Wrap()
+            .Size(7);
+        title.Text(QRectF(c.X, 36, c.W, 8), c.Value).Frame().Center().Wrap().Size(8);
+    }
+    const std::pair<const char*, QString> persons[] = {
+        {"Через кого:", h.Per1Name}, {"Затребовал:", h.Per2Name}, {"Разрешил:", h.Per3Name}};
+    double y = 48;
+    for (const auto& [label, name] : persons) {
+        title.Text(QRectF(0, y, 30, 5), QString::fromUtf8(label)).Size(8);
+        title.Text(QRectF(30, y, 120, 5), name).Frame(TBorder::Bottom).Size(8);
+        y += 7;
+    }
+
+    struct THead
+    {
+        double X, W;
+        const char* Text;
+    };
+    const THead heads[] = {
+        {0, 22, "Корреспондирующий счет: счет, субсчет"},
+        {22, 20, "код анали-тического учета"},
+        {42, 70, "Материальные ценности: наименование"},
+        {112, 22, "номенк- латурный номер"},
+        {134, 14, "Единица измерения: код"},
+        {148, 16, "наиме- нование"},
+        {164, 20, "Количество: затре- бовано"},
+        {184, 20, "отпущено"},
+        {204, 22, "Цена с НДС, руб. коп."},
+        {226, 26, "Сумма с учетом НДС, руб. коп."},
+        {252, 25, "Порядковый номер по складской картотеке"},
+    };
+    TReportBand& header = r.ColumnHeader(18);
+    for (int i = 0; i < 11; ++i) {
+        header.Text(QRectF(heads[i].X, 0, heads[i].W, 13), QString::fromUtf8(heads[i].Text))
+            .Frame()
+            .Center()
+            .Wrap()
+            .Size(7);
+        header.Text(QRectF(heads[i].X, 13, heads[i].W, 5), QString::number(i + 1))
+            .Frame()
+            .Center()
+            .Size(7);
+    }
+
+    TReportBand& detail = r.Detail(5);
+    detail.Field(CSubAcc, 0, 22).Frame().Center().Size(8);
+    detail.Cell(22, 20, QString()).Frame().Size(8);
+    detail.Field(CName, 42, 70).Frame().Stretch().Size(8);
+    detail.Field(CCode, 112, 22).Frame().Size(8);
+    detail.Field(CUnitCode, 134, 14).Frame().Center().Size(8);
+    detail.Field(CUnit, 148, 16).Frame().Center().Size(8);
+    detail.Field(CQty, 164, 20).Frame().Number(3).Right().Size(8);
+    detail.Field(CQty, 184, 20).Frame().Number(3).Right().Size(8);
+    detail.Field(CPrcNds, 204, 22).Frame().Money().Right().Size(8);
+    detail.Field(CTotal, 226, 26).Frame().Money().Right().Size(8);
+    detail.Field(CParCode, 252, 25).Frame().Center().Size(8);
+
+    TReportBand& summary = r.Summary(30);
+    summary.Text(QRectF(0, 0, 204, 5), QStringLiteral("ИТОГО:")).Right().Bold().Size(8);
+    summary.Text(QRectF(226, 0, 26, 5), QString::number(h.SumTot, 'f', 2)).Frame().Right().Size(8);
+    auto sign = [&](double x, const QString& who, const QString& name) {
+        summary.Text(QRectF(x, 12, 15, 5), who).Size(8);
+        summary.Text(QRectF(x + 15, 12, 30, 5), QString()).Frame(TBorder::Bottom);
+        summary.Text(QRectF(x + 47, 12, 25, 5), QString()).Frame(TBorder::Bottom);
+        summary.Text(QRectF(x + 74, 12, 45, 5), name).Frame(TBorder::Bottom).Size(8);
+        summary.Text(QRectF(x + 15, 17, 30, 4), QStringLiteral("должность")).Center().Size(6);
+        summary.Text(QRectF(x + 47, 17, 25, 4), QStringLiteral("подпись")).Center().Size(6);
+        summary.Text(QRectF(x + 74, 17, 45, 4), QStringLiteral("расшифровка подписи"))
+            .Center()
+            .Size(6);
+    };
+    sign(0, QStringLiteral("Отпустил:"), h.FrPerName);
+    sign(140, QStringLiteral("Получил:"), h.ToPerName);
+    r.PageFooter(5).Cell(0, w, TValue::PageNumber()).Right().Size(7);
+    return r.Build();
+}
