@@ -185,5 +185,7 @@ void RegisterWarehouseWindows()
     AddStockMessages();
     RegisterReceiptOrder();
     RegisterRequisitionInvoice();
+    RegisterConsumptionAct();
+    RegisterWriteOffAct();
     RegisterWindowFactory(OsfsSlot, [](QWidget* owner) { return new TOsfsStandInForm(owner); });
 }

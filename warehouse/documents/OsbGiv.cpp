@@ -13,6 +13,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "warehouse/StockUi.h"
+#include "warehouse/documents/OsbActPrint.h"
 #include "warehouse/documents/OsbGivPrint.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockLine.h"
@@ -20,6 +21,7 @@
 #include "warehouse/lots/LotPick.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -61,6 +63,36 @@ QCheckBox* Check(QWidget* parent, const QString& text, const char* name, bool ch
     return c;
 }
 
+QString TypeOf(TDistributionKind kind)
+{
+    switch (kind) {
+    case TDistributionKind::Consumption:
+        return QStringLiteral("OUT");
+    case TDistributionKind::WriteOff:
+        return QStringLiteral("GIO");
+    default:
+        return QStringLiteral("GIV");
+    }
+}
+
+QString QuantityOf(TDistributionKind kind)
+{
+    return kind == TDistributionKind::Consumption ? QStringLiteral("OSF_STF_KRE")
+                                                  : QStringLiteral("OSF_STF_GIV");
+}
+
+QString TitleOf(TDistributionKind kind)
+{
+    switch (kind) {
+    case TDistributionKind::Consumption:
+        return QStringLiteral("Расходная накладная");
+    case TDistributionKind::WriteOff:
+        return QStringLiteral("Акт списания (выдача + расход)");
+    default:
+        return QStringLiteral("Требование - накладная (выдача)");
+    }
+}
+
 } // namespace
 
 double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d)
@@ -72,9 +104,11 @@ double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d)
     TQuery q(db);
     q.SetSql(QStringLiteral(
         "insert into ORDSTF (OSF_NO, OSF_DATE, OSF_OSB_NO, OSF_WAR_NO, OSF_CAB_NO, OSF_DOC_NO, "
-        "OSF_PLA_NUM, OSF_PMT_NO, OSF_STF_NO, OSF_STF_GIV, OSF_STF_PRC, OSF_STF_CUR_NO, "
+        "OSF_PLA_NUM, OSF_PMT_NO, OSF_STF_NO, OSF_STF_GIV, OSF_STF_KRE, OSF_STF_PRC, "
+        "OSF_STF_CUR_NO, "
         "OSF_PAR_NO, OSF_STF_NDS, OSF_STF_SUM, OSF_STF_SUMNDS, OSF_STF_TOTALSUM, OSF_SUBACC) "
-        "values (:No, :Date, :Osb, :War, :Cab, :Doc, :Pla, :Pmt, :Stf, :Giv, :Prc, :Cur, :Par, "
+        "values (:No, :Date, :Osb, :War, :Cab, :Doc, :Pla, :Pmt, :Stf, :Giv, :Kre, :Prc, :Cur, "
+        ":Par, "
         ":Nds, :Sum, :SumNds, :Total, :SubAcc)"));
     q.SetParam(QStringLiteral("No"), key);
     q.SetParam(QStringLiteral("Date"), d.Date);
@@ -85,7 +119,10 @@ double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d)
     q.SetParam(QStringLiteral("Pla"), d.PlaNum.isEmpty() ? QVariant() : QVariant(d.PlaNum));
     q.SetParam(QStringLiteral("Pmt"), KeyOrNull(d.PmtNo));
     q.SetParam(QStringLiteral("Stf"), d.StfNo);
-    q.SetParam(QStringLiteral("Giv"), d.Quantity);
+    const bool issued = d.Kind != TDistributionKind::Consumption;
+    const bool consumed = d.Kind != TDistributionKind::Issue;
+    q.SetParam(QStringLiteral("Giv"), issued ? QVariant(d.Quantity) : QVariant());
+    q.SetParam(QStringLiteral("Kre"), consumed ? QVariant(d.Quantity) : QVariant());
     q.SetParam(QStringLiteral("Prc"), s.Prc);
     q.SetParam(QStringLiteral("Cur"), KeyOrNull(d.CurNo));
     q.SetParam(QStringLiteral("Par"), KeyOrNull(d.ParNo));
@@ -102,14 +139,23 @@ double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d)
 // --- the header
 // -------------------------------------------------------------------------------------
 
-TOsbGivForm::TOsbGivForm() : TOsbBaseForm(QStringLiteral("GIV"), QStringLiteral("OSF_STF_GIV"))
+TOsbGivForm::TOsbGivForm() : TOsbGivForm(TDistributionKind::Issue) {}
+
+TOsbGivForm::TOsbGivForm(TDistributionKind kind)
+    : TOsbBaseForm(TypeOf(kind), QuantityOf(kind)), FKind(kind)
 {
-    setObjectName(QStringLiteral("OsbGivForm"));
-    setWindowTitle(QStringLiteral("Требование - накладная (выдача)"));
+    const bool issue = kind == TDistributionKind::Issue;
+    const bool out = kind == TDistributionKind::Consumption;
+    setObjectName(QStringLiteral("Osb") + TypeOf(kind).at(0) + TypeOf(kind).mid(1).toLower() +
+                  QStringLiteral("Form"));
+    setWindowTitle(TitleOf(kind));
     if (QScreen* screen = this->screen(); screen && screen->geometry().width() > 1024)
         resize(screen->geometry().width() * 8 / 10, height());
     auto* groups = new QHBoxLayout;
-    auto* from = new QGroupBox(QStringLiteral("Откуда "), this);
+    auto* from = new QGroupBox(issue ? QStringLiteral("Откуда ")
+                               : out ? QString()
+                                     : QStringLiteral("Поставщик "),
+                               this);
     auto* ff = new QFormLayout(from);
     FrOrgE = AddPickRow(ff, from, QStringLiteral("Организация:"), "FrOrgE", "FrOrgBtn",
                         QStringLiteral("Выбор организации"), &FrOrgBtn);
@@ -118,12 +164,18 @@ TOsbGivForm::TOsbGivForm() : TOsbBaseForm(QStringLiteral("GIV"), QStringLiteral(
     DivNoL = new QLabel(from);
     DivNoL->setObjectName(QStringLiteral("DivNoL"));
     ff->addRow(QString(), DivNoL);
-    FrPerE = new QLineEdit(from);
-    FrPerE->setObjectName(QStringLiteral("FrPerE"));
-    FrPerE->setReadOnly(true);
-    ff->addRow(QStringLiteral("Отпустил:"), FrPerE);
+    FrPerE = AddPickRow(ff, from, out ? QStringLiteral("МОЛ:") : QStringLiteral("Отпустил:"),
+                        "FrPerE", "FrPerBtn", QStringLiteral("Выбор персоны"), &FrPerBtn);
+    if (out)
+        FrPerE->setToolTip(QStringLiteral("Материально-ответственное лицо"));
+    // In the requisition-invoice the one who issued is the one who marks the issue.
+    FrPerBtn->setVisible(!issue);
     groups->addWidget(from);
-    auto* to = new QGroupBox(QStringLiteral("Куда "), this);
+    auto* to = new QGroupBox(issue ? QStringLiteral("Куда ")
+                             : out ? QStringLiteral("Кем и где израсходовано:")
+                                   : QStringLiteral("Получатель "),
+                             this);
+    FToGroup = to;
     auto* tf = new QFormLayout(to);
     ToOrgE = AddPickRow(tf, to, QStringLiteral("Организация:"), "ToOrgE", "ToOrgBtn",
                         QStringLiteral("Выбор организации"), &ToOrgBtn);
@@ -136,6 +188,8 @@ TOsbGivForm::TOsbGivForm() : TOsbBaseForm(QStringLiteral("GIV"), QStringLiteral(
     tf->addRow(QString(), CabCodeL);
     groups->addWidget(to);
     auto* who = new QGroupBox(this);
+    FWhoGroup = who;
+    who->setVisible(issue);
     auto* wf = new QFormLayout(who);
     Per1E = AddPickRow(wf, who, QStringLiteral("Через кого:"), "Per1E", "Per1Btn",
                        QStringLiteral("Выбор персоны"), &Per1Btn);
@@ -158,6 +212,9 @@ TOsbGivForm::TOsbGivForm() : TOsbBaseForm(QStringLiteral("GIV"), QStringLiteral(
     LifoRB = new QRadioButton(QStringLiteral("LIFO"), this);
     LifoRB->setObjectName(QStringLiteral("LifoRB"));
     LifoRB->setToolTip(QStringLiteral("Последний пришел - первый ушел (Last In - First Out)"));
+    auto* orderGroup = new QButtonGroup(this);
+    orderGroup->addButton(FifoRB);
+    orderGroup->addButton(LifoRB);
     DistributeBtn = new QPushButton(QStringLiteral("&Разнести по партиям"), this);
     DistributeBtn->setObjectName(QStringLiteral("DistributeBtn"));
     DistributeBtn->setToolTip(QStringLiteral("Разнести выдачу и расход по партиям"));
@@ -180,7 +237,10 @@ TOsbGivForm::TOsbGivForm() : TOsbBaseForm(QStringLiteral("GIV"), QStringLiteral(
     run->addWidget(NewSubAccE);
     run->addStretch(1);
     HeaderLayout()->addLayout(run);
-    LinePanel->setTitle(QStringLiteral("Выдача материалов "));
+    NdsE->setVisible(!out);
+    LinePanel->setTitle(issue ? QStringLiteral("Выдача материалов ")
+                        : out ? QStringLiteral("Расход (списание) материалов ")
+                              : QStringLiteral("Выдача и списание материалов "));
 
     // The store's lots and the issue panel.
     auto* lots = new QGroupBox(this);
@@ -196,6 +256,19 @@ TOsbGivForm::TOsbGivForm() : TOsbBaseForm(QStringLiteral("GIV"), QStringLiteral(
                             QStringLiteral("*")});
     search->addWidget(SearchE, 1);
     search->addWidget(SearchKindCB);
+    if (out) {
+        AtSpecRB = new QRadioButton(QStringLiteral("У специалиста"), lots);
+        AtSpecRB->setObjectName(QStringLiteral("AtSpecRB"));
+        AtSpecRB->setChecked(true);
+        AtCabRB = new QRadioButton(QStringLiteral("В кабинете"), lots);
+        AtCabRB->setObjectName(QStringLiteral("AtCabRB"));
+        auto* holderGroup = new QButtonGroup(this);
+        holderGroup->addButton(AtSpecRB);
+        holderGroup->addButton(AtCabRB);
+        search->addWidget(AtSpecRB);
+        search->addWidget(AtCabRB);
+        connect(AtCabRB, &QRadioButton::toggled, this, [this] { RefreshLots(); });
+    }
     ll->addLayout(search);
     FLots = std::make_unique<TQuery>(OsfsDM()->Database());
     LotsGrid = new QTableView(lots);
@@ -206,41 +279,58 @@ TOsbGivForm::TOsbGivForm() : TOsbBaseForm(QStringLiteral("GIV"), QStringLiteral(
     FLotsModel = new TQueryModel(FLots.get(), this);
     FLotsModel->AttachView(LotsGrid);
     ll->addWidget(LotsGrid, 1);
-    auto* issue = new QGroupBox(QStringLiteral("Выдать"), lots);
-    auto* il = new QHBoxLayout(issue);
-    il->addWidget(new QLabel(QStringLiteral("Кол-во:"), issue));
-    QtyE = new QLineEdit(QStringLiteral("1"), issue);
+    auto* panel = new QGroupBox(out ? QStringLiteral("Списать") : QStringLiteral("Выдать"), lots);
+    FIssueGroup = panel;
+    auto* il = new QHBoxLayout(panel);
+    il->addWidget(new QLabel(QStringLiteral("Кол-во:"), panel));
+    QtyE = new QLineEdit(QStringLiteral("1"), panel);
     QtyE->setObjectName(QStringLiteral("QtyE"));
     il->addWidget(QtyE);
-    il->addWidget(new QLabel(QStringLiteral("ед."), issue));
-    ToCabCB = Check(issue, QStringLiteral("На кабинет"), "ToCabCB", true);
-    ToSpecCB = Check(issue, QStringLiteral("На специалиста"), "ToSpecCB", true);
-    ToPlaCB = Check(issue, QStringLiteral("На РМ:"), "ToPlaCB", false);
-    PlaE = new QLineEdit(issue);
+    il->addWidget(new QLabel(QStringLiteral("ед."), panel));
+    ToCabCB = Check(panel, QStringLiteral("На кабинет"), "ToCabCB", true);
+    ToSpecCB = Check(panel, QStringLiteral("На специалиста"), "ToSpecCB", true);
+    ToPlaCB = Check(panel, QStringLiteral("На РМ:"), "ToPlaCB", false);
+    PlaE = new QLineEdit(panel);
     PlaE->setObjectName(QStringLiteral("PlaE"));
-    ControlCB = Check(issue, QStringLiteral("Контроль остатков"), "ControlCB", true);
-    QuickCB = Check(issue, QStringLiteral("Быстрый ввод (в один клик)"), "QuickCB", true);
-    IssueBtn = new QPushButton(QStringLiteral("Выдать из партии"), issue);
+    ControlCB = Check(panel, QStringLiteral("Контроль остатков"), "ControlCB", true);
+    QuickCB = Check(panel, QStringLiteral("Быстрый ввод (в один клик)"), "QuickCB", true);
+    IssueBtn = new QPushButton(QString(), panel);
     IssueBtn->setObjectName(QStringLiteral("IssueBtn"));
     for (QWidget* w : std::initializer_list<QWidget*>{ToCabCB, ToSpecCB, ToPlaCB, PlaE, ControlCB,
                                                       QuickCB, IssueBtn})
         il->addWidget(w);
-    ll->addWidget(issue);
+    ll->addWidget(panel);
     LinePanel->layout()->addWidget(lots);
 
     LineMenu->addSeparator();
     connect(LineMenu->addAction(QStringLiteral("Добавить из &партии")), &QAction::triggered, this,
             [this] { IssueFromLot(); });
-    connect(LineMenu->addAction(QStringLiteral("&Разнести по партиям")), &QAction::triggered, this,
-            [this] { DistributeLines(); });
+    connect(LineMenu->addAction(out ? QStringLiteral("Разнести все по партиям")
+                                    : QStringLiteral("&Разнести по партиям")),
+            &QAction::triggered, this, [this] { DistributeLines(); });
+    if (out) {
+        FDistributeSelectedAct =
+            LineMenu->addAction(QStringLiteral("Разнести выделенные по партиям"));
+        connect(FDistributeSelectedAct, &QAction::triggered, this,
+                [this] { DistributeLines(true); });
+    }
     connect(LineMenu->addAction(QStringLiteral("&Открепить от партий")), &QAction::triggered, this,
             [this] { DetachLines(); });
     MarkAct = LineMenu->addAction(QStringLiteral("Отметить выдачу по &всем записям"));
     MarkAct->setObjectName(QStringLiteral("MarkAct"));
     MarkAct->setEnabled(false);
+    MarkAct->setVisible(!out);
     connect(MarkAct, &QAction::triggered, this, [this] { MarkIssue(); });
     connect(LineMenu->addAction(QStringLiteral("Выделить вс&е")), &QAction::triggered, this,
             [this] { SelectAllRows(Lines(), LinesGrid); });
+    // "Добавить..." and Insert prepare the line from the lot list first.
+    disconnect(InsBtn, &QPushButton::clicked, nullptr, nullptr);
+    connect(InsBtn, &QPushButton::clicked, this, [this] { InsertPreparedLine(false); });
+    for (QAction* a : LinesGrid->actions())
+        if (a->shortcut() == QKeySequence(Qt::Key_Insert)) {
+            disconnect(a, &QAction::triggered, nullptr, nullptr);
+            connect(a, &QAction::triggered, this, [this] { InsertPreparedLine(false); });
+        }
     connect(DistributeBtn, &QPushButton::clicked, this, [this] { DistributeLines(); });
     connect(IssueBtn, &QPushButton::clicked, this, [this] { IssueFromLot(); });
     connect(PermitBtn, &QPushButton::clicked, this, [this] { Permit(); });
@@ -284,13 +374,20 @@ TOsbGivForm::TOsbGivForm() : TOsbBaseForm(QStringLiteral("GIV"), QStringLiteral(
                             "При изменении специалиста ВСЕ уже внесенные в накладную материалы "
                             "будут прикреплены к другому специалисту. Продолжить операцию?")))
             return;
-        if (!perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME") || !hasLines)
+        if (!perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"))
             return;
+        if (!hasLines) {
+            RefreshLots();
+            return;
+        }
         ExecSqlText(QStringLiteral("update ORDSTF set OSF_DOC_NO = :Doc where OSF_OSB_NO = :Osb"),
                     {{QStringLiteral("Doc"), HeaderNumber("OSB_TO_PER_NO")},
                      {QStringLiteral("Osb"), Key()}});
         RefreshLines();
+        RefreshLots();
     });
+    connect(FrPerBtn, &QPushButton::clicked, this,
+            [=, this] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
     connect(Per1Btn, &QPushButton::clicked, this,
             [=, this] { perPick(Per1E, "OSB_PER_NO1", nullptr); });
     connect(Per2Btn, &QPushButton::clicked, this,
@@ -314,11 +411,13 @@ TOsbGivForm::TOsbGivForm() : TOsbBaseForm(QStringLiteral("GIV"), QStringLiteral(
         SetHeader("OSB_TO_CAB_NO", key);
         CabE->setText(name);
         CabCodeL->setText(code);
-        if (!hasLines)
-            return;
-        ExecSqlText(QStringLiteral("update ORDSTF set OSF_CAB_NO = :Cab where OSF_OSB_NO = :Osb"),
-                    {{QStringLiteral("Cab"), key}, {QStringLiteral("Osb"), Key()}});
-        RefreshLines();
+        if (hasLines) {
+            ExecSqlText(
+                QStringLiteral("update ORDSTF set OSF_CAB_NO = :Cab where OSF_OSB_NO = :Osb"),
+                {{QStringLiteral("Cab"), key}, {QStringLiteral("Osb"), Key()}});
+            RefreshLines();
+        }
+        RefreshLots();
     });
     connect(DivBtn, &QPushButton::clicked, this, [this] {
         double key = 0;
@@ -350,15 +449,24 @@ void TOsbGivForm::ApplyTypeDefaults()
     auto set = [&h](const char* field, const QVariant& v) {
         h.FieldByName(QLatin1String(field)).SetValue(v);
     };
-    set("OSB_SUBACC", QStringLiteral("20.26"));
-    set("OSB_NDS", o.NakNds);
+    if (FKind == TDistributionKind::Issue) {
+        set("OSB_SUBACC", QStringLiteral("20.26"));
+        set("OSB_NDS", o.NakNds);
+        set("OSB_TO_POD_NO", o.NakPodNo);
+        set("OSB_PER_NO2", MainState().UserPerNo);
+    } else {
+        // The act's store keeper is the user.
+        const double per = MainState().UserPerNo;
+        set("OSB_FR_PER_NO", per);
+        set("OSB_FR_PER_NAME",
+            per != 0 ? QVariant(StockNames::PersonName(per).left(30)) : QVariant());
+    }
     set("OSB_FR_ORG_NO", o.NakOrgNo);
-    set("OSB_TO_ORG_NO", o.NakOrgNo);
-    set("OSB_TO_POD_NO", o.NakPodNo);
+    if (FKind != TDistributionKind::Consumption)
+        set("OSB_TO_ORG_NO", o.NakOrgNo);
     set("OSB_FR_DIV_NO", StockState().LineDefaults.CurrentStore != 0
                              ? StockState().LineDefaults.CurrentStore
                              : o.NakDivNo);
-    set("OSB_PER_NO2", MainState().UserPerNo);
     set("OSB_TO_PER_NO", c.PresetDocNo);
     set("OSB_TO_PER_NAME",
         c.PresetDocNo != 0 ? QVariant(StockNames::PersonName(c.PresetDocNo).left(30)) : QVariant());
@@ -384,6 +492,14 @@ void TOsbGivForm::ShowHeaderNames()
 bool TOsbGivForm::RequiredFilled()
 {
     Binder().Store();
+    const bool common =
+        !NumberE->text().trimmed().isEmpty() && DocDate().isValid() && ComboKey(PmtCB) != 0;
+    if (FKind == TDistributionKind::Consumption)
+        return common && HeaderNumber("OSB_FR_ORG_NO") != 0 && !FrPerE->text().trimmed().isEmpty();
+    if (FKind == TDistributionKind::WriteOff)
+        return common && !FrOrgE->text().trimmed().isEmpty() && !DivE->text().trimmed().isEmpty() &&
+               !FrPerE->text().trimmed().isEmpty() && !ToOrgE->text().trimmed().isEmpty() &&
+               !ToPerE->text().trimmed().isEmpty();
     return !NumberE->text().trimmed().isEmpty() && DocDate().isValid() &&
            HeaderNumber("OSB_FR_ORG_NO") != 0 && HeaderNumber("OSB_FR_DIV_NO") != 0 &&
            HeaderNumber("OSB_TO_ORG_NO") != 0 && !ToPerE->text().trimmed().isEmpty() &&
@@ -392,19 +508,23 @@ bool TOsbGivForm::RequiredFilled()
 
 QString TOsbGivForm::RequiredMessage() const
 {
-    return GetMes(1137);
+    return GetMes(FKind == TDistributionKind::Consumption ? 1165
+                  : FKind == TDistributionKind::WriteOff  ? 1129
+                                                          : 1137);
 }
 
 void TOsbGivForm::UpdateIssueRights()
 {
     const bool permitted = HeaderNumber("OSB_PER_NO3") != 0;
-    MarkAct->setEnabled(!Locked() && (HasUserFunction(IssueRights::IssueUnpermitted) ||
-                                      (HasUserFunction(IssueRights::Issue) && permitted)));
+    // Only the requisition-invoice marks an issue.
+    MarkAct->setEnabled(FKind == TDistributionKind::Issue && !Locked() &&
+                        (HasUserFunction(IssueRights::IssueUnpermitted) ||
+                         (HasUserFunction(IssueRights::Issue) && permitted)));
 }
 
 bool TOsbGivForm::Permit()
 {
-    if (Locked() || !HasUserFunction(IssueRights::Permit))
+    if (FKind != TDistributionKind::Issue || Locked() || !HasUserFunction(IssueRights::Permit))
         return false;
     const double per = MainState().UserPerNo;
     if (per == 0)
@@ -419,8 +539,9 @@ bool TOsbGivForm::MarkIssue()
 {
     // The menu item follows the rights; the check here holds for every way of calling it.
     const bool permitted = HeaderNumber("OSB_PER_NO3") != 0;
-    if (Locked() || !(HasUserFunction(IssueRights::IssueUnpermitted) ||
-                      (HasUserFunction(IssueRights::Issue) && permitted)))
+    if (FKind != TDistributionKind::Issue || Locked() ||
+        !(HasUserFunction(IssueRights::IssueUnpermitted) ||
+          (HasUserFunction(IssueRights::Issue) && permitted)))
         return false;
     const double per = MainState().UserPerNo;
     SetHeader("OSB_FR_PER_NO", per);
@@ -468,20 +589,42 @@ void TOsbGivForm::RefreshLots()
             break;
         }
     }
-    l.SetSql(
-        QStringLiteral("select PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, "
-                       "STUFF_NAME, UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE, %1 SUM_DEB, %2 SUM_GIV, "
-                       "%3 SUM_DEB_GIV\n"
-                       "from PARTY, ORDSTF, STUFF, UNITS, CURRENCY\n"
-                       "where (PAR_NO = OSF_PAR_NO)\n  and (PAR_STF_NO = STUFF_NO)\n"
-                       "  and (PAR_CUR_NO = CURRENCY_NO)\n  and (STUFF_UNIT_NO = UNIT_NO)\n"
-                       "  and (PAR_DIV_NO = :DivNo)\n%4"
-                       "group by PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, "
-                       "STUFF_NAME, UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE\n"
-                       "order by %5")
-            .arg(StockBalance::Deb(), StockBalance::Giv(), StockBalance::Store(), filter,
-                 FLotOrder));
-    l.SetParam(QStringLiteral("DivNo"), HeaderNumber("OSB_FR_DIV_NO"));
+    const QString columns = QStringLiteral(
+        "PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, STUFF_NAME, UNIT_DENOTE, "
+        "CURRENCY_NO, CUR_DENOTE");
+    const bool onHand = FKind == TDistributionKind::Consumption;
+    const bool atCab = onHand && AtCabRB->isChecked();
+    if (onHand)
+        // What the specialist (or the room) holds, lot by lot; what is held without lot makes a
+        // row of its own per material.
+        l.SetSql(QStringLiteral("select %1, %2 SUM_GIV, %3 SUM_KRE, %4 SUM_AVAIL\n"
+                                "from ORDSTF\n"
+                                "left join PARTY on (PAR_NO = OSF_PAR_NO)\n"
+                                "join STUFF on (STUFF_NO = OSF_STF_NO)\n"
+                                "join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
+                                "join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)\n"
+                                "where (%5 = :Holder)\n%6"
+                                "group by %1\n"
+                                "order by %7")
+                     .arg(columns, StockBalance::Giv(), StockBalance::Kre(), StockBalance::OnHand(),
+                          atCab ? QStringLiteral("OSF_CAB_NO") : QStringLiteral("OSF_DOC_NO"),
+                          filter, FLotOrder));
+    else
+        l.SetSql(
+            QStringLiteral("select %1, %2 SUM_DEB, %3 SUM_GIV, %4 SUM_AVAIL\n"
+                           "from PARTY, ORDSTF, STUFF, UNITS, CURRENCY\n"
+                           "where (PAR_NO = OSF_PAR_NO)\n  and (PAR_STF_NO = STUFF_NO)\n"
+                           "  and (PAR_CUR_NO = CURRENCY_NO)\n  and (STUFF_UNIT_NO = UNIT_NO)\n"
+                           "  and (PAR_DIV_NO = :DivNo)\n%5"
+                           "group by %1\n"
+                           "order by %6")
+                .arg(columns, StockBalance::Deb(), StockBalance::Giv(), StockBalance::Store(),
+                     filter, FLotOrder));
+    if (onHand)
+        l.SetParam(QStringLiteral("Holder"),
+                   HeaderNumber(atCab ? "OSB_TO_CAB_NO" : "OSB_TO_PER_NO"));
+    else
+        l.SetParam(QStringLiteral("DivNo"), HeaderNumber("OSB_FR_DIV_NO"));
     if (!filter.isEmpty()) {
         if (SearchKindCB->currentIndex() == 1) {
             const std::optional<double> n = TextToFloat(text);
@@ -500,12 +643,17 @@ void TOsbGivForm::RefreshLots()
                      {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
                      {QStringLiteral("PAR_STF_PRC"), QStringLiteral("Цена")},
                      {QStringLiteral("CUR_DENOTE"), QStringLiteral("Вал")},
-                     {QStringLiteral("SUM_DEB"), QStringLiteral("Прих")},
-                     {QStringLiteral("SUM_GIV"), QStringLiteral("Выд")},
-                     {QStringLiteral("SUM_DEB_GIV"), QStringLiteral("Остаток")},
+                     {onHand ? QStringLiteral("SUM_GIV") : QStringLiteral("SUM_DEB"),
+                      onHand ? QStringLiteral("Выд") : QStringLiteral("Прих")},
+                     {onHand ? QStringLiteral("SUM_KRE") : QStringLiteral("SUM_GIV"),
+                      onHand ? QStringLiteral("Расх") : QStringLiteral("Выд")},
+                     {QStringLiteral("SUM_AVAIL"), QStringLiteral("Остаток")},
                      {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед.")}});
     qobject_cast<QGroupBox*>(LotsGrid->parentWidget())
-        ->setTitle(QStringLiteral("Материалы на складе <") + DivE->text() + QStringLiteral(">"));
+        ->setTitle(!onHand ? QStringLiteral("Материалы на складе <") + DivE->text() +
+                                 QStringLiteral(">")
+                   : atCab ? QStringLiteral("Материалы в кабинете - ") + CabE->text()
+                           : QStringLiteral("Материалы у специалиста - ") + ToPerE->text());
     LotMoved();
 }
 
@@ -513,16 +661,17 @@ void TOsbGivForm::LotMoved()
 {
     TQuery& l = Lots();
     const bool onLot = l.Active() && !l.IsEmpty();
-    const double available = onLot ? l.FieldByName(QStringLiteral("SUM_DEB_GIV")).AsFloat() : 0;
+    const double available = onLot ? l.FieldByName(QStringLiteral("SUM_AVAIL")).AsFloat() : 0;
     const bool blocked = !onLot || (ControlCB->isChecked() && available <= 0);
     IssueBtn->setEnabled(!blocked && !Locked());
     InsBtn->setEnabled(!blocked && !Locked());
     QtyE->setReadOnly(blocked);
     QtyE->setText(blocked ? QStringLiteral("0") : Number(available));
-    IssueBtn->setText(
-        onLot ? QStringLiteral("Выдать из партии ") +
-                    QString::number(qint64(l.FieldByName(QStringLiteral("PAR_NO")).AsFloat()))
-              : QStringLiteral("Выдать из партии"));
+    const QString caption = FKind == TDistributionKind::Consumption
+                                ? QStringLiteral("Списать из партии")
+                                : QStringLiteral("Выдать из партии");
+    const double lot = onLot ? l.FieldByName(QStringLiteral("PAR_NO")).AsFloat() : 0;
+    IssueBtn->setText(lot != 0 ? caption + u' ' + QString::number(qint64(lot)) : caption);
 }
 
 bool TOsbGivForm::PrepareLine(TIssueLineDefaults& d)
@@ -556,6 +705,7 @@ bool TOsbGivForm::PrepareLine(TIssueLineDefaults& d)
     const QDate docDate =
         HasUserFunction(StockRights::NoBackdatedDocuments) ? ServerNow().date() : DocDate();
     d = TIssueLineDefaults();
+    d.Kind = FKind;
     d.Date = NewLineDate(docDate);
     d.OsbNo = Key();
     d.WarNo = HeaderNumber("OSB_FR_DIV_NO");
@@ -595,41 +745,64 @@ bool TOsbGivForm::InsertPreparedLine(bool quick)
     return true;
 }
 
-bool TOsbGivForm::DistributeLines()
+QString TOsbGivForm::QuantityColumn() const
+{
+    return QuantityOf(FKind);
+}
+
+bool TOsbGivForm::DistributeLines(bool selectedOnly)
 {
     if (Locked())
         return false;
+    const bool out = FKind == TDistributionKind::Consumption;
+    if (out && !AskYesNo(QStringLiteral("Разнести операции ПО ПАРТИЯМ ?")))
+        return false;
+    TQuery& lines = Lines();
+    // The lines to walk, by key, before the lot list is rebuilt.
+    QList<double> chosen;
+    if (selectedOnly) {
+        for (int row : SelectedRowsInOrder(LinesGrid)) {
+            lines.SetRecNo(row + 1);
+            chosen << lines.FieldByName(QStringLiteral("OSF_NO")).AsFloat();
+        }
+        if (chosen.isEmpty())
+            return false;
+    }
     FLotOrder = FifoRB->isChecked() ? QStringLiteral("STUFF_NAME ASC, PAR_NO ASC")
                                     : QStringLiteral("STUFF_NAME ASC, PAR_NO DESC");
     SearchE->clear();
     RefreshLots();
     Lots().First();
-    SelectAllRows(Lines(), LinesGrid);
-    if (!AskYesNo(QStringLiteral("Разнести операции ПО ПАРТИЯМ склада <%1> ?").arg(DivE->text())))
+    if (!selectedOnly)
+        SelectAllRows(Lines(), LinesGrid);
+    if (!out &&
+        !AskYesNo(QStringLiteral("Разнести операции ПО ПАРТИЯМ склада <%1> ?").arg(DivE->text())))
         return false;
     QList<TDistLine> open;
-    TQuery& lines = Lines();
-    for (lines.First(); !lines.Eof(); lines.Next())
-        if (lines.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat() == 0)
-            open << TDistLine{lines.FieldByName(QStringLiteral("OSF_NO")).AsFloat(),
-                              lines.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(),
-                              lines.FieldByName(QStringLiteral("OSF_STF_GIV")).AsFloat(),
+    const QString quantity = QuantityColumn();
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const double key = lines.FieldByName(QStringLiteral("OSF_NO")).AsFloat();
+        if (lines.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat() == 0 &&
+            (!selectedOnly || chosen.contains(key)))
+            open << TDistLine{key, lines.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(),
+                              lines.FieldByName(quantity).AsFloat(),
                               lines.FieldByName(QStringLiteral("OSF_STF_PRC")).AsFloat(),
                               lines.FieldByName(QStringLiteral("OSF_STF_CUR_NO")).AsFloat()};
+    }
+    // The availability is read once, as the list shows it now.
     QList<TDistLot> rows;
     TQuery& l = Lots();
     for (l.First(); !l.Eof(); l.Next())
         rows << TDistLot{l.FieldByName(QStringLiteral("PAR_NO")).AsFloat(),
                          l.FieldByName(QStringLiteral("STUFF_NO")).AsFloat(),
-                         l.FieldByName(QStringLiteral("SUM_DEB_GIV")).AsFloat(),
+                         l.FieldByName(QStringLiteral("SUM_AVAIL")).AsFloat(),
                          l.FieldByName(QStringLiteral("PAR_STF_PRC")).AsFloat(),
                          l.FieldByName(QStringLiteral("CURRENCY_NO")).AsFloat(),
                          l.FieldByName(QStringLiteral("PAR_DIV_NO")).AsFloat()};
     const TLotOrder order = FifoRB->isChecked() ? TLotOrder::Fifo : TLotOrder::Lifo;
     try {
-        ApplyDistribution(OsfsDM()->Database(),
-                          PlanDistribution(open, rows, order, TDistributionKind::Issue),
-                          TDistributionKind::Issue, RoundToCentsSetting);
+        ApplyDistribution(OsfsDM()->Database(), PlanDistribution(open, rows, order, FKind), FKind,
+                          RoundToCentsSetting);
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
     }
@@ -643,12 +816,19 @@ bool TOsbGivForm::DetachLines()
 {
     if (Locked())
         return false;
+    // The consumption act's parts take their store from their lot: unbound, they have none.
+    const bool out = FKind == TDistributionKind::Consumption;
     const bool ran = ForEachSelectedRow(
         Lines(), LinesGrid, QStringLiteral("OSF_NO"),
-        QStringLiteral("Открепить выделенные записи от партий - очистить поле <Партия> ?"),
-        [](const TField& key) {
-            ExecSqlText(QStringLiteral("update ORDSTF set OSF_PAR_NO = NULL where OSF_NO = :No"),
-                        {{QStringLiteral("No"), key.AsFloat()}});
+        out ? QStringLiteral("Открепить выделенные записи от партий и склада - очистить поля "
+                             "<Партия> и <Склад> ?")
+            : QStringLiteral("Открепить выделенные записи от партий - очистить поле <Партия> ?"),
+        [out](const TField& key) {
+            ExecSqlText(
+                out ? QStringLiteral("update ORDSTF set OSF_PAR_NO = NULL, OSF_WAR_NO = "
+                                     "NULL where OSF_NO = :No")
+                    : QStringLiteral("update ORDSTF set OSF_PAR_NO = NULL where OSF_NO = :No"),
+                {{QStringLiteral("No"), key.AsFloat()}});
         });
     if (ran) {
         SetChanged(true);
@@ -660,7 +840,9 @@ bool TOsbGivForm::DetachLines()
 
 void TOsbGivForm::ChangeStore(double divNo, const QString& name)
 {
-    const bool hasLines = Lines().Active() && !Lines().IsEmpty();
+    // The consumption act's store does not touch its lines.
+    const bool hasLines =
+        FKind != TDistributionKind::Consumption && Lines().Active() && !Lines().IsEmpty();
     if (hasLines &&
         !AskYesNo(QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы "
                                  "будут прикреплены к другому складу, а прикрепление к партиям "
@@ -690,25 +872,30 @@ TEditorFactory TOsbGivForm::LineEditor()
 QString TOsbGivForm::LinesSql() const
 {
     return QStringLiteral(
-        "select OSF_NO, OSF_DATE, OSF_WAR_NO, OSF_STF_NO, OSF_DOC_NO, OSF_OSB_NO, CAB_CODE, "
-        "OSF_PLA_NUM, OSF_PAR_NO, STUFF_NAME, STUFF_CODE, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, "
-        "OSF_STF_PRC, OSF_STF_CUR_NO, OSF_UPA, OSF_FAS, OSF_STF_SUM, OSF_STF_TOTALSUM, "
-        "OSF_SUBACC, UF.UNIT_DENOTE FAS_DENOTE, OSF_FAL, US.UNIT_CODE, US.UNIT_DENOTE, "
-        "US.UNIT_NO, CUR_DENOTE, case when OSF_STF_GIV <> 0 then OSF_STF_TOTALSUM / OSF_STF_GIV "
-        "end PRC_NDS\n"
-        "from ORDSTF\n"
-        "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
-        "left join UNITS US on (US.UNIT_NO = STUFF_UNIT_NO)\n"
-        "left join UNITS UF on (UF.UNIT_NO = OSF_FAS_NO)\n"
-        "left join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)\n"
-        "left join CABINETS on (CAB_NO = OSF_CAB_NO)\n"
-        "where (OSF_OSB_NO = :OsbNo)%MOVE%\n"
-        "order by %ORDER%");
+               "select OSF_NO, OSF_DATE, OSF_WAR_NO, OSF_STF_NO, OSF_DOC_NO, OSF_OSB_NO, CAB_CODE, "
+               "OSF_PLA_NUM, OSF_PAR_NO, STUFF_NAME, STUFF_CODE, OSF_STF_DEB, OSF_STF_GIV, "
+               "OSF_STF_KRE, "
+               "OSF_STF_PRC, OSF_STF_CUR_NO, OSF_UPA, OSF_FAS, OSF_STF_SUM, OSF_STF_TOTALSUM, "
+               "OSF_SUBACC, UF.UNIT_DENOTE FAS_DENOTE, OSF_FAL, US.UNIT_CODE, US.UNIT_DENOTE, "
+               "US.UNIT_NO, CUR_DENOTE, case when OSF_STF_GIV <> 0 then OSF_STF_TOTALSUM / "
+               "OSF_STF_GIV "
+               "end PRC_NDS, (OSF_STF_PRC * %QTY%) CALC_TOT_PRC\n"
+               "from ORDSTF\n"
+               "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
+               "left join UNITS US on (US.UNIT_NO = STUFF_UNIT_NO)\n"
+               "left join UNITS UF on (UF.UNIT_NO = OSF_FAS_NO)\n"
+               "left join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)\n"
+               "left join CABINETS on (CAB_NO = OSF_CAB_NO)\n"
+               "where (OSF_OSB_NO = :OsbNo)%MOVE%\n"
+               "order by %ORDER%")
+        .replace(QStringLiteral("%QTY%"), QuantityColumn());
 }
 
 QString TOsbGivForm::LinesCaption() const
 {
-    return QStringLiteral("Выдача материалов - ");
+    return FKind == TDistributionKind::Consumption ? QStringLiteral("Расход материалов - ")
+           : FKind == TDistributionKind::WriteOff ? QStringLiteral("Списание материалов - ")
+                                                  : QStringLiteral("Выдача материалов - ");
 }
 
 QList<QPair<QString, QString>> TOsbGivForm::LineColumns() const
@@ -720,11 +907,16 @@ QList<QPair<QString, QString>> TOsbGivForm::LineColumns() const
             {QStringLiteral("OSF_UPA"), QStringLiteral("Уп")},
             {QStringLiteral("OSF_FAS"), QStringLiteral("Фас")},
             {QStringLiteral("OSF_FAL"), QStringLiteral("Об")},
-            {QStringLiteral("OSF_STF_GIV"), QStringLiteral("Выдано")},
+            {QuantityColumn(), FKind == TDistributionKind::Consumption ? QStringLiteral("Расх")
+                               : FKind == TDistributionKind::WriteOff ? QStringLiteral("Списано")
+                                                                      : QStringLiteral("Выдано")},
             {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед")},
             {QStringLiteral("OSF_STF_PRC"), QStringLiteral("Цена ед.")},
             {QStringLiteral("PRC_NDS"), QStringLiteral("Цена с НДС")},
-            {QStringLiteral("OSF_STF_TOTALSUM"), QStringLiteral("Сумма с НДС")},
+            {FKind == TDistributionKind::Issue ? QStringLiteral("OSF_STF_TOTALSUM")
+                                               : QStringLiteral("CALC_TOT_PRC"),
+             FKind == TDistributionKind::Issue ? QStringLiteral("Сумма с НДС")
+                                               : QStringLiteral("Сумма")},
             {QStringLiteral("CUR_DENOTE"), QStringLiteral("Вал")},
             {QStringLiteral("CAB_CODE"), QStringLiteral("Каб")},
             {QStringLiteral("OSF_DOC_NO"), QStringLiteral("Спец")},
@@ -759,18 +951,51 @@ void TOsbGivForm::LockHeaderControls()
 
 void TOsbGivForm::WriteTotals(const TStockDocTotals& totals)
 {
-    TOsbBaseForm::WriteTotals(totals);
-    TotalE->setText(Money(totals.Total));
+    if (FKind == TDistributionKind::Issue) {
+        TOsbBaseForm::WriteTotals(totals);
+        TotalE->setText(Money(totals.Total));
+        return;
+    }
+    // The acts count price x quantity of every line, whatever the lines' stored sums.
+    TQuery q(OsfsDM()->Database());
+    q.SetSql(QStringLiteral("select SUM(OSF_STF_PRC * %1) from ORDSTF where OSF_OSB_NO = :Osb")
+                 .arg(QuantityColumn()));
+    q.SetParam(QStringLiteral("Osb"), Key());
+    q.Open();
+    const double sum = RoundToCents(q.Eof() ? 0 : q.Fields(0).AsFloat());
+    q.Close();
+    Header().FieldByName(QStringLiteral("OSB_SUM")).SetValue(sum);
+    TotalE->setText(Money(sum));
 }
 
 bool TOsbGivForm::DeleteQuestion()
 {
-    return AskYesNo(QStringLiteral("Удалить запись о выдаче материала?"));
+    return AskYesNo(FKind == TDistributionKind::Consumption
+                        ? QStringLiteral("Удалить запись о списании материала ?")
+                    : FKind == TDistributionKind::WriteOff
+                        ? QStringLiteral("Удалить запись о выдаче и расходе материала ?")
+                        : QStringLiteral("Удалить запись о выдаче материала?"));
 }
 
 TReportDocument TOsbGivForm::BuildPrint()
 {
     Binder().Store();
+    if (FKind != TDistributionKind::Issue) {
+        TActPrintHeader p;
+        p.WriteOff = FKind == TDistributionKind::WriteOff;
+        p.OsbNo = Key();
+        p.Number = NumberE->text();
+        p.Date = DocDate();
+        p.OrgName = FrOrgE->text();
+        p.ToPerName = ToPerE->text();
+        p.RoomName = CabE->text();
+        p.StoreName = DivE->text();
+        p.SubAcc = Header().FieldByName(QStringLiteral("OSB_SUBACC")).AsString();
+        p.FrPerName = FrPerE->text();
+        p.Sum = HeaderNumber("OSB_SUM");
+        p.Order = FSort;
+        return BuildActPrint(OsfsDM()->Database(), p);
+    }
     TIssuePrintHeader p;
     p.OsbNo = Key();
     p.Number = NumberE->text();
@@ -795,8 +1020,14 @@ TReportDocument TOsbGivForm::BuildPrint()
 
 TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(defaults)
 {
-    setObjectName(QStringLiteral("OsfGivForm"));
-    setWindowTitle(QStringLiteral("Требование и выдача со склада"));
+    const TDistributionKind kind = defaults.Kind;
+    const bool out = kind == TDistributionKind::Consumption;
+    setObjectName(QStringLiteral("Osf") + TypeOf(kind).at(0) + TypeOf(kind).mid(1).toLower() +
+                  QStringLiteral("Form"));
+    setWindowTitle(out ? QStringLiteral("Расход материала или оборудования")
+                   : kind == TDistributionKind::WriteOff
+                       ? QStringLiteral("Списание (выдача и расход)")
+                       : QStringLiteral("Требование и выдача со склада"));
     auto* layout = new QVBoxLayout(this);
     auto edit = [this](const char* name, bool readOnly = false) {
         auto* e = new QLineEdit(this);
@@ -810,7 +1041,11 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(default
     top->addRow(QStringLiteral("Дата:"), DateE);
     DivE = edit("DivE", true);
     top->addRow(QStringLiteral("Склад:"), DivE);
-    auto* what = new QGroupBox(QStringLiteral("Выдано / затребовано: "), this);
+    auto* what = new QGroupBox(out ? QStringLiteral("Израсходовано / списано: ")
+                               : kind == TDistributionKind::WriteOff
+                                   ? QStringLiteral("Выдано и израсходовано / списано: ")
+                                   : QStringLiteral("Выдано / затребовано: "),
+                               this);
     auto* wf = new QFormLayout(what);
     StfE = AddPickRow(wf, what, QStringLiteral("Материал:"), "StfE", "StfBtn",
                       QStringLiteral("Справочник материалов"), &StfBtn);
@@ -822,13 +1057,17 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(default
     GivE = edit("GivE");
     qf->addRow(QStringLiteral("Всего:"), GivE);
     layout->addWidget(qty);
-    auto* where = new QGroupBox(QStringLiteral("Куда затребовано / выдано "), this);
+    auto* where = new QGroupBox(out ? QStringLiteral("Куда израсходовано / списано")
+                                    : QStringLiteral("Куда затребовано / выдано "),
+                                this);
     auto* tf = new QFormLayout(where);
     PerE = edit("PerE", true);
     tf->addRow(QStringLiteral("Персона:"), PerE);
     CabE = edit("CabE", true);
     tf->addRow(QStringLiteral("Кабинет:"), CabE);
-    PlaE = edit("PlaE", true);
+    // The consumption act names its holder on the line; the others take the header's.
+    PlaE = edit("PlaE", !out);
+    PlaE->setMaxLength(10);
     tf->addRow(QStringLiteral("Место:"), PlaE);
     layout->addWidget(where);
     auto* price = new QGroupBox(QStringLiteral("По цене: "), this);
@@ -879,13 +1118,15 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(default
     TQuery* q = &Q();
     Binder()
         .BindDate(DateE, q, QStringLiteral("OSF_DATE"))
-        .Bind(GivE, q, QStringLiteral("OSF_STF_GIV"))
+        .Bind(GivE, q, QuantityOf(kind))
         .Bind(PrcE, q, QStringLiteral("OSF_STF_PRC"))
         .Bind(CurCB, q, QStringLiteral("OSF_STF_CUR_NO"))
         .Bind(TotalE, q, QStringLiteral("OSF_STF_TOTALSUM"))
         .Bind(PmtCB, q, QStringLiteral("OSF_PMT_NO"))
         .Bind(SubAccE, q, QStringLiteral("OSF_SUBACC"))
         .Bind(NdsE, q, QStringLiteral("OSF_STF_NDS"));
+    if (out)
+        Binder().Bind(PlaE, q, QStringLiteral("OSF_PLA_NUM"));
     connect(ParBtn, &QPushButton::clicked, this, &TOsfGivForm::ParBtnClick);
     connect(DownBtn, &QPushButton::clicked, this, &TOsfGivForm::RecalcDown);
     connect(StfBtn, &QPushButton::clicked, this, [this] {
@@ -945,7 +1186,10 @@ void TOsfGivForm::showEvent(QShowEvent* event)
                 {"OSF_PLA_NUM", d.PlaNum.isEmpty() ? QVariant() : QVariant(d.PlaNum)},
                 {"OSF_PMT_NO", KeyOrNull(d.PmtNo)},
                 {"OSF_STF_NO", d.StfNo},
-                {"OSF_STF_GIV", d.Quantity},
+                {"OSF_STF_GIV",
+                 d.Kind != TDistributionKind::Consumption ? QVariant(d.Quantity) : QVariant()},
+                {"OSF_STF_KRE",
+                 d.Kind != TDistributionKind::Issue ? QVariant(d.Quantity) : QVariant()},
                 {"OSF_STF_PRC", s.Prc},
                 {"OSF_STF_CUR_NO", KeyOrNull(d.CurNo)},
                 {"OSF_PAR_NO", KeyOrNull(d.ParNo)},
@@ -1005,16 +1249,32 @@ void TOsfGivForm::ParBtnClick()
 bool TOsfGivForm::Validate()
 {
     Binder().Store();
-    if (!StoreNumberFields(Q(), {{GivE, "OSF_STF_GIV"},
+    const bool out = FDefaults.Kind == TDistributionKind::Consumption;
+    if (!StoreNumberFields(Q(), {{GivE, out ? "OSF_STF_KRE" : "OSF_STF_GIV"},
                                  {PrcE, "OSF_STF_PRC"},
                                  {TotalE, "OSF_STF_TOTALSUM"},
                                  {NdsE, "OSF_STF_NDS"}}))
         return false;
     TQuery& q = Q();
-    if (q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat() == 0 ||
-        q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat() == 0 ||
-        q.FieldByName(QStringLiteral("OSF_PMT_NO")).AsFloat() == 0 ||
-        PerE->text().trimmed().isEmpty() || GivE->text().trimmed().isEmpty()) {
+    // The write-off's two quantities stay equal.
+    if (FDefaults.Kind == TDistributionKind::WriteOff)
+        q.FieldByName(QStringLiteral("OSF_STF_KRE"))
+            .SetValue(q.FieldByName(QStringLiteral("OSF_STF_GIV")).Value());
+    const bool filled = !q.FieldByName(QStringLiteral("OSF_DATE")).IsNull() &&
+                        q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat() != 0 &&
+                        q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat() != 0 &&
+                        q.FieldByName(QStringLiteral("OSF_PMT_NO")).AsFloat() != 0 &&
+                        !GivE->text().trimmed().isEmpty();
+    if (out) {
+        const bool holder = !PerE->text().trimmed().isEmpty() ||
+                            !CabE->text().trimmed().isEmpty() || !PlaE->text().trimmed().isEmpty();
+        if (!filled || !holder) {
+            ShowWarning(QStringLiteral(
+                "Введите все подчеркнутые поля, а также привязку к персоне, кабинету или рабочему "
+                "месту. Для отказа от ввода нажмите \"Отмена\""));
+            return false;
+        }
+    } else if (!filled || PerE->text().trimmed().isEmpty()) {
         ShowWarning(GetMes(1177));
         return false;
     }
@@ -1023,6 +1283,18 @@ bool TOsfGivForm::Validate()
 
 void RegisterRequisitionInvoice()
 {
-    RegisterStockDocEditor(QStringLiteral("GIV"), QStringLiteral("Требование - накладная (выдача)"),
+    RegisterStockDocEditor(QStringLiteral("GIV"), TitleOf(TDistributionKind::Issue),
                            EditorOf<TOsbGivForm>());
+}
+
+void RegisterConsumptionAct()
+{
+    RegisterStockDocEditor(QStringLiteral("OUT"), TitleOf(TDistributionKind::Consumption),
+                           EditorOf<TOsbOutForm>());
+}
+
+void RegisterWriteOffAct()
+{
+    RegisterStockDocEditor(QStringLiteral("GIO"), TitleOf(TDistributionKind::WriteOff),
+                           EditorOf<TOsbGioForm>());
 }

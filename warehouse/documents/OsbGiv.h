@@ -4,6 +4,10 @@
 // specialist or a workplace. Its header window TOsbGivForm "Требование - накладная (выдача)" with
 // the store's lot list, the issue panel, the distribution over lots and the electronic permission
 // of the issue; its line window TOsfGivForm "Требование и выдача со склада".
+//
+// Its twins share the window: the consumption act (OUT, TOsbOutForm) takes what a specialist or a
+// room holds, lot by lot, and the write-off act (GIO, TOsbGioForm) issues and writes off in one
+// line. The kind of distribution tells them apart.
 
 #include "warehouse/documents/LotDistribution.h"
 #include "warehouse/documents/OsbBase.h"
@@ -25,6 +29,7 @@ constexpr int IssueUnpermitted = 100082; // may mark the issue without a permiss
 // the one-click insert write the same values.
 struct TIssueLineDefaults
 {
+    TDistributionKind Kind = TDistributionKind::Issue; // which quantities the line carries
     QDate Date;
     double OsbNo = 0;
     double WarNo = 0;
@@ -47,6 +52,7 @@ class TOsbGivForm : public TOsbBaseForm
 public:
     TOsbGivForm();
     ~TOsbGivForm() override;
+    TDistributionKind Kind() const { return FKind; }
 
     QLineEdit* FrOrgE;
     QPushButton* FrOrgBtn;
@@ -54,6 +60,7 @@ public:
     QPushButton* DivBtn;
     QLabel* DivNoL;
     QLineEdit* FrPerE;
+    QPushButton* FrPerBtn;
     QLineEdit* ToOrgE;
     QPushButton* ToOrgBtn;
     QLineEdit* ToPerE;
@@ -86,6 +93,9 @@ public:
     QCheckBox* QuickCB;
     QPushButton* IssueBtn;
     QAction* MarkAct;
+    // The consumption act's choice of holder: "У специалиста" or "В кабинете" (null elsewhere).
+    QRadioButton* AtSpecRB = nullptr;
+    QRadioButton* AtCabRB = nullptr;
 
     TQuery& Lots() { return *FLots; }
     // Rebuilds the store's lot list (search, order), keeping the current lot.
@@ -94,9 +104,11 @@ public:
     void LotMoved();
     // "Выдать из партии": one line of the current lot, stored at once with "Быстрый ввод" ticked.
     bool IssueFromLot();
-    // "&Разнести по партиям": the lines without lot over the store's lots.
-    bool DistributeLines();
-    // "&Открепить от партий": the selected lines (or the current one) lose their lot.
+    // "&Разнести по партиям": the lines without lot over the list's lots (all lines, or the
+    // selected ones only; none selected then does nothing).
+    bool DistributeLines(bool selectedOnly = false);
+    // "&Открепить от партий": the selected lines (or the current one) lose their lot (and, in the
+    // consumption act, their store).
     bool DetachLines();
     // "Отметить выдачу по &всем записям".
     bool MarkIssue();
@@ -106,10 +118,11 @@ public:
     void ChangeStore(double divNo, const QString& name);
     // The issue rights after the window opened or the permission changed.
     void UpdateIssueRights();
-    // The M-11 of the document as it stands.
+    // The print of the document as it stands: the M-11, or the act.
     TReportDocument BuildPrint();
 
 protected:
+    explicit TOsbGivForm(TDistributionKind kind);
     void ApplyTypeDefaults() override;
     void ShowHeaderNames() override;
     bool RequiredFilled() override;
@@ -127,6 +140,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QString QuantityColumn() const;
     // The checks and presets before a line insert; false when something is missing.
     bool PrepareLine(TIssueLineDefaults& d);
     bool InsertPreparedLine(bool quick);
@@ -134,9 +148,33 @@ private:
     TQueryModel* FLotsModel = nullptr;
     QString FLotOrder = QStringLiteral("STUFF_NAME, PAR_STF_PRC");
     TIssueLineDefaults FPending;
+    TDistributionKind FKind;
+    QLabel* FrPerL = nullptr;
+    QGroupBox* FToGroup = nullptr;
+    QGroupBox* FWhoGroup = nullptr;
+    QGroupBox* FIssueGroup = nullptr;
+    QAction* FDistributeSelectedAct = nullptr;
 };
 
-// The line window of the requisition-invoice over the stock module's line row.
+// The consumption act (OSB_TYPE "OUT") "Расходная накладная".
+class TOsbOutForm : public TOsbGivForm
+{
+    Q_OBJECT
+public:
+    TOsbOutForm() : TOsbGivForm(TDistributionKind::Consumption) {}
+};
+
+// The write-off act (OSB_TYPE "GIO") "Акт списания (выдача + расход)".
+class TOsbGioForm : public TOsbGivForm
+{
+    Q_OBJECT
+public:
+    TOsbGioForm() : TOsbGivForm(TDistributionKind::WriteOff) {}
+};
+
+// The line window of the requisition-invoice, the consumption act ("Расход материала или
+// оборудования") and the write-off act ("Списание (выдача и расход)") over the stock module's line
+// row; the kind of the defaults chooses.
 class TOsfGivForm : public TEditorForm
 {
     Q_OBJECT
@@ -184,3 +222,5 @@ private:
 double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d);
 
 void RegisterRequisitionInvoice();
+void RegisterConsumptionAct();
+void RegisterWriteOffAct();

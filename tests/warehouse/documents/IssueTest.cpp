@@ -100,7 +100,7 @@ TEST_P(TIssue, OneClickIssuesTheLotAndDistributionSplitsByFifo)
         EXPECT_TRUE(f->DistributeLines());
         EXPECT_EQ(f->Lines().RecordCount(), 3);
         EXPECT_TRUE(OnLot(f, New));
-        EXPECT_EQ(f->Lots().FieldByName(QStringLiteral("SUM_DEB_GIV")).AsFloat(), 6);
+        EXPECT_EQ(f->Lots().FieldByName(QStringLiteral("SUM_AVAIL")).AsFloat(), 6);
         f->OKBtn->click();
         return 0;
     });
