@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "warehouse/documents/StockPrintParts.h"
 
 #include <QStandardItemModel>
 
@@ -65,72 +66,27 @@ TReportDocument BuildActPrint(TDatabase* db, const TActPrintHeader& h)
         title.Text(QRectF(30, y, 150, 5), name).Frame(TBorder::Bottom).Size(8);
         y += 6;
     }
-    struct TCol
-    {
-        double X, W;
-        const char* Top;
-        const char* Sub;
-        QString Value;
-    };
-    const TCol cols[] = {
-        {0, 22, "Дата состав- ления", "", date},
-        {22, 20, "Код вида операции", "", QStringLiteral("-")},
-        {42, 45, "Отправитель:", "структурное подразделение", h.StoreName},
-        {87, 25, "", "вид деятельности", QString()},
-        {112, 45, "Получатель:", "структурное подразделение", QStringLiteral("-")},
-        {157, 25, "", "вид деятельности", QString()},
-        {182, 25, "Корреспондирующий счет", "счет, субсчет", h.SubAcc},
-        {207, 25, "", "код аналити- ческого учета", QString()},
-        {232, 45, "Учетная единица выпуска продукции (работ, услуг)", "", QString()},
-    };
-    for (const TCol& c : cols) {
-        title.Text(QRectF(c.X, 28, c.W, 8), QString::fromUtf8(c.Top))
-            .Frame()
-            .Center()
-            .Wrap()
-            .Size(7);
-        title.Text(QRectF(c.X, 36, c.W, 8), QString::fromUtf8(c.Sub))
-            .Frame()
-            .Center()
-            .Wrap()
-            .Size(7);
-        title.Text(QRectF(c.X, 44, c.W, 8), c.Value).Frame().Center().Wrap().Size(8);
-    }
+    AddParticulars(title, 28, IssueParticulars(date, h.StoreName, QStringLiteral("-"), h.SubAcc));
 
-    struct THead
-    {
-        double X, W;
-        QString Text;
-    };
-    const THead heads[] = {
-        {0, 18,
-         h.WriteOff ? QStringLiteral("Куда списано: специ- алист")
-                    : QStringLiteral("Куда израсходовано: специ- алист")},
-        {18, 18, QStringLiteral("помеще- ние")},
-        {36, 70, QStringLiteral("Материальные ценности: наименование")},
-        {106, 22, QStringLiteral("номенк- латурный номер")},
-        {128, 14, QStringLiteral("Ед. измерения: код")},
-        {142, 16, QStringLiteral("наиме- нова- ние")},
-        {158, 20,
-         h.WriteOff ? QStringLiteral("Количество: выдано")
-                    : QStringLiteral("Количество: уп/фас/Vф")},
-        {178, 18, h.WriteOff ? QStringLiteral("списано") : QStringLiteral("расход")},
-        {196, 20, QStringLiteral("Цена ед., руб. коп.")},
-        {216, 24, QStringLiteral("Сумма, руб. коп.")},
-        {240, 37, QStringLiteral("Номер по складской картотеке (партия)")},
-    };
-    TReportBand& header = r.ColumnHeader(18);
-    for (int i = 0; i < 11; ++i) {
-        header.Text(QRectF(heads[i].X, 0, heads[i].W, 13), heads[i].Text)
-            .Frame()
-            .Center()
-            .Wrap()
-            .Size(7);
-        header.Text(QRectF(heads[i].X, 13, heads[i].W, 5), QString::number(i + 1))
-            .Frame()
-            .Center()
-            .Size(7);
-    }
+    AddNumberedHeader(
+        r.ColumnHeader(18),
+        {
+            {0, 18,
+             h.WriteOff ? QStringLiteral("Куда списано: специ- алист")
+                        : QStringLiteral("Куда израсходовано: специ- алист")},
+            {18, 18, QStringLiteral("помеще- ние")},
+            {36, 70, QStringLiteral("Материальные ценности: наименование")},
+            {106, 22, QStringLiteral("номенк- латурный номер")},
+            {128, 14, QStringLiteral("Ед. измерения: код")},
+            {142, 16, QStringLiteral("наиме- нова- ние")},
+            {158, 20,
+             h.WriteOff ? QStringLiteral("Количество: выдано")
+                        : QStringLiteral("Количество: уп/фас/Vф")},
+            {178, 18, h.WriteOff ? QStringLiteral("списано") : QStringLiteral("расход")},
+            {196, 20, QStringLiteral("Цена ед., руб. коп.")},
+            {216, 24, QStringLiteral("Сумма, руб. коп.")},
+            {240, 37, QStringLiteral("Номер по складской картотеке (партия)")},
+        });
 
     TReportBand& detail = r.Detail(5);
     detail.Field(CDoc, 0, 18).Frame().Center().Size(8);
@@ -151,13 +107,7 @@ TReportDocument BuildActPrint(TDatabase* db, const TActPrintHeader& h)
     TReportBand& summary = r.Summary(24);
     summary.Text(QRectF(0, 0, 196, 5), QStringLiteral("ИТОГО:")).Right().Bold().Size(8);
     summary.Text(QRectF(216, 0, 24, 5), QString::number(h.Sum, 'f', 2)).Frame().Right().Size(8);
-    summary.Text(QRectF(0, 12, 15, 5), QStringLiteral("Отпустил:")).Size(8);
-    summary.Text(QRectF(15, 12, 30, 5), QString()).Frame(TBorder::Bottom);
-    summary.Text(QRectF(47, 12, 25, 5), QString()).Frame(TBorder::Bottom);
-    summary.Text(QRectF(74, 12, 45, 5), h.FrPerName).Frame(TBorder::Bottom).Size(8);
-    summary.Text(QRectF(15, 17, 30, 4), QStringLiteral("должность")).Center().Size(6);
-    summary.Text(QRectF(47, 17, 25, 4), QStringLiteral("подпись")).Center().Size(6);
-    summary.Text(QRectF(74, 17, 45, 4), QStringLiteral("расшифровка подписи")).Center().Size(6);
+    AddSignature(summary, 0, 12, QStringLiteral("Отпустил:"), h.FrPerName);
     r.PageFooter(5).Cell(0, w, TValue::PageNumber()).Right().Size(7);
     return r.Build();
 }

@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "warehouse/documents/StockPrintParts.h"
 
 #include <QStandardItemModel>
 
@@ -55,52 +56,10 @@ TReportDocument BuildIssuePrint(TDatabase* db, const TIssuePrintHeader& h)
     title.Text(QRectF(0, 0, 190, 8), QStringLiteral("ТРЕБОВАНИЕ-НАКЛАДНАЯ № ") + h.Number)
         .Bold()
         .Size(12);
-    title.Text(QRectF(190, 0, 87, 4), QStringLiteral("Типовая межотраслевая форма № М-11"))
-        .Right()
-        .Size(7);
-    title
-        .Text(QRectF(160, 4, 117, 4),
-              QStringLiteral("Утверждена постановлением Госкомстата России от 30.10.97 № 71а"))
-        .Right()
-        .Size(7);
-    title.Text(QRectF(247, 9, 30, 4), QStringLiteral("Коды")).Frame().Center().Size(8);
-    title.Text(QRectF(217, 13, 30, 4), QStringLiteral("Форма по ОКУД")).Right().Size(8);
-    title.Text(QRectF(247, 13, 30, 4), QStringLiteral("0315006")).Frame().Center().Size(8);
-    title.Text(QRectF(217, 17, 30, 4), QStringLiteral("по ОКПО")).Right().Size(8);
-    title.Text(QRectF(247, 17, 30, 4), h.Okpo).Frame().Center().Size(8);
+    AddCodesBox(title, QStringLiteral("М-11"), QStringLiteral("0315006"), h.Okpo);
     title.Text(QRectF(0, 12, 50, 5), QStringLiteral("Организация:"));
     title.Text(QRectF(50, 12, 160, 5), h.OrgName).Frame(TBorder::Bottom);
-    struct TCol
-    {
-        double X, W;
-        const char* Top;
-        const char* Sub;
-        QString Value;
-    };
-    const TCol cols[] = {
-        {0, 22, "Дата состав- ления", "", date},
-        {22, 20, "Код вида операции", "", QStringLiteral("-")},
-        {42, 45, "Отправитель:", "структурное подразделение", h.StoreName},
-        {87, 25, "", "вид деятельности", QString()},
-        {112, 45, "Получатель:", "структурное подразделение", h.RoomName},
-        {157, 25, "", "вид деятельности", QString()},
-        {182, 25, "Корреспондирующий счет", "счет, субсчет", h.SubAcc},
-        {207, 25, "", "код аналити- ческого учета", QString()},
-        {232, 45, "Учетная единица выпуска продукции (работ, услуг)", "", QString()},
-    };
-    for (const TCol& c : cols) {
-        title.Text(QRectF(c.X, 20, c.W, 8), QString::fromUtf8(c.Top))
-            .Frame()
-            .Center()
-            .Wrap()
-            .Size(7);
-        title.Text(QRectF(c.X, 28, c.W, 8), QString::fromUtf8(c.Sub))
-            .Frame()
-            .Center()
-            .Wrap()
-            .Size(7);
-        title.Text(QRectF(c.X, 36, c.W, 8), c.Value).Frame().Center().Wrap().Size(8);
-    }
+    AddParticulars(title, 20, IssueParticulars(date, h.StoreName, h.RoomName, h.SubAcc));
     const std::pair<const char*, QString> persons[] = {
         {"Через кого:", h.Per1Name}, {"Затребовал:", h.Per2Name}, {"Разрешил:", h.Per3Name}};
     double y = 48;
@@ -110,36 +69,20 @@ TReportDocument BuildIssuePrint(TDatabase* db, const TIssuePrintHeader& h)
         y += 7;
     }
 
-    struct THead
-    {
-        double X, W;
-        const char* Text;
-    };
-    const THead heads[] = {
-        {0, 22, "Корреспондирующий счет: счет, субсчет"},
-        {22, 20, "код анали-тического учета"},
-        {42, 70, "Материальные ценности: наименование"},
-        {112, 22, "номенк- латурный номер"},
-        {134, 14, "Единица измерения: код"},
-        {148, 16, "наиме- нование"},
-        {164, 20, "Количество: затре- бовано"},
-        {184, 20, "отпущено"},
-        {204, 22, "Цена с НДС, руб. коп."},
-        {226, 26, "Сумма с учетом НДС, руб. коп."},
-        {252, 25, "Порядковый номер по складской картотеке"},
-    };
-    TReportBand& header = r.ColumnHeader(18);
-    for (int i = 0; i < 11; ++i) {
-        header.Text(QRectF(heads[i].X, 0, heads[i].W, 13), QString::fromUtf8(heads[i].Text))
-            .Frame()
-            .Center()
-            .Wrap()
-            .Size(7);
-        header.Text(QRectF(heads[i].X, 13, heads[i].W, 5), QString::number(i + 1))
-            .Frame()
-            .Center()
-            .Size(7);
-    }
+    AddNumberedHeader(r.ColumnHeader(18),
+                      {
+                          {0, 22, QStringLiteral("Корреспондирующий счет: счет, субсчет")},
+                          {22, 20, QStringLiteral("код анали-тического учета")},
+                          {42, 70, QStringLiteral("Материальные ценности: наименование")},
+                          {112, 22, QStringLiteral("номенк- латурный номер")},
+                          {134, 14, QStringLiteral("Единица измерения: код")},
+                          {148, 16, QStringLiteral("наиме- нование")},
+                          {164, 20, QStringLiteral("Количество: затре- бовано")},
+                          {184, 20, QStringLiteral("отпущено")},
+                          {204, 22, QStringLiteral("Цена с НДС, руб. коп.")},
+                          {226, 26, QStringLiteral("Сумма с учетом НДС, руб. коп.")},
+                          {252, 25, QStringLiteral("Порядковый номер по складской картотеке")},
+                      });
 
     TReportBand& detail = r.Detail(5);
     detail.Field(CSubAcc, 0, 22).Frame().Center().Size(8);
@@ -157,19 +100,8 @@ TReportDocument BuildIssuePrint(TDatabase* db, const TIssuePrintHeader& h)
     TReportBand& summary = r.Summary(30);
     summary.Text(QRectF(0, 0, 204, 5), QStringLiteral("ИТОГО:")).Right().Bold().Size(8);
     summary.Text(QRectF(226, 0, 26, 5), QString::number(h.SumTot, 'f', 2)).Frame().Right().Size(8);
-    auto sign = [&](double x, const QString& who, const QString& name) {
-        summary.Text(QRectF(x, 12, 15, 5), who).Size(8);
-        summary.Text(QRectF(x + 15, 12, 30, 5), QString()).Frame(TBorder::Bottom);
-        summary.Text(QRectF(x + 47, 12, 25, 5), QString()).Frame(TBorder::Bottom);
-        summary.Text(QRectF(x + 74, 12, 45, 5), name).Frame(TBorder::Bottom).Size(8);
-        summary.Text(QRectF(x + 15, 17, 30, 4), QStringLiteral("должность")).Center().Size(6);
-        summary.Text(QRectF(x + 47, 17, 25, 4), QStringLiteral("подпись")).Center().Size(6);
-        summary.Text(QRectF(x + 74, 17, 45, 4), QStringLiteral("расшифровка подписи"))
-            .Center()
-            .Size(6);
-    };
-    sign(0, QStringLiteral("Отпустил:"), h.FrPerName);
-    sign(140, QStringLiteral("Получил:"), h.ToPerName);
+    AddSignature(summary, 0, 12, QStringLiteral("Отпустил:"), h.FrPerName);
+    AddSignature(summary, 140, 12, QStringLiteral("Получил:"), h.ToPerName);
     r.PageFooter(5).Cell(0, w, TValue::PageNumber()).Right().Size(7);
     return r.Build();
 }
