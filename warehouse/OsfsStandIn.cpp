@@ -48,6 +48,12 @@ TOsfsStandInForm::TOsfsStandInForm(QWidget* parent) : QWidget(parent)
                        {QStringLiteral("OSB_SUM_TOT"), QStringLiteral("Всего с НДС")},
                        {QStringLiteral("OSB_NO"), QStringLiteral("ID")}},
                       {{QStringLiteral("&Приходный ордер..."), [this] { NewReceipt(); }},
+                       {QStringLiteral("&Требование..."),
+                        [] { NewStockDocument(QStringLiteral("GIV"), &OsfsDM()->TabOsbQuery()); }},
+                       {QStringLiteral("&Расходная накладная..."),
+                        [] { NewStockDocument(QStringLiteral("OUT"), &OsfsDM()->TabOsbQuery()); }},
+                       {QStringLiteral("Акт &списания..."),
+                        [] { NewStockDocument(QStringLiteral("GIO"), &OsfsDM()->TabOsbQuery()); }},
                        {QStringLiteral("&Открыть накладную..."), [this] { OpenDocument(); }},
                        {QStringLiteral("&Удалить накладную"), [this] { DeleteDocument(); }}});
     ParGrid = AddPage(QStringLiteral("Партии"), dm->TabParQuery(),

@@ -226,7 +226,8 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     TotalE->setObjectName(QStringLiteral("TotalE"));
     TotalE->setReadOnly(true);
     run->addWidget(TotalE);
-    run->addWidget(new QLabel(QStringLiteral("НДС:"), this));
+    auto* ndsL = new QLabel(QStringLiteral("НДС:"), this);
+    run->addWidget(ndsL);
     NdsE = new QLineEdit(this);
     NdsE->setObjectName(QStringLiteral("NdsE"));
     run->addWidget(NdsE);
@@ -237,6 +238,8 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     run->addWidget(NewSubAccE);
     run->addStretch(1);
     HeaderLayout()->addLayout(run);
+    // The consumption act carries no VAT of its own.
+    ndsL->setVisible(!out);
     NdsE->setVisible(!out);
     LinePanel->setTitle(issue ? QStringLiteral("Выдача материалов ")
                         : out ? QStringLiteral("Расход (списание) материалов ")
