@@ -1207,6 +1207,11 @@ void TOsfGivForm::showEvent(QShowEvent* event)
             FStoredDate = q.FieldByName(QStringLiteral("OSF_DATE")).AsDate();
         }
         ShowNames();
+        TEditorForm::showEvent(event);
+        // A new line comes filled from the lot: OK stores it as it stands.
+        if (Tag == 1)
+            SetChanged(true);
+        return;
     }
     TEditorForm::showEvent(event);
 }

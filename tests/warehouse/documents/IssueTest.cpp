@@ -4,6 +4,7 @@
 #include "TestUi.h"
 #include "core/PdfText.h"
 #include "core/db/Database.h"
+#include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/OsbGiv.h"
@@ -219,6 +220,48 @@ TEST_P(TIssue, PresetsAreCheckedAndAStoreChangeUnbindsTheLines)
                     "OSF_PAR_NO = 0",
                     Key("N", line)),
               1);
+}
+
+TEST_P(TIssue, LineWindowStartsFromTheLotAndNeedsAPerson)
+{
+    AddDocument(750);
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        EXPECT_TRUE(OnLot(f, Old));
+        f->QuickCB->setChecked(false);
+        f->QtyE->setText(QStringLiteral("2"));
+        EXPECT_TRUE(f->IssueFromLot());
+        // Without the specialist the line window refuses the line.
+        f->ToSpecCB->setChecked(false);
+        EXPECT_FALSE(f->IssueFromLot());
+        f->OKBtn->click();
+        return 0;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfGivForm*>(d);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Требование и выдача со склада"));
+        EXPECT_EQ(f->ParE->text(), QString::number(Old));
+        EXPECT_FALSE(f->StfBtn->isEnabled()) << "the material follows the lot";
+        EXPECT_EQ(f->GivE->text(), QStringLiteral("2"));
+        EXPECT_EQ(f->PerE->text(), QStringLiteral("Петров Петр Петрович"));
+        EXPECT_EQ(f->TotalE->text(), QStringLiteral("7.2"));
+        f->OKBtn->click();
+        return 0;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfGivForm*>(d);
+        EXPECT_TRUE(f->PerE->text().isEmpty());
+        f->OKBtn->click();
+        EXPECT_EQ(Dialogs_.ShownTexts().last(), GetMes(1177));
+        return 2;
+    });
+    ASSERT_TRUE(OpenStockDocument(750, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = 750 and OSF_STF_GIV = 2 and "
+                    "OSF_PAR_NO = :P and OSF_DOC_NO = 62 and OSF_CAB_NO = 31",
+                    Key("P", Old)),
+              1);
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = 750"), 1);
 }
 
 TEST_P(TIssue, M11IsPrintedWithItsTotal)
