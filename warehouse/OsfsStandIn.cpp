@@ -10,6 +10,7 @@
 #include "core/ui/Dialogs.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/Warehouse.h"
+#include "warehouse/documents/OsbGiv.h"
 #include "warehouse/documents/OsbInp.h"
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -47,6 +48,12 @@ TOsfsStandInForm::TOsfsStandInForm(QWidget* parent) : QWidget(parent)
                        {QStringLiteral("OSB_SUM_TOT"), QStringLiteral("Всего с НДС")},
                        {QStringLiteral("OSB_NO"), QStringLiteral("ID")}},
                       {{QStringLiteral("&Приходный ордер..."), [this] { NewReceipt(); }},
+                       {QStringLiteral("&Требование..."),
+                        [] { NewStockDocument(QStringLiteral("GIV"), &OsfsDM()->TabOsbQuery()); }},
+                       {QStringLiteral("&Расходная накладная..."),
+                        [] { NewStockDocument(QStringLiteral("OUT"), &OsfsDM()->TabOsbQuery()); }},
+                       {QStringLiteral("Акт &списания..."),
+                        [] { NewStockDocument(QStringLiteral("GIO"), &OsfsDM()->TabOsbQuery()); }},
                        {QStringLiteral("&Открыть накладную..."), [this] { OpenDocument(); }},
                        {QStringLiteral("&Удалить накладную"), [this] { DeleteDocument(); }}});
     ParGrid = AddPage(QStringLiteral("Партии"), dm->TabParQuery(),
@@ -183,5 +190,8 @@ void RegisterWarehouseWindows()
 {
     AddStockMessages();
     RegisterReceiptOrder();
+    RegisterRequisitionInvoice();
+    RegisterConsumptionAct();
+    RegisterWriteOffAct();
     RegisterWindowFactory(OsfsSlot, [](QWidget* owner) { return new TOsfsStandInForm(owner); });
 }

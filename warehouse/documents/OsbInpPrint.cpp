@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "warehouse/documents/StockPrintParts.h"
 
 #include <QStandardItemModel>
 
@@ -52,87 +53,44 @@ TReportDocument BuildReceiptPrint(TDatabase* db, const TReceiptPrintHeader& h)
               QStringLiteral("ПРИХОДНЫЙ ОРДЕР № ") + h.Number + QStringLiteral(" от ") + date)
         .Bold()
         .Size(12);
-    title.Text(QRectF(190, 0, 87, 4), QStringLiteral("Типовая межотраслевая форма № М-4"))
-        .Right()
-        .Size(7);
-    title
-        .Text(QRectF(160, 4, 117, 4),
-              QStringLiteral("Утверждена постановлением Госкомстата России от 30.10.97 № 71а"))
-        .Right()
-        .Size(7);
-    title.Text(QRectF(247, 9, 30, 4), QStringLiteral("Коды")).Frame().Center().Size(8);
-    title.Text(QRectF(217, 13, 30, 4), QStringLiteral("Форма по ОКУД")).Right().Size(8);
-    title.Text(QRectF(247, 13, 30, 4), QStringLiteral("0315003")).Frame().Center().Size(8);
-    title.Text(QRectF(217, 17, 30, 4), QStringLiteral("по ОКПО")).Right().Size(8);
-    title.Text(QRectF(247, 17, 30, 4), h.Okpo).Frame().Center().Size(8);
+    AddCodesBox(title, QStringLiteral("М-4"), QStringLiteral("0315003"), h.Okpo);
     title.Text(QRectF(0, 12, 50, 5), QStringLiteral("Организация:"));
     title.Text(QRectF(50, 12, 160, 5), h.OrgName).Frame(TBorder::Bottom);
     title.Text(QRectF(0, 18, 50, 5), QStringLiteral("Структурное подразделение:"));
     title.Text(QRectF(50, 18, 160, 5), h.PodName).Frame(TBorder::Bottom);
-    struct TCol
-    {
-        double X, W;
-        const char* Top;
-        const char* Sub;
-        QString Value;
-    };
-    const TCol cols[] = {
-        {0, 22, "Дата состав- ления", "", date},
-        {22, 20, "Код вида операции", "", QStringLiteral("-")},
-        {42, 45, "Склад", "", h.StoreName},
-        {87, 55, "Поставщик:", "наименование", h.SupplierName},
-        {142, 15, "", "код", QStringLiteral("-")},
-        {157, 25, "Страховая компания", "", QStringLiteral("-")},
-        {182, 25, "Корреспондирующий счет", "счет, субсчет", h.SubAcc},
-        {207, 20, "", "код аналити- ческого учета", QStringLiteral("-")},
-        {227, 25, "Номер документа", "сопроводи- тельного", h.DocSopro},
-        {252, 25, "", "платеж- ного", h.DocPlate},
-    };
-    for (const TCol& c : cols) {
-        title.Text(QRectF(c.X, 26, c.W, 8), QString::fromUtf8(c.Top))
-            .Frame()
-            .Center()
-            .Wrap()
-            .Size(7);
-        title.Text(QRectF(c.X, 34, c.W, 8), QString::fromUtf8(c.Sub))
-            .Frame()
-            .Center()
-            .Wrap()
-            .Size(7);
-        title.Text(QRectF(c.X, 42, c.W, 8), c.Value).Frame().Center().Wrap().Size(8);
-    }
+    AddParticulars(
+        title, 26,
+        {
+            {0, 22, QStringLiteral("Дата состав- ления"), QString(), date},
+            {22, 20, QStringLiteral("Код вида операции"), QString(), QStringLiteral("-")},
+            {42, 45, QStringLiteral("Склад"), QString(), h.StoreName},
+            {87, 55, QStringLiteral("Поставщик:"), QStringLiteral("наименование"), h.SupplierName},
+            {142, 15, QString(), QStringLiteral("код"), QStringLiteral("-")},
+            {157, 25, QStringLiteral("Страховая компания"), QString(), QStringLiteral("-")},
+            {182, 25, QStringLiteral("Корреспондирующий счет"), QStringLiteral("счет, субсчет"),
+             h.SubAcc},
+            {207, 20, QString(), QStringLiteral("код аналити- ческого учета"), QStringLiteral("-")},
+            {227, 25, QStringLiteral("Номер документа"), QStringLiteral("сопроводи- тельного"),
+             h.DocSopro},
+            {252, 25, QString(), QStringLiteral("платеж- ного"), h.DocPlate},
+        });
 
-    struct THead
-    {
-        double X, W;
-        const char* Text;
-    };
-    const THead heads[] = {
-        {0, 70, "Материальные ценности: наименование, сорт, марка, размер"},
-        {70, 22, "номенк- латурный номер"},
-        {92, 14, "Единица измерения: код"},
-        {106, 16, "наиме- нование"},
-        {122, 18, "Количество по документу"},
-        {140, 18, "принято"},
-        {158, 20, "Цена, руб. коп."},
-        {178, 22, "Сумма без учета НДС, руб. коп."},
-        {200, 20, "Сумма НДС, руб. коп."},
-        {220, 22, "Всего с учетом НДС, руб. коп."},
-        {242, 15, "Номер паспорта"},
-        {257, 20, "Порядковый номер по складской картотеке"},
-    };
-    TReportBand& header = r.ColumnHeader(18);
-    for (int i = 0; i < 12; ++i) {
-        header.Text(QRectF(heads[i].X, 0, heads[i].W, 13), QString::fromUtf8(heads[i].Text))
-            .Frame()
-            .Center()
-            .Wrap()
-            .Size(7);
-        header.Text(QRectF(heads[i].X, 13, heads[i].W, 5), QString::number(i + 1))
-            .Frame()
-            .Center()
-            .Size(7);
-    }
+    AddNumberedHeader(
+        r.ColumnHeader(18),
+        {
+            {0, 70, QStringLiteral("Материальные ценности: наименование, сорт, марка, размер")},
+            {70, 22, QStringLiteral("номенк- латурный номер")},
+            {92, 14, QStringLiteral("Единица измерения: код")},
+            {106, 16, QStringLiteral("наиме- нование")},
+            {122, 18, QStringLiteral("Количество по документу")},
+            {140, 18, QStringLiteral("принято")},
+            {158, 20, QStringLiteral("Цена, руб. коп.")},
+            {178, 22, QStringLiteral("Сумма без учета НДС, руб. коп.")},
+            {200, 20, QStringLiteral("Сумма НДС, руб. коп.")},
+            {220, 22, QStringLiteral("Всего с учетом НДС, руб. коп.")},
+            {242, 15, QStringLiteral("Номер паспорта")},
+            {257, 20, QStringLiteral("Порядковый номер по складской картотеке")},
+        });
 
     TReportBand& detail = r.Detail(5);
     detail.Field(CName, 0, 70).Frame().Stretch().Size(8);
@@ -154,19 +112,8 @@ TReportDocument BuildReceiptPrint(TDatabase* db, const TReceiptPrintHeader& h)
     summary.Text(QRectF(178, 0, 22, 5), QString::number(h.Sum, 'f', 2)).Frame().Right().Size(8);
     summary.Text(QRectF(200, 0, 20, 5), QString::number(h.SumNds, 'f', 2)).Frame().Right().Size(8);
     summary.Text(QRectF(220, 0, 22, 5), QString::number(h.SumTot, 'f', 2)).Frame().Right().Size(8);
-    auto sign = [&](double x, const QString& who, const QString& name) {
-        summary.Text(QRectF(x, 12, 15, 5), who).Size(8);
-        summary.Text(QRectF(x + 15, 12, 30, 5), QString()).Frame(TBorder::Bottom);
-        summary.Text(QRectF(x + 47, 12, 25, 5), QString()).Frame(TBorder::Bottom);
-        summary.Text(QRectF(x + 74, 12, 45, 5), name).Frame(TBorder::Bottom).Size(8);
-        summary.Text(QRectF(x + 15, 17, 30, 4), QStringLiteral("должность")).Center().Size(6);
-        summary.Text(QRectF(x + 47, 17, 25, 4), QStringLiteral("подпись")).Center().Size(6);
-        summary.Text(QRectF(x + 74, 17, 45, 4), QStringLiteral("расшифровка подписи"))
-            .Center()
-            .Size(6);
-    };
-    sign(0, QStringLiteral("Принял:"), h.ToPerName);
-    sign(140, QStringLiteral("Сдал:"), h.FrPerName);
+    AddSignature(summary, 0, 12, QStringLiteral("Принял:"), h.ToPerName);
+    AddSignature(summary, 140, 12, QStringLiteral("Сдал:"), h.FrPerName);
     r.PageFooter(5).Cell(0, w, TValue::PageNumber()).Right().Size(7);
     return r.Build();
 }

@@ -1,0 +1,226 @@
+#pragma once
+
+// The requisition-invoice (OSB_TYPE "GIV"): materials issued from one store to a room, a
+// specialist or a workplace. Its header window TOsbGivForm "Требование - накладная (выдача)" with
+// the store's lot list, the issue panel, the distribution over lots and the electronic permission
+// of the issue; its line window TOsfGivForm "Требование и выдача со склада".
+//
+// Its twins share the window: the consumption act (OUT, TOsbOutForm) takes what a specialist or a
+// room holds, lot by lot, and the write-off act (GIO, TOsbGioForm) issues and writes off in one
+// line. The kind of distribution tells them apart.
+
+#include "warehouse/documents/LotDistribution.h"
+#include "warehouse/documents/OsbBase.h"
+
+#include "core/report/Report.h"
+
+class QCheckBox;
+class QRadioButton;
+
+// Rights of the issue.
+namespace IssueRights {
+constexpr int Permit = 100016;           // may give the electronic permission
+constexpr int PermitAnyone = 100017;     // may name anyone as the one who permitted
+constexpr int Issue = 100081;            // may mark the issue once it is permitted
+constexpr int IssueUnpermitted = 100082; // may mark the issue without a permission
+} // namespace IssueRights
+
+// What a new issue line starts with, from the header and the issue panel: the line window and
+// the one-click insert write the same values.
+struct TIssueLineDefaults
+{
+    TDistributionKind Kind = TDistributionKind::Issue; // which quantities the line carries
+    QDate Date;
+    double OsbNo = 0;
+    double WarNo = 0;
+    double CabNo = 0;
+    double DocNo = 0;
+    QString PlaNum;
+    double PmtNo = 0;
+    double StfNo = 0;
+    double Quantity = 0;
+    double Prc = 0;
+    double CurNo = 0;
+    double ParNo = 0;
+    double Nds = 0;
+    QString SubAcc;
+};
+
+class TOsbGivForm : public TOsbBaseForm
+{
+    Q_OBJECT
+public:
+    TOsbGivForm();
+    ~TOsbGivForm() override;
+    TDistributionKind Kind() const { return FKind; }
+
+    QLineEdit* FrOrgE;
+    QPushButton* FrOrgBtn;
+    QLineEdit* DivE;
+    QPushButton* DivBtn;
+    QLabel* DivNoL;
+    QLineEdit* FrPerE;
+    QPushButton* FrPerBtn;
+    QLineEdit* ToOrgE;
+    QPushButton* ToOrgBtn;
+    QLineEdit* ToPerE;
+    QPushButton* ToPerBtn;
+    QLineEdit* CabE;
+    QPushButton* CabBtn;
+    QLabel* CabCodeL;
+    QLineEdit* Per1E;
+    QPushButton* Per1Btn;
+    QLineEdit* Per2E;
+    QPushButton* Per2Btn;
+    QLineEdit* Per3E;
+    QPushButton* Per3Btn;
+    QPushButton* PermitBtn;
+    QRadioButton* FifoRB;
+    QRadioButton* LifoRB;
+    QPushButton* DistributeBtn;
+    QLineEdit* TotalE;
+    QLineEdit* NdsE;
+    QLineEdit* NewSubAccE;
+    QTableView* LotsGrid;
+    QLineEdit* SearchE;
+    QComboBox* SearchKindCB;
+    QLineEdit* QtyE;
+    QCheckBox* ToCabCB;
+    QCheckBox* ToSpecCB;
+    QCheckBox* ToPlaCB;
+    QLineEdit* PlaE;
+    QCheckBox* ControlCB;
+    QCheckBox* QuickCB;
+    QPushButton* IssueBtn;
+    QAction* MarkAct;
+    // The consumption act's choice of holder: "У специалиста" or "В кабинете" (null elsewhere).
+    QRadioButton* AtSpecRB = nullptr;
+    QRadioButton* AtCabRB = nullptr;
+
+    TQuery& Lots() { return *FLots; }
+    // Rebuilds the store's lot list (search, order), keeping the current lot.
+    void RefreshLots();
+    // The issue panel after a move in the lot list.
+    void LotMoved();
+    // "Выдать из партии": one line of the current lot, stored at once with "Быстрый ввод" ticked.
+    bool IssueFromLot();
+    // "&Разнести по партиям": the lines without lot over the list's lots (all lines, or the
+    // selected ones only; none selected then does nothing).
+    bool DistributeLines(bool selectedOnly = false);
+    // "&Открепить от партий": the selected lines (or the current one) lose their lot (and, in the
+    // consumption act, their store).
+    bool DetachLines();
+    // "Отметить выдачу по &всем записям".
+    bool MarkIssue();
+    // "Разрешить": the user's person permits the issue.
+    bool Permit();
+    // "Склад:": lines move to the new store unbound.
+    void ChangeStore(double divNo, const QString& name);
+    // The issue rights after the window opened or the permission changed.
+    void UpdateIssueRights();
+    // The print of the document as it stands: the M-11, or the act.
+    TReportDocument BuildPrint();
+
+protected:
+    explicit TOsbGivForm(TDistributionKind kind);
+    void ApplyTypeDefaults() override;
+    void ShowHeaderNames() override;
+    bool RequiredFilled() override;
+    QString RequiredMessage() const override;
+    TEditorFactory LineEditor() override;
+    QString LinesSql() const override;
+    QString LinesCaption() const override;
+    QList<QPair<QString, QString>> LineColumns() const override;
+    QString MoveCaption() const override;
+    double MoveStore() override;
+    void SetMoveMode() override;
+    void LockHeaderControls() override;
+    void WriteTotals(const TStockDocTotals& totals) override;
+    bool DeleteQuestion() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString QuantityColumn() const;
+    // The checks and presets before a line insert; false when something is missing.
+    bool PrepareLine(TIssueLineDefaults& d);
+    bool InsertPreparedLine(bool quick);
+    std::unique_ptr<TQuery> FLots;
+    TQueryModel* FLotsModel = nullptr;
+    QString FLotOrder = QStringLiteral("STUFF_NAME, PAR_STF_PRC");
+    TIssueLineDefaults FPending;
+    TDistributionKind FKind;
+    QLabel* FrPerL = nullptr;
+    QGroupBox* FToGroup = nullptr;
+    QGroupBox* FWhoGroup = nullptr;
+    QGroupBox* FIssueGroup = nullptr;
+    QAction* FDistributeSelectedAct = nullptr;
+};
+
+// The consumption act (OSB_TYPE "OUT") "Расходная накладная".
+class TOsbOutForm : public TOsbGivForm
+{
+    Q_OBJECT
+public:
+    TOsbOutForm() : TOsbGivForm(TDistributionKind::Consumption) {}
+};
+
+// The write-off act (OSB_TYPE "GIO") "Акт списания (выдача + расход)".
+class TOsbGioForm : public TOsbGivForm
+{
+    Q_OBJECT
+public:
+    TOsbGioForm() : TOsbGivForm(TDistributionKind::WriteOff) {}
+};
+
+// The line window of the requisition-invoice, the consumption act ("Расход материала или
+// оборудования") and the write-off act ("Списание (выдача и расход)") over the stock module's line
+// row; the kind of the defaults chooses.
+class TOsfGivForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TOsfGivForm(const TIssueLineDefaults& defaults);
+
+    QLineEdit* DateE;
+    QLineEdit* DivE;
+    QLineEdit* StfE;
+    QPushButton* StfBtn;
+    QLineEdit* ParE;
+    QPushButton* ParBtn;
+    QLineEdit* GivE;
+    QLineEdit* PrcE;
+    QComboBox* CurCB;
+    QLineEdit* SumE;
+    QLineEdit* SumNdsE;
+    QLineEdit* TotalE;
+    QPushButton* DownBtn;
+    QLineEdit* PerE;
+    QLineEdit* CabE;
+    QLineEdit* PlaE;
+    QComboBox* PmtCB;
+    QLineEdit* SubAccE;
+    QLineEdit* NdsE;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+    void ParBtnClick();
+    void RecalcDown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool Validate() override;
+
+private:
+    TQuery& Q();
+    void ShowNames();
+    TIssueLineDefaults FDefaults;
+    QDate FStoredDate;
+    bool FFirstShow = true;
+};
+
+// Writes a new issue line with the defaults; returns its key. Joins the open transaction.
+double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d);
+
+void RegisterRequisitionInvoice();
+void RegisterConsumptionAct();
+void RegisterWriteOffAct();
