@@ -9,6 +9,7 @@
 #include "core/ui/PickDate.h"
 #include "pictures/Pictures.h"
 #include "schema/InstallHooks.h"
+#include "warehouse/Warehouse.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     RegisterCatalogueWindows();
     RegisterContractsWindows();
     RegisterPicturesWindows();
+    RegisterWarehouseWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

@@ -1,0 +1,356 @@
+// The receipt order through its header and line windows, headless: the document's transaction,
+// totals, the lot check and the lot commands, store change, move mode, back-dating, the M-4.
+#include "StockFixture.h"
+#include "TestUi.h"
+#include "core/PdfText.h"
+#include "core/db/Database.h"
+#include "core/shell/MainState.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/ModalRunner.h"
+#include "warehouse/documents/OsbInp.h"
+#include "warehouse/documents/StockDocs.h"
+#include "warehouse/lots/LotPick.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <deque>
+
+namespace {
+
+class TReceipt : public TStockTest
+{
+protected:
+    void SetUp() override
+    {
+        TStockTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterReceiptOrder();
+        TStockOptions& o = StockState().Options;
+        o.NakOrgNo = 51;
+        o.NakDivNo = 11;
+        o.NakNds = 20;
+        o.NakNdsType = 1;
+        MainState().UserPerNo = 61;
+        Bandage = AddStuff(QStringLiteral("Бинт"), 10);
+        Gloves = AddStuff(QStringLiteral("Перчатки"), 4.5);
+        StockPickers().Material = [this](QWidget*, TMaterialPick& pick) {
+            if (Materials.empty())
+                return false;
+            pick = Materials.front();
+            Materials.pop_front();
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        MainState().UserPerNo = 0;
+        TStockTest::TearDown();
+    }
+
+    void QueueMaterial(qint64 stf, double price)
+    {
+        Materials.push_back({double(stf),
+                             Str("select STUFF_NAME from STUFF where STUFF_NO = :S", Key("S", stf)),
+                             QStringLiteral("шт"), price, 100});
+    }
+
+    // A line: the material picked (at its catalogue price), the quantity typed, OK.
+    TScriptedModalRunner::TScript Line(qint64 stf, double price, const QString& qty)
+    {
+        return [=, this](QDialog* d) {
+            auto* f = static_cast<TOsfInpForm*>(d);
+            QueueMaterial(stf, price);
+            f->StfBtn->click();
+            f->DebE->clear();
+            TypeText(f->DebE, qty);
+            f->OKBtn->click();
+            return 0;
+        };
+    }
+
+    qint64 Bandage = 0, Gloves = 0;
+    std::deque<TMaterialPick> Materials;
+    TScriptedModalRunner Runner;
+};
+
+TEST_P(TReceipt, CancelOfANewReceiptLeavesNothing)
+{
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        EXPECT_EQ(f->DivE->text(), QStringLiteral("Основной склад"));
+        EXPECT_EQ(f->ToPerE->text(), QStringLiteral("Иванов Иван Иванович"));
+        f->InsertLine();
+        f->InsertLine();
+        f->InsertLine();
+        EXPECT_EQ(f->Lines().RecordCount(), 3);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(f->DistributeLines());
+        EXPECT_EQ(Count("select count(*) from PARTY"), 2);
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+        f->CancelBtn->click();
+        return 0;
+    });
+    Runner.Queue(Line(Bandage, 10, QStringLiteral("2")));
+    Runner.Queue(Line(Gloves, 4.5, QStringLiteral("10")));
+    Runner.Queue(Line(Bandage, 10, QStringLiteral("1")));
+    EXPECT_FALSE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select count(*) from ORDSTF"), 0);
+    EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);
+    EXPECT_EQ(Count("select count(*) from PARTY"), 0) << "lots made for the lines go with them";
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(TReceipt, OkStoresHeaderLinesAndTotalsAfterTheLotCheck)
+{
+    const qint64 existing = AddLot(Gloves, 11, 4.5, 122, 101);
+    double unboundShown = 0, secondLine = 0;
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        f->InsertLine();
+        f->InsertLine();
+        secondLine = f->Lines().FieldByName(QStringLiteral("OSF_NO")).AsFloat();
+        f->Lines().First();
+        // Two lines without lot: OK reports and stands on the last of them in grid order.
+        f->OKBtn->click();
+        EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(QStringLiteral("Обнаружены записи")));
+        unboundShown = f->Lines().FieldByName(QStringLiteral("OSF_NO")).AsFloat();
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->DistributeLines();
+        EXPECT_EQ(f->TotalE->text(), QStringLiteral("73.80"));
+        EXPECT_EQ(f->LinePanel->title(), QStringLiteral("Приход материалов - 2"));
+        f->OKBtn->click();
+        return 0;
+    });
+    Runner.Queue(Line(Bandage, 10, QStringLiteral("3"))); // 30 + 6 VAT
+    Runner.Queue(Line(Gloves, 4.5, QStringLiteral("7"))); // 31.5 + 6.3 VAT: the existing lot
+    ASSERT_TRUE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    // "Перчатки" sorts after "Бинт": the gloves line is the last in grid order.
+    EXPECT_EQ(unboundShown, secondLine);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select count(*) from OSFSBILLS where OSB_TYPE = 'INP'"), 1);
+    EXPECT_DOUBLE_EQ(Number("select OSB_SUM from OSFSBILLS"), 61.5);
+    EXPECT_DOUBLE_EQ(Number("select OSB_SUM_NDS from OSFSBILLS"), 12.3);
+    EXPECT_DOUBLE_EQ(Number("select OSB_SUM_TOT from OSFSBILLS"), 73.8);
+    EXPECT_EQ(Str("select OSB_SUBACC from OSFSBILLS"), QStringLiteral("60.1"));
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = (select OSB_NO from OSFSBILLS) "
+                    "and OSF_PAR_NO > 0 and OSF_WAR_NO = 11 and OSF_PMT_NO = 120"),
+              2);
+    EXPECT_EQ(Count("select OSF_PAR_NO from ORDSTF where OSF_STF_NO = :S", Key("S", Gloves)),
+              existing);
+    EXPECT_EQ(Count("select count(*) from PARTY"), 2);
+}
+
+TEST_P(TReceipt, LineTakesALotAndAMaterialChangeClearsIt)
+{
+    const qint64 lot = AddLot(Bandage, 11, 9.5, 120, 102);
+    TFakeLotPickers lots;
+    TLotPick pick;
+    pick.ParNo = double(lot);
+    pick.StfNo = double(Bandage);
+    pick.DivNo = 12;
+    pick.Prc = 9.5;
+    pick.CurNo = 102;
+    pick.Fas = 10;
+    lots.QueueLot(pick);
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        f->InsertLine();
+        f->UpdateLine();
+        f->CancelBtn->click();
+        return 0;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfInpForm*>(d);
+        f->DateE->setText(QStringLiteral("05.03.2026"));
+        f->Binder().Store();
+        QueueMaterial(Bandage, 10);
+        f->StfBtn->click();
+        f->ParBtn->click();
+        EXPECT_EQ(f->ParE->text(), QString::number(lot));
+        EXPECT_EQ(f->DivE->text(), QStringLiteral("Аптечный склад"));
+        EXPECT_EQ(f->PrcE->text(), QStringLiteral("9.5"));
+        f->OKBtn->click();
+        return 0;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfInpForm*>(d);
+        EXPECT_EQ(f->ParE->text(), QString::number(lot));
+        QueueMaterial(Gloves, 4.5);
+        f->StfBtn->click();
+        EXPECT_TRUE(f->ParE->text().isEmpty());
+        EXPECT_TRUE(f->Changed());
+        f->OKBtn->click();
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    // The line's store went with the lot; the lot's date of last receipt is the line's date.
+    EXPECT_FALSE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    ASSERT_EQ(lots.Requests().size(), 1);
+    EXPECT_EQ(lots.Requests()[0].StfNo, Bandage);
+    EXPECT_EQ(lots.Requests()[0].DivNo, 11);
+    EXPECT_DOUBLE_EQ(StockState().LineDefaults.Prc, 0) << "the lot defaults are cleared";
+    EXPECT_EQ(Count("select count(*) from PARTY where PAR_DATE_L is not null"), 0)
+        << "cancelled with the document";
+}
+
+TEST_P(TReceipt, StoredLineWithALotSetsItsDateOfLastReceipt)
+{
+    const qint64 lot = AddLot(Bandage, 11, 10);
+    TFakeLotPickers lots;
+    TLotPick pick;
+    pick.ParNo = double(lot);
+    pick.StfNo = double(Bandage);
+    pick.DivNo = 11;
+    pick.Prc = 10;
+    pick.CurNo = 100;
+    lots.QueueLot(pick);
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        f->InsertLine();
+        f->OKBtn->click();
+        return 0;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfInpForm*>(d);
+        f->DateE->setText(QStringLiteral("05.03.2026"));
+        f->Binder().Store();
+        f->ParBtn->click();
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select PAR_DATE_L from PARTY where PAR_NO = :P"));
+    q.SetParam(QStringLiteral("P"), lot);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsDate(), QDate(2026, 3, 5));
+}
+
+TEST_P(TReceipt, StoreChangeMovesAndRebindsTheLines)
+{
+    const qint64 lot11 = AddLot(Bandage, 11, 10);
+    Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_TO_ORG_NO, "
+         "OSB_TO_DIV_NO, OSB_TO_PER_NAME, OSB_TO_PER_NO, OSB_PMT_NO) values (800, 'INP', '8', :D, "
+         "51, "
+         "11, 'Иванов', 61, 120)",
+         Key("D", ServerNow().date()));
+    AddLine(Bandage, lot11, 2, QVariant(), QVariant(), 11, 0, 800);
+    Exec("update ORDSTF set OSF_STF_PRC = 10, OSF_DATE = :D", Key("D", ServerNow().date()));
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // move the lines
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // detach
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // distribute
+        f->ChangeStore(12, QStringLiteral("Аптечный склад"));
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(OpenStockDocument(800, nullptr));
+    const double lot = Number("select OSF_PAR_NO from ORDSTF where OSF_OSB_NO = 800");
+    EXPECT_NE(lot, lot11);
+    EXPECT_EQ(Count("select PAR_DIV_NO from PARTY where PAR_NO = :P", Key("P", lot)), 12);
+    EXPECT_EQ(Count("select OSF_WAR_NO from ORDSTF where OSF_OSB_NO = 800"), 12);
+    EXPECT_EQ(Count("select OSB_TO_DIV_NO from OSFSBILLS where OSB_NO = 800"), 12);
+}
+
+TEST_P(TReceipt, MoveModeShowsTheArrivingLinesOnly)
+{
+    Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_FR_DIV_NO, "
+         "OSB_TO_DIV_NO, OSB_PMT_NO) values (810, 'MOV', '9', :D, 11, 12, 120)",
+         Key("D", ServerNow().date()));
+    AddLine(Bandage, 0, -4, QVariant(), QVariant(), 11, 0, 810);
+    const qint64 arriving = AddLine(Bandage, 0, 4, QVariant(), QVariant(), 12, 0, 810);
+    StockState().FocusOsfNo = double(arriving);
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Накладная перемещения - часть \"ПРИХОД\""));
+        EXPECT_FALSE(f->DivBtn->isEnabled());
+        EXPECT_EQ(f->Lines().RecordCount(), 1);
+        EXPECT_EQ(f->Lines().FieldByName(QStringLiteral("OSF_NO")).AsLargeInt(), arriving);
+        return 2;
+    });
+    EXPECT_FALSE(OpenStockDocument(810, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(TReceipt, BackdatingRightsLockTheDocumentAndRefuseLines)
+{
+    const QDate yesterday = ServerNow().date().addDays(-1);
+    Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_TO_ORG_NO, "
+         "OSB_TO_DIV_NO, OSB_TO_PER_NAME, OSB_PMT_NO) values (820, 'INP', '10', :D, 51, 11, "
+         "'Иванов', 120)",
+         Key("D", yesterday));
+    const qint64 line = AddLine(Bandage, 0, 2, QVariant(), QVariant(), 11, 0, 820, 120, yesterday);
+    // 100083: viewing and printing only.
+    Rights = {StockRights::NoBackdatedDocuments};
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        EXPECT_TRUE(f->Locked());
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_FALSE(f->InsBtn->isEnabled());
+        EXPECT_TRUE(f->PrintBtn->isEnabled());
+        EXPECT_FALSE(f->InsertLine());
+        return 2;
+    });
+    EXPECT_FALSE(OpenStockDocument(820, nullptr));
+    // 100084: the line of yesterday is neither deleted nor stored again.
+    Rights = {StockRights::NoBackdatedLines};
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        EXPECT_FALSE(f->DeleteLine());
+        EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+            QStringLiteral("Запрет редактировать данные задним числом.")));
+        f->UpdateLine();
+        return 2;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfInpForm*>(d);
+        EXPECT_FALSE(f->DebE->isEnabled());
+        EXPECT_FALSE(LineDatesWritable(yesterday, ServerNow().date()));
+        return 2;
+    });
+    EXPECT_FALSE(OpenStockDocument(820, nullptr));
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_NO = :N", Key("N", line)), 1);
+    // A new line gets today's date under 100084.
+    EXPECT_EQ(NewLineDate(yesterday), ServerNow().date());
+}
+
+TEST_P(TReceipt, M4IsPrintedWithItsTexts)
+{
+    const qint64 lot = AddLot(Bandage, 11, 10);
+    Exec("update PARTY set PAR_CODE = 'P-77' where PAR_NO = :P", Key("P", lot));
+    Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_TO_ORG_NO, "
+         "OSB_TO_DIV_NO, OSB_TO_PER_NAME, OSB_FR_ORG_NO, OSB_FR_PER_NAME, OSB_PMT_NO, OSB_SUBACC, "
+         "OSB_DOC_SOPRO) values (830, 'INP', 'ПО-15', :D, 51, 11, 'Иванов И.И.', 52, 'Сидоров', "
+         "120, "
+         "'60.1', 'ТН-3')",
+         Key("D", QDate(2026, 3, 5)));
+    AddLine(Bandage, lot, 3, QVariant(), QVariant(), 11, 0, 830);
+    Exec("update ORDSTF set OSF_STF_PRC = 10, OSF_STF_SUM = 30, OSF_STF_SUMNDS = 6, "
+         "OSF_STF_TOTALSUM = 36");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("m4.pdf"));
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        EXPECT_TRUE(f->BuildPrint().ExportPdf(file));
+        return 2;
+    });
+    OpenStockDocument(830, nullptr);
+    const QString text = PdfPageTexts(file).join(u'\n');
+    for (const char* expected :
+         {"ПРИХОДНЫЙ ОРДЕР № ПО-15 от 05.03.2026", "Типовая межотраслевая форма № М-4", "0315003",
+          "ООО Клиника", "Основной склад", "ЗАО Поставщик", "ТН-3", "Бинт", "P-77", "36.00",
+          "Принял:", "Иванов И.И.", "Сдал:", "Сидоров", "расшифровка подписи"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+}
+
+KV_INSTANTIATE_ENGINES(TReceipt);
+
+} // namespace

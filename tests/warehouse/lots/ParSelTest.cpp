@@ -1,0 +1,230 @@
+// The lot pickers: their statements on both engines, the expiry highlight, and the store picker
+// driven as a window.
+#include "warehouse/lots/ParSel.h"
+#include "StockFixture.h"
+#include "TestSql.h"
+#include "TestUi.h"
+#include "core/db/Query.h"
+#include "core/ui/ModalRunner.h"
+#include "warehouse/lots/ParEdit.h"
+#include "warehouse/lots/ParSelSql.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+class TParSel : public TStockTest
+{
+protected:
+    void SetUp() override
+    {
+        TStockTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Bandage = AddStuff(QStringLiteral("Бинт 100%"), 0, 100, QStringLiteral("Б-1"));
+        Gloves = AddStuff(QStringLiteral("Перчатки"), 0, 100, QStringLiteral("П-2"));
+        Received = AddLot(Bandage, 11, 5);   // 10 in, 4 issued to room 31, 1 consumed there
+        Empty = AddLot(Bandage, 11, 6);      // no lines
+        Hidden = AddLot(Gloves, 11, 7, 121); // the hidden payment form
+        Other = AddLot(Gloves, 12, 8);       // another store, used up in room 31
+        AddLine(Bandage, Received, 10, QVariant(), QVariant());
+        AddLine(Bandage, Received, QVariant(), 4, QVariant(), 11, 31);
+        AddLine(Bandage, Received, QVariant(), QVariant(), 1, 11, 31);
+        AddLine(Gloves, Hidden, 3, QVariant(), QVariant());
+        AddLine(Gloves, Other, QVariant(), 2, QVariant(), 12, 31);
+        AddLine(Gloves, Other, QVariant(), QVariant(), 2, 12, 31);
+    }
+
+    QStringList Lots(const TStockSql& b)
+    {
+        return StatementColumn(Db(), b.Sql, b.Params, QStringLiteral("PAR_NO"));
+    }
+    static QString S(qint64 n) { return QString::number(n); }
+
+    qint64 Bandage = 0, Gloves = 0, Received = 0, Empty = 0, Hidden = 0, Other = 0;
+};
+
+TEST_P(TParSel, StorePickerStatement)
+{
+    TParSelFilter f;
+    // Without right 100000 the hidden payment form stays out even when asked for.
+    f.ShowHidden = true;
+    EXPECT_EQ(Lots(BuildParSelSql(f)), (QStringList{S(Received), S(Empty), S(Other)}));
+    Rights = {StockRights::SeeHiddenPayment};
+    EXPECT_EQ(Lots(BuildParSelSql(f)), (QStringList{S(Received), S(Empty), S(Hidden), S(Other)}));
+    f.ShowHidden = false;
+    EXPECT_EQ(Lots(BuildParSelSql(f)).size(), 3);
+
+    // Store and material, lot number, search by code and by name (a "%" typed is a character).
+    f.ByDiv = true;
+    f.DivNo = 11;
+    f.ByStf = true;
+    f.StfNo = Bandage;
+    EXPECT_EQ(Lots(BuildParSelSql(f)), (QStringList{S(Received), S(Empty)}));
+    f.ParNoText = S(Empty);
+    EXPECT_EQ(Lots(BuildParSelSql(f)), (QStringList{S(Empty)}));
+    f.ParNoText = QStringLiteral("12 or 1=1");
+    EXPECT_EQ(Lots(BuildParSelSql(f)).size(), 2) << "an unparsable number adds no condition";
+    f = TParSelFilter{};
+    f.SearchText = QStringLiteral("0%");
+    EXPECT_EQ(Lots(BuildParSelSql(f)), (QStringList{S(Received), S(Empty)}));
+    f.SearchText = QStringLiteral("_");
+    EXPECT_TRUE(Lots(BuildParSelSql(f)).isEmpty());
+    f.SearchMode = TLotSearchMode::Code;
+    f.SearchText = QStringLiteral("п-");
+    EXPECT_EQ(Lots(BuildParSelSql(f)), (QStringList{S(Other)}));
+
+    // Balances: a lot without lines has empty sums and a zero balance.
+    TQuery q(Db());
+    const TStockSql all = BuildParSelSql(TParSelFilter{});
+    PrepareStatement(q, all.Sql, all.Params);
+    q.Open();
+    ASSERT_TRUE(q.Locate(QStringLiteral("PAR_NO"), Received));
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("SUMDEBGIV")).AsFloat(), 6);
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("SUMGIVKRE")).AsFloat(), 3);
+    ASSERT_TRUE(q.Locate(QStringLiteral("PAR_NO"), Empty));
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("SUMDEB")).IsNull());
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("SUMDEBGIV")).AsFloat(), 0);
+
+    // The order by the on-hand balance, descending.
+    TParSelFilter sorted;
+    sorted.Sort = QStringLiteral("SumGivKre");
+    sorted.Descending = true;
+    EXPECT_EQ(Lots(BuildParSelSql(sorted)).first(), S(Received));
+}
+
+TEST_P(TParSel, RoomPickerStatement)
+{
+    TParCabSelFilter f;
+    f.CabNo = 31;
+    // Positive only: the used-up lot is not listed; the lot without lines never is.
+    EXPECT_EQ(Lots(BuildParCabSelSql(f)), (QStringList{S(Received)}));
+    f.PositiveOnly = false;
+    EXPECT_EQ(Lots(BuildParCabSelSql(f)), (QStringList{S(Received), S(Other)}));
+    f.SearchMode = TCabSearchMode::ParNo;
+    f.SearchText = S(Other);
+    EXPECT_EQ(Lots(BuildParCabSelSql(f)), (QStringList{S(Other)}));
+    f.SearchText = QStringLiteral("x");
+    EXPECT_EQ(Lots(BuildParCabSelSql(f)).size(), 2);
+    // The hidden payment form of the lines: shown only with right 100000 and the box.
+    AddLine(Gloves, Hidden, QVariant(), 1, QVariant(), 11, 31, 0, 121);
+    f = TParCabSelFilter{};
+    f.CabNo = 31;
+    f.ShowHidden = true;
+    EXPECT_EQ(Lots(BuildParCabSelSql(f)), (QStringList{S(Received)}));
+    Rights = {StockRights::SeeHiddenPayment};
+    EXPECT_EQ(Lots(BuildParCabSelSql(f)), (QStringList{S(Received), S(Hidden)}));
+}
+
+TEST(ParSelExpiry, HighlightsWithinTheDays)
+{
+    const QDate today(2026, 5, 10);
+    EXPECT_TRUE(ExpiryHighlighted(today, today, 0));
+    EXPECT_TRUE(ExpiryHighlighted(today.addDays(3), today, 3));
+    EXPECT_FALSE(ExpiryHighlighted(today.addDays(4), today, 3));
+    EXPECT_TRUE(ExpiryHighlighted(today.addDays(-7), today, 0));
+    EXPECT_FALSE(ExpiryHighlighted(QDate(), today, 15));
+}
+
+TEST_P(TParSel, StorePickerWindowFiltersChoosesAndMakesALot)
+{
+    TScriptedModalRunner runner;
+    // Material and store given: both boxes ticked, two lots; OK returns the current one.
+    runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TParSelForm*>(d);
+        EXPECT_TRUE(f->DivCB->isChecked());
+        EXPECT_TRUE(f->StfCB->isChecked());
+        EXPECT_EQ(f->RowCount(), 2);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Материалы по партиям - 2"));
+        EXPECT_TRUE(f->OKBtn->isEnabled());
+        f->TabQuery().Locate(QStringLiteral("PAR_NO"), Empty);
+        f->OKBtn->click();
+        return 0;
+    });
+    TLotPick pick;
+    ASSERT_TRUE(PickStoreLot({double(Bandage), 11, 0}, pick));
+    EXPECT_EQ(pick.ParNo, Empty);
+    EXPECT_EQ(pick.StuffName, QStringLiteral("Бинт 100%"));
+    EXPECT_DOUBLE_EQ(pick.Prc, 6);
+
+    // An empty list: OK is disabled, the pick is cancelled.
+    runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TParSelForm*>(d);
+        f->ParNoE->setText(QStringLiteral("99999"));
+        EXPECT_EQ(f->RowCount(), 0);
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        f->OKBtn->click();
+        return 0;
+    });
+    TLotPick none;
+    EXPECT_FALSE(PickStoreLot({double(Bandage), 11, 0}, none));
+    EXPECT_EQ(none.ParNo, 0);
+
+    // "Новая партия...": the editor takes the filters and the line's defaults; the list finds it.
+    StockState().LineDefaults.Prc = 12.5;
+    StockState().LineDefaults.CurNo = 101;
+    runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TParSelForm*>(d);
+        f->NewBtnClick();
+        EXPECT_EQ(f->RowCount(), 3);
+        f->OKBtn->click();
+        return 0;
+    });
+    runner.Queue([&](QDialog* d) {
+        auto* e = static_cast<TParForm*>(d);
+        EXPECT_EQ(e->windowTitle(), QStringLiteral("Новая партия материала"));
+        EXPECT_EQ(e->StfE->text(), QStringLiteral("Бинт 100%"));
+        EXPECT_EQ(e->DivE->text(), QStringLiteral("Основной склад"));
+        EXPECT_EQ(e->CodeE->text(), e->NoL->text());
+        TypeText(e->FasE, QStringLiteral("10"));
+        e->OKBtn->click();
+        return 0;
+    });
+    TLotPick made;
+    ASSERT_TRUE(PickStoreLot({double(Bandage), 11, 0}, made));
+    EXPECT_EQ(Count("select count(*) from PARTY"), 5);
+    EXPECT_EQ(Count("select PAR_DIV_NO from PARTY where PAR_NO = :P", Key("P", made.ParNo)), 11);
+    EXPECT_DOUBLE_EQ(made.Prc, 12.5);
+    EXPECT_DOUBLE_EQ(made.CurNo, 101);
+    EXPECT_DOUBLE_EQ(made.Fas, 10);
+    EXPECT_DOUBLE_EQ(made.PmtNo, 120);
+}
+
+TEST_P(TParSel, RoomPickerWindowGivesTheRoomQuantity)
+{
+    TScriptedModalRunner runner;
+    runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TParCabSelForm*>(d);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Материалы в помещении <101> - 1"));
+        f->OKBtn->click();
+        return 0;
+    });
+    TLotPick pick;
+    ASSERT_TRUE(PickRoomLot({0, 0, 31}, pick));
+    EXPECT_EQ(pick.ParNo, Received);
+    EXPECT_DOUBLE_EQ(pick.OnHandBalance, 3);
+}
+
+TEST(LotPickFake, AnswersQueuedLotsAndRecordsRequests)
+{
+    TFakeLotPickers fake;
+    TLotPick lot;
+    lot.ParNo = 57;
+    fake.QueueLot(lot);
+    fake.QueueCancel();
+    TLotPick got;
+    EXPECT_TRUE(PickStoreLot({3, 11, 0}, got));
+    EXPECT_EQ(got.ParNo, 57);
+    EXPECT_FALSE(PickRoomLot({0, 0, 31}, got));
+    ASSERT_EQ(fake.Requests().size(), 2);
+    EXPECT_EQ(fake.Requests()[0].DivNo, 11);
+    EXPECT_EQ(fake.Requests()[1].CabNo, 31);
+}
+
+KV_INSTANTIATE_ENGINES(TParSel);
+
+} // namespace

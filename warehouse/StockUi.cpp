@@ -1,0 +1,231 @@
+#include "warehouse/StockUi.h"
+
+#include "catalogue/materials/StuffSel.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/Lookups.h"
+#include "core/lib/Pickers.h"
+#include "core/shell/DivSel.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+#include "warehouse/ledger/OsfsData.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+TStockPickers DefaultPickers()
+{
+    TStockPickers p;
+    p.Material = [](QWidget* parent, TMaterialPick& pick) {
+        TStuffChoice choice;
+        if (!PickStuff(RequireMainDatabase(), parent, QString(), choice))
+            return false;
+        pick.StfNo = double(choice.No);
+        pick.Name = choice.Name;
+        pick.Unit = choice.Unit;
+        pick.Price = choice.Price;
+        pick.CurNo = double(choice.CurrencyNo);
+        return true;
+    };
+    p.Division = [](double& divNo, QString& name) {
+        QLineEdit edit;
+        int ok = 0;
+        const double key = PickDivision(&edit, ok);
+        if (!ok)
+            return false;
+        divNo = key;
+        name = edit.text();
+        return true;
+    };
+    p.Cabinet = [](double& cabNo, QString& code, QString& name) {
+        QLineEdit nameEdit;
+        QLineEdit codeEdit;
+        const double key = PickCabinet(&nameEdit, &codeEdit);
+        if (key == 0)
+            return false;
+        cabNo = key;
+        code = codeEdit.text();
+        name = nameEdit.text();
+        return true;
+    };
+    auto run = [](TPickerKind kind) {
+        return [kind](double& key, QString& name) {
+            TPickResult r;
+            if (!RunPicker(kind, TPickRequest{0, key}, r))
+                return false;
+            key = r.Key;
+            name = r.Name;
+            return true;
+        };
+    };
+    p.Person = run(TPickerKind::Doc);
+    p.Org = run(TPickerKind::Org);
+    return p;
+}
+
+QString One(const QString& sql, double key, int column = 0, QString* second = nullptr)
+{
+    if (key == 0)
+        return {};
+    TQuery q(MainDatabase());
+    q.SetSql(sql);
+    q.SetParam(QStringLiteral("No"), key);
+    q.Open();
+    if (q.Eof())
+        return {};
+    if (second)
+        *second = q.Fields(column + 1).AsString();
+    return q.Fields(column).AsString();
+}
+
+} // namespace
+
+TStockPickers& StockPickers()
+{
+    static TStockPickers pickers = DefaultPickers();
+    return pickers;
+}
+
+void ResetStockPickers()
+{
+    StockPickers() = DefaultPickers();
+}
+
+void FillKeyCombo(TDatabase* db, QComboBox* combo, const QString& sql)
+{
+    const double current = ComboKey(combo);
+    combo->clear();
+    combo->addItem(QString(), 0.0);
+    TQuery q(db ? db : MainDatabase());
+    q.SetSql(sql);
+    for (q.Open(); !q.Eof(); q.Next())
+        combo->addItem(q.Fields(1).AsString(), q.Fields(0).AsFloat());
+    SetComboKey(combo, current);
+}
+
+void FillPaymentCombo(TDatabase* db, QComboBox* combo, bool showHidden)
+{
+    const bool all = showHidden && HasUserFunction(StockRights::SeeHiddenPayment);
+    FillKeyCombo(db, combo,
+                 all ? QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_NAME")
+                     : QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS where PMT_NO <> 121 "
+                                      "order by PMT_NAME"));
+}
+
+void SetComboKey(QComboBox* combo, double key)
+{
+    int i = combo->findData(key);
+    if (i < 0 && key != 0) {
+        // A key the list does not offer (a hidden payment form) is shown as its number.
+        combo->addItem(QString::number(qint64(key)), key);
+        i = combo->count() - 1;
+    }
+    combo->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+double ComboKey(const QComboBox* combo)
+{
+    return combo->currentIndex() < 0 ? 0 : combo->currentData().toDouble();
+}
+
+namespace StockNames {
+
+QString DivisionName(double divNo)
+{
+    return One(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :No"), divNo);
+}
+
+QString StuffName(double stfNo, QString* unit)
+{
+    return One(QStringLiteral("select STUFF_NAME, UNIT_DENOTE from STUFF left join UNITS on "
+                              "(UNIT_NO = STUFF_UNIT_NO) where STUFF_NO = :No"),
+               stfNo, 0, unit);
+}
+
+QString OrgName(double orgNo)
+{
+    return One(QStringLiteral("select ORG_NAME from ORGANIZATIONS where ORG_NO = :No"), orgNo);
+}
+
+QString PersonName(double perNo)
+{
+    return One(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"), perNo);
+}
+
+QString CabinetCode(double cabNo, QString* name)
+{
+    return One(QStringLiteral("select CAB_CODE, CAB_NAME from CABINETS where CAB_NO = :No"), cabNo,
+               0, name);
+}
+
+} // namespace StockNames
+
+bool StoreNumberFields(TQuery& q, std::initializer_list<std::pair<QLineEdit*, const char*>> fields)
+{
+    for (const auto& [edit, field] : fields) {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty()) {
+            q.FieldByName(QLatin1String(field)).SetValue(QVariant());
+            continue;
+        }
+        const std::optional<double> value = TextToFloat(text);
+        if (!value) {
+            ShowWarning(QStringLiteral("\"%1\" не является числом.").arg(text));
+            edit->setFocus();
+            return false;
+        }
+        q.FieldByName(QLatin1String(field)).SetValue(*value);
+    }
+    return true;
+}
+
+double EditNumber(const QLineEdit* edit)
+{
+    return TextToFloat(edit->text().trimmed()).value_or(0);
+}
+
+QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
+                      const char* editName, const char* buttonName, const QString& buttonText,
+                      QPushButton** button)
+{
+    auto* row = new QHBoxLayout;
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(editName));
+    edit->setReadOnly(true);
+    row->addWidget(edit, 1);
+    auto* b = new QPushButton(QStringLiteral("..."), parent);
+    b->setObjectName(QLatin1String(buttonName));
+    b->setToolTip(buttonText);
+    row->addWidget(b);
+    form->addRow(label, row);
+    if (button)
+        *button = b;
+    return edit;
+}
+
+void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
+                     const TGridColumns& columns)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    for (int i = 0; i < query.FieldCount(); ++i)
+        grid->setColumnHidden(i, true);
+    int visual = 0;
+    for (const auto& [field, title] : columns) {
+        const int logical = query.FindFieldIndex(field);
+        if (logical < 0)
+            continue;
+        model->SetColumnTitle(query.FieldName(logical), title);
+        grid->setColumnHidden(logical, false);
+        header->moveSection(header->visualIndex(logical), visual++);
+    }
+    grid->resizeColumnsToContents();
+}

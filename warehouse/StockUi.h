@@ -1,0 +1,78 @@
+#pragma once
+
+// What the stock windows share: the pickers they open (behind one small table of functions, so a
+// test answers them with a fake), key lists for combo boxes and a few layout helpers.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QComboBox;
+class QTableView;
+class TQueryModel;
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class TDatabase;
+class TQuery;
+
+struct TMaterialPick
+{
+    double StfNo = 0;
+    QString Name;
+    QString Unit;
+    double Price = 0; // STUFF_PRICE
+    double CurNo = 0; // STUFF_CUR_NO
+};
+
+struct TStockPickers
+{
+    std::function<bool(QWidget* parent, TMaterialPick& pick)> Material;
+    std::function<bool(double& divNo, QString& name)> Division;
+    std::function<bool(double& cabNo, QString& code, QString& name)> Cabinet;
+    std::function<bool(double& perNo, QString& name)> Person;
+    std::function<bool(double& orgNo, QString& name)> Org;
+};
+// The pickers in force: the catalogue's material picker, PickDivision, PickCabinet and the
+// specialist and organisation pickers; tests replace members.
+TStockPickers& StockPickers();
+void ResetStockPickers();
+
+// Fills a combo box with "key, text" rows of a statement, an empty first item (key 0).
+void FillKeyCombo(TDatabase* db, QComboBox* combo, const QString& sql);
+// The payment forms, without 121 unless the user holds right 100000 and ticked the box.
+void FillPaymentCombo(TDatabase* db, QComboBox* combo, bool showHidden);
+// Selects the item whose data is the key (the empty one when none).
+void SetComboKey(QComboBox* combo, double key);
+double ComboKey(const QComboBox* combo);
+
+// Names by key for the read-only edits of the stock windows.
+namespace StockNames {
+QString DivisionName(double divNo);
+QString StuffName(double stfNo, QString* unit = nullptr);
+QString OrgName(double orgNo);
+QString PersonName(double perNo);
+QString CabinetCode(double cabNo, QString* name = nullptr);
+} // namespace StockNames
+
+// Writes each edit's text into its numeric field as a number (an empty text as NULL). A text that
+// is no finite number is refused: a warning, the focus on the edit, false.
+bool StoreNumberFields(TQuery& q, std::initializer_list<std::pair<QLineEdit*, const char*>> fields);
+// A number typed into an edit; 0 for an empty or unparsable text.
+double EditNumber(const QLineEdit* edit);
+
+// The grid shows the listed fields with their titles, in the order listed, and hides the rest of
+// the query's fields (call after each reopen).
+using TGridColumns = QList<QPair<QString, QString>>;
+void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
+                     const TGridColumns& columns);
+
+// A read-only line edit with a button beside it, added as one row of a form.
+QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
+                      const char* editName, const char* buttonName, const QString& buttonText,
+                      QPushButton** button);

@@ -1,0 +1,373 @@
+#include "warehouse/documents/OsbBase.h"
+
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/LibData.h"
+#include "core/lib/Messages.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/LibWidgets.h"
+#include "core/ui/PickDate.h"
+#include "warehouse/StockUi.h"
+#include "warehouse/documents/StockDocs.h"
+#include "warehouse/ledger/OsfsData.h"
+#include "warehouse/ledger/StockState.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TOsbBaseForm::TOsbBaseForm(const QString& type, const QString& quantityColumn)
+    : FType(type), FQuantityColumn(quantityColumn)
+{
+    TOsfsDM* dm = EnsureOsfsDM(nullptr);
+    FLines = std::make_unique<TQuery>(dm->Database());
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    layout->addLayout(top);
+    auto* common = new QFormLayout;
+    top->addLayout(common);
+    NumberE = new QLineEdit(this);
+    NumberE->setObjectName(QStringLiteral("NumberE"));
+    NumberE->setMaxLength(20);
+    common->addRow(QStringLiteral("Номер:"), NumberE);
+    auto* dateRow = new QHBoxLayout;
+    DateE = new QLineEdit(this);
+    DateE->setObjectName(QStringLiteral("DateE"));
+    DateE->setReadOnly(true);
+    DateBtn = new QPushButton(QStringLiteral("..."), this);
+    DateBtn->setObjectName(QStringLiteral("DateBtn"));
+    DateBtn->setToolTip(QStringLiteral("Календарь"));
+    dateRow->addWidget(DateE);
+    dateRow->addWidget(DateBtn);
+    common->addRow(QStringLiteral("Дата:"), dateRow);
+    IdE = new QLineEdit(this);
+    IdE->setObjectName(QStringLiteral("IdE"));
+    IdE->setReadOnly(true);
+    common->addRow(QStringLiteral("ID:"), IdE);
+    PmtCB = new QComboBox(this);
+    PmtCB->setObjectName(QStringLiteral("PmtCB"));
+    common->addRow(QStringLiteral("ФО:"), PmtCB);
+    CurCB = new QComboBox(this);
+    CurCB->setObjectName(QStringLiteral("CurCB"));
+    CurCB->setEnabled(false);
+    common->addRow(QStringLiteral("Валюта:"), CurCB);
+    auto* grounds = new QGroupBox(QStringLiteral("Основание "), this);
+    auto* groundsLayout = new QVBoxLayout(grounds);
+    NotesE = new QPlainTextEdit(grounds);
+    NotesE->setObjectName(QStringLiteral("NotesE"));
+    NotesE->setMaximumHeight(50);
+    groundsLayout->addWidget(NotesE);
+    common->addRow(grounds);
+    FHeaderLayout = new QVBoxLayout;
+    top->addLayout(FHeaderLayout, 1);
+
+    LinePanel = new QGroupBox(this);
+    LinePanel->setObjectName(QStringLiteral("LinePanel"));
+    auto* lineLayout = new QVBoxLayout(LinePanel);
+    LinesGrid = new QTableView(LinePanel);
+    LinesGrid->setObjectName(QStringLiteral("LinesGrid"));
+    LinesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LinesGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    LinesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LinesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    FLinesModel = new TQueryModel(FLines.get(), this);
+    FLinesModel->AttachView(LinesGrid);
+    lineLayout->addWidget(LinesGrid, 1);
+    auto* lineButtons = new QHBoxLayout;
+    InsBtn = new QPushButton(QStringLiteral("Добавить..."), LinePanel);
+    InsBtn->setObjectName(QStringLiteral("InsBtn"));
+    UpdBtn = new QPushButton(QStringLiteral("Изменить..."), LinePanel);
+    UpdBtn->setObjectName(QStringLiteral("UpdBtn"));
+    DelBtn = new QPushButton(QStringLiteral("Удалить..."), LinePanel);
+    DelBtn->setObjectName(QStringLiteral("DelBtn"));
+    FindBtn = new QPushButton(QStringLiteral("Поиск данных"), LinePanel);
+    FindBtn->setObjectName(QStringLiteral("FindBtn"));
+    PrintBtn = new QPushButton(QStringLiteral("Печать..."), LinePanel);
+    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
+    for (QPushButton* b : {InsBtn, UpdBtn, DelBtn, FindBtn, PrintBtn})
+        lineButtons->addWidget(b);
+    lineButtons->addStretch(1);
+    lineLayout->addLayout(lineButtons);
+    layout->addWidget(LinePanel, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    layout->addLayout(buttons);
+
+    LineMenu = new QMenu(this);
+    LineMenu->setObjectName(QStringLiteral("LineMenu"));
+    auto addAction = [this](const QString& text, const QKeySequence& key, auto slot) {
+        QAction* a = LineMenu->addAction(text);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        LinesGrid->addAction(a);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    addAction(QStringLiteral("&Вставить"), QKeySequence(Qt::Key_Insert), [this] { InsertLine(); });
+    addAction(QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return), [this] { UpdateLine(); });
+    addAction(QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete), [this] { DeleteLine(); });
+    connect(LinesGrid, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint& p) { LineMenu->popup(LinesGrid->viewport()->mapToGlobal(p)); });
+    connect(LinesGrid, &QTableView::doubleClicked, this, [this] { UpdateLine(); });
+    connect(LinesGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const QString field = FLines->FieldName(section);
+        if (TDatabase::IsIdentifier(field)) {
+            FSort = field;
+            RefreshLines();
+        }
+    });
+    connect(InsBtn, &QPushButton::clicked, this, [this] { InsertLine(); });
+    connect(UpdBtn, &QPushButton::clicked, this, [this] { UpdateLine(); });
+    connect(DelBtn, &QPushButton::clicked, this, [this] { DeleteLine(); });
+    connect(FindBtn, &QPushButton::clicked, this, [this] { RefreshLines(); });
+    connect(OKBtn, &QPushButton::clicked, this, &TOsbBaseForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TOsbBaseForm::CancelBtnClick);
+    connect(DateBtn, &QPushButton::clicked, this, [this] {
+        if (PickDBEditDate(DateE, HasUserFunction(StockRights::NoBackdatedDocuments))) {
+            SetHeader("OSB_DATE", ParseDateText(DateE->text()));
+        }
+    });
+
+    TDatabase* db = dm->Database();
+    FillKeyCombo(
+        db, CurCB,
+        QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CUR_DENOTE"));
+    FillPaymentCombo(db, PmtCB, HasUserFunction(StockRights::SeeHiddenPayment));
+    TQuery* h = &Header();
+    Binder()
+        .Bind(NumberE, h, QStringLiteral("OSB_NUMBER"))
+        .BindDate(DateE, h, QStringLiteral("OSB_DATE"))
+        .Bind(IdE, h, QStringLiteral("OSB_NO"))
+        .Bind(CurCB, h, QStringLiteral("OSB_CUR_NO"))
+        .Bind(PmtCB, h, QStringLiteral("OSB_PMT_NO"))
+        .Bind(NotesE, h, QStringLiteral("OSB_NOTES"));
+    connect(PmtCB, &QComboBox::activated, this, [this] { ChangePaymentForm(); });
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int height = screen->availableGeometry().height();
+        resize(1200, height > 600 ? height * 9 / 10 : 600);
+    }
+}
+
+TOsbBaseForm::~TOsbBaseForm() = default;
+
+TQuery& TOsbBaseForm::Header()
+{
+    return OsfsDM()->UdiOsbQuery();
+}
+
+double TOsbBaseForm::Key()
+{
+    return Header().FieldByName(QStringLiteral("OSB_NO")).AsFloat();
+}
+
+QDate TOsbBaseForm::DocDate()
+{
+    return Header().FieldByName(QStringLiteral("OSB_DATE")).AsDate();
+}
+
+double TOsbBaseForm::HeaderNumber(const char* field)
+{
+    return Header().FieldByName(QLatin1String(field)).AsFloat();
+}
+
+void TOsbBaseForm::SetHeader(const char* field, const QVariant& value)
+{
+    Header().FieldByName(QLatin1String(field)).SetValue(value);
+    SetChanged(true);
+}
+
+void TOsbBaseForm::ApplyCommonDefaults()
+{
+    const TStockState& st = StockState();
+    TQuery& h = Header();
+    auto set = [&h](const char* field, const QVariant& v) {
+        h.FieldByName(QLatin1String(field)).SetValue(v);
+    };
+    set("OSB_TYPE", FType);
+    set("OSB_DATE", ServerNow().date());
+    set("OSB_NUMBER", QString::number(h.FieldByName(QStringLiteral("OSB_NO")).AsLargeInt()));
+    const double cur = st.Options.CalcCurNo;
+    set("OSB_CUR_NO", cur);
+    if (TLibDM* lib = LibDM()) {
+        set("OSB_CUR_RATE", lib->GetCurByNo(nullptr, nullptr, cur));
+        set("OSB_USD_RATE", lib->GetCurByNo(nullptr, nullptr, 101));
+    }
+    set("OSB_PMT_NO", st.Context.PresetPmtNo != 0 ? st.Context.PresetPmtNo : st.Options.PmtNo);
+}
+
+void TOsbBaseForm::ApplyLock()
+{
+    // A document of an earlier day is only viewed and printed by a holder of right 100083.
+    FLocked = Tag == 2 && DocDate().isValid() && DocDate() < ServerNow().date() &&
+              HasUserFunction(StockRights::NoBackdatedDocuments);
+    if (!FLocked)
+        return;
+    for (QWidget* w : {static_cast<QWidget*>(NumberE), static_cast<QWidget*>(DateBtn),
+                       static_cast<QWidget*>(PmtCB), static_cast<QWidget*>(NotesE),
+                       static_cast<QWidget*>(InsBtn), static_cast<QWidget*>(UpdBtn),
+                       static_cast<QWidget*>(DelBtn), static_cast<QWidget*>(OKBtn)})
+        w->setEnabled(false);
+    for (QAction* a : LinesGrid->actions())
+        a->setEnabled(false);
+    LinesGrid->setContextMenuPolicy(Qt::NoContextMenu);
+    disconnect(LinesGrid, &QTableView::doubleClicked, this, nullptr);
+    LockHeaderControls();
+}
+
+void TOsbBaseForm::showEvent(QShowEvent* event)
+{
+    if (FFirstShow) {
+        FFirstShow = false;
+        if (Tag == 1) {
+            ApplyCommonDefaults();
+            ApplyTypeDefaults();
+        }
+        if (StockState().StockDocMode == QLatin1String("MOV")) {
+            setWindowTitle(MoveCaption());
+            SetMoveMode();
+        }
+        ShowHeaderNames();
+        TEditorForm::showEvent(event);
+        RefreshLines(StockState().FocusOsfNo);
+        StockState().FocusOsfNo = 0;
+        ApplyLock();
+        SetChanged(Tag == 1 && ChangedFromStart());
+        return;
+    }
+    TEditorForm::showEvent(event);
+}
+
+void TOsbBaseForm::RefreshLines(double locate)
+{
+    const double keep = locate != 0 ? locate
+                        : FLines->Active() && !FLines->Eof() && FLines->RecNo() > 0
+                            ? FLines->FieldByName(QStringLiteral("OSF_NO")).AsFloat()
+                            : 0;
+    FLines->Close();
+    FLines->ClearParams();
+    QString sql = LinesSql();
+    const double moveStore = StockState().StockDocMode == QLatin1String("MOV") ? MoveStore() : 0;
+    if (moveStore != 0)
+        sql.replace(QStringLiteral("%MOVE%"), QStringLiteral("  and (OSF_WAR_NO = :MoveStore)"));
+    else
+        sql.replace(QStringLiteral("%MOVE%"), QString());
+    sql.replace(QStringLiteral("%ORDER%"), FSort + QStringLiteral(", OSF_NO"));
+    FLines->SetSql(sql);
+    FLines->SetParam(QStringLiteral("OsbNo"), Key());
+    if (moveStore != 0)
+        FLines->SetParam(QStringLiteral("MoveStore"), moveStore);
+    FLines->Open();
+    if (keep != 0)
+        FLines->Locate(QStringLiteral("OSF_NO"), keep);
+    if (!LineColumns().isEmpty())
+        ShowGridColumns(LinesGrid, FLinesModel, *FLines, LineColumns());
+    const TStockDocTotals totals = DocumentTotals(FLines->Database(), Key(), FQuantityColumn);
+    WriteTotals(totals);
+    LinePanel->setTitle(totals.Count > 0 ? LinesCaption() + QString::number(totals.Count)
+                                         : QString());
+}
+
+void TOsbBaseForm::WriteTotals(const TStockDocTotals& t)
+{
+    TQuery& h = Header();
+    h.FieldByName(QStringLiteral("OSB_SUM")).SetValue(t.Sum);
+    h.FieldByName(QStringLiteral("OSB_SUM_NDS")).SetValue(t.SumNds);
+    h.FieldByName(QStringLiteral("OSB_SUM_TOT")).SetValue(t.Total);
+}
+
+bool TOsbBaseForm::InsertLine()
+{
+    if (FLocked)
+        return false;
+    if (!RequiredFilled()) {
+        ShowWarning(RequiredMessage());
+        return false;
+    }
+    FillLinePresets();
+    TOsfsDM* dm = OsfsDM();
+    double key = 0;
+    const bool stored =
+        InsertViaFormKey(dm->UdiQuery(), nullptr, QStringLiteral("OSF_NO_SEQ"),
+                         QStringLiteral("OSF_NO"), LineEditor(), dm->Database(), key);
+    StockState().Context.PresetStfNo = 0;
+    if (stored)
+        SetChanged(true);
+    RefreshLines(stored ? key : 0);
+    return stored;
+}
+
+bool TOsbBaseForm::UpdateLine()
+{
+    if (FLocked)
+        return false;
+    if (!FLines->Active() || FLines->IsEmpty())
+        return InsertWhenEmpty() ? InsertLine() : false;
+    TOsfsDM* dm = OsfsDM();
+    const double key = FLines->FieldByName(QStringLiteral("OSF_NO")).AsFloat();
+    const bool stored = UpdateViaFormKey(dm->UdiQuery(), nullptr, dm->Database(),
+                                         QStringLiteral("OSF_NO"), LineEditor(), key);
+    if (stored)
+        SetChanged(true);
+    RefreshLines(key);
+    return stored;
+}
+
+bool TOsbBaseForm::DeleteLine()
+{
+    if (FLocked || !FLines->Active() || FLines->IsEmpty())
+        return false;
+    if (!LineDatesWritable(FLines->FieldByName(QStringLiteral("OSF_DATE")).AsDate(), QDate()))
+        return false;
+    if (!DeleteQuestion())
+        return false;
+    TOsfsDM* dm = OsfsDM();
+    DeleteByKey(dm->UdiQuery(), nullptr, QStringLiteral("OSF_NO"),
+                FLines->FieldByName(QStringLiteral("OSF_NO")).AsFloat(), dm->Database());
+    SetChanged(true);
+    RefreshLines();
+    return true;
+}
+
+void TOsbBaseForm::ChangePaymentForm()
+{
+    Binder().Store();
+    OsfsDM()->SetDocumentPaymentForm(nullptr, ComboKey(PmtCB), Key());
+    SetChanged(true);
+    RefreshLines();
+}
+
+bool TOsbBaseForm::Validate()
+{
+    if (FLocked)
+        return false;
+    if (!BeforeOk())
+        return false;
+    if (!RequiredFilled()) {
+        ShowWarning(RequiredMessage());
+        return false;
+    }
+    // A changed document of an earlier day is refused to a holder of right 100083.
+    return StockDateWritable(StockRights::NoBackdatedDocuments, DocDate());
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+// The header window of a stock document: the common top (number, date, ID, payment form,
+// currency, grounds), the line grid with its commands, the totals, the back-dating lock, move
+// mode and the positioning on a line. A document type adds its own header fields, its defaults,
+// its required fields, its line window and its print form.
+//
+// The window runs inside the transaction the edit protocol opened for the header: lines are
+// inserted, changed and deleted in it (each through a savepoint of its own, so a cancelled line
+// editor undoes only itself), and the protocol commits or rolls back the whole document.
+
+#include "core/lib/BaseLibEdit.h"
+#include "core/ui/EditorForm.h"
+#include "warehouse/documents/StockDocs.h"
+
+#include <QDate>
+
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
+class TQuery;
+class TQueryModel;
+
+class TOsbBaseForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    TOsbBaseForm(const QString& type, const QString& quantityColumn);
+    ~TOsbBaseForm() override;
+
+    // The common controls.
+    QLineEdit* NumberE;
+    QLineEdit* DateE;
+    QPushButton* DateBtn;
+    QLineEdit* IdE;
+    QComboBox* PmtCB;
+    QComboBox* CurCB;
+    QPlainTextEdit* NotesE;
+    QGroupBox* LinePanel;
+    QTableView* LinesGrid;
+    QPushButton* InsBtn;
+    QPushButton* UpdBtn;
+    QPushButton* DelBtn;
+    QPushButton* FindBtn;
+    QPushButton* PrintBtn;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QMenu* LineMenu;
+
+    TQuery& Header();
+    TQuery& Lines() { return *FLines; }
+    double Key();
+    QDate DocDate();
+    double HeaderNumber(const char* field);
+    bool Locked() const { return FLocked; }
+
+    // The line commands.
+    bool InsertLine();
+    bool UpdateLine();
+    bool DeleteLine();
+    // Reopens the line grid on the current line (or the given one) and recomputes the totals.
+    void RefreshLines(double locate = 0);
+    // The header's payment form goes into every line.
+    void ChangePaymentForm();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool Validate() override;
+
+    // What a type adds.
+    virtual void ApplyTypeDefaults() {}
+    virtual void ShowHeaderNames() {}
+    virtual bool RequiredFilled() = 0;
+    virtual QString RequiredMessage() const = 0;
+    virtual void FillLinePresets() {}
+    virtual TEditorFactory LineEditor() = 0;
+    virtual QString LinesSql() const = 0;
+    virtual QString LinesCaption() const = 0;
+    // The line grid's columns: field and title, in order.
+    virtual QList<QPair<QString, QString>> LineColumns() const { return {}; }
+    virtual QString MoveCaption() const { return {}; }
+    virtual double MoveStore() { return 0; }
+    virtual void SetMoveMode() {}
+    virtual void LockHeaderControls() {}
+    virtual void WriteTotals(const TStockDocTotals& totals);
+    virtual bool InsertWhenEmpty() const { return false; }
+    virtual bool DeleteQuestion() = 0;
+    // The header's own check at OK, before the required fields.
+    virtual bool BeforeOk() { return true; }
+    // Whether a new document counts as changed from its defaults on (OK then stores it untouched).
+    virtual bool ChangedFromStart() const { return false; }
+
+    // Writes a header field (and marks the header changed).
+    void SetHeader(const char* field, const QVariant& value);
+    QVBoxLayout* HeaderLayout() { return FHeaderLayout; }
+    QString FSort = QStringLiteral("STUFF_NAME");
+
+private:
+    void ApplyCommonDefaults();
+    void ApplyLock();
+    QString FType;
+    QString FQuantityColumn;
+    std::unique_ptr<TQuery> FLines;
+    TQueryModel* FLinesModel = nullptr;
+    QVBoxLayout* FHeaderLayout = nullptr;
+    bool FFirstShow = true;
+    bool FLocked = false;
+};

@@ -1,0 +1,137 @@
+#pragma once
+
+// The receipt order (OSB_TYPE "INP"): materials received into one store from a supplier. Its header
+// window TOsbInpForm "Приходный ордер" with the lot commands and the lot check at OK, its line
+// window TOsfInpForm "Приход на склад", and its print, the standard form M-4. The header also shows
+// the arriving half of a move between stores (move mode).
+
+#include "warehouse/documents/OsbBase.h"
+
+#include "core/report/Report.h"
+#include "warehouse/ledger/StockLine.h"
+
+class QCheckBox;
+
+class TOsbInpForm : public TOsbBaseForm
+{
+    Q_OBJECT
+public:
+    TOsbInpForm();
+
+    QLineEdit* ToOrgE;
+    QPushButton* ToOrgBtn;
+    QLineEdit* PodE;
+    QPushButton* PodBtn;
+    QLineEdit* DivE;
+    QPushButton* DivBtn;
+    QLabel* DivNoL;
+    QLineEdit* ToPerE;
+    QPushButton* ToPerBtn;
+    QLineEdit* FrOrgE;
+    QPushButton* FrOrgBtn;
+    QLineEdit* SoproE;
+    QLineEdit* PlateE;
+    QLineEdit* FrPerE;
+    QPushButton* FrPerBtn;
+    QLineEdit* NdsE;
+    QLineEdit* TotalE;
+    QLineEdit* SubAccE;
+    QPushButton* DistributeBtn;
+
+    // "&Разнести по партиям автоматически": every line without a lot into a lot of the store.
+    bool DistributeLines();
+    // "&Открепить от партий все записи": the selected lines (or the current one) lose their lot.
+    bool DetachLines();
+    // "Заполнить склад по номеру партии": the selected lines take their lot's store.
+    bool StoreFromLots();
+    // "Склад:": a new receiving store; lines move to it and are distributed again.
+    void ChangeStore(double divNo, const QString& name);
+    // "Печать...": the M-4 of the document as it stands.
+    TReportDocument BuildPrint();
+
+protected:
+    void ApplyTypeDefaults() override;
+    void ShowHeaderNames() override;
+    bool RequiredFilled() override;
+    QString RequiredMessage() const override;
+    void FillLinePresets() override;
+    TEditorFactory LineEditor() override;
+    QString LinesSql() const override;
+    QString LinesCaption() const override;
+    QList<QPair<QString, QString>> LineColumns() const override;
+    QString MoveCaption() const override;
+    double MoveStore() override;
+    void SetMoveMode() override;
+    void LockHeaderControls() override;
+    void WriteTotals(const TStockDocTotals& totals) override;
+    bool InsertWhenEmpty() const override { return true; }
+    bool DeleteQuestion() override;
+    bool BeforeOk() override;
+    bool ChangedFromStart() const override { return true; }
+};
+
+// The line window of the receipt over the stock module's line row.
+class TOsfInpForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    // What the header hands to a new line.
+    struct TDefaults
+    {
+        double OsbNo = 0;
+        double DivNo = 0;
+        double PmtNo = 0;
+        QString SubAcc;
+    };
+    explicit TOsfInpForm(const TDefaults& defaults);
+
+    QLineEdit* DateE;
+    QPushButton* DateBtn;
+    QLineEdit* DivE;
+    QLineEdit* StfE;
+    QPushButton* StfBtn;
+    QLineEdit* ParE;
+    QPushButton* ParBtn;
+    QLineEdit* UpaE;
+    QLineEdit* FasE;
+    QLineEdit* FalE;
+    QComboBox* FasNoCB;
+    QLineEdit* DebE;
+    QLabel* UnitL;
+    QPushButton* CalcBtn;
+    QLineEdit* PrcE;
+    QComboBox* CurCB;
+    QLineEdit* SumE;
+    QLineEdit* SumNdsE;
+    QLineEdit* TotalE;
+    QPushButton* DownBtn;
+    QPushButton* UpBtn;
+    QComboBox* PmtCB;
+    QLineEdit* SubAccE;
+    QLineEdit* NdsE;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+    void StfBtnClick();
+    void ParBtnClick();
+    // "Рассчитать количество всего"; false (message 1180) when the packing is not a number.
+    bool CalcQuantity();
+    void RecalcDown();
+    void RecalcUp();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool Validate() override;
+    void AfterOk() override;
+
+private:
+    TQuery& Q();
+    void ShowSums(const TLineSums& sums);
+    void QuantityEdited();
+    void ShowNames();
+    TDefaults FDefaults;
+    QDate FStoredDate;
+    bool FFirstShow = true;
+};
+
+void RegisterReceiptOrder();
