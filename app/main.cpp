@@ -7,6 +7,7 @@
 #include "core/lib/Localization.h"
 #include "core/report/PreviewForm.h"
 #include "core/ui/PickDate.h"
+#include "courses/Courses.h"
 #include "pictures/Pictures.h"
 #include "schema/InstallHooks.h"
 #include "warehouse/Warehouse.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     RegisterContractsWindows();
     RegisterPicturesWindows();
     RegisterWarehouseWindows();
+    RegisterCoursesWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

@@ -1,0 +1,10 @@
+#include "courses/Courses.h"
+
+#include "courses/data/OrdsData.h"
+#include "courses/pickers/TrfSel.h"
+
+void RegisterCoursesWindows()
+{
+    InstallTariffPicker();
+    AddCourseMessages();
+}
