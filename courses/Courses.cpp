@@ -1,10 +1,12 @@
 #include "courses/Courses.h"
 
 #include "courses/data/OrdsData.h"
+#include "courses/lines/OrdJob.h"
 #include "courses/pickers/TrfSel.h"
 
 void RegisterCoursesWindows()
 {
     InstallTariffPicker();
     AddCourseMessages();
+    TOrdsDM::Editors().Job = EditorOf<TOrdJobForm>();
 }

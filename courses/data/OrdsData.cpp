@@ -329,6 +329,37 @@ QString JoinLinesText(const QString& note, const QString& caption,
     return text.left(128);
 }
 
+double LinePriceFromList(double cost, double priceRate, double priceCurNo, double usdRate,
+                         double lineRate, bool alwaysRound)
+{
+    const double rate = priceCurNo == UsdCurrency && usdRate != 0 ? usdRate : priceRate;
+    if (lineRate == 0)
+        return 0;
+    const double v = cost * rate / lineRate;
+    return alwaysRound ? double(RoundEven(v * 100)) / 100 : RoundToCents(v);
+}
+
+bool OjbChangeAllowed(int oldCheck, int newCheck, const QVariant& oldPrc, const QVariant& newPrc,
+                      bool priceFromList)
+{
+    if (newCheck != oldCheck) {
+        const int right = newCheck == 1 ? CourseRights::Verify : CourseRights::Unverify;
+        if (!HasUserFunction(right)) {
+            ShowWarning(newCheck == 1 ? L("Нет права верификации услуги.")
+                                      : L("Нет права снять верификацию услуги."));
+            return false;
+        }
+    }
+    const bool samePrice = (oldPrc.isNull() && newPrc.isNull()) ||
+                           (!oldPrc.isNull() && !newPrc.isNull() &&
+                            std::abs(oldPrc.toDouble() - newPrc.toDouble()) < 1e-9);
+    if (!samePrice && !priceFromList && !HasUserFunction(CourseRights::EditPrice)) {
+        ShowWarning(L("Нет права исправлять стоимость услуги вручную."));
+        return false;
+    }
+    return true;
+}
+
 bool EnsureCourseIndexes(TDatabase* db)
 {
     if (!db || !db->Connected())

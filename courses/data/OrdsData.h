@@ -130,6 +130,17 @@ TOrdTotals StoreOrdTotals(TDatabase* db, double ordNo);
 QString JoinLinesText(const QString& note, const QString& caption,
                       const QList<QPair<QString, QString>>& rows, bool groupByObject);
 
+// A price-list price in a line's currency: cost x the price currency's rate / the line's rate,
+// where a price in US dollars (101) takes the line's own dollar rate when one is given. Rounded to
+// cents by the user's option, or always (halves to even) with `alwaysRound`. 0 without a rate.
+double LinePriceFromList(double cost, double priceRate, double priceCurNo, double usdRate,
+                         double lineRate, bool alwaysRound);
+// Whether a stored service line may take the new mark and price: the mark is set only with
+// 100050 and cleared only with 100063; the price changes only with 100005 or as the price list
+// gives it. Says why when refused.
+bool OjbChangeAllowed(int oldCheck, int newCheck, const QVariant& oldPrc, const QVariant& newPrc,
+                      bool priceFromList);
+
 // Indexes of ours that the course lists and the pricing need; created when missing, once per
 // connection. False when they could not be created.
 bool EnsureCourseIndexes(TDatabase* db);
