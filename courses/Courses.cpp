@@ -2,6 +2,7 @@
 
 #include "courses/data/OrdsData.h"
 #include "courses/lines/OrdJob.h"
+#include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
 
 void RegisterCoursesWindows()
@@ -9,4 +10,5 @@ void RegisterCoursesWindows()
     InstallTariffPicker();
     AddCourseMessages();
     TOrdsDM::Editors().Job = EditorOf<TOrdJobForm>();
+    TOrdsDM::Editors().Stf = EditorOf<TOrdStfForm>();
 }

@@ -210,7 +210,8 @@ public:
     bool StfsByJobMode = false;
     double PrevTrfNo = 0;
     int JobLinesCount = 0;
-    double NewOsfWarNo = 0; // store of the next new material line (the course window sets it)
+    // Specialist of the next new material line (the course window sets it); its store is the
+    // warehouse's current store (StockLineDefaults.CurrentStore).
     double NewOsfDocNo = 0;
     QString OldOrdText, NewOrdText, OldOdiText, NewOdiText, OldOjbText, NewOjbText, OldOsfText,
         NewOsfText;
