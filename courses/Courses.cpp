@@ -4,6 +4,7 @@
 #include "courses/lines/OrdJob.h"
 #include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
+#include "courses/standin/OrdStandIn.h"
 
 void RegisterCoursesWindows()
 {
@@ -11,4 +12,5 @@ void RegisterCoursesWindows()
     AddCourseMessages();
     TOrdsDM::Editors().Job = EditorOf<TOrdJobForm>();
     TOrdsDM::Editors().Stf = EditorOf<TOrdStfForm>();
+    RegisterCourseStandIns();
 }

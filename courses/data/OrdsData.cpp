@@ -131,6 +131,7 @@ const char* const JobSelect =
     "select OJB_NO, OJB_ORD_NO, OJB_DATE, OJB_TRF_NO, OJB_CHECK, OJB_JOB_NO, OJB_DOC_NO, "
     "OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO, OJB_JOB_PRC, OJB_JOB_KO, OJB_JOB_QNT, OJB_ODI_NO, "
     "(OJB_JOB_PRC*OJB_JOB_QNT) CALC_TOT_PRC, (OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO) CALC_TOT_PRK, "
+    "(case when OJB_CHECK = 1 then '#' else '-' end) CALC_CHECK, "
     "OBJ_CODE, OBJ_NO, DIA_CODE, DIA_TEXT, JOB_DENOTE, JOB_NAME, JOB_PIC, JOB_NAME_SHORT, "
     "CUR_DENOTE, D.PER_FULL_NAME, M.PER_FULL_NAME PER_FULL_NAME_1, M3.PER_FULL_NAME "
     "PER_FULL_NAME_2, M4.PER_FULL_NAME PER_FULL_NAME_3\n"
@@ -451,13 +452,21 @@ void TOrdsDM::OpenCourse(double ordNo)
     FUdi->Open();
     if (!FUdi->IsEmpty())
         FUdi->Edit();
+    CourseOpened();
+}
+
+void TOrdsDM::CourseOpened()
+{
     PrevTrfNo = OrdNumber(QStringLiteral("ORD_TRF_NO"));
     LinePatNo = OrdNumber(QStringLiteral("ORD_PAT_NO"));
     LineDoc1No = OrdNumber(QStringLiteral("ORD_DOC1_NO"));
     LineDoc2No = OrdNumber(QStringLiteral("ORD_DOC3_NO"));
     LineDoc3No = OrdNumber(QStringLiteral("ORD_DOC2_NO"));
     LineDoc4No = OrdNumber(QStringLiteral("ORD_DOC4_NO"));
+    Totals = TOrdTotals();
     Totals.StfsPrice = OrdNumber(QStringLiteral("ORD_STFS_PRICE"));
+    FAll = FDone = TJobSums();
+    JobsByDiaMode = StfsByJobMode = false;
     RefreshLists();
 }
 

@@ -181,6 +181,9 @@ public:
     // Opens the course row for editing (outside any transaction of the module's own) and its
     // lists. A course window does this through the edit protocol; tests and the totals call it.
     void OpenCourse(double ordNo);
+    // After a course window opened the row (new or existing): the context values of its lines
+    // (client, specialists, tariff) and its lists.
+    void CourseOpened();
     // Rebuilds and reopens the three lists with the modes and orders; the current rows stay.
     void RefreshLists();
     void RefreshJobs();
