@@ -457,7 +457,9 @@ TNewOrderValues NewOrderFromHandOver(int ordType)
 
 bool OpenCourseStandIn(int ordType, double ordNo)
 {
-    TOrdsDM* dm = EnsureOrdsDM(qApp);
+    // Owned by the login's shared modules: a new login, which may open another database, takes
+    // it away with them.
+    TOrdsDM* dm = EnsureOrdsDM(UdiDM() ? static_cast<QObject*>(UdiDM()) : qApp);
     if (!dm)
         return false;
     if (ordNo == 0) {
