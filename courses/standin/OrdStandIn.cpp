@@ -61,6 +61,13 @@ TQueryModel* Attach(QTableView* view, TQuery& query,
     auto hide = [view, &query, model, shown] {
         for (int c = 0; c < model->columnCount(); ++c)
             view->setColumnHidden(c, !shown.contains(query.FieldName(c).toUpper()));
+        // In the order listed, whatever the order of the select.
+        QHeaderView* header = view->horizontalHeader();
+        for (int i = 0; i < shown.size(); ++i) {
+            const int logical = query.FindFieldIndex(shown[i]);
+            if (logical >= 0)
+                header->moveSection(header->visualIndex(logical), i);
+        }
     };
     QObject::connect(model, &QAbstractItemModel::modelReset, view, hide);
     hide();
