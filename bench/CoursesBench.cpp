@@ -144,7 +144,8 @@ void Generate(TDatabase& db)
                                 "STF_QNT)"),
                  4);
         for (int i = 1; i <= JobCount; ++i) {
-            j.Row({i, QStringLiteral("Услуга %1").arg(i), QStringLiteral("J%1").arg(i, 5, 10, u'0'),
+            j.Row({i, QStringLiteral("Услуга %1").arg(i),
+                   QStringLiteral("J") + QString::number(i).rightJustified(5, u'0'),
                    QStringLiteral("У%1").arg(i)});
             for (int t2 = 1; t2 <= TariffCount; ++t2)
                 p.Row({(i - 1) * TariffCount + t2, i, t2, 100 + (i % 50) * 10 + t2,
@@ -428,8 +429,11 @@ void ByCode_Layer(benchmark::State& state)
             for (int k = 1; k <= 20; ++k) {
                 double job = 0, rate = 0, price = 0;
                 QString name;
-                LibDM()->GetJobPrcByCode(QStringLiteral("J%1").arg(k * 97, 5, 10, u'0'), job, name,
-                                         rate, price, trf);
+                LibDM()->GetJobPrcByCode(QStringLiteral("J") +
+                                             QString::number(k * 97).rightJustified(5, u'0'),
+                                         job, name, rate, price, trf);
+                if (job == 0)
+                    qFatal("no service with the code");
                 dm.InsOjbLine(job, 1, 1, QDate());
             }
             dm.ChgOrdTrf(trf);
@@ -456,7 +460,8 @@ void ByCode_Bare(benchmark::State& state)
                 q.prepare(QStringLiteral("select JOB_NO, JPR_COST from JOBS join JOBPRICES on "
                                          "JPR_JOB_NO = JOB_NO where JOB_DENOTE = ? and "
                                          "JPR_TRF_NO = 1"));
-                q.addBindValue(QStringLiteral("J%1").arg(k * 97, 5, 10, u'0'));
+                q.addBindValue(QStringLiteral("J") +
+                               QString::number(k * 97).rightJustified(5, u'0'));
                 q.exec();
                 q.next();
                 const QVariant job = q.value(0);
