@@ -775,6 +775,32 @@ bool TOrdsDM::DelOsf()
     return true;
 }
 
+bool TOrdsDM::InsOre()
+{
+    if (!CanWriteLines(false))
+        return false;
+    if (!Editors().Ore) {
+        ShowMessage(L("Окно \"Определение степени трудности ортодонтического лечения\" в этой "
+                      "версии недоступно."));
+        return false;
+    }
+    return InsertViaForm(*FUdiOre, FTabOre.get(), QStringLiteral("ORE_NO_SEQ"),
+                         QStringLiteral("ORE_NO"), Editors().Ore, FDb);
+}
+
+bool TOrdsDM::UpdOre()
+{
+    if (!FTabOre->Active() || FTabOre->IsEmpty() || !CanWriteLines(false))
+        return false;
+    if (!Editors().Ore) {
+        ShowMessage(L("Окно \"Определение степени трудности ортодонтического лечения\" в этой "
+                      "версии недоступно."));
+        return false;
+    }
+    return UpdateViaForm(*FUdiOre, *FTabOre, QStringLiteral("ORE_NO"), QStringLiteral("ORE_NO"),
+                         Editors().Ore, FDb);
+}
+
 void TOrdsDM::InsJobStfs(double ordNo, double patNo, double ojbNo, double jobNo, double quantity)
 {
     InsertWithKeys(FDb, 143, QStringLiteral("ORDSTF"), QStringLiteral("OSF_NO"),

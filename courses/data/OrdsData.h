@@ -250,6 +250,10 @@ public:
     bool InsOsf();
     bool UpdOsf();
     bool DelOsf();
+    // --- orthodontic estimates -----------------------------------------------------------------
+    bool InsOre();
+    bool UpdOre();
+
     void InsJobStfs(double ordNo, double patNo, double ojbNo, double jobNo, double quantity);
     void InsJobAllStfs();
 

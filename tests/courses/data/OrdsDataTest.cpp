@@ -1,6 +1,7 @@
 #include "CoursesFixture.h"
 
 #include "core/db/DbError.h"
+#include "core/lib/IniFile.h"
 #include "core/lib/Messages.h"
 #include "core/ui/EditorForm.h"
 #include "courses/fiscal/FiscalRegister.h"
@@ -351,3 +352,36 @@ TEST_P(OrdsDataTest, CopiesCarryTheCourseKo)
 }
 
 KV_INSTANTIATE_ENGINES(OrdsDataTest);
+
+TEST_P(OrdsDataTest, MaterialStampsOfALineAndOfAServiceLine)
+{
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+         "(1, 500, 2, 401, 2), (2, 500, 2, 402, 4), (3, 500, 1, 402, 1)");
+    Dm->RefreshStfs();
+    ASSERT_TRUE(Dm->TabStfQuery().Locate(QStringLiteral("OSF_NO"), 3));
+    Dm->GiveOsf(11);
+    EXPECT_DOUBLE_EQ(Number("select OSF_STF_GIV from ORDSTF where OSF_NO = 3"), 1);
+    EXPECT_DOUBLE_EQ(Number("select OSF_WAR_NO from ORDSTF where OSF_NO = 3"), 11);
+    EXPECT_DOUBLE_EQ(Number("select OSF_PAT_NO from ORDSTF where OSF_NO = 3"), 61);
+    // Specialist and place by their flags, the room not.
+    Dm->DoneOjbOsfs(true, false, QDate(2026, 3, 8), 120, QStringLiteral("РМ-1"), 12, 31, 62, true,
+                    2);
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 2 and OSF_DOC_NO = 62 and "
+                    "OSF_CAB_NO = 0 and OSF_PLA_NUM = 'РМ-1' and OSF_WAR_NO = 12"),
+              2);
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 3 and OSF_DATE is null"), 1);
+}
+
+TEST(OrdsSettings, ReadFromTheCoursesSection)
+{
+    TIniFile ini;
+    ini.Parse(QStringLiteral("[ЛЕЧЕНИЯ]\nВставлять услуги по диагнозам автоматически=Нет\n"
+                             "Видимость закладки Материалы=нет\n"
+                             "Порядковый индекс закладки Услуги=2\n"));
+    const TOrdsSettings s = TOrdsSettings::Read(&ini);
+    EXPECT_FALSE(s.AutoDiaJobs);
+    EXPECT_FALSE(s.ShowStfsTab);
+    EXPECT_TRUE(s.ShowJobsTab);
+    EXPECT_EQ(s.JobsTabIndex, 2);
+    EXPECT_TRUE(TOrdsSettings::Read(nullptr).AutoDiaJobs);
+}
