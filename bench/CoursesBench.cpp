@@ -97,11 +97,15 @@ private:
 
 void Generate(TDatabase& db)
 {
-    QSqlQuery count(db.Handle());
-    if (db.TableExists(QStringLiteral("ORDERS")) &&
-        count.exec(QStringLiteral("select count(*) from ORDERS")) && count.next() &&
-        count.value(0).toInt() == CourseCount() + 1)
-        return;
+    {
+        QSqlQuery count(db.Handle());
+        const bool made = db.TableExists(QStringLiteral("ORDERS")) &&
+                          count.exec(QStringLiteral("select count(*) from ORDERS")) &&
+                          count.next() && count.value(0).toInt() == CourseCount() + 1;
+        count.finish(); // no open cursor on the tables dropped below
+        if (made)
+            return;
+    }
     const TSchemaDef& schema = Schema463();
     for (const char* name :
          {"TABLESS",   "ORDERS",   "ORDJOB",  "ORDDIA",   "ORDSTF", "ORDEST",    "JOBS",
