@@ -8,6 +8,7 @@
 #include "core/report/PreviewForm.h"
 #include "core/ui/PickDate.h"
 #include "finance/Finance.h"
+#include "courses/Courses.h"
 #include "pictures/Pictures.h"
 #include "scheduling/Scheduling.h"
 #include "records/Records.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     RegisterWarehouseWindows();
     RegisterRecordsWindows();
     RegisterFinanceWindows();
+    RegisterCoursesWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

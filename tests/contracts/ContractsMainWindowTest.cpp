@@ -14,6 +14,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
 #include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
@@ -149,13 +150,13 @@ TEST_P(ContractsMainWindowTest, ContractForAnOrganisationIsPrintedAndClientsJoin
                 e->setText(QStringLiteral("01.01.2027"));
                 Q_EMIT e->textEdited(e->text());
             }
-            runner.Queue([](QDialog* p) {
-                auto* picker = static_cast<TDictSelForm*>(p);
-                EXPECT_TRUE(picker->Panel->List().Locate(QStringLiteral("TRF_NO"), 1));
-                picker->TryAccept();
-                return 0;
-            });
-            enc->TrfSelBtnClick();
+            // The tariff picker is the courses subsystem's; here a scripted one answers.
+            {
+                TScriptedPickers tariffs;
+                tariffs.QueueOk({{QStringLiteral("TRF_NO"), 1},
+                                 {QStringLiteral("TRF_NAME"), QStringLiteral("Основной")}});
+                enc->TrfSelBtnClick();
+            }
             EXPECT_EQ(enc->TrfE->text(), QStringLiteral("Основной"));
             // No general non-cash method is set in a new database: the user picks one.
             EXPECT_TRUE(enc->PmtE->text().isEmpty());

@@ -1,0 +1,586 @@
+// The course module at the size of a large clinic: 1,000,000 courses with 5,000,000 service
+// lines, a diagnosis line for every second course and a material line for each, 20,000 services
+// priced in 5 tariffs, and one course of 500 lines. Through the module (TOrdsDM, its statement
+// builders, the query class and the grid model): the first rows of each of a course's lists, the
+// totals of the 500-line course, repricing it by tariff, 20 lines entered by code and marking all
+// its lines done; each beside the bare Qt SQL of the same work, with the ratios printed at the
+// end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its
+// own). KARVELIN_BENCH_COURSES sets a smaller number of courses (lines follow in proportion).
+//
+//   build/bench/bench_courses [--benchmark_filter=...]
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/LibData.h"
+#include "core/ui/Dialogs.h"
+#include "courses/data/OrdsData.h"
+#include "schema/SchemaDef.h"
+#include "schema/SchemaSql.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int JobCount = 20000;
+constexpr int TariffCount = 5;
+constexpr int LinesPerCourse = 5;
+constexpr int BigLines = 500;
+constexpr int FirstRows = 100;
+const char* const PgSchema = "kv_bench_courses";
+
+int CourseCount()
+{
+    const int n = qEnvironmentVariableIntValue("KARVELIN_BENCH_COURSES");
+    return n > 0 ? n : 1000000;
+}
+int BigCourse()
+{
+    return CourseCount() + 1;
+}
+
+std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
+std::map<TEngine, std::unique_ptr<TLibDM>> Libs;
+std::map<TEngine, std::unique_ptr<TOrdsDM>> Modules;
+std::map<std::string, double> Millis;
+
+// Many rows per statement: the server round trips dominate otherwise.
+class TBatch
+{
+public:
+    TBatch(TDatabase& db, const QString& head, int columns) : FDb(db), FHead(head), FCols(columns)
+    {}
+    ~TBatch() { Flush(); }
+    void Row(const QVariantList& values)
+    {
+        FValues += values;
+        if (++FRows == 500)
+            Flush();
+    }
+    void Flush()
+    {
+        if (FRows == 0)
+            return;
+        QStringList one, many;
+        for (int i = 0; i < FCols; ++i)
+            one << QStringLiteral("?");
+        for (int r = 0; r < FRows; ++r)
+            many << u'(' + one.join(u',') + u')';
+        QSqlQuery q(FDb.Handle());
+        q.prepare(FHead + QStringLiteral(" values ") + many.join(u','));
+        for (const QVariant& v : std::as_const(FValues))
+            q.addBindValue(v);
+        if (!q.exec())
+            qFatal("insert: %s", qPrintable(q.lastError().text()));
+        FValues.clear();
+        FRows = 0;
+    }
+
+private:
+    TDatabase& FDb;
+    QString FHead;
+    int FCols;
+    int FRows = 0;
+    QVariantList FValues;
+};
+
+void Generate(TDatabase& db)
+{
+    {
+        QSqlQuery count(db.Handle());
+        const bool made = db.TableExists(QStringLiteral("ORDERS")) &&
+                          count.exec(QStringLiteral("select count(*) from ORDERS")) &&
+                          count.next() && count.value(0).toInt() == CourseCount() + 1;
+        count.finish(); // no open cursor on the tables dropped below
+        if (made)
+            return;
+    }
+    const TSchemaDef& schema = Schema463();
+    for (const char* name :
+         {"TABLESS",   "ORDERS",   "ORDJOB",  "ORDDIA",   "ORDSTF", "ORDEST",    "JOBS",
+          "JOBPRICES", "CURRENCY", "TARIFFS", "JOBSTF",   "JOBDIA", "DIAGNOSES", "OBJECTS",
+          "PERSONS",   "STUFF",    "UNITS",   "CABINETS", "LOG",    "MESSAGES"}) {
+        const TTableDef* table = schema.Table(QLatin1String(name));
+        if (db.TableExists(QLatin1String(name)))
+            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
+        db.Exec(CreateTableSql(*table, db.Engine()));
+        for (const TSequenceDef& seq : schema.Sequences)
+            if (seq.Table == table->Name) {
+                if (db.SequenceExists(seq.Name))
+                    db.DropSequence(seq.Name);
+                db.CreateSequence(seq.Name, 10000000);
+            }
+    }
+    db.StartTransaction();
+    db.Exec(QStringLiteral(
+        "insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values (138, 'ODI_NO', "
+        "'ORDDIA', 'ODI_NO_SEQ'), (141, 'OJB_NO', 'ORDJOB', 'OJB_NO_SEQ'), (143, 'OSF_NO', "
+        "'ORDSTF', 'OSF_NO_SEQ')"));
+    db.Exec(QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, "
+                           "CUR_RATE_USD) values (100, 'руб', 'Рубль', 1), (101, 'USD', "
+                           "'Доллар', 90), (102, 'EUR', 'Евро', 100)"));
+    db.Exec(QStringLiteral("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (1, 'шт')"));
+    {
+        TBatch t(db, QStringLiteral("insert into TARIFFS (TRF_NO, TRF_NAME, TRF_ON_OFF)"), 3);
+        for (int i = 1; i <= TariffCount; ++i)
+            t.Row({i, QStringLiteral("Тариф %1").arg(i), QStringLiteral("+")});
+        TBatch j(db,
+                 QStringLiteral("insert into JOBS (JOB_NO, JOB_NAME, JOB_DENOTE, "
+                                "JOB_NAME_SHORT)"),
+                 4);
+        TBatch p(db,
+                 QStringLiteral("insert into JOBPRICES (JPR_NO, JPR_JOB_NO, JPR_TRF_NO, "
+                                "JPR_COST, JPR_CURRENCY_NO)"),
+                 5);
+        TBatch n(db,
+                 QStringLiteral("insert into JOBSTF (JOBSTF_NO, JOB_MAS_NO, STF_DET_NO, "
+                                "STF_QNT)"),
+                 4);
+        for (int i = 1; i <= JobCount; ++i) {
+            j.Row({i, QStringLiteral("Услуга %1").arg(i),
+                   QStringLiteral("J") + QString::number(i).rightJustified(5, u'0'),
+                   QStringLiteral("У%1").arg(i)});
+            for (int t2 = 1; t2 <= TariffCount; ++t2)
+                p.Row({(i - 1) * TariffCount + t2, i, t2, 100 + (i % 50) * 10 + t2,
+                       100 + (i + t2) % 3});
+            if (i % 10 == 0)
+                n.Row({i, i, i % 1000 + 1, 1});
+        }
+        TBatch s(db,
+                 QStringLiteral("insert into STUFF (STUFF_NO, STUFF_NAME, STUFF_PRICE, "
+                                "STUFF_UNIT_NO, STUFF_CUR_NO)"),
+                 5);
+        for (int i = 1; i <= 1000; ++i)
+            s.Row({i, QStringLiteral("Материал %1").arg(i), 5 + i % 20, 1, 100});
+        TBatch d(db, QStringLiteral("insert into DIAGNOSES (DIA_NO, DIA_CODE, DIA_TEXT)"), 3);
+        TBatch jd(db,
+                  QStringLiteral("insert into JOBDIA (JDI_NO, JDI_DIA_NO, JDI_JOB_NO, "
+                                 "JDI_JOB_QNT)"),
+                  4);
+        for (int i = 1; i <= 100; ++i) {
+            d.Row({i, QStringLiteral("D%1").arg(i), QStringLiteral("Диагноз %1").arg(i)});
+            for (int k = 0; k < 3; ++k)
+                jd.Row({i * 3 + k, i, (i * 37 + k) % JobCount + 1, 1});
+        }
+        TBatch o(db, QStringLiteral("insert into OBJECTS (OBJ_NO, OBJ_CODE, OBJ_NAME)"), 3);
+        for (int i = 0; i <= 32; ++i)
+            o.Row({i, QString::number(i), QStringLiteral("Зуб %1").arg(i)});
+    }
+    const QString head =
+        QStringLiteral("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, "
+                       "OJB_JOB_QNT, OJB_JOB_PRC, OJB_JOB_KO, OJB_DATE, OJB_TRF_NO, "
+                       "OJB_JOB_CUR_NO, OJB_ODI_NO, OJB_OBJ_NO, OJB_CHECK)");
+    {
+        TBatch ord(db,
+                   QStringLiteral("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, "
+                                  "ORD_STRT, ORD_TYPE, ORD_TRF_NO, ORD_CRN_NO, ORD_PMT_NO, "
+                                  "ORD_ARGENCY_FACTOR, ORD_INC_STFS)"),
+                   10);
+        TBatch job(db, head, 13);
+        TBatch dia(db,
+                   QStringLiteral("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_PAT_NO, "
+                                  "ODI_DIA_NO, ODI_OBJ_NO, ODI_DATE)"),
+                   6);
+        TBatch stf(db,
+                   QStringLiteral("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_PAT_NO, "
+                                  "OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE, OSF_STF_PRC, "
+                                  "OSF_STF_CUR_NO)"),
+                   8);
+        qint64 ojb = 1;
+        for (int c = 1; c <= BigCourse(); ++c) {
+            const int trf = c % TariffCount + 1;
+            const QString date = TDialect::StorageText(QDate(2020, 1, 1).addDays(c % 2000));
+            ord.Row({c, c % 250000 + 10, 5, date, 101, trf, 100, 120, 1, 0});
+            const int lines = c == BigCourse() ? BigLines : LinesPerCourse;
+            if (c % 2 == 0 || c == BigCourse())
+                dia.Row({c, c, c % 250000 + 10, c % 100 + 1, c % 32 + 1, date});
+            for (int l = 0; l < lines; ++l, ++ojb)
+                job.Row({ojb, c, c % 250000 + 10, int((ojb * 7919) % JobCount + 1), 1 + l % 3, 150,
+                         1, l % 4 == 0 ? QVariant(date) : QVariant(), trf, 100,
+                         c % 2 == 0 ? QVariant(c) : QVariant(), c % 32 + 1,
+                         c == BigCourse() && l % 50 == 0 ? 1 : 0});
+            stf.Row({c, c, c % 250000 + 10, ojb - 1, c % 1000 + 1, 1, 10, 100});
+        }
+    }
+    db.Commit();
+    if (!EnsureCourseIndexes(&db))
+        qFatal("the course indexes could not be created");
+    db.Exec(QStringLiteral("analyze"));
+}
+
+TDatabase& Db(TEngine engine)
+{
+    auto& db = Databases[engine];
+    if (!db) {
+        db =
+            std::make_unique<TDatabase>(engine == TEngine::SQLite ? QStringLiteral("courses_sqlite")
+                                                                  : QStringLiteral("courses_pg"));
+        if (engine == TEngine::SQLite) {
+            db->Open(TConnectionParams::SQLiteFile(
+                QDir::temp().filePath(QStringLiteral("karvelin-bench-courses.db"))));
+        } else {
+            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
+            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
+            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
+        }
+        Generate(*db);
+    }
+    return *db;
+}
+
+// The module on an engine's database, on the 500-line course.
+TOrdsDM& Module(TEngine engine)
+{
+    auto& dm = Modules[engine];
+    if (!dm) {
+        TDatabase& db = Db(engine);
+        SetMainDatabase(&db);
+        Libs[engine] = std::make_unique<TLibDM>(&db);
+        dm = std::make_unique<TOrdsDM>(&db);
+        dm->OpenCourse(BigCourse());
+    }
+    SetMainDatabase(&Db(engine));
+    SetLibDM(Libs[engine].get());
+    return *dm;
+}
+
+TEngine EngineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+}
+
+void Record(benchmark::State& state, const char* what, const char* kind, double totalMs)
+{
+    const std::string key =
+        std::string(EngineOf(state) == TEngine::SQLite ? "SQLite" : "PostgreSQL") + " | " + what +
+        " | " + kind;
+    Millis[key] = totalMs / double(state.iterations());
+}
+
+template <typename F> double Timed(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+TOrdSql ListSql(int64_t which, double ordNo)
+{
+    switch (which) {
+    case 0:
+        return DiaListSql(ordNo);
+    case 1:
+        return JobListSql(ordNo);
+    default:
+        return StfListSql(ordNo);
+    }
+}
+const char* ListName(int64_t which)
+{
+    static const char* names[] = {"diagnoses list", "services list", "materials list"};
+    return names[which];
+}
+
+void List_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    int course = 1;
+    for (auto _ : state) {
+        course = course * 48271 % CourseCount() + 1;
+        const TOrdSql sql = ListSql(state.range(1), course);
+        total += Timed([&] {
+            TQuery q(&db);
+            q.SetSql(sql.Text);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.SetParam(it.key(), it.value());
+            q.Open();
+            TQueryModel model(&q, nullptr, FirstRows);
+            for (int r = 0; r < std::min(FirstRows, model.rowCount()); ++r)
+                for (int c = 0; c < model.columnCount(); ++c)
+                    benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        });
+    }
+    Record(state, ListName(state.range(1)), "layer", total);
+}
+
+void List_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    int course = 1;
+    for (auto _ : state) {
+        course = course * 48271 % CourseCount() + 1;
+        const TOrdSql sql = ListSql(state.range(1), course);
+        total += Timed([&] {
+            QSqlQuery q(db.Handle());
+            q.setForwardOnly(true);
+            q.prepare(sql.Text);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.bindValue(u':' + it.key(), it.value());
+            q.exec();
+            for (int r = 0; r < FirstRows && q.next(); ++r)
+                for (int c = 0; c < q.record().count(); ++c)
+                    benchmark::DoNotOptimize(q.value(c).toString());
+        });
+    }
+    Record(state, ListName(state.range(1)), "bare", total);
+}
+
+// The totals of the 500-line course, worked out and stored.
+void Totals_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    for (auto _ : state)
+        total += Timed([&] { benchmark::DoNotOptimize(StoreOrdTotals(&db, BigCourse())); });
+    Record(state, "totals (500 lines)", "layer", total);
+}
+
+void Totals_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    for (auto _ : state)
+        total += Timed([&] {
+            QSqlQuery q(db.Handle());
+            for (const char* sql :
+                 {"select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
+                  "OJB_JOB_KO), SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ?",
+                  "select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
+                  "OJB_JOB_KO), SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ? and OJB_DATE is "
+                  "not null",
+                  "select SUM(OSF_STF_PRC*OSF_STF_KRE), SUM(OSF_STF_KRE) from ORDSTF where "
+                  "OSF_ORD_NO = ?"}) {
+                q.prepare(QString::fromLatin1(sql));
+                q.addBindValue(BigCourse());
+                q.exec();
+                q.next();
+                benchmark::DoNotOptimize(q.value(0));
+            }
+            q.prepare(QStringLiteral("update ORDERS set ORD_TOTAL_PAY = ?, ORD_TOTAL_PRICE = ? "
+                                     "where ORD_NO = ?"));
+            q.addBindValue(1.0);
+            q.addBindValue(1.0);
+            q.addBindValue(BigCourse());
+            q.exec();
+        });
+    Record(state, "totals (500 lines)", "bare", total);
+}
+
+void ChgOrdTrf_Layer(benchmark::State& state)
+{
+    TOrdsDM& dm = Module(EngineOf(state));
+    double total = 0;
+    int i = 0;
+    for (auto _ : state) {
+        double trf = ++i % TariffCount + 1;
+        total += Timed([&] { dm.ChgOrdTrf(trf); });
+    }
+    Record(state, "ChgOrdTrf (500 lines)", "layer", total);
+}
+
+void ChgOrdTrf_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const int trf = ++i % TariffCount + 1;
+        total += Timed([&] {
+            QSqlQuery q(db.Handle());
+            q.prepare(QStringLiteral(
+                "update ORDJOB set OJB_JOB_PRC = (select P.JPR_COST * CP.CUR_RATE_USD from "
+                "JOBPRICES P join CURRENCY CP on (CP.CURRENCY_NO = P.JPR_CURRENCY_NO) where "
+                "P.JPR_JOB_NO = ORDJOB.OJB_JOB_NO and P.JPR_TRF_NO = ?), OJB_TRF_NO = ? where "
+                "OJB_ORD_NO = ? and (OJB_CHECK is null or OJB_CHECK <> 1)"));
+            q.addBindValue(trf);
+            q.addBindValue(trf);
+            q.addBindValue(BigCourse());
+            q.exec();
+            q.prepare(QStringLiteral("select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT) from ORDJOB "
+                                     "where OJB_ORD_NO = ?"));
+            q.addBindValue(BigCourse());
+            q.exec();
+            q.next();
+        });
+    }
+    Record(state, "ChgOrdTrf (500 lines)", "bare", total);
+}
+
+// 20 services by code into the course, priced once; taken out again untimed.
+void ByCode_Layer(benchmark::State& state)
+{
+    TOrdsDM& dm = Module(EngineOf(state));
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    for (auto _ : state) {
+        total += Timed([&] {
+            db.StartTransaction();
+            double trf = dm.OrdNumber(QStringLiteral("ORD_TRF_NO"));
+            for (int k = 1; k <= 20; ++k) {
+                double job = 0, rate = 0, price = 0;
+                QString name;
+                LibDM()->GetJobPrcByCode(QStringLiteral("J") +
+                                             QString::number(k * 97).rightJustified(5, u'0'),
+                                         job, name, rate, price, trf);
+                if (job == 0)
+                    qFatal("no service with the code");
+                dm.InsOjbLine(job, 1, 1, QDate());
+            }
+            dm.ChgOrdTrf(trf);
+            db.Commit();
+        });
+        state.PauseTiming();
+        db.Exec(QStringLiteral("delete from ORDJOB where OJB_ORD_NO = %1 and OJB_NO >= 10000000")
+                    .arg(BigCourse()));
+        state.ResumeTiming();
+    }
+    Record(state, "20 lines by code", "layer", total);
+}
+
+void ByCode_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    qint64 key = 90000000;
+    for (auto _ : state) {
+        total += Timed([&] {
+            db.StartTransaction();
+            QSqlQuery q(db.Handle());
+            for (int k = 1; k <= 20; ++k) {
+                q.prepare(QStringLiteral("select JOB_NO, JPR_COST from JOBS join JOBPRICES on "
+                                         "JPR_JOB_NO = JOB_NO where JOB_DENOTE = ? and "
+                                         "JPR_TRF_NO = 1"));
+                q.addBindValue(QStringLiteral("J") +
+                               QString::number(k * 97).rightJustified(5, u'0'));
+                q.exec();
+                q.next();
+                const QVariant job = q.value(0);
+                q.prepare(QStringLiteral("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_JOB_NO, "
+                                         "OJB_JOB_QNT, OJB_JOB_KO) values (?, ?, ?, 1, 1)"));
+                q.addBindValue(++key);
+                q.addBindValue(BigCourse());
+                q.addBindValue(job);
+                q.exec();
+            }
+            db.Commit();
+        });
+        state.PauseTiming();
+        db.Exec(QStringLiteral("delete from ORDJOB where OJB_NO >= 90000000"));
+        state.ResumeTiming();
+    }
+    Record(state, "20 lines by code", "bare", total);
+}
+
+void DoneAll_Layer(benchmark::State& state)
+{
+    TOrdsDM& dm = Module(EngineOf(state));
+    double total = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const QDate date = QDate(2026, 1, 1).addDays(++i % 300);
+        total += Timed([&] { dm.DoneAllOjbs(date); });
+    }
+    Record(state, "DoneAllOjbs (500 lines)", "layer", total);
+}
+
+void DoneAll_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const QString date = TDialect::StorageText(QDate(2026, 1, 1).addDays(++i % 300));
+        total += Timed([&] {
+            QSqlQuery keys(db.Handle());
+            keys.prepare(QStringLiteral("select OJB_NO, OJB_CHECK from ORDJOB where OJB_ORD_NO = "
+                                        "? order by OJB_DATE, OJB_NO"));
+            keys.addBindValue(BigCourse());
+            keys.exec();
+            QVariantList lines;
+            while (keys.next())
+                if (keys.value(1).toInt() != 1)
+                    lines << keys.value(0);
+            db.StartTransaction();
+            QSqlQuery q(db.Handle());
+            q.prepare(QStringLiteral("update ORDJOB set OJB_DATE = ?, OJB_DOC_NO = 5 where "
+                                     "OJB_NO = ? and (OJB_CHECK is null or OJB_CHECK <> 1)"));
+            for (const QVariant& line : std::as_const(lines)) {
+                q.addBindValue(date);
+                q.addBindValue(line);
+                q.exec();
+            }
+            db.Commit();
+        });
+    }
+    Record(state, "DoneAllOjbs (500 lines)", "bare", total);
+}
+
+void Engines(benchmark::internal::Benchmark* b)
+{
+    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
+    for (int e = 0; e < engines; ++e)
+        b->Args({e, 0});
+    b->Unit(benchmark::kMillisecond);
+}
+
+void Lists(benchmark::internal::Benchmark* b)
+{
+    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
+    for (int e = 0; e < engines; ++e)
+        for (int l = 0; l < 3; ++l)
+            b->Args({e, l});
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(List_Layer)->Apply(Lists);
+BENCHMARK(List_Bare)->Apply(Lists);
+BENCHMARK(Totals_Layer)->Apply(Engines);
+BENCHMARK(Totals_Bare)->Apply(Engines);
+BENCHMARK(ChgOrdTrf_Layer)->Apply(Engines);
+BENCHMARK(ChgOrdTrf_Bare)->Apply(Engines);
+BENCHMARK(ByCode_Layer)->Apply(Engines);
+BENCHMARK(ByCode_Bare)->Apply(Engines);
+BENCHMARK(DoneAll_Layer)->Apply(Engines);
+BENCHMARK(DoneAll_Bare)->Apply(Engines);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InitProcessTimeZone();
+    // Messages of the module (a verified line when all are marked done) are recorded, not shown.
+    TScriptedDialogs dialogs;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%-48s %10s %10s %8s\n", "engine | work", "layer ms", "bare ms", "ratio");
+    for (const auto& [key, ms] : Millis) {
+        if (key.size() < 8 || key.compare(key.size() - 8, 8, " | layer") != 0)
+            continue;
+        const std::string base = key.substr(0, key.size() - 8);
+        const double bare = Millis.count(base + " | bare") ? Millis[base + " | bare"] : 0;
+        std::printf("%-48s %10.2f %10.2f %8.2f\n", base.c_str(), ms, bare,
+                    bare > 0 ? ms / bare : 0.0);
+    }
+    std::fflush(stdout);
+    Modules.clear();
+    SetLibDM(nullptr);
+    Libs.clear();
+    SetMainDatabase(nullptr);
+    benchmark::Shutdown();
+    return 0;
+}

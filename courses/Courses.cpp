@@ -1,0 +1,16 @@
+#include "courses/Courses.h"
+
+#include "courses/data/OrdsData.h"
+#include "courses/lines/OrdJob.h"
+#include "courses/lines/OrdStf.h"
+#include "courses/pickers/TrfSel.h"
+#include "courses/standin/OrdStandIn.h"
+
+void RegisterCoursesWindows()
+{
+    InstallTariffPicker();
+    AddCourseMessages();
+    TOrdsDM::Editors().Job = EditorOf<TOrdJobForm>();
+    TOrdsDM::Editors().Stf = EditorOf<TOrdStfForm>();
+    RegisterCourseStandIns();
+}

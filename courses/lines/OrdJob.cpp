@@ -1,0 +1,648 @@
+#include "courses/lines/OrdJob.h"
+
+#include "catalogue/objects/ObjSel.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/LibData.h"
+#include "core/lib/LibPickers.h"
+#include "core/lib/Localization.h"
+#include "core/lib/Lookups.h"
+#include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/PickDate.h"
+#include "courses/data/OrdsData.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double UsdCurrency = 101;
+const char* const DocFields[4] = {"OJB_DOC_NO", "OJB_MED_NO", "OJB_ME3_NO", "OJB_ME4_NO"};
+const char* const PrcFields[4] = {"OJB_DOC_PRC", "OJB_MED_PRC", "OJB_ME3_PRC", "OJB_ME4_PRC"};
+const char* const KoFields[4] = {"OJB_DOC_KO", "OJB_MED_KO", "OJB_ME3_KO", "OJB_ME4_KO"};
+const char* const PrkFields[4] = {"OJB_DOC_PRK", "OJB_MED_PRK", "OJB_ME3_PRK", "OJB_ME4_PRK"};
+
+QString NumberText(const QVariant& v, int decimals = -1)
+{
+    if (v.isNull())
+        return QString();
+    return decimals < 0 ? QString::number(v.toDouble(), 'g', 12)
+                        : QString::number(v.toDouble(), 'f', decimals);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text,
+                    const QString& hint = QString())
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setReadOnly(readOnly);
+    return e;
+}
+
+QString PersonName(double perNo)
+{
+    if (perNo == 0)
+        return QString();
+    return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
+                     {{QStringLiteral("No"), perNo}});
+}
+
+} // namespace
+
+TOrdJobForm::TToothPicker& TOrdJobForm::ToothPicker()
+{
+    static TToothPicker picker;
+    return picker;
+}
+
+TOrdJobForm::TOrdJobForm()
+{
+    setObjectName(QStringLiteral("OrdJobForm"));
+    setWindowTitle(QStringLiteral("Услуга / товар клиенту"));
+    auto* grid = new QGridLayout;
+    int row = 0;
+    auto label = [&](const QString& text) { return new QLabel(text, this); };
+
+    DateE = Edit(this, "DateE");
+    DateE->setInputMask(QStringLiteral("99.99.9999;_"));
+    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    TrfE = Edit(this, "TrfE", true);
+    TrfBtn = Button(this, "TrfBtn", QStringLiteral("..."), QStringLiteral("Тариф:"));
+    grid->addWidget(label(QStringLiteral("Дата:")), row, 0);
+    grid->addWidget(DateE, row, 1);
+    grid->addWidget(DateBtn, row, 2);
+    grid->addWidget(label(QStringLiteral("Тариф:")), row, 3);
+    grid->addWidget(TrfE, row, 4);
+    grid->addWidget(TrfBtn, row++, 5);
+
+    auto* jobGB = new QGroupBox(QStringLiteral("Услуга / товар "), this);
+    auto* jobL = new QGridLayout(jobGB);
+    JobCodeE = Edit(jobGB, "JobCodeE");
+    JobNameE = Edit(jobGB, "JobNameE", true);
+    JobBtn = Button(jobGB, "JobBtn", QStringLiteral("..."), QStringLiteral("Выбор услуги"));
+    QntE = Edit(jobGB, "QntE");
+    QntUpBtn = Button(jobGB, "QntUpBtn", QStringLiteral("+"));
+    QntDownBtn = Button(jobGB, "QntDownBtn", QStringLiteral("-"));
+    DiaL = new QLabel(QStringLiteral("Диагноз:"), jobGB);
+    DiaL->setObjectName(QStringLiteral("DiaL"));
+    DiaCodeE = Edit(jobGB, "DiaCodeE");
+    DiaNameE = Edit(jobGB, "DiaNameE", true);
+    DiaBtn = Button(jobGB, "DiaBtn", QStringLiteral("..."), QStringLiteral("Выбор диагноза"));
+    ObjL = new QLabel(QStringLiteral("Объект:"), jobGB);
+    ObjL->setObjectName(QStringLiteral("ObjL"));
+    ObjCodeE = Edit(jobGB, "ObjCodeE");
+    ObjNameE = Edit(jobGB, "ObjNameE");
+    ObjNameE->setMaxLength(20);
+    ObjBtn =
+        Button(jobGB, "ObjBtn", QStringLiteral("..."), QStringLiteral("Выбор объекта лечения"));
+    ToothBtn = Button(jobGB, "ToothBtn", QStringLiteral("Зуб"), QStringLiteral("Выбор зуба"));
+    NotesE = Edit(jobGB, "NotesE");
+    NotesE->setMaxLength(255);
+    jobL->addWidget(new QLabel(QStringLiteral("Код:"), jobGB), 0, 0);
+    jobL->addWidget(JobCodeE, 0, 1);
+    jobL->addWidget(new QLabel(QStringLiteral("Наименование:"), jobGB), 0, 2);
+    jobL->addWidget(JobNameE, 0, 3, 1, 2);
+    jobL->addWidget(JobBtn, 0, 5);
+    jobL->addWidget(new QLabel(QStringLiteral("Кол-во:"), jobGB), 1, 0);
+    jobL->addWidget(QntE, 1, 1);
+    auto* qntBtns = new QHBoxLayout;
+    qntBtns->addWidget(QntUpBtn);
+    qntBtns->addWidget(QntDownBtn);
+    qntBtns->addStretch();
+    jobL->addLayout(qntBtns, 1, 2);
+    jobL->addWidget(DiaL, 2, 0);
+    jobL->addWidget(DiaCodeE, 2, 1);
+    jobL->addWidget(DiaNameE, 2, 2, 1, 3);
+    jobL->addWidget(DiaBtn, 2, 5);
+    jobL->addWidget(ObjL, 3, 0);
+    jobL->addWidget(ObjCodeE, 3, 1);
+    jobL->addWidget(ObjNameE, 3, 2, 1, 2);
+    jobL->addWidget(ToothBtn, 3, 4);
+    jobL->addWidget(ObjBtn, 3, 5);
+    jobL->addWidget(new QLabel(QStringLiteral("Комментарий:"), jobGB), 4, 0);
+    jobL->addWidget(NotesE, 4, 1, 1, 5);
+    grid->addWidget(jobGB, row++, 0, 1, 6);
+
+    auto* prcGB = new QGroupBox(QStringLiteral("Цена "), this);
+    auto* prcL = new QGridLayout(prcGB);
+    PrcE = Edit(prcGB, "PrcE", !HasUserFunction(CourseRights::EditPrice));
+    RefreshPrcBtn = Button(prcGB, "RefreshPrcBtn", QStringLiteral("Пересчитать по прайсу"),
+                           QStringLiteral("Взять тарифную цену из справочника услуг"));
+    KoE = Edit(prcGB, "KoE");
+    RefreshBtn = Button(prcGB, "RefreshBtn", QStringLiteral("Обновить"),
+                        QStringLiteral("Пересчитать цену всего"));
+    TotalL = new QLabel(prcGB);
+    TotalL->setObjectName(QStringLiteral("TotalL"));
+    UsdRateE = Edit(prcGB, "UsdRateE");
+    RateBtn = Button(prcGB, "RateBtn", QStringLiteral("..."),
+                     QStringLiteral("Взять установленные в системе текущий курс валют"));
+    prcL->addWidget(new QLabel(QStringLiteral("Цена:"), prcGB), 0, 0);
+    prcL->addWidget(PrcE, 0, 1);
+    prcL->addWidget(RefreshPrcBtn, 0, 2);
+    prcL->addWidget(new QLabel(QStringLiteral("по курсу:"), prcGB), 0, 3);
+    prcL->addWidget(UsdRateE, 0, 4);
+    prcL->addWidget(new QLabel(QStringLiteral("р."), prcGB), 0, 5);
+    prcL->addWidget(RateBtn, 0, 6);
+    prcL->addWidget(new QLabel(QStringLiteral("КО:"), prcGB), 1, 0);
+    prcL->addWidget(KoE, 1, 1);
+    prcL->addWidget(RefreshBtn, 1, 2);
+    prcL->addWidget(new QLabel(QStringLiteral("Всего:"), prcGB), 1, 3);
+    prcL->addWidget(TotalL, 1, 4);
+    grid->addWidget(prcGB, row++, 0, 1, 6);
+
+    auto* docGB = new QGroupBox(QStringLiteral("Связи "), this);
+    auto* docL = new QGridLayout(docGB);
+    for (int i = 0; i < 4; ++i) {
+        DocE[i] = Edit(docGB, QStringLiteral("Doc%1E").arg(i + 1).toLatin1().constData(), true);
+        DocBtn[i] =
+            Button(docGB, QStringLiteral("Doc%1Btn").arg(i + 1).toLatin1().constData(),
+                   QStringLiteral("..."), QStringLiteral("Выбор специалиста %1").arg(i + 1));
+        docL->addWidget(new QLabel(QStringLiteral("Специалист %1:").arg(i + 1), docGB), i, 0);
+        docL->addWidget(DocE[i], i, 1);
+        docL->addWidget(DocBtn[i], i, 2);
+        connect(DocBtn[i], &QPushButton::clicked, this, [this, i] { DocBtnClick(i); });
+    }
+    ExpandBtn = Button(docGB, "ExpandBtn", QStringLiteral("»"));
+    docL->addWidget(ExpandBtn, 3, 3);
+    grid->addWidget(docGB, row++, 0, 1, 6);
+
+    SalaryGB = new QGroupBox(QStringLiteral("Отчисления на зарплату"), this);
+    SalaryGB->setObjectName(QStringLiteral("SalaryGB"));
+    auto* salL = new QVBoxLayout(SalaryGB);
+    for (auto*& l : SalaryL) {
+        l = new QLabel(SalaryGB);
+        salL->addWidget(l);
+    }
+    SalaryGB->hide();
+    grid->addWidget(SalaryGB, row++, 0, 1, 6);
+    connect(ExpandBtn, &QPushButton::clicked, this,
+            [this] { SalaryGB->setVisible(!SalaryGB->isVisible()); });
+
+    CheckPanel = new QFrame(this);
+    CheckPanel->setObjectName(QStringLiteral("CheckPanel"));
+    CheckPanel->setAutoFillBackground(true);
+    auto* checkL = new QHBoxLayout(CheckPanel);
+    CheckCB = new QCheckBox(QStringLiteral("Верифицировано"), CheckPanel);
+    CheckCB->setObjectName(QStringLiteral("CheckCB"));
+    checkL->addWidget(CheckCB);
+    OKBtn = Button(this, "OKBtn", QStringLiteral("&OK"));
+    CancelBtn = Button(this, "CancelBtn", QStringLiteral("От&мена"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CheckPanel);
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    Binder().BindDate(DateE, &Q(), QStringLiteral("OJB_DATE"));
+    Binder().Bind(NotesE, &Q(), QStringLiteral("OJB_NOTES"));
+    Binder().Bind(ObjNameE, &Q(), QStringLiteral("OJB_OBJECT"));
+
+    connect(DateBtn, &QPushButton::clicked, this, [this] {
+        if (PickEditDate(DateE)) {
+            Binder().Store();
+            SetChanged(true);
+            Dm().LineDate = Q().FieldByName(QStringLiteral("OJB_DATE")).AsDate();
+        }
+    });
+    connect(DateE, &QLineEdit::editingFinished, this, [this] {
+        if (!FLoaded || !ValidateDateEdit(DateE))
+            return;
+        const QDate d = QDate::fromString(DateE->text(), QStringLiteral("dd.MM.yyyy"));
+        if (d.isValid())
+            Dm().LineDate = d;
+    });
+    connect(TrfBtn, &QPushButton::clicked, this, [this] { TrfBtnClick(); });
+    connect(JobCodeE, &QLineEdit::textChanged, this, [this] { JobCodeChanged(); });
+    connect(JobBtn, &QPushButton::clicked, this, [this] { JobBtnClick(); });
+    connect(QntUpBtn, &QPushButton::clicked, this, [this] { QntStep(1); });
+    connect(QntDownBtn, &QPushButton::clicked, this, [this] { QntStep(-1); });
+    connect(QntE, &QLineEdit::textEdited, this, [this] { NumberEdited(QntE, "OJB_JOB_QNT"); });
+    connect(KoE, &QLineEdit::textEdited, this, [this] { NumberEdited(KoE, "OJB_JOB_KO"); });
+    connect(PrcE, &QLineEdit::textEdited, this, [this] {
+        FPriceFromList = false;
+        NumberEdited(PrcE, "OJB_JOB_PRC");
+    });
+    connect(UsdRateE, &QLineEdit::textEdited, this,
+            [this] { NumberEdited(UsdRateE, "OJB_USD_RATE"); });
+    connect(RefreshPrcBtn, &QPushButton::clicked, this, [this] { RefreshPrcBtnClick(); });
+    connect(RefreshBtn, &QPushButton::clicked, this, [this] { RecalcTotal(); });
+    connect(RateBtn, &QPushButton::clicked, this, [this] { RateBtnClick(); });
+    connect(DiaBtn, &QPushButton::clicked, this, [this] {
+        const TLibPickResult r = LibPickers().Pick({TLibPicker::Dia});
+        if (!r.Ok)
+            return;
+        const double dia = r.Number(QStringLiteral("DIA_NO"));
+        SetField("OJB_DIA_NO", dia);
+        int color = 0;
+        QString text;
+        LibDM()->GetDiaByNo(DiaCodeE, color, text, dia);
+        DiaNameE->setText(r.Text(QStringLiteral("DIA_TEXT")));
+    });
+    connect(DiaCodeE, &QLineEdit::editingFinished, this, [this] {
+        if (!FLoaded || !DiaCodeE->isModified())
+            return;
+        double key = 0;
+        QString text;
+        LibDM()->GetDiaByCode(DiaCodeE->text().trimmed(), key, text);
+        SetField("OJB_DIA_NO", key);
+        DiaNameE->setText(text);
+    });
+    connect(ObjBtn, &QPushButton::clicked, this, [this] {
+        qint64 key = qint64(Num("OJB_OBJ_NO"));
+        QString name;
+        if (PickObject(RequireMainDatabase(), this, key, name))
+            ShowObject(double(key));
+    });
+    connect(ObjCodeE, &QLineEdit::editingFinished, this, [this] {
+        if (!FLoaded || !ObjCodeE->isModified())
+            return;
+        double key = 0;
+        QString name;
+        LibDM()->GetObjByCode(ObjCodeE->text().trimmed(), key, name);
+        ShowObject(key);
+    });
+    connect(ToothBtn, &QPushButton::clicked, this, [this] {
+        if (!ToothPicker()) {
+            ShowMessage(QStringLiteral("Окно \"Выбор зуба\" в этой версии недоступно."));
+            return;
+        }
+        double tooth = 0;
+        if (ToothPicker()(tooth))
+            ShowObject(tooth);
+    });
+    connect(CheckCB, &QCheckBox::clicked, this, [this] { CheckCBClick(); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    // Cancel discards at once, changed or not.
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        FLoaded = false;
+        done(2);
+    });
+    LocalizeForm(this);
+}
+
+TOrdsDM& TOrdJobForm::Dm() const
+{
+    return *OrdsDM();
+}
+
+TQuery& TOrdJobForm::Q() const
+{
+    return OrdsDM()->UdiJobQuery();
+}
+
+double TOrdJobForm::Num(const char* field) const
+{
+    return Q().FieldByName(QLatin1String(field)).AsFloat();
+}
+
+void TOrdJobForm::SetField(const char* field, const QVariant& value)
+{
+    Q().FieldByName(QLatin1String(field)).SetValue(value);
+    if (FLoaded)
+        SetChanged(true);
+}
+
+void TOrdJobForm::NumberEdited(QLineEdit* edit, const char* field)
+{
+    const QString text = edit->text().trimmed();
+    const std::optional<double> v = TextToFloat(text);
+    if (text.isEmpty())
+        SetField(field, QVariant());
+    else if (v)
+        SetField(field, *v);
+    RecalcTotal();
+}
+
+void TOrdJobForm::ApplyTypeCaptions(int ordType)
+{
+    switch (ordType) {
+    case 101:
+    case 102:
+    case 105:
+        TitlePrefix = QStringLiteral("Услуга | товар пациенту: ");
+        DiaL->setText(QStringLiteral("По диагнозу:"));
+        break;
+    case 103:
+        TitlePrefix = QStringLiteral("Услуга | товар клиенту: ");
+        DiaL->setText(QStringLiteral("По стандарту:"));
+        break;
+    case 104:
+        TitlePrefix = QStringLiteral("Услуга | товар клиенту: ");
+        DiaL->setText(QStringLiteral("Стандарт:"));
+        break;
+    default:
+        TitlePrefix.clear();
+    }
+    QFont f = ObjL->font();
+    f.setBold(ordType >= 101 && ordType <= 105);
+    ObjL->setFont(f);
+    ToothBtn->setVisible(ordType == 102);
+}
+
+void TOrdJobForm::showEvent(QShowEvent* event)
+{
+    FLoaded = false;
+    ApplyTypeCaptions(int(Dm().OrdNumber(QStringLiteral("ORD_TYPE"))));
+    FByDia = Dm().JobsByDiaMode && Dm().TabDiaQuery().Active() && !Dm().TabDiaQuery().IsEmpty();
+    if (Tag == 1)
+        InitNewJobLine();
+    TEditorForm::showEvent(event);
+    ShowCommon();
+    if (Tag != 1)
+        ShowJobLine();
+    FOldCheck = int(Num("OJB_CHECK"));
+    FOldPrc = Q().FieldByName(QStringLiteral("OJB_JOB_PRC")).Value();
+    FPriceFromList = false;
+    resize(width(), 511);
+    FLoaded = true;
+    SetChanged(false);
+}
+
+void TOrdJobForm::InitNewJobLine()
+{
+    TOrdsDM& dm = Dm();
+    SetField("OJB_ORD_NO", dm.OrdNo());
+    SetField("OJB_DATE", dm.LineDate.isValid() ? QVariant(dm.LineDate) : QVariant());
+    SetField("OJB_OBJ_NO", dm.LineObjNo);
+    QString objName;
+    LibDM()->GetObjByNo(nullptr, objName, dm.LineObjNo);
+    SetField("OJB_OBJECT", objName.isEmpty() ? QVariant() : QVariant(objName.left(20)));
+    for (const char* f : {"OJB_JOB_KO", "OJB_DOC_KO", "OJB_MED_KO", "OJB_ME3_KO", "OJB_ME4_KO"})
+        SetField(f, dm.LineKO);
+    SetField("OJB_PAT_NO", dm.LinePatNo);
+    const double docs[4] = {dm.LineDoc1No, dm.LineDoc2No, dm.LineDoc3No, dm.LineDoc4No};
+    for (int i = 0; i < 4; ++i)
+        SetField(DocFields[i], docs[i] != 0 ? QVariant(docs[i]) : QVariant());
+    if (FByDia) {
+        TQuery& dia = dm.TabDiaQuery();
+        SetField("OJB_ODI_NO", dia.FieldByName(QStringLiteral("ODI_NO")).Value());
+        SetField("OJB_DIA_NO", dia.FieldByName(QStringLiteral("ODI_DIA_NO")).Value());
+        const double obj = dia.FieldByName(QStringLiteral("ODI_OBJ_NO")).AsFloat();
+        SetField("OJB_OBJ_NO", obj);
+        LibDM()->GetObjByNo(nullptr, objName, obj);
+        SetField("OJB_OBJECT", objName.isEmpty() ? QVariant() : QVariant(objName.left(20)));
+    }
+    SetField("OJB_TRF_NO", dm.OrdNumber(QStringLiteral("ORD_TRF_NO")));
+    const double cur = dm.OrdNumber(QStringLiteral("ORD_CRN_NO"));
+    SetField("OJB_JOB_CUR_NO", cur);
+    SetField("OJB_CUR_RATE", LibDM()->GetCurByNo(nullptr, nullptr, cur));
+    SetField("OJB_USD_RATE", LibDM()->GetCurByNo(nullptr, nullptr, UsdCurrency));
+    SetField("OJB_JOB_PRC", 0.0);
+    SetField("OJB_JOB_QNT", 1.0);
+    SetField("OJB_CHECK", 0);
+}
+
+void TOrdJobForm::ShowJobLine()
+{
+    QString name;
+    LibDM()->GetObjByNo(nullptr, name, Num("OJB_OBJ_NO"));
+    if (!name.isEmpty()) {
+        Q().FieldByName(QStringLiteral("OJB_OBJECT")).SetValue(name.left(20));
+        ObjNameE->setText(name.left(20));
+    }
+    RecalcTotal(false);
+    Dm().OldOjbText =
+        QStringLiteral("< ") + JobNameE->text() + GetMes(541) + TotalText() + QStringLiteral(" >");
+}
+
+void TOrdJobForm::ShowCommon()
+{
+    // The texts beside the keys.
+    QString name;
+    const bool loaded = FLoaded;
+    FLoaded = false; // a shown code is not a typed one
+    LibDM()->GetJobByNo(JobCodeE, name, Num("OJB_JOB_NO"));
+    JobNameE->setText(name);
+    int color = 0;
+    LibDM()->GetDiaByNo(DiaCodeE, color, name, Num("OJB_DIA_NO"));
+    DiaNameE->setText(name);
+    LibDM()->GetObjByNo(ObjCodeE, name, Num("OJB_OBJ_NO"));
+    QString code;
+    LibDM()->GetTrfByNo(code, name, Num("OJB_TRF_NO"));
+    TrfE->setText(name);
+    QntE->setText(NumberText(Q().FieldByName(QStringLiteral("OJB_JOB_QNT")).Value(), 2));
+    PrcE->setText(NumberText(Q().FieldByName(QStringLiteral("OJB_JOB_PRC")).Value()));
+    KoE->setText(NumberText(Q().FieldByName(QStringLiteral("OJB_JOB_KO")).Value()));
+    UsdRateE->setText(NumberText(Q().FieldByName(QStringLiteral("OJB_USD_RATE")).Value()));
+    for (int i = 0; i < 4; ++i) {
+        DocE[i]->setText(PersonName(Num(DocFields[i])));
+        SalaryL[i]->setText(
+            QStringLiteral("Специалист %1: %2, КО: %3, Сумма: %4")
+                .arg(i + 1)
+                .arg(NumberText(Q().FieldByName(QLatin1String(PrcFields[i])).Value()),
+                     NumberText(Q().FieldByName(QLatin1String(KoFields[i])).Value()),
+                     NumberText(Q().FieldByName(QLatin1String(PrkFields[i])).Value())));
+    }
+    setWindowTitle(TitlePrefix + PersonName(Num("OJB_PAT_NO")));
+    RecalcTotal(false);
+    ShowCheck();
+    FLoaded = loaded;
+}
+
+QString TOrdJobForm::TotalText() const
+{
+    return TotalL->text();
+}
+
+void TOrdJobForm::RecalcTotal(bool change)
+{
+    const std::optional<double> p = TextToFloat(PrcE->text());
+    const std::optional<double> q = TextToFloat(QntE->text());
+    const std::optional<double> k = TextToFloat(KoE->text());
+    if (p && q && k && !PrcE->text().trimmed().isEmpty() && !QntE->text().trimmed().isEmpty() &&
+        !KoE->text().trimmed().isEmpty())
+        TotalL->setText(QString::number(*p * *q * *k, 'f', 2));
+    if (change && FLoaded)
+        SetChanged(true);
+}
+
+void TOrdJobForm::SetPrice(double price)
+{
+    SetField("OJB_JOB_PRC", price);
+    PrcE->setText(NumberText(price));
+    FPriceFromList = true;
+    RecalcTotal();
+}
+
+void TOrdJobForm::RefreshPrcBtnClick()
+{
+    double cost = 0, rate = 0;
+    const double priceCur =
+        LibDM()->GetJobPrcByNo(cost, rate, Num("OJB_JOB_NO"), Num("OJB_TRF_NO"));
+    SetPrice(priceCur == 0 ? 0.0
+                           : LinePriceFromList(cost, rate, priceCur, Num("OJB_USD_RATE"),
+                                               Num("OJB_CUR_RATE"), false));
+}
+
+void TOrdJobForm::JobCodeChanged()
+{
+    if (!FLoaded)
+        return;
+    double key = 0, rate = 0, price = 0;
+    QString name;
+    LibDM()->GetJobPrcByCode(JobCodeE->text().trimmed(), key, name, rate, price,
+                             Dm().OrdNumber(QStringLiteral("ORD_TRF_NO")));
+    SetField("OJB_JOB_NO", key != 0 ? QVariant(key) : QVariant());
+    JobNameE->setText(name);
+    RefreshPrcBtnClick();
+}
+
+void TOrdJobForm::JobBtnClick()
+{
+    TServicePick pick;
+    if (!PickService(Dm().OrdNumber(QStringLiteral("ORD_TRF_NO")), pick))
+        return;
+    const bool loaded = FLoaded;
+    FLoaded = false;
+    JobCodeE->setText(pick.Denote);
+    FLoaded = loaded;
+    SetField("OJB_JOB_NO", pick.JobNo);
+    JobNameE->setText(pick.Name);
+    // The picked price is always rounded to whole cents.
+    SetPrice(LinePriceFromList(pick.Cost, pick.CurRateUsd, 0, 0, Num("OJB_CUR_RATE"), true));
+    SetField("OJB_DOC_PRC", pick.CostDoc);
+    SetField("OJB_MED_PRC", pick.CostMed);
+    SetChanged(true);
+}
+
+void TOrdJobForm::TrfBtnClick()
+{
+    // A cancelled picker leaves the tariff and its name.
+    const double trf = PickTariff(TrfE);
+    if (trf == 0)
+        return;
+    SetField("OJB_TRF_NO", trf);
+    RefreshPrcBtnClick();
+}
+
+void TOrdJobForm::RateBtnClick()
+{
+    SetField("OJB_CUR_RATE", LibDM()->GetCurByNo(nullptr, nullptr, Num("OJB_JOB_CUR_NO")));
+    const double usd = LibDM()->GetCurByNo(nullptr, nullptr, UsdCurrency);
+    SetField("OJB_USD_RATE", usd);
+    UsdRateE->setText(NumberText(usd));
+    RefreshPrcBtnClick();
+}
+
+void TOrdJobForm::QntStep(int delta)
+{
+    const double q = TextToFloat(QntE->text()).value_or(0) + delta;
+    QntE->setText(QString::number(q, 'f', 2));
+    SetField("OJB_JOB_QNT", q);
+    RecalcTotal();
+}
+
+void TOrdJobForm::DocBtnClick(int role)
+{
+    // A cancelled picker leaves the specialist and the name.
+    const double doc = LibDM()->SelectDoc(DocE[role]);
+    if (doc != 0)
+        SetField(DocFields[role], doc);
+}
+
+void TOrdJobForm::ShowObject(double objNo)
+{
+    SetField("OJB_OBJ_NO", objNo);
+    QString name;
+    LibDM()->GetObjByNo(ObjCodeE, name, objNo);
+    SetField("OJB_OBJECT", name.isEmpty() ? QVariant() : QVariant(name.left(20)));
+    ObjNameE->setText(name.left(20));
+    Dm().LineObjNo = objNo;
+}
+
+void TOrdJobForm::ShowCheck()
+{
+    const bool verified = Num("OJB_CHECK") == 1;
+    {
+        const QSignalBlocker block(CheckCB);
+        CheckCB->setChecked(verified);
+    }
+    QPalette pal = CheckPanel->palette();
+    pal.setColor(QPalette::Window,
+                 verified ? QColor(Qt::darkGreen) : palette().color(QPalette::Window));
+    pal.setColor(QPalette::WindowText,
+                 verified ? QColor(Qt::white) : palette().color(QPalette::WindowText));
+    CheckPanel->setPalette(pal);
+    CheckCB->setPalette(pal);
+    const auto widgets = findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (w == OKBtn || w == CancelBtn || w == CheckPanel || w == CheckCB ||
+            qobject_cast<QGroupBox*>(w) || qobject_cast<QLabel*>(w))
+            continue;
+        w->setEnabled(!verified);
+    }
+    if (!verified && FByDia) {
+        DiaCodeE->setEnabled(false);
+        DiaBtn->setEnabled(false);
+    }
+    CheckCB->setEnabled(HasUserFunction(verified ? CourseRights::Unverify : CourseRights::Verify));
+}
+
+void TOrdJobForm::CheckCBClick()
+{
+    SetField("OJB_CHECK", CheckCB->isChecked() ? 1 : 0);
+    SetChanged(true);
+    ShowCheck();
+}
+
+bool TOrdJobForm::CheckRequired()
+{
+    const bool ok =
+        Num("OJB_JOB_NO") != 0 && !Q().FieldByName(QStringLiteral("OJB_JOB_QNT")).IsNull() &&
+        (ProfileCode != QStringLiteral("KARVDENT") || !ObjNameE->text().trimmed().isEmpty());
+    if (!ok)
+        ShowWarning(GetMes(542));
+    return ok;
+}
+
+bool TOrdJobForm::Validate()
+{
+    if (!CheckRequired())
+        return false;
+    // A stored line: the module's rules for the mark and the price.
+    if (Tag != 1 &&
+        !OjbChangeAllowed(FOldCheck, int(Num("OJB_CHECK")), FOldPrc,
+                          Q().FieldByName(QStringLiteral("OJB_JOB_PRC")).Value(), FPriceFromList))
+        return false;
+    if (Tag == 1 && Num("OJB_CHECK") == 1 && !OjbChangeAllowed(0, 1, QVariant(), QVariant(), true))
+        return false;
+    return true;
+}
+
+void TOrdJobForm::AfterOk()
+{
+    // Written with the stored change, in the protocol's transaction.
+    if (Tag == 1) {
+        Dm().LogOjb(QStringLiteral("I"));
+    } else {
+        RecalcTotal(false);
+        Dm().NewOjbText = QStringLiteral("< ") + JobNameE->text() + GetMes(543) + TotalText() +
+                          QStringLiteral(" >");
+        Dm().LogOjb(QStringLiteral("U"));
+    }
+}

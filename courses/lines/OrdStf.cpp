@@ -1,0 +1,388 @@
+#include "courses/lines/OrdStf.h"
+
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
+#include "core/lib/Lookups.h"
+#include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
+#include "core/shell/PreData.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/PickDate.h"
+#include "courses/data/OrdsData.h"
+#include "warehouse/ledger/StockState.h"
+#include "warehouse/lots/LotPick.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString NumberText(const QVariant& v)
+{
+    return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 12);
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setReadOnly(readOnly);
+    return e;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text,
+                    const QString& hint = QString())
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString PersonName(double perNo)
+{
+    if (perNo == 0)
+        return QString();
+    return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
+                     {{QStringLiteral("No"), perNo}});
+}
+
+} // namespace
+
+TOrdStfForm::TOrdStfForm()
+{
+    setObjectName(QStringLiteral("OrdStfForm"));
+    setWindowTitle(QStringLiteral("Расход материала"));
+    auto* grid = new QGridLayout;
+    auto label = [this](const QString& text, QWidget* parent = nullptr) {
+        return new QLabel(text, parent ? parent : this);
+    };
+    DateE = Edit(this, "DateE");
+    DateE->setInputMask(QStringLiteral("99.99.9999;_"));
+    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    ParSelBtn = Button(this, "ParSelBtn", QStringLiteral("Партия..."),
+                       QStringLiteral("Выбор партии и материала"));
+    ParE = Edit(this, "ParE", true);
+    StfNameE = Edit(this, "StfNameE", true);
+    UnitE = Edit(this, "UnitE", true);
+    grid->addWidget(label(QStringLiteral("Дата:")), 0, 0);
+    grid->addWidget(DateE, 0, 1);
+    grid->addWidget(DateBtn, 0, 2);
+    grid->addWidget(ParSelBtn, 0, 3);
+    grid->addWidget(label(QStringLiteral("Из партии:")), 1, 0);
+    grid->addWidget(ParE, 1, 1);
+    grid->addWidget(label(QStringLiteral("Материал:")), 2, 0);
+    grid->addWidget(StfNameE, 2, 1, 1, 2);
+    grid->addWidget(UnitE, 2, 3);
+
+    auto* qntGB = new QGroupBox(QStringLiteral("Количество"), this);
+    auto* qntL = new QGridLayout(qntGB);
+    KreE = Edit(qntGB, "KreE");
+    GivE = Edit(qntGB, "GivE");
+    LinkBtn = Button(qntGB, "LinkBtn", QStringLiteral("="),
+                     QStringLiteral("Одновременный ввод значений расхода и выдачи"));
+    LinkCB = new QCheckBox(qntGB);
+    LinkCB->setObjectName(QStringLiteral("LinkCB"));
+    qntL->addWidget(label(QStringLiteral("Расход:"), qntGB), 0, 0);
+    qntL->addWidget(KreE, 0, 1);
+    qntL->addWidget(LinkBtn, 0, 2);
+    qntL->addWidget(LinkCB, 0, 3);
+    qntL->addWidget(label(QStringLiteral("Выдача:"), qntGB), 1, 0);
+    qntL->addWidget(GivE, 1, 1);
+    grid->addWidget(qntGB, 3, 0, 1, 2);
+
+    auto* costGB = new QGroupBox(QStringLiteral("Стоимость"), this);
+    auto* costL = new QGridLayout(costGB);
+    PrcE = Edit(costGB, "PrcE", true);
+    PrcE->setToolTip(QStringLiteral("Средневзвешенная цена"));
+    CurE = Edit(costGB, "CurE", true);
+    TotalL = new QLabel(costGB);
+    TotalL->setObjectName(QStringLiteral("TotalL"));
+    costL->addWidget(label(QStringLiteral("По цене:"), costGB), 0, 0);
+    costL->addWidget(PrcE, 0, 1);
+    costL->addWidget(CurE, 0, 2);
+    costL->addWidget(label(QStringLiteral("Всего:"), costGB), 1, 0);
+    costL->addWidget(TotalL, 1, 1);
+    grid->addWidget(costGB, 3, 2, 1, 2);
+
+    auto* linkGB = new QGroupBox(QStringLiteral("Привязка"), this);
+    auto* linkL = new QGridLayout(linkGB);
+    JobCodeE = Edit(linkGB, "JobCodeE");
+    JobNameE = Edit(linkGB, "JobNameE", true);
+    JobBtn = Button(linkGB, "JobBtn", QStringLiteral("..."), QStringLiteral("Справочник услуг"));
+    WarE = Edit(linkGB, "WarE", true);
+    DocE = Edit(linkGB, "DocE", true);
+    DocBtn = Button(linkGB, "DocBtn", QStringLiteral("..."), QStringLiteral("Справочник врачей"));
+    CabE = Edit(linkGB, "CabE", true);
+    CabBtn = Button(linkGB, "CabBtn", QStringLiteral("..."));
+    PlaE = Edit(linkGB, "PlaE");
+    PlaE->setMaxLength(10);
+    linkL->addWidget(label(QStringLiteral("Услуга:"), linkGB), 0, 0);
+    linkL->addWidget(JobCodeE, 0, 1);
+    linkL->addWidget(JobNameE, 0, 2);
+    linkL->addWidget(JobBtn, 0, 3);
+    linkL->addWidget(label(QStringLiteral("Склад:"), linkGB), 1, 0);
+    linkL->addWidget(WarE, 1, 1, 1, 2);
+    linkL->addWidget(label(QStringLiteral("Специалист:"), linkGB), 2, 0);
+    linkL->addWidget(DocE, 2, 1, 1, 2);
+    linkL->addWidget(DocBtn, 2, 3);
+    linkL->addWidget(label(QStringLiteral("Кабинет:"), linkGB), 3, 0);
+    linkL->addWidget(CabE, 3, 1);
+    linkL->addWidget(CabBtn, 3, 3);
+    linkL->addWidget(label(QStringLiteral("Место:"), linkGB), 4, 0);
+    linkL->addWidget(PlaE, 4, 1);
+    grid->addWidget(linkGB, 4, 0, 1, 4);
+
+    BalanceGB = new QGroupBox(QStringLiteral("Остаток в партии: "), this);
+    BalanceGB->setObjectName(QStringLiteral("BalanceGB"));
+    auto* balL = new QGridLayout(BalanceGB);
+    StoreBalanceL = new QLabel(BalanceGB);
+    OnHandBalanceL = new QLabel(BalanceGB);
+    balL->addWidget(label(QStringLiteral("- на складе:"), BalanceGB), 0, 0);
+    balL->addWidget(StoreBalanceL, 0, 1);
+    balL->addWidget(label(QStringLiteral("- на руках:"), BalanceGB), 1, 0);
+    balL->addWidget(OnHandBalanceL, 1, 1);
+    BalanceGB->hide();
+    grid->addWidget(BalanceGB, 5, 0, 1, 4);
+
+    OKBtn = Button(this, "OKBtn", QStringLiteral("&OK"));
+    CancelBtn = Button(this, "CancelBtn", QStringLiteral("От&мена"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    Binder().BindDate(DateE, &Q(), QStringLiteral("OSF_DATE"));
+    Binder().Bind(PlaE, &Q(), QStringLiteral("OSF_PLA_NUM"));
+
+    connect(DateBtn, &QPushButton::clicked, this, [this] {
+        if (PickEditDate(DateE)) {
+            Binder().Store();
+            SetChanged(true);
+            Dm().LineDate = Q().FieldByName(QStringLiteral("OSF_DATE")).AsDate();
+        }
+    });
+    connect(ParSelBtn, &QPushButton::clicked, this, [this] { ParSelBtnClick(); });
+    connect(KreE, &QLineEdit::textChanged, this,
+            [this] { QuantityEdited(KreE, "OSF_STF_KRE", GivE, "OSF_STF_GIV"); });
+    connect(GivE, &QLineEdit::textChanged, this,
+            [this] { QuantityEdited(GivE, "OSF_STF_GIV", KreE, "OSF_STF_KRE"); });
+    connect(LinkBtn, &QPushButton::clicked, this, [this] { LinkBtnClick(); });
+    connect(JobBtn, &QPushButton::clicked, this, [this] {
+        TServicePick pick;
+        if (!PickService(Dm().OrdNumber(QStringLiteral("ORD_TRF_NO")), pick))
+            return;
+        SetField("OSF_JOB_NO", pick.JobNo);
+        const bool loaded = FLoaded;
+        FLoaded = false;
+        JobCodeE->setText(pick.Denote);
+        FLoaded = loaded;
+        JobNameE->setText(pick.Name);
+    });
+    connect(JobCodeE, &QLineEdit::editingFinished, this, [this] {
+        if (!FLoaded || !JobCodeE->isModified())
+            return;
+        double key = 0;
+        QString name;
+        LibDM()->GetJobByCode(JobCodeE->text().trimmed(), key, name);
+        SetField("OSF_JOB_NO", key != 0 ? QVariant(key) : QVariant());
+        JobNameE->setText(name);
+    });
+    connect(DocBtn, &QPushButton::clicked, this, [this] {
+        const double doc = LibDM()->SelectDoc(DocE);
+        if (doc != 0)
+            SetField("OSF_DOC_NO", doc);
+    });
+    connect(CabBtn, &QPushButton::clicked, this, [this] {
+        // A cancelled picker leaves the room and its code.
+        const double cab = PickCabinet(nullptr, CabE);
+        if (cab != 0)
+            SetField("OSF_CAB_NO", cab);
+    });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    LocalizeForm(this);
+}
+
+TOrdsDM& TOrdStfForm::Dm() const
+{
+    return *OrdsDM();
+}
+
+TQuery& TOrdStfForm::Q() const
+{
+    return OrdsDM()->UdiStfQuery();
+}
+
+double TOrdStfForm::Num(const char* field) const
+{
+    return Q().FieldByName(QLatin1String(field)).AsFloat();
+}
+
+void TOrdStfForm::SetField(const char* field, const QVariant& value)
+{
+    Q().FieldByName(QLatin1String(field)).SetValue(value);
+    if (FLoaded)
+        SetChanged(true);
+}
+
+void TOrdStfForm::showEvent(QShowEvent* event)
+{
+    FLoaded = false;
+    if (Tag == 1)
+        InitNewMaterialLine();
+    TEditorForm::showEvent(event);
+    ShowNames();
+    if (Tag != 1)
+        ShowMaterialLine();
+    FLoaded = true;
+    SetChanged(false);
+}
+
+void TOrdStfForm::InitNewMaterialLine()
+{
+    TOrdsDM& dm = Dm();
+    SetField("OSF_WAR_NO", StockState().LineDefaults.CurrentStore);
+    SetField("OSF_ORD_NO", dm.OrdNo());
+    SetField("OSF_PAT_NO", dm.OrdNumber(QStringLiteral("ORD_PAT_NO")));
+    SetField("OSF_PMT_NO", dm.OrdNumber(QStringLiteral("ORD_PMT_NO")));
+    SetField("OSF_DATE", dm.LineDate.isValid() ? QVariant(dm.LineDate) : QVariant());
+    SetField("OSF_DOC_NO", dm.NewOsfDocNo);
+    SetField("OSF_CAB_NO", PreDM() ? PreDM()->CabNo : 0.0);
+    if (dm.StfsByJobMode && dm.TabJobQuery().Active() && !dm.TabJobQuery().IsEmpty()) {
+        SetField("OSF_OJB_NO", dm.TabJobQuery().FieldByName(QStringLiteral("OJB_NO")).Value());
+        SetField("OSF_JOB_NO", dm.TabJobQuery().FieldByName(QStringLiteral("OJB_JOB_NO")).Value());
+    }
+    SetField("OSF_STF_CUR_NO", dm.OrdNumber(QStringLiteral("ORD_CRN_NO")));
+    SetField("OSF_STF_PRC", 0.0);
+}
+
+void TOrdStfForm::ShowNames()
+{
+    const bool byJob =
+        Dm().StfsByJobMode && Q().FieldByName(QStringLiteral("OSF_OJB_NO")).AsFloat() != 0;
+    JobCodeE->setEnabled(!byJob);
+    JobBtn->setEnabled(!byJob);
+    QString name;
+    LibDM()->GetJobByNo(JobCodeE, name, Num("OSF_JOB_NO"));
+    JobNameE->setText(name);
+    DocE->setText(PersonName(Num("OSF_DOC_NO")));
+    LibDM()->GetCabByNo(CabE, name, Num("OSF_CAB_NO"));
+    QString sch;
+    LibDM()->GetDivByNo(nullptr, sch, name, Num("OSF_WAR_NO"));
+    WarE->setText(name);
+    LibDM()->GetStfByNo(UnitE, name, Num("OSF_STF_NO"));
+    StfNameE->setText(name);
+    ParE->setText(NumberText(Q().FieldByName(QStringLiteral("OSF_PAR_NO")).Value()));
+    PrcE->setText(NumberText(Q().FieldByName(QStringLiteral("OSF_STF_PRC")).Value()));
+    // The course's currency beside the price.
+    LibDM()->GetCurByNo(CurE, nullptr, Dm().OrdNumber(QStringLiteral("ORD_CRN_NO")));
+    KreE->setText(NumberText(Q().FieldByName(QStringLiteral("OSF_STF_KRE")).Value()));
+    GivE->setText(NumberText(Q().FieldByName(QStringLiteral("OSF_STF_GIV")).Value()));
+    RecalcTotal();
+}
+
+void TOrdStfForm::ShowMaterialLine()
+{
+    Dm().OldOsfText = QStringLiteral("< ") + StfNameE->text() + GetMes(589) + TotalL->text() +
+                      QStringLiteral(" >");
+}
+
+void TOrdStfForm::RecalcTotal()
+{
+    if (KreE->text().trimmed().isEmpty())
+        return;
+    const std::optional<double> kre = TextToFloat(KreE->text());
+    if (kre)
+        TotalL->setText(QString::number(Num("OSF_STF_PRC") * *kre, 'f', 2));
+}
+
+void TOrdStfForm::QuantityEdited(QLineEdit* edit, const char* field, QLineEdit* linked,
+                                 const char* linkedField)
+{
+    if (!FLoaded)
+        return;
+    const QString text = edit->text().trimmed();
+    const std::optional<double> v = TextToFloat(text);
+    SetField(field, text.isEmpty() || !v ? QVariant() : QVariant(*v));
+    if (LinkCB->isChecked() && linked->text() != edit->text()) {
+        const QSignalBlocker block(linked);
+        linked->setText(edit->text());
+        SetField(linkedField, text.isEmpty() || !v ? QVariant() : QVariant(*v));
+    }
+    RecalcTotal();
+    SetChanged(true);
+}
+
+void TOrdStfForm::LinkBtnClick()
+{
+    LinkCB->setChecked(!LinkCB->isChecked());
+    KreE->setFocus();
+}
+
+void TOrdStfForm::ParSelBtnClick()
+{
+    TLotPickRequest request;
+    request.StfNo = Num("OSF_STF_NO");
+    request.DivNo = Num("OSF_WAR_NO");
+    TLotPick lot;
+    if (!PickStoreLot(request, lot))
+        return;
+    SetField("OSF_WAR_NO", lot.DivNo);
+    SetField("OSF_PAR_NO", lot.ParNo);
+    SetField("OSF_STF_NO", lot.StfNo);
+    SetField("OSF_FAS", lot.Fas);
+    SetField("OSF_FAL", lot.Fal);
+    SetField("OSF_FAS_NO", lot.FasNo);
+    SetField("OSF_STF_PRC", lot.Prc);
+    SetField("OSF_STF_CUR_NO", lot.CurNo);
+    const bool loaded = FLoaded;
+    FLoaded = false;
+    ShowNames();
+    FLoaded = loaded;
+    BalanceGB->setTitle(QStringLiteral("Остаток в партии ") + QString::number(lot.ParNo, 'f', 0));
+    StoreBalanceL->setText(QString::number(lot.StoreBalance, 'g', 12));
+    OnHandBalanceL->setText(QString::number(lot.OnHandBalance, 'g', 12));
+    BalanceGB->show();
+    SetChanged(true);
+    KreE->setFocus();
+}
+
+bool TOrdStfForm::CheckRequired()
+{
+    const bool ok = !StfNameE->text().trimmed().isEmpty() &&
+                    !Q().FieldByName(QStringLiteral("OSF_STF_KRE")).IsNull();
+    if (!ok)
+        ShowWarning(GetMes(590));
+    return ok;
+}
+
+bool TOrdStfForm::Validate()
+{
+    return CheckRequired();
+}
+
+void TOrdStfForm::AfterOk()
+{
+    if (Tag == 1) {
+        Dm().LogOsf(QStringLiteral("I"));
+    } else {
+        Dm().NewOsfText = QStringLiteral("< ") + StfNameE->text() + GetMes(591) + TotalL->text() +
+                          QStringLiteral(" >");
+        Dm().LogOsf(QStringLiteral("U"));
+    }
+}
