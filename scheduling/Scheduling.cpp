@@ -3,6 +3,7 @@
 #include "scheduling/VibForm.h"
 #include "scheduling/VisEditors.h"
 #include "scheduling/VisForm.h"
+#include "scheduling/contacts/Contacts.h"
 #include "scheduling/schedule/RcpsData.h"
 
 #include "core/shell/RecordOpeners.h"
@@ -15,4 +16,5 @@ void RegisterSchedulingWindows()
     });
     RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TVisForm>());
     RegisterVisitEditor(QStringLiteral("TVibForm"), EditorOf<TVibForm>());
+    RegisterContactWindows();
 }
