@@ -362,7 +362,7 @@ TEST_P(PatActionsTest, ReadOnlyUserChangesNothingFromTheListOrItsGroups)
     SelectClients({21, 23});
     NavigatorState().ByCnt = true;
     NavigatorState().CurCntNo = 50;
-    Panel->PersonClipboard = 21;
+    Panel->PersonClipboard = {21};
 
     struct TCase
     {
