@@ -129,20 +129,34 @@ private:
     TQuery* FQuery;
 };
 
-const char* const GridColumns[][2] = {{"VIS_DATE_PS", "c:"},
-                                      {"VIS_DATE_PF", "по:"},
-                                      {"VTY_NAME", "Тип"},
-                                      {"STA_NAME", "Состояние"},
-                                      {"PER_FULL_NAME_1", "Исполнитель"},
-                                      {"VIS_SOURCE", "Содержание"},
-                                      {"ORG_NAME", "Компания"},
-                                      {"PER_FULL_NAME", "Персона"},
-                                      {"VIS_PLACETO", "Результат"},
-                                      {"VIS_DEB", "Доход"},
-                                      {"VIS_KRE", "Расход"},
-                                      {"VIS_MINUTES", "Время"},
-                                      {"VIS_KM", "Расстояние"},
-                                      {"CAB_CODE", "Каб"}};
+// A date or time column shown in its own format.
+class TTimeDelegate : public QStyledItemDelegate
+{
+public:
+    TTimeDelegate(const QString& format, QObject* parent)
+        : QStyledItemDelegate(parent), FFormat(format)
+    {}
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        // The grid model hands over its display text; the time is read back from it.
+        QDateTime t = value.toDateTime();
+        if (!t.isValid())
+            t = QDateTime::fromString(value.toString(), QStringLiteral("dd.MM.yyyy HH:mm"));
+        if (!t.isValid())
+            t = QDateTime::fromString(value.toString(), QStringLiteral("dd.MM.yyyy"));
+        return t.isValid() ? t.toString(FFormat) : QString();
+    }
+
+private:
+    QString FFormat;
+};
+
+const char* const GridColumns[][2] = {
+    {"VIS_DAY", "Дата"},          {"VIS_DATE_PS", "c:"},     {"VIS_DATE_PF", "по:"},
+    {"VTY_NAME", "Тип"},          {"STA_NAME", "Состояние"}, {"PER_FULL_NAME_1", "Исполнитель"},
+    {"VIS_SOURCE", "Содержание"}, {"ORG_NAME", "Компания"},  {"PER_FULL_NAME", "Персона"},
+    {"VIS_PLACETO", "Результат"}, {"VIS_DEB", "Доход"},      {"VIS_KRE", "Расход"},
+    {"VIS_MINUTES", "Время"},     {"VIS_KM", "Расстояние"},  {"CAB_CODE", "Каб"}};
 
 const std::pair<int, const char*> StateBoxDefs[] = {
     {0, "Для сведения"},  {25, "Просрочено"}, {15, "Вып. с опозданием"},
@@ -513,6 +527,8 @@ TActsForm::TActsForm(QWidget* parent)
     FAliModel->SetColumnTitle(QStringLiteral("ALI_CODE"), U("N"));
     AliG->setModel(FAliModel);
     FAliModel->AttachView(AliG);
+    FDayDelegate = new TTimeDelegate(QStringLiteral("dd.MM.yyyy"), ConG);
+    FTimeDelegate = new TTimeDelegate(QStringLiteral("HH:mm"), ConG);
 
     // signals
     const auto refresh = [this] { InitRefreshActs(); };
@@ -827,6 +843,8 @@ void TActsForm::InitRefreshAli()
         ShowError(e.Message);
     }
     LocateAli(current);
+    if (FAli->Active())
+        AliG->setColumnHidden(FAli->FindFieldIndex(QStringLiteral("ALI_NO")), true);
     AliCaptionL->setText(U("Группы - ") +
                          QString::number(FAli->Active() ? FAli->RecordCount() : 0));
     FRefreshing = was;
@@ -849,12 +867,18 @@ void TActsForm::InitRefreshActs()
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
     }
-    for (int c = 0; c < FConModel->columnCount(); ++c) {
-        const QString name = FCon->FieldName(c);
-        bool shown = false;
-        for (const auto& [field, title] : GridColumns)
-            shown = shown || name == QLatin1String(field);
-        ConG->setColumnHidden(c, !shown);
+    // The grid's columns in their own order; the rest of the row stays hidden.
+    for (int c = 0; c < FConModel->columnCount(); ++c)
+        ConG->setColumnHidden(c, true);
+    int visual = 0;
+    for (const auto& [field, title] : GridColumns) {
+        const int c = FCon->FindFieldIndex(QLatin1String(field));
+        if (c < 0)
+            continue;
+        ConG->setColumnHidden(c, false);
+        ConG->horizontalHeader()->moveSection(ConG->horizontalHeader()->visualIndex(c), visual++);
+        if (visual <= 3)
+            ConG->setItemDelegateForColumn(c, visual == 1 ? FDayDelegate : FTimeDelegate);
     }
     LocateCon(current);
     ConCaptionL->setText(U("Контакты и поручения - ") +

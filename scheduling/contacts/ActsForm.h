@@ -23,6 +23,7 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QTabWidget;
+class QStyledItemDelegate;
 class QTableView;
 class QToolButton;
 class TQuery;
@@ -174,6 +175,8 @@ private:
     std::unique_ptr<TQuery> FAli;
     TQueryModel* FConModel = nullptr;
     TQueryModel* FAliModel = nullptr;
+    QStyledItemDelegate* FDayDelegate = nullptr;
+    QStyledItemDelegate* FTimeDelegate = nullptr;
     bool FShownOnce = false;
     bool FRefreshing = false;
 };

@@ -202,7 +202,8 @@ TSqlText BuildContactsSql(const TContactsFilter& f)
 {
     TSqlText t;
     QStringList s;
-    s << QStringLiteral("select VIS_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, "
+    s << QStringLiteral("select VIS_DATE_PS as VIS_DAY, VIS_NO, VIS_DATE_PS, VIS_DATE_PF, "
+                        "VIS_DATE_FS, VIS_DATE_FF, "
                         "VIS_SOURCE, VIS_PLACETO, VIS_KRE, VIS_DEB, VIS_MINUTES, VIS_KM, "
                         "VIS_VTY_NO, VIS_FILENAME, VIS_STA_NO,")
       << QStringLiteral("  VTY_NAME, P.PER_NO, P.PER_FULL_NAME, D.PER_NO as PER_NO_1, "
@@ -278,7 +279,7 @@ TSqlText BuildContactsSql(const TContactsFilter& f)
 
 QString ContactsSortField(const QString& field)
 {
-    if (field == u"Date")
+    if (field == u"Date" || field == u"VIS_DAY")
         return QStringLiteral("VIS_DATE_PS");
     if (field == u"PER_FULL_NAME")
         return QStringLiteral("P.PER_FULL_NAME");

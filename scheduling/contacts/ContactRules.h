@@ -101,8 +101,8 @@ struct TSqlText
     QVariantMap Params;
 };
 TSqlText BuildContactsSql(const TContactsFilter& f);
-// The sort clause of a list column's field ("Date" sorts by the start, the two names by their
-// table); empty for a field that cannot be sorted.
+// The sort clause of a list column's field (the day VIS_DAY sorts by the start, the two names by
+// their table); empty for a field that cannot be sorted.
 QString ContactsSortField(const QString& field);
 
 // --- groups and projects -----------------------------------------------------------------------
