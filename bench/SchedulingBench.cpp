@@ -444,6 +444,12 @@ void EnsureContacts(TDatabase& db)
     db.Exec(QStringLiteral("analyze"));
 }
 
+bool TextIndex(TDatabase& db)
+{
+    db.Cache().remove(QStringLiteral("contacts.search"));
+    return EnsureContactsSearchIndex(&db);
+}
+
 // The contacts list's first rows (the grid's first fetch) for a filter.
 double ContactsFirstRows(TDatabase& db, const TContactsFilter& filter)
 {
@@ -485,14 +491,29 @@ void ContactsSearch(benchmark::State& state, bool period)
     TDatabase& db = Db(EngineOf(state));
     EnsureContacts(db);
     const QString text = QStringLiteral("заказу 4321");
+    const bool indexed = TextIndex(db);
     double total = 0;
     int n = 0;
+    std::map<int, std::pair<double, int>> byLength;
     for (auto _ : state) {
         TContactsFilter f = DefaultContactsFilter();
         f.ByPeriod = period;
         f.Search = text.left(1 + n++ % text.size());
-        total += ContactsFirstRows(db, f);
+        const auto begin = std::chrono::steady_clock::now();
+        f.TextIndex = indexed && UseContactsSearchIndex(&db, f);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                .count() +
+            ContactsFirstRows(db, f);
+        total += ms;
+        byLength[int(f.Search.size())].first += ms;
+        ++byLength[int(f.Search.size())].second;
     }
+    // The slowest keystroke tells more than the mean.
+    double worst = 0;
+    for (const auto& [length, sum] : byLength)
+        worst = std::max(worst, sum.first / sum.second);
+    state.counters["worst_keystroke_ms"] = worst;
     Record(state, period ? "contacts search, period" : "contacts search, whole base", "layer",
            total);
 }

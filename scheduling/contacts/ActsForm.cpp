@@ -723,6 +723,7 @@ void TActsForm::showEvent(QShowEvent* event)
     for (const auto& [no, name] : ContactTypeList(FCon->Database(), 0))
         TypeListCB->addItem(name, no);
     InitJobCabFilter(CabNo, CabCB, CabE);
+    FTextIndex = EnsureContactsSearchIndex(FCon->Database());
     FRefreshing = false;
     InitRefreshAll();
 }
@@ -776,6 +777,7 @@ TContactsFilter TActsForm::Filter() const
     f.AllPerformers = HasUserFunction(ContactsAllRight);
     f.UserPerNo = MainState().UserPerNo;
     f.Div = MainDivFilter(QStringLiteral("PRP_DIV_NO"));
+    f.TextIndex = FTextIndex && UseContactsSearchIndex(FCon->Database(), f);
     f.Order = ConOrder; // the direction is part of it
     return f;
 }

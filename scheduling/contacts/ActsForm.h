@@ -179,6 +179,7 @@ private:
     QStyledItemDelegate* FTimeDelegate = nullptr;
     bool FShownOnce = false;
     bool FRefreshing = false;
+    bool FTextIndex = false;
 };
 
 // The window and its action; the main window's slot 1.

@@ -229,6 +229,16 @@ TSqlText BuildContactsSql(const TContactsFilter& f)
                   ? QStringLiteral("  and (UPPER(VIS_PLACETO) like :Search escape '\\')")
                   : QStringLiteral("  and (UPPER(VIS_SOURCE) like :Search escape '\\')"));
         t.Params.insert(QStringLiteral("Search"), u'%' + EscapeLike(f.Search.toUpper()) + u'%');
+        // Three letters and more: the trigram index names the candidates first.
+        if (f.TextIndex && f.Search.size() >= 3) {
+            s << (f.SearchResult ? QStringLiteral("  and (VIS_NO in (select rowid from VIS_SEARCH "
+                                                  "where VIS_PLACETO match :Phrase))")
+                                 : QStringLiteral("  and (VIS_NO in (select rowid from VIS_SEARCH "
+                                                  "where VIS_SOURCE match :Phrase))"));
+            QString phrase = f.Search;
+            phrase.replace(u'"', QStringLiteral("\"\""));
+            t.Params.insert(QStringLiteral("Phrase"), u'"' + phrase + u'"');
+        }
     }
     if (f.ByGroup) {
         s << QStringLiteral("  and exists (select 1 from ACTLIS where (AIL_ALI_NO = :GroupNo) "
@@ -275,6 +285,71 @@ TSqlText BuildContactsSql(const TContactsFilter& f)
              QStringLiteral(", VIS_NO");
     t.Sql = s.join(u'\n');
     return t;
+}
+
+bool EnsureContactsSearchIndex(TDatabase* db)
+{
+    if (!db || !db->Connected())
+        return false;
+    const QString cacheKey = QStringLiteral("contacts.search");
+    if (db->Cache().contains(cacheKey))
+        return db->Cache().value(cacheKey).toBool();
+    bool sqliteIndex = false;
+    try {
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+        if (db->Engine() == TEngine::SQLite) {
+            if (!db->TableExists(QStringLiteral("VIS_SEARCH"))) {
+                static const char* const statements[] = {
+                    "create virtual table VIS_SEARCH using fts5(VIS_SOURCE, VIS_PLACETO, "
+                    "tokenize = 'trigram')",
+                    "insert into VIS_SEARCH (rowid, VIS_SOURCE, VIS_PLACETO) select VIS_NO, "
+                    "VIS_SOURCE, VIS_PLACETO from VISITS where (VIS_SOURCE is not null) or "
+                    "(VIS_PLACETO is not null)",
+                    "create trigger VIS_SEARCH_AI after insert on VISITS begin insert into "
+                    "VIS_SEARCH (rowid, VIS_SOURCE, VIS_PLACETO) values (new.VIS_NO, "
+                    "new.VIS_SOURCE, new.VIS_PLACETO); end",
+                    "create trigger VIS_SEARCH_AD after delete on VISITS begin delete from "
+                    "VIS_SEARCH where rowid = old.VIS_NO; end",
+                    "create trigger VIS_SEARCH_AU after update of VIS_NO, VIS_SOURCE, "
+                    "VIS_PLACETO on VISITS begin delete from VIS_SEARCH where rowid = old.VIS_NO; "
+                    "insert into VIS_SEARCH (rowid, VIS_SOURCE, VIS_PLACETO) values (new.VIS_NO, "
+                    "new.VIS_SOURCE, new.VIS_PLACETO); end"};
+                for (const char* sql : statements)
+                    db->Exec(QLatin1String(sql));
+            }
+            sqliteIndex = true;
+        } else {
+            db->Exec(QStringLiteral("create extension if not exists pg_trgm"));
+            db->Exec(QStringLiteral("create index if not exists IND_VIS_SOURCE_TRGM on VISITS "
+                                    "using gin (UPPER(VIS_SOURCE) gin_trgm_ops)"));
+            db->Exec(QStringLiteral("create index if not exists IND_VIS_PLACETO_TRGM on VISITS "
+                                    "using gin (UPPER(VIS_PLACETO) gin_trgm_ops)"));
+        }
+        tx.Commit();
+    } catch (const EDatabaseError&) {
+        // Without the index a search reads the table; the list still works.
+        sqliteIndex = false;
+    }
+    db->Cache().insert(cacheKey, sqliteIndex);
+    return sqliteIndex;
+}
+
+bool UseContactsSearchIndex(TDatabase* db, const TContactsFilter& filter)
+{
+    constexpr int RareRows = 2000;
+    if (filter.Search.size() < 3)
+        return false;
+    QString phrase = filter.Search;
+    phrase.replace(u'"', QStringLiteral("\"\""));
+    TQuery q(db);
+    q.SetSql(
+        QStringLiteral("select count(*) from (select rowid from VIS_SEARCH where %1 match "
+                       ":Phrase limit %2) R")
+            .arg(filter.SearchResult ? QStringLiteral("VIS_PLACETO") : QStringLiteral("VIS_SOURCE"))
+            .arg(RareRows));
+    q.SetParam(QStringLiteral("Phrase"), u'"' + phrase + u'"');
+    q.Open();
+    return !q.Eof() && q.Fields(0).AsInteger() < RareRows;
 }
 
 QString ContactsSortField(const QString& field)

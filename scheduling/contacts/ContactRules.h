@@ -92,7 +92,8 @@ struct TContactsFilter
     QList<int> States;         // the ticked state boxes
     bool AllPerformers = true; // right 100026
     double UserPerNo = 0;
-    TSqlFilter Div; // the main window's division filter on PRP_DIV_NO
+    TSqlFilter Div;         // the main window's division filter on PRP_DIV_NO
+    bool TextIndex = false; // the embedded engine's trigram index of the texts exists
     QString Order = QStringLiteral("VIS_DATE_PS DESC");
 };
 struct TSqlText
@@ -101,6 +102,15 @@ struct TSqlText
     QVariantMap Params;
 };
 TSqlText BuildContactsSql(const TContactsFilter& f);
+// The index that serves searches inside the contacts' texts, created when missing: on SQLite a
+// trigram full-text table kept in step with VISITS by triggers, on PostgreSQL trigram indexes of
+// the upper-cased texts (when the pg_trgm extension can be had). True when the SQLite table
+// exists, so that the list may ask it.
+bool EnsureContactsSearchIndex(TDatabase* db);
+// Whether the index should name the candidates of a search: only for a text that few rows hold
+// (a common text is found sooner by reading the list in its order).
+bool UseContactsSearchIndex(TDatabase* db, const TContactsFilter& filter);
+
 // The sort clause of a list column's field (the day VIS_DAY sorts by the start, the two names by
 // their table); empty for a field that cannot be sorted.
 QString ContactsSortField(const QString& field);

@@ -122,6 +122,28 @@ TEST_P(ActsTest, BuilderAsATable)
         EXPECT_EQ(Run(f), c.Expected) << c.Name;
     }
     Q_UNUSED(later);
+
+    // With the search index the same rows come, and it follows the rows' changes.
+    const bool indexed = EnsureContactsSearchIndex(Db());
+    EXPECT_EQ(indexed, GetParam() == TEngine::SQLite);
+    for (const TCase& c : cases) {
+        TContactsFilter f = base;
+        c.Set(f);
+        f.TextIndex = indexed;
+        EXPECT_EQ(Run(f), c.Expected) << c.Name << " (indexed)";
+    }
+    const double added = AddContact(121, At(15, 0), 0, QStringLiteral("Заказ \"Север\" 777"));
+    Exec("update VISITS set VIS_SOURCE = 'Письмо Петрову' where VIS_NO = :No", {{"No", info}});
+    TContactsFilter f = base;
+    f.TextIndex = indexed;
+    f.Search = QStringLiteral("\"север\"");
+    EXPECT_EQ(Run(f), QList<double>{added});
+    f.Search = QStringLiteral("о'брай");
+    EXPECT_EQ(Run(f), QList<double>{});
+    f.Search = QStringLiteral("петров");
+    EXPECT_EQ(Run(f), QList<double>{info});
+    Exec("delete from VISITS where VIS_NO = :No", {{"No", info}});
+    EXPECT_EQ(Run(f), QList<double>{});
 }
 
 TEST_P(ActsTest, GroupsPasteTwiceDeleteKeepsContactsAndProjects)
