@@ -280,9 +280,13 @@ TSqlText BuildContactsSql(const TContactsFilter& f)
         for (auto it = f.Div.Params.begin(); it != f.Div.Params.end(); ++it)
             t.Params.insert(it.key(), it.value());
     }
-    s << QStringLiteral("order by ") +
-             (f.Order.isEmpty() ? QStringLiteral("VIS_DATE_PS DESC") : f.Order) +
-             QStringLiteral(", VIS_NO");
+    // The key breaks ties in the direction of the sort, so that an index of the sort column
+    // gives the whole order (the list is read from its top without sorting every row).
+    const QString order = f.Order.isEmpty() ? QStringLiteral("VIS_DATE_PS DESC") : f.Order;
+    s << QStringLiteral("order by ") + order +
+             (order.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)
+                  ? QStringLiteral(", VIS_NO DESC")
+                  : QStringLiteral(", VIS_NO"));
     t.Sql = s.join(u'\n');
     return t;
 }
