@@ -6,8 +6,11 @@
 // list, the busy check of a new booking, and the visits register (the first rows of its detailed
 // list for a day, a month and the whole base in planned-start order, through the lazy grid model,
 // and a month's summary by specialist); each beside the bare Qt SQL of the same statements,
-// with the ratios printed at the end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a
-// server (in a schema of its own). KARVELIN_BENCH_VISITS sets another number of visits.
+// with the ratios printed at the end. The contacts list: 100,000 contacts and tasks of the
+// specialists among the visits (which have no state, so the list leaves them out), its first rows
+// for the default period and a content search keystroke with the period ticked and unticked. SQLite
+// always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
+// KARVELIN_BENCH_VISITS sets another number of visits.
 //
 //   build/bench/bench_scheduling [--benchmark_filter=...]
 #include "core/db/Database.h"
@@ -16,6 +19,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BookingChecks.h"
 #include "scheduling/VisData.h"
+#include "scheduling/contacts/ContactRules.h"
 #include "scheduling/grids/BookingGrid.h"
 #include "scheduling/register/VissSql.h"
 #include "schema/SchemaDef.h"
@@ -503,6 +507,156 @@ void RegisterArgs(benchmark::internal::Benchmark* b)
         for (int period = 0; period < 3; ++period)
             b->Args({e, period});
     b->Unit(benchmark::kMillisecond);
+// --- the contacts list ---------------------------------------------------------------------------
+
+constexpr int Contacts = 100000;
+
+void EnsureContacts(TDatabase& db)
+{
+    QSqlQuery count(db.Handle());
+    if (db.TableExists(QStringLiteral("STATES")) &&
+        count.exec(QStringLiteral("select count(*) from VISITS where VIS_VTY_NO >= 120")) &&
+        count.next() && count.value(0).toInt() == Contacts)
+        return;
+    count.finish();
+    const TSchemaDef& schema = Schema463();
+    for (const char* name :
+         {"STATES", "VISTYPES", "ORGANIZATIONS", "SETTLEMENTS", "ACTLIS", "POSPER"}) {
+        if (db.TableExists(QLatin1String(name)))
+            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
+        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
+    }
+    db.Exec(QStringLiteral("delete from VISITS where VIS_VTY_NO >= 120"));
+    db.StartTransaction();
+    const int states[] = {0, 2, 3, 5, 7, 10, 15, 20, 23, 25};
+    Batched(db, QStringLiteral("insert into STATES (STA_NO, STA_NAME)"), 2, 10,
+            [&states](QSqlQuery& q, int i) {
+                q.addBindValue(states[i]);
+                q.addBindValue(QStringLiteral("Состояние %1").arg(states[i]));
+            });
+    Batched(db, QStringLiteral("insert into VISTYPES (VTY_NO, VTY_VTY_NO, VTY_CODE, VTY_NAME)"), 4,
+            18, [](QSqlQuery& q, int i) {
+                q.addBindValue(120 + i);
+                q.addBindValue(119);
+                q.addBindValue(QString::number(120 + i));
+                q.addBindValue(QStringLiteral("Тип %1").arg(120 + i));
+            });
+    Batched(db, QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME)"), 2, 500,
+            [](QSqlQuery& q, int i) {
+                q.addBindValue(i + 1);
+                q.addBindValue(QStringLiteral("Компания %1").arg(i + 1));
+            });
+    const int days = DayCount();
+    const QStringList words = {QStringLiteral("Позвонить"), QStringLiteral("Встреча с"),
+                               QStringLiteral("Отправить счет"), QStringLiteral("Договор для"),
+                               QStringLiteral("Презентация для")};
+    Batched(db,
+            QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_AUT_NO, "
+                           "VIS_ORG_NO, VIS_STA_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_SOURCE, "
+                           "VIS_PLACETO, VIS_DEB)"),
+            11, Contacts, [&](QSqlQuery& q, int i) {
+                const QDateTime start(FirstDay.addDays(qint64(i) * days / Contacts),
+                                      QTime(9, 0).addSecs((i % 20) * 1800));
+                q.addBindValue(50000000 + i);
+                q.addBindValue(120 + i % 18);
+                q.addBindValue(1000 + i % Specialists);
+                q.addBindValue(1000 + (i * 7) % Specialists);
+                q.addBindValue(i % 500 + 1);
+                q.addBindValue(states[i % 10]);
+                q.addBindValue(TDialect::StorageText(start));
+                q.addBindValue(TDialect::StorageText(start.addSecs(3600)));
+                q.addBindValue(words[i % 5] +
+                               QStringLiteral(" компании %1 по заказу %2").arg(i % 500 + 1).arg(i));
+                q.addBindValue(i % 3 ? QVariant(QStringLiteral("Результат %1").arg(i))
+                                     : QVariant());
+                q.addBindValue(i % 4 * 100.0);
+            });
+    db.Commit();
+    db.Exec(QStringLiteral("analyze"));
+}
+
+bool TextIndex(TDatabase& db)
+{
+    db.Cache().remove(QStringLiteral("contacts.search"));
+    return EnsureContactsSearchIndex(&db);
+}
+
+// The contacts list's first rows (the grid's first fetch) for a filter.
+double ContactsFirstRows(TDatabase& db, const TContactsFilter& filter)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const TSqlText sql = BuildContactsSql(filter);
+    TQuery q(&db);
+    q.SetSql(sql.Sql);
+    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+    int rows = 0;
+    for (; !q.Eof() && rows < 60; q.Next(), ++rows)
+        benchmark::DoNotOptimize(q.FieldByName(QStringLiteral("VIS_SOURCE")).AsString());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+TContactsFilter DefaultContactsFilter()
+{
+    TContactsFilter f;
+    f.From = MeasuredDay().addDays(-15);
+    f.To = MeasuredDay().addDays(15);
+    return f;
+}
+
+void ContactsList_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureContacts(db);
+    double total = 0;
+    for (auto _ : state)
+        total += ContactsFirstRows(db, DefaultContactsFilter());
+    Record(state, "contacts, first rows", "layer", total);
+}
+
+// One keystroke of a content search: the text grows by a letter each time.
+void ContactsSearch(benchmark::State& state, bool period)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureContacts(db);
+    const QString text = QStringLiteral("заказу 4321");
+    const bool indexed = TextIndex(db);
+    double total = 0;
+    int n = 0;
+    std::map<int, std::pair<double, int>> byLength;
+    for (auto _ : state) {
+        TContactsFilter f = DefaultContactsFilter();
+        f.ByPeriod = period;
+        f.Search = text.left(1 + n++ % text.size());
+        const auto begin = std::chrono::steady_clock::now();
+        f.TextIndex = indexed && UseContactsSearchIndex(&db, f);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                .count() +
+            ContactsFirstRows(db, f);
+        total += ms;
+        byLength[int(f.Search.size())].first += ms;
+        ++byLength[int(f.Search.size())].second;
+    }
+    // The slowest keystroke tells more than the mean.
+    double worst = 0;
+    for (const auto& [length, sum] : byLength)
+        worst = std::max(worst, sum.first / sum.second);
+    state.counters["worst_keystroke_ms"] = worst;
+    Record(state, period ? "contacts search, period" : "contacts search, whole base", "layer",
+           total);
+}
+
+void ContactsSearchPeriod_Layer(benchmark::State& state)
+{
+    ContactsSearch(state, true);
+}
+
+void ContactsSearchAll_Layer(benchmark::State& state)
+{
+    ContactsSearch(state, false);
 }
 
 void Args(benchmark::internal::Benchmark* b)
@@ -524,6 +678,9 @@ BENCHMARK(RegisterList_Layer)->Apply(RegisterArgs);
 BENCHMARK(RegisterList_Bare)->Apply(RegisterArgs);
 BENCHMARK(RegisterSummary<true>)->Apply(Args);
 BENCHMARK(RegisterSummary<false>)->Apply(Args);
+BENCHMARK(ContactsList_Layer)->Apply(Args);
+BENCHMARK(ContactsSearchPeriod_Layer)->Apply(Args);
+BENCHMARK(ContactsSearchAll_Layer)->Apply(Args);
 
 int main(int argc, char** argv)
 {

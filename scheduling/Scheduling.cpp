@@ -7,6 +7,7 @@
 #include "scheduling/premises/HieCab.h"
 #include "scheduling/premises/HiesForm.h"
 #include "scheduling/register/VissForm.h"
+#include "scheduling/contacts/Contacts.h"
 #include "scheduling/schedule/RcpsData.h"
 
 #include "core/shell/RecordOpeners.h"
@@ -26,4 +27,5 @@ void RegisterSchedulingWindows()
     RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TVisForm>());
     RegisterVisitEditor(QStringLiteral("TVibForm"), EditorOf<TVibForm>());
     RegisterVissForm();
+    RegisterContactWindows();
 }

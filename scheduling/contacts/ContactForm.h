@@ -1,0 +1,97 @@
+#pragma once
+
+// "Событие / Документ": the editor of one contact, event, document or task (a VISITS row of a
+// contact type): who does what for whom and when, the short text and the result, the full
+// document, money and time figures, an attachment and a reminder. The caller runs the edit
+// protocol on the visits module's UdiQuery (Tag 1 insert, 2 update).
+//
+// The document is a rich-text edit stored as RTF; its table operations belong to the shared
+// rich-text editor widget and are not offered here.
+
+#include "core/ui/EditorForm.h"
+#include "scheduling/contacts/ContactRules.h"
+
+#include <QDateTime>
+#include <QVariant>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+class QTimeEdit;
+class TQuery;
+
+class TContactForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TContactForm(QWidget* parent = nullptr);
+    ~TContactForm() override;
+
+    QLineEdit* IdE;
+    QComboBox* TypeCB;
+    QComboBox* StateCB;
+    QDateEdit *StartDateE, *FinishDateE;
+    QTimeEdit *StartTimeE, *FinishTimeE;
+    QPushButton *StartNowBtn, *FinishNowBtn;
+    QCheckBox* AlarmCB;
+    QComboBox* MinutesCB;
+    QPlainTextEdit *SourceE, *PlaceToE;
+    QTextEdit* TextE;
+    QLineEdit *PatE, *OrgE, *DocE, *AutE, *CabE, *OpeE, *DateKouE;
+    QPushButton *PatBtn, *OrgBtn, *DocBtn, *AutBtn, *CabBtn, *DateKouBtn;
+    QLineEdit *OrdE, *PsaE, *CntE, *MinutesE, *DebE, *KreE, *KmE, *NotesE, *FileE;
+    QComboBox* PmtCB;
+    QPushButton *FileBtn, *OpenFileBtn, *TemplateBtn, *OKBtn, *CancelBtn;
+
+    void InitNewEvent();
+    void InitEditEvent();
+    void SyncTimePickers();
+    void StartChanged();
+    void FinishChanged();
+    void MinutesChosen(int minutes);
+    void AlarmToggled(bool on);
+    void StateChosen();
+    void TypeChosen();
+    void PatBtnClick();
+    void OrgBtnClick();
+    void DocBtnClick();
+    void AutBtnClick();
+    void CabBtnClick();
+    void DateKouBtnClick();
+    void FileBtnClick();
+    void OpenFileBtnClick();
+    void FillByTemplate();
+    void FillTemplateFields();
+    bool SaveDocumentAs(const QString& fileName);
+    void SaveAsClick();
+    bool CheckRequired();
+
+protected:
+    bool Validate() override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    TQuery& Udi();
+    QVariant Value(const char* field);
+    void Set(const char* field, const QVariant& value);
+    void ShowNames();
+    void ShowReminder(const TReminder& r);
+    TReminder Reminder();
+    void FillTypes(int preset);
+    void DocumentMenu(const QPoint& pos);
+    void Changed_();
+
+    bool FShownOnce = false;
+    bool FSyncing = false;
+    bool FClosing = false;
+};
+
+// When the editor may be shown for a visit type (every type but the appointment, the call-list
+// entry and the stay).
+bool IsContactEditorType(int vtyNo);

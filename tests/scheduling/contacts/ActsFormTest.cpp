@@ -1,0 +1,272 @@
+#include "ContactFixture.h"
+
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/Lib.h"
+#include "core/lib/SheetReader.h"
+#include "scheduling/contacts/ActsForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+QDateTime At(int h, int m, int day = 10)
+{
+    return QDateTime(QDate(2023, 3, day), QTime(h, m));
+}
+
+} // namespace
+
+class ActsTest : public TContactTest
+{
+protected:
+    QList<double> Run(const TContactsFilter& f)
+    {
+        const TSqlText sql = BuildContactsSql(f);
+        TQuery q(Db());
+        q.SetSql(sql.Sql);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.Open();
+        QList<double> keys;
+        for (; !q.Eof(); q.Next())
+            keys << q.FieldByName(QStringLiteral("VIS_NO")).AsFloat();
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+};
+
+TEST_P(ActsTest, BuilderAsATable)
+{
+    const double control = AddContact(121, At(9, 0), 7, QStringLiteral("Скидка 50% клиенту"));
+    const double inWork = AddContact(122, At(10, 0), 20, QStringLiteral("план_продаж"));
+    const double info = AddContact(122, At(11, 0), 0, QStringLiteral("Письмо O'Брайену"));
+    const double done = AddContact(121, At(12, 0), 2, QStringLiteral("Скидка 50 процентов"));
+    const double lastDay = AddContact(121, At(23, 30, 11), 0, QStringLiteral("планопродаж"));
+    const double later = AddContact(121, At(0, 0, 12), 0);
+    const double assigned = AddContact(121, At(9, 30), 0, {}, 11);
+    const double foreign = AddContact(121, At(9, 40), 0, {}, 11);
+    const double hidden = AddContact(121, At(9, 50), 0);
+    const double noState = AddContact(121, At(9, 55), 0);
+    Exec("update VISITS set VIS_AUT_NO = 20 where VIS_NO = :No", {{"No", assigned}});
+    Exec("update VISITS set VIS_PMT_NO = 121 where VIS_NO = :No", {{"No", hidden}});
+    Exec("update VISITS set VIS_STA_NO = null where VIS_NO = :No", {{"No", noState}});
+
+    TContactsFilter base;
+    base.From = QDate(2023, 3, 10);
+    base.To = QDate(2023, 3, 11);
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TContactsFilter&)> Set;
+        QList<double> Expected;
+    };
+    const TCase cases[] = {
+        {"no state box: every state",
+         [](TContactsFilter&) {},
+         {control, inWork, info, done, lastDay, assigned, foreign}},
+        {"В работе gives 7 and 20", [](TContactsFilter& f) { f.States = {20}; }, {control, inWork}},
+        {"without 100026 only his own",
+         [](TContactsFilter& f) {
+             f.AllPerformers = false;
+             f.UserPerNo = 11;
+         },
+         {assigned, foreign}},
+        {"assigner counts too",
+         [](TContactsFilter& f) {
+             f.AllPerformers = false;
+             f.UserPerNo = 20;
+             f.States = {0};
+         },
+         {control, info, lastDay, assigned}},
+        {"a percent is a percent",
+         [](TContactsFilter& f) { f.Search = QStringLiteral("50%"); },
+         {control}},
+        {"an underscore is an underscore",
+         [](TContactsFilter& f) { f.Search = QStringLiteral("н_п"); },
+         {inWork}},
+        {"a quote, in lower case",
+         [](TContactsFilter& f) { f.Search = QStringLiteral("o'брай"); },
+         {info}},
+        {"the period's last day to its end",
+         [](TContactsFilter& f) { f.From = f.To = QDate(2023, 3, 11); },
+         {lastDay}},
+        {"the + box lets payment method 121 in",
+         [](TContactsFilter& f) {
+             f.WithHidden = true;
+             f.ByDoc = true;
+             f.DocNo = 20;
+             f.States = {0};
+         },
+         {control, info, lastDay, hidden}},
+        {"no period",
+         [](TContactsFilter& f) {
+             f.ByPeriod = false;
+             f.ByType = true;
+             f.TypeNo = 122;
+         },
+         {inWork, info}},
+    };
+    for (const TCase& c : cases) {
+        TContactsFilter f = base;
+        c.Set(f);
+        EXPECT_EQ(Run(f), c.Expected) << c.Name;
+    }
+    Q_UNUSED(later);
+
+    // With the search index the same rows come, and it follows the rows' changes.
+    const bool indexed = EnsureContactsSearchIndex(Db());
+    EXPECT_EQ(indexed, GetParam() == TEngine::SQLite);
+    for (const TCase& c : cases) {
+        TContactsFilter f = base;
+        c.Set(f);
+        f.TextIndex = indexed;
+        EXPECT_EQ(Run(f), c.Expected) << c.Name << " (indexed)";
+    }
+    const double added = AddContact(121, At(15, 0), 0, QStringLiteral("Заказ \"Север\" 777"));
+    Exec("update VISITS set VIS_SOURCE = 'Письмо Петрову' where VIS_NO = :No", {{"No", info}});
+    TContactsFilter f = base;
+    f.TextIndex = indexed;
+    f.Search = QStringLiteral("\"север\"");
+    EXPECT_EQ(Run(f), QList<double>{added});
+    f.Search = QStringLiteral("о'брай");
+    EXPECT_EQ(Run(f), QList<double>{});
+    f.Search = QStringLiteral("петров");
+    EXPECT_EQ(Run(f), QList<double>{info});
+    Exec("delete from VISITS where VIS_NO = :No", {{"No", info}});
+    EXPECT_EQ(Run(f), QList<double>{});
+}
+
+TEST_P(ActsTest, GroupsPasteTwiceDeleteKeepsContactsAndProjects)
+{
+    const double a = AddContact(121, At(9, 0));
+    const double b = AddContact(122, At(10, 0));
+    Exec("insert into ACTLISTS (ALI_NO, ALI_NAME) values (100, 'Неделя')");
+    Exec("insert into ALICNT (ACN_CNT_NO, ACN_ALI_NO) values (7, 100)");
+
+    EXPECT_TRUE(AddContactsToGroup(Db(), 100, QStringLiteral("Неделя"), {a, b}).isEmpty());
+    const QStringList again = AddContactsToGroup(Db(), 100, QStringLiteral("Неделя"), {a, b});
+    EXPECT_EQ(again, (QStringList{QStringLiteral("Контакт / Задача <%1> в группе <Неделя> уже "
+                                                 "существует")
+                                      .arg(a),
+                                  QStringLiteral("Контакт / Задача <%1> в группе <Неделя> уже "
+                                                 "существует")
+                                      .arg(b)}));
+    EXPECT_EQ(Count("select count(*) from ACTLIS"), 2);
+
+    // The project batch reports its duplicate and goes on.
+    Exec("insert into ACTLISTS (ALI_NO, ALI_NAME) values (101, 'Звонки')");
+    const QStringList dup = IncludeGroupsInProject(Db(), 7, {{100, "Неделя"}, {101, "Звонки"}});
+    EXPECT_EQ(dup, QStringList{QStringLiteral("Группа Неделя уже существует в проекте 7")});
+    EXPECT_EQ(Count("select count(*) from ALICNT"), 2);
+
+    // A deleted contact keeps its memberships; a deleted group keeps its contacts and projects.
+    EXPECT_TRUE(DeleteContact(b));
+    EXPECT_EQ(Count("select count(*) from ACTLIS where AIL_VIS_NO = :B", {{"B", b}}), 1);
+    EXPECT_TRUE(DeleteContactGroup(Db(), 100));
+    EXPECT_EQ(Count("select count(*) from ACTLIS"), 0);
+    EXPECT_EQ(Count("select count(*) from VISITS"), 1);
+    EXPECT_EQ(Count("select count(*) from ALICNT where ACN_ALI_NO = 100"), 1);
+
+    // Read only: nothing is written.
+    GrantRights({100030});
+    AddContactsToGroup(Db(), 101, QStringLiteral("Звонки"), {a});
+    EXPECT_FALSE(DeleteContact(a));
+    EXPECT_FALSE(ExcludeGroupsFromProject(Db(), 7, {101}));
+    EXPECT_EQ(Count("select count(*) from ACTLIS"), 0);
+    EXPECT_EQ(Count("select count(*) from VISITS"), 1);
+    EXPECT_EQ(Count("select count(*) from ALICNT"), 2);
+}
+
+TEST(ContactsSheet, WrittenAndReadBack)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.path() + QStringLiteral("/contacts.xlsx");
+    const QStringList filters = {QStringLiteral("За период с: 10.03.2023 по: 11.03.2023"),
+                                 ContactStatesLine({20, 0, 5})};
+    EXPECT_EQ(filters[1], QStringLiteral("По состоянию: Для сведения ,В работе"));
+    const QList<TContactsSheetRow> rows = {
+        {At(9, 0), QStringLiteral("Позвонить"), QStringLiteral("Договорились")},
+        {At(10, 0), QStringLiteral("Встретиться"), QString()}};
+    ASSERT_TRUE(WriteContactsSheet(
+        file, QString(),
+        ContactsSheetCells(filters, rows, QStringLiteral("Отчет подготовлен системой KV Karvelin"),
+                           At(18, 0))));
+    TSheetData data;
+    ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
+    EXPECT_EQ(data.Cell(5, 1), filters[0]);
+    EXPECT_EQ(data.Cell(6, 1), filters[1]);
+    EXPECT_EQ(data.Cell(9, 1), QStringLiteral("10.03.2023 09:00"));
+    EXPECT_EQ(data.Cell(9, 2), QStringLiteral("Позвонить"));
+    EXPECT_EQ(data.Cell(10, 2), QStringLiteral("Договорились"));
+    EXPECT_EQ(data.Cell(11, 2), QStringLiteral("Встретиться"));
+    EXPECT_EQ(data.Cell(14, 2), QStringLiteral("Отчет подготовлен системой KV Karvelin"));
+    EXPECT_EQ(data.Cell(15, 2), QStringLiteral("10.03.2023 18:00:00"));
+
+    // A template's head rows come along.
+    const QString second = tmp.path() + QStringLiteral("/second.xlsx");
+    ASSERT_TRUE(WriteContactsSheet(second, file, {{5, 1, QStringLiteral("x")}}));
+    ASSERT_TRUE(ReadSheet(second, QStringLiteral("Sheet1"), data));
+    EXPECT_EQ(data.Cell(5, 1), QStringLiteral("x"));
+}
+
+// --- the window ----------------------------------------------------------------------------------
+
+TEST_P(ActsTest, WindowTotalsAndANewContactJoinsTheGroup)
+{
+    GrantRights({100026});
+    SetMainDatabase(Db());
+    const double a = AddContact(121, At(9, 0));
+    Exec("update VISITS set VIS_DEB = 100, VIS_KRE = 250.5, VIS_MINUTES = 30, VIS_KM = 12 "
+         "where VIS_NO = :No",
+         {{"No", a}});
+    Exec("insert into ACTLISTS (ALI_NO, ALI_CODE, ALI_NAME) values (100, '1', 'Неделя')");
+    TActsForm form;
+    form.show();
+    EXPECT_EQ(form.ConCaptionL->text(), QStringLiteral("Контакты и поручения - 1"));
+    EXPECT_EQ(form.AliCaptionL->text(), QStringLiteral("Группы - 1"));
+    EXPECT_EQ(form.SaldoL->text(), QStringLiteral("-150.50"));
+    EXPECT_TRUE(form.SaldoL->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_EQ(form.KmL->text(), QStringLiteral("12.00"));
+
+    // Under "По группе" the new contact joins the current group.
+    form.ByGroupCB->setChecked(true);
+    EXPECT_EQ(form.ConCaptionL->text(), QStringLiteral("Контакты и поручения - 0"));
+    form.TypeListCB->setCurrentIndex(form.TypeListCB->findData(122));
+    form.TypeCB->setChecked(true);
+    Runner.Queue([](QDialog* d) {
+        TContactForm* f = Form(d);
+        EXPECT_EQ(f->TypeCB->currentData().toInt(), 122);
+        f->SourceE->setPlainText(QStringLiteral("Новое"));
+        PressOk(d);
+        return 0;
+    });
+    form.InsConBtnClick();
+    EXPECT_EQ(Count("select count(*) from ACTLIS where AIL_ALI_NO = 100"), 1);
+    EXPECT_EQ(form.ConCaptionL->text(), QStringLiteral("Контакты и поручения - 1"));
+
+    // Copy it and paste it again: reported, not doubled.
+    form.CopyClick();
+    EXPECT_EQ(form.Buffer.size(), 1);
+    form.PasteClick();
+    EXPECT_EQ(Count("select count(*) from ACTLIS"), 1);
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("уже существует")));
+
+    // One day: the 10th and the 11th.
+    form.ByGroupCB->setChecked(false);
+    form.OneDay(QDate(2023, 3, 10));
+    EXPECT_EQ(form.DateToE->date(), QDate(2023, 3, 11));
+    EXPECT_TRUE(form.PeriodCB->isChecked());
+    SetMainDatabase(nullptr);
+}
+
+KV_INSTANTIATE_ENGINES(ActsTest);
