@@ -507,6 +507,8 @@ void RegisterArgs(benchmark::internal::Benchmark* b)
         for (int period = 0; period < 3; ++period)
             b->Args({e, period});
     b->Unit(benchmark::kMillisecond);
+}
+
 // --- the contacts list ---------------------------------------------------------------------------
 
 constexpr int Contacts = 100000;
