@@ -323,11 +323,13 @@ bool EnsureContactsSearchIndex(TDatabase* db)
             }
             sqliteIndex = true;
         } else {
-            db->Exec(QStringLiteral("create extension if not exists pg_trgm"));
+            // The extension's objects live in the schema public, as the clients' indexes expect:
+            // a schema of the program's own may be dropped and must not take the extension along.
+            db->Exec(QStringLiteral("create extension if not exists pg_trgm schema public"));
             db->Exec(QStringLiteral("create index if not exists IND_VIS_SOURCE_TRGM on VISITS "
-                                    "using gin (UPPER(VIS_SOURCE) gin_trgm_ops)"));
+                                    "using gin (UPPER(VIS_SOURCE) public.gin_trgm_ops)"));
             db->Exec(QStringLiteral("create index if not exists IND_VIS_PLACETO_TRGM on VISITS "
-                                    "using gin (UPPER(VIS_PLACETO) gin_trgm_ops)"));
+                                    "using gin (UPPER(VIS_PLACETO) public.gin_trgm_ops)"));
         }
         tx.Commit();
     } catch (const EDatabaseError&) {
