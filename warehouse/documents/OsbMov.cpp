@@ -382,6 +382,20 @@ void TOsbMovForm::WriteTotals(const TStockDocTotals&)
     SumE->setText(QString::number(sum, 'f', 2));
 }
 
+void TOsbMovForm::showEvent(QShowEvent* event)
+{
+    TOsbBaseForm::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    // A holder of right 100083 edits no existing move by double-click or the lines' menu, whatever
+    // its date; the buttons stay for a document of today.
+    if (Tag == 2 && HasUserFunction(StockRights::NoBackdatedDocuments)) {
+        disconnect(LinesGrid, &QTableView::doubleClicked, this, nullptr);
+        LinesGrid->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+}
+
 bool TOsbMovForm::DeleteQuestion()
 {
     return AskYesNo(QStringLiteral("Удалить запись о перемещении материала ?"));

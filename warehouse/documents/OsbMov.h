@@ -63,6 +63,7 @@ protected:
     void WriteTotals(const TStockDocTotals& totals) override;
     bool DeleteQuestion() override;
     bool BeforeOk() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool StoresDiffer();
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<TQuery> FInLines;
     TQueryModel* FInModel = nullptr;
     bool FFollowing = false;
+    bool FShown = false;
 };
 
 // The line window over the stock module's line row: the user enters the leaving half.

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -304,7 +305,18 @@ TEST_P(TMove, LinesWithoutLotAreWarnedAboutAtOkAndCancel)
         EXPECT_FALSE(shown.contains(QString::fromUtf8(LeavingWarning))) << ok;
         EXPECT_TRUE(shown.contains(QString::fromUtf8(ArrivingWarning))) << ok;
     }
-    EXPECT_TRUE(Runner.AllUsed());
+    // A holder of 100083 keeps the buttons on today's move but loses double-click and the menu.
+    Rights = {StockRights::NoBackdatedDocuments};
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbMovForm*>(d);
+        EXPECT_FALSE(f->Locked());
+        EXPECT_TRUE(f->UpdBtn->isEnabled());
+        EXPECT_EQ(f->LinesGrid->contextMenuPolicy(), Qt::NoContextMenu);
+        f->LinesGrid->doubleClicked(f->LinesGrid->model()->index(0, 0));
+        return 2;
+    });
+    OpenStockDocument(900, nullptr);
+    EXPECT_TRUE(Runner.AllUsed()) << "no line window opened";
 }
 
 KV_INSTANTIATE_ENGINES(TMove);
