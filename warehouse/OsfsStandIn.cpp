@@ -12,6 +12,7 @@
 #include "warehouse/Warehouse.h"
 #include "warehouse/documents/OsbGiv.h"
 #include "warehouse/documents/OsbInp.h"
+#include "warehouse/documents/OsbMov.h"
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockState.h"
@@ -54,6 +55,8 @@ TOsfsStandInForm::TOsfsStandInForm(QWidget* parent) : QWidget(parent)
                         [] { NewStockDocument(QStringLiteral("OUT"), &OsfsDM()->TabOsbQuery()); }},
                        {QStringLiteral("Акт &списания..."),
                         [] { NewStockDocument(QStringLiteral("GIO"), &OsfsDM()->TabOsbQuery()); }},
+                       {QStringLiteral("&Перемещение со склада на склад..."),
+                        [] { NewStockDocument(QStringLiteral("MOV"), &OsfsDM()->TabOsbQuery()); }},
                        {QStringLiteral("&Открыть накладную..."), [this] { OpenDocument(); }},
                        {QStringLiteral("&Удалить накладную"), [this] { DeleteDocument(); }}});
     ParGrid = AddPage(QStringLiteral("Партии"), dm->TabParQuery(),
@@ -193,5 +196,6 @@ void RegisterWarehouseWindows()
     RegisterRequisitionInvoice();
     RegisterConsumptionAct();
     RegisterWriteOffAct();
+    RegisterStoreMove();
     RegisterWindowFactory(OsfsSlot, [](QWidget* owner) { return new TOsfsStandInForm(owner); });
 }

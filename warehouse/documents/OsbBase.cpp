@@ -276,6 +276,7 @@ void TOsbBaseForm::RefreshLines(double locate)
     sql.replace(QStringLiteral("%ORDER%"), FSort + QStringLiteral(", OSF_NO"));
     FLines->SetSql(sql);
     FLines->SetParam(QStringLiteral("OsbNo"), Key());
+    BindLinesParams(*FLines);
     if (moveStore != 0)
         FLines->SetParam(QStringLiteral("MoveStore"), moveStore);
     FLines->Open();
@@ -287,6 +288,7 @@ void TOsbBaseForm::RefreshLines(double locate)
     WriteTotals(totals);
     LinePanel->setTitle(totals.Count > 0 ? LinesCaption() + QString::number(totals.Count)
                                          : QString());
+    LinesRefreshed();
 }
 
 void TOsbBaseForm::WriteTotals(const TStockDocTotals& t)

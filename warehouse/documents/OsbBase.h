@@ -63,9 +63,9 @@ public:
     bool Locked() const { return FLocked; }
 
     // The line commands.
-    bool InsertLine();
-    bool UpdateLine();
-    bool DeleteLine();
+    virtual bool InsertLine();
+    virtual bool UpdateLine();
+    virtual bool DeleteLine();
     // Reopens the line grid on the current line (or the given one) and recomputes the totals.
     void RefreshLines(double locate = 0);
     // The header's payment form goes into every line.
@@ -84,6 +84,9 @@ protected:
     virtual TEditorFactory LineEditor() = 0;
     virtual QString LinesSql() const = 0;
     virtual QString LinesCaption() const = 0;
+    // Parameters of the line query beyond :OsbNo, and what follows a reopen of the lines.
+    virtual void BindLinesParams(TQuery& /*lines*/) {}
+    virtual void LinesRefreshed() {}
     // The line grid's columns: field and title, in order.
     virtual QList<QPair<QString, QString>> LineColumns() const { return {}; }
     virtual QString MoveCaption() const { return {}; }
@@ -101,6 +104,7 @@ protected:
     // Writes a header field (and marks the header changed).
     void SetHeader(const char* field, const QVariant& value);
     QVBoxLayout* HeaderLayout() { return FHeaderLayout; }
+    TQueryModel* LinesModel() { return FLinesModel; }
     QString FSort = QStringLiteral("STUFF_NAME");
 
 private:

@@ -23,6 +23,11 @@ void RegisterStockDocEditor(const QString& type, const QString& caption, TEditor
     Registry().insert(type, TStockDocKind{type, caption, std::move(header)});
 }
 
+void UnregisterStockDocEditor(const QString& type)
+{
+    Registry().remove(type);
+}
+
 const TStockDocKind* StockDocEditor(const QString& type)
 {
     const auto it = Registry().constFind(type);

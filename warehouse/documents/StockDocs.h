@@ -22,6 +22,8 @@ struct TStockDocKind
 
 // Registers the header window of a type (a later registration of the type replaces it).
 void RegisterStockDocEditor(const QString& type, const QString& caption, TEditorFactory header);
+// Forgets the window of a type.
+void UnregisterStockDocEditor(const QString& type);
 // Null when the type has no window yet.
 const TStockDocKind* StockDocEditor(const QString& type);
 

@@ -1,0 +1,862 @@
+#include "warehouse/documents/OsbMov.h"
+
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/LibData.h"
+#include "core/lib/Messages.h"
+#include "core/shell/MainState.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/PickDate.h"
+#include "warehouse/StockUi.h"
+#include "warehouse/documents/MovePairs.h"
+#include "warehouse/ledger/OsfsData.h"
+#include "warehouse/ledger/StockLine.h"
+#include "warehouse/ledger/StockState.h"
+#include "warehouse/lots/LotPick.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SameStoreMessage =
+    QStringLiteral("Склад 2 должен отличаться от склада 1: перемещение внутри одного склада не "
+                   "выполняется.");
+const QString LeavingWithoutLot = QStringLiteral(
+    "Обнаружены записи ухода со склада 1 без указания партий. Для привязки выдачи к партиям "
+    "используйте опцию <Открыть \"Накладную перемещения\" в форме \"Выдачи\"> и функцию "
+    "\"Разнести по партиям автоматически\" или укажите партию для каждой записи вручную.");
+const QString ArrivingWithoutLot = QStringLiteral(
+    "Обнаружены записи прихода на склад 2 без указания партий. Для привязки прихода к партиям "
+    "используйте опцию <Открыть \"Накладную перемещения\" в форме \"Прихода\"> и функцию "
+    "\"Разнести по партиям автоматически\" или укажите партию для каждой записи вручную.");
+const QString PriceMismatch = QStringLiteral(
+    "Цена выбранной партии на складе 2 не совпадает с ценой на складе 1. Выберите другую партию "
+    "на складе 2, цена которой совпадает с ценой партии на складе 1. Если такой партии на складе "
+    "2 не существует, то заведите новую партию на складе 2.");
+
+QString LinesQuery(const char* amount)
+{
+    return QStringLiteral(
+               "select OSF_NO, OSF_DATE, OSF_WAR_NO, OSF_STF_NO, DIV_CODE, STUFF_NAME, "
+               "OSF_STF_DEB, OSF_STF_PRC, OSF_UPA, OSF_FAS, OSF_FAL, (%1) as CALC_TOT_PRC, "
+               "UNIT_DENOTE, CUR_DENOTE, OSF_DIV_NO_TO, OSF_ORD_NO, OSF_PAR_NO\n"
+               "from ORDSTF\n"
+               "join STUFF on (STUFF_NO = OSF_STF_NO)\n"
+               "join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
+               "left join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)\n"
+               "left join DIVISIONS on (DIV_NO = OSF_WAR_NO)\n"
+               "where (OSF_OSB_NO = :OsbNo) and (OSF_WAR_NO = :DivNo)\n"
+               "order by %ORDER%")
+        .arg(QLatin1String(amount));
+}
+
+QList<QPair<QString, QString>> GridColumns(const QString& store, const QString& quantity)
+{
+    return {{QStringLiteral("OSF_DATE"), QStringLiteral("Дата")},
+            {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
+            {QStringLiteral("DIV_CODE"), store},
+            {QStringLiteral("OSF_PAR_NO"), QStringLiteral("Партия")},
+            {QStringLiteral("OSF_UPA"), QStringLiteral("Уп")},
+            {QStringLiteral("OSF_FAS"), QStringLiteral("Фа")},
+            {QStringLiteral("OSF_FAL"), QStringLiteral("Рф")},
+            {QStringLiteral("OSF_STF_DEB"), quantity},
+            {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед")},
+            {QStringLiteral("OSF_STF_PRC"), QStringLiteral("Цена")},
+            {QStringLiteral("CALC_TOT_PRC"), QStringLiteral("Сумма")},
+            {QStringLiteral("CUR_DENOTE"), QStringLiteral("Вал")}};
+}
+
+QString Quantity(double q)
+{
+    return QString::number(q, 'f', 3);
+}
+
+// Runs a line command; a database error is reported and undoes the command's savepoint.
+template <class F> bool Guarded(F&& f)
+{
+    try {
+        return f();
+    } catch (const EDatabaseError& e) {
+        ShowWarning(e.Message);
+        return false;
+    }
+}
+
+} // namespace
+
+// --- the header ----------------------------------------------------------------------------------
+
+TOsbMovForm::TOsbMovForm() : TOsbBaseForm(QStringLiteral("MOV"), QStringLiteral("OSF_STF_DEB"))
+{
+    setObjectName(QStringLiteral("OsbMovForm"));
+    setWindowTitle(QStringLiteral("Накладная перемещения СО СКЛАДА НА СКЛАД"));
+    FSort = QStringLiteral("OSF_DATE, STUFF_NAME");
+    auto* banner = new QLabel(QStringLiteral("Перемещение СКЛАД -> СКЛАД"), this);
+    banner->setObjectName(QStringLiteral("BannerL"));
+    HeaderLayout()->addWidget(banner);
+    auto* sides = new QHBoxLayout;
+    HeaderLayout()->addLayout(sides);
+    auto* from = new QGroupBox(QStringLiteral("Откуда "), this);
+    auto* ff = new QFormLayout(from);
+    FrOrgE = AddPickRow(ff, from, QStringLiteral("Организация:"), "FrOrgE", "FrOrgBtn",
+                        QStringLiteral("Выбор организации - поставщика"), &FrOrgBtn);
+    FrDivE = AddPickRow(ff, from, QStringLiteral("Склад 1:"), "FrDivE", "FrDivBtn",
+                        QStringLiteral("Выбор склада отделения"), &FrDivBtn);
+    FrPerE = AddPickRow(ff, from, QStringLiteral("Отпустил:"), "FrPerE", "FrPerBtn",
+                        QStringLiteral("Выбор персоны"), &FrPerBtn);
+    sides->addWidget(from);
+    auto* to = new QGroupBox(QStringLiteral("Куда "), this);
+    auto* tf = new QFormLayout(to);
+    ToOrgE = AddPickRow(tf, to, QStringLiteral("Организация:"), "ToOrgE", "ToOrgBtn",
+                        QStringLiteral("Выбор организации - получателя"), &ToOrgBtn);
+    ToDivE = AddPickRow(tf, to, QStringLiteral("Склад 2:"), "ToDivE", "ToDivBtn",
+                        QStringLiteral("Выбор склада отделения"), &ToDivBtn);
+    ToPerE = AddPickRow(tf, to, QStringLiteral("Получил:"), "ToPerE", "ToPerBtn",
+                        QStringLiteral("Выбор персоны"), &ToPerBtn);
+    sides->addWidget(to);
+
+    // The leaving grid stays the base grid; the arriving grid goes under it.
+    auto* lineLayout = static_cast<QVBoxLayout*>(LinePanel->layout());
+    lineLayout->removeWidget(LinesGrid);
+    OutPanel = new QGroupBox(QStringLiteral("Уход со склада 1"), LinePanel);
+    auto* outLayout = new QVBoxLayout(OutPanel);
+    LinesGrid->setParent(OutPanel);
+    outLayout->addWidget(LinesGrid);
+    InPanel = new QGroupBox(QStringLiteral("Приход на склад 2"), LinePanel);
+    auto* inLayout = new QVBoxLayout(InPanel);
+    InGrid = new QTableView(InPanel);
+    InGrid->setObjectName(QStringLiteral("InGrid"));
+    InGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    InGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    InGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    inLayout->addWidget(InGrid);
+    lineLayout->insertWidget(0, OutPanel, 1);
+    lineLayout->insertWidget(1, InPanel, 1);
+    FInLines = std::make_unique<TQuery>(OsfsDM()->Database());
+    FInModel = new TQueryModel(FInLines.get(), this);
+    FInModel->AttachView(InGrid);
+
+    auto* sums = new QHBoxLayout;
+    sums->addWidget(new QLabel(QStringLiteral("Сумма:"), this));
+    SumE = new QLineEdit(this);
+    SumE->setObjectName(QStringLiteral("SumE"));
+    SumE->setReadOnly(true);
+    sums->addWidget(SumE);
+    sums->addWidget(new QLabel(QStringLiteral("Курс $:"), this));
+    UsdRateE = new QLineEdit(this);
+    UsdRateE->setObjectName(QStringLiteral("UsdRateE"));
+    sums->addWidget(UsdRateE);
+    UsdRateBtn = new QPushButton(QStringLiteral("$"), this);
+    UsdRateBtn->setObjectName(QStringLiteral("UsdRateBtn"));
+    UsdRateBtn->setToolTip(QStringLiteral("Взять установленные в системе текущие курсы валют"));
+    sums->addWidget(UsdRateBtn);
+    sums->addStretch(1);
+    HeaderLayout()->addLayout(sums);
+    // A move between stores has no print form.
+    PrintBtn->setEnabled(false);
+    InsBtn->setToolTip(QStringLiteral("Вставить"));
+    UpdBtn->setToolTip(QStringLiteral("Изменить"));
+    DelBtn->setToolTip(QStringLiteral("Удалить"));
+
+    TQuery* h = &Header();
+    Binder().Bind(UsdRateE, h, QStringLiteral("OSB_USD_RATE"));
+    auto orgPick = [this](QLineEdit* edit, const char* field) {
+        double key = HeaderNumber(field);
+        QString name;
+        if (!StockPickers().Org(key, name))
+            return;
+        SetHeader(field, key);
+        edit->setText(name);
+    };
+    connect(FrOrgBtn, &QPushButton::clicked, this, [=] { orgPick(FrOrgE, "OSB_FR_ORG_NO"); });
+    connect(ToOrgBtn, &QPushButton::clicked, this, [=] { orgPick(ToOrgE, "OSB_TO_ORG_NO"); });
+    auto perPick = [this](QLineEdit* edit, const char* keyField, const char* nameField) {
+        double key = HeaderNumber(keyField);
+        QString name;
+        if (!StockPickers().Person(key, name))
+            return;
+        SetHeader(keyField, key);
+        SetHeader(nameField, name.left(30));
+        edit->setText(name.left(30));
+    };
+    connect(FrPerBtn, &QPushButton::clicked, this,
+            [=] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
+    connect(ToPerBtn, &QPushButton::clicked, this,
+            [=] { perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
+    connect(FrDivBtn, &QPushButton::clicked, this, [this] {
+        double key = HeaderNumber("OSB_FR_DIV_NO");
+        QString name;
+        if (StockPickers().Division(key, name))
+            ChangeSourceStore(key, name);
+    });
+    connect(ToDivBtn, &QPushButton::clicked, this, [this] {
+        double key = HeaderNumber("OSB_TO_DIV_NO");
+        QString name;
+        if (StockPickers().Division(key, name))
+            ChangeDestinationStore(key, name);
+    });
+    connect(UsdRateBtn, &QPushButton::clicked, this, [this] {
+        if (TLibDM* lib = LibDM()) {
+            SetHeader("OSB_USD_RATE", lib->GetCurByNo(nullptr, nullptr, 101));
+            Binder().Load();
+        }
+    });
+    // Cancel warns about lines without lot too, then closes as usual.
+    disconnect(CancelBtn, &QPushButton::clicked, nullptr, nullptr);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        WarnLinesWithoutLot();
+        CancelBtnClick();
+    });
+    connect(&Lines(), &TQuery::CurrentChanged, this, [this] { FollowLeaving(); });
+    connect(FInLines.get(), &TQuery::CurrentChanged, this, [this] { FollowArriving(); });
+}
+
+TOsbMovForm::~TOsbMovForm() = default;
+
+void TOsbMovForm::ApplyTypeDefaults()
+{
+    TQuery& h = Header();
+    auto set = [&h](const char* field, const QVariant& v) {
+        h.FieldByName(QLatin1String(field)).SetValue(v);
+    };
+    const TStockState& st = StockState();
+    set("OSB_FR_ORG_NO", st.Options.NakOrgNo);
+    set("OSB_TO_ORG_NO", st.Options.NakOrgNo);
+    const double store =
+        st.LineDefaults.CurrentStore != 0 ? st.LineDefaults.CurrentStore : st.Options.NakDivNo;
+    set("OSB_FR_DIV_NO", store != 0 ? QVariant(store) : QVariant());
+    const double per = MainState().UserPerNo;
+    const QVariant name = per != 0 ? QVariant(StockNames::PersonName(per).left(30)) : QVariant();
+    set("OSB_FR_PER_NO", per);
+    set("OSB_FR_PER_NAME", name);
+    set("OSB_TO_PER_NO", per);
+    set("OSB_TO_PER_NAME", name);
+}
+
+void TOsbMovForm::ShowHeaderNames()
+{
+    FrOrgE->setText(StockNames::OrgName(HeaderNumber("OSB_FR_ORG_NO")));
+    ToOrgE->setText(StockNames::OrgName(HeaderNumber("OSB_TO_ORG_NO")));
+    FrDivE->setText(StockNames::DivisionName(HeaderNumber("OSB_FR_DIV_NO")));
+    ToDivE->setText(StockNames::DivisionName(HeaderNumber("OSB_TO_DIV_NO")));
+    FrPerE->setText(Header().FieldByName(QStringLiteral("OSB_FR_PER_NAME")).AsString());
+    ToPerE->setText(Header().FieldByName(QStringLiteral("OSB_TO_PER_NAME")).AsString());
+}
+
+bool TOsbMovForm::RequiredFilled()
+{
+    Binder().Store();
+    for (QLineEdit* e : {NumberE, FrOrgE, FrDivE, FrPerE, ToOrgE, ToDivE, ToPerE})
+        if (e->text().trimmed().isEmpty())
+            return false;
+    return DocDate().isValid() && HeaderNumber("OSB_FR_DIV_NO") != 0 &&
+           HeaderNumber("OSB_TO_DIV_NO") != 0 && ComboKey(PmtCB) != 0;
+}
+
+QString TOsbMovForm::RequiredMessage() const
+{
+    return GetMes(1156);
+}
+
+bool TOsbMovForm::StoresDiffer()
+{
+    if (HeaderNumber("OSB_FR_DIV_NO") != HeaderNumber("OSB_TO_DIV_NO"))
+        return true;
+    ShowWarning(SameStoreMessage);
+    return false;
+}
+
+void TOsbMovForm::FillLinePresets()
+{
+    StockState().Context.DocDate = DocDate();
+}
+
+TEditorFactory TOsbMovForm::LineEditor()
+{
+    TOsfMovForm::TDefaults d;
+    d.OsbNo = Key();
+    d.FrDivNo = HeaderNumber("OSB_FR_DIV_NO");
+    d.ToDivNo = HeaderNumber("OSB_TO_DIV_NO");
+    d.PmtNo = HeaderNumber("OSB_PMT_NO");
+    return [d] { return std::unique_ptr<TEditorForm>(new TOsfMovForm(d)); };
+}
+
+QString TOsbMovForm::LinesSql() const
+{
+    return LinesQuery("-OSF_STF_PRC*OSF_STF_DEB");
+}
+
+QString TOsbMovForm::LinesCaption() const
+{
+    return GetMes(1164);
+}
+
+QList<QPair<QString, QString>> TOsbMovForm::LineColumns() const
+{
+    return GridColumns(QStringLiteral("Скл 1"), QStringLiteral("Уход"));
+}
+
+void TOsbMovForm::BindLinesParams(TQuery& lines)
+{
+    lines.SetParam(QStringLiteral("DivNo"), HeaderNumber("OSB_FR_DIV_NO"));
+}
+
+void TOsbMovForm::LinesRefreshed()
+{
+    const double keep = FInLines->Active() && !FInLines->IsEmpty()
+                            ? FInLines->FieldByName(QStringLiteral("OSF_NO")).AsFloat()
+                            : 0;
+    const bool following = FFollowing;
+    FFollowing = true;
+    FInLines->Close();
+    FInLines->ClearParams();
+    FInLines->SetSql(LinesQuery("OSF_STF_PRC*OSF_STF_DEB")
+                         .replace(QStringLiteral("%ORDER%"), FSort + QStringLiteral(", OSF_NO")));
+    FInLines->SetParam(QStringLiteral("OsbNo"), Key());
+    FInLines->SetParam(QStringLiteral("DivNo"), HeaderNumber("OSB_TO_DIV_NO"));
+    FInLines->Open();
+    if (keep != 0)
+        FInLines->Locate(QStringLiteral("OSF_NO"), keep);
+    ShowGridColumns(InGrid, FInModel, *FInLines,
+                    GridColumns(QStringLiteral("Скл 2"), QStringLiteral("Приход")));
+    FFollowing = following;
+    FollowLeaving();
+    // The caption counts the leaving lines only.
+    const int count = Lines().Active() ? Lines().RecordCount() : 0;
+    LinePanel->setTitle(count > 0 ? LinesCaption() + QString::number(count) : QString());
+}
+
+double TOsbMovForm::CurrentLeavingKey()
+{
+    return Lines().Active() && !Lines().IsEmpty()
+               ? Lines().FieldByName(QStringLiteral("OSF_NO")).AsFloat()
+               : 0;
+}
+
+void TOsbMovForm::FollowLeaving()
+{
+    const double key = CurrentLeavingKey();
+    if (FFollowing || key == 0 || !FInLines->Active())
+        return;
+    FFollowing = true;
+    FInLines->Locate(QStringLiteral("OSF_ORD_NO"), key);
+    FFollowing = false;
+}
+
+void TOsbMovForm::FollowArriving()
+{
+    if (FFollowing || !FInLines->Active() || FInLines->IsEmpty() || !Lines().Active())
+        return;
+    const double leaving = FInLines->FieldByName(QStringLiteral("OSF_ORD_NO")).AsFloat();
+    if (leaving == 0)
+        return;
+    FFollowing = true;
+    Lines().Locate(QStringLiteral("OSF_NO"), leaving);
+    FFollowing = false;
+}
+
+void TOsbMovForm::LockHeaderControls()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{FrOrgBtn, FrDivBtn, FrPerBtn, ToOrgBtn,
+                                                      ToDivBtn, ToPerBtn, UsdRateE, UsdRateBtn})
+        w->setEnabled(false);
+    disconnect(InGrid, nullptr, this, nullptr);
+}
+
+void TOsbMovForm::WriteTotals(const TStockDocTotals&)
+{
+    const double sum = MoveDocumentSum(OsfsDM()->Database(), Key());
+    Header().FieldByName(QStringLiteral("OSB_SUM")).SetValue(sum);
+    SumE->setText(QString::number(sum, 'f', 2));
+}
+
+void TOsbMovForm::showEvent(QShowEvent* event)
+{
+    TOsbBaseForm::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    // A holder of right 100083 edits no existing move by double-click or the lines' menu, whatever
+    // its date; the buttons stay for a document of today.
+    if (Tag == 2 && HasUserFunction(StockRights::NoBackdatedDocuments)) {
+        disconnect(LinesGrid, &QTableView::doubleClicked, this, nullptr);
+        LinesGrid->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+}
+
+bool TOsbMovForm::DeleteQuestion()
+{
+    return AskYesNo(QStringLiteral("Удалить запись о перемещении материала ?"));
+}
+
+bool TOsbMovForm::InsertLine()
+{
+    if (Locked())
+        return false;
+    if (!RequiredFilled()) {
+        ShowWarning(RequiredMessage());
+        return false;
+    }
+    if (!StoresDiffer())
+        return false;
+    FillLinePresets();
+    TOsfsDM* dm = OsfsDM();
+    double key = 0;
+    const bool stored = Guarded([&] {
+        // The line and its partner are one savepoint: no leaving line is kept without its partner.
+        TTransactionScope pair(dm->Database(), TTransactionScope::TMode::Savepoint);
+        if (!InsertViaFormKey(dm->UdiQuery(), nullptr, QStringLiteral("OSF_NO_SEQ"),
+                              QStringLiteral("OSF_NO"), LineEditor(), dm->Database(), key))
+            return false;
+        WriteMovePartner(dm->Database(), key);
+        pair.Commit();
+        return true;
+    });
+    StockState().Context.PresetStfNo = 0;
+    if (stored)
+        SetChanged(true);
+    RefreshLines(stored ? key : 0);
+    return stored;
+}
+
+bool TOsbMovForm::UpdateLine()
+{
+    const double key = CurrentLeavingKey();
+    if (Locked() || key == 0)
+        return false;
+    TOsfsDM* dm = OsfsDM();
+    const bool stored = Guarded([&] {
+        TTransactionScope pair(dm->Database(), TTransactionScope::TMode::Savepoint);
+        if (!UpdateViaFormKey(dm->UdiQuery(), nullptr, dm->Database(), QStringLiteral("OSF_NO"),
+                              LineEditor(), key))
+            return false;
+        WriteMovePartner(dm->Database(), key);
+        pair.Commit();
+        return true;
+    });
+    if (stored)
+        SetChanged(true);
+    RefreshLines(key);
+    return stored;
+}
+
+bool TOsbMovForm::DeleteLine()
+{
+    const double key = CurrentLeavingKey();
+    if (Locked() || key == 0)
+        return false;
+    if (!LineDatesWritable(Lines().FieldByName(QStringLiteral("OSF_DATE")).AsDate(), QDate()))
+        return false;
+    if (!DeleteQuestion())
+        return false;
+    // The grid returns to the line before the deleted one.
+    double prior = 0;
+    if (Lines().RecNo() > 1) {
+        Lines().Prior();
+        prior = Lines().FieldByName(QStringLiteral("OSF_NO")).AsFloat();
+    }
+    if (!Guarded([&] {
+            DeleteMovePair(OsfsDM()->Database(), Key(), key);
+            return true;
+        }))
+        return false;
+    SetChanged(true);
+    RefreshLines(prior);
+    return true;
+}
+
+bool TOsbMovForm::ChangeSourceStore(double divNo, const QString& name)
+{
+    const double old = HeaderNumber("OSB_FR_DIV_NO");
+    if (divNo == old)
+        return false;
+    if (divNo == HeaderNumber("OSB_TO_DIV_NO")) {
+        ShowWarning(SameStoreMessage);
+        return false;
+    }
+    const bool hasLines = Lines().Active() && !Lines().IsEmpty();
+    if (hasLines &&
+        !AskYesNo(QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы "
+                                 "будут прикреплены к другому складу. Продолжить операцию?")))
+        return false;
+    if (hasLines && !Guarded([&] {
+            ChangeMoveSourceStore(OsfsDM()->Database(), Key(), old, divNo);
+            return true;
+        }))
+        return false;
+    SetHeader("OSB_FR_DIV_NO", divNo);
+    FrDivE->setText(name);
+    RefreshLines();
+    return true;
+}
+
+bool TOsbMovForm::ChangeDestinationStore(double divNo, const QString& name)
+{
+    const double old = HeaderNumber("OSB_TO_DIV_NO");
+    if (divNo == old)
+        return false;
+    if (divNo == HeaderNumber("OSB_FR_DIV_NO")) {
+        ShowWarning(SameStoreMessage);
+        return false;
+    }
+    const bool hasLines = Lines().Active() && !Lines().IsEmpty();
+    if (hasLines &&
+        !AskYesNo(QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы "
+                                 "будут прикреплены к другому складу. После этого Вам "
+                                 "потребуется сделать новую разноску по партиям. Продолжить "
+                                 "операцию?")))
+        return false;
+    if (hasLines && !Guarded([&] {
+            ChangeMoveDestinationStore(OsfsDM()->Database(), Key(), HeaderNumber("OSB_FR_DIV_NO"),
+                                       old, divNo);
+            return true;
+        }))
+        return false;
+    SetHeader("OSB_TO_DIV_NO", divNo);
+    ToDivE->setText(name);
+    RefreshLines();
+    return true;
+}
+
+bool TOsbMovForm::WarnLinesWithoutLot()
+{
+    const TMoveLotGaps gaps = MoveLinesWithoutLot(OsfsDM()->Database(), Key());
+    if (gaps.Leaving > 0)
+        ShowWarning(LeavingWithoutLot);
+    if (gaps.Arriving > 0)
+        ShowWarning(ArrivingWithoutLot);
+    return gaps.Leaving == 0 && gaps.Arriving == 0;
+}
+
+bool TOsbMovForm::BeforeOk()
+{
+    // A warning only: the document is stored with lines still without lot.
+    WarnLinesWithoutLot();
+    if (!RequiredFilled())
+        return true; // the base reports the missing fields
+    return StoresDiffer();
+}
+
+// --- the line ------------------------------------------------------------------------------------
+
+TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
+{
+    setObjectName(QStringLiteral("OsfMovForm"));
+    setWindowTitle(QStringLiteral("Перемещение со склада на склад"));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QFormLayout;
+    layout->addLayout(top);
+    auto* dateRow = new QHBoxLayout;
+    DateE = new QLineEdit(this);
+    DateE->setObjectName(QStringLiteral("DateE"));
+    DateBtn = new QPushButton(QStringLiteral("..."), this);
+    DateBtn->setObjectName(QStringLiteral("DateBtn"));
+    DateBtn->setToolTip(QStringLiteral("Календарь"));
+    dateRow->addWidget(DateE);
+    dateRow->addWidget(DateBtn);
+    top->addRow(QStringLiteral("Дата:"), dateRow);
+    StfE = AddPickRow(top, this, QStringLiteral("Материал:"), "StfE", "StfBtn",
+                      QStringLiteral("Справочник материалов"), &StfBtn);
+    StfE->setReadOnly(true);
+    auto* sides = new QHBoxLayout;
+    layout->addLayout(sides);
+    auto* from = new QGroupBox(QStringLiteral("Откуда "), this);
+    auto* ff = new QFormLayout(from);
+    FrDivE = new QLineEdit(from);
+    FrDivE->setObjectName(QStringLiteral("FrDivE"));
+    FrDivE->setReadOnly(true);
+    ff->addRow(QStringLiteral("Склад 1:"), FrDivE);
+    ParE = AddPickRow(ff, from, QStringLiteral("Из партии:"), "ParE", "ParBtn",
+                      QStringLiteral("Выбор партии материала"), &ParBtn);
+    ParE->setReadOnly(true);
+    sides->addWidget(from);
+    auto* to = new QGroupBox(QStringLiteral("Куда "), this);
+    auto* tf = new QFormLayout(to);
+    ToDivE = new QLineEdit(to);
+    ToDivE->setObjectName(QStringLiteral("ToDivE"));
+    ToDivE->setReadOnly(true);
+    tf->addRow(QStringLiteral("Склад 2:"), ToDivE);
+    ParToE = AddPickRow(tf, to, QStringLiteral("В партию:"), "ParToE", "ParToBtn",
+                        QStringLiteral("Выбор партии материала"), &ParToBtn);
+    ParToE->setReadOnly(true);
+    sides->addWidget(to);
+    auto* qty = new QGroupBox(QStringLiteral("Количество: "), this);
+    auto* qf = new QFormLayout(qty);
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    UpaE = edit("UpaE");
+    qf->addRow(QStringLiteral("Упаковок:"), UpaE);
+    FasE = edit("FasE");
+    qf->addRow(QStringLiteral("по:"), FasE);
+    auto* falRow = new QHBoxLayout;
+    FalE = edit("FalE");
+    FasNoCB = new QComboBox(this);
+    FasNoCB->setObjectName(QStringLiteral("FasNoCB"));
+    falRow->addWidget(FalE);
+    falRow->addWidget(FasNoCB);
+    qf->addRow(QStringLiteral("объемом:"), falRow);
+    auto* qtyRow = new QHBoxLayout;
+    QtyE = edit("QtyE");
+    UnitL = new QLabel(this);
+    UnitL->setObjectName(QStringLiteral("UnitL"));
+    CalcBtn = new QPushButton(QStringLiteral("="), this);
+    CalcBtn->setObjectName(QStringLiteral("CalcBtn"));
+    CalcBtn->setToolTip(QStringLiteral("Пересчитать количество всего"));
+    qtyRow->addWidget(QtyE);
+    qtyRow->addWidget(UnitL);
+    qtyRow->addWidget(CalcBtn);
+    qf->addRow(QStringLiteral("Всего:"), qtyRow);
+    layout->addWidget(qty);
+    auto* bottom = new QFormLayout;
+    layout->addLayout(bottom);
+    auto* prcRow = new QHBoxLayout;
+    PrcE = edit("PrcE");
+    CurCB = new QComboBox(this);
+    CurCB->setObjectName(QStringLiteral("CurCB"));
+    prcRow->addWidget(PrcE);
+    prcRow->addWidget(CurCB);
+    bottom->addRow(QStringLiteral("Цена без НДС:"), prcRow);
+    PmtCB = new QComboBox(this);
+    PmtCB->setObjectName(QStringLiteral("PmtCB"));
+    PmtCB->setEnabled(false);
+    bottom->addRow(QStringLiteral("ФО:"), PmtCB);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    CancelBtn = new QPushButton(QStringLiteral("От&мена"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    layout->addLayout(buttons);
+
+    TDatabase* db = OsfsDM()->Database();
+    FillKeyCombo(
+        db, CurCB,
+        QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CUR_DENOTE"));
+    FillKeyCombo(db, FasNoCB,
+                 QStringLiteral("select UNIT_NO, UNIT_DENOTE from UNITS order by UNIT_DENOTE"));
+    FillPaymentCombo(db, PmtCB, true);
+    TQuery* q = &Q();
+    Binder()
+        .BindDate(DateE, q, QStringLiteral("OSF_DATE"))
+        .Bind(UpaE, q, QStringLiteral("OSF_UPA"))
+        .Bind(FasE, q, QStringLiteral("OSF_FAS"))
+        .Bind(FalE, q, QStringLiteral("OSF_FAL"))
+        .Bind(FasNoCB, q, QStringLiteral("OSF_FAS_NO"))
+        .Bind(PrcE, q, QStringLiteral("OSF_STF_PRC"))
+        .Bind(CurCB, q, QStringLiteral("OSF_STF_CUR_NO"))
+        .Bind(PmtCB, q, QStringLiteral("OSF_PMT_NO"));
+    connect(StfBtn, &QPushButton::clicked, this, &TOsfMovForm::StfBtnClick);
+    connect(ParBtn, &QPushButton::clicked, this, &TOsfMovForm::ParBtnClick);
+    connect(ParToBtn, &QPushButton::clicked, this, [this] { ParToBtnClick(); });
+    connect(CalcBtn, &QPushButton::clicked, this, [this] { CalcQuantity(); });
+    connect(QtyE, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
+    connect(DateBtn, &QPushButton::clicked, this, [this] {
+        if (PickDBEditDate(DateE, HasUserFunction(StockRights::NoBackdatedLines))) {
+            Q().FieldByName(QStringLiteral("OSF_DATE")).SetValue(ParseDateText(DateE->text()));
+            SetChanged(true);
+        }
+    });
+    connect(OKBtn, &QPushButton::clicked, this, &TOsfMovForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        SetChanged(false);
+        CancelBtnClick();
+    });
+}
+
+TQuery& TOsfMovForm::Q()
+{
+    return OsfsDM()->UdiQuery();
+}
+
+void TOsfMovForm::ShowNames()
+{
+    TQuery& q = Q();
+    FrDivE->setText(
+        StockNames::DivisionName(q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat()));
+    ToDivE->setText(
+        StockNames::DivisionName(q.FieldByName(QStringLiteral("OSF_DIV_NO_TO")).AsFloat()));
+    QString unit;
+    StfE->setText(
+        StockNames::StuffName(q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(), &unit));
+    UnitL->setText(unit);
+    auto lotText = [&q](const char* field) {
+        const double par = q.FieldByName(QLatin1String(field)).AsFloat();
+        return par != 0 ? QString::number(qint64(par)) : QString();
+    };
+    ParE->setText(lotText("OSF_PAR_NO"));
+    ParToE->setText(lotText("OSF_PAR_NO_TO"));
+}
+
+void TOsfMovForm::showEvent(QShowEvent* event)
+{
+    if (FFirstShow) {
+        FFirstShow = false;
+        TQuery& q = Q();
+        if (Tag == 1) {
+            const TStockState& st = StockState();
+            auto set = [&q](const char* field, const QVariant& v) {
+                q.FieldByName(QLatin1String(field)).SetValue(v);
+            };
+            set("OSF_DATE", NewLineDate(st.Context.DocDate));
+            set("OSF_OSB_NO", FDefaults.OsbNo);
+            set("OSF_WAR_NO", FDefaults.FrDivNo);
+            set("OSF_DIV_NO_TO", FDefaults.ToDivNo);
+            set("OSF_STF_NO", st.Context.PresetStfNo);
+            set("OSF_PMT_NO", FDefaults.PmtNo);
+            set("OSF_STF_CUR_NO", st.Options.CalcCurNo);
+        } else {
+            FStoredDate = q.FieldByName(QStringLiteral("OSF_DATE")).AsDate();
+        }
+        const double deb = q.FieldByName(QStringLiteral("OSF_STF_DEB")).AsFloat();
+        QtyE->setText(deb != 0 ? Quantity(-deb) : QString());
+        ShowNames();
+        TEditorForm::showEvent(event);
+        // A line of an earlier day is only viewed by a holder of right 100084.
+        if (Tag != 1 && FStoredDate.isValid() && FStoredDate < ServerNow().date() &&
+            HasUserFunction(StockRights::NoBackdatedLines))
+            for (QWidget* w : findChildren<QWidget*>())
+                if (w != CancelBtn && !w->isWindow())
+                    w->setEnabled(false);
+        return;
+    }
+    TEditorForm::showEvent(event);
+}
+
+void TOsfMovForm::StfBtnClick()
+{
+    Binder().Store();
+    TMaterialPick pick;
+    if (!StockPickers().Material(this, QString(), pick))
+        return;
+    TQuery& q = Q();
+    // Another material drops both lots.
+    q.FieldByName(QStringLiteral("OSF_PAR_NO")).SetValue(0);
+    q.FieldByName(QStringLiteral("OSF_PAR_NO_TO")).SetValue(0);
+    q.FieldByName(QStringLiteral("OSF_STF_NO")).SetValue(pick.StfNo);
+    q.FieldByName(QStringLiteral("OSF_STF_PRC")).SetValue(pick.Price);
+    q.FieldByName(QStringLiteral("OSF_STF_CUR_NO"))
+        .SetValue(pick.CurNo != 0 ? pick.CurNo : StockState().Options.CalcCurNo);
+    Binder().Load();
+    ShowNames();
+    SetChanged(true);
+}
+
+void TOsfMovForm::ParBtnClick()
+{
+    Binder().Store();
+    TQuery& q = Q();
+    TLotPick lot;
+    if (!PickStoreLot({q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(),
+                       q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat(), 0},
+                      lot))
+        return;
+    auto set = [&q](const char* field, const QVariant& v) {
+        q.FieldByName(QLatin1String(field)).SetValue(v);
+    };
+    // The destination lot stays as it was.
+    set("OSF_PAR_NO", lot.ParNo);
+    set("OSF_STF_NO", lot.StfNo);
+    set("OSF_FAS", lot.Fas);
+    set("OSF_FAL", lot.Fal);
+    set("OSF_FAS_NO", lot.FasNo);
+    set("OSF_STF_PRC", lot.Prc);
+    set("OSF_STF_CUR_NO", lot.CurNo);
+    set("OSF_WAR_NO", lot.DivNo);
+    Binder().Load();
+    ShowNames();
+    SetChanged(true);
+}
+
+bool TOsfMovForm::ParToBtnClick()
+{
+    Binder().Store();
+    TQuery& q = Q();
+    const double price = EditNumber(PrcE);
+    // A lot made inside the picker starts at the line's price and currency.
+    TStockLineDefaults& d = StockState().LineDefaults;
+    d.Prc = price;
+    d.CurNo = ComboKey(CurCB);
+    TLotPick lot;
+    const bool chosen = PickStoreLot({q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(),
+                                      q.FieldByName(QStringLiteral("OSF_DIV_NO_TO")).AsFloat(), 0},
+                                     lot);
+    d.Prc = 0;
+    if (!chosen)
+        return false;
+    if (!MoveLotPriceMatches(price, lot.Prc)) {
+        ShowWarning(PriceMismatch);
+        return false;
+    }
+    q.FieldByName(QStringLiteral("OSF_PAR_NO_TO")).SetValue(lot.ParNo);
+    q.FieldByName(QStringLiteral("OSF_DIV_NO_TO")).SetValue(lot.DivNo);
+    ShowNames();
+    SetChanged(true);
+    return true;
+}
+
+bool TOsfMovForm::CalcQuantity()
+{
+    try {
+        const std::optional<double> q =
+            QuantityFromPacking(UpaE->text(), FasE->text(), FalE->text());
+        if (!q)
+            return true;
+        QtyE->setText(Quantity(*q));
+        SetChanged(true);
+        return true;
+    } catch (const EConvertError&) {
+        ShowWarning(GetMes(1182));
+        return false;
+    }
+}
+
+bool TOsfMovForm::Validate()
+{
+    if (!CalcQuantity())
+        return false;
+    Binder().Store();
+    if (!StoreNumberFields(
+            Q(), {{UpaE, "OSF_UPA"}, {FasE, "OSF_FAS"}, {FalE, "OSF_FAL"}, {PrcE, "OSF_STF_PRC"}}))
+        return false;
+    TQuery& q = Q();
+    const QString qtyText = QtyE->text().trimmed();
+    if (q.FieldByName(QStringLiteral("OSF_DATE")).IsNull() || StfE->text().trimmed().isEmpty() ||
+        FrDivE->text().trimmed().isEmpty() || ToDivE->text().trimmed().isEmpty() ||
+        ParE->text().trimmed().isEmpty() || ParToE->text().trimmed().isEmpty() ||
+        PmtCB->currentText().isEmpty() || qtyText.isEmpty()) {
+        ShowWarning(QStringLiteral(
+            "Введите все подчеркнутые поля. Для отказа от ввода нажмите \"Отмена\""));
+        return false;
+    }
+    const std::optional<double> moved = TextToFloat(qtyText);
+    if (!moved || *moved <= 0) {
+        ShowWarning(QStringLiteral("Количество должно быть положительным числом."));
+        return false;
+    }
+    q.FieldByName(QStringLiteral("OSF_STF_DEB")).SetValue(-*moved);
+    return LineDatesWritable(FStoredDate, q.FieldByName(QStringLiteral("OSF_DATE")).AsDate());
+}
+
+void RegisterStoreMove()
+{
+    RegisterStockDocEditor(QStringLiteral("MOV"),
+                           QStringLiteral("Накладная перемещения СО СКЛАДА НА СКЛАД"),
+                           EditorOf<TOsbMovForm>());
+}

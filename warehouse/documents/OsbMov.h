@@ -1,0 +1,136 @@
+#pragma once
+
+// The move between stores (OSB_TYPE "MOV"): materials carried lot by lot from store 1 to store 2.
+// Its header window TOsbMovForm "Накладная перемещения СО СКЛАДА НА СКЛАД" shows the leaving lines
+// (store 1) and their arriving partners (store 2) in two grids that follow each other; every line
+// command writes, rewrites or deletes the leaving line and its partner together. Its line window
+// TOsfMovForm "Перемещение со склада на склад" takes the moved quantity, the source lot and a
+// destination lot of exactly the same price.
+
+#include "warehouse/documents/OsbBase.h"
+
+class TOsbMovForm : public TOsbBaseForm
+{
+    Q_OBJECT
+public:
+    TOsbMovForm();
+    ~TOsbMovForm() override;
+
+    QLineEdit* FrOrgE;
+    QPushButton* FrOrgBtn;
+    QLineEdit* FrDivE;
+    QPushButton* FrDivBtn;
+    QLineEdit* FrPerE;
+    QPushButton* FrPerBtn;
+    QLineEdit* ToOrgE;
+    QPushButton* ToOrgBtn;
+    QLineEdit* ToDivE;
+    QPushButton* ToDivBtn;
+    QLineEdit* ToPerE;
+    QPushButton* ToPerBtn;
+    QLineEdit* SumE;
+    QLineEdit* UsdRateE;
+    QPushButton* UsdRateBtn;
+    QGroupBox* OutPanel;
+    QGroupBox* InPanel;
+    QTableView* InGrid;
+
+    // The arriving lines (store 2).
+    TQuery& InLines() { return *FInLines; }
+
+    bool InsertLine() override;
+    bool UpdateLine() override;
+    bool DeleteLine() override;
+    // "Выбор склада отделения" of either side; the lines follow the store.
+    bool ChangeSourceStore(double divNo, const QString& name);
+    bool ChangeDestinationStore(double divNo, const QString& name);
+    // The warnings about lines without lot; true when every line has one.
+    bool WarnLinesWithoutLot();
+
+protected:
+    void ApplyTypeDefaults() override;
+    void ShowHeaderNames() override;
+    bool RequiredFilled() override;
+    QString RequiredMessage() const override;
+    void FillLinePresets() override;
+    TEditorFactory LineEditor() override;
+    QString LinesSql() const override;
+    QString LinesCaption() const override;
+    QList<QPair<QString, QString>> LineColumns() const override;
+    void BindLinesParams(TQuery& lines) override;
+    void LinesRefreshed() override;
+    void LockHeaderControls() override;
+    void WriteTotals(const TStockDocTotals& totals) override;
+    bool DeleteQuestion() override;
+    bool BeforeOk() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool StoresDiffer();
+    double CurrentLeavingKey();
+    void FollowLeaving();
+    void FollowArriving();
+    std::unique_ptr<TQuery> FInLines;
+    TQueryModel* FInModel = nullptr;
+    bool FFollowing = false;
+    bool FShown = false;
+};
+
+// The line window over the stock module's line row: the user enters the leaving half.
+class TOsfMovForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    struct TDefaults
+    {
+        double OsbNo = 0;
+        double FrDivNo = 0;
+        double ToDivNo = 0;
+        double PmtNo = 0;
+    };
+    explicit TOsfMovForm(const TDefaults& defaults);
+
+    QLineEdit* DateE;
+    QPushButton* DateBtn;
+    QLineEdit* FrDivE;
+    QLineEdit* ToDivE;
+    QLineEdit* StfE;
+    QPushButton* StfBtn;
+    QLineEdit* ParE;
+    QPushButton* ParBtn;
+    QLineEdit* ParToE;
+    QPushButton* ParToBtn;
+    QLineEdit* UpaE;
+    QLineEdit* FasE;
+    QLineEdit* FalE;
+    QComboBox* FasNoCB;
+    QLineEdit* QtyE;
+    QLabel* UnitL;
+    QPushButton* CalcBtn;
+    QLineEdit* PrcE;
+    QComboBox* CurCB;
+    QComboBox* PmtCB;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+    void StfBtnClick();
+    // "Из партии:": the source lot at its store.
+    void ParBtnClick();
+    // "В партию:": a destination lot of exactly the line's price; false when refused or cancelled.
+    bool ParToBtnClick();
+    // "Пересчитать количество всего"; false (message 1182) when the packing is not a number.
+    bool CalcQuantity();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool Validate() override;
+
+private:
+    TQuery& Q();
+    void ShowNames();
+    TDefaults FDefaults;
+    QDate FStoredDate;
+    bool FFirstShow = true;
+};
+
+void RegisterStoreMove();
