@@ -15,7 +15,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -110,6 +112,54 @@ void FillKeyCombo(TDatabase* db, QComboBox* combo, const QString& sql)
     for (q.Open(); !q.Eof(); q.Next())
         combo->addItem(q.Fields(1).AsString(), q.Fields(0).AsFloat());
     SetComboKey(combo, current);
+}
+
+void FillCurrencyCombo(TDatabase* db, QComboBox* combo)
+{
+    FillKeyCombo(
+        db, combo,
+        QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CUR_DENOTE"));
+}
+
+void FillUnitCombo(TDatabase* db, QComboBox* combo)
+{
+    FillKeyCombo(db, combo,
+                 QStringLiteral("select UNIT_NO, UNIT_DENOTE from UNITS order by UNIT_DENOTE"));
+}
+
+QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* totalName,
+                         const QString& calcTip)
+{
+    auto* box = new QGroupBox(QStringLiteral("Количество: "), parent);
+    auto* form = new QFormLayout(box);
+    const auto edit = [parent](const char* name) {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    w.Upa = edit("UpaE");
+    form->addRow(QStringLiteral("Упаковок:"), w.Upa);
+    w.Fas = edit("FasE");
+    form->addRow(QStringLiteral("по:"), w.Fas);
+    auto* falRow = new QHBoxLayout;
+    w.Fal = edit("FalE");
+    w.FasNo = new QComboBox(parent);
+    w.FasNo->setObjectName(QStringLiteral("FasNoCB"));
+    falRow->addWidget(w.Fal);
+    falRow->addWidget(w.FasNo);
+    form->addRow(QStringLiteral("объемом:"), falRow);
+    auto* totalRow = new QHBoxLayout;
+    w.Total = edit(totalName);
+    w.Unit = new QLabel(parent);
+    w.Unit->setObjectName(QStringLiteral("UnitL"));
+    w.Calc = new QPushButton(QStringLiteral("="), parent);
+    w.Calc->setObjectName(QStringLiteral("CalcBtn"));
+    w.Calc->setToolTip(calcTip);
+    totalRow->addWidget(w.Total);
+    totalRow->addWidget(w.Unit);
+    totalRow->addWidget(w.Calc);
+    form->addRow(QStringLiteral("Всего:"), totalRow);
+    return box;
 }
 
 void FillPaymentCombo(TDatabase* db, QComboBox* combo, bool showHidden)

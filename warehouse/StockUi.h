@@ -12,6 +12,8 @@
 #include <utility>
 
 class QComboBox;
+class QLabel;
+class QGroupBox;
 class QTableView;
 class TQueryModel;
 class QFormLayout;
@@ -46,6 +48,9 @@ void ResetStockPickers();
 
 // Fills a combo box with "key, text" rows of a statement, an empty first item (key 0).
 void FillKeyCombo(TDatabase* db, QComboBox* combo, const QString& sql);
+// The currencies and the units, by denotation.
+void FillCurrencyCombo(TDatabase* db, QComboBox* combo);
+void FillUnitCombo(TDatabase* db, QComboBox* combo);
 // The payment forms, without 121 unless the user holds right 100000 and ticked the box.
 void FillPaymentCombo(TDatabase* db, QComboBox* combo, bool showHidden);
 // Selects the item whose data is the key (the empty one when none).
@@ -72,6 +77,22 @@ double EditNumber(const QLineEdit* edit);
 using TGridColumns = QList<QPair<QString, QString>>;
 void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
                      const TGridColumns& columns);
+
+// The "Количество: " group of a stock line window: packages, "по:", "объемом:" with the unit of
+// volume, and "Всего:" with the material's unit and the "=" button that recalculates it. The
+// widgets are created with their names and handed back through the references.
+struct TPackingWidgets
+{
+    QLineEdit*& Upa;
+    QLineEdit*& Fas;
+    QLineEdit*& Fal;
+    QComboBox*& FasNo;
+    QLineEdit*& Total;
+    QLabel*& Unit;
+    QPushButton*& Calc;
+};
+QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* totalName,
+                         const QString& calcTip);
 
 // A read-only line edit with a button beside it, added as one row of a form.
 QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,

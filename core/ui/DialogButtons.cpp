@@ -9,6 +9,8 @@ TOkCancelButtons AddOkCancelRow(QWidget* parent, QBoxLayout* layout, const QStri
     row->addStretch();
     TOkCancelButtons buttons{new QPushButton(okText, parent),
                              new QPushButton(QStringLiteral("О&тмена"), parent)};
+    buttons.Ok->setObjectName(QStringLiteral("OKBtn"));
+    buttons.Cancel->setObjectName(QStringLiteral("CancelBtn"));
     buttons.Ok->setDefault(true);
     row->addWidget(buttons.Ok);
     row->addWidget(buttons.Cancel);

@@ -7,7 +7,7 @@ class QPushButton;
 class QWidget;
 
 // The row of OK and "О&тмена" buttons at the bottom right of a dialog; OK is the default button.
-// The caller connects them.
+// The buttons are named "OKBtn" and "CancelBtn"; the caller connects them.
 struct TOkCancelButtons
 {
     QPushButton* Ok;

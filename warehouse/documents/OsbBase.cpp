@@ -151,9 +151,7 @@ TOsbBaseForm::TOsbBaseForm(const QString& type, const QString& quantityColumn)
     });
 
     TDatabase* db = dm->Database();
-    FillKeyCombo(
-        db, CurCB,
-        QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CUR_DENOTE"));
+    FillCurrencyCombo(db, CurCB);
     FillPaymentCombo(db, PmtCB, HasUserFunction(StockRights::SeeHiddenPayment));
     TQuery* h = &Header();
     Binder()

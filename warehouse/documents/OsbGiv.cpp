@@ -1114,9 +1114,7 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(default
     layout->addLayout(buttons);
 
     TDatabase* db = OsfsDM()->Database();
-    FillKeyCombo(
-        db, CurCB,
-        QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CUR_DENOTE"));
+    FillCurrencyCombo(db, CurCB);
     FillPaymentCombo(db, PmtCB, true);
     TQuery* q = &Q();
     Binder()

@@ -429,36 +429,14 @@ TOsfInpForm::TOsfInpForm(const TDefaults& defaults) : FDefaults(defaults)
     ParE = AddPickRow(gf, got, QStringLiteral("В партию:"), "ParE", "ParBtn",
                       QStringLiteral("Выбор партии материала"), &ParBtn);
     layout->addWidget(got);
-    auto* qty = new QGroupBox(QStringLiteral("Количество: "), this);
-    auto* qf = new QFormLayout(qty);
     auto edit = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         return e;
     };
-    UpaE = edit("UpaE");
-    qf->addRow(QStringLiteral("Упаковок:"), UpaE);
-    FasE = edit("FasE");
-    qf->addRow(QStringLiteral("по:"), FasE);
-    auto* falRow = new QHBoxLayout;
-    FalE = edit("FalE");
-    FasNoCB = new QComboBox(this);
-    FasNoCB->setObjectName(QStringLiteral("FasNoCB"));
-    falRow->addWidget(FalE);
-    falRow->addWidget(FasNoCB);
-    qf->addRow(QStringLiteral("объемом:"), falRow);
-    auto* debRow = new QHBoxLayout;
-    DebE = edit("DebE");
-    UnitL = new QLabel(this);
-    UnitL->setObjectName(QStringLiteral("UnitL"));
-    CalcBtn = new QPushButton(QStringLiteral("="), this);
-    CalcBtn->setObjectName(QStringLiteral("CalcBtn"));
-    CalcBtn->setToolTip(QStringLiteral("Рассчитать количество всего"));
-    debRow->addWidget(DebE);
-    debRow->addWidget(UnitL);
-    debRow->addWidget(CalcBtn);
-    qf->addRow(QStringLiteral("Всего:"), debRow);
-    layout->addWidget(qty);
+    layout->addWidget(AddPackingBox(
+        this, {UpaE, FasE, FalE, FasNoCB, DebE, UnitL, CalcBtn}, "DebE",
+        QStringLiteral("Рассчитать количество всего")));
     auto* price = new QGroupBox(QStringLiteral("По цене: "), this);
     auto* pf = new QFormLayout(price);
     auto* prcRow = new QHBoxLayout;
@@ -507,11 +485,8 @@ TOsfInpForm::TOsfInpForm(const TDefaults& defaults) : FDefaults(defaults)
     layout->addLayout(buttons);
 
     TDatabase* db = OsfsDM()->Database();
-    FillKeyCombo(
-        db, CurCB,
-        QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CUR_DENOTE"));
-    FillKeyCombo(db, FasNoCB,
-                 QStringLiteral("select UNIT_NO, UNIT_DENOTE from UNITS order by UNIT_DENOTE"));
+    FillCurrencyCombo(db, CurCB);
+    FillUnitCombo(db, FasNoCB);
     FillPaymentCombo(db, PmtCB, true);
     TQuery* q = &Q();
     Binder()

@@ -180,8 +180,8 @@ TOsbMovForm::TOsbMovForm() : TOsbBaseForm(QStringLiteral("MOV"), QStringLiteral(
         SetHeader(field, key);
         edit->setText(name);
     };
-    connect(FrOrgBtn, &QPushButton::clicked, this, [=] { orgPick(FrOrgE, "OSB_FR_ORG_NO"); });
-    connect(ToOrgBtn, &QPushButton::clicked, this, [=] { orgPick(ToOrgE, "OSB_TO_ORG_NO"); });
+    connect(FrOrgBtn, &QPushButton::clicked, this, [=, this] { orgPick(FrOrgE, "OSB_FR_ORG_NO"); });
+    connect(ToOrgBtn, &QPushButton::clicked, this, [=, this] { orgPick(ToOrgE, "OSB_TO_ORG_NO"); });
     auto perPick = [this](QLineEdit* edit, const char* keyField, const char* nameField) {
         double key = HeaderNumber(keyField);
         QString name;
@@ -192,9 +192,9 @@ TOsbMovForm::TOsbMovForm() : TOsbBaseForm(QStringLiteral("MOV"), QStringLiteral(
         edit->setText(name.left(30));
     };
     connect(FrPerBtn, &QPushButton::clicked, this,
-            [=] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
+            [=, this] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
     connect(ToPerBtn, &QPushButton::clicked, this,
-            [=] { perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
+            [=, this] { perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
     connect(FrDivBtn, &QPushButton::clicked, this, [this] {
         double key = HeaderNumber("OSB_FR_DIV_NO");
         QString name;
@@ -592,36 +592,14 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
                         QStringLiteral("Выбор партии материала"), &ParToBtn);
     ParToE->setReadOnly(true);
     sides->addWidget(to);
-    auto* qty = new QGroupBox(QStringLiteral("Количество: "), this);
-    auto* qf = new QFormLayout(qty);
     auto edit = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         return e;
     };
-    UpaE = edit("UpaE");
-    qf->addRow(QStringLiteral("Упаковок:"), UpaE);
-    FasE = edit("FasE");
-    qf->addRow(QStringLiteral("по:"), FasE);
-    auto* falRow = new QHBoxLayout;
-    FalE = edit("FalE");
-    FasNoCB = new QComboBox(this);
-    FasNoCB->setObjectName(QStringLiteral("FasNoCB"));
-    falRow->addWidget(FalE);
-    falRow->addWidget(FasNoCB);
-    qf->addRow(QStringLiteral("объемом:"), falRow);
-    auto* qtyRow = new QHBoxLayout;
-    QtyE = edit("QtyE");
-    UnitL = new QLabel(this);
-    UnitL->setObjectName(QStringLiteral("UnitL"));
-    CalcBtn = new QPushButton(QStringLiteral("="), this);
-    CalcBtn->setObjectName(QStringLiteral("CalcBtn"));
-    CalcBtn->setToolTip(QStringLiteral("Пересчитать количество всего"));
-    qtyRow->addWidget(QtyE);
-    qtyRow->addWidget(UnitL);
-    qtyRow->addWidget(CalcBtn);
-    qf->addRow(QStringLiteral("Всего:"), qtyRow);
-    layout->addWidget(qty);
+    layout->addWidget(AddPackingBox(
+        this, {UpaE, FasE, FalE, FasNoCB, QtyE, UnitL, CalcBtn}, "QtyE",
+        QStringLiteral("Пересчитать количество всего")));
     auto* bottom = new QFormLayout;
     layout->addLayout(bottom);
     auto* prcRow = new QHBoxLayout;
@@ -646,11 +624,8 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
     layout->addLayout(buttons);
 
     TDatabase* db = OsfsDM()->Database();
-    FillKeyCombo(
-        db, CurCB,
-        QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CUR_DENOTE"));
-    FillKeyCombo(db, FasNoCB,
-                 QStringLiteral("select UNIT_NO, UNIT_DENOTE from UNITS order by UNIT_DENOTE"));
+    FillCurrencyCombo(db, CurCB);
+    FillUnitCombo(db, FasNoCB);
     FillPaymentCombo(db, PmtCB, true);
     TQuery* q = &Q();
     Binder()

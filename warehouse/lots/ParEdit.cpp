@@ -1,6 +1,7 @@
 #include "warehouse/lots/ParEdit.h"
 
 #include "core/db/Query.h"
+#include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/LibWidgets.h"
@@ -79,23 +80,13 @@ TParForm::TParForm()
     NoteE->setObjectName(QStringLiteral("NoteE"));
     NoteE->setMaximumHeight(60);
     form->addRow(QStringLiteral("Комментарий "), NoteE);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
 
     TDatabase* db = OsfsDM()->Database();
-    FillKeyCombo(
-        db, CurCB,
-        QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CUR_DENOTE"));
-    FillKeyCombo(db, FasNoCB,
-                 QStringLiteral("select UNIT_NO, UNIT_DENOTE from UNITS order by UNIT_DENOTE"));
+    FillCurrencyCombo(db, CurCB);
+    FillUnitCombo(db, FasNoCB);
     InitBlackCB(BlackCB);
     FillPaymentCombo(db, PmtCB, BlackCB->isChecked());
     connect(BlackCB, &QCheckBox::toggled, this,

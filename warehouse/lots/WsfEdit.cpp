@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/lib/Messages.h"
+#include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/LibWidgets.h"
@@ -93,21 +94,12 @@ TWsfForm::TWsfForm()
     pmtRow->addWidget(PmtCB, 1);
     pmtRow->addWidget(BlackCB);
     bottom->addRow(QStringLiteral("ФО:"), pmtRow);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
 
     TDatabase* db = OsfsDM()->Database();
-    FillKeyCombo(
-        db, CurCB,
-        QStringLiteral("select CURRENCY_NO, CUR_DENOTE from CURRENCY order by CUR_DENOTE"));
+    FillCurrencyCombo(db, CurCB);
     InitBlackCB(BlackCB);
     FillPaymentCombo(db, PmtCB, BlackCB->isChecked());
     connect(BlackCB, &QCheckBox::toggled, this,
