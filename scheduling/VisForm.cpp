@@ -3,7 +3,6 @@
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BookingChecks.h"
-#include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
@@ -794,22 +793,16 @@ void TVisForm::JobSelBtnClick()
 
 void TVisForm::CabSelBtnClick()
 {
-    const TLibPickResult r = LibPickers().Pick({TLibPicker::Cabinet, 0});
-    if (!r.Ok)
-        return;
-    Set("VIS_CAB_NO", r.Number(QStringLiteral("CAB_NO")));
-    CabE->setText(r.Text(QStringLiteral("CAB_CODE")));
-    SetChanged(true);
+    // A cancelled picker leaves the room as it was.
+    if (VisPickRoom(false, Udi(), "VIS_CAB_NO", CabE))
+        SetChanged(true);
 }
 
 void TVisForm::CacSelBtnClick()
 {
-    const TLibPickResult r = LibPickers().Pick({TLibPicker::CabinetRow, 0});
-    if (!r.Ok)
-        return;
-    Set("VIS_CAC_NO", r.Number(QStringLiteral("CAB_NO")));
-    CacE->setText(r.Text(QStringLiteral("CAB_CODE")));
-    SetChanged(true);
+    // A cancelled picker leaves the room as it was.
+    if (VisPickRoom(true, Udi(), "VIS_CAC_NO", CacE))
+        SetChanged(true);
 }
 
 void TVisForm::NowKouBtnClick()

@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/LibPickers.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -121,4 +122,15 @@ bool VisPickDate(const QDate& start, QDate& chosen)
         return false;
     chosen = picker.GetDate();
     return chosen.isValid();
+}
+
+bool VisPickRoom(bool place, TQuery& record, const char* field, QLineEdit* codeE)
+{
+    const TLibPickResult r =
+        LibPickers().Pick({place ? TLibPicker::CabinetRow : TLibPicker::Cabinet, 0});
+    if (!r.Ok)
+        return false;
+    record.FieldByName(QLatin1String(field)).SetValue(r.Number(QStringLiteral("CAB_NO")));
+    codeE->setText(r.Text(QStringLiteral("CAB_CODE")));
+    return true;
 }

@@ -13,6 +13,7 @@ class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class TQuery;
 class QPushButton;
 class QVariant;
 class QWidget;
@@ -36,3 +37,6 @@ double VisPersonRoom(double perNo);
 QDate VisServiceEnd(double perNo);
 // The calendar, started at `start`; true with the date chosen.
 bool VisPickDate(const QDate& start, QDate& chosen);
+// A room or a place picked into a field of the record and its code edit; false when the picker was
+// cancelled, which leaves both as they were. `place` picks a place inside a room.
+bool VisPickRoom(bool place, TQuery& record, const char* field, QLineEdit* codeE);

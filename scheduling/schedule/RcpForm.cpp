@@ -2,7 +2,6 @@
 
 #include "core/db/Query.h"
 #include "core/lib/BookingChecks.h"
-#include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
@@ -241,22 +240,15 @@ void TRcpForm::DocSelBtnClick()
 void TRcpForm::CabSelBtnClick()
 {
     // A cancelled picker leaves the room as it was.
-    const TLibPickResult r = LibPickers().Pick({TLibPicker::Cabinet, 0});
-    if (!r.Ok)
-        return;
-    Set("RCP_CAB_NO", r.Number(QStringLiteral("CAB_NO")));
-    CabE->setText(r.Text(QStringLiteral("CAB_CODE")));
-    SetChanged(true);
+    if (VisPickRoom(false, Udi(), "RCP_CAB_NO", CabE))
+        SetChanged(true);
 }
 
 void TRcpForm::CacSelBtnClick()
 {
-    const TLibPickResult r = LibPickers().Pick({TLibPicker::CabinetRow, 0});
-    if (!r.Ok)
-        return;
-    Set("RCP_CAC_NO", r.Number(QStringLiteral("CAB_NO")));
-    CacE->setText(r.Text(QStringLiteral("CAB_CODE")));
-    SetChanged(true);
+    // A cancelled picker leaves the room as it was.
+    if (VisPickRoom(true, Udi(), "RCP_CAC_NO", CacE))
+        SetChanged(true);
 }
 
 bool TRcpForm::Validate()
