@@ -1,4 +1,5 @@
 #include "core/shell/Main.h"
+#include "core/shell/Application.h"
 #include "catalogue/Catalogue.h"
 #include "clients/dicts/Dictionaries.h"
 #include "contracts/Contracts.h"
@@ -23,7 +24,7 @@
 int main(int argc, char** argv)
 {
     InitProcessTimeZone();
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("KV Karvelin"));
     QCoreApplication::setApplicationName(QStringLiteral("Karvelin"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/karvelin.svg")));
