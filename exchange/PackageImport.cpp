@@ -1,0 +1,458 @@
+#include "exchange/PackageImport.h"
+
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/lib/IniFile.h"
+#include "core/ui/Dialogs.h"
+#include "exchange/BlobText.h"
+#include "exchange/PackageFile.h"
+#include "schema/SchemaDef.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+struct TCatalogueRow
+{
+    const char* Table;
+    const char* Key1;
+    const char* Key2;
+};
+
+const TCatalogueRow CatalogueRows[] = {
+    {"DIAGNOSES", "DIA_NO", ""},
+    {"DIALIS", "DIL_DLI_NO", "DIL_DIA_NO"},
+    {"DIALISTS", "DLI_NO", ""},
+    {"DIVISIONS", "DIV_NO", ""},
+    {"DOCTYPES", "DTPS_NO", ""},
+    {"JOBS", "JOB_NO", ""},
+    {"JOBSTF", "JOBSTF_NO", ""},
+    {"JOBDIA", "JDI_NO", ""},
+    {"JOBPRICES", "JPR_NO", ""},
+    {"LABLISTS", "LLI_NO", ""},
+    {"LABORATORY", "LAB_NO", ""},
+    {"NOTES", "NOTE_NO", ""},
+    {"LOC", "LOC_NO", ""},
+    {"MESSAGES", "MES_NO", ""},
+    {"ORDERS", "ORD_NO", ""},
+    {"ORDDIA", "ODI_NO", ""},
+    {"ORDJOB", "OJB_NO", ""},
+    {"ORDSTF", "OSF_NO", ""},
+    {"ORGANIZATIONS", "ORG_NO", ""},
+    {"OSFSBILLS", "OSB_NO", ""},
+    {"PARAMETERS", "PAS_NO", ""},
+    {"PARLISTS", "PLI_NO", ""},
+    {"PARLIS", "PIL_PLI_NO", "PIL_PAS_NO"},
+    {"PARVALS", "PRV_NO", ""},
+    {"PATSALDO", "PSA_NO", ""},
+    {"PERSONS", "PER_NO", ""},
+    {"STUFF", "STUFF_NO", ""},
+    {"SERVICE_CARDS", "SCS_NO", ""},
+    {"TARIFFS", "TRF_NO", ""},
+    {"UNITS", "UNIT_NO", ""},
+    {"VISITS", "VIS_NO", ""},
+    {"VISTYPES", "VTY_NO", ""},
+};
+
+bool ReadIniBool(const TIniFile& ini, const QString& key, bool def)
+{
+    const QString text = ini.ReadString(QStringLiteral("EXCHANGE"), key).trimmed().toLower();
+    if (text == u"1" || text == u"true" || text == u"yes")
+        return true;
+    if (text == u"0" || text == u"false" || text == u"no")
+        return false;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok ? n != 0 : def;
+}
+
+std::optional<qint64> ParseKey(const QString& text)
+{
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,18}$"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch())
+        return std::nullopt;
+    return t.toLongLong();
+}
+
+// A value converted for its column: a value to bind, or "keep" (an empty picture leaves the
+// stored one), or a failure with its reason.
+struct TConverted
+{
+    QVariant Value;
+    bool Keep = false;
+    QString Error;
+};
+
+TConverted Convert(const QString& text, const TColumnDef* column)
+{
+    TConverted out;
+    const bool blobText = IsBlobText(text);
+    if (!column) {
+        // A column the schema does not describe: bytes as bytes, anything else as text.
+        if (blobText)
+            out.Value = DecodeBlob(text);
+        else if (!text.isEmpty())
+            out.Value = text;
+        return out;
+    }
+    if (column->IsBlob() || column->Type == TOraType::Long) {
+        const QByteArray bytes = blobText ? DecodeBlob(text) : ToPackageBytes(text);
+        if (bytes.isEmpty()) {
+            out.Keep = true;
+            return out;
+        }
+        if (column->IsBlob())
+            out.Value = bytes;
+        else
+            out.Value = FromPackageBytes(bytes);
+        return out;
+    }
+    if (text.isEmpty())
+        return out; // null
+    if (blobText) {
+        out.Error = QStringLiteral("поле %1 не может хранить двоичные данные").arg(column->Name);
+        return out;
+    }
+    if (column->IsDate()) {
+        const auto dt = ParsePackageDateTime(text);
+        if (!dt)
+            out.Error = QStringLiteral("\"%1\" не дата (поле %2)").arg(text, column->Name);
+        else
+            out.Value = *dt;
+        return out;
+    }
+    if (column->IsNumber()) {
+        const auto d = ParsePackageNumber(text);
+        if (!d) {
+            out.Error = QStringLiteral("\"%1\" не число (поле %2)").arg(text, column->Name);
+        } else if (column->IsWholeNumber()) {
+            if (*d != std::floor(*d) || std::fabs(*d) >= 1e18)
+                out.Error =
+                    QStringLiteral("\"%1\" не целое число (поле %2)").arg(text, column->Name);
+            else
+                out.Value = qint64(*d);
+        } else {
+            out.Value = *d;
+        }
+        return out;
+    }
+    out.Value = text;
+    return out;
+}
+
+// Columns of a table as the database has them.
+QStringList TableColumns(TDatabase* db, const QString& table)
+{
+    TQuery q(db);
+    q.SetSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+    q.Open();
+    QStringList names;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        names << q.FieldName(i).toUpper();
+    q.Close();
+    return names;
+}
+
+QString RowShown(const QString& line)
+{
+    return line.left(200) + QStringLiteral("...");
+}
+
+struct TBlock
+{
+    const TExchangeTable* Entry = nullptr;
+    const TTableDef* Def = nullptr;
+    QStringList Fields;     // as in the file, upper-cased
+    QStringList UnreadCols; // "_UNREAD" columns of the table
+    int Key1 = -1;
+    int Key2 = -1;
+    bool Truncate = false;
+};
+
+class TRowStore
+{
+public:
+    TRowStore(TDatabase* db, const TBlock& block, TImportResult& result)
+        : FDb(db), FBlock(block), FResult(result)
+    {}
+
+    void Store(const QString& line)
+    {
+        const QString& table = FBlock.Entry->Name;
+        const QStringList values = SplitTabFields(line);
+        if (values.size() > FBlock.Fields.size())
+            return Skip(line, QStringLiteral("значений больше, чем полей"));
+        const auto key1 = ParseKey(values.value(FBlock.Key1));
+        std::optional<qint64> key2;
+        if (FBlock.Key2 >= 0)
+            key2 = ParseKey(values.value(FBlock.Key2));
+        if (!key1 || (FBlock.Key2 >= 0 && !key2))
+            return Skip(line, QStringLiteral("ключ не целое число"));
+
+        QStringList columns;
+        QVector<QVariant> bound;
+        for (int i = 0; i < values.size(); ++i) {
+            const QString& name = FBlock.Fields[i];
+            const TConverted c =
+                Convert(values[i], FBlock.Def ? FBlock.Def->Column(name) : nullptr);
+            if (!c.Error.isEmpty())
+                return Skip(line, c.Error);
+            if (c.Keep)
+                continue;
+            columns << name;
+            bound << c.Value;
+        }
+        for (const QString& unread : FBlock.UnreadCols) {
+            const qsizetype at = columns.indexOf(unread);
+            if (at >= 0)
+                bound[at] = 2;
+            else {
+                columns << unread;
+                bound << 2;
+            }
+        }
+
+        bool exists = false;
+        if (!FBlock.Truncate) {
+            TQuery q(FDb);
+            q.SetSql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :K1%3")
+                         .arg(table, FBlock.Entry->Key1,
+                              key2 ? QStringLiteral(" AND %1 = :K2").arg(FBlock.Entry->Key2)
+                                   : QString()));
+            q.SetParam(QStringLiteral("K1"), *key1);
+            if (key2)
+                q.SetParam(QStringLiteral("K2"), *key2);
+            q.Open();
+            exists = q.Fields(0).AsLargeInt() > 0;
+        }
+        if (exists) {
+            if (!FBlock.Entry->Update)
+                return; // the settings keep existing rows as they are
+            if (FBlock.Entry->Ask &&
+                Dialogs().Question(QStringLiteral("The table <%1> already contains record with "
+                                                  "the unique number of <%2/%3>. Do you want "
+                                                  "rewrite this record?")
+                                       .arg(table, QString::number(*key1),
+                                            key2 ? QString::number(*key2) : QString()),
+                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                                   QMessageBox::Information) != QMessageBox::Yes)
+                return Skip(line, QStringLiteral("запись не перезаписана по ответу \"Нет\""));
+        }
+
+        TQuery w(FDb);
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral(":V%1").arg(i);
+        if (exists) {
+            QStringList sets;
+            for (int i = 0; i < columns.size(); ++i)
+                sets << QStringLiteral("%1 = :V%2").arg(columns[i]).arg(i);
+            w.SetSql(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :K1%4")
+                         .arg(table, sets.join(QStringLiteral(", ")), FBlock.Entry->Key1,
+                              key2 ? QStringLiteral(" AND %1 = :K2").arg(FBlock.Entry->Key2)
+                                   : QString()));
+            w.SetParam(QStringLiteral("K1"), *key1);
+            if (key2)
+                w.SetParam(QStringLiteral("K2"), *key2);
+        } else {
+            w.SetSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(table, columns.join(QStringLiteral(", ")),
+                              marks.join(QStringLiteral(", "))));
+        }
+        for (int i = 0; i < columns.size(); ++i)
+            w.SetParam(QStringLiteral("V%1").arg(i), bound[i]);
+        try {
+            w.ExecSql();
+        } catch (const EDatabaseError& e) {
+            return Skip(line, e.Message);
+        }
+        ++FResult.RowsStored;
+    }
+
+private:
+    void Skip(const QString& line, const QString& reason)
+    {
+        FResult.Skipped << QStringLiteral("Строка <%1> не была импортирована в таблицу <%2>: %3")
+                               .arg(RowShown(line), FBlock.Entry->Name, reason);
+    }
+
+    TDatabase* FDb;
+    const TBlock& FBlock;
+    TImportResult& FResult;
+};
+
+// Reads and stores every block; throws EPackageError for what refuses the whole file.
+void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageReader& reader,
+                  const TImportOptions& options, TImportResult& result)
+{
+    for (int pass = 0; pass < MaxPackageBlocks; ++pass) {
+        QString table, headerOptions;
+        if (!reader.ReadTableHeader(table, headerOptions))
+            return;
+        const int entryNo = FindExchangeTable(catalogue, table);
+        if (entryNo == 0)
+            throw EPackageError(QStringLiteral("Таблица %1 не внесена в список для импорта. "
+                                               "Обратитесь к разработчикам.")
+                                    .arg(table));
+        TBlock block;
+        block.Entry = &catalogue[entryNo - 1];
+        block.Def = Schema463().Table(table);
+        QString line;
+        if (!reader.ReadLine(line))
+            throw EPackageError(
+                QStringLiteral("Файл обмена оборван после заголовка таблицы %1.").arg(table));
+        for (const QString& f : SplitTabFields(line.trimmed()))
+            block.Fields << f.trimmed().toUpper();
+        const QStringList existing = TableColumns(db, table);
+        for (const QString& f : block.Fields) {
+            if (!TDatabase::IsIdentifier(f) || !existing.contains(f))
+                throw EPackageError(
+                    QStringLiteral("В таблице %1 нет поля \"%2\": файл не импортирован.")
+                        .arg(table, f));
+        }
+        for (const QString& c : existing)
+            if (c.contains(QStringLiteral("_UNREAD")))
+                block.UnreadCols << c;
+        block.Key1 = int(block.Fields.indexOf(block.Entry->Key1));
+        block.Key2 =
+            block.Entry->Key2.isEmpty() ? -1 : int(block.Fields.indexOf(block.Entry->Key2));
+        if (block.Key1 < 0 || (!block.Entry->Key2.isEmpty() && block.Key2 < 0))
+            throw EPackageError(
+                QStringLiteral("В блоке таблицы %1 нет ключевого поля: файл не импортирован.")
+                    .arg(table));
+
+        bool truncate = block.Entry->Truncate;
+        if (headerOptions.contains(QStringLiteral("truncate=yes"), Qt::CaseInsensitive))
+            truncate = true;
+        if (headerOptions.contains(QStringLiteral("truncate=no"), Qt::CaseInsensitive))
+            truncate = false;
+        if (truncate && options.MayTruncate &&
+            Dialogs().Question(
+                QStringLiteral("Do you want to TRUNCATE TABLE <%1> BEFORE IMPORT? If you answer "
+                               "<YES> then ALL DATA from table <%1> will be DELETED and "
+                               "COMPLETELY REPLACED by the data from exchange file")
+                    .arg(table),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
+            TQuery clear(db);
+            // The persons below 100 are the program's own and stay.
+            clear.SetSql(table == u"PERSONS"
+                             ? QStringLiteral("DELETE FROM PERSONS WHERE PER_NO >= 100")
+                             : QStringLiteral("DELETE FROM %1").arg(table));
+            clear.ExecSql();
+            block.Truncate = true;
+        }
+
+        TRowStore store(db, block, result);
+        while (reader.ReadLine(line) && !line.startsWith(QStringLiteral("))"))) {
+            if (!reader.ReadWholeRecord(line)) {
+                result.Skipped << QStringLiteral("Строка <%1> таблицы <%2> не имеет признака "
+                                                 "конца записи: файл оборван.")
+                                      .arg(RowShown(line), table);
+                break;
+            }
+            store.Store(line);
+        }
+        result.Tables << table;
+    }
+    QString table, headerOptions;
+    if (reader.ReadTableHeader(table, headerOptions))
+        result.Skipped << QStringLiteral("В файле больше %1 таблиц: таблица <%2> и следующие не "
+                                         "импортированы.")
+                              .arg(MaxPackageBlocks)
+                              .arg(table);
+}
+
+} // namespace
+
+TExchangeCatalogue DefaultExchangeTables()
+{
+    TExchangeCatalogue catalogue;
+    for (const TCatalogueRow& row : CatalogueRows) {
+        TExchangeTable t;
+        t.Name = QString::fromLatin1(row.Table);
+        t.Key1 = QString::fromLatin1(row.Key1);
+        t.Key2 = QString::fromLatin1(row.Key2);
+        catalogue << t;
+    }
+    return catalogue;
+}
+
+void LoadExchangeOptions(TExchangeCatalogue& catalogue, const TIniFile& ini)
+{
+    for (int i = 0; i < catalogue.size() && i < MaxPackageBlocks; ++i) {
+        TExchangeTable& t = catalogue[i];
+        if (t.Name.isEmpty())
+            break;
+        t.Update = ReadIniBool(ini, t.Name + QStringLiteral("_UPDATE"), t.Update);
+        t.Ask = ReadIniBool(ini, t.Name + QStringLiteral("_ASKUPD"), t.Ask);
+    }
+}
+
+int FindExchangeTable(const TExchangeCatalogue& catalogue, const QString& table)
+{
+    for (int i = 0; i < catalogue.size(); ++i)
+        if (catalogue[i].Name == table)
+            return i + 1;
+    return 0;
+}
+
+TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalogue,
+                                 const QString& section, const QString& fileName,
+                                 const TImportOptions& options)
+{
+    TImportResult result;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Refusal =
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, file.errorString());
+        return result;
+    }
+    TPackageReader reader(&file);
+    QString message;
+    if (!reader.FindSection(section.toUpper(), &message)) {
+        result.Refusal =
+            message.isEmpty() ? QStringLiteral("Файл %1 пуст.").arg(fileName) : message;
+        return result;
+    }
+    const bool own = db->StartTransaction();
+    try {
+        ImportBlocks(db, catalogue, reader, options, result);
+        if (own)
+            db->Commit();
+        result.Imported = true;
+    } catch (const EPackageError& e) {
+        if (own)
+            db->Rollback();
+        result.Refusal = e.Message;
+    } catch (const EDatabaseError& e) {
+        if (own)
+            db->Rollback();
+        result.Refusal = e.Message;
+    }
+    if (!result.Imported) {
+        result.RowsStored = 0;
+        result.Tables.clear();
+        result.Skipped.clear();
+    }
+    return result;
+}
+
+QString ImportReportText(const TImportResult& result)
+{
+    if (!result.Imported)
+        return QStringLiteral("Файл не импортирован: %1").arg(result.Refusal);
+    QString text = QStringLiteral("Импортировано записей: %1").arg(result.RowsStored);
+    if (!result.Tables.isEmpty())
+        text += QStringLiteral(" (%1)").arg(result.Tables.join(QStringLiteral(", ")));
+    text += u'.';
+    if (!result.Skipped.isEmpty())
+        text += QStringLiteral("\n\nНе импортировано: %1\n").arg(result.Skipped.size()) +
+                result.Skipped.join(u'\n');
+    return text;
+}

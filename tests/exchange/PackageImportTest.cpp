@@ -1,0 +1,294 @@
+// Importing a package: one transaction per file, tables and columns checked against the catalogue
+// and the database, values converted by type and bound, rows that fail listed.
+#include "exchange/PackageImport.h"
+#include "TestDb.h"
+#include "core/db/Query.h"
+#include "core/lib/IniFile.h"
+#include "core/ui/Dialogs.h"
+#include "exchange/PackageFile.h"
+#include "schema/SchemaDef.h"
+#include "schema/SchemaSql.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// A block as the file holds it: the table, its field names and the row lines.
+struct TPkgBlock
+{
+    QString Table;
+    QStringList Fields;
+    QVector<QStringList> Rows;
+    QString Options;
+};
+
+} // namespace
+
+class PackageImportTest : public TDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        for (const char* t : {"NOTES", "PARLIS", "ORGANIZATIONS", "PERSONS"})
+            Db()->Exec(CreateTableSql(*Schema463().Table(QString::fromLatin1(t)), Db()->Engine()));
+        Exec("INSERT INTO ORGANIZATIONS (ORG_NO, ORG_NAME) VALUES (500, 'Старое имя')");
+        Exec("INSERT INTO PERSONS (PER_NO, PER_FULL_NAME) VALUES (1, 'Администратор')");
+        Exec("INSERT INTO PERSONS (PER_NO, PER_FULL_NAME) VALUES (700, 'Петров')");
+    }
+
+    void Exec(const char* sql)
+    {
+        TQuery q(Db());
+        q.SetSql(QString::fromUtf8(sql));
+        q.ExecSql();
+    }
+
+    QVariant Value(const QString& sql)
+    {
+        TQuery q(Db());
+        q.SetSql(sql);
+        q.Open();
+        return q.Eof() ? QVariant() : q.Fields(0).Value();
+    }
+
+    QString WritePackage(const QVector<TPkgBlock>& blocks, const QString& section = QString())
+    {
+        const QString name = FDir.filePath(QStringLiteral("p%1.pkg").arg(++FFiles));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        TPackageWriter w(&file);
+        if (!section.isEmpty())
+            w.WriteSection(section);
+        for (const TPkgBlock& b : blocks) {
+            w.WriteLine(u'(' + b.Table + b.Options + u'(');
+            w.WriteLine(b.Fields.join(u'\t'));
+            for (const QStringList& row : b.Rows)
+                w.WriteRow(row);
+            w.WriteTableEnd();
+        }
+        return name;
+    }
+
+    static TPkgBlock Org(const QString& no, const QString& name)
+    {
+        return {QStringLiteral("ORGANIZATIONS"),
+                {QStringLiteral("ORG_NO"), QStringLiteral("ORG_NAME")},
+                {{no, name}},
+                QString()};
+    }
+
+    QTemporaryDir FDir;
+    int FFiles = 0;
+};
+
+TEST_P(PackageImportTest, ExistingRowsFollowTheUpdateAndAskFlags)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool Update;
+        bool Ask;
+        QMessageBox::StandardButton Answer; // NoButton: no question expected
+        const char* NameAfter;
+        int Skipped;
+    };
+    const TCase cases[] = {
+        {"update without asking", true, false, QMessageBox::NoButton, "Новое имя", 0},
+        {"update kept off", false, false, QMessageBox::NoButton, "Старое имя", 0},
+        {"asked, yes", true, true, QMessageBox::Yes, "Новое имя", 0},
+        {"asked, no: listed", true, true, QMessageBox::No, "Старое имя", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("UPDATE ORGANIZATIONS SET ORG_NAME = 'Старое имя' WHERE ORG_NO = 500");
+        Exec("DELETE FROM ORGANIZATIONS WHERE ORG_NO = 501");
+        TExchangeCatalogue catalogue = DefaultExchangeTables();
+        TExchangeTable& org =
+            catalogue[FindExchangeTable(catalogue, QStringLiteral("ORGANIZATIONS")) - 1];
+        org.Update = c.Update;
+        org.Ask = c.Ask;
+        TScriptedDialogs dialogs;
+        if (c.Answer != QMessageBox::NoButton)
+            dialogs.QueueAnswer(c.Answer);
+        TPkgBlock block = Org(QStringLiteral("500"), QStringLiteral("Новое имя"));
+        block.Rows << QStringList{QStringLiteral("501"), QStringLiteral("Новая")};
+        const TImportResult r =
+            ImportExchangeFile(Db(), catalogue, QString(), WritePackage({block}));
+        ASSERT_TRUE(r.Imported) << r.Refusal.toStdString();
+        EXPECT_TRUE(dialogs.AllAnswersUsed());
+        EXPECT_EQ(Value(QStringLiteral("SELECT ORG_NAME FROM ORGANIZATIONS WHERE ORG_NO = 500")),
+                  QString::fromUtf8(c.NameAfter));
+        EXPECT_EQ(Value(QStringLiteral("SELECT ORG_NAME FROM ORGANIZATIONS WHERE ORG_NO = 501")),
+                  QStringLiteral("Новая"));
+        EXPECT_EQ(r.Skipped.size(), c.Skipped);
+    }
+}
+
+TEST_P(PackageImportTest, TwoKeyRowsUnreadMarksAndValuesByType)
+{
+    Exec("INSERT INTO PARLIS (PIL_PLI_NO, PIL_PAS_NO, PIL_WORD1) VALUES (10, 20, 'старое')");
+    Exec("INSERT INTO PARLIS (PIL_PLI_NO, PIL_PAS_NO, PIL_WORD1) VALUES (10, 21, 'другое')");
+    const TPkgBlock parlis{
+        QStringLiteral("PARLIS"),
+        {QStringLiteral("PIL_PLI_NO"), QStringLiteral("PIL_PAS_NO"), QStringLiteral("PIL_WORD1")},
+        {{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("новое")}},
+        QString()};
+    const TPkgBlock notes{
+        QStringLiteral("NOTES"),
+        {QStringLiteral("NOTE_NO"), QStringLiteral("NOTE_DATE"), QStringLiteral("NOTE_NOTE"),
+         QStringLiteral("NOTE_UNREAD"), QStringLiteral("NOTE_TEXT")},
+        {{QStringLiteral("900"), QStringLiteral("05.03.2026 9:07:03"),
+          QStringLiteral("две\nстроки"), QStringLiteral("0"),
+          QStringLiteral("<BLOB>7B5C727466317D</BLOB>")},
+         {QStringLiteral("901,5"), QString(), QStringLiteral("дробный ключ"), QStringLiteral("0")},
+         {QStringLiteral("902"), QStringLiteral("не дата"), QString(), QStringLiteral("0")},
+         {QStringLiteral("903"), QString(), QStringLiteral("лишнее"), QStringLiteral("0"),
+          QString(), QStringLiteral("x")}},
+        QString()};
+    const TImportResult r =
+        ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), WritePackage({parlis, notes}));
+    ASSERT_TRUE(r.Imported) << r.Refusal.toStdString();
+    EXPECT_EQ(r.RowsStored, 2);
+    // The two-key row matched on both keys: only that one changed.
+    EXPECT_EQ(Value(QStringLiteral("SELECT PIL_WORD1 FROM PARLIS WHERE PIL_PAS_NO = 20")),
+              QStringLiteral("новое"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT PIL_WORD1 FROM PARLIS WHERE PIL_PAS_NO = 21")),
+              QStringLiteral("другое"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM PARLIS")).toInt(), 2);
+    // The note arrived unread, with its date, its line breaks and its bytes.
+    EXPECT_EQ(Value(QStringLiteral("SELECT NOTE_UNREAD FROM NOTES WHERE NOTE_NO = 900")).toInt(),
+              2);
+    EXPECT_EQ(Value(QStringLiteral("SELECT NOTE_DATE FROM NOTES WHERE NOTE_NO = 900")).toDateTime(),
+              QDateTime(QDate(2026, 3, 5), QTime(9, 7, 3)));
+    EXPECT_EQ(Value(QStringLiteral("SELECT NOTE_NOTE FROM NOTES WHERE NOTE_NO = 900")),
+              QStringLiteral("две\r\nстроки"));
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT NOTE_TEXT FROM NOTES WHERE NOTE_NO = 900")).toByteArray(),
+        QByteArray("{\\rtf1}"));
+    // A decimal key, a value that is no date and a row longer than its fields: listed, not stored.
+    ASSERT_EQ(r.Skipped.size(), 3);
+    EXPECT_TRUE(r.Skipped[0].contains(QStringLiteral("ключ")));
+    EXPECT_TRUE(r.Skipped[1].contains(QStringLiteral("не дата")));
+    EXPECT_TRUE(r.Skipped[2].contains(QStringLiteral("значений больше")));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM NOTES")).toInt(), 1);
+    EXPECT_TRUE(ImportReportText(r).contains(QStringLiteral("Не импортировано: 3")));
+}
+
+TEST_P(PackageImportTest, AFileNamingAnUnknownTableOrColumnWritesNothing)
+{
+    struct TCase
+    {
+        const char* Name;
+        TPkgBlock Second;
+        const char* Refusal;
+    };
+    const TCase cases[] = {
+        {"a table outside the catalogue",
+         {QStringLiteral("USERS"), {QStringLiteral("USR_NO")}, {{QStringLiteral("1")}}, QString()},
+         "не внесена в список"},
+        {"a column the table lacks",
+         {QStringLiteral("ORGANIZATIONS"),
+          {QStringLiteral("ORG_NO"), QStringLiteral("ORG_NAME; DROP TABLE PERSONS")},
+          {{QStringLiteral("502"), QStringLiteral("x")}},
+          QString()},
+         "нет поля"},
+        {"a catalogue table written in other case",
+         {QStringLiteral("organizations"),
+          {QStringLiteral("ORG_NO")},
+          {{QStringLiteral("503")}},
+          QString()},
+         "не внесена в список"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TImportResult r = ImportExchangeFile(
+            Db(), DefaultExchangeTables(), QString(),
+            WritePackage({Org(QStringLiteral("501"), QStringLiteral("Первый блок")), c.Second}));
+        EXPECT_FALSE(r.Imported);
+        EXPECT_TRUE(r.Refusal.contains(QString::fromUtf8(c.Refusal))) << r.Refusal.toStdString();
+        EXPECT_EQ(r.RowsStored, 0);
+        // The first block went back with the file.
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS")).toInt(), 1);
+    }
+    // A missing section writes nothing either.
+    const TImportResult r =
+        ImportExchangeFile(Db(), DefaultExchangeTables(), QStringLiteral("osfsbills"),
+                           WritePackage({Org("501", "x")}, "OTHER"));
+    EXPECT_FALSE(r.Imported);
+    EXPECT_EQ(r.Refusal, QStringLiteral("Section OSFSBILLS not found"));
+}
+
+TEST_P(PackageImportTest, TruncateOnlyByHandAfterTheQuestionAndPersonsBelow100Stay)
+{
+    TPkgBlock persons{QStringLiteral("PERSONS"),
+                      {QStringLiteral("PER_NO"), QStringLiteral("PER_FULL_NAME")},
+                      {{QStringLiteral("800"), QStringLiteral("Сидоров")}},
+                      QStringLiteral("[truncate=yes]")};
+    const QString file = WritePackage({persons});
+    {
+        // The unattended inbox: no question, nothing cleared.
+        TScriptedDialogs dialogs;
+        const TImportResult r = ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), file);
+        ASSERT_TRUE(r.Imported);
+        EXPECT_TRUE(dialogs.Shown().empty());
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM PERSONS")).toInt(), 3);
+    }
+    {
+        // By hand, answered No: nothing cleared either.
+        TScriptedDialogs dialogs;
+        dialogs.QueueAnswer(QMessageBox::No);
+        ASSERT_TRUE(
+            ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), file, {true}).Imported);
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM PERSONS")).toInt(), 3);
+    }
+    {
+        TScriptedDialogs dialogs;
+        dialogs.QueueAnswer(QMessageBox::Yes);
+        ASSERT_TRUE(
+            ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), file, {true}).Imported);
+        EXPECT_TRUE(
+            dialogs.ShownTexts().join(u' ').contains(QStringLiteral("TRUNCATE TABLE <PERSONS>")));
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM PERSONS")).toInt(), 2);
+        EXPECT_EQ(
+            Value(QStringLiteral("SELECT COUNT(*) FROM PERSONS WHERE PER_NO IN (1, 800)")).toInt(),
+            2);
+    }
+}
+
+TEST_P(PackageImportTest, AtMost33BlocksAreReadAndTheRestIsReported)
+{
+    QVector<TPkgBlock> blocks;
+    for (int i = 0; i < 34; ++i)
+        blocks << Org(QString::number(1000 + i), QStringLiteral("Орг %1").arg(i));
+    const TImportResult r =
+        ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), WritePackage(blocks));
+    ASSERT_TRUE(r.Imported);
+    EXPECT_EQ(r.RowsStored, 33);
+    EXPECT_EQ(
+        Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS WHERE ORG_NO = 1033")).toInt(), 0);
+    ASSERT_EQ(r.Skipped.size(), 1);
+    EXPECT_TRUE(r.Skipped[0].contains(QStringLiteral("больше 33")));
+}
+
+KV_INSTANTIATE_ENGINES(PackageImportTest);
+
+TEST(PackageImportOptionsTest, SettingsFileFlagsOverTheDefaults)
+{
+    TIniFile ini;
+    ini.Parse(QStringLiteral("[EXCHANGE]\nORGANIZATIONS_UPDATE=0\nNOTES_ASKUPD=1\n"
+                             "JOBS_UPDATE=false\nUNITS_ASKUPD=garbage\n"));
+    TExchangeCatalogue catalogue = DefaultExchangeTables();
+    LoadExchangeOptions(catalogue, ini);
+    const auto entry = [&](const char* t) {
+        return catalogue[FindExchangeTable(catalogue, QString::fromLatin1(t)) - 1];
+    };
+    EXPECT_FALSE(entry("ORGANIZATIONS").Update);
+    EXPECT_TRUE(entry("NOTES").Ask);
+    EXPECT_TRUE(entry("NOTES").Update);
+    EXPECT_FALSE(entry("JOBS").Update);
+    EXPECT_FALSE(entry("UNITS").Ask);
+    EXPECT_EQ(FindExchangeTable(catalogue, QStringLiteral("PARLIS")), 23);
+    EXPECT_EQ(catalogue.size(), 32);
+}
