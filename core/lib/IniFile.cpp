@@ -33,17 +33,33 @@ void TIniFile::Parse(const QString& text)
     QString section;
     for (const QString& raw : text.split(u'\n')) {
         const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+        if (line.isEmpty())
             continue;
+        if (line.startsWith(u';') || line.startsWith(u'#')) {
+            FEntries.append({section, QString(), line, true});
+            continue;
+        }
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             section = line.mid(1, line.size() - 2).trimmed();
             FEntries.append({section, QString(), QString()}); // keeps empty sections visible
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
+        if (eq <= 0) {
+            FEntries.append({section, QString(), line, true});
             continue;
-        WriteString(section, line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+        }
+        // In file order; a key given twice keeps its last value.
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        const QString id = Norm(section) + u'\n' + Norm(key);
+        const auto it = FIndex.constFind(id);
+        if (it != FIndex.cend()) {
+            FEntries[*it].Value = value;
+        } else {
+            FIndex.insert(id, int(FEntries.size()));
+            FEntries.append({section, key, value, false});
+        }
     }
 }
 
@@ -64,9 +80,18 @@ bool TIniFile::SectionExists(const QString& section) const
 {
     const QString s = Norm(section);
     for (const TEntry& e : FEntries)
-        if (Norm(e.Section) == s)
+        if (!e.Kept && Norm(e.Section) == s)
             return true;
     return false;
+}
+
+QStringList TIniFile::Sections() const
+{
+    QStringList sections;
+    for (const TEntry& e : FEntries)
+        if (!e.Kept && e.Key.isEmpty())
+            sections << e.Section;
+    return sections;
 }
 
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
@@ -86,10 +111,11 @@ bool TIniFile::WriteString(const QString& section, const QString& key, const QSt
         FEntries[*it].Value = value;
         return true;
     }
-    // New keys go after the last entry of their section, or into a new section at the end.
+    // New keys go after the last key of their section (kept lines after it, such as closing
+    // dashes, stay below), or into a new section at the end.
     int pos = int(FEntries.size());
     for (int i = int(FEntries.size()) - 1; i >= 0; --i)
-        if (Norm(FEntries[i].Section) == Norm(section)) {
+        if (!FEntries[i].Kept && Norm(FEntries[i].Section) == Norm(section)) {
             pos = i + 1;
             break;
         }
@@ -97,7 +123,7 @@ bool TIniFile::WriteString(const QString& section, const QString& key, const QSt
         FEntries.append({section, QString(), QString()});
         pos = int(FEntries.size());
     }
-    FEntries.insert(pos, {section, key, value});
+    FEntries.insert(pos, {section, key, value, false});
     FIndex.clear();
     for (int i = 0; i < FEntries.size(); ++i)
         if (!FEntries[i].Key.isEmpty())
@@ -109,7 +135,9 @@ bool TIniFile::Save() const
 {
     QString text;
     for (const TEntry& e : FEntries) {
-        if (e.Key.isEmpty()) {
+        if (e.Kept) {
+            text += e.Value + QStringLiteral("\r\n");
+        } else if (e.Key.isEmpty()) {
             if (!text.isEmpty())
                 text += QStringLiteral("\r\n");
             text += u'[' + e.Section + QStringLiteral("]\r\n");

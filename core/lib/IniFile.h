@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 // The program's karvelin.ini: sections and keys with Cyrillic names, in UTF-8 or cp1251 (the
 // original program wrote cp1251). Sections and keys are matched without regard to case, as the
@@ -24,8 +25,14 @@ public:
     // something else than what was written.
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool SectionExists(const QString& section) const;
+    // The sections in file order, each once.
+    QStringList Sections() const;
+    // Writes the file in cp1251 (the encoding other installations read) instead of UTF-8; a file
+    // loaded in cp1251 keeps it anyway.
+    void SetCp1251(bool on) { FCp1251 = on; }
 
-    // Parses text already decoded.
+    // Parses text already decoded. Lines that are neither sections nor keys (comments, closing
+    // dashes) are kept as they are and written back in their place.
     void Parse(const QString& text);
 
 private:
@@ -33,7 +40,8 @@ private:
     {
         QString Section;
         QString Key;
-        QString Value;
+        QString Value; // for a kept line: the line itself
+        bool Kept = false;
     };
     static QString Norm(const QString& s) { return s.trimmed().toUpper(); }
     QString FFileName;

@@ -94,9 +94,9 @@ void SetExchangeInboxCheck(TInboxCheck check)
     Inbox() = std::move(check);
 }
 
-int CheckExchangeInbox()
+TInboxRun CheckExchangeInbox()
 {
-    return Inbox() ? Inbox()() : 0;
+    return Inbox() ? Inbox()() : TInboxRun();
 }
 
 TMainTimers::TMainTimers(TDatabase* db, TMainTimerLinks links, QObject* parent)
@@ -394,22 +394,46 @@ void TMainTimers::ImportTick()
 {
     if (FLinks.SetInfo)
         FLinks.SetInfo(InfoText());
-    int imported = 0;
     try {
-        imported = CheckExchangeInbox();
+        RunInbox();
     } catch (const EDatabaseError& e) {
         if (FLinks.SetInfo)
             FLinks.SetInfo(InfoText() + QStringLiteral(" - ") + e.Message);
-        return;
     }
-    if (imported > 0 && FLinks.RefreshActive)
-        FLinks.RefreshActive();
 }
 
 void TMainTimers::ImportAll()
 {
     if (FLinks.SetInfo)
         FLinks.SetInfo(InfoText());
-    if (CheckExchangeInbox() == 0)
+    if (FImportRunning)
+        return; // the run in progress has its own dialogs open
+    if (RunInbox().Found == 0)
         ShowMessage(QStringLiteral("Новых пакетов не обнаружено."));
+}
+
+TInboxRun TMainTimers::RunInbox()
+{
+    // One run at a time: the timer is stopped while a run's dialogs are open, so it cannot fire
+    // into the run, and started again only when it was running.
+    if (FImportRunning)
+        return {};
+    FImportRunning = true;
+    const bool timerWasOn = ImpTimer.isActive();
+    ImpTimer.stop();
+    TInboxRun run;
+    try {
+        run = CheckExchangeInbox();
+    } catch (...) {
+        FImportRunning = false;
+        if (timerWasOn && !FImportOff)
+            ImpTimer.start();
+        throw;
+    }
+    FImportRunning = false;
+    if (timerWasOn && !FImportOff)
+        ImpTimer.start();
+    if (run.Imported > 0 && FLinks.RefreshActive)
+        FLinks.RefreshActive();
+    return run;
 }

@@ -34,11 +34,18 @@ void SetReminderViewer(TReminderViewer viewer);
 // The stand-in: the visit's time, client, goal and comment, read only.
 void ShowVisitReadOnly(double visNo);
 
-// The exchange inbox check: imports what has arrived and returns how many packages it imported.
-// The exchange subsystem installs its own; until then nothing is imported.
-using TInboxCheck = std::function<int()>;
+// The exchange inbox check: imports what has arrived. It tells how many packages were ready in
+// the inbox and how many of them it imported: "nothing new" is the first count at 0, a refresh
+// of the active list is due when the second is above 0. The exchange subsystem installs its own;
+// until then nothing is imported.
+struct TInboxRun
+{
+    int Found = 0;
+    int Imported = 0;
+};
+using TInboxCheck = std::function<TInboxRun()>;
 void SetExchangeInboxCheck(TInboxCheck check);
-int CheckExchangeInbox();
+TInboxRun CheckExchangeInbox();
 
 class TMainTimers : public QObject
 {
@@ -86,6 +93,8 @@ public:
     void ImportTimerOff();
     void ImportTick();
     void ImportAll(); // "Проверить буфер обмена"
+    // True while an inbox run is in progress (its dialogs are open).
+    bool ImportRunning() const { return FImportRunning; }
     bool ImportSwitchedOff() const { return FImportOff; }
 
     // Stops every timer (the program ends).
@@ -98,6 +107,7 @@ private:
     void SetChecks();
     void CloseProgram();
     QString InfoText() const;
+    TInboxRun RunInbox();
 
     TDatabase* FDb;
     TMainTimerLinks FLinks;
@@ -110,6 +120,7 @@ private:
     bool FInReminder = false;
     bool FClosing = false;
     bool FImportOff = false;
+    bool FImportRunning = false;
     double FImportPeriod = 0;
     bool FImportRight = false;
 };

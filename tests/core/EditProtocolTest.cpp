@@ -751,4 +751,35 @@ TEST(IniFile, ReadsCp1251AndUtf8WithCyrillicSections)
               QStringLiteral("KARVELINO"));
 }
 
+// A routing journal is written by other installations: its sections are listed, the lines the
+// program does not change (comments, the closing dashes) stay where they were, and a new file
+// can be made in cp1251.
+TEST(IniFile, KeepsLinesItDoesNotChangeAndListsSections)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.log"));
+    TIniFile ini(path); // a new file: loading the missing file names it
+    ini.SetCp1251(true);
+    ini.Parse(QStringLiteral("[Журнал]\r\n; a comment\r\nЭкспорт завершен= 14.12.2026\r\n"
+                             "[Получатель 2]\r\nИмпорт=Нет\r\n----------------------\r\n"));
+    EXPECT_EQ(ini.Sections(),
+              (QStringList{QStringLiteral("Журнал"), QStringLiteral("Получатель 2")}));
+    // A new key goes after the section's last key, above the closing dashes.
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Получатель 2"), QStringLiteral("Пользователь"),
+                                QStringLiteral(" 7")));
+    ASSERT_TRUE(ini.Save());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("[\xC6\xF3\xF0\xED\xE0\xEB]\r\n; a comment\r\n"))
+        << bytes.toHex(' ').constData();
+    EXPECT_TRUE(bytes.endsWith("=\xCD\xE5\xF2\r\n\xCF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xF2"
+                               "\xE5\xEB\xFC= 7\r\n----------------------\r\n"))
+        << bytes.toHex(' ').constData();
+    TIniFile again(path);
+    EXPECT_EQ(again.ReadString(QStringLiteral("Получатель 2"), QStringLiteral("Пользователь")),
+              QStringLiteral("7"));
+    EXPECT_EQ(again.Sections().size(), 2);
+}
+
 } // namespace

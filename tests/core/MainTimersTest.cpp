@@ -228,23 +228,63 @@ TEST_P(MainTimersTest, ImportSettingsAreReadFromTheGeneralRow)
 
 TEST_P(MainTimersTest, ImportTicksReportAndRefresh)
 {
-    int packages = 0;
-    SetExchangeInboxCheck([&] { return packages; });
+    TInboxRun run;
+    SetExchangeInboxCheck([&] { return run; });
     Timers->ImportAll();
     EXPECT_EQ(Info, QStringLiteral("Таймер: 02.06.2025 10:00:00"));
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Новых пакетов не обнаружено.")});
     EXPECT_EQ(Refreshed, 0);
     Timers->ImportTick();
     EXPECT_EQ(Refreshed, 0);
-    packages = 2;
-    Timers->ImportTick();
-    EXPECT_EQ(Refreshed, 1);
+    // Packages found but none imported (their import failed): not "nothing new", no refresh.
+    run = {2, 0};
     Dialogs_.Clear();
     Timers->ImportAll();
     EXPECT_TRUE(Dialogs_.Shown().empty());
-    EXPECT_EQ(Refreshed, 1) << "the check by hand does not refresh";
+    EXPECT_EQ(Refreshed, 0);
+    run = {2, 1};
+    Timers->ImportTick();
+    EXPECT_EQ(Refreshed, 1);
+    Timers->ImportAll();
+    EXPECT_TRUE(Dialogs_.Shown().empty());
+    EXPECT_EQ(Refreshed, 2);
     Timers->ImportTimerOff();
     EXPECT_TRUE(Info.isEmpty());
+}
+
+TEST_P(MainTimersTest, AnInboxRunStopsTheImportTimerAndAdmitsNoSecondRun)
+{
+    Timers->ApplyImportSettings(true, 30, true);
+    ASSERT_TRUE(Timers->ImpTimer.isActive());
+    int runs = 0;
+    bool timerDuringRun = true;
+    SetExchangeInboxCheck([&] {
+        ++runs;
+        timerDuringRun = Timers->ImpTimer.isActive();
+        // A dialog of the run is open: the timer or the menu item would start another run.
+        Timers->ImportTick();
+        Timers->ImportAll();
+        return TInboxRun{1, 1};
+    });
+    Timers->ImportTick();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(timerDuringRun);
+    EXPECT_TRUE(Timers->ImpTimer.isActive()) << "started again: it was running";
+    EXPECT_FALSE(Timers->ImportRunning());
+
+    // A timer that was not running stays off after a run by hand.
+    Timers->ImpTimer.stop();
+    Timers->ImportAll();
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(Timers->ImpTimer.isActive());
+
+    // A run that fails still lets the next one in and restarts the timer.
+    Timers->ImpTimer.start();
+    SetExchangeInboxCheck([&]() -> TInboxRun { throw EDatabaseError(QStringLiteral("нет связи")); });
+    Timers->ImportTick();
+    EXPECT_TRUE(Info.endsWith(QStringLiteral("нет связи")));
+    EXPECT_TRUE(Timers->ImpTimer.isActive());
+    EXPECT_FALSE(Timers->ImportRunning());
 }
 
 TEST_P(MainTimersTest, ReminderControlsShowOneState)
