@@ -10,6 +10,7 @@
 #include "core/ui/PickDate.h"
 #include "finance/Finance.h"
 #include "courses/Courses.h"
+#include "exchange/Exchange.h"
 #include "pictures/Pictures.h"
 #include "scheduling/Scheduling.h"
 #include "records/Records.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     RegisterRecordsWindows();
     RegisterFinanceWindows();
     RegisterCoursesWindows();
+    RegisterExchangeWindows();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

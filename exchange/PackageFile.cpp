@@ -204,15 +204,19 @@ void TKeyList::CollectKeys(TQuery& query, const QString& column)
 {
     query.Close();
     query.Open();
-    for (query.First(); !query.Eof(); query.Next()) {
-        const TField field = query.FieldByName(column);
-        if (field.AsString().isEmpty())
-            continue;
-        const double key = field.AsFloat();
-        if (std::fabs(key) > 1e-10)
-            AddKey(key);
-    }
+    for (query.First(); !query.Eof(); query.Next())
+        AddFieldKey(query, column);
     query.Close();
+}
+
+void TKeyList::AddFieldKey(TQuery& query, const QString& column)
+{
+    const TField field = query.FieldByName(column);
+    if (field.AsString().isEmpty())
+        return;
+    const double key = field.AsFloat();
+    if (std::fabs(key) > 1e-10)
+        AddKey(key);
 }
 
 // --- writer -------------------------------------------------------------------------------------
@@ -269,7 +273,7 @@ int ExportDataSet(TPackageWriter& writer, const QString& table, TQuery& query)
 }
 
 int ExportTableByKeys(TPackageWriter& writer, TDatabase* db, const QString& table,
-                      const QString& keyColumn, TKeyList& keys)
+                      const QString& keyColumn, TKeyList& keys, const TRowVisitor& visit)
 {
     RequireIdentifier(table);
     RequireIdentifier(keyColumn);
@@ -298,6 +302,8 @@ int ExportTableByKeys(TPackageWriter& writer, TDatabase* db, const QString& tabl
                 headerWritten = true;
             }
             writer.WriteRow(RowTexts(query, kinds));
+            if (visit)
+                visit(query);
         }
         query.Close();
     }

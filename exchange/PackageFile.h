@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -77,6 +78,8 @@ public:
     // Opens the query and adds the column's value of every row that holds a key other than 0;
     // closes the query.
     void CollectKeys(TQuery& query, const QString& column);
+    // Adds the column's value of the query's current row when it holds a key other than 0.
+    void AddFieldKey(TQuery& query, const QString& column);
     const QVector<double>& Keys() const { return FKeys; }
     int Count() const { return int(FKeys.size()); }
 
@@ -107,8 +110,11 @@ private:
 int ExportDataSet(TPackageWriter& writer, const QString& table, TQuery& query);
 // The rows of `table` whose `keyColumn` is in the list, read in chunks of bound keys, as one
 // block (none when no row is found). Returns the rows written.
+// `visit`, when given, sees every row written (a package collects the keys of the next blocks
+// from all of them).
+using TRowVisitor = std::function<void(TQuery& row)>;
 int ExportTableByKeys(TPackageWriter& writer, TDatabase* db, const QString& table,
-                      const QString& keyColumn, TKeyList& keys);
+                      const QString& keyColumn, TKeyList& keys, const TRowVisitor& visit = {});
 
 // Splits a row at its TABs; the text after the last TAB is an item only when it is not empty.
 QStringList SplitTabFields(const QString& line);

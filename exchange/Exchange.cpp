@@ -1,0 +1,99 @@
+#include "exchange/Exchange.h"
+
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/NoteSending.h"
+#include "core/shell/Main.h"
+#include "core/shell/MainState.h"
+#include "core/shell/MainTimers.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+#include "exchange/ImpInfo.h"
+#include "exchange/Inbox.h"
+#include "exchange/PackageExport.h"
+#include "exchange/PackageFile.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace {
+
+constexpr int RightShowImportInfo = 100069;
+constexpr int RightAcceptEveryPackage = 100076;
+constexpr int RightSkipTransferWait = 100080;
+
+// The general settings the exchange reads: the inbox folder and this installation's number.
+bool ReadExchangeSettings(TDatabase* db, QString* inbox, int* installationNo)
+{
+    TQuery q(db);
+    q.SetSql(QStringLiteral("SELECT PRE_IMP_DIR, PRE_UCODE FROM PREFERENCES WHERE PRE_NO = 100"));
+    q.Open();
+    if (q.Eof())
+        return false;
+    *inbox = q.Fields(0).AsString();
+    *installationNo = q.Fields(1).AsInteger();
+    return true;
+}
+
+bool SendNote(double noteNo)
+{
+    TDatabase* db = MainDatabase();
+    if (!db)
+        return false;
+    TExportStamp stamp;
+    QString inbox;
+    if (!ReadExchangeSettings(db, &inbox, &stamp.InstallationNo))
+        return false;
+    stamp.Now = ServerNow();
+    stamp.UserNo = qint64(MainState().UserNo);
+    QStringList messages;
+    bool sent = false;
+    try {
+        sent = ExportNoteToBases(db, qint64(noteNo), stamp, &messages);
+    } catch (const EPackageError& e) {
+        messages << e.Message;
+    }
+    if (!messages.isEmpty())
+        ShowWarning(messages.join(u'\n'));
+    if (sent)
+        QApplication::beep();
+    return sent;
+}
+
+TInboxRun CheckInbox()
+{
+    TDatabase* db = MainDatabase();
+    if (!db)
+        return {};
+    TInboxSettings settings;
+    if (!ReadExchangeSettings(db, &settings.Folder, &settings.InstallationNo))
+        return {};
+    settings.UserNo = qint64(MainState().UserNo);
+    settings.AcceptAll = HasUserFunction(RightAcceptEveryPackage);
+    settings.SkipWait = HasUserFunction(RightSkipTransferWait);
+    settings.ShowInfo = HasUserFunction(RightShowImportInfo);
+
+    TExchangeCatalogue catalogue = DefaultExchangeTables();
+    LoadExchangeOptions(catalogue, IniFile());
+
+    TInboxHooks hooks;
+    hooks.Status = [](const QString& text) {
+        if (TMainForm* main = MainForm())
+            main->StatusLine->setText(text);
+    };
+    hooks.Info = ShowImportInfo;
+    QStringList reports;
+    const TInboxRun run = RunExchangeInbox(db, catalogue, settings, hooks, &reports);
+    if (!reports.isEmpty())
+        ShowWarning(reports.join(QStringLiteral("\n\n")));
+    return run;
+}
+
+} // namespace
+
+void RegisterExchangeWindows()
+{
+    SetExchangeInboxCheck(CheckInbox);
+    SetNoteSender(SendNote);
+}
