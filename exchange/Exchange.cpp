@@ -13,6 +13,7 @@
 #include "exchange/Inbox.h"
 #include "exchange/PackageExport.h"
 #include "exchange/PackageFile.h"
+#include "exchange/PacsForm.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -96,4 +97,5 @@ void RegisterExchangeWindows()
 {
     SetExchangeInboxCheck(CheckInbox);
     SetNoteSender(SendNote);
+    RegisterPacsWindow();
 }

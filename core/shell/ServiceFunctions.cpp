@@ -281,7 +281,8 @@ const TOwned OwnedRows[] = {
     {"JOBENC", "JBE_JOB_NO", "JOBS", "JOB_NO"},
 };
 
-// Asks the administrator's password again; false (with the reason shown) when it is not his.
+} // namespace
+
 bool ConfirmAdministrator()
 {
     if (!AdministratorLoggedIn()) {
@@ -307,8 +308,6 @@ bool ConfirmAdministrator()
     return true;
 }
 
-// The dump before a clearing: true when it was made, or when the administrator answered that none
-// is wanted; false when it was wanted and failed (the clearing then does not run).
 bool DumpBeforeClearing(TDatabase& db)
 {
     if (Dialogs().Question(ServiceText(109), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
@@ -326,8 +325,6 @@ bool DumpBeforeClearing(TDatabase& db)
     ShowMessage(ServiceText(106) + QStringLiteral(": ") + r.FileName);
     return true;
 }
-
-} // namespace
 
 QString ServiceText(int number)
 {

@@ -41,6 +41,12 @@ void SetPgDumpProgram(const QString& program);
 // (0600, in folders made 0700). Refused while a transaction is open. Waits for the end.
 TBackupResult BackupDatabase(TDatabase& db, const QString& fileName);
 
+// Before a clearing or a replacement of data: asks the administrator's password again (false, with
+// the reason shown, for anybody else or a wrong password), and offers a backup first (false when
+// one was wanted and failed; nothing may then be changed).
+bool ConfirmAdministrator();
+bool DumpBeforeClearing(TDatabase& db);
+
 // The clearings, each in one transaction of its own (refused while another is open), logged in
 // LOG; the administrator's alone (refused for anybody else). They do not ask: the actions below
 // ask first.
