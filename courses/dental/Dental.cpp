@@ -1,0 +1,11 @@
+#include "courses/dental/Dental.h"
+
+#include "courses/data/OrdsData.h"
+#include "courses/dental/OrtEst.h"
+#include "courses/dental/PickTeeth.h"
+
+void RegisterDentalWindows()
+{
+    TOrdsDM::Editors().Ore = EditorOf<TOrtEstForm>();
+    InstallToothPickers();
+}
