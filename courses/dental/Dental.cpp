@@ -1,6 +1,7 @@
 #include "courses/dental/Dental.h"
 
 #include "courses/data/OrdsData.h"
+#include "courses/dental/DentalCourse.h"
 #include "courses/dental/OrdDia.h"
 #include "courses/dental/OrtEst.h"
 #include "courses/dental/PickTeeth.h"
@@ -8,6 +9,7 @@
 void RegisterDentalWindows()
 {
     AddDentalMessages();
+    AddDentalCourseMessages();
     TOrdsDM::Editors().Dia = EditorOf<TOrdDiaForm>();
     TOrdsDM::Editors().Ore = EditorOf<TOrtEstForm>();
     InstallToothPickers();

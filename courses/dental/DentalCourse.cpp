@@ -1,0 +1,192 @@
+#include "courses/dental/DentalCourse.h"
+
+#include "catalogue/objects/ObjData.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/lib/Messages.h"
+#include "courses/data/OrdsData.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+QString Number(double v)
+{
+    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+// Walks a list from its first row and returns to the row it stood on.
+template <class TRead> void WalkList(TQuery& list, const QString& key, TRead read)
+{
+    if (!list.Active() || list.IsEmpty())
+        return;
+    const QVariant current = list.FieldByName(key).Value();
+    for (list.First(); !list.Eof(); list.Next())
+        read(list);
+    list.Locate(key, current);
+}
+
+bool HasCurrent(TQuery& list)
+{
+    return list.Active() && !list.IsEmpty() && !list.Eof();
+}
+
+} // namespace
+
+QString DentalCourseTitle(double ordNo)
+{
+    return QStringLiteral("Стоматологическое лечение / Счет № ") + Number(ordNo);
+}
+
+QString DentalWindowTitle(const QString& clientName)
+{
+    return QStringLiteral("Стоматологическое лечение пациента: ") + clientName;
+}
+
+void InitNewDentalCourse(TOrdsDM& dm)
+{
+    dm.SetOrdValue(QStringLiteral("ORD_TYPE"), DentalCourseType);
+    dm.SetOrdValue(QStringLiteral("ORD_TITLE"), DentalCourseTitle(dm.OrdNo()));
+}
+
+QString DentalOrdText(double totalPrice)
+{
+    return QStringLiteral("< ") + Number(totalPrice) + QStringLiteral(" >");
+}
+
+QString BackdatingRefusal(bool existing, const QDateTime& start, const QDate& serverDate,
+                          bool holdsRight)
+{
+    if (!existing || !holdsRight || !start.isValid() || start.date() >= serverDate)
+        return QString();
+    return QStringLiteral("Ограничение доступа: Запрет исправлять счета задним числом (#100066)");
+}
+
+QList<TChartDia> ChartDiasOf(TOrdsDM& dm)
+{
+    QList<TChartDia> rows;
+    WalkList(dm.TabDiaQuery(), QStringLiteral("ODI_NO"), [&](TQuery& q) {
+        rows << TChartDia{q.FieldByName(QStringLiteral("ODI_NO")).AsLargeInt(),
+                          q.FieldByName(QStringLiteral("ODI_OBJ_NO")).AsFloat(),
+                          q.FieldByName(QStringLiteral("OBJ_CODE")).AsString(),
+                          q.FieldByName(QStringLiteral("ODI_LOC")).AsInteger(),
+                          q.FieldByName(QStringLiteral("DIA_COLOR")).AsLargeInt(),
+                          q.FieldByName(QStringLiteral("DIA_CODE")).AsString(),
+                          q.FieldByName(QStringLiteral("DIA_PIC")).AsBytes()};
+    });
+    return rows;
+}
+
+QList<TChartJob> ChartJobsOf(TOrdsDM& dm)
+{
+    QList<TChartJob> rows;
+    WalkList(dm.TabJobQuery(), QStringLiteral("OJB_NO"), [&](TQuery& q) {
+        rows << TChartJob{q.FieldByName(QStringLiteral("OJB_NO")).AsLargeInt(),
+                          q.FieldByName(QStringLiteral("OBJ_NO")).AsFloat(),
+                          q.FieldByName(QStringLiteral("JOB_DENOTE")).AsString(),
+                          q.FieldByName(QStringLiteral("JOB_PIC")).AsBytes()};
+    });
+    return rows;
+}
+
+TDentalChartPictures CourseChartPictures(TOrdsDM& dm, bool diaPictograms, bool jobPictograms)
+{
+    return DrawChartPictures(ChartDiasOf(dm), ChartJobsOf(dm), diaPictograms, jobPictograms);
+}
+
+double CopyDiagnosisToTooth(TOrdsDM& dm, int tooth)
+{
+    TQuery& list = dm.TabDiaQuery();
+    if (!HasCurrent(list))
+        return 0;
+    const double odiNo = list.FieldByName(QStringLiteral("ODI_NO")).AsFloat();
+    const double key = dm.CopyOdi(odiNo, tooth, ObjectNameOf(*dm.Database(), tooth));
+    if (key == 0)
+        return 0;
+    dm.RefreshDias();
+    list.Locate(QStringLiteral("ODI_NO"), key);
+    return key;
+}
+
+double CopyServiceToTooth(TOrdsDM& dm, int tooth)
+{
+    TQuery& list = dm.TabJobQuery();
+    if (!HasCurrent(list))
+        return 0;
+    const double ojbNo = list.FieldByName(QStringLiteral("OJB_NO")).AsFloat();
+    const double key = dm.CopyOjb(ojbNo, tooth, ObjectNameOf(*dm.Database(), tooth));
+    if (key == 0)
+        return 0;
+    dm.RefreshJobs();
+    list.Locate(QStringLiteral("OJB_NO"), key);
+    // The copy carries no price: the course's tariff prices it.
+    double trf = dm.OrdNumber(QStringLiteral("ORD_TRF_NO"));
+    dm.ChgOrdTrf(trf);
+    return key;
+}
+
+bool ChartCopyClick(TOrdsDM& dm, int x, int y, bool diaCopy, bool jobCopy)
+{
+    const int tooth = ChartToothAt(x, y);
+    bool copied = false;
+    if (diaCopy)
+        copied = CopyDiagnosisToTooth(dm, tooth) != 0;
+    if (jobCopy)
+        copied = CopyServiceToTooth(dm, tooth) != 0 || copied;
+    return copied;
+}
+
+bool ServiceRowCopyClick(TOrdsDM& dm, int x, int y, bool jobCopy)
+{
+    return jobCopy && CopyServiceToTooth(dm, ServiceRowToothAt(x, y)) != 0;
+}
+
+void LinkCourseVisit(TDatabase& db, double ordNo, double visNo)
+{
+    if (visNo == 0)
+        return;
+    TTransactionScope tx(&db);
+    TQuery q(&db);
+    q.SetSql(QStringLiteral("update VISITS set VIS_ORD_NO = :OrdNo where VIS_NO = :VisNo"));
+    q.SetParam(QStringLiteral("OrdNo"), ordNo);
+    q.SetParam(QStringLiteral("VisNo"), visNo);
+    q.ExecSql();
+    TQuery vib(&db);
+    vib.SetSql(QStringLiteral("select VIS_VIB_NO from VISITS where VIS_NO = :VisNo"));
+    vib.SetParam(QStringLiteral("VisNo"), visNo);
+    vib.Open();
+    const QVariant other = vib.Eof() ? QVariant() : vib.Fields(0).Value();
+    vib.Close();
+    if (!other.isNull() && other.isValid() && other.toDouble() != 0) {
+        TQuery mark(&db);
+        mark.SetSql(QStringLiteral("update VISITS set VIS_ORD = 1 where VIS_NO = :VibNo"));
+        mark.SetParam(QStringLiteral("VibNo"), other.toDouble());
+        mark.ExecSql();
+    }
+    tx.Commit();
+}
+
+int ChartSideWidth(int panelWidth)
+{
+    return int(std::lround((panelWidth - 791) / 2.0)) - 3;
+}
+
+void AddDentalCourseMessages()
+{
+    AddBuiltInMessages({
+        {500, "Код"},
+        {501, "К-во"},
+        {506, "Не заполнены обязательные поля (клиент, дата начала, специалист 1)."},
+        {507, "Не выбрана строка диагноза."},
+        {508, "Удалить выбранные диагнозы?"},
+        {509, "Не выбрана строка услуги."},
+        {510, "Удалить выбранные услуги и их материалы?"},
+        {513, "Удалить выбранные материалы?"},
+        {514, "По номенклатуре:"},
+        {515, "По номенклатуре: "},
+        {516, "Для вставки услуг по стандарту укажите тариф оплаты."},
+        {519, "Отметить выполненными с датой <"},
+    });
+}
