@@ -1,10 +1,15 @@
 #include "courses/dental/DentalCourse.h"
 
+#include "catalogue/diagnoses/StandardPick.h"
 #include "catalogue/objects/ObjData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/lib/LibData.h"
 #include "core/lib/Messages.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
 #include "courses/data/OrdsData.h"
+#include "courses/dental/DiasSem.h"
 
 #include <QRegularExpression>
 
@@ -166,6 +171,69 @@ void LinkCourseVisit(TDatabase& db, double ordNo, double visNo)
         mark.ExecSql();
     }
     tx.Commit();
+}
+
+TSemCourse SemCourseOf(TOrdsDM& dm, const QDate& doneDate)
+{
+    TSemCourse c;
+    c.OrdNo = qint64(dm.OrdNo());
+    c.PatNo = qint64(dm.OrdNumber(QStringLiteral("ORD_PAT_NO")));
+    c.CntNo = qint64(dm.OrdNumber(QStringLiteral("ORD_CNT_NO")));
+    c.TariffNo = qint64(dm.OrdNumber(QStringLiteral("ORD_TRF_NO")));
+    QString code;
+    if (LibDM())
+        LibDM()->GetTrfByNo(code, c.TariffName, double(c.TariffNo));
+    c.LineKO = dm.LineKO;
+    TQuery& dias = dm.TabDiaQuery();
+    if (HasCurrent(dias)) {
+        c.OdiNo = dias.FieldByName(QStringLiteral("ODI_NO")).AsLargeInt();
+        c.DiaNo = dias.FieldByName(QStringLiteral("ODI_DIA_NO")).AsLargeInt();
+        c.ObjNo = dias.FieldByName(QStringLiteral("ODI_OBJ_NO")).AsLargeInt();
+    }
+    TOrdsDM* module = &dm;
+    c.LineAdded = [module, doneDate](qint64 ojbNo) {
+        if (HasUserFunction(CourseRights::AutoDone))
+            module->DoneOjb(doneDate, double(ojbNo));
+        double trf = module->OrdNumber(QStringLiteral("ORD_TRF_NO"));
+        module->ChgOrdTrf(trf);
+        module->TabJobQuery().Locate(QStringLiteral("OJB_NO"), ojbNo);
+    };
+    return c;
+}
+
+TJobsSemForm* OpenStandardPicker(TOrdsDM& dm, double ko, const QDate& doneDate, QWidget* owner)
+{
+    if (dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) == 0) {
+        ShowMessage(QStringLiteral("Для вставки набора услуг укажите тариф оплаты. Чтобы тариф "
+                                   "оплаты вставлялся автоматически в счет, проверьте, указан ли "
+                                   "он в карточке Клиента."));
+        return nullptr;
+    }
+    dm.LineKO = ko;
+    return TJobsSemForm::Open(*dm.Database(), SemCourseOf(dm, doneDate), owner);
+}
+
+TDiasSemForm* OpenDiagnosisPicker(TOrdsDM& dm, QWidget* owner)
+{
+    if (dm.OrdNumber(QStringLiteral("ORD_DOC1_NO")) == 0) {
+        ShowMessage(QStringLiteral("Сначала заполните поле \"Специалист 1\". Чтобы поле "
+                                   "\"Специалист 1\" заполнялось автоматически в новом счете, "
+                                   "используйте кнопку \"Создать счет\" на закладке \"Контакты\" "
+                                   "карты клиента."));
+        return nullptr;
+    }
+    TDiaCourse course;
+    course.OrdNo = qint64(dm.OrdNo());
+    course.PatNo = qint64(dm.OrdNumber(QStringLiteral("ORD_PAT_NO")));
+    course.DocNo = qint64(dm.OrdNumber(QStringLiteral("ORD_DOC1_NO")));
+    TQuery& row = dm.UdiQuery();
+    if (row.Active() && !row.IsEmpty())
+        course.Start = row.FieldByName(QStringLiteral("ORD_STRT")).AsDateTime();
+    // Each press makes a new window; it goes with the course window.
+    auto* form = new TDiasSemForm(*dm.Database(), course, nullptr, owner);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    return form;
 }
 
 int ChartSideWidth(int panelWidth)

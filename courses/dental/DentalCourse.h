@@ -11,8 +11,12 @@
 #include <QDateTime>
 #include <QString>
 
+class QWidget;
 class TDatabase;
+class TDiasSemForm;
+class TJobsSemForm;
 class TOrdsDM;
+struct TSemCourse;
 
 constexpr int DentalCourseType = 102;
 constexpr int BackdatingRight = 100066; // "Запрет исправлять счета задним числом"
@@ -52,6 +56,17 @@ bool ServiceRowCopyClick(TOrdsDM& dm, int x, int y, bool jobCopy);
 // (VIS_VIB_NO) is marked (VIS_ORD = 1). Runs inside the caller's store transaction; nothing
 // without a visit.
 void LinkCourseVisit(TDatabase& db, double ordNo, double visNo);
+
+// The services picker by tooth on the course: its lines go through the shared line insert on the
+// chosen tooth with the course's current diagnosis, are marked done on `doneDate` for a holder of
+// 100089, and are priced by the course's tariff.
+TSemCourse SemCourseOf(TOrdsDM& dm, const QDate& doneDate);
+// Opens it (the course's coefficient `ko` for its lines); says why and gives null without a
+// tariff.
+TJobsSemForm* OpenStandardPicker(TOrdsDM& dm, double ko, const QDate& doneDate, QWidget* owner);
+// Opens the diagnosis picker by tooth on the course; says why and gives null without
+// specialist 1.
+TDiasSemForm* OpenDiagnosisPicker(TOrdsDM& dm, QWidget* owner);
 
 // The width of each side panel of the chart tab, which centres the 784-pixel pictures.
 int ChartSideWidth(int panelWidth);

@@ -1,7 +1,11 @@
 #include "../CoursesFixture.h"
 
+#include "catalogue/diagnoses/StandardPick.h"
 #include "core/db/Database.h"
 #include "courses/dental/DentalCourse.h"
+#include "courses/dental/DiasSem.h"
+
+#include <QLineEdit>
 
 class DentalCourseTest : public TCourseTest
 {
@@ -92,7 +96,6 @@ TEST_P(DentalCourseTest, VisitLinkWithTheStoreOnly)
     LinkCourseVisit(*Db(), 502, 0);
     EXPECT_EQ(Count("select COUNT(*) from VISITS where VIS_ORD_NO = 502"), 0);
 }
-KV_INSTANTIATE_ENGINES(DentalCourseTest);
 
 TEST(DentalCourseRules, TextsRefusalAndLayout)
 {
@@ -112,3 +115,43 @@ TEST(DentalCourseRules, TextsRefusalAndLayout)
     EXPECT_EQ(ChartSideWidth(1000), 102);
     EXPECT_EQ(ChartSideWidth(791), -3);
 }
+
+TEST_P(DentalCourseTest, PickersByToothWriteOnTheCourse)
+{
+    // The services picker needs a tariff, the diagnosis picker specialist 1.
+    Dm->SetOrdValue(QStringLiteral("ORD_TRF_NO"), 0);
+    Dm->SetOrdValue(QStringLiteral("ORD_DOC1_NO"), 0);
+    EXPECT_EQ(OpenStandardPicker(*Dm, 0.5, QDate(2026, 3, 5), nullptr), nullptr);
+    EXPECT_EQ(OpenDiagnosisPicker(*Dm, nullptr), nullptr);
+    ASSERT_EQ(Dialogs_.Shown().size(), 2u);
+    EXPECT_TRUE(Dialogs_.ShownTexts()[0].startsWith(QStringLiteral("Для вставки набора услуг")));
+    EXPECT_TRUE(Dialogs_.ShownTexts()[1].startsWith(QStringLiteral("Сначала заполните поле")));
+    Dm->SetOrdValue(QStringLiteral("ORD_TRF_NO"), 1);
+    Dm->SetOrdValue(QStringLiteral("ORD_DOC1_NO"), 62);
+
+    Rights << 100089;
+    TJobsSemForm* jobs = OpenStandardPicker(*Dm, 0.75, QDate(2026, 3, 5), nullptr);
+    ASSERT_NE(jobs, nullptr);
+    jobs->ChooseTooth(10 * 26 + 3, 100); // object 27
+    ASSERT_GT(jobs->RowCount(), 0);
+    jobs->AddJob(0); // "A", 1000 in tariff 1
+    delete jobs;
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_OBJ_NO = 27 and OJB_JOB_NO = 201 and "
+                    "OJB_JOB_PRC = 1000 and OJB_TRF_NO = 1 and OJB_JOB_KO = 0.75 and OJB_DATE = :D",
+                    {{QStringLiteral("D"), QDate(2026, 3, 5)}}),
+              1);
+
+    TDiasSemForm* dias = OpenDiagnosisPicker(*Dm, nullptr);
+    ASSERT_NE(dias, nullptr);
+    dias->ChooseTooth(0, 0);
+    dias->SearchE->setText(QStringLiteral("K04"));
+    dias->InitRefreshQuery();
+    dias->AddDiagnosis(0);
+    delete dias;
+    EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_OBJ_NO = 1 and ODI_DIA_NO = 302 and "
+                    "ODI_LOC = 52 and ODI_DOC_NO = 62 and ODI_DATE = :D",
+                    {{QStringLiteral("D"), QDateTime(QDate(2026, 3, 2), QTime(10, 0))}}),
+              1);
+    EXPECT_EQ(Dm->TabDiaQuery().FieldByName(QStringLiteral("ODI_DIA_NO")).AsInteger(), 302);
+}
+KV_INSTANTIATE_ENGINES(DentalCourseTest);
