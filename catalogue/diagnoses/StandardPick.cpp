@@ -219,7 +219,7 @@ TJobsSemForm::TJobsSemForm(TDatabase& db, const TSemCourse& course, QWidget* par
     AddDiasMessages();
     setObjectName(QStringLiteral("JobsSemForm"));
     setWindowTitle(Str("Выбор услуг"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     // Each opening makes a new window; closing frees it, so no hidden copies pile up.
     setAttribute(Qt::WA_DeleteOnClose);
     TheInstance() = this;

@@ -129,7 +129,14 @@ void InstallToothPickers()
         TPickedTooth picked;
         if (!PickTeeth(nullptr, picked) || picked.ObjNo == 0)
             return false;
-        tooth = picked.Code;
+        // A tooth without its row in the objects still has its number.
+        const QString code = !picked.Code.isEmpty() ? picked.Code
+                             : ToothNumber(picked.ObjNo) != 0
+                                 ? QString::number(ToothNumber(picked.ObjNo))
+                                 : QString();
+        if (code.isEmpty())
+            return false;
+        tooth = code;
         return true;
     });
 }

@@ -111,5 +111,9 @@ TEST_P(PickTeethTest, TheLineAndPictureEditorsAskThisPicker)
     pick(-1, -1);
     EXPECT_FALSE(PickTooth(tooth));
     EXPECT_EQ(tooth, QStringLiteral("48"));
+    // Tooth 2 has no row in the objects: its number serves.
+    pick(26, 0);
+    ASSERT_TRUE(PickTooth(tooth));
+    EXPECT_EQ(tooth, QStringLiteral("17"));
 }
 KV_INSTANTIATE_ENGINES(PickTeethTest);
