@@ -4,6 +4,7 @@
 #include "catalogue/objects/ObjData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Messages.h"
 #include "core/shell/UserRights.h"
@@ -146,6 +147,47 @@ bool ChartCopyClick(TOrdsDM& dm, int x, int y, bool diaCopy, bool jobCopy)
 bool ServiceRowCopyClick(TOrdsDM& dm, int x, int y, bool jobCopy)
 {
     return jobCopy && CopyServiceToTooth(dm, ServiceRowToothAt(x, y)) != 0;
+}
+
+int DeleteDentalServices(TOrdsDM& dm, const QList<double>& ojbNos)
+{
+    if (ojbNos.isEmpty() || !dm.CanWriteLines(false))
+        return 0;
+    TQuery& list = dm.TabJobQuery();
+    TQuery work(dm.Database());
+    int deleted = 0;
+    {
+        TTransactionScope scope(dm.Database());
+        for (const double ojbNo : ojbNos) {
+            if (!list.Locate(QStringLiteral("OJB_NO"), ojbNo))
+                continue;
+            dm.LogOjb(QStringLiteral("D"));
+            CascadeDelete(work, {QStringLiteral("ORDSTF"), QStringLiteral("ORDJOB")},
+                          {QStringLiteral("OSF_OJB_NO"), QStringLiteral("OJB_NO")}, ojbNo,
+                          dm.Database());
+            ++deleted;
+        }
+        scope.Commit();
+    }
+    ReopenAfterDelete(&list, QStringLiteral("OJB_NO"));
+    dm.RefreshStfs();
+    dm.CalcJobsSum();
+    dm.CalcStfsSum();
+    return deleted;
+}
+
+QString DoneAllQuestion(const QDate& doneDate, const QString& doc1Name)
+{
+    return GetMes(519) + doneDate.toString(QStringLiteral("dd.MM.yyyy")) +
+           QStringLiteral("> и специалиста <") + doc1Name +
+           QStringLiteral("> ДЛЯ ВСЕХ УСЛУГ В СЧЕТЕ ?");
+}
+
+QString ByDiagnosisCaption(bool ticked, const QString& diaCode, const QString& diaText)
+{
+    return ticked
+               ? QStringLiteral("По диагнозу / Стандарту: ") + diaCode + QLatin1Char(' ') + diaText
+               : QStringLiteral("По диагнозу / Стандарту");
 }
 
 void LinkCourseVisit(TDatabase& db, double ordNo, double visNo)

@@ -52,6 +52,16 @@ bool ChartCopyClick(TOrdsDM& dm, int x, int y, bool diaCopy, bool jobCopy);
 // A click on the service row of teeth with the service copy mode.
 bool ServiceRowCopyClick(TOrdsDM& dm, int x, int y, bool jobCopy);
 
+// The dental window's delete of the selected service lines, in selection order: the change log
+// "D" of each line, its material lines and the line itself (verified lines too), all in one
+// transaction; then the lists and sums. Returns the number deleted (0 when the user may not write
+// lines).
+int DeleteDentalServices(TOrdsDM& dm, const QList<double>& ojbNos);
+// The question of "Выполнить все" (message 519 first).
+QString DoneAllQuestion(const QDate& doneDate, const QString& doc1Name);
+// The caption of "По диагнозу / стандарту:" ticked on a diagnosis, or unticked.
+QString ByDiagnosisCaption(bool ticked, const QString& diaCode, const QString& diaText);
+
 // Once the course is stored, its visit names it (VIS_ORD_NO), and the visit that visit refers to
 // (VIS_VIB_NO) is marked (VIS_ORD = 1). Runs inside the caller's store transaction; nothing
 // without a visit.

@@ -114,6 +114,14 @@ TEST(DentalCourseRules, TextsRefusalAndLayout)
     EXPECT_TRUE(BackdatingRefusal(true, QDateTime(today, QTime(0, 0)), today, true).isEmpty());
     EXPECT_EQ(ChartSideWidth(1000), 102);
     EXPECT_EQ(ChartSideWidth(791), -3);
+    AddDentalCourseMessages();
+    EXPECT_EQ(DoneAllQuestion(QDate(2026, 3, 5), QStringLiteral("Петров")),
+              QStringLiteral("Отметить выполненными с датой <05.03.2026> и специалиста <Петров> "
+                             "ДЛЯ ВСЕХ УСЛУГ В СЧЕТЕ ?"));
+    EXPECT_EQ(ByDiagnosisCaption(true, QStringLiteral("K02"), QStringLiteral("Кариес")),
+              QStringLiteral("По диагнозу / Стандарту: K02 Кариес"));
+    EXPECT_EQ(ByDiagnosisCaption(false, QStringLiteral("K02"), QStringLiteral("Кариес")),
+              QStringLiteral("По диагнозу / Стандарту"));
 }
 
 TEST_P(DentalCourseTest, PickersByToothWriteOnTheCourse)
@@ -153,5 +161,23 @@ TEST_P(DentalCourseTest, PickersByToothWriteOnTheCourse)
                     {{QStringLiteral("D"), QDateTime(QDate(2026, 3, 2), QTime(10, 0))}}),
               1);
     EXPECT_EQ(Dm->TabDiaQuery().FieldByName(QStringLiteral("ODI_DIA_NO")).AsInteger(), 302);
+}
+
+TEST_P(DentalCourseTest, DeletingServicesTakesVerifiedLinesAndTheirMaterials)
+{
+    Rights << CourseAudit::OjbDelete;
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+         "(1, 500, 4, 401, 1), (2, 500, 4, 402, 2), (3, 500, 1, 401, 1)");
+    Dm->RefreshLists();
+    // The verified line 4 goes with the others, in selection order.
+    EXPECT_EQ(DeleteDentalServices(*Dm, {4, 2, 99}), 2);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO in (2, 4)"), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF"), 1);
+    EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105032 and LOG_ACTION = 'D'"), 2);
+    EXPECT_EQ(ChartJobsOf(*Dm).size(), 2);
+    // Read-only users delete nothing.
+    Rights << CourseRights::ReadOnly;
+    EXPECT_EQ(DeleteDentalServices(*Dm, {1}), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 1"), 1);
 }
 KV_INSTANTIATE_ENGINES(DentalCourseTest);
