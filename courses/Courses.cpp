@@ -1,6 +1,7 @@
 #include "courses/Courses.h"
 
 #include "courses/data/OrdsData.h"
+#include "courses/dental/Dental.h"
 #include "courses/lines/OrdJob.h"
 #include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
@@ -13,4 +14,5 @@ void RegisterCoursesWindows()
     TOrdsDM::Editors().Job = EditorOf<TOrdJobForm>();
     TOrdsDM::Editors().Stf = EditorOf<TOrdStfForm>();
     RegisterCourseStandIns();
+    RegisterDentalWindows();
 }

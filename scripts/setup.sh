@@ -20,6 +20,8 @@ PACKAGES=(
   tango-icon-theme
   # a font with Cyrillic letters for windows and printed forms
   fonts-dejavu-core
+  # the small texts of the dental chart's strips
+  fonts-liberation2
   # Qt's own Russian texts (its colour, file and print dialogs, standard buttons)
   qt6-translations-l10n
   # tests and benchmarks

@@ -68,7 +68,8 @@ std::pair<QString, QString> Captions(const QString& profile)
 
 } // namespace
 
-qint64 AddCourseDiagnosis(TDatabase& db, const TDiaCourse& c, qint64 diaNo)
+qint64 AddCourseDiagnosis(TDatabase& db, const TDiaCourse& c, qint64 diaNo, qint64 objNo,
+                          int location)
 {
     TTransactionScope tx(&db);
     const qint64 no = NewTableKeyOn(db, OrdDiaTableNo);
@@ -82,8 +83,8 @@ qint64 AddCourseDiagnosis(TDatabase& db, const TDiaCourse& c, qint64 diaNo)
     q.SetParam(QStringLiteral("OdiPatNo"), c.PatNo);
     q.SetParam(QStringLiteral("OdiDocNo"), c.DocNo);
     q.SetParam(QStringLiteral("OdiDate"), c.Start.isValid() ? QVariant(c.Start) : QVariant());
-    q.SetParam(QStringLiteral("OdiObjNo"), 0);
-    q.SetParam(QStringLiteral("OdiLoc"), 0);
+    q.SetParam(QStringLiteral("OdiObjNo"), objNo);
+    q.SetParam(QStringLiteral("OdiLoc"), location);
     q.ExecSql();
     tx.Commit();
     return no;

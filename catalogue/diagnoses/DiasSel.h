@@ -26,8 +26,10 @@ struct TDiaCourse
     qint64 DocNo = 0; // ORD_DOC1_NO
     QDateTime Start;  // ORD_STRT
 };
-// Adds a course diagnosis (object 0, location 0) in one transaction; returns its key.
-qint64 AddCourseDiagnosis(TDatabase& db, const TDiaCourse& course, qint64 diaNo);
+// Adds a course diagnosis on an object with a location (ODI_LOC) in one transaction (joining the
+// caller's); returns its key.
+qint64 AddCourseDiagnosis(TDatabase& db, const TDiaCourse& course, qint64 diaNo, qint64 objNo = 0,
+                          int location = 0);
 
 struct TDiaChoice
 {

@@ -52,18 +52,6 @@ QPointer<TJobsSemForm>& TheInstance()
     return instance;
 }
 
-// Tooth numbers of the picture in dental notation, left to right: upper row, then lower row.
-int ToothLabel(int tooth)
-{
-    if (tooth <= 8)
-        return 19 - tooth; // 18..11
-    if (tooth <= 16)
-        return 12 + tooth; // 21..28
-    if (tooth <= 24)
-        return 65 - tooth; // 48..41
-    return 6 + tooth;      // 31..38
-}
-
 qint64 InsertThroughLibrary(const TSemCourse& c, qint64 objNo, qint64 jobNo)
 {
     TLibDM* lib = LibDM();
@@ -93,6 +81,73 @@ QRect ToothFrame(int n)
     if (n >= 17 && n <= 32)
         return QRect(QPoint((n - 17) * ToothWidth, 70), QPoint((n - 17) * ToothWidth + 24, 141));
     return {};
+}
+
+int ToothNumber(int tooth)
+{
+    if (tooth < 1 || tooth > 32)
+        return 0;
+    if (tooth <= 8)
+        return 19 - tooth; // 18..11
+    if (tooth <= 16)
+        return 12 + tooth; // 21..28
+    if (tooth <= 24)
+        return 65 - tooth; // 48..41
+    return 6 + tooth;      // 31..38
+}
+
+QImage JawPicture(const QRect& frame, const QList<QRect>& marks)
+{
+    QImage image(JawWidth, JawHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(10);
+    p.setFont(font);
+    for (int tooth = 1; tooth <= 32; ++tooth) {
+        const bool upper = tooth <= 16;
+        const int left = ((tooth - 1) % 16) * ToothWidth;
+        const int number = ToothNumber(tooth);
+        const int kind = number % 10; // 1-2 incisors, 3 canine, 4-5 premolars, 6-8 molars
+        const int half = kind >= 6 ? 10 : kind >= 4 ? 8 : 6;
+        const int cx = left + 12;
+        // Root towards the outer edge, crown towards the middle of the picture.
+        const int rootEnd = upper ? 16 : 124;
+        const int neck = upper ? 42 : 98;
+        const int crownEnd = upper ? 62 : 78;
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.setBrush(QColor(0xF6, 0xF3, 0xEA));
+        if (kind >= 6) {
+            // Two roots.
+            p.drawPolygon(QPolygon(
+                {QPoint(cx - half + 1, neck), QPoint(cx - 4, rootEnd), QPoint(cx - 1, neck)}));
+            p.drawPolygon(QPolygon(
+                {QPoint(cx + 1, neck), QPoint(cx + 4, rootEnd), QPoint(cx + half - 1, neck)}));
+        } else {
+            p.drawPolygon(QPolygon(
+                {QPoint(cx - half + 2, neck), QPoint(cx, rootEnd), QPoint(cx + half - 2, neck)}));
+        }
+        p.drawRoundedRect(QRect(QPoint(cx - half, std::min(neck, crownEnd)),
+                                QPoint(cx + half, std::max(neck, crownEnd))),
+                          4, 4);
+        p.setPen(Qt::black);
+        const QRect label = upper ? QRect(left, 2, 25, 12) : QRect(left, 127, 25, 12);
+        p.drawText(label, Qt::AlignCenter, QString::number(number));
+    }
+    p.setPen(Qt::red);
+    p.drawLine(JawWidth / 2 - 4, 70, JawWidth / 2 + 4, 70);
+    p.drawLine(JawWidth / 2, 66, JawWidth / 2, 74);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::darkGreen, 1));
+    for (const QRect& r : marks)
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    if (!frame.isNull()) {
+        p.setPen(QPen(Qt::red, 2));
+        p.drawRect(frame.adjusted(1, 1, -1, -1));
+    }
+    p.end();
+    return image;
 }
 
 QRect ToothMark(int n)
@@ -164,7 +219,7 @@ TJobsSemForm::TJobsSemForm(TDatabase& db, const TSemCourse& course, QWidget* par
     AddDiasMessages();
     setObjectName(QStringLiteral("JobsSemForm"));
     setWindowTitle(Str("Выбор услуг"));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     // Each opening makes a new window; closing frees it, so no hidden copies pile up.
     setAttribute(Qt::WA_DeleteOnClose);
     TheInstance() = this;
@@ -493,30 +548,5 @@ void TJobsSemForm::AddJob(int row)
 
 void TJobsSemForm::Paint()
 {
-    QPixmap pix(JawWidth, JawHeight);
-    pix.fill(Qt::white);
-    QPainter p(&pix);
-    p.setPen(QColor(0xA0, 0xA0, 0xA0));
-    p.drawLine(0, 70, JawWidth, 70);
-    QFont font = p.font();
-    font.setPointSize(8);
-    p.setFont(font);
-    for (int tooth = 1; tooth <= 32; ++tooth) {
-        const QRect cell = ToothFrame(tooth).adjusted(3, 10, -3, -10);
-        p.setPen(QColor(0x80, 0x80, 0x80));
-        p.setBrush(QColor(0xF6, 0xF3, 0xEA));
-        p.drawRoundedRect(cell, 6, 6);
-        p.setPen(Qt::black);
-        p.drawText(cell, Qt::AlignCenter, QString::number(ToothLabel(tooth)));
-    }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Qt::darkGreen, 1));
-    for (const QRect& r : FMarks)
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-    if (!FFrame.isNull()) {
-        p.setPen(QPen(Qt::red, 2));
-        p.drawRect(FFrame.adjusted(1, 1, -1, -1));
-    }
-    p.end();
-    JawL->setPixmap(pix);
+    JawL->setPixmap(QPixmap::fromImage(JawPicture(FFrame, FMarks)));
 }

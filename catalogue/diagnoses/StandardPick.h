@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 
@@ -29,6 +30,13 @@ int ToothAt(int x, int y);
 // empty outside 1 to 32. Both corners are inside the rectangle.
 QRect ToothFrame(int tooth);
 QRect ToothMark(int tooth);
+// The tooth's two-digit number (18 ... 11, 21 ... 28 on the upper row, 48 ... 41, 31 ... 38 on
+// the lower one); 0 outside 1 to 32.
+int ToothNumber(int tooth);
+// The jaw picture drawn anew, the same for every picker that shows it: the 32 teeth with their
+// numbers, crowns towards the middle, a small red cross at the centre; over it the green marks
+// of the teeth that received lines and the red frame of the chosen tooth (none when empty).
+QImage JawPicture(const QRect& frame = QRect(), const QList<QRect>& marks = {});
 
 // The services list.
 struct TSemFilter

@@ -38,6 +38,23 @@ TEST(ToothGeometryTest, ClicksAndFrames)
         EXPECT_TRUE(ToothFrame(outside).isNull() && ToothMark(outside).isNull()) << outside;
 }
 
+TEST(ToothGeometryTest, TheJawPictureNumbersItsTeethAndShowsFrameAndMarks)
+{
+    const QList<std::pair<int, int>> numbers{{1, 18},  {8, 11},  {9, 21},  {16, 28}, {17, 48},
+                                             {24, 41}, {25, 31}, {32, 38}, {33, 0}};
+    for (const auto& [tooth, number] : numbers)
+        EXPECT_EQ(ToothNumber(tooth), number) << tooth;
+    const QImage blank = JawPicture();
+    ASSERT_EQ(blank.size(), QSize(416, 142));
+    const QRgb red = QColor(Qt::red).rgb();
+    EXPECT_EQ(blank.pixel(208, 70), red); // the centre's cross
+    const QImage framed = JawPicture(ToothFrame(27), {ToothMark(3)});
+    // The red frame of tooth 27 and the green mark of tooth 3 on the picture.
+    EXPECT_EQ(framed.pixel(261, 100), red);
+    EXPECT_NE(blank.pixel(261, 100), red);
+    EXPECT_EQ(framed.pixel(2 * 26 + 2, 30), QColor(Qt::darkGreen).rgb());
+}
+
 class StandardPickTest : public TDiasTest
 {
 protected:
