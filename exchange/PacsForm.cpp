@@ -12,6 +12,7 @@
 #include "core/shell/ServiceFunctions.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
+#include "exchange/Dump.h"
 #include "exchange/PackageFile.h"
 #include "exchange/PackageImport.h"
 #include "exchange/PacsData.h"
@@ -242,12 +243,8 @@ TPacsForm::TPacsForm(QWidget* parent)
     connect(clearAction, &QAction::triggered, this, [this] { ClearTables(); });
     connect(ExpTxtBtn, &QPushButton::clicked, this, [this] { ExportToText(); });
     connect(ImpTxtBtn, &QPushButton::clicked, this, [this] { ImportFromText(); });
-    const auto noDump = [] {
-        ShowMessage(QStringLiteral("Выгрузка и загрузка пакета дампом базы данных в этой версии "
-                                   "недоступны. Используйте экспорт и импорт в текст."));
-    };
-    connect(ExpDmpBtn, &QPushButton::clicked, this, noDump);
-    connect(ImpDmpBtn, &QPushButton::clicked, this, noDump);
+    connect(ExpDmpBtn, &QPushButton::clicked, this, [this] { ExportToDump(); });
+    connect(ImpDmpBtn, &QPushButton::clicked, this, [this] { ImportFromDump(); });
 
     RefreshAll();
     connect(PacsGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -437,6 +434,73 @@ void TPacsForm::ImportFromText()
             ShowMessage(ImportReportText(result));
         else
             ShowWarning(ImportReportText(result));
+    });
+    RefreshAll();
+}
+
+void TPacsForm::ExportToDump()
+{
+    const qint64 key = CurrentPackage();
+    TDatabase* db = &RequireMainDatabase();
+    const QVector<TPackageTable> tables =
+        key == 0 ? QVector<TPackageTable>() : ::PackageTables(db, key);
+    if (tables.isEmpty()) {
+        ShowMessage(QStringLiteral("Список таблиц для экспорта пуст"));
+        return;
+    }
+    const QString folder = ExportFolder(db);
+    const QString name = QStringLiteral("%1_%2%3")
+                             .arg(QDate::currentDate().toString(QStringLiteral("yyMMdd")))
+                             .arg(key)
+                             .arg(DumpExtension(db->Engine()));
+    const QString file = Dialogs().SaveFileName(
+        QStringLiteral("Экспорт -> dmp"), folder.isEmpty() ? name : QDir(folder).filePath(name),
+        QStringLiteral("Дамп базы данных (*%1);;Все файлы (*)").arg(DumpExtension(db->Engine())));
+    if (file.isEmpty())
+        return;
+    const QString list = PackageTableList(tables);
+    if (!Ask(QStringLiteral("Экспортировать содержимое пакета %1: %2 ?").arg(key).arg(list)))
+        return;
+    Guarded([&] {
+        DumpService(db->Engine()).Export(*db, tables, file);
+        ShowMessage(QStringLiteral("Экспорт таблиц %1 в файл %2 завершен.").arg(list, file));
+    });
+}
+
+void TPacsForm::ImportFromDump()
+{
+    const qint64 key = CurrentPackage();
+    TDatabase* db = &RequireMainDatabase();
+    const QVector<TPackageTable> tables =
+        key == 0 ? QVector<TPackageTable>() : ::PackageTables(db, key);
+    if (tables.isEmpty()) {
+        ShowMessage(QStringLiteral("Список таблиц для импорта пуст"));
+        return;
+    }
+    if (!Ask(QStringLiteral("Вы собираетесь полностью заменить данные в таблицах пакета %1. Перед "
+                            "началом импорта рекомендуем сделать резервную копию базы данных с "
+                            "помощью утилиты Backup). Продолжить работу?")
+                 .arg(key)))
+        return;
+    if (!ConfirmAdministrator() || !DumpBeforeClearing(*db))
+        return;
+    const QString file = Dialogs().OpenFileName(
+        QStringLiteral("Импорт из DMP"), ExportFolder(db),
+        QStringLiteral("Дамп базы данных (*%1);;Все файлы (*)").arg(DumpExtension(db->Engine())));
+    if (file.isEmpty())
+        return;
+    const QString list = PackageTableList(tables);
+    Guarded([&] {
+        // The whole file is read before anything changes.
+        const TDumpData dump = DumpService(db->Engine()).Read(*db, file);
+        if (!Ask(QStringLiteral("Все данные в таблицах %1 будут УДАЛЕНЫ и затем ВОССТАНОВЛЕНЫ из "
+                                "файла %2. Выполнить операцию ?")
+                     .arg(list, file)))
+            return;
+        const int rows = ReplaceTablesFromDump(*db, dump, tables);
+        ShowMessage(QStringLiteral("Данные таблиц %1 восстановлены из файла %2: записей %3.")
+                        .arg(list, file)
+                        .arg(rows));
     });
     RefreshAll();
 }

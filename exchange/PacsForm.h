@@ -41,6 +41,8 @@ public:
     void RemoveTables();
     void ExportToText();
     void ImportFromText();
+    void ExportToDump();
+    void ImportFromDump();
     void ClearTables();
 
     qint64 CurrentPackage() const;

@@ -458,7 +458,11 @@ void TDatabase::Open(const TConnectionParams& params)
     }
     if (params.Engine == TEngine::SQLite) {
         db.setDatabaseName(params.FileName);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        // A file opened only to be read (a dump) asks for that in its options.
+        db.setConnectOptions(
+            params.Options.contains(QStringLiteral("QSQLITE_OPEN_READONLY"))
+                ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY")
+                : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     } else {
         db.setHostName(params.Host);
         db.setPort(params.Port);

@@ -175,9 +175,7 @@ TBackupResult BackupSQLite(TDatabase& db, const QString& fileName)
 
 TBackupResult BackupPostgres(TDatabase& db, const QString& fileName)
 {
-    const QString program = PgDumpProgram().isEmpty()
-                                ? QStandardPaths::findExecutable(QStringLiteral("pg_dump"))
-                                : PgDumpProgram();
+    const QString program = PgToolProgram(QStringLiteral("pg_dump"));
     if (program.isEmpty())
         return Failed(fileName, QStringLiteral("программа pg_dump не найдена"));
     const QString partial = fileName + QStringLiteral(".part");
@@ -412,6 +410,15 @@ QProcessEnvironment PgDumpEnvironment(const TConnectionParams& params)
 void SetPgDumpProgram(const QString& program)
 {
     PgDumpProgram() = program;
+}
+
+QString PgToolProgram(const QString& tool)
+{
+    if (PgDumpProgram().isEmpty())
+        return QStandardPaths::findExecutable(tool);
+    if (tool == u"pg_dump")
+        return PgDumpProgram();
+    return QFileInfo(PgDumpProgram()).dir().filePath(tool);
 }
 
 TBackupResult BackupDatabase(TDatabase& db, const QString& fileName)

@@ -35,6 +35,9 @@ QStringList PgDumpArguments(const TConnectionParams& params, const QString& file
 QProcessEnvironment PgDumpEnvironment(const TConnectionParams& params);
 // The program pg_dump is run as; tests may point it elsewhere (empty: found on the PATH).
 void SetPgDumpProgram(const QString& program);
+// The program of a PostgreSQL client tool ("pg_dump", "pg_restore"): beside the pg_dump set above
+// when one is set, else found on the PATH; empty when there is none.
+QString PgToolProgram(const QString& tool);
 
 // Copies the database into the file (replacing it only when the new copy is complete). The copy
 // holds the accounts: it is the administrator's (refused for anybody else) and only its owner's
