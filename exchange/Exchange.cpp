@@ -9,6 +9,7 @@
 #include "core/shell/MainTimers.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "exchange/ExpABForm.h"
 #include "exchange/ImpInfo.h"
 #include "exchange/Inbox.h"
 #include "exchange/PackageExport.h"
@@ -98,4 +99,5 @@ void RegisterExchangeWindows()
     SetExchangeInboxCheck(CheckInbox);
     SetNoteSender(SendNote);
     RegisterPacsWindow();
+    RegisterExpABWindow();
 }
