@@ -166,8 +166,12 @@ TExpABForm::TExpABForm(QWidget* parent)
     LogGrid = Grid("LogGrid", tabs);
     tabs->addTab(LogGrid, QStringLiteral("Журнал"));
 
+    auto* sidePanel = new QWidget(this);
+    sidePanel->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
+    sidePanel->setMaximumWidth(380);
     auto* layout = new QHBoxLayout(this);
-    layout->addLayout(side);
+    layout->addWidget(sidePanel);
     layout->addWidget(tabs, 1);
 
     FCoursesModel = new TQueryModel(FCourses.get(), this);
@@ -210,6 +214,10 @@ TExpABForm::TExpABForm(QWidget* parent)
     connect(CopyBCBtn, &QPushButton::clicked, this, [this] { Transfer(); });
     connect(DeleteABtn, &QPushButton::clicked, this, [this] { DeleteFromA(); });
     connect(TestBBtn, &QPushButton::clicked, this, [this] { TestConnectionB(); });
+
+    // The key word is typed wherever the focus is inside the window.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
 
     // The "База А" sides from the start: reading A, writing B.
     FReading = &RequireMainDatabase();
@@ -488,6 +496,16 @@ void TExpABForm::keyPressEvent(QKeyEvent* event)
     if (!event->text().isEmpty())
         KeyWord(event->text());
     QWidget::keyPressEvent(event);
+}
+
+bool TExpABForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (!text.isEmpty())
+            KeyWord(text);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TExpABForm::changeEvent(QEvent* event)
