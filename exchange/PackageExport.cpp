@@ -1,6 +1,7 @@
 #include "exchange/PackageExport.h"
 
 #include "core/db/Query.h"
+#include "core/lib/Paths.h"
 #include "exchange/Inbox.h"
 #include "exchange/PackageFile.h"
 
@@ -225,6 +226,11 @@ void WriteRoutingJournal(const QString& packageFile, const TExportStamp& stamp,
     w.WriteLine(QStringLiteral("Отправлено в архив=Нет"));
     w.WriteLine(QStringLiteral("----------------------"));
     file.Commit();
+}
+
+QString ExchangeFolder()
+{
+    return DataFolder(QString(), QStringLiteral("_Обмены"));
 }
 
 bool ExportNoteToBases(TDatabase* db, qint64 noteNo, const TExportStamp& stamp,

@@ -13,6 +13,9 @@
 #include "core/ui/PickDate.h"
 #include "core/ui/PmtSel.h"
 #include "core/ui/Process.h"
+#include "core/ui/SelectExistPat.h"
+#include "core/lib/Lookups.h"
+#include "TestSql.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -584,3 +587,33 @@ TEST(SmallDialogs, TitlesAndCaptions)
 }
 
 } // namespace
+
+// The namesakes window shows the persons the namesake search left open and hands back the one
+// chosen.
+class SelectExistPatTest : public TMainDbTest
+{
+};
+
+TEST_P(SelectExistPatTest, ThePersonChosenAmongNamesakesIsHandedBack)
+{
+    CreateSchemaTables(*Db(), {"PERSONS"});
+    for (const auto& [no, birth] : {std::pair{501, 1970}, std::pair{502, 1985}})
+        ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_LAS_NAME, PER_FIR_NAME, "
+                                   "PER_SEC_NAME, PER_FULL_NAME, PER_BIRTH) values (:No, 'Иванов', "
+                                   "'Иван', 'Иванович', 'Иванов Иван Иванович', :Birth)"),
+                    {{QStringLiteral("No"), no},
+                     {QStringLiteral("Birth"), QDate(birth, 1, 1).startOfDay()}});
+    TQuery persons(Db());
+    ASSERT_EQ(CountSamePersons(persons, QStringLiteral("ИВАНОВ"), QStringLiteral("иван"),
+                               QStringLiteral("Иванович")),
+              2);
+    TSelectExistPatForm form(persons);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("ВНИМАНИЕ !"));
+    ASSERT_EQ(form.PersGrid->model()->rowCount(), 2);
+    form.PersGrid->selectRow(1);
+    const double second = persons.Value(1, persons.FindFieldIndex(QStringLiteral("PER_NO"))).toDouble();
+    EXPECT_NE(second, 0);
+    EXPECT_EQ(form.SelectedPerson(), second);
+}
+
+KV_INSTANTIATE_ENGINES(SelectExistPatTest);
