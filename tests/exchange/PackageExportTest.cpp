@@ -15,9 +15,9 @@
 
 namespace {
 
-const char* const Tables[] = {"OSFSBILLS",  "ORDSTF",     "ORGANIZATIONS", "STUFF",
-                              "NOTES",      "LABORATORY", "LABLISTS",      "PERSONS",
-                              "PARAMETERS", "BASES",      "BASDIS"};
+const char* const Tables[] = {"OSFSBILLS",  "ORDSTF",   "ORGANIZATIONS", "STUFF",      "NOTES",
+                              "LABORATORY", "LABLISTS", "PERSONS",       "PARAMETERS", "BASES",
+                              "BASDIS",     "PARLISTS", "PARLIS",        "PARVALS",    "UNITS"};
 
 void CreateTables(TDatabase* db)
 {
@@ -182,6 +182,55 @@ TEST_P(PackageExportTablesTest, ARecordGoesToItsAddresseesFoldersWithItsJournal)
     // Exported by hand, its journal has no recipients.
     EXPECT_FALSE(ExportNote(Db(), File(QStringLiteral("71NOT.pkg")), 71, Stamp()));
     EXPECT_EQ(TIniFile(File(QStringLiteral("71NOT.log"))).Sections(),
+              (QStringList{QStringLiteral("Отправитель 1"), QStringLiteral("Опции"),
+                           QStringLiteral("Журнал")}));
+}
+
+TEST_P(PackageExportTablesTest, FormAndExaminationPackagesCarryWhatTheirRowsName)
+{
+    // A template form with two parameters, one with a unit and a prepared value.
+    Exec(Db(), QStringLiteral("INSERT INTO PARLISTS (PLI_NO, PLI_NAME) VALUES (30, 'Анализ')"));
+    Exec(Db(), QStringLiteral("INSERT INTO PARLISTS (PLI_NO, PLI_NAME) VALUES (31, 'Пустой')"));
+    Exec(Db(), QStringLiteral("INSERT INTO UNITS (UNIT_NO, UNIT_NAME) VALUES (5, 'мг')"));
+    for (int pas : {40, 41}) {
+        Exec(Db(), QStringLiteral("INSERT INTO PARLIS (PIL_PLI_NO, PIL_PAS_NO) VALUES (30, :P0)"),
+             {pas});
+        Exec(Db(),
+             QStringLiteral(
+                 "INSERT INTO PARAMETERS (PAS_NO, PAS_NAME, PAS_UNIT_NO) VALUES (:P0, 'П', :P1)"),
+             {pas, pas == 40 ? QVariant(5) : QVariant()});
+    }
+    Exec(Db(), QStringLiteral(
+                   "INSERT INTO PARVALS (PRV_NO, PRV_PAR_NO, PRV_VALSTR) VALUES (1, 40, 'норма')"));
+    const QString form = File(QStringLiteral("30_PLI.pkg"));
+    ExportParList(Db(), form, 30);
+    EXPECT_EQ(Blocks(form), (QStringList{QStringLiteral("PARLISTS"), QStringLiteral("PARLIS"),
+                                         QStringLiteral("PARAMETERS"), QStringLiteral("PARVALS"),
+                                         QStringLiteral("UNITS")}));
+    const QString empty = File(QStringLiteral("31_PLI.pkg"));
+    ExportParList(Db(), empty, 31);
+    EXPECT_EQ(Blocks(empty), QStringList{QStringLiteral("PARLISTS")});
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().endsWith("=== END-OF-FILE ===\r\n"));
+
+    // An examination list without addressees: the package, and a journal without recipients.
+    Exec(Db(),
+         QStringLiteral("INSERT INTO ORGANIZATIONS (ORG_NO, ORG_NAME) VALUES (8, 'Команда')"));
+    Exec(Db(), QStringLiteral("INSERT INTO LABLISTS (LLI_NO, LLI_ORG_NO) VALUES (50, 8)"));
+    Exec(Db(),
+         QStringLiteral("INSERT INTO PERSONS (PER_NO, PER_FULL_NAME) VALUES (300, 'Иванов')"));
+    Exec(Db(), QStringLiteral(
+                   "INSERT INTO LABORATORY (LAB_NO, LAB_LLI_NO, LAB_PAT_NO) VALUES (60, 50, 300)"));
+    Exec(Db(), QStringLiteral(
+                   "INSERT INTO NOTES (NOTE_NO, NOTE_LAB_NO, NOTE_PAS_NO) VALUES (70, 60, 40)"));
+    const QString list = File(QStringLiteral("50LLI.pkg"));
+    EXPECT_FALSE(ExportLabList(Db(), list, 50, Stamp()));
+    EXPECT_EQ(Blocks(list), (QStringList{QStringLiteral("LABLISTS"), QStringLiteral("LABORATORY"),
+                                         QStringLiteral("NOTES"), QStringLiteral("ORGANIZATIONS"),
+                                         QStringLiteral("PERSONS"), QStringLiteral("PARAMETERS"),
+                                         QStringLiteral("UNITS")}));
+    EXPECT_EQ(TIniFile(File(QStringLiteral("50LLI.log"))).Sections(),
               (QStringList{QStringLiteral("Отправитель 1"), QStringLiteral("Опции"),
                            QStringLiteral("Журнал")}));
 }
