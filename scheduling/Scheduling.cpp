@@ -8,6 +8,7 @@
 #include "scheduling/premises/HiesForm.h"
 #include "scheduling/register/VissForm.h"
 #include "scheduling/contacts/Contacts.h"
+#include "scheduling/grids/VisDayForm.h"
 #include "scheduling/schedule/RcpsData.h"
 
 #include "core/shell/RecordOpeners.h"
@@ -28,4 +29,5 @@ void RegisterSchedulingWindows()
     RegisterVisitEditor(QStringLiteral("TVibForm"), EditorOf<TVibForm>());
     RegisterVissForm();
     RegisterContactWindows();
+    RegisterVisGridWindows();
 }
