@@ -8,8 +8,9 @@
 #include "scheduling/premises/HiesForm.h"
 #include "scheduling/register/VissForm.h"
 #include "scheduling/contacts/Contacts.h"
-#include "scheduling/grids/VisDayForm.h"
 #include "scheduling/schedule/RcpsData.h"
+#include "scheduling/grids/VisDayForm.h"
+#include "scheduling/schedule/RcpsForm.h"
 
 #include "core/shell/RecordOpeners.h"
 
@@ -30,4 +31,5 @@ void RegisterSchedulingWindows()
     RegisterVissForm();
     RegisterContactWindows();
     RegisterVisGridWindows();
+    RegisterRcpsForm();
 }
