@@ -197,11 +197,17 @@ void TVisGridForm::BuildCommon()
     PatBtn = Btn(tools, "PatBtn", U("Карта пациента"), U("Открыть карту пациента"));
     OrgBtn = Btn(tools, "OrgBtn", U("Организация"), U("Открыть карту организации"));
     for (QPushButton* b : {InsBtn, PreBtn, UpdBtn, DelBtn, CutBtn, CopyBtn, PasteBtn, Res5Btn,
-                           Res6Btn, Res7Btn, ResDelBtn, Talon1Btn, Talon2Btn, PatBtn, OrgBtn})
+                           Res6Btn, Res7Btn, ResDelBtn})
         tl->addWidget(b);
-    for (QPushButton* b : {Res5Btn, Res6Btn, Res7Btn, ResDelBtn}) {
-        b->setCheckable(true);
-        connect(b, &QPushButton::toggled, this, [this, b](bool down) { ReserveToggled(b, down); });
+    tl->addStretch();
+    main->addWidget(tools);
+    // The second line: tickets, cards and the view.
+    tools = new QWidget(this);
+    tl = new QHBoxLayout(tools);
+    tl->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* b : {Talon1Btn, Talon2Btn, PatBtn, OrgBtn}) {
+        b->setParent(tools);
+        tl->addWidget(b);
     }
     tl->addStretch();
     RefreshBtn = Btn(tools, "RefreshBtn", U("Обновить"), U("Обновить список"));
@@ -218,6 +224,10 @@ void TVisGridForm::BuildCommon()
         tl->addWidget(b);
     }
     main->addWidget(tools);
+    for (QPushButton* b : {Res5Btn, Res6Btn, Res7Btn, ResDelBtn}) {
+        b->setCheckable(true);
+        connect(b, &QPushButton::toggled, this, [this, b](bool down) { ReserveToggled(b, down); });
+    }
 
     FiltersP = Named(new QWidget(this), "FiltersP");
     auto* fl = new QHBoxLayout(FiltersP);

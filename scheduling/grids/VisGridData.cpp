@@ -625,8 +625,11 @@ void TVisDayBook::LoadReceptions()
         r.DivName = q.FieldByName(QStringLiteral("DIV_NAME")).AsString();
         r.PosName = q.FieldByName(QStringLiteral("POS_NAME")).AsString();
         r.CabCode = q.FieldByName(QStringLiteral("CAB_CODE")).AsString();
-        r.DivColor = q.FieldByName(QStringLiteral("DIV_COLOR")).AsLargeInt();
-        r.CabColor = q.FieldByName(QStringLiteral("CAB_COLOR")).AsLargeInt();
+        // A row without a colour of its own keeps the header's face.
+        const TField div = q.FieldByName(QStringLiteral("DIV_COLOR"));
+        const TField cab = q.FieldByName(QStringLiteral("CAB_COLOR"));
+        r.DivColor = div.IsNull() ? -1 : div.AsLargeInt();
+        r.CabColor = cab.IsNull() ? -1 : cab.AsLargeInt();
         Receptions.push_back(std::move(r));
     }
 }
