@@ -796,10 +796,9 @@ void TVisGridForm::showEvent(QShowEvent* event)
 void TVisGridForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        MainState().ActiveFormCode = FSlot;
+    // The main window sets the active form code when this window's frame is activated.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
         ApplyProfileCaptions();
-    }
 }
 
 void TVisGridForm::closeEvent(QCloseEvent* event)

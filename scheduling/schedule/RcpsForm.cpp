@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -702,8 +703,11 @@ bool TRcpsForm::PrintExcelBtnClick(const QString& fileName)
         ShowError(U("Табель не записан: ") + error);
         return false;
     }
-    if (fileName.isEmpty())
-        OpenFileInShell(target, QFileInfo(target).absolutePath());
+    if (fileName.isEmpty()) {
+        // The workbook is the program's own, written just now: its folder is allowed.
+        const QString folder = QFileInfo(target).absolutePath();
+        OpenFileInShell(target, folder, {folder});
+    }
     return true;
 }
 
@@ -718,11 +722,10 @@ void TRcpsForm::showEvent(QShowEvent* event)
 
 void TRcpsForm::changeEvent(QEvent* event)
 {
+    // The main window sets the active form code when this window's frame is activated.
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        MainState().ActiveFormCode = RcpsFormSlot;
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
         ApplyRights();
-    }
 }
 
 void TRcpsForm::wheelEvent(QWheelEvent* event)

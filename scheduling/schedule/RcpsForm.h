@@ -6,6 +6,7 @@
 // entry template, deleted with one click, a selected week is copied onto other days; the
 // schedule prints for a week or a month and exports the timesheet workbook.
 
+#include "core/shell/Navigator.h"
 #include "scheduling/schedule/RcpsGrid.h"
 
 #include <QAbstractTableModel>
@@ -40,7 +41,7 @@ private:
     bool FSide;
 };
 
-class TRcpsForm : public QWidget
+class TRcpsForm : public QWidget, public INavigatorFollower
 {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ public:
 
     TRcpsBook& Book() { return FBook; }
     void InitRefreshAll();
+    void NavigatorRefresh() override { InitRefreshAll(); }
     void ApplyRights();
 
     void SelectCell(int col, int row);

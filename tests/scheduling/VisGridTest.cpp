@@ -3,11 +3,16 @@
 #include "core/lib/Lib.h"
 #include "scheduling/grids/VisDayForm.h"
 
+#include "core/db/SharedQueries.h"
+#include "core/shell/FormsRegistry.h"
 #include "scheduling/register/VissForm.h"
+#include "scheduling/schedule/RcpsData.h"
+#include "scheduling/schedule/RcpsForm.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -431,3 +436,24 @@ TEST_P(VisGridTest, WindowRightsAndProfileCaptions)
 }
 
 KV_INSTANTIATE_ENGINES(VisGridTest);
+
+TEST_P(VisGridTest, RegistrySlotsOpenTheGridsAndTheSchedule)
+{
+    RegisterVisGridWindows();
+    RegisterRcpsForm();
+    SetMainDatabase(Db());
+    // The register's "Записать" and the main window's actions open these slots.
+    std::unique_ptr<QWidget> day(WindowFactory(VisDayFormSlot)(nullptr));
+    std::unique_ptr<QWidget> days(WindowFactory(VisDaysFormSlot)(nullptr));
+    std::unique_ptr<QWidget> schedule(WindowFactory(RcpsFormSlot)(nullptr));
+    SetMainDatabase(nullptr);
+    EXPECT_TRUE(dynamic_cast<TVisDayForm*>(day.get()));
+    // The days grid starts with the logged-in user's person and his room of the day.
+    auto* daysForm = dynamic_cast<TVisDaysForm*>(days.get());
+    ASSERT_TRUE(daysForm);
+    EXPECT_EQ(daysForm->DocFilterNo, 20);
+    EXPECT_EQ(daysForm->DocE->text(), QStringLiteral("Петров Петр"));
+    EXPECT_TRUE(dynamic_cast<TRcpsForm*>(schedule.get()));
+    schedule.reset();
+    FreeRcpsDM();
+}
