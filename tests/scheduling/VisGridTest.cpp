@@ -437,6 +437,63 @@ TEST_P(VisGridTest, WindowRightsAndProfileCaptions)
 
 KV_INSTANTIATE_ENGINES(VisGridTest);
 
+TEST_P(VisGridTest, NewRecordAndPreBookingOpenTheDialogWithTheCellsDefaults)
+{
+    ProfileCode = QStringLiteral("KARVELIN");
+    RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TFakeVisEditor>());
+    TVisDayForm form(nullptr, Db());
+    form.DateE->setDate(Day);
+    form.InitRefreshCells();
+    const int row = Row(form.Book(), 21);
+    form.SelectCell(3, row); // 10:20 of specialist 21
+    // A call-list entry handed over by the register keeps its client; the dialog stores it.
+    Vis->DefPatNo = 12;
+    Vis->DefVibNo = 0;
+    TVissDM seen;
+    Runner.Queue([&](QDialog* d) {
+        seen.DefPatNo = Vis->DefPatNo;
+        seen.DefDocNo = Vis->DefDocNo;
+        seen.DefCabNo = Vis->DefCabNo;
+        seen.DefDateS = Vis->DefDateS;
+        seen.DefOrigin = Vis->DefOrigin;
+        return FillAndOk({{"VIS_PAT_NO", 11},
+                          {"VIS_VTY_NO", 100},
+                          {"VIS_DOC_NO", Vis->DefDocNo},
+                          {"VIS_CAB_NO", Vis->DefCabNo},
+                          {"VIS_DATE_PS", Vis->DefDateS},
+                          {"VIS_DATE_PF", Vis->DefDateF}})(d);
+    });
+    ASSERT_TRUE(form.InsertItemClick());
+    EXPECT_EQ(seen.DefPatNo, 0); // no hand-over: the grid starts without a client
+    EXPECT_EQ(seen.DefDocNo, 21);
+    EXPECT_EQ(seen.DefCabNo, 31);
+    EXPECT_EQ(seen.DefDateS, At(10, 20));
+    EXPECT_EQ(seen.DefOrigin, QStringLiteral("Pat"));
+    EXPECT_EQ(CellVisitNo(form.Book().Grid.Cell(3, row)), Number("select max(VIS_NO) from VISITS"));
+
+    Vis->DefPatNo = 12;
+    Vis->DefVibNo = 77;
+    form.SelectCell(4, row);
+    Runner.Queue([&](QDialog* d) {
+        seen.DefPatNo = Vis->DefPatNo;
+        static_cast<TEditorForm*>(d)->CancelBtnClick();
+        return 0;
+    });
+    EXPECT_FALSE(form.InsertItemClick());
+    EXPECT_EQ(seen.DefPatNo, 12);
+
+    Vis->DefVibNo = 0;
+    Runner.Queue([&](QDialog* d) {
+        seen.DefOrigin = Vis->DefOrigin;
+        static_cast<TEditorForm*>(d)->CancelBtnClick();
+        return 0;
+    });
+    EXPECT_FALSE(form.PreBookingClick());
+    EXPECT_EQ(seen.DefOrigin, QStringLiteral("Pse"));
+    EXPECT_TRUE(Vis->DefOrigin.isEmpty());
+    RegisterVisitEditor(QStringLiteral("TVisForm"), {});
+}
+
 TEST_P(VisGridTest, RegistrySlotsOpenTheGridsAndTheSchedule)
 {
     RegisterVisGridWindows();
