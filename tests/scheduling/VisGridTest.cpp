@@ -202,6 +202,17 @@ TEST_P(VisGridTest, ReceptionsMakeOneRowPerKeyMarkedByTheFirstEntry)
     book.InitRefreshAll();
     EXPECT_EQ(book.Grid.RowCount(), 3);
 
+    // A namesake is a row of his own, and his visits stay in it.
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) values "
+         "(24, 'Петров Петр', 'Петров')");
+    AddReception(6, 24, 31, At(9, 0), At(18, 0));
+    const double namesake = Visit(11, At(15, 0), At(15, 40), 24, 31);
+    book.State.OnlyLeading = true;
+    book.InitRefreshAll();
+    ASSERT_EQ(book.Grid.RowCount(), 3);
+    EXPECT_EQ(CellVisitNo(book.Grid.Cell(10, Row(book, 24))), namesake);
+    EXPECT_EQ(CellVisitNo(book.Grid.Cell(2, Row(book, 20))), v);
+
     TVisDayBook rooms = DayBook(TDayRowMode::Rooms);
     rooms.State.Sort = TDaySort::ByRoom;
     rooms.InitRefreshAll();
