@@ -254,7 +254,19 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
                            PasteWeekBtn, PrintBtn, Print7Btn, ExcelBtn})
         tl->addWidget(b);
     tl->addStretch();
-    main->addWidget(RcpP);
+    // The zoom of the grid, beside the tool panel (available also to a read-only user).
+    auto* top = new QHBoxLayout;
+    top->addWidget(RcpP, 1);
+    WiderBtn = Btn(this, "WiderBtn", QStringLiteral("<->"), U("Расширить клетки"));
+    NarrowerBtn = Btn(this, "NarrowerBtn", QStringLiteral(">-<"), U("Сузить клетки"));
+    TallerBtn = Btn(this, "TallerBtn", QStringLiteral("↕"), U("Расширить клетки по вертикали"));
+    LowerBtn = Btn(this, "LowerBtn", QStringLiteral("⇕"), U("Сузить клетки по вертикали"));
+    EvenBtn = Btn(this, "EvenBtn", QStringLiteral("|=|"), U("Упорядочить равномерно по ширине"));
+    for (QPushButton* b : {WiderBtn, NarrowerBtn, TallerBtn, LowerBtn, EvenBtn}) {
+        b->setMaximumWidth(36);
+        top->addWidget(b);
+    }
+    main->addLayout(top);
 
     auto* nav = new QWidget(this);
     auto* nl = new QHBoxLayout(nav);
@@ -409,6 +421,36 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
         SalG->viewport()->update();
     });
     connect(RefreshBtn, &QPushButton::clicked, this, [this] { InitRefreshAll(); });
+    auto fixedColumns = [this] {
+        RcpG->setColumnWidth(0, 20);
+        RcpG->setColumnWidth(1, 120);
+        RcpG->setRowHeight(0, 32);
+        SalG->setRowHeight(0, 32);
+    };
+    auto zoom = [this, fixedColumns](int dx, int dy) {
+        QHeaderView* h = RcpG->horizontalHeader();
+        h->setDefaultSectionSize(std::max(8, h->defaultSectionSize() + dx));
+        for (QTableView* g : {RcpG, SalG})
+            g->verticalHeader()->setDefaultSectionSize(
+                std::max(16, g->verticalHeader()->defaultSectionSize() + dy));
+        RcpModel->Reload();
+        SalModel->Reload();
+        fixedColumns();
+    };
+    connect(WiderBtn, &QPushButton::clicked, this, [zoom] { zoom(2, 0); });
+    connect(NarrowerBtn, &QPushButton::clicked, this, [zoom] { zoom(-2, 0); });
+    connect(TallerBtn, &QPushButton::clicked, this, [zoom] { zoom(0, 1); });
+    connect(LowerBtn, &QPushButton::clicked, this, [zoom] { zoom(0, -1); });
+    connect(EvenBtn, &QPushButton::clicked, this, [this, fixedColumns] {
+        const int n = std::max(1, FBook.State.Days);
+        const int width = RcpG->viewport()->width();
+        RcpG->horizontalHeader()->setDefaultSectionSize(
+            std::max(8, int(std::lround(double(width - 140) / n))));
+        RcpModel->Reload();
+        fixedColumns();
+        const int def = RcpG->horizontalHeader()->defaultSectionSize();
+        RcpG->setColumnWidth(1, std::max(40, width - (def + 1) * n - 25));
+    });
     connect(HelpBtn, &QPushButton::clicked, this,
             [] { ShowMessage(U("Справка в этой версии программы недоступна.")); });
     connect(CabSelBtn, &QPushButton::clicked, this, [this] {
@@ -432,6 +474,7 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
             UpdateItemClick();
     });
     InitJobCabFilter(RoomFilterNo, CabCB, CabCodeE);
+    RcpG->viewport()->installEventFilter(this);
     ApplyRights();
 }
 
@@ -728,10 +771,12 @@ void TRcpsForm::changeEvent(QEvent* event)
         ApplyRights();
 }
 
-void TRcpsForm::wheelEvent(QWheelEvent* event)
+bool TRcpsForm::eventFilter(QObject* watched, QEvent* event)
 {
-    ReleaseModes();
-    QWidget::wheelEvent(event);
+    // A turn of the mouse wheel over the grid ends the brush and one-click delete.
+    if (event->type() == QEvent::Wheel)
+        ReleaseModes();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RegisterRcpsForm()

@@ -72,6 +72,7 @@ public:
         *PrintBtn, *Print7Btn, *ExcelBtn;
     QPushButton *DateBtn, *DayBackBtn, *DayFwdBtn, *WeekBackBtn, *WeekFwdBtn, *DaysUpBtn,
         *DaysDnBtn, *RefreshBtn, *HelpBtn;
+    QPushButton *WiderBtn, *NarrowerBtn, *TallerBtn, *LowerBtn, *EvenBtn;
     QDateEdit* DateE;
     QLineEdit* NColE;
     QRadioButton *HoursMinutesRB, *ColonRB;
@@ -85,7 +86,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReleaseModes();

@@ -5,9 +5,13 @@
 #include "scheduling/schedule/RcpsData.h"
 #include "scheduling/schedule/RcpsForm.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 namespace {
 
@@ -231,6 +235,21 @@ TEST_P(RcpsGridTest, DaysCountMustBeAPositiveWholeNumber)
         EXPECT_EQ(form.Book().ColumnCount(), 9) << bad;
     }
     EXPECT_EQ(Dialogs_.Beeps(), beeps + 4);
+    form.NColE->setText(QStringLiteral("1"));
+    form.DaysDnBtn->click();
+    EXPECT_EQ(form.NColE->text(), QStringLiteral("1"));
+
+    // The brush needs a template room; a wheel turn over the grid releases it.
+    Rcp->DefCabNo = 0;
+    form.BrushBtn->click();
+    EXPECT_FALSE(form.BrushBtn->isChecked());
+    Rcp->DefCabNo = 30;
+    form.BrushBtn->click();
+    ASSERT_TRUE(form.BrushBtn->isChecked());
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(form.RcpG->viewport(), &wheel);
+    EXPECT_FALSE(form.BrushBtn->isChecked());
     GrantRights({RcpsReadOnlyRight});
     form.ApplyRights();
     EXPECT_FALSE(form.RcpP->isEnabled());
