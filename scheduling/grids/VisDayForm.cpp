@@ -492,8 +492,12 @@ void TVisGridForm::Refreshed()
 void TVisGridForm::Reselect()
 {
     if (FBook->SelCol > 0 && FBook->SelRow > 0 && FBook->SelRow < Model->rowCount()) {
+        // The cell is selected again as it was: no reserve is set or deleted by a reload.
+        FReselecting = true;
         const QModelIndex i = Model->index(FBook->SelRow, FBook->SelCol);
         VisG->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+        FReselecting = false;
+        FBook->SelectCell(FBook->SelCol, FBook->SelRow);
     }
     ShowDetails();
 }
@@ -504,6 +508,8 @@ void TVisGridForm::SelectCell(int col, int row)
     if (time) {
         const QString cell = FBook->Grid.Cell(col, row);
         PatBtn->setEnabled(cell.contains(u'[') && !cell.contains(u'#'));
+    }
+    if (time && !FReselecting) {
         if (Res5Btn->isChecked() || Res6Btn->isChecked() || Res7Btn->isChecked()) {
             const double client = Res5Btn->isChecked()   ? VisPerson::HotReserve
                                   : Res6Btn->isChecked() ? VisPerson::WarmReserve

@@ -136,6 +136,7 @@ private:
     std::unique_ptr<TVisGridBook> FBook;
     int FSlot;
     bool FShown = false;
+    bool FReselecting = false;
 };
 
 class TVisDayForm : public TVisGridForm

@@ -424,6 +424,12 @@ TEST_P(VisGridTest, TimerReloadsOnlyAsTheActiveWindowWithoutCutOrCopy)
     form.TimerTimer();
     EXPECT_EQ(form.Book().Visits.size(), 1u);
     form.Book().ReleaseBuffers();
+    // A reload selects the cell again without setting a reserve there.
+    form.SelectCell(5, row);
+    form.Res5Btn->setChecked(true);
+    form.TimerTimer();
+    EXPECT_EQ(Count("select count(*) from VISITS where VIS_PAT_NO = 5"), 0);
+    form.Res5Btn->setChecked(false);
     // An empty interval stops the timer after its tick.
     Exec("update OPTIONS set OPT_VIS_TIMER = null");
     form.TimerTimer();
