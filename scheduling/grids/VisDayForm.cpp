@@ -472,11 +472,7 @@ void TVisGridForm::InitRefreshAll()
 
 void TVisGridForm::Refreshed()
 {
-    Delegate->RowMode =
-        FSlot == VisDaysFormSlot ? TBookingCellDelegate::TRowMode::Days
-        : FSlot == VisDayFormSlot && static_cast<TVisDayForm*>(this)->DocsRB->isChecked()
-            ? TBookingCellDelegate::TRowMode::Specialists
-            : TBookingCellDelegate::TRowMode::Rooms;
+    Delegate->RowMode = CellRowMode();
     Delegate->RoomColours = RoomColoursCB->isChecked();
     Delegate->WhiteFont = WhiteFontCB->isChecked();
     Model->Reload();
@@ -929,6 +925,12 @@ void TVisDayForm::ReadState()
     s.Div = MainDivFilter(QStringLiteral("PRP_DIV_NO"));
 }
 
+TBookingCellDelegate::TRowMode TVisDayForm::CellRowMode() const
+{
+    return DocsRB->isChecked() ? TBookingCellDelegate::TRowMode::Specialists
+                               : TBookingCellDelegate::TRowMode::Rooms;
+}
+
 QString TVisDayForm::Title() const
 {
     return IsClinicProfile() || ProfileCode.isEmpty() ? U("График приемов") : U("Ежедневник");
@@ -1070,6 +1072,11 @@ void TVisDaysForm::ReadState()
     s.Vis.ByPmt = PmtCB->isChecked();
     s.Vis.PmtNo = PmtDBC->currentIndex() >= 0 ? PmtDBC->currentData().toDouble() : 0;
     s.Vis.WithHidden = HiddenPmtCB->isVisibleTo(this) && HiddenPmtCB->isChecked();
+}
+
+TBookingCellDelegate::TRowMode TVisDaysForm::CellRowMode() const
+{
+    return TBookingCellDelegate::TRowMode::Days;
 }
 
 QString TVisDaysForm::Title() const

@@ -8,6 +8,7 @@
 // templates, and reload their visits on a timer while they are the active window.
 
 #include "core/shell/Navigator.h"
+#include "scheduling/grids/BookingCellDelegate.h"
 #include "scheduling/grids/VisGridData.h"
 
 #include <QAbstractTableModel>
@@ -28,7 +29,6 @@ class QStackedWidget;
 class QTableView;
 class QTimer;
 class QToolButton;
-class TBookingCellDelegate;
 class TQuickPrintPanel;
 struct TTemplateContext;
 
@@ -114,6 +114,8 @@ protected:
     virtual void ReadState() = 0;
     virtual QString Title() const = 0;
     virtual int HeaderWidth() const = 0;
+    // How the cells' second and third lines and the row headers are drawn.
+    virtual TBookingCellDelegate::TRowMode CellRowMode() const = 0;
     // A double-click or "Изменить" on a row header cell.
     virtual bool EditRowHeader(int row);
     void AddFilterRow(QWidget* w);
@@ -162,6 +164,7 @@ protected:
     void ReadState() override;
     QString Title() const override;
     int HeaderWidth() const override { return 130; }
+    TBookingCellDelegate::TRowMode CellRowMode() const override;
     bool EditRowHeader(int row) override;
 };
 
@@ -188,6 +191,7 @@ protected:
     void ReadState() override;
     QString Title() const override;
     int HeaderWidth() const override { return 100; }
+    TBookingCellDelegate::TRowMode CellRowMode() const override;
 };
 
 // Registers both grids in the forms registry.
