@@ -357,6 +357,19 @@ void TVisGridForm::BuildCommon()
         Refreshed();
     });
     connect(EvenBtn, &QPushButton::clicked, this, [this] {
+        if (FSlot == VisDaysFormSlot) {
+            // The days grid evens its rows: the dates fill the grid's height.
+            const int rows = Model->rowCount();
+            if (rows > 1) {
+                const int h =
+                    qRound(double(VisG->viewport()->height() - VisG->rowHeight(0)) / (rows - 1));
+                const int first = VisG->rowHeight(0);
+                VisG->verticalHeader()->setDefaultSectionSize(std::max(16, h));
+                Refreshed();
+                VisG->setRowHeight(0, first);
+            }
+            return;
+        }
         const int cols = Model->columnCount();
         if (cols > 1) {
             const int w = qRound(double(VisG->viewport()->width() - HeaderWidth()) / (cols - 1));
@@ -957,6 +970,7 @@ TVisDaysForm::TVisDaysForm(QWidget* parent, TDatabase* db)
 {
     setObjectName(QStringLiteral("VisDaysForm"));
     setWindowTitle(U("Запись по дням"));
+    EvenBtn->setToolTip(U("Упорядочить равномерно по высоте"));
     auto* l = new QHBoxLayout(TopP);
     l->setContentsMargins(0, 0, 0, 0);
     ByDocRB = Named(new QRadioButton(U("Специалист:"), TopP), "ByDocRB");
