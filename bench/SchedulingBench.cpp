@@ -1,6 +1,6 @@
-// The visits at the size of a large clinic: 2,000,000 visits of 60 specialists over five years
-// (about 18 a day each, from 09:00 by 40 minutes), their working-hours entries and 20,000
-// clients, on the real schema with the visits module's own indexes. Measured: a day of the
+// The visits at the size of a large clinic: 2,000,000 visits of 150 specialists in 60 rooms over
+// about seven years (five a day each, from 09:00 by 40 minutes), their working-hours entries and
+// 250,000 clients, on the real schema with the visits module's own indexes. Measured: a day of the
 // booking grid (the day's visits through the query class, labelled and placed into the grid's
 // cells by the grid engine, with the day's working hours as off-hours marks), a client's visits
 // list, the busy check of a new booking, and the visits register (the first rows of its detailed
@@ -8,7 +8,10 @@
 // and a month's summary by specialist); each beside the bare Qt SQL of the same statements,
 // with the ratios printed at the end. The contacts list: 100,000 contacts and tasks of the
 // specialists among the visits (which have no state, so the list leaves them out), its first rows
-// for the default period and a content search keystroke with the period ticked and unticked. SQLite
+// for the default period and a content search keystroke with the period ticked and unticked. The
+// booking grids through their own grid books (statements, reading and placing, no painting): the
+// day grid of the measured day, the days grid of 31 days of one specialist, and a booking dropped
+// on a free cell (busy check, insert and its audit row). SQLite
 // always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
 // KARVELIN_BENCH_VISITS sets another number of visits.
 //
@@ -18,9 +21,12 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BookingChecks.h"
+#include "core/shell/MainState.h"
+#include "core/shell/UserRights.h"
 #include "scheduling/VisData.h"
 #include "scheduling/contacts/ContactRules.h"
 #include "scheduling/grids/BookingGrid.h"
+#include "scheduling/grids/VisGridData.h"
 #include "scheduling/register/VissSql.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
@@ -39,10 +45,10 @@
 
 namespace {
 
-constexpr int Specialists = 60;
-constexpr int Clients = 20000;
-constexpr int Rooms = 40;
-constexpr int PerDay = 18;
+constexpr int Specialists = 150;
+constexpr int Clients = 250000;
+constexpr int Rooms = 60;
+constexpr int PerDay = 5;
 const QDate FirstDay(2021, 1, 1);
 const char* const PgSchema = "kv_bench_scheduling";
 
@@ -103,7 +109,9 @@ void Generate(TDatabase& db)
     if (db.TableExists(QStringLiteral("VISITS")) &&
         count.exec(QStringLiteral("select count(*) from VISITS join PERSONS on (PER_NO = "
                                   "VIS_PAT_NO)")) &&
-        count.next() && count.value(0).toInt() == VisitCount())
+        count.next() && count.value(0).toInt() == VisitCount() &&
+        count.exec(QStringLiteral("select count(*) from PERSONS where PER_NO >= 1000")) &&
+        count.next() && count.value(0).toInt() == Specialists + Clients)
         return;
     count.finish();
     const TSchemaDef& schema = Schema463();
@@ -661,6 +669,208 @@ void ContactsSearchAll_Layer(benchmark::State& state)
     ContactsSearch(state, false);
 }
 
+// --- the booking grids ----------------------------------------------------------------------
+
+// The tables the grids' statements join that the generated base does not fill, the calendar of
+// the days grid, and the settings and log of a booking.
+void EnsureGridTables(TDatabase& db)
+{
+    for (const char* name :
+         {"POSPER", "POSITIONS", "DIVISIONS", "ORGANIZATIONS", "DATES", "LOG", "OPTIONS"})
+        if (!db.TableExists(QLatin1String(name)))
+            db.Exec(CreateTableSql(*Schema463().Table(QLatin1String(name)), db.Engine()));
+    QSqlQuery q(db.Handle());
+    if (q.exec(QStringLiteral("select count(*) from DATES")) && q.next() &&
+        q.value(0).toInt() == 0) {
+        q.finish();
+        db.StartTransaction();
+        Batched(db, QStringLiteral("insert into DATES (DAT_DATE)"), 1, DayCount() + 62,
+                [](QSqlQuery& b, int i) {
+                    b.addBindValue(
+                        TDialect::StorageText(QDateTime(FirstDay.addDays(i), QTime(0, 0))));
+                });
+        db.Commit();
+    }
+    q.finish();
+    if (!db.SequenceExists(QStringLiteral("VIS_NO_SEQ")))
+        db.CreateSequence(QStringLiteral("VIS_NO_SEQ"), 100 + qint64(VisitCount()) + 1000);
+    db.Exec(QStringLiteral("delete from OPTIONS where OPT_USE_NO = 1"));
+    db.Exec(QStringLiteral("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_VIS_TEST_BUSY) values "
+                           "(1, 1, 1)"));
+}
+
+TBookingGrid GridColumns()
+{
+    TBookingGrid grid;
+    grid.Columns = BuildAutoColumns(QStringLiteral("09:00"), QStringLiteral("23:00"), 40);
+    return grid;
+}
+
+// The bare SQL of the same statements: executed and every value of every row read.
+bool RunBare(benchmark::State& state, TDatabase& db, const TVissSql& sql)
+{
+    QSqlQuery q(db.Handle());
+    q.setForwardOnly(true);
+    q.prepare(sql.Text);
+    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it) {
+        const QVariant v = it.value();
+        q.bindValue(u':' + it.key(), v.typeId() == QMetaType::QDateTime
+                                         ? QVariant(TDialect::StorageText(v.toDateTime()))
+                                         : v);
+    }
+    if (!q.exec()) {
+        const std::string error = q.lastError().text().toStdString();
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    while (q.next())
+        for (int c = 0; c < q.record().count(); ++c)
+            benchmark::DoNotOptimize(q.value(c).toString());
+    return true;
+}
+
+TVisDayState DayState()
+{
+    TVisDayState s;
+    s.Date = MeasuredDay();
+    return s;
+}
+
+TVisDaysState DaysState()
+{
+    TVisDaysState s;
+    s.DateS = MeasuredDay();
+    s.DateF = s.DateS.addDays(30);
+    s.DocNo = 1007;
+    return s;
+}
+
+template <bool Layer> void VisDayGrid(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureGridTables(db);
+    double total = 0;
+    size_t visits = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (Layer) {
+            TVisDayBook book(&db);
+            book.Grid = GridColumns();
+            book.State = DayState();
+            book.InitRefreshAll();
+            visits = book.Visits.size();
+            benchmark::DoNotOptimize(book.Grid.Cell(5, 5));
+        } else if (!RunBare(state, db, ::DayReceptionsSql(DayState())) ||
+                   !RunBare(state, db, ::DayVisitsSql(DayState()))) {
+            return;
+        }
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    if (Layer)
+        state.counters["visits"] = double(visits);
+    Record(state, "day grid window", Layer ? "layer" : "bare", total);
+}
+
+template <bool Layer> void VisDaysGrid(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureGridTables(db);
+    double total = 0;
+    size_t visits = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (Layer) {
+            TVisDaysBook book(&db);
+            book.Grid = GridColumns();
+            book.State = DaysState();
+            book.InitRefreshAll();
+            visits = book.Visits.size();
+            benchmark::DoNotOptimize(book.Grid.Cell(5, 5));
+        } else if (!RunBare(state, db, DaysDatesSql(DaysState())) ||
+                   !RunBare(state, db, DaysVisitsSql(DaysState()))) {
+            return;
+        }
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    if (Layer)
+        state.counters["visits"] = double(visits);
+    Record(state, "days grid, 31 days", Layer ? "layer" : "bare", total);
+}
+
+// A booking dropped on a free cell after the day's last slot of a specialist: the busy check,
+// the insert and its audit row, each booking removed again outside the measured time.
+template <bool Layer> void GridBooking(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureGridTables(db);
+    SetMainDatabase(&db);
+    MainState().UserNo = 1;
+    SetUserFunctionChecker([](int f) { return f == 105010 || f == 105012; });
+    EnsureVissDM();
+    TVisDayBook book(&db);
+    book.Grid = GridColumns();
+    book.State = DayState();
+    book.InitRefreshAll();
+    const int row = 8;
+    const int col = book.Grid.Columns.SlotCount() - 1; // 21:40, after every generated visit
+    double total = 0;
+    for (auto _ : state) {
+        QDateTime s, f;
+        book.CellRange(col, row, s, f);
+        const auto start = std::chrono::steady_clock::now();
+        double key = 0;
+        if (Layer) {
+            if (!book.DropVisitAtCell(col, row, QString(), 0, 1000 + Specialists + 5))
+                state.SkipWithError("the booking was not stored");
+            key = CellVisitNo(book.Grid.Cell(col, row));
+        } else {
+            // The same work in bare SQL: the specialist's busy query, the insert, the log row.
+            db.StartTransaction();
+            QSqlQuery q(db.Handle());
+            q.prepare(QStringLiteral("select VIS_NO from VISITS where (VIS_DOC_NO = ?) and "
+                                     "(VIS_DATE_PS < ?) and (VIS_DATE_PF > ?)"));
+            q.addBindValue(book.RowKeys[row].toDouble());
+            q.addBindValue(TDialect::StorageText(f));
+            q.addBindValue(TDialect::StorageText(s));
+            q.exec();
+            benchmark::DoNotOptimize(q.next());
+            key = double(db.NextSequenceValue(QStringLiteral("VIS_NO_SEQ")));
+            q.prepare(QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, "
+                                     "VIS_PAT_NO, VIS_CAB_NO, VIS_DATE_PS, VIS_DATE_PF, "
+                                     "VIS_PMT_NO) values (?, 100, ?, ?, ?, ?, ?, 0)"));
+            q.addBindValue(key);
+            q.addBindValue(book.RowKeys[row].toDouble());
+            q.addBindValue(1000 + Specialists + 5);
+            q.addBindValue(1);
+            q.addBindValue(TDialect::StorageText(s));
+            q.addBindValue(TDialect::StorageText(f));
+            q.exec();
+            q.prepare(QStringLiteral("insert into LOG (LOG_DATE, LOG_USER_NO, LOG_TABLE, "
+                                     "LOG_TAB_NO, LOG_ACTION, LOG_PAT_NO, LOG_DOC_NO, LOG_FUN_NO, "
+                                     "LOG_NOTE) values (?, 1, ?, ?, 'I', ?, ?, 105010, 'note')"));
+            q.addBindValue(TDialect::StorageText(QDateTime::currentDateTime()));
+            q.addBindValue(VisLogTable);
+            q.addBindValue(key);
+            q.addBindValue(1000 + Specialists + 5);
+            q.addBindValue(book.RowKeys[row].toDouble());
+            q.exec();
+            db.Commit();
+        }
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+        db.Exec(QStringLiteral("delete from VISITS where VIS_NO = %1").arg(qint64(key)));
+        book.Grid.SetCell(col, row, QString());
+    }
+    db.Exec(QStringLiteral("delete from LOG"));
+    FreeVissDM();
+    SetUserFunctionChecker(nullptr);
+    MainState().UserNo = 0;
+    SetMainDatabase(nullptr);
+    Record(state, "booking on a cell", Layer ? "layer" : "bare", total);
+}
+
 void Args(benchmark::internal::Benchmark* b)
 {
     const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
@@ -683,6 +893,12 @@ BENCHMARK(RegisterSummary<false>)->Apply(Args);
 BENCHMARK(ContactsList_Layer)->Apply(Args);
 BENCHMARK(ContactsSearchPeriod_Layer)->Apply(Args);
 BENCHMARK(ContactsSearchAll_Layer)->Apply(Args);
+BENCHMARK(VisDayGrid<true>)->Apply(Args);
+BENCHMARK(VisDayGrid<false>)->Apply(Args);
+BENCHMARK(VisDaysGrid<true>)->Apply(Args);
+BENCHMARK(VisDaysGrid<false>)->Apply(Args);
+BENCHMARK(GridBooking<true>)->Apply(Args);
+BENCHMARK(GridBooking<false>)->Apply(Args);
 
 int main(int argc, char** argv)
 {

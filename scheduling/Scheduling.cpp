@@ -9,6 +9,8 @@
 #include "scheduling/register/VissForm.h"
 #include "scheduling/contacts/Contacts.h"
 #include "scheduling/schedule/RcpsData.h"
+#include "scheduling/grids/VisDayForm.h"
+#include "scheduling/schedule/RcpsForm.h"
 
 #include "core/shell/RecordOpeners.h"
 
@@ -28,4 +30,6 @@ void RegisterSchedulingWindows()
     RegisterVisitEditor(QStringLiteral("TVibForm"), EditorOf<TVibForm>());
     RegisterVissForm();
     RegisterContactWindows();
+    RegisterVisGridWindows();
+    RegisterRcpsForm();
 }

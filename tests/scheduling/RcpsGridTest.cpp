@@ -1,0 +1,259 @@
+#include "VisFixture.h"
+
+#include "core/lib/SheetReader.h"
+#include "core/report/XlsxWriter.h"
+#include "scheduling/schedule/RcpsData.h"
+#include "scheduling/schedule/RcpsForm.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+namespace {
+
+const QDate Monday(2023, 3, 13);
+
+QDateTime On(int dayOffset, int h, int m = 0)
+{
+    return QDateTime(Monday.addDays(dayOffset), QTime(h, m));
+}
+
+} // namespace
+
+class RcpsGridTest : public TVisTest
+{
+protected:
+    void SetUp() override
+    {
+        TVisTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"POSITIONS"}));
+        Exec("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME) values (31, '102', 'Второй')");
+        Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, PER_FIR_NAME) values "
+             "(21, 'Ааронов Андрей', 'Ааронов', 'Андрей')");
+        Exec("insert into POSPER (PRP_NO, PRP_PER_NO, PRP_POS_NO, PRP_CODE, PRP_PRC_HOUR) "
+             "values (1, 20, 1, 'П1', 100)");
+        Exec("insert into POSITIONS (POS_NO, POS_NAME) values (1, 'Врач')");
+        Exec("update PERSONS set PER_FIR_NAME = 'Петр', PER_SEC_NAME = 'Петрович' where PER_NO = "
+             "20");
+        Exec("update PERSONS set PER_SEC_NAME = 'Ильич' where PER_NO = 21");
+        Rcp = new TRcpsDM(Db());
+    }
+    void TearDown() override
+    {
+        FreeRcpsDM();
+        TVisTest::TearDown();
+    }
+
+    double Entry(double doc, double cab, const QDateTime& s, const QDateTime& f,
+                 const QString& status = {})
+    {
+        const double key = Number("select coalesce(max(RCP_NO), 0) + 1 from RECEPTIONS");
+        Exec("insert into RECEPTIONS (RCP_NO, RCP_DOC_NO, RCP_CAB_NO, RCP_STA, RCP_FIN, "
+             "RCP_STATUS) values (:No, :Doc, :Cab, :S, :F, :St)",
+             {{"No", key},
+              {"Doc", doc},
+              {"Cab", cab},
+              {"S", s},
+              {"F", f},
+              {"St", status.isEmpty() ? QVariant() : QVariant(status)}});
+        return key;
+    }
+
+    TRcpsBook Book(int days = 7)
+    {
+        TRcpsBook book(Db());
+        book.State.First = Monday;
+        book.State.Days = days;
+        book.Refresh();
+        return book;
+    }
+
+    int RowOf(const TRcpsBook& book, const char* name, const char* room)
+    {
+        for (int r = 1; r < book.RowCount(); ++r)
+            if (RcpsTag(book.Cell(0, r), 'N') == QString::fromUtf8(name) &&
+                RcpsTag(book.Cell(0, r), 'R') == QString::fromUtf8(room))
+                return r;
+        return -1;
+    }
+
+    TRcpsDM* Rcp = nullptr;
+};
+
+TEST_P(RcpsGridTest, RowsBySpecialistAndRoomWithTheirHoursAndPay)
+{
+    Entry(20, 30, On(0, 9), On(0, 13));
+    Entry(20, 31, On(0, 14), On(0, 18));
+    Entry(20, 30, On(1, 9), On(1, 12));
+    Entry(20, 30, On(1, 15), On(1, 17)); // a second entry that day: shown, both counted
+    Entry(21, 31, On(2, 0), On(2, 0), QStringLiteral("ОТП"));
+    Entry(21, 31, On(7, 9), On(7, 10)); // 00:00 bound after the last day: counted, no column
+    TRcpsBook book = Book();
+    ASSERT_EQ(book.RowCount(), 4);
+    const int r101 = RowOf(book, "Петров П.П.", "101");
+    const int r102 = RowOf(book, "Петров П.П.", "102");
+    const int other = RowOf(book, "Ааронов А.И.", "102");
+    ASSERT_GT(r101, 0);
+    ASSERT_GT(r102, 0);
+    ASSERT_GT(other, 0);
+    EXPECT_EQ(RcpsTag(book.Cell(3, r101), 'T'), QStringLiteral("15:00-17:00"));
+    EXPECT_EQ(RcpsTag(book.Side[r101], 'S').trimmed(), QStringLiteral("9.00"));
+    EXPECT_EQ(RcpsTag(book.Side[r101], 'P').trimmed(), QStringLiteral("900.00"));
+    EXPECT_EQ(RcpsTag(book.Side[r102], 'S').trimmed(), QStringLiteral("4.00"));
+    EXPECT_EQ(RcpsTag(book.Cell(4, other), 'U'), QStringLiteral("ОТП"));
+    EXPECT_EQ(RcpsTag(book.Cell(4, other), 'H'), QStringLiteral("00:00"));
+    EXPECT_EQ(RcpsTag(book.Side[other], 'S').trimmed(), QStringLiteral("0.00"));
+    EXPECT_EQ(book.Cell(7, 0), QStringLiteral("18.03 сб *"));
+    EXPECT_EQ(book.RowDocs[size_t(r102)], 20);
+
+    // No entries: one empty row.
+    TRcpsBook empty(Db());
+    empty.State.First = Monday.addDays(100);
+    empty.Refresh();
+    EXPECT_EQ(empty.RowCount(), 2);
+    EXPECT_EQ(empty.RowDocs, (std::vector<double>{0, 0}));
+}
+
+TEST_P(RcpsGridTest, OverlappingPasteKeepsTheCopiedEntriesAndOthersDays)
+{
+    Entry(20, 30, On(0, 9), On(0, 13));
+    Entry(20, 30, On(1, 10), On(1, 14));
+    const double foreign = Entry(21, 31, On(2, 8), On(2, 9)); // another specialist's target day
+    TRcpsBook book = Book();
+    const int row = RowOf(book, "Петров П.П.", "101");
+    book.CopyRange(2, row, 3, row); // Monday and Tuesday
+    ASSERT_EQ(book.CopyKeys.size(), 2u);
+    ASSERT_TRUE(book.Paste(Monday.addDays(1))); // onto Tuesday and Wednesday
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select RCP_STA, RCP_FIN from RECEPTIONS where RCP_DOC_NO = 20 "
+                            "order by RCP_STA"));
+    QStringList got;
+    for (q.Open(); !q.Eof(); q.Next())
+        got << q.Fields(0).AsDateTime().toString(QStringLiteral("ddd HH:mm")) + u'-' +
+                   q.Fields(1).AsDateTime().toString(QStringLiteral("HH:mm"));
+    const QLocale c = QLocale::c();
+    EXPECT_EQ(got.size(), 3) << got.join(u',').toStdString();
+    EXPECT_EQ(Number("select count(*) from RECEPTIONS where RCP_NO = :K", {{"K", foreign}}), 1);
+    book.Refresh();
+    EXPECT_EQ(RcpsTag(book.Cell(2, row), 'T'), QStringLiteral("09:00-13:00"));
+    EXPECT_EQ(RcpsTag(book.Cell(3, row), 'T'), QStringLiteral("09:00-13:00"));
+    EXPECT_EQ(RcpsTag(book.Cell(4, row), 'T'), QStringLiteral("10:00-14:00"));
+    (void)c;
+    // An empty buffer deletes nothing.
+    book.CopyRange(8, row, 8, row);
+    EXPECT_TRUE(book.CopyKeys.empty());
+    EXPECT_TRUE(book.Paste(Monday));
+    EXPECT_EQ(Count("select count(*) from RECEPTIONS"), 4);
+}
+
+TEST_P(RcpsGridTest, BrushNeedsATemplateRoomAndTheRightToWrite)
+{
+    Entry(20, 30, On(0, 9), On(0, 13));
+    TRcpsBook book = Book();
+    const int row = RowOf(book, "Петров П.П.", "101");
+    Rcp->DefCabNo = 0;
+    EXPECT_FALSE(book.InsertReceptionAtCell(3, row, *Rcp));
+    EXPECT_EQ(Dialogs_.Beeps(), 1);
+    Rcp->DefCabNo = 31;
+    Rcp->DefCabCode = QStringLiteral("102");
+    Rcp->DefStaTime = QStringLiteral("10:00");
+    Rcp->DefFinTime = QStringLiteral("16:30");
+    ASSERT_TRUE(book.InsertReceptionAtCell(3, row, *Rcp));
+    EXPECT_EQ(RcpsTag(book.Cell(3, row), 'H'), QStringLiteral("06:30"));
+    EXPECT_EQ(Number("select RCP_CAB_NO from RECEPTIONS where RCP_STA = :S", {{"S", On(1, 10)}}),
+              31);
+    ASSERT_TRUE(book.UpdateReceptionAtCell(2, row, *Rcp));
+    EXPECT_EQ(Count("select count(*) from RECEPTIONS where RCP_CAB_NO = 31"), 2);
+
+    GrantRights({RcpsReadOnlyRight});
+    EXPECT_FALSE(book.InsertReceptionAtCell(4, row, *Rcp));
+    EXPECT_FALSE(book.DeleteReceptionAtCell(2, row));
+    book.CopyRange(2, row, 3, row);
+    EXPECT_FALSE(book.Paste(Monday.addDays(3)));
+    EXPECT_EQ(Count("select count(*) from RECEPTIONS"), 2);
+    GrantRights({});
+    ASSERT_TRUE(book.DeleteReceptionAtCell(2, row));
+    EXPECT_EQ(Count("select count(*) from RECEPTIONS"), 1);
+    EXPECT_TRUE(book.Cell(2, row).isEmpty());
+}
+
+TEST_P(RcpsGridTest, WeekPrintAndTimesheetReadBack)
+{
+    Entry(20, 30, On(0, 9), On(0, 13));
+    Entry(20, 30, On(1, 0), On(1, 0), QStringLiteral("БОЛ"));
+    TRcpsBook book = Book();
+    const QStringList lines = book.WeekLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].left(19), QStringLiteral("Специалисты       |"));
+    EXPECT_EQ(lines[1], QStringLiteral("Петров П.П.       |09:00-13:00 101|БОЛ            |") +
+                            QStringList(5, QString(15, u'-')).join(u'|'));
+    const QStringList month = book.MonthLines();
+    EXPECT_TRUE(month[0].startsWith(QStringLiteral("Специалисты       |13|14|15")));
+    EXPECT_TRUE(month[1].startsWith(QStringLiteral("Петров П.П.       |04|БО|  ")));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.xlsx"));
+    ASSERT_TRUE(book.WriteTimesheet(file, dir.filePath(QStringLiteral("missing.xlsx"))));
+    TSheetData data;
+    ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
+    EXPECT_EQ(data.Cell(5, 1), QStringLiteral("На период с 13.03.2023 по 19.03.2023 (7 дней)"));
+    EXPECT_EQ(data.Cell(7, 2), QStringLiteral("Сотрудник"));
+    EXPECT_EQ(data.Cell(9, 1), QStringLiteral("П1"));
+    EXPECT_EQ(data.Cell(9, 2), QStringLiteral("Петров П.П. (101)"));
+    EXPECT_EQ(data.Cell(9, 4), QStringLiteral("04:00"));
+    EXPECT_EQ(data.Cell(9, 5), QStringLiteral("БОЛ"));
+    EXPECT_EQ(data.Cell(9, 11), QStringLiteral("4"));
+    EXPECT_EQ(data.Cell(9, 13), QStringLiteral("400"));
+
+    // The template's rows above the period line come along.
+    const QString tmpl = dir.filePath(QStringLiteral("Табель.xlsx"));
+    {
+        TXlsxBook t(tmpl);
+        t.AddSheet(QStringLiteral("Sheet1"));
+        t.Write(0, 0, QStringLiteral("ТАБЕЛЬ УЧЕТА"));
+        ASSERT_TRUE(t.Close());
+    }
+    ASSERT_TRUE(book.WriteTimesheet(file, tmpl));
+    ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
+    EXPECT_EQ(data.Cell(1, 1), QStringLiteral("ТАБЕЛЬ УЧЕТА"));
+}
+
+TEST_P(RcpsGridTest, DaysCountMustBeAPositiveWholeNumber)
+{
+    Entry(20, 30, On(0, 9), On(0, 13));
+    TRcpsForm form(nullptr, Db());
+    form.DateE->setDate(Monday);
+    form.NColE->setText(QStringLiteral("7"));
+    EXPECT_EQ(form.Book().ColumnCount(), 9);
+    const int beeps = Dialogs_.Beeps();
+    for (const char* bad : {"abc", "0", "-3", "2.5"}) {
+        form.NColE->setText(QString::fromLatin1(bad));
+        EXPECT_EQ(form.Book().ColumnCount(), 9) << bad;
+    }
+    EXPECT_EQ(Dialogs_.Beeps(), beeps + 4);
+    form.NColE->setText(QStringLiteral("1"));
+    form.DaysDnBtn->click();
+    EXPECT_EQ(form.NColE->text(), QStringLiteral("1"));
+
+    // The brush needs a template room; a wheel turn over the grid releases it.
+    Rcp->DefCabNo = 0;
+    form.BrushBtn->click();
+    EXPECT_FALSE(form.BrushBtn->isChecked());
+    Rcp->DefCabNo = 30;
+    form.BrushBtn->click();
+    ASSERT_TRUE(form.BrushBtn->isChecked());
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(form.RcpG->viewport(), &wheel);
+    EXPECT_FALSE(form.BrushBtn->isChecked());
+    GrantRights({RcpsReadOnlyRight});
+    form.ApplyRights();
+    EXPECT_FALSE(form.RcpP->isEnabled());
+    EXPECT_FALSE(form.InsertItemClick());
+}
+
+KV_INSTANTIATE_ENGINES(RcpsGridTest);
