@@ -1,0 +1,9 @@
+#include "scheduling/accommodation/Accommodation.h"
+
+#include "scheduling/VisEditors.h"
+#include "scheduling/accommodation/VihForm.h"
+
+void RegisterAccommodationWindows()
+{
+    RegisterVisitEditor(QStringLiteral("TVihForm"), EditorOf<TVihForm>());
+}
