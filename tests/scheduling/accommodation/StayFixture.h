@@ -48,7 +48,7 @@ protected:
         double Cab = 41;
         double Pat = 101;
         int Obr = 0, Zap = 0, Ord = 0, Kon = 0;
-        QDate RS, RF, PS, PF, FS, FF;
+        QDate RS{}, RF{}, PS{}, PF{}, FS{}, FF{};
         double Ope = 20;
         double Pmt = 1;
     };
