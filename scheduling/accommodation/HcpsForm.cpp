@@ -391,42 +391,7 @@ void THcpsForm::InitRefreshQuery()
     const double visit = FStays->Active() && !FStays->IsEmpty()
                              ? FStays->FieldByName(QStringLiteral("VIS_NO")).AsFloat()
                              : 0;
-    const TStaySql stays = StaysSql(w);
-    FStays->Close();
-    FStays->ClearParams();
-    FStays->SetSql(stays.Text);
-    for (auto it = stays.Params.begin(); it != stays.Params.end(); ++it)
-        FStays->SetParam(it.key(), it.value());
-    FStays->Open();
-    std::vector<TStayRow> rows;
-    std::vector<TStayGridRoom> stayRooms;
-    for (FStays->First(); !FStays->Eof(); FStays->Next()) {
-        rows.push_back(TStayRow::Read(*FStays));
-        const qint64 colour = FStays->FieldByName(QStringLiteral("CAB_COLOR")).AsLargeInt();
-        stayRooms.push_back({rows.back().CabNo, rows.back().CabCode,
-                             FStays->FieldByName(QStringLiteral("CAB_NAME")).AsString(),
-                             colour ? ColorRefToQColor(TColorRef(colour)) : QColor(),
-                             FStays->FieldByName(QStringLiteral("CAB_PRC_SPR")).AsString()});
-    }
-    TStayGrid grid;
-    grid.Reset(w.First, n);
-    if (FreeCB->isChecked()) {
-        const TStaySql roomsSql = RoomsSql(w);
-        TQuery q(MainDatabase());
-        q.SetSql(roomsSql.Text);
-        for (auto it = roomsSql.Params.begin(); it != roomsSql.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        std::vector<TStayGridRoom> rooms;
-        for (q.Open(); !q.Eof(); q.Next()) {
-            const qint64 colour = q.Fields(3).AsLargeInt();
-            rooms.push_back({q.Fields(0).AsFloat(), q.Fields(1).AsString(), q.Fields(2).AsString(),
-                             colour ? ColorRefToQColor(TColorRef(colour)) : QColor(),
-                             q.Fields(4).AsString()});
-        }
-        grid.FillAllRooms(rooms, rows);
-    } else {
-        grid.FillOccupiedRooms(stayRooms, rows);
-    }
+    TStayGrid grid = LoadStayGrid(*FStays, w, FreeCB->isChecked());
     FModel->SetGrid(std::move(grid));
     HcpG->setColumnWidth(0, 60);
     ArrangeGridColumns(

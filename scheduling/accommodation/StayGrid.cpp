@@ -72,8 +72,7 @@ std::vector<TStayRange> StayRanges(const TStayRow& s)
     return out;
 }
 
-// --- queries
-// --------------------------------------------------------------------------------------
+// --- queries ------------------------------------------------------------------------------------
 
 namespace {
 
@@ -148,8 +147,7 @@ bool EnsureStayIndexes(TDatabase* db)
     return ok;
 }
 
-// --- texts
-// ----------------------------------------------------------------------------------------
+// --- texts --------------------------------------------------------------------------------------
 
 int ColumnOfDay(const QDate& day, const QDate& first)
 {
@@ -188,8 +186,7 @@ QString DayHeaderText(const QDate& day)
     return text;
 }
 
-// --- the grid
-// -------------------------------------------------------------------------------------
+// --- the grid -----------------------------------------------------------------------------------
 
 void TStayGrid::Reset(const QDate& first, int days)
 {
@@ -269,8 +266,47 @@ double TStayGrid::CellVisitNo(int row, int column) const
     return c.empty() ? 0 : c.front().VisNo;
 }
 
-// --- model
-// ----------------------------------------------------------------------------------------
+TStayGrid LoadStayGrid(TQuery& stays, const TStayWindow& w, bool freeRooms)
+{
+    const auto colourOf = [](qint64 c) { return c ? ColorRefToQColor(TColorRef(c)) : QColor(); };
+    const TStaySql sql = StaysSql(w);
+    stays.Close();
+    stays.ClearParams();
+    stays.SetSql(sql.Text);
+    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+        stays.SetParam(it.key(), it.value());
+    stays.Open();
+    std::vector<TStayRow> rows;
+    std::vector<TStayGridRoom> stayRooms;
+    const int name = stays.FindFieldIndex(QStringLiteral("CAB_NAME"));
+    const int colour = stays.FindFieldIndex(QStringLiteral("CAB_COLOR"));
+    const int price = stays.FindFieldIndex(QStringLiteral("CAB_PRC_SPR"));
+    for (stays.First(); !stays.Eof(); stays.Next()) {
+        rows.push_back(TStayRow::Read(stays));
+        stayRooms.push_back({rows.back().CabNo, rows.back().CabCode, stays.Fields(name).AsString(),
+                             colourOf(stays.Fields(colour).AsLargeInt()),
+                             stays.Fields(price).AsString()});
+    }
+    TStayGrid grid;
+    grid.Reset(w.First, w.Days);
+    if (!freeRooms) {
+        grid.FillOccupiedRooms(stayRooms, rows);
+        return grid;
+    }
+    const TStaySql roomsSql = RoomsSql(w);
+    TQuery q(stays.Database());
+    q.SetSql(roomsSql.Text);
+    for (auto it = roomsSql.Params.begin(); it != roomsSql.Params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    std::vector<TStayGridRoom> rooms;
+    for (q.Open(); !q.Eof(); q.Next())
+        rooms.push_back({q.Fields(0).AsFloat(), q.Fields(1).AsString(), q.Fields(2).AsString(),
+                         colourOf(q.Fields(3).AsLargeInt()), q.Fields(4).AsString()});
+    grid.FillAllRooms(rooms, rows);
+    return grid;
+}
+
+// --- model --------------------------------------------------------------------------------------
 
 void TStayGridModel::SetGrid(TStayGrid grid)
 {
@@ -339,8 +375,7 @@ QVariant TStayGridModel::headerData(int section, Qt::Orientation orientation, in
     return QVariant();
 }
 
-// --- drawing
-// --------------------------------------------------------------------------------------
+// --- drawing ------------------------------------------------------------------------------------
 
 int TStayCellDelegate::StripHeight(int cellHeight, int strips, int fontHeight)
 {

@@ -129,6 +129,10 @@ private:
     std::vector<std::vector<TStayCell>> FCells;
 };
 
+// The window's refresh without its widgets: the stays of the window into `stays` (the list's
+// query, left open) and the grid filled from them, with every room of type 3 when `freeRooms`.
+TStayGrid LoadStayGrid(TQuery& stays, const TStayWindow& w, bool freeRooms);
+
 // The grid's model: column 0 the rooms, columns 1..N the days.
 class TStayGridModel : public QAbstractTableModel
 {

@@ -77,8 +77,7 @@ TStayCommand StayCommandOf(const QString& origin)
     return TStayCommand::None;
 }
 
-// --- fields
-// ---------------------------------------------------------------------------------------
+// --- fields -------------------------------------------------------------------------------------
 
 TStayFields TStayFields::Read(TQuery& r)
 {
@@ -115,8 +114,7 @@ void TStayFields::Write(TQuery& r) const
     SetDate(r, "VIS_DATE_FF", FF);
 }
 
-// --- marks
-// ----------------------------------------------------------------------------------------
+// --- marks --------------------------------------------------------------------------------------
 
 void TStayState::ShowMarks()
 {

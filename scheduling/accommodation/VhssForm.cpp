@@ -152,6 +152,9 @@ void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days
     dates->setObjectName(QStringLiteral("DateAxis"));
     dates->append(labels);
     dates->setLabelsAngle(-90);
+    QFont small = dates->labelsFont();
+    small.setPointSizeF(6.5);
+    dates->setLabelsFont(small);
     chart->addAxis(dates, Qt::AlignBottom);
     series->attachAxis(dates);
     auto* lineX = new QValueAxis;
@@ -171,6 +174,7 @@ void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days
     chart->addAxis(right, Qt::AlignRight);
     line->attachAxis(right);
     chart->legend()->setAlignment(Qt::AlignTop);
+    chart->setMargins(QMargins(2, 2, 2, 2));
 }
 
 std::vector<TDayFigure> FiguresOf(TQuery& q, const char* countField, const char* lengthField)
@@ -233,8 +237,7 @@ void PrintStayCharts(QChartView* residents, QChartView* rooms, QPrinter& printer
     painter.end();
 }
 
-// --- the window
-// -----------------------------------------------------------------------------------
+// --- the window ---------------------------------------------------------------------------------
 
 TVhssForm* VhssFormInstance()
 {
@@ -397,7 +400,8 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
         left->addWidget(view, 1);
         row->addLayout(left, 1);
         grid = Grid(trends, gridName);
-        grid->setMaximumWidth(230);
+        grid->setMaximumWidth(290);
+        grid->horizontalHeader()->setDefaultSectionSize(80);
         row->addWidget(grid);
         tl->addLayout(row, 1);
     };
@@ -628,9 +632,11 @@ void TVhssForm::InitRefreshVin()
     Open(*FVin, RoomDaysSql(FVin->Database()->Dialect(), Filters(), FVinOrder),
          QStringLiteral("CAB_NO"));
     ArrangeGridColumns(VinGrid, *FVin,
-                       {QStringLiteral("CAB_NAME"), QStringLiteral("CAB_CODE"),
+                       {QStringLiteral("CAB_CODE"), QStringLiteral("CAB_NAME"),
                         QStringLiteral("SUMDAYS"), QStringLiteral("CAB_NO")},
-                       200);
+                       90);
+    // The name takes the width the others leave.
+    VinGrid->setColumnWidth(FVin->FindFieldIndex(QStringLiteral("CAB_NAME")), 260);
 }
 
 void TVhssForm::ShowStayCounters()

@@ -147,7 +147,8 @@ TVihForm::TVihForm(QWidget* parent) : TEditorForm(parent)
             QString::fromLatin1(stateName).replace(QStringLiteral("Btn"), QStringLiteral("Mark")));
         Marks[size_t(slot)] = mark;
         sg->addWidget(mark, row, 1);
-        sg->addWidget(new QLabel(U("с:"), StateGB), row, 2);
+        if (to)
+            sg->addWidget(new QLabel(U("с:"), StateGB), row, 2);
         from = VisReadOnlyEdit(StateGB, fromName);
         sg->addWidget(from, row, 3);
         fromBtn = VisButton(StateGB, fromBtnName, QStringLiteral("..."), U("Календарь"));
