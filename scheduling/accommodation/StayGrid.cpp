@@ -134,11 +134,9 @@ bool EnsureStayIndexes(TDatabase* db)
     bool ok = true;
     try {
         TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        // The stays by type with their six dates, so the window's condition is read from the
-        // index and only the stays of the window are fetched.
-        db->Exec(QStringLiteral(
-            "create index if not exists IND_VIS_STAY_DATES on VISITS (VIS_VTY_NO, VIS_DATE_RS, "
-            "VIS_DATE_RF, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF)"));
+        // The stays by type and by the end of their stay range: the statistics' period.
+        db->Exec(QStringLiteral("create index if not exists IND_VIS_STAY_FF on VISITS "
+                                "(VIS_VTY_NO, VIS_DATE_FF, VIS_DATE_FS)"));
         tx.Commit();
     } catch (const EDatabaseError&) {
         ok = false;

@@ -69,13 +69,15 @@ TStaySql DayStays(const TDialect& d, const TVhssFilters& f, const QString& colum
                   const QString& groupBy)
 {
     TStaySql sql;
-    sql.Text =
-        QStringLiteral("select %1\n"
-                       "from VISITS\n"
-                       "join DATES on (DAT_DATE >= VIS_DATE_FS and DAT_DATE <= VIS_DATE_FF)\n"
-                       "where (VIS_VTY_NO = 105)\n"
-                       "and (VIS_PAT_NO > 100)\n")
-            .arg(columns);
+    sql.Text = QStringLiteral("select %1\n"
+                              // The stays first, each with the days it covers.
+                              "from VISITS\n"
+                              "cross join DATES\n"
+                              "where (VIS_VTY_NO = 105)\n"
+                              "and (DAT_DATE >= VIS_DATE_FS)\n"
+                              "and (DAT_DATE <= VIS_DATE_FF)\n"
+                              "and (VIS_PAT_NO > 100)\n")
+                   .arg(columns);
     if (f.HasPeriod()) {
         sql.Text += QStringLiteral("and (DAT_DATE >= :DateS)\nand (DAT_DATE <= :DateF)\n"
                                    "and (VIS_DATE_FF >= :DateS)\nand (VIS_DATE_FS <= :DateF)\n");
