@@ -686,7 +686,6 @@ QDate StayDay()
 
 void EnsureStays(TDatabase& db)
 {
-    db.Exec(QStringLiteral("drop index if exists IND_VIS_STAY_DATES"));
     EnsureStayIndexes(&db);
     QSqlQuery count(db.Handle());
     if (db.TableExists(QStringLiteral("DATES")) &&
@@ -753,6 +752,8 @@ void EnsureStays(TDatabase& db)
                 q.addBindValue(kind >= 2 ? QStringLiteral("ПРОЖИВАНИЕ") : QStringLiteral("БРОНЬ"));
             });
     db.Commit();
+    // The calendar's index, as the schema has it.
+    db.Exec(QStringLiteral("create unique index IND_DAT_DATE on DATES (DAT_DATE)"));
     db.Cache().clear();
     EnsureVisitIndexes(&db);
     if (!EnsureStayIndexes(&db))

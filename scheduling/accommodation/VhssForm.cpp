@@ -155,6 +155,7 @@ void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days
     QFont small = dates->labelsFont();
     small.setPointSizeF(6.5);
     dates->setLabelsFont(small);
+    dates->setTruncateLabels(false);
     chart->addAxis(dates, Qt::AlignBottom);
     series->attachAxis(dates);
     auto* lineX = new QValueAxis;
@@ -599,6 +600,7 @@ void TVhssForm::InitRefreshSvp()
 {
     Open(*FSvp, ResidentsSql(FSvp->Database()->Dialect(), Filters()), QString());
     VipTitle->setText(U("Сводка по персонам - ") + QString::number(FSvp->RecordCount()));
+    SvpGrid->resizeColumnsToContents();
     RedrawCharts();
 }
 
@@ -606,6 +608,7 @@ void TVhssForm::InitRefreshSvn()
 {
     Open(*FSvn, RoomsSoldSql(FSvn->Database()->Dialect(), Filters()), QString());
     VinTitle->setText(U("Сводка по помещениям - ") + QString::number(FSvn->RecordCount()));
+    SvnGrid->resizeColumnsToContents();
     RedrawCharts();
 }
 
@@ -614,7 +617,11 @@ void TVhssForm::InitRefreshVih()
     QString order = FVihOrder;
     Open(*FVih, StayListSql(FVih->Database()->Dialect(), Filters(), order),
          QStringLiteral("VIS_NO"));
-    ArrangeGridColumns(VihGrid, *FVih, FieldsOf(VihColumns, std::size(VihColumns)), 200);
+    ArrangeGridColumns(VihGrid, *FVih, FieldsOf(VihColumns, std::size(VihColumns)), 70);
+    for (const auto& [field, width] : {std::pair<const char*, int>{"PER_FULL_NAME", 170},
+                                       {"PER_ADDRESS1", 170},
+                                       {"PER_FULL_NAME_1", 150}})
+        VihGrid->setColumnWidth(FVih->FindFieldIndex(QLatin1String(field)), width);
     ShowStayCounters();
 }
 

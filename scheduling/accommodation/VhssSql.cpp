@@ -76,7 +76,7 @@ TStaySql DayStays(const TDialect& d, const TVhssFilters& f, const QString& colum
                               "where (VIS_VTY_NO = 105)\n"
                               "and (DAT_DATE >= VIS_DATE_FS)\n"
                               "and (DAT_DATE <= VIS_DATE_FF)\n"
-                              "and (VIS_PAT_NO > 100)\n")
+                              "and (VIS_PAT_NO + 0 > 100)\n")
                    .arg(columns);
     if (f.HasPeriod()) {
         sql.Text += QStringLiteral("and (DAT_DATE >= :DateS)\nand (DAT_DATE <= :DateF)\n"
@@ -90,6 +90,8 @@ TStaySql DayStays(const TDialect& d, const TVhssFilters& f, const QString& colum
     return sql;
 }
 
+// A real client is "VIS_PAT_NO + 0 > 100": the sum keeps the engines on the stays' own indexes
+// instead of a range over the clients' one, which holds every visit.
 QString DeltaDayExpr(const TDialect& d)
 {
     const QString days = d.DaysBetween(d.TruncDay(QStringLiteral("VIS_DATE_FF")),
@@ -117,7 +119,7 @@ TStaySql ListBody(const TDialect& d, const TVhssFilters& f, const QString& colum
                               // A stay without its administrator is listed too.
                               "left join PERSONS A on (VIS_OPE_NO = A.PER_NO)\n"
                               "where (VIS_VTY_NO = 105)\n"
-                              "and (VIS_PAT_NO > 100)\n")
+                              "and (VIS_PAT_NO + 0 > 100)\n")
                    .arg(columns);
     AddListPeriod(sql, f);
     sql.Text += StateCondition(f.State);
@@ -126,17 +128,20 @@ TStaySql ListBody(const TDialect& d, const TVhssFilters& f, const QString& colum
     return sql;
 }
 
-TStaySql Summary(const TDialect& d, const TVhssFilters& f, const QString& head, const QString& join,
-                 const QString& groupBy, const QString& order)
+// The stays first, each with its person or room.
+TStaySql Summary(const TDialect& d, const TVhssFilters& f, const QString& head,
+                 const QString& table, const QString& join, const QString& groupBy,
+                 const QString& order)
 {
     TStaySql sql;
     sql.Text = QStringLiteral("select %1, %2 as SUMDAYS\n"
                               "from VISITS\n"
-                              "join %3\n"
-                              "where (VIS_VTY_NO = 105)\n"
-                              "and (VIS_PAT_NO > 100)\n"
+                              "cross join %3\n"
+                              "where %4\n"
+                              "and (VIS_VTY_NO = 105)\n"
+                              "and (VIS_PAT_NO + 0 > 100)\n"
                               "and (VIS_ORD > 0)\n")
-                   .arg(head, NightsExpr(d), join);
+                   .arg(head, NightsExpr(d), table, join);
     AddListPeriod(sql, f);
     AddPlaceFilters(sql, f);
     sql.Text += QStringLiteral("group by ") + groupBy + QStringLiteral("\norder by ") + order;
@@ -190,15 +195,15 @@ TStaySql StayCountersSql(const TDialect& d, const TVhssFilters& f)
 
 TStaySql PersonDaysSql(const TDialect& d, const TVhssFilters& f, const QString& order)
 {
-    return Summary(d, f, QStringLiteral("PER_NO, PER_FULL_NAME"),
-                   QStringLiteral("PERSONS on (VIS_PAT_NO = PER_NO)"),
-                   QStringLiteral("PER_NO, PER_FULL_NAME"), order);
+    return Summary(d, f, QStringLiteral("PER_NO, PER_FULL_NAME"), QStringLiteral("PERSONS"),
+                   QStringLiteral("(VIS_PAT_NO = PER_NO)"), QStringLiteral("PER_NO, PER_FULL_NAME"),
+                   order);
 }
 
 TStaySql RoomDaysSql(const TDialect& d, const TVhssFilters& f, const QString& order)
 {
-    return Summary(d, f, QStringLiteral("CAB_NO, CAB_CODE, CAB_NAME"),
-                   QStringLiteral("CABINETS on (VIS_CAB_NO = CAB_NO)"),
+    return Summary(d, f, QStringLiteral("CAB_NO, CAB_CODE, CAB_NAME"), QStringLiteral("CABINETS"),
+                   QStringLiteral("(VIS_CAB_NO = CAB_NO)"),
                    QStringLiteral("CAB_NO, CAB_CODE, CAB_NAME"), order);
 }
 
