@@ -21,6 +21,7 @@
 #include "scheduling/VisWidgets.h"
 #include "scheduling/premises/CabSel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -303,8 +304,11 @@ THcpsForm::THcpsForm(QWidget* parent) : QWidget(parent)
     connect(UpdPatBtn, &QPushButton::clicked, this, &THcpsForm::UpdPatBtnClick);
     connect(UpdCabBtn, &QPushButton::clicked, this, &THcpsForm::UpdCabBtnClick);
     connect(EventsBtn, &QPushButton::toggled, EventsGB, &QWidget::setVisible);
-    connect(HcpG, &QTableView::clicked, this,
-            [this](const QModelIndex& i) { HcpGSelectCell(i.row(), i.column()); });
+    connect(HcpG, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        HcpGSelectCell(i.row(), i.column());
+        if (i.column() == 0)
+            RoomHeaderClick();
+    });
     connect(HcpG->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& i) {
                 if (i.isValid())
@@ -319,6 +323,31 @@ THcpsForm::THcpsForm(QWidget* parent) : QWidget(parent)
     connect(VisDBG->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this] { ReopenAndLocate(FStays.get(), QStringLiteral("VIS_NO")); });
     connect(FStays.get(), &TQuery::CurrentChanged, this, [this] { UpdateCommands(); });
+
+    // The pop-up menu of both pages, with the keys of its commands.
+    const std::tuple<const char*, QKeySequence, QPushButton*> items[] = {
+        {"&Добавить...", QKeySequence(Qt::Key_Insert), VisInsBtn},
+        {"&Изменить", QKeySequence(Qt::Key_Return), VisUpdBtn},
+        {"&Удалить", QKeySequence(Qt::Key_Delete), VihDelBtn},
+        {"Добавить новую заявку...", QKeySequence(), InsPreBtn},
+        {"Добавить новую бронь...", QKeySequence(), InsBroBtn},
+        {"Добавить новое проживание...", QKeySequence(), InsProBtn},
+        {"Добавить новый ремонт...", QKeySequence(), InsRemBtn},
+        {"Добавить новый недоступный...", QKeySequence(), InsNedBtn},
+        {"Отметить выписку...", QKeySequence(), UpdDonBtn},
+        {"Открыть карту клиента", QKeySequence(Qt::SHIFT | Qt::Key_Return), UpdPatBtn},
+        {"Открыть карту номера", QKeySequence(Qt::CTRL | Qt::Key_Return), UpdCabBtn}};
+    for (const auto& [text, key, button] : items) {
+        auto* a = new QAction(U(text), this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, button, &QPushButton::click);
+        MenuActions.push_back({a, button});
+        for (QTableView* grid : {HcpG, VisDBG}) {
+            grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+            grid->addAction(a);
+        }
+    }
 
     const bool readOnly = HasUserFunction(StayReadOnlyRight);
     for (QPushButton* b :
@@ -461,6 +490,18 @@ void THcpsForm::UpdateCommands()
 {
     const bool readOnly = HasUserFunction(StayReadOnlyRight);
     UpdDonBtn->setEnabled(!readOnly && ListValue("VIS_ORD") == 1);
+    for (const auto& [action, button] : MenuActions)
+        action->setEnabled(button->isEnabled());
+}
+
+bool THcpsForm::RoomHeaderClick()
+{
+    if (FCurRoom == 0)
+        return false;
+    const bool stored = OpenRecordWindow(QStringLiteral("THieCabForm"), FCurRoom);
+    if (stored)
+        InitRefreshQuery();
+    return stored;
 }
 
 QColor THcpsForm::ListRowColour(int row) const

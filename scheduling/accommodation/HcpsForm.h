@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QDateEdit;
 class QGroupBox;
@@ -88,6 +89,7 @@ public:
     bool UpdCabBtnClick();
     bool InsEveBtnClick(int vtyNo);
     void VisDBGCellClick(int column);
+    bool RoomHeaderClick(); // the room card of the current room
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -99,6 +101,7 @@ private:
     void UpdateCommands();
     QColor ListRowColour(int row) const;
 
+    std::vector<std::pair<QAction*, QPushButton*>> MenuActions;
     std::unique_ptr<TQuery> FStays;
     TStayGridModel* FModel;
     TQueryModel* FListModel;

@@ -370,6 +370,8 @@ QVariant TStayGridModel::headerData(int section, Qt::Orientation orientation, in
         return DayHeaderText(day);
     if (role == Qt::ForegroundRole && day.dayOfWeek() >= 6)
         return QColor(Qt::red);
+    if (role == Qt::BackgroundRole && day.dayOfWeek() >= 6)
+        return QColor(Qt::white);
     return QVariant();
 }
 

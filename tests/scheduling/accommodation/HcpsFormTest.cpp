@@ -3,12 +3,14 @@
 #include "core/db/QueryModel.h"
 #include "scheduling/accommodation/HcpsForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 class HcpsFormTest : public TStayTest
 {
@@ -189,6 +191,33 @@ TEST_P(HcpsFormTest, OtherEventPresetsTheCatalogueType)
     other->click();
     EXPECT_EQ(Runner.Shown(), 1);
     EXPECT_FALSE(f->EventBtns.front()->isEnabled()) << "the resident is a client";
+}
+
+TEST_P(HcpsFormTest, RoomHeaderOpensTheRoomCardAndKeysRunTheCommands)
+{
+    AddStay({.Ord = 1, .FS = M(2), .FF = M(4)});
+    QList<double> opened;
+    const TRecordOpener old = RegisterRecordOpener(QStringLiteral("THieCabForm"), [&](double key) {
+        opened << key;
+        return false;
+    });
+    auto f = Open();
+    f->show();
+    QTest::mouseClick(f->HcpG->viewport(), Qt::LeftButton, {},
+                      f->HcpG->visualRect(f->GridModel().index(1, 0)).center());
+    EXPECT_EQ(opened, QList<double>{42});
+    QTest::mouseClick(f->HcpG->viewport(), Qt::LeftButton, {},
+                      f->HcpG->visualRect(f->GridModel().index(0, 3)).center());
+    EXPECT_EQ(opened.size(), 1) << "a day cell opens no card";
+    EXPECT_EQ(f->CurRoom(), 41);
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    QApplication::setActiveWindow(f.get());
+    f->HcpG->setFocus();
+    QTest::keyClick(f->HcpG, Qt::Key_Delete);
+    EXPECT_TRUE(
+        Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("Удалить данные о заселении?")));
+    EXPECT_EQ(Count("select count(*) from VISITS"), 1);
+    RegisterRecordOpener(QStringLiteral("THieCabForm"), old);
 }
 
 KV_INSTANTIATE_ENGINES(HcpsFormTest);
