@@ -76,7 +76,11 @@ TEST_P(HcpsFormTest, FreeRoomsFloorsAndHiddenStays)
 {
     AddStay({.Cab = 43, .Ord = 1, .FS = M(2), .FF = M(3)});
     const double hidden = AddStay({.Cab = 42, .Ord = 1, .FS = M(2), .FF = M(3), .Pmt = 121});
+    EXPECT_EQ(StayStateColor(TStaySlot::Request), QColor(232, 232, 0));
     auto f = Open();
+    // The grid's legend gives the shared colours from now on.
+    EXPECT_EQ(StayStateColor(TStaySlot::Request), QColor(244, 239, 34));
+    EXPECT_EQ(f->LegendPanels.size(), size_t(StaySlotCount));
     EXPECT_EQ(RoomCodes(*f), (QStringList{"201", "202", "301"}));
     EXPECT_TRUE(f->GridModel().Grid().Cell(1, 2).empty()) << "method 121 is hidden";
     EXPECT_FALSE(f->TabVis().Locate(QStringLiteral("VIS_NO"), hidden)) << "in the list too";
