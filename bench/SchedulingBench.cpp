@@ -13,6 +13,10 @@
 // day grid of the measured day, the days grid of 31 days of one specialist, and a booking dropped
 // on a free cell (busy check, insert and its audit row). SQLite
 // always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
+// Accommodation: 50,000 stays in 200 rooms after the visits' period, the calendar over both; the
+// accommodation grid of 12 and of 31 days (its window query read into the cell model) and the
+// accommodation statistics of the default 92 days (the five statements and the counters), each
+// beside the bare SQL.
 // KARVELIN_BENCH_VISITS sets another number of visits.
 //
 //   build/bench/bench_scheduling [--benchmark_filter=...]
@@ -24,6 +28,8 @@
 #include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
 #include "scheduling/VisData.h"
+#include "scheduling/accommodation/StayGrid.h"
+#include "scheduling/accommodation/VhssSql.h"
 #include "scheduling/contacts/ContactRules.h"
 #include "scheduling/grids/BookingGrid.h"
 #include "scheduling/grids/VisGridData.h"
@@ -34,6 +40,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -108,7 +115,7 @@ void Generate(TDatabase& db)
     QSqlQuery count(db.Handle());
     if (db.TableExists(QStringLiteral("VISITS")) &&
         count.exec(QStringLiteral("select count(*) from VISITS join PERSONS on (PER_NO = "
-                                  "VIS_PAT_NO)")) &&
+                                  "VIS_PAT_NO) where (VIS_VTY_NO <> 105)")) &&
         count.next() && count.value(0).toInt() == VisitCount() &&
         count.exec(QStringLiteral("select count(*) from PERSONS where PER_NO >= 1000")) &&
         count.next() && count.value(0).toInt() == Specialists + Clients)
@@ -871,6 +878,251 @@ template <bool Layer> void GridBooking(benchmark::State& state)
     Record(state, "booking on a cell", Layer ? "layer" : "bare", total);
 }
 
+// --- accommodation -------------------------------------------------------------------------------
+
+constexpr int Stays = 50000;
+constexpr int StayRooms = 200;
+
+// The stays lie after the visits, so the other measurements see none of them.
+QDate StayStart()
+{
+    return FirstDay.addDays(DayCount() + 1);
+}
+
+QDate StayDay()
+{
+    return StayStart().addDays(450);
+}
+
+void EnsureStays(TDatabase& db)
+{
+    EnsureStayIndexes(&db);
+    QSqlQuery count(db.Handle());
+    if (db.TableExists(QStringLiteral("DATES")) &&
+        count.exec(QStringLiteral("select count(*) from VISITS where VIS_VTY_NO = 105")) &&
+        count.next() && count.value(0).toInt() == Stays)
+        return;
+    count.finish();
+    const TSchemaDef& schema = Schema463();
+    for (const char* name : {"DATES", "DIVCAB"}) {
+        if (db.TableExists(QLatin1String(name)))
+            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
+        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
+    }
+    db.Exec(QStringLiteral("delete from VISITS where VIS_VTY_NO = 105"));
+    db.Exec(QStringLiteral("delete from CABINETS where CAB_TYPE = 3"));
+    db.StartTransaction();
+    const int days = int(FirstDay.daysTo(StayStart().addDays(1000)));
+    Batched(db, QStringLiteral("insert into DATES (DAT_DATE)"), 1, days, [](QSqlQuery& q, int i) {
+        q.addBindValue(TDialect::StorageText(QDateTime(FirstDay.addDays(i), QTime(0, 0))));
+    });
+    Batched(db,
+            QStringLiteral("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_TYPE, "
+                           "CAB_COLOR, CAB_PRC_SPR)"),
+            6, StayRooms, [](QSqlQuery& q, int i) {
+                q.addBindValue(5000 + i);
+                q.addBindValue(QString::number(1000 + i));
+                q.addBindValue(QStringLiteral("Номер %1").arg(1000 + i));
+                q.addBindValue(3);
+                q.addBindValue((i * 2654435761u) % 16777216);
+                q.addBindValue(QString::number(3000 + i % 5 * 500));
+            });
+    const auto day = [](const QDate& d) {
+        return QVariant(TDialect::StorageText(QDateTime(d, QTime(0, 0))));
+    };
+    Batched(db,
+            QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_PAT_NO, "
+                           "VIS_CAB_NO, VIS_OBR, VIS_ZAP, VIS_ORD, VIS_KON, VIS_DATE_RS, "
+                           "VIS_DATE_RF, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, "
+                           "VIS_OPE_NO, VIS_PMT_NO, VIS_PAT_NAME)"),
+            18, Stays, [&](QSqlQuery& q, int i) {
+                const int room = i % StayRooms;
+                const int k = i / StayRooms;
+                const QDate first = StayStart().addDays(k * 18 / 5 + room % 3);
+                const QDate last = first.addDays((k + room) % 4);
+                const int kind = k % 10;
+                const QVariant none;
+                q.addBindValue(60000000 + i);
+                q.addBindValue(105);
+                q.addBindValue(10);
+                q.addBindValue(1000 + Specialists + int(qint64(i) * 13 % Clients));
+                q.addBindValue(5000 + room);
+                q.addBindValue(kind <= 1 ? 1 : 0);
+                q.addBindValue(kind >= 1 ? 1 : 0);
+                q.addBindValue(kind == 2 ? 2 : kind >= 3 ? 1 : 0);
+                q.addBindValue(0);
+                q.addBindValue(kind <= 1 ? day(first) : none);
+                q.addBindValue(kind <= 1 ? day(last) : none);
+                q.addBindValue(kind >= 1 ? day(first) : none);
+                q.addBindValue(kind >= 1 ? day(last) : none);
+                q.addBindValue(kind >= 2 ? day(first) : none);
+                q.addBindValue(kind >= 2 ? day(last) : none);
+                q.addBindValue(1000 + i % Specialists);
+                q.addBindValue(120);
+                q.addBindValue(kind >= 2 ? QStringLiteral("ПРОЖИВАНИЕ") : QStringLiteral("БРОНЬ"));
+            });
+    db.Commit();
+    // The calendar's index, as the schema has it.
+    db.Exec(QStringLiteral("create unique index IND_DAT_DATE on DATES (DAT_DATE)"));
+    db.Cache().clear();
+    EnsureVisitIndexes(&db);
+    if (!EnsureStayIndexes(&db))
+        qFatal("the stays index could not be created");
+    db.Exec(QStringLiteral("analyze"));
+}
+
+TStayWindow StayWindow(int days)
+{
+    TStayWindow w;
+    w.First = StayDay();
+    w.Days = days;
+    return w;
+}
+
+// The statistics' default period: 91 days back and one ahead.
+TVhssFilters StayFilters()
+{
+    TVhssFilters f;
+    f.Start = StayDay().addDays(-91);
+    f.End = StayDay().addDays(1);
+    return f;
+}
+
+std::vector<TStaySql> StatisticsStatements(const TDialect& d)
+{
+    const TVhssFilters f = StayFilters();
+    return {ResidentsSql(d, f),
+            RoomsSoldSql(d, f),
+            StayListSql(d, f, QStringLiteral("CAB_CODE, VIS_DATE_FS, VIS_DATE_PS, VIS_DATE_RS")),
+            PersonDaysSql(d, f, QStringLiteral("PER_FULL_NAME")),
+            RoomDaysSql(d, f, QStringLiteral("CAB_CODE")),
+            StayCountersSql(d, f)};
+}
+
+// Runs a statement through Qt SQL alone, its named parameters as positional ones as the query
+// class binds them, and reads every value; false with the error given.
+bool BareRead(TDatabase& db, const TStaySql& sql, benchmark::State& state)
+{
+    static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    QString text = sql.Text;
+    QVariantList values;
+    for (auto m = name.globalMatch(sql.Text); m.hasNext();) {
+        const QVariant v = sql.Params.value(m.next().captured(1));
+        values << (v.typeId() == QMetaType::QDateTime
+                       ? QVariant(TDialect::StorageText(v.toDateTime()))
+                       : v);
+    }
+    text.replace(name, QStringLiteral("?"));
+    QSqlQuery q(db.Handle());
+    q.setForwardOnly(true);
+    q.prepare(text);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        const std::string error = q.lastError().text().toStdString();
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    const int columns = q.record().count();
+    while (q.next())
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c).toString());
+    return true;
+}
+
+const char* GridName(int days)
+{
+    return days == 12 ? "accommodation grid, 12 days" : "accommodation grid, 31 days";
+}
+
+void StayGrid_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureStays(db);
+    const int days = int(state.range(1));
+    double total = 0;
+    int cells = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TQuery stays(&db);
+        TStayGridModel model;
+        model.SetGrid(LoadStayGrid(stays, StayWindow(days), true));
+        cells = 0;
+        for (int r = 0; r < model.rowCount(); ++r)
+            for (int c = 1; c < model.columnCount(); ++c)
+                cells += int(model.Grid().Cell(r, c).size());
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    state.counters["strips"] = cells;
+    Record(state, GridName(days), "layer", total);
+}
+
+void StayGrid_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureStays(db);
+    const int days = int(state.range(1));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const TStaySql& sql : {StaysSql(StayWindow(days)), RoomsSql(StayWindow(days))})
+            if (!BareRead(db, sql, state))
+                return;
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, GridName(days), "bare", total);
+}
+
+void StayStatistics_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureStays(db);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const TStaySql& sql : StatisticsStatements(db.Dialect())) {
+            TQuery q(&db);
+            q.SetSql(sql.Text);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.SetParam(it.key(), it.value());
+            q.Open();
+            for (; !q.Eof(); q.Next())
+                for (int c = 0; c < q.FieldCount(); ++c)
+                    benchmark::DoNotOptimize(q.Fields(c).AsString());
+        }
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, "accommodation statistics, 92 days", "layer", total);
+}
+
+void StayStatistics_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureStays(db);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const TStaySql& sql : StatisticsStatements(db.Dialect()))
+            if (!BareRead(db, sql, state))
+                return;
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    Record(state, "accommodation statistics, 92 days", "bare", total);
+}
+
+void StayGridArgs(benchmark::internal::Benchmark* b)
+{
+    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
+    for (int e = 0; e < engines; ++e)
+        for (int days : {12, 31})
+            b->Args({e, days});
+    b->Unit(benchmark::kMillisecond);
+}
+
 void Args(benchmark::internal::Benchmark* b)
 {
     const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
@@ -893,6 +1145,10 @@ BENCHMARK(RegisterSummary<false>)->Apply(Args);
 BENCHMARK(ContactsList_Layer)->Apply(Args);
 BENCHMARK(ContactsSearchPeriod_Layer)->Apply(Args);
 BENCHMARK(ContactsSearchAll_Layer)->Apply(Args);
+BENCHMARK(StayGrid_Layer)->Apply(StayGridArgs);
+BENCHMARK(StayGrid_Bare)->Apply(StayGridArgs);
+BENCHMARK(StayStatistics_Layer)->Apply(Args);
+BENCHMARK(StayStatistics_Bare)->Apply(Args);
 BENCHMARK(VisDayGrid<true>)->Apply(Args);
 BENCHMARK(VisDayGrid<false>)->Apply(Args);
 BENCHMARK(VisDaysGrid<true>)->Apply(Args);

@@ -3,6 +3,7 @@
 #include "scheduling/VibForm.h"
 #include "scheduling/VisEditors.h"
 #include "scheduling/VisForm.h"
+#include "scheduling/accommodation/Accommodation.h"
 #include "scheduling/premises/CabSel.h"
 #include "scheduling/premises/HieCab.h"
 #include "scheduling/premises/HiesForm.h"
@@ -32,4 +33,5 @@ void RegisterSchedulingWindows()
     RegisterContactWindows();
     RegisterVisGridWindows();
     RegisterRcpsForm();
+    RegisterAccommodationWindows();
 }

@@ -311,6 +311,9 @@ TMainTimers* TVissDM::Timers() const
 
 bool TVissDM::MayWriteType(int vtyNo)
 {
+    // Stays: "ДОСТУП / ИНФОРМАЦИЯ О ЗАСЕЛЕНИИ / Только чтение".
+    if (vtyNo == VisType::Stay)
+        return !HasUserFunction(100032);
     return !(GuardedType(vtyNo) && HasUserFunction(VisReadOnlyRight));
 }
 
@@ -318,6 +321,10 @@ bool TVissDM::RefuseType(int vtyNo)
 {
     if (MayWriteType(vtyNo))
         return false;
+    if (vtyNo == VisType::Stay) {
+        ShowWarning(U("Нет права на изменение информации о заселении (только чтение)."));
+        return true;
+    }
     ShowWarning(U("Нет права на изменение записей приема (только чтение)."));
     return true;
 }

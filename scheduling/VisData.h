@@ -133,7 +133,8 @@ public:
     // A new record from a booking grid, by the user's profile code. True when stored.
     bool InsGridVis();
     // Insert and update through an editor on UdiQuery; `list` is reopened on the key. Refused
-    // under right 100030 for appointments and call-list entries. True when stored.
+    // under right 100030 for appointments and call-list entries, and under right 100032 for
+    // stays (so is a stay's delete). True when stored.
     bool InsVis(const TEditorFactory& editor, TQuery* list, int vtyNo, double* newKey = nullptr);
     bool UpdVis(const TEditorFactory& editor, double key, TQuery* list,
                 const QString& listKeyField = QStringLiteral("VIS_NO"));
