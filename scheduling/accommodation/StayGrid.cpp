@@ -176,7 +176,7 @@ QString RoomHeaderText(const QString& code, double cabNo, qint64 colour, const Q
 
 QString DayHeaderText(const QDate& day)
 {
-    const QLocale locale;
+    const QLocale locale(QLocale::Russian);
     QString text = day.toString(QStringLiteral("dd.MM ")) +
                    locale.dayName(day.dayOfWeek(), QLocale::ShortFormat);
     if (day.dayOfWeek() >= 6)

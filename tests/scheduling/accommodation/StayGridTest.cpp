@@ -157,6 +157,8 @@ TEST_F(StayGridTest, HeadersAndColumns)
     EXPECT_TRUE(DayHeaderText(D(2)).startsWith(QStringLiteral("02.03 "))); // a Saturday
     EXPECT_TRUE(DayHeaderText(D(2)).endsWith(QStringLiteral(" *")));
     EXPECT_TRUE(DayHeaderText(D(3)).endsWith(QStringLiteral(" *")));
+    // Russian day names whatever the workstation's locale.
+    EXPECT_EQ(DayHeaderText(D(2)), QStringLiteral("02.03 сб *"));
     EXPECT_FALSE(DayHeaderText(D(4)).endsWith(QStringLiteral(" *")));
     EXPECT_EQ(RoomHeaderText(QStringLiteral("201"), 41, 255, QStringLiteral("3000")),
               QStringLiteral("201") + QString(23, u' ') +
