@@ -5,7 +5,9 @@ namespace {
 const QString BlobOpen = QStringLiteral("<BLOB>");
 const QString BlobClose = QStringLiteral("</BLOB>");
 
-int HexDigit(QChar c)
+} // namespace
+
+int HexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
@@ -16,8 +18,6 @@ int HexDigit(QChar c)
         return u - u'a' + 10;
     return -1;
 }
-
-} // namespace
 
 bool IsBlobText(QStringView value)
 {
@@ -35,8 +35,8 @@ unsigned char HexToByte(QStringView twoDigits)
 {
     if (twoDigits.size() < 2)
         return 0;
-    const int high = HexDigit(twoDigits[0]);
-    const int low = HexDigit(twoDigits[1]);
+    const int high = HexDigitValue(twoDigits[0]);
+    const int low = HexDigitValue(twoDigits[1]);
     if (high < 0 || low < 0)
         return 0;
     return static_cast<unsigned char>(high * 16 + low);

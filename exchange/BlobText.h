@@ -7,6 +7,9 @@
 // Raw bytes in an exchange package: "<BLOB>" + two upper-case hexadecimal digits per byte +
 // "</BLOB>". Picture, document and long-text columns travel this way.
 
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(QChar c);
+
 bool IsBlobText(QStringView value);
 QString ByteToHex(unsigned char byte);
 // 0 when the two characters are not hexadecimal digits.

@@ -3,6 +3,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/shell/ServiceFunctions.h"
+#include "exchange/BlobText.h"
 #include "exchange/PackageFile.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
@@ -208,17 +209,6 @@ public:
     }
 };
 
-QStringList TableColumns(TDatabase& db, const QString& table)
-{
-    TQuery q(&db);
-    q.SetSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
-    q.Open();
-    QStringList names;
-    for (int i = 0; i < q.FieldCount(); ++i)
-        names << q.FieldName(i).toUpper();
-    return names;
-}
-
 // A value as the dump's text gives it, converted for its column.
 QVariant ForColumn(const QVariant& value, const TColumnDef* column, const QString& table)
 {
@@ -256,18 +246,6 @@ QVariant ForColumn(const QVariant& value, const TColumnDef* column, const QStrin
         return d;
     }
     return text;
-}
-
-int HexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -312,7 +290,7 @@ int ReplaceTablesFromDump(TDatabase& db, const TDumpData& data,
             throw EPackageError(QStringLiteral("Таблица %1 нужна для входа в программу и не "
                                                "заменяется: импорт не выполнен.")
                                     .arg(t.Name));
-        const QStringList columns = TableColumns(db, t.Name);
+        const QStringList columns = DatabaseColumns(&db, t.Name);
         for (const QString& c : t.Columns)
             if (!TDatabase::IsIdentifier(c) || !columns.contains(c))
                 throw EPackageError(
@@ -402,7 +380,7 @@ QVariant DecodeCopyField(QStringView field, bool* isNull)
         case u'x': {
             int value = 0, digits = 0;
             while (digits < 2 && i + 1 < field.size()) {
-                const int d = HexValue(field[i + 1]);
+                const int d = HexDigitValue(field[i + 1]);
                 if (d < 0)
                     break;
                 value = value * 16 + d;

@@ -17,6 +17,7 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/Process.h"
+#include "exchange/ExchangeUi.h"
 #include "exchange/PackageFile.h"
 #include "exchange/Transfer.h"
 
@@ -47,16 +48,6 @@ bool Ask(const QString& text)
 {
     return Dialogs().Question(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
-}
-
-QTableView* Grid(const char* name, QWidget* parent)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    return grid;
 }
 
 void Log(const QString& label, const QString& note)
@@ -159,11 +150,11 @@ TExpABForm::TExpABForm(QWidget* parent)
     auto* cl = new QVBoxLayout(coursesPage);
     CoursesP = new QLabel(coursesPage);
     CoursesP->setObjectName(QStringLiteral("CoursesP"));
-    CoursesGrid = Grid("CoursesGrid", coursesPage);
+    CoursesGrid = ExchangeGrid("CoursesGrid", coursesPage);
     cl->addWidget(CoursesP);
     cl->addWidget(CoursesGrid, 1);
     tabs->addTab(coursesPage, QStringLiteral("Счета"));
-    LogGrid = Grid("LogGrid", tabs);
+    LogGrid = ExchangeGrid("LogGrid", tabs);
     tabs->addTab(LogGrid, QStringLiteral("Журнал"));
 
     auto* sidePanel = new QWidget(this);

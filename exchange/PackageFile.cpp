@@ -312,6 +312,18 @@ int ExportTableByKeys(TPackageWriter& writer, TDatabase* db, const QString& tabl
     return rows;
 }
 
+QStringList DatabaseColumns(TDatabase* db, const QString& table)
+{
+    RequireIdentifier(table);
+    TQuery q(db);
+    q.SetSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+    q.Open();
+    QStringList names;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        names << q.FieldName(i).toUpper();
+    return names;
+}
+
 // --- reader -------------------------------------------------------------------------------------
 
 QStringList SplitTabFields(const QString& line)

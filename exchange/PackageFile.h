@@ -116,6 +116,10 @@ using TRowVisitor = std::function<void(TQuery& row)>;
 int ExportTableByKeys(TPackageWriter& writer, TDatabase* db, const QString& table,
                       const QString& keyColumn, TKeyList& keys, const TRowVisitor& visit = {});
 
+// The columns of a table as the database has them, upper-cased (the table name is the caller's,
+// checked as an identifier).
+QStringList DatabaseColumns(TDatabase* db, const QString& table);
+
 // Splits a row at its TABs; the text after the last TAB is an item only when it is not empty.
 QStringList SplitTabFields(const QString& line);
 

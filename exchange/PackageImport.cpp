@@ -146,19 +146,6 @@ TConverted Convert(const QString& text, const TColumnDef* column)
     return out;
 }
 
-// Columns of a table as the database has them.
-QStringList TableColumns(TDatabase* db, const QString& table)
-{
-    TQuery q(db);
-    q.SetSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
-    q.Open();
-    QStringList names;
-    for (int i = 0; i < q.FieldCount(); ++i)
-        names << q.FieldName(i).toUpper();
-    q.Close();
-    return names;
-}
-
 QString RowShown(const QString& line)
 {
     return line.left(200) + QStringLiteral("...");
@@ -309,7 +296,7 @@ void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageRe
                 QStringLiteral("Файл обмена оборван после заголовка таблицы %1.").arg(table));
         for (const QString& f : SplitTabFields(line.trimmed()))
             block.Fields << f.trimmed().toUpper();
-        const QStringList existing = TableColumns(db, table);
+        const QStringList existing = DatabaseColumns(db, table);
         for (const QString& f : block.Fields) {
             if (!TDatabase::IsIdentifier(f) || !existing.contains(f))
                 throw EPackageError(

@@ -46,83 +46,62 @@ QStringList AddTablesToPackage(TDatabase* db, qint64 pacNo, const QString& pacNa
                                const QVector<qint64>& tabNos)
 {
     QStringList refused;
-    const bool own = db->StartTransaction();
-    try {
-        for (const qint64 tabNo : tabNos) {
-            TQuery held(db);
-            held.SetSql(QStringLiteral("SELECT COUNT(*) FROM PACTAB WHERE PCT_PAC_NO = :PacNo "
-                                       "AND PCT_TAB_NO = :TabNo"));
-            held.SetParam(QStringLiteral("PacNo"), pacNo);
-            held.SetParam(QStringLiteral("TabNo"), tabNo);
-            held.Open();
-            if (held.Fields(0).AsLargeInt() > 0) {
-                TQuery name(db);
-                name.SetSql(QStringLiteral("SELECT TAB_NAME FROM TABLESS WHERE TAB_NO = :TabNo"));
-                name.SetParam(QStringLiteral("TabNo"), tabNo);
-                name.Open();
-                refused << QStringLiteral("Таблица <%1> в пакете <%2> уже существует")
-                               .arg(name.Eof() ? QString::number(tabNo) : name.Fields(0).AsString(),
-                                    pacName);
-                continue;
-            }
-            TQuery insert(db);
-            insert.SetSql(QStringLiteral(
-                "INSERT INTO PACTAB (PCT_PAC_NO, PCT_TAB_NO) VALUES (:PacNo, :TabNo)"));
-            insert.SetParam(QStringLiteral("PacNo"), pacNo);
-            insert.SetParam(QStringLiteral("TabNo"), tabNo);
-            insert.ExecSql();
+    TTransactionScope scope(db);
+    for (const qint64 tabNo : tabNos) {
+        TQuery held(db);
+        held.SetSql(QStringLiteral("SELECT COUNT(*) FROM PACTAB WHERE PCT_PAC_NO = :PacNo "
+                                   "AND PCT_TAB_NO = :TabNo"));
+        held.SetParam(QStringLiteral("PacNo"), pacNo);
+        held.SetParam(QStringLiteral("TabNo"), tabNo);
+        held.Open();
+        if (held.Fields(0).AsLargeInt() > 0) {
+            TQuery name(db);
+            name.SetSql(QStringLiteral("SELECT TAB_NAME FROM TABLESS WHERE TAB_NO = :TabNo"));
+            name.SetParam(QStringLiteral("TabNo"), tabNo);
+            name.Open();
+            refused << QStringLiteral("Таблица <%1> в пакете <%2> уже существует")
+                           .arg(name.Eof() ? QString::number(tabNo) : name.Fields(0).AsString(),
+                                pacName);
+            continue;
         }
-        if (own)
-            db->Commit();
-    } catch (...) {
-        if (own)
-            db->Rollback();
-        throw;
+        TQuery insert(db);
+        insert.SetSql(
+            QStringLiteral("INSERT INTO PACTAB (PCT_PAC_NO, PCT_TAB_NO) VALUES (:PacNo, :TabNo)"));
+        insert.SetParam(QStringLiteral("PacNo"), pacNo);
+        insert.SetParam(QStringLiteral("TabNo"), tabNo);
+        insert.ExecSql();
     }
+    scope.Commit();
     return refused;
 }
 
 void RemoveTablesFromPackage(TDatabase* db, qint64 pacNo, const QVector<qint64>& tabNos)
 {
-    const bool own = db->StartTransaction();
-    try {
-        for (const qint64 tabNo : tabNos) {
-            TQuery q(db);
-            q.SetSql(QStringLiteral(
-                "DELETE FROM PACTAB WHERE PCT_PAC_NO = :PacNo AND PCT_TAB_NO = :TabNo"));
-            q.SetParam(QStringLiteral("PacNo"), pacNo);
-            q.SetParam(QStringLiteral("TabNo"), tabNo);
-            q.ExecSql();
-        }
-        if (own)
-            db->Commit();
-    } catch (...) {
-        if (own)
-            db->Rollback();
-        throw;
+    TTransactionScope scope(db);
+    for (const qint64 tabNo : tabNos) {
+        TQuery q(db);
+        q.SetSql(
+            QStringLiteral("DELETE FROM PACTAB WHERE PCT_PAC_NO = :PacNo AND PCT_TAB_NO = :TabNo"));
+        q.SetParam(QStringLiteral("PacNo"), pacNo);
+        q.SetParam(QStringLiteral("TabNo"), tabNo);
+        q.ExecSql();
     }
+    scope.Commit();
 }
 
 bool DeletePackage(TDatabase* db, qint64 pacNo)
 {
     if (pacNo == ProtectedPackageNo)
         return false;
-    const bool own = db->StartTransaction();
-    try {
-        for (const char* sql : {"DELETE FROM PACTAB WHERE PCT_PAC_NO = :PacNo",
-                                "DELETE FROM PACKAGES WHERE PAC_NO = :PacNo"}) {
-            TQuery q(db);
-            q.SetSql(QString::fromLatin1(sql));
-            q.SetParam(QStringLiteral("PacNo"), pacNo);
-            q.ExecSql();
-        }
-        if (own)
-            db->Commit();
-    } catch (...) {
-        if (own)
-            db->Rollback();
-        throw;
+    TTransactionScope scope(db);
+    for (const char* sql : {"DELETE FROM PACTAB WHERE PCT_PAC_NO = :PacNo",
+                            "DELETE FROM PACKAGES WHERE PAC_NO = :PacNo"}) {
+        TQuery q(db);
+        q.SetSql(QString::fromLatin1(sql));
+        q.SetParam(QStringLiteral("PacNo"), pacNo);
+        q.ExecSql();
     }
+    scope.Commit();
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
 #include "exchange/Dump.h"
+#include "exchange/ExchangeUi.h"
 #include "exchange/PackageFile.h"
 #include "exchange/PackageImport.h"
 #include "exchange/PacsData.h"
@@ -93,16 +94,6 @@ QLabel* Caption(const char* name, QWidget* parent)
     return label;
 }
 
-QTableView* Grid(const char* name, QWidget* parent)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    return grid;
-}
-
 QPushButton* Button(const char* name, const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -144,7 +135,7 @@ TPacsForm::TPacsForm(QWidget* parent)
     auto* ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
     PacsP = Caption("PacsP", left);
-    PacsGrid = Grid("PacsGrid", left);
+    PacsGrid = ExchangeGrid("PacsGrid", left);
     auto* pacButtons = new QHBoxLayout;
     auto* addBtn = Button("AddPacBtn", QStringLiteral("Добавить"), left);
     auto* editBtn = Button("EditPacBtn", QStringLiteral("Изменить"), left);
@@ -162,13 +153,13 @@ TPacsForm::TPacsForm(QWidget* parent)
     auto* ml = new QVBoxLayout(middle);
     ml->setContentsMargins(0, 0, 0, 0);
     PacTabsP = Caption("PacTabsP", middle);
-    PacTabsGrid = Grid("PacTabsGrid", middle);
+    PacTabsGrid = ExchangeGrid("PacTabsGrid", middle);
     PacTabsGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* clearAction = new QAction(QStringLiteral("&Очистить таблицы..."), PacTabsGrid);
     clearAction->setObjectName(QStringLiteral("ClearTablesAction"));
     PacTabsGrid->addAction(clearAction);
     TabsP = Caption("TabsP", middle);
-    TabsGrid = Grid("TabsGrid", middle);
+    TabsGrid = ExchangeGrid("TabsGrid", middle);
     auto* tabButtons = new QHBoxLayout;
     auto* includeBtn = Button("IncludeBtn", QStringLiteral("Включить в пакет"), middle);
     auto* excludeBtn = Button("ExcludeBtn", QStringLiteral("Исключить из пакета"), middle);

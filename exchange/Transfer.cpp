@@ -40,17 +40,6 @@ QVector<qint64> Keys(TQuery& q)
     return keys;
 }
 
-QStringList Columns(TDatabase& db, const QString& table)
-{
-    TQuery q(&db);
-    q.SetSql(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
-    q.Open();
-    QStringList names;
-    for (int i = 0; i < q.FieldCount(); ++i)
-        names << q.FieldName(i).toUpper();
-    return names;
-}
-
 bool Exists(TDatabase& db, const QString& table, const QString& keyColumn, const QVariant& key)
 {
     TQuery q(&db);
@@ -68,7 +57,7 @@ int CopyByKeys(TDatabase& source, TDatabase& target, const TExchangeCatalogue& c
     if (entryNo == 0 || keys.isEmpty())
         return 0;
     const TExchangeTable& entry = catalogue[entryNo - 1];
-    const QStringList targetColumns = Columns(target, table);
+    const QStringList targetColumns = DatabaseColumns(&target, table);
     TKeyList list;
     for (const qint64 k : keys)
         list.AddKey(double(k));
