@@ -101,8 +101,8 @@ TPsaProposal ProposeClientType(const QString& type, const TPaymentDefaults& d,
         p.OrgNo = PsaDepositOrgNo;
     } else if (type == u"S") {
         p.SumDeb = d.SumDeb;
-        p.Name = d.WithdrawalName.isEmpty() ? QStringLiteral("Снято с предоплаты")
-                                            : d.WithdrawalName;
+        p.Name =
+            d.WithdrawalName.isEmpty() ? QStringLiteral("Снято с предоплаты") : d.WithdrawalName;
     }
     // The proposals pass through their two-decimal text, as typed amounts do.
     p.SumKre = RoundMoney(p.SumKre);
@@ -226,10 +226,10 @@ TCloseAccount AccountClosing(const TPsaStore& s)
 {
     if (s.AccountNo <= 0 || s.State.Closed)
         return TCloseAccount::No;
-    const bool closes =
-        s.IsNew ? Kopecks(s.SumKre) == Kopecks(s.State.Undercharged) &&
-                      Kopecks(s.SumDeb) == Kopecks(s.State.Remaining)
-                : Kopecks(s.State.Undercharged) == 0 && Kopecks(s.State.Remaining) == 0;
+    const bool closes = s.IsNew
+                            ? Kopecks(s.SumKre) == Kopecks(s.State.Undercharged) &&
+                                  Kopecks(s.SumDeb) == Kopecks(s.State.Remaining)
+                            : Kopecks(s.State.Undercharged) == 0 && Kopecks(s.State.Remaining) == 0;
     if (!closes)
         return TCloseAccount::No;
     return HasUserFunction(PsaRight::CloseSilently) ? TCloseAccount::Silently : TCloseAccount::Ask;
@@ -282,11 +282,11 @@ bool CheckPsaStore(const TPsaStore& s, bool& closeAccount)
         closeAccount = true;
         break;
     case TCloseAccount::Ask:
-        closeAccount = AskYesNo(QStringLiteral("Счет ") + KeyText(s.AccountNo) +
-                                QStringLiteral(" будет оплачен полностью. Закрыть счет, проставив "
-                                               "дату его закрытия <") +
-                                s.Date.toString(QStringLiteral("dd.MM.yyyy hh:mm")) +
-                                QStringLiteral(">?"));
+        closeAccount =
+            AskYesNo(QStringLiteral("Счет ") + KeyText(s.AccountNo) +
+                     QStringLiteral(" будет оплачен полностью. Закрыть счет, проставив "
+                                    "дату его закрытия <") +
+                     s.Date.toString(QStringLiteral("dd.MM.yyyy hh:mm")) + QStringLiteral(">?"));
         break;
     }
     return true;
@@ -304,8 +304,8 @@ bool CloseAccountByHand(double accountNo, const QDateTime& date, const QString& 
 {
     if (accountNo <= 0 || RefuseReadOnly())
         return false;
-    if (!date.isValid() || (date.date() < ServerNow().date() &&
-                            !HasUserFunction(PsaRight::Backdate))) {
+    if (!date.isValid() ||
+        (date.date() < ServerNow().date() && !HasUserFunction(PsaRight::Backdate))) {
         ShowWarning(
             QStringLiteral("Ограничение доступа: Вам запрещено вводить операции задним числом."));
         return false;
@@ -374,7 +374,8 @@ double PaidAmountOf(double psaNo)
                        {{QStringLiteral("N"), psaNo}});
 }
 
-// --- delete ---------------------------------------------------------------------------------------
+// --- delete
+// ---------------------------------------------------------------------------------------
 
 bool DeletePaymentOperation(double psaNo, const TPsaDeleteTexts& texts)
 {

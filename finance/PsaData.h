@@ -19,12 +19,12 @@ class TQuery;
 
 // Rights read by the payment operations.
 namespace PsaRight {
-constexpr int SeeHidden = 100000;    // payment method 121
-constexpr int Backdate = 100002;     // operations dated before today
-constexpr int ReadOnly = 100040;     // "ДОСТУП / ОПЛАТА / Только чтение"
-constexpr int Verify = 100051;       // may tick "Верифицировано"
-constexpr int PrepayOnly = 100061;   // may enter prepayments only
-constexpr int Unverify = 100064;     // may untick "Верифицировано"
+constexpr int SeeHidden = 100000;     // payment method 121
+constexpr int Backdate = 100002;      // operations dated before today
+constexpr int ReadOnly = 100040;      // "ДОСТУП / ОПЛАТА / Только чтение"
+constexpr int Verify = 100051;        // may tick "Верифицировано"
+constexpr int PrepayOnly = 100061;    // may enter prepayments only
+constexpr int Unverify = 100064;      // may untick "Верифицировано"
 constexpr int CloseSilently = 100099; // a fully paid account closes without the question
 } // namespace PsaRight
 
@@ -46,13 +46,13 @@ struct TPaymentDefaults
     double DocNo = 0, MedNo = 0, Me3No = 0, Me4No = 0;
     double CurKreNo = 0; // 0: the calculation currency of the settings
     double CurDebNo = 0;
-    double SumKre = 0; // proposed charged amount
-    double SumDeb = 0; // proposed paid amount
+    double SumKre = 0;  // proposed charged amount
+    double SumDeb = 0;  // proposed paid amount
     double Deposit = 0; // the client's deposit balance ("Залог:" of the card)
     double ClientSaldoRub = 0;
-    QString PresetType;      // "R" or "S": replaces the type of a new operation
-    QString PresetName;      // the name of a type P operation
-    QString WithdrawalName;  // the name of a type S operation
+    QString PresetType;     // "R" or "S": replaces the type of a new operation
+    QString PresetName;     // the name of a type P operation
+    QString WithdrawalName; // the name of a type S operation
     // What the editor's close resets: the one-time values and the links of the operation; the
     // payment form, division and currencies stay as the defaults of the next operation.
     void ResetAfterEditor(double lastPmtNo);
@@ -167,7 +167,8 @@ double ReceiptSumFor(int type, double sumDeb, double current);
 // Annulment: the paid amount of the operation to annul (the number is bound), 0 without one.
 double PaidAmountOf(double psaNo);
 
-// --- delete ---------------------------------------------------------------------------------------
+// --- delete
+// ---------------------------------------------------------------------------------------
 struct TPsaDeleteTexts
 {
     QString Question = QStringLiteral("Удалить платежную операцию?");

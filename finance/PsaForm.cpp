@@ -268,8 +268,8 @@ void TPsaForm::Build()
         Edited();
     });
     if (!client)
-        for (QWidget* w : QList<QWidget*>{doc3, doc3Btn, doc4, doc4Btn, div, divBtn, cab,
-                           cabBtn, orgBtn})
+        for (QWidget* w :
+             QList<QWidget*>{doc3, doc3Btn, doc4, doc4Btn, div, divBtn, cab, cabBtn, orgBtn})
             w->hide();
 
     // The account's state.
@@ -403,8 +403,8 @@ void TPsaForm::Build()
     top->addWidget(CheckPanel);
 
     if (!client) {
-        for (QWidget* w : QList<QWidget*>{AccountGB, CheckBtn, CheckPanel, saldoL, SaldoE,
-                           IncomeRB, ExpenseRB, SimultCB, PayInnE, ChangeE})
+        for (QWidget* w : QList<QWidget*>{AccountGB, CheckBtn, CheckPanel, saldoL, SaldoE, IncomeRB,
+                                          ExpenseRB, SimultCB, PayInnE, ChangeE})
             w->hide();
         for (QLabel* l : IncomeGB->findChildren<QLabel*>())
             if (l->text() == u"Наличными:" || l->text() == u"Сдача:")
@@ -494,8 +494,8 @@ void TPsaForm::Build()
     connect(IncomeRB, &QRadioButton::toggled, this, [this](bool income) {
         IncomeGB->setVisible(income);
         ExpenseGB->setVisible(!income);
-        for (QLineEdit* e : income ? QList<QLineEdit*>{SurKreE, SurDebE}
-                                   : QList<QLineEdit*>{SumKreE, SumDebE})
+        for (QLineEdit* e :
+             income ? QList<QLineEdit*>{SurKreE, SurDebE} : QList<QLineEdit*>{SumKreE, SumDebE})
             e->setText(MoneyText(0));
         Edited();
     });
@@ -713,10 +713,11 @@ void TPsaForm::ShowNames()
                  : SelectStr(QStringLiteral("select ORG_NAME from ORGANIZATIONS where ORG_NO = :O"),
                              {{QStringLiteral("O"), org}});
     OrgE->setText(orgName);
-    DivE->setText(key("PSA_DIV_NO") == 0
-                      ? QString()
-                      : SelectStr(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :D"),
-                                  {{QStringLiteral("D"), key("PSA_DIV_NO")}}));
+    DivE->setText(
+        key("PSA_DIV_NO") == 0
+            ? QString()
+            : SelectStr(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :D"),
+                        {{QStringLiteral("D"), key("PSA_DIV_NO")}}));
     if (FMode == TPsaMode::Organisation)
         setWindowTitle(QStringLiteral("Платежная операция по организации: ") + orgName);
 }
@@ -852,7 +853,9 @@ void TPsaForm::InitRefreshOps()
             }
             const QStringList cells{KeyText(q.Fields(0).AsFloat()),
                                     q.Fields(1).AsDateTime().toString(DateFormat),
-                                    q.Fields(2).AsString(), kreText, debText,
+                                    q.Fields(2).AsString(),
+                                    kreText,
+                                    debText,
                                     CurKreCB->currentText()};
             for (int c = 0; c < cells.size(); ++c)
                 OpssDBG->setItem(row, c, new QTableWidgetItem(cells[c]));
@@ -1067,8 +1070,8 @@ void TPsaForm::AfterOk()
     if (FMode == TPsaMode::Organisation) {
         NewValues = QStringLiteral("< ") + DateE->text() + GetMes(1088) + SumKreE->text() +
                     GetMes(1089) + SumDebE->text() + QStringLiteral(" >");
-        const QString text = insert ? GetMes(1257) + NewValues
-                                    : GetMes(1259) + OldValues + GetMes(1260) + NewValues;
+        const QString text =
+            insert ? GetMes(1257) + NewValues : GetMes(1259) + OldValues + GetMes(1260) + NewValues;
         LogOrgPaymentChange(insert ? AuditAction::Insert : AuditAction::Update, FOrgNo,
                             f("PSA_NO").AsFloat(), f("PSA_ORD_NO").AsFloat(),
                             f("PSA_DOC_NO").AsFloat(), f("PSA_PER_NO").AsFloat(), text);
@@ -1110,10 +1113,9 @@ TQuery& PsaUdi()
 
 void PrintStoredReceipt(double psaNo, const TPsaAfterStore& a)
 {
-    const int code = SparkPrintCheck(a.CheType, 1, a.ChePsaNu > 0 || a.CheType == 2
-                                                        ? a.ChePsaNu
-                                                        : qint64(psaNo),
-                                     a.CheSum, a.CashIn, a.CheText);
+    const int code =
+        SparkPrintCheck(a.CheType, 1, a.ChePsaNu > 0 || a.CheType == 2 ? a.ChePsaNu : qint64(psaNo),
+                        a.CheSum, a.CashIn, a.CheText);
     if (code != 0) {
         ShowWarning(QStringLiteral("Чек не напечатан: операция сохранена, но осталась не "
                                    "верифицированной."));

@@ -56,9 +56,9 @@ public:
     const TPsaAfterStore& AfterStore() const { return FAfter; }
 
     // --- handlers ---
-    void PsaPayRGChange();          // a type chosen
+    void PsaPayRGChange(); // a type chosen
     void ApplyType(const QString& type, bool propose);
-    void InitRefreshOps();          // the account panel
+    void InitRefreshOps(); // the account panel
     void ShowAccountPaidState();
     void SetDebKre();
     void OrdPaidBtnClick();         // "Закрыть счет"

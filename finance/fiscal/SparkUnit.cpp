@@ -264,9 +264,9 @@ int TJournalFiscalDriver::GetDeviceInfo(int info)
 int TJournalFiscalDriver::StartDocument(int docType, int department, qint64 number,
                                         const QString& clerk)
 {
-    return Write(QStringLiteral("StartDocument"), {QString::number(docType),
-                                                   QString::number(department),
-                                                   QString::number(number), clerk});
+    return Write(
+        QStringLiteral("StartDocument"),
+        {QString::number(docType), QString::number(department), QString::number(number), clerk});
 }
 
 int TJournalFiscalDriver::Item(qint64 quantity, qint64 price, const QString& name, int department)
@@ -373,13 +373,12 @@ int TRecordingFiscalDriver::GetDeviceInfo(int info)
 int TRecordingFiscalDriver::StartDocument(int docType, int department, qint64 number,
                                           const QString& clerk)
 {
-    return Record(QStringLiteral("StartDocument"),
-                  {QString::number(docType), QString::number(department), QString::number(number),
-                   clerk});
+    return Record(
+        QStringLiteral("StartDocument"),
+        {QString::number(docType), QString::number(department), QString::number(number), clerk});
 }
 
-int TRecordingFiscalDriver::Item(qint64 quantity, qint64 price, const QString& name,
-                                 int department)
+int TRecordingFiscalDriver::Item(qint64 quantity, qint64 price, const QString& name, int department)
 {
     return Record(QStringLiteral("Item"), {QString::number(quantity), QString::number(price), name,
                                            QString::number(department)});
@@ -419,7 +418,8 @@ int TRecordingFiscalDriver::SetAccessKey(const QString& key)
 
 int TRecordingFiscalDriver::SetDeviceOpt(int option, int value)
 {
-    return Record(QStringLiteral("SetDeviceOpt"), {QString::number(option), QString::number(value)});
+    return Record(QStringLiteral("SetDeviceOpt"),
+                  {QString::number(option), QString::number(value)});
 }
 
 int TRecordingFiscalDriver::InitDevice()

@@ -46,9 +46,10 @@ public:
     virtual int DeinitDevice() = 0;
 };
 
-// --- the unit's state -----------------------------------------------------------------------------
-// The driver object (null until SparkInit creates it), the clerk passed with every document (set by
-// the panel's device initialisation) and the ready flag (GetDeviceInfo 101).
+// --- the unit's state
+// ----------------------------------------------------------------------------- The driver object
+// (null until SparkInit creates it), the clerk passed with every document (set by the panel's
+// device initialisation) and the ready flag (GetDeviceInfo 101).
 IFiscalDriver* SparkDriver();
 QString& SparkClerk();
 bool& SparkReady();
@@ -66,8 +67,9 @@ void SetFiscalDriverSetting(const QString& name);
 // установлен..." and leaves the ready flag as it was. Then sets the ready flag.
 void SparkInit();
 
-// --- operations ------------------------------------------------------------------------------------
-// A decimal amount in kopecks and a quantity in thousandths (a half to the even neighbour).
+// --- operations
+// ------------------------------------------------------------------------------------ A decimal
+// amount in kopecks and a quantity in thousandths (a half to the even neighbour).
 qint64 SparkCents(double amount);
 qint64 SparkThousandths(double quantity);
 
@@ -118,8 +120,7 @@ public:
     int Item(qint64 quantity, qint64 price, const QString& name, int department) override;
     void TextLine(const QString& text) override;
     void AbsoluteCorrectionText(double amount, const QString& text) override;
-    int Tender2(qint64 amount, int tenderType, const QString& text1,
-                const QString& text2) override;
+    int Tender2(qint64 amount, int tenderType, const QString& text1, const QString& text2) override;
     void EndDocument() override;
     QString GetErrorComment(int code) override;
     int SetAccessKey(const QString& key) override;
@@ -144,7 +145,7 @@ class TRecordingFiscalDriver : public IFiscalDriver
 {
 public:
     QStringList Calls;
-    QMap<QString, int> Results;     // by call name, e.g. "Tender2" -> 5
+    QMap<QString, int> Results; // by call name, e.g. "Tender2" -> 5
     QMap<int, int> DeviceInfo{{4, 0}, {101, 1}};
 
     int GetDeviceInfo(int info) override;
@@ -152,8 +153,7 @@ public:
     int Item(qint64 quantity, qint64 price, const QString& name, int department) override;
     void TextLine(const QString& text) override;
     void AbsoluteCorrectionText(double amount, const QString& text) override;
-    int Tender2(qint64 amount, int tenderType, const QString& text1,
-                const QString& text2) override;
+    int Tender2(qint64 amount, int tenderType, const QString& text1, const QString& text2) override;
     void EndDocument() override;
     QString GetErrorComment(int code) override;
     int SetAccessKey(const QString& key) override;

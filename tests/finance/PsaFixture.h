@@ -23,6 +23,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,10 +37,10 @@ protected:
     void SetUp() override
     {
         TSqlDbTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(CreateTables(
-            {"PATSALDO", "ORDERS", "ORDJOB", "CURRENCY", "PAYTYPES", "PAYMETHODS", "PERSONS",
-             "ORGANIZATIONS", "DIVISIONS", "LOG", "USERS", "MESSAGES", "PREFERENCES", "OPTIONS",
-             "POSPER", "POSITIONS"}));
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"PATSALDO", "ORDERS", "ORDJOB", "CURRENCY", "PAYTYPES", "PAYMETHODS",
+                          "PERSONS", "ORGANIZATIONS", "DIVISIONS", "LOG", "USERS", "MESSAGES",
+                          "PREFERENCES", "OPTIONS", "POSPER", "POSITIONS"}));
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
              "(100, 'руб.', 'Рубль', 1), (101, 'USD', 'Доллар США', 90), "
              "(102, 'EUR', 'Евро', 100)");

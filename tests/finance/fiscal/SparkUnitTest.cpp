@@ -7,7 +7,8 @@
 #include <QTemporaryDir>
 
 class SparkUnitTest : public TPsaTest
-{};
+{
+};
 
 TEST_P(SparkUnitTest, PaymentReceiptsOfEachTypeSendTheirCalls)
 {
@@ -19,17 +20,25 @@ TEST_P(SparkUnitTest, PaymentReceiptsOfEachTypeSendTheirCalls)
     };
     const QString clerk = QStringLiteral("Кассиров К.К.");
     const TCase cases[] = {
-        {1, 1234.56, 1500.00,
+        {1,
+         1234.56,
+         1500.00,
          {"StartDocument(1, 1, 77, " + clerk + ")", "Item(1000, 123456, Оплата, 0)",
           "Tender2(150000, 8, , )", "EndDocument()"}},
         // No cash typed: the amount itself is tendered.
-        {1, 10.005, 0,
+        {1,
+         10.005,
+         0,
          {"StartDocument(1, 1, 77, " + clerk + ")", "Item(1000, 1000, Оплата, 0)",
           "Tender2(1000, 8, , )", "EndDocument()"}},
         {2, 0, 0, {"StartDocument(2, 1, 77, " + clerk + ")", "EndDocument()"}},
-        {4, 50, 0,
+        {4,
+         50,
+         0,
          {"StartDocument(4, 1, 77, " + clerk + ")", "Tender2(5000, 8, , )", "EndDocument()"}},
-        {5, 300, 1000,
+        {5,
+         300,
+         1000,
          {"StartDocument(5, 1, 77, " + clerk + ")", "Tender2(30000, 8, , )", "EndDocument()"}},
     };
     for (const TCase& c : cases) {

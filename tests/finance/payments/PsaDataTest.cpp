@@ -6,7 +6,8 @@
 using QB = QMessageBox;
 
 class PsaDataTest : public TPsaTest
-{};
+{
+};
 
 TEST(PsaTypes, EachTypeProposesItsSumsNameAndOrganisation)
 {
@@ -65,11 +66,11 @@ TEST(PsaMoney, KopecksAreDecimalWithTheHalfToTheEvenNeighbour)
 TEST_P(PsaDataTest, AccountStateCountsEachCurrencyByItsKey)
 {
     Exec("update ORDERS set ORD_TOTAL_PAY = 10000 where ORD_NO = 500");
-    AddPsa(1, "K", 10000, 100, 1, 0, 100, 1, 90);           // charged in roubles
-    AddPsa(2, "D", 0, 100, 1, 300, 100, 1, 90);             // paid in roubles
-    AddPsa(3, "D", 0, 101, 90, 90, 101, 90, 90);            // paid 90 dollars
-    AddPsa(4, "Z", 0, 100, 1, 5000, 100, 1, 90, 500, 10);   // a deposit: not the account's
-    AddPsa(5, "D", 0, 100, 1, 100, 100, 1, 90, 501);        // another course
+    AddPsa(1, "K", 10000, 100, 1, 0, 100, 1, 90);                   // charged in roubles
+    AddPsa(2, "D", 0, 100, 1, 300, 100, 1, 90);                     // paid in roubles
+    AddPsa(3, "D", 0, 101, 90, 90, 101, 90, 90);                    // paid 90 dollars
+    AddPsa(4, "Z", 0, 100, 1, 5000, 100, 1, 90, 500, 10);           // a deposit: not the account's
+    AddPsa(5, "D", 0, 100, 1, 100, 100, 1, 90, 501);                // another course
     Exec("update PATSALDO set PSA_ORG_NO = NULL where PSA_NO = 2"); // the client's own
     const TAccountState base = AccountStateOf(500, 100);
     EXPECT_DOUBLE_EQ(base.Total, 10000);
