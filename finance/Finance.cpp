@@ -2,9 +2,11 @@
 
 #include "finance/PsaForm.h"
 #include "finance/biometrics/BiosForm.h"
+#include "finance/fiscal/SparkCtrl.h"
 
 void RegisterFinanceWindows()
 {
     RegisterBiosWindow();
     RegisterPaymentEditor();
+    RegisterSparkPanel();
 }
