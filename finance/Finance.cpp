@@ -2,6 +2,7 @@
 
 #include "finance/PsaForm.h"
 #include "finance/biometrics/BiosForm.h"
+#include "finance/card/PsaTab.h"
 #include "finance/fiscal/SparkCtrl.h"
 
 void RegisterFinanceWindows()
@@ -9,4 +10,5 @@ void RegisterFinanceWindows()
     RegisterBiosWindow();
     RegisterPaymentEditor();
     RegisterSparkPanel();
+    RegisterCardPayments();
 }
