@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -500,6 +501,18 @@ void TPsaForm::Build()
         Edited();
     });
     connect(RefreshOpsBtn, &QPushButton::clicked, this, &TPsaForm::InitRefreshOps);
+    // An account typed into a new operation: its state, and what is still due on it proposed.
+    connect(OrdE, &QLineEdit::editingFinished, this, [this] {
+        if (FMode != TPsaMode::Client || FLoading || AccountNo() == FState.AccountNo)
+            return;
+        InitRefreshOps();
+        if (Tag == 1 && AccountNo() > 0) {
+            PaytNameE->setText(ProposeClientType(TypeCB->currentData().toString(),
+                                                 PaymentDefaults(), FEdition, AccountNo())
+                                   .Name);
+            SetDebKre();
+        }
+    });
     connect(OrdPaidBtn, &QPushButton::clicked, this, &TPsaForm::OrdPaidBtnClick);
     connect(CheckBtn, &QPushButton::clicked, this, [this] {
         const bool open = !CheckPanel->isVisible();
@@ -507,6 +520,12 @@ void TPsaForm::Build()
         if (open && !CheTypeRG->checkedButton())
             CheTypeRGChange(1);
         resize(open ? 921 : 660, height());
+        // The wider window stays inside the screen.
+        if (const QScreen* s = screen()) {
+            const QRect free = s->availableGeometry();
+            if (frameGeometry().right() > free.right())
+                move(std::max(free.left(), free.right() - frameGeometry().width()), y());
+        }
     });
     connect(CheTypeRG, &QButtonGroup::idClicked, this, [this](int id) {
         CheTypeRGChange(id);

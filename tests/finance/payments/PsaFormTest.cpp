@@ -187,4 +187,23 @@ TEST_P(PsaFormTest, PrepaymentOnlyUserGetsTypeRUnlessTheOpenerPresetsAnother)
     EXPECT_TRUE(Runner.AllUsed());
 }
 
+TEST_P(PsaFormTest, AccountTypedIntoANewOperationProposesWhatIsDue)
+{
+    PaymentDefaults().PerNo = 30;
+    AddPsa(1, "D", 0, 100, 1, 234.56, 100, 1, 90);
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->StateL->text(), QString());
+        f->OrdE->setText(QStringLiteral("500"));
+        Q_EMIT f->OrdE->editingFinished();
+        EXPECT_EQ(f->StateL->text(), QStringLiteral("Открыт"));
+        EXPECT_EQ(f->SumKreE->text(), QStringLiteral("1234.56"));
+        EXPECT_EQ(f->SumDebE->text(), QStringLiteral("1000.00"));
+        EXPECT_TRUE(f->PaytNameE->text().endsWith(QStringLiteral("500>")));
+        return QDialog::Rejected;
+    });
+    RunPaymentEditor(0, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 KV_INSTANTIATE_ENGINES(PsaFormTest);
