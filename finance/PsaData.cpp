@@ -300,7 +300,7 @@ bool ClosePaidAccount(double accountNo, const QDateTime& date)
                        {{QStringLiteral("D"), date}, {QStringLiteral("O"), accountNo}}) > 0;
 }
 
-bool CloseAccountByHand(double accountNo, const QDateTime& date, const QString& dateText)
+bool ConfirmCloseAccount(double accountNo, const QDateTime& date, const QString& dateText)
 {
     if (accountNo <= 0 || RefuseReadOnly())
         return false;
@@ -310,11 +310,9 @@ bool CloseAccountByHand(double accountNo, const QDateTime& date, const QString& 
             QStringLiteral("Ограничение доступа: Вам запрещено вводить операции задним числом."));
         return false;
     }
-    if (!AskYesNo(QStringLiteral("Вы хотите закрыть счет <") + KeyText(accountNo) +
-                  QStringLiteral("> и считать его оплаченным на дату <") + dateText +
-                  QStringLiteral(">?")))
-        return false;
-    return ClosePaidAccount(accountNo, date);
+    return AskYesNo(QStringLiteral("Вы хотите закрыть счет <") + KeyText(accountNo) +
+                    QStringLiteral("> и считать его оплаченным на дату <") + dateText +
+                    QStringLiteral(">?"));
 }
 
 // --- the receipt panel ---------------------------------------------------------------------------

@@ -144,8 +144,9 @@ TCloseAccount AccountClosing(const TPsaStore& s);
 bool CheckPsaStore(const TPsaStore& s, bool& closeAccount);
 // Closes the account on the operation's date, in the caller's transaction (right 100040 refuses).
 bool ClosePaidAccount(double accountNo, const QDateTime& date);
-// "Закрыть счет": asks, then closes.
-bool CloseAccountByHand(double accountNo, const QDateTime& date, const QString& dateText);
+// "Закрыть счет": the same refusals as the store path (read-only, back-dating), then the question.
+// True when the account is to be closed with the operation's store.
+bool ConfirmCloseAccount(double accountNo, const QDateTime& date, const QString& dateText);
 
 // --- the receipt panel ---------------------------------------------------------------------------
 struct TReceiptFields

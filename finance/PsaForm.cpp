@@ -15,6 +15,7 @@
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
+#include "core/shell/Main.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -505,6 +506,7 @@ void TPsaForm::Build()
     connect(OrdE, &QLineEdit::editingFinished, this, [this] {
         if (FMode != TPsaMode::Client || FLoading || AccountNo() == FState.AccountNo)
             return;
+        FClosedByHand = false;
         InitRefreshOps();
         if (Tag == 1 && AccountNo() > 0) {
             PaytNameE->setText(ProposeClientType(TypeCB->currentData().toString(),
@@ -900,8 +902,9 @@ void TPsaForm::ShowAccountPaidState()
     if (FState.AccountNo < 0) {
         StateL->clear();
     } else {
-        StateL->setText(FState.Closed ? QStringLiteral("Закрыт") : QStringLiteral("Открыт"));
-        StateL->setStyleSheet(FState.Closed ? Green : Red);
+        const bool closed = FState.Closed || FClosedByHand;
+        StateL->setText(closed ? QStringLiteral("Закрыт") : QStringLiteral("Открыт"));
+        StateL->setStyleSheet(closed ? Green : Red);
     }
     if (FLoaded && !FLoading)
         ApplyEnabling();
@@ -915,8 +918,12 @@ void TPsaForm::SetDebKre()
 
 void TPsaForm::OrdPaidBtnClick()
 {
-    if (CloseAccountByHand(AccountNo(), DateValue(), DateE->text()))
-        InitRefreshOps();
+    // The closing is written with the operation on OK, in its transaction.
+    if (!ConfirmCloseAccount(AccountNo(), DateValue(), DateE->text()))
+        return;
+    FClosedByHand = true;
+    SetChanged(true);
+    ShowAccountPaidState();
 }
 
 // --- enabling -----------------------------------------------------------------------------------
@@ -955,7 +962,7 @@ void TPsaForm::ApplyEnabling()
     // The account: a closed one takes no operation.
     const bool closed = FMode == TPsaMode::Client && FState.AccountNo > 0 && FState.Closed;
     bool okOn = !closed;
-    bool closeOn = !verified && FState.AccountNo > 0 && !FState.Closed;
+    bool closeOn = !verified && FState.AccountNo > 0 && !FState.Closed && !FClosedByHand;
     if (closeOn && Tag != 1 &&
         (Kopecks(FState.Undercharged) != 0 || Kopecks(FState.Remaining) != 0))
         closeOn = false;
@@ -1052,6 +1059,7 @@ bool TPsaForm::Validate()
     s.DebFilled = !SumDebE->text().trimmed().isEmpty();
     s.Receipt = FReceiptPressed;
     s.State = FState;
+    s.State.Closed = FState.Closed || FClosedByHand; // closed by hand: nothing more to ask
     if (FReceiptPressed && CheTypeRG->checkedId() == 2) {
         const QString no = ChePsaNuE->text().trimmed();
         if (no.isEmpty() || no == u"0" || Kopecks(Amount(CheSumE)) == 0) {
@@ -1066,6 +1074,8 @@ bool TPsaForm::Validate()
     }
     if (!CheckPsaStore(s, FCloseAccount))
         return false;
+    if (FClosedByHand && AccountNo() > 0 && !FState.Closed)
+        FCloseAccount = true;
     if (FReceiptPressed) {
         if (!CheTypeRG->checkedButton())
             CheTypeRGChange(1);
@@ -1107,11 +1117,6 @@ void TPsaForm::AfterOk()
                f("PSA_DOC_NO").AsFloat(), f("PSA_ORD_NO").AsFloat(), f("PSA_ORG_NO").AsFloat());
     if (FCloseAccount)
         ClosePaidAccount(AccountNo(), DateValue());
-}
-
-void TPsaForm::closeEvent(QCloseEvent* event)
-{
-    TEditorForm::closeEvent(event);
 }
 
 // --- the runner ---------------------------------------------------------------------------------
@@ -1199,4 +1204,5 @@ void RegisterPaymentEditor()
         return DeletePaymentOperation(psaNo, t);
     };
     RegisterOrgPaymentOps(std::move(ops));
+    AddAfterLoginStep([] { EnsurePaymentIndexes(); });
 }

@@ -88,7 +88,6 @@ protected:
     bool Validate() override;
     void AfterOk() override;
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Build();
@@ -111,6 +110,7 @@ private:
     TPsaAfterStore FAfter;
     bool FReceiptPressed = false;
     bool FCloseAccount = false;
+    bool FClosedByHand = false; // "Закрыть счет" pressed: closed with the store
     bool FLoaded = false;
     bool FLoading = false;
 };

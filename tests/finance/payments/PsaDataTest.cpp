@@ -165,11 +165,15 @@ TEST_P(PsaDataTest, ReadOnlyUserClosesNoAccountInTheDataLayer)
 {
     SetRights({PsaRight::ReadOnly});
     EXPECT_FALSE(ClosePaidAccount(500, ServerNow()));
-    EXPECT_FALSE(CloseAccountByHand(500, ServerNow(), QStringLiteral("сегодня")));
+    EXPECT_FALSE(ConfirmCloseAccount(500, ServerNow(), QStringLiteral("сегодня")));
     EXPECT_EQ(Count("select count(*) from ORDERS where ORD_PAID is not null"), 0);
     SetRights({});
+    // Back-dated without the right: refused before the question.
+    EXPECT_FALSE(ConfirmCloseAccount(500, ServerNow().addDays(-3), QStringLiteral("давно")));
     Dialogs_.QueueAnswer(QB::Yes);
-    EXPECT_TRUE(CloseAccountByHand(500, ServerNow(), QStringLiteral("сегодня")));
+    EXPECT_TRUE(ConfirmCloseAccount(500, ServerNow(), QStringLiteral("сегодня")));
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+    EXPECT_TRUE(ClosePaidAccount(500, ServerNow()));
     EXPECT_EQ(Count("select count(*) from ORDERS where ORD_PAID is not null"), 1);
 }
 

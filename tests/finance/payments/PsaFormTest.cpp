@@ -206,4 +206,28 @@ TEST_P(PsaFormTest, AccountTypedIntoANewOperationProposesWhatIsDue)
     EXPECT_TRUE(Runner.AllUsed());
 }
 
+TEST_P(PsaFormTest, ClosingByHandGoesWithTheStoredRowAndCancelUndoesIt)
+{
+    for (bool store : {false, true}) {
+        PayCourseContext();
+        Runner.Queue([this, store](QDialog* d) {
+            auto* f = static_cast<TPsaForm*>(d);
+            EXPECT_TRUE(f->OrdPaidBtn->isEnabled());
+            f->SumDebE->setText(QStringLiteral("100"));
+            Dialogs_.QueueAnswer(QMessageBox::Yes);
+            f->OrdPaidBtn->click();
+            EXPECT_EQ(f->StateL->text(), QStringLiteral("Закрыт"));
+            EXPECT_FALSE(f->OrdPaidBtn->isEnabled());
+            EXPECT_TRUE(f->OKBtn->isEnabled()) << "the closing waits for this operation";
+            if (store)
+                PressOk(d);
+            return store ? 0 : int(QDialog::Rejected);
+        });
+        EXPECT_EQ(RunPaymentEditor(0, nullptr), store);
+        EXPECT_EQ(Count("select count(*) from ORDERS where ORD_PAID is not null"), store ? 1 : 0);
+        EXPECT_EQ(Count("select count(*) from PATSALDO"), store ? 1 : 0);
+    }
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
 KV_INSTANTIATE_ENGINES(PsaFormTest);
