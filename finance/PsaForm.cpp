@@ -22,6 +22,7 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,6 +63,21 @@ QString PersonName(double key)
                                                ":P"),
                                 {{QStringLiteral("P"), key}});
 }
+
+// An account list cell that sorts by its value (a date, a number) rather than by its text.
+class TSortItem : public QTableWidgetItem
+{
+public:
+    TSortItem(const QString& text, const QVariant& key) : QTableWidgetItem(text)
+    {
+        setData(Qt::UserRole, key);
+    }
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        return QVariant::compare(data(Qt::UserRole), other.data(Qt::UserRole)) ==
+               QPartialOrdering::Less;
+    }
+};
 
 QString RateText(double rate)
 {
@@ -184,7 +200,19 @@ void TPsaForm::Build()
     PaytNameE = edit("PaytNameE");
     nameRow->addWidget(new QLabel(QStringLiteral("Назначение операции:"), this));
     nameRow->addWidget(PaytNameE, 1);
+    // The name taken from a service of the user's tariff.
+    auto* jobBtn = button("JobSelBtn", QStringLiteral("..."));
+    jobBtn->setMaximumWidth(30);
+    jobBtn->setToolTip(QStringLiteral("Выбор услуги"));
+    nameRow->addWidget(jobBtn);
     main->addLayout(nameRow);
+    connect(jobBtn, &QPushButton::clicked, this, [this] {
+        TServicePick pick;
+        if (!PickService(PreDM() ? PreDM()->TrfNo : 0, pick))
+            return;
+        PaytNameE->setText(pick.Name);
+        Edited();
+    });
 
     // Links: specialists on the left; division, organisation, client, room on the right.
     auto* links = new QGroupBox(QStringLiteral("Привязка "), this);
@@ -235,6 +263,34 @@ void TPsaForm::Build()
     DivE = div;
     OrgE = org;
     PatE = pat;
+    // The organisation's pop-up: the client's paying organisation, or none.
+    if (client) {
+        OrgE->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto* fromCard = new QAction(QStringLiteral("&Взять организацию из карты пациента"), OrgE);
+        fromCard->setObjectName(QStringLiteral("OrgPatItem"));
+        auto* clear = new QAction(QStringLiteral("&Очистить"), OrgE);
+        clear->setObjectName(QStringLiteral("ClearOrgItem"));
+        OrgE->addAction(fromCard);
+        OrgE->addAction(clear);
+        connect(fromCard, &QAction::triggered, this, [this] {
+            const double perOrg = SelectFloat(
+                QStringLiteral("select PER_ORG_NO from PERSONS where PER_NO = :P"),
+                {{QStringLiteral("P"), FUdi.FieldByName(QStringLiteral("PSA_PER_NO")).AsFloat()}});
+            if (perOrg == 0) {
+                ShowMessage(QStringLiteral("В карте клиента не определена Оплачивающая "
+                                           "организация."));
+                return;
+            }
+            FUdi.FieldByName(QStringLiteral("PSA_ORG_NO")).SetAsFloat(perOrg);
+            ShowNames();
+            Edited();
+        });
+        connect(clear, &QAction::triggered, this, [this] {
+            FUdi.FieldByName(QStringLiteral("PSA_ORG_NO")).SetAsFloat(0);
+            ShowNames();
+            Edited();
+        });
+    }
     CabE = cab;
     OrdE = edit("OrdE");
     lg->addWidget(new QLabel(FEdition.AccountLabel, this), 4, 0);
@@ -847,6 +903,7 @@ void TPsaForm::InitRefreshOps()
     const double account = AccountNo();
     const double viewCur = CurKreCB->currentData().toDouble();
     FState = AccountStateOf(account, viewCur);
+    OpssDBG->setSortingEnabled(false);
     OpssDBG->setRowCount(0);
     if (account > 0) {
         const bool usd = viewCur == PsaUsdCurrencyNo, base = viewCur == PsaBaseCurrencyNo();
@@ -878,10 +935,18 @@ void TPsaForm::InitRefreshOps()
                                     kreText,
                                     debText,
                                     CurKreCB->currentText()};
+            // Numbers and dates sort as such when a title is clicked.
+            const QVariant keys[] = {q.Fields(0).AsFloat(),
+                                     q.Fields(1).AsDateTime(),
+                                     cells[2],
+                                     kreText.isEmpty() ? QVariant(0.0) : QVariant(kre),
+                                     debText.isEmpty() ? QVariant(0.0) : QVariant(deb),
+                                     cells[5]};
             for (int c = 0; c < cells.size(); ++c)
-                OpssDBG->setItem(row, c, new QTableWidgetItem(cells[c]));
+                OpssDBG->setItem(row, c, new TSortItem(cells[c], keys[c]));
         }
     }
+    OpssDBG->setSortingEnabled(true);
     TotalL->setText(MoneyText(FState.Total));
     ChargedL->setText(MoneyText(FState.Charged));
     PaidL->setText(MoneyText(FState.Paid));

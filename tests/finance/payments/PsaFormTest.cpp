@@ -3,6 +3,11 @@
 // operation opens read-only; a read-only user stores by no button.
 #include "PsaFixture.h"
 
+#include "core/lib/Pickers.h"
+
+#include <QAction>
+#include <QTableWidget>
+
 using QB = QMessageBox;
 
 class PsaFormTest : public TPsaTest
@@ -228,6 +233,41 @@ TEST_P(PsaFormTest, ClosingByHandGoesWithTheStoredRowAndCancelUndoesIt)
         EXPECT_EQ(Count("select count(*) from PATSALDO"), store ? 1 : 0);
     }
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
+TEST_P(PsaFormTest, ServiceNameOrganisationPopupAndAccountListOrder)
+{
+    const TServicePicker previous = RegisterServicePicker([](double, TServicePick& pick) {
+        pick.JobNo = 9;
+        pick.Name = QStringLiteral("Консультация");
+        return true;
+    });
+    PayCourseContext();
+    AddPsa(1, "D", 0, 100, 1, 900, 100, 1, 90);
+    AddPsa(2, "D", 0, 100, 1, 50, 100, 1, 90);
+    Exec("update PATSALDO set PSA_DATE = :D where PSA_NO = 2", {{"D", ServerNow().addDays(-1)}});
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        f->findChild<QPushButton*>(QStringLiteral("JobSelBtn"))->click();
+        EXPECT_EQ(f->PaytNameE->text(), QStringLiteral("Консультация"));
+        // The client's card names no paying organisation: said so, nothing changes.
+        f->findChild<QAction*>(QStringLiteral("OrgPatItem"))->trigger();
+        EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(QStringLiteral("В карте клиента")));
+        Exec("update PERSONS set PER_ORG_NO = 5 where PER_NO = 30");
+        f->findChild<QAction*>(QStringLiteral("OrgPatItem"))->trigger();
+        EXPECT_EQ(f->OrgE->text(), QStringLiteral("Страховая"));
+        f->findChild<QAction*>(QStringLiteral("ClearOrgItem"))->trigger();
+        EXPECT_EQ(f->OrgE->text(), QString());
+        // The account's operations sort by paid amount and by date as values.
+        f->OpssDBG->sortItems(4, Qt::AscendingOrder);
+        EXPECT_EQ(f->OpssDBG->item(0, 0)->text(), QStringLiteral("2"));
+        f->OpssDBG->sortItems(1, Qt::DescendingOrder);
+        EXPECT_EQ(f->OpssDBG->item(0, 0)->text(), QStringLiteral("1"));
+        return QDialog::Rejected;
+    });
+    RunPaymentEditor(0, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
+    RegisterServicePicker(previous);
 }
 
 KV_INSTANTIATE_ENGINES(PsaFormTest);
