@@ -1015,14 +1015,14 @@ void TPsaForm::ApplyEnabling()
     CheckCB->setEnabled((!verified && HasUserFunction(PsaRight::Verify)) ||
                         (verified && HasUserFunction(PsaRight::Unverify)));
     if (!verified) {
-        // The type's sums, and the type combo under the prepayment-only right.
+        // The type's sums, and the type combo under the prepayment-only right: locked for
+        // every client operation, and for an organisation's existing one.
         ApplyType(TypeCB->currentData().toString(), false);
-        if (HasUserFunction(PsaRight::PrepayOnly) &&
-            (Tag != 1 || PaymentDefaults().PresetType.isEmpty()))
+        if (HasUserFunction(PsaRight::PrepayOnly) && (FMode == TPsaMode::Client || Tag != 1))
             TypeCB->setEnabled(false);
         CheTypeRG->button(3)->setEnabled(false);
-        qobject_cast<QPushButton*>(findChild<QPushButton*>(QStringLiteral("DivEBtn")))
-            ->setEnabled(false);
+        if (auto* divBtn = findChild<QPushButton*>(QStringLiteral("DivEBtn")))
+            divBtn->setEnabled(false);
     }
     // The account: a closed one takes no operation.
     const bool closed = FMode == TPsaMode::Client && FState.AccountNo > 0 && FState.Closed;

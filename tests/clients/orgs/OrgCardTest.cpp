@@ -740,6 +740,27 @@ TEST_P(OrgCardTest, ColumnTitleOrdersAListAndASecondClickTurnsIt)
     });
 }
 
+TEST_P(OrgCardTest, PrepaymentOnlyRightLocksTheTypeOfAnExistingOperationOnly)
+{
+    SetRights({OrgRight::PrepayOnly});
+    AddPsa(1, 5, 1000, 100, 1, 0, 100, 1, 80);
+    OpenCard([this](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        Runner.Queue([](QDialog* e) {
+            EXPECT_TRUE(static_cast<TPsaForm*>(e)->TypeCB->isEnabled()) << "a new operation";
+            return int(QDialog::Rejected);
+        });
+        card->AddPayment();
+        Runner.Queue([](QDialog* e) {
+            EXPECT_FALSE(static_cast<TPsaForm*>(e)->TypeCB->isEnabled());
+            return int(QDialog::Rejected);
+        });
+        card->ChangePayment();
+        return 0;
+    });
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 TEST_P(OrgCardTest, HiddenPaymentMethodIsNotOfferedWithoutTheRight)
 {
     for (bool hidden : {false, true}) {

@@ -185,6 +185,7 @@ TEST_P(PsaFormTest, PrepaymentOnlyUserGetsTypeRUnlessTheOpenerPresetsAnother)
             auto* f = static_cast<TPsaForm*>(d);
             EXPECT_EQ(f->TypeCB->currentData().toString(),
                       *preset ? QString::fromUtf8(preset) : QStringLiteral("R"));
+            EXPECT_FALSE(f->TypeCB->isEnabled());
             return QDialog::Rejected;
         });
         RunPaymentEditor(0, nullptr);
