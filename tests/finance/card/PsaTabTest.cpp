@@ -6,6 +6,8 @@
 #include "finance/card/CardCourses.h"
 #include "finance/card/PsaTab.h"
 
+#include <QHeaderView>
+#include <QTabWidget>
 #include <QTableView>
 
 namespace {
@@ -225,6 +227,41 @@ TEST_P(PsaTabTest, NewCourseIsChargedInTheCallersTransaction)
     EXPECT_GT(ChargeNewInvoice(500), 0);
     EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(
         QStringLiteral("Начисление сделано по безналичному расчету")));
+}
+
+TEST_P(PsaTabTest, ServicesListTheClientsCoursesAndFollowTheFilters)
+{
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_TOTAL_PAY, ORD_PMT_NO) values (501, 30, 10, "
+         "121)");
+    Exec("insert into JOBS (JOB_NO, JOB_NAME, JOB_DENOTE) values (1, 'Осмотр', 'A1'), (2, "
+         "'Пломба', 'B2')");
+    const auto line = [](double no, double ord, double job, double qnt, double prc) {
+        Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_DATE, "
+             "OJB_JOB_QNT, OJB_JOB_PRC, OJB_JOB_KO, OJB_JOB_CUR_NO, OJB_DOC_NO) values (:N, :O, "
+             "30, :J, :D, :Q, :P, 0.5, 100, 20)",
+             {{"N", no}, {"O", ord}, {"J", job}, {"D", ServerNow()}, {"Q", qnt}, {"P", prc}});
+    };
+    line(1, 500, 1, 2, 100);
+    line(2, 500, 2, 1, 300);
+    line(3, 501, 1, 1, 10); // a course of the hidden payment method
+    auto part = Open();
+    part->PsaNotPC->setCurrentIndex(1);
+    TQuery& jobs = part->TabJobQuery();
+    EXPECT_EQ(jobs.RecordCount(), 2);
+    ASSERT_TRUE(jobs.Locate(QStringLiteral("OJB_NO"), 1));
+    EXPECT_DOUBLE_EQ(jobs.FieldByName(QStringLiteral("CALC_TOT_PRC")).AsFloat(), 200);
+    EXPECT_DOUBLE_EQ(jobs.FieldByName(QStringLiteral("CALC_TOT_PRK")).AsFloat(), 100);
+    EXPECT_EQ(jobs.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(),
+              QStringLiteral("Врачев Виктор"));
+    // A title click orders by that column, descending first.
+    Q_EMIT part->JobsG->horizontalHeader()->sectionClicked(
+        jobs.FindFieldIndex(QStringLiteral("JOB_NAME")));
+    jobs.First();
+    EXPECT_EQ(jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString(), QStringLiteral("Пломба"));
+    // "+" shows the hidden course's service too.
+    SetRights({PsaRight::SeeHidden});
+    part->PlusCB->setChecked(true);
+    EXPECT_EQ(jobs.RecordCount(), 3);
 }
 
 KV_INSTANTIATE_ENGINES(PsaTabTest);
