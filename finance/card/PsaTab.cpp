@@ -742,8 +742,8 @@ void TPatCardPayments::StoreBalance(const char* field, double value)
     if (!card || !FWritable)
         return;
     const QVariant now = card->FieldValue(QLatin1String(field));
-    if (!now.isNull() && Kopecks(now.toDouble()) == Kopecks(value))
-        return; // unchanged: the card stays unchanged
+    if (Kopecks(now.toDouble()) == Kopecks(value))
+        return; // unchanged (an empty balance is 0): the card stays unchanged
     card->SetField(QLatin1String(field), RoundMoney(value));
     card->SetChanged(true);
 }
