@@ -38,8 +38,9 @@ TEST_P(PatCardPaymentsTest, BalancesShownAreStoredWithTheCard)
             card->ShowPage(QStringLiteral("PerOrdTS"));
             auto* part = card->Page(QStringLiteral("PerOrdTS"))->findChild<TPatCardPayments*>();
             EXPECT_NE(part, nullptr);
-            if (part)
+            if (part) {
                 EXPECT_EQ(part->SalRubE->text(), QStringLiteral("-60.00"));
+            }
             EXPECT_EQ(card->Changed(), first) << "only a balance that changed marks the card";
             card->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
             return 0;
