@@ -1,8 +1,14 @@
 #include "finance/Finance.h"
 
+#include "finance/PsaForm.h"
 #include "finance/biometrics/BiosForm.h"
+#include "finance/card/PsaTab.h"
+#include "finance/fiscal/SparkCtrl.h"
 
 void RegisterFinanceWindows()
 {
     RegisterBiosWindow();
+    RegisterPaymentEditor();
+    RegisterSparkPanel();
+    RegisterCardPayments();
 }

@@ -753,14 +753,23 @@ void TPatientForm::PerPageControlChange()
         if (page->layout()->count() > 0 && !page->findChild<QWidget*>(WaitingNoteName))
             return;
         const auto factory = TabFactories().find(name);
-        if (factory != TabFactories().end() && Tag == 1 && writable) {
+        // The payments sit under the courses on their page (the payments subsystem makes them).
+        const auto payments = name == u"PerOrdTS"
+                                  ? TabFactories().find(QStringLiteral("PerPsaTS"))
+                                  : TabFactories().end();
+        const bool made = factory != TabFactories().end() || payments != TabFactories().end();
+        if (made && Tag == 1 && writable) {
             // Its rows are keyed to the client: it is made once he is stored.
             ShowWaitingNote(page);
-        } else if (factory != TabFactories().end()) {
+        } else if (made) {
             if (QWidget* note = page->findChild<QWidget*>(WaitingNoteName))
                 delete note;
-            if (QWidget* content = factory->second(PerNo(), writable, page))
-                page->layout()->addWidget(content);
+            if (factory != TabFactories().end())
+                if (QWidget* content = factory->second(PerNo(), writable, page))
+                    page->layout()->addWidget(content);
+            if (payments != TabFactories().end())
+                if (QWidget* content = payments->second(PerNo(), writable, page))
+                    page->layout()->addWidget(content);
         } else {
             const auto tab =
                 std::find_if(CardTabs().begin(), CardTabs().end(),

@@ -46,7 +46,8 @@ extern double CardStartPaymentNo; // located once in the payments list
 // --- pages of later subsystems -------------------------------------------------------------------
 // A page made for the client `perNo`; `writable` is false for a read-only user or a system person.
 using TClientCardTabFactory = std::function<QWidget*(double perNo, bool writable, QWidget* parent)>;
-// Tab names: "PerOrdTS", "PerLabTS", "PerDocTS", "PerPicTS". An empty factory removes it.
+// Tab names: "PerOrdTS", "PerLabTS", "PerDocTS", "PerPicTS", and "PerPsaTS" (the payments, made
+// under the courses on "PerOrdTS"). An empty factory removes it.
 void RegisterClientCardTab(const QString& tabName, TClientCardTabFactory factory);
 // A page inside a card asks this before it writes a row keyed to the client: true when the client
 // is stored (a new one is stored now, after the required fields and the namesake warning).

@@ -1,11 +1,13 @@
 #include "clients/card/PatCardContacts.h"
 
+#include "clients/card/CardDotPrint.h"
 #include "clients/card/PatCard.h"
 #include "clients/list/PatientsData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/LibData.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -144,6 +147,23 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
     tools->addWidget(VisUpdBtn);
     tools->addWidget(VisDelBtn);
     tools->addStretch();
+    // The template print of the current contact.
+    VisCopiesSE = new QSpinBox(this);
+    VisCopiesSE->setObjectName(QStringLiteral("VisCopiesSE"));
+    VisCopiesSE->setRange(1, 99);
+    VisPrint = new TCardDotPrint(
+        this, "DotSelVisBtn", "PrintQRVisBtn", U("Печать"),
+        [this] {
+            FCard.SetPrintContextClient();
+            TemplateContext.VisNo = FList->Active() && !FList->IsEmpty()
+                                        ? FList->FieldByName(QStringLiteral("VIS_NO")).AsFloat()
+                                        : 0;
+        },
+        [this] { return VisCopiesSE->value(); });
+    tools->addWidget(new QLabel(U("Копий на печать:"), this));
+    tools->addWidget(VisCopiesSE);
+    tools->addWidget(VisPrint->ChooseBtn);
+    tools->addWidget(VisPrint->PrintBtn);
     root->addLayout(tools);
 
     FList = std::make_unique<TQuery>(card.Data().Database());

@@ -76,6 +76,8 @@ public:
     QLabel* SigL;
     QWidget* EveTS;
     std::vector<QPushButton*> EventButtons;
+    class QSpinBox* VisCopiesSE;
+    class TCardDotPrint* VisPrint;
 
 private:
     TPatientForm& FCard;

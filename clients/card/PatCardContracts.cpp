@@ -1,5 +1,6 @@
 #include "clients/card/PatCardContracts.h"
 
+#include "clients/card/CardDotPrint.h"
 #include "clients/card/PatCard.h"
 #include "clients/card/PatCardContacts.h"
 #include "clients/list/PatientsData.h"
@@ -8,6 +9,7 @@
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/LibData.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
@@ -18,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -69,6 +72,22 @@ TPatCardContracts::TPatCardContracts(TPatientForm& card, QWidget* parent)
     for (QPushButton* b : {RefreshConBtn, InsConBtn, UpdConBtn, DelConBtn})
         tools->addWidget(b);
     tools->addStretch();
+    // The template print of the current contract.
+    ConCopiesSE = new QSpinBox(this);
+    ConCopiesSE->setObjectName(QStringLiteral("ConCopiesSE"));
+    ConCopiesSE->setRange(1, 99);
+    ConPrint = new TCardDotPrint(
+        this, "DotSelConBtn", "PrintQRConBtn", U("Печать"),
+        [this] {
+            FCard.SetPrintContextClient();
+            TemplateContext.ConNo = FList->Active() && !FList->IsEmpty()
+                                        ? FList->FieldByName(QStringLiteral("CNT_NO")).AsFloat()
+                                        : 0;
+        },
+        [this] { return ConCopiesSE->value(); });
+    tools->addWidget(ConCopiesSE);
+    tools->addWidget(ConPrint->ChooseBtn);
+    tools->addWidget(ConPrint->PrintBtn);
     root->addLayout(tools);
 
     FList = std::make_unique<TQuery>(card.Data().Database());

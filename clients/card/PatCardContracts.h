@@ -44,6 +44,8 @@ public:
     QPushButton* InsConBtn;
     QPushButton* UpdConBtn;
     QPushButton* DelConBtn;
+    class QSpinBox* ConCopiesSE;
+    class TCardDotPrint* ConPrint;
     QTableView* ConsG;
 
 private:

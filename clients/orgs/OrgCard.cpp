@@ -1687,16 +1687,45 @@ bool TOrgForm::ReleaseLock()
 
 // --- payments ------------------------------------------------------------------------------------
 
+namespace {
+
+TOrgPaymentOps& PaymentOps()
+{
+    static TOrgPaymentOps ops;
+    return ops;
+}
+
+QString PaymentsNotAvailable()
+{
+    return QStringLiteral("Функция «Платежная операция» в этой версии программы еще не "
+                          "доступна.");
+}
+
+} // namespace
+
+void RegisterOrgPaymentOps(TOrgPaymentOps ops)
+{
+    PaymentOps() = std::move(ops);
+}
+
+const TOrgPaymentOps& OrgPaymentOps()
+{
+    return PaymentOps();
+}
+
 bool TOrgForm::AddPayment()
 {
     if (HasUserFunction(OrgRight::PayReadOnly) || OrgWriteRefused())
         return false;
+    if (!OrgPaymentOps().Editor) {
+        ShowMessage(PaymentsNotAvailable());
+        return false;
+    }
     TQuery& udi = *FPsaUdi;
     const double org = OrgNo();
     const bool stored = InsertViaForm(
         udi, &Payments->Query(), QStringLiteral("PSA_NO_SEQ"), QStringLiteral("PSA_NO"),
-        [&udi, org] { return std::unique_ptr<TEditorForm>(new TOsaForm(udi, org)); },
-        &RequireMainDatabase());
+        [&udi, org] { return OrgPaymentOps().Editor(udi, org); }, &RequireMainDatabase());
     if (stored)
         SetChanged(true); // the new balance is stored with the card
     RefreshPayments();
@@ -1707,12 +1736,15 @@ bool TOrgForm::ChangePayment()
 {
     if (Payments->IsEmpty() || !CanEditPayment(Payments->CurrentKey()))
         return false;
+    if (!OrgPaymentOps().Editor) {
+        ShowMessage(PaymentsNotAvailable());
+        return false;
+    }
     TQuery& udi = *FPsaUdi;
     const double org = OrgNo();
     const bool stored = UpdateViaFormKey(
         udi, &Payments->Query(), &RequireMainDatabase(), QStringLiteral("PSA_NO"),
-        [&udi, org] { return std::unique_ptr<TEditorForm>(new TOsaForm(udi, org)); },
-        Payments->CurrentKey());
+        [&udi, org] { return OrgPaymentOps().Editor(udi, org); }, Payments->CurrentKey());
     if (stored)
         SetChanged(true);
     RefreshPayments();
@@ -1721,27 +1753,15 @@ bool TOrgForm::ChangePayment()
 
 bool TOrgForm::DeletePayment()
 {
-    if (Payments->IsEmpty() || !PsaDelBtn->isEnabled() || OrgWriteRefused() ||
-        !CanEditPayment(Payments->CurrentKey()))
+    if (Payments->IsEmpty() || !PsaDelBtn->isEnabled() || OrgWriteRefused())
         return false;
-    if (Dialogs().Question(GetMes(1254), QMessageBox::Ok | QMessageBox::Cancel,
-                           QMessageBox::Cancel) != QMessageBox::Ok)
+    if (!OrgPaymentOps().Delete) {
+        ShowMessage(PaymentsNotAvailable());
         return false;
-    const double psaNo = Payments->CurrentKey();
-    const QString note =
-        GetMes(1262) + Payments->Current(QStringLiteral("PSA_DATE")).toString() + GetMes(1263) +
-        Money(Payments->Current(QStringLiteral("PSA_SUM_KRE")).toDouble()) + GetMes(1264) +
-        Money(Payments->Current(QStringLiteral("PSA_SUM_DEB")).toDouble()) + QStringLiteral(">");
-    TDatabase& db = RequireMainDatabase();
-    {
-        TTransactionScope scope(&db);
-        LogOrgPaymentChange(AuditAction::Delete, OrgNo(), psaNo,
-                            Payments->Current(QStringLiteral("PSA_ORD_NO")).toDouble(),
-                            Payments->Current(QStringLiteral("PSA_DOC_NO")).toDouble(),
-                            Payments->Current(QStringLiteral("PSA_PER_NO")).toDouble(), note);
-        DeleteByKey(*FPsaUdi, &Payments->Query(), QStringLiteral("PSA_NO"), psaNo, &db);
-        scope.Commit();
     }
+    // The payments subsystem's delete: checks, asks, and writes the audit row with the delete.
+    if (!OrgPaymentOps().Delete(Payments->CurrentKey()))
+        return false;
     SetChanged(true);
     RefreshPayments();
     return true;

@@ -637,36 +637,6 @@ int ExcludeGroupsFromProject(double cntNo, const QString& cntNumber, const QList
 
 // --- payment operations --------------------------------------------------------------------------
 
-TPsaPreset PaymentPreset(const QString& type, double amount)
-{
-    TPsaPreset p;
-    p.Type = type;
-    if (type == QStringLiteral("P")) {
-        p.Kre = p.Deb = amount;
-        p.Name = GetMes(1083);
-        return p;
-    }
-    if (type == QStringLiteral("K")) {
-        p.Kre = amount;
-        p.Name = GetMes(1084);
-        p.DebOn = false;
-        return p;
-    }
-    p.KreOn = false;
-    p.Deb = type == QStringLiteral("V") ? -amount : amount;
-    if (type == QStringLiteral("D"))
-        p.Name = GetMes(1085);
-    else if (type == QStringLiteral("R"))
-        p.Name = QStringLiteral("Предоплата");
-    else if (type == QStringLiteral("S"))
-        p.Name = QStringLiteral("Снято с предоплаты");
-    else if (type == QStringLiteral("Z"))
-        p.Name = QStringLiteral("Залог");
-    else if (type == QStringLiteral("V"))
-        p.Name = QStringLiteral("Возврат залога");
-    return p;
-}
-
 void LogOrgPaymentChange(const QString& kind, double orgNo, double psaNo, double ordNo,
                          double docNo, double perNo, const QString& text)
 {

@@ -123,16 +123,6 @@ int IncludeGroupsInProject(double cntNo, const QString& cntNumber, const QList<T
 int ExcludeGroupsFromProject(double cntNo, const QString& cntNumber, const QList<double>& groups);
 
 // --- payment operations --------------------------------------------------------------------------
-struct TPsaPreset
-{
-    QString Type;
-    double Kre = 0;
-    double Deb = 0;
-    QString Name;
-    bool KreOn = true;
-    bool DebOn = true;
-};
-TPsaPreset PaymentPreset(const QString& type, double amount);
 // The audit of an organisation's payment operation ("I", "U" or "D") under its switch.
 void LogOrgPaymentChange(const QString& kind, double orgNo, double psaNo, double ordNo,
                          double docNo, double perNo, const QString& text);

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory>
 
 class QAbstractItemModel;
 class QCheckBox;
@@ -200,37 +201,16 @@ private:
 bool SelectOrganisation(const QString& startText, double& key, QString& name);
 
 // --- the payment operation editor ----------------------------------------------------------------
-class TOsaForm : public TEditorForm
+// The editor of an organisation's payment operation and its delete belong to the payments
+// subsystem, which registers them here. Without them the card says the function is not available.
+struct TOrgPaymentOps
 {
-    Q_OBJECT
-public:
-    TOsaForm(TQuery& udi, double orgNo, QWidget* parent = nullptr);
-    QLineEdit *NoE, *DateE, *DocumentE, *SumKreE, *SumDebE, *RateKreE, *RateDebE, *UsdRateE, *OrdE,
-        *PaytNameE, *OrgE, *Doc1E, *Doc2E, *PatE;
-    QComboBox *TypeCB, *CurKreCB, *CurDebCB, *PmtCB;
-    QPlainTextEdit* TextE;
-    QCheckBox* CheckCB;
-    QPushButton *OKBtn, *CancelBtn, *RatesBtn;
-    QString OldValues, NewValues;
-    void ApplyPreset(const QString& type);
-    void ApplyVerification();
-    void TakeCurrentRates();
-
-protected:
-    bool Validate() override;
-    void AfterOk() override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void Load();
-    void Store();
-    void CurrencyChosen(bool kre);
-    void Edited();
-    TQuery& FUdi;
-    double FOrgNo;
-    bool FLoaded = false;
-    bool FLoading = false;
+    std::function<std::unique_ptr<TEditorForm>(TQuery& udi, double orgNo)> Editor;
+    // Asks, writes the audit row and deletes in one transaction; true when deleted.
+    std::function<bool(double psaNo)> Delete;
 };
+void RegisterOrgPaymentOps(TOrgPaymentOps ops);
+const TOrgPaymentOps& OrgPaymentOps();
 
 // --- the organisation card -----------------------------------------------------------------------
 class TOrgForm : public TEditorForm

@@ -461,8 +461,14 @@ void TMainForm::ConnectActions()
         ShowMessage(QStringLiteral("Функция «%1» в этой версии программы еще не доступна.")
                         .arg(a->text().remove(u'&')));
     };
+    // The fiscal register's panel belongs to the payments subsystem, which registers it.
     QAction* spark = Action(QStringLiteral("SparkAction"));
-    on("SparkAction", [spark, notYet] { notYet(spark); });
+    on("SparkAction", [spark, notYet] {
+        if (HasRecordOpener(QStringLiteral("TSparkForm")))
+            OpenRecordWindow(QStringLiteral("TSparkForm"), 0);
+        else
+            notYet(spark);
+    });
     // The template field picker belongs to the records subsystem, which registers it.
     QAction* tmg = Action(QStringLiteral("TmgAction"));
     on("TmgAction", [tmg, notYet] {
@@ -764,6 +770,21 @@ void TMainForm::SetPrintContext()
     ::SetPrintContext(MainState().ActiveFormCode);
 }
 
+namespace {
+
+std::vector<std::function<void()>>& AfterLoginSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
+} // namespace
+
+void AddAfterLoginStep(std::function<void()> step)
+{
+    AfterLoginSteps().push_back(std::move(step));
+}
+
 void TMainForm::InitAfterLogin()
 {
     ApplyLocalization(this); // the user's language is known now
@@ -779,6 +800,8 @@ void TMainForm::InitAfterLogin()
     }
     StatusBarP->setText(QStringLiteral(" База данных: ") + MainState().ServerUserName +
                         QStringLiteral(" - ") + baseName);
+    for (const auto& step : AfterLoginSteps())
+        step();
 
     // The first window of the profile, when the workplace grants it.
     const auto open = [this](const char* name) {

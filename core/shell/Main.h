@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -145,3 +146,7 @@ private:
 };
 
 TMainForm* MainForm();
+
+// Work of other subsystems that runs after each login, once the user's settings are loaded (the
+// fiscal register's driver, for instance).
+void AddAfterLoginStep(std::function<void()> step);

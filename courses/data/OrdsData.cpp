@@ -13,7 +13,7 @@
 #include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
-#include "courses/fiscal/FiscalRegister.h"
+#include "finance/fiscal/SparkUnit.h"
 #include "warehouse/ledger/StockRoutines.h"
 
 #include <QPointer>
@@ -1229,45 +1229,23 @@ bool TOrdsDM::LogOsf(const QString& action)
 // --- the receipt
 // ----------------------------------------------------------------------------------
 
-bool TOrdsDM::PrintOrdCheck(IFiscalRegister& reg)
+bool TOrdsDM::PrintOrdCheck()
 {
-    // The items are the done lines; the correction brings their sum to the amount to pay.
+    // The items are the done lines; the wrapper's correction brings their sum to the amount to
+    // pay.
     TQuery& q = Work();
     q.SetSql(QStringLiteral("select OJB_JOB_QNT, OJB_JOB_PRC, JOB_NAME_SHORT from ORDJOB join "
                             "JOBS on (OJB_JOB_NO = JOB_NO) where (OJB_ORD_NO = :OrdNo) and "
                             "(OJB_DATE is not null) order by OJB_DATE, OJB_NO"));
     q.SetParam(QStringLiteral("OrdNo"), OrdNo());
-    struct TItem
-    {
-        qint64 Qnt, Prc;
-        QString Name;
-    };
-    QList<TItem> items;
-    qint64 sent = 0;
-    for (q.Open(); !q.Eof(); q.Next()) {
-        TItem it{RoundEven(q.Fields(0).AsFloat() * 1000), RoundEven(q.Fields(1).AsFloat() * 100),
-                 q.Fields(2).AsString()};
-        sent += RoundEven(double(it.Qnt) * double(it.Prc) / 1000.0);
-        items << it;
-    }
+    TSparkSale sale;
+    sale.Number = qint64(OrdNo());
+    for (q.Open(); !q.Eof(); q.Next())
+        sale.Items << TSparkItem{q.Fields(0).AsFloat(), q.Fields(1).AsFloat(),
+                                 q.Fields(2).AsString()};
     q.Close();
-    const qint64 tender = RoundEven(OrdNumber(QStringLiteral("ORD_TOTAL_PAY")) * 100);
-    bool ok = reg.SparkStartDocument(1, 1, qint64(OrdNo())) && reg.TextLine(QString());
-    for (const TItem& it : items) {
-        if (!ok)
-            break;
-        ok = reg.SparkAddItem(it.Qnt, it.Prc, 0, it.Name);
-    }
-    ok = ok && reg.AbsoluteCorrectionText(tender - sent, QStringLiteral("/*СКИДКА")) &&
-         reg.SparkTender(tender, 8) && reg.SparkEndDocument();
-    if (!ok)
-        ShowError(L("Чек по счету не напечатан: фискальный регистратор отказал."));
-    return ok;
-}
-
-bool TOrdsDM::PrintOrdCheck()
-{
-    return PrintOrdCheck(FiscalRegister());
+    sale.ToPay = OrdNumber(QStringLiteral("ORD_TOTAL_PAY"));
+    return SparkPrintSale(sale) == 0;
 }
 
 // --- the instance

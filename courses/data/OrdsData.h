@@ -24,7 +24,6 @@
 
 #include <memory>
 
-class IFiscalRegister;
 class TDatabase;
 class TIniFile;
 class TQuery;
@@ -290,9 +289,8 @@ public:
     bool LogOsf(const QString& action);
 
     // --- the receipt -------------------------------------------------------------------------
-    // Done lines only; the correction is the tender minus the items sent. Stops at the first
-    // failed call and says so; true when every call went through.
-    bool PrintOrdCheck(IFiscalRegister& reg);
+    // Done lines only, through the fiscal register's sale (finance/fiscal/SparkUnit.h); true
+    // when the register took every call.
     bool PrintOrdCheck();
 
 protected:

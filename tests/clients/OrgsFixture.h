@@ -15,6 +15,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
+#include "finance/PsaForm.h"
 
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
@@ -66,6 +67,7 @@ protected:
         Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME, ORG_TYPE, ORG_PMT_NO) values "
              "(0, 'N/A', 'ORG', 120)");
         RegisterClientsWindows();
+        RegisterPaymentEditor(); // the organisation card's payment editor
         MainState().UserPerNo = 7;
         SetRights({});
     }

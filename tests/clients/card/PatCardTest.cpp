@@ -349,6 +349,33 @@ TEST_P(PatCardTest, EditionShapesTheCardsTabs)
     OpenClientCard(11);
     RegisterClientCardTab(QStringLiteral("PerDocTS"), nullptr);
 
+    // The payments are made under the courses on their page, with or without the courses page.
+    for (bool courses : {false, true}) {
+        if (courses)
+            RegisterClientCardTab(QStringLiteral("PerOrdTS"), [](double, bool, QWidget* parent) {
+                auto* l = new QLabel(QStringLiteral("курсы"), parent);
+                l->setObjectName(QStringLiteral("CoursesL"));
+                return l;
+            });
+        RegisterClientCardTab(QStringLiteral("PerPsaTS"), [](double, bool, QWidget* parent) {
+            auto* l = new QLabel(QStringLiteral("платежи"), parent);
+            l->setObjectName(QStringLiteral("PaymentsL"));
+            return l;
+        });
+        Runner.Queue([courses](QDialog* d) {
+            TPatientForm* card = Card(d);
+            card->ShowPage(QStringLiteral("PerOrdTS"));
+            QWidget* page = card->Page(QStringLiteral("PerOrdTS"));
+            EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("PaymentsL")), nullptr);
+            EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("CoursesL")) != nullptr, courses);
+            EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("PlaceholderL")), nullptr);
+            return 2;
+        });
+        OpenClientCard(11);
+    }
+    RegisterClientCardTab(QStringLiteral("PerOrdTS"), nullptr);
+    RegisterClientCardTab(QStringLiteral("PerPsaTS"), nullptr);
+
     // The staff edition puts records first after the general page, courses last.
     TProfile staff("KARVSTAFF");
     QStringList order;

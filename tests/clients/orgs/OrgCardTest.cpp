@@ -252,7 +252,7 @@ TEST_P(OrgCardTest, PaymentRecordedInTheEditorShowsTheBalanceInBothCurrencies)
         // A new operation: type P, both sums the proposed amount, the cashless method; then paid
         // in dollars: the dollar's rate becomes the operation's dollar rate.
         Runner.Queue([](QDialog* e) {
-            auto* osa = static_cast<TOsaForm*>(e);
+            auto* osa = static_cast<TPsaForm*>(e);
             EXPECT_EQ(osa->TypeCB->currentData().toString(), QStringLiteral("P"));
             EXPECT_EQ(osa->SumKreE->text(), QStringLiteral("0.00"));
             EXPECT_EQ(osa->PaytNameE->text(), GetMes(1083));
@@ -610,14 +610,14 @@ TEST_P(OrgCardTest, ExistingOperationCountsAsChangedOnlyWhenTheUserChangesIt)
     OpenCard([this](QDialog* d) {
         auto* card = static_cast<TOrgForm*>(d);
         Runner.Queue([](QDialog* e) {
-            EXPECT_FALSE(static_cast<TOsaForm*>(e)->Changed());
+            EXPECT_FALSE(static_cast<TPsaForm*>(e)->Changed());
             PressOk(e);
             return 0;
         });
         EXPECT_FALSE(card->ChangePayment());
         EXPECT_EQ(Count("select count(*) from LOG"), 0);
         Runner.Queue([](QDialog* e) {
-            auto* osa = static_cast<TOsaForm*>(e);
+            auto* osa = static_cast<TPsaForm*>(e);
             EXPECT_FALSE(osa->SumDebE->isEnabled() && osa->TypeCB->currentData() == "K");
             osa->SumKreE->setText(QStringLiteral("1200"));
             Q_EMIT osa->SumKreE->textEdited(osa->SumKreE->text());
@@ -628,7 +628,7 @@ TEST_P(OrgCardTest, ExistingOperationCountsAsChangedOnlyWhenTheUserChangesIt)
         EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U' and LOG_TAB_NO = 1"), 1);
         // A zero dollar rate is refused: everything divides by it.
         Runner.Queue([this](QDialog* e) {
-            auto* osa = static_cast<TOsaForm*>(e);
+            auto* osa = static_cast<TPsaForm*>(e);
             osa->UsdRateE->setText(QStringLiteral("0"));
             Q_EMIT osa->UsdRateE->textEdited(QStringLiteral("0"));
             PressOk(e);
@@ -657,7 +657,7 @@ TEST_P(OrgCardTest, VerifiedOperationIsLockedAndOnlyTheRightUnlocksIt)
             auto* card = static_cast<TOrgForm*>(d);
             EXPECT_FALSE(card->PsaDelBtn->isEnabled()) << "a verified operation stays";
             Runner.Queue([&](QDialog* e) {
-                auto* osa = static_cast<TOsaForm*>(e);
+                auto* osa = static_cast<TPsaForm*>(e);
                 EXPECT_FALSE(osa->SumKreE->isEnabled());
                 EXPECT_FALSE(osa->PaytNameE->isEnabled());
                 EXPECT_TRUE(osa->OKBtn->isEnabled());
@@ -740,13 +740,34 @@ TEST_P(OrgCardTest, ColumnTitleOrdersAListAndASecondClickTurnsIt)
     });
 }
 
+TEST_P(OrgCardTest, PrepaymentOnlyRightLocksTheTypeOfAnExistingOperationOnly)
+{
+    SetRights({OrgRight::PrepayOnly});
+    AddPsa(1, 5, 1000, 100, 1, 0, 100, 1, 80);
+    OpenCard([this](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        Runner.Queue([](QDialog* e) {
+            EXPECT_TRUE(static_cast<TPsaForm*>(e)->TypeCB->isEnabled()) << "a new operation";
+            return int(QDialog::Rejected);
+        });
+        card->AddPayment();
+        Runner.Queue([](QDialog* e) {
+            EXPECT_FALSE(static_cast<TPsaForm*>(e)->TypeCB->isEnabled());
+            return int(QDialog::Rejected);
+        });
+        card->ChangePayment();
+        return 0;
+    });
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 TEST_P(OrgCardTest, HiddenPaymentMethodIsNotOfferedWithoutTheRight)
 {
     for (bool hidden : {false, true}) {
         SetRights(hidden ? QSet<int>{OrgRight::ShowHidden} : QSet<int>{});
         OpenCard([&](QDialog* d) {
             Runner.Queue([&](QDialog* e) {
-                auto* osa = static_cast<TOsaForm*>(e);
+                auto* osa = static_cast<TPsaForm*>(e);
                 EXPECT_EQ(osa->PmtCB->findData(121.0) >= 0, hidden);
                 return 0;
             });
@@ -785,7 +806,7 @@ TEST_P(OrgCardTest, PaymentClientIsChosenAmongTheOrganisationsClients)
     AddPsa(1, 5, 1000, 100, 1, 0, 100, 1, 80);
     OpenCard([this](QDialog* d) {
         Runner.Queue([](QDialog* e) {
-            auto* osa = static_cast<TOsaForm*>(e);
+            auto* osa = static_cast<TPsaForm*>(e);
             auto* pick = e->findChild<QPushButton*>(QStringLiteral("PatEBtn"));
             EXPECT_NE(pick, nullptr);
             if (pick)

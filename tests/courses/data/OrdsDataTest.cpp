@@ -4,7 +4,7 @@
 #include "core/lib/IniFile.h"
 #include "core/lib/Messages.h"
 #include "core/ui/EditorForm.h"
-#include "courses/fiscal/FiscalRegister.h"
+#include "finance/fiscal/SparkUnit.h"
 
 #include <QDir>
 #include <QFile>
@@ -287,40 +287,37 @@ TEST_P(OrdsDataTest, ReceiptSendsDoneLinesAndAddsUp)
 {
     double trf = 1;
     ASSERT_TRUE(Dm->ChgOrdTrf(trf));
-    TRecordingFiscalRegister reg;
+    TRecordingFiscalDriver* reg = nullptr;
+    SetFiscalDriverFactory([&reg] {
+        auto d = std::make_unique<TRecordingFiscalDriver>();
+        reg = d.get();
+        return d;
+    });
+    SparkRelease();
+    SparkInit();
+    SparkClerk() = QStringLiteral("Кассир К.К.");
     ASSERT_TRUE(Dm->PrintOrdCheck());
     // Done lines: 777 x1 (verified, 1 March), 1000 x1, 900 x3; the planned line is not sent.
-    const QStringList expected{QStringLiteral("SparkStartDocument(1, 1, 500)"),
+    const QStringList expected{QStringLiteral("StartDocument(1, 1, 500, Кассир К.К.)"),
                                QStringLiteral("TextLine()"),
-                               QStringLiteral("SparkAddItem(1000, 77700, 0, Осм)"),
-                               QStringLiteral("SparkAddItem(1000, 100000, 0, Осм)"),
-                               QStringLiteral("SparkAddItem(3000, 90000, 0, Плом)"),
+                               QStringLiteral("Item(1000, 77700, Осм, 0)"),
+                               QStringLiteral("Item(1000, 100000, Осм, 0)"),
+                               QStringLiteral("Item(3000, 90000, Плом, 0)"),
                                QStringLiteral("AbsoluteCorrectionText(-223850, /*СКИДКА)"),
-                               QStringLiteral("SparkTender(223850, 8)"),
-                               QStringLiteral("SparkEndDocument()")};
-    EXPECT_EQ(reg.Calls, expected);
+                               QStringLiteral("Tender2(223850, 8, , )"),
+                               QStringLiteral("EndDocument()")};
+    EXPECT_EQ(reg->Calls, expected);
 
-    // A failed call stops the receipt and is reported.
-    TRecordingFiscalRegister failing;
-    failing.FailAt = 2;
+    // A refused item is told and still ends the open document.
+    reg->Calls.clear();
+    reg->Results[QStringLiteral("Item")] = 3;
     Dialogs_.Clear();
     EXPECT_FALSE(Dm->PrintOrdCheck());
-    EXPECT_EQ(failing.Calls.size(), 3);
-    EXPECT_EQ(Dialogs_.Shown().size(), 2u);
-}
-
-TEST(FiscalJournal, WritesEachCall)
-{
-    QTemporaryDir dir;
-    TJournalFiscalRegister reg(dir.filePath(QStringLiteral("j/journal.txt")));
-    EXPECT_TRUE(reg.SparkStartDocument(1, 1, 42));
-    EXPECT_TRUE(reg.SparkAddItem(1000, 250, 0, QStringLiteral("Осмотр")));
-    QFile f(reg.FileName());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines =
-        QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("SparkAddItem\t1000\t250\t0\tОсмотр")));
+    EXPECT_EQ(reg->Calls.last(), QStringLiteral("EndDocument()"));
+    EXPECT_EQ(Dialogs_.Shown().size(), 1u);
+    SparkRelease();
+    SetFiscalDriverFactory({});
+    SparkClerk().clear();
 }
 
 TEST_P(OrdsDataTest, ListsByModeAndOrderWhitelist)

@@ -1,0 +1,43 @@
+#include "clients/card/CardDotPrint.h"
+
+#include "core/shell/PreData.h"
+
+#include <QPushButton>
+
+TCardDotPrint::TCardDotPrint(QWidget* parent, const char* chooseName, const char* printName,
+                             const QString& printCaption, std::function<void()> setContext,
+                             std::function<int()> copies)
+    : QObject(parent), FSetContext(std::move(setContext)), FCopies(std::move(copies))
+{
+    ChooseBtn = new QPushButton(QStringLiteral("..."), parent);
+    ChooseBtn->setObjectName(QLatin1String(chooseName));
+    ChooseBtn->setToolTip(QStringLiteral("Выбор шаблона документа для печати"));
+    ChooseBtn->setMaximumWidth(30);
+    PrintBtn = new QPushButton(printCaption, parent);
+    PrintBtn->setObjectName(QLatin1String(printName));
+    connect(ChooseBtn, &QPushButton::clicked, this, &TCardDotPrint::DotSelBtnClick);
+    connect(PrintBtn, &QPushButton::clicked, this, &TCardDotPrint::PrintQRBtnClick);
+}
+
+void TCardDotPrint::DotSelBtnClick()
+{
+    if (FSetContext)
+        FSetContext();
+    TDotParams params = FChosen;
+    if (SelectDot(params, PreDM() ? PreDM()->TemplatesDir : QString()) == 0)
+        return; // a cancelled choice keeps the previous template
+    FChosen = params;
+    PrintBtn->setText(FChosen.Name);
+    PrintRtfFile(FChosen.Path, FChosen.PaperCode, FCopies ? FCopies() : 1, FChosen.Orientation);
+}
+
+void TCardDotPrint::PrintQRBtnClick()
+{
+    if (FChosen.Path.isEmpty()) {
+        DotSelBtnClick();
+        return;
+    }
+    if (FSetContext)
+        FSetContext();
+    PrintRtfFile(FChosen.Path, FChosen.PaperCode, FCopies ? FCopies() : 1, FChosen.Orientation);
+}

@@ -1,0 +1,322 @@
+#include "finance/fiscal/SparkCtrl.h"
+
+#include "finance/fiscal/SparkUnit.h"
+
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
+#include "core/lib/Lookups.h"
+#include "core/shell/Main.h"
+#include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString NoClerk = QStringLiteral("Кассир не указан");
+
+} // namespace
+
+QString SparkAccessKey(bool fiscal)
+{
+    return fiscal ? QSettings()
+                        .value(QStringLiteral("Spark/FiscalKey"), QStringLiteral("826153"))
+                        .toString()
+                  : QSettings()
+                        .value(QStringLiteral("Spark/NonFiscalKey"), QStringLiteral("375942"))
+                        .toString();
+}
+
+QString SparkClerkName()
+{
+    const double per = MainState().UserPerNo;
+    if (per <= 0 || !MainDatabase())
+        return QString();
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select PER_LAS_NAME, PER_FIR_NAME, PER_SEC_NAME from PERSONS where "
+                            "PER_NO = :P"));
+    q.SetParam(QStringLiteral("P"), per);
+    q.Open();
+    if (q.Eof())
+        return QString();
+    return MakeShortName(q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString())
+        .trimmed();
+}
+
+TSparkForm::TSparkForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SparkForm"));
+    setWindowTitle(QStringLiteral("Фискальный регистратор"));
+    const auto button = [this](const char* name, const QString& text, const QString& hint = {}) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        return b;
+    };
+    auto* main = new QVBoxLayout(this);
+
+    auto* device = new QGroupBox(QStringLiteral("Устройство "), this);
+    auto* dg = new QGridLayout(device);
+    auto* mode = new QGroupBox(QStringLiteral("Режим "), device);
+    auto* ml = new QVBoxLayout(mode);
+    FiscalRB = new QRadioButton(QStringLiteral("Фискальный режим"), mode);
+    FiscalRB->setObjectName(QStringLiteral("FiscalRB"));
+    NonFiscalRB = new QRadioButton(QStringLiteral("Нефискальный режим"), mode);
+    NonFiscalRB->setObjectName(QStringLiteral("NonFiscalRB"));
+    NonFiscalRB->setChecked(true);
+    ml->addWidget(FiscalRB);
+    ml->addWidget(NonFiscalRB);
+    dg->addWidget(mode, 0, 0, 3, 1);
+    PortE = new QLineEdit(QStringLiteral("1"), device);
+    PortE->setObjectName(QStringLiteral("PortE"));
+    PortE->setMaximumWidth(50);
+    dg->addWidget(new QLabel(QStringLiteral("COM порт:"), device), 0, 1);
+    dg->addWidget(PortE, 0, 2);
+    InitSparkBtn = button("InitSparkBtn", QStringLiteral("Инициализация устройства Spark"));
+    DeinitSparkBtn = button("DeinitSparkBtn", QStringLiteral("Деинициализация устройства Spark"));
+    dg->addWidget(InitSparkBtn, 1, 1, 1, 2);
+    dg->addWidget(DeinitSparkBtn, 2, 1, 1, 2);
+    CacheCB = new QCheckBox(QStringLiteral("Кешировать операции оплаты"), device);
+    CacheCB->setObjectName(QStringLiteral("CacheCB"));
+    BarcodeCB = new QCheckBox(QStringLiteral("Печатать штрих-код"), device);
+    BarcodeCB->setObjectName(QStringLiteral("BarcodeCB"));
+    SetOptionsBtn = button("SetOptionsBtn", QStringLiteral("Установить опции"));
+    dg->addWidget(CacheCB, 3, 0);
+    dg->addWidget(BarcodeCB, 3, 1);
+    dg->addWidget(SetOptionsBtn, 3, 2);
+    main->addWidget(device);
+
+    auto* session = new QGroupBox(QStringLiteral("Сессия "), this);
+    auto* sg = new QGridLayout(session);
+    DeskE = new QLineEdit(QStringLiteral("1"), session);
+    DeskE->setObjectName(QStringLiteral("DeskE"));
+    DeskE->setReadOnly(true);
+    ClerkE = new QLineEdit(NoClerk, session);
+    ClerkE->setObjectName(QStringLiteral("ClerkE"));
+    ClerkE->setReadOnly(true);
+    sg->addWidget(new QLabel(QStringLiteral("№ кассы:"), session), 0, 0);
+    sg->addWidget(DeskE, 0, 1);
+    sg->addWidget(new QLabel(QStringLiteral("Кассир:"), session), 0, 2);
+    sg->addWidget(ClerkE, 0, 3);
+    StartSessionBtn = button("StartSessionBtn", QStringLiteral("Открытие сессии (бизнес-дня)"));
+    EndSessionBtn = button("EndSessionBtn", QStringLiteral("Закрытие сессии и Z1-отчет"));
+    sg->addWidget(StartSessionBtn, 1, 0, 1, 2);
+    sg->addWidget(EndSessionBtn, 1, 2, 1, 2);
+    main->addWidget(session);
+
+    auto* reports = new QGroupBox(QStringLiteral("Отчеты "), this);
+    auto* rg = new QGridLayout(reports);
+    X1Btn = button("X1Btn", QStringLiteral("X1 Отчет"),
+                   QStringLiteral("Печать сменного отчета X1 - без гашения сменных регистров"));
+    Z1Btn = button("Z1Btn", QStringLiteral("Z1 Отчет"),
+                   QStringLiteral("Печать сменного отчета Z1 - с гашением сменных регистров"));
+    X2Btn = button("X2Btn", QStringLiteral("X2 Отчет"),
+                   QStringLiteral("Печать накопленного отчета X2 - без гашения сменных регистров"));
+    Z2Btn = button("Z2Btn", QStringLiteral("Z2 Отчет"),
+                   QStringLiteral("Печать накопленного отчета Z2 - с гашением сменных регистров"));
+    PasswordL = new QLabel(QStringLiteral("Пароль:"), reports);
+    PasswordE = new QLineEdit(reports);
+    PasswordE->setObjectName(QStringLiteral("PasswordE"));
+    PasswordE->setEchoMode(QLineEdit::Password);
+    rg->addWidget(X1Btn, 0, 0);
+    rg->addWidget(Z1Btn, 0, 1);
+    rg->addWidget(X2Btn, 1, 0);
+    rg->addWidget(Z2Btn, 1, 1);
+    rg->addWidget(PasswordL, 1, 2);
+    rg->addWidget(PasswordE, 1, 3);
+    // The accumulated report with clearing stays closed.
+    for (QWidget* w : QList<QWidget*>{Z2Btn, PasswordL, PasswordE})
+        w->setEnabled(false);
+    main->addWidget(reports);
+
+    auto* commands = new QGroupBox(QStringLiteral("Команды "), this);
+    auto* cg = new QGridLayout(commands);
+    Test1Btn = button("Test1Btn", QStringLiteral("Печать пробного чека 1"));
+    Test2Btn = button("Test2Btn", QStringLiteral("Печать пробного чека 2"));
+    FullTestBtn = button("FullTestBtn", QStringLiteral("Полный тест печати"));
+    DrawerBtn = button("DrawerBtn", QStringLiteral("Открытие ящика"));
+    cg->addWidget(Test1Btn, 0, 0);
+    cg->addWidget(Test2Btn, 0, 1);
+    cg->addWidget(FullTestBtn, 1, 0);
+    cg->addWidget(DrawerBtn, 1, 1);
+    main->addWidget(commands);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    ExitBtn = button("ExitBtn", QStringLiteral("&Выход"));
+    bottom->addWidget(ExitBtn);
+    main->addLayout(bottom);
+
+    connect(InitSparkBtn, &QPushButton::clicked, this, &TSparkForm::InitSparkBtnClick);
+    connect(DeinitSparkBtn, &QPushButton::clicked, this, &TSparkForm::DeinitSparkBtnClick);
+    connect(SetOptionsBtn, &QPushButton::clicked, this, &TSparkForm::SetOptionsBtnClick);
+    connect(StartSessionBtn, &QPushButton::clicked, this, &TSparkForm::StartSessionBtnClick);
+    connect(EndSessionBtn, &QPushButton::clicked, this, &TSparkForm::EndSessionBtnClick);
+    connect(DrawerBtn, &QPushButton::clicked, this, &TSparkForm::OpenDrawerBtnClick);
+    const auto report = [this](QPushButton* b, int no) {
+        connect(b, &QPushButton::clicked, this, [this, no] {
+            if (IFiscalDriver* d = Driver())
+                FLastError = d->PrintReport(no);
+        });
+    };
+    report(X1Btn, 1);
+    report(X2Btn, 2);
+    report(Z1Btn, 3);
+    connect(Z2Btn, &QPushButton::clicked, this, [this] {
+        if (IFiscalDriver* d = Driver()) {
+            d->SetAccessKey(PasswordE->text());
+            FLastError = d->PrintReport(4);
+        }
+    });
+    connect(Test1Btn, &QPushButton::clicked, this, [this] {
+        if (IFiscalDriver* d = Driver())
+            FLastError = d->TestPrinter(1);
+    });
+    connect(FullTestBtn, &QPushButton::clicked, this, [this] {
+        if (IFiscalDriver* d = Driver())
+            FLastError = d->TestPrinter(2);
+    });
+    connect(Test2Btn, &QPushButton::clicked, this, [this] {
+        if (Driver())
+            FLastError = SparkPrintTestCheck();
+    });
+    connect(ExitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    LocalizeForm(this);
+}
+
+IFiscalDriver* TSparkForm::Driver()
+{
+    IFiscalDriver* d = SparkDriver();
+    if (!d)
+        ShowError(QStringLiteral("Драйвер фискального регистратора не инициализирован. Включите "
+                                 "\"Настройки частные / Инициализировать драйвер ФР Spark\" и "
+                                 "войдите в программу снова."));
+    return d;
+}
+
+bool TSparkForm::Told(int code, const QString& prefix)
+{
+    FLastError = code;
+    if (code == 0)
+        return false;
+    ShowError(prefix + QString::number(code) + QStringLiteral(": ") +
+              SparkDriver()->GetErrorComment(code));
+    return true;
+}
+
+void TSparkForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!SparkClerk().isEmpty())
+        ClerkE->setText(SparkClerk());
+    RefreshState();
+}
+
+void TSparkForm::RefreshState()
+{
+    IFiscalDriver* d = SparkDriver();
+    if (!d)
+        return;
+    const bool open = d->GetDeviceInfo(4) != 0;
+    StartSessionBtn->setEnabled(!open);
+    EndSessionBtn->setEnabled(open);
+    SparkReady() = d->GetDeviceInfo(101) != 0;
+}
+
+void TSparkForm::InitSparkBtnClick()
+{
+    IFiscalDriver* d = Driver();
+    if (!d)
+        return;
+    d->SetAccessKey(SparkAccessKey(FiscalRB->isChecked()));
+    d->SetDeviceOpt(1, PortE->text().trimmed().toInt());
+    if (Told(d->InitDevice(), QStringLiteral("Инициализация устройства не прошла. Ошибка ")))
+        return;
+    d->SetDeviceOpt(2, CacheCB->isChecked() ? 1 : 0);
+    if (BarcodeCB->isChecked())
+        d->SetDeviceOpt(39, 2);
+    SparkClerk() = SparkClerkName();
+    d->SetClerk(SparkClerk());
+    ClerkE->setText(SparkClerk().isEmpty() ? NoClerk : SparkClerk());
+    RefreshState();
+}
+
+void TSparkForm::DeinitSparkBtnClick()
+{
+    if (IFiscalDriver* d = SparkDriver()) {
+        d->DeinitDevice();
+        SparkRelease();
+        SparkReady() = false;
+    }
+}
+
+void TSparkForm::SetOptionsBtnClick()
+{
+    IFiscalDriver* d = Driver();
+    if (!d)
+        return;
+    d->SetDeviceOpt(2, CacheCB->isChecked() ? 1 : 0);
+    if (BarcodeCB->isChecked()) {
+        d->SetDeviceOpt(38, 1);
+        d->SetDeviceOpt(39, 2);
+    }
+}
+
+void TSparkForm::StartSessionBtnClick()
+{
+    if (ClerkE->text() == NoClerk) {
+        ShowWarning(QStringLiteral("Кассир не указан. Свяжитесь с администратором системы для "
+                                   "настройки Ваших параметров доступа."));
+        return;
+    }
+    IFiscalDriver* d = Driver();
+    if (!d)
+        return;
+    Told(d->StartSession(ClerkE->text(), DeskE->text().toInt()),
+         QStringLiteral("Открытие сессии не прошло. Ошибка "));
+    RefreshState();
+}
+
+void TSparkForm::EndSessionBtnClick()
+{
+    if (IFiscalDriver* d = Driver()) {
+        FLastError = d->EndSession();
+        RefreshState();
+    }
+}
+
+void TSparkForm::OpenDrawerBtnClick()
+{
+    if (IFiscalDriver* d = Driver())
+        Told(d->OpenDrawer(), QStringLiteral("Открытие ящика не прошло. Ошибка "));
+}
+
+void RegisterSparkPanel()
+{
+    RegisterRecordOpener(QStringLiteral("TSparkForm"), [](double) {
+        TSparkForm form;
+        ShowModal(&form);
+        return false;
+    });
+    AddAfterLoginStep([] {
+        TPreDM* pre = PreDM();
+        if (pre && pre->TabOptQuery().Active() && !pre->TabOptQuery().IsEmpty() &&
+            pre->TabOptQuery().HasField(QStringLiteral("OPT_SPARK")) &&
+            pre->TabOptQuery().FieldByName(QStringLiteral("OPT_SPARK")).AsInteger() == 1)
+            SparkInit();
+    });
+}

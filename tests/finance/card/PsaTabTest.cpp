@@ -1,0 +1,267 @@
+// The payments part of the client card: the balance panel over the listed operations, the
+// commands' context and amounts through a courses list of the test's own, the row state of the
+// delete, the period filter's end day, and the automatic charge of a new course.
+#include "PsaFixture.h"
+
+#include "finance/card/CardCourses.h"
+#include "finance/card/PsaTab.h"
+
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableView>
+
+namespace {
+
+class TFakeCourses : public ICardCourses
+{
+public:
+    double Current = 500;
+    double Ko = 2000;
+    bool Available() const override { return true; }
+    double CurrentCourse() const override { return Current; }
+    QList<double> SelectedCourses() const override { return {Current}; }
+    QString SelectedCoursesText() const override { return QStringLiteral("500"); }
+    double SelectedTotal() const override { return 1234.56; }
+    double KoTotal() const override { return Ko; }
+    double PayMethodFilter() const override { return 0; }
+    void Rebuild() override { ++Rebuilt; }
+    void CloseSelected() override {}
+    int Rebuilt = 0;
+};
+
+} // namespace
+
+class PsaTabTest : public TPsaTest
+{
+protected:
+    void SetUp() override
+    {
+        TPsaTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"JOBS", "DIAGNOSES", "OBJECTS"}));
+        Exec("update PERSONS set PER_ORG_NO = 5 where PER_NO = 30");
+        SetCardCoursesLink([this](QWidget*) -> ICardCourses* { return &Courses; });
+    }
+    void TearDown() override
+    {
+        SetCardCoursesLink({});
+        TPsaTest::TearDown();
+    }
+    std::unique_ptr<TPatCardPayments> Open(bool writable = true)
+    {
+        auto part = std::make_unique<TPatCardPayments>(30, writable, &Page);
+        part->InitRefreshPsa();
+        return part;
+    }
+    TFakeCourses Courses;
+    QWidget Page;
+};
+
+TEST_P(PsaTabTest, BalancesSplitOrganisationAndClientDepositsAndPledge)
+{
+    AddPsa(1, "P", 1000, 100, 1, 600, 100, 1, 90, 500, 0);
+    AddPsa(2, "K", 500, 100, 1, 0, 100, 1, 90, 501, 5);
+    AddPsa(3, "R", 0, 100, 1, 300, 100, 1, 90, 0, 0);
+    AddPsa(4, "S", 0, 100, 1, -100, 100, 1, 90, 0, 0);
+    AddPsa(5, "Z", 0, 100, 1, 2, 101, 90, 90, 0, 10); // 2 dollars of pledge
+    auto part = Open();
+    const TCardBalances& b = part->Balances();
+    EXPECT_DOUBLE_EQ(b.KrePer, 1000);
+    EXPECT_DOUBLE_EQ(b.DebPer, 800);
+    EXPECT_DOUBLE_EQ(b.KreOrg, 500);
+    EXPECT_DOUBLE_EQ(b.DebOrg, 180);
+    EXPECT_DOUBLE_EQ(b.Pledge, 180);
+    EXPECT_DOUBLE_EQ(b.TakeOffCap(false), 200) << "the deposit still held";
+    EXPECT_EQ(part->SalPerE->text(), QStringLiteral("-200.00"));
+    EXPECT_EQ(part->SalOrgE->text(), QStringLiteral("-320.00"));
+    // Unchecked "По счету": due is the KO total of the listed courses.
+    EXPECT_EQ(part->PreSumKreE->text(), QStringLiteral("500.00"));
+    EXPECT_EQ(part->PreSumDebE->text(), QStringLiteral("1020.00"));
+    EXPECT_EQ(part->SalRubE->text(), QStringLiteral("-200.00"));
+    // "По счету": the course's own operations against its amount to pay.
+    part->ByOrdCB->setChecked(true);
+    EXPECT_EQ(part->ByOrdCB->text(), QStringLiteral("По счету 500"));
+    EXPECT_EQ(part->TabPsaQuery().RecordCount(), 1);
+    EXPECT_EQ(part->PreSumKreE->text(), QStringLiteral("234.56"));
+    EXPECT_EQ(part->PreSumDebE->text(), QStringLiteral("634.56"));
+    // The stored balances still cover everything.
+    EXPECT_EQ(part->SalRubE->text(), QStringLiteral("-200.00"));
+}
+
+TEST_P(PsaTabTest, CommandsFillTheContextAndProposeTheirAmounts)
+{
+    AddPsa(3, "R", 0, 100, 1, 300, 100, 1, 90, 0, 0);
+    AddPsa(4, "S", 0, 100, 1, -100, 100, 1, 90, 0, 0);
+    auto part = Open();
+    // "Оплатить счет": the course, its amount, its specialists.
+    Exec("update ORDERS set ORD_DOC1_NO = 20 where ORD_NO = 500");
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->OrdE->text(), QStringLiteral("500"));
+        EXPECT_TRUE(f->OrdE->isReadOnly());
+        EXPECT_EQ(f->SumKreE->text(), QStringLiteral("1234.56"));
+        EXPECT_EQ(f->SumDebE->text(), QStringLiteral("1234.56"));
+        EXPECT_EQ(f->Doc1E->text(), QStringLiteral("Врачев Виктор"));
+        return QDialog::Rejected;
+    });
+    EXPECT_FALSE(part->InsPsa1BtnClick());
+    // Take-off from the client's deposit: type S, at most the deposit still held (200).
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->TypeCB->currentData().toString(), QStringLiteral("S"));
+        EXPECT_EQ(f->SumDebE->text(), QStringLiteral("-200.00"));
+        EXPECT_EQ(f->OrgE->text(), QString());
+        EXPECT_EQ(f->SaldoE->text(), QStringLiteral("200.00"));
+        return QDialog::Rejected;
+    });
+    EXPECT_FALSE(part->InsStoBtnClick(false));
+    // The organisation's prepayment: type R for the client's paying organisation.
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->TypeCB->currentData().toString(), QStringLiteral("R"));
+        EXPECT_EQ(f->OrgE->text(), QStringLiteral("Страховая"));
+        EXPECT_EQ(f->OrdE->text(), QString());
+        return QDialog::Rejected;
+    });
+    EXPECT_FALSE(part->InsPsaPreBtnClick(true));
+    // "Опл. с депозита Кли": the take-off named after the course, then the course's payment.
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->PaytNameE->text(), QStringLiteral("Снято с предоплаты на счет 500"));
+        PressOk(d);
+        return 0;
+    });
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->OrdE->text(), QStringLiteral("500"));
+        return QDialog::Rejected;
+    });
+    EXPECT_FALSE(part->InsPsa2BtnClick(false));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_PAYT_TYPE = 'S' and PSA_SUM_DEB = "
+                    "-200"),
+              1);
+    EXPECT_DOUBLE_EQ(part->Balances().TakeOffCap(false), 0);
+}
+
+TEST_P(PsaTabTest, OnlyAnUnverifiedOperationCanBeDeletedWithItsAuditRow)
+{
+    SetRights({AuditEvent::PsaDel});
+    AddPsa(1, "P", 10, 100, 1, 10, 100, 1, 90);
+    AddPsa(2, "P", 20, 100, 1, 20, 100, 1, 90);
+    Exec("update PATSALDO set PSA_CHECK = 1 where PSA_NO = 1");
+    auto part = Open();
+    ASSERT_TRUE(part->TabPsaQuery().Locate(QStringLiteral("PSA_NO"), 1));
+    part->ApplyPaymentRowState();
+    EXPECT_FALSE(part->PsaDelBtn->isEnabled());
+    EXPECT_EQ(part->TabPsaQuery().FieldByName(QStringLiteral("CALC_CHECK")).AsString(),
+              QStringLiteral("#"));
+    EXPECT_FALSE(part->PsaDeleteItemClick());
+    ASSERT_TRUE(part->TabPsaQuery().Locate(QStringLiteral("PSA_NO"), 2));
+    part->ApplyPaymentRowState();
+    EXPECT_TRUE(part->PsaDelBtn->isEnabled());
+    Dialogs_.QueueAnswer(QMessageBox::Ok);
+    EXPECT_TRUE(part->PsaDeleteItemClick());
+    EXPECT_EQ(Count("select count(*) from PATSALDO"), 1);
+    EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'D' and LOG_TAB_NO = 2"), 1);
+}
+
+TEST_P(PsaTabTest, ReadOnlyPaymentsAndMissingCoursesDisableTheirCommands)
+{
+    SetRights({PsaRight::ReadOnly});
+    AddPsa(1, "P", 10, 100, 1, 10, 100, 1, 90);
+    auto part = Open();
+    for (QPushButton* b : {part->InsPsaBtn, part->InsPsa1Btn, part->PreOrgBtn, part->PreKliBtn,
+                           part->StoOrgBtn, part->StoKliBtn, part->PsaDelBtn, part->PayAllBtn})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(part->PsaUpdBtn->text(), QStringLiteral("Открыть для просмотра"));
+    // Without the courses page: "По счету" and the course commands wait.
+    SetRights({});
+    SetCardCoursesLink({});
+    auto bare = Open();
+    EXPECT_FALSE(bare->ByOrdCB->isEnabled());
+    EXPECT_FALSE(bare->InsPsa1Btn->isEnabled());
+    EXPECT_TRUE(bare->InsPsaBtn->isEnabled());
+}
+
+TEST_P(PsaTabTest, PeriodKeepsTheWholeEndDayAndHiddenMethodNeedsItsRight)
+{
+    const QDate day(2026, 3, 10);
+    AddPsa(1, "P", 10, 100, 1, 10, 100, 1, 90, 500, 0, QDateTime(day, QTime(23, 30)));
+    AddPsa(2, "P", 10, 100, 1, 10, 100, 1, 90, 500, 0, QDateTime(day.addDays(1), QTime(0, 0)));
+    AddPsa(3, "P", 10, 100, 1, 10, 100, 1, 90, 500, 0, QDateTime(day, QTime(9, 0)));
+    Exec("update PATSALDO set PSA_PMT_NO = 121 where PSA_NO = 3");
+    TPsaListFilter f;
+    f.PerNo = 30;
+    f.ByPeriod = true;
+    f.From = f.To = day;
+    QVariantMap params;
+    EXPECT_EQ(StatementColumn(Db(), PsaListSql(f, params), params, QStringLiteral("PSA_NO")),
+              QStringList{QStringLiteral("1")});
+    f.ShowHidden = true;
+    params.clear();
+    EXPECT_EQ(StatementColumn(Db(), PsaListSql(f, params), params, QStringLiteral("PSA_NO")),
+              (QStringList{QStringLiteral("3"), QStringLiteral("1")}));
+    // An order from outside the whitelist is not taken.
+    f.Order = QStringLiteral("PSA_NO; drop table PATSALDO");
+    params.clear();
+    EXPECT_TRUE(PsaListSql(f, params).endsWith(QStringLiteral("order by S.PSA_DATE, S.PSA_NO")));
+}
+
+TEST_P(PsaTabTest, NewCourseIsChargedInTheCallersTransaction)
+{
+    Exec("update ORDERS set ORD_TOTAL_PAY = 1234.565 where ORD_NO = 500");
+    {
+        TTransactionScope scope(Db());
+        EXPECT_GT(ChargeNewInvoice(500), 0);
+        // not committed: the caller rolls back
+    }
+    EXPECT_EQ(Count("select count(*) from PATSALDO"), 0);
+    const double key = ChargeNewInvoice(500);
+    EXPECT_DOUBLE_EQ(Num("select PSA_SUM_KRE from PATSALDO where PSA_NO = :N", {{"N", key}}),
+                     1234.56);
+    EXPECT_EQ(SelectStr(QStringLiteral("select PSA_PAYT_NAME from PATSALDO")),
+              QStringLiteral("Нач. по счету 500"));
+    // A cashless client without a paying organisation: written, with the warning.
+    Exec("update ORDERS set ORD_PAT_NO = 31 where ORD_NO = 500");
+    Dialogs_.Clear();
+    EXPECT_GT(ChargeNewInvoice(500), 0);
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(
+        QStringLiteral("Начисление сделано по безналичному расчету")));
+}
+
+TEST_P(PsaTabTest, ServicesListTheClientsCoursesAndFollowTheFilters)
+{
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_TOTAL_PAY, ORD_PMT_NO) values (501, 30, 10, "
+         "121)");
+    Exec("insert into JOBS (JOB_NO, JOB_NAME, JOB_DENOTE) values (1, 'Осмотр', 'A1'), (2, "
+         "'Пломба', 'B2')");
+    const auto line = [](double no, double ord, double job, double qnt, double prc) {
+        Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_DATE, "
+             "OJB_JOB_QNT, OJB_JOB_PRC, OJB_JOB_KO, OJB_JOB_CUR_NO, OJB_DOC_NO) values (:N, :O, "
+             "30, :J, :D, :Q, :P, 0.5, 100, 20)",
+             {{"N", no}, {"O", ord}, {"J", job}, {"D", ServerNow()}, {"Q", qnt}, {"P", prc}});
+    };
+    line(1, 500, 1, 2, 100);
+    line(2, 500, 2, 1, 300);
+    line(3, 501, 1, 1, 10); // a course of the hidden payment method
+    auto part = Open();
+    part->PsaNotPC->setCurrentIndex(1);
+    TQuery& jobs = part->TabJobQuery();
+    EXPECT_EQ(jobs.RecordCount(), 2);
+    ASSERT_TRUE(jobs.Locate(QStringLiteral("OJB_NO"), 1));
+    EXPECT_DOUBLE_EQ(jobs.FieldByName(QStringLiteral("CALC_TOT_PRC")).AsFloat(), 200);
+    EXPECT_DOUBLE_EQ(jobs.FieldByName(QStringLiteral("CALC_TOT_PRK")).AsFloat(), 100);
+    EXPECT_EQ(jobs.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(),
+              QStringLiteral("Врачев Виктор"));
+    // A title click orders by that column, descending first.
+    Q_EMIT part->JobsG->horizontalHeader()->sectionClicked(
+        jobs.FindFieldIndex(QStringLiteral("JOB_NAME")));
+    jobs.First();
+    EXPECT_EQ(jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString(), QStringLiteral("Пломба"));
+    // "+" shows the hidden course's service too.
+    SetRights({PsaRight::SeeHidden});
+    part->PlusCB->setChecked(true);
+    EXPECT_EQ(jobs.RecordCount(), 3);
+}
+
+KV_INSTANTIATE_ENGINES(PsaTabTest);

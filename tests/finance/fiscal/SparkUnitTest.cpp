@@ -1,0 +1,139 @@
+// The fiscal register wrapper over the recording driver and the journal driver: units of the
+// calls, the receipt sequences of every caller, failures inside and before an open document, and
+// the driver made once.
+#include "PsaFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+class SparkUnitTest : public TPsaTest
+{
+};
+
+TEST_P(SparkUnitTest, PaymentReceiptsOfEachTypeSendTheirCalls)
+{
+    struct TCase
+    {
+        int Type;
+        double Amount, CashIn;
+        QStringList Calls;
+    };
+    const QString clerk = QStringLiteral("Кассиров К.К.");
+    const TCase cases[] = {
+        {1,
+         1234.56,
+         1500.00,
+         {"StartDocument(1, 1, 77, " + clerk + ")", "Item(1000, 123456, Оплата, 0)",
+          "Tender2(150000, 8, , )", "EndDocument()"}},
+        // No cash typed: the amount itself is tendered.
+        {1,
+         10.005,
+         0,
+         {"StartDocument(1, 1, 77, " + clerk + ")", "Item(1000, 1000, Оплата, 0)",
+          "Tender2(1000, 8, , )", "EndDocument()"}},
+        {2, 0, 0, {"StartDocument(2, 1, 77, " + clerk + ")", "EndDocument()"}},
+        {4,
+         50,
+         0,
+         {"StartDocument(4, 1, 77, " + clerk + ")", "Tender2(5000, 8, , )", "EndDocument()"}},
+        {5,
+         300,
+         1000,
+         {"StartDocument(5, 1, 77, " + clerk + ")", "Tender2(30000, 8, , )", "EndDocument()"}},
+    };
+    for (const TCase& c : cases) {
+        Driver->Calls.clear();
+        EXPECT_EQ(SparkPrintCheck(c.Type, 1, 77, c.Amount, c.CashIn, QStringLiteral("Оплата")), 0);
+        EXPECT_EQ(Driver->Calls, c.Calls) << c.Type;
+    }
+}
+
+TEST_P(SparkUnitTest, CourseAndTestReceiptsFollowTheSaleSequence)
+{
+    TSparkSale sale;
+    sale.Number = 500;
+    sale.Items = {{0.5, 1000, QStringLiteral("Осмотр")}, {2, 150.25, QStringLiteral("Пломба")}};
+    sale.ToPay = 700;
+    EXPECT_EQ(SparkPrintSale(sale), 0);
+    const QString clerk = QStringLiteral("Кассиров К.К.");
+    EXPECT_EQ(Driver->Calls,
+              (QStringList{"StartDocument(1, 1, 500, " + clerk + ")", "TextLine()",
+                           "Item(500, 100000, Осмотр, 0)", "Item(2000, 15025, Пломба, 0)",
+                           "AbsoluteCorrectionText(-10050, /*СКИДКА)", "Tender2(70000, 8, , )",
+                           "EndDocument()"}));
+    Driver->Calls.clear();
+    EXPECT_EQ(SparkPrintTestCheck(), 0);
+    EXPECT_EQ(Driver->Calls,
+              (QStringList{"StartDocument(1, 1, 0, " + clerk + ")", "Item(1000, 100, Товар 1, 0)",
+                           "Tender2(1000, 8, , )", "EndDocument()"}));
+}
+
+TEST_P(SparkUnitTest, FailuresEndTheSequenceAndReachTheCaller)
+{
+    // A failed start: told with the driver's comment, nothing more is sent.
+    Driver->Results[QStringLiteral("StartDocument")] = 7;
+    EXPECT_EQ(SparkPrintCheck(1, 1, 77, 10, 10, QStringLiteral("x")), 7);
+    EXPECT_EQ(Driver->Calls.size(), 1);
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              QStringLiteral("Karvelin - Spark: Открытие документа не прошло. Ошибка 7: ошибка 7"));
+    // A failed item inside the document: the document is still ended, the tender not sent.
+    Driver->Results.clear();
+    Driver->Results[QStringLiteral("Item")] = 3;
+    Driver->Calls.clear();
+    EXPECT_EQ(SparkPrintCheck(1, 1, 77, 10, 10, QStringLiteral("x")), 3);
+    EXPECT_EQ(Driver->Calls.last(), QStringLiteral("EndDocument()"));
+    EXPECT_FALSE(Driver->Calls.join(u'|').contains(QStringLiteral("Tender2")));
+    // A failed tender: its code comes back, the document ended.
+    Driver->Results.clear();
+    Driver->Results[QStringLiteral("Tender2")] = 5;
+    Driver->Calls.clear();
+    EXPECT_EQ(SparkPrintCheck(4, 1, 77, 10, 0, QStringLiteral("x")), 5);
+    EXPECT_EQ(Driver->Calls.last(), QStringLiteral("EndDocument()"));
+    // No clerk: nothing is sent at all.
+    Driver->Results.clear();
+    Driver->Calls.clear();
+    SparkClerk().clear();
+    EXPECT_NE(SparkPrintCheck(1, 1, 77, 10, 10, QStringLiteral("x")), 0);
+    EXPECT_NE(SparkPrintTestCheck(), 0);
+    EXPECT_TRUE(Driver->Calls.isEmpty());
+}
+
+TEST_P(SparkUnitTest, InitMakesTheDriverOnceOrSaysItIsMissing)
+{
+    EXPECT_EQ(DriversMade, 1);
+    SparkInit();
+    EXPECT_EQ(DriversMade, 1);
+    EXPECT_TRUE(SparkReady());
+    // No driver installed: the message, and the ready flag stays as it was.
+    SparkRelease();
+    SetFiscalDriverFactory([] { return std::unique_ptr<IFiscalDriver>(); });
+    SparkReady() = false;
+    SparkInit();
+    EXPECT_EQ(SparkDriver(), nullptr);
+    EXPECT_FALSE(SparkReady());
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(
+        QStringLiteral("Драйвер Spark не установлен. Установите драйвер")));
+}
+
+TEST(FiscalJournal, AppendsEachCallKeepsTheSessionAndHidesTheKey)
+{
+    QTemporaryDir dir;
+    TJournalFiscalDriver d(dir.filePath(QStringLiteral("j/journal.txt")));
+    EXPECT_EQ(d.SetAccessKey(QStringLiteral("826153")), 0);
+    EXPECT_EQ(d.GetDeviceInfo(4), 0);
+    EXPECT_EQ(d.StartSession(QStringLiteral("Кассиров К.К."), 1), 0);
+    EXPECT_EQ(d.GetDeviceInfo(4), 1);
+    EXPECT_EQ(d.GetDeviceInfo(101), 1);
+    EXPECT_EQ(d.Item(1000, 250, QStringLiteral("Осмотр"), 0), 0);
+    EXPECT_EQ(d.EndSession(), 0);
+    EXPECT_EQ(d.GetDeviceInfo(4), 0);
+    QFile f(d.FileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("Item\t1000\t250\tОсмотр\t0")));
+    EXPECT_FALSE(text.contains(QStringLiteral("826153")));
+}
+
+KV_INSTANTIATE_ENGINES(SparkUnitTest);

@@ -1,0 +1,274 @@
+// The payment editor in the client mode: paying a course closes it on the operation's date and
+// prints the receipt after the row is stored; a refusal or Cancel leaves nothing; a verified
+// operation opens read-only; a read-only user stores by no button.
+#include "PsaFixture.h"
+
+#include "core/lib/Pickers.h"
+
+#include <QAction>
+#include <QTableWidget>
+
+using QB = QMessageBox;
+
+class PsaFormTest : public TPsaTest
+{
+};
+
+TEST_P(PsaFormTest, PayingACourseClosesItAndThePrintedReceiptVerifiesTheRow)
+{
+    SetRights({AuditEvent::PsaIns});
+    PayCourseContext();
+    PaymentDefaults().ClientSaldoRub = 100;
+    const QString profile = ProfileCode;
+    ProfileCode = QStringLiteral("KARVELIN");
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->TypeCB->currentData().toString(), QStringLiteral("P"));
+        EXPECT_EQ(f->SumKreE->text(), QStringLiteral("1234.56"));
+        EXPECT_EQ(f->SumDebE->text(), QStringLiteral("1234.56"));
+        EXPECT_EQ(f->PaytNameE->text(), QStringLiteral("Нач. и Опл. за леч.<500>"));
+        EXPECT_EQ(f->StateL->text(), QStringLiteral("Открыт"));
+        EXPECT_EQ(f->RemainL->text(), QStringLiteral("1234.56"));
+        EXPECT_EQ(f->DiffL->text(), QStringLiteral("1134.56")) << "what the saldo leaves";
+        EXPECT_TRUE(f->PrintCheckBtn->isEnabled());
+        f->CheckBtn->click();
+        EXPECT_TRUE(f->CheckPanel->isVisible());
+        EXPECT_EQ(f->CheTextE->text(), QStringLiteral("Оплата по счету 500"));
+        f->PayInnE->setText(QStringLiteral("1500"));
+        EXPECT_EQ(f->ChangeE->text(), QStringLiteral("265.44"));
+        Dialogs_.QueueAnswer(QB::Yes); // close the course
+        f->PrintCheckBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(RunPaymentEditor(0, nullptr));
+    ProfileCode = profile;
+    EXPECT_TRUE(Runner.AllUsed());
+    ASSERT_EQ(Count("select count(*) from PATSALDO"), 1);
+    const double psa = Num("select PSA_NO from PATSALDO");
+    EXPECT_EQ(Num("select PSA_CHECK from PATSALDO"), 1);
+    EXPECT_DOUBLE_EQ(Num("select PSA_PAYINN from PATSALDO"), 1500);
+    EXPECT_EQ(Count("select count(*) from ORDERS where ORD_PAID is not null"), 1);
+    EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'I'"), 1);
+    const QString clerk = QStringLiteral("Кассиров К.К.");
+    EXPECT_EQ(Driver->Calls,
+              (QStringList{QStringLiteral("StartDocument(1, 1, %1, %2)").arg(psa).arg(clerk),
+                           "Item(1000, 123456, Оплата по счету 500, 0)", "Tender2(150000, 8, , )",
+                           "EndDocument()"}));
+    // The context's one-time values are gone; the payment form stays for the next operation.
+    EXPECT_DOUBLE_EQ(PaymentDefaults().OrdNo, 0);
+    EXPECT_DOUBLE_EQ(PaymentDefaults().PmtNo, 1);
+}
+
+TEST_P(PsaFormTest, RefusedTenderLeavesTheStoredRowUnverified)
+{
+    PayCourseContext();
+    Driver->Results[QStringLiteral("Tender2")] = 5;
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        f->SumDebE->setText(QStringLiteral("100"));
+        f->CheckBtn->click();
+        f->PrintCheckBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(RunPaymentEditor(0, nullptr));
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_CHECK = 0"), 1);
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(QStringLiteral("Чек не напечатан")));
+    EXPECT_EQ(Count("select count(*) from ORDERS where ORD_PAID is not null"), 0);
+}
+
+TEST_P(PsaFormTest, RefusalsAndCancelWriteNothing)
+{
+    SetRights({AuditEvent::PsaIns});
+    PayCourseContext();
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        // A kopeck too much: refused, the dialog stays.
+        f->SumDebE->setText(QStringLiteral("1234.57"));
+        PressOk(d);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(QStringLiteral("Общая сумма оплаты")));
+        // Back-dated without the right.
+        f->SumDebE->setText(QStringLiteral("10"));
+        f->DateE->setText(ServerNow().addDays(-2).toString(QStringLiteral("dd.MM.yyyy hh:mm")));
+        PressOk(d);
+        EXPECT_TRUE(d->isVisible());
+        // Missing name: message 1100.
+        f->PaytNameE->clear();
+        PressOk(d);
+        EXPECT_TRUE(d->isVisible());
+        return QDialog::Rejected;
+    });
+    EXPECT_FALSE(RunPaymentEditor(0, nullptr));
+    EXPECT_EQ(Count("select count(*) from PATSALDO"), 0);
+    EXPECT_EQ(Count("select count(*) from LOG"), 0);
+    EXPECT_EQ(Count("select count(*) from ORDERS where ORD_PAID is not null"), 0);
+    EXPECT_TRUE(Driver->Calls.isEmpty());
+}
+
+TEST_P(PsaFormTest, ClosedCourseAndVerifiedRowOpenReadOnly)
+{
+    AddPsa(1, "P", 10, 100, 1, 10, 100, 1, 90);
+    Exec("update PATSALDO set PSA_CHECK = 1");
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_FALSE(f->SumKreE->isEnabled());
+        EXPECT_FALSE(f->PaytNameE->isEnabled());
+        EXPECT_FALSE(f->PrintCheckBtn->isEnabled());
+        EXPECT_TRUE(f->OKBtn->isEnabled());
+        EXPECT_FALSE(f->CheckCB->isEnabled()) << "no right to unverify";
+        return QDialog::Rejected;
+    });
+    RunPaymentEditor(1, nullptr);
+    // A closed course keeps OK and "Закрыть счет" disabled, whatever the rows.
+    Exec("update PATSALDO set PSA_CHECK = 0");
+    Exec("update ORDERS set ORD_PAID = :D", {{"D", ServerNow()}});
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->StateL->text(), QStringLiteral("Закрыт"));
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_FALSE(f->OrdPaidBtn->isEnabled());
+        EXPECT_TRUE(f->SumKreE->isEnabled());
+        return QDialog::Rejected;
+    });
+    RunPaymentEditor(1, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(PsaFormTest, ReadOnlyUserStoresByNoButton)
+{
+    SetRights({PsaRight::ReadOnly});
+    PayCourseContext();
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_FALSE(f->PrintCheckBtn->isEnabled());
+        EXPECT_FALSE(f->OrdPaidBtn->isEnabled());
+        // Even pressed by other means, the store path refuses.
+        f->OKBtnClick();
+        EXPECT_TRUE(d->isVisible());
+        return QDialog::Rejected;
+    });
+    EXPECT_FALSE(RunPaymentEditor(0, nullptr));
+    EXPECT_EQ(Count("select count(*) from PATSALDO"), 0);
+}
+
+TEST_P(PsaFormTest, CashlessClientOpensWithNothingPaidAndDepositReturnGoesToTen)
+{
+    PayCourseContext();
+    PaymentDefaults().PerNo = 31;
+    PaymentDefaults().PmtNo = 120;
+    PaymentDefaults().Deposit = 700;
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->SumDebE->text(), QStringLiteral("0.00"));
+        EXPECT_EQ(f->SumKreE->text(), QStringLiteral("1234.56"));
+        EXPECT_TRUE(f->OrgL->font().bold()) << "the organisation is required";
+        f->TypeCB->setCurrentIndex(f->TypeCB->findData(QStringLiteral("V")));
+        Q_EMIT f->TypeCB->activated(f->TypeCB->currentIndex());
+        EXPECT_EQ(f->SumDebE->text(), QStringLiteral("-700.00"));
+        EXPECT_EQ(f->OrgE->text(), QStringLiteral("Залоги"));
+        EXPECT_FALSE(f->SumKreE->isEnabled());
+        return QDialog::Rejected;
+    });
+    RunPaymentEditor(0, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(PsaFormTest, PrepaymentOnlyUserGetsTypeRUnlessTheOpenerPresetsAnother)
+{
+    SetRights({PsaRight::PrepayOnly});
+    PaymentDefaults().PerNo = 30;
+    for (const char* preset : {"", "S"}) {
+        PaymentDefaults().PerNo = 30;
+        PaymentDefaults().PresetType = QString::fromUtf8(preset);
+        Runner.Queue([preset](QDialog* d) {
+            auto* f = static_cast<TPsaForm*>(d);
+            EXPECT_EQ(f->TypeCB->currentData().toString(),
+                      *preset ? QString::fromUtf8(preset) : QStringLiteral("R"));
+            EXPECT_FALSE(f->TypeCB->isEnabled());
+            return QDialog::Rejected;
+        });
+        RunPaymentEditor(0, nullptr);
+    }
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(PsaFormTest, AccountTypedIntoANewOperationProposesWhatIsDue)
+{
+    PaymentDefaults().PerNo = 30;
+    AddPsa(1, "D", 0, 100, 1, 234.56, 100, 1, 90);
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->StateL->text(), QString());
+        f->OrdE->setText(QStringLiteral("500"));
+        Q_EMIT f->OrdE->editingFinished();
+        EXPECT_EQ(f->StateL->text(), QStringLiteral("Открыт"));
+        EXPECT_EQ(f->SumKreE->text(), QStringLiteral("1234.56"));
+        EXPECT_EQ(f->SumDebE->text(), QStringLiteral("1000.00"));
+        EXPECT_TRUE(f->PaytNameE->text().endsWith(QStringLiteral("500>")));
+        return QDialog::Rejected;
+    });
+    RunPaymentEditor(0, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(PsaFormTest, ClosingByHandGoesWithTheStoredRowAndCancelUndoesIt)
+{
+    for (bool store : {false, true}) {
+        PayCourseContext();
+        Runner.Queue([this, store](QDialog* d) {
+            auto* f = static_cast<TPsaForm*>(d);
+            EXPECT_TRUE(f->OrdPaidBtn->isEnabled());
+            f->SumDebE->setText(QStringLiteral("100"));
+            Dialogs_.QueueAnswer(QMessageBox::Yes);
+            f->OrdPaidBtn->click();
+            EXPECT_EQ(f->StateL->text(), QStringLiteral("Закрыт"));
+            EXPECT_FALSE(f->OrdPaidBtn->isEnabled());
+            EXPECT_TRUE(f->OKBtn->isEnabled()) << "the closing waits for this operation";
+            if (store)
+                PressOk(d);
+            return store ? 0 : int(QDialog::Rejected);
+        });
+        EXPECT_EQ(RunPaymentEditor(0, nullptr), store);
+        EXPECT_EQ(Count("select count(*) from ORDERS where ORD_PAID is not null"), store ? 1 : 0);
+        EXPECT_EQ(Count("select count(*) from PATSALDO"), store ? 1 : 0);
+    }
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
+TEST_P(PsaFormTest, ServiceNameOrganisationPopupAndAccountListOrder)
+{
+    const TServicePicker previous = RegisterServicePicker([](double, TServicePick& pick) {
+        pick.JobNo = 9;
+        pick.Name = QStringLiteral("Консультация");
+        return true;
+    });
+    PayCourseContext();
+    AddPsa(1, "D", 0, 100, 1, 900, 100, 1, 90);
+    AddPsa(2, "D", 0, 100, 1, 50, 100, 1, 90);
+    Exec("update PATSALDO set PSA_DATE = :D where PSA_NO = 2", {{"D", ServerNow().addDays(-1)}});
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        f->findChild<QPushButton*>(QStringLiteral("JobSelBtn"))->click();
+        EXPECT_EQ(f->PaytNameE->text(), QStringLiteral("Консультация"));
+        // The client's card names no paying organisation: said so, nothing changes.
+        f->findChild<QAction*>(QStringLiteral("OrgPatItem"))->trigger();
+        EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(QStringLiteral("В карте клиента")));
+        Exec("update PERSONS set PER_ORG_NO = 5 where PER_NO = 30");
+        f->findChild<QAction*>(QStringLiteral("OrgPatItem"))->trigger();
+        EXPECT_EQ(f->OrgE->text(), QStringLiteral("Страховая"));
+        f->findChild<QAction*>(QStringLiteral("ClearOrgItem"))->trigger();
+        EXPECT_EQ(f->OrgE->text(), QString());
+        // The account's operations sort by paid amount and by date as values.
+        f->OpssDBG->sortItems(4, Qt::AscendingOrder);
+        EXPECT_EQ(f->OpssDBG->item(0, 0)->text(), QStringLiteral("2"));
+        f->OpssDBG->sortItems(1, Qt::DescendingOrder);
+        EXPECT_EQ(f->OpssDBG->item(0, 0)->text(), QStringLiteral("1"));
+        return QDialog::Rejected;
+    });
+    RunPaymentEditor(0, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
+    RegisterServicePicker(previous);
+}
+
+KV_INSTANTIATE_ENGINES(PsaFormTest);
