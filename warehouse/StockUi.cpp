@@ -14,8 +14,8 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -241,6 +241,21 @@ bool StoreNumberFields(TQuery& q, std::initializer_list<std::pair<QLineEdit*, co
 double EditNumber(const QLineEdit* edit)
 {
     return TextToFloat(edit->text().trimmed()).value_or(0);
+}
+
+QTableView* NewQueryGrid(QWidget* parent, const char* name, TQuery* query, QObject* owner,
+                         TQueryModel** model)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* m = new TQueryModel(query, owner);
+    m->AttachView(grid);
+    if (model)
+        *model = m;
+    return grid;
 }
 
 QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,

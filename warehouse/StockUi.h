@@ -19,6 +19,7 @@ class TQueryModel;
 class QFormLayout;
 class QLineEdit;
 class QPushButton;
+class QObject;
 class QWidget;
 class TDatabase;
 class TQuery;
@@ -93,6 +94,11 @@ struct TPackingWidgets
 };
 QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* totalName,
                          const QString& calcTip);
+
+// A read-only grid of whole rows over a query, one row selected at a time; the model is made for
+// the grid (owned by `owner`) and handed back through `model`.
+QTableView* NewQueryGrid(QWidget* parent, const char* name, TQuery* query, QObject* owner,
+                         TQueryModel** model);
 
 // A read-only line edit with a button beside it, added as one row of a form.
 QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,

@@ -78,10 +78,14 @@ public:
     QRadioButton* FifoRB;
     QRadioButton* LifoRB;
     QPushButton* DistributeBtn;
+    QPushButton* NormBtn;
     QLineEdit* TotalE;
     QLineEdit* NdsE;
     QLineEdit* NewSubAccE;
+    QTableView* GroupsGrid;
+    QCheckBox* ByDivCB;
     QTableView* LotsGrid;
+    QCheckBox* ByGroupCB;
     QLineEdit* SearchE;
     QComboBox* SearchKindCB;
     QLineEdit* QtyE;
@@ -98,8 +102,13 @@ public:
     QRadioButton* AtCabRB = nullptr;
 
     TQuery& Lots() { return *FLots; }
-    // Rebuilds the store's lot list (search, order), keeping the current lot.
+    TQuery& Groups() { return *FGroups; }
+    // Rebuilds the store's lot list (search, group, order), keeping the current lot.
     void RefreshLots();
+    // Rebuilds the material groups (those of the store with "По складу" ticked).
+    void RefreshGroups();
+    // "Добавить по нормативу": one line per consumption norm of a picked service.
+    bool AddNorms();
     // The issue panel after a move in the lot list.
     void LotMoved();
     // "Выдать из партии": one line of the current lot, stored at once with "Быстрый ввод" ticked.
@@ -146,6 +155,8 @@ private:
     bool InsertPreparedLine(bool quick);
     std::unique_ptr<TQuery> FLots;
     TQueryModel* FLotsModel = nullptr;
+    std::unique_ptr<TQuery> FGroups;
+    TQueryModel* FGroupsModel = nullptr;
     QString FLotOrder = QStringLiteral("STUFF_NAME, PAR_STF_PRC");
     TIssueLineDefaults FPending;
     TDistributionKind FKind;
@@ -188,6 +199,9 @@ public:
     QLineEdit* ParE;
     QPushButton* ParBtn;
     QLineEdit* GivE;
+    // The write-off's "Списано:" and "Списано = Выдано" (null elsewhere).
+    QLineEdit* KreE = nullptr;
+    QPushButton* EqualBtn = nullptr;
     QLineEdit* PrcE;
     QComboBox* CurCB;
     QLineEdit* SumE;
@@ -195,7 +209,9 @@ public:
     QLineEdit* TotalE;
     QPushButton* DownBtn;
     QLineEdit* PerE;
+    QPushButton* PerBtn;
     QLineEdit* CabE;
+    QPushButton* CabBtn;
     QLineEdit* PlaE;
     QComboBox* PmtCB;
     QLineEdit* SubAccE;
@@ -205,6 +221,10 @@ public:
 
     void ParBtnClick();
     void RecalcDown();
+    // "Справочник врачей" and "Справочник кабинетов": the line's holder (the consumption and
+    // write-off acts; the requisition-invoice takes the header's).
+    void PerBtnClick();
+    void CabBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -213,6 +233,8 @@ protected:
 private:
     TQuery& Q();
     void ShowNames();
+    // The write-off's two quantities follow each other; the sums follow by the VAT mode.
+    void MirrorQuantity(QLineEdit* from, QLineEdit* to);
     TIssueLineDefaults FDefaults;
     QDate FStoredDate;
     bool FFirstShow = true;

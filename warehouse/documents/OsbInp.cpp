@@ -359,25 +359,6 @@ bool TOsbInpForm::DetachLines()
     return ran;
 }
 
-bool TOsbInpForm::StoreFromLots()
-{
-    if (Locked())
-        return false;
-    const bool ran = ForEachSelectedRow(
-        Lines(), LinesGrid, QStringLiteral("OSF_NO"),
-        QStringLiteral("Прикрепить операции к складу по указанному номеру партий ?"),
-        [](const TField& key) {
-            ExecSqlText(QStringLiteral("update ORDSTF set OSF_WAR_NO = (select PAR_DIV_NO from "
-                                       "PARTY where PAR_NO = OSF_PAR_NO) where OSF_NO = :OsfNo"),
-                        {{QStringLiteral("OsfNo"), key.AsFloat()}});
-        });
-    if (ran) {
-        SetChanged(true);
-        RefreshLines();
-    }
-    return ran;
-}
-
 void TOsbInpForm::ChangeStore(double divNo, const QString& name)
 {
     const bool hasLines = Lines().Active() && !Lines().IsEmpty();
@@ -434,9 +415,8 @@ TOsfInpForm::TOsfInpForm(const TDefaults& defaults) : FDefaults(defaults)
         e->setObjectName(QLatin1String(name));
         return e;
     };
-    layout->addWidget(AddPackingBox(
-        this, {UpaE, FasE, FalE, FasNoCB, DebE, UnitL, CalcBtn}, "DebE",
-        QStringLiteral("Рассчитать количество всего")));
+    layout->addWidget(AddPackingBox(this, {UpaE, FasE, FalE, FasNoCB, DebE, UnitL, CalcBtn}, "DebE",
+                                    QStringLiteral("Рассчитать количество всего")));
     auto* price = new QGroupBox(QStringLiteral("По цене: "), this);
     auto* pf = new QFormLayout(price);
     auto* prcRow = new QHBoxLayout;

@@ -208,17 +208,11 @@ TOsbMovForm::TOsbMovForm(TMovePlace place)
     outLayout->addWidget(LinesGrid);
     InPanel = new QGroupBox(FSides.InTitle, LinePanel);
     auto* inLayout = new QVBoxLayout(InPanel);
-    InGrid = new QTableView(InPanel);
-    InGrid->setObjectName(QStringLiteral("InGrid"));
-    InGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    InGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    InGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FInLines = std::make_unique<TQuery>(OsfsDM()->Database());
+    InGrid = NewQueryGrid(InPanel, "InGrid", FInLines.get(), this, &FInModel);
     inLayout->addWidget(InGrid);
     lineLayout->insertWidget(0, OutPanel, 1);
     lineLayout->insertWidget(1, InPanel, 1);
-    FInLines = std::make_unique<TQuery>(OsfsDM()->Database());
-    FInModel = new TQueryModel(FInLines.get(), this);
-    FInModel->AttachView(InGrid);
 
     auto* sums = new QHBoxLayout;
     sums->addWidget(new QLabel(QStringLiteral("Сумма:"), this));
