@@ -268,6 +268,7 @@ QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
     edit->setReadOnly(true);
     row->addWidget(edit, 1);
     auto* b = new QPushButton(QStringLiteral("..."), parent);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
     b->setObjectName(QLatin1String(buttonName));
     b->setToolTip(buttonText);
     row->addWidget(b);

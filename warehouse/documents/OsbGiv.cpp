@@ -320,7 +320,13 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
                                                       QuickCB, IssueBtn})
         il->addWidget(w);
     ll->addWidget(panel);
-    LinePanel->layout()->addWidget(lots);
+    // The lines and the lots share the height; neither asks for more than it is given.
+    for (QTableView* grid : {LotsGrid, GroupsGrid}) {
+        grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        grid->setMinimumHeight(80);
+    }
+    LinesGrid->setMinimumHeight(90);
+    static_cast<QVBoxLayout*>(LinePanel->layout())->addWidget(lots, 1);
 
     LineMenu->addSeparator();
     connect(LineMenu->addAction(QStringLiteral("Добавить из &партии")), &QAction::triggered, this,
@@ -1190,7 +1196,8 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(default
     }
     layout->addWidget(qty);
     auto* where = new QGroupBox(out ? QStringLiteral("Куда израсходовано / списано")
-                                    : QStringLiteral("Куда затребовано / выдано "),
+                                : gio ? QStringLiteral("Куда выдано и списано")
+                                      : QStringLiteral("Куда затребовано / выдано "),
                                 this);
     auto* tf = new QFormLayout(where);
     PerE = AddPickRow(tf, where, out ? QStringLiteral("Сотрудник:") : QStringLiteral("Персона:"),

@@ -107,7 +107,12 @@ TParForm::TParForm()
         .Bind(NoteE, q, QStringLiteral("PAR_NOTE"));
     connect(StfBtn, &QPushButton::clicked, this, &TParForm::StfBtnClick);
     connect(DivBtn, &QPushButton::clicked, this, &TParForm::DivBtnClick);
-    connect(OKBtn, &QPushButton::clicked, this, &TParForm::OKBtnClick);
+    // OK stores a new lot as its defaults stand, untouched or not.
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (Tag == 1)
+            SetChanged(true);
+        OKBtnClick();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &TParForm::CancelBtnClick);
 }
 
