@@ -1212,45 +1212,19 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(default
     PlaE->setMaxLength(10);
     tf->addRow(QStringLiteral("Место:"), PlaE);
     layout->addWidget(where);
-    auto* price = new QGroupBox(QStringLiteral("По цене: "), this);
-    auto* pf = new QFormLayout(price);
-    auto* prcRow = new QHBoxLayout;
-    PrcE = edit("PrcE");
-    CurCB = new QComboBox(this);
-    CurCB->setObjectName(QStringLiteral("CurCB"));
-    prcRow->addWidget(PrcE);
-    prcRow->addWidget(CurCB);
-    pf->addRow(QStringLiteral("Цена без НДС:"), prcRow);
-    SumE = edit("SumE", true);
-    pf->addRow(QStringLiteral("Сумма без НДС:"), SumE);
-    SumNdsE = edit("SumNdsE", true);
-    pf->addRow(QStringLiteral("Сумма НДС:"), SumNdsE);
-    TotalE = edit("TotalE");
-    pf->addRow(QStringLiteral("Всего c НДС:"), TotalE);
-    DownBtn = new QPushButton(QStringLiteral("Пересчитать все сверху вниз"), this);
-    DownBtn->setObjectName(QStringLiteral("DownBtn"));
-    pf->addRow(DownBtn);
-    layout->addWidget(price);
+    layout->addWidget(AddPriceBox(this, {PrcE, CurCB, SumE, SumNdsE, TotalE, DownBtn, UpBtn},
+                                  QStringLiteral("Цена без НДС:")));
     auto* bottom = new QFormLayout;
     layout->addLayout(bottom);
-    PmtCB = new QComboBox(this);
-    PmtCB->setObjectName(QStringLiteral("PmtCB"));
-    PmtCB->setEnabled(false);
-    bottom->addRow(QStringLiteral("ФО:"), PmtCB);
+    PmtCB = AddLinePaymentRow(bottom, this);
     SubAccE = edit("SubAccE");
     SubAccE->setMaxLength(12);
     bottom->addRow(QStringLiteral("Субсчет:"), SubAccE);
     NdsE = edit("NdsE");
     bottom->addRow(QStringLiteral("НДС:"), NdsE);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("От&мена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
 
     TDatabase* db = OsfsDM()->Database();
     FillCurrencyCombo(db, CurCB);
@@ -1269,6 +1243,7 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(default
         Binder().Bind(PlaE, q, QStringLiteral("OSF_PLA_NUM"));
     connect(ParBtn, &QPushButton::clicked, this, &TOsfGivForm::ParBtnClick);
     connect(DownBtn, &QPushButton::clicked, this, &TOsfGivForm::RecalcDown);
+    connect(UpBtn, &QPushButton::clicked, this, &TOsfGivForm::RecalcUp);
     connect(PerBtn, &QPushButton::clicked, this, &TOsfGivForm::PerBtnClick);
     connect(CabBtn, &QPushButton::clicked, this, &TOsfGivForm::CabBtnClick);
     if (gio) {
@@ -1393,22 +1368,29 @@ void TOsfGivForm::MirrorQuantity(QLineEdit* from, QLineEdit* to)
         RecalcDown();
         break;
     case 2:
-        try {
-            TQuery& q = Q();
-            const TLineSums s = ComputeLineSumsBottomUp(
-                TotalE->text(), NdsE->text(), EditNumber(GivE),
-                q.FieldByName(QStringLiteral("OSF_STF_PRC")).AsFloat(), RoundToCentsSetting);
-            q.FieldByName(QStringLiteral("OSF_STF_PRC")).SetValue(s.Prc);
-            q.FieldByName(QStringLiteral("OSF_STF_SUM")).SetValue(s.Sum);
-            q.FieldByName(QStringLiteral("OSF_STF_SUMNDS")).SetValue(s.SumNds);
-            PrcE->setText(Number(s.Prc));
-            ShowNames();
-        } catch (const EConvertError& e) {
-            ShowWarning(e.Message);
-        }
+        RecalcUp();
         break;
     default:
         break;
+    }
+}
+
+void TOsfGivForm::RecalcUp()
+{
+    try {
+        TQuery& q = Q();
+        const TLineSums s = ComputeLineSumsBottomUp(
+            TotalE->text(), NdsE->text(), EditNumber(GivE),
+            q.FieldByName(QStringLiteral("OSF_STF_PRC")).AsFloat(), RoundToCentsSetting);
+        q.FieldByName(QStringLiteral("OSF_STF_PRC")).SetValue(s.Prc);
+        q.FieldByName(QStringLiteral("OSF_STF_SUM")).SetValue(s.Sum);
+        q.FieldByName(QStringLiteral("OSF_STF_SUMNDS")).SetValue(s.SumNds);
+        q.FieldByName(QStringLiteral("OSF_STF_TOTALSUM")).SetValue(s.TotalSum);
+        PrcE->setText(Number(s.Prc));
+        ShowNames();
+        SetChanged(true);
+    } catch (const EConvertError& e) {
+        ShowWarning(e.Message);
     }
 }
 

@@ -208,6 +208,7 @@ public:
     QLineEdit* SumNdsE;
     QLineEdit* TotalE;
     QPushButton* DownBtn;
+    QPushButton* UpBtn;
     QLineEdit* PerE;
     QPushButton* PerBtn;
     QLineEdit* CabE;
@@ -221,6 +222,7 @@ public:
 
     void ParBtnClick();
     void RecalcDown();
+    void RecalcUp();
     // "Справочник врачей" and "Справочник кабинетов": the line's holder (the consumption and
     // write-off acts; the requisition-invoice takes the header's).
     void PerBtnClick();

@@ -8,19 +8,20 @@
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
-#include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockLine.h"
 #include "warehouse/ledger/StockState.h"
 #include "warehouse/lots/LotPick.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -56,6 +57,11 @@ TOsbMocForm::TOsbMocForm() : TOsbMovForm(TMovePlace::Room)
     ToPerE->setReadOnly(false);
     ToPerE->setMaxLength(30);
     Binder().Bind(ToPerE, &Header(), QStringLiteral("OSB_TO_PER_NAME"));
+    // A stored line is only looked at.
+    UpdBtn->setText(QStringLiteral("Просмотр..."));
+    for (QAction* action : LineMenu->actions())
+        if (action->shortcut() == QKeySequence(Qt::Key_Return))
+            action->setText(QStringLiteral("&Просмотр"));
     // A double-click on the arriving grid shows its leaving line (the grids follow each other).
     connect(InGrid, &QTableView::doubleClicked, this, [this] { UpdateLine(); });
 }
@@ -91,15 +97,7 @@ TOsfMocForm::TOsfMocForm(const TDefaults& defaults) : FDefaults(defaults)
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFormLayout;
     layout->addLayout(top);
-    auto* dateRow = new QHBoxLayout;
-    DateE = new QLineEdit(this);
-    DateE->setObjectName(QStringLiteral("DateE"));
-    DateBtn = new QPushButton(QStringLiteral("..."), this);
-    DateBtn->setObjectName(QStringLiteral("DateBtn"));
-    DateBtn->setToolTip(QStringLiteral("Календарь"));
-    dateRow->addWidget(DateE);
-    dateRow->addWidget(DateBtn);
-    top->addRow(QStringLiteral("Дата:"), dateRow);
+    AddLineDateRow(top, this, DateE, DateBtn);
     StfE = AddPickRow(top, this, QStringLiteral("Материал:"), "StfE", "StfBtn",
                       QStringLiteral("Выбор материала"), &StfBtn);
     ParE = new QLineEdit(this);
@@ -135,21 +133,12 @@ TOsfMocForm::TOsfMocForm(const TDefaults& defaults) : FDefaults(defaults)
     layout->addWidget(LimitPanel);
     auto* bottom = new QFormLayout;
     layout->addLayout(bottom);
-    auto* prcRow = new QHBoxLayout;
-    PrcE = new QLineEdit(this);
-    PrcE->setObjectName(QStringLiteral("PrcE"));
+    // The price and currency come from the lot.
+    AddPriceRow(bottom, this, QStringLiteral("Цена без НДС:"), PrcE, CurCB);
     PrcE->setReadOnly(true);
-    CurCB = new QComboBox(this);
-    CurCB->setObjectName(QStringLiteral("CurCB"));
     CurCB->setEnabled(false);
-    prcRow->addWidget(PrcE);
-    prcRow->addWidget(CurCB);
-    bottom->addRow(QStringLiteral("Цена без НДС:"), prcRow);
-    PmtCB = new QComboBox(this);
-    PmtCB->setObjectName(QStringLiteral("PmtCB"));
-    PmtCB->setEnabled(false);
-    bottom->addRow(QStringLiteral("ФО:"), PmtCB);
-    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    PmtCB = AddLinePaymentRow(bottom, this);
+    const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
     OKBtn = buttons.Ok;
     CancelBtn = buttons.Cancel;
 
@@ -170,12 +159,6 @@ TOsfMocForm::TOsfMocForm(const TDefaults& defaults) : FDefaults(defaults)
     connect(StfBtn, &QPushButton::clicked, this, &TOsfMocForm::StfBtnClick);
     connect(CalcBtn, &QPushButton::clicked, this, [this] { CalcQuantity(); });
     connect(QtyE, &QLineEdit::textChanged, this, [this] { QuantityChanged(); });
-    connect(DateBtn, &QPushButton::clicked, this, [this] {
-        if (PickDBEditDate(DateE, HasUserFunction(StockRights::NoBackdatedLines))) {
-            Q().FieldByName(QStringLiteral("OSF_DATE")).SetValue(ParseDateText(DateE->text()));
-            SetChanged(true);
-        }
-    });
     connect(OKBtn, &QPushButton::clicked, this, &TOsfMocForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
         SetChanged(false);

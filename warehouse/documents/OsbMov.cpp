@@ -10,7 +10,6 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
-#include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/MovePairs.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -642,15 +641,7 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFormLayout;
     layout->addLayout(top);
-    auto* dateRow = new QHBoxLayout;
-    DateE = new QLineEdit(this);
-    DateE->setObjectName(QStringLiteral("DateE"));
-    DateBtn = new QPushButton(QStringLiteral("..."), this);
-    DateBtn->setObjectName(QStringLiteral("DateBtn"));
-    DateBtn->setToolTip(QStringLiteral("Календарь"));
-    dateRow->addWidget(DateE);
-    dateRow->addWidget(DateBtn);
-    top->addRow(QStringLiteral("Дата:"), dateRow);
+    AddLineDateRow(top, this, DateE, DateBtn);
     StfE = AddPickRow(top, this, QStringLiteral("Материал:"), "StfE", "StfBtn",
                       QStringLiteral("Справочник материалов"), &StfBtn);
     StfE->setReadOnly(true);
@@ -676,35 +667,15 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
                         QStringLiteral("Выбор партии материала"), &ParToBtn);
     ParToE->setReadOnly(true);
     sides->addWidget(to);
-    auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
     layout->addWidget(AddPackingBox(this, {UpaE, FasE, FalE, FasNoCB, QtyE, UnitL, CalcBtn}, "QtyE",
                                     QStringLiteral("Пересчитать количество всего")));
     auto* bottom = new QFormLayout;
     layout->addLayout(bottom);
-    auto* prcRow = new QHBoxLayout;
-    PrcE = edit("PrcE");
-    CurCB = new QComboBox(this);
-    CurCB->setObjectName(QStringLiteral("CurCB"));
-    prcRow->addWidget(PrcE);
-    prcRow->addWidget(CurCB);
-    bottom->addRow(QStringLiteral("Цена без НДС:"), prcRow);
-    PmtCB = new QComboBox(this);
-    PmtCB->setObjectName(QStringLiteral("PmtCB"));
-    PmtCB->setEnabled(false);
-    bottom->addRow(QStringLiteral("ФО:"), PmtCB);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("От&мена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    AddPriceRow(bottom, this, QStringLiteral("Цена без НДС:"), PrcE, CurCB);
+    PmtCB = AddLinePaymentRow(bottom, this);
+    const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
 
     TDatabase* db = OsfsDM()->Database();
     FillCurrencyCombo(db, CurCB);
@@ -725,12 +696,6 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
     connect(ParToBtn, &QPushButton::clicked, this, [this] { ParToBtnClick(); });
     connect(CalcBtn, &QPushButton::clicked, this, [this] { CalcQuantity(); });
     connect(QtyE, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
-    connect(DateBtn, &QPushButton::clicked, this, [this] {
-        if (PickDBEditDate(DateE, HasUserFunction(StockRights::NoBackdatedLines))) {
-            Q().FieldByName(QStringLiteral("OSF_DATE")).SetValue(ParseDateText(DateE->text()));
-            SetChanged(true);
-        }
-    });
     connect(OKBtn, &QPushButton::clicked, this, &TOsfMovForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
         SetChanged(false);

@@ -37,14 +37,7 @@ TParForm::TParForm()
                       QStringLiteral("Справочник материалов"), &StfBtn);
     DivE = AddPickRow(form, this, QStringLiteral("Склад:"), "DivE", "DivBtn",
                       QStringLiteral("Выбор подразделений"), &DivBtn);
-    auto* prcRow = new QHBoxLayout;
-    PrcE = new QLineEdit(this);
-    PrcE->setObjectName(QStringLiteral("PrcE"));
-    CurCB = new QComboBox(this);
-    CurCB->setObjectName(QStringLiteral("CurCB"));
-    prcRow->addWidget(PrcE);
-    prcRow->addWidget(CurCB);
-    form->addRow(QStringLiteral("Цена в партии за 1 ед.:"), prcRow);
+    AddPriceRow(form, this, QStringLiteral("Цена в партии за 1 ед.:"), PrcE, CurCB);
     auto* pmtRow = new QHBoxLayout;
     PmtCB = new QComboBox(this);
     PmtCB->setObjectName(QStringLiteral("PmtCB"));

@@ -213,12 +213,16 @@ TEST_P(TIssueCommands, WriteOffQuantitiesFollowEachOther)
         EXPECT_EQ(f->GivE->text(), QStringLiteral("3"));
         // The sums follow top-down: 3 × 3.00, no VAT.
         EXPECT_EQ(f->TotalE->text(), QStringLiteral("9.00"));
+        // From the total back to the price.
+        f->TotalE->setText(QStringLiteral("12"));
+        f->UpBtn->click();
+        EXPECT_EQ(f->PrcE->text(), QStringLiteral("4"));
         f->OKBtn->click();
         return 0;
     });
     ASSERT_TRUE(OpenStockDocument(740, nullptr));
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = 740 and OSF_STF_GIV = 3 and "
-                    "OSF_STF_KRE = 3"),
+                    "OSF_STF_KRE = 3 and OSF_STF_PRC = 4 and OSF_STF_TOTALSUM = 12"),
               1);
 }
 
