@@ -382,6 +382,15 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     connect(ControlCB, &QCheckBox::toggled, this, [this] { LotMoved(); });
     connect(SearchE, &QLineEdit::returnPressed, this, [this] { RefreshLots(); });
     connect(SearchKindCB, &QComboBox::activated, this, [this] { RefreshLots(); });
+    // A click on a line shows its lot, or the first lot of its material.
+    connect(LinesGrid, &QTableView::clicked, this, [this] {
+        if (Lines().IsEmpty())
+            return;
+        const double lot = Lines().FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
+        if (lot == 0 || !Lots().Locate(QStringLiteral("PAR_NO"), lot))
+            Lots().Locate(QStringLiteral("STUFF_NO"),
+                          Lines().FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat());
+    });
     connect(LotsGrid, &QTableView::clicked, this, [this] {
         Lines().Locate(QStringLiteral("OSF_STF_NO"),
                        Lots().FieldByName(QStringLiteral("STUFF_NO")).AsFloat());

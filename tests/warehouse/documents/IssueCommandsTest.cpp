@@ -159,6 +159,7 @@ TEST_P(TIssueCommands, GroupsChooseTheLotsAndTheStoreChoosesTheGroups)
     Exec("insert into STFLIS (SIL_SLI_NO, SIL_STF_NO) values (71, :B), (72, :G)",
          {{QStringLiteral("B"), Bandage}, {QStringLiteral("G"), Gauze}});
     AddDocument(730, QStringLiteral("GIV"));
+    AddLine(Gauze, 0, QVariant(), 1, QVariant(), 11, 31, 730);
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbGivForm*>(d);
         EXPECT_EQ(f->Groups().RecordCount(), 2); // the top level only
@@ -177,6 +178,11 @@ TEST_P(TIssueCommands, GroupsChooseTheLotsAndTheStoreChoosesTheGroups)
         f->Groups().Locate(QStringLiteral("SLI_NO"), 71);
         EXPECT_EQ(f->Lots().RecordCount(), 1);
         EXPECT_EQ(f->Lots().FieldByName(QStringLiteral("PAR_NO")).AsFloat(), double(BandageLot));
+        // A click on a line of the gauze shows the gauze's lot.
+        f->ByGroupCB->setChecked(false);
+        f->Lines().First();
+        f->LinesGrid->clicked(f->LinesGrid->model()->index(0, 0));
+        EXPECT_EQ(f->Lots().FieldByName(QStringLiteral("PAR_NO")).AsFloat(), double(GauzeLot));
         // The distribution works over all the store's lots.
         Dialogs_.QueueAnswer(QMessageBox::Yes);
         f->DistributeLines();
