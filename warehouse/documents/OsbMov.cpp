@@ -347,18 +347,16 @@ QString TOsbMovForm::PlaceText(double placeNo) const
 
 void TOsbMovForm::PickPlace(bool source)
 {
-    const QString& field = source ? FSides.FrField : FSides.ToField;
-    double key = Header().FieldByName(field).AsFloat();
+    // With lines the user agrees first that they follow the place, then picks it.
+    const bool hasLines = HasLines();
+    if (hasLines && !AskYesNo(source ? FSides.FrQuestion : FSides.ToQuestion))
+        return;
+    double key = Header().FieldByName(source ? FSides.FrField : FSides.ToField).AsFloat();
     QString code, name;
     const bool chosen = FSides.Place == TMovePlace::Room ? StockPickers().Cabinet(key, code, name)
                                                          : StockPickers().Division(key, name);
-    if (!chosen)
-        return;
-    const QString text = (code + QLatin1Char(' ') + name).trimmed();
-    if (source)
-        ChangeSource(key, text);
-    else
-        ChangeDestination(key, text);
+    if (chosen)
+        ChangePlace(source, key, (code + QLatin1Char(' ') + name).trimmed(), hasLines);
 }
 
 void TOsbMovForm::FillLinePresets()
@@ -562,53 +560,49 @@ bool TOsbMovForm::DeleteLine()
 
 bool TOsbMovForm::ChangeSource(double placeNo, const QString& text)
 {
-    const double old = Header().FieldByName(FSides.FrField).AsFloat();
-    if (placeNo == old)
-        return false;
-    if (placeNo == Header().FieldByName(FSides.ToField).AsFloat()) {
-        ShowWarning(FSides.SameMessage);
-        return false;
-    }
-    const bool hasLines = Lines().Active() && !Lines().IsEmpty();
-    if (hasLines && !AskYesNo(FSides.FrQuestion))
-        return false;
-    if (hasLines && !Guarded([&] {
-            if (FSides.Place == TMovePlace::Room)
-                ChangeMoveSourceRoom(OsfsDM()->Database(), Key(), old, placeNo);
-            else
-                ChangeMoveSourceStore(OsfsDM()->Database(), Key(), old, placeNo);
-            return true;
-        }))
-        return false;
-    SetHeader(FSides.FrField.toLatin1().constData(), placeNo);
-    FrDivE->setText(text);
-    RefreshLines();
-    return true;
+    return ChangePlace(true, placeNo, text, false);
 }
 
 bool TOsbMovForm::ChangeDestination(double placeNo, const QString& text)
 {
-    const double old = Header().FieldByName(FSides.ToField).AsFloat();
+    return ChangePlace(false, placeNo, text, false);
+}
+
+bool TOsbMovForm::HasLines()
+{
+    return Lines().Active() && !Lines().IsEmpty();
+}
+
+bool TOsbMovForm::ChangePlace(bool source, double placeNo, const QString& text, bool asked)
+{
+    const QString& field = source ? FSides.FrField : FSides.ToField;
+    const double old = Header().FieldByName(field).AsFloat();
+    const double from = Header().FieldByName(FSides.FrField).AsFloat();
     if (placeNo == old)
         return false;
-    const double source = Header().FieldByName(FSides.FrField).AsFloat();
-    if (placeNo == source) {
+    if (placeNo == Header().FieldByName(source ? FSides.ToField : FSides.FrField).AsFloat()) {
         ShowWarning(FSides.SameMessage);
         return false;
     }
-    const bool hasLines = Lines().Active() && !Lines().IsEmpty();
-    if (hasLines && !AskYesNo(FSides.ToQuestion))
+    const bool hasLines = HasLines();
+    if (hasLines && !asked && !AskYesNo(source ? FSides.FrQuestion : FSides.ToQuestion))
         return false;
     if (hasLines && !Guarded([&] {
-            if (FSides.Place == TMovePlace::Room)
-                ChangeMoveDestinationRoom(OsfsDM()->Database(), Key(), old, placeNo);
+            TDatabase* db = OsfsDM()->Database();
+            const bool rooms = FSides.Place == TMovePlace::Room;
+            if (source && rooms)
+                ChangeMoveSourceRoom(db, Key(), old, placeNo);
+            else if (source)
+                ChangeMoveSourceStore(db, Key(), old, placeNo);
+            else if (rooms)
+                ChangeMoveDestinationRoom(db, Key(), old, placeNo);
             else
-                ChangeMoveDestinationStore(OsfsDM()->Database(), Key(), source, old, placeNo);
+                ChangeMoveDestinationStore(db, Key(), from, old, placeNo);
             return true;
         }))
         return false;
-    SetHeader(FSides.ToField.toLatin1().constData(), placeNo);
-    ToDivE->setText(text);
+    SetHeader(field.toLatin1().constData(), placeNo);
+    (source ? FrDivE : ToDivE)->setText(text);
     RefreshLines();
     return true;
 }

@@ -86,7 +86,12 @@ protected:
 
 private:
     bool PlacesDiffer();
+    bool HasLines();
+    // "Выбор склада отделения" ("Выбор помещения"): the question (when the lines follow), the
+    // picker, the change.
     void PickPlace(bool source);
+    // The place of a side changes and the lines follow it; `asked`: the user agreed already.
+    bool ChangePlace(bool source, double placeNo, const QString& text, bool asked);
     void FollowLeaving();
     void FollowArriving();
     std::unique_ptr<TQuery> FInLines;

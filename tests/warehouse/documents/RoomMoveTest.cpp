@@ -260,13 +260,15 @@ TEST_P(TRoomMove, LinesAreViewedDeletedInPairsAndFollowTheRooms)
             Number("select OSF_STF_GIV from ORDSTF where OSF_NO = :N", Key("N", partner)), 2);
 
         // Room 2 → 103: the arriving lines and the leaving lines' destination follow; lots stay.
+        // The question comes first; No opens no picker.
         Dialogs_.QueueAnswer(QMessageBox::No);
         Rooms << 33;
         f->ToDivBtn->click();
+        EXPECT_EQ(Rooms.size(), 1);
         EXPECT_EQ(Count("select OSF_CAB_NO from ORDSTF where OSF_NO = :N", Key("N", partner)), 32);
         Dialogs_.QueueAnswer(QMessageBox::Yes);
-        Rooms << 33;
         f->ToDivBtn->click();
+        EXPECT_TRUE(Rooms.isEmpty());
         EXPECT_TRUE(Dialogs_.ShownTexts().join('\n').contains(
             QStringLiteral("материалы по приходу будут прикреплены к другому помещению")));
         EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO is not null and "
