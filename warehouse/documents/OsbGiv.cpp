@@ -43,6 +43,11 @@ namespace {
 
 constexpr int OrdStfTable = 143;
 
+const QString StoreChangeQuestion =
+    QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы будут "
+                   "прикреплены к другому складу, а прикрепление к партиям будет обнулено. "
+                   "Потребуется новое разнесение по партиям. Продолжить операцию?");
+
 QString Money(double v)
 {
     return QString::number(v, 'f', 2);
@@ -471,11 +476,18 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
         }
         RefreshLots();
     });
+    // With lines the user agrees first that they move (and lose their lots), then picks.
     connect(DivBtn, &QPushButton::clicked, this, [this] {
+        const bool asked = StoreChangeMovesLines();
+        if (asked && !AskYesNo(StoreChangeQuestion)) {
+            RefreshGroups();
+            RefreshLots();
+            return;
+        }
         double key = 0;
         QString name;
         if (StockPickers().Division(key, name))
-            ChangeStore(key, name);
+            ChangeStore(key, name, asked);
     });
 }
 
@@ -975,16 +987,17 @@ bool TOsbGivForm::DetachLines()
     return ran;
 }
 
-void TOsbGivForm::ChangeStore(double divNo, const QString& name)
+bool TOsbGivForm::StoreChangeMovesLines()
 {
     // The consumption act's store does not touch its lines.
-    const bool hasLines =
-        FKind != TDistributionKind::Consumption && Lines().Active() && !Lines().IsEmpty();
-    if (hasLines &&
-        !AskYesNo(QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы "
-                                 "будут прикреплены к другому складу, а прикрепление к партиям "
-                                 "будет обнулено. Потребуется новое разнесение по партиям. "
-                                 "Продолжить операцию?"))) {
+    return FKind != TDistributionKind::Consumption && Lines().Active() && !Lines().IsEmpty();
+}
+
+void TOsbGivForm::ChangeStore(double divNo, const QString& name, bool asked)
+{
+    const bool hasLines = StoreChangeMovesLines();
+    if (hasLines && !asked && !AskYesNo(StoreChangeQuestion)) {
+        RefreshGroups();
         RefreshLots();
         return;
     }

@@ -123,8 +123,8 @@ public:
     bool MarkIssue();
     // "Разрешить": the user's person permits the issue.
     bool Permit();
-    // "Склад:": lines move to the new store unbound.
-    void ChangeStore(double divNo, const QString& name);
+    // "Склад:": lines move to the new store unbound (`asked`: the user agreed already).
+    void ChangeStore(double divNo, const QString& name, bool asked = false);
     // The issue rights after the window opened or the permission changed.
     void UpdateIssueRights();
     // The print of the document as it stands: the M-11, or the act.
@@ -150,6 +150,7 @@ protected:
 
 private:
     QString QuantityColumn() const;
+    bool StoreChangeMovesLines();
     // The checks and presets before a line insert; false when something is missing.
     bool PrepareLine(TIssueLineDefaults& d);
     bool InsertPreparedLine(bool quick);
