@@ -59,9 +59,12 @@ TOsbMocForm::TOsbMocForm() : TOsbMovForm(TMovePlace::Room)
     Binder().Bind(ToPerE, &Header(), QStringLiteral("OSB_TO_PER_NAME"));
     // A stored line is only looked at.
     UpdBtn->setText(QStringLiteral("Просмотр..."));
-    for (QAction* action : LineMenu->actions())
+    for (QAction* action : LineMenu->actions()) {
         if (action->shortcut() == QKeySequence(Qt::Key_Return))
             action->setText(QStringLiteral("&Просмотр"));
+        if (action->shortcut() == QKeySequence(Qt::Key_Insert))
+            action->setText(QStringLiteral("&Добавить"));
+    }
     // A double-click on the arriving grid shows its leaving line (the grids follow each other).
     connect(InGrid, &QTableView::doubleClicked, this, [this] { UpdateLine(); });
 }
