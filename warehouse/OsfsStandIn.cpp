@@ -12,6 +12,7 @@
 #include "warehouse/Warehouse.h"
 #include "warehouse/documents/OsbGiv.h"
 #include "warehouse/documents/OsbInp.h"
+#include "warehouse/documents/OsbMoc.h"
 #include "warehouse/documents/OsbMov.h"
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -57,6 +58,8 @@ TOsfsStandInForm::TOsfsStandInForm(QWidget* parent) : QWidget(parent)
                         [] { NewStockDocument(QStringLiteral("GIO"), &OsfsDM()->TabOsbQuery()); }},
                        {QStringLiteral("&Перемещение со склада на склад..."),
                         [] { NewStockDocument(QStringLiteral("MOV"), &OsfsDM()->TabOsbQuery()); }},
+                       {QStringLiteral("Перемещение с &кабинета на кабинет..."),
+                        [] { NewStockDocument(QStringLiteral("MOC"), &OsfsDM()->TabOsbQuery()); }},
                        {QStringLiteral("&Открыть накладную..."), [this] { OpenDocument(); }},
                        {QStringLiteral("&Удалить накладную"), [this] { DeleteDocument(); }}});
     ParGrid = AddPage(QStringLiteral("Партии"), dm->TabParQuery(),
@@ -197,5 +200,6 @@ void RegisterWarehouseWindows()
     RegisterConsumptionAct();
     RegisterWriteOffAct();
     RegisterStoreMove();
+    RegisterRoomMove();
     RegisterWindowFactory(OsfsSlot, [](QWidget* owner) { return new TOsfsStandInForm(owner); });
 }

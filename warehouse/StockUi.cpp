@@ -10,12 +10,14 @@
 #include "core/shell/DivSel.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorForm.h"
+#include "core/ui/PickDate.h"
 #include "warehouse/ledger/OsfsData.h"
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -243,6 +245,98 @@ double EditNumber(const QLineEdit* edit)
     return TextToFloat(edit->text().trimmed()).value_or(0);
 }
 
+void AddLineDateRow(QFormLayout* form, TEditorForm* window, QLineEdit*& date, QPushButton*& button)
+{
+    auto* row = new QHBoxLayout;
+    date = new QLineEdit(window);
+    date->setObjectName(QStringLiteral("DateE"));
+    button = new QPushButton(QStringLiteral("..."), window);
+    button->setObjectName(QStringLiteral("DateBtn"));
+    button->setToolTip(QStringLiteral("Календарь"));
+    row->addWidget(date);
+    row->addWidget(button);
+    form->addRow(QStringLiteral("Дата:"), row);
+    QObject::connect(button, &QPushButton::clicked, window, [window, edit = date] {
+        if (!PickDBEditDate(edit, HasUserFunction(StockRights::NoBackdatedLines)))
+            return;
+        OsfsDM()
+            ->UdiQuery()
+            .FieldByName(QStringLiteral("OSF_DATE"))
+            .SetValue(ParseDateText(edit->text()));
+        window->SetChanged(true);
+    });
+}
+
+void AddPriceRow(QFormLayout* form, QWidget* parent, const QString& label, QLineEdit*& price,
+                 QComboBox*& currency)
+{
+    auto* row = new QHBoxLayout;
+    price = new QLineEdit(parent);
+    price->setObjectName(QStringLiteral("PrcE"));
+    currency = new QComboBox(parent);
+    currency->setObjectName(QStringLiteral("CurCB"));
+    row->addWidget(price);
+    row->addWidget(currency);
+    form->addRow(label, row);
+}
+
+QGroupBox* AddPriceBox(QWidget* parent, const TPriceWidgets& w, const QString& priceLabel)
+{
+    auto* box = new QGroupBox(QStringLiteral("По цене: "), parent);
+    auto* form = new QFormLayout(box);
+    AddPriceRow(form, parent, priceLabel, w.Prc, w.Cur);
+    auto edit = [parent, form](QLineEdit*& e, const char* name, const QString& label,
+                               bool readOnly) {
+        e = new QLineEdit(parent);
+        e->setObjectName(QLatin1String(name));
+        e->setReadOnly(readOnly);
+        form->addRow(label, e);
+    };
+    edit(w.Sum, "SumE", QStringLiteral("Сумма без НДС:"), true);
+    edit(w.SumNds, "SumNdsE", QStringLiteral("Сумма НДС:"), true);
+    edit(w.Total, "TotalE", QStringLiteral("Всего c НДС:"), false);
+    auto* recalc = new QHBoxLayout;
+    w.Down = new QPushButton(QStringLiteral("Пересчитать все сверху вниз"), parent);
+    w.Down->setObjectName(QStringLiteral("DownBtn"));
+    w.Up = new QPushButton(QStringLiteral("Пересчитать все снизу вверх"), parent);
+    w.Up->setObjectName(QStringLiteral("UpBtn"));
+    recalc->addWidget(w.Down);
+    recalc->addWidget(w.Up);
+    form->addRow(recalc);
+    return box;
+}
+
+QComboBox* AddLinePaymentRow(QFormLayout* form, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("PmtCB"));
+    combo->setEnabled(false);
+    form->addRow(QStringLiteral("ФО:"), combo);
+    return combo;
+}
+
+TOkCancelButtons AddLineOkCancelRow(QWidget* parent, QBoxLayout* layout)
+{
+    TOkCancelButtons buttons = AddOkCancelRow(parent, layout);
+    buttons.Cancel->setText(QStringLiteral("От&мена"));
+    return buttons;
+}
+
+QTableView* NewQueryGrid(QWidget* parent, const char* name, TQuery* query, QObject* owner,
+                         TQueryModel** model)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* m = new TQueryModel(query, owner);
+    m->AttachView(grid);
+    if (model)
+        *model = m;
+    return grid;
+}
+
 QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
                       const char* editName, const char* buttonName, const QString& buttonText,
                       QPushButton** button)
@@ -251,8 +345,14 @@ QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(editName));
     edit->setReadOnly(true);
+    // A name longer than the box shows its beginning.
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
+        if (edit->isReadOnly())
+            edit->setCursorPosition(0);
+    });
     row->addWidget(edit, 1);
     auto* b = new QPushButton(QStringLiteral("..."), parent);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
     b->setObjectName(QLatin1String(buttonName));
     b->setToolTip(buttonText);
     row->addWidget(b);

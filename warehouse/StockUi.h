@@ -3,6 +3,8 @@
 // What the stock windows share: the pickers they open (behind one small table of functions, so a
 // test answers them with a fake), key lists for combo boxes and a few layout helpers.
 
+#include "core/ui/DialogButtons.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -11,6 +13,7 @@
 #include <initializer_list>
 #include <utility>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QGroupBox;
@@ -19,8 +22,10 @@ class TQueryModel;
 class QFormLayout;
 class QLineEdit;
 class QPushButton;
+class QObject;
 class QWidget;
 class TDatabase;
+class TEditorForm;
 class TQuery;
 
 struct TMaterialPick
@@ -93,6 +98,41 @@ struct TPackingWidgets
 };
 QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* totalName,
                          const QString& calcTip);
+
+// A read-only grid of whole rows over a query, one row selected at a time; the model is made for
+// the grid (owned by `owner`) and handed back through `model`.
+QTableView* NewQueryGrid(QWidget* parent, const char* name, TQuery* query, QObject* owner,
+                         TQueryModel** model);
+
+// "Дата:" of a stock line window with "Календарь" beside it: the button picks the date under the
+// back-dating ban of lines (right 100084) into the stock module's line row and marks the window
+// changed.
+void AddLineDateRow(QFormLayout* form, TEditorForm* window, QLineEdit*& date, QPushButton*& button);
+
+// The price of a stock line with its currency beside it, one row of a form.
+void AddPriceRow(QFormLayout* form, QWidget* parent, const QString& label, QLineEdit*& price,
+                 QComboBox*& currency);
+
+// The "По цене: " group of a stock line window: the price with its currency, the sums without
+// VAT and of VAT (read-only), the total with VAT and the two buttons that recompute them from the
+// price ("Пересчитать все сверху вниз") and from the total ("Пересчитать все снизу вверх").
+struct TPriceWidgets
+{
+    QLineEdit*& Prc;
+    QComboBox*& Cur;
+    QLineEdit*& Sum;
+    QLineEdit*& SumNds;
+    QLineEdit*& Total;
+    QPushButton*& Down;
+    QPushButton*& Up;
+};
+QGroupBox* AddPriceBox(QWidget* parent, const TPriceWidgets& w, const QString& priceLabel);
+
+// "ФО:" of a stock line window: the line takes the header's payment form, so the box is disabled.
+QComboBox* AddLinePaymentRow(QFormLayout* form, QWidget* parent);
+
+// The OK and "От&мена" row at the bottom of a stock line window.
+TOkCancelButtons AddLineOkCancelRow(QWidget* parent, QBoxLayout* layout);
 
 // A read-only line edit with a button beside it, added as one row of a form.
 QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,

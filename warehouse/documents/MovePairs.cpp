@@ -29,7 +29,7 @@ double MovePartnerKey(TDatabase* db, double leavingKey)
                   {{QStringLiteral("No"), leavingKey}});
 }
 
-double WriteMovePartner(TDatabase* db, double leavingKey)
+double WriteMovePartner(TDatabase* db, double leavingKey, TMovePlace place)
 {
     TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
     double partner = MovePartnerKey(db, leavingKey);
@@ -38,17 +38,24 @@ double WriteMovePartner(TDatabase* db, double leavingKey)
                   db, {{QStringLiteral("No"), leavingKey}});
     if (partner == 0)
         partner = double(NewTableKeyOn(*db, StockLinesTable));
-    ExecSqlTextOn(
-        QStringLiteral(
-            "insert into ORDSTF (OSF_NO, OSF_WAR_NO, OSF_PAR_NO, OSF_ORD_NO, OSF_CAB_NO, "
-            "OSF_DOC_NO, OSF_PLA_NUM, OSF_DATE, OSF_OJB_NO, OSF_JOB_NO, OSF_STF_NO, OSF_STF_DEB, "
-            "OSF_STF_PRC, OSF_STF_CUR_NO, OSF_PMT_NO, OSF_OSB_NO, OSF_UPA, OSF_FAS, OSF_FAL, "
-            "OSF_FAS_NO, OSF_DIV_NO_FR) "
-            "select :NewNo, OSF_DIV_NO_TO, OSF_PAR_NO_TO, OSF_NO, OSF_CAB_NO, OSF_DOC_NO, "
-            "OSF_PLA_NUM, OSF_DATE, OSF_OJB_NO, OSF_JOB_NO, OSF_STF_NO, -OSF_STF_DEB, "
-            "OSF_STF_PRC, OSF_STF_CUR_NO, OSF_PMT_NO, OSF_OSB_NO, OSF_UPA, OSF_FAS, OSF_FAL, "
-            "OSF_FAS_NO, OSF_WAR_NO from ORDSTF where OSF_NO = :No"),
-        db, {{QStringLiteral("NewNo"), partner}, {QStringLiteral("No"), leavingKey}});
+    const QString betweenStores = QStringLiteral(
+        "insert into ORDSTF (OSF_NO, OSF_WAR_NO, OSF_PAR_NO, OSF_ORD_NO, OSF_CAB_NO, "
+        "OSF_DOC_NO, OSF_PLA_NUM, OSF_DATE, OSF_OJB_NO, OSF_JOB_NO, OSF_STF_NO, OSF_STF_DEB, "
+        "OSF_STF_PRC, OSF_STF_CUR_NO, OSF_PMT_NO, OSF_OSB_NO, OSF_UPA, OSF_FAS, OSF_FAL, "
+        "OSF_FAS_NO, OSF_DIV_NO_FR) "
+        "select :NewNo, OSF_DIV_NO_TO, OSF_PAR_NO_TO, OSF_NO, OSF_CAB_NO, OSF_DOC_NO, "
+        "OSF_PLA_NUM, OSF_DATE, OSF_OJB_NO, OSF_JOB_NO, OSF_STF_NO, -OSF_STF_DEB, "
+        "OSF_STF_PRC, OSF_STF_CUR_NO, OSF_PMT_NO, OSF_OSB_NO, OSF_UPA, OSF_FAS, OSF_FAL, "
+        "OSF_FAS_NO, OSF_WAR_NO from ORDSTF where OSF_NO = :No");
+    const QString betweenRooms = QStringLiteral(
+        "insert into ORDSTF (OSF_NO, OSF_PAR_NO, OSF_ORD_NO, OSF_CAB_NO, OSF_CAB_NO_FR, "
+        "OSF_PLA_NUM, OSF_DATE, OSF_STF_NO, OSF_STF_GIV, OSF_STF_PRC, OSF_STF_CUR_NO, "
+        "OSF_PMT_NO, OSF_OSB_NO, OSF_UPA, OSF_FAS, OSF_FAL, OSF_FAS_NO) "
+        "select :NewNo, OSF_PAR_NO, OSF_NO, OSF_CAB_NO_TO, OSF_CAB_NO, OSF_PLA_NUM, OSF_DATE, "
+        "OSF_STF_NO, -OSF_STF_GIV, OSF_STF_PRC, OSF_STF_CUR_NO, OSF_PMT_NO, OSF_OSB_NO, "
+        "OSF_UPA, OSF_FAS, OSF_FAL, OSF_FAS_NO from ORDSTF where OSF_NO = :No");
+    ExecSqlTextOn(place == TMovePlace::Room ? betweenRooms : betweenStores, db,
+                  {{QStringLiteral("NewNo"), partner}, {QStringLiteral("No"), leavingKey}});
     scope.Commit();
     return partner;
 }
@@ -96,11 +103,44 @@ void ChangeMoveDestinationStore(TDatabase* db, double osbNo, double sourceStore,
     scope.Commit();
 }
 
-double MoveDocumentSum(TDatabase* db, double osbNo)
+void ChangeMoveSourceRoom(TDatabase* db, double osbNo, double oldRoom, double newRoom)
+{
+    TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
+    const QVariantMap p{{QStringLiteral("New"), newRoom},
+                        {QStringLiteral("OsbNo"), osbNo},
+                        {QStringLiteral("Old"), oldRoom}};
+    ExecSqlTextOn(QStringLiteral("update ORDSTF set OSF_CAB_NO = :New where (OSF_OSB_NO = :OsbNo) "
+                                 "and (OSF_CAB_NO = :Old) and (OSF_ORD_NO is null)"),
+                  db, p);
+    ExecSqlTextOn(QStringLiteral("update ORDSTF set OSF_CAB_NO_FR = :New where (OSF_OSB_NO = "
+                                 ":OsbNo) and (OSF_ORD_NO is not null)"),
+                  db, p);
+    scope.Commit();
+}
+
+void ChangeMoveDestinationRoom(TDatabase* db, double osbNo, double oldRoom, double newRoom)
+{
+    TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
+    const QVariantMap p{{QStringLiteral("New"), newRoom},
+                        {QStringLiteral("OsbNo"), osbNo},
+                        {QStringLiteral("Old"), oldRoom}};
+    ExecSqlTextOn(QStringLiteral("update ORDSTF set OSF_CAB_NO = :New where (OSF_OSB_NO = :OsbNo) "
+                                 "and (OSF_CAB_NO = :Old) and (OSF_ORD_NO is not null)"),
+                  db, p);
+    ExecSqlTextOn(QStringLiteral("update ORDSTF set OSF_CAB_NO_TO = :New where (OSF_OSB_NO = "
+                                 ":OsbNo) and (OSF_ORD_NO is null)"),
+                  db, p);
+    scope.Commit();
+}
+
+double MoveDocumentSum(TDatabase* db, double osbNo, TMovePlace place)
 {
     return Scalar(db,
-                  QStringLiteral("select SUM(-OSF_STF_PRC * OSF_STF_DEB) from ORDSTF where "
-                                 "OSF_OSB_NO = :OsbNo and OSF_ORD_NO is null"),
+                  place == TMovePlace::Room
+                      ? QStringLiteral("select SUM(-OSF_STF_PRC * OSF_STF_GIV) from ORDSTF where "
+                                       "OSF_OSB_NO = :OsbNo and OSF_ORD_NO is null")
+                      : QStringLiteral("select SUM(-OSF_STF_PRC * OSF_STF_DEB) from ORDSTF where "
+                                       "OSF_OSB_NO = :OsbNo and OSF_ORD_NO is null"),
                   {{QStringLiteral("OsbNo"), osbNo}});
 }
 

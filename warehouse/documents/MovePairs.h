@@ -1,16 +1,23 @@
 #pragma once
 
-// The move between stores keeps every line twice: the leaving line at store 1 (negative
-// OSF_STF_DEB, entered by the user) and its arriving partner at the destination store (the same
-// quantity positive, OSF_ORD_NO = the leaving key, OSF_DIV_NO_FR = the leaving store). These
-// operations keep the pairs whole: each runs in one savepoint of its own, so a failure leaves no
-// leaving line without its partner and no orphan partner.
+// The moves keep every line twice: the leaving line entered by the user and its arriving partner
+// written from it (OSF_ORD_NO = the leaving key). Between stores the pair works on the received
+// quantity (OSF_STF_DEB, negative at store 1, positive at store 2, OSF_DIV_NO_FR = the leaving
+// store); between rooms on the issued quantity (OSF_STF_GIV, negative in room 1, positive in room
+// 2 on the same lot, OSF_CAB_NO_FR = the leaving room), so the stores do not see a move between
+// rooms. These operations keep the pairs whole: each runs in one savepoint of its own, so a
+// failure leaves no leaving line without its partner and no orphan partner.
 
 class TDatabase;
 
+enum class TMovePlace {
+    Store, // "MOV"
+    Room   // "MOC"
+};
+
 // Writes the partner of a leaving line from it, replacing any partner it had; the partner keeps
 // its old key (a fresh key when there was none). Returns the partner's key.
-double WriteMovePartner(TDatabase* db, double leavingKey);
+double WriteMovePartner(TDatabase* db, double leavingKey, TMovePlace place = TMovePlace::Store);
 // The key of a leaving line's partner (0 when it has none).
 double MovePartnerKey(TDatabase* db, double leavingKey);
 // Deletes a leaving line and its partner, nothing else.
@@ -20,8 +27,12 @@ void ChangeMoveSourceStore(TDatabase* db, double osbNo, double oldStore, double 
 // Store 2 changed: the leaving lines' destination and the arriving lines at the old store follow.
 void ChangeMoveDestinationStore(TDatabase* db, double osbNo, double sourceStore, double oldStore,
                                 double newStore);
+// Room 1 changed: the leaving lines and the arriving lines' source room follow.
+void ChangeMoveSourceRoom(TDatabase* db, double osbNo, double oldRoom, double newRoom);
+// Room 2 changed: the arriving lines and the leaving lines' destination follow.
+void ChangeMoveDestinationRoom(TDatabase* db, double osbNo, double oldRoom, double newRoom);
 // The document's sum: price × moved quantity over the leaving lines only.
-double MoveDocumentSum(TDatabase* db, double osbNo);
+double MoveDocumentSum(TDatabase* db, double osbNo, TMovePlace place = TMovePlace::Store);
 // How many leaving lines (source side) and arriving lines (destination side) have no lot.
 struct TMoveLotGaps
 {
@@ -33,4 +44,14 @@ TMoveLotGaps MoveLinesWithoutLot(TDatabase* db, double osbNo);
 inline bool MoveLotPriceMatches(double linePrice, double lotPrice)
 {
     return linePrice == lotPrice;
+}
+// The quantity leaving room 1 is capped by the lot's balance there; the balance itself passes.
+struct TCappedQuantity
+{
+    double Quantity = 0;
+    bool Capped = false;
+};
+inline TCappedQuantity CapRoomQuantity(double typed, double balance)
+{
+    return typed > balance ? TCappedQuantity{balance, true} : TCappedQuantity{typed, false};
 }

@@ -6,6 +6,7 @@
 #include "core/lib/LibData.h"
 #include "core/lib/Messages.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/LibWidgets.h"
@@ -348,6 +349,26 @@ bool TOsbBaseForm::DeleteLine()
     SetChanged(true);
     RefreshLines();
     return true;
+}
+
+bool TOsbBaseForm::StoreFromLots()
+{
+    if (FLocked)
+        return false;
+    const bool ran = ForEachSelectedRow(
+        *FLines, LinesGrid, QStringLiteral("OSF_NO"),
+        QStringLiteral("Прикрепить операции к складу по указанному номеру партий ?"),
+        [](const TField& key) {
+            ExecSqlText(QStringLiteral("update ORDSTF set OSF_WAR_NO = (select PAR_DIV_NO from "
+                                       "PARTY where PAR_NO = OSF_PAR_NO) where OSF_NO = :OsfNo "
+                                       "and OSF_PAR_NO in (select PAR_NO from PARTY)"),
+                        {{QStringLiteral("OsfNo"), key.AsFloat()}});
+        });
+    if (ran) {
+        SetChanged(true);
+        RefreshLines();
+    }
+    return ran;
 }
 
 void TOsbBaseForm::ChangePaymentForm()

@@ -70,6 +70,9 @@ public:
     void RefreshLines(double locate = 0);
     // The header's payment form goes into every line.
     void ChangePaymentForm();
+    // "Заполнить склад по номеру партии": the selected lines (or the current one) take their
+    // lot's store; a line without lot keeps its store.
+    bool StoreFromLots();
 
 protected:
     void showEvent(QShowEvent* event) override;

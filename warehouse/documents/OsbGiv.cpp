@@ -6,7 +6,9 @@
 #include "core/db/QueryModel.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/LibData.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
 #include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -33,12 +35,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int OrdStfTable = 143;
+
+const QString StoreChangeQuestion =
+    QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы будут "
+                   "прикреплены к другому складу, а прикрепление к партиям будет обнулено. "
+                   "Потребуется новое разнесение по партиям. Продолжить операцию?");
 
 QString Money(double v)
 {
@@ -218,9 +226,15 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     DistributeBtn = new QPushButton(QStringLiteral("&Разнести по партиям"), this);
     DistributeBtn->setObjectName(QStringLiteral("DistributeBtn"));
     DistributeBtn->setToolTip(QStringLiteral("Разнести выдачу и расход по партиям"));
+    NormBtn = new QPushButton(issue ? QStringLiteral("Добавить по нормативу")
+                                    : QStringLiteral("Добавить по нормативу..."),
+                              this);
+    NormBtn->setObjectName(QStringLiteral("NormBtn"));
+    NormBtn->setToolTip(QStringLiteral("Вставить нормативную группу материалов по услуге"));
     run->addWidget(FifoRB);
     run->addWidget(LifoRB);
     run->addWidget(DistributeBtn);
+    run->addWidget(NormBtn);
     run->addWidget(new QLabel(QStringLiteral("Итого:"), this));
     TotalE = new QLineEdit(this);
     TotalE->setObjectName(QStringLiteral("TotalE"));
@@ -250,7 +264,10 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     lots->setObjectName(QStringLiteral("LotsPanel"));
     auto* ll = new QVBoxLayout(lots);
     auto* search = new QHBoxLayout;
+    ByGroupCB = Check(lots, QStringLiteral("По группам"), "ByGroupCB", false);
+    search->addWidget(ByGroupCB);
     SearchE = new QLineEdit(lots);
+    SearchE->setMaxLength(25);
     SearchE->setObjectName(QStringLiteral("SearchE"));
     SearchKindCB = new QComboBox(lots);
     SearchKindCB->setObjectName(QStringLiteral("SearchKindCB"));
@@ -274,14 +291,19 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     }
     ll->addLayout(search);
     FLots = std::make_unique<TQuery>(OsfsDM()->Database());
-    LotsGrid = new QTableView(lots);
-    LotsGrid->setObjectName(QStringLiteral("LotsGrid"));
-    LotsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LotsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    LotsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FLotsModel = new TQueryModel(FLots.get(), this);
-    FLotsModel->AttachView(LotsGrid);
-    ll->addWidget(LotsGrid, 1);
+    LotsGrid = NewQueryGrid(lots, "LotsGrid", FLots.get(), this, &FLotsModel);
+    // The material groups beside the lots.
+    auto* lists = new QHBoxLayout;
+    auto* groupsBox = new QGroupBox(QStringLiteral("Группы"), lots);
+    auto* gl = new QVBoxLayout(groupsBox);
+    ByDivCB = Check(groupsBox, QStringLiteral("По складу"), "ByDivCB", false);
+    gl->addWidget(ByDivCB);
+    FGroups = std::make_unique<TQuery>(OsfsDM()->Database());
+    GroupsGrid = NewQueryGrid(groupsBox, "SliGrid", FGroups.get(), this, &FGroupsModel);
+    gl->addWidget(GroupsGrid, 1);
+    lists->addWidget(groupsBox, 1);
+    lists->addWidget(LotsGrid, 3);
+    ll->addLayout(lists, 1);
     auto* panel = new QGroupBox(out ? QStringLiteral("Списать") : QStringLiteral("Выдать"), lots);
     FIssueGroup = panel;
     auto* il = new QHBoxLayout(panel);
@@ -303,7 +325,13 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
                                                       QuickCB, IssueBtn})
         il->addWidget(w);
     ll->addWidget(panel);
-    LinePanel->layout()->addWidget(lots);
+    // The lines and the lots share the height; neither asks for more than it is given.
+    for (QTableView* grid : {LotsGrid, GroupsGrid}) {
+        grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        grid->setMinimumHeight(80);
+    }
+    LinesGrid->setMinimumHeight(90);
+    static_cast<QVBoxLayout*>(LinePanel->layout())->addWidget(lots, 1);
 
     LineMenu->addSeparator();
     connect(LineMenu->addAction(QStringLiteral("Добавить из &партии")), &QAction::triggered, this,
@@ -324,6 +352,11 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     MarkAct->setEnabled(false);
     MarkAct->setVisible(!out);
     connect(MarkAct, &QAction::triggered, this, [this] { MarkIssue(); });
+    connect(LineMenu->addAction(QStringLiteral("Заполнить склад по номеру партии")),
+            &QAction::triggered, this, [this] {
+                if (StoreFromLots())
+                    RefreshLots();
+            });
     connect(LineMenu->addAction(QStringLiteral("Выделить вс&е")), &QAction::triggered, this,
             [this] { SelectAllRows(Lines(), LinesGrid); });
     // "Добавить..." and Insert prepare the line from the lot list first.
@@ -335,6 +368,18 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
             connect(a, &QAction::triggered, this, [this] { InsertPreparedLine(false); });
         }
     connect(DistributeBtn, &QPushButton::clicked, this, [this] { DistributeLines(); });
+    connect(NormBtn, &QPushButton::clicked, this, [this] { AddNorms(); });
+    connect(ByDivCB, &QCheckBox::toggled, this, [this] { RefreshGroups(); });
+    connect(ByGroupCB, &QCheckBox::toggled, this, [this] { RefreshLots(); });
+    // A click in the groups ticks "По группам"; another group reloads the lots while ticked.
+    connect(GroupsGrid, &QTableView::clicked, this, [this] {
+        if (!ByGroupCB->isChecked())
+            ByGroupCB->setChecked(true);
+    });
+    connect(FGroups.get(), &TQuery::CurrentChanged, this, [this] {
+        if (ByGroupCB->isChecked() && FLots->Active())
+            RefreshLots();
+    });
     connect(IssueBtn, &QPushButton::clicked, this, [this] { IssueFromLot(); });
     connect(PermitBtn, &QPushButton::clicked, this, [this] { Permit(); });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { BuildPrint().ShowPreview(this); });
@@ -342,6 +387,15 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     connect(ControlCB, &QCheckBox::toggled, this, [this] { LotMoved(); });
     connect(SearchE, &QLineEdit::returnPressed, this, [this] { RefreshLots(); });
     connect(SearchKindCB, &QComboBox::activated, this, [this] { RefreshLots(); });
+    // A click on a line shows its lot, or the first lot of its material.
+    connect(LinesGrid, &QTableView::clicked, this, [this] {
+        if (Lines().IsEmpty())
+            return;
+        const double lot = Lines().FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
+        if (lot == 0 || !Lots().Locate(QStringLiteral("PAR_NO"), lot))
+            Lots().Locate(QStringLiteral("STUFF_NO"),
+                          Lines().FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat());
+    });
     connect(LotsGrid, &QTableView::clicked, this, [this] {
         Lines().Locate(QStringLiteral("OSF_STF_NO"),
                        Lots().FieldByName(QStringLiteral("STUFF_NO")).AsFloat());
@@ -422,11 +476,18 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
         }
         RefreshLots();
     });
+    // With lines the user agrees first that they move (and lose their lots), then picks.
     connect(DivBtn, &QPushButton::clicked, this, [this] {
+        const bool asked = StoreChangeMovesLines();
+        if (asked && !AskYesNo(StoreChangeQuestion)) {
+            RefreshGroups();
+            RefreshLots();
+            return;
+        }
         double key = 0;
         QString name;
         if (StockPickers().Division(key, name))
-            ChangeStore(key, name);
+            ChangeStore(key, name, asked);
     });
 }
 
@@ -438,10 +499,84 @@ void TOsbGivForm::showEvent(QShowEvent* event)
     TOsbBaseForm::showEvent(event);
     if (!first)
         return;
+    RefreshGroups();
     RefreshLots();
     UpdateIssueRights();
     Per3Btn->setEnabled(HasUserFunction(IssueRights::PermitAnyone));
     PermitBtn->setEnabled(HasUserFunction(IssueRights::Permit));
+    // A holder of right 100083 edits no existing document by double-click or the lines' menu,
+    // whatever its date; the buttons stay for a document of today.
+    if (Tag == 2 && HasUserFunction(StockRights::NoBackdatedDocuments)) {
+        disconnect(LinesGrid, &QTableView::doubleClicked, this, nullptr);
+        LinesGrid->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+}
+
+void TOsbGivForm::RefreshGroups()
+{
+    TQuery& g = *FGroups;
+    const double keep =
+        g.Active() && !g.IsEmpty() ? g.FieldByName(QStringLiteral("SLI_NO")).AsFloat() : 0;
+    g.Close();
+    g.ClearParams();
+    const bool byDiv = ByDivCB->isChecked();
+    g.SetSql(QStringLiteral("select SLI_NO, SLI_CODE, SLI_NAME from STFLISTS\n"
+                            "where (SLI_SLI_NO = 0)%1\n"
+                            "order by SLI_CODE, SLI_NAME")
+                 .arg(byDiv ? QStringLiteral(" and (SLI_DIV_NO = :DivNo)") : QString()));
+    if (byDiv)
+        g.SetParam(QStringLiteral("DivNo"), HeaderNumber("OSB_FR_DIV_NO"));
+    g.Open();
+    if (keep != 0)
+        g.Locate(QStringLiteral("SLI_NO"), keep);
+    ShowGridColumns(GroupsGrid, FGroupsModel, g,
+                    {{QStringLiteral("SLI_CODE"), QStringLiteral("Код")},
+                     {QStringLiteral("SLI_NAME"), QStringLiteral("Наименование")}});
+    if (ByGroupCB->isChecked() && FLots->Active())
+        RefreshLots();
+}
+
+bool TOsbGivForm::AddNorms()
+{
+    if (Locked())
+        return false;
+    if ((HeaderNumber("OSB_TO_CAB_NO") == 0 || HeaderNumber("OSB_TO_PER_NO") == 0) &&
+        !AskYesNo(
+            QStringLiteral("Не указаны кабинет или специалист (куда списывать). Продолжить ввод?")))
+        return false;
+    TServicePick service;
+    if (!PickService(StockState().Options.TrfNo, service) || service.JobNo == 0)
+        return false;
+    TLibDM* lib = LibDM();
+    if (!lib)
+        return false;
+    Binder().Store();
+    const QDateTime date(DocDate(), QTime());
+    const double osb = Key(), war = HeaderNumber("OSB_FR_DIV_NO"),
+                 doc = HeaderNumber("OSB_TO_PER_NO"), cab = HeaderNumber("OSB_TO_CAB_NO"),
+                 pmt = HeaderNumber("OSB_PMT_NO");
+    try {
+        TTransactionScope scope(OsfsDM()->Database(), TTransactionScope::TMode::Savepoint);
+        switch (FKind) {
+        case TDistributionKind::Consumption:
+            lib->InsOsfOut(date, osb, war, doc, cab, pmt, service.JobNo);
+            break;
+        case TDistributionKind::WriteOff:
+            lib->InsOsfGio(date, osb, war, doc, cab, pmt, service.JobNo);
+            break;
+        default:
+            lib->InsOsfGiv(date, osb, war, doc, cab, pmt, service.JobNo);
+            break;
+        }
+        scope.Commit();
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
+        return false;
+    }
+    SetChanged(true);
+    RefreshLines();
+    RefreshLots();
+    return true;
 }
 
 void TOsbGivForm::ApplyTypeDefaults()
@@ -592,6 +727,10 @@ void TOsbGivForm::RefreshLots()
             break;
         }
     }
+    const bool byGroup = ByGroupCB->isChecked() && FGroups->Active() && !FGroups->IsEmpty();
+    if (byGroup)
+        filter += QStringLiteral(
+            "  and (STUFF_NO in (select SIL_STF_NO from STFLIS where SIL_SLI_NO = :SliNo))\n");
     const QString columns = QStringLiteral(
         "PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, STUFF_NAME, UNIT_DENOTE, "
         "CURRENCY_NO, CUR_DENOTE");
@@ -628,7 +767,10 @@ void TOsbGivForm::RefreshLots()
                    HeaderNumber(atCab ? "OSB_TO_CAB_NO" : "OSB_TO_PER_NO"));
     else
         l.SetParam(QStringLiteral("DivNo"), HeaderNumber("OSB_FR_DIV_NO"));
-    if (!filter.isEmpty()) {
+    if (byGroup)
+        l.SetParam(QStringLiteral("SliNo"),
+                   FGroups->FieldByName(QStringLiteral("SLI_NO")).AsFloat());
+    if (filter.contains(QLatin1String(":Search"))) {
         if (SearchKindCB->currentIndex() == 1) {
             const std::optional<double> n = TextToFloat(text);
             l.SetParam(QStringLiteral("Search"), n ? *n : -1.0);
@@ -774,6 +916,10 @@ bool TOsbGivForm::DistributeLines(bool selectedOnly)
     FLotOrder = FifoRB->isChecked() ? QStringLiteral("STUFF_NAME ASC, PAR_NO ASC")
                                     : QStringLiteral("STUFF_NAME ASC, PAR_NO DESC");
     SearchE->clear();
+    {
+        const QSignalBlocker quiet(ByGroupCB);
+        ByGroupCB->setChecked(false);
+    }
     RefreshLots();
     Lots().First();
     if (!selectedOnly)
@@ -841,22 +987,25 @@ bool TOsbGivForm::DetachLines()
     return ran;
 }
 
-void TOsbGivForm::ChangeStore(double divNo, const QString& name)
+bool TOsbGivForm::StoreChangeMovesLines()
 {
     // The consumption act's store does not touch its lines.
-    const bool hasLines =
-        FKind != TDistributionKind::Consumption && Lines().Active() && !Lines().IsEmpty();
-    if (hasLines &&
-        !AskYesNo(QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы "
-                                 "будут прикреплены к другому складу, а прикрепление к партиям "
-                                 "будет обнулено. Потребуется новое разнесение по партиям. "
-                                 "Продолжить операцию?"))) {
+    return FKind != TDistributionKind::Consumption && Lines().Active() && !Lines().IsEmpty();
+}
+
+void TOsbGivForm::ChangeStore(double divNo, const QString& name, bool asked)
+{
+    const bool hasLines = StoreChangeMovesLines();
+    if (hasLines && !asked && !AskYesNo(StoreChangeQuestion)) {
+        RefreshGroups();
         RefreshLots();
         return;
     }
     SetHeader("OSB_FR_DIV_NO", divNo);
     DivE->setText(name);
     DivNoL->setText(QString::number(qint64(divNo)));
+    if (ByDivCB->isChecked())
+        RefreshGroups();
     if (hasLines) {
         ExecSqlText(QStringLiteral("update ORDSTF set OSF_WAR_NO = :Div, OSF_PAR_NO = 0 where "
                                    "OSF_OSB_NO = :Osb"),
@@ -947,7 +1096,7 @@ void TOsbGivForm::LockHeaderControls()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{FrOrgBtn, DivBtn, ToOrgBtn, ToPerBtn, CabBtn,
                                                       Per1Btn, Per2Btn, Per3Btn, PermitBtn,
-                                                      DistributeBtn, NdsE, IssueBtn})
+                                                      DistributeBtn, NormBtn, NdsE, IssueBtn})
         w->setEnabled(false);
     MarkAct->setEnabled(false);
 }
@@ -1025,6 +1174,7 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(default
 {
     const TDistributionKind kind = defaults.Kind;
     const bool out = kind == TDistributionKind::Consumption;
+    const bool gio = kind == TDistributionKind::WriteOff;
     setObjectName(QStringLiteral("Osf") + TypeOf(kind).at(0) + TypeOf(kind).mid(1).toLower() +
                   QStringLiteral("Form"));
     setWindowTitle(out ? QStringLiteral("Расход материала или оборудования")
@@ -1058,60 +1208,45 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(default
     auto* qty = new QGroupBox(QStringLiteral("Количество: "), this);
     auto* qf = new QFormLayout(qty);
     GivE = edit("GivE");
-    qf->addRow(QStringLiteral("Всего:"), GivE);
+    qf->addRow(gio ? QStringLiteral("Выдано:") : QStringLiteral("Всего:"), GivE);
+    if (gio) {
+        KreE = edit("KreE");
+        qf->addRow(QStringLiteral("Списано:"), KreE);
+        EqualBtn = new QPushButton(QStringLiteral("Списано = Выдано"), qty);
+        EqualBtn->setObjectName(QStringLiteral("EqualBtn"));
+        qf->addRow(EqualBtn);
+    }
     layout->addWidget(qty);
     auto* where = new QGroupBox(out ? QStringLiteral("Куда израсходовано / списано")
-                                    : QStringLiteral("Куда затребовано / выдано "),
+                                : gio ? QStringLiteral("Куда выдано и списано")
+                                      : QStringLiteral("Куда затребовано / выдано "),
                                 this);
     auto* tf = new QFormLayout(where);
-    PerE = edit("PerE", true);
-    tf->addRow(QStringLiteral("Персона:"), PerE);
-    CabE = edit("CabE", true);
-    tf->addRow(QStringLiteral("Кабинет:"), CabE);
+    PerE = AddPickRow(tf, where, out ? QStringLiteral("Сотрудник:") : QStringLiteral("Персона:"),
+                      "PerE", "PerBtn", QStringLiteral("Справочник врачей"), &PerBtn);
+    CabE = AddPickRow(tf, where, QStringLiteral("Кабинет:"), "CabE", "CabBtn",
+                      QStringLiteral("Справочник кабинетов"), &CabBtn);
+    // The requisition-invoice's line goes where the header says.
+    PerBtn->setEnabled(kind != TDistributionKind::Issue);
+    CabBtn->setEnabled(kind != TDistributionKind::Issue);
     // The consumption act names its holder on the line; the others take the header's.
     PlaE = edit("PlaE", !out);
     PlaE->setMaxLength(10);
     tf->addRow(QStringLiteral("Место:"), PlaE);
     layout->addWidget(where);
-    auto* price = new QGroupBox(QStringLiteral("По цене: "), this);
-    auto* pf = new QFormLayout(price);
-    auto* prcRow = new QHBoxLayout;
-    PrcE = edit("PrcE");
-    CurCB = new QComboBox(this);
-    CurCB->setObjectName(QStringLiteral("CurCB"));
-    prcRow->addWidget(PrcE);
-    prcRow->addWidget(CurCB);
-    pf->addRow(QStringLiteral("Цена без НДС:"), prcRow);
-    SumE = edit("SumE", true);
-    pf->addRow(QStringLiteral("Сумма без НДС:"), SumE);
-    SumNdsE = edit("SumNdsE", true);
-    pf->addRow(QStringLiteral("Сумма НДС:"), SumNdsE);
-    TotalE = edit("TotalE");
-    pf->addRow(QStringLiteral("Всего c НДС:"), TotalE);
-    DownBtn = new QPushButton(QStringLiteral("Пересчитать все сверху вниз"), this);
-    DownBtn->setObjectName(QStringLiteral("DownBtn"));
-    pf->addRow(DownBtn);
-    layout->addWidget(price);
+    layout->addWidget(AddPriceBox(this, {PrcE, CurCB, SumE, SumNdsE, TotalE, DownBtn, UpBtn},
+                                  QStringLiteral("Цена без НДС:")));
     auto* bottom = new QFormLayout;
     layout->addLayout(bottom);
-    PmtCB = new QComboBox(this);
-    PmtCB->setObjectName(QStringLiteral("PmtCB"));
-    PmtCB->setEnabled(false);
-    bottom->addRow(QStringLiteral("ФО:"), PmtCB);
+    PmtCB = AddLinePaymentRow(bottom, this);
     SubAccE = edit("SubAccE");
     SubAccE->setMaxLength(12);
     bottom->addRow(QStringLiteral("Субсчет:"), SubAccE);
     NdsE = edit("NdsE");
     bottom->addRow(QStringLiteral("НДС:"), NdsE);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("От&мена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
 
     TDatabase* db = OsfsDM()->Database();
     FillCurrencyCombo(db, CurCB);
@@ -1130,12 +1265,26 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(default
         Binder().Bind(PlaE, q, QStringLiteral("OSF_PLA_NUM"));
     connect(ParBtn, &QPushButton::clicked, this, &TOsfGivForm::ParBtnClick);
     connect(DownBtn, &QPushButton::clicked, this, &TOsfGivForm::RecalcDown);
+    connect(UpBtn, &QPushButton::clicked, this, &TOsfGivForm::RecalcUp);
+    connect(PerBtn, &QPushButton::clicked, this, &TOsfGivForm::PerBtnClick);
+    connect(CabBtn, &QPushButton::clicked, this, &TOsfGivForm::CabBtnClick);
+    if (gio) {
+        Binder().Bind(KreE, q, QStringLiteral("OSF_STF_KRE"));
+        connect(GivE, &QLineEdit::textEdited, this, [this] { MirrorQuantity(GivE, KreE); });
+        connect(KreE, &QLineEdit::textEdited, this, [this] { MirrorQuantity(KreE, GivE); });
+        connect(EqualBtn, &QPushButton::clicked, this, [this] { MirrorQuantity(GivE, KreE); });
+    }
     connect(StfBtn, &QPushButton::clicked, this, [this] {
         Binder().Store();
         TMaterialPick pick;
         if (!StockPickers().Material(this, QString(), pick))
             return;
-        Q().FieldByName(QStringLiteral("OSF_STF_NO")).SetValue(pick.StfNo);
+        TQuery& q = Q();
+        q.FieldByName(QStringLiteral("OSF_STF_NO")).SetValue(pick.StfNo);
+        q.FieldByName(QStringLiteral("OSF_PAR_NO")).SetValue(QVariant());
+        q.FieldByName(QStringLiteral("OSF_STF_CUR_NO"))
+            .SetValue(pick.CurNo != 0 ? pick.CurNo : StockState().Options.CalcCurNo);
+        Binder().Load();
         StfE->setText(pick.Name);
         PrcE->setText(Number(pick.Price));
         RecalcDown();
@@ -1232,6 +1381,69 @@ void TOsfGivForm::RecalcDown()
     }
 }
 
+void TOsfGivForm::MirrorQuantity(QLineEdit* from, QLineEdit* to)
+{
+    to->setText(from->text());
+    SetChanged(true);
+    switch (StockState().Options.NakNdsType) {
+    case 1:
+        RecalcDown();
+        break;
+    case 2:
+        RecalcUp();
+        break;
+    default:
+        break;
+    }
+}
+
+void TOsfGivForm::RecalcUp()
+{
+    try {
+        TQuery& q = Q();
+        const TLineSums s = ComputeLineSumsBottomUp(
+            TotalE->text(), NdsE->text(), EditNumber(GivE),
+            q.FieldByName(QStringLiteral("OSF_STF_PRC")).AsFloat(), RoundToCentsSetting);
+        q.FieldByName(QStringLiteral("OSF_STF_PRC")).SetValue(s.Prc);
+        q.FieldByName(QStringLiteral("OSF_STF_SUM")).SetValue(s.Sum);
+        q.FieldByName(QStringLiteral("OSF_STF_SUMNDS")).SetValue(s.SumNds);
+        q.FieldByName(QStringLiteral("OSF_STF_TOTALSUM")).SetValue(s.TotalSum);
+        PrcE->setText(Number(s.Prc));
+        ShowNames();
+        SetChanged(true);
+    } catch (const EConvertError& e) {
+        ShowWarning(e.Message);
+    }
+}
+
+void TOsfGivForm::PerBtnClick()
+{
+    if (FDefaults.Kind == TDistributionKind::Issue)
+        return;
+    TQuery& q = Q();
+    double key = q.FieldByName(QStringLiteral("OSF_DOC_NO")).AsFloat();
+    QString name;
+    if (!StockPickers().Person(key, name))
+        return;
+    q.FieldByName(QStringLiteral("OSF_DOC_NO")).SetValue(KeyOrNull(key));
+    PerE->setText(name);
+    SetChanged(true);
+}
+
+void TOsfGivForm::CabBtnClick()
+{
+    if (FDefaults.Kind == TDistributionKind::Issue)
+        return;
+    TQuery& q = Q();
+    double key = q.FieldByName(QStringLiteral("OSF_CAB_NO")).AsFloat();
+    QString code, name;
+    if (!StockPickers().Cabinet(key, code, name))
+        return;
+    q.FieldByName(QStringLiteral("OSF_CAB_NO")).SetValue(KeyOrNull(key));
+    CabE->setText(code);
+    SetChanged(true);
+}
+
 void TOsfGivForm::ParBtnClick()
 {
     Binder().Store();
@@ -1262,10 +1474,14 @@ bool TOsfGivForm::Validate()
                                  {NdsE, "OSF_STF_NDS"}}))
         return false;
     TQuery& q = Q();
-    // The write-off's two quantities stay equal.
-    if (FDefaults.Kind == TDistributionKind::WriteOff)
-        q.FieldByName(QStringLiteral("OSF_STF_KRE"))
-            .SetValue(q.FieldByName(QStringLiteral("OSF_STF_GIV")).Value());
+    if (KreE) {
+        if (!StoreNumberFields(q, {{KreE, "OSF_STF_KRE"}}))
+            return false;
+        if (KreE->text().trimmed().isEmpty()) {
+            ShowWarning(GetMes(1177));
+            return false;
+        }
+    }
     const bool filled = !q.FieldByName(QStringLiteral("OSF_DATE")).IsNull() &&
                         q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat() != 0 &&
                         q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat() != 0 &&

@@ -78,10 +78,14 @@ public:
     QRadioButton* FifoRB;
     QRadioButton* LifoRB;
     QPushButton* DistributeBtn;
+    QPushButton* NormBtn;
     QLineEdit* TotalE;
     QLineEdit* NdsE;
     QLineEdit* NewSubAccE;
+    QTableView* GroupsGrid;
+    QCheckBox* ByDivCB;
     QTableView* LotsGrid;
+    QCheckBox* ByGroupCB;
     QLineEdit* SearchE;
     QComboBox* SearchKindCB;
     QLineEdit* QtyE;
@@ -98,8 +102,13 @@ public:
     QRadioButton* AtCabRB = nullptr;
 
     TQuery& Lots() { return *FLots; }
-    // Rebuilds the store's lot list (search, order), keeping the current lot.
+    TQuery& Groups() { return *FGroups; }
+    // Rebuilds the store's lot list (search, group, order), keeping the current lot.
     void RefreshLots();
+    // Rebuilds the material groups (those of the store with "По складу" ticked).
+    void RefreshGroups();
+    // "Добавить по нормативу": one line per consumption norm of a picked service.
+    bool AddNorms();
     // The issue panel after a move in the lot list.
     void LotMoved();
     // "Выдать из партии": one line of the current lot, stored at once with "Быстрый ввод" ticked.
@@ -114,8 +123,8 @@ public:
     bool MarkIssue();
     // "Разрешить": the user's person permits the issue.
     bool Permit();
-    // "Склад:": lines move to the new store unbound.
-    void ChangeStore(double divNo, const QString& name);
+    // "Склад:": lines move to the new store unbound (`asked`: the user agreed already).
+    void ChangeStore(double divNo, const QString& name, bool asked = false);
     // The issue rights after the window opened or the permission changed.
     void UpdateIssueRights();
     // The print of the document as it stands: the M-11, or the act.
@@ -141,11 +150,14 @@ protected:
 
 private:
     QString QuantityColumn() const;
+    bool StoreChangeMovesLines();
     // The checks and presets before a line insert; false when something is missing.
     bool PrepareLine(TIssueLineDefaults& d);
     bool InsertPreparedLine(bool quick);
     std::unique_ptr<TQuery> FLots;
     TQueryModel* FLotsModel = nullptr;
+    std::unique_ptr<TQuery> FGroups;
+    TQueryModel* FGroupsModel = nullptr;
     QString FLotOrder = QStringLiteral("STUFF_NAME, PAR_STF_PRC");
     TIssueLineDefaults FPending;
     TDistributionKind FKind;
@@ -188,14 +200,20 @@ public:
     QLineEdit* ParE;
     QPushButton* ParBtn;
     QLineEdit* GivE;
+    // The write-off's "Списано:" and "Списано = Выдано" (null elsewhere).
+    QLineEdit* KreE = nullptr;
+    QPushButton* EqualBtn = nullptr;
     QLineEdit* PrcE;
     QComboBox* CurCB;
     QLineEdit* SumE;
     QLineEdit* SumNdsE;
     QLineEdit* TotalE;
     QPushButton* DownBtn;
+    QPushButton* UpBtn;
     QLineEdit* PerE;
+    QPushButton* PerBtn;
     QLineEdit* CabE;
+    QPushButton* CabBtn;
     QLineEdit* PlaE;
     QComboBox* PmtCB;
     QLineEdit* SubAccE;
@@ -205,6 +223,11 @@ public:
 
     void ParBtnClick();
     void RecalcDown();
+    void RecalcUp();
+    // "Справочник врачей" and "Справочник кабинетов": the line's holder (the consumption and
+    // write-off acts; the requisition-invoice takes the header's).
+    void PerBtnClick();
+    void CabBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -213,6 +236,8 @@ protected:
 private:
     TQuery& Q();
     void ShowNames();
+    // The write-off's two quantities follow each other; the sums follow by the VAT mode.
+    void MirrorQuantity(QLineEdit* from, QLineEdit* to);
     TIssueLineDefaults FDefaults;
     QDate FStoredDate;
     bool FFirstShow = true;

@@ -8,7 +8,6 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
-#include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/OsbInpPrint.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -359,25 +358,6 @@ bool TOsbInpForm::DetachLines()
     return ran;
 }
 
-bool TOsbInpForm::StoreFromLots()
-{
-    if (Locked())
-        return false;
-    const bool ran = ForEachSelectedRow(
-        Lines(), LinesGrid, QStringLiteral("OSF_NO"),
-        QStringLiteral("Прикрепить операции к складу по указанному номеру партий ?"),
-        [](const TField& key) {
-            ExecSqlText(QStringLiteral("update ORDSTF set OSF_WAR_NO = (select PAR_DIV_NO from "
-                                       "PARTY where PAR_NO = OSF_PAR_NO) where OSF_NO = :OsfNo"),
-                        {{QStringLiteral("OsfNo"), key.AsFloat()}});
-        });
-    if (ran) {
-        SetChanged(true);
-        RefreshLines();
-    }
-    return ran;
-}
-
 void TOsbInpForm::ChangeStore(double divNo, const QString& name)
 {
     const bool hasLines = Lines().Active() && !Lines().IsEmpty();
@@ -409,15 +389,7 @@ TOsfInpForm::TOsfInpForm(const TDefaults& defaults) : FDefaults(defaults)
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFormLayout;
     layout->addLayout(top);
-    auto* dateRow = new QHBoxLayout;
-    DateE = new QLineEdit(this);
-    DateE->setObjectName(QStringLiteral("DateE"));
-    DateBtn = new QPushButton(QStringLiteral("..."), this);
-    DateBtn->setObjectName(QStringLiteral("DateBtn"));
-    DateBtn->setToolTip(QStringLiteral("Календарь"));
-    dateRow->addWidget(DateE);
-    dateRow->addWidget(DateBtn);
-    top->addRow(QStringLiteral("Дата:"), dateRow);
+    AddLineDateRow(top, this, DateE, DateBtn);
     DivE = new QLineEdit(this);
     DivE->setObjectName(QStringLiteral("DivE"));
     DivE->setReadOnly(true);
@@ -434,55 +406,21 @@ TOsfInpForm::TOsfInpForm(const TDefaults& defaults) : FDefaults(defaults)
         e->setObjectName(QLatin1String(name));
         return e;
     };
-    layout->addWidget(AddPackingBox(
-        this, {UpaE, FasE, FalE, FasNoCB, DebE, UnitL, CalcBtn}, "DebE",
-        QStringLiteral("Рассчитать количество всего")));
-    auto* price = new QGroupBox(QStringLiteral("По цене: "), this);
-    auto* pf = new QFormLayout(price);
-    auto* prcRow = new QHBoxLayout;
-    PrcE = edit("PrcE");
-    CurCB = new QComboBox(this);
-    CurCB->setObjectName(QStringLiteral("CurCB"));
-    prcRow->addWidget(PrcE);
-    prcRow->addWidget(CurCB);
-    pf->addRow(QStringLiteral("Цена за ед.:"), prcRow);
-    SumE = edit("SumE");
-    SumE->setReadOnly(true);
-    pf->addRow(QStringLiteral("Сумма без НДС:"), SumE);
-    SumNdsE = edit("SumNdsE");
-    SumNdsE->setReadOnly(true);
-    pf->addRow(QStringLiteral("Сумма НДС:"), SumNdsE);
-    TotalE = edit("TotalE");
-    pf->addRow(QStringLiteral("Всего c НДС:"), TotalE);
-    auto* recalc = new QHBoxLayout;
-    DownBtn = new QPushButton(QStringLiteral("Пересчитать все сверху вниз"), this);
-    DownBtn->setObjectName(QStringLiteral("DownBtn"));
-    UpBtn = new QPushButton(QStringLiteral("Пересчитать все снизу вверх"), this);
-    UpBtn->setObjectName(QStringLiteral("UpBtn"));
-    recalc->addWidget(DownBtn);
-    recalc->addWidget(UpBtn);
-    pf->addRow(recalc);
-    layout->addWidget(price);
+    layout->addWidget(AddPackingBox(this, {UpaE, FasE, FalE, FasNoCB, DebE, UnitL, CalcBtn}, "DebE",
+                                    QStringLiteral("Рассчитать количество всего")));
+    layout->addWidget(AddPriceBox(this, {PrcE, CurCB, SumE, SumNdsE, TotalE, DownBtn, UpBtn},
+                                  QStringLiteral("Цена за ед.:")));
     auto* bottom = new QFormLayout;
     layout->addLayout(bottom);
-    PmtCB = new QComboBox(this);
-    PmtCB->setObjectName(QStringLiteral("PmtCB"));
-    PmtCB->setEnabled(false);
-    bottom->addRow(QStringLiteral("ФО:"), PmtCB);
+    PmtCB = AddLinePaymentRow(bottom, this);
     SubAccE = edit("SubAccE");
     SubAccE->setMaxLength(12);
     bottom->addRow(QStringLiteral("Субсчет:"), SubAccE);
     NdsE = edit("NdsE");
     bottom->addRow(QStringLiteral("НДС:"), NdsE);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("От&мена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
 
     TDatabase* db = OsfsDM()->Database();
     FillCurrencyCombo(db, CurCB);
@@ -508,12 +446,6 @@ TOsfInpForm::TOsfInpForm(const TDefaults& defaults) : FDefaults(defaults)
     connect(DownBtn, &QPushButton::clicked, this, &TOsfInpForm::RecalcDown);
     connect(UpBtn, &QPushButton::clicked, this, &TOsfInpForm::RecalcUp);
     connect(DebE, &QLineEdit::textEdited, this, &TOsfInpForm::QuantityEdited);
-    connect(DateBtn, &QPushButton::clicked, this, [this] {
-        if (PickDBEditDate(DateE, HasUserFunction(StockRights::NoBackdatedLines))) {
-            Q().FieldByName(QStringLiteral("OSF_DATE")).SetValue(ParseDateText(DateE->text()));
-            SetChanged(true);
-        }
-    });
     connect(OKBtn, &QPushButton::clicked, this, &TOsfInpForm::OKBtnClick);
     // The line's Cancel discards without a question.
     connect(CancelBtn, &QPushButton::clicked, this, [this] {

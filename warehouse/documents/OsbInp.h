@@ -42,8 +42,6 @@ public:
     bool DistributeLines();
     // "&Открепить от партий все записи": the selected lines (or the current one) lose their lot.
     bool DetachLines();
-    // "Заполнить склад по номеру партии": the selected lines take their lot's store.
-    bool StoreFromLots();
     // "Склад:": a new receiving store; lines move to it and are distributed again.
     void ChangeStore(double divNo, const QString& name);
     // "Печать...": the M-4 of the document as it stands.

@@ -10,7 +10,6 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
-#include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/MovePairs.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -30,48 +29,52 @@
 
 namespace {
 
-const QString SameStoreMessage =
-    QStringLiteral("Склад 2 должен отличаться от склада 1: перемещение внутри одного склада не "
-                   "выполняется.");
-const QString LeavingWithoutLot = QStringLiteral(
-    "Обнаружены записи ухода со склада 1 без указания партий. Для привязки выдачи к партиям "
-    "используйте опцию <Открыть \"Накладную перемещения\" в форме \"Выдачи\"> и функцию "
-    "\"Разнести по партиям автоматически\" или укажите партию для каждой записи вручную.");
-const QString ArrivingWithoutLot = QStringLiteral(
-    "Обнаружены записи прихода на склад 2 без указания партий. Для привязки прихода к партиям "
-    "используйте опцию <Открыть \"Накладную перемещения\" в форме \"Прихода\"> и функцию "
-    "\"Разнести по партиям автоматически\" или укажите партию для каждой записи вручную.");
 const QString PriceMismatch = QStringLiteral(
     "Цена выбранной партии на складе 2 не совпадает с ценой на складе 1. Выберите другую партию "
     "на складе 2, цена которой совпадает с ценой партии на складе 1. Если такой партии на складе "
     "2 не существует, то заведите новую партию на складе 2.");
 
-QString LinesQuery(const char* amount)
+// The warning about lines without lot of one side; `leaving` names the issue window, else the
+// receipt window.
+QString WithoutLot(const QString& side, bool leaving)
 {
+    return QStringLiteral("Обнаружены записи %1 без указания партий. Для привязки %2 к партиям "
+                          "используйте опцию <Открыть \"Накладную перемещения\" в форме \"%3\"> и "
+                          "функцию \"Разнести по партиям автоматически\" или укажите партию для "
+                          "каждой записи вручную.")
+        .arg(side, leaving ? QStringLiteral("выдачи") : QStringLiteral("прихода"),
+             leaving ? QStringLiteral("Выдачи") : QStringLiteral("Прихода"));
+}
+
+// The lines of one side: those at the place :PlaceNo, with price × moved quantity as the amount.
+QString LinesQuery(const TMoveSides& s, bool leaving)
+{
+    const QString amount =
+        (leaving ? QStringLiteral("-OSF_STF_PRC*") : QStringLiteral("OSF_STF_PRC*")) + s.Quantity;
     return QStringLiteral(
-               "select OSF_NO, OSF_DATE, OSF_WAR_NO, OSF_STF_NO, DIV_CODE, STUFF_NAME, "
-               "OSF_STF_DEB, OSF_STF_PRC, OSF_UPA, OSF_FAS, OSF_FAL, (%1) as CALC_TOT_PRC, "
-               "UNIT_DENOTE, CUR_DENOTE, OSF_DIV_NO_TO, OSF_ORD_NO, OSF_PAR_NO\n"
+               "select OSF_NO, OSF_DATE, %2, OSF_STF_NO, %3, STUFF_NAME, "
+               "%4, OSF_STF_PRC, OSF_UPA, OSF_FAS, OSF_FAL, (%1) as CALC_TOT_PRC, "
+               "UNIT_DENOTE, CUR_DENOTE, OSF_DIV_NO_TO, OSF_CAB_NO_TO, OSF_ORD_NO, OSF_PAR_NO\n"
                "from ORDSTF\n"
                "join STUFF on (STUFF_NO = OSF_STF_NO)\n"
                "join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
                "left join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)\n"
-               "left join DIVISIONS on (DIV_NO = OSF_WAR_NO)\n"
-               "where (OSF_OSB_NO = :OsbNo) and (OSF_WAR_NO = :DivNo)\n"
+               "%5\n"
+               "where (OSF_OSB_NO = :OsbNo) and (%2 = :PlaceNo)\n"
                "order by %ORDER%")
-        .arg(QLatin1String(amount));
+        .arg(amount, s.PlaceColumn, s.CodeColumn, s.Quantity, s.PlaceJoin);
 }
 
-QList<QPair<QString, QString>> GridColumns(const QString& store, const QString& quantity)
+QList<QPair<QString, QString>> GridColumns(const TMoveSides& s, bool leaving)
 {
     return {{QStringLiteral("OSF_DATE"), QStringLiteral("Дата")},
             {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
-            {QStringLiteral("DIV_CODE"), store},
+            {s.CodeColumn, leaving ? s.FrCode : s.ToCode},
             {QStringLiteral("OSF_PAR_NO"), QStringLiteral("Партия")},
             {QStringLiteral("OSF_UPA"), QStringLiteral("Уп")},
             {QStringLiteral("OSF_FAS"), QStringLiteral("Фа")},
             {QStringLiteral("OSF_FAL"), QStringLiteral("Рф")},
-            {QStringLiteral("OSF_STF_DEB"), quantity},
+            {s.Quantity, leaving ? QStringLiteral("Уход") : QStringLiteral("Приход")},
             {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед")},
             {QStringLiteral("OSF_STF_PRC"), QStringLiteral("Цена")},
             {QStringLiteral("CALC_TOT_PRC"), QStringLiteral("Сумма")},
@@ -96,14 +99,82 @@ template <class F> bool Guarded(F&& f)
 
 } // namespace
 
+// --- the two moves
+// --------------------------------------------------------------------------------
+
+const TMoveSides& TMoveSides::Of(TMovePlace place)
+{
+    static const TMoveSides stores{
+        TMovePlace::Store,
+        QStringLiteral("MOV"),
+        QStringLiteral("Накладная перемещения СО СКЛАДА НА СКЛАД"),
+        QStringLiteral("Перемещение СКЛАД -> СКЛАД"),
+        QStringLiteral("OSF_STF_DEB"),
+        QStringLiteral("OSF_WAR_NO"),
+        QStringLiteral("left join DIVISIONS on (DIV_NO = OSF_WAR_NO)"),
+        QStringLiteral("DIV_CODE"),
+        QStringLiteral("OSB_FR_DIV_NO"),
+        QStringLiteral("OSB_TO_DIV_NO"),
+        QStringLiteral("Склад 1:"),
+        QStringLiteral("Склад 2:"),
+        QStringLiteral("Выбор склада отделения"),
+        QStringLiteral("Уход со склада 1"),
+        QStringLiteral("Приход на склад 2"),
+        QStringLiteral("Скл 1"),
+        QStringLiteral("Скл 2"),
+        QStringLiteral("Склад 2 должен отличаться от склада 1: перемещение внутри одного склада "
+                       "не выполняется."),
+        WithoutLot(QStringLiteral("ухода со склада 1"), true),
+        WithoutLot(QStringLiteral("прихода на склад 2"), false),
+        QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы будут "
+                       "прикреплены к другому складу. Продолжить операцию?"),
+        QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы будут "
+                       "прикреплены к другому складу. После этого Вам потребуется сделать новую "
+                       "разноску по партиям. Продолжить операцию?"),
+        "FrDivE",
+        "ToDivE"};
+    static const TMoveSides rooms{
+        TMovePlace::Room,
+        QStringLiteral("MOC"),
+        QStringLiteral("Накладная перемещения С КАБИНЕТА НА КАБИНЕТ"),
+        QStringLiteral("Перемещение ПОМЕЩЕНИЕ -> ПОМЕЩЕНИЕ"),
+        QStringLiteral("OSF_STF_GIV"),
+        QStringLiteral("OSF_CAB_NO"),
+        QStringLiteral("left join CABINETS on (CAB_NO = OSF_CAB_NO)"),
+        QStringLiteral("CAB_CODE"),
+        QStringLiteral("OSB_FR_CAB_NO"),
+        QStringLiteral("OSB_TO_CAB_NO"),
+        QStringLiteral("Помещение 1:"),
+        QStringLiteral("Помещение 2:"),
+        QStringLiteral("Выбор помещения"),
+        QStringLiteral("Уход из кабинета 1"),
+        QStringLiteral("Приход на кабинет 2"),
+        QStringLiteral("Каб 1"),
+        QStringLiteral("Каб 2"),
+        QStringLiteral("Помещение 2 должно отличаться от помещения 1: перемещение внутри одного "
+                       "помещения не выполняется."),
+        WithoutLot(QStringLiteral("ухода из кабинета 1"), true),
+        WithoutLot(QStringLiteral("прихода в кабинет 2"), false),
+        QStringLiteral("При изменении помещения ВСЕ внесенные в накладную материалы по уходу "
+                       "будут прикреплены к другому помещению. Продолжить операцию?"),
+        QStringLiteral("При изменении помещения ВСЕ внесенные в накладную материалы по приходу "
+                       "будут прикреплены к другому помещению. Продолжить операцию?"),
+        "FrCabE",
+        "ToCabE"};
+    return place == TMovePlace::Room ? rooms : stores;
+}
+
 // --- the header ----------------------------------------------------------------------------------
 
-TOsbMovForm::TOsbMovForm() : TOsbBaseForm(QStringLiteral("MOV"), QStringLiteral("OSF_STF_DEB"))
+TOsbMovForm::TOsbMovForm(TMovePlace place)
+    : TOsbBaseForm(TMoveSides::Of(place).Type, TMoveSides::Of(place).Quantity),
+      FSides(TMoveSides::Of(place))
 {
-    setObjectName(QStringLiteral("OsbMovForm"));
-    setWindowTitle(QStringLiteral("Накладная перемещения СО СКЛАДА НА СКЛАД"));
+    setObjectName(place == TMovePlace::Room ? QStringLiteral("OsbMocForm")
+                                            : QStringLiteral("OsbMovForm"));
+    setWindowTitle(FSides.Caption);
     FSort = QStringLiteral("OSF_DATE, STUFF_NAME");
-    auto* banner = new QLabel(QStringLiteral("Перемещение СКЛАД -> СКЛАД"), this);
+    auto* banner = new QLabel(FSides.Banner, this);
     banner->setObjectName(QStringLiteral("BannerL"));
     HeaderLayout()->addWidget(banner);
     auto* sides = new QHBoxLayout;
@@ -112,8 +183,8 @@ TOsbMovForm::TOsbMovForm() : TOsbBaseForm(QStringLiteral("MOV"), QStringLiteral(
     auto* ff = new QFormLayout(from);
     FrOrgE = AddPickRow(ff, from, QStringLiteral("Организация:"), "FrOrgE", "FrOrgBtn",
                         QStringLiteral("Выбор организации - поставщика"), &FrOrgBtn);
-    FrDivE = AddPickRow(ff, from, QStringLiteral("Склад 1:"), "FrDivE", "FrDivBtn",
-                        QStringLiteral("Выбор склада отделения"), &FrDivBtn);
+    FrDivE =
+        AddPickRow(ff, from, FSides.FrLabel, FSides.FrName, "FrDivBtn", FSides.PickTip, &FrDivBtn);
     FrPerE = AddPickRow(ff, from, QStringLiteral("Отпустил:"), "FrPerE", "FrPerBtn",
                         QStringLiteral("Выбор персоны"), &FrPerBtn);
     sides->addWidget(from);
@@ -121,8 +192,8 @@ TOsbMovForm::TOsbMovForm() : TOsbBaseForm(QStringLiteral("MOV"), QStringLiteral(
     auto* tf = new QFormLayout(to);
     ToOrgE = AddPickRow(tf, to, QStringLiteral("Организация:"), "ToOrgE", "ToOrgBtn",
                         QStringLiteral("Выбор организации - получателя"), &ToOrgBtn);
-    ToDivE = AddPickRow(tf, to, QStringLiteral("Склад 2:"), "ToDivE", "ToDivBtn",
-                        QStringLiteral("Выбор склада отделения"), &ToDivBtn);
+    ToDivE =
+        AddPickRow(tf, to, FSides.ToLabel, FSides.ToName, "ToDivBtn", FSides.PickTip, &ToDivBtn);
     ToPerE = AddPickRow(tf, to, QStringLiteral("Получил:"), "ToPerE", "ToPerBtn",
                         QStringLiteral("Выбор персоны"), &ToPerBtn);
     sides->addWidget(to);
@@ -130,23 +201,17 @@ TOsbMovForm::TOsbMovForm() : TOsbBaseForm(QStringLiteral("MOV"), QStringLiteral(
     // The leaving grid stays the base grid; the arriving grid goes under it.
     auto* lineLayout = static_cast<QVBoxLayout*>(LinePanel->layout());
     lineLayout->removeWidget(LinesGrid);
-    OutPanel = new QGroupBox(QStringLiteral("Уход со склада 1"), LinePanel);
+    OutPanel = new QGroupBox(FSides.OutTitle, LinePanel);
     auto* outLayout = new QVBoxLayout(OutPanel);
     LinesGrid->setParent(OutPanel);
     outLayout->addWidget(LinesGrid);
-    InPanel = new QGroupBox(QStringLiteral("Приход на склад 2"), LinePanel);
+    InPanel = new QGroupBox(FSides.InTitle, LinePanel);
     auto* inLayout = new QVBoxLayout(InPanel);
-    InGrid = new QTableView(InPanel);
-    InGrid->setObjectName(QStringLiteral("InGrid"));
-    InGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    InGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    InGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FInLines = std::make_unique<TQuery>(OsfsDM()->Database());
+    InGrid = NewQueryGrid(InPanel, "InGrid", FInLines.get(), this, &FInModel);
     inLayout->addWidget(InGrid);
     lineLayout->insertWidget(0, OutPanel, 1);
     lineLayout->insertWidget(1, InPanel, 1);
-    FInLines = std::make_unique<TQuery>(OsfsDM()->Database());
-    FInModel = new TQueryModel(FInLines.get(), this);
-    FInModel->AttachView(InGrid);
 
     auto* sums = new QHBoxLayout;
     sums->addWidget(new QLabel(QStringLiteral("Сумма:"), this));
@@ -164,7 +229,7 @@ TOsbMovForm::TOsbMovForm() : TOsbBaseForm(QStringLiteral("MOV"), QStringLiteral(
     sums->addWidget(UsdRateBtn);
     sums->addStretch(1);
     HeaderLayout()->addLayout(sums);
-    // A move between stores has no print form.
+    // A move has no print form.
     PrintBtn->setEnabled(false);
     InsBtn->setToolTip(QStringLiteral("Вставить"));
     UpdBtn->setToolTip(QStringLiteral("Изменить"));
@@ -195,18 +260,8 @@ TOsbMovForm::TOsbMovForm() : TOsbBaseForm(QStringLiteral("MOV"), QStringLiteral(
             [=, this] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
     connect(ToPerBtn, &QPushButton::clicked, this,
             [=, this] { perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
-    connect(FrDivBtn, &QPushButton::clicked, this, [this] {
-        double key = HeaderNumber("OSB_FR_DIV_NO");
-        QString name;
-        if (StockPickers().Division(key, name))
-            ChangeSourceStore(key, name);
-    });
-    connect(ToDivBtn, &QPushButton::clicked, this, [this] {
-        double key = HeaderNumber("OSB_TO_DIV_NO");
-        QString name;
-        if (StockPickers().Division(key, name))
-            ChangeDestinationStore(key, name);
-    });
+    connect(FrDivBtn, &QPushButton::clicked, this, [this] { PickPlace(true); });
+    connect(ToDivBtn, &QPushButton::clicked, this, [this] { PickPlace(false); });
     connect(UsdRateBtn, &QPushButton::clicked, this, [this] {
         if (TLibDM* lib = LibDM()) {
             SetHeader("OSB_USD_RATE", lib->GetCurByNo(nullptr, nullptr, 101));
@@ -234,9 +289,11 @@ void TOsbMovForm::ApplyTypeDefaults()
     const TStockState& st = StockState();
     set("OSB_FR_ORG_NO", st.Options.NakOrgNo);
     set("OSB_TO_ORG_NO", st.Options.NakOrgNo);
+    // A move between rooms starts with no room; a move between stores from the current store.
     const double store =
         st.LineDefaults.CurrentStore != 0 ? st.LineDefaults.CurrentStore : st.Options.NakDivNo;
-    set("OSB_FR_DIV_NO", store != 0 ? QVariant(store) : QVariant());
+    if (FSides.Place == TMovePlace::Store)
+        set("OSB_FR_DIV_NO", store != 0 ? QVariant(store) : QVariant());
     const double per = MainState().UserPerNo;
     const QVariant name = per != 0 ? QVariant(StockNames::PersonName(per).left(30)) : QVariant();
     set("OSB_FR_PER_NO", per);
@@ -249,8 +306,8 @@ void TOsbMovForm::ShowHeaderNames()
 {
     FrOrgE->setText(StockNames::OrgName(HeaderNumber("OSB_FR_ORG_NO")));
     ToOrgE->setText(StockNames::OrgName(HeaderNumber("OSB_TO_ORG_NO")));
-    FrDivE->setText(StockNames::DivisionName(HeaderNumber("OSB_FR_DIV_NO")));
-    ToDivE->setText(StockNames::DivisionName(HeaderNumber("OSB_TO_DIV_NO")));
+    FrDivE->setText(PlaceText(Header().FieldByName(FSides.FrField).AsFloat()));
+    ToDivE->setText(PlaceText(Header().FieldByName(FSides.ToField).AsFloat()));
     FrPerE->setText(Header().FieldByName(QStringLiteral("OSB_FR_PER_NAME")).AsString());
     ToPerE->setText(Header().FieldByName(QStringLiteral("OSB_TO_PER_NAME")).AsString());
 }
@@ -261,8 +318,8 @@ bool TOsbMovForm::RequiredFilled()
     for (QLineEdit* e : {NumberE, FrOrgE, FrDivE, FrPerE, ToOrgE, ToDivE, ToPerE})
         if (e->text().trimmed().isEmpty())
             return false;
-    return DocDate().isValid() && HeaderNumber("OSB_FR_DIV_NO") != 0 &&
-           HeaderNumber("OSB_TO_DIV_NO") != 0 && ComboKey(PmtCB) != 0;
+    return DocDate().isValid() && Header().FieldByName(FSides.FrField).AsFloat() != 0 &&
+           Header().FieldByName(FSides.ToField).AsFloat() != 0 && ComboKey(PmtCB) != 0;
 }
 
 QString TOsbMovForm::RequiredMessage() const
@@ -270,12 +327,36 @@ QString TOsbMovForm::RequiredMessage() const
     return GetMes(1156);
 }
 
-bool TOsbMovForm::StoresDiffer()
+bool TOsbMovForm::PlacesDiffer()
 {
-    if (HeaderNumber("OSB_FR_DIV_NO") != HeaderNumber("OSB_TO_DIV_NO"))
+    if (Header().FieldByName(FSides.FrField).AsFloat() !=
+        Header().FieldByName(FSides.ToField).AsFloat())
         return true;
-    ShowWarning(SameStoreMessage);
+    ShowWarning(FSides.SameMessage);
     return false;
+}
+
+QString TOsbMovForm::PlaceText(double placeNo) const
+{
+    if (FSides.Place == TMovePlace::Store)
+        return StockNames::DivisionName(placeNo);
+    QString name;
+    const QString code = StockNames::CabinetCode(placeNo, &name);
+    return (code + QLatin1Char(' ') + name).trimmed();
+}
+
+void TOsbMovForm::PickPlace(bool source)
+{
+    // With lines the user agrees first that they follow the place, then picks it.
+    const bool hasLines = HasLines();
+    if (hasLines && !AskYesNo(source ? FSides.FrQuestion : FSides.ToQuestion))
+        return;
+    double key = Header().FieldByName(source ? FSides.FrField : FSides.ToField).AsFloat();
+    QString code, name;
+    const bool chosen = FSides.Place == TMovePlace::Room ? StockPickers().Cabinet(key, code, name)
+                                                         : StockPickers().Division(key, name);
+    if (chosen)
+        ChangePlace(source, key, (code + QLatin1Char(' ') + name).trimmed(), hasLines);
 }
 
 void TOsbMovForm::FillLinePresets()
@@ -295,7 +376,7 @@ TEditorFactory TOsbMovForm::LineEditor()
 
 QString TOsbMovForm::LinesSql() const
 {
-    return LinesQuery("-OSF_STF_PRC*OSF_STF_DEB");
+    return LinesQuery(FSides, true);
 }
 
 QString TOsbMovForm::LinesCaption() const
@@ -305,12 +386,12 @@ QString TOsbMovForm::LinesCaption() const
 
 QList<QPair<QString, QString>> TOsbMovForm::LineColumns() const
 {
-    return GridColumns(QStringLiteral("Скл 1"), QStringLiteral("Уход"));
+    return GridColumns(FSides, true);
 }
 
 void TOsbMovForm::BindLinesParams(TQuery& lines)
 {
-    lines.SetParam(QStringLiteral("DivNo"), HeaderNumber("OSB_FR_DIV_NO"));
+    lines.SetParam(QStringLiteral("PlaceNo"), Header().FieldByName(FSides.FrField).AsFloat());
 }
 
 void TOsbMovForm::LinesRefreshed()
@@ -322,15 +403,14 @@ void TOsbMovForm::LinesRefreshed()
     FFollowing = true;
     FInLines->Close();
     FInLines->ClearParams();
-    FInLines->SetSql(LinesQuery("OSF_STF_PRC*OSF_STF_DEB")
+    FInLines->SetSql(LinesQuery(FSides, false)
                          .replace(QStringLiteral("%ORDER%"), FSort + QStringLiteral(", OSF_NO")));
     FInLines->SetParam(QStringLiteral("OsbNo"), Key());
-    FInLines->SetParam(QStringLiteral("DivNo"), HeaderNumber("OSB_TO_DIV_NO"));
+    FInLines->SetParam(QStringLiteral("PlaceNo"), Header().FieldByName(FSides.ToField).AsFloat());
     FInLines->Open();
     if (keep != 0)
         FInLines->Locate(QStringLiteral("OSF_NO"), keep);
-    ShowGridColumns(InGrid, FInModel, *FInLines,
-                    GridColumns(QStringLiteral("Скл 2"), QStringLiteral("Приход")));
+    ShowGridColumns(InGrid, FInModel, *FInLines, GridColumns(FSides, false));
     FFollowing = following;
     FollowLeaving();
     // The caption counts the leaving lines only.
@@ -377,7 +457,7 @@ void TOsbMovForm::LockHeaderControls()
 
 void TOsbMovForm::WriteTotals(const TStockDocTotals&)
 {
-    const double sum = MoveDocumentSum(OsfsDM()->Database(), Key());
+    const double sum = MoveDocumentSum(OsfsDM()->Database(), Key(), FSides.Place);
     Header().FieldByName(QStringLiteral("OSB_SUM")).SetValue(sum);
     SumE->setText(QString::number(sum, 'f', 2));
 }
@@ -392,6 +472,7 @@ void TOsbMovForm::showEvent(QShowEvent* event)
     // its date; the buttons stay for a document of today.
     if (Tag == 2 && HasUserFunction(StockRights::NoBackdatedDocuments)) {
         disconnect(LinesGrid, &QTableView::doubleClicked, this, nullptr);
+        disconnect(InGrid, &QTableView::doubleClicked, this, nullptr);
         LinesGrid->setContextMenuPolicy(Qt::NoContextMenu);
     }
 }
@@ -409,7 +490,7 @@ bool TOsbMovForm::InsertLine()
         ShowWarning(RequiredMessage());
         return false;
     }
-    if (!StoresDiffer())
+    if (!PlacesDiffer())
         return false;
     FillLinePresets();
     TOsfsDM* dm = OsfsDM();
@@ -420,7 +501,7 @@ bool TOsbMovForm::InsertLine()
         if (!InsertViaFormKey(dm->UdiQuery(), nullptr, QStringLiteral("OSF_NO_SEQ"),
                               QStringLiteral("OSF_NO"), LineEditor(), dm->Database(), key))
             return false;
-        WriteMovePartner(dm->Database(), key);
+        WriteMovePartner(dm->Database(), key, FSides.Place);
         pair.Commit();
         return true;
     });
@@ -442,7 +523,7 @@ bool TOsbMovForm::UpdateLine()
         if (!UpdateViaFormKey(dm->UdiQuery(), nullptr, dm->Database(), QStringLiteral("OSF_NO"),
                               LineEditor(), key))
             return false;
-        WriteMovePartner(dm->Database(), key);
+        WriteMovePartner(dm->Database(), key, FSides.Place);
         pair.Commit();
         return true;
     });
@@ -477,55 +558,51 @@ bool TOsbMovForm::DeleteLine()
     return true;
 }
 
-bool TOsbMovForm::ChangeSourceStore(double divNo, const QString& name)
+bool TOsbMovForm::ChangeSource(double placeNo, const QString& text)
 {
-    const double old = HeaderNumber("OSB_FR_DIV_NO");
-    if (divNo == old)
-        return false;
-    if (divNo == HeaderNumber("OSB_TO_DIV_NO")) {
-        ShowWarning(SameStoreMessage);
-        return false;
-    }
-    const bool hasLines = Lines().Active() && !Lines().IsEmpty();
-    if (hasLines &&
-        !AskYesNo(QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы "
-                                 "будут прикреплены к другому складу. Продолжить операцию?")))
-        return false;
-    if (hasLines && !Guarded([&] {
-            ChangeMoveSourceStore(OsfsDM()->Database(), Key(), old, divNo);
-            return true;
-        }))
-        return false;
-    SetHeader("OSB_FR_DIV_NO", divNo);
-    FrDivE->setText(name);
-    RefreshLines();
-    return true;
+    return ChangePlace(true, placeNo, text, false);
 }
 
-bool TOsbMovForm::ChangeDestinationStore(double divNo, const QString& name)
+bool TOsbMovForm::ChangeDestination(double placeNo, const QString& text)
 {
-    const double old = HeaderNumber("OSB_TO_DIV_NO");
-    if (divNo == old)
+    return ChangePlace(false, placeNo, text, false);
+}
+
+bool TOsbMovForm::HasLines()
+{
+    return Lines().Active() && !Lines().IsEmpty();
+}
+
+bool TOsbMovForm::ChangePlace(bool source, double placeNo, const QString& text, bool asked)
+{
+    const QString& field = source ? FSides.FrField : FSides.ToField;
+    const double old = Header().FieldByName(field).AsFloat();
+    const double from = Header().FieldByName(FSides.FrField).AsFloat();
+    if (placeNo == old)
         return false;
-    if (divNo == HeaderNumber("OSB_FR_DIV_NO")) {
-        ShowWarning(SameStoreMessage);
+    if (placeNo == Header().FieldByName(source ? FSides.ToField : FSides.FrField).AsFloat()) {
+        ShowWarning(FSides.SameMessage);
         return false;
     }
-    const bool hasLines = Lines().Active() && !Lines().IsEmpty();
-    if (hasLines &&
-        !AskYesNo(QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы "
-                                 "будут прикреплены к другому складу. После этого Вам "
-                                 "потребуется сделать новую разноску по партиям. Продолжить "
-                                 "операцию?")))
+    const bool hasLines = HasLines();
+    if (hasLines && !asked && !AskYesNo(source ? FSides.FrQuestion : FSides.ToQuestion))
         return false;
     if (hasLines && !Guarded([&] {
-            ChangeMoveDestinationStore(OsfsDM()->Database(), Key(), HeaderNumber("OSB_FR_DIV_NO"),
-                                       old, divNo);
+            TDatabase* db = OsfsDM()->Database();
+            const bool rooms = FSides.Place == TMovePlace::Room;
+            if (source && rooms)
+                ChangeMoveSourceRoom(db, Key(), old, placeNo);
+            else if (source)
+                ChangeMoveSourceStore(db, Key(), old, placeNo);
+            else if (rooms)
+                ChangeMoveDestinationRoom(db, Key(), old, placeNo);
+            else
+                ChangeMoveDestinationStore(db, Key(), from, old, placeNo);
             return true;
         }))
         return false;
-    SetHeader("OSB_TO_DIV_NO", divNo);
-    ToDivE->setText(name);
+    SetHeader(field.toLatin1().constData(), placeNo);
+    (source ? FrDivE : ToDivE)->setText(text);
     RefreshLines();
     return true;
 }
@@ -534,9 +611,9 @@ bool TOsbMovForm::WarnLinesWithoutLot()
 {
     const TMoveLotGaps gaps = MoveLinesWithoutLot(OsfsDM()->Database(), Key());
     if (gaps.Leaving > 0)
-        ShowWarning(LeavingWithoutLot);
+        ShowWarning(FSides.LeavingWithoutLot);
     if (gaps.Arriving > 0)
-        ShowWarning(ArrivingWithoutLot);
+        ShowWarning(FSides.ArrivingWithoutLot);
     return gaps.Leaving == 0 && gaps.Arriving == 0;
 }
 
@@ -546,7 +623,7 @@ bool TOsbMovForm::BeforeOk()
     WarnLinesWithoutLot();
     if (!RequiredFilled())
         return true; // the base reports the missing fields
-    return StoresDiffer();
+    return PlacesDiffer();
 }
 
 // --- the line ------------------------------------------------------------------------------------
@@ -558,15 +635,7 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFormLayout;
     layout->addLayout(top);
-    auto* dateRow = new QHBoxLayout;
-    DateE = new QLineEdit(this);
-    DateE->setObjectName(QStringLiteral("DateE"));
-    DateBtn = new QPushButton(QStringLiteral("..."), this);
-    DateBtn->setObjectName(QStringLiteral("DateBtn"));
-    DateBtn->setToolTip(QStringLiteral("Календарь"));
-    dateRow->addWidget(DateE);
-    dateRow->addWidget(DateBtn);
-    top->addRow(QStringLiteral("Дата:"), dateRow);
+    AddLineDateRow(top, this, DateE, DateBtn);
     StfE = AddPickRow(top, this, QStringLiteral("Материал:"), "StfE", "StfBtn",
                       QStringLiteral("Справочник материалов"), &StfBtn);
     StfE->setReadOnly(true);
@@ -592,36 +661,15 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
                         QStringLiteral("Выбор партии материала"), &ParToBtn);
     ParToE->setReadOnly(true);
     sides->addWidget(to);
-    auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    layout->addWidget(AddPackingBox(
-        this, {UpaE, FasE, FalE, FasNoCB, QtyE, UnitL, CalcBtn}, "QtyE",
-        QStringLiteral("Пересчитать количество всего")));
+    layout->addWidget(AddPackingBox(this, {UpaE, FasE, FalE, FasNoCB, QtyE, UnitL, CalcBtn}, "QtyE",
+                                    QStringLiteral("Пересчитать количество всего")));
     auto* bottom = new QFormLayout;
     layout->addLayout(bottom);
-    auto* prcRow = new QHBoxLayout;
-    PrcE = edit("PrcE");
-    CurCB = new QComboBox(this);
-    CurCB->setObjectName(QStringLiteral("CurCB"));
-    prcRow->addWidget(PrcE);
-    prcRow->addWidget(CurCB);
-    bottom->addRow(QStringLiteral("Цена без НДС:"), prcRow);
-    PmtCB = new QComboBox(this);
-    PmtCB->setObjectName(QStringLiteral("PmtCB"));
-    PmtCB->setEnabled(false);
-    bottom->addRow(QStringLiteral("ФО:"), PmtCB);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("От&мена"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    AddPriceRow(bottom, this, QStringLiteral("Цена без НДС:"), PrcE, CurCB);
+    PmtCB = AddLinePaymentRow(bottom, this);
+    const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
 
     TDatabase* db = OsfsDM()->Database();
     FillCurrencyCombo(db, CurCB);
@@ -642,12 +690,6 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
     connect(ParToBtn, &QPushButton::clicked, this, [this] { ParToBtnClick(); });
     connect(CalcBtn, &QPushButton::clicked, this, [this] { CalcQuantity(); });
     connect(QtyE, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
-    connect(DateBtn, &QPushButton::clicked, this, [this] {
-        if (PickDBEditDate(DateE, HasUserFunction(StockRights::NoBackdatedLines))) {
-            Q().FieldByName(QStringLiteral("OSF_DATE")).SetValue(ParseDateText(DateE->text()));
-            SetChanged(true);
-        }
-    });
     connect(OKBtn, &QPushButton::clicked, this, &TOsfMovForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
         SetChanged(false);

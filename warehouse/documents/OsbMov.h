@@ -7,17 +7,32 @@
 // TOsfMovForm "Перемещение со склада на склад" takes the moved quantity, the source lot and a
 // destination lot of exactly the same price.
 
+#include "warehouse/documents/MovePairs.h"
 #include "warehouse/documents/OsbBase.h"
+
+// What differs between the move between stores and the move between rooms: the places, their
+// columns and the window's texts.
+struct TMoveSides
+{
+    TMovePlace Place;
+    QString Type, Caption, Banner, Quantity, PlaceColumn, PlaceJoin, CodeColumn, FrField, ToField,
+        FrLabel, ToLabel, PickTip, OutTitle, InTitle, FrCode, ToCode, SameMessage,
+        LeavingWithoutLot, ArrivingWithoutLot, FrQuestion, ToQuestion;
+    const char* FrName; // the place edits' object names
+    const char* ToName;
+    static const TMoveSides& Of(TMovePlace place);
+};
 
 class TOsbMovForm : public TOsbBaseForm
 {
     Q_OBJECT
 public:
-    TOsbMovForm();
+    explicit TOsbMovForm(TMovePlace place = TMovePlace::Store);
     ~TOsbMovForm() override;
 
     QLineEdit* FrOrgE;
     QPushButton* FrOrgBtn;
+    // Store 1 or room 1 ("code name" for a room).
     QLineEdit* FrDivE;
     QPushButton* FrDivBtn;
     QLineEdit* FrPerE;
@@ -41,9 +56,9 @@ public:
     bool InsertLine() override;
     bool UpdateLine() override;
     bool DeleteLine() override;
-    // "Выбор склада отделения" of either side; the lines follow the store.
-    bool ChangeSourceStore(double divNo, const QString& name);
-    bool ChangeDestinationStore(double divNo, const QString& name);
+    // "Выбор склада отделения" ("Выбор помещения") of either side; the lines follow the place.
+    bool ChangeSource(double placeNo, const QString& text);
+    bool ChangeDestination(double placeNo, const QString& text);
     // The warnings about lines without lot; true when every line has one.
     bool WarnLinesWithoutLot();
 
@@ -65,9 +80,18 @@ protected:
     bool BeforeOk() override;
     void showEvent(QShowEvent* event) override;
 
-private:
-    bool StoresDiffer();
     double CurrentLeavingKey();
+    QString PlaceText(double placeNo) const;
+    const TMoveSides& FSides;
+
+private:
+    bool PlacesDiffer();
+    bool HasLines();
+    // "Выбор склада отделения" ("Выбор помещения"): the question (when the lines follow), the
+    // picker, the change.
+    void PickPlace(bool source);
+    // The place of a side changes and the lines follow it; `asked`: the user agreed already.
+    bool ChangePlace(bool source, double placeNo, const QString& text, bool asked);
     void FollowLeaving();
     void FollowArriving();
     std::unique_ptr<TQuery> FInLines;

@@ -137,6 +137,7 @@ void LoadStockOptions()
     TStockOptions& o = StockState().Options;
     o.CalcCurNo = pre->CalcCurNo;
     o.PmtNo = pre->PmtNo;
+    o.TrfNo = pre->TrfNo;
     TQuery& opt = pre->TabOptQuery();
     if (!opt.Active() || opt.Eof())
         return;

@@ -78,6 +78,7 @@ struct TStockOptions
     double NakNds = 0;
     double CalcCurNo = 0; // PRE_CALC_CUR_NO
     double PmtNo = 0;     // OPT_PMT_NO, else PRE_PMT_NO
+    double TrfNo = 0;     // the user's tariff: the service picker of the norms opens on it
     QString Okpo;         // printed in the codes box of the M-4
 };
 

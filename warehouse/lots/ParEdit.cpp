@@ -37,14 +37,7 @@ TParForm::TParForm()
                       QStringLiteral("Справочник материалов"), &StfBtn);
     DivE = AddPickRow(form, this, QStringLiteral("Склад:"), "DivE", "DivBtn",
                       QStringLiteral("Выбор подразделений"), &DivBtn);
-    auto* prcRow = new QHBoxLayout;
-    PrcE = new QLineEdit(this);
-    PrcE->setObjectName(QStringLiteral("PrcE"));
-    CurCB = new QComboBox(this);
-    CurCB->setObjectName(QStringLiteral("CurCB"));
-    prcRow->addWidget(PrcE);
-    prcRow->addWidget(CurCB);
-    form->addRow(QStringLiteral("Цена в партии за 1 ед.:"), prcRow);
+    AddPriceRow(form, this, QStringLiteral("Цена в партии за 1 ед.:"), PrcE, CurCB);
     auto* pmtRow = new QHBoxLayout;
     PmtCB = new QComboBox(this);
     PmtCB->setObjectName(QStringLiteral("PmtCB"));
@@ -107,7 +100,12 @@ TParForm::TParForm()
         .Bind(NoteE, q, QStringLiteral("PAR_NOTE"));
     connect(StfBtn, &QPushButton::clicked, this, &TParForm::StfBtnClick);
     connect(DivBtn, &QPushButton::clicked, this, &TParForm::DivBtnClick);
-    connect(OKBtn, &QPushButton::clicked, this, &TParForm::OKBtnClick);
+    // OK stores a new lot as its defaults stand, untouched or not.
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (Tag == 1)
+            SetChanged(true);
+        OKBtnClick();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &TParForm::CancelBtnClick);
 }
 

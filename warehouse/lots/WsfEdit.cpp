@@ -78,14 +78,7 @@ TWsfForm::TWsfForm()
     layout->addLayout(bottom);
     StfE = AddPickRow(bottom, this, QStringLiteral("Материал:"), "StfE", "StfBtn",
                       QStringLiteral("Справочник материалов"), &StfBtn);
-    auto* prcRow = new QHBoxLayout;
-    PrcE = new QLineEdit(this);
-    PrcE->setObjectName(QStringLiteral("PrcE"));
-    CurCB = new QComboBox(this);
-    CurCB->setObjectName(QStringLiteral("CurCB"));
-    prcRow->addWidget(PrcE);
-    prcRow->addWidget(CurCB);
-    bottom->addRow(QStringLiteral("СВЦ:"), prcRow);
+    AddPriceRow(bottom, this, QStringLiteral("СВЦ:"), PrcE, CurCB);
     auto* pmtRow = new QHBoxLayout;
     PmtCB = new QComboBox(this);
     PmtCB->setObjectName(QStringLiteral("PmtCB"));

@@ -198,7 +198,9 @@ TEST_P(TIssue, PresetsAreCheckedAndAStoreChangeUnbindsTheLines)
     AddDocument(730);
     Exec("update OSFSBILLS set OSB_TO_CAB_NO = null where OSB_NO = 730");
     const qint64 line = AddLine(Bandage, Old, QVariant(), 1, QVariant(), 11, 0, 730);
-    StockPickers().Division = [](double& div, QString& name) {
+    int picks = 0;
+    StockPickers().Division = [&picks](double& div, QString& name) {
+        ++picks;
         div = 12;
         name = QStringLiteral("Аптечный склад");
         return true;
@@ -209,8 +211,14 @@ TEST_P(TIssue, PresetsAreCheckedAndAStoreChangeUnbindsTheLines)
         EXPECT_FALSE(f->IssueFromLot());
         EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(
             QStringLiteral("Кабинет не определен, хотя отмечена опция \"На кабинет\"")));
+        // The question comes before the picker; No opens none and moves nothing.
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        f->DivBtn->click();
+        EXPECT_EQ(picks, 0);
+        EXPECT_EQ(f->DivE->text(), QStringLiteral("Основной склад"));
         Dialogs_.QueueAnswer(QMessageBox::Yes);
         f->DivBtn->click();
+        EXPECT_EQ(picks, 1);
         EXPECT_EQ(f->Lots().RecordCount(), 0);
         f->OKBtn->click();
         return 0;

@@ -90,7 +90,7 @@ TEST_P(TMove, EachLineLivesWithItsPartner)
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbMovForm*>(d);
         EXPECT_EQ(f->FrDivE->text(), QStringLiteral("Основной склад"));
-        EXPECT_TRUE(f->ChangeDestinationStore(12, QStringLiteral("Аптечный склад")));
+        EXPECT_TRUE(f->ChangeDestination(12, QStringLiteral("Аптечный склад")));
         EXPECT_FALSE(f->PrintBtn->isEnabled());
         EXPECT_TRUE(f->InsertLine());
         first = f->Lines().FieldByName(QStringLiteral("OSF_NO")).AsFloat();
@@ -163,7 +163,7 @@ TEST_P(TMove, ALineWhosePartnerFailsIsNotKept)
     Exec("delete from TABLESS where TAB_NO = 143");
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbMovForm*>(d);
-        f->ChangeDestinationStore(12, QStringLiteral("Аптечный склад"));
+        f->ChangeDestination(12, QStringLiteral("Аптечный склад"));
         EXPECT_FALSE(f->InsertLine());
         EXPECT_TRUE(Db()->InTransaction());
         EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO is not null"), 0);
@@ -184,7 +184,7 @@ TEST_P(TMove, DestinationLotMustCarryTheExactPrice)
     const qint64 elsewhere = AddLot(Bandage, 13, 3);
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbMovForm*>(d);
-        f->ChangeDestinationStore(12, QStringLiteral("Аптечный склад"));
+        f->ChangeDestination(12, QStringLiteral("Аптечный склад"));
         EXPECT_FALSE(f->InsertLine());
         return 2;
     });
@@ -239,7 +239,7 @@ TEST_P(TMove, StoreChangesMoveTheLinesAndOneStoreIsRefused)
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbMovForm*>(d);
         // Both sides at one store: refused by the store pick and by the line insert.
-        EXPECT_FALSE(f->ChangeDestinationStore(11, QStringLiteral("Основной склад")));
+        EXPECT_FALSE(f->ChangeDestination(11, QStringLiteral("Основной склад")));
         EXPECT_EQ(f->ToDivE->text(), QString());
         f->Header().FieldByName(QStringLiteral("OSB_TO_DIV_NO")).SetValue(11);
         f->ToDivE->setText(QStringLiteral("Основной склад"));
@@ -253,10 +253,10 @@ TEST_P(TMove, StoreChangesMoveTheLinesAndOneStoreIsRefused)
 
         // Store 2 → 13: the arriving line and the leaving line's destination follow; lots stay.
         Dialogs_.QueueAnswer(QMessageBox::No);
-        EXPECT_FALSE(f->ChangeDestinationStore(13, QStringLiteral("Склад 3")));
+        EXPECT_FALSE(f->ChangeDestination(13, QStringLiteral("Склад 3")));
         EXPECT_EQ(Count("select OSF_WAR_NO from ORDSTF where OSF_NO = :N", Key("N", partner)), 12);
         Dialogs_.QueueAnswer(QMessageBox::Yes);
-        EXPECT_TRUE(f->ChangeDestinationStore(13, QStringLiteral("Склад 3")));
+        EXPECT_TRUE(f->ChangeDestination(13, QStringLiteral("Склад 3")));
         EXPECT_EQ(Count("select OSF_WAR_NO from ORDSTF where OSF_NO = :N", Key("N", partner)), 13);
         EXPECT_EQ(Count("select OSF_DIV_NO_TO from ORDSTF where OSF_NO = :N", Key("N", leaving)),
                   13);
@@ -265,7 +265,7 @@ TEST_P(TMove, StoreChangesMoveTheLinesAndOneStoreIsRefused)
         EXPECT_EQ(f->InLines().RecordCount(), 1);
         // Store 1 → 12: the leaving line follows, the partner stays.
         Dialogs_.QueueAnswer(QMessageBox::Yes);
-        EXPECT_TRUE(f->ChangeSourceStore(12, QStringLiteral("Аптечный склад")));
+        EXPECT_TRUE(f->ChangeSource(12, QStringLiteral("Аптечный склад")));
         EXPECT_EQ(Count("select OSF_WAR_NO from ORDSTF where OSF_NO = :N", Key("N", leaving)), 12);
         EXPECT_EQ(Count("select OSF_WAR_NO from ORDSTF where OSF_NO = :N", Key("N", partner)), 13);
         EXPECT_EQ(f->Lines().RecordCount(), 1);

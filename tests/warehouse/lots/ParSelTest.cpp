@@ -192,6 +192,23 @@ TEST_P(TParSel, StorePickerWindowFiltersChoosesAndMakesALot)
     EXPECT_DOUBLE_EQ(made.CurNo, 101);
     EXPECT_DOUBLE_EQ(made.Fas, 10);
     EXPECT_DOUBLE_EQ(made.PmtNo, 120);
+
+    // OK on a new lot left as it opened stores it too.
+    runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TParSelForm*>(d);
+        f->NewBtnClick();
+        EXPECT_EQ(f->RowCount(), 4);
+        f->OKBtn->click();
+        return 0;
+    });
+    runner.Queue([](QDialog* d) {
+        static_cast<TParForm*>(d)->OKBtn->click();
+        return 0;
+    });
+    TLotPick untouched;
+    ASSERT_TRUE(PickStoreLot({double(Bandage), 11, 0}, untouched));
+    EXPECT_EQ(Count("select count(*) from PARTY"), 6);
+    EXPECT_DOUBLE_EQ(untouched.Prc, 12.5);
 }
 
 TEST_P(TParSel, RoomPickerWindowGivesTheRoomQuantity)
