@@ -1,6 +1,7 @@
 #include "records/Records.h"
 
 #include "core/lib/Messages.h"
+#include "records/cards/OrvNote.h"
 #include "records/documents/DocPage.h"
 #include "records/documents/Dot.h"
 #include "records/documents/Dots.h"
@@ -19,4 +20,5 @@ void RegisterRecordsWindows()
     RegisterDotsWindow();
     RegisterKVEditor();
     RegisterClientDocumentsPage();
+    RegisterCardEntryOpeners();
 }
