@@ -1,6 +1,7 @@
 #include "records/Records.h"
 
 #include "core/lib/Messages.h"
+#include "records/cards/NoteForms.h"
 #include "records/cards/OrvNote.h"
 #include "records/documents/DocPage.h"
 #include "records/documents/Dot.h"
@@ -21,4 +22,5 @@ void RegisterRecordsWindows()
     RegisterKVEditor();
     RegisterClientDocumentsPage();
     RegisterCardEntryOpeners();
+    RegisterNoteFormOpeners();
 }
