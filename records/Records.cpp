@@ -8,6 +8,7 @@
 #include "records/documents/Dots.h"
 #include "records/editor/KVEditor.h"
 #include "records/pickers/TemplatePickers.h"
+#include "records/storage/FilsForm.h"
 
 void RegisterRecordsWindows()
 {
@@ -23,4 +24,5 @@ void RegisterRecordsWindows()
     RegisterClientDocumentsPage();
     RegisterCardEntryOpeners();
     RegisterNoteFormOpeners();
+    RegisterFilsWindow();
 }
