@@ -1,6 +1,7 @@
 #include "records/Records.h"
 
 #include "core/lib/Messages.h"
+#include "records/cards/LabPage.h"
 #include "records/cards/NoteForms.h"
 #include "records/cards/OrvNote.h"
 #include "records/documents/DocPage.h"
@@ -25,4 +26,5 @@ void RegisterRecordsWindows()
     RegisterCardEntryOpeners();
     RegisterNoteFormOpeners();
     RegisterFilsWindow();
+    RegisterClientRecordsPage();
 }
