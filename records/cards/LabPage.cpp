@@ -259,9 +259,7 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     FOpaModel->SetColumnTitle(QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед."));
     FOpaModel->SetColumnTitle(QStringLiteral("PAS_NO"), QStringLiteral("ID"));
     FOpaModel->SetColumnTitle(QStringLiteral("PAS_TYPE"), QStringLiteral("Тип"));
-    FOpaModel->AttachView(OpaG);
-    FOpaProxy = new TValueTableModel(FOpaModel, this);
-    OpaG->setModel(FOpaProxy);
+    FOpaProxy = AttachValueGrid(OpaG, FOpaModel);
     OpaInsBtn = Button(this, "OpaInsBtn", QStringLiteral("Добавить..."), "list-add");
     OpaUpdBtn = Button(this, "OpaUpdBtn", QStringLiteral("Изменить..."), "document-edit");
     OpaDelBtn = Button(this, "OpaDelBtn", QStringLiteral("Удалить..."), "list-remove");

@@ -146,19 +146,18 @@ bool ValueOutOfRange(int type, const QVariant& number, const QVariant& min, cons
 TSqlText OpaListSql(double noteNo, const QString& order)
 {
     TSqlText t;
-    t.Sql =
-        QStringLiteral(
-            "select OPA_NO, OPA_CODE, OPA_EPA_NO, OPA_PAS_TEXT, OPA_PAS_OD, OPA_PAS_OS, "
-            "OPA_VALDATE, PAS_NO, PAS_CODE, PAS_NAME, PAS_TYPE, PAS_COLOR, PAS_VALMIN, "
-            "PAS_VALMAX, PIL_NO, PIL_ROW, PIL_C1, PIL_C2, PIL_CX, EPA_ROW, EPA_COL, UNIT_DENOTE\n"
-            "from ORDPAS\n"
-            "join PARAMETERS on OPA_PAS_NO = PAS_NO\n"
-            "left join PARLIS on OPA_PIL_NO = PIL_NO\n"
-            "left join EREPAR on OPA_EPA_NO = EPA_NO\n"
-            "left join UNITS on PAS_UNIT_NO = UNIT_NO\n"
-            "where OPA_NOTE_NO = :NoteNo\n"
-            "order by ") +
-        order;
+    t.Sql = QStringLiteral(
+                "select PIL_ROW, PAS_NAME, OPA_PAS_TEXT, PAS_VALMIN, PAS_VALMAX, UNIT_DENOTE, "
+                "PAS_TYPE, EPA_ROW, EPA_COL, PAS_NO, OPA_NO, OPA_CODE, OPA_EPA_NO, OPA_PAS_OD, "
+                "OPA_PAS_OS, OPA_VALDATE, PAS_CODE, PAS_COLOR, PIL_NO, PIL_C1, PIL_C2, PIL_CX\n"
+                "from ORDPAS\n"
+                "join PARAMETERS on OPA_PAS_NO = PAS_NO\n"
+                "left join PARLIS on OPA_PIL_NO = PIL_NO\n"
+                "left join EREPAR on OPA_EPA_NO = EPA_NO\n"
+                "left join UNITS on PAS_UNIT_NO = UNIT_NO\n"
+                "where OPA_NOTE_NO = :NoteNo\n"
+                "order by ") +
+            order;
     t.Params.insert(QStringLiteral("NoteNo"), noteNo);
     return t;
 }

@@ -42,6 +42,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
@@ -184,14 +185,36 @@ QVariant TValueTableModel::data(const QModelIndex& index, int role) const
     return QIdentityProxyModel::data(index, role);
 }
 
+TValueTableModel* AttachValueGrid(QTableView* grid, TQueryModel* source)
+{
+    auto* proxy = new TValueTableModel(source, grid);
+    grid->setModel(proxy);
+    TQuery* query = source->Query();
+    auto syncing = std::make_shared<bool>(false);
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
+                     [query, syncing](const QModelIndex& current) {
+                         if (*syncing || !query->Active() || !current.isValid())
+                             return;
+                         *syncing = true;
+                         query->SetRecNo(current.row() + 1);
+                         *syncing = false;
+                     });
+    QObject::connect(query, &TQuery::CurrentChanged, grid, [grid, proxy, syncing](int row) {
+        if (*syncing || row < 0 || row >= proxy->rowCount())
+            return;
+        *syncing = true;
+        grid->setCurrentIndex(proxy->index(row, std::max(grid->currentIndex().column(), 0)));
+        *syncing = false;
+    });
+    return proxy;
+}
+
 namespace {
 
 void ShowValueTable(QTableView* grid, TQueryModel* source, TValueTableModel*& proxy)
 {
-    if (!proxy) {
-        proxy = new TValueTableModel(source, grid);
-        grid->setModel(proxy);
-    }
+    if (!proxy)
+        proxy = AttachValueGrid(grid, source);
     static const char* const hidden[] = {"OPA_NO",     "OPA_CODE",    "OPA_EPA_NO", "OPA_PAS_OD",
                                          "OPA_PAS_OS", "OPA_VALDATE", "PAS_COLOR",  "PIL_NO",
                                          "PIL_C1",     "PIL_C2",      "PIL_CX",     "PAS_CODE"};
@@ -320,7 +343,6 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     OpaG = Grid(opaPage, "OpaG");
     FOpaModel = new TQueryModel(FOpa.get(), this);
     TitleValueColumns(FOpaModel);
-    FOpaModel->AttachView(OpaG);
     OpaFillBtn = Button(opaPage, "OpaFillBtn", QStringLiteral("Заполнить по шаблону..."),
                         QStringLiteral("Создать табличную форму по шаблону..."));
     OpaInsBtn = Button(opaPage, "OpaInsBtn", QStringLiteral("Добавить..."),

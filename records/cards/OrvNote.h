@@ -51,6 +51,10 @@ private:
     int Column(const char* field) const;
 };
 
+// Shows the value table in the grid and keeps the grid's current row and the query's current
+// record in step both ways.
+TValueTableModel* AttachValueGrid(QTableView* grid, TQueryModel* source);
+
 class TOrvNoteForm : public TEditorForm
 {
     Q_OBJECT

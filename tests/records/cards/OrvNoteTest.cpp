@@ -198,6 +198,12 @@ TEST_P(OrvNoteTest, ExistingEntryUnchangedOkStoresNothingAndBackdatedIsOnlyLooke
         for (int row = 0; model && row < model->rowCount(); ++row)
             red += model->OutOfRange(row) ? 1 : 0;
         EXPECT_EQ(red, 2);
+        // The grid's current row is the record the value commands work on.
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            f->OpaG->setCurrentIndex(model->index(row, 1));
+            EXPECT_EQ(f->OpaQuery().FieldByName(QStringLiteral("PAS_NAME")).AsString(),
+                      model->index(row, 1).data().toString());
+        }
         f->OKBtn->click();
         EXPECT_EQ(f->result(), 2);
         return -1;
