@@ -291,6 +291,7 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(DateE);
     dateRow->addWidget(DateBtn);
+    dateRow->addStretch(1);
     head->addLayout(dateRow, r++, 5);
     head->addWidget(new QLabel(QStringLiteral("Параметр:"), this), r, 0);
     auto* pasRow = new QHBoxLayout;

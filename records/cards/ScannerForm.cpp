@@ -33,7 +33,7 @@ TScannerForm::TScannerForm(QWidget* parent) : QDialog(parent)
     BwRB = new QRadioButton(QStringLiteral("Монохромное (бинарное)"), colour);
     GreyRB = new QRadioButton(QStringLiteral("Черно-белое полутоновое"), colour);
     ColourRB = new QRadioButton(QStringLiteral("Полноцветное"), colour);
-    BwRB->setChecked(true);
+    ColourRB->setChecked(true);
     auto* cl = new QVBoxLayout(colour);
     cl->addWidget(BwRB);
     cl->addWidget(GreyRB);

@@ -9,6 +9,7 @@
 #include "core/lib/FileStorage.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Lookups.h"
+#include "core/lib/Paths.h"
 #include "core/lib/Zip.h"
 #include "core/report/PrintLib.h"
 #include "core/shell/PreData.h"
@@ -255,7 +256,8 @@ TExportReport ExportStoredFiles(const QList<double>& keys, const QString& folder
 
 QString DocumentsFolder()
 {
-    QString dir = PreDM() ? PreDM()->DocsDir : QString();
+    // Unset, the folder "_Документы" under the user's data folder.
+    QString dir = DataFolder(PreDM() ? PreDM()->DocsDir : QString(), QStringLiteral("_Документы"));
     if (!dir.isEmpty() && !dir.endsWith(u'/') && !dir.endsWith(u'\\'))
         dir += u'/';
     return dir;

@@ -134,6 +134,7 @@ TFilsForm::TFilsForm(QWidget* parent)
     fl->addWidget(NameCB, 2, 0);
     fl->addWidget(NameE, 2, 1);
     fl->addWidget(ShowPdfCB, 3, 0, 1, 2);
+    fl->setRowStretch(4, 1);
     PagesPC->addTab(filters, QStringLiteral("Фильтры"));
 
     auto* functions = new QWidget(PagesPC);
@@ -163,6 +164,7 @@ TFilsForm::TFilsForm(QWidget* parent)
     gl->addWidget(PersonLevelE, 5, 2);
     gl->addWidget(TestCB, 6, 0);
     gl->addWidget(ClassifyBtn, 7, 0, 1, 4);
+    gl->setRowStretch(8, 1);
     PagesPC->addTab(functions, QStringLiteral("Функции"));
     PagesPC->setMaximumWidth(360);
 
