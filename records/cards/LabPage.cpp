@@ -11,6 +11,7 @@
 #include "core/lib/LibPickers.h"
 #include "core/lib/NoteExport.h"
 #include "core/lib/Pickers.h"
+#include "core/lib/SheetReader.h"
 #include "core/lib/TemplateFields.h"
 #include "core/lib/UdiData.h"
 #include "core/rtf/RtfCodec.h"
@@ -263,9 +264,12 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     OpaInsBtn = Button(this, "OpaInsBtn", QStringLiteral("Добавить..."), "list-add");
     OpaUpdBtn = Button(this, "OpaUpdBtn", QStringLiteral("Изменить..."), "document-edit");
     OpaDelBtn = Button(this, "OpaDelBtn", QStringLiteral("Удалить..."), "list-remove");
+    PliSelBtn = Button(this, "PliSelBtn", QStringLiteral("Заполнить по шаблону..."));
+    ImpExcelBtn = Button(this, "ImpExcelBtn", QStringLiteral("Импорт..."), nullptr,
+                         QStringLiteral("Импортировать значения из Excel"));
     auto* opaBtns = new QHBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{DocCB, TableCB, OpaInsBtn, OpaUpdBtn, OpaDelBtn})
+    for (QWidget* w : std::initializer_list<QWidget*>{DocCB, TableCB, OpaInsBtn, OpaUpdBtn,
+                                                      OpaDelBtn, PliSelBtn, ImpExcelBtn})
         opaBtns->addWidget(w);
     opaBtns->addStretch(1);
     auto* right = new QWidget(this);
@@ -288,8 +292,8 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
 
-    for (QPushButton* b :
-         {TxtBtn, TabBtn, TxbBtn, NotDelBtn, LabInsBtn, LabDelBtn, OpaInsBtn, OpaDelBtn})
+    for (QPushButton* b : {TxtBtn, TabBtn, TxbBtn, NotDelBtn, LabInsBtn, LabDelBtn, OpaInsBtn,
+                           OpaDelBtn, PliSelBtn, ImpExcelBtn})
         b->setEnabled(CanWrite());
 
     connect(TxtBtn, &QPushButton::clicked, this, [this] { NotInsClick(QStringLiteral("Txt")); });
@@ -313,6 +317,8 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     connect(OpaUpdBtn, &QPushButton::clicked, this, [this] { OpaUpdClick(); });
     connect(OpaG, &QTableView::clicked, this, [this] { OpaUpdClick(); });
     connect(OpaDelBtn, &QPushButton::clicked, this, [this] { OpaDelClick(); });
+    connect(PliSelBtn, &QPushButton::clicked, this, [this] { PliSelClick(); });
+    connect(ImpExcelBtn, &QPushButton::clicked, this, [this] { ImpExcelClick(); });
     for (QCheckBox* b : {OnlyZCB, ByDocCB, ByOrdCB1})
         connect(b, &QCheckBox::clicked, this, &TPerLabPage::InitRefreshNot);
     connect(NotDocSelBtn, &QPushButton::clicked, this, [this] {
@@ -631,6 +637,64 @@ bool TPerLabPage::OpaDelClick()
     });
     InitRefreshOpa();
     return done;
+}
+
+bool TPerLabPage::PliSelClick()
+{
+    const double noteNo = CurrentNote();
+    if (noteNo == 0 || !CanWrite())
+        return false;
+    if (BackdatedNote()) {
+        ShowWarning(QStringLiteral("Запрет редактировать данные задним числом."));
+        return false;
+    }
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Pli});
+    if (!r.Ok)
+        return false;
+    const bool hadRows = FOpa->Active() && !FOpa->IsEmpty();
+    const QString replaced = hadRows ? QStringLiteral("Содержание таблицы будет ПОЛНОСТЬЮ "
+                                                      "ОЧИЩЕНО И ЗАМЕНЕНО на новое. ")
+                                     : QString();
+    if (!AskYesNo(replaced + QStringLiteral("Добавить в таблицу поля по образцу выбранной "
+                                            "шаблонной формы ?")))
+        return false;
+    const bool done = FillOrdPasFromTemplate(
+        false, r.Number(QStringLiteral("PLI_NO")), noteNo, FPerNo,
+        FNot->FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat(), ServerNow().date());
+    InitRefreshOpa();
+    if (done)
+        ShowMessage((hadRows ? QStringLiteral("Содержание таблицы было полностью заменено на "
+                                              "новое. ")
+                             : QString()) +
+                    QStringLiteral("В таблицу добавлены поля по образцу выбранной шаблонной "
+                                   "формы Karvelin."));
+    return done;
+}
+
+bool TPerLabPage::ImpExcelClick(const QString& given)
+{
+    const double noteNo = CurrentNote();
+    if (noteNo == 0 || !CanWrite() || BackdatedNote())
+        return false;
+    const QString fileName =
+        !given.isEmpty() ? given
+                         : Dialogs().OpenFileName(QStringLiteral("Импорт из MS Excel"), QString(),
+                                                  QStringLiteral("Книги Excel (*.xlsx *.xls);;Все "
+                                                                 "файлы (*)"));
+    if (fileName.isEmpty() ||
+        !AskYesNo(QStringLiteral("Импортировать значения параметров из файла ") + fileName + u'?'))
+        return false;
+    TSheetData sheet;
+    QString error;
+    if (!ReadSheet(fileName, QStringLiteral("Sheet1"), sheet, &error)) {
+        ShowError(error);
+        return false;
+    }
+    const TImportReport report = Guarded([&] { return ImportValuesFromSheet(noteNo, sheet); });
+    InitRefreshOpa();
+    if (!report.Errors.isEmpty())
+        ShowWarning(QStringLiteral("Не импортированы:\n") + report.Errors.join(u'\n'));
+    return report.Written > 0;
 }
 
 bool TPerLabPage::PrintNotesClick()

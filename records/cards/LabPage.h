@@ -62,6 +62,9 @@ public:
     bool OpaUpdClick();
     bool OpaDelClick();
     bool PrintNotesClick();
+    // The values of the current record from a template form, and from a workbook.
+    bool PliSelClick();
+    bool ImpExcelClick(const QString& fileName = {});
 
     TQuery& NotQuery() { return *FNot; }
     TQuery& LabQuery() { return *FLab; }
@@ -100,6 +103,8 @@ public:
     QPushButton* OpaInsBtn;
     QPushButton* OpaUpdBtn;
     QPushButton* OpaDelBtn;
+    QPushButton* PliSelBtn;
+    QPushButton* ImpExcelBtn;
 
 protected:
     void showEvent(class QShowEvent* event) override;

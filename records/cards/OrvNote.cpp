@@ -493,6 +493,15 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     connect(AddFileBtn, &QPushButton::clicked, this, [this] { AddFileClick(); });
     connect(DelFilBtn, &QPushButton::clicked, this, [this] { DelFilClick(); });
     connect(ExtOpenBtn, &QPushButton::clicked, this, [this] { OpenExternalClick(); });
+    connect(FilsG, &QTableView::doubleClicked, this, [this] {
+        // Files the editor cannot show open in the desktop's application.
+        static const QStringList shown{QStringLiteral(".PDF"), QStringLiteral(".RTF"),
+                                       QStringLiteral(".BMP"), QStringLiteral(".JPG"),
+                                       QStringLiteral(".PNG")};
+        if (CurrentFilNo() != 0 &&
+            !shown.contains(FFils->FieldByName(QStringLiteral("FIL_EXT")).AsString().toUpper()))
+            OpenExternalClick();
+    });
     connect(FFils.get(), &TQuery::CurrentChanged, this, [this] {
         if (TablePC->currentIndex() == 1)
             ShowAttachment();

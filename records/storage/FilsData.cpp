@@ -414,5 +414,5 @@ bool OpenAttachmentExternally(double filNo)
                                    "в общих / частных настройках."));
         return false;
     }
-    return OpenFileInShell(path, docs);
+    return OpenFileInShell(path, docs, ShellFolders() << docs);
 }

@@ -1,11 +1,13 @@
 #include "CardsFixture.h"
 
 #include "core/lib/Zip.h"
+#include "core/report/PrintLib.h"
 #include "records/storage/FilsData.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QUrl>
 
 namespace {
 
@@ -237,6 +239,34 @@ TEST_P(FilsDataTest, AttachmentsAskAboutANameStoredAlready)
     EXPECT_EQ(Str("select FIL_TYPE from FILES where FIL_NO = :No", {{"No", second}}),
               QStringLiteral("FILE"));
     EXPECT_EQ(StoredFileBytes(second), QByteArray("%PDF-1.4 test")); // read from the folder
+}
+
+TEST_P(FilsDataTest, ExternalOpenTakesTheDocumentsFolderOrATemporaryCopy)
+{
+    TScriptedDialogs dialogs;
+    QList<QUrl> opened;
+    const TShellOpener previous = SetShellOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    AddFile(300, "stored.pdf", "DATA");
+    ExecSqlText(
+        QStringLiteral("update FILES set FIL_DATA = :D, FIL_EXT = '/.PDF' where FIL_NO = 300"),
+        {{QStringLiteral("D"), QByteArray("%PDF-1 stored")}});
+    AddFile(301, "registered.pdf", "FILE");
+    WriteFile(DocsPath(QStringLiteral("registered.pdf")), "registered");
+    AddFile(302, "../outside.pdf", "FILE");
+    EXPECT_TRUE(OpenAttachmentExternally(300));
+    EXPECT_TRUE(OpenAttachmentExternally(301));
+    EXPECT_FALSE(OpenAttachmentExternally(302)); // a stored name never leaves its folder
+    SetShellOpener(previous);
+    ASSERT_EQ(opened.size(), 2);
+    QFile copy(opened[0].toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("%PDF-1 stored"));
+    EXPECT_FALSE(opened[0].toLocalFile().startsWith(Docs.path()));
+    EXPECT_EQ(QFileInfo(opened[1].toLocalFile()).canonicalFilePath(),
+              QFileInfo(DocsPath(QStringLiteral("registered.pdf"))).canonicalFilePath());
 }
 
 KV_INSTANTIATE_ENGINES(FilsDataTest);

@@ -1,6 +1,8 @@
 #include "CardsFixture.h"
 
+#include "core/lib/LibPickers.h"
 #include "core/lib/UdiData.h"
+#include "core/report/XlsxWriter.h"
 #include "core/shell/UserRights.h"
 #include "records/cards/LabPage.h"
 #include "records/cards/NotesPrint.h"
@@ -176,6 +178,52 @@ TEST_P(LabPageTest, AddsAnEntryOfTheRequestedViewThroughTheEditor)
     EXPECT_TRUE(Titles(page).contains(QStringLiteral("Новая запись")));
     EXPECT_EQ(Number("select NOTE_VIEW from NOTES where NOTE_TITLE = 'Новая запись'"), 2);
     EXPECT_EQ(Number("select NOTE_PER_NO from NOTES where NOTE_TITLE = 'Новая запись'"), 1);
+}
+
+TEST_P(LabPageTest, FillsTheTableFromAFormAndImportsAWorkbook)
+{
+    TScriptedDialogs dialogs;
+    TPerLabPage page(1, true);
+    page.show();
+    page.OnlyZCB->click();
+    ASSERT_TRUE(page.NotQuery().Locate(QStringLiteral("NOTE_NO"), 51)); // no values yet
+
+    class TPli : public ILibPickers
+    {
+    public:
+        TPli() { FPrevious = SetLibPickers(this); }
+        ~TPli() override { SetLibPickers(FPrevious); }
+        TLibPickResult Pick(const TLibPickRequest&) override
+        {
+            TLibPickResult r;
+            r.Ok = true;
+            r.Values = {{QStringLiteral("PLI_NO"), 1}};
+            return r;
+        }
+
+    private:
+        ILibPickers* FPrevious;
+    } pickers;
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(page.PliSelClick());
+    EXPECT_EQ(page.OpaQuery().RecordCount(), 5);
+    EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 51"), 5);
+
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("results.xlsx"));
+    {
+        TXlsxBook xlsx(book);
+        xlsx.AddSheet(QStringLiteral("Sheet1"));
+        xlsx.Write(1, 0, QStringLiteral("12,5*")); // row 2, column 1: the string value
+        xlsx.Write(2, 1, 4.25);                    // row 3, column 2: Гемоглобин
+        ASSERT_TRUE(xlsx.Close());
+    }
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(page.ImpExcelClick(book));
+    EXPECT_EQ(Str("select OPA_PAS_TEXT from ORDPAS where OPA_NOTE_NO = 51 and OPA_PAS_NO = 10"),
+              QStringLiteral("12.5"));
+    EXPECT_DOUBLE_EQ(
+        Number("select OPA_PAS_OD from ORDPAS where OPA_NOTE_NO = 51 and OPA_PAS_NO = 12"), 4.25);
 }
 
 KV_INSTANTIATE_ENGINES(LabPageTest);
