@@ -241,6 +241,9 @@ TDatabase& Db(TEngine engine)
         }
         const auto start = std::chrono::steady_clock::now();
         Generate(*db);
+        // Indexes added since the data was made.
+        if (!EnsureRecordIndexes(db.get()))
+            qFatal("the records indexes could not be created");
         std::fprintf(
             stderr, "%s: data ready in %.0f s\n",
             engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",
@@ -286,19 +289,25 @@ TSqlText Case(int64_t which)
         f.Name = QStringLiteral("клиент 12");
         return FilsListSql(f);
     }
-    default: { // the same keystroke over the whole storage
+    case 4: { // the same keystroke over the whole storage
         TFilsFilter f;
         f.ByName = true;
         f.Name = QStringLiteral("клиент 12");
+        return FilsListSql(f);
+    }
+    default: { // a name no file has, over the whole storage: every path is read
+        TFilsFilter f;
+        f.ByName = true;
+        f.Name = QStringLiteral("нет такого");
         return FilsListSql(f);
     }
     }
 }
 const char* CaseName(int64_t which)
 {
-    static const char* names[] = {"records page (400 entries)", "entry table (40 values)",
-                                  "storage week", "\"Имя:\" in the week",
-                                  "\"Имя:\" without period"};
+    static const char* names[] = {
+        "records page (400 entries)", "entry table (40 values)", "storage week",
+        "\"Имя:\" in the week",       "\"Имя:\" without period", "\"Имя:\" found nowhere"};
     return names[which];
 }
 
@@ -434,8 +443,8 @@ void Args(benchmark::internal::Benchmark* b, int cases)
 
 } // namespace
 
-BENCHMARK(List_Layer)->Apply([](auto* b) { Args(b, 5); });
-BENCHMARK(List_Bare)->Apply([](auto* b) { Args(b, 5); });
+BENCHMARK(List_Layer)->Apply([](auto* b) { Args(b, 6); });
+BENCHMARK(List_Bare)->Apply([](auto* b) { Args(b, 6); });
 BENCHMARK(StoreEntry_Layer)->Apply([](auto* b) { Args(b, 1); });
 BENCHMARK(StoreEntry_Bare)->Apply([](auto* b) { Args(b, 1); });
 

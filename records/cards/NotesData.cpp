@@ -372,6 +372,18 @@ bool EnsureRecordIndexes(TDatabase* db)
     } catch (const EDatabaseError&) {
         ok = false;
     }
+    if (ok && db->Engine() == TEngine::PostgreSQL) {
+        // The storage's "Имя:" finds a part of the path: a trigram index serves it where the
+        // user may install the trusted extension; without it the search scans.
+        try {
+            TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+            db->Exec(QStringLiteral("create extension if not exists pg_trgm schema public"));
+            db->Exec(QStringLiteral("create index if not exists IND_FIL_NAME_LONG_TRGM on FILES "
+                                    "using gin (UPPER(FIL_NAME_LONG) public.gin_trgm_ops)"));
+            tx.Commit();
+        } catch (const EDatabaseError&) {
+        }
+    }
     db->Cache().insert(cacheKey, ok);
     return ok;
 }
