@@ -27,6 +27,7 @@
 #include "core/ui/RichEditor.h"
 #include "records/cards/NotesData.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -303,6 +304,7 @@ TOrdNoteForm::TOrdNoteForm(QWidget* parent) : TEditorForm(parent)
             resize(std::min(screen->availableGeometry().width() * 9 / 10, 1000),
                    screen->availableGeometry().height() * 9 / 10);
     LocalizeForm(this);
+    qApp->installEventFilter(this);
 }
 
 TQuery& TOrdNoteForm::Udi()
@@ -335,13 +337,23 @@ void TOrdNoteForm::showEvent(QShowEvent* event)
     }
 }
 
-void TOrdNoteForm::keyPressEvent(QKeyEvent* event)
+bool TOrdNoteForm::eventFilter(QObject* watched, QEvent* event)
 {
-    // The administrator's word ("=" then the word) enables decoding, for the administrator only.
-    for (QChar ch : event->text())
-        if (KeyWordTyped(ch, AdminName()) && AdministratorLoggedIn() && !FLocked)
-            DecodeBtn->setEnabled(true);
-    TEditorForm::keyPressEvent(event);
+    // The administrator's word ("=" then the word), typed anywhere in the window, enables
+    // decoding, for the administrator only.
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (w && w == QApplication::focusWidget() && w->window() == this && text.size() == 1) {
+            if (text == QLatin1String("="))
+                FTyped.clear();
+            else if (FTyped.size() < 24)
+                FTyped += text;
+            if (FTyped == AdminName() && AdministratorLoggedIn() && !FLocked)
+                DecodeBtn->setEnabled(true);
+        }
+    }
+    return TEditorForm::eventFilter(watched, event);
 }
 
 bool TOrdNoteForm::InsertTemplateFile(const QString& given)

@@ -72,11 +72,12 @@ public:
 protected:
     bool Validate() override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(class QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
     bool FLocked = false;
+    QString FTyped; // what was typed into the window since the last "="
 };
 
 // "Значение параметра": a value kept in NOTE_TITLE by the parameter's type (1, 3, 4).

@@ -2,13 +2,17 @@
 
 #include "core/lib/UdiData.h"
 #include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/EnterStr.h"
 #include "core/ui/RichEditor.h"
 #include "records/cards/NoteForms.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -203,6 +207,34 @@ TEST_P(NoteFormsTest, ValueRecordAndExamination)
     dialogs.QueueAnswer(QMessageBox::Yes); // leave without storing
     EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TLabForm"), 0));
     EXPECT_EQ(Count("select count(*) from LABORATORY"), 1);
+}
+
+TEST_P(NoteFormsTest, OnlyTheAdministratorsWordEnablesDecoding)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    Udi->ClearHandOver();
+    const bool wasAdmin = IsAdmin;
+    const bool wasLoggedIn = MainState().LoggedIn;
+    MainState().LoggedIn = true;
+    for (const bool admin : {false, true}) {
+        IsAdmin = admin;
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TOrdNoteForm*>(d);
+            f->NoteE->setFocus();
+            QApplication::setActiveWindow(f);
+            for (const QChar ch : QStringLiteral("=VAREZURO")) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+            }
+            EXPECT_EQ(f->DecodeBtn->isEnabled(), admin);
+            f->CancelBtn->click();
+            return -1;
+        });
+        EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrdNoteForm"), 0));
+    }
+    IsAdmin = wasAdmin;
+    MainState().LoggedIn = wasLoggedIn;
 }
 
 KV_INSTANTIATE_ENGINES(NoteFormsTest);

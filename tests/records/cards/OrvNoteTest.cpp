@@ -2,6 +2,7 @@
 
 #include "core/lib/LibPickers.h"
 #include "core/lib/NoteExport.h"
+#include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -222,6 +223,54 @@ TEST_P(OrvNoteTest, ExistingEntryUnchangedOkStoresNothingAndBackdatedIsOnlyLooke
     });
     EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50));
     EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 50"), 5);
+}
+
+TEST_P(OrvNoteTest, APdfFromFileBecomesAnAttachmentNotTheBody)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    HandOver("Txt");
+    const QString pdf = WriteDocsFile("result.pdf", "%PDF-1.4 fixture");
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        f->OpenFromFileClick(pdf);
+        EXPECT_EQ(f->FilsQuery().RecordCount(), 1);
+        EXPECT_TRUE(f->TableCB->isChecked());
+        EXPECT_TRUE(f->Body->Editor()->toPlainText().trimmed().isEmpty());
+        f->OpenFromFileClick(WriteDocsFile("notes.txt", "plain"));
+        EXPECT_TRUE(dialogs.ShownTexts().last().contains(QStringLiteral("не является")));
+        TypeText(f->TitleE, QStringLiteral("Результат"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0));
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_EXT = '.PDF'"), 0);
+    EXPECT_EQ(Count("select count(*) from FILINN"), 1);
+    EXPECT_EQ(Number("select NOTE_VIEW from NOTES"), 3);
+}
+
+TEST_P(OrvNoteTest, ACancelledPickerKeepsTheSpecialist)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    AddNote(50);
+    class TCancelled : public IPicker
+    {
+    public:
+        bool Execute(const TPickRequest&, TPickResult&) override { return false; }
+    };
+    const TPickerFactory previous =
+        RegisterPicker(TPickerKind::Doc, [] { return std::make_unique<TCancelled>(); });
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        f->DocBtn->click();
+        EXPECT_EQ(f->DocE->text(), QStringLiteral("Доктор Айболит"));
+        f->OKBtn->click();
+        return -1;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
+    RegisterPicker(TPickerKind::Doc, previous);
+    EXPECT_EQ(Number("select NOTE_DOC_NO from NOTES where NOTE_NO = 50"), 2);
 }
 
 TEST_P(OrvNoteTest, ValueEditorWritesByType)
