@@ -682,6 +682,8 @@ void RegisterNoteFormOpeners()
     RegisterRecordOpener(QStringLiteral("TNpaForm"), [](double key) {
         return OpenNoteEditor<TNpaForm>(kUdi, "NOTE_NO", key, false);
     });
+    RegisterRecordOpener(QStringLiteral("CourseTextTransfer"),
+                         [](double ordNo) { return TransferCourseText(ordNo) != 0; });
     RegisterRecordOpener(QStringLiteral("TLabForm"), [](double key) {
         return OpenNoteEditor<TLabForm>(kUdiLab, "LAB_NO", key);
     });

@@ -138,5 +138,7 @@ protected:
 // caller's transaction when one is open.
 double TransferCourseText(double ordNo);
 
-// The record openers "TNoteForm", "TOrdNoteForm", "TNpaForm" (update only) and "TLabForm".
+// The record openers "TNoteForm", "TOrdNoteForm", "TNpaForm" (update only) and "TLabForm", and
+// "CourseTextTransfer" (the key is the course; true when an entry was made), through which the
+// bills register transfers the texts of its selected courses.
 void RegisterNoteFormOpeners();

@@ -97,8 +97,8 @@ TEST_P(NoteFormsTest, CourseTextBecomesOneEntry)
          {{"D", QDateTime(QDate(2025, 11, 3), {})}});
     ExecSqlText(QStringLiteral("update ORDERS set ORD_TEXT = :T where ORD_NO = 40"),
                 {{QStringLiteral("T"), RichTextToBlob(&doc)}});
-    const double key = TransferCourseText(40);
-    ASSERT_NE(key, 0);
+    // The bills register reaches it by its name.
+    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("CourseTextTransfer"), 40));
     EXPECT_EQ(TransferCourseText(40), 0); // once
     EXPECT_EQ(Count("select count(*) from NOTES"), 1);
     EXPECT_EQ(Str("select NOTE_TITLE from NOTES"), QStringLiteral("Запись в карте"));
