@@ -3,27 +3,27 @@
 #include "core/ui/Dialogs.h"
 
 #include <QBuffer>
+#include <QDoubleValidator>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
 #include <QPdfPageNavigator>
 #include <QPdfSelection>
 #include <QPdfView>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QHBoxLayout>
-#include <QIntValidator>
-#include <QDoubleValidator>
-#include <QLineEdit>
-#include <QLocale>
-#include <QPdfDocumentRenderOptions>
 #include <QToolButton>
-#include <QIcon>
-#include <QPixmap>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -215,7 +215,8 @@ TPdfControlBar::TPdfControlBar(QPdfDocument* document, QWidget* parent)
     ActualBtn = BarButton(this, "ActualBtn", "zoom-original", QStringLiteral("Обычный размер"));
     FitWidthBtn =
         BarButton(this, "FitWidthBtn", "zoom-fit-width", QStringLiteral("Уложить по ширине"));
-    FitPageBtn = BarButton(this, "FitPageBtn", "zoom-fit-best", QStringLiteral("Уложить в страницу"));
+    FitPageBtn =
+        BarButton(this, "FitPageBtn", "zoom-fit-best", QStringLiteral("Уложить в страницу"));
     FirstBtn = BarButton(this, "FirstBtn", "go-first", QStringLiteral("First page"));
     PriorBtn = BarButton(this, "PriorBtn", "go-previous", QStringLiteral("Prior page"));
     PageE = new QLineEdit(this);
@@ -231,7 +232,8 @@ TPdfControlBar::TPdfControlBar(QPdfDocument* document, QWidget* parent)
     ZoomE->setObjectName(QStringLiteral("ZoomE"));
     ZoomE->setValidator(new QDoubleValidator(0, 10000, 2, ZoomE));
     ZoomE->setMaximumWidth(60);
-    RotateBtn = BarButton(this, "RotateBtn", "object-rotate-right", QStringLiteral("Rotate Clockwise"));
+    RotateBtn =
+        BarButton(this, "RotateBtn", "object-rotate-right", QStringLiteral("Rotate Clockwise"));
     ResetRotBtn = BarButton(this, "ResetRotBtn", "edit-undo", QStringLiteral("Reset Rotation"));
     StatusL = new QLabel(this);
     StatusL->setObjectName(QStringLiteral("StatusL"));
@@ -252,17 +254,25 @@ TPdfControlBar::TPdfControlBar(QPdfDocument* document, QWidget* parent)
     connect(NextBtn, &QToolButton::clicked, this, [this] { GoToPage(Page() + 1); });
     connect(LastBtn, &QToolButton::clicked, this,
             [this] { GoToPage(FDocument ? FDocument->pageCount() : 1); });
-    connect(PageE, &QLineEdit::returnPressed, this, [this] {
+    // 500 ms after a key (or at once on Enter) the viewer goes to the typed page.
+    auto* pageTimer = new QTimer(this);
+    pageTimer->setSingleShot(true);
+    pageTimer->setInterval(500);
+    const auto goToTyped = [this] {
         bool ok = false;
         const int page = PageE->text().toInt(&ok);
         GoToPage(ok ? page : 1);
+    };
+    connect(pageTimer, &QTimer::timeout, this, goToTyped);
+    connect(PageE, &QLineEdit::textEdited, pageTimer, qOverload<>(&QTimer::start));
+    connect(PageE, &QLineEdit::returnPressed, this, [pageTimer, goToTyped] {
+        pageTimer->stop();
+        goToTyped();
     });
-    connect(LargerBtn, &QToolButton::clicked, this, [this] {
-        SetZoom(PdfZoomLarger(ZoomE->text().isEmpty() ? 0 : FZoom));
-    });
-    connect(SmallerBtn, &QToolButton::clicked, this, [this] {
-        SetZoom(PdfZoomSmaller(ZoomE->text().isEmpty() ? 0 : FZoom));
-    });
+    connect(LargerBtn, &QToolButton::clicked, this,
+            [this] { SetZoom(PdfZoomLarger(ZoomE->text().isEmpty() ? 0 : FZoom)); });
+    connect(SmallerBtn, &QToolButton::clicked, this,
+            [this] { SetZoom(PdfZoomSmaller(ZoomE->text().isEmpty() ? 0 : FZoom)); });
     connect(ZoomE, &QLineEdit::editingFinished, this, [this] {
         bool ok = false;
         const double zoom = QLocale::c().toDouble(ZoomE->text().replace(u',', u'.'), &ok);

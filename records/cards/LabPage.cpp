@@ -14,6 +14,7 @@
 #include "core/lib/SheetReader.h"
 #include "core/lib/TemplateFields.h"
 #include "core/lib/UdiData.h"
+#include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
@@ -267,9 +268,13 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     PliSelBtn = Button(this, "PliSelBtn", QStringLiteral("Заполнить по шаблону..."));
     ImpExcelBtn = Button(this, "ImpExcelBtn", QStringLiteral("Импорт..."), nullptr,
                          QStringLiteral("Импортировать значения из Excel"));
+    PreviewBtn = Button(this, "PreviewBtn", QStringLiteral("Просмотр..."), "document-print-preview",
+                        QStringLiteral("Предварительный просмотр..."));
+    PrintBtn = Button(this, "PrintBtn", QStringLiteral("Печать..."), "document-print");
     auto* opaBtns = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{DocCB, TableCB, OpaInsBtn, OpaUpdBtn,
-                                                      OpaDelBtn, PliSelBtn, ImpExcelBtn})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{DocCB, TableCB, OpaInsBtn, OpaUpdBtn, OpaDelBtn, PliSelBtn,
+                                         ImpExcelBtn, PreviewBtn, PrintBtn})
         opaBtns->addWidget(w);
     opaBtns->addStretch(1);
     auto* right = new QWidget(this);
@@ -318,6 +323,15 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     connect(OpaG, &QTableView::clicked, this, [this] { OpaUpdClick(); });
     connect(OpaDelBtn, &QPushButton::clicked, this, [this] { OpaDelClick(); });
     connect(PliSelBtn, &QPushButton::clicked, this, [this] { PliSelClick(); });
+    connect(PreviewBtn, &QPushButton::clicked, this, [this] {
+        if (CurrentNote() != 0)
+            PreviewRichView(BodyView->document());
+    });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] {
+        if (CurrentNote() != 0)
+            PrintRichView(BodyView->document(),
+                          FNot->FieldByName(QStringLiteral("NOTE_TITLE")).AsString());
+    });
     connect(ImpExcelBtn, &QPushButton::clicked, this, [this] { ImpExcelClick(); });
     for (QCheckBox* b : {OnlyZCB, ByDocCB, ByOrdCB1})
         connect(b, &QCheckBox::clicked, this, &TPerLabPage::InitRefreshNot);

@@ -105,6 +105,8 @@ public:
     QPushButton* OpaDelBtn;
     QPushButton* PliSelBtn;
     QPushButton* ImpExcelBtn;
+    QPushButton* PreviewBtn;
+    QPushButton* PrintBtn;
 
 protected:
     void showEvent(class QShowEvent* event) override;

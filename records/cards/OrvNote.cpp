@@ -45,6 +45,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPlainTextEdit>
@@ -511,6 +512,12 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
             ShowAttachment();
     });
     connect(ScanBtn, &QPushButton::clicked, this, [this] { ScanClick(); });
+    if (QMenu* popup = Body->PopupMenu()) {
+        QAction* stuff =
+            popup->addAction(QStringLiteral("Вставить материалы / препараты из справочника"));
+        stuff->setObjectName(QStringLiteral("InsStuffItem"));
+        connect(stuff, &QAction::triggered, this, &TOrvNoteForm::InsertStuffClick);
+    }
     connect(SaveScanBtn, &QPushButton::clicked, this, [this] { SaveScanClick(); });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -1249,6 +1256,20 @@ void TOrvNoteForm::SetScanPicture(const QImage& picture)
     ScanL->setPixmap(QPixmap::fromImage(picture).scaled(ScanL->size().expandedTo(QSize(200, 200)),
                                                         Qt::KeepAspectRatio));
     SaveScanBtn->setEnabled(!picture.isNull() && !FLocked);
+}
+
+bool TOrvNoteForm::InsertStuffClick()
+{
+    if (FLocked)
+        return false;
+    TLibPickRequest request{TLibPicker::Stuff};
+    const TLibPickResult r = LibPickers().Pick(request);
+    const QString name = r.Text(QStringLiteral("STUFF_NAME"));
+    if (!r.Ok || name.isEmpty())
+        return false;
+    Body->Editor()->textCursor().insertText(name + QStringLiteral(", "));
+    MarkChanged();
+    return true;
 }
 
 double TOrvNoteForm::SaveScanClick()

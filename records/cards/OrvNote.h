@@ -99,6 +99,8 @@ public:
     bool ScanClick();
     double SaveScanClick();
     void SetScanPicture(const QImage& picture);
+    // "Вставить материалы / препараты из справочника": the chosen material's name at the caret.
+    bool InsertStuffClick();
 
     // --- widgets ---
     QLineEdit* TitleE;
