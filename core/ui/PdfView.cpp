@@ -235,6 +235,9 @@ TPdfControlBar::TPdfControlBar(QPdfDocument* document, QWidget* parent)
     RotateBtn =
         BarButton(this, "RotateBtn", "object-rotate-right", QStringLiteral("Rotate Clockwise"));
     ResetRotBtn = BarButton(this, "ResetRotBtn", "edit-undo", QStringLiteral("Reset Rotation"));
+    ActiveBtn =
+        BarButton(this, "ActiveBtn", "media-playback-pause", QStringLiteral("Активировать"));
+    ActiveBtn->setCheckable(true);
     StatusL = new QLabel(this);
     StatusL->setObjectName(QStringLiteral("StatusL"));
     RotatedL = new QLabel;
@@ -245,7 +248,7 @@ TPdfControlBar::TPdfControlBar(QPdfDocument* document, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     for (QWidget* w : std::initializer_list<QWidget*>{
              ActualBtn, FitWidthBtn, FitPageBtn, FirstBtn, PriorBtn, PageE, PagesL, NextBtn,
-             LastBtn, LargerBtn, SmallerBtn, ZoomE, RotateBtn, ResetRotBtn, StatusL})
+             LastBtn, LargerBtn, SmallerBtn, ZoomE, RotateBtn, ResetRotBtn, ActiveBtn, StatusL})
         layout->addWidget(w);
     layout->addStretch(1);
 
@@ -286,6 +289,12 @@ TPdfControlBar::TPdfControlBar(QPdfDocument* document, QWidget* parent)
     connect(FitPageBtn, &QToolButton::clicked, this, [this] {
         if (FViewer)
             FViewer->setZoomMode(QPdfView::ZoomMode::FitInView);
+    });
+    connect(ActiveBtn, &QToolButton::toggled, this, [this](bool pressed) {
+        ActiveBtn->setToolTip(pressed ? QStringLiteral("Деактивировать")
+                                      : QStringLiteral("Активировать"));
+        if (FViewer)
+            FViewer->setEnabled(!pressed);
     });
     connect(RotateBtn, &QToolButton::clicked, this, &TPdfControlBar::Rotate);
     connect(ResetRotBtn, &QToolButton::clicked, this, &TPdfControlBar::ResetRotation);

@@ -98,6 +98,8 @@ public:
     class QLineEdit* ZoomE;
     class QToolButton* RotateBtn;
     class QToolButton* ResetRotBtn;
+    // Pressed, the viewer takes no input ("Деактивировать"); released, it does ("Активировать").
+    class QToolButton* ActiveBtn;
     class QLabel* StatusL;
     // The rotated page, rendered.
     class QLabel* RotatedL;

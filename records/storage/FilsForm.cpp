@@ -17,6 +17,7 @@
 #include "core/ui/PickDate.h"
 #include "records/cards/NotesData.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -278,6 +279,33 @@ TFilsForm::TFilsForm(QWidget* parent)
     connect(RegisterBtn, &QPushButton::clicked, this, [this] { RegisterClick(); });
     connect(ClassifyBtn, &QPushButton::clicked, this, [this] { ClassifyClick(); });
     connect(FQuery.get(), &TQuery::CurrentChanged, this, &TFilsForm::ShowContent);
+    // The list's popup menu, with the keys of its commands.
+    FilG->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto item = [this](const char* name, const QString& text, const QKeySequence& key,
+                             auto run) {
+        auto* action = new QAction(text, FilG);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        connect(action, &QAction::triggered, this, run);
+        FilG->addAction(action);
+        return action;
+    };
+    item("AddItem", QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
+         [this] { AddClick(); });
+    item("UpdItem", QStringLiteral("&Изменить"), {}, [this] { EditClick(); })->setEnabled(false);
+    item("DelItem", QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
+         [this] { DeleteClick(); });
+    item("ImportItem", QStringLiteral("Загрузить содержание директории..."), {},
+         [this] { ImportFolderClick(); });
+    item("RegisterItem", QStringLiteral("Зарегистрировать в картотеке..."), {},
+         [this] { RegisterClick(); });
+    item("ClassifyItem", QStringLiteral("Классифицировать..."), {}, [this] { ClassifyClick(); });
+    item("ExportItem", QStringLiteral("Выгрузить в виде файлов..."), {}, [this] { ExportClick(); });
+    item("SelectAllItem", QStringLiteral("Выделить вс&е "), QKeySequence(Qt::CTRL | Qt::Key_A),
+         [this] { SelectAllRows(*FQuery, FilG); });
     connect(FilG, &QTableView::clicked, this, [this] {
         // The classification preview of the current row.
         if (PagesPC->currentIndex() != 1 || FQuery->IsEmpty())

@@ -178,6 +178,12 @@ TEST(PdfControlBar, PagesZoomAndRotation)
     bar.ResetRotBtn->click();
     EXPECT_EQ(bar.Rotation(), 0);
     EXPECT_FALSE(viewer->isHidden());
+
+    bar.ActiveBtn->click();
+    EXPECT_FALSE(viewer->isEnabled());
+    EXPECT_EQ(bar.ActiveBtn->toolTip(), QStringLiteral("Деактивировать"));
+    bar.ActiveBtn->click();
+    EXPECT_TRUE(viewer->isEnabled());
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include "records/storage/FilsForm.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -41,8 +43,11 @@ TEST_P(FilsFormTest, ImportRegisterAndDeleteThroughTheWindow)
     EXPECT_EQ(form.ImportFolderClick(source.path()).Stored, 0);
     EXPECT_EQ(Count("select count(*) from FILES"), 2);
 
-    // Register all, then only the new links show; a second registration makes nothing.
-    form.FilG->selectAll();
+    // Register all (Ctrl+A of the popup menu), then a second registration makes nothing.
+    QAction* selectAll = form.FilG->findChild<QAction*>(QStringLiteral("SelectAllItem"));
+    ASSERT_NE(selectAll, nullptr);
+    selectAll->trigger();
+    EXPECT_EQ(form.FilG->selectionModel()->selectedRows().size(), 2);
     dialogs.QueueAnswer(QMessageBox::Yes);
     EXPECT_EQ(form.RegisterClick(), 2);
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_TYPE = 'F'"), 2);
