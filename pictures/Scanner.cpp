@@ -14,6 +14,9 @@
 #include <QVideoSink>
 
 #include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <optional>
 
 #include <algorithm>
 #include <vector>
@@ -50,10 +53,17 @@ public:
             error = QString::fromUtf8(sane_strstatus(st));
             return QImage();
         }
+        ApplySettings(h);
         QImage image = ReadPage(h, error);
         sane_close(h);
+        // SANE delivers 8-bit samples: black and white is made from the grey scan.
+        if (!image.isNull() && FSettings && FSettings->PixelType == 0)
+            image = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
+                        .convertToFormat(QImage::Format_RGB888);
         return image;
     }
+
+    void SetSettings(const TScanSettings& settings) override { FSettings = settings; }
 
     ~TSaneScanner() override
     {
@@ -62,6 +72,46 @@ public:
     }
 
 private:
+    // Sets the device's options of the same names where it has them; others keep their values.
+    void ApplySettings(SANE_Handle h) const
+    {
+        if (!FSettings)
+            return; // nobody asked: the device's own values
+        const TScanSettings& settings = *FSettings;
+        const QByteArray mode = settings.PixelType == 2 ? QByteArray("Color") : QByteArray("Gray");
+        for (SANE_Int i = 1;; ++i) {
+            const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
+            if (!d)
+                break;
+            if (!d->name || !SANE_OPTION_IS_SETTABLE(d->cap) || !SANE_OPTION_IS_ACTIVE(d->cap))
+                continue;
+            const QByteArray name(d->name);
+            int number = 0;
+            if (name == SANE_NAME_SCAN_RESOLUTION)
+                number = settings.Resolution;
+            else if (name == SANE_NAME_BRIGHTNESS)
+                number = settings.Brightness;
+            else if (name == SANE_NAME_CONTRAST)
+                number = settings.Contrast;
+            else if (name == SANE_NAME_SCAN_MODE && d->type == SANE_TYPE_STRING) {
+                QByteArray value = mode;
+                value.resize(std::max<qsizetype>(d->size, value.size() + 1), '\0');
+                sane_control_option(h, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+                continue;
+            } else
+                continue;
+            if (d->type == SANE_TYPE_INT) {
+                SANE_Int v = number;
+                sane_control_option(h, i, SANE_ACTION_SET_VALUE, &v, nullptr);
+            } else if (d->type == SANE_TYPE_FIXED) {
+                SANE_Fixed v = SANE_FIX(double(number));
+                sane_control_option(h, i, SANE_ACTION_SET_VALUE, &v, nullptr);
+            }
+        }
+    }
+
+    std::optional<TScanSettings> FSettings;
+
     bool Init()
     {
         if (!FInitialised) {

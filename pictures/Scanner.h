@@ -14,10 +14,22 @@
 
 class QWidget;
 
+// What the scanner dialog sets before a scan: dots per inch, the pixel type (0 black and white,
+// 1 grey, 2 colour), brightness and contrast.
+struct TScanSettings
+{
+    int Resolution = 200;
+    int PixelType = 2;
+    int Brightness = 0;
+    int Contrast = 100;
+};
+
 class IScanner
 {
 public:
     virtual ~IScanner() = default;
+    // Settings for the next scans; a device that cannot take one keeps its own.
+    virtual void SetSettings(const TScanSettings& settings) { (void)settings; }
     // The devices to choose from (names shown to the user).
     virtual QStringList Sources() = 0;
     // Scans one page from a device; a null image and the reason when it failed or was cancelled.

@@ -1,11 +1,15 @@
 #include "records/Records.h"
 
 #include "core/lib/Messages.h"
+#include "records/cards/LabPage.h"
+#include "records/cards/NoteForms.h"
+#include "records/cards/OrvNote.h"
 #include "records/documents/DocPage.h"
 #include "records/documents/Dot.h"
 #include "records/documents/Dots.h"
 #include "records/editor/KVEditor.h"
 #include "records/pickers/TemplatePickers.h"
+#include "records/storage/FilsForm.h"
 
 void RegisterRecordsWindows()
 {
@@ -19,4 +23,8 @@ void RegisterRecordsWindows()
     RegisterDotsWindow();
     RegisterKVEditor();
     RegisterClientDocumentsPage();
+    RegisterCardEntryOpeners();
+    RegisterNoteFormOpeners();
+    RegisterFilsWindow();
+    RegisterClientRecordsPage();
 }

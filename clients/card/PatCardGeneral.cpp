@@ -18,6 +18,8 @@
 #include "core/lib/Pickers.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/lib/UdiData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
@@ -1143,6 +1145,17 @@ void TPatientForm::JornInsertItemClick()
 {
     if (!FWritable || HasUserFunction(ClientsReadOnlyRight) || !StoreNewClient())
         return;
+    if (HasRecordOpener(QStringLiteral("TNoteForm")) && UdiDM()) {
+        // The journal entry editor of the records subsystem.
+        UdiDM()->ClearHandOver();
+        UdiDM()->NewPerNo = PerNo();
+        UdiDM()->NewNoteKind = QStringLiteral("J");
+        if (OpenRecordWindow(QStringLiteral("TNoteForm"), 0)) {
+            RefreshJournal();
+            SetChanged(true);
+        }
+        return;
+    }
     TEnterStrForm form;
     form.setWindowTitle(QStringLiteral("Заметка"));
     form.StrL->setText(QStringLiteral("Заметка:"));
@@ -1173,6 +1186,15 @@ void TPatientForm::JornUpdateItemClick()
         return;
     if (!FJournal->Active() || FJournal->IsEmpty()) {
         JornInsertItemClick();
+        return;
+    }
+    if (HasRecordOpener(QStringLiteral("TNoteForm")) && UdiDM()) {
+        const double key = FJournal->FieldByName(QStringLiteral("NOTE_NO")).AsFloat();
+        if (OpenRecordWindow(QStringLiteral("TNoteForm"), key)) {
+            RefreshJournal();
+            FJournal->Locate(QStringLiteral("NOTE_NO"), key);
+            SetChanged(true);
+        }
         return;
     }
     TEnterStrForm form;

@@ -145,4 +145,6 @@ void TUdiDM::ClearHandOver()
     NewStart = NewFinish = QDateTime();
     NewText.clear();
     NewCaption.clear();
+    NewLabNo = NewPasNo = NewOpaNoteNo = 0;
+    NewNoteKind.clear();
 }

@@ -79,6 +79,11 @@ public:
     QDateTime NewFinish;
     QString NewText;    // text of a new note
     QString NewCaption; // caption an opener gives the editor
+    // Card entries and their values.
+    double NewLabNo = 0;     // examination of a new card entry
+    QString NewNoteKind;     // view request of a new card entry ("Txt", "Tab", "Txb")
+    double NewPasNo = 0;     // parameter of a new value
+    double NewOpaNoteNo = 0; // card entry of a new value
     void ClearHandOver();
 
     TDatabase* Database() const { return FDb; }

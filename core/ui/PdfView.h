@@ -53,3 +53,61 @@ private:
     QPointer<QPdfView> FViewer;
     class QLabel* FStatus;
 };
+
+// The zoom steps of the viewers' buttons, in per cent, never below 1: larger goes to the next
+// multiple of 25 above the zoom, smaller to the multiple of 25 below it (60 -> 75 and 50,
+// 75 -> 100 and 50); an empty zoom edit gives 25 and 1.
+double PdfZoomLarger(double zoom);
+double PdfZoomSmaller(double zoom);
+
+// The controls of a PDF viewer, one bar for every window that shows a PDF: first, prior, next and
+// last page, the page edit (" из " + count), zoom to actual size, page width and whole page, the
+// larger and smaller zoom with the zoom edit, rotation and its reset (a rotated page is shown as a
+// rendered picture), and the line "Страница %d из %d".
+class TPdfControlBar : public QWidget
+{
+    Q_OBJECT
+public:
+    TPdfControlBar(QPdfDocument* document, QWidget* parent = nullptr);
+    ~TPdfControlBar() override;
+
+    // The viewer the bar drives (it may be replaced when another file is shown).
+    void SetViewer(QPdfView* viewer);
+    // Refreshes the buttons after a document was loaded.
+    void Update();
+
+    double Zoom() const { return FZoom; } // per cent
+    void SetZoom(double zoom);
+    int Page() const; // from 1
+    void GoToPage(int page);
+    int Rotation() const { return FRotation; }
+    void Rotate();
+    void ResetRotation();
+
+    class QToolButton* FirstBtn;
+    class QToolButton* PriorBtn;
+    class QToolButton* NextBtn;
+    class QToolButton* LastBtn;
+    class QLineEdit* PageE;
+    class QLabel* PagesL;
+    class QToolButton* ActualBtn;
+    class QToolButton* FitWidthBtn;
+    class QToolButton* FitPageBtn;
+    class QToolButton* LargerBtn;
+    class QToolButton* SmallerBtn;
+    class QLineEdit* ZoomE;
+    class QToolButton* RotateBtn;
+    class QToolButton* ResetRotBtn;
+    // Pressed, the viewer takes no input ("Деактивировать"); released, it does ("Активировать").
+    class QToolButton* ActiveBtn;
+    class QLabel* StatusL;
+    // The rotated page, rendered.
+    class QLabel* RotatedL;
+
+private:
+    void ShowRotated();
+    QPdfDocument* FDocument;
+    QPointer<QPdfView> FViewer;
+    double FZoom = PdfBlobZoom;
+    int FRotation = 0;
+};

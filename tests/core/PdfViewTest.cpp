@@ -9,12 +9,16 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -127,5 +131,59 @@ TEST_P(PdfView, PdfFromAFileAndAMissingFile)
 }
 
 KV_INSTANTIATE_ENGINES(PdfView);
+
+} // namespace
+
+namespace {
+
+TEST(PdfControlBar, PagesZoomAndRotation)
+{
+    QWidget panel;
+    QPdfDocument document;
+    QPointer<QPdfView> viewer;
+    ASSERT_TRUE(ShowPdfFromBlob(MakePdf(QStringLiteral("Первая")), &document, viewer, &panel));
+    TPdfControlBar bar(&document);
+    bar.SetViewer(viewer);
+    EXPECT_EQ(bar.PagesL->text(), QStringLiteral(" из 2"));
+    EXPECT_EQ(bar.StatusL->text(), QStringLiteral("Страница 1 из 2"));
+    EXPECT_FALSE(bar.PriorBtn->isEnabled());
+    EXPECT_TRUE(bar.NextBtn->isEnabled());
+    bar.LastBtn->click();
+    EXPECT_EQ(bar.Page(), 2);
+    EXPECT_FALSE(bar.LastBtn->isEnabled());
+    bar.GoToPage(9); // beyond the end: the last page
+    EXPECT_EQ(bar.Page(), 2);
+
+    bar.SetZoom(60);
+    bar.LargerBtn->click();
+    EXPECT_EQ(bar.Zoom(), 75);
+    bar.SmallerBtn->click();
+    EXPECT_EQ(bar.Zoom(), 50);
+    bar.ZoomE->setText(QStringLiteral("0"));
+    Q_EMIT bar.ZoomE->editingFinished();
+    EXPECT_EQ(bar.Zoom(), 1); // never below 1
+    EXPECT_FALSE(bar.SmallerBtn->isEnabled());
+
+    // A rotated page is rendered in the viewer's place; the reset shows the viewer again.
+    bar.SetZoom(50);
+    bar.RotateBtn->click();
+    EXPECT_EQ(bar.Rotation(), 90);
+    EXPECT_FALSE(bar.RotatedL->pixmap().isNull());
+    EXPECT_GT(bar.RotatedL->pixmap().width(),
+              bar.RotatedL->pixmap().height()); // a portrait page lies
+    for (int i = 0; i < 3; ++i)
+        bar.RotateBtn->click();
+    EXPECT_EQ(bar.Rotation(), 0);
+    bar.RotateBtn->click();
+    bar.ResetRotBtn->click();
+    EXPECT_EQ(bar.Rotation(), 0);
+    EXPECT_FALSE(viewer->isHidden());
+
+    bar.ActiveBtn->click();
+    EXPECT_FALSE(viewer->isEnabled());
+    EXPECT_EQ(bar.ActiveBtn->toolTip(), QStringLiteral("Деактивировать"));
+    bar.ActiveBtn->click();
+    EXPECT_TRUE(viewer->isEnabled());
+}
 
 } // namespace

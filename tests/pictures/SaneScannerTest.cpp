@@ -30,6 +30,21 @@ TEST(SaneScannerTest, ScansAPageFromTheTestBackend)
     ASSERT_FALSE(page.isNull()) << error.toStdString();
     EXPECT_EQ(page.size(), QSize(78, 59));
 
+    // The dialog's settings reach the device: 100 dots per inch doubles the page, and black and
+    // white leaves only black and white.
+    TScanSettings settings;
+    settings.Resolution = 100;
+    settings.PixelType = 0;
+    sane.SetSettings(settings);
+    const QImage fine = sane.Acquire(QStringLiteral("test:0"), error);
+    ASSERT_FALSE(fine.isNull()) << error.toStdString();
+    EXPECT_NEAR(fine.width(), 157, 1);
+    for (int x = 0; x < fine.width(); x += 7) {
+        const QColor c = fine.pixelColor(x, fine.height() / 2);
+        EXPECT_TRUE(c == QColor(Qt::black) || c == QColor(Qt::white)) << x;
+    }
+    sane.SetSettings({});
+
     // A device that does not exist: no page, and the reason.
     const QImage none = sane.Acquire(QStringLiteral("nothing:9"), error);
     EXPECT_TRUE(none.isNull());

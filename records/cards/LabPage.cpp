@@ -1,0 +1,728 @@
+#include "records/cards/LabPage.h"
+
+#include "clients/card/PatCard.h"
+#include "clients/list/PatientsData.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/lib/LibPickers.h"
+#include "core/lib/NoteExport.h"
+#include "core/lib/Pickers.h"
+#include "core/lib/SheetReader.h"
+#include "core/lib/TemplateFields.h"
+#include "core/lib/UdiData.h"
+#include "core/report/PrintLib.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/RichEditor.h"
+#include "records/cards/NotesPrint.h"
+#include "records/cards/OrvNote.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+template <typename F> auto Guarded(F&& work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text,
+                    const char* icon = nullptr, const QString& hint = {})
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (icon)
+        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+QTableView* Grid(QWidget* parent, const char* name)
+{
+    auto* g = new QTableView(parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+void OpenList(TQuery& q, const TSqlText& t, const QString& keyField)
+{
+    const QVariant key = q.Active() && !q.IsEmpty() ? q.FieldByName(keyField).Value() : QVariant();
+    q.Close();
+    q.SetSql(t.Sql);
+    q.ClearParams();
+    for (auto it = t.Params.begin(); it != t.Params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+    if (key.isValid())
+        q.Locate(keyField, key);
+}
+
+const QStringList& NoteColumns()
+{
+    static const QStringList columns{QStringLiteral("NOTE_NO"),    QStringLiteral("NOTE_DATE"),
+                                     QStringLiteral("NOTE_TITLE"), QStringLiteral("PER_FULL_NAME"),
+                                     QStringLiteral("PAS_NAME"),   QStringLiteral("PAS_CODE"),
+                                     QStringLiteral("NOTE_CODE")};
+    return columns;
+}
+
+} // namespace
+
+// --- statements
+// ------------------------------------------------------------------------------------
+
+TSqlText NotesListSql(const TNotesListState& s)
+{
+    TSqlText t;
+    QStringList lines{
+        QStringLiteral("select NOTE_NO, NOTE_DATE, NOTE_TITLE, PER_FULL_NAME, PAS_NAME, PAS_CODE, "
+                       "NOTE_CODE, NOTE_DOC_NO, NOTE_VIEW, NOTE_TYPE, PAS_NO, PAS_COLOR, PAS_TYPE"),
+        QStringLiteral("from NOTES"),
+        QStringLiteral("left join PARAMETERS on NOTE_PAS_NO = PAS_NO"),
+        QStringLiteral("left join PERSONS on NOTE_DOC_NO = PER_NO"),
+        QStringLiteral("where (NOTE_PER_NO = :PerNo)")};
+    t.Params.insert(QStringLiteral("PerNo"), s.PerNo);
+    if (s.ExamsPage) {
+        lines << QStringLiteral("and (NOTE_LAB_NO = :LabNo)");
+        t.Params.insert(QStringLiteral("LabNo"), s.LabNo);
+    } else if (s.OnlyZ) {
+        lines << QStringLiteral("and (NOTE_TYPE in ('Z', 'F'))");
+    }
+    if (s.ByDoc) {
+        lines << QStringLiteral("and (NOTE_DOC_NO = :DocNo)");
+        t.Params.insert(QStringLiteral("DocNo"), s.DocNo);
+    }
+    if (s.ByOrd && s.OrdNo != 0) {
+        lines << QStringLiteral("and (NOTE_ORD_NO = :OrdNo)");
+        t.Params.insert(QStringLiteral("OrdNo"), s.OrdNo);
+    }
+    // Only the page's own columns order the list (the title click names one of them).
+    static const QStringList orders{QStringLiteral("NOTE_CODE, NOTE_DATE")};
+    QString order = s.Order;
+    const QString bare =
+        QString(order).remove(QStringLiteral(" DESC")).remove(QStringLiteral(" ASC"));
+    if (!orders.contains(bare) && !NoteColumns().contains(bare))
+        order = orders.first();
+    lines << QStringLiteral("order by ") + order + QStringLiteral(", NOTE_NO");
+    t.Sql = lines.join(u'\n');
+    return t;
+}
+
+TSqlText LabListSql(double perNo, const QString& order)
+{
+    TSqlText t;
+    static const QStringList allowed{QStringLiteral("LAB_DATE DESC"), QStringLiteral("LAB_DATE"),
+                                     QStringLiteral("LAB_NAME"), QStringLiteral("LAB_NO")};
+    t.Sql = QStringLiteral("select LAB_NO, LAB_DATE, LLI_NAME, LAB_NAME, LAB_LLI_NO\n"
+                           "from LABORATORY left join LABLISTS on LAB_LLI_NO = LLI_NO\n"
+                           "where LAB_PAT_NO = :PerNo\n"
+                           "order by ") +
+            (allowed.contains(order) ? order : allowed.first()) + QStringLiteral(", LAB_NO");
+    t.Params.insert(QStringLiteral("PerNo"), perNo);
+    return t;
+}
+
+// --- the page
+// --------------------------------------------------------------------------------------
+
+TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
+    : QWidget(parent), FPerNo(perNo), FWritable(writable),
+      FNot(std::make_unique<TQuery>(&RequireMainDatabase())),
+      FLab(std::make_unique<TQuery>(&RequireMainDatabase())),
+      FOpa(std::make_unique<TQuery>(&RequireMainDatabase()))
+{
+    setObjectName(QStringLiteral("PerLabTS"));
+    EnsureRecordIndexes(&RequireMainDatabase());
+
+    NotsPC = new QTabWidget(this);
+    NotsPC->setObjectName(QStringLiteral("NotsPC"));
+    auto* notPage = new QWidget(NotsPC);
+    NotsL = new QLabel(QStringLiteral("Записи"), notPage);
+    NotsG1 = Grid(notPage, "NotsG1");
+    auto* nl = new QVBoxLayout(notPage);
+    nl->addWidget(NotsL);
+    nl->addWidget(NotsG1, 1);
+    NotsPC->addTab(notPage, QStringLiteral("Записи и обследования"));
+    auto* labPage = new QWidget(NotsPC);
+    LabsL = new QLabel(QStringLiteral("Обследования"), labPage);
+    LabsG = Grid(labPage, "LabsG");
+    NotsG2 = Grid(labPage, "NotsG2");
+    LabInsBtn = Button(labPage, "LabInsBtn", QStringLiteral("Добавить"), "list-add");
+    LabUpdBtn = Button(labPage, "LabUpdBtn", QStringLiteral("Изменить"), "document-edit");
+    LabDelBtn = Button(labPage, "LabDelBtn", QStringLiteral("Удалить"), "edit-delete");
+    PrintLabBtn =
+        Button(labPage, "PrintLabBtn", QStringLiteral("Печать обследования"), "document-print");
+    auto* labBtns = new QHBoxLayout;
+    for (QPushButton* b : {LabInsBtn, LabUpdBtn, LabDelBtn, PrintLabBtn})
+        labBtns->addWidget(b);
+    labBtns->addStretch(1);
+    auto* ll = new QVBoxLayout(labPage);
+    ll->addWidget(LabsL);
+    ll->addLayout(labBtns);
+    ll->addWidget(LabsG, 1);
+    ll->addWidget(NotsG2, 1);
+    NotsPC->addTab(labPage, QStringLiteral("Комплексные обследования"));
+
+    FNotModel = new TQueryModel(FNot.get(), this);
+    FNotModel->SetColumnTitle(QStringLiteral("NOTE_NO"), QStringLiteral("ID"));
+    FNotModel->SetColumnTitle(QStringLiteral("NOTE_DATE"), QStringLiteral("Дата"));
+    FNotModel->SetColumnTitle(QStringLiteral("NOTE_TITLE"), QStringLiteral("Титул записи"));
+    FNotModel->SetColumnTitle(QStringLiteral("PER_FULL_NAME"), QStringLiteral("Специалист"));
+    FNotModel->SetColumnTitle(QStringLiteral("PAS_NAME"), QStringLiteral("Параметр"));
+    FNotModel->SetColumnTitle(QStringLiteral("PAS_CODE"), QStringLiteral("Код"));
+    FNotModel->AttachView(NotsG1);
+    NotsG2->setModel(FNotModel);
+    FLabModel = new TQueryModel(FLab.get(), this);
+    FLabModel->SetColumnTitle(QStringLiteral("LAB_NO"), QStringLiteral("ID"));
+    FLabModel->SetColumnTitle(QStringLiteral("LAB_DATE"), QStringLiteral("Дата"));
+    FLabModel->SetColumnTitle(QStringLiteral("LLI_NAME"), QStringLiteral("Дело"));
+    FLabModel->SetColumnTitle(QStringLiteral("LAB_NAME"), QStringLiteral("Наименование"));
+    FLabModel->SetColumnTitle(QStringLiteral("LAB_LLI_NO"), QStringLiteral("ID КО"));
+    FLabModel->AttachView(LabsG);
+
+    OnlyZCB = new QCheckBox(QStringLiteral("Только Z-записи"), this);
+    OnlyZCB->setObjectName(QStringLiteral("OnlyZCB"));
+    OnlyZCB->setChecked(true);
+    ByDocCB = new QCheckBox(QStringLiteral("По специалисту:"), this);
+    ByDocCB->setObjectName(QStringLiteral("ByDocCB"));
+    NotDocE = new QLineEdit(this);
+    NotDocE->setObjectName(QStringLiteral("NotDocE"));
+    NotDocE->setReadOnly(true);
+    NotDocSelBtn = Button(this, "NotDocSelBtn", QStringLiteral("..."), nullptr,
+                          QStringLiteral("Выбор специалиста"));
+    ByOrdCB1 = new QCheckBox(QStringLiteral("По счету"), this);
+    ByOrdCB1->setObjectName(QStringLiteral("ByOrdCB1"));
+    TxtBtn = Button(this, "TxtBtn", QStringLiteral("Текст"), "document-new");
+    TabBtn = Button(this, "TabBtn", QStringLiteral("Таблица"), "x-office-spreadsheet");
+    TxbBtn = Button(this, "TxbBtn", QStringLiteral("Текст + Таб"), "document-new");
+    NotUpdBtn = Button(this, "NotUpdBtn", QStringLiteral("Изменить"), "document-edit");
+    NotDelBtn = Button(this, "NotDelBtn", QStringLiteral("Удалить"), "edit-delete");
+    RefreshBtn =
+        Button(this, "RefreshBtn", QString(), "view-refresh", QStringLiteral("Обновить список"));
+    PrintNotesBtn =
+        Button(this, "PrintNotesBtn", QStringLiteral("Печать списка..."), "document-print");
+    auto* notBtns = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{TxtBtn, TabBtn, TxbBtn, NotUpdBtn, NotDelBtn,
+                                                      RefreshBtn, PrintNotesBtn})
+        notBtns->addWidget(w);
+    notBtns->addStretch(1);
+    auto* filters = new QHBoxLayout;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{OnlyZCB, ByDocCB, NotDocE, NotDocSelBtn, ByOrdCB1})
+        filters->addWidget(w);
+    filters->addStretch(1);
+
+    DocCB = new QCheckBox(QStringLiteral("Документ"), this);
+    DocCB->setObjectName(QStringLiteral("DocCB"));
+    TableCB = new QCheckBox(QStringLiteral("Таблица"), this);
+    TableCB->setObjectName(QStringLiteral("TableCB"));
+    BodyView = new QTextEdit(this);
+    BodyView->setObjectName(QStringLiteral("BodyView"));
+    BodyView->setReadOnly(true);
+    OpaL = new QLabel(QStringLiteral("Параметрическая форма"), this);
+    OpaG = Grid(this, "OpaG");
+    FOpaModel = new TQueryModel(FOpa.get(), this);
+    FOpaModel->SetColumnTitle(QStringLiteral("PIL_ROW"), QStringLiteral("N"));
+    FOpaModel->SetColumnTitle(QStringLiteral("PAS_NAME"), QStringLiteral("Параметр"));
+    FOpaModel->SetColumnTitle(QStringLiteral("OPA_PAS_TEXT"), QStringLiteral("Знач"));
+    FOpaModel->SetColumnTitle(QStringLiteral("PAS_VALMIN"), QStringLiteral("Min"));
+    FOpaModel->SetColumnTitle(QStringLiteral("PAS_VALMAX"), QStringLiteral("Max"));
+    FOpaModel->SetColumnTitle(QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед."));
+    FOpaModel->SetColumnTitle(QStringLiteral("PAS_NO"), QStringLiteral("ID"));
+    FOpaModel->SetColumnTitle(QStringLiteral("PAS_TYPE"), QStringLiteral("Тип"));
+    FOpaProxy = AttachValueGrid(OpaG, FOpaModel);
+    OpaInsBtn = Button(this, "OpaInsBtn", QStringLiteral("Добавить..."), "list-add");
+    OpaUpdBtn = Button(this, "OpaUpdBtn", QStringLiteral("Изменить..."), "document-edit");
+    OpaDelBtn = Button(this, "OpaDelBtn", QStringLiteral("Удалить..."), "list-remove");
+    PliSelBtn = Button(this, "PliSelBtn", QStringLiteral("Заполнить по шаблону..."));
+    ImpExcelBtn = Button(this, "ImpExcelBtn", QStringLiteral("Импорт..."), nullptr,
+                         QStringLiteral("Импортировать значения из Excel"));
+    PreviewBtn = Button(this, "PreviewBtn", QStringLiteral("Просмотр..."), "document-print-preview",
+                        QStringLiteral("Предварительный просмотр..."));
+    PrintBtn = Button(this, "PrintBtn", QStringLiteral("Печать..."), "document-print");
+    auto* opaBtns = new QHBoxLayout;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{DocCB, TableCB, OpaInsBtn, OpaUpdBtn, OpaDelBtn, PliSelBtn,
+                                         ImpExcelBtn, PreviewBtn, PrintBtn})
+        opaBtns->addWidget(w);
+    opaBtns->addStretch(1);
+    auto* right = new QWidget(this);
+    auto* rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->addLayout(opaBtns);
+    rl->addWidget(BodyView, 1);
+    rl->addWidget(OpaL);
+    rl->addWidget(OpaG, 1);
+
+    auto* left = new QWidget(this);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->addLayout(notBtns);
+    lv->addLayout(filters);
+    lv->addWidget(NotsPC, 1);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(left);
+    split->addWidget(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(split, 1);
+
+    for (QPushButton* b : {TxtBtn, TabBtn, TxbBtn, NotDelBtn, LabInsBtn, LabDelBtn, OpaInsBtn,
+                           OpaDelBtn, PliSelBtn, ImpExcelBtn})
+        b->setEnabled(CanWrite());
+
+    connect(TxtBtn, &QPushButton::clicked, this, [this] { NotInsClick(QStringLiteral("Txt")); });
+    connect(TabBtn, &QPushButton::clicked, this, [this] { NotInsClick(QStringLiteral("Tab")); });
+    connect(TxbBtn, &QPushButton::clicked, this, [this] { NotInsClick(QStringLiteral("Txb")); });
+    connect(NotUpdBtn, &QPushButton::clicked, this, [this] { NotUpdClick(); });
+    connect(NotsG1, &QTableView::doubleClicked, this, [this] { NotUpdClick(); });
+    connect(NotsG2, &QTableView::doubleClicked, this, [this] { NotUpdClick(); });
+    connect(NotDelBtn, &QPushButton::clicked, this, [this] { NotDelClick(); });
+    connect(RefreshBtn, &QPushButton::clicked, this, &TPerLabPage::InitRefreshNot);
+    connect(PrintNotesBtn, &QPushButton::clicked, this, [this] { PrintNotesClick(); });
+    connect(LabInsBtn, &QPushButton::clicked, this, [this] { LabInsClick(); });
+    connect(LabUpdBtn, &QPushButton::clicked, this, [this] { LabUpdClick(); });
+    connect(LabsG, &QTableView::doubleClicked, this, [this] { LabUpdClick(); });
+    connect(LabDelBtn, &QPushButton::clicked, this, [this] { LabDelClick(); });
+    connect(PrintLabBtn, &QPushButton::clicked, this, [this] {
+        if (CurrentLab() != 0)
+            OpenRecordWindow(QStringLiteral("TLabQRForm"), CurrentLab());
+    });
+    connect(OpaInsBtn, &QPushButton::clicked, this, [this] { OpaInsClick(); });
+    connect(OpaUpdBtn, &QPushButton::clicked, this, [this] { OpaUpdClick(); });
+    connect(OpaG, &QTableView::clicked, this, [this] { OpaUpdClick(); });
+    connect(OpaDelBtn, &QPushButton::clicked, this, [this] { OpaDelClick(); });
+    connect(PliSelBtn, &QPushButton::clicked, this, [this] { PliSelClick(); });
+    connect(PreviewBtn, &QPushButton::clicked, this, [this] {
+        if (CurrentNote() != 0)
+            PreviewRichView(BodyView->document());
+    });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] {
+        if (CurrentNote() != 0)
+            PrintRichView(BodyView->document(),
+                          FNot->FieldByName(QStringLiteral("NOTE_TITLE")).AsString());
+    });
+    connect(ImpExcelBtn, &QPushButton::clicked, this, [this] { ImpExcelClick(); });
+    for (QCheckBox* b : {OnlyZCB, ByDocCB, ByOrdCB1})
+        connect(b, &QCheckBox::clicked, this, &TPerLabPage::InitRefreshNot);
+    connect(NotDocSelBtn, &QPushButton::clicked, this, [this] {
+        TPickResult r;
+        if (!RunPicker(TPickerKind::Doc, {}, r))
+            return;
+        FDocNo = r.Key;
+        NotDocE->setText(r.Name);
+        if (ByDocCB->isChecked())
+            InitRefreshNot();
+        else
+            ByDocCB->click();
+    });
+    connect(NotsPC, &QTabWidget::currentChanged, this, &TPerLabPage::InitRefreshNot);
+    connect(FLab.get(), &TQuery::CurrentChanged, this, [this] {
+        if (NotsPC->currentIndex() == 1)
+            InitRefreshNot();
+    });
+    connect(FNot.get(), &TQuery::CurrentChanged, this, [this] {
+        ShowBody();
+        InitRefreshOpa();
+    });
+    connect(DocCB, &QCheckBox::clicked, this, &TPerLabPage::ViewChanged);
+    connect(TableCB, &QCheckBox::clicked, this, &TPerLabPage::ViewChanged);
+    for (QTableView* g : {NotsG1, NotsG2})
+        connect(g->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, g](int section) {
+            const QString field = FNot->FieldName(section).toUpper();
+            if (!NoteColumns().contains(field))
+                return;
+            FOrder = FOrder == field ? field + QStringLiteral(" DESC") : field;
+            InitRefreshNot();
+            (void)g;
+        });
+}
+
+TPerLabPage::~TPerLabPage() = default;
+
+void TPerLabPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FNot->Active()) {
+        InitRefreshLab();
+        InitRefreshNot();
+    }
+}
+
+bool TPerLabPage::CanWrite() const
+{
+    return FWritable && !HasUserFunction(ClientsReadOnlyRight);
+}
+
+TNotesListState TPerLabPage::State() const
+{
+    TNotesListState s;
+    s.PerNo = FPerNo;
+    s.ExamsPage = NotsPC->currentIndex() == 1;
+    s.LabNo = FLab->Active() && !FLab->IsEmpty()
+                  ? FLab->FieldByName(QStringLiteral("LAB_NO")).AsFloat()
+                  : 0;
+    s.OnlyZ = OnlyZCB->isChecked();
+    s.ByDoc = ByDocCB->isChecked();
+    s.DocNo = FDocNo;
+    s.ByOrd = ByOrdCB1->isChecked();
+    s.OrdNo = CurrentCourse ? CurrentCourse() : 0;
+    s.Order = FOrder;
+    return s;
+}
+
+void TPerLabPage::InitRefreshLab()
+{
+    Guarded([this] {
+        OpenList(*FLab, LabListSql(FPerNo, FLabOrder), QStringLiteral("LAB_NO"));
+        LabsL->setText(QStringLiteral("Обследования - ") + QString::number(FLab->RecordCount()));
+        return true;
+    });
+}
+
+void TPerLabPage::InitRefreshNot()
+{
+    Guarded([this] {
+        OpenList(*FNot, NotesListSql(State()), QStringLiteral("NOTE_NO"));
+        NotsL->setText(QStringLiteral("Записи - ") + QString::number(FNot->RecordCount()));
+        for (const char* hidden : {"NOTE_DOC_NO", "NOTE_VIEW", "NOTE_TYPE", "PAS_NO", "PAS_COLOR",
+                                   "PAS_TYPE", "NOTE_CODE"})
+            for (int i = 0; i < FNot->FieldCount(); ++i)
+                if (FNot->FieldName(i).compare(QLatin1String(hidden), Qt::CaseInsensitive) == 0) {
+                    NotsG1->setColumnHidden(i, true);
+                    NotsG2->setColumnHidden(i, true);
+                }
+        return true;
+    });
+    ShowBody();
+    InitRefreshOpa();
+}
+
+double TPerLabPage::CurrentNote()
+{
+    return FNot->Active() && !FNot->IsEmpty()
+               ? FNot->FieldByName(QStringLiteral("NOTE_NO")).AsFloat()
+               : 0;
+}
+
+double TPerLabPage::CurrentLab()
+{
+    return FLab->Active() && !FLab->IsEmpty()
+               ? FLab->FieldByName(QStringLiteral("LAB_NO")).AsFloat()
+               : 0;
+}
+
+void TPerLabPage::ShowBody()
+{
+    BodyView->clear();
+    const double key = CurrentNote();
+    if (key == 0)
+        return;
+    bool text = DocCB->isChecked(), table = TableCB->isChecked();
+    ViewBoxes(FNot->FieldByName(QStringLiteral("NOTE_VIEW")).AsInteger(), text, table);
+    DocCB->setChecked(text);
+    TableCB->setChecked(table);
+    ViewChanged();
+    Guarded([&] {
+        TQuery q(FNot->Database());
+        q.SetSql(QStringLiteral("select NOTE_TEXT, NOTE_EXT from NOTES where NOTE_NO = :NOTE_NO"));
+        q.SetParam(QStringLiteral("NOTE_NO"), key);
+        q.Open();
+        if (q.IsEmpty())
+            return true;
+        const QByteArray blob = q.FieldByName(QStringLiteral("NOTE_TEXT")).AsBytes();
+        // A PDF body is never shown as rich text.
+        if (q.FieldByName(QStringLiteral("NOTE_EXT")).AsString().toUpper() == QLatin1String(".PDF"))
+            BodyView->setPlainText(QStringLiteral("Содержание записи - документ PDF."));
+        else if (!blob.isEmpty())
+            BlobToRichText(blob, BodyView->document());
+        return true;
+    });
+}
+
+void TPerLabPage::ViewChanged()
+{
+    const bool text = DocCB->isChecked(), table = TableCB->isChecked();
+    if (!text && !table)
+        return;
+    BodyView->setVisible(text);
+    OpaL->setVisible(table);
+    OpaG->setVisible(table);
+}
+
+void TPerLabPage::InitRefreshOpa()
+{
+    Guarded([this] {
+        OpenList(*FOpa, OpaListSql(CurrentNote(), QStringLiteral("PIL_ROW, PAS_CODE")),
+                 QStringLiteral("OPA_NO"));
+        static const char* const hidden[] = {
+            "OPA_NO",      "OPA_CODE",  "OPA_EPA_NO", "OPA_PAS_OD", "OPA_PAS_OS",
+            "OPA_VALDATE", "PAS_COLOR", "PIL_NO",     "PIL_C1",     "PIL_C2",
+            "PIL_CX",      "EPA_ROW",   "EPA_COL",    "PAS_CODE"};
+        for (int i = 0; i < FOpa->FieldCount(); ++i) {
+            bool hide = false;
+            for (const char* h : hidden)
+                hide =
+                    hide || FOpa->FieldName(i).compare(QLatin1String(h), Qt::CaseInsensitive) == 0;
+            OpaG->setColumnHidden(i, hide);
+        }
+        OpaL->setText(QStringLiteral("Параметрическая форма - ") +
+                      QString::number(FOpa->RecordCount()));
+        return true;
+    });
+}
+
+bool TPerLabPage::BackdatedNote()
+{
+    return BackdatedLocked(FNot->FieldByName(QStringLiteral("NOTE_DATE")).AsDateTime());
+}
+
+bool TPerLabPage::NotInsClick(const QString& kind)
+{
+    if (!CanWrite() || !EnsureClientStored(this) || !UdiDM())
+        return false;
+    TUdiDM* dm = UdiDM();
+    dm->ClearHandOver();
+    if (NotsPC->currentIndex() == 1 && CurrentLab() != 0 &&
+        AskYesNo(QStringLiteral("Включить новую запись в группу (комплексное обследование) <") +
+                 QString::number(qint64(CurrentLab())) + QStringLiteral(">?")))
+        dm->NewLabNo = CurrentLab();
+    dm->NewPerNo = FPerNo;
+    dm->NewDocNo = MainState().UserPerNo;
+    dm->NewOrdNo = ByOrdCB1->isChecked() && CurrentCourse ? CurrentCourse() : 0;
+    dm->NewNoteKind = kind;
+    // The opener sends a stored entry to the exchange addressees.
+    const bool stored = Guarded([] { return OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0); });
+    InitRefreshNot();
+    if (stored)
+        FNot->Last();
+    return stored;
+}
+
+bool TPerLabPage::NotUpdClick()
+{
+    const double key = CurrentNote();
+    if (key == 0)
+        return false;
+    const QVariant type = FNot->FieldByName(QStringLiteral("PAS_TYPE")).Value();
+    const bool valueRecord = !type.isNull() && type.toInt() != 0 && type.toInt() != 2;
+    const bool stored = Guarded([&] {
+        return OpenRecordWindow(
+            valueRecord ? QStringLiteral("TNpaForm") : QStringLiteral("TOrvNoteForm"), key);
+    });
+    if (stored)
+        ExportNoteToBases(key);
+    InitRefreshNot();
+    return stored;
+}
+
+bool TPerLabPage::NotDelClick()
+{
+    const double key = CurrentNote();
+    if (key == 0 || !CanWrite())
+        return false;
+    if (BackdatedNote()) {
+        ShowWarning(QStringLiteral("Запрет редактировать данные задним числом."));
+        return false;
+    }
+    if (!AskYesNo(QStringLiteral("Удалить запись?")))
+        return false;
+    const bool done = Guarded([&] {
+        DeleteNote(key);
+        return true;
+    });
+    InitRefreshNot();
+    return done;
+}
+
+bool TPerLabPage::LabInsClick()
+{
+    if (!CanWrite() || !EnsureClientStored(this) || !UdiDM())
+        return false;
+    UdiDM()->ClearHandOver();
+    UdiDM()->NewPerNo = FPerNo;
+    const bool stored = Guarded([] { return OpenRecordWindow(QStringLiteral("TLabForm"), 0); });
+    InitRefreshLab();
+    return stored;
+}
+
+bool TPerLabPage::LabUpdClick()
+{
+    const double key = CurrentLab();
+    if (key == 0 || !CanWrite())
+        return false;
+    const bool stored = Guarded([&] { return OpenRecordWindow(QStringLiteral("TLabForm"), key); });
+    InitRefreshLab();
+    return stored;
+}
+
+bool TPerLabPage::LabDelClick()
+{
+    const double key = CurrentLab();
+    if (key == 0 || !CanWrite())
+        return false;
+    if (!AskYesNo(QStringLiteral("При удалении комплексного обследования будут также ПОЛНОСТЬЮ "
+                                 "УДАЛЕНЫ ВСЕ СВЯЗАННЫЕ С НИМ ЗАПИСИ В КАРТАХ. Удалить "
+                                 "обследование ?")))
+        return false;
+    const bool done = Guarded([&] {
+        DeleteExamination(key);
+        return true;
+    });
+    InitRefreshLab();
+    InitRefreshNot();
+    return done;
+}
+
+bool TPerLabPage::OpaInsClick()
+{
+    const double noteNo = CurrentNote();
+    if (noteNo == 0 || !CanWrite() || !UdiDM())
+        return false;
+    if (BackdatedNote()) {
+        ShowWarning(QStringLiteral("Запрет редактировать данные задним числом."));
+        return false;
+    }
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Pas});
+    if (!r.Ok)
+        return false;
+    UdiDM()->NewPasNo = r.Number(QStringLiteral("PAS_NO"));
+    UdiDM()->NewOpaNoteNo = noteNo;
+    const bool stored = Guarded([] { return OpenRecordWindow(QStringLiteral("TOpaForm"), 0); });
+    InitRefreshOpa();
+    return stored;
+}
+
+bool TPerLabPage::OpaUpdClick()
+{
+    if (!FOpa->Active() || FOpa->IsEmpty() || !CanWrite())
+        return false;
+    const double key = FOpa->FieldByName(QStringLiteral("OPA_NO")).AsFloat();
+    const bool stored = Guarded([&] { return OpenRecordWindow(QStringLiteral("TOpaForm"), key); });
+    InitRefreshOpa();
+    return stored;
+}
+
+bool TPerLabPage::OpaDelClick()
+{
+    if (!FOpa->Active() || FOpa->IsEmpty() || !CanWrite())
+        return false;
+    if (BackdatedNote()) {
+        ShowWarning(QStringLiteral("Запрет редактировать данные задним числом."));
+        return false;
+    }
+    if (!AskYesNo(QStringLiteral("Удалить параметр?")))
+        return false;
+    const double key = FOpa->FieldByName(QStringLiteral("OPA_NO")).AsFloat();
+    const bool done = Guarded([&] {
+        ExecSqlText(QStringLiteral("delete from ORDPAS where OPA_NO = :No"),
+                    {{QStringLiteral("No"), key}});
+        return true;
+    });
+    InitRefreshOpa();
+    return done;
+}
+
+bool TPerLabPage::PliSelClick()
+{
+    const double noteNo = CurrentNote();
+    if (noteNo == 0 || !CanWrite())
+        return false;
+    if (BackdatedNote()) {
+        ShowWarning(QStringLiteral("Запрет редактировать данные задним числом."));
+        return false;
+    }
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Pli});
+    if (!r.Ok)
+        return false;
+    const bool hadRows = FOpa->Active() && !FOpa->IsEmpty();
+    const QString replaced = hadRows ? QStringLiteral("Содержание таблицы будет ПОЛНОСТЬЮ "
+                                                      "ОЧИЩЕНО И ЗАМЕНЕНО на новое. ")
+                                     : QString();
+    if (!AskYesNo(replaced + QStringLiteral("Добавить в таблицу поля по образцу выбранной "
+                                            "шаблонной формы ?")))
+        return false;
+    const bool done = FillOrdPasFromTemplate(
+        false, r.Number(QStringLiteral("PLI_NO")), noteNo, FPerNo,
+        FNot->FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat(), ServerNow().date());
+    InitRefreshOpa();
+    if (done)
+        ShowMessage((hadRows ? QStringLiteral("Содержание таблицы было полностью заменено на "
+                                              "новое. ")
+                             : QString()) +
+                    QStringLiteral("В таблицу добавлены поля по образцу выбранной шаблонной "
+                                   "формы Karvelin."));
+    return done;
+}
+
+bool TPerLabPage::ImpExcelClick(const QString& given)
+{
+    const double noteNo = CurrentNote();
+    if (noteNo == 0 || !CanWrite() || BackdatedNote())
+        return false;
+    const QString fileName =
+        !given.isEmpty() ? given
+                         : Dialogs().OpenFileName(QStringLiteral("Импорт из MS Excel"), QString(),
+                                                  QStringLiteral("Книги Excel (*.xlsx *.xls);;Все "
+                                                                 "файлы (*)"));
+    if (fileName.isEmpty() ||
+        !AskYesNo(QStringLiteral("Импортировать значения параметров из файла ") + fileName + u'?'))
+        return false;
+    TSheetData sheet;
+    QString error;
+    if (!ReadSheet(fileName, QStringLiteral("Sheet1"), sheet, &error)) {
+        ShowError(error);
+        return false;
+    }
+    const TImportReport report = Guarded([&] { return ImportValuesFromSheet(noteNo, sheet); });
+    InitRefreshOpa();
+    if (!report.Errors.isEmpty())
+        ShowWarning(QStringLiteral("Не импортированы:\n") + report.Errors.join(u'\n'));
+    return report.Written > 0;
+}
+
+bool TPerLabPage::PrintNotesClick()
+{
+    return PrintNotesList(*FNot, QStringLiteral("Записи - ") +
+                                     SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS "
+                                                              "where PER_NO = :No"),
+                                               {{QStringLiteral("No"), FPerNo}}));
+}
+
+void RegisterClientRecordsPage()
+{
+    RegisterClientCardTab(QStringLiteral("PerLabTS"),
+                          [](double perNo, bool writable, QWidget* parent) -> QWidget* {
+                              return new TPerLabPage(perNo, writable, parent);
+                          });
+}

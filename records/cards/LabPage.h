@@ -1,0 +1,136 @@
+#pragma once
+
+// The client card's page "Медицинские записи" (PerLabTS): the client's records and his complex
+// examinations, the body and the parameter table of the current record; adding, editing and
+// deleting records, values and examinations. The page writes only on a writable card.
+
+#include "records/cards/NotesData.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class TQuery;
+class TQueryModel;
+class TValueTableModel;
+
+// The statements of the page, as the window's state gives them.
+struct TNotesListState
+{
+    double PerNo = 0;
+    bool ExamsPage = false; // "Комплексные обследования" is the active sub-page
+    double LabNo = 0;       // its current examination
+    bool OnlyZ = true;      // "Только Z-записи"
+    bool ByDoc = false;
+    double DocNo = 0;
+    bool ByOrd = false;
+    double OrdNo = 0; // the course the "По счету" filter names
+    QString Order = QStringLiteral("NOTE_CODE, NOTE_DATE");
+};
+TSqlText NotesListSql(const TNotesListState& state);
+TSqlText LabListSql(double perNo, const QString& order = QStringLiteral("LAB_DATE DESC"));
+
+class TPerLabPage : public QWidget
+{
+    Q_OBJECT
+public:
+    TPerLabPage(double perNo, bool writable, QWidget* parent = nullptr);
+    ~TPerLabPage() override;
+
+    TNotesListState State() const;
+    void InitRefreshLab();
+    void InitRefreshNot();
+    void InitRefreshOpa();
+    void ShowBody();
+
+    // "Текст", "Таблица", "Текст + Таб": a new record of that view.
+    bool NotInsClick(const QString& kind);
+    bool NotUpdClick();
+    bool NotDelClick();
+    bool LabInsClick();
+    bool LabUpdClick();
+    bool LabDelClick();
+    bool OpaInsClick();
+    bool OpaUpdClick();
+    bool OpaDelClick();
+    bool PrintNotesClick();
+    // The values of the current record from a template form, and from a workbook.
+    bool PliSelClick();
+    bool ImpExcelClick(const QString& fileName = {});
+
+    TQuery& NotQuery() { return *FNot; }
+    TQuery& LabQuery() { return *FLab; }
+    TQuery& OpaQuery() { return *FOpa; }
+
+    // The courses page tells the selected course ("По счету").
+    std::function<double()> CurrentCourse;
+
+    QTabWidget* NotsPC;
+    QLabel* NotsL;
+    QTableView* NotsG1;
+    QLabel* LabsL;
+    QTableView* LabsG;
+    QTableView* NotsG2;
+    QCheckBox* OnlyZCB;
+    QCheckBox* ByDocCB;
+    QLineEdit* NotDocE;
+    QPushButton* NotDocSelBtn;
+    QCheckBox* ByOrdCB1;
+    QPushButton* TxtBtn;
+    QPushButton* TabBtn;
+    QPushButton* TxbBtn;
+    QPushButton* NotUpdBtn;
+    QPushButton* NotDelBtn;
+    QPushButton* RefreshBtn;
+    QPushButton* PrintNotesBtn;
+    QPushButton* LabInsBtn;
+    QPushButton* LabUpdBtn;
+    QPushButton* LabDelBtn;
+    QPushButton* PrintLabBtn;
+    QCheckBox* DocCB; // "Документ"
+    QCheckBox* TableCB;
+    QTextEdit* BodyView;
+    QLabel* OpaL;
+    QTableView* OpaG;
+    QPushButton* OpaInsBtn;
+    QPushButton* OpaUpdBtn;
+    QPushButton* OpaDelBtn;
+    QPushButton* PliSelBtn;
+    QPushButton* ImpExcelBtn;
+    QPushButton* PreviewBtn;
+    QPushButton* PrintBtn;
+
+protected:
+    void showEvent(class QShowEvent* event) override;
+
+private:
+    bool CanWrite() const;
+    double CurrentNote();
+    double CurrentLab();
+    bool BackdatedNote();
+    void ViewChanged();
+
+    double FPerNo;
+    bool FWritable;
+    std::unique_ptr<TQuery> FNot;
+    std::unique_ptr<TQuery> FLab;
+    std::unique_ptr<TQuery> FOpa;
+    TQueryModel* FNotModel = nullptr;
+    TQueryModel* FLabModel = nullptr;
+    TQueryModel* FOpaModel = nullptr;
+    TValueTableModel* FOpaProxy = nullptr;
+    double FDocNo = 0;
+    QString FOrder = QStringLiteral("NOTE_CODE, NOTE_DATE");
+    QString FLabOrder = QStringLiteral("LAB_DATE DESC");
+};
+
+// Registers the page with the client card.
+void RegisterClientRecordsPage();

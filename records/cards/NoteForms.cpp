@@ -1,0 +1,690 @@
+#include "records/cards/NoteForms.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/db/TableKeys.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
+#include "core/lib/Messages.h"
+#include "core/lib/Pickers.h"
+#include "core/lib/TemplateFields.h"
+#include "core/lib/UdiData.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/EnterStr.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
+#include "core/ui/RichEditor.h"
+#include "records/cards/NotesData.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kUdi = "UdiNotQuery";
+const char* const kUdiLab = "UdiLabQuery";
+constexpr int NotesTable = 135;
+constexpr int NoteNoteWidth = 255;
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text,
+                    const QString& hint = {})
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(readOnly);
+    return e;
+}
+
+QString PersonName(double perNo)
+{
+    return perNo == 0 ? QString()
+                      : SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where "
+                                                 "PER_NO = :No"),
+                                  {{QStringLiteral("No"), perNo}});
+}
+
+QString EditText(QWidget* edit)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
+        return line->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(edit))
+        return memo->toPlainText();
+    return {};
+}
+
+void SetEditText(QWidget* edit, const QString& text)
+{
+    // As if typed: the binder takes the change and marks the editor.
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+        line->selectAll();
+        line->insert(text);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(edit)) {
+        memo->selectAll();
+        memo->insertPlainText(text);
+    }
+}
+
+void ClearNoteHandOver()
+{
+    if (TUdiDM* dm = UdiDM()) {
+        dm->NewPerNo = dm->NewOrgNo = dm->NewOrdNo = dm->NewDocNo = dm->NewLabNo = 0;
+        dm->NewPasNo = 0;
+        dm->NewNoteKind.clear();
+    }
+}
+
+} // namespace
+
+bool EncodeNoteEdit(QWidget* edit, bool decode)
+{
+    TEnterStrForm ask;
+    ask.setWindowTitle(QStringLiteral("Введите пароль"));
+    ask.StrL->setText(QStringLiteral("Пароль:"));
+    ask.StrE->setEchoMode(QLineEdit::Password);
+    if (ShowModal(&ask) != QDialog::Accepted || ask.StrE->text() != NotePassword())
+        return false;
+    const QString text = EditText(edit);
+    QString result, reason;
+    const bool ok =
+        decode ? DecodeNoteText(text, result, &reason) : EncodeNoteText(text, result, &reason);
+    if (!ok) {
+        ShowWarning(reason);
+        return false;
+    }
+    SetEditText(edit, result);
+    return true;
+}
+
+// --- TNoteForm
+// -------------------------------------------------------------------------------------
+
+TNoteForm::TNoteForm(QWidget* parent) : TEditorForm(parent)
+{
+    setObjectName(QStringLiteral("NoteForm"));
+    setWindowTitle(QStringLiteral("Заметка"));
+    TQuery& udi = Udi();
+    DateE = Edit(this, "DateE");
+    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    NoteM = new QPlainTextEdit(this);
+    NoteM->setObjectName(QStringLiteral("NoteM"));
+    IdE = Edit(this, "IdE", true);
+    IdE->setEnabled(false);
+    EncodeBtn = Button(this, "EncodeBtn", QStringLiteral("Зашифровать"));
+    DecodeBtn = Button(this, "DecodeBtn", QStringLiteral("Pасшифровать"));
+    auto* form = new QFormLayout;
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(DateE);
+    dateRow->addWidget(DateBtn);
+    form->addRow(QStringLiteral("Дата"), dateRow);
+    form->addRow(QStringLiteral("Содержание"), NoteM);
+    form->addRow(QStringLiteral("Код"), IdE);
+    auto* coding = new QHBoxLayout;
+    coding->addWidget(EncodeBtn);
+    coding->addWidget(DecodeBtn);
+    coding->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(coding);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
+    CancelBtn->setText(QStringLiteral("О&тмена"));
+    Binder()
+        .BindDate(DateE, &udi, QStringLiteral("NOTE_DATE"))
+        .Bind(NoteM, &udi, QStringLiteral("NOTE_NOTE"));
+    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TEditorForm::CancelBtnClick);
+    connect(DateBtn, &QPushButton::clicked, this, [this] {
+        if (PickEditDate(DateE))
+            Binder().Store();
+    });
+    connect(EncodeBtn, &QPushButton::clicked, this, [this] { EncodeNoteEdit(NoteM, false); });
+    connect(DecodeBtn, &QPushButton::clicked, this, [this] { EncodeNoteEdit(NoteM, true); });
+    resize(460, 300);
+    LocalizeForm(this);
+}
+
+TQuery& TNoteForm::Udi()
+{
+    return UdiDM()->Query(QLatin1String(kUdi));
+}
+
+void TNoteForm::showEvent(QShowEvent* event)
+{
+    TQuery& udi = Udi();
+    if (Tag == 1) {
+        TUdiDM* dm = UdiDM();
+        udi.FieldByName(QStringLiteral("NOTE_PER_NO")).SetValue(dm->NewPerNo);
+        udi.FieldByName(QStringLiteral("NOTE_ORG_NO")).SetValue(dm->NewOrgNo);
+        udi.FieldByName(QStringLiteral("NOTE_ORD_NO")).SetValue(dm->NewOrdNo);
+        udi.FieldByName(QStringLiteral("NOTE_DATE")).SetValue(QDateTime(QDate::currentDate(), {}));
+        udi.FieldByName(QStringLiteral("NOTE_TYPE"))
+            .SetValue(dm->NewNoteKind.isEmpty() ? QStringLiteral("D") : dm->NewNoteKind.left(1));
+        udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(MainState().UserPerNo);
+    }
+    TEditorForm::showEvent(event);
+    IdE->setText(udi.FieldByName(QStringLiteral("NOTE_NO")).AsString());
+    const QString type = udi.FieldByName(QStringLiteral("NOTE_TYPE")).AsString();
+    setWindowTitle(type == QLatin1String("J") ? QStringLiteral("Запись в журнале")
+                                              : QStringLiteral("Заметка"));
+}
+
+bool TNoteForm::Validate()
+{
+    Binder().Store();
+    if (Udi().FieldByName(QStringLiteral("NOTE_DATE")).IsNull() ||
+        NoteM->toPlainText().trimmed().isEmpty()) {
+        ShowWarning(GetMes(1066));
+        return false;
+    }
+    if (NoteM->toPlainText().size() > NoteNoteWidth) {
+        ShowWarning(QStringLiteral("Содержание длиннее %1 символов.").arg(NoteNoteWidth));
+        return false;
+    }
+    return true;
+}
+
+void TNoteForm::done(int result)
+{
+    ClearNoteHandOver();
+    TEditorForm::done(result);
+}
+
+// --- TOrdNoteForm
+// ----------------------------------------------------------------------------------
+
+TOrdNoteForm::TOrdNoteForm(QWidget* parent) : TEditorForm(parent)
+{
+    setObjectName(QStringLiteral("OrdNoteForm"));
+    setWindowTitle(QStringLiteral("Запись в карте"));
+    TQuery& udi = Udi();
+    TitleE = Edit(this, "TitleE");
+    FileBtn =
+        Button(this, "FileBtn", QStringLiteral("..."), QStringLiteral("Выбор файла документа"));
+    DateE = Edit(this, "DateE");
+    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    OrdE = Edit(this, "OrdE");
+    NoteE = Edit(this, "NoteE");
+    IdE = Edit(this, "IdE", true);
+    IdE->setEnabled(false);
+    DocE = Edit(this, "DocE", true);
+    DocBtn = Button(this, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста 1"));
+    Body = new TRichEditor(this);
+    Body->setObjectName(QStringLiteral("Body"));
+    EncodeBtn = Button(this, "EncodeBtn", QStringLiteral("Зашифровать"));
+    DecodeBtn = Button(this, "DecodeBtn", QStringLiteral("Pасшифровать"));
+    EncodeBtn->setEnabled(false);
+    DecodeBtn->setEnabled(false);
+    auto* head = new QGridLayout;
+    head->addWidget(new QLabel(QStringLiteral("Тема:"), this), 0, 0);
+    head->addWidget(TitleE, 0, 1);
+    head->addWidget(FileBtn, 0, 2);
+    head->addWidget(new QLabel(QStringLiteral("Дата:"), this), 0, 3);
+    head->addWidget(DateE, 0, 4);
+    head->addWidget(DateBtn, 0, 5);
+    head->addWidget(new QLabel(QStringLiteral("Специалист:"), this), 1, 0);
+    head->addWidget(DocE, 1, 1);
+    head->addWidget(DocBtn, 1, 2);
+    head->addWidget(new QLabel(QStringLiteral("Прикреплено к счету:"), this), 1, 3);
+    head->addWidget(OrdE, 1, 4);
+    head->addWidget(new QLabel(QStringLiteral("Комментарий:"), this), 2, 0);
+    head->addWidget(NoteE, 2, 1);
+    head->addWidget(EncodeBtn, 2, 2);
+    head->addWidget(DecodeBtn, 2, 3);
+    head->addWidget(new QLabel(QStringLiteral("ID:"), this), 2, 4);
+    head->addWidget(IdE, 2, 5);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addWidget(Body, 1);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
+    CancelBtn->setText(QStringLiteral("О&тмена"));
+    Binder()
+        .Bind(TitleE, &udi, QStringLiteral("NOTE_TITLE"))
+        .BindDate(DateE, &udi, QStringLiteral("NOTE_DATE"))
+        .Bind(OrdE, &udi, QStringLiteral("NOTE_ORD_NO"))
+        .Bind(NoteE, &udi, QStringLiteral("NOTE_NOTE"));
+    Body->Bind(Binder(), &udi, QStringLiteral("NOTE_TEXT"));
+    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    connect(FileBtn, &QPushButton::clicked, this, [this] { InsertTemplateFile(); });
+    connect(DateBtn, &QPushButton::clicked, this, [this] {
+        if (!FLocked && PickDBEditDate(DateE, HasUserFunction(100084)))
+            Binder().Store();
+    });
+    connect(DocBtn, &QPushButton::clicked, this, [this] {
+        TPickResult r;
+        if (FLocked || !RunPicker(TPickerKind::Doc, {}, r))
+            return; // a cancelled picker keeps the specialist
+        Udi().FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(r.Key);
+        DocE->setText(r.Name);
+        SetChanged(true);
+    });
+    connect(EncodeBtn, &QPushButton::clicked, this, [this] { EncodeNoteEdit(NoteE, false); });
+    connect(DecodeBtn, &QPushButton::clicked, this, [this] { EncodeNoteEdit(NoteE, true); });
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        if (screen->availableGeometry().height() > 600)
+            resize(std::min(screen->availableGeometry().width() * 9 / 10, 1000),
+                   screen->availableGeometry().height() * 9 / 10);
+    LocalizeForm(this);
+    qApp->installEventFilter(this);
+}
+
+TQuery& TOrdNoteForm::Udi()
+{
+    return UdiDM()->Query(QLatin1String(kUdi));
+}
+
+void TOrdNoteForm::showEvent(QShowEvent* event)
+{
+    TQuery& udi = Udi();
+    if (Tag == 1) {
+        TUdiDM* dm = UdiDM();
+        udi.FieldByName(QStringLiteral("NOTE_DATE")).SetValue(QDateTime(QDate::currentDate(), {}));
+        udi.FieldByName(QStringLiteral("NOTE_TYPE")).SetValue(QStringLiteral("Z"));
+        udi.FieldByName(QStringLiteral("NOTE_VIEW")).SetValue(1);
+        udi.FieldByName(QStringLiteral("NOTE_UNREAD")).SetValue(0);
+        udi.FieldByName(QStringLiteral("NOTE_PER_NO")).SetValue(dm->NewPerNo);
+        udi.FieldByName(QStringLiteral("NOTE_ORG_NO")).SetValue(dm->NewOrgNo);
+        udi.FieldByName(QStringLiteral("NOTE_ORD_NO")).SetValue(dm->NewOrdNo);
+        udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(dm->NewDocNo);
+    }
+    const bool changed = Tag == 1;
+    TEditorForm::showEvent(event);
+    SetChanged(changed);
+    DocE->setText(PersonName(udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat()));
+    IdE->setText(udi.FieldByName(QStringLiteral("NOTE_NO")).AsString());
+    if (Tag != 1 && BackdatedLocked(udi.FieldByName(QStringLiteral("NOTE_DATE")).AsDateTime())) {
+        DisableFormExcept(this, {CancelBtn});
+        FLocked = true;
+    }
+}
+
+bool TOrdNoteForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The administrator's word ("=" then the word), typed anywhere in the window, enables
+    // decoding, for the administrator only.
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (w && w == QApplication::focusWidget() && w->window() == this && text.size() == 1) {
+            if (text == QLatin1String("="))
+                FTyped.clear();
+            else if (FTyped.size() < 24)
+                FTyped += text;
+            if (FTyped == AdminName() && AdministratorLoggedIn() && !FLocked)
+                DecodeBtn->setEnabled(true);
+        }
+    }
+    return TEditorForm::eventFilter(watched, event);
+}
+
+bool TOrdNoteForm::InsertTemplateFile(const QString& given)
+{
+    if (FLocked)
+        return false;
+    const QString fileName =
+        !given.isEmpty()
+            ? given
+            : Dialogs().OpenFileName(QStringLiteral("Вставить из шаблонного файла"),
+                                     PreDM() ? PreDM()->TemplatesDir : QString(),
+                                     QStringLiteral("Rich Text Files (*.rtf);;Text Files "
+                                                    "(*.txt)"));
+    if (fileName.isEmpty())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(QStringLiteral("Не могу открыть файл ") + fileName);
+        return false;
+    }
+    QTextDocument inserted;
+    BlobToRichText(file.readAll(), &inserted);
+    if (TLibDM* lib = LibDM())
+        lib->FillRVTemplate(&inserted, Udi().FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
+                            Udi().FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat(), 0, 0, 0, 0,
+                            Udi().FieldByName(QStringLiteral("NOTE_NO")).AsFloat(), 0);
+    Body->Editor()->textCursor().insertFragment(QTextDocumentFragment(&inserted));
+    if (TitleE->text().trimmed().isEmpty())
+        SetEditText(TitleE, QFileInfo(fileName).fileName());
+    SetChanged(true);
+    return true;
+}
+
+bool TOrdNoteForm::Validate()
+{
+    if (FLocked)
+        return false;
+    Binder().Store();
+    if (Udi().FieldByName(QStringLiteral("NOTE_DATE")).IsNull() ||
+        TitleE->text().trimmed().isEmpty()) {
+        ShowWarning(
+            QStringLiteral("Заполните тему и дату записи. Для отказа от ввода нажмите \"Отмена\""));
+        return false;
+    }
+    return true;
+}
+
+void TOrdNoteForm::done(int result)
+{
+    ClearNoteHandOver();
+    TEditorForm::done(result);
+}
+
+// --- TNpaForm
+// --------------------------------------------------------------------------------------
+
+TNpaForm::TNpaForm(QWidget* parent) : TEditorForm(parent)
+{
+    setObjectName(QStringLiteral("NpaForm"));
+    setWindowTitle(QStringLiteral("Значение параметра"));
+    TQuery& udi = Udi();
+    PasE = Edit(this, "PasE", true);
+    KindL = new QLabel(this);
+    StrM = new QPlainTextEdit(this);
+    StrM->setObjectName(QStringLiteral("StrM"));
+    ValueE = Edit(this, "ValueE");
+    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    DocE = Edit(this, "DocE", true);
+    PerE = Edit(this, "PerE", true);
+    NoteDateE = Edit(this, "NoteDateE");
+    IdE = Edit(this, "IdE", true);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Параметр:"), PasE);
+    form->addRow(KindL);
+    form->addRow(QStringLiteral("Значение:"), StrM);
+    auto* valueRow = new QHBoxLayout;
+    valueRow->addWidget(ValueE);
+    valueRow->addWidget(DateBtn);
+    form->addRow(QStringLiteral("Значение:"), valueRow);
+    form->addRow(QStringLiteral("Специалист:"), DocE);
+    form->addRow(QStringLiteral("Клиент:"), PerE);
+    form->addRow(QStringLiteral("Дата:"), NoteDateE);
+    form->addRow(QStringLiteral("ID:"), IdE);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
+    // Both value controls show NOTE_TITLE; the one of the parameter's type writes it on OK.
+    Binder().BindDate(NoteDateE, &udi, QStringLiteral("NOTE_DATE"));
+    connect(StrM, &QPlainTextEdit::textChanged, this, [this] {
+        if (isVisible())
+            SetChanged(true);
+    });
+    connect(ValueE, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
+    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    connect(DateBtn, &QPushButton::clicked, this, [this] {
+        if (PickEditDate(ValueE))
+            SetChanged(true);
+    });
+    LocalizeForm(this);
+}
+
+TQuery& TNpaForm::Udi()
+{
+    return UdiDM()->Query(QLatin1String(kUdi));
+}
+
+void TNpaForm::showEvent(QShowEvent* event)
+{
+    TQuery& udi = Udi();
+    if (udi.FieldByName(QStringLiteral("NOTE_DATE")).IsNull())
+        udi.FieldByName(QStringLiteral("NOTE_DATE")).SetValue(QDateTime(QDate::currentDate(), {}));
+    if (udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat() == 0)
+        udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(MainState().UserPerNo);
+    TEditorForm::showEvent(event);
+    const double pasNo = udi.FieldByName(QStringLiteral("NOTE_PAS_NO")).AsFloat();
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select PAS_NAME, PAS_TYPE from PARAMETERS where PAS_NO = :No"));
+    q.SetParam(QStringLiteral("No"), pasNo);
+    q.Open();
+    FType = q.IsEmpty() ? -99 : q.FieldByName(QStringLiteral("PAS_TYPE")).AsInteger();
+    PasE->setText(q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("PAS_NAME")).AsString());
+    DocE->setText(PersonName(udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat()));
+    PerE->setText(PersonName(udi.FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat()));
+    IdE->setText(udi.FieldByName(QStringLiteral("NOTE_NO")).AsString());
+    const QString value = udi.FieldByName(QStringLiteral("NOTE_TITLE")).AsString();
+    StrM->blockSignals(true);
+    StrM->setPlainText(value);
+    StrM->blockSignals(false);
+    ValueE->setText(value);
+    ValueE->setMaxLength(128);
+    StrM->setVisible(FType == 1);
+    ValueE->setVisible(FType == 3 || FType == 4);
+    DateBtn->setVisible(FType == 4);
+    KindL->setText(FType == 1   ? QStringLiteral("(строка до 128 символов)")
+                   : FType == 3 ? QStringLiteral("(число)")
+                   : FType == 4 ? QStringLiteral("(дата)")
+                                : QString());
+    if (FType != 1 && FType != 3 && FType != 4)
+        ShowWarning(QStringLiteral("Тип параметра не определен."));
+    resize(604, FType == 1 ? 282 : 256);
+    SetChanged(false);
+    if (BackdatedLocked(udi.FieldByName(QStringLiteral("NOTE_DATE")).AsDateTime()))
+        DisableFormExcept(this, {CancelBtn});
+}
+
+bool TNpaForm::Validate()
+{
+    if (!OKBtn->isEnabled())
+        return false;
+    const QString value = FType == 1 ? StrM->toPlainText() : ValueE->text();
+    if (value.size() > 128) {
+        ShowWarning(QStringLiteral("Значение длиннее 128 символов."));
+        return false;
+    }
+    if (FType == 1 || FType == 3 || FType == 4)
+        Udi().FieldByName(QStringLiteral("NOTE_TITLE")).SetValue(value);
+    return true;
+}
+
+void TNpaForm::done(int result)
+{
+    ClearNoteHandOver();
+    TEditorForm::done(result);
+}
+
+// --- TLabForm
+// --------------------------------------------------------------------------------------
+
+TLabForm::TLabForm(QWidget* parent) : TEditorForm(parent)
+{
+    setObjectName(QStringLiteral("LabForm"));
+    setWindowTitle(QStringLiteral("Комплексное обследование"));
+    TQuery& udi = Udi();
+    NoE = Edit(this, "NoE", true);
+    NameE = Edit(this, "NameE");
+    DateE = Edit(this, "DateE");
+    PerE = Edit(this, "PerE", true);
+    PerBtn = Button(this, "PerBtn", QStringLiteral("..."),
+                    QStringLiteral("Выбор клиента    Shift+Enter"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Номер:"), NoE);
+    form->addRow(QStringLiteral("Наименование:"), NameE);
+    form->addRow(QStringLiteral("Дата начала:"), DateE);
+    auto* perRow = new QHBoxLayout;
+    perRow->addWidget(PerE);
+    perRow->addWidget(PerBtn);
+    form->addRow(QStringLiteral("Персона:"), perRow);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
+    CancelBtn->setText(QStringLiteral("От&мена"));
+    Binder()
+        .Bind(NameE, &udi, QStringLiteral("LAB_NAME"))
+        .BindDate(DateE, &udi, QStringLiteral("LAB_DATE"));
+    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TEditorForm::CancelBtnClick);
+    connect(PerBtn, &QPushButton::clicked, this, [this] {
+        TPickResult r;
+        if (!RunPicker(TPickerKind::Pat, {}, r))
+            return;
+        Udi().FieldByName(QStringLiteral("LAB_PAT_NO")).SetValue(r.Key);
+        PerE->setText(r.Name);
+        SetChanged(true);
+    });
+    resize(480, 180);
+    LocalizeForm(this);
+}
+
+TQuery& TLabForm::Udi()
+{
+    return UdiDM()->Query(QLatin1String(kUdiLab));
+}
+
+void TLabForm::showEvent(QShowEvent* event)
+{
+    TQuery& udi = Udi();
+    if (Tag == 1) {
+        udi.FieldByName(QStringLiteral("LAB_DATE")).SetValue(QDateTime(QDate::currentDate(), {}));
+        udi.FieldByName(QStringLiteral("LAB_PAT_NO")).SetValue(UdiDM()->NewPerNo);
+    }
+    TEditorForm::showEvent(event);
+    NoE->setText(udi.FieldByName(QStringLiteral("LAB_NO")).AsString());
+    PerE->setText(PersonName(udi.FieldByName(QStringLiteral("LAB_PAT_NO")).AsFloat()));
+    NameE->setFocus();
+    SetChanged(false);
+}
+
+bool TLabForm::Validate()
+{
+    Binder().Store();
+    if (PerE->text().trimmed().isEmpty() ||
+        Udi().FieldByName(QStringLiteral("LAB_DATE")).IsNull()) {
+        ShowWarning(GetMes(546));
+        return false;
+    }
+    return true;
+}
+
+void TLabForm::done(int result)
+{
+    if (TUdiDM* dm = UdiDM())
+        dm->NewPerNo = 0;
+    TEditorForm::done(result);
+}
+
+// --- the course's text
+// -----------------------------------------------------------------------------
+
+double TransferCourseText(double ordNo)
+{
+    TDatabase* db = &RequireMainDatabase();
+    TTransactionScope tx(db);
+    TQuery course(db);
+    course.SetSql(QStringLiteral("select ORD_PAT_NO, ORD_ORG_NO, ORD_DOC1_NO, ORD_STRT, ORD_TEXT "
+                                 "from ORDERS where ORD_NO = :No"));
+    course.SetParam(QStringLiteral("No"), ordNo);
+    course.Open();
+    if (course.IsEmpty())
+        return 0;
+    const QByteArray text = course.FieldByName(QStringLiteral("ORD_TEXT")).AsBytes();
+    if (text.isEmpty() ||
+        SelectInt(QStringLiteral("select count(*) from NOTES where NOTE_ORD_NO_FROM = :No"),
+                  {{QStringLiteral("No"), ordNo}}) > 0)
+        return 0;
+    const double key = NewTableKey(NotesTable);
+    QTextDocument body;
+    BlobToRichText(text, &body);
+    ExecSqlText(
+        QStringLiteral("insert into NOTES (NOTE_NO, NOTE_DATE, NOTE_TITLE, NOTE_NOTE, NOTE_TYPE, "
+                       "NOTE_VIEW, NOTE_UNREAD, NOTE_TEXT, NOTE_PER_NO, NOTE_ORG_NO, NOTE_ORD_NO, "
+                       "NOTE_DOC_NO, NOTE_ORD_NO_FROM) values (:No, :Date, 'Запись в карте', "
+                       ":Note, 'Z', 1, 0, :Text, :PerNo, :OrgNo, :OrdNo, :DocNo, :OrdNo)"),
+        {{QStringLiteral("No"), key},
+         {QStringLiteral("Date"), course.FieldByName(QStringLiteral("ORD_STRT")).Value()},
+         {QStringLiteral("Note"),
+          QStringLiteral("Перенос из счета ") + QString::number(qint64(ordNo))},
+         {QStringLiteral("Text"), IsUnreadableRichBlob(text) ? text : RichTextToBlob(&body)},
+         {QStringLiteral("PerNo"), course.FieldByName(QStringLiteral("ORD_PAT_NO")).Value()},
+         {QStringLiteral("OrgNo"), course.FieldByName(QStringLiteral("ORD_ORG_NO")).Value()},
+         {QStringLiteral("OrdNo"), ordNo},
+         {QStringLiteral("DocNo"), course.FieldByName(QStringLiteral("ORD_DOC1_NO")).Value()}});
+    tx.Commit();
+    return key;
+}
+
+// --- openers -------------------------------------------------------------------------------------
+
+namespace {
+
+template <typename TForm>
+bool OpenNoteEditor(const char* query, const char* keyField, double key, bool insert = true)
+{
+    TUdiDM* dm = UdiDM();
+    if (!dm)
+        return false;
+    const QString udi = QLatin1String(query);
+    if (key != 0)
+        return UpdateViaFormKey(dm->Query(udi), nullptr, dm->Database(), QLatin1String(keyField),
+                                EditorOf<TForm>(), key);
+    if (!insert)
+        return false;
+    return InsertViaForm(dm->Query(udi), nullptr, dm->Sequence(udi), QLatin1String(keyField),
+                         EditorOf<TForm>(), dm->Database());
+}
+
+} // namespace
+
+void RegisterNoteFormOpeners()
+{
+    AddBuiltInMessages({{546, "Заполните подчеркнутые поля. Для отказа от ввода нажмите "
+                              "\"Отмена\""},
+                        {672, "Файл %s уже существует. Заменить его?"},
+                        {1066, "Заполните дату и содержание записи. Для отказа от ввода "
+                               "нажмите \"Отмена\""}});
+    RegisterRecordOpener(QStringLiteral("TNoteForm"), [](double key) {
+        return OpenNoteEditor<TNoteForm>(kUdi, "NOTE_NO", key);
+    });
+    RegisterRecordOpener(QStringLiteral("TOrdNoteForm"), [](double key) {
+        return OpenNoteEditor<TOrdNoteForm>(kUdi, "NOTE_NO", key);
+    });
+    RegisterRecordOpener(QStringLiteral("TNpaForm"), [](double key) {
+        return OpenNoteEditor<TNpaForm>(kUdi, "NOTE_NO", key, false);
+    });
+    RegisterRecordOpener(QStringLiteral("CourseTextTransfer"),
+                         [](double ordNo) { return TransferCourseText(ordNo) != 0; });
+    RegisterRecordOpener(QStringLiteral("TLabForm"), [](double key) {
+        return OpenNoteEditor<TLabForm>(kUdiLab, "LAB_NO", key);
+    });
+}

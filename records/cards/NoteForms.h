@@ -1,0 +1,144 @@
+#pragma once
+
+// The smaller editors of NOTES rows and examinations, all over the edit module's single-record
+// queries: the note or journal entry TNoteForm, the plain card entry TOrdNoteForm, the value
+// record TNpaForm (string, number and date parameters) and the examination TLabForm; and the
+// transfer of a course's text into a card entry.
+
+#include "core/ui/EditorForm.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+class TQuery;
+class TRichEditor;
+
+// Encodes or decodes the text of the edit behind the notes' password (asked masked). Nothing
+// happens on a wrong password or Cancel; a text that cannot be encoded or decoded stays, with a
+// warning. True when the text changed.
+bool EncodeNoteEdit(QWidget* edit, bool decode);
+
+// "Заметка" / "Запись в журнале".
+class TNoteForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TNoteForm(QWidget* parent = nullptr);
+    TQuery& Udi();
+
+    QLineEdit* DateE;
+    QPushButton* DateBtn;
+    QPlainTextEdit* NoteM;
+    QLineEdit* IdE;
+    QPushButton* EncodeBtn;
+    QPushButton* DecodeBtn;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+protected:
+    bool Validate() override;
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+};
+
+// "Запись в карте" with a title, a comment and a body.
+class TOrdNoteForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TOrdNoteForm(QWidget* parent = nullptr);
+    TQuery& Udi();
+
+    // Appends an RTF or text file at the caret, without the clipboard, and fills its placeholders.
+    bool InsertTemplateFile(const QString& fileName = {});
+
+    QLineEdit* TitleE;
+    QPushButton* FileBtn;
+    QLineEdit* DateE;
+    QPushButton* DateBtn;
+    QLineEdit* OrdE;
+    QLineEdit* NoteE;
+    QLineEdit* IdE;
+    QLineEdit* DocE;
+    QPushButton* DocBtn;
+    TRichEditor* Body;
+    QPushButton* EncodeBtn;
+    QPushButton* DecodeBtn;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+protected:
+    bool Validate() override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
+
+private:
+    bool FLocked = false;
+    QString FTyped; // what was typed into the window since the last "="
+};
+
+// "Значение параметра": a value kept in NOTE_TITLE by the parameter's type (1, 3, 4).
+class TNpaForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TNpaForm(QWidget* parent = nullptr);
+    TQuery& Udi();
+    int PasType() const { return FType; }
+
+    QLineEdit* PasE;
+    QPlainTextEdit* StrM;
+    QLineEdit* ValueE;
+    QPushButton* DateBtn;
+    QLabel* KindL;
+    QLineEdit* DocE;
+    QLineEdit* PerE;
+    QLineEdit* NoteDateE;
+    QLineEdit* IdE;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool Validate() override;
+    void done(int result) override;
+
+private:
+    int FType = 0;
+};
+
+// "Комплексное обследование": a LABORATORY row.
+class TLabForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TLabForm(QWidget* parent = nullptr);
+    TQuery& Udi();
+
+    QLineEdit* NoE;
+    QLineEdit* NameE;
+    QLineEdit* DateE;
+    QLineEdit* PerE;
+    QPushButton* PerBtn;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool Validate() override;
+    void done(int result) override;
+};
+
+// Turns a course's text (ORD_TEXT) into a card entry of its client, dated at the course's start,
+// titled "Запись в карте", with the course as its source; a course is transferred once. The new
+// key, or 0 when the course has no text, was transferred before, or does not exist. In the
+// caller's transaction when one is open.
+double TransferCourseText(double ordNo);
+
+// The record openers "TNoteForm", "TOrdNoteForm", "TNpaForm" (update only) and "TLabForm", and
+// "CourseTextTransfer" (the key is the course; true when an entry was made), through which the
+// bills register transfers the texts of its selected courses.
+void RegisterNoteFormOpeners();

@@ -1,0 +1,389 @@
+#include "records/cards/NotesData.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/IniFile.h"
+#include "core/lib/SheetReader.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
+#include "core/shell/UserRights.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr int NoteNoteWidth = 255;
+constexpr int BackdatingRight = 100084;
+
+QString ReplaceFirst(QString text, QChar what, QChar with)
+{
+    const qsizetype at = text.indexOf(what);
+    if (at >= 0)
+        text[at] = with;
+    return text;
+}
+
+struct TValueRow
+{
+    double OpaNo = 0;
+    int Type = 0;
+    int Row = 0, Column = 0;
+    int C1 = 0, C2 = 0;
+    QString Skip;
+    QString Name;
+};
+
+} // namespace
+
+// --- new entries
+// -----------------------------------------------------------------------------------
+
+TNewNoteValues NewNoteValues(const TNewNoteInput& in)
+{
+    TNewNoteValues v;
+    v.Date = in.Today.isValid() ? in.Today : QDate::currentDate();
+    v.LabNo = in.LabNo;
+    v.PerNo = in.PerNo;
+    v.OrgNo = in.OrgNo;
+    v.OrdNo = in.OrdNo;
+    if (in.OptPasNo != 0)
+        v.PasNo = in.OptPasNo;
+    else
+        v.AskForTemplateType = true;
+    v.DocNo = in.DocNo != 0 ? in.DocNo : in.UserPerNo;
+    v.OnlyCancel = in.OrdNo == 0 && in.NoCourseBan;
+    if (in.Kind == QLatin1String("Txt"))
+        v.View = 1;
+    else if (in.Kind == QLatin1String("Tab"))
+        v.View = 2;
+    else if (in.Kind == QLatin1String("Txb"))
+        v.View = 3;
+    return v;
+}
+
+void ViewBoxes(int view, bool& text, bool& table)
+{
+    switch (view) {
+    case 1:
+        text = true;
+        table = false;
+        break;
+    case 2:
+        text = false;
+        table = true;
+        break;
+    case 3:
+        text = table = true;
+        break;
+    default:
+        break;
+    }
+}
+
+int ViewOfBoxes(bool text, bool table, int previous)
+{
+    if (text && table)
+        return 3;
+    if (text)
+        return 1;
+    if (table)
+        return 2;
+    return previous;
+}
+
+// --- values --------------------------------------------------------------------------------------
+
+QString PasTypeCalc(int type)
+{
+    switch (type) {
+    case -1:
+        return QStringLiteral("З2");
+    case 0:
+        return QStringLiteral("З1");
+    case 1:
+        return QStringLiteral("С");
+    case 2:
+        return QStringLiteral("Т");
+    case 3:
+        return QStringLiteral("Ч");
+    case 4:
+        return QStringLiteral("Д");
+    default:
+        return {};
+    }
+}
+
+QString ValueText(int type, const QVariant& text, const QVariant& number, const QVariant& date)
+{
+    switch (type) {
+    case 1:
+        return text.toString();
+    case 2:
+        return text.toString() + QStringLiteral(" <БОЛЬШОЙ ТЕКСТ>");
+    case 3:
+        return number.isNull() ? QString() : QLocale::c().toString(number.toDouble(), 'g', 15);
+    case 4:
+        return date.isNull() ? QString() : date.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case 0:
+        return QStringLiteral("-");
+    case -1:
+        return QStringLiteral("--");
+    default:
+        return {};
+    }
+}
+
+bool ValueOutOfRange(int type, const QVariant& number, const QVariant& min, const QVariant& max)
+{
+    if (type != 3 || number.isNull() || !number.isValid())
+        return false;
+    const double value = number.toDouble();
+    return value > max.toDouble() || value < min.toDouble();
+}
+
+TSqlText OpaListSql(double noteNo, const QString& order)
+{
+    TSqlText t;
+    t.Sql = QStringLiteral(
+                "select PIL_ROW, PAS_NAME, OPA_PAS_TEXT, PAS_VALMIN, PAS_VALMAX, UNIT_DENOTE, "
+                "PAS_TYPE, EPA_ROW, EPA_COL, PAS_NO, OPA_NO, OPA_CODE, OPA_EPA_NO, OPA_PAS_OD, "
+                "OPA_PAS_OS, OPA_VALDATE, PAS_CODE, PAS_COLOR, PIL_NO, PIL_C1, PIL_C2, PIL_CX\n"
+                "from ORDPAS\n"
+                "join PARAMETERS on OPA_PAS_NO = PAS_NO\n"
+                "left join PARLIS on OPA_PIL_NO = PIL_NO\n"
+                "left join EREPAR on OPA_EPA_NO = EPA_NO\n"
+                "left join UNITS on PAS_UNIT_NO = UNIT_NO\n"
+                "where OPA_NOTE_NO = :NoteNo\n"
+                "order by ") +
+            order;
+    t.Params.insert(QStringLiteral("NoteNo"), noteNo);
+    return t;
+}
+
+QString CleanImportedValue(int type, const QString& cell, int c1, int c2, const QString& skip)
+{
+    QString text = cell;
+    if (type == 1)
+        text = ReplaceFirst(text, u',', u'.');
+    text = ReplaceFirst(ReplaceFirst(text, u'*', u' '), u'*', u' ').trimmed();
+    if (!skip.isEmpty()) {
+        const qsizetype at = text.indexOf(skip);
+        if (at >= 0)
+            text.remove(at, 1);
+    }
+    if (c1 != 0 || c2 != 0) {
+        const int start = std::max(c1, 1);
+        const int count = c2 - c1 + 1;
+        text = count > 0 ? text.mid(start - 1, count) : QString();
+    }
+    return text;
+}
+
+TImportReport ImportValuesFromSheet(double noteNo, const TSheetData& sheet)
+{
+    TImportReport report;
+    TDatabase* db = &RequireMainDatabase();
+    std::vector<TValueRow> rows;
+    {
+        const TSqlText list = OpaListSql(noteNo);
+        TQuery q(db);
+        q.SetSql(list.Sql);
+        for (auto it = list.Params.begin(); it != list.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        for (q.Open(); !q.Eof(); q.Next()) {
+            TValueRow r;
+            r.OpaNo = q.FieldByName(QStringLiteral("OPA_NO")).AsFloat();
+            r.Type = q.FieldByName(QStringLiteral("PAS_TYPE")).AsInteger();
+            r.Row = q.FieldByName(QStringLiteral("EPA_ROW")).AsInteger();
+            r.Column = q.FieldByName(QStringLiteral("EPA_COL")).AsInteger();
+            r.C1 = q.FieldByName(QStringLiteral("PIL_C1")).AsInteger();
+            r.C2 = q.FieldByName(QStringLiteral("PIL_C2")).AsInteger();
+            r.Skip = q.FieldByName(QStringLiteral("PIL_CX")).AsString();
+            r.Name = q.FieldByName(QStringLiteral("PAS_NAME")).AsString();
+            rows.push_back(r);
+        }
+    }
+    // Every cell is read and checked first; then everything found is written together.
+    std::vector<std::pair<double, QVariant>> texts, numbers;
+    for (const TValueRow& r : rows) {
+        if (r.Type != 1 && r.Type != 3)
+            continue;
+        if (r.Row < 1 || r.Column < 1) {
+            ++report.SkippedNoCell;
+            continue;
+        }
+        const QString cell = sheet.Cell(r.Row, r.Column);
+        if (cell.trimmed().isEmpty()) {
+            ++report.SkippedEmpty;
+            continue;
+        }
+        const QString text = CleanImportedValue(r.Type, cell, r.C1, r.C2, r.Skip);
+        if (r.Type == 1) {
+            texts.emplace_back(r.OpaNo, text.left(NoteNoteWidth));
+            continue;
+        }
+        const std::optional<double> number = TextToFloat(text);
+        if (!number) {
+            report.Errors << QStringLiteral("%1 (строка %2, столбец %3): \"%4\" - не число")
+                                 .arg(r.Name)
+                                 .arg(r.Row)
+                                 .arg(r.Column)
+                                 .arg(cell);
+            continue;
+        }
+        numbers.emplace_back(r.OpaNo, *number);
+    }
+    TTransactionScope tx(db);
+    for (const auto& [key, value] : texts)
+        ExecSqlText(QStringLiteral("update ORDPAS set OPA_PAS_TEXT = :V where OPA_NO = :No"),
+                    {{QStringLiteral("V"), value}, {QStringLiteral("No"), key}});
+    for (const auto& [key, value] : numbers)
+        ExecSqlText(QStringLiteral("update ORDPAS set OPA_PAS_OD = :V, OPA_PAS_TEXT = :T where "
+                                   "OPA_NO = :No"),
+                    {{QStringLiteral("V"), value},
+                     {QStringLiteral("T"), QLocale::c().toString(value.toDouble(), 'g', 15)},
+                     {QStringLiteral("No"), key}});
+    tx.Commit();
+    report.Written = int(texts.size() + numbers.size());
+    return report;
+}
+
+// --- texts of notes ------------------------------------------------------------------------------
+
+QString NotePassword()
+{
+    const QString configured =
+        IniFile().ReadString(QStringLiteral("RECORDS"), QStringLiteral("NOTE_PASSWORD"));
+    return configured.isEmpty() ? QStringLiteral("8k40962") : configured;
+}
+
+bool EncodeNoteText(const QString& text, QString& encoded, QString* reason)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar ch : text) {
+        const int b = UnicodeToCp1251(ch.unicode());
+        if (b < 0) {
+            if (reason)
+                *reason = QStringLiteral("Комментарий содержит символ \"%1\", который нельзя "
+                                         "зашифровать.")
+                              .arg(ch);
+            return false;
+        }
+        bytes.append(char(b));
+    }
+    const QString result = QString::fromLatin1(bytes.toBase64());
+    if (result.size() > NoteNoteWidth) {
+        if (reason)
+            *reason = QStringLiteral("Зашифрованный комментарий длиннее %1 символов и не "
+                                     "поместится в запись. Сократите комментарий до %2 символов.")
+                          .arg(NoteNoteWidth)
+                          .arg(NoteNoteWidth / 4 * 3);
+        return false;
+    }
+    encoded = result;
+    return true;
+}
+
+bool DecodeNoteText(const QString& text, QString& decoded, QString* reason)
+{
+    const QByteArray latin = text.trimmed().toLatin1();
+    const auto result =
+        QByteArray::fromBase64Encoding(latin, QByteArray::AbortOnBase64DecodingErrors);
+    if (text.trimmed().size() != text.trimmed().toLatin1().size() || !result ||
+        latin.size() % 4 != 0) {
+        if (reason)
+            *reason = QStringLiteral("Комментарий не зашифрован: текст оставлен без изменений.");
+        return false;
+    }
+    decoded = DecodeCodePage(*result, 1251);
+    return true;
+}
+
+// --- deletes -------------------------------------------------------------------------------------
+
+QString DeleteStoredFile(double filNo)
+{
+    TTransactionScope tx(&RequireMainDatabase());
+    const QVariantMap key{{QStringLiteral("No"), filNo}};
+    const QString name =
+        SelectStr(QStringLiteral("select FIL_NAME_SHORT from FILES where FIL_NO = :No"), key);
+    ExecSqlText(QStringLiteral("delete from FILINN where FIN_FIL_NO = :No"), key);
+    ExecSqlText(QStringLiteral("delete from FILES where FIL_NO = :No"), key);
+    tx.Commit();
+    return name;
+}
+
+namespace {
+
+void DeleteNoteRows(const QString& where, const QVariantMap& key)
+{
+    ExecSqlText(QStringLiteral("delete from ORDPAS where OPA_NOTE_NO in (select NOTE_NO from "
+                               "NOTES where ") +
+                    where + u')',
+                key);
+    ExecSqlText(QStringLiteral("delete from FILINN where FIN_TAB_KEY = 'NOTE' and FIN_TAB_NO in "
+                               "(select NOTE_NO from NOTES where ") +
+                    where + u')',
+                key);
+    ExecSqlText(QStringLiteral("delete from NOTES where ") + where, key);
+}
+
+} // namespace
+
+void DeleteNote(double noteNo)
+{
+    TTransactionScope tx(&RequireMainDatabase());
+    DeleteNoteRows(QStringLiteral("NOTE_NO = :No"), {{QStringLiteral("No"), noteNo}});
+    tx.Commit();
+}
+
+void DeleteExamination(double labNo)
+{
+    TTransactionScope tx(&RequireMainDatabase());
+    const QVariantMap key{{QStringLiteral("No"), labNo}};
+    DeleteNoteRows(QStringLiteral("NOTE_LAB_NO = :No"), key);
+    ExecSqlText(QStringLiteral("delete from LABORATORY where LAB_NO = :No"), key);
+    tx.Commit();
+}
+
+bool BackdatedLocked(const QDateTime& date)
+{
+    return date.isValid() && HasUserFunction(BackdatingRight) && date.date() < ServerNow().date();
+}
+
+bool EnsureRecordIndexes(TDatabase* db)
+{
+    if (!db || !db->Connected())
+        return false;
+    const QString cacheKey = QStringLiteral("records.indexes");
+    if (db->Cache().contains(cacheKey))
+        return db->Cache().value(cacheKey).toBool();
+    bool ok = true;
+    try {
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+        db->Exec(QStringLiteral(
+            "create index if not exists IND_NOTE_PER_DATE on NOTES (NOTE_PER_NO, NOTE_DATE)"));
+        db->Exec(
+            QStringLiteral("create index if not exists IND_FIN_TAB_NO on FILINN (FIN_TAB_NO)"));
+        tx.Commit();
+    } catch (const EDatabaseError&) {
+        ok = false;
+    }
+    if (ok && db->Engine() == TEngine::PostgreSQL) {
+        // The storage's "Имя:" finds a part of the path: a trigram index serves it where the
+        // user may install the trusted extension; without it the search scans.
+        try {
+            TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+            db->Exec(QStringLiteral("create extension if not exists pg_trgm schema public"));
+            db->Exec(QStringLiteral("create index if not exists IND_FIL_NAME_LONG_TRGM on FILES "
+                                    "using gin (UPPER(FIL_NAME_LONG) public.gin_trgm_ops)"));
+            tx.Commit();
+        } catch (const EDatabaseError&) {
+        }
+    }
+    db->Cache().insert(cacheKey, ok);
+    return ok;
+}

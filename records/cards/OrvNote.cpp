@@ -1,0 +1,1497 @@
+#include "records/cards/OrvNote.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/lib/FileStorage.h"
+#include "core/lib/LibData.h"
+#include "core/lib/LibPickers.h"
+#include "core/lib/Localization.h"
+#include "core/lib/NoteExport.h"
+#include "core/lib/Pickers.h"
+#include "core/lib/SheetReader.h"
+#include "core/lib/TemplateFields.h"
+#include "core/lib/UdiData.h"
+#include "core/report/XlsxWriter.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/LibWidgets.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PdfView.h"
+#include "core/ui/PickDate.h"
+#include "core/ui/RichEditor.h"
+#include "records/cards/NotesData.h"
+#include "records/cards/ScannerForm.h"
+#include "records/storage/FilsData.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int NoCourseRight = 100070;
+const char* const kUdi = "UdiNotQuery";
+const char* const kUdiOpa = "UdiOpaQuery";
+
+template <typename F> auto Guarded(F&& work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text,
+                    const QString& hint = {}, const char* icon = nullptr)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (icon)
+        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    return e;
+}
+
+QTableView* Grid(QWidget* parent, const char* name)
+{
+    auto* g = new QTableView(parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+QString PersonName(double perNo)
+{
+    if (perNo == 0)
+        return {};
+    return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
+                     {{QStringLiteral("No"), perNo}});
+}
+
+void OpenList(TQuery& q, const TSqlText& text)
+{
+    q.Close();
+    q.SetSql(text.Sql);
+    for (auto it = text.Params.begin(); it != text.Params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+}
+
+} // namespace
+
+// --- the value table
+// ---------------------------------------------------------------------------------
+
+TValueTableModel::TValueTableModel(TQueryModel* source, QObject* parent)
+    : QIdentityProxyModel(parent)
+{
+    setSourceModel(source);
+}
+
+int TValueTableModel::Column(const char* field) const
+{
+    auto* model = qobject_cast<TQueryModel*>(sourceModel());
+    if (!model || !model->Query())
+        return -1;
+    TQuery* q = model->Query();
+    for (int i = 0; i < q->FieldCount(); ++i)
+        if (q->FieldName(i).compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant TValueTableModel::Raw(int row, const char* field) const
+{
+    const int column = Column(field);
+    return column < 0 ? QVariant()
+                      : sourceModel()->data(sourceModel()->index(row, column), Qt::EditRole);
+}
+
+bool TValueTableModel::OutOfRange(int row) const
+{
+    return ValueOutOfRange(Raw(row, "PAS_TYPE").toInt(), Raw(row, "OPA_PAS_OD"),
+                           Raw(row, "PAS_VALMIN"), Raw(row, "PAS_VALMAX"));
+}
+
+QVariant TValueTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int type = Raw(index.row(), "PAS_TYPE").toInt();
+    if (role == Qt::DisplayRole) {
+        if (index.column() == Column("OPA_PAS_TEXT"))
+            return ValueText(type, Raw(index.row(), "OPA_PAS_TEXT"), Raw(index.row(), "OPA_PAS_OD"),
+                             Raw(index.row(), "OPA_VALDATE"));
+        if (index.column() == Column("PAS_TYPE"))
+            return PasTypeCalc(type);
+    }
+    if (role == Qt::BackgroundRole && OutOfRange(index.row()))
+        return QColor(255, 191, 191);
+    if (role == Qt::FontRole && (type == 0 || type == -1)) {
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+    return QIdentityProxyModel::data(index, role);
+}
+
+TValueTableModel* AttachValueGrid(QTableView* grid, TQueryModel* source)
+{
+    auto* proxy = new TValueTableModel(source, grid);
+    grid->setModel(proxy);
+    TQuery* query = source->Query();
+    auto syncing = std::make_shared<bool>(false);
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
+                     [query, syncing](const QModelIndex& current) {
+                         if (*syncing || !query->Active() || !current.isValid())
+                             return;
+                         *syncing = true;
+                         query->SetRecNo(current.row() + 1);
+                         *syncing = false;
+                     });
+    QObject::connect(query, &TQuery::CurrentChanged, grid, [grid, proxy, syncing](int row) {
+        if (*syncing || row < 0 || row >= proxy->rowCount())
+            return;
+        *syncing = true;
+        grid->setCurrentIndex(proxy->index(row, std::max(grid->currentIndex().column(), 0)));
+        *syncing = false;
+    });
+    return proxy;
+}
+
+namespace {
+
+void ShowValueTable(QTableView* grid, TQueryModel* source, TValueTableModel*& proxy)
+{
+    if (!proxy)
+        proxy = AttachValueGrid(grid, source);
+    static const char* const hidden[] = {"OPA_NO",     "OPA_CODE",    "OPA_EPA_NO", "OPA_PAS_OD",
+                                         "OPA_PAS_OS", "OPA_VALDATE", "PAS_COLOR",  "PIL_NO",
+                                         "PIL_C1",     "PIL_C2",      "PIL_CX",     "PAS_CODE"};
+    TQuery* q = source->Query();
+    for (int i = 0; i < q->FieldCount(); ++i) {
+        bool hide = false;
+        for (const char* h : hidden)
+            hide = hide || q->FieldName(i).compare(QLatin1String(h), Qt::CaseInsensitive) == 0;
+        grid->setColumnHidden(i, hide);
+    }
+}
+
+void TitleValueColumns(TQueryModel* model)
+{
+    model->SetColumnTitle(QStringLiteral("PIL_ROW"), QStringLiteral("Код"));
+    model->SetColumnTitle(QStringLiteral("PAS_NAME"), QStringLiteral("Параметр"));
+    model->SetColumnTitle(QStringLiteral("OPA_PAS_TEXT"), QStringLiteral("Знач"));
+    model->SetColumnTitle(QStringLiteral("PAS_VALMIN"), QStringLiteral("Min"));
+    model->SetColumnTitle(QStringLiteral("PAS_VALMAX"), QStringLiteral("Max"));
+    model->SetColumnTitle(QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед."));
+    model->SetColumnTitle(QStringLiteral("PAS_TYPE"), QStringLiteral("Тип"));
+    model->SetColumnTitle(QStringLiteral("EPA_ROW"), QStringLiteral("Стр Ex"));
+    model->SetColumnTitle(QStringLiteral("EPA_COL"), QStringLiteral("Ст Ex"));
+    model->SetColumnTitle(QStringLiteral("PAS_NO"), QStringLiteral("ID"));
+}
+
+} // namespace
+
+// --- TOrvNoteForm
+// --------------------------------------------------------------------------------------
+
+TOrvNoteForm::TOrvNoteForm(QWidget* parent)
+    : TEditorForm(parent), FOpa(std::make_unique<TQuery>(&RequireMainDatabase())),
+      FFils(std::make_unique<TQuery>(&RequireMainDatabase()))
+{
+    setObjectName(QStringLiteral("OrvNoteForm"));
+    setWindowTitle(QStringLiteral("Запись в карте"));
+    TQuery& udi = Udi();
+
+    TitleL = new QLabel(QStringLiteral("Титул:"), this);
+    TitleE = new QLineEdit(this);
+    TitleE->setObjectName(QStringLiteral("TitleE"));
+    DateE = new QLineEdit(this);
+    DateE->setObjectName(QStringLiteral("DateE"));
+    DateE->setMaximumWidth(110);
+    DateBtn = Button(this, "DateBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
+    ShowCB = new QCheckBox(QStringLiteral("Показывать в записях"), this);
+    ShowCB->setObjectName(QStringLiteral("ShowCB"));
+    TextCB = new QCheckBox(QStringLiteral("Текст"), this);
+    TextCB->setObjectName(QStringLiteral("TextCB"));
+    TableCB = new QCheckBox(QStringLiteral("Таблица"), this);
+    TableCB->setObjectName(QStringLiteral("TableCB"));
+    PasE = ReadOnlyEdit(this, "PasE");
+    PasBtn = Button(this, "PasBtn", QStringLiteral("..."),
+                    QStringLiteral("Справочник параметров состояния"));
+    PliE = ReadOnlyEdit(this, "PliE");
+    DocE = ReadOnlyEdit(this, "DocE");
+    DocBtn = Button(this, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста 1"));
+    PerE = ReadOnlyEdit(this, "PerE");
+    PerBtn = Button(this, "PerBtn", QStringLiteral("..."), QStringLiteral("Выбор клиента"));
+    StfE = ReadOnlyEdit(this, "StfE");
+    IdE = ReadOnlyEdit(this, "IdE");
+    LabE = new QLineEdit(this);
+    LabE->setObjectName(QStringLiteral("LabE"));
+    LabE->setToolTip(QStringLiteral("Входит в обследование"));
+    OrdE = new QLineEdit(this);
+    OrdE->setObjectName(QStringLiteral("OrdE"));
+
+    auto* head = new QGridLayout;
+    int r = 0;
+    head->addWidget(TitleL, r, 0);
+    head->addWidget(TitleE, r, 1, 1, 3);
+    head->addWidget(new QLabel(QStringLiteral("Дата:"), this), r, 4);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(DateE);
+    dateRow->addWidget(DateBtn);
+    dateRow->addStretch(1);
+    head->addLayout(dateRow, r++, 5);
+    head->addWidget(new QLabel(QStringLiteral("Параметр:"), this), r, 0);
+    auto* pasRow = new QHBoxLayout;
+    pasRow->addWidget(PasE, 1);
+    pasRow->addWidget(PasBtn);
+    head->addLayout(pasRow, r, 1);
+    head->addWidget(new QLabel(QStringLiteral("Форма:"), this), r, 2);
+    head->addWidget(PliE, r, 3);
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(ShowCB);
+    boxes->addWidget(TextCB);
+    boxes->addWidget(TableCB);
+    head->addLayout(boxes, r++, 4, 1, 2);
+    head->addWidget(new QLabel(QStringLiteral("Специалист:"), this), r, 0);
+    auto* docRow = new QHBoxLayout;
+    docRow->addWidget(DocE, 1);
+    docRow->addWidget(DocBtn);
+    head->addLayout(docRow, r, 1);
+    head->addWidget(new QLabel(QStringLiteral("Клиент:"), this), r, 2);
+    auto* perRow = new QHBoxLayout;
+    perRow->addWidget(PerE, 1);
+    perRow->addWidget(PerBtn);
+    head->addLayout(perRow, r, 3);
+    head->addWidget(new QLabel(QStringLiteral("Прибор:"), this), r, 4);
+    head->addWidget(StfE, r++, 5);
+
+    // The text panel.
+    TextP = new QWidget(this);
+    TextP->setObjectName(QStringLiteral("TextP"));
+    Body = new TRichEditor(TextP);
+    Body->setObjectName(QStringLiteral("Body"));
+    FillBtn = Button(TextP, "FillBtn", QStringLiteral("Заполнить по шаблону..."),
+                     QStringLiteral("Справочник параметров и значений"));
+    OpenBtn = Button(TextP, "OpenBtn", QStringLiteral("Открыть из файла..."),
+                     QStringLiteral("Открыть шаблон из файла С ЗАПОЛНЕНИЕМ шаблонных полей"));
+    auto* textBtns = new QHBoxLayout;
+    textBtns->addWidget(FillBtn);
+    textBtns->addWidget(OpenBtn);
+    textBtns->addStretch(1);
+    auto* tl = new QVBoxLayout(TextP);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addLayout(textBtns);
+    tl->addWidget(Body, 1);
+
+    // The table panel: values, attachments, scanner.
+    TablePC = new QTabWidget(this);
+    TablePC->setObjectName(QStringLiteral("TablePC"));
+    auto* opaPage = new QWidget(TablePC);
+    OpaL = new QLabel(QStringLiteral("Параметрическая форма"), opaPage);
+    OpaG = Grid(opaPage, "OpaG");
+    FOpaModel = new TQueryModel(FOpa.get(), this);
+    TitleValueColumns(FOpaModel);
+    OpaFillBtn = Button(opaPage, "OpaFillBtn", QStringLiteral("Заполнить по шаблону..."),
+                        QStringLiteral("Создать табличную форму по шаблону..."));
+    OpaInsBtn = Button(opaPage, "OpaInsBtn", QStringLiteral("Добавить..."),
+                       QStringLiteral("Добавить новый параметр в форму"), "list-add");
+    OpaUpdBtn = Button(opaPage, "OpaUpdBtn", QStringLiteral("Изменить..."),
+                       QStringLiteral("Изменить параметр"), "document-edit");
+    OpaDelBtn = Button(opaPage, "OpaDelBtn", QStringLiteral("Удалить..."),
+                       QStringLiteral("Удалить параметр из формы"), "list-remove");
+    ImpExcelBtn = Button(opaPage, "ImpExcelBtn", QStringLiteral("Импорт из MS Excel..."),
+                         QStringLiteral("Импорт из файла Excel..."));
+    ExpExcelBtn = Button(opaPage, "ExpExcelBtn", QStringLiteral("Экспорт в MS Excel"));
+    auto* opaBtns = new QHBoxLayout;
+    for (QPushButton* b : {OpaFillBtn, OpaInsBtn, OpaUpdBtn, OpaDelBtn, ImpExcelBtn, ExpExcelBtn})
+        opaBtns->addWidget(b);
+    opaBtns->addStretch(1);
+    auto* ol = new QVBoxLayout(opaPage);
+    ol->addWidget(OpaL);
+    ol->addLayout(opaBtns);
+    ol->addWidget(OpaG, 1);
+    TablePC->addTab(opaPage, QStringLiteral("Параметрическая форма"));
+
+    auto* filsPage = new QWidget(TablePC);
+    FilsG = Grid(filsPage, "FilsG");
+    FFilsModel = new TQueryModel(FFils.get(), this);
+    FFilsModel->SetColumnTitle(QStringLiteral("FIL_NO"), QStringLiteral("ID"));
+    FFilsModel->SetColumnTitle(QStringLiteral("FIL_DATE"), QStringLiteral("Дата"));
+    FFilsModel->SetColumnTitle(QStringLiteral("FIL_NAME_SHORT"), QStringLiteral("Имя"));
+    FFilsModel->SetColumnTitle(QStringLiteral("FIL_EXT"), QStringLiteral("Тип"));
+    FFilsModel->SetColumnTitle(QStringLiteral("FIL_TYPE"), QStringLiteral("Чт"));
+    FFilsModel->AttachView(FilsG);
+    AddDataBtn = Button(filsPage, "AddDataBtn", QStringLiteral("Добавить как DATA"),
+                        QStringLiteral("Добавить новое приложение (типа DATA) из файла в БАЗУ"));
+    AddFileBtn = Button(filsPage, "AddFileBtn", QStringLiteral("Добавить как FILE"),
+                        QStringLiteral("Добавить новое приложение (типа FILE) из файла"));
+    DelFilBtn =
+        Button(filsPage, "DelFilBtn", QStringLiteral("Удалить приложение"), {}, "edit-delete");
+    ExtOpenBtn = Button(filsPage, "ExtOpenBtn", QStringLiteral("Открыть во внешнем редакторе"));
+    auto* filBtns = new QHBoxLayout;
+    for (QPushButton* b : {AddDataBtn, AddFileBtn, DelFilBtn, ExtOpenBtn})
+        filBtns->addWidget(b);
+    filBtns->addStretch(1);
+    ViewStack = new QStackedWidget(filsPage);
+    auto* pdfPage = new QWidget(ViewStack);
+    FPdf = new QPdfDocument(this);
+    PdfBar = new TPdfControlBar(FPdf, pdfPage);
+    PdfPanel = new QWidget(pdfPage);
+    PdfPanel->setObjectName(QStringLiteral("PdfPanel"));
+    auto* pl = new QVBoxLayout(pdfPage);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(PdfBar);
+    pl->addWidget(PdfPanel, 1);
+    RtfView = new QTextEdit(ViewStack);
+    RtfView->setObjectName(QStringLiteral("RtfView"));
+    RtfView->setReadOnly(true);
+    PictureL = new QLabel(ViewStack);
+    PictureL->setObjectName(QStringLiteral("PictureL"));
+    PictureL->setAlignment(Qt::AlignCenter);
+    ViewStack->addWidget(new QWidget(ViewStack));
+    ViewStack->addWidget(pdfPage);
+    ViewStack->addWidget(RtfView);
+    ViewStack->addWidget(PictureL);
+    auto* filSplit = new QSplitter(Qt::Vertical, filsPage);
+    filSplit->addWidget(FilsG);
+    filSplit->addWidget(ViewStack);
+    filSplit->setStretchFactor(1, 1);
+    auto* fl = new QVBoxLayout(filsPage);
+    fl->addLayout(filBtns);
+    fl->addWidget(filSplit, 1);
+    TablePC->addTab(filsPage, QStringLiteral("Приложения"));
+
+    auto* scanPage = new QWidget(TablePC);
+    ScanBtn = Button(scanPage, "ScanBtn", QStringLiteral("Сканер..."));
+    SaveScanBtn = Button(scanPage, "SaveScanBtn", QStringLiteral("Сохранить в приложении..."),
+                         QStringLiteral("Сохранить в приложении (типа FILE) ..."));
+    SaveScanBtn->setEnabled(false);
+    ScanL = new QLabel(scanPage);
+    ScanL->setObjectName(QStringLiteral("ScanL"));
+    ScanL->setAlignment(Qt::AlignCenter);
+    auto* scanBtns = new QHBoxLayout;
+    scanBtns->addWidget(ScanBtn);
+    scanBtns->addWidget(SaveScanBtn);
+    scanBtns->addStretch(1);
+    auto* sl = new QVBoxLayout(scanPage);
+    sl->addLayout(scanBtns);
+    sl->addWidget(ScanL, 1);
+    TablePC->addTab(scanPage, QStringLiteral("Сканер"));
+
+    Split = new QSplitter(Qt::Horizontal, this);
+    Split->setObjectName(QStringLiteral("Split"));
+    Split->setHandleWidth(4);
+    Split->addWidget(TextP);
+    Split->addWidget(TablePC);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("ID:"), this));
+    bottom->addWidget(IdE);
+    bottom->addWidget(new QLabel(QStringLiteral("Обслед.:"), this));
+    bottom->addWidget(LabE);
+    bottom->addWidget(new QLabel(QStringLiteral("Счет:"), this));
+    bottom->addWidget(OrdE);
+    bottom->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addWidget(Split, 1);
+    layout->addLayout(bottom);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout, QStringLiteral("&OK"));
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
+    CancelBtn->setText(QStringLiteral("О&тмена"));
+
+    Binder()
+        .Bind(TitleE, &udi, QStringLiteral("NOTE_TITLE"))
+        .BindDate(DateE, &udi, QStringLiteral("NOTE_DATE"))
+        .Bind(ShowCB, &udi, QStringLiteral("NOTE_TYPE"), QStringLiteral("Z"), QStringLiteral("-"))
+        .Bind(LabE, &udi, QStringLiteral("NOTE_LAB_NO"))
+        .Bind(OrdE, &udi, QStringLiteral("NOTE_ORD_NO"));
+    Body->Bind(Binder(), &udi, QStringLiteral("NOTE_TEXT"));
+
+    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
+    // "Отмена" discards without a question; the window's close box asks when changed.
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    connect(TextCB, &QCheckBox::clicked, this, [this] {
+        StoreView();
+        ArrangePanels();
+        MarkChanged();
+    });
+    connect(TableCB, &QCheckBox::clicked, this, [this] {
+        StoreView();
+        ArrangePanels();
+        MarkChanged();
+    });
+    connect(PasBtn, &QPushButton::clicked, this, &TOrvNoteForm::PasBtnClick);
+    connect(FillBtn, &QPushButton::clicked, this, &TOrvNoteForm::FillByTemplateClick);
+    connect(OpenBtn, &QPushButton::clicked, this, [this] { OpenFromFileClick(); });
+    connect(DocBtn, &QPushButton::clicked, this, &TOrvNoteForm::DocBtnClick);
+    connect(PerBtn, &QPushButton::clicked, this, &TOrvNoteForm::PerBtnClick);
+    connect(DateBtn, &QPushButton::clicked, this, &TOrvNoteForm::DateBtnClick);
+    connect(OpaFillBtn, &QPushButton::clicked, this, &TOrvNoteForm::OpaFillClick);
+    connect(OpaInsBtn, &QPushButton::clicked, this, [this] { OpaInsClick(); });
+    connect(OpaUpdBtn, &QPushButton::clicked, this, [this] { OpaUpdClick(); });
+    connect(OpaG, &QTableView::doubleClicked, this, [this] { OpaUpdClick(); });
+    connect(OpaDelBtn, &QPushButton::clicked, this, [this] { OpaDelClick(); });
+    connect(ImpExcelBtn, &QPushButton::clicked, this, [this] { ImportValuesFromExcel(); });
+    connect(ExpExcelBtn, &QPushButton::clicked, this, [this] { ExportValuesToExcel(); });
+    connect(AddDataBtn, &QPushButton::clicked, this, [this] { AddDataClick(); });
+    connect(AddFileBtn, &QPushButton::clicked, this, [this] { AddFileClick(); });
+    connect(DelFilBtn, &QPushButton::clicked, this, [this] { DelFilClick(); });
+    connect(ExtOpenBtn, &QPushButton::clicked, this, [this] { OpenExternalClick(); });
+    connect(FilsG, &QTableView::doubleClicked, this, [this] {
+        // Files the editor cannot show open in the desktop's application.
+        static const QStringList shown{QStringLiteral(".PDF"), QStringLiteral(".RTF"),
+                                       QStringLiteral(".BMP"), QStringLiteral(".JPG"),
+                                       QStringLiteral(".PNG")};
+        if (CurrentFilNo() != 0 &&
+            !shown.contains(FFils->FieldByName(QStringLiteral("FIL_EXT")).AsString().toUpper()))
+            OpenExternalClick();
+    });
+    connect(FFils.get(), &TQuery::CurrentChanged, this, [this] {
+        if (TablePC->currentIndex() == 1)
+            ShowAttachment();
+    });
+    connect(TablePC, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            ShowAttachment();
+    });
+    connect(ScanBtn, &QPushButton::clicked, this, [this] { ScanClick(); });
+    if (QMenu* popup = Body->PopupMenu()) {
+        QAction* stuff =
+            popup->addAction(QStringLiteral("Вставить материалы / препараты из справочника"));
+        stuff->setObjectName(QStringLiteral("InsStuffItem"));
+        connect(stuff, &QAction::triggered, this, &TOrvNoteForm::InsertStuffClick);
+    }
+    connect(SaveScanBtn, &QPushButton::clicked, this, [this] { SaveScanClick(); });
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect g = screen->availableGeometry();
+        resize(g.width() * 95 / 100, g.height() * 85 / 100);
+    }
+    LocalizeForm(this);
+}
+
+TOrvNoteForm::~TOrvNoteForm() = default;
+
+TQuery& TOrvNoteForm::Udi()
+{
+    return UdiDM()->Query(QLatin1String(kUdi));
+}
+
+double TOrvNoteForm::NoteNo()
+{
+    return Udi().FieldByName(QStringLiteral("NOTE_NO")).AsFloat();
+}
+
+void TOrvNoteForm::MarkChanged()
+{
+    SetChanged(true);
+}
+
+void TOrvNoteForm::showEvent(QShowEvent* event)
+{
+    if (!FInitialised) {
+        if (Tag == 1)
+            InitNew();
+        else
+            InitExisting();
+    }
+    const bool wasChanged = Tag == 1;
+    TEditorForm::showEvent(event); // loads the bound controls, clears the changed mark
+    if (FInitialised)
+        return;
+    FInitialised = true;
+    SetChanged(wasChanged);
+    ShowNames();
+    ApplyView();
+    ArrangePanels();
+    InitRefreshFils();
+    InitRefreshOpa();
+    if (Tag == 1) {
+        TQuery& udi = Udi();
+        if (udi.FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat() == 0 &&
+            HasUserFunction(NoCourseRight)) {
+            DisableFormExcept(this, {CancelBtn});
+            FLocked = true;
+            ShowWarning(QStringLiteral(
+                "Вам запрещено создавать записи, не связанные со счетом. Сначала выделите счет, с "
+                "которым Вы хотите связать новую запись в карте (включите фильтр \"По счету\") и "
+                "повторите операцию."));
+        }
+    } else {
+        const QDateTime date = Udi().FieldByName(QStringLiteral("NOTE_DATE")).AsDateTime();
+        if (BackdatedLocked(date)) {
+            // Read-only, but Cancel and the close box stay.
+            DisableFormExcept(this, {CancelBtn});
+            FLocked = true;
+        }
+    }
+}
+
+void TOrvNoteForm::InitNew()
+{
+    TQuery& udi = Udi();
+    TUdiDM* dm = UdiDM();
+    TNewNoteInput in;
+    in.PerNo = dm->NewPerNo;
+    in.OrgNo = dm->NewOrgNo;
+    in.OrdNo = dm->NewOrdNo;
+    in.DocNo = dm->NewDocNo;
+    in.LabNo = dm->NewLabNo;
+    in.Kind = dm->NewNoteKind;
+    in.UserPerNo = MainState().UserPerNo;
+    in.NoCourseBan = HasUserFunction(NoCourseRight);
+    in.Today = QDate::currentDate();
+    if (TPreDM* pre = PreDM())
+        if (pre->TabOptQuery().Active() &&
+            pre->TabOptQuery().HasField(QStringLiteral("OPT_PAS_NO")))
+            in.OptPasNo = pre->TabOptQuery().FieldByName(QStringLiteral("OPT_PAS_NO")).AsInteger();
+    const TNewNoteValues v = NewNoteValues(in);
+    udi.FieldByName(QStringLiteral("NOTE_DATE")).SetValue(QDateTime(v.Date, QTime(0, 0)));
+    udi.FieldByName(QStringLiteral("NOTE_TYPE")).SetValue(v.Type);
+    udi.FieldByName(QStringLiteral("NOTE_UNREAD")).SetValue(v.Unread);
+    udi.FieldByName(QStringLiteral("NOTE_VIEW")).SetValue(v.View);
+    udi.FieldByName(QStringLiteral("NOTE_LAB_NO")).SetValue(v.LabNo);
+    udi.FieldByName(QStringLiteral("NOTE_PER_NO")).SetValue(v.PerNo);
+    udi.FieldByName(QStringLiteral("NOTE_ORG_NO")).SetValue(v.OrgNo);
+    udi.FieldByName(QStringLiteral("NOTE_ORD_NO")).SetValue(v.OrdNo);
+    udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(v.DocNo);
+    if (v.PasNo != 0)
+        udi.FieldByName(QStringLiteral("NOTE_PAS_NO")).SetValue(v.PasNo);
+    if (v.AskForTemplateType)
+        ShowMessage(QStringLiteral(
+            "Параметр \"Настройки частные / Опции / Записи в карте / Тип шаблона\" не задан. "
+            "Рекомендуем его задать, чтобы определить Ваш индивидуальный набор шаблонов."));
+    FStoredOnce = false;
+}
+
+void TOrvNoteForm::InitExisting()
+{
+    TQuery& udi = Udi();
+    if (udi.FieldByName(QStringLiteral("NOTE_DATE")).IsNull())
+        udi.FieldByName(QStringLiteral("NOTE_DATE"))
+            .SetValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    if (udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat() == 0)
+        udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(MainState().UserPerNo);
+    // An entry whose body is a PDF is never bound to the rich editor: its body shows among the
+    // attachments.
+    if (udi.FieldByName(QStringLiteral("NOTE_EXT")).AsString().toUpper() == QLatin1String(".PDF"))
+        Body->SetReadOnly(true);
+    FStoredOnce = true;
+}
+
+void TOrvNoteForm::ShowNames()
+{
+    TQuery& udi = Udi();
+    DocE->setText(PersonName(udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat()));
+    const QString client = PersonName(udi.FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat());
+    PerE->setText(client);
+    setWindowTitle(TitleE->text() + QStringLiteral(" - ") + client);
+    IdE->setText(udi.FieldByName(QStringLiteral("NOTE_NO")).AsString());
+    const double pliNo = udi.FieldByName(QStringLiteral("NOTE_PLI_NO")).AsFloat();
+    PliE->setText(pliNo == 0 ? QString()
+                             : SelectStr(QStringLiteral("select PLI_NAME from PARLISTS where "
+                                                        "PLI_NO = :No"),
+                                         {{QStringLiteral("No"), pliNo}}));
+    ImpExcelBtn->setEnabled(pliNo != 0 && !FLocked);
+    const double stfNo = udi.FieldByName(QStringLiteral("NOTE_STF_NO")).AsFloat();
+    StfE->setText(stfNo == 0 ? QString()
+                             : SelectStr(QStringLiteral("select STUFF_NAME from STUFF where "
+                                                        "STUFF_NO = :No"),
+                                         {{QStringLiteral("No"), stfNo}}));
+    ReadPas();
+}
+
+void TOrvNoteForm::ReadPas()
+{
+    const double pasNo = Udi().FieldByName(QStringLiteral("NOTE_PAS_NO")).AsFloat();
+    FPasType = 0;
+    PasE->clear();
+    if (pasNo == 0)
+        return;
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select PAS_NAME, PAS_TYPE from PARAMETERS where PAS_NO = :No"));
+    q.SetParam(QStringLiteral("No"), pasNo);
+    q.Open();
+    if (q.IsEmpty())
+        return;
+    PasE->setText(q.FieldByName(QStringLiteral("PAS_NAME")).AsString());
+    FPasType = q.FieldByName(QStringLiteral("PAS_TYPE")).AsInteger();
+}
+
+void TOrvNoteForm::ApplyView()
+{
+    bool text = TextCB->isChecked(), table = TableCB->isChecked();
+    ViewBoxes(Udi().FieldByName(QStringLiteral("NOTE_VIEW")).AsInteger(), text, table);
+    TextCB->setChecked(text);
+    TableCB->setChecked(table);
+}
+
+void TOrvNoteForm::StoreView()
+{
+    TQuery& udi = Udi();
+    const int previous = udi.FieldByName(QStringLiteral("NOTE_VIEW")).AsInteger();
+    udi.FieldByName(QStringLiteral("NOTE_VIEW"))
+        .SetValue(ViewOfBoxes(TextCB->isChecked(), TableCB->isChecked(), previous));
+}
+
+void TOrvNoteForm::ArrangePanels()
+{
+    const bool single = FPasType != 0 && FPasType != 2;
+    TitleL->setText(single ? QStringLiteral("Значение:") : QStringLiteral("Титул:"));
+    TextP->setVisible(!single);
+    const bool text = TextCB->isChecked(), table = TableCB->isChecked();
+    if (single) {
+        TablePC->setVisible(table);
+        return;
+    }
+    TextP->setVisible(text || !table);
+    TablePC->setVisible(table || !text);
+    const int half = std::max(Split->width() / 2, 100);
+    Split->setSizes({half, half});
+}
+
+bool TOrvNoteForm::Validate()
+{
+    if (FLocked)
+        return false;
+    Binder().Store();
+    if (Udi().FieldByName(QStringLiteral("NOTE_DATE")).IsNull()) {
+        ShowWarning(
+            QStringLiteral("Заполните подчеркнутые поля. Для отказа от ввода нажмите \"Отмена\""));
+        DateE->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool TOrvNoteForm::StoreAndContinue()
+{
+    if (FStoredOnce)
+        return true;
+    if (!Validate())
+        return false;
+    // Posted inside the editor's transaction and kept open for editing: Cancel still undoes it.
+    return Guarded([this] {
+        TQuery& udi = Udi();
+        udi.Post();
+        udi.Edit();
+        FStoredOnce = true;
+        return true;
+    });
+}
+
+void TOrvNoteForm::done(int result)
+{
+    if (result != 1) {
+        // Nothing of this session is stored: its scan archives go too.
+        for (const QString& archive : std::as_const(FNewArchives))
+            QFile::remove(archive);
+    } else {
+        for (const QString& file : std::as_const(FFilesToDelete))
+            QFile::remove(file);
+        StoreView();
+    }
+    FNewArchives.clear();
+    FFilesToDelete.clear();
+    if (TUdiDM* dm = UdiDM()) {
+        dm->NewPerNo = dm->NewOrgNo = dm->NewOrdNo = dm->NewDocNo = dm->NewLabNo = 0;
+        dm->NewNoteKind.clear();
+    }
+    TEditorForm::done(result);
+}
+
+void TOrvNoteForm::PasBtnClick()
+{
+    if (FLocked || !StoreAndContinue())
+        return;
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Pas});
+    if (!r.Ok)
+        return;
+    TQuery& udi = Udi();
+    udi.FieldByName(QStringLiteral("NOTE_PAS_NO")).SetValue(r.Number(QStringLiteral("PAS_NO")));
+    ReadPas();
+    switch (FPasType) {
+    case 1:
+        TitleE->setText(r.Text(QStringLiteral("PRV_VALSTR")));
+        break;
+    case 2:
+        if (AskYesNo(QStringLiteral("Содержимое записи будет ПОЛНОСТЬЮ ЗАМЕНЕНО текстом из "
+                                    "выбранного шаблона. Продолжить работу?"))) {
+            TitleE->setText(r.Text(QStringLiteral("PRV_VALSTR")));
+            Body->SetBlob(r.Values.value(QStringLiteral("PRV_VALLONG")).toByteArray());
+            if (TLibDM* lib = LibDM())
+                lib->FillRVTemplate(Body->Editor(),
+                                    udi.FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
+                                    udi.FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat(), 0, 0,
+                                    0, 0, NoteNo(), 0);
+        }
+        break;
+    case 3:
+        TitleE->setText(r.Text(QStringLiteral("PRV_VALNUM")));
+        break;
+    case 4:
+        TitleE->setText(r.Text(QStringLiteral("PRV_VALDATE")));
+        break;
+    default:
+        break;
+    }
+    Binder().Store();
+    MarkChanged();
+    ApplyView();
+    ArrangePanels();
+}
+
+void TOrvNoteForm::FillByTemplateClick()
+{
+    if (FLocked)
+        return;
+    if (Udi().FieldByName(QStringLiteral("NOTE_PAS_NO")).AsFloat() == 0) {
+        PasBtnClick();
+        return;
+    }
+    if (!StoreAndContinue())
+        return;
+    QString value;
+    if (!PickParamValue(value, Udi().FieldByName(QStringLiteral("NOTE_PAS_NO")).AsFloat()))
+        return;
+    TitleE->setText(value);
+    Binder().Store();
+    MarkChanged();
+}
+
+void TOrvNoteForm::OpenFromFileClick(const QString& given)
+{
+    if (FLocked)
+        return;
+    const QString templates = PreDM() ? PreDM()->TemplatesDir : QString();
+    const QString fileName =
+        !given.isEmpty() ? given
+                         : Dialogs().OpenFileName(QStringLiteral("Открыть из файла"), templates,
+                                                  QStringLiteral("Файлы RTF (*.rtf);;Файлы PDF "
+                                                                 "(*.pdf);;Все файлы (*)"));
+    if (fileName.isEmpty())
+        return;
+    const QString ext = u'.' + QFileInfo(fileName).suffix().toUpper();
+    if (ext != QLatin1String(".RTF") && ext != QLatin1String(".PDF")) {
+        ShowWarning(QStringLiteral("Выбранный файл не является файлом формата RTF."));
+        return;
+    }
+    if (!StoreAndContinue())
+        return;
+    if (ext == QLatin1String(".PDF")) {
+        // A PDF is never put into the rich editor: it becomes an attachment of the entry.
+        if (AddAttachment(NoteNo(), fileName, true) != 0) {
+            InitRefreshFils();
+            TablePC->setCurrentIndex(1);
+            if (!TableCB->isChecked()) {
+                TableCB->setChecked(true);
+                StoreView();
+                ArrangePanels();
+            }
+            MarkChanged();
+        }
+        return;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(QStringLiteral("Не могу открыть файл ") + fileName);
+        return;
+    }
+    QTextDocument appended;
+    BlobToRichText(file.readAll(), &appended);
+    QTextCursor cursor(Body->Editor()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertFragment(QTextDocumentFragment(&appended));
+    Udi().FieldByName(QStringLiteral("NOTE_EXT")).SetValue(QStringLiteral(".RTF"));
+    if (TitleE->text().trimmed().isEmpty())
+        TitleE->setText(QFileInfo(fileName).completeBaseName() + QStringLiteral(" - запись ") +
+                        IdE->text());
+    if (TLibDM* lib = LibDM())
+        lib->FillRVTemplate(
+            Body->Editor(), Udi().FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
+            Udi().FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat(), 0, 0, 0, 0, NoteNo(), 0);
+    Binder().Store();
+    MarkChanged();
+}
+
+void TOrvNoteForm::DocBtnClick()
+{
+    TPickResult result;
+    // A cancelled picker keeps the specialist.
+    if (FLocked || !RunPicker(TPickerKind::Doc, {}, result))
+        return;
+    Udi().FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(result.Key);
+    DocE->setText(result.Name);
+    MarkChanged();
+}
+
+void TOrvNoteForm::PerBtnClick()
+{
+    TPickResult result;
+    if (FLocked || !RunPicker(TPickerKind::Pat, {}, result))
+        return;
+    Udi().FieldByName(QStringLiteral("NOTE_PER_NO")).SetValue(result.Key);
+    PerE->setText(result.Name);
+    MarkChanged();
+}
+
+void TOrvNoteForm::DateBtnClick()
+{
+    if (!FLocked && PickDBEditDate(DateE, HasUserFunction(100084))) {
+        Binder().Store();
+        MarkChanged();
+    }
+}
+
+// --- values --------------------------------------------------------------------------------------
+
+void TOrvNoteForm::InitRefreshOpa()
+{
+    Guarded([this] {
+        const double key = CurrentOpaNo();
+        OpenList(*FOpa, OpaListSql(NoteNo()));
+        if (key != 0)
+            FOpa->Locate(QStringLiteral("OPA_NO"), key);
+        auto* proxy = qobject_cast<TValueTableModel*>(OpaG->model());
+        ShowValueTable(OpaG, FOpaModel, proxy);
+        OpaL->setText(PliE->text() + QStringLiteral(" - ") + QString::number(FOpa->RecordCount()));
+        return true;
+    });
+}
+
+double TOrvNoteForm::CurrentOpaNo()
+{
+    return FOpa->Active() && !FOpa->IsEmpty()
+               ? FOpa->FieldByName(QStringLiteral("OPA_NO")).AsFloat()
+               : 0;
+}
+
+void TOrvNoteForm::OpaFillClick()
+{
+    if (FLocked)
+        return;
+    if (!TableCB->isChecked()) {
+        PasBtnClick();
+        return;
+    }
+    TLibPickRequest request{TLibPicker::Pli};
+    const TLibPickResult r = LibPickers().Pick(request);
+    if (!r.Ok)
+        return;
+    TQuery& udi = Udi();
+    const double pliNo = r.Number(QStringLiteral("PLI_NO"));
+    udi.FieldByName(QStringLiteral("NOTE_PLI_NO")).SetValue(pliNo);
+    if (TitleE->text().trimmed().isEmpty())
+        TitleE->setText(r.Text(QStringLiteral("PLI_NAME")));
+    PliE->setText(r.Text(QStringLiteral("PLI_NAME")));
+    Binder().Store();
+    MarkChanged();
+    const bool hasRows = FOpa->Active() && !FOpa->IsEmpty();
+    if (!AskYesNo((hasRows ? QStringLiteral("Содержание таблицы будет полностью очищено и "
+                                            "заменено на новое. ")
+                           : QString()) +
+                  QStringLiteral("Добавить в таблицу поля по образцу выбранной формы Karvelin?")))
+        return;
+    if (!StoreAndContinue())
+        return;
+    const QDate date = udi.FieldByName(QStringLiteral("NOTE_DATE")).AsDateTime().date();
+    if (FillOrdPasFromTemplate(false, pliNo, NoteNo(),
+                               udi.FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
+                               udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat(), date)) {
+        InitRefreshOpa();
+        ImpExcelBtn->setEnabled(true);
+    }
+}
+
+bool TOrvNoteForm::OpaInsClick()
+{
+    if (FLocked)
+        return false;
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Pas});
+    if (!r.Ok)
+        return false;
+    TUdiDM* dm = UdiDM();
+    dm->NewPasNo = r.Number(QStringLiteral("PAS_NO"));
+    dm->NewOpaNoteNo = NoteNo();
+    const bool stored = Guarded([&] {
+        return InsertViaForm(dm->Query(QLatin1String(kUdiOpa)), nullptr,
+                             dm->Sequence(QLatin1String(kUdiOpa)), QStringLiteral("OPA_NO"),
+                             EditorOf<TOpaForm>(), dm->Database());
+    });
+    dm->NewPasNo = dm->NewOpaNoteNo = 0;
+    InitRefreshOpa();
+    if (stored)
+        MarkChanged();
+    return stored;
+}
+
+bool TOrvNoteForm::OpaUpdClick()
+{
+    const double key = CurrentOpaNo();
+    if (key == 0 || FLocked)
+        return false;
+    TUdiDM* dm = UdiDM();
+    const bool stored = Guarded([&] {
+        return UpdateViaFormKey(dm->Query(QLatin1String(kUdiOpa)), nullptr, dm->Database(),
+                                QStringLiteral("OPA_NO"), EditorOf<TOpaForm>(), key);
+    });
+    InitRefreshOpa();
+    if (stored)
+        MarkChanged();
+    return stored;
+}
+
+bool TOrvNoteForm::OpaDelClick()
+{
+    const double key = CurrentOpaNo();
+    if (key == 0 || FLocked || !AskYesNo(QStringLiteral("Удалить запись?")))
+        return false;
+    const bool done = Guarded([&] {
+        ExecSqlText(QStringLiteral("delete from ORDPAS where OPA_NO = :No"),
+                    {{QStringLiteral("No"), key}});
+        return true;
+    });
+    InitRefreshOpa();
+    if (done)
+        MarkChanged();
+    return done;
+}
+
+bool TOrvNoteForm::ImportValuesFromExcel(const QString& given)
+{
+    if (FLocked || Udi().FieldByName(QStringLiteral("NOTE_PLI_NO")).AsFloat() == 0)
+        return false;
+    QString importDir;
+    if (TPreDM* pre = PreDM())
+        if (pre->TabPreQuery().Active() &&
+            pre->TabPreQuery().HasField(QStringLiteral("PRE_IMP_DIR")))
+            importDir = pre->TabPreQuery().FieldByName(QStringLiteral("PRE_IMP_DIR")).AsString();
+    const QString fileName =
+        !given.isEmpty() ? given
+                         : Dialogs().OpenFileName(QStringLiteral("Импорт из MS Excel"), importDir,
+                                                  QStringLiteral("Книги Excel (*.xlsx *.xls);;Все "
+                                                                 "файлы (*)"));
+    if (fileName.isEmpty() ||
+        !AskYesNo(QStringLiteral("Импортировать значения параметров из файла ") + fileName +
+                  u'?')) {
+        InitRefreshOpa();
+        return false;
+    }
+    TSheetData sheet;
+    QString error;
+    if (!ReadSheet(fileName, QStringLiteral("Sheet1"), sheet, &error)) {
+        ShowError(error);
+        return false;
+    }
+    const TImportReport report = Guarded([&] { return ImportValuesFromSheet(NoteNo(), sheet); });
+    InitRefreshOpa();
+    QString text = QStringLiteral("Импортировано значений: %1.").arg(report.Written);
+    if (report.SkippedNoCell > 0)
+        text += QStringLiteral("\nПропущено строк формы без ячейки Excel: %1.")
+                    .arg(report.SkippedNoCell);
+    if (!report.Errors.isEmpty())
+        text += QStringLiteral("\nНе импортированы:\n") + report.Errors.join(u'\n');
+    if (report.Errors.isEmpty())
+        ShowMessage(text);
+    else
+        ShowWarning(text);
+    if (report.Written > 0)
+        MarkChanged();
+    return report.Written > 0;
+}
+
+bool TOrvNoteForm::ExportValuesToExcel(const QString& given)
+{
+    const QString fileName =
+        !given.isEmpty()
+            ? given
+            : Dialogs().SaveFileName(QStringLiteral("Экспорт в MS Excel"),
+                                     DocumentsFolder() + QStringLiteral("Отчет Excel.xlsx"),
+                                     QStringLiteral("Книги Excel (*.xlsx)"));
+    if (fileName.isEmpty() || !OpaG->model())
+        return false;
+    QList<int> hidden;
+    for (int i = 0; i < OpaG->model()->columnCount(); ++i)
+        if (OpaG->isColumnHidden(i))
+            hidden << i;
+    QString error;
+    if (!ExportModelToXlsx(*OpaG->model(), fileName, QStringLiteral("Sheet1"), windowTitle(),
+                           &error, hidden)) {
+        ShowError(error);
+        return false;
+    }
+    return true;
+}
+
+// --- attachments ---------------------------------------------------------------------------------
+
+void TOrvNoteForm::InitRefreshFils()
+{
+    Guarded([this] {
+        const double key = CurrentFilNo();
+        FFils->Close();
+        FFils->SetSql(QStringLiteral(
+            "select FIL_NO, FIL_DATE, FIL_NAME_SHORT, FIL_EXT, FIL_TYPE, FIL_NAME_LONG\n"
+            "from FILES join FILINN on FIL_NO = FIN_FIL_NO\n"
+            "where FIN_TAB_KEY = 'NOTE' and FIN_TAB_NO = :NoteNo\n"
+            "order by FIL_DATE desc, FIL_NO desc"));
+        FFils->SetParam(QStringLiteral("NoteNo"), NoteNo());
+        FFils->Open();
+        if (key != 0)
+            FFils->Locate(QStringLiteral("FIL_NO"), key);
+        FilsG->setColumnHidden(5, true);
+        FilsG->setMaximumHeight(FFils->IsEmpty() ? 1 : QWIDGETSIZE_MAX);
+        FilsG->setMinimumHeight(FFils->IsEmpty() ? 1 : 136);
+        return true;
+    });
+}
+
+double TOrvNoteForm::CurrentFilNo()
+{
+    return FFils->Active() && !FFils->IsEmpty()
+               ? FFils->FieldByName(QStringLiteral("FIL_NO")).AsFloat()
+               : 0;
+}
+
+double TOrvNoteForm::AddDataClick(const QString& given)
+{
+    if (FLocked)
+        return 0;
+    const QString fileName =
+        !given.isEmpty()
+            ? given
+            : Dialogs().OpenFileName(QStringLiteral("Добавить как DATA"), DocumentsFolder(),
+                                     QStringLiteral("Все файлы (*)"));
+    if (fileName.isEmpty() || !StoreAndContinue())
+        return 0;
+    const double key = Guarded([&] { return AddAttachment(NoteNo(), fileName, true); });
+    InitRefreshFils();
+    if (key != 0) {
+        FFils->Locate(QStringLiteral("FIL_NO"), key);
+        MarkChanged();
+    }
+    return key;
+}
+
+double TOrvNoteForm::AddFileClick(const QString& given)
+{
+    if (FLocked)
+        return 0;
+    const QString fileName =
+        !given.isEmpty()
+            ? given
+            : Dialogs().OpenFileName(QStringLiteral("Добавить как FILE"), DocumentsFolder(),
+                                     QStringLiteral("Все файлы (*)"));
+    if (fileName.isEmpty() || !StoreAndContinue())
+        return 0;
+    const double key = Guarded([&] { return AddAttachment(NoteNo(), fileName, false); });
+    InitRefreshFils();
+    if (key != 0) {
+        FFils->Locate(QStringLiteral("FIL_NO"), key);
+        MarkChanged();
+    }
+    return key;
+}
+
+bool TOrvNoteForm::DelFilClick()
+{
+    if (FLocked || !FFils->Active() || FFils->IsEmpty())
+        return false;
+    QList<double> keys;
+    if (!ForEachSelectedRow(*FFils, FilsG, QStringLiteral("FIL_NO"),
+                            QStringLiteral("Выделенные данные будут навсегда удалены из базы "
+                                           "данных системы KV Karvelin. Удалить выделенные "
+                                           "данные из хранилища KV Karvelin?"),
+                            [&](const TField& key) { keys << key.AsFloat(); }))
+        return false;
+    const QString docs = DocumentsFolder();
+    const bool done = Guarded([&] {
+        for (double key : keys) {
+            const QString name = DeleteStoredFile(key);
+            QString path;
+            if (!name.isEmpty() && ConfinedPath(docs, name, path) && QFileInfo(path).isFile() &&
+                AskYesNo(QStringLiteral("Выделенное приложение удалено. Удалить также файл <") +
+                         path + QStringLiteral(">, на который ссылалась удаленная запись?")))
+                FFilesToDelete << path; // removed when the entry is stored
+        }
+        return true;
+    });
+    FShownPdf = 0;
+    InitRefreshFils();
+    if (done)
+        MarkChanged();
+    return done;
+}
+
+void TOrvNoteForm::ShowAttachment()
+{
+    const double key = CurrentFilNo();
+    if (key == 0) {
+        ViewStack->setCurrentIndex(0);
+        return;
+    }
+    const QString ext = FFils->FieldByName(QStringLiteral("FIL_EXT")).AsString().toUpper();
+    const QString type = FFils->FieldByName(QStringLiteral("FIL_TYPE")).AsString().toUpper();
+    if (ext == QLatin1String(".PDF")) {
+        ViewStack->setCurrentIndex(1);
+        if (key == FShownPdf)
+            return;
+        const QByteArray bytes = StoredFileBytes(key);
+        if (ShowPdfFromBlob(bytes, FPdf, FPdfView, PdfPanel)) {
+            PdfBar->SetViewer(FPdfView);
+            FShownPdf = key;
+        }
+    } else if (ext == QLatin1String(".RTF")) {
+        ViewStack->setCurrentIndex(2);
+        RtfView->clear();
+        BlobToRichText(StoredFileBytes(key), RtfView->document());
+    } else if (ext == QLatin1String(".BMP") || ext == QLatin1String(".JPG") ||
+               ext == QLatin1String(".PNG")) {
+        ViewStack->setCurrentIndex(3);
+        QImage image;
+        if (type == QLatin1String("FIZI")) {
+            QString path, error;
+            if (ConfinedPath(DocumentsFolder(),
+                             FFils->FieldByName(QStringLiteral("FIL_NAME_SHORT")).AsString(), path))
+                image = LoadFiziPicture(path, key, &error);
+        } else if (type == QLatin1String("FILE")) {
+            image.loadFromData(StoredFileBytes(key));
+        } else {
+            PictureL->setText(QStringLiteral(
+                "Отображение графических данных, сохраненных в формате DATA временно не "
+                "поддерживается. Используйте сохранение ГРАФИЧЕСКИХ данных в формате FILE "
+                "(функция Добавить как ФАЙЛ)."));
+            return;
+        }
+        PictureL->setPixmap(QPixmap::fromImage(image).scaled(PictureL->size(), Qt::KeepAspectRatio,
+                                                             Qt::SmoothTransformation));
+    } else {
+        ViewStack->setCurrentIndex(0);
+    }
+}
+
+bool TOrvNoteForm::OpenExternalClick()
+{
+    const double key = CurrentFilNo();
+    return key != 0 && OpenAttachmentExternally(key);
+}
+
+bool TOrvNoteForm::ScanClick()
+{
+    if (FLocked)
+        return false;
+    if (!TableCB->isChecked()) {
+        TableCB->setChecked(true);
+        StoreView();
+        ArrangePanels();
+    }
+    TablePC->setCurrentIndex(2);
+    QImage picture;
+    if (!RunScannerDialog(picture, this))
+        return false;
+    SetScanPicture(picture);
+    return true;
+}
+
+void TOrvNoteForm::SetScanPicture(const QImage& picture)
+{
+    FScan = picture;
+    ScanL->setPixmap(QPixmap::fromImage(picture).scaled(ScanL->size().expandedTo(QSize(200, 200)),
+                                                        Qt::KeepAspectRatio));
+    SaveScanBtn->setEnabled(!picture.isNull() && !FLocked);
+}
+
+bool TOrvNoteForm::InsertStuffClick()
+{
+    if (FLocked)
+        return false;
+    TLibPickRequest request{TLibPicker::Stuff};
+    const TLibPickResult r = LibPickers().Pick(request);
+    const QString name = r.Text(QStringLiteral("STUFF_NAME"));
+    if (!r.Ok || name.isEmpty())
+        return false;
+    Body->Editor()->textCursor().insertText(name + QStringLiteral(", "));
+    MarkChanged();
+    return true;
+}
+
+double TOrvNoteForm::SaveScanClick()
+{
+    if (FLocked || FScan.isNull() || !StoreAndContinue())
+        return 0;
+    QString archive;
+    const double key = Guarded([&] { return StoreScan(FScan, NoteNo(), &archive); });
+    if (key != 0) {
+        FNewArchives << archive;
+        MarkChanged();
+    }
+    InitRefreshFils();
+    if (key != 0)
+        FFils->Locate(QStringLiteral("FIL_NO"), key);
+    return key;
+}
+
+// --- TOpaForm
+// ------------------------------------------------------------------------------------------
+
+TOpaForm::TOpaForm(QWidget* parent) : TEditorForm(parent)
+{
+    setObjectName(QStringLiteral("OpaForm"));
+    setWindowTitle(QStringLiteral("Значение параметра"));
+    TQuery& udi = Udi();
+    PasE = ReadOnlyEdit(this, "PasE");
+    CodeE = new QLineEdit(this);
+    CodeE->setObjectName(QStringLiteral("CodeE"));
+    auto* head = new QGridLayout;
+    head->addWidget(new QLabel(QStringLiteral("Параметр:"), this), 0, 0);
+    head->addWidget(PasE, 0, 1);
+    head->addWidget(new QLabel(QStringLiteral("Код:"), this), 0, 2);
+    head->addWidget(CodeE, 0, 3);
+
+    FStrP = new QGroupBox(QStringLiteral("Значение: (строка до 256 символов):"), this);
+    StrM = new QPlainTextEdit(FStrP);
+    StrM->setObjectName(QStringLiteral("StrM"));
+    PickBtn =
+        Button(FStrP, "PickBtn", QStringLiteral("..."), QStringLiteral("Выбор значения - строки"));
+    auto* sl = new QHBoxLayout(FStrP);
+    sl->addWidget(StrM, 1);
+    sl->addWidget(PickBtn);
+
+    FLongP = new QGroupBox(QStringLiteral("Значение: (большой текст):"), this);
+    TitleE = new QLineEdit(FLongP);
+    TitleE->setObjectName(QStringLiteral("TitleE"));
+    LongE = new TRichEditor(FLongP);
+    auto* ll = new QVBoxLayout(FLongP);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(new QLabel(QStringLiteral("Титул:"), FLongP));
+    titleRow->addWidget(TitleE, 1);
+    ll->addLayout(titleRow);
+    ll->addWidget(LongE, 1);
+
+    FNumP = new QGroupBox(QStringLiteral("Значение:"), this);
+    OdE = new QLineEdit(FNumP);
+    OdE->setObjectName(QStringLiteral("OdE"));
+    OsE = new QLineEdit(FNumP);
+    OsE->setObjectName(QStringLiteral("OsE"));
+    auto* nl = new QHBoxLayout(FNumP);
+    nl->addWidget(new QLabel(QStringLiteral("1:"), FNumP));
+    nl->addWidget(OdE);
+    nl->addWidget(new QLabel(QStringLiteral("(число)  2:"), FNumP));
+    nl->addWidget(OsE);
+    nl->addWidget(new QLabel(QStringLiteral("(число)"), FNumP));
+
+    FDateP = new QGroupBox(QStringLiteral("Значение: (дата)"), this);
+    DateValE = new QLineEdit(FDateP);
+    DateValE->setObjectName(QStringLiteral("DateValE"));
+    auto* dl = new QHBoxLayout(FDateP);
+    dl->addWidget(DateValE);
+    auto* dateBtn =
+        Button(FDateP, "DateBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
+    dl->addWidget(dateBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    for (QWidget* p : {FStrP, FLongP, FNumP, FDateP}) {
+        layout->addWidget(p, p == FLongP ? 1 : 0);
+        p->hide();
+    }
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout, QStringLiteral("&OK"));
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
+    CancelBtn->setText(QStringLiteral("&Отмена"));
+
+    Binder()
+        .Bind(CodeE, &udi, QStringLiteral("OPA_CODE"))
+        .Bind(StrM, &udi, QStringLiteral("OPA_PAS_TEXT"))
+        .Bind(OdE, &udi, QStringLiteral("OPA_PAS_OD"))
+        .Bind(OsE, &udi, QStringLiteral("OPA_PAS_OS"))
+        .BindDate(DateValE, &udi, QStringLiteral("OPA_VALDATE"));
+    LongE->Bind(Binder(), &udi, QStringLiteral("OPA_VALLONG"));
+
+    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    connect(PickBtn, &QPushButton::clicked, this, [this] {
+        QString value = StrM->toPlainText();
+        if (PickParamValue(value, Udi().FieldByName(QStringLiteral("OPA_PAS_NO")).AsFloat()))
+            StrM->setPlainText(value);
+    });
+    connect(dateBtn, &QPushButton::clicked, this, [this] { PickEditDate(DateValE); });
+    LocalizeForm(this);
+}
+
+TOpaForm::~TOpaForm() = default;
+
+TQuery& TOpaForm::Udi()
+{
+    return UdiDM()->Query(QLatin1String(kUdiOpa));
+}
+
+void TOpaForm::showEvent(QShowEvent* event)
+{
+    TQuery& udi = Udi();
+    if (Tag == 1) {
+        udi.FieldByName(QStringLiteral("OPA_PAS_NO")).SetValue(UdiDM()->NewPasNo);
+        udi.FieldByName(QStringLiteral("OPA_NOTE_NO")).SetValue(UdiDM()->NewOpaNoteNo);
+        udi.FieldByName(QStringLiteral("OPA_DATE")).SetValue(QDateTime(QDate::currentDate(), {}));
+    }
+    const double pasNo = udi.FieldByName(QStringLiteral("OPA_PAS_NO")).AsFloat();
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select PAS_NAME, PAS_TYPE from PARAMETERS where PAS_NO = :No"));
+    q.SetParam(QStringLiteral("No"), pasNo);
+    q.Open();
+    FType = q.IsEmpty() ? -99 : q.FieldByName(QStringLiteral("PAS_TYPE")).AsInteger();
+    PasE->setText(q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("PAS_NAME")).AsString());
+    // The title of a large text is the same column as the string value.
+    if (FType == 2)
+        TitleE->setText(udi.FieldByName(QStringLiteral("OPA_PAS_TEXT")).AsString());
+    TEditorForm::showEvent(event);
+    if (FType == 2) {
+        TitleE->setText(udi.FieldByName(QStringLiteral("OPA_PAS_TEXT")).AsString());
+        connect(
+            TitleE, &QLineEdit::textEdited, this, [this] { SetChanged(true); },
+            Qt::UniqueConnection);
+    }
+    QWidget* panel = FType == 1   ? FStrP
+                     : FType == 2 ? FLongP
+                     : FType == 3 ? FNumP
+                     : FType == 4 ? FDateP
+                                  : nullptr;
+    if (panel) {
+        panel->show();
+        panel->setFocus();
+    } else {
+        ShowWarning(QStringLiteral("Тип параметра не определен."));
+    }
+    if (FType == 2) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            resize(screen->availableGeometry().size() * 0.8);
+    } else {
+        resize(FType == 1 ? 578 : 602, FType == 1 ? 184 : 150);
+    }
+    // Right 100084: a value dated before today is only looked at.
+    if (Tag != 1 && BackdatedLocked(udi.FieldByName(QStringLiteral("OPA_DATE")).AsDateTime()))
+        DisableFormExcept(this, {CancelBtn});
+}
+
+bool TOpaForm::Validate()
+{
+    if (!OKBtn->isEnabled())
+        return false;
+    TQuery& udi = Udi();
+    if (FType == 2) {
+        if (TitleE->text().trimmed().isEmpty()) {
+            ShowWarning(
+                QStringLiteral("Заполните титул записи. Для отказа от ввода нажмите \"Отмена\""));
+            TitleE->setFocus();
+            return false;
+        }
+        udi.FieldByName(QStringLiteral("OPA_PAS_TEXT")).SetValue(TitleE->text());
+    } else if (FType == 3) {
+        if (!OdE->text().trimmed().isEmpty() && !TextToFloat(OdE->text())) {
+            ShowWarning(QStringLiteral("Значение должно быть числом."));
+            OdE->setFocus();
+            return false;
+        }
+        udi.FieldByName(QStringLiteral("OPA_PAS_TEXT")).SetValue(OdE->text());
+    } else if (FType == 4) {
+        udi.FieldByName(QStringLiteral("OPA_PAS_TEXT")).SetValue(DateValE->text());
+    }
+    return true;
+}
+
+void TOpaForm::done(int result)
+{
+    if (TUdiDM* dm = UdiDM())
+        dm->NewPasNo = dm->NewOpaNoteNo = 0;
+    TEditorForm::done(result);
+}
+
+// --- openers -------------------------------------------------------------------------------------
+
+void RegisterCardEntryOpeners()
+{
+    RegisterRecordOpener(QStringLiteral("TOrvNoteForm"), [](double key) {
+        TUdiDM* dm = UdiDM();
+        if (!dm)
+            return false;
+        const QString udi = QLatin1String(kUdi);
+        if (key != 0)
+            return UpdateViaFormKey(dm->Query(udi), nullptr, dm->Database(),
+                                    QStringLiteral("NOTE_NO"), EditorOf<TOrvNoteForm>(), key);
+        double newKey = 0;
+        const bool stored =
+            InsertViaFormKey(dm->Query(udi), nullptr, dm->Sequence(udi), QStringLiteral("NOTE_NO"),
+                             EditorOf<TOrvNoteForm>(), dm->Database(), newKey);
+        if (stored)
+            ExportNoteToBases(newKey);
+        return stored;
+    });
+    RegisterRecordOpener(QStringLiteral("TOpaForm"), [](double key) {
+        TUdiDM* dm = UdiDM();
+        if (!dm)
+            return false;
+        const QString udi = QLatin1String(kUdiOpa);
+        if (key != 0)
+            return UpdateViaFormKey(dm->Query(udi), nullptr, dm->Database(),
+                                    QStringLiteral("OPA_NO"), EditorOf<TOpaForm>(), key);
+        return InsertViaForm(dm->Query(udi), nullptr, dm->Sequence(udi), QStringLiteral("OPA_NO"),
+                             EditorOf<TOpaForm>(), dm->Database());
+    });
+}

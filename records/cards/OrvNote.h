@@ -1,0 +1,232 @@
+#pragma once
+
+// "Запись в карте": the card entry editor TOrvNoteForm over the edit module's UdiNotQuery, with
+// its rich-text body, its parametric table (ORDPAS rows, edited in TOpaForm) and its attachments
+// (stored files, registered files, scans).
+//
+// Everything the editor and its inner dialogs write lives in the one transaction of the edit
+// protocol: an intermediate store posts the row in it, the value editor and the attachment
+// commands join it by a savepoint, and Cancel undoes it all (the scan archives made meanwhile are
+// deleted from the documents folder too).
+
+#include "core/ui/EditorForm.h"
+
+#include <QIdentityProxyModel>
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPdfDocument;
+class QPdfView;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class TPdfControlBar;
+class TQuery;
+class TQueryModel;
+class TRichEditor;
+
+// The value table of an entry over a query of OpaListSql: "Знач" and "Тип" shown by the
+// parameter's type, headings styled, values outside their bounds on light red.
+class TValueTableModel : public QIdentityProxyModel
+{
+    Q_OBJECT
+public:
+    TValueTableModel(TQueryModel* source, QObject* parent = nullptr);
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The row's value lies outside its bounds.
+    bool OutOfRange(int row) const;
+
+private:
+    QVariant Raw(int row, const char* field) const;
+    int Column(const char* field) const;
+};
+
+// Shows the value table in the grid and keeps the grid's current row and the query's current
+// record in step both ways.
+TValueTableModel* AttachValueGrid(QTableView* grid, TQueryModel* source);
+
+class TOrvNoteForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TOrvNoteForm(QWidget* parent = nullptr);
+    ~TOrvNoteForm() override;
+
+    TQuery& Udi();
+    double NoteNo();
+    bool StoredOnce() const { return FStoredOnce; }
+    int PasType() const { return FPasType; }
+
+    // Validates and posts the row inside the editor's transaction, keeping it open for editing.
+    bool StoreAndContinue();
+    void ApplyView();
+    void StoreView();
+    void ArrangePanels();
+    void InitRefreshOpa();
+    void InitRefreshFils();
+
+    // --- commands ---
+    void PasBtnClick();
+    void FillByTemplateClick();
+    void OpenFromFileClick(const QString& fileName = {});
+    void DocBtnClick();
+    void PerBtnClick();
+    void DateBtnClick();
+    // Values.
+    void OpaFillClick();
+    bool OpaInsClick();
+    bool OpaUpdClick();
+    bool OpaDelClick();
+    bool ImportValuesFromExcel(const QString& fileName = {});
+    bool ExportValuesToExcel(const QString& fileName = {});
+    // Attachments.
+    double AddDataClick(const QString& fileName = {});
+    double AddFileClick(const QString& fileName = {});
+    bool DelFilClick();
+    void ShowAttachment();
+    bool OpenExternalClick();
+    // Scans.
+    bool ScanClick();
+    double SaveScanClick();
+    void SetScanPicture(const QImage& picture);
+    // "Вставить материалы / препараты из справочника": the chosen material's name at the caret.
+    bool InsertStuffClick();
+
+    // --- widgets ---
+    QLineEdit* TitleE;
+    QLabel* TitleL;
+    QLineEdit* DateE;
+    QPushButton* DateBtn;
+    QCheckBox* ShowCB; // "Показывать в записях"
+    QCheckBox* TextCB;
+    QCheckBox* TableCB;
+    QLineEdit* PasE;
+    QPushButton* PasBtn;
+    QLineEdit* PliE;
+    QLineEdit* DocE;
+    QPushButton* DocBtn;
+    QLineEdit* PerE;
+    QPushButton* PerBtn;
+    QLineEdit* StfE;
+    QLineEdit* IdE;
+    QLineEdit* LabE;
+    QLineEdit* OrdE;
+    QSplitter* Split;
+    QWidget* TextP;
+    TRichEditor* Body;
+    QPushButton* FillBtn;
+    QPushButton* OpenBtn;
+    QTabWidget* TablePC;
+    // "Параметрическая форма"
+    QLabel* OpaL;
+    QTableView* OpaG;
+    QPushButton* OpaFillBtn;
+    QPushButton* OpaInsBtn;
+    QPushButton* OpaUpdBtn;
+    QPushButton* OpaDelBtn;
+    QPushButton* ImpExcelBtn;
+    QPushButton* ExpExcelBtn;
+    // "Приложения"
+    QTableView* FilsG;
+    QPushButton* AddDataBtn;
+    QPushButton* AddFileBtn;
+    QPushButton* DelFilBtn;
+    QPushButton* ExtOpenBtn;
+    QStackedWidget* ViewStack;
+    QWidget* PdfPanel;
+    TPdfControlBar* PdfBar;
+    QTextEdit* RtfView;
+    QLabel* PictureL;
+    // "Сканер"
+    QLabel* ScanL;
+    QPushButton* ScanBtn;
+    QPushButton* SaveScanBtn;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+    TQuery& OpaQuery() { return *FOpa; }
+    TQuery& FilsQuery() { return *FFils; }
+    QPdfDocument* PdfDocument() const { return FPdf; }
+    // Archives of scans stored while the editor is open (deleted when it is not stored).
+    const QStringList& NewArchives() const { return FNewArchives; }
+
+protected:
+    bool Validate() override;
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    void InitNew();
+    void InitExisting();
+    void ShowNames();
+    void ReadPas();
+    void MarkChanged();
+    double CurrentOpaNo();
+    double CurrentFilNo();
+    bool Locked() const { return FLocked; }
+
+    std::unique_ptr<TQuery> FOpa;
+    std::unique_ptr<TQuery> FFils;
+    TQueryModel* FOpaModel = nullptr;
+    TQueryModel* FFilsModel = nullptr;
+    QPdfDocument* FPdf = nullptr;
+    QPointer<QPdfView> FPdfView;
+    double FShownPdf = 0;
+    QImage FScan;
+    QStringList FNewArchives;
+    QStringList FFilesToDelete; // files of deleted attachments, removed when the entry is stored
+    bool FStoredOnce = false;
+    bool FLocked = false;
+    bool FInitialised = false;
+    int FPasType = 0;
+};
+
+// "Значение параметра": one ORDPAS row over UdiOpaQuery; the panel by the parameter's type.
+class TOpaForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TOpaForm(QWidget* parent = nullptr);
+    ~TOpaForm() override;
+
+    TQuery& Udi();
+    int PasType() const { return FType; }
+
+    QLineEdit* PasE;
+    QLineEdit* CodeE;
+    QPlainTextEdit* StrM;
+    QPushButton* PickBtn;
+    QLineEdit* TitleE;
+    TRichEditor* LongE;
+    QLineEdit* OdE;
+    QLineEdit* OsE;
+    QLineEdit* DateValE;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+protected:
+    bool Validate() override;
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    QWidget* FStrP;
+    QWidget* FLongP;
+    QWidget* FNumP;
+    QWidget* FDateP;
+    int FType = 0;
+};
+
+// Registers the record openers "TOrvNoteForm" and "TOpaForm" (key 0: a new record from the edit
+// module's hand-over).
+void RegisterCardEntryOpeners();

@@ -1,0 +1,582 @@
+#include "records/storage/FilsForm.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/FileStorage.h"
+#include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/FormsRegistry.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/PdfView.h"
+#include "core/ui/PickDate.h"
+#include "records/cards/NotesData.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+template <typename F> auto Guarded(F&& work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text,
+                    const QString& hint = {}, const char* icon = nullptr)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (icon)
+        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+QCheckBox* Box(QWidget* parent, const char* name, const QString& text, bool checked = false)
+{
+    auto* b = new QCheckBox(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setChecked(checked);
+    return b;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, const QString& text = {})
+{
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+QDate DateOf(const QLineEdit* edit)
+{
+    return QDate::fromString(edit->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+TFilsForm::TFilsForm(QWidget* parent)
+    : QWidget(parent), FQuery(std::make_unique<TQuery>(&RequireMainDatabase()))
+{
+    setObjectName(QStringLiteral("FilsForm"));
+    setWindowTitle(QStringLiteral("Хранилище данных"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    EnsureRecordIndexes(&RequireMainDatabase());
+
+    PeriodCB = Box(this, "PeriodCB", QStringLiteral("За период:"), true);
+    const QDate today = QDate::currentDate();
+    FromE = Edit(this, "FromE", today.addDays(-7).toString(QStringLiteral("dd.MM.yyyy")));
+    ToE = Edit(this, "ToE", today.toString(QStringLiteral("dd.MM.yyyy")));
+    for (QLineEdit* e : {FromE, ToE})
+        e->setMaximumWidth(100);
+    PrevDayBtn = Button(this, "PrevDayBtn", QString(), QStringLiteral("Листать на день назад"),
+                        "go-previous");
+    NextDayBtn =
+        Button(this, "NextDayBtn", QString(), QStringLiteral("Листать на день вперед"), "go-next");
+    RefreshBtn = Button(this, "RefreshBtn", QString(), QStringLiteral("Обновить список   F10"),
+                        "view-refresh");
+    RefreshBtn->setShortcut(Qt::Key_F10);
+    auto* period = new QHBoxLayout;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{PeriodCB, FromE, ToE, PrevDayBtn, NextDayBtn, RefreshBtn})
+        period->addWidget(w);
+    period->addStretch(1);
+
+    PagesPC = new QTabWidget(this);
+    PagesPC->setObjectName(QStringLiteral("PagesPC"));
+    auto* filters = new QWidget(PagesPC);
+    IdCB = Box(filters, "IdCB", QStringLiteral("ID:"));
+    IdE = Edit(filters, "IdE");
+    TypeCB = Box(filters, "TypeCB", QStringLiteral("Тип:"));
+    TypeCmb = new QComboBox(filters);
+    TypeCmb->setObjectName(QStringLiteral("TypeCmb"));
+    TypeCmb->addItems({QStringLiteral(".RTF"), QStringLiteral(".PDF"), QStringLiteral(".DOC"),
+                       QStringLiteral(".XLS"), QStringLiteral("*.*")});
+    NameCB = Box(filters, "NameCB", QStringLiteral("Имя:"));
+    NameE = Edit(filters, "NameE");
+    ShowPdfCB = Box(filters, "ShowPdfCB", QStringLiteral("Показывать PDF"), true);
+    auto* fl = new QGridLayout(filters);
+    fl->addWidget(IdCB, 0, 0);
+    fl->addWidget(IdE, 0, 1);
+    fl->addWidget(TypeCB, 1, 0);
+    fl->addWidget(TypeCmb, 1, 1);
+    fl->addWidget(NameCB, 2, 0);
+    fl->addWidget(NameE, 2, 1);
+    fl->addWidget(ShowPdfCB, 3, 0, 1, 2);
+    fl->setRowStretch(4, 1);
+    PagesPC->addTab(filters, QStringLiteral("Фильтры"));
+
+    auto* functions = new QWidget(PagesPC);
+    KindCB = Box(functions, "KindCB", QStringLiteral("По виду"), true);
+    KindLevelE = Edit(functions, "KindLevelE", QStringLiteral("0"));
+    KindPosE = Edit(functions, "KindPosE", QStringLiteral("8"));
+    PersonCB = Box(functions, "PersonCB", QStringLiteral("По персоне"), true);
+    PersonLevelE = Edit(functions, "PersonLevelE", QStringLiteral("0"));
+    TestCB = Box(functions, "TestCB", QStringLiteral("Режим ТЕСТА"), true);
+    ImportBtn =
+        Button(functions, "ImportBtn", QStringLiteral("Загрузить содержание директории..."));
+    RegisterBtn =
+        Button(functions, "RegisterBtn", QStringLiteral("Зарегистрировать в картотеке..."));
+    ClassifyBtn = Button(functions, "ClassifyBtn", QStringLiteral("Классифицировать..."));
+    auto* gl = new QGridLayout(functions);
+    gl->addWidget(ImportBtn, 0, 0, 1, 4);
+    gl->addWidget(RegisterBtn, 1, 0, 1, 4);
+    gl->addWidget(new QLabel(QStringLiteral("Параметры автоматической классификации"), functions),
+                  2, 0, 1, 4);
+    gl->addWidget(KindCB, 3, 0);
+    gl->addWidget(new QLabel(QStringLiteral("уровень:"), functions), 3, 1);
+    gl->addWidget(KindLevelE, 3, 2);
+    gl->addWidget(new QLabel(QStringLiteral("поз:"), functions), 4, 1);
+    gl->addWidget(KindPosE, 4, 2);
+    gl->addWidget(PersonCB, 5, 0);
+    gl->addWidget(new QLabel(QStringLiteral("уровень:"), functions), 5, 1);
+    gl->addWidget(PersonLevelE, 5, 2);
+    gl->addWidget(TestCB, 6, 0);
+    gl->addWidget(ClassifyBtn, 7, 0, 1, 4);
+    gl->setRowStretch(8, 1);
+    PagesPC->addTab(functions, QStringLiteral("Функции"));
+    PagesPC->setMaximumWidth(360);
+
+    FilsL = new QLabel(QStringLiteral("Хранилище данных"), this);
+    FilG = new QTableView(this);
+    FilG->setObjectName(QStringLiteral("FilG"));
+    FilG->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FilG->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FilG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FilG->verticalHeader()->hide();
+    FModel = new TQueryModel(FQuery.get(), this);
+    FModel->SetColumnTitle(QStringLiteral("FIL_NO"), QStringLiteral("ID"));
+    FModel->SetColumnTitle(QStringLiteral("FIL_DATE"), QStringLiteral("Дата"));
+    FModel->SetColumnTitle(QStringLiteral("FIL_NAME_LONG"), QStringLiteral("Путь"));
+    FModel->SetColumnTitle(QStringLiteral("FIL_NAME_SHORT"), QStringLiteral("Имя"));
+    FModel->SetColumnTitle(QStringLiteral("FIL_EXT"), QStringLiteral("Тип"));
+    FModel->SetColumnTitle(QStringLiteral("FIL_TYPE"), QStringLiteral("Чт"));
+    FModel->SetColumnTitle(QStringLiteral("FIN_TAB_NO"), QStringLiteral("ID карты"));
+    FModel->SetColumnTitle(QStringLiteral("FIN_TAB_KEY"), QStringLiteral("Тип связи"));
+    FModel->AttachView(FilG);
+    // Files without a linked record stand out.
+    FilG->setItemDelegate(new TCellColourDelegate(
+        [this](const QModelIndex& index, const QStyleOptionViewItem&) {
+            const QVariant link = FModel->data(FModel->index(index.row(), 6), Qt::EditRole);
+            return link.isNull() ? QColor(255, 242, 242) : QColor();
+        },
+        FilG));
+
+    AddBtn = Button(this, "AddBtn", QStringLiteral("&Добавить"),
+                    QStringLiteral("Добавить новые данные из файла"), "list-add");
+    EditBtn = Button(this, "EditBtn", QStringLiteral("&Изменить"),
+                     QStringLiteral("Изменить данные из файла"), "document-edit");
+    DelBtn = Button(this, "DelBtn", QStringLiteral("&Удалить"),
+                    QStringLiteral("Удалить файловые данные"), "edit-delete");
+    CardBtn =
+        Button(this, "CardBtn", QStringLiteral("Карта"), QStringLiteral("Открыть карту клиента"));
+    ExportBtn = Button(this, "ExportBtn", QStringLiteral("Выгрузить в виде файлов..."));
+    auto* commands = new QHBoxLayout;
+    for (QPushButton* b : {AddBtn, EditBtn, DelBtn, CardBtn, ExportBtn})
+        commands->addWidget(b);
+    commands->addStretch(1);
+
+    ContentStack = new QStackedWidget(this);
+    ContentStack->setObjectName(QStringLiteral("ContentStack"));
+    RtfView = new QTextEdit(ContentStack);
+    RtfView->setReadOnly(true);
+    auto* pdfPage = new QWidget(ContentStack);
+    FPdf = new QPdfDocument(this);
+    PdfBar = new TPdfControlBar(FPdf, pdfPage);
+    PdfPanel = new QWidget(pdfPage);
+    auto* pl = new QVBoxLayout(pdfPage);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(PdfBar);
+    pl->addWidget(PdfPanel, 1);
+    ContentStack->addWidget(new QLabel(QStringLiteral("Содержание документа"), ContentStack));
+    ContentStack->addWidget(pdfPage);
+    ContentStack->addWidget(RtfView);
+
+    auto* left = new QWidget(this);
+    auto* ll = new QVBoxLayout(left);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->addWidget(FilsL);
+    ll->addLayout(commands);
+    ll->addWidget(FilG, 1);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(PagesPC);
+    split->addWidget(left);
+    split->addWidget(ContentStack);
+    split->setStretchFactor(1, 2);
+    split->setStretchFactor(2, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(period);
+    layout->addWidget(split, 1);
+
+    FNameTimer = new QTimer(this);
+    FNameTimer->setSingleShot(true);
+    FNameTimer->setInterval(250);
+    connect(FNameTimer, &QTimer::timeout, this, &TFilsForm::InitRefreshFil);
+    connect(RefreshBtn, &QPushButton::clicked, this, &TFilsForm::InitRefreshFil);
+    for (QCheckBox* b : {PeriodCB, IdCB, TypeCB, NameCB})
+        connect(b, &QCheckBox::clicked, this, &TFilsForm::InitRefreshFil);
+    connect(TypeCmb, &QComboBox::currentIndexChanged, this, [this] {
+        if (TypeCB->isChecked())
+            InitRefreshFil();
+    });
+    connect(IdE, &QLineEdit::returnPressed, this, &TFilsForm::InitRefreshFil);
+    connect(NameE, &QLineEdit::textEdited, this, [this] {
+        if (NameCB->isChecked() && !ShowPdfCB->isChecked())
+            FNameTimer->start();
+    });
+    connect(NameE, &QLineEdit::returnPressed, this, &TFilsForm::InitRefreshFil);
+    connect(PrevDayBtn, &QPushButton::clicked, this, [this] {
+        FromE->setText(DateOf(FromE).addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
+        ToE->setText(DateOf(ToE).addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
+        PeriodChanged();
+    });
+    connect(NextDayBtn, &QPushButton::clicked, this, [this] {
+        FromE->setText(DateOf(FromE).addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
+        ToE->setText(DateOf(ToE).addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
+        PeriodChanged();
+    });
+    connect(FromE, &QLineEdit::editingFinished, this, &TFilsForm::PeriodChanged);
+    connect(ToE, &QLineEdit::editingFinished, this, &TFilsForm::PeriodChanged);
+    connect(AddBtn, &QPushButton::clicked, this, [this] { AddClick(); });
+    connect(EditBtn, &QPushButton::clicked, this, [this] { EditClick(); });
+    connect(FilG, &QTableView::doubleClicked, this, [this] { EditClick(); });
+    connect(DelBtn, &QPushButton::clicked, this, [this] { DeleteClick(); });
+    connect(CardBtn, &QPushButton::clicked, this, [this] { CardClick(); });
+    connect(ExportBtn, &QPushButton::clicked, this, [this] { ExportClick(); });
+    connect(ImportBtn, &QPushButton::clicked, this, [this] { ImportFolderClick(); });
+    connect(RegisterBtn, &QPushButton::clicked, this, [this] { RegisterClick(); });
+    connect(ClassifyBtn, &QPushButton::clicked, this, [this] { ClassifyClick(); });
+    connect(FQuery.get(), &TQuery::CurrentChanged, this, &TFilsForm::ShowContent);
+    // The list's popup menu, with the keys of its commands.
+    FilG->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto item = [this](const char* name, const QString& text, const QKeySequence& key,
+                             auto run) {
+        auto* action = new QAction(text, FilG);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        connect(action, &QAction::triggered, this, run);
+        FilG->addAction(action);
+        return action;
+    };
+    item("AddItem", QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
+         [this] { AddClick(); });
+    item("UpdItem", QStringLiteral("&Изменить"), {}, [this] { EditClick(); })->setEnabled(false);
+    item("DelItem", QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
+         [this] { DeleteClick(); });
+    item("ImportItem", QStringLiteral("Загрузить содержание директории..."), {},
+         [this] { ImportFolderClick(); });
+    item("RegisterItem", QStringLiteral("Зарегистрировать в картотеке..."), {},
+         [this] { RegisterClick(); });
+    item("ClassifyItem", QStringLiteral("Классифицировать..."), {}, [this] { ClassifyClick(); });
+    item("ExportItem", QStringLiteral("Выгрузить в виде файлов..."), {}, [this] { ExportClick(); });
+    item("SelectAllItem", QStringLiteral("Выделить вс&е "), QKeySequence(Qt::CTRL | Qt::Key_A),
+         [this] { SelectAllRows(*FQuery, FilG); });
+    connect(FilG, &QTableView::clicked, this, [this] {
+        // The classification preview of the current row.
+        if (PagesPC->currentIndex() != 1 || FQuery->IsEmpty())
+            return;
+        const QString path = FQuery->FieldByName(QStringLiteral("FIL_NAME_LONG")).AsString();
+        FilG->setToolTip(
+            QStringLiteral("Вид спорта: ") +
+            GetPathPart(path, KindLevelE->text().toInt() - 1, KindPosE->text().toInt()) +
+            QStringLiteral(", Персона: ") + GetPathPart(path, PersonLevelE->text().toInt() - 1, 0));
+    });
+    LocalizeForm(this);
+    InitRefreshFil();
+}
+
+TFilsForm::~TFilsForm() = default;
+
+void TFilsForm::PeriodChanged()
+{
+    if (PeriodCB->isChecked())
+        InitRefreshFil();
+    else
+        PeriodCB->click();
+}
+
+TFilsFilter TFilsForm::Filter() const
+{
+    TFilsFilter f;
+    f.ByPeriod = PeriodCB->isChecked();
+    f.From = DateOf(FromE);
+    f.To = DateOf(ToE);
+    f.ByName = NameCB->isChecked();
+    f.Name = NameE->text();
+    f.ById = IdCB->isChecked();
+    f.IdText = IdE->text();
+    f.ByType = TypeCB->isChecked();
+    f.Type = TypeCmb->currentText();
+    return f;
+}
+
+void TFilsForm::InitRefreshFil()
+{
+    Guarded([this] {
+        const QVariant key = FQuery->Active() && !FQuery->IsEmpty()
+                                 ? FQuery->FieldByName(QStringLiteral("FIL_NO")).Value()
+                                 : QVariant();
+        const TSqlText t = FilsListSql(Filter());
+        FQuery->Close();
+        FQuery->SetSql(t.Sql);
+        FQuery->ClearParams();
+        for (auto it = t.Params.begin(); it != t.Params.end(); ++it)
+            FQuery->SetParam(it.key(), it.value());
+        FQuery->Open();
+        if (key.isValid())
+            FQuery->Locate(QStringLiteral("FIL_NO"), key);
+        FilsL->setText(QStringLiteral("Хранилище данных - ") +
+                       QString::number(FQuery->RecordCount()));
+        return true;
+    });
+    ShowContent();
+}
+
+QList<double> TFilsForm::SelectedKeys()
+{
+    QList<double> keys;
+    if (!FQuery->Active() || FQuery->IsEmpty())
+        return keys;
+    ForEachSelectedRow(*FQuery, FilG, QStringLiteral("FIL_NO"), QString(), [&](const TField& key) {
+        if (!keys.contains(key.AsFloat()))
+            keys << key.AsFloat();
+    });
+    return keys;
+}
+
+double TFilsForm::AddClick(const QString& given)
+{
+    const QString fileName =
+        !given.isEmpty()
+            ? given
+            : Dialogs().OpenFileName(QStringLiteral("Добавить новые данные из файла"),
+                                     DocumentsFolder(),
+                                     QStringLiteral("Документы в формате PDF (*.pdf);;Текстовые "
+                                                    "файлы (*.txt);;Текст в формате RTF "
+                                                    "(*.rtf);;Документы Excel (*.xls);;Документы "
+                                                    "Word (*.doc);;Все файлы (*)"));
+    if (fileName.isEmpty())
+        return 0;
+    std::unique_ptr<TLibDM> own;
+    TLibDM* lib = LibDM();
+    if (!lib) {
+        own = std::make_unique<TLibDM>(&RequireMainDatabase());
+        lib = own.get();
+    }
+    double key = 0;
+    const bool stored = Guarded([&] { return lib->SaveFileData(fileName, key, true); });
+    InitRefreshFil();
+    if (stored)
+        FQuery->Locate(QStringLiteral("FIL_NO"), key);
+    return stored ? key : 0;
+}
+
+bool TFilsForm::EditClick()
+{
+    if (!FQuery->Active() || FQuery->IsEmpty())
+        return false;
+    const double noteNo = FQuery->FieldByName(QStringLiteral("FIN_TAB_NO")).AsFloat();
+    if (noteNo == 0 ||
+        FQuery->FieldByName(QStringLiteral("FIN_TAB_KEY")).AsString() != QLatin1String("NOTE"))
+        return false;
+    const bool stored = OpenRecordWindow(QStringLiteral("TOrvNoteForm"), noteNo);
+    InitRefreshFil();
+    return stored;
+}
+
+bool TFilsForm::DeleteClick()
+{
+    if (!FQuery->Active() || FQuery->IsEmpty())
+        return false;
+    if (!AskYesNo(QStringLiteral(
+            "Выделенные данные будут навсегда удалены из базы данных системы KV Karvelin. "
+            "Исходные файлы, на которые ссылаются выделенные записи, удалены не будут. Удалить "
+            "выделенные данные из хранилища KV Karvelin?")))
+        return false;
+    const QList<double> keys = SelectedKeys();
+    const bool done = Guarded([&] {
+        TTransactionScope tx(&RequireMainDatabase());
+        for (double key : keys)
+            DeleteStoredFile(key);
+        tx.Commit();
+        return true;
+    });
+    InitRefreshFil();
+    return done;
+}
+
+bool TFilsForm::CardClick()
+{
+    if (!FormsRegistry().Created(ClientsSlot)) {
+        ShowMessage(QStringLiteral("Для работы этой функции список клиентов должен быть "
+                                   "активирован. Просто откройте список клиентов и снова "
+                                   "вернитесь в эту форму."));
+        return false;
+    }
+    if (FQuery->IsEmpty() ||
+        FQuery->FieldByName(QStringLiteral("FIN_TAB_KEY")).AsString() != QLatin1String("NOTE"))
+        return false;
+    const double perNo = SelectFloat(
+        QStringLiteral("select NOTE_PER_NO from NOTES where NOTE_NO = :No"),
+        {{QStringLiteral("No"), FQuery->FieldByName(QStringLiteral("FIN_TAB_NO")).AsFloat()}});
+    return perNo > 0 && OpenRecordWindow(QStringLiteral("TPatientForm"), perNo);
+}
+
+TImportResult TFilsForm::ImportFolderClick(const QString& given)
+{
+    const QString folder =
+        !given.isEmpty()
+            ? given
+            : Dialogs().ExistingDirectory(QStringLiteral("Выбор папки"), DocumentsFolder());
+    if (folder.isEmpty() ||
+        !AskYesNo(QStringLiteral("ВСЕ данные из директории <") + QDir::toNativeSeparators(folder) +
+                  QStringLiteral("> со всеми файлами и поддиректориями БУДУТ ИМПОРТИРОВАНЫ в "
+                                 "хранилище данных системы KV Karvelin. Продолжить?")))
+        return {};
+    const TImportResult result = Guarded([&] { return ImportFolderToStorage(folder); });
+    QString text = QStringLiteral("Импорт данных из директории <") +
+                   QDir::toNativeSeparators(folder) +
+                   QStringLiteral("> со всеми файлами и поддиректориями в хранилище данных "
+                                  "системы KV Karvelin завершен.");
+    text += QStringLiteral("\nСохранено файлов: %1.").arg(result.Stored);
+    if (!result.Skipped.isEmpty())
+        text += QStringLiteral("\nПропущено (уже в хранилище или не прочитаны): %1.")
+                    .arg(result.Skipped.size());
+    ShowMessage(text);
+    InitRefreshFil();
+    return result;
+}
+
+int TFilsForm::RegisterClick()
+{
+    if (!FQuery->Active() || FQuery->IsEmpty() ||
+        !AskYesNo(QStringLiteral("Все выделенные файловые данные будут зарегистрированы в "
+                                 "картотеке (реестре записей) системы KV Karvelin. Продолжить?")))
+        return 0;
+    int made = 0;
+    for (double key : SelectedKeys())
+        made += Guarded([&] { return RegisterFileAsNote(key); }) ? 1 : 0;
+    ShowMessage(
+        QStringLiteral("Регистрация выделенных данных в картотеке системы KV Karvelin завершена."));
+    InitRefreshFil();
+    return made;
+}
+
+int TFilsForm::ClassifyClick()
+{
+    if (!FQuery->Active() || FQuery->IsEmpty() ||
+        !AskYesNo(QStringLiteral("Выделенные записи будут классифицированы в соответствии с "
+                                 "указанными параметрами классификации. Продолжить?")))
+        return 0;
+    TClassifyParams p;
+    p.ByKind = KindCB->isChecked();
+    p.KindLevel = KindLevelE->text();
+    p.KindPosition = KindPosE->text();
+    p.ByPerson = PersonCB->isChecked();
+    p.PersonLevel = PersonLevelE->text();
+    p.TestMode = TestCB->isChecked();
+    QMap<double, QString> paths;
+    ForEachSelectedRow(*FQuery, FilG, QStringLiteral("FIL_NO"), QString(), [&](const TField& key) {
+        paths.insert(key.AsFloat(),
+                     FQuery->FieldByName(QStringLiteral("FIL_NAME_LONG")).AsString());
+    });
+    int done = 0;
+    for (auto it = paths.begin(); it != paths.end(); ++it) {
+        TClassifyResult r;
+        QString error;
+        const bool ok =
+            Guarded([&] { return ClassifyStoredFile(it.key(), it.value(), p, {}, r, &error); });
+        if (!ok) {
+            if (!error.isEmpty())
+                ShowError(error);
+            break;
+        }
+        done += r.Skipped ? 0 : 1;
+    }
+    ShowMessage(QStringLiteral("Классификация выделенных записей завершена."));
+    InitRefreshFil();
+    return done;
+}
+
+TExportReport TFilsForm::ExportClick(const QString& given)
+{
+    const QString folder =
+        !given.isEmpty() ? given
+                         : Dialogs().ExistingDirectory(QStringLiteral("Выгрузить в виде файлов"),
+                                                       DocumentsFolder());
+    if (folder.isEmpty() || !FQuery->Active() || FQuery->IsEmpty() ||
+        !AskYesNo(QStringLiteral("Выгрузить выделенные данные в директорию <") +
+                  QDir::toNativeSeparators(folder) + QStringLiteral("> ?")))
+        return {};
+    const TExportReport report = Guarded([&] { return ExportStoredFiles(SelectedKeys(), folder); });
+    QString text = QStringLiteral("Выгрузка выделенных данных в директорию <") +
+                   QDir::toNativeSeparators(folder) + QStringLiteral("> завершена.");
+    if (!report.Skipped.isEmpty())
+        text += QStringLiteral("\nНе выгружены:\n") + report.Skipped.join(u'\n');
+    ShowMessage(text);
+    return report;
+}
+
+void TFilsForm::ShowContent()
+{
+    if (!FQuery->Active() || FQuery->IsEmpty()) {
+        ContentStack->setCurrentIndex(0);
+        return;
+    }
+    const double key = FQuery->FieldByName(QStringLiteral("FIL_NO")).AsFloat();
+    const QString ext = FQuery->FieldByName(QStringLiteral("FIL_EXT")).AsString().toUpper();
+    if (ext == QLatin1String(".PDF")) {
+        ContentStack->setCurrentIndex(1);
+        if (ShowPdfCB->isChecked() && key != FShownPdf &&
+            ShowPdfFromBlob(StoredFileBytes(key), FPdf, FPdfView, PdfPanel)) {
+            PdfBar->SetViewer(FPdfView);
+            FShownPdf = key;
+        }
+    } else if (ext == QLatin1String(".RTF")) {
+        ContentStack->setCurrentIndex(2);
+        RtfView->clear();
+        BlobToRichText(StoredFileBytes(key), RtfView->document());
+    } else {
+        ContentStack->setCurrentIndex(0);
+    }
+}
+
+void RegisterFilsWindow()
+{
+    RegisterWindowFactory(FilsSlot, [](QWidget* owner) { return new TFilsForm(owner); });
+}

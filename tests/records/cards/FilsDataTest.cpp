@@ -1,0 +1,274 @@
+#include "CardsFixture.h"
+
+#include "core/lib/Zip.h"
+#include "core/report/PrintLib.h"
+#include "records/storage/FilsData.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QUrl>
+
+namespace {
+
+class FilsDataTest : public TCardsTest
+{
+protected:
+    QStringList Listed(const TFilsFilter& filter)
+    {
+        const TSqlText t = FilsListSql(filter);
+        QStringList names;
+        TQuery q(Db());
+        q.SetSql(t.Sql);
+        for (auto it = t.Params.begin(); it != t.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        for (q.Open(); !q.Eof(); q.Next())
+            names << q.FieldByName(QStringLiteral("FIL_NAME_SHORT")).AsString();
+        return names;
+    }
+    static void WriteFile(const QString& path, const QByteArray& data)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+};
+
+TEST_P(FilsDataTest, FiltersAreBoundAndTheEndDayIsWhole)
+{
+    AddFile(300, "scan 100%.pdf", "DATA");
+    AddFile(301, "o'brien.pdf", "DATA", 50);
+    Exec("insert into FILINN (FIN_FIL_NO, FIN_TAB_NO, FIN_TAB_KEY) values (301, 51, 'NOTE')");
+    Exec("update FILES set FIL_EXT = '.RTF' where FIL_NO = 301");
+    TFilsFilter f;
+    EXPECT_EQ(Listed(f).size(), 3); // one row per link, one for the file without any
+
+    f.ByPeriod = true;
+    f.From = QDate(2026, 1, 1);
+    f.To = QDate(2026, 1, 5); // the files are dated 5 January, 10:00
+    EXPECT_EQ(Listed(f).size(), 3);
+    f.To = QDate(2026, 1, 4);
+    EXPECT_TRUE(Listed(f).isEmpty());
+    f.ByPeriod = false;
+
+    f.ByName = true;
+    f.Name = QStringLiteral("100%");
+    EXPECT_EQ(Listed(f), QStringList{QStringLiteral("scan 100%.pdf")});
+    f.Name = QStringLiteral("O'BRIEN");
+    EXPECT_EQ(Listed(f).size(), 2);
+    f.Name = QStringLiteral("%");
+    EXPECT_EQ(Listed(f), QStringList{QStringLiteral("scan 100%.pdf")});
+    f.ByName = false;
+
+    f.ById = true;
+    f.IdText = QStringLiteral("300");
+    EXPECT_EQ(Listed(f), QStringList{QStringLiteral("scan 100%.pdf")});
+    f.IdText = QStringLiteral("300 or 1=1");
+    EXPECT_EQ(Listed(f).size(), 3); // not an integer: no condition
+    f.ById = false;
+
+    f.ByType = true;
+    f.Type = QStringLiteral(".RTF");
+    EXPECT_EQ(Listed(f).size(), 2);
+    f.Type = QStringLiteral("*.*");
+    EXPECT_EQ(Listed(f).size(), 3);
+}
+
+TEST_P(FilsDataTest, RegistrationMakesOneRecordPerFile)
+{
+    AddFile(300, "scan1.pdf", "DATA");
+    EXPECT_TRUE(RegisterFileAsNote(300));
+    EXPECT_FALSE(RegisterFileAsNote(300));
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_TYPE = 'F'"), 1);
+    EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_TYPE = 'F'"),
+              QStringLiteral("scan1.pdf"));
+    EXPECT_EQ(Str("select NOTE_NOTE from NOTES where NOTE_TYPE = 'F'"),
+              QStringLiteral("Автоматическая регистрация из FILES"));
+    EXPECT_EQ(Number("select NOTE_VIEW from NOTES where NOTE_TYPE = 'F'"), 4);
+    EXPECT_EQ(Count("select count(*) from FILINN where FIN_FIL_NO = 300 and FIN_TAB_KEY = "
+                    "'NOTE'"),
+              1);
+}
+
+TEST_P(FilsDataTest, ClassificationByFolderLevels)
+{
+    TScriptedDialogs dialogs;
+    AddFile(300, "scan1.pdf", "DATA");
+    ASSERT_TRUE(RegisterFileAsNote(300));
+    TClassifyParams p;
+    p.PersonLevel = QStringLiteral("3");
+    p.KindLevel = QStringLiteral("2");
+    p.KindPosition = QStringLiteral("8");
+    p.TestMode = false;
+    TClassifyResult r;
+
+    // Nobody of that name: a new client.
+    ASSERT_TRUE(
+        ClassifyStoredFile(300, QStringLiteral("D:\\1234567Football\\Smith\\scan1.pdf"), p, {}, r));
+    EXPECT_EQ(r.Person, QStringLiteral("Smith"));
+    EXPECT_EQ(r.Kind, QStringLiteral("Football"));
+    EXPECT_TRUE(r.NewPerson);
+    EXPECT_EQ(Str("select PER_CLIENT from PERSONS where PER_LAS_NAME = 'Smith'"),
+              QStringLiteral("Пациент"));
+    EXPECT_EQ(Number("select NOTE_PER_NO from NOTES where NOTE_TYPE = 'F'"), r.PerNo);
+
+    // One namesake: taken. Two: the chooser decides (0 asks for a new client).
+    ASSERT_TRUE(
+        ClassifyStoredFile(300, QStringLiteral("D:\\1234567Football\\smith\\x.pdf"), p, {}, r));
+    EXPECT_FALSE(r.NewPerson);
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) values (77, 'Smith J', "
+         "'Smith')");
+    QString asked;
+    ASSERT_TRUE(ClassifyStoredFile(
+        300, QStringLiteral("D:\\K\\Smith\\x.pdf"), p,
+        [&](const QString& name) {
+            asked = name;
+            return 77.0;
+        },
+        r));
+    EXPECT_EQ(asked, QStringLiteral("Smith"));
+    EXPECT_EQ(Number("select NOTE_PER_NO from NOTES where NOTE_TYPE = 'F'"), 77);
+    ASSERT_TRUE(ClassifyStoredFile(
+        300, QStringLiteral("D:\\K\\Smith\\x.pdf"), p, [](const QString&) { return 0.0; }, r));
+    EXPECT_TRUE(r.NewPerson);
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_LAS_NAME = 'Smith'"), 3);
+
+    // Missing levels are said and nothing is done; a level that is no integer stops.
+    p.KindLevel = QString();
+    ASSERT_TRUE(ClassifyStoredFile(300, QStringLiteral("D:\\K\\Smith\\x.pdf"), p, {}, r));
+    EXPECT_TRUE(r.Skipped);
+    EXPECT_TRUE(dialogs.ShownTexts().last().contains(QStringLiteral("Уровень вида не задан")));
+    p.KindLevel = QStringLiteral("два");
+    QString error;
+    EXPECT_FALSE(ClassifyStoredFile(300, QStringLiteral("D:\\K\\Smith\\x.pdf"), p, {}, r, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_P(FilsDataTest, ExportWritesBaseNamesAndAsksBeforeOverwriting)
+{
+    TScriptedDialogs dialogs;
+    AddFile(300, "../../evil.pdf", "DATA");
+    ExecSqlText(QStringLiteral("update FILES set FIL_DATA = :D where FIL_NO = 300"),
+                {{QStringLiteral("D"), QByteArray("%PDF-1 data")}});
+    AddFile(301, "registered.pdf", "FILE");
+    AddFile(302, "missing.pdf", "FILE");
+    WriteFile(DocsPath(QStringLiteral("registered.pdf")), "registered bytes");
+    QTemporaryDir target;
+    TExportReport r = ExportStoredFiles({300, 301, 302}, target.path());
+    EXPECT_EQ(r.Written.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(target.filePath(QStringLiteral("evil.pdf"))));
+    QFile copy(target.filePath(QStringLiteral("registered.pdf")));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("registered bytes"));
+    ASSERT_EQ(r.Skipped.size(), 1);
+    EXPECT_TRUE(r.Skipped[0].startsWith(QStringLiteral("missing.pdf")));
+
+    // Again: No keeps the file that is there.
+    WriteFile(target.filePath(QStringLiteral("evil.pdf")), "mine");
+    dialogs.QueueAnswer(QMessageBox::No);
+    r = ExportStoredFiles({300}, target.path());
+    EXPECT_TRUE(r.Written.isEmpty());
+    QFile kept(target.filePath(QStringLiteral("evil.pdf")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+}
+
+TEST_P(FilsDataTest, ScanIsStoredAsAnArchiveAndReadBackPrivately)
+{
+    TScriptedDialogs dialogs;
+    AddNote(50);
+    QImage scan(40, 30, QImage::Format_RGB32);
+    scan.fill(Qt::red);
+    QString archive;
+    const double key = StoreScan(scan, 50, &archive);
+    ASSERT_NE(key, 0);
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_FALSE(QFileInfo::exists(DocsPath(QString::number(qint64(key)) + ".bmp")));
+    EXPECT_EQ(Str("select FIL_TYPE from FILES where FIL_NO = :No", {{"No", key}}),
+              QStringLiteral("FIZI"));
+    EXPECT_EQ(Str("select FIL_EXT from FILES where FIL_NO = :No", {{"No", key}}),
+              QStringLiteral(".BMP"));
+    EXPECT_EQ(Count("select count(*) from FILINN where FIN_FIL_NO = :No and FIN_TAB_NO = 50",
+                    {{"No", key}}),
+              1);
+    const QImage back = LoadFiziPicture(archive, key);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), QSize(40, 30));
+    EXPECT_EQ(QColor(back.pixel(3, 3)), QColor(Qt::red));
+    // Nothing is unpacked beside the archive.
+    EXPECT_EQ(QDir(Docs.path()).entryList(QDir::Files), QStringList{QFileInfo(archive).fileName()});
+
+    // A fixture archive whose entry has another name gives no picture; a missing one says so.
+    const QString other = DocsPath(QStringLiteral("other.bmp"));
+    ASSERT_TRUE(scan.save(other, "BMP"));
+    const QString otherZip = DocsPath(QStringLiteral("900.zip"));
+    ASSERT_TRUE(ZipFilesAs(otherZip, {other}, {QStringLiteral("evil.bmp")}));
+    QString error;
+    EXPECT_TRUE(LoadFiziPicture(otherZip, 900, &error).isNull());
+    EXPECT_TRUE(LoadFiziPicture(DocsPath(QStringLiteral("none.zip")), 901, &error).isNull());
+    EXPECT_TRUE(error.contains(QStringLiteral("не найден")));
+}
+
+TEST_P(FilsDataTest, AFailedScanWriteRegistersNothing)
+{
+    TScriptedDialogs dialogs;
+    AddNote(50);
+    Pre->DocsDir = QStringLiteral("/proc/forbidden/");
+    QImage scan(10, 10, QImage::Format_RGB32);
+    scan.fill(Qt::blue);
+    EXPECT_EQ(StoreScan(scan, 50), 0);
+    EXPECT_EQ(Count("select count(*) from FILES"), 0);
+    EXPECT_EQ(Count("select count(*) from FILINN"), 0);
+}
+
+TEST_P(FilsDataTest, AttachmentsAskAboutANameStoredAlready)
+{
+    TScriptedDialogs dialogs;
+    AddNote(50);
+    const QString file = DocsPath(QStringLiteral("result.pdf"));
+    WriteFile(file, "%PDF-1.4 test");
+    const double first = AddAttachment(50, file, true);
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(StoredFileBytes(first), QByteArray("%PDF-1.4 test"));
+    dialogs.QueueAnswer(QMessageBox::No);
+    EXPECT_EQ(AddAttachment(50, file, false), 0); // same name, not stored again
+    EXPECT_EQ(Count("select count(*) from FILINN where FIN_TAB_NO = 50"), 1);
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    const double second = AddAttachment(50, file, false);
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(Str("select FIL_TYPE from FILES where FIL_NO = :No", {{"No", second}}),
+              QStringLiteral("FILE"));
+    EXPECT_EQ(StoredFileBytes(second), QByteArray("%PDF-1.4 test")); // read from the folder
+}
+
+TEST_P(FilsDataTest, ExternalOpenTakesTheDocumentsFolderOrATemporaryCopy)
+{
+    TScriptedDialogs dialogs;
+    QList<QUrl> opened;
+    const TShellOpener previous = SetShellOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    AddFile(300, "stored.pdf", "DATA");
+    ExecSqlText(
+        QStringLiteral("update FILES set FIL_DATA = :D, FIL_EXT = '/.PDF' where FIL_NO = 300"),
+        {{QStringLiteral("D"), QByteArray("%PDF-1 stored")}});
+    AddFile(301, "registered.pdf", "FILE");
+    WriteFile(DocsPath(QStringLiteral("registered.pdf")), "registered");
+    AddFile(302, "../outside.pdf", "FILE");
+    EXPECT_TRUE(OpenAttachmentExternally(300));
+    EXPECT_TRUE(OpenAttachmentExternally(301));
+    EXPECT_FALSE(OpenAttachmentExternally(302)); // a stored name never leaves its folder
+    SetShellOpener(previous);
+    ASSERT_EQ(opened.size(), 2);
+    QFile copy(opened[0].toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("%PDF-1 stored"));
+    EXPECT_FALSE(opened[0].toLocalFile().startsWith(Docs.path()));
+    EXPECT_EQ(QFileInfo(opened[1].toLocalFile()).canonicalFilePath(),
+              QFileInfo(DocsPath(QStringLiteral("registered.pdf"))).canonicalFilePath());
+}
+
+KV_INSTANTIATE_ENGINES(FilsDataTest);
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "CardsFixture.h"
+
+#include "records/storage/FilsForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+
+namespace {
+
+class FilsFormTest : public TCardsTest
+{
+protected:
+    static void Write(const QString& path, const QByteArray& data)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+};
+
+TEST_P(FilsFormTest, ImportRegisterAndDeleteThroughTheWindow)
+{
+    TScriptedDialogs dialogs;
+    QTemporaryDir source;
+    ASSERT_TRUE(QDir(source.path()).mkpath(QStringLiteral("Smith")));
+    Write(source.filePath(QStringLiteral("Smith/scan1.pdf")), "%PDF-1.4 one");
+    Write(source.filePath(QStringLiteral("notes.rtf")), "{\\rtf1\\ansi Заметка\\par}");
+    TFilsForm form;
+    form.PeriodCB->setChecked(false);
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    const TImportResult imported = form.ImportFolderClick(source.path());
+    EXPECT_EQ(imported.Stored, 2);
+    EXPECT_EQ(form.FilsL->text(), QStringLiteral("Хранилище данных - 2"));
+
+    // Importing again stores nothing twice.
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_EQ(form.ImportFolderClick(source.path()).Stored, 0);
+    EXPECT_EQ(Count("select count(*) from FILES"), 2);
+
+    // Register all (Ctrl+A of the popup menu), then a second registration makes nothing.
+    QAction* selectAll = form.FilG->findChild<QAction*>(QStringLiteral("SelectAllItem"));
+    ASSERT_NE(selectAll, nullptr);
+    selectAll->trigger();
+    EXPECT_EQ(form.FilG->selectionModel()->selectedRows().size(), 2);
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_EQ(form.RegisterClick(), 2);
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_TYPE = 'F'"), 2);
+    form.FilG->selectAll();
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_EQ(form.RegisterClick(), 0);
+
+    // The name filter; an ID that is no number adds nothing.
+    form.NameCB->setChecked(true);
+    form.NameE->setText(QStringLiteral("smith"));
+    form.InitRefreshFil();
+    EXPECT_EQ(form.FilQuery().RecordCount(), 1);
+    form.IdCB->setChecked(true);
+    form.IdE->setText(QStringLiteral("1; drop table FILES"));
+    form.InitRefreshFil();
+    EXPECT_EQ(form.FilQuery().RecordCount(), 1);
+
+    // Delete the shown file with its link.
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(form.DeleteClick());
+    EXPECT_EQ(Count("select count(*) from FILES"), 1);
+    EXPECT_EQ(Count("select count(*) from FILINN"), 1);
+}
+
+KV_INSTANTIATE_ENGINES(FilsFormTest);
+
+} // namespace

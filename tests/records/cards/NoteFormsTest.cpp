@@ -1,0 +1,242 @@
+#include "CardsFixture.h"
+
+#include "core/lib/UdiData.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/EnterStr.h"
+#include "core/ui/RichEditor.h"
+#include "records/cards/NoteForms.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace {
+
+class NoteFormsTest : public TCardsTest
+{
+protected:
+    void TearDown() override
+    {
+        SetUserFunctionChecker(nullptr);
+        TCardsTest::TearDown();
+    }
+    // Answers the password dialog.
+    static TScriptedModalRunner::TScript Password(const char* typed)
+    {
+        return [typed](QDialog* d) {
+            auto* f = qobject_cast<TEnterStrForm*>(d);
+            EXPECT_EQ(f->StrE->echoMode(), QLineEdit::Password);
+            f->StrE->setText(QString::fromLatin1(typed));
+            f->OKBtn->click();
+            return -1;
+        };
+    }
+};
+
+TEST_P(NoteFormsTest, JournalEntryWithEncodedContent)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    Udi->ClearHandOver();
+    Udi->NewPerNo = 1;
+    Udi->NewNoteKind = QStringLiteral("J");
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TNoteForm*>(d);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Запись в журнале"));
+        f->OKBtn->click(); // no content yet
+        EXPECT_EQ(f->result(), 0);
+        TypeText(f->NoteM, QStringLiteral("Тайна"));
+        runner.Queue(Password("wrong"));
+        f->EncodeBtn->click();
+        EXPECT_EQ(f->NoteM->toPlainText(), QStringLiteral("Тайна"));
+        runner.Queue(Password("8k40962"));
+        f->EncodeBtn->click();
+        EXPECT_EQ(f->NoteM->toPlainText(), QStringLiteral("0uDp7eA="));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TNoteForm"), 0));
+    EXPECT_EQ(Str("select NOTE_TYPE from NOTES"), QStringLiteral("J"));
+    EXPECT_EQ(Number("select NOTE_PER_NO from NOTES"), 1);
+    EXPECT_EQ(Str("select NOTE_NOTE from NOTES"), QStringLiteral("0uDp7eA="));
+    EXPECT_TRUE(dialogs.ShownTexts().first().contains(QStringLiteral("содержание")));
+
+    // Decoding works on the note editor without the administrator's word; bad Base64 stays.
+    const double key = Number("select NOTE_NO from NOTES");
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TNoteForm*>(d);
+        EXPECT_TRUE(f->DecodeBtn->isEnabled());
+        runner.Queue(Password("8k40962"));
+        f->DecodeBtn->click();
+        EXPECT_EQ(f->NoteM->toPlainText(), QStringLiteral("Тайна"));
+        runner.Queue(Password("8k40962"));
+        f->DecodeBtn->click(); // "Тайна" is no Base64
+        EXPECT_EQ(f->NoteM->toPlainText(), QStringLiteral("Тайна"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TNoteForm"), key));
+    EXPECT_EQ(Str("select NOTE_NOTE from NOTES"), QStringLiteral("Тайна"));
+    EXPECT_TRUE(dialogs.ShownTexts().last().contains(QStringLiteral("не зашифрован")));
+}
+
+TEST_P(NoteFormsTest, CourseTextBecomesOneEntry)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("Текст курса"));
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_STRT) values (40, 1, 2, :D)",
+         {{"D", QDateTime(QDate(2025, 11, 3), {})}});
+    ExecSqlText(QStringLiteral("update ORDERS set ORD_TEXT = :T where ORD_NO = 40"),
+                {{QStringLiteral("T"), RichTextToBlob(&doc)}});
+    // The bills register reaches it by its name.
+    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("CourseTextTransfer"), 40));
+    EXPECT_EQ(TransferCourseText(40), 0); // once
+    EXPECT_EQ(Count("select count(*) from NOTES"), 1);
+    EXPECT_EQ(Str("select NOTE_TITLE from NOTES"), QStringLiteral("Запись в карте"));
+    EXPECT_EQ(Str("select NOTE_NOTE from NOTES"), QStringLiteral("Перенос из счета 40"));
+    EXPECT_EQ(Number("select NOTE_ORD_NO_FROM from NOTES"), 40);
+    EXPECT_EQ(Number("select NOTE_PER_NO from NOTES"), 1);
+    EXPECT_EQ(Number("select NOTE_DOC_NO from NOTES"), 2);
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select NOTE_TEXT, NOTE_DATE from NOTES"));
+    q.Open();
+    QTextDocument back;
+    BlobToRichText(q.FieldByName(QStringLiteral("NOTE_TEXT")).AsBytes(), &back);
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("Текст курса"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NOTE_DATE")).AsDateTime().date(), QDate(2025, 11, 3));
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO) values (41, 1)");
+    EXPECT_EQ(TransferCourseText(41), 0); // no text
+}
+
+TEST_P(NoteFormsTest, PlainEntryInsertsATemplateAndNeedsATitle)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    QFile rtf(DocsPath(QStringLiteral("Осмотр.rtf")));
+    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
+    rtf.write("{\\rtf1\\ansi Template body\\par}");
+    rtf.close();
+    Udi->ClearHandOver();
+    Udi->NewPerNo = 1;
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrdNoteForm*>(d);
+        EXPECT_FALSE(f->DecodeBtn->isEnabled());
+        EXPECT_TRUE(f->InsertTemplateFile(rtf.fileName()));
+        EXPECT_TRUE(f->Body->Editor()->toPlainText().contains(QStringLiteral("Template body")));
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("Осмотр.rtf"));
+        f->TitleE->clear();
+        f->OKBtn->click();
+        EXPECT_EQ(f->result(), 0); // no title
+        TypeText(f->TitleE, QStringLiteral("Осмотр"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrdNoteForm"), 0));
+    EXPECT_EQ(Str("select NOTE_TITLE from NOTES"), QStringLiteral("Осмотр"));
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select NOTE_TEXT from NOTES"));
+    q.Open();
+    QTextDocument back;
+    BlobToRichText(q.Fields(0).AsBytes(), &back);
+    EXPECT_TRUE(back.toPlainText().contains(QStringLiteral("Template body")));
+}
+
+TEST_P(NoteFormsTest, ValueRecordAndExamination)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    Exec("insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_PAS_NO, NOTE_TITLE, NOTE_DATE, "
+         "NOTE_TYPE) values (60, 1, 12, '4', :D, 'Z')",
+         {{"D", QDateTime(QDate(2020, 5, 1), {})}});
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TNpaForm*>(d);
+        EXPECT_EQ(f->PasType(), 3);
+        EXPECT_EQ(f->ValueE->text(), QStringLiteral("4"));
+        f->ValueE->clear();
+        TypeText(f->ValueE, QStringLiteral("6"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TNpaForm"), 60));
+    EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_NO = 60"), QStringLiteral("6"));
+
+    // Right 100084: the back-dated value is only looked at.
+    SetUserFunctionChecker([](int right) { return right == 100084; });
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TNpaForm*>(d);
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_TRUE(f->CancelBtn->isEnabled());
+        f->CancelBtn->click();
+        return -1;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TNpaForm"), 60));
+    SetUserFunctionChecker(nullptr);
+
+    Udi->ClearHandOver();
+    Udi->NewPerNo = 1;
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TLabForm*>(d);
+        EXPECT_EQ(f->PerE->text(), QStringLiteral("Смирнов Иван"));
+        TypeText(f->NameE, QStringLiteral("Диспансеризация"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TLabForm"), 0));
+    EXPECT_EQ(Str("select LAB_NAME from LABORATORY"), QStringLiteral("Диспансеризация"));
+    EXPECT_EQ(Number("select LAB_PAT_NO from LABORATORY"), 1);
+    EXPECT_EQ(Udi->NewPerNo, 0);
+
+    // Without a person the examination is refused.
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TLabForm*>(d);
+        TypeText(f->NameE, QStringLiteral("Без персоны"));
+        f->OKBtn->click();
+        EXPECT_EQ(f->result(), 0);
+        f->CancelBtn->click();
+        return -1;
+    });
+    dialogs.QueueAnswer(QMessageBox::Yes); // leave without storing
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TLabForm"), 0));
+    EXPECT_EQ(Count("select count(*) from LABORATORY"), 1);
+}
+
+TEST_P(NoteFormsTest, OnlyTheAdministratorsWordEnablesDecoding)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    Udi->ClearHandOver();
+    const bool wasAdmin = IsAdmin;
+    const bool wasLoggedIn = MainState().LoggedIn;
+    MainState().LoggedIn = true;
+    for (const bool admin : {false, true}) {
+        IsAdmin = admin;
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TOrdNoteForm*>(d);
+            f->NoteE->setFocus();
+            QApplication::setActiveWindow(f);
+            for (const QChar ch : QStringLiteral("=VAREZURO")) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+            }
+            EXPECT_EQ(f->DecodeBtn->isEnabled(), admin);
+            f->CancelBtn->click();
+            return -1;
+        });
+        EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrdNoteForm"), 0));
+    }
+    IsAdmin = wasAdmin;
+    MainState().LoggedIn = wasLoggedIn;
+}
+
+KV_INSTANTIATE_ENGINES(NoteFormsTest);
+
+} // namespace
