@@ -3,7 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
-#include "core/lib/NoteSending.h"
+#include "core/lib/NoteExport.h"
 #include "core/shell/Main.h"
 #include "core/shell/MainState.h"
 #include "core/shell/MainTimers.h"
@@ -97,7 +97,7 @@ TInboxRun CheckInbox()
 void RegisterExchangeWindows()
 {
     SetExchangeInboxCheck(CheckInbox);
-    SetNoteSender(SendNote);
+    SetNoteExporter([](double noteNo) { SendNote(noteNo); });
     RegisterPacsWindow();
     RegisterExpABWindow();
 }
