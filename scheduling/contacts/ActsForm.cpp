@@ -299,6 +299,8 @@ TActsForm::TActsForm(QWidget* parent)
     setObjectName(QStringLiteral("ActsForm"));
     setWindowTitle(U("Контакты и поручения"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Every join of the list finds one row: the visit's key alone breaks the ties of a page.
+    FCon->SetUniqueKey({QStringLiteral("VIS_NO")});
     EnsureVissDM();
     auto* root = new QVBoxLayout(this);
 
