@@ -17,12 +17,15 @@
 // accommodation grid of 12 and of 31 days (its window query read into the cell model) and the
 // accommodation statistics of the default 92 days (the five statements and the counters), each
 // beside the bare SQL.
-// KARVELIN_BENCH_VISITS sets another number of visits.
+// KARVELIN_BENCH_VISITS sets another number of visits. KARVELIN_BENCH_EXPLAIN prints the engines'
+// plans of the register's and the contacts list's statements (bare and as the pager sends them)
+// instead of measuring; KARVELIN_BENCH_KEYSTROKES prints each keystroke's time of the searches.
 //
 //   build/bench/bench_scheduling [--benchmark_filter=...]
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
+#include "core/db/QueryPager.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BookingChecks.h"
 #include "core/shell/MainState.h"
@@ -45,6 +48,7 @@
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -211,6 +215,8 @@ TDatabase& Db(TEngine engine)
             db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
         }
         Generate(*db);
+        // A base made before an index was added gets it now.
+        EnsureVisitIndexes(db.get());
     }
     return *db;
 }
@@ -433,6 +439,7 @@ void RegisterList_Layer(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         TQuery q(&db);
+        q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the register's list
         q.SetSql(sql.Text);
         for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
             q.SetParam(it.key(), it.value());
@@ -604,6 +611,7 @@ double ContactsFirstRows(TDatabase& db, const TContactsFilter& filter)
     const auto start = std::chrono::steady_clock::now();
     const TSqlText sql = BuildContactsSql(filter);
     TQuery q(&db);
+    q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the contacts window
     q.SetSql(sql.Sql);
     for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
         q.SetParam(it.key(), it.value());
@@ -659,8 +667,13 @@ void ContactsSearch(benchmark::State& state, bool period)
     }
     // The slowest keystroke tells more than the mean.
     double worst = 0;
-    for (const auto& [length, sum] : byLength)
+    for (const auto& [length, sum] : byLength) {
         worst = std::max(worst, sum.first / sum.second);
+        if (qEnvironmentVariableIsSet("KARVELIN_BENCH_KEYSTROKES"))
+            std::fprintf(stderr, "%s %s letters %d: %.2f ms\n",
+                         EngineOf(state) == TEngine::SQLite ? "SQLite" : "PostgreSQL",
+                         period ? "period" : "whole base", length, sum.first / sum.second);
+    }
     state.counters["worst_keystroke_ms"] = worst;
     Record(state, period ? "contacts search, period" : "contacts search, whole base", "layer",
            total);
@@ -1123,6 +1136,105 @@ void StayGridArgs(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
+// --- the plans ----------------------------------------------------------------------------------
+
+// The engine's plan of a statement with its bound values, as the pager sends it (its order made
+// total) or bare; printed when KARVELIN_BENCH_EXPLAIN is set.
+void PrintPlan(TDatabase& db, const char* title, const QString& text, const QVariantMap& params,
+               bool paged)
+{
+    QString sql = text;
+    if (paged) {
+        TPagedSelect select = TPagedSelect::Analyse(text);
+        QSqlQuery d(db.Handle());
+        d.prepare(select.Describe());
+        for (auto it = params.begin(); it != params.end(); ++it)
+            d.bindValue(u':' + it.key(),
+                        it.value().typeId() == QMetaType::QDateTime
+                            ? QVariant(TDialect::StorageText(it.value().toDateTime()))
+                            : it.value());
+        d.exec();
+        // The lists name the visit's key as unique: the order is made total by it.
+        QStringList names;
+        for (int i = 0; i < d.record().count(); ++i)
+            names << d.record().fieldName(i).toUpper();
+        std::vector<TPagedSelect::TOrderColumn> order;
+        const bool plain = select.OrderColumns(names, db.Engine(), &order);
+        const int key = int(names.indexOf(QStringLiteral("VIS_NO")));
+        std::vector<int> ties;
+        if (std::none_of(order.begin(), order.end(),
+                         [key](const TPagedSelect::TOrderColumn& c) { return c.Column == key; }))
+            ties.push_back(key + 1);
+        select.SetTieColumns(ties, plain && order.back().Descending);
+        sql = select.Page(d.record().count(), 0, FirstRows);
+    }
+    QSqlQuery q(db.Handle());
+    if (db.Engine() == TEngine::SQLite) {
+        q.prepare(QStringLiteral("explain query plan ") + sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bindValue(u':' + it.key(),
+                        it.value().typeId() == QMetaType::QDateTime
+                            ? QVariant(TDialect::StorageText(it.value().toDateTime()))
+                            : it.value());
+    } else {
+        // PostgreSQL prepares no EXPLAIN: the bench's own values are written into the text.
+        QStringList names = params.keys();
+        std::sort(names.begin(), names.end(),
+                  [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const QString& name : names) {
+            const QVariant v = params.value(name);
+            const QString literal =
+                v.typeId() == QMetaType::QDateTime
+                    ? u'\'' + TDialect::StorageText(v.toDateTime()) + QStringLiteral("'::timestamp")
+                : v.typeId() == QMetaType::QString
+                    ? u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\''
+                    : v.toString();
+            sql.replace(u':' + name, literal);
+        }
+        sql = QStringLiteral("explain (analyze, costs off, timing off) ") + sql;
+    }
+    std::printf("\n== %s | %s%s\n", db.Engine() == TEngine::SQLite ? "SQLite" : "PostgreSQL", title,
+                paged ? " (paged)" : "");
+    if (!(db.Engine() == TEngine::SQLite ? q.exec() : q.exec(sql))) {
+        std::printf("%s\n", qPrintable(q.lastError().text()));
+        return;
+    }
+    while (q.next())
+        std::printf("%s\n", qPrintable(q.value(q.record().count() - 1).toString()));
+}
+
+void ExplainAll()
+{
+    for (TEngine engine : {TEngine::SQLite, TEngine::PostgreSQL}) {
+        if (engine == TEngine::PostgreSQL && !qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
+            continue;
+        TDatabase& db = Db(engine);
+        EnsureRegisterTables(db);
+        EnsureContacts(db);
+        const bool indexed = TextIndex(db);
+        for (int period = 0; period < 3; ++period) {
+            const TVissSql sql =
+                BuildVissListSql(db.Dialect(), TVissTab::Detailed, RegisterFilters(period));
+            PrintPlan(db, PeriodName(period), sql.Text, sql.Params, false);
+            PrintPlan(db, PeriodName(period), sql.Text, sql.Params, true);
+        }
+        TContactsFilter f = DefaultContactsFilter();
+        TSqlText c = BuildContactsSql(f);
+        PrintPlan(db, "contacts, first rows", c.Sql, c.Params, true);
+        for (bool period : {true, false})
+            for (const char* text : {"з", "зак", "заказу 4321"}) {
+                f.ByPeriod = period;
+                f.Search = QString::fromUtf8(text);
+                f.TextIndex = indexed && UseContactsSearchIndex(&db, f);
+                c = BuildContactsSql(f);
+                const std::string title = std::string("contacts search ") +
+                                          (period ? "period '" : "all '") + text + "'" +
+                                          (f.TextIndex ? " indexed" : "");
+                PrintPlan(db, title.c_str(), c.Sql, c.Params, true);
+            }
+    }
+}
+
 void Args(benchmark::internal::Benchmark* b)
 {
     const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
@@ -1161,6 +1273,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InitProcessTimeZone();
     benchmark::Initialize(&argc, argv);
+    if (qEnvironmentVariableIsSet("KARVELIN_BENCH_EXPLAIN")) {
+        ExplainAll();
+        Databases.clear();
+        return 0;
+    }
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\n%-40s %10s %10s %8s\n", "engine | work", "layer ms", "bare ms", "ratio");
     for (const auto& [key, ms] : Millis) {

@@ -214,6 +214,10 @@ bool EnsureVisitIndexes(TDatabase* db)
         return db->Cache().value(cacheKey).toBool();
     static const char* const statements[] = {
         "create index if not exists IND_VIS_DATE_PS on VISITS (VIS_DATE_PS)",
+        // The register's order (planned, then actual start, the key last): its first rows
+        // straight from the index, however long the period.
+        "create index if not exists IND_VIS_DATE_PS_FS on VISITS (VIS_DATE_PS, VIS_DATE_FS, "
+        "VIS_NO)",
         "create index if not exists IND_VIS_DOC_DATE_PS on VISITS (VIS_DOC_NO, VIS_DATE_PS)",
         "create index if not exists IND_VIS_CAB_DATE_PS on VISITS (VIS_CAB_NO, VIS_DATE_PS)",
         "create index if not exists IND_VIS_PAT_DATE_PS on VISITS (VIS_PAT_NO, VIS_DATE_PS)",

@@ -571,9 +571,9 @@ std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
     QVector<QVariant> binds;
     for (const QString& name : parsed.Names)
         binds << ToBindValue(FParams.value(name.toUpper()));
-    auto pager =
-        std::make_unique<TQueryPager>(FDb, std::move(select), std::move(binds),
-                                      [this](const QVariant& v) { return FromDbValue(v); });
+    auto pager = std::make_unique<TQueryPager>(
+        FDb, std::move(select), std::move(binds),
+        [this](const QVariant& v) { return FromDbValue(v); }, FUniqueKey);
     if (!pager->Describe())
         return nullptr; // read as a whole; its own error, if any, comes from there
     std::unique_ptr<QSqlQuery> stream;

@@ -182,6 +182,11 @@ public:
     // Rows of a page read on a jump, the most read at once while reading in order, and the most
     // kept in memory (the defaults suit a grid; set before Open).
     void SetPaging(int pageRows, int maxPageRows, int rowsInMemory);
+    // Output columns whose values together are unique in the list's rows (the key of the main
+    // table of a list whose joins add no rows): a list read in pages orders its ties by them
+    // alone instead of by every column, which the engines plan sooner and serve from an index of
+    // the list's order. Set before Open; a name that is not one output column is ignored.
+    void SetUniqueKey(const QStringList& fields) { FUniqueKey = fields; }
 
     // Called by TDatabase.
     void DatabaseClosing();
@@ -249,6 +254,7 @@ private:
     qint64 FPageRows = 256;
     qint64 FMaxPageRows = 32768;
     qint64 FMemoryRows = 65536;
+    QStringList FUniqueKey;
     int FCur = 0;
     bool FEof = true;
     bool FBof = true;

@@ -136,11 +136,28 @@ TPagedSelect TPagedSelect::Analyse(const QString& text)
     return s;
 }
 
+void TPagedSelect::SetTieColumns(std::vector<int> positions, bool descending)
+{
+    FTies = std::move(positions);
+    FKeyOrdered = true;
+    FTiesDescending = descending;
+}
+
+std::vector<int> TPagedSelect::TieColumns(int columns) const
+{
+    if (FKeyOrdered)
+        return FTies;
+    std::vector<int> all;
+    for (int i = 1; i <= columns; ++i)
+        all.push_back(i);
+    return all;
+}
+
 QString TPagedSelect::Ordered(int columns) const
 {
     QString sql = FText;
-    for (int i = 1; i <= columns; ++i)
-        sql += QStringLiteral(", %1").arg(i);
+    for (int i : TieColumns(columns))
+        sql += FTiesDescending ? QStringLiteral(", %1 DESC").arg(i) : QStringLiteral(", %1").arg(i);
     return sql;
 }
 
@@ -149,8 +166,10 @@ QString TPagedSelect::Page(int columns, qint64 offset, qint64 limit) const
     return Ordered(columns) + QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset);
 }
 
-QString TPagedSelect::Describe() const
+QString TPagedSelect::Describe(TEngine engine) const
 {
+    if (engine == TEngine::PostgreSQL)
+        return QStringLiteral("SELECT * FROM (%1) kv_s WHERE 1 = 0").arg(FText);
     return FText + QStringLiteral(" LIMIT 0");
 }
 
@@ -395,8 +414,9 @@ qint64 TRowCache::CachedRows() const
 // --- TQueryPager -------------------------------------------------------------------------------
 
 TQueryPager::TQueryPager(TDatabase* db, TPagedSelect select, QVector<QVariant> binds,
-                         std::function<QVariant(const QVariant&)> convert)
-    : FDb(db), FSelect(std::move(select)), FBinds(std::move(binds)), FConvert(std::move(convert))
+                         std::function<QVariant(const QVariant&)> convert, QStringList uniqueKey)
+    : FDb(db), FSelect(std::move(select)), FBinds(std::move(binds)), FConvert(std::move(convert)),
+      FUniqueKey(std::move(uniqueKey))
 {}
 
 TQueryPager::~TQueryPager() = default;
@@ -441,12 +461,40 @@ template <typename F> bool TQueryPager::Guarded(F&& f)
 bool TQueryPager::Describe()
 {
     return Guarded([this] {
-        auto q = Run(FSelect.Describe(), FBinds, true);
+        auto q = Run(FSelect.Describe(FDb->Engine()), FBinds, true);
         FRecord = q->record();
-        // The order made total must be one the engine can sort by (PostgreSQL has no order for
-        // some types): ask for an empty page now rather than fail at the second page.
-        Run(FSelect.Page(FRecord.count(), 0, 0), FBinds, true);
+        // The order made total by every column must be one the engine can sort by (PostgreSQL
+        // has no order for some types): ask for an empty page now rather than fail at the second
+        // page. A key's columns are sortable, and the statement's own order has run above.
+        if (!OrderByKey())
+            Run(FSelect.Page(FRecord.count(), 0, 0), FBinds, true);
     });
+}
+
+// The list's unique key as the order's last columns, when each of its names is exactly one
+// output column; false (the order made total by every column) otherwise.
+bool TQueryPager::OrderByKey()
+{
+    if (FUniqueKey.isEmpty())
+        return false;
+    QStringList names;
+    for (int i = 0; i < FRecord.count(); ++i)
+        names << FRecord.fieldName(i).toUpper();
+    std::vector<TPagedSelect::TOrderColumn> order;
+    const bool plain = FSelect.OrderColumns(names, FDb->Engine(), &order);
+    std::vector<int> ties;
+    for (const QString& key : FUniqueKey) {
+        const QString name = key.trimmed().toUpper();
+        if (names.count(name) != 1)
+            return false;
+        const int column = int(names.indexOf(name));
+        if (std::none_of(order.begin(), order.end(), [column](const TPagedSelect::TOrderColumn& c) {
+                return c.Column == column;
+            }))
+            ties.push_back(column + 1);
+    }
+    FSelect.SetTieColumns(std::move(ties), plain && order.back().Descending);
+    return true;
 }
 
 std::unique_ptr<QSqlQuery> TQueryPager::OpenStream()
@@ -633,8 +681,9 @@ bool TQueryPager::LoadByValue(const TPagedSelect::TOrderColumn& column, const QV
     const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column
     QStringList orderBy{
         OrderItem(column.Column + 1, column.Descending, column.NullsFirst, !forward)};
-    for (int i = 1; i <= FRecord.count(); ++i)
-        orderBy << OrderItem(i, false, tieNullsFirst, !forward);
+    for (int i : FSelect.TieColumns(FRecord.count()))
+        orderBy << OrderItem(i, FSelect.TiesDescending(), tieNullsFirst != FSelect.TiesDescending(),
+                             !forward);
     const QString op = forward ? (ascending ? QStringLiteral(">=") : QStringLiteral("<="))
                                : (ascending ? QStringLiteral(">") : QStringLiteral("<"));
     const QString sql =
@@ -670,8 +719,9 @@ bool TQueryPager::LoadTail(const std::vector<TPagedSelect::TOrderColumn>& order,
     QStringList orderBy;
     for (const TPagedSelect::TOrderColumn& c : order)
         orderBy << OrderItem(c.Column + 1, c.Descending, c.NullsFirst, true);
-    for (int i = 1; i <= FRecord.count(); ++i)
-        orderBy << OrderItem(i, false, tieNullsFirst, true);
+    for (int i : FSelect.TieColumns(FRecord.count()))
+        orderBy << OrderItem(i, FSelect.TiesDescending(), tieNullsFirst != FSelect.TiesDescending(),
+                             true);
     const QString sql = QStringLiteral("SELECT * FROM (%1) kv_s ORDER BY %2 LIMIT %3")
                             .arg(FSelect.Unordered(), orderBy.join(QStringLiteral(", ")))
                             .arg(limit);

@@ -17,8 +17,10 @@ class QSqlQuery;
 class TDatabase;
 
 // How a select can be read a page at a time: its own text, with its own top-level ORDER BY made
-// total by every output column after the statement's own order (so that rows that tie come in
-// the same order on every page), and LIMIT/OFFSET after it. A statement that is not a select,
+// total (so that rows that tie come in the same order on every page) by the columns of a key the
+// list names as unique, or else by every output column after the statement's own order, and
+// LIMIT/OFFSET after it. A key keeps the order short: the engine plans it sooner and can take it
+// from an index of the statement's own order. A statement that is not a select,
 // has no top-level ORDER BY, or has a LIMIT, OFFSET, FETCH or FOR UPDATE of its own, is read as
 // a whole, as it always was.
 class TPagedSelect
@@ -35,11 +37,23 @@ public:
     static TPagedSelect Analyse(const QString& text);
     bool Pageable() const { return FPageable; }
 
+    // The output columns (1-based) that make the order total in place of every column: those of
+    // a unique key that the statement's own order does not name already (none when it names them
+    // all).
+    // They run in the direction of the statement's last order item (`descending`), so that an
+    // index of the order with the key last serves the whole order.
+    void SetTieColumns(std::vector<int> positions, bool descending = false);
+    bool KeyOrdered() const { return FKeyOrdered; }
+    bool TiesDescending() const { return FTiesDescending; }
+    // The columns that make the order total after the statement's own order.
+    std::vector<int> TieColumns(int columns) const;
     // The statement with its order made total over `columns` output columns.
     QString Ordered(int columns) const;
     QString Page(int columns, qint64 offset, qint64 limit) const;
-    // The statement that returns no rows (to learn its columns).
-    QString Describe() const;
+    // The statement that returns no rows (to learn its columns). PostgreSQL is given it inside a
+    // condition that is false, which its planner answers at once, where a LIMIT 0 costs the
+    // planning of every join.
+    QString Describe(TEngine engine = TEngine::SQLite) const;
     // The rows of the statement in no particular order, for counting; the same placeholders.
     QString Unordered() const { return FUnordered; }
     bool OrderStripped() const { return FUnordered != FText; }
@@ -53,6 +67,9 @@ private:
     QString FText;      // the whole statement, without a trailing ';'
     QString FUnordered; // the statement without its order, or the whole one when the order matters
     QStringList FOrderItems;
+    bool FKeyOrdered = false;
+    bool FTiesDescending = false;
+    std::vector<int> FTies;
 };
 
 // The rows of an open query. Rows read are kept in segments; when the statement can be read a
@@ -128,8 +145,10 @@ class TQueryPager
 {
 public:
     using TRow = TRowCache::TRow;
+    // `uniqueKey`: output columns whose values together are unique in the statement's rows
+    // (empty when the list names none).
     TQueryPager(TDatabase* db, TPagedSelect select, QVector<QVariant> binds,
-                std::function<QVariant(const QVariant&)> convert);
+                std::function<QVariant(const QVariant&)> convert, QStringList uniqueKey = {});
     ~TQueryPager();
 
     const TPagedSelect& Select() const { return FSelect; }
@@ -174,12 +193,14 @@ private:
     std::vector<TRow> ReadRows(QSqlQuery& q) const;
     QString OrderItem(int position, bool descending, bool nullsFirst, bool reversed) const;
     std::vector<TRow> LoadStatement(qint64 offset, qint64 limit);
+    bool OrderByKey();
 
     TDatabase* FDb;
     TPagedSelect FSelect;
     QVector<QVariant> FBinds;
     std::function<QVariant(const QVariant&)> FConvert;
     QSqlRecord FRecord;
+    QStringList FUniqueKey;
     bool FFiltered = false;
     std::vector<qint64> FPassed; // statement rows that pass the filter, in order
 };

@@ -45,12 +45,16 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -71,9 +75,13 @@ class TCardDelegate : public QStyledItemDelegate
 public:
     TCardDelegate(TQuery* query, QObject* parent) : QStyledItemDelegate(parent), FQuery(query) {}
 
+    // Below the four lines of a card the rest of it is cut.
+    void SetHeight(int height) { FHeight = std::max(height, 24); }
+    int Height() const { return FHeight; }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        return QSize(option.rect.width() > 0 ? option.rect.width() : 600, 84);
+        return QSize(option.rect.width() > 0 ? option.rect.width() : 600, FHeight);
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -91,6 +99,7 @@ public:
         };
         p->save();
         const QRect r = option.rect.adjusted(3, 3, -3, -3);
+        p->setClipRect(r);
         const bool current = option.state & QStyle::State_Selected;
         p->setPen(option.palette.color(QPalette::Mid));
         p->setBrush(current ? option.palette.highlight() : option.palette.base());
@@ -127,6 +136,7 @@ public:
 
 private:
     TQuery* FQuery;
+    int FHeight = 84;
 };
 
 // A date or time column shown in its own format.
@@ -299,6 +309,8 @@ TActsForm::TActsForm(QWidget* parent)
     setObjectName(QStringLiteral("ActsForm"));
     setWindowTitle(U("Контакты и поручения"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Every join of the list finds one row: the visit's key alone breaks the ties of a page.
+    FCon->SetUniqueKey({QStringLiteral("VIS_NO")});
     EnsureVissDM();
     auto* root = new QVBoxLayout(this);
 
@@ -467,7 +479,22 @@ TActsForm::TActsForm(QWidget* parent)
     ConG->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ConG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ConG->verticalHeader()->hide();
-    ViewTabs->addTab(CardsV, U("Вид 1"));
+    auto* cardsPage = new QWidget(right);
+    auto* cardsLayout = new QVBoxLayout(cardsPage);
+    cardsLayout->setContentsMargins(0, 0, 0, 0);
+    auto* cardsBar = new QHBoxLayout;
+    cardsBar->addWidget(new QLabel(U("Кол-во строк:"), cardsPage));
+    CardRowsSE = new QSpinBox(cardsPage);
+    CardRowsSE->setObjectName(QStringLiteral("CardRowsSE"));
+    CardRowsSE->setRange(1, 50);
+    CardRowsSE->setValue(8);
+    cardsBar->addWidget(CardRowsSE);
+    VertBtn = VisButton(cardsPage, "VertBtn", U("Упорядочить по вертикали"));
+    cardsBar->addWidget(VertBtn);
+    cardsBar->addStretch();
+    cardsLayout->addLayout(cardsBar);
+    cardsLayout->addWidget(CardsV, 1);
+    ViewTabs->addTab(cardsPage, U("Вид 1"));
     ViewTabs->addTab(ConG, U("Вид 2"));
     ViewTabs->setCurrentIndex(1);
     rl->addWidget(ViewTabs, 1);
@@ -516,6 +543,10 @@ TActsForm::TActsForm(QWidget* parent)
         FCon->SetRecNo(i.row() + 1);
         ConG->selectRow(i.row());
     });
+    CardsV->viewport()->installEventFilter(this);
+    connect(CardRowsSE, &QSpinBox::valueChanged, this, &TActsForm::ArrangeCards);
+    connect(VertBtn, &QPushButton::clicked, this, &TActsForm::ArrangeVertically);
+    connect(split, &QSplitter::splitterMoved, this, &TActsForm::FitColumns);
     connect(CardsV, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
         FCon->SetRecNo(i.row() + 1);
         UpdConBtnClick();
@@ -784,7 +815,7 @@ TContactsFilter TActsForm::Filter() const
 
 double TActsForm::CurrentGroup() const
 {
-    if (!FAli->Active() || FAli->Eof() && FAli->Bof())
+    if (!FAli->Active() || (FAli->Eof() && FAli->Bof()))
         return 0;
     return FAli->FieldByName(QStringLiteral("ALI_NO")).AsFloat();
 }
@@ -798,7 +829,7 @@ QString TActsForm::CurrentGroupName() const
 
 double TActsForm::CurrentKey() const
 {
-    if (!FCon->Active() || FCon->Eof() && FCon->Bof())
+    if (!FCon->Active() || (FCon->Eof() && FCon->Bof()))
         return 0;
     return FCon->FieldByName(QStringLiteral("VIS_NO")).AsFloat();
 }
@@ -988,6 +1019,41 @@ void TActsForm::OpenOrgCard()
     const double org = FCon->FieldByName(QStringLiteral("ORG_NO")).AsFloat();
     if (org != 0)
         OpenRecordWindow(QStringLiteral("TOrgForm"), org);
+}
+
+void TActsForm::ArrangeCards()
+{
+    auto* cards = static_cast<TCardDelegate*>(CardsV->itemDelegate());
+    const int height = CardsV->viewport()->height() / std::max(1, CardRowsSE->value());
+    if (height == cards->Height())
+        return;
+    cards->SetHeight(height);
+    CardsV->doItemsLayout();
+    CardsV->viewport()->update();
+}
+
+void TActsForm::ArrangeVertically()
+{
+    CardRowsSE->setValue(std::max(1, int(std::lround(CardsV->viewport()->height() / 87.0))));
+    ArrangeCards();
+}
+
+void TActsForm::FitColumns()
+{
+    const int name = FAli->FindFieldIndex(QStringLiteral("ALI_NAME"));
+    if (name >= 0)
+        FitGridColumn(AliG, 1, name);
+    const int state = FCon->FindFieldIndex(QStringLiteral("STA_NAME"));
+    if (state >= 0)
+        FitGridColumn(ConG, FConModel->columnCount() - 1, state);
+}
+
+bool TActsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The cards area gets its size when "Вид 1" is shown.
+    if (watched == CardsV->viewport() && event->type() == QEvent::Resize)
+        ArrangeCards();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TActsForm::OpenPatCard()

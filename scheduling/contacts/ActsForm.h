@@ -24,6 +24,7 @@ class QListView;
 class QPushButton;
 class QTabWidget;
 class QStyledItemDelegate;
+class QSpinBox;
 class QTableView;
 class QToolButton;
 class TQuery;
@@ -105,6 +106,8 @@ public:
     QCheckBox* ByGroupCB;
     QTabWidget* ViewTabs;
     QListView* CardsV;
+    QSpinBox* CardRowsSE; // "Кол-во строк:": the cards shown at once in "Вид 1"
+    QPushButton* VertBtn; // "Упорядочить по вертикали"
     QTableView* ConG;
     QLabel *MinutesL, *KmL, *DebL, *KreL, *SaldoL;
     QPushButton *CutBtn, *CopyBtn, *PasteBtn, *ExportTextBtn, *ExportXlsBtn, *ExportXlsAsBtn;
@@ -151,12 +154,18 @@ public:
     void OpenAttachment();
     void OpenOrgCard();
     void OpenPatCard();
+    // The cards' height: the cards area shared by the number of "Кол-во строк:".
+    void ArrangeCards();
+    void ArrangeVertically();
+    // The groups' first column and the table's "Состояние" fill their grids.
+    void FitColumns();
     bool ExportSpreadsheet(const QString& fileName, const QString& templateFile);
     void ExportXlsClick(bool chooseTemplate);
     QStringList FilterLines() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

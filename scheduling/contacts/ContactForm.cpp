@@ -7,7 +7,6 @@
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Pickers.h"
-#include "core/lib/TemplateFields.h"
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
@@ -16,6 +15,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/RichEditor.h"
 #include "scheduling/VisData.h"
 #include "scheduling/VisForm.h"
 #include "scheduling/VisWidgets.h"
@@ -193,10 +193,13 @@ TContactForm::TContactForm(QWidget* parent) : TEditorForm(parent)
     TemplateBtn = VisButton(this, "TemplateBtn", U("Заполнить по шаблону..."));
     docBar->addWidget(TemplateBtn);
     root->addLayout(docBar);
-    TextE = new QTextEdit(this);
+    TextRE = new TRichEditor(this);
+    TextRE->setObjectName(QStringLiteral("TextRE"));
+    TextRE->SetFileFolder(DocsDir());
+    TextE = TextRE->Editor();
     TextE->setObjectName(QStringLiteral("TextE"));
-    TextE->setContextMenuPolicy(Qt::CustomContextMenu);
-    root->addWidget(TextE, 2);
+    root->addWidget(TextRE, 2);
+    AddDocumentCommands();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -222,20 +225,8 @@ TContactForm::TContactForm(QWidget* parent) : TEditorForm(parent)
         .Bind(KreE, &udi, QStringLiteral("VIS_KRE"))
         .Bind(KmE, &udi, QStringLiteral("VIS_KM"))
         .Bind(NotesE, &udi, QStringLiteral("VIS_NOTES"))
-        .Bind(PmtCB, &udi, QStringLiteral("VIS_PMT_NO"))
-        .Bind(
-            TextE, &udi, QStringLiteral("VIS_TEXT"),
-            [](const QVariant& v, QTextEdit* e) {
-                const QByteArray blob = v.toByteArray();
-                if (blob.isEmpty())
-                    e->clear();
-                else
-                    BlobToRichText(blob, e->document());
-            },
-            [](const QTextEdit* e) {
-                return e->document()->isEmpty() ? QVariant()
-                                                : QVariant(DocumentToRtf(e->document()));
-            });
+        .Bind(PmtCB, &udi, QStringLiteral("VIS_PMT_NO"));
+    TextRE->Bind(Binder(), &udi, QStringLiteral("VIS_TEXT"));
     connect(&Binder(), &TFieldBinder::ChangedSet, this, [this] { SetChanged(true); });
     connect(OKBtn, &QPushButton::clicked, this, &TContactForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
@@ -276,7 +267,6 @@ TContactForm::TContactForm(QWidget* parent) : TEditorForm(parent)
     connect(FileBtn, &QPushButton::clicked, this, &TContactForm::FileBtnClick);
     connect(OpenFileBtn, &QPushButton::clicked, this, &TContactForm::OpenFileBtnClick);
     connect(TemplateBtn, &QPushButton::clicked, this, &TContactForm::FillByTemplate);
-    connect(TextE, &QWidget::customContextMenuRequested, this, &TContactForm::DocumentMenu);
     resize(900, 680);
     LocalizeForm(this);
 }
@@ -624,21 +614,29 @@ void TContactForm::FillByTemplate()
         Udi().Post();
         Udi().Edit();
     }
-    TLibPickResult pick = LibPickers().Pick({TLibPicker::Pli, 0});
+    // The template picker: form, parameter and value; the value's document becomes the body
+    // (the values chosen, as text, when the value has no document of its own).
+    const TLibPickResult pick = LibPickers().Pick({TLibPicker::Pas, 0});
     if (!pick.Ok)
         return;
-    // The templates' owner hands the chosen template's document with the pick.
-    const QByteArray text = pick.Values.value(QStringLiteral("PLI_TEXT")).toByteArray();
-    if (text.isEmpty())
-        TextE->clear();
+    const QByteArray text = pick.Values.value(QStringLiteral("PRV_VALLONG")).toByteArray();
+    if (!text.isEmpty())
+        TextRE->SetBlob(text);
     else
-        BlobToRichText(text, TextE->document());
+        TextE->setPlainText(pick.Text(QStringLiteral("TEXT")));
+    Q_EMIT TextRE->Replaced();
     FillTemplateFields();
+    // Written at once: the body was replaced without an edit of the user's, and the binder's
+    // store compares long values by their shown text, which one document shares with another.
+    const QByteArray blob = TextRE->Blob();
+    Set("VIS_TEXT", blob.isEmpty() ? QVariant() : QVariant(blob));
     Changed_();
 }
 
 void TContactForm::FillTemplateFields()
 {
+    if (TextRE->Unreadable())
+        return;
     if (TLibDM* lib = LibDM())
         lib->FillRVTemplate(TextE, Value("VIS_PAT_NO").toDouble(), Value("VIS_ORD_NO").toDouble(),
                             Value("VIS_PSA_NO").toDouble(), Value("VIS_ORG_NO").toDouble(),
@@ -669,22 +667,26 @@ void TContactForm::SaveAsClick()
         SaveDocumentAs(name);
 }
 
-void TContactForm::DocumentMenu(const QPoint& pos)
+void TContactForm::AddDocumentCommands()
 {
-    QMenu menu(this);
-    menu.addAction(U("Заполнить по шаблону..."), this, &TContactForm::FillByTemplate);
-    menu.addAction(U("Заполнить шаблонные поля..."), this, &TContactForm::FillTemplateFields);
-    menu.addAction(U("Вставить шаблонное поле..."), this, [this] {
-        if (InsertTemplateField(TextE))
-            Changed_();
-    });
-    menu.addAction(U("Сохранить как..."), this, &TContactForm::SaveAsClick);
-    menu.addSeparator();
-    menu.addAction(U("Предварительный &просмотр"), this, [this] { PreviewRichEdit(TextE); });
-    menu.addAction(U("Печать..."), this, [this] { PrintRichEdit(TextE, windowTitle()); });
-    menu.addSeparator();
-    menu.addAction(U("Выделить все"), TextE, &QTextEdit::selectAll);
-    menu.exec(TextE->mapToGlobal(pos));
+    // The filling commands head the editor's popup menu; "Сохранить как..." writes RTF or HTML,
+    // and print jobs are titled with the type's name.
+    QMenu* popup = TextRE->PopupMenu();
+    QAction* first = popup->actions().value(0);
+    auto* fill = new QAction(U("Заполнить по шаблону..."), popup);
+    fill->setObjectName(QStringLiteral("FillTemplateItem"));
+    connect(fill, &QAction::triggered, this, &TContactForm::FillByTemplate);
+    auto* fields = new QAction(U("Заполнить шаблонные поля..."), popup);
+    fields->setObjectName(QStringLiteral("FillFieldsItem"));
+    connect(fields, &QAction::triggered, this, &TContactForm::FillTemplateFields);
+    popup->insertActions(first, {fill, fields});
+    popup->insertSeparator(first);
+    if (QAction* saveAs = TextRE->Command(QStringLiteral("SaveAsItem"))) {
+        disconnect(saveAs, &QAction::triggered, nullptr, nullptr);
+        connect(saveAs, &QAction::triggered, this, &TContactForm::SaveAsClick);
+    }
+    connect(TypeCB, &QComboBox::currentTextChanged, TextRE,
+            [this](const QString& type) { TextRE->SetPrintTitle(type); });
 }
 
 bool TContactForm::CheckRequired()

@@ -5,8 +5,9 @@
 // document, money and time figures, an attachment and a reminder. The caller runs the edit
 // protocol on the visits module's UdiQuery (Tag 1 insert, 2 update).
 //
-// The document is a rich-text edit stored as RTF; its table operations belong to the shared
-// rich-text editor widget and are not offered here.
+// The document is the shared rich-text editor stored as RTF, with its tool bar and its popup
+// menu (table operations, template fields, preview and print), to which the editor adds the
+// template filling.
 
 #include "core/ui/EditorForm.h"
 #include "scheduling/contacts/ContactRules.h"
@@ -23,6 +24,7 @@ class QPushButton;
 class QTextEdit;
 class QTimeEdit;
 class TQuery;
+class TRichEditor;
 
 class TContactForm : public TEditorForm
 {
@@ -40,7 +42,8 @@ public:
     QCheckBox* AlarmCB;
     QComboBox* MinutesCB;
     QPlainTextEdit *SourceE, *PlaceToE;
-    QTextEdit* TextE;
+    TRichEditor* TextRE;
+    QTextEdit* TextE; // the editor's text edit
     QLineEdit *PatE, *OrgE, *DocE, *AutE, *CabE, *OpeE, *DateKouE;
     QPushButton *PatBtn, *OrgBtn, *DocBtn, *AutBtn, *CabBtn, *DateKouBtn;
     QLineEdit *OrdE, *PsaE, *CntE, *MinutesE, *DebE, *KreE, *KmE, *NotesE, *FileE;
@@ -84,7 +87,7 @@ private:
     void ShowReminder(const TReminder& r);
     TReminder Reminder();
     void FillTypes(int preset);
-    void DocumentMenu(const QPoint& pos);
+    void AddDocumentCommands();
     void Changed_();
 
     bool FShownOnce = false;

@@ -325,11 +325,25 @@ bool EnsureContactsSearchIndex(TDatabase* db)
         } else {
             // The extension's objects live in the schema public, as the clients' indexes expect:
             // a schema of the program's own may be dropped and must not take the extension along.
-            db->Exec(QStringLiteral("create extension if not exists pg_trgm schema public"));
-            db->Exec(QStringLiteral("create index if not exists IND_VIS_SOURCE_TRGM on VISITS "
-                                    "using gin (UPPER(VIS_SOURCE) public.gin_trgm_ops)"));
-            db->Exec(QStringLiteral("create index if not exists IND_VIS_PLACETO_TRGM on VISITS "
-                                    "using gin (UPPER(VIS_PLACETO) public.gin_trgm_ops)"));
+            TQuery found(db);
+            found.SetSql(QStringLiteral(
+                "select count(*) from pg_indexes where schemaname = current_schema() and "
+                "indexname in ('ind_vis_source_trgm', 'ind_vis_placeto_trgm')"));
+            found.Open();
+            if (found.Fields(0).AsInteger() < 2) {
+                db->Exec(QStringLiteral("create extension if not exists pg_trgm schema public"));
+                db->Exec(QStringLiteral("create index if not exists IND_VIS_SOURCE_TRGM on VISITS "
+                                        "using gin (UPPER(VIS_SOURCE) public.gin_trgm_ops)"));
+                db->Exec(QStringLiteral("create index if not exists IND_VIS_PLACETO_TRGM on "
+                                        "VISITS using gin (UPPER(VIS_PLACETO) "
+                                        "public.gin_trgm_ops)"));
+                // The planner knows how many rows hold a text only from the statistics of the
+                // indexed expressions, which the next analyse of the table gathers: until then it
+                // takes every text for a rare one and reads a common text's rows through the
+                // index and sorts them all, where the list's order would find the first page at
+                // once. Gathered now, as the indexes are made.
+                db->Exec(QStringLiteral("analyze VISITS"));
+            }
         }
         tx.Commit();
     } catch (const EDatabaseError&) {
@@ -342,7 +356,13 @@ bool EnsureContactsSearchIndex(TDatabase* db)
 
 bool UseContactsSearchIndex(TDatabase* db, const TContactsFilter& filter)
 {
-    constexpr int RareRows = 2000;
+    // Each candidate the index names costs a read of its row and its place in the sort (about
+    // 3.5 microseconds with the list's joins), whatever the period. Reading the list in its
+    // order instead stops at the first page's rows, but it reads every row of the order until
+    // then: within a period that is at most the period's rows, over the whole base it may be the
+    // whole table when the text's rows are all old. So the whole base asks the index for a text
+    // that up to 20,000 rows hold (some 70 ms), a period only for a rare one.
+    const int RareRows = filter.ByPeriod ? 2000 : 20000;
     if (filter.Search.size() < 3)
         return false;
     QString phrase = filter.Search;

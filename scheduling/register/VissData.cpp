@@ -16,6 +16,8 @@ TVissRegDM::TVissRegDM(TVissDM* vis, QObject* parent)
     : QObject(parent), FVis(vis), FTabVV(std::make_unique<TQuery>(vis->Database()))
 {
     FTabVV->setObjectName(QStringLiteral("TabVVQuery"));
+    // Every join of the lists finds one row: the visit's key alone breaks the ties of a page.
+    FTabVV->SetUniqueKey({QStringLiteral("VIS_NO")});
 }
 
 TVissRegDM::~TVissRegDM() = default;

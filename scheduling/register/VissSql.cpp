@@ -51,7 +51,10 @@ void BoundNumber(QStringList& lines, QVariantMap& params, bool ticked, const QSt
 // The conditions the list and the summary share (steps 4 and 6 to 11, without the tab and "ID:").
 void CommonFilters(QStringList& lines, QVariantMap& params, const TVissFilters& f)
 {
-    lines << QStringLiteral("where (VIS_PAT_NO >= :MinPat)");
+    // The bound leaves out the pre-booking placeholders, nearly no row. Written on an expression
+    // (+), so that SQLite does not carry it over the join to the clients' key and read the visits
+    // client by client in place of the period's index.
+    lines << QStringLiteral("where (+VIS_PAT_NO >= :MinPat)");
     params.insert(QStringLiteral("MinPat"), f.WithPreBooking ? 10 : 100);
 }
 

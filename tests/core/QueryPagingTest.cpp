@@ -58,8 +58,9 @@ protected:
         scope.Commit();
     }
 
-    // The keys in the order of "order by P_NAME [desc]", ties by key as the list reads them.
-    std::vector<qint64> ExpectedByName(bool descending) const
+    // The keys in the order of "order by P_NAME [desc]", ties by key as the list reads them
+    // (ascending, or in the order's direction when the list names the key as unique).
+    std::vector<qint64> ExpectedByName(bool descending, bool tiesDescending = false) const
     {
         std::vector<TPerson> sorted = People;
         const bool nullsFirst = NullsFirst(GetParam(), descending);
@@ -68,7 +69,7 @@ protected:
                 return a.Name.has_value() != nullsFirst;
             if (a.Name && *a.Name != *b.Name)
                 return descending ? *a.Name > *b.Name : *a.Name < *b.Name;
-            return a.No < b.No;
+            return tiesDescending ? a.No > b.No : a.No < b.No;
         });
         std::vector<qint64> keys;
         for (const TPerson& p : sorted)
@@ -212,6 +213,69 @@ TEST_P(QueryPagingTest, LocateFindsTheRowDeepInTheListWithTiesAndNulls)
             q.Locate(QStringLiteral("p_name"), QStringLiteral("n05"), TQuery::CaseInsensitive));
         EXPECT_EQ(q.RecNo(), int(first - expected.begin()) + 1);
     }
+}
+
+TEST_P(QueryPagingTest, ListWithAUniqueKeyBreaksTiesByTheKeyAlone)
+{
+    // The key runs in the direction of the order's last item; a name that is no output column
+    // leaves the order made total by every column, as without a key.
+    struct TKeyCase
+    {
+        const char* Key;
+        bool TiesFollowOrder;
+    };
+    for (const TKeyCase& k : {TKeyCase{"p_no", true}, TKeyCase{"NOPE", false}}) {
+        for (const TOrderCase& c : OrderCases) {
+            SCOPED_TRACE(std::string(c.Sql) + " / " + k.Key);
+            const std::vector<qint64> expected = ExpectedFor(
+                c, [&](bool desc) { return ExpectedByName(desc, k.TiesFollowOrder && desc); });
+            TQuery q(Db());
+            q.SetUniqueKey({QString::fromLatin1(k.Key)});
+            OpenSmall(q, QString::fromLatin1(c.Sql));
+            EXPECT_TRUE(q.Paged());
+            std::vector<qint64> forward;
+            for (q.First(); !q.Eof(); q.Next())
+                forward.push_back(Key(q));
+            EXPECT_EQ(forward, expected);
+            q.Open();
+            q.Last(); // the tail read in the reverse order
+            EXPECT_EQ(Key(q), expected.back());
+            q.Prior();
+            EXPECT_EQ(Key(q), expected[expected.size() - 2]);
+            for (size_t pos : {size_t(17), size_t(512), size_t(998)}) {
+                q.Open();
+                ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), double(expected[pos])));
+                EXPECT_EQ(q.RecNo(), int(pos) + 1);
+                q.Next();
+                EXPECT_EQ(Key(q), expected[pos + 1]);
+            }
+        }
+    }
+
+    // Made total by the key, a list with a column of a type the server cannot sort (json on
+    // PostgreSQL) is read in pages too.
+    const QString type =
+        GetParam() == TEngine::PostgreSQL ? QStringLiteral("JSON") : QStringLiteral("TEXT");
+    Db()->Exec(QStringLiteral("CREATE TABLE J (J_NO %1, J_DOC %2)")
+                   .arg(Db()->Dialect().BigIntType(), type));
+    for (int i = 1; i <= 40; ++i)
+        Db()->Exec(QStringLiteral("INSERT INTO J VALUES (%1, '{\"a\": %2}')").arg(i).arg(i % 3));
+    TQuery list(Db());
+    list.SetUniqueKey({QStringLiteral("J_NO")});
+    // An expression last in the order: the key runs ascending.
+    list.SetSql(QStringLiteral("select J_NO, J_DOC from J order by cast(J_DOC as text) desc"));
+    list.SetPaging(8, 8, 16);
+    list.Open();
+    EXPECT_TRUE(list.Paged());
+    std::vector<qint64> keys;
+    for (; !list.Eof(); list.Next())
+        keys.push_back(list.Fields(0).AsLargeInt());
+    std::vector<qint64> expectedJ;
+    for (int a : {2, 1, 0})
+        for (int i = 1; i <= 40; ++i)
+            if (i % 3 == a)
+                expectedJ.push_back(i);
+    EXPECT_EQ(keys, expectedJ);
 }
 
 TEST_P(QueryPagingTest, ReopenedListFindsAnEditedRowWhereItsNewValuePutsIt)
@@ -407,9 +471,12 @@ TEST(PagedSelectTest, PagesOnlyASelectWithATopLevelOrderOfItsOwn)
             EXPECT_EQ(s.Unordered(), QString::fromLatin1(c.Unordered));
         }
     }
-    const TPagedSelect s = TPagedSelect::Analyse(QStringLiteral("select A, B from T order by A"));
+    TPagedSelect s = TPagedSelect::Analyse(QStringLiteral("select A, B from T order by A"));
     EXPECT_EQ(s.Page(2, 40, 20),
               QStringLiteral("select A, B from T order by A, 1, 2 LIMIT 20 OFFSET 40"));
+    s.SetTieColumns({2}, true);
+    EXPECT_EQ(s.Page(2, 40, 20),
+              QStringLiteral("select A, B from T order by A, 2 DESC LIMIT 20 OFFSET 40"));
 }
 
 TEST(PagedSelectTest, OrderReadsAsOutputColumnsOnlyWhenPlain)

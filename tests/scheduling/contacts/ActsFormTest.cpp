@@ -8,13 +8,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -266,6 +272,35 @@ TEST_P(ActsTest, WindowTotalsAndANewContactJoinsTheGroup)
     form.OneDay(QDate(2023, 3, 10));
     EXPECT_EQ(form.DateToE->date(), QDate(2023, 3, 11));
     EXPECT_TRUE(form.PeriodCB->isChecked());
+    SetMainDatabase(nullptr);
+}
+
+TEST_P(ActsTest, CardsShareTheirAreaByTheRowCount)
+{
+    GrantRights({100026});
+    SetMainDatabase(Db());
+    AddContact(121, At(9, 0));
+    AddContact(122, At(10, 0));
+    TActsForm form;
+    form.resize(1200, 800);
+    form.show();
+    form.ViewTabs->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    const int area = form.CardsV->viewport()->height();
+    ASSERT_GT(area, 200);
+    EXPECT_EQ(form.CardRowsSE->value(), 8);
+    EXPECT_EQ(form.CardsV->sizeHintForRow(0), area / 8);
+    form.CardRowsSE->setValue(3);
+    EXPECT_EQ(form.CardsV->sizeHintForRow(1), area / 3);
+    // "Упорядочить по вертикали": a card of about 87 points each.
+    form.VertBtn->click();
+    EXPECT_EQ(form.CardRowsSE->value(), int(std::lround(area / 87.0)));
+    EXPECT_EQ(form.CardsV->sizeHintForRow(0), area / form.CardRowsSE->value());
+    // The cards follow the area when the window grows.
+    form.resize(1200, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.CardsV->sizeHintForRow(0),
+              form.CardsV->viewport()->height() / form.CardRowsSE->value());
     SetMainDatabase(nullptr);
 }
 

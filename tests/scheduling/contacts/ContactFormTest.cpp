@@ -1,18 +1,23 @@
 #include "ContactFixture.h"
 
 #include "core/db/Query.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
 #include "core/rtf/RtfCodec.h"
+#include "core/ui/RichEditor.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimeEdit>
 
@@ -326,6 +331,47 @@ TEST_P(ContactFormTest, TimerOpensDueRowsInTurnUntilDone)
     EXPECT_EQ(opened.size(), 3);
     EXPECT_EQ(Count("select count(*) from VISITS where VIS_STA_NO = 2 and VIS_ALARM = 0"), 2);
     timers.StopAll();
+}
+
+TEST_P(ContactFormTest, TemplateFillTakesTheChosenValuesDocumentWithTheEditorsTableCommands)
+{
+    const double key = AddContact(121, At(10, 0), 3);
+    TScriptedPickers pickers;
+    pickers.QueueCancel();
+    QTextDocument value;
+    value.setPlainText(QStringLiteral("Акт сверки на дату"));
+    pickers.QueueOk({{QStringLiteral("PRV_VALLONG"), DocumentToRtf(&value)},
+                     {QStringLiteral("TEXT"), QStringLiteral("Акт сверки")}});
+    Runner.Queue([](QDialog* d) {
+        TContactForm* f = Form(d);
+        // The shared editor brings its table operations; the filling heads its popup menu.
+        EXPECT_NE(f->TextRE->Command(QStringLiteral("TableRowAboveItem")), nullptr);
+        QAction* fill =
+            f->TextRE->PopupMenu()->findChild<QAction*>(QStringLiteral("FillTemplateItem"));
+        if (!fill) {
+            ADD_FAILURE() << "no FillTemplateItem";
+            PressCancel(d);
+            return 0;
+        }
+        EXPECT_EQ(f->TextRE->PopupMenu()->actions().value(0), fill);
+        f->TextE->setPlainText(QStringLiteral("Черновик"));
+        fill->trigger(); // cancelled: the body stays
+        EXPECT_EQ(f->TextE->toPlainText(), QStringLiteral("Черновик"));
+        fill->trigger();
+        EXPECT_TRUE(f->TextE->toPlainText().contains(QStringLiteral("Акт сверки на дату")));
+        PressOk(d);
+        return 0;
+    });
+    ASSERT_TRUE(OpenVisit(key));
+    ASSERT_EQ(pickers.Requests().size(), 2);
+    EXPECT_EQ(pickers.Requests()[1].Picker, TLibPicker::Pas);
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select VIS_TEXT from VISITS where VIS_NO = :No"));
+    q.SetParam(QStringLiteral("No"), key);
+    q.Open();
+    QTextDocument stored;
+    BlobToRichText(q.Fields(0).AsBytes(), &stored);
+    EXPECT_TRUE(stored.toPlainText().contains(QStringLiteral("Акт сверки на дату")));
 }
 
 KV_INSTANTIATE_ENGINES(ContactFormTest);
