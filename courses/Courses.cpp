@@ -1,10 +1,11 @@
 #include "courses/Courses.h"
 
+#include "clients/card/PatCardCourses.h"
 #include "courses/data/OrdsData.h"
 #include "courses/lines/OrdJob.h"
 #include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
-#include "courses/standin/OrdStandIn.h"
+#include "courses/window/Orv.h"
 
 void RegisterCoursesWindows()
 {
@@ -12,5 +13,6 @@ void RegisterCoursesWindows()
     AddCourseMessages();
     TOrdsDM::Editors().Job = EditorOf<TOrdJobForm>();
     TOrdsDM::Editors().Stf = EditorOf<TOrdStfForm>();
-    RegisterCourseStandIns();
+    RegisterCourseWindows();
+    RegisterCoursesCardTab();
 }

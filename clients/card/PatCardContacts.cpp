@@ -1,6 +1,7 @@
 #include "clients/card/PatCardContacts.h"
 
 #include "clients/card/PatCard.h"
+#include "clients/card/PatCardCourses.h"
 #include "clients/list/PatientsData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -143,6 +144,10 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
     tools->addWidget(VisInsBtn);
     tools->addWidget(VisUpdBtn);
     tools->addWidget(VisDelBtn);
+    InsOrd1Btn = new QPushButton(U("Создать счет"), this);
+    InsOrd1Btn->setObjectName(QStringLiteral("InsOrd1Btn"));
+    tools->addWidget(InsOrd1Btn);
+    connect(InsOrd1Btn, &QPushButton::clicked, this, [this] { InsOrd1BtnClick(); });
     tools->addStretch();
     root->addLayout(tools);
 
@@ -210,6 +215,7 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
     // Rights.
     const bool readOnly = HasUserFunction(ContactsReadOnlyRight) || !card.Writable();
     VisInsBtn->setEnabled(!readOnly);
+    InsOrd1Btn->setEnabled(card.Writable());
     VisDelBtn->setEnabled(!readOnly);
     EveTS->setEnabled(!readOnly);
     if (readOnly)
@@ -457,4 +463,21 @@ void TPatCardContacts::OrdVisMove(int step)
     if (MoveCourse)
         MoveCourse(step);
     InitRefreshVis();
+}
+
+bool TPatCardContacts::InsOrd1BtnClick()
+{
+    double visNo = 0;
+    if (FList && FList->Active() && !FList->IsEmpty() && FList->HasField(QStringLiteral("VIS_NO")))
+        visNo = FList->FieldByName(QStringLiteral("VIS_NO")).AsFloat();
+    // The courses page is built first when it was never shown.
+    FCard.ShowPage(QStringLiteral("PerOrdTS"));
+    QWidget* page = FCard.Page(QStringLiteral("PerOrdTS"));
+    auto* courses = page ? page->findChild<TPatCardCourses*>() : nullptr;
+    if (!courses) {
+        FCard.ShowPage(QStringLiteral("PerVisTS"));
+        ShowMessage(U("Счет можно создать, когда клиент будет сохранен."));
+        return false;
+    }
+    return courses->NewCourseFromVisit(visNo);
 }
