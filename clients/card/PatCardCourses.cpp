@@ -453,6 +453,8 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     connect(OrdTrfSelBtn, &QPushButton::clicked, this, [this] { OrdTrfSelBtnClick(); });
     connect(PmtSelBtn, &QPushButton::clicked, this, [this] { PmtSelBtnClick(); });
     connect(OrdsDBG, &QTableView::clicked, this, [this] { OrdsCellClick(); });
+    connect(OrdsDBG->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { Q_EMIT CurrentCourseChanged(CurrentCourse()); });
     connect(OrdsDBG, &QTableView::doubleClicked, this, [this] { OrdUpdateItemClick(); });
     connect(InsOrdBtn, &QPushButton::clicked, this, [this] { OrdInsertItemClick(false); });
     connect(InsOrd2Btn, &QPushButton::clicked, this, [this] { OrdInsertItemClick(true); });
@@ -538,6 +540,7 @@ void TPatCardCourses::InitRefreshOrd()
                              {{QStringLiteral("No"), Filter().DivNo}}) +
                    QStringLiteral("> ");
     OrvsP->setTitle(caption + QStringLiteral(" - ") + QString::number(FList->RecordCount()));
+    Q_EMIT CurrentCourseChanged(CurrentCourse());
 }
 
 void TPatCardCourses::RefreshInvoiceTotals()
@@ -568,18 +571,16 @@ QList<double> TPatCardCourses::SelectedCourses()
         keys << CurrentCourse();
         return keys;
     }
-    const int at = FList->RecNo();
-    for (int r : rows) {
-        FList->SetRecNo(r + 1);
-        keys << FList->FieldByName(OrdNoF).AsFloat();
-    }
-    FList->SetRecNo(at);
+    // Read in place: moving the list would move the grid's selection too.
+    const int column = FList->FindFieldIndex(OrdNoF);
+    for (int r : rows)
+        keys << FList->Value(r, column).toDouble();
     return keys;
 }
 
 double TPatCardCourses::SelectedCoursesTotal()
 {
-    return FSelSum;
+    return SelectedCoursesSum(SelectedCourses());
 }
 
 QString TPatCardCourses::SelectedCoursesText()

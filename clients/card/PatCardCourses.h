@@ -167,6 +167,10 @@ public:
     // Set by the payments half: the balance computation after a delete.
     std::function<void()> AfterCoursesChanged;
 
+Q_SIGNALS:
+    // The list's current course changed (0: the list is empty), also after a rebuild.
+    void CurrentCourseChanged(double ordNo);
+
 private:
     TCoursesFilter Filter() const;
     bool Writable(bool say = true);

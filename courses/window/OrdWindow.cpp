@@ -145,6 +145,15 @@ QString Name(const char* sql, double key)
     return SelectStr(QLatin1String(sql), {{QStringLiteral("No"), key}});
 }
 
+// A private setting of the logged-in user, empty when there is none.
+QString OptionText(const char* field)
+{
+    TPreDM* pre = PreDM();
+    if (!pre || !pre->TabOptQuery().Active() || !pre->TabOptQuery().HasField(QLatin1String(field)))
+        return {};
+    return pre->TabOptQuery().FieldByName(QLatin1String(field)).AsString().trimmed();
+}
+
 QString PersonName(double perNo)
 {
     return Name("select PER_FULL_NAME from PERSONS where PER_NO = :No", perNo);
@@ -636,14 +645,20 @@ QWidget* TOrdWindowForm::BuildDiaJobTab()
 
     connect(DiaAddBtn, &QPushButton::clicked, this, [this] { AddDiasClick(); });
     connect(DiaUpdBtn, &QPushButton::clicked, this, [this] { UpdDiaClick(); });
-    connect(DiaG, &QTableView::doubleClicked, this, [this] { UpdDiaClick(); });
+    connect(DiaG, &QTableView::doubleClicked, this, [this] {
+        if (!FLocked)
+            UpdDiaClick();
+    });
     connect(DiaDelBtn, &QPushButton::clicked, this, [this] { DelDiaClick(); });
     connect(DiaPrintBtn, &QPushButton::clicked, this, [this] { PrintDiasClick(); });
     connect(DiaPrevBtn, &QPushButton::clicked, this, [this] { MoveDia(-1); });
     connect(DiaNextBtn, &QPushButton::clicked, this, [this] { MoveDia(1); });
     connect(JobAddBtn, &QPushButton::clicked, this, [this] { AddJobsSetClick(); });
     connect(JobUpdBtn, &QPushButton::clicked, this, [this] { UpdJobClick(); });
-    connect(JobG, &QTableView::doubleClicked, this, [this] { UpdJobClick(); });
+    connect(JobG, &QTableView::doubleClicked, this, [this] {
+        if (!FLocked)
+            UpdJobClick();
+    });
     connect(JobDelBtn, &QPushButton::clicked, this, [this] { DelJobsClick(); });
     return tab;
 }
@@ -678,7 +693,10 @@ QWidget* TOrdWindowForm::BuildStfTab()
     l->addLayout(sum);
     connect(StfAddBtn, &QPushButton::clicked, this, [this] { InsStfClick(); });
     connect(StfUpdBtn, &QPushButton::clicked, this, [this] { UpdStfClick(); });
-    connect(StfG, &QTableView::doubleClicked, this, [this] { UpdStfClick(); });
+    connect(StfG, &QTableView::doubleClicked, this, [this] {
+        if (!FLocked || HasUserFunction(CourseWindowRight::StfsInLocked))
+            UpdStfClick();
+    });
     connect(StfDelBtn, &QPushButton::clicked, this, [this] { DelStfsClick(); });
     connect(JobPrevBtn, &QPushButton::clicked, this, [this] { MoveJob(-1); });
     connect(JobNextBtn, &QPushButton::clicked, this, [this] { MoveJob(1); });
@@ -1126,11 +1144,8 @@ void TOrdWindowForm::NewCourseDefaults()
             ratePay = q.Fields(1).IsNull() ? 0 : q.Fields(1).AsFloat();
         }
     }
-    QString option;
-    if (TPreDM* pre = PreDM(); pre && pre->TabOptQuery().Active() &&
-                               pre->TabOptQuery().HasField(QStringLiteral("OPT_GET_ORD_DOC1")))
-        option = pre->TabOptQuery().FieldByName(QStringLiteral("OPT_GET_ORD_DOC1")).AsString();
-    const TNewCourseDocs docs = NewCourseDocs(option, v.Doc1No, MainState().UserPerNo, lead);
+    const TNewCourseDocs docs =
+        NewCourseDocs(OptionText("OPT_GET_ORD_DOC1"), v.Doc1No, MainState().UserPerNo, lead);
     if (docs.Set) {
         set("ORD_DOC1_NO", Key(docs.Doc1));
         if (docs.SetDoc4)
@@ -1229,10 +1244,7 @@ void TOrdWindowForm::showEvent(QShowEvent* event)
     OsfCabE->setText(CabE->text());
     SetWriteOffStore(dm.OrdNumber(QStringLiteral("ORD_DIV_NO")));
     setWindowTitle(FParams.Caption + QStringLiteral(" - ") + PatE->text());
-    QString osfOption;
-    if (TPreDM* pre = PreDM(); pre && pre->TabOptQuery().Active() &&
-                               pre->TabOptQuery().HasField(QStringLiteral("OPT_GET_OSF_DOC")))
-        osfOption = pre->TabOptQuery().FieldByName(QStringLiteral("OPT_GET_OSF_DOC")).AsString();
+    const QString osfOption = OptionText("OPT_GET_OSF_DOC");
     if (osfOption.isEmpty() || osfOption == u"0")
         SetWriteOffDoc(dm.OrdNumber(QStringLiteral("ORD_DOC1_NO")));
     else if (osfOption == u"1")
@@ -1262,6 +1274,18 @@ void TOrdWindowForm::showEvent(QShowEvent* event)
     CourseShown();
     FClosedByButton = false;
     SetChanged(false);
+}
+
+bool TOrdWindowForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && FShown &&
+        Dm().OrdNumber(QStringLiteral("ORD_DOC1_NO")) == 0 &&
+        OptionText("OPT_GET_ORD_DOC1").isEmpty())
+        ShowWarning(L("Предупреждение: У Вас не задан параметр \"Настройки частные / Счета / Как "
+                      "заполнять специалистов в новом счете\". Чтобы поле \"Специалист...\" "
+                      "заполнялось автоматически, рекомендуем задать этот параметр в частных "
+                      "настройках."));
+    return TEditorForm::event(e);
 }
 
 void TOrdWindowForm::ApplyGuards()
@@ -1473,10 +1497,7 @@ void TOrdWindowForm::ApplyDoc(int which, double perNo)
     Modified();
     if (which != 1)
         return;
-    QString osfOption;
-    if (TPreDM* pre = PreDM(); pre && pre->TabOptQuery().Active() &&
-                               pre->TabOptQuery().HasField(QStringLiteral("OPT_GET_OSF_DOC")))
-        osfOption = pre->TabOptQuery().FieldByName(QStringLiteral("OPT_GET_OSF_DOC")).AsString();
+    const QString osfOption = OptionText("OPT_GET_OSF_DOC");
     if ((osfOption.isEmpty() || osfOption == u"0") && !HasUserFunction(CourseWindowRight::NoOsfDoc))
         SetWriteOffDoc(perNo);
     const double div = GetPersonDivNo(perNo);
@@ -1877,13 +1898,10 @@ QList<double> TOrdWindowForm::SelectedKeys(QTableView* grid, TQuery& list, const
     QList<double> keys;
     if (!list.Active() || list.IsEmpty())
         return keys;
-    const int at = list.RecNo();
-    for (int row : SelectedRowsInOrder(grid)) {
-        list.SetRecNo(row + 1);
-        keys << list.FieldByName(keyField).AsFloat();
-    }
-    if (at > 0)
-        list.SetRecNo(at);
+    // Read in place: moving the list would move the grid's selection too.
+    const int column = list.FindFieldIndex(keyField);
+    for (int row : SelectedRowsInOrder(grid))
+        keys << list.Value(row, column).toDouble();
     return keys;
 }
 
@@ -2141,6 +2159,7 @@ void TOrdWindowForm::AddJobsByStandardClick()
                   dias.FieldByName(QStringLiteral("ODI_NO")).AsFloat(),
                   dias.FieldByName(QStringLiteral("ODI_OBJ_NO")).AsFloat());
     AfterJobsChanged();
+    Modified();
 }
 
 void TOrdWindowForm::UpdJobClick()

@@ -352,6 +352,7 @@ protected:
     // Whether the widget stays enabled in a locked course (beyond the grids, tabs and panels).
     virtual bool KeepEnabledWhenLocked(QWidget* w) const;
 
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;

@@ -333,6 +333,21 @@ TEST_P(OrdWindowTest, LineCommands)
         const int done = Count("select COUNT(*) from ORDJOB where OJB_DATE is not null");
         f->DoneJobsClick();
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_DATE is not null"), done);
+        // With a selection: every selected line, all of them.
+        const double picked202 = Number("select OJB_NO from ORDJOB where OJB_JOB_NO = 202 and "
+                                        "OJB_NO > 4");
+        QList<int> rows;
+        for (double k : {picked202, 3.0}) {
+            jobs.Locate(QStringLiteral("OJB_NO"), k);
+            rows << jobs.RecNo() - 1;
+        }
+        f->JobG->clearSelection();
+        for (int r : rows)
+            f->JobG->selectionModel()->select(f->JobG->model()->index(r, 0),
+                                              QItemSelectionModel::Select |
+                                                  QItemSelectionModel::Rows);
+        f->DoneJobsClick();
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_DATE is not null"), done + 2);
 
         // Deleting lines 2 and 3 (verified): 2 goes with its materials, 3 stays with a message.
         jobs.Locate(QStringLiteral("OJB_NO"), 2);
