@@ -280,12 +280,19 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     Color2RB = new QRadioButton(U("Подразделения"), OrvsP);
     Color2RB->setObjectName(QStringLiteral("Color2RB"));
     RefreshBtn = Button(OrvsP, "RefreshBtn", U("Обновить список"));
-    for (QWidget* w : std::initializer_list<QWidget*>{ByOrdFinCB, ByOrdPaidCB, ByOrdTrfCB, OrdTrfE,
-                                                      OrdTrfSelBtn, ByPmtCB, PmtE, PmtSelBtn,
-                                                      BlackCB, ColorCB, Color1RB, Color2RB})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ByOrdFinCB, ByOrdPaidCB, ByOrdTrfCB, OrdTrfE, OrdTrfSelBtn,
+                                         ByPmtCB, PmtE, PmtSelBtn, BlackCB})
         filters->addWidget(w);
     filters->addStretch();
-    filters->addWidget(RefreshBtn);
+    for (QWidget* w : std::initializer_list<QWidget*>{ColorCB, Color1RB, Color2RB, RefreshBtn})
+        filters->addWidget(w);
+    OrdTrfE->setMinimumWidth(90);
+    OrdTrfE->setMaximumWidth(140);
+    PmtE->setMinimumWidth(90);
+    PmtE->setMaximumWidth(140);
+    OrdTrfSelBtn->setMaximumWidth(28);
+    PmtSelBtn->setMaximumWidth(28);
 
     OrdsDBG = new QTableView(OrvsP);
     OrdsDBG->setObjectName(QStringLiteral("OrdsDBG"));
@@ -383,13 +390,18 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     D3Btn = Button(OrvsP, "D3Btn", U("Д3"));
     PrintCardBtn = Button(OrvsP, "PrintCardBtn", U("Карта"),
                           U("Печать всех курсов лечения / счетов &пациента"));
-    for (QPushButton* b :
-         {InsOrdBtn, UpdOrdBtn, DelOrdBtn, CloseSelBtn, ClearPaidBtn, ClearOrdUserBtn, PrintA4Btn,
-          PrintA5Btn, D1Btn, D2Btn, D3Btn, PrintCardBtn})
+    // Two rows, so that the page fits the card: the commands, then release and the prints.
+    auto* prints = new QHBoxLayout;
+    for (QPushButton* b : {InsOrdBtn, UpdOrdBtn, DelOrdBtn, CloseSelBtn, ClearPaidBtn})
         cmds->addWidget(b);
     cmds->addStretch();
+    for (QPushButton* b :
+         {ClearOrdUserBtn, PrintA4Btn, PrintA5Btn, D1Btn, D2Btn, D3Btn, PrintCardBtn})
+        prints->addWidget(b);
+    prints->addStretch();
     ol->addLayout(filters);
     ol->addLayout(cmds);
+    ol->addLayout(prints);
     ol->addWidget(OrdsDBG, 1);
     ol->addLayout(sums);
 
@@ -420,7 +432,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     InsOrd2Btn->setEnabled(false);
     el->addWidget(EncG, 1);
     el->addWidget(InsOrd2Btn);
-    encP->setMaximumWidth(330);
+    encP->setMaximumWidth(260);
 
     auto* split = new QSplitter(this);
     split->setObjectName(QStringLiteral("OrdEncSplitter"));

@@ -43,6 +43,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -638,7 +639,9 @@ QWidget* TOrdWindowForm::BuildDiaJobTab()
     jl->addWidget(JobG);
     split->addWidget(diaP);
     split->addWidget(jobP);
+    split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
+    split->setSizes({160, 320});
     auto* l = new QVBoxLayout(tab);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(split);
@@ -1011,13 +1014,8 @@ void TOrdWindowForm::BuildMenus()
     AddAction(NoteG, "NoteInsItem", L("&Добавить"), Qt::Key_Insert, [this] { InsNoteClick(); });
     AddAction(NoteG, "NoteUpdItem", L("&Изменить"), Qt::Key_Return, [this] { UpdNoteClick(); });
     AddAction(NoteG, "NoteDelItem", L("&Удалить"), Qt::Key_Delete, [this] { DelNoteClick(); });
-    // The code entry grid.
-    AddAction(CodeG, "CodeAddRowItem", L("Добавить строку"), Qt::Key_Insert,
-              [this] { CodeAddRowBtn->click(); });
-    AddAction(CodeG, "CodeDelRowItem", L("Удалить строку"), Qt::Key_Delete,
-              [this] { CodeDelRowBtn->click(); });
-    AddAction(CodeG, "CodeInsItem", L("Вставить по кодам"), Qt::Key_Return,
-              [this] { AddByCodesClick(); });
+    // The code entry grid: Ins, Del and Enter while no cell is being edited (eventFilter).
+    CodeG->installEventFilter(this);
     // Text.
     AddAction(TextM, "CutItem", L("&Вырезать"), QKeySequence::Cut, [this] { TextM->cut(); });
     AddAction(TextM, "CopyItem", L("&Копировать"), QKeySequence::Copy, [this] { TextM->copy(); });
@@ -1274,6 +1272,29 @@ void TOrdWindowForm::showEvent(QShowEvent* event)
     CourseShown();
     FClosedByButton = false;
     SetChanged(false);
+}
+
+bool TOrdWindowForm::eventFilter(QObject* watched, QEvent* e)
+{
+    // With a cell being edited the focus is in its editor, not in the grid.
+    if (watched == CodeG && e->type() == QEvent::KeyPress && QApplication::focusWidget() == CodeG) {
+        switch (static_cast<QKeyEvent*>(e)->key()) {
+        case Qt::Key_Insert:
+            CodeAddRowBtn->click();
+            return true;
+        case Qt::Key_Delete:
+            CodeDelRowBtn->click();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (CodeInsBtn->isEnabled())
+                AddByCodesClick();
+            return true;
+        default:
+            break;
+        }
+    }
+    return TEditorForm::eventFilter(watched, e);
 }
 
 bool TOrdWindowForm::event(QEvent* e)

@@ -353,6 +353,7 @@ protected:
     virtual bool KeepEnabledWhenLocked(QWidget* w) const;
 
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
