@@ -222,6 +222,8 @@ public:
     void ShowTotals();
     // Marks the course modified (the commands that say so).
     void Modified() { SetChanged(true); }
+    // A new course ending with any result but 1 is deleted with all its lines.
+    void done(int result) override;
 
     // --- widgets by their names ---
     QLineEdit* TitleE;
@@ -357,7 +359,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
-    void done(int result) override;
     bool Validate() override;
     void AfterOk() override;
 
