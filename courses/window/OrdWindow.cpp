@@ -2224,10 +2224,14 @@ void TOrdWindowForm::DelJobsClick()
     {
         TTransactionScope tx(dm.Database(), TTransactionScope::TMode::Savepoint);
         TQuery work(dm.Database());
-        for (double k : keys)
+        for (double k : keys) {
+            // The "D" row goes with the delete it records.
+            if (jobs.Locate(QStringLiteral("OJB_NO"), k))
+                dm.LogOjb(QStringLiteral("D"));
             CascadeDelete(work, {QStringLiteral("ORDSTF"), QStringLiteral("ORDJOB")},
                           {QStringLiteral("OSF_OJB_NO"), QStringLiteral("OJB_NO")}, k,
                           dm.Database());
+        }
         tx.Commit();
     }
     JobG->clearSelection();

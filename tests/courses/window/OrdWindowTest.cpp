@@ -304,6 +304,7 @@ TEST_P(OrdWindowTest, NewBackdatedCourseStartsNowUnder100065)
 
 TEST_P(OrdWindowTest, LineCommands)
 {
+    Rights << CourseAudit::OjbDelete << CourseAudit::OsfDelete;
     // Material lines: two of line 2 (its norms), one of line 1.
     Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE, OSF_WAR_NO, "
          "OSF_PAR_NO) values (1, 500, 2, 401, 1, 3, 77), (2, 500, 2, 402, 2, 3, 77), "
@@ -361,6 +362,10 @@ TEST_P(OrdWindowTest, LineCommands)
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO in (2, 3)"), 1);
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 3"), 1);
         EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 2"), 0);
+        // Each deletion writes its "D" row; the refused one none.
+        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105032 and LOG_TAB_NO = 2"),
+                  1);
+        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105032"), 1);
         EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(
             QStringLiteral("Услуга <Консультация/C> имеет признак верификации")));
 
@@ -379,6 +384,8 @@ TEST_P(OrdWindowTest, LineCommands)
         Dialogs_.QueueAnswer(QMessageBox::Ok);
         f->DelStfsClick();
         EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 3"), 0);
+        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105037 and LOG_TAB_NO = 3"),
+                  1);
         f->OKBtn->click();
         return 0;
     });
@@ -488,6 +495,44 @@ TEST_P(OrdWindowTest, ProfileChangesTheTypeAndTemplateFillsTheText)
                     "ORD_TEXT is not null"),
               1);
     EXPECT_EQ(CourseFormByType(103, QStringLiteral("KARVELIN")), QStringLiteral("TOrcForm"));
+}
+
+TEST_P(OrdWindowTest, ProgrammeServicesAndDiagnosisListPrintGoThroughTheirHooks)
+{
+    Exec("update ORDERS set ORD_ENC_NO = 80 where ORD_NO = 500");
+    TProgrammeServicesRequest asked;
+    RegisterProgrammeServicesPicker(
+        [&asked](const TProgrammeServicesRequest& r, QList<TServiceSetRow>& rows) {
+            asked = r;
+            rows = {{QStringLiteral("A"), QString(), 2, 201}};
+            return true;
+        });
+    QList<std::pair<double, double>> printed;
+    RegisterDiagnosisListPrint([&printed](double perNo, double ordNo) {
+        printed.append({perNo, ordNo});
+    });
+    Runner.Queue([](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        // A programme's course takes services only by the programme.
+        EXPECT_TRUE(f->EncJobsBtn->isEnabled());
+        EXPECT_FALSE(f->JobsSetBtn->isEnabled());
+        EXPECT_FALSE(f->TrfCB->isEnabled());
+        f->AddJobsByProgrammeClick();
+        f->PrintDiasClick();
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    RegisterProgrammeServicesPicker(nullptr);
+    RegisterDiagnosisListPrint(nullptr);
+    EXPECT_EQ(asked.EncNo, 80);
+    EXPECT_EQ(asked.PerNo, 61);
+    EXPECT_EQ(asked.TariffNo, 1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 500 and OJB_JOB_NO = 201 and "
+                    "OJB_JOB_QNT = 2"),
+              1);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0], std::make_pair(61.0, 500.0));
 }
 
 KV_INSTANTIATE_ENGINES(OrdWindowTest);
