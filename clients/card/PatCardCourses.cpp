@@ -285,8 +285,6 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
                                          ByPmtCB, PmtE, PmtSelBtn, BlackCB})
         filters->addWidget(w);
     filters->addStretch();
-    for (QWidget* w : std::initializer_list<QWidget*>{ColorCB, Color1RB, Color2RB, RefreshBtn})
-        filters->addWidget(w);
     OrdTrfE->setMinimumWidth(90);
     OrdTrfE->setMaximumWidth(140);
     PmtE->setMinimumWidth(90);
@@ -395,6 +393,8 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     for (QPushButton* b : {InsOrdBtn, UpdOrdBtn, DelOrdBtn, CloseSelBtn, ClearPaidBtn})
         cmds->addWidget(b);
     cmds->addStretch();
+    for (QWidget* w : std::initializer_list<QWidget*>{ColorCB, Color1RB, Color2RB, RefreshBtn})
+        cmds->addWidget(w);
     for (QPushButton* b :
          {ClearOrdUserBtn, PrintA4Btn, PrintA5Btn, D1Btn, D2Btn, D3Btn, PrintCardBtn})
         prints->addWidget(b);
@@ -432,7 +432,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     InsOrd2Btn->setEnabled(false);
     el->addWidget(EncG, 1);
     el->addWidget(InsOrd2Btn);
-    encP->setMaximumWidth(260);
+    encP->setMaximumWidth(230);
 
     auto* split = new QSplitter(this);
     split->setObjectName(QStringLiteral("OrdEncSplitter"));
