@@ -1253,20 +1253,9 @@ void TOrdWindowForm::showEvent(QShowEvent* event)
     SetStfsByJob(false);
     FStfsStale = FNotesStale = true;
     LeftTabChanged(LeftPC->currentIndex());
-    const bool programme = dm.OrdNumber(QStringLiteral("ORD_ENC_NO")) != 0;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{KoE, TrfCB, PmtCB, JobsSetBtn, JobAddBtn, JobUpdBtn})
-        w->setEnabled(w->isEnabled() && !programme);
-    Action(QStringLiteral("JobInsItem"))->setEnabled(!programme);
-    EncJobsBtn->setEnabled(programme);
+    ApplyCommandStates();
     if (Tag != 1)
         CancelBtn->hide();
-    // Own data only: specialist 1 of another person stays.
-    if (HasUserFunction(CourseWindowRight::OwnOnly) &&
-        dm.OrdNumber(QStringLiteral("ORD_DOC1_NO")) != MainState().UserPerNo)
-        DocBtn[0]->setEnabled(false);
-    if (HasUserFunction(CourseWindowRight::Doc1Anyway))
-        DocBtn[0]->setEnabled(true);
     ApplyGuards();
     ShowTotals();
     CourseShown();
@@ -1309,6 +1298,27 @@ bool TOrdWindowForm::event(QEvent* e)
     return TEditorForm::event(e);
 }
 
+void TOrdWindowForm::ApplyCommandStates()
+{
+    TOrdsDM& dm = Dm();
+    ApplyCreationRights();
+    const bool programme = dm.OrdNumber(QStringLiteral("ORD_ENC_NO")) != 0;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{KoE, TrfCB, PmtCB, JobsSetBtn, JobAddBtn, JobUpdBtn})
+        w->setEnabled(w->isEnabled() && !programme);
+    Action(QStringLiteral("JobInsItem"))->setEnabled(!programme);
+    EncJobsBtn->setEnabled(programme);
+    // Own data only: specialist 1 of another person stays.
+    if (HasUserFunction(CourseWindowRight::OwnOnly) &&
+        dm.OrdNumber(QStringLiteral("ORD_DOC1_NO")) != MainState().UserPerNo)
+        DocBtn[0]->setEnabled(false);
+    if (HasUserFunction(CourseWindowRight::Doc1Anyway))
+        DocBtn[0]->setEnabled(true);
+    StdBtn->setEnabled(dm.JobsByDiaMode && !FLocked);
+    Action(QStringLiteral("JobStdItem"))->setEnabled(dm.JobsByDiaMode && !FLocked);
+    NormsOneBtn->setEnabled(dm.StfsByJobMode && !FLocked);
+}
+
 void TOrdWindowForm::ApplyGuards()
 {
     TOrdsDM& dm = Dm();
@@ -1339,14 +1349,7 @@ void TOrdWindowForm::ApplyGuards()
 
 bool TOrdWindowForm::KeepEnabledWhenLocked(QWidget* w) const
 {
-    // The panels, tabs, splitters and grids needed for viewing.
-    if (qobject_cast<QTabWidget*>(w) || qobject_cast<QSplitter*>(w) ||
-        qobject_cast<QStackedWidget*>(w) || qobject_cast<QTableView*>(w) ||
-        qobject_cast<QGroupBox*>(w) || w == NoteTextM || w == TextM)
-        return true;
-    if (FParams.LockedEnabled.contains(w->objectName()))
-        return true;
-    return w->metaObject() == &QWidget::staticMetaObject;
+    return FParams.LockedEnabled.contains(w->objectName());
 }
 
 void TOrdWindowForm::Lock(const QString& restriction)
@@ -1354,13 +1357,12 @@ void TOrdWindowForm::Lock(const QString& restriction)
     FLocked = true;
     if (!restriction.isEmpty())
         ShowWarning(L("Ограничение доступа: ") + restriction);
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-            qobject_cast<QComboBox*>(w) || qobject_cast<QTableWidget*>(w) || w == TextM)
-            if (!KeepEnabledWhenLocked(w) || qobject_cast<QAbstractButton*>(w) ||
-                qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
-                w->setEnabled(false);
-    }
+    // The panels, tabs, splitters and list grids stay for viewing; the commands and fields go.
+    for (QWidget* w : findChildren<QWidget*>())
+        if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+             qobject_cast<QComboBox*>(w) || w == CodeG) &&
+            !KeepEnabledWhenLocked(w))
+            w->setEnabled(false);
     TextM->setReadOnly(true);
     for (QTableView* g : {DiaG, JobG, StfG}) {
         g->setContextMenuPolicy(Qt::NoContextMenu);
@@ -1391,7 +1393,7 @@ void TOrdWindowForm::UnlockItemClick()
     }
     for (QAction* a : TextM->actions())
         a->setEnabled(true);
-    ApplyCreationRights();
+    ApplyCommandStates();
     CheckBtn->setEnabled(true);
     Modified();
 }

@@ -373,6 +373,8 @@ private:
     QWidget* BuildTextPage();
     void BuildMenus();
     void ApplyCreationRights();
+    // The commands by the course's kind (a programme's course) and the user's rights.
+    void ApplyCommandStates();
     void NewCourseDefaults();
     void ShowNames();
     void ApplyGuards();

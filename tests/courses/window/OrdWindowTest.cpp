@@ -286,6 +286,27 @@ TEST_P(OrdWindowTest, WindowGuards)
     EXPECT_EQ(OrderLockHolder(*Db(), 500), 2); // the other user's lock stays
 }
 
+TEST_P(OrdWindowTest, AWindowOnTheBaseKeepsItsOwnControlsInALockedCourse)
+{
+    Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 500",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    TOrdWindowParams p = TOrvForm::Params();
+    p.LockedEnabled = {QStringLiteral("NoteSearchBtn"), QStringLiteral("DiaPrintBtn")};
+    p.HiddenActions << QStringLiteral("StfGiveItem");
+    Dm->OpenCourse(500);
+    TOrdWindowForm f(p);
+    f.Tag = 2;
+    f.setAttribute(Qt::WA_DontShowOnScreen);
+    f.show();
+    EXPECT_TRUE(f.Locked());
+    EXPECT_TRUE(f.NoteSearchBtn->isEnabled());
+    EXPECT_TRUE(f.DiaPrintBtn->isEnabled());
+    EXPECT_FALSE(f.DiaAddBtn->isEnabled());
+    EXPECT_FALSE(f.Action(QStringLiteral("StfGiveItem"))->isVisible());
+    EXPECT_FALSE(f.ProfileP->isVisibleTo(&f) && !p.ShowProfile);
+    f.done(2);
+}
+
 TEST_P(OrdWindowTest, NewBackdatedCourseStartsNowUnder100065)
 {
     Rights << CourseWindowRight::NoBackdatedNew;
