@@ -2246,9 +2246,13 @@ void TOrdWindowForm::DoneJobsClick()
     TOrdsDM& dm = Dm();
     if (!dm.CanWriteLines(false) || HasUserFunction(CourseWindowRight::NoDone))
         return;
-    const QList<double> keys = SelectedKeys(JobG, dm.TabJobQuery(), QStringLiteral("OJB_NO"));
+    TQuery& jobs = dm.TabJobQuery();
+    if (!jobs.Active() || jobs.IsEmpty())
+        return;
+    QList<double> keys = SelectedKeys(JobG, jobs, QStringLiteral("OJB_NO"));
+    // Without a selection the command acts on the current line.
     if (keys.isEmpty())
-        return; // nothing selected: nothing done
+        keys << jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat();
     {
         TTransactionScope tx(dm.Database());
         for (double k : keys)

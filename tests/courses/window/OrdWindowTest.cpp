@@ -350,11 +350,15 @@ TEST_P(OrdWindowTest, LineCommands)
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_JOB_NO = 202 and OJB_JOB_QNT = 2"),
                   1);
 
-        // "Выполнить" without a selection changes nothing.
+        // "Выполнить" without a selection marks the current line.
         f->JobG->clearSelection();
-        const int done = Count("select COUNT(*) from ORDJOB where OJB_DATE is not null");
+        jobs.Locate(QStringLiteral("OJB_NO"), 3);
+        EXPECT_TRUE(Line(3, "OJB_DATE").isNull());
         f->DoneJobsClick();
-        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_DATE is not null"), done);
+        EXPECT_FALSE(Line(3, "OJB_DATE").isNull());
+        Exec("update ORDJOB set OJB_DATE = null where OJB_NO = 3");
+        f->RefreshJobs();
+        const int done = Count("select COUNT(*) from ORDJOB where OJB_DATE is not null");
         // With a selection: every selected line, all of them.
         const double picked202 = Number("select OJB_NO from ORDJOB where OJB_JOB_NO = 202 and "
                                         "OJB_NO > 4");
