@@ -1002,7 +1002,10 @@ void TOrdWindowForm::BuildMenus()
     AddAction(StfG, "StfDelItem", L("&Удалить"), Qt::Key_Delete, [this] { DelStfsClick(); });
     AddAction(StfG, "StfNormsItem", L("В&ставить материалы по всем услугам"), {},
               [this] { InsNormsAllClick(); });
-    AddAction(StfG, "StfGiveItem", L("Выдать на &пациента"), {}, [] {});
+    AddAction(StfG, "StfGiveItem", L("Выдать на &пациента"), {}, [this] {
+        ForSelectedStfs([this] { Dm().GiveOsf(WriteOffStore); });
+        AfterStfsChanged();
+    });
     AddAction(StfG, "StfWriteItem", L("Сп&исать на врача/кабинет/рабочее место"), {},
               [this] { WriteOffClick(); });
     AddAction(StfG, "StfGiveWriteItem",

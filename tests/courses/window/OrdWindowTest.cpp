@@ -411,6 +411,16 @@ TEST_P(OrdWindowTest, LineCommands)
         EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 3"), 0);
         EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105037 and LOG_TAB_NO = 3"),
                   1);
+        // "Выдать на пациента": the consumed quantity issued to the client from the store.
+        Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+             "(10, 500, 1, 402, 3)");
+        f->RefreshStfs();
+        f->StfG->clearSelection();
+        Dm->TabStfQuery().Locate(QStringLiteral("OSF_NO"), 10);
+        f->Action(QStringLiteral("StfGiveItem"))->trigger();
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 10 and OSF_STF_GIV = "
+                        "OSF_STF_KRE and OSF_PAT_NO = 61 and OSF_WAR_NO = 4"),
+                  1);
         f->OKBtn->click();
         return 0;
     });
