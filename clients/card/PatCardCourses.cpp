@@ -87,6 +87,23 @@ double PreferenceNumber(const char* field)
     return pre->TabPreQuery().FieldByName(QLatin1String(field)).AsFloat();
 }
 
+// The courses grid's cells: coloured by the rule, sums shown as "#.00".
+class TCoursesDelegate : public TCellColourDelegate
+{
+public:
+    using TCellColourDelegate::TCellColourDelegate;
+    std::function<bool(int column)> IsMoney;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        TCellColourDelegate::initStyleOption(option, index);
+        const QVariant v = index.data(Qt::EditRole);
+        if (IsMoney && IsMoney(index.column()) && !v.isNull())
+            option->text = QString::number(v.toDouble(), 'f', 2);
+    }
+};
+
 } // namespace
 
 TCardCourseHandOver& CardCourseHandOver()
@@ -325,26 +342,30 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
         if (FList->Active())
             ArrangeGridColumns(OrdsDBG, *FList, shown, 160);
     });
-    OrdsDBG->setItemDelegate(new TCellColourDelegate(
+    // Colours by closing or division; sums with two decimals. Rows are read in place: moving
+    // the list while painting would move the grid's current row.
+    auto* delegate = new TCoursesDelegate(
         [this](const QModelIndex& index, const QStyleOptionViewItem&) -> QColor {
             if (!ColorCB->isChecked() || !FList->Active())
                 return {};
-            const int at = FList->RecNo();
-            FList->SetRecNo(index.row() + 1);
-            QColor c;
+            const int row = index.row();
             if (Color1RB->isChecked()) {
-                const bool paid = !FList->FieldByName(QStringLiteral("ORD_PAID")).IsNull();
-                c = ColorRefToQColor(TColorRef(
+                const bool paid =
+                    !FList->Value(row, FList->FindFieldIndex(QStringLiteral("ORD_PAID"))).isNull();
+                return ColorRefToQColor(TColorRef(
                     PreferenceNumber(paid ? "PRE_ORD_COLOR_PAID" : "PRE_ORD_COLOR_NPAID")));
-            } else {
-                const double colour = FList->FieldByName(QStringLiteral("DIV_COLOR")).AsFloat();
-                if (colour != 0)
-                    c = ColorRefToQColor(TColorRef(colour));
             }
-            FList->SetRecNo(at);
-            return c;
+            const double colour =
+                FList->Value(row, FList->FindFieldIndex(QStringLiteral("DIV_COLOR"))).toDouble();
+            return colour != 0 ? ColorRefToQColor(TColorRef(colour)) : QColor();
         },
-        OrdsDBG));
+        OrdsDBG);
+    delegate->IsMoney = [this](int column) {
+        const QString f = FList->Active() ? FList->FieldName(column).toUpper() : QString();
+        return f == u"ORD_TOTAL_PRC_ALL" || f == u"ORD_TOTAL_PAY_ALL" || f == u"ORD_TOTAL_PRICE" ||
+               f == u"ORD_TOTAL_PAY";
+    };
+    OrdsDBG->setItemDelegate(delegate);
 
     auto* sums = new QHBoxLayout;
     OrdSumKoE = Total(OrvsP, "OrdSumKoE");

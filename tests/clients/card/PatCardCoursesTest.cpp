@@ -162,6 +162,13 @@ TEST_P(PatCardCoursesTest, TotalsSelectionAndTwoCurrencies)
         page.OrdsCellClick();
         EXPECT_EQ(page.SumSelKoE->text(), QStringLiteral("1200.00"));
         EXPECT_EQ(page.SelectedCoursesText(), QStringLiteral("501, 503"));
+        // Painting the colours leaves the current row and the selection as they were.
+        page.ColorCB->setChecked(true);
+        const double current = page.CurrentCourse();
+        page.resize(900, 500);
+        page.OrdsDBG->grab();
+        EXPECT_EQ(page.CurrentCourse(), current);
+        EXPECT_EQ(page.SelectedCourses(), (QList<double>{501, 503}));
         // The filters.
         page.ByOrdPaidCB->setChecked(true);
         page.InitRefreshOrd();
