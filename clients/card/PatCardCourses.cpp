@@ -579,12 +579,18 @@ void TPatCardCourses::InitRefreshOrd()
 void TPatCardCourses::RefreshInvoiceTotals()
 {
     const TCoursesTotals t = CoursesTotals(*FList);
+    FKoTotal = t.Mixed ? 0 : t.AllKo;
     OrdSumKoE->setText(t.Text(t.AllKo));
     OrzSumKoE->setText(t.Text(t.ClosedKo));
     OrnSumKoE->setText(t.Text(t.OpenKo));
     OrdSumE->setText(t.Text(t.All));
     OrzSumE->setText(t.Text(t.Closed));
     OrnSumE->setText(t.Text(t.Open));
+}
+
+double TPatCardCourses::PayMethodFilter() const
+{
+    return ByPmtCB->isChecked() ? FPmtNo : 0;
 }
 
 double TPatCardCourses::CurrentCourse()

@@ -98,6 +98,10 @@ public:
     double CurrentCourse();
     QList<double> SelectedCourses();
     double SelectedCoursesTotal();
+    // "Итого к оплате с КО:" of the listed courses (0 when their currencies mix).
+    double ListedKoTotal() const { return FKoTotal; }
+    // The "ФО:" filter's payment method, 0 when the filter is off.
+    double PayMethodFilter() const;
     QString SelectedCoursesText();
     // Tells the page that the course list needs reading again (payments that closed courses).
     void InitRefreshOrd();
@@ -182,6 +186,7 @@ private:
     double FTrfNo = 0;
     double FPmtNo = 0;
     double FSelSum = 0;
+    double FKoTotal = 0;
     QString FSelText;
     std::unique_ptr<TQuery> FList;
     std::unique_ptr<TQuery> FEnc;
