@@ -33,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -125,6 +126,7 @@ TOrdForm::TOrdForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     DiaPrevBtn->hide();
     DiaNextBtn->hide();
     CheckBtn->setText(QStringLiteral("&Чек"));
+    CodeG->setHorizontalHeaderLabels({GetMes(500), GetMes(501)});
     if (auto* type = ProfileP->findChild<QLabel*>())
         type->setText(QStringLiteral("Тип "));
 
@@ -214,6 +216,7 @@ QWidget* TOrdForm::BuildChartTab()
     auto* body = new QWidget(scroll);
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     ChartLeftP = new QWidget(body);
     ChartLeftP->setObjectName(QStringLiteral("ChartLeftP"));
     ChartRightP = new QWidget(body);
@@ -239,6 +242,8 @@ QWidget* TOrdForm::BuildChartTab()
     row->addWidget(ChartRightP);
     row->addStretch();
     scroll->setWidget(body);
+    FChartView = scroll->viewport();
+    FChartView->installEventFilter(this);
     outer->addWidget(scroll, 1);
 
     chart->Pressed = [this](QPoint p) { ChartClick(p.x(), p.y()); };
@@ -485,12 +490,20 @@ void TOrdForm::ShowCurrentTooth()
     ToothImage->setPixmap(QPixmap::fromImage(image));
 }
 
+bool TOrdForm::eventFilter(QObject* watched, QEvent* e)
+{
+    // The side panels centre the pictures in the chart tab at every size.
+    if (watched == FChartView && e->type() == QEvent::Resize) {
+        const int side = qMax(0, ChartSideWidth(FChartView->width()));
+        ChartLeftP->setFixedWidth(side);
+        ChartRightP->setFixedWidth(side);
+    }
+    return TOrdWindowForm::eventFilter(watched, e);
+}
+
 void TOrdForm::resizeEvent(QResizeEvent* event)
 {
     TOrdWindowForm::resizeEvent(event);
-    const int side = qMax(0, ChartSideWidth(ChartTS->width()));
-    ChartLeftP->setFixedWidth(side);
-    ChartRightP->setFixedWidth(side);
     if (isVisible()) {
         FitGridColumn(DiaG, 4, 3);
         FitGridColumn(JobG, 15, 4);

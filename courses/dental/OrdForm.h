@@ -82,6 +82,7 @@ protected:
     bool Validate() override;
     void AfterOk() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QWidget* BuildChartTab();
@@ -95,6 +96,7 @@ private:
 
     QImage FToothPicture;
     bool FChartDrawn = false;
+    QWidget* FChartView = nullptr; // the visible part of the pictures' area
 };
 
 // Registers the record opener "TOrdForm": the dental course window.
