@@ -130,7 +130,16 @@ TOrdForm::TOrdForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     if (auto* type = ProfileP->findChild<QLabel*>())
         type->setText(QStringLiteral("Тип "));
 
-    connect(DiaG, &QTableView::clicked, this, [this] { ShowCurrentTooth(); });
+    connect(DiaG, &QTableView::clicked, this, [this] {
+        ShowCurrentTooth();
+        // The services picker by tooth follows the current diagnosis.
+        TQuery& dias = Dm().TabDiaQuery();
+        if (TJobsSemForm* sem = TJobsSemForm::Instance(); sem && HasRows(dias))
+            sem->CourseDiagnosisChanged(
+                dias.FieldByName(QStringLiteral("ODI_NO")).AsLargeInt(),
+                dias.FieldByName(QStringLiteral("ODI_DIA_NO")).AsLargeInt(),
+                dias.FieldByName(QStringLiteral("ODI_OBJ_NO")).AsLargeInt());
+    });
     connect(LeftPC, &QTabWidget::currentChanged, this, [this](int i) {
         QWidget* tab = LeftPC->widget(i);
         if (tab == ChartTS)

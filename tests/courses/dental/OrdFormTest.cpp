@@ -9,6 +9,7 @@
 #include "courses/dental/DentalCourse.h"
 #include "courses/dental/OrdForm.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,6 +248,23 @@ TEST_P(OrdFormTest, DeleteTakesVerifiedServicesWithTheirMaterials)
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 4"), 0);
         EXPECT_EQ(Count("select COUNT(*) from ORDSTF"), 0);
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), 3);
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+}
+
+TEST_P(OrdFormTest, ServicesByDiagnosisWithoutDiagnosesListAll)
+{
+    Runner.Queue([&](QDialog* d) {
+        TOrdForm* f = Form(d);
+        f->JobsByDiaCB->click();
+        EXPECT_TRUE(f->JobsByDiaCB->isChecked());
+        EXPECT_EQ(f->JobG->model()->rowCount(), 4);
+        // With a diagnosis, only its services.
+        AddDia(1, 500, 12, 23);
+        Exec("update ORDJOB set OJB_ODI_NO = 1 where OJB_NO = 2");
+        f->RefreshDias();
+        EXPECT_EQ(f->JobG->model()->rowCount(), 1);
         return 2;
     });
     OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
