@@ -7,6 +7,7 @@
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
+#include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -75,6 +76,15 @@ QToolButton* CopyToggle(QWidget* parent, const char* name, const QString& hint)
     b->setToolTip(hint);
     b->setEnabled(false);
     return b;
+}
+
+// Whether "Как заполнять ведущего специалиста в новом счете" is not set.
+bool Doc1OptionEmpty()
+{
+    TPreDM* pre = PreDM();
+    TQuery* opt = pre ? &pre->TabOptQuery() : nullptr;
+    return !opt || !opt->Active() || !opt->HasField(QStringLiteral("OPT_GET_ORD_DOC1")) ||
+           opt->FieldByName(QStringLiteral("OPT_GET_ORD_DOC1")).AsString().trimmed().isEmpty();
 }
 
 bool HasRows(TQuery& q)
@@ -497,6 +507,23 @@ void TOrdForm::ShowCurrentTooth()
                           dias.FieldByName(QStringLiteral("DIA_COLOR")).AsLargeInt(),
                           dias.FieldByName(QStringLiteral("OBJ_CODE")).AsString(), true, image);
     ToothImage->setPixmap(QPixmap::fromImage(image));
+}
+
+bool TOrdForm::event(QEvent* e)
+{
+    // The warning about specialist 1 is given once per opening: a warning on every activation
+    // would come back each time its own message box returned the focus to the window.
+    if (e->type() != QEvent::WindowActivate)
+        return TOrdWindowForm::event(e);
+    if (isVisible() && !FDoc1Warned && Dm().OrdNumber(QStringLiteral("ORD_DOC1_NO")) == 0 &&
+        Doc1OptionEmpty()) {
+        FDoc1Warned = true;
+        ShowWarning(QStringLiteral(
+            "Предупреждение: У Вас не задан параметр \"Настройки частные / Счета / Как заполнять "
+            "ведущего специалиста в новом счете\". Чтобы поле \"Специалист 1\" заполнялось "
+            "автоматически, рекомендуем задать этот параметр в частных настройках."));
+    }
+    return TEditorForm::event(e);
 }
 
 bool TOrdForm::eventFilter(QObject* watched, QEvent* e)

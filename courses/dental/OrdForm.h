@@ -83,6 +83,7 @@ protected:
     void AfterOk() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     QWidget* BuildChartTab();
@@ -96,6 +97,7 @@ private:
 
     QImage FToothPicture;
     bool FChartDrawn = false;
+    bool FDoc1Warned = false;
     QWidget* FChartView = nullptr; // the visible part of the pictures' area
 };
 

@@ -9,6 +9,7 @@
 #include "courses/dental/DentalCourse.h"
 #include "courses/dental/OrdForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -251,6 +252,27 @@ TEST_P(OrdFormTest, DeleteTakesVerifiedServicesWithTheirMaterials)
         return 2;
     });
     OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+}
+
+TEST_P(OrdFormTest, Doc1WarningIsGivenOncePerOpening)
+{
+    HandOver(0);
+    CardCourseHandOver().DocNo = 0;
+    const QString warning = QStringLiteral(
+        "Предупреждение: У Вас не задан параметр \"Настройки частные / Счета / Как заполнять "
+        "ведущего специалиста в новом счете\". Чтобы поле \"Специалист 1\" заполнялось "
+        "автоматически, рекомендуем задать этот параметр в частных настройках.");
+    Runner.Queue([&](QDialog* d) {
+        // Each message box hands the activation back to the window.
+        for (int i = 0; i < 3; ++i) {
+            QEvent activate(QEvent::WindowActivate);
+            QApplication::sendEvent(d, &activate);
+        }
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrdForm"), 0);
+    EXPECT_EQ(Dialogs_.ShownTexts().count(warning), 1);
+    EXPECT_EQ(Dialogs_.ShownTexts().size(), 1) << Dialogs_.ShownTexts().join(u'|').toStdString();
 }
 
 TEST_P(OrdFormTest, ServicesByDiagnosisWithoutDiagnosesListAll)
