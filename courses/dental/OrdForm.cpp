@@ -127,6 +127,8 @@ TOrdForm::TOrdForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     Rebind(JobDelBtn, [this] { DelDentalJobsClick(); });
     Rebind(Action(QStringLiteral("JobDelItem")), [this] { DelDentalJobsClick(); });
     Rebind(Action(QStringLiteral("PrintSchemeItem")), [this] { ChartPrintClick(); });
+    Rebind(DoneAllBtn, [this] { DoneAllDentalClick(); });
+    Rebind(Action(QStringLiteral("JobDoneAllItem")), [this] { DoneAllDentalClick(); });
     auto* ore = new QAction(QStringLiteral("&Определение степени трудности ортодонтического "
                                            "лечения..."),
                             DiaG);
@@ -575,12 +577,31 @@ void TOrdForm::DelDentalJobsClick()
     Modified();
 }
 
+QDate TOrdForm::DoneDate() const
+{
+    const QDate d = QDate::fromString(DoneDateE->text(), QStringLiteral("dd.MM.yyyy"));
+    return d.isValid() ? d : QDate::currentDate();
+}
+
+void TOrdForm::DoneAllDentalClick()
+{
+    TOrdsDM& dm = Dm();
+    if (!dm.CanWriteLines(false))
+        return;
+    if (Dialogs().Question(DoneAllQuestion(DoneDate(), DocE[0]->text()),
+                           QMessageBox::Ok | QMessageBox::Cancel,
+                           QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    dm.DoneAllOjbs(DoneDate());
+    RefreshJobs();
+    Modified();
+}
+
 void TOrdForm::InsSemBtnClick()
 {
     bool ok = false;
     const double ko = KoE->text().replace(u',', u'.').toDouble(&ok);
-    const QDate done = QDate::fromString(DoneDateE->text(), QStringLiteral("dd.MM.yyyy"));
-    if (OpenStandardPicker(Dm(), ok ? ko : 1, done.isValid() ? done : QDate::currentDate(), this))
+    if (OpenStandardPicker(Dm(), ok ? ko : 1, DoneDate(), this))
         Modified();
 }
 

@@ -48,6 +48,8 @@ public:
     // The single-tooth image of the current diagnosis line.
     void ShowCurrentTooth();
     void DelDentalJobsClick();
+    // "Выполнить все": every service done on the done date by specialist 1, after the question.
+    void DoneAllDentalClick();
     void InsSemBtnClick();
     void OrtEstClick();
     void ChartPrintClick();
@@ -91,6 +93,7 @@ private:
     void ArrangeColumns();
     void FollowCopyToggles();
     void AfterCopy();
+    QDate DoneDate() const;
     void ShowTeethName(int tooth);
     void Rebind(QAbstractButton* button, std::function<void()> slot);
     void Rebind(QAction* action, std::function<void()> slot);

@@ -292,4 +292,23 @@ TEST_P(OrdFormTest, ServicesByDiagnosisWithoutDiagnosesListAll)
     OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
 }
 
+TEST_P(OrdFormTest, DoneAllAsksWithTheDateAndSpecialist)
+{
+    Runner.Queue([&](QDialog* d) {
+        TOrdForm* f = Form(d);
+        f->DoneDateE->setText(QStringLiteral("05.03.2026"));
+        Dialogs_.QueueAnswer(QMessageBox::Cancel);
+        f->DoneAllBtn->click();
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_DATE is null"), 1);
+        Dialogs_.QueueAnswer(QMessageBox::Ok);
+        f->DoneAllBtn->click();
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_DATE is null"), 0);
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+        DoneAllQuestion(QDate(2026, 3, 5), QStringLiteral("Петров Петр Петрович"))))
+        << Dialogs_.ShownTexts().join(u'|').toStdString();
+}
+
 KV_INSTANTIATE_ENGINES(OrdFormTest);
