@@ -2,6 +2,7 @@
 
 #include "courses/data/OrdsData.h"
 #include "courses/dental/DentalCourse.h"
+#include "courses/dental/OrdForm.h"
 #include "courses/dental/OrdDia.h"
 #include "courses/dental/OrtEst.h"
 #include "courses/dental/PickTeeth.h"
@@ -13,4 +14,5 @@ void RegisterDentalWindows()
     TOrdsDM::Editors().Dia = EditorOf<TOrdDiaForm>();
     TOrdsDM::Editors().Ore = EditorOf<TOrtEstForm>();
     InstallToothPickers();
+    RegisterDentalCourseWindow();
 }

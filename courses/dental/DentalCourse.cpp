@@ -126,10 +126,11 @@ double CopyServiceToTooth(TOrdsDM& dm, int tooth)
     if (key == 0)
         return 0;
     dm.RefreshJobs();
-    list.Locate(QStringLiteral("OJB_NO"), key);
-    // The copy carries no price: the course's tariff prices it.
+    // The copy carries no price: the course's tariff prices it. The copy stays the current
+    // line, so that the next click copies it again.
     double trf = dm.OrdNumber(QStringLiteral("ORD_TRF_NO"));
     dm.ChgOrdTrf(trf);
+    list.Locate(QStringLiteral("OJB_NO"), key);
     return key;
 }
 
