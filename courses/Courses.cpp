@@ -1,6 +1,7 @@
 #include "courses/Courses.h"
 
 #include "clients/card/PatCardCourses.h"
+#include "courses/CardCoursesLink.h"
 #include "courses/data/OrdsData.h"
 #include "courses/dental/Dental.h"
 #include "courses/lines/OrdJob.h"
@@ -17,4 +18,5 @@ void RegisterCoursesWindows()
     RegisterCourseWindows();
     RegisterCoursesCardTab();
     RegisterDentalWindows();
+    InstallCardCoursesLink();
 }
