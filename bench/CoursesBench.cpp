@@ -6,8 +6,11 @@
 // its lines done; each beside the bare Qt SQL of the same work, with the ratios printed at the
 // end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its
 // own). KARVELIN_BENCH_COURSES sets a smaller number of courses (lines follow in proportion).
+// The windows: the general course window shown on the 500-line course (lists and totals), its
+// OK's store, and the client card's courses page of a client with 300 courses.
 //
 //   build/bench/bench_courses [--benchmark_filter=...]
+#include "clients/card/PatCardCourses.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
@@ -16,11 +19,15 @@
 #include "core/lib/LibData.h"
 #include "core/ui/Dialogs.h"
 #include "courses/data/OrdsData.h"
+#include "courses/window/Orv.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -38,6 +45,8 @@ constexpr int TariffCount = 5;
 constexpr int LinesPerCourse = 5;
 constexpr int BigLines = 500;
 constexpr int FirstRows = 100;
+constexpr int PageClient = 9; // a client of 300 courses (the generated ones have 4 each)
+constexpr int PageCourses = 300;
 const char* const PgSchema = "kv_bench_courses";
 
 int CourseCount()
@@ -219,6 +228,51 @@ void Generate(TDatabase& db)
     db.Exec(QStringLiteral("analyze"));
 }
 
+// The tables the windows read besides the course's own, and the client of 300 courses; made
+// once, also in a database generated before the windows were measured.
+void EnsureWindowTables(TDatabase& db)
+{
+    const TSchemaDef& schema = Schema463();
+    for (const char* name :
+         {"PAYMETHODS", "DIVISIONS", "ORGANIZATIONS", "RECEPTIONS", "USERS", "NOTES", "ORDPAS",
+          "POSPER", "PATSALDO", "ENCLOSURES", "ATTACHMENTS"}) {
+        if (db.TableExists(QLatin1String(name)))
+            continue;
+        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
+        for (const TSequenceDef& seq : schema.Sequences)
+            if (seq.Table == QLatin1String(name) && !db.SequenceExists(seq.Name))
+                db.CreateSequence(seq.Name, 10000000);
+    }
+    QSqlQuery count(db.Handle());
+    count.exec(QStringLiteral("select count(*) from ORDERS where ORD_PAT_NO = %1").arg(PageClient));
+    const bool made = count.next() && count.value(0).toInt() == PageCourses;
+    count.finish();
+    if (made)
+        return;
+    db.StartTransaction();
+    db.Exec(QStringLiteral("delete from PAYMETHODS"));
+    db.Exec(QStringLiteral("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, 'Наличные')"));
+    db.Exec(QStringLiteral("delete from PERSONS where PER_NO = 5"));
+    db.Exec(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME) values (5, 'Врач')"));
+    {
+        TBatch ord(db,
+                   QStringLiteral("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, "
+                                  "ORD_STRT, ORD_TYPE, ORD_TRF_NO, ORD_CRN_NO, ORD_PMT_NO, "
+                                  "ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_PAID)"),
+                   11);
+        TBatch psa(db, QStringLiteral("insert into PATSALDO (PSA_NO, PSA_ORD_NO, PSA_PER_NO)"), 3);
+        for (int i = 0; i < PageCourses; ++i) {
+            const int no = 20000000 + i;
+            ord.Row({no, PageClient, 5, TDialect::StorageText(QDate(2024, 1, 1).addDays(i)), 101, 1,
+                     100, 120, 100 + i, 90 + i,
+                     i % 3 == 0 ? QVariant(TDialect::StorageText(QDate(2025, 1, 1))) : QVariant()});
+            psa.Row({no, no, PageClient});
+        }
+    }
+    db.Commit();
+    EnsureCourseIndexes(&db);
+}
+
 TDatabase& Db(TEngine engine)
 {
     auto& db = Databases[engine];
@@ -235,6 +289,7 @@ TDatabase& Db(TEngine engine)
             db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
         }
         Generate(*db);
+        EnsureWindowTables(*db);
     }
     return *db;
 }
@@ -529,6 +584,170 @@ void DoneAll_Bare(benchmark::State& state)
     Record(state, "DoneAllOjbs (500 lines)", "bare", total);
 }
 
+// The general course window on the 500-line course: built and shown, its three lists open and
+// the totals worked out; closed without storing.
+void Window_Layer(benchmark::State& state)
+{
+    TOrdsDM& dm = Module(EngineOf(state));
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dm.OpenCourse(BigCourse());
+        state.ResumeTiming();
+        total += Timed([&] {
+            TOrvForm form;
+            form.Tag = 2;
+            form.setAttribute(Qt::WA_DontShowOnScreen);
+            form.show();
+            benchmark::DoNotOptimize(form.TotalPayL->text());
+            form.done(2);
+        });
+    }
+    Record(state, "course window shown (500 lines)", "layer", total);
+}
+
+void Window_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    for (auto _ : state)
+        total += Timed([&] {
+            QSqlQuery q(db.Handle());
+            q.prepare(QStringLiteral("select * from ORDERS where ORD_NO = ?"));
+            q.addBindValue(BigCourse());
+            q.exec();
+            q.next();
+            for (int which = 0; which < 3; ++which) {
+                const TOrdSql sql = ListSql(which, BigCourse());
+                QSqlQuery l(db.Handle());
+                l.setForwardOnly(true);
+                l.prepare(sql.Text);
+                for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                    l.bindValue(u':' + it.key(), it.value());
+                l.exec();
+                for (int r = 0; r < FirstRows && l.next(); ++r)
+                    for (int c = 0; c < l.record().count(); ++c)
+                        benchmark::DoNotOptimize(l.value(c).toString());
+            }
+            for (const char* sql :
+                 {"select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
+                  "OJB_JOB_KO), SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ?",
+                  "select SUM(OSF_STF_PRC*OSF_STF_KRE), SUM(OSF_STF_KRE) from ORDSTF where "
+                  "OSF_ORD_NO = ?"}) {
+                q.prepare(QString::fromLatin1(sql));
+                q.addBindValue(BigCourse());
+                q.exec();
+                q.next();
+            }
+        });
+    Record(state, "course window shown (500 lines)", "bare", total);
+}
+
+// OK of the shown window on a changed course: the totals, the change log and the row stored.
+void WindowOk_Layer(benchmark::State& state)
+{
+    TOrdsDM& dm = Module(EngineOf(state));
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dm.OpenCourse(BigCourse());
+        auto form = std::make_unique<TOrvForm>();
+        form->Tag = 2;
+        form->setAttribute(Qt::WA_DontShowOnScreen);
+        form->show();
+        dm.SetOrdValue(QStringLiteral("ORD_NOTE"), QStringLiteral("Комментарий %1").arg(++i));
+        form->Modified();
+        state.ResumeTiming();
+        total += Timed([&] {
+            db.StartTransaction();
+            form->OKBtn->click();
+            dm.UdiQuery().Post();
+            db.Commit();
+        });
+        if (form->result() != 1)
+            qFatal("the course window did not store the course");
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+    Record(state, "course window OK store", "layer", total);
+}
+
+void WindowOk_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    int i = 0;
+    for (auto _ : state)
+        total += Timed([&] {
+            db.StartTransaction();
+            QSqlQuery q(db.Handle());
+            for (const char* sql :
+                 {"select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
+                  "OJB_JOB_KO), SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ?",
+                  "select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
+                  "OJB_JOB_KO), SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ? and OJB_DATE is "
+                  "not null",
+                  "select SUM(OSF_STF_PRC*OSF_STF_KRE), SUM(OSF_STF_KRE) from ORDSTF where "
+                  "OSF_ORD_NO = ?"}) {
+                q.prepare(QString::fromLatin1(sql));
+                q.addBindValue(BigCourse());
+                q.exec();
+                q.next();
+            }
+            q.prepare(QStringLiteral("update ORDERS set ORD_NOTE = ?, ORD_TOTAL_PAY = ?, "
+                                     "ORD_TOTAL_PRICE = ? where ORD_NO = ?"));
+            q.addBindValue(QStringLiteral("Комментарий %1").arg(++i));
+            q.addBindValue(1.0);
+            q.addBindValue(1.0);
+            q.addBindValue(BigCourse());
+            q.exec();
+            db.Commit();
+        });
+    Record(state, "course window OK store", "bare", total);
+}
+
+// The client card's courses page of a client with 300 courses: list, totals and programmes.
+void Page_Layer(benchmark::State& state)
+{
+    Module(EngineOf(state));
+    double total = 0;
+    for (auto _ : state)
+        total += Timed([&] {
+            TPatCardCourses page(PageClient, true);
+            benchmark::DoNotOptimize(page.OrdSumKoE->text());
+        });
+    Record(state, "courses page (300 courses)", "layer", total);
+}
+
+void Page_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    TCoursesFilter f;
+    f.PerNo = PageClient;
+    const TCoursesSql sql = BuildCoursesSql(f);
+    double total = 0;
+    for (auto _ : state)
+        total += Timed([&] {
+            QSqlQuery q(db.Handle());
+            q.setForwardOnly(true);
+            q.prepare(sql.Text);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.bindValue(u':' + it.key(), it.value());
+            q.exec();
+            double sum = 0;
+            while (q.next()) {
+                for (int c = 0; c < q.record().count(); ++c)
+                    benchmark::DoNotOptimize(q.value(c).toString());
+                sum += q.value(12).toDouble();
+            }
+            benchmark::DoNotOptimize(sum);
+        });
+    Record(state, "courses page (300 courses)", "bare", total);
+}
+
 void Engines(benchmark::internal::Benchmark* b)
 {
     const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
@@ -558,6 +777,12 @@ BENCHMARK(ByCode_Layer)->Apply(Engines);
 BENCHMARK(ByCode_Bare)->Apply(Engines);
 BENCHMARK(DoneAll_Layer)->Apply(Engines);
 BENCHMARK(DoneAll_Bare)->Apply(Engines);
+BENCHMARK(Window_Layer)->Apply(Engines);
+BENCHMARK(Window_Bare)->Apply(Engines);
+BENCHMARK(WindowOk_Layer)->Apply(Engines);
+BENCHMARK(WindowOk_Bare)->Apply(Engines);
+BENCHMARK(Page_Layer)->Apply(Engines);
+BENCHMARK(Page_Bare)->Apply(Engines);
 
 int main(int argc, char** argv)
 {

@@ -1,11 +1,12 @@
 #include "courses/Courses.h"
 
+#include "clients/card/PatCardCourses.h"
 #include "courses/data/OrdsData.h"
 #include "courses/dental/Dental.h"
 #include "courses/lines/OrdJob.h"
 #include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
-#include "courses/standin/OrdStandIn.h"
+#include "courses/window/Orv.h"
 
 void RegisterCoursesWindows()
 {
@@ -13,6 +14,7 @@ void RegisterCoursesWindows()
     AddCourseMessages();
     TOrdsDM::Editors().Job = EditorOf<TOrdJobForm>();
     TOrdsDM::Editors().Stf = EditorOf<TOrdStfForm>();
-    RegisterCourseStandIns();
+    RegisterCourseWindows();
+    RegisterCoursesCardTab();
     RegisterDentalWindows();
 }

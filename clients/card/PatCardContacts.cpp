@@ -2,6 +2,7 @@
 
 #include "clients/card/CardDotPrint.h"
 #include "clients/card/PatCard.h"
+#include "clients/card/PatCardCourses.h"
 #include "clients/list/PatientsData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -146,6 +147,10 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
     tools->addWidget(VisInsBtn);
     tools->addWidget(VisUpdBtn);
     tools->addWidget(VisDelBtn);
+    InsOrd1Btn = new QPushButton(U("Создать счет"), this);
+    InsOrd1Btn->setObjectName(QStringLiteral("InsOrd1Btn"));
+    tools->addWidget(InsOrd1Btn);
+    connect(InsOrd1Btn, &QPushButton::clicked, this, [this] { InsOrd1BtnClick(); });
     tools->addStretch();
     // The template print of the current contact.
     VisCopiesSE = new QSpinBox(this);
@@ -230,6 +235,7 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
     // Rights.
     const bool readOnly = HasUserFunction(ContactsReadOnlyRight) || !card.Writable();
     VisInsBtn->setEnabled(!readOnly);
+    InsOrd1Btn->setEnabled(card.Writable());
     VisDelBtn->setEnabled(!readOnly);
     EveTS->setEnabled(!readOnly);
     if (readOnly)
@@ -477,4 +483,21 @@ void TPatCardContacts::OrdVisMove(int step)
     if (MoveCourse)
         MoveCourse(step);
     InitRefreshVis();
+}
+
+bool TPatCardContacts::InsOrd1BtnClick()
+{
+    double visNo = 0;
+    if (FList && FList->Active() && !FList->IsEmpty() && FList->HasField(QStringLiteral("VIS_NO")))
+        visNo = FList->FieldByName(QStringLiteral("VIS_NO")).AsFloat();
+    // The courses page is built first when it was never shown.
+    FCard.ShowPage(QStringLiteral("PerOrdTS"));
+    QWidget* page = FCard.Page(QStringLiteral("PerOrdTS"));
+    auto* courses = page ? page->findChild<TPatCardCourses*>() : nullptr;
+    if (!courses) {
+        FCard.ShowPage(QStringLiteral("PerVisTS"));
+        ShowMessage(U("Счет можно создать, когда клиент будет сохранен."));
+        return false;
+    }
+    return courses->NewCourseFromVisit(visNo);
 }

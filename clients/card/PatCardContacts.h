@@ -56,6 +56,8 @@ public:
     std::function<double()> CurrentCourse;
     std::function<double()> CurrentCourseDoc;
     std::function<void(int step)> MoveCourse;
+    // "Создать счет": the courses page makes a course from the current visit.
+    bool InsOrd1BtnClick();
 
     QTabWidget* VisPC;
     QCheckBox* ByDocVisCB;
@@ -70,6 +72,7 @@ public:
     QPushButton* VisInsBtn;
     QPushButton* VisUpdBtn;
     QPushButton* VisDelBtn;
+    QPushButton* InsOrd1Btn;
     QTableView* VisG;
     QTableView* ConG;
     QWidget* SigP;

@@ -347,7 +347,31 @@ bool CanEditOrgInvoice(const TInvoiceRow* row)
     return !IsOrderLocked(QStringLiteral("Редактирование счета заблокировано."), row->OrdNo);
 }
 
-bool CanDeleteOrgInvoice(const TInvoiceRow& row)
+TInvoiceTexts OrgInvoiceTexts()
+{
+    TInvoiceTexts t;
+    t.OwnOnly = QStringLiteral("Ограничение доступа: #100019 Право редактировать и удалять только "
+                               "свои записи");
+    t.NoDelete = QStringLiteral("Ограничение доступа: Вы не имеете права удалять счета (#100056)");
+    t.NoPaidDelete = QStringLiteral("Ограничение доступа: Вы не имеете права удалять счета, у "
+                                    "которых есть платежи (#100057)");
+    return t;
+}
+
+TInvoiceTexts CardInvoiceTexts()
+{
+    TInvoiceTexts t;
+    t.OwnOnly = QStringLiteral("Ограничение доступа: #100019 Видеть все записи, но редактировать "
+                               "только свои");
+    t.NoDelete = QStringLiteral("Ограничение доступа: #100056 Запрет удалять счета");
+    t.NoPaidDelete = QStringLiteral("Ограничение доступа: #100057 Запрет удалять счета, у которых "
+                                    "есть платежи");
+    t.BackdatedRight = 100067;
+    t.Backdated = QStringLiteral("Ограничение доступа: #100067 Запрет удалять счета задним числом");
+    return t;
+}
+
+bool CanDeleteInvoice(const TInvoiceRow& row, const TInvoiceTexts& texts)
 {
     if (row.OrdNo == 0) {
         ShowWarning(QStringLiteral("Список счетов пуст."));
@@ -360,28 +384,36 @@ bool CanDeleteOrgInvoice(const TInvoiceRow& row)
         return false;
     }
     if (HasUserFunction(OrgRight::OwnOnly) && row.Doc1No != MainState().UserPerNo) {
-        ShowWarning(QStringLiteral("Ограничение доступа: #100019 Право редактировать и удалять "
-                                   "только свои записи"));
+        ShowWarning(texts.OwnOnly);
         return false;
     }
     if (HasUserFunction(OrgRight::NoInvoiceDelete)) {
-        ShowWarning(
-            QStringLiteral("Ограничение доступа: Вы не имеете права удалять счета (#100056)"));
+        ShowWarning(texts.NoDelete);
         return false;
     }
     if (HasUserFunction(OrgRight::NoPaidInvoiceDelete) &&
         SelectInt(QStringLiteral("select count(*) from PATSALDO where PSA_ORD_NO = :OrdNo"),
                   {{QStringLiteral("OrdNo"), row.OrdNo}}) > 0) {
-        ShowWarning(QStringLiteral("Ограничение доступа: Вы не имеете права удалять счета, у "
-                                   "которых есть платежи (#100057)"));
+        ShowWarning(texts.NoPaidDelete);
+        return false;
+    }
+    if (texts.BackdatedRight != 0 && HasUserFunction(texts.BackdatedRight) && row.Start.isValid() &&
+        row.Start.date() < ServerNow().date()) {
+        ShowWarning(texts.Backdated);
         return false;
     }
     return !IsOrderLocked(QStringLiteral("Удаление счета заблокировано."), row.OrdNo);
 }
 
-bool DeleteOrgInvoice(const TInvoiceRow& row)
+bool CanDeleteOrgInvoice(const TInvoiceRow& row)
 {
-    if (OrgWriteRefused() || !CanDeleteOrgInvoice(row))
+    return CanDeleteInvoice(row, OrgInvoiceTexts());
+}
+
+bool DeleteInvoice(const TInvoiceRow& row, const TInvoiceTexts& texts,
+                   const std::function<bool()>& refused)
+{
+    if ((refused && refused()) || !CanDeleteInvoice(row, texts))
         return false;
     if (!AskYesNo(QStringLiteral("При удалении СЧЕТА будет удалена ВСЯ СВЯЗАННАЯ С НИМ "
                                  "ИНФОРМАЦИЯ. Удалить СЧЕТ ?")) ||
@@ -415,6 +447,11 @@ bool DeleteOrgInvoice(const TInvoiceRow& row)
                         {{QStringLiteral("OrdNo"), ordNo}});
         });
     return true;
+}
+
+bool DeleteOrgInvoice(const TInvoiceRow& row)
+{
+    return DeleteInvoice(row, OrgInvoiceTexts(), [] { return OrgWriteRefused(); });
 }
 
 bool ReleaseInvoiceLock(double ordNo)

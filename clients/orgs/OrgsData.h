@@ -11,9 +11,12 @@
 
 #include "core/ui/DictForm.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace OrgRight {
 constexpr int ShowHidden = 100000; // rows of payment method 121 and the system rows
@@ -91,12 +94,28 @@ struct TInvoiceRow
     double Doc1No = 0;
     double PatNo = 0;
     double TotalPrice = 0;
+    QDateTime Start; // ORD_STRT
 };
+// The texts of the refusals: the organisation card and the client card each have their own.
+struct TInvoiceTexts
+{
+    QString OwnOnly;
+    QString NoDelete;
+    QString NoPaidDelete;
+    int BackdatedRight = 0; // 0: not checked
+    QString Backdated;
+};
+TInvoiceTexts OrgInvoiceTexts();
+TInvoiceTexts CardInvoiceTexts();
 // The refusals of a delete, in order; true when it may go on.
+bool CanDeleteInvoice(const TInvoiceRow& row, const TInvoiceTexts& texts);
 bool CanDeleteOrgInvoice(const TInvoiceRow& row);
 bool CanEditOrgInvoice(const TInvoiceRow* row);
 // Asked twice; then the audit row, the lines and the header in one transaction; then asked about
-// the payment operations, deleted in one transaction of their own on Yes.
+// the payment operations, deleted in one transaction of their own on Yes. `refused` tells (and
+// says) whether the user may not write at all.
+bool DeleteInvoice(const TInvoiceRow& row, const TInvoiceTexts& texts,
+                   const std::function<bool()>& refused);
 bool DeleteOrgInvoice(const TInvoiceRow& row);
 // Clears the course mark of every user on the course.
 bool ReleaseInvoiceLock(double ordNo);

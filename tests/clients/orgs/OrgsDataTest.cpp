@@ -330,7 +330,7 @@ TEST_P(OrgDeleteTest, InvoiceDeleteRemovesLinesAndHeaderTogether)
     };
     fill();
     AddPsa(35, 5, 150, 100, 1, 0, 100, 1, 90, 30);
-    TInvoiceRow row{30, false, 7, 0, 150};
+    TInvoiceRow row{30, false, 7, 0, 150, {}};
     // A failing line table undoes the audit row, the lines and the header.
     Db()->Exec(QStringLiteral("drop table ORDPAS"));
     Dialogs_.QueueAnswer(QB::Yes);
@@ -505,7 +505,7 @@ TEST_P(OrgGroupsTest, ReadOnlyRightRefusesEveryWrite)
         {"delete contract", [] { DeleteOrgContract(10); }},
         {"delete invoice",
          [] {
-             DeleteOrgInvoice({30, false, 0, 0, 0});
+             DeleteOrgInvoice({30, false, 0, 0, 0, {}});
          }},
         {"include member", [] { IncludeOrgMember(1, 51); }},
         {"exclude member", [] { ExcludeOrgMember(50); }},

@@ -1,0 +1,424 @@
+#pragma once
+
+// The course window base: what every course window shares (the general, dental and invoice
+// windows and the emergency call card). It edits the course row of the course module under the
+// single-record edit protocol and holds the head (specialists, organisation, division, room,
+// dates, tariff, payment method, currency, coefficient), the diagnosis, service and material
+// lists with their modes and following, the card entries, the rich text, the write-off settings,
+// the rights and edit guards, the course lock and OK, Cancel and closing. What differs between the
+// windows is a parameter (TOrdWindowParams) or a virtual hook.
+//
+// A new course's row is stored as soon as the window has filled its defaults, so that every line
+// written afterwards has its course; a new course that ends discarded is deleted with all its
+// lines in one transaction. Everything the window writes runs inside the protocol's transaction,
+// so that a crash takes the course and its lines back together.
+
+#include "core/lib/Pickers.h"
+#include "core/ui/EditorForm.h"
+#include "courses/data/OrdsData.h"
+
+#include <QDate>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QTextEdit;
+class TQuery;
+class TQueryModel;
+
+namespace CourseWindowRight {
+constexpr int Unlock = 100018; // "Право снимать признак "Закрыт" у счета"
+constexpr int OwnOnly = 100019;    // only the user's own data
+constexpr int ReadOnly = 100035;   // "ДОСТУП / ЛЕЧЕНИЕ / Только чтение"
+constexpr int NoNotes = 100055;    // card entries not available
+constexpr int NoText = 100058;     // the conclusion text not available
+constexpr int Doc1Anyway = 100059; // specialist 1 may change despite 100019 and 100093
+constexpr int NoDone = 100060;     // "Выполнить" not available
+constexpr int NoBackdatedNew = 100065;
+constexpr int NoBackdatedEdit = 100066;
+constexpr int AutoStamp = 100091; // material lines of new or edited services stamped at once
+constexpr int NoDoc1 = 100093, NoDoc2 = 100094, NoDoc3 = 100095, NoDoc4 = 100096;
+constexpr int StfsInLocked = 100098; // the material commands stay usable in a locked course
+constexpr int NoOsfDoc = 100101;     // the write-off specialist may not change
+} // namespace CourseWindowRight
+
+// What one course window differs in.
+struct TOrdWindowParams
+{
+    int OrdType = 101;         // ORD_TYPE of new courses
+    QString Caption;           // window title before " - " and the client's name
+    QString NewTitlePrefix;    // ORD_TITLE of a new course: this + ORD_NO
+    bool ShowProfile = false;  // the "Профиль:" choice of ORD_TYPE
+    QStringList HiddenActions; // object names of menu items the window hides
+    QStringList LockedEnabled; // object names that stay enabled in a locked course
+};
+
+// How the opener hands a course to the window.
+struct TOrdOpenContext
+{
+    double PresetKey = 0;     // a new course: the key the opener drew (and locked)
+    bool LockRefused = false; // another user took the lock meanwhile: open locked
+};
+TOrdOpenContext& CourseOpenContext();
+
+// --- hooks filled by later windows
+// ---------------------------------------------------------------- "Добавить по договору...": the
+// programme services picker.
+struct TProgrammeServicesRequest
+{
+    double EncNo = 0;
+    double PerNo = 0;
+    double TariffNo = 0;
+    QString TariffName;
+    double DiagnosisNo = 0;
+};
+using TProgrammeServicesPicker =
+    std::function<bool(const TProgrammeServicesRequest& request, QList<TServiceSetRow>& rows)>;
+void RegisterProgrammeServicesPicker(TProgrammeServicesPicker picker);
+// "Печать списка диагнозов / стандартов": the diagnosis list print for the client and course.
+using TDiagnosisListPrint = std::function<void(double perNo, double ordNo)>;
+void RegisterDiagnosisListPrint(TDiagnosisListPrint print);
+
+// --- rules without widgets ----------------------------------------------------------------------
+// Specialists 1 and 4 of a new course by OPT_GET_ORD_DOC1 ("0" the opener's, "1" the user's, "2"
+// the client's lead specialist, "3" the opener's with the lead specialist as specialist 4).
+// `set` is false for any other value: nothing is filled.
+struct TNewCourseDocs
+{
+    bool Set = false;
+    double Doc1 = 0;
+    double Doc4 = 0;
+    bool SetDoc4 = false;
+};
+TNewCourseDocs NewCourseDocs(const QString& option, double proposed, double userPerNo,
+                             double clientLead);
+// The edit guards at showing: whether the course opens locked and the restriction text.
+struct TOrdGuards
+{
+    bool Locked = false;
+    QString Restriction; // shown as "Ограничение доступа: " + text when not empty
+    bool DatesDisabled = false;
+    bool StartToNow = false; // a new backdated course starts now (100065)
+    bool OkDisabled = false;
+};
+TOrdGuards OrdEditGuards(bool newCourse, const QDateTime& start, bool paid,
+                         const QDate& serverToday, const std::function<bool(int)>& hasRight);
+
+// --- the window
+// -----------------------------------------------------------------------------------
+class TOrdWindowForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TOrdWindowForm(const TOrdWindowParams& params, QWidget* parent = nullptr);
+    ~TOrdWindowForm() override;
+
+    TOrdsDM& Dm() const;
+    const TOrdWindowParams& Params() const { return FParams; }
+    bool Locked() const { return FLocked; }
+    bool Posted() const { return FPosted; }
+
+    // --- head ---
+    void Doc1BtnClick();
+    void DocBtnClick(int which); // 2, 3, 4
+    void OrgSelBtnClick();
+    void DivSelBtnClick();
+    void CabSelBtnClick();
+    void StrtBtnClick();
+    void FiniBtnClick();
+    void PaidBtnClick();
+    void UnlockItemClick();
+    void TariffChosen(double trfNo);
+    void CurrencyChosen(double curNo);
+    void PmtChosen();
+    // Applies a start date chosen by the user, with the back-dating rule.
+    void SetStartDate(const QDateTime& start);
+    void SetDoneDate(const QDate& date);
+    void SetWriteOffDate(const QDate& date);
+    void SetWriteOffDoc(double perNo);
+    void SetWriteOffStore(double divNo);
+    void OsfDocBtnClick();
+    void OsfWarBtnClick();
+    // The results of pickers; 0 (cancelled) leaves the column and the shown name as they were.
+    void ApplyDoc(int which, double perNo);
+    void ApplyOrg(double orgNo);
+    void ApplyDivision(double divNo);
+    void ApplyCabinet(double cabNo);
+
+    // --- lists ---
+    void RefreshDias();
+    void RefreshJobs();
+    void RefreshStfs();
+    void RefreshNotes();
+    void SetJobsByDia(bool on);
+    void SetStfsByJob(bool on);
+    void MoveDia(int step);
+    void MoveJob(int step);
+    void LeftTabChanged(int index);
+
+    // --- diagnosis lines ---
+    void InsDiaClick(); // "&Вставить": the diagnosis editor
+    void UpdDiaClick();
+    void DelDiaClick();
+    void DelDiaJobsClick();
+    void AddDiasClick(); // "Добавить": the diagnosis picker, without waiting
+    void PrintDiasClick();
+
+    // --- service lines ---
+    bool AddByCodesClick();
+    // The services picker's rows (empty quantity or service count as 0 and add nothing).
+    void AddJobRows(const QList<TServiceSetRow>& rows, bool stamp);
+    void AddJobsSetClick();
+    void AddJobsByProgrammeClick();
+    void AddJobsByStandardClick();
+    void UpdJobClick();
+    void DelJobsClick();
+    void DoneJobsClick();
+    void DoneAllJobsClick();
+    void RefreshPricesClick();
+    void ExportJobsTextClick();
+    void ExportJobsExcelClick();
+
+    // --- material lines ---
+    void InsStfClick();
+    void UpdStfClick();
+    void DelStfsClick();
+    void InsNormsOneClick();
+    void InsNormsAllClick();
+    void WriteOffClick();
+    void WriteOffAllClick();
+    void GiveAndWriteOffClick();
+
+    // --- card entries ---
+    void InsNoteClick();
+    void UpdNoteClick();
+    void DelNoteClick();
+
+    // --- rich text ---
+    bool OpenTemplateFile(const QString& fileName);
+    void OpenTemplateClick();
+    void FillTemplateClick();
+    void PreviewTextClick();
+    void PrintTextClick();
+    void InsertDiasText();
+    void InsertJobsText();
+    void InsertStfsText();
+    void AlignText(Qt::Alignment alignment);
+    void IndentText(int delta);
+    void ParagraphBackgroundClick();
+
+    void ShowTotals();
+    // Marks the course modified (the commands that say so).
+    void Modified() { SetChanged(true); }
+    // A new course ending with any result but 1 is deleted with all its lines.
+    void done(int result) override;
+
+    // --- widgets by their names ---
+    QLineEdit* TitleE;
+    QLineEdit* NumberE;
+    QLineEdit* PatE;
+    QLineEdit* OrgE;
+    QPushButton* OrgSelBtn;
+    QLineEdit* DocE[4];
+    QPushButton* DocBtn[4];
+    QLineEdit* DivE;
+    QPushButton* DivSelBtn;
+    QLineEdit* CabE;
+    QPushButton* CabSelBtn;
+    QLineEdit* CntE;
+    QLineEdit* StrtE;
+    QPushButton* StrtBtn;
+    QLineEdit* FiniE;
+    QPushButton* FiniBtn;
+    QLineEdit* PaidE;
+    QPushButton* PaidBtn;
+    QLineEdit* KoE;
+    QComboBox* TrfCB;
+    QComboBox* PmtCB;
+    QComboBox* CurCB;
+    QComboBox* WarrantyCB;
+    QPushButton* CheckBtn;
+    QLabel* TotalPrcAllL;
+    QLabel* TotalPayAllL;
+    QLabel* TotalPriceL;
+    QLabel* TotalPayL;
+    QLabel* StfsPriceL;
+    QWidget* ProfileP;
+    QComboBox* ProfileCB;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+    QTabWidget* LeftPC;
+    QWidget* DiaJobTS;
+    QWidget* StfTS;
+    QWidget* NoteTS;
+    QWidget* TextTS;
+    QStackedWidget* RightPC;
+    QWidget* JobsPage;
+    QWidget* StfsPage;
+    QWidget* TextPage;
+
+    QTableView* DiaG;
+    QTableView* JobG;
+    QTableView* StfG;
+    QTableView* NoteG;
+    QTextEdit* NoteTextM;
+    QCheckBox* JobsByDiaCB;
+    QCheckBox* StfsByJobCB;
+    QPushButton* DiaAddBtn;
+    QPushButton* DiaUpdBtn;
+    QPushButton* DiaDelBtn;
+    QPushButton* DiaPrintBtn;
+    QPushButton* DiaPrevBtn;
+    QPushButton* DiaNextBtn;
+    QPushButton* JobAddBtn;
+    QPushButton* JobUpdBtn;
+    QPushButton* JobDelBtn;
+    QPushButton* StfAddBtn;
+    QPushButton* StfUpdBtn;
+    QPushButton* StfDelBtn;
+    QPushButton* JobPrevBtn;
+    QPushButton* JobNextBtn;
+    QPushButton* NoteAddBtn;
+    QPushButton* NoteUpdBtn;
+    QPushButton* NoteDelBtn;
+    QPushButton* NoteSearchBtn;
+
+    // "Услуги и товары" page.
+    QTableWidget* CodeG;
+    QPushButton* CodeInsBtn;
+    QPushButton* CodeAddRowBtn;
+    QPushButton* CodeDelRowBtn;
+    QPushButton* StdBtn;
+    QPushButton* DoneBtn;
+    QPushButton* DoneAllBtn;
+    QPushButton* JobsSetBtn;
+    QPushButton* EncJobsBtn;
+    QPushButton* ExcelBtn;
+    QLineEdit* DoneDateE;
+    QPushButton* DoneDateBtn;
+    // "Списание" page.
+    QPushButton* WriteAllBtn;
+    QPushButton* WriteBtn;
+    QPushButton* NormsOneBtn;
+    QPushButton* NormsAllBtn;
+    QPushButton* GiveWriteBtn;
+    QLineEdit* OsfDateE;
+    QPushButton* OsfDateBtn;
+    QLineEdit* OsfWarE;
+    QPushButton* OsfWarBtn;
+    QCheckBox* OsfDocCB;
+    QCheckBox* OsfCabCB;
+    QCheckBox* OsfPlaCB;
+    QLineEdit* OsfPlaE;
+    QLineEdit* OsfDocE;
+    QPushButton* OsfDocBtn;
+    QLineEdit* OsfCabE;
+    // "Текст" page and tab.
+    QTextEdit* TextM;
+    QLineEdit* NoteE;
+    QPushButton* OpenTextBtn;
+    QPushButton* PreviewTextBtn;
+    QPushButton* PrintTextBtn;
+    QPushButton* FillDiasBtn;
+    QPushButton* FillJobsBtn;
+    QPushButton* FillStfsBtn;
+    QPushButton* FillFieldsBtn;
+
+    // Menu items, by name (the same action behind a button and a menu item).
+    QAction* Action(const QString& name) const;
+
+    // The write-off values.
+    double WriteOffStore = 0;
+    double WriteOffDoc = 0;
+    double WriteOffCab = 0;
+
+protected:
+    // Hooks of the windows built on this base.
+    // The type and title of a new course (the general window: its type and "prefix + number").
+    virtual void NewCourseTypeAndTitle();
+    // After the course was shown and guarded.
+    virtual void CourseShown() {}
+    // Whether the widget stays enabled in a locked course (beyond the grids, tabs and panels).
+    virtual bool KeepEnabledWhenLocked(QWidget* w) const;
+
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool Validate() override;
+    void AfterOk() override;
+
+private:
+    void BuildHead(QWidget* head);
+    QWidget* BuildDiaJobTab();
+    QWidget* BuildStfTab();
+    QWidget* BuildNoteTab();
+    QWidget* BuildTextTab();
+    QWidget* BuildJobsPage();
+    QWidget* BuildStfsPage();
+    QWidget* BuildTextPage();
+    void BuildMenus();
+    void ApplyCreationRights();
+    // The commands by the course's kind (a programme's course) and the user's rights.
+    void ApplyCommandStates();
+    void NewCourseDefaults();
+    void ShowNames();
+    void ApplyGuards();
+    void Lock(const QString& restriction);
+    void FillLookups();
+    void SelectCombo(QComboBox* combo, double key);
+    void AfterJobsChanged();
+    void AfterStfsChanged();
+    QList<double> SelectedKeys(QTableView* grid, TQuery& list, const QString& keyField);
+    void ForSelectedStfs(const std::function<void()>& action);
+    void DiscardNewCourse();
+    QDate LineDate() const;
+    QDate OsfDateLine() const;
+    double KoValue(bool* ok) const;
+    QAction* AddAction(QWidget* owner, const char* name, const QString& text,
+                       const QKeySequence& key, std::function<void()> slot);
+
+    TOrdWindowParams FParams;
+    TOrdOpenContext FOpen;
+    bool FLocked = false;
+    bool FPosted = false;
+    bool FClosedByButton = false;
+    bool FStfsStale = true;
+    bool FNotesStale = true;
+    bool FShown = false;
+    double FCurNo = 0;
+    TQueryModel* FDiaModel = nullptr;
+    TQueryModel* FJobModel = nullptr;
+    TQueryModel* FStfModel = nullptr;
+    TQueryModel* FNoteModel = nullptr;
+    std::unique_ptr<TQuery> FNotes;
+    QPointer<QDialog> FDiasSel;
+    QHash<QString, QAction*> FActions;
+};
+
+// The values of a new course: what the opener handed over (the client card's context, else the
+// shared edit module's), the client's tariff and payment method, else the organisation's, else
+// the settings'. Filled whole, so nothing of an earlier opener reaches this course.
+TNewOrderValues NewOrderFromCardHandOver(int ordType);
+// The key of the last new course stored through OpenCourseWindow.
+double& LastNewCourseNo();
+
+// Opens a course in the window `make` builds: a new one (key 0) through the edit protocol with
+// its key drawn and locked first, or a stored one (locked first; when another user took it
+// meanwhile, it opens locked). The lock is released afterwards. True when stored.
+bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make, int ordType,
+                      double ordNo);

@@ -1,0 +1,573 @@
+#include "CoursesFixture.h"
+
+#include "clients/card/PatCardCourses.h"
+#include "core/lib/CourseLock.h"
+#include "core/shell/MainState.h"
+#include "core/shell/RecordOpeners.h"
+#include "courses/Courses.h"
+#include "courses/window/Orv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+// --- rules without a window
+// ------------------------------------------------------------------------
+
+TEST(OrdWindowRules, NewCourseSpecialistsFollowTheOption)
+{
+    const struct
+    {
+        const char* Option;
+        bool Set;
+        double Doc1, Doc4;
+        bool SetDoc4;
+    } cases[] = {{"0", true, 10, 0, false}, {"1", true, 20, 0, false}, {"2", true, 30, 0, false},
+                 {"3", true, 10, 30, true}, {"", false, 0, 0, false},  {"7", false, 0, 0, false}};
+    for (const auto& c : cases) {
+        const TNewCourseDocs d = NewCourseDocs(QLatin1String(c.Option), 10, 20, 30);
+        EXPECT_EQ(d.Set, c.Set) << c.Option;
+        EXPECT_EQ(d.Doc1, c.Doc1) << c.Option;
+        EXPECT_EQ(d.SetDoc4, c.SetDoc4) << c.Option;
+        EXPECT_EQ(d.Doc4, c.Doc4) << c.Option;
+    }
+}
+
+TEST(OrdWindowRules, EditGuards)
+{
+    const QDate today(2026, 3, 10);
+    const QDateTime yesterday(QDate(2026, 3, 9), QTime(9, 0));
+    const QDateTime now(today, QTime(9, 0));
+    const struct
+    {
+        const char* Name;
+        bool New;
+        QDateTime Start;
+        bool Paid;
+        int Right;
+        bool Locked, DatesDisabled, StartToNow, OkDisabled, Restriction;
+    } cases[] = {
+        {"new backdated, 100065", true, yesterday, false, 100065, false, true, true, false, false},
+        {"new today, 100065", true, now, false, 100065, false, true, false, false, false},
+        {"new backdated, no right", true, yesterday, false, 0, false, false, false, false, false},
+        {"stored backdated, 100066", false, yesterday, false, 100066, true, true, false, false,
+         true},
+        {"stored today, 100066", false, now, false, 100066, false, false, false, false, false},
+        {"new backdated, 100066", true, yesterday, false, 100066, false, false, false, false,
+         false},
+        {"closed", false, now, true, 0, true, false, false, false, false},
+        {"closed, 100018 alone", false, now, true, 100018, true, false, false, false, false},
+        {"read only 100035", false, now, false, 100035, true, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        const TOrdGuards g =
+            OrdEditGuards(c.New, c.Start, c.Paid, today, [&c](int r) { return r == c.Right; });
+        EXPECT_EQ(g.Locked, c.Locked) << c.Name;
+        EXPECT_EQ(g.DatesDisabled, c.DatesDisabled) << c.Name;
+        EXPECT_EQ(g.StartToNow, c.StartToNow) << c.Name;
+        EXPECT_EQ(g.OkDisabled, c.OkDisabled) << c.Name;
+        EXPECT_EQ(!g.Restriction.isEmpty(), c.Restriction) << c.Name;
+    }
+}
+
+// --- the window on a database
+// -----------------------------------------------------------------------
+
+class OrdWindowTest : public TCourseTest
+{
+protected:
+    void SetUp() override
+    {
+        TCourseTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables(
+            {"USERS", "NOTES", "ORDPAS", "ORGANIZATIONS", "RECEPTIONS", "POSPER", "COUNTRY",
+             "STATUS", "SETTLEMENTS", "STREETS", "TERRITORY", "PARAMETERS", "PARLIS", "CONTRACTS",
+             "VISITS", "VISTYPES", "PATSALDO", "DOCTEMPLETS", "TEMPGROUPS"}));
+        Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO, USE_ORD_NO_RUN) values "
+             "(1, 'DOC', 62, 0), (2, 'OTHER', 63, 0)");
+        Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, 'Наличные')");
+        Exec("update PERSONS set PER_TRF_NO = 1, PER_PMT_NO = 120, PER_RATE_PAY = 0.9 where "
+             "PER_NO = 61");
+        Exec("insert into CABINETS (CAB_NO, CAB_CODE) values (7, '7')");
+        Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (3, 'Склад 3'), (4, 'Склад 4')");
+        MainState().UserNo = 1;
+        MainState().UserPerNo = 62;
+        // The course module in force is the fixture's.
+        RegisterCoursesWindows();
+    }
+    void TearDown() override
+    {
+        CardCourseHandOver() = TCardCourseHandOver();
+        RegisterServiceSetPicker(nullptr);
+        MainState().UserNo = MainState().UserPerNo = 0;
+        IsAdmin = false;
+        TCourseTest::TearDown();
+    }
+    static TOrdWindowForm* Form(QDialog* d) { return static_cast<TOrdWindowForm*>(d); }
+    // A new course of client 61 from the card, specialist 62.
+    static void HandOver()
+    {
+        TCardCourseHandOver h;
+        h.Set = true;
+        h.PerNo = 61;
+        h.DocNo = 62;
+        h.Start = QDateTime(QDate::currentDate(), QTime(9, 30));
+        CardCourseHandOver() = h;
+    }
+    static void EnterCode(TOrdWindowForm* f, const char* code, const char* qnt = "1")
+    {
+        f->CodeG->setItem(0, 0, new QTableWidgetItem(QString::fromUtf8(code)));
+        f->CodeG->setItem(0, 1, new QTableWidgetItem(QString::fromUtf8(qnt)));
+    }
+    static void SelectRows(QTableView* grid, std::initializer_list<int> rows)
+    {
+        grid->clearSelection();
+        for (int r : rows)
+            grid->selectionModel()->select(grid->model()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    double NewKey() { return Number("select MAX(ORD_NO) from ORDERS where ORD_NO <> 500"); }
+    TScriptedModalRunner Runner;
+};
+
+TEST_P(OrdWindowTest, NewCourseTakesTheHandedOverDefaultsAndKeepsAZeroPriceLineOnOk)
+{
+    HandOver();
+    double key = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        key = Dm->OrdNo();
+        // The row is stored at once: a line always has its course.
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", key}}), 1);
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("Курс лечения / Счет № ") + KeyText(key));
+        EXPECT_EQ(f->windowTitle(),
+                  QStringLiteral("Курс лечения пациента -  - Иванов Иван Иванович"));
+        EXPECT_EQ(f->DocE[0]->text(), QString()); // no option: specialist 1 stays empty
+        EXPECT_EQ(f->KoE->text(), QStringLiteral("0.9"));
+        EXPECT_EQ(f->TrfCB->currentData().toDouble(), 1);
+        EXPECT_EQ(f->PmtCB->currentData().toDouble(), 120);
+        EXPECT_TRUE(f->CancelBtn->isVisibleTo(f));
+        // The course lock was taken for this user before the window opened.
+        EXPECT_EQ(OrderLockHolder(*Db(), key), 1);
+        f->ApplyDoc(1, 62);
+        EnterCode(f, "C"); // no price in tariff 1
+        EXPECT_TRUE(f->AddByCodesClick());
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 0));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No and ORD_TYPE = 101 and "
+                    "ORD_PAT_NO = 61 and ORD_DOC1_NO = 62 and ORD_ARGENCY_FACTOR = 0.9",
+                    {{"No", key}}),
+              1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No and OJB_JOB_NO = 203",
+                    {{"No", key}}),
+              1);
+    EXPECT_EQ(OrderLockHolder(*Db(), key), 0);
+    EXPECT_EQ(LastNewCourseNo(), key);
+}
+
+TEST_P(OrdWindowTest, CancelOrUnchangedOkOfANewCourseLeavesNothing)
+{
+    // Cancel after lines and a diagnosis; OK without any change.
+    for (const bool cancel : {true, false}) {
+        HandOver();
+        Runner.Queue([&](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            if (cancel) {
+                f->ApplyDoc(1, 62);
+                EnterCode(f, "A");
+                EXPECT_TRUE(f->AddByCodesClick());
+                Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO) values "
+                     "(900, :No, 301, 0)",
+                     {{"No", Dm->OrdNo()}});
+                Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO) values (901, :No, 61)",
+                     {{"No", Dm->OrdNo()}});
+                f->CancelBtn->click();
+            } else {
+                f->OKBtn->click();
+            }
+            return 0;
+        });
+        if (cancel)
+            Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without storing
+        EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvForm"), 0)) << cancel;
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS"), 1) << cancel;
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO <> 500"), 0) << cancel;
+        EXPECT_EQ(Count("select COUNT(*) from ORDDIA"), 0) << cancel;
+        EXPECT_EQ(Count("select COUNT(*) from NOTES"), 0) << cancel;
+        EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0) << cancel;
+    }
+}
+
+TEST_P(OrdWindowTest, CloseBoxStoresAStoredCourseWithItsUpdateRowButDiscardsForAReader)
+{
+    Rights << CourseAudit::OrdUpdate;
+    Runner.Queue([](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        EXPECT_FALSE(f->CancelBtn->isVisibleTo(f));
+        f->TitleE->setText(QStringLiteral("Новый титул"));
+        f->close();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 500"),
+              QStringLiteral("Новый титул"));
+    EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), 1);
+
+    // Right 100035: the course opens locked, OK disabled, the close box discards.
+    Rights << CourseWindowRight::ReadOnly;
+    Runner.Queue([this](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        EXPECT_TRUE(f->Locked());
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_FALSE(f->JobDelBtn->isEnabled());
+        Dm->SetOrdValue(QStringLiteral("ORD_TITLE"), QStringLiteral("Чужой"));
+        f->close();
+        return 0;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 500"),
+              QStringLiteral("Новый титул"));
+}
+
+TEST_P(OrdWindowTest, WindowGuards)
+{
+    // A closed course opens locked without a message; 100098 keeps the material commands, and
+    // 100018 unlocks the course.
+    Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 500",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    Rights << CourseWindowRight::StfsInLocked << CourseWindowRight::Unlock;
+    Runner.Queue([this](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        EXPECT_TRUE(f->Locked());
+        EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
+        EXPECT_FALSE(f->JobAddBtn->isEnabled());
+        EXPECT_FALSE(f->CodeInsBtn->isEnabled());
+        EXPECT_TRUE(f->StfAddBtn->isEnabled());
+        EXPECT_TRUE(f->WriteBtn->isEnabled());
+        EXPECT_TRUE(f->DiaG->isEnabled());
+        EXPECT_TRUE(f->Action(QStringLiteral("UnlockItem"))->isEnabled());
+        f->UnlockItemClick();
+        EXPECT_FALSE(f->Locked());
+        EXPECT_TRUE(f->JobAddBtn->isEnabled());
+        EXPECT_TRUE(f->CheckBtn->isEnabled());
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_PAID is null"), 1);
+
+    // A course started before today, for a holder of 100066, opens locked with the restriction.
+    Rights = {CourseWindowRight::NoBackdatedEdit};
+    Runner.Queue([](QDialog* d) {
+        EXPECT_TRUE(Form(d)->Locked());
+        EXPECT_FALSE(Form(d)->StrtBtn->isEnabled());
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+        QStringLiteral("Ограничение доступа: /#100066 Запрет исправлять счета задним числом/")));
+
+    // Another user took the lock after the opener's check: the course opens locked.
+    Rights.clear();
+    Exec("update USERS set USE_ORD_NO_RUN = 500 where USE_NO = 2");
+    Runner.Queue([](QDialog* d) {
+        EXPECT_TRUE(Form(d)->Locked());
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    EXPECT_EQ(OrderLockHolder(*Db(), 500), 2); // the other user's lock stays
+}
+
+TEST_P(OrdWindowTest, AWindowOnTheBaseKeepsItsOwnControlsInALockedCourse)
+{
+    Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 500",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    TOrdWindowParams p = TOrvForm::Params();
+    p.LockedEnabled = {QStringLiteral("NoteSearchBtn"), QStringLiteral("DiaPrintBtn")};
+    p.HiddenActions << QStringLiteral("StfGiveItem");
+    Dm->OpenCourse(500);
+    TOrdWindowForm f(p);
+    f.Tag = 2;
+    f.setAttribute(Qt::WA_DontShowOnScreen);
+    f.show();
+    EXPECT_TRUE(f.Locked());
+    EXPECT_TRUE(f.NoteSearchBtn->isEnabled());
+    EXPECT_TRUE(f.DiaPrintBtn->isEnabled());
+    EXPECT_FALSE(f.DiaAddBtn->isEnabled());
+    EXPECT_FALSE(f.Action(QStringLiteral("StfGiveItem"))->isVisible());
+    EXPECT_FALSE(f.ProfileP->isVisibleTo(&f) && !p.ShowProfile);
+    f.done(2);
+}
+
+TEST_P(OrdWindowTest, NewBackdatedCourseStartsNowUnder100065)
+{
+    Rights << CourseWindowRight::NoBackdatedNew;
+    HandOver();
+    CardCourseHandOver().Start = QDateTime(QDate(2020, 1, 1), QTime(8, 0));
+    Runner.Queue([this](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        EXPECT_EQ(Dm->UdiQuery().FieldByName(QStringLiteral("ORD_STRT")).AsDateTime().date(),
+                  ServerNow().date());
+        EXPECT_FALSE(f->StrtBtn->isEnabled());
+        EXPECT_FALSE(f->DoneDateBtn->isEnabled());
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvForm"), 0);
+}
+
+TEST_P(OrdWindowTest, LineCommands)
+{
+    Rights << CourseAudit::OjbDelete << CourseAudit::OsfDelete;
+    // Material lines: two of line 2 (its norms), one of line 1.
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE, OSF_WAR_NO, "
+         "OSF_PAR_NO) values (1, 500, 2, 401, 1, 3, 77), (2, 500, 2, 402, 2, 3, 77), "
+         "(3, 500, 1, 402, 1, 3, 77)");
+    Exec("update ORDJOB set OJB_CHECK = 2 where OJB_NO = 3"); // any non-zero mark is verified
+    QList<TServiceSetRow> picked;
+    RegisterServiceSetPicker([&picked](const TServiceSetRequest& r, QList<TServiceSetRow>& rows) {
+        EXPECT_EQ(r.TariffNo, 1);
+        rows = picked;
+        return true;
+    });
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        TQuery& jobs = Dm->TabJobQuery();
+
+        // Services picked with an empty quantity or service add nothing.
+        picked = {{QStringLiteral("A"), QString(), 0, 201},
+                  {QStringLiteral("?"), QString(), 1, 0},
+                  {QStringLiteral("B"), QString(), 2, 202}};
+        f->AddJobsSetClick();
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 500"), 5);
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_JOB_NO = 202 and OJB_JOB_QNT = 2"),
+                  1);
+
+        // "Выполнить" without a selection marks the current line.
+        f->JobG->clearSelection();
+        jobs.Locate(QStringLiteral("OJB_NO"), 3);
+        EXPECT_TRUE(Line(3, "OJB_DATE").isNull());
+        f->DoneJobsClick();
+        EXPECT_FALSE(Line(3, "OJB_DATE").isNull());
+        Exec("update ORDJOB set OJB_DATE = null where OJB_NO = 3");
+        f->RefreshJobs();
+        const int done = Count("select COUNT(*) from ORDJOB where OJB_DATE is not null");
+        // With a selection: every selected line, all of them.
+        const double picked202 = Number("select OJB_NO from ORDJOB where OJB_JOB_NO = 202 and "
+                                        "OJB_NO > 4");
+        QList<int> rows;
+        for (double k : {picked202, 3.0}) {
+            jobs.Locate(QStringLiteral("OJB_NO"), k);
+            rows << jobs.RecNo() - 1;
+        }
+        f->JobG->clearSelection();
+        for (int r : rows)
+            f->JobG->selectionModel()->select(f->JobG->model()->index(r, 0),
+                                              QItemSelectionModel::Select |
+                                                  QItemSelectionModel::Rows);
+        f->DoneJobsClick();
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_DATE is not null"), done + 2);
+
+        // Deleting lines 2 and 3 (verified): 2 goes with its materials, 3 stays with a message.
+        jobs.Locate(QStringLiteral("OJB_NO"), 2);
+        const int row2 = jobs.RecNo() - 1;
+        jobs.Locate(QStringLiteral("OJB_NO"), 3);
+        const int row3 = jobs.RecNo() - 1;
+        SelectRows(f->JobG, {row2, row3});
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        Dialogs_.Clear();
+        f->DelJobsClick();
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO in (2, 3)"), 1);
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 3"), 1);
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 2"), 0);
+        // Each deletion writes its "D" row; the refused one none.
+        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105032 and LOG_TAB_NO = 2"),
+                  1);
+        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105032"), 1);
+        EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(
+            QStringLiteral("Услуга <Консультация/C> имеет признак верификации")));
+
+        // The division moves every material line, also those the list hides, and clears batches.
+        f->SetStfsByJob(true);
+        f->ApplyDivision(4);
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_ORD_NO = 500 and OSF_WAR_NO = 4 and "
+                        "OSF_PAR_NO = 0"),
+                  Count("select COUNT(*) from ORDSTF where OSF_ORD_NO = 500"));
+        EXPECT_EQ(f->WriteOffStore, 4);
+
+        // "Удалить" of materials without a selection deletes the current line.
+        f->SetStfsByJob(false);
+        f->StfG->clearSelection();
+        Dm->TabStfQuery().Locate(QStringLiteral("OSF_NO"), 3);
+        Dialogs_.QueueAnswer(QMessageBox::Ok);
+        f->DelStfsClick();
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 3"), 0);
+        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105037 and LOG_TAB_NO = 3"),
+                  1);
+        // "Выдать на пациента": the consumed quantity issued to the client from the store.
+        Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+             "(10, 500, 1, 402, 3)");
+        f->RefreshStfs();
+        f->StfG->clearSelection();
+        Dm->TabStfQuery().Locate(QStringLiteral("OSF_NO"), 10);
+        f->Action(QStringLiteral("StfGiveItem"))->trigger();
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 10 and OSF_STF_GIV = "
+                        "OSF_STF_KRE and OSF_PAT_NO = 61 and OSF_WAR_NO = 4"),
+                  1);
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+}
+
+TEST_P(OrdWindowTest, NoCurrentServiceMeansNoMaterials)
+{
+    Exec("delete from ORDJOB");
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+         "(1, 500, 0, 401, 1)");
+    Runner.Queue([this](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        f->SetStfsByJob(false);
+        EXPECT_EQ(Dm->TabStfQuery().RecordCount(), 1);
+        f->SetStfsByJob(true);
+        EXPECT_EQ(Dm->TabStfQuery().RecordCount(), 0);
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+}
+
+class TFailingOrdsDM : public TOrdsDM
+{
+public:
+    using TOrdsDM::TOrdsDM;
+    int Fail = 0;
+
+protected:
+    void AfterLinesRepriced() override
+    {
+        if (Fail > 0) {
+            --Fail;
+            throw EDatabaseError(QStringLiteral("repricing failed"));
+        }
+    }
+};
+
+TEST_P(OrdWindowTest, FailedRepricingRevertsTariffAndCurrency)
+{
+    Dm.reset();
+    auto failing = std::make_unique<TFailingOrdsDM>(Db());
+    TFailingOrdsDM* dm = failing.get();
+    Dm = std::move(failing);
+    Runner.Queue([dm](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        dm->Fail = 1;
+        f->CurrencyChosen(101);
+        EXPECT_EQ(dm->OrdNumber(QStringLiteral("ORD_CRN_NO")), 100);
+        EXPECT_EQ(f->CurCB->currentData().toDouble(), 100);
+        EXPECT_EQ(dm->OrdNumber(QStringLiteral("ORD_TRF_NO")), 1);
+        dm->Fail = 1;
+        f->TariffChosen(2);
+        EXPECT_EQ(dm->OrdNumber(QStringLiteral("ORD_TRF_NO")), 1);
+        EXPECT_EQ(f->TrfCB->currentData().toDouble(), 1);
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+    EXPECT_EQ(Number("select ORD_CRN_NO from ORDERS where ORD_NO = 500"), 100);
+}
+
+TEST_P(OrdWindowTest, CancelledPickersLeaveColumnAndNameAndPricesAreTheAdministrators)
+{
+    for (const bool admin : {false, true}) {
+        IsAdmin = admin;
+        Runner.Queue([this, admin](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            EXPECT_EQ(f->Action(QStringLiteral("RefreshPricesItem"))->isEnabled(), admin);
+            EXPECT_FALSE(f->Action(QStringLiteral("PrintSchemeItem"))->isVisible());
+            const QString name = f->DocE[0]->text();
+            f->ApplyDoc(1, 0);
+            f->ApplyCabinet(0);
+            f->ApplyDivision(0);
+            f->ApplyOrg(0);
+            EXPECT_EQ(f->DocE[0]->text(), name);
+            EXPECT_EQ(Dm->OrdNumber(QStringLiteral("ORD_DOC1_NO")), 62);
+            EXPECT_FALSE(f->Changed());
+            return 2;
+        });
+        OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    }
+}
+
+TEST_P(OrdWindowTest, ProfileChangesTheTypeAndTemplateFillsTheText)
+{
+    QTemporaryDir dir;
+    const QString rtf = dir.filePath(QStringLiteral("t.rtf"));
+    {
+        QFile f(rtf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi Template text\\par}");
+    }
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        EXPECT_FALSE(f->OpenTemplateFile(dir.filePath(QStringLiteral("t.txt"))));
+        EXPECT_TRUE(f->OpenTemplateFile(rtf));
+        f->InsertJobsText();
+        EXPECT_TRUE(f->TextM->toPlainText().contains(QStringLiteral("<A> Осмотр;")));
+        f->ProfileCB->setCurrentIndex(f->ProfileCB->findData(103));
+        Q_EMIT f->ProfileCB->activated(f->ProfileCB->currentIndex());
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_TYPE = 103 and "
+                    "ORD_TEXT is not null"),
+              1);
+    EXPECT_EQ(CourseFormByType(103, QStringLiteral("KARVELIN")), QStringLiteral("TOrcForm"));
+}
+
+TEST_P(OrdWindowTest, ProgrammeServicesAndDiagnosisListPrintGoThroughTheirHooks)
+{
+    Exec("update ORDERS set ORD_ENC_NO = 80 where ORD_NO = 500");
+    TProgrammeServicesRequest asked;
+    RegisterProgrammeServicesPicker(
+        [&asked](const TProgrammeServicesRequest& r, QList<TServiceSetRow>& rows) {
+            asked = r;
+            rows = {{QStringLiteral("A"), QString(), 2, 201}};
+            return true;
+        });
+    QList<std::pair<double, double>> printed;
+    RegisterDiagnosisListPrint([&printed](double perNo, double ordNo) {
+        printed.append({perNo, ordNo});
+    });
+    Runner.Queue([](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        // A programme's course takes services only by the programme.
+        EXPECT_TRUE(f->EncJobsBtn->isEnabled());
+        EXPECT_FALSE(f->JobsSetBtn->isEnabled());
+        EXPECT_FALSE(f->TrfCB->isEnabled());
+        f->AddJobsByProgrammeClick();
+        f->PrintDiasClick();
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    RegisterProgrammeServicesPicker(nullptr);
+    RegisterDiagnosisListPrint(nullptr);
+    EXPECT_EQ(asked.EncNo, 80);
+    EXPECT_EQ(asked.PerNo, 61);
+    EXPECT_EQ(asked.TariffNo, 1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 500 and OJB_JOB_NO = 201 and "
+                    "OJB_JOB_QNT = 2"),
+              1);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0], std::make_pair(61.0, 500.0));
+}
+
+KV_INSTANTIATE_ENGINES(OrdWindowTest);
