@@ -3,6 +3,7 @@
 #include "clients/card/PatCardCourses.h"
 #include "courses/data/OrdsData.h"
 #include "courses/dental/Dental.h"
+#include "courses/invoice/Orc.h"
 #include "courses/lines/OrdJob.h"
 #include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
@@ -15,6 +16,7 @@ void RegisterCoursesWindows()
     TOrdsDM::Editors().Job = EditorOf<TOrdJobForm>();
     TOrdsDM::Editors().Stf = EditorOf<TOrdStfForm>();
     RegisterCourseWindows();
+    RegisterInvoiceWindow();
     RegisterCoursesCardTab();
     RegisterDentalWindows();
 }
