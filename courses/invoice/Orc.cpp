@@ -1,5 +1,7 @@
 #include "courses/invoice/Orc.h"
 
+#include "courses/invoice/JobsSep.h"
+
 #include "core/db/ColumnWidths.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -248,6 +250,7 @@ void TOrcForm::TemplateClick()
 
 void RegisterInvoiceWindow()
 {
+    RegisterProgrammeServices();
     RegisterRecordOpener(QStringLiteral("TOrcForm"), [](double key) {
         return OpenCourseWindow([] { return std::unique_ptr<TEditorForm>(new TOrcForm()); }, 103,
                                 key);

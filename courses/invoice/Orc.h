@@ -48,5 +48,6 @@ private:
     bool FTypeShown = false;
 };
 
-// Registers the record opener "TOrcForm".
+// Registers the record opener "TOrcForm" and the programme services picker of the course
+// windows.
 void RegisterInvoiceWindow();
