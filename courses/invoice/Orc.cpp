@@ -1,6 +1,7 @@
 #include "courses/invoice/Orc.h"
 
 #include "courses/invoice/JobsSep.h"
+#include "courses/invoice/OrderPrint.h"
 
 #include "core/db/ColumnWidths.h"
 #include "core/db/Query.h"
@@ -251,6 +252,7 @@ void TOrcForm::TemplateClick()
 void RegisterInvoiceWindow()
 {
     RegisterProgrammeServices();
+    RegisterOrderPrints();
     RegisterRecordOpener(QStringLiteral("TOrcForm"), [](double key) {
         return OpenCourseWindow([] { return std::unique_ptr<TEditorForm>(new TOrcForm()); }, 103,
                                 key);
