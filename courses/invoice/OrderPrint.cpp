@@ -445,6 +445,93 @@ void PrintDiagnosesList(double client, double course)
         Show(doc);
 }
 
+// --- the dental chart ----------------------------------------------------------------------------
+
+TReportDocument BuildDentalChartReport(TDatabase& db, double client, double course,
+                                       const TDentalChartPictures& pics, const QDate& from,
+                                       const QDate& to)
+{
+    TReport r;
+    const double w = r.Width();
+    const double ourOrg = PreDM() ? PreDM()->OurOrgNo : 0;
+    auto per = Open(db,
+                    "select PER_NO, PER_FULL_NAME, PER_BIRTH, PER_NO_MED_MAP, PER_ANALYSIS_AIDS, "
+                    "PER_GROUP_BLOOD, PER_ANALYSIS_RW, PER_ANALYSIS_HBS, PER_PHONE1, PER_PHONE2, "
+                    "PER_PHONE3, PER_DISEASE from PERSONS where PER_NO = :No",
+                    {{QStringLiteral("No"), client}});
+    auto f = [&per](const char* field) {
+        return per->Eof() ? QString() : per->FieldByName(QLatin1String(field)).AsString();
+    };
+    const QString birth = per->Eof() || per->FieldByName(QStringLiteral("PER_BIRTH")).IsNull()
+                              ? QString()
+                              : per->FieldByName(QStringLiteral("PER_BIRTH"))
+                                    .AsDateTime()
+                                    .toString(QStringLiteral("dd.MM.yyyy"));
+    // The first identity document.
+    auto doc = Open(db,
+                    "select DTPS_NAME, SCS_SER, SCS_NUMBER, ORG_NAME from SERVICE_CARDS "
+                    "left join DOCTYPES on (DTPS_NO = SCS_DTPS_NO) "
+                    "left join ORGANIZATIONS on (ORG_NO = SCS_ORG_NO) where SCS_PER_NO = :No "
+                    "order by SCS_NO",
+                    {{QStringLiteral("No"), client}});
+    auto d = [&doc](const char* field) {
+        return doc->Eof() ? QString() : doc->FieldByName(QLatin1String(field)).AsString();
+    };
+    const QString org = ourOrg != 0 ? SelectStr(QStringLiteral("select ORG_NAME from "
+                                                               "ORGANIZATIONS where ORG_NO = :No"),
+                                                {{QStringLiteral("No"), ourOrg}})
+                                    : QString();
+    TReportBand& t = r.Title(52);
+    t.Text({0, 0, w, 7}, L("ЗУБНАЯ КАРТА")).Bold().Size(14).Center();
+    t.Text({0, 7, w, 5}, org).Center();
+    t.Text({0, 12, w, 5}, course != 0
+                              ? L("По лечению: ") + KeyText(course)
+                              : L("за период с: ") + from.toString(QStringLiteral("dd.MM.yyyy")) +
+                                    L(" по: ") + to.toString(QStringLiteral("dd.MM.yyyy")));
+    t.Text({0, 18, w, 5}, L("Пациент: ") + f("PER_FULL_NAME") + L("   PIN: ") + KeyText(client) +
+                              L("   Дата рождения: ") + birth + L("   Медкарта: ") +
+                              f("PER_NO_MED_MAP"));
+    t.Text({0, 23, w, 5}, L("Сигнальная информация:  ВИЧ: ") + f("PER_ANALYSIS_AIDS") +
+                              L("  Группа крови: ") + f("PER_GROUP_BLOOD") + L("  RW: ") +
+                              f("PER_ANALYSIS_RW") + L("  HBs: ") + f("PER_ANALYSIS_HBS"));
+    t.Text({0, 28, w, 5}, L("Документ: ") + d("DTPS_NAME") + L("  Номер: ") + d("SCS_SER") +
+                              QStringLiteral(" ") + d("SCS_NUMBER") + L("  Выдан: ") +
+                              d("ORG_NAME"));
+    t.Text({0, 33, w, 5},
+           L("Телефоны: ") + QStringList{f("PER_PHONE1"), f("PER_PHONE2"), f("PER_PHONE3")}.join(
+                                 QStringLiteral(" ")));
+    t.Text({0, 38, w, 5}, L("Заболевания: ") + f("PER_DISEASE")).Stretch();
+    // The pictures, 784 pixels over the band's width.
+    TReportBand* last = &t;
+    auto part = [&last, w](const QString& caption, const QList<QImage>& images) {
+        double h = 7;
+        for (const QImage& i : images)
+            if (!i.isNull())
+                h += w * i.height() / std::max(1, i.width());
+        TReportBand& b = last->Child(h);
+        b.Text({0, 0, w, 6}, caption).Bold().Center();
+        double y = 7;
+        for (const QImage& i : images) {
+            if (i.isNull())
+                continue;
+            const double ih = w * i.height() / std::max(1, i.width());
+            b.Image({0, y, w, ih}, i);
+            y += ih;
+        }
+        last = &b;
+    };
+    part(L("ДИАГНОЗЫ"), {pics.DiaUp, pics.Chart, pics.DiaDn});
+    part(L("УСЛУГИ"), {pics.JobUp, pics.Job, pics.JobDn});
+    last->Child(6).Text({0, 1, w, 5}, L("Отпечатано: ") + QDateTime::currentDateTime().toString(
+                                                              QStringLiteral("dd.MM.yyyy hh:mm")));
+    return r.Build();
+}
+
+void PrintDentalChart(double client, double course, const TDentalChartPictures& pictures)
+{
+    Show(BuildDentalChartReport(RequireMainDatabase(), client, course, pictures));
+}
+
 // --- one rich-text field -------------------------------------------------------------------------
 
 TPageSetup CallCardPage()

@@ -6,6 +6,7 @@
 
 #include "core/report/PrintLib.h"
 #include "core/report/Report.h"
+#include "courses/dental/ToothChart.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -89,6 +90,14 @@ TReportPreview SetReportPreview(TReportPreview preview); // returns the previous
 TReportDocument BuildDiagnosesList(TDatabase& db, TQuery& diagnoses, double client, double course,
                                    const QDate& from = {}, const QDate& to = {});
 void PrintDiagnosesList(double client, double course);
+
+// --- the dental chart ----------------------------------------------------------------------------
+// "ЗУБНАЯ КАРТА" of the client with the chart pictures of the caller: for a course (`course` not
+// 0) "По лечению:" and its number, else the period.
+TReportDocument BuildDentalChartReport(TDatabase& db, double client, double course,
+                                       const TDentalChartPictures& pictures, const QDate& from = {},
+                                       const QDate& to = {});
+void PrintDentalChart(double client, double course, const TDentalChartPictures& pictures);
 
 // --- one rich-text field -------------------------------------------------------------------------
 // The field's text on a page of the given set-up, one band that grows with it.

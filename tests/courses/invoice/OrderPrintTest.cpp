@@ -185,3 +185,37 @@ TEST_P(OrderPrintTest, RichTextOnTheCallCardPage)
 }
 
 KV_INSTANTIATE_ENGINES(OrderPrintTest);
+
+class DentalChartPrintTest : public TCourseTest
+{
+};
+
+TEST_P(DentalChartPrintTest, ChartOfACourseWithTheClientAndThePictures)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"SERVICE_CARDS", "DOCTYPES", "ORGANIZATIONS"}));
+    Exec("update PERSONS set PER_GROUP_BLOOD = 'II+', PER_DISEASE = 'Аллергия' where PER_NO = 61");
+    Exec("insert into DOCTYPES (DTPS_NO, DTPS_NAME) values (1, 'Паспорт')");
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (5, 'ОВД')");
+    Exec("insert into SERVICE_CARDS (SCS_NO, SCS_PER_NO, SCS_SER, SCS_NUMBER, SCS_DTPS_NO, "
+         "SCS_ORG_NO) values (1, 61, '4501', '123456', 1, 5)");
+    TDentalChartPictures pics;
+    pics.DiaUp = pics.Chart = pics.DiaDn = QImage(784, 146, QImage::Format_RGB32);
+    pics.Chart.fill(Qt::white);
+    const TReportDocument doc = BuildDentalChartReport(*Db(), 61, 500, pics);
+    const QString t = doc.ToText();
+    for (const char* part :
+         {"ЗУБНАЯ КАРТА", "По лечению: 500", "Иванов Иван Иванович", "Группа крови: II+", "Паспорт",
+          "4501 123456", "Выдан: ОВД", "Аллергия", "ДИАГНОЗЫ", "УСЛУГИ", "Отпечатано: "})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(part))) << part << "\n" << t.toStdString();
+    int images = 0;
+    for (const TReportPage& page : doc.Pages())
+        for (const TPlacedBand& band : page.Bands)
+            for (const TPlacedItem& item : band.Items)
+                images += std::holds_alternative<TPlacedImage>(item) ? 1 : 0;
+    EXPECT_EQ(images, 3);
+    EXPECT_TRUE(BuildDentalChartReport(*Db(), 61, 0, {}, QDate(2026, 1, 1), QDate(2026, 1, 31))
+                    .ToText()
+                    .contains(QStringLiteral("за период с: 01.01.2026 по: 31.01.2026")));
+}
+
+KV_INSTANTIATE_ENGINES(DentalChartPrintTest);
