@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -143,6 +144,9 @@ TOrcForm::TOrcForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     for (QWidget* w : std::initializer_list<QWidget*>{FiniE, FiniBtn, DiaPrintBtn, FillDiasBtn,
                                                       FillJobsBtn, FillStfsBtn})
         w->hide();
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->text() == L("Окончено"))
+            l->hide();
     FillFieldsBtn->setText(L("Заполнить шаблонные поля..."));
 
     // "Тип " beside OK and Cancel.
@@ -202,6 +206,8 @@ void TOrcForm::NewCourseTypeAndTitle()
 
 void TOrcForm::CourseShown()
 {
+    // The base shows the card entries by the user's rights; this window has none.
+    LeftPC->setTabVisible(LeftPC->indexOf(NoteTS), false);
     FTypeShown = false;
     const int type = int(Dm().OrdNumber(QStringLiteral("ORD_TYPE")));
     InvoiceRB->setChecked(type != 104);

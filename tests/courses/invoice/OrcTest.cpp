@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -78,6 +79,9 @@ TEST_P(OrcWindowTest, TitleByProfileAndOrganisationAndTheTypeSwitchFillsOnlyAnEm
             return 2;
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Счет - наряд - ООО Ромашка"));
         EXPECT_TRUE(f->InvoiceRB->isChecked());
+        // No card entries and no end date in this window.
+        EXPECT_FALSE(f->LeftPC->isTabVisible(f->LeftPC->indexOf(f->NoteTS)));
+        EXPECT_FALSE(f->FiniBtn->isVisibleTo(f));
         // The services are shown in both views.
         EXPECT_EQ(f->CardsV->model()->rowCount(), f->JobG->model()->rowCount());
         EXPECT_GT(f->CardsV->model()->rowCount(), 0);
