@@ -184,6 +184,23 @@ TEST_P(OrderPrintTest, RichTextOnTheCallCardPage)
     EXPECT_TRUE(doc.ToText().contains(QStringLiteral("Текст вызова")));
 }
 
+TEST_P(OrderPrintTest, AMissingHeaderFileIsNamedAndNoPreviewOpens)
+{
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_SCHET_HEADER, DIV_SCHET_FOOTER) values "
+         "(7, 'Терапия', 'нет шапки.rtf', '../../etc/passwd')");
+    TScriptedModalRunner runner;
+    runner.Queue([](QDialog*) { return 1; });
+    int previews = 0;
+    SetReportPreview([&previews](const TReportDocument&) { ++previews; });
+    PrintOrder(61, 500, 7, false);
+    SetReportPreview(nullptr);
+    EXPECT_EQ(previews, 0);
+    const QString shown = Dialogs_.ShownTexts().join(u'\n');
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"нет шапки.rtf\""))) << shown.toStdString();
+    // A name leading out of the templates folder is refused, and named.
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"../../etc/passwd\""))) << shown.toStdString();
+}
+
 KV_INSTANTIATE_ENGINES(OrderPrintTest);
 
 class DentalChartPrintTest : public TCourseTest
