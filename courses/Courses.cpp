@@ -4,6 +4,7 @@
 #include "courses/CardCoursesLink.h"
 #include "courses/data/OrdsData.h"
 #include "courses/dental/Dental.h"
+#include "courses/invoice/Orc.h"
 #include "courses/lines/OrdJob.h"
 #include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
@@ -16,6 +17,7 @@ void RegisterCoursesWindows()
     TOrdsDM::Editors().Job = EditorOf<TOrdJobForm>();
     TOrdsDM::Editors().Stf = EditorOf<TOrdStfForm>();
     RegisterCourseWindows();
+    RegisterInvoiceWindow();
     RegisterCoursesCardTab();
     RegisterDentalWindows();
     InstallCardCoursesLink();
