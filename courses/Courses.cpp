@@ -4,7 +4,9 @@
 #include "courses/CardCoursesLink.h"
 #include "courses/data/OrdsData.h"
 #include "courses/dental/Dental.h"
+#include "courses/dental/OrdForm.h"
 #include "courses/invoice/Orc.h"
+#include "courses/invoice/OrderPrint.h"
 #include "courses/lines/OrdJob.h"
 #include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
@@ -21,4 +23,14 @@ void RegisterCoursesWindows()
     RegisterCoursesCardTab();
     RegisterDentalWindows();
     InstallCardCoursesLink();
+    // The dental window prints its chart with the invoice prints' chart form.
+    RegisterDentalChartPrint([](const TDentalChartPrintRequest& r) {
+        TDentalChartPictures pictures;
+        pictures.DiaUp = r.DiaUp;
+        pictures.Chart = r.Chart;
+        pictures.DiaDn = r.DiaDn;
+        pictures.JobUp = r.JobUp;
+        pictures.JobDn = r.JobDn;
+        PrintDentalChart(r.PatNo, r.OrdNo, pictures);
+    });
 }

@@ -1291,13 +1291,17 @@ bool TOrdWindowForm::eventFilter(QObject* watched, QEvent* e)
 
 bool TOrdWindowForm::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate && FShown &&
+    // Once per opening: a warning at every activation would come back each time its own message
+    // box gave the focus back to the window.
+    if (e->type() == QEvent::WindowActivate && FShown && !FDoc1Warned &&
         Dm().OrdNumber(QStringLiteral("ORD_DOC1_NO")) == 0 &&
-        OptionText("OPT_GET_ORD_DOC1").isEmpty())
+        OptionText("OPT_GET_ORD_DOC1").isEmpty()) {
+        FDoc1Warned = true;
         ShowWarning(L("Предупреждение: У Вас не задан параметр \"Настройки частные / Счета / Как "
                       "заполнять специалистов в новом счете\". Чтобы поле \"Специалист...\" "
                       "заполнялось автоматически, рекомендуем задать этот параметр в частных "
                       "настройках."));
+    }
     return TEditorForm::event(e);
 }
 

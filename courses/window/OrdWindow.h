@@ -400,6 +400,7 @@ private:
     bool FStfsStale = true;
     bool FNotesStale = true;
     bool FShown = false;
+    bool FDoc1Warned = false; // the specialist-1 option warning, once per opening
     double FCurNo = 0;
     TQueryModel* FDiaModel = nullptr;
     TQueryModel* FJobModel = nullptr;

@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -171,6 +173,27 @@ TEST_P(OrdWindowTest, NewCourseTakesTheHandedOverDefaultsAndKeepsAZeroPriceLineO
               1);
     EXPECT_EQ(OrderLockHolder(*Db(), key), 0);
     EXPECT_EQ(LastNewCourseNo(), key);
+}
+
+TEST_P(OrdWindowTest, TheSpecialistOptionWarningComesOncePerOpening)
+{
+    HandOver();
+    int warnings = -1;
+    Runner.Queue([&](QDialog* d) {
+        // Each message box gives the focus back to the window: activation after activation.
+        for (int i = 0; i < 3; ++i) {
+            QEvent activate(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(d, &activate);
+        }
+        const QStringList shown = Dialogs_.ShownTexts();
+        warnings = int(std::count_if(shown.cbegin(), shown.cend(), [](const QString& t) {
+            return t.startsWith(QStringLiteral("Предупреждение: У Вас не задан"));
+        }));
+        Form(d)->OKBtn->click(); // unchanged: nothing is stored
+        return 0;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvForm"), 0);
+    EXPECT_EQ(warnings, 1);
 }
 
 TEST_P(OrdWindowTest, CancelOrUnchangedOkOfANewCourseLeavesNothing)
