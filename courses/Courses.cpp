@@ -3,6 +3,7 @@
 #include "clients/card/PatCardCourses.h"
 #include "courses/data/OrdsData.h"
 #include "courses/dental/Dental.h"
+#include "courses/emergency/Ors.h"
 #include "courses/lines/OrdJob.h"
 #include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
@@ -17,4 +18,5 @@ void RegisterCoursesWindows()
     RegisterCourseWindows();
     RegisterCoursesCardTab();
     RegisterDentalWindows();
+    RegisterEmergencyWindows();
 }
