@@ -6,6 +6,7 @@
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/CourseLock.h"
+#include "core/lib/IniFile.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
@@ -17,6 +18,7 @@
 #include "core/ui/FieldBinder.h"
 #include "scheduling/VisData.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -133,6 +136,11 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     FVis->SetUpdateTable(QStringLiteral("VISITS"), QStringLiteral("VIS_NO"));
     if (auto* v = qobject_cast<QVBoxLayout*>(layout()))
         v->insertWidget(1, BuildCallPanel());
+    // The patient's name moved into the call's panel.
+    if (auto* head = findChild<QWidget*>(QStringLiteral("HeadP")))
+        for (QLabel* l : head->findChildren<QLabel*>())
+            if (l->text() == L("Клиент:"))
+                l->hide();
     TitleE->setPlaceholderText(L("Повод к вызову (что случилось): "));
     NoteE->setPlaceholderText(L("Диагноз: "));
     // "О&тмена" leaves without a question, even after changes.
@@ -428,7 +436,41 @@ void TOrsForm::CourseShown()
                            static_cast<QWidget*>(KmE), static_cast<QWidget*>(KmMkadE),
                            static_cast<QWidget*>(BriE)})
             w->setEnabled(false);
+    ApplyPaidSwitches();
     setWindowTitle(Params().Caption);
+}
+
+void TOrsForm::ApplyPaidSwitches()
+{
+    TOrdsDM& dm = Dm();
+    // Only a paid call that this user holds and may write; a call locked for any other reason
+    // stays as it is.
+    if (!dm.OrdClosed() || HasUserFunction(CourseWindowRight::ReadOnly) ||
+        OrderLockHolder(*dm.Database(), dm.OrdNo()) != MainState().UserNo)
+        return;
+    const TIniFile& ini = IniFile();
+    auto yes = [&ini](const char* key, bool def) {
+        const QString v = ini.ReadString(QStringLiteral("ЛЕЧЕНИЯ"), L(key)).trimmed().toUpper();
+        if (v.isEmpty())
+            return def;
+        return v == QStringLiteral("ДА") || v == QStringLiteral("YES") || v == u"1" ||
+               v == QStringLiteral("TRUE");
+    };
+    const struct
+    {
+        QTableView* Grid;
+        const char* Key;
+        bool Default;
+    } grids[] = {{DiaG, "Исправлять диагнозы в оплаченном", true},
+                 {JobG, "Исправлять услуги в оплаченном", false},
+                 {StfG, "Исправлять материалы  в оплаченном", true}};
+    for (const auto& g : grids) {
+        if (!yes(g.Key, g.Default))
+            continue;
+        g.Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+        for (QAction* a : g.Grid->actions())
+            a->setEnabled(true);
+    }
 }
 
 void TOrsForm::ShowPatient()
@@ -437,12 +479,19 @@ void TOrsForm::ShowPatient()
     PatE->setText(PersonName(pat));
     AddressE->clear();
     if (pat != 0 && LibDM()) {
-        QLineEdit city;
+        QLineEdit address, city;
         QString name;
         double cab = 0;
-        LibDM()->GetPerAddress(AddressE, &city, name, cab, pat);
-        if (!city.text().isEmpty())
-            AddressE->setText(AddressE->text() + QStringLiteral(", ") + city.text());
+        LibDM()->GetPerAddress(&address, &city, name, cab, pat);
+        QStringList parts;
+        for (const QLineEdit* e : {&address, &city}) {
+            QString t = e->text().trimmed();
+            while (t.startsWith(QLatin1Char(',')) || t.endsWith(QLatin1Char(',')))
+                t = (t.startsWith(QLatin1Char(',')) ? t.mid(1) : t.chopped(1)).trimmed();
+            if (!t.isEmpty())
+                parts << t;
+        }
+        AddressE->setText(parts.join(QStringLiteral(", ")));
     }
 }
 
@@ -521,6 +570,7 @@ void TOrsForm::StageTimeEdited(TCallStage stage, const QString& text)
         return;
     }
     SetVisValue(CallStageField(stage), QDateTime(CallDateE->date(), t));
+    StageE[int(stage)]->setText(t.toString(QStringLiteral("hh:mm")));
     PaintMark(stage);
 }
 

@@ -110,6 +110,8 @@ private:
     void SetVisValue(const QString& field, const QVariant& value);
     QDateTime StageTime(TCallStage stage);
     void ShowPatient();
+    // The [ЛЕЧЕНИЯ] switches that keep a grid's commands in a paid call.
+    void ApplyPaidSwitches();
 
     std::unique_ptr<TQuery> FVis;
     double FVisNo = 0;

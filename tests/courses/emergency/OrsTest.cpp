@@ -297,6 +297,31 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
     });
     EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
     EXPECT_EQ(OrderLockHolder(*Db(), 600), 2);
+    // Nor does a paid call held by another user get its grid commands back.
+    Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 600",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    Runner.Queue([](QDialog* d) {
+        EXPECT_EQ(Form(d)->DiaG->contextMenuPolicy(), Qt::NoContextMenu);
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
+    Exec("update ORDERS set ORD_PAID = NULL where ORD_NO = 600");
+    Exec("update USERS set USE_ORD_NO_RUN = 0 where USE_NO = 2");
+
+    // A reader (100035): locked, and the close box stores nothing of the visit.
+    Rights << CourseWindowRight::ReadOnly;
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_TRUE(f->Locked());
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        f->Visit().FieldByName(QStringLiteral("VIS_SOURCE")).SetValue(QStringLiteral("чужой"));
+        f->close();
+        return 0;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
+              QStringLiteral("ул. Ленина, 1"));
+    Rights.clear();
     Exec("update USERS set USE_ORD_NO_RUN = 0 where USE_NO = 2");
 
     // A paid call: everything but the pages and the three grids is off.
@@ -313,6 +338,10 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
         EXPECT_TRUE(f->DiaG->isEnabled());
         EXPECT_TRUE(f->JobG->isEnabled());
         EXPECT_TRUE(f->StfG->isEnabled());
+        // By the [ЛЕЧЕНИЯ] switches' defaults: diagnoses and materials yes, services no.
+        EXPECT_EQ(f->DiaG->contextMenuPolicy(), Qt::ActionsContextMenu);
+        EXPECT_EQ(f->JobG->contextMenuPolicy(), Qt::NoContextMenu);
+        EXPECT_EQ(f->StfG->contextMenuPolicy(), Qt::ActionsContextMenu);
         f->ClearStage(TCallStage::Received); // refused while locked
         EXPECT_FALSE(f->Visit().FieldByName(QStringLiteral("VIS_DATE_PS")).IsNull());
         return 2;
