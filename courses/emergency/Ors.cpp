@@ -97,18 +97,11 @@ double CallVisitNo(TDatabase* db, double ordNo)
 
 QStringList CallResults()
 {
-    return {L("Оставлен на месте"),
-            L("Госпитализация"),
-            L("Отказ от госпитализации"),
-            L("Перевозка"),
-            L("Смерть до бригады"),
-            L("Смерть при бригаде"),
-            L("Ложный вызов"),
-            L("Адрес не найден"),
-            L("Отказ от осмотра"),
-            L("Вызов отменен"),
-            L("Не выполнен по тех/причинам"),
-            L("Прочее")};
+    return {L("Оставлен на месте"), L("Госпитализация"), L("Отказ от госпитализации"),
+            L("Перевозка"), L("Смерть до бригады"), L("Смерть при бригаде"), L("Ложный вызов"),
+            L("Адрес не найден"), L("Отказ от осмотра"), L("Вызов отменен"),
+            // The card's own short form: the full wording is longer than VIS_RESULT holds.
+            L("Не вып. по тех/причинам"), L("Прочее")};
 }
 
 TOrdWindowParams TOrsForm::Params()
@@ -141,6 +134,11 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
         for (QLabel* l : head->findChildren<QLabel*>())
             if (l->text() == L("Клиент:"))
                 l->hide();
+    // The call's pages: no card entries; the text is the protocol of the care given.
+    LeftPC->setTabText(LeftPC->indexOf(DiaJobTS), L("Диагнозы и оказанная помощь"));
+    LeftPC->setTabText(LeftPC->indexOf(StfTS), L("Препараты"));
+    LeftPC->setTabText(LeftPC->indexOf(TextTS), L("Протокол оказания МП"));
+    LeftPC->removeTab(LeftPC->indexOf(NoteTS));
     TitleE->setPlaceholderText(L("Повод к вызову (что случилось): "));
     NoteE->setPlaceholderText(L("Диагноз: "));
     // "О&тмена" leaves without a question, even after changes.
@@ -270,6 +268,7 @@ QWidget* TOrsForm::BuildCallPanel()
     ResultCB->setEditable(true);
     ResultCB->addItem(QString());
     ResultCB->addItems(CallResults());
+    ResultCB->lineEdit()->setObjectName(QStringLiteral("ResultE"));
     CallDiaCodeE = edit("CallDiaCodeE", false);
     CallDiaCodeE->setMaximumWidth(90);
     CallDiaTextE = edit("CallDiaTextE", true);
@@ -312,6 +311,8 @@ QWidget* TOrsForm::BuildCallPanel()
         .Bind(VisNotesE, v, QStringLiteral("VIS_NOTES"))
         .Bind(ResultCB, v, QStringLiteral("VIS_RESULT"), true)
         .Bind(CallDiaCodeE, v, QStringLiteral("VIS_DIA_CODE"));
+    // A typed outcome is held to its column as the other fields are.
+    LimitToColumn(ResultCB->lineEdit(), QStringLiteral("VISITS"), QStringLiteral("VIS_RESULT"));
 
     connect(PatSelBtn, &QPushButton::clicked, this, [this] { PatSelBtnClick(); });
     connect(cardBtn, &QPushButton::clicked, this, [this] {

@@ -99,6 +99,7 @@ protected:
 
 TEST_P(OrsTest, NewCallStoresTheCourseAndItsVisitTogether)
 {
+    Rights << 105010 << CourseAudit::OrdInsert;
     double ord = 0, vis = 0;
     Runner.Queue([&](QDialog* d) {
         TOrsForm* f = Form(d);
@@ -138,6 +139,13 @@ TEST_P(OrsTest, NewCallStoresTheCourseAndItsVisitTogether)
               QStringLiteral("Госпитализация"));
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", {{"No", ord}}), 1);
     EXPECT_EQ(OrderLockHolder(*Db(), ord), 0);
+    // Both audit rows, after the store.
+    EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105010 and LOG_TAB_NO = :Vis",
+                    {{"Vis", vis}}),
+              1);
+    EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = :Fun",
+                    {{"Fun", CourseAudit::OrdInsert}}),
+              1);
 
     // The register's delete takes the call with every row of it after two Yes.
     Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO) values (950, :No, 301, "
@@ -160,6 +168,7 @@ TEST_P(OrsTest, NewCallStoresTheCourseAndItsVisitTogether)
 
 TEST_P(OrsTest, CancelOfANewCallLeavesNothingEvenAfterLines)
 {
+    Rights << 105010 << CourseAudit::OrdInsert;
     double ord = 0;
     Runner.Queue([&](QDialog* d) {
         TOrsForm* f = Form(d);
@@ -176,6 +185,7 @@ TEST_P(OrsTest, CancelOfANewCallLeavesNothingEvenAfterLines)
     EXPECT_EQ(CallRows(ord), 0);
     EXPECT_EQ(Count("select COUNT(*) from VISITS"), 2);
     EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0);
+    EXPECT_EQ(Count("select COUNT(*) from LOG"), 0);
 }
 
 TEST_P(OrsTest, AStoredCallEditsItsOwnVisitAndCancelKeepsIt)
@@ -283,6 +293,22 @@ TEST_P(OrsTest, AnEmptiedReceivedTimeIsRefusedWith596)
               1);
 }
 
+TEST_P(OrsTest, EveryOutcomeFitsItsColumnAndATypedOneIsHeldToIt)
+{
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        for (const QString& r : CallResults())
+            EXPECT_LE(r.size(), 24) << r.toStdString();
+        f->ResultCB->setCurrentText(QStringLiteral("Не вып. по тех/причинам"));
+        EXPECT_EQ(f->ResultCB->lineEdit()->maxLength(), 24);
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Str("select VIS_RESULT from VISITS where VIS_NO = 700"),
+              QStringLiteral("Не вып. по тех/причинам"));
+}
+
 TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
 {
     // Another user holds the call: it opens locked and stores nothing.
@@ -351,7 +377,7 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
 
 TEST_P(OrsTest, CancelledPickersChangeNothingAndTheDiagnosisFillsTheNote)
 {
-    Runner.Queue([](QDialog* d) {
+    Runner.Queue([this](QDialog* d) {
         TOrsForm* f = Form(d);
         f->ApplyOperator(0);
         EXPECT_EQ(f->OpeE->text(), QString());
@@ -360,6 +386,14 @@ TEST_P(OrsTest, CancelledPickersChangeNothingAndTheDiagnosisFillsTheNote)
         EXPECT_EQ(f->OpeE->text(), QStringLiteral("Сидоров Сидор"));
         f->ApplyPatient(0);
         EXPECT_EQ(f->PatE->text(), QStringLiteral("Иванов Иван Иванович"));
+        // A client whose service ended is taken, with the warning.
+        f->ApplyPatient(63, QDate::currentDate().addDays(-3));
+        EXPECT_EQ(f->PatE->text(), QStringLiteral("Сидоров Сидор"));
+        EXPECT_EQ(f->Visit().FieldByName(QStringLiteral("VIS_PAT_NO")).AsFloat(), 63);
+        EXPECT_EQ(Dialogs_.ShownTexts().size(), 1);
+        EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(GetMes(608)));
+        EXPECT_EQ(f->LeftPC->count(), 3);
+        EXPECT_EQ(f->LeftPC->tabText(2), QStringLiteral("Протокол оказания МП"));
         f->ApplyCallDiagnosis(302);
         EXPECT_EQ(f->CallDiaCodeE->text(), QStringLiteral("K04"));
         EXPECT_EQ(f->NoteE->text(), QStringLiteral("Пульпит"));
@@ -371,6 +405,7 @@ TEST_P(OrsTest, CancelledPickersChangeNothingAndTheDiagnosisFillsTheNote)
                     "VIS_DIA_NO = 302 and VIS_DIA_CODE = 'K04'"),
               1);
     EXPECT_EQ(Str("select ORD_NOTE from ORDERS where ORD_NO = 600"), QStringLiteral("Пульпит"));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 600 and ORD_PAT_NO = 63"), 1);
 }
 
 // --- the print ----------------------------------------------------------------------------------
