@@ -10,6 +10,7 @@
 #include "core/lib/LibData.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
+#include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
@@ -21,16 +22,24 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -123,6 +132,7 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
         {608, "Срок обслуживания клиента истек "},
         {609, "До окончания срока обслуживания клиента осталось "},
         {610, " дн."},
+        {620, "Файл %1 уже существует. Заменить?"},
     });
     FVis = std::make_unique<TQuery>(Dm().Database());
     FVis->SetSql(QStringLiteral("select * from VISITS where VIS_NO = :No"));
@@ -139,6 +149,37 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     LeftPC->setTabText(LeftPC->indexOf(StfTS), L("Препараты"));
     LeftPC->setTabText(LeftPC->indexOf(TextTS), L("Протокол оказания МП"));
     LeftPC->removeTab(LeftPC->indexOf(NoteTS));
+    if (auto* l = qobject_cast<QVBoxLayout*>(TextPage->layout())) {
+        const struct
+        {
+            const char* Name;
+            const char* Text;
+            const char* Hint;
+            bool (TOrsForm::*Slot)();
+        } commands[] = {
+            {"TitleSheetBtn", "Титульный лист",
+             "Вставить шаблонный титульный лист медицинской карты",
+             &TOrsForm::InsertTitleSheetClick},
+            {"InlaySheetBtn", "Вкладной лист", "Вставить шаблонные записи медицинской карты",
+             &TOrsForm::InsertInlaySheetClick},
+            {"TemplateFileBtn", "Из файла...", "Вставить из шаблонного файла (*.rtf)",
+             &TOrsForm::InsertTemplateFileClick},
+        };
+        int at = 1;
+        for (const auto& c : commands) {
+            auto* b = new QPushButton(L(c.Text), TextPage);
+            b->setObjectName(QLatin1String(c.Name));
+            b->setToolTip(L(c.Hint));
+            l->insertWidget(at++, b);
+            connect(b, &QPushButton::clicked, this, [this, slot = c.Slot] { (this->*slot)(); });
+        }
+        auto* save = new QPushButton(L("Сохранить в файл..."), TextPage);
+        save->setObjectName(QStringLiteral("SaveProtocolBtn"));
+        save->setToolTip(
+            L("Сохранить текст медицинской карты из базы данных в текстовый файл на диске"));
+        l->insertWidget(at, save);
+        connect(save, &QPushButton::clicked, this, [this] { SaveProtocolClick(); });
+    }
     TitleE->setPlaceholderText(L("Повод к вызову (что случилось): "));
     NoteE->setPlaceholderText(L("Диагноз: "));
     // "О&тмена" leaves without a question, even after changes.
@@ -667,6 +708,81 @@ void TOrsForm::ApplyCallDiagnosis(double diaNo)
             Dm().SetOrdValue(QStringLiteral("ORD_NOTE"), text.left(128));
         }
     }
+}
+
+// --- the protocol's templates -------------------------------------------------------------------
+
+bool TOrsForm::InsertTemplateAtCaret(const QString& fileName, bool fill)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ShowError(L("Не удалось открыть файл ") + fileName + L(": ") + f.errorString());
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    // Loaded aside and pasted where the caret stands; the text around it stays.
+    QTextDocument aside;
+    if (QFileInfo(fileName).suffix().toUpper() == u"RTF") {
+        QString error;
+        if (!RtfToDocument(data, &aside, &error)) {
+            ShowError(error);
+            return false;
+        }
+    } else {
+        aside.setPlainText(QString::fromUtf8(data));
+    }
+    QTextCursor caret = TextM->textCursor();
+    caret.insertFragment(QTextDocumentFragment(&aside));
+    TextM->setTextCursor(caret);
+    Binder().SetChanged(true);
+    Modified();
+    if (fill)
+        FillTemplateClick();
+    return true;
+}
+
+bool TOrsForm::InsertTitleSheetClick()
+{
+    return InsertTemplateAtCaret(
+        QDir(UserTemplatesDir).filePath(L("Медицинская карта (титульный лист).rtf")), true);
+}
+
+bool TOrsForm::InsertInlaySheetClick()
+{
+    return InsertTemplateAtCaret(
+        QDir(UserTemplatesDir).filePath(L("Медицинская карта (вкладной лист).rtf")), false);
+}
+
+bool TOrsForm::InsertTemplateFileClick()
+{
+    const QString file =
+        Dialogs().OpenFileName(L("Открыть"), UserTemplatesDir,
+                               L("Rich Text Files (*.RTF *.rtf);;Text Files (*.TXT *.txt)"));
+    return !file.isEmpty() && InsertTemplateAtCaret(file, true);
+}
+
+bool TOrsForm::SaveProtocolClick(const QString& fileName)
+{
+    QString name = fileName;
+    if (name.isEmpty())
+        name = Dialogs().SaveFileName(L("Сохранить"), UserTemplatesDir,
+                                      L("Rich Text Files (*.RTF *.rtf);;Text Files (*.TXT *.txt)"));
+    if (name.isEmpty())
+        return false;
+    if (QFileInfo::exists(name) && !AskYesNo(GetMes(620).arg(name)))
+        return false;
+    QSaveFile f(name);
+    if (!f.open(QIODevice::WriteOnly)) {
+        ShowError(L("Не удалось записать файл ") + name + L(": ") + f.errorString());
+        return false;
+    }
+    f.write(QFileInfo(name).suffix().toUpper() == u"RTF" ? DocumentToRtf(TextM->document())
+                                                         : TextM->toPlainText().toUtf8());
+    if (!f.commit()) {
+        ShowError(L("Не удалось записать файл ") + name + L(": ") + f.errorString());
+        return false;
+    }
+    return true;
 }
 
 // --- OK and Cancel ------------------------------------------------------------------------------

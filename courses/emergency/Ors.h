@@ -69,6 +69,14 @@ public:
     void ApplyOperator(double perNo);
     void ApplyCallDiagnosis(double diaNo);
 
+    // The protocol's templates: a file pasted at the caret (filled for the patient and the
+    // course when asked), and the protocol saved to a file (an existing one after a Yes).
+    bool InsertTemplateAtCaret(const QString& fileName, bool fill);
+    bool InsertTitleSheetClick();
+    bool InsertInlaySheetClick();
+    bool InsertTemplateFileClick();
+    bool SaveProtocolClick(const QString& fileName = QString());
+
     QLineEdit* VisNoE;
     QPushButton* PatSelBtn;
     QLineEdit* AddressE;

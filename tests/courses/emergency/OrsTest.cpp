@@ -10,13 +10,18 @@
 #include "scheduling/VisData.h"
 #include "scheduling/register/VissData.h"
 
+#include "core/shell/PreData.h"
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
 
 TEST(OrsRules, MinutesToPayAreWholeMinutesEitherWay)
 {
@@ -307,6 +312,44 @@ TEST_P(OrsTest, EveryOutcomeFitsItsColumnAndATypedOneIsHeldToIt)
     EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
     EXPECT_EQ(Str("select VIS_RESULT from VISITS where VIS_NO = 700"),
               QStringLiteral("Не вып. по тех/причинам"));
+}
+
+TEST_P(OrsTest, TemplatesPasteAtTheCaretAndTheProtocolSavesOnlyAfterYes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = UserTemplatesDir;
+    UserTemplatesDir = dir.path();
+    {
+        QFile f(dir.filePath(QStringLiteral("Медицинская карта (вкладной лист).rtf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi ZAPIS}");
+    }
+    const QString out = dir.filePath(QStringLiteral("protocol.txt"));
+    Runner.Queue([&](QDialog* d) {
+        TOrsForm* f = Form(d);
+        f->TextM->setPlainText(QStringLiteral("AAA BBB"));
+        QTextCursor c = f->TextM->textCursor();
+        c.setPosition(4);
+        f->TextM->setTextCursor(c);
+        EXPECT_TRUE(f->InsertInlaySheetClick());
+        EXPECT_TRUE(f->TextM->toPlainText().startsWith(QStringLiteral("AAA ZAPIS")));
+        EXPECT_TRUE(f->TextM->toPlainText().endsWith(QStringLiteral("BBB")));
+        EXPECT_FALSE(f->InsertTitleSheetClick()); // no such file: said so, nothing changes
+        EXPECT_TRUE(f->SaveProtocolClick(out));
+        // An existing file is replaced only after Yes.
+        f->TextM->setPlainText(QStringLiteral("NEW"));
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        EXPECT_FALSE(f->SaveProtocolClick(out));
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    UserTemplatesDir = saved;
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("ZAPIS")));
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(GetMes(620).arg(out)));
 }
 
 TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
