@@ -102,20 +102,21 @@ TReportDocument TKVOrder1Form::PrepareReport()
     TReport r;
     r.Page().Paper(TPaper::A4).Portrait().Margins(10);
     const double w = r.Width();
-    const double q = w / 4;
+    const double third = w / 3;
     // The first block: everything but the care given. Alone, it takes the page.
-    TReportBand& t = r.Title(WithServices ? 180 : 270);
+    TReportBand& t = r.Title(WithServices ? 186 : 270);
     const double h = 5;
     auto cell = [&t, h](double x, double y, double width, const QString& value) -> TReportText& {
         return t.Text(QRectF(x, y, width, h), value);
     };
-    // A caption and its value in a quarter of the width (or more).
-    auto pair = [&cell, q](int quarter, double y, const QString& caption, const QString& value,
-                           int quarters = 1) {
-        const double x = quarter * q;
-        const double cw = qMin(q * 0.6, 45.0);
-        cell(x, y, cw, caption);
-        cell(x + cw, y, quarters * q - cw, value).Bold();
+    // A caption and its value in a third of the width (or more).
+    const double cw = qMin(40.0, third * 0.62);
+    auto pair = [&cell, third, cw](int column, double y, const QString& caption,
+                                   const QString& value, int span = 1, double captionWidth = 0) {
+        const double x = column * third;
+        const double c = captionWidth > 0 ? captionWidth : cw;
+        cell(x, y, c, caption);
+        cell(x + c, y, span * third - c, value).Bold();
     };
     cell(0, 0, w / 2, Text(org, "ORG_NAME"));
     cell(w / 2, 0, w / 2, Text(org, "ORG_PHONE1")).Right();
@@ -133,25 +134,25 @@ TReportDocument TKVOrder1Form::PrepareReport()
     pair(0, 33, L("Время к оплате (мин.):"), Number(vis, "VIS_MINUTES") + L(" мин"));
     pair(1, 33, L("Километраж общий:"), Number(vis, "VIS_KM", 1) + L(" км"));
     pair(2, 33, L("Километраж от МКАД: "), Number(vis, "VIS_KM_MKAD", 1) + L(" км"));
-    pair(0, 40, L("Адрес:"), Text(vis, "VIS_SOURCE"), 4);
+    pair(0, 40, L("Адрес:"), Text(vis, "VIS_SOURCE"), 3);
     pair(0, 45, L("Форма оплаты:"), Text(pat, "PMT_NAME"));
     pair(1, 45, L("Телефон:"),
          QStringList{Text(pat, "PER_PHONE1"), Text(pat, "PER_PHONE2")}
              .filter(QRegularExpression(QStringLiteral(".")))
              .join(QStringLiteral(", ")),
          2);
-    pair(0, 50, L("Повод:"), Text(ord, "ORD_TITLE"), 4);
-    pair(0, 57, L("Ф.И.О. пациента:"), Text(pat, "PER_FULL_NAME").toUpper(), 4);
+    pair(0, 50, L("Повод:"), Text(ord, "ORD_TITLE"), 3);
+    pair(0, 57, L("Ф.И.О. пациента:"), Text(pat, "PER_FULL_NAME").toUpper(), 3);
     const QDate birth = pat.value(QStringLiteral("PER_BIRTH")).toDate();
     pair(0, 62, L("Дата рождения:"),
          birth.isValid() ? birth.toString(QStringLiteral("dd.MM.yyyy")) : QString());
     pair(1, 62, L("Возраст:"), QString());
     pair(2, 62, L("Пол:"), Text(pat, "PER_SEX"));
-    pair(3, 62, L("PIN:"), Number(pat, "PER_NO"));
-    pair(0, 67, L("№ страх. полиса:"), document(201));
-    pair(2, 67, L("№ гарантийного письма:"), document(202));
-    cell(0, 74, q, L("Состав бригады")).Bold();
-    cell(q, 74, 2 * q, L("Ф.И.О.")).Bold();
+    pair(0, 67, L("PIN:"), Number(pat, "PER_NO"));
+    pair(1, 67, L("№ страх. полиса:"), document(201));
+    pair(2, 67, L("№ гарантийного письма:"), document(202), 1, 45);
+    cell(0, 74, cw, L("Состав бригады")).Bold();
+    cell(cw, 74, 2 * third, L("Ф.И.О.")).Bold();
     pair(0, 79, L("Врач:"), person(ord.value(QStringLiteral("ORD_DOC1_NO"))), 3);
     pair(0, 84, L("Фельдшер:"), person(ord.value(QStringLiteral("ORD_DOC3_NO"))), 3);
     pair(0, 89, L("Водитель:"), person(ord.value(QStringLiteral("ORD_DOC2_NO"))), 3);
@@ -170,16 +171,18 @@ TReportDocument TKVOrder1Form::PrepareReport()
         cell(x + 60, y, 10, QLatin1String(checklist[i][1])).Center();
         t.Box(QRectF(x + 72, y + 0.5, 4, 4));
     }
-    pair(0, 132, L("Куда доставлен:"), Text(vis, "VIS_PLACETO"), 4);
+    pair(0, 132, L("Куда доставлен:"), Text(vis, "VIS_PLACETO"), 3);
     pair(0, 138, L("Вызов передал:"), QString());
     pair(1, 138, L("Вызов принял:"), QString());
     pair(2, 138, L("Кто принял:"), QString());
     pair(0, 143, L("Время:"), QString());
     pair(1, 143, L("Подпись:"), QString());
-    pair(0, 149, L("Диагноз:"), Text(ord, "ORD_NOTE"), 4);
+    pair(0, 149, L("Диагноз:"), Text(ord, "ORD_NOTE"), 3);
     cell(0, 155, w, L("ПРИМЕЧАНИЯ")).Bold().Center();
     const double notesHeight = WithServices ? 18 : 100;
     t.Text(QRectF(0, 161, w, notesHeight), Text(vis, "VIS_NOTES")).Frame().Wrap().Top().Padding(1);
+    if (WithServices && OrdNo != 0)
+        cell(0, 181, w, L("ОКАЗАННАЯ ПОМОЩЬ")).Bold().Center();
 
     // The care given: the course's diagnosis and service lines and its totals.
     auto model = std::make_unique<QStandardItemModel>(0, 8);
@@ -197,7 +200,6 @@ TReportDocument TKVOrder1Form::PrepareReport()
             }
             model->appendRow(row);
         };
-        add({L("ОКАЗАННАЯ ПОМОЩЬ")}, true);
         add({L("Диагнозы"), L("Объект"), L("Код Д"), L("Диагноз"), QString(), QString(), QString(),
              L("Врач")},
             true);

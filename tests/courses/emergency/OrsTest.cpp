@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -122,6 +123,7 @@ TEST_P(OrsTest, NewCallStoresTheCourseAndItsVisitTogether)
         f->SourceE->setText(QStringLiteral("ул. Мира, 5, звонит соседка"));
         f->ResultCB->setEditText(QStringLiteral("Госпитализация"));
         f->BriE->setValue(3);
+        f->ApplyDoc(2, 63); // the crew's second member is the visit's too
         EnterCode(f, "A", "2");
         EXPECT_TRUE(f->AddByCodesClick());
         f->OKBtn->click();
@@ -132,12 +134,13 @@ TEST_P(OrsTest, NewCallStoresTheCourseAndItsVisitTogether)
                     "ORD_PAT_NO = 61 and ORD_DOC1_NO = 62 and ORD_TRF_NO = 1 and ORD_PMT_NO = 120",
                     {{"No", ord}}),
               1);
-    EXPECT_EQ(Count("select COUNT(*) from VISITS where VIS_NO = :Vis and VIS_VTY_NO = 101 and "
-                    "VIS_ORD_NO = :No and VIS_PAT_NO = 61 and VIS_DOC_NO = 62 and "
-                    "VIS_OPE_NO = 62 and VIS_PMT_NO = 120 and VIS_BRI_NO = 3 and "
-                    "VIS_DATE_PS is not null and VIS_DATE_PF is not null",
-                    {{"Vis", vis}, {"No", ord}}),
-              1);
+    EXPECT_EQ(
+        Count("select COUNT(*) from VISITS where VIS_NO = :Vis and VIS_VTY_NO = 101 and "
+              "VIS_ORD_NO = :No and VIS_PAT_NO = 61 and VIS_DOC_NO = 62 and "
+              "VIS_OPE_NO = 62 and VIS_PMT_NO = 120 and VIS_BRI_NO = 3 and VIS_MED_NO = 63 and "
+              "VIS_DATE_PS is not null and VIS_DATE_PF is not null",
+              {{"Vis", vis}, {"No", ord}}),
+        1);
     EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = :No", {{"No", vis}}),
               QStringLiteral("ул. Мира, 5, звонит соседка"));
     EXPECT_EQ(Str("select VIS_RESULT from VISITS where VIS_NO = :No", {{"No", vis}}),
@@ -517,9 +520,9 @@ TEST_P(KVOrder1Test, TheCardWithItsCareOrShort)
                              "Не вып. по тех/причинам"})
         EXPECT_TRUE(full.contains(QString::fromUtf8(text))) << text;
     // Stages that did not happen print as "-".
-    EXPECT_TRUE(full.contains(QStringLiteral("Передача бригаде: -")) ||
-                full.contains(QStringLiteral("Передача бригаде:\t-")))
+    EXPECT_TRUE(full.contains(QRegularExpression(QStringLiteral("Передача бригаде:\\s+-\\s"))))
         << full.toStdString();
+    EXPECT_TRUE(full.contains(QRegularExpression(QStringLiteral("Прием вызова:\\s+08:00"))));
 
     const QString shortCard = Card(false);
     EXPECT_TRUE(shortCard.contains(QStringLiteral("Собака во дворе")));
