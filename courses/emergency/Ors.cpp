@@ -5,6 +5,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/LibData.h"
@@ -20,6 +21,7 @@
 #include "scheduling/VisData.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -840,6 +842,24 @@ void TOrsForm::AfterOk()
         return;
     if (TVissDM* vis = EnsureVissDM())
         vis->LogVis(FVisNew ? QStringLiteral("I") : QStringLiteral("U"), FVisNo);
+}
+
+void TOrsForm::closeEvent(QCloseEvent* event)
+{
+    // A call that may be edited leaves by the close box as by Cancel, after the question when
+    // anything changed. A locked one (paid, held by another user, read only) keeps the course
+    // windows' rule.
+    if (result() != 0 || Tag == 1 || Locked() || HasUserFunction(CourseWindowRight::ReadOnly)) {
+        TOrdWindowForm::closeEvent(event);
+        return;
+    }
+    const int r = CancelModalResult(Changed());
+    if (r == 0) {
+        event->ignore();
+        return;
+    }
+    done(r);
+    event->accept();
 }
 
 void TOrsForm::done(int result)

@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -231,6 +232,22 @@ TEST_P(OrsTest, AStoredCallEditsItsOwnVisitAndCancelKeepsIt)
     EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
               QStringLiteral("ул. Ленина, 1, кв. 2"));
     EXPECT_EQ(Time("VIS_DATE_PS"), QDateTime(QDate::currentDate(), QTime(8, 0)));
+
+    // The close box asks first; No keeps the card open, Yes leaves without storing.
+    Runner.Queue([this](QDialog* d) {
+        TOrsForm* f = Form(d);
+        QTest::keyClicks(f->SourceE, QStringLiteral(", p. 3"));
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        f->close();
+        EXPECT_EQ(f->result(), 0);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->close();
+        EXPECT_EQ(f->result(), 2);
+        return 0;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
+              QStringLiteral("ул. Ленина, 1, кв. 2"));
 }
 
 TEST_P(OrsTest, TheDateMovesOnlyTheReceivedTime)
