@@ -5,6 +5,7 @@
 #include "courses/data/OrdsData.h"
 #include "courses/dental/Dental.h"
 #include "courses/dental/OrdForm.h"
+#include "courses/emergency/Ors.h"
 #include "courses/invoice/Orc.h"
 #include "courses/invoice/OrderPrint.h"
 #include "courses/lines/OrdJob.h"
@@ -33,4 +34,5 @@ void RegisterCoursesWindows()
         pictures.JobDn = r.JobDn;
         PrintDentalChart(r.PatNo, r.OrdNo, pictures);
     });
+    RegisterEmergencyWindows();
 }

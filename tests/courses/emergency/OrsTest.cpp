@@ -1,0 +1,567 @@
+#include "CoursesFixture.h"
+
+#include "core/lib/CourseLock.h"
+#include "core/lib/Messages.h"
+#include "core/shell/MainState.h"
+#include "core/shell/RecordOpeners.h"
+#include "courses/Courses.h"
+#include "courses/emergency/KVOrder1.h"
+#include "courses/emergency/Ors.h"
+#include "scheduling/VisData.h"
+#include "scheduling/register/VissData.h"
+
+#include "core/shell/PreData.h"
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
+
+TEST(OrsRules, MinutesToPayAreWholeMinutesEitherWay)
+{
+    const QDateTime pf(QDate(2026, 3, 2), QTime(10, 0));
+    const struct
+    {
+        QDateTime Passed, Back;
+        std::optional<int> Minutes;
+    } cases[] = {
+        {pf, pf.addSecs(90 * 60 + 59), 90}, {pf, pf, 0},
+        {pf.addSecs(300), pf, 5}, // absolute difference
+        {QDateTime(), pf, std::nullopt},    {pf, QDateTime(), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CallMinutes(c.Passed, c.Back), c.Minutes) << c.Back.toString().toStdString();
+}
+
+class OrsTest : public TCourseTest
+{
+protected:
+    void SetUp() override
+    {
+        TCourseTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables(
+            {"USERS",     "NOTES",      "ORDPAS",      "ORGANIZATIONS", "RECEPTIONS",
+             "POSPER",    "COUNTRY",    "STATUS",      "SETTLEMENTS",   "STREETS",
+             "TERRITORY", "PARAMETERS", "PARLIS",      "CONTRACTS",     "VISITS",
+             "VISTYPES",  "PATSALDO",   "DOCTEMPLETS", "TEMPGROUPS",    "SERVICE_CARDS",
+             "DOCTYPES",  "PREFERENCES"}));
+        Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO, USE_ORD_NO_RUN) values "
+             "(1, 'DOC', 62, 0), (2, 'OTHER', 63, 0)");
+        Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, 'Наличные')");
+        Exec("update PERSONS set PER_TRF_NO = 1, PER_PMT_NO = 120 where PER_NO = 61");
+        // A stored call: course 600 with its visit 700, and another visit of the same client
+        // that a register might have as its current row.
+        Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+             "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT) values "
+             "(600, 61, 62, 1, 100, 120, 1, 0, 105, :Strt)",
+             {{"Strt", QDateTime(QDate::currentDate(), QTime(0, 0))}});
+        Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_ORD_NO, VIS_PAT_NO, VIS_DOC_NO, "
+             "VIS_DATE_PS, VIS_SOURCE) values (700, 101, 600, 61, 62, :Ps, 'ул. Ленина, 1'), "
+             "(701, 100, NULL, 61, 62, :Ps, 'прием')",
+             {{"Ps", QDateTime(QDate::currentDate(), QTime(8, 0))}});
+        MainState().UserNo = 1;
+        MainState().UserPerNo = 62;
+        RegisterCoursesWindows();
+        TVissDM* vis = EnsureVissDM();
+        vis->DefPatNo = 61;
+        vis->DefDocNo = 62;
+    }
+    void TearDown() override
+    {
+        FreeVissDM();
+        MainState().UserNo = MainState().UserPerNo = 0;
+        TCourseTest::TearDown();
+    }
+    static TOrsForm* Form(QDialog* d) { return static_cast<TOrsForm*>(d); }
+    static void EnterCode(TOrsForm* f, const char* code, const char* qnt = "1")
+    {
+        f->CodeG->setItem(0, 0, new QTableWidgetItem(QString::fromUtf8(code)));
+        f->CodeG->setItem(0, 1, new QTableWidgetItem(QString::fromUtf8(qnt)));
+    }
+    int CallRows(double ordNo)
+    {
+        return Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", ordNo}}) +
+               Count("select COUNT(*) from VISITS where VIS_ORD_NO = :No", {{"No", ordNo}}) +
+               Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", {{"No", ordNo}});
+    }
+    // A time of visit 700.
+    QDateTime Time(const char* field)
+    {
+        TQuery q(Db());
+        q.SetSql(
+            QStringLiteral("select %1 from VISITS where VIS_NO = 700").arg(QLatin1String(field)));
+        q.Open();
+        return q.Fields(0).IsNull() ? QDateTime() : q.Fields(0).AsDateTime();
+    }
+    TScriptedModalRunner Runner;
+};
+
+TEST_P(OrsTest, NewCallStoresTheCourseAndItsVisitTogether)
+{
+    Rights << 105010 << CourseAudit::OrdInsert;
+    double ord = 0, vis = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOrsForm* f = Form(d);
+        ord = Dm->OrdNo();
+        vis = f->VisitNo();
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Вызов скорой и экстренной медицинской помощи"));
+        EXPECT_EQ(f->PatE->text(), QStringLiteral("Иванов Иван Иванович"));
+        EXPECT_EQ(f->DocE[0]->text(), QStringLiteral("Петров Петр Петрович"));
+        EXPECT_EQ(f->OpeE->text(), QStringLiteral("Петров Петр Петрович"));
+        EXPECT_FALSE(f->StageE[0]->text().isEmpty()); // received now
+        EXPECT_TRUE(f->Visit().FieldByName(QStringLiteral("VIS_DATE_PF")).IsNull());
+        EXPECT_EQ(OrderLockHolder(*Db(), ord), 1);
+        f->StageBtnClick(TCallStage::Passed);
+        EXPECT_FALSE(f->StageBtn[1]->isEnabled()); // set once
+        f->SourceE->setText(QStringLiteral("ул. Мира, 5, звонит соседка"));
+        f->ResultCB->setEditText(QStringLiteral("Госпитализация"));
+        f->BriE->setValue(3);
+        f->ApplyDoc(2, 63); // the crew's second member is the visit's too
+        EnterCode(f, "A", "2");
+        EXPECT_TRUE(f->AddByCodesClick());
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 0));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No and ORD_TYPE = 105 and "
+                    "ORD_PAT_NO = 61 and ORD_DOC1_NO = 62 and ORD_TRF_NO = 1 and ORD_PMT_NO = 120",
+                    {{"No", ord}}),
+              1);
+    EXPECT_EQ(
+        Count("select COUNT(*) from VISITS where VIS_NO = :Vis and VIS_VTY_NO = 101 and "
+              "VIS_ORD_NO = :No and VIS_PAT_NO = 61 and VIS_DOC_NO = 62 and "
+              "VIS_OPE_NO = 62 and VIS_PMT_NO = 120 and VIS_BRI_NO = 3 and VIS_MED_NO = 63 and "
+              "VIS_DATE_PS is not null and VIS_DATE_PF is not null",
+              {{"Vis", vis}, {"No", ord}}),
+        1);
+    EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = :No", {{"No", vis}}),
+              QStringLiteral("ул. Мира, 5, звонит соседка"));
+    EXPECT_EQ(Str("select VIS_RESULT from VISITS where VIS_NO = :No", {{"No", vis}}),
+              QStringLiteral("Госпитализация"));
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", {{"No", ord}}), 1);
+    EXPECT_EQ(OrderLockHolder(*Db(), ord), 0);
+    // Both audit rows, after the store.
+    EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105010 and LOG_TAB_NO = :Vis",
+                    {{"Vis", vis}}),
+              1);
+    EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = :Fun",
+                    {{"Fun", CourseAudit::OrdInsert}}),
+              1);
+
+    // The register's delete takes the call with every row of it after two Yes.
+    Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO) values (950, :No, 301, "
+         "0)",
+         {{"No", ord}});
+    TVissRegDM reg(EnsureVissDM());
+    // The register lists the calls (its delete reopens the list).
+    reg.TabVVQuery().SetSql(QStringLiteral("select VIS_NO from VISITS where VIS_VTY_NO = 101"));
+    reg.TabVVQuery().Open();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    EXPECT_FALSE(reg.DeleteEmergency(ord));
+    EXPECT_EQ(CallRows(ord), 3);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(reg.DeleteEmergency(ord));
+    EXPECT_EQ(CallRows(ord), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = :No", {{"No", ord}}), 0);
+}
+
+TEST_P(OrsTest, CancelOfANewCallLeavesNothingEvenAfterLines)
+{
+    Rights << 105010 << CourseAudit::OrdInsert;
+    double ord = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOrsForm* f = Form(d);
+        ord = Dm->OrdNo();
+        EnterCode(f, "A");
+        EXPECT_TRUE(f->AddByCodesClick());
+        f->SourceE->setText(QStringLiteral("адрес"));
+        f->CancelBtn->click(); // no question
+        return 0;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 0));
+    EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
+    EXPECT_NE(ord, 0);
+    EXPECT_EQ(CallRows(ord), 0);
+    EXPECT_EQ(Count("select COUNT(*) from VISITS"), 2);
+    EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0);
+    EXPECT_EQ(Count("select COUNT(*) from LOG"), 0);
+}
+
+TEST_P(OrsTest, AStoredCallEditsItsOwnVisitAndCancelKeepsIt)
+{
+    // Opened by its course (as the client card does): the visit of type 101 of that course.
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_EQ(f->VisitNo(), 700);
+        EXPECT_EQ(f->SourceE->text(), QStringLiteral("ул. Ленина, 1"));
+        EXPECT_EQ(f->StageE[0]->text(), QStringLiteral("08:00"));
+        EXPECT_TRUE(f->StageBtn[1]->isEnabled());
+        EXPECT_TRUE(f->CancelBtn->isVisible());
+        f->SourceE->setText(QStringLiteral("ул. Ленина, 1, кв. 2"));
+        f->StageTimeEdited(TCallStage::Arrived, QStringLiteral("08:40"));
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
+              QStringLiteral("ул. Ленина, 1, кв. 2"));
+    EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 701"), QStringLiteral("прием"));
+    const QDateTime fs = Time("VIS_DATE_FS");
+    EXPECT_EQ(fs, QDateTime(QDate::currentDate(), QTime(8, 40)));
+    EXPECT_EQ(Count("select COUNT(*) from VISITS where VIS_ORD_NO = 600"), 1);
+
+    // Cancel after changes: the visit stays as stored.
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        f->SourceE->setText(QStringLiteral("другой адрес"));
+        f->CallDateChanged(QDate(2026, 1, 5));
+        f->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
+              QStringLiteral("ул. Ленина, 1, кв. 2"));
+    EXPECT_EQ(Time("VIS_DATE_PS"), QDateTime(QDate::currentDate(), QTime(8, 0)));
+
+    // The close box asks first; No keeps the card open, Yes leaves without storing.
+    Runner.Queue([this](QDialog* d) {
+        TOrsForm* f = Form(d);
+        QTest::keyClicks(f->SourceE, QStringLiteral(", p. 3"));
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        f->close();
+        EXPECT_EQ(f->result(), 0);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->close();
+        EXPECT_EQ(f->result(), 2);
+        return 0;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
+              QStringLiteral("ул. Ленина, 1, кв. 2"));
+}
+
+TEST_P(OrsTest, TheDateMovesOnlyTheReceivedTime)
+{
+    Exec("update VISITS set VIS_DATE_FS = :Fs where VIS_NO = 700",
+         {{"Fs", QDateTime(QDate::currentDate(), QTime(8, 30))}});
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        f->CallDateChanged(QDate(2026, 1, 5));
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Time("VIS_DATE_PS"), QDateTime(QDate(2026, 1, 5), QTime(8, 0)));
+    EXPECT_EQ(Time("VIS_DATE_FS"), QDateTime(QDate::currentDate(), QTime(8, 30)));
+}
+
+TEST_P(OrsTest, CallBackTwiceCountsFromTheSameHandOverAndWithoutItSaysSo)
+{
+    const QDateTime pf = ServerNow().addSecs(-90 * 60);
+    Exec("update VISITS set VIS_DATE_PF = :Pf, VIS_MINUTES = 7 where VIS_NO = 700", {{"Pf", pf}});
+    Runner.Queue([&](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_FALSE(f->StageBtn[1]->isEnabled()); // the hand-over is set already
+        for (int i = 0; i < 2; ++i) {
+            f->StageBtnClick(TCallStage::CalledBack);
+            EXPECT_GE(f->MinutesE->value(), 90) << i;
+            EXPECT_LE(f->MinutesE->value(), 91) << i;
+            EXPECT_EQ(f->Visit().FieldByName(QStringLiteral("VIS_DATE_PF")).AsDateTime(), pf);
+        }
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_GE(Number("select VIS_MINUTES from VISITS where VIS_NO = 700"), 90);
+
+    // Without a hand-over time the minutes stay and the card says why.
+    Exec("update VISITS set VIS_DATE_PF = NULL, VIS_MINUTES = 7 where VIS_NO = 700");
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        f->StageBtnClick(TCallStage::CalledBack);
+        EXPECT_EQ(f->MinutesE->value(), 7);
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Number("select VIS_MINUTES from VISITS where VIS_NO = 700"), 7);
+    EXPECT_EQ(Count("select COUNT(*) from VISITS where VIS_NO = 700 and VIS_DATE_KIN is not null"),
+              1);
+    EXPECT_EQ(Dialogs_.ShownTexts().size(), 1);
+}
+
+TEST_P(OrsTest, AnEmptiedReceivedTimeIsRefusedWith596)
+{
+    Runner.Queue([this](QDialog* d) {
+        TOrsForm* f = Form(d);
+        f->ClearStage(TCallStage::Received);
+        EXPECT_TRUE(f->StageE[0]->text().remove(QLatin1Char(':')).trimmed().isEmpty());
+        f->ClearStage(TCallStage::Passed); // no command empties the hand-over
+        f->OKBtn->click();
+        EXPECT_TRUE(f->isVisible() || f->result() == 0);
+        EXPECT_TRUE(Dialogs_.ShownTexts().contains(GetMes(596)));
+        f->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Count("select COUNT(*) from VISITS where VIS_NO = 700 and VIS_DATE_PS is not null"),
+              1);
+}
+
+TEST_P(OrsTest, EveryOutcomeFitsItsColumnAndATypedOneIsHeldToIt)
+{
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        for (const QString& r : CallResults())
+            EXPECT_LE(r.size(), 24) << r.toStdString();
+        f->ResultCB->setCurrentText(QStringLiteral("Не вып. по тех/причинам"));
+        EXPECT_EQ(f->ResultCB->lineEdit()->maxLength(), 24);
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Str("select VIS_RESULT from VISITS where VIS_NO = 700"),
+              QStringLiteral("Не вып. по тех/причинам"));
+}
+
+TEST_P(OrsTest, TemplatesPasteAtTheCaretAndTheProtocolSavesOnlyAfterYes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = UserTemplatesDir;
+    UserTemplatesDir = dir.path();
+    {
+        QFile f(dir.filePath(QStringLiteral("Медицинская карта (вкладной лист).rtf")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi ZAPIS}");
+    }
+    const QString out = dir.filePath(QStringLiteral("protocol.txt"));
+    Runner.Queue([&](QDialog* d) {
+        TOrsForm* f = Form(d);
+        f->TextM->setPlainText(QStringLiteral("AAA BBB"));
+        QTextCursor c = f->TextM->textCursor();
+        c.setPosition(4);
+        f->TextM->setTextCursor(c);
+        EXPECT_TRUE(f->InsertInlaySheetClick());
+        EXPECT_TRUE(f->TextM->toPlainText().startsWith(QStringLiteral("AAA ZAPIS")));
+        EXPECT_TRUE(f->TextM->toPlainText().endsWith(QStringLiteral("BBB")));
+        EXPECT_FALSE(f->InsertTitleSheetClick()); // no such file: said so, nothing changes
+        EXPECT_TRUE(f->SaveProtocolClick(out));
+        // An existing file is replaced only after Yes.
+        f->TextM->setPlainText(QStringLiteral("NEW"));
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        EXPECT_FALSE(f->SaveProtocolClick(out));
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    UserTemplatesDir = saved;
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("ZAPIS")));
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(GetMes(620).arg(out)));
+}
+
+TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
+{
+    // Another user holds the call: it opens locked and stores nothing.
+    Exec("update USERS set USE_ORD_NO_RUN = 600 where USE_NO = 2");
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_TRUE(f->Locked());
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_FALSE(f->StageBtn[1]->isEnabled());
+        EXPECT_FALSE(f->SourceE->isEnabled());
+        return 2;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(OrderLockHolder(*Db(), 600), 2);
+    // Nor does a paid call held by another user get its grid commands back.
+    Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 600",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    Runner.Queue([](QDialog* d) {
+        EXPECT_EQ(Form(d)->DiaG->contextMenuPolicy(), Qt::NoContextMenu);
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
+    Exec("update ORDERS set ORD_PAID = NULL where ORD_NO = 600");
+    Exec("update USERS set USE_ORD_NO_RUN = 0 where USE_NO = 2");
+
+    // A reader (100035): locked, and the close box stores nothing of the visit.
+    Rights << CourseWindowRight::ReadOnly;
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_TRUE(f->Locked());
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        f->Visit().FieldByName(QStringLiteral("VIS_SOURCE")).SetValue(QStringLiteral("чужой"));
+        f->close();
+        return 0;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
+              QStringLiteral("ул. Ленина, 1"));
+    Rights.clear();
+    Exec("update USERS set USE_ORD_NO_RUN = 0 where USE_NO = 2");
+
+    // A paid call: everything but the pages and the three grids is off.
+    Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 600",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_TRUE(f->Locked());
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_FALSE(f->PatSelBtn->isEnabled());
+        EXPECT_FALSE(f->StageBtn[3]->isEnabled());
+        EXPECT_FALSE(f->ResultCB->isEnabled());
+        EXPECT_TRUE(f->LeftPC->isEnabled());
+        EXPECT_TRUE(f->DiaG->isEnabled());
+        EXPECT_TRUE(f->JobG->isEnabled());
+        EXPECT_TRUE(f->StfG->isEnabled());
+        // By the [ЛЕЧЕНИЯ] switches' defaults: diagnoses and materials yes, services no.
+        EXPECT_EQ(f->DiaG->contextMenuPolicy(), Qt::ActionsContextMenu);
+        EXPECT_EQ(f->JobG->contextMenuPolicy(), Qt::NoContextMenu);
+        EXPECT_EQ(f->StfG->contextMenuPolicy(), Qt::ActionsContextMenu);
+        f->ClearStage(TCallStage::Received); // refused while locked
+        EXPECT_FALSE(f->Visit().FieldByName(QStringLiteral("VIS_DATE_PS")).IsNull());
+        return 2;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+}
+
+TEST_P(OrsTest, CancelledPickersChangeNothingAndTheDiagnosisFillsTheNote)
+{
+    Runner.Queue([this](QDialog* d) {
+        TOrsForm* f = Form(d);
+        f->ApplyOperator(0);
+        EXPECT_EQ(f->OpeE->text(), QString());
+        f->ApplyOperator(63);
+        f->ApplyOperator(0); // cancelled: 63 stays
+        EXPECT_EQ(f->OpeE->text(), QStringLiteral("Сидоров Сидор"));
+        f->ApplyPatient(0);
+        EXPECT_EQ(f->PatE->text(), QStringLiteral("Иванов Иван Иванович"));
+        // A client whose service ended is taken, with the warning.
+        f->ApplyPatient(63, QDate::currentDate().addDays(-3));
+        EXPECT_EQ(f->PatE->text(), QStringLiteral("Сидоров Сидор"));
+        EXPECT_EQ(f->Visit().FieldByName(QStringLiteral("VIS_PAT_NO")).AsFloat(), 63);
+        EXPECT_EQ(Dialogs_.ShownTexts().size(), 1);
+        EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(GetMes(608)));
+        EXPECT_EQ(f->LeftPC->count(), 3);
+        EXPECT_EQ(f->LeftPC->tabText(2), QStringLiteral("Протокол оказания МП"));
+        f->ApplyCallDiagnosis(302);
+        EXPECT_EQ(f->CallDiaCodeE->text(), QStringLiteral("K04"));
+        EXPECT_EQ(f->NoteE->text(), QStringLiteral("Пульпит"));
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_EQ(Count("select COUNT(*) from VISITS where VIS_NO = 700 and VIS_OPE_NO = 63 and "
+                    "VIS_DIA_NO = 302 and VIS_DIA_CODE = 'K04'"),
+              1);
+    EXPECT_EQ(Str("select ORD_NOTE from ORDERS where ORD_NO = 600"), QStringLiteral("Пульпит"));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 600 and ORD_PAT_NO = 63"), 1);
+}
+
+// --- the print ----------------------------------------------------------------------------------
+
+class KVOrder1Test : public OrsTest
+{
+protected:
+    void SetUp() override
+    {
+        OrsTest::SetUp();
+        Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME, ORG_PHONE1) values (5, 'Скорая Плюс', "
+             "'555-01-01')");
+        Exec("insert into PREFERENCES (PRE_NO, PRE_OUR_ORG_NO) values (1, 5)");
+        Exec("insert into DOCTYPES (DTPS_NO, DTPS_CODE, DTPS_NAME) values (1, 201, 'Полис'), "
+             "(2, 202, 'Гарантийное письмо')");
+        Exec("update PERSONS set PER_SEX = 'М', PER_PHONE1 = '123-45-67' where PER_NO = 61");
+        Exec("update ORDERS set ORD_TITLE = 'Боль в груди', ORD_NOTE = 'Стенокардия', "
+             "ORD_DOC3_NO = 63, ORD_TOTAL_PRICE = 1500, ORD_TOTAL_PAY = 1500 where ORD_NO = 600");
+        Exec("update VISITS set VIS_BRI_NO = 4, VIS_NOTES = 'Собака во дворе' where VIS_NO = 700");
+        Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT, "
+             "OJB_JOB_PRC, OJB_JOB_CUR_NO, OJB_DATE, OJB_DIA_NO, OJB_OBJ_NO) values "
+             "(60, 600, 61, 201, 1, 1000, 100, :D, 301, 0), "
+             "(61, 600, 61, 203, 2, 250, 100, :D, NULL, 0)",
+             {{"D", QDate::currentDate()}});
+        Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO, ODI_DATE) values "
+             "(70, 600, 301, 0, :D)",
+             {{"D", QDate::currentDate()}});
+    }
+    QString Card(bool withServices, double ordNo = 600)
+    {
+        TKVOrder1Form f(Db());
+        f.PatNo = 61;
+        f.VisNo = 700;
+        f.OrdNo = ordNo;
+        f.WithServices = withServices;
+        return f.PrepareReport().ToText();
+    }
+};
+
+TEST_P(KVOrder1Test, TheCardWithItsCareOrShort)
+{
+    const QString full = Card(true);
+    for (const char* text : {"Скорая Плюс",
+                             "555-01-01",
+                             "КАРТА ВЫЗОВА СКОРОЙ ПОМОЩИ",
+                             "№ вызова:",
+                             "700",
+                             "№ бригады:",
+                             "Прием вызова:",
+                             "08:00",
+                             "Боль в груди",
+                             "ИВАНОВ ИВАН ИВАНОВИЧ",
+                             "123-45-67",
+                             "Петров Петр Петрович",
+                             "Сидоров Сидор",
+                             "Стенокардия",
+                             "Собака во дворе",
+                             "ОКАЗАННАЯ ПОМОЩЬ",
+                             "Кариес",
+                             "Осмотр",
+                             "Консультация",
+                             "500.00",
+                             "Итого:",
+                             "1500.00 руб",
+                             "Основной",
+                             "Не вып. по тех/причинам"})
+        EXPECT_TRUE(full.contains(QString::fromUtf8(text))) << text;
+    // Stages that did not happen print as "-".
+    EXPECT_TRUE(full.contains(QRegularExpression(QStringLiteral("Передача бригаде:\\s+-\\s"))))
+        << full.toStdString();
+    EXPECT_TRUE(full.contains(QRegularExpression(QStringLiteral("Прием вызова:\\s+08:00"))));
+
+    const QString shortCard = Card(false);
+    EXPECT_TRUE(shortCard.contains(QStringLiteral("Собака во дворе")));
+    for (const char* text : {"ОКАЗАННАЯ ПОМОЩЬ", "Осмотр", "Кариес", "Итого:", "С учетом коэф."})
+        EXPECT_FALSE(shortCard.contains(QString::fromUtf8(text))) << text;
+}
+
+TEST_P(KVOrder1Test, DocumentsByTheirTypeAndACallWithoutCourse)
+{
+    EXPECT_FALSE(Card(true).contains(QStringLiteral("ПОЛ-77")));
+    Exec("insert into SERVICE_CARDS (SCS_NO, SCS_PER_NO, SCS_NUMBER, SCS_DTPS_NO) values "
+         "(1, 61, 'ПОЛ-77', 1), (2, 61, 'ГП-12', 2), (3, 62, 'ЧУЖОЙ', 1)");
+    const QString card = Card(true);
+    EXPECT_TRUE(card.contains(QStringLiteral("ПОЛ-77")));
+    EXPECT_TRUE(card.contains(QStringLiteral("ГП-12")));
+    EXPECT_FALSE(card.contains(QStringLiteral("ЧУЖОЙ")));
+
+    const QString bare = Card(true, 0);
+    EXPECT_TRUE(bare.contains(QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ")));
+    EXPECT_FALSE(bare.contains(QStringLiteral("Осмотр")));
+    EXPECT_FALSE(bare.contains(QStringLiteral("Боль в груди")));
+}
+
+KV_INSTANTIATE_ENGINES(OrsTest);
+KV_INSTANTIATE_ENGINES(KVOrder1Test);
