@@ -5,6 +5,7 @@
 #include "courses/data/OrdsData.h"
 #include "courses/dental/Dental.h"
 #include "courses/dental/OrdForm.h"
+#include "courses/emergency/KVOrder1.h"
 #include "courses/emergency/Ors.h"
 #include "courses/invoice/Orc.h"
 #include "courses/invoice/OrderPrint.h"
@@ -12,6 +13,7 @@
 #include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
 #include "courses/window/Orv.h"
+#include "scheduling/register/VissForm.h"
 
 void RegisterCoursesWindows()
 {
@@ -35,4 +37,5 @@ void RegisterCoursesWindows()
         PrintDentalChart(r.PatNo, r.OrdNo, pictures);
     });
     RegisterEmergencyWindows();
+    SetCallCardPrint(PrintCallCard);
 }

@@ -194,6 +194,9 @@ bool TVissRegDM::DeleteEmergency(double ordNo)
         ShowError(e.Message);
         return false;
     }
-    ReopenAndLocate(FTabVV.get(), QStringLiteral("VIS_NO"));
+    // The call list is shown again only when it is open: a delete from elsewhere (the call card)
+    // finds it never opened.
+    if (FTabVV->Active())
+        ReopenAndLocate(FTabVV.get(), QStringLiteral("VIS_NO"));
     return true;
 }

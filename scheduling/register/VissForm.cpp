@@ -407,10 +407,13 @@ QWidget* TVissForm::BuildTab(TVissTab tab, QTableView*& grid, const QString& cap
         VirsQRBtn = Btn(page, "VirsQRBtn", QStringLiteral("Реестр"),
                         QStringLiteral("Печать реестра оказанной скорой помощи по организации"));
         VirsQRBtn->setEnabled(false);
+        PrintCallCardBtn = Btn(page, "PrintCallCardBtn", QStringLiteral("Карта вызова"),
+                               QStringLiteral("Печать карты вызова скорой помощи"));
         PrintMinutesCB = Box(page, "PrintMinutesCB", QStringLiteral("Печатать минуты"), true);
         PrintServicesCB =
             Box(page, "PrintServicesCB", QStringLiteral("Печатать карту с услугами"), true);
-        for (QPushButton* b : {VicInsBtn, VicUpdBtn, VicDelBtn, PrintVicsQRBtn, VirsQRBtn})
+        for (QPushButton* b :
+             {VicInsBtn, VicUpdBtn, VicDelBtn, PrintCallCardBtn, PrintVicsQRBtn, VirsQRBtn})
             buttons->addWidget(b);
         auto* marks = new QHBoxLayout;
         marks->addWidget(PrintMinutesCB);
@@ -419,6 +422,7 @@ QWidget* TVissForm::BuildTab(TVissTab tab, QTableView*& grid, const QString& cap
         lay->addLayout(marks);
         connect(VicInsBtn, &QPushButton::clicked, this, &TVissForm::VicInsItemClick);
         connect(VicUpdBtn, &QPushButton::clicked, this, &TVissForm::VicUpdItemClick);
+        connect(PrintCallCardBtn, &QPushButton::clicked, this, &TVissForm::PrintCallCardClick);
         connect(PrintVicsQRBtn, &QPushButton::clicked, this, &TVissForm::PrintVicsQRBtnClick);
         connect(VirsQRBtn, &QPushButton::clicked, this, &TVissForm::VirsQRBtnClick);
         connect(grid, &QTableView::doubleClicked, this, &TVissForm::VicUpdItemClick);
@@ -999,6 +1003,34 @@ void TVissForm::VicUpdItemClick()
     const double ord = RowNumber("VIS_ORD_NO");
     if (ord != 0 && OpenRecordWindow(QStringLiteral("TOrsForm"), ord))
         InitRefreshVis();
+}
+
+namespace {
+
+TCallCardPrint& CallCardPrint()
+{
+    static TCallCardPrint print;
+    return print;
+}
+
+} // namespace
+
+void SetCallCardPrint(TCallCardPrint print)
+{
+    CallCardPrint() = std::move(print);
+}
+
+void TVissForm::PrintCallCardClick()
+{
+    const double ord = RowNumber("VIS_ORD_NO");
+    if (ord == 0)
+        return;
+    if (!CallCardPrint()) {
+        ShowMessage(QStringLiteral("Печать карты вызова недоступна."));
+        return;
+    }
+    CallCardPrint()(RowNumber("VIS_PAT_NO"), RowNumber("VIS_NO"), ord,
+                    PrintServicesCB->isChecked());
 }
 
 bool TVissForm::VicDelItemClick()

@@ -33,6 +33,12 @@ constexpr int VissFormSlot = 64;
 constexpr int VisOwnDataRight = 100024; // "ДОСТУП / Доступ только к своим данным"
 constexpr int VisDayFormSlot = 66;
 
+// The print of an emergency call card (the courses module installs it): the client, the call's
+// visit, its course, and whether the services are printed.
+using TCallCardPrint =
+    std::function<void(double patNo, double visNo, double ordNo, bool withServices)>;
+void SetCallCardPrint(TCallCardPrint print);
+
 class TVissForm : public QWidget
 {
     Q_OBJECT
@@ -70,6 +76,7 @@ public:
     void VicInsItemClick(); // emergency calls: the call card
     void VicUpdItemClick();
     bool VicDelItemClick();
+    void PrintCallCardClick();
     void UpdatePatientBtnClick(); // "Карта клиента"
     bool ExtBtnClick(const QString& fileName = QString());
     void LeftBtnClick();
@@ -139,6 +146,7 @@ public:
     QPushButton *PrintDet1Btn, *PrintDet2Btn, *PrintTalonBtn, *PrintSPBtn, *PrintVicsQRBtn,
         *VirsQRBtn, *UpdatePatientBtn;
     QCheckBox *PrintMinutesCB, *PrintServicesCB;
+    QPushButton* PrintCallCardBtn = nullptr;
     QAction* AutoItem;
     QTimer* Timer;
     // The counters by their captions ("Первичных:" of "Обращений:" is "ObrFirstL", ...).

@@ -160,10 +160,8 @@ TEST_P(OrsTest, NewCallStoresTheCourseAndItsVisitTogether)
     Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO) values (950, :No, 301, "
          "0)",
          {{"No", ord}});
+    // The register's call list was never opened: the delete still reports what it did.
     TVissRegDM reg(EnsureVissDM());
-    // The register lists the calls (its delete reopens the list).
-    reg.TabVVQuery().SetSql(QStringLiteral("select VIS_NO from VISITS where VIS_VTY_NO = 101"));
-    reg.TabVVQuery().Open();
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     Dialogs_.QueueAnswer(QMessageBox::No);
     EXPECT_FALSE(reg.DeleteEmergency(ord));
