@@ -379,7 +379,8 @@ TStockSql BuildWsfListSql(const TOsfsFilter& f, const TOsfsOrder& order)
     b << QStringLiteral("select WSF_NO, WSF_DATE, WSF_WAR_NO, WSF_CAB_NO, WSF_DOC_NO, WSF_PLA_NUM, "
                         "WSF_PMT_NO, WSF_STF_NO, STUFF_NAME,")
       << QStringLiteral("       WSF_DEBGIV, WSF_GIVKRE, WSF_GIVKRE_KIND, UNIT_DENOTE, WSF_STF_PRC, "
-                        "CUR_DENOTE")
+                        "CUR_DENOTE,")
+      << QStringLiteral("       COALESCE(WSF_DEBGIV, 0) + COALESCE(WSF_GIVKRE, 0) WSF_CALC_SUM")
       << QStringLiteral("from WARSTF") << QStringLiteral("join STUFF on (STUFF_NO = WSF_STF_NO)")
       << QStringLiteral("left join UNITS on (UNIT_NO = STUFF_UNIT_NO)")
       << QStringLiteral("left join CURRENCY on (CURRENCY_NO = WSF_STF_CUR_NO)")
