@@ -279,7 +279,6 @@ TOsfsForm::TOsfsForm(QWidget* parent) : QWidget(parent)
     DateSE->setText(DateText(today.addDays(-7)));
     DateFE->setText(DateText(today));
     ConnectRefreshers();
-    FormsRegistry().AttachWindow(OsfsFormSlot, this);
     InitRefreshSli();
     InitRefreshAll();
     resize(1280, 720);
@@ -303,10 +302,10 @@ void TOsfsForm::BuildUi()
     auto* scroll = new QScrollArea(split);
     scroll->setWidgetResizable(true);
     scroll->setWidget(BuildFilterColumn());
-    scroll->setMinimumWidth(290);
+    scroll->setMinimumWidth(250);
     split->addWidget(scroll);
     split->setStretchFactor(1, 1);
-    split->setSizes({180, 800, 300});
+    split->setSizes({150, 880, 300});
     outer->addWidget(split, 1);
 }
 
@@ -737,6 +736,12 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
     v->addWidget(grid, 1);
 
     auto* bar = new QHBoxLayout;
+    // A new row of buttons under the last.
+    const auto nextRow = [&] {
+        bar->addStretch(1);
+        v->addLayout(bar);
+        bar = new QHBoxLayout;
+    };
     const auto add = [&](const char* name, const QString& text, std::function<void()> run) {
         auto* b = Button(page, name, text);
         connect(b, &QPushButton::clicked, this, [run] { run(); });
@@ -751,6 +756,7 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         add("SpeedButton18", U("Списание (В + Р)"), [this] { NewDocument(QStringLiteral("GIO")); });
         add("SpeedButton20", U("Перемещение 1"), [this] { NewDocument(QStringLiteral("MOV")); });
         add("OsbInsMocItem", U("Перемещение 2"), [this] { NewDocument(QStringLiteral("MOC")); });
+        nextRow();
         add("SpeedButton9", U("Изменить"), [this] { OpenCurrentDocument(); });
         add("VisDelBtn", U("Удалить"), [this] { DeleteSelectedDocuments(); });
         bar->addStretch(1);
@@ -775,6 +781,9 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         CopyGivKreBtn = add2("CopyGivKreBtn", U("Выдача → Списание"),
                              [this] { CopyCurrentDocument(TStockCopy::GivToKre); });
         CopyGivKreBtn->setToolTip(U("Копировать \"Накладную выдачи\"  в \"Акт списания\""));
+        bar2->addStretch(1);
+        v->addLayout(bar2);
+        bar2 = new QHBoxLayout;
         add2("UpdateMovAsGivItem", U("Перемещение как выдача"),
              [this] { OpenMoveAs(QStringLiteral("GIV")); });
         add2("UpdateMovAsInpItem", U("Перемещение как приход"),
@@ -790,16 +799,20 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
             add("OpenPatBtn", U("Открыть карту / счет..."), [this] { OpenLineClient(true); });
         UpdatePatientBtn =
             add("UpdatePatientBtn", U("Открыть карту пациента"), [this] { OpenLineClient(false); });
-        OsfDelAsBtn = add("OsfDelAsItem", U("Удалить запись от имени администратора"),
-                          [this] { DeleteLineAsAdmin(); });
-        DisParBtn = add("DisParItem", U("Разнести по партиям выделенные записи"),
-                        [this] { BindSelectedLines(); });
-        RemParBtn = add("RemParItem", U("Открепить от партий выделенные записи"),
-                        [this] { UnbindSelectedLines(); });
+        nextRow();
+        OsfDelAsBtn =
+            add("OsfDelAsItem", U("Удалить запись (адм.)"), [this] { DeleteLineAsAdmin(); });
+        OsfDelAsBtn->setToolTip(U("Удалить запись от имени администратора"));
+        DisParBtn = add("DisParItem", U("Разнести по партиям"), [this] { BindSelectedLines(); });
+        DisParBtn->setToolTip(U("Разнести по партиям выделенные записи"));
+        RemParBtn = add("RemParItem", U("Открепить от партий"), [this] { UnbindSelectedLines(); });
+        RemParBtn->setToolTip(U("Открепить от партий выделенные записи"));
         bar->addStretch(1);
         v->addLayout(bar);
         OsfTotalsLabel = new QLabel(page);
         OsfTotalsLabel->setObjectName(QStringLiteral("OsfTotals"));
+        OsfTotalsLabel->setWordWrap(true);
+        OsfTotalsLabel->setMinimumWidth(100);
         SunMesE = new QLabel(page);
         SunMesE->setObjectName(QStringLiteral("SunMesE"));
         SunMesE->setStyleSheet(QStringLiteral("color: red"));
