@@ -807,6 +807,23 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         DisParBtn->setToolTip(U("Разнести по партиям выделенные записи"));
         RemParBtn = add("RemParItem", U("Открепить от партий"), [this] { UnbindSelectedLines(); });
         RemParBtn->setToolTip(U("Открепить от партий выделенные записи"));
+        nextRow();
+        OsfAllRB = Radio(page, "OsfAllRB", U("За ПРОИЗВОЛЬНЫЙ период"), true);
+        OsfForWsfRB = Radio(page, "OsfForWsfRB", U("За период от ОСТАТКА ПО ИНВЕНТАРИЗАЦИИ"));
+        bar->addWidget(OsfAllRB);
+        bar->addWidget(OsfForWsfRB);
+        connect(OsfForWsfRB, &QRadioButton::clicked, this, [this] {
+            SyncStartWithInventory();
+            InitRefreshAll();
+        });
+        connect(OsfAllRB, &QRadioButton::clicked, this, [this] { SyncStartWithInventory(); });
+        add("WsfUpBtn", QStringLiteral("▲"), [this] {
+            StepInventory(-1);
+        })->setToolTip(U("Предыдущий остаток"));
+        add("WsfDnBtn", QStringLiteral("▼"), [this] {
+            StepInventory(1);
+        })->setToolTip(U("Следующий остаток"));
+        add("NewWsfBtn", U("В инвентаризацию ..."), [this] { NewInventoryFromTotals(); });
         bar->addStretch(1);
         v->addLayout(bar);
         OsfTotalsLabel = new QLabel(page);
@@ -1505,6 +1522,63 @@ void TOsfsForm::showEvent(QShowEvent* event)
 
 // --- commands
 // -------------------------------------------------------------------------------------
+
+void TOsfsForm::SyncStartWithInventory()
+{
+    if (!OsfForWsfRB || !OsfForWsfRB->isChecked()) {
+        DateSE->setReadOnly(false);
+        return;
+    }
+    TQuery& wsf = WsfList();
+    if (FWsfStale || !wsf.Active())
+        RefreshWsfs();
+    if (!wsf.Active() || wsf.IsEmpty() || wsf.FieldByName(QStringLiteral("WSF_DATE")).IsNull()) {
+        ShowMessage(U("Нет строки инвентаризации, от которой считать период: выберите остаток в "
+                      "списке инвентаризации."));
+        DateSE->setReadOnly(false);
+        return;
+    }
+    ++FRefreshing;
+    DateSE->setText(DateText(wsf.FieldByName(QStringLiteral("WSF_DATE")).AsDate()));
+    ByDateCB->setChecked(true);
+    --FRefreshing;
+    DateSE->setReadOnly(true);
+}
+
+void TOsfsForm::StepInventory(int step)
+{
+    ++FRefreshing;
+    OsfForWsfRB->setChecked(true);
+    --FRefreshing;
+    TQuery& wsf = WsfList();
+    if (FWsfStale || !wsf.Active())
+        RefreshWsfs();
+    if (wsf.Active()) {
+        if (step < 0)
+            wsf.Prior();
+        else
+            wsf.Next();
+    }
+    SyncStartWithInventory();
+    RefreshOsfs();
+}
+
+bool TOsfsForm::NewInventoryFromTotals()
+{
+    if (!ByStfCB->isChecked())
+        return false;
+    PrepareNewDocPresets();
+    TStockContext& c = StockState().Context;
+    const QDate end = QDate::fromString(DateFE->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
+    c.DocDate = end.isValid() ? end : QDate::currentDate();
+    c.ProposedStoreQnt = FTotals.StoreClose;
+    c.ProposedOnHandQnt = FTotals.OnHandClose;
+    const bool stored = FDm->InsertInventoryRow();
+    c.PresetStfNo = 0;
+    if (stored)
+        MarkTabsStale();
+    return stored;
+}
 
 double TOsfsForm::CurrentNumber(TQuery& list, const char* field) const
 {

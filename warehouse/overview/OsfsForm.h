@@ -84,6 +84,12 @@ public:
     bool ExportPackage();
     bool ImportPackage();
     void PrepareNewDocPresets();
+    // "За период от ОСТАТКА ПО ИНВЕНТАРИЗАЦИИ": the start is the current inventory row's date and
+    // cannot be edited; the arrows step through the rows and show the movements since each.
+    void SyncStartWithInventory();
+    void StepInventory(int step);
+    // "В инвентаризацию ...": a new inventory row of the material proposed from the closing.
+    bool NewInventoryFromTotals();
     bool ExportText(const QString& fileName = QString());
     bool ExportXlsx(const QString& fileName = QString());
     // The print of the current tab: into the PDF file when one is named, else the preview.
@@ -131,6 +137,7 @@ public:
     QCheckBox *ByPazCB = nullptr, *LiveCB = nullptr;
     QPushButton *OpenOsbBtn = nullptr, *OpenPatBtn = nullptr, *UpdatePatientBtn = nullptr;
     QPushButton *OsfDelAsBtn = nullptr, *DisParBtn = nullptr, *RemParBtn = nullptr;
+    QRadioButton *OsfAllRB = nullptr, *OsfForWsfRB = nullptr;
     QLabel* OsfTotalsLabel = nullptr;
     QLabel* SunMesE = nullptr;
     // Stock by lots page.

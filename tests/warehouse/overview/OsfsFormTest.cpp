@@ -234,6 +234,28 @@ TEST_P(TOsfsWindow, AdministratorCommandsTestTheAdministrator)
     IsAdmin = false;
 }
 
+TEST_P(TOsfsWindow, MovementsFromAnInventorySnapshot)
+{
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    // The inventory list holds no row of the period: said so, the start stays editable.
+    Form->OsfForWsfRB->click();
+    EXPECT_FALSE(Form->DateSE->isReadOnly());
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("инвентаризации")));
+    // Without the period the snapshot is listed: the start becomes its date and is locked, and
+    // the movements since it are totalled from its balance.
+    Form->ByDateCB->setChecked(false);
+    Form->StfNo = double(Syringe);
+    Form->ByStfCB->setChecked(true);
+    Form->OsfForWsfRB->click();
+    EXPECT_TRUE(Form->DateSE->isReadOnly());
+    EXPECT_EQ(Form->DateSE->text(), Start.addDays(-1).toString("dd.MM.yyyy"));
+    EXPECT_TRUE(Form->ByDateCB->isChecked());
+    Form->RefreshTab(TOsfsForm::OsfTab);
+    EXPECT_DOUBLE_EQ(Form->MovementTotals().StoreClose, 20 + 100 - 60);
+    Form->OsfAllRB->click();
+    EXPECT_FALSE(Form->DateSE->isReadOnly());
+}
+
 KV_INSTANTIATE_ENGINES(TOsfsWindow);
 
 } // namespace
