@@ -1926,15 +1926,15 @@ bool TOsfsForm::ExportXlsx(const QString& fileName)
     return true;
 }
 
-bool TOsfsForm::PrintCurrentTab(const QString& pdfFile)
+std::optional<TReportDocument> TOsfsForm::BuildTabReport()
 {
     const TTab tab = CurrentTab();
     if (tab == OsbTab)
-        return false;
+        return std::nullopt;
     QTableView* grid = Grid(tab);
     TQuery* list = static_cast<TQueryModel*>(FModels[size_t(tab)])->Query();
     if (!list || !list->Active())
-        return false;
+        return std::nullopt;
     const QString org = SelectStr(QStringLiteral(
         "select ORG_NAME from PREFERENCES inner join ORGANIZATIONS on PRE_OUR_ORG_NO = ORG_NO"));
     QStringList title{org};
@@ -1946,6 +1946,10 @@ bool TOsfsForm::PrintCurrentTab(const QString& pdfFile)
               << U("За период с: %1 по: %2").arg(h.DateS, h.DateF);
     } else {
         title << BuildFilterCaption(caption);
+    }
+    if (tab == OsfTab) {
+        // The totals under the movements, as the screen shows them.
+        title << OsfTotalsLabel->text();
     }
     std::vector<TListColumn> columns;
     const TSvoView view = SvoViewOf(Filter(), View2RB->isChecked());
@@ -1967,7 +1971,7 @@ bool TOsfsForm::PrintCurrentTab(const QString& pdfFile)
                 format = [](const QVariant&, const QLocale&) { return QString(); };
                 if (field.startsWith(QLatin1String("WSF_")) ||
                     field.startsWith(QLatin1String("DIF_")))
-                    header.clear();
+                    header = QStringLiteral(" "); // an empty title would take the grid's
             }
             if (field == QLatin1String("STUFF_NO") || field == QLatin1String("DIF_DEBKRE"))
                 continue;
@@ -1988,10 +1992,17 @@ bool TOsfsForm::PrintCurrentTab(const QString& pdfFile)
     else
         page.Landscape().Margins(10);
     TReport report = MakeListReport(grid->model(), title.join(u'\n'), columns, page);
-    const TReportDocument doc = report.Build();
+    return report.Build();
+}
+
+bool TOsfsForm::PrintCurrentTab(const QString& pdfFile)
+{
+    const std::optional<TReportDocument> doc = BuildTabReport();
+    if (!doc)
+        return false;
     if (!pdfFile.isEmpty())
-        return doc.ExportPdf(pdfFile);
-    doc.ShowPreview(this);
+        return doc->ExportPdf(pdfFile);
+    doc->ShowPreview(this);
     return true;
 }
 

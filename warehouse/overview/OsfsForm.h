@@ -6,6 +6,7 @@
 // shown and the list is stale. Documents are created, opened, copied and deleted here through
 // the document framework; the lot and inventory editors run through the stock module.
 
+#include "core/report/Report.h"
 #include "core/shell/Navigator.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/overview/OsfsOps.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -94,6 +96,8 @@ public:
     bool ExportXlsx(const QString& fileName = QString());
     // The print of the current tab: into the PDF file when one is named, else the preview.
     bool PrintCurrentTab(const QString& pdfFile = QString());
+    // The print of the current tab; none on the documents tab.
+    std::optional<TReportDocument> BuildTabReport();
     // The turnover sheet's materials at or under their minimum, marked red.
     bool SvoRowMarked(int row) const;
     const TOsfTotals& MovementTotals() const { return FTotals; }

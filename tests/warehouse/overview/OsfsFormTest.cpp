@@ -214,6 +214,21 @@ TEST_P(TOsfsWindow, ExportsAndPrints)
         EXPECT_TRUE(Form->PrintCurrentTab(pdf)) << int(tab);
         EXPECT_GT(QFile(pdf).size(), 0) << int(tab);
     }
+    // "Вид 2" with the division alone: the store columns print, the on-hand ones and the
+    // consumption stay empty; the header names the period and the division.
+    Form->SetCurrentTab(TOsfsForm::SvoTab);
+    const std::optional<TReportDocument> svo = Form->BuildTabReport();
+    ASSERT_TRUE(svo.has_value());
+    const QString printed = svo->ToText();
+    EXPECT_TRUE(printed.contains(QStringLiteral("На скл Н"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("На рук Н")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("По подразделению: Основной склад")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("За период с: ")));
+    // The inventory print with no holder filter: "-" for the holders.
+    Form->SetCurrentTab(TOsfsForm::WsfTab);
+    const QString inventory = Form->BuildTabReport()->ToText();
+    EXPECT_TRUE(inventory.contains(QStringLiteral("По врачу: -"))) << inventory.toStdString();
+    EXPECT_TRUE(inventory.contains(QStringLiteral("Всего")));
     Form->SetCurrentTab(TOsfsForm::OsbTab);
     EXPECT_FALSE(Form->PrintOsbBtn->isEnabled());
     EXPECT_FALSE(Form->PrintCurrentTab(dir.filePath("none.pdf")));
