@@ -47,6 +47,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <map>
+
 namespace {
 
 QString U(const char* text)
@@ -377,11 +379,29 @@ QWidget* TOsfsForm::BuildFilterColumn()
     auto* common = new QGroupBox(U("Общие"), w);
     auto* form = new QGridLayout(common);
     int row = 0;
+    // Each key filter has "=": the value of the current row of the current tab.
+    static const std::map<QString, std::pair<const char*, TTakeKind>> takers{
+        {QStringLiteral("ByDocCB"), {"SetDocBtn", TTakeKind::Doc}},
+        {QStringLiteral("ByCabCB"), {"SetCabBtn", TTakeKind::Cab}},
+        {QStringLiteral("ByStfCB"), {"SetStfBtn", TTakeKind::Stf}},
+        {QStringLiteral("ByPatCB"), {"SetPatBtn", TTakeKind::Pat}},
+        {QStringLiteral("ByParCB"), {"SetParBtn", TTakeKind::Par}}};
     const auto addRow = [&](QCheckBox* box, QWidget* value, QPushButton* pick = nullptr) {
         form->addWidget(box, row, 0);
         form->addWidget(value, row, 1);
-        if (pick)
+        if (pick) {
+            pick->setMaximumWidth(30);
             form->addWidget(pick, row, 2);
+        }
+        const auto it = takers.find(box->objectName());
+        if (it != takers.end()) {
+            auto* take = Button(common, it->second.first, QStringLiteral("="),
+                                U("Взять значение из текущей строки списка"));
+            take->setMaximumWidth(30);
+            const TTakeKind kind = it->second.second;
+            connect(take, &QPushButton::clicked, this, [this, kind] { TakeFromList(kind); });
+            form->addWidget(take, row, 3);
+        }
         ++row;
     };
     ByDocCB = Box(common, "ByDocCB", U("Специалист:"));
@@ -1578,6 +1598,78 @@ bool TOsfsForm::NewInventoryFromTotals()
     if (stored)
         MarkTabsStale();
     return stored;
+}
+
+bool TOsfsForm::TakeFromList(TTakeKind kind)
+{
+    const TTab tab = CurrentTab();
+    TQuery* list = static_cast<TQueryModel*>(FModels[size_t(tab)])->Query();
+    if (tab == SvoTab && kind != TTakeKind::Stf)
+        list = FWsf1.get(); // the holders of the turnover sheet are its inventory rows'
+    const auto field = [&]() -> QString {
+        switch (kind) {
+        case TTakeKind::Stf:
+            return tab == SclTab || tab == ParTab ? QStringLiteral("PAR_STF_NO")
+                   : tab == SvoTab                ? QStringLiteral("STUFF_NO")
+                   : tab == WsfTab                ? QStringLiteral("WSF_STF_NO")
+                   : tab == OsfTab                ? QStringLiteral("OSF_STF_NO")
+                                                  : QString();
+        case TTakeKind::Doc:
+            return tab == OsfTab                    ? QStringLiteral("OSF_DOC_NO")
+                   : tab == SvoTab || tab == WsfTab ? QStringLiteral("WSF_DOC_NO")
+                                                    : QString();
+        case TTakeKind::Cab:
+            return tab == OsfTab                    ? QStringLiteral("OSF_CAB_NO")
+                   : tab == SvoTab || tab == WsfTab ? QStringLiteral("WSF_CAB_NO")
+                                                    : QString();
+        case TTakeKind::Pat:
+            return tab == OsfTab ? QStringLiteral("OSF_PAT_NO") : QString();
+        case TTakeKind::Par:
+            return tab == SclTab || tab == ParTab ? QStringLiteral("PAR_NO")
+                   : tab == OsfTab                ? QStringLiteral("OSF_PAR_NO")
+                                                  : QString();
+        }
+        return {};
+    }();
+    if (field.isEmpty() || !list || !list->Active() || list->IsEmpty() || !list->HasField(field))
+        return false;
+    const double key = list->FieldByName(field).AsFloat();
+    if (key == 0)
+        return false;
+    QCheckBox* box = nullptr;
+    switch (kind) {
+    case TTakeKind::Stf:
+        StfNo = key;
+        StfE->setText(StockNames::StuffName(key));
+        box = ByStfCB;
+        break;
+    case TTakeKind::Doc:
+        DocNo = key;
+        DocE->setText(StockNames::PersonName(key));
+        box = ByDocCB;
+        break;
+    case TTakeKind::Cab:
+        CabNo = key;
+        CabE->setText(StockNames::CabinetCode(key));
+        box = ByCabCB;
+        break;
+    case TTakeKind::Pat:
+        PatNo = key;
+        PatE->setText(StockNames::PersonName(key));
+        box = ByPatCB;
+        break;
+    case TTakeKind::Par:
+        ParE->setText(QString::number(qint64(key)));
+        box = ByParCB;
+        break;
+    }
+    if (!box->isEnabled())
+        return false; // the user's own specialist filter stays
+    if (box->isChecked())
+        InitRefreshAll();
+    else
+        box->setChecked(true);
+    return true;
 }
 
 double TOsfsForm::CurrentNumber(TQuery& list, const char* field) const

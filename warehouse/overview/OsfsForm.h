@@ -47,6 +47,7 @@ class TOsfsForm : public QWidget, public INavigatorFollower
     Q_OBJECT
 public:
     enum TTab { OsbTab = 0, OsfTab, SclTab, ParTab, SvoTab, WsfTab, TabCount };
+    enum class TTakeKind { Stf, Doc, Cab, Pat, Par };
 
     explicit TOsfsForm(QWidget* parent = nullptr);
     ~TOsfsForm() override;
@@ -86,6 +87,9 @@ public:
     bool ExportPackage();
     bool ImportPackage();
     void PrepareNewDocPresets();
+    // A filter's key from the current row of the current tab; the filter is ticked (or the lists
+    // refreshed when it was). False when the tab has no such value or the row none.
+    bool TakeFromList(TTakeKind kind);
     // "За период от ОСТАТКА ПО ИНВЕНТАРИЗАЦИИ": the start is the current inventory row's date and
     // cannot be edited; the arrows step through the rows and show the movements since each.
     void SyncStartWithInventory();

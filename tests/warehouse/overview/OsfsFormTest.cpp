@@ -139,9 +139,12 @@ TEST_P(TOsfsWindow, TabsRefreshLazilyAndTheStorekeepersDay)
                     .data(Qt::BackgroundRole)
                     .isValid());
 
-    // Movements with the material: the totals add its quantities.
-    Form->StfNo = double(Syringe);
-    Form->ByStfCB->setChecked(true);
+    // Movements with the material taken from the lot's row: the totals add its quantities.
+    ASSERT_TRUE(Form->ParList().Locate("PAR_NO", double(Lot)));
+    EXPECT_TRUE(Form->TakeFromList(TOsfsForm::TTakeKind::Stf));
+    EXPECT_TRUE(Form->ByStfCB->isChecked());
+    EXPECT_EQ(Form->StfE->text(), QStringLiteral("Шприц"));
+    EXPECT_FALSE(Form->TakeFromList(TOsfsForm::TTakeKind::Pat)); // no client on this tab
     Form->SetCurrentTab(TOsfsForm::OsfTab);
     EXPECT_EQ(Form->OsfList().RecordCount(), 2);
     EXPECT_DOUBLE_EQ(Form->MovementTotals().Deb, 100);
