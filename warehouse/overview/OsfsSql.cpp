@@ -555,6 +555,9 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
             join += QStringLiteral(" and ") + c;
         if (period)
             join += QStringLiteral(" and (O.OSF_DATE < :DateAfterF)");
+        // Without an opening only the period's lines count.
+        if (period && !opening)
+            join += QStringLiteral(" and (O.OSF_DATE >= :DateS)");
         b << join;
     }
     b << QStringLiteral("where (1 = 1)");
