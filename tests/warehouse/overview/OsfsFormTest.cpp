@@ -195,6 +195,12 @@ TEST_P(TOsfsWindow, CopyingAndDeletingDocuments)
     EXPECT_TRUE(Form->ExportPackage());
     EXPECT_TRUE(exported);
     OsfsExchangeHooks() = {};
+    // With nothing selected the current document goes.
+    grid->clearSelection();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(Form->DeleteSelectedDocuments());
+    EXPECT_EQ(list.RecordCount(), 0);
+    EXPECT_EQ(SelectFloat("select count(*) from ORDSTF where OSF_OSB_NO is not null"), 0);
 }
 
 TEST_P(TOsfsWindow, ExportsAndPrints)
