@@ -304,8 +304,11 @@ void TOsfsForm::BuildUi()
     auto* scroll = new QScrollArea(split);
     scroll->setWidgetResizable(true);
     scroll->setWidget(BuildFilterColumn());
-    scroll->setMinimumWidth(250);
     split->addWidget(scroll);
+    // Explicit minimums: the navigator beside the window must not push the filters off screen.
+    OsfsPC->setMinimumWidth(420);
+    split->widget(0)->setMinimumWidth(100);
+    scroll->setMinimumWidth(200);
     split->setStretchFactor(1, 1);
     split->setSizes({150, 880, 300});
     outer->addWidget(split, 1);
@@ -2083,7 +2086,16 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
         page.Portrait().Margins(10);
     else
         page.Landscape().Margins(10);
-    TReport report = MakeListReport(grid->model(), title.join(u'\n'), columns, page);
+    // The organisation as the title; the filters, one line each, in a band of their own below it.
+    const QString head = title.takeFirst();
+    TReport report =
+        MakeListReport(grid->model(), head.isEmpty() ? TabTitle(tab) : head, columns, page);
+    title.removeAll(QString());
+    if (!title.isEmpty())
+        report.Title(10)
+            .Child(5.0 * title.size() + 2)
+            .Cell(0, report.Width(), title.join(u'\n'))
+            .Bold();
     return report.Build();
 }
 
