@@ -231,6 +231,10 @@ TDatabase& Db(TEngine engine)
         }
         const auto start = std::chrono::steady_clock::now();
         Generate(*db);
+        // The overview's documents list names their suppliers.
+        if (!db->TableExists(QStringLiteral("ORGANIZATIONS")))
+            db->Exec(CreateTableSql(*Schema463().Table(QStringLiteral("ORGANIZATIONS")),
+                                    db->Engine()));
         std::fprintf(
             stderr, "%s: data ready in %.0f s\n",
             engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",

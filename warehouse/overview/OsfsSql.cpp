@@ -674,27 +674,43 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
     if (!typeCond.isEmpty())
         inPeriod += QStringLiteral(" and ") + typeCond;
     auto side = [](const QString& cond, const char* column) {
-        return QStringLiteral("COALESCE(SUM(case when %1 then O.%2 end), 0)")
-            .arg(cond, QLatin1String(column));
+        return QStringLiteral("SUM(case when %1 then O.%2 end)").arg(cond, QLatin1String(column));
     };
+    // The lines are summed by lot first (one small group per lot), then joined to the lots; the
+    // store and material filters reach the lines through the lots they choose.
+    QStringList lotConds;
+    if (f.ByDiv) {
+        lotConds << DivCond(f, QStringLiteral("L.PAR_DIV_NO"));
+        b.Bind(QStringLiteral("DivNo"), f.DivNo);
+    }
+    if (f.ByStf) {
+        lotConds << QStringLiteral("(L.PAR_STF_NO = :StfNo)");
+        b.Bind(QStringLiteral("StfNo"), f.StfNo);
+    }
+    QString sums = QStringLiteral("select O.OSF_PAR_NO SUM_PAR_NO, %1 OPEN_DEB, %2 OPEN_GIV, %3 "
+                                  "PER_DEB, %4 PER_GIV from ORDSTF O where (O.OSF_PAR_NO is not "
+                                  "null)")
+                       .arg(side(before, "OSF_STF_DEB"), side(before, "OSF_STF_GIV"),
+                            side(inPeriod, "OSF_STF_DEB"), side(inPeriod, "OSF_STF_GIV"));
+    for (const QString& c : lineConds)
+        sums += QStringLiteral(" and ") + c;
+    if (period)
+        sums += QStringLiteral(" and (O.OSF_DATE < :DateAfterF)");
+    if (!lotConds.isEmpty())
+        sums += QStringLiteral(" and (O.OSF_PAR_NO in (select L.PAR_NO from PARTY L where %1))")
+                    .arg(lotConds.join(QStringLiteral(" and ")));
+    sums += QStringLiteral(" group by O.OSF_PAR_NO");
 
     b << QStringLiteral("select X.*, SUMDEBGIV1 + SUMDEB - SUMGIV SUMDEBGIV2 from (")
       << QStringLiteral("select PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, "
                         "STUFF_NAME, UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE,")
       << QStringLiteral("       %1 - %2 SUMDEBGIV1, %3 SUMDEB, %4 SUMGIV")
-             .arg(side(before, "OSF_STF_DEB"), side(before, "OSF_STF_GIV"),
-                  side(inPeriod, "OSF_STF_DEB"), side(inPeriod, "OSF_STF_GIV"))
+             .arg(Z(QStringLiteral("S.OPEN_DEB")), Z(QStringLiteral("S.OPEN_GIV")),
+                  Z(QStringLiteral("S.PER_DEB")), Z(QStringLiteral("S.PER_GIV")))
       << QStringLiteral("from PARTY") << QStringLiteral("join STUFF on (STUFF_NO = PAR_STF_NO)")
       << QStringLiteral("left join UNITS on (UNIT_NO = STUFF_UNIT_NO)")
-      << QStringLiteral("left join CURRENCY on (CURRENCY_NO = PAR_CUR_NO)");
-    {
-        QString join = QStringLiteral("left join ORDSTF O on (O.OSF_PAR_NO = PAR_NO)");
-        for (const QString& c : lineConds)
-            join += QStringLiteral(" and ") + c;
-        if (period)
-            join += QStringLiteral(" and (O.OSF_DATE < :DateAfterF)");
-        b << join;
-    }
+      << QStringLiteral("left join CURRENCY on (CURRENCY_NO = PAR_CUR_NO)")
+      << QStringLiteral("left join (%1) S on (S.SUM_PAR_NO = PAR_NO)").arg(sums);
     b << QStringLiteral("where (1 = 1)");
     QStringList w;
     if (f.ByStf) {
@@ -726,9 +742,7 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
     if (const QString g = GroupCond(b, f, QStringLiteral("STUFF_NO")); !g.isEmpty())
         w << g;
     AddWhere(b, w);
-    b << QStringLiteral("group by PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, "
-                        "STUFF_NAME, UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE")
-      << QStringLiteral(") X");
+    b << QStringLiteral(") X");
     if (o.OnlyWithBalance) {
         const QString rel = o.Relation.trimmed();
         if (NotNullRelations().contains(rel))
