@@ -470,11 +470,18 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
                 out += QStringLiteral(" and ") + s;
             return out;
         };
+        // Each read of the snapshots once: the latest date per material, the first row per
+        // material and date, then the row itself.
         snapshotJoin =
-            QStringLiteral("left join WARSTF W on (W.WSF_NO = (select MIN(A.WSF_NO) from WARSTF A "
-                           "where (A.WSF_STF_NO = STUFF_NO)%1 and (A.WSF_DATE = (select "
-                           "MAX(B.WSF_DATE) from WARSTF B where (B.WSF_STF_NO = STUFF_NO) and "
-                           "(B.WSF_DATE < :DateF)%2))))")
+            QStringLiteral(
+                "left join (select B.WSF_STF_NO SNAP_STF_NO, MAX(B.WSF_DATE) SNAP_LAST from WARSTF "
+                "B where (B.WSF_DATE < :DateF)%2 group by B.WSF_STF_NO) SD on (SD.SNAP_STF_NO = "
+                "STUFF_NO)\n"
+                "left join (select A.WSF_STF_NO SNAP_STF_NO, A.WSF_DATE SNAP_DATE_A, MIN(A.WSF_NO) "
+                "SNAP_NO from WARSTF A where (A.WSF_DATE < :DateF)%1 group by A.WSF_STF_NO, "
+                "A.WSF_DATE) SA on (SA.SNAP_STF_NO = STUFF_NO) and (SA.SNAP_DATE_A = "
+                "SD.SNAP_LAST)\n"
+                "left join WARSTF W on (W.WSF_NO = SA.SNAP_NO)")
                 .arg(snapConds(QStringLiteral("A.")), snapConds(QStringLiteral("B.")));
     }
 
