@@ -4,9 +4,11 @@
 // Through the lot pickers' statement builders, the query class and the grid model: the store lot
 // picker filtered by store and material and unfiltered, the room picker, a search; the balances of
 // a lot and of a material in a store; the repricing of a course and the binding of a receipt line
-// to its lot. Each list beside the bare Qt SQL of the same statement, with the ratios printed at
-// the end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its
-// own). KARVELIN_BENCH_SCALE (default 1) scales every count.
+// to its lot; the stock overview's lists of a month (documents, movements, the turnover sheet
+// from the lines and from the inventory, the stock by lots, the lot turnover). Each list beside the
+// bare Qt SQL of the same statement, with the ratios printed at the end. SQLite always; PostgreSQL
+// too when KARVELIN_TEST_PG names a server (in a schema of its own). KARVELIN_BENCH_SCALE (default
+// 1) scales every count.
 //
 //   build/bench/bench_stock [--benchmark_filter=...]
 #include "core/db/Database.h"
@@ -233,8 +235,8 @@ TDatabase& Db(TEngine engine)
         Generate(*db);
         // The overview's documents list names their suppliers.
         if (!db->TableExists(QStringLiteral("ORGANIZATIONS")))
-            db->Exec(CreateTableSql(*Schema463().Table(QStringLiteral("ORGANIZATIONS")),
-                                    db->Engine()));
+            db->Exec(
+                CreateTableSql(*Schema463().Table(QStringLiteral("ORGANIZATIONS")), db->Engine()));
         std::fprintf(
             stderr, "%s: data ready in %.0f s\n",
             engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",
