@@ -280,6 +280,19 @@ TEST_P(TOsfsWindow, MovementsFromAnInventorySnapshot)
     EXPECT_FALSE(Form->DateSE->isReadOnly());
 }
 
+TEST_P(TOsfsWindow, OwnDataRightFixesTheSpecialist)
+{
+    Rights = {OsfsOwnDataRight};
+    MainState().UserPerNo = 61;
+    TOsfsForm own;
+    EXPECT_TRUE(own.ByDocCB->isChecked());
+    EXPECT_FALSE(own.ByDocCB->isEnabled());
+    EXPECT_FALSE(own.DocSelBtn->isEnabled());
+    EXPECT_EQ(own.Filter().DocNo, 61);
+    EXPECT_EQ(own.DocE->text(), QStringLiteral("Иванов Иван Иванович"));
+    MainState().UserPerNo = 0;
+}
+
 KV_INSTANTIATE_ENGINES(TOsfsWindow);
 
 } // namespace
