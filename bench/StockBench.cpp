@@ -4,9 +4,11 @@
 // Through the lot pickers' statement builders, the query class and the grid model: the store lot
 // picker filtered by store and material and unfiltered, the room picker, a search; the balances of
 // a lot and of a material in a store; the repricing of a course and the binding of a receipt line
-// to its lot. Each list beside the bare Qt SQL of the same statement, with the ratios printed at
-// the end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its
-// own). KARVELIN_BENCH_SCALE (default 1) scales every count.
+// to its lot; the stock overview's lists of a month (documents, movements, the turnover sheet
+// from the lines and from the inventory, the stock by lots, the lot turnover). Each list beside the
+// bare Qt SQL of the same statement, with the ratios printed at the end. SQLite always; PostgreSQL
+// too when KARVELIN_TEST_PG names a server (in a schema of its own). KARVELIN_BENCH_SCALE (default
+// 1) scales every count.
 //
 //   build/bench/bench_stock [--benchmark_filter=...]
 #include "core/db/Database.h"
@@ -20,6 +22,7 @@
 #include "warehouse/ledger/StockLine.h"
 #include "warehouse/ledger/StockRoutines.h"
 #include "warehouse/lots/ParSelSql.h"
+#include "warehouse/overview/OsfsSql.h"
 
 #include <QApplication>
 #include <QDir>
@@ -230,6 +233,10 @@ TDatabase& Db(TEngine engine)
         }
         const auto start = std::chrono::steady_clock::now();
         Generate(*db);
+        // The overview's documents list names their suppliers.
+        if (!db->TableExists(QStringLiteral("ORGANIZATIONS")))
+            db->Exec(
+                CreateTableSql(*Schema463().Table(QStringLiteral("ORGANIZATIONS")), db->Engine()));
         std::fprintf(
             stderr, "%s: data ready in %.0f s\n",
             engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",
@@ -342,6 +349,125 @@ void Picker_Bare(benchmark::State& state)
     Record(state, CaseName(state.range(1)), "bare", total);
 }
 
+// The stock overview's lists of one month (the last of the generated three years), through its
+// statement builders, by the second argument.
+TOsfsFilter OverviewMonth(bool store)
+{
+    TOsfsFilter f;
+    f.ByDate = true;
+    f.DateSText = Start.addDays(3 * 365 - 31).toString(QStringLiteral("dd.MM.yyyy"));
+    f.DateFText = Start.addDays(3 * 365 - 1).toString(QStringLiteral("dd.MM.yyyy"));
+    f.ByDiv = store;
+    f.DivNo = 3;
+    f.ShowHidden = true;
+    return f;
+}
+TStockSql OverviewCase(int64_t which)
+{
+    TOsfsFilter f = OverviewMonth(true);
+    switch (which) {
+    case 0: // the documents of a month
+        return BuildOsbListSql(OverviewMonth(false), {});
+    case 1: // the movements of a month
+        return BuildOsfListSql(OverviewMonth(false), false);
+    case 2: // a search in the lot turnover of the month
+        f.SearchText = QStringLiteral("риал 12");
+        return BuildParTurnoverSql(f, TParRows::WithMovement);
+    case 3: // the turnover sheet of a store, the opening from the lines
+        return BuildSvoSql(f, {});
+    case 4: { // the same from the inventory
+        TSvoOptions o;
+        o.UseInventory = true;
+        return BuildSvoSql(f, o);
+    }
+    case 5: { // the stock by lots of a store
+        TSclOptions o;
+        o.Rows = TLotRows::All;
+        return BuildSclSql(f, o);
+    }
+    case 6: // the lot turnover of a store with movement in the month
+        return BuildParTurnoverSql(f, TParRows::WithMovement);
+    case 7: // the turnover sheet without a store
+        return BuildSvoSql(OverviewMonth(false), {});
+    case 8: { // the stock by lots without a store
+        TSclOptions o;
+        o.Rows = TLotRows::All;
+        return BuildSclSql(OverviewMonth(false), o);
+    }
+    default: { // the movements of one material (the totals under the list)
+        TOsfsFilter m = OverviewMonth(false);
+        m.ByStf = true;
+        m.StfNo = 1 + 1234 % StuffCount;
+        return BuildOsfListSql(m, false);
+    }
+    }
+}
+const char* OverviewName(int64_t which)
+{
+    static const char* names[] = {"overview: documents of a month",
+                                  "overview: movements of a month",
+                                  "overview: lot turnover search",
+                                  "overview: turnover sheet of a store",
+                                  "overview: turnover sheet of a store, inventory",
+                                  "overview: stock by lots of a store",
+                                  "overview: lot turnover of a store",
+                                  "overview: turnover sheet, all stores",
+                                  "overview: stock by lots, all stores",
+                                  "overview: movements of a material"};
+    return names[which];
+}
+
+// First rows through the query class and the grid model (the material's movements: every row, as
+// the totals walk them).
+void Overview_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TStockSql sql = OverviewCase(state.range(1));
+    const bool all = state.range(1) == 9;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TQuery q(&db);
+        q.SetSql(sql.Sql);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.Open();
+        TQueryModel model(&q, nullptr, FirstRows);
+        const int rows = all ? q.RecordCount() : std::min(FirstRows, model.rowCount());
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < q.FieldCount(); ++c)
+                benchmark::DoNotOptimize(q.Value(r, c));
+        total += Since(start);
+    }
+    Record(state, OverviewName(state.range(1)), "layer", total);
+}
+
+void Overview_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TStockSql sql = OverviewCase(state.range(1));
+    const bool all = state.range(1) == 9;
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(true);
+        q.prepare(sql.Sql);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.bindValue(u':' + it.key(), it.value());
+        if (!q.exec()) {
+            const std::string error = q.lastError().text().toStdString();
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        for (int r = 0; (all || r < FirstRows) && q.next(); ++r)
+            for (int c = 0; c < 10; ++c)
+                benchmark::DoNotOptimize(q.value(c).toString());
+        total += Since(start);
+    }
+    Record(state, OverviewName(state.range(1)), "bare", total);
+}
+
 // The balances of one lot and of one material in one store.
 void Balances(benchmark::State& state)
 {
@@ -406,6 +532,8 @@ void Args(benchmark::internal::Benchmark* b, int cases)
 
 BENCHMARK(Picker_Layer)->Apply([](auto* b) { Args(b, 4); });
 BENCHMARK(Picker_Bare)->Apply([](auto* b) { Args(b, 4); });
+BENCHMARK(Overview_Layer)->Apply([](auto* b) { Args(b, 10); });
+BENCHMARK(Overview_Bare)->Apply([](auto* b) { Args(b, 10); });
 BENCHMARK(Balances)->Apply([](auto* b) { Args(b, 2); });
 BENCHMARK(Writes)->Apply([](auto* b) { Args(b, 2); });
 

@@ -12,6 +12,7 @@
 #include "exchange/ExpABForm.h"
 #include "exchange/ImpInfo.h"
 #include "exchange/Inbox.h"
+#include "exchange/OsfsPackages.h"
 #include "exchange/PackageExport.h"
 #include "exchange/PackageFile.h"
 #include "exchange/PacsForm.h"
@@ -100,4 +101,5 @@ void RegisterExchangeWindows()
     SetNoteExporter([](double noteNo) { SendNote(noteNo); });
     RegisterPacsWindow();
     RegisterExpABWindow();
+    InstallOsfsPackageCommands();
 }

@@ -1,0 +1,298 @@
+// The stock overview as a window on both engines: lazy refresh by tab, the storekeeper's day
+// (a store's turnover from an inventory, a material under its minimum, a lot about to expire, a
+// receipt copied into a requisition, a mistaken document deleted), exports and prints.
+#include "warehouse/overview/OsfsForm.h"
+#include "../StockFixture.h"
+#include "TestSql.h"
+#include "TestUi.h"
+#include "core/db/QueryModel.h"
+#include "core/lib/Lib.h"
+#include "core/shell/MainState.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+class TOsfsWindow : public TStockTest
+{
+protected:
+    void SetUp() override
+    {
+        TStockTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"DIVINDEX", "PREFERENCES"}));
+        Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (11, 11), (12, 12)");
+        const QDate today = QDate::currentDate();
+        Start = today.addDays(-30);
+        Syringe = AddStuff(QStringLiteral("Шприц"));
+        Gauze = AddStuff(QStringLiteral("Марля"));
+        Exec("update STUFF set STUFF_MIN_DIV = 50 where STUFF_NO = :S", Key("S", Syringe));
+        Receipt = AddDoc("INP", Start.addDays(2), 0, 11);
+        Issue = AddDoc("GIV", Start.addDays(5), 11, 0);
+        Lot = AddLot(Syringe, 11, 5, 120, 100, today.addDays(2));
+        AddLine(Syringe, Lot, 100, QVariant(), QVariant(), 11, 0, Receipt, 120, Start.addDays(2));
+        AddLine(Syringe, Lot, QVariant(), 60, QVariant(), 11, 31, Issue, 120, Start.addDays(5));
+        AddLine(Gauze, 0, 10, QVariant(), QVariant(), 11, 0, Receipt, 120, Start.addDays(2));
+        // The inventory of the store before the period: 20 syringes.
+        ExecSqlText(QStringLiteral("insert into WARSTF (WSF_NO, WSF_WAR_NO, WSF_STF_NO, WSF_DATE, "
+                                   "WSF_DEBGIV, WSF_GIVKRE, WSF_PMT_NO) values (901, 11, :S, :D, "
+                                   "20, 0, 120)"),
+                    {{"S", Syringe}, {"D", Start.addDays(-1)}});
+        NavigatorState() = TNavigatorState();
+        NavigatorState().ByDiv = true;
+        NavigatorState().ByChild = false;
+        NavigatorState().CurDivNo = 11;
+        NavigatorState().CurDivName = QStringLiteral("Основной склад");
+        Form = std::make_unique<TOsfsForm>();
+        Form->DateSE->setText(Start.toString("dd.MM.yyyy"));
+        Form->DateFE->setText(today.toString("dd.MM.yyyy"));
+        Form->InitRefreshAll();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        NavigatorState() = TNavigatorState();
+        TStockTest::TearDown();
+    }
+
+    qint64 AddDoc(const char* type, const QDate& date, qint64 fr, qint64 to)
+    {
+        const qint64 no = NewId++;
+        ExecSqlText(QStringLiteral("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_DATE, OSB_NUMBER, "
+                                   "OSB_FR_DIV_NO, OSB_TO_DIV_NO, OSB_PMT_NO, OSB_SUM) values "
+                                   "(:No, :Type, :Date, 'N', :Fr, :To, 120, 100)"),
+                    {{QStringLiteral("No"), no},
+                     {QStringLiteral("Type"), QLatin1String(type)},
+                     {QStringLiteral("Date"), date},
+                     {QStringLiteral("Fr"), fr == 0 ? QVariant() : QVariant(fr)},
+                     {QStringLiteral("To"), to == 0 ? QVariant() : QVariant(to)}});
+        return no;
+    }
+    QVariant Cell(TOsfsForm::TTab tab, int row, const char* field)
+    {
+        QTableView* grid = Form->Grid(tab);
+        auto* model = static_cast<TQueryModel*>(grid->model());
+        return model->Query()->Value(row, model->Query()->FindFieldIndex(QLatin1String(field)));
+    }
+    int RowOf(TOsfsForm::TTab tab, const char* field, qint64 key)
+    {
+        auto* model = static_cast<TQueryModel*>(Form->Grid(tab)->model());
+        const int n = model->Query()->RecordCount();
+        for (int r = 0; r < n; ++r)
+            if (qint64(Cell(tab, r, field).toDouble()) == key)
+                return r;
+        return -1;
+    }
+
+    QDate Start;
+    qint64 Syringe = 0, Gauze = 0, Receipt = 0, Issue = 0, Lot = 0;
+    std::unique_ptr<TOsfsForm> Form;
+};
+
+TEST_P(TOsfsWindow, TabsRefreshLazilyAndTheStorekeepersDay)
+{
+    // Only the documents tab was read; the others wait until shown.
+    EXPECT_FALSE(Form->Stale(TOsfsForm::OsbTab));
+    EXPECT_TRUE(Form->Stale(TOsfsForm::SvoTab));
+    EXPECT_EQ(Form->OsbList().RecordCount(), 2);
+
+    // The turnover sheet of the store with the opening from the inventory.
+    Form->UseInvCB->setChecked(true);
+    Form->ControlSumCB->setChecked(true);
+    Form->SetCurrentTab(TOsfsForm::SvoTab);
+    EXPECT_FALSE(Form->Stale(TOsfsForm::SvoTab));
+    EXPECT_TRUE(Form->Stale(TOsfsForm::OsfTab));
+    const int syringe = RowOf(TOsfsForm::SvoTab, "STUFF_NO", Syringe);
+    ASSERT_GE(syringe, 0);
+    EXPECT_EQ(Cell(TOsfsForm::SvoTab, syringe, "FLAG_INV").toString(), "+");
+    EXPECT_DOUBLE_EQ(Cell(TOsfsForm::SvoTab, syringe, "DIF_DEBGIV").toDouble(), 60);
+    // 60 in the store, the minimum 50: not marked; a minimum of 60 marks it red.
+    EXPECT_FALSE(Form->SvoRowMarked(syringe));
+    Exec("update STUFF set STUFF_MIN_DIV = 60 where STUFF_NO = :S", Key("S", Syringe));
+    Form->InitRefreshAll();
+    EXPECT_TRUE(Form->SvoRowMarked(RowOf(TOsfsForm::SvoTab, "STUFF_NO", Syringe)));
+    const QModelIndex idx = Form->Grid(TOsfsForm::SvoTab)->model()->index(syringe, 0);
+    EXPECT_EQ(idx.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    // "Вид 2" with the division alone: the store columns, no consumption.
+    auto* svo = static_cast<TQueryModel*>(Form->Grid(TOsfsForm::SvoTab)->model())->Query();
+    EXPECT_FALSE(Form->Grid(TOsfsForm::SvoTab)->isColumnHidden(svo->FindFieldIndex("WSF_DEBGIV")));
+    EXPECT_TRUE(Form->Grid(TOsfsForm::SvoTab)->isColumnHidden(svo->FindFieldIndex("SUM_KRE")));
+
+    // The stock by lots and the lot expiring in two days.
+    Form->SetCurrentTab(TOsfsForm::SclTab);
+    EXPECT_EQ(RowOf(TOsfsForm::SclTab, "PAR_NO", Lot), 0);
+    EXPECT_DOUBLE_EQ(Cell(TOsfsForm::SclTab, 0, "SUMDEBGIV2").toDouble(), 40);
+    Form->SetCurrentTab(TOsfsForm::ParTab);
+    const int lotRow = RowOf(TOsfsForm::ParTab, "PAR_NO", Lot);
+    ASSERT_GE(lotRow, 0);
+    auto* par = static_cast<TQueryModel*>(Form->Grid(TOsfsForm::ParTab)->model());
+    EXPECT_TRUE(par->index(lotRow, par->Query()->FindFieldIndex("PAR_DATE_EX"))
+                    .data(Qt::BackgroundRole)
+                    .isValid());
+
+    // Movements with the material taken from the lot's row: the totals add its quantities.
+    ASSERT_TRUE(Form->ParList().Locate("PAR_NO", double(Lot)));
+    EXPECT_TRUE(Form->TakeFromList(TOsfsForm::TTakeKind::Stf));
+    EXPECT_TRUE(Form->ByStfCB->isChecked());
+    EXPECT_EQ(Form->StfE->text(), QStringLiteral("Шприц"));
+    EXPECT_FALSE(Form->TakeFromList(TOsfsForm::TTakeKind::Pat)); // no client on this tab
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    EXPECT_EQ(Form->OsfList().RecordCount(), 2);
+    EXPECT_DOUBLE_EQ(Form->MovementTotals().Deb, 100);
+    EXPECT_DOUBLE_EQ(Form->MovementTotals().Giv, 60);
+}
+
+TEST_P(TOsfsWindow, CopyingAndDeletingDocuments)
+{
+    Form->SetCurrentTab(TOsfsForm::OsbTab);
+    TQuery& list = Form->OsbList();
+    // The receipt is current: copying it as a consumption act is not offered.
+    ASSERT_TRUE(list.Locate("OSB_NO", double(Receipt)));
+    EXPECT_FALSE(Form->CopyCurrentDocument(TStockCopy::GivToKre));
+    EXPECT_TRUE(Form->CopyCurrentDocument(TStockCopy::InpToGiv));
+    EXPECT_EQ(list.RecordCount(), 3);
+    const double copy = list.FieldByName("OSB_NO").AsFloat();
+    EXPECT_EQ(list.FieldByName("OSB_TYPE").AsString(), "GIV");
+
+    // Deleting two selected documents with their lines.
+    QTableView* grid = Form->Grid(TOsfsForm::OsbTab);
+    grid->clearSelection();
+    const auto select = [&](double key) {
+        for (int r = 0; r < list.RecordCount(); ++r)
+            if (list.Value(r, list.FindFieldIndex("OSB_NO")).toDouble() == key)
+                grid->selectionModel()->select(grid->model()->index(r, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+    };
+    select(copy);
+    select(double(Issue));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(Form->DeleteSelectedDocuments());
+    EXPECT_EQ(list.RecordCount(), 1);
+    EXPECT_EQ(SelectFloat("select count(*) from ORDSTF where OSF_OSB_NO in (:A, :B)",
+                          {{"A", copy}, {"B", double(Issue)}}),
+              0);
+
+    // The package commands say that they are not there while the exchange did not install them.
+    OsfsExchangeHooks() = {};
+    EXPECT_FALSE(Form->ExportPackage());
+    EXPECT_FALSE(Form->ImportPackage());
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("недоступен")));
+    bool exported = false;
+    OsfsExchangeHooks().ExportDocument = [&](QWidget*, double osb) {
+        exported = osb == double(Receipt);
+        return true;
+    };
+    EXPECT_TRUE(Form->ExportPackage());
+    EXPECT_TRUE(exported);
+    OsfsExchangeHooks() = {};
+    // With nothing selected the current document goes.
+    grid->clearSelection();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(Form->DeleteSelectedDocuments());
+    EXPECT_EQ(list.RecordCount(), 0);
+    EXPECT_EQ(SelectFloat("select count(*) from ORDSTF where OSF_OSB_NO is not null"), 0);
+}
+
+TEST_P(TOsfsWindow, ExportsAndPrints)
+{
+    QTemporaryDir dir;
+    Form->SetCurrentTab(TOsfsForm::SvoTab);
+    const QString text = dir.filePath("svo.txt");
+    ASSERT_TRUE(Form->ExportText(text));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString body = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(body.startsWith(QStringLiteral("ОБОРОТНАЯ ВЕДОМОСТЬ\n")));
+    EXPECT_TRUE(body.contains(QStringLiteral("Шприц")));
+    EXPECT_TRUE(Form->ExportXlsx(dir.filePath("svo.xlsx")));
+    EXPECT_GT(QFile(dir.filePath("svo.xlsx")).size(), 0);
+    for (TOsfsForm::TTab tab : {TOsfsForm::OsfTab, TOsfsForm::SclTab, TOsfsForm::ParTab,
+                                TOsfsForm::SvoTab, TOsfsForm::WsfTab}) {
+        Form->SetCurrentTab(tab);
+        const QString pdf = dir.filePath(QStringLiteral("print%1.pdf").arg(int(tab)));
+        EXPECT_TRUE(Form->PrintCurrentTab(pdf)) << int(tab);
+        EXPECT_GT(QFile(pdf).size(), 0) << int(tab);
+    }
+    // "Вид 2" with the division alone: the store columns print, the on-hand ones and the
+    // consumption stay empty; the header names the period and the division.
+    Form->SetCurrentTab(TOsfsForm::SvoTab);
+    const std::optional<TReportDocument> svo = Form->BuildTabReport();
+    ASSERT_TRUE(svo.has_value());
+    const QString printed = svo->ToText();
+    EXPECT_TRUE(printed.contains(QStringLiteral("На скл Н"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("На рук Н")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("По подразделению: Основной склад")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("За период с: ")));
+    // The inventory print with no holder filter: "-" for the holders.
+    Form->SetCurrentTab(TOsfsForm::WsfTab);
+    const QString inventory = Form->BuildTabReport()->ToText();
+    EXPECT_TRUE(inventory.contains(QStringLiteral("По врачу: -"))) << inventory.toStdString();
+    EXPECT_TRUE(inventory.contains(QStringLiteral("Всего")));
+    Form->SetCurrentTab(TOsfsForm::OsbTab);
+    EXPECT_FALSE(Form->PrintOsbBtn->isEnabled());
+    EXPECT_FALSE(Form->PrintCurrentTab(dir.filePath("none.pdf")));
+}
+
+TEST_P(TOsfsWindow, AdministratorCommandsTestTheAdministrator)
+{
+    IsAdmin = false;
+    Form->show();
+    EXPECT_FALSE(Form->DisParBtn->isEnabled());
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    EXPECT_FALSE(Form->UnbindSelectedLines());
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("администратор")));
+    IsAdmin = true;
+    Form->hide();
+    Form->show();
+    EXPECT_TRUE(Form->DisParBtn->isEnabled());
+    IsAdmin = false;
+}
+
+TEST_P(TOsfsWindow, MovementsFromAnInventorySnapshot)
+{
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    // The inventory list holds no row of the period: said so, the start stays editable.
+    Form->OsfForWsfRB->click();
+    EXPECT_FALSE(Form->DateSE->isReadOnly());
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("инвентаризации")));
+    // Without the period the snapshot is listed: the start becomes its date and is locked, and
+    // the movements since it are totalled from its balance.
+    Form->ByDateCB->setChecked(false);
+    Form->StfNo = double(Syringe);
+    Form->ByStfCB->setChecked(true);
+    Form->OsfForWsfRB->click();
+    EXPECT_TRUE(Form->DateSE->isReadOnly());
+    EXPECT_EQ(Form->DateSE->text(), Start.addDays(-1).toString("dd.MM.yyyy"));
+    EXPECT_TRUE(Form->ByDateCB->isChecked());
+    Form->RefreshTab(TOsfsForm::OsfTab);
+    EXPECT_DOUBLE_EQ(Form->MovementTotals().StoreClose, 20 + 100 - 60);
+    Form->OsfAllRB->click();
+    EXPECT_FALSE(Form->DateSE->isReadOnly());
+}
+
+TEST_P(TOsfsWindow, OwnDataRightFixesTheSpecialist)
+{
+    Rights = {OsfsOwnDataRight};
+    MainState().UserPerNo = 61;
+    TOsfsForm own;
+    EXPECT_TRUE(own.ByDocCB->isChecked());
+    EXPECT_FALSE(own.ByDocCB->isEnabled());
+    EXPECT_FALSE(own.DocSelBtn->isEnabled());
+    EXPECT_EQ(own.Filter().DocNo, 61);
+    EXPECT_EQ(own.DocE->text(), QStringLiteral("Иванов Иван Иванович"));
+    MainState().UserPerNo = 0;
+}
+
+KV_INSTANTIATE_ENGINES(TOsfsWindow);
+
+} // namespace

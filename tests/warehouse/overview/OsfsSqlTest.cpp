@@ -1,0 +1,552 @@
+// The stock overview's statements on both engines: the plain lists under each filter, and the
+// turnover sheet, the stock by lots and the lot turnover on one small ledger.
+#include "warehouse/overview/OsfsSql.h"
+#include "../StockFixture.h"
+#include "TestSql.h"
+
+#include <functional>
+
+namespace {
+
+class TOsfsSql : public TStockTest
+{
+protected:
+    void SetUp() override
+    {
+        TStockTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"DIVINDEX"}));
+        // Store 11 holds store 13 below it.
+        Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_CODE) values (13, 'Склад отделения', "
+             "'СО')");
+        Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (11, 11), (11, 13), (12, 12), "
+             "(13, 13)");
+        Exec("insert into STFLISTS (SLI_NO, SLI_SLI_NO, SLI_CODE, SLI_NAME) values "
+             "(71, 0, '1', 'Перевязка'), (72, 71, '1.1', 'Бинты')");
+        Bandage = AddStuff(QStringLiteral("Бинт 5%_x"));
+        Gloves = AddStuff(QStringLiteral("Перчатки"));
+        Exec("insert into STFLIS (SIL_SLI_NO, SIL_STF_NO) values (71, :S)", Key("S", Bandage));
+        Receipt = AddDoc("INP", QDate(2026, 3, 1), 0, 11, "П-1");
+        Issue = AddDoc("GIV", QDate(2026, 3, 12), 11, 0, "Т-7");
+        Move = AddDoc("MOV", QDate(2026, 3, 14), 11, 13, "М-2");
+        Hidden = AddDoc("OUT", QDate(2026, 3, 15), 11, 0, "Р-3", 121);
+        Lot = AddLot(Bandage, 11, 5);
+        AddLine(Bandage, Lot, 10, QVariant(), QVariant(), 11, 0, Receipt);
+        AddLine(Bandage, Lot, QVariant(), 4, QVariant(), 11, 31, Issue, 120, QDate(2026, 3, 12));
+        AddLine(Bandage, Lot, QVariant(), 1, QVariant(), 11, 31, Issue, 120, QDate(2026, 3, 12));
+        AddLine(Gloves, 0, 2, QVariant(), QVariant(), 13, 0, Move, 120, QDate(2026, 3, 14));
+        Course = AddLine(Bandage, 0, QVariant(), QVariant(), 3, 11, 32, 0, 120, QDate(2026, 3, 13));
+        Exec("update ORDSTF set OSF_PLA_NUM = '7', OSF_PAT_NO = 81 where OSF_NO = :N",
+             Key("N", Course));
+    }
+
+    qint64 AddDoc(const char* type, const QDate& date, qint64 fr, qint64 to, const char* number,
+                  qint64 pmt = 120)
+    {
+        const qint64 no = NewId++;
+        ExecSqlText(QStringLiteral("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_DATE, OSB_NUMBER, "
+                                   "OSB_FR_DIV_NO, OSB_TO_DIV_NO, OSB_PMT_NO, OSB_SUM) values "
+                                   "(:No, :Type, :Date, :Num, :Fr, :To, :Pmt, 10)"),
+                    {{QStringLiteral("No"), no},
+                     {QStringLiteral("Type"), QLatin1String(type)},
+                     {QStringLiteral("Date"), date},
+                     {QStringLiteral("Num"), QString::fromUtf8(number)},
+                     {QStringLiteral("Fr"), fr == 0 ? QVariant() : QVariant(fr)},
+                     {QStringLiteral("To"), to == 0 ? QVariant() : QVariant(to)},
+                     {QStringLiteral("Pmt"), pmt}});
+        return no;
+    }
+
+    QStringList Column(const TStockSql& b, const char* field)
+    {
+        return StatementColumn(Db(), b.Sql, b.Params, QLatin1String(field));
+    }
+    static QString S(qint64 n) { return QString::number(n); }
+    static QStringList L(std::initializer_list<qint64> keys)
+    {
+        QStringList out;
+        for (qint64 k : keys)
+            out << S(k);
+        return out;
+    }
+
+    qint64 Bandage = 0, Gloves = 0, Receipt = 0, Issue = 0, Move = 0, Hidden = 0, Lot = 0,
+           Course = 0;
+};
+
+TEST_P(TOsfsSql, DocumentsUnderEachFilter)
+{
+    struct TCase
+    {
+        const char* name;
+        std::function<void(TOsfsFilter&, TOsbPageFilter&)> set;
+        QStringList expected;
+    };
+    const QList<TCase> cases{
+        {"no filter: every type but the hidden payment form", [](auto&, auto&) {},
+         L({Receipt, Issue, Move})},
+        {"+ ticked shows form 121", [](TOsfsFilter& f, auto&) { f.ShowHidden = true; },
+         L({Receipt, Issue, Move, Hidden})},
+        {"types",
+         [](TOsfsFilter& f, auto&) {
+             f.Types = {"INP", "MOV"};
+         },
+         L({Receipt, Move})},
+        {"group: a document of two matching lines once",
+         [](TOsfsFilter& f, auto&) {
+             f.Group = TOsfsGroup::Group;
+             f.SliNo = 71;
+         },
+         L({Receipt, Issue})},
+        {"material", [this](TOsfsFilter& f, auto&) { f.ByStf = true, f.StfNo = Gloves; },
+         L({Move})},
+        {"division alone: source or destination",
+         [](TOsfsFilter& f, auto&) { f.ByDiv = true, f.DivNo = 13; }, L({Move})},
+        {"division 11 without sub-divisions",
+         [](TOsfsFilter& f, auto&) { f.ByDiv = true, f.DivNo = 11; }, L({Receipt, Issue, Move})},
+        {"period",
+         [](TOsfsFilter& f, auto&) {
+             f.ByDate = true, f.DateSText = "10.03.2026", f.DateFText = "14.03.2026";
+         },
+         L({Issue, Move})},
+        {"bad start date: no period",
+         [](TOsfsFilter& f, auto&) {
+             f.ByDate = true, f.DateSText = "31.02.2026", f.DateFText = "14.03.2026";
+         },
+         L({Receipt, Issue, Move})},
+        {"number as escaped text",
+         [](auto&, TOsbPageFilter& p) { p.ByNumber = true, p.NumberText = "т-"; }, L({Issue})},
+        {"number with a wildcard matches nothing",
+         [](auto&, TOsbPageFilter& p) { p.ByNumber = true, p.NumberText = "%"; },
+         {}},
+        {"ID parsed", [this](auto&, TOsbPageFilter& p) { p.ById = true, p.IdText = S(Move); },
+         L({Move})},
+        {"bad ID: no condition",
+         [](auto&, TOsbPageFilter& p) { p.ById = true, p.IdText = "1 or 1=1"; },
+         L({Receipt, Issue, Move})},
+        {"combined: type, period and material",
+         [this](TOsfsFilter& f, auto&) {
+             f.Types = {"GIV", "INP"};
+             f.ByDate = true, f.DateSText = "02.03.2026", f.DateFText = "31.03.2026";
+             f.ByStf = true, f.StfNo = Bandage;
+         },
+         L({Issue})},
+    };
+    for (const TCase& c : cases) {
+        TOsfsFilter f;
+        TOsbPageFilter p;
+        c.set(f, p);
+        EXPECT_EQ(Column(BuildOsbListSql(f, p), "OSB_NO"), c.expected) << c.name;
+    }
+    // Sub-divisions: store 11 with the stores below it reaches the move's destination alone too.
+    TOsfsFilter f;
+    f.ByDiv = true, f.DivNo = 11, f.WithChildren = true;
+    f.Types = {"MOV"};
+    EXPECT_EQ(Column(BuildOsbListSql(f, {}), "OSB_NO"), L({Move}));
+}
+
+TEST_P(TOsfsSql, MovementsUnderEachFilter)
+{
+    const QStringList all = Column(BuildOsfListSql({}, false), "OSF_NO");
+    ASSERT_EQ(all.size(), 5);
+    struct TCase
+    {
+        const char* name;
+        std::function<void(TOsfsFilter&)> set;
+        bool unbound;
+        int count;
+    };
+    const QList<TCase> cases{
+        {"any type ticked drops the course line",
+         [](TOsfsFilter& f) {
+             f.Types = {"GIV", "INP"};
+         },
+         false, 3},
+        {"workplace as bound text", [](TOsfsFilter& f) { f.ByPla = true, f.PlaText = "7"; }, false,
+         1},
+        {"workplace text that is no number",
+         [](TOsfsFilter& f) { f.ByPla = true, f.PlaText = "7') or ('1'='1"; }, false, 0},
+        {"client", [](TOsfsFilter& f) { f.ByPat = true, f.PatNo = 81; }, false, 1},
+        {"room", [](TOsfsFilter& f) { f.ByCab = true, f.CabNo = 31; }, false, 2},
+        {"lot", [this](TOsfsFilter& f) { f.ByPar = true, f.ParText = S(Lot); }, false, 3},
+        {"bad lot text: no condition", [](TOsfsFilter& f) { f.ByPar = true, f.ParText = "x"; },
+         false, 5},
+        {"not bound to lots", [](TOsfsFilter&) {}, true, 2},
+        {"division with sub-divisions",
+         [](TOsfsFilter& f) { f.ByDiv = true, f.DivNo = 11, f.WithChildren = true; }, false, 5},
+        {"division without", [](TOsfsFilter& f) { f.ByDiv = true, f.DivNo = 11; }, false, 4},
+        {"subgroup without materials",
+         [](TOsfsFilter& f) {
+             f.Group = TOsfsGroup::SubGroup;
+             f.SliNo = 72;
+         },
+         false, 0},
+        {"period and payment form",
+         [](TOsfsFilter& f) {
+             f.ByDate = true, f.DateSText = "12.03.2026", f.DateFText = "13.03.2026";
+             f.ByPmt = true, f.PmtNo = 120;
+         },
+         false, 3},
+    };
+    for (const TCase& c : cases) {
+        TOsfsFilter f;
+        c.set(f);
+        EXPECT_EQ(Column(BuildOsfListSql(f, c.unbound), "OSF_NO").size(), c.count) << c.name;
+    }
+}
+
+TEST_P(TOsfsSql, GroupsAndInventoryRows)
+{
+    EXPECT_EQ(Column(BuildSliListSql({}), "SLI_NO"), L({71}));
+    EXPECT_EQ(Column(BuildSubListSql(71), "SLI_NO"), L({72}));
+    Exec("insert into WARSTF (WSF_NO, WSF_WAR_NO, WSF_CAB_NO, WSF_STF_NO, WSF_DATE, WSF_DEBGIV, "
+         "WSF_PMT_NO) values (91, 11, null, :A, '2026-03-08', 60, 120), (92, null, 31, :A, "
+         "'2026-03-11', 0, 121), (93, 13, null, :B, '2026-03-11', 1, 120)",
+         {{"A", Bandage}, {"B", Gloves}});
+    TOsfsFilter f;
+    EXPECT_EQ(Column(BuildWsfListSql(f), "WSF_NO"), L({91, 93}));
+    f.ShowHidden = true;
+    EXPECT_EQ(Column(BuildWsfListSql(f), "WSF_NO"), L({91, 92, 93}));
+    f.ByDiv = true, f.DivNo = 11, f.WithChildren = true;
+    EXPECT_EQ(Column(BuildWsfListSql(f), "WSF_NO"), L({91, 93}));
+    f.Group = TOsfsGroup::Group, f.SliNo = 71;
+    EXPECT_EQ(Column(BuildWsfListSql(f), "WSF_NO"), L({91}));
+}
+
+// The turnover sheet of one material on a small ledger of store 11. The period runs from 10.03 to
+// 20.03; the lines:
+//   01.03 +100 in store, 05.03 30 issued to room 31, 10.03 +10 (the start date),
+//   12.03 5 issued to room 31, 15.03 8 consumed in room 31, 25.03 +1000 (after the end).
+// Snapshots: 08.03 store 60; 11.03 room 31 on hand 20 and room 32 on hand 99 (one date, two
+// holders); 12.03 store 77 / on hand 25; 20.03 (the end date) store 1.
+class TOsfsTurnover : public TStockTest
+{
+protected:
+    void SetUp() override
+    {
+        TStockTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Mat = AddStuff(QStringLiteral("Шприц"));
+        Idle = AddStuff(QStringLiteral("Вата"));
+        AddLine(Idle, 0, 5, QVariant(), QVariant(), 11, 0, 0, 120, QDate(2026, 2, 1));
+        const auto line = [this](QVariant deb, QVariant giv, QVariant kre, qint64 cab, QDate d) {
+            AddLine(Mat, 0, deb, giv, kre, 11, cab, 0, 120, d);
+        };
+        line(100, {}, {}, 0, QDate(2026, 3, 1));
+        line({}, 30, {}, 31, QDate(2026, 3, 5));
+        line(10, {}, {}, 0, QDate(2026, 3, 10));
+        line({}, 5, {}, 31, QDate(2026, 3, 12));
+        line({}, {}, 8, 31, QDate(2026, 3, 15));
+        line(1000, {}, {}, 0, QDate(2026, 3, 25));
+        Exec("update STUFF set STUFF_MIN_DIV = 75 where STUFF_NO = :M", Key("M", Mat));
+        const auto snap = [this](qint64 no, QVariant war, QVariant cab, const char* date,
+                                 double store, double onHand) {
+            ExecSqlText(QStringLiteral("insert into WARSTF (WSF_NO, WSF_WAR_NO, WSF_CAB_NO, "
+                                       "WSF_STF_NO, WSF_DATE, WSF_DEBGIV, WSF_GIVKRE, WSF_PMT_NO) "
+                                       "values (:No, :War, :Cab, :Stf, :Date, :Deb, :Giv, 120)"),
+                        {{"No", no},
+                         {"War", war},
+                         {"Cab", cab},
+                         {"Stf", Mat},
+                         {"Date", QDate::fromString(QLatin1String(date), "dd.MM.yyyy")},
+                         {"Deb", store},
+                         {"Giv", onHand}});
+        };
+        snap(91, 11, {}, "08.03.2026", 60, 0);
+        snap(92, {}, 31, "11.03.2026", 0, 20);
+        snap(93, {}, 32, "11.03.2026", 0, 99);
+        snap(94, 11, {}, "12.03.2026", 77, 25);
+        snap(95, 11, {}, "20.03.2026", 1, 0);
+    }
+
+    struct TRow
+    {
+        QString Flag;
+        QDate SnapDate;
+        double Open[2];
+        double Period[3];
+        double Close[3];
+    };
+    TRow Row(const TOsfsFilter& f, const TSvoOptions& o)
+    {
+        const TStockSql b = BuildSvoSql(f, o);
+        TQuery q(Db());
+        PrepareStatement(q, b.Sql, b.Params);
+        q.Open();
+        TRow r{};
+        for (; !q.Eof(); q.Next()) {
+            if (q.FieldByName("STUFF_NO").AsFloat() != Mat)
+                continue;
+            r.Flag = q.FieldByName("FLAG_INV").AsString();
+            r.SnapDate = q.FieldByName("SNAP_DATE").AsDate();
+            r.Open[0] = q.FieldByName("WSF_DEBGIV").AsFloat();
+            r.Open[1] = q.FieldByName("WSF_GIVKRE").AsFloat();
+            r.Period[0] = q.FieldByName("SUM_DEB").AsFloat();
+            r.Period[1] = q.FieldByName("SUM_GIV").AsFloat();
+            r.Period[2] = q.FieldByName("SUM_KRE").AsFloat();
+            r.Close[0] = q.FieldByName("DIF_DEBGIV").AsFloat();
+            r.Close[1] = q.FieldByName("DIF_GIVKRE").AsFloat();
+            r.Close[2] = q.FieldByName("DIF_DEBKRE").AsFloat();
+        }
+        return r;
+    }
+    qint64 Mat = 0, Idle = 0;
+};
+
+TEST_P(TOsfsTurnover, OpeningPeriodAndClosingOfEachCase)
+{
+    struct TCase
+    {
+        const char* name;
+        std::function<void(TOsfsFilter&, TSvoOptions&)> set;
+        const char* flag;
+        const char* snap;
+        double open[2], period[3], close[2];
+    };
+    const QList<TCase> cases{
+        {"no holder filter: no opening", [](auto&, auto&) {}, "", "", {0, 0}, {0, 5, 8}, {-5, -3}},
+        {"no period: the whole history once",
+         [](TOsfsFilter& f, auto&) { f.ByDate = false, f.ByDiv = true, f.DivNo = 11; },
+         "",
+         "",
+         {0, 0},
+         {1110, 35, 8},
+         {1075, 27}},
+        {"store: the start date in the opening",
+         [](TOsfsFilter& f, auto&) { f.ByDiv = true, f.DivNo = 11; },
+         "",
+         "",
+         {80, 30},
+         {0, 5, 8},
+         {75, 27}},
+        {"store: the start date in the period (PlusDate)",
+         [](TOsfsFilter& f, TSvoOptions& o) { f.ByDiv = true, f.DivNo = 11, o.PlusDate = true; },
+         "",
+         "",
+         {70, 30},
+         {10, 5, 8},
+         {75, 27}},
+        {"store from the snapshot after the start (12.03); the one on the end date unused",
+         [](TOsfsFilter& f, TSvoOptions& o) {
+             f.ByDiv = true, f.DivNo = 11, o.UseInventory = true;
+         },
+         "+",
+         "12.03.2026",
+         {77, 25},
+         {0, 0, 8},
+         {77, 17}},
+        {"snapshot ending the period is not used: the one of 08.03",
+         [](TOsfsFilter& f, TSvoOptions& o) {
+             f.ByDiv = true, f.DivNo = 11, o.UseInventory = true, f.DateFText = "12.03.2026";
+         },
+         "+",
+         "08.03.2026",
+         {60, 0},
+         {10, 5, 0},
+         {65, 5}},
+        {"two holders' snapshots on one date: the room's own",
+         [](TOsfsFilter& f, TSvoOptions& o) {
+             f.ByCab = true, f.CabNo = 31, o.UseInventory = true;
+         },
+         "+",
+         "11.03.2026",
+         {0, 20},
+         {0, 5, 8},
+         {-5, 17}},
+        {"room without inventory: from the lines",
+         [](TOsfsFilter& f, auto&) { f.ByCab = true, f.CabNo = 31; },
+         "",
+         "",
+         {-30, 30},
+         {0, 5, 8},
+         {-35, 27}},
+        {"inventory asked for, none matches: from the lines",
+         [](TOsfsFilter& f, TSvoOptions& o) {
+             f.ByCab = true, f.CabNo = 33, o.UseInventory = true;
+         },
+         "",
+         "",
+         {0, 0},
+         {0, 0, 0},
+         {0, 0}},
+    };
+    for (const TCase& c : cases) {
+        TOsfsFilter f;
+        f.ByDate = true, f.DateSText = "10.03.2026", f.DateFText = "20.03.2026";
+        TSvoOptions o;
+        o.Rows = TSvoRows::All;
+        c.set(f, o);
+        const TRow r = Row(f, o);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(r.Flag, QLatin1String(c.flag));
+        EXPECT_EQ(r.SnapDate.isValid() ? r.SnapDate.toString("dd.MM.yyyy") : QString(),
+                  QLatin1String(c.snap));
+        EXPECT_DOUBLE_EQ(r.Open[0], c.open[0]);
+        EXPECT_DOUBLE_EQ(r.Open[1], c.open[1]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(r.Period[i], c.period[i]) << i;
+        EXPECT_DOUBLE_EQ(r.Close[0], c.close[0]);
+        EXPECT_DOUBLE_EQ(r.Close[1], c.close[1]);
+        EXPECT_DOUBLE_EQ(r.Close[2], r.Close[0] + r.Close[1]);
+    }
+}
+
+TEST_P(TOsfsTurnover, RowsByMovementInThePeriod)
+{
+    TOsfsFilter f;
+    f.ByDate = true, f.DateSText = "10.03.2026", f.DateFText = "20.03.2026";
+    const auto rows = [&](TSvoRows kind, bool deb = true, bool giv = true, bool kre = true) {
+        TSvoOptions o;
+        o.Rows = kind, o.KindDeb = deb, o.KindGiv = giv, o.KindKre = kre;
+        const TStockSql b = BuildSvoSql(f, o);
+        return StatementColumn(Db(), b.Sql, b.Params, "STUFF_NAME");
+    };
+    EXPECT_EQ(rows(TSvoRows::WithMovement), QStringList{"Шприц"});
+    EXPECT_EQ(rows(TSvoRows::WithoutMovement), QStringList{"Вата"});
+    EXPECT_EQ(rows(TSvoRows::All), (QStringList{"Вата", "Шприц"}));
+    // Only receipts count as movement: the material had one on the start date.
+    EXPECT_EQ(rows(TSvoRows::WithMovement, true, false, false), QStringList{"Шприц"});
+    f.DateSText = "11.03.2026";
+    EXPECT_TRUE(rows(TSvoRows::WithMovement, true, false, false).isEmpty());
+    f.SearchText = "ВАТ";
+    EXPECT_EQ(rows(TSvoRows::All), QStringList{"Вата"});
+}
+
+TEST(OsfsMarks, MinimumViewsAndTotals)
+{
+    // The closing equal to the minimum marks; a zero minimum marks only in print.
+    const struct
+    {
+        double min, closing;
+        bool screen, print;
+    } marks[] = {{75, 75, true, true},
+                 {75, 76, false, false},
+                 {0, 0, false, true},
+                 {0, -1, false, true},
+                 {0, 3, false, false}};
+    for (const auto& m : marks) {
+        EXPECT_EQ(SvoBelowMinimum(m.min, m.closing, false), m.screen) << m.min << ' ' << m.closing;
+        EXPECT_EQ(SvoBelowMinimum(m.min, m.closing, true), m.print) << m.min << ' ' << m.closing;
+    }
+    TOsfsFilter f;
+    f.ByDiv = true;
+    EXPECT_EQ(SvoMinimumOf(f).MinColumn, "STUFF_MIN_DIV");
+    f.ByCab = true;
+    EXPECT_EQ(SvoMinimumOf(f).ClosingColumn, "DIF_GIVKRE");
+
+    // Views: "Вид 2" keeps the store side for the division alone, the holder side for one holder.
+    TOsfsFilter div;
+    div.ByDiv = true;
+    TSvoView v = SvoViewOf(div, true);
+    EXPECT_TRUE(v.StoreOpen && !v.OnHandOpen && v.Deb && !v.Kre);
+    TOsfsFilter doc;
+    doc.ByDoc = true;
+    v = SvoViewOf(doc, true);
+    EXPECT_TRUE(!v.StoreOpen && v.OnHandOpen && !v.Deb && v.Kre);
+    v = SvoViewOf(f, true); // division and room: no opening shown
+    EXPECT_TRUE(!v.StoreOpen && !v.OnHandOpen && v.Deb && v.Kre);
+    v = SvoViewOf(f, false);
+    EXPECT_TRUE(v.StoreOpen && v.OnHandOpen && v.Deb && v.Kre);
+
+    // Totals: quantities only under a material or lot filter; mixed currencies flagged.
+    const QList<TOsfTotalsLine> lines{
+        {10, 0, 0, 100, 0, 0, "руб"}, {0, 4, 0, 0, 40, 0, ""}, {0, 0, 1, 0, 0, 10, "USD"}};
+    TOsfsFilter none;
+    TOsfTotals t = ComputeOsfTotals(lines, none, 5, 2);
+    EXPECT_EQ(t.Deb + t.Giv + t.Kre, 0);
+    EXPECT_DOUBLE_EQ(t.SumDeb + t.SumGiv + t.SumKre, 150);
+    EXPECT_TRUE(t.MixedCurrencies);
+    TOsfsFilter stf;
+    stf.ByStf = true;
+    t = ComputeOsfTotals(lines.mid(0, 2), stf, 5, 2);
+    EXPECT_DOUBLE_EQ(t.StoreClose, 11);
+    EXPECT_DOUBLE_EQ(t.OnHandClose, 6);
+    EXPECT_FALSE(t.MixedCurrencies);
+}
+
+// The stock by lots and the lot turnover.
+TEST_P(TOsfsSql, StockByLotsOpeningAndRelations)
+{
+    // A lot received before the start and never issued keeps its stock as the opening.
+    const qint64 old = AddLot(Gloves, 11, 3);
+    AddLine(Gloves, old, 7, QVariant(), QVariant(), 11, 0, 0, 120, QDate(2026, 2, 1));
+    const qint64 zero = AddLot(Gloves, 11, 3); // received and issued in the period: 0
+    AddLine(Gloves, zero, 5, QVariant(), QVariant(), 11, 0, 0, 120, QDate(2026, 3, 12));
+    AddLine(Gloves, zero, QVariant(), 5, QVariant(), 11, 31, 0, 120, QDate(2026, 3, 12));
+    TOsfsFilter f;
+    f.ByDate = true, f.DateSText = "10.03.2026", f.DateFText = "20.03.2026";
+    f.ByStf = true, f.StfNo = Gloves;
+    TSclOptions o;
+    o.Rows = TLotRows::All;
+    const TStockSql b = BuildSclSql(f, o);
+    TQuery q(Db());
+    PrepareStatement(q, b.Sql, b.Params);
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("PAR_NO").AsString(), S(old));
+    EXPECT_DOUBLE_EQ(q.FieldByName("SUMDEBGIV1").AsFloat(), 7);
+    EXPECT_DOUBLE_EQ(q.FieldByName("SUMDEBGIV2").AsFloat(), 7);
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+
+    const struct
+    {
+        const char* relation;
+        QStringList lots;
+    } relations[] = {{"> 0", L({old})},      {"<> 0", L({old})},  {"< 0", {}},
+                     {"= 0", L({zero})},     {"<= 0", L({zero})}, {">= 0", L({old, zero})},
+                     {"> 0; drop table", {}}};
+    for (const auto& r : relations) {
+        o.Relation = QLatin1String(r.relation);
+        QStringList got = Column(BuildSclSql(f, o), "PAR_NO");
+        got.sort();
+        QStringList want = r.lots;
+        want.sort();
+        EXPECT_EQ(got, want) << r.relation;
+    }
+    o.Relation = "> 0";
+    o.Rows = TLotRows::WithMovement;
+    EXPECT_TRUE(Column(BuildSclSql(f, o), "PAR_NO").isEmpty());
+    o.OnlyWithBalance = false;
+    EXPECT_EQ(Column(BuildSclSql(f, o), "PAR_NO"), L({zero}));
+    o.Rows = TLotRows::WithoutMovement;
+    EXPECT_EQ(Column(BuildSclSql(f, o), "PAR_NO"), L({old}));
+    // An empty start date: no period, the whole history, not a failure.
+    f.DateSText.clear();
+    o.Rows = TLotRows::All;
+    o.OnlyWithBalance = true;
+    EXPECT_EQ(Column(BuildSclSql(f, o), "PAR_NO"), L({old}));
+}
+
+TEST_P(TOsfsSql, LotTurnoverModes)
+{
+    const qint64 empty = AddLot(Gloves, 12, 3);
+    TOsfsFilter f;
+    EXPECT_EQ(Column(BuildParTurnoverSql(f, TParRows::Empty), "PAR_NO"), L({empty}));
+    EXPECT_EQ(Column(BuildParTurnoverSql(f, TParRows::All), "PAR_NO").size(), 2);
+    f.ByDate = true, f.DateSText = "13.03.2026", f.DateFText = "20.03.2026";
+    EXPECT_TRUE(Column(BuildParTurnoverSql(f, TParRows::WithMovement), "PAR_NO").isEmpty());
+    f.DateSText = "01.03.2026";
+    const TStockSql b = BuildParTurnoverSql(f, TParRows::WithMovement);
+    TQuery q(Db());
+    PrepareStatement(q, b.Sql, b.Params);
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_DOUBLE_EQ(q.FieldByName("SUMDEBGIV").AsFloat(), 5);
+    EXPECT_DOUBLE_EQ(q.FieldByName("SUMGIVKRE").AsFloat(), 5);
+    f.SearchKind = TOsfsSearch::ParCode, f.SearchText = S(Lot);
+    EXPECT_EQ(Column(BuildParTurnoverSql(f, TParRows::WithMovement), "PAR_NO"), L({Lot}));
+    f.SearchKind = TOsfsSearch::ParNo, f.SearchText = "abc";
+    EXPECT_EQ(Column(BuildParTurnoverSql(f, TParRows::WithMovement), "PAR_NO"), L({Lot}));
+    // Expiry marks at +3 and +4 days with the default 3.
+    const QDate today(2026, 3, 10);
+    EXPECT_TRUE(ExpiryHighlighted(today.addDays(3), today, 3));
+    EXPECT_FALSE(ExpiryHighlighted(today.addDays(4), today, 3));
+}
+
+KV_INSTANTIATE_ENGINES(TOsfsSql);
+KV_INSTANTIATE_ENGINES(TOsfsTurnover);
+
+} // namespace

@@ -1,0 +1,215 @@
+#pragma once
+
+// "Общий учет материалов и оборудования": the warehouse's one list window (registry slot 34).
+// Six tabs — documents, movements, stock by lots, lot turnover, turnover sheet, inventory — under
+// one set of filters; each list is built by its statement builder, queried only when its tab is
+// shown and the list is stale. Documents are created, opened, copied and deleted here through
+// the document framework; the lot and inventory editors run through the stock module.
+
+#include "core/report/Report.h"
+#include "core/shell/Navigator.h"
+#include "warehouse/ledger/OsfsData.h"
+#include "warehouse/overview/OsfsOps.h"
+#include "warehouse/overview/OsfsSql.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class TQuery;
+class TQueryModel;
+
+constexpr int OsfsFormSlot = 34;
+constexpr int OsfsOwnDataRight = 100024; // the user sees his own data only
+
+// The package commands of the documents tab; the exchange module installs them at start-up.
+struct TOsfsExchangeHooks
+{
+    std::function<bool(QWidget* parent, double osbNo)> ExportDocument;
+    std::function<bool(QWidget* parent)> ImportDocuments;
+};
+TOsfsExchangeHooks& OsfsExchangeHooks();
+
+class TOsfsForm : public QWidget, public INavigatorFollower
+{
+    Q_OBJECT
+public:
+    enum TTab { OsbTab = 0, OsfTab, SclTab, ParTab, SvoTab, WsfTab, TabCount };
+    enum class TTakeKind { Stf, Doc, Cab, Pat, Par };
+
+    explicit TOsfsForm(QWidget* parent = nullptr);
+    ~TOsfsForm() override;
+
+    // The filter state as the builders take it (the navigator's division filter included).
+    TOsfsFilter Filter() const;
+    TOsbPageFilter OsbPageFilter() const;
+    TSvoOptions SvoOptions() const;
+    TSclOptions SclOptions() const;
+    TParRows ParRows() const;
+    TOsfsCaptionState CaptionState() const;
+
+    TTab CurrentTab() const;
+    void SetCurrentTab(TTab tab);
+    bool Stale(TTab tab) const { return FStale[size_t(tab)]; }
+    bool WsfStale() const { return FWsfStale; }
+
+    // Every list stale; the current tab's list refreshed.
+    void InitRefreshAll();
+    void MarkTabsStale();
+    void InitRefreshSli();
+    void InitRefreshSub();
+    void RefreshTab(TTab tab);
+    void NavigatorRefresh() override { InitRefreshAll(); }
+
+    // Commands; each true when it did something.
+    bool NewDocument(const QString& type);
+    bool OpenCurrentDocument();
+    bool OpenMoveAs(const QString& headerType); // "GIV" or "INP"
+    bool CopyCurrentDocument(TStockCopy kind);
+    bool DeleteSelectedDocuments();
+    bool OpenLineDocument();
+    bool OpenLineClient(bool atCourse);
+    bool DeleteLineAsAdmin();
+    bool BindSelectedLines();
+    bool UnbindSelectedLines();
+    bool ExportPackage();
+    bool ImportPackage();
+    void PrepareNewDocPresets();
+    // A filter's key from the current row of the current tab; the filter is ticked (or the lists
+    // refreshed when it was). False when the tab has no such value or the row none.
+    bool TakeFromList(TTakeKind kind);
+    // "За период от ОСТАТКА ПО ИНВЕНТАРИЗАЦИИ": the start is the current inventory row's date and
+    // cannot be edited; the arrows step through the rows and show the movements since each.
+    void SyncStartWithInventory();
+    void StepInventory(int step);
+    // "В инвентаризацию ...": a new inventory row of the material proposed from the closing.
+    bool NewInventoryFromTotals();
+    bool ExportText(const QString& fileName = QString());
+    bool ExportXlsx(const QString& fileName = QString());
+    // The print of the current tab: into the PDF file when one is named, else the preview.
+    bool PrintCurrentTab(const QString& pdfFile = QString());
+    // The print of the current tab; none on the documents tab.
+    std::optional<TReportDocument> BuildTabReport();
+    // The turnover sheet's materials at or under their minimum, marked red.
+    bool SvoRowMarked(int row) const;
+    const TOsfTotals& MovementTotals() const { return FTotals; }
+
+    TQuery& OsbList();
+    TQuery& OsfList() { return *FOsf; }
+    TQuery& SclList() { return *FScl; }
+    TQuery& ParList();
+    TQuery& SvoList() { return *FSvo; }
+    TQuery& WsfList();
+    QTableView* Grid(TTab tab) const { return FGrids[size_t(tab)]; }
+    QString TabTitle(TTab tab) const;
+
+    // Controls (names as the users' documentation gives them).
+    QTabWidget* OsfsPC = nullptr;
+    QStackedWidget* FilsPC = nullptr;
+    QCheckBox* ByDateCB = nullptr;
+    QLineEdit* DateSE = nullptr;
+    QLineEdit* DateFE = nullptr;
+    QLineEdit* SchE = nullptr;
+    QComboBox* QTypeCB = nullptr;
+    QCheckBox *ByDocCB = nullptr, *ByCabCB = nullptr, *ByPlaCB = nullptr, *ByStfCB = nullptr,
+              *ByPmtCB = nullptr, *BlackCB = nullptr, *ByPatCB = nullptr, *ByParCB = nullptr,
+              *ControlSumCB = nullptr;
+    QLineEdit *DocE = nullptr, *CabE = nullptr, *PlaE = nullptr, *StfE = nullptr, *PatE = nullptr,
+              *ParE = nullptr;
+    QComboBox* PmtDBC = nullptr;
+    QPushButton* DocSelBtn = nullptr;
+    std::array<QCheckBox*, 6> TypeBoxes{}; // INP, GIV, OUT, GIO, MOV, MOC
+    QCheckBox *ByLisCB = nullptr, *BySubCB = nullptr;
+    QTableView *SliGrid = nullptr, *SubGrid = nullptr;
+    // Documents page.
+    QCheckBox *ByOsbIDCB = nullptr, *ByOsbNumCB = nullptr, *ByOrgFrCB = nullptr,
+              *ByOrgToCB = nullptr, *ByPerFrCB = nullptr, *ByPerToCB = nullptr;
+    QLineEdit *OsbIDE = nullptr, *OsbNumE = nullptr, *OrgFrE = nullptr, *OrgToE = nullptr,
+              *PerFrE = nullptr, *PerToE = nullptr;
+    QLineEdit* OsbSumE = nullptr;
+    QPushButton *ExpBtn = nullptr, *ImpBtn = nullptr;
+    QPushButton *CopyInpGivBtn = nullptr, *CopyMovGivBtn = nullptr, *CopyGivKreBtn = nullptr;
+    // Movements page.
+    QCheckBox *ByPazCB = nullptr, *LiveCB = nullptr;
+    QPushButton *OpenOsbBtn = nullptr, *OpenPatBtn = nullptr, *UpdatePatientBtn = nullptr;
+    QPushButton *OsfDelAsBtn = nullptr, *DisParBtn = nullptr, *RemParBtn = nullptr;
+    QRadioButton *OsfAllRB = nullptr, *OsfForWsfRB = nullptr;
+    QLabel* OsfTotalsLabel = nullptr;
+    QLabel* SunMesE = nullptr;
+    // Stock by lots page.
+    QRadioButton *ByParPluRB1 = nullptr, *ByParAllRB1 = nullptr, *ByParMinRB1 = nullptr;
+    QCheckBox* ByNotNullCB = nullptr;
+    QComboBox* NotNullE = nullptr;
+    // Lot turnover page.
+    QRadioButton *ByParPluRB = nullptr, *ByParAllRB = nullptr, *ByParMinRB = nullptr;
+    QComboBox* ExCB = nullptr;
+    QPushButton *AddDivBtn = nullptr, *RemDivBtn = nullptr;
+    // Turnover sheet page.
+    QCheckBox *UseInvCB = nullptr, *PlusDateCB = nullptr;
+    QRadioButton *BySvoPluRB = nullptr, *BySvoAllRB = nullptr, *BySvoMinRB = nullptr;
+    QCheckBox *ByDebSvoCB = nullptr, *ByKreSvoCB = nullptr, *ByGivSvoCB = nullptr;
+    QRadioButton *View1RB = nullptr, *View2RB = nullptr;
+    QTableView* WsfGrid1 = nullptr;
+    QPushButton *PrintOsbBtn = nullptr, *ExtBtn = nullptr, *ExpExcelBtn = nullptr;
+
+    // Filter keys (the edits show names).
+    double DocNo = 0, CabNo = 0, StfNo = 0, PatNo = 0, PerFrNo = 0, PerToNo = 0;
+    double OrgFrNo = 0, OrgToNo = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildUi();
+    QWidget* BuildTopStrip();
+    QWidget* BuildGroupsPanel();
+    QWidget* BuildFilterColumn();
+    QWidget* BuildTab(TTab tab);
+    void ConnectRefreshers();
+    void OnTabChanged(int index);
+    void RefreshOsbs();
+    void RefreshOsfs();
+    void RefreshScl();
+    void RefreshPars();
+    void RefreshSvo();
+    void RefreshWsfs();
+    void ShowColumns(TTab tab);
+    void ApplySvoView();
+    void ShowDocumentsTotal();
+    void ShowMovementTotals();
+    void SetCaption(TTab tab, int rows);
+    void SortBy(TTab tab, int section);
+    void PickValue(QCheckBox* box, const std::function<bool()>& pick);
+    void StepDay(int days);
+    double CurrentNumber(TQuery& list, const char* field) const;
+    QList<double> SelectedKeys(TTab tab, const char* keyField);
+    bool ConfirmAdmin() const;
+    double CurrentGroupNo() const;
+
+    TOsfsDM* FDm = nullptr;
+    std::unique_ptr<TQuery> FOsf, FScl, FSvo, FWsf1, FSli, FSub;
+    std::array<QTableView*, TabCount> FGrids{};
+    std::array<TQueryModel*, TabCount> FModels{};
+    std::array<QLabel*, TabCount> FCaptions{};
+    std::array<bool, TabCount> FStale{};
+    bool FWsfStale = true;
+    std::array<TOsfsOrder, TabCount> FOrders{};
+    TQueryModel *FSliModel = nullptr, *FSubModel = nullptr, *FWsf1Model = nullptr;
+    TOsfTotals FTotals;
+    int FRefreshing = 0;
+};
+
+void RegisterOsfsWindow();
