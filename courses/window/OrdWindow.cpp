@@ -22,6 +22,7 @@
 #include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
@@ -2440,13 +2441,35 @@ void TOrdWindowForm::GiveAndWriteOffClick()
 
 void TOrdWindowForm::InsNoteClick()
 {
-    ShowMessage(L("Окно \"Запись в карте\" в этой версии недоступно."));
+    if (!HasRecordOpener(QStringLiteral("TOrvNoteForm"))) {
+        ShowMessage(L("Окно \"Запись в карте\" в этой версии недоступно."));
+        return;
+    }
+    if (!Dm().CanWriteLines(false))
+        return;
+    // The new entry is the course's: its client, organisation and first specialist.
+    TOrdsDM& dm = Dm();
+    if (TUdiDM* udi = UdiDM()) {
+        udi->NewPerNo = dm.OrdNumber(QStringLiteral("ORD_PAT_NO"));
+        udi->NewOrgNo = dm.OrdNumber(QStringLiteral("ORD_ORG_NO"));
+        udi->NewOrdNo = dm.OrdNo();
+        udi->NewDocNo = dm.OrdNumber(QStringLiteral("ORD_DOC1_NO"));
+    }
+    if (OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0))
+        RefreshNotes();
 }
 
 void TOrdWindowForm::UpdNoteClick()
 {
-    if (FNotes->Active() && !FNotes->IsEmpty())
+    if (!FNotes->Active() || FNotes->IsEmpty())
+        return;
+    if (!HasRecordOpener(QStringLiteral("TOrvNoteForm"))) {
         ShowMessage(L("Окно \"Запись в карте\" в этой версии недоступно."));
+        return;
+    }
+    if (OpenRecordWindow(QStringLiteral("TOrvNoteForm"),
+                         FNotes->FieldByName(QStringLiteral("NOTE_NO")).AsFloat()))
+        RefreshNotes();
 }
 
 void TOrdWindowForm::DelNoteClick()

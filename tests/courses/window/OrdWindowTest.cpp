@@ -7,6 +7,9 @@
 #include "courses/Courses.h"
 #include "courses/window/Orv.h"
 
+#include "core/lib/UdiData.h"
+#include "core/shell/RecordOpeners.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -194,6 +197,33 @@ TEST_P(OrdWindowTest, TheSpecialistOptionWarningComesOncePerOpening)
     });
     OpenRecordWindow(QStringLiteral("TOrvForm"), 0);
     EXPECT_EQ(warnings, 1);
+}
+
+TEST_P(OrdWindowTest, CardEntriesOpenTheEntryEditorWithTheCoursesHandOver)
+{
+    // The entry editor stands in here; it sees what the course hands over.
+    TUdiDM udi(Db(), nullptr);
+    SetUdiDM(&udi);
+    double handedCourse = -1, handedClient = -1, opened = -1;
+    const TRecordOpener previous =
+        RegisterRecordOpener(QStringLiteral("TOrvNoteForm"), [&](double key) {
+            opened = key;
+            handedCourse = UdiDM()->NewOrdNo;
+            handedClient = UdiDM()->NewPerNo;
+            return false;
+        });
+    Runner.Queue([&](QDialog* d) {
+        Form(d)->InsNoteClick();
+        Form(d)->CancelBtn->click();
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    RegisterRecordOpener(QStringLiteral("TOrvNoteForm"), previous);
+    SetUdiDM(nullptr);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(handedCourse, 500);
+    EXPECT_EQ(handedClient, 61);
 }
 
 TEST_P(OrdWindowTest, CancelOrUnchangedOkOfANewCourseLeavesNothing)
