@@ -230,7 +230,10 @@ void WriteRoutingJournal(const QString& packageFile, const TExportStamp& stamp,
 
 QString ExchangeFolder()
 {
-    return DataFolder(QString(), QStringLiteral("_Обмены"));
+    // Made here: a file dialog proposing a folder that does not exist opens somewhere else.
+    const QString folder = DataFolder(QString(), QStringLiteral("_Обмены"));
+    QDir().mkpath(folder);
+    return folder;
 }
 
 bool ExportNoteToBases(TDatabase* db, qint64 noteNo, const TExportStamp& stamp,

@@ -39,7 +39,7 @@ bool ExportNoteToBases(TDatabase* db, qint64 noteNo, const TExportStamp& stamp,
                        QStringList* messages);
 
 // The folder packages are proposed in ("_Обмены" in the user's data folder, as the backups'
-// folder is chosen); made when a package is first written there.
+// folder is chosen), made when it is asked for.
 QString ExchangeFolder();
 
 // The message of a list or record exported without addressees.
