@@ -108,6 +108,8 @@ TOrdWindowParams TOrdForm::Params()
     p.ShowProfile = true;
     // No "&Обновить цены" in this window.
     p.HiddenActions = {QStringLiteral("RefreshPricesItem")};
+    p.JobsByDiaOff = QStringLiteral("По диагнозу / Стандарту");
+    p.JobsByDiaOn = QStringLiteral("По диагнозу / Стандарту: %1 %2");
     return p;
 }
 

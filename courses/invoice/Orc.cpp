@@ -130,6 +130,24 @@ TOrdWindowParams TOrcForm::Params()
     p.Caption = L("Счет / Наряд - ");
     // Not in this window: the end date's print of the diagnosis list and the card entries.
     p.HiddenActions = {QStringLiteral("PrintSchemeItem")};
+    // Where this window's wording differs from the general window's.
+    p.JobsByDiaOff = L("По стандарту");
+    p.JobsByDiaOn = L("По стандарту: %1 %2");
+    p.StfsByJobOff = L("По номенклатуре");
+    p.StfsByJobOn = L("По номенклатуре: <%2>");
+    p.JobsDeleteQuestion = L("Удалить выделенные записи и связанные с ними ТМЗ ?");
+    p.JobVerifiedRefusal = L("Запись <%1/%2> имеет признак верификации и ее удаление невозможно. "
+                             "Если Вы все же хотите удалить эту запись, то сначала снимите признак "
+                             "верификации.");
+    p.JobsDoneAllQuestion = L("Отметить выполнение ВСЕХ товаров, работ, услуг?");
+    p.JobsExportTitle = L("ТОВАРЫ, РАБОТЫ, УСЛУГИ ПО СЧЕТУ");
+    p.Doc1Warning = L("Предупреждение: У Вас не задан параметр \"Настройки частные / Счета / Как "
+                      "заполнять ведущего специалиста в новом счете\". Чтобы поле \"Специалист "
+                      "1\" заполнялось автоматически, рекомендуем задать этот параметр в частных "
+                      "настройках.");
+    p.JobsTabCaption = L("Работы, товары и услуги");
+    p.StfsTabCaption = L("Списание");
+    p.ChangeLogWithoutKo = true;
     return p;
 }
 

@@ -255,8 +255,10 @@ TOrdWindowForm::TOrdWindowForm(const TOrdWindowParams& params, QWidget* parent)
     StfTS = BuildStfTab();
     NoteTS = BuildNoteTab();
     TextTS = BuildTextTab();
-    LeftPC->addTab(DiaJobTS, L("Диагнозы и услуги"));
-    LeftPC->addTab(StfTS, L(" Материалы "));
+    LeftPC->addTab(DiaJobTS, FParams.JobsTabCaption.isEmpty() ? L("Диагнозы и услуги")
+                                                              : FParams.JobsTabCaption);
+    LeftPC->addTab(StfTS,
+                   FParams.StfsTabCaption.isEmpty() ? L(" Материалы ") : FParams.StfsTabCaption);
     LeftPC->addTab(NoteTS, L(" Записи в карте "));
     LeftPC->addTab(TextTS, L("Текст"));
 
@@ -630,7 +632,8 @@ QWidget* TOrdWindowForm::BuildDiaJobTab()
         Button(jobP, "JobAddBtn", L("Добавить"), L("Вставить новую услугу / работу / товар"));
     JobUpdBtn = Button(jobP, "JobUpdBtn", L("Изменить"));
     JobDelBtn = Button(jobP, "JobDelBtn", L("Удалить"));
-    JobsByDiaCB = new QCheckBox(GetMes(659), jobP);
+    JobsByDiaCB =
+        new QCheckBox(FParams.JobsByDiaOff.isEmpty() ? GetMes(659) : FParams.JobsByDiaOff, jobP);
     JobsByDiaCB->setObjectName(QStringLiteral("JobsByDiaCB"));
     for (QPushButton* b : {JobAddBtn, JobUpdBtn, JobDelBtn})
         jb->addWidget(b);
@@ -676,7 +679,8 @@ QWidget* TOrdWindowForm::BuildStfTab()
     StfAddBtn = Button(tab, "StfAddBtn", L("Добавить"));
     StfUpdBtn = Button(tab, "StfUpdBtn", L("Изменить"));
     StfDelBtn = Button(tab, "StfDelBtn", L("Удалить"));
-    StfsByJobCB = new QCheckBox(GetMes(661), tab);
+    StfsByJobCB =
+        new QCheckBox(FParams.StfsByJobOff.isEmpty() ? GetMes(661) : FParams.StfsByJobOff, tab);
     StfsByJobCB->setObjectName(QStringLiteral("StfsByJobCB"));
     JobPrevBtn = Button(tab, "JobPrevBtn", QStringLiteral("<"), L("Предыдущая номенклатура"));
     JobNextBtn = Button(tab, "JobNextBtn", QStringLiteral(">"), L("Следующая номенклатура"));
@@ -1236,9 +1240,8 @@ void TOrdWindowForm::showEvent(QShowEvent* event)
     dm.CalcJobsSum();
     dm.CalcStfsSum();
     if (Tag != 1)
-        dm.OldOrdText = QStringLiteral("< %1 / с КО: %2 >")
-                            .arg(Money(dm.OrdNumber(QStringLiteral("ORD_TOTAL_PRICE"))),
-                                 Money(dm.OrdNumber(QStringLiteral("ORD_TOTAL_PAY"))));
+        dm.OldOrdText = ChangeLogText(dm.OrdNumber(QStringLiteral("ORD_TOTAL_PRICE")),
+                                      dm.OrdNumber(QStringLiteral("ORD_TOTAL_PAY")));
     ShowNames();
     if (dm.OrdNumber(QStringLiteral("ORD_CAB_NO")) != 0)
         OsfCabCB->setChecked(true);
@@ -1290,6 +1293,13 @@ bool TOrdWindowForm::eventFilter(QObject* watched, QEvent* e)
     return TEditorForm::eventFilter(watched, e);
 }
 
+QString TOrdWindowForm::ChangeLogText(double total, double totalKo) const
+{
+    if (FParams.ChangeLogWithoutKo)
+        return QStringLiteral("< %1 >").arg(Money(total));
+    return QStringLiteral("< %1 / с КО: %2 >").arg(Money(total), Money(totalKo));
+}
+
 bool TOrdWindowForm::event(QEvent* e)
 {
     // Once per opening: a warning at every activation would come back each time its own message
@@ -1298,10 +1308,12 @@ bool TOrdWindowForm::event(QEvent* e)
         Dm().OrdNumber(QStringLiteral("ORD_DOC1_NO")) == 0 &&
         OptionText("OPT_GET_ORD_DOC1").isEmpty()) {
         FDoc1Warned = true;
-        ShowWarning(L("Предупреждение: У Вас не задан параметр \"Настройки частные / Счета / Как "
-                      "заполнять специалистов в новом счете\". Чтобы поле \"Специалист...\" "
-                      "заполнялось автоматически, рекомендуем задать этот параметр в частных "
-                      "настройках."));
+        ShowWarning(FParams.Doc1Warning.isEmpty()
+                        ? L("Предупреждение: У Вас не задан параметр \"Настройки частные / Счета / "
+                            "Как заполнять специалистов в новом счете\". Чтобы поле "
+                            "\"Специалист...\" заполнялось автоматически, рекомендуем задать этот "
+                            "параметр в частных настройках.")
+                        : FParams.Doc1Warning);
     }
     return TEditorForm::event(e);
 }
@@ -1431,8 +1443,7 @@ void TOrdWindowForm::AfterOk()
     if (Tag == 1) {
         dm.LogOrderChange(QStringLiteral("I"));
     } else {
-        dm.NewOrdText = QStringLiteral("< %1 / с КО: %2 >")
-                            .arg(Money(dm.Totals.TotalPrice), Money(dm.Totals.TotalPay));
+        dm.NewOrdText = ChangeLogText(dm.Totals.TotalPrice, dm.Totals.TotalPay);
         dm.LogOrderChange(QStringLiteral("U"));
     }
 }
@@ -1827,11 +1838,14 @@ void TOrdWindowForm::SetJobsByDia(bool on)
     dm.JobsByDiaMode = on;
     JobsByDiaCB->setChecked(on);
     TQuery& dias = dm.TabDiaQuery();
+    const QString onText =
+        FParams.JobsByDiaOn.isEmpty() ? GetMes(660) + QStringLiteral("%1 %2") : FParams.JobsByDiaOn;
+    const QString offText = FParams.JobsByDiaOff.isEmpty() ? GetMes(659) : FParams.JobsByDiaOff;
     if (on && dias.Active() && !dias.IsEmpty())
-        JobsByDiaCB->setText(GetMes(660) + dias.FieldByName(QStringLiteral("DIA_CODE")).AsString() +
-                             u' ' + dias.FieldByName(QStringLiteral("DIA_TEXT")).AsString());
+        JobsByDiaCB->setText(onText.arg(dias.FieldByName(QStringLiteral("DIA_CODE")).AsString(),
+                                        dias.FieldByName(QStringLiteral("DIA_TEXT")).AsString()));
     else
-        JobsByDiaCB->setText(GetMes(on ? 660 : 659));
+        JobsByDiaCB->setText(on ? onText.arg(QString(), QString()).trimmed() : offText);
     const bool enable = on && !FLocked;
     StdBtn->setEnabled(enable);
     Action(QStringLiteral("JobStdItem"))->setEnabled(enable);
@@ -1848,12 +1862,14 @@ void TOrdWindowForm::SetStfsByJob(bool on)
     dm.StfsByJobMode = on;
     StfsByJobCB->setChecked(on);
     TQuery& jobs = dm.TabJobQuery();
+    const QString onText =
+        FParams.StfsByJobOn.isEmpty() ? GetMes(662) + QStringLiteral("%1 %2") : FParams.StfsByJobOn;
+    const QString offText = FParams.StfsByJobOff.isEmpty() ? GetMes(661) : FParams.StfsByJobOff;
     if (on && jobs.Active() && !jobs.IsEmpty())
-        StfsByJobCB->setText(GetMes(662) +
-                             jobs.FieldByName(QStringLiteral("JOB_DENOTE")).AsString() + u' ' +
-                             jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString());
+        StfsByJobCB->setText(onText.arg(jobs.FieldByName(QStringLiteral("JOB_DENOTE")).AsString(),
+                                        jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString()));
     else
-        StfsByJobCB->setText(GetMes(on ? 662 : 661));
+        StfsByJobCB->setText(on ? onText.arg(QString(), QString()).trimmed() : offText);
     NormsOneBtn->setEnabled(on && (!FLocked || HasUserFunction(CourseWindowRight::StfsInLocked)));
     // With no current service line the list is empty.
     if (on && (!jobs.Active() || jobs.IsEmpty())) {
@@ -2217,14 +2233,19 @@ void TOrdWindowForm::DelJobsClick()
     QList<double> keys;
     const bool asked = ForEachSelectedRow(
         jobs, JobG, QStringLiteral("OJB_NO"),
-        L("Удалить выделенные услуги и связанные с ними материалы ?"), [&](const TField&) {
+        FParams.JobsDeleteQuestion.isEmpty()
+            ? L("Удалить выделенные услуги и связанные с ними материалы ?")
+            : FParams.JobsDeleteQuestion,
+        [&](const TField&) {
             if (jobs.FieldByName(QStringLiteral("OJB_CHECK")).AsInteger() != 0) {
-                ShowWarning(L("Услуга <") +
-                            jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString() + u'/' +
-                            jobs.FieldByName(QStringLiteral("JOB_DENOTE")).AsString() +
-                            L("> имеет признак верификации и ее удаление невозможно. Если Вы все "
-                              "же хотите удалить эту запись, то сначала снимите признак "
-                              "верификации."));
+                const QString refusal =
+                    FParams.JobVerifiedRefusal.isEmpty()
+                        ? L("Услуга <%1/%2> имеет признак верификации и ее удаление невозможно. "
+                            "Если Вы все же хотите удалить эту запись, то сначала снимите признак "
+                            "верификации.")
+                        : FParams.JobVerifiedRefusal;
+                ShowWarning(refusal.arg(jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString(),
+                                        jobs.FieldByName(QStringLiteral("JOB_DENOTE")).AsString()));
                 return;
             }
             keys << jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat();
@@ -2276,9 +2297,10 @@ void TOrdWindowForm::DoneAllJobsClick()
     TOrdsDM& dm = Dm();
     if (!dm.CanWriteLines(false))
         return;
-    if (Dialogs().Question(L("Отметить выполнение ВСЕХ услуг?"),
-                           QMessageBox::Ok | QMessageBox::Cancel,
-                           QMessageBox::Cancel) != QMessageBox::Ok)
+    if (Dialogs().Question(
+            FParams.JobsDoneAllQuestion.isEmpty() ? L("Отметить выполнение ВСЕХ услуг?")
+                                                  : FParams.JobsDoneAllQuestion,
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     dm.DoneAllOjbs(LineDate());
     AfterJobsChanged();
@@ -2300,7 +2322,8 @@ void TOrdWindowForm::RefreshPricesClick()
 
 void TOrdWindowForm::ExportJobsTextClick()
 {
-    ExportGridTextAsk(JobG, L("СПИСОК УСЛУГ ПО СЧЕТУ"));
+    ExportGridTextAsk(JobG, FParams.JobsExportTitle.isEmpty() ? L("СПИСОК УСЛУГ ПО СЧЕТУ")
+                                                              : FParams.JobsExportTitle);
 }
 
 void TOrdWindowForm::ExportJobsExcelClick()

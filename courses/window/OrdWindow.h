@@ -63,6 +63,19 @@ struct TOrdWindowParams
     bool ShowProfile = false;  // the "Профиль:" choice of ORD_TYPE
     QStringList HiddenActions; // object names of menu items the window hides
     QStringList LockedEnabled; // object names that stay enabled in a locked course
+    // Wording that differs between windows; empty: the general window's.
+    QString JobsByDiaOff;       // the services' mode box while unticked
+    QString JobsByDiaOn;        // ... ticked: %1 the diagnosis code, %2 its text
+    QString StfsByJobOff;       // the materials' mode box while unticked
+    QString StfsByJobOn;        // ... ticked: %1 the service's code, %2 its name
+    QString JobsDeleteQuestion; // "Удалить" of the services
+    QString JobVerifiedRefusal; // a verified service line: %1 its name, %2 its code
+    QString JobsDoneAllQuestion;
+    QString JobsExportTitle;         // the services' text export
+    QString Doc1Warning;             // the specialist-1 option warning
+    QString JobsTabCaption;          // the services' page
+    QString StfsTabCaption;          // the materials' page
+    bool ChangeLogWithoutKo = false; // the change log shows the total alone
 };
 
 // How the opener hands a course to the window.
@@ -400,6 +413,7 @@ private:
     bool FStfsStale = true;
     bool FNotesStale = true;
     bool FShown = false;
+    QString ChangeLogText(double total, double totalKo) const;
     bool FDoc1Warned = false; // the specialist-1 option warning, once per opening
     double FCurNo = 0;
     TQueryModel* FDiaModel = nullptr;

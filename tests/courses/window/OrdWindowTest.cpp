@@ -12,11 +12,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -624,3 +625,40 @@ TEST_P(OrdWindowTest, ProgrammeServicesAndDiagnosisListPrintGoThroughTheirHooks)
 }
 
 KV_INSTANTIATE_ENGINES(OrdWindowTest);
+
+// The wording a window on the base gives itself replaces the general window's.
+TEST_P(OrdWindowTest, AWindowsOwnWordingReplacesTheGeneralOnes)
+{
+    TOrdWindowParams params;
+    params.JobsByDiaOff = QStringLiteral("По стандарту");
+    params.JobsByDiaOn = QStringLiteral("По стандарту: %1 %2");
+    params.StfsByJobOff = QStringLiteral("По номенклатуре");
+    params.JobsTabCaption = QStringLiteral("Работы, товары и услуги");
+    params.JobsDoneAllQuestion = QStringLiteral("Отметить выполнение ВСЕХ товаров, работ, услуг?");
+    params.ChangeLogWithoutKo = true;
+    struct TWindow : TOrdWindowForm
+    {
+        using TOrdWindowForm::TOrdWindowForm;
+    };
+    HandOver();
+    QString byDiaOff, byDiaOn, stfOff, tab, question;
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        byDiaOff = f->JobsByDiaCB->text();
+        stfOff = f->StfsByJobCB->text();
+        tab = f->LeftPC->tabText(0);
+        f->SetJobsByDia(true);
+        byDiaOn = f->JobsByDiaCB->text();
+        Dialogs_.QueueAnswer(QMessageBox::Cancel);
+        f->DoneAllJobsClick();
+        question = Dialogs_.ShownTexts().isEmpty() ? QString() : Dialogs_.ShownTexts().last();
+        f->OKBtn->click();
+        return 0;
+    });
+    OpenCourseWindow([&] { return std::unique_ptr<TEditorForm>(new TWindow(params)); }, 101, 0);
+    EXPECT_EQ(byDiaOff, QStringLiteral("По стандарту"));
+    EXPECT_EQ(byDiaOn, QStringLiteral("По стандарту:")); // no diagnosis line yet
+    EXPECT_EQ(stfOff, QStringLiteral("По номенклатуре"));
+    EXPECT_EQ(tab, QStringLiteral("Работы, товары и услуги"));
+    EXPECT_EQ(question, QStringLiteral("Отметить выполнение ВСЕХ товаров, работ, услуг?"));
+}
