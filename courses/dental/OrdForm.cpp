@@ -110,6 +110,7 @@ TOrdWindowParams TOrdForm::Params()
     p.HiddenActions = {QStringLiteral("RefreshPricesItem")};
     p.JobsByDiaOff = QStringLiteral("По диагнозу / Стандарту");
     p.JobsByDiaOn = QStringLiteral("По диагнозу / Стандарту: %1 %2");
+    p.GiveWriteFromCourseDivision = true;
     return p;
 }
 

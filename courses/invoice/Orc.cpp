@@ -148,6 +148,10 @@ TOrdWindowParams TOrcForm::Params()
     p.JobsTabCaption = L("Работы, товары и услуги");
     p.StfsTabCaption = L("Списание");
     p.ChangeLogWithoutKo = true;
+    p.NoTariffText = L("Сначала укажите тариф оплаты. Чтобы тариф заполнялся автоматически в новом "
+                       "счете, он должен быть указан в карте Клиента.");
+    p.StandardQuestion = L("Вы хотите добавить перечень товаров, работ, услуг по стандарту <%1>?");
+    p.GiveFromCourseDivision = true;
     return p;
 }
 

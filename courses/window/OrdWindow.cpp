@@ -1008,7 +1008,10 @@ void TOrdWindowForm::BuildMenus()
     AddAction(StfG, "StfNormsItem", L("В&ставить материалы по всем услугам"), {},
               [this] { InsNormsAllClick(); });
     AddAction(StfG, "StfGiveItem", L("Выдать на &пациента"), {}, [this] {
-        ForSelectedStfs([this] { Dm().GiveOsf(WriteOffStore); });
+        const double store = FParams.GiveFromCourseDivision
+                                 ? Dm().OrdNumber(QStringLiteral("ORD_DIV_NO"))
+                                 : WriteOffStore;
+        ForSelectedStfs([this, store] { Dm().GiveOsf(store); });
         AfterStfsChanged();
     });
     AddAction(StfG, "StfWriteItem", L("Сп&исать на врача/кабинет/рабочее место"), {},
@@ -2195,11 +2198,15 @@ void TOrdWindowForm::AddJobsByStandardClick()
     if (!dm.CanWriteLines(false))
         return;
     if (dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) == 0) {
-        ShowWarning(GetMes(663));
+        ShowWarning(FParams.NoTariffText.isEmpty() ? GetMes(663) : FParams.NoTariffText);
         return;
     }
     TQuery& dias = dm.TabDiaQuery();
     if (!JobsByDiaCB->isChecked() || !dias.Active() || dias.IsEmpty())
+        return;
+    if (!FParams.StandardQuestion.isEmpty() &&
+        !AskYesNo(
+            FParams.StandardQuestion.arg(dias.FieldByName(QStringLiteral("DIA_TEXT")).AsString())))
         return;
     dm.InsDiaJobs(dias.FieldByName(QStringLiteral("ODI_DIA_NO")).AsFloat(), dm.OrdNo(),
                   dm.OrdNumber(QStringLiteral("ORD_PAT_NO")),
@@ -2451,8 +2458,11 @@ void TOrdWindowForm::GiveAndWriteOffClick()
 {
     TOrdsDM& dm = Dm();
     const double pmt = dm.OrdNumber(QStringLiteral("ORD_PMT_NO"));
+    const double store = FParams.GiveWriteFromCourseDivision
+                             ? dm.OrdNumber(QStringLiteral("ORD_DIV_NO"))
+                             : WriteOffStore;
     ForSelectedStfs([&] {
-        dm.GiveOsf(WriteOffStore);
+        dm.GiveOsf(store);
         dm.DoneOsf(OsfDocCB->isChecked(), OsfCabCB->isChecked(), OsfDateLine(), pmt,
                    OsfPlaE->text(), WriteOffStore, WriteOffCab, WriteOffDoc, OsfPlaCB->isChecked());
     });

@@ -76,6 +76,12 @@ struct TOrdWindowParams
     QString JobsTabCaption;          // the services' page
     QString StfsTabCaption;          // the materials' page
     bool ChangeLogWithoutKo = false; // the change log shows the total alone
+    QString NoTariffText;     // "Добавить по стандарту..." without a tariff
+    QString StandardQuestion; // asked before adding a standard's services: %1 its text
+    // The store material lines are issued from: the course's division instead of the write-off
+    // store, for "Выдать на пациента" and for "Выдать и списать".
+    bool GiveFromCourseDivision = false;
+    bool GiveWriteFromCourseDivision = false;
 };
 
 // How the opener hands a course to the window.
