@@ -111,6 +111,7 @@ TOrdWindowParams TOrdForm::Params()
     p.JobsByDiaOff = QStringLiteral("По диагнозу / Стандарту");
     p.JobsByDiaOn = QStringLiteral("По диагнозу / Стандарту: %1 %2");
     p.GiveWriteFromCourseDivision = true;
+    p.Stamp = TOrdWindowParams::TStamp::Course;
     return p;
 }
 

@@ -152,6 +152,7 @@ TOrdWindowParams TOrcForm::Params()
                        "счете, он должен быть указан в карте Клиента.");
     p.StandardQuestion = L("Вы хотите добавить перечень товаров, работ, услуг по стандарту <%1>?");
     p.GiveFromCourseDivision = true;
+    p.Stamp = TOrdWindowParams::TStamp::None; // right 100091 has no effect here
     return p;
 }
 

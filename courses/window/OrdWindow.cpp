@@ -2125,10 +2125,8 @@ void TOrdWindowForm::AddJobRows(const QList<TServiceSetRow>& rows, bool stamp)
         if (ojb == 0)
             continue;
         any = true;
-        if (stamp && HasUserFunction(CourseWindowRight::AutoStamp))
-            dm.DoneOjbOsfs(OsfDocCB->isChecked(), OsfCabCB->isChecked(), OsfDateLine(),
-                           dm.OrdNumber(QStringLiteral("ORD_PMT_NO")), OsfPlaE->text(),
-                           WriteOffStore, WriteOffCab, WriteOffDoc, OsfPlaCB->isChecked(), ojb);
+        if (stamp)
+            StampJobStfs(WriteOffDoc, ojb);
     }
     double trf = dm.OrdNumber(QStringLiteral("ORD_TRF_NO"));
     dm.ChgOrdTrf(trf);
@@ -2216,17 +2214,29 @@ void TOrdWindowForm::AddJobsByStandardClick()
     Modified();
 }
 
+void TOrdWindowForm::StampJobStfs(double doc, double ojbNo)
+{
+    if (FParams.Stamp == TOrdWindowParams::TStamp::None ||
+        !HasUserFunction(CourseWindowRight::AutoStamp))
+        return;
+    TOrdsDM& dm = Dm();
+    const bool fromCourse = FParams.Stamp == TOrdWindowParams::TStamp::Course;
+    const double store = fromCourse ? dm.OrdNumber(QStringLiteral("ORD_DIV_NO")) : WriteOffStore;
+    const double cab = fromCourse ? dm.OrdNumber(QStringLiteral("ORD_CAB_NO")) : WriteOffCab;
+    dm.DoneOjbOsfs(OsfDocCB->isChecked(), OsfCabCB->isChecked(), OsfDateLine(),
+                   dm.OrdNumber(QStringLiteral("ORD_PMT_NO")), OsfPlaE->text(), store, cab, doc,
+                   OsfPlaCB->isChecked(), ojbNo);
+}
+
 void TOrdWindowForm::UpdJobClick()
 {
     TOrdsDM& dm = Dm();
     TQuery& jobs = dm.TabJobQuery();
     if (jobs.Active() && !jobs.IsEmpty() && dm.UpdOjb())
         Modified();
-    if (HasUserFunction(CourseWindowRight::AutoStamp) && jobs.Active() && !jobs.IsEmpty())
-        dm.DoneOjbOsfs(OsfDocCB->isChecked(), OsfCabCB->isChecked(), OsfDateLine(),
-                       dm.OrdNumber(QStringLiteral("ORD_PMT_NO")), OsfPlaE->text(), WriteOffStore,
-                       WriteOffCab, jobs.FieldByName(QStringLiteral("OJB_DOC_NO")).AsFloat(),
-                       OsfPlaCB->isChecked(), jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat());
+    if (jobs.Active() && !jobs.IsEmpty())
+        StampJobStfs(jobs.FieldByName(QStringLiteral("OJB_DOC_NO")).AsFloat(),
+                     jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat());
     AfterJobsChanged();
     RefreshStfs();
 }

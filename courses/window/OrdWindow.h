@@ -82,6 +82,10 @@ struct TOrdWindowParams
     // store, for "Выдать на пациента" and for "Выдать и списать".
     bool GiveFromCourseDivision = false;
     bool GiveWriteFromCourseDivision = false;
+    // What right 100091 stamps the material lines of an added or edited service line with: the
+    // write-off page's store and room, the course's division and room, or nothing at all.
+    enum class TStamp { WriteOff, Course, None };
+    TStamp Stamp = TStamp::WriteOff;
 };
 
 // How the opener hands a course to the window.
@@ -420,6 +424,8 @@ private:
     bool FNotesStale = true;
     bool FShown = false;
     QString ChangeLogText(double total, double totalKo) const;
+    // Right 100091: the material lines of a service line added or edited, stamped as written off.
+    void StampJobStfs(double doc, double ojbNo);
     bool FDoc1Warned = false; // the specialist-1 option warning, once per opening
     double FCurNo = 0;
     TQueryModel* FDiaModel = nullptr;

@@ -662,3 +662,49 @@ TEST_P(OrdWindowTest, AWindowsOwnWordingReplacesTheGeneralOnes)
     EXPECT_EQ(tab, QStringLiteral("Работы, товары и услуги"));
     EXPECT_EQ(question, QStringLiteral("Отметить выполнение ВСЕХ товаров, работ, услуг?"));
 }
+
+// Right 100091 stamps the norm materials of a service added through the picker: from the write-off
+// page in the general window, from the course's division and room where a window says so, or not at
+// all.
+TEST_P(OrdWindowTest, TheAutoStampTakesTheStoreTheWindowNames)
+{
+    // The norms come with the service, and are stamped.
+    Rights << CourseWindowRight::AutoStamp << CourseRights::AutoNorms;
+    Exec("update ORDERS set ORD_DIV_NO = 4, ORD_CAB_NO = 7 where ORD_NO = 500");
+    struct TWindow : TOrdWindowForm
+    {
+        using TOrdWindowForm::TOrdWindowForm;
+    };
+    const struct
+    {
+        TOrdWindowParams::TStamp Stamp;
+        double Store; // -1: not stamped
+    } cases[] = {{TOrdWindowParams::TStamp::Course, 4}, {TOrdWindowParams::TStamp::None, -1}};
+    for (const auto& c : cases) {
+        Exec("delete from ORDSTF where OSF_ORD_NO = 500");
+        TOrdWindowParams params;
+        params.Stamp = c.Stamp;
+        double ojb = 0;
+        RegisterServiceSetPicker([](const TServiceSetRequest&, QList<TServiceSetRow>& rows) {
+            rows = {{QStringLiteral("B"), QString(), 1, 202}};
+            return true;
+        });
+        Runner.Queue([&](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            f->OsfCabCB->setChecked(true);
+            f->AddJobsSetClick();
+            ojb = Number("select MAX(OJB_NO) from ORDJOB where OJB_ORD_NO = 500");
+            f->OKBtn->click();
+            return 0;
+        });
+        OpenCourseWindow([&] { return std::unique_ptr<TEditorForm>(new TWindow(params)); }, 101,
+                         500);
+        const int lines =
+            Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = :Ojb", {{"Ojb", ojb}});
+        EXPECT_EQ(lines, 2) << int(c.Stamp);
+        const int stamped = Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = :Ojb and "
+                                  "OSF_WAR_NO = 4 and OSF_CAB_NO = 7",
+                                  {{"Ojb", ojb}});
+        EXPECT_EQ(stamped, c.Store < 0 ? 0 : 2) << int(c.Stamp);
+    }
+}
