@@ -96,7 +96,7 @@ TEST_P(OpsBooksTest, MovesOntoItselfOrBelowItsDescendantsAreRefused)
 
 TEST_P(OpsBooksTest, DeleteTakesTheLinksAlongButNotTheOperations)
 {
-    AddOp({1, At(10, 10), 0, 100});
+    AddOp({1, At(10, 10), 0, 100, {}});
     const double a = Book(0, "Доходы");
     const double b = Book(a, "Услуги");
     ASSERT_EQ(FileOperation(b, 1), TFileResult::Filed);
@@ -114,7 +114,7 @@ TEST_P(OpsBooksTest, DeleteTakesTheLinksAlongButNotTheOperations)
 
 TEST_P(OpsBooksTest, FilingTwiceIsRefusedAndRenameStoresTheNameAsTyped)
 {
-    AddOp({1, At(10, 10), 0, 100});
+    AddOp({1, At(10, 10), 0, 100, {}});
     const double a = Book(0, "Доходы");
     EXPECT_EQ(FileOperation(a, 1), TFileResult::Filed);
     EXPECT_EQ(FileOperation(a, 1), TFileResult::Duplicate);
@@ -130,7 +130,7 @@ TEST_P(OpsBooksTest, MarksCoverTheSelectionAndTheTransferMarkTheAccounts)
 {
     AddOp({1, At(10, 10), 0, 100, {{"PSA_ORD_NO", 500}}});
     AddOp({2, At(10, 11), 0, 100, {{"PSA_ORD_NO", 500}}}); // same account, not selected
-    AddOp({3, At(10, 12), 0, 100});                        // no account
+    AddOp({3, At(10, 12), 0, 100, {}});                    // no account
     AddOp({4, At(10, 13), 0, 100, {{"PSA_ORD_NO", 0}}});   // account 0 is none
     AddOp({5, At(10, 14), 0, 100, {{"PSA_ORD_NO", 501}}}); // another account, not selected
     SetMoveMarks({3, 4}, 1);
