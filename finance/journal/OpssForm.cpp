@@ -1,5 +1,9 @@
 #include "finance/journal/OpssForm.h"
 
+#include "core/report/Report.h"
+#include "core/shell/PreData.h"
+#include "finance/journal/OpsBookPrint.h"
+
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -36,9 +40,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -353,6 +361,8 @@ void TOpssForm::Build()
                                &error, hidden))
             ShowWarning(error);
     });
+    connect(Button(QStringLiteral("Печать..."), this, cmds), &QPushButton::clicked, this,
+            [this] { PrintBtnClick(); });
     connect(Button(QStringLiteral("&Обновить список"), this, cmds), &QPushButton::clicked, this,
             [this] { InitRefreshAll(); });
     cmds->addStretch();
@@ -390,6 +400,9 @@ void TOpssForm::Build()
     bookBtn(QStringLiteral("Вст>"),
             QStringLiteral("Вставить - перенести на уровень ниже выделенного"), 1, 2,
             [this] { PasteBook(true); });
+    bookBtn(QStringLiteral("Печ."),
+            QStringLiteral("Печатать &книгу доходов и расходов (схема \"Доходы\")"), 2, 0,
+            [this] { PrintBookClick(); });
     bookBtn(QStringLiteral("ИНД"), QStringLiteral("Обновить &ИНДЕКС"), 1, 3, [this] {
         RebuildPalIndex();
         InitRefreshAll();
@@ -1155,6 +1168,162 @@ bool TOpssForm::PasteBook(bool lower)
     FCutBook = 0;
     InitRefreshAll();
     return true;
+}
+
+QStringList TOpssForm::BuildFilterCaption() const
+{
+    QStringList lines;
+    if (PeriodCB->isChecked())
+        lines << QStringLiteral("За период с: ") + FromE->text() + QStringLiteral(" по: ") +
+                     ToE->text();
+    if (BookCB->isChecked() && BooksTree->currentItem())
+        lines << QStringLiteral("По книге (статье) операций: ") + BooksTree->currentItem()->text(0);
+    if (OrgCB->isChecked() && FOrgNo != 0)
+        lines << QStringLiteral("По организации: ") + OrgE->text();
+    if (Sp1CB->isChecked() && FSp1No != 0)
+        lines << QStringLiteral("По специалисту 1: ") + Sp1E->text();
+    if (PerCB->isChecked() && FPerNo != 0)
+        lines << QStringLiteral("По клиенту: ") + PerE->text();
+    if (PmtCB->isChecked())
+        lines << QStringLiteral("По форме оплаты: ") + PmtBox->currentText();
+    if (UnattachedCB->isChecked())
+        lines << QStringLiteral("Не прикрепленные к подразделению");
+    if (MoveCB->isChecked())
+        lines << QStringLiteral("Отмеченные признаком %");
+    const TNavigatorState& nav = NavigatorState();
+    if (nav.ByDiv)
+        lines << nav.CurDivName +
+                     (nav.ByChild ? QStringLiteral(" - включая все нижестоящие") : QString());
+    if (Pages->currentIndex() == 1) {
+        if (KreSumCB->isChecked())
+            lines << QStringLiteral("По сумме начислений от: ") + Money(KreLowE->value()) +
+                         QStringLiteral(" до: ") + Money(KreHighE->value()) + u' ' +
+                         SumCurBox->currentText();
+        if (DebSumCB->isChecked())
+            lines << QStringLiteral("По сумме оплаты от: ") + Money(DebLowE->value()) +
+                         QStringLiteral(" до: ") + Money(DebHighE->value()) + u' ' +
+                         SumCurBox->currentText();
+    }
+    return lines;
+}
+
+void TOpssForm::PrintBtnClick()
+{
+    const int page = Pages->currentIndex();
+    if (page == 3) {
+        QPrinter printer;
+        QPrintDialog dlg(&printer, this);
+        if (dlg.exec() == QDialog::Accepted)
+            PrintChart(Chart, printer, QPageLayout::Landscape);
+        return;
+    }
+    struct TCol
+    {
+        const char* Field;
+        const char* Title;
+        double Width;
+        bool Money;
+    };
+    QAbstractItemModel* model = page == 0   ? static_cast<QAbstractItemModel*>(FOpsModel)
+                                : page == 1 ? static_cast<QAbstractItemModel*>(FSvoModel)
+                                            : static_cast<QAbstractItemModel*>(FSvdModel);
+    TQuery& q = page == 0 ? *FOps : page == 1 ? *FSvo : *FSvd;
+    static const char* const groups[] = {"Специалисты 1", "Специалисты 2", "Специалисты 3",
+                                         "Специалисты 4", "Клиенты"};
+    QList<TCol> cols;
+    QStringList title{QStringLiteral("НАЧИСЛЕНИЯ И ПЛАТЕЖИ")};
+    QString summary;
+    if (page == 0) {
+        title = {QStringLiteral("НАЧИСЛЕНИЯ И ПЛАТЕЖИ - ДЕТАЛЬНЫЙ ОТЧЕТ")};
+        cols = {{"PSA_DATE", "Дата", 18, false},
+                {"PSA_PAYT_NAME", "Назначение платежа", 34, false},
+                {"CUR_DENOTE", "", 8, false},
+                {"PSA_SUM_KRE", "Начислено", 16, true},
+                {"PSA_SUM_DEB", "Оплачено", 16, true},
+                {"CUR_DENOTE_1", "", 8, false},
+                {"PER_FULL_NAME", "Клиент", 30, false},
+                {"ORG_NAME", "Организация", 24, false},
+                {"PSA_TEXT", "Комментарий", 18, false},
+                {"PSA_ORD_NO", "Счет", 10, false},
+                {"PSA_NO", "Ном", 10, false}};
+        // The income texts, whichever sub-page is shown.
+        TOpsCurrencies cur{CurBox->currentData().toDouble(), PsaBaseCurrencyNo(), PsaUsdCurrencyNo};
+        const TOpsSql sql =
+            BuildOpsSql(RequireMainDatabase().Dialect(), Filter(), TOpsPage::Income, cur, FSort);
+        const TListTotals t = ListTotals(&RequireMainDatabase(), sql.Sql, sql.Params,
+                                         OpsTotalFields(TOpsPage::Income));
+        QStringList texts = OpsStatusTexts(TOpsPage::Income, t.Sums.value(0), t.Sums.value(1));
+        for (QString& s : texts)
+            s += u' ' + CurBox->currentText();
+        summary = QStringLiteral("Итого: ") + texts.join(QStringLiteral("  "));
+    } else {
+        title << (page == 1 ? QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО ") +
+                                  QString::fromUtf8(groups[static_cast<int>(Group())]).toUpper()
+                            : QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО ДНЯМ"));
+        cols = {{page == 1 ? "PER_FULL_NAME" : "PSA_DAY",
+                 page == 1 ? groups[static_cast<int>(Group())] : "Дата", 70, false},
+                {"SUMKRE", "Начислено, руб", 28, true},
+                {"SUMDEB", "Оплачено, руб", 28, true},
+                {"SUMKRE1", "Начислено, у.е.", 28, true},
+                {"SUMDEB1", "Оплачено, у.е.", 28, true}};
+        summary = (page == 1 ? SvoTotalsL : SvdTotalsL)->text();
+        summary.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        summary = QStringLiteral("Итого: ") + summary;
+    }
+    TReport r;
+    r.SetModel(model);
+    const double w = r.Width();
+    const QString enterprise = SelectStr(
+        QStringLiteral("select ORG_NAME from PREFERENCES, ORGANIZATIONS where (PRE_NO = 100) and "
+                       "(ORG_NO = PRE_OUR_ORG_NO)"));
+    const QStringList filters = BuildFilterCaption();
+    auto& t = r.Title(12 + 6 * (title.size() + filters.size()));
+    double y = 0;
+    t.Text(QRectF(0, y, w, 6), enterprise);
+    y += 8;
+    for (const QString& line : title) {
+        t.Text(QRectF(0, y, w, 6), line).Bold().Center();
+        y += 6;
+    }
+    for (const QString& line : filters) {
+        t.Text(QRectF(0, y, w, 6), line).Size(8);
+        y += 6;
+    }
+    auto& head = r.ColumnHeader(6);
+    auto& row = r.Detail(5);
+    double x = 0;
+    const double scale = w / [&] {
+        double total = 0;
+        for (const TCol& c : cols)
+            total += c.Width;
+        return total;
+    }();
+    for (const TCol& c : cols) {
+        const int column = q.FindFieldIndex(QLatin1String(c.Field));
+        const double cw = c.Width * scale;
+        head.Cell(x, cw, QString::fromUtf8(c.Title)).Frame().Bold().Size(8).Center();
+        if (column >= 0) {
+            auto& cell = row.Field(column, x, cw).Frame().Size(8);
+            if (c.Money)
+                cell.Money().Right();
+        }
+        x += cw;
+    }
+    r.Summary(8).Cell(0, w, summary).Bold().Wrap();
+    r.Build().ShowPreview(this);
+}
+
+void TOpssForm::PrintBookClick()
+{
+    const double book = SelectedBook();
+    if (book <= 0) {
+        ShowWarning(QStringLiteral("Книга операций не выделена или список книг пуст."));
+        return;
+    }
+    QStandardItemModel model;
+    BookPrintReport(ReadBookPrint(book, HasUserFunction(PsaRight::SeeHidden)), model)
+        .Build()
+        .ShowPreview(this);
 }
 
 void RegisterJournalWindow()

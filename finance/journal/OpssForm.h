@@ -76,6 +76,11 @@ public:
     bool CutOperation();
     bool PasteOperation();
     void FilterFromRow(const QString& column);
+    // One line per active filter, for the print forms.
+    QStringList BuildFilterCaption() const;
+    // The print form of the current page (the chart on one landscape page).
+    void PrintBtnClick();
+    void PrintBookClick();
     void ShiftDay(int days);
 
     // Books.

@@ -64,6 +64,10 @@ TEST_P(OpssFormTest, OpensOnTodayAndFiltersByTheBookTree)
     EXPECT_EQ(Shown(*f), QList<double>());
     f->SubBooksCB->setChecked(true);
     EXPECT_EQ(Shown(*f), QList<double>({2}));
+    const QStringList caption = f->BuildFilterCaption();
+    ASSERT_EQ(caption.size(), 2);
+    EXPECT_TRUE(caption[0].startsWith("За период с: "));
+    EXPECT_EQ(caption[1], "По книге (статье) операций: Доходы");
     // Expanding loads the level under the placeholder.
     top->setExpanded(true);
     ASSERT_EQ(top->childCount(), 1);
