@@ -145,7 +145,6 @@ TOpssForm::TOpssForm(QWidget* parent) : QWidget(parent)
     Build();
     if (SelectInt(QStringLiteral("select COUNT(*) from PALINDEX")) == 0)
         RebuildPalIndex();
-    FormsRegistry().AttachWindow(OpssFormSlot, this);
     InitRefreshAll();
 }
 
@@ -437,6 +436,8 @@ void TOpssForm::Build()
     DetailTabs->addTab(QStringLiteral("Расходы"));
     DetailTabs->addTab(QStringLiteral("Доходы и расходы"));
     connect(DetailTabs, &QTabBar::currentChanged, this, [this] { InitRefreshOps(); });
+    OpsCountL = new QLabel(opsPane);
+    curRow->addWidget(OpsCountL);
     curRow->addWidget(DetailTabs);
     curRow->addStretch();
     curRow->addWidget(new QLabel(QStringLiteral("Валюта для пересчета в единую валюту"), opsPane));
@@ -714,7 +715,7 @@ void TOpssForm::InitRefreshOps()
     else
         fields = OpsTotalFields(page);
     const TListTotals t = ListTotals(&RequireMainDatabase(), sql.Sql, sql.Params, fields);
-    setWindowTitle(QStringLiteral("Платежные операции - ") + QString::number(t.Rows));
+    OpsCountL->setText(QStringLiteral("Платежные операции - ") + QString::number(t.Rows));
     const auto line = [&](TOpsPage p, int first) {
         return OpsStatusTexts(p, t.Sums.value(first), t.Sums.value(first + 1))
                    .join(QStringLiteral("  ")) +

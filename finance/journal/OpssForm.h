@@ -102,7 +102,7 @@ public:
     QTabWidget* Pages;
     QTabBar* DetailTabs;
     QTableView *OpsGrid, *SvoGrid, *SvdGrid;
-    QLabel *OpsTotalsL, *OpsTotals2L, *SvoTotalsL, *SvdTotalsL, *BooksL;
+    QLabel *OpsCountL, *OpsTotalsL, *OpsTotals2L, *SvoTotalsL, *SvdTotalsL, *BooksL;
     QButtonGroup* GroupRG;
     QChartView* Chart;
 

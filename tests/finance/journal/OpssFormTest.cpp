@@ -51,7 +51,7 @@ TEST_P(OpssFormTest, OpensOnTodayAndFiltersByTheBookTree)
     // The closure is built when the window finds it empty.
     EXPECT_EQ(Count("select COUNT(*) from PALINDEX"), 5);
     EXPECT_EQ(Shown(*f), QList<double>({1, 2}));
-    EXPECT_EQ(f->windowTitle(), "Платежные операции - 2");
+    EXPECT_EQ(f->OpsCountL->text(), "Платежные операции - 2");
     EXPECT_TRUE(f->OpsTotals2L->isHidden());
     EXPECT_TRUE(f->OpsTotalsL->text().startsWith("Начислено:    10.00  Оплачено:    30.00"));
 
