@@ -24,6 +24,7 @@
 #include "finance/PsaForm.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBoxLayout>
@@ -813,6 +814,10 @@ void TOpssForm::InitRefreshChart()
     chart->createDefaultAxes();
     if (auto axes = chart->axes(Qt::Horizontal); !axes.isEmpty())
         chart->removeAxis(axes.first());
+    auto* dayAxis = new QBarCategoryAxis;
+    dayAxis->append(days);
+    chart->addAxis(dayAxis, Qt::AlignBottom);
+    series->attachAxis(dayAxis);
     chart->setTheme(Chart3DCB->isChecked() ? QChart::ChartThemeBlueCerulean
                                            : QChart::ChartThemeLight);
     kre->setColor(Qt::red);
@@ -1086,6 +1091,8 @@ bool TOpssForm::AddBook(bool lower)
         BooksTree->insertTopLevelItem(BooksTree->indexOfTopLevelItem(item), node);
     FRefreshing = false;
     BooksTree->setCurrentItem(node);
+    BooksL->setText(QStringLiteral("Книги операций - ") +
+                    QString::number(BooksTree->topLevelItemCount()));
     return true;
 }
 
