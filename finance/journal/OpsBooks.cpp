@@ -1,0 +1,188 @@
+#include "finance/journal/OpsBooks.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/Lib.h"
+
+namespace {
+QVariant NullableKey(double key)
+{
+    return key != 0 ? QVariant(key) : QVariant();
+}
+
+void AddChildCount(double palNo, int delta)
+{
+    if (palNo <= 0)
+        return;
+    ExecSqlText(QStringLiteral("update PAYLISTS set PAL_CHILDS = coalesce(PAL_CHILDS, 0) + :D "
+                               "where PAL_NO = :N"),
+                {{QStringLiteral("D"), delta}, {QStringLiteral("N"), palNo}});
+}
+} // namespace
+
+double InsertBook(const TBookRow& row)
+{
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    const double key = static_cast<double>(db.NextSequenceValue(QStringLiteral("PAL_NO_SEQ")));
+    ExecSqlText(QStringLiteral("insert into PAYLISTS (PAL_NO, PAL_PAL_NO, PAL_CODE, PAL_NAME, "
+                               "PAL_CHILDS, PAL_DIV_NO, PAL_TOTSTR1, PAL_TOTSTR2) values (:N, :P, "
+                               ":C, :Name, 0, :Div, :T1, :T2)"),
+                {{QStringLiteral("N"), key},
+                 {QStringLiteral("P"), row.ParentNo},
+                 {QStringLiteral("C"), row.Code},
+                 {QStringLiteral("Name"), row.Name},
+                 {QStringLiteral("Div"), NullableKey(row.DivNo)},
+                 {QStringLiteral("T1"), row.TotStr1},
+                 {QStringLiteral("T2"), row.TotStr2}});
+    AddChildCount(row.ParentNo, 1);
+    AddPalIndex(key);
+    scope.Commit();
+    return key;
+}
+
+void UpdateBook(const TBookRow& row)
+{
+    ExecSqlText(QStringLiteral("update PAYLISTS set PAL_CODE = :C, PAL_NAME = :Name, PAL_DIV_NO = "
+                               ":Div, PAL_TOTSTR1 = :T1, PAL_TOTSTR2 = :T2 where PAL_NO = :N"),
+                {{QStringLiteral("N"), row.No},
+                 {QStringLiteral("C"), row.Code},
+                 {QStringLiteral("Name"), row.Name},
+                 {QStringLiteral("Div"), NullableKey(row.DivNo)},
+                 {QStringLiteral("T1"), row.TotStr1},
+                 {QStringLiteral("T2"), row.TotStr2}});
+}
+
+void RenameBook(double palNo, const QString& name)
+{
+    ExecSqlText(QStringLiteral("update PAYLISTS set PAL_NAME = :Name where PAL_NO = :N"),
+                {{QStringLiteral("Name"), name}, {QStringLiteral("N"), palNo}});
+}
+
+TBookRow ReadBook(double palNo)
+{
+    TBookRow r;
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select PAL_NO, PAL_PAL_NO, PAL_CODE, PAL_NAME, PAL_DIV_NO, "
+                            "PAL_TOTSTR1, PAL_TOTSTR2 from PAYLISTS where PAL_NO = :N"));
+    q.SetParam(QStringLiteral("N"), palNo);
+    q.Open();
+    if (q.Eof())
+        return r;
+    r.No = q.Fields(0).AsFloat();
+    r.ParentNo = q.Fields(1).AsFloat();
+    r.Code = q.Fields(2).AsString();
+    r.Name = q.Fields(3).AsString();
+    r.DivNo = q.Fields(4).AsFloat();
+    r.TotStr1 = q.Fields(5).AsString();
+    r.TotStr2 = q.Fields(6).AsString();
+    return r;
+}
+
+TBookRefusal DeleteBook(double palNo)
+{
+    if (palNo <= 0)
+        return TBookRefusal::NoBook;
+    const QVariantMap key{{QStringLiteral("N"), palNo}};
+    if (SelectInt(QStringLiteral("select COUNT(*) from PAYLISTS where PAL_PAL_NO = :N"), key) > 0)
+        return TBookRefusal::HasChildren;
+    const double parent = GetParentPalNo(palNo);
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    ExecSqlText(QStringLiteral("delete from PAYLIS where PAIL_PAL_NO = :N"), key);
+    ExecSqlText(QStringLiteral("delete from PALINDEX where PAI_DET_NO = :N"), key);
+    ExecSqlText(QStringLiteral("delete from PALCNT where PCN_PAL_NO = :N"), key);
+    ExecSqlText(QStringLiteral("delete from PAYLISTS where PAL_NO = :N"), key);
+    AddChildCount(parent, -1);
+    scope.Commit();
+    return TBookRefusal::None;
+}
+
+bool IsPalInSubtree(double node, double ancestor)
+{
+    // The walk stops at the top and at a book met twice (a damaged chain).
+    QList<double> seen;
+    for (double cur = node; cur > 0 && !seen.contains(cur); cur = GetParentPalNo(cur)) {
+        if (cur == ancestor)
+            return true;
+        seen << cur;
+    }
+    return false;
+}
+
+TBookRefusal MoveBook(double palNo, double newParent)
+{
+    if (palNo <= 0)
+        return TBookRefusal::NoBook;
+    if (IsPalInSubtree(newParent, palNo))
+        return TBookRefusal::Cycle;
+    const double oldParent = GetParentPalNo(palNo);
+    if (oldParent == newParent)
+        return TBookRefusal::SameParent;
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    ExecSqlText(QStringLiteral("update PAYLISTS set PAL_PAL_NO = :P where PAL_NO = :N"),
+                {{QStringLiteral("P"), newParent}, {QStringLiteral("N"), palNo}});
+    AddChildCount(oldParent, -1);
+    AddChildCount(newParent, 1);
+    RebuildPalIndex();
+    scope.Commit();
+    return TBookRefusal::None;
+}
+
+TFileResult FileOperation(double palNo, double psaNo)
+{
+    if (palNo <= 0)
+        return TFileResult::NoBook;
+    const QVariantMap pair{{QStringLiteral("Pal"), palNo}, {QStringLiteral("Psa"), psaNo}};
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    if (SelectInt(QStringLiteral("select COUNT(*) from PAYLIS where PAIL_PAL_NO = :Pal and "
+                                 "PAIL_PSA_NO = :Psa"),
+                  pair) > 0)
+        return TFileResult::Duplicate;
+    ExecSqlText(QStringLiteral("insert into PAYLIS (PAIL_PAL_NO, PAIL_PSA_NO) values (:Pal, :Psa)"),
+                pair);
+    scope.Commit();
+    return TFileResult::Filed;
+}
+
+bool UnfileOperation(double palNo, double psaNo)
+{
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("delete from PAYLIS where PAIL_PAL_NO = :Pal and PAIL_PSA_NO = :Psa"));
+    q.SetParam(QStringLiteral("Pal"), palNo);
+    q.SetParam(QStringLiteral("Psa"), psaNo);
+    return q.ExecSql() > 0;
+}
+
+void SetCheckMarks(const QList<double>& psaNos, int value)
+{
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    for (double no : psaNos)
+        ExecSqlText(QStringLiteral("update PATSALDO set PSA_CHECK = :V where PSA_NO = :N"),
+                    {{QStringLiteral("V"), value}, {QStringLiteral("N"), no}});
+    scope.Commit();
+}
+
+void SetMoveMarks(const QList<double>& psaNos, int value)
+{
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    for (double no : psaNos) {
+        const QVariantMap v{{QStringLiteral("V"), value}, {QStringLiteral("N"), no}};
+        ExecSqlText(QStringLiteral("update PATSALDO set PSA_MOVE = :V where PSA_NO = :N"), v);
+        const double account =
+            SelectFloat(QStringLiteral("select PSA_ORD_NO from PATSALDO where PSA_NO = :N"),
+                        {{QStringLiteral("N"), no}});
+        if (account == 0)
+            continue;
+        const QVariantMap a{{QStringLiteral("V"), value}, {QStringLiteral("A"), account}};
+        ExecSqlText(QStringLiteral("update ORDERS set ORD_MOVE = :V where ORD_NO = :A"), a);
+        ExecSqlText(QStringLiteral("update PATSALDO set PSA_MOVE = :V where PSA_ORD_NO = :A"), a);
+    }
+    scope.Commit();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// Books of operations (PAYLISTS, a tree by PAL_PAL_NO with its closure PALINDEX), the operations
+// filed into them (PAYLIS) and the journal's marks over many operations. Every change of the tree
+// keeps PAYLISTS, PAL_CHILDS and the closure in step in one transaction.
+
+#include <QList>
+#include <QString>
+
+struct TBookRow
+{
+    double No = 0;
+    double ParentNo = 0; // 0: a top-level book
+    QString Code, Name;
+    double DivNo = 0;
+    QString TotStr1, TotStr2;
+};
+
+// A new book under `row.ParentNo` (its key drawn from PAL_NO_SEQ): the row, the parent's child
+// count and the closure rows. The new key.
+double InsertBook(const TBookRow& row);
+// Code, name, division and the report lines of an existing book.
+void UpdateBook(const TBookRow& row);
+// The in-place rename, the name bound as typed.
+void RenameBook(double palNo, const QString& name);
+TBookRow ReadBook(double palNo);
+
+enum class TBookRefusal { None, NoBook, HasChildren, Cycle, SameParent };
+// Refused for key 0 and for a book with nested books; otherwise the book goes with its operation
+// links, closure rows and project rows, and its parent counts one child less.
+TBookRefusal DeleteBook(double palNo);
+// Puts `palNo` under `newParent` (0: the top level): refused onto the book itself or below one of
+// its own descendants; the child counts of both parents and the closure follow.
+TBookRefusal MoveBook(double palNo, double newParent);
+// Whether `node` is `ancestor` or lies below it.
+bool IsPalInSubtree(double node, double ancestor);
+
+enum class TFileResult { Filed, Duplicate, NoBook };
+// Files an operation into a book; a pair already there is left alone.
+TFileResult FileOperation(double palNo, double psaNo);
+// Takes an operation out of a book; true when a link was removed.
+bool UnfileOperation(double palNo, double psaNo);
+
+// The verification mark (PSA_CHECK) of the operations, in one transaction.
+void SetCheckMarks(const QList<double>& psaNos, int value);
+// The transfer mark (PSA_MOVE) of the operations and, for one with an account, the account's
+// ORD_MOVE and every operation of that account, in one transaction.
+void SetMoveMarks(const QList<double>& psaNos, int value);

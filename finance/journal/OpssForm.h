@@ -1,0 +1,125 @@
+#pragma once
+
+// "Общий учет начислений и платежей": the journal of the payment operations of all clients and
+// organisations. The filter panel on top; the detailed list (income, expense, both) with the tree
+// of books of operations beside it, the summaries by persons and by days, and the chart by days.
+// Each page is requeried only when it is shown after a filter change. One instance (slot 36).
+
+#include "finance/journal/OpsBooks.h"
+#include "finance/journal/OpsSql.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QTabBar;
+class QTabWidget;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TQuery;
+class TQueryModel;
+
+constexpr int OpssFormSlot = 36;
+
+// "Книга операций (группа доходов и расходов)": code, name and the two report lines of a book.
+class TPayListForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TPayListForm(const TBookRow& row, QWidget* parent = nullptr);
+    TBookRow Row() const;
+    // OK with an empty name stays; OK without a change closes as a cancel.
+    void accept() override;
+    QLineEdit *CodeE, *NameE, *Tot1E, *Tot2E;
+
+private:
+    TBookRow FRow;
+};
+
+class TOpssForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TOpssForm(QWidget* parent = nullptr);
+    ~TOpssForm() override;
+
+    TOpsFilter Filter() const;
+    TOpsPage DetailPage() const;
+    TOpsGroup Group() const;
+    QTableView* DetailGrid() const { return OpsGrid; }
+    TQuery& OpsQuery() { return *FOps; }
+
+    void InitRefreshAll();
+    void InitRefreshPages();
+    void InitRefreshOps();
+    void InitRefreshSvo();
+    void InitRefreshSvd();
+    void InitRefreshChart();
+
+    // Commands; each true when it changed something.
+    bool PsaAddBtnClick();
+    bool PsaUpdBtnClick();
+    bool PsaDelBtnClick();
+    bool SetCheckMark(int value);
+    bool SetMoveMark(int value);
+    void CopyOperation();
+    bool CutOperation();
+    bool PasteOperation();
+    void FilterFromRow(const QString& column);
+    // One line per active filter, for the print forms.
+    QStringList BuildFilterCaption() const;
+    // The print form of the current page (the chart on one landscape page).
+    void PrintBtnClick();
+    void PrintBookClick();
+    void ShiftDay(int days);
+
+    // Books.
+    void LoadBookLevel(QTreeWidgetItem* parent);
+    bool AddBook(bool lower);
+    bool EditBook();
+    bool DeleteSelectedBook();
+    void CutBook();
+    bool PasteBook(bool lower);
+    double SelectedBook() const;
+    QTreeWidget* BooksTree;
+
+    QCheckBox *PeriodCB, *PerCB, *OrgCB, *Sp1CB, *PmtCB, *BlackCB, *MoveCB, *UnattachedCB, *BookCB,
+        *SubBooksCB, *Chart3DCB, *KreSumCB, *DebSumCB;
+    QDateEdit *FromE, *ToE;
+    QLineEdit *PerE, *OrgE, *Sp1E;
+    QComboBox *PmtBox, *CurBox, *SumCurBox;
+    QDoubleSpinBox *KreLowE, *KreHighE, *DebLowE, *DebHighE;
+    QTabWidget* Pages;
+    QTabBar* DetailTabs;
+    QTableView *OpsGrid, *SvoGrid, *SvdGrid;
+    QLabel *OpsCountL, *OpsTotalsL, *OpsTotals2L, *SvoTotalsL, *SvdTotalsL, *BooksL;
+    QButtonGroup* GroupRG;
+    QChartView* Chart;
+
+private:
+    void Build();
+    void PageChanged();
+    void OpenInto(TQuery& q, const TOpsSql& sql);
+    double CurrentKey() const;
+    QList<double> SelectedKeys() const;
+    double FPerNo = 0, FOrgNo = 0, FSp1No = 0;
+    std::unique_ptr<TQuery> FOps, FSvo, FSvd;
+    TQueryModel *FOpsModel = nullptr, *FSvoModel = nullptr, *FSvdModel = nullptr;
+    bool FStale[4] = {true, true, true, true};
+    bool FRefreshing = false;
+    double FCopiedPsa = 0;
+    double FCutBook = 0;
+    TOpsSort FSort{QStringLiteral("PSA_DATE"), true};
+};
+
+void RegisterJournalWindow();

@@ -1,0 +1,130 @@
+#include "PsaFixture.h"
+
+#include "finance/journal/OpssForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+
+class OpssFormTest : public TPsaTest
+{
+protected:
+    void SetUp() override
+    {
+        TPsaTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"PAYLISTS", "PAYLIS", "PALINDEX", "PALCNT", "DIVINDEX", "CONTRACTS"}));
+        const QDateTime today(QDate::currentDate(), QTime(10, 0));
+        AddPsa(1, "P", 10, 100, 1, 10, 100, 1, 90, 500, 0, today);
+        AddPsa(2, "D", 0, 100, 1, 20, 100, 1, 90, 0, 0, today.addSecs(60));
+        AddPsa(3, "D", 0, 100, 1, 1000, 100, 1, 90, 0, 10, today); // a deposit
+        AddPsa(4, "D", 0, 100, 1, 7, 100, 1, 90, 0, 0, today.addDays(-1));
+        Exec("insert into PAYLISTS (PAL_NO, PAL_PAL_NO, PAL_NAME, PAL_CHILDS, PAL_CODE) values "
+             "(1, 0, 'Доходы', 1, '1'), (2, 1, 'Услуги', 0, '2')");
+        Exec("insert into PAYLIS (PAIL_PAL_NO, PAIL_PSA_NO) values (2, 2)");
+    }
+    std::unique_ptr<TOpssForm> Open()
+    {
+        auto f = std::make_unique<TOpssForm>();
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        return f;
+    }
+    QList<double> Shown(TOpssForm& f)
+    {
+        QList<double> keys;
+        TQuery& q = f.OpsQuery();
+        for (q.First(); !q.Eof(); q.Next())
+            keys << q.FieldByName("PSA_NO").AsFloat();
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+};
+
+TEST_P(OpssFormTest, OpensOnTodayAndFiltersByTheBookTree)
+{
+    auto f = Open();
+    // The closure is built when the window finds it empty.
+    EXPECT_EQ(Count("select COUNT(*) from PALINDEX"), 5);
+    EXPECT_EQ(Shown(*f), QList<double>({1, 2}));
+    EXPECT_EQ(f->OpsCountL->text(), "Платежные операции - 2");
+    EXPECT_TRUE(f->OpsTotals2L->isHidden());
+    EXPECT_TRUE(f->OpsTotalsL->text().startsWith("Начислено:    10.00  Оплачено:    30.00"));
+
+    // A click on the book ticks the filter; "(...)" takes the nested books along.
+    ASSERT_EQ(f->BooksTree->topLevelItemCount(), 1);
+    QTreeWidgetItem* top = f->BooksTree->topLevelItem(0);
+    f->BooksTree->setCurrentItem(top);
+    Q_EMIT f->BooksTree->itemClicked(top, 0);
+    EXPECT_TRUE(f->BookCB->isChecked());
+    EXPECT_EQ(Shown(*f), QList<double>());
+    f->SubBooksCB->setChecked(true);
+    EXPECT_EQ(Shown(*f), QList<double>({2}));
+    const QStringList caption = f->BuildFilterCaption();
+    ASSERT_EQ(caption.size(), 2);
+    EXPECT_TRUE(caption[0].startsWith("За период с: "));
+    EXPECT_EQ(caption[1], "По книге (статье) операций: Доходы");
+    // Expanding loads the level under the placeholder.
+    top->setExpanded(true);
+    ASSERT_EQ(top->childCount(), 1);
+    EXPECT_EQ(top->child(0)->text(0), "Услуги");
+}
+
+TEST_P(OpssFormTest, PlusTicksThePaymentFormAndDayStepsMoveThePeriod)
+{
+    SetRights({PsaRight::SeeHidden});
+    auto f = Open();
+    EXPECT_FALSE(f->PmtCB->isChecked());
+    f->BlackCB->setChecked(false);
+    EXPECT_TRUE(f->PmtCB->isChecked());
+    EXPECT_EQ(f->Filter().Pmt.No, 0.0); // no form chosen: form 0
+    f->PmtCB->setChecked(false);
+    f->ShiftDay(-1);
+    EXPECT_EQ(f->FromE->date(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(Shown(*f), QList<double>({4}));
+}
+
+TEST_P(OpssFormTest, MarksWriteOnlyWithTheDetailedGridFocused)
+{
+    SetRights({100051, 100087});
+    auto f = Open();
+    f->show();
+    f->DetailGrid()->selectAll();
+    f->PmtCB->setFocus();
+    EXPECT_FALSE(f->SetCheckMark(1));
+    EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_CHECK = 1"), 0);
+    f->DetailGrid()->setFocus();
+    QApplication::processEvents();
+    if (!f->DetailGrid()->hasFocus())
+        GTEST_SKIP() << "no focus on this platform";
+    EXPECT_TRUE(f->SetCheckMark(1));
+    EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_CHECK = 1"), 2);
+    // The transfer mark reaches the account's other operations.
+    Exec("update PATSALDO set PSA_ORD_NO = 500 where PSA_NO = 4");
+    f->DetailGrid()->clearSelection();
+    ASSERT_TRUE(f->OpsQuery().Locate("PSA_NO", 1));
+    QApplication::processEvents();
+    f->DetailGrid()->selectRow(f->DetailGrid()->currentIndex().row());
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f->SetMoveMark(1));
+    EXPECT_EQ(Num("select PSA_MOVE from PATSALDO where PSA_NO = 4"), 1);
+    EXPECT_EQ(Num("select ORD_MOVE from ORDERS where ORD_NO = 500"), 1);
+}
+
+TEST_P(OpssFormTest, DeleteGoesThroughThePaymentRoutineWithItsAuditRow)
+{
+    SetRights({AuditEvent::PsaDel});
+    auto f = Open();
+    ASSERT_TRUE(f->OpsQuery().Locate("PSA_NO", 2));
+    Dialogs_.QueueAnswer(QMessageBox::Ok);
+    EXPECT_TRUE(f->PsaDelBtnClick());
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_NO = 2"), 0);
+    EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'D' and LOG_TAB_NO = 2"), 1);
+    EXPECT_EQ(Shown(*f), QList<double>({1}));
+}
+
+KV_INSTANTIATE_ENGINES(OpssFormTest);
