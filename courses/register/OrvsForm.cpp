@@ -23,8 +23,10 @@
 #include "core/ui/ListTotals.h"
 #include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
+#include "warehouse/documents/OsvOut.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockRoutines.h"
+#include "warehouse/ledger/StockState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -499,6 +501,9 @@ QWidget* TOrvsForm::BuildBottom()
     cl->addWidget(stfPanel, 1);
     BottomPC->addTab(content, U("Содержание счета"));
     connect(ByJobCB, &QCheckBox::toggled, this, [this] { InitRefreshStfs(); });
+    connect(StfInsBtn, &QPushButton::clicked, this, [this] { InsStfClick(); });
+    connect(StfUpdBtn, &QPushButton::clicked, this, [this] { UpdStfClick(); });
+    connect(StfGrid, &QTableView::doubleClicked, this, [this] { UpdStfClick(); });
     connect(StfDelBtn, &QPushButton::clicked, this, [this] { DelStfClick(); });
 
     auto* notes = new QWidget(BottomPC);
@@ -937,6 +942,71 @@ bool TOrvsForm::DelNoteClick()
     return done;
 }
 
+namespace {
+
+// The VAT percent of the general settings (0 when there is none).
+double GeneralNds(TDatabase* db)
+{
+    try {
+        TQuery q(db);
+        q.SetSql(QStringLiteral("select PRE_NDS from PREFERENCES order by PRE_NO"));
+        q.Open();
+        return q.Eof() ? 0 : q.Fields(0).AsFloat();
+    } catch (const EDatabaseError&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+void TOrvsForm::AfterStfsChanged(double ordNo, double curNo)
+{
+    // The bill's materials take the catalogue's prices in the bill's currency.
+    ChgStfPrice(ordNo, curNo);
+    InitRefreshStfs();
+}
+
+bool TOrvsForm::InsStfClick()
+{
+    const double ordNo = CurrentOrdNo();
+    if (ordNo == 0)
+        return false;
+    TOsfsDM* dm = EnsureOsfsDM(this);
+    TStockLineDefaults& d = StockState().LineDefaults;
+    d.Date = FOrv->FieldByName(QStringLiteral("ORD_STRT")).AsDateTime().date();
+    d.OrdNo = ordNo;
+    d.CurrentStore = Number(*FOrv, "ORD_DIV_NO");
+    d.DocNo = Number(*FOrv, "ORD_DOC1_NO");
+    d.CabNo = Number(*FOrv, "ORD_CAB_NO");
+    d.PlaNum.clear();
+    d.PmtNo = Number(*FOrv, "ORD_PMT_NO");
+    d.CurNo = Number(*FOrv, "ORD_CRN_NO");
+    d.LineNdsPreset = GeneralNds(dm->Database());
+    const double curNo = d.CurNo;
+    const bool stored =
+        InsertViaForm(dm->UdiQuery(), FStf.get(), QStringLiteral("OSF_NO_SEQ"),
+                      QStringLiteral("OSF_NO"), EditorOf<TOsvOutForm>(), dm->Database());
+    d.PmtNo = 0;
+    d.CurNo = 0;
+    if (stored)
+        AfterStfsChanged(ordNo, curNo);
+    return stored;
+}
+
+bool TOrvsForm::UpdStfClick()
+{
+    const double osfNo = Number(*FStf, "OSF_NO");
+    if (osfNo == 0)
+        return false;
+    TOsfsDM* dm = EnsureOsfsDM(this);
+    const double ordNo = CurrentOrdNo();
+    const bool stored = UpdateViaFormKey(dm->UdiQuery(), FStf.get(), dm->Database(),
+                                         QStringLiteral("OSF_NO"), EditorOf<TOsvOutForm>(), osfNo);
+    // Repriced after every change dialog, stored or not.
+    AfterStfsChanged(ordNo, Number(*FOrv, "ORD_CRN_NO"));
+    return stored;
+}
+
 bool TOrvsForm::DelStfClick()
 {
     TOsfsDM* dm = EnsureOsfsDM(this);
@@ -948,10 +1018,8 @@ bool TOrvsForm::DelStfClick()
         U("Удалить выделенные записи о расходе материалов?"), [dm, db](const TField& key) {
             DeleteByKey(dm->UdiQuery(), nullptr, QStringLiteral("OSF_NO"), key.AsFloat(), db);
         });
-    if (done) {
-        ChgStfPrice(ordNo, curNo);
-        InitRefreshStfs();
-    }
+    if (done)
+        AfterStfsChanged(ordNo, curNo);
     return done;
 }
 

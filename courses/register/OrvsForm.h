@@ -66,6 +66,8 @@ public:
     bool InsNoteClick();
     bool UpdNoteClick();
     bool DelNoteClick();
+    bool InsStfClick(); // the consumption line editor with the bill's defaults
+    bool UpdStfClick();
     bool DelStfClick();
 
     QLabel* StatusPanel(int i) const { return FPanels[size_t(i)]; }
@@ -116,6 +118,7 @@ private:
     void CurrentJobChanged();
     void ShowBillTotals();
     void ShowDetailTexts();
+    void AfterStfsChanged(double ordNo, double curNo);
 
     std::unique_ptr<TQuery> FOrv, FJob, FStf, FNot;
     TQueryModel *FOrvModel, *FJobModel, *FStfModel, *FNotModel;
