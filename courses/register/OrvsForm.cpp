@@ -8,6 +8,8 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/Lib.h"
+#include "core/lib/LibData.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -39,6 +41,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -265,6 +270,12 @@ TOrvsForm::TOrvsForm(QWidget* parent) : QWidget(parent)
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     root->addWidget(split, 1);
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setMaximumHeight(12);
+    Progress->setTextVisible(false);
+    Progress->setValue(0);
+    root->addWidget(Progress);
 
     auto* status = new QWidget(this);
     status->setObjectName(QStringLiteral("StatusBar"));
@@ -308,6 +319,7 @@ TOrvsForm::TOrvsForm(QWidget* parent) : QWidget(parent)
     selectAll->setShortcutContext(Qt::WidgetShortcut);
     connect(selectAll, &QAction::triggered, this, [this] { SelectAllRows(*FOrv, OrvGrid); });
     OrvGrid->addAction(selectAll);
+    BuildServiceMenu();
     OrvGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // Defaults: today's bills, today's write-off date, colours on; "+" by right 100000.
@@ -315,6 +327,7 @@ TOrvsForm::TOrvsForm(QWidget* parent) : QWidget(parent)
     DateSE->setText(today.toString(DateFormat));
     DateFE->setText(today.toString(DateFormat));
     InitBlackCB(BlackCB);
+    WoDateE->setText(today.toString(DateFormat));
 }
 
 TOrvsForm::~TOrvsForm() = default;
@@ -454,9 +467,7 @@ QWidget* TOrvsForm::BuildBottom()
     auto* split = new QSplitter(Qt::Horizontal, this);
     LeftPC = new QTabWidget(split);
     LeftPC->setObjectName(QStringLiteral("LeftPC"));
-    auto* writeOff = new QWidget(LeftPC);
-    writeOff->setObjectName(QStringLiteral("WriteOffTS"));
-    LeftPC->addTab(writeOff, U("Списание по счетам"));
+    LeftPC->addTab(BuildWriteOff(LeftPC), U("Списание по счетам"));
     auto* texts = new QWidget(LeftPC);
     auto* tl = new QVBoxLayout(texts);
     OrdTextE = new QTextEdit(texts);
@@ -975,10 +986,13 @@ bool TOrvsForm::InsStfClick()
     TStockLineDefaults& d = StockState().LineDefaults;
     d.Date = FOrv->FieldByName(QStringLiteral("ORD_STRT")).AsDateTime().date();
     d.OrdNo = ordNo;
-    d.CurrentStore = Number(*FOrv, "ORD_DIV_NO");
-    d.DocNo = Number(*FOrv, "ORD_DOC1_NO");
-    d.CabNo = Number(*FOrv, "ORD_CAB_NO");
-    d.PlaNum.clear();
+    // "Со склада" unticked: no store, the user picks one (or a lot).
+    d.CurrentStore = !WoStoreCB->isChecked() ? 0
+                     : FWoStoreNo != 0       ? FWoStoreNo
+                                             : Number(*FOrv, "ORD_DIV_NO");
+    d.DocNo = WoDocCB->isChecked() ? FWoDocNo : Number(*FOrv, "ORD_DOC1_NO");
+    d.CabNo = WoCabCB->isChecked() ? FWoCabNo : Number(*FOrv, "ORD_CAB_NO");
+    d.PlaNum = WoPlaCB->isChecked() ? WoPlaE->text().trimmed() : QString();
     d.PmtNo = Number(*FOrv, "ORD_PMT_NO");
     d.CurNo = Number(*FOrv, "ORD_CRN_NO");
     d.LineNdsPreset = GeneralNds(dm->Database());
@@ -1028,6 +1042,8 @@ bool TOrvsForm::DelStfClick()
 void TOrvsForm::Activate()
 {
     MainState().ActiveFormCode = OrvsFormSlot;
+    SetMoveItem->setEnabled(HasUserFunction(OrvSetMoveRight));
+    ClearMoveItem->setEnabled(HasUserFunction(OrvClearMoveRight));
     if (TMainForm* main = MainForm()) {
         if (QAction* a = main->Action(QStringLiteral("ExplorerAction")); a && !a->isChecked())
             a->trigger();
@@ -1071,4 +1087,323 @@ void TOrvsForm::closeEvent(QCloseEvent* event)
 void RegisterOrvsForm()
 {
     RegisterWindowFactory(OrvsFormSlot, [](QWidget* owner) { return new TOrvsForm(owner); });
+}
+
+// --- the write-off page and the service functions
+// --------------------------------------------------
+
+QWidget* TOrvsForm::BuildWriteOff(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("WriteOffTS"));
+    auto* g = new QGridLayout(page);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setVerticalSpacing(2);
+    WoDateE = Edit(page, "WoDateE", false, 90);
+    WoDateBtn = Button(page, "WoDateBtn", U("..."), U("Календарь"));
+    WoTodayBtn = Button(page, "WoTodayBtn", U("Сегодня"), U("Установить текущую дату"));
+    g->addWidget(new QLabel(U("На дату:"), page), 0, 0);
+    g->addWidget(WoDateE, 0, 1);
+    g->addWidget(WoDateBtn, 0, 2);
+    g->addWidget(WoTodayBtn, 0, 3);
+    g->addWidget(new QLabel(U(" (если пусто - берем дату счета)"), page), 1, 0, 1, 4);
+    WoDocCB = Box(page, "WoDocCB", U("На специалиста "));
+    WoDocE = Edit(page, "WoDocE", true);
+    WoDocBtn = Button(page, "WoDocBtn", U("..."), U("Выбор врача для списания материала"));
+    g->addWidget(WoDocCB, 2, 0);
+    g->addWidget(WoDocE, 2, 1, 1, 2);
+    g->addWidget(WoDocBtn, 2, 3);
+    WoCabCB = Box(page, "WoCabCB", U("На кабинет"));
+    WoCabE = Edit(page, "WoCabE", true);
+    WoCabBtn = Button(page, "WoCabBtn", U("..."), U("Выбор кабинета"));
+    g->addWidget(WoCabCB, 3, 0);
+    g->addWidget(WoCabE, 3, 1, 1, 2);
+    g->addWidget(WoCabBtn, 3, 3);
+    WoPlaCB = Box(page, "WoPlaCB", U("На РМ:"));
+    WoPlaCB->setToolTip(U("На рабочее место"));
+    WoPlaE = Edit(page, "WoPlaE", false);
+    WoPlaE->setMaxLength(10);
+    g->addWidget(WoPlaCB, 4, 0);
+    g->addWidget(WoPlaE, 4, 1, 1, 3);
+    WoStoreCB = Box(page, "WoStoreCB", U("Со склада"), true);
+    WoStoreE = Edit(page, "WoStoreE", true);
+    WoStoreE->setText(U("Взять из счета"));
+    WoStoreCodeE = Edit(page, "WoStoreCodeE", true, 50);
+    WoStoreBtn = Button(page, "WoStoreBtn", U("..."), U("Выбор склада"));
+    WoFromBillBtn = Button(page, "WoFromBillBtn", U("Из счета"));
+    g->addWidget(WoStoreCB, 5, 0);
+    g->addWidget(WoStoreE, 5, 1);
+    g->addWidget(WoStoreCodeE, 5, 2);
+    g->addWidget(WoStoreBtn, 5, 3);
+    g->addWidget(WoFromBillBtn, 6, 3);
+    for (QPushButton* b : {WoDateBtn, WoDocBtn, WoCabBtn, WoStoreBtn})
+        b->setFixedWidth(28);
+    AddNormsBtn =
+        Button(page, "AddNormsBtn", U("Добавить МПС"),
+               U("Добавить нормативные Материалы По всем выделенным Счетам для списания"));
+    StampBtn = Button(page, "StampBtn", U("Списать МПС"),
+                      U("Отметить списание выделенных Материалов По всем выделенным Счетам"));
+    ClearBtn = Button(page, "ClearBtn", U("Очистить МПС"),
+                      U("Удалить все материалы по выделенным счетам"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(AddNormsBtn);
+    buttons->addWidget(StampBtn);
+    buttons->addWidget(ClearBtn);
+    g->addLayout(buttons, 7, 0, 1, 4);
+    auto* memo = new QPlainTextEdit(page);
+    memo->setObjectName(QStringLiteral("WoMemo"));
+    memo->setReadOnly(true);
+    memo->setPlainText(U("1. Выделите счета в списке (Ctrl + щелчок мыши, Shift + стрелки или "
+                         "Ctrl+A).\n"
+                         "2. Нажмите \"Добавить МПС\", чтобы добавить нормативные расходные\n"
+                         "   материалы по услугам выделенных счетов.\n"
+                         "3. Проверьте и при необходимости исправьте материалы счетов.\n"
+                         "4. Отметьте нужные признаки: дату, специалиста, кабинет,\n"
+                         "   рабочее место и склад.\n"
+                         "5. Нажмите \"Списать МПС\", чтобы отметить списание материалов\n"
+                         "   на специалиста, кабинет или рабочее место.\n"
+                         "6. \"Очистить МПС\" удаляет все материалы выделенных счетов."));
+    g->addWidget(memo, 8, 0, 1, 4);
+    g->setRowStretch(8, 1);
+
+    connect(WoDateBtn, &QPushButton::clicked, this, [this] { PickEditDate(WoDateE); });
+    connect(WoTodayBtn, &QPushButton::clicked, this,
+            [this] { WoDateE->setText(QDate::currentDate().toString(DateFormat)); });
+    connect(WoDocBtn, &QPushButton::clicked, this, &TOrvsForm::WoDocBtnClick);
+    connect(WoCabBtn, &QPushButton::clicked, this, &TOrvsForm::WoCabBtnClick);
+    connect(WoStoreBtn, &QPushButton::clicked, this, &TOrvsForm::WoStoreBtnClick);
+    connect(WoFromBillBtn, &QPushButton::clicked, this, &TOrvsForm::WoFromBillBtnClick);
+    connect(AddNormsBtn, &QPushButton::clicked, this, [this] { AddNormsClick(); });
+    connect(StampBtn, &QPushButton::clicked, this, [this] { StampClick(); });
+    connect(ClearBtn, &QPushButton::clicked, this, [this] { ClearClick(); });
+    return page;
+}
+
+void TOrvsForm::BuildServiceMenu()
+{
+    ServiceMenu = new QMenu(U("Служебные функции"), this);
+    ServiceMenu->setObjectName(QStringLiteral("ServiceMenu"));
+    auto add = [this](const QString& text, const char* name, std::function<void()> work) {
+        QAction* a = ServiceMenu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, std::move(work));
+        return a;
+    };
+    SetMoveItem = add(U("&Установить признак %"), "SetMoveItem", [this] { SetMoveClick(1); });
+    ClearMoveItem = add(U("&Снять признак %"), "ClearMoveItem", [this] { SetMoveClick(0); });
+    AttachDivItem = add(U("&Прикрепить к выделенному подразделению"), "AttachDivItem", [this] {
+        if (AttachToDivision(OrvGrid, *FOrv, QStringLiteral("ORDERS"), QStringLiteral("ORD_NO"),
+                             QStringLiteral("ORD_DIV_NO")))
+            InitRefreshOrv();
+    });
+    DetachDivItem = add(U("&Открепить от подразделения"), "DetachDivItem", [this] {
+        if (DetachFromDivision(OrvGrid, *FOrv, QStringLiteral("ORDERS"), QStringLiteral("ORD_NO"),
+                               QStringLiteral("ORD_DIV_NO")))
+            InitRefreshOrv();
+    });
+    DivEmptyItem = add(U("Прикрепить ВЫДЕЛЕННЫЕ СЧЕТА к подразделению ведущего специалиста "
+                         "(ПЕРЕСЧИТАТЬ ТОЛЬКО счета с ПУСТЫМИ подразделениями)"),
+                       "DivEmptyItem", [this] { DivFromDocClick(true); });
+    DivAllItem = add(U("Прикрепить ВЫДЕЛЕННЫЕ СЧЕТА к подразделению ведущего специалиста "
+                       "(ПЕРЕСЧИТАТЬ ВСЕ выделенные счета)"),
+                     "DivAllItem", [this] { DivFromDocClick(false); });
+    StfsStoreItem = add(U("Прикрепить МАТЕРИАЛЫ ПО СЧЕТАМ к подразделению, указанному в счете"),
+                        "StfsStoreItem", [this] { StfsStoreClick(); });
+    OrgItem = add(U("Установить ОРГАНИЗАЦИЮ в безналичных счетах (взять из оплачивающей "
+                    "организации персоны, заполнять только пустое поле)"),
+                  "OrgItem", [this] { OrgClick(); });
+    auto* sep = new QAction(OrvGrid);
+    sep->setSeparator(true);
+    OrvGrid->addAction(sep);
+    OrvGrid->addAction(ServiceMenu->menuAction());
+}
+
+TStampChoices TOrvsForm::StampChoices() const
+{
+    TStampChoices c;
+    ParseStampDate(WoDateE->text(), c.Date);
+    c.ByDoc = WoDocCB->isChecked();
+    c.DocNo = FWoDocNo;
+    c.ByCab = WoCabCB->isChecked();
+    c.CabNo = FWoCabNo;
+    c.ByPla = WoPlaCB->isChecked();
+    c.PlaNum = WoPlaE->text();
+    c.ByStore = WoStoreCB->isChecked();
+    c.StoreNo = FWoStoreNo;
+    return c;
+}
+
+void TOrvsForm::WoDocBtnClick()
+{
+    double key = FWoDocNo;
+    QString name;
+    if (!StockPickers().Person(key, name) || key == 0)
+        return;
+    FWoDocNo = key;
+    WoDocE->setText(name);
+    WoDocCB->setChecked(true);
+    // The specialist's own room becomes the room choice; its box keeps its state.
+    const double cab =
+        SelectFloat(QStringLiteral("select PER_CAB_NO from PERSONS where PER_NO = :No"),
+                    {{QStringLiteral("No"), key}});
+    FWoCabNo = cab;
+    WoCabE->setText(cab != 0 ? StockNames::CabinetCode(cab) : QString());
+}
+
+void TOrvsForm::WoCabBtnClick()
+{
+    double key = FWoCabNo;
+    QString code, name;
+    if (!StockPickers().Cabinet(key, code, name))
+        return;
+    FWoCabNo = key;
+    WoCabE->setText(code);
+    if (key != 0)
+        WoCabCB->setChecked(true);
+}
+
+void TOrvsForm::WoStoreBtnClick()
+{
+    double key = FWoStoreNo;
+    QString name;
+    if (!StockPickers().Division(key, name))
+        return;
+    FWoStoreNo = key;
+    WoStoreE->setText(name);
+    WoStoreCodeE->setText(
+        SelectStr(QStringLiteral("select DIV_CODE from DIVISIONS where DIV_NO = :No"),
+                  {{QStringLiteral("No"), key}}));
+    if (key != 0)
+        WoStoreCB->setChecked(true);
+}
+
+void TOrvsForm::WoFromBillBtnClick()
+{
+    FWoStoreNo = 0;
+    WoStoreE->setText(U("Взять из счета"));
+    WoStoreCodeE->clear();
+    WoStoreCB->setChecked(true);
+}
+
+bool TOrvsForm::AddNormsClick()
+{
+    TDatabase* db = FOrv->Database();
+    QStringList failed;
+    const bool ran = ForEachSelectedRow(
+        *FOrv, OrvGrid, QStringLiteral("ORD_NO"),
+        U("Добавить нормативные расходные материалы по всем выделенным счетам для списания ?"),
+        [&](const TField& key) {
+            if (!AddBillNormMaterials(db, key.AsFloat()))
+                failed << key.AsString();
+        });
+    if (ran && !failed.isEmpty())
+        ShowWarning(
+            U("Материалы не добавлены по счетам: %1.").arg(failed.join(QStringLiteral(", "))));
+    FShownOrdNo = -1;
+    CurrentBillChanged();
+    return ran && failed.isEmpty();
+}
+
+bool TOrvsForm::StampClick()
+{
+    QDate date;
+    if (!ParseStampDate(WoDateE->text(), date)) {
+        ShowWarning(U("Дата \"На дату:\" введена неверно: %1. Введите дату в виде ДД.ММ.ГГГГ или "
+                      "оставьте поле пустым.")
+                        .arg(WoDateE->text()));
+        WoDateE->setFocus();
+        return false;
+    }
+    const TStampChoices c = StampChoices();
+    TDatabase* db = FOrv->Database();
+    const bool ran = ForEachSelectedRow(
+        *FOrv, OrvGrid, QStringLiteral("ORD_NO"),
+        U("Отметить списание всех расходных материалов по всем выделенным счетам ?"),
+        [&](const TField& key) { StampBillMaterials(db, key.AsFloat(), c); });
+    InitRefreshStfs();
+    return ran;
+}
+
+bool TOrvsForm::ClearClick()
+{
+    TDatabase* db = FOrv->Database();
+    bool ran = false;
+    {
+        TTransactionScope tx(db);
+        ran = ForEachSelectedRow(*FOrv, OrvGrid, QStringLiteral("ORD_NO"),
+                                 U("Удалить все расходные материалы по выделенным счетам ?"),
+                                 [&](const TField& key) { ClearBillMaterials(db, key.AsFloat()); });
+        if (ran)
+            tx.Commit();
+    }
+    InitRefreshStfs();
+    return ran;
+}
+
+bool TOrvsForm::SetMoveClick(int value)
+{
+    if (!HasUserFunction(value ? OrvSetMoveRight : OrvClearMoveRight))
+        return false;
+    const QString question =
+        value ? U("Установить признак переноса у выделенных счетов?")
+              : U("Признак переноса будет снят у выделенных счетов и у всех связанных с ними "
+                  "платежных операций. Снять признак переноса у выделенных счетов?");
+    if (!AskYesNo(question) || !HasSelectedRows(OrvGrid))
+        return false;
+    TDatabase* db = FOrv->Database();
+    const bool ran =
+        ForEachSelectedRow(*FOrv, OrvGrid, QStringLiteral("ORD_NO"), QString(),
+                           [&](const TField& key) { SetTransferMark(db, key.AsFloat(), value); });
+    InitRefreshOrv();
+    return ran;
+}
+
+bool TOrvsForm::DivFromDocClick(bool onlyEmpty)
+{
+    const QString caption = onlyEmpty ? DivEmptyItem->text() : DivAllItem->text();
+    TDatabase* db = FOrv->Database();
+    const bool ran = ForEachSelectedRow(
+        *FOrv, OrvGrid, QStringLiteral("ORD_NO"), caption + QStringLiteral(" ?"),
+        [&](const TField& key) { SetBillDivisionFromDoctor(db, key.AsFloat(), onlyEmpty); });
+    if (ran)
+        InitRefreshOrv();
+    return ran;
+}
+
+bool TOrvsForm::StfsStoreClick()
+{
+    TDatabase* db = FOrv->Database();
+    const bool ran = ForEachSelectedRow(
+        *FOrv, OrvGrid, QStringLiteral("ORD_NO"),
+        U("Прикрепить все движение материалов по счетам к подразделению, указанному в счете ?"),
+        [&](const TField& key) { SetBillMaterialsStore(db, key.AsFloat()); });
+    if (ran)
+        InitRefreshStfs();
+    return ran;
+}
+
+bool TOrvsForm::OrgClick()
+{
+    TDatabase* db = FOrv->Database();
+    double bnl = 0;
+    try {
+        bnl = SelectFloat(QStringLiteral("select PRE_BNL_PMT_NO from PREFERENCES order by PRE_NO"));
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
+        return false;
+    }
+    Progress->setMaximum(std::max(1, FOrv->RecordCount()));
+    Progress->setValue(0);
+    const bool ran = ForEachSelectedRow(
+        *FOrv, OrvGrid, QStringLiteral("ORD_NO"),
+        U("Установить ОРГАНИЗАЦИЮ в безналичных счетах (взять оплачивающую организацию персоны, "
+          "заполнять только пустые поля)?"),
+        [&](const TField& key) {
+            Progress->setValue(Progress->value() + 1);
+            SetBillOrganisation(db, key.AsFloat(), bnl);
+        });
+    if (ran)
+        InitRefreshOrv();
+    Progress->setValue(0);
+    return ran;
 }

@@ -6,6 +6,7 @@
 // lines and card entries of the current bill. One instance (registry slot 35).
 
 #include "core/shell/Navigator.h"
+#include "courses/register/OrvsOps.h"
 #include "courses/register/OrvsSql.h"
 
 #include <QWidget>
@@ -14,7 +15,10 @@
 #include <memory>
 
 class QCheckBox;
+class QAction;
 class QLabel;
+class QMenu;
+class QProgressBar;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -70,6 +74,20 @@ public:
     bool UpdStfClick();
     bool DelStfClick();
 
+    // The write-off page and the service functions of the bills list.
+    TStampChoices StampChoices() const;
+    bool AddNormsClick(); // "Добавить МПС"
+    bool StampClick();    // "Списать МПС"
+    bool ClearClick();    // "Очистить МПС"
+    bool SetMoveClick(int value);
+    bool DivFromDocClick(bool onlyEmpty);
+    bool StfsStoreClick();
+    bool OrgClick();
+    void WoDocBtnClick();
+    void WoCabBtnClick();
+    void WoStoreBtnClick();
+    void WoFromBillBtnClick();
+
     QLabel* StatusPanel(int i) const { return FPanels[size_t(i)]; }
 
     // Widgets by their names.
@@ -100,6 +118,24 @@ public:
     QPushButton *StfInsBtn, *StfUpdBtn, *StfDelBtn;
     QPushButton *NotInsBtn, *NotUpdBtn, *NotDelBtn, *NotRefreshBtn;
     QLabel* NotCaption;
+    QLineEdit* WoDateE;
+    QPushButton *WoDateBtn, *WoTodayBtn;
+    QCheckBox* WoDocCB;
+    QLineEdit* WoDocE;
+    QPushButton* WoDocBtn;
+    QCheckBox* WoCabCB;
+    QLineEdit* WoCabE;
+    QPushButton* WoCabBtn;
+    QCheckBox* WoPlaCB;
+    QLineEdit* WoPlaE;
+    QCheckBox* WoStoreCB;
+    QLineEdit *WoStoreE, *WoStoreCodeE;
+    QPushButton *WoStoreBtn, *WoFromBillBtn;
+    QPushButton *AddNormsBtn, *StampBtn, *ClearBtn;
+    QMenu* ServiceMenu;
+    QAction *SetMoveItem, *ClearMoveItem, *AttachDivItem, *DetachDivItem, *DivEmptyItem,
+        *DivAllItem, *StfsStoreItem, *OrgItem;
+    QProgressBar* Progress;
     QTextEdit *OrdTextE, *NoteTextE;
 
 protected:
@@ -112,6 +148,8 @@ private:
     void BuildTop(QWidget* panel);
     void BuildFilters(QWidget* panel);
     QWidget* BuildBottom();
+    QWidget* BuildWriteOff(QWidget* parent);
+    void BuildServiceMenu();
     void Activate();
     void TickOrRefresh(QCheckBox* box);
     void CurrentBillChanged();
@@ -130,6 +168,7 @@ private:
     double FPatNo = 0, FOrgNo = 0, FPmtNo = 0;
     std::array<double, 4> FDocNo{};
     double FShownOrdNo = -1;
+    double FWoDocNo = 0, FWoCabNo = 0, FWoStoreNo = 0;
     bool FRefreshing = false;
 };
 

@@ -33,7 +33,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             CreateTables({"ORDERS", "PERSONS", "TARIFFS", "CURRENCY", "PAYMETHODS", "DIVISIONS",
                           "ORGANIZATIONS", "NOTES", "ORDJOB", "JOBS", "ORDSTF", "STUFF", "UNITS",
-                          "CABINETS", "DIVINDEX", "TABLESS", "PARTY", "LOG"}));
+                          "CABINETS", "DIVINDEX", "TABLESS", "PARTY", "LOG", "PATSALDO"}));
         Exec("insert into TARIFFS (TRF_NO, TRF_NAME) values (1, 'Основной')");
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_RATE_USD) values (100, 'руб', 1)");
         Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, 'Нал'), (121, 'Скрытая')");
@@ -180,6 +180,45 @@ TEST_P(OrvsFormTest, CardEntriesDeletedBySelection)
     f.NotGrid->selectAll();
     EXPECT_TRUE(f.DelNoteClick());
     EXPECT_EQ(Count("select count(*) from NOTES"), 0);
+}
+
+TEST_P(OrvsFormTest, StampRefusesABadDateBeforeAsking)
+{
+    TOrvsForm& f = Open();
+    Exec("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (107, 'шт')");
+    Exec("insert into STUFF (STUFF_NO, STUFF_NAME, STUFF_UNIT_NO) values (401, 'Бинт', 107)");
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_STF_NO, OSF_WAR_NO) values (21, 1, 401, 9)");
+    f.WoDateE->setText(QStringLiteral("31.02.2026"));
+    EXPECT_FALSE(f.StampClick());
+    ASSERT_EQ(Dialogs_.Shown().size(), 1);
+    EXPECT_FALSE(Dialogs_.Shown().front().IsQuestion);
+    EXPECT_EQ(Number("select OSF_WAR_NO from ORDSTF where OSF_NO = 21"), 9);
+    // Emptied: the bill's own date; the store from the bill (none: 0).
+    f.WoDateE->clear();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    f.Bills().First();
+    EXPECT_TRUE(f.StampClick());
+    EXPECT_EQ(Number("select OSF_WAR_NO from ORDSTF where OSF_NO = 21"), 0);
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_DATE = :D", {{"D", Today(9)}}), 1);
+}
+
+TEST_P(OrvsFormTest, TransferMarkNeedsTheRightAndASelection)
+{
+    TOrvsForm& f = Open();
+    Exec("insert into PATSALDO (PSA_NO, PSA_ORD_NO, PSA_MOVE) values (1, 2, 1), (2, 2, 1)");
+    EXPECT_FALSE(f.SetMoveClick(0)) << "without right 100086";
+    EXPECT_TRUE(Dialogs_.Shown().empty());
+    Rights.insert(OrvClearMoveRight);
+    f.show();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    f.OrvGrid->clearSelection();
+    EXPECT_FALSE(f.SetMoveClick(0)) << "no row selected: only the message";
+    EXPECT_EQ(Number("select ORD_MOVE from ORDERS where ORD_NO = 1"), 1);
+    f.OrvGrid->selectAll();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f.SetMoveClick(0));
+    EXPECT_EQ(Number("select ORD_MOVE from ORDERS where ORD_NO = 1"), 0);
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_MOVE = 1"), 0);
 }
 
 KV_INSTANTIATE_ENGINES(OrvsFormTest);
