@@ -1044,6 +1044,7 @@ void TOrvsForm::Activate()
     MainState().ActiveFormCode = OrvsFormSlot;
     SetMoveItem->setEnabled(HasUserFunction(OrvSetMoveRight));
     ClearMoveItem->setEnabled(HasUserFunction(OrvClearMoveRight));
+    MoveTextItem->setEnabled(IsAdmin);
     if (TMainForm* main = MainForm()) {
         if (QAction* a = main->Action(QStringLiteral("ExplorerAction")); a && !a->isChecked())
             a->trigger();
@@ -1212,6 +1213,9 @@ void TOrvsForm::BuildServiceMenu()
     OrgItem = add(U("Установить ОРГАНИЗАЦИЮ в безналичных счетах (взять из оплачивающей "
                     "организации персоны, заполнять только пустое поле)"),
                   "OrgItem", [this] { OrgClick(); });
+    MoveTextItem =
+        add(U("Перенести текст карты выделенных записей из таблицы ORDERS в таблицу NOTES"),
+            "MoveTextItem", [this] { MoveTextClick(); });
     auto* sep = new QAction(OrvGrid);
     sep->setSeparator(true);
     OrvGrid->addAction(sep);
@@ -1405,5 +1409,48 @@ bool TOrvsForm::OrgClick()
     if (ran)
         InitRefreshOrv();
     Progress->setValue(0);
+    return ran;
+}
+
+bool TOrvsForm::MoveTextClick()
+{
+    if (!IsAdmin)
+        return false;
+    if (!HasRecordOpener(QStringLiteral("CourseTextTransfer"))) {
+        ShowMessage(U("Перенос текста карты в этой версии недоступен."));
+        return false;
+    }
+    TDatabase* db = FOrv->Database();
+    const bool ran = ForEachSelectedRow(
+        *FOrv, OrvGrid, QStringLiteral("ORD_NO"),
+        U("Перенести текст карты выделенных записей из таблицы ORDERS в таблицу NOTES ? В "
+          "результате этой операции в таблице NOTES будут заведены НОВЫЕ записи. Продолжить "
+          "операцию?"),
+        [&](const TField& key) {
+            const double ordNo = key.AsFloat();
+            TQuery q(db);
+            q.SetSql(QStringLiteral("select ORD_TEXT from ORDERS where ORD_NO = :No"));
+            q.SetParam(QStringLiteral("No"), ordNo);
+            q.Open();
+            const QByteArray text = q.Eof() ? QByteArray() : q.Fields(0).Value().toByteArray();
+            q.Close();
+            if (text.trimmed().isEmpty())
+                return;
+            if (SelectFloat(
+                    QStringLiteral("select count(*) from NOTES where NOTE_ORD_NO_FROM = :No"),
+                    {{QStringLiteral("No"), ordNo}}) > 0) {
+                ShowMessage(
+                    U("Запись из курса лечения <%1> уже была импортирована ранее. Повторный "
+                      "импорт возможен только после удаления уже существующей записи.")
+                        .arg(qint64(ordNo)));
+                return;
+            }
+            // The transfer checks again and inserts in one transaction of its own.
+            OpenRecordWindow(QStringLiteral("CourseTextTransfer"), ordNo);
+        });
+    if (ran) {
+        ShowMessage(U("Операция переноса данных из таблицы ORDERS в таблицу NOTES завершена."));
+        InitRefreshNots();
+    }
     return ran;
 }

@@ -83,6 +83,7 @@ public:
     bool DivFromDocClick(bool onlyEmpty);
     bool StfsStoreClick();
     bool OrgClick();
+    bool MoveTextClick(); // the administrator's transfer of course texts into card entries
     void WoDocBtnClick();
     void WoCabBtnClick();
     void WoStoreBtnClick();
@@ -134,7 +135,7 @@ public:
     QPushButton *AddNormsBtn, *StampBtn, *ClearBtn;
     QMenu* ServiceMenu;
     QAction *SetMoveItem, *ClearMoveItem, *AttachDivItem, *DetachDivItem, *DivEmptyItem,
-        *DivAllItem, *StfsStoreItem, *OrgItem;
+        *DivAllItem, *StfsStoreItem, *OrgItem, *MoveTextItem;
     QProgressBar* Progress;
     QTextEdit *OrdTextE, *NoteTextE;
 

@@ -6,6 +6,7 @@
 #include "TestSql.h"
 #include "clients/card/PatCard.h"
 #include "core/db/Query.h"
+#include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -219,6 +220,37 @@ TEST_P(OrvsFormTest, TransferMarkNeedsTheRightAndASelection)
     EXPECT_TRUE(f.SetMoveClick(0));
     EXPECT_EQ(Number("select ORD_MOVE from ORDERS where ORD_NO = 1"), 0);
     EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_MOVE = 1"), 0);
+}
+
+TEST_P(OrvsFormTest, CourseTextMovedOnceByTheAdministrator)
+{
+    TOrvsForm& f = Open();
+    Exec("update ORDERS set ORD_TEXT = :T where ORD_NO = 1", {{"T", QByteArray("Жалобы на боль")}});
+    int transfers = 0;
+    const TRecordOpener old =
+        RegisterRecordOpener(QStringLiteral("CourseTextTransfer"), [&](double ordNo) {
+            ++transfers;
+            Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO_FROM) values (99, :O)", {{"O", ordNo}});
+            return true;
+        });
+    IsAdmin = false;
+    EXPECT_FALSE(f.MoveTextClick()) << "not the administrator";
+    IsAdmin = true;
+    f.OrvGrid->selectAll();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f.MoveTextClick());
+    EXPECT_EQ(transfers, 1) << "bill 2 has no text";
+    // The second run names the bill and makes nothing.
+    Dialogs_.Clear();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f.MoveTextClick());
+    EXPECT_EQ(transfers, 1);
+    bool named = false;
+    for (const auto& shown : Dialogs_.Shown())
+        named = named || shown.Text.contains(QStringLiteral("<1> уже была импортирована"));
+    EXPECT_TRUE(named);
+    IsAdmin = false;
+    RegisterRecordOpener(QStringLiteral("CourseTextTransfer"), old);
 }
 
 KV_INSTANTIATE_ENGINES(OrvsFormTest);
