@@ -229,6 +229,14 @@ void Apply(TQuery& q, const TOrvsSql& s)
         q.SetParam(it.key(), it.value());
 }
 
+// Sets the statement on the list and reopens it on the row it stood on.
+void Reload(TQuery& q, const TOrvsSql& s, const QString& keyField)
+{
+    const double key = q.Active() && !q.IsEmpty() ? q.FieldByName(keyField).AsFloat() : 0;
+    Apply(q, s);
+    ReopenAndLocateKey(&q, keyField, key);
+}
+
 QDate EditDate(const QLineEdit* e)
 {
     return QDate::fromString(e->text().trimmed(), DateFormat);
@@ -608,8 +616,7 @@ void TOrvsForm::InitRefreshOrv()
     const TOrvsSql s =
         BuildOrvsListSql(Filters(), FOrderDir.isEmpty() ? FOrder : FOrder + u' ' + FOrderDir);
     try {
-        Apply(*FOrv, s);
-        ReopenAndLocate(FOrv.get(), QStringLiteral("ORD_NO"));
+        Reload(*FOrv, s, QStringLiteral("ORD_NO"));
         ShowGridColumns(OrvGrid, FOrvModel, *FOrv, OrvColumns());
         ShowBillTotals();
     } catch (const EDatabaseError& e) {
@@ -650,8 +657,7 @@ void TOrvsForm::CurrentBillChanged()
 void TOrvsForm::InitRefreshJobs()
 {
     try {
-        Apply(*FJob, BuildOrvsJobsSql(CurrentOrdNo()));
-        ReopenAndLocate(FJob.get(), QStringLiteral("OJB_NO"));
+        Reload(*FJob, BuildOrvsJobsSql(CurrentOrdNo()), QStringLiteral("OJB_NO"));
         ShowGridColumns(JobGrid, FJobModel, *FJob,
                         {{QStringLiteral("OJB_DATE"), U("Дата")},
                          {QStringLiteral("JOB_DENOTE"), U("Код У")},
@@ -686,8 +692,7 @@ void TOrvsForm::InitRefreshStfs()
         byJob, ojbNo ? FJob->FieldByName(QStringLiteral("JOB_NAME")).AsString() : QString(),
         ojbNo ? FJob->FieldByName(QStringLiteral("JOB_DENOTE")).AsString() : QString()));
     try {
-        Apply(*FStf, BuildOrvsStfsSql(CurrentOrdNo(), byJob, ojbNo));
-        ReopenAndLocate(FStf.get(), QStringLiteral("OSF_NO"));
+        Reload(*FStf, BuildOrvsStfsSql(CurrentOrdNo(), byJob, ojbNo), QStringLiteral("OSF_NO"));
         ShowGridColumns(StfGrid, FStfModel, *FStf,
                         {{QStringLiteral("OSF_DATE"), U("Дата")},
                          {QStringLiteral("STUFF_NAME"), U("Материал")},
@@ -715,8 +720,7 @@ void TOrvsForm::InitRefreshNots()
         BuildOrvsNotesSql(Filters(), ByOrdCB->isChecked(), CurrentOrdNo(),
                           FNotOrderDir.isEmpty() ? FNotOrder : FNotOrder + u' ' + FNotOrderDir);
     try {
-        Apply(*FNot, s);
-        ReopenAndLocate(FNot.get(), QStringLiteral("NOTE_NO"));
+        Reload(*FNot, s, QStringLiteral("NOTE_NO"));
         ShowGridColumns(NotGrid, FNotModel, *FNot,
                         {{QStringLiteral("NOTE_DATE"), U("Дата")},
                          {QStringLiteral("DOC_NAME"), U("Специалист")},

@@ -219,6 +219,9 @@ TEST_P(OrvsFormTest, TransferMarkNeedsTheRightAndASelection)
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     EXPECT_TRUE(f.SetMoveClick(0));
     EXPECT_EQ(Number("select ORD_MOVE from ORDERS where ORD_NO = 1"), 0);
+    // The list is reloaded on the last bill it worked on.
+    EXPECT_EQ(f.CurrentOrdNo(), 2);
+    EXPECT_EQ(f.OrvGrid->currentIndex().row(), 1);
     EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_MOVE = 1"), 0);
 }
 
