@@ -254,6 +254,7 @@ TOrvsForm::TOrvsForm(QWidget* parent) : QWidget(parent)
     EnsureOsfsDM(this);
     EnsurePatsDM(this);
     TDatabase* db = MainDatabase();
+    EnsureBillIndexes(db);
     FOrv = std::make_unique<TQuery>(db);
     FJob = std::make_unique<TQuery>(db);
     FStf = std::make_unique<TQuery>(db);

@@ -30,6 +30,10 @@ struct TStampChoices
     }
 };
 
+// The register's own indexes, made when it opens if they are missing: ORDERS by start, by the
+// first three specialist roles and by payment method, NOTES by the course a text came from.
+bool EnsureBillIndexes(TDatabase* db);
+
 // "На дату:": empty is no date (the bill's own); a text that is no date gives false.
 bool ParseStampDate(const QString& text, QDate& date);
 

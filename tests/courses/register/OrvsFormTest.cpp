@@ -120,6 +120,21 @@ TEST_P(OrvsFormTest, TodaysBillsWithTheCountAndTheSums)
     EXPECT_EQ(Bills().size(), 2);
 }
 
+TEST_P(OrvsFormTest, OpeningMakesTheRegistersIndexes)
+{
+    Open();
+    const bool lite = Db()->Engine() == TEngine::SQLite;
+    for (const char* name : {"ind_ord_strt", "ind_ord_doc1_no", "ind_ord_doc3_no",
+                             "ind_ord_doc2_no", "ind_ord_pmt_no", "ind_note_ord_no_from"})
+        EXPECT_EQ(Count(lite ? "select count(*) from sqlite_master where type = 'index' and "
+                               "lower(name) = :N"
+                             : "select count(*) from pg_indexes where schemaname = "
+                               "current_schema() and lower(indexname) = :N",
+                        {{"N", QString::fromLatin1(name)}}),
+                  1)
+            << name;
+}
+
 TEST_P(OrvsFormTest, FiltersFromTheListAndTheBillsLines)
 {
     TOrvsForm& f = Open();
