@@ -12,6 +12,7 @@
 #include "courses/lines/OrdJob.h"
 #include "courses/lines/OrdStf.h"
 #include "courses/pickers/TrfSel.h"
+#include "courses/register/OrvsForm.h"
 #include "courses/window/Orv.h"
 #include "scheduling/register/VissForm.h"
 
@@ -37,5 +38,6 @@ void RegisterCoursesWindows()
         PrintDentalChart(r.PatNo, r.OrdNo, pictures);
     });
     RegisterEmergencyWindows();
+    RegisterOrvsForm();
     SetCallCardPrint(PrintCallCard);
 }

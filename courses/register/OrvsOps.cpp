@@ -1,0 +1,181 @@
+#include "courses/register/OrvsOps.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/lib/Lib.h"
+#include "warehouse/ledger/StockRoutines.h"
+
+#include <QDateTime>
+
+namespace {
+
+int Exec(TDatabase* db, const QString& sql, const QVariantMap& params)
+{
+    TQuery q(db);
+    q.SetSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    return q.ExecSql();
+}
+
+QVariant KeyOrNull(bool ticked, double key)
+{
+    return ticked && key != 0 ? QVariant(key) : QVariant(QMetaType(QMetaType::Double));
+}
+
+} // namespace
+
+bool EnsureBillIndexes(TDatabase* db)
+{
+    if (!db || !db->Connected())
+        return false;
+    const QString cacheKey = QStringLiteral("bills.indexes");
+    if (db->Cache().contains(cacheKey))
+        return db->Cache().value(cacheKey).toBool();
+    static const char* indexes[][3] = {
+        {"IND_ORD_STRT", "ORDERS", "ORD_STRT"},
+        {"IND_ORD_DOC1_NO", "ORDERS", "ORD_DOC1_NO"},
+        {"IND_ORD_DOC3_NO", "ORDERS", "ORD_DOC3_NO"},
+        {"IND_ORD_DOC2_NO", "ORDERS", "ORD_DOC2_NO"},
+        {"IND_ORD_PMT_NO", "ORDERS", "ORD_PMT_NO"},
+        {"IND_NOTE_ORD_NO_FROM", "NOTES", "NOTE_ORD_NO_FROM"},
+    };
+    bool ok = true;
+    try {
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+        for (const auto& ix : indexes)
+            if (db->TableExists(QLatin1String(ix[1])))
+                db->Exec(
+                    QStringLiteral("create index if not exists %1 on %2 (%3)")
+                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
+        tx.Commit();
+    } catch (const EDatabaseError&) {
+        ok = false;
+    }
+    db->Cache().insert(cacheKey, ok);
+    return ok;
+}
+
+bool ParseStampDate(const QString& text, QDate& date)
+{
+    const QString t = text.trimmed();
+    date = QDate();
+    if (t.isEmpty())
+        return true;
+    date = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+    return date.isValid();
+}
+
+bool StampBillMaterials(TDatabase* db, double ordNo, const TStampChoices& c)
+{
+    if (ordNo == 0 || c.IsEmpty())
+        return false;
+    QString sql = QStringLiteral(
+        "update ORDSTF set OSF_DOC_NO = :Doc, OSF_CAB_NO = :Cab, OSF_PLA_NUM = :Pla");
+    QVariantMap p{{QStringLiteral("Doc"), KeyOrNull(c.ByDoc, c.DocNo)},
+                  {QStringLiteral("Cab"), KeyOrNull(c.ByCab, c.CabNo)},
+                  {QStringLiteral("Pla"), c.ByPla && !c.PlaNum.trimmed().isEmpty()
+                                              ? QVariant(c.PlaNum.trimmed())
+                                              : QVariant(QMetaType(QMetaType::QString))},
+                  {QStringLiteral("OrdNo"), ordNo}};
+    if (c.Date.isValid()) {
+        sql += QStringLiteral(", OSF_DATE = :Date");
+        p.insert(QStringLiteral("Date"), QDateTime(c.Date, QTime(0, 0)));
+    } else {
+        sql += QStringLiteral(", OSF_DATE = (select ORD_STRT from ORDERS where ORD_NO = :OrdNo2)");
+        p.insert(QStringLiteral("OrdNo2"), ordNo);
+    }
+    if (c.ByStore) {
+        if (c.StoreNo != 0) {
+            sql += QStringLiteral(", OSF_WAR_NO = :Store");
+            p.insert(QStringLiteral("Store"), c.StoreNo);
+        } else {
+            sql += QStringLiteral(", OSF_WAR_NO = (select COALESCE(ORD_DIV_NO, 0) from ORDERS "
+                                  "where ORD_NO = :OrdNo3)");
+            p.insert(QStringLiteral("OrdNo3"), ordNo);
+        }
+    }
+    sql += QStringLiteral(" where OSF_ORD_NO = :OrdNo");
+    Exec(db, sql, p);
+    return true;
+}
+
+bool AddBillNormMaterials(TDatabase* db, double ordNo)
+{
+    TQuery q(db);
+    q.SetSql(
+        QStringLiteral("select ORD_PAT_NO, ORD_PMT_NO, ORD_CRN_NO from ORDERS where ORD_NO = :No"));
+    q.SetParam(QStringLiteral("No"), ordNo);
+    q.Open();
+    if (q.Eof())
+        return false;
+    const double pat = q.FieldByName(QStringLiteral("ORD_PAT_NO")).AsFloat();
+    const double pmt = q.FieldByName(QStringLiteral("ORD_PMT_NO")).AsFloat();
+    const double cur = q.FieldByName(QStringLiteral("ORD_CRN_NO")).AsFloat();
+    q.Close();
+    TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+    if (!AddOsfNorms(ordNo, pat, pmt) || !ChgStfPrice(ordNo, cur))
+        return false; // the scope undoes the bill's half-done work
+    tx.Commit();
+    return true;
+}
+
+void ClearBillMaterials(TDatabase* db, double ordNo)
+{
+    if (ordNo == 0)
+        return;
+    Exec(db, QStringLiteral("delete from ORDSTF where OSF_ORD_NO = :No"),
+         {{QStringLiteral("No"), ordNo}});
+}
+
+void SetTransferMark(TDatabase* db, double ordNo, int value)
+{
+    TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+    const QVariantMap p{{QStringLiteral("V"), value}, {QStringLiteral("No"), ordNo}};
+    Exec(db, QStringLiteral("update ORDERS set ORD_MOVE = :V where ORD_NO = :No"), p);
+    Exec(db, QStringLiteral("update PATSALDO set PSA_MOVE = :V where PSA_ORD_NO = :No"), p);
+    tx.Commit();
+}
+
+bool SetBillDivisionFromDoctor(TDatabase* db, double ordNo, bool onlyEmpty)
+{
+    if (ordNo == 0)
+        return false;
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select ORD_DOC1_NO, ORD_DIV_NO from ORDERS where ORD_NO = :No"));
+    q.SetParam(QStringLiteral("No"), ordNo);
+    q.Open();
+    if (q.Eof())
+        return false;
+    if (onlyEmpty && q.FieldByName(QStringLiteral("ORD_DIV_NO")).AsFloat() != 0)
+        return false;
+    const double div = GetPersonDivNo(q.FieldByName(QStringLiteral("ORD_DOC1_NO")).AsFloat());
+    q.Close();
+    return Exec(db, QStringLiteral("update ORDERS set ORD_DIV_NO = :Div where ORD_NO = :No"),
+                {{QStringLiteral("Div"), div}, {QStringLiteral("No"), ordNo}}) > 0;
+}
+
+void SetBillMaterialsStore(TDatabase* db, double ordNo)
+{
+    if (ordNo == 0)
+        return;
+    Exec(db,
+         QStringLiteral("update ORDSTF set OSF_WAR_NO = (select ORD_DIV_NO from ORDERS where "
+                        "ORD_NO = :No) where OSF_ORD_NO = :No2 and exists (select 1 from ORDERS "
+                        "where ORD_NO = :No3 and ORD_DIV_NO <> 0)"),
+         {{QStringLiteral("No"), ordNo},
+          {QStringLiteral("No2"), ordNo},
+          {QStringLiteral("No3"), ordNo}});
+}
+
+bool SetBillOrganisation(TDatabase* db, double ordNo, double bnlPmtNo)
+{
+    if (ordNo == 0)
+        return false;
+    return Exec(db,
+                QStringLiteral(
+                    "update ORDERS set ORD_ORG_NO = (select PER_ORG_NO from PERSONS where PER_NO "
+                    "= ORD_PAT_NO) where ORD_NO = :No and (ORD_ORG_NO is null or ORD_ORG_NO = 0) "
+                    "and ORD_PMT_NO = :Pmt and ORD_PAT_NO is not null and ORD_PAT_NO <> 0"),
+                {{QStringLiteral("No"), ordNo}, {QStringLiteral("Pmt"), bnlPmtNo}}) > 0;
+}

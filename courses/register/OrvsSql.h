@@ -1,0 +1,70 @@
+#pragma once
+
+// The statements of the bills register as plain functions: the register's filters in, SQL text
+// and its bound values out. Every key, number and date is a bound value; orders come from a fixed
+// mapping of the grid's fields to real columns.
+
+#include "core/lib/Lib.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+
+#include <array>
+
+// The register's specialist roles, in the order of its columns, filters and buttons:
+// specialist 1 = ORD_DOC1_NO, 2 = ORD_DOC3_NO, 3 = ORD_DOC2_NO, 4 = ORD_DOC4_NO.
+const std::array<const char*, 4>& OrvsDocColumns();
+
+struct TOrvsFilters
+{
+    bool ByNo = false; // "ID:" (an integer, else no condition)
+    QString NoText;
+    bool ByPeriod = true; // "Выполненные с:" ... "по:", both days whole
+    QDate DateS, DateF;
+    bool ByPat = false; // "Клиент:"
+    double PatNo = 0;
+    bool ByOrg = false; // "Организация:"
+    double OrgNo = 0;
+    std::array<bool, 4> ByDoc{};   // "Специалист 1:" ... "Специалист 4:"
+    std::array<double, 4> DocNo{}; // by role, see OrvsDocColumns()
+    bool ByPmt = false;            // "ФО:"
+    double PmtNo = 0;
+    // Bills of payment method 121 are listed only for a user holding right 100000 who ticked "+".
+    bool WithHidden = false;
+    bool NoDiv = false;  // "Без подразделения"
+    bool Marked = false; // "%"
+    TSqlFilter Div;      // the main window's division filter on ORD_DIV_NO
+};
+
+struct TOrvsSql
+{
+    QString Text;
+    QVariantMap Params;
+};
+
+inline const QString OrvsDefaultOrder = QStringLiteral("ORD_STRT");
+inline const QString OrvsNotesDefaultOrder = QStringLiteral("NOTE_DATE");
+
+// The bills list; `order` is a clause from OrvsOrderOf (or the default) with its direction.
+TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order = OrvsDefaultOrder);
+// The order a title click on a field of the bills grid gives: a person column by the name of the
+// person in that role, "%" by ORD_MOVE; empty for a field the list does not sort by.
+QString OrvsOrderOf(const QString& field);
+
+// The service lines of a bill (nothing for bill 0).
+TOrvsSql BuildOrvsJobsSql(double ordNo);
+// The material lines of a bill, or of one service line when `byJob` is set and `ojbNo` is not 0.
+TOrvsSql BuildOrvsStfsSql(double ordNo, bool byJob, double ojbNo);
+// The card entries: of the bill when `byOrd` is set and the bill is not 0, else of the period;
+// then the client, specialist 1 and organisation (of the entry's client) filters.
+TOrvsSql BuildOrvsNotesSql(const TOrvsFilters& f, bool byOrd, double ordNo,
+                           const QString& order = OrvsNotesDefaultOrder);
+// "По услуге: <name>, код <code>" while ticked, "По услуге" otherwise.
+QString OrvsByJobCaption(bool ticked, const QString& jobName, const QString& jobDenote);
+// The "%" column: "-" for 0 or empty, "%" for 1, empty otherwise.
+QString OrvsMoveMark(const QVariant& move);
+
+// The four sums of the status bar, in the order of its panels 2 to 5.
+const QStringList& OrvsSumFields();
+QString OrvsSumText(int panel, double value); // panel 0..3

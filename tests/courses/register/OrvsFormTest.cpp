@@ -1,0 +1,276 @@
+// The bills register headless: today's bills with the caption count and the sums, the sort by a
+// role's name, the specialist taken from the list, the lines of the current bill, the client card
+// opened on the bill, and the card entries' commands.
+
+#include "courses/register/OrvsForm.h"
+#include "TestSql.h"
+#include "clients/card/PatCard.h"
+#include "core/db/Query.h"
+#include "core/shell/MainState.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+QDateTime Today(int h, int m = 0)
+{
+    return QDateTime(QDate::currentDate(), QTime(h, m));
+}
+
+class OrvsFormTest : public TSqlDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TSqlDbTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"ORDERS", "PERSONS", "TARIFFS", "CURRENCY", "PAYMETHODS", "DIVISIONS",
+                          "ORGANIZATIONS", "NOTES", "ORDJOB", "JOBS", "ORDSTF", "STUFF", "UNITS",
+                          "CABINETS", "DIVINDEX", "TABLESS", "PARTY", "LOG", "PATSALDO"}));
+        Exec("insert into TARIFFS (TRF_NO, TRF_NAME) values (1, 'Основной')");
+        Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_RATE_USD) values (100, 'руб', 1)");
+        Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, 'Нал'), (121, 'Скрытая')");
+        Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (61, 'Яковлев'), "
+             "(62, 'Борисов'), (71, 'Вера'), (73, 'Глеб')");
+        Exec("insert into ORDERS (ORD_NO, ORD_STRT, ORD_PAT_NO, ORD_PMT_NO, ORD_TRF_NO, "
+             "ORD_CRN_NO, ORD_DOC1_NO, ORD_DOC2_NO, ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, "
+             "ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_MOVE) values "
+             "(1, :T1, 61, 120, 1, 100, 71, 73, 100, 90, 80, 70, 1), "
+             "(2, :T2, 62, 120, 1, 100, 73, 71, 200, 180, 160, 140, 0), "
+             "(3, :T3, 62, 121, 1, 100, 73, 71, 1000, 1000, 1000, 1000, 0), "
+             "(4, :T4, 62, 120, 1, 100, 73, 71, 1000, 1000, 1000, 1000, 0)",
+             {{QStringLiteral("T1"), Today(9)},
+              {QStringLiteral("T2"), Today(23, 59)},
+              {QStringLiteral("T3"), Today(10)},
+              {QStringLiteral("T4"), Today(9).addDays(-1)}});
+        Exec("insert into JOBS (JOB_NO, JOB_NAME, JOB_DENOTE) values (201, 'Осмотр', 'A')");
+        Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_PRC, OJB_JOB_QNT, "
+             "OJB_JOB_KO) values (11, 1, 201, 100, 1, 1), (12, 2, 201, 200, 1, 1)");
+        Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_DATE, NOTE_PER_NO) values "
+             "(31, 1, :D, 61), (32, 2, :D, 62)",
+             {{QStringLiteral("D"), Today(9)}});
+        SetUserFunctionChecker([this](int right) { return Rights.contains(right); });
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        SetUserFunctionChecker(nullptr);
+        TSqlDbTest::TearDown();
+    }
+    TOrvsForm& Open()
+    {
+        Form = std::make_unique<TOrvsForm>();
+        Form->show();
+        return *Form;
+    }
+    QStringList Bills()
+    {
+        QStringList out;
+        TQuery& q = Form->Bills();
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.FieldByName(QStringLiteral("ORD_NO")).AsString();
+        q.First();
+        return out;
+    }
+    int Section(const char* field)
+    {
+        return Form->Bills().FieldByName(QLatin1String(field)).Index();
+    }
+
+    QSet<int> Rights;
+    std::unique_ptr<TOrvsForm> Form;
+    TScriptedDialogs Dialogs_;
+};
+
+TEST_P(OrvsFormTest, TodaysBillsWithTheCountAndTheSums)
+{
+    TOrvsForm& f = Open();
+    EXPECT_EQ(Bills(), (QStringList{"1", "2"}));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Счета - 2"));
+    EXPECT_EQ(f.StatusPanel(1)->text(), QStringLiteral("Всего:   300.00"));
+    EXPECT_EQ(f.StatusPanel(4)->text(), QStringLiteral("К оплате КО:   210.00"));
+    EXPECT_FALSE(f.BlackCB->isVisible());
+    // The "%" column reads the mark, in red.
+    const QModelIndex mark = f.OrvGrid->model()->index(0, Section("ORD_MOVE"));
+    EXPECT_EQ(mark.data().toString(), QStringLiteral("%"));
+    EXPECT_EQ(f.OrvGrid->model()->index(1, Section("ORD_MOVE")).data().toString(),
+              QStringLiteral("-"));
+
+    // "Спец 3" (ORD_DOC2_NO) sorts by the name: the first click gives DESC.
+    f.OrvGrid->horizontalHeader()->sectionClicked(Section("DOC3_NAME"));
+    EXPECT_EQ(Bills(), (QStringList{"1", "2"})); // Глеб, Вера
+    f.OrvGrid->horizontalHeader()->sectionClicked(Section("DOC3_NAME"));
+    EXPECT_EQ(Bills(), (QStringList{"2", "1"}));
+
+    // Right 100000 and "+": bill 3 of method 121 shows.
+    Rights.insert(100000);
+    f.BlackCB->setChecked(true);
+    f.InitRefreshAll();
+    EXPECT_EQ(Bills().size(), 3);
+    Rights.clear();
+    f.InitRefreshAll();
+    EXPECT_EQ(Bills().size(), 2);
+}
+
+TEST_P(OrvsFormTest, OpeningMakesTheRegistersIndexes)
+{
+    Open();
+    const bool lite = Db()->Engine() == TEngine::SQLite;
+    for (const char* name : {"ind_ord_strt", "ind_ord_doc1_no", "ind_ord_doc3_no",
+                             "ind_ord_doc2_no", "ind_ord_pmt_no", "ind_note_ord_no_from"})
+        EXPECT_EQ(Count(lite ? "select count(*) from sqlite_master where type = 'index' and "
+                               "lower(name) = :N"
+                             : "select count(*) from pg_indexes where schemaname = "
+                               "current_schema() and lower(indexname) = :N",
+                        {{"N", QString::fromLatin1(name)}}),
+                  1)
+            << name;
+}
+
+TEST_P(OrvsFormTest, FiltersFromTheListAndTheBillsLines)
+{
+    TOrvsForm& f = Open();
+    f.Bills().First();
+    // Specialist 3 of the current bill (Глеб on bill 1).
+    f.DocFromBtn[2]->click();
+    EXPECT_TRUE(f.DocCB[2]->isChecked());
+    EXPECT_EQ(f.DocE[2]->text(), QStringLiteral("Глеб"));
+    EXPECT_EQ(Bills(), (QStringList{"1"}));
+    EXPECT_EQ(f.Jobs().FieldByName(QStringLiteral("OJB_NO")).AsInteger(), 11);
+    f.DocCB[2]->setChecked(false);
+    // "ID:" typed ticks the box; a text that is no number lists as without it.
+    f.NoE->setText(QStringLiteral("2"));
+    f.NoE->textEdited(QStringLiteral("2"));
+    EXPECT_TRUE(f.NoCB->isChecked());
+    EXPECT_EQ(Bills(), (QStringList{"2"}));
+    EXPECT_EQ(f.Jobs().FieldByName(QStringLiteral("OJB_NO")).AsInteger(), 12);
+    f.NoE->setText(QStringLiteral("12a"));
+    f.NoE->textEdited(QStringLiteral("12a"));
+    EXPECT_EQ(Bills(), (QStringList{"1", "2"}));
+    // The card entries of the bill.
+    f.BottomPC->setCurrentIndex(1);
+    f.Bills().First();
+    f.InitRefreshNots();
+    EXPECT_EQ(f.Notes().RecordCount(), 1);
+    EXPECT_EQ(f.NotCaption->text(), QStringLiteral("Записи в карте - 1"));
+}
+
+TEST_P(OrvsFormTest, ClientCardOnTheBill)
+{
+    TOrvsForm& f = Open();
+    double opened = 0, located = 0;
+    QString page;
+    const TRecordOpener old = RegisterRecordOpener(QStringLiteral("TPatientForm"), [&](double key) {
+        opened = key;
+        located = CardStartOrderNo;
+        page = CardStartPage;
+        return true;
+    });
+    f.Bills().First();
+    f.Bills().Next();
+    EXPECT_TRUE(f.PatCardClick());
+    RegisterRecordOpener(QStringLiteral("TPatientForm"), old);
+    EXPECT_EQ(opened, 62);
+    EXPECT_EQ(located, 2);
+    EXPECT_EQ(page, QStringLiteral("PerOrdTS"));
+    EXPECT_EQ(CardStartOrderNo, 0);
+    EXPECT_TRUE(CardStartPage.isEmpty());
+}
+
+TEST_P(OrvsFormTest, CardEntriesDeletedBySelection)
+{
+    TOrvsForm& f = Open();
+    f.BottomPC->setCurrentIndex(1);
+    f.ByOrdCB->setChecked(false);
+    f.InitRefreshNots();
+    ASSERT_EQ(f.Notes().RecordCount(), 2);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    f.NotGrid->selectAll();
+    EXPECT_TRUE(f.DelNoteClick());
+    EXPECT_EQ(Count("select count(*) from NOTES"), 0);
+}
+
+TEST_P(OrvsFormTest, StampRefusesABadDateBeforeAsking)
+{
+    TOrvsForm& f = Open();
+    Exec("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (107, 'шт')");
+    Exec("insert into STUFF (STUFF_NO, STUFF_NAME, STUFF_UNIT_NO) values (401, 'Бинт', 107)");
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_STF_NO, OSF_WAR_NO) values (21, 1, 401, 9)");
+    f.WoDateE->setText(QStringLiteral("31.02.2026"));
+    EXPECT_FALSE(f.StampClick());
+    ASSERT_EQ(Dialogs_.Shown().size(), 1);
+    EXPECT_FALSE(Dialogs_.Shown().front().IsQuestion);
+    EXPECT_EQ(Number("select OSF_WAR_NO from ORDSTF where OSF_NO = 21"), 9);
+    // Emptied: the bill's own date; the store from the bill (none: 0).
+    f.WoDateE->clear();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    f.Bills().First();
+    EXPECT_TRUE(f.StampClick());
+    EXPECT_EQ(Number("select OSF_WAR_NO from ORDSTF where OSF_NO = 21"), 0);
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_DATE = :D", {{"D", Today(9)}}), 1);
+}
+
+TEST_P(OrvsFormTest, TransferMarkNeedsTheRightAndASelection)
+{
+    TOrvsForm& f = Open();
+    Exec("insert into PATSALDO (PSA_NO, PSA_ORD_NO, PSA_MOVE) values (1, 2, 1), (2, 2, 1)");
+    EXPECT_FALSE(f.SetMoveClick(0)) << "without right 100086";
+    EXPECT_TRUE(Dialogs_.Shown().empty());
+    Rights.insert(OrvClearMoveRight);
+    f.show();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    f.OrvGrid->clearSelection();
+    EXPECT_FALSE(f.SetMoveClick(0)) << "no row selected: only the message";
+    EXPECT_EQ(Number("select ORD_MOVE from ORDERS where ORD_NO = 1"), 1);
+    f.OrvGrid->selectAll();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f.SetMoveClick(0));
+    EXPECT_EQ(Number("select ORD_MOVE from ORDERS where ORD_NO = 1"), 0);
+    // The list is reloaded on the last bill it worked on.
+    EXPECT_EQ(f.CurrentOrdNo(), 2);
+    EXPECT_EQ(f.OrvGrid->currentIndex().row(), 1);
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_MOVE = 1"), 0);
+}
+
+TEST_P(OrvsFormTest, CourseTextMovedOnceByTheAdministrator)
+{
+    TOrvsForm& f = Open();
+    Exec("update ORDERS set ORD_TEXT = :T where ORD_NO = 1", {{"T", QByteArray("Жалобы на боль")}});
+    int transfers = 0;
+    const TRecordOpener old =
+        RegisterRecordOpener(QStringLiteral("CourseTextTransfer"), [&](double ordNo) {
+            ++transfers;
+            Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO_FROM) values (99, :O)", {{"O", ordNo}});
+            return true;
+        });
+    IsAdmin = false;
+    EXPECT_FALSE(f.MoveTextClick()) << "not the administrator";
+    IsAdmin = true;
+    f.OrvGrid->selectAll();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f.MoveTextClick());
+    EXPECT_EQ(transfers, 1) << "bill 2 has no text";
+    // The second run names the bill and makes nothing.
+    Dialogs_.Clear();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f.MoveTextClick());
+    EXPECT_EQ(transfers, 1);
+    bool named = false;
+    for (const auto& shown : Dialogs_.Shown())
+        named = named || shown.Text.contains(QStringLiteral("<1> уже была импортирована"));
+    EXPECT_TRUE(named);
+    IsAdmin = false;
+    RegisterRecordOpener(QStringLiteral("CourseTextTransfer"), old);
+}
+
+KV_INSTANTIATE_ENGINES(OrvsFormTest);
+
+} // namespace

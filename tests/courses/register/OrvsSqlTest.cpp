@@ -1,0 +1,281 @@
+// The bills register's statements on a small base, on both engines: which bills each filter
+// lists, the sort by a role's name, the lines of a bill and the card entries.
+
+#include "courses/register/OrvsSql.h"
+#include "TestSql.h"
+#include "core/ui/ListTotals.h"
+
+#include <functional>
+#include <set>
+
+namespace {
+
+QDateTime At(int dayOffset, int h, int m = 0)
+{
+    return QDateTime(QDate(2026, 3, 10).addDays(dayOffset), QTime(h, m));
+}
+
+class OrvsSqlTest : public TSqlDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TSqlDbTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables(
+            {"ORDERS", "PERSONS", "TARIFFS", "CURRENCY", "PAYMETHODS", "DIVISIONS", "ORGANIZATIONS",
+             "NOTES", "ORDJOB", "JOBS", "ORDSTF", "STUFF", "UNITS", "CABINETS", "DIVINDEX"}));
+        Exec("insert into TARIFFS (TRF_NO, TRF_NAME) values (1, 'Основной')");
+        Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE) values (100, 'руб')");
+        Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, 'Нал'), (121, 'Скрытая'), "
+             "(130, 'Безнал')");
+        Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values (5, 'Терапия', 255)");
+        Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (7, 'Завод')");
+        Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_ORG_NO) values "
+             "(61, 'Яковлев', 7), (62, 'Борисов', NULL), (71, 'Вера', NULL), (72, 'Анна', 7), "
+             "(73, 'Глеб', NULL), (74, 'Дина', NULL)");
+        // 1: today, client 61, spec 1..4 = 71..74, org 7, div 5, marked.
+        AddBill(1, At(0, 9), 61, 120,
+                {{"ORD_DOC1_NO", 71},
+                 {"ORD_DOC3_NO", 72},
+                 {"ORD_DOC2_NO", 73},
+                 {"ORD_DOC4_NO", 74},
+                 {"ORD_ORG_NO", 7},
+                 {"ORD_DIV_NO", 5},
+                 {"ORD_MOVE", 1}});
+        // 2: today, client 62, method 121, division 0.
+        AddBill(2, At(0, 11), 62, 121, {{"ORD_DIV_NO", 0}});
+        // 3: the last minute of the day: inside the whole end day.
+        AddBill(3, At(0, 23, 59), 62, 130, {{"ORD_DOC2_NO", 71}, {"ORD_DOC1_NO", 74}});
+        // 4: tomorrow's midnight: outside today.
+        AddBill(4, At(1, 0), 61, 120, {{"ORD_DIV_NO", 5}});
+        // 5: today, but without a tariff row: never listed.
+        AddBill(5, At(0, 10), 61, 120, {});
+        Exec("update ORDERS set ORD_TRF_NO = 99 where ORD_NO = 5");
+    }
+
+    void AddBill(int no, const QDateTime& strt, int pat, int pmt,
+                 const std::map<QString, QVariant>& extra)
+    {
+        QString cols = QStringLiteral("ORD_NO, ORD_STRT, ORD_PAT_NO, ORD_PMT_NO, ORD_TRF_NO, "
+                                      "ORD_CRN_NO, ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, "
+                                      "ORD_TOTAL_PRICE, ORD_TOTAL_PAY");
+        QString vals = QStringLiteral(":No, :Strt, :Pat, :Pmt, 1, 100, :A, :B, :C, :D");
+        QVariantMap p{{QStringLiteral("No"), no},      {QStringLiteral("Strt"), strt},
+                      {QStringLiteral("Pat"), pat},    {QStringLiteral("Pmt"), pmt},
+                      {QStringLiteral("A"), no * 100}, {QStringLiteral("B"), no * 10},
+                      {QStringLiteral("C"), no * 50},  {QStringLiteral("D"), no * 5}};
+        for (const auto& [col, v] : extra) {
+            cols += QStringLiteral(", ") + col;
+            vals += QStringLiteral(", :") + col;
+            p.insert(col, v);
+        }
+        ExecSqlText(QStringLiteral("insert into ORDERS (%1) values (%2)").arg(cols, vals), p);
+    }
+
+    static TOrvsFilters Today()
+    {
+        TOrvsFilters f;
+        f.DateS = At(0, 0).date();
+        f.DateF = At(0, 0).date();
+        return f;
+    }
+
+    QStringList Column(const TOrvsSql& sql, const char* field)
+    {
+        return StatementColumn(Db(), sql.Text, sql.Params, QString::fromLatin1(field));
+    }
+    std::set<int> Bills(const TOrvsSql& sql)
+    {
+        std::set<int> out;
+        for (const QString& s : Column(sql, "ORD_NO"))
+            out.insert(s.toInt());
+        return out;
+    }
+};
+
+TEST_P(OrvsSqlTest, EachFilterListsItsBills)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TOrvsFilters&)> Set;
+        std::set<int> Expect;
+    };
+    const std::vector<TCase> cases = {
+        {"today, its whole day; 121 hidden; no tariff never", nullptr, {1, 3}},
+        {"121 with right and +", [](TOrvsFilters& f) { f.WithHidden = true; }, {1, 2, 3}},
+        {"period off", [](TOrvsFilters& f) { f.ByPeriod = false; }, {1, 3, 4}},
+        {"empty end date: no period", [](TOrvsFilters& f) { f.DateF = QDate(); }, {1, 3, 4}},
+        {"ID as a number",
+         [](TOrvsFilters& f) {
+             f.ByNo = true;
+             f.NoText = QStringLiteral(" 3 ");
+         },
+         {3}},
+        {"ID 12a adds nothing",
+         [](TOrvsFilters& f) {
+             f.ByNo = true;
+             f.NoText = QStringLiteral("12a");
+         },
+         {1, 3}},
+        {"ID emptied adds nothing", [](TOrvsFilters& f) { f.ByNo = true; }, {1, 3}},
+        {"client",
+         [](TOrvsFilters& f) {
+             f.ByPat = true;
+             f.PatNo = 62;
+         },
+         {3}},
+        {"client ticked, none chosen", [](TOrvsFilters& f) { f.ByPat = true; }, {1, 3}},
+        {"organisation",
+         [](TOrvsFilters& f) {
+             f.ByOrg = true;
+             f.OrgNo = 7;
+         },
+         {1}},
+        {"specialist 1 is ORD_DOC1_NO",
+         [](TOrvsFilters& f) {
+             f.ByDoc[0] = true;
+             f.DocNo[0] = 74;
+         },
+         {3}},
+        {"specialist 2 is ORD_DOC3_NO",
+         [](TOrvsFilters& f) {
+             f.ByDoc[1] = true;
+             f.DocNo[1] = 72;
+         },
+         {1}},
+        {"specialist 3 is ORD_DOC2_NO",
+         [](TOrvsFilters& f) {
+             f.ByDoc[2] = true;
+             f.DocNo[2] = 71;
+         },
+         {3}},
+        {"specialist 4 is ORD_DOC4_NO",
+         [](TOrvsFilters& f) {
+             f.ByDoc[3] = true;
+             f.DocNo[3] = 74;
+         },
+         {1}},
+        {"method",
+         [](TOrvsFilters& f) {
+             f.ByPmt = true;
+             f.PmtNo = 130;
+         },
+         {3}},
+        {"method 121 without the right lists nothing",
+         [](TOrvsFilters& f) {
+             f.ByPmt = true;
+             f.PmtNo = 121;
+         },
+         {}},
+        {"no division: null or 0",
+         [](TOrvsFilters& f) {
+             f.NoDiv = true;
+             f.WithHidden = true;
+         },
+         {2, 3}},
+        {"marked %", [](TOrvsFilters& f) { f.Marked = true; }, {1}},
+        {"main division filter",
+         [](TOrvsFilters& f) { f.Div = DivFilter(QStringLiteral("ORD_DIV_NO"), true, 5, false); },
+         {1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOrvsFilters f = Today();
+        if (c.Set)
+            c.Set(f);
+        EXPECT_EQ(Bills(BuildOrvsListSql(f)), c.Expect);
+    }
+}
+
+TEST_P(OrvsSqlTest, PersonColumnsSortByTheNameInTheirRole)
+{
+    TOrvsFilters f = Today();
+    // "Спец 3" is ORD_DOC2_NO: bill 1 has Глеб, bill 3 Вера.
+    const QString o = OrvsOrderOf(QStringLiteral("DOC3_NAME"));
+    EXPECT_EQ(o, QStringLiteral("D3.PER_FULL_NAME"));
+    EXPECT_EQ(Column(BuildOrvsListSql(f, o), "ORD_NO"), (QStringList{"3", "1"}));
+    EXPECT_EQ(Column(BuildOrvsListSql(f, o + QStringLiteral(" DESC")), "ORD_NO"),
+              (QStringList{"1", "3"}));
+    f.ByPeriod = false;
+    EXPECT_EQ(Column(BuildOrvsListSql(f, OrvsOrderOf(QStringLiteral("PAT_NAME"))), "PAT_NAME"),
+              (QStringList{"Борисов", "Яковлев", "Яковлев"}));
+    EXPECT_EQ(OrvsOrderOf(QStringLiteral("MOVE_MARK")), QStringLiteral("ORD_MOVE"));
+    // A field the list does not know gives no order, never the text itself.
+    EXPECT_TRUE(OrvsOrderOf(QStringLiteral("ORD_NO; drop table ORDERS")).isEmpty());
+}
+
+TEST_P(OrvsSqlTest, TotalsAndMarks)
+{
+    const TListTotals t = ListTotals(Db(), BuildOrvsListSql(Today()).Text,
+                                     BuildOrvsListSql(Today()).Params, OrvsSumFields());
+    EXPECT_EQ(t.Rows, 2);
+    ASSERT_EQ(t.Sums.size(), 4);
+    EXPECT_DOUBLE_EQ(t.Sums[0], 400);
+    EXPECT_DOUBLE_EQ(t.Sums[3], 20);
+    EXPECT_EQ(OrvsSumText(0, 400), QStringLiteral("Всего:   400.00"));
+    EXPECT_EQ(OrvsMoveMark(QVariant()), QStringLiteral("-"));
+    EXPECT_EQ(OrvsMoveMark(0), QStringLiteral("-"));
+    EXPECT_EQ(OrvsMoveMark(1), QStringLiteral("%"));
+    EXPECT_EQ(OrvsMoveMark(2), QString());
+    EXPECT_EQ(OrvsByJobCaption(true, QStringLiteral("Осмотр"), QStringLiteral("A")),
+              QStringLiteral("По услуге: Осмотр, код A"));
+    EXPECT_EQ(OrvsByJobCaption(false, QStringLiteral("Осмотр"), QStringLiteral("A")),
+              QStringLiteral("По услуге"));
+}
+
+TEST_P(OrvsSqlTest, LinesOfTheBill)
+{
+    Exec("insert into JOBS (JOB_NO, JOB_NAME, JOB_DENOTE) values (201, 'Осмотр', 'A')");
+    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_PRC, OJB_JOB_QNT, "
+         "OJB_JOB_KO) values (11, 1, 201, 100, 2, 0.5), (12, 1, 201, 10, 1, 1), "
+         "(13, 3, 201, 1, 1, 1)");
+    Exec("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (107, 'шт')");
+    Exec("insert into STUFF (STUFF_NO, STUFF_NAME, STUFF_UNIT_NO) values (401, 'Бинт', 107)");
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_PRC, "
+         "OSF_STF_KRE) values (21, 1, 11, 401, 3, 2), (22, 1, 12, 401, 1, 1), "
+         "(23, 1, NULL, 401, 1, 1)");
+    const TOrvsSql jobs = BuildOrvsJobsSql(1);
+    EXPECT_EQ(Column(jobs, "OJB_NO"), (QStringList{"11", "12"}));
+    EXPECT_EQ(Column(jobs, "OJB_SUM_KO").first().toDouble(), 100);
+    EXPECT_TRUE(Column(BuildOrvsJobsSql(0), "OJB_NO").isEmpty());
+    EXPECT_EQ(Column(BuildOrvsStfsSql(1, true, 11), "OSF_NO"), (QStringList{"21"}));
+    EXPECT_EQ(Column(BuildOrvsStfsSql(1, true, 11), "OSF_SUM").first().toDouble(), 6);
+    // "По услуге:" without a current service line: all materials of the bill.
+    EXPECT_EQ(Column(BuildOrvsStfsSql(1, true, 0), "OSF_NO").size(), 3);
+    EXPECT_EQ(Column(BuildOrvsStfsSql(1, false, 11), "OSF_NO").size(), 3);
+    EXPECT_TRUE(Column(BuildOrvsStfsSql(0, false, 0), "OSF_NO").isEmpty());
+}
+
+TEST_P(OrvsSqlTest, CardEntries)
+{
+    // Entry 31 of bill 1 (client 61 of organisation 7, specialist 71 of none); 32 of no bill,
+    // today (client 62, specialist 72 of organisation 7); 33 yesterday.
+    Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_DATE, NOTE_PER_NO, NOTE_DOC_NO) values "
+         "(31, 1, :D1, 61, 71), (32, NULL, :D2, 62, 72), (33, NULL, :D3, 61, 71)",
+         {{QStringLiteral("D1"), At(-5, 9)},
+          {QStringLiteral("D2"), At(0, 23, 30)},
+          {QStringLiteral("D3"), At(-1, 9)}});
+    const TOrvsFilters today = Today();
+    auto notes = [&](const TOrvsSql& sql) { return Column(sql, "NOTE_NO"); };
+    EXPECT_EQ(notes(BuildOrvsNotesSql(today, true, 1)), (QStringList{"31"}));
+    // "По счету" with an empty list (bill 0) falls back to the period.
+    EXPECT_EQ(notes(BuildOrvsNotesSql(today, true, 0)), (QStringList{"32"}));
+    EXPECT_EQ(notes(BuildOrvsNotesSql(today, false, 1)), (QStringList{"32"}));
+    TOrvsFilters org = today;
+    org.ByPeriod = false;
+    org.ByOrg = true;
+    org.OrgNo = 7;
+    // The organisation is the entry's client's, not its specialist's.
+    EXPECT_EQ(notes(BuildOrvsNotesSql(org, false, 0, QStringLiteral("NOTE_DATE DESC"))),
+              (QStringList{"33", "31"}));
+    TOrvsFilters doc = today;
+    doc.ByPeriod = false;
+    doc.ByDoc[0] = true;
+    doc.DocNo[0] = 72;
+    EXPECT_EQ(notes(BuildOrvsNotesSql(doc, false, 0)), (QStringList{"32"}));
+}
+
+KV_INSTANTIATE_ENGINES(OrvsSqlTest);
+
+} // namespace
