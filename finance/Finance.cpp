@@ -4,6 +4,7 @@
 #include "finance/biometrics/BiosForm.h"
 #include "finance/card/PsaTab.h"
 #include "finance/fiscal/SparkCtrl.h"
+#include "finance/statistics/SlsForms.h"
 
 void RegisterFinanceWindows()
 {
@@ -11,4 +12,5 @@ void RegisterFinanceWindows()
     RegisterPaymentEditor();
     RegisterSparkPanel();
     RegisterCardPayments();
+    RegisterStatisticsWindows();
 }
