@@ -11,6 +11,7 @@
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "finance/statistics/AdvsForm.h"
 #include "finance/statistics/CalcSls.h"
 
 #include <QBarCategoryAxis>
@@ -666,4 +667,5 @@ void RegisterStatisticsWindows()
     RegisterWindowFactory(SlsOpesSlot, [](QWidget* owner) { return new TSlsOpesForm(owner); });
     RegisterWindowFactory(SlsDocsSlot, [](QWidget* owner) { return new TSlsDocsForm(owner); });
     RegisterWindowFactory(SlsTotSlot, [](QWidget* owner) { return new TSlsTotForm(owner); });
+    RegisterAdvsWindow();
 }

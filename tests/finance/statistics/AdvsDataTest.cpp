@@ -2,7 +2,16 @@
 // and the whole last day.
 
 #include "finance/statistics/AdvsData.h"
+#include "finance/statistics/AdvsForm.h"
+#include "finance/statistics/SlsForms.h"
+
 #include "TestSql.h"
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -110,3 +119,25 @@ TEST_P(AdvsDataTest, SortingByAKnownKeyOnly)
 }
 
 KV_INSTANTIATE_ENGINES(AdvsDataTest);
+
+TEST_P(AdvsDataTest, TheWindowShowsTheActivePageAndExportsItsTwoLists)
+{
+    TAdvsForm form(nullptr, Db());
+    form.ByDateCB->setChecked(false);
+    EXPECT_EQ(form.Grids[0]->Model->rowCount(), 3);
+    EXPECT_EQ(form.Captions[1]->text(), QStringLiteral("По рекламным источникам - 1"));
+    EXPECT_EQ(form.Totals[0]->text(),
+              QStringLiteral("ВСЕГО:   Клиентов: 4.00   Доход: 1800.00 р."));
+    // The organisations' page is built when it is shown.
+    EXPECT_EQ(form.Grids[2]->Model->rowCount(), 0);
+    form.Pages->setCurrentIndex(1);
+    EXPECT_EQ(form.Grids[2]->Model->rowCount(), 1);
+    EXPECT_EQ(form.Grids[3]->Model->rowCount(), 1);
+    const QString text = form.PageText();
+    EXPECT_TRUE(text.contains(QStringLiteral("ВСЕГО: Клиентов - организаций: 1, Доход: 900.00")))
+        << text.toStdString();
+    // A title click sorts descending first.
+    form.Pages->setCurrentIndex(0);
+    Q_EMIT form.Grids[0]->View->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(form.Grids[0]->Model->item(0, 0)->text(), QStringLiteral("Пресса"));
+}
