@@ -39,7 +39,6 @@ TAdvsForm::TAdvsForm(QWidget* parent, TDatabase* db)
 {
     setObjectName(QStringLiteral("AdvsForm"));
     setWindowTitle(QStringLiteral("Статистика по рекламе"));
-    setAttribute(Qt::WA_DeleteOnClose);
     auto* top = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     ByDateCB = new QCheckBox(QStringLiteral("За период с:"), this);
@@ -54,6 +53,7 @@ TAdvsForm::TAdvsForm(QWidget* parent, TDatabase* db)
         bar->addWidget(e);
         auto* cal = new QPushButton(QStringLiteral("..."), this);
         cal->setToolTip(QStringLiteral("Календарь"));
+        cal->setMaximumWidth(30);
         bar->addWidget(cal);
         connect(cal, &QPushButton::clicked, this, [this, e] {
             const QDate d = ParseDateText(e->text());
@@ -105,7 +105,6 @@ TAdvsForm::TAdvsForm(QWidget* parent, TDatabase* db)
         if (page >= 0 && page < 2 && FStale[page])
             RefreshPage();
     });
-    FormsRegistry().AttachWindow(AdvsSlot, this);
     RefreshPage();
 }
 

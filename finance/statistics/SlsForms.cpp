@@ -184,6 +184,7 @@ TSlsGrid::TSlsGrid(QWidget* parent)
     View->setSelectionBehavior(QAbstractItemView::SelectRows);
     View->verticalHeader()->hide();
     View->horizontalHeader()->setSectionsClickable(true);
+    View->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 void TSlsGrid::Show(const QList<TSlsRow>& rows, const QList<TSlsColumn>& columns)
@@ -205,14 +206,12 @@ void TSlsGrid::Show(const QList<TSlsRow>& rows, const QList<TSlsColumn>& columns
         }
         Model->appendRow(items);
     }
-    View->resizeColumnsToContents();
 }
 
 TSlsBaseForm::TSlsBaseForm(int slot, const QString& caption, QWidget* parent, TDatabase* db)
     : QWidget(parent), FSlot(slot), FDb(db ? db : MainDatabase())
 {
     setWindowTitle(caption);
-    setAttribute(Qt::WA_DeleteOnClose);
     auto* top = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     RefreshBtn = new QPushButton(QStringLiteral("Обновить"), this);
@@ -226,6 +225,8 @@ TSlsBaseForm::TSlsBaseForm(int slot, const QString& caption, QWidget* parent, TD
     FirstCalBtn->setToolTip(QStringLiteral("Календарь"));
     LastCalBtn = new QPushButton(QStringLiteral("..."), this);
     LastCalBtn->setToolTip(QStringLiteral("Календарь"));
+    for (QPushButton* b : {FirstCalBtn, LastCalBtn})
+        b->setMaximumWidth(30);
     MonthBtn = new QPushButton(QStringLiteral("Месяц"), this);
     MonthBtn->setToolTip(QStringLiteral("Выбор диапазона на месяц"));
     CalcBtn = new QPushButton(QStringLiteral("Расчет"), this);
@@ -276,7 +277,6 @@ TSlsBaseForm::TSlsBaseForm(int slot, const QString& caption, QWidget* parent, TD
         SetPeriod(first, last);
         Refresh();
     });
-    FormsRegistry().AttachWindow(slot, this);
 }
 
 TSlsPeriod TSlsBaseForm::Period() const
@@ -365,12 +365,17 @@ void TSlsBaseForm::changeEvent(QEvent* event)
     if (isActiveWindow()) {
         ApplyGridFontStyle(this);
         MainState().ActiveFormCode = FSlot;
-        if (!FActivated) {
-            FActivated = true;
-            Refresh();
-        }
     } else {
         MainState().ActiveFormCode = SlsInactiveCode;
+    }
+}
+
+void TSlsBaseForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FActivated) {
+        FActivated = true;
+        Refresh();
     }
 }
 

@@ -67,6 +67,7 @@ protected:
     virtual QChartView* CurrentChart() const = 0;
     virtual TSlsGrid* CurrentGrid(QString& title) const = 0;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override; // the first showing reads the rows
 
     QList<QChartView*> FCharts;
     bool FPassShown = false; // the "+" state the shown rows were read with
