@@ -5,6 +5,7 @@
 #include "finance/card/PsaTab.h"
 #include "finance/fiscal/SparkCtrl.h"
 #include "finance/journal/OpssForm.h"
+#include "finance/statistics/SlsForms.h"
 
 void RegisterFinanceWindows()
 {
@@ -13,4 +14,5 @@ void RegisterFinanceWindows()
     RegisterSparkPanel();
     RegisterCardPayments();
     RegisterJournalWindow();
+    RegisterStatisticsWindows();
 }

@@ -1,0 +1,676 @@
+#include "finance/statistics/SlsForms.h"
+
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/Pickers.h"
+#include "core/shell/FormsRegistry.h"
+#include "core/shell/MainState.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/LibWidgets.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
+#include "finance/statistics/AdvsForm.h"
+#include "finance/statistics/CalcSls.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDateTimeAxis>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+
+const QString DateFormat = QStringLiteral("dd.MM.yyyy");
+
+QString CellText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(DateFormat);
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'f', 2);
+    return v.toString();
+}
+
+struct TSeriesDef
+{
+    QString Label;
+    QString Field;
+};
+
+void ShowPie(QChartView* view, const QString& title, const QList<TSlsRow>& rows,
+             const QString& field)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    auto* series = new QPieSeries(chart);
+    for (const TSlsRow& r : rows)
+        if (const double v = r.value(field).toDouble(); v > 0)
+            series->append(r.value(QStringLiteral("PER_FULL_NAME")).toString(), v);
+    series->setLabelsVisible(true);
+    chart->addSeries(series);
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old;
+}
+
+void ShowBars(QChartView* view, const QString& title, const QList<TSlsRow>& rows,
+              const QList<TSeriesDef>& defs)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    auto* series = new QBarSeries(chart);
+    QStringList names;
+    for (const TSlsRow& r : rows)
+        names << r.value(QStringLiteral("PER_FULL_NAME")).toString();
+    for (const TSeriesDef& d : defs) {
+        auto* set = new QBarSet(d.Label);
+        for (const TSlsRow& r : rows)
+            *set << r.value(d.Field).toDouble();
+        series->append(set);
+    }
+    chart->addSeries(series);
+    auto* x = new QBarCategoryAxis(chart);
+    x->append(names);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    auto* y = new QValueAxis(chart);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old;
+}
+
+void ShowLines(QChartView* view, const QString& title, const QList<TSlsRow>& rows,
+               const QList<TSeriesDef>& defs)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    auto* x = new QDateTimeAxis(chart);
+    x->setFormat(QStringLiteral("dd.MM.yy"));
+    auto* y = new QValueAxis(chart);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    double top = 0;
+    for (const TSeriesDef& d : defs) {
+        auto* s = new QLineSeries(chart);
+        s->setName(d.Label);
+        for (const TSlsRow& r : rows) {
+            const double v = r.value(d.Field).toDouble();
+            top = qMax(top, v);
+            s->append(double(QDateTime(r.value(QStringLiteral("SLS_DATE_WF")).toDate(), QTime(0, 0))
+                                 .toMSecsSinceEpoch()),
+                      v);
+        }
+        chart->addSeries(s);
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+    if (!rows.isEmpty()) {
+        x->setRange(QDateTime(rows.first().value(QStringLiteral("SLS_DATE_WF")).toDate(), {}),
+                    QDateTime(rows.last().value(QStringLiteral("SLS_DATE_WF")).toDate(), {}));
+    }
+    y->setRange(0, top > 0 ? top * 1.1 : 1);
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old;
+}
+
+QWidget* Page(QWidget* content, QLabel* legend = nullptr)
+{
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->addWidget(content, 1);
+    if (legend)
+        l->addWidget(legend);
+    return page;
+}
+
+QLabel* LegendLabel()
+{
+    auto* l = new QLabel(SlsLegend());
+    l->setWordWrap(true);
+    return l;
+}
+
+QString OurOrgName()
+{
+    TDatabase* db = MainDatabase();
+    if (!db)
+        return {};
+    try {
+        TQuery q(db);
+        q.SetSql(QStringLiteral("select ORG_NAME from PREFERENCES, ORGANIZATIONS"
+                                " where PRE_OUR_ORG_NO = ORG_NO"));
+        q.Open();
+        return q.Eof() ? QString() : q.Fields(0).AsString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+TSlsGrid::TSlsGrid(QWidget* parent)
+{
+    View = new QTableView(parent);
+    Model = new QStandardItemModel(View);
+    View->setModel(Model);
+    View->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    View->setSelectionBehavior(QAbstractItemView::SelectRows);
+    View->verticalHeader()->hide();
+    View->horizontalHeader()->setSectionsClickable(true);
+    View->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+}
+
+void TSlsGrid::Show(const QList<TSlsRow>& rows, const QList<TSlsColumn>& columns)
+{
+    Columns = columns;
+    Model->clear();
+    QStringList captions;
+    for (const TSlsColumn& c : columns)
+        captions << c.Caption;
+    Model->setHorizontalHeaderLabels(captions);
+    for (const TSlsRow& r : rows) {
+        QList<QStandardItem*> items;
+        for (const TSlsColumn& c : columns) {
+            const QVariant v = c.Value(r);
+            auto* item = new QStandardItem(CellText(v));
+            if (v.typeId() != QMetaType::QString)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            items << item;
+        }
+        Model->appendRow(items);
+    }
+}
+
+TSlsBaseForm::TSlsBaseForm(int slot, const QString& caption, QWidget* parent, TDatabase* db)
+    : QWidget(parent), FSlot(slot), FDb(db ? db : MainDatabase())
+{
+    setWindowTitle(caption);
+    auto* top = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    RefreshBtn = new QPushButton(QStringLiteral("Обновить"), this);
+    RefreshBtn->setToolTip(QStringLiteral("Обновить данные"));
+    PrintBtn = new QPushButton(QStringLiteral("Печать"), this);
+    FirstEdit = new QLineEdit(this);
+    LastEdit = new QLineEdit(this);
+    for (QLineEdit* e : {FirstEdit, LastEdit})
+        e->setMaximumWidth(90);
+    FirstCalBtn = new QPushButton(QStringLiteral("..."), this);
+    FirstCalBtn->setToolTip(QStringLiteral("Календарь"));
+    LastCalBtn = new QPushButton(QStringLiteral("..."), this);
+    LastCalBtn->setToolTip(QStringLiteral("Календарь"));
+    for (QPushButton* b : {FirstCalBtn, LastCalBtn})
+        b->setMaximumWidth(30);
+    MonthBtn = new QPushButton(QStringLiteral("Месяц"), this);
+    MonthBtn->setToolTip(QStringLiteral("Выбор диапазона на месяц"));
+    CalcBtn = new QPushButton(QStringLiteral("Расчет"), this);
+    CalcBtn->setToolTip(QStringLiteral("Рассчет и подготовка статистических таблиц"));
+    BlackCB = new QCheckBox(QStringLiteral("+"), this);
+    InitBlackCB(BlackCB);
+    ThreeDCB = new QCheckBox(QStringLiteral("3D"), this);
+    bar->addWidget(RefreshBtn);
+    bar->addWidget(PrintBtn);
+    bar->addWidget(new QLabel(QStringLiteral("За период с:"), this));
+    bar->addWidget(FirstEdit);
+    bar->addWidget(FirstCalBtn);
+    bar->addWidget(new QLabel(QStringLiteral("по:"), this));
+    bar->addWidget(LastEdit);
+    bar->addWidget(LastCalBtn);
+    bar->addWidget(MonthBtn);
+    bar->addWidget(CalcBtn);
+    bar->addWidget(BlackCB);
+    bar->addWidget(ThreeDCB);
+    bar->addStretch(1);
+    top->addLayout(bar);
+    Pages = new QTabWidget(this);
+    top->addWidget(Pages, 1);
+
+    const QDate today = QDate::currentDate();
+    SetPeriod(SlsWeekStart(today.addDays(-180)), SlsWeekEnd(today));
+
+    connect(RefreshBtn, &QPushButton::clicked, this, [this] { Refresh(); });
+    connect(PrintBtn, &QPushButton::clicked, this, &TSlsBaseForm::Print);
+    connect(CalcBtn, &QPushButton::clicked, this, &TSlsBaseForm::Calc);
+    connect(ThreeDCB, &QCheckBox::toggled, this, &TSlsBaseForm::ApplyTheme);
+    auto pick = [this](QLineEdit* edit, auto snap) {
+        PickDateForm()->SetDate(ParseDateText(edit->text()).isValid() ? ParseDateText(edit->text())
+                                                                      : QDate::currentDate());
+        if (ShowModal(PickDateForm()) != QDialog::Accepted)
+            return;
+        edit->setText(snap(PickDateForm()->GetDate()).toString(DateFormat));
+        Refresh();
+    };
+    connect(FirstCalBtn, &QPushButton::clicked, this,
+            [this, pick] { pick(FirstEdit, SlsWeekStart); });
+    connect(LastCalBtn, &QPushButton::clicked, this, [this, pick] { pick(LastEdit, SlsWeekEnd); });
+    connect(MonthBtn, &QPushButton::clicked, this, [this] {
+        PickDateForm()->SetDate(Period().First.isValid() ? Period().First : QDate::currentDate());
+        if (ShowModal(PickDateForm()) != QDialog::Accepted)
+            return;
+        const auto [first, last] = SlsMonthPeriod(PickDateForm()->GetDate());
+        SetPeriod(first, last);
+        Refresh();
+    });
+}
+
+TSlsPeriod TSlsBaseForm::Period() const
+{
+    return {ParseDateText(FirstEdit->text()), ParseDateText(LastEdit->text()),
+            BlackCB->isChecked()};
+}
+
+void TSlsBaseForm::SetPeriod(const QDate& first, const QDate& last)
+{
+    FirstEdit->setText(first.toString(DateFormat));
+    LastEdit->setText(last.toString(DateFormat));
+}
+
+QChartView* TSlsBaseForm::NewChart(QWidget* parent)
+{
+    auto* view = new QChartView(new QChart, parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    FCharts << view;
+    return view;
+}
+
+void TSlsBaseForm::ApplyTheme()
+{
+    // Qt Charts draws no depth: "3D" switches to the shaded theme.
+    for (QChartView* v : FCharts)
+        v->chart()->setTheme(ThreeDCB->isChecked() ? QChart::ChartThemeBlueCerulean
+                                                   : QChart::ChartThemeLight);
+}
+
+void TSlsBaseForm::Calc()
+{
+    TCalcSlsForm form(FDb, this);
+    const TSlsPeriod p = Period();
+    form.SetPeriod(p.First, p.Last);
+    ShowModal(&form);
+}
+
+void TSlsBaseForm::Print()
+{
+    if (QChartView* chart = CurrentChart()) {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog dialog(&printer, this);
+        if (ShowModal(&dialog) == QDialog::Accepted)
+            PrintChart(chart, printer, QPageLayout::Landscape);
+        return;
+    }
+    QString title;
+    TSlsGrid* grid = CurrentGrid(title);
+    if (!grid)
+        return;
+    const TSlsPeriod p = Period();
+    QString html = QStringLiteral("<p>%1</p><h3 align=center>%2</h3><p>За период с %3 по: %4"
+                                  " &nbsp; %5</p><table border=1 cellspacing=0 cellpadding=2><tr>")
+                       .arg(OurOrgName().toHtmlEscaped(), title.toHtmlEscaped(),
+                            p.First.toString(DateFormat), p.Last.toString(DateFormat),
+                            FPassShown ? QStringLiteral("+") : QStringLiteral("-"));
+    for (int c = 0; c < grid->Model->columnCount(); ++c)
+        html += QStringLiteral("<th>%1</th>")
+                    .arg(grid->Model->horizontalHeaderItem(c)->text().toHtmlEscaped());
+    html += QStringLiteral("</tr>");
+    for (int r = 0; r < grid->Model->rowCount(); ++r) {
+        html += QStringLiteral("<tr>");
+        for (int c = 0; c < grid->Model->columnCount(); ++c)
+            html +=
+                QStringLiteral("<td>%1</td>").arg(grid->Model->item(r, c)->text().toHtmlEscaped());
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table><p><small>%1</small></p>").arg(SlsLegend().toHtmlEscaped());
+    QTextDocument doc;
+    doc.setHtml(html);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(grid->Model->columnCount() > 10 ? QPageLayout::Landscape
+                                                               : QPageLayout::Portrait);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&doc](QPrinter* pr) { doc.print(pr); });
+    ShowModal(&preview);
+}
+
+void TSlsBaseForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow()) {
+        ApplyGridFontStyle(this);
+        MainState().ActiveFormCode = FSlot;
+    } else {
+        MainState().ActiveFormCode = SlsInactiveCode;
+    }
+}
+
+void TSlsBaseForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FActivated) {
+        FActivated = true;
+        Refresh();
+    }
+}
+
+// --- registrars --------------------------------------------------------------------------------
+
+TSlsOpesForm::TSlsOpesForm(QWidget* parent, TDatabase* db)
+    : TSlsBaseForm(SlsOpesSlot, QStringLiteral("Статистика по регистраторам"), parent, db)
+{
+    setObjectName(QStringLiteral("SlsOpesForm"));
+    SvoGrid = new TSlsGrid(this);
+    Pages->addTab(Page(SvoGrid->View, LegendLabel()), QStringLiteral("Сводка по регистраторам"));
+    PieChart = NewChart(this);
+    Pages->addTab(Page(PieChart), QStringLiteral("Диаграммы"));
+    BarChart = NewChart(this);
+    Pages->addTab(Page(BarChart), QStringLiteral("Тренды"));
+
+    auto* one = new QWidget;
+    auto* l = new QVBoxLayout(one);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("По регистратору:")));
+    OpeEdit = new QLineEdit;
+    OpeEdit->setReadOnly(true);
+    row->addWidget(OpeEdit, 1);
+    auto* pick = new QPushButton(QStringLiteral("..."));
+    pick->setToolTip(QStringLiteral("Справочник врачебного персонала"));
+    row->addWidget(pick);
+    l->addLayout(row);
+    auto* sub = new QTabWidget;
+    VisitsChart = NewChart(sub);
+    sub->addTab(VisitsChart, QStringLiteral("Регистрация приемов"));
+    TabGrid = new TSlsGrid(sub);
+    sub->addTab(TabGrid->View, QStringLiteral("Сводка по неделям"));
+    l->addWidget(sub, 1);
+    Pages->addTab(one, QStringLiteral("Статистика по регистратору"));
+
+    connect(pick, &QPushButton::clicked, this, [this] {
+        TPickRequest req;
+        req.CurrentNo = double(FOpeNo);
+        TPickResult res;
+        if (RunPicker(TPickerKind::Doc, req, res))
+            ChooseRegistrar(qint64(res.Key), res.Name);
+    });
+    connect(SvoGrid->View->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        if (const QString f = SlsSortField(SvoGrid->Columns, c); !f.isEmpty()) {
+            FSort = f;
+            Refresh();
+        }
+    });
+}
+
+void TSlsOpesForm::ChooseRegistrar(qint64 key, const QString& name)
+{
+    FOpeNo = key;
+    OpeEdit->setText(name);
+    Refresh();
+}
+
+void TSlsOpesForm::Refresh()
+{
+    const TSlsPeriod p = Period();
+    FPassShown = p.Hidden;
+    const QList<TSlsRow> rows = SlsOpesSummary(Db(), p, FSort);
+    SvoGrid->Show(rows, SlsOpesColumns());
+    ShowPie(PieChart, QStringLiteral("Регистрация приемов (всех)"), rows,
+            QStringLiteral("SLS_VIS"));
+    ShowBars(BarChart, QStringLiteral("Регистрация приемов и клиентов"), rows,
+             {{QStringLiteral("Приемов"), QStringLiteral("SLS_VIS")},
+              {QStringLiteral("Новых клиентов"), QStringLiteral("SLS_PAT")},
+              {QStringLiteral("Перв. обращения"), QStringLiteral("SLS_POB")},
+              {QStringLiteral("Перв. лечения"), QStringLiteral("SLS_PLE")}});
+    const QList<TSlsRow> weeks = FOpeNo ? SlsWeeks(Db(), p, 0, FOpeNo) : QList<TSlsRow>();
+    TabGrid->Show(weeks, SlsOpeWeekColumns());
+    ShowLines(VisitsChart, QStringLiteral("Регистрация приемов: ") + OpeEdit->text(), weeks,
+              {{QStringLiteral("Перв. обращения"), QStringLiteral("SLS_POB")},
+               {QStringLiteral("Перв. обращения по рек."), QStringLiteral("SLS_POR")},
+               {QStringLiteral("Перв. запись"), QStringLiteral("SLS_PZA")},
+               {QStringLiteral("Перв. консультации"), QStringLiteral("SLS_PKO")},
+               {QStringLiteral("Перв. лечения"), QStringLiteral("SLS_PLE")},
+               {QStringLiteral("Приемов всего"), QStringLiteral("SLS_VIS")}});
+}
+
+QChartView* TSlsOpesForm::CurrentChart() const
+{
+    if (Pages->currentIndex() == 1)
+        return PieChart;
+    if (Pages->currentIndex() == 2)
+        return BarChart;
+    if (Pages->currentIndex() == 3 && VisitsChart->isVisible())
+        return VisitsChart;
+    return nullptr;
+}
+
+TSlsGrid* TSlsOpesForm::CurrentGrid(QString& title) const
+{
+    if (Pages->currentIndex() == 0) {
+        title = QStringLiteral("СВОДКА ПО РЕГИСТРАТОРАМ");
+        return SvoGrid;
+    }
+    title = QStringLiteral("Статистика по регистратору: ") + OpeEdit->text();
+    return Pages->currentIndex() == 3 ? TabGrid : nullptr;
+}
+
+// --- specialists -------------------------------------------------------------------------------
+
+TSlsDocsForm::TSlsDocsForm(QWidget* parent, TDatabase* db)
+    : TSlsBaseForm(SlsDocsSlot, QStringLiteral("Статистика по специалистам"), parent, db)
+{
+    setObjectName(QStringLiteral("SlsDocsForm"));
+    auto* svo = new QWidget;
+    auto* sl = new QVBoxLayout(svo);
+    TotGrid = new TSlsGrid(svo);
+    TotGrid->View->setMaximumHeight(70);
+    SvoGrid = new TSlsGrid(svo);
+    sl->addWidget(TotGrid->View);
+    sl->addWidget(SvoGrid->View, 1);
+    sl->addWidget(LegendLabel());
+    Pages->addTab(svo, QStringLiteral("Сводка по специалистам"));
+    RatGrid = new TSlsGrid(this);
+    Pages->addTab(Page(RatGrid->View), QStringLiteral("Рейтинг"));
+    PieChart = NewChart(this);
+    Pages->addTab(Page(PieChart), QStringLiteral("Диаграммы"));
+    BarChart = NewChart(this);
+    Pages->addTab(Page(BarChart), QStringLiteral("Тренды"));
+
+    auto* one = new QWidget;
+    auto* l = new QVBoxLayout(one);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Специалист:")));
+    DocEdit = new QLineEdit;
+    DocEdit->setReadOnly(true);
+    row->addWidget(DocEdit, 1);
+    auto* pick = new QPushButton(QStringLiteral("..."));
+    pick->setToolTip(QStringLiteral("Справочник врачебного персонала"));
+    row->addWidget(pick);
+    l->addLayout(row);
+    auto* sub = new QTabWidget;
+    VisitsChart = NewChart(sub);
+    sub->addTab(VisitsChart, QStringLiteral("Приемы"));
+    RatingChart = NewChart(sub);
+    sub->addTab(RatingChart, QStringLiteral("Рейтинг"));
+    TabGrid = new TSlsGrid(sub);
+    sub->addTab(TabGrid->View, QStringLiteral("Сводка по неделям"));
+    l->addWidget(sub, 1);
+    Pages->addTab(one, QStringLiteral("Статистика по специалисту"));
+
+    connect(pick, &QPushButton::clicked, this, [this] {
+        TPickRequest req;
+        req.CurrentNo = double(FDocNo);
+        TPickResult res;
+        if (RunPicker(TPickerKind::Doc, req, res))
+            ChooseSpecialist(qint64(res.Key), res.Name);
+    });
+    for (TSlsGrid* g : {TotGrid, SvoGrid, RatGrid})
+        connect(g->View->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                [this, g](int c) { SortBy(g, c); });
+}
+
+void TSlsDocsForm::SortBy(const TSlsGrid* grid, int column)
+{
+    const QString f = SlsSortField(grid->Columns, column);
+    if (f.isEmpty())
+        return;
+    FSort = f;
+    Refresh();
+}
+
+void TSlsDocsForm::ChooseSpecialist(qint64 key, const QString& name)
+{
+    FDocNo = key;
+    FDocName = name;
+    DocEdit->setText(name);
+    Refresh();
+}
+
+void TSlsDocsForm::Refresh()
+{
+    const TSlsPeriod p = Period();
+    FPassShown = p.Hidden;
+    const TSlsRow totals = SlsDocsTotals(Db(), p);
+    TotGrid->Show({totals}, SlsDocsColumns());
+    const QList<TSlsRow> rows = SlsDocsSummary(Db(), p, FSort);
+    SvoGrid->Show(rows, SlsDocsColumns());
+    RatGrid->Show(rows, SlsRatingColumns(totals));
+    ShowPie(PieChart, QStringLiteral("Доход по врачам (начислено)"), rows,
+            QStringLiteral("SLS_KRE_RUB"));
+    ShowBars(BarChart, QStringLiteral("Лечения и консультации"), rows,
+             {{QStringLiteral("Первичные лечения"), QStringLiteral("SLS_PLE")},
+              {QStringLiteral("Лечения всего"), QStringLiteral("SLS_TLE")},
+              {QStringLiteral("Первичные консультации"), QStringLiteral("SLS_PKO")},
+              {QStringLiteral("Консультации по рекомендации"), QStringLiteral("SLS_PKR")}});
+    // With nobody chosen the weekly page shows the enterprise's weeks.
+    const QList<TSlsRow> weeks = SlsWeeks(Db(), p, FDocNo, 0);
+    TabGrid->Show(weeks, SlsDocWeekColumns());
+    ShowLines(VisitsChart, QStringLiteral("Работа специалиста: ") + FDocName, weeks,
+              {{QStringLiteral("Перв. консультации"), QStringLiteral("SLS_PKO")},
+               {QStringLiteral("Перв. консульт. по рек."), QStringLiteral("SLS_PKR")},
+               {QStringLiteral("Перв. лечения"), QStringLiteral("SLS_PLE")},
+               {QStringLiteral("Лечений всего"), QStringLiteral("SLS_TLE")}});
+    ShowLines(RatingChart, QStringLiteral("Рейтинг специалиста: ") + FDocName, weeks,
+              {{QStringLiteral("Рейтинг, руб."), QStringLiteral("SLS_RAT_RUBW")},
+               {QStringLiteral("Рейтинг, $"), QStringLiteral("SLS_RAT_USDW")},
+               {QStringLiteral("Рейтинг', руб."), QStringLiteral("SLS_RAT_RUBB")},
+               {QStringLiteral("Рейтинг', $"), QStringLiteral("SLS_RAT_USDB")}});
+}
+
+QChartView* TSlsDocsForm::CurrentChart() const
+{
+    switch (Pages->currentIndex()) {
+    case 2:
+        return PieChart;
+    case 3:
+        return BarChart;
+    case 4:
+        if (VisitsChart->isVisible())
+            return VisitsChart;
+        if (RatingChart->isVisible())
+            return RatingChart;
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+TSlsGrid* TSlsDocsForm::CurrentGrid(QString& title) const
+{
+    if (Pages->currentIndex() <= 1) {
+        title = QStringLiteral("СВОДКА ПО ВРАЧАМ");
+        return Pages->currentIndex() == 0 ? SvoGrid : RatGrid;
+    }
+    title = QStringLiteral("Статистика по специалисту: ") + FDocName;
+    return Pages->currentIndex() == 4 ? TabGrid : nullptr;
+}
+
+// --- enterprise --------------------------------------------------------------------------------
+
+TSlsTotForm::TSlsTotForm(QWidget* parent, TDatabase* db)
+    : TSlsBaseForm(SlsTotSlot, QStringLiteral("Статистика по предприятию"), parent, db)
+{
+    setObjectName(QStringLiteral("SlsTotForm"));
+    MarksChart = NewChart(this);
+    Pages->addTab(Page(MarksChart), QStringLiteral("Общая статистика"));
+    VisitsChart = NewChart(this);
+    Pages->addTab(Page(VisitsChart), QStringLiteral("Приемы"));
+    PatientsChart = NewChart(this);
+    Pages->addTab(Page(PatientsChart), QStringLiteral("Клиенты"));
+    IncomeChart = NewChart(this);
+    Pages->addTab(Page(IncomeChart), QStringLiteral("Доход"));
+    VisitGrid = new TSlsGrid(this);
+    Pages->addTab(Page(VisitGrid->View, LegendLabel()), QStringLiteral("Сводка по приемам"));
+    IncomeGrid = new TSlsGrid(this);
+    Pages->addTab(Page(IncomeGrid->View), QStringLiteral("Сводка по доходу"));
+}
+
+void TSlsTotForm::Refresh()
+{
+    const TSlsPeriod p = Period();
+    FPassShown = p.Hidden;
+    const QList<TSlsRow> weeks = SlsWeeks(Db(), p, 0, 0);
+    ShowLines(MarksChart, QStringLiteral("Общая статистика"), weeks,
+              {{QStringLiteral("Перв. обращения"), QStringLiteral("SLS_POB")},
+               {QStringLiteral("Перв. запись"), QStringLiteral("SLS_PZA")},
+               {QStringLiteral("Перв. консультации"), QStringLiteral("SLS_PKO")},
+               {QStringLiteral("Перв. консульт. по рек."), QStringLiteral("SLS_PKR")},
+               {QStringLiteral("Перв. лечения"), QStringLiteral("SLS_PLE")},
+               {QStringLiteral("Лечений всего"), QStringLiteral("SLS_TLE")}});
+    ShowLines(VisitsChart, QStringLiteral("Приемы всего"), weeks,
+              {{QStringLiteral("Приемы всего"), QStringLiteral("SLS_VIS")}});
+    ShowLines(PatientsChart, QStringLiteral("Вновь зарегистрированные клиенты всего"), weeks,
+              {{QStringLiteral("Новые клиенты"), QStringLiteral("SLS_PAT")}});
+    ShowLines(IncomeChart, QStringLiteral("Доход по клинике, руб"), weeks,
+              {{QStringLiteral("Начислено"), QStringLiteral("SLS_KRE_RUB")},
+               {QStringLiteral("Оплачено"), QStringLiteral("SLS_DEB_RUB")}});
+    VisitGrid->Show(weeks, SlsTotVisitColumns());
+    IncomeGrid->Show(weeks, SlsTotIncomeColumns());
+}
+
+QChartView* TSlsTotForm::CurrentChart() const
+{
+    const int i = Pages->currentIndex();
+    return i == 0   ? MarksChart
+           : i == 1 ? VisitsChart
+           : i == 2 ? PatientsChart
+           : i == 3 ? IncomeChart
+                    : nullptr;
+}
+
+TSlsGrid* TSlsTotForm::CurrentGrid(QString&) const
+{
+    return nullptr; // the two grid pages print nothing
+}
+
+void RegisterStatisticsWindows()
+{
+    RegisterWindowFactory(SlsOpesSlot, [](QWidget* owner) { return new TSlsOpesForm(owner); });
+    RegisterWindowFactory(SlsDocsSlot, [](QWidget* owner) { return new TSlsDocsForm(owner); });
+    RegisterWindowFactory(SlsTotSlot, [](QWidget* owner) { return new TSlsTotForm(owner); });
+    RegisterAdvsWindow();
+}
