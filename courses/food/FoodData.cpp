@@ -257,11 +257,15 @@ TOrdSql FoodListSql(const TFoodListFilter& f)
     QString sql = QStringLiteral(
         "select ORD_NO, ORD_STRT, ORD_FINI, ORD_PAID, ORD_PAT_NO, ORD_DOC1_NO, ORD_CAB_NO, "
         "ORD_PLA_NO, ORD_TOTAL_PRICE, ORD_TOTAL_PAY, T.CAB_CODE T_CAB_CODE, M.CAB_CODE "
-        "M_CAB_CODE, P.PER_FULL_NAME PAT_NAME, O.PER_FULL_NAME DOC_NAME, CUR_DENOTE "
+        "M_CAB_CODE, P.PER_FULL_NAME PAT_NAME, O.PER_FULL_NAME DOC_NAME, CUR_DENOTE, "
+        "COALESCE(T.CAB_CODE, '') || '/' || COALESCE(M.CAB_CODE, '') CAB_CODE, "
+        "case when (ORD_FINI is not null) and (ORD_PAID is null) then :Mark else '' end ORD_MARK "
         "from ORDERS left join PERSONS O on (ORD_DOC1_NO = O.PER_NO) left join PERSONS P on "
         "(ORD_PAT_NO = P.PER_NO) left join CABINETS T on (ORD_CAB_NO = T.CAB_NO) left join "
-        "CABINETS M on (ORD_PLA_NO = M.CAB_NO) left join CURRENCY on (ORD_CRN_NO = CURRENCY_NO) "
-        "where (ORD_STRT >= :DayFrom) and (ORD_STRT <= :DayTo)");
+        "CABINETS M on (ORD_PLA_NO = M.CAB_NO) left join CURRENCY on (ORD_CRN_NO = CURRENCY_NO)");
+    sql += f.Div.Tables;
+    sql += QStringLiteral(" where (ORD_STRT >= :DayFrom) and (ORD_STRT <= :DayTo)");
+    s.Params.insert(QStringLiteral("Mark"), QStringLiteral("\u2714"));
     const QDate day = f.Day.isValid() ? f.Day : QDate::currentDate();
     s.Params.insert(QStringLiteral("DayFrom"), QDateTime(day, QTime(0, 0)));
     s.Params.insert(QStringLiteral("DayTo"), QDateTime(day.addDays(1), QTime(0, 0)));
@@ -280,7 +284,10 @@ TOrdSql FoodListSql(const TFoodListFilter& f)
     byKey(f.ByTable, " and (ORD_CAB_NO = :TableNo)", "TableNo", f.TableNo);
     byKey(f.ByPlace, " and (ORD_PLA_NO = :PlaceNo)", "PlaceNo", f.PlaceNo);
     byKey(f.ByRoom, " and (ORD_CAB_NO = :RoomNo)", "RoomNo", f.RoomNo);
-    byKey(f.DivNo != 0, " and (ORD_DIV_NO = :DivNo)", "DivNo", f.DivNo);
+    for (const QString& line : f.Div.Lines)
+        sql += u' ' + line.trimmed();
+    for (auto it = f.Div.Params.begin(); it != f.Div.Params.end(); ++it)
+        s.Params.insert(it.key(), it.value());
     if (f.Done)
         sql += QStringLiteral(" and (ORD_FINI is not null)");
     if (f.Paid)
@@ -304,6 +311,32 @@ TOrdSql FoodListSql(const TFoodListFilter& f)
             order = o.second;
     s.Text = sql + QStringLiteral(" order by ") + order + QStringLiteral(" DESC, ORD_NO DESC");
     return s;
+}
+
+TFoodSpot FoodSpotOfCode(TDatabase* db, const QString& code, const QStringList& planCodes)
+{
+    TFoodSpot spot;
+    if (code.isEmpty())
+        return spot;
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select R.CAB_NO, R.CAB_CODE, P.CAB_NO, P.CAB_CODE from CABINETS R "
+                            "left join CABINETS P on (P.CAB_NO = R.CAB_CAB_NO) where R.CAB_CODE = "
+                            ":Code order by R.CAB_NO"));
+    q.SetParam(QStringLiteral("Code"), code);
+    q.Open();
+    if (q.Eof())
+        return spot;
+    const QString parentCode = q.Fields(3).AsString();
+    if (!q.Fields(2).IsNull() && !parentCode.isEmpty() && planCodes.contains(parentCode)) {
+        spot.TableNo = q.Fields(2).AsFloat();
+        spot.TableCode = parentCode;
+        spot.PlaceNo = q.Fields(0).AsFloat();
+        spot.PlaceCode = q.Fields(1).AsString();
+    } else {
+        spot.TableNo = q.Fields(0).AsFloat();
+        spot.TableCode = q.Fields(1).AsString();
+    }
+    return spot;
 }
 
 bool DeleteFoodOrder(TDatabase* db, double ordNo)

@@ -8,6 +8,7 @@
 // the transaction that is open (the order editor's), a savepoint inside it where a part must be
 // undone alone.
 
+#include "core/lib/Lib.h"
 #include "courses/data/OrdsData.h"
 #include "finance/fiscal/SparkUnit.h"
 
@@ -109,12 +110,22 @@ struct TFoodListFilter
     bool Done = false;
     bool Paid = false;
     bool Plus = true; // unticked: payment method 121 hidden
-    double DivNo = 0; // the main window's division filter, 0 none
+    TSqlFilter Div;   // the main window's division filter (MainDivFilter("ORD_DIV_NO"))
     QString Order;    // a column of the list; always descending
 };
 // Orders opened from the day's 00:00 to the next day's 00:00, both included; the table, place,
 // client, waiter and currency are outer-joined, so an order without them is listed.
 TOrdSql FoodListSql(const TFoodListFilter& f);
+
+// The table and place a click on the hall plan chooses: a room whose parent room is on the plan
+// too is a place at that table; any other room is a table (no place). Codes are CAB_CODE.
+struct TFoodSpot
+{
+    double TableNo = 0;
+    double PlaceNo = 0;
+    QString TableCode, PlaceCode;
+};
+TFoodSpot FoodSpotOfCode(TDatabase* db, const QString& code, const QStringList& planCodes);
 
 // Deletes the order with its dishes and products after two questions: refused under 100035 and
 // for a paid order; the audit row (with 105017) and the deletes share one transaction.
