@@ -254,12 +254,13 @@ bool PrintFoodReceipt(TDatabase* db, double ordNo)
 TOrdSql FoodListSql(const TFoodListFilter& f)
 {
     TOrdSql s;
+    // The shown columns first, in the list's order; the keys and dates the window reads after.
     QString sql = QStringLiteral(
-        "select ORD_NO, ORD_STRT, ORD_FINI, ORD_PAID, ORD_PAT_NO, ORD_DOC1_NO, ORD_CAB_NO, "
-        "ORD_PLA_NO, ORD_TOTAL_PRICE, ORD_TOTAL_PAY, T.CAB_CODE T_CAB_CODE, M.CAB_CODE "
-        "M_CAB_CODE, P.PER_FULL_NAME PAT_NAME, O.PER_FULL_NAME DOC_NAME, CUR_DENOTE, "
-        "COALESCE(T.CAB_CODE, '') || '/' || COALESCE(M.CAB_CODE, '') CAB_CODE, "
-        "case when (ORD_FINI is not null) and (ORD_PAID is null) then :Mark else '' end ORD_MARK "
+        "select ORD_NO, ORD_STRT, COALESCE(T.CAB_CODE, '') || '/' || COALESCE(M.CAB_CODE, '') "
+        "CAB_CODE, O.PER_FULL_NAME DOC_NAME, P.PER_FULL_NAME PAT_NAME, ORD_TOTAL_PAY, CUR_DENOTE, "
+        "case when (ORD_FINI is not null) and (ORD_PAID is null) then :Mark else '' end ORD_MARK, "
+        "ORD_FINI, ORD_PAID, ORD_PAT_NO, ORD_DOC1_NO, ORD_CAB_NO, ORD_PLA_NO, ORD_TOTAL_PRICE, "
+        "T.CAB_CODE T_CAB_CODE, M.CAB_CODE M_CAB_CODE "
         "from ORDERS left join PERSONS O on (ORD_DOC1_NO = O.PER_NO) left join PERSONS P on "
         "(ORD_PAT_NO = P.PER_NO) left join CABINETS T on (ORD_CAB_NO = T.CAB_NO) left join "
         "CABINETS M on (ORD_PLA_NO = M.CAB_NO) left join CURRENCY on (ORD_CRN_NO = CURRENCY_NO)");

@@ -80,6 +80,11 @@ TOreForm::TOreForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     LeftPC->setTabText(LeftPC->indexOf(StfTS), L("Продукты"));
     LeftPC->removeTab(LeftPC->indexOf(NoteTS));
     LeftPC->removeTab(LeftPC->indexOf(TextTS));
+    // An order has no diagnoses: its dishes take the page.
+    if (auto* dias = findChild<QGroupBox*>(QStringLiteral("DiaP")))
+        dias->hide();
+    if (auto* jobs = findChild<QGroupBox*>(QStringLiteral("JobP")))
+        jobs->setTitle(L("Блюда"));
     CheckBtn->setText(L("&ЧЕК"));
     CheckBtn->setToolTip(L("Сохранить заказ и напечатать чек"));
     disconnect(CheckBtn, nullptr, this, nullptr);
@@ -299,7 +304,9 @@ void TOreForm::RefreshGroups()
     const QSignalBlocker block(GroupsG);
     GroupsG->clear();
     TQuery q(Dm().Database());
-    q.SetSql(QStringLiteral("select JLI_NO, JLI_NAME, JLI_CODE from JOBLISTS order by JLI_CODE"));
+    q.SetSql(
+        QStringLiteral("select JLI_NO, JLI_NAME, JLI_CODE from JOBLISTS where JLI_NO <> 0 order by "
+                       "JLI_CODE"));
     try {
         for (q.Open(); !q.Eof(); q.Next()) {
             auto* item = new QListWidgetItem(q.Fields(1).AsString(), GroupsG);
