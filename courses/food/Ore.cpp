@@ -305,7 +305,7 @@ void TOreForm::RefreshGroups()
     GroupsG->clear();
     TQuery q(Dm().Database());
     q.SetSql(
-        QStringLiteral("select JLI_NO, JLI_NAME, JLI_CODE from JOBLISTS where JLI_NO <> 0 order by "
+        QStringLiteral("select JLI_NO, JLI_NAME, JLI_CODE from JOBLISTS where JLI_NO > 0 order by "
                        "JLI_CODE"));
     try {
         for (q.Open(); !q.Eof(); q.Next()) {

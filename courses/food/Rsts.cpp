@@ -189,7 +189,7 @@ TRstsForm::TRstsForm(QWidget* parent) : QWidget(parent)
     connect(OrdInsResBtn, &QPushButton::clicked, this, [this] { OrdInsResBtnClick(); });
     connect(OrdUpdBtn, &QPushButton::clicked, this, [this] { OrdUpdBtnClick(); });
     connect(OrdDelBtn, &QPushButton::clicked, this, [this] { OrdDelBtnClick(); });
-    connect(OrdsDBG, &QTableView::doubleClicked, this, [this] { OrdUpdBtnClick(); });
+    connect(OrdsDBG, &QTableView::clicked, this, [this] { OrdUpdBtnClick(); });
     connect(OrdsDBG->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { SortBy(FTab->FieldName(section)); });
     connect(ZoomInBtn, &QPushButton::clicked, this, [this] { Plan->ZoomBy(5); });
