@@ -5,6 +5,7 @@
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
@@ -89,6 +90,11 @@ TOreForm::TOreForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     CheckBtn->setToolTip(L("Сохранить заказ и напечатать чек"));
     disconnect(CheckBtn, nullptr, this, nullptr);
     connect(CheckBtn, &QPushButton::clicked, this, [this] { ReceiptBtnClick(); });
+    // Dishes of a chosen set: the order's coefficient and waiter, one repricing.
+    for (QPushButton* b : {JobAddBtn, JobsSetBtn}) {
+        disconnect(b, nullptr, this, nullptr);
+        connect(b, &QPushButton::clicked, this, [this] { InsSetBtnClick(); });
+    }
     // A change of the coefficient is a change of the order.
     connect(KoE, &QLineEdit::textEdited, this, [this] { Modified(); });
     // The menu is priced in the order's tariff: a new tariff reloads it (after the repricing).
@@ -347,6 +353,31 @@ void TOreForm::MenuRowClick(int row)
     if (FMenu->Eof())
         return;
     if (AddMenuDish(Dm(), KoE->text(), FMenu->FieldByName(QStringLiteral("JOB_NO")).AsFloat()) == 0)
+        return;
+    RefreshJobs();
+    ShowTotals();
+    Modified();
+}
+
+void TOreForm::InsSetBtnClick()
+{
+    TOrdsDM& dm = Dm();
+    if (!dm.CanWriteLines(false))
+        return;
+    if (dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) == 0) {
+        ShowWarning(L("Сначала укажите тариф оплаты."));
+        return;
+    }
+    TServiceSetRequest req;
+    req.TariffNo = dm.OrdNumber(QStringLiteral("ORD_TRF_NO"));
+    req.TariffName = TrfCB->currentText();
+    QList<TServiceSetRow> rows;
+    if (!PickServiceSet(req, rows))
+        return;
+    QList<QPair<QString, QString>> set;
+    for (const TServiceSetRow& r : std::as_const(rows))
+        set.append({r.Code, QString::number(r.Quantity, 'g', 12)});
+    if (AddSetDishes(dm, KoE->text(), set) == 0)
         return;
     RefreshJobs();
     ShowTotals();

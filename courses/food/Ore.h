@@ -31,6 +31,9 @@ public:
     void RefreshMenu();
     // A click on a menu row: that dish, quantity 1, with the coefficient of "СКИДКА:".
     void MenuRowClick(int row);
+    // The set picker "Выбор услуг": its rows become dishes (unknown codes and zero quantities
+    // skipped).
+    void InsSetBtnClick();
     // "Закрыть": the closing time is now; counts as a change.
     void OrdCloseBtnClick();
     // "&ЧЕК": stores the order (OK) and prints its receipt once stored; an unchanged stored

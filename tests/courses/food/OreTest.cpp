@@ -165,4 +165,33 @@ TEST_P(OreTest, ReceiptButtonStoresFirstThenPrintsTheDoneDishes)
     EXPECT_EQ(reg->Calls, expected);
 }
 
+TEST_P(OreTest, SetPickerRowsBecomeDishesWithTheOrdersCoefficient)
+{
+    Exec("update JOBS set JOB_DENOTE = 'K1' where JOB_NO = 202");
+    RegisterServiceSetPicker([](const TServiceSetRequest& req, QList<TServiceSetRow>& rows) {
+        EXPECT_EQ(req.TariffNo, 2);
+        rows = {{QStringLiteral("K1"), QString(), 2, 0},
+                {QStringLiteral("НЕТ"), QString(), 1, 0},
+                {QStringLiteral("K1"), QString(), 0, 0}};
+        return true;
+    });
+    double ord = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        ord = Dm->OrdNo();
+        PickTariffAndPayment(f);
+        f->KoE->setText(QStringLiteral("0.5"));
+        f->JobsSetBtn->click();
+        EXPECT_EQ(Dm->TabJobQuery().RecordCount(), 1);
+        f->OKBtn->click();
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(0));
+    RegisterServiceSetPicker(nullptr);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No and OJB_JOB_QNT = 2 and "
+                    "OJB_JOB_KO = 0.5 and OJB_DOC_NO = 62 and OJB_JOB_PRC = 100",
+                    {{"No", ord}}),
+              1);
+}
+
 KV_INSTANTIATE_ENGINES(OreTest);
