@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -192,6 +193,24 @@ TEST_P(OreTest, SetPickerRowsBecomeDishesWithTheOrdersCoefficient)
                     "OJB_JOB_KO = 0.5 and OJB_DOC_NO = 62 and OJB_JOB_PRC = 100",
                     {{"No", ord}}),
               1);
+}
+
+TEST_P(OreTest, ClosingAloneIsStoredByOk)
+{
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+         "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT) values "
+         "(610, 0, 62, 2, 100, 120, 1, 0, 106, :Strt)",
+         {{"Strt", QDateTime(QDate::currentDate(), QTime(12, 0))}});
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        EXPECT_TRUE(f->CloseL->text().isEmpty());
+        f->OrdCloseBtnClick();
+        EXPECT_FALSE(f->CloseL->text().isEmpty());
+        f->OKBtn->click();
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(610));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 610 and ORD_FINI is not null"), 1);
 }
 
 KV_INSTANTIATE_ENGINES(OreTest);
