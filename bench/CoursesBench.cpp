@@ -8,6 +8,9 @@
 // own). KARVELIN_BENCH_COURSES sets a smaller number of courses (lines follow in proportion).
 // The windows: the general course window shown on the 500-line course (lists and totals), its
 // OK's store, and the client card's courses page of a client with 300 courses.
+// The food service's day list: the courses of ten days become food orders (type 106, a table and
+// a place), and the first rows of one day's list through its builder, the query class and the
+// grid model, with the index of the food service on ORD_STRT.
 //
 //   build/bench/bench_courses [--benchmark_filter=...]
 #include "clients/card/PatCardCourses.h"
@@ -19,6 +22,7 @@
 #include "core/lib/LibData.h"
 #include "core/ui/Dialogs.h"
 #include "courses/data/OrdsData.h"
+#include "courses/food/FoodData.h"
 #include "courses/window/Orv.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
@@ -748,6 +752,81 @@ void Page_Bare(benchmark::State& state)
     Record(state, "courses page (300 courses)", "bare", total);
 }
 
+// The day measured: the middle of the generated period; its courses and those of the nine days
+// after it are food orders.
+QDate FoodDay()
+{
+    return QDate(2020, 1, 1).addDays(1000);
+}
+void EnsureFoodOrders(TDatabase& db)
+{
+    EnsureFoodIndexes(&db);
+    TQuery q(&db);
+    q.SetSql(QStringLiteral("update ORDERS set ORD_TYPE = 106, ORD_CAB_NO = 1, ORD_PLA_NO = 2 "
+                            "where (ORD_STRT >= :From) and (ORD_STRT < :To) and (ORD_TYPE = 101)"));
+    q.SetParam(QStringLiteral("From"), QDateTime(FoodDay(), QTime(0, 0)));
+    q.SetParam(QStringLiteral("To"), QDateTime(FoodDay().addDays(10), QTime(0, 0)));
+    q.ExecSql();
+}
+// A value as the bare Qt SQL binds it: SQLite keeps dates as their storage text.
+QVariant BareValue(const TDatabase& db, const QVariant& v)
+{
+    if (db.Engine() == TEngine::SQLite && v.typeId() == QMetaType::QDateTime)
+        return TDialect::StorageText(v.toDateTime());
+    return v;
+}
+TOrdSql FoodSql()
+{
+    TFoodListFilter f;
+    f.Day = FoodDay();
+    return FoodListSql(f);
+}
+
+void FoodList_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureFoodOrders(db);
+    const TOrdSql sql = FoodSql();
+    double total = 0;
+    for (auto _ : state)
+        total += Timed([&] {
+            TQuery q(&db);
+            q.SetSql(sql.Text);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.SetParam(it.key(), it.value());
+            q.Open();
+            TQueryModel model(&q, nullptr, FirstRows);
+            for (int r = 0; r < std::min(FirstRows, model.rowCount()); ++r)
+                for (int c = 0; c < model.columnCount(); ++c)
+                    benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        });
+    Record(state, "food orders of a day", "layer", total);
+}
+
+void FoodList_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    EnsureFoodOrders(db);
+    const TOrdSql sql = FoodSql();
+    double total = 0;
+    for (auto _ : state)
+        total += Timed([&] {
+            QSqlQuery q(db.Handle());
+            q.setForwardOnly(true);
+            q.prepare(sql.Text);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.bindValue(u':' + it.key(), BareValue(db, it.value()));
+            q.exec();
+            int rows = 0;
+            for (; rows < FirstRows && q.next(); ++rows)
+                for (int c = 0; c < q.record().count(); ++c)
+                    benchmark::DoNotOptimize(q.value(c).toString());
+            if (rows == 0)
+                qFatal("food orders: the bare list is empty");
+        });
+    Record(state, "food orders of a day", "bare", total);
+}
+
 void Engines(benchmark::internal::Benchmark* b)
 {
     const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
@@ -783,6 +862,8 @@ BENCHMARK(WindowOk_Layer)->Apply(Engines);
 BENCHMARK(WindowOk_Bare)->Apply(Engines);
 BENCHMARK(Page_Layer)->Apply(Engines);
 BENCHMARK(Page_Bare)->Apply(Engines);
+BENCHMARK(FoodList_Layer)->Apply(Engines);
+BENCHMARK(FoodList_Bare)->Apply(Engines);
 
 int main(int argc, char** argv)
 {

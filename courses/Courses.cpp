@@ -7,6 +7,7 @@
 #include "courses/dental/OrdForm.h"
 #include "courses/emergency/KVOrder1.h"
 #include "courses/emergency/Ors.h"
+#include "courses/food/Rsts.h"
 #include "courses/invoice/Orc.h"
 #include "courses/invoice/OrderPrint.h"
 #include "courses/lines/OrdJob.h"
@@ -40,4 +41,5 @@ void RegisterCoursesWindows()
     RegisterEmergencyWindows();
     RegisterOrvsForm();
     SetCallCardPrint(PrintCallCard);
+    RegisterFoodWindows();
 }

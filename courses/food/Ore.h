@@ -1,0 +1,75 @@
+#pragma once
+
+// "Заказ - счет": TOreForm, the food order editor. A food order is a course of type 106 (in the
+// hall) or 112 (outside it), so the editor is a course window on the base: its dishes are the
+// service lines, its products the material lines, its head the waiter, cashier, tariff, payment
+// method and coefficient, and everything it writes joins the order's transaction (Cancel undoes
+// the lot). It adds the restaurant's part: the table, place and guests, the opening, closing and
+// payment times, the groups and the menu (a click adds a dish), the individual menu of a
+// diagnosis's standard, and "&ЧЕК", which stores the order and prints its receipt.
+
+#include "courses/food/FoodData.h"
+#include "courses/window/OrdWindow.h"
+
+class QListWidget;
+class QSpinBox;
+
+class TOreForm : public TOrdWindowForm
+{
+    Q_OBJECT
+public:
+    explicit TOreForm(QWidget* parent = nullptr);
+    ~TOreForm() override;
+    static TOrdWindowParams Params();
+
+    // The menu's modes ("По группам" and "ИНДИВИДУАЛЬНОЕ МЕНЮ:" exclude each other).
+    void SetByGroups(bool on);
+    void SetByDiagnosis(bool on);
+    void ApplyDiagnosis(double diaNo, const QString& text);
+    void DiaSelBtnClick();
+    void RefreshGroups();
+    void RefreshMenu();
+    // A click on a menu row: that dish, quantity 1, with the coefficient of "СКИДКА:".
+    void MenuRowClick(int row);
+    // The set picker "Выбор услуг": its rows become dishes (unknown codes and zero quantities
+    // skipped).
+    void InsSetBtnClick();
+    // "Закрыть": the closing time is now; counts as a change.
+    void OrdCloseBtnClick();
+    // "&ЧЕК": stores the order (OK) and prints its receipt once stored; an unchanged stored
+    // order is printed at once.
+    void ReceiptBtnClick();
+    void ShowOrderTimes();
+
+    QLineEdit* TableE;
+    QLineEdit* PlaceE;
+    QSpinBox* GuestsE;
+    QLabel* OpenL;
+    QLabel* CloseL;
+    QLabel* PaidL;
+    QPushButton* OrdCloseBtn;
+    QListWidget* GroupsG;
+    QTableView* MenuG;
+    QCheckBox* ByGroupsCB;
+    QCheckBox* ByDiaCB;
+    QLineEdit* DiaE;
+    QPushButton* DiaSelBtn;
+    QLabel* GroupsL;
+
+protected:
+    void NewCourseTypeAndTitle() override;
+    void CourseShown() override;
+
+private:
+    QWidget* BuildFoodPanel();
+    std::unique_ptr<TQuery> FMenu;
+    TQueryModel* FMenuModel = nullptr;
+    TFoodMenuMode FMode;
+};
+
+// Opens a food order (0: a new one of `type` with the table and place) in the editor; after a
+// stored "&ЧЕК" prints the receipt. True when stored.
+bool OpenFoodOrder(double ordNo, double cabNo = 0, double plaNo = 0,
+                   int type = FoodOrder::HallType);
+// The key of the last order the editor stored new.
+double LastNewFoodOrderNo();

@@ -1,0 +1,216 @@
+#include "CoursesFixture.h"
+
+#include "core/shell/MainState.h"
+#include "courses/Courses.h"
+#include "courses/food/Ore.h"
+#include "finance/fiscal/SparkUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+
+// The food order editor over the course fixture: waiter 62 is the user, tariff 2 prices dish 202
+// at 100, tables T1 (71) and place M1 (73), two menu groups.
+class OreTest : public TCourseTest
+{
+protected:
+    void SetUp() override
+    {
+        TCourseTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables(
+            {"USERS",      "NOTES",     "ORDPAS",      "ORGANIZATIONS", "RECEPTIONS", "POSPER",
+             "COUNTRY",    "STATUS",    "SETTLEMENTS", "STREETS",       "TERRITORY",  "PARAMETERS",
+             "PARLIS",     "CONTRACTS", "VISITS",      "VISTYPES",      "PATSALDO",   "DOCTEMPLETS",
+             "TEMPGROUPS", "JOBLISTS",  "JOBLIS"}));
+        Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO, USE_ORD_NO_RUN) values "
+             "(1, 'WAITER', 62, 0)");
+        Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, 'Наличные')");
+        Exec("insert into JOBPRICES (JPR_NO, JPR_JOB_NO, JPR_TRF_NO, JPR_COST, JPR_CURRENCY_NO) "
+             "values (6, 202, 2, 100, 100)");
+        Exec("insert into CABINETS (CAB_NO, CAB_CODE) values (71, 'T1'), (73, 'M1')");
+        Exec("insert into JOBLISTS (JLI_NO, JLI_NAME, JLI_CODE) values (1, 'Горячее', '1'), "
+             "(2, 'Напитки', '2')");
+        Exec("insert into JOBLIS (JIL_JLI_NO, JIL_JOB_NO) values (1, 202), (2, 203)");
+        MainState().UserNo = 1;
+        MainState().UserPerNo = 62;
+        RegisterCoursesWindows();
+        ClearPrintedFoodReceipts();
+    }
+    void TearDown() override
+    {
+        SparkRelease();
+        SetFiscalDriverFactory({});
+        SparkClerk().clear();
+        MainState().UserNo = MainState().UserPerNo = 0;
+        TCourseTest::TearDown();
+    }
+    static TOreForm* Form(QDialog* d) { return static_cast<TOreForm*>(d); }
+    // The tariff and payment method a waiter picks (no settings in the tests).
+    static void PickTariffAndPayment(TOreForm* f)
+    {
+        const int trf = f->TrfCB->findData(2.0);
+        f->TrfCB->setCurrentIndex(trf);
+        Q_EMIT f->TrfCB->activated(trf);
+        f->PmtCB->setCurrentIndex(f->PmtCB->findData(120.0));
+        f->PmtChosen();
+    }
+    TScriptedModalRunner Runner;
+};
+
+TEST_P(OreTest, NewOrderWithMenuDishesClosedAndStored)
+{
+    double ord = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        ord = Dm->OrdNo();
+        EXPECT_EQ(f->windowTitle().section(u' ', 0, 2), QStringLiteral("Заказ - счет"));
+        EXPECT_EQ(f->TableE->text(), QStringLiteral("T1"));
+        EXPECT_EQ(f->PlaceE->text(), QStringLiteral("M1"));
+        EXPECT_EQ(f->GuestsE->value(), 1);
+        PickTariffAndPayment(f);
+        f->GuestsE->setValue(2);
+        f->KoE->setText(QStringLiteral("0,9"));
+        // The menu in tariff 2: the three dishes priced in it.
+        EXPECT_EQ(f->MenuG->model()->rowCount(), 3);
+        f->SetByGroups(true);
+        f->GroupsG->setCurrentRow(0);
+        EXPECT_EQ(f->MenuG->model()->rowCount(), 1);
+        f->MenuRowClick(0);
+        f->MenuRowClick(0);
+        EXPECT_EQ(Dm->TabJobQuery().RecordCount(), 2);
+        f->OrdCloseBtnClick();
+        f->OKBtn->click();
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(0, 71, 73));
+    ASSERT_GT(ord, 0);
+    EXPECT_EQ(LastNewFoodOrderNo(), ord);
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select ORD_TYPE, ORD_CAB_NO, ORD_PLA_NO, ORD_PERS_COUNT, ORD_FINI, "
+                            "ORD_DOC1_NO, ORD_DOC2_NO, ORD_TRF_NO from ORDERS where ORD_NO = :No"));
+    q.SetParam(QStringLiteral("No"), ord);
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsInteger(), 106);
+    EXPECT_DOUBLE_EQ(q.Fields(1).AsFloat(), 71);
+    EXPECT_DOUBLE_EQ(q.Fields(2).AsFloat(), 73);
+    EXPECT_EQ(q.Fields(3).AsInteger(), 2);
+    EXPECT_FALSE(q.Fields(4).IsNull()); // closing alone is stored by OK
+    EXPECT_DOUBLE_EQ(q.Fields(5).AsFloat(), 62);
+    EXPECT_DOUBLE_EQ(q.Fields(6).AsFloat(), 62);
+    EXPECT_DOUBLE_EQ(q.Fields(7).AsFloat(), 2);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No and OJB_JOB_KO = 0.9 and "
+                    "OJB_JOB_PRC = 100",
+                    {{"No", ord}}),
+              2);
+}
+
+TEST_P(OreTest, CancelOfANewOrderLeavesNoLines)
+{
+    double ord = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        ord = Dm->OrdNo();
+        PickTariffAndPayment(f);
+        f->MenuRowClick(0);
+        EXPECT_EQ(Dm->TabJobQuery().RecordCount(), 1);
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+        f->CancelBtn->click();
+        return 2;
+    });
+    EXPECT_FALSE(OpenFoodOrder(0, 71, 73));
+    ASSERT_GT(ord, 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", ord}}), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", {{"No", ord}}), 0);
+}
+
+TEST_P(OreTest, ReceiptButtonStoresFirstThenPrintsTheDoneDishes)
+{
+    TRecordingFiscalDriver* reg = nullptr;
+    SetFiscalDriverFactory([&reg] {
+        auto d = std::make_unique<TRecordingFiscalDriver>();
+        reg = d.get();
+        return d;
+    });
+    SparkRelease();
+    SparkInit();
+    SparkClerk() = QStringLiteral("Кассир");
+    double ord = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        ord = Dm->OrdNo();
+        PickTariffAndPayment(f);
+        f->KoE->setText(QStringLiteral("0.9"));
+        f->SetByGroups(true);
+        f->MenuRowClick(0);
+        Exec("update ORDJOB set OJB_JOB_QNT = 2, OJB_DATE = :D where OJB_ORD_NO = :No",
+             {{"D", QDate::currentDate()}, {"No", ord}});
+        // Nothing is printed before the order is stored.
+        EXPECT_TRUE(reg->Calls.isEmpty());
+        f->CheckBtn->click();
+        EXPECT_TRUE(reg->Calls.isEmpty());
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(0, 71, 73));
+    const QStringList expected{QStringLiteral("StartDocument(1, 1, %1, Кассир)").arg(qint64(ord)),
+                               QStringLiteral("TextLine()"),
+                               QStringLiteral("Item(2000, 10000, Плом, 0)"),
+                               QStringLiteral("AbsoluteCorrectionText(-2000, /СКИДКА)"),
+                               QStringLiteral("Tender2(18000, 8, , )"),
+                               QStringLiteral("EndDocument()")};
+    EXPECT_EQ(reg->Calls, expected);
+}
+
+TEST_P(OreTest, SetPickerRowsBecomeDishesWithTheOrdersCoefficient)
+{
+    Exec("update JOBS set JOB_DENOTE = 'K1' where JOB_NO = 202");
+    RegisterServiceSetPicker([](const TServiceSetRequest& req, QList<TServiceSetRow>& rows) {
+        EXPECT_EQ(req.TariffNo, 2);
+        rows = {{QStringLiteral("K1"), QString(), 2, 0},
+                {QStringLiteral("НЕТ"), QString(), 1, 0},
+                {QStringLiteral("K1"), QString(), 0, 0}};
+        return true;
+    });
+    double ord = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        ord = Dm->OrdNo();
+        PickTariffAndPayment(f);
+        f->KoE->setText(QStringLiteral("0.5"));
+        f->JobsSetBtn->click();
+        EXPECT_EQ(Dm->TabJobQuery().RecordCount(), 1);
+        f->OKBtn->click();
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(0));
+    RegisterServiceSetPicker(nullptr);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No and OJB_JOB_QNT = 2 and "
+                    "OJB_JOB_KO = 0.5 and OJB_DOC_NO = 62 and OJB_JOB_PRC = 100",
+                    {{"No", ord}}),
+              1);
+}
+
+TEST_P(OreTest, ClosingAloneIsStoredByOk)
+{
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+         "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT) values "
+         "(610, 0, 62, 2, 100, 120, 1, 0, 106, :Strt)",
+         {{"Strt", QDateTime(QDate::currentDate(), QTime(12, 0))}});
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        EXPECT_TRUE(f->CloseL->text().isEmpty());
+        f->OrdCloseBtnClick();
+        EXPECT_FALSE(f->CloseL->text().isEmpty());
+        f->OKBtn->click();
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(610));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 610 and ORD_FINI is not null"), 1);
+}
+
+KV_INSTANTIATE_ENGINES(OreTest);
