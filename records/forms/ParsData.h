@@ -14,11 +14,12 @@ class TQuery;
 // until the program ends.
 struct TParsDefaults
 {
-    QString NewParameterPrefill; // the name proposed for the next new parameter
-    int LastParameterType = 0;   // the type of the last parameter confirmed with OK
-    QString NewValueTypeZ;       // the parameter's PAS_TYPEZ for a new template value
-    int NewValueView = 0;        // the parameter's PAS_VIEW for a new template value
-    double NewFormRowPliNo = 0;  // the form of the next new form row, cleared when used
+    QString NewParameterPrefill;   // the name proposed for the next new parameter
+    int LastParameterType = 0;     // the type of the last parameter confirmed with OK
+    QString NewValueTypeZ;         // the parameter's PAS_TYPEZ for a new template value
+    int NewValueView = 0;          // the parameter's PAS_VIEW for a new template value
+    double NewFormRowPliNo = 0;    // the form of the next new form row, cleared when used
+    double CurrentParameterNo = 0; // the window's current parameter (the value editor's own)
     // The window's current parameter code and its "Автокод c шагом" box and step.
     QString CurrentParameterCode;
     bool AutoCode = false;

@@ -8,14 +8,20 @@
 #include "core/lib/Lookups.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/DivSel.h"
+#include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
+#include "core/ui/RichEditor.h"
 #include "records/forms/ParsData.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -593,6 +599,204 @@ bool TPilForm::Validate()
 {
     if (PasNameE->text().trimmed().isEmpty()) {
         ShowWarning(QStringLiteral("Введите все поля. Для отказа от ввода нажмите <Отмена>"));
+        return false;
+    }
+    return true;
+}
+
+// --- the template value --------------------------------------------------------------------------
+
+TPrvForm::TPrvForm(QWidget* parent, TQuery* udi)
+    : TEditorForm(parent), FUdi(udi ? udi : &UdiDM()->Query(QStringLiteral("UdiPrvQuery"))),
+      FPasNo(ParsDefaults().CurrentParameterNo)
+{
+    setObjectName(QStringLiteral("PrvForm"));
+    setWindowTitle(QStringLiteral("Значение параметра / шаблонной записи"));
+    const QVariantMap key{{QStringLiteral("No"), FPasNo}};
+    const QString name =
+        SelectStr(QStringLiteral("select PAS_NAME from PARAMETERS where PAS_NO = :No"), key);
+    FType = SelectInt(QStringLiteral("select PAS_TYPE from PARAMETERS where PAS_NO = :No"), key);
+    auto* main = new QVBoxLayout(this);
+    auto* head = new QFormLayout;
+    ParameterE = Named(new QLineEdit(name), "ParameterE");
+    ParameterE->setReadOnly(true);
+    head->addRow(QStringLiteral("Параметр:"), ParameterE);
+    PrvCodeE = Named(new QLineEdit, "PrvCodeE");
+    head->addRow(QStringLiteral("Код:"), PrvCodeE);
+    main->addLayout(head);
+    Binder().Bind(PrvCodeE, FUdi, QStringLiteral("PRV_CODE"));
+
+    auto* group =
+        Named(new QGroupBox(FType == 1 ? QStringLiteral("Значение - строка (до 256 символов):")
+                                       : QStringLiteral("Значение:")),
+              "ValueG");
+    auto* groupBox = new QVBoxLayout(group);
+    switch (FType) {
+    case 1:
+        ValStrE = Named(new QPlainTextEdit, "ValStrE");
+        groupBox->addWidget(ValStrE);
+        Binder().Bind(ValStrE, FUdi, QStringLiteral("PRV_VALSTR"));
+        break;
+    case 2: {
+        auto* form = new QFormLayout;
+        TitleE = Named(new QLineEdit, "TitleE");
+        form->addRow(QStringLiteral("<u>Титул:</u>"), TitleE);
+        groupBox->addLayout(form);
+        auto* tools = new QHBoxLayout;
+        OpenBtn = Named(new QPushButton(QStringLiteral("Открыть...")), "OpenBtn");
+        OpenBtn->setToolTip(QStringLiteral("Открыть файл БЕЗ ЗАПОЛНЕНИЯ шаблонных полей"));
+        SaveAsBtn = Named(new QPushButton(QStringLiteral("Сохранить как...")), "SaveAsBtn");
+        auto* fieldBtn = Named(new QPushButton(QStringLiteral("Шаблонное поле 1...")), "FieldBtn");
+        fieldBtn->setToolTip(QStringLiteral("Вставить шаблонное поле"));
+        auto* previewBtn = Named(new QPushButton(QStringLiteral("Просмотр")), "PreviewBtn");
+        auto* printBtn = Named(new QPushButton(QStringLiteral("Печать")), "PrintBtn");
+        for (QPushButton* b : {OpenBtn, SaveAsBtn, fieldBtn, previewBtn, printBtn})
+            tools->addWidget(b);
+        tools->addStretch(1);
+        groupBox->addLayout(tools);
+        Editor = Named(new TRichEditor, "Editor");
+        Editor->SetPrintTitle(name);
+        Editor->SetFileFolder(UserTemplatesDir);
+        groupBox->addWidget(Editor, 1);
+        Binder().Bind(TitleE, FUdi, QStringLiteral("PRV_VALSTR"));
+        Editor->Bind(Binder(), FUdi, QStringLiteral("PRV_VALLONG"));
+        connect(OpenBtn, &QPushButton::clicked, this, [this] { OpenRtfFile(); });
+        connect(SaveAsBtn, &QPushButton::clicked, this, [this, name] {
+            const QString file = Dialogs().SaveFileName(
+                QStringLiteral("Сохранить как"),
+                QDir(UserTemplatesDir).filePath(name + QStringLiteral(" - копия.rtf")),
+                QStringLiteral("Rich Text Format Files (*.rtf);;RichView Format Files (*.rvf)"));
+            if (!file.isEmpty())
+                Editor->SaveRtfFile(file);
+        });
+        connect(fieldBtn, &QPushButton::clicked, Editor, &TRichEditor::InsertField);
+        connect(previewBtn, &QPushButton::clicked, Editor, &TRichEditor::Preview);
+        connect(printBtn, &QPushButton::clicked, Editor, &TRichEditor::Print);
+        break;
+    }
+    case 3: {
+        auto* form = new QFormLayout;
+        NumberE = Named(new QLineEdit, "NumberE");
+        form->addRow(QStringLiteral("Число:"), NumberE);
+        groupBox->addLayout(form);
+        Binder().Bind(NumberE, FUdi, QStringLiteral("PRV_VALNUM"));
+        break;
+    }
+    case 4: {
+        auto* row = new QHBoxLayout;
+        DateE = Named(new QLineEdit, "DateE");
+        CalendarBtn = Named(new QPushButton(QStringLiteral("...")), "CalendarBtn");
+        CalendarBtn->setToolTip(QStringLiteral("Календарь"));
+        row->addWidget(new QLabel(QStringLiteral("Дата:")));
+        row->addWidget(DateE, 1);
+        row->addWidget(CalendarBtn);
+        groupBox->addLayout(row);
+        Binder().BindDate(DateE, FUdi, QStringLiteral("PRV_VALDATE"));
+        connect(CalendarBtn, &QPushButton::clicked, this, [this] {
+            const QDate typed = QDate::fromString(DateE->text(), QStringLiteral("dd.MM.yyyy"));
+            PickDateForm()->SetDate(typed.isValid() ? typed : QDate::currentDate());
+            if (ShowModal(PickDateForm()) != QDialog::Accepted)
+                return;
+            DateE->setText(PickDateForm()->GetDate().toString(QStringLiteral("dd.MM.yyyy")));
+            Binder().Store();
+            SetChanged(true);
+        });
+        break;
+    }
+    default:
+        NoTypeL = Named(new QLabel(QStringLiteral("Тип параметра не определен.")), "NoTypeL");
+        groupBox->addWidget(NoTypeL);
+        break;
+    }
+    main->addWidget(group, 1);
+
+    auto* panel = new QHBoxLayout;
+    ViewTextB = Named(new QCheckBox(QStringLiteral("Текст")), "ViewTextB");
+    ViewTableB = Named(new QCheckBox(QStringLiteral("Таблица")), "ViewTableB");
+    PrvTypeZB = Named(new QCheckBox(QStringLiteral("Показывать в записях")), "PrvTypeZB");
+    panel->addWidget(ViewTextB);
+    panel->addWidget(ViewTableB);
+    panel->addWidget(PrvTypeZB);
+    main->addLayout(panel);
+    main->addLayout(Buttons(this, OKBtn, CancelBtn));
+    Binder().Bind(PrvTypeZB, FUdi, QStringLiteral("PRV_TYPEZ"), QStringLiteral("Z"),
+                  QStringLiteral("-"));
+    auto setView = [this] {
+        if (FShowing)
+            return;
+        TField view = FUdi->FieldByName(QStringLiteral("PRV_VIEW"));
+        view.SetValue(ViewOf(ViewTextB, ViewTableB, view.AsInteger()));
+        SetChanged(true);
+    };
+    connect(ViewTextB, &QCheckBox::toggled, this, setView);
+    connect(ViewTableB, &QCheckBox::toggled, this, setView);
+    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TEditorForm::CancelBtnClick);
+    if (FType == 2)
+        resize(800, 600);
+    LocalizeForm(this);
+}
+
+TPrvForm::~TPrvForm() = default;
+
+void TPrvForm::showEvent(QShowEvent* event)
+{
+    FShowing = true;
+    if (Tag == 1) {
+        FUdi->FieldByName(QStringLiteral("PRV_PAR_NO")).SetValue(FPasNo);
+        FUdi->FieldByName(QStringLiteral("PRV_TYPEZ")).SetValue(ParsDefaults().NewValueTypeZ);
+        FUdi->FieldByName(QStringLiteral("PRV_VIEW")).SetValue(ParsDefaults().NewValueView);
+    }
+    TEditorForm::showEvent(event);
+    ShowView(FUdi->FieldByName(QStringLiteral("PRV_VIEW")).AsInteger(), ViewTextB, ViewTableB);
+    SetChanged(false);
+    FShowing = false;
+    if (ValStrE)
+        ValStrE->setFocus();
+    else if (Editor)
+        Editor->Editor()->setFocus();
+    else if (NumberE)
+        NumberE->setFocus();
+    else if (DateE)
+        DateE->setFocus();
+}
+
+bool TPrvForm::OpenRtfFile(const QString& given)
+{
+    if (!Editor)
+        return false;
+    const QString file =
+        !given.isEmpty()
+            ? given
+            : Dialogs().OpenFileName(QStringLiteral("Открыть из файла"), UserTemplatesDir,
+                                     QStringLiteral("Rich Text Files (*.RTF *.rtf);;Text Files "
+                                                    "(*.TXT *.txt)"));
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().toUpper() != QStringLiteral("RTF")) {
+        ShowWarning(QStringLiteral("Выбранный файл не является файлом формата RTF."));
+        return false;
+    }
+    Editor->Editor()->clear();
+    if (!Editor->LoadRtfFile(file))
+        return false;
+    if (TitleE->text().trimmed().isEmpty()) {
+        TitleE->setText(QFileInfo(file).completeBaseName());
+        Binder().Store();
+    }
+    SetChanged(true);
+    return true;
+}
+
+bool TPrvForm::Validate()
+{
+    if (FType == 3)
+        FUdi->FieldByName(QStringLiteral("PRV_VALSTR")).SetValue(NumberE->text());
+    else if (FType == 4)
+        FUdi->FieldByName(QStringLiteral("PRV_VALSTR")).SetValue(DateE->text());
+    else if (FType == 2 && TitleE->text().trimmed().isEmpty()) {
+        ShowWarning(
+            QStringLiteral("Заполните титул записи. Для отказа от ввода нажмите \"Отмена\""));
         return false;
     }
     return true;

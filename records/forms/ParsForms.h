@@ -13,6 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TQuery;
+class TRichEditor;
 
 class TPasForm : public TEditorForm
 {
@@ -126,4 +127,45 @@ protected:
 
 private:
     TQuery* FUdi;
+};
+
+// A template value or rich-text record of the window's current parameter; the parameter's type
+// decides the one value group shown.
+class TPrvForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TPrvForm(QWidget* parent = nullptr, TQuery* udi = nullptr);
+    ~TPrvForm() override;
+
+    int ParameterType() const { return FType; }
+    QLineEdit* ParameterE;
+    QLineEdit* PrvCodeE;
+    QLabel* NoTypeL = nullptr;
+    QPlainTextEdit* ValStrE = nullptr; // type 1
+    QLineEdit* TitleE = nullptr;       // type 2
+    TRichEditor* Editor = nullptr;     // type 2
+    QPushButton* OpenBtn = nullptr;
+    QPushButton* SaveAsBtn = nullptr;
+    QLineEdit* NumberE = nullptr; // type 3
+    QLineEdit* DateE = nullptr;   // type 4
+    QPushButton* CalendarBtn = nullptr;
+    QCheckBox* ViewTextB;
+    QCheckBox* ViewTableB;
+    QCheckBox* PrvTypeZB;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+    // "Открыть...": an RTF file replaces the body; an empty title takes the file's name.
+    bool OpenRtfFile(const QString& fileName = {});
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool Validate() override;
+
+private:
+    TQuery* FUdi;
+    double FPasNo = 0;
+    int FType = 0;
+    bool FShowing = false;
 };

@@ -1,6 +1,9 @@
 #include "RecordsFixture.h"
 
+#include "core/db/Query.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/Lib.h"
+#include "core/ui/RichEditor.h"
 #include "records/forms/ParsData.h"
 #include "records/forms/ParsForms.h"
 
@@ -8,9 +11,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 TEST(ParsCodeTest, NewParameterCode)
 {
@@ -228,4 +233,107 @@ TEST_P(ParsFormsTest, FormRowsAddedAndRemovedByParameter)
     EXPECT_EQ(Count("select count(*) from PARLIS where PIL_PLI_NO = 2"), 1);
 }
 
+// The value editor on a single-record query of PARVALS of the test's own.
+class ParsValueTest : public ParsFormsTest
+{
+protected:
+    void SetUp() override
+    {
+        ParsFormsTest::SetUp();
+        Exec("delete from PARVALS"); // the keys drawn from the sequence start at 100
+        Udi = std::make_unique<TQuery>(Db());
+        Udi->SetSql(QStringLiteral("select * from PARVALS where PRV_NO = :UdiNo"));
+    }
+    void TearDown() override
+    {
+        Udi.reset();
+        ParsFormsTest::TearDown();
+    }
+    bool InsertValue(double pasNo)
+    {
+        ParsDefaults().CurrentParameterNo = pasNo;
+        return InsertViaForm(
+            *Udi, nullptr, QStringLiteral("PRV_NO_SEQ"), QStringLiteral("PRV_NO"),
+            [this] { return std::make_unique<TPrvForm>(nullptr, Udi.get()); }, Db());
+    }
+    std::unique_ptr<TQuery> Udi;
+};
+
+TEST_P(ParsValueTest, ValueGroupFollowsTheParameterType)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    Exec("insert into PARAMETERS (PAS_NO, PAS_NAME, PAS_TYPE) values (20, 'Раздел', 0)");
+    ParsDefaults().NewValueTypeZ = QStringLiteral("Z");
+    ParsDefaults().NewValueView = 2;
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TPrvForm*>(d);
+        EXPECT_EQ(f->ParameterE->text(), QStringLiteral("Рост"));
+        EXPECT_NE(f->NumberE, nullptr);
+        EXPECT_TRUE(f->ViewTableB->isChecked());
+        EXPECT_FALSE(f->ViewTextB->isChecked());
+        f->NumberE->setText(QStringLiteral("172.5"));
+        f->NumberE->textEdited(f->NumberE->text());
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(InsertValue(12));
+    EXPECT_EQ(Count("select count(*) from PARVALS where PRV_PAR_NO = 12 and PRV_VALNUM = 172.5 and "
+                    "PRV_VALSTR = '172.5' and PRV_TYPEZ = 'Z' and PRV_VIEW = 2"),
+              1);
+
+    // A heading has no value: only the code can be edited; untouched, nothing is stored.
+    const int before = Count("select count(*) from PARVALS");
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TPrvForm*>(d);
+        EXPECT_NE(f->NoTypeL, nullptr);
+        EXPECT_EQ(f->NumberE, nullptr);
+        EXPECT_EQ(f->ValStrE, nullptr);
+        f->OKBtn->click();
+        EXPECT_EQ(f->result(), 2);
+        return -1;
+    });
+    InsertValue(20);
+    EXPECT_EQ(Count("select count(*) from PARVALS"), before);
+}
+
+TEST_P(ParsValueTest, RichRecordNeedsATitleAndOpensOnlyRtf)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    QTemporaryDir dir;
+    const QString txt = dir.filePath(QStringLiteral("Осмотр.txt"));
+    const QString rtf = dir.filePath(QStringLiteral("Осмотр.rtf"));
+    for (const QString& name : {txt, rtf}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi Hello\\par}");
+    }
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TPrvForm*>(d);
+        EXPECT_NE(f->Editor, nullptr);
+        if (!f->Editor)
+            return 2;
+        f->OKBtn->click();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(dialogs.Shown().back().Text.startsWith(QStringLiteral("Заполните титул")));
+        EXPECT_FALSE(f->OpenRtfFile(txt));
+        EXPECT_EQ(dialogs.Shown().back().Text,
+                  QStringLiteral("Выбранный файл не является файлом формата RTF."));
+        EXPECT_TRUE(f->OpenRtfFile(rtf));
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("Осмотр"));
+        f->TitleE->setText(QStringLiteral("Мой титул"));
+        f->TitleE->textEdited(f->TitleE->text());
+        EXPECT_TRUE(f->OpenRtfFile(rtf));
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("Мой титул")); // a title is kept
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(InsertValue(11));
+    EXPECT_EQ(Count("select count(*) from PARVALS where PRV_PAR_NO = 11 and PRV_VALSTR = 'Мой "
+                    "титул' and PRV_VALLONG is not null"),
+              1);
+}
+
 KV_INSTANTIATE_ENGINES(ParsFormsTest);
+KV_INSTANTIATE_ENGINES(ParsValueTest);
