@@ -74,6 +74,9 @@ QPushButton* Command(QLayout* box, const char* name, const QString& text, const 
     auto* button = new QPushButton(text);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
+    // The three lists share the width: a narrow column shortens its buttons rather than
+    // pushing the window past the screen.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QObject::connect(button, &QPushButton::clicked, owner, [run] { Guarded([&] { run(); }); });
     box->addWidget(button);
     return button;
@@ -276,6 +279,8 @@ TParsForm::TParsForm(QWidget* parent)
             QStringLiteral("Взять / открепить выделенное значение параметра для переноса в другой "
                            "параметр"),
             this, [this] { TakeValueClick(); });
+    valuesBox->addLayout(valueCmds);
+    valueCmds = new QHBoxLayout;
     Command(valueCmds, "PutBtn", QStringLiteral("Прикрепить"),
             QStringLiteral("Вставить / прикрепить запомненное значение к выделенному параметру"),
             this, [this] { PutValueClick(); });
@@ -288,6 +293,7 @@ TParsForm::TParsForm(QWidget* parent)
     valuesBox->addWidget(RtfView, 1);
     page->addWidget(values);
     page->setStretchFactor(1, 2);
+    page->setSizes({300, 600, 300});
 
     FPliModel = new TQueryModel(FPli, this);
     FPasModel = new TQueryModel(FPas, this);
