@@ -1,4 +1,5 @@
 #include "records/Records.h"
+#include "records/forms/ParsForm.h"
 
 #include "core/lib/Messages.h"
 #include "records/cards/LabPage.h"
@@ -27,4 +28,5 @@ void RegisterRecordsWindows()
     RegisterNoteFormOpeners();
     RegisterFilsWindow();
     RegisterClientRecordsPage();
+    RegisterParsWindow();
 }

@@ -15,7 +15,7 @@
 #include "core/lib/SheetReader.h"
 #include "core/lib/TemplateFields.h"
 #include "core/lib/UdiData.h"
-#include "core/report/XlsxWriter.h"
+#include "core/report/ExcelLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
@@ -1059,25 +1059,9 @@ bool TOrvNoteForm::ImportValuesFromExcel(const QString& given)
 
 bool TOrvNoteForm::ExportValuesToExcel(const QString& given)
 {
-    const QString fileName =
-        !given.isEmpty()
-            ? given
-            : Dialogs().SaveFileName(QStringLiteral("Экспорт в MS Excel"),
-                                     DocumentsFolder() + QStringLiteral("Отчет Excel.xlsx"),
-                                     QStringLiteral("Книги Excel (*.xlsx)"));
-    if (fileName.isEmpty() || !OpaG->model())
-        return false;
-    QList<int> hidden;
-    for (int i = 0; i < OpaG->model()->columnCount(); ++i)
-        if (OpaG->isColumnHidden(i))
-            hidden << i;
-    QString error;
-    if (!ExportModelToXlsx(*OpaG->model(), fileName, QStringLiteral("Sheet1"), windowTitle(),
-                           &error, hidden)) {
-        ShowError(error);
-        return false;
-    }
-    return true;
+    // The general list export: the report template's sheet from row 5, opened when written.
+    return ExportGridToExcel(*OpaG, QStringLiteral("Отчет Excel.xls"), 5, DocumentsFolder(),
+                             given);
 }
 
 // --- attachments ---------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include "core/lib/LibPickers.h"
 #include "core/lib/NoteExport.h"
 #include "core/lib/Pickers.h"
+#include "core/lib/SheetReader.h"
 #include "core/lib/UdiData.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/RichEditor.h"
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTextEdit>
+#include <QUrl>
 
 #include <deque>
 
@@ -302,3 +305,41 @@ TEST_P(OrvNoteTest, ValueEditorWritesByType)
 KV_INSTANTIATE_ENGINES(OrvNoteTest);
 
 } // namespace
+
+TEST_P(OrvNoteTest, ValuesExportGoesOnTheReportSheetAndOpens)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    AddNote(50, "2020-01-10");
+    AddValues(50);
+    QList<QUrl> opened;
+    const TShellOpener previous = SetShellOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const QString file = DocsPath(QStringLiteral("Отчет Excel.xlsx"));
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        dialogs.QueueFileName(file);
+        f->ExpExcelBtn->click();
+        f->CancelBtn->click();
+        return -1;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
+    SetShellOpener(previous);
+    ASSERT_EQ(opened.size(), 1);
+    TSheetData data;
+    ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
+    // Captions on row 5, field names on row 6, a blank row, the five values from row 8.
+    const QStringList names = [&] {
+        QStringList list;
+        for (int c = 1; c <= data.ColumnCount(); ++c)
+            list << data.Cell(6, c);
+        return list;
+    }();
+    EXPECT_TRUE(names.contains(QStringLiteral("PAS_NAME")));
+    const int nameColumn = int(names.indexOf(QStringLiteral("PAS_NAME"))) + 1;
+    EXPECT_FALSE(data.Cell(8, nameColumn).isEmpty());
+    EXPECT_FALSE(data.Cell(12, nameColumn).isEmpty());
+    EXPECT_EQ(data.Cell(15, 1), QStringLiteral("Отчет подготовлен системой KV Karvelin"));
+}

@@ -1,0 +1,164 @@
+#include "records/forms/ColumnImport.h"
+
+#include "core/db/Database.h"
+#include "core/db/SharedQueries.h"
+#include "core/db/TableKeys.h"
+#include "core/lib/BaseLib.h"
+#include "records/forms/ValueRange.h"
+
+#include <optional>
+
+namespace {
+
+bool Integer(const QString& text, const QString& what, int line, qint64& value, QString* error)
+{
+    bool ok = false;
+    value = text.trimmed().toLongLong(&ok);
+    if (!ok && error)
+        *error = line < 0 ? QStringLiteral("\"%1\" не является целым числом (%2).").arg(text, what)
+                          : QStringLiteral("Строка %1: \"%2\" не является целым числом (%3).")
+                                .arg(line + 1)
+                                .arg(text, what);
+    return ok;
+}
+
+struct TLine
+{
+    int Index = 0;
+    qint64 Form = 0;
+    std::optional<qint64> Key;
+    qint64 Parent = 0;
+    QString Code;
+    QString Name;
+    std::optional<double> Min;
+    std::optional<double> Max;
+    QString Unit;
+    double Existing = 0;
+    bool UseExisting = false;
+};
+
+} // namespace
+
+bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o, TColumnImportReport& report,
+                            QString* error)
+{
+    report = TColumnImportReport();
+    qint64 formOffset = 0;
+    qint64 parOffset = 0;
+    if (!Integer(o.FormOffset, QStringLiteral("смещение ID форм"), -1, formOffset, error) ||
+        !Integer(o.ParOffset, QStringLiteral("смещение ID параметров"), -1, parOffset, error))
+        return false;
+    // Every line is read first: a bad number stops the import before anything is written.
+    std::vector<TLine> lines;
+    for (int i = 0; i < c.Names.size(); ++i) {
+        ++report.Lines;
+        TLine l;
+        l.Index = i;
+        l.Name = c.Names[i].left(255);
+        if (l.Name.trimmed().isEmpty()) {
+            report.Skipped << QStringLiteral("Строка %1: нет наименования").arg(i + 1);
+            continue;
+        }
+        l.Code = c.Codes.value(i).left(10).trimmed();
+        if (o.AttachToForm)
+            l.Form = qint64(o.FormNo);
+        else if (!Integer(c.Forms.value(i).left(12), QStringLiteral("форма"), i, l.Form, error))
+            return false;
+        else
+            l.Form += formOffset;
+        const QString key = c.Keys.value(i).left(12).trimmed();
+        if (!key.isEmpty()) {
+            qint64 k = 0;
+            if (!Integer(key, QStringLiteral("PAS_NO"), i, k, error))
+                return false;
+            l.Key = k + parOffset;
+        }
+        const QString parent = c.Parents.value(i).left(12).trimmed();
+        if (!parent.isEmpty()) {
+            if (!Integer(parent, QStringLiteral("родитель"), i, l.Parent, error))
+                return false;
+            l.Parent += parOffset;
+        }
+        const QString range = c.Ranges.value(i).trimmed();
+        if (!range.isEmpty()) {
+            const TValueRange r = ParseValueRange(range);
+            l.Min = r.Low;
+            l.Max = r.IsRange ? r.High : r.Low;
+        }
+        l.Unit = c.Units.value(i).trimmed();
+        l.Existing = o.ByName
+                         ? SelectFloat(QStringLiteral("select min(PAS_NO) from PARAMETERS where "
+                                                      "UPPER(PAS_NAME) = UPPER(:Name)"),
+                                       {{QStringLiteral("Name"), l.Name}})
+                     : l.Code.isEmpty()
+                         ? 0
+                         : SelectFloat(QStringLiteral("select min(PAS_NO) from PARAMETERS where "
+                                                      "UPPER(PAS_CODE) = UPPER(:Code)"),
+                                       {{QStringLiteral("Code"), l.Code}});
+        lines.push_back(l);
+    }
+    // Then the questions.
+    for (TLine& l : lines) {
+        if (l.Existing == 0)
+            continue;
+        const QString text =
+            o.ByName ? QStringLiteral("Параметр с НАИМЕНОВАНИЕМ <%1> уже существует. Вы хотите "
+                                      "добавить еще одну запись с тем же наименованием? (Да - "
+                                      "добавить новую запись, Нет - использовать существующую)")
+                           .arg(l.Name)
+                     : QStringLiteral("Параметр с КОДОМ <%1> уже существует. Вы хотите добавить "
+                                      "еще одну запись с тем же кодом? (Да - добавить новую "
+                                      "запись, Нет - использовать существующую)")
+                           .arg(l.Code);
+        l.UseExisting = !AskYesNo(text);
+    }
+    // Then one transaction.
+    TTransactionScope scope(MainDatabase());
+    for (const TLine& l : lines) {
+        double pasNo = l.Existing;
+        if (!l.UseExisting) {
+            pasNo = l.Key ? double(*l.Key) : NewTableKey(150);
+            double unitNo = 0;
+            if (!l.Unit.isEmpty()) {
+                unitNo = SelectFloat(
+                    QStringLiteral("select min(UNIT_NO) from UNITS where UNIT_DENOTE = :Unit"),
+                    {{QStringLiteral("Unit"), l.Unit}});
+                if (unitNo == 0) {
+                    unitNo = NewTableKey(186);
+                    ExecSqlText(QStringLiteral("insert into UNITS (UNIT_NO, UNIT_DENOTE, "
+                                               "UNIT_NAME) values (:No, :Unit, :Unit)"),
+                                {{QStringLiteral("No"), unitNo},
+                                 {QStringLiteral("Unit"), l.Unit.left(20)}});
+                }
+            }
+            ExecSqlText(
+                QStringLiteral("insert into PARAMETERS (PAS_NO, PAS_PAS_NO, PAS_CODE, PAS_NAME, "
+                               "PAS_VALMIN, PAS_VALMAX, PAS_TYPE, PAS_UNIT_NO) values (:No, "
+                               ":Parent, :Code, :Name, :Min, :Max, :Type, :Unit)"),
+                {{QStringLiteral("No"), pasNo},
+                 {QStringLiteral("Parent"), double(l.Parent)},
+                 {QStringLiteral("Code"), l.Code},
+                 {QStringLiteral("Name"), l.Name},
+                 {QStringLiteral("Min"), l.Min ? QVariant(*l.Min) : QVariant(0.0)},
+                 {QStringLiteral("Max"), l.Max ? QVariant(*l.Max) : QVariant(0.0)},
+                 {QStringLiteral("Type"), o.Type},
+                 {QStringLiteral("Unit"), unitNo}});
+        }
+        ExecSqlText(QStringLiteral("insert into PARLIS (PIL_NO, PIL_PLI_NO, PIL_PAS_NO) values "
+                                   "(:PilNo, :PliNo, :PasNo)"),
+                    {{QStringLiteral("PilNo"), NewTableKey(151)},
+                     {QStringLiteral("PliNo"), double(l.Form)},
+                     {QStringLiteral("PasNo"), pasNo}});
+        ++report.Written;
+    }
+    scope.Commit();
+    return true;
+}
+
+QStringList NumberedCodes(const QString& formCode, int start, int count)
+{
+    QStringList codes;
+    for (int n = 0; n < count; ++n)
+        codes << formCode + u'-' + QString::number(n + start);
+    return codes;
+}

@@ -1,0 +1,808 @@
+#include "records/forms/ParsForm.h"
+
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/db/TableKeys.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/lib/Lib.h"
+#include "core/lib/Localization.h"
+#include "core/lib/Lookups.h"
+#include "core/lib/Messages.h"
+#include "core/lib/UdiData.h"
+#include "core/report/ExcelLib.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/FormsRegistry.h"
+#include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/Dialogs.h"
+#include "records/cards/NotesData.h"
+#include "records/forms/ParsData.h"
+#include "records/forms/ParsForms.h"
+#include "records/forms/ParsList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// Database errors of a command reach the user as a message; the window stays.
+template <typename F> void Guarded(F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+TParsExchangeHooks& ExchangeHooks()
+{
+    static TParsExchangeHooks hooks;
+    return hooks;
+}
+
+QTableView* MakeGrid(const char* name, bool multi)
+{
+    auto* grid = new QTableView;
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection
+                                 : QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->hide();
+    return grid;
+}
+
+QPushButton* Command(QLayout* box, const char* name, const QString& text, const QString& hint,
+                     QObject* owner, std::function<void()> run)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(hint);
+    // The three lists share the width: a narrow column shortens its buttons rather than
+    // pushing the window past the screen.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QObject::connect(button, &QPushButton::clicked, owner, [run] { Guarded([&] { run(); }); });
+    box->addWidget(button);
+    return button;
+}
+
+void OpenList(TQuery& query, const TParsSql& sql, const QString& keyField)
+{
+    const double key =
+        query.Active() && !query.IsEmpty() ? query.FieldByName(keyField).AsFloat() : 0;
+    query.Close();
+    query.SetSql(sql.Text);
+    for (auto it = sql.Params.cbegin(); it != sql.Params.cend(); ++it)
+        query.SetParam(it.key(), it.value());
+    query.Open();
+    if (key != 0)
+        query.Locate(keyField, key);
+}
+
+double KeyOf(TQuery* query, const char* field)
+{
+    if (!query->Active() || query->IsEmpty())
+        return 0;
+    return query->FieldByName(QString::fromLatin1(field)).AsFloat();
+}
+
+} // namespace
+
+void SetParsExchangeHooks(TParsExchangeHooks hooks)
+{
+    ExchangeHooks() = std::move(hooks);
+}
+
+TParsForm::TParsForm(QWidget* parent)
+    : QWidget(parent), FDM(new TParsDM(this)), FPli(new TQuery(MainDatabase(), this)),
+      FPas(new TQuery(MainDatabase(), this)), FPrv(new TQuery(MainDatabase(), this))
+{
+    setObjectName(QStringLiteral("ParsForm"));
+    setWindowTitle(QStringLiteral("Шаблонные формы и параметры состояния"));
+    AddParsListMessages();
+    auto* main = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    SearchKindC = new QComboBox;
+    SearchKindC->setObjectName(QStringLiteral("SearchKindC"));
+    SearchKindC->setToolTip(QStringLiteral("Условие поиска"));
+    SearchKindC->addItems(ParsSearchKinds());
+    SearchE = new QLineEdit;
+    SearchE->setObjectName(QStringLiteral("SearchE"));
+    top->addWidget(SearchKindC);
+    top->addWidget(SearchE, 1);
+    Command(top, "SearchBtn", QStringLiteral("Поиск"), QStringLiteral("Поиск данных"), this,
+            [this] { InitRefreshAll(); });
+    ByKindB = new QCheckBox(QStringLiteral("По типу:"));
+    ByKindB->setObjectName(QStringLiteral("ByKindB"));
+    KindC = new QComboBox;
+    KindC->setObjectName(QStringLiteral("KindC"));
+    top->addWidget(ByKindB);
+    top->addWidget(KindC);
+    main->addLayout(top);
+
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("PageControl"));
+    auto* page = new QSplitter;
+    page->setObjectName(QStringLiteral("KarvelinSheet"));
+    tabs->addTab(page, QStringLiteral("Формы Karvelin"));
+    main->addWidget(tabs, 1);
+
+    // Forms.
+    auto* forms = new QGroupBox(QStringLiteral("Формы и справочники"));
+    forms->setObjectName(QStringLiteral("PliGroup"));
+    auto* formsBox = new QVBoxLayout(forms);
+    ValidOnlyB = new QCheckBox(QStringLiteral("Только действующие"));
+    ValidOnlyB->setObjectName(QStringLiteral("ValidOnlyB"));
+    ValidOnlyB->setChecked(true);
+    formsBox->addWidget(ValidOnlyB);
+    auto* formCmds = new QHBoxLayout;
+    Command(formCmds, "PliInsBtn", QStringLiteral("Новая"), QStringLiteral("Добавить новую форму"),
+            this, [this] {
+                if (FDM->InsertForm(FPli))
+                    InitRefreshQueryPli();
+            });
+    Command(formCmds, "PliUpdBtn", QStringLiteral("Изменить"), QStringLiteral("Изменить форму"),
+            this, [this] { FDM->EditForm(*FPli); });
+    Command(formCmds, "PliDelBtn", QStringLiteral("Удалить"), QStringLiteral("Удалить форму"), this,
+            [this] {
+                if (FDM->DeleteForm(FPli, CurrentPliNo()))
+                    InitRefreshQueryPli();
+            });
+    Command(formCmds, "AttachBtn", QStringLiteral("Прикрепить"),
+            QStringLiteral("Прикрепить группу к подразделению"), this, [this] {
+                if (AttachToDivision(PliG, *FPli, QStringLiteral("PARLISTS"),
+                                     QStringLiteral("PLI_NO"), QStringLiteral("PLI_DIV_NO")))
+                    InitRefreshQueryPli();
+            });
+    Command(formCmds, "DetachBtn", QStringLiteral("Открепить"),
+            QStringLiteral("Открепить группу от подразделения"), this, [this] {
+                if (DetachFromDivision(PliG, *FPli, QStringLiteral("PARLISTS"),
+                                       QStringLiteral("PLI_NO"), QStringLiteral("PLI_DIV_NO")))
+                    InitRefreshQueryPli();
+            });
+    formsBox->addLayout(formCmds);
+    auto* formCmds2 = new QHBoxLayout;
+    Command(formCmds2, "DumpPliBtn", QStringLiteral("Экспорт..."),
+            QStringLiteral("Экспорт формы в формате Karvelin..."), this,
+            [this] { DumpPliItemClick(); });
+    Command(formCmds2, "ImpPliBtn", QStringLiteral("Импорт..."),
+            QStringLiteral("Импорт формы из формата Karvelin..."), this,
+            [this] { ImpPliItemClick(); });
+    formsBox->addLayout(formCmds2);
+    PliG = MakeGrid("PliG", true);
+    formsBox->addWidget(PliG, 1);
+    ScratchM = new QPlainTextEdit;
+    ScratchM->setObjectName(QStringLiteral("ScratchM"));
+    ScratchM->setMaximumHeight(80);
+    formsBox->addWidget(ScratchM);
+    page->addWidget(forms);
+
+    // Parameters.
+    auto* pars = new QGroupBox(QStringLiteral("Параметры"));
+    pars->setObjectName(QStringLiteral("PasGroup"));
+    auto* parsBox = new QVBoxLayout(pars);
+    auto* parsOptions = new QHBoxLayout;
+    ByFormB = new QCheckBox(QStringLiteral("По форме"));
+    ByFormB->setObjectName(QStringLiteral("ByFormB"));
+    ByFormB->setChecked(true);
+    AutoCodeB = new QCheckBox(QStringLiteral("Автокод c шагом"));
+    AutoCodeB->setObjectName(QStringLiteral("AutoCodeB"));
+    AutoCodeB->setChecked(true);
+    StepE = new QLineEdit(QStringLiteral("5"));
+    StepE->setObjectName(QStringLiteral("StepE"));
+    StepE->setMaximumWidth(50);
+    StartE = new QLineEdit(QStringLiteral("0"));
+    StartE->setObjectName(QStringLiteral("StartE"));
+    StartE->setMaximumWidth(50);
+    parsOptions->addWidget(ByFormB);
+    parsOptions->addWidget(AutoCodeB);
+    parsOptions->addWidget(StepE);
+    parsOptions->addWidget(new QLabel(QStringLiteral("начиная с")));
+    parsOptions->addWidget(StartE);
+    parsOptions->addStretch(1);
+    parsBox->addLayout(parsOptions);
+    auto* parCmds = new QHBoxLayout;
+    Command(parCmds, "PasInsBtn", QStringLiteral("Новый"),
+            QStringLiteral("Добавить новый параметр"), this, [this] { PasInsertItemClick(); });
+    Command(parCmds, "PasUpdBtn", QStringLiteral("Изменить"), QStringLiteral("Изменить параметр"),
+            this, [this] { PasEditItemClick(); });
+    Command(parCmds, "PasDelBtn", QStringLiteral("Удалить"),
+            QStringLiteral("Удалить параметр из базы данных"), this,
+            [this] { PasDeleteItemClick(); });
+    Command(parCmds, "PilInsBtn", QStringLiteral("Включить"),
+            QStringLiteral("Включить новый параметр из уже существующих"), this,
+            [this] { PilInsertClick(); });
+    Command(parCmds, "PilUpdBtn", QStringLiteral("Настроить"),
+            QStringLiteral("Настроить параметр в ФОРМЕ"), this, [this] { PilEditClick(); });
+    Command(parCmds, "PilDelBtn", QStringLiteral("Исключить"),
+            QStringLiteral("Исключить параметр из формы, не удаляя его из базы данных"), this,
+            [this] { PilExcludeClick(); });
+    parsBox->addLayout(parCmds);
+    auto* parCmds2 = new QHBoxLayout;
+    Command(parCmds2, "PliAddBtn", QStringLiteral("В форму"),
+            QStringLiteral("Включить параметры в форму (группу)"), this,
+            [this] { PliAddBtnClick(); });
+    Command(parCmds2, "PliRemoveBtn", QStringLiteral("Из формы"),
+            QStringLiteral("Исключить параметры из формы (группы)"), this,
+            [this] { PliRemoveBtnClick(); });
+    Command(parCmds2, "CutPasBtn", QStringLiteral("Вырезать"),
+            QStringLiteral("Вырезать / исключить выделенные параметры из формы"), this,
+            [this] { CutPasBtnClick(); });
+    Command(parCmds2, "CopyPasBtn", QStringLiteral("Копировать"),
+            QStringLiteral("Копировать выделенные параметры из формы в форму"), this,
+            [this] { CopyPasBtnClick(); });
+    Command(parCmds2, "PastePasBtn", QStringLiteral("Вставить"),
+            QStringLiteral("Вставить выделенные параметры в форму"), this,
+            [this] { PastePasBtnClick(); });
+    Command(parCmds2, "AutoCodeBtn", QStringLiteral("Коды"),
+            QStringLiteral("Проставить коды автоматически"), this, [this] { AutoCodeItemClick(); });
+    Command(parCmds2, "ParCodeBtn", QStringLiteral("Перекодировать"),
+            QStringLiteral("Перекодировать параметры (приравнять код параметра коду в форме)"),
+            this, [this] { ParCodeItemClick(); });
+    Command(parCmds2, "ExcelBtn", QStringLiteral("Excel"), QStringLiteral("Экспорт в Excel"), this,
+            [this] { ExportParametersToExcel(); });
+    parsBox->addLayout(parCmds2);
+    PasG = MakeGrid("PasG", true);
+    parsBox->addWidget(PasG, 1);
+    page->addWidget(pars);
+
+    // Values.
+    auto* values = new QGroupBox(QStringLiteral("Значения"));
+    values->setObjectName(QStringLiteral("PrvGroup"));
+    auto* valuesBox = new QVBoxLayout(values);
+    auto* valueCmds = new QHBoxLayout;
+    Command(valueCmds, "PrvInsBtn", QStringLiteral("Новое"),
+            QStringLiteral("Добавить новое значение параметра"), this,
+            [this] { PrvInsertClick(); });
+    Command(valueCmds, "PrvUpdBtn", QStringLiteral("Изменить"),
+            QStringLiteral("Редактировать значение параметра"), this, [this] { PrvEditClick(); });
+    Command(valueCmds, "PrvDelBtn", QStringLiteral("Удалить"),
+            QStringLiteral("Удалить значение параметра"), this, [this] { PrvDeleteClick(); });
+    Command(valueCmds, "TakeBtn", QStringLiteral("Взять"),
+            QStringLiteral("Взять / открепить выделенное значение параметра для переноса в другой "
+                           "параметр"),
+            this, [this] { TakeValueClick(); });
+    valuesBox->addLayout(valueCmds);
+    valueCmds = new QHBoxLayout;
+    Command(valueCmds, "PutBtn", QStringLiteral("Прикрепить"),
+            QStringLiteral("Вставить / прикрепить запомненное значение к выделенному параметру"),
+            this, [this] { PutValueClick(); });
+    valuesBox->addLayout(valueCmds);
+    PrvG = MakeGrid("PrvG", false);
+    valuesBox->addWidget(PrvG, 1);
+    RtfView = new QTextEdit;
+    RtfView->setObjectName(QStringLiteral("RtfView"));
+    RtfView->setReadOnly(true);
+    valuesBox->addWidget(RtfView, 1);
+    page->addWidget(values);
+    page->setStretchFactor(1, 2);
+    page->setSizes({300, 600, 300});
+
+    FPliModel = new TQueryModel(FPli, this);
+    FPasModel = new TQueryModel(FPas, this);
+    FPrvModel = new TQueryModel(FPrv, this);
+    FPliModel->SetColumnTitle(QStringLiteral("PLI_CODE"), QStringLiteral("Код"));
+    FPliModel->SetColumnTitle(QStringLiteral("PLI_NAME"), QStringLiteral("Наименование"));
+    FPliModel->SetColumnTitle(QStringLiteral("PLI_NO"), QStringLiteral("ID"));
+    FPasModel->SetColumnTitle(QStringLiteral("PIL_ROW"), QStringLiteral("N"));
+    FPasModel->SetColumnTitle(QStringLiteral("PAS_NAME"), QStringLiteral("Параметр"));
+    FPasModel->SetColumnTitle(QStringLiteral("PAS_VALMIN"), QStringLiteral("Min"));
+    FPasModel->SetColumnTitle(QStringLiteral("PAS_VALMAX"), QStringLiteral("Max"));
+    FPasModel->SetColumnTitle(QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед."));
+    FPasModel->SetColumnTitle(QStringLiteral("EPA_ROW"), QStringLiteral("Стр Ex"));
+    FPasModel->SetColumnTitle(QStringLiteral("EPA_COL"), QStringLiteral("Ст Ex"));
+    FPasModel->SetColumnTitle(QStringLiteral("OBJ_NAME"), QStringLiteral("Об"));
+    FPasModel->SetColumnTitle(QStringLiteral("PAS_NO"), QStringLiteral("ID"));
+    FPasModel->SetColumnTitle(QStringLiteral("PIL_WORD1"), QStringLiteral("Метка 1"));
+    FPasModel->SetColumnTitle(QStringLiteral("PIL_WORD2"), QStringLiteral("Метка 2"));
+    FPasModel->SetColumnTitle(QStringLiteral("PAS_CODE"), QStringLiteral("Код"));
+    FPrvModel->SetColumnTitle(QStringLiteral("PRV_VALSTR"), QStringLiteral("Значение"));
+    FPrvModel->SetColumnTitle(QStringLiteral("PRV_CODE"), QStringLiteral("Код"));
+    FPrvModel->SetColumnTitle(QStringLiteral("PRV_NO"), QStringLiteral("ID"));
+    PliG->setModel(FPliModel);
+    PasG->setModel(FPasModel);
+    PrvG->setModel(FPrvModel);
+    FPliModel->AttachView(PliG);
+    FPasModel->AttachView(PasG);
+    FPrvModel->AttachView(PrvG);
+
+    KindC->addItem(QString(), 0.0);
+    Guarded([this] {
+        TQuery kinds(MainDatabase());
+        kinds.SetSql(QStringLiteral("select *\nfrom PLITYPES\norder by PLT_CODE"));
+        kinds.Open();
+        for (; !kinds.Eof(); kinds.Next())
+            KindC->addItem(kinds.FieldByName(QStringLiteral("PLT_NAME")).AsString(),
+                           kinds.FieldByName(QStringLiteral("PLT_NO")).AsFloat());
+    });
+    connect(KindC, &QComboBox::activated, this, [this] {
+        FKindFilterNo = KindC->currentData().toDouble();
+        if (ByKindB->isChecked())
+            InitRefreshAll();
+        else
+            ByKindB->setChecked(true);
+    });
+    for (QCheckBox* box : {ByKindB, ValidOnlyB, AutoCodeB})
+        connect(box, &QCheckBox::toggled, this, [this] { InitRefreshAll(); });
+    connect(ByFormB, &QCheckBox::toggled, this, [this] { InitRefreshQueryPas(); });
+    connect(SearchE, &QLineEdit::textChanged, this, [this] {
+        if (SearchKindC->currentText().contains(QStringLiteral("формы")))
+            InitRefreshQueryPli();
+        else
+            InitRefreshQueryPas();
+    });
+    connect(FPli, &TQuery::CurrentChanged, this, [this] {
+        if (!FRefreshing && ByFormB->isChecked())
+            InitRefreshQueryPas();
+    });
+    connect(FPas, &TQuery::CurrentChanged, this, [this] {
+        if (!FRefreshing)
+            InitRefreshQueryPrv();
+    });
+    connect(FPrv, &TQuery::CurrentChanged, this, [this] { ShowCurrentValue(); });
+    connect(PliG, &QTableView::clicked, this, [this] {
+        if (!ByFormB->isChecked())
+            ByFormB->setChecked(true);
+    });
+    connect(PliG, &QTableView::doubleClicked, this,
+            [this] { Guarded([this] { FDM->EditForm(*FPli); }); });
+    connect(PasG, &QTableView::doubleClicked, this,
+            [this] { Guarded([this] { PasEditItemClick(); }); });
+    connect(PrvG, &QTableView::doubleClicked, this,
+            [this] { Guarded([this] { PrvEditClick(); }); });
+    LocalizeForm(this);
+    InitRefreshAll();
+}
+
+TParsForm::~TParsForm() = default;
+
+double TParsForm::CurrentPliNo() const
+{
+    return KeyOf(FPli, "PLI_NO");
+}
+double TParsForm::CurrentPasNo() const
+{
+    return KeyOf(FPas, "PAS_NO");
+}
+double TParsForm::CurrentPilNo() const
+{
+    return KeyOf(FPas, "PIL_NO");
+}
+double TParsForm::CurrentPrvNo() const
+{
+    return KeyOf(FPrv, "PRV_NO");
+}
+
+void TParsForm::InitRefreshAll()
+{
+    InitRefreshQueryPli();
+    InitRefreshQueryPas();
+}
+
+void TParsForm::InitRefreshQueryPli()
+{
+    Guarded([this] {
+        FRefreshing = true;
+        TPliListState s;
+        s.ByKind = ByKindB->isChecked();
+        s.KindNo = FKindFilterNo;
+        s.ValidOnly = ValidOnlyB->isChecked();
+        s.SearchKind = SearchKindC->currentText();
+        s.SearchText = SearchE->text();
+        OpenList(*FPli, BuildPliListSql(s), QStringLiteral("PLI_NO"));
+        FRefreshing = false;
+        for (int c = 0; c < FPliModel->columnCount(); ++c) {
+            const QString f = FPli->FieldName(c);
+            PliG->setColumnHidden(c, f != QLatin1String("PLI_CODE") &&
+                                         f != QLatin1String("PLI_NAME") &&
+                                         f != QLatin1String("PLI_NO"));
+        }
+    });
+    FRefreshing = false;
+}
+
+void TParsForm::InitRefreshQueryPas()
+{
+    Guarded([this] {
+        FRefreshing = true;
+        TPasListState s;
+        s.ByForm = ByFormB->isChecked();
+        s.PliNo = CurrentPliNo();
+        s.SearchKind = SearchKindC->currentText();
+        s.SearchText = SearchE->text();
+        OpenList(*FPas, BuildPasListSql(s), QStringLiteral("PAS_NO"));
+        FRefreshing = false;
+        static const QStringList shown{"PIL_ROW",     "PAS_NAME",  "PAS_VALMIN", "PAS_VALMAX",
+                                       "UNIT_DENOTE", "EPA_ROW",   "EPA_COL",    "OBJ_NAME",
+                                       "PAS_NO",      "PIL_WORD1", "PIL_WORD2",  "PAS_CODE"};
+        for (int c = 0; c < FPasModel->columnCount(); ++c)
+            PasG->setColumnHidden(c, !shown.contains(FPas->FieldName(c)));
+    });
+    FRefreshing = false;
+    findChild<QPushButton*>(QStringLiteral("PliAddBtn"))->setEnabled(!ByFormB->isChecked());
+    findChild<QPushButton*>(QStringLiteral("PliRemoveBtn"))->setEnabled(ByFormB->isChecked());
+    InitRefreshQueryPrv();
+}
+
+void TParsForm::InitRefreshQueryPrv()
+{
+    Guarded([this] {
+        TParsSql sql;
+        sql.Text = QStringLiteral("select * from PARVALS\nwhere (PRV_PAR_NO = :PasNo)\norder by "
+                                  "PRV_CODE");
+        sql.Params.insert(QStringLiteral("PasNo"), CurrentPasNo());
+        OpenList(*FPrv, sql, QStringLiteral("PRV_NO"));
+        for (int c = 0; c < FPrvModel->columnCount(); ++c) {
+            const QString f = FPrv->FieldName(c);
+            PrvG->setColumnHidden(c, f != QLatin1String("PRV_VALSTR") &&
+                                         f != QLatin1String("PRV_CODE") &&
+                                         f != QLatin1String("PRV_NO"));
+        }
+    });
+    ShowCurrentValue();
+}
+
+void TParsForm::ShowCurrentValue()
+{
+    RtfView->clear();
+    if (CurrentPrvNo() == 0)
+        return;
+    const QByteArray rtf = FPrv->FieldByName(QStringLiteral("PRV_VALLONG")).AsBytes();
+    if (!rtf.isEmpty())
+        RtfToDocument(rtf, RtfView->document());
+}
+
+QList<double> TParsForm::SelectedKeys(QTableView* grid, TQuery& query, const QString& field) const
+{
+    QList<double> keys;
+    const QList<int> rows = SelectedRowsInOrder(grid);
+    if (rows.isEmpty()) {
+        if (query.Active() && !query.IsEmpty())
+            keys << query.FieldByName(field).AsFloat();
+        return keys;
+    }
+    const int current = query.RecNo();
+    for (int row : rows) {
+        query.SetRecNo(row + 1);
+        keys << query.FieldByName(field).AsFloat();
+    }
+    if (current > 0)
+        query.SetRecNo(current);
+    return keys;
+}
+
+// --- parameters ----------------------------------------------------------------------------------
+
+void TParsForm::PasInsertItemClick()
+{
+    TParsDefaults& d = ParsDefaults();
+    d.NewParameterPrefill = ScratchM->textCursor().selectedText();
+    d.CurrentParameterCode = FPas->Active() && !FPas->IsEmpty()
+                                 ? FPas->FieldByName(QStringLiteral("PAS_CODE")).AsString()
+                                 : QString();
+    d.AutoCode = AutoCodeB->isChecked();
+    d.AutoCodeStep = StepE->text();
+    double pasNo = 0;
+    const bool stored =
+        InsertViaFormKey(*FDM->UdiQuery, nullptr, QStringLiteral("PAS_NO_SEQ"),
+                         QStringLiteral("PAS_NO"), EditorOf<TPasForm>(), MainDatabase(), pasNo);
+    if (!stored || !ByFormB->isChecked() || CurrentPliNo() == 0)
+        return;
+    int step = 0;
+    if (!ParseParsNumber(StepE->text(), QStringLiteral("Автокод c шагом"), step))
+        return;
+    const int row = FPas->Active() && !FPas->IsEmpty()
+                        ? FPas->FieldByName(QStringLiteral("PIL_ROW")).AsInteger()
+                        : 0;
+    TParsDM::AddFormRow(MainDatabase(), NewTableKey(151), CurrentPliNo(), pasNo, row + step);
+    InitRefreshQueryPas();
+    FPas->Locate(QStringLiteral("PAS_NO"), pasNo);
+}
+
+void TParsForm::PasEditItemClick()
+{
+    if (CurrentPasNo() != 0 && FDM->EditParameter(nullptr, CurrentPasNo()))
+        InitRefreshQueryPas();
+}
+
+void TParsForm::PasDeleteItemClick()
+{
+    const QList<double> keys = SelectedKeys(PasG, *FPas, QStringLiteral("PAS_NO"));
+    if (keys.isEmpty() ||
+        !AskYesNo(QStringLiteral("Выделенные параметры будут навсегда удалены из базы данных, а "
+                                 "также ИЗ ВСЕХ ФОРМ, где они используются. Удалить выделенные "
+                                 "параметры ?")))
+        return;
+    for (double key : keys)
+        if (key != 0)
+            DeleteParameterRow(key);
+    InitRefreshQueryPas();
+}
+
+void TParsForm::PasDelAllItemClick()
+{
+    const double key = CurrentPasNo();
+    if (key == 0 || !IsAdmin)
+        return;
+    if (!AskYesNo(QStringLiteral("Удалить выделенный параметр И ВСЕ СВЯЗАННЫЕ С НИМ ДАННЫЕ?")) ||
+        !AskYesNo(QStringLiteral(
+            "Выделенный параметр будет удален из ВСЕХ форм данных БЕЗ ПРОВЕРКИ И "
+            "ПРЕДУПРЕЖДЕНИЯ на существование ссылок на него. ВЫ УВЕРЕНЫ, что хотите безвозвратно "
+            "удалить ВСЕ СВЯЗАННЫЕ С ЭТИМ ПАРАМЕТРОМ ДАННЫЕ?")))
+        return;
+    if (DeleteParameterUnguarded(key))
+        InitRefreshQueryPas();
+}
+
+void TParsForm::PilInsertClick()
+{
+    ParsDefaults().NewFormRowPliNo = CurrentPliNo();
+    TUdiDM* udi = UdiDM();
+    if (InsertViaForm(udi->Query(QStringLiteral("UdiPilQuery")), nullptr,
+                      QStringLiteral("PIL_NO_SEQ"), QStringLiteral("PIL_NO"), EditorOf<TPilForm>(),
+                      MainDatabase()))
+        InitRefreshQueryPas();
+}
+
+void TParsForm::PilEditClick()
+{
+    if (CurrentPilNo() == 0)
+        return;
+    if (UpdateViaFormKey(UdiDM()->Query(QStringLiteral("UdiPilQuery")), nullptr, MainDatabase(),
+                         QStringLiteral("PIL_NO"), EditorOf<TPilForm>(), CurrentPilNo()))
+        InitRefreshQueryPas();
+}
+
+void TParsForm::PilExcludeClick()
+{
+    ForEachSelectedRow(
+        *FPas, PasG, QStringLiteral("PIL_NO"),
+        QStringLiteral("Выделенные элементы будут исключены из формы Karvelin. Связанные с ними "
+                       "параметры останутся в базе данных. Исключить выделенные параметры из "
+                       "состава формы Karvelin ?"),
+        [](const TField& key) {
+            ExecSqlText(QStringLiteral("delete from PARLIS where PIL_NO = :PilNo"),
+                        {{QStringLiteral("PilNo"), key.AsFloat()}});
+        });
+    InitRefreshQueryPas();
+}
+
+void TParsForm::PliAddBtnClick()
+{
+    if (CurrentPliNo() == 0) {
+        ShowWarning(GetMes(1109));
+        return;
+    }
+    if (SelectedRowsInOrder(PasG).isEmpty()) {
+        ShowWarning(GetMes(1110));
+        return;
+    }
+    int start = 0;
+    int step = 0;
+    if (!ParseParsNumber(StartE->text(), QStringLiteral("начиная с"), start) ||
+        !ParseParsNumber(StepE->text(), QStringLiteral("Автокод c шагом"), step))
+        return;
+    if (!AskYesNo(GetMes(1111) + GetParListName(CurrentPliNo()) + QStringLiteral("> ?")))
+        return;
+    AddParametersToForm(CurrentPliNo(), SelectedKeys(PasG, *FPas, QStringLiteral("PAS_NO")), start,
+                        step, false);
+    if (ByFormB->isChecked())
+        InitRefreshQueryPas();
+    else
+        ByFormB->setChecked(true);
+}
+
+void TParsForm::PliRemoveBtnClick()
+{
+    if (SelectedRowsInOrder(PasG).isEmpty()) {
+        ShowWarning(GetMes(1114));
+        return;
+    }
+    if (!AskYesNo(GetMes(1115) + GetParListName(CurrentPliNo()) + QStringLiteral("> ?")))
+        return;
+    const double pliNo = CurrentPliNo();
+    for (double key : SelectedKeys(PasG, *FPas, QStringLiteral("PAS_NO")))
+        TParsDM::RemoveFormRow(MainDatabase(), pliNo, key);
+    InitRefreshQueryPas();
+}
+
+void TParsForm::CopyPasBtnClick()
+{
+    ParameterClipboard = SelectedKeys(PasG, *FPas, QStringLiteral("PAS_NO"));
+}
+
+void TParsForm::CutPasBtnClick()
+{
+    CopyPasBtnClick();
+    const double pliNo = CurrentPliNo();
+    if (pliNo == 0 || ParameterClipboard.isEmpty())
+        return;
+    if (!AskYesNo(QStringLiteral("Исключить выделенные параметры из формы <%1> ?")
+                      .arg(GetParListName(pliNo))))
+        return;
+    for (double key : ParameterClipboard)
+        TParsDM::RemoveFormRow(MainDatabase(), pliNo, key);
+    if (ByFormB->isChecked())
+        InitRefreshQueryPas();
+    else
+        ByFormB->setChecked(true);
+}
+
+void TParsForm::PastePasBtnClick()
+{
+    const double pliNo = CurrentPliNo();
+    if (pliNo == 0 || ParameterClipboard.isEmpty())
+        return;
+    int start = 0;
+    int step = 0;
+    if (!ParseParsNumber(StartE->text(), QStringLiteral("начиная с"), start) ||
+        !ParseParsNumber(StepE->text(), QStringLiteral("Автокод c шагом"), step))
+        return;
+    AddParametersToForm(pliNo, ParameterClipboard, start, step, true);
+    if (ByFormB->isChecked())
+        InitRefreshQueryPas();
+    else
+        ByFormB->setChecked(true);
+}
+
+QList<double> TParsForm::SelectedOrAllPilNos()
+{
+    QList<double> keys;
+    const int current = FPas->RecNo();
+    for (FPas->First(); !FPas->Eof(); FPas->Next())
+        keys << FPas->FieldByName(QStringLiteral("PIL_NO")).AsFloat();
+    if (current > 0)
+        FPas->SetRecNo(current);
+    return keys;
+}
+
+void TParsForm::AutoCodeItemClick()
+{
+    if (!ByFormB->isChecked()) {
+        ShowMessage(QStringLiteral("Автоматическая кодировка параметров выполняется только внутри "
+                                   "одной формы. Чтобы функция стала доступной, включите фильтр "
+                                   "\"По форме\""));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral(
+            "Коды всех параметров в выделенной форме будут заменены на новые по формуле: Код "
+            "параметра = Начальное значение + (Порядковый номер параметра в списке * Коэффициент "
+            "кратности). Продолжить операцию?")))
+        return;
+    int start = 0;
+    int step = 0;
+    if (!ParseParsNumber(StartE->text(), QStringLiteral("начиная с"), start) ||
+        !ParseParsNumber(StepE->text(), QStringLiteral("Автокод c шагом"), step))
+        return;
+    AutoCodeFormRows(SelectedOrAllPilNos(), start, step);
+    InitRefreshQueryPas();
+}
+
+void TParsForm::ParCodeItemClick()
+{
+    if (!ByFormB->isChecked()) {
+        ShowMessage(QStringLiteral("Автоматическая перекодировка параметров выполняется только "
+                                   "внутри одной формы. Чтобы функция стала доступной, включите "
+                                   "фильтр \"По форме\""));
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Коды всех параметров будут изменены по формуле: Код параметра = "
+                                 "Код параметра в форме. Продолжить операцию?")))
+        return;
+    RecodeParameterCodes(SelectedOrAllPilNos());
+    InitRefreshQueryPas();
+}
+
+bool TParsForm::ExportParametersToExcel(const QString& fileName)
+{
+    return ExportGridToExcel(*PasG, QStringLiteral("Отчет Excel.xls"), 5,
+                             PreDM() ? PreDM()->DocsDir : QString(), fileName);
+}
+
+// --- values --------------------------------------------------------------------------------------
+
+void TParsForm::PrvInsertClick()
+{
+    if (CurrentPasNo() == 0)
+        return;
+    ParsDefaults().CurrentParameterNo = CurrentPasNo();
+    ParsDefaults().NewValueTypeZ = FPas->FieldByName(QStringLiteral("PAS_TYPEZ")).AsString();
+    ParsDefaults().NewValueView = FPas->FieldByName(QStringLiteral("PAS_VIEW")).AsInteger();
+    if (InsertViaForm(UdiDM()->Query(QStringLiteral("UdiPrvQuery")), nullptr,
+                      QStringLiteral("PRV_NO_SEQ"), QStringLiteral("PRV_NO"), EditorOf<TPrvForm>(),
+                      MainDatabase()))
+        InitRefreshQueryPrv();
+}
+
+void TParsForm::PrvEditClick()
+{
+    if (CurrentPrvNo() == 0)
+        return;
+    ParsDefaults().CurrentParameterNo = CurrentPasNo();
+    if (UpdateViaFormKey(UdiDM()->Query(QStringLiteral("UdiPrvQuery")), nullptr, MainDatabase(),
+                         QStringLiteral("PRV_NO"), EditorOf<TPrvForm>(), CurrentPrvNo()))
+        InitRefreshQueryPrv();
+}
+
+void TParsForm::PrvDeleteClick()
+{
+    const double key = CurrentPrvNo();
+    if (key == 0 || !AskYesNo(QStringLiteral("Удалить запись?")))
+        return;
+    ExecSqlText(QStringLiteral("delete from PARVALS where PRV_NO = :PrvNo"),
+                {{QStringLiteral("PrvNo"), key}});
+    InitRefreshQueryPrv();
+}
+
+void TParsForm::TakeValueClick()
+{
+    MovedValueNo = CurrentPrvNo();
+}
+
+void TParsForm::PutValueClick()
+{
+    if (MovedValueNo == 0) {
+        ShowMessage(QStringLiteral("Параметр для переноса не выделен"));
+        return;
+    }
+    if (CurrentPasNo() == 0)
+        return;
+    MoveTemplateValue(MovedValueNo, CurrentPasNo());
+    MovedValueNo = 0;
+    InitRefreshQueryPrv();
+}
+
+// --- package exchange ----------------------------------------------------------------------------
+
+void TParsForm::DumpPliItemClick()
+{
+    if (!FPli->Active() || FPli->IsEmpty()) {
+        ShowMessage(QStringLiteral("Список форм пуст"));
+        return;
+    }
+    if (!ExchangeHooks().ExportParList) {
+        ShowMessage(QStringLiteral("Обмен формами в формате Karvelin недоступен."));
+        return;
+    }
+    const QString file = Dialogs().SaveFileName(
+        QStringLiteral("Экспорт -> pkg"),
+        QString::number(qint64(CurrentPliNo())) + QStringLiteral("_PLI.pkg"),
+        QStringLiteral("Database dump file (*.dmp *.pkg);;Text file (*.txt);;All files (*)"));
+    if (!file.isEmpty())
+        ExchangeHooks().ExportParList(CurrentPliNo(), file);
+}
+
+void TParsForm::ImpPliItemClick()
+{
+    if (!ExchangeHooks().ImportFile) {
+        ShowMessage(QStringLiteral("Обмен формами в формате Karvelin недоступен."));
+        return;
+    }
+    const QString file = Dialogs().OpenFileName(
+        QStringLiteral("Импорт формы"), QString(),
+        QStringLiteral("Database dump file (*.dmp *.pkg);;Text file (*.txt);;All files (*)"));
+    if (!file.isEmpty() && ExchangeHooks().ImportFile(file))
+        InitRefreshAll();
+}
+
+void RegisterParsWindow()
+{
+    RegisterWindowFactory(ParsSlot, [](QWidget* owner) { return new TParsForm(owner); });
+}

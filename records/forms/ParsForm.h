@@ -1,0 +1,111 @@
+#pragma once
+
+// The template forms window "Шаблонные формы и параметры состояния": the forms, the parameters
+// (all, or those of the current form) and the template values of the current parameter, with
+// the commands that compose forms out of parameters.
+
+#include "core/shell/Navigator.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTableView;
+class QTextEdit;
+class TParsDM;
+class TQuery;
+class TQueryModel;
+
+constexpr int ParsSlot = 45;
+
+// The package exchange of forms, installed by the exchange module; unset, the commands say they
+// are not available.
+struct TParsExchangeHooks
+{
+    std::function<bool(double pliNo, const QString& fileName)> ExportParList;
+    std::function<bool(const QString& fileName)> ImportFile;
+};
+void SetParsExchangeHooks(TParsExchangeHooks hooks);
+
+class TParsForm : public QWidget, public INavigatorFollower
+{
+    Q_OBJECT
+public:
+    explicit TParsForm(QWidget* parent = nullptr);
+    ~TParsForm() override;
+
+    void NavigatorRefresh() override { InitRefreshAll(); }
+
+    void InitRefreshAll();
+    void InitRefreshQueryPli();
+    void InitRefreshQueryPas();
+    void InitRefreshQueryPrv();
+
+    double CurrentPliNo() const;
+    double CurrentPasNo() const;
+    double CurrentPilNo() const;
+    double CurrentPrvNo() const;
+
+    // Commands.
+    void PasInsertItemClick();
+    void PasEditItemClick();
+    void PasDeleteItemClick();
+    void PasDelAllItemClick();
+    void PilInsertClick();
+    void PilEditClick();
+    void PilExcludeClick();
+    void PliAddBtnClick();
+    void PliRemoveBtnClick();
+    void CopyPasBtnClick();
+    void CutPasBtnClick();
+    void PastePasBtnClick();
+    void AutoCodeItemClick();
+    void ParCodeItemClick();
+    bool ExportParametersToExcel(const QString& fileName = {});
+    void PrvInsertClick();
+    void PrvEditClick();
+    void PrvDeleteClick();
+    void TakeValueClick();
+    void PutValueClick();
+    void DumpPliItemClick();
+    void ImpPliItemClick();
+
+    QComboBox* SearchKindC;
+    QLineEdit* SearchE;
+    QCheckBox* ByKindB;
+    QComboBox* KindC;
+    QCheckBox* ValidOnlyB;
+    QCheckBox* ByFormB;
+    QCheckBox* AutoCodeB;
+    QLineEdit* StepE;
+    QLineEdit* StartE;
+    QPlainTextEdit* ScratchM;
+    QTableView* PliG;
+    QTableView* PasG;
+    QTableView* PrvG;
+    QTextEdit* RtfView;
+
+    QList<double> ParameterClipboard;
+    double MovedValueNo = 0;
+
+private:
+    QList<double> SelectedKeys(QTableView* grid, TQuery& query, const QString& field) const;
+    QList<double> SelectedOrAllPilNos();
+    void ShowCurrentValue();
+    TParsDM* FDM;
+    TQuery* FPli;
+    TQuery* FPas;
+    TQuery* FPrv;
+    TQueryModel* FPliModel;
+    TQueryModel* FPasModel;
+    TQueryModel* FPrvModel;
+    double FKindFilterNo = 0;
+    bool FRefreshing = false;
+};
+
+void RegisterParsWindow();

@@ -1,0 +1,46 @@
+#include "records/forms/ValueRange.h"
+
+#include <QString>
+
+namespace {
+
+std::optional<double> Number(QString text)
+{
+    text = text.trimmed();
+    text.replace(u',', u'.');
+    text.remove(u' ');
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+TValueRange ParseValueRange(const QString& text)
+{
+    TValueRange range;
+    const QString t = text.trimmed();
+    // The separating hyphen is the first one after the first number's own characters: skip a
+    // leading minus, then look for a hyphen that follows a digit (blanks between allowed).
+    for (int i = 1; i < t.size(); ++i) {
+        if (t[i] != u'-')
+            continue;
+        int j = i - 1;
+        while (j >= 0 && t[j].isSpace())
+            --j;
+        if (j < 0 || !t[j].isDigit())
+            continue;
+        const std::optional<double> low = Number(t.left(i));
+        const std::optional<double> high = Number(t.mid(i + 1));
+        if (low && high) {
+            range.IsRange = true;
+            range.Low = low;
+            range.High = high;
+            return range;
+        }
+    }
+    range.Low = Number(t);
+    return range;
+}

@@ -1,0 +1,178 @@
+#include "core/report/ExcelLib.h"
+#include "core/lib/SheetReader.h"
+#include "core/report/PrintLib.h"
+#include "core/report/XlsxWriter.h"
+
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStandardItemModel* GridModel(const QList<QList<QVariant>>& rows, QObject* parent)
+{
+    auto* model = new QStandardItemModel(int(rows.size()), 3, parent);
+    const QStringList captions{QStringLiteral("Код"), QStringLiteral("Имя"),
+                               QStringLiteral("Текст")};
+    const QStringList fields{QStringLiteral("PAS_CODE"), QStringLiteral("PAS_NAME"),
+                             QStringLiteral("PAS_MEMO")};
+    for (int c = 0; c < 3; ++c) {
+        model->setHeaderData(c, Qt::Horizontal, captions[c]);
+        model->setHeaderData(c, Qt::Horizontal, fields[c], Qt::UserRole);
+    }
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 3; ++c)
+            model->setData(model->index(r, c), rows[r][c]);
+    return model;
+}
+
+TSheetData ReadBack(const QString& file)
+{
+    TSheetData data;
+    QString error;
+    EXPECT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data, &error)) << error.toStdString();
+    return data;
+}
+
+} // namespace
+
+TEST(ExcelLibTest, AddLineMovesTheRowDownAndTheCounterOn)
+{
+    TExcelSheet sheet;
+    sheet.SetCell(10, 1, QStringLiteral("old"));
+    int row = 10;
+    int column = 2;
+    ExcelAddLine(sheet, row, column, QStringLiteral("a"), QStringLiteral("b"));
+    EXPECT_EQ(row, 11);
+    EXPECT_EQ(column, 2);
+    EXPECT_EQ(sheet.Cell(11, 1).toString(), QStringLiteral("old"));
+    EXPECT_EQ(sheet.Cell(10, 2).toString(), QStringLiteral("a"));
+    EXPECT_EQ(sheet.Cell(10, 3).toString(), QStringLiteral("b"));
+    EXPECT_TRUE(DeleteExcelRow(sheet, QStringLiteral("A10")));
+    EXPECT_EQ(sheet.Cell(10, 1).toString(), QStringLiteral("old"));
+    EXPECT_FALSE(InsertExcelRow(sheet, QStringLiteral("10")));
+    EXPECT_EQ(sheet.Cell(10, 1).toString(), QStringLiteral("old"));
+}
+
+TEST(ExcelLibTest, EmptyGridFromRowFiveHasItsFooterOnRowsTenAndEleven)
+{
+    QTemporaryDir dir;
+    QObject owner;
+    QStandardItemModel* model = GridModel({}, &owner);
+    QTableView grid;
+    grid.setModel(model);
+    TExcelSheet sheet;
+    ExportGridToSheet(sheet, *model, GridExcelColumns(grid), 5, 1);
+    const QString file = dir.filePath(QStringLiteral("out.xlsx"));
+    ASSERT_TRUE(sheet.Save(file, QStringLiteral("Sheet1")));
+    const TSheetData data = ReadBack(file);
+    EXPECT_EQ(data.Cell(5, 1), QStringLiteral("Код"));
+    EXPECT_EQ(data.Cell(5, 3), QStringLiteral("Текст"));
+    EXPECT_EQ(data.Cell(6, 2), QStringLiteral("PAS_NAME"));
+    for (int r = 7; r <= 9; ++r)
+        EXPECT_TRUE(data.Cell(r, 1).isEmpty()) << r;
+    EXPECT_EQ(data.Cell(10, 1), QStringLiteral("Отчет подготовлен системой KV Karvelin"));
+    EXPECT_TRUE(
+        data.Cell(11, 1).startsWith(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    EXPECT_EQ(data.RowCount(), 11);
+}
+
+TEST(ExcelLibTest, GridRowsPushTheTemplateDownAndLeaveBlobsEmpty)
+{
+    QTemporaryDir dir;
+    // A template with a heading above the start row and a line below it.
+    const QString templ = dir.filePath(QStringLiteral("Отчет Excel.xlsx"));
+    {
+        TXlsxBook book(templ);
+        book.AddSheet(QStringLiteral("Sheet1"));
+        book.Write(0, 0, QStringLiteral("Клиника 'Север'"));
+        book.Write(4, 0, QStringLiteral("строка шаблона"));
+        book.Write(5, 1, QStringLiteral("подпись"));
+        ASSERT_TRUE(book.Close());
+    }
+    QObject owner;
+    QStandardItemModel* model =
+        GridModel({{QStringLiteral("001"), QStringLiteral("Гемоглобин"), QByteArray("{\\rtf1}")},
+                   {7.5, QStringLiteral("СОЭ"), QByteArray()}},
+                  &owner);
+    QTableView grid;
+    grid.setModel(model);
+    const QList<TExcelColumn> columns = GridExcelColumns(grid);
+    ASSERT_EQ(columns.size(), 3);
+    EXPECT_TRUE(columns[2].Blob);
+    TExcelSheet sheet;
+    ASSERT_TRUE(sheet.Load(templ, QStringLiteral("Sheet1")));
+    ExportGridToSheet(sheet, *model, columns, 5, 1);
+    const QString file = dir.filePath(QStringLiteral("out.xlsx"));
+    ASSERT_TRUE(sheet.Save(file, QStringLiteral("Sheet1")));
+    const TSheetData data = ReadBack(file);
+    EXPECT_EQ(data.Cell(1, 1), QStringLiteral("Клиника 'Север'"));
+    EXPECT_EQ(data.Cell(8, 1), QStringLiteral("001"));
+    EXPECT_EQ(data.Cell(8, 2), QStringLiteral("Гемоглобин"));
+    EXPECT_TRUE(data.Cell(8, 3).isEmpty());
+    EXPECT_EQ(data.Cell(9, 1), QStringLiteral("7.5"));
+    // The first data line lands on the template's row 5, pushed down by the three header lines;
+    // its row 6 goes down with every inserted line.
+    EXPECT_NE(data.Cell(8, 1), QStringLiteral("строка шаблона"));
+    EXPECT_EQ(data.Cell(12, 2), QStringLiteral("подпись"));
+    EXPECT_EQ(data.Cell(12, 1), QStringLiteral("Отчет подготовлен системой KV Karvelin"));
+}
+
+TEST(ExcelLibTest, ExportWritesTheConfirmedFileAndOpensIt)
+{
+    QTemporaryDir dir;
+    QObject owner;
+    QStandardItemModel* model =
+        GridModel({{QStringLiteral("1"), QStringLiteral("Вес"), QString()}}, &owner);
+    QTableView grid;
+    grid.setModel(model);
+    grid.setColumnHidden(1, true);
+    QList<QUrl> opened;
+    const TShellOpener previous = SetShellOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const QString file = dir.filePath(QStringLiteral("values.xlsx"));
+    EXPECT_TRUE(ExportGridToExcel(grid, QStringLiteral("Отчет Excel.xls"), 5, dir.path(), file));
+    SetShellOpener(previous);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toLocalFile(), QFileInfo(file).absoluteFilePath());
+    const TSheetData data = ReadBack(file);
+    EXPECT_EQ(data.Cell(5, 1), QStringLiteral("Код"));
+    EXPECT_EQ(data.Cell(5, 2), QStringLiteral("Текст")); // the hidden column is left out
+    EXPECT_EQ(data.Cell(8, 1), QStringLiteral("1"));
+}
+
+TEST(ExcelLibTest, FieldListWritesTypeWordsBelowTheTitle)
+{
+    struct TCase
+    {
+        QVariant Sample;
+        QString Word;
+    };
+    const TCase cases[] = {{QStringLiteral("x"), QStringLiteral("VARCHAR2 ()")},
+                           {QDate(2024, 1, 1), QStringLiteral("DATE")},
+                           {QDateTime(QDate(2024, 1, 1), QTime(1, 2)), QStringLiteral("DATE")},
+                           {1.5, QStringLiteral("NUMBER ()")},
+                           {QByteArray("x"), QStringLiteral("LONG RAW")}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(ExcelTypeWord(c.Sample), c.Word) << c.Word.toStdString();
+
+    TExcelSheet sheet;
+    sheet.SetCell(3, 4, QStringLiteral("below"));
+    int row = 3;
+    ExportFieldsToExcel(
+        sheet,
+        {{QStringLiteral("PAS_NO"), QStringLiteral("NUMBER ()"), QStringLiteral("№")},
+         {QStringLiteral("PAS_NAME"), QStringLiteral("VARCHAR2 ()"), QStringLiteral("Имя")}},
+        row, 1, QStringLiteral("PARAMS"));
+    EXPECT_EQ(sheet.Cell(4, 1).toString(), QStringLiteral("PARAMS"));
+    EXPECT_EQ(sheet.Cell(6, 1).toString(), QStringLiteral("PAS_NO"));
+    EXPECT_EQ(sheet.Cell(6, 2).toString(), QStringLiteral("NUMBER ()"));
+    EXPECT_EQ(sheet.Cell(7, 3).toString(), QStringLiteral("Имя"));
+    EXPECT_EQ(row, 8);
+    EXPECT_EQ(sheet.Cell(6, 4).toString(), QStringLiteral("below")); // pushed by the three lines
+}
