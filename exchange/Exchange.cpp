@@ -16,6 +16,7 @@
 #include "exchange/PackageExport.h"
 #include "exchange/PackageFile.h"
 #include "exchange/PacsForm.h"
+#include "records/forms/ParsForm.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -101,5 +102,31 @@ void RegisterExchangeWindows()
     SetNoteExporter([](double noteNo) { SendNote(noteNo); });
     RegisterPacsWindow();
     RegisterExpABWindow();
+    // The template forms window exports a form with its parameters and reads such packages.
+    TParsExchangeHooks pars;
+    pars.ExportParList = [](double pliNo, const QString& fileName) {
+        try {
+            ExportParList(MainDatabase(), fileName, qint64(pliNo));
+        } catch (const EPackageError& e) {
+            ShowError(e.Message);
+            return false;
+        }
+        ShowMessage(QStringLiteral("Экспорт формы в файл %1 завершен.").arg(fileName));
+        return true;
+    };
+    pars.ImportFile = [](const QString& fileName) {
+        TExchangeCatalogue catalogue = DefaultExchangeTables();
+        LoadExchangeOptions(catalogue, IniFile());
+        TImportOptions options;
+        options.MayTruncate = AdministratorLoggedIn();
+        const TImportResult result =
+            ImportExchangeFile(MainDatabase(), catalogue, QString(), fileName, options);
+        if (result.Imported && result.Skipped.isEmpty())
+            ShowMessage(ImportReportText(result));
+        else
+            ShowWarning(ImportReportText(result));
+        return result.Imported;
+    };
+    SetParsExchangeHooks(pars);
     InstallOsfsPackageCommands();
 }
