@@ -33,7 +33,7 @@ protected:
         Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_ORG_NO) values "
              "(61, 'Яковлев', 7), (62, 'Борисов', NULL), (71, 'Вера', NULL), (72, 'Анна', 7), "
              "(73, 'Глеб', NULL), (74, 'Дина', NULL)");
-        // 1: today, client 61, spec 1..4 = 71..74, org 7, div 5, marked.
+        // 1: today, client 61, specialists 1..4 = 71..74, org 7, div 5, marked.
         AddBill(1, At(0, 9), 61, 120,
                 {{"ORD_DOC1_NO", 71},
                  {"ORD_DOC3_NO", 72},
