@@ -13,6 +13,7 @@
 // grid model, with the index of the food service on ORD_STRT.
 //
 //   build/bench/bench_courses [--benchmark_filter=...]
+#include "bench/BenchReport.h"
 #include "clients/card/PatCardCourses.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
@@ -66,7 +67,6 @@ int BigCourse()
 std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
 std::map<TEngine, std::unique_ptr<TLibDM>> Libs;
 std::map<TEngine, std::unique_ptr<TOrdsDM>> Modules;
-std::map<std::string, double> Millis;
 
 // Many rows per statement: the server round trips dominate otherwise.
 class TBatch
@@ -321,10 +321,7 @@ TEngine EngineOf(const benchmark::State& state)
 
 void Record(benchmark::State& state, const char* what, const char* kind, double totalMs)
 {
-    const std::string key =
-        std::string(EngineOf(state) == TEngine::SQLite ? "SQLite" : "PostgreSQL") + " | " + what +
-        " | " + kind;
-    Millis[key] = totalMs / double(state.iterations());
+    RecordMillis(state, EngineOf(state), what, kind, totalMs);
 }
 
 template <typename F> double Timed(F&& f)
@@ -873,16 +870,7 @@ int main(int argc, char** argv)
     TScriptedDialogs dialogs;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-48s %10s %10s %8s\n", "engine | work", "layer ms", "bare ms", "ratio");
-    for (const auto& [key, ms] : Millis) {
-        if (key.size() < 8 || key.compare(key.size() - 8, 8, " | layer") != 0)
-            continue;
-        const std::string base = key.substr(0, key.size() - 8);
-        const double bare = Millis.count(base + " | bare") ? Millis[base + " | bare"] : 0;
-        std::printf("%-48s %10.2f %10.2f %8.2f\n", base.c_str(), ms, bare,
-                    bare > 0 ? ms / bare : 0.0);
-    }
-    std::fflush(stdout);
+    PrintLayerAgainstBare("engine | work", 48);
     Modules.clear();
     SetLibDM(nullptr);
     Libs.clear();

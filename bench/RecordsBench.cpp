@@ -9,6 +9,7 @@
 // KARVELIN_BENCH_SCALE (default 1) scales every count.
 //
 //   build/bench/bench_records [--benchmark_filter=...]
+#include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -61,7 +62,6 @@ constexpr int Days = 3650;
 
 std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
 std::map<TEngine, std::unique_ptr<TLibDM>> Libs;
-std::map<std::string, double> Millis;
 
 class TBatch
 {
@@ -313,14 +313,7 @@ const char* CaseName(int64_t which)
 
 void Record(benchmark::State& state, const std::string& what, const std::string& kind, double ms)
 {
-    Millis[std::string(EngineOf(state) == TEngine::SQLite ? "SQLite" : "PostgreSQL") + " | " +
-           what + " | " + kind] = ms / double(state.iterations());
-}
-
-double Since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    RecordMillis(state, EngineOf(state), what, kind, ms);
 }
 
 void List_Layer(benchmark::State& state)
@@ -454,16 +447,7 @@ int main(int argc, char** argv)
     InitProcessTimeZone();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-56s %10s %10s %8s\n", "engine | case", "layer ms", "bare ms", "ratio");
-    for (const auto& [key, ms] : Millis) {
-        if (key.size() < 8 || key.compare(key.size() - 8, 8, " | layer") != 0)
-            continue;
-        const std::string base = key.substr(0, key.size() - 8);
-        const double bare = Millis.count(base + " | bare") ? Millis[base + " | bare"] : 0;
-        std::printf("%-56s %10.2f %10.2f %8.2f\n", base.c_str(), ms, bare,
-                    bare > 0 ? ms / bare : 0.0);
-    }
-    std::fflush(stdout);
+    PrintLayerAgainstBare("engine | case", 56);
     SetLibDM(nullptr);
     SetMainDatabase(nullptr);
     Libs.clear();

@@ -22,6 +22,7 @@
 // instead of measuring; KARVELIN_BENCH_KEYSTROKES prints each keystroke's time of the searches.
 //
 //   build/bench/bench_scheduling [--benchmark_filter=...]
+#include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -81,7 +82,6 @@ QDate MeasuredDay()
 }
 
 std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
-std::map<std::string, double> Millis;
 
 void Batched(TDatabase& db, const QString& head, int columns, int rows,
              const std::function<void(QSqlQuery&, int)>& bind)
@@ -229,10 +229,7 @@ TEngine EngineOf(const benchmark::State& state)
 void Record(benchmark::State& state, const std::string& what, const std::string& kind,
             double totalMs)
 {
-    const std::string key =
-        std::string(EngineOf(state) == TEngine::SQLite ? "SQLite" : "PostgreSQL") + " | " + what +
-        " | " + kind;
-    Millis[key] = totalMs / double(state.iterations());
+    RecordMillis(state, EngineOf(state), what, kind, totalMs);
 }
 
 // The day grid's statements: the day's visits with what their cells show, and the day's
@@ -1279,16 +1276,7 @@ int main(int argc, char** argv)
         return 0;
     }
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-40s %10s %10s %8s\n", "engine | work", "layer ms", "bare ms", "ratio");
-    for (const auto& [key, ms] : Millis) {
-        if (key.size() < 8 || key.compare(key.size() - 8, 8, " | layer") != 0)
-            continue;
-        const std::string base = key.substr(0, key.size() - 8);
-        const double bare = Millis.count(base + " | bare") ? Millis[base + " | bare"] : 0;
-        std::printf("%-40s %10.2f %10.2f %8.2f\n", base.c_str(), ms, bare,
-                    bare > 0 ? ms / bare : 0.0);
-    }
-    std::fflush(stdout);
+    PrintLayerAgainstBare("engine | work", 40);
     Databases.clear(); // before the application's end
     benchmark::Shutdown();
     return 0;
