@@ -100,8 +100,15 @@ void TFieldBinder::Store()
             continue;
         const TField f = b.Query->FieldByName(b.Field);
         const QVariant v = b.Read();
-        // Write only what differs, so that storing does not mark an untouched record.
-        if (TQueryModel::DisplayText(f.Value()) != TQueryModel::DisplayText(v))
+        // Write only what differs, so that storing does not mark an untouched record. Stored
+        // documents all show as "(BLOB)", so they are compared by their bytes.
+        const QVariant old = f.Value();
+        const bool blob =
+            old.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QByteArray;
+        const bool differs =
+            blob ? (old.isNull() != v.isNull() || old.toByteArray() != v.toByteArray())
+                 : TQueryModel::DisplayText(old) != TQueryModel::DisplayText(v);
+        if (differs)
             f.SetValue(v);
     }
 }

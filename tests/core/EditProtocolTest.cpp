@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -679,6 +680,47 @@ TEST_P(BinderTest, DateOutsideTheYearsItHoldsIsRefusedWhereTyped)
     EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_BIRTH")).AsDate(), QDate(9999, 12, 31));
     q.Cancel();
+}
+
+// Stored documents all read "(BLOB)" as text: a document replaced without typing (a filled
+// template, set with the editor's signals blocked) must still be written over the old one.
+TEST_P(BinderTest, ReplacedDocumentIsStoredByItsBytes)
+{
+    const TDialect& d = Db()->Dialect();
+    Db()->Exec(QStringLiteral("CREATE TABLE DOCS (DOC_NO %1, DOC_TEXT %2)")
+                   .arg(d.BigIntType(), d.BlobType()));
+    TQuery seed(Db());
+    seed.SetSql(QStringLiteral("insert into DOCS values (1, :T)"));
+    seed.SetParam(QStringLiteral("T"), QByteArray("old body"));
+    seed.ExecSql();
+
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select * from DOCS where DOC_NO = :DocNo"));
+    q.SetParam(QStringLiteral("DocNo"), 1);
+    q.Open();
+    q.Edit();
+    QWidget w;
+    auto* edit = new QTextEdit(&w);
+    TFieldBinder binder;
+    binder.Bind(
+        edit, &q, QStringLiteral("DOC_TEXT"),
+        [](const QVariant& v, QTextEdit* e) {
+            e->setPlainText(QString::fromUtf8(v.toByteArray()));
+        },
+        [](const QTextEdit* e) { return QVariant(e->toPlainText().toUtf8()); });
+    binder.Load();
+    {
+        const QSignalBlocker blocker(edit);
+        edit->setPlainText(QStringLiteral("filled body"));
+    }
+    binder.Store();
+    q.Post();
+
+    TQuery check(Db());
+    check.SetSql(QStringLiteral("select DOC_TEXT from DOCS"));
+    check.Open();
+    EXPECT_EQ(check.FieldByName(QStringLiteral("DOC_TEXT")).Value().toByteArray(),
+              QByteArray("filled body"));
 }
 
 KV_INSTANTIATE_ENGINES(BinderTest);
