@@ -197,8 +197,11 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     // The protocol editor's status line and the commands that follow the clipboard and selection.
     CaretL = new QLabel(TextTS);
     CaretL->setObjectName(QStringLiteral("CaretL"));
+    // At the right of the editor's tool row.
     if (auto* l = qobject_cast<QBoxLayout*>(TextTS->layout()))
-        l->addWidget(CaretL);
+        if (auto* row =
+                l->count() > 0 ? qobject_cast<QBoxLayout*>(l->itemAt(0)->layout()) : nullptr)
+            row->addWidget(CaretL);
     connect(TextM, &QTextEdit::cursorPositionChanged, this, [this] { ShowEditorState(); });
     connect(TextM, &QTextEdit::copyAvailable, this, [this] { ShowEditorState(); });
     if (QClipboard* clipboard = QGuiApplication::clipboard())

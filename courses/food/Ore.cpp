@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -311,6 +312,7 @@ void TOreForm::CourseShown()
         QFont f = g->font();
         f.setPointSize(ListFontSize(int(OptionNumber("OPT_ORE_FONT_SIZE"))));
         g->setFont(f);
+        g->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
     }
     // Dishes by their code until a title says otherwise.
     if (Dm().JobOrder.isEmpty()) {
@@ -336,7 +338,17 @@ void TOreForm::SetDivFilter(bool on, double divNo, bool withChildren)
     FMode.DivNo = divNo;
     FMode.WithChildren = withChildren;
     DivCB->setChecked(FMode.ByDiv);
+    DivCB->setEnabled(divNo != 0 && !Locked() && !HasUserFunction(CourseRights::ReadOnly));
     DivChildCB->setChecked(withChildren);
+    DivE->clear();
+    if (divNo != 0) {
+        TQuery q(Dm().Database());
+        q.SetSql(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :No"));
+        q.SetParam(QStringLiteral("No"), divNo);
+        q.Open();
+        if (!q.Eof())
+            DivE->setText(q.Fields(0).AsString());
+    }
     RefreshGroups();
     RefreshMenu();
 }

@@ -1410,11 +1410,15 @@ void TOrdWindowForm::Lock(const QString& restriction)
 void TOrdWindowForm::LockLines()
 {
     FLinesLocked = true;
-    // The line pages and their command pages lose their commands; the head, the text and OK stay.
+    // The line pages and their command pages lose their commands; the head, the text and OK stay,
+    // and so do the lists' following, moving, printing and export.
+    const QList<QWidget*> viewing = {DiaPrintBtn, DiaPrevBtn,  DiaNextBtn,  JobPrevBtn,
+                                     JobNextBtn,  JobsByDiaCB, StfsByJobCB, ExcelBtn};
     for (QWidget* page : {DiaJobTS, StfTS, JobsPage, StfsPage})
         for (QWidget* w : page->findChildren<QWidget*>())
-            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-                qobject_cast<QComboBox*>(w) || w == CodeG)
+            if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                 qobject_cast<QComboBox*>(w) || w == CodeG) &&
+                !viewing.contains(w))
                 w->setEnabled(false);
     for (QTableView* g : {DiaG, JobG, StfG}) {
         g->setContextMenuPolicy(Qt::NoContextMenu);

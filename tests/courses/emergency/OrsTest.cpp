@@ -14,6 +14,7 @@
 #include "scheduling/register/VissData.h"
 
 #include "core/shell/PreData.h"
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -467,6 +468,8 @@ TEST_P(OrsTest, APaidCallKeepsItsAttributesByTheSwitchButNeverItsLines)
                                              f->StfAddBtn, f->CodeG, f->CodeInsBtn, f->DoneAllBtn})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         EXPECT_TRUE(f->DiaG->isEnabled());
+        EXPECT_TRUE(f->DiaPrintBtn->isEnabled()); // viewing stays
+        EXPECT_TRUE(f->JobsByDiaCB->isEnabled());
         // Each grid's menu follows its own switch.
         EXPECT_EQ(f->DiaG->contextMenuPolicy(), Qt::NoContextMenu);
         EXPECT_EQ(f->JobG->contextMenuPolicy(), Qt::NoContextMenu);

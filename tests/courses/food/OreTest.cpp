@@ -242,6 +242,7 @@ TEST_P(OreTest, ListsSortByTitleKeepToTheDivisionAndOfferTariffsInForce)
     Exec("insert into TARIFFS (TRF_NO, TRF_NAME, TRF_ON_OFF) values (9, 'Старый', '-')");
     Exec("update JOBLISTS set JLI_CODE = '3' where JLI_NO = 1");
     Exec("update JOBLISTS set JLI_DIV_NO = 5 where JLI_NO = 2");
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (5, 'Кухня')");
     Runner.Queue([](QDialog* d) {
         TOreForm* f = Form(d);
         EXPECT_EQ(f->TrfCB->findData(9.0), -1); // not in force
@@ -279,6 +280,8 @@ TEST_P(OreTest, ListsSortByTitleKeepToTheDivisionAndOfferTariffsInForce)
         EXPECT_EQ(names(f->GroupsG), (QStringList{drinks}));
         EXPECT_EQ(f->GroupsL->text(), QStringLiteral("Группы - 1"));
         EXPECT_TRUE(f->DivCB->isChecked());
+        EXPECT_TRUE(f->DivCB->isEnabled());
+        EXPECT_EQ(f->DivE->text(), QStringLiteral("Кухня"));
         EXPECT_EQ(f->MenuG->model()->rowCount(), 0); // no dish of division 5
         f->SetDivFilter(false, 5, false);
         EXPECT_EQ(names(f->GroupsG).size(), 2);
