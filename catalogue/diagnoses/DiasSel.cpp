@@ -225,6 +225,9 @@ void TDiasSelForm::SetCourse(const TDiaCourse& course, std::function<void(qint64
     FCourse = course;
     FAdded = std::move(added);
     setAttribute(Qt::WA_DeleteOnClose);
+    // A row may also be dragged onto the course's diagnosis list.
+    DiasGrid->setDragEnabled(true);
+    DiasGrid->setDragDropMode(QAbstractItemView::DragOnly);
 }
 
 void TDiasSelForm::Guarded(const std::function<void()>& work)
@@ -346,11 +349,22 @@ void TDiasSelForm::DiaClicked()
         done(1);
         return;
     }
+    AddCurrentToCourse();
+}
+
+bool TDiasSelForm::AddCurrentToCourse()
+{
+    const TDiaChoice c = Current();
+    if (!FWithCourse || c.DiaNo == 0)
+        return false;
+    bool added = false;
     Guarded([&] {
         const qint64 odi = AddCourseDiagnosis(FDb, FCourse, c.DiaNo);
+        added = true;
         if (FAdded)
             FAdded(odi);
     });
+    return added;
 }
 
 bool PickDiagnosis(TDatabase& db, QWidget* parent, TDiaChoice& choice)

@@ -49,6 +49,9 @@ public:
 
     // Use without waiting: clicks add to this course; `added` gets the new ODI_NO.
     void SetCourse(const TDiaCourse& course, std::function<void(qint64 odiNo)> added);
+    // With a course: the current diagnosis added to it, as a click adds it (also when its row is
+    // dragged onto the course's diagnosis list). False when nothing was added.
+    bool AddCurrentToCourse();
 
     void RefreshGroups();
     void RefreshDias();

@@ -185,6 +185,11 @@ TOrdsSettings TOrdsSettings::Read(const TIniFile* ini)
     s.ShowDiasTab = IniYes(ini, L("Видимость закладки Диагнозы"), true);
     s.ShowJobsTab = IniYes(ini, L("Видимость закладки Услуги"), true);
     s.ShowStfsTab = IniYes(ini, L("Видимость закладки Материалы"), true);
+    s.PaidDias = IniYes(ini, L("Исправлять диагнозы в оплаченном"), true);
+    s.PaidJobs = IniYes(ini, L("Исправлять услуги в оплаченном"), false);
+    // Two blanks before "в", as the key has always been written.
+    s.PaidStfs = IniYes(ini, L("Исправлять материалы  в оплаченном"), true);
+    s.PaidAttributes = IniYes(ini, L("Исправлять атрибуты в оплаченном"), false);
     if (ini) {
         const QString sec = QStringLiteral("ЛЕЧЕНИЯ");
         s.DiasTabIndex = ini->ReadInteger(sec, L("Порядковый индекс закладки Диагнозы"), 0);

@@ -55,6 +55,12 @@ struct TOrdsSettings
     int DiasTabIndex = 0;
     int JobsTabIndex = 0;
     int StfsTabIndex = 0;
+    // What stays editable in a paid course: its diagnosis, service and material lines, and its
+    // attributes (the head and the window's own fields).
+    bool PaidDias = true;
+    bool PaidJobs = false;
+    bool PaidStfs = true;
+    bool PaidAttributes = false;
     static TOrdsSettings Read(const TIniFile* ini);
 };
 

@@ -85,6 +85,9 @@ TDiasSemForm::TDiasSemForm(TDatabase& db, const TDiaCourse& course,
     DiasCaptionL = new QLabel(QStringLiteral("Диагнозы"), this);
     DiasCaptionL->setObjectName(QStringLiteral("DiasCaptionL"));
     DiasGrid = Grid(this, "DiasGrid");
+    // A row may also be dragged onto the course's diagnosis list.
+    DiasGrid->setDragEnabled(true);
+    DiasGrid->setDragDropMode(QAbstractItemView::DragOnly);
     CloseBtn = DialogButton(this, "CloseBtn", QStringLiteral("&Выход"));
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -208,14 +211,14 @@ void TDiasSemForm::ChooseTooth(int x, int y)
     Paint();
 }
 
-void TDiasSemForm::AddDiagnosis(int row)
+bool TDiasSemForm::AddDiagnosis(int row)
 {
     if (FTooth == 0) {
         ShowMessage(GetMes(1489));
-        return;
+        return false;
     }
     if (row < 0 || row >= FDias.size() || FDias[row].No == 0)
-        return;
+        return false;
     bool added = false;
     RunShowingErrors([&] {
         const qint64 odi =
@@ -224,11 +227,12 @@ void TDiasSemForm::AddDiagnosis(int row)
         FAdded(odi);
     });
     if (!added)
-        return;
+        return false;
     const QRect mark = ToothMark(FTooth);
     if (!mark.isNull() && !FMarks.contains(mark))
         FMarks << mark;
     Paint();
+    return true;
 }
 
 void TDiasSemForm::Paint()

@@ -35,8 +35,9 @@ public:
     void RefreshGroups();
     void InitRefreshQuery();
     void ChooseTooth(int x, int y);
-    // A click on a row of the diagnoses list.
-    void AddDiagnosis(int row);
+    // A click on a row of the diagnoses list (or the row dragged onto the course's diagnosis
+    // list): one line on the chosen tooth. False when nothing was added.
+    bool AddDiagnosis(int row);
 
     int Tooth() const { return FTooth; }
     QRect Frame() const { return FFrame; }

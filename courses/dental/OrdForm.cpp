@@ -1,5 +1,6 @@
 #include "courses/dental/OrdForm.h"
 
+#include "catalogue/diagnoses/DiasSel.h"
 #include "catalogue/diagnoses/StandardPick.h"
 #include "catalogue/objects/ObjData.h"
 #include "core/db/Database.h"
@@ -22,6 +23,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -146,6 +148,8 @@ TOrdForm::TOrdForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     if (auto* type = ProfileP->findChild<QLabel*>())
         type->setText(QStringLiteral("Тип "));
 
+    DiaG->viewport()->setAcceptDrops(true);
+    DiaG->viewport()->installEventFilter(this);
     connect(DiaG, &QTableView::clicked, this, [this] {
         ShowCurrentTooth();
         // The services picker by tooth follows the current diagnosis.
@@ -532,8 +536,66 @@ bool TOrdForm::event(QEvent* e)
     return TEditorForm::event(e);
 }
 
+namespace {
+// The picker window a drag comes from when it is one of `owner`'s diagnosis pickers.
+QWidget* DiagnosisPickerOf(QObject* source, QWidget* owner)
+{
+    auto* grid = qobject_cast<QWidget*>(source);
+    if (!grid || grid->objectName() != u"DiasGrid")
+        return nullptr;
+    QWidget* picker = grid->window();
+    if (picker->parentWidget() != owner ||
+        !(qobject_cast<TDiasSemForm*>(picker) || qobject_cast<TDiasSelForm*>(picker)))
+        return nullptr;
+    return picker;
+}
+} // namespace
+
+bool TOrdForm::DropDiagnosis(QObject* source)
+{
+    QWidget* picker = DiagnosisPickerOf(source, this);
+    if (!picker || LinesLocked())
+        return false;
+    bool added = false;
+    if (auto* sem = qobject_cast<TDiasSemForm*>(picker))
+        added = sem->AddDiagnosis(sem->DiasGrid->currentRow());
+    else if (auto* sel = qobject_cast<TDiasSelForm*>(picker))
+        added = sel->AddCurrentToCourse();
+    if (!added)
+        return false;
+    RefreshDias();
+    ShowCurrentTooth();
+    FollowCopyToggles();
+    Modified();
+    return true;
+}
+
 bool TOrdForm::eventFilter(QObject* watched, QEvent* e)
 {
+    // Drops on the diagnosis list: rows of this course's diagnosis pickers only.
+    if (watched == DiaG->viewport()) {
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(e);
+            if (DiagnosisPickerOf(drag->source(), this) && !LinesLocked())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(e);
+            if (DropDiagnosis(drop->source()))
+                drop->acceptProposedAction();
+            else
+                drop->ignore();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     // The side panels centre the pictures in the chart tab at every size.
     if (watched == FChartView && e->type() == QEvent::Resize) {
         const int side = qMax(0, ChartSideWidth(FChartView->width()));

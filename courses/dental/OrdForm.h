@@ -53,6 +53,10 @@ public:
     void InsSemBtnClick();
     void OrtEstClick();
     void ChartPrintClick();
+    // A diagnosis row of this course's diagnosis picker (by tooth, or the catalogue's) dropped on
+    // the diagnosis list: added as the picker's click adds it, and the course is modified. A drag
+    // from anywhere else adds nothing. True when a line was added.
+    bool DropDiagnosis(QObject* source);
 
     QWidget* ChartTS;
     QWidget* ChartLeftP;

@@ -18,9 +18,12 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "courses/invoice/OrderPrint.h"
 #include "scheduling/VisData.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,9 +34,11 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -122,6 +127,7 @@ TOrdWindowParams TOrsForm::Params()
     p.Caption = L("Вызов скорой и экстренной медицинской помощи");
     p.ShowProfile = false;
     p.HiddenActions = {QStringLiteral("PrintSchemeItem")};
+    p.PaidAttributesEditable = TOrdsSettings::Read(&IniFile()).PaidAttributes;
     return p;
 }
 
@@ -135,6 +141,7 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
         {609, "До окончания срока обслуживания клиента осталось "},
         {610, " дн."},
         {620, "Файл %1 уже существует. Заменить?"},
+        {621, "Строка: %1   Поз: %2"},
     });
     FVis = std::make_unique<TQuery>(Dm().Database());
     FVis->SetSql(QStringLiteral("select * from VISITS where VIS_NO = :No"));
@@ -182,6 +189,23 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
         l->insertWidget(at, save);
         connect(save, &QPushButton::clicked, this, [this] { SaveProtocolClick(); });
     }
+    // "Печать записи": the protocol on the call card's page.
+    disconnect(PrintTextBtn, nullptr, this, nullptr);
+    PrintTextBtn->setText(L("Печать записи..."));
+    PrintTextBtn->setToolTip(L("Печать записи в медицинской карте"));
+    connect(PrintTextBtn, &QPushButton::clicked, this, [this] { PrintRecordClick(); });
+    // The protocol editor's status line and the commands that follow the clipboard and selection.
+    CaretL = new QLabel(TextTS);
+    CaretL->setObjectName(QStringLiteral("CaretL"));
+    // At the right of the editor's tool row.
+    if (auto* l = qobject_cast<QBoxLayout*>(TextTS->layout()))
+        if (auto* row =
+                l->count() > 0 ? qobject_cast<QBoxLayout*>(l->itemAt(0)->layout()) : nullptr)
+            row->addWidget(CaretL);
+    connect(TextM, &QTextEdit::cursorPositionChanged, this, [this] { ShowEditorState(); });
+    connect(TextM, &QTextEdit::copyAvailable, this, [this] { ShowEditorState(); });
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { ShowEditorState(); });
     TitleE->setPlaceholderText(L("Повод к вызову (что случилось): "));
     NoteE->setPlaceholderText(L("Диагноз: "));
     // "О&тмена" leaves without a question, even after changes.
@@ -481,7 +505,29 @@ void TOrsForm::CourseShown()
                            static_cast<QWidget*>(BriE)})
             w->setEnabled(false);
     ApplyPaidSwitches();
+    ShowEditorState();
     setWindowTitle(Params().Caption);
+}
+
+void TOrsForm::ShowEditorState()
+{
+    const QTextCursor caret = TextM->textCursor();
+    CaretL->setText(GetMes(621).arg(caret.blockNumber() + 1).arg(caret.positionInBlock() + 1));
+    const bool writable = !TextM->isReadOnly();
+    const bool selection = caret.hasSelection();
+    const QMimeData* mime =
+        QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
+    const bool paste = writable && mime && TextM->canPaste() &&
+                       (mime->hasText() || mime->hasHtml() || mime->hasImage());
+    auto enable = [this](const char* item, const char* button, bool on) {
+        if (QAction* a = Action(QLatin1String(item)))
+            a->setEnabled(on);
+        if (auto* b = findChild<QPushButton*>(QLatin1String(button)))
+            b->setEnabled(on);
+    };
+    enable("CutItem", "CutBtn", writable && selection);
+    enable("CopyItem", "CopyBtn", selection);
+    enable("PasteItem", "PasteBtn", paste);
 }
 
 void TOrsForm::ApplyPaidSwitches()
@@ -492,24 +538,14 @@ void TOrsForm::ApplyPaidSwitches()
     if (!dm.OrdClosed() || HasUserFunction(CourseWindowRight::ReadOnly) ||
         OrderLockHolder(*dm.Database(), dm.OrdNo()) != MainState().UserNo)
         return;
-    const TIniFile& ini = IniFile();
-    auto yes = [&ini](const char* key, bool def) {
-        const QString v = ini.ReadString(QStringLiteral("ЛЕЧЕНИЯ"), L(key)).trimmed().toUpper();
-        if (v.isEmpty())
-            return def;
-        return v == QStringLiteral("ДА") || v == QStringLiteral("YES") || v == u"1" ||
-               v == QStringLiteral("TRUE");
-    };
+    const TOrdsSettings switches = TOrdsSettings::Read(&IniFile());
     const struct
     {
         QTableView* Grid;
-        const char* Key;
-        bool Default;
-    } grids[] = {{DiaG, "Исправлять диагнозы в оплаченном", true},
-                 {JobG, "Исправлять услуги в оплаченном", false},
-                 {StfG, "Исправлять материалы  в оплаченном", true}};
+        bool On;
+    } grids[] = {{DiaG, switches.PaidDias}, {JobG, switches.PaidJobs}, {StfG, switches.PaidStfs}};
     for (const auto& g : grids) {
-        if (!yes(g.Key, g.Default))
+        if (!g.On)
             continue;
         g.Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
         for (QAction* a : g.Grid->actions())
@@ -787,6 +823,27 @@ bool TOrsForm::SaveProtocolClick(const QString& fileName)
     return true;
 }
 
+void TOrsForm::PrintRecordClick()
+{
+    TQuery& udi = Dm().UdiQuery();
+    // A call that may be written stores its protocol first; a locked one prints what is stored.
+    if (!LinesLocked() && !HasUserFunction(CourseWindowRight::ReadOnly) &&
+        udi.State() != TQuery::TState::Browse) {
+        Binder().Store();
+        try {
+            // Inside the course protocol's transaction: Cancel still takes it back.
+            udi.Post();
+        } catch (const EDatabaseError& e) {
+            ShowError(e.Message);
+            return;
+        }
+        PrintCallRecord(udi, QStringLiteral("ORD_TEXT"));
+        udi.Edit();
+        return;
+    }
+    PrintCallRecord(udi, QStringLiteral("ORD_TEXT"));
+}
+
 // --- OK and Cancel ------------------------------------------------------------------------------
 
 bool TOrsForm::Validate()
@@ -837,7 +894,6 @@ bool TOrsForm::StoreVisit()
 void TOrsForm::AfterOk()
 {
     TOrdWindowForm::AfterOk();
-    // The close box of a stored call stores it without OK's check.
     if (!StoreVisit())
         return;
     if (TVissDM* vis = EnsureVissDM())
@@ -846,10 +902,9 @@ void TOrsForm::AfterOk()
 
 void TOrsForm::closeEvent(QCloseEvent* event)
 {
-    // A call that may be edited leaves by the close box as by Cancel, after the question when
-    // anything changed. A locked one (paid, held by another user, read only) keeps the course
-    // windows' rule.
-    if (result() != 0 || Tag == 1 || Locked() || HasUserFunction(CourseWindowRight::ReadOnly)) {
+    // Every call, a locked or paid one too, leaves by the close box as by Cancel, after the
+    // question when anything changed: only OK stores a call.
+    if (result() != 0) {
         TOrdWindowForm::closeEvent(event);
         return;
     }

@@ -76,6 +76,12 @@ public:
     bool InsertInlaySheetClick();
     bool InsertTemplateFileClick();
     bool SaveProtocolClick(const QString& fileName = QString());
+    // "Печать записи в медицинской карте": the protocol stored into the course row, posted,
+    // printed on the call card's page in the preview; the row returns to editing.
+    void PrintRecordClick();
+    // The protocol editor's state: paste while the clipboard holds what it can paste, cut and
+    // copy with a selection, and the caret's line and column (both from 1) in the status line.
+    void ShowEditorState();
 
     QLineEdit* VisNoE;
     QPushButton* PatSelBtn;
@@ -97,6 +103,7 @@ public:
     QComboBox* ResultCB;
     QLineEdit* CallDiaCodeE;
     QLineEdit* CallDiaTextE;
+    QLabel* CaretL;
 
 protected:
     void NewCourseTypeAndTitle() override;

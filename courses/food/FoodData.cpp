@@ -88,10 +88,42 @@ TOrdSql FoodMenuSql(const TFoodMenuMode& mode, double trfNo)
         from += QStringLiteral(" join JOBLIS on (JIL_JOB_NO = JOB_NO)");
         where += QStringLiteral(" and (JIL_JLI_NO = :JliNo)");
         s.Params.insert(QStringLiteral("JliNo"), mode.GroupNo);
+    } else {
+        const TSqlFilter div =
+            DivFilter(QStringLiteral("JOB_DIV_NO"), mode.ByDiv, mode.DivNo, mode.WithChildren);
+        from += div.Tables;
+        for (const QString& line : div.Lines)
+            where += u' ' + line;
+        for (auto it = div.Params.begin(); it != div.Params.end(); ++it)
+            s.Params.insert(it.key(), it.value());
     }
+    // A title click sorts by a column of the list; anything else keeps the designed order.
+    static const QStringList sortable = {QStringLiteral("JOB_NAME"), QStringLiteral("JPR_COST"),
+                                         QStringLiteral("JOB_DENOTE")};
+    const QString order =
+        sortable.contains(mode.MenuOrder) ? mode.MenuOrder : QStringLiteral("JOB_DENOTE");
     s.Text = QStringLiteral("select distinct JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, JOB_NOTES, "
                             "JPR_COST, CURRENCY_NO, CUR_DENOTE ") +
-             from + where + QStringLiteral(" order by JOB_DENOTE");
+             from + where + QStringLiteral(" order by ") + order +
+             (order == u"JOB_DENOTE" ? QString() : QStringLiteral(", JOB_DENOTE"));
+    return s;
+}
+
+TOrdSql FoodGroupsSql(const TFoodMenuMode& mode)
+{
+    TOrdSql s;
+    const TSqlFilter div =
+        DivFilter(QStringLiteral("JLI_DIV_NO"), mode.ByDiv, mode.DivNo, mode.WithChildren);
+    static const QStringList sortable = {QStringLiteral("JLI_NAME"), QStringLiteral("JLI_CODE")};
+    const QString order =
+        sortable.contains(mode.GroupOrder) ? mode.GroupOrder : QStringLiteral("JLI_CODE");
+    s.Text = QStringLiteral("select JLI_NO, JLI_NAME, JLI_CODE from JOBLISTS") + div.Tables +
+             QStringLiteral(" where (JLI_NO > 0)");
+    for (const QString& line : div.Lines)
+        s.Text += u' ' + line;
+    s.Text += QStringLiteral(" order by ") + order + QStringLiteral(", JLI_NO");
+    for (auto it = div.Params.begin(); it != div.Params.end(); ++it)
+        s.Params.insert(it.key(), it.value());
     return s;
 }
 

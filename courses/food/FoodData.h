@@ -68,9 +68,20 @@ struct TFoodMenuMode
         if (on)
             ByGroups = false;
     }
+    // The division filter of the groups and of the whole menu ("ПОДРАЗДЕЛЕНИЕ:", "и ниже").
+    bool ByDiv = false;
+    bool WithChildren = false;
+    double DivNo = 0;
+    // The sort columns chosen by a title click (a column of the list's own, else the designed
+    // order: groups by code, the menu by the dish's code).
+    QString GroupOrder;
+    QString MenuOrder;
 };
-// The dishes priced in `trfNo`, of the current group or of the diagnosis's standard.
+// The dishes priced in `trfNo`, of the current group or of the diagnosis's standard; the whole
+// menu keeps to the division filter.
 TOrdSql FoodMenuSql(const TFoodMenuMode& mode, double trfNo);
+// The groups (the root left out) of the division filter.
+TOrdSql FoodGroupsSql(const TFoodMenuMode& mode);
 
 // --- dishes --------------------------------------------------------------------------------------
 // One dish line of the open order with the coefficient in its three KO columns and the order's

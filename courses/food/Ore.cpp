@@ -4,22 +4,24 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Lib.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -57,6 +59,16 @@ QString CabCode(TDatabase* db, double cabNo)
     return q.Eof() ? QString() : q.Fields(0).AsString();
 }
 
+// A private setting of the user as a number (0 when there is none).
+double OptionNumber(const char* field)
+{
+    TPreDM* pre = PreDM();
+    if (!pre || !pre->TabOptQuery().Active() || pre->TabOptQuery().IsEmpty() ||
+        !pre->TabOptQuery().HasField(QLatin1String(field)))
+        return 0;
+    return pre->TabOptQuery().FieldByName(QLatin1String(field)).AsFloat();
+}
+
 // The Wingdings check mark of the original is a plain check mark here.
 const QString CheckMark = QStringLiteral("\u2714");
 
@@ -68,6 +80,8 @@ TOrdWindowParams TOreForm::Params()
     p.OrdType = FoodOrder::HallType;
     p.Caption = L("Заказ - счет");
     p.LockedEnabled = {QStringLiteral("CheckBtn")};
+    // A closed order opens for viewing, as a paid one does.
+    p.FinishedLocks = true;
     return p;
 }
 
@@ -75,6 +89,7 @@ TOreForm::TOreForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
 {
     setObjectName(QStringLiteral("OreForm"));
     FMenu = std::make_unique<TQuery>(Dm().Database());
+    FGroups = std::make_unique<TQuery>(Dm().Database());
     if (auto* v = qobject_cast<QVBoxLayout*>(layout()))
         v->insertWidget(1, BuildFoodPanel());
     LeftPC->setTabText(LeftPC->indexOf(DiaJobTS), L("Блюда "));
@@ -101,7 +116,16 @@ TOreForm::TOreForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     connect(TrfCB, &QComboBox::activated, this, [this] { RefreshMenu(); });
 }
 
-TOreForm::~TOreForm() = default;
+TOreForm::~TOreForm()
+{
+    // The dishes' order is this window's; the other course windows keep their own.
+    Dm().JobOrder.clear();
+}
+
+int TOreForm::ListFontSize(int option)
+{
+    return option > 0 ? option : 8;
+}
 
 QWidget* TOreForm::BuildFoodPanel()
 {
@@ -145,9 +169,31 @@ QWidget* TOreForm::BuildFoodPanel()
     g->addWidget(OrdCloseBtn, 0, c++);
 
     GroupsL = new QLabel(L("Группы"), box);
-    GroupsG = new QListWidget(box);
-    GroupsG->setObjectName(QStringLiteral("GroupsG"));
+    auto grid = [box](const char* name) {
+        auto* g = new QTableView(box);
+        g->setObjectName(QLatin1String(name));
+        g->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->setSelectionMode(QAbstractItemView::SingleSelection);
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->verticalHeader()->hide();
+        g->horizontalHeader()->setSectionsClickable(true);
+        return g;
+    };
+    GroupsG = grid("GroupsG");
     GroupsG->setMaximumHeight(140);
+    FGroupsModel = new TQueryModel(FGroups.get(), this);
+    FGroupsModel->SetColumnTitle(QStringLiteral("JLI_NAME"), L("Наименование"));
+    FGroupsModel->SetColumnTitle(QStringLiteral("JLI_CODE"), QStringLiteral("#"));
+    GroupsG->setModel(FGroupsModel);
+    DivCB = new QCheckBox(L("ПОДРАЗДЕЛЕНИЕ:"), box);
+    DivCB->setObjectName(QStringLiteral("DivCB"));
+    DivE = edit("DivE");
+    DivE->setMaximumWidth(QWIDGETSIZE_MAX);
+    DivSelBtn = new QPushButton(QStringLiteral("..."), box);
+    DivSelBtn->setObjectName(QStringLiteral("DivSelBtn"));
+    DivSelBtn->setEnabled(false); // the division comes from the settings
+    DivChildCB = new QCheckBox(L("и ниже"), box);
+    DivChildCB->setObjectName(QStringLiteral("DivChildCB"));
     ByGroupsCB = new QCheckBox(L("По группам"), box);
     ByGroupsCB->setObjectName(QStringLiteral("ByGroupsCB"));
     ByDiaCB = new QCheckBox(L("ИНДИВИДУАЛЬНОЕ МЕНЮ:"), box);
@@ -157,12 +203,8 @@ QWidget* TOreForm::BuildFoodPanel()
     DiaSelBtn = new QPushButton(QStringLiteral("..."), box);
     DiaSelBtn->setObjectName(QStringLiteral("DiaSelBtn"));
     DiaSelBtn->setToolTip(L("Выбор диагнозов"));
-    MenuG = new QTableView(box);
-    MenuG->setObjectName(QStringLiteral("MenuG"));
+    MenuG = grid("MenuG");
     MenuG->setMaximumHeight(160);
-    MenuG->setSelectionBehavior(QAbstractItemView::SelectRows);
-    MenuG->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MenuG->verticalHeader()->hide();
     MenuG->setToolTip(L("Щелчок по блюду добавляет его в заказ"));
     FMenuModel = new TQueryModel(FMenu.get(), this);
     FMenuModel->SetColumnTitle(QStringLiteral("JOB_NAME"), L("Наименование"));
@@ -171,6 +213,12 @@ QWidget* TOreForm::BuildFoodPanel()
     MenuG->setModel(FMenuModel);
 
     auto* groupsCol = new QVBoxLayout;
+    auto* divRow = new QHBoxLayout;
+    divRow->addWidget(DivCB);
+    divRow->addWidget(DivE, 1);
+    divRow->addWidget(DivSelBtn);
+    divRow->addWidget(DivChildCB);
+    groupsCol->addLayout(divRow);
     groupsCol->addWidget(GroupsL);
     groupsCol->addWidget(GroupsG);
     groupsCol->addWidget(ByGroupsCB);
@@ -195,11 +243,19 @@ QWidget* TOreForm::BuildFoodPanel()
     connect(ByGroupsCB, &QCheckBox::clicked, this, [this](bool on) { SetByGroups(on); });
     connect(ByDiaCB, &QCheckBox::clicked, this, [this](bool on) { SetByDiagnosis(on); });
     connect(DiaSelBtn, &QPushButton::clicked, this, [this] { DiaSelBtnClick(); });
-    connect(GroupsG, &QListWidget::currentRowChanged, this, [this](int row) {
-        FMode.GroupNo = row >= 0 ? GroupsG->item(row)->data(Qt::UserRole).toDouble() : 0;
+    connect(GroupsG->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        FMode.GroupNo = CurrentGroup();
         if (FMode.ByGroups)
             RefreshMenu();
     });
+    connect(GroupsG->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { SortGroups(column); });
+    connect(MenuG->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { SortMenu(column); });
+    connect(DivCB, &QCheckBox::clicked, this,
+            [this](bool on) { SetDivFilter(on, FMode.DivNo, DivChildCB->isChecked()); });
+    connect(DivChildCB, &QCheckBox::clicked, this,
+            [this](bool on) { SetDivFilter(DivCB->isChecked(), FMode.DivNo, on); });
     connect(MenuG, &QTableView::clicked, this,
             [this](const QModelIndex& i) { MenuRowClick(i.row()); });
     return box;
@@ -239,10 +295,77 @@ void TOreForm::CourseShown()
     ShowOrderTimes();
     CheckBtn->setEnabled(!HasUserFunction(CourseRights::ReadOnly));
     const bool closed = !dm.UdiQuery().FieldByName(QStringLiteral("ORD_FINI")).IsNull() || Locked();
-    for (QWidget* w : std::initializer_list<QWidget*>{GuestsE, OrdCloseBtn, GroupsG, MenuG,
-                                                      ByGroupsCB, ByDiaCB, DiaSelBtn})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{GuestsE, OrdCloseBtn, GroupsG, MenuG, ByGroupsCB, ByDiaCB,
+                                         DiaSelBtn, DivCB, DivChildCB})
         w->setEnabled(!closed && !HasUserFunction(CourseRights::ReadOnly));
+    // The groups and menu of the settings' division; "По группам" when the settings say so.
+    double divNo = 0;
+    InitJobDivFilter(divNo, DivCB, DivE);
+    FMode.DivNo = divNo;
+    FMode.ByDiv = DivCB->isChecked();
+    DivCB->setEnabled(divNo != 0 && DivCB->isEnabled());
+    FMode.SetByGroups(OptionNumber("OPT_JOB_BY_GRP") == 1);
+    ByGroupsCB->setChecked(FMode.ByGroups);
+    // The lists' font size of the settings, else 8.
+    for (QTableView* g : {GroupsG, MenuG, JobG}) {
+        QFont f = g->font();
+        f.setPointSize(ListFontSize(int(OptionNumber("OPT_ORE_FONT_SIZE"))));
+        g->setFont(f);
+        g->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+    }
+    // Dishes by their code until a title says otherwise.
+    if (Dm().JobOrder.isEmpty()) {
+        Dm().JobOrder = QStringLiteral("JOB_DENOTE");
+        RefreshJobs();
+    }
     RefreshGroups();
+    RefreshMenu();
+}
+
+double TOreForm::CurrentGroup() const
+{
+    const QModelIndex i = GroupsG->currentIndex();
+    if (!i.isValid() || !FGroups->Active())
+        return 0;
+    FGroups->SetRecNo(i.row() + 1);
+    return FGroups->FieldByName(QStringLiteral("JLI_NO")).AsFloat();
+}
+
+void TOreForm::SetDivFilter(bool on, double divNo, bool withChildren)
+{
+    FMode.ByDiv = on && divNo != 0;
+    FMode.DivNo = divNo;
+    FMode.WithChildren = withChildren;
+    DivCB->setChecked(FMode.ByDiv);
+    DivCB->setEnabled(divNo != 0 && !Locked() && !HasUserFunction(CourseRights::ReadOnly));
+    DivChildCB->setChecked(withChildren);
+    DivE->clear();
+    if (divNo != 0) {
+        TQuery q(Dm().Database());
+        q.SetSql(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :No"));
+        q.SetParam(QStringLiteral("No"), divNo);
+        q.Open();
+        if (!q.Eof())
+            DivE->setText(q.Fields(0).AsString());
+    }
+    RefreshGroups();
+    RefreshMenu();
+}
+
+void TOreForm::SortGroups(int column)
+{
+    if (!FGroups->Active() || column < 0 || column >= FGroups->FieldCount())
+        return;
+    FMode.GroupOrder = FGroups->FieldName(column).toUpper();
+    RefreshGroups();
+}
+
+void TOreForm::SortMenu(int column)
+{
+    if (!FMenu->Active() || column < 0 || column >= FMenu->FieldCount())
+        return;
+    FMode.MenuOrder = FMenu->FieldName(column).toUpper();
     RefreshMenu();
 }
 
@@ -307,25 +430,33 @@ void TOreForm::DiaSelBtnClick()
 
 void TOreForm::RefreshGroups()
 {
-    const QSignalBlocker block(GroupsG);
-    GroupsG->clear();
-    TQuery q(Dm().Database());
-    q.SetSql(
-        QStringLiteral("select JLI_NO, JLI_NAME, JLI_CODE from JOBLISTS where JLI_NO > 0 order by "
-                       "JLI_CODE"));
+    const double current = FMode.GroupNo;
+    const TOrdSql sql = FoodGroupsSql(FMode);
+    FGroups->Close();
+    FGroups->SetSql(sql.Text);
+    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+        FGroups->SetParam(it.key(), it.value());
     try {
-        for (q.Open(); !q.Eof(); q.Next()) {
-            auto* item = new QListWidgetItem(q.Fields(1).AsString(), GroupsG);
-            item->setData(Qt::UserRole, q.Fields(0).AsFloat());
-        }
+        FGroups->Open();
     } catch (const std::exception&) {
         // No groups in this database: the menu is the whole price list.
     }
-    GroupsL->setText(L("Группы - ") + QString::number(GroupsG->count()));
-    if (GroupsG->count() > 0) {
-        GroupsG->setCurrentRow(0);
-        FMode.GroupNo = GroupsG->item(0)->data(Qt::UserRole).toDouble();
+    int count = 0, row = 0;
+    if (FGroups->Active())
+        for (FGroups->First(); !FGroups->Eof(); FGroups->Next(), ++count)
+            if (FGroups->FieldByName(QStringLiteral("JLI_NO")).AsFloat() == current)
+                row = count;
+    for (int i = 0; i < FGroupsModel->columnCount(); ++i)
+        GroupsG->setColumnHidden(i, FGroups->FieldName(i).toUpper() == u"JLI_NO");
+    GroupsG->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    GroupsL->setText(L("Группы - ") + QString::number(count));
+    // The group current before stays current when it is still listed; else the first.
+    {
+        const QSignalBlocker block(GroupsG->selectionModel());
+        if (count > 0)
+            GroupsG->selectRow(row);
     }
+    FMode.GroupNo = count > 0 ? CurrentGroup() : 0;
 }
 
 void TOreForm::RefreshMenu()

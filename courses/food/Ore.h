@@ -11,7 +11,6 @@
 #include "courses/food/FoodData.h"
 #include "courses/window/OrdWindow.h"
 
-class QListWidget;
 class QSpinBox;
 
 class TOreForm : public TOrdWindowForm
@@ -20,6 +19,8 @@ class TOreForm : public TOrdWindowForm
 public:
     explicit TOreForm(QWidget* parent = nullptr);
     ~TOreForm() override;
+    // The font size of the groups, menu and dishes: OPT_ORE_FONT_SIZE when set, else 8.
+    static int ListFontSize(int option);
     static TOrdWindowParams Params();
 
     // The menu's modes ("По группам" and "ИНДИВИДУАЛЬНОЕ МЕНЮ:" exclude each other).
@@ -29,6 +30,11 @@ public:
     void DiaSelBtnClick();
     void RefreshGroups();
     void RefreshMenu();
+    // The division filter of the groups and the menu: its division and "и ниже".
+    void SetDivFilter(bool on, double divNo, bool withChildren);
+    // A title click on the groups or the menu: sorted by that column.
+    void SortGroups(int column);
+    void SortMenu(int column);
     // A click on a menu row: that dish, quantity 1, with the coefficient of "СКИДКА:".
     void MenuRowClick(int row);
     // The set picker "Выбор услуг": its rows become dishes (unknown codes and zero quantities
@@ -48,7 +54,11 @@ public:
     QLabel* CloseL;
     QLabel* PaidL;
     QPushButton* OrdCloseBtn;
-    QListWidget* GroupsG;
+    QTableView* GroupsG;
+    QCheckBox* DivCB;
+    QLineEdit* DivE;
+    QPushButton* DivSelBtn;
+    QCheckBox* DivChildCB;
     QTableView* MenuG;
     QCheckBox* ByGroupsCB;
     QCheckBox* ByDiaCB;
@@ -62,8 +72,12 @@ protected:
 
 private:
     QWidget* BuildFoodPanel();
+    // The group of the current groups row (0: none).
+    double CurrentGroup() const;
     std::unique_ptr<TQuery> FMenu;
     TQueryModel* FMenuModel = nullptr;
+    std::unique_ptr<TQuery> FGroups;
+    TQueryModel* FGroupsModel = nullptr;
     TFoodMenuMode FMode;
 };
 

@@ -552,6 +552,11 @@ TReportDocument BuildRichFieldReport(const TPageSetup& page, TQuery& data, const
     return r.Build();
 }
 
+void PrintCallRecord(TQuery& data, const QString& field)
+{
+    Show(BuildRichFieldReport(CallCardPage(), data, field));
+}
+
 void RegisterOrderPrints()
 {
     AddBuiltInMessages({{538, "По курсу лечения №"}});

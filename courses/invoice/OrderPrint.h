@@ -104,6 +104,8 @@ void PrintDentalChart(double client, double course, const TDentalChartPictures& 
 TReportDocument BuildRichFieldReport(const TPageSetup& page, TQuery& data, const QString& field);
 // The emergency call card's page: 210 x 148 mm, portrait, margins of 10 mm.
 TPageSetup CallCardPage();
+// The field's text on the call card's page, in the preview.
+void PrintCallRecord(TQuery& data, const QString& field);
 
 // Registers the order printer and the diagnoses list print.
 void RegisterOrderPrints();

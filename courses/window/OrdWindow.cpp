@@ -212,10 +212,13 @@ TOrdGuards OrdEditGuards(bool newCourse, const QDateTime& start, bool paid,
         g.Restriction = L("/#100066 Запрет исправлять счета задним числом/");
         g.Locked = true;
     }
-    if (paid)
+    if (paid) {
+        g.PaidOnly = !g.Locked;
         g.Locked = true;
+    }
     if (hasRight(CourseWindowRight::ReadOnly)) {
         g.Locked = true;
+        g.PaidOnly = false;
         g.OkDisabled = true;
     }
     return g;
@@ -653,7 +656,7 @@ QWidget* TOrdWindowForm::BuildDiaJobTab()
     connect(DiaAddBtn, &QPushButton::clicked, this, [this] { AddDiasClick(); });
     connect(DiaUpdBtn, &QPushButton::clicked, this, [this] { UpdDiaClick(); });
     connect(DiaG, &QTableView::doubleClicked, this, [this] {
-        if (!FLocked)
+        if (!LinesLocked())
             UpdDiaClick();
     });
     connect(DiaDelBtn, &QPushButton::clicked, this, [this] { DelDiaClick(); });
@@ -663,7 +666,7 @@ QWidget* TOrdWindowForm::BuildDiaJobTab()
     connect(JobAddBtn, &QPushButton::clicked, this, [this] { AddJobsSetClick(); });
     connect(JobUpdBtn, &QPushButton::clicked, this, [this] { UpdJobClick(); });
     connect(JobG, &QTableView::doubleClicked, this, [this] {
-        if (!FLocked)
+        if (!LinesLocked())
             UpdJobClick();
     });
     connect(JobDelBtn, &QPushButton::clicked, this, [this] { DelJobsClick(); });
@@ -702,7 +705,7 @@ QWidget* TOrdWindowForm::BuildStfTab()
     connect(StfAddBtn, &QPushButton::clicked, this, [this] { InsStfClick(); });
     connect(StfUpdBtn, &QPushButton::clicked, this, [this] { UpdStfClick(); });
     connect(StfG, &QTableView::doubleClicked, this, [this] {
-        if (!FLocked || HasUserFunction(CourseWindowRight::StfsInLocked))
+        if (!LinesLocked() || HasUserFunction(CourseWindowRight::StfsInLocked))
             UpdStfClick();
     });
     connect(StfDelBtn, &QPushButton::clicked, this, [this] { DelStfsClick(); });
@@ -1337,17 +1340,20 @@ void TOrdWindowForm::ApplyCommandStates()
         DocBtn[0]->setEnabled(false);
     if (HasUserFunction(CourseWindowRight::Doc1Anyway))
         DocBtn[0]->setEnabled(true);
-    StdBtn->setEnabled(dm.JobsByDiaMode && !FLocked);
-    Action(QStringLiteral("JobStdItem"))->setEnabled(dm.JobsByDiaMode && !FLocked);
-    NormsOneBtn->setEnabled(dm.StfsByJobMode && !FLocked);
+    StdBtn->setEnabled(dm.JobsByDiaMode && !LinesLocked());
+    Action(QStringLiteral("JobStdItem"))->setEnabled(dm.JobsByDiaMode && !LinesLocked());
+    NormsOneBtn->setEnabled(dm.StfsByJobMode && !LinesLocked());
 }
 
 void TOrdWindowForm::ApplyGuards()
 {
     TOrdsDM& dm = Dm();
     const QDateTime start = dm.UdiQuery().FieldByName(QStringLiteral("ORD_STRT")).AsDateTime();
-    const TOrdGuards g = OrdEditGuards(Tag == 1, start, dm.OrdClosed(), ServerNow().date(),
-                                       [](int r) { return HasUserFunction(r); });
+    const bool finished = FParams.FinishedLocks && Tag != 1 &&
+                          !dm.UdiQuery().FieldByName(QStringLiteral("ORD_FINI")).IsNull();
+    const TOrdGuards g =
+        OrdEditGuards(Tag == 1, start, dm.OrdClosed() || finished, ServerNow().date(),
+                      [](int r) { return HasUserFunction(r); });
     if (g.StartToNow) {
         dm.SetOrdValue(QStringLiteral("ORD_STRT"), ServerNow());
         ShowNames();
@@ -1358,7 +1364,9 @@ void TOrdWindowForm::ApplyGuards()
     }
     if (g.OkDisabled)
         OKBtn->setEnabled(false);
-    if (g.Locked || FOpen.LockRefused)
+    if (g.Locked && g.PaidOnly && !FOpen.LockRefused && FParams.PaidAttributesEditable)
+        LockLines();
+    else if (g.Locked || FOpen.LockRefused)
         Lock(g.Restriction);
     if (HasUserFunction(CourseWindowRight::StfsInLocked)) {
         for (QWidget* w : std::initializer_list<QWidget*>{
@@ -1399,6 +1407,26 @@ void TOrdWindowForm::Lock(const QString& restriction)
     // The close box stays: it stores an existing course (or discards under 100035).
 }
 
+void TOrdWindowForm::LockLines()
+{
+    FLinesLocked = true;
+    // The line pages and their command pages lose their commands; the head, the text and OK stay,
+    // and so do the lists' following, moving, printing and export.
+    const QList<QWidget*> viewing = {DiaPrintBtn, DiaPrevBtn,  DiaNextBtn,  JobPrevBtn,
+                                     JobNextBtn,  JobsByDiaCB, StfsByJobCB, ExcelBtn};
+    for (QWidget* page : {DiaJobTS, StfTS, JobsPage, StfsPage})
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                 qobject_cast<QComboBox*>(w) || w == CodeG) &&
+                !viewing.contains(w))
+                w->setEnabled(false);
+    for (QTableView* g : {DiaG, JobG, StfG}) {
+        g->setContextMenuPolicy(Qt::NoContextMenu);
+        for (QAction* a : g->actions())
+            a->setEnabled(false);
+    }
+}
+
 void TOrdWindowForm::UnlockItemClick()
 {
     if (!HasUserFunction(CourseWindowRight::Unlock) || HasUserFunction(CourseWindowRight::ReadOnly))
@@ -1406,6 +1434,7 @@ void TOrdWindowForm::UnlockItemClick()
     Dm().SetOrdValue(QStringLiteral("ORD_PAID"), QVariant());
     PaidE->clear();
     FLocked = false;
+    FLinesLocked = false;
     for (QWidget* w : findChildren<QWidget*>())
         w->setEnabled(true);
     TextM->setReadOnly(false);
@@ -1849,7 +1878,7 @@ void TOrdWindowForm::SetJobsByDia(bool on)
                                         dias.FieldByName(QStringLiteral("DIA_TEXT")).AsString()));
     else
         JobsByDiaCB->setText(on ? onText.arg(QString(), QString()).trimmed() : offText);
-    const bool enable = on && !FLocked;
+    const bool enable = on && !LinesLocked();
     StdBtn->setEnabled(enable);
     Action(QStringLiteral("JobStdItem"))->setEnabled(enable);
     dm.RefreshJobs();
@@ -1873,7 +1902,8 @@ void TOrdWindowForm::SetStfsByJob(bool on)
                                         jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString()));
     else
         StfsByJobCB->setText(on ? onText.arg(QString(), QString()).trimmed() : offText);
-    NormsOneBtn->setEnabled(on && (!FLocked || HasUserFunction(CourseWindowRight::StfsInLocked)));
+    NormsOneBtn->setEnabled(on &&
+                            (!LinesLocked() || HasUserFunction(CourseWindowRight::StfsInLocked)));
     // With no current service line the list is empty.
     if (on && (!jobs.Active() || jobs.IsEmpty())) {
         TQuery& stfs = dm.TabStfQuery();

@@ -86,6 +86,11 @@ struct TOrdWindowParams
     // write-off page's store and room, the course's division and room, or nothing at all.
     enum class TStamp { WriteOff, Course, None };
     TStamp Stamp = TStamp::WriteOff;
+    // A paid course keeps its attributes (head, the window's own fields, the text and OK)
+    // editable; its diagnosis, service and material lines stay locked.
+    bool PaidAttributesEditable = false;
+    // A finished course (ORD_FINI set) opens locked as a paid one does.
+    bool FinishedLocks = false;
 };
 
 // How the opener hands a course to the window.
@@ -131,6 +136,7 @@ TNewCourseDocs NewCourseDocs(const QString& option, double proposed, double user
 struct TOrdGuards
 {
     bool Locked = false;
+    bool PaidOnly = false; // locked for being paid (or finished) alone
     QString Restriction; // shown as "Ограничение доступа: " + text when not empty
     bool DatesDisabled = false;
     bool StartToNow = false; // a new backdated course starts now (100065)
@@ -151,6 +157,9 @@ public:
     TOrdsDM& Dm() const;
     const TOrdWindowParams& Params() const { return FParams; }
     bool Locked() const { return FLocked; }
+    // The course's lines may not be changed: the whole course is locked, or a paid course keeps
+    // only its attributes editable.
+    bool LinesLocked() const { return FLocked || FLinesLocked; }
     bool Posted() const { return FPosted; }
 
     // --- head ---
@@ -402,6 +411,7 @@ private:
     void ShowNames();
     void ApplyGuards();
     void Lock(const QString& restriction);
+    void LockLines();
     void FillLookups();
     void SelectCombo(QComboBox* combo, double key);
     void AfterJobsChanged();
@@ -418,6 +428,7 @@ private:
     TOrdWindowParams FParams;
     TOrdOpenContext FOpen;
     bool FLocked = false;
+    bool FLinesLocked = false;
     bool FPosted = false;
     bool FClosedByButton = false;
     bool FStfsStale = true;

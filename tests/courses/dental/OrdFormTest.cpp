@@ -1,5 +1,6 @@
 #include "../CoursesFixture.h"
 
+#include "catalogue/diagnoses/DiasSel.h"
 #include "clients/card/PatCardCourses.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/Messages.h"
@@ -7,6 +8,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "courses/Courses.h"
 #include "courses/dental/DentalCourse.h"
+#include "courses/dental/DiasSem.h"
 #include "courses/dental/OrdForm.h"
 
 #include <QApplication>
@@ -199,6 +201,74 @@ TEST_P(OrdFormTest, ChartShowsTheLinesAndClicksCopyTheCurrentLineOntoTeeth)
     });
     EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrdForm"), 500));
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 500"), 6);
+}
+
+TEST_P(OrdFormTest, ADiagnosisDraggedFromItsPickerOntoTheListIsAdded)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"DIALISTS", "DIALIS"}));
+    Runner.Queue([&](QDialog* d) {
+        TOrdForm* f = Form(d);
+        EXPECT_TRUE(f->DiaG->viewport()->acceptDrops());
+        f->DiaAddBtn->click();
+        auto* sem = f->findChild<TDiasSemForm*>();
+        if (!sem) {
+            ADD_FAILURE() << "no picker by tooth";
+            return 2;
+        }
+        EXPECT_TRUE(sem->DiasGrid->dragEnabled());
+        sem->InitRefreshQuery();
+        EXPECT_GT(sem->DiaCount(), 0);
+        sem->DiasGrid->setCurrentCell(0, 0);
+        // No tooth chosen: the picker's message, nothing added.
+        EXPECT_FALSE(f->DropDiagnosis(sem->DiasGrid));
+        EXPECT_TRUE(Dialogs_.ShownTexts().join(u'\n').contains(GetMes(1489)));
+        EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 0);
+        sem->ChooseTooth(0, 0); // tooth 1
+        EXPECT_TRUE(f->DropDiagnosis(sem->DiasGrid));
+        EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500 and ODI_OBJ_NO = 1 "
+                        "and ODI_LOC = 52"),
+                  1);
+        EXPECT_EQ(Dm->TabDiaQuery().RecordCount(), 1);
+        EXPECT_TRUE(CopyTogglesEnabled(f, true));
+        // A drag from anywhere else adds nothing.
+        EXPECT_FALSE(f->DropDiagnosis(f->JobG));
+        EXPECT_FALSE(f->DropDiagnosis(nullptr));
+        QTableWidget foreign;
+        foreign.setObjectName(QStringLiteral("DiasGrid"));
+        EXPECT_FALSE(f->DropDiagnosis(&foreign));
+        // The catalogue's picker of this course adds its current diagnosis as a click does.
+        f->AddDiasClick();
+        auto* sel = f->findChild<TDiasSelForm*>();
+        if (!sel) {
+            ADD_FAILURE() << "no catalogue picker";
+            return 2;
+        }
+        EXPECT_TRUE(sel->DiasGrid->dragEnabled());
+        sel->InitRefreshAll();
+        sel->DiasGrid->setCurrentCell(0, 0);
+        EXPECT_TRUE(f->DropDiagnosis(sel->DiasGrid));
+        EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 2);
+        EXPECT_TRUE(f->Changed());
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrdForm"), 500));
+    EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 2);
+
+    // A closed course takes no drop.
+    Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 500",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    Runner.Queue([&](QDialog* d) {
+        TOrdForm* f = Form(d);
+        auto* sem = new TDiasSemForm(*Db(), TDiaCourse{}, nullptr, f);
+        sem->InitRefreshQuery();
+        sem->ChooseTooth(0, 0);
+        sem->DiasGrid->setCurrentCell(0, 0);
+        EXPECT_FALSE(f->DropDiagnosis(sem->DiasGrid));
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+    EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 2);
 }
 
 TEST_P(OrdFormTest, BackdatedCourseIsRefusedForAHolderOf100066AndStaysOpen)

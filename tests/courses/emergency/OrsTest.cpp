@@ -1,19 +1,27 @@
 #include "CoursesFixture.h"
 
 #include "core/lib/CourseLock.h"
+#include "core/lib/IniFile.h"
 #include "core/lib/Messages.h"
+#include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
 #include "courses/Courses.h"
 #include "courses/emergency/KVOrder1.h"
 #include "courses/emergency/Ors.h"
+#include "courses/invoice/OrderPrint.h"
 #include "scheduling/VisData.h"
 #include "scheduling/register/VissData.h"
 
 #include "core/shell/PreData.h"
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -23,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 TEST(OrsRules, MinutesToPayAreWholeMinutesEitherWay)
@@ -434,6 +443,184 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
         return 2;
     });
     EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+}
+
+TEST_P(OrsTest, APaidCallKeepsItsAttributesByTheSwitchButNeverItsLines)
+{
+    Rights << CourseAudit::OrdUpdate;
+    Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 600",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    IniFile().Parse(QStringLiteral("[ЛЕЧЕНИЯ]\nИсправлять атрибуты в оплаченном=Да\n"
+                                   "Исправлять диагнозы в оплаченном=Нет\n"));
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_FALSE(f->Locked());
+        EXPECT_TRUE(f->LinesLocked());
+        // The attributes: the head, the call's panel, the protocol and OK.
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{f->OKBtn, f->PatSelBtn, f->SourceE, f->ResultCB,
+                                             f->StageBtn[4], f->TrfCB, f->MinutesE, f->TitleE})
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_FALSE(f->TextM->isReadOnly());
+        // The lines: their commands are off, their grids still show.
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{f->DiaAddBtn, f->DiaDelBtn, f->JobAddBtn, f->JobDelBtn,
+                                             f->StfAddBtn, f->CodeG, f->CodeInsBtn, f->DoneAllBtn})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_TRUE(f->DiaG->isEnabled());
+        EXPECT_TRUE(f->DiaPrintBtn->isEnabled()); // viewing stays
+        EXPECT_TRUE(f->JobsByDiaCB->isEnabled());
+        // Each grid's menu follows its own switch.
+        EXPECT_EQ(f->DiaG->contextMenuPolicy(), Qt::NoContextMenu);
+        EXPECT_EQ(f->JobG->contextMenuPolicy(), Qt::NoContextMenu);
+        EXPECT_EQ(f->StfG->contextMenuPolicy(), Qt::ActionsContextMenu);
+        f->SourceE->setText(QStringLiteral("ул. Мира, 5"));
+        f->StageBtnClick(TCallStage::Returned);
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    IniFile().Parse(QString());
+    EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
+              QStringLiteral("ул. Мира, 5"));
+    EXPECT_TRUE(Time("VIS_DATE_FF").isValid());
+    // Still paid: the switch keeps the attributes, it does not unlock the call.
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 600 and ORD_PAID is not null"), 1);
+    EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = :Fun",
+                    {{"Fun", CourseAudit::OrdUpdate}}),
+              1);
+}
+
+TEST_P(OrsTest, TheCloseBoxOfALockedOrPaidCallStoresNothing)
+{
+    Rights << CourseAudit::OrdUpdate << 105011;
+    Exec("update ORDERS set ORD_PAID = :D, ORD_TITLE = 'боль' where ORD_NO = 600",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    const struct
+    {
+        const char* Name;
+        const char* Ini;
+        bool Edit;
+    } cases[] = {
+        {"paid, locked", "", false},
+        {"paid, attributes editable, unchanged", "Исправлять атрибуты в оплаченном=Да", false},
+        {"paid, attributes editable, changed", "Исправлять атрибуты в оплаченном=Да", true},
+    };
+    for (const auto& c : cases) {
+        IniFile().Parse(QStringLiteral("[ЛЕЧЕНИЯ]\n") + QString::fromUtf8(c.Ini));
+        int result = -1;
+        Runner.Queue([this, &c, &result](QDialog* d) {
+            TOrsForm* f = Form(d);
+            if (c.Edit) {
+                QTest::keyClicks(f->SourceE, QStringLiteral(", kv. 9"));
+                QTest::keyClicks(f->TitleE, QStringLiteral(" +"));
+                Dialogs_.QueueAnswer(QMessageBox::No); // stays open
+                f->close();
+                EXPECT_EQ(f->result(), 0) << c.Name;
+                Dialogs_.QueueAnswer(QMessageBox::Yes);
+            }
+            f->close();
+            result = f->result();
+            return 0;
+        });
+        EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600)) << c.Name;
+        EXPECT_EQ(result, 2) << c.Name;
+        EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
+                  QStringLiteral("ул. Ленина, 1"))
+            << c.Name;
+        EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 600"), QStringLiteral("боль"))
+            << c.Name;
+        // No audit row of a store either.
+        EXPECT_EQ(Count("select COUNT(*) from LOG"), 0) << c.Name;
+        EXPECT_EQ(OrderLockHolder(*Db(), 600), 0) << c.Name;
+    }
+    IniFile().Parse(QString());
+}
+
+TEST_P(OrsTest, TheRecordAndTheDiagnosesPrintThroughTheReportLayer)
+{
+    Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO, ODI_DATE) values "
+         "(950, 600, 301, 1, :D)",
+         {{"D", QDateTime(QDate::currentDate(), QTime(0, 0))}});
+    QStringList printed;
+    QList<QSizeF> papers;
+    SetReportPreview([&](const TReportDocument& doc) {
+        printed << doc.ToText();
+        papers << doc.Setup().PaperSizeMm();
+    });
+    Runner.Queue([this](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_EQ(f->PrintTextBtn->toolTip(), QStringLiteral("Печать записи в медицинской карте"));
+        f->TextM->setPlainText(QStringLiteral("Жалобы на боль в груди"));
+        f->Modified();
+        f->PrintTextBtn->click();
+        // Back to editing: the card goes on and OK stores the same text.
+        EXPECT_EQ(Dm->UdiQuery().State(), TQuery::TState::Edit);
+        f->DiaPrintBtn->click();
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    SetReportPreview(nullptr);
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("Жалобы на боль в груди")))
+        << printed[0].toStdString();
+    EXPECT_EQ(papers[0], QSizeF(210, 148)); // the call card's page
+    EXPECT_TRUE(printed[1].contains(QStringLiteral("K02"))) << printed[1].toStdString();
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select ORD_TEXT from ORDERS where ORD_NO = 600"));
+    q.Open();
+    QTextDocument stored;
+    BlobToRichText(q.Fields(0).AsBytes(), &stored);
+    EXPECT_EQ(stored.toPlainText(), QStringLiteral("Жалобы на боль в груди"));
+
+    // Printed and then cancelled: the posted text goes back with the card.
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        f->TextM->setPlainText(QStringLiteral("черновик"));
+        f->Modified();
+        f->PrintRecordClick();
+        f->CancelBtn->click();
+        return 0;
+    });
+    SetReportPreview([](const TReportDocument&) {});
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    SetReportPreview(nullptr);
+    q.Close();
+    q.Open();
+    BlobToRichText(q.Fields(0).AsBytes(), &stored);
+    EXPECT_EQ(stored.toPlainText(), QStringLiteral("Жалобы на боль в груди"));
+}
+
+TEST_P(OrsTest, TheProtocolFollowsTheClipboardSelectionAndCaret)
+{
+    QGuiApplication::clipboard()->clear();
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        QAction* paste = f->Action(QStringLiteral("PasteItem"));
+        QAction* cut = f->Action(QStringLiteral("CutItem"));
+        QAction* copy = f->Action(QStringLiteral("CopyItem"));
+        EXPECT_FALSE(paste->isEnabled());
+        EXPECT_FALSE(cut->isEnabled());
+        EXPECT_FALSE(copy->isEnabled());
+        EXPECT_EQ(f->CaretL->text(), QStringLiteral("Строка: 1   Поз: 1"));
+        f->TextM->setPlainText(QStringLiteral("первая\nвторая строка"));
+        QTextCursor c = f->TextM->textCursor();
+        c.movePosition(QTextCursor::End);
+        c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 3);
+        f->TextM->setTextCursor(c);
+        EXPECT_EQ(f->CaretL->text(), QStringLiteral("Строка: 2   Поз: 11"));
+        c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 6);
+        f->TextM->setTextCursor(c);
+        EXPECT_TRUE(cut->isEnabled());
+        EXPECT_TRUE(copy->isEnabled());
+        QGuiApplication::clipboard()->setText(QStringLiteral("из буфера"));
+        EXPECT_TRUE(paste->isEnabled());
+        QGuiApplication::clipboard()->clear();
+        EXPECT_FALSE(paste->isEnabled());
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
 }
 
 TEST_P(OrsTest, CancelledPickersChangeNothingAndTheDiagnosisFillsTheNote)

@@ -220,6 +220,60 @@ TEST_P(FoodDataTest, MenusExcludeEachOtherAndTheIndividualMenuIsTheStandard)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Осмотр"), QStringLiteral("Пломба")}));
 }
 
+TEST_P(FoodDataTest, GroupsAndMenuKeepToTheDivisionAndSortByTheirColumns)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"JOBLISTS", "JOBLIS", "DIVINDEX"}));
+    Exec("insert into JOBLISTS (JLI_NO, JLI_NAME, JLI_CODE, JLI_DIV_NO) values "
+         "(0, 'Все', '0', NULL), (1, 'Горячее', '2', 5), (2, 'Напитки', '1', 6), "
+         "(3, 'Десерты', '3', 7)");
+    Exec("update JOBS set JOB_DIV_NO = 5 where JOB_NO in (201, 202)");
+    Exec("update JOBS set JOB_DIV_NO = 6 where JOB_NO = 203");
+    // The kitchen 5 with its bar 6 below it; the pastry shop 7 apart.
+    Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (5, 5), (5, 6), (6, 6), (7, 7)");
+    auto rows = [this](const TOrdSql& s, const char* field) {
+        TQuery q(Db());
+        q.SetSql(s.Text);
+        for (auto it = s.Params.begin(); it != s.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        QStringList list;
+        for (q.Open(); !q.Eof(); q.Next())
+            list << q.FieldByName(QLatin1String(field)).AsString();
+        return list;
+    };
+    const auto groups = [&](const TFoodMenuMode& m) { return rows(FoodGroupsSql(m), "JLI_NAME"); };
+    const auto menu = [&](const TFoodMenuMode& m) { return rows(FoodMenuSql(m, 2), "JOB_NAME"); };
+    const QString hot = QStringLiteral("Горячее"), drinks = QStringLiteral("Напитки"),
+                  sweets = QStringLiteral("Десерты"), exam = QStringLiteral("Осмотр"),
+                  filling = QStringLiteral("Пломба"), talk = QStringLiteral("Консультация"),
+                  xray = QStringLiteral("Снимок");
+    TFoodMenuMode m;
+    // No filter: every group but the root, by code; the whole menu, by the dish's code.
+    EXPECT_EQ(groups(m), (QStringList{drinks, hot, sweets}));
+    EXPECT_EQ(menu(m), (QStringList{exam, filling, talk, xray}));
+    m.ByDiv = true;
+    m.DivNo = 5;
+    EXPECT_EQ(groups(m), (QStringList{hot}));
+    EXPECT_EQ(menu(m), (QStringList{exam, filling}));
+    m.WithChildren = true; // "и ниже"
+    EXPECT_EQ(groups(m), (QStringList{drinks, hot}));
+    EXPECT_EQ(menu(m), (QStringList{exam, filling, talk}));
+    // A group chooses the dishes itself: the division applies to the whole menu only.
+    Exec("insert into JOBLIS (JIL_JLI_NO, JIL_JOB_NO) values (3, 204)");
+    m.SetByGroups(true);
+    m.GroupNo = 3;
+    EXPECT_EQ(menu(m), (QStringList{xray}));
+    m.SetByGroups(false);
+    // Title clicks: a column of the list sorts it; anything else keeps the designed order.
+    m.GroupOrder = QStringLiteral("JLI_NAME");
+    EXPECT_EQ(groups(m), (QStringList{hot, drinks}));
+    m.MenuOrder = QStringLiteral("JPR_COST");
+    EXPECT_EQ(menu(m), (QStringList{filling, talk, exam}));
+    m.MenuOrder = QStringLiteral("JOB_NAME; delete from JOBS");
+    m.GroupOrder = QStringLiteral("JLI_DIV_NO");
+    EXPECT_EQ(menu(m), (QStringList{exam, filling, talk}));
+    EXPECT_EQ(groups(m), (QStringList{drinks, hot}));
+}
+
 TEST_P(FoodDataTest, DayListFilters)
 {
     EnsureFoodIndexes(Db());

@@ -7,9 +7,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -78,7 +78,7 @@ TEST_P(OreTest, NewOrderWithMenuDishesClosedAndStored)
         // The menu in tariff 2: the three dishes priced in it.
         EXPECT_EQ(f->MenuG->model()->rowCount(), 3);
         f->SetByGroups(true);
-        f->GroupsG->setCurrentRow(0);
+        f->GroupsG->selectRow(0);
         EXPECT_EQ(f->MenuG->model()->rowCount(), 1);
         f->MenuRowClick(0);
         f->MenuRowClick(0);
@@ -211,6 +211,83 @@ TEST_P(OreTest, ClosingAloneIsStoredByOk)
     });
     EXPECT_TRUE(OpenFoodOrder(610));
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 610 and ORD_FINI is not null"), 1);
+
+    // Closed, it opens for viewing: the pages, the dishes and products and the receipt stay.
+    Runner.Queue([](QDialog* d) {
+        TOreForm* f = Form(d);
+        EXPECT_TRUE(f->Locked());
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 f->OKBtn, f->GuestsE, f->OrdCloseBtn, f->MenuG, f->GroupsG, f->JobAddBtn,
+                 f->JobDelBtn, f->DoneAllBtn, f->StfAddBtn, f->KoE, f->TrfCB, f->PmtCB, f->DivCB})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        for (QWidget* w : std::initializer_list<QWidget*>{f->CheckBtn, f->LeftPC, f->JobG, f->StfG})
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        EXPECT_EQ(f->JobG->contextMenuPolicy(), Qt::NoContextMenu);
+        EXPECT_EQ(f->StfG->contextMenuPolicy(), Qt::NoContextMenu);
+        return 2;
+    });
+    OpenFoodOrder(610);
+    // An open order of the same day is not locked.
+    Exec("update ORDERS set ORD_FINI = NULL where ORD_NO = 610");
+    Runner.Queue([](QDialog* d) {
+        EXPECT_FALSE(Form(d)->Locked());
+        EXPECT_TRUE(Form(d)->OKBtn->isEnabled());
+        return 2;
+    });
+    OpenFoodOrder(610);
+}
+
+TEST_P(OreTest, ListsSortByTitleKeepToTheDivisionAndOfferTariffsInForce)
+{
+    Exec("insert into TARIFFS (TRF_NO, TRF_NAME, TRF_ON_OFF) values (9, 'Старый', '-')");
+    Exec("update JOBLISTS set JLI_CODE = '3' where JLI_NO = 1");
+    Exec("update JOBLISTS set JLI_DIV_NO = 5 where JLI_NO = 2");
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (5, 'Кухня')");
+    Runner.Queue([](QDialog* d) {
+        TOreForm* f = Form(d);
+        EXPECT_EQ(f->TrfCB->findData(9.0), -1); // not in force
+        EXPECT_GE(f->TrfCB->findData(2.0), 0);
+        // No setting of the user: the lists' font size is 8.
+        for (QTableView* g : {f->GroupsG, f->MenuG, f->JobG})
+            EXPECT_EQ(g->font().pointSize(), 8) << g->objectName().toStdString();
+        EXPECT_EQ(TOreForm::ListFontSize(11), 11);
+        auto column = [](QTableView* g, const QString& title) {
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                if (g->model()->headerData(c, Qt::Horizontal).toString() == title)
+                    return c;
+            return -1;
+        };
+        auto names = [&column](QTableView* g) {
+            QStringList l;
+            const int c = column(g, QStringLiteral("Наименование"));
+            for (int r = 0; r < g->model()->rowCount(); ++r)
+                l << g->model()->index(r, c).data().toString();
+            return l;
+        };
+        const QString hot = QStringLiteral("Горячее"), drinks = QStringLiteral("Напитки");
+        EXPECT_EQ(names(f->GroupsG), (QStringList{drinks, hot})); // by code
+        Q_EMIT f->GroupsG->horizontalHeader()->sectionClicked(
+            column(f->GroupsG, QStringLiteral("Наименование")));
+        EXPECT_EQ(names(f->GroupsG), (QStringList{hot, drinks}));
+        PickTariffAndPayment(f);
+        Q_EMIT f->MenuG->horizontalHeader()->sectionClicked(
+            column(f->MenuG, QStringLiteral("Цена")));
+        EXPECT_EQ(names(f->MenuG),
+                  (QStringList{QStringLiteral("Пломба"), QStringLiteral("Консультация"),
+                               QStringLiteral("Осмотр")}));
+        // The division of the groups (and, without groups, of the menu).
+        f->SetDivFilter(true, 5, false);
+        EXPECT_EQ(names(f->GroupsG), (QStringList{drinks}));
+        EXPECT_EQ(f->GroupsL->text(), QStringLiteral("Группы - 1"));
+        EXPECT_TRUE(f->DivCB->isChecked());
+        EXPECT_TRUE(f->DivCB->isEnabled());
+        EXPECT_EQ(f->DivE->text(), QStringLiteral("Кухня"));
+        EXPECT_EQ(f->MenuG->model()->rowCount(), 0); // no dish of division 5
+        f->SetDivFilter(false, 5, false);
+        EXPECT_EQ(names(f->GroupsG).size(), 2);
+        return 2;
+    });
+    OpenFoodOrder(0, 71, 73);
 }
 
 KV_INSTANTIATE_ENGINES(OreTest);

@@ -80,6 +80,17 @@ TEST(OrdWindowRules, EditGuards)
         EXPECT_EQ(g.OkDisabled, c.OkDisabled) << c.Name;
         EXPECT_EQ(!g.Restriction.isEmpty(), c.Restriction) << c.Name;
     }
+    // Locked for being paid alone: a window may keep such a course's attributes editable; never
+    // when the back-dating rule or read-only access locks it as well.
+    auto paidOnly = [&today](bool paid, const QDateTime& start, int right) {
+        return OrdEditGuards(false, start, paid, today, [right](int r) { return r == right; })
+            .PaidOnly;
+    };
+    EXPECT_TRUE(paidOnly(true, now, 0));
+    EXPECT_TRUE(paidOnly(true, now, 100018));
+    EXPECT_FALSE(paidOnly(true, yesterday, 100066));
+    EXPECT_FALSE(paidOnly(true, now, 100035));
+    EXPECT_FALSE(paidOnly(false, now, 0));
 }
 
 // --- the window on a database
