@@ -553,19 +553,10 @@ QWidget* DiagnosisPickerOf(QObject* source, QWidget* owner)
 
 bool TOrdForm::DropDiagnosis(QObject* source)
 {
-    QWidget* picker = DiagnosisPickerOf(source, this);
-    if (!picker || LinesLocked())
+    // The pickers add a diagnosis by their own click; a row dropped here only tells the window
+    // that the course has been worked on, so that closing asks to store it.
+    if (!DiagnosisPickerOf(source, this) || LinesLocked())
         return false;
-    bool added = false;
-    if (auto* sem = qobject_cast<TDiasSemForm*>(picker))
-        added = sem->AddDiagnosis(sem->DiasGrid->currentRow());
-    else if (auto* sel = qobject_cast<TDiasSelForm*>(picker))
-        added = sel->AddCurrentToCourse();
-    if (!added)
-        return false;
-    RefreshDias();
-    ShowCurrentTooth();
-    FollowCopyToggles();
     Modified();
     return true;
 }

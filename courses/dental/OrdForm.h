@@ -54,8 +54,8 @@ public:
     void OrtEstClick();
     void ChartPrintClick();
     // A diagnosis row of this course's diagnosis picker (by tooth, or the catalogue's) dropped on
-    // the diagnosis list: added as the picker's click adds it, and the course is modified. A drag
-    // from anywhere else adds nothing. True when a line was added.
+    // the diagnosis list marks the course modified and adds no line (the picker's click adds).
+    // A drag from anywhere else, or onto a locked course, is refused. True when taken.
     bool DropDiagnosis(QObject* source);
 
     QWidget* ChartTS;

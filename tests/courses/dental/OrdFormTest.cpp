@@ -203,7 +203,7 @@ TEST_P(OrdFormTest, ChartShowsTheLinesAndClicksCopyTheCurrentLineOntoTeeth)
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 500"), 6);
 }
 
-TEST_P(OrdFormTest, ADiagnosisDraggedFromItsPickerOntoTheListIsAdded)
+TEST_P(OrdFormTest, ADiagnosisDroppedFromItsPickerOnlyMarksTheCourseModified)
 {
     ASSERT_NO_FATAL_FAILURE(CreateTables({"DIALISTS", "DIALIS"}));
     Runner.Queue([&](QDialog* d) {
@@ -217,26 +217,20 @@ TEST_P(OrdFormTest, ADiagnosisDraggedFromItsPickerOntoTheListIsAdded)
         }
         EXPECT_TRUE(sem->DiasGrid->dragEnabled());
         sem->InitRefreshQuery();
-        EXPECT_GT(sem->DiaCount(), 0);
+        sem->ChooseTooth(0, 0);
         sem->DiasGrid->setCurrentCell(0, 0);
-        // No tooth chosen: the picker's message, nothing added.
-        EXPECT_FALSE(f->DropDiagnosis(sem->DiasGrid));
-        EXPECT_TRUE(Dialogs_.ShownTexts().join(u'\n').contains(GetMes(1489)));
-        EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 0);
-        sem->ChooseTooth(0, 0); // tooth 1
-        EXPECT_TRUE(f->DropDiagnosis(sem->DiasGrid));
-        EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500 and ODI_OBJ_NO = 1 "
-                        "and ODI_LOC = 52"),
-                  1);
-        EXPECT_EQ(Dm->TabDiaQuery().RecordCount(), 1);
-        EXPECT_TRUE(CopyTogglesEnabled(f, true));
-        // A drag from anywhere else adds nothing.
+        // A drag from anywhere else is refused and leaves the course as it was.
         EXPECT_FALSE(f->DropDiagnosis(f->JobG));
         EXPECT_FALSE(f->DropDiagnosis(nullptr));
         QTableWidget foreign;
         foreign.setObjectName(QStringLiteral("DiasGrid"));
+        f->SetChanged(false);
         EXPECT_FALSE(f->DropDiagnosis(&foreign));
-        // The catalogue's picker of this course adds its current diagnosis as a click does.
+        EXPECT_FALSE(f->Changed());
+        // The picker's row is taken: the course is modified, no line is added.
+        EXPECT_TRUE(f->DropDiagnosis(sem->DiasGrid));
+        EXPECT_TRUE(f->Changed());
+        EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 0);
         f->AddDiasClick();
         auto* sel = f->findChild<TDiasSelForm*>();
         if (!sel) {
@@ -244,16 +238,11 @@ TEST_P(OrdFormTest, ADiagnosisDraggedFromItsPickerOntoTheListIsAdded)
             return 2;
         }
         EXPECT_TRUE(sel->DiasGrid->dragEnabled());
-        sel->InitRefreshAll();
-        sel->DiasGrid->setCurrentCell(0, 0);
         EXPECT_TRUE(f->DropDiagnosis(sel->DiasGrid));
-        EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 2);
-        EXPECT_TRUE(f->Changed());
-        f->OKBtn->click();
-        return 0;
+        EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 0);
+        return 2;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrdForm"), 500));
-    EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 2);
+    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
 
     // A closed course takes no drop.
     Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 500",
@@ -261,14 +250,12 @@ TEST_P(OrdFormTest, ADiagnosisDraggedFromItsPickerOntoTheListIsAdded)
     Runner.Queue([&](QDialog* d) {
         TOrdForm* f = Form(d);
         auto* sem = new TDiasSemForm(*Db(), TDiaCourse{}, nullptr, f);
-        sem->InitRefreshQuery();
-        sem->ChooseTooth(0, 0);
-        sem->DiasGrid->setCurrentCell(0, 0);
+        f->SetChanged(false);
         EXPECT_FALSE(f->DropDiagnosis(sem->DiasGrid));
+        EXPECT_FALSE(f->Changed());
         return 2;
     });
     OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
-    EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 2);
 }
 
 TEST_P(OrdFormTest, BackdatedCourseIsRefusedForAHolderOf100066AndStaysOpen)
