@@ -128,6 +128,9 @@ TOrdWindowParams TOrsForm::Params()
     p.ShowProfile = false;
     p.HiddenActions = {QStringLiteral("PrintSchemeItem")};
     p.PaidAttributesEditable = TOrdsSettings::Read(&IniFile()).PaidAttributes;
+    // Every call, a locked or paid one too, leaves by the close box as by Cancel, after the
+    // question when anything changed: only OK stores a call.
+    p.CloseBoxCancels = true;
     return p;
 }
 
@@ -898,23 +901,6 @@ void TOrsForm::AfterOk()
         return;
     if (TVissDM* vis = EnsureVissDM())
         vis->LogVis(FVisNew ? QStringLiteral("I") : QStringLiteral("U"), FVisNo);
-}
-
-void TOrsForm::closeEvent(QCloseEvent* event)
-{
-    // Every call, a locked or paid one too, leaves by the close box as by Cancel, after the
-    // question when anything changed: only OK stores a call.
-    if (result() != 0) {
-        TOrdWindowForm::closeEvent(event);
-        return;
-    }
-    const int r = CancelModalResult(Changed());
-    if (r == 0) {
-        event->ignore();
-        return;
-    }
-    done(r);
-    event->accept();
 }
 
 void TOrsForm::done(int result)

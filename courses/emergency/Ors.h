@@ -111,7 +111,6 @@ protected:
     bool Validate() override;
     void AfterOk() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void closeEvent(QCloseEvent* event) override;
 
 public:
     void done(int result) override;

@@ -82,6 +82,8 @@ TOrdWindowParams TOreForm::Params()
     p.LockedEnabled = {QStringLiteral("CheckBtn")};
     // A closed order opens for viewing, as a paid one does.
     p.FinishedLocks = true;
+    // Only OK stores an order: the close box leaves as Cancel.
+    p.CloseBoxCancels = true;
     return p;
 }
 

@@ -1497,8 +1497,8 @@ void TOrdWindowForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (Tag == 1 || HasUserFunction(CourseWindowRight::ReadOnly)) {
-        const int r = Tag == 1 ? CancelModalResult(Changed()) : 2;
+    if (Tag == 1 || FParams.CloseBoxCancels || HasUserFunction(CourseWindowRight::ReadOnly)) {
+        const int r = Tag == 1 || FParams.CloseBoxCancels ? CancelModalResult(Changed()) : 2;
         if (r == 0) {
             event->ignore();
             return;

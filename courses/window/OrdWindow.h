@@ -91,6 +91,9 @@ struct TOrdWindowParams
     bool PaidAttributesEditable = false;
     // A finished course (ORD_FINI set) opens locked as a paid one does.
     bool FinishedLocks = false;
+    // The close box leaves as Cancel does (the question when anything changed), instead of
+    // storing an existing course.
+    bool CloseBoxCancels = false;
 };
 
 // How the opener hands a course to the window.

@@ -235,6 +235,21 @@ TEST_P(OreTest, ClosingAloneIsStoredByOk)
         return 2;
     });
     OpenFoodOrder(610);
+
+    // The close box leaves as Cancel: after the question, the closing is not stored.
+    Runner.Queue([this](QDialog* d) {
+        TOreForm* f = Form(d);
+        f->OrdCloseBtnClick();
+        Dialogs_.QueueAnswer(QMessageBox::No); // stays open
+        f->close();
+        EXPECT_EQ(f->result(), 0);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->close();
+        EXPECT_EQ(f->result(), 2);
+        return 0;
+    });
+    EXPECT_FALSE(OpenFoodOrder(610));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 610 and ORD_FINI is not null"), 0);
 }
 
 TEST_P(OreTest, ListsSortByTitleKeepToTheDivisionAndOfferTariffsInForce)
