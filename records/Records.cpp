@@ -9,6 +9,7 @@
 #include "records/documents/Dot.h"
 #include "records/documents/Dots.h"
 #include "records/editor/KVEditor.h"
+#include "records/exams/LabsForm.h"
 #include "records/exams/LabsPrint.h"
 #include "records/pickers/TemplatePickers.h"
 #include "records/storage/FilsForm.h"
@@ -31,4 +32,5 @@ void RegisterRecordsWindows()
     RegisterClientRecordsPage();
     RegisterParsWindow();
     RegisterLabPrint();
+    RegisterLabsWindow();
 }
