@@ -15,9 +15,11 @@
 #include "records/exams/RVMemo.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
-#include <QLabel>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -393,6 +395,47 @@ TEST_P(LabsFormTest, ProjectsAndPackages)
     EXPECT_EQ(dialogs.ShownTexts().last(), QStringLiteral("Экспорт закончен."));
     EXPECT_FALSE(w->ExportOneRecord());
     EXPECT_EQ(sent, QList<double>{801});
+    SetLabsExchangeHooks({});
+}
+
+TEST_P(LabsFormTest, ImportedPackagesAreArchivedUnderUniqueNames)
+{
+    TScriptedDialogs dialogs;
+    GrantAll();
+    const QString inbox = DocsPath(QStringLiteral("inbox"));
+    QDir().mkpath(inbox);
+    Exec("update PREFERENCES set PRE_IMP_DIR = :D", {{QStringLiteral("D"), inbox + u'/'}});
+    QStringList imported;
+    TLabsExchangeHooks hooks;
+    hooks.ImportFile = [&](const QString& file) {
+        imported << QFileInfo(file).fileName();
+        return QFileInfo(file).fileName() != u"bad.pkg";
+    };
+    SetLabsExchangeHooks(hooks);
+    auto w = Window();
+    auto drop = [&](const char* name, const char* content) {
+        QFile f(QDir(inbox).filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    };
+    for (const char* content : {"first", "second"}) {
+        dialogs.QueueFileName(drop("70LLI.pkg", content));
+        EXPECT_TRUE(w->ImportPackage());
+    }
+    const QDir archive(QDir(inbox).filePath(QStringLiteral("Архив")));
+    EXPECT_EQ(archive.entryList(QDir::Files, QDir::Name),
+              (QStringList{"70LLI.pkg", "70LLI_1.pkg"}));
+    QFile first(archive.filePath(QStringLiteral("70LLI.pkg")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("first")) << "the earlier package is kept";
+    EXPECT_TRUE(dialogs.ShownTexts().contains(
+        QStringLiteral("Файл 70LLI.pkg импортирован и перемещен в архив.")));
+    // A failed import leaves the file where it is.
+    const QString bad = drop("bad.pkg", "x");
+    dialogs.QueueFileName(bad);
+    EXPECT_FALSE(w->ImportPackage());
+    EXPECT_TRUE(QFile::exists(bad));
     SetLabsExchangeHooks({});
 }
 
