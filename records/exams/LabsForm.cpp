@@ -94,6 +94,10 @@ QPushButton* Button(QLayout* box, const char* name, const QString& text, const Q
     auto* button = new QPushButton(text);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
+    // The levels share the width: a narrow one shortens its buttons rather than pushing the
+    // window past the screen.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    button->setMinimumWidth(24);
     QObject::connect(button, &QPushButton::clicked, owner, [run] { run(); });
     box->addWidget(button);
     return button;
@@ -167,6 +171,8 @@ protected:
             return;
         DrawPasGridCell(FQuery->Value(index.row(), type).toInt(), *option);
         const int mark = FQuery->Value(index.row(), unread).toInt();
+        if (index.column() == unread)
+            option->text = mark == 2 ? QStringLiteral("!") : QString();
         if (mark == 2)
             option->backgroundBrush = QColor(0x98, 0xD0, 0x95); // 9818264
         else if (mark == 1)
@@ -219,12 +225,14 @@ TLabsForm::TLabsForm(QWidget* parent)
     grid->addWidget(PeriodCB, 0, 0);
     grid->addWidget(DateSE, 0, 1);
     auto* dateSBtn = new QPushButton(QStringLiteral("..."));
+    dateSBtn->setFixedWidth(28);
     dateSBtn->setObjectName(QStringLiteral("DateSBtn"));
     dateSBtn->setToolTip(QStringLiteral("Календарь"));
     grid->addWidget(dateSBtn, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("по:")), 1, 0);
     grid->addWidget(DateFE, 1, 1);
     auto* dateFBtn = new QPushButton(QStringLiteral("..."));
+    dateFBtn->setFixedWidth(28);
     dateFBtn->setObjectName(QStringLiteral("DateFBtn"));
     dateFBtn->setToolTip(QStringLiteral("Календарь"));
     grid->addWidget(dateFBtn, 1, 2);
@@ -273,8 +281,10 @@ TLabsForm::TLabsForm(QWidget* parent)
         grid->addWidget(cb, row, 0);
         grid->addWidget(e, row, 1);
         auto* buttons = new QHBoxLayout;
-        Button(buttons, btnName, QStringLiteral("..."), hint, this, std::move(pick));
-        Button(buttons, fromName, QStringLiteral("="), fromHint, this, std::move(fromList));
+        Button(buttons, btnName, QStringLiteral("..."), hint, this, std::move(pick))
+            ->setFixedWidth(28);
+        Button(buttons, fromName, QStringLiteral("="), fromHint, this, std::move(fromList))
+            ->setFixedWidth(28);
         grid->addLayout(buttons, row, 2);
     };
     pickerRow(
@@ -379,7 +389,7 @@ TLabsForm::TLabsForm(QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setWidget(FilterPanel);
     scroll->setWidgetResizable(true);
-    scroll->setMinimumWidth(FilterPanel->sizeHint().width() + 20);
+    scroll->setMinimumWidth(200);
     split->addWidget(scroll);
 
     // --- the three levels
@@ -387,7 +397,7 @@ TLabsForm::TLabsForm(QWidget* parent)
     levels->setObjectName(QStringLiteral("LevelsSplitter"));
     split->addWidget(levels);
     split->setStretchFactor(1, 1);
-    split->setSizes({FilterPanel->sizeHint().width() + 20, 1000});
+    split->setSizes({290, 1000});
 
     auto caption = [](const char* name) {
         auto* l = new QLabel;
