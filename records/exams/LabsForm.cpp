@@ -803,6 +803,9 @@ void TLabsForm::InitRefreshLli()
         FRefreshing = false;
         ShowColumns(LliG, *FLli,
                     {"LLI_CODE", "LLI_NO", "LLI_NAME", "ORG_NAME", "LLI_DATE_S", "LLI_DATE_F"});
+        // The name widens to fill the grid.
+        LliG->horizontalHeader()->setSectionResizeMode(
+            FLli->FindFieldIndex(QStringLiteral("LLI_NAME")), QHeaderView::Stretch);
         ProjectL->setText(nav.ByCnt ? QStringLiteral("По проекту <") + nav.CurCntName +
                                           QStringLiteral(">")
                                     : QString());
@@ -855,6 +858,8 @@ void TLabsForm::InitRefreshNot()
         ShowColumns(NotG, *FNot,
                     {"NOTE_UNREAD", "PAS_CODE", "PAS_NAME", "NOTE_TITLE", "PER_FULL_NAME",
                      "NOTE_DATE", "NOTE_NO", "PER_FULL_NAME_1", "NOTE_LAB_NO"});
+        NotG->horizontalHeader()->setSectionResizeMode(
+            FNot->FindFieldIndex(QStringLiteral("NOTE_TITLE")), QHeaderView::Stretch);
         return true;
     });
     ShowCurrentValue();

@@ -398,6 +398,48 @@ TEST_P(LabsFormTest, ProjectsAndPackages)
     SetLabsExchangeHooks({});
 }
 
+TEST_P(LabsFormTest, ViewerGathersTheCurrentRowWhenNoneIsSelected)
+{
+    AddValue(801, 701, 0, 10, "жалоб нет");
+    AddValue(802, 701, 0, 11, "");
+    AddValue(803, 701, 0, 12, "140");
+    auto w = Window();
+    ASSERT_TRUE(w->LabQuery().Locate(QStringLiteral("LAB_NO"), 701.0));
+    ASSERT_TRUE(w->NotQuery().Locate(QStringLiteral("NOTE_NO"), 803.0));
+    w->NotG->clearSelection();
+    TRVMemoForm viewer;
+    EXPECT_TRUE(viewer.Gather(w->NotQuery(), w->NotG));
+    EXPECT_EQ(viewer.Memo->toPlainText(), QStringLiteral("Гемоглобин: 140"));
+    // A large text without text adds nothing, not even its separator.
+    TRVMemoForm empty;
+    ASSERT_TRUE(w->NotQuery().Locate(QStringLiteral("NOTE_NO"), 802.0));
+    w->NotG->clearSelection();
+    EXPECT_TRUE(empty.Gather(w->NotQuery(), w->NotG));
+    EXPECT_TRUE(empty.Memo->document()->isEmpty());
+    EXPECT_EQ(empty.Memo->toHtml().contains(QStringLiteral("<hr")), false);
+}
+
+TEST_P(LabsFormTest, EditionCaptionsAndRights)
+{
+    ProfileCode = QStringLiteral("KARVSTAFF");
+    auto staff = std::make_unique<TLabsForm>();
+    EXPECT_EQ(staff->windowTitle(), QStringLiteral("ДЕЛА ПО ОТБОРУ ПЕРСОНАЛА"));
+    EXPECT_FALSE(staff->PeriodCB->isChecked());
+    EXPECT_TRUE(staff->LabCaptionL->text().startsWith(QStringLiteral("Соискатели - ")));
+    EXPECT_EQ(staff->TextCaptionL->text(), QStringLiteral("Содержание документа"));
+    ProfileCode = QStringLiteral("KARVELIN");
+    auto w = Window();
+    w->ApplyRights();
+    for (QWidget* b : {static_cast<QWidget*>(w->DelValueBtn), static_cast<QWidget*>(w->ExcelBtn),
+                       static_cast<QWidget*>(w->ImportBtn), static_cast<QWidget*>(w->ExportLliBtn),
+                       static_cast<QWidget*>(w->DelPersonValuesBtn)})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    SetUserFunctionChecker([](int right) { return right == RightDeleteValue; });
+    w->ApplyRights();
+    EXPECT_TRUE(w->DelValueBtn->isEnabled());
+    EXPECT_FALSE(w->ExcelBtn->isEnabled());
+}
+
 TEST_P(LabsFormTest, ImportedPackagesAreArchivedUnderUniqueNames)
 {
     TScriptedDialogs dialogs;
