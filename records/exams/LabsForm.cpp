@@ -1181,7 +1181,7 @@ bool TLabsForm::NotEditClick()
         return OpenRecordWindow(
             type == 2 ? QStringLiteral("TOrvNoteForm") : QStringLiteral("TNpaForm"), key);
     });
-    if (stored && type != 2)
+    if (stored)
         ExportNoteToBases(key);
     // Opening a value for editing marks it read, whatever the editor's outcome.
     if (unread != 0)

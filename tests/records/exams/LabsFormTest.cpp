@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
+#include "core/lib/NoteExport.h"
 #include "core/lib/SheetReader.h"
 #include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
@@ -21,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -124,6 +126,20 @@ TEST_P(LabsFormTest, UnreadMarksFollowClicksAndEditing)
     EXPECT_FALSE(w->NotEditClick());
     EXPECT_EQ(Count("select NOTE_UNREAD from NOTES where NOTE_NO = 801"), 0);
     EXPECT_EQ(w->CurrentNoteNo(), 801);
+
+    // A stored value goes to the list's addressees.
+    QList<double> sent;
+    const TNoteExporter previous = SetNoteExporter([&](double noteNo) { sent << noteNo; });
+    runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TNpaForm*>(d);
+        f->StrM->setPlainText(QStringLiteral("жалоб нет"));
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(w->NotEditClick());
+    SetNoteExporter(previous);
+    EXPECT_EQ(sent, QList<double>{801});
+    EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_NO = 801"), QStringLiteral("жалоб нет"));
 }
 
 TEST_P(LabsFormTest, FullNameAndCollectedLines)
