@@ -541,6 +541,25 @@ TLabsForm::TLabsForm(QWidget* parent)
     Item(LliG, "CntPasteItem", QStringLiteral("Вставить в &проект"), {},
          [this] { PasteIntoProject(); });
     Item(LliG, "PrintItem", QStringLiteral("Печать..."), {}, [this] { PrintClick(); });
+    // The filter panel closes to nothing and opens again at the width it had.
+    auto remembered = std::make_shared<int>(290);
+    auto toggle = [split, remembered](bool open) {
+        QList<int> sizes = split->sizes();
+        if (!open && sizes[0] > 0)
+            *remembered = sizes[0];
+        const int total = sizes[0] + sizes[1];
+        sizes[0] = open ? *remembered : 0;
+        sizes[1] = total - sizes[0];
+        split->setSizes(sizes);
+    };
+    auto* openPanel = new QAction(QStringLiteral("Открыть панель фильтров"), this);
+    openPanel->setObjectName(QStringLiteral("OpenFilterItem"));
+    connect(openPanel, &QAction::triggered, this, [toggle] { toggle(true); });
+    auto* closePanel = new QAction(QStringLiteral("Закрыть панель фильтров"), this);
+    closePanel->setObjectName(QStringLiteral("CloseFilterItem"));
+    connect(closePanel, &QAction::triggered, this, [toggle] { toggle(false); });
+    LliG->addAction(openPanel);
+    LliG->addAction(closePanel);
 
     Item(LabG, "LabInsItem", QStringLiteral("&Вставить"), QKeySequence(Qt::Key_Insert),
          [this] { LabInsertClick(); });
