@@ -150,6 +150,17 @@ void ShowColumns(QTableView* grid, TQuery& query, const QStringList& shown)
     }
 }
 
+// The widths of the named columns, set as the list opens.
+void SizeColumns(QTableView* grid, TQuery& query,
+                 std::initializer_list<std::pair<const char*, int>> widths)
+{
+    for (const auto& [field, width] : widths) {
+        const int column = query.FindFieldIndex(QLatin1String(field));
+        if (column >= 0)
+            grid->setColumnWidth(column, width);
+    }
+}
+
 QDate DateOf(const QLineEdit* edit)
 {
     return QDate::fromString(edit->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
@@ -427,7 +438,6 @@ TLabsForm::TLabsForm(QWidget* parent)
     Button(lliCmds, "LliClearBtn", QStringLiteral("Очистить"),
            QStringLiteral("Удалить параметрический состав дела / бизнес-процесса"), this,
            [this] { DeleteListValuesClick(); });
-    lliCmds->addStretch(1);
     lliLayout->addLayout(lliCmds);
     LliG = MakeGrid("LliG");
     lliLayout->addWidget(LliG, 1);
@@ -456,7 +466,6 @@ TLabsForm::TLabsForm(QWidget* parent)
         Button(labCmds, "LabClearBtn", QStringLiteral("Очистить"),
                QStringLiteral("Удалить ВЕСЬ состав дела для ВСЕХ выделенных ПЕРСОН"), this,
                [this] { DeletePersonValuesClick(); });
-    labCmds->addStretch(1);
     labLayout->addLayout(labCmds);
     LabG = MakeGrid("LabG");
     labLayout->addWidget(LabG, 1);
@@ -484,7 +493,6 @@ TLabsForm::TLabsForm(QWidget* parent)
     DelValueBtn = Button(notCmds, "NotDelBtn", QStringLiteral("Удалить"),
                          QStringLiteral("Удалить запись из обследования"), this,
                          [this] { NotDeleteClick(); });
-    notCmds->addStretch(1);
     notLayout->addLayout(notCmds);
     auto* notSplit = new QSplitter(Qt::Vertical);
     NotG = MakeGrid("NotG");
@@ -822,9 +830,8 @@ void TLabsForm::InitRefreshLli()
         FRefreshing = false;
         ShowColumns(LliG, *FLli,
                     {"LLI_CODE", "LLI_NO", "LLI_NAME", "ORG_NAME", "LLI_DATE_S", "LLI_DATE_F"});
-        // The name widens to fill the grid.
-        LliG->horizontalHeader()->setSectionResizeMode(
-            FLli->FindFieldIndex(QStringLiteral("LLI_NAME")), QHeaderView::Stretch);
+        SizeColumns(LliG, *FLli,
+                    {{"LLI_CODE", 60}, {"LLI_NO", 60}, {"LLI_NAME", 220}, {"ORG_NAME", 160}});
         ProjectL->setText(nav.ByCnt ? QStringLiteral("По проекту <") + nav.CurCntName +
                                           QStringLiteral(">")
                                     : QString());
@@ -877,8 +884,13 @@ void TLabsForm::InitRefreshNot()
         ShowColumns(NotG, *FNot,
                     {"NOTE_UNREAD", "PAS_CODE", "PAS_NAME", "NOTE_TITLE", "PER_FULL_NAME",
                      "NOTE_DATE", "NOTE_NO", "PER_FULL_NAME_1", "NOTE_LAB_NO"});
-        NotG->horizontalHeader()->setSectionResizeMode(
-            FNot->FindFieldIndex(QStringLiteral("NOTE_TITLE")), QHeaderView::Stretch);
+        SizeColumns(NotG, *FNot,
+                    {{"NOTE_UNREAD", 24},
+                     {"PAS_CODE", 50},
+                     {"PAS_NAME", 180},
+                     {"NOTE_TITLE", 220},
+                     {"PER_FULL_NAME", 150},
+                     {"PER_FULL_NAME_1", 150}});
         return true;
     });
     ShowCurrentValue();
