@@ -16,6 +16,7 @@
 #include "exchange/PackageExport.h"
 #include "exchange/PackageFile.h"
 #include "exchange/PacsForm.h"
+#include "records/exams/LabsForm.h"
 #include "records/forms/ParsForm.h"
 
 #include <QApplication>
@@ -128,5 +129,27 @@ void RegisterExchangeWindows()
         return result.Imported;
     };
     SetParsExchangeHooks(pars);
+    // The examinations window sends a whole list or single records and imports packages.
+    TLabsExchangeHooks labs;
+    labs.ExportLabList = [](double lliNo, const QString& fileName) {
+        TDatabase* db = MainDatabase();
+        TExportStamp stamp;
+        QString inbox;
+        ReadExchangeSettings(db, &inbox, &stamp.InstallationNo);
+        stamp.Now = ServerNow();
+        stamp.UserNo = qint64(MainState().UserNo);
+        try {
+            if (!ExportLabList(db, fileName, qint64(lliNo), stamp))
+                ShowWarning(NoRecipientsText);
+        } catch (const EPackageError& e) {
+            ShowError(e.Message);
+            return false;
+        }
+        ShowMessage(QStringLiteral("Экспорт закончен."));
+        return true;
+    };
+    labs.ExportNote = [](double noteNo) { return SendNote(noteNo); };
+    labs.ImportFile = pars.ImportFile;
+    SetLabsExchangeHooks(labs);
     InstallOsfsPackageCommands();
 }

@@ -9,6 +9,8 @@
 #include "records/documents/Dot.h"
 #include "records/documents/Dots.h"
 #include "records/editor/KVEditor.h"
+#include "records/exams/LabsForm.h"
+#include "records/exams/LabsPrint.h"
 #include "records/pickers/TemplatePickers.h"
 #include "records/storage/FilsForm.h"
 
@@ -29,4 +31,6 @@ void RegisterRecordsWindows()
     RegisterFilsWindow();
     RegisterClientRecordsPage();
     RegisterParsWindow();
+    RegisterLabPrint();
+    RegisterLabsWindow();
 }

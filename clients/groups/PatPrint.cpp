@@ -392,6 +392,13 @@ QString ExaminationValueText(int type, const QVariant& text, const QVariant& lon
     }
 }
 
+void ExaminationValueRow(TReportBand& line, double width, int code, int name, int value)
+{
+    line.Field(code, 0, 25).Frame();
+    line.Field(name, 25, 85).Frame().Stretch();
+    line.Field(value, 110, width - 110).Frame().Stretch();
+}
+
 TReportDocument BuildLabReport(double labNo)
 {
     TDatabase& db = RequireMainDatabase();
@@ -442,10 +449,7 @@ TReportDocument BuildLabReport(double labNo)
     head.Cell(0, 25, U("Код")).Bold().Frame().Center();
     head.Cell(25, 85, U("Параметр")).Bold().Frame().Center();
     head.Cell(110, width - 110, U("Значение")).Bold().Frame().Center();
-    TReportBand& line = r.Detail(5);
-    line.Field(CCode, 0, 25).Frame();
-    line.Field(CName, 25, 85).Frame().Stretch();
-    line.Field(CValue, 110, width - 110).Frame().Stretch();
+    ExaminationValueRow(r.Detail(5), width, CCode, CName, CValue);
     TReportBand& summary = r.Summary(12);
     summary.Text(QRectF(0, 1, width, 5),
                  U("Специалист 1: ") + PersonName(field("LAB_DOC1_NO").toDouble()));

@@ -58,3 +58,6 @@ void PrintExamination(double labNo);
 // The printed value of a parameter by its type: 1 text, 2 long text, 3 "OD / OS", 4 date.
 QString ExaminationValueText(int type, const QVariant& text, const QVariant& longText,
                              const QVariant& od, const QVariant& os, const QVariant& date);
+// The value row the examination prints share (this one and the examination list's): the code,
+// parameter and value columns of the band's model, framed, the texts stretching the row.
+void ExaminationValueRow(TReportBand& line, double width, int code, int name, int value);

@@ -1,0 +1,502 @@
+#include "ExamsFixture.h"
+
+#include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/Lib.h"
+#include "core/lib/NoteExport.h"
+#include "core/lib/SheetReader.h"
+#include "core/report/ExcelLib.h"
+#include "core/report/PrintLib.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/ui/RichEditor.h"
+#include "records/cards/NoteForms.h"
+#include "records/exams/LabListForm.h"
+#include "records/exams/LabsData.h"
+#include "records/exams/LabsForm.h"
+#include "records/exams/RVMemo.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QUrl>
+
+namespace {
+
+class LabsFormTest : public TExamsTest
+{
+protected:
+    void SetUp() override
+    {
+        TExamsTest::SetUp();
+        FProfile = ProfileCode;
+        ProfileCode = QStringLiteral("KARVELIN");
+        NavigatorState() = TNavigatorState();
+        Exec("insert into PARAMETERS (PAS_NO, PAS_CODE, PAS_NAME, PAS_TYPE) values (16, 'P16', "
+             "'ФИО', 1)");
+    }
+    void TearDown() override
+    {
+        ProfileCode = FProfile;
+        NavigatorState() = TNavigatorState();
+        LinesBuffer().clear();
+        TExamsTest::TearDown();
+    }
+    // The window on list 70, its persons and values of the first person.
+    std::unique_ptr<TLabsForm> Window()
+    {
+        auto w = std::make_unique<TLabsForm>();
+        w->PeriodCB->setChecked(false);
+        EXPECT_TRUE(w->LliQuery().Locate(QStringLiteral("LLI_NO"), 70.0));
+        return w;
+    }
+    static void SelectRows(QTableView* grid, const QList<int>& rows)
+    {
+        grid->clearSelection();
+        for (int row : rows)
+            grid->selectionModel()->select(grid->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QString FProfile;
+};
+
+TEST_P(LabsFormTest, ThreeLevelsFollowTheCurrentRows)
+{
+    AddValue(801, 701, 0, 10, "жалоб нет");
+    AddValue(802, 0, 70, 12, "уровень списка");
+    auto w = Window();
+    EXPECT_EQ(w->LliQuery().RecordCount(), 2);
+    EXPECT_EQ(w->LabQuery().RecordCount(), 2);
+    ASSERT_TRUE(w->LabQuery().Locate(QStringLiteral("LAB_NO"), 701.0));
+    EXPECT_EQ(w->CurrentNoteNo(), 801);
+    w->ProcessRB->setChecked(true);
+    EXPECT_EQ(w->CurrentNoteNo(), 802);
+    EXPECT_EQ(w->NotCaptionL->text(), QStringLiteral("Состав обследования - 1 записей"));
+    w->ByListCB->setChecked(false);
+    EXPECT_EQ(w->LabQuery().RecordCount(), 3) << "every list's persons without a period";
+    // A name with an apostrophe and an ID that is no number.
+    w->NameE->setText(QStringLiteral("О'Нил"));
+    w->NameCB->setChecked(true);
+    EXPECT_EQ(w->LliQuery().RecordCount(), 1);
+    w->IdE->setText(QStringLiteral("12a"));
+    w->IdCB->setChecked(true);
+    EXPECT_EQ(w->LliQuery().RecordCount(), 1);
+}
+
+TEST_P(LabsFormTest, FillingPersonsAndListsFromATemplateForm)
+{
+    TScriptedDialogs dialogs;
+    auto w = Window();
+    SelectRows(w->LabG, {0, 1});
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w->FillPersonFromTemplate(2));
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LAB_NO in (701, 702)"), 6);
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LAB_NO = 702 and NOTE_PER_NO = 3"), 3);
+    SelectRows(w->LliG, {w->LliQuery().RecNo() - 1});
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w->FillListFromTemplate(2));
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LLI_NO = 70"), 3);
+    EXPECT_TRUE(dialogs.ShownTexts().contains(QStringLiteral(
+        "Заполнить состав параметров выделенных дел/процессов по шаблону <ПРОФОСМОТР>?")));
+}
+
+TEST_P(LabsFormTest, UnreadMarksFollowClicksAndEditing)
+{
+    AddValue(801, 701, 0, 10, "новое", 2);
+    auto w = Window();
+    ASSERT_TRUE(w->LabQuery().Locate(QStringLiteral("LAB_NO"), 701.0));
+    w->NotClicked();
+    EXPECT_EQ(Count("select NOTE_UNREAD from NOTES where NOTE_NO = 801"), 1);
+    w->NotClicked();
+    EXPECT_EQ(Count("select NOTE_UNREAD from NOTES where NOTE_NO = 801"), 1);
+    // Opening it for editing marks it read even when the editor is cancelled.
+    TScriptedModalRunner runner;
+    runner.Queue([](QDialog* d) {
+        EXPECT_NE(qobject_cast<TNpaForm*>(d), nullptr);
+        return 2;
+    });
+    EXPECT_FALSE(w->NotEditClick());
+    EXPECT_EQ(Count("select NOTE_UNREAD from NOTES where NOTE_NO = 801"), 0);
+    EXPECT_EQ(w->CurrentNoteNo(), 801);
+
+    // A stored value goes to the list's addressees.
+    QList<double> sent;
+    const TNoteExporter previous = SetNoteExporter([&](double noteNo) { sent << noteNo; });
+    runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TNpaForm*>(d);
+        f->StrM->setPlainText(QStringLiteral("жалоб нет"));
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(w->NotEditClick());
+    SetNoteExporter(previous);
+    EXPECT_EQ(sent, QList<double>{801});
+    EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_NO = 801"), QStringLiteral("жалоб нет"));
+}
+
+TEST_P(LabsFormTest, FullNameAndCollectedLines)
+{
+    TScriptedDialogs dialogs;
+    AddValue(801, 702, 0, 16, "");
+    AddValue(802, 702, 0, 12, "140");
+    auto w = Window();
+    ASSERT_TRUE(w->LabQuery().Locate(QStringLiteral("LAB_NO"), 702.0));
+    ASSERT_TRUE(w->NotQuery().Locate(QStringLiteral("NOTE_NO"), 801.0));
+    EXPECT_TRUE(w->FioBtn->isEnabled());
+    EXPECT_TRUE(w->FioClick());
+    EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_NO = 801"),
+              QStringLiteral("Д'Артаньян Шарль"));
+    ASSERT_TRUE(w->NotQuery().Locate(QStringLiteral("NOTE_NO"), 802.0));
+    EXPECT_FALSE(w->FioBtn->isEnabled());
+
+    LinesBuffer() = QStringLiteral("старое");
+    SelectRows(w->NotG, {0, 1});
+    w->CollectLinesClick();
+    EXPECT_EQ(LinesBuffer(), QStringLiteral("Гемоглобин 140\r\nФИО Д'Артаньян Шарль\r\n"));
+}
+
+TEST_P(LabsFormTest, RemovingPersonsAndDeletingTheList)
+{
+    TScriptedDialogs dialogs;
+    AddValue(801, 701, 0, 10, "a");
+    AddValue(802, 711, 0, 10, "b");
+    auto w = Window();
+    w->ByListCB->setChecked(false);
+    ASSERT_TRUE(w->LabQuery().Locate(QStringLiteral("LAB_NO"), 711.0));
+    SelectRows(w->LabG, {w->LabQuery().RecNo() - 1});
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w->LabDeleteClick());
+    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 711"), 0);
+    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 701"), 1);
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 802"), 0);
+
+    ASSERT_TRUE(w->LliQuery().Locate(QStringLiteral("LLI_NO"), 70.0));
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    dialogs.QueueAnswer(QMessageBox::No);
+    EXPECT_FALSE(w->LliDeleteClick()) << "ВЫ УВЕРЕНЫ? No";
+    EXPECT_EQ(Count("select count(*) from LABLISTS where LLI_NO = 70"), 1);
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w->LliDeleteClick());
+    EXPECT_TRUE(dialogs.ShownTexts().contains(QStringLiteral(
+        "Удалить безвозвратно комплексное обследование <Медосмотр завода> и все его содержимое?")));
+    EXPECT_EQ(Count("select count(*) from LABLISTS where LLI_NO = 70"), 0);
+    EXPECT_EQ(Count("select count(*) from BASDIS"), 0);
+    EXPECT_EQ(w->LliQuery().RecordCount(), 1);
+}
+
+TEST_P(LabsFormTest, ListDialogAddressees)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    auto w = Window();
+    double key = 0;
+    // A new list: named by its key, two addressees added (one twice), then Cancel.
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TLabListForm*>(d);
+        EXPECT_NE(f, nullptr);
+        key = f->Udi().FieldByName(QStringLiteral("LLI_NO")).AsFloat();
+        EXPECT_EQ(f->NameE->text(), QStringLiteral("Обследование ") + QString::number(key));
+        EXPECT_EQ(f->AvailableQuery().RecordCount(), 2);
+        SelectRows(f->AvailableG, {0, 1});
+        f->AddBtn->click();
+        EXPECT_EQ(f->AssignedQuery().RecordCount(), 2);
+        f->AvailableG->clearSelection();
+        f->AvailableQuery().First();
+        f->AddAddressees();
+        EXPECT_EQ(f->AssignedQuery().RecordCount(), 2);
+        dialogs.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+        f->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(w->LliInsertClick());
+    EXPECT_TRUE(dialogs.ShownTexts().contains(
+        QStringLiteral("Адресат <Филиал> уже присутствует в списке \"Назначенные\"")));
+    EXPECT_EQ(
+        Count("select count(*) from BASDIS where BDI_TAB_NO = :K", {{QStringLiteral("K"), key}}),
+        0);
+    EXPECT_EQ(
+        Count("select count(*) from LABLISTS where LLI_NO = :K", {{QStringLiteral("K"), key}}), 0);
+
+    // OK without addressees asks; No keeps the dialog with what was typed; then stored.
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TLabListForm*>(d);
+        f->NameE->setText(QStringLiteral("Проверка"));
+        dialogs.QueueAnswer(QMessageBox::No);
+        f->OKBtn->click();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->NameE->text(), QStringLiteral("Проверка"));
+        f->AvailableQuery().Locate(QStringLiteral("BAS_NO"), 2.0);
+        f->AddAddressees();
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(w->LliInsertClick());
+    const double stored = w->CurrentLliNo();
+    EXPECT_EQ(
+        Str("select LLI_NAME from LABLISTS where LLI_NO = :K", {{QStringLiteral("K"), stored}}),
+        QStringLiteral("Проверка"));
+    EXPECT_EQ(Count("select BDI_BAS_NO from BASDIS where BDI_TAB_NO = :K",
+                    {{QStringLiteral("K"), stored}}),
+              2);
+
+    // Right 100100 without any base: the list is empty, nothing is added.
+    GrantAll();
+    Exec("delete from BASES");
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TLabListForm*>(d);
+        EXPECT_EQ(f->AssignedQuery().RecordCount(), 0);
+        return 2;
+    });
+    dialogs.Clear();
+    w->LliInsertClick();
+    EXPECT_TRUE(
+        dialogs.ShownTexts().contains(QStringLiteral("Список для выполнения действия пуст")));
+}
+
+TEST_P(LabsFormTest, ExcelReportThroughFormHundred)
+{
+    TScriptedDialogs dialogs;
+    GrantAll();
+    Pre->TemplatesDir = Docs.path() + u'/';
+    TExcelSheet sample;
+    sample.SetCell(1, 1, QStringLiteral("Медосмотр"));
+    sample.SetCell(3, 1, QStringLiteral("образец"));
+    ASSERT_TRUE(sample.Save(DocsPath(QStringLiteral("osmotr.xlsx")), QStringLiteral("Sheet1")));
+    Exec("insert into EXCELREPS (ERE_NO, ERE_NAME, ERE_FILE, ERE_ROW_START) values (100, "
+         "'Осмотр', 'osmotr.xlsx', 3)");
+    Exec("insert into EREPAR (EPA_NO, EPA_ERE_NO, EPA_PAS_NO, EPA_COL) values (301, 100, 10, 2), "
+         "(302, 100, 11, 3)");
+    AddValue(801, 701, 0, 10, "жалоб нет");
+    AddValue(802, 701, 0, 11, "Заключение");
+    AddValue(803, 702, 0, 10, "кашель");
+    AddValue(804, 702, 0, 12, "140");
+    AddValue(805, 0, 70, 10, "общий");
+    QTextDocument large;
+    large.setPlainText(QStringLiteral("Здоров"));
+    Exec("update NOTES set NOTE_TEXT = :T where NOTE_NO = 802",
+         {{QStringLiteral("T"), DocumentToRtf(&large)}});
+    QList<QUrl> opened;
+    const TShellOpener previous = SetShellOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    auto w = Window();
+    const QString file = DocsPath(QStringLiteral("report.xlsx"));
+    EXPECT_TRUE(w->ExportToExcelTemplate(file));
+    TSheetData data;
+    ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
+    // Persons by full name: Д'Артаньян (702) first, then Смирнов (701).
+    EXPECT_EQ(data.Cell(3, 2), QStringLiteral("кашель"));
+    EXPECT_EQ(data.Cell(4, 2), QStringLiteral("жалоб нет"));
+    EXPECT_EQ(data.Cell(4, 3), QStringLiteral("Здоров")) << "a large text as plain text";
+    EXPECT_NE(data.Cell(5, 1), QStringLiteral("образец"));
+    EXPECT_EQ(data.Cell(6, 11), QStringLiteral("Отчет подготовлен системой KV Karvelin"));
+    EXPECT_EQ(opened.size(), 1);
+
+    // "Процесс": every row receives the list's values.
+    w->ProcessRB->setChecked(true);
+    EXPECT_TRUE(w->ExportToExcelTemplate(file));
+    ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
+    EXPECT_EQ(data.Cell(3, 2), QStringLiteral("общий"));
+    EXPECT_EQ(data.Cell(4, 2), QStringLiteral("общий"));
+    SetShellOpener(previous);
+
+    // Without the right nothing happens; without the form nothing is written.
+    SetUserFunctionChecker(nullptr);
+    EXPECT_FALSE(w->ExportToExcelTemplate(file));
+    GrantAll();
+    Exec("delete from EXCELREPS");
+    QFile::remove(file);
+    EXPECT_FALSE(w->ExportToExcelTemplate(file));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_P(LabsFormTest, RtfExportsOfValues)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    AddValue(801, 701, 0, 10, "жалоб нет");
+    AddValue(802, 701, 0, 11, "");
+    AddValue(803, 701, 0, 12, "140");
+    QTextDocument large;
+    large.setPlainText(QStringLiteral("Практически здоров"));
+    Exec("update NOTES set NOTE_TEXT = :T where NOTE_NO = 802",
+         {{QStringLiteral("T"), DocumentToRtf(&large)}});
+    auto w = Window();
+    ASSERT_TRUE(w->LabQuery().Locate(QStringLiteral("LAB_NO"), 701.0));
+    w->NotG->clearSelection();
+    EXPECT_FALSE(w->SaveSelectedRtf(false)) << "nothing selected";
+    QString gathered;
+    QString stem;
+    runner.Queue([&](QDialog* d) {
+        auto* v = qobject_cast<TRVMemoForm*>(d);
+        gathered = v->Memo->toPlainText();
+        stem = v->FileStem;
+        EXPECT_TRUE(v->SaveRtf(DocsPath(QStringLiteral("all.rtf"))));
+        return 1;
+    });
+    EXPECT_TRUE(w->SaveSelectedRtf(true));
+    EXPECT_TRUE(gathered.contains(QStringLiteral("Жалобы: жалоб нет")));
+    EXPECT_TRUE(gathered.contains(QStringLiteral("Практически здоров")));
+    EXPECT_TRUE(gathered.contains(QStringLiteral("Гемоглобин: 140")));
+    EXPECT_EQ(stem, QStringLiteral("70_701_Смирнов Иван"));
+    EXPECT_TRUE(QFile::exists(DocsPath(QStringLiteral("all.rtf"))));
+
+    ASSERT_TRUE(w->NotQuery().Locate(QStringLiteral("NOTE_NO"), 802.0));
+    const QString one = DocsPath(QStringLiteral("802NOT.rtf"));
+    EXPECT_TRUE(w->SaveOneRtf(one));
+    QFile file(one);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTextDocument back;
+    ASSERT_TRUE(RtfToDocument(file.readAll(), &back));
+    EXPECT_TRUE(back.toPlainText().contains(QStringLiteral("Практически здоров")));
+}
+
+TEST_P(LabsFormTest, ProjectsAndPackages)
+{
+    TScriptedDialogs dialogs;
+    GrantAll();
+    auto w = Window();
+    NavigatorState().CurCntNo = 5;
+    EXPECT_FALSE(w->IncludeInProject());
+    EXPECT_TRUE(dialogs.ShownTexts().contains(
+        QStringLiteral("Список <Медосмотр завода> уже существует в проекте П-5")));
+    EXPECT_TRUE(NavigatorState().ByCnt) << "the project filter is ticked";
+    EXPECT_EQ(w->LliQuery().RecordCount(), 1);
+
+    // Cut from project 5, paste into project 6.
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w->CutFromProject());
+    EXPECT_EQ(Count("select count(*) from LLICNT where LCN_LLI_NO = 70"), 0);
+    NavigatorState().CurCntNo = 6;
+    EXPECT_TRUE(w->PasteIntoProject());
+    EXPECT_EQ(Count("select LCN_CNT_NO from LLICNT where LCN_LLI_NO = 70"), 6);
+
+    // A paste without a cut or copy inserts the current list.
+    NavigatorState().ByCnt = false;
+    w->InitRefreshLli();
+    ASSERT_TRUE(w->LliQuery().Locate(QStringLiteral("LLI_NO"), 71.0));
+    w->ProjectClip = {};
+    EXPECT_TRUE(w->PasteIntoProject());
+    EXPECT_EQ(Count("select count(*) from LLICNT where LCN_CNT_NO = 6"), 2);
+
+    // No exchange module: the package commands say so.
+    SetLabsExchangeHooks({});
+    dialogs.Clear();
+    EXPECT_FALSE(w->ExportListPackage());
+    EXPECT_EQ(dialogs.ShownTexts().size(), 1);
+    // With one, "Экспорт закончен." follows even a No.
+    TLabsExchangeHooks hooks;
+    QList<double> sent;
+    hooks.ExportNote = [&](double noteNo) {
+        sent << noteNo;
+        return false;
+    };
+    SetLabsExchangeHooks(hooks);
+    AddValue(801, 0, 71, 10, "list level");
+    w->ProcessRB->setChecked(true);
+    dialogs.Clear();
+    dialogs.QueueAnswer(QMessageBox::No);
+    EXPECT_TRUE(w->ExportSelectedRecords());
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(dialogs.ShownTexts().last(), QStringLiteral("Экспорт закончен."));
+    EXPECT_FALSE(w->ExportOneRecord());
+    EXPECT_EQ(sent, QList<double>{801});
+    SetLabsExchangeHooks({});
+}
+
+TEST_P(LabsFormTest, ViewerGathersTheCurrentRowWhenNoneIsSelected)
+{
+    AddValue(801, 701, 0, 10, "жалоб нет");
+    AddValue(802, 701, 0, 11, "");
+    AddValue(803, 701, 0, 12, "140");
+    auto w = Window();
+    ASSERT_TRUE(w->LabQuery().Locate(QStringLiteral("LAB_NO"), 701.0));
+    ASSERT_TRUE(w->NotQuery().Locate(QStringLiteral("NOTE_NO"), 803.0));
+    w->NotG->clearSelection();
+    TRVMemoForm viewer;
+    EXPECT_TRUE(viewer.Gather(w->NotQuery(), w->NotG));
+    EXPECT_EQ(viewer.Memo->toPlainText(), QStringLiteral("Гемоглобин: 140"));
+    // A large text without text adds nothing, not even its separator.
+    TRVMemoForm empty;
+    ASSERT_TRUE(w->NotQuery().Locate(QStringLiteral("NOTE_NO"), 802.0));
+    w->NotG->clearSelection();
+    EXPECT_TRUE(empty.Gather(w->NotQuery(), w->NotG));
+    EXPECT_TRUE(empty.Memo->document()->isEmpty());
+    EXPECT_EQ(empty.Memo->toHtml().contains(QStringLiteral("<hr")), false);
+}
+
+TEST_P(LabsFormTest, EditionCaptionsAndRights)
+{
+    ProfileCode = QStringLiteral("KARVSTAFF");
+    auto staff = std::make_unique<TLabsForm>();
+    EXPECT_EQ(staff->windowTitle(), QStringLiteral("ДЕЛА ПО ОТБОРУ ПЕРСОНАЛА"));
+    EXPECT_FALSE(staff->PeriodCB->isChecked());
+    EXPECT_TRUE(staff->LabCaptionL->text().startsWith(QStringLiteral("Соискатели - ")));
+    EXPECT_EQ(staff->TextCaptionL->text(), QStringLiteral("Содержание документа"));
+    ProfileCode = QStringLiteral("KARVELIN");
+    auto w = Window();
+    w->ApplyRights();
+    for (QWidget* b : {static_cast<QWidget*>(w->DelValueBtn), static_cast<QWidget*>(w->ExcelBtn),
+                       static_cast<QWidget*>(w->ImportBtn), static_cast<QWidget*>(w->ExportLliBtn),
+                       static_cast<QWidget*>(w->DelPersonValuesBtn)})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    SetUserFunctionChecker([](int right) { return right == RightDeleteValue; });
+    w->ApplyRights();
+    EXPECT_TRUE(w->DelValueBtn->isEnabled());
+    EXPECT_FALSE(w->ExcelBtn->isEnabled());
+}
+
+TEST_P(LabsFormTest, ImportedPackagesAreArchivedUnderUniqueNames)
+{
+    TScriptedDialogs dialogs;
+    GrantAll();
+    const QString inbox = DocsPath(QStringLiteral("inbox"));
+    QDir().mkpath(inbox);
+    Exec("update PREFERENCES set PRE_IMP_DIR = :D", {{QStringLiteral("D"), inbox + u'/'}});
+    QStringList imported;
+    TLabsExchangeHooks hooks;
+    hooks.ImportFile = [&](const QString& file) {
+        imported << QFileInfo(file).fileName();
+        return QFileInfo(file).fileName() != u"bad.pkg";
+    };
+    SetLabsExchangeHooks(hooks);
+    auto w = Window();
+    auto drop = [&](const char* name, const char* content) {
+        QFile f(QDir(inbox).filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    };
+    for (const char* content : {"first", "second"}) {
+        dialogs.QueueFileName(drop("70LLI.pkg", content));
+        EXPECT_TRUE(w->ImportPackage());
+    }
+    const QDir archive(QDir(inbox).filePath(QStringLiteral("Архив")));
+    EXPECT_EQ(archive.entryList(QDir::Files, QDir::Name),
+              (QStringList{"70LLI.pkg", "70LLI_1.pkg"}));
+    QFile first(archive.filePath(QStringLiteral("70LLI.pkg")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("first")) << "the earlier package is kept";
+    EXPECT_TRUE(dialogs.ShownTexts().contains(
+        QStringLiteral("Файл 70LLI.pkg импортирован и перемещен в архив.")));
+    // A failed import leaves the file where it is.
+    const QString bad = drop("bad.pkg", "x");
+    dialogs.QueueFileName(bad);
+    EXPECT_FALSE(w->ImportPackage());
+    EXPECT_TRUE(QFile::exists(bad));
+    SetLabsExchangeHooks({});
+}
+
+KV_INSTANTIATE_ENGINES(LabsFormTest);
+
+} // namespace
