@@ -15,6 +15,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QRadioButton;
+class QTabWidget;
 class QTableView;
 class QTextEdit;
 class TParsDM;
@@ -45,11 +47,15 @@ public:
     void InitRefreshQueryPli();
     void InitRefreshQueryPas();
     void InitRefreshQueryPrv();
+    void InitRefreshEre();
+    void InitRefreshEpa();
 
     double CurrentPliNo() const;
     double CurrentPasNo() const;
     double CurrentPilNo() const;
     double CurrentPrvNo() const;
+    double CurrentEreNo() const;
+    double CurrentEpaNo() const;
 
     // Commands.
     void PasInsertItemClick();
@@ -75,6 +81,26 @@ public:
     void DumpPliItemClick();
     void ImpPliItemClick();
 
+    // The tab "Формы Excel".
+    void EreInsBtnClick();
+    void EreUpdBtnClick();
+    void EreDelBtnClick();
+    void EpaInsBtnClick();
+    void EpaUpdBtnClick();
+    void EpaDelBtnClick();
+    void SelectAllEpaItemClick();
+    // Asks for the workbook (a given name skips the question) and builds the current Excel
+    // form's cells from it.
+    void ImpExcelBtnClick(const QString& fileName = {});
+    bool ImportExcelForm(double ereNo, const QString& fileName);
+    void SaveAsKarvItemClick();
+
+    // The tab "Импорт форм и параметров".
+    void ImpPliBtnClick();
+    void ImpPasBtnClick();
+    void ImpValBtnClick();
+    void SetCodeBtnClick();
+
     QComboBox* SearchKindC;
     QLineEdit* SearchE;
     QCheckBox* ByKindB;
@@ -89,6 +115,39 @@ public:
     QTableView* PasG;
     QTableView* PrvG;
     QTextEdit* RtfView;
+    QTabWidget* PageControl;
+
+    QTableView* EreG;
+    QTableView* EpaG;
+    QLineEdit* ImpNameColE;
+    QLineEdit* ImpValueColE;
+    QLineEdit* ImpUnitColE;
+    QLineEdit* ImpRefColE;
+    QLineEdit* ImpRowsE;
+    QCheckBox* CutColonB;
+
+    QPlainTextEdit* ImpPliNoM;
+    QPlainTextEdit* ImpPliCodeM;
+    QPlainTextEdit* ImpPliNameM;
+    QLineEdit* PliOffsetE;
+    QPlainTextEdit* ImpPasFormM;
+    QPlainTextEdit* ImpPasCodeM;
+    QPlainTextEdit* ImpPasNameM;
+    QPlainTextEdit* ImpPasNoM;
+    QPlainTextEdit* ImpPasParentM;
+    QPlainTextEdit* ImpPasRangeM;
+    QPlainTextEdit* ImpPasUnitM;
+    QLineEdit* PasOffsetE;
+    QCheckBox* AttachToFormB;
+    QRadioButton* ByNameRB;
+    QRadioButton* ByCodeRB;
+    QRadioButton* TypeStrRB;
+    QRadioButton* TypeTextRB;
+    QRadioButton* TypeNumRB;
+    QLineEdit* CodeStartE;
+    QPlainTextEdit* ImpValParM;
+    QPlainTextEdit* ImpValNumM;
+    QPlainTextEdit* ImpValStrM;
 
     QList<double> ParameterClipboard;
     double MovedValueNo = 0;
@@ -97,6 +156,9 @@ private:
     QList<double> SelectedKeys(QTableView* grid, TQuery& query, const QString& field) const;
     QList<double> SelectedOrAllPilNos();
     void ShowCurrentValue();
+    QWidget* BuildExcelTab();
+    QWidget* BuildImportTab();
+    void ShowImportReport(int lines, const QStringList& skipped);
     TParsDM* FDM;
     TQuery* FPli;
     TQuery* FPas;
@@ -104,6 +166,10 @@ private:
     TQueryModel* FPliModel;
     TQueryModel* FPasModel;
     TQueryModel* FPrvModel;
+    TQuery* FEre;
+    TQuery* FEpa;
+    TQueryModel* FEreModel;
+    TQueryModel* FEpaModel;
     double FKindFilterNo = 0;
     bool FRefreshing = false;
 };
