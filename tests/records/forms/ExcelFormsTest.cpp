@@ -11,6 +11,8 @@
 #include "records/forms/ParsForms.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -296,6 +298,62 @@ TEST_P(ExcelTabTest, ImportFromTheTabAndATemplateFormMadeFromIt)
     dialogs.QueueAnswer(QMessageBox::No);
     f.SaveAsKarvItemClick();
     EXPECT_EQ(Count("select count(*) from PARLISTS where PLI_ERE_NO = 100"), 1);
+}
+
+TEST_P(ExcelTabTest, ColumnImportsFromTheTabKeepApostrophesAndACancelSkipsItsLine)
+{
+    TScriptedDialogs dialogs;
+    TParsForm f;
+    ASSERT_EQ(f.CurrentPliNo(), 1); // "A1"
+    // Codes from the current form's code, after the lines the box holds.
+    f.ImpPasCodeM->setPlainText(QStringLiteral("X"));
+    f.ImpPasNameM->setPlainText(QStringLiteral("Д'Артериальное давление\nжалобы\nРост\n"));
+    f.CodeStartE->setText(QStringLiteral("1"));
+    f.SetCodeBtnClick();
+    EXPECT_EQ(f.ImpPasCodeM->toPlainText(), QStringLiteral("X\nA1-1\nA1-2\nA1-3"));
+
+    // Parameters into the current form: an existing name answered No is used as it is.
+    f.ImpPasCodeM->setPlainText(QStringLiteral("D'1\nP10\nP12"));
+    f.ImpPasRangeM->setPlainText(QStringLiteral("-5 - 5\n\n"));
+    f.TypeStrRB->setChecked(true);
+    dialogs.QueueAnswer(QMessageBox::No); // "жалобы"
+    dialogs.QueueAnswer(QMessageBox::No); // "Рост"
+    f.ImpPasBtnClick();
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+    EXPECT_EQ(dialogs.Shown().back().Text, QStringLiteral("Обработано 3 записей"));
+    EXPECT_EQ(Count("select count(*) from PARAMETERS join PARLIS on PIL_PAS_NO = PAS_NO where "
+                    "PAS_NAME = 'Д''Артериальное давление' and PAS_CODE = 'D''1' and PAS_TYPE = 1 "
+                    "and PAS_VALMIN = -5 and PAS_VALMAX = 5 and PIL_PLI_NO = 1"),
+              1);
+    EXPECT_EQ(Count("select count(*) from PARLIS where PIL_PLI_NO = 1 and PIL_PAS_NO = 12"), 1);
+
+    // Forms: the code "B2" exists and Cancel skips only that line; the report names it.
+    f.ImpPliCodeM->setPlainText(QStringLiteral("B2\nN'1"));
+    f.ImpPliNameM->setPlainText(QStringLiteral("Повтор B2\nНовая 'форма'"));
+    dialogs.QueueAnswer(QMessageBox::Cancel);
+    f.ImpPliBtnClick();
+    EXPECT_TRUE(dialogs.Shown().back().Text.startsWith(QStringLiteral("Обработано 2 записей")));
+    EXPECT_TRUE(dialogs.Shown().back().Text.contains(QStringLiteral("B2")));
+    EXPECT_EQ(Count("select count(*) from PARLISTS where PLI_NAME = 'Повтор B2'"), 0);
+    EXPECT_EQ(Count("select count(*) from PARLISTS where PLI_CODE = 'N''1' and PLI_NAME = "
+                    "'Новая ''форма'''"),
+              1);
+
+    // Values with the parameters' offset; a bad offset is named and nothing is written.
+    Db()->ResetSequence(QStringLiteral("PRV_NO_SEQ"), 500);
+    f.ImpValParM->setPlainText(QStringLiteral("2\n1"));
+    f.ImpValNumM->setPlainText(QStringLiteral("\n36,6"));
+    f.ImpValStrM->setPlainText(QStringLiteral("д'Эффект\n"));
+    f.PasOffsetE->setText(QStringLiteral("x"));
+    f.ImpValBtnClick();
+    EXPECT_TRUE(dialogs.Shown().back().Text.contains(QStringLiteral("смещение ID параметров")));
+    EXPECT_EQ(Count("select count(*) from PARVALS where PRV_NO >= 500"), 0);
+    f.PasOffsetE->setText(QStringLiteral("10"));
+    f.ImpValBtnClick();
+    EXPECT_EQ(Count("select count(*) from PARVALS where PRV_PAR_NO = 12 and PRV_VALSTR = "
+                    "'д''Эффект'"),
+              1);
+    EXPECT_EQ(Count("select count(*) from PARVALS where PRV_PAR_NO = 11 and PRV_VALNUM = 36.6"), 1);
 }
 
 KV_INSTANTIATE_ENGINES(ExcelFormsTest);
