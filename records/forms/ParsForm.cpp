@@ -19,6 +19,8 @@
 #include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ListExport.h"
+#include "core/ui/PdfView.h"
 #include "records/cards/NotesData.h"
 #include "records/forms/ColumnImport.h"
 #include "records/forms/ExcelForms.h"
@@ -39,9 +41,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -112,6 +117,75 @@ double KeyOf(TQuery* query, const char* field)
     return query->FieldByName(QString::fromLatin1(field)).AsFloat();
 }
 
+// The parameter's type as its letter, in red.
+class TTypeLetterDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        return value.isNull() || value.toString().isEmpty() ? QString()
+                                                            : PasTypeCalc(value.toInt());
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->palette.setColor(QPalette::Text, Qt::red);
+    }
+};
+
+// Forms of kind 3 (section headings) bold on light blue.
+class TFormKindDelegate : public QStyledItemDelegate
+{
+public:
+    TFormKindDelegate(const int& kindColumn, QObject* parent)
+        : QStyledItemDelegate(parent), FKindColumn(kindColumn)
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (FKindColumn < 0 ||
+            index.model()->index(index.row(), FKindColumn).data(Qt::EditRole).toInt() != 3)
+            return;
+        option->font.setBold(true);
+        option->backgroundBrush = QColor(0xD8, 0xEC, 0xFF);
+    }
+
+private:
+    const int& FKindColumn;
+};
+
+// A menu item of a grid, with its key working while the grid has the focus.
+void GridAction(QTableView* grid, const QString& text, const QKeySequence& key,
+                std::function<void()> run)
+{
+    auto* action = new QAction(text, grid);
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
+    QObject::connect(action, &QAction::triggered, grid, [run] { Guarded([&] { run(); }); });
+    grid->addAction(action);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+QString ImportFolder()
+{
+    if (TPreDM* pre = PreDM())
+        if (pre->TabPreQuery().Active() &&
+            pre->TabPreQuery().HasField(QStringLiteral("PRE_IMP_DIR")))
+            return pre->TabPreQuery().FieldByName(QStringLiteral("PRE_IMP_DIR")).AsString();
+    return {};
+}
+
+// The window's file filter, its entries in their order.
+const char* const WindowFileFilter =
+    "Файлы Excel (*.xls *.xlsx);;Файлы RTF (*.rtf);;Файлы PDF (*.pdf);;Все файлы (*)";
+
 } // namespace
 
 void SetParsExchangeHooks(TParsExchangeHooks hooks)
@@ -143,6 +217,14 @@ TParsForm::TParsForm(QWidget* parent)
     ByKindB->setObjectName(QStringLiteral("ByKindB"));
     KindC = new QComboBox;
     KindC->setObjectName(QStringLiteral("KindC"));
+    top->addWidget(new QLabel(QStringLiteral("Двойной клик:")));
+    DblEditRB = new QRadioButton(QStringLiteral("Изменить"));
+    DblEditRB->setObjectName(QStringLiteral("DblEditRB"));
+    DblEditRB->setChecked(true);
+    DblSetupRB = new QRadioButton(QStringLiteral("Настроить"));
+    DblSetupRB->setObjectName(QStringLiteral("DblSetupRB"));
+    top->addWidget(DblEditRB);
+    top->addWidget(DblSetupRB);
     top->addWidget(ByKindB);
     top->addWidget(KindC);
     main->addLayout(top);
@@ -160,6 +242,7 @@ TParsForm::TParsForm(QWidget* parent)
     // Forms.
     auto* forms = new QGroupBox(QStringLiteral("Формы и справочники"));
     forms->setObjectName(QStringLiteral("PliGroup"));
+    PliGroup = forms;
     auto* formsBox = new QVBoxLayout(forms);
     ValidOnlyB = new QCheckBox(QStringLiteral("Только действующие"));
     ValidOnlyB->setObjectName(QStringLiteral("ValidOnlyB"));
@@ -210,6 +293,7 @@ TParsForm::TParsForm(QWidget* parent)
     // Parameters.
     auto* pars = new QGroupBox(QStringLiteral("Параметры"));
     pars->setObjectName(QStringLiteral("PasGroup"));
+    PasGroup = pars;
     auto* parsBox = new QVBoxLayout(pars);
     auto* parsOptions = new QHBoxLayout;
     ByFormB = new QCheckBox(QStringLiteral("По форме"));
@@ -271,6 +355,10 @@ TParsForm::TParsForm(QWidget* parent)
             this, [this] { ParCodeItemClick(); });
     Command(parCmds2, "ExcelBtn", QStringLiteral("Excel"), QStringLiteral("Экспорт в Excel"), this,
             [this] { ExportParametersToExcel(); });
+    PasDelAllBtn = Command(parCmds2, "PasDelAllBtn", QStringLiteral("Удалить везде"),
+                           QStringLiteral("Удалить параметр с автоматическим исключением из всех "
+                                          "форм"),
+                           this, [this] { PasDelAllItemClick(); });
     parsBox->addLayout(parCmds2);
     PasG = MakeGrid("PasG", true);
     parsBox->addWidget(PasG, 1);
@@ -303,7 +391,25 @@ TParsForm::TParsForm(QWidget* parent)
     RtfView = new QTextEdit;
     RtfView->setObjectName(QStringLiteral("RtfView"));
     RtfView->setReadOnly(true);
-    valuesBox->addWidget(RtfView, 1);
+    auto* views = new QTabWidget;
+    views->setObjectName(QStringLiteral("ValueViews"));
+    views->addTab(RtfView, QStringLiteral("RTF"));
+    auto* pdfPage = new QWidget;
+    auto* pdfBox = new QVBoxLayout(pdfPage);
+    auto* pdfCmds = new QHBoxLayout;
+    Command(pdfCmds, "OpenPdfBtn", QStringLiteral("Открыть файл PDF"),
+            QStringLiteral("Открыть файл PDF"), this, [this] { OpenPdfClick(); });
+    pdfBox->addLayout(pdfCmds);
+    PdfPanel = new QWidget;
+    PdfPanel->setObjectName(QStringLiteral("PdfPanel"));
+    new QVBoxLayout(PdfPanel);
+    pdfBox->addWidget(PdfPanel, 2);
+    PdfTextM = new QTextEdit;
+    PdfTextM->setObjectName(QStringLiteral("PdfTextM"));
+    pdfBox->addWidget(PdfTextM, 1);
+    views->addTab(pdfPage, QStringLiteral("PDF"));
+    valuesBox->addWidget(views, 1);
+    FPdf = new QPdfDocument(this);
     page->addWidget(values);
     page->setStretchFactor(1, 2);
     page->setSizes({300, 600, 300});
@@ -316,6 +422,7 @@ TParsForm::TParsForm(QWidget* parent)
     FPliModel->SetColumnTitle(QStringLiteral("PLI_NO"), QStringLiteral("ID"));
     FPasModel->SetColumnTitle(QStringLiteral("PIL_ROW"), QStringLiteral("N"));
     FPasModel->SetColumnTitle(QStringLiteral("PAS_NAME"), QStringLiteral("Параметр"));
+    FPasModel->SetColumnTitle(QStringLiteral("PAS_TYPE"), QStringLiteral("Тип"));
     FPasModel->SetColumnTitle(QStringLiteral("PAS_VALMIN"), QStringLiteral("Min"));
     FPasModel->SetColumnTitle(QStringLiteral("PAS_VALMAX"), QStringLiteral("Max"));
     FPasModel->SetColumnTitle(QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед."));
@@ -376,10 +483,17 @@ TParsForm::TParsForm(QWidget* parent)
     });
     connect(PliG, &QTableView::doubleClicked, this,
             [this] { Guarded([this] { FDM->EditForm(*FPli); }); });
-    connect(PasG, &QTableView::doubleClicked, this,
-            [this] { Guarded([this] { PasEditItemClick(); }); });
+    connect(PasG, &QTableView::doubleClicked, this, [this] {
+        Guarded([this] {
+            if (DblSetupRB->isChecked())
+                PilEditClick();
+            else
+                PasEditItemClick();
+        });
+    });
     connect(PrvG, &QTableView::doubleClicked, this,
             [this] { Guarded([this] { PrvEditClick(); }); });
+    BuildFirstTabMenus();
     tabs->addTab(BuildExcelTab(), QStringLiteral("Формы Excel"));
     tabs->addTab(BuildImportTab(), QStringLiteral("Импорт форм и параметров"));
     LocalizeForm(this);
@@ -422,6 +536,7 @@ void TParsForm::InitRefreshQueryPli()
         s.ValidOnly = ValidOnlyB->isChecked();
         s.SearchKind = SearchKindC->currentText();
         s.SearchText = SearchE->text();
+        s.Order = FPliOrder;
         OpenList(*FPli, BuildPliListSql(s), QStringLiteral("PLI_NO"));
         FRefreshing = false;
         for (int c = 0; c < FPliModel->columnCount(); ++c) {
@@ -429,7 +544,10 @@ void TParsForm::InitRefreshQueryPli()
             PliG->setColumnHidden(c, f != QLatin1String("PLI_CODE") &&
                                          f != QLatin1String("PLI_NAME") &&
                                          f != QLatin1String("PLI_NO"));
+            if (f == QLatin1String("PLI_PLT_NO"))
+                FKindColumn = c;
         }
+        PliGroup->setTitle(QStringLiteral("Формы и справочники - %1").arg(FPli->RecordCount()));
     });
     FRefreshing = false;
 }
@@ -443,13 +561,26 @@ void TParsForm::InitRefreshQueryPas()
         s.PliNo = CurrentPliNo();
         s.SearchKind = SearchKindC->currentText();
         s.SearchText = SearchE->text();
+        s.Order = FPasOrder;
         OpenList(*FPas, BuildPasListSql(s), QStringLiteral("PAS_NO"));
         FRefreshing = false;
-        static const QStringList shown{"PIL_ROW",     "PAS_NAME",  "PAS_VALMIN", "PAS_VALMAX",
-                                       "UNIT_DENOTE", "EPA_ROW",   "EPA_COL",    "OBJ_NAME",
-                                       "PAS_NO",      "PIL_WORD1", "PIL_WORD2",  "PAS_CODE"};
-        for (int c = 0; c < FPasModel->columnCount(); ++c)
-            PasG->setColumnHidden(c, !shown.contains(FPas->FieldName(c)));
+        // The columns in the window's order, the type as its letter.
+        static const QStringList shown{
+            "PIL_ROW", "PAS_NAME", "PAS_TYPE", "PAS_VALMIN", "PAS_VALMAX", "UNIT_DENOTE", "EPA_ROW",
+            "EPA_COL", "OBJ_NAME", "PAS_NO",   "PIL_WORD1",  "PIL_WORD2",  "PAS_CODE"};
+        QHeaderView* header = PasG->horizontalHeader();
+        for (int c = 0; c < FPasModel->columnCount(); ++c) {
+            const QString f = FPas->FieldName(c);
+            PasG->setColumnHidden(c, !shown.contains(f));
+            PasG->setItemDelegateForColumn(c, f == QLatin1String("PAS_TYPE") ? FTypeDelegate
+                                                                             : nullptr);
+        }
+        for (int i = 0; i < shown.size(); ++i) {
+            const int c = FPas->FindFieldIndex(shown[i]);
+            if (c >= 0)
+                header->moveSection(header->visualIndex(c), i);
+        }
+        PasGroup->setTitle(QStringLiteral("Параметры - %1").arg(FPas->RecordCount()));
     });
     FRefreshing = false;
     findChild<QPushButton*>(QStringLiteral("PliAddBtn"))->setEnabled(!ByFormB->isChecked());
@@ -461,8 +592,8 @@ void TParsForm::InitRefreshQueryPrv()
 {
     Guarded([this] {
         TParsSql sql;
-        sql.Text = QStringLiteral("select * from PARVALS\nwhere (PRV_PAR_NO = :PasNo)\norder by "
-                                  "PRV_CODE");
+        sql.Text = QStringLiteral("select * from PARVALS\nwhere (PRV_PAR_NO = :PasNo)\norder by ") +
+                   FPrvOrder;
         sql.Params.insert(QStringLiteral("PasNo"), CurrentPasNo());
         OpenList(*FPrv, sql, QStringLiteral("PRV_NO"));
         for (int c = 0; c < FPrvModel->columnCount(); ++c) {
@@ -502,6 +633,110 @@ QList<double> TParsForm::SelectedKeys(QTableView* grid, TQuery& query, const QSt
     if (current > 0)
         query.SetRecNo(current);
     return keys;
+}
+
+void TParsForm::BuildFirstTabMenus()
+{
+    FTypeDelegate = new TTypeLetterDelegate(PasG);
+    PliG->setItemDelegate(new TFormKindDelegate(FKindColumn, PliG));
+
+    GridAction(PliG, QStringLiteral("&Новая форма"), QKeySequence(Qt::Key_Insert), [this] {
+        if (FDM->InsertForm(FPli))
+            InitRefreshQueryPli();
+    });
+    GridAction(PliG, QStringLiteral("&Изменить форму"), QKeySequence(Qt::Key_Return),
+               [this] { FDM->EditForm(*FPli); });
+    GridAction(PliG, QStringLiteral("&Удалить форму"), QKeySequence(Qt::Key_Delete), [this] {
+        if (FDM->DeleteForm(FPli, CurrentPliNo()))
+            InitRefreshQueryPli();
+    });
+    GridAction(PliG, QStringLiteral("&Экспорт в текст..."), {}, [this] {
+        ExportGridTextAsk(PliG, QStringLiteral("ШАБЛОНЫ И ФОРМЫ (ГРУППЫ ПАРАМЕТРОВ)"));
+    });
+
+    GridAction(PasG, QStringLiteral("&Новый параметр"), QKeySequence(Qt::Key_Insert),
+               [this] { PasInsertItemClick(); });
+    GridAction(PasG, QStringLiteral("&Изменить параметр"), QKeySequence(Qt::Key_Return),
+               [this] { PasEditItemClick(); });
+    GridAction(PasG, QStringLiteral("&Удалить параметр"), QKeySequence(Qt::Key_Delete),
+               [this] { PasDeleteItemClick(); });
+    PasDelAllItem = new QAction(
+        QStringLiteral("Удалить параметр с &автоматическим исключением из всех форм"), PasG);
+    connect(PasDelAllItem, &QAction::triggered, this,
+            [this] { Guarded([this] { PasDelAllItemClick(); }); });
+    PasG->addAction(PasDelAllItem);
+    GridAction(PasG, QStringLiteral("&Включить параметр в форму"), {},
+               [this] { PilInsertClick(); });
+    GridAction(PasG, QStringLiteral("И&зменить параметр в форме"), {}, [this] { PilEditClick(); });
+    GridAction(PasG, QStringLiteral("И&сключить параметр из формы"), {},
+               [this] { PilExcludeClick(); });
+    GridAction(PasG, QStringLiteral("&Включить параметры в форму (группу)"), {},
+               [this] { PliAddBtnClick(); });
+    GridAction(PasG, QStringLiteral("&Исключить параметры из формы (группы)"), {},
+               [this] { PliRemoveBtnClick(); });
+    GridAction(PasG, QStringLiteral("&Проставить коды автоматически"), {},
+               [this] { AutoCodeItemClick(); });
+    GridAction(PasG,
+               QStringLiteral("Перекодировать параметры (приравнять код параметра коду в форме)"),
+               {}, [this] { ParCodeItemClick(); });
+    GridAction(PasG, QStringLiteral("&Экспорт в текст..."), {},
+               [this] { ExportGridTextAsk(PasG, QStringLiteral("ПАРАМЕТРЫ СОСТОЯНИЯ")); });
+    GridAction(PasG, QStringLiteral("Экспорт в &Excel"), {}, [this] { ExportParametersToExcel(); });
+    GridAction(PasG, QStringLiteral("Выделить вс&е "), QKeySequence(Qt::CTRL | Qt::Key_A),
+               [this] { SelectAllRows(*FPas, PasG); });
+
+    GridAction(PrvG, QStringLiteral("&Вставить"), QKeySequence(Qt::Key_Insert),
+               [this] { PrvInsertClick(); });
+    GridAction(PrvG, QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
+               [this] { PrvEditClick(); });
+    GridAction(PrvG, QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
+               [this] { PrvDeleteClick(); });
+    RtfView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    RtfView->addActions(PrvG->actions());
+
+    // Title clicks order the lists: forms and parameters toggle the direction.
+    connect(PliG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        FPliOrder = FPli->FieldName(c);
+        ToggleSortOrder(FPliOrder, FPliDirection);
+        InitRefreshAll();
+    });
+    connect(PasG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        FPasOrder = FPas->FieldName(c);
+        ToggleSortOrder(FPasOrder, FPasDirection);
+        InitRefreshQueryPas();
+    });
+    connect(PrvG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        FPrvOrder = FPrv->FieldName(c);
+        InitRefreshQueryPrv();
+    });
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f10, &QShortcut::activated, this, [this] { InitRefreshQueryPas(); });
+}
+
+void TParsForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The deletion without the guard is the administrator's.
+    PasDelAllBtn->setEnabled(IsAdmin);
+    PasDelAllItem->setEnabled(IsAdmin);
+    SearchE->setFocus();
+}
+
+bool TParsForm::OpenPdfClick(const QString& fileName)
+{
+    QStringList filters = QString::fromUtf8(WindowFileFilter).split(QStringLiteral(";;"));
+    const QString file =
+        !fileName.isEmpty()
+            ? fileName
+            : Dialogs().OpenFileName(QStringLiteral("Открыть файл PDF"), ImportFolder(),
+                                     filters.value(2) + QStringLiteral(";;") +
+                                         QString::fromUtf8(WindowFileFilter));
+    if (file.isEmpty() || !ShowPdfFile(file, FPdf, FPdfView, PdfPanel))
+        return false;
+    PdfTextM->clear();
+    PdfTextToRichEdit(PdfTextM, FPdf);
+    return true;
 }
 
 // --- parameters ----------------------------------------------------------------------------------
@@ -821,52 +1056,6 @@ void TParsForm::ImpPliItemClick()
 // --- Excel forms ---------------------------------------------------------------------------------
 
 namespace {
-
-// The parameter's type as its letter, in red.
-class TTypeLetterDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale&) const override
-    {
-        return value.isNull() || value.toString().isEmpty() ? QString()
-                                                            : PasTypeCalc(value.toInt());
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->palette.setColor(QPalette::Text, Qt::red);
-    }
-};
-
-// A menu item of a grid, with its key working while the grid has the focus.
-void GridAction(QTableView* grid, const QString& text, const QKeySequence& key,
-                std::function<void()> run)
-{
-    auto* action = new QAction(text, grid);
-    if (!key.isEmpty()) {
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetShortcut);
-    }
-    QObject::connect(action, &QAction::triggered, grid, [run] { Guarded([&] { run(); }); });
-    grid->addAction(action);
-    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-}
-
-QString ImportFolder()
-{
-    if (TPreDM* pre = PreDM())
-        if (pre->TabPreQuery().Active() &&
-            pre->TabPreQuery().HasField(QStringLiteral("PRE_IMP_DIR")))
-            return pre->TabPreQuery().FieldByName(QStringLiteral("PRE_IMP_DIR")).AsString();
-    return {};
-}
-
-// The window's file filter, its entries in their order.
-const char* const WindowFileFilter =
-    "Файлы Excel (*.xls *.xlsx);;Файлы RTF (*.rtf);;Файлы PDF (*.pdf);;Все файлы (*)";
 
 QLineEdit* NumberField(const char* name, const QString& text)
 {

@@ -7,11 +7,18 @@
 #include "core/shell/Navigator.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
+class QGroupBox;
+class QPdfDocument;
+class QPdfView;
+class QPushButton;
+class QStyledItemDelegate;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -80,6 +87,9 @@ public:
     void PutValueClick();
     void DumpPliItemClick();
     void ImpPliItemClick();
+    // "Открыть файл PDF": the file (asked for when not given) in the viewer, its first page's
+    // text below it.
+    bool OpenPdfClick(const QString& fileName = {});
 
     // The tab "Формы Excel".
     void EreInsBtnClick();
@@ -115,6 +125,14 @@ public:
     QTableView* PasG;
     QTableView* PrvG;
     QTextEdit* RtfView;
+    QRadioButton* DblEditRB;
+    QRadioButton* DblSetupRB;
+    QPushButton* PasDelAllBtn;
+    QAction* PasDelAllItem;
+    QGroupBox* PliGroup;
+    QGroupBox* PasGroup;
+    QWidget* PdfPanel;
+    QTextEdit* PdfTextM;
     QTabWidget* PageControl;
 
     QTableView* EreG;
@@ -152,10 +170,14 @@ public:
     QList<double> ParameterClipboard;
     double MovedValueNo = 0;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QList<double> SelectedKeys(QTableView* grid, TQuery& query, const QString& field) const;
     QList<double> SelectedOrAllPilNos();
     void ShowCurrentValue();
+    void BuildFirstTabMenus();
     QWidget* BuildExcelTab();
     QWidget* BuildImportTab();
     void ShowImportReport(int lines, const QStringList& skipped);
@@ -170,6 +192,15 @@ private:
     TQuery* FEpa;
     TQueryModel* FEreModel;
     TQueryModel* FEpaModel;
+    QPdfDocument* FPdf;
+    QPointer<QPdfView> FPdfView;
+    QStyledItemDelegate* FTypeDelegate = nullptr;
+    int FKindColumn = -1; // PLI_PLT_NO in the forms list
+    QString FPliOrder = QStringLiteral("PLI_CODE ASC");
+    QString FPliDirection;
+    QString FPasOrder = QStringLiteral("PIL_ROW, PAS_CODE, EPA_ROW");
+    QString FPasDirection;
+    QString FPrvOrder = QStringLiteral("PRV_CODE");
     double FKindFilterNo = 0;
     bool FRefreshing = false;
 };
