@@ -173,6 +173,28 @@ void GridAction(QTableView* grid, const QString& text, const QKeySequence& key,
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+// Shows the named fields of the grid's query in that order and hides the rest; the name field
+// of a grid of a few columns widens to fill it, of a wide grid takes a wider column.
+void ShowFields(QTableView* grid, const TQuery& query, const QStringList& fields,
+                const QString& nameField)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const QString f = query.FieldName(c);
+        grid->setColumnHidden(c, !fields.contains(f));
+        const bool name = f == nameField;
+        header->setSectionResizeMode(c, name && fields.size() <= 3 ? QHeaderView::Stretch
+                                                                   : QHeaderView::Interactive);
+        if (name && fields.size() > 3 && grid->columnWidth(c) < 220)
+            grid->setColumnWidth(c, 220);
+    }
+    for (int i = 0; i < fields.size(); ++i) {
+        const int c = query.FindFieldIndex(fields[i]);
+        if (c >= 0)
+            header->moveSection(header->visualIndex(c), i);
+    }
+}
+
 QString ImportFolder()
 {
     if (TPreDM* pre = PreDM())
@@ -539,14 +561,8 @@ void TParsForm::InitRefreshQueryPli()
         s.Order = FPliOrder;
         OpenList(*FPli, BuildPliListSql(s), QStringLiteral("PLI_NO"));
         FRefreshing = false;
-        for (int c = 0; c < FPliModel->columnCount(); ++c) {
-            const QString f = FPli->FieldName(c);
-            PliG->setColumnHidden(c, f != QLatin1String("PLI_CODE") &&
-                                         f != QLatin1String("PLI_NAME") &&
-                                         f != QLatin1String("PLI_NO"));
-            if (f == QLatin1String("PLI_PLT_NO"))
-                FKindColumn = c;
-        }
+        ShowFields(PliG, *FPli, {"PLI_CODE", "PLI_NAME", "PLI_NO"}, QStringLiteral("PLI_NAME"));
+        FKindColumn = FPli->FindFieldIndex(QStringLiteral("PLI_PLT_NO"));
         PliGroup->setTitle(QStringLiteral("Формы и справочники - %1").arg(FPli->RecordCount()));
     });
     FRefreshing = false;
@@ -568,18 +584,10 @@ void TParsForm::InitRefreshQueryPas()
         static const QStringList shown{
             "PIL_ROW", "PAS_NAME", "PAS_TYPE", "PAS_VALMIN", "PAS_VALMAX", "UNIT_DENOTE", "EPA_ROW",
             "EPA_COL", "OBJ_NAME", "PAS_NO",   "PIL_WORD1",  "PIL_WORD2",  "PAS_CODE"};
-        QHeaderView* header = PasG->horizontalHeader();
-        for (int c = 0; c < FPasModel->columnCount(); ++c) {
-            const QString f = FPas->FieldName(c);
-            PasG->setColumnHidden(c, !shown.contains(f));
-            PasG->setItemDelegateForColumn(c, f == QLatin1String("PAS_TYPE") ? FTypeDelegate
-                                                                             : nullptr);
-        }
-        for (int i = 0; i < shown.size(); ++i) {
-            const int c = FPas->FindFieldIndex(shown[i]);
-            if (c >= 0)
-                header->moveSection(header->visualIndex(c), i);
-        }
+        ShowFields(PasG, *FPas, shown, QStringLiteral("PAS_NAME"));
+        for (int c = 0; c < FPasModel->columnCount(); ++c)
+            PasG->setItemDelegateForColumn(
+                c, FPas->FieldName(c) == QLatin1String("PAS_TYPE") ? FTypeDelegate : nullptr);
         PasGroup->setTitle(QStringLiteral("Параметры - %1").arg(FPas->RecordCount()));
     });
     FRefreshing = false;
@@ -596,12 +604,7 @@ void TParsForm::InitRefreshQueryPrv()
                    FPrvOrder;
         sql.Params.insert(QStringLiteral("PasNo"), CurrentPasNo());
         OpenList(*FPrv, sql, QStringLiteral("PRV_NO"));
-        for (int c = 0; c < FPrvModel->columnCount(); ++c) {
-            const QString f = FPrv->FieldName(c);
-            PrvG->setColumnHidden(c, f != QLatin1String("PRV_VALSTR") &&
-                                         f != QLatin1String("PRV_CODE") &&
-                                         f != QLatin1String("PRV_NO"));
-        }
+        ShowFields(PrvG, *FPrv, {"PRV_VALSTR", "PRV_CODE", "PRV_NO"}, QStringLiteral("PRV_VALSTR"));
     });
     ShowCurrentValue();
 }
@@ -1225,7 +1228,7 @@ void TParsForm::InitRefreshEre()
                                   "ERE_CODE, ERE_NO");
         OpenList(*FEre, sql, QStringLiteral("ERE_NO"));
         FRefreshing = false;
-        FitGridColumn(EreG, 2, 0);
+        ShowFields(EreG, *FEre, {"ERE_NAME", "ERE_CODE", "ERE_NO"}, QStringLiteral("ERE_NAME"));
     });
     FRefreshing = false;
     InitRefreshEpa();
@@ -1243,8 +1246,10 @@ void TParsForm::InitRefreshEpa()
             "order by EPA_ROW, EPA_NO");
         sql.Params.insert(QStringLiteral("EreNo"), CurrentEreNo());
         OpenList(*FEpa, sql, QStringLiteral("EPA_NO"));
-        EpaG->setColumnHidden(8, true);
-        FitGridColumn(EpaG, 7, 2);
+        ShowFields(EpaG, *FEpa,
+                   {"EPA_ROW", "EPA_COL", "PAS_NAME", "PAS_TYPE", "PAS_VALMIN", "PAS_VALMAX",
+                    "UNIT_DENOTE", "PAS_NO"},
+                   QStringLiteral("PAS_NAME"));
     });
 }
 
@@ -1433,10 +1438,11 @@ QWidget* TParsForm::BuildImportTab()
     auto* forms = new QGroupBox(QStringLiteral("Формы"));
     forms->setObjectName(QStringLiteral("ImpPliGroup"));
     auto* formsBox = new QVBoxLayout(forms);
-    auto* formsTop = new QHBoxLayout;
-    Command(formsTop, "ImpPliBtn2", QStringLiteral("Импортировать формы"),
+    Command(formsBox, "ImpPliBtn2", QStringLiteral("Импортировать формы"),
             QStringLiteral("Импортировать формы (группы параметров)"), this,
-            [this] { ImpPliBtnClick(); });
+            [this] { ImpPliBtnClick(); })
+        ->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* formsTop = new QHBoxLayout;
     formsTop->addWidget(new QLabel(QStringLiteral("Смещение ID:")));
     PliOffsetE = NumberField("PliOffsetE", QStringLiteral("0"));
     formsTop->addWidget(PliOffsetE);
@@ -1457,7 +1463,8 @@ QWidget* TParsForm::BuildImportTab()
     auto* parsBox = new QVBoxLayout(pars);
     auto* parsTop = new QHBoxLayout;
     Command(parsTop, "ImpPasBtn", QStringLiteral("Импортировать параметры"),
-            QStringLiteral("Импортировать параметры"), this, [this] { ImpPasBtnClick(); });
+            QStringLiteral("Импортировать параметры"), this, [this] { ImpPasBtnClick(); })
+        ->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     parsTop->addWidget(new QLabel(QStringLiteral("Смещение ID:")));
     PasOffsetE = NumberField("PasOffsetE", QStringLiteral("0"));
     parsTop->addWidget(PasOffsetE);
@@ -1467,7 +1474,8 @@ QWidget* TParsForm::BuildImportTab()
     AttachToFormB->setChecked(true);
     parsTop->addWidget(AttachToFormB);
     Command(parsTop, "SetCodeBtn", QStringLiteral("Проставить код от:"),
-            QStringLiteral("Проставить код от:"), this, [this] { SetCodeBtnClick(); });
+            QStringLiteral("Проставить код от:"), this, [this] { SetCodeBtnClick(); })
+        ->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     CodeStartE = NumberField("CodeStartE", QStringLiteral("0"));
     parsTop->addWidget(CodeStartE);
     parsTop->addStretch(1);
