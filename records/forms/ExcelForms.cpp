@@ -100,7 +100,7 @@ bool ImportExcelFormLayout(double ereNo, const QString& workbook, const TLayoutI
         return false;
     // The whole sheet first.
     std::vector<TLayoutRow> rows;
-    for (int r = 1; r <= o.Rows; ++r) {
+    for (int r = 1; r <= qMin(o.Rows, sheet.RowCount()); ++r) {
         TLayoutRow row;
         row.Row = r;
         row.Name = sheet.Cell(r, o.NameColumn).trimmed();

@@ -53,6 +53,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -194,6 +195,33 @@ void ShowFields(QTableView* grid, const TQuery& query, const QStringList& fields
             header->moveSection(header->visualIndex(c), i);
     }
 }
+
+// The mouse wheel over a list moves its current row, as the arrow keys do.
+class TWheelRows : public QObject
+{
+public:
+    TWheelRows(QTableView* grid) : QObject(grid), FGrid(grid)
+    {
+        grid->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        bool handled = false;
+        if (delta > 0)
+            GridPriorRecord(FGrid, handled);
+        else if (delta < 0)
+            GridNextRecord(FGrid, handled);
+        return handled;
+    }
+
+private:
+    QTableView* FGrid;
+};
 
 QString ImportFolder()
 {
@@ -712,6 +740,8 @@ void TParsForm::BuildFirstTabMenus()
         FPrvOrder = FPrv->FieldName(c);
         InitRefreshQueryPrv();
     });
+    for (QTableView* grid : {PliG, PasG, PrvG})
+        new TWheelRows(grid);
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     f10->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f10, &QShortcut::activated, this, [this] { InitRefreshQueryPas(); });
@@ -728,13 +758,15 @@ void TParsForm::showEvent(QShowEvent* event)
 
 bool TParsForm::OpenPdfClick(const QString& fileName)
 {
+    // The window's filter with its third entry (PDF) preset: the entry the dialog opens with is
+    // its first.
     QStringList filters = QString::fromUtf8(WindowFileFilter).split(QStringLiteral(";;"));
+    filters.move(2, 0);
     const QString file =
         !fileName.isEmpty()
             ? fileName
             : Dialogs().OpenFileName(QStringLiteral("Открыть файл PDF"), ImportFolder(),
-                                     filters.value(2) + QStringLiteral(";;") +
-                                         QString::fromUtf8(WindowFileFilter));
+                                     filters.join(QStringLiteral(";;")));
     if (file.isEmpty() || !ShowPdfFile(file, FPdf, FPdfView, PdfPanel))
         return false;
     PdfTextM->clear();
@@ -1172,6 +1204,8 @@ QWidget* TParsForm::BuildExcelTab()
     FEreModel->AttachView(EreG);
     FEpaModel->AttachView(EpaG);
     EpaG->setItemDelegateForColumn(3, new TTypeLetterDelegate(EpaG));
+    new TWheelRows(EreG);
+    new TWheelRows(EpaG);
     EreG->horizontalHeader()->setStretchLastSection(false);
     EpaG->horizontalHeader()->setStretchLastSection(false);
 

@@ -9,6 +9,7 @@
 #include "records/forms/ParsForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QUrl>
+#include <QWheelEvent>
 
 class ParsFormTest : public TRecordsTest
 {
@@ -154,6 +156,14 @@ TEST_P(ParsFormTest, DoubleClickOpensTheChosenDialogAndAPdfShowsItsText)
     runner.QueueResult(QDialog::Rejected);
     f.PasG->doubleClicked(row);
     ASSERT_EQ(runner.ShownNames().size(), 2);
+    // The wheel moves the current row, down and back up.
+    const double first = f.CurrentPasNo();
+    for (const int delta : {-120, 120}) {
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.PasG->viewport(), &wheel);
+        EXPECT_EQ(f.CurrentPasNo() != first, delta < 0);
+    }
     EXPECT_EQ(runner.ShownNames()[0], QStringLiteral("PasForm"));
     EXPECT_EQ(runner.ShownNames()[1], QStringLiteral("PilForm"));
 
