@@ -1614,6 +1614,11 @@ void TParsForm::ImpPasBtnClick()
     c.Parents = Lines(ImpPasParentM);
     c.Ranges = Lines(ImpPasRangeM);
     c.Units = Lines(ImpPasUnitM);
+    // Rows for the current form need one: without it they would belong to no form.
+    if (AttachToFormB->isChecked() && CurrentPliNo() == 0) {
+        ShowWarning(GetMes(1109));
+        return;
+    }
     TParImportOptions o;
     o.FormOffset = PliOffsetE->text();
     o.ParOffset = PasOffsetE->text();

@@ -10,6 +10,7 @@
 #include "records/forms/ParsForm.h"
 #include "records/forms/ParsForms.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -326,6 +327,13 @@ TEST_P(ExcelTabTest, ColumnImportsFromTheTabKeepApostrophesAndACancelSkipsItsLin
                     "and PAS_VALMIN = -5 and PAS_VALMAX = 5 and PIL_PLI_NO = 1"),
               1);
     EXPECT_EQ(Count("select count(*) from PARLIS where PIL_PLI_NO = 1 and PIL_PAS_NO = 12"), 1);
+    // With no current form the rows would belong to none: the import is refused.
+    f.SearchKindC->setCurrentText(QStringLiteral("по ID формы"));
+    f.SearchE->setText(QStringLiteral("999"));
+    ASSERT_EQ(f.CurrentPliNo(), 0);
+    f.ImpPasBtnClick();
+    EXPECT_EQ(dialogs.Shown().back().Text, QStringLiteral("Не выбрана форма Karvelin."));
+    f.SearchE->clear();
 
     // Forms: the code "B2" exists and Cancel skips only that line; the report names it.
     f.ImpPliCodeM->setPlainText(QStringLiteral("B2\nN'1"));
