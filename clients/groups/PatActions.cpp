@@ -17,9 +17,9 @@
 #include "core/lib/LibData.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
+#include "core/report/ExcelLib.h"
 #include "core/report/QuickPrint.h"
 #include "core/report/Report.h"
-#include "core/report/XlsxWriter.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -200,45 +200,6 @@ void ClearPhoto(double perNo)
     RequireClientsWritable();
     ExecSqlText(QStringLiteral("update PERSONS set PER_PIC = NULL where PER_NO = :PerNo"),
                 {{QStringLiteral("PerNo"), perNo}});
-}
-
-bool ExportClientsToXlsx(QTableView* grid, const QString& title, const QString& fileName,
-                         QString* error)
-{
-    auto* model = qobject_cast<TQueryModel*>(grid->model());
-    if (!model) {
-        if (error)
-            *error = U("Нет списка");
-        return false;
-    }
-    TQuery* list = model->Query();
-    QList<int> shown;
-    const QHeaderView* header = grid->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int c = header->logicalIndex(visual);
-        if (!grid->isColumnHidden(c))
-            shown << c;
-    }
-    TXlsxBook book(fileName);
-    book.AddSheet(QStringLiteral("Sheet1"));
-    book.Write(0, 0, title, true);
-    constexpr int headRow = 4; // row 5
-    for (int i = 0; i < shown.size(); ++i) {
-        book.Write(headRow, i, model->headerData(shown[i], Qt::Horizontal), true);
-        book.SetColumnWidth(i, qMax(8.0, grid->columnWidth(shown[i]) / 7.0));
-    }
-    if (list && list->Active()) {
-        list->RecordCount();
-        for (int r = 0; r < list->FetchedCount(); ++r)
-            for (int i = 0; i < shown.size(); ++i)
-                book.Write(headRow + 1 + r, i, list->Value(r, shown[i]));
-    }
-    if (!book.Close()) {
-        if (error)
-            *error = book.ErrorText();
-        return false;
-    }
-    return true;
 }
 
 void ShowReport(const TReportDocument& document)
@@ -549,19 +510,8 @@ bool TPatActions::ExportText()
 
 bool TPatActions::ExportExcel()
 {
-    const QString name =
-        Dialogs().SaveFileName(U("Экспорт в MS Excel"), TemplatesDir(), U("Книга Excel (*.xlsx)"));
-    if (name.isEmpty())
-        return false;
-    QString error;
-    const QString file = name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
-                             ? name
-                             : name + QStringLiteral(".xlsx");
-    if (!ExportClientsToXlsx(FClients->PatG, ListTitle, file, &error)) {
-        ShowError(U("Не удалось записать файл ") + file + U(": ") + error);
-        return false;
-    }
-    return true;
+    return ExportGridToExcel(*FClients->PatG, U("Отчет Excel.xls"), 5,
+                             PreDM() ? PreDM()->DocsDir : QString());
 }
 
 void InstallPatientsExtras(TPatientsForm* clients)

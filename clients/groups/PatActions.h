@@ -38,10 +38,6 @@ void RecalcBalances();
 // specialist. Returns the persons changed.
 int ClearLeadSpecialists(int days, const QDateTime& now);
 void ClearPhoto(double perNo);
-// The grid's visible columns into a new workbook, sheet "Sheet1": the title on the first row,
-// the column titles on row 5 and the rows under them. False with the reason on failure.
-bool ExportClientsToXlsx(QTableView* grid, const QString& title, const QString& fileName,
-                         QString* error = nullptr);
 // A prepared report goes to the report sink when one is set (tests), else to its preview.
 void ShowReport(const TReportDocument& document);
 

@@ -318,10 +318,12 @@ bool ExportGridToExcel(const QTableView& grid, const QString& templateName, int 
 {
     if (!grid.model())
         return false;
-    const QString target =
-        fileName.isEmpty() ? AskExcelFileName(templateName, offerFolder) : fileName;
+    QString target = fileName.isEmpty() ? AskExcelFileName(templateName, offerFolder) : fileName;
     if (target.isEmpty())
         return false;
+    // The workbook is written as .xlsx, and named so.
+    if (!target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        target += QStringLiteral(".xlsx");
     TExcelSheet sheet;
     const QString templatePath = ExcelTemplatePath(templateName);
     QString error;

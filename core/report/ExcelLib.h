@@ -90,9 +90,9 @@ void WriteExcelFooter(TExcelSheet& sheet, int row);
 
 // The whole export of a grid: the template workbook of the templates folder (`templateName`,
 // "Отчет Excel.xls" and alike; a missing template gives an empty sheet), its sheet "Sheet1"
-// filled from (startRow, 1), written as a new .xlsx under the name the user confirms and opened
-// with the desktop's application. `fileName` given skips the question. False when cancelled or
-// failed (the error shown).
+// filled from (startRow, 1), written as a new .xlsx under the name the user confirms (".xlsx"
+// added when the name has another ending) and opened with the desktop's application. `fileName`
+// given skips the question. False when cancelled or failed (the error shown).
 bool ExportGridToExcel(const QTableView& grid, const QString& templateName, int startRow,
                        const QString& offerFolder, const QString& fileName = {});
 

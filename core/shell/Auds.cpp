@@ -6,11 +6,12 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Pickers.h"
+#include "core/report/ExcelLib.h"
 #include "core/report/Report.h"
-#include "core/report/XlsxWriter.h"
 #include "core/shell/FunSel.h"
 #include "core/shell/MainState.h"
 #include "core/shell/MonitorData.h"
+#include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
@@ -425,13 +426,7 @@ TAudsForm::TAudsForm(QWidget* parent)
         if (!f.isEmpty())
             ExportText(f);
     });
-    connect(ExcelBtn, &QPushButton::clicked, this, [this] {
-        const QString f = Dialogs().SaveFileName(QStringLiteral("Экспорт в MS Excel"),
-                                                 QStringLiteral("Отчет Excel.xlsx"),
-                                                 QStringLiteral("Книга Excel (*.xlsx)"));
-        if (!f.isEmpty())
-            ExportExcel(f);
-    });
+    connect(ExcelBtn, &QPushButton::clicked, this, [this] { ExportExcel({}); });
 
     LocalizeForm(this);
     Refresh();
@@ -554,16 +549,8 @@ void TAudsForm::ExportText(const QString& fileName)
 
 void TAudsForm::ExportExcel(const QString& fileName)
 {
-    while (FModel->canFetchMore({}))
-        FModel->fetchMore({});
-    QList<int> hidden;
-    for (int c = 0; c < FModel->columnCount(); ++c)
-        if (LogG->isColumnHidden(c))
-            hidden << c;
-    QString error;
-    if (!ExportModelToXlsx(*FModel, fileName, QStringLiteral("Sheet1"),
-                           QStringLiteral("Аудит работы пользователей"), &error, hidden))
-        ShowError(error);
+    ExportGridToExcel(*LogG, QStringLiteral("Отчет Excel.xls"), 5,
+                      PreDM() ? PreDM()->DocsDir : QString(), fileName);
 }
 
 void TAudsForm::DeletePeriod()

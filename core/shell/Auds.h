@@ -105,6 +105,7 @@ public:
     bool Refresh(); // false when the filters are not valid (the error is shown)
     TQuery& TabQuery() { return *FTabQuery; }
     void ExportText(const QString& fileName);
+    // The list into "Отчет Excel.xls" from row 5; an empty name asks for one.
     void ExportExcel(const QString& fileName);
     void DeletePeriod();
 

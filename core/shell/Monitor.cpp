@@ -5,6 +5,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Localization.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/MonitorData.h"
 #include "core/ui/BaseLibWindows.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -427,4 +429,5 @@ void TMonitorForm::ExportFields()
     ShowMessage(QStringLiteral("Выгрузка описания выделенных таблиц в файл формата MS Excel "
                                "завершена. Файл: ") +
                 file);
+    OpenFileInShell(file, QString(), {QFileInfo(file).absolutePath()});
 }

@@ -7,7 +7,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
-#include "core/report/XlsxWriter.h"
+#include "core/report/ExcelLib.h"
 #include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
 
@@ -599,36 +599,17 @@ QString FieldListTitle(const QString& table, const QString& text)
     return QStringLiteral("Таблица %1 (%2)").arg(table.toUpper(), text);
 }
 
-namespace {
-QString TypeWord(const QSqlField& f)
-{
-    switch (f.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return QStringLiteral("Число");
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return QStringLiteral("Дата");
-    case QMetaType::QByteArray:
-        return QStringLiteral("Данные");
-    default:
-        return QStringLiteral("Строка");
-    }
-}
-} // namespace
-
 bool ExportTableFields(const QList<double>& tabNos, const QString& fileName, QString* error)
 {
     if (!RequireMonitorAdmin())
         return false;
     TDatabase& db = RequireMainDatabase();
-    TXlsxBook book(fileName);
-    book.AddSheet(QStringLiteral("Sheet1"));
-    book.SetColumnWidth(0, 24);
-    book.SetColumnWidth(1, 12);
-    book.SetColumnWidth(2, 40);
-    int row = 4; // the original's row counter starts at 5
+    // The template workbook's cells stay; the lists go on "Sheet1" from row 5.
+    TExcelSheet sheet;
+    const QString templatePath = ExcelTemplatePath(QStringLiteral("Отчет Excel 1.xls"));
+    if (!templatePath.isEmpty() && !sheet.Load(templatePath, QStringLiteral("Sheet1"), error))
+        return false;
+    int row = 5;
     for (double tabNo : tabNos) {
         if (tabNo == 0)
             continue;
@@ -638,22 +619,17 @@ bool ExportTableFields(const QList<double>& tabNos, const QString& fileName, QSt
         const QString text =
             SelectStr(QStringLiteral("select TAB_TEXT from TABLESS where TAB_NO = :TabNo"),
                       {{QStringLiteral("TabNo"), tabNo}});
-        book.Write(row++, 0, FieldListTitle(t->Name, text), true);
         QSqlQuery q(db.Handle());
         if (!q.exec(QStringLiteral("select * from %1 where 1 = 0").arg(QuoteIdent(db, t->Name))))
             continue;
         const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i, ++row) {
-            book.Write(row, 0, rec.fieldName(i).toUpper());
-            book.Write(row, 1, TypeWord(rec.field(i)));
-            book.Write(row, 2, rec.fieldName(i).toUpper());
+        QList<TExcelField> fields;
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString name = rec.fieldName(i).toUpper();
+            fields << TExcelField{name, ExcelTypeWord(QVariant(rec.field(i).metaType())), name};
         }
-        ++row;
+        ExportFieldsToExcel(sheet, fields, row, 1, FieldListTitle(t->Name, text));
     }
-    book.Write(row + 1, 0, QStringLiteral("Отчет подготовлен системой KV Karvelin"));
-    book.Write(row + 2, 0, QDateTime::currentDateTime());
-    const bool ok = book.Close();
-    if (!ok && error)
-        *error = book.ErrorText();
-    return ok;
+    WriteExcelFooter(sheet, row + 1);
+    return sheet.Save(fileName, QStringLiteral("Sheet1"), error);
 }

@@ -4,6 +4,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
+#include "core/ui/Dialogs.h"
 #include "records/forms/ValueRange.h"
 
 #include <optional>
@@ -39,8 +40,8 @@ struct TLine
 
 } // namespace
 
-bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o, TColumnImportReport& report,
-                            QString* error)
+bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o,
+                            TColumnImportReport& report, QString* error)
 {
     report = TColumnImportReport();
     qint64 formOffset = 0;
@@ -149,6 +150,150 @@ bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o, TC
                     {{QStringLiteral("PilNo"), NewTableKey(151)},
                      {QStringLiteral("PliNo"), double(l.Form)},
                      {QStringLiteral("PasNo"), pasNo}});
+        ++report.Written;
+    }
+    scope.Commit();
+    return true;
+}
+
+bool ImportFormColumns(const TFormColumns& c, const QString& offsetText, double kindNo,
+                       TColumnImportReport& report, QString* error)
+{
+    report = TColumnImportReport();
+    qint64 offset = 0;
+    if (!Integer(offsetText, QStringLiteral("смещение ID форм"), -1, offset, error))
+        return false;
+    struct TForm
+    {
+        int Index = 0;
+        std::optional<qint64> Key;
+        QString Code;
+        QString Name;
+        bool CodeExists = false;
+    };
+    std::vector<TForm> forms;
+    QList<qint64> keys;
+    QStringList codes;
+    for (int i = 0; i < c.Names.size(); ++i) {
+        ++report.Lines;
+        TForm f;
+        f.Index = i;
+        f.Name = c.Names[i].left(128).trimmed();
+        f.Code = c.Codes.value(i).left(10).trimmed();
+        const QString key = c.Keys.value(i).left(12).trimmed();
+        if (!key.isEmpty()) {
+            qint64 k = 0;
+            if (!Integer(key, QStringLiteral("ID"), i, k, error))
+                return false;
+            f.Key = k + offset;
+        }
+        if (f.Name.isEmpty()) {
+            report.Skipped << QStringLiteral("Строка %1: нет наименования").arg(i + 1);
+            continue;
+        }
+        if (f.Key && (keys.contains(*f.Key) ||
+                      SelectInt(QStringLiteral("select count(*) from PARLISTS where PLI_NO = :No"),
+                                {{QStringLiteral("No"), double(*f.Key)}}) > 0)) {
+            report.Skipped
+                << QStringLiteral("Строка %1: форма с ID %2 уже существует").arg(i + 1).arg(*f.Key);
+            continue;
+        }
+        f.CodeExists =
+            !f.Code.isEmpty() &&
+            (codes.contains(f.Code) ||
+             SelectInt(QStringLiteral("select count(*) from PARLISTS where PLI_CODE = :Code"),
+                       {{QStringLiteral("Code"), f.Code}}) > 0);
+        if (f.Key)
+            keys << *f.Key;
+        codes << f.Code;
+        forms.push_back(f);
+    }
+    std::vector<TForm> accepted;
+    for (const TForm& f : forms) {
+        if (f.CodeExists &&
+            Dialogs().Question(QStringLiteral("Группа с КОДОМ <%1> уже существует. Вы хотите "
+                                              "добавить еще одну запись с тем же кодом?")
+                                   .arg(f.Code),
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                               QMessageBox::No) != QMessageBox::Yes) {
+            report.Skipped
+                << QStringLiteral("Строка %1: код %2 уже есть").arg(f.Index + 1).arg(f.Code);
+            continue;
+        }
+        accepted.push_back(f);
+    }
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    for (const TForm& f : accepted) {
+        const double key =
+            f.Key ? double(*f.Key) : double(db.NextSequenceValue(QStringLiteral("PLI_NO_SEQ")));
+        ExecSqlText(QStringLiteral("insert into PARLISTS (PLI_NO, PLI_CODE, PLI_NAME, PLI_PLT_NO) "
+                                   "values (:No, :Code, :Name, :Kind)"),
+                    {{QStringLiteral("No"), key},
+                     {QStringLiteral("Code"), f.Code},
+                     {QStringLiteral("Name"), f.Name},
+                     {QStringLiteral("Kind"), kindNo != 0 ? QVariant(kindNo) : QVariant()}});
+        ++report.Written;
+    }
+    scope.Commit();
+    return true;
+}
+
+bool ImportValueColumns(const TValueColumns& c, const QString& offsetText,
+                        TColumnImportReport& report, QString* error)
+{
+    report = TColumnImportReport();
+    qint64 offset = 0;
+    if (!Integer(offsetText, QStringLiteral("смещение ID параметров"), -1, offset, error))
+        return false;
+    struct TValue
+    {
+        qint64 Parameter = 0;
+        QString Text;
+        std::optional<double> Number;
+    };
+    std::vector<TValue> values;
+    for (int i = 0; i < c.Parameters.size(); ++i) {
+        ++report.Lines;
+        TValue v;
+        v.Text = c.Texts.value(i).left(255).trimmed();
+        const QString number = c.Numbers.value(i).left(255).trimmed();
+        if (v.Text.isEmpty() && number.isEmpty()) {
+            report.Skipped << QStringLiteral("Строка %1: нет значения").arg(i + 1);
+            continue;
+        }
+        if (!Integer(c.Parameters[i].left(12), QStringLiteral("параметр"), i, v.Parameter, error))
+            return false;
+        v.Parameter += offset;
+        if (!number.isEmpty()) {
+            const TValueRange r = ParseValueRange(number);
+            if (r.IsRange || !r.Low) {
+                if (error)
+                    *error = QStringLiteral("Строка %1: \"%2\" не является числом.")
+                                 .arg(i + 1)
+                                 .arg(number);
+                return false;
+            }
+            v.Number = r.Low;
+        }
+        if (SelectInt(QStringLiteral("select count(*) from PARAMETERS where PAS_NO = :No"),
+                      {{QStringLiteral("No"), double(v.Parameter)}}) == 0) {
+            report.Skipped
+                << QStringLiteral("Строка %1: нет параметра с ID %2").arg(i + 1).arg(v.Parameter);
+            continue;
+        }
+        values.push_back(v);
+    }
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    for (const TValue& v : values) {
+        ExecSqlText(
+            QStringLiteral("insert into PARVALS (PRV_NO, PRV_PAR_NO, PRV_VALSTR, "
+                           "PRV_VALNUM) values (:No, :Par, :Text, :Number)"),
+            {{QStringLiteral("No"), double(db.NextSequenceValue(QStringLiteral("PRV_NO_SEQ")))},
+             {QStringLiteral("Par"), double(v.Parameter)},
+             {QStringLiteral("Text"), v.Text},
+             {QStringLiteral("Number"), v.Number ? QVariant(*v.Number) : QVariant()}});
         ++report.Written;
     }
     scope.Commit();

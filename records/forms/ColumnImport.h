@@ -40,5 +40,28 @@ struct TColumnImportReport
 bool ImportParameterColumns(const TParColumns& columns, const TParImportOptions& options,
                             TColumnImportReport& report, QString* error);
 
+// Forms from pasted columns: the names lead; an empty "ID" draws a key from PLI_NO_SEQ, a given
+// one takes the offset. A code some form holds already asks Yes/No/Cancel: only Yes imports the
+// line. A key some form holds already is skipped. Kind 0 is stored as none.
+struct TFormColumns
+{
+    QStringList Keys;  // "ID" (PLI_NO)
+    QStringList Codes; // "Код"
+    QStringList Names; // "Наименование": the leading column
+};
+bool ImportFormColumns(const TFormColumns& columns, const QString& offset, double kindNo,
+                       TColumnImportReport& report, QString* error);
+
+// Template values from pasted columns: the parameters lead; a line without text and number is
+// skipped, and so is one whose parameter (key + offset) does not exist.
+struct TValueColumns
+{
+    QStringList Parameters; // "Параметр" (PRV_PAR_NO): the leading column
+    QStringList Numbers;    // "Знач. - число"
+    QStringList Texts;      // "Знач. - строка"
+};
+bool ImportValueColumns(const TValueColumns& columns, const QString& parOffset,
+                        TColumnImportReport& report, QString* error);
+
 // "Проставить код от:": the form's code + "-" + (start + n) for every name line, appended.
 QStringList NumberedCodes(const QString& formCode, int start, int count);

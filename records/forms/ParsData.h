@@ -20,6 +20,7 @@ struct TParsDefaults
     int NewValueView = 0;          // the parameter's PAS_VIEW for a new template value
     double NewFormRowPliNo = 0;    // the form of the next new form row, cleared when used
     double CurrentParameterNo = 0; // the window's current parameter (the value editor's own)
+    double CurrentExcelFormNo = 0; // the Excel form of a new cell
     // The window's current parameter code and its "Автокод c шагом" box and step.
     QString CurrentParameterCode;
     bool AutoCode = false;

@@ -12,32 +12,48 @@
 #include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
 #include "core/report/ExcelLib.h"
+#include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ListExport.h"
+#include "core/ui/PdfView.h"
 #include "records/cards/NotesData.h"
+#include "records/forms/ColumnImport.h"
+#include "records/forms/ExcelForms.h"
 #include "records/forms/ParsData.h"
 #include "records/forms/ParsForms.h"
 #include "records/forms/ParsList.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -102,6 +118,124 @@ double KeyOf(TQuery* query, const char* field)
     return query->FieldByName(QString::fromLatin1(field)).AsFloat();
 }
 
+// The parameter's type as its letter, in red.
+class TTypeLetterDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        return value.isNull() || value.toString().isEmpty() ? QString()
+                                                            : PasTypeCalc(value.toInt());
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->palette.setColor(QPalette::Text, Qt::red);
+    }
+};
+
+// Forms of kind 3 (section headings) bold on light blue.
+class TFormKindDelegate : public QStyledItemDelegate
+{
+public:
+    TFormKindDelegate(const int& kindColumn, QObject* parent)
+        : QStyledItemDelegate(parent), FKindColumn(kindColumn)
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (FKindColumn < 0 ||
+            index.model()->index(index.row(), FKindColumn).data(Qt::EditRole).toInt() != 3)
+            return;
+        option->font.setBold(true);
+        option->backgroundBrush = QColor(0xD8, 0xEC, 0xFF);
+    }
+
+private:
+    const int& FKindColumn;
+};
+
+// A menu item of a grid, with its key working while the grid has the focus.
+void GridAction(QTableView* grid, const QString& text, const QKeySequence& key,
+                std::function<void()> run)
+{
+    auto* action = new QAction(text, grid);
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
+    QObject::connect(action, &QAction::triggered, grid, [run] { Guarded([&] { run(); }); });
+    grid->addAction(action);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+// Shows the named fields of the grid's query in that order and hides the rest; the name field
+// of a grid of a few columns widens to fill it, of a wide grid takes a wider column.
+void ShowFields(QTableView* grid, const TQuery& query, const QStringList& fields,
+                const QString& nameField)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const QString f = query.FieldName(c);
+        grid->setColumnHidden(c, !fields.contains(f));
+        const bool name = f == nameField;
+        header->setSectionResizeMode(c, name && fields.size() <= 3 ? QHeaderView::Stretch
+                                                                   : QHeaderView::Interactive);
+        if (name && fields.size() > 3 && grid->columnWidth(c) < 220)
+            grid->setColumnWidth(c, 220);
+    }
+    for (int i = 0; i < fields.size(); ++i) {
+        const int c = query.FindFieldIndex(fields[i]);
+        if (c >= 0)
+            header->moveSection(header->visualIndex(c), i);
+    }
+}
+
+// The mouse wheel over a list moves its current row, as the arrow keys do.
+class TWheelRows : public QObject
+{
+public:
+    TWheelRows(QTableView* grid) : QObject(grid), FGrid(grid)
+    {
+        grid->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        bool handled = false;
+        if (delta > 0)
+            GridPriorRecord(FGrid, handled);
+        else if (delta < 0)
+            GridNextRecord(FGrid, handled);
+        return handled;
+    }
+
+private:
+    QTableView* FGrid;
+};
+
+QString ImportFolder()
+{
+    if (TPreDM* pre = PreDM())
+        if (pre->TabPreQuery().Active() &&
+            pre->TabPreQuery().HasField(QStringLiteral("PRE_IMP_DIR")))
+            return pre->TabPreQuery().FieldByName(QStringLiteral("PRE_IMP_DIR")).AsString();
+    return {};
+}
+
+// The window's file filter, its entries in their order.
+const char* const WindowFileFilter =
+    "Файлы Excel (*.xls *.xlsx);;Файлы RTF (*.rtf);;Файлы PDF (*.pdf);;Все файлы (*)";
+
 } // namespace
 
 void SetParsExchangeHooks(TParsExchangeHooks hooks)
@@ -133,6 +267,14 @@ TParsForm::TParsForm(QWidget* parent)
     ByKindB->setObjectName(QStringLiteral("ByKindB"));
     KindC = new QComboBox;
     KindC->setObjectName(QStringLiteral("KindC"));
+    top->addWidget(new QLabel(QStringLiteral("Двойной клик:")));
+    DblEditRB = new QRadioButton(QStringLiteral("Изменить"));
+    DblEditRB->setObjectName(QStringLiteral("DblEditRB"));
+    DblEditRB->setChecked(true);
+    DblSetupRB = new QRadioButton(QStringLiteral("Настроить"));
+    DblSetupRB->setObjectName(QStringLiteral("DblSetupRB"));
+    top->addWidget(DblEditRB);
+    top->addWidget(DblSetupRB);
     top->addWidget(ByKindB);
     top->addWidget(KindC);
     main->addLayout(top);
@@ -142,11 +284,15 @@ TParsForm::TParsForm(QWidget* parent)
     auto* page = new QSplitter;
     page->setObjectName(QStringLiteral("KarvelinSheet"));
     tabs->addTab(page, QStringLiteral("Формы Karvelin"));
+    PageControl = tabs;
+    FEre = new TQuery(MainDatabase(), this);
+    FEpa = new TQuery(MainDatabase(), this);
     main->addWidget(tabs, 1);
 
     // Forms.
     auto* forms = new QGroupBox(QStringLiteral("Формы и справочники"));
     forms->setObjectName(QStringLiteral("PliGroup"));
+    PliGroup = forms;
     auto* formsBox = new QVBoxLayout(forms);
     ValidOnlyB = new QCheckBox(QStringLiteral("Только действующие"));
     ValidOnlyB->setObjectName(QStringLiteral("ValidOnlyB"));
@@ -197,6 +343,7 @@ TParsForm::TParsForm(QWidget* parent)
     // Parameters.
     auto* pars = new QGroupBox(QStringLiteral("Параметры"));
     pars->setObjectName(QStringLiteral("PasGroup"));
+    PasGroup = pars;
     auto* parsBox = new QVBoxLayout(pars);
     auto* parsOptions = new QHBoxLayout;
     ByFormB = new QCheckBox(QStringLiteral("По форме"));
@@ -258,6 +405,10 @@ TParsForm::TParsForm(QWidget* parent)
             this, [this] { ParCodeItemClick(); });
     Command(parCmds2, "ExcelBtn", QStringLiteral("Excel"), QStringLiteral("Экспорт в Excel"), this,
             [this] { ExportParametersToExcel(); });
+    PasDelAllBtn = Command(parCmds2, "PasDelAllBtn", QStringLiteral("Удалить везде"),
+                           QStringLiteral("Удалить параметр с автоматическим исключением из всех "
+                                          "форм"),
+                           this, [this] { PasDelAllItemClick(); });
     parsBox->addLayout(parCmds2);
     PasG = MakeGrid("PasG", true);
     parsBox->addWidget(PasG, 1);
@@ -290,7 +441,25 @@ TParsForm::TParsForm(QWidget* parent)
     RtfView = new QTextEdit;
     RtfView->setObjectName(QStringLiteral("RtfView"));
     RtfView->setReadOnly(true);
-    valuesBox->addWidget(RtfView, 1);
+    auto* views = new QTabWidget;
+    views->setObjectName(QStringLiteral("ValueViews"));
+    views->addTab(RtfView, QStringLiteral("RTF"));
+    auto* pdfPage = new QWidget;
+    auto* pdfBox = new QVBoxLayout(pdfPage);
+    auto* pdfCmds = new QHBoxLayout;
+    Command(pdfCmds, "OpenPdfBtn", QStringLiteral("Открыть файл PDF"),
+            QStringLiteral("Открыть файл PDF"), this, [this] { OpenPdfClick(); });
+    pdfBox->addLayout(pdfCmds);
+    PdfPanel = new QWidget;
+    PdfPanel->setObjectName(QStringLiteral("PdfPanel"));
+    new QVBoxLayout(PdfPanel);
+    pdfBox->addWidget(PdfPanel, 2);
+    PdfTextM = new QTextEdit;
+    PdfTextM->setObjectName(QStringLiteral("PdfTextM"));
+    pdfBox->addWidget(PdfTextM, 1);
+    views->addTab(pdfPage, QStringLiteral("PDF"));
+    valuesBox->addWidget(views, 1);
+    FPdf = new QPdfDocument(this);
     page->addWidget(values);
     page->setStretchFactor(1, 2);
     page->setSizes({300, 600, 300});
@@ -303,6 +472,7 @@ TParsForm::TParsForm(QWidget* parent)
     FPliModel->SetColumnTitle(QStringLiteral("PLI_NO"), QStringLiteral("ID"));
     FPasModel->SetColumnTitle(QStringLiteral("PIL_ROW"), QStringLiteral("N"));
     FPasModel->SetColumnTitle(QStringLiteral("PAS_NAME"), QStringLiteral("Параметр"));
+    FPasModel->SetColumnTitle(QStringLiteral("PAS_TYPE"), QStringLiteral("Тип"));
     FPasModel->SetColumnTitle(QStringLiteral("PAS_VALMIN"), QStringLiteral("Min"));
     FPasModel->SetColumnTitle(QStringLiteral("PAS_VALMAX"), QStringLiteral("Max"));
     FPasModel->SetColumnTitle(QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед."));
@@ -363,10 +533,19 @@ TParsForm::TParsForm(QWidget* parent)
     });
     connect(PliG, &QTableView::doubleClicked, this,
             [this] { Guarded([this] { FDM->EditForm(*FPli); }); });
-    connect(PasG, &QTableView::doubleClicked, this,
-            [this] { Guarded([this] { PasEditItemClick(); }); });
+    connect(PasG, &QTableView::doubleClicked, this, [this] {
+        Guarded([this] {
+            if (DblSetupRB->isChecked())
+                PilEditClick();
+            else
+                PasEditItemClick();
+        });
+    });
     connect(PrvG, &QTableView::doubleClicked, this,
             [this] { Guarded([this] { PrvEditClick(); }); });
+    BuildFirstTabMenus();
+    tabs->addTab(BuildExcelTab(), QStringLiteral("Формы Excel"));
+    tabs->addTab(BuildImportTab(), QStringLiteral("Импорт форм и параметров"));
     LocalizeForm(this);
     InitRefreshAll();
 }
@@ -394,6 +573,7 @@ void TParsForm::InitRefreshAll()
 {
     InitRefreshQueryPli();
     InitRefreshQueryPas();
+    InitRefreshEre();
 }
 
 void TParsForm::InitRefreshQueryPli()
@@ -406,14 +586,12 @@ void TParsForm::InitRefreshQueryPli()
         s.ValidOnly = ValidOnlyB->isChecked();
         s.SearchKind = SearchKindC->currentText();
         s.SearchText = SearchE->text();
+        s.Order = FPliOrder;
         OpenList(*FPli, BuildPliListSql(s), QStringLiteral("PLI_NO"));
         FRefreshing = false;
-        for (int c = 0; c < FPliModel->columnCount(); ++c) {
-            const QString f = FPli->FieldName(c);
-            PliG->setColumnHidden(c, f != QLatin1String("PLI_CODE") &&
-                                         f != QLatin1String("PLI_NAME") &&
-                                         f != QLatin1String("PLI_NO"));
-        }
+        ShowFields(PliG, *FPli, {"PLI_CODE", "PLI_NAME", "PLI_NO"}, QStringLiteral("PLI_NAME"));
+        FKindColumn = FPli->FindFieldIndex(QStringLiteral("PLI_PLT_NO"));
+        PliGroup->setTitle(QStringLiteral("Формы и справочники - %1").arg(FPli->RecordCount()));
     });
     FRefreshing = false;
 }
@@ -427,13 +605,18 @@ void TParsForm::InitRefreshQueryPas()
         s.PliNo = CurrentPliNo();
         s.SearchKind = SearchKindC->currentText();
         s.SearchText = SearchE->text();
+        s.Order = FPasOrder;
         OpenList(*FPas, BuildPasListSql(s), QStringLiteral("PAS_NO"));
         FRefreshing = false;
-        static const QStringList shown{"PIL_ROW",     "PAS_NAME",  "PAS_VALMIN", "PAS_VALMAX",
-                                       "UNIT_DENOTE", "EPA_ROW",   "EPA_COL",    "OBJ_NAME",
-                                       "PAS_NO",      "PIL_WORD1", "PIL_WORD2",  "PAS_CODE"};
+        // The columns in the window's order, the type as its letter.
+        static const QStringList shown{
+            "PIL_ROW", "PAS_NAME", "PAS_TYPE", "PAS_VALMIN", "PAS_VALMAX", "UNIT_DENOTE", "EPA_ROW",
+            "EPA_COL", "OBJ_NAME", "PAS_NO",   "PIL_WORD1",  "PIL_WORD2",  "PAS_CODE"};
+        ShowFields(PasG, *FPas, shown, QStringLiteral("PAS_NAME"));
         for (int c = 0; c < FPasModel->columnCount(); ++c)
-            PasG->setColumnHidden(c, !shown.contains(FPas->FieldName(c)));
+            PasG->setItemDelegateForColumn(
+                c, FPas->FieldName(c) == QLatin1String("PAS_TYPE") ? FTypeDelegate : nullptr);
+        PasGroup->setTitle(QStringLiteral("Параметры - %1").arg(FPas->RecordCount()));
     });
     FRefreshing = false;
     findChild<QPushButton*>(QStringLiteral("PliAddBtn"))->setEnabled(!ByFormB->isChecked());
@@ -445,16 +628,11 @@ void TParsForm::InitRefreshQueryPrv()
 {
     Guarded([this] {
         TParsSql sql;
-        sql.Text = QStringLiteral("select * from PARVALS\nwhere (PRV_PAR_NO = :PasNo)\norder by "
-                                  "PRV_CODE");
+        sql.Text = QStringLiteral("select * from PARVALS\nwhere (PRV_PAR_NO = :PasNo)\norder by ") +
+                   FPrvOrder;
         sql.Params.insert(QStringLiteral("PasNo"), CurrentPasNo());
         OpenList(*FPrv, sql, QStringLiteral("PRV_NO"));
-        for (int c = 0; c < FPrvModel->columnCount(); ++c) {
-            const QString f = FPrv->FieldName(c);
-            PrvG->setColumnHidden(c, f != QLatin1String("PRV_VALSTR") &&
-                                         f != QLatin1String("PRV_CODE") &&
-                                         f != QLatin1String("PRV_NO"));
-        }
+        ShowFields(PrvG, *FPrv, {"PRV_VALSTR", "PRV_CODE", "PRV_NO"}, QStringLiteral("PRV_VALSTR"));
     });
     ShowCurrentValue();
 }
@@ -486,6 +664,114 @@ QList<double> TParsForm::SelectedKeys(QTableView* grid, TQuery& query, const QSt
     if (current > 0)
         query.SetRecNo(current);
     return keys;
+}
+
+void TParsForm::BuildFirstTabMenus()
+{
+    FTypeDelegate = new TTypeLetterDelegate(PasG);
+    PliG->setItemDelegate(new TFormKindDelegate(FKindColumn, PliG));
+
+    GridAction(PliG, QStringLiteral("&Новая форма"), QKeySequence(Qt::Key_Insert), [this] {
+        if (FDM->InsertForm(FPli))
+            InitRefreshQueryPli();
+    });
+    GridAction(PliG, QStringLiteral("&Изменить форму"), QKeySequence(Qt::Key_Return),
+               [this] { FDM->EditForm(*FPli); });
+    GridAction(PliG, QStringLiteral("&Удалить форму"), QKeySequence(Qt::Key_Delete), [this] {
+        if (FDM->DeleteForm(FPli, CurrentPliNo()))
+            InitRefreshQueryPli();
+    });
+    GridAction(PliG, QStringLiteral("&Экспорт в текст..."), {}, [this] {
+        ExportGridTextAsk(PliG, QStringLiteral("ШАБЛОНЫ И ФОРМЫ (ГРУППЫ ПАРАМЕТРОВ)"));
+    });
+
+    GridAction(PasG, QStringLiteral("&Новый параметр"), QKeySequence(Qt::Key_Insert),
+               [this] { PasInsertItemClick(); });
+    GridAction(PasG, QStringLiteral("&Изменить параметр"), QKeySequence(Qt::Key_Return),
+               [this] { PasEditItemClick(); });
+    GridAction(PasG, QStringLiteral("&Удалить параметр"), QKeySequence(Qt::Key_Delete),
+               [this] { PasDeleteItemClick(); });
+    PasDelAllItem = new QAction(
+        QStringLiteral("Удалить параметр с &автоматическим исключением из всех форм"), PasG);
+    connect(PasDelAllItem, &QAction::triggered, this,
+            [this] { Guarded([this] { PasDelAllItemClick(); }); });
+    PasG->addAction(PasDelAllItem);
+    GridAction(PasG, QStringLiteral("&Включить параметр в форму"), {},
+               [this] { PilInsertClick(); });
+    GridAction(PasG, QStringLiteral("И&зменить параметр в форме"), {}, [this] { PilEditClick(); });
+    GridAction(PasG, QStringLiteral("И&сключить параметр из формы"), {},
+               [this] { PilExcludeClick(); });
+    GridAction(PasG, QStringLiteral("&Включить параметры в форму (группу)"), {},
+               [this] { PliAddBtnClick(); });
+    GridAction(PasG, QStringLiteral("&Исключить параметры из формы (группы)"), {},
+               [this] { PliRemoveBtnClick(); });
+    GridAction(PasG, QStringLiteral("&Проставить коды автоматически"), {},
+               [this] { AutoCodeItemClick(); });
+    GridAction(PasG,
+               QStringLiteral("Перекодировать параметры (приравнять код параметра коду в форме)"),
+               {}, [this] { ParCodeItemClick(); });
+    GridAction(PasG, QStringLiteral("&Экспорт в текст..."), {},
+               [this] { ExportGridTextAsk(PasG, QStringLiteral("ПАРАМЕТРЫ СОСТОЯНИЯ")); });
+    GridAction(PasG, QStringLiteral("Экспорт в &Excel"), {}, [this] { ExportParametersToExcel(); });
+    GridAction(PasG, QStringLiteral("Выделить вс&е "), QKeySequence(Qt::CTRL | Qt::Key_A),
+               [this] { SelectAllRows(*FPas, PasG); });
+
+    GridAction(PrvG, QStringLiteral("&Вставить"), QKeySequence(Qt::Key_Insert),
+               [this] { PrvInsertClick(); });
+    GridAction(PrvG, QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
+               [this] { PrvEditClick(); });
+    GridAction(PrvG, QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
+               [this] { PrvDeleteClick(); });
+    RtfView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    RtfView->addActions(PrvG->actions());
+
+    // Title clicks order the lists: forms and parameters toggle the direction.
+    connect(PliG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        FPliOrder = FPli->FieldName(c);
+        ToggleSortOrder(FPliOrder, FPliDirection);
+        InitRefreshAll();
+    });
+    connect(PasG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        FPasOrder = FPas->FieldName(c);
+        ToggleSortOrder(FPasOrder, FPasDirection);
+        InitRefreshQueryPas();
+    });
+    connect(PrvG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        FPrvOrder = FPrv->FieldName(c);
+        InitRefreshQueryPrv();
+    });
+    for (QTableView* grid : {PliG, PasG, PrvG})
+        new TWheelRows(grid);
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f10, &QShortcut::activated, this, [this] { InitRefreshQueryPas(); });
+}
+
+void TParsForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The deletion without the guard is the administrator's.
+    PasDelAllBtn->setEnabled(IsAdmin);
+    PasDelAllItem->setEnabled(IsAdmin);
+    SearchE->setFocus();
+}
+
+bool TParsForm::OpenPdfClick(const QString& fileName)
+{
+    // The window's filter with its third entry (PDF) preset: the entry the dialog opens with is
+    // its first.
+    QStringList filters = QString::fromUtf8(WindowFileFilter).split(QStringLiteral(";;"));
+    filters.move(2, 0);
+    const QString file =
+        !fileName.isEmpty()
+            ? fileName
+            : Dialogs().OpenFileName(QStringLiteral("Открыть файл PDF"), ImportFolder(),
+                                     filters.join(QStringLiteral(";;")));
+    if (file.isEmpty() || !ShowPdfFile(file, FPdf, FPdfView, PdfPanel))
+        return false;
+    PdfTextM->clear();
+    PdfTextToRichEdit(PdfTextM, FPdf);
+    return true;
 }
 
 // --- parameters ----------------------------------------------------------------------------------
@@ -800,6 +1086,581 @@ void TParsForm::ImpPliItemClick()
         QStringLiteral("Database dump file (*.dmp *.pkg);;Text file (*.txt);;All files (*)"));
     if (!file.isEmpty() && ExchangeHooks().ImportFile(file))
         InitRefreshAll();
+}
+
+// --- Excel forms ---------------------------------------------------------------------------------
+
+namespace {
+
+QLineEdit* NumberField(const char* name, const QString& text)
+{
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaximumWidth(60);
+    return edit;
+}
+
+bool ColumnNumber(QLineEdit* edit, const QString& field, int& value)
+{
+    return ParseParsNumber(edit->text(), field, value);
+}
+
+} // namespace
+
+QWidget* TParsForm::BuildExcelTab()
+{
+    auto* page = new QSplitter;
+    page->setObjectName(QStringLiteral("ExcelSheet"));
+
+    auto* forms = new QGroupBox(QStringLiteral("Форма Excel"));
+    forms->setObjectName(QStringLiteral("EreGroup"));
+    auto* formsBox = new QVBoxLayout(forms);
+    auto* formCmds = new QHBoxLayout;
+    Command(formCmds, "EreInsBtn", QStringLiteral("Новый"),
+            QStringLiteral("Зарегистрировать новый отчет"), this, [this] { EreInsBtnClick(); });
+    Command(formCmds, "EreUpdBtn", QStringLiteral("Изменить"), QStringLiteral("Изменить отчет"),
+            this, [this] { EreUpdBtnClick(); });
+    Command(formCmds, "EreDelBtn", QStringLiteral("Удалить"), QStringLiteral("Удалить отчет"), this,
+            [this] { EreDelBtnClick(); });
+    formsBox->addLayout(formCmds);
+    EreG = MakeGrid("EreG", false);
+    formsBox->addWidget(EreG, 1);
+    page->addWidget(forms);
+
+    auto* cells = new QGroupBox(QStringLiteral("Состав формы Excel"));
+    cells->setObjectName(QStringLiteral("EpaGroup"));
+    auto* cellsBox = new QVBoxLayout(cells);
+    auto* cellCmds = new QHBoxLayout;
+    Command(cellCmds, "EpaInsBtn", QStringLiteral("Включить..."),
+            QStringLiteral("Добавить новый столбец"), this, [this] { EpaInsBtnClick(); });
+    Command(cellCmds, "EpaUpdBtn", QStringLiteral("Заменить..."),
+            QStringLiteral("Изменить элемент формы Excel..."), this, [this] { EpaUpdBtnClick(); });
+    Command(cellCmds, "EpaDelBtn", QStringLiteral("Исключить..."),
+            QStringLiteral("Удалить элемент формы Excel..."), this, [this] { EpaDelBtnClick(); });
+    cellsBox->addLayout(cellCmds);
+    EpaG = MakeGrid("EpaG", true);
+    cellsBox->addWidget(EpaG, 1);
+    auto* legend =
+        new QLabel(QStringLiteral("Тип:   К - комментарий,   С - строка 256,   Т - текст,"
+                                  "   Ч - число,   Д - Дата"));
+    legend->setObjectName(QStringLiteral("TypeLegendL"));
+    cellsBox->addWidget(legend);
+    page->addWidget(cells);
+
+    auto* functions = new QGroupBox(QStringLiteral("Функции"));
+    functions->setObjectName(QStringLiteral("FunctionsGroup"));
+    auto* functionsBox = new QVBoxLayout(functions);
+    auto* import = new QGroupBox(QStringLiteral("Импорт из Excel "));
+    import->setObjectName(QStringLiteral("ImportExcelGroup"));
+    auto* importForm = new QFormLayout(import);
+    ImpNameColE = NumberField("ImpNameColE", QStringLiteral("1"));
+    ImpValueColE = NumberField("ImpValueColE", QStringLiteral("2"));
+    ImpUnitColE = NumberField("ImpUnitColE", QStringLiteral("3"));
+    ImpRefColE = NumberField("ImpRefColE", QStringLiteral("4"));
+    ImpRowsE = NumberField("ImpRowsE", QStringLiteral("100"));
+    importForm->addRow(QStringLiteral("Наименование параметра:"), ImpNameColE);
+    importForm->addRow(QStringLiteral("Значение параметра:"), ImpValueColE);
+    importForm->addRow(QStringLiteral("Единицы измерения:"), ImpUnitColE);
+    importForm->addRow(QStringLiteral("Референтные значения:"), ImpRefColE);
+    importForm->addRow(QStringLiteral("Обработать строк:"), ImpRowsE);
+    CutColonB = new QCheckBox(QStringLiteral("Отбрасывать после двоеточия"));
+    CutColonB->setObjectName(QStringLiteral("CutColonB"));
+    CutColonB->setChecked(true);
+    importForm->addRow(CutColonB);
+    functionsBox->addWidget(import);
+    auto* help = new QPlainTextEdit(QStringLiteral(
+        "Справка: \nСтрока листа импортируется как параметр, если в наименовании параметра есть "
+        "двоеточие или столбец единиц измерения не пуст. Добавьте в файле двоеточие после каждого "
+        "заголовка или параметра, у которого нет единиц измерения."));
+    help->setObjectName(QStringLiteral("ImportHelpM"));
+    help->setReadOnly(true);
+    functionsBox->addWidget(help, 1);
+    auto* funcCmds = new QVBoxLayout;
+    Command(funcCmds, "ImpExcelBtn", QStringLiteral("Импортировать форму Excel..."),
+            QStringLiteral("Импортировать форму Excel..."), this, [this] { ImpExcelBtnClick(); });
+    Command(funcCmds, "SaveAsKarvBtn", QStringLiteral("Сохранить как форму Karvelin..."),
+            QStringLiteral("Создать новую форму Karvelin по образцу  формы Excel"), this,
+            [this] { SaveAsKarvItemClick(); });
+    functionsBox->addLayout(funcCmds);
+    page->addWidget(functions);
+    page->setStretchFactor(1, 2);
+    page->setSizes({300, 600, 300});
+
+    FEreModel = new TQueryModel(FEre, this);
+    FEpaModel = new TQueryModel(FEpa, this);
+    FEreModel->SetColumnTitle(QStringLiteral("ERE_NAME"), QStringLiteral("Наименование"));
+    FEreModel->SetColumnTitle(QStringLiteral("ERE_CODE"), QStringLiteral("Код"));
+    FEreModel->SetColumnTitle(QStringLiteral("ERE_NO"), QStringLiteral("ID"));
+    FEpaModel->SetColumnTitle(QStringLiteral("EPA_ROW"), QStringLiteral("Строка"));
+    FEpaModel->SetColumnTitle(QStringLiteral("EPA_COL"), QStringLiteral("Столбец"));
+    FEpaModel->SetColumnTitle(QStringLiteral("PAS_NAME"), QStringLiteral("Параметр"));
+    FEpaModel->SetColumnTitle(QStringLiteral("PAS_TYPE"), QStringLiteral("Тип"));
+    FEpaModel->SetColumnTitle(QStringLiteral("PAS_VALMIN"), QStringLiteral("Min"));
+    FEpaModel->SetColumnTitle(QStringLiteral("PAS_VALMAX"), QStringLiteral("Max"));
+    FEpaModel->SetColumnTitle(QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед.изм."));
+    FEpaModel->SetColumnTitle(QStringLiteral("PAS_NO"), QStringLiteral("ID пар"));
+    EreG->setModel(FEreModel);
+    EpaG->setModel(FEpaModel);
+    FEreModel->AttachView(EreG);
+    FEpaModel->AttachView(EpaG);
+    EpaG->setItemDelegateForColumn(3, new TTypeLetterDelegate(EpaG));
+    new TWheelRows(EreG);
+    new TWheelRows(EpaG);
+    EreG->horizontalHeader()->setStretchLastSection(false);
+    EpaG->horizontalHeader()->setStretchLastSection(false);
+
+    GridAction(EreG, QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
+               [this] { EreInsBtnClick(); });
+    GridAction(EreG, QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
+               [this] { EreUpdBtnClick(); });
+    GridAction(EreG, QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
+               [this] { EreDelBtnClick(); });
+    GridAction(EreG, QStringLiteral("Импортировать форму Excel..."), {},
+               [this] { ImpExcelBtnClick(); });
+    GridAction(EreG, QStringLiteral("Сохранить как форму Karvelin..."), {},
+               [this] { SaveAsKarvItemClick(); });
+    GridAction(EpaG, QStringLiteral("&Новый параметр"), QKeySequence(Qt::Key_Insert),
+               [this] { EpaInsBtnClick(); });
+    GridAction(EpaG, QStringLiteral("&Изменить параметр"), QKeySequence(Qt::Key_Return),
+               [this] { EpaUpdBtnClick(); });
+    GridAction(EpaG, QStringLiteral("&Удалить параметр"), QKeySequence(Qt::Key_Delete),
+               [this] { EpaDelBtnClick(); });
+    GridAction(EpaG, QStringLiteral("&Выделить все"), QKeySequence(Qt::CTRL | Qt::Key_A),
+               [this] { SelectAllEpaItemClick(); });
+    GridAction(EpaG, QStringLiteral("Сохранить как форму Karvelin..."), {},
+               [this] { SaveAsKarvItemClick(); });
+
+    connect(FEre, &TQuery::CurrentChanged, this, [this] {
+        if (!FRefreshing)
+            InitRefreshEpa();
+    });
+    connect(EreG, &QTableView::doubleClicked, this,
+            [this] { Guarded([this] { EreUpdBtnClick(); }); });
+    // A plain click on a cell edits it; Ctrl and Shift clicks select.
+    connect(EpaG, &QTableView::clicked, this, [this] {
+        if (QApplication::keyboardModifiers() == Qt::NoModifier)
+            Guarded([this] { EpaUpdBtnClick(); });
+    });
+    return page;
+}
+
+double TParsForm::CurrentEreNo() const
+{
+    return KeyOf(FEre, "ERE_NO");
+}
+double TParsForm::CurrentEpaNo() const
+{
+    return KeyOf(FEpa, "EPA_NO");
+}
+
+void TParsForm::InitRefreshEre()
+{
+    Guarded([this] {
+        FRefreshing = true;
+        TParsSql sql;
+        sql.Text = QStringLiteral("select ERE_NAME, ERE_CODE, ERE_NO\nfrom EXCELREPS\norder by "
+                                  "ERE_CODE, ERE_NO");
+        OpenList(*FEre, sql, QStringLiteral("ERE_NO"));
+        FRefreshing = false;
+        ShowFields(EreG, *FEre, {"ERE_NAME", "ERE_CODE", "ERE_NO"}, QStringLiteral("ERE_NAME"));
+    });
+    FRefreshing = false;
+    InitRefreshEpa();
+}
+
+void TParsForm::InitRefreshEpa()
+{
+    Guarded([this] {
+        TParsSql sql;
+        // Only cells whose parameter exists.
+        sql.Text = QStringLiteral(
+            "select EPA_ROW, EPA_COL, PAS_NAME, PAS_TYPE, PAS_VALMIN, PAS_VALMAX, UNIT_DENOTE, "
+            "PAS_NO, EPA_NO\nfrom EREPAR\njoin PARAMETERS on EPA_PAS_NO = PAS_NO\n"
+            "left join UNITS on PAS_UNIT_NO = UNIT_NO\nwhere (EPA_ERE_NO = :EreNo)\n"
+            "order by EPA_ROW, EPA_NO");
+        sql.Params.insert(QStringLiteral("EreNo"), CurrentEreNo());
+        OpenList(*FEpa, sql, QStringLiteral("EPA_NO"));
+        ShowFields(EpaG, *FEpa,
+                   {"EPA_ROW", "EPA_COL", "PAS_NAME", "PAS_TYPE", "PAS_VALMIN", "PAS_VALMAX",
+                    "UNIT_DENOTE", "PAS_NO"},
+                   QStringLiteral("PAS_NAME"));
+    });
+}
+
+void TParsForm::EreInsBtnClick()
+{
+    double ereNo = 0;
+    if (InsertViaFormKey(UdiDM()->Query(QStringLiteral("UdiEreQuery")), nullptr,
+                         QStringLiteral("ERE_NO_SEQ"), QStringLiteral("ERE_NO"),
+                         EditorOf<TEreForm>(), MainDatabase(), ereNo)) {
+        InitRefreshEre();
+        FEre->Locate(QStringLiteral("ERE_NO"), ereNo);
+    }
+}
+
+void TParsForm::EreUpdBtnClick()
+{
+    if (CurrentEreNo() != 0 &&
+        UpdateViaFormKey(UdiDM()->Query(QStringLiteral("UdiEreQuery")), nullptr, MainDatabase(),
+                         QStringLiteral("ERE_NO"), EditorOf<TEreForm>(), CurrentEreNo()))
+        InitRefreshEre();
+}
+
+void TParsForm::EreDelBtnClick()
+{
+    const double ereNo = CurrentEreNo();
+    if (ereNo == 0 ||
+        !AskYesNo(QStringLiteral("При удалении отчета из базы данных соответствующий ему "
+                                 "Excel-файл удален не будет. При необходимости удалите его "
+                                 "вручную. Удалить отчет Excel?")))
+        return;
+    DeleteExcelForm(ereNo);
+    InitRefreshEre();
+}
+
+void TParsForm::EpaInsBtnClick()
+{
+    if (CurrentEreNo() == 0) {
+        ShowMessage(QStringLiteral("Список форм Excel пуст."));
+        return;
+    }
+    ParsDefaults().CurrentExcelFormNo = CurrentEreNo();
+    double epaNo = 0;
+    if (InsertViaFormKey(UdiDM()->Query(QStringLiteral("UdiEpaQuery")), nullptr,
+                         QStringLiteral("EPA_NO_SEQ"), QStringLiteral("EPA_NO"),
+                         EditorOf<TEpaForm>(), MainDatabase(), epaNo)) {
+        InitRefreshEpa();
+        FEpa->Locate(QStringLiteral("EPA_NO"), epaNo);
+    }
+}
+
+void TParsForm::EpaUpdBtnClick()
+{
+    if (CurrentEpaNo() != 0 &&
+        UpdateViaFormKey(UdiDM()->Query(QStringLiteral("UdiEpaQuery")), nullptr, MainDatabase(),
+                         QStringLiteral("EPA_NO"), EditorOf<TEpaForm>(), CurrentEpaNo()))
+        InitRefreshEpa();
+}
+
+void TParsForm::EpaDelBtnClick()
+{
+    ForEachSelectedRow(
+        *FEpa, EpaG, QStringLiteral("EPA_NO"),
+        QStringLiteral("Выделенные элементы будут исключены из формы Excel. Связанные с ними "
+                       "параметры останутся в базе данных. Исключить выделенные элементы из формы "
+                       "Excel ?"),
+        [](const TField& key) {
+            ExecSqlText(QStringLiteral("delete from EREPAR where EPA_NO = :EpaNo"),
+                        {{QStringLiteral("EpaNo"), key.AsFloat()}});
+        });
+    InitRefreshEpa();
+}
+
+void TParsForm::SelectAllEpaItemClick()
+{
+    SelectAllRows(*FEpa, EpaG);
+}
+
+void TParsForm::ImpExcelBtnClick(const QString& fileName)
+{
+    if (CurrentEreNo() == 0) {
+        ShowMessage(QStringLiteral("Список форм Excel пуст."));
+        return;
+    }
+    const QString file =
+        !fileName.isEmpty()
+            ? fileName
+            : Dialogs().OpenFileName(QStringLiteral("Импортировать форму Excel"), ImportFolder(),
+                                     QString::fromUtf8(WindowFileFilter));
+    if (file.isEmpty())
+        return;
+    ImportExcelForm(CurrentEreNo(), file);
+    InitRefreshEpa();
+}
+
+bool TParsForm::ImportExcelForm(double ereNo, const QString& fileName)
+{
+    TLayoutImportOptions o;
+    if (!ColumnNumber(ImpNameColE, QStringLiteral("Наименование параметра:"), o.NameColumn) ||
+        !ColumnNumber(ImpValueColE, QStringLiteral("Значение параметра:"), o.ValueColumn) ||
+        !ColumnNumber(ImpUnitColE, QStringLiteral("Единицы измерения:"), o.UnitColumn) ||
+        !ColumnNumber(ImpRefColE, QStringLiteral("Референтные значения:"), o.ReferenceColumn) ||
+        !ColumnNumber(ImpRowsE, QStringLiteral("Обработать строк:"), o.Rows))
+        return false;
+    o.CutAfterColon = CutColonB->isChecked();
+    TLayoutImportReport report;
+    QString error;
+    if (!ImportExcelFormLayout(ereNo, fileName, o, report, &error)) {
+        ShowError(error);
+        return false;
+    }
+    ShowMessage(QStringLiteral("В форму Excel добавлено ячеек: %1, новых параметров: %2, новых "
+                               "единиц измерения: %3.")
+                    .arg(report.Cells)
+                    .arg(report.NewParameters)
+                    .arg(report.NewUnits));
+    // The workbook the user chose is shown as it was read.
+    OpenFileInShell(fileName, QString(), {QFileInfo(fileName).absolutePath()});
+    return true;
+}
+
+void TParsForm::SaveAsKarvItemClick()
+{
+    const double ereNo = CurrentEreNo();
+    if (ereNo == 0) {
+        ShowMessage(QStringLiteral("Список форм Excel пуст."));
+        return;
+    }
+    if (!AskYesNo(
+            QStringLiteral("Создать новую форму Karvelin по образцу выделенной формы Excel?")))
+        return;
+    double pliNo = 0;
+    try {
+        pliNo = CreateFormFromExcelForm(ereNo);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("Ошибка при попытке создания новой формы\n") +
+                  QString::fromUtf8(e.what()));
+        return;
+    }
+    ShowMessage(QStringLiteral("Новая форма Karvelin создана по образцу выделенной формы Excel"));
+    PageControl->setCurrentIndex(0);
+    InitRefreshQueryPli();
+    if (!FPli->Locate(QStringLiteral("PLI_NO"), pliNo)) {
+        // An inactive form or one of another kind is hidden by the filters.
+        ValidOnlyB->setChecked(false);
+        FPli->Locate(QStringLiteral("PLI_NO"), pliNo);
+    }
+    InitRefreshQueryPas();
+}
+
+// --- imports from columns ------------------------------------------------------------------------
+
+namespace {
+
+QPlainTextEdit* ColumnBox(QGridLayout* grid, int column, const char* name, const QString& caption,
+                          const QString& field)
+{
+    auto* head = new QLabel(caption + QStringLiteral("\n") + field);
+    grid->addWidget(head, 0, column);
+    auto* box = new QPlainTextEdit;
+    box->setObjectName(QString::fromLatin1(name));
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    grid->addWidget(box, 1, column);
+    return box;
+}
+
+// The lines of a pasted column (a last empty line left by the paste does not count).
+QStringList Lines(const QPlainTextEdit* box)
+{
+    QStringList lines = box->toPlainText().split(u'\n');
+    for (QString& line : lines)
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+QWidget* TParsForm::BuildImportTab()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ImportSheet"));
+    auto* main = new QHBoxLayout(page);
+
+    auto* forms = new QGroupBox(QStringLiteral("Формы"));
+    forms->setObjectName(QStringLiteral("ImpPliGroup"));
+    auto* formsBox = new QVBoxLayout(forms);
+    Command(formsBox, "ImpPliBtn2", QStringLiteral("Импортировать формы"),
+            QStringLiteral("Импортировать формы (группы параметров)"), this,
+            [this] { ImpPliBtnClick(); })
+        ->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* formsTop = new QHBoxLayout;
+    formsTop->addWidget(new QLabel(QStringLiteral("Смещение ID:")));
+    PliOffsetE = NumberField("PliOffsetE", QStringLiteral("0"));
+    formsTop->addWidget(PliOffsetE);
+    formsBox->addLayout(formsTop);
+    auto* formsGrid = new QGridLayout;
+    ImpPliNoM =
+        ColumnBox(formsGrid, 0, "ImpPliNoM", QStringLiteral("ID"), QStringLiteral("PLI_NO"));
+    ImpPliCodeM =
+        ColumnBox(formsGrid, 1, "ImpPliCodeM", QStringLiteral("Код"), QStringLiteral("PLI_CODE"));
+    ImpPliNameM = ColumnBox(formsGrid, 2, "ImpPliNameM", QStringLiteral("Наименование"),
+                            QStringLiteral("PLI_NAME"));
+    formsGrid->setColumnStretch(2, 3);
+    formsBox->addLayout(formsGrid, 1);
+    main->addWidget(forms, 2);
+
+    auto* pars = new QGroupBox(QStringLiteral("Параметры"));
+    pars->setObjectName(QStringLiteral("ImpPasGroup"));
+    auto* parsBox = new QVBoxLayout(pars);
+    auto* parsTop = new QHBoxLayout;
+    Command(parsTop, "ImpPasBtn", QStringLiteral("Импортировать параметры"),
+            QStringLiteral("Импортировать параметры"), this, [this] { ImpPasBtnClick(); })
+        ->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    parsTop->addWidget(new QLabel(QStringLiteral("Смещение ID:")));
+    PasOffsetE = NumberField("PasOffsetE", QStringLiteral("0"));
+    parsTop->addWidget(PasOffsetE);
+    AttachToFormB = new QCheckBox(QStringLiteral("Прикрепить к выделенной форме"));
+    AttachToFormB->setObjectName(QStringLiteral("AttachToFormB"));
+    AttachToFormB->setToolTip(QStringLiteral("Прикрепить к выделенной форме / группе"));
+    AttachToFormB->setChecked(true);
+    parsTop->addWidget(AttachToFormB);
+    Command(parsTop, "SetCodeBtn", QStringLiteral("Проставить код от:"),
+            QStringLiteral("Проставить код от:"), this, [this] { SetCodeBtnClick(); })
+        ->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    CodeStartE = NumberField("CodeStartE", QStringLiteral("0"));
+    parsTop->addWidget(CodeStartE);
+    parsTop->addStretch(1);
+    parsBox->addLayout(parsTop);
+    auto* parsOptions = new QHBoxLayout;
+    auto* check = new QGroupBox(QStringLiteral("Проверка на существование "));
+    auto* checkBox = new QHBoxLayout(check);
+    ByNameRB = new QRadioButton(QStringLiteral("По наименованию"));
+    ByNameRB->setObjectName(QStringLiteral("ByNameRB"));
+    ByNameRB->setChecked(true);
+    ByCodeRB = new QRadioButton(QStringLiteral("По коду"));
+    ByCodeRB->setObjectName(QStringLiteral("ByCodeRB"));
+    checkBox->addWidget(ByNameRB);
+    checkBox->addWidget(ByCodeRB);
+    parsOptions->addWidget(check);
+    auto* type = new QGroupBox(QStringLiteral("Тип "));
+    auto* typeBox = new QHBoxLayout(type);
+    TypeStrRB = new QRadioButton(QStringLiteral("Строка до 256 символов"));
+    TypeStrRB->setObjectName(QStringLiteral("TypeStrRB"));
+    TypeTextRB = new QRadioButton(QStringLiteral("Текст неограниченной длины"));
+    TypeTextRB->setObjectName(QStringLiteral("TypeTextRB"));
+    TypeNumRB = new QRadioButton(QStringLiteral("Число"));
+    TypeNumRB->setObjectName(QStringLiteral("TypeNumRB"));
+    TypeNumRB->setChecked(true);
+    typeBox->addWidget(TypeStrRB);
+    typeBox->addWidget(TypeTextRB);
+    typeBox->addWidget(TypeNumRB);
+    parsOptions->addWidget(type);
+    parsOptions->addStretch(1);
+    parsBox->addLayout(parsOptions);
+    auto* parsGrid = new QGridLayout;
+    ImpPasFormM = ColumnBox(parsGrid, 0, "ImpPasFormM", QStringLiteral("Форма"),
+                            QStringLiteral("PIL_PLI_NO"));
+    ImpPasCodeM =
+        ColumnBox(parsGrid, 1, "ImpPasCodeM", QStringLiteral("Код"), QStringLiteral("PAS_CODE"));
+    ImpPasNameM = ColumnBox(parsGrid, 2, "ImpPasNameM", QStringLiteral("Наименование"),
+                            QStringLiteral("PAS_NAME"));
+    ImpPasNoM = ColumnBox(parsGrid, 3, "ImpPasNoM", QStringLiteral("PAS_NO"), QStringLiteral("ID"));
+    ImpPasParentM = ColumnBox(parsGrid, 4, "ImpPasParentM", QStringLiteral("Родитель"),
+                              QStringLiteral("PAS_PAS_NO"));
+    ImpPasRangeM = ColumnBox(parsGrid, 5, "ImpPasRangeM", QStringLiteral("Min - Max"),
+                             QStringLiteral("PAS_VALMIN - PAS_VALMAX"));
+    ImpPasUnitM =
+        ColumnBox(parsGrid, 6, "ImpPasUnitM", QStringLiteral("Ед."), QStringLiteral("PAS_UNIT_NO"));
+    parsGrid->setColumnStretch(2, 3);
+    parsBox->addLayout(parsGrid, 1);
+    main->addWidget(pars, 5);
+
+    auto* values = new QGroupBox(QStringLiteral("Значения"));
+    values->setObjectName(QStringLiteral("ImpValGroup"));
+    auto* valuesBox = new QVBoxLayout(values);
+    auto* valuesTop = new QHBoxLayout;
+    Command(valuesTop, "ImpValBtn", QStringLiteral("Импортировать значения"),
+            QStringLiteral("Импортировать значения"), this, [this] { ImpValBtnClick(); });
+    valuesBox->addLayout(valuesTop);
+    auto* valuesGrid = new QGridLayout;
+    ImpValParM = ColumnBox(valuesGrid, 0, "ImpValParM", QStringLiteral("Параметр"),
+                           QStringLiteral("PRV_PAR_NO"));
+    ImpValNumM = ColumnBox(valuesGrid, 1, "ImpValNumM", QStringLiteral("Знач. - число"),
+                           QStringLiteral("PRV_VALNUM"));
+    ImpValStrM = ColumnBox(valuesGrid, 2, "ImpValStrM", QStringLiteral("Знач. - строка"),
+                           QStringLiteral("PRV_VALSTR"));
+    valuesGrid->setColumnStretch(2, 2);
+    valuesBox->addLayout(valuesGrid, 1);
+    main->addWidget(values, 2);
+    return page;
+}
+
+void TParsForm::ShowImportReport(int lines, const QStringList& skipped)
+{
+    QString text = QStringLiteral("Обработано %1 записей").arg(lines);
+    if (!skipped.isEmpty())
+        text += QStringLiteral("\nПропущено: %1\n").arg(skipped.size()) +
+                skipped.mid(0, 20).join(u'\n') +
+                (skipped.size() > 20 ? QStringLiteral("\n...") : QString());
+    ShowMessage(text);
+}
+
+void TParsForm::ImpPliBtnClick()
+{
+    TFormColumns c;
+    c.Keys = Lines(ImpPliNoM);
+    c.Codes = Lines(ImpPliCodeM);
+    c.Names = Lines(ImpPliNameM);
+    TColumnImportReport report;
+    QString error;
+    if (!ImportFormColumns(c, PliOffsetE->text(), ByKindB->isChecked() ? FKindFilterNo : 0, report,
+                           &error)) {
+        ShowError(error);
+        return;
+    }
+    ShowImportReport(report.Lines, report.Skipped);
+}
+
+void TParsForm::ImpPasBtnClick()
+{
+    TParColumns c;
+    c.Forms = Lines(ImpPasFormM);
+    c.Codes = Lines(ImpPasCodeM);
+    c.Names = Lines(ImpPasNameM);
+    c.Keys = Lines(ImpPasNoM);
+    c.Parents = Lines(ImpPasParentM);
+    c.Ranges = Lines(ImpPasRangeM);
+    c.Units = Lines(ImpPasUnitM);
+    // Rows for the current form need one: without it they would belong to no form.
+    if (AttachToFormB->isChecked() && CurrentPliNo() == 0) {
+        ShowWarning(GetMes(1109));
+        return;
+    }
+    TParImportOptions o;
+    o.FormOffset = PliOffsetE->text();
+    o.ParOffset = PasOffsetE->text();
+    o.AttachToForm = AttachToFormB->isChecked();
+    o.FormNo = CurrentPliNo();
+    o.ByName = ByNameRB->isChecked();
+    o.Type = TypeStrRB->isChecked() ? 1 : TypeTextRB->isChecked() ? 2 : 3;
+    TColumnImportReport report;
+    QString error;
+    if (!ImportParameterColumns(c, o, report, &error)) {
+        ShowError(error);
+        return;
+    }
+    ShowImportReport(report.Lines, report.Skipped);
+}
+
+void TParsForm::ImpValBtnClick()
+{
+    TValueColumns c;
+    c.Parameters = Lines(ImpValParM);
+    c.Numbers = Lines(ImpValNumM);
+    c.Texts = Lines(ImpValStrM);
+    TColumnImportReport report;
+    QString error;
+    if (!ImportValueColumns(c, PasOffsetE->text(), report, &error)) {
+        ShowError(error);
+        return;
+    }
+    ShowImportReport(report.Lines, report.Skipped);
+}
+
+void TParsForm::SetCodeBtnClick()
+{
+    int start = 0;
+    if (!ParseParsNumber(CodeStartE->text(), QStringLiteral("Проставить код от:"), start))
+        return;
+    const QString code = FPli->Active() && !FPli->IsEmpty()
+                             ? FPli->FieldByName(QStringLiteral("PLI_CODE")).AsString()
+                             : QString();
+    QStringList lines = Lines(ImpPasCodeM);
+    lines << NumberedCodes(code, start, int(Lines(ImpPasNameM).size()));
+    ImpPasCodeM->setPlainText(lines.join(u'\n'));
 }
 
 void RegisterParsWindow()

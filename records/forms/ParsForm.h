@@ -7,14 +7,23 @@
 #include "core/shell/Navigator.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
+class QGroupBox;
+class QPdfDocument;
+class QPdfView;
+class QPushButton;
+class QStyledItemDelegate;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QRadioButton;
+class QTabWidget;
 class QTableView;
 class QTextEdit;
 class TParsDM;
@@ -45,11 +54,15 @@ public:
     void InitRefreshQueryPli();
     void InitRefreshQueryPas();
     void InitRefreshQueryPrv();
+    void InitRefreshEre();
+    void InitRefreshEpa();
 
     double CurrentPliNo() const;
     double CurrentPasNo() const;
     double CurrentPilNo() const;
     double CurrentPrvNo() const;
+    double CurrentEreNo() const;
+    double CurrentEpaNo() const;
 
     // Commands.
     void PasInsertItemClick();
@@ -74,6 +87,29 @@ public:
     void PutValueClick();
     void DumpPliItemClick();
     void ImpPliItemClick();
+    // "Открыть файл PDF": the file (asked for when not given) in the viewer, its first page's
+    // text below it.
+    bool OpenPdfClick(const QString& fileName = {});
+
+    // The tab "Формы Excel".
+    void EreInsBtnClick();
+    void EreUpdBtnClick();
+    void EreDelBtnClick();
+    void EpaInsBtnClick();
+    void EpaUpdBtnClick();
+    void EpaDelBtnClick();
+    void SelectAllEpaItemClick();
+    // Asks for the workbook (a given name skips the question) and builds the current Excel
+    // form's cells from it.
+    void ImpExcelBtnClick(const QString& fileName = {});
+    bool ImportExcelForm(double ereNo, const QString& fileName);
+    void SaveAsKarvItemClick();
+
+    // The tab "Импорт форм и параметров".
+    void ImpPliBtnClick();
+    void ImpPasBtnClick();
+    void ImpValBtnClick();
+    void SetCodeBtnClick();
 
     QComboBox* SearchKindC;
     QLineEdit* SearchE;
@@ -89,14 +125,62 @@ public:
     QTableView* PasG;
     QTableView* PrvG;
     QTextEdit* RtfView;
+    QRadioButton* DblEditRB;
+    QRadioButton* DblSetupRB;
+    QPushButton* PasDelAllBtn;
+    QAction* PasDelAllItem;
+    QGroupBox* PliGroup;
+    QGroupBox* PasGroup;
+    QWidget* PdfPanel;
+    QTextEdit* PdfTextM;
+    QTabWidget* PageControl;
+
+    QTableView* EreG;
+    QTableView* EpaG;
+    QLineEdit* ImpNameColE;
+    QLineEdit* ImpValueColE;
+    QLineEdit* ImpUnitColE;
+    QLineEdit* ImpRefColE;
+    QLineEdit* ImpRowsE;
+    QCheckBox* CutColonB;
+
+    QPlainTextEdit* ImpPliNoM;
+    QPlainTextEdit* ImpPliCodeM;
+    QPlainTextEdit* ImpPliNameM;
+    QLineEdit* PliOffsetE;
+    QPlainTextEdit* ImpPasFormM;
+    QPlainTextEdit* ImpPasCodeM;
+    QPlainTextEdit* ImpPasNameM;
+    QPlainTextEdit* ImpPasNoM;
+    QPlainTextEdit* ImpPasParentM;
+    QPlainTextEdit* ImpPasRangeM;
+    QPlainTextEdit* ImpPasUnitM;
+    QLineEdit* PasOffsetE;
+    QCheckBox* AttachToFormB;
+    QRadioButton* ByNameRB;
+    QRadioButton* ByCodeRB;
+    QRadioButton* TypeStrRB;
+    QRadioButton* TypeTextRB;
+    QRadioButton* TypeNumRB;
+    QLineEdit* CodeStartE;
+    QPlainTextEdit* ImpValParM;
+    QPlainTextEdit* ImpValNumM;
+    QPlainTextEdit* ImpValStrM;
 
     QList<double> ParameterClipboard;
     double MovedValueNo = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QList<double> SelectedKeys(QTableView* grid, TQuery& query, const QString& field) const;
     QList<double> SelectedOrAllPilNos();
     void ShowCurrentValue();
+    void BuildFirstTabMenus();
+    QWidget* BuildExcelTab();
+    QWidget* BuildImportTab();
+    void ShowImportReport(int lines, const QStringList& skipped);
     TParsDM* FDM;
     TQuery* FPli;
     TQuery* FPas;
@@ -104,6 +188,19 @@ private:
     TQueryModel* FPliModel;
     TQueryModel* FPasModel;
     TQueryModel* FPrvModel;
+    TQuery* FEre;
+    TQuery* FEpa;
+    TQueryModel* FEreModel;
+    TQueryModel* FEpaModel;
+    QPdfDocument* FPdf;
+    QPointer<QPdfView> FPdfView;
+    QStyledItemDelegate* FTypeDelegate = nullptr;
+    int FKindColumn = -1; // PLI_PLT_NO in the forms list
+    QString FPliOrder = QStringLiteral("PLI_CODE ASC");
+    QString FPliDirection;
+    QString FPasOrder = QStringLiteral("PIL_ROW, PAS_CODE, EPA_ROW");
+    QString FPasDirection;
+    QString FPrvOrder = QStringLiteral("PRV_CODE");
     double FKindFilterNo = 0;
     bool FRefreshing = false;
 };

@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/FileStorage.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
@@ -26,8 +27,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -162,6 +165,30 @@ QHBoxLayout* Buttons(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel)
     box->addWidget(cancel);
     Q_UNUSED(dialog);
     return box;
+}
+
+// The read-only parameter name with its picker button ("Справочник параметров состояния").
+QHBoxLayout* ParameterRow(QLineEdit*& name, QPushButton*& button)
+{
+    auto* row = new QHBoxLayout;
+    name = Named(new QLineEdit, "PasNameE");
+    name->setReadOnly(true);
+    button = Named(new QPushButton(QStringLiteral("...")), "PasBtn");
+    button->setToolTip(QStringLiteral("Справочник параметров состояния"));
+    row->addWidget(name, 1);
+    row->addWidget(button);
+    return row;
+}
+
+// The picked parameter (none when cancelled) into the record's field, its key and its name.
+void PickParameterInto(TEditorForm* form, TQuery* udi, const QString& field, QLineEdit* key,
+                       QLineEdit* name)
+{
+    const double pasNo = PickParameter(name);
+    udi->FieldByName(field).SetValue(pasNo);
+    key->setText(pasNo != 0 ? QString::number(qint64(pasNo)) : QString());
+    name->setText(pasNo != 0 ? GetParameterName(pasNo) : QString());
+    form->SetChanged(true);
 }
 
 } // namespace
@@ -533,14 +560,7 @@ TPilForm::TPilForm(QWidget* parent, TQuery* udi)
     PilPasNoE = Named(new QLineEdit, "PilPasNoE");
     PilPasNoE->setReadOnly(true);
     form->addRow(QStringLiteral("ID параметра:"), PilPasNoE);
-    auto* pasRow = new QHBoxLayout;
-    PasNameE = Named(new QLineEdit, "PasNameE");
-    PasNameE->setReadOnly(true);
-    PasBtn = Named(new QPushButton(QStringLiteral("...")), "PasBtn");
-    PasBtn->setToolTip(QStringLiteral("Справочник параметров состояния"));
-    pasRow->addWidget(PasNameE, 1);
-    pasRow->addWidget(PasBtn);
-    form->addRow(QStringLiteral("Параметр:"), pasRow);
+    form->addRow(QStringLiteral("Параметр:"), ParameterRow(PasNameE, PasBtn));
     PilRowE = Named(new QLineEdit, "PilRowE");
     form->addRow(QStringLiteral("Код в форме:"), PilRowE);
     auto* fragment = Named(new QGroupBox(QStringLiteral("Фрагмент:")), "FragmentG");
@@ -572,11 +592,7 @@ TPilForm::TPilForm(QWidget* parent, TQuery* udi)
         .Bind(Word1E, FUdi, QStringLiteral("PIL_WORD1"))
         .Bind(Word2E, FUdi, QStringLiteral("PIL_WORD2"));
     connect(PasBtn, &QPushButton::clicked, this, [this] {
-        const double pasNo = PickParameter(PasNameE);
-        FUdi->FieldByName(QStringLiteral("PIL_PAS_NO")).SetValue(pasNo);
-        PilPasNoE->setText(pasNo != 0 ? QString::number(qint64(pasNo)) : QString());
-        PasNameE->setText(pasNo != 0 ? GetParameterName(pasNo) : QString());
-        SetChanged(true);
+        PickParameterInto(this, FUdi, QStringLiteral("PIL_PAS_NO"), PilPasNoE, PasNameE);
     });
     connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TEditorForm::CancelBtnClick);
@@ -797,6 +813,171 @@ bool TPrvForm::Validate()
     else if (FType == 2 && TitleE->text().trimmed().isEmpty()) {
         ShowWarning(
             QStringLiteral("Заполните титул записи. Для отказа от ввода нажмите \"Отмена\""));
+        return false;
+    }
+    return true;
+}
+
+// --- the Excel form ------------------------------------------------------------------------------
+
+namespace {
+
+// A small sheet with the report's start cell in red.
+class TStartCellPicture : public QWidget
+{
+public:
+    TStartCellPicture(QLineEdit* row, QLineEdit* column) : FRow(row), FColumn(column)
+    {
+        setFixedSize(7 * 14 + 1, 7 * 10 + 1);
+        connect(row, &QLineEdit::textChanged, this, [this] { update(); });
+        connect(column, &QLineEdit::textChanged, this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.setPen(Qt::gray);
+        for (int c = 0; c <= 7; ++c)
+            p.drawLine(c * 14, 0, c * 14, height());
+        for (int r = 0; r <= 7; ++r)
+            p.drawLine(0, r * 10, width(), r * 10);
+        const int row = qBound(1, FRow->text().toInt(), 7);
+        const int column = qBound(1, FColumn->text().toInt(), 7);
+        p.fillRect(QRect((column - 1) * 14 + 1, (row - 1) * 10 + 1, 13, 9), Qt::red);
+    }
+
+private:
+    QLineEdit* FRow;
+    QLineEdit* FColumn;
+};
+
+void AllFieldsMessage()
+{
+    ShowWarning(QStringLiteral("Введите все поля. Для отказа от ввода нажмите <Отмена>"));
+}
+
+} // namespace
+
+TEreForm::TEreForm(QWidget* parent, TQuery* udi)
+    : TEditorForm(parent), FUdi(udi ? udi : &UdiDM()->Query(QStringLiteral("UdiEreQuery")))
+{
+    setObjectName(QStringLiteral("EreForm"));
+    setWindowTitle(QStringLiteral("Форма Excel"));
+    auto* main = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    EreNoE = Named(new QLineEdit, "EreNoE");
+    EreNoE->setReadOnly(true);
+    form->addRow(QStringLiteral("ID:"), EreNoE);
+    EreCodeE = Named(new QLineEdit, "EreCodeE");
+    form->addRow(QStringLiteral("Код:"), EreCodeE);
+    EreNameE = Named(new QLineEdit, "EreNameE");
+    form->addRow(QStringLiteral("Наименование:"), EreNameE);
+    EreFileE = Named(new QLineEdit, "EreFileE");
+    form->addRow(QStringLiteral("Файл Excel для экспорта:"), EreFileE);
+    main->addLayout(form);
+    auto* start = Named(new QGroupBox(QStringLiteral("Начало отчета ")), "StartG");
+    auto* startBox = new QHBoxLayout(start);
+    auto* startForm = new QFormLayout;
+    RowStartE = Named(new QLineEdit, "RowStartE");
+    ColStartE = Named(new QLineEdit, "ColStartE");
+    for (QLineEdit* e : {RowStartE, ColStartE})
+        e->setValidator(new QIntValidator(0, 99999, e));
+    startForm->addRow(QStringLiteral("Строка:"), RowStartE);
+    startForm->addRow(QStringLiteral("Столбец:"), ColStartE);
+    startBox->addLayout(startForm);
+    StartPicture = new TStartCellPicture(RowStartE, ColStartE);
+    StartPicture->setObjectName(QStringLiteral("StartPicture"));
+    startBox->addWidget(StartPicture);
+    main->addWidget(start);
+    main->addLayout(Buttons(this, OKBtn, CancelBtn));
+    Binder()
+        .Bind(EreNoE, FUdi, QStringLiteral("ERE_NO"))
+        .Bind(EreCodeE, FUdi, QStringLiteral("ERE_CODE"))
+        .Bind(EreNameE, FUdi, QStringLiteral("ERE_NAME"))
+        .Bind(EreFileE, FUdi, QStringLiteral("ERE_FILE"))
+        .Bind(RowStartE, FUdi, QStringLiteral("ERE_ROW_START"))
+        .Bind(ColStartE, FUdi, QStringLiteral("ERE_COL_START"));
+    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TEditorForm::CancelBtnClick);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    LocalizeForm(this);
+}
+
+TEreForm::~TEreForm() = default;
+
+bool TEreForm::Validate()
+{
+    if (EreNameE->text().trimmed().isEmpty() || EreFileE->text().trimmed().isEmpty()) {
+        AllFieldsMessage();
+        return false;
+    }
+    // The workbook is looked for in the templates folder and never outside it.
+    const QString folder = PreDM() ? PreDM()->TemplatesDir : QString();
+    QString path;
+    if (!folder.isEmpty() && !ConfinedPath(folder, EreFileE->text().trimmed(), path)) {
+        ShowWarning(QStringLiteral("Укажите имя файла в папке шаблонов, без пути к другой папке."));
+        return false;
+    }
+    return true;
+}
+
+// --- the cell of an Excel form -------------------------------------------------------------------
+
+TEpaForm::TEpaForm(QWidget* parent, TQuery* udi)
+    : TEditorForm(parent), FUdi(udi ? udi : &UdiDM()->Query(QStringLiteral("UdiEpaQuery")))
+{
+    setObjectName(QStringLiteral("EpaForm"));
+    setWindowTitle(QStringLiteral("Параметр в отчете Excel"));
+    auto* main = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    EpaNoE = Named(new QLineEdit, "EpaNoE");
+    EpaNoE->setReadOnly(true);
+    form->addRow(QStringLiteral("ID epa_no:"), EpaNoE);
+    EpaPasNoE = Named(new QLineEdit, "EpaPasNoE");
+    EpaPasNoE->setValidator(new QIntValidator(0, 999999999, EpaPasNoE));
+    form->addRow(QStringLiteral("ID пар:"), EpaPasNoE);
+    form->addRow(QStringLiteral("Параметр:"), ParameterRow(PasNameE, PasBtn));
+    EpaRowE = Named(new QLineEdit, "EpaRowE");
+    EpaColE = Named(new QLineEdit, "EpaColE");
+    for (QLineEdit* e : {EpaRowE, EpaColE})
+        e->setValidator(new QIntValidator(0, 99999, e));
+    form->addRow(QStringLiteral("Строка:"), EpaRowE);
+    form->addRow(QStringLiteral("Столбец:"), EpaColE);
+    main->addLayout(form);
+    main->addLayout(Buttons(this, OKBtn, CancelBtn));
+    Binder()
+        .Bind(EpaNoE, FUdi, QStringLiteral("EPA_NO"))
+        .Bind(EpaPasNoE, FUdi, QStringLiteral("EPA_PAS_NO"))
+        .Bind(EpaRowE, FUdi, QStringLiteral("EPA_ROW"))
+        .Bind(EpaColE, FUdi, QStringLiteral("EPA_COL"));
+    connect(PasBtn, &QPushButton::clicked, this, [this] {
+        PickParameterInto(this, FUdi, QStringLiteral("EPA_PAS_NO"), EpaPasNoE, PasNameE);
+    });
+    // A typed key shows its parameter's name.
+    connect(EpaPasNoE, &QLineEdit::editingFinished, this,
+            [this] { PasNameE->setText(GetParameterName(EpaPasNoE->text().toDouble())); });
+    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TEditorForm::CancelBtnClick);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    LocalizeForm(this);
+}
+
+TEpaForm::~TEpaForm() = default;
+
+void TEpaForm::showEvent(QShowEvent* event)
+{
+    if (Tag == 1)
+        FUdi->FieldByName(QStringLiteral("EPA_ERE_NO")).SetValue(ParsDefaults().CurrentExcelFormNo);
+    TEditorForm::showEvent(event);
+    PasNameE->setText(GetParameterName(FUdi->FieldByName(QStringLiteral("EPA_PAS_NO")).AsFloat()));
+}
+
+bool TEpaForm::Validate()
+{
+    if (EpaColE->text().trimmed().isEmpty() || PasNameE->text().trimmed().isEmpty()) {
+        AllFieldsMessage();
         return false;
     }
     return true;

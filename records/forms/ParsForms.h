@@ -169,3 +169,53 @@ private:
     int FType = 0;
     bool FShowing = false;
 };
+
+// An Excel form: its code, name, workbook in the templates folder and the start of a report.
+class TEreForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TEreForm(QWidget* parent = nullptr, TQuery* udi = nullptr);
+    ~TEreForm() override;
+
+    QLineEdit* EreNoE;
+    QLineEdit* EreCodeE;
+    QLineEdit* EreNameE;
+    QLineEdit* EreFileE;
+    QLineEdit* RowStartE;
+    QLineEdit* ColStartE;
+    QWidget* StartPicture;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+protected:
+    bool Validate() override;
+
+private:
+    TQuery* FUdi;
+};
+
+// One cell of an Excel form: the parameter whose value stands at (row, column).
+class TEpaForm : public TEditorForm
+{
+    Q_OBJECT
+public:
+    explicit TEpaForm(QWidget* parent = nullptr, TQuery* udi = nullptr);
+    ~TEpaForm() override;
+
+    QLineEdit* EpaNoE;
+    QLineEdit* EpaPasNoE;
+    QLineEdit* PasNameE;
+    QPushButton* PasBtn;
+    QLineEdit* EpaRowE;
+    QLineEdit* EpaColE;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool Validate() override;
+
+private:
+    TQuery* FUdi;
+};

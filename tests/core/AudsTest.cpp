@@ -3,6 +3,8 @@
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Pickers.h"
+#include "core/lib/SheetReader.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/Auds.h"
 #include "core/shell/FunSel.h"
 #include "core/shell/MainState.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -266,8 +269,26 @@ TEST_P(AudsTest, TheWindowListsTheLastWeekAndFollowsItsCombos)
     const QString body = QString::fromUtf8(text.readAll());
     EXPECT_TRUE(body.startsWith(QStringLiteral("Аудит работы пользователей")));
     EXPECT_TRUE(body.contains(QStringLiteral("Содержание действия")));
+    // The list export on the spreadsheet helper: captions on row 5, field names on row 6, a
+    // blank row, the rows from row 8, and the workbook handed to the desktop.
+    QList<QUrl> opened;
+    const TShellOpener previousOpener = SetShellOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
     form.ExportExcel(dir.filePath(QStringLiteral("a.xlsx")));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("a.xlsx"))));
+    SetShellOpener(previousOpener);
+    EXPECT_EQ(opened.size(), 1);
+    TSheetData sheet;
+    ASSERT_TRUE(ReadSheet(dir.filePath(QStringLiteral("a.xlsx")), QStringLiteral("Sheet1"), sheet));
+    QStringList captions;
+    for (int c = 1; c <= sheet.ColumnCount(); ++c)
+        captions << sheet.Cell(5, c);
+    EXPECT_TRUE(captions.contains(form.LogG->model()->headerData(1, Qt::Horizontal).toString()))
+        << captions.join(u'|').toStdString();
+    EXPECT_FALSE(sheet.Cell(6, 1).isEmpty());
+    EXPECT_FALSE(sheet.Cell(8, 1).isEmpty());
+    EXPECT_TRUE(sheet.Cell(9, 1).isEmpty());
     EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
 
     // The calendar button fills its day and refreshes; a cancelled pick keeps the day.

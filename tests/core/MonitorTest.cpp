@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/SheetReader.h"
 #include "core/shell/MainState.h"
 #include "core/shell/MonitorData.h"
 #include "core/ui/Dialogs.h"
@@ -513,10 +514,20 @@ TEST_P(MonitorTest, FieldListsGoToAWorkbook)
     QString error;
     ASSERT_TRUE(ExportTableFields({TabNo(QStringLiteral("CURRENCY")), 0}, file, &error))
         << error.toStdString();
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.read(2) == "PK"); // a zip container
-    EXPECT_GT(f.size(), 1000);
+    // From row 5: a blank row, the title, a blank row, one row per field (name, type word,
+    // label), then the footer after a blank row.
+    TSheetData sheet;
+    ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), sheet));
+    EXPECT_TRUE(sheet.Cell(5, 1).isEmpty());
+    EXPECT_TRUE(sheet.Cell(6, 1).startsWith(QStringLiteral("Таблица CURRENCY")))
+        << sheet.Cell(6, 1).toStdString();
+    EXPECT_EQ(sheet.Cell(8, 1), QStringLiteral("CURRENCY_NO"));
+    EXPECT_EQ(sheet.Cell(8, 2), QStringLiteral("NUMBER ()"));
+    EXPECT_EQ(sheet.Cell(8, 3), QStringLiteral("CURRENCY_NO"));
+    int last = 8;
+    while (!sheet.Cell(last + 1, 1).isEmpty())
+        ++last;
+    EXPECT_EQ(sheet.Cell(last + 2, 1), QStringLiteral("Отчет подготовлен системой KV Karvelin"));
     EXPECT_EQ(FieldListTitle(QStringLiteral("ORDERS"), QString()),
               QStringLiteral("Таблица ORDERS (cчета, курсы лечения, наряды)"));
 }

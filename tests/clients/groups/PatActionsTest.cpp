@@ -8,6 +8,7 @@
 #include "core/lib/DotParams.h"
 #include "core/lib/LibData.h"
 #include "core/lib/SheetReader.h"
+#include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <cmath>
 
@@ -263,20 +265,32 @@ TEST_P(PatActionsTest, SpreadsheetExportWritesTheListUnderItsHeadings)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("clients"));
     Dialogs_.QueueFileName(file);
-    ASSERT_TRUE(Actions->ExportExcel());
+    QList<QUrl> opened;
+    const TShellOpener previous = SetShellOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const bool exported = Actions->ExportExcel();
+    SetShellOpener(previous);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(opened.size(), 1);
     TSheetData sheet;
     QString error;
     ASSERT_TRUE(ReadSheet(file + QStringLiteral(".xlsx"), QStringLiteral("Sheet1"), sheet, &error))
         << error.toStdString();
-    EXPECT_EQ(sheet.Cell(1, 1), QStringLiteral("СПИСОК ПАЦИЕНТОВ"));
+    // The list layout: captions on row 5, field names on row 6, a blank row, the rows from 8.
     EXPECT_EQ(sheet.Cell(5, 2), QStringLiteral("PIN"));
     EXPECT_EQ(sheet.Cell(5, 3), QStringLiteral("Организация"));
+    EXPECT_EQ(sheet.Cell(6, 2), QStringLiteral("PER_NO"));
+    EXPECT_TRUE(sheet.Cell(7, 1).isEmpty());
     QStringList names;
-    for (int r = 6; r <= sheet.RowCount(); ++r)
+    for (int r = 8; !sheet.Cell(r, 1).isEmpty(); ++r)
         names << sheet.Cell(r, 1);
     EXPECT_EQ(names.size(), Keys(List()).size());
     EXPECT_TRUE(names.contains(QStringLiteral("Васильев Глеб")));
-    EXPECT_EQ(sheet.Cell(6, 2), QString::number(Keys(List()).value(0)));
+    EXPECT_EQ(sheet.Cell(8, 2), QString::number(Keys(List()).value(0)));
+    EXPECT_EQ(sheet.Cell(8 + int(names.size()) + 2, 1),
+              QStringLiteral("Отчет подготовлен системой KV Karvelin"));
 }
 
 TEST_P(PatActionsTest, ListPrintShowsTickedFiltersAndDashesForTheRest)

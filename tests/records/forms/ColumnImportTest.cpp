@@ -65,4 +65,79 @@ TEST_P(ColumnImportTest, ABadKeyStopsBeforeAnythingIsWritten)
               QStringList({QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("A-3")}));
 }
 
+TEST_P(ColumnImportTest, FormsWithApostrophesDrawnKeysAndACancelledCode)
+{
+    TScriptedDialogs dialogs;
+    TFormColumns c;
+    // Forms 1 (A1) and 4 (O'K) exist.
+    c.Keys = {QString(), QStringLiteral("7"), QString(), QStringLiteral("-999"), QString()};
+    c.Codes = {QStringLiteral("O'K"), QStringLiteral("Z1"), QStringLiteral("A1"),
+               QStringLiteral("X"), QString()};
+    c.Names = {QStringLiteral("Д'Анамнез"), QStringLiteral("Сдвинутая"),
+               QStringLiteral("Вторая A1"), QStringLiteral("Занятый ключ"),
+               QStringLiteral("Без кода")};
+    // "O'K" exists: Yes adds it; "A1" exists: Cancel skips only that line.
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    dialogs.QueueAnswer(QMessageBox::Cancel);
+    TColumnImportReport report;
+    QString error;
+    ASSERT_TRUE(ImportFormColumns(c, QStringLiteral("1000"), 0, report, &error))
+        << error.toStdString();
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+    EXPECT_EQ(report.Lines, 5);
+    EXPECT_EQ(report.Written, 3);
+    EXPECT_EQ(report.Skipped.size(), 2); // the cancelled code; the key -999 + 1000 is taken
+    EXPECT_EQ(Count("select count(*) from PARLISTS where PLI_CODE = 'O''K' and PLI_NAME = "
+                    "'Д''Анамнез' and PLI_NO >= 100 and PLI_PLT_NO is null"),
+              1);
+    EXPECT_EQ(Count("select count(*) from PARLISTS where PLI_NO = 1007 and PLI_CODE = 'Z1'"), 1);
+    EXPECT_EQ(Count("select count(*) from PARLISTS where PLI_NAME = 'Вторая A1'"), 0);
+    EXPECT_EQ(Count("select count(*) from PARLISTS where PLI_NAME = 'Без кода'"), 1);
+
+    // A key some form holds (after the offset) is skipped; a kind is stored when given.
+    c = {};
+    c.Keys = {QStringLiteral("7"), QStringLiteral("8")};
+    c.Codes = {QStringLiteral("K7"), QStringLiteral("K8")};
+    c.Names = {QStringLiteral("Повтор"), QStringLiteral("Новая")};
+    ASSERT_TRUE(ImportFormColumns(c, QStringLiteral("1000"), 2, report, &error));
+    EXPECT_EQ(report.Written, 1);
+    EXPECT_EQ(report.Skipped.size(), 1);
+    EXPECT_TRUE(report.Skipped[0].contains(QStringLiteral("1007")));
+    EXPECT_EQ(Count("select count(*) from PARLISTS where PLI_NO = 1008 and PLI_PLT_NO = 2"), 1);
+    // An offset that is no number is named, nothing written.
+    EXPECT_FALSE(ImportFormColumns(c, QStringLiteral("1o"), 0, report, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("смещение ID форм")));
+}
+
+TEST_P(ColumnImportTest, ValuesWithApostrophesNumbersAndSkippedLines)
+{
+    Db()->ResetSequence(QStringLiteral("PRV_NO_SEQ"), 200); // past the fixture's values
+    TValueColumns c;
+    c.Parameters = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                    QStringLiteral("90"), QStringLiteral("0")};
+    c.Numbers = {QString(), QStringLiteral("3,5"), QString(), QStringLiteral("1"), QString()};
+    c.Texts = {QStringLiteral("д'Артаньян"), QString(), QString(), QStringLiteral("нет такого"),
+               QStringLiteral("  слабость  ")};
+    TColumnImportReport report;
+    QString error;
+    ASSERT_TRUE(ImportValueColumns(c, QStringLiteral("10"), report, &error)) << error.toStdString();
+    EXPECT_EQ(report.Lines, 5);
+    EXPECT_EQ(report.Written, 3);
+    EXPECT_EQ(report.Skipped.size(), 2); // no value; parameter 100 does not exist
+    EXPECT_EQ(Count("select count(*) from PARVALS where PRV_PAR_NO = 10 and PRV_VALSTR = "
+                    "'д''Артаньян' and PRV_VALNUM is null"),
+              1);
+    EXPECT_EQ(Count("select count(*) from PARVALS where PRV_PAR_NO = 11 and PRV_VALNUM = 3.5 and "
+                    "(PRV_VALSTR = '' or PRV_VALSTR is null)"),
+              1);
+    EXPECT_EQ(Count("select count(*) from PARVALS where PRV_PAR_NO = 10 and PRV_VALSTR = "
+                    "'слабость' and PRV_NO >= 100"),
+              2); // one of the fixture's and the new one
+    // A number or a parameter that is no number stops everything, the line named.
+    c.Numbers[1] = QStringLiteral("3,5 мг");
+    EXPECT_FALSE(ImportValueColumns(c, QStringLiteral("10"), report, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Строка 2"))) << error.toStdString();
+    EXPECT_EQ(Count("select count(*) from PARVALS where PRV_PAR_NO = 11"), 2);
+}
+
 KV_INSTANTIATE_ENGINES(ColumnImportTest);

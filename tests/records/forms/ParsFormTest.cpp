@@ -3,12 +3,25 @@
 #include "core/db/Query.h"
 #include "core/lib/Lib.h"
 #include "core/lib/SheetReader.h"
+#include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
+#include "core/shell/MainState.h"
 #include "records/forms/ParsForm.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QUrl>
+#include <QWheelEvent>
 
 class ParsFormTest : public TRecordsTest
 {
@@ -19,7 +32,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CreateTables(
             {"EREPAR", "ORDPAS", "NOTES", "PLITYPES", "PREFERENCES", "DIVISIONS", "TABLESS"}));
         NavigatorState().ByDiv = false;
+        Udi = std::make_unique<TUdiDM>(Db(), nullptr);
+        SetUdiDM(Udi.get());
     }
+    void TearDown() override
+    {
+        SetUdiDM(nullptr);
+        Udi.reset();
+        TRecordsTest::TearDown();
+    }
+    std::unique_ptr<TUdiDM> Udi;
 };
 
 TEST_P(ParsFormTest, ListsFollowTheCurrentFormAndParameter)
@@ -69,7 +91,7 @@ TEST_P(ParsFormTest, ParametersGoToExcelFromRowFive)
     EXPECT_EQ(opened.size(), 1);
     TSheetData data;
     ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
-    EXPECT_EQ(data.Cell(5, 1), QStringLiteral("ID"));
+    EXPECT_EQ(data.Cell(5, 1), QStringLiteral("N"));
     QStringList names;
     for (int c = 1; c <= data.ColumnCount(); ++c)
         names << data.Cell(6, c);
@@ -77,6 +99,85 @@ TEST_P(ParsFormTest, ParametersGoToExcelFromRowFive)
     ASSERT_GT(name, 0);
     EXPECT_EQ(data.Cell(8, name), QStringLiteral("Жалобы"));
     EXPECT_EQ(data.Cell(9, name), QStringLiteral("Заключение"));
+}
+
+TEST_P(ParsFormTest, CaptionsCountOrdersToggleAndTheUnguardedDeletionIsTheAdministrators)
+{
+    TScriptedDialogs dialogs;
+    TParsForm f;
+    EXPECT_EQ(f.PliGroup->title(), QStringLiteral("Формы и справочники - 3"));
+    EXPECT_EQ(f.PasGroup->title(), QStringLiteral("Параметры - 2"));
+    // The parameters' columns in the window's order, the type shown as its letter.
+    const QHeaderView* header = f.PasG->horizontalHeader();
+    const int typeColumn = header->logicalIndex(2);
+    EXPECT_EQ(f.PasG->model()->headerData(typeColumn, Qt::Horizontal).toString(),
+              QStringLiteral("Тип"));
+    EXPECT_EQ(qobject_cast<QStyledItemDelegate*>(f.PasG->itemDelegateForColumn(typeColumn))
+                  ->displayText(1, QLocale()),
+              QStringLiteral("С"));
+
+    // A title click orders the forms by that column (the shared toggle starts descending), a
+    // second one turns the direction.
+    int name = -1;
+    for (int c = 0; c < f.PliG->model()->columnCount(); ++c)
+        if (f.PliG->model()->headerData(c, Qt::Horizontal).toString() ==
+            QStringLiteral("Наименование"))
+            name = c;
+    ASSERT_GE(name, 0);
+    f.PliG->horizontalHeader()->sectionClicked(name);
+    EXPECT_EQ(f.PliG->model()->index(0, name).data().toString(), QStringLiteral("Осмотр 100%"));
+    f.PliG->horizontalHeader()->sectionClicked(name);
+    EXPECT_EQ(f.PliG->model()->index(0, name).data().toString(), QStringLiteral("Анамнез"));
+
+    // The deletion without the guard: only the administrator has the command.
+    const bool admin = IsAdmin;
+    IsAdmin = false;
+    f.show();
+    EXPECT_FALSE(f.PasDelAllBtn->isEnabled());
+    EXPECT_FALSE(f.PasDelAllItem->isEnabled());
+    f.PasDelAllItemClick();
+    EXPECT_EQ(Count("select count(*) from PARAMETERS"), 3);
+    f.hide();
+    IsAdmin = true;
+    f.show();
+    EXPECT_TRUE(f.PasDelAllBtn->isEnabled());
+    IsAdmin = admin;
+}
+
+TEST_P(ParsFormTest, DoubleClickOpensTheChosenDialogAndAPdfShowsItsText)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    TParsForm f;
+    const QModelIndex row = f.PasG->model()->index(0, 1);
+    runner.QueueResult(QDialog::Rejected);
+    f.PasG->doubleClicked(row);
+    f.DblSetupRB->setChecked(true);
+    runner.QueueResult(QDialog::Rejected);
+    f.PasG->doubleClicked(row);
+    ASSERT_EQ(runner.ShownNames().size(), 2);
+    // The wheel moves the current row, down and back up.
+    const double first = f.CurrentPasNo();
+    for (const int delta : {-120, 120}) {
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.PasG->viewport(), &wheel);
+        EXPECT_EQ(f.CurrentPasNo() != first, delta < 0);
+    }
+    EXPECT_EQ(runner.ShownNames()[0], QStringLiteral("PasForm"));
+    EXPECT_EQ(runner.ShownNames()[1], QStringLiteral("PilForm"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("result.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 200), QStringLiteral("Hemoglobin 140"));
+    }
+    ASSERT_TRUE(f.OpenPdfClick(pdf));
+    EXPECT_TRUE(f.PdfTextM->toPlainText().contains(QStringLiteral("Hemoglobin 140")))
+        << f.PdfTextM->toPlainText().toStdString();
+    EXPECT_FALSE(f.OpenPdfClick(dir.filePath(QStringLiteral("none.pdf"))));
 }
 
 KV_INSTANTIATE_ENGINES(ParsFormTest);
