@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Messages.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -341,6 +342,38 @@ void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options)
     tx.Commit();
 }
 
+void AddSlsMessages()
+{
+    AddBuiltInMessages({
+        {991, "Рассчитать статистические данные за указанный период?"},
+        {992, "Неделя "},
+        {993, " из "},
+        {994, "Расчет завершен"},
+        {995, "Прервать расчет?"},
+        {996, "Статистические данные будут удалены. "},
+        {997, "Продолжить?"},
+        {998, "Удаление старых данных по регистраторам..."},
+        {1003, "Расчет по регистраторам..."},
+        {1004, "Расчет по регистратору: "},
+    });
+}
+
+QString SlsWeekStepText(const TSlsCalcOptions& options)
+{
+    AddSlsMessages();
+    QStringList parts;
+    if (options.ByRegistrars)
+        parts << GetMes(998);
+    if (options.BySpecialists)
+        parts << QStringLiteral("Удаление старых данных по персоналу...");
+    parts << QStringLiteral("Расчет по предприятию...");
+    if (options.BySpecialists)
+        parts << QStringLiteral("Расчет по специалистам...");
+    if (options.ByRegistrars)
+        parts << GetMes(1003);
+    return parts.join(u' ');
+}
+
 TSlsCalcResult CalcSls(TDatabase* db, const QDate& first, const QDate& last,
                        const TSlsCalcOptions& options, const TSlsProgressFn& progress)
 {
@@ -352,7 +385,7 @@ TSlsCalcResult CalcSls(TDatabase* db, const QDate& first, const QDate& last,
     for (QDate w = first; p.Weeks > 0 && w <= last; w = w.addDays(7)) {
         ++p.Week;
         p.WeekStart = w;
-        p.Step = QStringLiteral("Расчет за неделю...");
+        p.Step = SlsWeekStepText(options);
         if (progress && !progress(p)) {
             result.Stopped = true;
             break;

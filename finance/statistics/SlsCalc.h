@@ -47,6 +47,11 @@ struct TSlsCalcResult
     QStringList Errors; // one line per failed week
 };
 
+// The numbered texts of the calculation and its dialog.
+void AddSlsMessages();
+// What a week's step shows: the old rows deleted and the kinds computed.
+QString SlsWeekStepText(const TSlsCalcOptions& options);
+
 // The number of weeks the calculation of [first, last] computes: from first in steps of 7 days
 // while the week starts no later than last.
 int SlsWeekCount(const QDate& first, const QDate& last);
