@@ -159,6 +159,12 @@ TReportDocument BuildSlsPrint(const TSlsPrintJob& job, const QString& orgName,
         x += w;
     }
     TReport report = MakeListReport(model.get(), job.Form.Title, list, page);
+    if (columns.size() > 10) {
+        // Seventeen columns of sums fit a landscape page in a smaller type.
+        QFont font = report.Font();
+        font.setPointSizeF(7);
+        report.SetFont(font);
+    }
     const double width = report.Width();
     report.PageHeader(5).Cell(0, width, orgName).Size(8);
     report.Title(10)
