@@ -162,6 +162,11 @@ QList<qint64> Keys(TDatabase* db, const QString& sql)
     return out;
 }
 
+// Thrown out of a week when the user stops the run inside it: the week's transaction is undone.
+struct TSlsStopped
+{
+};
+
 // A specialist's share of the enterprise's charges divided by his share of its first treatments;
 // 0 when a divisor is 0.
 double Rating(double sum, double entSum, qint64 ple, qint64 entPle)
@@ -266,8 +271,15 @@ int SlsWeekCount(const QDate& first, const QDate& last)
     return int(first.daysTo(last) / 7) + 1;
 }
 
-void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options)
+void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options,
+                 const TSlsStepFn& step)
 {
+    AddSlsMessages();
+    const auto say = [&step](const QString& text) {
+        if (step && !step(text))
+            throw TSlsStopped{};
+    };
+
     const QList<qint64> specialists =
         options.BySpecialists ? Keys(db, QStringLiteral("select PER_NO from PERSONS"
                                                         " where PER_STAFF = 'Персонал'"
@@ -280,7 +292,11 @@ void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options)
                                       " order by USE_PER_NO"))
             : QList<qint64>();
 
+    say(options.BySpecialists ? QStringLiteral("Расчет по предприятию и по специалистам...")
+                              : QStringLiteral("Расчет по предприятию..."));
     const QHash<qint64, TPair> byDoc = CountVisits(db, "VIS_DOC_NO", w);
+    if (!registrars.isEmpty())
+        say(GetMes(1003));
     const QHash<qint64, TPair> byOpe =
         registrars.isEmpty() ? QHash<qint64, TPair>() : CountVisits(db, "VIS_OPE_NO", w);
     const QHash<qint64, TPair> pays = SumPayments(db, w);
@@ -297,6 +313,10 @@ void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options)
         ent[pass].DebUsd = entPays[pass].DebUsd;
     }
 
+    // The labels are shown (and a stop heard) before the transaction: while it is open no
+    // event is let through that might write on the same connection.
+    say(options.ByRegistrars ? GetMes(998)
+                             : QStringLiteral("Удаление старых данных по персоналу..."));
     TTransactionScope tx(db);
     const QVariantMap week{{QStringLiteral("W"), Midnight(w)}};
     ExecBound(db,
@@ -354,24 +374,7 @@ void AddSlsMessages()
         {997, "Продолжить?"},
         {998, "Удаление старых данных по регистраторам..."},
         {1003, "Расчет по регистраторам..."},
-        {1004, "Расчет по регистратору: "},
     });
-}
-
-QString SlsWeekStepText(const TSlsCalcOptions& options)
-{
-    AddSlsMessages();
-    QStringList parts;
-    if (options.ByRegistrars)
-        parts << GetMes(998);
-    if (options.BySpecialists)
-        parts << QStringLiteral("Удаление старых данных по персоналу...");
-    parts << QStringLiteral("Расчет по предприятию...");
-    if (options.BySpecialists)
-        parts << QStringLiteral("Расчет по специалистам...");
-    if (options.ByRegistrars)
-        parts << GetMes(1003);
-    return parts.join(u' ');
 }
 
 TSlsCalcResult CalcSls(TDatabase* db, const QDate& first, const QDate& last,
@@ -385,15 +388,22 @@ TSlsCalcResult CalcSls(TDatabase* db, const QDate& first, const QDate& last,
     for (QDate w = first; p.Weeks > 0 && w <= last; w = w.addDays(7)) {
         ++p.Week;
         p.WeekStart = w;
-        p.Step = SlsWeekStepText(options);
+        p.Step = QStringLiteral("...");
         if (progress && !progress(p)) {
             result.Stopped = true;
             break;
         }
         ++p.Done;
         try {
-            CalcSlsWeek(db, w, options);
+            // The labels of the week's steps; a stop at one of them leaves the week as it was.
+            CalcSlsWeek(db, w, options, [&](const QString& text) {
+                p.Step = text;
+                return !progress || progress(p);
+            });
             ++result.WeeksDone;
+        } catch (const TSlsStopped&) {
+            result.Stopped = true;
+            break;
         } catch (const std::exception& e) {
             ++result.WeeksFailed;
             const QString line = QStringLiteral("%1 - %2: %3")
