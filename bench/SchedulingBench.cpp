@@ -610,6 +610,7 @@ double ContactsFirstRows(TDatabase& db, const TContactsFilter& filter)
     TQuery q(&db);
     q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the contacts window
     q.SetSql(sql.Sql);
+    q.SetPageDriver(BuildContactsDriverSql(filter));
     for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
         q.SetParam(it.key(), it.value());
     q.Open();

@@ -287,9 +287,13 @@ void TQuery::Fail(const QString& message) const
 
 TQuery::TParsed TQuery::Parse() const
 {
+    return Parse(SqlText());
+}
+
+TQuery::TParsed TQuery::Parse(const QString& src) const
+{
     // Named parameters become positional placeholders; quoted text, quoted identifiers and
     // PostgreSQL's "::" casts are left alone.
-    const QString src = SqlText();
     TParsed out;
     out.Text.reserve(src.size());
     const qsizetype n = src.size();
@@ -574,6 +578,13 @@ std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
     auto pager = std::make_unique<TQueryPager>(
         FDb, std::move(select), std::move(binds),
         [this](const QVariant& v) { return FromDbValue(v); }, FUniqueKey);
+    if (!FPageDriver.trimmed().isEmpty() && !FUniqueKey.isEmpty()) {
+        const TParsed driver = Parse(FPageDriver);
+        QVector<QVariant> driverBinds;
+        for (const QString& name : driver.Names)
+            driverBinds << ToBindValue(FParams.value(name.toUpper()));
+        pager->SetDriver(TPagedSelect::Analyse(driver.Text), std::move(driverBinds));
+    }
     if (!pager->Describe())
         return nullptr; // read as a whole; its own error, if any, comes from there
     std::unique_ptr<QSqlQuery> stream;

@@ -187,6 +187,15 @@ public:
     // alone instead of by every column, which the engines plan sooner and serve from an index of
     // the list's order. Set before Open; a name that is not one output column is ignored.
     void SetUniqueKey(const QStringList& fields) { FUniqueKey = fields; }
+    // A select of the unique key's columns (in SetUniqueKey's order) over the list's rows, in the
+    // list's order and with the list's parameters, made for a list whose joins cost more than
+    // finding its rows: each page is then the driver's page of keys, and the list's rows of those
+    // keys alone (looked up by the key), in the driver's order; the count is the driver's. It must
+    // name the same rows in the same order as the list (its own ties run by the key); when it
+    // cannot be read in pages, or the list does not name the key, the list is read without it.
+    // SQLite reads a list from its top by stepping the statement itself. Set before Open; empty
+    // for none.
+    void SetPageDriver(const QString& sql) { FPageDriver = sql; }
 
     // Called by TDatabase.
     void DatabaseClosing();
@@ -217,6 +226,7 @@ private:
         QStringList Names; // one per positional placeholder
     };
     TParsed Parse() const;
+    TParsed Parse(const QString& src) const;
     void Bind(QSqlQuery& q, const TParsed& parsed) const;
     void RequireDb() const;
     void RequireActive() const;
@@ -255,6 +265,7 @@ private:
     qint64 FMaxPageRows = 32768;
     qint64 FMemoryRows = 65536;
     QStringList FUniqueKey;
+    QString FPageDriver;
     int FCur = 0;
     bool FEof = true;
     bool FBof = true;

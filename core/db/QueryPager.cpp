@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -458,9 +459,15 @@ template <typename F> bool TQueryPager::Guarded(F&& f)
     return true;
 }
 
+void TQueryPager::SetDriver(TPagedSelect driver, QVector<QVariant> binds)
+{
+    FDriver = std::move(driver);
+    FDriverBinds = std::move(binds);
+}
+
 bool TQueryPager::Describe()
 {
-    return Guarded([this] {
+    const bool described = Guarded([this] {
         auto q = Run(FSelect.Describe(FDb->Engine()), FBinds, true);
         FRecord = q->record();
         // The order made total by every column must be one the engine can sort by (PostgreSQL
@@ -469,6 +476,113 @@ bool TQueryPager::Describe()
         if (!OrderByKey())
             Run(FSelect.Page(FRecord.count(), 0, 0), FBinds, true);
     });
+    if (described && FDriver && !DescribeDriver())
+        FDriver.reset();
+    return described;
+}
+
+// The driver serves when the statement names its key, and the driver is a pageable select of the
+// key's columns alone.
+bool TQueryPager::DescribeDriver()
+{
+    if (!FDriver->Pageable() || !FSelect.KeyOrdered())
+        return false;
+    QStringList names;
+    for (int i = 0; i < FRecord.count(); ++i)
+        names << FRecord.fieldName(i).toUpper();
+    FKeyIndexes.clear();
+    for (const QString& key : FUniqueKey)
+        FKeyIndexes.push_back(int(names.indexOf(key.trimmed().toUpper())));
+    return Guarded([this] {
+        auto q = Run(FDriver->Describe(FDb->Engine()), FDriverBinds, true);
+        const QSqlRecord rec = q->record();
+        if (rec.count() != FUniqueKey.size())
+            throw EDatabaseError(QStringLiteral("Ведущий запрос списка должен выбирать его ключ"),
+                                 FDriver->Describe(FDb->Engine()));
+        // Its own ties are the key's columns that its order does not name already.
+        QStringList keyNames;
+        for (int i = 0; i < rec.count(); ++i)
+            keyNames << rec.fieldName(i).toUpper();
+        std::vector<TPagedSelect::TOrderColumn> own;
+        FDriver->OrderColumns(keyNames, FDb->Engine(), &own);
+        std::vector<int> ties;
+        for (int i = 0; i < rec.count(); ++i)
+            if (std::none_of(own.begin(), own.end(),
+                             [i](const TPagedSelect::TOrderColumn& c) { return c.Column == i; }))
+                ties.push_back(i + 1);
+        FDriver->SetTieColumns(std::move(ties), FSelect.TiesDescending());
+        Run(FDriver->Page(rec.count(), 0, 0), FDriverBinds, true);
+    });
+}
+
+// A page read through the driver: its keys first, then the statement's rows of those keys (a
+// list of values the engine looks up by the key's index, whatever the statement joins), put
+// in the driver's order.
+std::vector<TQueryPager::TRow> TQueryPager::LoadDriven(qint64 offset, qint64 limit)
+{
+    const int keyCount = int(FKeyIndexes.size());
+    const auto keyText = [](const QVector<QVariant>& values) {
+        QStringList parts;
+        for (const QVariant& v : values)
+            parts << v.toString();
+        return parts.join(QChar(0x1f));
+    };
+    std::vector<QVector<QVariant>> keys;
+    {
+        auto q = Run(FDriver->Page(keyCount, offset, limit), FDriverBinds, true);
+        while (q->next()) {
+            QVector<QVariant> key;
+            for (int i = 0; i < keyCount; ++i)
+                key << q->value(i);
+            keys.push_back(std::move(key));
+        }
+    }
+    QStringList columns;
+    for (int i : FKeyIndexes)
+        columns << Column(i);
+    const QString keyColumns =
+        keyCount == 1 ? columns.front() : u'(' + columns.join(QStringLiteral(", ")) + u')';
+    QStringList oneMarks;
+    for (int i = 0; i < keyCount; ++i)
+        oneMarks << QStringLiteral("?");
+    const QString oneKey =
+        keyCount == 1 ? oneMarks.front() : u'(' + oneMarks.join(QStringLiteral(", ")) + u')';
+    // Within the engines' limits on placeholders.
+    constexpr size_t Chunk = 500;
+    QHash<QString, TRow> byKey;
+    const int n = FRecord.count();
+    for (size_t from = 0; from < keys.size(); from += Chunk) {
+        const size_t to = std::min(keys.size(), from + Chunk);
+        QStringList marks;
+        QVector<QVariant> values = FBinds;
+        for (size_t k = from; k < to; ++k) {
+            marks << oneKey;
+            for (const QVariant& v : keys[k])
+                values << TQuery::ToBindValue(v);
+        }
+        auto q = Run(QStringLiteral("SELECT * FROM (%1) kv_s WHERE %2 IN (%3)")
+                         .arg(FSelect.Unordered(), keyColumns, marks.join(QStringLiteral(", "))),
+                     values, true);
+        while (q->next()) {
+            QVector<QVariant> key;
+            for (int i : FKeyIndexes)
+                key << q->value(i);
+            TRow row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = FConvert(q->value(i));
+            byKey.insert(keyText(key), std::move(row));
+        }
+        if (q->lastError().isValid() && q->lastError().type() != QSqlError::NoError)
+            FDb->FailStatement(q->lastError(), q->lastQuery());
+    }
+    std::vector<TRow> rows;
+    rows.reserve(keys.size());
+    for (const QVector<QVariant>& key : keys) {
+        auto it = byKey.find(keyText(key));
+        if (it != byKey.end())
+            rows.push_back(std::move(*it));
+    }
+    return rows;
 }
 
 // The list's unique key as the order's last columns, when each of its names is exactly one
@@ -563,6 +677,8 @@ std::vector<TQueryPager::TRow> TQueryPager::Load(qint64 offset, qint64 limit)
 
 std::vector<TQueryPager::TRow> TQueryPager::LoadStatement(qint64 offset, qint64 limit)
 {
+    if (FDriver)
+        return LoadDriven(offset, limit);
     auto q =
         Run(FSelect.Page(FRecord.count(), offset, limit), FBinds, FDb->Engine() == TEngine::SQLite);
     return ReadRows(*q);
@@ -587,6 +703,11 @@ qint64 TQueryPager::Count()
 {
     if (FFiltered)
         return qint64(FPassed.size());
+    if (FDriver) {
+        auto q = Run(QStringLiteral("SELECT count(*) FROM (%1) kv_s").arg(FDriver->Unordered()),
+                     FDriverBinds, true);
+        return q->next() ? q->value(0).toLongLong() : 0;
+    }
     auto q = Run(QStringLiteral("SELECT count(*) FROM (%1) kv_s").arg(FSelect.Unordered()), FBinds,
                  true);
     return q->next() ? q->value(0).toLongLong() : 0;

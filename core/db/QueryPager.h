@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSqlQuery;
@@ -152,6 +153,10 @@ public:
     ~TQueryPager();
 
     const TPagedSelect& Select() const { return FSelect; }
+    // The statement of the list's keys that pages and counts are read through (see
+    // TQuery::SetPageDriver); set before Describe, which keeps it only when it can serve.
+    void SetDriver(TPagedSelect driver, QVector<QVariant> binds);
+    bool Driven() const { return FDriver.has_value(); }
     // Learns the columns; false (and nothing changed in the transaction) when the statement
     // cannot be read in pages after all.
     bool Describe();
@@ -194,6 +199,8 @@ private:
     QString OrderItem(int position, bool descending, bool nullsFirst, bool reversed) const;
     std::vector<TRow> LoadStatement(qint64 offset, qint64 limit);
     bool OrderByKey();
+    bool DescribeDriver();
+    std::vector<TRow> LoadDriven(qint64 offset, qint64 limit);
 
     TDatabase* FDb;
     TPagedSelect FSelect;
@@ -203,4 +210,7 @@ private:
     QStringList FUniqueKey;
     bool FFiltered = false;
     std::vector<qint64> FPassed; // statement rows that pass the filter, in order
+    std::optional<TPagedSelect> FDriver;
+    QVector<QVariant> FDriverBinds;
+    std::vector<int> FKeyIndexes; // the key's output columns
 };

@@ -1,6 +1,7 @@
 #include "finance/statistics/CalcSls.h"
 
 #include "core/lib/BaseLib.h"
+#include "core/lib/Messages.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -33,6 +34,7 @@ QDate PickDate(const QDate& start, bool& picked)
 
 TCalcSlsForm::TCalcSlsForm(TDatabase* db, QWidget* parent) : QDialog(parent), FDb(db)
 {
+    AddSlsMessages();
     setObjectName(QStringLiteral("CalcSlsForm"));
     setWindowTitle(QStringLiteral("Расчет статистических данных"));
     auto* top = new QVBoxLayout(this);
@@ -169,7 +171,8 @@ void TCalcSlsForm::UpdateButtons()
 bool TCalcSlsForm::ShowProgress(const TSlsProgress& p)
 {
     StepLabel->setText(p.Step);
-    WeekLabel->setText(QStringLiteral("Неделя %1 из %2").arg(p.Week).arg(p.Weeks));
+    WeekLabel->setText(GetMes(992) + QString::number(p.Week) + GetMes(993) +
+                       QString::number(p.Weeks));
     DatesLabel->setText(p.WeekStart.toString(DateFormat) + QStringLiteral(" - ") +
                         p.WeekStart.addDays(6).toString(DateFormat));
     const double share = p.Total > 0 ? double(p.Done) / p.Total : 0;
@@ -185,8 +188,7 @@ void TCalcSlsForm::Run()
     QDate first, last;
     if (!ReadPeriod(first, last))
         return;
-    if (!AskYesNo(QStringLiteral("Рассчитать статистические данные за период с %1 по %2?")
-                      .arg(first.toString(DateFormat), last.toString(DateFormat))))
+    if (!AskYesNo(GetMes(991)))
         return;
     FRunning = true;
     ProcessRunning = true;
@@ -208,13 +210,13 @@ void TCalcSlsForm::Run()
         StepLabel->setText(
             QStringLiteral("Расчет прерван: рассчитано недель %1").arg(FResult.WeeksDone));
     } else {
-        StepLabel->setText(QStringLiteral("Расчет завершен"));
+        StepLabel->setText(GetMes(994));
     }
 }
 
 void TCalcSlsForm::Stop()
 {
-    if (FRunning && AskYesNo(QStringLiteral("Прервать расчет?")))
+    if (FRunning && AskYesNo(GetMes(995)))
         ProcessRunning = false;
 }
 
@@ -223,8 +225,10 @@ void TCalcSlsForm::DeletePeriod()
     QDate first, last;
     if (!ReadPeriod(first, last))
         return;
-    if (!AskYesNo(QStringLiteral("Удалить статистические данные за период с %1 по %2?")
-                      .arg(first.toString(DateFormat), last.toString(DateFormat))))
+    if (!AskYesNo(GetMes(996) +
+                  QStringLiteral("За период с %1 по %2. ")
+                      .arg(first.toString(DateFormat), last.toString(DateFormat)) +
+                  GetMes(997)))
         return;
     const int n = DeleteSlsPeriod(FDb, first, last);
     StepLabel->setText(QStringLiteral("Удалено строк: %1").arg(n));
@@ -232,7 +236,7 @@ void TCalcSlsForm::DeletePeriod()
 
 void TCalcSlsForm::ClearAll()
 {
-    if (!AskYesNo(QStringLiteral("Удалить все статистические данные?")))
+    if (!AskYesNo(GetMes(996) + QStringLiteral("Все недели. ") + GetMes(997)))
         return;
     ClearSls(FDb);
     StepLabel->setText(QStringLiteral("Статистические таблицы очищены"));

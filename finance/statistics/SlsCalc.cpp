@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Messages.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -161,6 +162,11 @@ QList<qint64> Keys(TDatabase* db, const QString& sql)
     return out;
 }
 
+// Thrown out of a week when the user stops the run inside it: the week's transaction is undone.
+struct TSlsStopped
+{
+};
+
 // A specialist's share of the enterprise's charges divided by his share of its first treatments;
 // 0 when a divisor is 0.
 double Rating(double sum, double entSum, qint64 ple, qint64 entPle)
@@ -265,8 +271,15 @@ int SlsWeekCount(const QDate& first, const QDate& last)
     return int(first.daysTo(last) / 7) + 1;
 }
 
-void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options)
+void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options,
+                 const TSlsStepFn& step)
 {
+    AddSlsMessages();
+    const auto say = [&step](const QString& text) {
+        if (step && !step(text))
+            throw TSlsStopped{};
+    };
+
     const QList<qint64> specialists =
         options.BySpecialists ? Keys(db, QStringLiteral("select PER_NO from PERSONS"
                                                         " where PER_STAFF = 'Персонал'"
@@ -279,7 +292,11 @@ void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options)
                                       " order by USE_PER_NO"))
             : QList<qint64>();
 
+    say(options.BySpecialists ? QStringLiteral("Расчет по предприятию и по специалистам...")
+                              : QStringLiteral("Расчет по предприятию..."));
     const QHash<qint64, TPair> byDoc = CountVisits(db, "VIS_DOC_NO", w);
+    if (!registrars.isEmpty())
+        say(GetMes(1003));
     const QHash<qint64, TPair> byOpe =
         registrars.isEmpty() ? QHash<qint64, TPair>() : CountVisits(db, "VIS_OPE_NO", w);
     const QHash<qint64, TPair> pays = SumPayments(db, w);
@@ -296,6 +313,10 @@ void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options)
         ent[pass].DebUsd = entPays[pass].DebUsd;
     }
 
+    // The labels are shown (and a stop heard) before the transaction: while it is open no
+    // event is let through that might write on the same connection.
+    say(options.ByRegistrars ? GetMes(998)
+                             : QStringLiteral("Удаление старых данных по персоналу..."));
     TTransactionScope tx(db);
     const QVariantMap week{{QStringLiteral("W"), Midnight(w)}};
     ExecBound(db,
@@ -341,6 +362,21 @@ void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options)
     tx.Commit();
 }
 
+void AddSlsMessages()
+{
+    AddBuiltInMessages({
+        {991, "Рассчитать статистические данные за указанный период?"},
+        {992, "Неделя "},
+        {993, " из "},
+        {994, "Расчет завершен"},
+        {995, "Прервать расчет?"},
+        {996, "Статистические данные будут удалены. "},
+        {997, "Продолжить?"},
+        {998, "Удаление старых данных по регистраторам..."},
+        {1003, "Расчет по регистраторам..."},
+    });
+}
+
 TSlsCalcResult CalcSls(TDatabase* db, const QDate& first, const QDate& last,
                        const TSlsCalcOptions& options, const TSlsProgressFn& progress)
 {
@@ -352,15 +388,22 @@ TSlsCalcResult CalcSls(TDatabase* db, const QDate& first, const QDate& last,
     for (QDate w = first; p.Weeks > 0 && w <= last; w = w.addDays(7)) {
         ++p.Week;
         p.WeekStart = w;
-        p.Step = QStringLiteral("Расчет за неделю...");
+        p.Step = QStringLiteral("...");
         if (progress && !progress(p)) {
             result.Stopped = true;
             break;
         }
         ++p.Done;
         try {
-            CalcSlsWeek(db, w, options);
+            // The labels of the week's steps; a stop at one of them leaves the week as it was.
+            CalcSlsWeek(db, w, options, [&](const QString& text) {
+                p.Step = text;
+                return !progress || progress(p);
+            });
             ++result.WeeksDone;
+        } catch (const TSlsStopped&) {
+            result.Stopped = true;
+            break;
         } catch (const std::exception& e) {
             ++result.WeeksFailed;
             const QString line = QStringLiteral("%1 - %2: %3")

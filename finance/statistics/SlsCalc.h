@@ -27,7 +27,8 @@ struct TSlsCalcOptions
 };
 
 // What the calculation reports between its steps. Returning false from the callback stops the
-// run before the next week.
+// run: between weeks before the next one, inside a week (at a step's label) with that week as it
+// was.
 struct TSlsProgress
 {
     QString Step;    // what is being done
@@ -47,13 +48,22 @@ struct TSlsCalcResult
     QStringList Errors; // one line per failed week
 };
 
+// The numbered texts of the calculation and its dialog.
+void AddSlsMessages();
+
 // The number of weeks the calculation of [first, last] computes: from first in steps of 7 days
 // while the week starts no later than last.
 int SlsWeekCount(const QDate& first, const QDate& last);
 
-// Computes and writes one week starting at `weekStart`; throws on a database error, after which
-// the week is as it was.
-void CalcSlsWeek(TDatabase* db, const QDate& weekStart, const TSlsCalcOptions& options);
+// Told the text of each step of a week (the enterprise and the specialists, the registrars, the
+// old rows deleted and the new written), each before the step; false stops the run there, before
+// anything of the week is written.
+using TSlsStepFn = std::function<bool(const QString&)>;
+
+// Computes and writes one week starting at `weekStart`; throws on a database error or a stop
+// inside it, after which the week is as it was.
+void CalcSlsWeek(TDatabase* db, const QDate& weekStart, const TSlsCalcOptions& options,
+                 const TSlsStepFn& step = {});
 
 // Computes every week of [first, last]; a week that fails is rolled back, counted and logged and
 // the run goes on with the next one.

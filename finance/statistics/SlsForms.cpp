@@ -1,9 +1,12 @@
 #include "finance/statistics/SlsForms.h"
 
+#include "clients/groups/PatActions.h"
+
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Pickers.h"
+#include "core/report/Report.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
 #include "core/ui/BaseLibWindows.h"
@@ -29,13 +32,11 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -190,6 +191,7 @@ TSlsGrid::TSlsGrid(QWidget* parent)
 void TSlsGrid::Show(const QList<TSlsRow>& rows, const QList<TSlsColumn>& columns)
 {
     Columns = columns;
+    Rows = rows;
     Model->clear();
     QStringList captions;
     for (const TSlsColumn& c : columns)
@@ -315,46 +317,58 @@ void TSlsBaseForm::Calc()
     ShowModal(&form);
 }
 
+QList<QChartView*> TSlsBaseForm::AddChartTabs(QTabWidget* pages, const QString& title,
+                                              const QList<QStringList>& subPages)
+{
+    auto* sub = new QTabWidget;
+    QList<QChartView*> charts;
+    for (const QStringList& page : subPages) {
+        auto* w = new QWidget;
+        auto* row = new QHBoxLayout(w);
+        row->setContentsMargins(2, 2, 2, 2);
+        // The first entry names the sub-page; each further one is a chart of it.
+        for (int i = 1; i < page.size(); ++i) {
+            auto* box = new QVBoxLayout;
+            QChartView* chart = NewChart(w);
+            auto* print = new QPushButton(QStringLiteral("Печать"), w);
+            print->setToolTip(QStringLiteral("Печать диаграммы"));
+            connect(print, &QPushButton::clicked, this, [this, chart] { PrintChartView(chart); });
+            box->addWidget(chart, 1);
+            box->addWidget(print, 0, Qt::AlignLeft);
+            row->addLayout(box, 1);
+            charts << chart;
+        }
+        sub->addTab(w, page.value(0));
+    }
+    pages->addTab(sub, title);
+    return charts;
+}
+
+QChartView* TSlsBaseForm::CurrentChart() const
+{
+    // The chart of the sub-page shown (the first one where a sub-page shows two).
+    for (QChartView* chart : FCharts)
+        if (chart->isVisible() && Pages->currentWidget()->isAncestorOf(chart))
+            return chart;
+    return nullptr;
+}
+
+void TSlsBaseForm::PrintChartView(QChartView* chart)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (ShowModal(&dialog) == QDialog::Accepted)
+        PrintChart(chart, printer, QPageLayout::Landscape);
+}
+
 void TSlsBaseForm::Print()
 {
-    if (QChartView* chart = CurrentChart()) {
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintDialog dialog(&printer, this);
-        if (ShowModal(&dialog) == QDialog::Accepted)
-            PrintChart(chart, printer, QPageLayout::Landscape);
+    if (const std::optional<TSlsPrintJob> job = CurrentPrint()) {
+        ShowReport(BuildSlsPrint(*job, OurOrgName(), Period(), FPassShown));
         return;
     }
-    QString title;
-    TSlsGrid* grid = CurrentGrid(title);
-    if (!grid)
-        return;
-    const TSlsPeriod p = Period();
-    QString html = QStringLiteral("<p>%1</p><h3 align=center>%2</h3><p>За период с %3 по: %4"
-                                  " &nbsp; %5</p><table border=1 cellspacing=0 cellpadding=2><tr>")
-                       .arg(OurOrgName().toHtmlEscaped(), title.toHtmlEscaped(),
-                            p.First.toString(DateFormat), p.Last.toString(DateFormat),
-                            FPassShown ? QStringLiteral("+") : QStringLiteral("-"));
-    for (int c = 0; c < grid->Model->columnCount(); ++c)
-        html += QStringLiteral("<th>%1</th>")
-                    .arg(grid->Model->horizontalHeaderItem(c)->text().toHtmlEscaped());
-    html += QStringLiteral("</tr>");
-    for (int r = 0; r < grid->Model->rowCount(); ++r) {
-        html += QStringLiteral("<tr>");
-        for (int c = 0; c < grid->Model->columnCount(); ++c)
-            html +=
-                QStringLiteral("<td>%1</td>").arg(grid->Model->item(r, c)->text().toHtmlEscaped());
-        html += QStringLiteral("</tr>");
-    }
-    html += QStringLiteral("</table><p><small>%1</small></p>").arg(SlsLegend().toHtmlEscaped());
-    QTextDocument doc;
-    doc.setHtml(html);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(grid->Model->columnCount() > 10 ? QPageLayout::Landscape
-                                                               : QPageLayout::Portrait);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [&doc](QPrinter* pr) { doc.print(pr); });
-    ShowModal(&preview);
+    if (QChartView* chart = CurrentChart())
+        PrintChartView(chart);
 }
 
 void TSlsBaseForm::changeEvent(QEvent* event)
@@ -387,10 +401,16 @@ TSlsOpesForm::TSlsOpesForm(QWidget* parent, TDatabase* db)
     setObjectName(QStringLiteral("SlsOpesForm"));
     SvoGrid = new TSlsGrid(this);
     Pages->addTab(Page(SvoGrid->View, LegendLabel()), QStringLiteral("Сводка по регистраторам"));
-    PieChart = NewChart(this);
-    Pages->addTab(Page(PieChart), QStringLiteral("Диаграммы"));
-    BarChart = NewChart(this);
-    Pages->addTab(Page(BarChart), QStringLiteral("Тренды"));
+    const QList<QStringList> subPages = {
+        {QStringLiteral("Пациенты и приемы "), QString(), QString()},
+        {QStringLiteral("Первичные обращения"), QString(), QString()},
+        {QStringLiteral("Первичные записи"), QString(), QString()},
+        {QStringLiteral("Первичные консультации и лечения"), QString(), QString()}};
+    PieCharts = AddChartTabs(Pages, QStringLiteral("Диаграммы"), subPages);
+    QList<QStringList> barPages;
+    for (const QStringList& page : subPages)
+        barPages << QStringList{page.front(), QString()};
+    BarCharts = AddChartTabs(Pages, QStringLiteral("Тренды"), barPages);
 
     auto* one = new QWidget;
     auto* l = new QVBoxLayout(one);
@@ -404,6 +424,8 @@ TSlsOpesForm::TSlsOpesForm(QWidget* parent, TDatabase* db)
     row->addWidget(pick);
     l->addLayout(row);
     auto* sub = new QTabWidget;
+    PatientsChart = NewChart(sub);
+    sub->addTab(PatientsChart, QStringLiteral("Регистрация клиентов"));
     VisitsChart = NewChart(sub);
     sub->addTab(VisitsChart, QStringLiteral("Регистрация приемов"));
     TabGrid = new TSlsGrid(sub);
@@ -439,15 +461,26 @@ void TSlsOpesForm::Refresh()
     FPassShown = p.Hidden;
     const QList<TSlsRow> rows = SlsOpesSummary(Db(), p, FSort);
     SvoGrid->Show(rows, SlsOpesColumns());
-    ShowPie(PieChart, QStringLiteral("Регистрация приемов (всех)"), rows,
-            QStringLiteral("SLS_VIS"));
-    ShowBars(BarChart, QStringLiteral("Регистрация приемов и клиентов"), rows,
-             {{QStringLiteral("Приемов"), QStringLiteral("SLS_VIS")},
-              {QStringLiteral("Новых клиентов"), QStringLiteral("SLS_PAT")},
-              {QStringLiteral("Перв. обращения"), QStringLiteral("SLS_POB")},
-              {QStringLiteral("Перв. лечения"), QStringLiteral("SLS_PLE")}});
+    // The eight figures in pairs: a pie each on "Диаграммы", a pair of bars on "Тренды".
+    const QList<TSeriesDef> figures = {
+        {QStringLiteral("Регистрация приемов (всех)"), QStringLiteral("SLS_VIS")},
+        {QStringLiteral("Регистрация новых клиентов"), QStringLiteral("SLS_PAT")},
+        {QStringLiteral("Первичные обращения"), QStringLiteral("SLS_POB")},
+        {QStringLiteral("Первичные обращения по рекомендации"), QStringLiteral("SLS_POR")},
+        {QStringLiteral("Первичные записи"), QStringLiteral("SLS_PZA")},
+        {QStringLiteral("Всего обращений"), QStringLiteral("SLS_TOB")},
+        {QStringLiteral("Первичные консультации"), QStringLiteral("SLS_PKO")},
+        {QStringLiteral("Первичные лечения"), QStringLiteral("SLS_PLE")}};
+    for (int i = 0; i < figures.size(); ++i)
+        ShowPie(PieCharts[i], figures[i].Label, rows, figures[i].Field);
+    for (int i = 0; i < BarCharts.size(); ++i)
+        ShowBars(BarCharts[i],
+                 figures[2 * i].Label + QStringLiteral(" / ") + figures[2 * i + 1].Label, rows,
+                 {figures[2 * i], figures[2 * i + 1]});
     const QList<TSlsRow> weeks = FOpeNo ? SlsWeeks(Db(), p, 0, FOpeNo) : QList<TSlsRow>();
     TabGrid->Show(weeks, SlsOpeWeekColumns());
+    ShowLines(PatientsChart, QStringLiteral("Регистрация клиентов: ") + OpeEdit->text(), weeks,
+              {{QStringLiteral("Новых клиентов"), QStringLiteral("SLS_PAT")}});
     ShowLines(VisitsChart, QStringLiteral("Регистрация приемов: ") + OpeEdit->text(), weeks,
               {{QStringLiteral("Перв. обращения"), QStringLiteral("SLS_POB")},
                {QStringLiteral("Перв. обращения по рек."), QStringLiteral("SLS_POR")},
@@ -455,27 +488,16 @@ void TSlsOpesForm::Refresh()
                {QStringLiteral("Перв. консультации"), QStringLiteral("SLS_PKO")},
                {QStringLiteral("Перв. лечения"), QStringLiteral("SLS_PLE")},
                {QStringLiteral("Приемов всего"), QStringLiteral("SLS_VIS")}});
+    ApplyTheme();
 }
 
-QChartView* TSlsOpesForm::CurrentChart() const
+std::optional<TSlsPrintJob> TSlsOpesForm::CurrentPrint() const
 {
-    if (Pages->currentIndex() == 1)
-        return PieChart;
-    if (Pages->currentIndex() == 2)
-        return BarChart;
-    if (Pages->currentIndex() == 3 && VisitsChart->isVisible())
-        return VisitsChart;
-    return nullptr;
-}
-
-TSlsGrid* TSlsOpesForm::CurrentGrid(QString& title) const
-{
-    if (Pages->currentIndex() == 0) {
-        title = QStringLiteral("СВОДКА ПО РЕГИСТРАТОРАМ");
-        return SvoGrid;
-    }
-    title = QStringLiteral("Статистика по регистратору: ") + OpeEdit->text();
-    return Pages->currentIndex() == 3 ? TabGrid : nullptr;
+    if (Pages->currentIndex() == 0)
+        return TSlsPrintJob{SlsOpesPrintForm(), SvoGrid->Rows, std::nullopt};
+    if (Pages->currentIndex() == 3 && TabGrid->View->isVisible())
+        return TSlsPrintJob{SlsOpeWeeksPrintForm(OpeEdit->text()), TabGrid->Rows, std::nullopt};
+    return std::nullopt;
 }
 
 // --- specialists -------------------------------------------------------------------------------
@@ -495,10 +517,12 @@ TSlsDocsForm::TSlsDocsForm(QWidget* parent, TDatabase* db)
     Pages->addTab(svo, QStringLiteral("Сводка по специалистам"));
     RatGrid = new TSlsGrid(this);
     Pages->addTab(Page(RatGrid->View), QStringLiteral("Рейтинг"));
-    PieChart = NewChart(this);
-    Pages->addTab(Page(PieChart), QStringLiteral("Диаграммы"));
-    BarChart = NewChart(this);
-    Pages->addTab(Page(BarChart), QStringLiteral("Тренды"));
+    QList<QStringList> subPages;
+    for (const char* title :
+         {"Доход", "Первичные лечения", "Лечения", "Консультации", "Консультации по рекомендации"})
+        subPages << QStringList{QString::fromUtf8(title), QString()};
+    PieCharts = AddChartTabs(Pages, QStringLiteral("Диаграммы"), subPages);
+    BarCharts = AddChartTabs(Pages, QStringLiteral("Тренды"), subPages);
 
     auto* one = new QWidget;
     auto* l = new QVBoxLayout(one);
@@ -518,6 +542,8 @@ TSlsDocsForm::TSlsDocsForm(QWidget* parent, TDatabase* db)
     sub->addTab(RatingChart, QStringLiteral("Рейтинг"));
     TabGrid = new TSlsGrid(sub);
     sub->addTab(TabGrid->View, QStringLiteral("Сводка по неделям"));
+    IncomeChart = NewChart(sub);
+    sub->addTab(IncomeChart, QStringLiteral("Доход"));
     l->addWidget(sub, 1);
     Pages->addTab(one, QStringLiteral("Статистика по специалисту"));
 
@@ -555,17 +581,21 @@ void TSlsDocsForm::Refresh()
     const TSlsPeriod p = Period();
     FPassShown = p.Hidden;
     const TSlsRow totals = SlsDocsTotals(Db(), p);
+    FTotals = totals;
     TotGrid->Show({totals}, SlsDocsColumns());
     const QList<TSlsRow> rows = SlsDocsSummary(Db(), p, FSort);
     SvoGrid->Show(rows, SlsDocsColumns());
     RatGrid->Show(rows, SlsRatingColumns(totals));
-    ShowPie(PieChart, QStringLiteral("Доход по врачам (начислено)"), rows,
-            QStringLiteral("SLS_KRE_RUB"));
-    ShowBars(BarChart, QStringLiteral("Лечения и консультации"), rows,
-             {{QStringLiteral("Первичные лечения"), QStringLiteral("SLS_PLE")},
-              {QStringLiteral("Лечения всего"), QStringLiteral("SLS_TLE")},
-              {QStringLiteral("Первичные консультации"), QStringLiteral("SLS_PKO")},
-              {QStringLiteral("Консультации по рекомендации"), QStringLiteral("SLS_PKR")}});
+    const QList<TSeriesDef> figures = {
+        {QStringLiteral("Доход по врачам (начислено)"), QStringLiteral("SLS_KRE_RUB")},
+        {QStringLiteral("Первичные лечения"), QStringLiteral("SLS_PLE")},
+        {QStringLiteral("Лечения всего"), QStringLiteral("SLS_TLE")},
+        {QStringLiteral("Первичные консультации"), QStringLiteral("SLS_PKO")},
+        {QStringLiteral("Консультации по рекомендации"), QStringLiteral("SLS_PKR")}};
+    for (int i = 0; i < figures.size(); ++i) {
+        ShowPie(PieCharts[i], figures[i].Label, rows, figures[i].Field);
+        ShowBars(BarCharts[i], figures[i].Label, rows, {figures[i]});
+    }
     // With nobody chosen the weekly page shows the enterprise's weeks.
     const QList<TSlsRow> weeks = SlsWeeks(Db(), p, FDocNo, 0);
     TabGrid->Show(weeks, SlsDocWeekColumns());
@@ -579,34 +609,21 @@ void TSlsDocsForm::Refresh()
                {QStringLiteral("Рейтинг, $"), QStringLiteral("SLS_RAT_USDW")},
                {QStringLiteral("Рейтинг', руб."), QStringLiteral("SLS_RAT_RUBB")},
                {QStringLiteral("Рейтинг', $"), QStringLiteral("SLS_RAT_USDB")}});
+    ShowLines(IncomeChart, QStringLiteral("Доход специалиста: ") + FDocName, weeks,
+              {{QStringLiteral("Доход (начислено), руб."), QStringLiteral("SLS_KRE_RUB")},
+               {QStringLiteral("Доход (оплачено), руб."), QStringLiteral("SLS_DEB_RUB")},
+               {QStringLiteral("Доход (начислено), USD"), QStringLiteral("SLS_KRE_USD")},
+               {QStringLiteral("Доход (оплачено), USD"), QStringLiteral("SLS_DEB_USD")}});
+    ApplyTheme();
 }
 
-QChartView* TSlsDocsForm::CurrentChart() const
+std::optional<TSlsPrintJob> TSlsDocsForm::CurrentPrint() const
 {
-    switch (Pages->currentIndex()) {
-    case 2:
-        return PieChart;
-    case 3:
-        return BarChart;
-    case 4:
-        if (VisitsChart->isVisible())
-            return VisitsChart;
-        if (RatingChart->isVisible())
-            return RatingChart;
-        return nullptr;
-    default:
-        return nullptr;
-    }
-}
-
-TSlsGrid* TSlsDocsForm::CurrentGrid(QString& title) const
-{
-    if (Pages->currentIndex() <= 1) {
-        title = QStringLiteral("СВОДКА ПО ВРАЧАМ");
-        return Pages->currentIndex() == 0 ? SvoGrid : RatGrid;
-    }
-    title = QStringLiteral("Статистика по специалисту: ") + FDocName;
-    return Pages->currentIndex() == 4 ? TabGrid : nullptr;
+    if (Pages->currentIndex() <= 1)
+        return TSlsPrintJob{SlsDocsPrintForm(FTotals), SvoGrid->Rows, FTotals};
+    if (Pages->currentIndex() == 4 && TabGrid->View->isVisible())
+        return TSlsPrintJob{SlsDocWeeksPrintForm(FDocName), TabGrid->Rows, std::nullopt};
+    return std::nullopt;
 }
 
 // --- enterprise --------------------------------------------------------------------------------
@@ -621,8 +638,11 @@ TSlsTotForm::TSlsTotForm(QWidget* parent, TDatabase* db)
     Pages->addTab(Page(VisitsChart), QStringLiteral("Приемы"));
     PatientsChart = NewChart(this);
     Pages->addTab(Page(PatientsChart), QStringLiteral("Клиенты"));
-    IncomeChart = NewChart(this);
-    Pages->addTab(Page(IncomeChart), QStringLiteral("Доход"));
+    const QList<QChartView*> income =
+        AddChartTabs(Pages, QStringLiteral("Доход"),
+                     {{QStringLiteral("Рубли"), QString()}, {QStringLiteral("USD"), QString()}});
+    IncomeChart = income[0];
+    IncomeUsdChart = income[1];
     VisitGrid = new TSlsGrid(this);
     Pages->addTab(Page(VisitGrid->View, LegendLabel()), QStringLiteral("Сводка по приемам"));
     IncomeGrid = new TSlsGrid(this);
@@ -648,23 +668,17 @@ void TSlsTotForm::Refresh()
     ShowLines(IncomeChart, QStringLiteral("Доход по клинике, руб"), weeks,
               {{QStringLiteral("Начислено"), QStringLiteral("SLS_KRE_RUB")},
                {QStringLiteral("Оплачено"), QStringLiteral("SLS_DEB_RUB")}});
+    ShowLines(IncomeUsdChart, QStringLiteral("Доход по клинике, USD"), weeks,
+              {{QStringLiteral("Начислено"), QStringLiteral("SLS_KRE_USD")},
+               {QStringLiteral("Оплачено"), QStringLiteral("SLS_DEB_USD")}});
     VisitGrid->Show(weeks, SlsTotVisitColumns());
     IncomeGrid->Show(weeks, SlsTotIncomeColumns());
+    ApplyTheme();
 }
 
-QChartView* TSlsTotForm::CurrentChart() const
+std::optional<TSlsPrintJob> TSlsTotForm::CurrentPrint() const
 {
-    const int i = Pages->currentIndex();
-    return i == 0   ? MarksChart
-           : i == 1 ? VisitsChart
-           : i == 2 ? PatientsChart
-           : i == 3 ? IncomeChart
-                    : nullptr;
-}
-
-TSlsGrid* TSlsTotForm::CurrentGrid(QString&) const
-{
-    return nullptr; // the two grid pages print nothing
+    return std::nullopt; // its charts print; the two grid pages print nothing
 }
 
 void RegisterStatisticsWindows()

@@ -4,7 +4,7 @@
 // Each has the same top bar (refresh, print, the period, the month, "Расчет", "+", "3D") over
 // pages of grids and charts; they read SALSTA and write nothing.
 
-#include "finance/statistics/SlsViews.h"
+#include "finance/statistics/SlsPrints.h"
 
 #include <QWidget>
 
@@ -33,6 +33,7 @@ public:
     QTableView* View = nullptr;
     QStandardItemModel* Model = nullptr;
     QList<TSlsColumn> Columns;
+    QList<TSlsRow> Rows; // as shown, for the print
 };
 
 class TSlsBaseForm : public QWidget
@@ -62,18 +63,25 @@ protected:
     TDatabase* Db() const { return FDb; }
     // Charts live in chart views made here, so that "3D" and printing reach them all.
     QChartView* NewChart(QWidget* parent);
+    // A page of sub-pages, one per title, each holding charts (made here) side by side with a
+    // print button under each; the charts are returned in order.
+    QList<QChartView*> AddChartTabs(QTabWidget* pages, const QString& title,
+                                    const QList<QStringList>& subPages);
     void Print();
-    // What the current page prints: its chart, or its grid as a print form.
-    virtual QChartView* CurrentChart() const = 0;
-    virtual TSlsGrid* CurrentGrid(QString& title) const = 0;
+    void PrintChartView(QChartView* chart);
+    // What the current page prints: its chart (the first one shown), or its grid as a print form.
+    virtual QChartView* CurrentChart() const;
+    virtual std::optional<TSlsPrintJob> CurrentPrint() const = 0;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override; // the first showing reads the rows
 
     QList<QChartView*> FCharts;
     bool FPassShown = false; // the "+" state the shown rows were read with
 
-private:
+    // "3D" on the charts (Refresh makes new ones).
     void ApplyTheme();
+
+private:
     void Calc();
     int FSlot;
     TDatabase* FDb;
@@ -90,14 +98,14 @@ public:
 
     TSlsGrid* SvoGrid = nullptr;
     TSlsGrid* TabGrid = nullptr;
-    QChartView* PieChart = nullptr;
-    QChartView* BarChart = nullptr;
+    QList<QChartView*> PieCharts; // "Диаграммы": two on each of four sub-pages
+    QList<QChartView*> BarCharts; // "Тренды": one on each of four sub-pages
+    QChartView* PatientsChart = nullptr;
     QChartView* VisitsChart = nullptr;
     QLineEdit* OpeEdit = nullptr;
 
 protected:
-    QChartView* CurrentChart() const override;
-    TSlsGrid* CurrentGrid(QString& title) const override;
+    std::optional<TSlsPrintJob> CurrentPrint() const override;
 
 private:
     QString FSort;
@@ -116,21 +124,22 @@ public:
     TSlsGrid* SvoGrid = nullptr;
     TSlsGrid* RatGrid = nullptr;
     TSlsGrid* TabGrid = nullptr;
-    QChartView* PieChart = nullptr;
-    QChartView* BarChart = nullptr;
+    QList<QChartView*> PieCharts; // "Диаграммы": one on each of five sub-pages
+    QList<QChartView*> BarCharts; // "Тренды": the same five figures
     QChartView* VisitsChart = nullptr;
     QChartView* RatingChart = nullptr;
+    QChartView* IncomeChart = nullptr;
     QLineEdit* DocEdit = nullptr;
 
 protected:
-    QChartView* CurrentChart() const override;
-    TSlsGrid* CurrentGrid(QString& title) const override;
+    std::optional<TSlsPrintJob> CurrentPrint() const override;
 
 private:
     void SortBy(const TSlsGrid* grid, int column);
     QString FSort;
     qint64 FDocNo = 0;
     QString FDocName;
+    TSlsRow FTotals; // of the shown rows, for the print
 };
 
 class TSlsTotForm : public TSlsBaseForm
@@ -143,13 +152,13 @@ public:
     QChartView* MarksChart = nullptr;
     QChartView* VisitsChart = nullptr;
     QChartView* PatientsChart = nullptr;
-    QChartView* IncomeChart = nullptr;
+    QChartView* IncomeChart = nullptr;    // "Доход", "Рубли"
+    QChartView* IncomeUsdChart = nullptr; // "Доход", "USD"
     TSlsGrid* VisitGrid = nullptr;
     TSlsGrid* IncomeGrid = nullptr;
 
 protected:
-    QChartView* CurrentChart() const override;
-    TSlsGrid* CurrentGrid(QString& title) const override;
+    std::optional<TSlsPrintJob> CurrentPrint() const override;
 };
 
 void RegisterStatisticsWindows();

@@ -889,10 +889,12 @@ void TActsForm::InitRefreshActs()
         return;
     FRefreshing = true;
     const double current = CurrentKey();
-    const TSqlText sql = BuildContactsSql(Filter());
+    const TContactsFilter filter = Filter();
+    const TSqlText sql = BuildContactsSql(filter);
     FCon->Close();
     FCon->ClearParams();
     FCon->SetSql(sql.Sql);
+    FCon->SetPageDriver(BuildContactsDriverSql(filter));
     for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
         FCon->SetParam(it.key(), it.value());
     try {

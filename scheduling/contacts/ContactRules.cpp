@@ -198,6 +198,90 @@ TAttachment ContactAttachmentPath(const QString& stored, const QString& docsDir)
 
 // --- the contacts list -------------------------------------------------------------------------
 
+namespace {
+
+// The list's conditions on VISITS (with the parameters they bind) and its order.
+QStringList ContactsConditions(const TContactsFilter& f, QVariantMap& params)
+{
+    QStringList s;
+    if (f.ByPeriod && f.From.isValid() && f.To.isValid()) {
+        s << QStringLiteral("  and (VIS_DATE_PS >= :DateFrom)")
+          << QStringLiteral("  and (VIS_DATE_PS < :DateTo)");
+        params.insert(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
+        params.insert(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
+    }
+    if (!f.Search.isEmpty()) {
+        s << (f.SearchResult
+                  ? QStringLiteral("  and (UPPER(VIS_PLACETO) like :Search escape '\\')")
+                  : QStringLiteral("  and (UPPER(VIS_SOURCE) like :Search escape '\\')"));
+        params.insert(QStringLiteral("Search"), u'%' + EscapeLike(f.Search.toUpper()) + u'%');
+        // Three letters and more: the trigram index names the candidates first.
+        if (f.TextIndex && f.Search.size() >= 3) {
+            s << (f.SearchResult ? QStringLiteral("  and (VIS_NO in (select rowid from VIS_SEARCH "
+                                                  "where VIS_PLACETO match :Phrase))")
+                                 : QStringLiteral("  and (VIS_NO in (select rowid from VIS_SEARCH "
+                                                  "where VIS_SOURCE match :Phrase))"));
+            QString phrase = f.Search;
+            phrase.replace(u'"', QStringLiteral("\"\""));
+            params.insert(QStringLiteral("Phrase"), u'"' + phrase + u'"');
+        }
+    }
+    if (f.ByGroup) {
+        s << QStringLiteral("  and exists (select 1 from ACTLIS where (AIL_ALI_NO = :GroupNo) "
+                            "and (AIL_VIS_NO = VIS_NO))");
+        params.insert(QStringLiteral("GroupNo"), f.GroupNo);
+    }
+    const auto filter = [&](bool on, const char* column, const char* param, const QVariant& v) {
+        if (!on)
+            return;
+        s << QStringLiteral("  and (%1 = :%2)").arg(QLatin1String(column), QLatin1String(param));
+        params.insert(QLatin1String(param), v);
+    };
+    filter(f.ByType, "VIS_VTY_NO", "TypeNo", f.TypeNo);
+    filter(f.ByOrg, "VIS_ORG_NO", "OrgNo", f.OrgNo);
+    filter(f.ByPat, "VIS_PAT_NO", "PatNo", f.PatNo);
+    filter(f.ByDoc, "VIS_DOC_NO", "DocNo", f.DocNo);
+    filter(f.ByAut, "VIS_AUT_NO", "AutNo", f.AutNo);
+    filter(f.ByCab, "VIS_CAB_NO", "CabNo", f.CabNo);
+    if (!f.WithHidden)
+        s << QStringLiteral("  and (coalesce(VIS_PMT_NO, 0) <> 121)");
+    if (!f.States.isEmpty()) {
+        // "На контроле" is always with the ticked states.
+        QStringList states{QString::number(ContactState::Control)};
+        for (int st : f.States)
+            states << QString::number(st);
+        s << QStringLiteral("  and (VIS_STA_NO in (%1))").arg(states.join(QStringLiteral(", ")));
+    }
+    if (!f.AllPerformers) {
+        s << QStringLiteral("  and ((VIS_DOC_NO = :UserPer) or (VIS_AUT_NO = :UserPer))");
+        params.insert(QStringLiteral("UserPer"), f.UserPerNo);
+    }
+    if (!f.Div.IsEmpty()) {
+        // The performer's staffing rows, tested without multiplying the contact's row.
+        QString sub = QStringLiteral("  and exists (select 1 from POSPER") + f.Div.Tables +
+                      QStringLiteral(" where (PRP_PER_NO = VIS_DOC_NO)");
+        for (const QString& line : f.Div.Lines)
+            sub += u' ' + line;
+        s << sub + u')';
+        for (auto it = f.Div.Params.begin(); it != f.Div.Params.end(); ++it)
+            params.insert(it.key(), it.value());
+    }
+    return s;
+}
+
+QString ContactsOrder(const TContactsFilter& f)
+{
+    // The key breaks ties in the direction of the sort, so that an index of the sort column
+    // gives the whole order (the list is read from its top without sorting every row).
+    const QString order = f.Order.isEmpty() ? QStringLiteral("VIS_DATE_PS DESC") : f.Order;
+    return QStringLiteral("order by ") + order +
+           (order.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)
+                ? QStringLiteral(", VIS_NO DESC")
+                : QStringLiteral(", VIS_NO"));
+}
+
+} // namespace
+
 TSqlText BuildContactsSql(const TContactsFilter& f)
 {
     TSqlText t;
@@ -218,77 +302,26 @@ TSqlText BuildContactsSql(const TContactsFilter& f)
       << QStringLiteral("  left join SETTLEMENTS on (SETT_NO = ORG_CIT_NO)")
       << QStringLiteral("  left join CABINETS on (CAB_NO = VIS_CAB_NO)")
       << QStringLiteral("where (1 = 1)");
-    if (f.ByPeriod && f.From.isValid() && f.To.isValid()) {
-        s << QStringLiteral("  and (VIS_DATE_PS >= :DateFrom)")
-          << QStringLiteral("  and (VIS_DATE_PS < :DateTo)");
-        t.Params.insert(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
-        t.Params.insert(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
-    }
-    if (!f.Search.isEmpty()) {
-        s << (f.SearchResult
-                  ? QStringLiteral("  and (UPPER(VIS_PLACETO) like :Search escape '\\')")
-                  : QStringLiteral("  and (UPPER(VIS_SOURCE) like :Search escape '\\')"));
-        t.Params.insert(QStringLiteral("Search"), u'%' + EscapeLike(f.Search.toUpper()) + u'%');
-        // Three letters and more: the trigram index names the candidates first.
-        if (f.TextIndex && f.Search.size() >= 3) {
-            s << (f.SearchResult ? QStringLiteral("  and (VIS_NO in (select rowid from VIS_SEARCH "
-                                                  "where VIS_PLACETO match :Phrase))")
-                                 : QStringLiteral("  and (VIS_NO in (select rowid from VIS_SEARCH "
-                                                  "where VIS_SOURCE match :Phrase))"));
-            QString phrase = f.Search;
-            phrase.replace(u'"', QStringLiteral("\"\""));
-            t.Params.insert(QStringLiteral("Phrase"), u'"' + phrase + u'"');
-        }
-    }
-    if (f.ByGroup) {
-        s << QStringLiteral("  and exists (select 1 from ACTLIS where (AIL_ALI_NO = :GroupNo) "
-                            "and (AIL_VIS_NO = VIS_NO))");
-        t.Params.insert(QStringLiteral("GroupNo"), f.GroupNo);
-    }
-    const auto filter = [&](bool on, const char* column, const char* param, const QVariant& v) {
-        if (!on)
-            return;
-        s << QStringLiteral("  and (%1 = :%2)").arg(QLatin1String(column), QLatin1String(param));
-        t.Params.insert(QLatin1String(param), v);
-    };
-    filter(f.ByType, "VIS_VTY_NO", "TypeNo", f.TypeNo);
-    filter(f.ByOrg, "VIS_ORG_NO", "OrgNo", f.OrgNo);
-    filter(f.ByPat, "VIS_PAT_NO", "PatNo", f.PatNo);
-    filter(f.ByDoc, "VIS_DOC_NO", "DocNo", f.DocNo);
-    filter(f.ByAut, "VIS_AUT_NO", "AutNo", f.AutNo);
-    filter(f.ByCab, "VIS_CAB_NO", "CabNo", f.CabNo);
-    if (!f.WithHidden)
-        s << QStringLiteral("  and (coalesce(VIS_PMT_NO, 0) <> 121)");
-    if (!f.States.isEmpty()) {
-        // "На контроле" is always with the ticked states.
-        QStringList states{QString::number(ContactState::Control)};
-        for (int st : f.States)
-            states << QString::number(st);
-        s << QStringLiteral("  and (VIS_STA_NO in (%1))").arg(states.join(QStringLiteral(", ")));
-    }
-    if (!f.AllPerformers) {
-        s << QStringLiteral("  and ((VIS_DOC_NO = :UserPer) or (VIS_AUT_NO = :UserPer))");
-        t.Params.insert(QStringLiteral("UserPer"), f.UserPerNo);
-    }
-    if (!f.Div.IsEmpty()) {
-        // The performer's staffing rows, tested without multiplying the contact's row.
-        QString sub = QStringLiteral("  and exists (select 1 from POSPER") + f.Div.Tables +
-                      QStringLiteral(" where (PRP_PER_NO = VIS_DOC_NO)");
-        for (const QString& line : f.Div.Lines)
-            sub += u' ' + line;
-        s << sub + u')';
-        for (auto it = f.Div.Params.begin(); it != f.Div.Params.end(); ++it)
-            t.Params.insert(it.key(), it.value());
-    }
-    // The key breaks ties in the direction of the sort, so that an index of the sort column
-    // gives the whole order (the list is read from its top without sorting every row).
-    const QString order = f.Order.isEmpty() ? QStringLiteral("VIS_DATE_PS DESC") : f.Order;
-    s << QStringLiteral("order by ") + order +
-             (order.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)
-                  ? QStringLiteral(", VIS_NO DESC")
-                  : QStringLiteral(", VIS_NO"));
+    s << ContactsConditions(f, t.Params) << ContactsOrder(f);
     t.Sql = s.join(u'\n');
     return t;
+}
+
+QString BuildContactsDriverSql(const TContactsFilter& f)
+{
+    // Only an order of the contact's own columns can be had without the joins.
+    const QString order = f.Order.isEmpty() ? QStringLiteral("VIS_DATE_PS DESC") : f.Order;
+    if (!order.startsWith(QStringLiteral("VIS_"), Qt::CaseInsensitive))
+        return {};
+    // The two joins that may leave a contact out are asked as conditions; the others add
+    // nothing but columns.
+    QStringList s;
+    s << QStringLiteral("select VIS_NO from VISITS")
+      << QStringLiteral("where exists (select 1 from PERSONS D where (D.PER_NO = VIS_DOC_NO))")
+      << QStringLiteral("  and exists (select 1 from STATES where (STA_NO = VIS_STA_NO))");
+    QVariantMap params;
+    s << ContactsConditions(f, params) << ContactsOrder(f);
+    return s.join(u'\n');
 }
 
 bool EnsureContactsSearchIndex(TDatabase* db)

@@ -102,6 +102,10 @@ struct TSqlText
     QVariantMap Params;
 };
 TSqlText BuildContactsSql(const TContactsFilter& f);
+// The list's keys alone, in its order and with its parameters, for the pager to read the pages
+// through (TQuery::SetPageDriver): a search that many old contacts match then sorts and cuts the
+// contacts before their names are joined. Empty for an order by a joined column.
+QString BuildContactsDriverSql(const TContactsFilter& f);
 // The index that serves searches inside the contacts' texts, created when missing: on SQLite a
 // trigram full-text table kept in step with VISITS by triggers, on PostgreSQL trigram indexes of
 // the upper-cased texts (when the pg_trgm extension can be had). True when the SQLite table

@@ -278,6 +278,64 @@ TEST_P(QueryPagingTest, ListWithAUniqueKeyBreaksTiesByTheKeyAlone)
     EXPECT_EQ(keys, expectedJ);
 }
 
+TEST_P(QueryPagingTest, ListReadThroughAPageDriverKeepsItsRowsOrderAndCount)
+{
+    // The list joins a second row to each and binds a parameter; the driver names the same rows'
+    // keys in the same order without the join. Reading, jumping, finding and counting give what
+    // the list gives without a driver.
+    struct TDriverCase
+    {
+        const char* Order;
+        bool ByName;
+        bool Descending;
+    };
+    const TDriverCase cases[] = {
+        {"P.P_NAME", true, false}, {"P.P_NAME desc", true, true}, {"P.P_NO desc", false, true}};
+    for (const TDriverCase& c : cases) {
+        SCOPED_TRACE(c.Order);
+        std::vector<qint64> expected;
+        if (c.ByName) {
+            expected = ExpectedByName(c.Descending, c.Descending);
+        } else {
+            for (int i = RowCount; i >= 1; --i)
+                expected.push_back(i);
+        }
+        std::erase_if(expected, [](qint64 k) { return k <= 100; });
+        TQuery q(Db());
+        q.SetUniqueKey({QStringLiteral("P_NO")});
+        q.SetPageDriver(QStringLiteral("select P_NO from P where P_NO > :Min order by %1")
+                            .arg(QString::fromLatin1(c.Order).remove(QStringLiteral("P."))));
+        q.SetParam(QStringLiteral("Min"), 100);
+        OpenSmall(q, QStringLiteral("select P.P_NO, P.P_NAME, N.P_NAME as NEXT_NAME from P "
+                                    "left join P N on (N.P_NO = P.P_NO + 1) where P.P_NO > :Min "
+                                    "order by %1")
+                         .arg(QLatin1String(c.Order)));
+        EXPECT_TRUE(q.Paged());
+        std::vector<qint64> forward;
+        for (q.First(); !q.Eof(); q.Next()) {
+            forward.push_back(Key(q));
+            const TPerson next = PersonAt(int(Key(q)) + 1);
+            if (Key(q) < RowCount)
+                EXPECT_EQ(q.FieldByName(QStringLiteral("NEXT_NAME")).AsString(),
+                          next.Name.value_or(QString()));
+        }
+        EXPECT_EQ(forward, expected);
+        EXPECT_EQ(q.RecordCount(), int(expected.size()));
+        q.Open();
+        q.Last();
+        EXPECT_EQ(Key(q), expected.back());
+        q.Prior();
+        EXPECT_EQ(Key(q), expected[expected.size() - 2]);
+        for (size_t pos : {size_t(17), size_t(450), size_t(898)}) {
+            q.Open();
+            ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), double(expected[pos])));
+            EXPECT_EQ(q.RecNo(), int(pos) + 1);
+            q.Next();
+            EXPECT_EQ(Key(q), expected[pos + 1]);
+        }
+    }
+}
+
 TEST_P(QueryPagingTest, ReopenedListFindsAnEditedRowWhereItsNewValuePutsIt)
 {
     const qint64 key = 500;

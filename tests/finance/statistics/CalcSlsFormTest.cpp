@@ -2,6 +2,7 @@
 // the run pumps events.
 
 #include "TestSql.h"
+#include "core/lib/Messages.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/Process.h"
 #include "finance/statistics/CalcSls.h"
@@ -80,6 +81,32 @@ TEST_P(CalcSlsFormTest, ABadDateStopsBeforeAnythingIsAsked)
     Form->RunBtn->click();
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Неверный формат даты")});
     EXPECT_EQ(Count("select count(*) from SALSTA"), 0);
+}
+
+TEST_P(CalcSlsFormTest, QuestionsAndLabelsAreTheMessageTableTexts)
+{
+    // The texts come from the messages table; a text changed there is what the dialog shows.
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"MESSAGES"}));
+    Exec("insert into MESSAGES (MES_NO, MES_RUS) values (994, 'Готово'), (992, 'Нед. ')");
+    InvalidateMessageCache();
+    QStringList weekLabels;
+    const QString question = GetMes(991);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    QTimer::singleShot(0, Form.get(), [&] { weekLabels << Form->WeekLabel->text(); });
+    Form->RunBtn->click();
+    EXPECT_EQ(Dialogs_.ShownTexts().value(0), question);
+    EXPECT_FALSE(question.startsWith(QStringLiteral(" Mes("))); // a text of the program's own
+    EXPECT_EQ(Form->StepLabel->text(), QStringLiteral("Готово"));
+    EXPECT_EQ(weekLabels, QStringList{QStringLiteral("Нед. 1") + GetMes(993) + u'2'});
+
+    // "Очистить все": message 996 followed by 997; No keeps the rows.
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    Form->ClearAllBtn->click();
+    const QString asked = Dialogs_.ShownTexts().last();
+    EXPECT_TRUE(asked.startsWith(GetMes(996))) << asked.toStdString();
+    EXPECT_TRUE(asked.endsWith(GetMes(997))) << asked.toStdString();
+    EXPECT_GT(Count("select count(*) from SALSTA"), 0);
+    InvalidateMessageCache();
 }
 
 KV_INSTANTIATE_ENGINES(CalcSlsFormTest);

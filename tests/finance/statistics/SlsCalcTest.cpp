@@ -4,6 +4,7 @@
 #include "finance/statistics/SlsCalc.h"
 #include "TestSql.h"
 #include "core/db/Query.h"
+#include "core/lib/Messages.h"
 
 #include <QRandomGenerator>
 
@@ -337,6 +338,53 @@ TEST_P(SlsCalcTest, AStopBetweenWeeksLeavesTheFirstWholeAndTheSecondUntouched)
     EXPECT_EQ(Count("select SLS_VIS from SALSTA where SLS_DATE_WS = :W",
                     {{"W", QDateTime(Week1.addDays(7), QTime(0, 0))}}),
               77);
+}
+
+TEST_P(SlsCalcTest, StepLabelsComeBeforeTheirStepsAndAStopAtOneLeavesTheWeekAsItWas)
+{
+    HandFixture();
+    Exec("insert into SALSTA (SLS_DOC_NO, SLS_OPE_NO, SLS_PMT_NO, SLS_DATE_WS, SLS_VIS) values"
+         " (0, 0, 0, :W1, 99)",
+         {{"W1", QDateTime(Week1, QTime(0, 0))}});
+    AddSlsMessages();
+    struct TCase
+    {
+        TSlsCalcOptions Options;
+        QStringList Steps;
+    };
+    const TCase cases[] = {
+        {{true, true},
+         {QStringLiteral("..."), QStringLiteral("Расчет по предприятию и по специалистам..."),
+          GetMes(1003), GetMes(998), QStringLiteral("...")}},
+        {{true, false},
+         {QStringLiteral("..."), QStringLiteral("Расчет по предприятию и по специалистам..."),
+          QStringLiteral("Удаление старых данных по персоналу..."), QStringLiteral("...")}},
+        {{false, true},
+         {QStringLiteral("..."), QStringLiteral("Расчет по предприятию..."), GetMes(1003),
+          GetMes(998), QStringLiteral("...")}},
+    };
+    for (const TCase& c : cases) {
+        // Stopped at the registrars' label: nothing of the week is written, its old row stays.
+        QStringList steps;
+        const int before = Rows(Week1); // the old row alone at first, then a whole week
+        TSlsCalcResult res = CalcSls(Db(), Week1, Week1, c.Options, [&](const TSlsProgress& p) {
+            steps << p.Step;
+            return p.Step != GetMes(1003);
+        });
+        if (c.Options.ByRegistrars) {
+            EXPECT_TRUE(res.Stopped);
+            EXPECT_EQ(res.WeeksDone, 0);
+            EXPECT_EQ(Rows(Week1), before);
+            EXPECT_EQ(steps, c.Steps.mid(0, 3));
+        }
+        steps.clear();
+        res = CalcSls(Db(), Week1, Week1, c.Options, [&](const TSlsProgress& p) {
+            steps << p.Step;
+            return true;
+        });
+        EXPECT_FALSE(res.Stopped);
+        EXPECT_EQ(steps, c.Steps);
+    }
 }
 
 TEST_P(SlsCalcTest, GroupedStatementsEqualThePerRowStatementsOnAGeneratedMonth)

@@ -3,11 +3,19 @@
 
 #include "finance/statistics/SlsForms.h"
 #include "TestSql.h"
+#include "core/report/QuickPrint.h"
+#include "core/report/Report.h"
 #include "core/shell/UserRights.h"
 #include "finance/statistics/SlsCalc.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QPushButton>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -26,9 +34,10 @@ protected:
             {QStringLiteral("S"), QDateTime(SlsWeekStart(w), QTime(0, 0))},
             {QStringLiteral("F"), QDateTime(SlsWeekStart(w).addDays(6), QTime(0, 0))}};
         Exec("insert into SALSTA (SLS_DOC_NO, SLS_OPE_NO, SLS_PMT_NO, SLS_DATE_WS, SLS_DATE_WF,"
-             " SLS_PLE, SLS_TLE, SLS_KRE_RUB, SLS_VIS) values (0, 0, 0, :S, :F, 4, 8, 1000, 10),"
-             " (0, 0, 121, :S, :F, 5, 9, 1500, 12), (20, 0, 0, :S, :F, 1, 2, 500, 3),"
-             " (21, 0, 0, :S, :F, 3, 1, 250, 7), (21, 0, 121, :S, :F, 3, 1, 250, 7)",
+             " SLS_PLE, SLS_TLE, SLS_KRE_RUB, SLS_VIS, SLS_KRE_USD) values"
+             " (0, 0, 0, :S, :F, 4, 8, 1000, 10, 20), (0, 0, 121, :S, :F, 5, 9, 1500, 12, 30),"
+             " (20, 0, 0, :S, :F, 1, 2, 500, 3, 10), (21, 0, 0, :S, :F, 3, 1, 250, 7, 5),"
+             " (21, 0, 121, :S, :F, 3, 1, 250, 7, 5)",
              p);
     }
     void TearDown() override
@@ -79,6 +88,106 @@ TEST_P(SlsFormsTest, WithoutTheRightOnlyThePlainRowsAreShown)
     form.Refresh();
     ASSERT_EQ(form.VisitGrid->Model->rowCount(), 1);
     EXPECT_EQ(form.VisitGrid->Model->item(0, 3)->text(), QStringLiteral("10"));
+}
+
+TEST_P(SlsFormsTest, ChartPagesHoldTheirSubPagesAndFigures)
+{
+    SetRights({});
+    const auto subTitles = [](QTabWidget* pages, const QString& title) {
+        QStringList out;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == title)
+                if (auto* sub = qobject_cast<QTabWidget*>(pages->widget(i)))
+                    for (int j = 0; j < sub->count(); ++j)
+                        out << sub->tabText(j);
+        return out;
+    };
+    TSlsOpesForm opes(nullptr, Db());
+    opes.Refresh();
+    const QStringList opePages{
+        QStringLiteral("Пациенты и приемы "), QStringLiteral("Первичные обращения"),
+        QStringLiteral("Первичные записи"), QStringLiteral("Первичные консультации и лечения")};
+    EXPECT_EQ(subTitles(opes.Pages, QStringLiteral("Диаграммы")), opePages);
+    EXPECT_EQ(subTitles(opes.Pages, QStringLiteral("Тренды")), opePages);
+    ASSERT_EQ(opes.PieCharts.size(), 8);
+    EXPECT_EQ(opes.PieCharts[1]->chart()->title(), QStringLiteral("Регистрация новых клиентов"));
+    EXPECT_EQ(opes.BarCharts.size(), 4);
+    EXPECT_NE(opes.PatientsChart, nullptr);
+
+    TSlsDocsForm docs(nullptr, Db());
+    docs.Refresh();
+    const QStringList docPages{QStringLiteral("Доход"), QStringLiteral("Первичные лечения"),
+                               QStringLiteral("Лечения"), QStringLiteral("Консультации"),
+                               QStringLiteral("Консультации по рекомендации")};
+    EXPECT_EQ(subTitles(docs.Pages, QStringLiteral("Диаграммы")), docPages);
+    EXPECT_EQ(subTitles(docs.Pages, QStringLiteral("Тренды")), docPages);
+    // The pie of "Лечения всего": one slice per specialist with treatments.
+    auto* pie = qobject_cast<QPieSeries*>(docs.PieCharts[2]->chart()->series().value(0));
+    ASSERT_NE(pie, nullptr);
+    EXPECT_DOUBLE_EQ(pie->sum(), 3);
+    EXPECT_EQ(docs.IncomeChart->chart()->series().size(), 4);
+
+    TSlsTotForm tot(nullptr, Db());
+    tot.Refresh();
+    EXPECT_EQ(subTitles(tot.Pages, QStringLiteral("Доход")),
+              (QStringList{QStringLiteral("Рубли"), QStringLiteral("USD")}));
+    EXPECT_EQ(tot.IncomeUsdChart->chart()->title(), QStringLiteral("Доход по клинике, USD"));
+    auto* usd = qobject_cast<QLineSeries*>(tot.IncomeUsdChart->chart()->series().value(0));
+    ASSERT_NE(usd, nullptr);
+    ASSERT_EQ(usd->count(), 1);
+    EXPECT_DOUBLE_EQ(usd->at(0).y(), 20);
+}
+
+TEST_P(SlsFormsTest, GridPagesPrintTheirFormsThroughTheReportLayer)
+{
+    SetRights({100000});
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (1, 'Клиника Тест')");
+    Exec("insert into PREFERENCES (PRE_NO, PRE_OUR_ORG_NO) values (1, 1)");
+    QStringList printed;
+    int pages = 0;
+    const TReportSink previous = SetReportSink([&](const TReportDocument& doc) {
+        printed << doc.ToText();
+        pages += doc.PageCount();
+    });
+    TSlsDocsForm docs(nullptr, Db());
+    docs.BlackCB->setChecked(false);
+    docs.Refresh();
+    docs.Pages->setCurrentIndex(0);
+    docs.PrintBtn->click();
+    ASSERT_EQ(printed.size(), 1);
+    const QString& svo = printed[0];
+    for (const QString& part :
+         {QStringLiteral("Клиника Тест"), QStringLiteral("СВОДКА ПО ВРАЧАМ"),
+          QStringLiteral("За период с: ") + docs.FirstEdit->text() + QStringLiteral(" по: ") +
+              docs.LastEdit->text() + QStringLiteral(" -"),
+          QStringLiteral("Аистов"), QStringLiteral("Бобров"), QStringLiteral("Всего по клинике:"),
+          QStringLiteral("Рей р"), QStringLiteral("1000.00"), QStringLiteral("ПЛе - первичных")})
+        EXPECT_TRUE(svo.contains(part)) << part.toStdString() << "\n" << svo.toStdString();
+    EXPECT_GE(pages, 1);
+
+    // A chosen specialist's weeks: its own form, titled with his name; "+" marked.
+    docs.BlackCB->setChecked(true);
+    docs.ChooseSpecialist(21, QStringLiteral("Аистов"));
+    docs.Pages->setCurrentIndex(4);
+    docs.show();
+    auto* sub = docs.TabGrid->View->parentWidget()->parentWidget();
+    if (auto* tabs = qobject_cast<QTabWidget*>(sub))
+        tabs->setCurrentWidget(docs.TabGrid->View);
+    docs.PrintBtn->click();
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_TRUE(printed[1].contains(QStringLiteral("Аистов")));
+    EXPECT_TRUE(printed[1].contains(QStringLiteral("Рей р'")));
+    EXPECT_TRUE(printed[1].contains(docs.LastEdit->text() + QStringLiteral(" +")));
+    EXPECT_FALSE(printed[1].contains(QStringLiteral("Всего по клинике:")));
+
+    TSlsOpesForm opes(nullptr, Db());
+    opes.Refresh();
+    opes.Pages->setCurrentIndex(0);
+    opes.PrintBtn->click();
+    ASSERT_EQ(printed.size(), 3);
+    EXPECT_TRUE(printed[2].contains(QStringLiteral("СВОДКА ПО РЕГИСТРАТОРАМ")));
+    EXPECT_TRUE(printed[2].contains(QStringLiteral("НПац")));
+    SetReportSink(previous);
 }
 
 KV_INSTANTIATE_ENGINES(SlsFormsTest);

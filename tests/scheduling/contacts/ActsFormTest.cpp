@@ -51,6 +51,65 @@ protected:
     }
 };
 
+TEST_P(ActsTest, ListReadThroughItsDriverIsTheListInEveryOfferedOrder)
+{
+    // Starts and sums that tie, a text some rows hold, a row without a state and one of a
+    // performer who is no person: the list's pages read through the driver give the rows the
+    // list gives without it, in the same order, for each contact column the grid sorts by.
+    for (int i = 0; i < 37; ++i) {
+        const double key = AddContact(121 + i % 2, At(9 + i % 5, 0, 10 + i % 3), i % 2 ? 0 : 2,
+                                      i % 4 ? QStringLiteral("Встреча %1").arg(i % 7) : QString());
+        Exec("update VISITS set VIS_DEB = :Deb, VIS_PLACETO = :To where VIS_NO = :No",
+             {{"Deb", i % 3 ? QVariant(100.0 * (i % 4)) : QVariant()},
+              {"To", QStringLiteral("Итог %1").arg(i % 6)},
+              {"No", key}});
+    }
+    const double noState = AddContact(121, At(9, 0), 0, QStringLiteral("Встреча 1"));
+    Exec("update VISITS set VIS_STA_NO = null where VIS_NO = :No", {{"No", noState}});
+    AddContact(121, At(9, 0), 0, QStringLiteral("Встреча 1"), 999);
+
+    const auto read = [this](const TContactsFilter& f, bool driven, int* count) {
+        const TSqlText sql = BuildContactsSql(f);
+        TQuery q(Db());
+        q.SetUniqueKey({QStringLiteral("VIS_NO")});
+        q.SetSql(sql.Sql);
+        if (driven)
+            q.SetPageDriver(BuildContactsDriverSql(f));
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.SetPaging(4, 8, 16);
+        q.Open();
+        *count = q.RecordCount();
+        QList<double> keys;
+        for (q.First(); !q.Eof(); q.Next())
+            keys << q.FieldByName(QStringLiteral("VIS_NO")).AsFloat();
+        // A jump from the end reads the pages backwards (on either engine).
+        q.Last();
+        for (int i = 0; i < 5 && !q.Bof(); ++i, q.Prior())
+            keys << q.FieldByName(QStringLiteral("VIS_NO")).AsFloat();
+        return keys;
+    };
+    for (const char* field : {"VIS_DAY", "VIS_DATE_PF", "VIS_SOURCE", "VIS_PLACETO", "VIS_DEB"})
+        for (const char* direction : {"", " DESC"})
+            for (const char* search : {"", "встреча 1"}) {
+                SCOPED_TRACE(std::string(field) + direction + " / " + search);
+                TContactsFilter f;
+                f.ByPeriod = false;
+                f.Search = QString::fromUtf8(search);
+                f.Order = ContactsSortField(QLatin1String(field)) + QLatin1String(direction);
+                ASSERT_FALSE(BuildContactsDriverSql(f).isEmpty());
+                int plainCount = 0, drivenCount = 0;
+                const QList<double> plain = read(f, false, &plainCount);
+                EXPECT_EQ(read(f, true, &drivenCount), plain);
+                EXPECT_EQ(drivenCount, plainCount);
+                EXPECT_EQ(plainCount, *search ? 4 : 37);
+            }
+    // Orders by a joined column have no driver: the list is read as before.
+    TContactsFilter byName;
+    byName.Order = ContactsSortField(QStringLiteral("PER_FULL_NAME"));
+    EXPECT_TRUE(BuildContactsDriverSql(byName).isEmpty());
+}
+
 TEST_P(ActsTest, BuilderAsATable)
 {
     const double control = AddContact(121, At(9, 0), 7, QStringLiteral("Скидка 50% клиенту"));
