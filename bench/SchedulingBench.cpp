@@ -606,7 +606,7 @@ bool TextIndex(TDatabase& db)
 double ContactsFirstRows(TDatabase& db, const TContactsFilter& filter)
 {
     const auto start = std::chrono::steady_clock::now();
-    const TSqlText sql = BuildContactsSql(filter);
+    const TContactsSql sql = BuildContactsSql(filter);
     TQuery q(&db);
     q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the contacts window
     q.SetSql(sql.Sql);
@@ -1217,7 +1217,7 @@ void ExplainAll()
             PrintPlan(db, PeriodName(period), sql.Text, sql.Params, true);
         }
         TContactsFilter f = DefaultContactsFilter();
-        TSqlText c = BuildContactsSql(f);
+        TContactsSql c = BuildContactsSql(f);
         PrintPlan(db, "contacts, first rows", c.Sql, c.Params, true);
         for (bool period : {true, false})
             for (const char* text : {"з", "зак", "заказу 4321"}) {

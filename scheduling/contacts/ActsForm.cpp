@@ -890,7 +890,7 @@ void TActsForm::InitRefreshActs()
     FRefreshing = true;
     const double current = CurrentKey();
     const TContactsFilter filter = Filter();
-    const TSqlText sql = BuildContactsSql(filter);
+    const TContactsSql sql = BuildContactsSql(filter);
     FCon->Close();
     FCon->ClearParams();
     FCon->SetSql(sql.Sql);

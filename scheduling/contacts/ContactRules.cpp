@@ -282,9 +282,9 @@ QString ContactsOrder(const TContactsFilter& f)
 
 } // namespace
 
-TSqlText BuildContactsSql(const TContactsFilter& f)
+TContactsSql BuildContactsSql(const TContactsFilter& f)
 {
-    TSqlText t;
+    TContactsSql t;
     QStringList s;
     s << QStringLiteral("select VIS_DATE_PS as VIS_DAY, VIS_NO, VIS_DATE_PS, VIS_DATE_PF, "
                         "VIS_DATE_FS, VIS_DATE_FF, "

@@ -96,12 +96,12 @@ struct TContactsFilter
     bool TextIndex = false; // the embedded engine's trigram index of the texts exists
     QString Order = QStringLiteral("VIS_DATE_PS DESC");
 };
-struct TSqlText
+struct TContactsSql
 {
     QString Sql;
     QVariantMap Params;
 };
-TSqlText BuildContactsSql(const TContactsFilter& f);
+TContactsSql BuildContactsSql(const TContactsFilter& f);
 // The list's keys alone, in its order and with its parameters, for the pager to read the pages
 // through (TQuery::SetPageDriver): a search that many old contacts match then sorts and cuts the
 // contacts before their names are joined. Empty for an order by a joined column.

@@ -37,7 +37,7 @@ class ActsTest : public TContactTest
 protected:
     QList<double> Run(const TContactsFilter& f)
     {
-        const TSqlText sql = BuildContactsSql(f);
+        const TContactsSql sql = BuildContactsSql(f);
         TQuery q(Db());
         q.SetSql(sql.Sql);
         for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
@@ -69,7 +69,7 @@ TEST_P(ActsTest, ListReadThroughItsDriverIsTheListInEveryOfferedOrder)
     AddContact(121, At(9, 0), 0, QStringLiteral("Встреча 1"), 999);
 
     const auto read = [this](const TContactsFilter& f, bool driven, int* count) {
-        const TSqlText sql = BuildContactsSql(f);
+        const TContactsSql sql = BuildContactsSql(f);
         TQuery q(Db());
         q.SetUniqueKey({QStringLiteral("VIS_NO")});
         q.SetSql(sql.Sql);
