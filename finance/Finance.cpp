@@ -5,6 +5,7 @@
 #include "finance/card/PsaTab.h"
 #include "finance/fiscal/SparkCtrl.h"
 #include "finance/journal/OpssForm.h"
+#include "finance/services/OjbsForm.h"
 #include "finance/statistics/SlsForms.h"
 
 void RegisterFinanceWindows()
@@ -14,5 +15,6 @@ void RegisterFinanceWindows()
     RegisterSparkPanel();
     RegisterCardPayments();
     RegisterJournalWindow();
+    RegisterServicesWindow();
     RegisterStatisticsWindows();
 }
