@@ -5,6 +5,7 @@
 #include "finance/card/PsaTab.h"
 #include "finance/fiscal/SparkCtrl.h"
 #include "finance/journal/OpssForm.h"
+#include "finance/payroll/OslsForm.h"
 #include "finance/services/OjbsForm.h"
 #include "finance/statistics/SlsForms.h"
 
@@ -16,5 +17,6 @@ void RegisterFinanceWindows()
     RegisterCardPayments();
     RegisterJournalWindow();
     RegisterServicesWindow();
+    RegisterPayrollWindow();
     RegisterStatisticsWindows();
 }
