@@ -177,18 +177,20 @@ void TOslsForm::Build()
                      InitRefreshAll();
              });
         connect(ByDocCB[i], &QCheckBox::toggled, this, [this] { InitRefreshAll(); });
-        fl->addLayout(h, 1, i);
+        fl->addLayout(h, 1 + i / 2, (i % 2) * 2, 1, 2);
     }
     fl->addWidget(new QLabel(QStringLiteral("Обозначения: ВРБ - выработка , ЗП - зарплата, Сп1 - "
                                             "Специалист 1, Сп2 - Специалист 2, ПЧС - почасовая, "
                                             "Цу - цена услуги, Оу - отчисление по услуге, Ксп - "
                                             "личный коэффициент, ЗГ - зарплатная группа"),
                              filters),
-                  2, 0, 1, 4);
+                  3, 0, 1, 4);
 
-    // Commands.
+    // Commands, in two rows.
     auto* cmds = new QHBoxLayout;
+    auto* cmds2 = new QHBoxLayout;
     root->addLayout(cmds);
+    root->addLayout(cmds2);
     const auto button = [&](const QString& text, auto fn) {
         auto* b = new QPushButton(text, this);
         connect(b, &QPushButton::clicked, this, fn);
@@ -204,6 +206,8 @@ void TOslsForm::Build()
     cmds->addWidget(OnlyZeroCB);
     button(QStringLiteral("Обнулить Отч Сп..."), [this] { RunOperation(TSalOp::Clear); });
     button(QStringLiteral("Заполнить пустые цены..."), [this] { FillPrices(); });
+    cmds->addStretch();
+    cmds = cmds2;
     VerifyBtn = button(QStringLiteral("Верификация..."), [this] { SetCheckMarks(1); });
     UnverifyBtn = button(QStringLiteral("Снять верификацию..."), [this] { SetCheckMarks(0); });
     button(QStringLiteral("Выделить все"), [this] {

@@ -74,6 +74,18 @@ void Titles(TQueryModel* m, std::initializer_list<std::pair<const char*, const c
         m->SetColumnTitle(QLatin1String(field), QString::fromUtf8(title));
 }
 
+// Shows the list's columns in the page's order; the others follow in the statement's order.
+void Arrange(QTableView* grid, TQuery& q, std::initializer_list<const char*> order)
+{
+    QHeaderView* h = grid->horizontalHeader();
+    int visual = 0;
+    for (const char* field : order) {
+        const int logical = q.FindFieldIndex(QLatin1String(field));
+        if (logical >= 0)
+            h->moveSection(h->visualIndex(logical), visual++);
+    }
+}
+
 } // namespace
 
 TOjbsForm::TOjbsForm(QWidget* parent) : QWidget(parent)
@@ -745,6 +757,15 @@ void TOjbsForm::RefreshPage(TOjbPage page)
             if (c >= 0)
                 OjbGrid->setColumnHidden(c, true);
         }
+        Arrange(OjbGrid, FDm->Detail(),
+                {"OJB_DATE",        "DIA_CODE",        "DIA_TEXT",        "OBJ_CODE",
+                 "JOB_DENOTE",      "JOB_NAME",        "OJB_JOB_QNT",     "OJB_JOB_PRC",
+                 "CALC_TOT_PRC",    "CALC_TOT_PRK",    "CUR_DENOTE",      "PER_FULL_NAME",
+                 "PER_PASPORT_NUM", "PER_FULL_NAME_1", "PER_FULL_NAME_2", "PER_FULL_NAME_3",
+                 "PER_FULL_NAME_4", "CalcCheck",       "CALC_JOBPRC_CUR", "CALC_TOTPRC_CUR",
+                 "CALC_TOTPRK_CUR", "CURNAME",         "OJB_PAT_NO",      "OJB_DOC_NO",
+                 "OJB_MED_NO",      "OJB_ME3_NO",      "OJB_ME4_NO",      "OJB_ORD_NO",
+                 "OJB_USD_RATE",    "OJB_JOB_NO",      "OJB_NO"});
         break;
     case TOjbPage::Services: {
         const bool dia = SvoDiaCB->isChecked();
@@ -757,18 +778,25 @@ void TOjbsForm::RefreshPage(TOjbPage page)
             m->AttachView(OjbSvoGrid);
         }
         OjbSvoGrid->setColumnHidden(0, true);
+        Arrange(OjbSvoGrid, q,
+                {"JOB_NAME", "SUM_QNT", "JOB_DENOTE", "DIA_CODE", "SUM_PRC", "SUM_PRK", "JOB_UET",
+                 "SumUET"});
         break;
     }
     case TOjbPage::Groups:
         sql = BuildOjbsGroupSql(f, sort);
         OpenInto(*FGroups, sql, QStringLiteral("JLI_NO"));
         SvgGrid->setColumnHidden(0, true);
+        Arrange(SvgGrid, *FGroups,
+                {"JLI_CODE", "JLI_NAME", "SUM_QNT", "SUM_PRC", "SUM_PRK", "SUM_UET"});
         break;
     case TOjbPage::Specialists:
         sql = BuildOjbsSpecialistSql(f, std::max(RoleRG->checkedId(), 1), sort);
         OpenInto(FDm->Specialists(), sql, QStringLiteral("PER_NO"));
         SvvGrid->setColumnHidden(0, true);
         SvvGrid->setColumnHidden(2, true);
+        Arrange(SvvGrid, FDm->Specialists(),
+                {"PER_FULL_NAME", "SUM_QNT", "SUM_PRC", "SUM_PRK", "SUM_UET", "Salary"});
         break;
     case TOjbPage::Clients:
         sql = BuildOjbsClientSql(f, sort);
