@@ -78,6 +78,7 @@ bool EnsureServiceIndexes()
         {"IND_OJB_JOB_NO", "ORDJOB", "OJB_JOB_NO"},
         {"IND_OJB_PAT_NO", "ORDJOB", "OJB_PAT_NO"},
         {"IND_RCP_DOC_STA", "RECEPTIONS", "RCP_DOC_NO, RCP_STA"},
+        {"IND_JPR_JOB_TRF", "JOBPRICES", "JPR_JOB_NO, JPR_TRF_NO"},
     };
     bool ok = true;
     try {

@@ -172,7 +172,6 @@ const TSortEntry DetailSorts[] = {
     {"PER_FULL_NAME_2", "M.PER_FULL_NAME, OJB_DATE, JOB_DENOTE"},
     {"PER_FULL_NAME_3", "M3.PER_FULL_NAME, OJB_DATE, JOB_DENOTE"},
     {"PER_FULL_NAME_4", "M4.PER_FULL_NAME, OJB_DATE, JOB_DENOTE"},
-    {"OJB_DATE, OBJ_CODE", "OJB_DATE, OBJ_CODE"},
 };
 const TSortEntry ServiceSorts[] = {
     {"OJB_JOB_NO", "OJB_JOB_NO"}, {"JOB_NAME", "JOB_NAME"}, {"JOB_DENOTE", "JOB_DENOTE"},
@@ -226,7 +225,9 @@ QString OjbsDefaultSort(TOjbPage page)
 {
     switch (page) {
     case TOjbPage::Detail:
-        return QStringLiteral("OJB_DATE, OBJ_CODE");
+        // The line's date and then its key: read along the date index, so that the first rows
+        // of a list of any length come at once.
+        return QStringLiteral("OJB_DATE");
     case TOjbPage::Services:
         return QStringLiteral("JOB_NAME");
     case TOjbPage::Groups:
