@@ -74,10 +74,13 @@ void Fill(TDatabase& db, const QString& table, const QString& columns, const QSt
                      .arg(n)
                      .arg(values));
     else
-        Exec(db, QStringLiteral("insert into %1 (%2) select %4 from generate_series(cast(1 as bigint), %3) as S(i)")
-                     .arg(table, columns)
-                     .arg(n)
-                     .arg(values));
+        Exec(
+            db,
+            QStringLiteral(
+                "insert into %1 (%2) select %4 from generate_series(cast(1 as bigint), %3) as S(i)")
+                .arg(table, columns)
+                .arg(n)
+                .arg(values));
 }
 
 // A moment `days` (an expression) after 1 January 2016 at `hour` (an expression).
@@ -106,10 +109,10 @@ void Generate(TDatabase& db)
         count.value(0).toLongLong() == Lines())
         return;
     count.finish();
-    const char* tables[] = {"ORDJOB",    "ORDERS",     "JOBS",          "CURRENCY",  "PERSONS",
-                            "POSPER",    "JOBLIS",     "JOBLISTS",      "DIAGNOSES", "OBJECTS",
-                            "RECEPTIONS", "TARIFFS",   "ORGANIZATIONS", "DIVINDEX",  "JOBPRICES",
-                            "ORDSTF",    "PREFERENCES"};
+    const char* tables[] = {"ORDJOB",     "ORDERS",     "JOBS",          "CURRENCY",  "PERSONS",
+                            "POSPER",     "JOBLIS",     "JOBLISTS",      "DIAGNOSES", "OBJECTS",
+                            "RECEPTIONS", "TARIFFS",    "ORGANIZATIONS", "DIVINDEX",  "JOBPRICES",
+                            "ORDSTF",     "PREFERENCES"};
     for (const char* name : tables) {
         if (db.TableExists(QLatin1String(name)))
             Exec(db, QStringLiteral("drop table ") + QLatin1String(name));
@@ -130,7 +133,8 @@ void Generate(TDatabase& db)
     Fill(db, QStringLiteral("PERSONS"), QStringLiteral("PER_NO, PER_FULL_NAME, PER_ORG_NO"),
          QStringLiteral("1000 + i, 'Клиент ' || i, 0"), Clients());
     // Every fourth specialist has two staffing rows.
-    Fill(db, QStringLiteral("POSPER"), QStringLiteral("PRP_NO, PRP_PER_NO, PRP_PRC_HOUR, PRP_DIV_NO"),
+    Fill(db, QStringLiteral("POSPER"),
+         QStringLiteral("PRP_NO, PRP_PER_NO, PRP_PRC_HOUR, PRP_DIV_NO"),
          QStringLiteral("i, 1 + ((i - 1) % %1), 300, 1").arg(Specialists),
          Specialists + Specialists / 4);
     Fill(db, QStringLiteral("JOBS"),
@@ -158,11 +162,12 @@ void Generate(TDatabase& db)
          QStringLiteral("i, 1000 + 1 + (i * 48271) % %1, case when i % 20 = 0 then 121 else 1 "
                         "end, 0, 1, case when i % 5 = 0 then null else %2 end, %3")
              .arg(Clients())
-             .arg(Moment(e, courseDay, QStringLiteral("18")), Moment(e, courseDay, QStringLiteral("8"))),
+             .arg(Moment(e, courseDay, QStringLiteral("18")),
+                  Moment(e, courseDay, QStringLiteral("8"))),
          courses);
     // Five lines a course on its day; every hundredth line belongs to no course.
-    const QString ord = QStringLiteral("(1 + %1)").arg(IntDiv(e, QStringLiteral("i - 1"),
-                                                              QStringLiteral("5")));
+    const QString ord =
+        QStringLiteral("(1 + %1)").arg(IntDiv(e, QStringLiteral("i - 1"), QStringLiteral("5")));
     const QString day = IntDiv(e, ord + QStringLiteral(" * 3650"), QString::number(courses));
     Fill(db, QStringLiteral("ORDJOB"),
          QStringLiteral("OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, "
@@ -185,11 +190,13 @@ void Generate(TDatabase& db)
     Fill(db, QStringLiteral("RECEPTIONS"), QStringLiteral("RCP_NO, RCP_DOC_NO, RCP_STA, RCP_FIN"),
          QStringLiteral("i, 1 + (i - 1) % %1, %2, %3")
              .arg(Specialists)
-             .arg(Moment(e, IntDiv(e, QStringLiteral("i - 1"), QString::number(Specialists)) +
-                                QStringLiteral(" + 3287"),
+             .arg(Moment(e,
+                         IntDiv(e, QStringLiteral("i - 1"), QString::number(Specialists)) +
+                             QStringLiteral(" + 3287"),
                          QStringLiteral("9")),
-                  Moment(e, IntDiv(e, QStringLiteral("i - 1"), QString::number(Specialists)) +
-                                QStringLiteral(" + 3287"),
+                  Moment(e,
+                         IntDiv(e, QStringLiteral("i - 1"), QString::number(Specialists)) +
+                             QStringLiteral(" + 3287"),
                          QStringLiteral("15"))),
          Specialists * 365);
     db.Commit();

@@ -14,6 +14,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ListExport.h"
+#include "finance/services/OjbsData.h"
 #include "finance/services/OjbsPrint.h"
 
 #include <QApplication>
@@ -99,6 +100,7 @@ TOslsForm::TOslsForm(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Расчет зарплаты"));
     setAttribute(Qt::WA_DeleteOnClose);
     TDatabase* db = &RequireMainDatabase();
+    EnsureServiceIndexes();
     for (int i = 0; i < 4; ++i) {
         FViews[i] = std::make_unique<TQuery>(db);
         FSums[i] = std::make_unique<TQuery>(db);
