@@ -322,26 +322,40 @@ TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const
                                   "  left join PERSONS M on (OJB_MED_NO = M.PER_NO)\n"
                                   "  left join PERSONS M3 on (OJB_ME3_NO = M3.PER_NO)\n"
                                   "  left join PERSONS M4 on (OJB_ME4_NO = M4.PER_NO)");
-    if (course)
-        from += QStringLiteral("\n  join ORDERS on (OJB_ORD_NO = ORD_NO)");
     if (staff)
         from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
     from += GroupJoin(f, b);
+    const bool divByCourse = f.DivMode == TOjbDivMode::Course;
     const TSqlFilter div = Div(f, DivColumn(f));
-    from += div.Tables;
+    if (!divByCourse)
+        from += div.Tables;
     b.Add(from);
     b.Add(QStringLiteral("where (1 = 1)"));
-    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
+    if (f.OrgByCard)
+        Org(b, f, QStringLiteral("P.PER_ORG_NO"));
     Keys(b, f);
-    if (course)
-        Payment(b, f);
     Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
     Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
-    if (PeriodOn(f))
-        Period(b, f,
-               f.DateType == TOjbDateType::Done ? QStringLiteral("OJB_DATE")
-                                                : QStringLiteral("ORD_PAID"));
-    b.Filter(div);
+    if (PeriodOn(f) && f.DateType == TOjbDateType::Done)
+        Period(b, f, QStringLiteral("OJB_DATE"));
+    if (!divByCourse)
+        b.Filter(div);
+    if (course) {
+        // The course's conditions as a semi-join: the list is then read along the date index and
+        // its first rows come without a pass over the courses.
+        TBuild c;
+        if (!f.OrgByCard)
+            Org(c, f, QString());
+        Payment(c, f);
+        if (PeriodOn(f) && f.DateType == TOjbDateType::Paid)
+            Period(c, f, QStringLiteral("ORD_PAID"));
+        if (divByCourse)
+            c.Filter(div);
+        b.Add(QStringLiteral("  and exists (select 1 from ORDERS") +
+              (divByCourse ? div.Tables : QString()) +
+              QStringLiteral(" where (ORD_NO = OJB_ORD_NO)\n") + c.Lines.join(u'\n') + u')');
+        b.Params.insert(c.Params);
+    }
     return b.Done(Order(TOjbPage::Detail, sort, false, QStringLiteral(", OJB_NO")));
 }
 

@@ -166,6 +166,7 @@ TEST_P(OjbsSqlTest, SummaryTotalsAndStatusTexts)
 
 TEST_P(OjbsSqlTest, FiltersBindTheirValues)
 {
+    Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 501");
     const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
     struct TCase
     {
@@ -220,6 +221,19 @@ TEST_P(OjbsSqlTest, FiltersBindTheirValues)
              f.Pmt = {true, 121};
          },
          {"6"}},
+        {"division of the course",
+         [](TOjbsFilter& f) {
+             f.DivOn = true;
+             f.DivNo = 3;
+         },
+         {"4", "5", "9"}},
+        {"division of specialist 1's staffing",
+         [](TOjbsFilter& f) {
+             f.DivOn = true;
+             f.DivNo = 2;
+             f.DivMode = TOjbDivMode::Specialists;
+         },
+         {"1", "2", "5"}},
         {"box without key",
          [](TOjbsFilter& f) { f.Pat.On = true; },
          {"1", "2", "4", "5", "6", "7", "9", "3"}},
