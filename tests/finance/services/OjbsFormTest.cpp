@@ -3,6 +3,8 @@
 
 #include "finance/services/OjbsForm.h"
 #include "OjbsFixture.h"
+#include "core/lib/Messages.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "finance/services/OjbsPrint.h"
@@ -161,6 +163,37 @@ TEST_P(OjbsFormTest, PrintsTheLinesInTheirCurrencyAndTheTotalsConverted)
         f->ShowPage(p);
         EXPECT_TRUE(OjbsPrintReport(*f, p).Build().ToText().contains(QStringLiteral("УЕТ:")));
     }
+}
+
+TEST_P(OjbsFormTest, LinesOfNoCourseGoToTheLineEditor)
+{
+    SetRights({100000});
+    TScriptedDialogs dialogs;
+    auto f = Open();
+    OnDay(*f);
+    f->ShowPage(TOjbPage::Detail);
+    // No tariff to put on a new line.
+    EXPECT_FALSE(f->InsertLine());
+    EXPECT_EQ(dialogs.ShownTexts().last(), GetMes(678));
+    QList<double> opened;
+    const TRecordOpener previous =
+        RegisterRecordOpener(QStringLiteral("TOrdJobForm"), [&](double key) {
+            opened << key;
+            return true;
+        });
+    ASSERT_TRUE(f->Dm().Detail().Locate(QStringLiteral("OJB_NO"), 7));
+    EXPECT_TRUE(f->EditLine());
+    Exec("insert into TARIFFS (TRF_NO, TRF_CODE, TRF_NAME) values (1, 'T1', 'Основной')");
+    auto g = Open();
+    g->PatF.Key = QStringLiteral("31");
+    g->PatF.Box->setChecked(true);
+    EXPECT_TRUE(g->InsertLine());
+    RegisterRecordOpener(QStringLiteral("TOrdJobForm"), previous);
+    EXPECT_EQ(opened, QList<double>({7, 0}));
+    // The defaults of the new line: the client filter's key, the tariff and the base currency.
+    EXPECT_EQ(g->Dm().PatNo, 31);
+    EXPECT_EQ(g->Dm().TrfNo, 1);
+    EXPECT_EQ(g->Dm().CurNo, 100);
 }
 
 KV_INSTANTIATE_ENGINES(OjbsFormTest);
