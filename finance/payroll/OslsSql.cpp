@@ -15,7 +15,6 @@ namespace {
 
 constexpr double HiddenPayMethod = 121;
 const char* const Codes[] = {"DOC", "MED", "ME3", "ME4"};
-const char* const Aliases[] = {"D", "M", "M3", "M4"};
 
 QString RoleNo(int role)
 {
@@ -74,24 +73,22 @@ QString OslsRoleCode(int role)
 
 QString OslsOrderOf(const QString& field)
 {
-    static const std::map<QString, QString> names = {
-        {QStringLiteral("PAT_NAME"), QStringLiteral("P.PER_FULL_NAME")},
-        {QStringLiteral("DOC_NAME"), QStringLiteral("D.PER_FULL_NAME")},
-        {QStringLiteral("MED_NAME"), QStringLiteral("M.PER_FULL_NAME")},
-        {QStringLiteral("ME3_NAME"), QStringLiteral("M3.PER_FULL_NAME")},
-        {QStringLiteral("ME4_NAME"), QStringLiteral("M4.PER_FULL_NAME")},
-    };
-    static const QStringList plain = {"OJB_DATE",          "JOB_DENOTE",       "JOB_NAME",
-                                      "OJB_ORD_NO",        "TRF_CODE",         "CALC_JOB_PRC",
-                                      "OJB_JOB_QNT",       "CALC_JOB_QNT_PRC", "CALC_JOB_QNT_PRK",
-                                      "CALC_ROLE_PRC",     "CALC_ROLE_PRK",    "CALC_ROLE_QNT_PRC",
-                                      "CALC_ROLE_QNT_PRK", "OJB_SAL_NUM",      "OJB_DOC_NO",
-                                      "OJB_MED_NO",        "OJB_ME3_NO",       "OJB_ME4_NO",
-                                      "OJB_PAT_NO",        "ROLE_KO",          "OJB_NO",
-                                      "OJB_JOB_PRC",       "OJB_CHECK",        "TRF_NAME"};
-    const auto it = names.find(field);
-    if (it != names.end())
-        return it->second;
+    // The name columns sort by the names themselves.
+    static const QStringList plain = {"PAT_NAME",          "DOC_NAME",
+                                      "MED_NAME",          "ME3_NAME",
+                                      "ME4_NAME",          "OJB_DATE",
+                                      "JOB_DENOTE",        "JOB_NAME",
+                                      "OJB_ORD_NO",        "TRF_CODE",
+                                      "CALC_JOB_PRC",      "OJB_JOB_QNT",
+                                      "CALC_JOB_QNT_PRC",  "CALC_JOB_QNT_PRK",
+                                      "CALC_ROLE_PRC",     "CALC_ROLE_PRK",
+                                      "CALC_ROLE_QNT_PRC", "CALC_ROLE_QNT_PRK",
+                                      "OJB_SAL_NUM",       "OJB_DOC_NO",
+                                      "OJB_MED_NO",        "OJB_ME3_NO",
+                                      "OJB_ME4_NO",        "OJB_PAT_NO",
+                                      "ROLE_KO",           "OJB_NO",
+                                      "OJB_JOB_PRC",       "OJB_CHECK",
+                                      "TRF_NAME"};
     return plain.contains(field) ? field : QString();
 }
 
@@ -99,6 +96,15 @@ TOslsSql BuildOslsRoleSql(const TOslsFilter& f, int role, const QString& sortFie
 {
     const QString c = OslsRoleCode(role);
     const QString rate = QStringLiteral("OJB_CUR_RATE");
+    QStringList names;
+    const auto name = [&](const QString& key, const char* alias) {
+        names << QStringLiteral("(select N.PER_FULL_NAME from PERSONS N where N.PER_NO = %1) as %2")
+                     .arg(key, QLatin1String(alias));
+    };
+    static const char* const nameAliases[] = {"DOC_NAME", "MED_NAME", "ME3_NAME", "ME4_NAME"};
+    for (int r = 1; r <= 4; ++r)
+        name(RoleNo(r), nameAliases[r - 1]);
+    name(QStringLiteral("OJB_PAT_NO"), "PAT_NAME");
     TBuild b;
     b.Lines << QStringLiteral(
                    "select OJB_DATE, JOB_DENOTE, JOB_NAME, OJB_ORD_NO, TRF_CODE,\n"
@@ -110,22 +116,20 @@ TOslsSql BuildOslsRoleSql(const TOslsFilter& f, int role, const QString& sortFie
                    "CALC_ROLE_PRK,\n"
                    "  OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE as CALC_ROLE_QNT_PRC,\n"
                    "  OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE as CALC_ROLE_QNT_PRK,\n"
-                   "  D.PER_FULL_NAME as DOC_NAME, M.PER_FULL_NAME as MED_NAME, M3.PER_FULL_NAME "
-                   "as ME3_NAME, M4.PER_FULL_NAME as ME4_NAME, P.PER_FULL_NAME as PAT_NAME,\n"
+                   "  %3,\n"
                    "  OJB_SAL_NUM, OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO, OJB_PAT_NO, "
                    "OJB_%1_KO as ROLE_KO,\n"
                    "  OJB_NO, OJB_JOB_NO, OJB_JOB_PRC, OJB_%1_PRC as ROLE_PRC, OJB_%1_PRK as "
                    "ROLE_PRK, OJB_JOB_PRC*%2*OJB_JOB_KO as CALC_JOB_PRK, OJB_CHECK, OJB_TRF_NO, "
                    "OJB_CUR_RATE, OJB_USD_RATE, TRF_NAME, JOB_STFS_COST, JOB_STFS_K")
-                   .arg(c, rate);
+                   .arg(c, rate, names.join(QStringLiteral(",\n  ")));
+    // The role's own person must exist; the names are read by key, which keeps the statement's
+    // joins few (PostgreSQL plans many joins slowly).
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join TARIFFS on (OJB_TRF_NO = TRF_NO)\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
-                                  "  left join PERSONS P on (OJB_PAT_NO = P.PER_NO)");
-    for (int r = 1; r <= 4; ++r)
-        from += QStringLiteral("\n  %1 join PERSONS %2 on (%3 = %2.PER_NO)")
-                    .arg(r == role ? QStringLiteral("inner") : QStringLiteral("left"),
-                         QLatin1String(Aliases[r - 1]), RoleNo(r));
+                                  "  join PERSONS R on (%1 = R.PER_NO)")
+                       .arg(RoleNo(role));
     if (f.PaidOnly)
         from += PaidJoin;
     b.Lines << from << QStringLiteral("where (%1 <> 0)").arg(RoleNo(role));

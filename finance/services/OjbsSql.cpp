@@ -168,10 +168,10 @@ const TSortEntry DetailSorts[] = {
     {"OJB_PAT_NO", "OJB_PAT_NO"},
     {"PER_PASPORT_NUM", "P.PER_PASPORT_NUM"},
     {"PER_FULL_NAME", "P.PER_FULL_NAME, OJB_DATE, JOB_DENOTE"},
-    {"PER_FULL_NAME_1", "D.PER_FULL_NAME, OJB_DATE, JOB_DENOTE"},
-    {"PER_FULL_NAME_2", "M.PER_FULL_NAME, OJB_DATE, JOB_DENOTE"},
-    {"PER_FULL_NAME_3", "M3.PER_FULL_NAME, OJB_DATE, JOB_DENOTE"},
-    {"PER_FULL_NAME_4", "M4.PER_FULL_NAME, OJB_DATE, JOB_DENOTE"},
+    {"PER_FULL_NAME_1", "PER_FULL_NAME_1, OJB_DATE, JOB_DENOTE"},
+    {"PER_FULL_NAME_2", "PER_FULL_NAME_2, OJB_DATE, JOB_DENOTE"},
+    {"PER_FULL_NAME_3", "PER_FULL_NAME_3, OJB_DATE, JOB_DENOTE"},
+    {"PER_FULL_NAME_4", "PER_FULL_NAME_4, OJB_DATE, JOB_DENOTE"},
 };
 const TSortEntry ServiceSorts[] = {
     {"OJB_JOB_NO", "OJB_JOB_NO"}, {"JOB_NAME", "JOB_NAME"}, {"JOB_DENOTE", "JOB_DENOTE"},
@@ -300,9 +300,16 @@ TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const
               "CALC_TOT_PRC, (OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO) as CALC_TOT_PRK,\n"
               "  CUR_DENOTE, OJB_CUR_RATE, OJB_USD_RATE, OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, "
               "OJB_ME4_NO, OJB_CHECK,\n"
-              "  D.PER_STAFF_CODE as PER_STAFF_CODE, P.PER_FULL_NAME as PER_FULL_NAME, "
-              "D.PER_FULL_NAME as PER_FULL_NAME_1, M.PER_FULL_NAME as PER_FULL_NAME_2, "
-              "M3.PER_FULL_NAME as PER_FULL_NAME_3, M4.PER_FULL_NAME as PER_FULL_NAME_4, "
+              "  (select D.PER_STAFF_CODE from PERSONS D where D.PER_NO = OJB_DOC_NO) as "
+              "PER_STAFF_CODE, P.PER_FULL_NAME as PER_FULL_NAME,\n"
+              "  (select D.PER_FULL_NAME from PERSONS D where D.PER_NO = OJB_DOC_NO) as "
+              "PER_FULL_NAME_1,\n"
+              "  (select M.PER_FULL_NAME from PERSONS M where M.PER_NO = OJB_MED_NO) as "
+              "PER_FULL_NAME_2,\n"
+              "  (select M3.PER_FULL_NAME from PERSONS M3 where M3.PER_NO = OJB_ME3_NO) as "
+              "PER_FULL_NAME_3,\n"
+              "  (select M4.PER_FULL_NAME from PERSONS M4 where M4.PER_NO = OJB_ME4_NO) as "
+              "PER_FULL_NAME_4,\n"
               "P.PER_PASPORT_NUM as PER_PASPORT_NUM, P.PER_ORG_NO as PER_ORG_NO, OJB_PAT_NO,\n"
               "  case when OJB_CHECK = 1 then '#' else '-' end as CalcCheck, ") +
           conv(QStringLiteral("OJB_JOB_PRC")) + QStringLiteral(" as CALC_JOBPRC_CUR, ") +
@@ -317,11 +324,7 @@ TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const
                                   "  join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)\n"
                                   "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
                                   "  left join DIAGNOSES on (OJB_DIA_NO = DIA_NO)\n"
-                                  "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)\n"
-                                  "  left join PERSONS D on (OJB_DOC_NO = D.PER_NO)\n"
-                                  "  left join PERSONS M on (OJB_MED_NO = M.PER_NO)\n"
-                                  "  left join PERSONS M3 on (OJB_ME3_NO = M3.PER_NO)\n"
-                                  "  left join PERSONS M4 on (OJB_ME4_NO = M4.PER_NO)");
+                                  "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)");
     if (staff)
         from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
     from += GroupJoin(f, b);

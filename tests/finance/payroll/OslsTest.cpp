@@ -170,7 +170,10 @@ TEST_P(OslsTest, RoleViewsAndSummaries)
     f.PaidOnly = true;
     EXPECT_EQ(keys(BuildOslsRoleSql(f, 1)), QStringList({"4", "5", "6", "9"}));
     // Sorting by the name of specialist 3 in role 2's view.
-    EXPECT_EQ(OslsOrderOf(QStringLiteral("ME3_NAME")), QStringLiteral("M3.PER_FULL_NAME"));
+    Exec("update ORDJOB set OJB_ME3_NO = 22 where OJB_NO = 1");
+    Exec("update ORDJOB set OJB_ME3_NO = 21 where OJB_NO = 3");
+    EXPECT_EQ(keys(BuildOslsRoleSql(DayFilter(), 2, QStringLiteral("ME3_NAME"))),
+              QStringList({"3", "1"}));
     EXPECT_TRUE(OslsOrderOf(QStringLiteral("CalcCheck")).isEmpty());
     EXPECT_EQ(keys(BuildOslsRoleSql(DayFilter(), 1, QStringLiteral("PAT_NAME"))).first(),
               QStringLiteral("1"));

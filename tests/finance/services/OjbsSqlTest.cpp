@@ -252,7 +252,7 @@ TEST_P(OjbsSqlTest, SortingUsesKnownColumnsOnly)
     s.Toggle(QStringLiteral("PER_FULL_NAME_1"));
     EXPECT_EQ(s.Dir, QStringLiteral(" DESC"));
     EXPECT_EQ(OjbsOrderOf(TOjbPage::Detail, s),
-              QStringLiteral("D.PER_FULL_NAME DESC, OJB_DATE DESC, JOB_DENOTE DESC"));
+              QStringLiteral("PER_FULL_NAME_1 DESC, OJB_DATE DESC, JOB_DENOTE DESC"));
     EXPECT_EQ(Keys(Db(), BuildOjbsDetailSql(DayFilter(), base, s)).first(), QStringLiteral("4"));
     s.Toggle(QStringLiteral("PER_FULL_NAME_1"));
     EXPECT_EQ(s.Dir, QStringLiteral(" ASC"));
