@@ -1,5 +1,6 @@
 #include "finance/payroll/OslsForm.h"
 
+#include "clients/staff/StaffData.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -588,8 +589,9 @@ void TOslsForm::OpenSpecialistCard()
     const double doc =
         q.FieldByName(first ? QStringLiteral("OJB_DOC_NO") : QStringLiteral("OJB_MED_NO"))
             .AsFloat();
+    // The view is not reread afterwards.
     if (doc != 0)
-        OpenRecordWindow(QStringLiteral("TDoctorForm"), doc);
+        UpdateSpecialistCard(doc, nullptr);
 }
 
 void TOslsForm::ExportExcel()
