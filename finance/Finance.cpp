@@ -5,6 +5,8 @@
 #include "finance/card/PsaTab.h"
 #include "finance/fiscal/SparkCtrl.h"
 #include "finance/journal/OpssForm.h"
+#include "finance/payroll/OslsForm.h"
+#include "finance/services/OjbsForm.h"
 #include "finance/statistics/SlsForms.h"
 
 void RegisterFinanceWindows()
@@ -14,5 +16,7 @@ void RegisterFinanceWindows()
     RegisterSparkPanel();
     RegisterCardPayments();
     RegisterJournalWindow();
+    RegisterServicesWindow();
+    RegisterPayrollWindow();
     RegisterStatisticsWindows();
 }

@@ -1,0 +1,454 @@
+// The services register and the payroll at the size of a large clinic: 5,000,000 service lines
+// over ten years in 1,000,000 courses of 250,000 clients, 80 specialists with their staffing rows,
+// 3,000 services in 100 groups, two currencies and a year of working hours, on the real schema.
+// Measured through the statements' builders and the program's query (the first rows of a list as
+// a grid reads them, or the whole of a summary), beside the same statement through plain Qt SQL:
+// the detailed register of a day, a month and of no period; each summary and the payroll's views,
+// summaries and general statement for a month; a client's lines; and the bulk fill of empty
+// prices once. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of
+// its own). KARVELIN_BENCH_LINES sets another number of lines (the rest scales with it).
+//
+//   build/bench/bench_services [--benchmark_filter=...]
+#include "BenchReport.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/ui/ListTotals.h"
+#include "finance/payroll/OslsData.h"
+#include "finance/payroll/OslsSql.h"
+#include "finance/services/OjbsData.h"
+#include "finance/services/OjbsSql.h"
+#include "schema/SchemaDef.h"
+#include "schema/SchemaSql.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int Specialists = 80;
+constexpr int Services = 3000;
+constexpr int Groups = 100;
+constexpr int FirstRows = 50;
+const QDate Day(2025, 6, 17);
+const QDate MonthFrom(2025, 6, 1), MonthTo(2025, 6, 30);
+const char* const PgSchema = "kv_bench_services";
+
+qint64 Lines()
+{
+    const qint64 n = qEnvironmentVariableIntValue("KARVELIN_BENCH_LINES");
+    return n > 0 ? n : 5000000;
+}
+qint64 Courses()
+{
+    return std::max<qint64>(Lines() / 5, 1);
+}
+qint64 Clients()
+{
+    return std::max<qint64>(Lines() / 20, 1);
+}
+
+std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
+
+void Exec(TDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db.Handle());
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql.left(200)), qPrintable(q.lastError().text()));
+}
+
+// "insert into <table> (<columns>) select <values over i> from 1..n", i counting from 1.
+void Fill(TDatabase& db, const QString& table, const QString& columns, const QString& values,
+          qint64 n)
+{
+    if (db.Engine() == TEngine::SQLite)
+        Exec(db, QStringLiteral("insert into %1 (%2) with recursive S(i) as (select 1 union all "
+                                "select i + 1 from S where i < %3) select %4 from S")
+                     .arg(table, columns)
+                     .arg(n)
+                     .arg(values));
+    else
+        Exec(
+            db,
+            QStringLiteral(
+                "insert into %1 (%2) select %4 from generate_series(cast(1 as bigint), %3) as S(i)")
+                .arg(table, columns)
+                .arg(n)
+                .arg(values));
+}
+
+// A moment `days` (an expression) after 1 January 2016 at `hour` (an expression).
+QString Moment(TEngine engine, const QString& days, const QString& hour)
+{
+    if (engine == TEngine::SQLite)
+        return QStringLiteral("datetime('2016-01-01 00:00:00', (%1) || ' days', (%2) || ' hours')")
+            .arg(days, hour);
+    return QStringLiteral("(timestamp '2016-01-01 00:00:00' + (%1) * interval '1 day' + (%2) * "
+                          "interval '1 hour')")
+        .arg(days, hour);
+}
+
+// Integer division: the series counts in 64-bit integers on both engines.
+QString IntDiv(TEngine, const QString& a, const QString& b)
+{
+    return QStringLiteral("((%1) / (%2))").arg(a, b);
+}
+
+void Generate(TDatabase& db)
+{
+    const TEngine e = db.Engine();
+    QSqlQuery count(db.Handle());
+    if (db.TableExists(QStringLiteral("ORDJOB")) &&
+        count.exec(QStringLiteral("select count(*) from ORDJOB")) && count.next() &&
+        count.value(0).toLongLong() == Lines())
+        return;
+    count.finish();
+    const char* tables[] = {"ORDJOB",     "ORDERS",     "JOBS",          "CURRENCY",  "PERSONS",
+                            "POSPER",     "JOBLIS",     "JOBLISTS",      "DIAGNOSES", "OBJECTS",
+                            "RECEPTIONS", "TARIFFS",    "ORGANIZATIONS", "DIVINDEX",  "JOBPRICES",
+                            "ORDSTF",     "PREFERENCES"};
+    for (const char* name : tables) {
+        if (db.TableExists(QLatin1String(name)))
+            Exec(db, QStringLiteral("drop table ") + QLatin1String(name));
+        const TTableDef* t = Schema463().Table(QLatin1String(name));
+        Exec(db, CreateTableSql(*t, e));
+        for (const TIndexDef& ix : Schema463().Indexes)
+            if (ix.Table == t->Name)
+                Exec(db, CreateIndexSql(ix));
+    }
+    db.StartTransaction();
+    Exec(db, QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_RATE_USD) values "
+                            "(100, 'руб.', 1), (101, 'USD', 90)"));
+    Exec(db, QStringLiteral("insert into TARIFFS (TRF_NO, TRF_CODE, TRF_NAME) values (1, 'T', "
+                            "'Основной')"));
+    Fill(db, QStringLiteral("PERSONS"),
+         QStringLiteral("PER_NO, PER_FULL_NAME, PER_STAFF_TARIF, PER_ORG_NO"),
+         QStringLiteral("i, 'Специалист ' || i, 0.2, 0"), Specialists);
+    Fill(db, QStringLiteral("PERSONS"), QStringLiteral("PER_NO, PER_FULL_NAME, PER_ORG_NO"),
+         QStringLiteral("1000 + i, 'Клиент ' || i, 0"), Clients());
+    // Every fourth specialist has two staffing rows.
+    Fill(db, QStringLiteral("POSPER"),
+         QStringLiteral("PRP_NO, PRP_PER_NO, PRP_PRC_HOUR, PRP_DIV_NO"),
+         QStringLiteral("i, 1 + ((i - 1) % %1), 300, 1").arg(Specialists),
+         Specialists + Specialists / 4);
+    Fill(db, QStringLiteral("JOBS"),
+         QStringLiteral("JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, JOB_TYPE, JOB_CODE1, JOB_CODE2, "
+                        "JOB_STFS_COST, JOB_STFS_K"),
+         QStringLiteral("i, 'Услуга ' || i, 'У' || i, i % 4, case when i % 10 = 0 then 'Т' else "
+                        "'У' end, 'A' || (i % 50), 'X' || i, 10, 0.5"),
+         Services);
+    Fill(db, QStringLiteral("JOBPRICES"),
+         QStringLiteral("JPR_NO, JPR_JOB_NO, JPR_TRF_NO, JPR_COST, JPR_CURRENCY_NO, JPR_COST_DOC, "
+                        "JPR_COST_MED, JPR_COST_ME3, JPR_COST_ME4"),
+         QStringLiteral("i, i, 1, 100 + i % 90, 100, 30, 10, 0, 0"), Services);
+    Fill(db, QStringLiteral("JOBLISTS"), QStringLiteral("JLI_NO, JLI_CODE, JLI_NAME"),
+         QStringLiteral("i, 'G' || i, 'Группа ' || i"), Groups);
+    // Each service in its group, every third one in the next group too.
+    Fill(db, QStringLiteral("JOBLIS"), QStringLiteral("JIL_JLI_NO, JIL_JOB_NO"),
+         QStringLiteral("1 + (i % %1), i").arg(Groups), Services);
+    Fill(db, QStringLiteral("JOBLIS"), QStringLiteral("JIL_JLI_NO, JIL_JOB_NO"),
+         QStringLiteral("1 + ((3 * i + 1) % %1), 3 * i").arg(Groups), Services / 3);
+    const qint64 courses = Courses();
+    const QString courseDay = IntDiv(e, QStringLiteral("i * 3650"), QString::number(courses));
+    Fill(db, QStringLiteral("ORDERS"),
+         QStringLiteral("ORD_NO, ORD_PAT_NO, ORD_PMT_NO, ORD_ORG_NO, ORD_DIV_NO, ORD_PAID, "
+                        "ORD_STRT"),
+         QStringLiteral("i, 1000 + 1 + (i * 48271) % %1, case when i % 20 = 0 then 121 else 1 "
+                        "end, 0, 1, case when i % 5 = 0 then null else %2 end, %3")
+             .arg(Clients())
+             .arg(Moment(e, courseDay, QStringLiteral("18")),
+                  Moment(e, courseDay, QStringLiteral("8"))),
+         courses);
+    // Five lines a course on its day; every hundredth line belongs to no course.
+    const QString ord =
+        QStringLiteral("(1 + %1)").arg(IntDiv(e, QStringLiteral("i - 1"), QStringLiteral("5")));
+    const QString day = IntDiv(e, ord + QStringLiteral(" * 3650"), QString::number(courses));
+    Fill(db, QStringLiteral("ORDJOB"),
+         QStringLiteral("OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, "
+                        "OJB_ME4_NO, OJB_JOB_NO, OJB_JOB_QNT, OJB_JOB_PRC, OJB_JOB_KO, "
+                        "OJB_JOB_CUR_NO, OJB_CUR_RATE, OJB_USD_RATE, OJB_DATE, OJB_TRF_NO, "
+                        "OJB_CHECK, OJB_DOC_KO, OJB_MED_KO, OJB_DOC_PRC, OJB_MED_PRC"),
+         QStringLiteral("i, case when i % 100 = 0 then null else %1 end, 1000 + 1 + (%1 * 48271) "
+                        "% %2, 1 + (%1 * 31) % %3, case when i % 2 = 0 then 1 + (i * 7) % %3 else "
+                        "0 end, 0, 0, 1 + (i * 48271) % %4, 1 + i % 3, case when i % 97 = 0 then "
+                        "0 else 100 + i % 50 * 10 end, 0.9, case when i % 10 = 0 then 101 else "
+                        "100 end, case when i % 10 = 0 then 90 else 1 end, 90, %5, 1, 0, 1, 1, "
+                        "0, 0")
+             .arg(ord)
+             .arg(Clients())
+             .arg(Specialists)
+             .arg(Services)
+             .arg(Moment(e, day, QStringLiteral("8 + i % 10"))),
+         Lines());
+    // A year of working hours: each specialist six hours a day.
+    Fill(db, QStringLiteral("RECEPTIONS"), QStringLiteral("RCP_NO, RCP_DOC_NO, RCP_STA, RCP_FIN"),
+         QStringLiteral("i, 1 + (i - 1) % %1, %2, %3")
+             .arg(Specialists)
+             .arg(Moment(e,
+                         IntDiv(e, QStringLiteral("i - 1"), QString::number(Specialists)) +
+                             QStringLiteral(" + 3287"),
+                         QStringLiteral("9")),
+                  Moment(e,
+                         IntDiv(e, QStringLiteral("i - 1"), QString::number(Specialists)) +
+                             QStringLiteral(" + 3287"),
+                         QStringLiteral("15"))),
+         Specialists * 365);
+    db.Commit();
+    SetMainDatabase(&db);
+    db.Cache().remove(QStringLiteral("services.indexes"));
+    if (!EnsureServiceIndexes())
+        qFatal("indexes");
+    Exec(db, QStringLiteral("create index IND_OJB_ORD_NO on ORDJOB (OJB_ORD_NO)"));
+    for (const char* name : {"ORDJOB", "ORDERS", "PERSONS", "RECEPTIONS", "POSPER", "JOBLIS"})
+        Exec(db, QStringLiteral("analyze ") + QLatin1String(name));
+}
+
+TDatabase& Db(TEngine engine)
+{
+    auto& db = Databases[engine];
+    if (!db) {
+        db = std::make_unique<TDatabase>(engine == TEngine::SQLite
+                                             ? QStringLiteral("services_sqlite")
+                                             : QStringLiteral("services_pg"));
+        if (engine == TEngine::SQLite) {
+            db->Open(TConnectionParams::SQLiteFile(
+                QDir::temp().filePath(QStringLiteral("karvelin-bench-services.db"))));
+        } else {
+            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
+            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
+            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
+        }
+        Generate(*db);
+        SetMainDatabase(db.get());
+        db->Cache().remove(QStringLiteral("services.indexes"));
+        EnsureServiceIndexes();
+    }
+    SetMainDatabase(db.get());
+    return *db;
+}
+
+TEngine EngineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+}
+
+void Args(benchmark::internal::Benchmark* b)
+{
+    b->Arg(0);
+    if (qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
+        b->Arg(1);
+    b->Unit(benchmark::kMillisecond);
+}
+
+template <typename F> double Timed(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return Since(start);
+}
+
+// The statement through the program's query, reading `rows` rows (all when negative).
+int ThroughLayer(TDatabase& db, const QString& sql, const QVariantMap& params, int rows)
+{
+    TQuery q(&db);
+    q.SetSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+    int n = 0;
+    for (; !q.Eof() && (rows < 0 || n < rows); q.Next())
+        ++n;
+    return n;
+}
+
+// The same through plain Qt SQL, forward only.
+int Bare(TDatabase& db, const QString& sql, const QVariantMap& params, int rows)
+{
+    QString text = sql;
+    QSqlQuery q(db.Handle());
+    q.setForwardOnly(true);
+    QVariantList values;
+    // Named values become positional ones, in the order they appear.
+    static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    QString out;
+    qsizetype last = 0;
+    for (auto m = name.globalMatch(text); m.hasNext();) {
+        const auto hit = m.next();
+        out += text.mid(last, hit.capturedStart() - last) + u'?';
+        values << params.value(hit.captured(1));
+        last = hit.capturedEnd();
+    }
+    out += text.mid(last);
+    if (rows >= 0 && !out.contains(QLatin1String(" limit ")))
+        out += QStringLiteral(" limit %1").arg(rows);
+    q.prepare(out);
+    for (const QVariant& v : values)
+        q.addBindValue(v.typeId() == QMetaType::QDateTime && db.Engine() == TEngine::SQLite
+                           ? QVariant(TDialect::StorageText(v.toDateTime()))
+                           : v);
+    if (!q.exec())
+        qFatal("%s", qPrintable(q.lastError().text()));
+    int n = 0;
+    while ((rows < 0 || n < rows) && q.next())
+        ++n;
+    return n;
+}
+
+void Case(benchmark::State& state, const char* what, const TOjbsSql& sql, int rows)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double layer = 0, bare = 0;
+    int n = 0;
+    for (auto _ : state) {
+        layer += Timed([&] { n = ThroughLayer(db, sql.Sql, sql.Params, rows); });
+        bare += Timed([&] { Bare(db, sql.Sql, sql.Params, rows); });
+    }
+    RecordMillis(state, EngineOf(state), what, "layer", layer);
+    RecordMillis(state, EngineOf(state), what, "bare", bare);
+    state.counters["rows"] = n;
+}
+
+TOjbsFilter Register(const QDate& from, const QDate& to, bool byDate = true)
+{
+    TOjbsFilter f;
+    f.ByDate = byDate;
+    f.From = from;
+    f.To = to;
+    return f;
+}
+
+TOslsFilter Payroll()
+{
+    TOslsFilter f;
+    f.From = MonthFrom;
+    f.To = MonthTo;
+    return f;
+}
+
+const TOjbCurrency Roubles{100, 100, 101, QStringLiteral("руб.")};
+
+void DetailDay(benchmark::State& s)
+{
+    Case(s, "detail, day, first rows", BuildOjbsDetailSql(Register(Day, Day), Roubles, {}),
+         FirstRows);
+}
+void DetailMonth(benchmark::State& s)
+{
+    Case(s, "detail, month, first rows",
+         BuildOjbsDetailSql(Register(MonthFrom, MonthTo), Roubles, {}), FirstRows);
+}
+void DetailAll(benchmark::State& s)
+{
+    Case(s, "detail, no period, first rows",
+         BuildOjbsDetailSql(Register({}, {}, false), Roubles, {}), FirstRows);
+}
+void DetailMonthTotals(benchmark::State& s)
+{
+    TDatabase& db = Db(EngineOf(s));
+    const TOjbsSql sql = BuildOjbsDetailSql(Register(MonthFrom, MonthTo), Roubles, {});
+    double layer = 0;
+    for (auto _ : s)
+        layer += Timed([&] {
+            benchmark::DoNotOptimize(
+                ListTotals(&db, sql.Sql, sql.Params, OjbsTotalFields(TOjbPage::Detail)));
+        });
+    RecordMillis(s, EngineOf(s), "detail, month, totals", "layer", layer);
+}
+void ServiceMonth(benchmark::State& s)
+{
+    Case(s, "services, month", BuildOjbsServiceSql(Register(MonthFrom, MonthTo), false, {}), -1);
+}
+void ServiceDiaMonth(benchmark::State& s)
+{
+    Case(s, "services by diagnoses, month",
+         BuildOjbsServiceSql(Register(MonthFrom, MonthTo), true, {}), -1);
+}
+void GroupMonth(benchmark::State& s)
+{
+    Case(s, "groups, month", BuildOjbsGroupSql(Register(MonthFrom, MonthTo), {}), -1);
+}
+void SpecialistMonth(benchmark::State& s)
+{
+    Case(s, "specialists 1, month", BuildOjbsSpecialistSql(Register(MonthFrom, MonthTo), 1, {}),
+         -1);
+}
+void ClientMonth(benchmark::State& s)
+{
+    Case(s, "clients, month", BuildOjbsClientSql(Register(MonthFrom, MonthTo), {}), -1);
+}
+void ClientLines(benchmark::State& s)
+{
+    TOjbsFilter f = Register({}, {}, false);
+    f.WithHidden = true;
+    f.Pat = {true, 1000 + 12345 % Clients() + 1};
+    Case(s, "a client's lines", BuildOjbsDetailSql(f, Roubles, {}), -1);
+}
+void PayrollRoleMonth(benchmark::State& s)
+{
+    const TOslsSql sql = BuildOslsRoleSql(Payroll(), 1);
+    Case(s, "payroll role 1 view, month, first rows", {sql.Sql, sql.Params}, FirstRows);
+}
+void PayrollRole2Month(benchmark::State& s)
+{
+    const TOslsSql sql = BuildOslsRoleSql(Payroll(), 2);
+    Case(s, "payroll role 2 view, month, first rows", {sql.Sql, sql.Params}, FirstRows);
+}
+void PayrollSummaryMonth(benchmark::State& s)
+{
+    const TOslsSql sql = BuildOslsSummarySql(Payroll(), 1);
+    Case(s, "payroll role 1 summary, month", {sql.Sql, sql.Params}, -1);
+}
+void GeneralStatementMonth(benchmark::State& s)
+{
+    TDatabase& db = Db(EngineOf(s));
+    double layer = 0;
+    qsizetype n = 0;
+    for (auto _ : s)
+        layer += Timed([&] { n = OslsGeneralStatement(&db, Payroll()).size(); });
+    RecordMillis(s, EngineOf(s), "payroll general statement, month", "layer", layer);
+    s.counters["rows"] = double(n);
+}
+void BulkFill(benchmark::State& s)
+{
+    Db(EngineOf(s));
+    double layer = 0;
+    for (auto _ : s)
+        layer += Timed([] { FillEmptyPrices(); });
+    RecordMillis(s, EngineOf(s), "bulk fill of empty prices", "layer", layer);
+}
+
+} // namespace
+
+BENCHMARK(DetailDay)->Apply(Args);
+BENCHMARK(DetailMonth)->Apply(Args);
+BENCHMARK(DetailAll)->Apply(Args);
+BENCHMARK(DetailMonthTotals)->Apply(Args);
+BENCHMARK(ServiceMonth)->Apply(Args);
+BENCHMARK(ServiceDiaMonth)->Apply(Args);
+BENCHMARK(GroupMonth)->Apply(Args);
+BENCHMARK(SpecialistMonth)->Apply(Args);
+BENCHMARK(ClientMonth)->Apply(Args);
+BENCHMARK(ClientLines)->Apply(Args);
+BENCHMARK(PayrollRoleMonth)->Apply(Args);
+BENCHMARK(PayrollRole2Month)->Apply(Args);
+BENCHMARK(PayrollSummaryMonth)->Apply(Args);
+BENCHMARK(GeneralStatementMonth)->Apply(Args);
+BENCHMARK(BulkFill)->Apply(Args)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintLayerAgainstBare("case", 56);
+    SetMainDatabase(nullptr);
+    Databases.clear();
+    benchmark::Shutdown();
+    return 0;
+}

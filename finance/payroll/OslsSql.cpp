@@ -1,0 +1,363 @@
+#include "finance/payroll/OslsSql.h"
+
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr double HiddenPayMethod = 121;
+const char* const Codes[] = {"DOC", "MED", "ME3", "ME4"};
+
+QString RoleNo(int role)
+{
+    return QStringLiteral("OJB_%1_NO").arg(OslsRoleCode(role));
+}
+
+struct TBuild
+{
+    QStringList Lines;
+    QVariantMap Params;
+    void Period(const TOslsFilter& f, const QString& column)
+    {
+        if (!f.ByDate || !f.From.isValid() || !f.To.isValid())
+            return;
+        Lines << QStringLiteral("  and (%1 >= :DateFrom) and (%1 < :DateTo)").arg(column);
+        Params.insert(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
+        Params.insert(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
+    }
+    void Doc(const TOslsFilter& f, int role)
+    {
+        const int i = role - 1;
+        if (!f.ByDoc[i] || f.DocNo[i] == 0)
+            return;
+        Lines << QStringLiteral("  and (%1 = :Doc%2)").arg(RoleNo(role)).arg(role);
+        Params.insert(QStringLiteral("Doc%1").arg(role), f.DocNo[i]);
+    }
+    void Hidden(const TOslsFilter& f)
+    {
+        if (f.SeeHidden)
+            return;
+        Lines << QStringLiteral("  and not exists (select 1 from ORDERS H where (H.ORD_NO = "
+                                "OJB_ORD_NO) and (H.ORD_PMT_NO = :HiddenPmt))");
+        Params.insert(QStringLiteral("HiddenPmt"), HiddenPayMethod);
+    }
+    void Paid(const TOslsFilter& f)
+    {
+        if (f.PaidOnly)
+            Lines << QStringLiteral("  and (ORD_PAID is not null)");
+    }
+    TOslsSql Done() const { return {Lines.join(u'\n'), Params}; }
+};
+
+const QString PaidJoin = QStringLiteral("\n  join ORDERS on (OJB_ORD_NO = ORD_NO)");
+
+QDateTime Midnight(const QDate& d)
+{
+    return QDateTime(d, QTime(0, 0));
+}
+
+} // namespace
+
+QString OslsRoleCode(int role)
+{
+    return QLatin1String(Codes[std::clamp(role, 1, 4) - 1]);
+}
+
+QString OslsOrderOf(const QString& field)
+{
+    // The name columns sort by the names themselves.
+    static const QStringList plain = {"PAT_NAME",          "DOC_NAME",
+                                      "MED_NAME",          "ME3_NAME",
+                                      "ME4_NAME",          "OJB_DATE",
+                                      "JOB_DENOTE",        "JOB_NAME",
+                                      "OJB_ORD_NO",        "TRF_CODE",
+                                      "CALC_JOB_PRC",      "OJB_JOB_QNT",
+                                      "CALC_JOB_QNT_PRC",  "CALC_JOB_QNT_PRK",
+                                      "CALC_ROLE_PRC",     "CALC_ROLE_PRK",
+                                      "CALC_ROLE_QNT_PRC", "CALC_ROLE_QNT_PRK",
+                                      "OJB_SAL_NUM",       "OJB_DOC_NO",
+                                      "OJB_MED_NO",        "OJB_ME3_NO",
+                                      "OJB_ME4_NO",        "OJB_PAT_NO",
+                                      "ROLE_KO",           "OJB_NO",
+                                      "OJB_JOB_PRC",       "OJB_CHECK",
+                                      "TRF_NAME"};
+    return plain.contains(field) ? field : QString();
+}
+
+TOslsSql BuildOslsRoleSql(const TOslsFilter& f, int role, const QString& sortField)
+{
+    const QString c = OslsRoleCode(role);
+    const QString rate = QStringLiteral("OJB_CUR_RATE");
+    QStringList names;
+    const auto name = [&](const QString& key, const char* alias) {
+        names << QStringLiteral("(select N.PER_FULL_NAME from PERSONS N where N.PER_NO = %1) as %2")
+                     .arg(key, QLatin1String(alias));
+    };
+    static const char* const nameAliases[] = {"DOC_NAME", "MED_NAME", "ME3_NAME", "ME4_NAME"};
+    for (int r = 1; r <= 4; ++r)
+        name(RoleNo(r), nameAliases[r - 1]);
+    name(QStringLiteral("OJB_PAT_NO"), "PAT_NAME");
+    TBuild b;
+    b.Lines << QStringLiteral(
+                   "select OJB_DATE, JOB_DENOTE, JOB_NAME, OJB_ORD_NO, TRF_CODE,\n"
+                   "  OJB_JOB_PRC*OJB_CUR_RATE as CALC_JOB_PRC, OJB_JOB_QNT,\n"
+                   "  OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE as CALC_JOB_QNT_PRC,\n"
+                   "  OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE*OJB_JOB_KO as CALC_JOB_QNT_PRK,\n"
+                   "  case when OJB_CHECK = 1 then '#' else '-' end as CalcCheck,\n"
+                   "  OJB_%1_PRC*OJB_CUR_RATE as CALC_ROLE_PRC, OJB_%1_PRK*OJB_CUR_RATE as "
+                   "CALC_ROLE_PRK,\n"
+                   "  OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE as CALC_ROLE_QNT_PRC,\n"
+                   "  OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE as CALC_ROLE_QNT_PRK,\n"
+                   "  %3,\n"
+                   "  OJB_SAL_NUM, OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO, OJB_PAT_NO, "
+                   "OJB_%1_KO as ROLE_KO,\n"
+                   "  OJB_NO, OJB_JOB_NO, OJB_JOB_PRC, OJB_%1_PRC as ROLE_PRC, OJB_%1_PRK as "
+                   "ROLE_PRK, OJB_JOB_PRC*%2*OJB_JOB_KO as CALC_JOB_PRK, OJB_CHECK, OJB_TRF_NO, "
+                   "OJB_CUR_RATE, OJB_USD_RATE, TRF_NAME, JOB_STFS_COST, JOB_STFS_K")
+                   .arg(c, rate, names.join(QStringLiteral(",\n  ")));
+    // The role's own person must exist; the names are read by key, which keeps the statement's
+    // joins few (PostgreSQL plans many joins slowly).
+    QString from = QStringLiteral("from ORDJOB\n"
+                                  "  join TARIFFS on (OJB_TRF_NO = TRF_NO)\n"
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
+                                  "  join PERSONS R on (%1 = R.PER_NO)")
+                       .arg(RoleNo(role));
+    if (f.PaidOnly)
+        from += PaidJoin;
+    b.Lines << from << QStringLiteral("where (%1 <> 0)").arg(RoleNo(role));
+    b.Paid(f);
+    for (int r = 1; r <= 4; ++r)
+        b.Doc(f, r);
+    b.Period(f, QStringLiteral("OJB_DATE"));
+    b.Hidden(f);
+    QString order = OslsOrderOf(sortField);
+    if (order.isEmpty())
+        order = QStringLiteral("OJB_DATE");
+    b.Lines << QStringLiteral("order by ") + order + QStringLiteral(", OJB_NO");
+    return b.Done();
+}
+
+TOslsSql BuildOslsSummarySql(const TOslsFilter& f, int role)
+{
+    const QString c = OslsRoleCode(role);
+    TBuild b;
+    b.Lines << QStringLiteral(
+                   "select PER_NO, PER_FULL_NAME,\n"
+                   "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_JOB,\n"
+                   "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as SUM_JOB_KO,\n"
+                   "  SUM(JOB_UET) as SUM_UET,\n"
+                   "  SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY,\n"
+                   "  SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY_KO,\n"
+                   "  SUM(OJB_JOB_QNT) as SUM_QNT\n"
+                   "from ORDJOB\n"
+                   "  join PERSONS on (OJB_%1_NO = PER_NO)\n"
+                   "  join JOBS on (OJB_JOB_NO = JOB_NO)")
+                       .arg(c) +
+                   (f.PaidOnly ? PaidJoin : QString());
+    b.Lines << QStringLiteral("where (OJB_%1_NO <> 0)").arg(c);
+    b.Paid(f);
+    // Roles 1 and 2 take only the filters of specialists 1 and 2.
+    for (int r = 1; r <= (role <= 2 ? 2 : 4); ++r)
+        b.Doc(f, r);
+    b.Period(f, QStringLiteral("OJB_DATE"));
+    b.Hidden(f);
+    b.Lines << QStringLiteral("group by PER_NO, PER_FULL_NAME")
+            << QStringLiteral("order by PER_FULL_NAME, PER_NO");
+    return b.Done();
+}
+
+TOslsSql BuildOslsPersonsSql(const TOslsFilter& f)
+{
+    QStringList parts;
+    QVariantMap params;
+    for (int role = 1; role <= 4; ++role) {
+        TBuild b;
+        b.Lines << QStringLiteral("select %1 from ORDJOB join JOBS on (OJB_JOB_NO = JOB_NO)")
+                       .arg(RoleNo(role))
+                << QStringLiteral("where (%1 <> 0)").arg(RoleNo(role));
+        for (int r = 1; r <= 4; ++r)
+            b.Doc(f, r);
+        b.Period(f, QStringLiteral("OJB_DATE"));
+        b.Hidden(f);
+        parts << b.Lines.join(u'\n');
+        params.insert(b.Params);
+    }
+    return {QStringLiteral("select PER_NO, PER_FULL_NAME from PERSONS\nwhere PER_NO in (\n") +
+                parts.join(QStringLiteral("\nunion\n")) +
+                QStringLiteral(")\norder by PER_FULL_NAME, PER_NO"),
+            params};
+}
+
+TOslsSql BuildOslsHourlySql(const TOslsFilter& f)
+{
+    TBuild lines;
+    lines.Lines << QStringLiteral("select OJB_NO from ORDJOB where (((OJB_DOC_NO = PER_NO) and "
+                                  "(OJB_DOC_NO <> 0)) or ((OJB_MED_NO = PER_NO) and (OJB_MED_NO "
+                                  "<> 0)))");
+    lines.Period(f, QStringLiteral("OJB_DATE"));
+    lines.Hidden(f);
+    TBuild b;
+    b.Lines << QStringLiteral("select PER_NO, PER_FULL_NAME from PERSONS\n"
+                              "  join RECEPTIONS on (RCP_DOC_NO = PER_NO)\n"
+                              "where not exists (") +
+                   lines.Lines.join(QStringLiteral(" ")) + u')';
+    b.Params = lines.Params;
+    if (f.ByDate && f.From.isValid() && f.To.isValid()) {
+        b.Lines << QStringLiteral("  and (RCP_STA >= :DateFrom) and (RCP_FIN <= :DateTo)");
+        b.Params.insert(QStringLiteral("DateFrom"), Midnight(f.From));
+        b.Params.insert(QStringLiteral("DateTo"), Midnight(f.To.addDays(1)));
+    }
+    b.Lines << QStringLiteral("group by PER_NO, PER_FULL_NAME")
+            << QStringLiteral("order by PER_FULL_NAME, PER_NO");
+    return b.Done();
+}
+
+TOslsSql BuildOslsHoursSql(const TDialect& dialect, const QDate& from, const QDate& to)
+{
+    return {QStringLiteral("select RCP_DOC_NO, SUM(%1)*24 as HOURS from RECEPTIONS\n"
+                           "where (RCP_STA >= :HoursFrom) and (RCP_FIN <= :HoursTo)\n"
+                           "group by RCP_DOC_NO")
+                .arg(dialect.DaysBetween(QStringLiteral("RCP_FIN"), QStringLiteral("RCP_STA"))),
+            {{QStringLiteral("HoursFrom"), Midnight(from)},
+             {QStringLiteral("HoursTo"), Midnight(to.addDays(1))}}};
+}
+
+TOslsSql BuildOslsRatesSql()
+{
+    return {QStringLiteral("select PRP_PER_NO, PRP_PRC_HOUR from POSPER R\n"
+                           "where PRP_NO = (select MIN(F.PRP_NO) from POSPER F where F.PRP_PER_NO "
+                           "= R.PRP_PER_NO)"),
+            {}};
+}
+
+namespace {
+
+void Open(TQuery& q, const TOslsSql& sql)
+{
+    q.SetSql(sql.Sql);
+    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+}
+
+QHash<qint64, double> Values(TDatabase* db, const TOslsSql& sql)
+{
+    QHash<qint64, double> out;
+    TQuery q(db);
+    Open(q, sql);
+    for (; !q.Eof(); q.Next())
+        out.insert(qint64(q.Fields(0).AsFloat()), q.Fields(1).AsFloat());
+    return out;
+}
+
+// Hours and rates of every person at once, filled into the rows.
+void AddHours(TDatabase* db, const TOslsFilter& f, QList<TOslsRow>& rows)
+{
+    // The period edits count whether or not the period box is ticked.
+    const QHash<qint64, double> hours =
+        f.From.isValid() && f.To.isValid()
+            ? Values(db, BuildOslsHoursSql(db->Dialect(), f.From, f.To))
+            : QHash<qint64, double>();
+    const QHash<qint64, double> rates = Values(db, BuildOslsRatesSql());
+    for (TOslsRow& r : rows) {
+        // To the second: the engines' day fractions are not exact.
+        r.Hours = std::round(hours.value(qint64(r.PerNo)) * 3600) / 3600;
+        r.HourPrc = rates.value(qint64(r.PerNo));
+        r.SumRcps = r.HourPrc * r.Hours;
+    }
+}
+
+QList<TOslsRow> Persons(TDatabase* db, const TOslsSql& sql)
+{
+    QList<TOslsRow> rows;
+    TQuery q(db);
+    Open(q, sql);
+    for (; !q.Eof(); q.Next()) {
+        TOslsRow r;
+        r.PerNo = q.Fields(0).AsFloat();
+        r.Name = q.Fields(1).AsString();
+        rows << r;
+    }
+    return rows;
+}
+
+} // namespace
+
+QList<TOslsRow> OslsGeneralStatement(TDatabase* db, const TOslsFilter& f)
+{
+    QList<TOslsRow> rows = Persons(db, BuildOslsPersonsSql(f));
+    QHash<qint64, int> index;
+    for (int i = 0; i < rows.size(); ++i)
+        index.insert(qint64(rows[i].PerNo), i);
+    for (int role = 1; role <= 4; ++role) {
+        TQuery q(db);
+        Open(q, BuildOslsSummarySql(f, role));
+        const int job = q.FindFieldIndex(QStringLiteral("SUM_JOB_KO"));
+        const int pay = q.FindFieldIndex(QStringLiteral("SUM_PAY_KO"));
+        for (; !q.Eof(); q.Next()) {
+            const auto it = index.find(qint64(q.Fields(0).AsFloat()));
+            if (it == index.end())
+                continue;
+            TOslsRow& r = rows[*it];
+            r.Job[role - 1] = q.Fields(job).AsFloat();
+            r.Pay[role - 1] = q.Fields(pay).AsFloat();
+            r.InRole[role - 1] = true;
+        }
+    }
+    AddHours(db, f, rows);
+    for (TOslsRow& r : rows)
+        r.Total = r.SumRcps + r.Pay[0] + r.Pay[1] + r.Pay[2] + r.Pay[3];
+    return rows;
+}
+
+QList<TOslsRow> OslsHourlyOnly(TDatabase* db, const TOslsFilter& f)
+{
+    QList<TOslsRow> rows = Persons(db, BuildOslsHourlySql(f));
+    AddHours(db, f, rows);
+    return rows;
+}
+
+QStringList OslsStatementTexts(const QList<TOslsRow>& rows)
+{
+    std::array<double, 4> job{}, pay{};
+    double rcps = 0, total = 0;
+    for (const TOslsRow& r : rows) {
+        for (int i = 0; i < 4; ++i) {
+            job[i] += r.Job[i];
+            pay[i] += r.Pay[i];
+        }
+        rcps += r.SumRcps;
+        total += r.Total;
+    }
+    QStringList out{QStringLiteral("Спец: %1").arg(rows.size())};
+    for (int i = 0; i < 4; ++i)
+        out << QString::asprintf("ВРБ %d: %8.2f", i + 1, job[i]);
+    for (int i = 0; i < 4; ++i)
+        out << QString::asprintf("ЗП %d: %8.2f", i + 1, pay[i]);
+    out << QString::asprintf("ЗП ПЧС: %8.2f", rcps) << QString::asprintf("Итого: %8.2f", total);
+    return out;
+}
+
+QStringList OslsHourlyTexts(const QList<TOslsRow>& rows)
+{
+    double hours = 0, rates = 0, rcps = 0;
+    for (const TOslsRow& r : rows) {
+        hours += r.Hours;
+        rates += r.HourPrc;
+        rcps += r.SumRcps;
+    }
+    // No rows: no average to take, 0.
+    const double avg = rows.isEmpty() ? 0 : rates / rows.size();
+    return {QStringLiteral("Специалистов: %1").arg(rows.size()),
+            QString::asprintf("Всего часов: %8.2f", hours),
+            QString::asprintf("Ср. р/час.: %8.2f", avg),
+            QString::asprintf("Итого ЗП ПЧС:: %8.2f", rcps)};
+}

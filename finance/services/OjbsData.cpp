@@ -1,0 +1,97 @@
+#include "finance/services/OjbsData.h"
+
+#include "core/db/Database.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+
+namespace {
+QString Key(double v)
+{
+    return QString::number(v, 'f', 0);
+}
+} // namespace
+
+TOjbsDM::TOjbsDM(TDatabase* db)
+    : FDb(db), FDetail(std::make_unique<TQuery>(db)), FServices(std::make_unique<TQuery>(db)),
+      FServicesDia(std::make_unique<TQuery>(db)), FSpecialists(std::make_unique<TQuery>(db))
+{}
+
+int TOjbsDM::SetCheck(const QList<double>& ojbNos, int value)
+{
+    int n = 0;
+    for (double no : ojbNos) {
+        ExecSqlText(QStringLiteral("update ORDJOB set OJB_CHECK = :V where OJB_NO = :N"),
+                    {{QStringLiteral("V"), value ? 1 : 0}, {QStringLiteral("N"), no}});
+        ++n;
+    }
+    return n;
+}
+
+QString TOjbsDM::EditRefusal(const TOjbLineRef& line)
+{
+    return QStringLiteral("Выбранная услуга ") + Key(line.OjbNo) +
+           QStringLiteral(" входит в состав счета и влияет на его характеристики. ") +
+           QStringLiteral("Изменение этой услуги возможно из счета ") + Key(line.OrdNo) +
+           QStringLiteral(".");
+}
+
+int TOjbsDM::DeleteFreeLines(const QList<TOjbLineRef>& lines, QStringList* refusals)
+{
+    int n = 0;
+    TTransactionScope tx(FDb);
+    for (const TOjbLineRef& l : lines) {
+        if (l.OrdNo != 0) {
+            if (refusals)
+                *refusals << QStringLiteral("Услуга ") + Key(l.OjbNo) +
+                                 QStringLiteral(" входит в состав счета и влияет на его "
+                                                "характеристики. ") +
+                                 QStringLiteral("Удаление этой услуги возможно только из счета ") +
+                                 Key(l.OrdNo) + QStringLiteral(".");
+            continue;
+        }
+        // The course of a line is read again: the list may be older than the line.
+        if (SelectFloat(QStringLiteral("select OJB_ORD_NO from ORDJOB where OJB_NO = :N"),
+                        {{QStringLiteral("N"), l.OjbNo}}) != 0) {
+            if (refusals)
+                *refusals << EditRefusal(l);
+            continue;
+        }
+        const QVariantMap key{{QStringLiteral("N"), l.OjbNo}};
+        ExecSqlText(QStringLiteral("delete from ORDSTF where OSF_OJB_NO = :N"), key);
+        n += ExecSqlText(QStringLiteral("delete from ORDJOB where OJB_NO = :N"), key);
+    }
+    tx.Commit();
+    return n;
+}
+
+bool EnsureServiceIndexes()
+{
+    TDatabase* db = MainDatabase();
+    if (!db || !db->Connected())
+        return false;
+    const QString cacheKey = QStringLiteral("services.indexes");
+    if (db->Cache().contains(cacheKey))
+        return db->Cache().value(cacheKey).toBool();
+    static const char* indexes[][3] = {
+        {"IND_OJB_DATE", "ORDJOB", "OJB_DATE"},
+        {"IND_OJB_DOC_DATE", "ORDJOB", "OJB_DOC_NO, OJB_DATE"},
+        {"IND_OJB_JOB_NO", "ORDJOB", "OJB_JOB_NO"},
+        {"IND_OJB_PAT_NO", "ORDJOB", "OJB_PAT_NO"},
+        {"IND_RCP_DOC_STA", "RECEPTIONS", "RCP_DOC_NO, RCP_STA"},
+        {"IND_JPR_JOB_TRF", "JOBPRICES", "JPR_JOB_NO, JPR_TRF_NO"},
+    };
+    bool ok = true;
+    try {
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+        for (const auto& ix : indexes)
+            if (db->TableExists(QLatin1String(ix[1])))
+                db->Exec(
+                    QStringLiteral("create index if not exists %1 on %2 (%3)")
+                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
+        tx.Commit();
+    } catch (const EDatabaseError&) {
+        ok = false;
+    }
+    db->Cache().insert(cacheKey, ok);
+    return ok;
+}

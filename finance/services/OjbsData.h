@@ -1,0 +1,54 @@
+#pragma once
+
+// The services register's data: its lists and what it writes (verification marks, deletion of
+// lines that belong to no course), and the indexes its lists need.
+
+#include "core/db/Query.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TDatabase;
+
+// A line of the detailed list as the commands see it.
+struct TOjbLineRef
+{
+    double OjbNo = 0;
+    double OrdNo = 0; // 0: the line belongs to no course
+};
+
+class TOjbsDM
+{
+public:
+    explicit TOjbsDM(TDatabase* db);
+
+    TQuery& Detail() { return *FDetail; }
+    TQuery& Services() { return *FServices; }
+    TQuery& ServicesDia() { return *FServicesDia; }
+    TQuery& Specialists() { return *FSpecialists; }
+
+    // Sets OJB_CHECK of each line, each statement committed on its own; a failing statement
+    // stops the loop (the lines before it stay written). Returns the lines written.
+    int SetCheck(const QList<double>& ojbNos, int value);
+    // Deletes the lines that belong to no course, each with its material lines (ORDSTF), all in
+    // one transaction; a line of a course is refused with its message in `refusals`. Returns the
+    // number of lines deleted.
+    int DeleteFreeLines(const QList<TOjbLineRef>& lines, QStringList* refusals);
+    // The refusal of editing a line of a course.
+    static QString EditRefusal(const TOjbLineRef& line);
+
+    // Defaults of a new line, prepared by "Вставить" for the line editor.
+    double CurNo = 0, DocNo = 0, PatNo = 0, JobNo = 0, DiaNo = 0, ObjNo = 0, TrfNo = 0;
+    QString CurDenote;
+
+private:
+    TDatabase* FDb;
+    std::unique_ptr<TQuery> FDetail, FServices, FServicesDia, FSpecialists;
+};
+
+// Creates the indexes of the register's and the payroll's lists when they are missing (on both
+// engines); false when they could not be created.
+bool EnsureServiceIndexes();

@@ -1,0 +1,571 @@
+#include "finance/services/OjbsSql.h"
+
+#include "core/ui/DictForm.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double HiddenPayMethod = 121;
+
+const char* const RoleColumns[] = {"OJB_DOC_NO", "OJB_MED_NO", "OJB_ME3_NO", "OJB_ME4_NO"};
+
+const QString SumPrc = QStringLiteral("SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE)");
+const QString SumPrk = QStringLiteral("SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE)");
+
+struct TBuild
+{
+    QStringList Lines;
+    QVariantMap Params;
+    void Add(const QString& line) { Lines << line; }
+    void Key(const TOjbKey& k, const QString& column, const QString& param)
+    {
+        if (!k.Applies())
+            return;
+        Lines << QStringLiteral("  and (%1 = :%2)").arg(column, param);
+        Params.insert(param, *k.No);
+    }
+    void Filter(const TSqlFilter& f)
+    {
+        for (const QString& l : f.Lines)
+            Lines << QStringLiteral("  ") + l;
+        for (auto it = f.Params.begin(); it != f.Params.end(); ++it)
+            Params.insert(it.key(), it.value());
+    }
+    TOjbsSql Done(const QString& order) const
+    {
+        return {Lines.join(u'\n') + QStringLiteral("\norder by ") + order, Params};
+    }
+};
+
+// Both days whole: from the first day's midnight up to, not including, the day after the last.
+void Period(TBuild& b, const TOjbsFilter& f, const QString& column)
+{
+    b.Add(QStringLiteral("  and (%1 >= :DateFrom) and (%1 < :DateTo)").arg(column));
+    b.Params.insert(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
+    b.Params.insert(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
+}
+
+bool PeriodOn(const TOjbsFilter& f)
+{
+    return f.ByDate && f.From.isValid() && f.To.isValid();
+}
+
+void Org(TBuild& b, const TOjbsFilter& f, const QString& cardColumn)
+{
+    if (!f.Org.Applies())
+        return;
+    const QString col = f.OrgByCard ? cardColumn : QStringLiteral("ORD_ORG_NO");
+    if (*f.Org.No == 0)
+        b.Add(QStringLiteral("  and ((%1 = 0) or (%1 is null))").arg(col));
+    else
+        b.Key(f.Org, col, QStringLiteral("OrgNo"));
+}
+
+void Code(TBuild& b, bool on, const QString& text, const char* column, const char* param)
+{
+    if (!on || text.isEmpty())
+        return;
+    b.Add(QStringLiteral("  and (%1 like :%2 escape '\\')")
+              .arg(QLatin1String(column), QLatin1String(param)));
+    b.Params.insert(QLatin1String(param), u'%' + EscapeLike(text) + u'%');
+}
+
+void Type(TBuild& b, const TOjbsFilter& f)
+{
+    if (f.Services == f.Goods)
+        return;
+    b.Add(QStringLiteral("  and (JOB_TYPE = :JobType)"));
+    b.Params.insert(QStringLiteral("JobType"),
+                    f.Services ? QStringLiteral("У") : QStringLiteral("Т"));
+}
+
+// The filters the lists share after the organisation: type, persons, keys.
+void Keys(TBuild& b, const TOjbsFilter& f)
+{
+    Type(b, f);
+    for (int i = 0; i < 4; ++i)
+        b.Key(f.Doc[i], QLatin1String(RoleColumns[i]), QStringLiteral("Doc%1").arg(i + 1));
+    b.Key(f.Pat, QStringLiteral("OJB_PAT_NO"), QStringLiteral("PatNo"));
+    b.Key(f.Dia, QStringLiteral("OJB_DIA_NO"), QStringLiteral("DiaNo"));
+    b.Key(f.Job, QStringLiteral("OJB_JOB_NO"), QStringLiteral("JobNo"));
+    b.Key(f.Obj, QStringLiteral("OJB_OBJ_NO"), QStringLiteral("ObjNo"));
+    b.Key(f.Trf, QStringLiteral("OJB_TRF_NO"), QStringLiteral("TrfNo"));
+}
+
+void Payment(TBuild& b, const TOjbsFilter& f)
+{
+    b.Key(f.Pmt, QStringLiteral("ORD_PMT_NO"), QStringLiteral("PmtNo"));
+    if (!f.WithHidden) {
+        b.Add(QStringLiteral("  and (ORD_PMT_NO <> :HiddenPmt)"));
+        b.Params.insert(QStringLiteral("HiddenPmt"), HiddenPayMethod);
+    }
+}
+
+QString DivColumn(const TOjbsFilter& f)
+{
+    switch (f.DivMode) {
+    case TOjbDivMode::Specialists:
+        return QStringLiteral("PRP_DIV_NO");
+    case TOjbDivMode::Services:
+        return QStringLiteral("JOB_DIV_NO");
+    default:
+        return QStringLiteral("ORD_DIV_NO");
+    }
+}
+
+TSqlFilter Div(const TOjbsFilter& f, const QString& column)
+{
+    return DivFilter(column, f.DivOn, f.DivNo, f.DivChildren);
+}
+
+// The group joins the lines by its members, so that a line counts once per group holding it.
+QString GroupJoin(const TOjbsFilter& f, TBuild& b)
+{
+    if (!f.Jli.Applies())
+        return {};
+    b.Params.insert(QStringLiteral("JliNo"), *f.Jli.No);
+    return QStringLiteral("\n  join JOBLIS on (JIL_JOB_NO = JOB_NO) and (JIL_JLI_NO = :JliNo)");
+}
+
+QString StaffJoin(const TOjbsFilter& f, const QString& column)
+{
+    return QStringLiteral("\n  %1 join POSPER on (PRP_PER_NO = %2)")
+        .arg(f.StaffOnly ? QStringLiteral("inner") : QStringLiteral("left"), column);
+}
+
+struct TSortEntry
+{
+    const char* Column;
+    const char* Sql;
+};
+
+// The columns a page's title click sorts by, with the replacements of the name and sum columns.
+// Computed columns the window fills (CalcCheck, the converted columns, CURNAME) are not listed.
+const TSortEntry DetailSorts[] = {
+    {"OJB_NO", "OJB_NO"},
+    {"OJB_ORD_NO", "OJB_ORD_NO"},
+    {"OJB_DIA_NO", "OJB_DIA_NO"},
+    {"OJB_JOB_NO", "OJB_JOB_NO"},
+    {"OJB_DATE", "OJB_DATE"},
+    {"OBJ_CODE", "OBJ_CODE"},
+    {"DIA_CODE", "DIA_CODE"},
+    {"DIA_TEXT", "DIA_TEXT"},
+    {"JOB_DENOTE", "JOB_DENOTE"},
+    {"JOB_NAME", "JOB_NAME"},
+    {"OJB_JOB_QNT", "OJB_JOB_QNT"},
+    {"OJB_JOB_PRC", "OJB_JOB_PRC"},
+    {"CALC_TOT_PRC", "CALC_TOT_PRC"},
+    {"CALC_TOT_PRK", "CALC_TOT_PRK"},
+    {"CUR_DENOTE", "CUR_DENOTE"},
+    {"OJB_USD_RATE", "OJB_USD_RATE"},
+    {"OJB_DOC_NO", "OJB_DOC_NO"},
+    {"OJB_MED_NO", "OJB_MED_NO"},
+    {"OJB_ME3_NO", "OJB_ME3_NO"},
+    {"OJB_ME4_NO", "OJB_ME4_NO"},
+    {"OJB_PAT_NO", "OJB_PAT_NO"},
+    {"PER_PASPORT_NUM", "P.PER_PASPORT_NUM"},
+    {"PER_FULL_NAME", "P.PER_FULL_NAME, OJB_DATE, JOB_DENOTE"},
+    {"PER_FULL_NAME_1", "PER_FULL_NAME_1, OJB_DATE, JOB_DENOTE"},
+    {"PER_FULL_NAME_2", "PER_FULL_NAME_2, OJB_DATE, JOB_DENOTE"},
+    {"PER_FULL_NAME_3", "PER_FULL_NAME_3, OJB_DATE, JOB_DENOTE"},
+    {"PER_FULL_NAME_4", "PER_FULL_NAME_4, OJB_DATE, JOB_DENOTE"},
+};
+const TSortEntry ServiceSorts[] = {
+    {"OJB_JOB_NO", "OJB_JOB_NO"}, {"JOB_NAME", "JOB_NAME"}, {"JOB_DENOTE", "JOB_DENOTE"},
+    {"JOB_UET", "JOB_UET"},       {"SUM_QNT", "SUM_QNT"},   {"SUM_PRC", "SUM_PRC"},
+    {"SUM_PRK", "SUM_PRK"},       {"DIA_CODE", "DIA_CODE"},
+};
+const TSortEntry GroupSorts[] = {
+    {"JLI_NO", "JLI_NO"},   {"JLI_CODE", "JLI_CODE"}, {"JLI_NAME", "JLI_NAME"},
+    {"SUM_UET", "SUM_UET"}, {"SUM_QNT", "SUM_QNT"},   {"SUM_PRC", "SUM_PRC"},
+    {"SUM_PRK", "SUM_PRK"},
+};
+const TSortEntry SpecialistSorts[] = {
+    {"PER_NO", "PER_NO"},        {"PER_FULL_NAME", "PER_FULL_NAME"},
+    {"SUM_UET", "SUM_UET"},      {"SUM_QNT", "SUM_QNT"},
+    {"SUM_PRC", "SUM_PRC"},      {"SUM_PRK", "SUM_PRK"},
+    {"Salary", "PER_FULL_NAME"}, {"PER_STAFF_TARIF", "PER_STAFF_TARIF"},
+};
+const TSortEntry ClientSorts[] = {
+    {"PER_NO", "PER_NO"},     {"PER_FULL_NAME", "PER_FULL_NAME"},
+    {"ORG_NAME", "ORG_NAME"}, {"SUM_UET", "SUM_UET"},
+    {"SUM_QNT", "SUM_QNT"},   {"SUM_PRC", "SUM_PRC"},
+    {"SUM_PRK", "SUM_PRK"},
+};
+
+template <size_t N> QString Find(const TSortEntry (&list)[N], const QString& column)
+{
+    for (const TSortEntry& e : list)
+        if (column == QLatin1String(e.Column))
+            return QLatin1String(e.Sql);
+    return {};
+}
+
+// A page's order, the default when the sort names nothing the page sorts by.
+QString Order(TOjbPage page, const TOjbSort& sort, bool byDiagnoses, const QString& tie)
+{
+    QString o = OjbsOrderOf(page, sort, byDiagnoses);
+    if (o.isEmpty())
+        o = OjbsOrderOf(page, {}, byDiagnoses);
+    return o + tie;
+}
+
+} // namespace
+
+void TOjbSort::Toggle(const QString& column)
+{
+    Column = column;
+    Dir = Dir == QLatin1String(" DESC") ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+}
+
+QString OjbsDefaultSort(TOjbPage page)
+{
+    switch (page) {
+    case TOjbPage::Detail:
+        // The line's date and then its key: read along the date index, so that the first rows
+        // of a list of any length come at once.
+        return QStringLiteral("OJB_DATE");
+    case TOjbPage::Services:
+        return QStringLiteral("JOB_NAME");
+    case TOjbPage::Groups:
+        return QStringLiteral("JLI_CODE");
+    default:
+        return QStringLiteral("PER_FULL_NAME");
+    }
+}
+
+QString OjbsOrderOf(TOjbPage page, const TOjbSort& sort, bool byDiagnoses)
+{
+    const QString column = sort.Column.isEmpty() ? OjbsDefaultSort(page) : sort.Column;
+    QString sql;
+    switch (page) {
+    case TOjbPage::Detail:
+        sql = Find(DetailSorts, column);
+        break;
+    case TOjbPage::Services:
+        sql = Find(ServiceSorts, column);
+        if (sql == QLatin1String("JOB_NAME") && byDiagnoses)
+            sql = QStringLiteral("JOB_NAME, DIA_CODE");
+        if (sql == QLatin1String("DIA_CODE") && !byDiagnoses)
+            sql.clear();
+        break;
+    case TOjbPage::Groups:
+        sql = Find(GroupSorts, column);
+        break;
+    case TOjbPage::Specialists:
+        sql = Find(SpecialistSorts, column);
+        break;
+    case TOjbPage::Clients:
+        sql = Find(ClientSorts, column);
+        break;
+    }
+    if (sql.isEmpty())
+        return {};
+    const QString dir = sort.Dir.trimmed().toUpper();
+    // The direction holds for every column of the clause, not the last one alone.
+    if (dir == QLatin1String("DESC") || dir == QLatin1String("ASC")) {
+        QStringList parts = sql.split(QStringLiteral(", "));
+        for (QString& p : parts)
+            p += u' ' + dir;
+        sql = parts.join(QStringLiteral(", "));
+    }
+    return sql;
+}
+
+bool OjbsNeedsCourse(const TOjbsFilter& f)
+{
+    return (f.Org.On && !f.OrgByCard) || f.Pmt.On ||
+           (f.ByDate && f.DateType == TOjbDateType::Paid) || !f.WithHidden ||
+           (f.DivOn && f.DivMode == TOjbDivMode::Course);
+}
+
+TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const TOjbSort& sort)
+{
+    TBuild b;
+    const auto conv = [&](const QString& value) {
+        if (cur.CurNo != 0 && cur.CurNo == cur.UsdCurNo)
+            return QStringLiteral("(%1*OJB_CUR_RATE/nullif(OJB_USD_RATE, 0))").arg(value);
+        if (cur.CurNo != 0 && cur.CurNo == cur.BaseCurNo)
+            return QStringLiteral("(%1*OJB_CUR_RATE)").arg(value);
+        return QStringLiteral("(OJB_JOB_PRC*0 + null)");
+    };
+    b.Params.insert(QStringLiteral("CurName"), cur.Denote);
+    b.Add(QStringLiteral(
+              "select OJB_NO, OJB_ORD_NO, OJB_DIA_NO, OJB_JOB_NO, OJB_DATE, OBJ_CODE, DIA_CODE, "
+              "DIA_TEXT,\n"
+              "  JOB_DENOTE, JOB_NAME, OJB_JOB_QNT, OJB_JOB_PRC, (OJB_JOB_PRC*OJB_JOB_QNT) as "
+              "CALC_TOT_PRC, (OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO) as CALC_TOT_PRK,\n"
+              "  CUR_DENOTE, OJB_CUR_RATE, OJB_USD_RATE, OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, "
+              "OJB_ME4_NO, OJB_CHECK,\n"
+              "  (select D.PER_STAFF_CODE from PERSONS D where D.PER_NO = OJB_DOC_NO) as "
+              "PER_STAFF_CODE, P.PER_FULL_NAME as PER_FULL_NAME,\n"
+              "  (select D.PER_FULL_NAME from PERSONS D where D.PER_NO = OJB_DOC_NO) as "
+              "PER_FULL_NAME_1,\n"
+              "  (select M.PER_FULL_NAME from PERSONS M where M.PER_NO = OJB_MED_NO) as "
+              "PER_FULL_NAME_2,\n"
+              "  (select M3.PER_FULL_NAME from PERSONS M3 where M3.PER_NO = OJB_ME3_NO) as "
+              "PER_FULL_NAME_3,\n"
+              "  (select M4.PER_FULL_NAME from PERSONS M4 where M4.PER_NO = OJB_ME4_NO) as "
+              "PER_FULL_NAME_4,\n"
+              "P.PER_PASPORT_NUM as PER_PASPORT_NUM, P.PER_ORG_NO as PER_ORG_NO, OJB_PAT_NO,\n"
+              "  case when OJB_CHECK = 1 then '#' else '-' end as CalcCheck, ") +
+          conv(QStringLiteral("OJB_JOB_PRC")) + QStringLiteral(" as CALC_JOBPRC_CUR, ") +
+          conv(QStringLiteral("OJB_JOB_PRC*OJB_JOB_QNT")) +
+          QStringLiteral(" as CALC_TOTPRC_CUR, ") +
+          conv(QStringLiteral("OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO")) +
+          QStringLiteral(" as CALC_TOTPRK_CUR, cast(:CurName as varchar(20)) as CURNAME"));
+    const bool course = OjbsNeedsCourse(f);
+    const bool staff = f.DivOn && f.DivMode == TOjbDivMode::Specialists;
+    QString from = QStringLiteral("from ORDJOB\n"
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
+                                  "  join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)\n"
+                                  "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
+                                  "  left join DIAGNOSES on (OJB_DIA_NO = DIA_NO)\n"
+                                  "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)");
+    if (staff)
+        from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
+    from += GroupJoin(f, b);
+    const bool divByCourse = f.DivMode == TOjbDivMode::Course;
+    const TSqlFilter div = Div(f, DivColumn(f));
+    if (!divByCourse)
+        from += div.Tables;
+    b.Add(from);
+    b.Add(QStringLiteral("where (1 = 1)"));
+    if (f.OrgByCard)
+        Org(b, f, QStringLiteral("P.PER_ORG_NO"));
+    Keys(b, f);
+    Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
+    Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
+    if (PeriodOn(f) && f.DateType == TOjbDateType::Done)
+        Period(b, f, QStringLiteral("OJB_DATE"));
+    if (!divByCourse)
+        b.Filter(div);
+    if (course) {
+        // The course's conditions as a semi-join: the list is then read along the date index and
+        // its first rows come without a pass over the courses.
+        TBuild c;
+        if (!f.OrgByCard)
+            Org(c, f, QString());
+        Payment(c, f);
+        if (PeriodOn(f) && f.DateType == TOjbDateType::Paid)
+            Period(c, f, QStringLiteral("ORD_PAID"));
+        if (divByCourse)
+            c.Filter(div);
+        b.Add(QStringLiteral("  and exists (select 1 from ORDERS") +
+              (divByCourse ? div.Tables : QString()) +
+              QStringLiteral(" where (ORD_NO = OJB_ORD_NO)\n") + c.Lines.join(u'\n') + u')');
+        b.Params.insert(c.Params);
+    }
+    return b.Done(Order(TOjbPage::Detail, sort, false, QStringLiteral(", OJB_NO")));
+}
+
+TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbSort& sort)
+{
+    TBuild b;
+    b.Add(QStringLiteral("select OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, SUM(OJB_JOB_QNT) as "
+                         "SUM_QNT, ") +
+          SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk +
+          QStringLiteral(" as SUM_PRK, JOB_UET*SUM(OJB_JOB_QNT) as SumUET, ") +
+          (byDiagnoses ? QStringLiteral("coalesce(DIA_CODE, '') as DIA_CODE")
+                       : QStringLiteral("'' as DIA_CODE")));
+    QString from = QStringLiteral("from ORDJOB\n"
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
+                                  "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
+                                  "  join ORDERS on (OJB_ORD_NO = ORD_NO)\n"
+                                  "  left join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)\n"
+                                  "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)\n"
+                                  "  left join PERSONS D on (OJB_DOC_NO = D.PER_NO)");
+    if (byDiagnoses)
+        from += QStringLiteral("\n  left join DIAGNOSES on (OJB_DIA_NO = DIA_NO)");
+    // Specialist 1's staffing rows: a line counts once per row.
+    from += StaffJoin(f, QStringLiteral("D.PER_NO"));
+    from += GroupJoin(f, b);
+    const TSqlFilter div = Div(f, DivColumn(f));
+    from += div.Tables;
+    b.Add(from);
+    b.Add(QStringLiteral("where (1 = 1)"));
+    Keys(b, f);
+    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
+    Payment(b, f);
+    Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
+    Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
+    if (PeriodOn(f))
+        Period(b, f,
+               f.DateType == TOjbDateType::Done ? QStringLiteral("OJB_DATE")
+                                                : QStringLiteral("ORD_PAID"));
+    b.Filter(div);
+    b.Add(QStringLiteral("group by OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET") +
+          (byDiagnoses ? QStringLiteral(", DIA_CODE") : QString()));
+    return b.Done(Order(TOjbPage::Services, sort, byDiagnoses, QStringLiteral(", OJB_JOB_NO")));
+}
+
+TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& f, const TOjbSort& sort)
+{
+    TBuild b;
+    b.Add(QStringLiteral("select JLI_NO, JLI_CODE, JLI_NAME, SUM(JOB_UET) as SUM_UET, "
+                         "SUM(OJB_JOB_QNT) as SUM_QNT, ") +
+          SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk + QStringLiteral(" as SUM_PRK"));
+    const bool byCard = f.Org.On && f.OrgByCard;
+    // Method 121 stays out whenever "+" is unticked, so the course takes part then too.
+    const bool course = (f.Org.On && !f.OrgByCard) || f.Pmt.Applies() || !f.WithHidden ||
+                        (f.DivOn && f.DivMode == TOjbDivMode::Course);
+    QString from = QStringLiteral("from JOBLISTS\n"
+                                  "  join JOBLIS on (JLI_NO = JIL_JLI_NO)\n"
+                                  "  join ORDJOB on (JIL_JOB_NO = OJB_JOB_NO)\n"
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)");
+    if (byCard)
+        from += QStringLiteral("\n  join PERSONS on (OJB_PAT_NO = PER_NO)");
+    if (course)
+        from += QStringLiteral("\n  join ORDERS on (OJB_ORD_NO = ORD_NO)");
+    TSqlFilter div;
+    if (f.DivMode == TOjbDivMode::Services)
+        div = Div(f, QStringLiteral("JLI_DIV_NO"));
+    else if (f.DivMode == TOjbDivMode::Course)
+        div = Div(f, QStringLiteral("ORD_DIV_NO"));
+    from += div.Tables;
+    b.Add(from);
+    b.Add(QStringLiteral("where (1 = 1)"));
+    b.Key(f.Jli, QStringLiteral("JIL_JLI_NO"), QStringLiteral("JliNo"));
+    Keys(b, f);
+    Org(b, f, QStringLiteral("PER_ORG_NO"));
+    if (course)
+        Payment(b, f);
+    Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
+    Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
+    if (PeriodOn(f) && f.DateType == TOjbDateType::Done)
+        Period(b, f, QStringLiteral("OJB_DATE"));
+    b.Filter(div);
+    b.Add(QStringLiteral("group by JLI_NO, JLI_CODE, JLI_NAME"));
+    return b.Done(Order(TOjbPage::Groups, sort, false, QStringLiteral(", JLI_NO")));
+}
+
+TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& sort)
+{
+    const QString column = QLatin1String(RoleColumns[std::clamp(role, 1, 4) - 1]);
+    TBuild b;
+    b.Add(
+        QStringLiteral("select D.PER_NO as PER_NO, coalesce(D.PER_FULL_NAME, '') as PER_FULL_NAME, "
+                       "D.PER_STAFF_TARIF as PER_STAFF_TARIF, SUM(JOB_UET) as SUM_UET, "
+                       "SUM(OJB_JOB_QNT) as SUM_QNT, ") +
+        SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk + QStringLiteral(" as SUM_PRK, ") +
+        QStringLiteral("coalesce(D.PER_STAFF_TARIF, 0)*") + SumPrc + QStringLiteral(" as Salary"));
+    QString from = QStringLiteral("from ORDJOB\n"
+                                  "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
+                                  "  join ORDERS on (OJB_ORD_NO = ORD_NO)\n"
+                                  "  left join PERSONS D on (%1 = D.PER_NO)")
+                       .arg(column);
+    from += StaffJoin(f, column);
+    from += GroupJoin(f, b);
+    const TSqlFilter div = Div(f, DivColumn(f));
+    from += div.Tables;
+    b.Add(from);
+    b.Add(QStringLiteral("where (1 = 1)"));
+    Keys(b, f);
+    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
+    Payment(b, f);
+    Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
+    Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
+    if (PeriodOn(f))
+        Period(b, f,
+               f.DateType == TOjbDateType::Done ? QStringLiteral("OJB_DATE")
+                                                : QStringLiteral("ORD_PAID"));
+    b.Filter(div);
+    b.Add(QStringLiteral("group by D.PER_NO, D.PER_FULL_NAME, D.PER_STAFF_TARIF"));
+    return b.Done(Order(TOjbPage::Specialists, sort, false, QStringLiteral(", PER_NO")));
+}
+
+TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
+{
+    TBuild b;
+    b.Add(QStringLiteral("select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, ORG_NAME, "
+                         "SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, ") +
+          SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk + QStringLiteral(" as SUM_PRK"));
+    QString from = QStringLiteral("from ORDJOB\n"
+                                  "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
+                                  "  join ORDERS on (OJB_ORD_NO = ORD_NO)");
+    if (f.Org.On && !f.OrgByCard)
+        from += QStringLiteral("\n  join ORGANIZATIONS on (ORD_ORG_NO = ORG_NO)");
+    else
+        from += QStringLiteral("\n  left join ORGANIZATIONS on (P.PER_ORG_NO = ORG_NO)");
+    if (f.DivMode == TOjbDivMode::Specialists)
+        from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
+    from += GroupJoin(f, b);
+    const TSqlFilter div = Div(f, DivColumn(f));
+    from += div.Tables;
+    b.Add(from);
+    b.Add(QStringLiteral("where (1 = 1)"));
+    Keys(b, f);
+    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
+    Payment(b, f);
+    Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
+    Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
+    if (PeriodOn(f))
+        Period(b, f,
+               f.DateType == TOjbDateType::Done ? QStringLiteral("OJB_DATE")
+                                                : QStringLiteral("ORD_PAID"));
+    b.Filter(div);
+    b.Add(QStringLiteral("group by P.PER_NO, P.PER_FULL_NAME, ORG_NAME"));
+    return b.Done(Order(TOjbPage::Clients, sort, false, QStringLiteral(", PER_NO")));
+}
+
+QStringList OjbsTotalFields(TOjbPage page)
+{
+    switch (page) {
+    case TOjbPage::Detail:
+        return {QStringLiteral("OJB_JOB_QNT"), QStringLiteral("CALC_TOTPRC_CUR"),
+                QStringLiteral("CALC_TOTPRK_CUR")};
+    case TOjbPage::Services:
+        return {QStringLiteral("SUM_QNT"), QStringLiteral("SUM_PRC"), QStringLiteral("SUM_PRK"),
+                QStringLiteral("SumUET")};
+    default:
+        return {QStringLiteral("SUM_QNT"), QStringLiteral("SUM_PRC"), QStringLiteral("SUM_PRK"),
+                QStringLiteral("SUM_UET")};
+    }
+}
+
+QStringList OjbsStatusTexts(TOjbPage page, const TOjbTotals& t, const QString& denote)
+{
+    const double diff = t.Sum - t.SumKo;
+    // An empty list has no percentage to show: 0.
+    const double perc = t.Sum != 0 ? diff / t.Sum * 100 : 0;
+    const QString difference =
+        QString::asprintf("Разность: %8.2f (%5.2f", diff, perc) + QStringLiteral("%)");
+    if (page == TOjbPage::Detail)
+        return {QString::asprintf("Кол-во услуг: %8.2f", t.Qnt),
+                QString::asprintf("Сумма: %10.2f ", t.Sum) + denote,
+                QString::asprintf("Сумма КО: %10.2f ", t.SumKo) + denote, difference};
+    return {QString::asprintf("Кол-во: %8.2f", t.Qnt), QString::asprintf("Сумма: %10.2f", t.Sum),
+            page == TOjbPage::Services ? QString::asprintf("Сумма с КО: %10.2f", t.SumKo)
+                                       : QString::asprintf("Сумма КО: %10.2f", t.SumKo),
+            difference, QString::asprintf("УЕТ: %10.2f", t.Uet)};
+}
+
+QString OjbsHeader(TOjbPage page, const TOjbsFilter& f, int rows)
+{
+    const QString n = QString::number(rows);
+    const bool onlyServices = f.Services && !f.Goods, onlyGoods = f.Goods && !f.Services;
+    switch (page) {
+    case TOjbPage::Detail:
+        return (onlyServices ? QStringLiteral("Услуги - детальный перечень - ")
+                : onlyGoods ? QStringLiteral("Товары - детальный перечень - ")
+                            : QStringLiteral("Услуги и товары - детальный перечень - ")) +
+               n;
+    case TOjbPage::Services:
+        return (onlyServices ? QStringLiteral("Сводка по услугам - ")
+                : onlyGoods  ? QStringLiteral("Сводка по товарам - ")
+                            : QStringLiteral("Сводка по услугам и товарам - ")) +
+               n;
+    case TOjbPage::Groups:
+        return QStringLiteral("Сводка по группам услуг и товаров - ") + n;
+    case TOjbPage::Specialists:
+        return QStringLiteral("Сводка по специалистам - ") + n;
+    case TOjbPage::Clients:
+        return QStringLiteral("Сводка по клиентам - ") + n;
+    }
+    return n;
+}

@@ -1,0 +1,199 @@
+// The services register window over the fixture's lines: its pages, the "+" box by right, the
+// verification commands, deletion from the detailed list and the print forms' texts.
+
+#include "finance/services/OjbsForm.h"
+#include "OjbsFixture.h"
+#include "core/lib/Messages.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+#include "finance/services/OjbsPrint.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableView>
+
+class OjbsFormTest : public TOjbsTest
+{
+protected:
+    void TearDown() override
+    {
+        SetUserFunctionChecker({});
+        TOjbsTest::TearDown();
+    }
+    void SetRights(QSet<int> rights)
+    {
+        SetUserFunctionChecker([rights](int no) { return rights.contains(no); });
+    }
+    std::unique_ptr<TOjbsForm> Open()
+    {
+        auto f = std::make_unique<TOjbsForm>();
+        f->setAttribute(Qt::WA_DeleteOnClose, false);
+        return f;
+    }
+    static void OnDay(TOjbsForm& f)
+    {
+        f.FromE->setDate(Day);
+        f.ToE->setDate(Day);
+    }
+    static void SelectRows(TOjbsForm& f, QList<int> rows)
+    {
+        f.OjbGrid->clearSelection();
+        for (int r : rows)
+            f.OjbGrid->selectionModel()->select(f.OjbGrid->model()->index(r, 0),
+                                                QItemSelectionModel::Select |
+                                                    QItemSelectionModel::Rows);
+    }
+};
+
+TEST_P(OjbsFormTest, OpensOnTodaysServicesAndShowsEveryPage)
+{
+    auto f = Open();
+    EXPECT_EQ(f->Page(), TOjbPage::Services);
+    EXPECT_TRUE(f->ByDateCB->isChecked());
+    EXPECT_EQ(f->FromE->date(), QDate::currentDate());
+    EXPECT_EQ(f->StatusText(TOjbPage::Services).split(u'\t').value(1),
+              QStringLiteral("Кол-во:     0.00"));
+    // Without right 100000 there is no "+": method 121 and free lines stay out.
+    EXPECT_FALSE(f->BlackCB->isChecked());
+    OnDay(*f);
+    EXPECT_EQ(f->StatusText(TOjbPage::Services).split(u'\t').value(2),
+              QStringLiteral("Сумма:    2060.00"));
+    f->ShowPage(TOjbPage::Detail);
+    EXPECT_EQ(f->Dm().Detail().RecordCount(), 6);
+    EXPECT_EQ(f->Totals(TOjbPage::Detail).Sum, 1760);
+    f->ShowPage(TOjbPage::Groups);
+    EXPECT_EQ(f->Groups().RecordCount(), 2);
+    f->ShowPage(TOjbPage::Specialists);
+    EXPECT_EQ(f->Dm().Specialists().RecordCount(), 3);
+    f->ShowPage(TOjbPage::Clients);
+    EXPECT_EQ(f->Clients().RecordCount(), 2);
+    const QStringList caption = f->BuildFilterCaption();
+    EXPECT_EQ(caption, QStringList({"Выполненные с: 10.03.2026 по: 10.03.2026"}));
+}
+
+TEST_P(OjbsFormTest, PlusShowsFreeAndHiddenLinesForTheRightOnly)
+{
+    SetRights({100000});
+    auto f = Open();
+    OnDay(*f);
+    f->ShowPage(TOjbPage::Detail);
+    EXPECT_TRUE(f->BlackCB->isChecked());
+    EXPECT_EQ(f->Dm().Detail().RecordCount(), 8);
+    f->BlackCB->setChecked(false);
+    EXPECT_EQ(f->Dm().Detail().RecordCount(), 6);
+}
+
+TEST_P(OjbsFormTest, VerificationNeedsItsRightAndSelectedRows)
+{
+    TScriptedDialogs dialogs;
+    auto f = Open();
+    OnDay(*f);
+    f->ShowPage(TOjbPage::Detail);
+    SelectRows(*f, {0, 1});
+    EXPECT_FALSE(f->SetCheckMarks(1)); // no right 100050
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_CHECK = 1"), 0);
+    SetRights({100050});
+    f->show();
+    EXPECT_TRUE(f->VerifyBtn->isEnabled());
+    EXPECT_FALSE(f->UnverifyBtn->isEnabled());
+    SelectRows(*f, {0, 1});
+    EXPECT_TRUE(f->SetCheckMarks(1));
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_CHECK = 1 and OJB_NO in (1, 2)"), 2);
+    TQuery& q = f->Dm().Detail();
+    ASSERT_TRUE(q.Locate(QStringLiteral("OJB_NO"), 1));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("CalcCheck")).AsString(), QStringLiteral("#"));
+    f->OjbGrid->clearSelection();
+    EXPECT_FALSE(f->SetCheckMarks(1)); // nothing selected: says so
+    EXPECT_FALSE(dialogs.Shown().empty());
+}
+
+TEST_P(OjbsFormTest, DeleteShowsOneRefusalPerCourseLine)
+{
+    SetRights({100000});
+    TScriptedDialogs dialogs;
+    auto f = Open();
+    OnDay(*f);
+    f->ShowPage(TOjbPage::Detail);
+    // Rows in date order: 1, 2, 4, 5, 6, 7 (free), 9, 3.
+    SelectRows(*f, {0, 5, 4});
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f->DeleteLines());
+    const QStringList shown = dialogs.ShownTexts();
+    ASSERT_EQ(shown.size(), 3); // the question and two refusals
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Услуга 1 ")));
+    EXPECT_TRUE(shown[2].startsWith(QStringLiteral("Услуга 6 ")));
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 7"), 0);
+    EXPECT_EQ(f->Dm().Detail().RecordCount(), 7);
+    // Editing a course line is refused with its course named.
+    ASSERT_TRUE(f->Dm().Detail().Locate(QStringLiteral("OJB_NO"), 2));
+    EXPECT_FALSE(f->EditLine());
+    EXPECT_TRUE(dialogs.ShownTexts().last().endsWith(QStringLiteral("возможно из счета 500.")));
+}
+
+TEST_P(OjbsFormTest, PrintsTheLinesInTheirCurrencyAndTheTotalsConverted)
+{
+    Exec("insert into PREFERENCES (PRE_NO, PRE_OUR_ORG_NO) values (100, 5)");
+    auto f = Open();
+    OnDay(*f);
+    f->CurrencyDBC->setCurrentIndex(f->CurrencyDBC->findData(101.0));
+    f->ShowPage(TOjbPage::Detail);
+    const QString text = OjbsPrintReport(*f, TOjbPage::Detail).Build().ToText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Страховая")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Выполненные с: 10.03.2026 по: 10.03.2026")));
+    // Line 3 in its own dollars, line 9 in its euros; the totals in dollars of all lines.
+    EXPECT_TRUE(text.contains(QStringLiteral("EUR")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Сумма: 19.56 USD"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(Девятнадцать"))) << text.toStdString();
+    // Without the breakdown the diagnosis code column prints empty.
+    f->ShowPage(TOjbPage::Services);
+    const QString svo = OjbsPrintReport(*f, TOjbPage::Services).Build().ToText();
+    EXPECT_TRUE(svo.contains(QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО УСЛУГАМ")));
+    EXPECT_FALSE(svo.contains(QStringLiteral("K02")));
+    f->SvoDiaCB->setChecked(true);
+    f->InitRefreshAll();
+    const QString dia = OjbsPrintReport(*f, TOjbPage::Services).Build().ToText();
+    EXPECT_TRUE(dia.contains(QStringLiteral("K02")));
+    for (TOjbPage p : {TOjbPage::Groups, TOjbPage::Specialists, TOjbPage::Clients}) {
+        f->ShowPage(p);
+        EXPECT_TRUE(OjbsPrintReport(*f, p).Build().ToText().contains(QStringLiteral("УЕТ:")));
+    }
+}
+
+TEST_P(OjbsFormTest, LinesOfNoCourseGoToTheLineEditor)
+{
+    SetRights({100000});
+    TScriptedDialogs dialogs;
+    auto f = Open();
+    OnDay(*f);
+    f->ShowPage(TOjbPage::Detail);
+    // No tariff to put on a new line.
+    EXPECT_FALSE(f->InsertLine());
+    EXPECT_EQ(dialogs.ShownTexts().last(), GetMes(678));
+    QList<double> opened;
+    const TRecordOpener previous =
+        RegisterRecordOpener(QStringLiteral("TOrdJobForm"), [&](double key) {
+            opened << key;
+            return true;
+        });
+    ASSERT_TRUE(f->Dm().Detail().Locate(QStringLiteral("OJB_NO"), 7));
+    EXPECT_TRUE(f->EditLine());
+    Exec("insert into TARIFFS (TRF_NO, TRF_CODE, TRF_NAME) values (1, 'T1', 'Основной')");
+    auto g = Open();
+    g->PatF.Key = QStringLiteral("31");
+    g->PatF.Box->setChecked(true);
+    EXPECT_TRUE(g->InsertLine());
+    RegisterRecordOpener(QStringLiteral("TOrdJobForm"), previous);
+    EXPECT_EQ(opened, QList<double>({7, 0}));
+    // The defaults of the new line: the client filter's key, the tariff and the base currency.
+    EXPECT_EQ(g->Dm().PatNo, 31);
+    EXPECT_EQ(g->Dm().TrfNo, 1);
+    EXPECT_EQ(g->Dm().CurNo, 100);
+}
+
+KV_INSTANTIATE_ENGINES(OjbsFormTest);

@@ -1,0 +1,291 @@
+// The services register's lists over the ten lines of the fixture: rows and totals of every page,
+// the "+" box, the staffing and group joins, the currencies and the escaped codes.
+
+#include "finance/services/OjbsSql.h"
+#include "OjbsFixture.h"
+#include "core/ui/ListTotals.h"
+#include "finance/services/OjbsData.h"
+
+namespace {
+
+TOjbsFilter DayFilter(bool withHidden = false)
+{
+    TOjbsFilter f;
+    f.From = f.To = QDate(2026, 3, 10);
+    f.WithHidden = withHidden;
+    return f;
+}
+
+struct TRow
+{
+    QString Key;
+    double Qnt, Sum;
+};
+
+QList<TRow> Rows(TDatabase* db, const TOjbsSql& sql, const QString& key)
+{
+    TQuery q(db);
+    PrepareStatement(q, sql.Sql, sql.Params);
+    QList<TRow> out;
+    for (q.Open(); !q.Eof(); q.Next())
+        out.push_back({q.FieldByName(key).AsString(),
+                       q.FieldByName(QStringLiteral("SUM_QNT")).AsFloat(),
+                       q.FieldByName(QStringLiteral("SUM_PRC")).AsFloat()});
+    return out;
+}
+
+QString Show(const QList<TRow>& rows)
+{
+    QStringList s;
+    for (const TRow& r : rows)
+        s << QStringLiteral("%1:%2:%3").arg(r.Key).arg(r.Qnt).arg(r.Sum);
+    return s.join(u' ');
+}
+
+QStringList Keys(TDatabase* db, const TOjbsSql& sql)
+{
+    return StatementColumn(db, sql.Sql, sql.Params, QStringLiteral("OJB_NO"));
+}
+
+} // namespace
+
+class OjbsSqlTest : public TOjbsTest
+{
+};
+
+TEST_P(OjbsSqlTest, DetailedListHidesFreeAndHiddenLinesWithoutPlus)
+{
+    const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
+    // The whole last day counts (line 3 at 23:30), the next day's first minutes do not (line 10).
+    EXPECT_EQ(Keys(Db(), BuildOjbsDetailSql(DayFilter(true), base, {})),
+              QStringList({"1", "2", "4", "5", "6", "7", "9", "3"}));
+    EXPECT_EQ(Keys(Db(), BuildOjbsDetailSql(DayFilter(false), base, {})),
+              QStringList({"1", "2", "4", "5", "9", "3"}));
+    TOjbsFilter f = DayFilter(true);
+    f.ByDate = false;
+    EXPECT_EQ(Keys(Db(), BuildOjbsDetailSql(f, base, {})).size(), 10);
+}
+
+TEST_P(OjbsSqlTest, DetailedTotalsAreInTheChosenCurrency)
+{
+    struct TCase
+    {
+        double CurNo;
+        double Sum, SumKo;
+    } cases[] = {
+        {100, 1760, 1700},               // base: times the line's rate
+        {101, 1760 / 90.0, 1700 / 90.0}, // dollar: divided by the dollar rate
+        {102, 0, 0},                     // any other: the converted columns stay empty
+    };
+    for (const TCase& c : cases) {
+        const TOjbCurrency cur{c.CurNo, 100, 101, QStringLiteral("X")};
+        const TOjbsSql sql = BuildOjbsDetailSql(DayFilter(), cur, {});
+        const TListTotals t =
+            ListTotals(Db(), sql.Sql, sql.Params, OjbsTotalFields(TOjbPage::Detail));
+        EXPECT_EQ(t.Rows, 6) << c.CurNo;
+        EXPECT_DOUBLE_EQ(t.Sums.value(0), 9) << c.CurNo;
+        EXPECT_NEAR(t.Sums.value(1), c.Sum, 1e-9) << c.CurNo;
+        EXPECT_NEAR(t.Sums.value(2), c.SumKo, 1e-9) << c.CurNo;
+    }
+    // The line's own amounts and the marks stay as stored.
+    TQuery q(Db());
+    const TOjbsSql sql = BuildOjbsDetailSql(DayFilter(), {101, 100, 101, "USD"}, {});
+    PrepareStatement(q, sql.Sql, sql.Params);
+    q.Open();
+    ASSERT_TRUE(q.Locate(QStringLiteral("OJB_NO"), 3));
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("CALC_TOT_PRC")).AsFloat(), 10);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("CUR_DENOTE")).AsString(), QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("CALC_TOTPRC_CUR")).AsFloat(), 10);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("CURNAME")).AsString(), QStringLiteral("USD"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("CalcCheck")).AsString(), QStringLiteral("-"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_FULL_NAME_2")).AsString(),
+              QStringLiteral("Врачев"));
+}
+
+TEST_P(OjbsSqlTest, EachSummaryPage)
+{
+    TOjbsFilter staff = DayFilter();
+    staff.StaffOnly = true;
+    TOjbsFilter paid = DayFilter();
+    paid.DateType = TOjbDateType::Paid;
+    TOjbsFilter plus = DayFilter(true);
+    struct TCase
+    {
+        const char* Name;
+        TOjbsSql Sql;
+        const char* Key;
+        QString Expected;
+    } cases[] = {
+        // Specialist 20's two staffing rows count his lines twice.
+        {"services", BuildOjbsServiceSql(DayFilter(), false, {}), "JOB_NAME",
+         "Осмотр:5:1300 Паста:4:560 Пломба:4:200"},
+        {"services, staff only", BuildOjbsServiceSql(staff, false, {}), "JOB_NAME",
+         "Осмотр:4:400 Паста:3:60 Пломба:4:200"},
+        {"services by diagnoses", BuildOjbsServiceSql(DayFilter(), true, {}), "DIA_CODE",
+         ":2:200 K02:3:1100 :4:560 :4:200"},
+        // Service 1 counts in both of its groups.
+        {"groups", BuildOjbsGroupSql(DayFilter(), {}), "JLI_CODE", "G1:5:1200 G2:7:1660"},
+        // Method 121 (line 6) only with "+".
+        {"groups with plus", BuildOjbsGroupSql(plus, {}), "JLI_CODE", "G1:7:2230 G2:8:1690"},
+        // "Оплаченные с:" does not filter the groups: every line of the courses counts.
+        {"groups by paid", BuildOjbsGroupSql(paid, {}), "JLI_CODE", "G1:8:1270 G2:9:1690"},
+        {"specialists 1", BuildOjbsSpecialistSql(DayFilter(), 1, {}), "PER_FULL_NAME",
+         "Врачев:8:600 Гусев:2:1400 Дьяконов:3:60"},
+        {"specialists 2", BuildOjbsSpecialistSql(DayFilter(), 2, {}), "PER_FULL_NAME",
+         ":7:760 Врачев:2:1800 Гусев:1:100"},
+        {"specialists 1, staff only", BuildOjbsSpecialistSql(staff, 1, {}), "PER_FULL_NAME",
+         "Врачев:8:600 Дьяконов:3:60"},
+        {"clients", BuildOjbsClientSql(DayFilter(), {}), "PER_FULL_NAME",
+         "Аристов:4:1100 Борисова:5:660"},
+        {"clients paid", BuildOjbsClientSql(paid, {}), "PER_FULL_NAME", "Борисова:5:660"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Show(Rows(Db(), c.Sql, QLatin1String(c.Key))), c.Expected) << c.Name;
+}
+
+TEST_P(OjbsSqlTest, SummaryTotalsAndStatusTexts)
+{
+    const TOjbsSql sql = BuildOjbsServiceSql(DayFilter(), false, {});
+    const TListTotals t =
+        ListTotals(Db(), sql.Sql, sql.Params, OjbsTotalFields(TOjbPage::Services));
+    EXPECT_EQ(t.Rows, 3);
+    // Labour units: the service's units times its quantity.
+    EXPECT_DOUBLE_EQ(t.Sums.value(3), 5 * 1 + 4 * 2 + 4 * 0);
+    const QStringList texts =
+        OjbsStatusTexts(TOjbPage::Services, {t.Sums[0], t.Sums[1], t.Sums[2], t.Sums[3]});
+    EXPECT_EQ(texts.value(1), QStringLiteral("Сумма:    2060.00"));
+    // An empty list shows a zero percentage.
+    EXPECT_EQ(OjbsStatusTexts(TOjbPage::Groups, {}).value(3),
+              QStringLiteral("Разность:     0.00 ( 0.00%)"));
+    EXPECT_EQ(OjbsStatusTexts(TOjbPage::Detail, {1, 200, 150, 0}, "USD").value(3),
+              QStringLiteral("Разность:    50.00 (25.00%)"));
+    const TOjbsSql client = BuildOjbsClientSql(DayFilter(), {});
+    EXPECT_EQ(StatementColumn(Db(), client.Sql, client.Params, QStringLiteral("ORG_NAME")),
+              QStringList({"Страховая", ""}));
+}
+
+TEST_P(OjbsSqlTest, FiltersBindTheirValues)
+{
+    Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 501");
+    const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TOjbsFilter&)> Set;
+        QStringList Expected;
+    } cases[] = {
+        // "_" and "%" are plain characters of the code, not wildcards.
+        {"code 1",
+         [](TOjbsFilter& f) {
+             f.ByCode1 = true;
+             f.Code1 = QStringLiteral("A_1");
+         },
+         {"1", "5", "7", "3"}},
+        {"code 2",
+         [](TOjbsFilter& f) {
+             f.ByCode2 = true;
+             f.Code2 = QStringLiteral("X%");
+         },
+         {"1", "5", "7", "3"}},
+        {"code 1 quote",
+         [](TOjbsFilter& f) {
+             f.ByCode1 = true;
+             f.Code1 = QStringLiteral("'");
+         },
+         {}},
+        {"goods", [](TOjbsFilter& f) { f.Services = false; }, {"4", "9"}},
+        {"specialist 2",
+         [](TOjbsFilter& f) {
+             f.Doc[1] = {true, 20};
+         },
+         {"3"}},
+        {"organisation none by course",
+         [](TOjbsFilter& f) {
+             f.Org = {true, 0};
+         },
+         {"4", "5", "6", "9"}},
+        {"organisation by card",
+         [](TOjbsFilter& f) {
+             f.Org = {true, 5};
+             f.OrgByCard = true;
+         },
+         {"1", "2", "6", "3"}},
+        {"group",
+         [](TOjbsFilter& f) {
+             f.Jli = {true, 11};
+         },
+         {"1", "4", "5", "7", "9", "3"}},
+        {"paid", [](TOjbsFilter& f) { f.DateType = TOjbDateType::Paid; }, {"4", "5", "6", "9"}},
+        {"payment method",
+         [](TOjbsFilter& f) {
+             f.Pmt = {true, 121};
+         },
+         {"6"}},
+        {"division of the course",
+         [](TOjbsFilter& f) {
+             f.DivOn = true;
+             f.DivNo = 3;
+         },
+         {"4", "5", "9"}},
+        {"division of specialist 1's staffing",
+         [](TOjbsFilter& f) {
+             f.DivOn = true;
+             f.DivNo = 2;
+             f.DivMode = TOjbDivMode::Specialists;
+         },
+         {"1", "2", "5"}},
+        {"box without key",
+         [](TOjbsFilter& f) { f.Pat.On = true; },
+         {"1", "2", "4", "5", "6", "7", "9", "3"}},
+    };
+    for (const TCase& c : cases) {
+        TOjbsFilter f = DayFilter(true);
+        c.Set(f);
+        EXPECT_EQ(Keys(Db(), BuildOjbsDetailSql(f, base, {})), c.Expected) << c.Name;
+    }
+}
+
+TEST_P(OjbsSqlTest, SortingUsesKnownColumnsOnly)
+{
+    const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
+    TOjbSort s;
+    s.Toggle(QStringLiteral("PER_FULL_NAME_1"));
+    EXPECT_EQ(s.Dir, QStringLiteral(" DESC"));
+    EXPECT_EQ(OjbsOrderOf(TOjbPage::Detail, s),
+              QStringLiteral("PER_FULL_NAME_1 DESC, OJB_DATE DESC, JOB_DENOTE DESC"));
+    EXPECT_EQ(Keys(Db(), BuildOjbsDetailSql(DayFilter(), base, s)).first(), QStringLiteral("4"));
+    s.Toggle(QStringLiteral("PER_FULL_NAME_1"));
+    EXPECT_EQ(s.Dir, QStringLiteral(" ASC"));
+    // Computed columns and anything unknown do not sort: the default order stays.
+    for (const char* column : {"CalcCheck", "CALC_TOTPRC_CUR", "CURNAME", "x; drop table ORDJOB"})
+        EXPECT_TRUE(OjbsOrderOf(TOjbPage::Detail, {QLatin1String(column), QString()}).isEmpty())
+            << column;
+    EXPECT_EQ(
+        Keys(Db(), BuildOjbsDetailSql(DayFilter(), base, {QStringLiteral("CalcCheck"), " DESC"})),
+        QStringList({"1", "2", "4", "5", "9", "3"}));
+    EXPECT_EQ(OjbsOrderOf(TOjbPage::Services, {}, true), QStringLiteral("JOB_NAME, DIA_CODE"));
+    EXPECT_EQ(OjbsOrderOf(TOjbPage::Specialists, {QStringLiteral("Salary"), QString()}),
+              QStringLiteral("PER_FULL_NAME"));
+    EXPECT_EQ(OjbsOrderOf(TOjbPage::Services, {QStringLiteral("SumUET"), QString()}), QString());
+}
+
+TEST_P(OjbsSqlTest, DeleteRefusesCourseLinesOneByOne)
+{
+    TOjbsDM dm(Db());
+    QStringList refusals;
+    EXPECT_EQ(dm.DeleteFreeLines({{1, 500}, {7, 0}, {6, 502}}, &refusals), 1);
+    ASSERT_EQ(refusals.size(), 2);
+    EXPECT_TRUE(refusals[0].startsWith(QStringLiteral("Услуга 1 входит в состав счета")));
+    EXPECT_TRUE(refusals[1].endsWith(QStringLiteral("только из счета 502.")));
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), 9);
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 7"), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 1"), 1);
+    // A list older than the line: the line joined a course meanwhile and stays.
+    Exec("update ORDJOB set OJB_ORD_NO = 500 where OJB_NO = 8");
+    EXPECT_EQ(dm.DeleteFreeLines({{8, 0}}, &refusals), 0);
+    EXPECT_EQ(refusals.size(), 3);
+    EXPECT_EQ(dm.SetCheck({1, 2}, 1), 2);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_CHECK = 1"), 2);
+}
+
+KV_INSTANTIATE_ENGINES(OjbsSqlTest);
