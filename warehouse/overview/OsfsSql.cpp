@@ -615,13 +615,23 @@ TSvoMinimum SvoMinimumOf(const TOsfsFilter& f)
 {
     TSvoMinimum m;
     if (f.ByDiv)
-        m = {QStringLiteral("STUFF_MIN_DIV"), QStringLiteral("DIF_DEBGIV")};
+        m = {QStringLiteral("STUFF_MIN_DIV"), QStringLiteral("DIF_DEBGIV"), 1220};
     if (f.ByDoc)
-        m = {QStringLiteral("STUFF_MIN_DOC"), QStringLiteral("DIF_GIVKRE")};
+        m = {QStringLiteral("STUFF_MIN_DOC"), QStringLiteral("DIF_GIVKRE"), 1221};
     if (f.ByCab)
-        m = {QStringLiteral("STUFF_MIN_CAB"), QStringLiteral("DIF_GIVKRE")};
+        m = {QStringLiteral("STUFF_MIN_CAB"), QStringLiteral("DIF_GIVKRE"), 1222};
     if (f.ByPla)
-        m = {QStringLiteral("STUFF_MIN_PLA"), QStringLiteral("DIF_GIVKRE")};
+        m = {QStringLiteral("STUFF_MIN_PLA"), QStringLiteral("DIF_GIVKRE"), 1223};
+    return m;
+}
+
+TSvoPrintMarks SvoPrintMarksOf(const TOsfsFilter& f, const TSvoRowValues& v)
+{
+    TSvoPrintMarks m;
+    m.Store = f.ByDiv && SvoBelowMinimum(v.MinDiv, v.StoreClose, true);
+    m.OnHand = (f.ByDoc && SvoBelowMinimum(v.MinDoc, v.OnHandClose, true)) ||
+               (f.ByCab && SvoBelowMinimum(v.MinCab, v.OnHandClose, true)) ||
+               (f.ByPla && SvoBelowMinimum(v.MinPla, v.OnHandClose, true));
     return m;
 }
 

@@ -433,8 +433,41 @@ TEST(OsfsMarks, MinimumViewsAndTotals)
     TOsfsFilter f;
     f.ByDiv = true;
     EXPECT_EQ(SvoMinimumOf(f).MinColumn, "STUFF_MIN_DIV");
+    EXPECT_EQ(SvoMinimumOf(f).HeaderMessage, 1220);
     f.ByCab = true;
     EXPECT_EQ(SvoMinimumOf(f).ClosingColumn, "DIF_GIVKRE");
+    EXPECT_EQ(SvoMinimumOf(f).HeaderMessage, 1222);
+    EXPECT_EQ(SvoMinimumOf(TOsfsFilter{}).HeaderMessage, 0);
+
+    // The print's marks: the store side by the division, the on-hand side by each holder filter
+    // with its own minimum; the name with either. Values: minimums of the store, specialist,
+    // room and workplace, then the store and on-hand closings.
+    const struct
+    {
+        bool div, doc, cab, pla;
+        TSvoRowValues v;
+        bool store, onHand;
+    } prints[] = {
+        {true, false, false, false, {50, 0, 0, 0, 40, 99}, true, false},
+        {true, false, false, false, {50, 0, 0, 0, 51, -5}, false, false},
+        {true, false, false, false, {0, 0, 0, 0, 0, 0}, true, false}, // zero minimum, zero stock
+        {false, true, false, false, {99, 5, 0, 0, 0, 5}, false, true},
+        {false, false, true, false, {0, 9, 3, 0, 0, 4}, false, false}, // the room's own minimum
+        {false, false, false, true, {0, 0, 0, 4, 0, 4}, false, true},
+        {true, true, false, false, {10, 10, 0, 0, 10, 10}, true, true},
+        {false, false, false, false, {99, 99, 99, 99, 0, 0}, false, false},
+    };
+    for (const auto& p : prints) {
+        TOsfsFilter pf;
+        pf.ByDiv = p.div;
+        pf.ByDoc = p.doc;
+        pf.ByCab = p.cab;
+        pf.ByPla = p.pla;
+        const TSvoPrintMarks m = SvoPrintMarksOf(pf, p.v);
+        EXPECT_EQ(m.Store, p.store) << p.div << p.doc << p.cab << p.pla;
+        EXPECT_EQ(m.OnHand, p.onHand) << p.div << p.doc << p.cab << p.pla;
+        EXPECT_EQ(m.Name(), p.store || p.onHand);
+    }
 
     // Views: "Вид 2" keeps the store side for the division alone, the holder side for one holder.
     TOsfsFilter div;
