@@ -191,7 +191,7 @@ void Generate(TDatabase& db)
              15);
     for (int i = 1; i <= LineCount; ++i) {
         const bool course = i > DocLineCount;
-        const int lot = 1 + (i * 7919) % LotCount;
+        const int lot = 1 + int((qint64(i) * 7919) % LotCount);
         const int stuff = course ? 1 + (i * 31) % StuffCount : 1 + lot % StuffCount;
         const int kind = i % 3; // documents: receipt, issue to a room, consumption in the room
         const QVariant none;

@@ -334,12 +334,14 @@ TStockSql BuildOsfListSql(const TOsfsFilter& f, bool unboundOnly, const TOsfsOrd
                         "US.UNIT_DENOTE UNIT_DENOTE_1, CUR_DENOTE,")
       << QStringLiteral("       (OSF_STF_PRC*OSF_STF_KRE) PRC_TOT_KRE, (OSF_STF_PRC*OSF_STF_GIV) "
                         "PRC_TOT_GIV, (OSF_STF_PRC*OSF_STF_DEB) PRC_TOT_DEB")
-      << QStringLiteral("from ORDSTF") << QStringLiteral("join STUFF on (STUFF_NO = OSF_STF_NO)")
+      // The lines lead (SQLite keeps the order of a cross join): read by the date's index, a
+      // period's first rows come sorted day by day, not after the whole period.
+      << QStringLiteral("from ORDSTF cross join STUFF")
       << QStringLiteral("left join UNITS US on (US.UNIT_NO = STUFF_UNIT_NO)")
       << QStringLiteral("left join UNITS UF on (UF.UNIT_NO = OSF_FAS_NO)")
       << QStringLiteral("left join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)")
       << QStringLiteral("left join CABINETS on (CAB_NO = OSF_CAB_NO)")
-      << QStringLiteral("where (1 = 1)");
+      << QStringLiteral("where (STUFF_NO = OSF_STF_NO)");
     QStringList w;
     if (const QString t = LineTypeCond(b, f); !t.isEmpty())
         w << t;
@@ -718,8 +720,10 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
                                   "PER_DEB, %4 PER_GIV from ")
                        .arg(side(before, "OSF_STF_DEB"), side(before, "OSF_STF_GIV"),
                             side(inPeriod, "OSF_STF_DEB"), side(inPeriod, "OSF_STF_GIV"));
+    // Lots have positive keys; a line bound to none holds null or 0. The range reads the lot
+    // index from its first lot (where a not-null test would let SQLite skip through it).
     if (lotConds.isEmpty())
-        sums += QStringLiteral("ORDSTF O where (O.OSF_PAR_NO is not null)");
+        sums += QStringLiteral("ORDSTF O where (O.OSF_PAR_NO > 0)");
     else
         sums += QStringLiteral("PARTY L join ORDSTF O on (O.OSF_PAR_NO = L.PAR_NO) where ") +
                 lotConds.join(QStringLiteral(" and "));

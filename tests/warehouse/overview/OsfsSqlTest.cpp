@@ -499,6 +499,40 @@ TEST(OsfsMarks, MinimumViewsAndTotals)
     EXPECT_FALSE(t.MixedCurrencies);
 }
 
+// The overview's sums and its movements read the stock lines through the stock module's indexes:
+// the sums of a store and of its lots from the index alone, a period's movements in the order of
+// the date's index (the first rows come before the whole period is read).
+TEST_P(TOsfsSql, StatementsReadTheLinesByTheirIndexes)
+{
+    ASSERT_TRUE(EnsureStockIndexes(Db()));
+    Db()->Cache().clear();
+    ASSERT_TRUE(EnsureStockIndexes(Db())); // already there: nothing fails
+    if (Db()->Engine() != TEngine::SQLite)
+        return; // PostgreSQL chooses by its statistics
+    const auto plan = [&](const TStockSql& b) {
+        return StatementColumn(Db(), QStringLiteral("explain query plan ") + b.Sql, b.Params,
+                               QStringLiteral("detail"))
+            .join(u'\n');
+    };
+    TOsfsFilter f;
+    f.ByDate = true;
+    f.DateSText = "01.03.2026";
+    f.DateFText = "31.03.2026";
+    const QString movements = plan(BuildOsfListSql(f, false));
+    EXPECT_TRUE(movements.contains(QStringLiteral("INDEX IND_OSF_DATE")))
+        << movements.toStdString();
+    EXPECT_TRUE(movements.contains(QStringLiteral("RIGHT PART OF ORDER BY")))
+        << movements.toStdString();
+    f.ByDiv = true;
+    f.DivNo = 11;
+    const QString svo = plan(BuildSvoSql(f, {}));
+    EXPECT_TRUE(svo.contains(QStringLiteral("COVERING INDEX IND_OSF_WAR_QNT")))
+        << svo.toStdString();
+    const QString scl = plan(BuildSclSql(f, {}));
+    EXPECT_TRUE(scl.contains(QStringLiteral("COVERING INDEX IND_OSF_PAR_DATE_QNT")))
+        << scl.toStdString();
+}
+
 // The stock by lots and the lot turnover.
 TEST_P(TOsfsSql, StockByLotsOpeningAndRelations)
 {
