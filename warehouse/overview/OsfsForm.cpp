@@ -377,12 +377,14 @@ void TOsfsForm::BuildMenus()
     connect(TabLeftItem, &QAction::triggered, this, [this] { SetTabPosition(QTabWidget::West); });
 
     // Items that run a button of the tab: enabled as the button is when the menu opens.
-    const auto item = [this](QMenu* menu, const QString& text, const char* button,
-                             const QKeySequence& keys = {}) {
+    const auto item = [this](QMenu* menu, const QString& text, const char* button) {
         auto* b = findChild<QPushButton*>(QLatin1String(button));
         QAction* a = menu->addAction(text);
-        a->setShortcut(keys);
-        a->setShortcutVisibleInContextMenu(true);
+        Q_ASSERT(b);
+        if (!b) {
+            a->setEnabled(false);
+            return a;
+        }
         connect(a, &QAction::triggered, b, &QPushButton::click);
         connect(menu, &QMenu::aboutToShow, a, [a, b] { a->setEnabled(b->isEnabled()); });
         return a;
