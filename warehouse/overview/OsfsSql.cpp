@@ -720,8 +720,7 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
                                   "PER_DEB, %4 PER_GIV from ")
                        .arg(side(before, "OSF_STF_DEB"), side(before, "OSF_STF_GIV"),
                             side(inPeriod, "OSF_STF_DEB"), side(inPeriod, "OSF_STF_GIV"));
-    // Lots have positive keys; a line bound to none holds null or 0. The range reads the lot
-    // index from its first lot (where a not-null test would let SQLite skip through it).
+    // Lots have positive keys; a line bound to none holds null or 0.
     if (lotConds.isEmpty())
         sums += QStringLiteral("ORDSTF O where (O.OSF_PAR_NO > 0)");
     else
@@ -729,7 +728,10 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
                 lotConds.join(QStringLiteral(" and "));
     for (const QString& c : lineConds)
         sums += QStringLiteral(" and ") + c;
-    if (period)
+    // The sums' own conditions leave out the lines after the end. A store's lots read each lot's
+    // lines up to the end; all lots read the whole index in order, since nearly every line is
+    // before the end (a date range there would let SQLite skip through the lots one by one).
+    if (period && !lotConds.isEmpty())
         sums += QStringLiteral(" and (O.OSF_DATE < :DateAfterF)");
     sums += QStringLiteral(" group by O.OSF_PAR_NO");
 
