@@ -8,7 +8,8 @@
 // from the lines and from the inventory, the stock by lots, the lot turnover). Each list beside the
 // bare Qt SQL of the same statement, with the ratios printed at the end. SQLite always; PostgreSQL
 // too when KARVELIN_TEST_PG names a server (in a schema of its own). KARVELIN_BENCH_SCALE (default
-// 1) scales every count.
+// 1) scales every count; KARVELIN_BENCH_EXPLAIN ("sqlite", "pg", any other text: both) prints the
+// overview statements' plans first (KARVELIN_BENCH_EXPLAIN_SQL=1: PostgreSQL's texts too).
 //
 //   build/bench/bench_stock [--benchmark_filter=...]
 #include "bench/BenchReport.h"
