@@ -8,7 +8,8 @@
 // from the lines and from the inventory, the stock by lots, the lot turnover). Each list beside the
 // bare Qt SQL of the same statement, with the ratios printed at the end. SQLite always; PostgreSQL
 // too when KARVELIN_TEST_PG names a server (in a schema of its own). KARVELIN_BENCH_SCALE (default
-// 1) scales every count.
+// 1) scales every count; KARVELIN_BENCH_EXPLAIN ("sqlite", "pg", any other text: both) prints the
+// overview statements' plans first (KARVELIN_BENCH_EXPLAIN_SQL=1: PostgreSQL's texts too).
 //
 //   build/bench/bench_stock [--benchmark_filter=...]
 #include "bench/BenchReport.h"
@@ -31,6 +32,7 @@
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -111,6 +113,8 @@ QString D(int day)
     return TDialect::StorageText(Start.addDays(day % (3 * 365)));
 }
 
+void Analyse(TDatabase& db);
+
 void Generate(TDatabase& db)
 {
     QSqlQuery count(db.Handle());
@@ -188,7 +192,7 @@ void Generate(TDatabase& db)
              15);
     for (int i = 1; i <= LineCount; ++i) {
         const bool course = i > DocLineCount;
-        const int lot = 1 + (i * 7919) % LotCount;
+        const int lot = 1 + int((qint64(i) * 7919) % LotCount);
         const int stuff = course ? 1 + (i * 31) % StuffCount : 1 + lot % StuffCount;
         const int kind = i % 3; // documents: receipt, issue to a room, consumption in the room
         const QVariant none;
@@ -210,11 +214,30 @@ void Generate(TDatabase& db)
     db.ResetSequence(QStringLiteral("PAR_NO_SEQ"), LotCount + 1);
     if (!EnsureStockIndexes(&db))
         qFatal("the stock indexes could not be created");
+    Analyse(db);
+}
+
+// Statistics for the planners; on PostgreSQL the vacuum a database in service gets from its
+// autovacuum too, so that index-only scans need not visit the rows.
+void Analyse(TDatabase& db)
+{
     if (db.Engine() == TEngine::PostgreSQL)
         for (const char* name : {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "DIVISIONS"})
-            db.Exec(QStringLiteral("analyze ") + QLatin1String(name));
+            db.Exec(QStringLiteral("vacuum analyze ") + QLatin1String(name));
     else
         db.Exec(QStringLiteral("analyze"));
+}
+
+int StockIndexCount(TDatabase& db)
+{
+    QSqlQuery q(db.Handle());
+    const bool ok =
+        q.exec(db.Engine() == TEngine::SQLite
+                   ? QStringLiteral("select count(*) from sqlite_master where type = 'index' and "
+                                    "upper(tbl_name) = 'ORDSTF'")
+                   : QStringLiteral("select count(*) from pg_indexes where schemaname = "
+                                    "current_schema() and upper(tablename) = 'ORDSTF'"));
+    return ok && q.next() ? q.value(0).toInt() : 0;
 }
 
 TDatabase& Db(TEngine engine)
@@ -233,6 +256,12 @@ TDatabase& Db(TEngine engine)
         }
         const auto start = std::chrono::steady_clock::now();
         Generate(*db);
+        // Data generated before the stock module's latest indexes gets them.
+        const int indexes = StockIndexCount(*db);
+        if (!EnsureStockIndexes(db.get()))
+            qFatal("the stock indexes could not be created");
+        if (StockIndexCount(*db) != indexes)
+            Analyse(*db);
         // The overview's documents list names their suppliers.
         if (!db->TableExists(QStringLiteral("ORGANIZATIONS")))
             db->Exec(
@@ -461,6 +490,54 @@ void Overview_Bare(benchmark::State& state)
     Record(state, OverviewName(state.range(1)), "bare", total);
 }
 
+// With KARVELIN_BENCH_EXPLAIN set ("sqlite", "pg" or any other text for both), the plan of each
+// overview statement is printed before the measurements: SQLite's query plan, PostgreSQL's plan
+// with the times of a real run.
+void ExplainOverview(TEngine engine)
+{
+    TDatabase& db = Db(engine);
+    for (int64_t which = 0; which < 10; ++which) {
+        const TStockSql sql = OverviewCase(which);
+        QSqlQuery q(db.Handle());
+        bool done = false;
+        if (engine == TEngine::SQLite) {
+            q.prepare(QStringLiteral("explain query plan ") + sql.Sql);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.bindValue(u':' + it.key(), it.value());
+            done = q.exec();
+        } else {
+            // The driver prepares no EXPLAIN: the values go into the text (the benchmark's own).
+            QString text = sql.Sql;
+            QStringList names = sql.Params.keys();
+            std::sort(names.begin(), names.end(),
+                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
+            for (const QString& name : names) {
+                const QVariant v = sql.Params.value(name);
+                const QString literal =
+                    v.typeId() == QMetaType::QDate
+                        ? QStringLiteral("date '%1'").arg(v.toDate().toString(Qt::ISODate))
+                    : v.typeId() == QMetaType::QString
+                        ? u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\''
+                        : v.toString();
+                text.replace(u':' + name, literal);
+            }
+            if (qEnvironmentVariableIsSet("KARVELIN_BENCH_EXPLAIN_SQL"))
+                std::printf("%s\n", qPrintable(text));
+            done = q.exec(QStringLiteral("explain (analyze, buffers) ") + text);
+        }
+        std::printf("\n== %s: %s\n", engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",
+                    OverviewName(which));
+        if (!done) {
+            std::printf("error: %s\n", qPrintable(q.lastError().text()));
+            continue;
+        }
+        const int column = engine == TEngine::SQLite ? 3 : 0;
+        while (q.next())
+            std::printf("%s\n", qPrintable(q.value(column).toString()));
+    }
+    std::fflush(stdout);
+}
+
 // The balances of one lot and of one material in one store.
 void Balances(benchmark::State& state)
 {
@@ -535,6 +612,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InitProcessTimeZone();
     benchmark::Initialize(&argc, argv);
+    // "sqlite" or "pg" for one engine, anything else for both.
+    const QString explain = qEnvironmentVariable("KARVELIN_BENCH_EXPLAIN");
+    if (!explain.isEmpty() && explain != QLatin1String("pg"))
+        ExplainOverview(TEngine::SQLite);
+    if (!explain.isEmpty() && explain != QLatin1String("sqlite") &&
+        qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
+        ExplainOverview(TEngine::PostgreSQL);
     benchmark::RunSpecifiedBenchmarks();
     PrintLayerAgainstBare("engine | case", 56);
     SetLibDM(nullptr);

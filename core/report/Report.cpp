@@ -376,6 +376,12 @@ TReportText& TReportText::Format(TFormatFn format)
     return *this;
 }
 
+TReportText& TReportText::ColorsBy(TColorsFn colors)
+{
+    Colors = std::move(colors);
+    return *this;
+}
+
 TReportText& TReportText::Money(int decimals)
 {
     return Format(TFormat::Money(decimals));
@@ -417,6 +423,11 @@ TPlacedItem TReportText::Place(const TReportContext& ctx, const QFont& reportFon
     text.Padding = TextStyle.Padding;
     text.Color = TextStyle.Color;
     text.Background = TextStyle.Background;
+    if (Colors)
+        if (const std::optional<TColors> marked = Colors(ctx)) {
+            text.Color = marked->Text;
+            text.Background = marked->Fill;
+        }
     if (TextStyle.Stretch) {
         const double needed =
             ReportUnits::TextHeightMm(text.Text, text.Font, Rect.width(), TextStyle.Padding, true);

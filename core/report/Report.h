@@ -351,6 +351,13 @@ public:
     TReportText& Color(const QColor& color);
     TReportText& Fill(const QColor& color);
     TReportText& Format(TFormatFn format);
+    // Text and fill colours chosen for each row as it prints (a mark); none keeps the style's.
+    struct TColors
+    {
+        QColor Text, Fill;
+    };
+    using TColorsFn = std::function<std::optional<TColors>(const TReportContext&)>;
+    TReportText& ColorsBy(TColorsFn colors);
     TReportText& Money(int decimals = 2);
     TReportText& Number(int decimals);
     TReportText& Date(const QString& pattern = QStringLiteral("dd.MM.yyyy"));
@@ -365,6 +372,7 @@ protected:
 private:
     TValue Source;
     TFormatFn Formatter;
+    TColorsFn Colors;
     TTextStyle TextStyle;
 };
 

@@ -105,6 +105,13 @@ bool EnsureStockIndexes(TDatabase* db)
         {"IND_OSF_PLA_NUM", "OSF_PLA_NUM"},
         // The lot balances read the quantities beside the lot key without visiting the rows.
         {"IND_OSF_PAR_QNT", "OSF_PAR_NO, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE"},
+        // The stock overview's sums of a period, read from the index alone: by store and material
+        // (the turnover sheet) and by lot (the stock by lots, the lot turnover); the payment form
+        // for the hidden form's condition.
+        {"IND_OSF_WAR_QNT",
+         "OSF_WAR_NO, OSF_STF_NO, OSF_DATE, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, OSF_PMT_NO"},
+        {"IND_OSF_PAR_DATE_QNT",
+         "OSF_PAR_NO, OSF_DATE, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, OSF_PMT_NO"},
     };
     bool ok = true;
     try {
@@ -419,6 +426,11 @@ void AddStockMessages()
         {1217, "Строка ведомости инвентаризации № "},
         {1218, " уже перенесена в партию. Повторный перенос строки № "},
         {1219, " не выполнен."},
+        // The turnover print's minimum column under the division, specialist, room, workplace.
+        {1220, "Min склад"},
+        {1221, "Min спец."},
+        {1222, "Min помещ."},
+        {1223, "Min РМ"},
         {1227, "Заполните все обязательные поля остатка: дату, материал, форму оплаты, количество "
                "и место хранения."},
     });

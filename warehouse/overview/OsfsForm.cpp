@@ -8,6 +8,8 @@
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/Localization.h"
+#include "core/lib/Messages.h"
 #include "core/report/Report.h"
 #include "core/report/XlsxWriter.h"
 #include "core/shell/FormsRegistry.h"
@@ -26,6 +28,8 @@
 #include "warehouse/lots/LotPick.h"
 #include "warehouse/lots/ParEdit.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -38,6 +42,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -267,6 +272,8 @@ TOsfsForm::TOsfsForm(QWidget* parent) : QWidget(parent)
         OrgFrNo = OrgToNo = pre->OurOrgNo;
     }
     BuildUi();
+    BuildMenus();
+    LocalizeForm(this);
     OrgFrE->setText(StockNames::OrgName(OrgFrNo));
     OrgToE->setText(StockNames::OrgName(OrgToNo));
     InitBlackCB(BlackCB);
@@ -348,7 +355,126 @@ QWidget* TOsfsForm::BuildTopStrip()
                        QStringLiteral("*")});
     h->addWidget(SchE);
     h->addWidget(QTypeCB);
+    HelpBtn = Button(w, "HelpBtn", U("Помощь"));
+    connect(HelpBtn, &QPushButton::clicked, this,
+            [] { ShowMessage(U("Справка в этой версии программы недоступна.")); });
+    h->addWidget(HelpBtn);
     return w;
+}
+
+void TOsfsForm::BuildMenus()
+{
+    // "Положение закладок": one pair of items, shared by the menus, toggled against each other.
+    auto* positions = new QActionGroup(this);
+    positions->setExclusive(true);
+    TabTopItem = new QAction(U("Сверху"), positions);
+    TabTopItem->setObjectName(QStringLiteral("TabTopItem"));
+    TabLeftItem = new QAction(U("Слева"), positions);
+    TabLeftItem->setObjectName(QStringLiteral("TabLeftItem"));
+    for (QAction* a : {TabTopItem, TabLeftItem})
+        a->setCheckable(true);
+    connect(TabTopItem, &QAction::triggered, this, [this] { SetTabPosition(QTabWidget::North); });
+    connect(TabLeftItem, &QAction::triggered, this, [this] { SetTabPosition(QTabWidget::West); });
+
+    // Items that run a button of the tab: enabled as the button is when the menu opens.
+    const auto item = [this](QMenu* menu, const QString& text, const char* button) {
+        auto* b = findChild<QPushButton*>(QLatin1String(button));
+        QAction* a = menu->addAction(text);
+        Q_ASSERT(b);
+        if (!b) {
+            a->setEnabled(false);
+            return a;
+        }
+        connect(a, &QAction::triggered, b, &QPushButton::click);
+        connect(menu, &QMenu::aboutToShow, a, [a, b] { a->setEnabled(b->isEnabled()); });
+        return a;
+    };
+    const auto selectAll = [this](QMenu* menu, TTab tab, const char* name) {
+        QAction* a = menu->addAction(U("Выделить все"));
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(QKeySequence::SelectAll);
+        a->setShortcutVisibleInContextMenu(true);
+        // Ctrl+A in the grid selects every row of the list, not only those fetched so far.
+        a->setShortcutContext(Qt::WidgetShortcut);
+        Grid(tab)->addAction(a);
+        connect(a, &QAction::triggered, this,
+                [this, tab] { SelectAllRows(*FModels[size_t(tab)]->Query(), Grid(tab)); });
+    };
+    const auto positionsMenu = [this](QMenu* menu) {
+        menu->addSeparator();
+        QMenu* sub = menu->addMenu(U("Положение закладок"));
+        sub->addAction(TabTopItem);
+        sub->addAction(TabLeftItem);
+    };
+    const auto menuOf = [this](TTab tab, const char* name) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QLatin1String(name));
+        QTableView* grid = Grid(tab);
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, menu,
+                [menu, grid](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+        FMenus[size_t(tab)] = menu;
+        return menu;
+    };
+
+    QMenu* osb = menuOf(OsbTab, "OsbMenu");
+    item(osb, U("&Приходный ордер (приход)"), "SpeedButton16");
+    item(osb, U("Накладная - требование (&выдача)"), "SpeedButton17");
+    item(osb, U("&Расходная накладная (расход)"), "SpeedButton19");
+    item(osb, U("Акт списания (выдача и расход)"), "SpeedButton18");
+    item(osb, U("Накладная п&еремещения"), "SpeedButton20");
+    item(osb, U("Перемещение 2"), "OsbInsMocItem");
+    osb->addSeparator();
+    item(osb, U("&Редактировать"), "SpeedButton9");
+    item(osb, U("&Удалить"), "VisDelBtn");
+    osb->addSeparator();
+    item(osb, U("Копировать \"Приходный ордер\" в \"Накладную выдачи\""), "CopyInpGivBtn");
+    item(osb, U("Копировать \"Накладную перемещения\" в \"Накладную выдачи\""), "CopyMovGivBtn");
+    item(osb, U("Копировать \"Накладную выдачи\"  в \"Акт списания\""), "CopyGivKreBtn");
+    item(osb, U("Открыть \"Накладную перемещения\" в форме \"Выдачи\" для разноски по партиям"),
+         "UpdateMovAsGivItem");
+    item(osb, U("Открыть \"Накладную перемещения\" в форме \"Прихода\" для разноски по партиям"),
+         "UpdateMovAsInpItem");
+    osb->addSeparator();
+    item(osb, U("&Экспорт накладной в файл PKG"), "ExpBtn");
+    item(osb, U("И&мпорт накладной из файла PKG"), "ImpBtn");
+    osb->addSeparator();
+    selectAll(osb, OsbTab, "SelectAllItem");
+    positionsMenu(osb);
+
+    QMenu* osf = menuOf(OsfTab, "OsfMenu");
+    item(osf, U("Открыть накладную..."), "OpenOsbBtn");
+    item(osf, U("Открыть карту / счет..."), "OpenPatBtn");
+    osf->addSeparator();
+    item(osf, U("Удалить запись от &имени администратора"), "OsfDelAsItem");
+    item(osf, U("&Разнести по партиям выделенные записи"), "DisParItem");
+    item(osf, U("&Открепить от партий выделенные записи"), "RemParItem");
+    osf->addSeparator();
+    selectAll(osf, OsfTab, "SelectAllOsf");
+    positionsMenu(osf);
+
+    QMenu* par = menuOf(ParTab, "ParMenu");
+    item(par, U("&Добавить"), "SpeedButton5");
+    item(par, U("&Изменить"), "SpeedButton6");
+    item(par, U("&Удалить"), "SpeedButton7");
+    par->addSeparator();
+    item(par, U("Прикрепить выделенные партии к складу (подразделению)"), "AddDivBtn");
+    item(par, U("Открепить выделенные партии от склада (подразделения)"), "RemDivBtn");
+    positionsMenu(par);
+
+    QMenu* wsf = menuOf(WsfTab, "WsfMenu");
+    item(wsf, U("&Добавить"), "SpeedButton8");
+    item(wsf, U("&Изменить"), "SpeedButton13");
+    item(wsf, U("&Удалить"), "SpeedButton14");
+    wsf->addSeparator();
+    item(wsf, U("&Преобразование остатков в партии..."), "WsfToParItem");
+    positionsMenu(wsf);
+}
+
+void TOsfsForm::SetTabPosition(QTabWidget::TabPosition position)
+{
+    OsfsPC->setTabPosition(position);
+    (position == QTabWidget::West ? TabLeftItem : TabTopItem)->setChecked(true);
 }
 
 QWidget* TOsfsForm::BuildGroupsPanel()
@@ -2049,8 +2175,9 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
     std::vector<TListColumn> columns;
     const TSvoView view = SvoViewOf(Filter(), View2RB->isChecked());
     const TSvoMinimum minimum = SvoMinimumOf(Filter());
+    std::vector<QString> fields; // of each printed column
     for (const auto& [field, head] : Columns(tab)) {
-        const int col = list->FindFieldIndex(field);
+        int col = list->FindFieldIndex(field);
         if (col < 0)
             continue;
         QString header = head;
@@ -2070,13 +2197,16 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
             }
             if (field == QLatin1String("STUFF_NO") || field == QLatin1String("DIF_DEBKRE"))
                 continue;
-            if (field == QLatin1String("STUFF_MIN_DIV") && !minimum.MinColumn.isEmpty() &&
-                minimum.MinColumn != field)
-                continue;
+            // The first minimum column is the one of the filter that applies.
+            if (field == QLatin1String("STUFF_MIN_DIV") && !minimum.MinColumn.isEmpty()) {
+                col = list->FindFieldIndex(minimum.MinColumn);
+                header = GetMes(minimum.HeaderMessage);
+            }
         }
         if (tab == WsfTab && field == QLatin1String("CUR_DENOTE"))
             header = U("Вал");
         columns.emplace_back(col, header, 0, Qt::AlignLeft, format);
+        fields.push_back(field);
     }
     if (tab == WsfTab)
         columns.emplace_back(list->FindFieldIndex(QStringLiteral("WSF_CALC_SUM")), U("Всего"), 0,
@@ -2090,6 +2220,8 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
     const QString head = title.takeFirst();
     TReport report =
         MakeListReport(grid->model(), head.isEmpty() ? TabTitle(tab) : head, columns, page);
+    if (tab == SvoTab && ControlSumCB->isChecked())
+        MarkSvoPrintRows(report, fields);
     title.removeAll(QString());
     if (!title.isEmpty())
         report.Title(10)
@@ -2097,6 +2229,40 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
             .Cell(0, report.Width(), title.join(u'\n'))
             .Bold();
     return report.Build();
+}
+
+void TOsfsForm::MarkSvoPrintRows(TReport& report, const std::vector<QString>& fields)
+{
+    const TOsfsFilter f = Filter();
+    const auto marksOf = [this, f](int row) {
+        const auto value = [this, row](const char* field) {
+            return FSvo->Value(row, FSvo->FindFieldIndex(QLatin1String(field))).toDouble();
+        };
+        return SvoPrintMarksOf(f, {value("STUFF_MIN_DIV"), value("STUFF_MIN_DOC"),
+                                   value("STUFF_MIN_CAB"), value("STUFF_MIN_PLA"),
+                                   value("DIF_DEBGIV"), value("DIF_GIVKRE")});
+    };
+    // The detail band holds one field per printed column, in their order.
+    const auto& cells = report.Detail(5).Elements();
+    for (size_t i = 0; i < fields.size() && i < cells.size(); ++i) {
+        auto* cell = dynamic_cast<TReportText*>(cells[i].get());
+        const QString& field = fields[i];
+        std::function<bool(const TSvoPrintMarks&)> marked;
+        if (field == QLatin1String("STUFF_NAME"))
+            marked = &TSvoPrintMarks::Name;
+        else if (field == QLatin1String("DIF_DEBGIV"))
+            marked = [](const TSvoPrintMarks& m) { return m.Store; };
+        else if (field == QLatin1String("DIF_GIVKRE"))
+            marked = [](const TSvoPrintMarks& m) { return m.OnHand; };
+        if (!cell || !marked)
+            continue;
+        cell->ColorsBy(
+            [marksOf, marked](const TReportContext& ctx) -> std::optional<TReportText::TColors> {
+                if (!marked(marksOf(ctx.Row())))
+                    return std::nullopt;
+                return TReportText::TColors{Qt::white, Qt::red};
+            });
+    }
 }
 
 bool TOsfsForm::PrintCurrentTab(const QString& pdfFile)

@@ -12,6 +12,7 @@
 #include "warehouse/overview/OsfsOps.h"
 #include "warehouse/overview/OsfsSql.h"
 
+#include <QTabWidget>
 #include <QWidget>
 
 #include <array>
@@ -19,14 +20,15 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
-class QTabWidget;
 class QTableView;
 class TQuery;
 class TQueryModel;
@@ -113,6 +115,10 @@ public:
     TQuery& SvoList() { return *FSvo; }
     TQuery& WsfList();
     QTableView* Grid(TTab tab) const { return FGrids[size_t(tab)]; }
+    // The grid's context menu: documents, movements, lot turnover and inventory; none elsewhere.
+    QMenu* Menu(TTab tab) const { return FMenus[size_t(tab)]; }
+    // "Положение закладок": the tabs on top or on the left (at the bottom until chosen).
+    void SetTabPosition(QTabWidget::TabPosition position);
     QString TabTitle(TTab tab) const;
 
     // Controls (names as the users' documentation gives them).
@@ -163,6 +169,8 @@ public:
     QRadioButton *View1RB = nullptr, *View2RB = nullptr;
     QTableView* WsfGrid1 = nullptr;
     QPushButton *PrintOsbBtn = nullptr, *ExtBtn = nullptr, *ExpExcelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+    QAction *TabTopItem = nullptr, *TabLeftItem = nullptr;
 
     // Filter keys (the edits show names).
     double DocNo = 0, CabNo = 0, StfNo = 0, PatNo = 0, PerFrNo = 0, PerToNo = 0;
@@ -174,6 +182,7 @@ protected:
 
 private:
     void BuildUi();
+    void BuildMenus();
     QWidget* BuildTopStrip();
     QWidget* BuildGroupsPanel();
     QWidget* BuildFilterColumn();
@@ -192,6 +201,7 @@ private:
     void ShowMovementTotals();
     void SetCaption(TTab tab, int rows);
     void SortBy(TTab tab, int section);
+    void MarkSvoPrintRows(TReport& report, const std::vector<QString>& fields);
     void PickValue(QCheckBox* box, const std::function<bool()>& pick);
     void StepDay(int days);
     double CurrentNumber(TQuery& list, const char* field) const;
@@ -202,6 +212,7 @@ private:
     TOsfsDM* FDm = nullptr;
     std::unique_ptr<TQuery> FOsf, FScl, FSvo, FWsf1, FSli, FSub;
     std::array<QTableView*, TabCount> FGrids{};
+    std::array<QMenu*, TabCount> FMenus{};
     std::array<TQueryModel*, TabCount> FModels{};
     std::array<QLabel*, TabCount> FCaptions{};
     std::array<bool, TabCount> FStale{};

@@ -334,12 +334,14 @@ TStockSql BuildOsfListSql(const TOsfsFilter& f, bool unboundOnly, const TOsfsOrd
                         "US.UNIT_DENOTE UNIT_DENOTE_1, CUR_DENOTE,")
       << QStringLiteral("       (OSF_STF_PRC*OSF_STF_KRE) PRC_TOT_KRE, (OSF_STF_PRC*OSF_STF_GIV) "
                         "PRC_TOT_GIV, (OSF_STF_PRC*OSF_STF_DEB) PRC_TOT_DEB")
-      << QStringLiteral("from ORDSTF") << QStringLiteral("join STUFF on (STUFF_NO = OSF_STF_NO)")
+      // The lines lead (SQLite keeps the order of a cross join): read by the date's index, a
+      // period's first rows come sorted day by day, not after the whole period.
+      << QStringLiteral("from ORDSTF cross join STUFF")
       << QStringLiteral("left join UNITS US on (US.UNIT_NO = STUFF_UNIT_NO)")
       << QStringLiteral("left join UNITS UF on (UF.UNIT_NO = OSF_FAS_NO)")
       << QStringLiteral("left join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)")
       << QStringLiteral("left join CABINETS on (CAB_NO = OSF_CAB_NO)")
-      << QStringLiteral("where (1 = 1)");
+      << QStringLiteral("where (STUFF_NO = OSF_STF_NO)");
     QStringList w;
     if (const QString t = LineTypeCond(b, f); !t.isEmpty())
         w << t;
@@ -456,10 +458,11 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
     AddCommonConds(b, lineConds, f, {QStringLiteral("OSF"), QStringLiteral("O.")});
     const QString typeCond = LineTypeCond(b, f, QStringLiteral("O."));
 
-    // The snapshot: of the latest date before the end among the snapshots that match the holder,
-    // payment and division filters, the first that matches them too.
-    QString snapshotJoin;
-    if (inventory) {
+    // The snapshot of a material (`key`): of the latest date before the end among the snapshots
+    // that match the holder, payment and division filters, the first that matches them too. Each
+    // read of the snapshots once: the latest date per material, the first row per material and
+    // date, then the row itself (W).
+    const auto snapshotJoin = [&](const QString& key) {
         auto snapConds = [&](const QString& alias) {
             QStringList c;
             TCondSet set{QStringLiteral("WSF"), alias};
@@ -470,20 +473,17 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
                 out += QStringLiteral(" and ") + s;
             return out;
         };
-        // Each read of the snapshots once: the latest date per material, the first row per
-        // material and date, then the row itself.
-        snapshotJoin =
-            QStringLiteral(
-                "left join (select B.WSF_STF_NO SNAP_STF_NO, MAX(B.WSF_DATE) SNAP_LAST from WARSTF "
-                "B where (B.WSF_DATE < :DateF)%2 group by B.WSF_STF_NO) SD on (SD.SNAP_STF_NO = "
-                "STUFF_NO)\n"
-                "left join (select A.WSF_STF_NO SNAP_STF_NO, A.WSF_DATE SNAP_DATE_A, MIN(A.WSF_NO) "
-                "SNAP_NO from WARSTF A where (A.WSF_DATE < :DateF)%1 group by A.WSF_STF_NO, "
-                "A.WSF_DATE) SA on (SA.SNAP_STF_NO = STUFF_NO) and (SA.SNAP_DATE_A = "
-                "SD.SNAP_LAST)\n"
-                "left join WARSTF W on (W.WSF_NO = SA.SNAP_NO)")
-                .arg(snapConds(QStringLiteral("A.")), snapConds(QStringLiteral("B.")));
-    }
+        return QStringLiteral(
+                   "left join (select B.WSF_STF_NO SNAP_STF_NO, MAX(B.WSF_DATE) SNAP_LAST from "
+                   "WARSTF B where (B.WSF_DATE < :DateF)%2 group by B.WSF_STF_NO) SD on "
+                   "(SD.SNAP_STF_NO = %3)\n"
+                   "left join (select A.WSF_STF_NO SNAP_STF_NO, A.WSF_DATE SNAP_DATE_A, "
+                   "MIN(A.WSF_NO) SNAP_NO from WARSTF A where (A.WSF_DATE < :DateF)%1 group by "
+                   "A.WSF_STF_NO, A.WSF_DATE) SA on (SA.SNAP_STF_NO = %3) and (SA.SNAP_DATE_A = "
+                   "SD.SNAP_LAST)\n"
+                   "left join WARSTF W on (W.WSF_NO = SA.SNAP_NO)")
+            .arg(snapConds(QStringLiteral("A.")), snapConds(QStringLiteral("B.")), key);
+    };
 
     // When the opening is taken from lines: up to the start (its day included unless "Включать
     // Дату Н" is ticked); the period after that, up to the end.
@@ -515,6 +515,32 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
         return QStringLiteral("SUM(case when %1 then O.%2 end)").arg(cond, QLatin1String(column));
     };
 
+    // The lines are summed by material first (one group per material, read in the order of an
+    // index that holds the quantities), then joined to the materials; the material and group
+    // filters reach the lines too.
+    QString sums = QStringLiteral("select O.OSF_STF_NO SUM_STF_NO, %1 OPEN_DEB, %2 OPEN_GIV, %3 "
+                                  "OPEN_KRE, %4 PER_DEB, %5 PER_GIV, %6 PER_KRE from ORDSTF O")
+                       .arg(side(openCond, "OSF_STF_DEB"), side(openCond, "OSF_STF_GIV"),
+                            side(openCond, "OSF_STF_KRE"), side(inPeriod, "OSF_STF_DEB"),
+                            side(inPeriod, "OSF_STF_GIV"), side(inPeriod, "OSF_STF_KRE"));
+    if (inventory)
+        sums += u'\n' + snapshotJoin(QStringLiteral("O.OSF_STF_NO")) + u'\n';
+    sums += QStringLiteral(" where (O.OSF_STF_NO is not null)");
+    for (const QString& c : lineConds)
+        sums += QStringLiteral(" and ") + c;
+    if (f.ByStf) {
+        sums += QStringLiteral(" and (O.OSF_STF_NO = :StfNo)");
+        b.Bind(QStringLiteral("StfNo"), f.StfNo);
+    }
+    if (const QString g = GroupCond(b, f, QStringLiteral("O.OSF_STF_NO")); !g.isEmpty())
+        sums += QStringLiteral(" and ") + g;
+    if (period)
+        sums += QStringLiteral(" and (O.OSF_DATE < :DateAfterF)");
+    // Without an opening only the period's lines count.
+    if (period && !opening)
+        sums += QStringLiteral(" and (O.OSF_DATE >= :DateS)");
+    sums += QStringLiteral(" group by O.OSF_STF_NO");
+
     b << QStringLiteral("select X.*,")
       << QStringLiteral("       %1 + %2 - %3 DIF_DEBGIV,")
              .arg(Z(QStringLiteral("WSF_DEBGIV")), Z(QStringLiteral("SUM_DEB")),
@@ -528,51 +554,39 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
       << QStringLiteral("from (")
       << QStringLiteral("select STUFF_NO, STUFF_NAME, STUFF_MIN_DIV, STUFF_MIN_DOC, STUFF_MIN_CAB, "
                         "STUFF_MIN_PLA, UNIT_DENOTE,");
+    const QString z = QStringLiteral("COALESCE(S.%1, 0)");
+    const QString openStore =
+        z.arg(QLatin1String("OPEN_DEB")) + QStringLiteral(" - ") + z.arg(QLatin1String("OPEN_GIV"));
+    const QString openOnHand =
+        z.arg(QLatin1String("OPEN_GIV")) + QStringLiteral(" - ") + z.arg(QLatin1String("OPEN_KRE"));
     if (inventory)
-        b << QStringLiteral("       MAX(W.WSF_DATE) SNAP_DATE, MAX(W.WSF_NO) WSF_NO,")
-          << QStringLiteral("       case when MAX(W.WSF_NO) is null then '' else '+' end FLAG_INV,")
-          << QStringLiteral("       case when MAX(W.WSF_NO) is null then %1 else MAX(W.WSF_DEBGIV) "
-                            "end WSF_DEBGIV,")
-                 .arg(QStringLiteral("%1 - %2").arg(Z(side(openCond, "OSF_STF_DEB")),
-                                                    Z(side(openCond, "OSF_STF_GIV"))))
-          << QStringLiteral("       case when MAX(W.WSF_NO) is null then %1 else MAX(W.WSF_GIVKRE) "
-                            "end WSF_GIVKRE,")
-                 .arg(QStringLiteral("%1 - %2").arg(Z(side(openCond, "OSF_STF_GIV")),
-                                                    Z(side(openCond, "OSF_STF_KRE"))));
+        b << QStringLiteral("       W.WSF_DATE SNAP_DATE, W.WSF_NO WSF_NO,")
+          << QStringLiteral("       case when W.WSF_NO is null then '' else '+' end FLAG_INV,")
+          << QStringLiteral("       case when W.WSF_NO is null then %1 else W.WSF_DEBGIV end "
+                            "WSF_DEBGIV,")
+                 .arg(openStore)
+          << QStringLiteral("       case when W.WSF_NO is null then %1 else W.WSF_GIVKRE end "
+                            "WSF_GIVKRE,")
+                 .arg(openOnHand);
     else if (opening)
         b << QStringLiteral("       CAST(NULL AS DATE) SNAP_DATE, 0 WSF_NO, '' FLAG_INV,")
-          << QStringLiteral("       %1 - %2 WSF_DEBGIV,")
-                 .arg(Z(side(openCond, "OSF_STF_DEB")), Z(side(openCond, "OSF_STF_GIV")))
-          << QStringLiteral("       %1 - %2 WSF_GIVKRE,")
-                 .arg(Z(side(openCond, "OSF_STF_GIV")), Z(side(openCond, "OSF_STF_KRE")));
+          << QStringLiteral("       %1 WSF_DEBGIV, %2 WSF_GIVKRE,").arg(openStore, openOnHand);
     else
         b << QStringLiteral(
             "       CAST(NULL AS DATE) SNAP_DATE, 0 WSF_NO, '' FLAG_INV, CAST(NULL AS "
             "NUMERIC) WSF_DEBGIV, CAST(NULL AS NUMERIC) WSF_GIVKRE,");
     b << QStringLiteral("       %1 SUM_DEB, %2 SUM_GIV, %3 SUM_KRE")
-             .arg(Z(side(inPeriod, "OSF_STF_DEB")), Z(side(inPeriod, "OSF_STF_GIV")),
-                  Z(side(inPeriod, "OSF_STF_KRE")))
+             .arg(z.arg(QLatin1String("PER_DEB")), z.arg(QLatin1String("PER_GIV")),
+                  z.arg(QLatin1String("PER_KRE")))
       << QStringLiteral("from STUFF")
       << QStringLiteral("left join UNITS on (UNIT_NO = STUFF_UNIT_NO)");
-    if (!snapshotJoin.isEmpty())
-        b << snapshotJoin;
-    {
-        QString join = QStringLiteral("left join ORDSTF O on (O.OSF_STF_NO = STUFF_NO)");
-        for (const QString& c : lineConds)
-            join += QStringLiteral(" and ") + c;
-        if (period)
-            join += QStringLiteral(" and (O.OSF_DATE < :DateAfterF)");
-        // Without an opening only the period's lines count.
-        if (period && !opening)
-            join += QStringLiteral(" and (O.OSF_DATE >= :DateS)");
-        b << join;
-    }
+    if (inventory)
+        b << snapshotJoin(QStringLiteral("STUFF_NO"));
+    b << QStringLiteral("left join (%1) S on (S.SUM_STF_NO = STUFF_NO)").arg(sums);
     b << QStringLiteral("where (1 = 1)");
     QStringList w;
-    if (f.ByStf) {
+    if (f.ByStf)
         w << QStringLiteral("(STUFF_NO = :StfNo)");
-        b.Bind(QStringLiteral("StfNo"), f.StfNo);
-    }
     if (o.Rows != TSvoRows::All) {
         QString moved =
             QStringLiteral("select OSF_NO from ORDSTF M where (M.OSF_STF_NO = STUFF_NO)");
@@ -601,10 +615,7 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
     if (f.SearchKind == TOsfsSearch::StuffName)
         AddSearch(b, w, f, false);
     AddWhere(b, w);
-    b << QStringLiteral(
-             "group by STUFF_NO, STUFF_NAME, STUFF_MIN_DIV, STUFF_MIN_DOC, STUFF_MIN_CAB, "
-             "STUFF_MIN_PLA, UNIT_DENOTE")
-      << QStringLiteral(") X");
+    b << QStringLiteral(") X");
     b << OrderBy(order, QStringLiteral("STUFF_NAME, STUFF_NO"),
                  {{QStringLiteral("STUFF_NAME"), QStringLiteral("STUFF_NAME, STUFF_NO")},
                   {QStringLiteral("STUFF_NO"), QStringLiteral("STUFF_NO")}});
@@ -615,13 +626,23 @@ TSvoMinimum SvoMinimumOf(const TOsfsFilter& f)
 {
     TSvoMinimum m;
     if (f.ByDiv)
-        m = {QStringLiteral("STUFF_MIN_DIV"), QStringLiteral("DIF_DEBGIV")};
+        m = {QStringLiteral("STUFF_MIN_DIV"), QStringLiteral("DIF_DEBGIV"), 1220};
     if (f.ByDoc)
-        m = {QStringLiteral("STUFF_MIN_DOC"), QStringLiteral("DIF_GIVKRE")};
+        m = {QStringLiteral("STUFF_MIN_DOC"), QStringLiteral("DIF_GIVKRE"), 1221};
     if (f.ByCab)
-        m = {QStringLiteral("STUFF_MIN_CAB"), QStringLiteral("DIF_GIVKRE")};
+        m = {QStringLiteral("STUFF_MIN_CAB"), QStringLiteral("DIF_GIVKRE"), 1222};
     if (f.ByPla)
-        m = {QStringLiteral("STUFF_MIN_PLA"), QStringLiteral("DIF_GIVKRE")};
+        m = {QStringLiteral("STUFF_MIN_PLA"), QStringLiteral("DIF_GIVKRE"), 1223};
+    return m;
+}
+
+TSvoPrintMarks SvoPrintMarksOf(const TOsfsFilter& f, const TSvoRowValues& v)
+{
+    TSvoPrintMarks m;
+    m.Store = f.ByDiv && SvoBelowMinimum(v.MinDiv, v.StoreClose, true);
+    m.OnHand = (f.ByDoc && SvoBelowMinimum(v.MinDoc, v.OnHandClose, true)) ||
+               (f.ByCab && SvoBelowMinimum(v.MinCab, v.OnHandClose, true)) ||
+               (f.ByPla && SvoBelowMinimum(v.MinPla, v.OnHandClose, true));
     return m;
 }
 
@@ -694,18 +715,24 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
         lotConds << QStringLiteral("(L.PAR_STF_NO = :StfNo)");
         b.Bind(QStringLiteral("StfNo"), f.StfNo);
     }
+    // The chosen lots are joined in, so that each lot's lines are read by the lot's key.
     QString sums = QStringLiteral("select O.OSF_PAR_NO SUM_PAR_NO, %1 OPEN_DEB, %2 OPEN_GIV, %3 "
-                                  "PER_DEB, %4 PER_GIV from ORDSTF O where (O.OSF_PAR_NO is not "
-                                  "null)")
+                                  "PER_DEB, %4 PER_GIV from ")
                        .arg(side(before, "OSF_STF_DEB"), side(before, "OSF_STF_GIV"),
                             side(inPeriod, "OSF_STF_DEB"), side(inPeriod, "OSF_STF_GIV"));
+    // Lots have positive keys; a line bound to none holds null or 0.
+    if (lotConds.isEmpty())
+        sums += QStringLiteral("ORDSTF O where (O.OSF_PAR_NO > 0)");
+    else
+        sums += QStringLiteral("PARTY L join ORDSTF O on (O.OSF_PAR_NO = L.PAR_NO) where ") +
+                lotConds.join(QStringLiteral(" and "));
     for (const QString& c : lineConds)
         sums += QStringLiteral(" and ") + c;
-    if (period)
+    // The sums' own conditions leave out the lines after the end. A store's lots read each lot's
+    // lines up to the end; all lots read the whole index in order, since nearly every line is
+    // before the end (a date range there would let SQLite skip through the lots one by one).
+    if (period && !lotConds.isEmpty())
         sums += QStringLiteral(" and (O.OSF_DATE < :DateAfterF)");
-    if (!lotConds.isEmpty())
-        sums += QStringLiteral(" and (O.OSF_PAR_NO in (select L.PAR_NO from PARTY L where %1))")
-                    .arg(lotConds.join(QStringLiteral(" and ")));
     sums += QStringLiteral(" group by O.OSF_PAR_NO");
 
     b << QStringLiteral("select X.*, SUMDEBGIV1 + SUMDEB - SUMGIV SUMDEBGIV2 from (")

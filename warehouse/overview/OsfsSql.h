@@ -116,11 +116,27 @@ struct TSvoMinimum
 {
     QString MinColumn;
     QString ClosingColumn;
+    int HeaderMessage = 0; // the print's header of the minimum column (1220 to 1223)
 };
 TSvoMinimum SvoMinimumOf(const TOsfsFilter& f);
 // Whether a row is marked red: the minimum is at least the closing balance; on screen a zero
 // minimum never marks, in print it does.
 bool SvoBelowMinimum(double minimum, double closing, bool forPrint);
+
+// The print's marks of a turnover row under "Контроль неснижаемых остатков": the store closing
+// against the store's minimum under the division filter, the on-hand closing against the
+// minimum of each holder filter that is on; the material's name whenever either is marked.
+struct TSvoRowValues
+{
+    double MinDiv = 0, MinDoc = 0, MinCab = 0, MinPla = 0;
+    double StoreClose = 0, OnHandClose = 0;
+};
+struct TSvoPrintMarks
+{
+    bool Store = false, OnHand = false;
+    bool Name() const { return Store || OnHand; }
+};
+TSvoPrintMarks SvoPrintMarksOf(const TOsfsFilter& f, const TSvoRowValues& v);
 
 // The columns of the turnover sheet that the view shows ("Вид 1" all; "Вид 2" by the filters).
 struct TSvoView

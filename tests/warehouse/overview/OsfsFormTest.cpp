@@ -7,12 +7,14 @@
 #include "TestUi.h"
 #include "core/db/QueryModel.h"
 #include "core/lib/Lib.h"
+#include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -241,6 +243,117 @@ TEST_P(TOsfsWindow, ExportsAndPrints)
     Form->SetCurrentTab(TOsfsForm::OsbTab);
     EXPECT_FALSE(Form->PrintOsbBtn->isEnabled());
     EXPECT_FALSE(Form->PrintCurrentTab(dir.filePath("none.pdf")));
+}
+
+// The detail cells of a print: text and fill of each, row by row.
+QList<TPlacedText> DetailCells(const TReportDocument& doc)
+{
+    QList<TPlacedText> cells;
+    for (const TReportPage& page : doc.Pages())
+        for (const TPlacedBand& band : page.Bands)
+            if (band.Kind == TBandKind::Detail)
+                for (const TPlacedItem& item : band.Items)
+                    if (const auto* text = std::get_if<TPlacedText>(&item))
+                        cells << *text;
+    return cells;
+}
+
+TEST_P(TOsfsWindow, TurnoverPrintMarksAndTheMinimumHeader)
+{
+    // The store holds 40 syringes against a minimum of 50; gauze has no minimum and 10 in store.
+    Form->SetCurrentTab(TOsfsForm::SvoTab);
+    const auto fillOf = [](const QList<TPlacedText>& cells, const QString& text) {
+        for (const TPlacedText& c : cells)
+            if (c.Text == text)
+                return c.Background;
+        return QColor();
+    };
+    // Without the minimum control nothing is marked; the minimum column is the store's.
+    std::optional<TReportDocument> doc = Form->BuildTabReport();
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_TRUE(doc->ToText().contains(GetMes(1220))) << doc->ToText().toStdString();
+    EXPECT_NE(fillOf(DetailCells(*doc), QStringLiteral("Шприц")), QColor(Qt::red));
+
+    Form->ControlSumCB->setChecked(true);
+    doc = Form->BuildTabReport();
+    const QList<TPlacedText> cells = DetailCells(*doc);
+    EXPECT_EQ(fillOf(cells, QStringLiteral("Шприц")), QColor(Qt::red));
+    EXPECT_EQ(fillOf(cells, QStringLiteral("40")), QColor(Qt::red)); // "На скл К"
+    EXPECT_NE(fillOf(cells, QStringLiteral("Марля")), QColor(Qt::red));
+    for (const TPlacedText& c : cells)
+        if (c.Text == QStringLiteral("Шприц"))
+            EXPECT_EQ(c.Color, QColor(Qt::white));
+
+    // The room filter: its minimum heads the column.
+    Form->CabNo = 31;
+    Form->ByCabCB->setChecked(true);
+    const QString byRoom = Form->BuildTabReport()->ToText();
+    EXPECT_TRUE(byRoom.contains(GetMes(1222))) << byRoom.toStdString();
+    EXPECT_FALSE(byRoom.contains(GetMes(1220)));
+}
+
+TEST_P(TOsfsWindow, MenusTabPositionsAndHelp)
+{
+    // The documents, movements, lot and inventory grids have menus; the others none.
+    for (TOsfsForm::TTab tab :
+         {TOsfsForm::OsbTab, TOsfsForm::OsfTab, TOsfsForm::ParTab, TOsfsForm::WsfTab})
+        EXPECT_NE(Form->Menu(tab), nullptr) << int(tab);
+    EXPECT_EQ(Form->Menu(TOsfsForm::SclTab), nullptr);
+    EXPECT_EQ(Form->Menu(TOsfsForm::SvoTab), nullptr);
+    const auto action = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* a : menu->actions()) {
+            if (a->text() == text)
+                return a;
+            if (a->menu())
+                for (QAction* sub : a->menu()->actions())
+                    if (sub->text() == text)
+                        return sub;
+        }
+        return nullptr;
+    };
+
+    // "Выделить все" selects every document.
+    QMenu* osb = Form->Menu(TOsfsForm::OsbTab);
+    QAction* all = action(osb, QStringLiteral("Выделить все"));
+    ASSERT_NE(all, nullptr);
+    Form->Grid(TOsfsForm::OsbTab)->clearSelection();
+    all->trigger();
+    EXPECT_EQ(Form->Grid(TOsfsForm::OsbTab)->selectionModel()->selectedRows().size(), 2);
+
+    // "Положение закладок": the same pair in each menu, toggled against each other.
+    EXPECT_EQ(Form->OsfsPC->tabPosition(), QTabWidget::South);
+    for (TOsfsForm::TTab tab :
+         {TOsfsForm::OsbTab, TOsfsForm::OsfTab, TOsfsForm::ParTab, TOsfsForm::WsfTab}) {
+        EXPECT_EQ(action(Form->Menu(tab), QStringLiteral("Слева")), Form->TabLeftItem);
+        EXPECT_EQ(action(Form->Menu(tab), QStringLiteral("Сверху")), Form->TabTopItem);
+    }
+    Form->TabLeftItem->trigger();
+    EXPECT_EQ(Form->OsfsPC->tabPosition(), QTabWidget::West);
+    EXPECT_TRUE(Form->TabLeftItem->isChecked());
+    Form->TabTopItem->trigger();
+    EXPECT_EQ(Form->OsfsPC->tabPosition(), QTabWidget::North);
+    EXPECT_FALSE(Form->TabLeftItem->isChecked());
+
+    // A menu item runs its button and is enabled as it is: the administrator's repairs.
+    IsAdmin = false;
+    Form->show();
+    QMenu* osf = Form->Menu(TOsfsForm::OsfTab);
+    QAction* unbind = action(osf, QStringLiteral("&Открепить от партий выделенные записи"));
+    ASSERT_NE(unbind, nullptr);
+    Q_EMIT osf->aboutToShow();
+    EXPECT_FALSE(unbind->isEnabled());
+    QAction* copy = action(osb, QStringLiteral("Копировать \"Приходный ордер\" в "
+                                               "\"Накладную выдачи\""));
+    ASSERT_NE(copy, nullptr);
+    Form->SetCurrentTab(TOsfsForm::OsbTab);
+    ASSERT_TRUE(Form->OsbList().Locate("OSB_NO", double(Receipt)));
+    copy->trigger();
+    EXPECT_EQ(Form->OsbList().RecordCount(), 3);
+
+    // Help says that it is not there; the window takes part in the translation.
+    Form->HelpBtn->click();
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("Справка")));
+    EXPECT_TRUE(Form->property("LocForm").toBool());
 }
 
 TEST_P(TOsfsWindow, AdministratorCommandsTestTheAdministrator)

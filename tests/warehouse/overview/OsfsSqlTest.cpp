@@ -433,8 +433,41 @@ TEST(OsfsMarks, MinimumViewsAndTotals)
     TOsfsFilter f;
     f.ByDiv = true;
     EXPECT_EQ(SvoMinimumOf(f).MinColumn, "STUFF_MIN_DIV");
+    EXPECT_EQ(SvoMinimumOf(f).HeaderMessage, 1220);
     f.ByCab = true;
     EXPECT_EQ(SvoMinimumOf(f).ClosingColumn, "DIF_GIVKRE");
+    EXPECT_EQ(SvoMinimumOf(f).HeaderMessage, 1222);
+    EXPECT_EQ(SvoMinimumOf(TOsfsFilter{}).HeaderMessage, 0);
+
+    // The print's marks: the store side by the division, the on-hand side by each holder filter
+    // with its own minimum; the name with either. Values: minimums of the store, specialist,
+    // room and workplace, then the store and on-hand closings.
+    const struct
+    {
+        bool div, doc, cab, pla;
+        TSvoRowValues v;
+        bool store, onHand;
+    } prints[] = {
+        {true, false, false, false, {50, 0, 0, 0, 40, 99}, true, false},
+        {true, false, false, false, {50, 0, 0, 0, 51, -5}, false, false},
+        {true, false, false, false, {0, 0, 0, 0, 0, 0}, true, false}, // zero minimum, zero stock
+        {false, true, false, false, {99, 5, 0, 0, 0, 5}, false, true},
+        {false, false, true, false, {0, 9, 3, 0, 0, 4}, false, false}, // the room's own minimum
+        {false, false, false, true, {0, 0, 0, 4, 0, 4}, false, true},
+        {true, true, false, false, {10, 10, 0, 0, 10, 10}, true, true},
+        {false, false, false, false, {99, 99, 99, 99, 0, 0}, false, false},
+    };
+    for (const auto& p : prints) {
+        TOsfsFilter pf;
+        pf.ByDiv = p.div;
+        pf.ByDoc = p.doc;
+        pf.ByCab = p.cab;
+        pf.ByPla = p.pla;
+        const TSvoPrintMarks m = SvoPrintMarksOf(pf, p.v);
+        EXPECT_EQ(m.Store, p.store) << p.div << p.doc << p.cab << p.pla;
+        EXPECT_EQ(m.OnHand, p.onHand) << p.div << p.doc << p.cab << p.pla;
+        EXPECT_EQ(m.Name(), p.store || p.onHand);
+    }
 
     // Views: "Вид 2" keeps the store side for the division alone, the holder side for one holder.
     TOsfsFilter div;
@@ -464,6 +497,40 @@ TEST(OsfsMarks, MinimumViewsAndTotals)
     EXPECT_DOUBLE_EQ(t.StoreClose, 11);
     EXPECT_DOUBLE_EQ(t.OnHandClose, 6);
     EXPECT_FALSE(t.MixedCurrencies);
+}
+
+// The overview's sums and its movements read the stock lines through the stock module's indexes:
+// the sums of a store and of its lots from the index alone, a period's movements in the order of
+// the date's index (the first rows come before the whole period is read).
+TEST_P(TOsfsSql, StatementsReadTheLinesByTheirIndexes)
+{
+    ASSERT_TRUE(EnsureStockIndexes(Db()));
+    Db()->Cache().clear();
+    ASSERT_TRUE(EnsureStockIndexes(Db())); // already there: nothing fails
+    if (Db()->Engine() != TEngine::SQLite)
+        return; // PostgreSQL chooses by its statistics
+    const auto plan = [&](const TStockSql& b) {
+        return StatementColumn(Db(), QStringLiteral("explain query plan ") + b.Sql, b.Params,
+                               QStringLiteral("detail"))
+            .join(u'\n');
+    };
+    TOsfsFilter f;
+    f.ByDate = true;
+    f.DateSText = "01.03.2026";
+    f.DateFText = "31.03.2026";
+    const QString movements = plan(BuildOsfListSql(f, false));
+    EXPECT_TRUE(movements.contains(QStringLiteral("INDEX IND_OSF_DATE")))
+        << movements.toStdString();
+    EXPECT_TRUE(movements.contains(QStringLiteral("RIGHT PART OF ORDER BY")))
+        << movements.toStdString();
+    f.ByDiv = true;
+    f.DivNo = 11;
+    const QString svo = plan(BuildSvoSql(f, {}));
+    EXPECT_TRUE(svo.contains(QStringLiteral("COVERING INDEX IND_OSF_WAR_QNT")))
+        << svo.toStdString();
+    const QString scl = plan(BuildSclSql(f, {}));
+    EXPECT_TRUE(scl.contains(QStringLiteral("COVERING INDEX IND_OSF_PAR_DATE_QNT")))
+        << scl.toStdString();
 }
 
 // The stock by lots and the lot turnover.
