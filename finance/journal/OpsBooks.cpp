@@ -22,6 +22,32 @@ void AddChildCount(double palNo, int delta)
 }
 } // namespace
 
+bool EnsureJournalIndexes(TDatabase* db)
+{
+    if (!db || !db->Connected())
+        return false;
+    const QString cacheKey = QStringLiteral("journal.indexes");
+    if (db->Cache().contains(cacheKey))
+        return db->Cache().value(cacheKey).toBool();
+    static const char* indexes[][2] = {
+        {"IND_PSA_DATE", "PSA_DATE"},
+        {"IND_PSA_DOC_DATE", "PSA_DOC_NO, PSA_DATE"},
+    };
+    bool ok = true;
+    try {
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+        if (db->TableExists(QStringLiteral("PATSALDO")))
+            for (const auto& ix : indexes)
+                db->Exec(QStringLiteral("create index if not exists %1 on PATSALDO (%2)")
+                             .arg(QLatin1String(ix[0]), QLatin1String(ix[1])));
+        tx.Commit();
+    } catch (const EDatabaseError&) {
+        ok = false;
+    }
+    db->Cache().insert(cacheKey, ok);
+    return ok;
+}
+
 double InsertBook(const TBookRow& row)
 {
     TDatabase& db = RequireMainDatabase();
@@ -130,6 +156,40 @@ TBookRefusal MoveBook(double palNo, double newParent)
     RebuildPalIndex();
     scope.Commit();
     return TBookRefusal::None;
+}
+
+TProjectResult AddBookToProject(double palNo, double cntNo)
+{
+    if (palNo <= 0)
+        return TProjectResult::NoBook;
+    if (cntNo <= 0)
+        return TProjectResult::NoProject;
+    if (GetParentPalNo(palNo) != 0)
+        return TProjectResult::NotTopLevel;
+    const QVariantMap pair{{QStringLiteral("Cnt"), cntNo}, {QStringLiteral("Pal"), palNo}};
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    if (SelectInt(QStringLiteral("select COUNT(*) from PALCNT where PCN_CNT_NO = :Cnt and "
+                                 "PCN_PAL_NO = :Pal"),
+                  pair) > 0)
+        return TProjectResult::Duplicate;
+    ExecSqlText(QStringLiteral("insert into PALCNT (PCN_CNT_NO, PCN_PAL_NO) values (:Cnt, :Pal)"),
+                pair);
+    scope.Commit();
+    return TProjectResult::Added;
+}
+
+bool RemoveBookFromProject(double palNo, double cntNo)
+{
+    return ExecSqlText(QStringLiteral("delete from PALCNT where PCN_PAL_NO = :Pal and "
+                                      "PCN_CNT_NO = :Cnt"),
+                       {{QStringLiteral("Pal"), palNo}, {QStringLiteral("Cnt"), cntNo}}) > 0;
+}
+
+void SetBookDivision(double palNo, double divNo)
+{
+    ExecSqlText(QStringLiteral("update PAYLISTS set PAL_DIV_NO = :Div where PAL_NO = :N"),
+                {{QStringLiteral("Div"), NullableKey(divNo)}, {QStringLiteral("N"), palNo}});
 }
 
 TFileResult FileOperation(double palNo, double psaNo)

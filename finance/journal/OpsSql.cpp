@@ -62,6 +62,7 @@ const TSortEntry SortColumns[] = {
     {"CUR_DENOTE", "K.CUR_DENOTE"},
     {"CUR_DENOTE_1", "D.CUR_DENOTE"},
     {"PSA_PMT_NO", "PSA_PMT_NO"},
+    {"PMT_NAME", "PMT_NAME"},
     {"PSA_ORD_NO", "PSA_ORD_NO"},
     {"ORG_NAME", "ORG_NAME"},
     {"PER_FULL_NAME", "PER_FULL_NAME"},
@@ -161,7 +162,7 @@ TOpsSql BuildOpsSql(const TDialect& dialect, const TOpsFilter& f, TOpsPage page,
                 "select PSA_NO, PSA_DATE, PSA_PAYT_NAME, PSA_SUM_KRE, K.CUR_DENOTE as CUR_DENOTE, "
                 "PSA_SUM_DEB, D.CUR_DENOTE as CUR_DENOTE_1, PSA_TEXT, PSA_USD_RATE, "
                 "PSA_CUR_RATE_KRE, PSA_CUR_RATE_DEB, PSA_PER_NO, PSA_DOC_NO, PSA_MED_NO, "
-                "PSA_ME3_NO, PSA_ME4_NO, PSA_ORD_NO, PSA_PMT_NO, PSA_ORG_NO, ORG_NAME, "
+                "PSA_ME3_NO, PSA_ME4_NO, PSA_ORD_NO, PSA_PMT_NO, PMT_NAME, PSA_ORG_NO, ORG_NAME, "
                 "PER_FULL_NAME, PSA_PAYT_TYPE, PSA_SUR_KRE, PSA_SUR_DEB, PSA_DOCUMENT, PSA_CHECK, "
                 "PSA_MOVE, PSA_DIV_NO,\n  ") +
             calc("PSA_SUM_KRE", "PSA_CUR_RATE_KRE") + QStringLiteral(" as KRE_CALC, ") +
@@ -174,6 +175,7 @@ TOpsSql BuildOpsSql(const TDialect& dialect, const TOpsFilter& f, TOpsPage page,
                            "  join CURRENCY D on (D.CURRENCY_NO = PSA_CUR_NO_DEB)\n"
                            "  join CURRENCY K on (K.CURRENCY_NO = PSA_CUR_NO_KRE)\n"
                            "  left join ORGANIZATIONS on (ORG_NO = PSA_ORG_NO)\n"
+                           "  left join PAYMETHODS on (PMT_NO = PSA_PMT_NO)\n"
                            "  left join PERSONS on (PER_NO = PSA_PER_NO)");
     const bool byDiv = !f.ByBook && !f.Div.IsEmpty();
     if (byDiv)

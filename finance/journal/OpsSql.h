@@ -65,7 +65,8 @@ struct TOpsSql
 // and division aside). The period runs from the start day 00:00 to the day after the end.
 TOpsSql OpsConditions(const TOpsFilter& f);
 
-// "Детальный перечень": the operations with their currencies, client and organisation names,
+// "Детальный перечень": the operations with their currencies, client, organisation and payment
+// form names,
 // the four computed columns in the unifying currency (KRE_CALC, DEB_CALC, KRE_CALR, DEB_CALR),
 // CalcCheck and CalcMove. Filtered by a book, the division filter is left out.
 TOpsSql BuildOpsSql(const TDialect& dialect, const TOpsFilter& f, TOpsPage page,

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -76,6 +77,14 @@ public:
     bool CutOperation();
     bool PasteOperation();
     void FilterFromRow(const QString& column);
+    // The picker beside a filter (PSA_PER_NO, PSA_ORG_NO, PSA_CAB_NO, PSA_DOC_NO, PSA_MED_NO,
+    // PSA_ME3_NO, PSA_ME4_NO): a chosen key becomes the filter's and ticks it (or refreshes the
+    // lists when it is ticked already); Cancel leaves the filter as it was.
+    void PickFilter(const QString& column);
+    // The cards of the current operation's client (on its payments page, on this operation) and
+    // organisation; with "R" ticked the lists are reopened after the card. True when stored.
+    bool PatCardClick();
+    bool OrgCardClick();
     // One line per active filter, for the print forms.
     QStringList BuildFilterCaption() const;
     // The print form of the current page (the chart on one landscape page).
@@ -91,12 +100,18 @@ public:
     void CutBook();
     bool PasteBook(bool lower);
     double SelectedBook() const;
+    // Projects and divisions of top-level books.
+    bool CopyBook();
+    bool IncludeBookInProject();
+    bool ExcludeBookFromProject();
+    bool AttachBookToDivision();
+    bool DetachBookFromDivision();
     QTreeWidget* BooksTree;
 
-    QCheckBox *PeriodCB, *PerCB, *OrgCB, *Sp1CB, *PmtCB, *BlackCB, *MoveCB, *UnattachedCB, *BookCB,
-        *SubBooksCB, *Chart3DCB, *KreSumCB, *DebSumCB;
+    QCheckBox *PeriodCB, *PerCB, *OrgCB, *CabCB, *Sp1CB, *Sp2CB, *Sp3CB, *Sp4CB, *LiveCB, *PmtCB,
+        *BlackCB, *MoveCB, *UnattachedCB, *BookCB, *SubBooksCB, *Chart3DCB, *KreSumCB, *DebSumCB;
     QDateEdit *FromE, *ToE;
-    QLineEdit *PerE, *OrgE, *Sp1E;
+    QLineEdit *PerE, *OrgE, *CabE, *Sp1E, *Sp2E, *Sp3E, *Sp4E;
     QComboBox *PmtBox, *CurBox, *SumCurBox;
     QDoubleSpinBox *KreLowE, *KreHighE, *DebLowE, *DebHighE;
     QTabWidget* Pages;
@@ -112,13 +127,27 @@ private:
     void OpenInto(TQuery& q, const TOpsSql& sql);
     double CurrentKey() const;
     QList<double> SelectedKeys() const;
-    double FPerNo = 0, FOrgNo = 0, FSp1No = 0;
+    // A filter of the panel: its column, box, name field and key.
+    struct TKeyFilter
+    {
+        QString Column;
+        QCheckBox* Box;
+        QLineEdit* Name;
+        double Key = 0;
+    };
+    TKeyFilter* KeyFilter(const QString& column);
+    void ApplyKeyFilter(TKeyFilter& k, double key, const QString& name);
+    bool TopLevelBookSelected();
+    void AfterProjectChange();
+    void AfterDivisionChange();
+    std::vector<TKeyFilter> FKeys;
     std::unique_ptr<TQuery> FOps, FSvo, FSvd;
     TQueryModel *FOpsModel = nullptr, *FSvoModel = nullptr, *FSvdModel = nullptr;
     bool FStale[4] = {true, true, true, true};
     bool FRefreshing = false;
     double FCopiedPsa = 0;
     double FCutBook = 0;
+    double FCopiedBook = 0;
     TOpsSort FSort{QStringLiteral("PSA_DATE"), true};
 };
 

@@ -192,6 +192,30 @@ TEST_P(OpsSqlTest, SortComesFromTheKnownColumnsOnly)
     EXPECT_EQ(OpsSortColumn("TRUNC(PSA_DATE)"), "PSA_DAY");
 }
 
+TEST_P(OpsSqlTest, PaymentFormColumnShowsTheFormsName)
+{
+    TOpsFilter f;
+    f.WithHidden = true;
+    TQuery q(Db());
+    const TOpsSql sql = BuildOpsSql(Dialect(), f, TOpsPage::Both, Rub(), {"PMT_NAME", false});
+    EXPECT_TRUE(sql.Sql.contains("order by PMT_NAME"));
+    q.SetSql(sql.Sql);
+    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+    QMap<double, QString> names;
+    for (; !q.Eof(); q.Next())
+        names[q.FieldByName("PSA_NO").AsFloat()] = q.FieldByName("PMT_NAME").AsString();
+    EXPECT_EQ(names.value(1), "Наличные");
+    EXPECT_EQ(names.value(2), "Безналичные");
+    EXPECT_EQ(names.value(6), "Прочие");
+    // An operation without a form (or with one not in the list) stays, its name empty.
+    ASSERT_TRUE(names.contains(7));
+    EXPECT_EQ(names.value(7), "");
+    ASSERT_TRUE(names.contains(10));
+    EXPECT_EQ(names.value(10), "");
+}
+
 TEST_P(OpsSqlTest, PersonsSummaryGroupsAndFiltersEachSpecialistByItsOwnColumn)
 {
     TOpsFilter f;
