@@ -29,23 +29,40 @@ bool EnsureJournalIndexes(TDatabase* db)
     const QString cacheKey = QStringLiteral("journal.indexes");
     if (db->Cache().contains(cacheKey))
         return db->Cache().value(cacheKey).toBool();
-    static const char* indexes[][2] = {
-        {"IND_PSA_DATE", "PSA_DATE"},
-        {"IND_PSA_DOC_DATE", "PSA_DOC_NO, PSA_DATE"},
+    static const char* indexes[][3] = {
+        {"IND_PSA_DATE", "PATSALDO", "PSA_DATE"},
+        {"IND_PSA_DOC_DATE", "PATSALDO", "PSA_DOC_NO, PSA_DATE"},
+        {"IND_PAIL_PSA_NO", "PAYLIS", "PAIL_PSA_NO"},
     };
     bool ok = true;
     try {
         TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        if (db->TableExists(QStringLiteral("PATSALDO")))
-            for (const auto& ix : indexes)
-                db->Exec(QStringLiteral("create index if not exists %1 on PATSALDO (%2)")
-                             .arg(QLatin1String(ix[0]), QLatin1String(ix[1])));
+        for (const auto& ix : indexes)
+            if (db->TableExists(QLatin1String(ix[1])))
+                db->Exec(
+                    QStringLiteral("create index if not exists %1 on %2 (%3)")
+                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
         tx.Commit();
     } catch (const EDatabaseError&) {
         ok = false;
     }
     db->Cache().insert(cacheKey, ok);
     return ok;
+}
+
+bool BookHoldsMany(double palNo, bool withSubBooks)
+{
+    // Beyond this many operations a walk of the list's order meets the book's rows soon enough.
+    constexpr int Many = 5000;
+    if (palNo <= 0)
+        return false;
+    const TSqlFilter pal = PalFilter(withSubBooks, palNo);
+    QString sql = QStringLiteral("select COUNT(*) from (select 1 as ONE from PAYLIS") + pal.Tables +
+                  QStringLiteral(" where (1 = 1)");
+    for (const QString& line : pal.Lines)
+        sql += u' ' + line;
+    sql += QStringLiteral(" limit %1) LINKS").arg(Many);
+    return SelectInt(sql, pal.Params) >= Many;
 }
 
 double InsertBook(const TBookRow& row)

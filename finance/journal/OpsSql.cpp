@@ -23,12 +23,18 @@ void AddFilter(TOpsSql& t, const TSqlFilter& f)
 }
 
 // The book filter as a semi-join over the links (and the closure for nested books), so that the
-// first rows come without reading the whole result.
+// first rows come without reading the whole result: a large book is asked about each operation
+// in the list's order (EXISTS, by the links' index on the operation), a small one gives its
+// operations first (IN).
 void AddBook(TOpsSql& t, const TOpsFilter& f)
 {
     const TSqlFilter pal = PalFilter(f.WithSubBooks, f.BookNo);
-    t.Sql += QStringLiteral("\n  and PSA_NO in (select PAIL_PSA_NO from PAYLIS") + pal.Tables +
-             QStringLiteral(" where (1 = 1)");
+    if (f.ManyInBook)
+        t.Sql += QStringLiteral("\n  and exists (select 1 from PAYLIS") + pal.Tables +
+                 QStringLiteral(" where (PAIL_PSA_NO = PSA_NO)");
+    else
+        t.Sql += QStringLiteral("\n  and PSA_NO in (select PAIL_PSA_NO from PAYLIS") + pal.Tables +
+                 QStringLiteral(" where (1 = 1)");
     for (const QString& line : pal.Lines)
         t.Sql += u' ' + line;
     t.Sql += u')';

@@ -34,7 +34,11 @@ struct TOpsFilter
     bool ByBook = false;     // "По книге (статье)"
     double BookNo = 0;
     bool WithSubBooks = false; // "(...)"
-    TSqlFilter Div;            // the main window's division filter on PSA_DIV_NO
+    // The book holds many operations (BookHoldsMany): the list walks its own order and asks the
+    // book about each operation, which gives the first rows at once; a small book is read first
+    // and drives the list.
+    bool ManyInBook = false;
+    TSqlFilter Div; // the main window's division filter on PSA_DIV_NO
 };
 
 // The detailed list's sub-pages.

@@ -150,6 +150,8 @@ TOpssForm::TOpssForm(QWidget* parent) : QWidget(parent)
     TDatabase* db = &RequireMainDatabase();
     EnsureJournalIndexes(db);
     FOps = std::make_unique<TQuery>(db);
+    // The joins add no rows: ties of the list's order are broken by the operation alone.
+    FOps->SetUniqueKey({QStringLiteral("PSA_NO")});
     FSvo = std::make_unique<TQuery>(db);
     FSvd = std::make_unique<TQuery>(db);
     Build();
@@ -197,7 +199,7 @@ void TOpssForm::Build()
     period->addWidget(back);
     period->addWidget(fwd);
     period->addStretch();
-    filters->addLayout(period, 0, 0, 1, 4);
+    filters->addLayout(period, 0, 0, 1, 2);
     refreshOn(PeriodCB);
 
     // Each key filter: its box, the name of its value, the picker and (for the operation's own
@@ -292,7 +294,7 @@ void TOpssForm::Build()
     row3->addWidget(UnattachedCB);
     row3->addWidget(BookCB);
     row3->addWidget(SubBooksCB);
-    filters->addLayout(row3, 4, 2, 1, 2);
+    filters->addLayout(row3, 0, 2, 1, 2);
 
     // Right 100024: specialist 1 is the user himself.
     if (HasUserFunction(RightOwnData)) {
@@ -312,7 +314,7 @@ void TOpssForm::Build()
     }
 
     // Commands.
-    auto* cmds = new QHBoxLayout;
+    QHBoxLayout* cmds = new QHBoxLayout;
     root->addLayout(cmds);
     auto* add = Button(QStringLiteral("Добавить"), this, cmds);
     add->setToolTip(QStringLiteral("Добавить платежную операцию"));
@@ -362,6 +364,10 @@ void TOpssForm::Build()
     connect(menu->addAction(QStringLiteral("Выде&лить все")), &QAction::triggered, this,
             [this] { SelectAllRows(*FOps, OpsGrid); });
     service->setMenu(menu);
+    cmds->addStretch();
+    // The cards, exports, prints and the refresh on a second row.
+    cmds = new QHBoxLayout;
+    root->addLayout(cmds);
     auto* client = Button(QStringLiteral("Карта клиента"), this, cmds);
     connect(client, &QPushButton::clicked, this, [this] { PatCardClick(); });
     auto* org = Button(QStringLiteral("Карта организации"), this, cmds);
@@ -702,6 +708,7 @@ TOpsFilter TOpssForm::Filter() const
     f.ByBook = BookCB->isChecked() && book > 0;
     f.BookNo = book;
     f.WithSubBooks = SubBooksCB->isChecked();
+    f.ManyInBook = f.ByBook && BookHoldsMany(book, f.WithSubBooks);
     f.Div = MainDivFilter(QStringLiteral("PSA_DIV_NO"));
     return f;
 }
