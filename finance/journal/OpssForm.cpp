@@ -16,6 +16,7 @@
 #include "core/lib/Lookups.h"
 #include "core/lib/UdiData.h"
 #include "core/report/XlsxWriter.h"
+#include "core/shell/DivSel.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Main.h"
 #include "core/shell/MainState.h"
@@ -105,6 +106,22 @@ TPayListForm::TPayListForm(const TBookRow& row, QWidget* parent) : QDialog(paren
     form->addRow(QStringLiteral("ID:"), idE);
     form->addRow(QStringLiteral("Код:"), CodeE);
     form->addRow(QStringLiteral("Наименование:"), NameE);
+    DivE = new QLineEdit(this);
+    DivE->setReadOnly(true);
+    auto* divPick = new QToolButton(this);
+    divPick->setText(QStringLiteral("..."));
+    divPick->setToolTip(QStringLiteral("Справочник отделений"));
+    connect(divPick, &QToolButton::clicked, this, [this] {
+        int ok = 0;
+        const double div = PickDivision(nullptr, ok);
+        if (ok)
+            SetDivision(div);
+    });
+    auto* divRow = new QHBoxLayout;
+    divRow->addWidget(DivE, 1);
+    divRow->addWidget(divPick);
+    form->addRow(QStringLiteral("Подразделение:"), divRow);
+    SetDivision(row.DivNo);
     form->addRow(QStringLiteral("Отчет строка 1:"), Tot1E);
     form->addRow(QStringLiteral("Отчет строка 2:"), Tot2E);
     auto* box = new QDialogButtonBox(this);
@@ -123,7 +140,17 @@ TBookRow TPayListForm::Row() const
     r.Name = NameE->text();
     r.TotStr1 = Tot1E->text();
     r.TotStr2 = Tot2E->text();
+    r.DivNo = FDivNo;
     return r;
+}
+
+void TPayListForm::SetDivision(double divNo)
+{
+    FDivNo = divNo;
+    DivE->setText(divNo != 0 ? SelectStr(QStringLiteral("select DIV_NAME from DIVISIONS where "
+                                                        "DIV_NO = :N"),
+                                         {{QStringLiteral("N"), divNo}})
+                             : QString());
 }
 
 void TPayListForm::accept()
@@ -134,7 +161,8 @@ void TPayListForm::accept()
     }
     const TBookRow r = Row();
     const bool changed = FRow.No == 0 || r.Code != FRow.Code || r.Name != FRow.Name ||
-                         r.TotStr1 != FRow.TotStr1 || r.TotStr2 != FRow.TotStr2;
+                         r.DivNo != FRow.DivNo || r.TotStr1 != FRow.TotStr1 ||
+                         r.TotStr2 != FRow.TotStr2;
     if (changed)
         QDialog::accept();
     else

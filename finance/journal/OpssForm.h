@@ -41,10 +41,13 @@ public:
     TBookRow Row() const;
     // OK with an empty name stays; OK without a change closes as a cancel.
     void accept() override;
-    QLineEdit *CodeE, *NameE, *Tot1E, *Tot2E;
+    // The book's division and its name in "Подразделение:" (0: none).
+    void SetDivision(double divNo);
+    QLineEdit *CodeE, *NameE, *DivE, *Tot1E, *Tot2E;
 
 private:
     TBookRow FRow;
+    double FDivNo = 0;
 };
 
 class TOpssForm : public QWidget

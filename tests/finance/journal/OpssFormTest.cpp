@@ -246,4 +246,23 @@ TEST_P(OpssFormTest, TopLevelBooksGoIntoProjectsAndDivisions)
     NavigatorState() = saved;
 }
 
+TEST_P(OpssFormTest, BookDialogShowsAndStoresTheDivision)
+{
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (4, 'Терапия'), (5, 'Хирургия')");
+    Exec("update PAYLISTS set PAL_DIV_NO = 4 where PAL_NO = 1");
+    {
+        TPayListForm dlg(ReadBook(1));
+        EXPECT_EQ(dlg.DivE->text(), "Терапия");
+        dlg.accept(); // nothing changed: a cancel
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    }
+    TPayListForm dlg(ReadBook(1));
+    dlg.SetDivision(5);
+    EXPECT_EQ(dlg.DivE->text(), "Хирургия");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    UpdateBook(dlg.Row());
+    EXPECT_EQ(Num("select PAL_DIV_NO from PAYLISTS where PAL_NO = 1"), 5);
+}
+
 KV_INSTANTIATE_ENGINES(OpssFormTest);
