@@ -5,6 +5,7 @@
 // of books of operations beside it, the summaries by persons and by days, and the chart by days.
 // Each page is requeried only when it is shown after a filter change. One instance (slot 36).
 
+#include "core/shell/Navigator.h"
 #include "finance/journal/OpsBooks.h"
 #include "finance/journal/OpsSql.h"
 
@@ -50,12 +51,14 @@ private:
     double FDivNo = 0;
 };
 
-class TOpssForm : public QWidget
+class TOpssForm : public QWidget, public INavigatorFollower
 {
     Q_OBJECT
 public:
     explicit TOpssForm(QWidget* parent = nullptr);
     ~TOpssForm() override;
+    // A changed division or project of the navigator: the books and the lists again.
+    void NavigatorRefresh() override { InitRefreshAll(); }
 
     TOpsFilter Filter() const;
     TOpsPage DetailPage() const;

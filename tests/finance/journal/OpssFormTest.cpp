@@ -243,6 +243,17 @@ TEST_P(OpssFormTest, TopLevelBooksGoIntoProjectsAndDivisions)
     EXPECT_TRUE(Dialogs_.ShownTexts().contains(
         "Открепить книгу (статью доходов и расходов) <Доходы> от подразделения <Терапия>?"));
     EXPECT_EQ(Count("select COUNT(*) from PAYLISTS where PAL_NO = 1 and PAL_DIV_NO is null"), 1);
+
+    // The navigator's division filter reaches the tree through its refresh.
+    Exec("update PAYLISTS set PAL_DIV_NO = 4 where PAL_NO = 1");
+    NavigatorState().ByDiv = true;
+    NavigatorState().CurDivNo = 5;
+    INavigatorFollower* follower = f.get();
+    follower->NavigatorRefresh();
+    EXPECT_EQ(f->BooksTree->topLevelItemCount(), 0);
+    NavigatorState().CurDivNo = 4;
+    follower->NavigatorRefresh();
+    EXPECT_EQ(f->BooksTree->topLevelItemCount(), 1);
     NavigatorState() = saved;
 }
 
