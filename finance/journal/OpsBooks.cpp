@@ -1,6 +1,7 @@
 #include "finance/journal/OpsBooks.h"
 
 #include "core/db/Database.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -24,30 +25,10 @@ void AddChildCount(double palNo, int delta)
 
 bool EnsureJournalIndexes(TDatabase* db)
 {
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("journal.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    static const char* indexes[][3] = {
-        {"IND_PSA_DATE", "PATSALDO", "PSA_DATE"},
-        {"IND_PSA_DOC_DATE", "PATSALDO", "PSA_DOC_NO, PSA_DATE"},
-        {"IND_PAIL_PSA_NO", "PAYLIS", "PAIL_PSA_NO"},
-    };
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        for (const auto& ix : indexes)
-            if (db->TableExists(QLatin1String(ix[1])))
-                db->Exec(
-                    QStringLiteral("create index if not exists %1 on %2 (%3)")
-                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
+    return EnsureOwnIndexes(db, QStringLiteral("journal.indexes"),
+                            {{"IND_PSA_DATE", "PATSALDO", "PSA_DATE"},
+                             {"IND_PSA_DOC_DATE", "PATSALDO", "PSA_DOC_NO, PSA_DATE"},
+                             {"IND_PAIL_PSA_NO", "PAYLIS", "PAIL_PSA_NO"}});
 }
 
 bool BookHoldsMany(double palNo, bool withSubBooks)

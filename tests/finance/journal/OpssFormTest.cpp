@@ -78,6 +78,22 @@ TEST_P(OpssFormTest, OpensOnTodayAndFiltersByTheBookTree)
     EXPECT_EQ(top->child(0)->text(0), "Услуги");
 }
 
+TEST_P(OpssFormTest, OpeningMakesTheJournalsIndexes)
+{
+    auto f = Open();
+    const bool lite = Db()->Engine() == TEngine::SQLite;
+    for (const char* name : {"ind_psa_date", "ind_psa_doc_date", "ind_pail_psa_no"})
+        EXPECT_EQ(Count(lite ? "select count(*) from sqlite_master where type = 'index' and "
+                               "lower(name) = :N"
+                             : "select count(*) from pg_indexes where schemaname = "
+                               "current_schema() and lower(indexname) = :N",
+                        {{"N", QString::fromLatin1(name)}}),
+                  1)
+            << name;
+    // Asked once per connection.
+    EXPECT_TRUE(EnsureJournalIndexes(Db()));
+}
+
 TEST_P(OpssFormTest, PlusTicksThePaymentFormAndDayStepsMoveThePeriod)
 {
     SetRights({PsaRight::SeeHidden});
