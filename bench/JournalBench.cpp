@@ -209,6 +209,7 @@ struct TCase
     const char* Name;
     bool AllRows; // a summary: every row read
     std::function<TOpsSql(const TDialect&)> Sql;
+    const char* Key = "PSA_NO"; // the list's unique key, as the window names it
 };
 
 const std::vector<TCase>& Cases()
@@ -239,15 +240,20 @@ const std::vector<TCase>& Cases()
         f = TOpsFilter();
         f.Sp[0] = {true, double(SpecialistBase + 7)};
         c.push_back({"detailed: a specialist", false, detailed(f)});
-        c.push_back({"persons summary of a month", true, [](const TDialect& d) {
+        c.push_back({"persons summary of a month", true,
+                     [](const TDialect& d) {
                          return BuildSvoSql(d, Period(MonthStart(), MonthEnd()), TOpsGroup::Sp1);
-                     }});
-        c.push_back({"persons summary of a month, clients", true, [](const TDialect& d) {
+                     },
+                     "PER_NO"});
+        c.push_back({"persons summary of a month, clients", true,
+                     [](const TDialect& d) {
                          return BuildSvoSql(d, Period(MonthStart(), MonthEnd()), TOpsGroup::Client);
-                     }});
-        c.push_back({"days summary of a month", true, [](const TDialect& d) {
-                         return BuildSvdSql(d, Period(MonthStart(), MonthEnd()));
-                     }});
+                     },
+                     "PER_NO"});
+        c.push_back(
+            {"days summary of a month", true,
+             [](const TDialect& d) { return BuildSvdSql(d, Period(MonthStart(), MonthEnd())); },
+             "PSA_DAY"});
         return c;
     }();
     return cases;
@@ -265,8 +271,9 @@ void List_Layer(benchmark::State& state)
             // detailed list's ties broken by the operation.
             const TOpsSql sql = c.Sql(db.Dialect());
             TQuery q(&db);
-            if (!c.AllRows)
-                q.SetUniqueKey({QStringLiteral("PSA_NO")});
+            q.SetUniqueKey({QLatin1String(c.Key)});
+            if (c.AllRows)
+                q.SetPaging(OpsSummaryPageRows, OpsSummaryPageRows, OpsSummaryPageRows);
             q.SetSql(sql.Sql);
             for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
                 q.SetParam(it.key(), it.value());

@@ -79,6 +79,9 @@ TOpsSql BuildOpsSql(const TDialect& dialect, const TOpsFilter& f, TOpsPage page,
 // SALARY, SALARY1 per grouping person.
 TOpsSql BuildSvoSql(const TDialect& dialect, const TOpsFilter& f, TOpsGroup group,
                     const TOpsSort& sort = {});
+// The summaries are read whole (their totals need every row): this many rows at once, so that
+// the grouping runs once rather than once a page.
+constexpr int OpsSummaryPageRows = 32768;
 // "Сводка по дням": PSA_DAY and the four sums, DIFF1 = SUMDEB1 - SUMKRE1.
 TOpsSql BuildSvdSql(const TDialect& dialect, const TOpsFilter& f, const TOpsSort& sort = {});
 

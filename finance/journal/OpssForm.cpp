@@ -182,6 +182,11 @@ TOpssForm::TOpssForm(QWidget* parent) : QWidget(parent)
     FOps->SetUniqueKey({QStringLiteral("PSA_NO")});
     FSvo = std::make_unique<TQuery>(db);
     FSvd = std::make_unique<TQuery>(db);
+    // The summaries are read whole, in one page; their rows are keyed by the person or the day.
+    FSvo->SetUniqueKey({QStringLiteral("PER_NO")});
+    FSvd->SetUniqueKey({QStringLiteral("PSA_DAY")});
+    for (TQuery* q : {FSvo.get(), FSvd.get()})
+        q->SetPaging(OpsSummaryPageRows, OpsSummaryPageRows, OpsSummaryPageRows);
     Build();
     if (SelectInt(QStringLiteral("select COUNT(*) from PALINDEX")) == 0)
         RebuildPalIndex();
@@ -898,6 +903,7 @@ void TOpssForm::InitRefreshChart()
 {
     FStale[3] = false;
     TQuery q(&RequireMainDatabase());
+    q.SetPaging(OpsSummaryPageRows, OpsSummaryPageRows, OpsSummaryPageRows);
     OpenInto(q, BuildSvdSql(RequireMainDatabase().Dialect(), Filter()));
     // The rouble sums, as the title says.
     auto* kre = new QBarSet(QStringLiteral("Доход (начислено), руб."));
