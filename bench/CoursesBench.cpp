@@ -13,6 +13,7 @@
 // grid model, with the index of the food service on ORD_STRT.
 //
 //   build/bench/bench_courses [--benchmark_filter=...]
+#include "bench/BenchData.h"
 #include "bench/BenchReport.h"
 #include "clients/card/PatCardCourses.h"
 #include "core/db/Database.h"
@@ -68,45 +69,7 @@ std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
 std::map<TEngine, std::unique_ptr<TLibDM>> Libs;
 std::map<TEngine, std::unique_ptr<TOrdsDM>> Modules;
 
-// Many rows per statement: the server round trips dominate otherwise.
-class TBatch
-{
-public:
-    TBatch(TDatabase& db, const QString& head, int columns) : FDb(db), FHead(head), FCols(columns)
-    {}
-    ~TBatch() { Flush(); }
-    void Row(const QVariantList& values)
-    {
-        FValues += values;
-        if (++FRows == 500)
-            Flush();
-    }
-    void Flush()
-    {
-        if (FRows == 0)
-            return;
-        QStringList one, many;
-        for (int i = 0; i < FCols; ++i)
-            one << QStringLiteral("?");
-        for (int r = 0; r < FRows; ++r)
-            many << u'(' + one.join(u',') + u')';
-        QSqlQuery q(FDb.Handle());
-        q.prepare(FHead + QStringLiteral(" values ") + many.join(u','));
-        for (const QVariant& v : std::as_const(FValues))
-            q.addBindValue(v);
-        if (!q.exec())
-            qFatal("insert: %s", qPrintable(q.lastError().text()));
-        FValues.clear();
-        FRows = 0;
-    }
-
-private:
-    TDatabase& FDb;
-    QString FHead;
-    int FCols;
-    int FRows = 0;
-    QVariantList FValues;
-};
+using TBatch = TBenchBatch;
 
 void Generate(TDatabase& db)
 {

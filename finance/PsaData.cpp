@@ -4,6 +4,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseData.h"
@@ -444,29 +445,8 @@ double ClientOrgSaldo(double perNo)
 
 bool EnsurePaymentIndexes()
 {
-    TDatabase* db = MainDatabase();
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("finance.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    static const char* indexes[][3] = {
-        {"IND_PSA_PER_NO", "PATSALDO", "PSA_PER_NO"},
-        {"IND_PSA_ORD_NO", "PATSALDO", "PSA_ORD_NO"},
-        {"IND_OJB_PAT_NO", "ORDJOB", "OJB_PAT_NO"},
-    };
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        for (const auto& ix : indexes)
-            if (db->TableExists(QLatin1String(ix[1])))
-                db->Exec(
-                    QStringLiteral("create index if not exists %1 on %2 (%3)")
-                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
+    return EnsureOwnIndexes(MainDatabase(), QStringLiteral("finance.indexes"),
+                            {{"IND_PSA_PER_NO", "PATSALDO", "PSA_PER_NO"},
+                             {"IND_PSA_ORD_NO", "PATSALDO", "PSA_ORD_NO"},
+                             {"IND_OJB_PAT_NO", "ORDJOB", "OJB_PAT_NO"}});
 }

@@ -259,6 +259,11 @@ TOrvsForm::TOrvsForm(QWidget* parent) : QWidget(parent)
     FJob = std::make_unique<TQuery>(db);
     FStf = std::make_unique<TQuery>(db);
     FNot = std::make_unique<TQuery>(db);
+    // The lists' joins add no rows: ties of their order are broken by their own keys alone.
+    FOrv->SetUniqueKey({QStringLiteral("ORD_NO")});
+    FJob->SetUniqueKey({QStringLiteral("OJB_NO")});
+    FStf->SetUniqueKey({QStringLiteral("OSF_NO")});
+    FNot->SetUniqueKey({QStringLiteral("NOTE_NO")});
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);

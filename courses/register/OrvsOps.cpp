@@ -1,6 +1,7 @@
 #include "courses/register/OrvsOps.h"
 
 #include "core/db/Database.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/lib/Lib.h"
 #include "warehouse/ledger/StockRoutines.h"
@@ -27,33 +28,13 @@ QVariant KeyOrNull(bool ticked, double key)
 
 bool EnsureBillIndexes(TDatabase* db)
 {
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("bills.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    static const char* indexes[][3] = {
-        {"IND_ORD_STRT", "ORDERS", "ORD_STRT"},
-        {"IND_ORD_DOC1_NO", "ORDERS", "ORD_DOC1_NO"},
-        {"IND_ORD_DOC3_NO", "ORDERS", "ORD_DOC3_NO"},
-        {"IND_ORD_DOC2_NO", "ORDERS", "ORD_DOC2_NO"},
-        {"IND_ORD_PMT_NO", "ORDERS", "ORD_PMT_NO"},
-        {"IND_NOTE_ORD_NO_FROM", "NOTES", "NOTE_ORD_NO_FROM"},
-    };
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        for (const auto& ix : indexes)
-            if (db->TableExists(QLatin1String(ix[1])))
-                db->Exec(
-                    QStringLiteral("create index if not exists %1 on %2 (%3)")
-                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
+    return EnsureOwnIndexes(db, QStringLiteral("bills.indexes"),
+                            {{"IND_ORD_STRT", "ORDERS", "ORD_STRT"},
+                             {"IND_ORD_DOC1_NO", "ORDERS", "ORD_DOC1_NO"},
+                             {"IND_ORD_DOC3_NO", "ORDERS", "ORD_DOC3_NO"},
+                             {"IND_ORD_DOC2_NO", "ORDERS", "ORD_DOC2_NO"},
+                             {"IND_ORD_PMT_NO", "ORDERS", "ORD_PMT_NO"},
+                             {"IND_NOTE_ORD_NO_FROM", "NOTES", "NOTE_ORD_NO_FROM"}});
 }
 
 bool ParseStampDate(const QString& text, QDate& date)

@@ -1,6 +1,7 @@
 #include "finance/journal/OpsBooks.h"
 
 #include "core/db/Database.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -21,6 +22,29 @@ void AddChildCount(double palNo, int delta)
                 {{QStringLiteral("D"), delta}, {QStringLiteral("N"), palNo}});
 }
 } // namespace
+
+bool EnsureJournalIndexes(TDatabase* db)
+{
+    return EnsureOwnIndexes(db, QStringLiteral("journal.indexes"),
+                            {{"IND_PSA_DATE", "PATSALDO", "PSA_DATE"},
+                             {"IND_PSA_DOC_DATE", "PATSALDO", "PSA_DOC_NO, PSA_DATE"},
+                             {"IND_PAIL_PSA_NO", "PAYLIS", "PAIL_PSA_NO"}});
+}
+
+bool BookHoldsMany(double palNo, bool withSubBooks)
+{
+    // Beyond this many operations a walk of the list's order meets the book's rows soon enough.
+    constexpr int Many = 5000;
+    if (palNo <= 0)
+        return false;
+    const TSqlFilter pal = PalFilter(withSubBooks, palNo);
+    QString sql = QStringLiteral("select COUNT(*) from (select 1 as ONE from PAYLIS") + pal.Tables +
+                  QStringLiteral(" where (1 = 1)");
+    for (const QString& line : pal.Lines)
+        sql += u' ' + line;
+    sql += QStringLiteral(" limit %1) LINKS").arg(Many);
+    return SelectInt(sql, pal.Params) >= Many;
+}
 
 double InsertBook(const TBookRow& row)
 {
@@ -130,6 +154,40 @@ TBookRefusal MoveBook(double palNo, double newParent)
     RebuildPalIndex();
     scope.Commit();
     return TBookRefusal::None;
+}
+
+TProjectResult AddBookToProject(double palNo, double cntNo)
+{
+    if (palNo <= 0)
+        return TProjectResult::NoBook;
+    if (cntNo <= 0)
+        return TProjectResult::NoProject;
+    if (GetParentPalNo(palNo) != 0)
+        return TProjectResult::NotTopLevel;
+    const QVariantMap pair{{QStringLiteral("Cnt"), cntNo}, {QStringLiteral("Pal"), palNo}};
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope scope(&db);
+    if (SelectInt(QStringLiteral("select COUNT(*) from PALCNT where PCN_CNT_NO = :Cnt and "
+                                 "PCN_PAL_NO = :Pal"),
+                  pair) > 0)
+        return TProjectResult::Duplicate;
+    ExecSqlText(QStringLiteral("insert into PALCNT (PCN_CNT_NO, PCN_PAL_NO) values (:Cnt, :Pal)"),
+                pair);
+    scope.Commit();
+    return TProjectResult::Added;
+}
+
+bool RemoveBookFromProject(double palNo, double cntNo)
+{
+    return ExecSqlText(QStringLiteral("delete from PALCNT where PCN_PAL_NO = :Pal and "
+                                      "PCN_CNT_NO = :Cnt"),
+                       {{QStringLiteral("Pal"), palNo}, {QStringLiteral("Cnt"), cntNo}}) > 0;
+}
+
+void SetBookDivision(double palNo, double divNo)
+{
+    ExecSqlText(QStringLiteral("update PAYLISTS set PAL_DIV_NO = :Div where PAL_NO = :N"),
+                {{QStringLiteral("Div"), NullableKey(divNo)}, {QStringLiteral("N"), palNo}});
 }
 
 TFileResult FileOperation(double palNo, double psaNo)

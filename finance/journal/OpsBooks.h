@@ -7,6 +7,16 @@
 #include <QList>
 #include <QString>
 
+class TDatabase;
+
+// The journal's own indexes, made when it opens if they are missing: PATSALDO by date (the
+// period and the list's order by date) and by specialist 1 and date (his operations in date
+// order), PAYLIS by operation (the books of an operation). False when they could not be made.
+bool EnsureJournalIndexes(TDatabase* db);
+// Whether the book (with its nested books) holds so many operations that the journal lists it
+// best by walking its own order (TOpsFilter::ManyInBook); counts no further than it needs.
+bool BookHoldsMany(double palNo, bool withSubBooks);
+
 struct TBookRow
 {
     double No = 0;
@@ -34,6 +44,15 @@ TBookRefusal DeleteBook(double palNo);
 TBookRefusal MoveBook(double palNo, double newParent);
 // Whether `node` is `ancestor` or lies below it.
 bool IsPalInSubtree(double node, double ancestor);
+
+// Books in projects (PALCNT) and books attached to divisions: only top-level books take part.
+enum class TProjectResult { Added, Duplicate, NoBook, NoProject, NotTopLevel };
+// Puts the book into the project; a pair already there is refused.
+TProjectResult AddBookToProject(double palNo, double cntNo);
+// Takes the book out of the project; true when a row was removed.
+bool RemoveBookFromProject(double palNo, double cntNo);
+// PAL_DIV_NO of the book (division 0: none).
+void SetBookDivision(double palNo, double divNo);
 
 enum class TFileResult { Filed, Duplicate, NoBook };
 // Files an operation into a book; a pair already there is left alone.

@@ -23,12 +23,18 @@ void AddFilter(TOpsSql& t, const TSqlFilter& f)
 }
 
 // The book filter as a semi-join over the links (and the closure for nested books), so that the
-// first rows come without reading the whole result.
+// first rows come without reading the whole result: a large book is asked about each operation
+// in the list's order (EXISTS, by the links' index on the operation), a small one gives its
+// operations first (IN).
 void AddBook(TOpsSql& t, const TOpsFilter& f)
 {
     const TSqlFilter pal = PalFilter(f.WithSubBooks, f.BookNo);
-    t.Sql += QStringLiteral("\n  and PSA_NO in (select PAIL_PSA_NO from PAYLIS") + pal.Tables +
-             QStringLiteral(" where (1 = 1)");
+    if (f.ManyInBook)
+        t.Sql += QStringLiteral("\n  and exists (select 1 from PAYLIS") + pal.Tables +
+                 QStringLiteral(" where (PAIL_PSA_NO = PSA_NO)");
+    else
+        t.Sql += QStringLiteral("\n  and PSA_NO in (select PAIL_PSA_NO from PAYLIS") + pal.Tables +
+                 QStringLiteral(" where (1 = 1)");
     for (const QString& line : pal.Lines)
         t.Sql += u' ' + line;
     t.Sql += u')';
@@ -62,6 +68,7 @@ const TSortEntry SortColumns[] = {
     {"CUR_DENOTE", "K.CUR_DENOTE"},
     {"CUR_DENOTE_1", "D.CUR_DENOTE"},
     {"PSA_PMT_NO", "PSA_PMT_NO"},
+    {"PMT_NAME", "PMT_NAME"},
     {"PSA_ORD_NO", "PSA_ORD_NO"},
     {"ORG_NAME", "ORG_NAME"},
     {"PER_FULL_NAME", "PER_FULL_NAME"},
@@ -161,7 +168,7 @@ TOpsSql BuildOpsSql(const TDialect& dialect, const TOpsFilter& f, TOpsPage page,
                 "select PSA_NO, PSA_DATE, PSA_PAYT_NAME, PSA_SUM_KRE, K.CUR_DENOTE as CUR_DENOTE, "
                 "PSA_SUM_DEB, D.CUR_DENOTE as CUR_DENOTE_1, PSA_TEXT, PSA_USD_RATE, "
                 "PSA_CUR_RATE_KRE, PSA_CUR_RATE_DEB, PSA_PER_NO, PSA_DOC_NO, PSA_MED_NO, "
-                "PSA_ME3_NO, PSA_ME4_NO, PSA_ORD_NO, PSA_PMT_NO, PSA_ORG_NO, ORG_NAME, "
+                "PSA_ME3_NO, PSA_ME4_NO, PSA_ORD_NO, PSA_PMT_NO, PMT_NAME, PSA_ORG_NO, ORG_NAME, "
                 "PER_FULL_NAME, PSA_PAYT_TYPE, PSA_SUR_KRE, PSA_SUR_DEB, PSA_DOCUMENT, PSA_CHECK, "
                 "PSA_MOVE, PSA_DIV_NO,\n  ") +
             calc("PSA_SUM_KRE", "PSA_CUR_RATE_KRE") + QStringLiteral(" as KRE_CALC, ") +
@@ -174,6 +181,7 @@ TOpsSql BuildOpsSql(const TDialect& dialect, const TOpsFilter& f, TOpsPage page,
                            "  join CURRENCY D on (D.CURRENCY_NO = PSA_CUR_NO_DEB)\n"
                            "  join CURRENCY K on (K.CURRENCY_NO = PSA_CUR_NO_KRE)\n"
                            "  left join ORGANIZATIONS on (ORG_NO = PSA_ORG_NO)\n"
+                           "  left join PAYMETHODS on (PMT_NO = PSA_PMT_NO)\n"
                            "  left join PERSONS on (PER_NO = PSA_PER_NO)");
     const bool byDiv = !f.ByBook && !f.Div.IsEmpty();
     if (byDiv)

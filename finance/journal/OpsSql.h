@@ -34,7 +34,11 @@ struct TOpsFilter
     bool ByBook = false;     // "По книге (статье)"
     double BookNo = 0;
     bool WithSubBooks = false; // "(...)"
-    TSqlFilter Div;            // the main window's division filter on PSA_DIV_NO
+    // The book holds many operations (BookHoldsMany): the list walks its own order and asks the
+    // book about each operation, which gives the first rows at once; a small book is read first
+    // and drives the list.
+    bool ManyInBook = false;
+    TSqlFilter Div; // the main window's division filter on PSA_DIV_NO
 };
 
 // The detailed list's sub-pages.
@@ -65,7 +69,8 @@ struct TOpsSql
 // and division aside). The period runs from the start day 00:00 to the day after the end.
 TOpsSql OpsConditions(const TOpsFilter& f);
 
-// "Детальный перечень": the operations with their currencies, client and organisation names,
+// "Детальный перечень": the operations with their currencies, client, organisation and payment
+// form names,
 // the four computed columns in the unifying currency (KRE_CALC, DEB_CALC, KRE_CALR, DEB_CALR),
 // CalcCheck and CalcMove. Filtered by a book, the division filter is left out.
 TOpsSql BuildOpsSql(const TDialect& dialect, const TOpsFilter& f, TOpsPage page,
@@ -74,6 +79,9 @@ TOpsSql BuildOpsSql(const TDialect& dialect, const TOpsFilter& f, TOpsPage page,
 // SALARY, SALARY1 per grouping person.
 TOpsSql BuildSvoSql(const TDialect& dialect, const TOpsFilter& f, TOpsGroup group,
                     const TOpsSort& sort = {});
+// The summaries are read whole (their totals need every row): this many rows at once, so that
+// the grouping runs once rather than once a page.
+constexpr int OpsSummaryPageRows = 32768;
 // "Сводка по дням": PSA_DAY and the four sums, DIFF1 = SUMDEB1 - SUMKRE1.
 TOpsSql BuildSvdSql(const TDialect& dialect, const TOpsFilter& f, const TOpsSort& sort = {});
 

@@ -1,5 +1,8 @@
 #include "finance/journal/OpssForm.h"
 
+#include "clients/card/PatCard.h"
+#include "clients/orgs/OrgsForms.h"
+
 #include "core/report/Report.h"
 #include "core/shell/PreData.h"
 #include "finance/journal/OpsBookPrint.h"
@@ -10,9 +13,14 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/Lib.h"
+#include "core/lib/Lookups.h"
+#include "core/lib/UdiData.h"
 #include "core/report/XlsxWriter.h"
+#include "core/shell/DivSel.h"
 #include "core/shell/FormsRegistry.h"
+#include "core/shell/Main.h"
 #include "core/shell/MainState.h"
+#include "core/shell/Navigator.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -46,6 +54,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -97,6 +106,22 @@ TPayListForm::TPayListForm(const TBookRow& row, QWidget* parent) : QDialog(paren
     form->addRow(QStringLiteral("ID:"), idE);
     form->addRow(QStringLiteral("Код:"), CodeE);
     form->addRow(QStringLiteral("Наименование:"), NameE);
+    DivE = new QLineEdit(this);
+    DivE->setReadOnly(true);
+    auto* divPick = new QToolButton(this);
+    divPick->setText(QStringLiteral("..."));
+    divPick->setToolTip(QStringLiteral("Справочник отделений"));
+    connect(divPick, &QToolButton::clicked, this, [this] {
+        int ok = 0;
+        const double div = PickDivision(nullptr, ok);
+        if (ok)
+            SetDivision(div);
+    });
+    auto* divRow = new QHBoxLayout;
+    divRow->addWidget(DivE, 1);
+    divRow->addWidget(divPick);
+    form->addRow(QStringLiteral("Подразделение:"), divRow);
+    SetDivision(row.DivNo);
     form->addRow(QStringLiteral("Отчет строка 1:"), Tot1E);
     form->addRow(QStringLiteral("Отчет строка 2:"), Tot2E);
     auto* box = new QDialogButtonBox(this);
@@ -115,7 +140,17 @@ TBookRow TPayListForm::Row() const
     r.Name = NameE->text();
     r.TotStr1 = Tot1E->text();
     r.TotStr2 = Tot2E->text();
+    r.DivNo = FDivNo;
     return r;
+}
+
+void TPayListForm::SetDivision(double divNo)
+{
+    FDivNo = divNo;
+    DivE->setText(divNo != 0 ? SelectStr(QStringLiteral("select DIV_NAME from DIVISIONS where "
+                                                        "DIV_NO = :N"),
+                                         {{QStringLiteral("N"), divNo}})
+                             : QString());
 }
 
 void TPayListForm::accept()
@@ -126,7 +161,8 @@ void TPayListForm::accept()
     }
     const TBookRow r = Row();
     const bool changed = FRow.No == 0 || r.Code != FRow.Code || r.Name != FRow.Name ||
-                         r.TotStr1 != FRow.TotStr1 || r.TotStr2 != FRow.TotStr2;
+                         r.DivNo != FRow.DivNo || r.TotStr1 != FRow.TotStr1 ||
+                         r.TotStr2 != FRow.TotStr2;
     if (changed)
         QDialog::accept();
     else
@@ -140,9 +176,17 @@ TOpssForm::TOpssForm(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Общий учет начислений и платежей"));
     setAttribute(Qt::WA_DeleteOnClose);
     TDatabase* db = &RequireMainDatabase();
+    EnsureJournalIndexes(db);
     FOps = std::make_unique<TQuery>(db);
+    // The joins add no rows: ties of the list's order are broken by the operation alone.
+    FOps->SetUniqueKey({QStringLiteral("PSA_NO")});
     FSvo = std::make_unique<TQuery>(db);
     FSvd = std::make_unique<TQuery>(db);
+    // The summaries are read whole, in one page; their rows are keyed by the person or the day.
+    FSvo->SetUniqueKey({QStringLiteral("PER_NO")});
+    FSvd->SetUniqueKey({QStringLiteral("PSA_DAY")});
+    for (TQuery* q : {FSvo.get(), FSvd.get()})
+        q->SetPaging(OpsSummaryPageRows, OpsSummaryPageRows, OpsSummaryPageRows);
     Build();
     if (SelectInt(QStringLiteral("select COUNT(*) from PALINDEX")) == 0)
         RebuildPalIndex();
@@ -188,31 +232,58 @@ void TOpssForm::Build()
     period->addWidget(back);
     period->addWidget(fwd);
     period->addStretch();
-    filters->addLayout(period, 0, 0, 1, 4);
+    filters->addLayout(period, 0, 0, 1, 2);
     refreshOn(PeriodCB);
 
+    // Each key filter: its box, the name of its value, the picker and (for the operation's own
+    // columns) the button that takes the value of the current operation.
     const auto keyRow = [&](int row, int col, const QString& caption, QCheckBox*& cb,
-                            QLineEdit*& name, const QString& column, const QString& tip) {
+                            QLineEdit*& name, const QString& column, const QString& pickTip,
+                            const QString& rowTip) {
         cb = new QCheckBox(caption, this);
         name = new QLineEdit(this);
         name->setReadOnly(true);
-        auto* fromRow = new QToolButton(this);
-        fromRow->setText(QStringLiteral("↓"));
-        fromRow->setToolTip(tip);
-        connect(fromRow, &QToolButton::clicked, this, [this, column] { FilterFromRow(column); });
+        auto* pick = new QToolButton(this);
+        pick->setText(QStringLiteral("..."));
+        pick->setToolTip(pickTip);
+        pick->setObjectName(column + QStringLiteral("_Pick"));
+        connect(pick, &QToolButton::clicked, this, [this, column] { PickFilter(column); });
         auto* h = new QHBoxLayout;
         h->addWidget(cb);
         h->addWidget(name, 1);
-        h->addWidget(fromRow);
+        h->addWidget(pick);
+        if (!rowTip.isEmpty()) {
+            auto* fromRow = new QToolButton(this);
+            fromRow->setText(QStringLiteral("↓"));
+            fromRow->setToolTip(rowTip);
+            connect(fromRow, &QToolButton::clicked, this,
+                    [this, column] { FilterFromRow(column); });
+            h->addWidget(fromRow);
+        }
         filters->addLayout(h, row, col, 1, 2);
         refreshOn(cb);
+        FKeys.push_back({column, cb, name});
     };
+    FKeys.reserve(7);
     keyRow(1, 0, QStringLiteral("Клиент:"), PerCB, PerE, QStringLiteral("PSA_PER_NO"),
-           QStringLiteral("Отфильтровать по клиенту из списка"));
+           QStringLiteral("Выбор клиента"), QStringLiteral("Отфильтровать по клиенту из списка"));
     keyRow(1, 2, QStringLiteral("&Организация:"), OrgCB, OrgE, QStringLiteral("PSA_ORG_NO"),
+           QStringLiteral("Выбор организации"),
            QStringLiteral("Отфильтровать по организации из списка"));
     keyRow(2, 0, QStringLiteral("Специалист 1:"), Sp1CB, Sp1E, QStringLiteral("PSA_DOC_NO"),
+           QStringLiteral("Выбор специалиста 1"),
            QStringLiteral("Отфильтровать по специалисту 1 из списка"));
+    keyRow(2, 2, QStringLiteral("Специалист 2:"), Sp2CB, Sp2E, QStringLiteral("PSA_MED_NO"),
+           QStringLiteral("Выбор специалиста 2"),
+           QStringLiteral("Отфильтровать по специалисту 2 из списка"));
+    keyRow(3, 0, QStringLiteral("Специалист 3:"), Sp3CB, Sp3E, QStringLiteral("PSA_ME3_NO"),
+           QStringLiteral("Выбор специалиста 3"),
+           QStringLiteral("Отфильтровать по специалисту 3 из списка"));
+    keyRow(3, 2, QStringLiteral("Специалист 4:"), Sp4CB, Sp4E, QStringLiteral("PSA_ME4_NO"),
+           QStringLiteral("Выбор специалиста 4"),
+           QStringLiteral("Отфильтровать по специалисту 4 из списка"));
+    keyRow(4, 0, QStringLiteral("Помещение:"), CabCB, CabE, QStringLiteral("PSA_CAB_NO"),
+           QStringLiteral("Выбор помещения"), QString());
 
     auto* row3 = new QHBoxLayout;
     PmtCB = new QCheckBox(QStringLiteral("ФО:"), this);
@@ -256,20 +327,27 @@ void TOpssForm::Build()
     row3->addWidget(UnattachedCB);
     row3->addWidget(BookCB);
     row3->addWidget(SubBooksCB);
-    filters->addLayout(row3, 2, 2, 1, 2);
+    filters->addLayout(row3, 0, 2, 1, 2);
 
     // Right 100024: specialist 1 is the user himself.
     if (HasUserFunction(RightOwnData)) {
-        FSp1No = MainState().UserPerNo;
+        TKeyFilter& own = *KeyFilter(QStringLiteral("PSA_DOC_NO"));
+        own.Key = MainState().UserPerNo;
         Sp1E->setText(
             SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :N"),
-                      {{QStringLiteral("N"), FSp1No}}));
-        Sp1CB->setChecked(true);
+                      {{QStringLiteral("N"), own.Key}}));
+        {
+            // The lists are not built yet: no refresh now.
+            const QSignalBlocker block(Sp1CB);
+            Sp1CB->setChecked(true);
+        }
         Sp1CB->setEnabled(false);
+        if (auto* pick = findChild<QToolButton*>(QStringLiteral("PSA_DOC_NO_Pick")))
+            pick->setEnabled(false);
     }
 
     // Commands.
-    auto* cmds = new QHBoxLayout;
+    QHBoxLayout* cmds = new QHBoxLayout;
     root->addLayout(cmds);
     auto* add = Button(QStringLiteral("Добавить"), this, cmds);
     add->setToolTip(QStringLiteral("Добавить платежную операцию"));
@@ -319,14 +397,17 @@ void TOpssForm::Build()
     connect(menu->addAction(QStringLiteral("Выде&лить все")), &QAction::triggered, this,
             [this] { SelectAllRows(*FOps, OpsGrid); });
     service->setMenu(menu);
+    cmds->addStretch();
+    // The cards, exports, prints and the refresh on a second row.
+    cmds = new QHBoxLayout;
+    root->addLayout(cmds);
     auto* client = Button(QStringLiteral("Карта клиента"), this, cmds);
-    connect(client, &QPushButton::clicked, this, [this] {
-        const double per = Pages->currentIndex() == 1 && Group() == TOpsGroup::Client
-                               ? FSvo->FieldByName(QStringLiteral("PER_NO")).AsFloat()
-                               : FOps->FieldByName(QStringLiteral("PSA_PER_NO")).AsFloat();
-        if (per > 0)
-            OpenRecordWindow(QStringLiteral("TPatientForm"), per);
-    });
+    connect(client, &QPushButton::clicked, this, [this] { PatCardClick(); });
+    auto* org = Button(QStringLiteral("Карта организации"), this, cmds);
+    connect(org, &QPushButton::clicked, this, [this] { OrgCardClick(); });
+    LiveCB = new QCheckBox(QStringLiteral("R"), this);
+    LiveCB->setToolTip(QStringLiteral("Обновлять списки после редактирования карты"));
+    cmds->addWidget(LiveCB);
     auto* text = Button(QStringLiteral("Экспорт в текст"), this, cmds);
     connect(text, &QPushButton::clicked, this, [this] {
         static const QString titles[] = {
@@ -407,8 +488,33 @@ void TOpssForm::Build()
         RebuildPalIndex();
         InitRefreshAll();
     });
+    // Projects and divisions of the top-level books.
+    auto* bookMore = new QToolButton(booksPane);
+    bookMore->setText(QStringLiteral("Пр."));
+    bookMore->setToolTip(QStringLiteral("Проекты и подразделения книги операций"));
+    bookMore->setPopupMode(QToolButton::InstantPopup);
+    auto* bookMenu = new QMenu(bookMore);
+    connect(bookMenu->addAction(QStringLiteral("&Копировать (взять в буфер обмена для "
+                                               "прикрепления, открепления или перемещения)")),
+            &QAction::triggered, this, [this] { CopyBook(); });
+    connect(bookMenu->addAction(QStringLiteral("&Включить в проект")), &QAction::triggered, this,
+            [this] { IncludeBookInProject(); });
+    connect(bookMenu->addAction(QStringLiteral("&Исключить из проекта")), &QAction::triggered, this,
+            [this] { ExcludeBookFromProject(); });
+    bookMenu->addSeparator();
+    connect(bookMenu->addAction(QStringLiteral("&Прикрепить книгу операций к подразделению")),
+            &QAction::triggered, this, [this] { AttachBookToDivision(); });
+    connect(bookMenu->addAction(QStringLiteral("Открепить книгу операций от подразделения")),
+            &QAction::triggered, this, [this] { DetachBookFromDivision(); });
+    bookMore->setMenu(bookMenu);
+    bookBtns->addWidget(bookMore, 2, 1);
     BooksTree = new QTreeWidget(booksPane);
     BooksTree->setHeaderHidden(true);
+    BooksTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(BooksTree, &QWidget::customContextMenuRequested, this,
+            [this, bookMenu](const QPoint& p) {
+                bookMenu->popup(BooksTree->viewport()->mapToGlobal(p));
+            });
     bl->addWidget(BooksTree, 1);
     connect(BooksTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (item->childCount() == 1 && item->child(0)->text(0) == Placeholder &&
@@ -574,7 +680,7 @@ void TOpssForm::Build()
                                                           {"CUR_DENOTE_1", "Вал"},
                                                           {"PSA_SUR_KRE", "Расх Нач"},
                                                           {"PSA_SUR_DEB", "Расх Опл"},
-                                                          {"PSA_PMT_NO", "ФО"},
+                                                          {"PMT_NAME", "ФО"},
                                                           {"CalcMove", "%"},
                                                           {"PSA_ORD_NO", "Счет"},
                                                           {"ORG_NAME", "Организация"},
@@ -621,9 +727,12 @@ TOpsFilter TOpssForm::Filter() const
     const auto key = [](QCheckBox* cb, double no) {
         return TOpsKeyFilter{cb->isChecked(), no != 0 ? std::optional<double>(no) : std::nullopt};
     };
-    f.Per = key(PerCB, FPerNo);
-    f.Org = key(OrgCB, FOrgNo);
-    f.Sp[0] = key(Sp1CB, FSp1No);
+    const std::vector<TKeyFilter>& k = FKeys;
+    f.Per = key(PerCB, k[0].Key);
+    f.Org = key(OrgCB, k[1].Key);
+    for (int i = 0; i < 4; ++i)
+        f.Sp[i] = key(k[size_t(2 + i)].Box, k[size_t(2 + i)].Key);
+    f.Cab = key(CabCB, k[6].Key);
     f.Pmt = {PmtCB->isChecked(), PmtBox->currentData().toDouble()};
     f.WithHidden = BlackCB->isChecked() && HasUserFunction(PsaRight::SeeHidden);
     f.MovedOnly = MoveCB->isChecked();
@@ -632,6 +741,7 @@ TOpsFilter TOpssForm::Filter() const
     f.ByBook = BookCB->isChecked() && book > 0;
     f.BookNo = book;
     f.WithSubBooks = SubBooksCB->isChecked();
+    f.ManyInBook = f.ByBook && BookHoldsMany(book, f.WithSubBooks);
     f.Div = MainDivFilter(QStringLiteral("PSA_DIV_NO"));
     return f;
 }
@@ -730,7 +840,7 @@ void TOpssForm::InitRefreshOps()
                                            "CUR_DENOTE_1", "KRE_CALC",   "DEB_CALC"};
     static const QStringList expenseOnly = {"PSA_SUR_KRE", "PSA_SUR_DEB", "KRE_CALR", "DEB_CALR"};
     static const QStringList technical = {"PSA_CUR_RATE_KRE", "PSA_CUR_RATE_DEB", "PSA_PAYT_TYPE",
-                                          "PSA_CHECK", "PSA_MOVE"};
+                                          "PSA_CHECK",        "PSA_MOVE",         "PSA_PMT_NO"};
     for (int c = 0; c < FOps->FieldCount(); ++c) {
         const QString n = FOps->Fields(c).FieldName();
         OpsGrid->setColumnHidden(c, technical.contains(n) ||
@@ -793,6 +903,7 @@ void TOpssForm::InitRefreshChart()
 {
     FStale[3] = false;
     TQuery q(&RequireMainDatabase());
+    q.SetPaging(OpsSummaryPageRows, OpsSummaryPageRows, OpsSummaryPageRows);
     OpenInto(q, BuildSvdSql(RequireMainDatabase().Dialect(), Filter()));
     // The rouble sums, as the title says.
     auto* kre = new QBarSet(QStringLiteral("Доход (начислено), руб."));
@@ -966,33 +1077,121 @@ bool TOpssForm::PasteOperation()
     return true;
 }
 
-void TOpssForm::FilterFromRow(const QString& column)
+TOpssForm::TKeyFilter* TOpssForm::KeyFilter(const QString& column)
 {
-    if (!FOps->Active() || FOps->IsEmpty())
-        return;
-    const double key = FOps->FieldByName(column).AsFloat();
-    QCheckBox* cb = nullptr;
-    if (column == QLatin1String("PSA_PER_NO")) {
-        FPerNo = key;
-        PerE->setText(FOps->FieldByName(QStringLiteral("PER_FULL_NAME")).AsString());
-        cb = PerCB;
-    } else if (column == QLatin1String("PSA_ORG_NO")) {
-        FOrgNo = key;
-        OrgE->setText(FOps->FieldByName(QStringLiteral("ORG_NAME")).AsString());
-        cb = OrgCB;
-    } else if (column == QLatin1String("PSA_DOC_NO") && Sp1CB->isEnabled()) {
-        FSp1No = key;
-        Sp1E->setText(
-            SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :N"),
-                      {{QStringLiteral("N"), key}}));
-        cb = Sp1CB;
-    }
-    if (!cb)
-        return;
-    if (cb->isChecked())
+    for (TKeyFilter& k : FKeys)
+        if (k.Column == column)
+            return &k;
+    return nullptr;
+}
+
+void TOpssForm::ApplyKeyFilter(TKeyFilter& k, double key, const QString& name)
+{
+    k.Key = key;
+    k.Name->setText(name);
+    if (k.Box->isChecked())
         InitRefreshPages();
     else
-        cb->setChecked(true);
+        k.Box->setChecked(true);
+}
+
+void TOpssForm::FilterFromRow(const QString& column)
+{
+    TKeyFilter* k = KeyFilter(column);
+    if (!k || column == QLatin1String("PSA_CAB_NO") || !k->Box->isEnabled() || !FOps->Active() ||
+        FOps->IsEmpty())
+        return;
+    const double key = FOps->FieldByName(column).AsFloat();
+    QString name;
+    if (column == QLatin1String("PSA_PER_NO"))
+        name = FOps->FieldByName(QStringLiteral("PER_FULL_NAME")).AsString();
+    else if (column == QLatin1String("PSA_ORG_NO"))
+        name = FOps->FieldByName(QStringLiteral("ORG_NAME")).AsString();
+    else
+        name = SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :N"),
+                         {{QStringLiteral("N"), key}});
+    ApplyKeyFilter(*k, key, name);
+}
+
+void TOpssForm::PickFilter(const QString& column)
+{
+    TKeyFilter* k = KeyFilter(column);
+    if (!k || !k->Box->isEnabled())
+        return;
+    if (column == QLatin1String("PSA_CAB_NO")) {
+        const double key = PickCabinet(k->Name, nullptr);
+        if (key == 0)
+            return;
+        k->Key = key;
+        if (k->Box->isChecked())
+            InitRefreshPages();
+        else
+            k->Box->setChecked(true);
+        return;
+    }
+    // The shared filter pickers tick the box themselves; the lists are refreshed once, after the
+    // key is known.
+    const bool before = k->Box->isChecked();
+    QString text = QString::number(k->Key, 'f', 0);
+    {
+        const QSignalBlocker block(k->Box);
+        if (column == QLatin1String("PSA_PER_NO"))
+            PickPatFilter(text, k->Name, k->Box);
+        else if (column == QLatin1String("PSA_ORG_NO"))
+            PickOrgFilter(text, k->Name, k->Box);
+        else
+            PickDocFilter(text, k->Name, k->Box);
+    }
+    const double key = text.toDouble();
+    const bool changed = key != k->Key || k->Box->isChecked() != before;
+    k->Key = key;
+    if (changed && k->Box->isChecked())
+        InitRefreshPages();
+}
+
+bool TOpssForm::PatCardClick()
+{
+    const bool persons = Pages->currentIndex() == 1;
+    double per = 0, psa = 0;
+    if (persons && Group() == TOpsGroup::Client && FSvo->Active() && !FSvo->IsEmpty())
+        per = FSvo->FieldByName(QStringLiteral("PER_NO")).AsFloat();
+    else if (Pages->currentIndex() == 0 && FOps->Active() && !FOps->IsEmpty()) {
+        per = FOps->FieldByName(QStringLiteral("PSA_PER_NO")).AsFloat();
+        psa = FOps->FieldByName(QStringLiteral("PSA_NO")).AsFloat();
+    }
+    if (per <= 0 || !HasRecordOpener(QStringLiteral("TPatientForm")))
+        return false;
+    // The card shows its payments page on this operation.
+    if (psa != 0) {
+        CardStartPage = QStringLiteral("PerPsaTS");
+        CardStartPaymentNo = psa;
+    }
+    bool stored = false;
+    try {
+        stored = OpenRecordWindow(QStringLiteral("TPatientForm"), per);
+    } catch (...) {
+        CardStartPage.clear();
+        CardStartPaymentNo = 0;
+        throw;
+    }
+    CardStartPage.clear();
+    CardStartPaymentNo = 0;
+    if (LiveCB->isChecked())
+        persons ? InitRefreshSvo() : InitRefreshOps();
+    return stored;
+}
+
+bool TOpssForm::OrgCardClick()
+{
+    if (Pages->currentIndex() != 0 || !FOps->Active() || FOps->IsEmpty())
+        return false;
+    const double org = FOps->FieldByName(QStringLiteral("PSA_ORG_NO")).AsFloat();
+    if (org <= 0 || !UdiDM())
+        return false;
+    const bool stored = RunOrgCard(UdiDM()->Query(QStringLiteral("UdiOrgQuery")), nullptr, org);
+    if (LiveCB->isChecked())
+        InitRefreshOps();
+    return stored;
 }
 
 void TOpssForm::ShiftDay(int days)
@@ -1178,6 +1377,130 @@ bool TOpssForm::PasteBook(bool lower)
     return true;
 }
 
+bool TOpssForm::TopLevelBookSelected()
+{
+    const QTreeWidgetItem* item = BooksTree->currentItem();
+    if (item && item->data(0, BookParentRole).toDouble() == 0)
+        return true;
+    ShowWarning(QStringLiteral("Функции прикрепления, открепления или перемещения доступны только "
+                               "для книг операций самого верхнего (нулевого) уровня."));
+    return false;
+}
+
+void TOpssForm::AfterProjectChange()
+{
+    if (NavigatorState().ByCnt || !MainForm())
+        InitRefreshAll();
+    else
+        MainForm()->Navigator->SetByCnt(true);
+}
+
+void TOpssForm::AfterDivisionChange()
+{
+    if (NavigatorState().ByDiv || !MainForm())
+        InitRefreshAll();
+    else if (MainForm()->Navigator->AutoFilterItem->isChecked())
+        MainForm()->Navigator->SetByDiv(true);
+}
+
+bool TOpssForm::CopyBook()
+{
+    const QTreeWidgetItem* item = BooksTree->currentItem();
+    if (!item || SelectedBook() <= 0) {
+        ShowWarning(QStringLiteral("Книга операций для копирования не выделена."));
+        return false;
+    }
+    if (item->data(0, BookParentRole).toDouble() != 0) {
+        ShowWarning(QStringLiteral("Функции прикрепления, открепления и перемещения доступны "
+                                   "только для книг операций самого верхнего (нулевого) уровня."));
+        return false;
+    }
+    FCopiedBook = SelectedBook();
+    return true;
+}
+
+bool TOpssForm::IncludeBookInProject()
+{
+    if (!TopLevelBookSelected())
+        return false;
+    if (FCopiedBook <= 0) {
+        ShowWarning(QStringLiteral("Книга операций для включения в проект не выделена."));
+        return false;
+    }
+    const TNavigatorState& nav = NavigatorState();
+    switch (AddBookToProject(FCopiedBook, nav.CurCntNo)) {
+    case TProjectResult::Added:
+        AfterProjectChange();
+        return true;
+    case TProjectResult::NoProject:
+        ShowWarning(QStringLiteral("Список проектов пуст."));
+        return false;
+    case TProjectResult::Duplicate:
+        ShowWarning(QStringLiteral("Книга операций <") + ReadBook(FCopiedBook).Name +
+                    QStringLiteral("> уже существует в проекте <") +
+                    QString::number(nav.CurCntNo, 'f', 0) + u'>');
+        return false;
+    case TProjectResult::NotTopLevel:
+        TopLevelBookSelected();
+        return false;
+    case TProjectResult::NoBook:
+        break;
+    }
+    ShowWarning(QStringLiteral("Книга операций для включения в проект не выделена."));
+    return false;
+}
+
+bool TOpssForm::ExcludeBookFromProject()
+{
+    const double book = SelectedBook();
+    if (book <= 0) {
+        ShowWarning(QStringLiteral("Книга операций для исключения из проекта не выделена."));
+        return false;
+    }
+    if (!TopLevelBookSelected())
+        return false;
+    const double project = NavigatorState().CurCntNo;
+    if (project <= 0) {
+        ShowWarning(QStringLiteral("Список проектов пуст."));
+        return false;
+    }
+    if (Dialogs().Question(QStringLiteral("Исключить выделенную книгу операций из проекта / взять "
+                                          "в буфер обмена для переноса в другой проект?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    RemoveBookFromProject(book, project);
+    FCopiedBook = book;
+    AfterProjectChange();
+    return true;
+}
+
+bool TOpssForm::AttachBookToDivision()
+{
+    if (!TopLevelBookSelected())
+        return false;
+    SetBookDivision(SelectedBook(), NavigatorState().CurDivNo);
+    AfterDivisionChange();
+    return true;
+}
+
+bool TOpssForm::DetachBookFromDivision()
+{
+    if (!TopLevelBookSelected())
+        return false;
+    const TBookRow row = ReadBook(SelectedBook());
+    const QString division =
+        SelectStr(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :N"),
+                  {{QStringLiteral("N"), row.DivNo}});
+    if (Dialogs().Question(QStringLiteral("Открепить книгу (статью доходов и расходов) <") +
+                               row.Name + QStringLiteral("> от подразделения <") + division +
+                               QStringLiteral(">?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    SetBookDivision(row.No, 0);
+    AfterDivisionChange();
+    return true;
+}
+
 QStringList TOpssForm::BuildFilterCaption() const
 {
     QStringList lines;
@@ -1186,12 +1509,12 @@ QStringList TOpssForm::BuildFilterCaption() const
                      ToE->text();
     if (BookCB->isChecked() && BooksTree->currentItem())
         lines << QStringLiteral("По книге (статье) операций: ") + BooksTree->currentItem()->text(0);
-    if (OrgCB->isChecked() && FOrgNo != 0)
-        lines << QStringLiteral("По организации: ") + OrgE->text();
-    if (Sp1CB->isChecked() && FSp1No != 0)
-        lines << QStringLiteral("По специалисту 1: ") + Sp1E->text();
-    if (PerCB->isChecked() && FPerNo != 0)
-        lines << QStringLiteral("По клиенту: ") + PerE->text();
+    static const char* const captions[] = {
+        "По клиенту: ",       "По организации: ",   "По специалисту 1: ", "По специалисту 2: ",
+        "По специалисту 3: ", "По специалисту 4: ", "По помещению: "};
+    for (size_t i = 0; i < FKeys.size(); ++i)
+        if (FKeys[i].Box->isChecked() && FKeys[i].Key != 0)
+            lines << QString::fromUtf8(captions[i]) + FKeys[i].Name->text();
     if (PmtCB->isChecked())
         lines << QStringLiteral("По форме оплаты: ") + PmtBox->currentText();
     if (UnattachedCB->isChecked())
@@ -1329,9 +1652,7 @@ void TOpssForm::PrintBookClick()
         return;
     }
     QStandardItemModel model;
-    BookPrintReport(ReadBookPrint(book, HasUserFunction(PsaRight::SeeHidden)), model)
-        .Build()
-        .ShowPreview(this);
+    BookPrintReport(ReadBookPrint(book, Filter().WithHidden), model).Build().ShowPreview(this);
 }
 
 void RegisterJournalWindow()

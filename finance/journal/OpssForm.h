@@ -5,6 +5,7 @@
 // of books of operations beside it, the summaries by persons and by days, and the chart by days.
 // Each page is requeried only when it is shown after a filter change. One instance (slot 36).
 
+#include "core/shell/Navigator.h"
 #include "finance/journal/OpsBooks.h"
 #include "finance/journal/OpsSql.h"
 
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -40,18 +42,23 @@ public:
     TBookRow Row() const;
     // OK with an empty name stays; OK without a change closes as a cancel.
     void accept() override;
-    QLineEdit *CodeE, *NameE, *Tot1E, *Tot2E;
+    // The book's division and its name in "Подразделение:" (0: none).
+    void SetDivision(double divNo);
+    QLineEdit *CodeE, *NameE, *DivE, *Tot1E, *Tot2E;
 
 private:
     TBookRow FRow;
+    double FDivNo = 0;
 };
 
-class TOpssForm : public QWidget
+class TOpssForm : public QWidget, public INavigatorFollower
 {
     Q_OBJECT
 public:
     explicit TOpssForm(QWidget* parent = nullptr);
     ~TOpssForm() override;
+    // A changed division or project of the navigator: the books and the lists again.
+    void NavigatorRefresh() override { InitRefreshAll(); }
 
     TOpsFilter Filter() const;
     TOpsPage DetailPage() const;
@@ -76,6 +83,14 @@ public:
     bool CutOperation();
     bool PasteOperation();
     void FilterFromRow(const QString& column);
+    // The picker beside a filter (PSA_PER_NO, PSA_ORG_NO, PSA_CAB_NO, PSA_DOC_NO, PSA_MED_NO,
+    // PSA_ME3_NO, PSA_ME4_NO): a chosen key becomes the filter's and ticks it (or refreshes the
+    // lists when it is ticked already); Cancel leaves the filter as it was.
+    void PickFilter(const QString& column);
+    // The cards of the current operation's client (on its payments page, on this operation) and
+    // organisation; with "R" ticked the lists are reopened after the card. True when stored.
+    bool PatCardClick();
+    bool OrgCardClick();
     // One line per active filter, for the print forms.
     QStringList BuildFilterCaption() const;
     // The print form of the current page (the chart on one landscape page).
@@ -91,12 +106,18 @@ public:
     void CutBook();
     bool PasteBook(bool lower);
     double SelectedBook() const;
+    // Projects and divisions of top-level books.
+    bool CopyBook();
+    bool IncludeBookInProject();
+    bool ExcludeBookFromProject();
+    bool AttachBookToDivision();
+    bool DetachBookFromDivision();
     QTreeWidget* BooksTree;
 
-    QCheckBox *PeriodCB, *PerCB, *OrgCB, *Sp1CB, *PmtCB, *BlackCB, *MoveCB, *UnattachedCB, *BookCB,
-        *SubBooksCB, *Chart3DCB, *KreSumCB, *DebSumCB;
+    QCheckBox *PeriodCB, *PerCB, *OrgCB, *CabCB, *Sp1CB, *Sp2CB, *Sp3CB, *Sp4CB, *LiveCB, *PmtCB,
+        *BlackCB, *MoveCB, *UnattachedCB, *BookCB, *SubBooksCB, *Chart3DCB, *KreSumCB, *DebSumCB;
     QDateEdit *FromE, *ToE;
-    QLineEdit *PerE, *OrgE, *Sp1E;
+    QLineEdit *PerE, *OrgE, *CabE, *Sp1E, *Sp2E, *Sp3E, *Sp4E;
     QComboBox *PmtBox, *CurBox, *SumCurBox;
     QDoubleSpinBox *KreLowE, *KreHighE, *DebLowE, *DebHighE;
     QTabWidget* Pages;
@@ -112,13 +133,27 @@ private:
     void OpenInto(TQuery& q, const TOpsSql& sql);
     double CurrentKey() const;
     QList<double> SelectedKeys() const;
-    double FPerNo = 0, FOrgNo = 0, FSp1No = 0;
+    // A filter of the panel: its column, box, name field and key.
+    struct TKeyFilter
+    {
+        QString Column;
+        QCheckBox* Box;
+        QLineEdit* Name;
+        double Key = 0;
+    };
+    TKeyFilter* KeyFilter(const QString& column);
+    void ApplyKeyFilter(TKeyFilter& k, double key, const QString& name);
+    bool TopLevelBookSelected();
+    void AfterProjectChange();
+    void AfterDivisionChange();
+    std::vector<TKeyFilter> FKeys;
     std::unique_ptr<TQuery> FOps, FSvo, FSvd;
     TQueryModel *FOpsModel = nullptr, *FSvoModel = nullptr, *FSvdModel = nullptr;
     bool FStale[4] = {true, true, true, true};
     bool FRefreshing = false;
     double FCopiedPsa = 0;
     double FCutBook = 0;
+    double FCopiedBook = 0;
     TOpsSort FSort{QStringLiteral("PSA_DATE"), true};
 };
 

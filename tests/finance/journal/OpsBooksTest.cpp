@@ -126,6 +126,26 @@ TEST_P(OpsBooksTest, FilingTwiceIsRefusedAndRenameStoresTheNameAsTyped)
     EXPECT_FALSE(UnfileOperation(a, 1));
 }
 
+TEST_P(OpsBooksTest, ProjectsAndDivisionsTakeTopLevelBooksOnly)
+{
+    const double top = Book(0, "Доходы");
+    const double child = Book(top, "Услуги");
+    EXPECT_EQ(AddBookToProject(top, 7), TProjectResult::Added);
+    EXPECT_EQ(AddBookToProject(top, 7), TProjectResult::Duplicate);
+    EXPECT_EQ(AddBookToProject(top, 8), TProjectResult::Added);
+    EXPECT_EQ(AddBookToProject(child, 7), TProjectResult::NotTopLevel);
+    EXPECT_EQ(AddBookToProject(top, 0), TProjectResult::NoProject);
+    EXPECT_EQ(AddBookToProject(0, 7), TProjectResult::NoBook);
+    EXPECT_EQ(Count("select COUNT(*) from PALCNT"), 2);
+    EXPECT_TRUE(RemoveBookFromProject(top, 7));
+    EXPECT_FALSE(RemoveBookFromProject(top, 7));
+    EXPECT_EQ(Count("select COUNT(*) from PALCNT where PCN_CNT_NO = 8"), 1);
+    SetBookDivision(top, 3);
+    EXPECT_EQ(ReadBook(top).DivNo, 3);
+    SetBookDivision(top, 0);
+    EXPECT_EQ(Count("select COUNT(*) from PAYLISTS where PAL_DIV_NO is null"), 2);
+}
+
 TEST_P(OpsBooksTest, MarksCoverTheSelectionAndTheTransferMarkTheAccounts)
 {
     AddOp({1, At(10, 10), 0, 100, {{"PSA_ORD_NO", 500}}});

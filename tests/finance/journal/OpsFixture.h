@@ -22,7 +22,7 @@ protected:
         TSqlDbTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(
             CreateTables({"PATSALDO", "ORDERS", "CURRENCY", "PERSONS", "ORGANIZATIONS", "PAYLISTS",
-                          "PAYLIS", "PALINDEX", "PALCNT", "DIVINDEX"}));
+                          "PAYLIS", "PALINDEX", "PALCNT", "DIVINDEX", "PAYMETHODS"}));
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
              "(100, 'руб.', 'Рубль', 1), (101, 'USD', 'Доллар США', 90), "
              "(102, 'EUR', 'Евро', 100)");
@@ -32,6 +32,8 @@ protected:
              "(30, 'Клиентов Карл', 0), (31, 'Безналов Борис', 0), (20, 'Врачев Виктор', 0.5), "
              "(21, 'Третьяков Тимур', 0.1)");
         Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_MOVE) values (500, 30, 0), (501, 31, 0)");
+        Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (1, 'Наличные'), "
+             "(120, 'Безналичные'), (121, 'Прочие')");
     }
 
     struct TOp

@@ -127,7 +127,39 @@ TEST_P(OpsSqlTest, DetailedListAsATable)
         const TOpsSql sql = BuildOpsSql(Dialect(), f, c.Page, Rub());
         EXPECT_EQ(Keys(sql), c.Expected);
         EXPECT_FALSE(sql.Sql.contains(QStringLiteral("2026"))) << "values are bound";
+        if (f.ByBook) {
+            // A large book is asked about each operation: the same rows.
+            f.ManyInBook = true;
+            const TOpsSql many = BuildOpsSql(Dialect(), f, c.Page, Rub());
+            EXPECT_TRUE(many.Sql.contains("exists (select 1 from PAYLIS"));
+            EXPECT_EQ(Keys(many), c.Expected);
+        }
     }
+}
+
+TEST_P(OpsSqlTest, ABookHoldsManyFromAFixedNumberOfItsOperations)
+{
+    Exec("insert into PAYLISTS (PAL_NO, PAL_PAL_NO, PAL_NAME, PAL_CHILDS) values "
+         "(3, 0, 'Большая', 1), (4, 3, 'Вложенная', 0)");
+    RebuildPalIndex();
+    QVariantList pal, psa;
+    for (int i = 1; i <= 5000; ++i) {
+        pal << (i <= 4999 ? 3 : 4);
+        psa << 1000 + i;
+    }
+    Db()->StartTransaction();
+    TQuery q(Db());
+    q.SetSql("insert into PAYLIS (PAIL_PAL_NO, PAIL_PSA_NO) values (:Pal, :Psa)");
+    for (int i = 0; i < pal.size(); ++i) {
+        q.SetParam("Pal", pal[i]);
+        q.SetParam("Psa", psa[i]);
+        q.ExecSql();
+    }
+    Db()->Commit();
+    EXPECT_FALSE(BookHoldsMany(3, false)); // 4,999
+    EXPECT_TRUE(BookHoldsMany(3, true));   // 5,000 with the nested book
+    EXPECT_FALSE(BookHoldsMany(1, true));
+    EXPECT_FALSE(BookHoldsMany(0, true));
 }
 
 TEST_P(OpsSqlTest, ComputedColumnsFollowTheUnifyingCurrencyByKey)
@@ -190,6 +222,30 @@ TEST_P(OpsSqlTest, SortComesFromTheKnownColumnsOnly)
     EXPECT_FALSE(hostile.first.contains("drop"));
     EXPECT_EQ(hostile.second.first(), 3); // PSA_DATE desc: 11 March 00:00
     EXPECT_EQ(OpsSortColumn("TRUNC(PSA_DATE)"), "PSA_DAY");
+}
+
+TEST_P(OpsSqlTest, PaymentFormColumnShowsTheFormsName)
+{
+    TOpsFilter f;
+    f.WithHidden = true;
+    TQuery q(Db());
+    const TOpsSql sql = BuildOpsSql(Dialect(), f, TOpsPage::Both, Rub(), {"PMT_NAME", false});
+    EXPECT_TRUE(sql.Sql.contains("order by PMT_NAME"));
+    q.SetSql(sql.Sql);
+    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+    QMap<double, QString> names;
+    for (; !q.Eof(); q.Next())
+        names[q.FieldByName("PSA_NO").AsFloat()] = q.FieldByName("PMT_NAME").AsString();
+    EXPECT_EQ(names.value(1), "Наличные");
+    EXPECT_EQ(names.value(2), "Безналичные");
+    EXPECT_EQ(names.value(6), "Прочие");
+    // An operation without a form (or with one not in the list) stays, its name empty.
+    ASSERT_TRUE(names.contains(7));
+    EXPECT_EQ(names.value(7), "");
+    ASSERT_TRUE(names.contains(10));
+    EXPECT_EQ(names.value(10), "");
 }
 
 TEST_P(OpsSqlTest, PersonsSummaryGroupsAndFiltersEachSpecialistByItsOwnColumn)

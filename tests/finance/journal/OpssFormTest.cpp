@@ -1,5 +1,9 @@
 #include "PsaFixture.h"
 
+#include "clients/card/PatCard.h"
+#include "core/lib/Lib.h"
+#include "core/lib/LibPickers.h"
+#include "core/shell/RecordOpeners.h"
 #include "finance/journal/OpssForm.h"
 
 #include <QApplication>
@@ -74,6 +78,22 @@ TEST_P(OpssFormTest, OpensOnTodayAndFiltersByTheBookTree)
     EXPECT_EQ(top->child(0)->text(0), "Услуги");
 }
 
+TEST_P(OpssFormTest, OpeningMakesTheJournalsIndexes)
+{
+    auto f = Open();
+    const bool lite = Db()->Engine() == TEngine::SQLite;
+    for (const char* name : {"ind_psa_date", "ind_psa_doc_date", "ind_pail_psa_no"})
+        EXPECT_EQ(Count(lite ? "select count(*) from sqlite_master where type = 'index' and "
+                               "lower(name) = :N"
+                             : "select count(*) from pg_indexes where schemaname = "
+                               "current_schema() and lower(indexname) = :N",
+                        {{"N", QString::fromLatin1(name)}}),
+                  1)
+            << name;
+    // Asked once per connection.
+    EXPECT_TRUE(EnsureJournalIndexes(Db()));
+}
+
 TEST_P(OpssFormTest, PlusTicksThePaymentFormAndDayStepsMoveThePeriod)
 {
     SetRights({PsaRight::SeeHidden});
@@ -125,6 +145,151 @@ TEST_P(OpssFormTest, DeleteGoesThroughThePaymentRoutineWithItsAuditRow)
     EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_NO = 2"), 0);
     EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'D' and LOG_TAB_NO = 2"), 1);
     EXPECT_EQ(Shown(*f), QList<double>({1}));
+}
+
+TEST_P(OpssFormTest, PickersAndRowButtonsSetTheirFiltersAndCancelKeepsThem)
+{
+    Exec("update PATSALDO set PSA_MED_NO = 20, PSA_CAB_NO = 7 where PSA_NO = 2");
+    Exec("update PATSALDO set PSA_ME3_NO = 20, PSA_ME4_NO = 31 where PSA_NO = 1");
+    auto f = Open();
+    TScriptedPickers pickers;
+    pickers.QueueOk({{"PER_NO", 20}, {"PER_FULL_NAME", "Врачев Виктор"}});
+    f->PickFilter("PSA_MED_NO");
+    EXPECT_TRUE(f->Sp2CB->isChecked());
+    EXPECT_EQ(f->Sp2E->text(), "Врачев Виктор");
+    EXPECT_EQ(Shown(*f), QList<double>({2}));
+    pickers.QueueCancel();
+    f->PickFilter("PSA_MED_NO");
+    EXPECT_TRUE(f->Sp2CB->isChecked());
+    EXPECT_EQ(f->Filter().Sp[1].No, 20.0);
+    EXPECT_EQ(Shown(*f), QList<double>({2}));
+    f->Sp2CB->setChecked(false);
+
+    // The room picker: Cancel changes nothing, a room ticks the filter.
+    pickers.QueueCancel();
+    f->PickFilter("PSA_CAB_NO");
+    EXPECT_FALSE(f->CabCB->isChecked());
+    pickers.QueueOk({{"CAB_NO", 7}, {"CAB_NAME", "Кабинет 7"}, {"CAB_CODE", "7"}});
+    f->PickFilter("PSA_CAB_NO");
+    EXPECT_TRUE(f->CabCB->isChecked());
+    EXPECT_EQ(f->CabE->text(), "Кабинет 7");
+    EXPECT_EQ(Shown(*f), QList<double>({2}));
+    EXPECT_TRUE(f->BuildFilterCaption().contains("По помещению: Кабинет 7"));
+    f->CabCB->setChecked(false);
+
+    // Specialists 3 and 4 from the current operation; an already ticked filter is requeried.
+    ASSERT_TRUE(f->OpsQuery().Locate("PSA_NO", 1));
+    f->FilterFromRow("PSA_ME3_NO");
+    EXPECT_TRUE(f->Sp3CB->isChecked());
+    EXPECT_EQ(f->Sp3E->text(), "Врачев Виктор");
+    EXPECT_EQ(Shown(*f), QList<double>({1}));
+    f->FilterFromRow("PSA_ME4_NO");
+    EXPECT_EQ(f->Sp4E->text(), "Безналов Борис");
+    EXPECT_EQ(Shown(*f), QList<double>({1}));
+    EXPECT_TRUE(pickers.AllUsed());
+}
+
+TEST_P(OpssFormTest, TheOwnDataRightFixesSpecialistOneAndItsPicker)
+{
+    SetRights({100024});
+    auto f = Open();
+    TScriptedPickers pickers;
+    EXPECT_FALSE(f->Sp1CB->isEnabled());
+    f->PickFilter("PSA_DOC_NO");
+    EXPECT_TRUE(pickers.Requests().isEmpty());
+    EXPECT_EQ(f->Filter().Sp[0].No, 20.0);
+}
+
+TEST_P(OpssFormTest, ClientCardOpensOnTheOperationInItsPayments)
+{
+    QString page;
+    double payment = 0, opened = 0;
+    const TRecordOpener previous = RegisterRecordOpener("TPatientForm", [&](double key) {
+        page = CardStartPage;
+        payment = CardStartPaymentNo;
+        opened = key;
+        return true;
+    });
+    auto f = Open();
+    ASSERT_TRUE(f->OpsQuery().Locate("PSA_NO", 2));
+    f->LiveCB->setChecked(true);
+    EXPECT_TRUE(f->PatCardClick());
+    EXPECT_EQ(opened, 30);
+    EXPECT_EQ(page, "PerPsaTS");
+    EXPECT_EQ(payment, 2);
+    EXPECT_TRUE(CardStartPage.isEmpty());
+    EXPECT_EQ(CardStartPaymentNo, 0);
+    EXPECT_EQ(f->OpsQuery().FieldByName("PSA_NO").AsFloat(), 2); // reopened on it
+    // An operation without an organisation opens no organisation card.
+    EXPECT_FALSE(f->OrgCardClick());
+    RegisterRecordOpener("TPatientForm", previous);
+}
+
+TEST_P(OpssFormTest, TopLevelBooksGoIntoProjectsAndDivisions)
+{
+    const TNavigatorState saved = NavigatorState();
+    NavigatorState().CurCntNo = 9;
+    NavigatorState().CurDivNo = 4;
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (4, 'Терапия')");
+    auto f = Open();
+    const auto top = [&] { return f->BooksTree->topLevelItem(0); };
+    top()->setExpanded(true);
+    f->BooksTree->setCurrentItem(top()->child(0));
+    EXPECT_FALSE(f->CopyBook()); // a nested book
+    EXPECT_FALSE(f->AttachBookToDivision());
+    f->BooksTree->setCurrentItem(top());
+    EXPECT_FALSE(f->IncludeBookInProject()); // nothing copied yet
+    EXPECT_EQ(Dialogs_.ShownTexts().last(), "Книга операций для включения в проект не выделена.");
+    EXPECT_TRUE(f->CopyBook());
+    EXPECT_TRUE(f->IncludeBookInProject());
+    f->BooksTree->setCurrentItem(top());
+    EXPECT_FALSE(f->IncludeBookInProject());
+    EXPECT_EQ(Dialogs_.ShownTexts().last(), "Книга операций <Доходы> уже существует в проекте <9>");
+    EXPECT_EQ(Count("select COUNT(*) from PALCNT where PCN_CNT_NO = 9 and PCN_PAL_NO = 1"), 1);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f->ExcludeBookFromProject());
+    EXPECT_EQ(Count("select COUNT(*) from PALCNT"), 0);
+
+    f->BooksTree->setCurrentItem(top());
+    EXPECT_TRUE(f->AttachBookToDivision());
+    EXPECT_EQ(Num("select PAL_DIV_NO from PAYLISTS where PAL_NO = 1"), 4);
+    f->BooksTree->setCurrentItem(top());
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f->DetachBookFromDivision());
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+        "Открепить книгу (статью доходов и расходов) <Доходы> от подразделения <Терапия>?"));
+    EXPECT_EQ(Count("select COUNT(*) from PAYLISTS where PAL_NO = 1 and PAL_DIV_NO is null"), 1);
+
+    // The navigator's division filter reaches the tree through its refresh.
+    Exec("update PAYLISTS set PAL_DIV_NO = 4 where PAL_NO = 1");
+    NavigatorState().ByDiv = true;
+    NavigatorState().CurDivNo = 5;
+    INavigatorFollower* follower = f.get();
+    follower->NavigatorRefresh();
+    EXPECT_EQ(f->BooksTree->topLevelItemCount(), 0);
+    NavigatorState().CurDivNo = 4;
+    follower->NavigatorRefresh();
+    EXPECT_EQ(f->BooksTree->topLevelItemCount(), 1);
+    NavigatorState() = saved;
+}
+
+TEST_P(OpssFormTest, BookDialogShowsAndStoresTheDivision)
+{
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (4, 'Терапия'), (5, 'Хирургия')");
+    Exec("update PAYLISTS set PAL_DIV_NO = 4 where PAL_NO = 1");
+    {
+        TPayListForm dlg(ReadBook(1));
+        EXPECT_EQ(dlg.DivE->text(), "Терапия");
+        dlg.accept(); // nothing changed: a cancel
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    }
+    TPayListForm dlg(ReadBook(1));
+    dlg.SetDivision(5);
+    EXPECT_EQ(dlg.DivE->text(), "Хирургия");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    UpdateBook(dlg.Row());
+    EXPECT_EQ(Num("select PAL_DIV_NO from PAYLISTS where PAL_NO = 1"), 5);
 }
 
 KV_INSTANTIATE_ENGINES(OpssFormTest);

@@ -1,0 +1,519 @@
+// The bills register at the size of a large clinic: 1,000,000 bills with 5,000,000 service lines
+// and a material line each, over 2,000 days, 250,000 clients, 150 specialists, 50 organisations
+// and 10 divisions, on the real schema with its indexes and the register's own. Through the
+// register's statement builders, the query class and the grid model: the first rows of the
+// default period (today's bills), of each filter and of each sort toggle over a month, the
+// status bar's sums of a month (ListTotals), the current bill's service and material lines and
+// "Списать МПС" over 100 bills; each beside the bare Qt SQL of the same statements, with the
+// ratios printed at the end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server
+// (in a schema of its own). KARVELIN_BENCH_BILLS sets a smaller number of bills (the lines follow
+// in proportion).
+//
+//   build/bench/bench_bills [--benchmark_filter=...]
+#include "bench/BenchData.h"
+#include "bench/BenchReport.h"
+#include "core/db/Database.h"
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/ui/ListTotals.h"
+#include "courses/data/OrdsData.h"
+#include "courses/register/OrvsOps.h"
+#include "courses/register/OrvsSql.h"
+#include "schema/SchemaDef.h"
+#include "schema/SchemaSql.h"
+#include "warehouse/ledger/OsfsData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int Clients = 250000;
+constexpr int Specialists = 150;
+constexpr int Orgs = 50;
+constexpr int Divisions = 10;
+constexpr int Days = 2000;
+constexpr int LinesPerBill = 5;
+constexpr int FirstRows = 100;
+constexpr int StampBills = 100;
+constexpr int ClientBase = 1000;   // clients are PER_NO 1000...
+constexpr int SpecialistBase = 10; // specialists are PER_NO 10...
+const QDate FirstDay(2019, 1, 1);
+const char* const PgSchema = "kv_bench_bills";
+
+int BillCount()
+{
+    const int n = qEnvironmentVariableIntValue("KARVELIN_BENCH_BILLS");
+    return n > 0 ? n : 1000000;
+}
+// "Today": the last day of the bills.
+QDate Today()
+{
+    return FirstDay.addDays(Days - 1);
+}
+// The month the month cases look at: the one before today's.
+QDate MonthStart()
+{
+    const QDate d = Today().addMonths(-1);
+    return QDate(d.year(), d.month(), 1);
+}
+QDate MonthEnd()
+{
+    return MonthStart().addMonths(1).addDays(-1);
+}
+
+// The client of bill `c`.
+int PatientOf(int c)
+{
+    return ClientBase + int((qint64(c) * 48271) % Clients);
+}
+
+std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
+
+const char* const Tables[] = {"ORDERS",   "ORDJOB",        "ORDSTF",    "PERSONS", "TARIFFS",
+                              "CURRENCY", "PAYMETHODS",    "DIVISIONS", "JOBS",    "STUFF",
+                              "UNITS",    "ORGANIZATIONS", "CABINETS",  "NOTES"};
+
+void Generate(TDatabase& db)
+{
+    {
+        QSqlQuery count(db.Handle());
+        const bool made = db.TableExists(QStringLiteral("ORDERS")) &&
+                          db.TableExists(QStringLiteral("NOTES")) &&
+                          count.exec(QStringLiteral("select count(*) from ORDERS")) &&
+                          count.next() && count.value(0).toInt() == BillCount();
+        count.finish();
+        if (made)
+            return;
+    }
+    RemakeBenchTables(db, Tables);
+    db.StartTransaction();
+    db.Exec(QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, "
+                           "CUR_RATE_USD) values (100, 'руб', 'Рубль', 1), (101, 'USD', "
+                           "'Доллар', 90)"));
+    db.Exec(QStringLiteral("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (1, 'шт')"));
+    db.Exec(QStringLiteral("insert into TARIFFS (TRF_NO, TRF_NAME, TRF_ON_OFF) values (1, "
+                           "'Основной', '+'), (2, 'Льготный', '+')"));
+    db.Exec(QStringLiteral("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, "
+                           "'Наличные'), (121, 'Скрытая'), (122, 'Безналичные'), (123, 'ДМС')"));
+    {
+        TBenchBatch div(db, QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME)"), 2);
+        for (int i = 1; i <= Divisions; ++i)
+            div.Row({i, QStringLiteral("Отделение %1").arg(i)});
+        TBenchBatch org(db, QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME)"), 2);
+        for (int i = 1; i <= Orgs; ++i)
+            org.Row({i, QStringLiteral("Организация %1").arg(i)});
+        TBenchBatch cab(db, QStringLiteral("insert into CABINETS (CAB_NO, CAB_CODE)"), 2);
+        for (int i = 1; i <= 20; ++i)
+            cab.Row({i, QStringLiteral("К%1").arg(i)});
+        TBenchBatch job(db, QStringLiteral("insert into JOBS (JOB_NO, JOB_NAME, JOB_DENOTE)"), 3);
+        for (int i = 1; i <= 2000; ++i)
+            job.Row({i, QStringLiteral("Услуга %1").arg(i), QStringLiteral("J%1").arg(i)});
+        TBenchBatch stf(
+            db, QStringLiteral("insert into STUFF (STUFF_NO, STUFF_NAME, STUFF_UNIT_NO)"), 3);
+        for (int i = 1; i <= 500; ++i)
+            stf.Row({i, QStringLiteral("Материал %1").arg(i), 1});
+        // Names in an order of their own, not the keys'.
+        TBenchBatch per(
+            db, QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_ORG_NO)"), 3);
+        for (int i = 0; i < Specialists; ++i)
+            per.Row(
+                {SpecialistBase + i,
+                 QStringLiteral("Специалист %1").arg((i * 37) % Specialists, 3, 10, QChar(u'0')),
+                 QVariant()});
+        for (int i = 0; i < Clients; ++i)
+            per.Row(
+                {ClientBase + i,
+                 QStringLiteral("Клиент %1").arg((qint64(i) * 7919) % Clients, 6, 10, QChar(u'0')),
+                 i % 25 == 0 ? QVariant(i % Orgs + 1) : QVariant()});
+    }
+    db.Commit();
+    db.StartTransaction();
+    {
+        TBenchBatch ord(
+            db,
+            QStringLiteral("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_DOC3_NO, "
+                           "ORD_DOC2_NO, ORD_DOC4_NO, ORD_STRT, ORD_TYPE, ORD_TRF_NO, "
+                           "ORD_CRN_NO, ORD_PMT_NO, ORD_ORG_NO, ORD_DIV_NO, ORD_MOVE, "
+                           "ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_TOTAL_PRC_ALL, "
+                           "ORD_TOTAL_PAY_ALL)"),
+            18);
+        TBenchBatch job(db,
+                        QStringLiteral("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, "
+                                       "OJB_JOB_NO, OJB_JOB_QNT, OJB_JOB_PRC, OJB_JOB_KO, "
+                                       "OJB_DATE, OJB_DOC_NO, OJB_JOB_CUR_NO)"),
+                        10);
+        TBenchBatch stf(db,
+                        QStringLiteral("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_PAT_NO, "
+                                       "OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE, OSF_STF_PRC, "
+                                       "OSF_STF_CUR_NO, OSF_DATE)"),
+                        9);
+        const int perDay = std::max(1, BillCount() / Days);
+        qint64 ojb = 1;
+        for (int c = 1; c <= BillCount(); ++c) {
+            const int pat = PatientOf(c);
+            const QDateTime at(FirstDay.addDays(std::min((c - 1) / perDay, Days - 1)),
+                               QTime(8 + c % 12, c % 60));
+            const QString date = TDialect::StorageText(at);
+            const double price = 500 + c % 97 * 10;
+            ord.Row({c, pat, SpecialistBase + c % Specialists,
+                     c % 3 == 0 ? QVariant(SpecialistBase + (c / 3) % Specialists) : QVariant(),
+                     c % 5 == 0 ? QVariant(SpecialistBase + (c / 5) % Specialists) : QVariant(),
+                     c % 11 == 0 ? QVariant(SpecialistBase + (c / 11) % Specialists) : QVariant(),
+                     date, 101, 1 + c % 2, 100, 120 + c % 4,
+                     c % 25 == 0 ? QVariant(c % Orgs + 1) : QVariant(),
+                     c % 7 == 0 ? QVariant() : QVariant(c % Divisions + 1), c % 20 == 0 ? 1 : 0,
+                     price, price * 0.9, price, price * 0.9});
+            for (int l = 0; l < LinesPerBill; ++l, ++ojb)
+                job.Row({ojb, c, pat, int(ojb % 2000 + 1), 1, 100 + l * 10, 1, date,
+                         SpecialistBase + c % Specialists, 100});
+            stf.Row({c, c, pat, ojb - 1, c % 500 + 1, 2, 15, 100, date});
+        }
+    }
+    db.Commit();
+    if (!EnsureCourseIndexes(&db) || !EnsureStockIndexes(&db))
+        qFatal("the course or stock indexes could not be created");
+    IndexAndAnalyzeBenchTables(db, Tables);
+}
+
+TDatabase& Db(TEngine engine)
+{
+    auto& db = Databases[engine];
+    if (!db) {
+        db = OpenBenchDatabase(engine,
+                               engine == TEngine::SQLite ? QStringLiteral("bills_sqlite")
+                                                         : QStringLiteral("bills_pg"),
+                               "karvelin-bench-bills.db", PgSchema);
+        Generate(*db);
+        // What the register makes when it opens.
+        if (!EnsureBillIndexes(db.get()))
+            qFatal("the register's indexes could not be created");
+        db->Exec(QStringLiteral("analyze ORDERS"));
+    }
+    return *db;
+}
+
+TEngine EngineOf(const benchmark::State& state)
+{
+    return BenchEngineOf(state);
+}
+
+void Record(benchmark::State& state, const std::string& what, const char* kind, double totalMs)
+{
+    RecordMillis(state, EngineOf(state), what, kind, totalMs);
+}
+
+// --- the list's cases ---------------------------------------------------------------------------
+
+struct TListCase
+{
+    const char* Name;
+    TOrvsFilters Filters;
+    QString Order = OrvsDefaultOrder;
+};
+
+TOrvsFilters Day()
+{
+    TOrvsFilters f;
+    f.DateS = f.DateF = Today();
+    return f;
+}
+TOrvsFilters NoPeriod()
+{
+    TOrvsFilters f;
+    f.ByPeriod = false;
+    return f;
+}
+TOrvsFilters Month()
+{
+    TOrvsFilters f;
+    f.DateS = MonthStart();
+    f.DateF = MonthEnd();
+    return f;
+}
+
+const std::vector<TListCase>& ListCases()
+{
+    static const std::vector<TListCase> cases = [] {
+        std::vector<TListCase> c;
+        c.push_back({"default period (today)", Day()});
+        TOrvsFilters f = NoPeriod();
+        f.ByPat = true;
+        f.PatNo = PatientOf(4242);
+        c.push_back({"filter: client", f});
+        for (int i = 0; i < 4; ++i) {
+            static const char* names[] = {"filter: specialist 1", "filter: specialist 2",
+                                          "filter: specialist 3", "filter: specialist 4"};
+            f = NoPeriod();
+            f.ByDoc[size_t(i)] = true;
+            f.DocNo[size_t(i)] = SpecialistBase + 17;
+            c.push_back({names[i], f});
+        }
+        f = NoPeriod();
+        f.ByNo = true;
+        f.NoText = QString::number(BillCount() / 2);
+        c.push_back({"filter: ID", f});
+        f = NoPeriod();
+        f.ByOrg = true;
+        f.OrgNo = 26; // the organisation of every 50th bill from the 25th
+        c.push_back({"filter: organisation", f});
+        f = NoPeriod();
+        f.ByPmt = true;
+        f.PmtNo = 122;
+        c.push_back({"filter: method", f});
+        f = NoPeriod();
+        f.Marked = true;
+        c.push_back({"filter: %", f});
+        f = NoPeriod();
+        f.NoDiv = true;
+        c.push_back({"filter: no division", f});
+        c.push_back({"filter: a month", Month()});
+        for (const char* field : {"PAT_NAME", "DOC1_NAME", "DOC2_NAME", "DOC3_NAME", "DOC4_NAME",
+                                  "MOVE_MARK", "ORD_NO", "ORD_TOTAL_PRICE", "ORG_NAME"}) {
+            static std::vector<std::string> names;
+            names.push_back(std::string("sort of a month: ") + field);
+            c.push_back({names.back().c_str(), Month(),
+                         OrvsOrderOf(QLatin1String(field)) + QStringLiteral(" DESC")});
+        }
+        c.push_back(
+            {"sort, no period: client name", NoPeriod(), OrvsOrderOf(QStringLiteral("PAT_NAME"))});
+        return c;
+    }();
+    return cases;
+}
+
+void List_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TListCase& c = ListCases()[size_t(state.range(1))];
+    const TOrvsSql sql = BuildOrvsListSql(c.Filters, c.Order);
+    double total = 0;
+    for (auto _ : state)
+        total += TimedMs([&] {
+            TQuery q(&db);
+            q.SetUniqueKey({QStringLiteral("ORD_NO")}); // as the register
+            q.SetSql(sql.Text);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.SetParam(it.key(), it.value());
+            q.Open();
+            TQueryModel model(&q, nullptr, FirstRows);
+            const int rows = std::min(FirstRows, model.rowCount());
+            for (int r = 0; r < rows; ++r)
+                for (int col = 0; col < model.columnCount(); ++col)
+                    benchmark::DoNotOptimize(model.data(model.index(r, col)));
+            if (rows == 0)
+                state.SkipWithError("the list is empty");
+        });
+    Record(state, c.Name, "layer", total);
+}
+
+void List_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TListCase& c = ListCases()[size_t(state.range(1))];
+    TOrvsSql sql = BuildOrvsListSql(c.Filters, c.Order);
+    // The first rows alone, asked of the server as such (the PostgreSQL driver reads a whole
+    // result otherwise).
+    sql.Text += QStringLiteral("\nlimit %1").arg(FirstRows);
+    double total = 0;
+    for (auto _ : state)
+        total += TimedMs([&] {
+            QSqlQuery q(db.Handle());
+            q.setForwardOnly(true);
+            q.prepare(sql.Text);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.bindValue(u':' + it.key(), BenchBindable(it.value()));
+            q.exec();
+            const int cols = q.record().count();
+            for (int r = 0; r < FirstRows && q.next(); ++r)
+                for (int col = 0; col < cols; ++col)
+                    benchmark::DoNotOptimize(q.value(col).toString());
+        });
+    Record(state, c.Name, "bare", total);
+}
+
+// --- the status bar's sums of a month -----------------------------------------------------------
+
+void Sums_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TOrvsSql sql = BuildOrvsListSql(Month());
+    double total = 0;
+    for (auto _ : state)
+        total += TimedMs([&] {
+            const TListTotals t = ListTotals(&db, sql.Text, sql.Params, OrvsSumFields());
+            if (t.Rows == 0)
+                state.SkipWithError("no bills in the month");
+        });
+    Record(state, "status-bar sums of a month", "layer", total);
+}
+
+void Sums_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    for (auto _ : state)
+        total += TimedMs([&] {
+            QSqlQuery q(db.Handle());
+            q.prepare(QStringLiteral(
+                "select count(*), sum(ORD_TOTAL_PRC_ALL), sum(ORD_TOTAL_PAY_ALL), "
+                "sum(ORD_TOTAL_PRICE), sum(ORD_TOTAL_PAY) from ORDERS where ORD_STRT >= ? and "
+                "ORD_STRT < ? and ORD_PMT_NO <> 121"));
+            q.addBindValue(BenchBindable(QDateTime(MonthStart(), QTime(0, 0))));
+            q.addBindValue(BenchBindable(QDateTime(MonthEnd().addDays(1), QTime(0, 0))));
+            q.exec();
+            q.next();
+            benchmark::DoNotOptimize(q.value(1));
+        });
+    Record(state, "status-bar sums of a month", "bare", total);
+}
+
+// --- the current bill's lines -------------------------------------------------------------------
+
+void Lines_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    int bill = 1;
+    for (auto _ : state) {
+        bill = int(qint64(bill) * 48271 % BillCount()) + 1;
+        total += TimedMs([&] {
+            for (const TOrvsSql& sql : {BuildOrvsJobsSql(bill), BuildOrvsStfsSql(bill, false, 0)}) {
+                TQuery q(&db);
+                q.SetUniqueKey({sql.Text.contains(QLatin1String("from ORDJOB"))
+                                    ? QStringLiteral("OJB_NO")
+                                    : QStringLiteral("OSF_NO")});
+                q.SetSql(sql.Text);
+                for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                    q.SetParam(it.key(), it.value());
+                q.Open();
+                TQueryModel model(&q, nullptr, FirstRows);
+                for (int r = 0; r < model.rowCount(); ++r)
+                    for (int col = 0; col < model.columnCount(); ++col)
+                        benchmark::DoNotOptimize(model.data(model.index(r, col)));
+            }
+        });
+    }
+    Record(state, "a bill's services and materials", "layer", total);
+}
+
+void Lines_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    int bill = 1;
+    for (auto _ : state) {
+        bill = int(qint64(bill) * 48271 % BillCount()) + 1;
+        total += TimedMs([&] {
+            for (const TOrvsSql& sql : {BuildOrvsJobsSql(bill), BuildOrvsStfsSql(bill, false, 0)}) {
+                QSqlQuery q(db.Handle());
+                q.setForwardOnly(true);
+                q.prepare(sql.Text);
+                for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                    q.bindValue(u':' + it.key(), BenchBindable(it.value()));
+                q.exec();
+                const int cols = q.record().count();
+                while (q.next())
+                    for (int col = 0; col < cols; ++col)
+                        benchmark::DoNotOptimize(q.value(col).toString());
+            }
+        });
+    }
+    Record(state, "a bill's services and materials", "bare", total);
+}
+
+// --- "Списать МПС" over 100 bills ---------------------------------------------------------------
+
+void Stamp_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    TStampChoices c;
+    c.Date = Today();
+    c.ByDoc = true;
+    c.DocNo = SpecialistBase + 3;
+    c.ByCab = true;
+    c.CabNo = 4;
+    c.ByStore = true;
+    double total = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const int first = (round++ * StampBills) % (BillCount() - StampBills) + 1;
+        total += TimedMs([&] {
+            for (int b = first; b < first + StampBills; ++b)
+                StampBillMaterials(&db, b, c);
+        });
+    }
+    Record(state, "Списать МПС, 100 bills", "layer", total);
+}
+
+void Stamp_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    double total = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const int first = (round++ * StampBills) % (BillCount() - StampBills) + 1;
+        total += TimedMs([&] {
+            QSqlQuery q(db.Handle());
+            q.prepare(QStringLiteral(
+                "update ORDSTF set OSF_DOC_NO = ?, OSF_CAB_NO = ?, OSF_PLA_NUM = ?, OSF_DATE = ?, "
+                "OSF_WAR_NO = (select COALESCE(ORD_DIV_NO, 0) from ORDERS where ORD_NO = ?) "
+                "where OSF_ORD_NO = ?"));
+            for (int b = first; b < first + StampBills; ++b) {
+                q.addBindValue(SpecialistBase + 3);
+                q.addBindValue(4);
+                q.addBindValue(QVariant(QMetaType(QMetaType::QString)));
+                q.addBindValue(BenchBindable(QDateTime(Today(), QTime(0, 0))));
+                q.addBindValue(b);
+                q.addBindValue(b);
+                q.exec();
+            }
+        });
+    }
+    Record(state, "Списать МПС, 100 bills", "bare", total);
+}
+
+void OnEngines(benchmark::internal::Benchmark* b)
+{
+    for (int e = 0; e < BenchEngines(); ++e)
+        b->Args({e, 0});
+    b->Unit(benchmark::kMillisecond);
+}
+
+void ListArgs(benchmark::internal::Benchmark* b)
+{
+    for (int e = 0; e < BenchEngines(); ++e)
+        for (size_t c = 0; c < ListCases().size(); ++c)
+            b->Args({e, int64_t(c)});
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(List_Layer)->Apply(ListArgs);
+BENCHMARK(List_Bare)->Apply(ListArgs);
+BENCHMARK(Sums_Layer)->Apply(OnEngines);
+BENCHMARK(Sums_Bare)->Apply(OnEngines);
+BENCHMARK(Lines_Layer)->Apply(OnEngines);
+BENCHMARK(Lines_Bare)->Apply(OnEngines);
+BENCHMARK(Stamp_Layer)->Apply(OnEngines);
+BENCHMARK(Stamp_Bare)->Apply(OnEngines);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InitProcessTimeZone();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintLayerAgainstBare("engine | work", 56);
+    Databases.clear();
+    benchmark::Shutdown();
+    return 0;
+}
