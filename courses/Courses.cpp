@@ -23,6 +23,7 @@ void RegisterCoursesWindows()
     AddCourseMessages();
     TOrdsDM::Editors().Job = EditorOf<TOrdJobForm>();
     TOrdsDM::Editors().Stf = EditorOf<TOrdStfForm>();
+    RegisterFreeJobLineOpener();
     RegisterCourseWindows();
     RegisterInvoiceWindow();
     RegisterCoursesCardTab();

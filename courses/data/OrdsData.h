@@ -214,6 +214,9 @@ public:
     QDate LineDate;
     double LineObjNo = 0;
     double LineKO = 1;
+    // A line of no course (the services register's free lines): its tariff, currency, service
+    // and diagnosis.
+    double LineTrfNo = 0, LineCurNo = 0, LineJobNo = 0, LineDiaNo = 0;
     bool JobsByDiaMode = false;
     bool StfsByJobMode = false;
     double PrevTrfNo = 0;

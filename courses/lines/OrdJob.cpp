@@ -10,11 +10,13 @@
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/PickDate.h"
 #include "courses/data/OrdsData.h"
+#include "finance/services/OjbsData.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -307,12 +309,17 @@ TOrdJobForm::TOrdJobForm()
 
 TOrdsDM& TOrdJobForm::Dm() const
 {
-    return *OrdsDM();
+    return FDm ? *FDm : *OrdsDM();
 }
 
 TQuery& TOrdJobForm::Q() const
 {
-    return OrdsDM()->UdiJobQuery();
+    return Dm().UdiJobQuery();
+}
+
+double TOrdJobForm::TariffNo() const
+{
+    return Dm().OrdNo() != 0 ? Dm().OrdNumber(QStringLiteral("ORD_TRF_NO")) : Num("OJB_TRF_NO");
 }
 
 double TOrdJobForm::Num(const char* field) const
@@ -368,6 +375,8 @@ void TOrdJobForm::showEvent(QShowEvent* event)
 {
     FLoaded = false;
     ApplyTypeCaptions(int(Dm().OrdNumber(QStringLiteral("ORD_TYPE"))));
+    if (Dm().OrdNo() == 0)
+        TitlePrefix = QStringLiteral("Услуга | товар клиенту: ");
     FByDia = Dm().JobsByDiaMode && Dm().TabDiaQuery().Active() && !Dm().TabDiaQuery().IsEmpty();
     if (Tag == 1)
         InitNewJobLine();
@@ -380,13 +389,16 @@ void TOrdJobForm::showEvent(QShowEvent* event)
     FPriceFromList = false;
     resize(width(), 511);
     FLoaded = true;
-    SetChanged(false);
+    // A new line of no course whose service its opener prepared is stored by OK as it stands.
+    SetChanged(Tag == 1 && Dm().OrdNo() == 0 && Num("OJB_JOB_NO") != 0);
 }
 
 void TOrdJobForm::InitNewJobLine()
 {
     TOrdsDM& dm = Dm();
-    SetField("OJB_ORD_NO", dm.OrdNo());
+    // A line of no course takes the values its opener left in the module.
+    const bool freeLine = dm.OrdNo() == 0;
+    SetField("OJB_ORD_NO", freeLine ? QVariant() : QVariant(dm.OrdNo()));
     SetField("OJB_DATE", dm.LineDate.isValid() ? QVariant(dm.LineDate) : QVariant());
     SetField("OJB_OBJ_NO", dm.LineObjNo);
     QString objName;
@@ -407,14 +419,21 @@ void TOrdJobForm::InitNewJobLine()
         LibDM()->GetObjByNo(nullptr, objName, obj);
         SetField("OJB_OBJECT", objName.isEmpty() ? QVariant() : QVariant(objName.left(20)));
     }
-    SetField("OJB_TRF_NO", dm.OrdNumber(QStringLiteral("ORD_TRF_NO")));
-    const double cur = dm.OrdNumber(QStringLiteral("ORD_CRN_NO"));
+    SetField("OJB_TRF_NO", freeLine ? dm.LineTrfNo : dm.OrdNumber(QStringLiteral("ORD_TRF_NO")));
+    const double cur = freeLine ? dm.LineCurNo : dm.OrdNumber(QStringLiteral("ORD_CRN_NO"));
     SetField("OJB_JOB_CUR_NO", cur);
     SetField("OJB_CUR_RATE", LibDM()->GetCurByNo(nullptr, nullptr, cur));
     SetField("OJB_USD_RATE", LibDM()->GetCurByNo(nullptr, nullptr, UsdCurrency));
     SetField("OJB_JOB_PRC", 0.0);
     SetField("OJB_JOB_QNT", 1.0);
     SetField("OJB_CHECK", 0);
+    if (freeLine) {
+        SetField("OJB_DIA_NO", dm.LineDiaNo != 0 ? QVariant(dm.LineDiaNo) : QVariant());
+        if (dm.LineJobNo != 0) {
+            SetField("OJB_JOB_NO", dm.LineJobNo);
+            RefreshPrcBtnClick();
+        }
+    }
 }
 
 void TOrdJobForm::ShowJobLine()
@@ -505,8 +524,7 @@ void TOrdJobForm::JobCodeChanged()
         return;
     double key = 0, rate = 0, price = 0;
     QString name;
-    LibDM()->GetJobPrcByCode(JobCodeE->text().trimmed(), key, name, rate, price,
-                             Dm().OrdNumber(QStringLiteral("ORD_TRF_NO")));
+    LibDM()->GetJobPrcByCode(JobCodeE->text().trimmed(), key, name, rate, price, TariffNo());
     SetField("OJB_JOB_NO", key != 0 ? QVariant(key) : QVariant());
     JobNameE->setText(name);
     RefreshPrcBtnClick();
@@ -515,7 +533,7 @@ void TOrdJobForm::JobCodeChanged()
 void TOrdJobForm::JobBtnClick()
 {
     TServicePick pick;
-    if (!PickService(Dm().OrdNumber(QStringLiteral("ORD_TRF_NO")), pick))
+    if (!PickService(TariffNo(), pick))
         return;
     const bool loaded = FLoaded;
     FLoaded = false;
@@ -645,4 +663,44 @@ void TOrdJobForm::AfterOk()
                           QStringLiteral(" >");
         Dm().LogOjb(QStringLiteral("U"));
     }
+}
+
+bool OpenFreeJobLine(double key)
+{
+    TOrdsDM dm;
+    const TEditorFactory editor = [&dm] {
+        auto form = std::make_unique<TOrdJobForm>();
+        form->SetDataModule(&dm);
+        return std::unique_ptr<TEditorForm>(std::move(form));
+    };
+    if (key != 0) {
+        const double ordNo = SelectSingleFloat(
+            QStringLiteral("select coalesce(OJB_ORD_NO, 0) from ORDJOB where OJB_NO = :N"),
+            {{QStringLiteral("N"), key}});
+        if (ordNo < 0) { // deleted meanwhile
+            ShowWarning(QStringLiteral("Услуга %1 не найдена.").arg(key, 0, 'f', 0));
+            return false;
+        }
+        if (ordNo != 0) {
+            ShowWarning(TOjbsDM::EditRefusal({key, ordNo}));
+            return false;
+        }
+        return UpdateViaFormKey(dm.UdiJobQuery(), nullptr, dm.Database(), QStringLiteral("OJB_NO"),
+                                editor, key);
+    }
+    const TOjbLineDefaults& d = PendingOjbLine();
+    dm.LinePatNo = d.PatNo;
+    dm.LineDoc1No = d.DocNo;
+    dm.LineObjNo = d.ObjNo;
+    dm.LineTrfNo = d.TrfNo;
+    dm.LineCurNo = d.CurNo;
+    dm.LineJobNo = d.JobNo;
+    dm.LineDiaNo = d.DiaNo;
+    return InsertViaForm(dm.UdiJobQuery(), nullptr, QStringLiteral("OJB_NO_SEQ"),
+                         QStringLiteral("OJB_NO"), editor, dm.Database());
+}
+
+void RegisterFreeJobLineOpener()
+{
+    RegisterRecordOpener(QStringLiteral("TOrdJobForm"), OpenFreeJobLine);
 }

@@ -6,6 +6,10 @@
 // dollar rate, comment, four specialists and the verification mark. It sets field values and
 // the modal result; the edit protocol stores or discards. Its change-log row is written with an
 // accepted change, in the protocol's transaction.
+//
+// With no course open in its data module it edits a line that belongs to no course (the services
+// register's free lines): a new one takes its tariff, currency, service and diagnosis from the
+// module's line values and is priced by its own tariff.
 
 #include "core/ui/EditorForm.h"
 
@@ -69,6 +73,9 @@ public:
 
     QString TitlePrefix;
 
+    // The data module the editor works on (by default the course module's one instance).
+    void SetDataModule(TOrdsDM* dm) { FDm = dm; }
+
     // Algorithms of the window, callable by tests.
     void RefreshPrcBtnClick(); // price from the price list
     void JobCodeChanged();     // service by code
@@ -89,6 +96,7 @@ protected:
 
 private:
     TOrdsDM& Dm() const;
+    double TariffNo() const; // the course's tariff, or the line's own without a course
     TQuery& Q() const;
     double Num(const char* field) const;
     void SetField(const char* field, const QVariant& value);
@@ -100,9 +108,17 @@ private:
     void RecalcTotal(bool change = true);
     void SetPrice(double price);
     void ShowObject(double objNo);
+    TOrdsDM* FDm = nullptr;
     bool FLoaded = false;
     bool FByDia = false;
     bool FPriceFromList = false;
     int FOldCheck = 0;
     QVariant FOldPrc;
 };
+
+// Opens the editor on one line that belongs to no course: `key` 0 inserts a new line with the
+// services register's pending defaults (its key from OJB_NO_SEQ), else edits line `key`. A line of
+// a course is refused. True only when the line was stored.
+bool OpenFreeJobLine(double key);
+// Registers OpenFreeJobLine as the record opener "TOrdJobForm".
+void RegisterFreeJobLineOpener();

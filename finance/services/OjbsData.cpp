@@ -64,6 +64,24 @@ int TOjbsDM::DeleteFreeLines(const QList<TOjbLineRef>& lines, QStringList* refus
     return n;
 }
 
+namespace {
+TOjbLineDefaults& Pending()
+{
+    static TOjbLineDefaults pending;
+    return pending;
+}
+} // namespace
+
+const TOjbLineDefaults& PendingOjbLine()
+{
+    return Pending();
+}
+
+void SetPendingOjbLine(const TOjbLineDefaults& defaults)
+{
+    Pending() = defaults;
+}
+
 bool EnsureServiceIndexes()
 {
     TDatabase* db = MainDatabase();

@@ -49,6 +49,16 @@ private:
     std::unique_ptr<TQuery> FDetail, FServices, FServicesDia, FSpecialists;
 };
 
+// The defaults of the new line "Вставить" is inserting, while the line editor is open (zeros
+// otherwise): the line editor of the courses module reads them.
+struct TOjbLineDefaults
+{
+    double CurNo = 0, DocNo = 0, PatNo = 0, JobNo = 0, DiaNo = 0, ObjNo = 0, TrfNo = 0;
+    QString CurDenote;
+};
+const TOjbLineDefaults& PendingOjbLine();
+void SetPendingOjbLine(const TOjbLineDefaults& defaults);
+
 // Creates the indexes of the register's and the payroll's lists when they are missing (on both
 // engines); false when they could not be created.
 bool EnsureServiceIndexes();

@@ -875,7 +875,10 @@ bool TOjbsForm::InsertLine()
     if (f.Obj.Applies())
         d.ObjNo = *f.Obj.No;
     d.TrfNo = f.Trf.Applies() ? *f.Trf.No : trf;
-    if (!OpenRecordWindow(QStringLiteral("TOrdJobForm"), 0))
+    SetPendingOjbLine({d.CurNo, d.DocNo, d.PatNo, d.JobNo, d.DiaNo, d.ObjNo, d.TrfNo, d.CurDenote});
+    const bool stored = OpenRecordWindow(QStringLiteral("TOrdJobForm"), 0);
+    SetPendingOjbLine({});
+    if (!stored)
         return false;
     RefreshPage(TOjbPage::Detail);
     return true;
