@@ -10,6 +10,8 @@
 #include "records/documents/Dots.h"
 #include "records/editor/KVEditor.h"
 #include "records/pickers/TemplatePickers.h"
+#include "records/registry/NotsForm.h"
+#include "records/standards/OdisForm.h"
 #include "records/storage/FilsForm.h"
 
 void RegisterRecordsWindows()
@@ -29,4 +31,6 @@ void RegisterRecordsWindows()
     RegisterFilsWindow();
     RegisterClientRecordsPage();
     RegisterParsWindow();
+    RegisterNotsWindow();
+    RegisterOdisWindow();
 }
