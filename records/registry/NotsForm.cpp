@@ -40,6 +40,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
@@ -242,6 +244,12 @@ TNotsForm::TNotsForm(QWidget* parent)
 
 TNotsForm::~TNotsForm() = default;
 
+void TNotsForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ViewCBClick();
+}
+
 QWidget* TNotsForm::BuildFilters()
 {
     auto* w = new QWidget(this);
@@ -286,17 +294,17 @@ QWidget* TNotsForm::BuildFilters()
     RowsE->setValue(11);
     RefreshBtn = Button(w, "RefreshBtn", QStringLiteral("Обновить"),
                         QStringLiteral("Обновить список   F10"));
+    for (QLineEdit* e : {TypeE, PatE, DocE})
+        e->setMaximumWidth(170);
     int c = 0;
-    for (QWidget* x : std::initializer_list<QWidget*>{PeriodCB, FromE, ToE, DayBtn, PrevDayBtn,
-                                                      NextDayBtn, IdCB, IdKindCmb, IdE, ZCB, FCB,
-                                                      ShowDocCB, rowsL, RowsE, RefreshBtn})
+    for (QWidget* x :
+         std::initializer_list<QWidget*>{PeriodCB, FromE, ToE, DayBtn, PrevDayBtn, NextDayBtn, IdCB,
+                                         IdKindCmb, IdE, ZCB, FCB, RefreshBtn})
         g->addWidget(x, 0, c++);
     c = 0;
     for (QWidget* x : std::initializer_list<QWidget*>{TypeCB, TypeE, typeBtn, PatCB, PatE, patBtn,
-                                                      DocCB, DocE, docBtn}) {
-        g->addWidget(x, 1, c, 1, (x == TypeE || x == PatE || x == DocE) ? 2 : 1);
-        c += (x == TypeE || x == PatE || x == DocE) ? 2 : 1;
-    }
+                                                      DocCB, DocE, docBtn, ShowDocCB, rowsL, RowsE})
+        g->addWidget(x, 1, c++);
     g->setColumnStretch(20, 1);
 
     const auto all = [this] { InitRefreshAll(); };
@@ -403,15 +411,18 @@ QWidget* TNotsForm::BuildDocument()
     auto* w = new QWidget(this);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* boxes = new QHBoxLayout;
+    auto* boxes = new QGridLayout;
     DocViewCB = Box(w, "DocViewCB", QStringLiteral("Документ"), true);
     TabViewCB = Box(w, "TabViewCB", QStringLiteral("Таблица"), true);
     QueryViewCB = Box(w, "QueryViewCB", QStringLiteral("Запрос"));
     ShowRtfCB = Box(w, "ShowRtfCB", QStringLiteral("Показывать RTF"), true);
     ShowPdfCB = Box(w, "ShowPdfCB", QStringLiteral("Показывать PDF"), true);
-    for (QCheckBox* b : {DocViewCB, TabViewCB, QueryViewCB, ShowRtfCB, ShowPdfCB})
-        boxes->addWidget(b);
-    boxes->addStretch();
+    boxes->addWidget(DocViewCB, 0, 0);
+    boxes->addWidget(TabViewCB, 0, 1);
+    boxes->addWidget(QueryViewCB, 0, 2);
+    boxes->addWidget(ShowRtfCB, 1, 0);
+    boxes->addWidget(ShowPdfCB, 1, 1);
+    boxes->setColumnStretch(3, 1);
     DocCaptionL = new QLabel(w);
     DocCaptionL->setObjectName(QStringLiteral("DocCaptionL"));
     DocPC = new QTabWidget(w);
@@ -424,6 +435,9 @@ QWidget* TNotsForm::BuildDocument()
     auto* pdfPage = new QWidget(DocPC);
     pdfPage->setObjectName(QStringLiteral("PdfTS"));
     PdfBar = new TPdfControlBar(FPdf, pdfPage);
+    // The bar's buttons may be cut on a narrow document panel rather than widen the window.
+    PdfBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    PdfBar->setMinimumWidth(0);
     PdfPanel = new QWidget(pdfPage);
     PdfPanel->setObjectName(QStringLiteral("PdfPanel"));
     auto* panelLayout = new QVBoxLayout(PdfPanel);
@@ -482,10 +496,13 @@ QWidget* TNotsForm::BuildDocument()
         "также новые карты клиентов. Справочники параметров состояния и единиц измерения также "
         "пополняются автоматически. Все новые параметры добавляемые в базу, автоматически "
         "привязываются к форме, указанной в параметре \"Привязывать к форме\""));
-    auto* group = new QHBoxLayout(xlsPage);
+    auto* group = new QVBoxLayout(xlsPage);
     group->addLayout(form);
     group->addWidget(help, 1);
-    DocPC->addTab(xlsPage, QStringLiteral("Импорт XLS"));
+    auto* xlsScroll = new QScrollArea(DocPC);
+    xlsScroll->setWidget(xlsPage);
+    xlsScroll->setWidgetResizable(true);
+    DocPC->addTab(xlsScroll, QStringLiteral("Импорт XLS"));
 
     v->addLayout(boxes);
     v->addWidget(DocCaptionL);
@@ -553,11 +570,11 @@ QWidget* TNotsForm::BuildTable()
     DblSetupRB->setObjectName(QStringLiteral("DblSetupRB"));
     buttons->addWidget(AddParBtn, 0, 0);
     buttons->addWidget(EditParBtn, 0, 1);
-    buttons->addWidget(DelParBtn, 0, 2);
-    buttons->addWidget(SetupParBtn, 0, 3);
-    buttons->addWidget(new QLabel(QStringLiteral("Двойной клик:"), table), 1, 0);
-    buttons->addWidget(DblEditRB, 1, 1);
-    buttons->addWidget(DblSetupRB, 1, 2);
+    buttons->addWidget(DelParBtn, 1, 0);
+    buttons->addWidget(SetupParBtn, 1, 1);
+    buttons->addWidget(new QLabel(QStringLiteral("Двойной клик:"), table), 2, 0, 1, 2);
+    buttons->addWidget(DblEditRB, 3, 0);
+    buttons->addWidget(DblSetupRB, 3, 1);
     v->addWidget(OpaL);
     v->addLayout(top);
     v->addWidget(OpaG, 1);
@@ -800,7 +817,7 @@ void TNotsForm::SetViewChecks(int view)
 
 void TNotsForm::ViewCBClick()
 {
-    const int total = std::max(MainSplit->width(), 1200);
+    const int total = std::max(MainSplit->width(), 800);
     const int records = PanelWidth + 30;
     int table = 406;
     int document = total - records - table;
@@ -811,9 +828,11 @@ void TNotsForm::ViewCBClick()
         document += table;
         table = 0;
     }
-    if (QueryViewCB->isChecked() && table > 0 && table < 700) {
-        table *= 2;
-        document = std::max(0, document - table / 2);
+    if (QueryViewCB->isChecked() && table > 0 && document > 0) {
+        // The query panel takes as much again as the table.
+        const int more = std::min(table, document);
+        table += more;
+        document -= more;
     }
     MainSplit->setSizes({records, document, table});
     const int tableWidth = std::max(table, 2);

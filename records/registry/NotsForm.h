@@ -144,6 +144,9 @@ public:
     QSplitter* MainSplit;
     QSplitter* TableSplit;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QWidget* BuildFilters();
     QWidget* BuildRecords();

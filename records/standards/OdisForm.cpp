@@ -464,7 +464,7 @@ void TOdisForm::InitRefreshSvo()
                             QStringLiteral("DIA_CODE"), QStringLiteral("DIA_COUNT"),
                             QStringLiteral("CLIENTS"), QStringLiteral("DOCS"),
                             QStringLiteral("PLAN_QNT"), QStringLiteral("FACT_QNT")},
-                           320);
+                           240);
         SvoL->setText(FCaptions.Summary + QStringLiteral(" - ") +
                       QString::number(FSvo->RecordCount()));
         ByDocSvoCB->setText(ByDocSvoCB->isChecked() && !FPrp->IsEmpty()
