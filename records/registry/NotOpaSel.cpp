@@ -39,6 +39,7 @@ TNotOpaSelForm::TNotOpaSelForm(QWidget* parent)
       FOpa(std::make_unique<TQuery>(&RequireMainDatabase()))
 {
     setObjectName(QStringLiteral("NotOpaSelForm"));
+    FNot->SetUniqueKey({QStringLiteral("NOTE_NO")});
     setWindowTitle(QStringLiteral("Выбор запроса состояния"));
     resize(900, 600);
     const auto box = [this](const char* name, const QString& text) {

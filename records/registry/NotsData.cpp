@@ -105,9 +105,9 @@ TSqlText NotsListSql(const TNotsFilter& f)
         lines << QStringLiteral("and (NOTE_DOC_NO = :DocNo)");
         t.Params.insert(QStringLiteral("DocNo"), f.DocNo);
     }
+    // The list is read in pages with NOTE_NO as its key, which makes the order total.
     lines << QStringLiteral("order by ") +
-                 SafeOrderClause(f.Order, QStringLiteral("NOTE_DATE DESC")) +
-                 QStringLiteral(", NOTE_NO");
+                 SafeOrderClause(f.Order, QStringLiteral("NOTE_DATE DESC"));
     t.Sql = lines.join(u'\n');
     return t;
 }

@@ -218,6 +218,8 @@ TNotsForm::TNotsForm(QWidget* parent)
     setObjectName(QStringLiteral("NotsForm"));
     setWindowTitle(QStringLiteral("Реестр записей и результатов обследований"));
     EnsureRecordIndexes(&RequireMainDatabase());
+    FNot->SetUniqueKey({QStringLiteral("NOTE_NO")});
+    FOpa->SetUniqueKey({QStringLiteral("OPA_NO")});
     FPdf = new QPdfDocument(this);
 
     QWidget* filters = BuildFilters();
@@ -255,7 +257,8 @@ QWidget* TNotsForm::BuildFilters()
     auto* w = new QWidget(this);
     auto* g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
-    PeriodCB = Box(w, "PeriodCB", QStringLiteral("За период:"));
+    // A registry of millions of records opens on its period: today and tomorrow.
+    PeriodCB = Box(w, "PeriodCB", QStringLiteral("За период:"), true);
     FromE = Edit(w, "FromE", DateText(QDate::currentDate()));
     ToE = Edit(w, "ToE", DateText(QDate::currentDate().addDays(1)));
     FromE->setMaximumWidth(90);

@@ -1,5 +1,7 @@
 #include "records/standards/OdisData.h"
 
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/Lib.h"
 #include "core/shell/UserRights.h"
@@ -204,4 +206,27 @@ TOdisCaptions OdisEditionCaptions(const QString& code)
         c.Detail = QStringLiteral("Детальный перечень");
     }
     return c;
+}
+
+bool EnsureStandardsIndexes(TDatabase* db)
+{
+    if (!db || !db->Connected())
+        return false;
+    const QString cacheKey = QStringLiteral("standards.indexes");
+    if (db->Cache().contains(cacheKey))
+        return db->Cache().value(cacheKey).toBool();
+    bool ok = true;
+    try {
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+        db->Exec(QStringLiteral("create index if not exists IND_ODI_DATE on ORDDIA (ODI_DATE)"));
+        db->Exec(
+            QStringLiteral("create index if not exists IND_ODI_DIA_NO on ORDDIA (ODI_DIA_NO)"));
+        db->Exec(QStringLiteral(
+            "create index if not exists IND_OJB_DIA_DATE on ORDJOB (OJB_DIA_NO, OJB_DATE)"));
+        tx.Commit();
+    } catch (const EDatabaseError&) {
+        ok = false;
+    }
+    db->Cache().insert(cacheKey, ok);
+    return ok;
 }

@@ -141,6 +141,8 @@ TOdisForm::TOdisForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("OdisForm"));
     setWindowTitle(QStringLiteral("Общий учет и контроль соблюдения стандартов"));
+    EnsureStandardsIndexes(&RequireMainDatabase());
+    FDet->SetUniqueKey({QStringLiteral("ODI_NO")});
 
     // Filters.
     auto* filters = new QGridLayout;
