@@ -1,5 +1,6 @@
 #include "CardsFixture.h"
 
+#include "core/report/XlsxWriter.h"
 #include "core/shell/UserRights.h"
 #include "records/registry/NotOpaSel.h"
 #include "records/registry/NotsForm.h"
@@ -154,6 +155,51 @@ TEST_P(NotsFormTest, PdfInboxRecognitionAndExtraction)
     EXPECT_DOUBLE_EQ(Number("select OPA_PAS_OD from ORDPAS join NOTES on OPA_NOTE_NO = NOTE_NO "
                             "where NOTE_TITLE = 'blood.pdf'"),
                      4.5);
+}
+
+TEST_P(NotsFormTest, WorkbookOfThreePatientsFromTheImportTab)
+{
+    const QString file = DocsPath(QStringLiteral("lab.xlsx"));
+    {
+        TXlsxBook book(file);
+        book.AddSheet(QStringLiteral("Sheet1"));
+        const char* people[][2] = {
+            {"Белов", "Ян"}, {"Жукова", "Ольга"}, {"Белов", "Ян"}, {"Ким", "Юрий"}};
+        for (int r = 0; r < 4; ++r) {
+            // The import tab names the columns: the name in column 2, the value in 3, the
+            // surname in 4, the first name in 5, the date in 6; the data start on row 1.
+            book.Write(r, 1, QStringLiteral("Гемоглобин"));
+            book.Write(r, 2, QString::number(120 + r));
+            book.Write(r, 3, QString::fromUtf8(people[r][0]));
+            book.Write(r, 4, QString::fromUtf8(people[r][1]));
+            book.Write(r, 5, QStringLiteral("01.02.2026"));
+        }
+        ASSERT_TRUE(book.Close());
+    }
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    TNotsForm form;
+    form.XlsNameE->setText(QStringLiteral("2"));
+    form.XlsValueE->setText(QStringLiteral("3"));
+    form.XlsLastE->setText(QStringLiteral("4"));
+    form.XlsFirstE->setText(QStringLiteral("5"));
+    form.XlsDateE->setText(QStringLiteral("6"));
+    form.XlsHistE->setText(QStringLiteral("20"));
+    form.XlsSecondE->setText(QStringLiteral("21"));
+    form.XlsUnitE->setText(QStringLiteral("22"));
+    form.XlsRangeE->setText(QStringLiteral("23"));
+    form.XlsRowE->setText(QStringLiteral("1"));
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(form.ImportXlsClick(file));
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_VIEW = 2 and NOTE_NOTE = 'Импорт "
+                    "lab.xlsx'"),
+              4);
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_LAS_NAME in ('Белов', 'Жукова', "
+                    "'Ким')"),
+              3);
+    EXPECT_TRUE(
+        dialogs.ShownTexts().join(u' ').contains(QStringLiteral("Обработаны строки с: 1 по: 5")))
+        << dialogs.ShownTexts().join(u'|').toStdString();
 }
 
 TEST_P(NotsFormTest, StandardsWindowPaintsRowsBehindPlan)
