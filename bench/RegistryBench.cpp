@@ -132,7 +132,8 @@ TDatabase& Db(TEngine engine)
         const auto start = std::chrono::steady_clock::now();
         Generate(*db);
         GenerateCourses(*db);
-        if (!EnsureRecordIndexes(db.get()) || !EnsureStandardsIndexes(db.get()))
+        if (!EnsureRecordIndexes(db.get()) || !EnsureRegistryIndexes(db.get()) ||
+            !EnsureStandardsIndexes(db.get()))
             qFatal("the indexes could not be created");
         std::fprintf(
             stderr, "%s: data ready in %.0f s\n",

@@ -1,5 +1,8 @@
 #include "records/registry/NotsData.h"
 
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -187,4 +190,26 @@ QString DeleteRecordQuestion(const QString& client, const QDateTime& date, const
     return QStringLiteral("Вы хотите удалить полностью запись ") + client + u'/' +
            date.toString(QStringLiteral("dd.MM.yyyy")) + u'/' + title +
            QStringLiteral(" и все ее содержимое?");
+}
+
+bool EnsureRegistryIndexes(TDatabase* db)
+{
+    if (!db || !db->Connected())
+        return false;
+    const QString cacheKey = QStringLiteral("registry.indexes");
+    if (db->Cache().contains(cacheKey))
+        return db->Cache().value(cacheKey).toBool();
+    bool ok = true;
+    try {
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+        db->Exec(QStringLiteral(
+            "create index if not exists IND_NOTE_DOC_DATE on NOTES (NOTE_DOC_NO, NOTE_DATE)"));
+        db->Exec(QStringLiteral(
+            "create index if not exists IND_NOTE_PLI_DATE on NOTES (NOTE_PLI_NO, NOTE_DATE)"));
+        tx.Commit();
+    } catch (const EDatabaseError&) {
+        ok = false;
+    }
+    db->Cache().insert(cacheKey, ok);
+    return ok;
 }
