@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -300,8 +301,9 @@ void List_Bare(benchmark::State& state)
             state.SkipWithError(error.c_str());
             break;
         }
+        const int columns = q.record().count();
         for (int r = 0; r < FirstRows && q.next(); ++r)
-            for (int col = 0; col < 8; ++col)
+            for (int col = 0; col < columns; ++col)
                 benchmark::DoNotOptimize(q.value(col).toString());
         total += Since(start);
     }
