@@ -98,6 +98,8 @@ void Generate(TDatabase& db)
         count.exec(QStringLiteral("select count(*) from ORDPAS")) && count.next() &&
         count.value(0).toInt() == ValueCount)
         return;
+    // A statement left open keeps SQLite from dropping the tables of an older size.
+    count.finish();
     const TSchemaDef& schema = Schema463();
     const char* tables[] = {"PERSONS", "NOTES",    "ORDPAS", "FILES",  "FILINN", "PARAMETERS",
                             "PARLIS",  "PARLISTS", "UNITS",  "EREPAR", "TABLESS"};

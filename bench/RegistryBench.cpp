@@ -53,6 +53,8 @@ void GenerateCourses(TDatabase& db)
         count.exec(QStringLiteral("select count(*) from ORDJOB")) && count.next() &&
         count.value(0).toInt() == ServiceLines)
         return;
+    // A statement left open keeps SQLite from dropping the tables of an older size.
+    count.finish();
     const TSchemaDef& schema = Schema463();
     const char* tables[] = {"ORDERS", "ORDDIA", "ORDJOB", "DIAGNOSES", "JOBDIA", "DIALIS"};
     for (const char* name : tables) {
