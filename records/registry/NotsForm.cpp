@@ -24,6 +24,7 @@
 #include "records/registry/PdfResults.h"
 #include "records/storage/FilsData.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -377,6 +378,16 @@ QWidget* TNotsForm::BuildRecords()
         RecordChanged();
     });
     connect(NotsLV, &QListView::doubleClicked, this, [this] { EditClick(); });
+    NotsLV->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const std::pair<const char*, TRowFilter> rowFilters[] = {
+        {"Отфильтровать по типу обследования из списка", TRowFilter::Type},
+        {"Отфильтровать по клиенту из списка", TRowFilter::Client},
+        {"Отфильтровать по специалисту из списка", TRowFilter::Specialist}};
+    for (const auto& [text, which] : rowFilters) {
+        auto* action = new QAction(QString::fromUtf8(text), NotsLV);
+        connect(action, &QAction::triggered, this, [this, w = which] { FilterFromRow(w); });
+        NotsLV->addAction(action);
+    }
     auto* buttons = new QGridLayout;
     AddBtn = Button(w, "AddBtn", QStringLiteral("&Добавить"),
                     QStringLiteral("Добавить новую запись в обследование"));
@@ -612,6 +623,16 @@ QWidget* TNotsForm::BuildTable()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(TableSplit);
 
+    OpaG->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const std::pair<const char*, TRowFilter> valueFilters[] = {
+        {"Отфильтровать по параметру из списка", TRowFilter::Parameter},
+        {"Отфильтровать по клиенту из списка", TRowFilter::Client},
+        {"Отфильтровать по специалисту из списка", TRowFilter::Specialist}};
+    for (const auto& [text, which] : valueFilters) {
+        auto* action = new QAction(QString::fromUtf8(text), OpaG);
+        connect(action, &QAction::triggered, this, [this, w = which] { FilterFromRow(w); });
+        OpaG->addAction(action);
+    }
     connect(ByFormCB, &QCheckBox::toggled, this, [this] {
         InitRefreshNot();
         InitRefreshOpa();
@@ -1078,6 +1099,64 @@ bool TNotsForm::SelectQueryClick()
     if (!QueryViewCB->isChecked())
         QueryViewCB->setChecked(true);
     InitRefreshQuery();
+    return true;
+}
+
+bool TNotsForm::FilterFromRow(TRowFilter which)
+{
+    const auto number = [](TQuery& q, const char* field) {
+        return q.Active() && !q.IsEmpty() ? q.FieldByName(QString::fromLatin1(field)).AsFloat()
+                                          : 0.0;
+    };
+    const bool byRecord = ByFormCB->isChecked();
+    double key = 0;
+    QString name;
+    QString* keyText = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QCheckBox* box = nullptr;
+    switch (which) {
+    case TRowFilter::Type:
+        key = number(*FNot, "NOTE_PLI_NO");
+        name = GetParListName(key);
+        keyText = &FPliKey;
+        nameEdit = TypeE;
+        box = TypeCB;
+        break;
+    case TRowFilter::Parameter:
+        key = number(*FOpa, "PAS_NO");
+        name = GetParameterName(key);
+        keyText = &FPasKey;
+        nameEdit = ParE;
+        box = ParCB;
+        break;
+    case TRowFilter::Client:
+        key = byRecord ? number(*FNot, "NOTE_PER_NO") : number(*FOpa, "OPA_PAT_NO");
+        keyText = &FPatKey;
+        nameEdit = PatE;
+        box = PatCB;
+        break;
+    case TRowFilter::Specialist:
+        key = byRecord ? number(*FNot, "NOTE_DOC_NO") : number(*FOpa, "OPA_DOC_NO");
+        keyText = &FDocKey;
+        nameEdit = DocE;
+        box = DocCB;
+        break;
+    }
+    if (key == 0)
+        return false;
+    if (which == TRowFilter::Client || which == TRowFilter::Specialist)
+        name = SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
+                         {{QStringLiteral("No"), key}});
+    *keyText = QString::number(qlonglong(key));
+    nameEdit->setText(name);
+    if (box->isChecked()) {
+        if (which == TRowFilter::Parameter)
+            InitRefreshOpa();
+        else
+            InitRefreshAll();
+    } else {
+        box->setChecked(true);
+    }
     return true;
 }
 

@@ -63,6 +63,10 @@ public:
     int RecognizePDFBtnClick();
     TExtractReport ExtractValsBtnClick();
     bool SelectQueryClick();
+    // "Отфильтровать по ... из списка": the current row's form, parameter, client or specialist
+    // becomes the filter.
+    enum class TRowFilter { Type, Parameter, Client, Specialist };
+    bool FilterFromRow(TRowFilter which);
     bool ShowRecordPdf();
     void ViewCBClick();
     void SetViewChecks(int view);

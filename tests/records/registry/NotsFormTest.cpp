@@ -101,6 +101,26 @@ TEST_P(NotsFormTest, RecordsTableStateQueryAndDelete)
     EXPECT_TRUE(form.QueryViewCB->isChecked());
     EXPECT_EQ(form.QueryQuery().RecordCount(), 5);
 
+    // The current record's client becomes the filter; then the table row's parameter.
+    Exec("insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_DATE, NOTE_TYPE) values (1103, 2, :D, "
+         "'Z')",
+         {{"D", QDateTime(QDate::currentDate(), QTime(12, 0))}});
+    form.InitRefreshAll();
+    EXPECT_EQ(form.NotsL->text(), QStringLiteral("Данные обследований: 3"));
+    ASSERT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1101));
+    ASSERT_TRUE(form.FilterFromRow(TNotsForm::TRowFilter::Client));
+    EXPECT_TRUE(form.PatCB->isChecked());
+    EXPECT_EQ(form.PatE->text(), QStringLiteral("Смирнов Иван"));
+    EXPECT_EQ(form.NotsL->text(), QStringLiteral("Данные обследований: 2"));
+    form.PatCB->setChecked(false);
+    ASSERT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1101));
+    ASSERT_TRUE(form.OpaQuery().Locate(QStringLiteral("OPA_NO"), 11013));
+    ASSERT_TRUE(form.FilterFromRow(TNotsForm::TRowFilter::Parameter));
+    EXPECT_EQ(form.OpaQuery().RecordCount(), 1);
+    form.ParCB->setChecked(false);
+    Exec("delete from NOTES where NOTE_NO = 1103");
+    form.InitRefreshAll();
+
     // The ID filter with a text that is no number lists everything instead of failing.
     form.IdE->setText(QStringLiteral("12a"));
     form.IdCB->setChecked(true);
