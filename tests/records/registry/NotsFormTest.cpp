@@ -128,6 +128,12 @@ TEST_P(NotsFormTest, RecordsTableStateQueryAndDelete)
     EXPECT_TRUE(dialogs.ShownTexts().isEmpty()) << dialogs.ShownTexts().join(u';').toStdString();
     form.IdCB->setChecked(false);
 
+    // Editing opens the card entry editor over the record (here it is closed without storing).
+    runner.QueueResult(QDialog::Rejected);
+    EXPECT_FALSE(form.EditClick());
+    ASSERT_EQ(runner.Shown(), 2);
+    EXPECT_EQ(runner.ShownNames().last(), QStringLiteral("OrvNoteForm"));
+
     // Delete: the record with its values and its file links.
     ASSERT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1101));
     dialogs.QueueAnswer(QMessageBox::Yes);
