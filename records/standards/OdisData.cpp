@@ -152,11 +152,12 @@ TSqlText OdisDetailSql(const TOdisFilter& f, double docNo, const QString& order)
         QStringLiteral("select ODI_NO, ODI_DATE, ODI_ORD_NO, ODI_PAT_NO, ODI_DOC_NO, DIA_NO, "
                        "DIA_CODE, DIA_TEXT,"),
         QStringLiteral("       P.PER_FULL_NAME as PAT_NAME, D.PER_FULL_NAME as DOC_NAME"),
-        QStringLiteral("from ORDDIA"),
-        QStringLiteral("join DIAGNOSES on (ODI_DIA_NO = DIA_NO)"),
+        // ORDDIA leads (SQLite keeps the order of a cross join): its period is read from
+        // IND_ODI_DATE, never all lines of every diagnosis through IND_ODI_DIA_NO.
+        QStringLiteral("from ORDDIA"), QStringLiteral("cross join DIAGNOSES"),
         QStringLiteral("join PERSONS D on (ODI_DOC_NO = D.PER_NO)"),
         QStringLiteral("join PERSONS P on (ODI_PAT_NO = P.PER_NO)") + d.From,
-        QStringLiteral("where (1 = 1)")};
+        QStringLiteral("where (ODI_DIA_NO = DIA_NO)")};
     if (docNo != 0) {
         lines << QStringLiteral("and (ODI_DOC_NO = :DocNo)");
         t.Params.insert(QStringLiteral("DocNo"), docNo);
