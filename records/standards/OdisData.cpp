@@ -92,30 +92,32 @@ TSqlText OdisSummarySql(const TOdisFilter& f, double docNo, const QString& order
     const TOdisFilterSql s = BuildServiceFilter(f);
     Merge(t, d);
     Merge(t, s);
-    // The services done are summed for each listed diagnosis by itself, so that an index of
-    // (OJB_DIA_NO, OJB_DATE) reads only that diagnosis's lines of the period.
     QStringList lines{
         QStringLiteral("select DIA_NO, DIA_CODE, DIA_TEXT, S.DIA_COUNT, S.CLIENTS, S.DOCS,"),
-        QStringLiteral("       coalesce(J.PLAN_ONE, 0) * S.DIA_COUNT as PLAN_QNT,"),
-        QStringLiteral("       coalesce((select sum(OJB_JOB_QNT) from ORDJOB") + s.From,
-        QStringLiteral("                 where (OJB_DIA_NO = DIA_NO)")};
-    for (const QString& l : s.Lines)
-        lines << QStringLiteral("                 ") + l;
-    lines << QStringLiteral("                ), 0) as FACT_QNT")
-          << QStringLiteral("from (select ODI_DIA_NO, count(*) as DIA_COUNT, count(distinct "
-                            "ODI_PAT_NO) as CLIENTS, count(distinct ODI_DOC_NO) as DOCS")
-          << QStringLiteral("      from ORDDIA") + d.From
-          << QStringLiteral("      where (ODI_DIA_NO is not null)");
+        QStringLiteral("       coalesce(J.PLAN_ONE, 0) * S.DIA_COUNT as PLAN_QNT, "
+                       "coalesce(F.FACT_QNT, 0) as FACT_QNT"),
+        QStringLiteral("from (select ODI_DIA_NO, count(*) as DIA_COUNT, count(distinct "
+                       "ODI_PAT_NO) as CLIENTS, count(distinct ODI_DOC_NO) as DOCS"),
+        QStringLiteral("      from ORDDIA") + d.From,
+        QStringLiteral("      where (ODI_DIA_NO is not null)")};
     if (docNo != 0) {
         lines << QStringLiteral("      and (ODI_DOC_NO = :DocNo)");
         t.Params.insert(QStringLiteral("DocNo"), docNo);
     }
     for (const QString& l : d.Lines)
         lines << QStringLiteral("      ") + l;
+    // The services done in the period, summed per diagnosis once (the period's lines are read
+    // from IND_OJB_DATE).
     lines << QStringLiteral("      group by ODI_DIA_NO) S")
           << QStringLiteral("join DIAGNOSES on (DIA_NO = S.ODI_DIA_NO)")
           << QStringLiteral("left join (select JDI_DIA_NO, sum(JDI_JOB_QNT) as PLAN_ONE from "
                             "JOBDIA group by JDI_DIA_NO) J on (J.JDI_DIA_NO = DIA_NO)")
+          << QStringLiteral("left join (select OJB_DIA_NO, sum(OJB_JOB_QNT) as FACT_QNT")
+          << QStringLiteral("      from ORDJOB") + s.From
+          << QStringLiteral("      where (OJB_DIA_NO is not null)");
+    for (const QString& l : s.Lines)
+        lines << QStringLiteral("      ") + l;
+    lines << QStringLiteral("      group by OJB_DIA_NO) F on (F.OJB_DIA_NO = DIA_NO)")
           << QStringLiteral("order by ") + SafeOrderClause(order, QStringLiteral("DIA_TEXT")) +
                  QStringLiteral(", DIA_NO");
     t.Sql = lines.join(u'\n');
@@ -224,6 +226,7 @@ bool EnsureStandardsIndexes(TDatabase* db)
             QStringLiteral("create index if not exists IND_ODI_DIA_NO on ORDDIA (ODI_DIA_NO)"));
         db->Exec(QStringLiteral(
             "create index if not exists IND_OJB_DIA_DATE on ORDJOB (OJB_DIA_NO, OJB_DATE)"));
+        db->Exec(QStringLiteral("create index if not exists IND_OJB_DATE on ORDJOB (OJB_DATE)"));
         tx.Commit();
     } catch (const EDatabaseError&) {
         ok = false;

@@ -79,5 +79,6 @@ TOdisCaptions OdisEditionCaptions(const QString& profileCode);
 
 class TDatabase;
 // Indexes of our own that the summaries' periods and standards need, created when missing:
-// ORDDIA (ODI_DATE), ORDDIA (ODI_DIA_NO), ORDJOB (OJB_DIA_NO, OJB_DATE). Once per connection.
+// ORDDIA (ODI_DATE), ORDDIA (ODI_DIA_NO), ORDJOB (OJB_DIA_NO, OJB_DATE) and ORDJOB (OJB_DATE).
+// Once per connection.
 bool EnsureStandardsIndexes(TDatabase* db);
