@@ -12,6 +12,8 @@
 #include "records/exams/LabsForm.h"
 #include "records/exams/LabsPrint.h"
 #include "records/pickers/TemplatePickers.h"
+#include "records/registry/NotsForm.h"
+#include "records/standards/OdisForm.h"
 #include "records/storage/FilsForm.h"
 
 void RegisterRecordsWindows()
@@ -33,4 +35,6 @@ void RegisterRecordsWindows()
     RegisterParsWindow();
     RegisterLabPrint();
     RegisterLabsWindow();
+    RegisterNotsWindow();
+    RegisterOdisWindow();
 }

@@ -1,0 +1,340 @@
+// The registry of records and the standards control at the size of a large clinic: the records
+// benchmark's card entries (2,000,000 NOTES, 5,000,000 ORDPAS) and 1,000,000 courses with
+// 1,000,000 diagnoses and 5,000,000 service lines over the same ten years. Through the
+// statement builders, the query class and the grid model: the registry's default period (today
+// and tomorrow), all its records, each filter, a record's value table, the state-query dialog's
+// list and values, a month's summaries by standards and by specialists and the month's detail
+// list. Each beside the bare Qt SQL of the same statement, with the ratios printed at the end.
+// SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
+// KARVELIN_BENCH_SCALE (default 1) scales every count.
+//
+//   build/bench/bench_registry [--benchmark_filter=...]
+#include "bench/BenchReport.h"
+#include "bench/RecordsBenchData.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "records/registry/NotsData.h"
+#include "records/standards/OdisData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+const int OrderCount = Scaled(1000000);
+const int DiagnosisLines = Scaled(1000000);
+const int ServiceLines = Scaled(5000000);
+constexpr int DiagnosisCount = 500;
+constexpr int Doctors = 50;
+
+std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
+
+// The registry's "today": the last day of the data.
+QDate LastDay()
+{
+    return Start.addDays(Days - 1);
+}
+
+void GenerateCourses(TDatabase& db)
+{
+    QSqlQuery count(db.Handle());
+    if (db.TableExists(QStringLiteral("ORDJOB")) &&
+        count.exec(QStringLiteral("select count(*) from ORDJOB")) && count.next() &&
+        count.value(0).toInt() == ServiceLines)
+        return;
+    // A statement left open keeps SQLite from dropping the tables of an older size.
+    count.finish();
+    const TSchemaDef& schema = Schema463();
+    const char* tables[] = {"ORDERS", "ORDDIA", "ORDJOB", "DIAGNOSES", "JOBDIA", "DIALIS"};
+    for (const char* name : tables) {
+        if (db.TableExists(QLatin1String(name)))
+            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
+        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
+    }
+    db.StartTransaction();
+    {
+        TBatch d(db, QStringLiteral("insert into DIAGNOSES (DIA_NO, DIA_CODE, DIA_TEXT)"), 3);
+        TBatch j(db,
+                 QStringLiteral("insert into JOBDIA (JDI_NO, JDI_DIA_NO, JDI_JOB_NO, "
+                                "JDI_JOB_QNT)"),
+                 4);
+        TBatch g(db, QStringLiteral("insert into DIALIS (DIL_DLI_NO, DIL_DIA_NO)"), 2);
+        for (int i = 1; i <= DiagnosisCount; ++i) {
+            d.Row({i, QStringLiteral("D%1").arg(i), QStringLiteral("Диагноз %1").arg(i)});
+            for (int k = 0; k < 3; ++k)
+                j.Row({i * 3 + k, i, 1 + k, 1 + (i + k) % 3});
+            g.Row({1 + i % 10, i});
+        }
+        TBatch o(db, QStringLiteral("insert into ORDERS (ORD_NO, ORD_PMT_NO, ORD_ORG_NO)"), 3);
+        for (int i = 1; i <= OrderCount; ++i)
+            o.Row({i, i % 50 == 0 ? 121 : 120, i % 20});
+    }
+    {
+        TBatch a(db,
+                 QStringLiteral("insert into ORDDIA (ODI_NO, ODI_DIA_NO, ODI_PAT_NO, ODI_DOC_NO, "
+                                "ODI_ORD_NO, ODI_DATE)"),
+                 6);
+        for (int i = 1; i <= DiagnosisLines; ++i) {
+            const int order = 1 + (i * 7) % OrderCount;
+            a.Row({i, 1 + (i * 13) % DiagnosisCount, 1 + order % ClientCount, 1 + i % Doctors,
+                   order, D(int(qint64(i) * Days / DiagnosisLines), i)});
+        }
+    }
+    {
+        TBatch s(db,
+                 QStringLiteral("insert into ORDJOB (OJB_NO, OJB_DIA_NO, OJB_JOB_QNT, "
+                                "OJB_ORD_NO, OJB_PAT_NO, OJB_DATE)"),
+                 6);
+        for (int i = 1; i <= ServiceLines; ++i) {
+            const int line = 1 + (i - 1) / 5; // five services for each diagnosis line
+            const int order = 1 + (line * 7) % OrderCount;
+            s.Row({i, 1 + (line * 13) % DiagnosisCount, 1, order, 1 + order % ClientCount,
+                   D(int(qint64(line) * Days / DiagnosisLines), line)});
+        }
+    }
+    db.Commit();
+    for (const TIndexDef& ix : schema.Indexes)
+        for (const char* name : tables)
+            if (ix.Table == QLatin1String(name))
+                db.Exec(CreateIndexSql(ix));
+    db.Exec(QStringLiteral("create index if not exists IND_ODI_ORD_NO on ORDDIA (ODI_ORD_NO)"));
+    if (db.Engine() == TEngine::PostgreSQL)
+        for (const char* name : tables)
+            db.Exec(QStringLiteral("analyze ") + QLatin1String(name));
+    else
+        db.Exec(QStringLiteral("analyze"));
+}
+
+TDatabase& Db(TEngine engine)
+{
+    auto& db = Databases[engine];
+    if (!db) {
+        db = std::make_unique<TDatabase>(engine == TEngine::SQLite
+                                             ? QStringLiteral("registry_sqlite")
+                                             : QStringLiteral("registry_pg"));
+        if (engine == TEngine::SQLite) {
+            // The records benchmark's database, with the courses added.
+            db->Open(TConnectionParams::SQLiteFile(
+                QDir::temp().filePath(QStringLiteral("karvelin-bench-records.db"))));
+        } else {
+            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
+            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
+            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        Generate(*db);
+        GenerateCourses(*db);
+        if (!EnsureRecordIndexes(db.get()) || !EnsureRegistryIndexes(db.get()) ||
+            !EnsureStandardsIndexes(db.get()))
+            qFatal("the indexes could not be created");
+        std::fprintf(
+            stderr, "%s: data ready in %.0f s\n",
+            engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    SetMainDatabase(db.get());
+    return *db;
+}
+
+TEngine EngineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+}
+
+TNotsFilter DefaultRegistry()
+{
+    TNotsFilter f;
+    f.ByPeriod = true;
+    f.From = LastDay();
+    f.To = LastDay().addDays(1);
+    return f;
+}
+
+TOdisFilter Month()
+{
+    TOdisFilter f;
+    f.MainDivision = false;
+    f.To = LastDay();
+    f.From = LastDay().addDays(-30);
+    return f;
+}
+
+struct TCase
+{
+    const char* Name;
+    std::function<TSqlText()> Sql;
+    const char* Key; // the list's unique key, for reading in pages
+};
+
+const std::vector<TCase>& Cases()
+{
+    static const std::vector<TCase> cases{
+        {"registry, default period", [] { return NotsListSql(DefaultRegistry()); }, "NOTE_NO"},
+        {"registry, every record",
+         [] {
+             TNotsFilter f;
+             return NotsListSql(f);
+         },
+         "NOTE_NO"},
+        {"registry, client",
+         [] {
+             TNotsFilter f;
+             f.ByClient = true;
+             f.PerNo = BigClient;
+             return NotsListSql(f);
+         },
+         "NOTE_NO"},
+        {"registry, specialist",
+         [] {
+             TNotsFilter f;
+             f.ByDoc = true;
+             f.DocNo = 7;
+             return NotsListSql(f);
+         },
+         "NOTE_NO"},
+        {"registry, type",
+         [] {
+             TNotsFilter f;
+             f.ByType = true;
+             f.PliNo = 1;
+             return NotsListSql(f);
+         },
+         "NOTE_NO"},
+        {"registry, ID записи",
+         [] {
+             TNotsFilter f;
+             f.ById = true;
+             f.IdKind = 1;
+             f.IdText = QStringLiteral("12345");
+             return NotsListSql(f);
+         },
+         "NOTE_NO"},
+        {"registry, classes Z and F",
+         [] {
+             TNotsFilter f = DefaultRegistry();
+             f.ClassZ = f.ClassF = true;
+             return NotsListSql(f);
+         },
+         "NOTE_NO"},
+        {"record's value table",
+         [] {
+             TNotsFilter f;
+             return NotsOpaSql(f, BigNote);
+         },
+         "OPA_NO"},
+        {"value rows of a parameter in a period",
+         [] {
+             TNotsFilter f = DefaultRegistry();
+             f.ByForm = false;
+             f.ByParameter = true;
+             f.PasNo = 5;
+             return NotsOpaSql(f, 0);
+         },
+         "OPA_NO"},
+        {"state-query dialog, list",
+         [] {
+             TNotsFilter f;
+             return NotOpaSelListSql(f);
+         },
+         "NOTE_NO"},
+        {"state-query dialog, values", [] { return NotOpaSelValuesSql(BigNote); }, "OPA_NO"},
+        {"standards summary, month", [] { return OdisSummarySql(Month()); }, "DIA_NO"},
+        {"specialists summary, month", [] { return OdisDoctorsSql(Month()); }, "PER_NO"},
+        {"detail list, month", [] { return OdisDetailSql(Month()); }, "ODI_NO"},
+    };
+    return cases;
+}
+
+void Record(benchmark::State& state, const std::string& what, const std::string& kind, double ms)
+{
+    RecordMillis(state, EngineOf(state), what, kind, ms);
+}
+
+void List_Layer(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TCase& c = Cases()[size_t(state.range(1))];
+    const TSqlText sql = c.Sql();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TQuery q(&db);
+        q.SetUniqueKey({QString::fromLatin1(c.Key)});
+        q.SetSql(sql.Sql);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.Open();
+        TQueryModel model(&q, nullptr, FirstRows);
+        const int rows = std::min(FirstRows, model.rowCount());
+        for (int r = 0; r < rows; ++r)
+            for (int col = 0; col < model.columnCount(); ++col)
+                benchmark::DoNotOptimize(model.data(model.index(r, col)));
+        total += Since(start);
+    }
+    Record(state, c.Name, "layer", total);
+}
+
+void List_Bare(benchmark::State& state)
+{
+    TDatabase& db = Db(EngineOf(state));
+    const TCase& c = Cases()[size_t(state.range(1))];
+    const TSqlText sql = c.Sql();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(true);
+        q.prepare(sql.Sql);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.bindValue(u':' + it.key(), TQuery::ToBindValue(it.value()));
+        if (!q.exec()) {
+            const std::string error = q.lastError().text().toStdString();
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        const int columns = q.record().count();
+        for (int r = 0; r < FirstRows && q.next(); ++r)
+            for (int col = 0; col < columns; ++col)
+                benchmark::DoNotOptimize(q.value(col).toString());
+        total += Since(start);
+    }
+    Record(state, c.Name, "bare", total);
+}
+
+void Args(benchmark::internal::Benchmark* b)
+{
+    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
+    for (int e = 0; e < engines; ++e)
+        for (int c = 0; c < int(Cases().size()); ++c)
+            b->Args({e, c});
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(List_Layer)->Apply(Args);
+BENCHMARK(List_Bare)->Apply(Args);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InitProcessTimeZone();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintLayerAgainstBare("engine | case", 56);
+    SetMainDatabase(nullptr);
+    Databases.clear();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// Import of laboratory results from a workbook: one row per measured value, with the person's
+// case-history number and names, the date, the parameter's name, the value, its unit and the
+// reference range. Every row is read first; the person of each block of rows is found (or asked
+// for) before anything is written; then records, new persons, parameters, units and values are
+// written in one transaction.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TQuery;
+class TSheetData;
+
+// The layout of the sheet ("Импорт XLS"): 1-based columns and the first data row.
+struct TLabImportSettings
+{
+    int HistColumn = 4;
+    int DateColumn = 5;
+    int LastNameColumn = 6;
+    int FirstNameColumn = 7;
+    int SecondNameColumn = 8;
+    int NameColumn = 9;
+    int ValueColumn = 10;
+    int UnitColumn = 11;
+    int RangeColumn = 12;
+    int FirstRow = 2;
+    double PliNo = 0; // the template form that receives new parameters; 0: none
+};
+
+struct TLabImportReport
+{
+    int FirstRow = 0;
+    int StopRow = 0; // the first row whose parameter name is empty
+    int Records = 0;
+    int NewPersons = 0;
+    int NewParameters = 0;
+    int Values = 0;
+    QStringList Skipped;    // "Строка N: reason"
+    QStringList NotNumbers; // values kept as text
+    bool Written = false;
+    QString Error; // the whole import failed: nothing was written
+};
+
+// Several persons carry the block's names: the chosen PER_NO, 0 to skip the block. The query is
+// open on the namesakes (CountSamePersons).
+using TNamesakePicker = std::function<double(TQuery& persons)>;
+
+// "*12,5*" -> "12.5": the first two asterisks become blanks, the first comma a point, blanks are
+// trimmed. Empty (and "." or ",") gives an empty text; `number` is set when the text is a number.
+QString CleanNumberText(const QString& text, bool* number = nullptr);
+
+TLabImportReport ImportLabResults(const TSheetData& sheet, const QString& fileName,
+                                  const TLabImportSettings& settings,
+                                  const TNamesakePicker& picker);
+
+// The closing message of an import.
+QString LabImportMessage(const QString& fileName, const TLabImportReport& report);
+
+// Reads "Sheet1" of the workbook (.xlsx or .xls) and imports it, the namesakes asked through
+// the choice dialog; the messages are shown. False when nothing was written.
+bool ImportLabResultsFromExcel(const QString& fileName, const TLabImportSettings& settings);
