@@ -6,6 +6,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/report/XlsxWriter.h"
 #include "core/shell/FormsRegistry.h"
@@ -98,6 +99,7 @@ void FillModel(QStandardItemModel* m, const QList<TOslsRow>& rows, bool general)
 
 TOslsForm::TOslsForm(QWidget* parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("OslsForm"));
     setWindowTitle(QStringLiteral("Расчет зарплаты"));
     setAttribute(Qt::WA_DeleteOnClose);
     TDatabase* db = &RequireMainDatabase();
@@ -108,6 +110,7 @@ TOslsForm::TOslsForm(QWidget* parent) : QWidget(parent)
         FSort[i] = QStringLiteral("OJB_DATE");
     }
     Build();
+    LocalizeForm(this);
     FBuilding = false;
     InitRefreshAll();
 }
@@ -338,6 +341,31 @@ void TOslsForm::Build()
     TavG->setModel(FTavModel);
     TacG->setModel(FTacModel);
     OslsPC->addTab(general, QStringLiteral("Общая ведомость"));
+    // "Сводка по должностям" is neither shown nor filled in this version; it stays last so that
+    // the shown pages keep their numbers.
+    auto* positions = new QWidget(OslsPC);
+    positions->setObjectName(QStringLiteral("PosTS"));
+    OslsPC->setTabVisible(OslsPC->addTab(positions, QStringLiteral("Сводка по должностям")), false);
+    // Component names, under which the window's texts are translated.
+    static const char* const roleGrids[] = {"DocGrid", "MedGrid", "Me3Grid", "Me4Grid"};
+    static const char* const sumGrids[] = {"TavDocGrid", "TavMedGrid", "TavMe3Grid", "TavMe4Grid"};
+    static const char* const roleBoxes[] = {"ByDocCB", "ByMedCB", "ByMe3CB", "ByMe4CB"};
+    for (int i = 0; i < 4; ++i) {
+        RoleGrid[i]->setObjectName(QLatin1String(roleGrids[i]));
+        SumGrid[i]->setObjectName(QLatin1String(sumGrids[i]));
+        ByDocCB[i]->setObjectName(QLatin1String(roleBoxes[i]));
+    }
+    for (auto [o, n] :
+         std::initializer_list<std::pair<QObject*, const char*>>{{ByDateCB, "ByDateCB"},
+                                                                 {ByPaidCB, "ByPaidCB"},
+                                                                 {LiveCB, "LiveCB"},
+                                                                 {OnlyZeroCB, "OnlyZeroCB"},
+                                                                 {OslsPC, "OslsPC"},
+                                                                 {DetailPC, "DetailPC"},
+                                                                 {SumPC, "SumPC"},
+                                                                 {TavG, "TavG"},
+                                                                 {TacG, "TacG"}})
+        o->setObjectName(QLatin1String(n));
     connect(OslsPC, &QTabWidget::currentChanged, this, [this] {
         PrintBtn->setEnabled(OslsPC->currentIndex() == 2);
         RefreshPage();

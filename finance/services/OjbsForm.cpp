@@ -7,6 +7,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
@@ -90,6 +91,7 @@ void Arrange(QTableView* grid, TQuery& q, std::initializer_list<const char*> ord
 
 TOjbsForm::TOjbsForm(QWidget* parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("OjbsForm"));
     setWindowTitle(QStringLiteral("Общий учет услуг"));
     setAttribute(Qt::WA_DeleteOnClose);
     AddBuiltInMessages({{678, "Для добавления услуги выберите тариф и валюту."},
@@ -102,6 +104,7 @@ TOjbsForm::TOjbsForm(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 5; ++i)
         FSort[i].Column = OjbsDefaultSort(TOjbPage(i));
     Build();
+    LocalizeForm(this);
     RegisterPrintContextProvider(OjbsFormSlot, [this](TTemplateContext& c) {
         if (Page() == TOjbPage::Specialists && FDm->Specialists().Active() &&
             !FDm->Specialists().IsEmpty())
@@ -122,8 +125,18 @@ TOjbsForm::~TOjbsForm()
 
 void TOjbsForm::Build()
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(2, 2, 2, 2);
+    // A narrow strip along the left edge: the mouse passing over it puts the keyboard on the
+    // first day of the period.
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 2, 2, 2);
+    outer->setSpacing(0);
+    FocusStrip = new QWidget(this);
+    FocusStrip->setObjectName(QStringLiteral("FocusStrip"));
+    FocusStrip->setFixedWidth(4);
+    FocusStrip->installEventFilter(this);
+    outer->addWidget(FocusStrip);
+    auto* root = new QVBoxLayout;
+    outer->addLayout(root, 1);
     // The top bar.
     auto* top = new QHBoxLayout;
     root->addLayout(top);
@@ -172,6 +185,10 @@ void TOjbsForm::Build()
     print->setToolTip(QStringLiteral("Печать..."));
     connect(print, &QPushButton::clicked, this, [this] { PrintPage(); });
     top->addWidget(print);
+    HelpBtn = new QPushButton(QStringLiteral("Помощь"), this);
+    connect(HelpBtn, &QPushButton::clicked, this,
+            [] { ShowMessage(QStringLiteral("Справка в этой версии программы недоступна.")); });
+    top->addWidget(HelpBtn);
     LiveCB = new QCheckBox(QStringLiteral("V"), this);
     LiveCB->setToolTip(QStringLiteral("Обновлять списки после редактирования карты"));
     top->addWidget(LiveCB);
@@ -485,7 +502,17 @@ void TOjbsForm::Build()
     detExtra->addWidget(nextJob);
     page(TOjbPage::Detail, QStringLiteral("Детальный перечень"), OjbGrid, detExtra);
     OjbGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Three pages this version neither shows nor fills.
+    for (const auto& [name, caption] :
+         {std::pair{"DaysTS", "Сводка по дням"}, std::pair{"ChartTS", "График по дням"},
+          std::pair{"AdsTS", "Сводка по рекламным источникам"}}) {
+        auto* w = new QWidget(OjbsPC);
+        w->setObjectName(QLatin1String(name));
+        OjbsPC->setTabVisible(OjbsPC->addTab(w, QString::fromUtf8(caption)), false);
+    }
     connect(OjbsPC, &QTabWidget::currentChanged, this, [this] {
+        if (!OnListPage())
+            return;
         const TOjbPage p = Page();
         if (FStale[int(p)])
             RefreshPage(p);
@@ -615,6 +642,26 @@ void TOjbsForm::Build()
         connect(g, &QWidget::customContextMenuRequested, this,
                 [g, m](const QPoint& p) { m->popup(g->viewport()->mapToGlobal(p)); });
     }
+
+    // Component names, under which the window's texts are translated.
+    const auto name = [](QObject* o, const char* n) { o->setObjectName(QLatin1String(n)); };
+    for (auto [o, n] : std::initializer_list<std::pair<QObject*, const char*>>{
+             {ByDateCB, "ByDateCB"},       {ByDateTypeCB, "ByDateTypeCB"}, {LiveCB, "LiveCB"},
+             {PrintFullCB, "PrintFullCB"}, {CurrencyDBC, "CurrencyDBC"},   {SvoDiaCB, "SvoDiaCB"},
+             {ByJopCB, "ByJopCB"},         {ByGodCB, "ByGodCB"},           {BlackCB, "BlackCB"},
+             {ByTrfCB, "ByTrfCB"},         {ByCode1CB, "ByCode1CB"},       {ByCode2CB, "ByCode2CB"},
+             {PosPerCB, "PosPerCB"},       {ObjF.Box, "ByObjCB"},          {DiaF.Box, "ByDiaCB"},
+             {OrgF.Box, "ByOrgCB"},        {PatF.Box, "ByPatCB"},          {JobF.Box, "ByJobCB"},
+             {PmtF.Box, "ByPmtCB"},        {JliF.Box, "ByJliCB"},          {OjbsPC, "OjbsPC"},
+             {OjbSvoGrid, "OjbSvoGrid"},   {SvgGrid, "SvgGrid"},           {SvvGrid, "SvvGrid"},
+             {SvcGrid, "SvcGrid"},         {OjbGrid, "OjbGrid"},           {VerifyBtn, "VerifyBtn"},
+             {UnverifyBtn, "UnverifyBtn"}, {CardBtn, "CardBtn"},           {HelpBtn, "HelpBtn"}})
+        name(o, n);
+    for (int i = 0; i < 4; ++i)
+        DocF[i].Box->setObjectName(QStringLiteral("ByDocCB%1").arg(i + 1));
+    const char* const pages[] = {"SvoTS", "SvgTS", "SvvTS", "SvcTS", "DetTS"};
+    for (int i = 0; i < 5; ++i)
+        name(OjbsPC->widget(i), pages[i]);
     resize(1300, 760);
 }
 
@@ -666,6 +713,18 @@ TOjbCurrency TOjbsForm::Currency() const
 TOjbPage TOjbsForm::Page() const
 {
     return TOjbPage(std::max(OjbsPC->currentIndex(), 0));
+}
+
+bool TOjbsForm::OnListPage() const
+{
+    return OjbsPC->currentIndex() <= int(TOjbPage::Detail);
+}
+
+bool TOjbsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FocusStrip && event->type() == QEvent::Enter)
+        FromE->setFocus(Qt::MouseFocusReason);
+    return QWidget::eventFilter(watched, event);
 }
 
 TQuery& TOjbsForm::ServiceList()
@@ -961,6 +1020,8 @@ void TOjbsForm::ExportText()
                                          "УСЛУГИ - СВОДКА ПО СПЕЦИАЛИСТАМ",
                                          "УСЛУГИ - СВОДКА ПО КЛИЕНТАМ",
                                          "УСЛУГИ - ДЕТАЛЬНЫЙ ПЕРЕЧЕНЬ"};
+    if (!OnListPage())
+        return;
     const TOjbPage p = Page();
     ExportGridTextAsk(Grid(p), QString::fromUtf8(titles[int(p)]) + u'\n' + StatusText(p));
 }
@@ -972,6 +1033,8 @@ void TOjbsForm::ExportExcel()
                                         "Статистика по услугам - сводка по специалистам.xlsx",
                                         "Статистика по услугам - сводка по клиентам.xlsx",
                                         "Статистика по услугам - детальный перечень.xlsx"};
+    if (!OnListPage())
+        return;
     const TOjbPage p = Page();
     QTableView* grid = Grid(p);
     if (!grid->model())
@@ -993,6 +1056,8 @@ void TOjbsForm::ExportExcel()
 
 void TOjbsForm::PrintPage()
 {
+    if (!OnListPage())
+        return;
     OjbsPrintReport(*this, Page()).Build().ShowPreview(this);
 }
 

@@ -71,7 +71,8 @@ public:
     QTabWidget* OjbsPC;
     QTableView *OjbSvoGrid, *SvgGrid, *SvvGrid, *SvcGrid, *OjbGrid;
     QButtonGroup *RoleRG, *OrgRG, *DivRG;
-    QPushButton *VerifyBtn, *UnverifyBtn, *CardBtn;
+    QPushButton *VerifyBtn, *UnverifyBtn, *CardBtn, *HelpBtn;
+    QWidget* FocusStrip; // the left edge that moves the focus to the first day
 
     // The key filters of the panel: box, name, key text.
     struct TKeyFilter
@@ -86,9 +87,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build();
+    bool OnListPage() const; // false on the pages that are never shown
     void Activate();
     void Stale();
     void OpenInto(TQuery& q, const TOjbsSql& sql, const QString& keyField);

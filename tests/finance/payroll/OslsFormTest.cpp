@@ -3,9 +3,16 @@
 
 #include "finance/payroll/OslsForm.h"
 #include "../services/OjbsFixture.h"
+#include "TestUi.h"
+#include "clients/staff/StaffCard.h"
+#include "core/lib/UdiData.h"
+#include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
+#include "finance/services/OjbsForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -14,6 +21,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 
 class OslsFormTest : public TOjbsTest
 {
@@ -115,3 +123,111 @@ TEST_P(OslsFormTest, VerificationByRightAndOnTheFirstTwoRolesOnly)
 }
 
 KV_INSTANTIATE_ENGINES(OslsFormTest);
+
+TEST_P(OslsFormTest, TextExportHoldsRolesOneAndTwoUnderTheirCaptions)
+{
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto f = Open();
+    const struct
+    {
+        int Page;
+        QString First, Second;
+    } cases[] = {
+        {0, QStringLiteral("РАСЧЕТ ЗАРПЛАТЫ - СПЕЦИАЛИСТЫ 1 - детальный расчет - 7 записей"),
+         QStringLiteral("РАСЧЕТ ЗАРПЛАТЫ - СПЕЦИАЛИСТЫ 2 - детальный расчет - 2 записей")},
+        {1, QStringLiteral("РАСЧЕТ ЗАРПЛАТЫ - Сводка по специалистам 1 - 3"),
+         QStringLiteral("РАСЧЕТ ЗАРПЛАТЫ - Зарплата: Сводка по специалистам 2 - 2")},
+    };
+    for (const auto& c : cases) {
+        f->OslsPC->setCurrentIndex(c.Page);
+        const QString file = dir.filePath(QStringLiteral("page%1.txt").arg(c.Page));
+        dialogs.QueueFileName(file);
+        f->ExportText();
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << c.Page;
+        const QString text = QString::fromUtf8(in.readAll());
+        const qsizetype first = text.indexOf(c.First), second = text.indexOf(c.Second);
+        EXPECT_GE(first, 0) << text.toStdString();
+        EXPECT_GT(second, first) << text.toStdString();
+        // Role 3's grid is not exported, nor are helper files left behind.
+        EXPECT_FALSE(text.contains(QStringLiteral("СПЕЦИАЛИСТЫ 3")));
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+    }
+    // The general statement exports no text.
+    f->OslsPC->setCurrentIndex(2);
+    const QString none = dir.filePath(QStringLiteral("none.txt"));
+    dialogs.QueueFileName(none);
+    f->ExportText();
+    EXPECT_FALSE(QFile::exists(none));
+}
+
+TEST_P(OslsFormTest, SpecialistCardOfTheShownRole)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        CreateTables({"POSITIONS", "DIVISIONS", "CABINETS", "PERLISTS", "PERLIS", "WORKS",
+                      "PICTURES", "NOTES", "SERVICE_CARDS", "PATSALDO", "ORDDIA", "VISITS",
+                      "ATTACHMENTS", "SICKLISTS", "ARMS", "MESSAGES", "COUNTRY", "SETTLEMENTS"}));
+    TUdiDM udi(Db(), nullptr);
+    SetUdiDM(&udi);
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    auto f = Open();
+    // Role 1 opens specialist 1 of the current line, role 2 specialist 2 (line 1: 20 and 21).
+    for (const auto& [role, person] : {std::pair{0, 20.0}, std::pair{1, 21.0}}) {
+        f->DetailPC->setCurrentIndex(role);
+        double shown = -1;
+        runner.Queue([&](QDialog* d) {
+            EXPECT_NE(qobject_cast<TDoctorForm*>(d), nullptr);
+            shown = udi.Query(QStringLiteral("UdiDocQuery"))
+                        .FieldByName(QStringLiteral("PER_NO"))
+                        .AsFloat();
+            return 0;
+        });
+        f->OpenSpecialistCard();
+        EXPECT_EQ(runner.Shown(), role + 1);
+        EXPECT_EQ(shown, person) << "role " << role + 1;
+    }
+    // Roles 3 and 4 open no card.
+    f->DetailPC->setCurrentIndex(2);
+    f->OpenSpecialistCard();
+    EXPECT_EQ(runner.Shown(), 2);
+    SetUdiDM(nullptr);
+}
+
+// The key word typed in either window registers its texts under its components' names.
+TEST_P(OslsFormTest, KeyWordRegistersTheTextsOfBothWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"LOC"}));
+    IsAdmin = true;
+    MainState().LoggedIn = true;
+    const struct
+    {
+        std::function<QWidget*()> Make;
+        const char* Form;
+        const char* Component;
+        const char* Text;
+    } cases[] = {
+        {[] { return new TOslsForm; }, "OslsForm", "ByPaidCB", "Только оплаченные счета"},
+        {[] { return new TOjbsForm; }, "OjbsForm", "HelpBtn", "Помощь"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QWidget> w(c.Make());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        TScriptedDialogs dialogs;
+        dialogs.QueueAnswer(QMessageBox::Yes);
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        TypeText(focus, QStringLiteral("=zorq"));
+        EXPECT_EQ(Count("select COUNT(*) from LOC where LOC_FORM = :F and LOC_NAME = :N and "
+                        "LOC_CAPT_RUS = :T",
+                        {{QStringLiteral("F"), QLatin1String(c.Form)},
+                         {QStringLiteral("N"), QLatin1String(c.Component)},
+                         {QStringLiteral("T"), QString::fromUtf8(c.Text)}}),
+                  1)
+            << c.Form;
+    }
+    IsAdmin = false;
+    MainState() = TMainState();
+}

@@ -9,9 +9,11 @@
 #include "core/ui/Dialogs.h"
 #include "finance/services/OjbsPrint.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -197,3 +199,31 @@ TEST_P(OjbsFormTest, LinesOfNoCourseGoToTheLineEditor)
 }
 
 KV_INSTANTIATE_ENGINES(OjbsFormTest);
+
+TEST_P(OjbsFormTest, HelpEdgeStripAndThePagesNeverShown)
+{
+    TScriptedDialogs dialogs;
+    auto f = Open();
+    // Five pages are shown; the days, chart and advertising pages exist hidden and empty.
+    ASSERT_EQ(f->OjbsPC->count(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(f->OjbsPC->isTabVisible(i), i < 5) << i;
+    for (const char* name : {"DaysTS", "ChartTS", "AdsTS"}) {
+        QWidget* page = f->OjbsPC->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(page, nullptr) << name;
+        EXPECT_TRUE(page->children().isEmpty()) << name;
+    }
+    EXPECT_EQ(f->OjbsPC->tabText(5), QStringLiteral("Сводка по дням"));
+    EXPECT_EQ(f->OjbsPC->tabText(7), QStringLiteral("Сводка по рекламным источникам"));
+
+    f->HelpBtn->click();
+    EXPECT_EQ(dialogs.ShownTexts(),
+              QStringList{QStringLiteral("Справка в этой версии программы недоступна.")});
+
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    f->OjbGrid->setFocus();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(f->FocusStrip, &enter);
+    EXPECT_TRUE(f->FromE->hasFocus());
+}
