@@ -253,10 +253,17 @@ template <typename F> double Timed(F&& f)
     return Since(start);
 }
 
-// The statement through the program's query, reading `rows` rows (all when negative).
-int ThroughLayer(TDatabase& db, const QString& sql, const QVariantMap& params, int rows)
+// The statement through the program's query, reading `rows` rows (all when negative); a list of
+// lines read in pages by its key, and through the key-only driver when one is given, as the
+// register's window reads it.
+int ThroughLayer(TDatabase& db, const QString& sql, const QVariantMap& params, int rows,
+                 const QString& driver = {})
 {
     TQuery q(&db);
+    if (!driver.isEmpty()) {
+        q.SetUniqueKey({QStringLiteral("OJB_NO")});
+        q.SetPageDriver(driver);
+    }
     q.SetSql(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         q.SetParam(it.key(), it.value());
@@ -300,13 +307,14 @@ int Bare(TDatabase& db, const QString& sql, const QVariantMap& params, int rows)
     return n;
 }
 
-void Case(benchmark::State& state, const char* what, const TOjbsSql& sql, int rows)
+void Case(benchmark::State& state, const char* what, const TOjbsSql& sql, int rows,
+          const QString& driver = {})
 {
     TDatabase& db = Db(EngineOf(state));
     double layer = 0, bare = 0;
     int n = 0;
     for (auto _ : state) {
-        layer += Timed([&] { n = ThroughLayer(db, sql.Sql, sql.Params, rows); });
+        layer += Timed([&] { n = ThroughLayer(db, sql.Sql, sql.Params, rows, driver); });
         bare += Timed([&] { Bare(db, sql.Sql, sql.Params, rows); });
     }
     RecordMillis(state, EngineOf(state), what, "layer", layer);
@@ -333,20 +341,21 @@ TOslsFilter Payroll()
 
 const TOjbCurrency Roubles{100, 100, 101, QStringLiteral("руб.")};
 
+void Detail(benchmark::State& s, const char* what, const TOjbsFilter& f)
+{
+    Case(s, what, BuildOjbsDetailSql(f, Roubles, {}), FirstRows, BuildOjbsDetailDriverSql(f, {}));
+}
 void DetailDay(benchmark::State& s)
 {
-    Case(s, "detail, day, first rows", BuildOjbsDetailSql(Register(Day, Day), Roubles, {}),
-         FirstRows);
+    Detail(s, "detail, day, first rows", Register(Day, Day));
 }
 void DetailMonth(benchmark::State& s)
 {
-    Case(s, "detail, month, first rows",
-         BuildOjbsDetailSql(Register(MonthFrom, MonthTo), Roubles, {}), FirstRows);
+    Detail(s, "detail, month, first rows", Register(MonthFrom, MonthTo));
 }
 void DetailAll(benchmark::State& s)
 {
-    Case(s, "detail, no period, first rows",
-         BuildOjbsDetailSql(Register({}, {}, false), Roubles, {}), FirstRows);
+    Detail(s, "detail, no period, first rows", Register({}, {}, false));
 }
 void DetailMonthTotals(benchmark::State& s)
 {

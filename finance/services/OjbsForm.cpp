@@ -809,6 +809,10 @@ void TOjbsForm::RefreshPage(TOjbPage page)
     switch (page) {
     case TOjbPage::Detail:
         sql = BuildOjbsDetailSql(f, Currency(), sort);
+        // Read in pages by the line's key, through its key-only driver where the order allows.
+        FDm->Detail().SetUniqueKey(OjbsDetailLinesUnique(f) ? QStringList{QStringLiteral("OJB_NO")}
+                                                            : QStringList{});
+        FDm->Detail().SetPageDriver(BuildOjbsDetailDriverSql(f, sort));
         OpenInto(FDm->Detail(), sql, QStringLiteral("OJB_NO"));
         for (const char* hidden :
              {"OJB_DIA_NO", "OJB_CHECK", "OJB_CUR_RATE", "PER_STAFF_CODE", "PER_ORG_NO"}) {

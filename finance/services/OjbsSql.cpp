@@ -282,6 +282,15 @@ bool OjbsNeedsCourse(const TOjbsFilter& f)
            (f.DivOn && f.DivMode == TOjbDivMode::Course);
 }
 
+namespace {
+void DetailRows(TBuild& b, const TOjbsFilter& f, bool names);
+} // namespace
+
+bool OjbsDetailLinesUnique(const TOjbsFilter& f)
+{
+    return !(f.DivOn && f.DivMode == TOjbDivMode::Specialists);
+}
+
 TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const TOjbSort& sort)
 {
     TBuild b;
@@ -317,14 +326,40 @@ TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const
           QStringLiteral(" as CALC_TOTPRC_CUR, ") +
           conv(QStringLiteral("OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO")) +
           QStringLiteral(" as CALC_TOTPRK_CUR, cast(:CurName as varchar(20)) as CURNAME"));
+    DetailRows(b, f, true);
+    return b.Done(Order(TOjbPage::Detail, sort, false, QStringLiteral(", OJB_NO")));
+}
+
+QString BuildOjbsDetailDriverSql(const TOjbsFilter& f, const TOjbSort& sort)
+{
+    if (!OjbsDetailLinesUnique(f))
+        return {};
+    // Only an order of the line's own columns can be had without the names.
+    const QString order = Order(TOjbPage::Detail, sort, false, QStringLiteral(", OJB_NO"));
+    for (const QString& part : order.split(QStringLiteral(", ")))
+        if (!part.startsWith(QLatin1String("OJB_")))
+            return {};
+    TBuild b;
+    b.Add(QStringLiteral("select OJB_NO"));
+    DetailRows(b, f, false);
+    return b.Done(order).Sql;
+}
+
+namespace {
+
+// The detailed list's FROM and WHERE: `names` adds the diagnosis and object, which never change
+// the rows (each is looked up by its key).
+void DetailRows(TBuild& b, const TOjbsFilter& f, bool names)
+{
     const bool course = OjbsNeedsCourse(f);
     const bool staff = f.DivOn && f.DivMode == TOjbDivMode::Specialists;
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
                                   "  join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)\n"
-                                  "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
-                                  "  left join DIAGNOSES on (OJB_DIA_NO = DIA_NO)\n"
-                                  "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)");
+                                  "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)");
+    if (names)
+        from += QStringLiteral("\n  left join DIAGNOSES on (OJB_DIA_NO = DIA_NO)\n"
+                               "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)");
     if (staff)
         from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
     from += GroupJoin(f, b);
@@ -359,8 +394,9 @@ TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const
               QStringLiteral(" where (ORD_NO = OJB_ORD_NO)\n") + c.Lines.join(u'\n') + u')');
         b.Params.insert(c.Params);
     }
-    return b.Done(Order(TOjbPage::Detail, sort, false, QStringLiteral(", OJB_NO")));
 }
+
+} // namespace
 
 TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbSort& sort)
 {

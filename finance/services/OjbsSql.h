@@ -79,6 +79,12 @@ bool OjbsNeedsCourse(const TOjbsFilter& f);
 // converted CALC_JOBPRC_CUR, CALC_TOTPRC_CUR, CALC_TOTPRK_CUR, CURNAME and CalcCheck; the client
 // and the four specialists as PER_FULL_NAME, PER_FULL_NAME_1 .. PER_FULL_NAME_4.
 TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const TOjbSort& sort);
+// The key-only driver of the detailed list read in pages (TQuery::SetPageDriver): OJB_NO of the
+// same lines in the same order, with the list's parameters; empty when the order needs a name.
+QString BuildOjbsDetailDriverSql(const TOjbsFilter& f, const TOjbSort& sort);
+// Whether each line is one row of the detailed list (not so when the specialists' staffing rows
+// are joined for their divisions).
+bool OjbsDetailLinesUnique(const TOjbsFilter& f);
 // "Сводка по услугам": OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, SUM_QNT, SUM_PRC, SUM_PRK,
 // SumUET (JOB_UET times the quantity), DIA_CODE (empty without the breakdown).
 TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbSort& sort);

@@ -289,3 +289,69 @@ TEST_P(OjbsSqlTest, DeleteRefusesCourseLinesOneByOne)
 }
 
 KV_INSTANTIATE_ENGINES(OjbsSqlTest);
+
+// The detailed list read in pages through its key-only driver gives the same lines in the same
+// order, and the same count, as read without it.
+TEST_P(OjbsSqlTest, DetailDriverReadsTheSameLines)
+{
+    const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
+    const auto read = [this, &base](const TOjbsFilter& f, const TOjbSort& sort, bool driven,
+                                    int* count) {
+        const TOjbsSql sql = BuildOjbsDetailSql(f, base, sort);
+        TQuery q(Db());
+        q.SetUniqueKey({QStringLiteral("OJB_NO")});
+        q.SetSql(sql.Sql);
+        if (driven)
+            q.SetPageDriver(BuildOjbsDetailDriverSql(f, sort));
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.SetPaging(3, 6, 12);
+        q.Open();
+        *count = q.RecordCount();
+        QStringList keys;
+        for (q.First(); !q.Eof(); q.Next())
+            keys << q.FieldByName(QStringLiteral("OJB_NO")).AsString();
+        q.Last();
+        for (int i = 0; i < 4 && !q.Bof(); ++i, q.Prior())
+            keys << q.FieldByName(QStringLiteral("OJB_NO")).AsString();
+        return keys;
+    };
+    TOjbsFilter all = DayFilter(true);
+    all.ByDate = false;
+    TOjbsFilter paid = DayFilter(false);
+    paid.DateType = TOjbDateType::Paid;
+    TOjbsFilter doctor = all;
+    doctor.Doc[0] = {true, 20};
+    const struct
+    {
+        const char* Name;
+        TOjbsFilter Filter;
+        TOjbSort Sort;
+        int Rows;
+    } cases[] = {
+        {"no period", all, {}, 10},
+        {"no period, newest first", all, {QStringLiteral("OJB_DATE"), QStringLiteral(" DESC")}, 10},
+        {"by price", all, {QStringLiteral("OJB_JOB_PRC"), QStringLiteral(" ASC")}, 10},
+        {"a day without +", DayFilter(false), {}, 6},
+        {"paid that day", paid, {}, 3},
+        {"specialist 1", doctor, {QStringLiteral("OJB_JOB_QNT"), QStringLiteral(" DESC")}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(BuildOjbsDetailDriverSql(c.Filter, c.Sort).isEmpty());
+        int plainCount = 0, drivenCount = 0;
+        const QStringList plain = read(c.Filter, c.Sort, false, &plainCount);
+        EXPECT_EQ(read(c.Filter, c.Sort, true, &drivenCount), plain);
+        EXPECT_EQ(drivenCount, plainCount);
+        EXPECT_EQ(plainCount, c.Rows);
+    }
+    // A name's order, or the staffing rows joined for the specialists' divisions: no driver.
+    EXPECT_TRUE(BuildOjbsDetailDriverSql(all, {QStringLiteral("PER_FULL_NAME_1"), {}}).isEmpty());
+    EXPECT_TRUE(BuildOjbsDetailDriverSql(all, {QStringLiteral("OBJ_CODE"), {}}).isEmpty());
+    TOjbsFilter staff = all;
+    staff.DivOn = true;
+    staff.DivNo = 1;
+    staff.DivMode = TOjbDivMode::Specialists;
+    EXPECT_FALSE(OjbsDetailLinesUnique(staff));
+    EXPECT_TRUE(BuildOjbsDetailDriverSql(staff, {}).isEmpty());
+}
