@@ -456,7 +456,7 @@ void TOjbsForm::Build()
     OjbsPC = new QTabWidget(this);
     OjbsPC->setTabPosition(QTabWidget::South);
     root->addWidget(OjbsPC, 1);
-    const auto page = [&](TOjbPage p, const QString& caption, QTableView*& grid, QLayout* extra) {
+    const auto page = [&](TOjbPage p, const QString& caption, QTableView*& pageGrid, QLayout* extra) {
         auto* w = new QWidget(OjbsPC);
         auto* l = new QVBoxLayout(w);
         l->setContentsMargins(0, 0, 0, 0);
@@ -467,13 +467,13 @@ void TOjbsForm::Build()
             h->addLayout(extra);
         h->addStretch();
         l->addLayout(h);
-        grid = NewGrid(w);
-        l->addWidget(grid, 1);
+        pageGrid = NewGrid(w);
+        l->addWidget(pageGrid, 1);
         FStatus[int(p)] = new QLabel(w);
         FStatus[int(p)]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         l->addWidget(FStatus[int(p)]);
         OjbsPC->addTab(w, caption);
-        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+        connect(pageGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this, p](int section) { SortBy(p, section); });
     };
     auto* svoExtra = new QHBoxLayout;

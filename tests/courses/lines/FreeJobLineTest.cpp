@@ -161,11 +161,11 @@ TEST_P(FreeJobLineTest, RegistersInsertAndEditReachTheEditor)
         f.TrfBox->setCurrentIndex(f.TrfBox->findData(1.0));
         f.CurrencyDBC->setCurrentIndex(f.CurrencyDBC->findData(100.0));
         Runner.Queue([](QDialog* d) {
-            TOrdJobForm* f = Form(d);
-            EXPECT_EQ(f->TrfE->text(), QStringLiteral("Основной"));
-            f->JobCodeE->setText(QStringLiteral("A"));
-            EXPECT_EQ(f->PrcE->text(), QStringLiteral("1000"));
-            f->OKBtn->click();
+            TOrdJobForm* editor = Form(d);
+            EXPECT_EQ(editor->TrfE->text(), QStringLiteral("Основной"));
+            editor->JobCodeE->setText(QStringLiteral("A"));
+            EXPECT_EQ(editor->PrcE->text(), QStringLiteral("1000"));
+            editor->OKBtn->click();
             return 0;
         });
         ASSERT_TRUE(f.InsertLine());
