@@ -623,7 +623,7 @@ void TPatientForm::OKBtnClick()
         return;
     int result = CheckRequired();
     if (result == 1)
-        result = OkModalResult(Changed(), false);
+        result = OkModalResult(Changed() || FRecomputed, false);
     if (result == 1) {
         Udi()
             .FieldByName(QStringLiteral("PER_FULL_NAME"))
@@ -754,9 +754,8 @@ void TPatientForm::PerPageControlChange()
             return;
         const auto factory = TabFactories().find(name);
         // The payments sit under the courses on their page (the payments subsystem makes them).
-        const auto payments = name == u"PerOrdTS"
-                                  ? TabFactories().find(QStringLiteral("PerPsaTS"))
-                                  : TabFactories().end();
+        const auto payments = name == u"PerOrdTS" ? TabFactories().find(QStringLiteral("PerPsaTS"))
+                                                  : TabFactories().end();
         const bool made = factory != TabFactories().end() || payments != TabFactories().end();
         if (made && Tag == 1 && writable) {
             // Its rows are keyed to the client: it is made once he is stored.

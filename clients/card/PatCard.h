@@ -139,6 +139,11 @@ public:
     bool StoredEarly() const { return FStoredEarly; }
     // A column stored by a page (see ClientFieldStored).
     void FieldStored(const QString& field, const QVariant& value);
+    // A page wrote values it computed into the record (the client's balances): OK stores them
+    // with the record, but they are no edit of the user's, so a card closed without one neither
+    // asks nor stores.
+    void MarkRecomputed() { FRecomputed = true; }
+    bool Recomputed() const { return FRecomputed; }
     // Set by RunClientCard: where the row and its audit row are stored together.
     TClientCardStore* Store = nullptr;
 
@@ -329,6 +334,7 @@ private:
     bool FWritable = true;
     bool FStoredEarly = false;
     bool FFirstShow = true;
+    bool FRecomputed = false;
     std::map<QString, bool> FLoadedPages;
     std::unique_ptr<TQuery> FJournal;
     std::unique_ptr<TQuery> FConditions;

@@ -4,8 +4,10 @@
 
 #include <QBuffer>
 #include <QDoubleValidator>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QIntValidator>
@@ -19,6 +21,7 @@
 #include <QPdfView>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -196,10 +199,85 @@ double PdfZoomSmaller(double zoom)
 
 namespace {
 
-QToolButton* BarButton(QWidget* parent, const char* name, const char* icon, const QString& hint)
+// Lays its widgets out in rows, left to right, beginning a new row where the next one does not
+// fit: a narrow panel wraps the viewer's bar instead of cutting its last buttons off.
+class TFlowLayout : public QLayout
+{
+public:
+    explicit TFlowLayout(QWidget* parent, int spacing) : QLayout(parent), FSpacing(spacing)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~TFlowLayout() override { qDeleteAll(FItems); }
+
+    void addItem(QLayoutItem* item) override { FItems.append(item); }
+    int count() const override { return int(FItems.size()); }
+    QLayoutItem* itemAt(int index) const override { return FItems.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < FItems.size() ? FItems.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        Arrange(rect, true);
+    }
+    QSize sizeHint() const override
+    {
+        // One row when there is room for it.
+        int width = 0, height = 0;
+        for (QLayoutItem* item : FItems) {
+            if (item->isEmpty())
+                continue;
+            width += (width > 0 ? FSpacing : 0) + item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
+        }
+        return QSize(width, height);
+    }
+    QSize minimumSize() const override
+    {
+        // As narrow as its widest widget.
+        QSize size;
+        for (QLayoutItem* item : FItems)
+            if (!item->isEmpty())
+                size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+
+private:
+    int Arrange(const QRect& rect, bool place) const
+    {
+        int x = rect.x(), y = rect.y(), rowHeight = 0;
+        for (QLayoutItem* item : FItems) {
+            if (item->isEmpty())
+                continue;
+            const QSize size = item->sizeHint();
+            if (x > rect.x() && x + size.width() > rect.right() + 1) {
+                x = rect.x();
+                y += rowHeight + FSpacing;
+                rowHeight = 0;
+            }
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + FSpacing;
+            rowHeight = std::max(rowHeight, size.height());
+        }
+        return y + rowHeight - rect.y();
+    }
+    QList<QLayoutItem*> FItems;
+    int FSpacing;
+};
+
+// A button of the bar: its theme icon, or its short text where the desktop has no such icon.
+QToolButton* BarButton(QWidget* parent, const char* name, const char* icon, const QString& hint,
+                       const QString& text)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
     b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
     b->setToolTip(hint);
     b->setAutoRaise(true);
@@ -212,31 +290,39 @@ TPdfControlBar::TPdfControlBar(QPdfDocument* document, QWidget* parent)
     : QWidget(parent), FDocument(document)
 {
     setObjectName(QStringLiteral("PdfControlBar"));
-    ActualBtn = BarButton(this, "ActualBtn", "zoom-original", QStringLiteral("Обычный размер"));
-    FitWidthBtn =
-        BarButton(this, "FitWidthBtn", "zoom-fit-width", QStringLiteral("Уложить по ширине"));
-    FitPageBtn =
-        BarButton(this, "FitPageBtn", "zoom-fit-best", QStringLiteral("Уложить в страницу"));
-    FirstBtn = BarButton(this, "FirstBtn", "go-first", QStringLiteral("First page"));
-    PriorBtn = BarButton(this, "PriorBtn", "go-previous", QStringLiteral("Prior page"));
+    ActualBtn = BarButton(this, "ActualBtn", "zoom-original", QStringLiteral("Обычный размер"),
+                          QStringLiteral("1:1"));
+    FitWidthBtn = BarButton(this, "FitWidthBtn", "zoom-fit-width",
+                            QStringLiteral("Уложить по ширине"), QStringLiteral("↔"));
+    FitPageBtn = BarButton(this, "FitPageBtn", "zoom-fit-best",
+                           QStringLiteral("Уложить в страницу"), QStringLiteral("▢"));
+    FirstBtn =
+        BarButton(this, "FirstBtn", "go-first", QStringLiteral("First page"), QStringLiteral("|◀"));
+    PriorBtn = BarButton(this, "PriorBtn", "go-previous", QStringLiteral("Prior page"),
+                         QStringLiteral("◀"));
     PageE = new QLineEdit(this);
     PageE->setObjectName(QStringLiteral("PageE"));
     PageE->setValidator(new QIntValidator(1, 999999, PageE));
     PageE->setMaximumWidth(50);
     PagesL = new QLabel(QStringLiteral(" из 0"), this);
-    NextBtn = BarButton(this, "NextBtn", "go-next", QStringLiteral("Next page"));
-    LastBtn = BarButton(this, "LastBtn", "go-last", QStringLiteral("Last page"));
-    LargerBtn = BarButton(this, "LargerBtn", "zoom-in", QStringLiteral("Увеличить масштаб"));
-    SmallerBtn = BarButton(this, "SmallerBtn", "zoom-out", QStringLiteral("Уменьшить масштаб"));
+    NextBtn =
+        BarButton(this, "NextBtn", "go-next", QStringLiteral("Next page"), QStringLiteral("▶"));
+    LastBtn =
+        BarButton(this, "LastBtn", "go-last", QStringLiteral("Last page"), QStringLiteral("▶|"));
+    LargerBtn = BarButton(this, "LargerBtn", "zoom-in", QStringLiteral("Увеличить масштаб"),
+                          QStringLiteral("+"));
+    SmallerBtn = BarButton(this, "SmallerBtn", "zoom-out", QStringLiteral("Уменьшить масштаб"),
+                           QStringLiteral("−"));
     ZoomE = new QLineEdit(this);
     ZoomE->setObjectName(QStringLiteral("ZoomE"));
     ZoomE->setValidator(new QDoubleValidator(0, 10000, 2, ZoomE));
     ZoomE->setMaximumWidth(60);
-    RotateBtn =
-        BarButton(this, "RotateBtn", "object-rotate-right", QStringLiteral("Rotate Clockwise"));
-    ResetRotBtn = BarButton(this, "ResetRotBtn", "edit-undo", QStringLiteral("Reset Rotation"));
-    ActiveBtn =
-        BarButton(this, "ActiveBtn", "media-playback-pause", QStringLiteral("Активировать"));
+    RotateBtn = BarButton(this, "RotateBtn", "object-rotate-right",
+                          QStringLiteral("Rotate Clockwise"), QStringLiteral("↻"));
+    ResetRotBtn = BarButton(this, "ResetRotBtn", "edit-undo", QStringLiteral("Reset Rotation"),
+                            QStringLiteral("↺"));
+    ActiveBtn = BarButton(this, "ActiveBtn", "media-playback-pause", QStringLiteral("Активировать"),
+                          QStringLiteral("‖"));
     ActiveBtn->setCheckable(true);
     StatusL = new QLabel(this);
     StatusL->setObjectName(QStringLiteral("StatusL"));
@@ -244,13 +330,15 @@ TPdfControlBar::TPdfControlBar(QPdfDocument* document, QWidget* parent)
     RotatedL->setObjectName(QStringLiteral("RotatedL"));
     RotatedL->setAlignment(Qt::AlignCenter);
     RotatedL->hide();
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The bar wraps on a narrow panel: every control stays in reach.
+    auto* layout = new TFlowLayout(this, 2);
     for (QWidget* w : std::initializer_list<QWidget*>{
              ActualBtn, FitWidthBtn, FitPageBtn, FirstBtn, PriorBtn, PageE, PagesL, NextBtn,
              LastBtn, LargerBtn, SmallerBtn, ZoomE, RotateBtn, ResetRotBtn, ActiveBtn, StatusL})
         layout->addWidget(w);
-    layout->addStretch(1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
     connect(FirstBtn, &QToolButton::clicked, this, [this] { GoToPage(1); });
     connect(PriorBtn, &QToolButton::clicked, this, [this] { GoToPage(Page() - 1); });
@@ -285,10 +373,12 @@ TPdfControlBar::TPdfControlBar(QPdfDocument* document, QWidget* parent)
     connect(FitWidthBtn, &QToolButton::clicked, this, [this] {
         if (FViewer)
             FViewer->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        FitZoom();
     });
     connect(FitPageBtn, &QToolButton::clicked, this, [this] {
         if (FViewer)
             FViewer->setZoomMode(QPdfView::ZoomMode::FitInView);
+        FitZoom();
     });
     connect(ActiveBtn, &QToolButton::toggled, this, [this](bool pressed) {
         ActiveBtn->setToolTip(pressed ? QStringLiteral("Деактивировать")
@@ -308,13 +398,50 @@ TPdfControlBar::~TPdfControlBar()
 
 void TPdfControlBar::SetViewer(QPdfView* viewer)
 {
+    if (FViewer && FViewer != viewer)
+        FViewer->viewport()->removeEventFilter(this);
     FViewer = viewer;
     if (FViewer) {
+        // A page fitted to the viewer follows its size: the zoom edit follows with it.
+        FViewer->viewport()->installEventFilter(this);
         connect(FViewer->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
                 &TPdfControlBar::Update, Qt::UniqueConnection);
         FViewer->setZoomMode(QPdfView::ZoomMode::Custom);
         FViewer->setZoomFactor(FZoom / 100.0);
     }
+    Update();
+}
+
+bool TPdfControlBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && FViewer && watched == FViewer->viewport() &&
+        FViewer->zoomMode() != QPdfView::ZoomMode::Custom)
+        FitZoom();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPdfControlBar::FitZoom()
+{
+    // The viewer keeps its own zoom factor while it fits the page; the zoom it applies is the
+    // one it lays the current page out with (its resolution is the screen's, at 72 points an
+    // inch).
+    if (!FViewer || !FDocument || FDocument->pageCount() == 0 ||
+        FViewer->zoomMode() == QPdfView::ZoomMode::Custom)
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double resolution = (screen ? screen->logicalDotsPerInch() : 96.0) / 72.0;
+    const QSizeF page = FDocument->pagePointSize(Page() - 1) * resolution;
+    if (page.width() <= 0 || page.height() <= 0)
+        return;
+    const QMargins margins = FViewer->documentMargins();
+    const QSize room = FViewer->viewport()->size();
+    const double width = room.width() - margins.left() - margins.right();
+    double factor = width / page.width();
+    if (FViewer->zoomMode() == QPdfView::ZoomMode::FitInView)
+        factor = std::min(factor, (room.height() - FViewer->pageSpacing()) / page.height());
+    if (factor <= 0)
+        return;
+    FZoom = std::max(std::round(factor * 10000) / 100, 1.0);
     Update();
 }
 

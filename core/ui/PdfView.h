@@ -76,7 +76,7 @@ public:
     // Refreshes the buttons after a document was loaded.
     void Update();
 
-    double Zoom() const { return FZoom; } // per cent
+    double Zoom() const { return FZoom; } // per cent, the one applied (fitted pages too)
     void SetZoom(double zoom);
     int Page() const; // from 1
     void GoToPage(int page);
@@ -104,8 +104,13 @@ public:
     // The rotated page, rendered.
     class QLabel* RotatedL;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowRotated();
+    // The zoom the viewer applies while it fits the page to its width or into its view.
+    void FitZoom();
     QPdfDocument* FDocument;
     QPointer<QPdfView> FViewer;
     double FZoom = PdfBlobZoom;

@@ -743,9 +743,10 @@ void TPatCardPayments::StoreBalance(const char* field, double value)
         return;
     const QVariant now = card->FieldValue(QLatin1String(field));
     if (Kopecks(now.toDouble()) == Kopecks(value))
-        return; // unchanged (an empty balance is 0): the card stays unchanged
+        return; // unchanged (an empty balance is 0): nothing for OK to store
+    // Stored with the card on OK; closing the card without an edit neither asks nor stores it.
     card->SetField(QLatin1String(field), RoundMoney(value));
-    card->SetChanged(true);
+    card->MarkRecomputed();
 }
 
 void TPatCardPayments::RecalcBalances()

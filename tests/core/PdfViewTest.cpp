@@ -9,16 +9,20 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPdfWriter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -184,6 +188,63 @@ TEST(PdfControlBar, PagesZoomAndRotation)
     EXPECT_EQ(bar.ActiveBtn->toolTip(), QStringLiteral("Деактивировать"));
     bar.ActiveBtn->click();
     EXPECT_TRUE(viewer->isEnabled());
+}
+
+// Fitting the page shows the zoom the viewer applies, and follows the viewer's width; on a narrow
+// panel the bar wraps and keeps every control inside it.
+TEST(PdfControlBar, FittedZoomShownAndBarWrapsWhenNarrow)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* panel = new QWidget(&window);
+    panel->setLayout(new QVBoxLayout);
+    QPdfDocument document;
+    QPointer<QPdfView> viewer;
+    ASSERT_TRUE(ShowPdfFromBlob(MakePdf(QStringLiteral("Первая")), &document, viewer, panel));
+    auto* bar = new TPdfControlBar(&document, &window);
+    bar->SetViewer(viewer);
+    column->addWidget(bar);
+    column->addWidget(panel, 1);
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(bar->ZoomE->text(), QStringLiteral("50"));
+
+    // The page at 100% is as wide as its points at the screen's resolution.
+    const double pageWidth = document.pagePointSize(0).width() *
+                             QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0;
+    const auto fitted = [&] {
+        const QMargins m = viewer->documentMargins();
+        return (viewer->viewport()->width() - m.left() - m.right()) / pageWidth * 100;
+    };
+    bar->FitWidthBtn->click();
+    QApplication::processEvents();
+    EXPECT_NEAR(bar->Zoom(), fitted(), 0.5);
+    EXPECT_NE(bar->ZoomE->text(), QStringLiteral("50"));
+    EXPECT_NEAR(QLocale::c().toDouble(bar->ZoomE->text()), bar->Zoom(), 0.01);
+    const double wide = bar->Zoom();
+
+    // Narrower: the fitted zoom follows, and the bar takes more rows with every control inside.
+    const int oneRow = bar->height();
+    window.resize(260, 700);
+    QApplication::processEvents();
+    EXPECT_LT(bar->Zoom(), wide);
+    EXPECT_NEAR(bar->Zoom(), fitted(), 0.5);
+    EXPECT_GT(bar->height(), oneRow);
+    for (QWidget* w : bar->findChildren<QWidget*>()) {
+        if (w->isHidden() || w->parentWidget() != bar)
+            continue;
+        EXPECT_TRUE(bar->rect().contains(w->geometry())) << w->objectName().toStdString();
+    }
+    if (const QByteArray shot = qgetenv("KARVELIN_SHOT"); !shot.isEmpty())
+        window.grab().save(QString::fromLocal8Bit(shot));
+
+    // The whole page: no wider than the width fit; a zoom of one's own leaves the fitting.
+    bar->FitPageBtn->click();
+    EXPECT_LE(bar->Zoom(), fitted() + 0.5);
+    bar->LargerBtn->click();
+    EXPECT_EQ(viewer->zoomMode(), QPdfView::ZoomMode::Custom);
+    EXPECT_DOUBLE_EQ(viewer->zoomFactor() * 100, bar->Zoom());
 }
 
 } // namespace
