@@ -87,7 +87,8 @@ struct TOrdWindowParams
     enum class TStamp { WriteOff, Course, None };
     TStamp Stamp = TStamp::WriteOff;
     // A paid course keeps its attributes (head, the window's own fields, the text and OK)
-    // editable; its diagnosis, service and material lines stay locked.
+    // editable; its diagnosis, service and material lines stay locked but for the kinds the
+    // window allows (PaidLineAllowance).
     bool PaidAttributesEditable = false;
     // A finished course (ORD_FINI set) opens locked as a paid one does.
     bool FinishedLocks = false;
