@@ -1389,9 +1389,12 @@ void TOrdWindowForm::ApplyGuards()
             for (QAction* a : x.Grid->actions())
                 a->setEnabled(menuStates.value(a, true));
         }
-        // The lines written are stored with the course, so OK stays for them.
-        if (allowed.Any())
+        // The lines written are stored with the course, so OK stays for them (and Cancel, where
+        // the window shows it, to leave them).
+        if (allowed.Any()) {
             OKBtn->setEnabled(true);
+            CancelBtn->setEnabled(true);
+        }
     }
     if (HasUserFunction(CourseWindowRight::StfsInLocked)) {
         for (QWidget* w : std::initializer_list<QWidget*>{

@@ -543,10 +543,12 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
         const char* Name;
         TKind Kind;
         bool On;
+        bool Cancel = false;
     } cases[] = {
         {"diagnoses on", TKind::Dias, true}, {"diagnoses off", TKind::Dias, false},
         {"services on", TKind::Jobs, true},  {"services off", TKind::Jobs, false},
         {"materials on", TKind::Stfs, true}, {"materials off", TKind::Stfs, false},
+        {"materials on, cancelled", TKind::Stfs, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -565,6 +567,7 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
             TOrsForm* f = Form(d);
             EXPECT_TRUE(f->Locked());
             EXPECT_EQ(f->OKBtn->isEnabled(), c.On);
+            EXPECT_EQ(f->CancelBtn->isEnabled(), c.On);
             QTableView* grid = c.Kind == TKind::Dias   ? f->DiaG
                                : c.Kind == TKind::Jobs ? f->JobG
                                                        : f->StfG;
@@ -625,15 +628,17 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
             if (!c.On)
                 EXPECT_TRUE(Dialogs_.ShownTexts().contains(
                     QStringLiteral("Счет закрыт, его строки изменять нельзя.")));
-            if (f->OKBtn->isEnabled())
+            if (c.Cancel)
+                f->CancelBtn->click(); // the lines written go with the call's transaction
+            else if (f->OKBtn->isEnabled())
                 f->OKBtn->click();
             return 2;
         });
-        EXPECT_EQ(OpenRecordWindow(QStringLiteral("TOrsForm"), 600), c.On);
+        EXPECT_EQ(OpenRecordWindow(QStringLiteral("TOrsForm"), 600), c.On && !c.Cancel);
         const int dias = Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 600");
         const int jobs = Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 600");
         const int stfs = Count("select COUNT(*) from ORDSTF where OSF_ORD_NO = 600");
-        const bool on = c.On;
+        const bool on = c.On && !c.Cancel;
         switch (c.Kind) {
         case TKind::Dias:
             // 950 replaced by 302; its standard's services stay out while services are locked.
