@@ -53,6 +53,7 @@ constexpr int BigLines = 500;
 constexpr int FirstRows = 100;
 constexpr int PageClient = 9; // a client of 300 courses (the generated ones have 4 each)
 constexpr int PageCourses = 300;
+constexpr int PageFirstCourse = 20000000; // the keys of that client's courses
 const char* const PgSchema = "kv_bench_courses";
 
 int CourseCount()
@@ -76,7 +77,10 @@ void Generate(TDatabase& db)
     {
         QSqlQuery count(db.Handle());
         const bool made = db.TableExists(QStringLiteral("ORDERS")) &&
-                          count.exec(QStringLiteral("select count(*) from ORDERS")) &&
+                          // Without the client page's courses (EnsureWindowTables).
+                          count.exec(QStringLiteral("select count(*) from ORDERS where ORD_NO "
+                                                    "< %1")
+                                         .arg(PageFirstCourse)) &&
                           count.next() && count.value(0).toInt() == CourseCount() + 1;
         count.finish(); // no open cursor on the tables dropped below
         if (made)
@@ -229,7 +233,7 @@ void EnsureWindowTables(TDatabase& db)
                    11);
         TBatch psa(db, QStringLiteral("insert into PATSALDO (PSA_NO, PSA_ORD_NO, PSA_PER_NO)"), 3);
         for (int i = 0; i < PageCourses; ++i) {
-            const int no = 20000000 + i;
+            const int no = PageFirstCourse + i;
             ord.Row({no, PageClient, 5, TDialect::StorageText(QDate(2024, 1, 1).addDays(i)), 101, 1,
                      100, 120, 100 + i, 90 + i,
                      i % 3 == 0 ? QVariant(TDialect::StorageText(QDate(2025, 1, 1))) : QVariant()});
@@ -838,6 +842,8 @@ int main(int argc, char** argv)
     SetLibDM(nullptr);
     Libs.clear();
     SetMainDatabase(nullptr);
+    // While Qt's connection registry still exists.
+    Databases.clear();
     benchmark::Shutdown();
     return 0;
 }

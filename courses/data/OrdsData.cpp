@@ -464,6 +464,7 @@ void TOrdsDM::OpenCourse(double ordNo)
 
 void TOrdsDM::CourseOpened()
 {
+    AllowPaidLines(0, {});
     PrevTrfNo = OrdNumber(QStringLiteral("ORD_TRF_NO"));
     LinePatNo = OrdNumber(QStringLiteral("ORD_PAT_NO"));
     LineDoc1No = OrdNumber(QStringLiteral("ORD_DOC1_NO"));
@@ -538,17 +539,61 @@ bool TOrdsDM::OrdClosed()
            !FUdi->FieldByName(QStringLiteral("ORD_PAID")).IsNull();
 }
 
-bool TOrdsDM::CanWriteLines(bool materials)
+bool TOrdsDM::LinesWritable(TOrdLineKind kind)
+{
+    if (HasUserFunction(CourseRights::ReadOnly))
+        return false;
+    return !OrdClosed() ||
+           (kind == TOrdLineKind::Stfs && HasUserFunction(CourseRights::StfsInClosed)) ||
+           PaidLinesAllowed().Allows(kind);
+}
+
+bool TOrdsDM::CanWriteLines(TOrdLineKind kind)
 {
     if (HasUserFunction(CourseRights::ReadOnly)) {
         ShowWarning(L("Право доступа к счетам только для чтения."));
         return false;
     }
-    if (OrdClosed() && !(materials && HasUserFunction(CourseRights::StfsInClosed))) {
+    if (!LinesWritable(kind)) {
         ShowWarning(L("Счет закрыт, его строки изменять нельзя."));
         return false;
     }
     return true;
+}
+
+bool TOrdsDM::CanDeleteLines(TOrdLineKind kind, const QList<double>& keys)
+{
+    if (!CanWriteLines(kind))
+        return false;
+    const bool jobs = kind == TOrdLineKind::Jobs;
+    if (!jobs && kind != TOrdLineKind::Dias)
+        return true;
+    const TOrdLineKind dependent = jobs ? TOrdLineKind::Stfs : TOrdLineKind::Jobs;
+    if (LinesWritable(dependent))
+        return true;
+    TQuery q(FDb);
+    q.SetSql(jobs ? QStringLiteral("select COUNT(*) from ORDSTF where OSF_OJB_NO = :No")
+                  : QStringLiteral("select COUNT(*) from ORDJOB where OJB_ODI_NO = :No"));
+    for (double key : keys) {
+        q.Close();
+        q.SetParam(QStringLiteral("No"), key);
+        q.Open();
+        if (q.Fields(0).AsInteger() > 0)
+            return CanWriteLines(dependent);
+    }
+    return true;
+}
+
+void TOrdsDM::AllowPaidLines(double ordNo, const TPaidLineAllowance& allowance)
+{
+    FPaidOrdNo = allowance.Any() ? ordNo : 0;
+    FPaidLines = FPaidOrdNo != 0 ? allowance : TPaidLineAllowance();
+}
+
+TPaidLineAllowance TOrdsDM::PaidLinesAllowed()
+{
+    // Only for the course it was handed over for.
+    return FPaidOrdNo != 0 && FPaidOrdNo == OrdNo() ? FPaidLines : TPaidLineAllowance();
 }
 
 // --- diagnosis lines
@@ -556,7 +601,7 @@ bool TOrdsDM::CanWriteLines(bool materials)
 
 bool TOrdsDM::InsOdi()
 {
-    if (!CanWriteLines(false))
+    if (!CanWriteLines(TOrdLineKind::Dias))
         return false;
     if (!Editors().Dia) {
         ShowMessage(L("Окно \"Диагноз пациенту\" в этой версии недоступно."));
@@ -564,7 +609,9 @@ bool TOrdsDM::InsOdi()
     }
     const bool stored = InsertViaForm(*FUdiDia, FTabDia.get(), QStringLiteral("ODI_NO_SEQ"),
                                       QStringLiteral("ODI_NO"), Editors().Dia, nullptr);
-    if (stored && Settings.AutoDiaJobs && !FTabDia->IsEmpty())
+    // The standard's services follow only where services may be written (a paid course may
+    // allow its diagnoses alone).
+    if (stored && Settings.AutoDiaJobs && !FTabDia->IsEmpty() && LinesWritable(TOrdLineKind::Jobs))
         InsDiaJobs(FTabDia->FieldByName(QStringLiteral("ODI_DIA_NO")).AsFloat(), OrdNo(),
                    OrdNumber(QStringLiteral("ORD_PAT_NO")),
                    FTabDia->FieldByName(QStringLiteral("ODI_NO")).AsFloat(),
@@ -574,7 +621,7 @@ bool TOrdsDM::InsOdi()
 
 bool TOrdsDM::UpdOdi()
 {
-    if (FTabDia->IsEmpty() || !CanWriteLines(false))
+    if (FTabDia->IsEmpty() || !CanWriteLines(TOrdLineKind::Dias))
         return false;
     if (!Editors().Dia) {
         ShowMessage(L("Окно \"Диагноз пациенту\" в этой версии недоступно."));
@@ -586,7 +633,7 @@ bool TOrdsDM::UpdOdi()
     if (!stored || FTabDia->IsEmpty())
         return stored;
     const double newDia = FTabDia->FieldByName(QStringLiteral("ODI_DIA_NO")).AsFloat();
-    if (Settings.AutoDiaJobs && newDia != oldDia)
+    if (Settings.AutoDiaJobs && newDia != oldDia && LinesWritable(TOrdLineKind::Jobs))
         DiaChanged(FTabDia->FieldByName(QStringLiteral("ODI_NO")).AsFloat(), newDia,
                    FTabDia->FieldByName(QStringLiteral("ODI_OBJ_NO")).AsFloat());
     return stored;
@@ -605,7 +652,8 @@ bool TOrdsDM::DelOdi()
 {
     if (!FTabDia->Active() || FTabDia->IsEmpty())
         return false;
-    if (!CanWriteLines(false))
+    if (!CanDeleteLines(TOrdLineKind::Dias,
+                        {FTabDia->FieldByName(QStringLiteral("ODI_NO")).AsFloat()}))
         return false;
     const QMessageBox::StandardButton answer =
         Dialogs().Question(GetMes(553), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
@@ -651,7 +699,7 @@ void TOrdsDM::InsDiaJobs(double diaNo, double ordNo, double patNo, double odiNo,
 
 double TOrdsDM::InsOjbLine(double jobNo, double quantity, double ko, const QDate& doneDate)
 {
-    if (!CanWriteLines(false))
+    if (!CanWriteLines(TOrdLineKind::Jobs))
         return 0;
     const bool dias = FTabDia->Active() && !FTabDia->IsEmpty();
     auto dia = [&](const char* f) {
@@ -672,7 +720,7 @@ double TOrdsDM::InsOjbLine(double jobNo, double quantity, double ko, const QDate
 
 bool TOrdsDM::UpdOjb()
 {
-    if (!FTabJob->Active() || FTabJob->IsEmpty() || !CanWriteLines(false))
+    if (!FTabJob->Active() || FTabJob->IsEmpty() || !CanWriteLines(TOrdLineKind::Jobs))
         return false;
     if (!Editors().Job) {
         ShowMessage(L("Окно \"Услуга / товар клиенту\" в этой версии недоступно."));
@@ -701,7 +749,7 @@ bool TOrdsDM::UpdOjb()
 
 bool TOrdsDM::InsertOjbViaForm()
 {
-    if (!CanWriteLines(false) || !Editors().Job)
+    if (!CanWriteLines(TOrdLineKind::Jobs) || !Editors().Job)
         return false;
     const bool stored = InsertViaForm(*FUdiJob, FTabJob.get(), QStringLiteral("OJB_NO_SEQ"),
                                       QStringLiteral("OJB_NO"), Editors().Job, FDb);
@@ -712,7 +760,9 @@ bool TOrdsDM::InsertOjbViaForm()
 
 bool TOrdsDM::DelOjb()
 {
-    if (!FTabJob->Active() || FTabJob->IsEmpty() || !CanWriteLines(false))
+    if (!FTabJob->Active() || FTabJob->IsEmpty() ||
+        !CanDeleteLines(TOrdLineKind::Jobs,
+                        {FTabJob->FieldByName(QStringLiteral("OJB_NO")).AsFloat()}))
         return false;
     if (FTabJob->FieldByName(QStringLiteral("OJB_CHECK")).AsInteger() == 1) {
         ShowWarning(L("Услуга имеет признак верификации и ее удаление невозможно."));
@@ -738,7 +788,7 @@ bool TOrdsDM::DelOjb()
 
 bool TOrdsDM::InsOsf()
 {
-    if (!CanWriteLines(true))
+    if (!CanWriteLines(TOrdLineKind::Stfs))
         return false;
     if (!Editors().Stf) {
         ShowMessage(L("Окно \"Расход материала\" в этой версии недоступно."));
@@ -753,7 +803,7 @@ bool TOrdsDM::InsOsf()
 
 bool TOrdsDM::UpdOsf()
 {
-    if (!FTabStf->Active() || FTabStf->IsEmpty() || !CanWriteLines(true))
+    if (!FTabStf->Active() || FTabStf->IsEmpty() || !CanWriteLines(TOrdLineKind::Stfs))
         return false;
     if (!Editors().Stf) {
         ShowMessage(L("Окно \"Расход материала\" в этой версии недоступно."));
@@ -768,7 +818,7 @@ bool TOrdsDM::UpdOsf()
 
 bool TOrdsDM::DelOsf()
 {
-    if (!FTabStf->Active() || FTabStf->IsEmpty() || !CanWriteLines(true))
+    if (!FTabStf->Active() || FTabStf->IsEmpty() || !CanWriteLines(TOrdLineKind::Stfs))
         return false;
     if (!AskYesNo(L("Удалить материал из счета?")))
         return false;
@@ -784,7 +834,7 @@ bool TOrdsDM::DelOsf()
 
 bool TOrdsDM::InsOre()
 {
-    if (!CanWriteLines(false))
+    if (!CanWriteLines(TOrdLineKind::Other))
         return false;
     if (!Editors().Ore) {
         ShowMessage(L("Окно \"Определение степени трудности ортодонтического лечения\" в этой "
@@ -797,7 +847,7 @@ bool TOrdsDM::InsOre()
 
 bool TOrdsDM::UpdOre()
 {
-    if (!FTabOre->Active() || FTabOre->IsEmpty() || !CanWriteLines(false))
+    if (!FTabOre->Active() || FTabOre->IsEmpty() || !CanWriteLines(TOrdLineKind::Other))
         return false;
     if (!Editors().Ore) {
         ShowMessage(L("Окно \"Определение степени трудности ортодонтического лечения\" в этой "
@@ -829,7 +879,7 @@ void TOrdsDM::InsJobStfs(double ordNo, double patNo, double ojbNo, double jobNo,
 
 void TOrdsDM::InsJobAllStfs()
 {
-    if (!CanWriteLines(true) || !FTabJob->Active())
+    if (!CanWriteLines(TOrdLineKind::Stfs) || !FTabJob->Active())
         return;
     const int at = FTabJob->RecNo();
     for (FTabJob->First(); !FTabJob->Eof(); FTabJob->Next())
@@ -981,7 +1031,7 @@ bool TOrdsDM::DoneOjb(const QDate& date, double ojbNo)
 
 void TOrdsDM::DoneAllOjbs(const QDate& date)
 {
-    if (!CanWriteLines(false) || !FTabJob->Active())
+    if (!CanWriteLines(TOrdLineKind::Jobs) || !FTabJob->Active())
         return;
     const QVariant at =
         FTabJob->IsEmpty() ? QVariant() : FTabJob->FieldByName(QStringLiteral("OJB_NO")).Value();
@@ -1010,7 +1060,7 @@ void TOrdsDM::DoneAllOjbs(const QDate& date)
 
 void TOrdsDM::GiveOsf(double warNo)
 {
-    if (!FTabStf->Active() || FTabStf->IsEmpty() || !CanWriteLines(true))
+    if (!FTabStf->Active() || FTabStf->IsEmpty() || !CanWriteLines(TOrdLineKind::Stfs))
         return;
     Exec(FDb,
          QStringLiteral("update ORDSTF set OSF_PAT_NO = :PatNo, OSF_WAR_NO = :WarNo, OSF_STF_GIV "
@@ -1041,7 +1091,7 @@ const char* const DoneOsfSet =
 void TOrdsDM::DoneOsf(bool toDoc, bool toCab, const QDate& date, double pmtNo,
                       const QString& plaNum, double warNo, double cabNo, double docNo, bool toPla)
 {
-    if (!FTabStf->Active() || FTabStf->IsEmpty() || !CanWriteLines(true))
+    if (!FTabStf->Active() || FTabStf->IsEmpty() || !CanWriteLines(TOrdLineKind::Stfs))
         return;
     QVariantMap p = DoneOsfParams(toDoc, toCab, date, pmtNo, plaNum, warNo, cabNo, docNo, toPla);
     p.insert(QStringLiteral("OsfNo"), FTabStf->FieldByName(QStringLiteral("OSF_NO")).Value());
@@ -1052,7 +1102,7 @@ void TOrdsDM::DoneOjbOsfs(bool toDoc, bool toCab, const QDate& date, double pmtN
                           const QString& plaNum, double warNo, double cabNo, double docNo,
                           bool toPla, double ojbNo)
 {
-    if (!CanWriteLines(true))
+    if (!CanWriteLines(TOrdLineKind::Stfs))
         return;
     QVariantMap p = DoneOsfParams(toDoc, toCab, date, pmtNo, plaNum, warNo, cabNo, docNo, toPla);
     p.insert(QStringLiteral("OjbNo"), ojbNo);
@@ -1096,7 +1146,7 @@ void TOrdsDM::JoinJobsText()
 
 double TOrdsDM::CopyOdi(double odiNo, double objNo, const QString& object)
 {
-    if (!CanWriteLines(false))
+    if (!CanWriteLines(TOrdLineKind::Dias))
         return 0;
     const double key = double(NewTableKeyOn(*FDb, OrdDiaTable));
     Exec(FDb,
@@ -1114,7 +1164,7 @@ double TOrdsDM::CopyOdi(double odiNo, double objNo, const QString& object)
 
 double TOrdsDM::CopyOjb(double ojbNo, double objNo, const QString& object)
 {
-    if (!CanWriteLines(false))
+    if (!CanWriteLines(TOrdLineKind::Jobs))
         return 0;
     const double key = double(NewTableKeyOn(*FDb, OrdJobTable));
     Exec(FDb,

@@ -64,6 +64,24 @@ struct TOrdsSettings
     static TOrdsSettings Read(const TIniFile* ini);
 };
 
+// The kinds of a course's lines, as the write guards tell them apart.
+enum class TOrdLineKind { Dias, Jobs, Stfs, Other };
+
+// The line kinds a window lets the user write in its paid course (the [ЛЕЧЕНИЯ] switches of the
+// call card); nothing by default.
+struct TPaidLineAllowance
+{
+    bool Dias = false;
+    bool Jobs = false;
+    bool Stfs = false;
+    bool Allows(TOrdLineKind kind) const
+    {
+        return (kind == TOrdLineKind::Dias && Dias) || (kind == TOrdLineKind::Jobs && Jobs) ||
+               (kind == TOrdLineKind::Stfs && Stfs);
+    }
+    bool Any() const { return Dias || Jobs || Stfs; }
+};
+
 // The proposed values of the next new course. Every opener fills the whole struct (what it does
 // not know stays 0), so nothing of an earlier opener reaches another course.
 struct TNewOrderValues
@@ -203,8 +221,23 @@ public:
     // Whether the course's guards lock its lines: closed (ORD_PAID set).
     bool OrdClosed();
     // Whether the user may write lines of the kind: not with 100035; in a closed course only
-    // material lines under 100098. Says why when refused.
-    bool CanWriteLines(bool materials);
+    // material lines under 100098, or the kinds the window allowed for this course. Says why
+    // when refused.
+    bool CanWriteLines(TOrdLineKind kind);
+    // The same without the message.
+    bool LinesWritable(TOrdLineKind kind);
+    // Whether lines `keys` of the kind may be deleted with what goes with them: the material
+    // lines of service lines, the service lines of diagnosis lines. Says why when refused.
+    bool CanDeleteLines(TOrdLineKind kind, const QList<double>& keys);
+    // Material lines, or any other (refused in a closed course unless 100098 for materials).
+    bool CanWriteLines(bool materials)
+    {
+        return CanWriteLines(materials ? TOrdLineKind::Stfs : TOrdLineKind::Other);
+    }
+    // The kinds of lines the user may write in the paid course `ordNo` while it is open (the
+    // window hands them over after its guards); opening a course clears them.
+    void AllowPaidLines(double ordNo, const TPaidLineAllowance& allowance);
+    TPaidLineAllowance PaidLinesAllowed();
 
     // --- context values -------------------------------------------------------------------------
     TOrdsSettings Settings;
@@ -315,6 +348,8 @@ private:
     std::unique_ptr<TQuery> FTabDia, FTabJob, FTabStf, FTabOre;
     std::unique_ptr<TQuery> FWork;
     TJobSums FAll, FDone;
+    double FPaidOrdNo = 0;
+    TPaidLineAllowance FPaidLines;
 };
 
 // The one instance; null until a window created it.

@@ -152,7 +152,7 @@ bool ServiceRowCopyClick(TOrdsDM& dm, int x, int y, bool jobCopy)
 
 int DeleteDentalServices(TOrdsDM& dm, const QList<double>& ojbNos)
 {
-    if (ojbNos.isEmpty() || !dm.CanWriteLines(false))
+    if (ojbNos.isEmpty() || !dm.CanWriteLines(TOrdLineKind::Jobs))
         return 0;
     TQuery& list = dm.TabJobQuery();
     TQuery work(dm.Database());

@@ -127,7 +127,7 @@ TOrdForm::TOrdForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
 
     // The dental commands in place of the general ones.
     Rebind(DiaAddBtn, [this] {
-        if (Dm().CanWriteLines(false) && OpenDiagnosisPicker(Dm(), this))
+        if (Dm().CanWriteLines(TOrdLineKind::Dias) && OpenDiagnosisPicker(Dm(), this))
             Modified();
     });
     Rebind(JobDelBtn, [this] { DelDentalJobsClick(); });
@@ -611,7 +611,7 @@ void TOrdForm::resizeEvent(QResizeEvent* event)
 void TOrdForm::DelDentalJobsClick()
 {
     TOrdsDM& dm = Dm();
-    if (!dm.CanWriteLines(false))
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return;
     TQuery& jobs = dm.TabJobQuery();
     QList<double> keys;
@@ -643,7 +643,7 @@ QDate TOrdForm::DoneDate() const
 void TOrdForm::DoneAllDentalClick()
 {
     TOrdsDM& dm = Dm();
-    if (!dm.CanWriteLines(false))
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return;
     if (Dialogs().Question(DoneAllQuestion(DoneDate(), DocE[0]->text()),
                            QMessageBox::Ok | QMessageBox::Cancel,

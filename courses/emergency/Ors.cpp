@@ -507,7 +507,6 @@ void TOrsForm::CourseShown()
                            static_cast<QWidget*>(KmE), static_cast<QWidget*>(KmMkadE),
                            static_cast<QWidget*>(BriE)})
             w->setEnabled(false);
-    ApplyPaidSwitches();
     ShowEditorState();
     setWindowTitle(Params().Caption);
 }
@@ -533,27 +532,14 @@ void TOrsForm::ShowEditorState()
     enable("PasteItem", "PasteBtn", paste);
 }
 
-void TOrsForm::ApplyPaidSwitches()
+TPaidLineAllowance TOrsForm::PaidLineAllowance() const
 {
-    TOrdsDM& dm = Dm();
-    // Only a paid call that this user holds and may write; a call locked for any other reason
-    // stays as it is.
-    if (!dm.OrdClosed() || HasUserFunction(CourseWindowRight::ReadOnly) ||
-        OrderLockHolder(*dm.Database(), dm.OrdNo()) != MainState().UserNo)
-        return;
     const TOrdsSettings switches = TOrdsSettings::Read(&IniFile());
-    const struct
-    {
-        QTableView* Grid;
-        bool On;
-    } grids[] = {{DiaG, switches.PaidDias}, {JobG, switches.PaidJobs}, {StfG, switches.PaidStfs}};
-    for (const auto& g : grids) {
-        if (!g.On)
-            continue;
-        g.Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-        for (QAction* a : g.Grid->actions())
-            a->setEnabled(true);
-    }
+    TPaidLineAllowance allowed;
+    allowed.Dias = switches.PaidDias;
+    allowed.Jobs = switches.PaidJobs;
+    allowed.Stfs = switches.PaidStfs;
+    return allowed;
 }
 
 void TOrsForm::ShowPatient()

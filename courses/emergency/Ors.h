@@ -108,6 +108,8 @@ public:
 protected:
     void NewCourseTypeAndTitle() override;
     void CourseShown() override;
+    // The [ЛЕЧЕНИЯ] switches: the kinds of lines a paid call keeps writable.
+    TPaidLineAllowance PaidLineAllowance() const override;
     bool Validate() override;
     void AfterOk() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -125,8 +127,6 @@ private:
     void SetVisValue(const QString& field, const QVariant& value);
     QDateTime StageTime(TCallStage stage);
     void ShowPatient();
-    // The [ЛЕЧЕНИЯ] switches that keep a grid's commands in a paid call.
-    void ApplyPaidSwitches();
 
     std::unique_ptr<TQuery> FVis;
     double FVisNo = 0;

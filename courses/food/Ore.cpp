@@ -28,6 +28,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 QString L(const char* text)
@@ -430,6 +432,21 @@ void TOreForm::DiaSelBtnClick()
     }
 }
 
+namespace {
+// Inside the order's transaction a failed read is undone alone (a savepoint): the order can still
+// be stored or cancelled.
+void OpenInOrder(TQuery& q)
+{
+    TDatabase* db = q.Database();
+    std::optional<TTransactionScope> read;
+    if (db && db->InTransaction())
+        read.emplace(db, TTransactionScope::TMode::Savepoint);
+    q.Open();
+    if (read)
+        read->Commit();
+}
+} // namespace
+
 void TOreForm::RefreshGroups()
 {
     const double current = FMode.GroupNo;
@@ -439,7 +456,7 @@ void TOreForm::RefreshGroups()
     for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
         FGroups->SetParam(it.key(), it.value());
     try {
-        FGroups->Open();
+        OpenInOrder(*FGroups);
     } catch (const std::exception&) {
         // No groups in this database: the menu is the whole price list.
     }
@@ -468,7 +485,12 @@ void TOreForm::RefreshMenu()
     FMenu->SetSql(s.Text);
     for (auto it = s.Params.begin(); it != s.Params.end(); ++it)
         FMenu->SetParam(it.key(), it.value());
-    FMenu->Open();
+    try {
+        OpenInOrder(*FMenu);
+    } catch (const EDatabaseError& e) {
+        FMenu->Close();
+        ShowError(L("Меню не прочитано: ") + e.Message);
+    }
     for (int i = 0; i < FMenuModel->columnCount(); ++i) {
         const QString f = FMenuModel->headerData(i, Qt::Horizontal).toString();
         MenuG->setColumnHidden(i, f != L("Наименование") && f != L("Цена") && f != u'#');

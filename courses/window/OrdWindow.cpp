@@ -656,7 +656,7 @@ QWidget* TOrdWindowForm::BuildDiaJobTab()
     connect(DiaAddBtn, &QPushButton::clicked, this, [this] { AddDiasClick(); });
     connect(DiaUpdBtn, &QPushButton::clicked, this, [this] { UpdDiaClick(); });
     connect(DiaG, &QTableView::doubleClicked, this, [this] {
-        if (!LinesLocked())
+        if (LinesEditable(TOrdLineKind::Dias))
             UpdDiaClick();
     });
     connect(DiaDelBtn, &QPushButton::clicked, this, [this] { DelDiaClick(); });
@@ -666,7 +666,7 @@ QWidget* TOrdWindowForm::BuildDiaJobTab()
     connect(JobAddBtn, &QPushButton::clicked, this, [this] { AddJobsSetClick(); });
     connect(JobUpdBtn, &QPushButton::clicked, this, [this] { UpdJobClick(); });
     connect(JobG, &QTableView::doubleClicked, this, [this] {
-        if (!LinesLocked())
+        if (LinesEditable(TOrdLineKind::Jobs))
             UpdJobClick();
     });
     connect(JobDelBtn, &QPushButton::clicked, this, [this] { DelJobsClick(); });
@@ -705,7 +705,7 @@ QWidget* TOrdWindowForm::BuildStfTab()
     connect(StfAddBtn, &QPushButton::clicked, this, [this] { InsStfClick(); });
     connect(StfUpdBtn, &QPushButton::clicked, this, [this] { UpdStfClick(); });
     connect(StfG, &QTableView::doubleClicked, this, [this] {
-        if (!LinesLocked() || HasUserFunction(CourseWindowRight::StfsInLocked))
+        if (LinesEditable(TOrdLineKind::Stfs) || HasUserFunction(CourseWindowRight::StfsInLocked))
             UpdStfClick();
     });
     connect(StfDelBtn, &QPushButton::clicked, this, [this] { DelStfsClick(); });
@@ -1364,10 +1364,38 @@ void TOrdWindowForm::ApplyGuards()
     }
     if (g.OkDisabled)
         OKBtn->setEnabled(false);
+    // The grids' menu items as the course's kind and the rights left them, for the line kinds
+    // a paid course keeps.
+    QHash<QAction*, bool> menuStates;
+    for (QTableView* grid : {DiaG, JobG, StfG})
+        for (QAction* a : grid->actions())
+            menuStates.insert(a, a->isEnabled());
     if (g.Locked && g.PaidOnly && !FOpen.LockRefused && FParams.PaidAttributesEditable)
         LockLines();
     else if (g.Locked || FOpen.LockRefused)
         Lock(g.Restriction);
+    if (g.Locked && g.PaidOnly && !FOpen.LockRefused) {
+        const TPaidLineAllowance allowed = PaidLineAllowance();
+        dm.AllowPaidLines(dm.OrdNo(), allowed);
+        const struct
+        {
+            QTableView* Grid;
+            bool On;
+        } grids[] = {{DiaG, allowed.Dias}, {JobG, allowed.Jobs}, {StfG, allowed.Stfs}};
+        for (const auto& x : grids) {
+            if (!x.On)
+                continue;
+            x.Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+            for (QAction* a : x.Grid->actions())
+                a->setEnabled(menuStates.value(a, true));
+        }
+        // The lines written are stored with the course, so OK stays for them (and Cancel, where
+        // the window shows it, to leave them).
+        if (allowed.Any()) {
+            OKBtn->setEnabled(true);
+            CancelBtn->setEnabled(true);
+        }
+    }
     if (HasUserFunction(CourseWindowRight::StfsInLocked)) {
         for (QWidget* w : std::initializer_list<QWidget*>{
                  StfAddBtn, StfUpdBtn, StfDelBtn, StfsPage, NormsAllBtn, WriteAllBtn, WriteBtn,
@@ -1376,6 +1404,11 @@ void TOrdWindowForm::ApplyGuards()
         for (const char* a : {"StfInsItem", "StfUpdItem", "StfDelItem", "StfSelAllItem"})
             Action(QLatin1String(a))->setEnabled(true);
     }
+}
+
+bool TOrdWindowForm::LinesEditable(TOrdLineKind kind) const
+{
+    return !LinesLocked() || Dm().PaidLinesAllowed().Allows(kind);
 }
 
 bool TOrdWindowForm::KeepEnabledWhenLocked(QWidget* w) const
@@ -1528,6 +1561,8 @@ void TOrdWindowForm::done(int result)
     FClosedByButton = true;
     if (FDiasSel)
         FDiasSel->close();
+    // What this window allowed in its paid course ends with it.
+    Dm().AllowPaidLines(0, {});
     if (Tag == 1 && result != 1)
         DiscardNewCourse();
     QDialog::done(result);
@@ -2025,7 +2060,7 @@ void TOrdWindowForm::DelDiaClick()
 {
     TOrdsDM& dm = Dm();
     TQuery& q = dm.TabDiaQuery();
-    if (!dm.CanWriteLines(false))
+    if (!dm.CanWriteLines(TOrdLineKind::Dias))
         return;
     QList<double> keys = SelectedKeys(DiaG, q, QStringLiteral("ODI_NO"));
     if (keys.isEmpty()) {
@@ -2059,7 +2094,7 @@ void TOrdWindowForm::DelDiaJobsClick()
 void TOrdWindowForm::AddDiasClick()
 {
     TOrdsDM& dm = Dm();
-    if (!dm.CanWriteLines(false))
+    if (!dm.CanWriteLines(TOrdLineKind::Dias))
         return;
     if (dm.OrdNumber(QStringLiteral("ORD_DOC1_NO")) == 0) {
         ShowWarning(L("Сначала заполните поле \"Специалист 1\". Чтобы поле \"Специалист 1\" "
@@ -2101,7 +2136,7 @@ void TOrdWindowForm::PrintDiasClick()
 bool TOrdWindowForm::AddByCodesClick()
 {
     TOrdsDM& dm = Dm();
-    if (!dm.CanWriteLines(false))
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return false;
     if (dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) == 0) {
         ShowWarning(L("Для вставки группы услуг укажите тариф оплаты. Чтобы тариф оплаты "
@@ -2169,7 +2204,7 @@ void TOrdWindowForm::AddJobRows(const QList<TServiceSetRow>& rows, bool stamp)
 void TOrdWindowForm::AddJobsSetClick()
 {
     TOrdsDM& dm = Dm();
-    if (!dm.CanWriteLines(false))
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return;
     if (dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) == 0) {
         ShowWarning(L("Сначала укажите тариф оплаты. Чтобы тариф заполнялся автоматически в новом "
@@ -2196,7 +2231,7 @@ void TOrdWindowForm::AddJobsSetClick()
 void TOrdWindowForm::AddJobsByProgrammeClick()
 {
     TOrdsDM& dm = Dm();
-    if (!dm.CanWriteLines(false) || dm.OrdNumber(QStringLiteral("ORD_ENC_NO")) == 0)
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs) || dm.OrdNumber(QStringLiteral("ORD_ENC_NO")) == 0)
         return;
     if (dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) == 0) {
         ShowWarning(L("Для вставки группы услуг укажите тариф оплаты. Чтобы тариф оплаты "
@@ -2223,7 +2258,7 @@ void TOrdWindowForm::AddJobsByProgrammeClick()
 void TOrdWindowForm::AddJobsByStandardClick()
 {
     TOrdsDM& dm = Dm();
-    if (!dm.CanWriteLines(false))
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return;
     if (dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) == 0) {
         ShowWarning(FParams.NoTariffText.isEmpty() ? GetMes(663) : FParams.NoTariffText);
@@ -2275,7 +2310,7 @@ void TOrdWindowForm::DelJobsClick()
 {
     TOrdsDM& dm = Dm();
     TQuery& jobs = dm.TabJobQuery();
-    if (!dm.CanWriteLines(false))
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return;
     QList<double> keys;
     const bool asked = ForEachSelectedRow(
@@ -2297,7 +2332,8 @@ void TOrdWindowForm::DelJobsClick()
             }
             keys << jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat();
         });
-    if (!asked)
+    // Their material lines go with them.
+    if (!asked || !dm.CanDeleteLines(TOrdLineKind::Jobs, keys))
         return;
     {
         TTransactionScope tx(dm.Database(), TTransactionScope::TMode::Savepoint);
@@ -2320,7 +2356,7 @@ void TOrdWindowForm::DelJobsClick()
 void TOrdWindowForm::DoneJobsClick()
 {
     TOrdsDM& dm = Dm();
-    if (!dm.CanWriteLines(false) || HasUserFunction(CourseWindowRight::NoDone))
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs) || HasUserFunction(CourseWindowRight::NoDone))
         return;
     TQuery& jobs = dm.TabJobQuery();
     if (!jobs.Active() || jobs.IsEmpty())
@@ -2342,7 +2378,7 @@ void TOrdWindowForm::DoneJobsClick()
 void TOrdWindowForm::DoneAllJobsClick()
 {
     TOrdsDM& dm = Dm();
-    if (!dm.CanWriteLines(false))
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return;
     if (Dialogs().Question(
             FParams.JobsDoneAllQuestion.isEmpty() ? L("Отметить выполнение ВСЕХ услуг?")
@@ -2418,7 +2454,7 @@ void TOrdWindowForm::ForSelectedStfs(const std::function<void()>& action)
 {
     TOrdsDM& dm = Dm();
     TQuery& stfs = dm.TabStfQuery();
-    if (!stfs.Active() || stfs.IsEmpty() || !dm.CanWriteLines(true))
+    if (!stfs.Active() || stfs.IsEmpty() || !dm.CanWriteLines(TOrdLineKind::Stfs))
         return;
     QList<double> keys = SelectedKeys(StfG, stfs, QStringLiteral("OSF_NO"));
     // Without a selection the command acts on the current line.
@@ -2435,7 +2471,7 @@ void TOrdWindowForm::DelStfsClick()
 {
     TOrdsDM& dm = Dm();
     TQuery& stfs = dm.TabStfQuery();
-    if (!stfs.Active() || stfs.IsEmpty() || !dm.CanWriteLines(true))
+    if (!stfs.Active() || stfs.IsEmpty() || !dm.CanWriteLines(TOrdLineKind::Stfs))
         return;
     if (Dialogs().Question(GetMes(658), QMessageBox::Ok | QMessageBox::Cancel,
                            QMessageBox::Cancel) != QMessageBox::Ok)
@@ -2460,7 +2496,7 @@ void TOrdWindowForm::InsNormsOneClick()
 {
     TOrdsDM& dm = Dm();
     TQuery& jobs = dm.TabJobQuery();
-    if (!StfsByJobCB->isChecked() || !jobs.Active() || jobs.IsEmpty() || !dm.CanWriteLines(true))
+    if (!StfsByJobCB->isChecked() || !jobs.Active() || jobs.IsEmpty() || !dm.CanWriteLines(TOrdLineKind::Stfs))
         return;
     dm.InsJobStfs(dm.OrdNo(), dm.OrdNumber(QStringLiteral("ORD_PAT_NO")),
                   jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat(),
@@ -2471,7 +2507,7 @@ void TOrdWindowForm::InsNormsOneClick()
 
 void TOrdWindowForm::InsNormsAllClick()
 {
-    if (!Dm().CanWriteLines(true))
+    if (!Dm().CanWriteLines(TOrdLineKind::Stfs))
         return;
     Dm().InsJobAllStfs();
     AfterStfsChanged();
@@ -2518,7 +2554,7 @@ void TOrdWindowForm::InsNoteClick()
         ShowMessage(L("Окно \"Запись в карте\" в этой версии недоступно."));
         return;
     }
-    if (!Dm().CanWriteLines(false))
+    if (!Dm().CanWriteLines(TOrdLineKind::Other))
         return;
     // The new entry is the course's: its client, organisation and first specialist.
     TOrdsDM& dm = Dm();
@@ -2547,7 +2583,7 @@ void TOrdWindowForm::UpdNoteClick()
 
 void TOrdWindowForm::DelNoteClick()
 {
-    if (!FNotes->Active() || FNotes->IsEmpty() || !Dm().CanWriteLines(false))
+    if (!FNotes->Active() || FNotes->IsEmpty() || !Dm().CanWriteLines(TOrdLineKind::Other))
         return;
     if (!AskYesNo(L("Удалить запись в карте?")))
         return;

@@ -87,7 +87,8 @@ struct TOrdWindowParams
     enum class TStamp { WriteOff, Course, None };
     TStamp Stamp = TStamp::WriteOff;
     // A paid course keeps its attributes (head, the window's own fields, the text and OK)
-    // editable; its diagnosis, service and material lines stay locked.
+    // editable; its diagnosis, service and material lines stay locked but for the kinds the
+    // window allows (PaidLineAllowance).
     bool PaidAttributesEditable = false;
     // A finished course (ORD_FINI set) opens locked as a paid one does.
     bool FinishedLocks = false;
@@ -388,6 +389,9 @@ protected:
     virtual void CourseShown() {}
     // Whether the widget stays enabled in a locked course (beyond the grids, tabs and panels).
     virtual bool KeepEnabledWhenLocked(QWidget* w) const;
+    // The line kinds whose commands stay in a paid course (its grid's menu, and OK to store
+    // them), handed to the course module for this course; none by default.
+    virtual TPaidLineAllowance PaidLineAllowance() const { return {}; }
 
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -415,6 +419,8 @@ private:
     void ApplyGuards();
     void Lock(const QString& restriction);
     void LockLines();
+    // Whether the commands of the kind's lines may run (the grids' double click).
+    bool LinesEditable(TOrdLineKind kind) const;
     void FillLookups();
     void SelectCombo(QComboBox* combo, double key);
     void AfterJobsChanged();

@@ -268,6 +268,29 @@ TEST_P(OrdsDataTest, LineWritesRefusedByRightsAndOnAClosedCourse)
     EXPECT_TRUE(Dm->CanWriteLines(true));
     EXPECT_FALSE(Dm->CanWriteLines(false));
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), 4);
+    Rights.clear();
+
+    // A window's allowance opens its kinds of lines of this course only, and never under 100035.
+    TPaidLineAllowance dias;
+    dias.Dias = true;
+    Dm->AllowPaidLines(499, dias);
+    EXPECT_FALSE(Dm->CanWriteLines(TOrdLineKind::Dias)); // another course's
+    Dm->AllowPaidLines(500, dias);
+    EXPECT_TRUE(Dm->CanWriteLines(TOrdLineKind::Dias));
+    EXPECT_FALSE(Dm->CanWriteLines(TOrdLineKind::Jobs));
+    EXPECT_FALSE(Dm->CanWriteLines(TOrdLineKind::Stfs));
+    EXPECT_FALSE(Dm->CanWriteLines(TOrdLineKind::Other));
+    EXPECT_EQ(Dm->InsOjbLine(201, 1, 1, QDate()), 0);
+    // A diagnosis line with services goes only where services may change too.
+    Exec("update ORDJOB set OJB_ODI_NO = 7 where OJB_NO = 1");
+    EXPECT_TRUE(Dm->CanDeleteLines(TOrdLineKind::Dias, {8}));
+    EXPECT_FALSE(Dm->CanDeleteLines(TOrdLineKind::Dias, {8, 7}));
+    Rights << CourseRights::ReadOnly;
+    EXPECT_FALSE(Dm->CanWriteLines(TOrdLineKind::Dias));
+    Rights.clear();
+    // Opening a course again clears it.
+    Dm->OpenCourse(500);
+    EXPECT_FALSE(Dm->CanWriteLines(TOrdLineKind::Dias));
 }
 
 TEST_P(OrdsDataTest, NewLineWithAutoDoneAndNorms)

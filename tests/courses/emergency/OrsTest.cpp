@@ -14,6 +14,7 @@
 #include "scheduling/register/VissData.h"
 
 #include "core/shell/PreData.h"
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -85,6 +86,7 @@ protected:
     }
     void TearDown() override
     {
+        IniFile() = TIniFile();
         FreeVissDM();
         MainState().UserNo = MainState().UserPerNo = 0;
         TCourseTest::TearDown();
@@ -420,13 +422,24 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
     Rights.clear();
     Exec("update USERS set USE_ORD_NO_RUN = 0 where USE_NO = 2");
 
-    // A paid call: everything but the pages and the three grids is off.
+    // A paid call: everything but the pages and the three grids is off (OK too, while no switch
+    // keeps a kind of lines).
     Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 600",
          {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    IniFile().Parse(QStringLiteral("[ЛЕЧЕНИЯ]\nИсправлять диагнозы в оплаченном=Нет\n"
+                                   "Исправлять материалы  в оплаченном=Нет\n"));
+    Runner.Queue([](QDialog* d) {
+        EXPECT_FALSE(Form(d)->OKBtn->isEnabled());
+        for (QTableView* g : {Form(d)->DiaG, Form(d)->JobG, Form(d)->StfG})
+            EXPECT_EQ(g->contextMenuPolicy(), Qt::NoContextMenu);
+        return 2;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    IniFile() = TIniFile();
     Runner.Queue([](QDialog* d) {
         TOrsForm* f = Form(d);
         EXPECT_TRUE(f->Locked());
-        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_TRUE(f->OKBtn->isEnabled()); // for the lines the switches keep
         EXPECT_FALSE(f->PatSelBtn->isEnabled());
         EXPECT_FALSE(f->StageBtn[3]->isEnabled());
         EXPECT_FALSE(f->ResultCB->isEnabled());
@@ -445,7 +458,7 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
     EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
 }
 
-TEST_P(OrsTest, APaidCallKeepsItsAttributesByTheSwitchButNeverItsLines)
+TEST_P(OrsTest, APaidCallKeepsItsAttributesByTheSwitchAndItsLinesOnlyByTheirs)
 {
     Rights << CourseAudit::OrdUpdate;
     Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 600",
@@ -480,7 +493,7 @@ TEST_P(OrsTest, APaidCallKeepsItsAttributesByTheSwitchButNeverItsLines)
         return 0;
     });
     EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
-    IniFile().Parse(QString());
+    IniFile() = TIniFile();
     EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
               QStringLiteral("ул. Мира, 5"));
     EXPECT_TRUE(Time("VIS_DATE_FF").isValid());
@@ -489,6 +502,179 @@ TEST_P(OrsTest, APaidCallKeepsItsAttributesByTheSwitchButNeverItsLines)
     EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = :Fun",
                     {{"Fun", CourseAudit::OrdUpdate}}),
               1);
+}
+
+TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
+{
+    Rights << CourseAudit::OrdUpdate;
+    // The paid call's lines: a diagnosis, a filling with a material line, an examination.
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    auto lines = [this, &today] {
+        Exec("delete from ORDDIA");
+        Exec("delete from ORDJOB");
+        Exec("delete from ORDSTF");
+        Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_PAT_NO, ODI_DIA_NO, ODI_OBJ_NO, "
+             "ODI_DATE) values (950, 600, 61, 301, 0, :D)",
+             {{"D", today}});
+        Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT, "
+             "OJB_JOB_KO, OJB_OBJ_NO) values (960, 600, 61, 202, 1, 1, 0), "
+             "(961, 600, 61, 201, 1, 1, 0)");
+        Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) "
+             "values (970, 600, 960, 402, 1)");
+        Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 600", {{"D", today}});
+    };
+    auto selectKey = [](QTableView* grid, TQuery& list, const char* field, double key) {
+        ASSERT_TRUE(list.Locate(QLatin1String(field), key));
+        grid->clearSelection();
+        grid->selectRow(list.RecNo() - 1);
+        ASSERT_TRUE(list.Locate(QLatin1String(field), key));
+    };
+    QList<TServiceSetRow> picked = {{QStringLiteral("A"), QString(), 1, 201}};
+    RegisterServiceSetPicker([&picked](const TServiceSetRequest&, QList<TServiceSetRow>& rows) {
+        rows = picked;
+        return true;
+    });
+    // A diagnosis editor that fills the new line.
+    TOrdsDM::Editors().Dia = EditorOf<TEditorForm>();
+
+    enum class TKind { Dias, Jobs, Stfs };
+    const struct
+    {
+        const char* Name;
+        TKind Kind;
+        bool On;
+        bool Cancel = false;
+    } cases[] = {
+        {"diagnoses on", TKind::Dias, true}, {"diagnoses off", TKind::Dias, false},
+        {"services on", TKind::Jobs, true},  {"services off", TKind::Jobs, false},
+        {"materials on", TKind::Stfs, true}, {"materials off", TKind::Stfs, false},
+        {"materials on, cancelled", TKind::Stfs, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        lines();
+        // Only the case's switch may be on.
+        const auto yes = [&c](TKind k) { return c.On && c.Kind == k ? "Да" : "Нет"; };
+        IniFile() = TIniFile();
+        IniFile().Parse(QStringLiteral("[ЛЕЧЕНИЯ]\nИсправлять диагнозы в оплаченном=%1\n"
+                                       "Исправлять услуги в оплаченном=%2\n"
+                                       "Исправлять материалы  в оплаченном=%3\n")
+                            .arg(QString::fromUtf8(yes(TKind::Dias)),
+                                 QString::fromUtf8(yes(TKind::Jobs)),
+                                 QString::fromUtf8(yes(TKind::Stfs))));
+        Dialogs_.Clear();
+        Runner.Queue([&, this](QDialog* d) {
+            TOrsForm* f = Form(d);
+            EXPECT_TRUE(f->Locked());
+            EXPECT_EQ(f->OKBtn->isEnabled(), c.On);
+            EXPECT_EQ(f->CancelBtn->isEnabled(), c.On);
+            QTableView* grid = c.Kind == TKind::Dias   ? f->DiaG
+                               : c.Kind == TKind::Jobs ? f->JobG
+                                                       : f->StfG;
+            EXPECT_EQ(grid->contextMenuPolicy(),
+                      c.On ? Qt::ActionsContextMenu : Qt::NoContextMenu);
+            // The commands run as their menu items would; with the switch off the course module
+            // refuses them even so.
+            auto run = [f, &c](const char* item, const std::function<void()>& direct) {
+                QAction* a = f->Action(QLatin1String(item));
+                EXPECT_EQ(a->isEnabled(), c.On) << item;
+                if (c.On)
+                    a->trigger();
+                else
+                    direct();
+            };
+            switch (c.Kind) {
+            case TKind::Dias:
+                if (c.On)
+                    Runner.Queue([this](QDialog*) {
+                        TQuery& q = Dm->UdiDiaQuery();
+                        q.FieldByName(QStringLiteral("ODI_ORD_NO")).SetValue(600);
+                        q.FieldByName(QStringLiteral("ODI_PAT_NO")).SetValue(61);
+                        q.FieldByName(QStringLiteral("ODI_DIA_NO")).SetValue(302);
+                        q.FieldByName(QStringLiteral("ODI_OBJ_NO")).SetValue(0);
+                        return 1;
+                    });
+                run("DiaInsItem", [f] { f->InsDiaClick(); });
+                selectKey(f->DiaG, Dm->TabDiaQuery(), "ODI_NO", 950);
+                if (c.On)
+                    Dialogs_.QueueAnswer(QMessageBox::Ok);
+                run("DiaDelItem", [f] { f->DelDiaClick(); });
+                break;
+            case TKind::Jobs:
+                run("JobInsItem", [f] { f->AddJobsSetClick(); });
+                selectKey(f->JobG, Dm->TabJobQuery(), "OJB_NO", 961);
+                if (c.On)
+                    Dialogs_.QueueAnswer(QMessageBox::Yes);
+                run("JobDelItem", [f] { f->DelJobsClick(); });
+                if (c.On) {
+                    // The filling's material line would go with it: materials are locked.
+                    Dialogs_.Clear();
+                    selectKey(f->JobG, Dm->TabJobQuery(), "OJB_NO", 960);
+                    Dialogs_.QueueAnswer(QMessageBox::Yes);
+                    f->Action(QStringLiteral("JobDelItem"))->trigger();
+                    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+                        QStringLiteral("Счет закрыт, его строки изменять нельзя.")));
+                }
+                break;
+            case TKind::Stfs:
+                f->LeftPC->setCurrentWidget(f->StfTS);
+                run("StfNormsItem", [f] { f->InsNormsAllClick(); });
+                selectKey(f->StfG, Dm->TabStfQuery(), "OSF_NO", 970);
+                if (c.On)
+                    Dialogs_.QueueAnswer(QMessageBox::Ok);
+                run("StfDelItem", [f] { f->DelStfsClick(); });
+                break;
+            }
+            if (!c.On)
+                EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+                    QStringLiteral("Счет закрыт, его строки изменять нельзя.")));
+            if (c.Cancel)
+                f->CancelBtn->click(); // the lines written go with the call's transaction
+            else if (f->OKBtn->isEnabled())
+                f->OKBtn->click();
+            return 2;
+        });
+        EXPECT_EQ(OpenRecordWindow(QStringLiteral("TOrsForm"), 600), c.On && !c.Cancel);
+        const int dias = Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 600");
+        const int jobs = Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 600");
+        const int stfs = Count("select COUNT(*) from ORDSTF where OSF_ORD_NO = 600");
+        const bool on = c.On && !c.Cancel;
+        switch (c.Kind) {
+        case TKind::Dias:
+            // 950 replaced by 302; its standard's services stay out while services are locked.
+            EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_DIA_NO = 302"), on ? 1 : 0);
+            EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_NO = 950"), on ? 0 : 1);
+            EXPECT_EQ(jobs, 2);
+            EXPECT_EQ(stfs, 1);
+            break;
+        case TKind::Jobs:
+            EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 961"), on ? 0 : 1);
+            EXPECT_EQ(jobs, 2); // one added, one deleted
+            EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_JOB_NO = 201"), 1);
+            EXPECT_EQ(dias, 1);
+            EXPECT_EQ(stfs, 1);
+            break;
+        case TKind::Stfs:
+            // The filling's two norms in, 970 out.
+            EXPECT_EQ(stfs, on ? 2 : 1);
+            EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 970"), on ? 0 : 1);
+            EXPECT_EQ(dias, 1);
+            EXPECT_EQ(jobs, 2);
+            break;
+        }
+        // The call stays paid, and only a stored call has its change row.
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 600 and ORD_PAID is not null"),
+                  1);
+        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = :Fun",
+                        {{"Fun", CourseAudit::OrdUpdate}}),
+                  on ? 1 : 0);
+        Exec("delete from LOG");
+        EXPECT_EQ(OrderLockHolder(*Db(), 600), 0);
+        // The course module forgets what the card allowed.
+        EXPECT_FALSE(Dm->PaidLinesAllowed().Any());
+    }
+    IniFile() = TIniFile();
+    RegisterServiceSetPicker(nullptr);
 }
 
 TEST_P(OrsTest, TheCloseBoxOfALockedOrPaidCallStoresNothing)
@@ -507,6 +693,7 @@ TEST_P(OrsTest, TheCloseBoxOfALockedOrPaidCallStoresNothing)
         {"paid, attributes editable, changed", "Исправлять атрибуты в оплаченном=Да", true},
     };
     for (const auto& c : cases) {
+        IniFile() = TIniFile();
         IniFile().Parse(QStringLiteral("[ЛЕЧЕНИЯ]\n") + QString::fromUtf8(c.Ini));
         int result = -1;
         Runner.Queue([this, &c, &result](QDialog* d) {
@@ -534,7 +721,7 @@ TEST_P(OrsTest, TheCloseBoxOfALockedOrPaidCallStoresNothing)
         EXPECT_EQ(Count("select COUNT(*) from LOG"), 0) << c.Name;
         EXPECT_EQ(OrderLockHolder(*Db(), 600), 0) << c.Name;
     }
-    IniFile().Parse(QString());
+    IniFile() = TIniFile();
 }
 
 TEST_P(OrsTest, TheRecordAndTheDiagnosesPrintThroughTheReportLayer)

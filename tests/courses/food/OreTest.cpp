@@ -110,6 +110,41 @@ TEST_P(OreTest, NewOrderWithMenuDishesClosedAndStored)
               2);
 }
 
+TEST_P(OreTest, AMenuThatCannotBeReadIsReportedAndTheOrderGoesOn)
+{
+    // The groups' dish table is gone: the menu by groups cannot be read. (SQLite drops a table
+    // only while no statement of the connection is reading.)
+    for (TQuery* q : {&Dm->UdiQuery(), &Dm->TabDiaQuery(), &Dm->TabJobQuery(), &Dm->TabStfQuery(),
+                      &Dm->TabOreQuery()})
+        q->Close();
+    Exec("drop table JOBLIS");
+    double ord = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        ord = Dm->OrdNo();
+        PickTariffAndPayment(f);
+        EXPECT_EQ(f->MenuG->model()->rowCount(), 3);
+        Dialogs_.Clear();
+        f->SetByGroups(true);
+        const QStringList shown = Dialogs_.ShownTexts();
+        EXPECT_EQ(shown.size(), 1);
+        EXPECT_TRUE(!shown.isEmpty() && shown[0].startsWith(QStringLiteral("Меню не прочитано: ")))
+            << shown.join(u'|').toStdString();
+        EXPECT_EQ(f->MenuG->model()->rowCount(), 0);
+        f->MenuRowClick(0); // nothing to add
+        // The whole price list again, in the same order's transaction.
+        f->SetByGroups(false);
+        EXPECT_EQ(f->MenuG->model()->rowCount(), 3);
+        f->MenuRowClick(0);
+        f->OKBtn->click();
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(0, 71, 73));
+    ASSERT_GT(ord, 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", ord}}), 1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", {{"No", ord}}), 1);
+}
+
 TEST_P(OreTest, CancelOfANewOrderLeavesNoLines)
 {
     double ord = 0;

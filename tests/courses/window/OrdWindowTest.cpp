@@ -2,6 +2,7 @@
 
 #include "clients/card/PatCardCourses.h"
 #include "core/lib/CourseLock.h"
+#include "core/lib/IniFile.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
 #include "courses/Courses.h"
@@ -349,6 +350,39 @@ TEST_P(OrdWindowTest, WindowGuards)
     });
     OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
     EXPECT_EQ(OrderLockHolder(*Db(), 500), 2); // the other user's lock stays
+}
+
+TEST_P(OrdWindowTest, APaidCourseRefusesEveryLineWhateverTheSwitches)
+{
+    // The switches that keep lines of a paid call are the call card's own.
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+         "(1, 500, 1, 402, 1)");
+    Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 500",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(0, 0))}});
+    IniFile().Parse(QStringLiteral("[ЛЕЧЕНИЯ]\nИсправлять диагнозы в оплаченном=Да\n"
+                                   "Исправлять услуги в оплаченном=Да\n"
+                                   "Исправлять материалы  в оплаченном=Да\n"));
+    Runner.Queue([this](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        for (QTableView* g : {f->DiaG, f->JobG, f->StfG})
+            EXPECT_EQ(g->contextMenuPolicy(), Qt::NoContextMenu);
+        EXPECT_FALSE(Dm->PaidLinesAllowed().Any());
+        f->LeftPC->setCurrentWidget(f->StfTS);
+        EXPECT_TRUE(Dm->TabStfQuery().Locate(QStringLiteral("OSF_NO"), 1));
+        f->DelStfsClick();
+        f->InsNormsAllClick();
+        EXPECT_TRUE(Dm->TabJobQuery().Locate(QStringLiteral("OJB_NO"), 1));
+        f->DelJobsClick();
+        EXPECT_EQ(Dm->InsOjbLine(201, 1, 1, QDate()), 0);
+        return 2;
+    });
+    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    IniFile() = TIniFile();
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF"), 1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), 4);
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+        QStringLiteral("Счет закрыт, его строки изменять нельзя.")));
 }
 
 TEST_P(OrdWindowTest, AWindowOnTheBaseKeepsItsOwnControlsInALockedCourse)
