@@ -19,6 +19,7 @@
 #include <QGraphicsScene>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -245,8 +246,10 @@ namespace {
 int FittedWidth(const QTableView* grid, int lastColumn, int column, double perColumn)
 {
     double total = 0;
+    // Columns are counted in the order shown, which differs from the model's when sections moved.
+    const QHeaderView* header = grid->horizontalHeader();
     for (int i = 0; i <= lastColumn; ++i)
-        total += grid->columnWidth(i) + perColumn;
+        total += grid->columnWidth(header->logicalIndex(i)) + perColumn;
     return grid->columnWidth(column) + grid->width() - int(std::trunc(total));
 }
 

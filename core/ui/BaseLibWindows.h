@@ -78,8 +78,9 @@ TGridFontStyle GridFontStyle();
 // Every grid (table and tree view) of the window gets the grid font style.
 void ApplyGridFontStyle(QWidget* window);
 
-// The column takes what the grid's width leaves over columns 0..lastColumn (each counted with
-// 0.9 more, and 33 for the row header and scroll bar), at least 100.
+// The column takes what the grid's width leaves over the columns at display positions
+// 0..lastColumn (each counted with 0.9 more, and 33 for the row header and scroll bar), at least
+// 100. `column` is the model's column.
 void FitGridColumn(QTableView* grid, int lastColumn, int column);
 // The same for a string grid: 0.6 per column, nothing for the header, no minimum (never below 0).
 void FitStringGridColumn(QTableWidget* grid, int lastColumn, int column);

@@ -208,10 +208,38 @@ TLabsForm::TLabsForm(QWidget* parent)
     setObjectName(QStringLiteral("LabsForm"));
     setWindowTitle(QStringLiteral("Комплексные обследования"));
     auto* main = new QHBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    LeftEdgePanel = new QWidget;
+    LeftEdgePanel->setObjectName(QStringLiteral("LeftEdgePanel"));
+    LeftEdgePanel->setFixedWidth(26);
+    LeftEdgePanel->setMouseTracking(true);
+    LeftEdgePanel->installEventFilter(this);
+    auto* edge = new QVBoxLayout(LeftEdgePanel);
+    edge->setContentsMargins(1, 2, 1, 2);
+    const auto edgeButton = [this](const char* name, const QString& text, const QString& hint) {
+        auto* b = new QPushButton(text, LeftEdgePanel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(hint);
+        b->setFixedSize(24, 24);
+        return b;
+    };
+    OpenFilterBtn =
+        edgeButton("OpenFilterBtn", QStringLiteral(">"), QStringLiteral("Открыть панель фильтров"));
+    CloseFilterBtn = edgeButton("CloseFilterBtn", QStringLiteral("<"),
+                                QStringLiteral("Закрыть панель фильтров"));
+    QPushButton* helpBtn = edgeButton("HelpBtn", QStringLiteral("?"), QString());
+    helpBtn->setEnabled(false);
+    edge->addWidget(OpenFilterBtn);
+    edge->addWidget(CloseFilterBtn);
+    edge->addWidget(helpBtn);
+    edge->addStretch(1);
+    main->addWidget(LeftEdgePanel);
     auto* split = new QSplitter;
     split->setObjectName(QStringLiteral("FilterSplitter"));
     split->setHandleWidth(4);
-    main->addWidget(split);
+    FFilterSplit = split;
+    main->addWidget(split, 1);
 
     // --- the filter panel
     FilterPanel = new QWidget;
@@ -549,25 +577,18 @@ TLabsForm::TLabsForm(QWidget* parent)
     Item(LliG, "CntPasteItem", QStringLiteral("Вставить в &проект"), {},
          [this] { PasteIntoProject(); });
     Item(LliG, "PrintItem", QStringLiteral("Печать..."), {}, [this] { PrintClick(); });
-    // The filter panel closes to nothing and opens again at the width it had.
-    auto remembered = std::make_shared<int>(290);
-    auto toggle = [split, remembered](bool open) {
-        QList<int> sizes = split->sizes();
-        if (!open && sizes[0] > 0)
-            *remembered = sizes[0];
-        const int total = sizes[0] + sizes[1];
-        sizes[0] = open ? *remembered : 0;
-        sizes[1] = total - sizes[0];
-        split->setSizes(sizes);
-    };
     auto* openPanel = new QAction(QStringLiteral("Открыть панель фильтров"), this);
     openPanel->setObjectName(QStringLiteral("OpenFilterItem"));
-    connect(openPanel, &QAction::triggered, this, [toggle] { toggle(true); });
+    connect(openPanel, &QAction::triggered, this, [this] { ShowFilterPanel(true); });
     auto* closePanel = new QAction(QStringLiteral("Закрыть панель фильтров"), this);
     closePanel->setObjectName(QStringLiteral("CloseFilterItem"));
-    connect(closePanel, &QAction::triggered, this, [toggle] { toggle(false); });
+    connect(closePanel, &QAction::triggered, this, [this] { ShowFilterPanel(false); });
     LliG->addAction(openPanel);
     LliG->addAction(closePanel);
+    connect(OpenFilterBtn, &QPushButton::clicked, this, [this] { ShowFilterPanel(true); });
+    connect(CloseFilterBtn, &QPushButton::clicked, this, [this] { ShowFilterPanel(false); });
+    for (QTableView* g : {LliG, NotG})
+        g->installEventFilter(this);
 
     Item(LabG, "LabInsItem", QStringLiteral("&Вставить"), QKeySequence(Qt::Key_Insert),
          [this] { LabInsertClick(); });
@@ -736,6 +757,7 @@ void TLabsForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     ApplyEditionCaptions();
     ApplyRights();
+    ShowMainNavigator();
     // The human-resources edition works by project: the navigator shows its projects.
     TMainForm* main = MainForm();
     if (LabsEditionCaptions(ProfileCode).ByProject && main && main->Navigator) {
@@ -752,7 +774,58 @@ void TLabsForm::changeEvent(QEvent* event)
         MainState().ActiveFormCode = LabsSlot;
         ApplyEditionCaptions();
         ApplyRights();
+        ApplyGridFontStyle(this);
+        ShowMainNavigator();
     }
+}
+
+void TLabsForm::ShowMainNavigator()
+{
+    // The lists follow the navigator's division and project: it is shown when hidden.
+    if (TMainForm* main = MainForm()) {
+        if (QAction* a = main->Action(QStringLiteral("ExplorerAction")); a && !a->isChecked())
+            a->trigger();
+    }
+}
+
+bool TLabsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LeftEdgePanel && event->type() == QEvent::MouseMove && NameE &&
+        NameE->isEnabled())
+        NameE->setFocus(Qt::MouseFocusReason);
+    else if ((watched == LliG || watched == NotG) && event->type() == QEvent::Resize)
+        FitNameColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TLabsForm::ShowFilterPanel(bool open)
+{
+    QList<int> sizes = FFilterSplit->sizes();
+    if (!open && sizes[0] > 0)
+        FFilterWidth = sizes[0];
+    const int total = sizes[0] + sizes[1];
+    sizes[0] = open ? FFilterWidth : 0;
+    sizes[1] = total - sizes[0];
+    FFilterSplit->setSizes(sizes);
+}
+
+bool TLabsForm::FilterPanelOpen() const
+{
+    return FFilterSplit->sizes().value(0) > 0;
+}
+
+void TLabsForm::FitNameColumns()
+{
+    // Counted in the order shown: lists up to the organisation, values up to the specialist; the
+    // human-resources edition counts one column fewer.
+    const int fewer = LabsEditionCaptions(ProfileCode).ByProject ? 1 : 0;
+    const auto fit = [](QTableView* grid, TQuery& query, int last, const QString& name) {
+        const int column = query.FindFieldIndex(name);
+        if (query.Active() && column >= 0)
+            FitGridColumn(grid, last, column);
+    };
+    fit(LliG, *FLli, 3 - fewer, QStringLiteral("LLI_NAME"));
+    fit(NotG, *FNot, 4 - fewer, QStringLiteral("PAS_NAME"));
 }
 
 void TLabsForm::ApplyEditionCaptions()
@@ -830,8 +903,8 @@ void TLabsForm::InitRefreshLli()
         FRefreshing = false;
         ShowColumns(LliG, *FLli,
                     {"LLI_CODE", "LLI_NO", "LLI_NAME", "ORG_NAME", "LLI_DATE_S", "LLI_DATE_F"});
-        SizeColumns(LliG, *FLli,
-                    {{"LLI_CODE", 60}, {"LLI_NO", 60}, {"LLI_NAME", 220}, {"ORG_NAME", 160}});
+        SizeColumns(LliG, *FLli, {{"LLI_CODE", 60}, {"LLI_NO", 60}, {"ORG_NAME", 160}});
+        FitNameColumns();
         ProjectL->setText(nav.ByCnt ? QStringLiteral("По проекту <") + nav.CurCntName +
                                           QStringLiteral(">")
                                     : QString());
@@ -887,10 +960,10 @@ void TLabsForm::InitRefreshNot()
         SizeColumns(NotG, *FNot,
                     {{"NOTE_UNREAD", 24},
                      {"PAS_CODE", 50},
-                     {"PAS_NAME", 180},
                      {"NOTE_TITLE", 220},
                      {"PER_FULL_NAME", 150},
                      {"PER_FULL_NAME_1", 150}});
+        FitNameColumns();
         return true;
     });
     ShowCurrentValue();

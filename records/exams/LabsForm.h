@@ -41,6 +41,9 @@ struct TLabsExchangeHooks
 };
 void SetLabsExchangeHooks(TLabsExchangeHooks hooks);
 
+class QSplitter;
+class QPushButton;
+
 class TLabsForm : public QWidget, public INavigatorFollower
 {
     Q_OBJECT
@@ -106,6 +109,17 @@ public:
         QString Name;
     } ProjectClip;
 
+    // "Открыть панель фильтров" / "Закрыть панель фильтров": the panel comes back at the width
+    // it had when closed.
+    void ShowFilterPanel(bool open);
+    bool FilterPanelOpen() const;
+    // The name columns take what their grids leave over.
+    void FitNameColumns();
+
+    // The narrow panel on the left edge: the mouse over it puts the focus into the name filter.
+    QWidget* LeftEdgePanel;
+    QPushButton* OpenFilterBtn;
+    QPushButton* CloseFilterBtn;
     // The filter panel.
     QWidget* FilterPanel;
     QCheckBox* PeriodCB;
@@ -113,7 +127,7 @@ public:
     QLineEdit* DateFE;
     QLabel* ProjectL;
     QCheckBox* NameCB;
-    QLineEdit* NameE;
+    QLineEdit* NameE = nullptr;
     QCheckBox* IdCB;
     QLineEdit* IdE;
     QCheckBox* OrgCB;
@@ -133,9 +147,9 @@ public:
     QLabel* LliCaptionL;
     QLabel* LabCaptionL;
     QLabel* NotCaptionL;
-    QTableView* LliG;
+    QTableView* LliG = nullptr;
     QTableView* LabG;
-    QTableView* NotG;
+    QTableView* NotG = nullptr;
     QCheckBox* ByListCB; // "По КО"
     QRadioButton* PersonRB;
     QRadioButton* ProcessRB;
@@ -165,8 +179,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowMainNavigator();
     void ShowCurrentValue();
     void PeriodChanged();
     QList<double> SelectedKeys(QTableView* grid, TQuery& query, const QString& field);
@@ -183,6 +199,8 @@ private:
     TQueryModel* FNotModel;
     bool FRefreshing = false;
     QPointer<TPatSelForm> FPicker;
+    QSplitter* FFilterSplit;
+    int FFilterWidth = 290;
 };
 
 void RegisterLabsWindow();

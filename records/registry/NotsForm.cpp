@@ -214,7 +214,8 @@ void TitleOpaColumns(TQueryModel* model)
 TNotsForm::TNotsForm(QWidget* parent)
     : QWidget(parent), FNot(std::make_unique<TQuery>(&RequireMainDatabase())),
       FOpa(std::make_unique<TQuery>(&RequireMainDatabase())),
-      FQry(std::make_unique<TQuery>(&RequireMainDatabase()))
+      FQry(std::make_unique<TQuery>(&RequireMainDatabase())),
+      FVec(std::make_unique<TQuery>(&RequireMainDatabase()))
 {
     setObjectName(QStringLiteral("NotsForm"));
     setWindowTitle(QStringLiteral("Реестр записей и результатов обследований"));
@@ -464,6 +465,13 @@ QWidget* TNotsForm::BuildDocument()
                              QStringLiteral("Распознать содержание PDF и сохранить данные в "
                                             "табличной форме"));
     ExtractValsBtn = Button(pdfPage, "ExtractValsBtn", QStringLiteral("Извлечь значения"));
+    // Kept for checking what a PDF gives as text; hidden from the user.
+    PdfTextBtn = Button(pdfPage, "PdfTextBtn", QStringLiteral("Текст"));
+    PdfTestBtn = Button(pdfPage, "PdfTestBtn", QStringLiteral("Тест"));
+    PdfTestMemo = new QPlainTextEdit(pdfPage);
+    PdfTestMemo->setObjectName(QStringLiteral("PdfTestMemo"));
+    for (QWidget* hidden : std::initializer_list<QWidget*>{PdfTextBtn, PdfTestBtn, PdfTestMemo})
+        hidden->hide();
     auto* pdfSplit = new QSplitter(Qt::Vertical, pdfPage);
     pdfSplit->addWidget(PdfPanel);
     pdfSplit->addWidget(PdfTextE);
@@ -519,6 +527,35 @@ QWidget* TNotsForm::BuildDocument()
     xlsScroll->setWidgetResizable(true);
     DocPC->addTab(xlsScroll, QStringLiteral("Импорт XLS"));
 
+    auto* tplPage = new QWidget(DocPC);
+    tplPage->setObjectName(QStringLiteral("TplQueryTS"));
+    TplQuerySelBtn = Button(tplPage, "TplQuerySelBtn", QStringLiteral("Выбор запроса"));
+    TplQueryE = Edit(tplPage, "TplQueryE", {}, true);
+    TplQueryL = new QLabel(tplPage);
+    TplQueryL->setObjectName(QStringLiteral("TplQueryL"));
+    TplQueryG = new QTableView(tplPage);
+    TplQueryG->setObjectName(QStringLiteral("TplQueryG"));
+    SetupGrid(TplQueryG);
+    FVecModel = new TQueryModel(FVec.get(), this);
+    const std::pair<const char*, const char*> vectorTitles[] = {
+        {"PIL_ROW", "N"},         {"PAS_CODE", "Код"},   {"PAS_NAME", "Параметр"},
+        {"OPA_PAS_TEXT", "Знач"}, {"PAS_VALMIN", "Min"}, {"PAS_VALMAX", "Max"},
+        {"UNIT_DENOTE", "Ед."},   {"PAS_TYPE", "Тип"},   {"EPA_ROW", "Стр Ex"},
+        {"EPA_COL", "Ст Ex"},     {"PAS_NO", "ID"}};
+    for (const auto& [field, title] : vectorTitles)
+        FVecModel->SetColumnTitle(QString::fromLatin1(field), QString::fromUtf8(title));
+    AttachValueGrid(TplQueryG, FVecModel);
+    auto* tplTop = new QHBoxLayout;
+    tplTop->addWidget(new QLabel(QStringLiteral("Запрос:"), tplPage));
+    tplTop->addWidget(TplQueryE, 1);
+    tplTop->addWidget(TplQuerySelBtn);
+    auto* tv = new QVBoxLayout(tplPage);
+    tv->setContentsMargins(2, 2, 2, 2);
+    tv->addLayout(tplTop);
+    tv->addWidget(TplQueryL);
+    tv->addWidget(TplQueryG, 1);
+    DocPC->addTab(tplPage, QStringLiteral("Запрос по шаблону"));
+
     v->addLayout(boxes);
     v->addWidget(DocCaptionL);
     v->addWidget(DocPC, 1);
@@ -533,6 +570,13 @@ QWidget* TNotsForm::BuildDocument()
     connect(DocPC, &QTabWidget::currentChanged, this, [this] { UpdateDocCaption(); });
     connect(RecognizePDFBtn, &QPushButton::clicked, this, [this] { RecognizePDFBtnClick(); });
     connect(ExtractValsBtn, &QPushButton::clicked, this, [this] { ExtractValsBtnClick(); });
+    connect(TplQuerySelBtn, &QPushButton::clicked, this, [this] { SelectQueryClick(); });
+    connect(PdfTextBtn, &QPushButton::clicked, this, [this] {
+        PdfTextE->clear();
+        PdfTextToRichEdit(PdfTextE, FPdf);
+    });
+    connect(PdfTestBtn, &QPushButton::clicked, this,
+            [this] { PdfTestMemo->setPlainText(GetPdfPageText(FPdf, 1).join(u'\n')); });
     UpdateDocCaption();
     return w;
 }
@@ -822,6 +866,17 @@ void TNotsForm::InitRefreshQuery()
         ArrangeGridColumns(QueryG, *FQry, OpaColumns(), 180);
         QueryL->setText(QStringLiteral("Запрос - ") + QString::number(FQry->RecordCount()) +
                         QStringLiteral(" записей"));
+        Reopen(*FVec, NotOpaSelValuesSql(FQueryNoteNo));
+        ArrangeGridColumns(TplQueryG, *FVec,
+                           {QStringLiteral("PAS_NAME"), QStringLiteral("PIL_ROW"),
+                            QStringLiteral("PAS_CODE"), QStringLiteral("OPA_PAS_TEXT"),
+                            QStringLiteral("PAS_VALMIN"), QStringLiteral("PAS_VALMAX"),
+                            QStringLiteral("UNIT_DENOTE"), QStringLiteral("PAS_TYPE"),
+                            QStringLiteral("EPA_ROW"), QStringLiteral("EPA_COL"),
+                            QStringLiteral("PAS_NO")},
+                           180);
+        TplQueryL->setText(QStringLiteral("Параметры состояния:  - ") +
+                           QString::number(FVec->RecordCount()));
         return true;
     });
 }
@@ -872,6 +927,8 @@ void TNotsForm::UpdateDocCaption()
         DocCaptionL->setText(QStringLiteral("Содержание документа RTF"));
     else if (tab == QLatin1String("PDF"))
         DocCaptionL->setText(QStringLiteral("Содержание документа PDF"));
+    else if (tab == QStringLiteral("Запрос по шаблону"))
+        DocCaptionL->setText(QStringLiteral("Содержание запроса"));
     else if (tab == QStringLiteral("Импорт XLS"))
         DocCaptionL->setText(QStringLiteral("Импорт из Excel"));
     else
@@ -1096,6 +1153,7 @@ bool TNotsForm::SelectQueryClick()
         return false;
     FQueryNoteNo = form.NoteNo();
     QueryE->setText(form.NoteTitle());
+    TplQueryE->setText(form.NoteTitle());
     if (!QueryViewCB->isChecked())
         QueryViewCB->setChecked(true);
     InitRefreshQuery();

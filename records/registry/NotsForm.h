@@ -51,6 +51,7 @@ public:
     TQuery& NotQuery() { return *FNot; }
     TQuery& OpaQuery() { return *FOpa; }
     TQuery& QueryQuery() { return *FQry; }
+    TQuery& VectorQuery() { return *FVec; }
     double NoteNo();
 
     // Commands.
@@ -115,6 +116,9 @@ public:
     QTextEdit* PdfTextE;
     QPushButton* RecognizePDFBtn;
     QPushButton* ExtractValsBtn;
+    QPushButton* PdfTextBtn; // hidden: the text pane refilled from the first page
+    QPushButton* PdfTestBtn; // hidden: the first page's text elements into PdfTestMemo
+    QPlainTextEdit* PdfTestMemo;
     // "Импорт XLS".
     QLineEdit* XlsHistE;
     QLineEdit* XlsDateE;
@@ -145,6 +149,11 @@ public:
     QLineEdit* QueryE;
     QLabel* QueryL;
     QTableView* QueryG;
+    // "Запрос по шаблону": the chosen state vector as the query dialog lists it.
+    QLineEdit* TplQueryE;
+    QPushButton* TplQuerySelBtn;
+    QLabel* TplQueryL;
+    QTableView* TplQueryG;
     QSplitter* MainSplit;
     QSplitter* TableSplit;
 
@@ -163,7 +172,9 @@ private:
     std::unique_ptr<TQuery> FNot;
     std::unique_ptr<TQuery> FOpa;
     std::unique_ptr<TQuery> FQry;
+    std::unique_ptr<TQuery> FVec;
     TQueryModel* FNotModel;
+    TQueryModel* FVecModel;
     TQueryModel* FOpaModel;
     TQueryModel* FQryModel;
     QPdfDocument* FPdf;

@@ -19,6 +19,7 @@
 #include "records/storage/FilsData.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -262,11 +263,21 @@ TOdisForm::TOdisForm(QWidget* parent)
     bottom->addStretch();
     bottom->addWidget(ExpTxtBtn);
     bottom->addWidget(ExpXlsBtn);
-    auto* layout = new QVBoxLayout(this);
+    LeftPanel = new QWidget(this);
+    LeftPanel->setObjectName(QStringLiteral("LeftPanel"));
+    LeftPanel->setFixedWidth(8);
+    LeftPanel->setMouseTracking(true);
+    LeftPanel->installEventFilter(this);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(LeftPanel);
+    auto* layout = new QVBoxLayout;
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(filters);
     layout->addWidget(split, 1);
     layout->addLayout(bottom);
+    outer->addLayout(layout, 1);
 
     // Models.
     FSvoModel = new TQueryModel(FSvo.get(), this);
@@ -425,6 +436,14 @@ double TOdisForm::CurrentDocNo()
     return FPrp->Active() && !FPrp->IsEmpty()
                ? FPrp->FieldByName(QStringLiteral("PER_NO")).AsFloat()
                : 0;
+}
+
+bool TOdisForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The thin panel on the left edge: a mouse move over it focuses the period's start.
+    if (watched == LeftPanel && event->type() == QEvent::MouseMove)
+        FromE->setFocus(Qt::MouseFocusReason);
+    return QWidget::eventFilter(watched, event);
 }
 
 void TOdisForm::ApplyEditionCaptions()

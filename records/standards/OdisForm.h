@@ -44,6 +44,7 @@ public:
     TQuery& DetQuery() { return *FDet; }
     TQuery& PrpQuery() { return *FPrp; }
 
+    QWidget* LeftPanel;
     QCheckBox* PeriodCB;
     QLineEdit* FromE;
     QLineEdit* ToE;
@@ -74,6 +75,9 @@ public:
     QTableView* PrpGrid;
     QPushButton* ExpTxtBtn;
     QPushButton* ExpXlsBtn;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RefreshActive();

@@ -31,6 +31,7 @@
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -224,6 +225,13 @@ TEST(Grids, FitColumnTakesWhatTheGridLeaves)
     grid.resize(150, 200);
     FitGridColumn(&grid, 2, 1);
     EXPECT_EQ(grid.columnWidth(1), 100);
+    // Moved sections: the columns are counted in the order shown. Shown 2, 0, 1: positions 0..1
+    // are the columns 2 and 0; Σ (w + 0.9) = 121.8.
+    grid.setColumnWidth(1, 60);
+    grid.horizontalHeader()->moveSection(2, 0);
+    grid.resize(600, 200);
+    FitGridColumn(&grid, 1, 1);
+    EXPECT_EQ(grid.columnWidth(1), 60 + 600 - 121 - 33);
 
     strings.resize(600, 200);
     FitStringGridColumn(&strings, 2, 1);

@@ -22,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -454,6 +455,49 @@ TEST_P(LabsFormTest, EditionCaptionsAndRights)
     w->ApplyRights();
     EXPECT_TRUE(w->DelValueBtn->isEnabled());
     EXPECT_FALSE(w->ExcelBtn->isEnabled());
+}
+
+TEST_P(LabsFormTest, LeftEdgePanelFilterPanelAndFittedNames)
+{
+    auto w = Window();
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    w->resize(1300, 800);
+    w->show();
+    // The mouse over the left edge puts the focus into the name filter.
+    w->IdE->setFocus();
+    QMouseEvent move(QEvent::MouseMove, QPointF(4, 40), QPointF(4, 40), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w->LeftEdgePanel, &move);
+    EXPECT_EQ(w->focusWidget(), w->NameE);
+
+    // Closing the filter panel remembers its width; opening brings it back.
+    ASSERT_TRUE(w->FilterPanelOpen());
+    const int width = w->FilterPanel->parentWidget()->parentWidget()->width();
+    w->CloseFilterBtn->click();
+    EXPECT_FALSE(w->FilterPanelOpen());
+    w->CloseFilterBtn->click(); // closing twice keeps the remembered width
+    w->OpenFilterBtn->click();
+    EXPECT_TRUE(w->FilterPanelOpen());
+    EXPECT_EQ(w->FilterPanel->parentWidget()->parentWidget()->width(), width);
+
+    // The list name takes what the grid leaves, and keeps it over a refresh.
+    const auto nameWidth = [&] {
+        return w->LliG->columnWidth(w->LliQuery().FindFieldIndex(QStringLiteral("LLI_NAME")));
+    };
+    w->FitNameColumns();
+    const int fitted = nameWidth();
+    EXPECT_GE(fitted, 100);
+    int others = 0;
+    for (const char* f : {"LLI_CODE", "LLI_NO", "ORG_NAME"})
+        others += w->LliG->columnWidth(w->LliQuery().FindFieldIndex(QLatin1String(f)));
+    EXPECT_NEAR(fitted + others + 33, w->LliG->width(), 5)
+        << "the name fills up to the organisation";
+    w->InitRefreshLli();
+    EXPECT_EQ(nameWidth(), fitted);
+    // A wider grid widens the name.
+    w->resize(1600, 800);
+    QCoreApplication::processEvents();
+    EXPECT_GT(nameWidth(), fitted);
 }
 
 TEST_P(LabsFormTest, ImportedPackagesAreArchivedUnderUniqueNames)

@@ -12,8 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -100,6 +103,29 @@ TEST_P(NotsFormTest, RecordsTableStateQueryAndDelete)
     EXPECT_EQ(form.QueryE->text(), QStringLiteral("Вектор"));
     EXPECT_TRUE(form.QueryViewCB->isChecked());
     EXPECT_EQ(form.QueryQuery().RecordCount(), 5);
+    // "Запрос по шаблону" lists the same vector as the dialog does, with the value text and the
+    // type letter of the registry's table.
+    form.DocPC->setCurrentWidget(form.TplQueryG->parentWidget());
+    EXPECT_EQ(form.DocCaptionL->text(), QStringLiteral("Содержание запроса"));
+    EXPECT_EQ(form.TplQueryE->text(), QStringLiteral("Вектор"));
+    EXPECT_EQ(form.TplQueryL->text(), QStringLiteral("Параметры состояния:  - 5"));
+    {
+        QAbstractItemModel* vector = form.TplQueryG->model();
+        ASSERT_TRUE(form.VectorQuery().Locate(QStringLiteral("OPA_NO"), 11023));
+        const int r = form.VectorQuery().RecNo() - 1;
+        const auto cell = [&](const char* field, int role = Qt::DisplayRole) {
+            return vector->data(
+                vector->index(r, form.VectorQuery().FindFieldIndex(QString::fromLatin1(field))),
+                role);
+        };
+        EXPECT_EQ(cell("OPA_PAS_TEXT").toString(), QStringLiteral("3"));
+        EXPECT_EQ(cell("PAS_TYPE").toString(), QStringLiteral("Ч"));
+        EXPECT_EQ(vector
+                      ->headerData(form.VectorQuery().FindFieldIndex(QStringLiteral("EPA_ROW")),
+                                   Qt::Horizontal)
+                      .toString(),
+                  QStringLiteral("Стр Ex"));
+    }
 
     // The current record's client becomes the filter; then the table row's parameter.
     Exec("insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_DATE, NOTE_TYPE) values (1103, 2, :D, "
@@ -171,6 +197,15 @@ TEST_P(NotsFormTest, PdfInboxRecognitionAndExtraction)
     EXPECT_EQ(form.DocPC->currentIndex(), 1);
     EXPECT_TRUE(form.PdfTextE->toPlainText().contains(QStringLiteral("ОАК")))
         << form.PdfTextE->toPlainText().toStdString();
+    // The hidden "Текст" refills the pane from the first page; "Тест" lists its text elements.
+    EXPECT_TRUE(form.PdfTextBtn->isHidden());
+    EXPECT_TRUE(form.PdfTestBtn->isHidden());
+    const QString paneText = form.PdfTextE->toPlainText();
+    form.PdfTextE->setPlainText(QStringLiteral("мусор"));
+    form.PdfTextBtn->click();
+    EXPECT_EQ(form.PdfTextE->toPlainText(), paneText);
+    form.PdfTestBtn->click();
+    EXPECT_TRUE(form.PdfTestMemo->toPlainText().contains(QStringLiteral("Гемоглобин")));
     dialogs.QueueAnswer(QMessageBox::Yes);
     EXPECT_EQ(form.RecognizePDFBtnClick(), 1);
     EXPECT_TRUE(dialogs.ShownTexts().join(u' ').contains(
@@ -251,6 +286,12 @@ TEST_P(NotsFormTest, StandardsWindowPaintsRowsBehindPlan)
     EXPECT_EQ(m->data(m->index(behind, 0), Qt::BackgroundRole).value<QColor>(),
               QColor(255, 230, 230));
     EXPECT_FALSE(m->data(m->index(1 - behind, 0), Qt::BackgroundRole).isValid());
+    // A mouse move over the thin left panel focuses the period's start.
+    form.ToE->setFocus();
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 30), QPointF(3, 30), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(form.LeftPanel, &move);
+    EXPECT_EQ(form.focusWidget(), form.FromE);
     // Other tabs are refreshed when shown.
     EXPECT_TRUE(form.Stale(1));
     form.PagesPC->setCurrentIndex(1);
