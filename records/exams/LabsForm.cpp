@@ -715,9 +715,9 @@ TLabsForm::TLabsForm(QWidget* parent)
             PeriodChanged();
     });
     // Title clicks order a level and refresh it and the ones below.
-    auto titles = [this](QTableView* grid, TQuery* query, int level) {
-        grid->horizontalHeader()->setSectionsClickable(true);
-        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    auto titles = [this](QTableView* view, TQuery* query, int level) {
+        view->horizontalHeader()->setSectionsClickable(true);
+        connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 [this, query, level](int column) {
                     const QString order = TitleOrder(level, query->FieldName(column));
                     if (order.isEmpty())

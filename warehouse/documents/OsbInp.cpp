@@ -131,9 +131,9 @@ TOsbInpForm::TOsbInpForm() : TOsbBaseForm(QStringLiteral("INP"), QStringLiteral(
         SetHeader(field, key);
         edit->setText(name);
     };
-    connect(ToOrgBtn, &QPushButton::clicked, this, [=] { orgPick(ToOrgE, "OSB_TO_ORG_NO"); });
-    connect(PodBtn, &QPushButton::clicked, this, [=] { orgPick(PodE, "OSB_TO_POD_NO"); });
-    connect(FrOrgBtn, &QPushButton::clicked, this, [=] { orgPick(FrOrgE, "OSB_FR_ORG_NO"); });
+    connect(ToOrgBtn, &QPushButton::clicked, this, [=, this] { orgPick(ToOrgE, "OSB_TO_ORG_NO"); });
+    connect(PodBtn, &QPushButton::clicked, this, [=, this] { orgPick(PodE, "OSB_TO_POD_NO"); });
+    connect(FrOrgBtn, &QPushButton::clicked, this, [=, this] { orgPick(FrOrgE, "OSB_FR_ORG_NO"); });
     auto perPick = [this](QLineEdit* edit, const char* keyField, const char* nameField) {
         double key = HeaderNumber(keyField);
         QString name;
@@ -144,9 +144,9 @@ TOsbInpForm::TOsbInpForm() : TOsbBaseForm(QStringLiteral("INP"), QStringLiteral(
         edit->setText(name.left(30));
     };
     connect(ToPerBtn, &QPushButton::clicked, this,
-            [=] { perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
+            [=, this] { perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
     connect(FrPerBtn, &QPushButton::clicked, this,
-            [=] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
+            [=, this] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
     connect(DivBtn, &QPushButton::clicked, this, [this] {
         double key = 0;
         QString name;
