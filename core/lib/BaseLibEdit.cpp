@@ -386,6 +386,23 @@ void ReopenAndLocateKey(TQuery* query, const QString& keyFieldName, double key)
     LocateKey(query, keyFieldName, key);
 }
 
+void ReopenStatement(TQuery& query, const QString& sql, const QVariantMap& params,
+                     const QString& keyFieldName)
+{
+    const QVariant key = !keyFieldName.isEmpty() && query.Active() && !query.IsEmpty() &&
+                                 query.HasField(keyFieldName)
+                             ? query.FieldByName(keyFieldName).Value()
+                             : QVariant();
+    query.Close();
+    query.ClearParams();
+    query.SetSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query.SetParam(it.key(), it.value());
+    query.Open();
+    if (key.isValid() && !key.isNull())
+        query.Locate(keyFieldName, key);
+}
+
 void ReopenAndLocateField(TQuery* query, const TField& keyField, const QString& keyFieldName)
 {
     ReopenAndLocateKey(query, keyFieldName, keyField.AsFloat());

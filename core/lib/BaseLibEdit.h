@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -87,6 +88,10 @@ inline void ReopenTable(TQuery* table)
 void SetParamAndReopen(TQuery* query, const QString& param, double value);
 void ReopenAndLocate(TQuery* query, const QString& keyFieldName);
 void ReopenAndLocateKey(TQuery* query, const QString& keyFieldName, double key);
+// Opens the query on a built statement with its bound values and, when a key field is named,
+// stays on the row that was current before (if the new rows still hold it).
+void ReopenStatement(TQuery& query, const QString& sql, const QVariantMap& params,
+                     const QString& keyFieldName = QString());
 // The key is taken from a field (of this or another query) before the reopen.
 void ReopenAndLocateField(TQuery* query, const TField& keyField, const QString& keyFieldName);
 // Steps to the prior row, remembers its key, reopens and locates it unless it is 0.

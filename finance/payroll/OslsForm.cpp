@@ -5,6 +5,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
@@ -421,14 +422,7 @@ void TOslsForm::RefreshPage()
 namespace {
 void OpenKeeping(TQuery& q, const TOslsSql& sql, const QString& key)
 {
-    const QVariant current = q.Active() && !q.IsEmpty() ? q.FieldByName(key).Value() : QVariant();
-    q.Close();
-    q.SetSql(sql.Sql);
-    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.Open();
-    if (current.isValid() && !current.isNull())
-        q.Locate(key, current);
+    ReopenStatement(q, sql.Sql, sql.Params, key);
 }
 } // namespace
 

@@ -77,15 +77,7 @@ QTableView* Grid(QWidget* parent, const char* name)
 
 void OpenList(TQuery& q, const TSqlText& t, const QString& keyField)
 {
-    const QVariant key = q.Active() && !q.IsEmpty() ? q.FieldByName(keyField).Value() : QVariant();
-    q.Close();
-    q.SetSql(t.Sql);
-    q.ClearParams();
-    for (auto it = t.Params.begin(); it != t.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.Open();
-    if (key.isValid())
-        q.Locate(keyField, key);
+    ReopenStatement(q, t.Sql, t.Params, keyField);
 }
 
 const QStringList& NoteColumns()

@@ -100,15 +100,7 @@ QPushButton* Command(QLayout* box, const char* name, const QString& text, const 
 
 void OpenList(TQuery& query, const TParsSql& sql, const QString& keyField)
 {
-    const double key =
-        query.Active() && !query.IsEmpty() ? query.FieldByName(keyField).AsFloat() : 0;
-    query.Close();
-    query.SetSql(sql.Text);
-    for (auto it = sql.Params.cbegin(); it != sql.Params.cend(); ++it)
-        query.SetParam(it.key(), it.value());
-    query.Open();
-    if (key != 0)
-        query.Locate(keyField, key);
+    ReopenStatement(query, sql.Text, sql.Params, keyField);
 }
 
 double KeyOf(TQuery* query, const char* field)

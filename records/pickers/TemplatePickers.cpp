@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
@@ -74,17 +75,7 @@ QString CheckedOrder(const QString& order, const QStringList& columns, const QSt
 
 void Reopen(TQuery& query, const TPickerSql& sql, const QString& keyField)
 {
-    const QVariant key = query.Active() && !query.IsEmpty() && query.HasField(keyField)
-                             ? query.FieldByName(keyField).Value()
-                             : QVariant();
-    query.Close();
-    query.ClearParams();
-    query.SetSql(sql.Text);
-    for (auto it = sql.Params.cbegin(); it != sql.Params.cend(); ++it)
-        query.SetParam(it.key(), it.value());
-    query.Open();
-    if (key.isValid() && !key.isNull())
-        query.Locate(keyField, key);
+    ReopenStatement(query, sql.Text, sql.Params, keyField);
 }
 
 QTableView* MakeGrid(QWidget* parent, const char* name, bool multi)

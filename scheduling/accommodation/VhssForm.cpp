@@ -6,6 +6,7 @@
 #include "core/db/SchemaHooks.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
 #include "core/report/Report.h"
@@ -574,15 +575,7 @@ void TVhssForm::changeEvent(QEvent* event)
 
 void TVhssForm::Open(TQuery& query, const TStaySql& sql, const QString& keyField)
 {
-    const double key = keyField.isEmpty() ? 0 : KeyOf(query, keyField.toLatin1().constData());
-    query.Close();
-    query.ClearParams();
-    query.SetSql(sql.Text);
-    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-        query.SetParam(it.key(), it.value());
-    query.Open();
-    if (key != 0)
-        query.Locate(keyField, key);
+    ReopenStatement(query, sql.Text, sql.Params, keyField);
 }
 
 void TVhssForm::InitRefreshAll()
