@@ -396,6 +396,24 @@ void DetailRows(TBuild& b, const TOjbsFilter& f, bool names)
     }
 }
 
+// The conditions the services, specialists and clients summaries share, in their order: keys,
+// the client's organisation, the payment method, the codes, the period by the date chosen and
+// the division filter.
+void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div)
+{
+    b.Add(QStringLiteral("where (1 = 1)"));
+    Keys(b, f);
+    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
+    Payment(b, f);
+    Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
+    Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
+    if (PeriodOn(f))
+        Period(b, f,
+               f.DateType == TOjbDateType::Done ? QStringLiteral("OJB_DATE")
+                                                : QStringLiteral("ORD_PAID"));
+    b.Filter(div);
+}
+
 } // namespace
 
 TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbSort& sort)
@@ -422,17 +440,7 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
     const TSqlFilter div = Div(f, DivColumn(f));
     from += div.Tables;
     b.Add(from);
-    b.Add(QStringLiteral("where (1 = 1)"));
-    Keys(b, f);
-    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
-    Payment(b, f);
-    Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
-    Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
-    if (PeriodOn(f))
-        Period(b, f,
-               f.DateType == TOjbDateType::Done ? QStringLiteral("OJB_DATE")
-                                                : QStringLiteral("ORD_PAID"));
-    b.Filter(div);
+    SummaryConditions(b, f, div);
     b.Add(QStringLiteral("group by OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET") +
           (byDiagnoses ? QStringLiteral(", DIA_CODE") : QString()));
     return b.Done(Order(TOjbPage::Services, sort, byDiagnoses, QStringLiteral(", OJB_JOB_NO")));
@@ -499,17 +507,7 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
     const TSqlFilter div = Div(f, DivColumn(f));
     from += div.Tables;
     b.Add(from);
-    b.Add(QStringLiteral("where (1 = 1)"));
-    Keys(b, f);
-    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
-    Payment(b, f);
-    Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
-    Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
-    if (PeriodOn(f))
-        Period(b, f,
-               f.DateType == TOjbDateType::Done ? QStringLiteral("OJB_DATE")
-                                                : QStringLiteral("ORD_PAID"));
-    b.Filter(div);
+    SummaryConditions(b, f, div);
     b.Add(QStringLiteral("group by D.PER_NO, D.PER_FULL_NAME, D.PER_STAFF_TARIF"));
     return b.Done(Order(TOjbPage::Specialists, sort, false, QStringLiteral(", PER_NO")));
 }
@@ -534,17 +532,7 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     const TSqlFilter div = Div(f, DivColumn(f));
     from += div.Tables;
     b.Add(from);
-    b.Add(QStringLiteral("where (1 = 1)"));
-    Keys(b, f);
-    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
-    Payment(b, f);
-    Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
-    Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
-    if (PeriodOn(f))
-        Period(b, f,
-               f.DateType == TOjbDateType::Done ? QStringLiteral("OJB_DATE")
-                                                : QStringLiteral("ORD_PAID"));
-    b.Filter(div);
+    SummaryConditions(b, f, div);
     b.Add(QStringLiteral("group by P.PER_NO, P.PER_FULL_NAME, ORG_NAME"));
     return b.Done(Order(TOjbPage::Clients, sort, false, QStringLiteral(", PER_NO")));
 }
