@@ -1,21 +1,11 @@
 #include "core/shell/Main.h"
 #include "core/shell/Application.h"
-#include "catalogue/Catalogue.h"
-#include "clients/dicts/Dictionaries.h"
-#include "contracts/Contracts.h"
+#include "app/Modules.h"
 #include "core/db/Dialect.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Localization.h"
 #include "core/report/PreviewForm.h"
 #include "core/ui/PickDate.h"
-#include "finance/Finance.h"
-#include "courses/Courses.h"
-#include "exchange/Exchange.h"
-#include "pictures/Pictures.h"
-#include "scheduling/Scheduling.h"
-#include "records/Records.h"
-#include "schema/InstallHooks.h"
-#include "warehouse/Warehouse.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -31,17 +21,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/karvelin.svg")));
     // Qt's own dialogs and buttons speak Russian like the rest of the program.
     InstallQtTranslation();
-    InstallSchemaHooks();
-    RegisterClientsWindows();
-    RegisterCatalogueWindows();
-    RegisterContractsWindows();
-    RegisterPicturesWindows();
-    RegisterSchedulingWindows();
-    RegisterWarehouseWindows();
-    RegisterRecordsWindows();
-    RegisterFinanceWindows();
-    RegisterCoursesWindows();
-    RegisterExchangeWindows();
+    RegisterAllModules();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
     // library data module, in this order. The login replaces the library module with its own.

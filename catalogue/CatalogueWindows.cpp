@@ -9,6 +9,8 @@
 #include "catalogue/objects/ObjSel.h"
 #include "catalogue/materials/StuffData.h"
 #include "catalogue/materials/StuffForm.h"
+#include "catalogue/materials/StuffSel.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
 #include "core/shell/FormsRegistry.h"
 
@@ -23,4 +25,5 @@ void RegisterCatalogueWindows()
     RegisterWindowFactory(ObjectsSlot, NewObjectsWindow);
     RegisterWindowFactory(10, [](QWidget* owner) { return new TDiasForm(owner); });
     InstallDiagnosisPicker();
+    RegisterLibPicker(TLibPicker::Stuff, PickLibraryStuff);
 }

@@ -2,11 +2,15 @@
 #include "contracts/ContractEditors.h"
 #include "contracts/Contracts.h"
 #include "contracts/Dog.h"
+#include "contracts/Enclosure.h"
 #include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/FormsRegistry.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/NavData.h"
 #include "core/shell/RecordOpeners.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -40,4 +44,14 @@ void RegisterContractsWindows()
     RegisterRecordOpener(QStringLiteral("TContractForm"),
                          ContractOpener(EditorOf<TContractForm>()));
     SetProjectEditor(EditorOf<TProForm>());
+    // The client card shows a programme to look at only.
+    RegisterRecordOpener(RecordForm::Enclosure, [](double key) {
+        TUdiDM* udi = UdiDM();
+        if (!udi || key == 0)
+            return false;
+        EncViewOnly = true;
+        const auto reset = qScopeGuard([] { EncViewOnly = false; });
+        return udi->Update(QStringLiteral("UdiEncQuery"), nullptr, QStringLiteral("ENC_NO"),
+                           EditorOf<TEnclosureForm>(), key);
+    });
 }

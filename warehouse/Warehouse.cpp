@@ -2,6 +2,7 @@
 
 #include "warehouse/documents/OsbGiv.h"
 #include "warehouse/documents/OsbInp.h"
+#include "warehouse/documents/OsbMoc.h"
 #include "warehouse/documents/OsbMov.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/overview/OsfsForm.h"
@@ -14,5 +15,6 @@ void RegisterWarehouseWindows()
     RegisterConsumptionAct();
     RegisterWriteOffAct();
     RegisterStoreMove();
+    RegisterRoomMove();
     RegisterOsfsWindow();
 }

@@ -379,10 +379,8 @@ bool PickDiagnosis(TDatabase& db, QWidget* parent, TDiaChoice& choice)
     return true;
 }
 
-TLibPickResult TDiasLibPicker::Pick(const TLibPickRequest& request)
+TLibPickResult PickLibraryDiagnosis(const TLibPickRequest& request)
 {
-    if (request.Picker != TLibPicker::Dia && request.Picker != TLibPicker::Dli)
-        return (Previous ? *Previous : DefaultLibPickers()).Pick(request);
     TLibPickResult result;
     TDiaChoice choice;
     if (!PickDiagnosis(RequireMainDatabase(), nullptr, choice))
@@ -401,10 +399,6 @@ TLibPickResult TDiasLibPicker::Pick(const TLibPickRequest& request)
 
 void InstallDiagnosisPicker()
 {
-    static TDiasLibPicker picker;
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    picker.Previous = SetLibPickers(&picker);
+    RegisterLibPicker(TLibPicker::Dia, PickLibraryDiagnosis);
+    RegisterLibPicker(TLibPicker::Dli, PickLibraryDiagnosis);
 }

@@ -105,13 +105,7 @@ private:
 // Modal use: on a choice `choice` takes the rows; cancelled, it keeps its values.
 bool PickDiagnosis(TDatabase& db, QWidget* parent, TDiaChoice& choice);
 
-// Answers the library's diagnosis and diagnosis-group pickers with this window; the others go to
-// the provider that was in force before.
-class TDiasLibPicker : public ILibPickers
-{
-public:
-    TLibPickResult Pick(const TLibPickRequest& request) override;
-    ILibPickers* Previous = nullptr;
-};
-// Installs it once.
+// Answers the library's diagnosis and diagnosis-group pickers with this window.
+TLibPickResult PickLibraryDiagnosis(const TLibPickRequest& request);
+// Registers it for both pickers.
 void InstallDiagnosisPicker();

@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
@@ -336,6 +337,24 @@ bool PickStuff(TDatabase& db, QWidget* parent, const QString& startText, TStuffC
         return false;
     choice = form.Current();
     return true;
+}
+
+TLibPickResult PickLibraryStuff(const TLibPickRequest&)
+{
+    TLibPickResult result;
+    TStfSelForm form(RequireMainDatabase());
+    if (ShowModal(&form) != 1 || form.Current().No == 0)
+        return result;
+    const TStuffChoice current = form.Current();
+    QStringList names;
+    for (const TStuffChoice& row : form.Selected())
+        names << row.Name;
+    result.Ok = true;
+    result.Values.insert(QStringLiteral("STUFF_NO"), double(current.No));
+    result.Values.insert(QStringLiteral("STUFF_NAME"), current.Name);
+    result.Values.insert(QStringLiteral("UNIT_DENOTE"), current.Unit);
+    result.Values.insert(QStringLiteral("STUFF_NAMES"), names);
+    return result;
 }
 
 QList<TStuffChoice> PickStuffs(TDatabase& db, QWidget* parent, const QString& startText)

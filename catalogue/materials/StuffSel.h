@@ -8,6 +8,7 @@
 
 #include "catalogue/materials/StuffData.h"
 #include "catalogue/materials/StuffEdit.h"
+#include "core/lib/LibPickers.h"
 
 #include <QDialog>
 
@@ -88,3 +89,8 @@ bool PickStuff(TDatabase& db, QWidget* parent, const QString& startText, TStuffC
                QList<TStoredStuff>* stored = nullptr);
 // The same for several materials; an empty list on cancel.
 QList<TStuffChoice> PickStuffs(TDatabase& db, QWidget* parent, const QString& startText);
+
+// Answers the library's material picker with this window: STUFF_NO, STUFF_NAME and UNIT_DENOTE of
+// the current material, and STUFF_NAMES, the names of every selected one (the current one when
+// none is selected).
+TLibPickResult PickLibraryStuff(const TLibPickRequest& request);

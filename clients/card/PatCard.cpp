@@ -245,6 +245,11 @@ void RegisterClientCardTab(const QString& tabName, TClientCardTabFactory factory
         TabFactories().erase(tabName);
 }
 
+bool HasClientCardTab(const QString& tabName)
+{
+    return TabFactories().count(tabName) > 0;
+}
+
 bool EnsureClientStored(QWidget* inside)
 {
     for (QWidget* w = inside; w; w = w->parentWidget())
@@ -879,8 +884,10 @@ bool OpenClientCard(double perNo)
         EnsureClientModule();
         dm = PatsDM();
     }
-    if (!dm)
+    if (!dm) {
+        ShowMessage(ClientsListClosedText());
         return false;
+    }
     try {
         if (perNo == 0 && HasUserFunction(ClientsReadOnlyRight))
             return false;

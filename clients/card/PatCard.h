@@ -49,6 +49,7 @@ using TClientCardTabFactory = std::function<QWidget*(double perNo, bool writable
 // Tab names: "PerOrdTS", "PerLabTS", "PerDocTS", "PerPicTS", and "PerPsaTS" (the payments, made
 // under the courses on "PerOrdTS"). An empty factory removes it.
 void RegisterClientCardTab(const QString& tabName, TClientCardTabFactory factory);
+bool HasClientCardTab(const QString& tabName);
 // A page inside a card asks this before it writes a row keyed to the client: true when the client
 // is stored (a new one is stored now, after the required fields and the namesake warning).
 bool EnsureClientStored(QWidget* inside);

@@ -7,6 +7,7 @@
 #include "clients/groups/PatActions.h"
 #include "clients/list/PatSel.h"
 #include "clients/list/PatientsData.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -989,6 +990,8 @@ void RegisterPatientsWindows()
     AddPatientsMessages();
     InstallClientPicker();
     RegisterWindowFactory(ClientsSlot, [](QWidget* owner) { return new TPatientsForm(owner); });
+    // The client card works while the clients window (or another owner) keeps its data module.
+    RegisterClientModule([] { return PatsDM() != nullptr; }, {});
     RegisterWindowFactory(DocTypesSlot,
                           [](QWidget* owner) { return new TDictForm(DocTypesDef(), owner); });
 }

@@ -15,6 +15,8 @@
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/FormsRegistry.h"
+#include "core/shell/ModuleNames.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
@@ -1013,4 +1015,9 @@ void RegisterOrgWindows()
     RegisterWindowFactory(32, [](QWidget* owner) { return new TOrgsForm(owner); });
     RegisterWindowFactory(8, [](QWidget* owner) { return new TCursForm(owner); });
     RegisterPicker(TPickerKind::Org, [] { return std::unique_ptr<IPicker>(new TOrgPicker); });
+    // The day grid and the contacts window open an organisation's card.
+    RegisterRecordOpener(RecordForm::Org, [](double key) {
+        TUdiDM* udi = UdiDM();
+        return udi && RunOrgCard(udi->Query(QStringLiteral("UdiOrgQuery")), nullptr, key);
+    });
 }

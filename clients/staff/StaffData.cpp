@@ -5,6 +5,8 @@
 #include "clients/staff/StaffCard.h"
 #include "clients/staff/StaffWindow.h"
 
+#include "core/shell/ModuleNames.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -326,4 +328,8 @@ void RegisterStaffWindows()
     });
     RegisterWindowFactory(StaffWindowSlot, [](QWidget* owner) { return new TDocsForm(owner); });
     RegisterSpecialistPicker();
+    // The grids, the visits register, the working hours and the payroll open a specialist's card.
+    RegisterRecordOpener(RecordForm::Doctor, [](double key) {
+        return key == 0 ? InsertSpecialistCard(nullptr) != 0 : UpdateSpecialistCard(key, nullptr);
+    });
 }

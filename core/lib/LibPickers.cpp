@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -27,11 +28,19 @@ std::optional<TPickerKind> RegisteredKind(TLibPicker picker)
     }
 }
 
+std::map<TLibPicker, TLibPickerWindow>& Windows()
+{
+    static std::map<TLibPicker, TLibPickerWindow> windows;
+    return windows;
+}
+
 class TDefaultPickers : public ILibPickers
 {
 public:
     TLibPickResult Pick(const TLibPickRequest& request) override
     {
+        if (const auto window = Windows().find(request.Picker); window != Windows().end())
+            return window->second(request);
         TLibPickResult result;
         if (request.Picker == TLibPicker::PayMethod) {
             TPmtSelForm picker;
@@ -70,6 +79,22 @@ TDefaultPickers DefaultPickers;
 ILibPickers* CurrentPickers = nullptr;
 
 } // namespace
+
+void RegisterLibPicker(TLibPicker picker, TLibPickerWindow window)
+{
+    if (window)
+        Windows()[picker] = std::move(window);
+    else
+        Windows().erase(picker);
+}
+
+bool HasLibPicker(TLibPicker picker)
+{
+    if (Windows().count(picker) || picker == TLibPicker::PayMethod)
+        return true;
+    const auto kind = RegisteredKind(picker);
+    return kind && HasPicker(*kind);
+}
 
 ILibPickers& DefaultLibPickers()
 {

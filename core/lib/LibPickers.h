@@ -56,9 +56,22 @@ public:
     virtual TLibPickResult Pick(const TLibPickRequest& request) = 0;
 };
 
-// The pickers in force; never null. By default: the payment-method picker of core, and for any
-// other picker the message that its window is not available yet.
+// The pickers in force; never null. By default: the window registered for the picker (below),
+// the payment-method picker of core, the windows of the kinds registered with RegisterPicker, and
+// for any other picker the message that its window is not available.
 ILibPickers& LibPickers();
+
+// The window of one picker, registered by the subsystem that owns it; an empty function removes
+// it. A later registration replaces an earlier one.
+using TLibPickerWindow = std::function<TLibPickResult(const TLibPickRequest& request)>;
+void RegisterLibPicker(TLibPicker picker, TLibPickerWindow window);
+// True when the default pickers open a window for the picker.
+bool HasLibPicker(TLibPicker picker);
+inline constexpr TLibPicker AllLibPickers[] = {
+    TLibPicker::Org,        TLibPicker::Doc,      TLibPicker::Pat,           TLibPicker::Pli,
+    TLibPicker::Pas,        TLibPicker::Dia,      TLibPicker::Dli,           TLibPicker::Tariff,
+    TLibPicker::PayMethod,  TLibPicker::Stuff,    TLibPicker::Cabinet,       TLibPicker::CabinetRow,
+    TLibPicker::ParList,    TLibPicker::TemplateTexts, TLibPicker::ParValue, TLibPicker::TemplateField};
 // The built-in pickers, for a provider that answers some pickers itself and passes the rest on.
 ILibPickers& DefaultLibPickers();
 // Replaces the pickers (a subsystem's provider, or a test's fake); null puts the default back.

@@ -162,6 +162,11 @@ TPickerFactory RegisterPicker(TPickerKind kind, TPickerFactory factory)
     return previous;
 }
 
+bool HasPicker(TPickerKind kind)
+{
+    return bool(Factories().value(kind));
+}
+
 bool RunPicker(TPickerKind kind, const TPickRequest& request, TPickResult& result)
 {
     const TPickerFactory factory = Factories().value(kind);
@@ -233,6 +238,11 @@ TServiceSetPicker RegisterServiceSetPicker(TServiceSetPicker picker)
     return std::exchange(ServiceSetPickerSlot(), std::move(picker));
 }
 
+bool HasServiceSetPicker()
+{
+    return bool(ServiceSetPickerSlot());
+}
+
 bool PickServiceSet(const TServiceSetRequest& request, QList<TServiceSetRow>& rows)
 {
     if (!ServiceSetPickerSlot()) {
@@ -245,6 +255,11 @@ bool PickServiceSet(const TServiceSetRequest& request, QList<TServiceSetRow>& ro
 TServicePicker RegisterServicePicker(TServicePicker picker)
 {
     return std::exchange(ServicePickerSlot(), std::move(picker));
+}
+
+bool HasServicePicker()
+{
+    return bool(ServicePickerSlot());
 }
 
 bool PickService(double tariffNo, TServicePick& pick)

@@ -15,6 +15,8 @@
 class QWidget;
 
 enum class TPickerKind { Pat, Doc, Org, Country };
+inline constexpr TPickerKind AllPickerKinds[] = {TPickerKind::Pat, TPickerKind::Doc,
+                                                 TPickerKind::Org, TPickerKind::Country};
 
 // What the caller asks for.
 struct TPickRequest
@@ -47,6 +49,8 @@ using TPickerFactory = std::function<std::unique_ptr<IPicker>()>;
 // Registers the window of a kind; an empty factory puts the plain list back. Returns the previous
 // factory.
 TPickerFactory RegisterPicker(TPickerKind kind, TPickerFactory factory);
+// True when a subsystem registered the kind's window.
+bool HasPicker(TPickerKind kind);
 // Creates the kind's picker, shows it and frees it.
 bool RunPicker(TPickerKind kind, const TPickRequest& request, TPickResult& result);
 
@@ -77,6 +81,7 @@ struct TServiceSetRow
 using TServiceSetPicker =
     std::function<bool(const TServiceSetRequest& request, QList<TServiceSetRow>& rows)>;
 TServiceSetPicker RegisterServiceSetPicker(TServiceSetPicker picker);
+bool HasServiceSetPicker();
 // True with `rows` filled when the user pressed "Добавить".
 bool PickServiceSet(const TServiceSetRequest& request, QList<TServiceSetRow>& rows);
 
@@ -99,5 +104,6 @@ struct TServicePick
 };
 using TServicePicker = std::function<bool(double tariffNo, TServicePick& pick)>;
 TServicePicker RegisterServicePicker(TServicePicker picker);
+bool HasServicePicker();
 // True with `pick` filled when the user chose an item.
 bool PickService(double tariffNo, TServicePick& pick);

@@ -10,7 +10,7 @@ std::map<QString, TRecordOpener>& Openers()
     static std::map<QString, TRecordOpener> openers;
     return openers;
 }
-std::function<bool()> ClientModuleExists;
+std::function<bool()> ClientModuleExistsCheck;
 std::function<void()> ClientModuleCreate;
 
 const std::map<QString, QString>& WindowTitles()
@@ -62,19 +62,30 @@ bool OpenRecordWindow(const QString& formName, double key)
 
 void RegisterClientModule(std::function<bool()> exists, std::function<void()> create)
 {
-    ClientModuleExists = std::move(exists);
+    ClientModuleExistsCheck = std::move(exists);
     ClientModuleCreate = std::move(create);
+}
+
+bool ClientModuleExists()
+{
+    return ClientModuleExistsCheck && ClientModuleExistsCheck();
 }
 
 bool EnsureClientModule()
 {
-    if (ClientModuleExists && ClientModuleExists())
+    if (ClientModuleExists())
         return true;
-    if (ClientModuleCreate) {
-        ClientModuleCreate();
-        return true;
-    }
-    return false;
+    if (!ClientModuleCreate)
+        return false;
+    ClientModuleCreate();
+    return !ClientModuleExistsCheck || ClientModuleExists();
+}
+
+QString ClientsListClosedText()
+{
+    return QStringLiteral("Для работы этой функции список клиентов должен быть активирован. Просто "
+                          "откройте список клиентов и снова вернитесь в эту форму для продолжения "
+                          "работы.");
 }
 
 QString ContactWindowOf(int visTypeNo)

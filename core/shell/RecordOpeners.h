@@ -22,8 +22,13 @@ QString RecordWindowTitle(const QString& formName);
 // "TVihForm", any other "TContactForm".
 QString ContactWindowOf(int visTypeNo);
 
-// The client data module: created on demand before the client card is opened (the factory is
-// registered with the module; `exists` tells whether it lives now).
+// The client data module, which the client card works on. The clients window (or another owner)
+// creates it; `exists` tells whether it lives now, and `create`, when given, makes it on demand.
 void RegisterClientModule(std::function<bool()> exists, std::function<void()> create);
-// Creates the client data module when it does not exist; false when nothing can create it.
+// True while the client data module lives (the clients list is open).
+bool ClientModuleExists();
+// Creates the client data module when it does not exist and something can create it; false when
+// it does not exist afterwards.
 bool EnsureClientModule();
+// What the user is told when the client card needs the clients list and it is closed.
+QString ClientsListClosedText();

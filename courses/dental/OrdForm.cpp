@@ -96,6 +96,11 @@ bool HasRows(TQuery& q)
 
 } // namespace
 
+bool HasDentalChartPrint()
+{
+    return bool(ChartPrint());
+}
+
 void RegisterDentalChartPrint(TDentalChartPrint print)
 {
     ChartPrint() = std::move(print);

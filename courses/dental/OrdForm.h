@@ -29,6 +29,7 @@ struct TDentalChartPrintRequest
 };
 using TDentalChartPrint = std::function<void(const TDentalChartPrintRequest&)>;
 void RegisterDentalChartPrint(TDentalChartPrint print);
+bool HasDentalChartPrint();
 
 class TOrdForm : public TOrdWindowForm
 {

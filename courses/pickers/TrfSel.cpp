@@ -101,35 +101,23 @@ bool TTrfSelForm::event(QEvent* e)
 
 namespace {
 
-class TTrfPickers : public ILibPickers
+TLibPickResult PickLibraryTariff(const TLibPickRequest&)
 {
-public:
-    TLibPickResult Pick(const TLibPickRequest& request) override
-    {
-        if (request.Picker != TLibPicker::Tariff)
-            return (Previous ? *Previous : DefaultLibPickers()).Pick(request);
-        TLibPickResult result;
-        TTrfSelForm picker;
-        if (ShowModal(&picker) != QDialog::Accepted || !picker.TabQuery().Active() ||
-            picker.TabQuery().IsEmpty())
-            return result;
-        result.Ok = true;
-        for (const char* field : {"TRF_NO", "TRF_NAME"})
-            result.Values.insert(QLatin1String(field),
-                                 picker.TabQuery().FieldByName(QLatin1String(field)).Value());
+    TLibPickResult result;
+    TTrfSelForm picker;
+    if (ShowModal(&picker) != QDialog::Accepted || !picker.TabQuery().Active() ||
+        picker.TabQuery().IsEmpty())
         return result;
-    }
-    ILibPickers* Previous = nullptr;
-};
+    result.Ok = true;
+    for (const char* field : {"TRF_NO", "TRF_NAME"})
+        result.Values.insert(QLatin1String(field),
+                             picker.TabQuery().FieldByName(QLatin1String(field)).Value());
+    return result;
+}
 
 } // namespace
 
 void InstallTariffPicker()
 {
-    static TTrfPickers pickers;
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    pickers.Previous = SetLibPickers(&pickers);
+    RegisterLibPicker(TLibPicker::Tariff, PickLibraryTariff);
 }

@@ -177,6 +177,16 @@ void RegisterProgrammeServicesPicker(TProgrammeServicesPicker picker)
     ProgrammePicker() = std::move(picker);
 }
 
+bool HasProgrammeServicesPicker()
+{
+    return bool(ProgrammePicker());
+}
+
+bool HasDiagnosisListPrint()
+{
+    return bool(DiaListPrint());
+}
+
 void RegisterDiagnosisListPrint(TDiagnosisListPrint print)
 {
     DiaListPrint() = std::move(print);

@@ -119,9 +119,11 @@ struct TProgrammeServicesRequest
 using TProgrammeServicesPicker =
     std::function<bool(const TProgrammeServicesRequest& request, QList<TServiceSetRow>& rows)>;
 void RegisterProgrammeServicesPicker(TProgrammeServicesPicker picker);
+bool HasProgrammeServicesPicker();
 // "Печать списка диагнозов / стандартов": the diagnosis list print for the client and course.
 using TDiagnosisListPrint = std::function<void(double perNo, double ordNo)>;
 void RegisterDiagnosisListPrint(TDiagnosisListPrint print);
+bool HasDiagnosisListPrint();
 
 // --- rules without widgets ----------------------------------------------------------------------
 // Specialists 1 and 4 of a new course by OPT_GET_ORD_DOC1 ("0" the opener's, "1" the user's, "2"

@@ -870,28 +870,9 @@ QVariantMap CurrentRow(TQuery& query)
     return row;
 }
 
-class TTemplatePickers : public ILibPickers
+class TTemplatePickers
 {
 public:
-    TLibPickResult Pick(const TLibPickRequest& request) override
-    {
-        switch (request.Picker) {
-        case TLibPicker::Pli:
-        case TLibPicker::Pas:
-        case TLibPicker::ParList:
-        case TLibPicker::TemplateTexts:
-            return PickPli(request);
-        case TLibPicker::ParValue:
-            return PickPrv(request);
-        case TLibPicker::TemplateField:
-            return PickTmg();
-        default:
-            return (Previous ? *Previous : DefaultLibPickers()).Pick(request);
-        }
-    }
-    ILibPickers* Previous = nullptr;
-
-private:
     static TLibPickResult PickPli(const TLibPickRequest& request)
     {
         TPliSelForm form;
@@ -934,7 +915,7 @@ private:
         return result;
     }
 
-    static TLibPickResult PickTmg()
+    static TLibPickResult PickTmg(const TLibPickRequest&)
     {
         static QString lastGroup;
         TTmgSelForm form;
@@ -958,10 +939,9 @@ private:
 
 void InstallTemplatePickers()
 {
-    static TTemplatePickers pickers;
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    pickers.Previous = SetLibPickers(&pickers);
+    for (TLibPicker picker :
+         {TLibPicker::Pli, TLibPicker::Pas, TLibPicker::ParList, TLibPicker::TemplateTexts})
+        RegisterLibPicker(picker, TTemplatePickers::PickPli);
+    RegisterLibPicker(TLibPicker::ParValue, TTemplatePickers::PickPrv);
+    RegisterLibPicker(TLibPicker::TemplateField, TTemplatePickers::PickTmg);
 }

@@ -684,7 +684,7 @@ bool THcpsForm::UpdDonBtnClick()
 void THcpsForm::UpdPatBtnClick()
 {
     const double person = ListValue("VIS_PAT_NO");
-    if (person > 10 && EnsureClientModule())
+    if (person > 10)
         OpenRecordWindow(QStringLiteral("TPatientForm"), person);
 }
 

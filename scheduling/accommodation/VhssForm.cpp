@@ -784,7 +784,7 @@ bool TVhssForm::UpdVihBtnClick()
 
 void TVhssForm::UpdatePatVihBtnClick(double perNo)
 {
-    if (perNo > 10 && EnsureClientModule())
+    if (perNo > 10)
         OpenRecordWindow(QStringLiteral("TPatientForm"), perNo);
 }
 

@@ -292,44 +292,33 @@ void TCabSelForm::CacGridCellClick()
 
 namespace {
 
-class TCabinetPicker : public ILibPickers
+TLibPickResult PickLibraryCabinet(const TLibPickRequest& request)
 {
-public:
-    TLibPickResult Pick(const TLibPickRequest& request) override
-    {
-        if (request.Picker != TLibPicker::Cabinet && request.Picker != TLibPicker::CabinetRow)
-            return (Previous ? *Previous : DefaultLibPickers()).Pick(request);
-        TCabSelForm form;
-        TLibPickResult result;
-        result.Ok = ShowModal(&form) == QDialog::Accepted;
-        if (!result.Ok)
-            return result;
-        double key = form.SelCabNo;
-        QString name = form.SelCabName;
-        QString code = form.SelCabCode;
-        if (request.Picker == TLibPicker::CabinetRow) {
-            TQuery& places = form.TabCac();
-            const bool any = places.Active() && !places.IsEmpty();
-            key = any ? places.FieldByName(QStringLiteral("CAB_NO")).AsFloat() : 0;
-            name = any ? places.FieldByName(QStringLiteral("CAB_NAME")).AsString() : QString();
-            code = any ? places.FieldByName(QStringLiteral("CAB_CODE")).AsString() : QString();
-        }
-        result.Values.insert(QStringLiteral("CAB_NO"), key);
-        result.Values.insert(QStringLiteral("CAB_NAME"), name);
-        result.Values.insert(QStringLiteral("CAB_CODE"), code);
+    TCabSelForm form;
+    TLibPickResult result;
+    result.Ok = ShowModal(&form) == QDialog::Accepted;
+    if (!result.Ok)
         return result;
+    double key = form.SelCabNo;
+    QString name = form.SelCabName;
+    QString code = form.SelCabCode;
+    if (request.Picker == TLibPicker::CabinetRow) {
+        TQuery& places = form.TabCac();
+        const bool any = places.Active() && !places.IsEmpty();
+        key = any ? places.FieldByName(QStringLiteral("CAB_NO")).AsFloat() : 0;
+        name = any ? places.FieldByName(QStringLiteral("CAB_NAME")).AsString() : QString();
+        code = any ? places.FieldByName(QStringLiteral("CAB_CODE")).AsString() : QString();
     }
-    ILibPickers* Previous = nullptr;
-};
+    result.Values.insert(QStringLiteral("CAB_NO"), key);
+    result.Values.insert(QStringLiteral("CAB_NAME"), name);
+    result.Values.insert(QStringLiteral("CAB_CODE"), code);
+    return result;
+}
 
 } // namespace
 
 void InstallCabinetPicker()
 {
-    static TCabinetPicker picker;
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    picker.Previous = SetLibPickers(&picker);
+    RegisterLibPicker(TLibPicker::Cabinet, PickLibraryCabinet);
+    RegisterLibPicker(TLibPicker::CabinetRow, PickLibraryCabinet);
 }

@@ -932,6 +932,6 @@ void THieCabForm::OpenPersonCard(TQuery& list)
 {
     // System persons (10 and below) have no card.
     const double person = CurrentKey(list, QStringLiteral("VIS_PAT_NO"));
-    if (person > 10 && EnsureClientModule())
+    if (person > 10)
         OpenRecordWindow(QStringLiteral("TPatientForm"), person);
 }

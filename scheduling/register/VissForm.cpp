@@ -1015,6 +1015,11 @@ TCallCardPrint& CallCardPrint()
 
 } // namespace
 
+bool HasCallCardPrint()
+{
+    return bool(CallCardPrint());
+}
+
 void SetCallCardPrint(TCallCardPrint print)
 {
     CallCardPrint() = std::move(print);

@@ -38,6 +38,7 @@ constexpr int VisDayFormSlot = 66;
 using TCallCardPrint =
     std::function<void(double patNo, double visNo, double ordNo, bool withServices)>;
 void SetCallCardPrint(TCallCardPrint print);
+bool HasCallCardPrint();
 
 class TVissForm : public QWidget
 {

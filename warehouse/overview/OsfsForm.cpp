@@ -1974,8 +1974,8 @@ bool TOsfsForm::OpenLineClient(bool atCourse)
     const double pat = CurrentNumber(*FOsf, "OSF_PAT_NO");
     if (pat == 0)
         return false;
-    if (!EnsureClientModule()) {
-        ShowMessage(U("Карта клиента в этой версии недоступна."));
+    if (!ClientModuleExists()) {
+        ShowMessage(ClientsListClosedText());
         return false;
     }
     if (atCourse) {

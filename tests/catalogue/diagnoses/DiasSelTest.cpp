@@ -79,8 +79,7 @@ TEST_P(DiasSelTest, EachClickAddsACourseDiagnosis)
 
 TEST_P(DiasSelTest, AnswersTheLibraryPickersOfDiagnosesAndGroups)
 {
-    TDiasLibPicker picker;
-    picker.Previous = SetLibPickers(&picker);
+    InstallDiagnosisPicker();
     const auto choose = [this](QDialog* d) {
         auto* f = qobject_cast<TDiasSelForm*>(d);
         f->SearchE->setText(QStringLiteral("K04"));
@@ -94,7 +93,6 @@ TEST_P(DiasSelTest, AnswersTheLibraryPickersOfDiagnosesAndGroups)
     const TLibPickResult dli = LibPickers().Pick({TLibPicker::Dli});
     Runner.QueueResult(2);
     const TLibPickResult cancelled = LibPickers().Pick({TLibPicker::Dia});
-    SetLibPickers(picker.Previous);
     ASSERT_TRUE(dia.Ok);
     EXPECT_EQ(qint64(dia.Number(QStringLiteral("DIA_NO"))), Pulp);
     EXPECT_EQ(dia.Text(QStringLiteral("DIA_TEXT")), QStringLiteral("Пульпит"));
