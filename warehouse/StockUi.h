@@ -14,6 +14,7 @@
 #include <utility>
 
 class QBoxLayout;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QGroupBox;
@@ -130,6 +131,11 @@ QGroupBox* AddPriceBox(QWidget* parent, const TPriceWidgets& w, const QString& p
 
 // "ФО:" of a stock line window: the line takes the header's payment form, so the box is disabled.
 QComboBox* AddLinePaymentRow(QFormLayout* form, QWidget* parent);
+
+// "ФО:" of the lot and inventory editors: the payment forms with the "+" box beside it that
+// offers the hidden one (set as InitBlackCB sets it; the list follows the box).
+QComboBox* AddPaymentRowWithHidden(QFormLayout* form, QWidget* parent, TDatabase* db,
+                                   QCheckBox*& black);
 
 // The OK and "От&мена" row at the bottom of a stock line window.
 TOkCancelButtons AddLineOkCancelRow(QWidget* parent, QBoxLayout* layout);
