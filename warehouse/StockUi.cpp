@@ -132,7 +132,7 @@ void FillUnitCombo(TDatabase* db, QComboBox* combo)
 }
 
 QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* totalName,
-                         const QString& calcTip)
+                         const QString& calcTip, const QString& totalLabel)
 {
     auto* box = new QGroupBox(QStringLiteral("Количество: "), parent);
     auto* form = new QFormLayout(box);
@@ -162,7 +162,7 @@ QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* 
     totalRow->addWidget(w.Total);
     totalRow->addWidget(w.Unit);
     totalRow->addWidget(w.Calc);
-    form->addRow(QStringLiteral("Всего:"), totalRow);
+    form->addRow(totalLabel, totalRow);
     return box;
 }
 

@@ -98,7 +98,7 @@ struct TPackingWidgets
     QPushButton*& Calc;
 };
 QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* totalName,
-                         const QString& calcTip);
+                         const QString& calcTip, const QString& totalLabel = QStringLiteral("Всего:"));
 
 // A read-only grid of whole rows over a query, one row selected at a time; the model is made for
 // the grid (owned by `owner`) and handed back through `model`.
