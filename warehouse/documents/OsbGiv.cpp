@@ -196,6 +196,8 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     auto* tf = new QFormLayout(to);
     ToOrgE = AddPickRow(tf, to, QStringLiteral("Организация:"), "ToOrgE", "ToOrgBtn",
                         QStringLiteral("Выбор организации"), &ToOrgBtn);
+    // The consumption act names no receiving organisation.
+    tf->setRowVisible(0, !out);
     ToPerE = AddPickRow(tf, to, QStringLiteral("Специалист:"), "ToPerE", "ToPerBtn",
                         QStringLiteral("Выбор персоны"), &ToPerBtn);
     CabE = AddPickRow(tf, to, out ? QStringLiteral("Кабинет:") : QStringLiteral("Помещение:"),
@@ -1193,25 +1195,55 @@ void TOsbGivForm::WriteTotals(const TStockDocTotals& totals)
     TotalE->setText(Money(sum));
 }
 
-bool TOsbGivForm::DeleteLine()
+bool TOsbGivForm::UpdateLine()
 {
-    if (FKind != TDistributionKind::WriteOff)
-        return TOsbBaseForm::DeleteLine();
-    return RunOnSelectedLines(
-        QStringLiteral("Удалить выделенные записи о выдаче и расходе материала ?"),
-        QStringLiteral("delete from ORDSTF where OSF_NO = :No"));
+    const bool stored = TOsbBaseForm::UpdateLine();
+    RefreshLots();
+    return stored;
 }
 
-bool TOsbGivForm::RunOnSelectedLines(const QString& question, const QString& sql)
+bool TOsbGivForm::DeleteLine()
+{
+    if (FKind != TDistributionKind::WriteOff) {
+        const bool deleted = TOsbBaseForm::DeleteLine();
+        if (deleted)
+            RefreshLots();
+        return deleted;
+    }
+    return RunOnSelectedLines(
+        QStringLiteral("Удалить выделенные записи о выдаче и расходе материала ?"),
+        QStringLiteral("delete from ORDSTF where OSF_NO = :No"), true);
+}
+
+bool TOsbGivForm::RunOnSelectedLines(const QString& question, const QString& sql,
+                                     bool checkDates)
 {
     if (Locked() || !Lines().Active() || Lines().IsEmpty())
         return false;
-    const bool ran = ForEachSelectedRow(Lines(), LinesGrid, QStringLiteral("OSF_NO"), question,
-                                        [&sql](const TField& key) {
-                                            if (key.AsFloat() != 0)
-                                                ExecSqlText(sql, {{QStringLiteral("No"),
-                                                                   key.AsFloat()}});
-                                        });
+    bool refused = false;
+    const bool ran = ForEachSelectedRow(
+        Lines(), LinesGrid, QStringLiteral("OSF_NO"), question, [&](const TField& key) {
+            if (key.AsFloat() == 0)
+                return;
+            // A line of an earlier day stays for a holder of right 100084 (said once).
+            if (checkDates) {
+                TQuery q(OsfsDM()->Database());
+                q.SetSql(QStringLiteral("select OSF_DATE from ORDSTF where OSF_NO = :No"));
+                q.SetParam(QStringLiteral("No"), key.AsFloat());
+                q.Open();
+                const QDate date = q.Eof() ? QDate() : q.Fields(0).AsDate();
+                q.Close();
+                const bool old = HasUserFunction(StockRights::NoBackdatedLines) &&
+                                 date.isValid() && date < ServerNow().date();
+                if (old) {
+                    if (!refused)
+                        StockDateWritable(StockRights::NoBackdatedLines, date);
+                    refused = true;
+                    return;
+                }
+            }
+            ExecSqlText(sql, {{QStringLiteral("No"), key.AsFloat()}});
+        });
     if (ran) {
         SetChanged(true);
         RefreshLines();

@@ -126,6 +126,8 @@ public:
     // consumption act, their store).
     bool DetachLines();
     // "Удалить...": the write-off deletes the selected lines (or the current one).
+    // "Изменить...": the lot list follows the changed line.
+    bool UpdateLine() override;
     bool DeleteLine() override;
     // "Взять установленные в системе текущие курсы валют": OSB_USD_RATE := the rate of 101.
     void TakeUsdRate();
@@ -162,8 +164,9 @@ private:
     QString QuantityColumn() const;
     bool StoreChangeMovesLines();
     // Runs the statement (its key :No) on the selected lines (or the current one) after the
-    // question; the lines and lots are refreshed and the header counts as changed.
-    bool RunOnSelectedLines(const QString& question, const QString& sql);
+    // question; the lines and lots are refreshed and the header counts as changed. With
+    // `checkDates` a line of an earlier day is left for a holder of right 100084.
+    bool RunOnSelectedLines(const QString& question, const QString& sql, bool checkDates = false);
     // The checks and presets before a line insert; false when something is missing.
     bool PrepareLine(TIssueLineDefaults& d);
     bool InsertPreparedLine(bool quick);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -439,6 +440,48 @@ TEST_P(TLineWindows, TwoWorkstationsCannotBothIssueTheLastUnits)
     EXPECT_EQ(InsertIssueLine(second.get(), d, &refusal), 0);
     EXPECT_FALSE(refusal.isEmpty());
     EXPECT_DOUBLE_EQ(StoreStock(), 0);
+}
+
+// The write-off deletes every selected line after one question; the consumption act takes the
+// system's rate of currency 101 into "Курс у.е.:" and lists the service of its lines.
+TEST_P(TLineWindows, WriteOffDeletesTheSelectedLinesAndTheActTakesTheRate)
+{
+    AddDocument(960, "GIO");
+    AddDocLine(960, {}, 1, 1);
+    AddDocLine(960, {}, 2, 2);
+    AddDocument(961, "OUT");
+    AddDocLine(961, {}, {}, 1);
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        for (QAction* a : f->LineMenu->actions())
+            if (a->text() == QStringLiteral("Выделить вс&е"))
+                a->trigger();
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(f->DeleteLine());
+        EXPECT_EQ(Dialogs_.ShownTexts().last(),
+                  QStringLiteral("Удалить выделенные записи о выдаче и расходе материала ?"));
+        EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = 960"), 0);
+        return 2;
+    });
+    OpenStockDocument(960, nullptr);
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        EXPECT_FALSE(f->ToOrgE->isVisibleTo(f));
+        f->RateBtn->click();
+        EXPECT_DOUBLE_EQ(f->HeaderNumber("OSB_USD_RATE"), 90);
+        EXPECT_EQ(f->UsdRateE->text(), QStringLiteral("90"));
+        QStringList titles;
+        for (int c = 0; c < f->LinesGrid->model()->columnCount(); ++c)
+            if (!f->LinesGrid->isColumnHidden(c))
+                titles << f->LinesGrid->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_TRUE(titles.contains(QStringLiteral("Услуга")));
+        EXPECT_TRUE(titles.contains(QStringLiteral("ID усл")));
+        EXPECT_TRUE(titles.contains(QStringLiteral("Vф")));
+        EXPECT_FALSE(titles.contains(QStringLiteral("Цена с НДС")));
+        return 2;
+    });
+    OpenStockDocument(961, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 KV_INSTANTIATE_ENGINES(TLineWindows);
