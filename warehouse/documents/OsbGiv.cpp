@@ -71,34 +71,42 @@ QCheckBox* Check(QWidget* parent, const QString& text, const char* name, bool ch
     return c;
 }
 
+// What tells the three kinds apart in the windows.
+struct TKindTexts
+{
+    const char* Type;
+    const char* Title;     // the header window
+    const char* LineTitle; // the line window
+    const char* Quantity;  // the line's quantity column
+    int PackingMessage;    // a packing that is no number
+};
+
+const TKindTexts& TextsOf(TDistributionKind kind)
+{
+    static const TKindTexts issue{"GIV", "Требование - накладная (выдача)",
+                                  "Требование и выдача со склада", "OSF_STF_GIV", 1178};
+    static const TKindTexts out{"OUT", "Расходная накладная", "Расход материала или оборудования",
+                                "OSF_STF_KRE", 1184};
+    static const TKindTexts gio{"GIO", "Акт списания (выдача + расход)",
+                                "Списание (выдача и расход)", "OSF_STF_GIV", 1176};
+    return kind == TDistributionKind::Consumption ? out
+           : kind == TDistributionKind::WriteOff  ? gio
+                                                  : issue;
+}
+
 QString TypeOf(TDistributionKind kind)
 {
-    switch (kind) {
-    case TDistributionKind::Consumption:
-        return QStringLiteral("OUT");
-    case TDistributionKind::WriteOff:
-        return QStringLiteral("GIO");
-    default:
-        return QStringLiteral("GIV");
-    }
+    return QLatin1String(TextsOf(kind).Type);
 }
 
 QString QuantityOf(TDistributionKind kind)
 {
-    return kind == TDistributionKind::Consumption ? QStringLiteral("OSF_STF_KRE")
-                                                  : QStringLiteral("OSF_STF_GIV");
+    return QLatin1String(TextsOf(kind).Quantity);
 }
 
 QString TitleOf(TDistributionKind kind)
 {
-    switch (kind) {
-    case TDistributionKind::Consumption:
-        return QStringLiteral("Расходная накладная");
-    case TDistributionKind::WriteOff:
-        return QStringLiteral("Акт списания (выдача + расход)");
-    default:
-        return QStringLiteral("Требование - накладная (выдача)");
-    }
+    return QString::fromUtf8(TextsOf(kind).Title);
 }
 
 } // namespace
@@ -1315,39 +1323,11 @@ TReportDocument TOsbGivForm::BuildPrint()
 // --- the line window
 // ---------------------------------------------------------------------------------
 
-namespace {
-
-int PackingMessageOf(TDistributionKind kind)
-{
-    switch (kind) {
-    case TDistributionKind::Consumption:
-        return 1184;
-    case TDistributionKind::WriteOff:
-        return 1176;
-    default:
-        return 1178;
-    }
-}
-
-QString LineTitleOf(TDistributionKind kind)
-{
-    switch (kind) {
-    case TDistributionKind::Consumption:
-        return QStringLiteral("Расход материала или оборудования");
-    case TDistributionKind::WriteOff:
-        return QStringLiteral("Списание (выдача и расход)");
-    default:
-        return QStringLiteral("Требование и выдача со склада");
-    }
-}
-
-} // namespace
-
 TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults)
     : TOsfLineForm(QStringLiteral("Osf") + TypeOf(defaults.Kind).at(0) +
                        TypeOf(defaults.Kind).mid(1).toLower() + QStringLiteral("Form"),
-                   LineTitleOf(defaults.Kind), QuantityOf(defaults.Kind),
-                   PackingMessageOf(defaults.Kind)),
+                   QString::fromUtf8(TextsOf(defaults.Kind).LineTitle), QuantityOf(defaults.Kind),
+                   TextsOf(defaults.Kind).PackingMessage),
       FDefaults(defaults)
 {
     const TDistributionKind kind = defaults.Kind;

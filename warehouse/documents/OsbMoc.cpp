@@ -176,14 +176,8 @@ void TOsfMocForm::StfBtnClick()
     TLotPick lot;
     if (!PickRoomLot({0, 0, q.FieldByName(QStringLiteral("OSF_CAB_NO")).AsFloat()}, lot))
         return;
-    SetFields({{"OSF_PAR_NO", lot.ParNo},
-               {"OSF_STF_NO", lot.StfNo},
-               {"OSF_FAS", lot.Fas},
-               {"OSF_FAL", lot.Fal},
-               {"OSF_FAS_NO", lot.FasNo},
-               {"OSF_STF_PRC", lot.Prc},
-               {"OSF_STF_CUR_NO", lot.CurNo},
-               {"OSF_STF_GIV", 0}});
+    TakeLot(lot);
+    SetFields({{"OSF_STF_GIV", 0}});
     Binder().Load();
     ShowNames();
     // The quantity starts at 0 and is open only for a lot that the room holds.

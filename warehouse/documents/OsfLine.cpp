@@ -397,17 +397,22 @@ void TOsfLineForm::ParBtnClick()
     d.ClearLotDefaults();
     if (!chosen)
         return;
+    TakeLot(lot);
+    SetFields({{"OSF_WAR_NO", lot.DivNo}});
+    Binder().Load();
+    ShowNames();
+    SetChanged(true);
+}
+
+void TOsfLineForm::TakeLot(const TLotPick& lot)
+{
     SetFields({{"OSF_PAR_NO", lot.ParNo},
                {"OSF_STF_NO", lot.StfNo},
                {"OSF_FAS", lot.Fas},
                {"OSF_FAL", lot.Fal},
                {"OSF_FAS_NO", lot.FasNo},
                {"OSF_STF_PRC", lot.Prc},
-               {"OSF_STF_CUR_NO", lot.CurNo},
-               {"OSF_WAR_NO", lot.DivNo}});
-    Binder().Load();
-    ShowNames();
-    SetChanged(true);
+               {"OSF_STF_CUR_NO", lot.CurNo}});
 }
 
 void TOsfLineForm::PerBtnClick()

@@ -29,6 +29,7 @@ class QPushButton;
 class QVBoxLayout;
 class TQuery;
 struct TLineSums;
+struct TLotPick;
 
 class TOsfLineForm : public TEditorForm
 {
@@ -96,6 +97,8 @@ protected:
     const QString& QuantityField() const { return FQuantityField; }
     // Writes fields of the line row.
     void SetFields(std::initializer_list<std::pair<const char*, QVariant>> values);
+    // The line takes the lot, its material, packing, price and currency.
+    void TakeLot(const TLotPick& lot);
 
     // The pieces of a layout.
     QFormLayout* AddTopRows(QVBoxLayout* layout, bool withStore = true);

@@ -97,6 +97,23 @@ protected:
                       "ORDSTF where OSF_PAR_NO = :P and OSF_DOC_NO = 62",
                       Key("P", Lot));
     }
+    // An issue of 5 of the lot under "Контроль остатков".
+    TIssueLineDefaults LastFive(double osb)
+    {
+        TIssueLineDefaults d;
+        d.Date = ServerNow().date();
+        d.OsbNo = osb;
+        d.WarNo = 11;
+        d.DocNo = 62;
+        d.PmtNo = 120;
+        d.StfNo = double(Bandage);
+        d.Quantity = 5;
+        d.Prc = 3;
+        d.CurNo = 100;
+        d.ParNo = double(Lot);
+        d.ControlStock = true;
+        return d;
+    }
     static QAction* GridAction(TOsbBaseForm* f, Qt::Key key)
     {
         for (QAction* a : f->LinesGrid->actions())
@@ -363,18 +380,7 @@ TEST_P(TLineWindows, TheLastUnitsOfALotAreIssuedOnce)
     // 20 received, 6 issued: 14 left; issue 9 first, leaving 5.
     AddDocument(940, "GIV");
     AddDocLine(940, {}, 9, {});
-    TIssueLineDefaults d;
-    d.Date = ServerNow().date();
-    d.OsbNo = 940;
-    d.WarNo = 11;
-    d.DocNo = 62;
-    d.PmtNo = 120;
-    d.StfNo = double(Bandage);
-    d.Quantity = 5;
-    d.Prc = 3;
-    d.CurNo = 100;
-    d.ParNo = double(Lot);
-    d.ControlStock = true;
+    const TIssueLineDefaults d = LastFive(940);
     EXPECT_NE(InsertIssueLine(Db(), d), 0);
     QString refusal;
     EXPECT_EQ(InsertIssueLine(Db(), d, &refusal), 0);
@@ -412,20 +418,10 @@ TEST_P(TLineWindows, TwoWorkstationsCannotBothIssueTheLastUnits)
     AddLine(Bandage, Lot, QVariant(), 9, QVariant()); // 5 left
     AddDocument(950, "GIV");
     AddDocument(951, "GIV");
-    TIssueLineDefaults d;
-    d.Date = ServerNow().date();
-    d.WarNo = 11;
-    d.PmtNo = 120;
-    d.StfNo = double(Bandage);
-    d.Quantity = 5;
-    d.Prc = 3;
-    d.CurNo = 100;
-    d.ParNo = double(Lot);
-    d.ControlStock = true;
+    TIssueLineDefaults d = LastFive(950);
     auto second = TestDb().OpenSecond(QStringLiteral("second"));
     second->Exec(QStringLiteral("SET lock_timeout = 300"));
     Db()->StartTransaction();
-    d.OsbNo = 950;
     EXPECT_NE(InsertIssueLine(Db(), d), 0);
     // The first document is still open: the second workstation cannot issue past its lock.
     d.OsbNo = 951;
