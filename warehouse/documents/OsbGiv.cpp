@@ -259,6 +259,7 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     TotalE = new QLineEdit(this);
     TotalE->setObjectName(QStringLiteral("TotalE"));
     TotalE->setReadOnly(true);
+    TotalE->setMinimumWidth(80);
     run->addWidget(TotalE);
     if (out) {
         // "Курс у.е.:" of the act, and the button that takes the rate set in the system.
