@@ -11,9 +11,11 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
+#include "core/ui/LibWidgets.h"
 #include "core/ui/PickDate.h"
 #include "warehouse/ledger/OsfsData.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -130,7 +132,7 @@ void FillUnitCombo(TDatabase* db, QComboBox* combo)
 }
 
 QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* totalName,
-                         const QString& calcTip)
+                         const QString& calcTip, const QString& totalLabel)
 {
     auto* box = new QGroupBox(QStringLiteral("Количество: "), parent);
     auto* form = new QFormLayout(box);
@@ -160,7 +162,7 @@ QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* 
     totalRow->addWidget(w.Total);
     totalRow->addWidget(w.Unit);
     totalRow->addWidget(w.Calc);
-    form->addRow(QStringLiteral("Всего:"), totalRow);
+    form->addRow(totalLabel, totalRow);
     return box;
 }
 
@@ -312,6 +314,24 @@ QComboBox* AddLinePaymentRow(QFormLayout* form, QWidget* parent)
     combo->setObjectName(QStringLiteral("PmtCB"));
     combo->setEnabled(false);
     form->addRow(QStringLiteral("ФО:"), combo);
+    return combo;
+}
+
+QComboBox* AddPaymentRowWithHidden(QFormLayout* form, QWidget* parent, TDatabase* db,
+                                   QCheckBox*& black)
+{
+    auto* row = new QHBoxLayout;
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("PmtCB"));
+    black = new QCheckBox(QStringLiteral("+"), parent);
+    black->setObjectName(QStringLiteral("BlackCB"));
+    row->addWidget(combo, 1);
+    row->addWidget(black);
+    form->addRow(QStringLiteral("ФО:"), row);
+    InitBlackCB(black);
+    FillPaymentCombo(db, combo, black->isChecked());
+    QObject::connect(black, &QCheckBox::toggled, combo,
+                     [combo, db](bool on) { FillPaymentCombo(db, combo, on); });
     return combo;
 }
 

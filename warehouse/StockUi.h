@@ -14,6 +14,7 @@
 #include <utility>
 
 class QBoxLayout;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QGroupBox;
@@ -97,7 +98,7 @@ struct TPackingWidgets
     QPushButton*& Calc;
 };
 QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* totalName,
-                         const QString& calcTip);
+                         const QString& calcTip, const QString& totalLabel = QStringLiteral("Всего:"));
 
 // A read-only grid of whole rows over a query, one row selected at a time; the model is made for
 // the grid (owned by `owner`) and handed back through `model`.
@@ -130,6 +131,11 @@ QGroupBox* AddPriceBox(QWidget* parent, const TPriceWidgets& w, const QString& p
 
 // "ФО:" of a stock line window: the line takes the header's payment form, so the box is disabled.
 QComboBox* AddLinePaymentRow(QFormLayout* form, QWidget* parent);
+
+// "ФО:" of the lot and inventory editors: the payment forms with the "+" box beside it that
+// offers the hidden one (set as InitBlackCB sets it; the list follows the box).
+QComboBox* AddPaymentRowWithHidden(QFormLayout* form, QWidget* parent, TDatabase* db,
+                                   QCheckBox*& black);
 
 // The OK and "От&мена" row at the bottom of a stock line window.
 TOkCancelButtons AddLineOkCancelRow(QWidget* parent, QBoxLayout* layout);

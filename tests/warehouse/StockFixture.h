@@ -26,7 +26,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             CreateTables({"TABLESS", "ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "UNITS",
                           "CURRENCY", "DIVISIONS", "CABINETS", "PAYMETHODS", "MESSAGES", "STFLIS",
-                          "STFLISTS", "ORGANIZATIONS", "PERSONS", "JOBSTF", "ORDJOB"}));
+                          "STFLISTS", "ORGANIZATIONS", "PERSONS", "JOBSTF", "ORDJOB", "JOBS"}));
         Exec("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values "
              "(143, 'OSF_NO', 'ORDSTF', 'OSF_NO_SEQ'), (147, 'OSB_NO', 'OSFSBILLS', 'OSB_NO_SEQ'), "
              "(153, 'PAR_NO', 'PARTY', 'PAR_NO_SEQ'), (190, 'WSF_NO', 'WARSTF', 'WSF_NO_SEQ')");

@@ -71,41 +71,57 @@ QCheckBox* Check(QWidget* parent, const QString& text, const char* name, bool ch
     return c;
 }
 
+// What tells the three kinds apart in the windows.
+struct TKindTexts
+{
+    const char* Type;
+    const char* Title;     // the header window
+    const char* LineTitle; // the line window
+    const char* Quantity;  // the line's quantity column
+    int PackingMessage;    // a packing that is no number
+};
+
+const TKindTexts& TextsOf(TDistributionKind kind)
+{
+    static const TKindTexts issue{"GIV", "Требование - накладная (выдача)",
+                                  "Требование и выдача со склада", "OSF_STF_GIV", 1178};
+    static const TKindTexts out{"OUT", "Расходная накладная", "Расход материала или оборудования",
+                                "OSF_STF_KRE", 1184};
+    static const TKindTexts gio{"GIO", "Акт списания (выдача + расход)",
+                                "Списание (выдача и расход)", "OSF_STF_GIV", 1176};
+    return kind == TDistributionKind::Consumption ? out
+           : kind == TDistributionKind::WriteOff  ? gio
+                                                  : issue;
+}
+
 QString TypeOf(TDistributionKind kind)
 {
-    switch (kind) {
-    case TDistributionKind::Consumption:
-        return QStringLiteral("OUT");
-    case TDistributionKind::WriteOff:
-        return QStringLiteral("GIO");
-    default:
-        return QStringLiteral("GIV");
-    }
+    return QLatin1String(TextsOf(kind).Type);
 }
 
 QString QuantityOf(TDistributionKind kind)
 {
-    return kind == TDistributionKind::Consumption ? QStringLiteral("OSF_STF_KRE")
-                                                  : QStringLiteral("OSF_STF_GIV");
+    return QLatin1String(TextsOf(kind).Quantity);
 }
 
 QString TitleOf(TDistributionKind kind)
 {
-    switch (kind) {
-    case TDistributionKind::Consumption:
-        return QStringLiteral("Расходная накладная");
-    case TDistributionKind::WriteOff:
-        return QStringLiteral("Акт списания (выдача + расход)");
-    default:
-        return QStringLiteral("Требование - накладная (выдача)");
-    }
+    return QString::fromUtf8(TextsOf(kind).Title);
 }
 
 } // namespace
 
-double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d)
+double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refusal)
 {
     TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+    if (d.ControlStock && d.Kind != TDistributionKind::Consumption) {
+        const QString refused = LotIssueRefusal(db, d.ParNo, d.Quantity);
+        if (!refused.isEmpty()) {
+            if (refusal)
+                *refusal = refused;
+            return 0;
+        }
+    }
     const double key = double(NewTableKeyOn(*db, OrdStfTable));
     const TLineSums s = ApplyCataloguePrice(StockState().Options.NakNdsType, d.Prc, d.Quantity,
                                             Number(d.Nds), d.Prc, RoundToCentsSetting);
@@ -167,7 +183,8 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     auto* ff = new QFormLayout(from);
     FrOrgE = AddPickRow(ff, from, QStringLiteral("Организация:"), "FrOrgE", "FrOrgBtn",
                         QStringLiteral("Выбор организации"), &FrOrgBtn);
-    DivE = AddPickRow(ff, from, QStringLiteral("Склад:"), "DivE", "DivBtn",
+    DivE = AddPickRow(ff, from, out ? QStringLiteral("Подразделение:") : QStringLiteral("Склад:"),
+                      "DivE", "DivBtn",
                       QStringLiteral("Выбор склада отделения"), &DivBtn);
     DivNoL = new QLabel(from);
     DivNoL->setObjectName(QStringLiteral("DivNoL"));
@@ -187,9 +204,12 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     auto* tf = new QFormLayout(to);
     ToOrgE = AddPickRow(tf, to, QStringLiteral("Организация:"), "ToOrgE", "ToOrgBtn",
                         QStringLiteral("Выбор организации"), &ToOrgBtn);
+    // The consumption act names no receiving organisation.
+    tf->setRowVisible(0, !out);
     ToPerE = AddPickRow(tf, to, QStringLiteral("Специалист:"), "ToPerE", "ToPerBtn",
                         QStringLiteral("Выбор персоны"), &ToPerBtn);
-    CabE = AddPickRow(tf, to, QStringLiteral("Помещение:"), "CabE", "CabBtn",
+    CabE = AddPickRow(tf, to, out ? QStringLiteral("Кабинет:") : QStringLiteral("Помещение:"),
+                      "CabE", "CabBtn",
                       QStringLiteral("Выбор номерного помещения"), &CabBtn);
     CabCodeL = new QLabel(to);
     CabCodeL->setObjectName(QStringLiteral("CabCodeL"));
@@ -235,11 +255,23 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     run->addWidget(LifoRB);
     run->addWidget(DistributeBtn);
     run->addWidget(NormBtn);
-    run->addWidget(new QLabel(QStringLiteral("Итого:"), this));
+    run->addWidget(new QLabel(out ? QStringLiteral("Сумма:") : QStringLiteral("Итого:"), this));
     TotalE = new QLineEdit(this);
     TotalE->setObjectName(QStringLiteral("TotalE"));
     TotalE->setReadOnly(true);
+    TotalE->setMinimumWidth(80);
     run->addWidget(TotalE);
+    if (out) {
+        // "Курс у.е.:" of the act, and the button that takes the rate set in the system.
+        run->addWidget(new QLabel(QStringLiteral("Курс у.е.:"), this));
+        UsdRateE = new QLineEdit(this);
+        UsdRateE->setObjectName(QStringLiteral("UsdRateE"));
+        run->addWidget(UsdRateE);
+        RateBtn = new QPushButton(QStringLiteral("$"), this);
+        RateBtn->setObjectName(QStringLiteral("RateBtn"));
+        RateBtn->setToolTip(QStringLiteral("Взять установленные в системе текущие курсы валют"));
+        run->addWidget(RateBtn);
+    }
     auto* ndsL = new QLabel(QStringLiteral("НДС:"), this);
     run->addWidget(ndsL);
     NdsE = new QLineEdit(this);
@@ -334,8 +366,9 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     static_cast<QVBoxLayout*>(LinePanel->layout())->addWidget(lots, 1);
 
     LineMenu->addSeparator();
-    connect(LineMenu->addAction(QStringLiteral("Добавить из &партии")), &QAction::triggered, this,
-            [this] { IssueFromLot(); });
+    QAction* fromLot = LineMenu->addAction(QStringLiteral("Добавить из &партии"));
+    FInsertActs << fromLot;
+    connect(fromLot, &QAction::triggered, this, [this] { IssueFromLot(); });
     connect(LineMenu->addAction(out ? QStringLiteral("Разнести все по партиям")
                                     : QStringLiteral("&Разнести по партиям")),
             &QAction::triggered, this, [this] { DistributeLines(); });
@@ -364,6 +397,7 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     connect(InsBtn, &QPushButton::clicked, this, [this] { InsertPreparedLine(false); });
     for (QAction* a : LinesGrid->actions())
         if (a->shortcut() == QKeySequence(Qt::Key_Insert)) {
+            FInsertActs << a;
             disconnect(a, &QAction::triggered, nullptr, nullptr);
             connect(a, &QAction::triggered, this, [this] { InsertPreparedLine(false); });
         }
@@ -404,6 +438,10 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
 
     TQuery* h = &Header();
     Binder().Bind(NdsE, h, QStringLiteral("OSB_NDS"));
+    if (out) {
+        Binder().Bind(UsdRateE, h, QStringLiteral("OSB_USD_RATE"));
+        connect(RateBtn, &QPushButton::clicked, this, [this] { TakeUsdRate(); });
+    }
     auto orgPick = [this](QLineEdit* edit, const char* field) {
         double key = HeaderNumber(field);
         QString name;
@@ -458,7 +496,7 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     connect(CabBtn, &QPushButton::clicked, this, [this] {
         const bool hasLines = Lines().Active() && !Lines().IsEmpty();
         if (hasLines && !AskYesNo(QStringLiteral(
-                            "При изменении кабинета ВСЕ уже внесенные в накладную материалы "
+                            "При изменении помещения ВСЕ уже внесенные в накладную материалы "
                             "будут прикреплены к другому помещению. Продолжить операцию?")))
             return;
         double key = HeaderNumber("OSB_TO_CAB_NO");
@@ -589,7 +627,7 @@ void TOsbGivForm::ApplyTypeDefaults()
     };
     if (FKind == TDistributionKind::Issue) {
         set("OSB_SUBACC", QStringLiteral("20.26"));
-        set("OSB_NDS", o.NakNds);
+        set("OSB_NDS", o.Nds);
         set("OSB_TO_POD_NO", o.NakPodNo);
         set("OSB_PER_NO2", MainState().UserPerNo);
     } else {
@@ -599,9 +637,9 @@ void TOsbGivForm::ApplyTypeDefaults()
         set("OSB_FR_PER_NAME",
             per != 0 ? QVariant(StockNames::PersonName(per).left(30)) : QVariant());
     }
-    set("OSB_FR_ORG_NO", o.NakOrgNo);
+    set("OSB_FR_ORG_NO", o.OurOrgNo);
     if (FKind != TDistributionKind::Consumption)
-        set("OSB_TO_ORG_NO", o.NakOrgNo);
+        set("OSB_TO_ORG_NO", o.OurOrgNo);
     set("OSB_FR_DIV_NO", StockState().LineDefaults.CurrentStore != 0
                              ? StockState().LineDefaults.CurrentStore
                              : o.NakDivNo);
@@ -802,16 +840,29 @@ void TOsbGivForm::RefreshLots()
     LotMoved();
 }
 
+bool TOsbGivForm::InsertBlocked()
+{
+    TQuery& l = Lots();
+    const bool onLot = l.Active() && !l.IsEmpty();
+    const double available = onLot ? l.FieldByName(QStringLiteral("SUM_AVAIL")).AsFloat() : 0;
+    return ControlCB->isChecked() && available <= 0;
+}
+
 void TOsbGivForm::LotMoved()
 {
     TQuery& l = Lots();
     const bool onLot = l.Active() && !l.IsEmpty();
     const double available = onLot ? l.FieldByName(QStringLiteral("SUM_AVAIL")).AsFloat() : 0;
-    const bool blocked = !onLot || (ControlCB->isChecked() && available <= 0);
+    const bool blocked = InsertBlocked();
     IssueBtn->setEnabled(!blocked && !Locked());
     InsBtn->setEnabled(!blocked && !Locked());
+    for (QAction* a : FInsertActs)
+        a->setEnabled(!blocked && !Locked());
     QtyE->setReadOnly(blocked);
-    QtyE->setText(blocked ? QStringLiteral("0") : Number(available));
+    if (blocked)
+        QtyE->setText(QStringLiteral("0"));
+    else if (onLot)
+        QtyE->setText(Number(available));
     const QString caption = FKind == TDistributionKind::Consumption
                                 ? QStringLiteral("Списать из партии")
                                 : QStringLiteral("Выдать из партии");
@@ -839,9 +890,11 @@ bool TOsbGivForm::PrepareLine(TIssueLineDefaults& d)
             "\"Кабинет\" или снимите опцию \"На кабинет\""));
         return false;
     }
-    TQuery& l = Lots();
-    if (!l.Active() || l.IsEmpty())
+    if (InsertBlocked())
         return false;
+    TQuery& l = Lots();
+    // Without a lot the line window starts empty and the material is picked there.
+    const bool onLot = l.Active() && !l.IsEmpty();
     const std::optional<double> qty = TextToFloat(QtyE->text().trimmed());
     if (!qty) {
         ShowWarning(QStringLiteral("\"%1\" не является числом.").arg(QtyE->text()));
@@ -858,13 +911,18 @@ bool TOsbGivForm::PrepareLine(TIssueLineDefaults& d)
     d.DocNo = ToSpecCB->isChecked() ? HeaderNumber("OSB_TO_PER_NO") : 0;
     d.PlaNum = ToPlaCB->isChecked() ? PlaE->text().trimmed() : QString();
     d.PmtNo = HeaderNumber("OSB_PMT_NO");
-    d.StfNo = l.FieldByName(QStringLiteral("STUFF_NO")).AsFloat();
     d.Quantity = *qty;
-    d.Prc = l.FieldByName(QStringLiteral("PAR_STF_PRC")).AsFloat();
-    d.CurNo = l.FieldByName(QStringLiteral("CURRENCY_NO")).AsFloat();
-    d.ParNo = l.FieldByName(QStringLiteral("PAR_NO")).AsFloat();
+    if (onLot) {
+        d.StfNo = l.FieldByName(QStringLiteral("STUFF_NO")).AsFloat();
+        d.Prc = l.FieldByName(QStringLiteral("PAR_STF_PRC")).AsFloat();
+        d.CurNo = l.FieldByName(QStringLiteral("CURRENCY_NO")).AsFloat();
+        d.ParNo = l.FieldByName(QStringLiteral("PAR_NO")).AsFloat();
+    } else {
+        d.CurNo = StockState().Options.CalcCurNo;
+    }
     d.Nds = HeaderNumber("OSB_NDS");
     d.SubAcc = NewSubAccE->text().trimmed();
+    d.ControlStock = ControlCB->isChecked();
     return true;
 }
 
@@ -877,13 +935,20 @@ bool TOsbGivForm::InsertPreparedLine(bool quick)
 {
     if (!PrepareLine(FPending))
         return false;
-    if (!quick) {
+    // Without a lot there is nothing to store in one click.
+    if (!quick || FPending.ParNo == 0) {
         const bool stored = InsertLine();
         RefreshLots();
         return stored;
     }
     // One click: the line is written with the defaults the line window would show.
-    const double key = InsertIssueLine(OsfsDM()->Database(), FPending);
+    QString refusal;
+    const double key = InsertIssueLine(OsfsDM()->Database(), FPending, &refusal);
+    if (key == 0) {
+        ShowWarning(refusal);
+        RefreshLots();
+        return false;
+    }
     SetChanged(true);
     RefreshLines(key);
     RefreshLots();
@@ -925,8 +990,13 @@ bool TOsbGivForm::DistributeLines(bool selectedOnly)
     if (!selectedOnly)
         SelectAllRows(Lines(), LinesGrid);
     if (!out &&
-        !AskYesNo(QStringLiteral("Разнести операции ПО ПАРТИЯМ склада <%1> ?").arg(DivE->text())))
+        !AskYesNo(QStringLiteral("Разнести операции ПО ПАРТИЯМ склада <%1> ?").arg(DivE->text()))) {
+        // The lots were rebuilt in the run's order: the header counts as changed all the same.
+        SetChanged(true);
+        RefreshLines();
+        RefreshLots();
         return false;
+    }
     QList<TDistLine> open;
     const QString quantity = QuantityColumn();
     for (lines.First(); !lines.Eof(); lines.Next()) {
@@ -963,28 +1033,15 @@ bool TOsbGivForm::DistributeLines(bool selectedOnly)
 
 bool TOsbGivForm::DetachLines()
 {
-    if (Locked())
-        return false;
     // The consumption act's parts take their store from their lot: unbound, they have none.
     const bool out = FKind == TDistributionKind::Consumption;
-    const bool ran = ForEachSelectedRow(
-        Lines(), LinesGrid, QStringLiteral("OSF_NO"),
+    return RunOnSelectedLines(
         out ? QStringLiteral("Открепить выделенные записи от партий и склада - очистить поля "
                              "<Партия> и <Склад> ?")
             : QStringLiteral("Открепить выделенные записи от партий - очистить поле <Партия> ?"),
-        [out](const TField& key) {
-            ExecSqlText(
-                out ? QStringLiteral("update ORDSTF set OSF_PAR_NO = NULL, OSF_WAR_NO = "
-                                     "NULL where OSF_NO = :No")
-                    : QStringLiteral("update ORDSTF set OSF_PAR_NO = NULL where OSF_NO = :No"),
-                {{QStringLiteral("No"), key.AsFloat()}});
-        });
-    if (ran) {
-        SetChanged(true);
-        RefreshLines();
-        RefreshLots();
-    }
-    return ran;
+        out ? QStringLiteral("update ORDSTF set OSF_PAR_NO = NULL, OSF_WAR_NO = NULL where OSF_NO "
+                             "= :No")
+            : QStringLiteral("update ORDSTF set OSF_PAR_NO = NULL where OSF_NO = :No"));
 }
 
 bool TOsbGivForm::StoreChangeMovesLines()
@@ -1017,7 +1074,10 @@ void TOsbGivForm::ChangeStore(double divNo, const QString& name, bool asked)
 
 TEditorFactory TOsbGivForm::LineEditor()
 {
-    const TIssueLineDefaults d = FPending;
+    // Whatever way the window is opened (a change or an insert), it is the document's own kind.
+    TIssueLineDefaults d = FPending;
+    d.Kind = FKind;
+    d.ControlStock = ControlCB->isChecked();
     return [d] { return std::unique_ptr<TEditorForm>(new TOsfGivForm(d)); };
 }
 
@@ -1031,13 +1091,14 @@ QString TOsbGivForm::LinesSql() const
                "OSF_SUBACC, UF.UNIT_DENOTE FAS_DENOTE, OSF_FAL, US.UNIT_CODE, US.UNIT_DENOTE, "
                "US.UNIT_NO, CUR_DENOTE, case when OSF_STF_GIV <> 0 then OSF_STF_TOTALSUM / "
                "OSF_STF_GIV "
-               "end PRC_NDS, (OSF_STF_PRC * %QTY%) CALC_TOT_PRC\n"
+               "end PRC_NDS, (OSF_STF_PRC * %QTY%) CALC_TOT_PRC, OSF_JOB_NO, JOB_NAME\n"
                "from ORDSTF\n"
                "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
                "left join UNITS US on (US.UNIT_NO = STUFF_UNIT_NO)\n"
                "left join UNITS UF on (UF.UNIT_NO = OSF_FAS_NO)\n"
                "left join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)\n"
                "left join CABINETS on (CAB_NO = OSF_CAB_NO)\n"
+               "left join JOBS on (JOB_NO = OSF_JOB_NO)\n"
                "where (OSF_OSB_NO = :OsbNo)%MOVE%\n"
                "order by %ORDER%")
         .replace(QStringLiteral("%QTY%"), QuantityColumn());
@@ -1052,6 +1113,29 @@ QString TOsbGivForm::LinesCaption() const
 
 QList<QPair<QString, QString>> TOsbGivForm::LineColumns() const
 {
+    auto column = [](const char* field, const char* title) {
+        return QPair<QString, QString>(QLatin1String(field), QString::fromUtf8(title));
+    };
+    if (FKind == TDistributionKind::Consumption)
+        return {column("OSF_DATE", "Дата"),       column("STUFF_NAME", "Материал"),
+                column("OSF_PAR_NO", "Партия"),   column("OSF_WAR_NO", "Скл"),
+                column("OSF_UPA", "Уп"),          column("OSF_FAS", "Фа"),
+                column("FAS_DENOTE", "Ед"),       column("OSF_FAL", "Vф"),
+                column("OSF_STF_KRE", "Расх"),    column("UNIT_DENOTE", "Ед"),
+                column("CAB_CODE", "Каб"),        column("OSF_DOC_NO", "Спец"),
+                column("OSF_PLA_NUM", "РМ"),      column("OSF_STF_PRC", "Цена ед."),
+                column("CALC_TOT_PRC", "Сумма"),  column("CUR_DENOTE", "Вал"),
+                column("JOB_NAME", "Услуга"),     column("OSF_JOB_NO", "ID усл")};
+    if (FKind == TDistributionKind::WriteOff)
+        return {column("OSF_DATE", "Дата"),      column("STUFF_NAME", "Материал"),
+                column("OSF_PAR_NO", "Партия"),  column("OSF_WAR_NO", "Скл"),
+                column("OSF_UPA", "Уп"),         column("OSF_FAS", "Фа"),
+                column("FAS_DENOTE", "ед"),      column("OSF_FAL", "Рф"),
+                column("OSF_STF_GIV", "Выд"),    column("OSF_STF_KRE", "Расх"),
+                column("UNIT_DENOTE", "ед"),     column("CAB_CODE", "Каб"),
+                column("OSF_DOC_NO", "Врач"),    column("OSF_PLA_NUM", "РМ"),
+                column("OSF_STF_PRC", "Цена ед."), column("CALC_TOT_PRC", "Сумма"),
+                column("CUR_DENOTE", "Вал")};
     return {{QStringLiteral("OSF_DATE"), QStringLiteral("Дата")},
             {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
             {QStringLiteral("OSF_PAR_NO"), QStringLiteral("Партия")},
@@ -1079,7 +1163,7 @@ QList<QPair<QString, QString>> TOsbGivForm::LineColumns() const
 
 QString TOsbGivForm::MoveCaption() const
 {
-    return QStringLiteral("Накладная перемещения - часть \"РАСХОД\"");
+    return QStringLiteral("Накладная перемещения - часть \"ВЫДАЧА\"");
 }
 
 double TOsbGivForm::MoveStore()
@@ -1118,6 +1202,76 @@ void TOsbGivForm::WriteTotals(const TStockDocTotals& totals)
     q.Close();
     Header().FieldByName(QStringLiteral("OSB_SUM")).SetValue(sum);
     TotalE->setText(Money(sum));
+}
+
+bool TOsbGivForm::UpdateLine()
+{
+    const bool stored = TOsbBaseForm::UpdateLine();
+    RefreshLots();
+    return stored;
+}
+
+bool TOsbGivForm::DeleteLine()
+{
+    if (FKind != TDistributionKind::WriteOff) {
+        const bool deleted = TOsbBaseForm::DeleteLine();
+        if (deleted)
+            RefreshLots();
+        return deleted;
+    }
+    return RunOnSelectedLines(
+        QStringLiteral("Удалить выделенные записи о выдаче и расходе материала ?"),
+        QStringLiteral("delete from ORDSTF where OSF_NO = :No"), true);
+}
+
+bool TOsbGivForm::RunOnSelectedLines(const QString& question, const QString& sql,
+                                     bool checkDates)
+{
+    if (Locked() || !Lines().Active() || Lines().IsEmpty())
+        return false;
+    bool refused = false;
+    const bool ran = ForEachSelectedRow(
+        Lines(), LinesGrid, QStringLiteral("OSF_NO"), question, [&](const TField& key) {
+            if (key.AsFloat() == 0)
+                return;
+            // A line of an earlier day stays for a holder of right 100084 (said once).
+            if (checkDates) {
+                TQuery q(OsfsDM()->Database());
+                q.SetSql(QStringLiteral("select OSF_DATE from ORDSTF where OSF_NO = :No"));
+                q.SetParam(QStringLiteral("No"), key.AsFloat());
+                q.Open();
+                const QDate date = q.Eof() ? QDate() : q.Fields(0).AsDate();
+                q.Close();
+                const bool old = HasUserFunction(StockRights::NoBackdatedLines) &&
+                                 date.isValid() && date < ServerNow().date();
+                if (old) {
+                    if (!refused)
+                        StockDateWritable(StockRights::NoBackdatedLines, date);
+                    refused = true;
+                    return;
+                }
+            }
+            ExecSqlText(sql, {{QStringLiteral("No"), key.AsFloat()}});
+        });
+    if (ran) {
+        SetChanged(true);
+        RefreshLines();
+        RefreshLots();
+    }
+    return ran;
+}
+
+void TOsbGivForm::TakeUsdRate()
+{
+    if (!UsdRateE || Locked())
+        return;
+    TQuery q(OsfsDM()->Database());
+    q.SetSql(QStringLiteral("select CUR_RATE_USD from CURRENCY where CURRENCY_NO = 101"));
+    q.Open();
+    if (q.Eof())
+        return;
+    SetHeader("OSB_USD_RATE", q.Fields(0).AsFloat());
+    UsdRateE->setText(QString::number(q.Fields(0).AsFloat(), 'g', 12));
 }
 
 bool TOsbGivForm::DeleteQuestion()
@@ -1170,337 +1324,137 @@ TReportDocument TOsbGivForm::BuildPrint()
 // --- the line window
 // ---------------------------------------------------------------------------------
 
-TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults) : FDefaults(defaults)
+TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults)
+    : TOsfLineForm(QStringLiteral("Osf") + TypeOf(defaults.Kind).at(0) +
+                       TypeOf(defaults.Kind).mid(1).toLower() + QStringLiteral("Form"),
+                   QString::fromUtf8(TextsOf(defaults.Kind).LineTitle), QuantityOf(defaults.Kind),
+                   TextsOf(defaults.Kind).PackingMessage),
+      FDefaults(defaults)
 {
     const TDistributionKind kind = defaults.Kind;
     const bool out = kind == TDistributionKind::Consumption;
     const bool gio = kind == TDistributionKind::WriteOff;
-    setObjectName(QStringLiteral("Osf") + TypeOf(kind).at(0) + TypeOf(kind).mid(1).toLower() +
-                  QStringLiteral("Form"));
-    setWindowTitle(out ? QStringLiteral("Расход материала или оборудования")
-                   : kind == TDistributionKind::WriteOff
-                       ? QStringLiteral("Списание (выдача и расход)")
-                       : QStringLiteral("Требование и выдача со склада"));
     auto* layout = new QVBoxLayout(this);
-    auto edit = [this](const char* name, bool readOnly = false) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setReadOnly(readOnly);
-        return e;
-    };
-    auto* top = new QFormLayout;
-    layout->addLayout(top);
-    DateE = edit("DateE");
-    top->addRow(QStringLiteral("Дата:"), DateE);
-    DivE = edit("DivE", true);
-    top->addRow(QStringLiteral("Склад:"), DivE);
-    auto* what = new QGroupBox(out ? QStringLiteral("Израсходовано / списано: ")
-                               : kind == TDistributionKind::WriteOff
-                                   ? QStringLiteral("Выдано и израсходовано / списано: ")
-                                   : QStringLiteral("Выдано / затребовано: "),
-                               this);
-    auto* wf = new QFormLayout(what);
-    StfE = AddPickRow(wf, what, QStringLiteral("Материал:"), "StfE", "StfBtn",
-                      QStringLiteral("Справочник материалов"), &StfBtn);
-    ParE = AddPickRow(wf, what, QStringLiteral("Из партии:"), "ParE", "ParBtn",
-                      QStringLiteral("Выбор партии материала"), &ParBtn);
-    layout->addWidget(what);
-    auto* qty = new QGroupBox(QStringLiteral("Количество: "), this);
-    auto* qf = new QFormLayout(qty);
-    GivE = edit("GivE");
-    qf->addRow(gio ? QStringLiteral("Выдано:") : QStringLiteral("Всего:"), GivE);
+    AddTopRows(layout);
+    QGroupBox* what = AddMaterialBox(out   ? QStringLiteral("Израсходовано / списано: ")
+                                     : gio ? QStringLiteral("Выдано и израсходовано / списано: ")
+                                           : QStringLiteral("Выдано / затребовано: "),
+                                     QStringLiteral("Из партии:"));
+    QGroupBox* qty = AddPacking(gio ? QStringLiteral("Выдано:") : QStringLiteral("Всего:"),
+                                out ? "KreE" : "GivE");
     if (gio) {
-        KreE = edit("KreE");
-        qf->addRow(QStringLiteral("Списано:"), KreE);
+        auto* form = static_cast<QFormLayout*>(qty->layout());
+        KreE = new QLineEdit(qty);
+        KreE->setObjectName(QStringLiteral("KreE"));
+        form->addRow(QStringLiteral("Списано:"), KreE);
         EqualBtn = new QPushButton(QStringLiteral("Списано = Выдано"), qty);
         EqualBtn->setObjectName(QStringLiteral("EqualBtn"));
-        qf->addRow(EqualBtn);
+        form->addRow(EqualBtn);
     }
-    layout->addWidget(qty);
-    auto* where = new QGroupBox(out ? QStringLiteral("Куда израсходовано / списано")
-                                : gio ? QStringLiteral("Куда выдано и списано")
-                                      : QStringLiteral("Куда затребовано / выдано "),
-                                this);
-    auto* tf = new QFormLayout(where);
-    PerE = AddPickRow(tf, where, out ? QStringLiteral("Сотрудник:") : QStringLiteral("Персона:"),
-                      "PerE", "PerBtn", QStringLiteral("Справочник врачей"), &PerBtn);
-    CabE = AddPickRow(tf, where, QStringLiteral("Кабинет:"), "CabE", "CabBtn",
-                      QStringLiteral("Справочник кабинетов"), &CabBtn);
-    // The requisition-invoice's line goes where the header says.
+    // The write-off counts first, then names what; the others name first.
+    layout->addWidget(gio ? qty : what);
+    layout->addWidget(gio ? what : qty);
+    QGroupBox* where = AddHolderBox(out   ? QStringLiteral("Куда израсходовано / списано")
+                                    : gio ? QStringLiteral("Куда выдано и списано")
+                                          : QStringLiteral("Куда затребовано / выдано "),
+                                    out ? QStringLiteral("Сотрудник:") : QStringLiteral("Персона:"));
+    // The requisition-invoice's line goes where the header says; the consumption act names its
+    // workplace on the line, the others take the header's.
     PerBtn->setEnabled(kind != TDistributionKind::Issue);
     CabBtn->setEnabled(kind != TDistributionKind::Issue);
-    // The consumption act names its holder on the line; the others take the header's.
-    PlaE = edit("PlaE", !out);
-    PlaE->setMaxLength(10);
-    tf->addRow(QStringLiteral("Место:"), PlaE);
-    layout->addWidget(where);
-    layout->addWidget(AddPriceBox(this, {PrcE, CurCB, SumE, SumNdsE, TotalE, DownBtn, UpBtn},
-                                  QStringLiteral("Цена без НДС:")));
-    auto* bottom = new QFormLayout;
-    layout->addLayout(bottom);
-    PmtCB = AddLinePaymentRow(bottom, this);
-    SubAccE = edit("SubAccE");
-    SubAccE->setMaxLength(12);
-    bottom->addRow(QStringLiteral("Субсчет:"), SubAccE);
-    NdsE = edit("NdsE");
-    bottom->addRow(QStringLiteral("НДС:"), NdsE);
-    const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
-    OKBtn = buttons.Ok;
-    CancelBtn = buttons.Cancel;
-
-    TDatabase* db = OsfsDM()->Database();
-    FillCurrencyCombo(db, CurCB);
-    FillPaymentCombo(db, PmtCB, true);
-    TQuery* q = &Q();
-    Binder()
-        .BindDate(DateE, q, QStringLiteral("OSF_DATE"))
-        .Bind(GivE, q, QuantityOf(kind))
-        .Bind(PrcE, q, QStringLiteral("OSF_STF_PRC"))
-        .Bind(CurCB, q, QStringLiteral("OSF_STF_CUR_NO"))
-        .Bind(TotalE, q, QStringLiteral("OSF_STF_TOTALSUM"))
-        .Bind(PmtCB, q, QStringLiteral("OSF_PMT_NO"))
-        .Bind(SubAccE, q, QStringLiteral("OSF_SUBACC"))
-        .Bind(NdsE, q, QStringLiteral("OSF_STF_NDS"));
-    if (out)
-        Binder().Bind(PlaE, q, QStringLiteral("OSF_PLA_NUM"));
-    connect(ParBtn, &QPushButton::clicked, this, &TOsfGivForm::ParBtnClick);
-    connect(DownBtn, &QPushButton::clicked, this, &TOsfGivForm::RecalcDown);
-    connect(UpBtn, &QPushButton::clicked, this, &TOsfGivForm::RecalcUp);
-    connect(PerBtn, &QPushButton::clicked, this, &TOsfGivForm::PerBtnClick);
-    connect(CabBtn, &QPushButton::clicked, this, &TOsfGivForm::CabBtnClick);
+    PlaE->setReadOnly(!out);
+    QGroupBox* price = AddPrice(QStringLiteral("Цена без НДС:"));
+    layout->addWidget(out ? price : where);
+    layout->addWidget(out ? where : price);
+    AddBottomRows(layout);
+    FinishForm(layout);
     if (gio) {
-        Binder().Bind(KreE, q, QStringLiteral("OSF_STF_KRE"));
-        connect(GivE, &QLineEdit::textEdited, this, [this] { MirrorQuantity(GivE, KreE); });
-        connect(KreE, &QLineEdit::textEdited, this, [this] { MirrorQuantity(KreE, GivE); });
-        connect(EqualBtn, &QPushButton::clicked, this, [this] { MirrorQuantity(GivE, KreE); });
+        Binder().Bind(KreE, &Q(), QStringLiteral("OSF_STF_KRE"));
+        // The two quantities follow each other; the sums follow by the VAT mode.
+        connect(KreE, &QLineEdit::textEdited, this, [this] {
+            GivE->setText(KreE->text());
+            TOsfLineForm::QuantityEdited();
+        });
+        connect(EqualBtn, &QPushButton::clicked, this, [this] { QuantityEdited(); });
     }
-    connect(StfBtn, &QPushButton::clicked, this, [this] {
-        Binder().Store();
-        TMaterialPick pick;
-        if (!StockPickers().Material(this, QString(), pick))
-            return;
-        TQuery& q = Q();
-        q.FieldByName(QStringLiteral("OSF_STF_NO")).SetValue(pick.StfNo);
-        q.FieldByName(QStringLiteral("OSF_PAR_NO")).SetValue(QVariant());
-        q.FieldByName(QStringLiteral("OSF_STF_CUR_NO"))
-            .SetValue(pick.CurNo != 0 ? pick.CurNo : StockState().Options.CalcCurNo);
-        Binder().Load();
-        StfE->setText(pick.Name);
-        PrcE->setText(Number(pick.Price));
-        RecalcDown();
-    });
-    connect(OKBtn, &QPushButton::clicked, this, &TOsfGivForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false);
-        CancelBtnClick();
-    });
 }
 
-TQuery& TOsfGivForm::Q()
+void TOsfGivForm::ApplyNewDefaults()
 {
-    return OsfsDM()->UdiQuery();
+    const TIssueLineDefaults& d = FDefaults;
+    const TLineSums s = ApplyCataloguePrice(StockState().Options.NakNdsType, d.Prc, d.Quantity,
+                                            Number(d.Nds), d.Prc, RoundToCentsSetting);
+    SetFields({
+        {"OSF_DATE", d.Date},
+        {"OSF_OSB_NO", d.OsbNo},
+        {"OSF_WAR_NO", KeyOrNull(d.WarNo)},
+        {"OSF_CAB_NO", KeyOrNull(d.CabNo)},
+        {"OSF_DOC_NO", KeyOrNull(d.DocNo)},
+        {"OSF_PLA_NUM", d.PlaNum.isEmpty() ? QVariant() : QVariant(d.PlaNum)},
+        {"OSF_PMT_NO", KeyOrNull(d.PmtNo)},
+        {"OSF_STF_NO", d.StfNo},
+        {"OSF_STF_GIV",
+         d.Kind != TDistributionKind::Consumption ? QVariant(d.Quantity) : QVariant()},
+        {"OSF_STF_KRE", d.Kind != TDistributionKind::Issue ? QVariant(d.Quantity) : QVariant()},
+        {"OSF_STF_PRC", s.Prc},
+        {"OSF_STF_CUR_NO", KeyOrNull(d.CurNo)},
+        {"OSF_PAR_NO", KeyOrNull(d.ParNo)},
+        {"OSF_STF_NDS", d.Nds},
+        {"OSF_STF_SUM", s.Sum},
+        {"OSF_STF_SUMNDS", s.SumNds},
+        {"OSF_STF_TOTALSUM", s.TotalSum},
+        {"OSF_SUBACC", d.SubAcc.isEmpty() ? QVariant() : QVariant(d.SubAcc)}});
 }
 
-void TOsfGivForm::ShowNames()
+void TOsfGivForm::FirstShown()
 {
-    TQuery& q = Q();
-    DivE->setText(StockNames::DivisionName(q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat()));
-    StfE->setText(StockNames::StuffName(q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat()));
-    const double par = q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
-    ParE->setText(par != 0 ? QString::number(qint64(par)) : QString());
-    // The material is picked only while the line has no lot.
-    StfBtn->setEnabled(par == 0);
-    PerE->setText(StockNames::PersonName(q.FieldByName(QStringLiteral("OSF_DOC_NO")).AsFloat()));
-    CabE->setText(StockNames::CabinetCode(q.FieldByName(QStringLiteral("OSF_CAB_NO")).AsFloat()));
-    PlaE->setText(q.FieldByName(QStringLiteral("OSF_PLA_NUM")).AsString());
-    SumE->setText(Money(q.FieldByName(QStringLiteral("OSF_STF_SUM")).AsFloat()));
-    SumNdsE->setText(Money(q.FieldByName(QStringLiteral("OSF_STF_SUMNDS")).AsFloat()));
-}
-
-void TOsfGivForm::showEvent(QShowEvent* event)
-{
-    if (FFirstShow) {
-        FFirstShow = false;
-        TQuery& q = Q();
-        if (Tag == 1) {
-            const TIssueLineDefaults& d = FDefaults;
-            const TLineSums s =
-                ApplyCataloguePrice(StockState().Options.NakNdsType, d.Prc, d.Quantity,
-                                    Number(d.Nds), d.Prc, RoundToCentsSetting);
-            const std::pair<const char*, QVariant> values[] = {
-                {"OSF_DATE", d.Date},
-                {"OSF_OSB_NO", d.OsbNo},
-                {"OSF_WAR_NO", KeyOrNull(d.WarNo)},
-                {"OSF_CAB_NO", KeyOrNull(d.CabNo)},
-                {"OSF_DOC_NO", KeyOrNull(d.DocNo)},
-                {"OSF_PLA_NUM", d.PlaNum.isEmpty() ? QVariant() : QVariant(d.PlaNum)},
-                {"OSF_PMT_NO", KeyOrNull(d.PmtNo)},
-                {"OSF_STF_NO", d.StfNo},
-                {"OSF_STF_GIV",
-                 d.Kind != TDistributionKind::Consumption ? QVariant(d.Quantity) : QVariant()},
-                {"OSF_STF_KRE",
-                 d.Kind != TDistributionKind::Issue ? QVariant(d.Quantity) : QVariant()},
-                {"OSF_STF_PRC", s.Prc},
-                {"OSF_STF_CUR_NO", KeyOrNull(d.CurNo)},
-                {"OSF_PAR_NO", KeyOrNull(d.ParNo)},
-                {"OSF_STF_NDS", d.Nds},
-                {"OSF_STF_SUM", s.Sum},
-                {"OSF_STF_SUMNDS", s.SumNds},
-                {"OSF_STF_TOTALSUM", s.TotalSum},
-                {"OSF_SUBACC", d.SubAcc.isEmpty() ? QVariant() : QVariant(d.SubAcc)}};
-            for (const auto& [field, value] : values)
-                q.FieldByName(QLatin1String(field)).SetValue(value);
-        } else {
-            FStoredDate = q.FieldByName(QStringLiteral("OSF_DATE")).AsDate();
-        }
-        ShowNames();
-        TEditorForm::showEvent(event);
-        // A new line comes filled from the lot: OK stores it as it stands.
-        if (Tag == 1)
-            SetChanged(true);
-        return;
-    }
-    TEditorForm::showEvent(event);
-}
-
-void TOsfGivForm::RecalcDown()
-{
-    try {
-        const TLineSums s = ComputeLineSumsTopDown(PrcE->text(), NdsE->text(), EditNumber(GivE),
-                                                   RoundToCentsSetting);
-        TQuery& q = Q();
-        q.FieldByName(QStringLiteral("OSF_STF_PRC")).SetValue(s.Prc);
-        q.FieldByName(QStringLiteral("OSF_STF_SUM")).SetValue(s.Sum);
-        q.FieldByName(QStringLiteral("OSF_STF_SUMNDS")).SetValue(s.SumNds);
-        q.FieldByName(QStringLiteral("OSF_STF_TOTALSUM")).SetValue(s.TotalSum);
-        TotalE->setText(Money(s.TotalSum));
-        ShowNames();
+    // A new line comes filled from the lot: OK stores it as it stands.
+    if (Tag == 1)
         SetChanged(true);
-    } catch (const EConvertError& e) {
-        ShowWarning(e.Message);
-    }
 }
 
-void TOsfGivForm::MirrorQuantity(QLineEdit* from, QLineEdit* to)
+void TOsfGivForm::QuantityEdited()
 {
-    to->setText(from->text());
-    SetChanged(true);
-    switch (StockState().Options.NakNdsType) {
-    case 1:
-        RecalcDown();
-        break;
-    case 2:
-        RecalcUp();
-        break;
-    default:
-        break;
-    }
+    if (KreE)
+        KreE->setText(GivE->text());
+    TOsfLineForm::QuantityEdited();
 }
 
-void TOsfGivForm::RecalcUp()
+bool TOsfGivForm::RequiredFilled()
 {
-    try {
-        TQuery& q = Q();
-        const TLineSums s = ComputeLineSumsBottomUp(
-            TotalE->text(), NdsE->text(), EditNumber(GivE),
-            q.FieldByName(QStringLiteral("OSF_STF_PRC")).AsFloat(), RoundToCentsSetting);
-        q.FieldByName(QStringLiteral("OSF_STF_PRC")).SetValue(s.Prc);
-        q.FieldByName(QStringLiteral("OSF_STF_SUM")).SetValue(s.Sum);
-        q.FieldByName(QStringLiteral("OSF_STF_SUMNDS")).SetValue(s.SumNds);
-        q.FieldByName(QStringLiteral("OSF_STF_TOTALSUM")).SetValue(s.TotalSum);
-        PrcE->setText(Number(s.Prc));
-        ShowNames();
-        SetChanged(true);
-    } catch (const EConvertError& e) {
-        ShowWarning(e.Message);
-    }
-}
-
-void TOsfGivForm::PerBtnClick()
-{
-    if (FDefaults.Kind == TDistributionKind::Issue)
-        return;
-    TQuery& q = Q();
-    double key = q.FieldByName(QStringLiteral("OSF_DOC_NO")).AsFloat();
-    QString name;
-    if (!StockPickers().Person(key, name))
-        return;
-    q.FieldByName(QStringLiteral("OSF_DOC_NO")).SetValue(KeyOrNull(key));
-    PerE->setText(name);
-    SetChanged(true);
-}
-
-void TOsfGivForm::CabBtnClick()
-{
-    if (FDefaults.Kind == TDistributionKind::Issue)
-        return;
-    TQuery& q = Q();
-    double key = q.FieldByName(QStringLiteral("OSF_CAB_NO")).AsFloat();
-    QString code, name;
-    if (!StockPickers().Cabinet(key, code, name))
-        return;
-    q.FieldByName(QStringLiteral("OSF_CAB_NO")).SetValue(KeyOrNull(key));
-    CabE->setText(code);
-    SetChanged(true);
-}
-
-void TOsfGivForm::ParBtnClick()
-{
-    Binder().Store();
-    TQuery& q = Q();
-    TLotPick lot;
-    if (!PickStoreLot({q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(),
-                       q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat(), 0},
-                      lot))
-        return;
-    const std::pair<const char*, QVariant> values[] = {
-        {"OSF_PAR_NO", lot.ParNo},     {"OSF_STF_NO", lot.StfNo}, {"OSF_FAS", lot.Fas},
-        {"OSF_FAL", lot.Fal},          {"OSF_FAS_NO", lot.FasNo}, {"OSF_STF_PRC", lot.Prc},
-        {"OSF_STF_CUR_NO", lot.CurNo}, {"OSF_WAR_NO", lot.DivNo}};
-    for (const auto& [field, value] : values)
-        q.FieldByName(QLatin1String(field)).SetValue(value);
-    Binder().Load();
-    ShowNames();
-    SetChanged(true);
-}
-
-bool TOsfGivForm::Validate()
-{
-    Binder().Store();
-    const bool out = FDefaults.Kind == TDistributionKind::Consumption;
-    if (!StoreNumberFields(Q(), {{GivE, out ? "OSF_STF_KRE" : "OSF_STF_GIV"},
-                                 {PrcE, "OSF_STF_PRC"},
-                                 {TotalE, "OSF_STF_TOTALSUM"},
-                                 {NdsE, "OSF_STF_NDS"}}))
-        return false;
-    TQuery& q = Q();
     if (KreE) {
-        if (!StoreNumberFields(q, {{KreE, "OSF_STF_KRE"}}))
+        if (!StoreNumberFields(Q(), {{KreE, "OSF_STF_KRE"}}))
             return false;
         if (KreE->text().trimmed().isEmpty()) {
             ShowWarning(GetMes(1177));
             return false;
         }
     }
-    const bool filled = !q.FieldByName(QStringLiteral("OSF_DATE")).IsNull() &&
-                        q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat() != 0 &&
-                        q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat() != 0 &&
-                        q.FieldByName(QStringLiteral("OSF_PMT_NO")).AsFloat() != 0 &&
-                        !GivE->text().trimmed().isEmpty();
-    if (out) {
-        const bool holder = !PerE->text().trimmed().isEmpty() ||
-                            !CabE->text().trimmed().isEmpty() || !PlaE->text().trimmed().isEmpty();
-        if (!filled || !holder) {
+    if (FDefaults.Kind == TDistributionKind::Consumption) {
+        if (!CommonFilled() || !HolderFilled()) {
             ShowWarning(QStringLiteral(
                 "Введите все подчеркнутые поля, а также привязку к персоне, кабинету или рабочему "
                 "месту. Для отказа от ввода нажмите \"Отмена\""));
             return false;
         }
-    } else if (!filled || PerE->text().trimmed().isEmpty()) {
+        return true;
+    }
+    if (!CommonFilled() || PerE->text().trimmed().isEmpty()) {
         ShowWarning(GetMes(1177));
         return false;
     }
-    return LineDatesWritable(FStoredDate, q.FieldByName(QStringLiteral("OSF_DATE")).AsDate());
+    if (FDefaults.ControlStock) {
+        TQuery& q = Q();
+        const QString refusal = LotIssueRefusal(
+            q.Database(), q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat(),
+            q.FieldByName(QStringLiteral("OSF_STF_GIV")).AsFloat(),
+            q.FieldByName(QStringLiteral("OSF_NO")).AsFloat());
+        if (!refusal.isEmpty()) {
+            ShowWarning(refusal);
+            return false;
+        }
+    }
+    return true;
 }
 
 void RegisterRequisitionInvoice()

@@ -11,6 +11,7 @@
 
 #include "warehouse/documents/LotDistribution.h"
 #include "warehouse/documents/OsbBase.h"
+#include "warehouse/documents/OsfLine.h"
 
 #include "core/report/Report.h"
 
@@ -44,6 +45,8 @@ struct TIssueLineDefaults
     double ParNo = 0;
     double Nds = 0;
     QString SubAcc;
+    // "Контроль остатков": an issue from a lot stays within the lot's stock.
+    bool ControlStock = false;
 };
 
 class TOsbGivForm : public TOsbBaseForm
@@ -80,6 +83,9 @@ public:
     QPushButton* DistributeBtn;
     QPushButton* NormBtn;
     QLineEdit* TotalE;
+    // The consumption act's "Курс у.е.:" and its rate button (null elsewhere).
+    QLineEdit* UsdRateE = nullptr;
+    QPushButton* RateBtn = nullptr;
     QLineEdit* NdsE;
     QLineEdit* NewSubAccE;
     QTableView* GroupsGrid;
@@ -119,6 +125,12 @@ public:
     // "&Открепить от партий": the selected lines (or the current one) lose their lot (and, in the
     // consumption act, their store).
     bool DetachLines();
+    // "Удалить...": the write-off deletes the selected lines (or the current one).
+    // "Изменить...": the lot list follows the changed line.
+    bool UpdateLine() override;
+    bool DeleteLine() override;
+    // "Взять установленные в системе текущие курсы валют": OSB_USD_RATE := the rate of 101.
+    void TakeUsdRate();
     // "Отметить выдачу по &всем записям".
     bool MarkIssue();
     // "Разрешить": the user's person permits the issue.
@@ -151,9 +163,15 @@ protected:
 private:
     QString QuantityColumn() const;
     bool StoreChangeMovesLines();
+    // Runs the statement (its key :No) on the selected lines (or the current one) after the
+    // question; the lines and lots are refreshed and the header counts as changed. With
+    // `checkDates` a line of an earlier day is left for a holder of right 100084.
+    bool RunOnSelectedLines(const QString& question, const QString& sql, bool checkDates = false);
     // The checks and presets before a line insert; false when something is missing.
     bool PrepareLine(TIssueLineDefaults& d);
     bool InsertPreparedLine(bool quick);
+    // "Контроль остатков" with the current lot out of stock (or no lot at all): no insert.
+    bool InsertBlocked();
     std::unique_ptr<TQuery> FLots;
     TQueryModel* FLotsModel = nullptr;
     std::unique_ptr<TQuery> FGroups;
@@ -166,6 +184,8 @@ private:
     QGroupBox* FWhoGroup = nullptr;
     QGroupBox* FIssueGroup = nullptr;
     QAction* FDistributeSelectedAct = nullptr;
+    // "Добавить из &партии" and the Insert key, which follow the issue button.
+    QList<QAction*> FInsertActs;
 };
 
 // The consumption act (OSB_TYPE "OUT") "Расходная накладная".
@@ -184,67 +204,35 @@ public:
     TOsbGioForm() : TOsbGivForm(TDistributionKind::WriteOff) {}
 };
 
-// The line window of the requisition-invoice, the consumption act ("Расход материала или
-// оборудования") and the write-off act ("Списание (выдача и расход)") over the stock module's line
-// row; the kind of the defaults chooses.
-class TOsfGivForm : public TEditorForm
+// The line window of the requisition-invoice ("Требование и выдача со склада"), the consumption
+// act ("Расход материала или оборудования") and the write-off act ("Списание (выдача и расход)")
+// over the stock module's line row; the kind of the defaults chooses.
+class TOsfGivForm : public TOsfLineForm
 {
     Q_OBJECT
 public:
     explicit TOsfGivForm(const TIssueLineDefaults& defaults);
 
-    QLineEdit* DateE;
-    QLineEdit* DivE;
-    QLineEdit* StfE;
-    QPushButton* StfBtn;
-    QLineEdit* ParE;
-    QPushButton* ParBtn;
-    QLineEdit* GivE;
+    // "Всего:" (the write-off's "Выдано:"): the issued quantity, or the consumed one in the
+    // consumption act.
+    QLineEdit*& GivE = QtyE;
     // The write-off's "Списано:" and "Списано = Выдано" (null elsewhere).
     QLineEdit* KreE = nullptr;
     QPushButton* EqualBtn = nullptr;
-    QLineEdit* PrcE;
-    QComboBox* CurCB;
-    QLineEdit* SumE;
-    QLineEdit* SumNdsE;
-    QLineEdit* TotalE;
-    QPushButton* DownBtn;
-    QPushButton* UpBtn;
-    QLineEdit* PerE;
-    QPushButton* PerBtn;
-    QLineEdit* CabE;
-    QPushButton* CabBtn;
-    QLineEdit* PlaE;
-    QComboBox* PmtCB;
-    QLineEdit* SubAccE;
-    QLineEdit* NdsE;
-    QPushButton* OKBtn;
-    QPushButton* CancelBtn;
-
-    void ParBtnClick();
-    void RecalcDown();
-    void RecalcUp();
-    // "Справочник врачей" and "Справочник кабинетов": the line's holder (the consumption and
-    // write-off acts; the requisition-invoice takes the header's).
-    void PerBtnClick();
-    void CabBtnClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    bool Validate() override;
+    void ApplyNewDefaults() override;
+    void FirstShown() override;
+    void QuantityEdited() override;
+    bool RequiredFilled() override;
 
 private:
-    TQuery& Q();
-    void ShowNames();
-    // The write-off's two quantities follow each other; the sums follow by the VAT mode.
-    void MirrorQuantity(QLineEdit* from, QLineEdit* to);
     TIssueLineDefaults FDefaults;
-    QDate FStoredDate;
-    bool FFirstShow = true;
 };
 
-// Writes a new issue line with the defaults; returns its key. Joins the open transaction.
-double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d);
+// Writes a new issue line with the defaults; returns its key. Joins the open transaction. Under
+// ControlStock an issue beyond the lot's stock writes nothing: 0, and `refusal` says why.
+double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refusal = nullptr);
 
 void RegisterRequisitionInvoice();
 void RegisterConsumptionAct();

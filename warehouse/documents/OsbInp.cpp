@@ -30,6 +30,12 @@
 
 namespace {
 
+const QString StoreChangeQuestion =
+    QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы БУДУТ "
+                   "ПРИКРЕПЛЕНЫ К ДРУГОМУ СКЛАДУ и ЗАНОВО РАЗНЕСЕНЫ ПО ПАРТИЯМ. Продолжить "
+                   "операцию?");
+
+
 const QString UnboundMessage = QStringLiteral(
     "Обнаружены записи, не привязанные к партиям. Привязка приходных записей к партиям "
     "обязательна. Используйте функцию \"Разнести по партиям автоматически\" или укажите партию "
@@ -147,11 +153,15 @@ TOsbInpForm::TOsbInpForm() : TOsbBaseForm(QStringLiteral("INP"), QStringLiteral(
             [=, this] { perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
     connect(FrPerBtn, &QPushButton::clicked, this,
             [=, this] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
+    // With lines the user agrees first that they move (and are distributed again), then picks.
     connect(DivBtn, &QPushButton::clicked, this, [this] {
+        const bool asked = Lines().Active() && !Lines().IsEmpty();
+        if (asked && !AskYesNo(StoreChangeQuestion))
+            return;
         double key = 0;
         QString name;
         if (StockPickers().Division(key, name))
-            ChangeStore(key, name);
+            ChangeStore(key, name, asked);
     });
 }
 
@@ -358,13 +368,10 @@ bool TOsbInpForm::DetachLines()
     return ran;
 }
 
-void TOsbInpForm::ChangeStore(double divNo, const QString& name)
+void TOsbInpForm::ChangeStore(double divNo, const QString& name, bool asked)
 {
     const bool hasLines = Lines().Active() && !Lines().IsEmpty();
-    if (hasLines &&
-        !AskYesNo(QStringLiteral("При изменении склада ВСЕ уже внесенные в накладную материалы "
-                                 "БУДУТ ПРИКРЕПЛЕНЫ К ДРУГОМУ СКЛАДУ и ЗАНОВО РАЗНЕСЕНЫ ПО "
-                                 "ПАРТИЯМ. Продолжить операцию?")))
+    if (hasLines && !asked && !AskYesNo(StoreChangeQuestion))
         return;
     SetHeader("OSB_TO_DIV_NO", divNo);
     DivE->setText(name);
@@ -382,208 +389,43 @@ void TOsbInpForm::ChangeStore(double divNo, const QString& name)
 // --- the line window
 // ---------------------------------------------------------------------------------
 
-TOsfInpForm::TOsfInpForm(const TDefaults& defaults) : FDefaults(defaults)
+TOsfInpForm::TOsfInpForm(const TDefaults& defaults)
+    : TOsfLineForm(QStringLiteral("OsfInpForm"), QStringLiteral("Приход на склад"),
+                   QStringLiteral("OSF_STF_DEB"), 1180),
+      FDefaults(defaults)
 {
-    setObjectName(QStringLiteral("OsfInpForm"));
-    setWindowTitle(QStringLiteral("Приход на склад"));
+    // The receipt picks a material and then a lot of it (or makes one).
+    FMaterialOnlyWithoutLot = false;
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QFormLayout;
-    layout->addLayout(top);
-    AddLineDateRow(top, this, DateE, DateBtn);
-    DivE = new QLineEdit(this);
-    DivE->setObjectName(QStringLiteral("DivE"));
-    DivE->setReadOnly(true);
-    top->addRow(QStringLiteral("Склад:"), DivE);
-    auto* got = new QGroupBox(QStringLiteral("Получено: "), this);
-    auto* gf = new QFormLayout(got);
-    StfE = AddPickRow(gf, got, QStringLiteral("Материал:"), "StfE", "StfBtn",
-                      QStringLiteral("Справочник материалов"), &StfBtn);
-    ParE = AddPickRow(gf, got, QStringLiteral("В партию:"), "ParE", "ParBtn",
-                      QStringLiteral("Выбор партии материала"), &ParBtn);
-    layout->addWidget(got);
-    auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    layout->addWidget(AddPackingBox(this, {UpaE, FasE, FalE, FasNoCB, DebE, UnitL, CalcBtn}, "DebE",
-                                    QStringLiteral("Рассчитать количество всего")));
-    layout->addWidget(AddPriceBox(this, {PrcE, CurCB, SumE, SumNdsE, TotalE, DownBtn, UpBtn},
-                                  QStringLiteral("Цена за ед.:")));
-    auto* bottom = new QFormLayout;
-    layout->addLayout(bottom);
-    PmtCB = AddLinePaymentRow(bottom, this);
-    SubAccE = edit("SubAccE");
-    SubAccE->setMaxLength(12);
-    bottom->addRow(QStringLiteral("Субсчет:"), SubAccE);
-    NdsE = edit("NdsE");
-    bottom->addRow(QStringLiteral("НДС:"), NdsE);
-    const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
-    OKBtn = buttons.Ok;
-    CancelBtn = buttons.Cancel;
-
-    TDatabase* db = OsfsDM()->Database();
-    FillCurrencyCombo(db, CurCB);
-    FillUnitCombo(db, FasNoCB);
-    FillPaymentCombo(db, PmtCB, true);
-    TQuery* q = &Q();
-    Binder()
-        .BindDate(DateE, q, QStringLiteral("OSF_DATE"))
-        .Bind(UpaE, q, QStringLiteral("OSF_UPA"))
-        .Bind(FasE, q, QStringLiteral("OSF_FAS"))
-        .Bind(FalE, q, QStringLiteral("OSF_FAL"))
-        .Bind(FasNoCB, q, QStringLiteral("OSF_FAS_NO"))
-        .Bind(DebE, q, QStringLiteral("OSF_STF_DEB"))
-        .Bind(PrcE, q, QStringLiteral("OSF_STF_PRC"))
-        .Bind(CurCB, q, QStringLiteral("OSF_STF_CUR_NO"))
-        .Bind(TotalE, q, QStringLiteral("OSF_STF_TOTALSUM"))
-        .Bind(PmtCB, q, QStringLiteral("OSF_PMT_NO"))
-        .Bind(SubAccE, q, QStringLiteral("OSF_SUBACC"))
-        .Bind(NdsE, q, QStringLiteral("OSF_STF_NDS"));
-    connect(StfBtn, &QPushButton::clicked, this, &TOsfInpForm::StfBtnClick);
-    connect(ParBtn, &QPushButton::clicked, this, &TOsfInpForm::ParBtnClick);
-    connect(CalcBtn, &QPushButton::clicked, this, [this] { CalcQuantity(); });
-    connect(DownBtn, &QPushButton::clicked, this, &TOsfInpForm::RecalcDown);
-    connect(UpBtn, &QPushButton::clicked, this, &TOsfInpForm::RecalcUp);
-    connect(DebE, &QLineEdit::textEdited, this, &TOsfInpForm::QuantityEdited);
-    connect(OKBtn, &QPushButton::clicked, this, &TOsfInpForm::OKBtnClick);
-    // The line's Cancel discards without a question.
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false);
-        CancelBtnClick();
-    });
+    AddTopRows(layout);
+    layout->addWidget(AddMaterialBox(QStringLiteral("Получено: "), QStringLiteral("В партию:")));
+    layout->addWidget(AddPacking(QStringLiteral("Всего:"), "DebE"));
+    layout->addWidget(AddPrice(QStringLiteral("Цена за ед.:")));
+    AddBottomRows(layout);
+    FinishForm(layout);
 }
 
-TQuery& TOsfInpForm::Q()
+void TOsfInpForm::ApplyNewDefaults()
 {
-    return OsfsDM()->UdiQuery();
+    const TStockState& st = StockState();
+    SetFields({{"OSF_DATE", NewLineDate(st.Context.DocDate)},
+               {"OSF_OSB_NO", FDefaults.OsbNo},
+               {"OSF_WAR_NO", FDefaults.DivNo},
+               {"OSF_PMT_NO", FDefaults.PmtNo},
+               {"OSF_STF_CUR_NO", st.Options.CalcCurNo},
+               {"OSF_STF_NO", st.Context.PresetStfNo},
+               {"OSF_STF_DEB", 1},
+               {"OSF_STF_NDS", st.LineDefaults.LineNdsPreset},
+               {"OSF_SUBACC",
+                FDefaults.SubAcc.isEmpty() ? QVariant() : QVariant(FDefaults.SubAcc)}});
 }
 
-void TOsfInpForm::ShowNames()
+void TOsfInpForm::FirstShown()
 {
-    TQuery& q = Q();
-    DivE->setText(StockNames::DivisionName(q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat()));
-    QString unit;
-    StfE->setText(
-        StockNames::StuffName(q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(), &unit));
-    UnitL->setText(unit);
-    const double par = q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
-    ParE->setText(par != 0 ? QString::number(qint64(par)) : QString());
-    SumE->setText(Number(q.FieldByName(QStringLiteral("OSF_STF_SUM")).Value()));
-    SumNdsE->setText(Number(q.FieldByName(QStringLiteral("OSF_STF_SUMNDS")).Value()));
-}
-
-void TOsfInpForm::showEvent(QShowEvent* event)
-{
-    if (FFirstShow) {
-        FFirstShow = false;
-        TQuery& q = Q();
-        if (Tag == 1) {
-            const TStockState& st = StockState();
-            auto set = [&q](const char* field, const QVariant& v) {
-                q.FieldByName(QLatin1String(field)).SetValue(v);
-            };
-            set("OSF_DATE", NewLineDate(st.Context.DocDate));
-            set("OSF_OSB_NO", FDefaults.OsbNo);
-            set("OSF_WAR_NO", FDefaults.DivNo);
-            set("OSF_PMT_NO", FDefaults.PmtNo);
-            set("OSF_STF_CUR_NO", st.Options.CalcCurNo);
-            set("OSF_STF_NO", st.Context.PresetStfNo);
-            set("OSF_STF_DEB", 1);
-            set("OSF_STF_NDS", st.LineDefaults.LineNdsPreset);
-            set("OSF_SUBACC", FDefaults.SubAcc.isEmpty() ? QVariant() : QVariant(FDefaults.SubAcc));
-        } else {
-            FStoredDate = q.FieldByName(QStringLiteral("OSF_DATE")).AsDate();
-        }
-        ShowNames();
-        TEditorForm::showEvent(event);
-        if (Tag == 1) {
-            StfE->installEventFilter(this);
-            StfE->setFocus();
-        }
-        // A line of an earlier day is only viewed by a holder of right 100084.
-        if (Tag != 1 && FStoredDate.isValid() && FStoredDate < ServerNow().date() &&
-            HasUserFunction(StockRights::NoBackdatedLines))
-            for (QWidget* w : findChildren<QWidget*>())
-                if (w != CancelBtn && !w->isWindow())
-                    w->setEnabled(false);
-        return;
+    if (Tag == 1) {
+        StfE->installEventFilter(this);
+        StfE->setFocus();
     }
-    TEditorForm::showEvent(event);
-}
-
-void TOsfInpForm::ShowSums(const TLineSums& s)
-{
-    TQuery& q = Q();
-    q.FieldByName(QStringLiteral("OSF_STF_PRC")).SetValue(s.Prc);
-    q.FieldByName(QStringLiteral("OSF_STF_NDS")).SetValue(s.Nds);
-    q.FieldByName(QStringLiteral("OSF_STF_SUM")).SetValue(s.Sum);
-    q.FieldByName(QStringLiteral("OSF_STF_SUMNDS")).SetValue(s.SumNds);
-    q.FieldByName(QStringLiteral("OSF_STF_TOTALSUM")).SetValue(s.TotalSum);
-    PrcE->setText(QString::number(s.Prc, 'g', 12));
-    NdsE->setText(QString::number(s.Nds, 'g', 12));
-    SumE->setText(Money(s.Sum));
-    SumNdsE->setText(Money(s.SumNds));
-    TotalE->setText(Money(s.TotalSum));
-    SetChanged(true);
-}
-
-void TOsfInpForm::RecalcDown()
-{
-    try {
-        ShowSums(ComputeLineSumsTopDown(PrcE->text(), NdsE->text(), EditNumber(DebE),
-                                        RoundToCentsSetting));
-    } catch (const EConvertError& e) {
-        ShowWarning(e.Message);
-    }
-}
-
-void TOsfInpForm::RecalcUp()
-{
-    try {
-        ShowSums(ComputeLineSumsBottomUp(TotalE->text(), NdsE->text(), EditNumber(DebE),
-                                         EditNumber(PrcE), RoundToCentsSetting));
-    } catch (const EConvertError& e) {
-        ShowWarning(e.Message);
-    }
-}
-
-void TOsfInpForm::QuantityEdited()
-{
-    if (!isVisible())
-        return;
-    try {
-        const auto sums =
-            RecalcOnQuantity(StockState().Options.NakNdsType, PrcE->text(), TotalE->text(),
-                             NdsE->text(), EditNumber(DebE), EditNumber(PrcE), RoundToCentsSetting);
-        if (sums)
-            ShowSums(*sums);
-    } catch (const EConvertError&) {
-        // A number still being typed: the sums follow once it is one.
-    }
-}
-
-bool TOsfInpForm::CalcQuantity()
-{
-    try {
-        const std::optional<double> q =
-            QuantityFromPacking(UpaE->text(), FasE->text(), FalE->text());
-        if (!q)
-            return true;
-        Q().FieldByName(QStringLiteral("OSF_STF_DEB")).SetValue(*q);
-        DebE->setText(QString::number(*q, 'g', 12));
-        SetChanged(true);
-        QuantityEdited();
-        return true;
-    } catch (const EConvertError&) {
-        ShowWarning(GetMes(1180));
-        return false;
-    }
-}
-
-void TOsfInpForm::StfBtnClick()
-{
-    PickMaterial(QString());
 }
 
 bool TOsfInpForm::eventFilter(QObject* watched, QEvent* event)
@@ -596,92 +438,17 @@ bool TOsfInpForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return TEditorForm::eventFilter(watched, event);
+    return TOsfLineForm::eventFilter(watched, event);
 }
 
-void TOsfInpForm::PickMaterial(const QString& startText)
+bool TOsfInpForm::RequiredFilled()
 {
-    Binder().Store();
-    TMaterialPick pick;
-    if (!StockPickers().Material(this, startText, pick))
-        return;
-    TQuery& q = Q();
-    q.FieldByName(QStringLiteral("OSF_STF_NO")).SetValue(pick.StfNo);
-    StfE->setText(pick.Name);
-    UnitL->setText(pick.Unit);
-    try {
-        ShowSums(ApplyCataloguePrice(StockState().Options.NakNdsType, pick.Price, EditNumber(DebE),
-                                     NdsE->text(), EditNumber(PrcE), RoundToCentsSetting));
-    } catch (const EConvertError& e) {
-        ShowWarning(e.Message);
-    }
-    // A material change unbinds the lot.
-    q.FieldByName(QStringLiteral("OSF_PAR_NO")).SetValue(0);
-    ParE->clear();
-    SetComboKey(CurCB, pick.CurNo != 0 ? pick.CurNo : StockState().Options.CalcCurNo);
-    q.FieldByName(QStringLiteral("OSF_STF_CUR_NO")).SetValue(ComboKey(CurCB));
-    SetChanged(true);
-    DebE->setFocus();
-}
-
-void TOsfInpForm::ParBtnClick()
-{
-    Binder().Store();
-    TQuery& q = Q();
-    TStockLineDefaults& d = StockState().LineDefaults;
-    d.Prc = EditNumber(PrcE);
-    d.CurNo = ComboKey(CurCB);
-    d.Fas = EditNumber(FasE);
-    d.Fal = EditNumber(FalE);
-    d.FasNo = ComboKey(FasNoCB);
-    d.PmtNo = q.FieldByName(QStringLiteral("OSF_PMT_NO")).AsFloat();
-    TLotPick lot;
-    const bool chosen = PickStoreLot({q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(),
-                                      q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat(), 0},
-                                     lot);
-    d.ClearLotDefaults();
-    if (!chosen)
-        return;
-    auto set = [&q](const char* field, const QVariant& v) {
-        q.FieldByName(QLatin1String(field)).SetValue(v);
-    };
-    set("OSF_PAR_NO", lot.ParNo);
-    set("OSF_STF_NO", lot.StfNo);
-    set("OSF_FAS", lot.Fas);
-    set("OSF_FAL", lot.Fal);
-    set("OSF_FAS_NO", lot.FasNo);
-    set("OSF_STF_PRC", lot.Prc);
-    set("OSF_STF_CUR_NO", lot.CurNo);
-    set("OSF_WAR_NO", lot.DivNo);
-    Binder().Load();
-    ShowNames();
-    SetChanged(true);
-}
-
-bool TOsfInpForm::Validate()
-{
-    if (!CalcQuantity())
-        return false;
-    Binder().Store();
-    if (!StoreNumberFields(Q(), {{UpaE, "OSF_UPA"},
-                                 {FasE, "OSF_FAS"},
-                                 {FalE, "OSF_FAL"},
-                                 {DebE, "OSF_STF_DEB"},
-                                 {PrcE, "OSF_STF_PRC"},
-                                 {TotalE, "OSF_STF_TOTALSUM"},
-                                 {NdsE, "OSF_STF_NDS"}}))
-        return false;
-    TQuery& q = Q();
-    if (q.FieldByName(QStringLiteral("OSF_DATE")).IsNull() ||
-        q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat() == 0 ||
-        q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat() == 0 ||
-        q.FieldByName(QStringLiteral("OSF_PMT_NO")).AsFloat() == 0 ||
-        DebE->text().trimmed().isEmpty() || ComboKey(CurCB) == 0) {
+    if (!CommonFilled() || ComboKey(CurCB) == 0) {
         ShowWarning(QStringLiteral(
             "Введите все подчеркнутые поля. Для отказа от ввода нажмите \"Отмена\""));
         return false;
     }
-    return LineDatesWritable(FStoredDate, q.FieldByName(QStringLiteral("OSF_DATE")).AsDate());
+    return true;
 }
 
 void TOsfInpForm::AfterOk()

@@ -6,6 +6,7 @@
 // the arriving half of a move between stores (move mode).
 
 #include "warehouse/documents/OsbBase.h"
+#include "warehouse/documents/OsfLine.h"
 
 #include "core/report/Report.h"
 #include "warehouse/ledger/StockLine.h"
@@ -42,8 +43,9 @@ public:
     bool DistributeLines();
     // "&Открепить от партий все записи": the selected lines (or the current one) lose their lot.
     bool DetachLines();
-    // "Склад:": a new receiving store; lines move to it and are distributed again.
-    void ChangeStore(double divNo, const QString& name);
+    // "Склад:": a new receiving store; lines move to it and are distributed again (`asked`: the
+    // user agreed already).
+    void ChangeStore(double divNo, const QString& name, bool asked = false);
     // "Печать...": the M-4 of the document as it stands.
     TReportDocument BuildPrint();
 
@@ -68,8 +70,8 @@ protected:
     bool ChangedFromStart() const override { return true; }
 };
 
-// The line window of the receipt over the stock module's line row.
-class TOsfInpForm : public TEditorForm
+// The line window of the receipt "Приход на склад" over the stock module's line row.
+class TOsfInpForm : public TOsfLineForm
 {
     Q_OBJECT
 public:
@@ -83,56 +85,18 @@ public:
     };
     explicit TOsfInpForm(const TDefaults& defaults);
 
-    QLineEdit* DateE;
-    QPushButton* DateBtn;
-    QLineEdit* DivE;
-    QLineEdit* StfE;
-    QPushButton* StfBtn;
-    QLineEdit* ParE;
-    QPushButton* ParBtn;
-    QLineEdit* UpaE;
-    QLineEdit* FasE;
-    QLineEdit* FalE;
-    QComboBox* FasNoCB;
-    QLineEdit* DebE;
-    QLabel* UnitL;
-    QPushButton* CalcBtn;
-    QLineEdit* PrcE;
-    QComboBox* CurCB;
-    QLineEdit* SumE;
-    QLineEdit* SumNdsE;
-    QLineEdit* TotalE;
-    QPushButton* DownBtn;
-    QPushButton* UpBtn;
-    QComboBox* PmtCB;
-    QLineEdit* SubAccE;
-    QLineEdit* NdsE;
-    QPushButton* OKBtn;
-    QPushButton* CancelBtn;
-
-    void StfBtnClick();
-    // The material picker starting its search with `startText`.
-    void PickMaterial(const QString& startText);
-    void ParBtnClick();
-    // "Рассчитать количество всего"; false (message 1180) when the packing is not a number.
-    bool CalcQuantity();
-    void RecalcDown();
-    void RecalcUp();
+    // "Всего:", the quantity received.
+    QLineEdit*& DebE = QtyE;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void ApplyNewDefaults() override;
+    void FirstShown() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool Validate() override;
+    bool RequiredFilled() override;
     void AfterOk() override;
 
 private:
-    TQuery& Q();
-    void ShowSums(const TLineSums& sums);
-    void QuantityEdited();
-    void ShowNames();
     TDefaults FDefaults;
-    QDate FStoredDate;
-    bool FFirstShow = true;
 };
 
 void RegisterReceiptOrder();

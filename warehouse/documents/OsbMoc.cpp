@@ -93,14 +93,14 @@ bool TOsbMocForm::UpdateLine()
 
 // --- the line ------------------------------------------------------------------------------------
 
-TOsfMocForm::TOsfMocForm(const TDefaults& defaults) : FDefaults(defaults)
+TOsfMocForm::TOsfMocForm(const TDefaults& defaults)
+    : TOsfLineForm(QStringLiteral("OsfMocForm"), QStringLiteral("Перемещение из кабинета в кабинет"),
+                   QString(), 1182),
+      FDefaults(defaults)
 {
-    setObjectName(QStringLiteral("OsfMocForm"));
-    setWindowTitle(QStringLiteral("Перемещение из кабинета в кабинет"));
+    FMaterialOnlyWithoutLot = false;
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QFormLayout;
-    layout->addLayout(top);
-    AddLineDateRow(top, this, DateE, DateBtn);
+    QFormLayout* top = AddTopRows(layout, false);
     StfE = AddPickRow(top, this, QStringLiteral("Материал:"), "StfE", "StfBtn",
                       QStringLiteral("Выбор материала"), &StfBtn);
     ParE = new QLineEdit(this);
@@ -121,10 +121,9 @@ TOsfMocForm::TOsfMocForm(const TDefaults& defaults) : FDefaults(defaults)
     };
     FrCabE = side(QStringLiteral("Откуда "), QStringLiteral("Помещение 1:"), "FrCabE");
     ToCabE = side(QStringLiteral("Куда "), QStringLiteral("Помещение 2:"), "ToCabE");
-    QtyBox = AddPackingBox(this, {UpaE, FasE, FalE, FasNoCB, QtyE, UnitL, CalcBtn}, "QtyE",
-                           QStringLiteral("Пересчитать количество всего"));
+    layout->addWidget(AddPacking(QStringLiteral("Всего:"), "QtyE",
+                                 QStringLiteral("Пересчитать количество всего")));
     QtyBox->setEnabled(false);
-    layout->addWidget(QtyBox);
     LimitPanel = new QGroupBox(QStringLiteral("В остаток в кабинете 1:"), this);
     LimitPanel->setObjectName(QStringLiteral("LimitPanel"));
     auto* limitLayout = new QHBoxLayout(LimitPanel);
@@ -141,76 +140,30 @@ TOsfMocForm::TOsfMocForm(const TDefaults& defaults) : FDefaults(defaults)
     PrcE->setReadOnly(true);
     CurCB->setEnabled(false);
     PmtCB = AddLinePaymentRow(bottom, this);
-    const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
-    OKBtn = buttons.Ok;
-    CancelBtn = buttons.Cancel;
-
-    TDatabase* db = OsfsDM()->Database();
-    FillCurrencyCombo(db, CurCB);
-    FillUnitCombo(db, FasNoCB);
-    FillPaymentCombo(db, PmtCB, true);
-    TQuery* q = &Q();
-    Binder()
-        .BindDate(DateE, q, QStringLiteral("OSF_DATE"))
-        .Bind(UpaE, q, QStringLiteral("OSF_UPA"))
-        .Bind(FasE, q, QStringLiteral("OSF_FAS"))
-        .Bind(FalE, q, QStringLiteral("OSF_FAL"))
-        .Bind(FasNoCB, q, QStringLiteral("OSF_FAS_NO"))
-        .Bind(PrcE, q, QStringLiteral("OSF_STF_PRC"))
-        .Bind(CurCB, q, QStringLiteral("OSF_STF_CUR_NO"))
-        .Bind(PmtCB, q, QStringLiteral("OSF_PMT_NO"));
-    connect(StfBtn, &QPushButton::clicked, this, &TOsfMocForm::StfBtnClick);
-    connect(CalcBtn, &QPushButton::clicked, this, [this] { CalcQuantity(); });
     connect(QtyE, &QLineEdit::textChanged, this, [this] { QuantityChanged(); });
-    connect(OKBtn, &QPushButton::clicked, this, &TOsfMocForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false);
-        CancelBtnClick();
-    });
+    FinishForm(layout);
 }
 
-TQuery& TOsfMocForm::Q()
-{
-    return OsfsDM()->UdiQuery();
-}
-
-void TOsfMocForm::ShowNames()
+void TOsfMocForm::ShowOwnNames()
 {
     TQuery& q = Q();
     FrCabE->setText(RoomText(q.FieldByName(QStringLiteral("OSF_CAB_NO")).AsFloat()));
     ToCabE->setText(RoomText(q.FieldByName(QStringLiteral("OSF_CAB_NO_TO")).AsFloat()));
-    QString unit;
-    StfE->setText(
-        StockNames::StuffName(q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(), &unit));
-    UnitL->setText(unit);
-    const double par = q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
-    ParE->setText(par != 0 ? QString::number(qint64(par)) : QString());
 }
 
-void TOsfMocForm::showEvent(QShowEvent* event)
+void TOsfMocForm::ApplyNewDefaults()
 {
-    if (!FFirstShow) {
-        TEditorForm::showEvent(event);
-        return;
-    }
-    FFirstShow = false;
-    TQuery& q = Q();
-    if (Tag == 1) {
-        auto set = [&q](const char* field, const QVariant& v) {
-            q.FieldByName(QLatin1String(field)).SetValue(v);
-        };
-        set("OSF_DATE", NewLineDate(StockState().Context.DocDate));
-        set("OSF_OSB_NO", FDefaults.OsbNo);
-        set("OSF_CAB_NO", FDefaults.FrCabNo);
-        set("OSF_CAB_NO_TO", FDefaults.ToCabNo);
-        set("OSF_PMT_NO", FDefaults.PmtNo);
-    } else {
-        FStoredDate = q.FieldByName(QStringLiteral("OSF_DATE")).AsDate();
-    }
-    const double giv = q.FieldByName(QStringLiteral("OSF_STF_GIV")).AsFloat();
+    SetFields({{"OSF_DATE", NewLineDate(StockState().Context.DocDate)},
+               {"OSF_OSB_NO", FDefaults.OsbNo},
+               {"OSF_CAB_NO", FDefaults.FrCabNo},
+               {"OSF_CAB_NO_TO", FDefaults.ToCabNo},
+               {"OSF_PMT_NO", FDefaults.PmtNo}});
+}
+
+void TOsfMocForm::FirstShown()
+{
+    const double giv = Q().FieldByName(QStringLiteral("OSF_STF_GIV")).AsFloat();
     QtyE->setText(giv != 0 ? Quantity(-giv) : QString());
-    ShowNames();
-    TEditorForm::showEvent(event);
     // A stored line is only looked at: to change a move the line is deleted and entered again.
     if (Tag != 1)
         DisableFormExcept(this, {});
@@ -223,17 +176,8 @@ void TOsfMocForm::StfBtnClick()
     TLotPick lot;
     if (!PickRoomLot({0, 0, q.FieldByName(QStringLiteral("OSF_CAB_NO")).AsFloat()}, lot))
         return;
-    auto set = [&q](const char* field, const QVariant& v) {
-        q.FieldByName(QLatin1String(field)).SetValue(v);
-    };
-    set("OSF_PAR_NO", lot.ParNo);
-    set("OSF_STF_NO", lot.StfNo);
-    set("OSF_FAS", lot.Fas);
-    set("OSF_FAL", lot.Fal);
-    set("OSF_FAS_NO", lot.FasNo);
-    set("OSF_STF_PRC", lot.Prc);
-    set("OSF_STF_CUR_NO", lot.CurNo);
-    set("OSF_STF_GIV", 0);
+    TakeLot(lot);
+    SetFields({{"OSF_STF_GIV", 0}});
     Binder().Load();
     ShowNames();
     // The quantity starts at 0 and is open only for a lot that the room holds.
@@ -272,21 +216,10 @@ void TOsfMocForm::PaintLimit(bool exceeded)
                                    : QStringLiteral("background: white; color: red;"));
 }
 
-bool TOsfMocForm::CalcQuantity()
+void TOsfMocForm::TakeQuantity(double quantity)
 {
-    try {
-        const std::optional<double> q =
-            QuantityFromPacking(UpaE->text(), FasE->text(), FalE->text());
-        if (!q)
-            return true;
-        QtyE->setFocus();
-        QtyE->setText(QString::asprintf("%15.3f", *q).trimmed());
-        SetChanged(true);
-        return true;
-    } catch (const EConvertError&) {
-        ShowWarning(GetMes(1182));
-        return false;
-    }
+    QtyE->setFocus();
+    QtyE->setText(QString::asprintf("%15.3f", quantity).trimmed());
 }
 
 bool TOsfMocForm::Validate()

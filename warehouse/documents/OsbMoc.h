@@ -28,7 +28,7 @@ protected:
     TEditorFactory LineEditor() override;
 };
 
-class TOsfMocForm : public TEditorForm
+class TOsfMocForm : public TOsfLineForm
 {
     Q_OBJECT
 public:
@@ -41,50 +41,29 @@ public:
     };
     explicit TOsfMocForm(const TDefaults& defaults);
 
-    QLineEdit* DateE;
-    QPushButton* DateBtn;
     QLineEdit* FrCabE;
     QLineEdit* ToCabE;
-    QLineEdit* StfE;
-    QPushButton* StfBtn;
-    QLineEdit* ParE;
-    QGroupBox* QtyBox;
-    QLineEdit* UpaE;
-    QLineEdit* FasE;
-    QLineEdit* FalE;
-    QComboBox* FasNoCB;
-    QLineEdit* QtyE;
-    QLabel* UnitL;
-    QPushButton* CalcBtn;
     QGroupBox* LimitPanel;
     QLineEdit* LimitE;
-    QLineEdit* PrcE;
-    QComboBox* CurCB;
-    QComboBox* PmtCB;
-    QPushButton* OKBtn;
-    QPushButton* CancelBtn;
 
     // The picked lot's balance in room 1 (0 until a lot is picked).
     double RoomBalanceLimit() const { return FLimit; }
     // "Выбор материала": a lot held in room 1, through the room lot picker.
-    void StfBtnClick();
-    // "Пересчитать количество всего"; false (message 1182) when the packing is not a number.
-    bool CalcQuantity();
+    void StfBtnClick() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void ApplyNewDefaults() override;
+    void ShowOwnNames() override;
+    void FirstShown() override;
+    void TakeQuantity(double quantity) override;
     bool Validate() override;
 
 private:
-    TQuery& Q();
-    void ShowNames();
     void QuantityChanged();
     void PaintLimit(bool exceeded);
     TDefaults FDefaults;
-    QDate FStoredDate;
     double FLimit = 0;
     bool FCapping = false;
-    bool FFirstShow = true;
 };
 
 void RegisterRoomMove();

@@ -287,8 +287,8 @@ void TOsbMovForm::ApplyTypeDefaults()
         h.FieldByName(QLatin1String(field)).SetValue(v);
     };
     const TStockState& st = StockState();
-    set("OSB_FR_ORG_NO", st.Options.NakOrgNo);
-    set("OSB_TO_ORG_NO", st.Options.NakOrgNo);
+    set("OSB_FR_ORG_NO", st.Options.OurOrgNo);
+    set("OSB_TO_ORG_NO", st.Options.OurOrgNo);
     // A move between rooms starts with no room; a move between stores from the current store.
     const double store =
         st.LineDefaults.CurrentStore != 0 ? st.LineDefaults.CurrentStore : st.Options.NakDivNo;
@@ -628,17 +628,17 @@ bool TOsbMovForm::BeforeOk()
 
 // --- the line ------------------------------------------------------------------------------------
 
-TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
+TOsfMovForm::TOsfMovForm(const TDefaults& defaults)
+    : TOsfLineForm(QStringLiteral("OsfMovForm"), QStringLiteral("Перемещение со склада на склад"),
+                   QString(), 1182),
+      FDefaults(defaults)
 {
-    setObjectName(QStringLiteral("OsfMovForm"));
-    setWindowTitle(QStringLiteral("Перемещение со склада на склад"));
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QFormLayout;
-    layout->addLayout(top);
-    AddLineDateRow(top, this, DateE, DateBtn);
+    QFormLayout* top = AddTopRows(layout, false);
     StfE = AddPickRow(top, this, QStringLiteral("Материал:"), "StfE", "StfBtn",
                       QStringLiteral("Справочник материалов"), &StfBtn);
     StfE->setReadOnly(true);
+    FMaterialOnlyWithoutLot = false;
     auto* sides = new QHBoxLayout;
     layout->addLayout(sides);
     auto* from = new QGroupBox(QStringLiteral("Откуда "), this);
@@ -661,144 +661,48 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults) : FDefaults(defaults)
                         QStringLiteral("Выбор партии материала"), &ParToBtn);
     ParToE->setReadOnly(true);
     sides->addWidget(to);
-    layout->addWidget(AddPackingBox(this, {UpaE, FasE, FalE, FasNoCB, QtyE, UnitL, CalcBtn}, "QtyE",
-                                    QStringLiteral("Пересчитать количество всего")));
+    layout->addWidget(AddPacking(QStringLiteral("Всего:"), "QtyE",
+                                 QStringLiteral("Пересчитать количество всего")));
     auto* bottom = new QFormLayout;
     layout->addLayout(bottom);
     AddPriceRow(bottom, this, QStringLiteral("Цена без НДС:"), PrcE, CurCB);
     PmtCB = AddLinePaymentRow(bottom, this);
-    const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
-    OKBtn = buttons.Ok;
-    CancelBtn = buttons.Cancel;
-
-    TDatabase* db = OsfsDM()->Database();
-    FillCurrencyCombo(db, CurCB);
-    FillUnitCombo(db, FasNoCB);
-    FillPaymentCombo(db, PmtCB, true);
-    TQuery* q = &Q();
-    Binder()
-        .BindDate(DateE, q, QStringLiteral("OSF_DATE"))
-        .Bind(UpaE, q, QStringLiteral("OSF_UPA"))
-        .Bind(FasE, q, QStringLiteral("OSF_FAS"))
-        .Bind(FalE, q, QStringLiteral("OSF_FAL"))
-        .Bind(FasNoCB, q, QStringLiteral("OSF_FAS_NO"))
-        .Bind(PrcE, q, QStringLiteral("OSF_STF_PRC"))
-        .Bind(CurCB, q, QStringLiteral("OSF_STF_CUR_NO"))
-        .Bind(PmtCB, q, QStringLiteral("OSF_PMT_NO"));
-    connect(StfBtn, &QPushButton::clicked, this, &TOsfMovForm::StfBtnClick);
-    connect(ParBtn, &QPushButton::clicked, this, &TOsfMovForm::ParBtnClick);
     connect(ParToBtn, &QPushButton::clicked, this, [this] { ParToBtnClick(); });
-    connect(CalcBtn, &QPushButton::clicked, this, [this] { CalcQuantity(); });
-    connect(QtyE, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
-    connect(OKBtn, &QPushButton::clicked, this, &TOsfMovForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false);
-        CancelBtnClick();
-    });
+    FinishForm(layout);
 }
 
-TQuery& TOsfMovForm::Q()
-{
-    return OsfsDM()->UdiQuery();
-}
-
-void TOsfMovForm::ShowNames()
+void TOsfMovForm::ShowOwnNames()
 {
     TQuery& q = Q();
-    FrDivE->setText(
-        StockNames::DivisionName(q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat()));
     ToDivE->setText(
         StockNames::DivisionName(q.FieldByName(QStringLiteral("OSF_DIV_NO_TO")).AsFloat()));
-    QString unit;
-    StfE->setText(
-        StockNames::StuffName(q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(), &unit));
-    UnitL->setText(unit);
-    auto lotText = [&q](const char* field) {
-        const double par = q.FieldByName(QLatin1String(field)).AsFloat();
-        return par != 0 ? QString::number(qint64(par)) : QString();
-    };
-    ParE->setText(lotText("OSF_PAR_NO"));
-    ParToE->setText(lotText("OSF_PAR_NO_TO"));
+    const double par = q.FieldByName(QStringLiteral("OSF_PAR_NO_TO")).AsFloat();
+    ParToE->setText(par != 0 ? QString::number(qint64(par)) : QString());
 }
 
-void TOsfMovForm::showEvent(QShowEvent* event)
+void TOsfMovForm::ApplyNewDefaults()
 {
-    if (FFirstShow) {
-        FFirstShow = false;
-        TQuery& q = Q();
-        if (Tag == 1) {
-            const TStockState& st = StockState();
-            auto set = [&q](const char* field, const QVariant& v) {
-                q.FieldByName(QLatin1String(field)).SetValue(v);
-            };
-            set("OSF_DATE", NewLineDate(st.Context.DocDate));
-            set("OSF_OSB_NO", FDefaults.OsbNo);
-            set("OSF_WAR_NO", FDefaults.FrDivNo);
-            set("OSF_DIV_NO_TO", FDefaults.ToDivNo);
-            set("OSF_STF_NO", st.Context.PresetStfNo);
-            set("OSF_PMT_NO", FDefaults.PmtNo);
-            set("OSF_STF_CUR_NO", st.Options.CalcCurNo);
-        } else {
-            FStoredDate = q.FieldByName(QStringLiteral("OSF_DATE")).AsDate();
-        }
-        const double deb = q.FieldByName(QStringLiteral("OSF_STF_DEB")).AsFloat();
-        QtyE->setText(deb != 0 ? Quantity(-deb) : QString());
-        ShowNames();
-        TEditorForm::showEvent(event);
-        // A line of an earlier day is only viewed by a holder of right 100084.
-        if (Tag != 1 && FStoredDate.isValid() && FStoredDate < ServerNow().date() &&
-            HasUserFunction(StockRights::NoBackdatedLines))
-            for (QWidget* w : findChildren<QWidget*>())
-                if (w != CancelBtn && !w->isWindow())
-                    w->setEnabled(false);
-        return;
-    }
-    TEditorForm::showEvent(event);
+    const TStockState& st = StockState();
+    SetFields({{"OSF_DATE", NewLineDate(st.Context.DocDate)},
+               {"OSF_OSB_NO", FDefaults.OsbNo},
+               {"OSF_WAR_NO", FDefaults.FrDivNo},
+               {"OSF_DIV_NO_TO", FDefaults.ToDivNo},
+               {"OSF_STF_NO", st.Context.PresetStfNo},
+               {"OSF_PMT_NO", FDefaults.PmtNo},
+               {"OSF_STF_CUR_NO", st.Options.CalcCurNo}});
+}
+
+void TOsfMovForm::FirstShown()
+{
+    // The leaving half carries the quantity as a negative receipt.
+    const double deb = Q().FieldByName(QStringLiteral("OSF_STF_DEB")).AsFloat();
+    QtyE->setText(deb != 0 ? Quantity(-deb) : QString());
 }
 
 void TOsfMovForm::StfBtnClick()
 {
-    Binder().Store();
-    TMaterialPick pick;
-    if (!StockPickers().Material(this, QString(), pick))
-        return;
-    TQuery& q = Q();
-    // Another material drops both lots.
-    q.FieldByName(QStringLiteral("OSF_PAR_NO")).SetValue(0);
-    q.FieldByName(QStringLiteral("OSF_PAR_NO_TO")).SetValue(0);
-    q.FieldByName(QStringLiteral("OSF_STF_NO")).SetValue(pick.StfNo);
-    q.FieldByName(QStringLiteral("OSF_STF_PRC")).SetValue(pick.Price);
-    q.FieldByName(QStringLiteral("OSF_STF_CUR_NO"))
-        .SetValue(pick.CurNo != 0 ? pick.CurNo : StockState().Options.CalcCurNo);
-    Binder().Load();
-    ShowNames();
-    SetChanged(true);
-}
-
-void TOsfMovForm::ParBtnClick()
-{
-    Binder().Store();
-    TQuery& q = Q();
-    TLotPick lot;
-    if (!PickStoreLot({q.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(),
-                       q.FieldByName(QStringLiteral("OSF_WAR_NO")).AsFloat(), 0},
-                      lot))
-        return;
-    auto set = [&q](const char* field, const QVariant& v) {
-        q.FieldByName(QLatin1String(field)).SetValue(v);
-    };
-    // The destination lot stays as it was.
-    set("OSF_PAR_NO", lot.ParNo);
-    set("OSF_STF_NO", lot.StfNo);
-    set("OSF_FAS", lot.Fas);
-    set("OSF_FAL", lot.Fal);
-    set("OSF_FAS_NO", lot.FasNo);
-    set("OSF_STF_PRC", lot.Prc);
-    set("OSF_STF_CUR_NO", lot.CurNo);
-    set("OSF_WAR_NO", lot.DivNo);
-    Binder().Load();
-    ShowNames();
-    SetChanged(true);
+    Q().FieldByName(QStringLiteral("OSF_PAR_NO_TO")).SetValue(0);
+    PickMaterial();
 }
 
 bool TOsfMovForm::ParToBtnClick()
@@ -828,20 +732,10 @@ bool TOsfMovForm::ParToBtnClick()
     return true;
 }
 
-bool TOsfMovForm::CalcQuantity()
+void TOsfMovForm::TakeQuantity(double quantity)
 {
-    try {
-        const std::optional<double> q =
-            QuantityFromPacking(UpaE->text(), FasE->text(), FalE->text());
-        if (!q)
-            return true;
-        QtyE->setText(Quantity(*q));
-        SetChanged(true);
-        return true;
-    } catch (const EConvertError&) {
-        ShowWarning(GetMes(1182));
-        return false;
-    }
+    QtyE->setText(Quantity(quantity));
+    QuantityEdited();
 }
 
 bool TOsfMovForm::Validate()

@@ -9,6 +9,7 @@
 
 #include "warehouse/documents/MovePairs.h"
 #include "warehouse/documents/OsbBase.h"
+#include "warehouse/documents/OsfLine.h"
 
 // What differs between the move between stores and the move between rooms: the places, their
 // columns and the window's texts.
@@ -101,7 +102,7 @@ private:
 };
 
 // The line window over the stock module's line row: the user enters the leaving half.
-class TOsfMovForm : public TEditorForm
+class TOsfMovForm : public TOsfLineForm
 {
     Q_OBJECT
 public:
@@ -114,47 +115,26 @@ public:
     };
     explicit TOsfMovForm(const TDefaults& defaults);
 
-    QLineEdit* DateE;
-    QPushButton* DateBtn;
-    QLineEdit* FrDivE;
+    // "Склад 1:" and "Склад 2:".
+    QLineEdit*& FrDivE = DivE;
     QLineEdit* ToDivE;
-    QLineEdit* StfE;
-    QPushButton* StfBtn;
-    QLineEdit* ParE;
-    QPushButton* ParBtn;
     QLineEdit* ParToE;
     QPushButton* ParToBtn;
-    QLineEdit* UpaE;
-    QLineEdit* FasE;
-    QLineEdit* FalE;
-    QComboBox* FasNoCB;
-    QLineEdit* QtyE;
-    QLabel* UnitL;
-    QPushButton* CalcBtn;
-    QLineEdit* PrcE;
-    QComboBox* CurCB;
-    QComboBox* PmtCB;
-    QPushButton* OKBtn;
-    QPushButton* CancelBtn;
 
-    void StfBtnClick();
-    // "Из партии:": the source lot at its store.
-    void ParBtnClick();
     // "В партию:": a destination lot of exactly the line's price; false when refused or cancelled.
     bool ParToBtnClick();
-    // "Пересчитать количество всего"; false (message 1182) when the packing is not a number.
-    bool CalcQuantity();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    // Another material drops both lots.
+    void StfBtnClick() override;
+    void ApplyNewDefaults() override;
+    void ShowOwnNames() override;
+    void FirstShown() override;
+    void TakeQuantity(double quantity) override;
     bool Validate() override;
 
 private:
-    TQuery& Q();
-    void ShowNames();
     TDefaults FDefaults;
-    QDate FStoredDate;
-    bool FFirstShow = true;
 };
 
 void RegisterStoreMove();

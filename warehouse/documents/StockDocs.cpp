@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/ui/Dialogs.h"
 #include "warehouse/ledger/OsfsData.h"
+#include "warehouse/ledger/StockLine.h"
 #include "warehouse/ledger/StockState.h"
 
 #include <QHash>
@@ -100,4 +101,30 @@ bool LineDatesWritable(const QDate& storedDate, const QDate& newDate)
 {
     return StockDateWritable(StockRights::NoBackdatedLines, storedDate) &&
            StockDateWritable(StockRights::NoBackdatedLines, newDate);
+}
+
+QString LotIssueRefusal(TDatabase* db, double parNo, double quantity, double exceptOsfNo)
+{
+    if (parNo == 0 || quantity <= 0)
+        return {};
+    TQuery q(db);
+    // A row lock on the server; on an embedded file the write lock of the file.
+    q.SetSql(QStringLiteral("update PARTY set PAR_NO = PAR_NO where PAR_NO = :Par"));
+    q.SetParam(QStringLiteral("Par"), parNo);
+    q.ExecSql();
+    q.SetSql(QStringLiteral("select %1 STOCK from ORDSTF where (OSF_PAR_NO = :Par) and "
+                            "(OSF_NO <> :Except)")
+                 .arg(StockBalance::Store()));
+    q.SetParam(QStringLiteral("Par"), parNo);
+    q.SetParam(QStringLiteral("Except"), exceptOsfNo);
+    q.Open();
+    const double stock = q.Eof() ? 0 : q.FieldByName(QStringLiteral("STOCK")).AsFloat();
+    q.Close();
+    // Quantities are kept to thousandths.
+    if (quantity <= stock + 0.0005)
+        return {};
+    return QStringLiteral("В партии %1 на складе осталось %2, выдать %3 нельзя (\"Контроль "
+                          "остатков\").")
+        .arg(qint64(parNo))
+        .arg(QString::number(stock, 'g', 12), QString::number(quantity, 'g', 12));
 }

@@ -47,3 +47,10 @@ TStockDocTotals DocumentTotals(TDatabase* db, double osbNo, const QString& quant
 // Whether a line may be written: its stored date (invalid for a new line) and its new date are
 // both checked against the back-dating right of lines.
 bool LineDatesWritable(const QDate& storedDate, const QDate& newDate);
+
+// An issue of `quantity` from a lot's store stock under "Контроль остатков": the lot's row is
+// locked to the end of the open transaction (the issue is written under the same lock, so two
+// workstations never both take its last units) and its stock is read again: received less issued
+// over all its lines but the line `exceptOsfNo` (the line being changed). Empty when the issue
+// fits, else the refusal to show.
+QString LotIssueRefusal(TDatabase* db, double parNo, double quantity, double exceptOsfNo = 0);

@@ -145,6 +145,10 @@ void LoadStockOptions()
     o.CalcCurNo = pre->CalcCurNo;
     o.PmtNo = pre->PmtNo;
     o.TrfNo = pre->TrfNo;
+    o.OurOrgNo = pre->OurOrgNo;
+    if (TQuery& general = pre->TabPreQuery();
+        general.Active() && !general.Eof() && general.HasField(QStringLiteral("PRE_NDS")))
+        o.Nds = general.FieldByName(QStringLiteral("PRE_NDS")).AsFloat();
     TQuery& opt = pre->TabOptQuery();
     if (!opt.Active() || opt.Eof())
         return;

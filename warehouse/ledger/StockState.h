@@ -76,6 +76,8 @@ struct TStockOptions
     double NakPodNo = 0;
     double NakDivNo = 0;
     double NakNds = 0;
+    double OurOrgNo = 0; // PRE_OUR_ORG_NO: both parties of a new issue, act or move
+    double Nds = 0;      // PRE_NDS: the VAT percent of a new requisition-invoice
     double CalcCurNo = 0; // PRE_CALC_CUR_NO
     double PmtNo = 0;     // OPT_PMT_NO, else PRE_PMT_NO
     double TrfNo = 0;     // the user's tariff: the service picker of the norms opens on it

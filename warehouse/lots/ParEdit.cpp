@@ -38,15 +38,9 @@ TParForm::TParForm()
     DivE = AddPickRow(form, this, QStringLiteral("Склад:"), "DivE", "DivBtn",
                       QStringLiteral("Выбор подразделений"), &DivBtn);
     AddPriceRow(form, this, QStringLiteral("Цена в партии за 1 ед.:"), PrcE, CurCB);
-    auto* pmtRow = new QHBoxLayout;
-    PmtCB = new QComboBox(this);
-    PmtCB->setObjectName(QStringLiteral("PmtCB"));
+    TDatabase* db = OsfsDM()->Database();
+    PmtCB = AddPaymentRowWithHidden(form, this, db, BlackCB);
     PmtCB->setToolTip(QStringLiteral("Форма оплаты"));
-    BlackCB = new QCheckBox(QStringLiteral("+"), this);
-    BlackCB->setObjectName(QStringLiteral("BlackCB"));
-    pmtRow->addWidget(PmtCB, 1);
-    pmtRow->addWidget(BlackCB);
-    form->addRow(QStringLiteral("ФО:"), pmtRow);
     FasE = new QLineEdit(this);
     FasE->setObjectName(QStringLiteral("FasE"));
     form->addRow(QStringLiteral("в 1 упаковке:"), FasE);
@@ -77,13 +71,8 @@ TParForm::TParForm()
     OKBtn = buttons.Ok;
     CancelBtn = buttons.Cancel;
 
-    TDatabase* db = OsfsDM()->Database();
     FillCurrencyCombo(db, CurCB);
     FillUnitCombo(db, FasNoCB);
-    InitBlackCB(BlackCB);
-    FillPaymentCombo(db, PmtCB, BlackCB->isChecked());
-    connect(BlackCB, &QCheckBox::toggled, this,
-            [this, db](bool on) { FillPaymentCombo(db, PmtCB, on); });
 
     TQuery* q = &Q();
     Binder()

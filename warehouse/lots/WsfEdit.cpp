@@ -79,24 +79,13 @@ TWsfForm::TWsfForm()
     StfE = AddPickRow(bottom, this, QStringLiteral("Материал:"), "StfE", "StfBtn",
                       QStringLiteral("Справочник материалов"), &StfBtn);
     AddPriceRow(bottom, this, QStringLiteral("СВЦ:"), PrcE, CurCB);
-    auto* pmtRow = new QHBoxLayout;
-    PmtCB = new QComboBox(this);
-    PmtCB->setObjectName(QStringLiteral("PmtCB"));
-    BlackCB = new QCheckBox(QStringLiteral("+"), this);
-    BlackCB->setObjectName(QStringLiteral("BlackCB"));
-    pmtRow->addWidget(PmtCB, 1);
-    pmtRow->addWidget(BlackCB);
-    bottom->addRow(QStringLiteral("ФО:"), pmtRow);
+    TDatabase* db = OsfsDM()->Database();
+    PmtCB = AddPaymentRowWithHidden(bottom, this, db, BlackCB);
     const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
     OKBtn = buttons.Ok;
     CancelBtn = buttons.Cancel;
 
-    TDatabase* db = OsfsDM()->Database();
     FillCurrencyCombo(db, CurCB);
-    InitBlackCB(BlackCB);
-    FillPaymentCombo(db, PmtCB, BlackCB->isChecked());
-    connect(BlackCB, &QCheckBox::toggled, this,
-            [this, db](bool on) { FillPaymentCombo(db, PmtCB, on); });
     TQuery* q = &Q();
     Binder()
         .BindDate(DateE, q, QStringLiteral("WSF_DATE"))

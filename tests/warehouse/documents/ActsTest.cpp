@@ -30,7 +30,7 @@ protected:
             return;
         RegisterConsumptionAct();
         RegisterWriteOffAct();
-        StockState().Options.NakOrgNo = 51;
+        StockState().Options.OurOrgNo = 51;
         StockState().Options.NakNdsType = 1;
         MainState().UserPerNo = 61;
         Bandage = AddStuff(QStringLiteral("Бинт"), 2);

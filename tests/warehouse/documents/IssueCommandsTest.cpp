@@ -30,7 +30,7 @@ protected:
         RegisterRequisitionInvoice();
         RegisterConsumptionAct();
         RegisterWriteOffAct();
-        StockState().Options.NakOrgNo = 51;
+        StockState().Options.OurOrgNo = 51;
         StockState().Options.NakNdsType = 1;
         StockState().Options.TrfNo = 7;
         MainState().UserPerNo = 61;

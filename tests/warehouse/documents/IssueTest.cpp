@@ -29,9 +29,9 @@ protected:
             return;
         RegisterRequisitionInvoice();
         TStockOptions& o = StockState().Options;
-        o.NakOrgNo = 51;
+        o.OurOrgNo = 51;
         o.NakDivNo = 11;
-        o.NakNds = 20;
+        o.Nds = 20;
         o.NakNdsType = 1;
         MainState().UserPerNo = 61;
         Bandage = AddStuff(QStringLiteral("Бинт"), 2);

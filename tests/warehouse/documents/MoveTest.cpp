@@ -31,7 +31,7 @@ protected:
         if (HasFatalFailure())
             return;
         RegisterStoreMove();
-        StockState().Options.NakOrgNo = 51;
+        StockState().Options.OurOrgNo = 51;
         StockState().LineDefaults.CurrentStore = 11;
         MainState().UserPerNo = 61;
         Bandage = AddStuff(QStringLiteral("Бинт"), 2);

@@ -31,7 +31,7 @@ protected:
         if (HasFatalFailure())
             return;
         RegisterRoomMove();
-        StockState().Options.NakOrgNo = 51;
+        StockState().Options.OurOrgNo = 51;
         MainState().UserPerNo = 61;
         Bandage = AddStuff(QStringLiteral("Бинт"), 2);
         Lot = AddLot(Bandage, 11, 3);
