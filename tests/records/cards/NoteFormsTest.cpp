@@ -93,7 +93,9 @@ TEST_P(NoteFormsTest, CourseTextBecomesOneEntry)
 {
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("Текст курса"));
-    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_STRT) values (40, 1, 2, :D)",
+    // A course of an organisation: the entry is the client's own (organisation 0).
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_STRT, ORD_ORG_NO) values (40, "
+         "1, 2, :D, 7)",
          {{"D", QDateTime(QDate(2025, 11, 3), {})}});
     ExecSqlText(QStringLiteral("update ORDERS set ORD_TEXT = :T where ORD_NO = 40"),
                 {{QStringLiteral("T"), RichTextToBlob(&doc)}});
@@ -106,6 +108,7 @@ TEST_P(NoteFormsTest, CourseTextBecomesOneEntry)
     EXPECT_EQ(Number("select NOTE_ORD_NO_FROM from NOTES"), 40);
     EXPECT_EQ(Number("select NOTE_PER_NO from NOTES"), 1);
     EXPECT_EQ(Number("select NOTE_DOC_NO from NOTES"), 2);
+    EXPECT_EQ(Number("select NOTE_ORG_NO from NOTES"), 0);
     TQuery q(Db());
     q.SetSql(QStringLiteral("select NOTE_TEXT, NOTE_DATE from NOTES"));
     q.Open();
