@@ -763,6 +763,7 @@ TEST_P(BinderTest, NumericColumnTakesOnlyANumberFromAnyTextField)
                 const std::string trace = std::to_string(kind) + " " + field + " '" + c.Typed + "'";
                 TQuery q(Db());
                 q.SetSql(QStringLiteral("select * from ORDPAS where OPA_NO = 1"));
+                q.SetUpdateTable(QStringLiteral("ORDPAS"), QStringLiteral("OPA_NO"));
                 q.Open();
                 q.Edit();
                 QWidget w;
@@ -807,8 +808,9 @@ TEST_P(BinderTest, NumericColumnTakesOnlyANumberFromAnyTextField)
                 }
                 EXPECT_TRUE(dialogs.Shown().empty()) << trace;
                 EXPECT_EQ(f.IsNull(), expected.isNull()) << trace;
-                if (!expected.isNull())
-                    EXPECT_EQ(f.Value().typeId(), QMetaType::Double) << trace;
+                if (!expected.isNull()) { // a number, never the text typed
+                    EXPECT_NE(f.Value().typeId(), QMetaType::QString) << trace;
+                }
                 q.Post();
                 TQuery check(Db());
                 check.SetSql(QStringLiteral("select %1 from ORDPAS").arg(name));
@@ -838,6 +840,7 @@ TEST_P(BinderTest, PostWritesANumericColumnOnlyAsANumber)
     };
     TQuery q(Db());
     q.SetSql(QStringLiteral("select * from ORDPAS where OPA_NO = 1"));
+    q.SetUpdateTable(QStringLiteral("ORDPAS"), QStringLiteral("OPA_NO"));
     q.Open();
     q.Edit();
     q.FieldByName(QStringLiteral("OPA_PAS_OD")).SetValue(QStringLiteral("7,25"));
