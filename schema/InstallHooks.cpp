@@ -26,6 +26,19 @@ void InstallColumnWidths()
         }();
         return widths.value(table + u'.' + column);
     });
+    SetNumericColumnSource([](const QString& table, const QString& column) {
+        // "TABLE.COLUMN" of every NUMBER and INTEGER column.
+        static const QHash<QString, TColumnNumber> numbers = [] {
+            QHash<QString, TColumnNumber> n;
+            for (const TTableDef& t : Schema463().Tables)
+                for (const TColumnDef& c : t.Columns)
+                    if (c.IsNumber())
+                        n.insert(t.Name + u'.' + c.Name,
+                                 c.IsWholeNumber() ? TColumnNumber::Whole : TColumnNumber::Number);
+            return n;
+        }();
+        return numbers.value(table + u'.' + column, TColumnNumber::None);
+    });
 }
 
 void InstallSchemaHooks()

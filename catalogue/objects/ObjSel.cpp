@@ -545,6 +545,21 @@ bool PickObject(TDatabase& db, QWidget* parent, qint64& key, QString& name)
     return true;
 }
 
+TLibPickResult PickLibraryObject(const TLibPickRequest&)
+{
+    TLibPickResult result;
+    TObjSelForm form(RequireMainDatabase());
+    form.LoadTop();
+    if (ShowModal(&form) != 1 || !form.Tree->currentItem())
+        return result;
+    const TObjNode chosen = form.Selected();
+    result.Ok = chosen.No != 0;
+    result.Values.insert(QStringLiteral("OBJ_NO"), double(chosen.No));
+    result.Values.insert(QStringLiteral("OBJ_CODE"), chosen.Code);
+    result.Values.insert(QStringLiteral("OBJ_NAME"), chosen.Name);
+    return result;
+}
+
 QWidget* NewObjectsWindow(QWidget* owner)
 {
     auto* form = new TObjSelForm(RequireMainDatabase(), owner);

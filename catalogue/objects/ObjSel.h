@@ -4,6 +4,7 @@
 // delete), the object editor "Объект", and the player that shows an object's media file.
 
 #include "catalogue/objects/ObjData.h"
+#include "core/lib/LibPickers.h"
 
 #include <QDialog>
 
@@ -115,5 +116,8 @@ private:
 
 // The picker: on OK `key` and `name` take the chosen object; cancelled, both keep their values.
 bool PickObject(TDatabase& db, QWidget* parent, qint64& key, QString& name);
+// Answers the library's object picker (TLibPicker::Obj) with this window: OBJ_NO, OBJ_CODE and
+// OBJ_NAME of the chosen object.
+TLibPickResult PickLibraryObject(const TLibPickRequest& request);
 // The dictionary window of the main window's action ("Показывать" ticked).
 QWidget* NewObjectsWindow(QWidget* owner);

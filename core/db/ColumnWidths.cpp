@@ -8,6 +8,12 @@ TColumnWidthSource& Source()
     return source;
 }
 
+TNumericColumnSource& NumericSource()
+{
+    static TNumericColumnSource source;
+    return source;
+}
+
 } // namespace
 
 TColumnWidthSource SetColumnWidthSource(TColumnWidthSource source)
@@ -33,4 +39,18 @@ QString FitColumnText(const QString& table, const QString& column, const QString
 QString TextTooLongMessage(int width)
 {
     return QStringLiteral("Текст слишком длинный: в этом поле не более %1 знаков.").arg(width);
+}
+
+TNumericColumnSource SetNumericColumnSource(TNumericColumnSource source)
+{
+    TNumericColumnSource previous = std::move(NumericSource());
+    NumericSource() = std::move(source);
+    return previous;
+}
+
+TColumnNumber NumericColumn(const QString& table, const QString& column)
+{
+    if (!NumericSource() || table.isEmpty() || column.isEmpty())
+        return TColumnNumber::None;
+    return NumericSource()(table.toUpper(), column.toUpper());
 }

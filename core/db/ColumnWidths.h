@@ -22,3 +22,14 @@ QString FitColumnText(const QString& table, const QString& column, const QString
 
 // The message shown when a text does not fit its column.
 QString TextTooLongMessage(int width);
+
+// Whether a column holds numbers, as the schema's description gives it: whole numbers (INTEGER,
+// NUMBER(p)) or any (NUMBER, NUMBER(p,s)); the same start-up installs the source. A numeric
+// column is written only as a number: the binder parses what is typed into a text field bound to
+// one, and TQuery::Post a text put into one by the program, both with the one number parser
+// (NumberText.h: ParseColumnNumber), or refuse it.
+enum class TColumnNumber { None, Number, Whole };
+using TNumericColumnSource =
+    std::function<TColumnNumber(const QString& table, const QString& column)>;
+TNumericColumnSource SetNumericColumnSource(TNumericColumnSource source);
+TColumnNumber NumericColumn(const QString& table, const QString& column);

@@ -2,6 +2,7 @@
 
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
+#include "core/db/NumberText.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -82,9 +83,13 @@ double TField::AsFloat() const
     bool ok = false;
     const double d = v.toDouble(&ok);
     if (!ok && v.typeId() == QMetaType::QString) {
+        // A number kept as text (an embedded database takes "4,5" into a numeric column) reads
+        // by the one number parser, comma or point.
         const QString s = v.toString().trimmed();
         if (s.isEmpty())
             return 0;
+        if (const std::optional<double> parsed = TextToFloat(s))
+            return *parsed;
         throw EDatabaseError(QStringLiteral("'%1' не является числом").arg(s));
     }
     return d;
@@ -1048,6 +1053,18 @@ void TQuery::Post()
         const QVariant& v = FEditBuffer[i];
         if (v.typeId() != QMetaType::QString || (FState == TState::Edit && !FEditChanged[i]))
             continue;
+        // A numeric column is written only as a number: a text put into one is parsed (comma or
+        // point) or refused, alike on both engines (an embedded database would keep the text).
+        if (const TColumnNumber kind = NumericColumn(FUpdateTable, FFieldNames[i]);
+            kind != TColumnNumber::None) {
+            const std::optional<double> number =
+                ColumnNumberOfText(v.toString(), kind == TColumnNumber::Whole);
+            if (!number)
+                Fail(QStringLiteral("Значение поля %1 не является числом: '%2'")
+                         .arg(FFieldNames[i], v.toString()));
+            FEditBuffer[i] = FromDbValue(ToBindValue(*number));
+            continue;
+        }
         const int width = ColumnTextWidth(FUpdateTable, FFieldNames[i]);
         if (width > 0 && v.toString().size() > width)
             Fail(QStringLiteral("Значение поля %1 длиннее %2 знаков")

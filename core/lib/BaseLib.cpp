@@ -273,25 +273,6 @@ QString FloatToSqlStr(double value)
     return text;
 }
 
-QString CommaToPoint(const QString& text)
-{
-    QString s = text;
-    const qsizetype i = s.indexOf(u',');
-    if (i >= 0)
-        s[i] = u'.';
-    return s;
-}
-
-std::optional<double> TextToFloat(const QString& text)
-{
-    bool ok = false;
-    const double d = CommaToPoint(text.trimmed()).toDouble(&ok);
-    // "nan" and "inf" read as numbers by the conversion are no amount of anything.
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
-
 double StrToFloatZero(const QString& text)
 {
     if (text.isEmpty())

@@ -4,6 +4,8 @@
 // through the shared queries, SQL literals and number text, money in words and rounding, checks
 // before a store or a delete, yes/no questions, sort toggling and typed key words.
 
+#include "core/db/NumberText.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QMessageBox>
@@ -67,12 +69,10 @@ QString OraDate(const QDate& date);
 QString OraDateTime(const QDateTime& dateTime); // to the minute, as the system writes it
 // "%15.5f" with the database's decimal character.
 QString FloatToSqlStr(double value);
-QString CommaToPoint(const QString& text);
 // An empty text gives 0; "12,5" and "12.5" both give 12.5; anything else throws EConvertError.
 // "nan" and "inf" are not numbers here.
 double StrToFloatZero(const QString& text);
-// A number typed or stored as text ("12,5", " 12.5 "); none when the text is not a finite number.
-std::optional<double> TextToFloat(const QString& text);
+// CommaToPoint and TextToFloat, the one number parser, come from core/db/NumberText.h.
 
 // --- money -------------------------------------------------------------------------------------
 // Throws EConvertError for an amount that is not finite.

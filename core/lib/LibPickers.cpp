@@ -149,6 +149,8 @@ QString LibPickerTitle(TLibPicker picker)
         return QStringLiteral("Выбор значения параметра / шаблона");
     case TLibPicker::TemplateField:
         return QStringLiteral("Шаблонные поля документа");
+    case TLibPicker::Obj:
+        return QStringLiteral("Выбор объекта лечения");
     }
     return {};
 }

@@ -32,6 +32,7 @@ enum class TLibPicker {
                    // with ", "), PAS_TYPE (of the parameter chosen), PRV_VALLONG
     ParValue,      // TPrvSelForm for parameter Restrict: PRV_VALSTR, PRV_VALLONG
     TemplateField, // TTmgSelForm: TMG_FIELD (the placeholder), TMG_FNAME
+    Obj,           // TObjSelForm: OBJ_NO, OBJ_CODE, OBJ_NAME
 };
 
 struct TLibPickRequest

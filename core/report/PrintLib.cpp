@@ -13,10 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -163,6 +167,37 @@ bool PrintRichView(QTextDocument* doc, const QString& title)
 bool PrintRichEdit(QTextEdit* edit, const QString& title)
 {
     return PrintRichView(edit->document(), title);
+}
+
+bool PrintPdfDocument(QPdfDocument* document, const QString& title)
+{
+    if (!document || document->status() != QPdfDocument::Status::Ready ||
+        document->pageCount() <= 0)
+        return false;
+    QPrinter& printer = RichPrinter();
+    if (!RunPrintSetup(printer))
+        return false;
+    printer.setDocName(title);
+    printer.setCopyCount(1);
+    printer.setCollateCopies(false);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRect area = painter.viewport();
+    for (int page = 0; page < document->pageCount(); ++page) {
+        if (page > 0)
+            printer.newPage();
+        // The page fitted into the printable area, rendered at no more than 300 dpi.
+        const QSizeF points = document->pagePointSize(page);
+        QSize target = (points * printer.resolution() / 72.0).toSize();
+        target.scale(area.size(), Qt::KeepAspectRatio);
+        const double dpi = std::min(300, printer.resolution());
+        QSize rendered = (points * dpi / 72.0).toSize();
+        rendered.scale(target, Qt::KeepAspectRatio);
+        painter.drawImage(QRect(QPoint(0, 0), target), document->render(page, rendered));
+    }
+    painter.end();
+    return true;
 }
 
 bool RichPrinterSetup()

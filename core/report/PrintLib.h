@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QPdfDocument;
 class QPrinter;
 class QTextDocument;
 class QTextEdit;
@@ -32,6 +33,9 @@ void PreviewRichEdit(QTextEdit* edit);
 // The printer set-up dialog, then one copy, not collated, under the title. True when printed.
 bool PrintRichView(QTextDocument* doc, const QString& title);
 bool PrintRichEdit(QTextEdit* edit, const QString& title);
+// A PDF shown in a viewer, through the same set-up, page by page fitted to the paper, under the
+// title. True when printed; a document without pages is not printed.
+bool PrintPdfDocument(QPdfDocument* document, const QString& title);
 
 // "Настройка принтера...": the printer set-up dialog over the print object; what is chosen there
 // (printer, paper source, output file) is used by the following prints and previews.

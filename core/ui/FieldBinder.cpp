@@ -1,6 +1,7 @@
 #include "core/ui/FieldBinder.h"
 
 #include "core/db/ColumnWidths.h"
+#include "core/db/NumberText.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
@@ -25,16 +26,50 @@ bool EditsRecord(const QWidget* widget, const TQuery* query)
     return state == TQuery::TState::Edit || state == TQuery::TState::Insert;
 }
 
+// What a text field bound to a numeric column means: an empty text NULL, a number by the one
+// parser; none when the text is no number.
+std::optional<QVariant> NumberOfText(const QVariant& typed, TColumnNumber kind)
+{
+    const QString text = typed.toString();
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    if (const std::optional<double> number = ColumnNumberOfText(text, kind == TColumnNumber::Whole))
+        return QVariant(*number);
+    return std::nullopt;
+}
+
 } // namespace
 
 TFieldBinder::TFieldBinder(QObject* parent) : QObject(parent) {}
 
 TFieldBinder& TFieldBinder::Add(QWidget* widget, TQuery* query, const QString& field,
                                 std::function<void(const QVariant&)> show,
-                                std::function<QVariant()> read)
+                                std::function<QVariant()> read, bool typed)
 {
-    FBindings.push_back({widget, query, field, std::move(show), std::move(read)});
+    FBindings.push_back({widget, query, field, std::move(show), std::move(read), {}, typed});
     return *this;
+}
+
+TColumnNumber TFieldBinder::Numeric(const TBinding& b)
+{
+    return b.Typed && b.Query ? NumericColumn(b.Query->UpdateTable(), b.Field)
+                              : TColumnNumber::None;
+}
+
+std::optional<QVariant> TFieldBinder::ValueOf(const TBinding& b)
+{
+    const QVariant v = b.Read();
+    const TColumnNumber kind = Numeric(b);
+    return kind != TColumnNumber::None ? NumberOfText(v, kind) : std::optional<QVariant>(v);
+}
+
+std::vector<TFieldBinder::TBoundField> TFieldBinder::NumericTextFields() const
+{
+    std::vector<TBoundField> fields;
+    for (const TBinding& b : FBindings)
+        if (b.Widget && Numeric(b) != TColumnNumber::None)
+            fields.push_back({b.Widget, b.Query, b.Field, Numeric(b) == TColumnNumber::Whole});
+    return fields;
 }
 
 void TFieldBinder::SetChanged(bool changed)
@@ -49,8 +84,11 @@ void TFieldBinder::Edited(const TBinding& b)
     if (FLoading || !b.Widget || !b.Query)
         return;
     const auto state = b.Query->State();
+    // A text that is no number leaves a numeric field as it was; OK refuses it
+    // (CheckTextWidths).
     if (state == TQuery::TState::Edit || state == TQuery::TState::Insert)
-        b.Query->FieldByName(b.Field).SetValue(b.Read());
+        if (const std::optional<QVariant> v = ValueOf(b))
+            b.Query->FieldByName(b.Field).SetValue(*v);
     SetChanged(true);
 }
 
@@ -99,15 +137,24 @@ void TFieldBinder::Store()
         if (!EditsRecord(b.Widget, b.Query))
             continue;
         const TField f = b.Query->FieldByName(b.Field);
-        const QVariant v = b.Read();
+        const std::optional<QVariant> value = ValueOf(b);
+        if (!value)
+            continue; // no number: refused by CheckTextWidths
+        const QVariant& v = *value;
         // Write only what differs, so that storing does not mark an untouched record. Stored
-        // documents all show as "(BLOB)", so they are compared by their bytes.
+        // documents all show as "(BLOB)", so they are compared by their bytes; numbers by value
+        // (a number once kept as text, "4,5", is the same number).
         const QVariant old = f.Value();
         const bool blob =
             old.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QByteArray;
+        const std::optional<QVariant> oldNumber =
+            Numeric(b) != TColumnNumber::None
+                ? NumberOfText(TQueryModel::DisplayText(old), TColumnNumber::Number)
+                : std::nullopt;
         const bool differs =
-            blob ? (old.isNull() != v.isNull() || old.toByteArray() != v.toByteArray())
-                 : TQueryModel::DisplayText(old) != TQueryModel::DisplayText(v);
+            blob        ? (old.isNull() != v.isNull() || old.toByteArray() != v.toByteArray())
+            : oldNumber ? oldNumber->isNull() != v.isNull() || oldNumber->toDouble() != v.toDouble()
+                        : TQueryModel::DisplayText(old) != TQueryModel::DisplayText(v);
         if (differs)
             f.SetValue(v);
     }
@@ -115,6 +162,17 @@ void TFieldBinder::Store()
 
 bool TFieldBinder::CheckTextWidths()
 {
+    for (const TBinding& b : FBindings) {
+        if (!EditsRecord(b.Widget, b.Query) || Numeric(b) == TColumnNumber::None || ValueOf(b))
+            continue;
+        // A fraction where whole numbers are kept is named as such.
+        const QString text = b.Read().toString();
+        ShowError(NotANumberMessage(text, Numeric(b) == TColumnNumber::Whole &&
+                                              TextToFloat(text).has_value()));
+        if (b.Widget->isVisible())
+            b.Widget->setFocus();
+        return false;
+    }
     for (const TBinding& b : FBindings) {
         if (!EditsRecord(b.Widget, b.Query))
             continue;
@@ -137,7 +195,7 @@ TFieldBinder& TFieldBinder::Bind(QLineEdit* edit, TQuery* query, const QString& 
     Add(
         edit, query, field,
         [edit](const QVariant& v) { edit->setText(TQueryModel::DisplayText(v)); },
-        [edit]() -> QVariant { return edit->text(); });
+        [edit]() -> QVariant { return edit->text(); }, true);
     const size_t i = FBindings.size() - 1;
     connect(edit, &QLineEdit::textEdited, this, [this, i] { Edited(FBindings[i]); });
     return *this;
@@ -195,7 +253,8 @@ TFieldBinder& TFieldBinder::Bind(QComboBox* combo, TQuery* query, const QString&
             if (storeText)
                 return combo->currentText();
             return combo->currentIndex() < 0 ? QVariant() : combo->currentData();
-        });
+        },
+        storeText);
     const size_t i = FBindings.size() - 1;
     connect(combo, &QComboBox::activated, this, [this, i] { Edited(FBindings[i]); });
     if (combo->isEditable() && storeText)
@@ -242,7 +301,7 @@ TFieldBinder& TFieldBinder::Bind(QPlainTextEdit* edit, TQuery* query, const QStr
 {
     Add(
         edit, query, field, [edit](const QVariant& v) { edit->setPlainText(v.toString()); },
-        [edit]() -> QVariant { return edit->toPlainText(); });
+        [edit]() -> QVariant { return edit->toPlainText(); }, true);
     const size_t i = FBindings.size() - 1;
     connect(edit, &QPlainTextEdit::textChanged, this, [this, i] { Edited(FBindings[i]); });
     return *this;
@@ -258,7 +317,7 @@ TFieldBinder& TFieldBinder::Bind(QTextEdit* edit, TQuery* query, const QString& 
     auto get =
         write ? std::function<QVariant()>([edit, write] { return write(edit); })
               : std::function<QVariant()>([edit]() -> QVariant { return edit->toPlainText(); });
-    Add(edit, query, field, std::move(show), std::move(get));
+    Add(edit, query, field, std::move(show), std::move(get), !write);
     const size_t i = FBindings.size() - 1;
     connect(edit, &QTextEdit::textChanged, this, [this, i] { Edited(FBindings[i]); });
     return *this;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/db/ColumnWidths.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -27,8 +30,14 @@ class TQuery;
 // query's update table): a line edit or editable combo box cannot take more, and CheckTextWidths
 // stops a longer text (a plain text edit, a value written in by the program) before the record
 // is stored, naming the width and keeping the editor open.
-// The same rule for a line edit that no binder fills (an editor over a record struct): it takes
-// no more than the column holds, or the longer text already stored.
+//
+// A numeric column is written only as a number: what is typed into a text field bound to one
+// (a line edit, a memo, an editable combo box storing its text) is parsed by the one number parser
+// (a comma or a point; an empty text is NULL; a column of whole numbers takes only a whole number).
+// A text that is no number is never written: the field keeps its value and CheckTextWidths refuses
+// OK with "\"...\" не является числом.", focusing the field. The same rule for a line edit that no
+// binder fills (an editor over a record struct): it takes no more than the column holds, or the
+// longer text already stored.
 void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column);
 
 class TFieldBinder : public QObject
@@ -65,9 +74,20 @@ public:
     // a post to be sure nothing typed is pending).
     void Store();
 
-    // True when every bound text that was changed fits its column; otherwise shows why, focuses
-    // the field and returns false. A longer text that was stored before and left as it is passes.
+    // True when every bound text that was changed fits its column and every text typed into a
+    // numeric field is a number; otherwise shows why, focuses the field and returns false. A
+    // longer text that was stored before and left as it is passes.
     bool CheckTextWidths();
+
+    // The text fields bound to numeric columns (Whole: a column of whole numbers).
+    struct TBoundField
+    {
+        QPointer<QWidget> Widget;
+        TQuery* Query;
+        QString Field;
+        bool Whole;
+    };
+    std::vector<TBoundField> NumericTextFields() const;
 
     bool Changed() const { return FChanged; }
     void SetChanged(bool changed);
@@ -83,10 +103,17 @@ private:
         QString Field;
         std::function<void(const QVariant&)> Show;
         std::function<QVariant()> Read;
-        QVariant Loaded; // the value Load showed
+        QVariant Loaded;    // the value Load showed
+        bool Typed = false; // the widget gives a typed text (a line edit, a memo, ...)
     };
     TFieldBinder& Add(QWidget* widget, TQuery* query, const QString& field,
-                      std::function<void(const QVariant&)> show, std::function<QVariant()> read);
+                      std::function<void(const QVariant&)> show, std::function<QVariant()> read,
+                      bool typed = false);
+    // A typed text bound to a numeric column of the query's update table: the column's kind.
+    static TColumnNumber Numeric(const TBinding& binding);
+    // What the widget holds as the field's value: for a numeric column the typed text parsed
+    // (empty NULL), none when it is no number.
+    static std::optional<QVariant> ValueOf(const TBinding& binding);
     void Edited(const TBinding& binding);
     // Gives a line edit (or an editable combo box's) the width of its column.
     static void LimitLength(const TBinding& binding, const QVariant& shown);

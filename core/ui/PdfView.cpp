@@ -101,15 +101,20 @@ bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QP
     }
 }
 
+QString MissingStoredFileMessage(const QString& fileName)
+{
+    return QStringLiteral("Файл ") + fileName +
+           QStringLiteral(" не найден. Проверьте путь к директории для хранения данных в общих / "
+                          "частных настройках.");
+}
+
 bool ShowPdfFile(const QString& fileName, QPdfDocument* document, QPointer<QPdfView>& viewer,
                  QWidget* panel)
 {
     if (!document || !panel)
         return false;
     if (!QFileInfo(fileName).isFile()) {
-        ShowWarning(QStringLiteral("Файл ") + fileName +
-                    QStringLiteral(" не найден. Проверьте путь к директории для хранения данных в "
-                                   "общих / частных настройках."));
+        ShowWarning(MissingStoredFileMessage(fileName));
         return false;
     }
     try {

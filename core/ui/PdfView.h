@@ -26,6 +26,9 @@ bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QP
 bool ShowPdfFile(const QString& fileName, QPdfDocument* document, QPointer<QPdfView>& viewer,
                  QWidget* panel);
 
+// "Файл ... не найден. Проверьте путь ...": a stored file missing from the documents folder.
+QString MissingStoredFileMessage(const QString& fileName);
+
 // The text lines of a page (1 is the first); empty when no document is loaded or no such page.
 QStringList GetPdfPageText(QPdfDocument* document, int page);
 // Appends the lines of page 1 to the editor; errors are ignored.

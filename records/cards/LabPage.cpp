@@ -89,6 +89,20 @@ const QStringList& NoteColumns()
     return columns;
 }
 
+const QStringList& LabColumns()
+{
+    static const QStringList columns{QStringLiteral("LAB_NO"), QStringLiteral("LAB_DATE"),
+                                     QStringLiteral("LLI_NAME"), QStringLiteral("LAB_NAME"),
+                                     QStringLiteral("LAB_LLI_NO")};
+    return columns;
+}
+
+// A title click orders by the column, and a second click on it turns the order round.
+QString ToggledOrder(const QString& order, const QString& field)
+{
+    return order == field ? field + QStringLiteral(" DESC") : field;
+}
+
 } // namespace
 
 // --- statements
@@ -134,13 +148,15 @@ TSqlText NotesListSql(const TNotesListState& s)
 TSqlText LabListSql(double perNo, const QString& order)
 {
     TSqlText t;
-    static const QStringList allowed{QStringLiteral("LAB_DATE DESC"), QStringLiteral("LAB_DATE"),
-                                     QStringLiteral("LAB_NAME"), QStringLiteral("LAB_NO")};
+    // Only the list's own columns order it, either way (the title click names one of them).
+    const QString bare = QString(order).remove(QStringLiteral(" DESC"));
+    const bool known =
+        LabColumns().contains(bare) && (order == bare || order == bare + QStringLiteral(" DESC"));
     t.Sql = QStringLiteral("select LAB_NO, LAB_DATE, LLI_NAME, LAB_NAME, LAB_LLI_NO\n"
                            "from LABORATORY left join LABLISTS on LAB_LLI_NO = LLI_NO\n"
                            "where LAB_PAT_NO = :PerNo\n"
                            "order by ") +
-            (allowed.contains(order) ? order : allowed.first()) + QStringLiteral(", LAB_NO");
+            (known ? order : QStringLiteral("LAB_DATE DESC")) + QStringLiteral(", LAB_NO");
     t.Params.insert(QStringLiteral("PerNo"), perNo);
     return t;
 }
@@ -170,6 +186,8 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     LabsL = new QLabel(QStringLiteral("Обследования"), labPage);
     LabsG = Grid(labPage, "LabsG");
     NotsG2 = Grid(labPage, "NotsG2");
+    ByDocCB2 = new QCheckBox(QStringLiteral("По специалисту:"), labPage);
+    ByDocCB2->setObjectName(QStringLiteral("ByDocCB2"));
     LabInsBtn = Button(labPage, "LabInsBtn", QStringLiteral("Добавить"), "list-add");
     LabUpdBtn = Button(labPage, "LabUpdBtn", QStringLiteral("Изменить"), "document-edit");
     LabDelBtn = Button(labPage, "LabDelBtn", QStringLiteral("Удалить"), "edit-delete");
@@ -179,6 +197,7 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     for (QPushButton* b : {LabInsBtn, LabUpdBtn, LabDelBtn, PrintLabBtn})
         labBtns->addWidget(b);
     labBtns->addStretch(1);
+    labBtns->addWidget(ByDocCB2);
     auto* ll = new QVBoxLayout(labPage);
     ll->addWidget(LabsL);
     ll->addLayout(labBtns);
@@ -213,6 +232,8 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     NotDocE->setReadOnly(true);
     NotDocSelBtn = Button(this, "NotDocSelBtn", QStringLiteral("..."), nullptr,
                           QStringLiteral("Выбор специалиста"));
+    ByDocListBtn = Button(this, "ByDocListBtn", QString(), "edit-find-user",
+                          QStringLiteral("Отфильтровать по специалисту из списка"));
     ByOrdCB1 = new QCheckBox(QStringLiteral("По счету"), this);
     ByOrdCB1->setObjectName(QStringLiteral("ByOrdCB1"));
     TxtBtn = Button(this, "TxtBtn", QStringLiteral("Текст"), "document-new");
@@ -230,8 +251,8 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
         notBtns->addWidget(w);
     notBtns->addStretch(1);
     auto* filters = new QHBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{OnlyZCB, ByDocCB, NotDocE, NotDocSelBtn, ByOrdCB1})
+    for (QWidget* w : std::initializer_list<QWidget*>{OnlyZCB, ByDocCB, NotDocE, NotDocSelBtn,
+                                                      ByDocListBtn, ByOrdCB1})
         filters->addWidget(w);
     filters->addStretch(1);
 
@@ -325,18 +346,20 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
                           FNot->FieldByName(QStringLiteral("NOTE_TITLE")).AsString());
     });
     connect(ImpExcelBtn, &QPushButton::clicked, this, [this] { ImpExcelClick(); });
-    for (QCheckBox* b : {OnlyZCB, ByDocCB, ByOrdCB1})
+    for (QCheckBox* b : {OnlyZCB, ByDocCB, ByDocCB2, ByOrdCB1})
         connect(b, &QCheckBox::clicked, this, &TPerLabPage::InitRefreshNot);
     connect(NotDocSelBtn, &QPushButton::clicked, this, [this] {
         TPickResult r;
-        if (!RunPicker(TPickerKind::Doc, {}, r))
+        if (RunPicker(TPickerKind::Doc, {}, r))
+            FilterBySpecialist(r.Key, r.Name);
+    });
+    connect(ByDocListBtn, &QPushButton::clicked, this, [this] { ByDocFromListClick(); });
+    connect(LabsG->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const QString field = FLab->FieldName(section).toUpper();
+        if (!LabColumns().contains(field))
             return;
-        FDocNo = r.Key;
-        NotDocE->setText(r.Name);
-        if (ByDocCB->isChecked())
-            InitRefreshNot();
-        else
-            ByDocCB->click();
+        FLabOrder = ToggledOrder(FLabOrder, field);
+        InitRefreshLab();
     });
     connect(NotsPC, &QTabWidget::currentChanged, this, &TPerLabPage::InitRefreshNot);
     connect(FLab.get(), &TQuery::CurrentChanged, this, [this] {
@@ -354,7 +377,7 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
             const QString field = FNot->FieldName(section).toUpper();
             if (!NoteColumns().contains(field))
                 return;
-            FOrder = FOrder == field ? field + QStringLiteral(" DESC") : field;
+            FOrder = ToggledOrder(FOrder, field);
             InitRefreshNot();
             (void)g;
         });
@@ -371,6 +394,35 @@ void TPerLabPage::showEvent(QShowEvent* event)
     }
 }
 
+void TPerLabPage::FilterBySpecialist(double docNo, const QString& name)
+{
+    FDocNo = docNo;
+    NotDocE->setText(name);
+    // A box already ticked rebuilds the list; otherwise both are ticked.
+    if (ByDocCB->isChecked() || ByDocCB2->isChecked()) {
+        InitRefreshNot();
+        return;
+    }
+    ByDocCB->setChecked(true);
+    ByDocCB2->setChecked(true);
+    InitRefreshNot();
+}
+
+bool TPerLabPage::ByDocFromListClick()
+{
+    if (CurrentNote() == 0)
+        return false;
+    FilterBySpecialist(FNot->FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat(),
+                       FNot->FieldByName(QStringLiteral("PER_FULL_NAME")).AsString());
+    return true;
+}
+
+void TPerLabPage::CourseChanged()
+{
+    if (ByOrdCB1->isChecked() && FNot->Active())
+        InitRefreshNot();
+}
+
 bool TPerLabPage::CanWrite() const
 {
     return FWritable && !HasUserFunction(ClientsReadOnlyRight);
@@ -385,7 +437,7 @@ TNotesListState TPerLabPage::State() const
                   ? FLab->FieldByName(QStringLiteral("LAB_NO")).AsFloat()
                   : 0;
     s.OnlyZ = OnlyZCB->isChecked();
-    s.ByDoc = ByDocCB->isChecked();
+    s.ByDoc = ByDocCB->isChecked() || ByDocCB2->isChecked();
     s.DocNo = FDocNo;
     s.ByOrd = ByOrdCB1->isChecked();
     s.OrdNo = CurrentCourse ? CurrentCourse() : 0;
@@ -683,10 +735,11 @@ bool TPerLabPage::ImpExcelClick(const QString& given)
     if (noteNo == 0 || !CanWrite() || BackdatedNote())
         return false;
     const QString fileName =
-        !given.isEmpty() ? given
-                         : Dialogs().OpenFileName(QStringLiteral("Импорт из MS Excel"), QString(),
-                                                  QStringLiteral("Книги Excel (*.xlsx *.xls);;Все "
-                                                                 "файлы (*)"));
+        !given.isEmpty()
+            ? given
+            : Dialogs().OpenFileName(QStringLiteral("Импорт из MS Excel"), ImportFolder(),
+                                     QStringLiteral("Книги Excel (*.xlsx *.xls);;Все "
+                                                    "файлы (*)"));
     if (fileName.isEmpty() ||
         !AskYesNo(QStringLiteral("Импортировать значения параметров из файла ") + fileName + u'?'))
         return false;

@@ -70,8 +70,14 @@ public:
     TQuery& LabQuery() { return *FLab; }
     TQuery& OpaQuery() { return *FOpa; }
 
-    // The courses page tells the selected course ("По счету").
+    // The courses page tells the selected course ("По счету"): a new record takes it while the
+    // box is ticked, and the list follows it (CourseChanged, when the chosen course changes).
     std::function<double()> CurrentCourse;
+    void CourseChanged();
+    // "По специалисту:": the list of one specialist's records; "Отфильтровать по специалисту из
+    // списка" takes the current record's.
+    void FilterBySpecialist(double docNo, const QString& name);
+    bool ByDocFromListClick();
 
     QTabWidget* NotsPC;
     QLabel* NotsL;
@@ -80,7 +86,9 @@ public:
     QTableView* LabsG;
     QTableView* NotsG2;
     QCheckBox* OnlyZCB;
-    QCheckBox* ByDocCB;
+    QCheckBox* ByDocCB; // on "Записи и обследования"
+    QCheckBox* ByDocCB2; // on "Комплексные обследования"; both share the specialist
+    QPushButton* ByDocListBtn;
     QLineEdit* NotDocE;
     QPushButton* NotDocSelBtn;
     QCheckBox* ByOrdCB1;

@@ -421,21 +421,29 @@ TNpaForm::TNpaForm(QWidget* parent) : TEditorForm(parent)
     StrM->setObjectName(QStringLiteral("StrM"));
     ValueE = Edit(this, "ValueE");
     DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    PickBtn =
+        Button(this, "PickBtn", QStringLiteral("..."), QStringLiteral("Выбор значения - строки"));
     DocE = Edit(this, "DocE", true);
+    DocBtn = Button(this, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста 1"));
     PerE = Edit(this, "PerE", true);
+    PerBtn = Button(this, "PerBtn", QStringLiteral("..."), QStringLiteral("Выбор клиента"));
     NoteDateE = Edit(this, "NoteDateE");
+    NoteDateBtn = Button(this, "NoteDateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
     IdE = Edit(this, "IdE", true);
+    const auto row = [this](QWidget* field, QWidget* button) {
+        auto* r = new QHBoxLayout;
+        r->addWidget(field, 1);
+        r->addWidget(button);
+        return r;
+    };
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Параметр:"), PasE);
     form->addRow(KindL);
-    form->addRow(QStringLiteral("Значение:"), StrM);
-    auto* valueRow = new QHBoxLayout;
-    valueRow->addWidget(ValueE);
-    valueRow->addWidget(DateBtn);
-    form->addRow(QStringLiteral("Значение:"), valueRow);
-    form->addRow(QStringLiteral("Специалист:"), DocE);
-    form->addRow(QStringLiteral("Клиент:"), PerE);
-    form->addRow(QStringLiteral("Дата:"), NoteDateE);
+    form->addRow(QStringLiteral("Значение:"), row(StrM, PickBtn));
+    form->addRow(QStringLiteral("Значение:"), row(ValueE, DateBtn));
+    form->addRow(QStringLiteral("Специалист:"), row(DocE, DocBtn));
+    form->addRow(QStringLiteral("Клиент:"), row(PerE, PerBtn));
+    form->addRow(QStringLiteral("Дата:"), row(NoteDateE, NoteDateBtn));
     form->addRow(QStringLiteral("ID:"), IdE);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -455,7 +463,32 @@ TNpaForm::TNpaForm(QWidget* parent) : TEditorForm(parent)
         if (PickEditDate(ValueE))
             SetChanged(true);
     });
+    connect(PickBtn, &QPushButton::clicked, this, [this] {
+        QString value = StrM->toPlainText();
+        if (PickParamValue(value, Udi().FieldByName(QStringLiteral("NOTE_PAS_NO")).AsFloat()))
+            StrM->setPlainText(value); // marks the change
+    });
+    connect(DocBtn, &QPushButton::clicked, this,
+            [this] { PickPerson(TPickerKind::Doc, QStringLiteral("NOTE_DOC_NO"), DocE); });
+    connect(PerBtn, &QPushButton::clicked, this,
+            [this] { PickPerson(TPickerKind::Pat, QStringLiteral("NOTE_PER_NO"), PerE); });
+    connect(NoteDateBtn, &QPushButton::clicked, this, [this] {
+        if (PickDBEditDate(NoteDateE, HasUserFunction(100084))) {
+            Binder().Store();
+            SetChanged(true);
+        }
+    });
     LocalizeForm(this);
+}
+
+void TNpaForm::PickPerson(TPickerKind kind, const QString& field, QLineEdit* name)
+{
+    TPickResult result;
+    if (!RunPicker(kind, {}, result))
+        return;
+    Udi().FieldByName(field).SetValue(result.Key);
+    name->setText(result.Name);
+    SetChanged(true);
 }
 
 TQuery& TNpaForm::Udi()
@@ -488,6 +521,7 @@ void TNpaForm::showEvent(QShowEvent* event)
     ValueE->setText(value);
     ValueE->setMaxLength(128);
     StrM->setVisible(FType == 1);
+    PickBtn->setVisible(FType == 1);
     ValueE->setVisible(FType == 3 || FType == 4);
     DateBtn->setVisible(FType == 4);
     KindL->setText(FType == 1   ? QStringLiteral("(строка до 128 символов)")
@@ -528,18 +562,25 @@ void TNpaForm::done(int result)
 TLabForm::TLabForm(QWidget* parent) : TEditorForm(parent)
 {
     setObjectName(QStringLiteral("LabForm"));
-    setWindowTitle(QStringLiteral("Комплексное обследование"));
+    // The human-resources edition keeps a person's case here.
+    setWindowTitle(ProfileCode == QLatin1String("KARVSTAFF")
+                       ? QStringLiteral("Дело персоны")
+                       : QStringLiteral("Комплексное обследование"));
     TQuery& udi = Udi();
     NoE = Edit(this, "NoE", true);
     NameE = Edit(this, "NameE");
     DateE = Edit(this, "DateE");
+    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
     PerE = Edit(this, "PerE", true);
     PerBtn = Button(this, "PerBtn", QStringLiteral("..."),
                     QStringLiteral("Выбор клиента    Shift+Enter"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Номер:"), NoE);
     form->addRow(QStringLiteral("Наименование:"), NameE);
-    form->addRow(QStringLiteral("Дата начала:"), DateE);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(DateE);
+    dateRow->addWidget(DateBtn);
+    form->addRow(QStringLiteral("Дата начала:"), dateRow);
     auto* perRow = new QHBoxLayout;
     perRow->addWidget(PerE);
     perRow->addWidget(PerBtn);
@@ -562,6 +603,12 @@ TLabForm::TLabForm(QWidget* parent) : TEditorForm(parent)
         Udi().FieldByName(QStringLiteral("LAB_PAT_NO")).SetValue(r.Key);
         PerE->setText(r.Name);
         SetChanged(true);
+    });
+    connect(DateBtn, &QPushButton::clicked, this, [this] {
+        if (PickDBEditDate(DateE, false)) {
+            Binder().Store();
+            SetChanged(true);
+        }
     });
     resize(480, 180);
     LocalizeForm(this);
@@ -612,7 +659,7 @@ double TransferCourseText(double ordNo)
     TDatabase* db = &RequireMainDatabase();
     TTransactionScope tx(db);
     TQuery course(db);
-    course.SetSql(QStringLiteral("select ORD_PAT_NO, ORD_ORG_NO, ORD_DOC1_NO, ORD_STRT, ORD_TEXT "
+    course.SetSql(QStringLiteral("select ORD_PAT_NO, ORD_DOC1_NO, ORD_STRT, ORD_TEXT "
                                  "from ORDERS where ORD_NO = :No"));
     course.SetParam(QStringLiteral("No"), ordNo);
     course.Open();
@@ -637,7 +684,8 @@ double TransferCourseText(double ordNo)
           QStringLiteral("Перенос из счета ") + QString::number(qint64(ordNo))},
          {QStringLiteral("Text"), IsUnreadableRichBlob(text) ? text : RichTextToBlob(&body)},
          {QStringLiteral("PerNo"), course.FieldByName(QStringLiteral("ORD_PAT_NO")).Value()},
-         {QStringLiteral("OrgNo"), course.FieldByName(QStringLiteral("ORD_ORG_NO")).Value()},
+         // The entry belongs to the client, not to the course's organisation.
+         {QStringLiteral("OrgNo"), 0},
          {QStringLiteral("OrdNo"), ordNo},
          {QStringLiteral("DocNo"), course.FieldByName(QStringLiteral("ORD_DOC1_NO")).Value()}});
     tx.Commit();

@@ -5,6 +5,7 @@
 // record TNpaForm (string, number and date parameters) and the examination TLabForm; and the
 // transfer of a course's text into a card entry.
 
+#include "core/lib/Pickers.h"
 #include "core/ui/EditorForm.h"
 
 class QLabel;
@@ -94,9 +95,13 @@ public:
     QLineEdit* ValueE;
     QPushButton* DateBtn;
     QLabel* KindL;
+    QPushButton* PickBtn; // "Выбор значения - строки"
     QLineEdit* DocE;
+    QPushButton* DocBtn; // "Выбор специалиста 1"
     QLineEdit* PerE;
+    QPushButton* PerBtn;
     QLineEdit* NoteDateE;
+    QPushButton* NoteDateBtn; // "Календарь", with the back-dating ban of right 100084
     QLineEdit* IdE;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
@@ -107,6 +112,8 @@ protected:
     void done(int result) override;
 
 private:
+    // The specialist or the client from its picker; a cancelled picker keeps the one shown.
+    void PickPerson(TPickerKind kind, const QString& field, QLineEdit* name);
     int FType = 0;
 };
 
@@ -121,6 +128,7 @@ public:
     QLineEdit* NoE;
     QLineEdit* NameE;
     QLineEdit* DateE;
+    QPushButton* DateBtn; // "Календарь"
     QLineEdit* PerE;
     QPushButton* PerBtn;
     QPushButton* OKBtn;

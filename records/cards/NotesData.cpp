@@ -8,6 +8,7 @@
 #include "core/lib/SheetReader.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 
 #include <QLocale>
@@ -115,6 +116,42 @@ QString PasTypeCalc(int type)
     }
 }
 
+namespace {
+
+// A value of a numeric column: a number, or a number an embedded database kept as text ("4,5").
+std::optional<double> NumberOf(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)
+        return TextToFloat(value.toString());
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+} // namespace
+
+QString GeneralSettingsFolder(const QString& column)
+{
+    if (TPreDM* pre = PreDM())
+        if (pre->TabPreQuery().Active() && pre->TabPreQuery().HasField(column))
+            return pre->TabPreQuery().FieldByName(column).AsString();
+    return {};
+}
+
+bool ShownInRecords(const QString& kind)
+{
+    return kind == QLatin1String("Z") || kind == QLatin1String("F");
+}
+
+QString KindOfShowBox(bool checked, const QString& shownKind)
+{
+    return !checked                    ? QStringLiteral("-")
+           : ShownInRecords(shownKind) ? shownKind
+                                       : QStringLiteral("Z");
+}
+
 QString ValueText(int type, const QVariant& text, const QVariant& number, const QVariant& date)
 {
     switch (type) {
@@ -122,8 +159,15 @@ QString ValueText(int type, const QVariant& text, const QVariant& number, const 
         return text.toString();
     case 2:
         return text.toString() + QStringLiteral(" <БОЛЬШОЙ ТЕКСТ>");
-    case 3:
-        return number.isNull() ? QString() : QLocale::c().toString(number.toDouble(), 'g', 15);
+    case 3: {
+        // The number as it was typed ("4,5") when the text still says it, else the number.
+        const std::optional<double> value = NumberOf(number);
+        if (!value)
+            return number.isNull() ? QString() : number.toString();
+        const std::optional<double> typed = TextToFloat(text.toString());
+        return typed && *typed == *value ? text.toString().trimmed()
+                                         : QLocale::c().toString(*value, 'g', 15);
+    }
     case 4:
         return date.isNull() ? QString() : date.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case 0:
@@ -137,10 +181,11 @@ QString ValueText(int type, const QVariant& text, const QVariant& number, const 
 
 bool ValueOutOfRange(int type, const QVariant& number, const QVariant& min, const QVariant& max)
 {
-    if (type != 3 || number.isNull() || !number.isValid())
+    const std::optional<double> value = NumberOf(number);
+    if (type != 3 || !value)
         return false;
-    const double value = number.toDouble();
-    return value > max.toDouble() || value < min.toDouble();
+    // An empty bound counts as 0.
+    return *value > NumberOf(max).value_or(0) || *value < NumberOf(min).value_or(0);
 }
 
 TSqlText OpaListSql(double noteNo, const QString& order)

@@ -55,6 +55,20 @@ struct TNewNoteValues
 };
 TNewNoteValues NewNoteValues(const TNewNoteInput& in);
 
+// A folder of the general settings (PRE_IMP_DIR, PRE_EXP_DIR) as the settings module last read
+// it; empty when there is none.
+QString GeneralSettingsFolder(const QString& column);
+inline QString ImportFolder()
+{
+    return GeneralSettingsFolder(QStringLiteral("PRE_IMP_DIR"));
+}
+
+// "Показывать в записях": ticked for the kinds the records lists show ("Z" entries and "F"
+// registered files). A tick gives back the entry's own shown kind (`shownKind`, "Z" or "F"); an
+// untick gives "-".
+bool ShownInRecords(const QString& kind);
+QString KindOfShowBox(bool checked, const QString& shownKind);
+
 // The view boxes from NOTE_VIEW (1 text, 2 table, 3 both; other values leave them) and back.
 void ViewBoxes(int view, bool& text, bool& table);
 int ViewOfBoxes(bool text, bool table, int previous);

@@ -16,6 +16,7 @@
 #include "core/lib/TemplateFields.h"
 #include "core/lib/UdiData.h"
 #include "core/report/ExcelLib.h"
+#include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
@@ -32,9 +33,11 @@
 #include "core/ui/RichEditor.h"
 #include "records/cards/NotesData.h"
 #include "records/cards/ScannerForm.h"
+#include "records/exams/LabsData.h"
 #include "records/storage/FilsData.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -277,6 +280,7 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     PerE = ReadOnlyEdit(this, "PerE");
     PerBtn = Button(this, "PerBtn", QStringLiteral("..."), QStringLiteral("Выбор клиента"));
     StfE = ReadOnlyEdit(this, "StfE");
+    StfBtn = Button(this, "StfBtn", QStringLiteral("..."), QStringLiteral("Выбор прибора"));
     IdE = ReadOnlyEdit(this, "IdE");
     LabE = new QLineEdit(this);
     LabE->setObjectName(QStringLiteral("LabE"));
@@ -317,7 +321,10 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     perRow->addWidget(PerBtn);
     head->addLayout(perRow, r, 3);
     head->addWidget(new QLabel(QStringLiteral("Прибор:"), this), r, 4);
-    head->addWidget(StfE, r++, 5);
+    auto* stfRow = new QHBoxLayout;
+    stfRow->addWidget(StfE, 1);
+    stfRow->addWidget(StfBtn);
+    head->addLayout(stfRow, r++, 5);
 
     // The text panel.
     TextP = new QWidget(this);
@@ -394,7 +401,12 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     PdfPanel->setObjectName(QStringLiteral("PdfPanel"));
     auto* pl = new QVBoxLayout(pdfPage);
     pl->setContentsMargins(0, 0, 0, 0);
-    pl->addWidget(PdfBar);
+    PdfOpenBtn =
+        Button(pdfPage, "PdfOpenBtn", QString(), QStringLiteral("Открыть"), "document-open");
+    auto* pdfTop = new QHBoxLayout;
+    pdfTop->addWidget(PdfOpenBtn);
+    pdfTop->addWidget(PdfBar, 1);
+    pl->addLayout(pdfTop);
     pl->addWidget(PdfPanel, 1);
     RtfView = new QTextEdit(ViewStack);
     RtfView->setObjectName(QStringLiteral("RtfView"));
@@ -446,6 +458,11 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     bottom->addWidget(new QLabel(QStringLiteral("Счет:"), this));
     bottom->addWidget(OrdE);
     bottom->addStretch(1);
+    PrintBtn = Button(this, "PrintBtn", QStringLiteral("Печать..."), {}, "document-print");
+    PreviewBtn =
+        Button(this, "PreviewBtn", QStringLiteral("Просмотр..."), {}, "document-print-preview");
+    bottom->addWidget(PrintBtn);
+    bottom->addWidget(PreviewBtn);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
@@ -459,7 +476,6 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     Binder()
         .Bind(TitleE, &udi, QStringLiteral("NOTE_TITLE"))
         .BindDate(DateE, &udi, QStringLiteral("NOTE_DATE"))
-        .Bind(ShowCB, &udi, QStringLiteral("NOTE_TYPE"), QStringLiteral("Z"), QStringLiteral("-"))
         .Bind(LabE, &udi, QStringLiteral("NOTE_LAB_NO"))
         .Bind(OrdE, &udi, QStringLiteral("NOTE_ORD_NO"));
     Body->Bind(Binder(), &udi, QStringLiteral("NOTE_TEXT"));
@@ -467,6 +483,12 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
     // "Отмена" discards without a question; the window's close box asks when changed.
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    // "Показывать в записях" changes the kind only when the user clicks it: an "F" entry (a
+    // registered file) or a note keeps its kind through any other edit.
+    connect(ShowCB, &QCheckBox::clicked, this, [this](bool checked) {
+        Udi().FieldByName(QStringLiteral("NOTE_TYPE")).SetValue(KindOfShowBox(checked, FShownKind));
+        MarkChanged();
+    });
     connect(TextCB, &QCheckBox::clicked, this, [this] {
         StoreView();
         ArrangePanels();
@@ -512,11 +534,43 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
             ShowAttachment();
     });
     connect(ScanBtn, &QPushButton::clicked, this, [this] { ScanClick(); });
+    connect(StfBtn, &QPushButton::clicked, this, &TOrvNoteForm::StfBtnClick);
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintClick(); });
+    connect(PreviewBtn, &QPushButton::clicked, this, &TOrvNoteForm::PreviewClick);
+    connect(PdfOpenBtn, &QPushButton::clicked, this, [this] {
+        const QString fileName = Dialogs().OpenFileName(
+            QStringLiteral("Открыть из файла"), DocumentsFolder(),
+            QStringLiteral("Файлы PDF (*.pdf);;Файлы RTF (*.rtf);;Все файлы (*)"));
+        if (!fileName.isEmpty())
+            OpenFromFileClick(fileName);
+    });
+    // The body's print carries the entry's title.
+    connect(TitleE, &QLineEdit::textChanged, Body, &TRichEditor::SetPrintTitle);
+    // The shared editor's own file commands take the entry's forms: a template is appended, not
+    // loaded over the body, and a copy is proposed under the title.
+    const auto retarget = [this](const char* name, const QString& text, auto run) {
+        if (QAction* action = Body->Command(QString::fromLatin1(name))) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            action->setText(text);
+            connect(action, &QAction::triggered, this, run);
+        }
+    };
+    retarget("OpenFileItem", QStringLiteral("Открыть шаблон без заполнения шаблонных полей..."),
+             [this] { OpenTemplateClick(); });
+    retarget("SaveAsItem", QStringLiteral("Сохранить как..."), [this] { SaveAsClick(); });
+    retarget("PrintItem", QStringLiteral("Печать..."), [this] { PrintClick(); });
     if (QMenu* popup = Body->PopupMenu()) {
-        QAction* stuff =
-            popup->addAction(QStringLiteral("Вставить материалы / препараты из справочника"));
-        stuff->setObjectName(QStringLiteral("InsStuffItem"));
-        connect(stuff, &QAction::triggered, this, &TOrvNoteForm::InsertStuffClick);
+        const auto item = [&](const char* name, const QString& text, auto run) {
+            QAction* action = popup->addAction(text);
+            action->setObjectName(QString::fromLatin1(name));
+            connect(action, &QAction::triggered, this, run);
+        };
+        item("InsStuffItem", QStringLiteral("Вставить материалы / препараты из справочника"),
+             [this] { InsertStuffClick(); });
+        item("FillFieldsItem", QStringLiteral("Заполнить шаблонные поля значениями из базы данных"),
+             [this] { FillTemplateFieldsClick(); });
+        item("LinesBufferItem", QStringLiteral("Вставить из буфера строк"),
+             [this] { InsertLinesBufferClick(); });
     }
     connect(SaveScanBtn, &QPushButton::clicked, this, [this] { SaveScanClick(); });
 
@@ -558,6 +612,7 @@ void TOrvNoteForm::showEvent(QShowEvent* event)
         return;
     FInitialised = true;
     SetChanged(wasChanged);
+    ShowKind();
     ShowNames();
     ApplyView();
     ArrangePanels();
@@ -636,6 +691,13 @@ void TOrvNoteForm::InitExisting()
     FStoredOnce = true;
 }
 
+void TOrvNoteForm::ShowKind()
+{
+    const QString kind = Udi().FieldByName(QStringLiteral("NOTE_TYPE")).AsString();
+    ShowCB->setChecked(ShownInRecords(kind));
+    FShownKind = ShownInRecords(kind) ? kind : QStringLiteral("Z");
+}
+
 void TOrvNoteForm::ShowNames()
 {
     TQuery& udi = Udi();
@@ -698,9 +760,18 @@ void TOrvNoteForm::ArrangePanels()
     TextP->setVisible(!single);
     const bool text = TextCB->isChecked(), table = TableCB->isChecked();
     if (single) {
+        // A single value: the window only as high as its fields, unless its table is shown.
         TablePC->setVisible(table);
+        Split->setVisible(table);
+        if (!table) {
+            layout()->activate();
+            resize(width(), minimumSizeHint().height());
+        }
         return;
     }
+    Split->setVisible(true);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(width(), screen->availableGeometry().height() * 90 / 100);
     TextP->setVisible(text || !table);
     TablePC->setVisible(table || !text);
     const int half = std::max(Split->width() / 2, 100);
@@ -775,20 +846,25 @@ void TOrvNoteForm::PasBtnClick()
         if (AskYesNo(QStringLiteral("Содержимое записи будет ПОЛНОСТЬЮ ЗАМЕНЕНО текстом из "
                                     "выбранного шаблона. Продолжить работу?"))) {
             TitleE->setText(r.Text(QStringLiteral("PRV_VALSTR")));
+            // The parameter's own kind and presentation, when it names them.
+            const QString kind = r.Text(QStringLiteral("PAS_TYPEZ")).trimmed();
+            if (!kind.isEmpty())
+                udi.FieldByName(QStringLiteral("NOTE_TYPE")).SetValue(kind);
+            if (const int view = r.Values.value(QStringLiteral("PAS_VIEW")).toInt(); view != 0)
+                udi.FieldByName(QStringLiteral("NOTE_VIEW")).SetValue(view);
+            ShowKind();
             Body->SetBlob(r.Values.value(QStringLiteral("PRV_VALLONG")).toByteArray());
-            if (TLibDM* lib = LibDM())
-                lib->FillRVTemplate(Body->Editor(),
-                                    udi.FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
-                                    udi.FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat(), 0, 0,
-                                    0, 0, NoteNo(), 0);
+            FillFields();
         }
         break;
     case 3:
         TitleE->setText(r.Text(QStringLiteral("PRV_VALNUM")));
         break;
-    case 4:
-        TitleE->setText(r.Text(QStringLiteral("PRV_VALDATE")));
+    case 4: {
+        const QDate date = r.Values.value(QStringLiteral("PRV_VALDATE")).toDateTime().date();
+        TitleE->setText(date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString());
         break;
+    }
     default:
         break;
     }
@@ -798,20 +874,47 @@ void TOrvNoteForm::PasBtnClick()
     ArrangePanels();
 }
 
+void TOrvNoteForm::FillFields()
+{
+    TQuery& udi = Udi();
+    if (TLibDM* lib = LibDM())
+        lib->FillRVTemplate(
+            Body->Editor(), udi.FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
+            udi.FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat(), 0, 0, 0, 0, NoteNo(), 0);
+}
+
 void TOrvNoteForm::FillByTemplateClick()
 {
     if (FLocked)
         return;
-    if (Udi().FieldByName(QStringLiteral("NOTE_PAS_NO")).AsFloat() == 0) {
+    const double pasNo = Udi().FieldByName(QStringLiteral("NOTE_PAS_NO")).AsFloat();
+    if (pasNo == 0) {
         PasBtnClick();
         return;
     }
     if (!StoreAndContinue())
         return;
-    QString value;
-    if (!PickParamValue(value, Udi().FieldByName(QStringLiteral("NOTE_PAS_NO")).AsFloat()))
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::ParValue, pasNo});
+    if (!r.Ok)
         return;
-    TitleE->setText(value);
+    TitleE->setText(r.Text(QStringLiteral("PRV_VALSTR")));
+    if (FPasType == 2 &&
+        AskYesNo(QStringLiteral("Содержимое записи будет ПОЛНОСТЬЮ ЗАМЕНЕНО текстом из "
+                                "выбранного шаблона. Продолжить работу?"))) {
+        Body->SetBlob(r.Values.value(QStringLiteral("PRV_VALLONG")).toByteArray());
+        TextCB->setChecked(true);
+        if (!TableCB->isChecked() && r.Values.value(QStringLiteral("PRV_VIEW")).toInt() > 1)
+            TableCB->setChecked(true);
+        // A template of its own kind gives it to an entry kept out of the records lists.
+        const QString kind = r.Text(QStringLiteral("PRV_TYPEZ")).trimmed();
+        if (!ShowCB->isChecked() && !kind.isEmpty()) {
+            Udi().FieldByName(QStringLiteral("NOTE_TYPE")).SetValue(kind);
+            ShowKind();
+        }
+        StoreView();
+        ArrangePanels();
+        FillFields();
+    }
     Binder().Store();
     MarkChanged();
 }
@@ -1018,11 +1121,7 @@ bool TOrvNoteForm::ImportValuesFromExcel(const QString& given)
 {
     if (FLocked || Udi().FieldByName(QStringLiteral("NOTE_PLI_NO")).AsFloat() == 0)
         return false;
-    QString importDir;
-    if (TPreDM* pre = PreDM())
-        if (pre->TabPreQuery().Active() &&
-            pre->TabPreQuery().HasField(QStringLiteral("PRE_IMP_DIR")))
-            importDir = pre->TabPreQuery().FieldByName(QStringLiteral("PRE_IMP_DIR")).AsString();
+    const QString importDir = ImportFolder();
     const QString fileName =
         !given.isEmpty() ? given
                          : Dialogs().OpenFileName(QStringLiteral("Импорт из MS Excel"), importDir,
@@ -1060,8 +1159,7 @@ bool TOrvNoteForm::ImportValuesFromExcel(const QString& given)
 bool TOrvNoteForm::ExportValuesToExcel(const QString& given)
 {
     // The general list export: the report template's sheet from row 5, opened when written.
-    return ExportGridToExcel(*OpaG, QStringLiteral("Отчет Excel.xls"), 5, DocumentsFolder(),
-                             given);
+    return ExportGridToExcel(*OpaG, QStringLiteral("Отчет Excel.xls"), 5, DocumentsFolder(), given);
 }
 
 // --- attachments ---------------------------------------------------------------------------------
@@ -1173,6 +1271,20 @@ void TOrvNoteForm::ShowAttachment()
     }
     const QString ext = FFils->FieldByName(QStringLiteral("FIL_EXT")).AsString().toUpper();
     const QString type = FFils->FieldByName(QStringLiteral("FIL_TYPE")).AsString().toUpper();
+    // A file kept in the documents folder that is not there is said so in the PDF and picture
+    // views.
+    if ((type == QLatin1String("FILE") || type == QLatin1String("FIZI")) &&
+        (ext == QLatin1String(".PDF") || ext == QLatin1String(".BMP") ||
+         ext == QLatin1String(".JPG") || ext == QLatin1String(".PNG"))) {
+        const QString name = FFils->FieldByName(QStringLiteral("FIL_NAME_SHORT")).AsString();
+        QString path;
+        if (!ConfinedPath(DocumentsFolder(), name, path) || !QFileInfo(path).isFile()) {
+            ViewStack->setCurrentIndex(0);
+            FShownPdf = 0;
+            ShowWarning(MissingStoredFileMessage(path.isEmpty() ? name : path));
+            return;
+        }
+    }
     if (ext == QLatin1String(".PDF")) {
         ViewStack->setCurrentIndex(1);
         if (key == FShownPdf)
@@ -1246,14 +1358,116 @@ bool TOrvNoteForm::InsertStuffClick()
 {
     if (FLocked)
         return false;
-    TLibPickRequest request{TLibPicker::Stuff};
-    const TLibPickResult r = LibPickers().Pick(request);
-    const QString name = r.Text(QStringLiteral("STUFF_NAME"));
-    if (!r.Ok || name.isEmpty())
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Stuff});
+    if (!r.Ok)
         return false;
-    Body->Editor()->textCursor().insertText(name + QStringLiteral(", "));
+    // Every selected material (STUFF_NAMES), or the one chosen.
+    QStringList names = r.Values.value(QStringLiteral("STUFF_NAMES")).toStringList();
+    if (names.isEmpty() && !r.Text(QStringLiteral("STUFF_NAME")).isEmpty())
+        names << r.Text(QStringLiteral("STUFF_NAME"));
+    if (names.isEmpty())
+        return false;
+    QString text;
+    for (const QString& name : std::as_const(names))
+        text += name + QStringLiteral(", ");
+    Body->Editor()->textCursor().insertText(text);
     MarkChanged();
     return true;
+}
+
+void TOrvNoteForm::StfBtnClick()
+{
+    if (FLocked)
+        return;
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Stuff});
+    if (!r.Ok) // a cancelled picker keeps the device
+        return;
+    Udi().FieldByName(QStringLiteral("NOTE_STF_NO")).SetValue(r.Number(QStringLiteral("STUFF_NO")));
+    StfE->setText(r.Text(QStringLiteral("STUFF_NAME")));
+    MarkChanged();
+}
+
+bool TOrvNoteForm::InsertLinesBufferClick()
+{
+    if (FLocked || LinesBuffer().isEmpty())
+        return false;
+    Body->Editor()->textCursor().insertText(LinesBuffer());
+    MarkChanged();
+    return true;
+}
+
+void TOrvNoteForm::FillTemplateFieldsClick()
+{
+    if (FLocked)
+        return;
+    FillFields();
+    Binder().Store();
+    MarkChanged();
+}
+
+bool TOrvNoteForm::OpenTemplateClick(const QString& given)
+{
+    if (FLocked)
+        return false;
+    const QString templates = PreDM() ? PreDM()->TemplatesDir : QString();
+    const QString fileName =
+        !given.isEmpty() ? given
+                         : Dialogs().OpenFileName(
+                               QStringLiteral("Открыть шаблон без заполнения шаблонных полей"),
+                               templates, QStringLiteral("Файлы RTF (*.rtf *.RTF);;Все файлы (*)"));
+    if (fileName.isEmpty())
+        return false;
+    if (QFileInfo(fileName).suffix().toUpper() != QLatin1String("RTF")) {
+        ShowWarning(QStringLiteral("Выбранный файл не является файлом формата RTF."));
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(QStringLiteral("Не могу открыть файл ") + fileName);
+        return false;
+    }
+    QTextDocument appended;
+    BlobToRichText(file.readAll(), &appended);
+    QTextCursor cursor(Body->Editor()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertFragment(QTextDocumentFragment(&appended));
+    if (TitleE->text().trimmed().isEmpty())
+        TitleE->setText(QFileInfo(fileName).completeBaseName());
+    Binder().Store();
+    MarkChanged();
+    return true;
+}
+
+bool TOrvNoteForm::SaveAsClick(const QString& given)
+{
+    QString fileName = given;
+    if (fileName.isEmpty()) {
+        const QString folder = PreDM() ? PreDM()->TemplatesDir : QString();
+        const QString proposed = TitleE->text().trimmed() + QStringLiteral(" - копия.rtf");
+        fileName = Dialogs().SaveFileName(
+            QStringLiteral("Сохранить как"),
+            folder.isEmpty() ? proposed : QDir(folder).filePath(proposed),
+            QStringLiteral("Rich Text Format Files (*.rtf);;RichView Format Files (*.rvf)"));
+    }
+    return !fileName.isEmpty() && Body->SaveRtfFile(fileName);
+}
+
+bool TOrvNoteForm::PrintClick()
+{
+    // On the attachments page the PDF or RTF shown there is printed, under its own name.
+    if (TablePC->isVisible() && TablePC->currentIndex() == 1 && CurrentFilNo() != 0) {
+        const QString name = FFils->FieldByName(QStringLiteral("FIL_NAME_SHORT")).AsString();
+        if (ViewStack->currentIndex() == 1)
+            return PrintPdfDocument(FPdf, name);
+        if (ViewStack->currentIndex() == 2)
+            return PrintRichEdit(RtfView, name);
+    }
+    return PrintRichEdit(Body->Editor(), TitleE->text());
+}
+
+void TOrvNoteForm::PreviewClick()
+{
+    PreviewRichEdit(Body->Editor());
 }
 
 double TOrvNoteForm::SaveScanClick()
@@ -1302,10 +1516,12 @@ TOpaForm::TOpaForm(QWidget* parent) : TEditorForm(parent)
     TitleE = new QLineEdit(FLongP);
     TitleE->setObjectName(QStringLiteral("TitleE"));
     LongE = new TRichEditor(FLongP);
+    TemplateBtn = Button(FLongP, "TemplateBtn", QStringLiteral("Открыть шаблон..."));
     auto* ll = new QVBoxLayout(FLongP);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(new QLabel(QStringLiteral("Титул:"), FLongP));
     titleRow->addWidget(TitleE, 1);
+    titleRow->addWidget(TemplateBtn);
     ll->addLayout(titleRow);
     ll->addWidget(LongE, 1);
 
@@ -1357,6 +1573,7 @@ TOpaForm::TOpaForm(QWidget* parent) : TEditorForm(parent)
             StrM->setPlainText(value);
     });
     connect(dateBtn, &QPushButton::clicked, this, [this] { PickEditDate(DateValE); });
+    connect(TemplateBtn, &QPushButton::clicked, this, [this] { OpenTemplateClick(); });
     LocalizeForm(this);
 }
 
@@ -1382,6 +1599,8 @@ void TOpaForm::showEvent(QShowEvent* event)
     q.Open();
     FType = q.IsEmpty() ? -99 : q.FieldByName(QStringLiteral("PAS_TYPE")).AsInteger();
     PasE->setText(q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("PAS_NAME")).AsString());
+    // A large text prints under the parameter's name.
+    LongE->SetPrintTitle(PasE->text());
     // The title of a large text is the same column as the string value.
     if (FType == 2)
         TitleE->setText(udi.FieldByName(QStringLiteral("OPA_PAS_TEXT")).AsString());
@@ -1414,6 +1633,21 @@ void TOpaForm::showEvent(QShowEvent* event)
         DisableFormExcept(this, {CancelBtn});
 }
 
+bool TOpaForm::OpenTemplateClick()
+{
+    if (FType != 2 || !OKBtn->isEnabled())
+        return false;
+    const QString title = TitleE->text();
+    const QByteArray body = LongE->Blob();
+    FillParamValue(TitleE, LongE->Editor(),
+                   Udi().FieldByName(QStringLiteral("OPA_PAS_NO")).AsFloat());
+    if (TitleE->text() == title && LongE->Blob() == body)
+        return false;
+    Binder().Store();
+    SetChanged(true);
+    return true;
+}
+
 bool TOpaForm::Validate()
 {
     if (!OKBtn->isEnabled())
@@ -1428,12 +1662,8 @@ bool TOpaForm::Validate()
         }
         udi.FieldByName(QStringLiteral("OPA_PAS_TEXT")).SetValue(TitleE->text());
     } else if (FType == 3) {
-        if (!OdE->text().trimmed().isEmpty() && !TextToFloat(OdE->text())) {
-            ShowWarning(QStringLiteral("Значение должно быть числом."));
-            OdE->setFocus();
-            return false;
-        }
-        udi.FieldByName(QStringLiteral("OPA_PAS_TEXT")).SetValue(OdE->text());
+        // The numbers themselves are parsed (comma or point) or refused by the binder.
+        udi.FieldByName(QStringLiteral("OPA_PAS_TEXT")).SetValue(OdE->text().trimmed());
     } else if (FType == 4) {
         udi.FieldByName(QStringLiteral("OPA_PAS_TEXT")).SetValue(DateValE->text());
     }

@@ -99,8 +99,23 @@ public:
     bool ScanClick();
     double SaveScanClick();
     void SetScanPicture(const QImage& picture);
-    // "Вставить материалы / препараты из справочника": the chosen material's name at the caret.
+    // "Вставить материалы / препараты из справочника": the names of the selected materials, each
+    // followed by ", ", at the caret.
     bool InsertStuffClick();
+    // "Прибор:": the material picker; NOTE_STF_NO takes the chosen one (cancel keeps it).
+    void StfBtnClick();
+    // "Вставить из буфера строк": what the examinations window's "Склеить" collected.
+    bool InsertLinesBufferClick();
+    // "Заполнить шаблонные поля значениями из базы данных".
+    void FillTemplateFieldsClick();
+    // "Открыть шаблон без заполнения шаблонных полей...": an RTF file appended to the body; an
+    // empty title takes the file's name. Nothing is filled or stored.
+    bool OpenTemplateClick(const QString& fileName = {});
+    // "Сохранить как...": the body as RTF, proposed as the title + " - копия.rtf".
+    bool SaveAsClick(const QString& fileName = {});
+    // "Печать...": the body under the title, or on the attachments page the PDF or RTF shown.
+    bool PrintClick();
+    void PreviewClick();
 
     // --- widgets ---
     QLineEdit* TitleE;
@@ -118,6 +133,10 @@ public:
     QLineEdit* PerE;
     QPushButton* PerBtn;
     QLineEdit* StfE;
+    QPushButton* StfBtn;
+    QPushButton* PrintBtn;
+    QPushButton* PreviewBtn;
+    QPushButton* PdfOpenBtn; // "Открыть" on the PDF bar
     QLineEdit* IdE;
     QLineEdit* LabE;
     QLineEdit* OrdE;
@@ -168,9 +187,15 @@ protected:
 private:
     void InitNew();
     void InitExisting();
+    // "Показывать в записях" from NOTE_TYPE.
+    void ShowKind();
     void ShowNames();
     void ReadPas();
     void MarkChanged();
+    // A large-text template: the body replaced by it (after the question), the boxes and the kind
+    // as the template says, the template fields filled.
+    bool ReplaceBodyByTemplate(const QByteArray& body);
+    void FillFields();
     double CurrentOpaNo();
     double CurrentFilNo();
     bool Locked() const { return FLocked; }
@@ -185,6 +210,7 @@ private:
     QImage FScan;
     QStringList FNewArchives;
     QStringList FFilesToDelete; // files of deleted attachments, removed when the entry is stored
+    QString FShownKind = QStringLiteral("Z"); // the kind a tick of "Показывать в записях" gives
     bool FStoredOnce = false;
     bool FLocked = false;
     bool FInitialised = false;
@@ -201,6 +227,7 @@ public:
 
     TQuery& Udi();
     int PasType() const { return FType; }
+    bool OpenTemplateClick();
 
     QLineEdit* PasE;
     QLineEdit* CodeE;
@@ -208,6 +235,7 @@ public:
     QPushButton* PickBtn;
     QLineEdit* TitleE;
     TRichEditor* LongE;
+    QPushButton* TemplateBtn; // "Открыть шаблон...": a template's title and text (type 2)
     QLineEdit* OdE;
     QLineEdit* OsE;
     QLineEdit* DateValE;

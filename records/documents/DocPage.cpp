@@ -213,11 +213,8 @@ bool TPerDocPage::UpdDotBtnClick()
     const double key = CurrentKey();
     if (key == 0)
         return false;
-    if (!CanWrite()) {
-        // A read-only card still shows the document, and nothing it does is stored.
-        return false;
-    }
-    const bool stored = Guarded([&] { return EditDocument(FTabDotQuery.get(), key); });
+    // A read-only card opens the document for reading: nothing it does is stored.
+    const bool stored = Guarded([&] { return EditDocument(FTabDotQuery.get(), key, !CanWrite()); });
     ShowBody();
     return stored;
 }

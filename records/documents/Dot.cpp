@@ -27,6 +27,7 @@
 #include "core/ui/RichEditor.h"
 #include "records/pickers/TemplatePickers.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -240,14 +241,21 @@ TDotForm::TDotForm(QWidget* parent) : TEditorForm(parent)
     connect(ShortNameBtn, &QPushButton::clicked, this, &TDotForm::LeaveShortFileName);
     connect(FileOpenBtn, &QPushButton::clicked, this,
             [this] { OpenFileInShell(FileE->text(), DocsDir()); });
-    connect(OpenFileBtn, &QPushButton::clicked, this, [this] {
+    const auto openFile = [this](bool fill) {
         const bool document = Udi().FieldByName(QStringLiteral("DOT_TYPE")).AsInteger() != 0;
         const QString name = Dialogs().OpenFileName(
             QStringLiteral("Открыть из файла"), document ? DocsDir() : TemplatesDir(),
             QStringLiteral("All (*);;Текстовый файл (*.rtf)"));
         if (!name.isEmpty())
-            OpenDocumentFile(name, true);
-    });
+            OpenDocumentFile(name, fill);
+    };
+    connect(OpenFileBtn, &QPushButton::clicked, this, [openFile] { openFile(true); });
+    // The body's own open is the document's open without filling: it keeps the file's name too.
+    if (QAction* open = Body->Command(QStringLiteral("OpenFileItem"))) {
+        disconnect(open, &QAction::triggered, nullptr, nullptr);
+        open->setText(QStringLiteral("Открыть из файла без заполнения шаблонных полей..."));
+        connect(open, &QAction::triggered, this, [openFile] { openFile(false); });
+    }
     connect(DateBtn, &QPushButton::clicked, this, [this] {
         if (!PickEditDate(DateE))
             return;
@@ -314,6 +322,11 @@ void TDotForm::showEvent(QShowEvent* event)
     Body->SetPrintTitle(NameE->text());
     Body->SetFileFolder(TemCB->isChecked() ? TemplatesDir() : DocsDir());
     NameE->setFocus();
+    if (ReadOnly) {
+        DisableFormExcept(this, {CancelBtn, Body->Editor()});
+        Body->SetReadOnly(true);
+        SetChanged(false);
+    }
 }
 
 void TDotForm::ShowNames()
@@ -475,9 +488,16 @@ bool InsertDocument(TQuery* list, const TNewDocumentDefaults& defaults, double* 
     return stored;
 }
 
-bool EditDocument(TQuery* list, double key)
+bool EditDocument(TQuery* list, double key, bool readOnly)
 {
-    return UdiDM()->Update(kUdi, list, QStringLiteral("DOT_NO"), EditorOf<TDotForm>(), key);
+    return UdiDM()->Update(
+        kUdi, list, QStringLiteral("DOT_NO"),
+        [readOnly]() -> std::unique_ptr<TEditorForm> {
+            auto form = std::make_unique<TDotForm>();
+            form->ReadOnly = readOnly;
+            return form;
+        },
+        key);
 }
 
 // --- TDotSelForm ---------------------------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     QPushButton* CancelBtn;
 
     bool Stored() const { return FStored; }
+    // Shown for reading only (a read-only client card): the body can be read, scrolled and
+    // printed; nothing can be changed or stored.
+    bool ReadOnly = false;
     // Commands.
     void FillByTemplate();
     void FillTemplateFields();
@@ -103,7 +106,7 @@ private:
 // Inserts a new row through TDotForm (with the defaults given) or edits row `key`; true when
 // stored. `list` is repositioned on the row.
 bool InsertDocument(TQuery* list, const TNewDocumentDefaults& defaults, double* newKey = nullptr);
-bool EditDocument(TQuery* list, double key);
+bool EditDocument(TQuery* list, double key, bool readOnly = false);
 
 class TDotSelForm : public QDialog
 {

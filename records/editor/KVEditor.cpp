@@ -13,6 +13,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/RichEditor.h"
+#include "records/editor/IndentRuler.h"
 #include "records/pickers/TemplatePickers.h"
 
 #include <QApplication>
@@ -134,6 +135,8 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(bar);
+    Ruler = new TIndentRuler(Editor->Editor(), this);
+    layout->addWidget(Ruler);
     layout->addWidget(Editor, 1);
     layout->addWidget(status);
 

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QLabel;
+class TIndentRuler;
 class TRichEditor;
 
 constexpr int KVEditorSlot = 15;
@@ -39,6 +40,7 @@ public:
     bool Modified() const;
 
     TRichEditor* Editor;
+    TIndentRuler* Ruler; // the indents of the paragraph under the caret
     QCheckBox* AutoTempBtn;
     QLabel* PosP;
     QLabel* ModP;

@@ -49,9 +49,12 @@ bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o,
     if (!Integer(o.FormOffset, QStringLiteral("смещение ID форм"), -1, formOffset, error) ||
         !Integer(o.ParOffset, QStringLiteral("смещение ID параметров"), -1, parOffset, error))
         return false;
-    // Every line is read first: a bad number stops the import before anything is written.
+    // Every line is read first: a line with a bad number is reported and left out, and the others
+    // go on.
     std::vector<TLine> lines;
+    QList<qint64> keys;
     for (int i = 0; i < c.Names.size(); ++i) {
+        QString bad;
         ++report.Lines;
         TLine l;
         l.Index = i;
@@ -63,21 +66,27 @@ bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o,
         l.Code = c.Codes.value(i).left(10).trimmed();
         if (o.AttachToForm)
             l.Form = qint64(o.FormNo);
-        else if (!Integer(c.Forms.value(i).left(12), QStringLiteral("форма"), i, l.Form, error))
-            return false;
-        else
+        else if (!Integer(c.Forms.value(i).left(12), QStringLiteral("форма"), i, l.Form, &bad)) {
+            report.Skipped << bad;
+            continue;
+        } else {
             l.Form += formOffset;
+        }
         const QString key = c.Keys.value(i).left(12).trimmed();
         if (!key.isEmpty()) {
             qint64 k = 0;
-            if (!Integer(key, QStringLiteral("PAS_NO"), i, k, error))
-                return false;
+            if (!Integer(key, QStringLiteral("PAS_NO"), i, k, &bad)) {
+                report.Skipped << bad;
+                continue;
+            }
             l.Key = k + parOffset;
         }
         const QString parent = c.Parents.value(i).left(12).trimmed();
         if (!parent.isEmpty()) {
-            if (!Integer(parent, QStringLiteral("родитель"), i, l.Parent, error))
-                return false;
+            if (!Integer(parent, QStringLiteral("родитель"), i, l.Parent, &bad)) {
+                report.Skipped << bad;
+                continue;
+            }
             l.Parent += parOffset;
         }
         const QString range = c.Ranges.value(i).trimmed();
@@ -87,6 +96,18 @@ bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o,
             l.Max = r.IsRange ? r.High : r.Low;
         }
         l.Unit = c.Units.value(i).trimmed();
+        // A key some parameter (or an earlier line) holds already cannot be written.
+        if (l.Key &&
+            (keys.contains(*l.Key) ||
+             SelectInt(QStringLiteral("select count(*) from PARAMETERS where PAS_NO = :No"),
+                       {{QStringLiteral("No"), double(*l.Key)}}) > 0)) {
+            report.Skipped << QStringLiteral("Строка %1: параметр с ID %2 уже существует")
+                                  .arg(i + 1)
+                                  .arg(*l.Key);
+            continue;
+        }
+        if (l.Key)
+            keys << *l.Key;
         l.Existing = o.ByName
                          ? SelectFloat(QStringLiteral("select min(PAS_NO) from PARAMETERS where "
                                                       "UPPER(PAS_NAME) = UPPER(:Name)"),
@@ -183,8 +204,11 @@ bool ImportFormColumns(const TFormColumns& c, const QString& offsetText, double 
         const QString key = c.Keys.value(i).left(12).trimmed();
         if (!key.isEmpty()) {
             qint64 k = 0;
-            if (!Integer(key, QStringLiteral("ID"), i, k, error))
-                return false;
+            QString bad;
+            if (!Integer(key, QStringLiteral("ID"), i, k, &bad)) {
+                report.Skipped << bad;
+                continue;
+            }
             f.Key = k + offset;
         }
         if (f.Name.isEmpty()) {
@@ -262,19 +286,21 @@ bool ImportValueColumns(const TValueColumns& c, const QString& offsetText,
             report.Skipped << QStringLiteral("Строка %1: нет значения").arg(i + 1);
             continue;
         }
-        if (!Integer(c.Parameters[i].left(12), QStringLiteral("параметр"), i, v.Parameter, error))
-            return false;
+        QString bad;
+        if (!Integer(c.Parameters[i].left(12), QStringLiteral("параметр"), i, v.Parameter, &bad)) {
+            report.Skipped << bad;
+            continue;
+        }
         v.Parameter += offset;
         if (!number.isEmpty()) {
-            const TValueRange r = ParseValueRange(number);
-            if (r.IsRange || !r.Low) {
-                if (error)
-                    *error = QStringLiteral("Строка %1: \"%2\" не является числом.")
-                                 .arg(i + 1)
-                                 .arg(number);
-                return false;
+            // The one number parser: a comma or a point.
+            v.Number = TextToFloat(number);
+            if (!v.Number) {
+                report.Skipped << QStringLiteral("Строка %1: \"%2\" не является числом.")
+                                      .arg(i + 1)
+                                      .arg(number);
+                continue;
             }
-            v.Number = r.Low;
         }
         if (SelectInt(QStringLiteral("select count(*) from PARAMETERS where PAS_NO = :No"),
                       {{QStringLiteral("No"), double(v.Parameter)}}) == 0) {

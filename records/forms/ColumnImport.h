@@ -1,8 +1,10 @@
 #pragma once
 
 // The import of parameters from pasted columns: each line number across the columns is one
-// parameter. Every line is read and checked first, the questions about existing parameters are
-// asked, and only then everything is written in one transaction.
+// parameter. Every line is read and checked first (a line that cannot be written, a bad number or
+// a key already taken, is reported in the report's Skipped and the others go on), the questions
+// about existing parameters are asked, and only then the lines accepted are written in one
+// transaction.
 
 #include <QString>
 #include <QStringList>
@@ -35,8 +37,7 @@ struct TColumnImportReport
     QStringList Skipped; // why lines were left out
 };
 
-// False with the reason (a key, offset or form that is no integer, named) before anything is
-// written.
+// False with the reason only when an offset is no integer, before anything is written.
 bool ImportParameterColumns(const TParColumns& columns, const TParImportOptions& options,
                             TColumnImportReport& report, QString* error);
 

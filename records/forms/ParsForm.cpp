@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -214,15 +215,6 @@ protected:
 private:
     QTableView* FGrid;
 };
-
-QString ImportFolder()
-{
-    if (TPreDM* pre = PreDM())
-        if (pre->TabPreQuery().Active() &&
-            pre->TabPreQuery().HasField(QStringLiteral("PRE_IMP_DIR")))
-            return pre->TabPreQuery().FieldByName(QStringLiteral("PRE_IMP_DIR")).AsString();
-    return {};
-}
 
 // The window's file filter, its entries in their order.
 const char* const WindowFileFilter =
@@ -1059,9 +1051,11 @@ void TParsForm::DumpPliItemClick()
         ShowMessage(QStringLiteral("Обмен формами в формате Karvelin недоступен."));
         return;
     }
+    // In the general settings' export folder, under the form's key.
+    const QString name = QString::number(qint64(CurrentPliNo())) + QStringLiteral("_PLI.pkg");
+    const QString folder = GeneralSettingsFolder(QStringLiteral("PRE_EXP_DIR"));
     const QString file = Dialogs().SaveFileName(
-        QStringLiteral("Экспорт -> pkg"),
-        QString::number(qint64(CurrentPliNo())) + QStringLiteral("_PLI.pkg"),
+        QStringLiteral("Экспорт -> pkg"), folder.isEmpty() ? name : QDir(folder).filePath(name),
         QStringLiteral("Database dump file (*.dmp *.pkg);;Text file (*.txt);;All files (*)"));
     if (!file.isEmpty())
         ExchangeHooks().ExportParList(CurrentPliNo(), file);
@@ -1073,9 +1067,9 @@ void TParsForm::ImpPliItemClick()
         ShowMessage(QStringLiteral("Обмен формами в формате Karvelin недоступен."));
         return;
     }
-    const QString file = Dialogs().OpenFileName(
-        QStringLiteral("Импорт формы"), QString(),
-        QStringLiteral("Database dump file (*.dmp *.pkg);;Text file (*.txt);;All files (*)"));
+    // The window's own open dialog: its folder and its filter.
+    const QString file = Dialogs().OpenFileName(QStringLiteral("Импорт формы"), ImportFolder(),
+                                                QString::fromUtf8(WindowFileFilter));
     if (!file.isEmpty() && ExchangeHooks().ImportFile(file))
         InitRefreshAll();
 }

@@ -5,6 +5,8 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/FileStorage.h"
 #include "core/lib/Lib.h"
+#include "core/lib/LibData.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/UdiData.h"
@@ -259,6 +261,20 @@ TPasForm::TPasForm(QWidget* parent) : TEditorForm(parent)
     form->addRow(dictRow);
     auto* links = Named(new QGroupBox(QStringLiteral("Связи ")), "LinksG");
     auto* linkForm = new QFormLayout(links);
+    // "Объект:": its code for quick entry, its name, and the objects picker.
+    ObjCodeE = Named(new QLineEdit, "ObjCodeE");
+    ObjCodeE->setMaximumWidth(80);
+    ObjNameE = Named(new QLineEdit, "ObjNameE");
+    ObjNameE->setReadOnly(true);
+    for (QLineEdit* e : {ObjCodeE, ObjNameE})
+        e->setToolTip(QStringLiteral("Код диагноза для быстрого ввода"));
+    ObjBtn = Named(new QPushButton(QStringLiteral("...")), "ObjBtn");
+    ObjBtn->setToolTip(QStringLiteral("Выбор объекта лечения"));
+    auto* objRow = new QHBoxLayout;
+    objRow->addWidget(ObjCodeE);
+    objRow->addWidget(ObjNameE, 1);
+    objRow->addWidget(ObjBtn);
+    linkForm->addRow(QStringLiteral("Объект:"), objRow);
     LinkRows(linkForm, DivE, DivBtn, DivClearBtn, CabE, CabBtn, CabClearBtn);
     form->addRow(links);
     main->addLayout(form);
@@ -303,9 +319,38 @@ TPasForm::TPasForm(QWidget* parent) : TEditorForm(parent)
     });
     ConnectLinks(this, &udi, QStringLiteral("PAS_DIV_NO"), QStringLiteral("PAS_CAB_NO"), DivE,
                  DivBtn, DivClearBtn, CabE, CabBtn, CabClearBtn);
+    connect(ObjBtn, &QPushButton::clicked, this, &TPasForm::ObjBtnClick);
+    // A code typed and left is looked up.
+    connect(ObjCodeE, &QLineEdit::editingFinished, this, [this] {
+        if (ObjCodeE->isModified())
+            SetObjectByCode(ObjCodeE->text());
+    });
     connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TEditorForm::CancelBtnClick);
     LocalizeForm(this);
+}
+
+void TPasForm::ObjBtnClick()
+{
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Obj});
+    if (!r.Ok) // a cancelled picker keeps the object
+        return;
+    Udi().FieldByName(QStringLiteral("PAS_OBJ_NO")).SetValue(r.Number(QStringLiteral("OBJ_NO")));
+    ObjCodeE->setText(r.Text(QStringLiteral("OBJ_CODE")));
+    ObjNameE->setText(r.Text(QStringLiteral("OBJ_NAME")));
+    SetChanged(true);
+}
+
+void TPasForm::SetObjectByCode(const QString& code)
+{
+    double key = 0;
+    QString name;
+    if (TLibDM* lib = LibDM())
+        lib->GetObjByCode(code.trimmed(), key, name);
+    Udi().FieldByName(QStringLiteral("PAS_OBJ_NO")).SetValue(key);
+    ObjNameE->setText(name);
+    ObjCodeE->setModified(false);
+    SetChanged(true);
 }
 
 TPasForm::~TPasForm() = default;
@@ -360,6 +405,12 @@ void TPasForm::showEvent(QShowEvent* event)
 
 void TPasForm::ShowLinks()
 {
+    QString objName;
+    ObjCodeE->clear();
+    if (TLibDM* lib = LibDM())
+        lib->GetObjByNo(ObjCodeE, objName,
+                        Udi().FieldByName(QStringLiteral("PAS_OBJ_NO")).AsFloat());
+    ObjNameE->setText(objName);
     DivE->setText(DivisionName(Udi().FieldByName(QStringLiteral("PAS_DIV_NO")).AsFloat()));
     CabE->setText(CabinetText(Udi().FieldByName(QStringLiteral("PAS_CAB_NO")).AsFloat()));
 }

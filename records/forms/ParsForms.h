@@ -36,6 +36,9 @@ public:
     QCheckBox* UseDictB;
     QLineEdit* DictE;
     QPushButton* DictBtn;
+    QLineEdit* ObjCodeE; // "Объект:": code for quick entry
+    QLineEdit* ObjNameE;
+    QPushButton* ObjBtn; // "Выбор объекта лечения"
     QLineEdit* DivE;
     QPushButton* DivBtn;
     QPushButton* DivClearBtn;
@@ -47,6 +50,10 @@ public:
 
     // The dictionary chosen (its form's key); 0 unticks "Использовать справочник".
     void SetDictionary(double pliNo);
+    // PAS_OBJ_NO from the objects picker (cancel keeps it), or from a typed code (an unknown code
+    // clears it).
+    void ObjBtnClick();
+    void SetObjectByCode(const QString& code);
 
 protected:
     void showEvent(QShowEvent* event) override;

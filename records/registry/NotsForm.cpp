@@ -9,6 +9,7 @@
 #include "core/lib/Lookups.h"
 #include "core/lib/TemplateFields.h"
 #include "core/lib/UdiData.h"
+#include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/RecordOpeners.h"
@@ -482,7 +483,18 @@ QWidget* TNotsForm::BuildDocument()
     pdfButtons->addStretch();
     auto* pv = new QVBoxLayout(pdfPage);
     pv->setContentsMargins(2, 2, 2, 2);
-    pv->addWidget(PdfBar);
+    // "Print": the shown document, while the viewer is active.
+    PdfPrintBtn = Button(pdfPage, "PdfPrintBtn", QString(), QStringLiteral("Print"));
+    PdfPrintBtn->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    PdfPrintBtn->setEnabled(false);
+    connect(PdfPrintBtn, &QPushButton::clicked, this, [this] { PrintPdfClick(); });
+    connect(PdfBar->ActiveBtn, &QToolButton::toggled, this, [this](bool deactivated) {
+        PdfPrintBtn->setEnabled(!deactivated && FPdf->pageCount() > 0);
+    });
+    auto* pdfTop = new QHBoxLayout;
+    pdfTop->addWidget(PdfPrintBtn);
+    pdfTop->addWidget(PdfBar, 1);
+    pv->addLayout(pdfTop);
     pv->addWidget(pdfSplit, 1);
     pv->addLayout(pdfButtons);
     DocPC->addTab(pdfPage, QStringLiteral("PDF"));
@@ -981,8 +993,10 @@ bool TNotsForm::ShowRecordPdf()
         ShowWarning(QStringLiteral("Файл ") + file + QStringLiteral(" вне папки документов."));
         return false;
     }
+    PdfPrintBtn->setEnabled(false);
     if (!ShowPdfFile(DocumentsFolder() + file, FPdf, FPdfView, PdfPanel))
         return false;
+    PdfPrintBtn->setEnabled(!PdfBar->ActiveBtn->isChecked());
     PdfBar->SetViewer(FPdfView);
     PdfBar->Update();
     PdfBar->ResetRotation();
@@ -990,6 +1004,13 @@ bool TNotsForm::ShowRecordPdf()
     PdfBar->PageE->setFocus();
     PdfTextToRichEdit(PdfTextE, FPdf);
     return true;
+}
+
+bool TNotsForm::PrintPdfClick()
+{
+    if (!PdfPrintBtn->isEnabled())
+        return false;
+    return PrintPdfDocument(FPdf, FNot->FieldByName(QStringLiteral("NOTE_FILE")).AsString());
 }
 
 bool TNotsForm::AddClick()

@@ -69,6 +69,8 @@ public:
     enum class TRowFilter { Type, Parameter, Client, Specialist };
     bool FilterFromRow(TRowFilter which);
     bool ShowRecordPdf();
+    // "Print" of the PDF viewer: the shown document, titled by its file.
+    bool PrintPdfClick();
     void ViewCBClick();
     void SetViewChecks(int view);
 
@@ -113,6 +115,7 @@ public:
     QTextEdit* RtfView;
     QWidget* PdfPanel;
     TPdfControlBar* PdfBar;
+    QPushButton* PdfPrintBtn;
     QTextEdit* PdfTextE;
     QPushButton* RecognizePDFBtn;
     QPushButton* ExtractValsBtn;

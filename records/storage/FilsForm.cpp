@@ -101,16 +101,22 @@ TFilsForm::TFilsForm(QWidget* parent)
     ToE = Edit(this, "ToE", today.toString(QStringLiteral("dd.MM.yyyy")));
     for (QLineEdit* e : {FromE, ToE})
         e->setMaximumWidth(100);
+    FromCalBtn =
+        Button(this, "FromCalBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
+    ToCalBtn =
+        Button(this, "ToCalBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
     PrevDayBtn = Button(this, "PrevDayBtn", QString(), QStringLiteral("Листать на день назад"),
                         "go-previous");
+    DayBtn = Button(this, "DayBtn", QString(), QStringLiteral("Выбор даты просмотра"),
+                    "view-calendar-day");
     NextDayBtn =
         Button(this, "NextDayBtn", QString(), QStringLiteral("Листать на день вперед"), "go-next");
     RefreshBtn = Button(this, "RefreshBtn", QString(), QStringLiteral("Обновить список   F10"),
                         "view-refresh");
     RefreshBtn->setShortcut(Qt::Key_F10);
     auto* period = new QHBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{PeriodCB, FromE, ToE, PrevDayBtn, NextDayBtn, RefreshBtn})
+    for (QWidget* w : std::initializer_list<QWidget*>{PeriodCB, FromE, FromCalBtn, ToE, ToCalBtn,
+                                                      PrevDayBtn, DayBtn, NextDayBtn, RefreshBtn})
         period->addWidget(w);
     period->addStretch(1);
 
@@ -258,15 +264,22 @@ TFilsForm::TFilsForm(QWidget* parent)
     });
     connect(NameE, &QLineEdit::returnPressed, this, &TFilsForm::InitRefreshFil);
     connect(PrevDayBtn, &QPushButton::clicked, this, [this] {
-        FromE->setText(DateOf(FromE).addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
-        ToE->setText(DateOf(ToE).addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
+        PrevDayRange(FromE, ToE);
         PeriodChanged();
     });
     connect(NextDayBtn, &QPushButton::clicked, this, [this] {
-        FromE->setText(DateOf(FromE).addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
-        ToE->setText(DateOf(ToE).addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
+        NextDayRange(FromE, ToE);
         PeriodChanged();
     });
+    connect(DayBtn, &QPushButton::clicked, this, [this] {
+        if (PickDayRange(FromE, ToE))
+            PeriodChanged();
+    });
+    for (auto [button, edit] : {std::pair{FromCalBtn, FromE}, std::pair{ToCalBtn, ToE}})
+        connect(button, &QPushButton::clicked, this, [this, edit = edit] {
+            if (PickEditDate(edit))
+                PeriodChanged();
+        });
     connect(FromE, &QLineEdit::editingFinished, this, &TFilsForm::PeriodChanged);
     connect(ToE, &QLineEdit::editingFinished, this, &TFilsForm::PeriodChanged);
     connect(AddBtn, &QPushButton::clicked, this, [this] { AddClick(); });

@@ -55,7 +55,10 @@ public:
     QCheckBox* PeriodCB;
     QLineEdit* FromE;
     QLineEdit* ToE;
+    QPushButton* FromCalBtn; // "Календарь" of each date
+    QPushButton* ToCalBtn;
     QPushButton* PrevDayBtn;
+    QPushButton* DayBtn; // "Выбор даты просмотра"
     QPushButton* NextDayBtn;
     QPushButton* RefreshBtn;
     QTabWidget* PagesPC;

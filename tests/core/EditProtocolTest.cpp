@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -721,6 +722,147 @@ TEST_P(BinderTest, ReplacedDocumentIsStoredByItsBytes)
     check.Open();
     EXPECT_EQ(check.FieldByName(QStringLiteral("DOC_TEXT")).Value().toByteArray(),
               QByteArray("filled body"));
+}
+
+// A numeric column is written only as a number, whatever text field it is bound to: a comma or a
+// point, blanks around, an empty text NULL; anything else (and a fraction where the column holds
+// whole numbers) stays out of the record and OK refuses it, naming the text.
+TEST_P(BinderTest, NumericColumnTakesOnlyANumberFromAnyTextField)
+{
+    const TDialect& d = Db()->Dialect();
+    // Columns of the schema's ORDPAS: OPA_PAS_OD holds any number, OPA_NOTE_NO whole numbers.
+    Db()->Exec(QStringLiteral("CREATE TABLE ORDPAS (OPA_NO %1, OPA_NOTE_NO %1, OPA_PAS_OD %2, "
+                              "OPA_PAS_TEXT %3)")
+                   .arg(d.BigIntType(), d.DoubleType(), d.TextType(255)));
+    Db()->Exec(QStringLiteral("insert into ORDPAS values (1, 10, 2, 'два')"));
+
+    struct TCase
+    {
+        const char* Typed;
+        QVariant Number; // what OPA_PAS_OD takes; invalid: refused
+        QVariant Whole;  // what OPA_NOTE_NO takes; invalid: refused
+    };
+    const TCase cases[] = {
+        {"4,5", 4.5, {}},
+        {" 4.5 ", 4.5, {}},
+        {"-0,25", -0.25, {}},
+        {"12", 12.0, 12.0},
+        {" 7 ", 7.0, 7.0},
+        {"", QVariant(QMetaType::fromType<double>()), QVariant(QMetaType::fromType<double>())},
+        {"abc", {}, {}},
+        {"4,5,6", {}, {}},
+        {"nan", {}, {}},
+        {"inf", {}, {}},
+        {"1e999", {}, {}},
+        {"12 кг", {}, {}}};
+    enum TKind { Line, Memo, Combo };
+    for (TKind kind : {Line, Memo, Combo}) {
+        for (const char* field : {"OPA_PAS_OD", "OPA_NOTE_NO"}) {
+            const bool whole = QLatin1String(field) == QLatin1String("OPA_NOTE_NO");
+            for (const TCase& c : cases) {
+                const std::string trace = std::to_string(kind) + " " + field + " '" + c.Typed + "'";
+                TQuery q(Db());
+                q.SetSql(QStringLiteral("select * from ORDPAS where OPA_NO = 1"));
+                q.SetUpdateTable(QStringLiteral("ORDPAS"), QStringLiteral("OPA_NO"));
+                q.Open();
+                q.Edit();
+                QWidget w;
+                TFieldBinder binder;
+                QLineEdit* line = nullptr;
+                QPlainTextEdit* memo = nullptr;
+                QComboBox* combo = nullptr;
+                const QString name = QString::fromLatin1(field);
+                if (kind == Line)
+                    binder.Bind(line = new QLineEdit(&w), &q, name);
+                else if (kind == Memo)
+                    binder.Bind(memo = new QPlainTextEdit(&w), &q, name);
+                else {
+                    combo = new QComboBox(&w);
+                    combo->setEditable(true);
+                    binder.Bind(combo, &q, name, true);
+                }
+                binder.Load();
+                ASSERT_EQ(binder.NumericTextFields().size(), 1u) << trace;
+                EXPECT_EQ(binder.NumericTextFields().front().Whole, whole) << trace;
+                const QString typed = QString::fromUtf8(c.Typed);
+                if (line) {
+                    line->setText(typed);
+                    Q_EMIT line->textEdited(typed);
+                } else if (memo) {
+                    memo->setPlainText(typed);
+                } else {
+                    combo->setEditText(typed);
+                }
+                const QVariant expected = whole ? c.Whole : c.Number;
+                TScriptedDialogs dialogs;
+                EXPECT_EQ(binder.CheckTextWidths(), expected.isValid()) << trace;
+                binder.Store();
+                const TField f = q.FieldByName(name);
+                if (!expected.isValid()) {
+                    EXPECT_EQ(dialogs.ShownTexts(),
+                              QStringList{NotANumberMessage(typed, whole && c.Number.isValid())})
+                        << trace;
+                    EXPECT_EQ(f.AsFloat(), whole ? 10 : 2) << trace; // left as it was
+                    q.Cancel();
+                    continue;
+                }
+                EXPECT_TRUE(dialogs.Shown().empty()) << trace;
+                EXPECT_EQ(f.IsNull(), expected.isNull()) << trace;
+                if (!expected.isNull()) { // a number, never the text typed
+                    EXPECT_NE(f.Value().typeId(), QMetaType::QString) << trace;
+                }
+                q.Post();
+                TQuery check(Db());
+                check.SetSql(QStringLiteral("select %1 from ORDPAS").arg(name));
+                check.Open();
+                EXPECT_EQ(check.Fields(0).IsNull(), expected.isNull()) << trace;
+                EXPECT_DOUBLE_EQ(check.Fields(0).AsFloat(), expected.toDouble()) << trace;
+                Db()->Exec(QStringLiteral("update ORDPAS set OPA_NOTE_NO = 10, OPA_PAS_OD = 2"));
+            }
+        }
+    }
+}
+
+// The program's own writes keep the rule too: a text put into a numeric column is posted as its
+// number or refused before anything is written; a number an embedded database once took as text
+// reads as that number.
+TEST_P(BinderTest, PostWritesANumericColumnOnlyAsANumber)
+{
+    const TDialect& d = Db()->Dialect();
+    Db()->Exec(QStringLiteral("CREATE TABLE ORDPAS (OPA_NO %1, OPA_NOTE_NO %1, OPA_PAS_OD %2)")
+                   .arg(d.BigIntType(), d.DoubleType()));
+    Db()->Exec(QStringLiteral("insert into ORDPAS values (1, 10, 2)"));
+    const auto count = [this](const char* sql) {
+        TQuery c(Db());
+        c.SetSql(QString::fromLatin1(sql));
+        c.Open();
+        return c.Fields(0).AsInteger();
+    };
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select * from ORDPAS where OPA_NO = 1"));
+    q.SetUpdateTable(QStringLiteral("ORDPAS"), QStringLiteral("OPA_NO"));
+    q.Open();
+    q.Edit();
+    q.FieldByName(QStringLiteral("OPA_PAS_OD")).SetValue(QStringLiteral("7,25"));
+    q.Post();
+    EXPECT_EQ(count("select count(*) from ORDPAS where OPA_PAS_OD = 7.25"), 1);
+    for (const auto& [field, text] :
+         {std::pair{"OPA_PAS_OD", "семь"}, std::pair{"OPA_NOTE_NO", "4,5"}}) {
+        q.Edit();
+        q.FieldByName(QString::fromLatin1(field)).SetValue(QString::fromUtf8(text));
+        EXPECT_THROW(q.Post(), EDatabaseError) << field;
+        q.Cancel();
+    }
+    EXPECT_EQ(count("select count(*) from ORDPAS where OPA_PAS_OD = 7.25 and OPA_NOTE_NO = 10"), 1);
+
+    if (Db()->Engine() == TEngine::SQLite) {
+        Db()->Exec(QStringLiteral("update ORDPAS set OPA_PAS_OD = '4,5'"));
+        TQuery read(Db());
+        read.SetSql(QStringLiteral("select OPA_PAS_OD from ORDPAS"));
+        read.Open();
+        EXPECT_EQ(read.Fields(0).Value().typeId(), QMetaType::QString); // kept as text
+        EXPECT_DOUBLE_EQ(read.Fields(0).AsFloat(), 4.5);
+    }
 }
 
 KV_INSTANTIATE_ENGINES(BinderTest);

@@ -9,6 +9,7 @@
 #include "records/cards/OrvNote.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -178,6 +179,69 @@ TEST_P(LabPageTest, AddsAnEntryOfTheRequestedViewThroughTheEditor)
     EXPECT_TRUE(Titles(page).contains(QStringLiteral("Новая запись")));
     EXPECT_EQ(Number("select NOTE_VIEW from NOTES where NOTE_TITLE = 'Новая запись'"), 2);
     EXPECT_EQ(Number("select NOTE_PER_NO from NOTES where NOTE_TITLE = 'Новая запись'"), 1);
+}
+
+// The specialist filter takes the current record's specialist from the list and ticks the boxes
+// of both records grids; the examinations sort by a title click, either way; "По счету" follows
+// the course chosen on the courses page, and a new record takes that course.
+TEST_P(LabPageTest, FiltersBySpecialistAndCourseAndSortsExaminations)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, PER_CLIENT) values (3, "
+         "'Доктор Пилюлькин', 'Пилюлькин', 'Персонал')");
+    Exec("update NOTES set NOTE_DOC_NO = 3, NOTE_ORD_NO = 40 where NOTE_NO = 52");
+    Exec("insert into LABORATORY (LAB_NO, LAB_PAT_NO, LAB_NAME, LAB_DATE) values (8, 1, "
+         "'Анализы', :D)",
+         {{"D", QDateTime(QDate(2026, 1, 1), {})}});
+    TPerLabPage page(1, true);
+    double course = 0;
+    page.CurrentCourse = [&course] { return course; };
+    page.show();
+    ASSERT_TRUE(page.NotQuery().Locate(QStringLiteral("NOTE_NO"), 52));
+    EXPECT_TRUE(page.ByDocFromListClick());
+    EXPECT_TRUE(page.ByDocCB->isChecked());
+    EXPECT_TRUE(page.ByDocCB2->isChecked());
+    EXPECT_EQ(page.NotDocE->text(), QStringLiteral("Доктор Пилюлькин"));
+    EXPECT_EQ(Titles(page), QStringList{QStringLiteral("Обследование")});
+    page.ByDocCB->click(); // the other box still filters
+    EXPECT_EQ(Titles(page), QStringList{QStringLiteral("Обследование")});
+    page.ByDocCB2->click();
+    EXPECT_EQ(Titles(page).size(), 2);
+
+    // Examinations by the title clicked, then turned round.
+    const auto labNames = [&page] {
+        QStringList names;
+        for (page.LabQuery().First(); !page.LabQuery().Eof(); page.LabQuery().Next())
+            names << page.LabQuery().FieldByName(QStringLiteral("LAB_NAME")).AsString();
+        return names;
+    };
+    EXPECT_EQ(labNames(),
+              (QStringList{QStringLiteral("Диспансеризация"), QStringLiteral("Анализы")}));
+    const int nameColumn = page.LabQuery().FindFieldIndex(QStringLiteral("LAB_NAME"));
+    page.LabsG->horizontalHeader()->sectionClicked(nameColumn);
+    EXPECT_EQ(labNames(),
+              (QStringList{QStringLiteral("Анализы"), QStringLiteral("Диспансеризация")}));
+    page.LabsG->horizontalHeader()->sectionClicked(nameColumn);
+    EXPECT_EQ(labNames(),
+              (QStringList{QStringLiteral("Диспансеризация"), QStringLiteral("Анализы")}));
+
+    // "По счету" follows the course chosen.
+    page.ByOrdCB1->click();
+    EXPECT_EQ(Titles(page).size(), 2); // no course chosen yet: no condition
+    course = 40;
+    page.CourseChanged();
+    EXPECT_EQ(Titles(page), QStringList{QStringLiteral("Обследование")});
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        EXPECT_EQ(f->OrdE->text(), QStringLiteral("40"));
+        TypeText(f->TitleE, QStringLiteral("По счету"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(page.NotInsClick(QStringLiteral("Txt")));
+    EXPECT_EQ(Number("select NOTE_ORD_NO from NOTES where NOTE_TITLE = 'По счету'"), 40);
+    EXPECT_EQ(Titles(page).size(), 2);
 }
 
 TEST_P(LabPageTest, FillsTheTableFromAFormAndImportsAWorkbook)

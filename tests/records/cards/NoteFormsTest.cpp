@@ -1,5 +1,7 @@
 #include "CardsFixture.h"
 
+#include "core/lib/LibPickers.h"
+#include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
@@ -93,7 +95,9 @@ TEST_P(NoteFormsTest, CourseTextBecomesOneEntry)
 {
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("Текст курса"));
-    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_STRT) values (40, 1, 2, :D)",
+    // A course of an organisation: the entry is the client's own (organisation 0).
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_STRT, ORD_ORG_NO) values (40, "
+         "1, 2, :D, 7)",
          {{"D", QDateTime(QDate(2025, 11, 3), {})}});
     ExecSqlText(QStringLiteral("update ORDERS set ORD_TEXT = :T where ORD_NO = 40"),
                 {{QStringLiteral("T"), RichTextToBlob(&doc)}});
@@ -106,6 +110,7 @@ TEST_P(NoteFormsTest, CourseTextBecomesOneEntry)
     EXPECT_EQ(Number("select NOTE_ORD_NO_FROM from NOTES"), 40);
     EXPECT_EQ(Number("select NOTE_PER_NO from NOTES"), 1);
     EXPECT_EQ(Number("select NOTE_DOC_NO from NOTES"), 2);
+    EXPECT_EQ(Number("select NOTE_ORG_NO from NOTES"), 0);
     TQuery q(Db());
     q.SetSql(QStringLiteral("select NOTE_TEXT, NOTE_DATE from NOTES"));
     q.Open();
@@ -207,6 +212,73 @@ TEST_P(NoteFormsTest, ValueRecordAndExamination)
     dialogs.QueueAnswer(QMessageBox::Yes); // leave without storing
     EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TLabForm"), 0));
     EXPECT_EQ(Count("select count(*) from LABORATORY"), 1);
+}
+
+// The value record's pickers: a string value from the parameter's values, the specialist and the
+// client; a cancelled picker keeps the one shown. The examination editor has its calendar.
+TEST_P(NoteFormsTest, ValueRecordPickersFillTheirFields)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    TScriptedPickers pickers;
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, PER_CLIENT) values (3, "
+         "'Доктор Пилюлькин', 'Пилюлькин', 'Персонал')");
+    Exec("insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_PAS_NO, NOTE_TITLE, NOTE_DATE, NOTE_TYPE, "
+         "NOTE_DOC_NO) values (61, 1, 10, 'боль', :D, 'Z', 2)",
+         {{"D", QDateTime(QDate::currentDate(), {})}});
+    class TChosen : public IPicker
+    {
+    public:
+        TChosen(double key, const QString& name) : FKey(key), FName(name) {}
+        bool Execute(const TPickRequest&, TPickResult& r) override
+        {
+            if (FKey == 0)
+                return false;
+            r.Key = FKey;
+            r.Name = FName;
+            return true;
+        }
+
+    private:
+        double FKey;
+        QString FName;
+    };
+    const TPickerFactory doc = RegisterPicker(TPickerKind::Doc, [] {
+        return std::make_unique<TChosen>(3, QStringLiteral("Доктор Пилюлькин"));
+    });
+    const TPickerFactory pat =
+        RegisterPicker(TPickerKind::Pat, [] { return std::make_unique<TChosen>(0, QString()); });
+    pickers.QueueOk({{QStringLiteral("PRV_VALSTR"), QStringLiteral("слабость")}});
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TNpaForm*>(d);
+        EXPECT_TRUE(f->PickBtn->isVisibleTo(f));
+        f->PickBtn->click();
+        EXPECT_EQ(f->StrM->toPlainText(), QStringLiteral("слабость"));
+        f->DocBtn->click();
+        EXPECT_EQ(f->DocE->text(), QStringLiteral("Доктор Пилюлькин"));
+        f->PerBtn->click(); // cancelled
+        EXPECT_EQ(f->PerE->text(), QStringLiteral("Смирнов Иван"));
+        EXPECT_TRUE(f->NoteDateBtn->isEnabled());
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TNpaForm"), 61));
+    RegisterPicker(TPickerKind::Doc, doc);
+    RegisterPicker(TPickerKind::Pat, pat);
+    EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_NO = 61"), QStringLiteral("слабость"));
+    EXPECT_EQ(Number("select NOTE_DOC_NO from NOTES where NOTE_NO = 61"), 3);
+    EXPECT_EQ(Number("select NOTE_PER_NO from NOTES where NOTE_NO = 61"), 1);
+
+    Udi->ClearHandOver();
+    Udi->NewPerNo = 1;
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TLabForm*>(d);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Комплексное обследование"));
+        EXPECT_TRUE(f->DateBtn->isEnabled());
+        f->CancelBtn->click();
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TLabForm"), 0);
 }
 
 TEST_P(NoteFormsTest, OnlyTheAdministratorsWordEnablesDecoding)

@@ -6,17 +6,24 @@
 #include "core/lib/SheetReader.h"
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
+#include "core/rtf/RtfCodec.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/RichEditor.h"
 #include "records/cards/OrvNote.h"
+#include "records/exams/LabsData.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -300,6 +307,307 @@ TEST_P(OrvNoteTest, ValueEditorWritesByType)
     EXPECT_EQ(Str("select OPA_PAS_TEXT from ORDPAS where OPA_NOTE_NO = 50"), QStringLiteral("4.5"));
     EXPECT_EQ(Udi->NewPasNo, 0);
     EXPECT_EQ(Udi->NewOpaNoteNo, 0);
+}
+
+// An entry keeps its kind through an edit: a file registered from the data storage ("F") stays in
+// the records lists after its title is changed; only a click on "Показывать в записях" changes the
+// kind, and a tick gives the entry back its own shown kind.
+TEST_P(OrvNoteTest, AnEntryKeepsItsKindUnlessTheBoxIsClicked)
+{
+    struct TCase
+    {
+        const char* Kind;
+        bool Ticked;
+        int Clicks;        // on "Показывать в записях"
+        const char* Saved; // NOTE_TYPE after OK
+    };
+    const TCase cases[] = {{"F", true, 0, "F"}, {"Z", true, 0, "Z"}, {"-", false, 0, "-"},
+                           {"F", true, 1, "-"}, {"F", true, 2, "F"}, {"-", false, 1, "Z"},
+                           {"Z", true, 1, "-"}};
+    for (const TCase& c : cases) {
+        const std::string trace = std::string(c.Kind) + " " + std::to_string(c.Clicks);
+        TScriptedDialogs dialogs;
+        TScriptedModalRunner runner;
+        Exec("delete from NOTES");
+        AddNote(50);
+        Exec("update NOTES set NOTE_TYPE = :Kind, NOTE_VIEW = 4 where NOTE_NO = 50",
+             {{QStringLiteral("Kind"), QString::fromLatin1(c.Kind)}});
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TOrvNoteForm*>(d);
+            EXPECT_EQ(f->ShowCB->isChecked(), c.Ticked) << trace;
+            TypeText(f->TitleE, QStringLiteral(" - скан"));
+            for (int i = 0; i < c.Clicks; ++i)
+                f->ShowCB->click();
+            f->OKBtn->click();
+            return -1;
+        });
+        EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50)) << trace;
+        EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_NO = 50"),
+                  QStringLiteral("Анализ - скан"))
+            << trace;
+        EXPECT_EQ(Str("select NOTE_TYPE from NOTES where NOTE_NO = 50"),
+                  QString::fromLatin1(c.Saved))
+            << trace;
+    }
+}
+
+// A rich text as the database keeps it.
+QByteArray Rtf(const QString& text)
+{
+    QTextDocument doc;
+    doc.setPlainText(text);
+    return RichTextToBlob(&doc);
+}
+
+// "Заполнить по шаблону..." with a large-text parameter: the title always, and after the question
+// the body replaced by the template (its fields filled), "Текст" and, as the template asks,
+// "Таблица" ticked, and an entry kept out of the records lists given the template's own kind.
+TEST_P(OrvNoteTest, ALargeTextTemplateFillsTheEntry)
+{
+    struct TCase
+    {
+        QMessageBox::StandardButton Answer;
+        const char* Kind; // of the entry before
+        const char* Body; // after
+        int View;
+        const char* KindAfter;
+    };
+    const TCase cases[] = {
+        {QMessageBox::Yes, "-", "Пациент Смирнов Иван здоров", 3, "Z"},
+        {QMessageBox::Yes, "F", "Пациент Смирнов Иван здоров", 3, "F"},
+        {QMessageBox::No, "-", "Старый текст", 1, "-"},
+    };
+    for (const TCase& c : cases) {
+        const std::string trace =
+            std::string(c.Kind) + (c.Answer == QMessageBox::Yes ? " Yes" : " No");
+        TScriptedDialogs dialogs;
+        TScriptedModalRunner runner;
+        TQueuedLibPickers pickers;
+        Exec("delete from NOTES");
+        AddNote(50);
+        Exec("update NOTES set NOTE_PAS_NO = 11, NOTE_VIEW = 1, NOTE_TYPE = :Kind where NOTE_NO = "
+             "50",
+             {{QStringLiteral("Kind"), QString::fromLatin1(c.Kind)}});
+        ExecSqlText(QStringLiteral("update NOTES set NOTE_TEXT = :T where NOTE_NO = 50"),
+                    {{QStringLiteral("T"), Rtf(QStringLiteral("Старый текст"))}});
+        TLibPickResult value;
+        value.Ok = true;
+        value.Values = {{QStringLiteral("PRV_VALSTR"), QStringLiteral("Норма")},
+                        {QStringLiteral("PRV_VALLONG"),
+                         Rtf(QStringLiteral("Пациент {PER.PER_FULL_NAME?} здоров"))},
+                        {QStringLiteral("PRV_VIEW"), 3},
+                        {QStringLiteral("PRV_TYPEZ"), QStringLiteral("Z")}};
+        pickers.Results.push_back(value);
+        dialogs.QueueAnswer(c.Answer);
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TOrvNoteForm*>(d);
+            EXPECT_EQ(f->PasType(), 2) << trace;
+            f->FillBtn->click();
+            EXPECT_EQ(f->TitleE->text(), QStringLiteral("Норма")) << trace;
+            f->OKBtn->click();
+            return -1;
+        });
+        EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50)) << trace;
+        EXPECT_EQ(Str("select NOTE_TITLE from NOTES"), QStringLiteral("Норма")) << trace;
+        EXPECT_EQ(Number("select NOTE_VIEW from NOTES"), c.View) << trace;
+        EXPECT_EQ(Str("select NOTE_TYPE from NOTES"), QString::fromLatin1(c.KindAfter)) << trace;
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("select NOTE_TEXT from NOTES"));
+        q.Open();
+        QTextDocument body;
+        BlobToRichText(q.FieldByName(QStringLiteral("NOTE_TEXT")).AsBytes(), &body);
+        EXPECT_EQ(body.toPlainText().trimmed(), QString::fromUtf8(c.Body)) << trace;
+    }
+}
+
+// The parameter's own choice of a large text gives the entry the parameter's kind and view.
+TEST_P(OrvNoteTest, ALargeTextParameterGivesItsKindAndView)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    TQueuedLibPickers pickers;
+    AddNote(50);
+    Exec("update NOTES set NOTE_TYPE = '-', NOTE_VIEW = 1 where NOTE_NO = 50");
+    TLibPickResult parameter;
+    parameter.Ok = true;
+    parameter.Values = {{QStringLiteral("PAS_NO"), 11},
+                        {QStringLiteral("PAS_TYPEZ"), QStringLiteral("Z")},
+                        {QStringLiteral("PAS_VIEW"), 2},
+                        {QStringLiteral("PRV_VALSTR"), QStringLiteral("Заключение")},
+                        {QStringLiteral("PRV_VALLONG"), QByteArray("{\\rtf1\\ansi Вывод\\par}")}};
+    pickers.Results.push_back(parameter);
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        f->PasBtn->click();
+        EXPECT_TRUE(f->ShowCB->isChecked());
+        EXPECT_TRUE(f->TableCB->isChecked());
+        EXPECT_FALSE(f->TextCB->isChecked());
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50));
+    EXPECT_EQ(Str("select NOTE_TYPE from NOTES"), QStringLiteral("Z"));
+    EXPECT_EQ(Number("select NOTE_VIEW from NOTES"), 2);
+    EXPECT_EQ(Number("select NOTE_PAS_NO from NOTES"), 11);
+}
+
+// The body's commands: materials and the lines collected by the examinations window at the
+// caret, the device from the material picker, a template appended without filling, a copy
+// proposed under the title.
+TEST_P(OrvNoteTest, TheBodyCommandsInsertMaterialsLinesDevicesAndTemplates)
+{
+    // Keeps the name a save dialog proposed.
+    class TSaveDialogs : public TScriptedDialogs
+    {
+    public:
+        QString SaveFileName(const QString& caption, const QString& dir,
+                             const QString& filter) override
+        {
+            Proposed = dir;
+            return TScriptedDialogs::SaveFileName(caption, dir, filter);
+        }
+        QString Proposed;
+    };
+    TSaveDialogs dialogs;
+    TScriptedModalRunner runner;
+    TQueuedLibPickers pickers;
+    AddNote(50);
+    const QString rtf =
+        WriteDocsFile("osmotr.rtf", Rtf(QStringLiteral("Шаблон {PER.PER_FULL_NAME?}")));
+    const QString txt = WriteDocsFile("osmotr.txt", "plain");
+    LinesBuffer() = QStringLiteral("Гемоглобин 7\r\nРост 180\r\n");
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        QTextEdit* body = f->Body->Editor();
+        body->clear();
+        // Every selected material, each followed by ", ".
+        TLibPickResult stuff;
+        stuff.Ok = true;
+        stuff.Values = {{QStringLiteral("STUFF_NO"), 5},
+                        {QStringLiteral("STUFF_NAME"), QStringLiteral("Лидокаин")},
+                        {QStringLiteral("STUFF_NAMES"),
+                         QStringList{QStringLiteral("Лидокаин"), QStringLiteral("Бинт")}}};
+        pickers.Results.push_back(stuff);
+        EXPECT_TRUE(f->InsertStuffClick());
+        EXPECT_EQ(body->toPlainText(), QStringLiteral("Лидокаин, Бинт, "));
+        EXPECT_FALSE(f->InsertStuffClick()); // cancelled: nothing
+        EXPECT_TRUE(f->InsertLinesBufferClick());
+        EXPECT_TRUE(body->toPlainText().endsWith(QStringLiteral("Рост 180\n")))
+            << body->toPlainText().toStdString();
+        // "Прибор:": the material chosen; a cancelled picker keeps it.
+        pickers.Results.push_back(stuff);
+        f->StfBtn->click();
+        EXPECT_EQ(f->StfE->text(), QStringLiteral("Лидокаин"));
+        f->StfBtn->click();
+        EXPECT_EQ(f->StfE->text(), QStringLiteral("Лидокаин"));
+        // Only an RTF template, appended, its fields left; the title is kept.
+        EXPECT_FALSE(f->OpenTemplateClick(txt));
+        EXPECT_EQ(dialogs.ShownTexts().last(),
+                  QStringLiteral("Выбранный файл не является файлом формата RTF."));
+        EXPECT_TRUE(f->OpenTemplateClick(rtf));
+        EXPECT_TRUE(body->toPlainText().startsWith(QStringLiteral("Лидокаин, Бинт, ")));
+        EXPECT_TRUE(body->toPlainText().contains(QStringLiteral("Шаблон {PER.PER_FULL_NAME?}")));
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("Анализ"));
+        f->TitleE->clear();
+        EXPECT_TRUE(f->OpenTemplateClick(rtf));
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("osmotr"));
+        // "Заполнить шаблонные поля значениями из базы данных".
+        f->FillTemplateFieldsClick();
+        EXPECT_TRUE(body->toPlainText().contains(QStringLiteral("Шаблон Смирнов Иван")));
+        // "Сохранить как..." proposes the title + " - копия.rtf".
+        dialogs.QueueFileName(QString());
+        EXPECT_FALSE(f->SaveAsClick());
+        EXPECT_TRUE(dialogs.Proposed.endsWith(QStringLiteral("osmotr - копия.rtf")))
+            << dialogs.Proposed.toStdString();
+        const QString copy = DocsPath(QStringLiteral("osmotr - копия.rtf"));
+        EXPECT_TRUE(f->SaveAsClick(copy));
+        EXPECT_TRUE(QFileInfo::exists(copy));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50));
+    EXPECT_EQ(Number("select NOTE_STF_NO from NOTES"), 5);
+    EXPECT_EQ(Str("select NOTE_TITLE from NOTES"), QStringLiteral("osmotr"));
+    LinesBuffer().clear();
+}
+
+// "Печать..." prints what the page shows: on the attachments page the PDF shown there, under its
+// name; otherwise the body under the entry's title.
+TEST_P(OrvNoteTest, PrintingFollowsThePageShown)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    AddNote(50);
+    Exec("update NOTES set NOTE_VIEW = 3 where NOTE_NO = 50");
+    const QString out = DocsPath(QStringLiteral("print.pdf"));
+    QString title;
+    const TPrintSetupHook previous = SetPrintSetupHook([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+        return true;
+    });
+    // A one-page PDF of our own, as an attachment.
+    QString attachment;
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        attachment = DocsPath(QStringLiteral("result.pdf"));
+        printer.setOutputFileName(attachment);
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("Результат анализа"));
+        doc.print(&printer);
+    }
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        f->Body->Editor()->setPlainText(QStringLiteral("Текст записи"));
+        EXPECT_TRUE(f->PrintClick());
+        EXPECT_EQ(RichPrinter().docName(), QStringLiteral("Анализ"));
+        EXPECT_NE(f->AddDataClick(attachment), 0);
+        f->TablePC->setCurrentIndex(1);
+        f->ShowAttachment();
+        QFile::remove(out);
+        EXPECT_TRUE(f->PrintClick());
+        EXPECT_EQ(RichPrinter().docName(), QStringLiteral("result.pdf"));
+        EXPECT_GT(QFileInfo(out).size(), 0);
+        f->CancelBtn->click();
+        return -1;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
+    SetPrintSetupHook(previous);
+    (void)title;
+}
+
+// A registered file missing from the documents folder is said so where it would be shown; an
+// entry typed by a single value stands only as high as its fields.
+TEST_P(OrvNoteTest, AMissingFileIsSaidAndASingleValueWindowIsLow)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    AddNote(50);
+    AddFile(70, "missing.pdf", "FILE", 50);
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        f->TablePC->setCurrentIndex(1);
+        f->ShowAttachment();
+        EXPECT_TRUE(dialogs.ShownTexts().join(u'\n').contains(QStringLiteral(
+            "missing.pdf не найден. Проверьте путь к директории для хранения данных")))
+            << dialogs.ShownTexts().join(u'\n').toStdString();
+        f->CancelBtn->click();
+        return -1;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
+
+    Exec("update NOTES set NOTE_PAS_NO = 12, NOTE_VIEW = 1 where NOTE_NO = 50");
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        EXPECT_EQ(f->TitleL->text(), QStringLiteral("Значение:"));
+        EXPECT_FALSE(f->Split->isVisibleTo(f));
+        EXPECT_LT(f->height(), 300);
+        f->CancelBtn->click();
+        return -1;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
 }
 
 KV_INSTANTIATE_ENGINES(OrvNoteTest);

@@ -1,6 +1,7 @@
 #include "DocumentsFixture.h"
 
 #include "clients/list/PatientsData.h"
+#include "core/ui/RichEditor.h"
 #include "records/documents/DocPage.h"
 #include "records/documents/Dot.h"
 
@@ -109,13 +110,29 @@ TEST_P(DocPageTest, AReadOnlyCardWritesNothing)
         EXPECT_FALSE(page.DelDotBtnClick());
         EXPECT_FALSE(page.RemDotBtnClick());
         EXPECT_FALSE(page.AddDotBtnClick());
+        // A document opens for reading: its body shows, nothing can be changed or stored.
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TDotForm*>(d);
+            EXPECT_NE(f, nullptr);
+            if (!f)
+                return 2;
+            EXPECT_TRUE(f->Body->Editor()->toPlainText().contains(QStringLiteral("Body text")));
+            EXPECT_TRUE(f->Body->Editor()->isReadOnly());
+            EXPECT_FALSE(f->OKBtn->isEnabled());
+            EXPECT_FALSE(f->NameE->isEnabled());
+            EXPECT_TRUE(f->CancelBtn->isEnabled());
+            f->CancelBtn->click();
+            return 2;
+        });
+        EXPECT_FALSE(page.UpdDotBtnClick());
+        EXPECT_EQ(runner.Shown(), 1);
     }
     SetUserFunctionChecker([](int right) { return right == ClientsReadOnlyRight; });
     TPerDocPage page(11, true);
     page.show();
     EXPECT_FALSE(page.DelDotBtnClick());
     EXPECT_FALSE(page.InsDotBtnClick());
-    EXPECT_EQ(runner.Shown(), 0);
+    EXPECT_EQ(runner.Shown(), 1);
     EXPECT_TRUE(dialogs.Shown().empty());
     EXPECT_EQ(Count("select count(*) from DOCTEMPLETS where DOT_PAT_NO = 11"), 2);
 }

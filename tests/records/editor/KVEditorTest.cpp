@@ -3,14 +3,69 @@
 #include "core/lib/EditorFill.h"
 #include "core/shell/MainState.h"
 #include "core/ui/RichEditor.h"
+#include "records/editor/IndentRuler.h"
 #include "records/editor/KVEditor.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
+
+// The ruler's markers stand where the paragraph's indents put them, and a marker dropped sets
+// only the indents it stands for.
+TEST(IndentRulerTest, MarkersFollowTheIndentsBothWays)
+{
+    struct TCase
+    {
+        TRulerIndents Indents; // pixels
+        TRulerMarks Marks;     // on a ruler 400 pixels wide
+    };
+    const TCase cases[] = {
+        {{0, 0, 0}, {2, 2, 388}},
+        {{40, -20, 16}, {22, 42, 372}}, // a hanging first line
+        {{20, 20, 0}, {42, 22, 388}},   // an indented first line
+    };
+    for (const TCase& c : cases) {
+        const TRulerMarks m = RulerMarks(c.Indents, 400);
+        EXPECT_EQ(m.First, c.Marks.First) << c.Indents.LeftMargin;
+        EXPECT_EQ(m.Left, c.Marks.Left) << c.Indents.LeftMargin;
+        EXPECT_EQ(m.Right, c.Marks.Right) << c.Indents.LeftMargin;
+        // Markers left where they are give the left indents back.
+        const TRulerIndents back = RulerIndents(m, 400, TIndentRuler::MarkerWidth / 2);
+        EXPECT_NEAR(back.LeftMargin, c.Indents.LeftMargin, 1.5) << c.Indents.LeftMargin;
+        EXPECT_NEAR(back.TextIndent, c.Indents.TextIndent, 1.5) << c.Indents.LeftMargin;
+    }
+
+    QTextEdit edit;
+    edit.setPlainText(QStringLiteral("Абзац"));
+    QTextBlockFormat f;
+    f.setLeftMargin(40);
+    f.setTextIndent(-20);
+    f.setRightMargin(16);
+    edit.textCursor().setBlockFormat(f);
+    TIndentRuler ruler(&edit);
+    ruler.resize(400, 22);
+    ruler.ShowParagraph();
+    EXPECT_EQ(ruler.Marks().First, 22);
+    // The first line's marker dragged 40 pixels right: the first line moves, the others stay.
+    ruler.DropMarker(0, 62);
+    const QTextBlockFormat after = edit.textCursor().blockFormat();
+    EXPECT_NEAR(after.leftMargin(), 40, 0.5);
+    EXPECT_NEAR(after.leftMargin() + after.textIndent(), 60, 0.5);
+    EXPECT_NEAR(after.rightMargin(), 16, 0.01); // untouched
+    EXPECT_EQ(ruler.Marks().First, 62);
+    ruler.DropMarker(2, 300);
+    EXPECT_GT(edit.textCursor().blockFormat().rightMargin(), 16);
+    EXPECT_NEAR(edit.textCursor().blockFormat().leftMargin(), 40, 0.5);
+    // A read-only text keeps its indents.
+    edit.setReadOnly(true);
+    ruler.DropMarker(1, 100);
+    EXPECT_NEAR(edit.textCursor().blockFormat().leftMargin(), 40, 0.5);
+}
 
 class KVEditorTest : public TFullDbTest
 {

@@ -50,17 +50,33 @@ TEST_P(ColumnImportTest, ParametersWithApostrophesRangesUnitsAndAnExistingName)
     EXPECT_EQ(Count("select count(*) from PARLIS where PIL_PLI_NO = 2 and PIL_PAS_NO = 10"), 1);
 }
 
-TEST_P(ColumnImportTest, ABadKeyStopsBeforeAnythingIsWritten)
+// A line that cannot be written (a key that is no number, a key some parameter holds) is
+// reported and left out; the lines accepted are written together.
+TEST_P(ColumnImportTest, ABadLineIsReportedAndTheOthersAreWritten)
 {
     TScriptedDialogs dialogs;
     TParColumns c;
-    c.Names = {QStringLiteral("Первый"), QStringLiteral("Второй")};
-    c.Keys = {QStringLiteral("500"), QStringLiteral("5x")};
+    c.Names = {QStringLiteral("Первый"), QStringLiteral("Второй"), QStringLiteral("Третий"),
+               QStringLiteral("Четвертый")};
+    c.Keys = {QStringLiteral("500"), QStringLiteral("5x"), QStringLiteral("10"),
+              QStringLiteral("500")};
     TColumnImportReport report;
     QString error;
-    EXPECT_FALSE(ImportParameterColumns(c, {}, report, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("Строка 2"))) << error.toStdString();
-    EXPECT_EQ(Count("select count(*) from PARAMETERS where PAS_NAME = 'Первый'"), 0);
+    EXPECT_TRUE(ImportParameterColumns(c, {}, report, &error)) << error.toStdString();
+    EXPECT_EQ(report.Lines, 4);
+    EXPECT_EQ(report.Written, 1);
+    ASSERT_EQ(report.Skipped.size(), 3);
+    EXPECT_TRUE(report.Skipped[0].contains(QStringLiteral("Строка 2")));
+    EXPECT_TRUE(report.Skipped[1].contains(QStringLiteral("ID 10")));  // the fixture's
+    EXPECT_TRUE(report.Skipped[2].contains(QStringLiteral("ID 500"))); // the first line's
+    EXPECT_EQ(Count("select count(*) from PARAMETERS where PAS_NO = 500 and PAS_NAME = 'Первый'"),
+              1);
+    EXPECT_EQ(Count("select count(*) from PARAMETERS where PAS_NAME in ('Второй', 'Третий', "
+                    "'Четвертый')"),
+              0);
+    EXPECT_FALSE(Db()->InTransaction());
+    // Only an offset that is no number stops the whole import.
+    EXPECT_FALSE(ImportParameterColumns(c, {QStringLiteral("x")}, report, &error));
     EXPECT_EQ(NumberedCodes(QStringLiteral("A"), 1, 3),
               QStringList({QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("A-3")}));
 }
@@ -133,10 +149,12 @@ TEST_P(ColumnImportTest, ValuesWithApostrophesNumbersAndSkippedLines)
     EXPECT_EQ(Count("select count(*) from PARVALS where PRV_PAR_NO = 10 and PRV_VALSTR = "
                     "'слабость' and PRV_NO >= 100"),
               2); // one of the fixture's and the new one
-    // A number or a parameter that is no number stops everything, the line named.
+    // A number or a parameter that is no number leaves its line out, named; the rest is written.
     c.Numbers[1] = QStringLiteral("3,5 мг");
-    EXPECT_FALSE(ImportValueColumns(c, QStringLiteral("10"), report, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("Строка 2"))) << error.toStdString();
+    EXPECT_TRUE(ImportValueColumns(c, QStringLiteral("10"), report, &error));
+    EXPECT_TRUE(report.Skipped.join(u'\n').contains(QStringLiteral("Строка 2")))
+        << report.Skipped.join(u'\n').toStdString();
+    EXPECT_EQ(report.Written, 2);
     EXPECT_EQ(Count("select count(*) from PARVALS where PRV_PAR_NO = 11"), 2);
 }
 

@@ -3,6 +3,8 @@
 #include "core/db/Query.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/Lib.h"
+#include "core/lib/LibData.h"
+#include "core/lib/LibPickers.h"
 #include "core/ui/RichEditor.h"
 #include "records/forms/ParsData.h"
 #include "records/forms/ParsForms.h"
@@ -106,6 +108,48 @@ TEST_P(ParsFormsTest, NewParameterTakesTypeAndUnitOfTheLastConfirmed)
     });
     EXPECT_FALSE(DM->InsertParameter(nullptr));
     EXPECT_TRUE(runner.AllUsed());
+}
+
+// "Связи": the object by its code typed and left, or from the objects picker (a cancelled picker
+// keeps it); shown again by its code and name.
+TEST_P(ParsFormsTest, TheParameterLinksAnObjectByCodeOrPicker)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    TScriptedPickers pickers;
+    TLibDM lib(Db());
+    SetLibDM(&lib);
+    Exec("insert into OBJECTS (OBJ_NO, OBJ_CODE, OBJ_NAME) values (5, '11', 'Зуб 11'), "
+         "(6, '12', 'Зуб 12')");
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TPasForm*>(d);
+        EXPECT_TRUE(f->ObjCodeE->text().isEmpty());
+        f->ObjCodeE->setText(QStringLiteral("11"));
+        f->ObjCodeE->setModified(true);
+        Q_EMIT f->ObjCodeE->editingFinished();
+        EXPECT_EQ(f->ObjNameE->text(), QStringLiteral("Зуб 11"));
+        pickers.QueueCancel();
+        f->ObjBtn->click();
+        EXPECT_EQ(f->ObjNameE->text(), QStringLiteral("Зуб 11"));
+        pickers.QueueOk({{QStringLiteral("OBJ_NO"), 6},
+                         {QStringLiteral("OBJ_CODE"), QStringLiteral("12")},
+                         {QStringLiteral("OBJ_NAME"), QStringLiteral("Зуб 12")}});
+        f->ObjBtn->click();
+        EXPECT_EQ(f->ObjCodeE->text(), QStringLiteral("12"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(DM->EditParameter(nullptr, 10));
+    EXPECT_EQ(Number("select PAS_OBJ_NO from PARAMETERS where PAS_NO = 10"), 6);
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TPasForm*>(d);
+        EXPECT_EQ(f->ObjCodeE->text(), QStringLiteral("12"));
+        EXPECT_EQ(f->ObjNameE->text(), QStringLiteral("Зуб 12"));
+        f->CancelBtn->click();
+        return 2;
+    });
+    DM->EditParameter(nullptr, 10);
+    SetLibDM(nullptr);
 }
 
 TEST_P(ParsFormsTest, UntouchedNewParameterIsDiscardedAndShowInRecordsAloneCounts)
