@@ -26,4 +26,5 @@ void RegisterCatalogueWindows()
     RegisterWindowFactory(10, [](QWidget* owner) { return new TDiasForm(owner); });
     InstallDiagnosisPicker();
     RegisterLibPicker(TLibPicker::Stuff, PickLibraryStuff);
+    RegisterLibPicker(TLibPicker::Obj, PickLibraryObject);
 }

@@ -72,7 +72,8 @@ inline constexpr TLibPicker AllLibPickers[] = {
     TLibPicker::Org,        TLibPicker::Doc,      TLibPicker::Pat,           TLibPicker::Pli,
     TLibPicker::Pas,        TLibPicker::Dia,      TLibPicker::Dli,           TLibPicker::Tariff,
     TLibPicker::PayMethod,  TLibPicker::Stuff,    TLibPicker::Cabinet,       TLibPicker::CabinetRow,
-    TLibPicker::ParList,    TLibPicker::TemplateTexts, TLibPicker::ParValue, TLibPicker::TemplateField};
+    TLibPicker::ParList,    TLibPicker::TemplateTexts, TLibPicker::ParValue, TLibPicker::TemplateField,
+    TLibPicker::Obj};
 // The built-in pickers, for a provider that answers some pickers itself and passes the rest on.
 ILibPickers& DefaultLibPickers();
 // Replaces the pickers (a subsystem's provider, or a test's fake); null puts the default back.
