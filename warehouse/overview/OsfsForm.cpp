@@ -1093,17 +1093,24 @@ QLayout* TOsfsForm::BuildMovementTotals(QWidget* page)
         e->setAlignment(Qt::AlignRight);
         return e;
     };
+    // A balance: its date, the store and the on-hand figures.
+    const auto balance = [&](const char* panel, const char* title, const char* dateCaption,
+                             const char* const (&names)[3], std::array<QLineEdit**, 3> edits) {
+        auto* box = new QGroupBox(U(title), page);
+        box->setObjectName(QLatin1String(panel));
+        auto* form = new QFormLayout(box);
+        const char* const captions[] = {dateCaption, "На складе:", "На руках:"};
+        for (size_t i = 0; i < 3; ++i) {
+            *edits[i] = figure(names[i]);
+            form->addRow(U(captions[i]), *edits[i]);
+        }
+        return std::pair{box, form};
+    };
     auto* row = new QHBoxLayout;
-    auto* open = new QGroupBox(U("Остаток на начало"), page);
-    open->setObjectName(QStringLiteral("OpenPanel"));
-    auto* of = new QFormLayout(open);
-    Date1DBE = figure("Date1DBE");
-    DebGiv1DBE = figure("DebGiv1DBE");
-    GivKre1DBE = figure("GivKre1DBE");
-    of->addRow(U("Дата с:"), Date1DBE);
-    of->addRow(U("На складе:"), DebGiv1DBE);
-    of->addRow(U("На руках:"), GivKre1DBE);
-    row->addWidget(open);
+    const char* const openNames[] = {"Date1DBE", "DebGiv1DBE", "GivKre1DBE"};
+    row->addWidget(balance("OpenPanel", "Остаток на начало", "Дата с:", openNames,
+                           {&Date1DBE, &DebGiv1DBE, &GivKre1DBE})
+                       .first);
 
     auto* period = new QGroupBox(U("Движение за период:"), page);
     period->setObjectName(QStringLiteral("PeriodPanel"));
@@ -1133,15 +1140,9 @@ QLayout* TOsfsForm::BuildMovementTotals(QWidget* page)
     pg->addWidget(SunMesE, 3, 0, 1, 4);
     row->addWidget(period);
 
-    auto* close = new QGroupBox(U("Остаток на конец"), page);
-    close->setObjectName(QStringLiteral("ClosePanel"));
-    auto* cf = new QFormLayout(close);
-    Date2E = figure("Date2E");
-    DebGiv2E = figure("DebGiv2E");
-    GivKre2E = figure("GivKre2E");
-    cf->addRow(U("Дата по:"), Date2E);
-    cf->addRow(U("На складе:"), DebGiv2E);
-    cf->addRow(U("На руках:"), GivKre2E);
+    const char* const closeNames[] = {"Date2E", "DebGiv2E", "GivKre2E"};
+    const auto [close, cf] = balance("ClosePanel", "Остаток на конец", "Дата по:", closeNames,
+                                     {&Date2E, &DebGiv2E, &GivKre2E});
     auto* newWsf = Button(close, "NewWsfBtn", U("В инвентаризацию ..."));
     connect(newWsf, &QPushButton::clicked, this, [this] { NewInventoryFromTotals(); });
     cf->addRow(newWsf);
