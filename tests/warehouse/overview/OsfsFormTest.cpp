@@ -464,15 +464,17 @@ TEST_P(TOsfsWindow, PeriodCalendarsAndTheViewDate)
 // "Преобразование остатков в партии..." with its messages.
 TEST_P(TOsfsWindow, TurnoverIntoInventoryAndInventoryIntoLots)
 {
+    TScriptedModalRunner runner;
     Form->SetCurrentTab(TOsfsForm::SvoTab);
+    Form->Grid(TOsfsForm::SvoTab)->clearSelection();
     EXPECT_FALSE(Form->SvoToInventory());
     EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("не выделены")));
+    EXPECT_EQ(runner.Shown(), 0);
     const int syringe = RowOf(TOsfsForm::SvoTab, "STUFF_NO", Syringe);
     ASSERT_GE(syringe, 0);
     Form->Grid(TOsfsForm::SvoTab)->selectRow(syringe);
     const QDate count(2026, 2, 14);
     Form->DateWsfE->setText(count.toString("dd.MM.yyyy"));
-    TScriptedModalRunner runner;
     runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TWsfForm*>(d);
         EXPECT_EQ(f->DateE->text(), QStringLiteral("14.02.2026"));
