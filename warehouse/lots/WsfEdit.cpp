@@ -169,7 +169,12 @@ TWsfForm::TWsfForm()
         Q().FieldByName(QStringLiteral("WSF_DATE")).SetValue(ParseDateText(DateE->text()));
         SetChanged(true);
     });
-    connect(OKBtn, &QPushButton::clicked, this, &TWsfForm::OKBtnClick);
+    // OK stores a new row as proposed (the overview's closing balances), touched or not.
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (Tag == 1)
+            SetChanged(true);
+        OKBtnClick();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &TWsfForm::CancelBtnClick);
     LocalizeForm(this);
 }

@@ -481,6 +481,7 @@ TEST_P(TOsfsWindow, TurnoverIntoInventoryAndInventoryIntoLots)
         EXPECT_EQ(f->StfE->text(), QStringLiteral("Шприц"));
         EXPECT_EQ(f->DebGivE->text(), QStringLiteral("40"));
         f->OKBtn->click();
+        EXPECT_FALSE(f->isVisible()) << Dialogs_.ShownTexts().join(u'|').toStdString();
         return 0;
     });
     EXPECT_TRUE(Form->SvoToInventory());
