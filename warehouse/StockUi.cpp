@@ -74,6 +74,17 @@ TStockPickers DefaultPickers()
         };
     };
     p.Person = run(TPickerKind::Doc);
+    p.DivisionPerson = [](double divNo, double& key, QString& name) {
+        TPickRequest request;
+        request.DivNo = divNo;
+        request.CurrentNo = key;
+        TPickResult r;
+        if (!RunPicker(TPickerKind::Doc, request, r))
+            return false;
+        key = r.Key;
+        name = r.Name;
+        return true;
+    };
     p.Org = run(TPickerKind::Org);
     return p;
 }

@@ -45,6 +45,8 @@ struct TStockPickers
     std::function<bool(double& divNo, QString& name)> Division;
     std::function<bool(double& cabNo, QString& code, QString& name)> Cabinet;
     std::function<bool(double& perNo, QString& name)> Person;
+    // The specialist picker limited to a division (0: every specialist).
+    std::function<bool(double divNo, double& perNo, QString& name)> DivisionPerson;
     std::function<bool(double& orgNo, QString& name)> Org;
 };
 // The pickers in force: the catalogue's material picker, PickDivision, PickCabinet and the

@@ -303,10 +303,10 @@ namespace {
 class TDocPicker : public IPicker
 {
 public:
-    bool Execute(const TPickRequest&, TPickResult& result) override
+    bool Execute(const TPickRequest& request, TPickResult& result) override
     {
         TDocChoice choice;
-        if (!SelectSpecialist(0, choice))
+        if (!SelectSpecialist(request.DivNo, choice))
             return false;
         result.Key = choice.PerNo;
         result.Name = choice.FullName;

@@ -24,6 +24,7 @@ struct TPickRequest
     double OrgNo = 0;     // Pat: restricts the list to the clients of this organisation
     double CurrentNo = 0; // the key the caller holds now, for positioning (0: none)
     QString StartText;    // the search text the picker opens with
+    double DivNo = 0;     // Doc: restricts the list to the specialists of this division
 };
 
 // What was chosen.

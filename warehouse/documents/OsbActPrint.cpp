@@ -17,7 +17,6 @@ enum { CDoc, CCab, CName, CCode, CUnitCode, CUnit, CFirst, CQty, CPrc, CAmount, 
 TReportDocument BuildActPrint(TDatabase* db, const TActPrintHeader& h)
 {
     TQuery q(db);
-    const QString order = TDatabase::IsIdentifier(h.Order) ? h.Order : QStringLiteral("STUFF_NAME");
     // Column 7: the issued quantity of a write-off, the packing of a consumption.
     const QString first = h.WriteOff ? QStringLiteral("OSF_STF_GIV")
                                      : QStringLiteral("COALESCE(OSF_UPA, 0) || '/' || "
@@ -26,15 +25,17 @@ TReportDocument BuildActPrint(TDatabase* db, const TActPrintHeader& h)
     const QString qty = h.WriteOff ? QStringLiteral("OSF_STF_GIV") : QStringLiteral("OSF_STF_KRE");
     q.SetSql(QStringLiteral("select OSF_DOC_NO, CAB_CODE, STUFF_NAME, STUFF_CODE, UNIT_CODE, "
                             "UNIT_DENOTE, %1, OSF_STF_KRE, OSF_STF_PRC, (OSF_STF_PRC * %2), "
-                            "OSF_PAR_NO from ORDSTF\n"
+                            "OSF_PAR_NO, OSF_NO from ORDSTF\n"
                             "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
                             "left join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
                             "left join CABINETS on (CAB_NO = OSF_CAB_NO)\n"
                             "where (OSF_OSB_NO = :OsbNo)\n"
-                            "order by %3, OSF_NO")
-                 .arg(first, qty, order));
+                            "order by STUFF_NAME, OSF_NO")
+                 .arg(first, qty));
     q.SetParam(QStringLiteral("OsbNo"), h.OsbNo);
     auto rows = std::make_shared<QStandardItemModel>(0, CCount);
+    QList<QList<QStandardItem*>> read;
+    QList<double> keys;
     for (q.Open(); !q.Eof(); q.Next()) {
         QList<QStandardItem*> row;
         for (int c = 0; c < CCount; ++c) {
@@ -42,8 +43,11 @@ TReportDocument BuildActPrint(TDatabase* db, const TActPrintHeader& h)
             item->setData(q.Fields(c).Value(), Qt::DisplayRole);
             row << item;
         }
-        rows->appendRow(row);
+        read << row;
+        keys << q.Fields(CCount).AsFloat();
     }
+    for (int i : GridOrder(keys, h.GridKeys))
+        rows->appendRow(read[i]);
 
     TReport r;
     r.Page().Landscape().Margins(10);

@@ -7,6 +7,7 @@
 #include "core/report/Report.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 class TDatabase;
@@ -24,7 +25,7 @@ struct TActPrintHeader
     QString SubAcc;
     QString FrPerName;
     double Sum = 0;
-    QString Order = QStringLiteral("STUFF_NAME");
+    QList<double> GridKeys; // the window's line keys in its grid's order
 };
 
 TReportDocument BuildActPrint(TDatabase* db, const TActPrintHeader& header);

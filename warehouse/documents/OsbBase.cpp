@@ -4,6 +4,7 @@
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -132,10 +133,11 @@ TOsbBaseForm::TOsbBaseForm(const QString& type, const QString& quantityColumn)
     connect(LinesGrid, &QTableView::customContextMenuRequested, this,
             [this](const QPoint& p) { LineMenu->popup(LinesGrid->viewport()->mapToGlobal(p)); });
     connect(LinesGrid, &QTableView::doubleClicked, this, [this] { UpdateLine(); });
+    // A title orders by its column's position in the select: names repeated in the joined
+    // tables (UNIT_DENOTE) or given to expressions order alike on both engines.
     connect(LinesGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        const QString field = FLines->FieldName(section);
-        if (TDatabase::IsIdentifier(field)) {
-            FSort = field;
+        if (section >= 0 && section < FLines->FieldCount()) {
+            FSort = QString::number(section + 1);
             RefreshLines();
         }
     });
@@ -239,6 +241,8 @@ void TOsbBaseForm::showEvent(QShowEvent* event)
 {
     if (FFirstShow) {
         FFirstShow = false;
+        // Localised once the document type's constructor has named and built the window.
+        LocalizeForm(this);
         if (Tag == 1) {
             ApplyCommonDefaults();
             ApplyTypeDefaults();
@@ -288,6 +292,18 @@ void TOsbBaseForm::RefreshLines(double locate)
     LinePanel->setTitle(totals.Count > 0 ? LinesCaption() + QString::number(totals.Count)
                                          : QString());
     LinesRefreshed();
+}
+
+QList<double> TOsbBaseForm::GridKeys()
+{
+    QList<double> keys;
+    const int col = FLines->Active() ? FLines->FindFieldIndex(QStringLiteral("OSF_NO")) : -1;
+    if (col < 0)
+        return keys;
+    const int n = FLines->RecordCount();
+    for (int r = 0; r < n; ++r)
+        keys << FLines->Value(r, col).toDouble();
+    return keys;
 }
 
 void TOsbBaseForm::WriteTotals(const TStockDocTotals& t)

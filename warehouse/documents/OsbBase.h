@@ -61,6 +61,8 @@ public:
     QDate DocDate();
     double HeaderNumber(const char* field);
     bool Locked() const { return FLocked; }
+    // The line keys in the grid's order (the prints follow it).
+    QList<double> GridKeys();
 
     // The line commands.
     virtual bool InsertLine();

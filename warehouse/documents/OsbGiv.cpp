@@ -1299,7 +1299,7 @@ TReportDocument TOsbGivForm::BuildPrint()
         p.SubAcc = Header().FieldByName(QStringLiteral("OSB_SUBACC")).AsString();
         p.FrPerName = FrPerE->text();
         p.Sum = HeaderNumber("OSB_SUM");
-        p.Order = FSort;
+        p.GridKeys = GridKeys();
         return BuildActPrint(OsfsDM()->Database(), p);
     }
     TIssuePrintHeader p;
@@ -1317,7 +1317,7 @@ TReportDocument TOsbGivForm::BuildPrint()
     p.ToPerName = ToPerE->text();
     p.Okpo = StockState().Options.Okpo;
     p.SumTot = HeaderNumber("OSB_SUM_TOT");
-    p.Order = FSort;
+    p.GridKeys = GridKeys();
     return BuildIssuePrint(OsfsDM()->Database(), p);
 }
 

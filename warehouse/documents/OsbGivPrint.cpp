@@ -18,18 +18,18 @@ enum { CSubAcc, CName, CCode, CUnitCode, CUnit, CQty, CPrcNds, CTotal, CParCode,
 TReportDocument BuildIssuePrint(TDatabase* db, const TIssuePrintHeader& h)
 {
     TQuery q(db);
-    const QString order = TDatabase::IsIdentifier(h.Order) ? h.Order : QStringLiteral("STUFF_NAME");
     q.SetSql(QStringLiteral("select OSF_SUBACC, STUFF_NAME, STUFF_CODE, UNIT_CODE, UNIT_DENOTE, "
-                            "OSF_STF_GIV, OSF_STF_TOTALSUM, OSF_STF_TOTALSUM, PAR_CODE "
+                            "OSF_STF_GIV, OSF_STF_TOTALSUM, OSF_STF_TOTALSUM, PAR_CODE, OSF_NO "
                             "from ORDSTF\n"
                             "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
                             "left join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
                             "left join PARTY on (PAR_NO = OSF_PAR_NO)\n"
                             "where (OSF_OSB_NO = :OsbNo)\n"
-                            "order by %1, OSF_NO")
-                 .arg(order));
+                            "order by STUFF_NAME, OSF_NO"));
     q.SetParam(QStringLiteral("OsbNo"), h.OsbNo);
     auto rows = std::make_shared<QStandardItemModel>(0, CCount);
+    QList<QList<QStandardItem*>> read;
+    QList<double> keys;
     for (q.Open(); !q.Eof(); q.Next()) {
         QList<QStandardItem*> row;
         for (int c = 0; c < CCount; ++c) {
@@ -44,8 +44,11 @@ TReportDocument BuildIssuePrint(TDatabase* db, const TIssuePrintHeader& h)
             item->setData(v, Qt::DisplayRole);
             row << item;
         }
-        rows->appendRow(row);
+        read << row;
+        keys << q.Fields(CCount).AsFloat();
     }
+    for (int i : GridOrder(keys, h.GridKeys))
+        rows->appendRow(read[i]);
 
     TReport r;
     r.Page().Landscape().Margins(10);

@@ -6,6 +6,7 @@
 #include "core/report/Report.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 class TDatabase;
@@ -27,7 +28,7 @@ struct TIssuePrintHeader
     QString ToPerName;
     QString Okpo;
     double SumTot = 0;
-    QString Order = QStringLiteral("STUFF_NAME");
+    QList<double> GridKeys; // the window's line keys in its grid's order
 };
 
 TReportDocument BuildIssuePrint(TDatabase* db, const TIssuePrintHeader& header);

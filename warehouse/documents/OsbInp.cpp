@@ -482,7 +482,7 @@ TReportDocument TOsbInpForm::BuildPrint()
     p.Sum = HeaderNumber("OSB_SUM");
     p.SumNds = HeaderNumber("OSB_SUM_NDS");
     p.SumTot = HeaderNumber("OSB_SUM_TOT");
-    p.Order = FSort;
+    p.GridKeys = GridKeys();
     return BuildReceiptPrint(OsfsDM()->Database(), p);
 }
 

@@ -17,20 +17,20 @@ enum { CName, CCode, CUnitCode, CUnit, CQty, CPrc, CSum, CSumNds, CTotal, CParCo
 TReportDocument BuildReceiptPrint(TDatabase* db, const TReceiptPrintHeader& h)
 {
     TQuery q(db);
-    const QString order = TDatabase::IsIdentifier(h.Order) ? h.Order : QStringLiteral("STUFF_NAME");
     q.SetSql(QStringLiteral("select STUFF_NAME, STUFF_CODE, UNIT_CODE, UNIT_DENOTE, OSF_STF_DEB, "
-                            "OSF_STF_PRC, OSF_STF_SUM, OSF_STF_SUMNDS, OSF_STF_TOTALSUM, PAR_CODE "
-                            "from ORDSTF\n"
+                            "OSF_STF_PRC, OSF_STF_SUM, OSF_STF_SUMNDS, OSF_STF_TOTALSUM, PAR_CODE, "
+                            "OSF_NO from ORDSTF\n"
                             "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
                             "left join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
                             "left join PARTY on (PAR_NO = OSF_PAR_NO)\n"
                             "where (OSF_OSB_NO = :OsbNo)\n"
-                            "order by %1, OSF_NO")
-                 .arg(order));
+                            "order by STUFF_NAME, OSF_NO"));
     q.SetParam(QStringLiteral("OsbNo"), h.OsbNo);
     // The model lives as long as the report's layouts need it: the document is built at once.
     auto rows = std::make_shared<QStandardItemModel>(0, CCount);
     double quantity = 0;
+    QList<QList<QStandardItem*>> read;
+    QList<double> keys;
     for (q.Open(); !q.Eof(); q.Next()) {
         QList<QStandardItem*> row;
         for (int c = 0; c < CCount; ++c) {
@@ -39,8 +39,11 @@ TReportDocument BuildReceiptPrint(TDatabase* db, const TReceiptPrintHeader& h)
             row << item;
         }
         quantity += q.Fields(CQty).AsFloat();
-        rows->appendRow(row);
+        read << row;
+        keys << q.Fields(CCount).AsFloat();
     }
+    for (int i : GridOrder(keys, h.GridKeys))
+        rows->appendRow(read[i]);
 
     TReport r;
     r.Page().Landscape().Margins(10);

@@ -6,6 +6,7 @@
 #include "core/report/Report.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 class TDatabase;
@@ -30,7 +31,7 @@ struct TReceiptPrintHeader
     double Sum = 0;
     double SumNds = 0;
     double SumTot = 0;
-    QString Order = QStringLiteral("STUFF_NAME"); // the line grid's order (a column name)
+    QList<double> GridKeys; // the window's line keys in its grid's order
 };
 
 TReportDocument BuildReceiptPrint(TDatabase* db, const TReceiptPrintHeader& header);

@@ -1,5 +1,11 @@
 #include "warehouse/documents/StockPrintParts.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+
 void AddCodesBox(TReportBand& band, const QString& form, const QString& okud, const QString& okpo)
 {
     band.Text(QRectF(190, 0, 87, 4), QStringLiteral("Типовая межотраслевая форма № ") + form)
@@ -61,4 +67,17 @@ void AddSignature(TReportBand& band, double x, double y, const QString& who, con
     band.Text(QRectF(x + 15, y + 5, 30, 4), QStringLiteral("должность")).Center().Size(6);
     band.Text(QRectF(x + 47, y + 5, 25, 4), QStringLiteral("подпись")).Center().Size(6);
     band.Text(QRectF(x + 74, y + 5, 45, 4), QStringLiteral("расшифровка подписи")).Center().Size(6);
+}
+
+QList<int> GridOrder(const QList<double>& rowKeys, const QList<double>& gridKeys)
+{
+    QHash<double, int> rank;
+    for (int i = 0; i < gridKeys.size(); ++i)
+        rank.insert(gridKeys[i], i);
+    QList<int> order(rowKeys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return rank.value(rowKeys[a], INT_MAX) < rank.value(rowKeys[b], INT_MAX);
+    });
+    return order;
 }

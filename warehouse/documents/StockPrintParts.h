@@ -35,5 +35,9 @@ QList<TPrintBox> IssueParticulars(const QString& date, const QString& sender,
                                   const QString& receiver, const QString& subAcc);
 // The titles 13 mm high with their numbers below.
 void AddNumberedHeader(TReportBand& band, const QList<TPrintHead>& heads);
+// The positions of a print's rows in the order of the window's line grid: `rowKeys` are the
+// rows' line keys as read, `gridKeys` the grid's in its order. Rows the grid does not list follow
+// in the order read.
+QList<int> GridOrder(const QList<double>& rowKeys, const QList<double>& gridKeys);
 // "who:", lines for the post and the signature, the name written out, and their captions.
 void AddSignature(TReportBand& band, double x, double y, const QString& who, const QString& name);

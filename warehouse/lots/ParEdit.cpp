@@ -1,10 +1,13 @@
 #include "warehouse/lots/ParEdit.h"
 
 #include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/LibWidgets.h"
+#include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockState.h"
@@ -18,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 TParForm::TParForm()
 {
@@ -53,16 +58,15 @@ TParForm::TParForm()
     falRow->addWidget(FasNoCB);
     falRow->addWidget(new QLabel(QStringLiteral("каждая"), this));
     form->addRow(QStringLiteral("по:"), falRow);
-    DateLE = new QLineEdit(this);
-    DateLE->setObjectName(QStringLiteral("DateLE"));
-    DateLE->setReadOnly(true);
-    form->addRow(QStringLiteral("Дата L:"), DateLE);
-    DatePrE = new QLineEdit(this);
-    DatePrE->setObjectName(QStringLiteral("DatePrE"));
-    form->addRow(QStringLiteral("Произведено:"), DatePrE);
-    DateExE = new QLineEdit(this);
-    DateExE->setObjectName(QStringLiteral("DateExE"));
-    form->addRow(QStringLiteral("Годен до:"), DateExE);
+    const QString calendar = QStringLiteral("Календарь");
+    DateLE = AddPickRow(form, this, QStringLiteral("Дата L:"), "DateLE", "DateLBtn", calendar,
+                        &DateLBtn);
+    DatePrE = AddPickRow(form, this, QStringLiteral("Произведено:"), "DatePrE", "DatePrBtn",
+                         calendar, &DatePrBtn);
+    DatePrE->setReadOnly(false);
+    DateExE = AddPickRow(form, this, QStringLiteral("Годен до:"), "DateExE", "DateExBtn",
+                         calendar, &DateExBtn);
+    DateExE->setReadOnly(false);
     NoteE = new QPlainTextEdit(this);
     NoteE->setObjectName(QStringLiteral("NoteE"));
     NoteE->setMaximumHeight(60);
@@ -96,6 +100,17 @@ TParForm::TParForm()
         OKBtnClick();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &TParForm::CancelBtnClick);
+    // The calendar buttons of the three dates, without the back-dating ban.
+    for (const auto& [button, edit, field] :
+         {std::tuple{DateLBtn, DateLE, "PAR_DATE_L"}, std::tuple{DatePrBtn, DatePrE, "PAR_DATE_PR"},
+          std::tuple{DateExBtn, DateExE, "PAR_DATE_EX"}})
+        connect(button, &QPushButton::clicked, this, [this, edit, field] {
+            if (!PickDBEditDate(edit, false))
+                return;
+            Q().FieldByName(QLatin1String(field)).SetValue(ParseDateText(edit->text()));
+            SetChanged(true);
+        });
+    LocalizeForm(this);
 }
 
 TQuery& TParForm::Q()

@@ -33,8 +33,11 @@ public:
     QLineEdit* FalE;
     QComboBox* FasNoCB;
     QLineEdit* DateLE;
+    QPushButton* DateLBtn;
     QLineEdit* DatePrE;
+    QPushButton* DatePrBtn;
     QLineEdit* DateExE;
+    QPushButton* DateExBtn;
     QPlainTextEdit* NoteE;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;

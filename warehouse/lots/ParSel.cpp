@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
@@ -158,10 +159,7 @@ TLotSelBase::TLotSelBase(QWidget* parent) : QDialog(parent)
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn = new QPushButton(QStringLiteral("О&тмена"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, [this] {
-        if (FRows > 0)
-            accept();
-    });
+    connect(OKBtn, &QPushButton::clicked, this, &TLotSelBase::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(Grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         SortBy(FTab->FieldName(section));
@@ -171,6 +169,16 @@ TLotSelBase::TLotSelBase(QWidget* parent) : QDialog(parent)
 }
 
 TLotSelBase::~TLotSelBase() = default;
+
+void TLotSelBase::OKBtnClick()
+{
+    // An empty list chooses nothing, but the dialog still closes with OK.
+    if (FRows == 0)
+        ShowMessage(QStringLiteral("Список <Материалы по партиям> пуст. Материал не выбран."));
+    else
+        TakeChoice();
+    accept();
+}
 
 void TLotSelBase::ShowColumns(const QList<QPair<QString, QString>>& columns)
 {
@@ -193,7 +201,6 @@ void TLotSelBase::RefreshList()
     if (keep != 0)
         FTab->Locate(QStringLiteral("PAR_NO"), keep);
     ShowGridColumns(Grid, FModel, *FTab, FColumns);
-    OKBtn->setEnabled(FRows > 0);
     setWindowTitle(CaptionFor(FRows));
 }
 
@@ -324,7 +331,6 @@ TParSelForm::TParSelForm(QWidget* parent) : TLotSelBase(parent)
                  {QStringLiteral("SUMGIV"), QStringLiteral("Выд")},
                  {QStringLiteral("SUMKRE"), QStringLiteral("Расх")}});
     InitBlackCB(BlackCB);
-    BlackCB->setChecked(false);
 
     auto refresh = [this] {
         if (FShown)
@@ -380,10 +386,8 @@ TParSelForm::TParSelForm(QWidget* parent) : TLotSelBase(parent)
             StfCB->setChecked(true);
     });
     connect(NewBtn, &QPushButton::clicked, this, &TParSelForm::NewBtnClick);
-    connect(Grid, &QTableView::clicked, this, [this] {
-        if (RowCount() > 0)
-            accept();
-    });
+    connect(Grid, &QTableView::clicked, this, &TLotSelBase::OKBtnClick);
+    LocalizeForm(this);
 }
 
 void TParSelForm::LoadGroups()
@@ -566,9 +570,9 @@ TParCabSelForm::TParCabSelForm(QWidget* parent) : TLotSelBase(parent)
                  {QStringLiteral("SUMGIVKRE"), QStringLiteral("Остаток")},
                  {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед.")},
                  {QStringLiteral("OSF_CAB_NO"), QStringLiteral("Каб")}});
-    // The "+" box shows the hidden payment form to those who may see it, as in the store picker.
+    // The "+" box is shown as in the store picker but takes no part in the list: the hidden
+    // payment form is listed to those who may see it.
     InitBlackCB(BlackCB);
-    BlackCB->setChecked(false);
     auto refresh = [this] {
         if (isVisible())
             RefreshList();
@@ -577,7 +581,6 @@ TParCabSelForm::TParCabSelForm(QWidget* parent) : TLotSelBase(parent)
     connect(ModeCB, &QComboBox::currentIndexChanged, this, refresh);
     connect(GroupCB, &QCheckBox::toggled, this, refresh);
     connect(PositiveCB, &QCheckBox::toggled, this, refresh);
-    connect(BlackCB, &QCheckBox::toggled, this, refresh);
     connect(search, &QPushButton::clicked, this, refresh);
     connect(GroupList, &QListWidget::currentRowChanged, this, [this, refresh] {
         if (!GroupCB->isChecked())
@@ -585,15 +588,13 @@ TParCabSelForm::TParCabSelForm(QWidget* parent) : TLotSelBase(parent)
         else
             refresh();
     });
-    auto choose = [this] {
-        if (RowCount() == 0)
-            return;
-        SumGivKre = TabQuery().FieldByName(QStringLiteral("SUMGIVKRE")).AsFloat();
-        accept();
-    };
-    disconnect(OKBtn, nullptr, this, nullptr);
-    connect(OKBtn, &QPushButton::clicked, this, choose);
-    connect(Grid, &QTableView::doubleClicked, this, choose);
+    connect(Grid, &QTableView::doubleClicked, this, &TLotSelBase::OKBtnClick);
+    LocalizeForm(this);
+}
+
+void TParCabSelForm::TakeChoice()
+{
+    SumGivKre = TabQuery().FieldByName(QStringLiteral("SUMGIVKRE")).AsFloat();
 }
 
 void TParCabSelForm::showEvent(QShowEvent* event)
@@ -632,7 +633,6 @@ TParCabSelFilter TParCabSelForm::Filter() const
     f.ByGroup = GroupCB->isChecked() && g;
     f.SliNo = g ? g->data(Qt::UserRole).toDouble() : 0;
     f.PositiveOnly = PositiveCB->isChecked();
-    f.ShowHidden = BlackCB->isChecked();
     f.Sort = FSort;
     f.Descending = FDesc;
     return f;

@@ -43,11 +43,15 @@ public:
     int RowCount() const { return FRows; }
     // The current row as a lot (the fields the list has).
     TLotPick CurrentLot();
+    // OK, a click (store picker) or a double click (room picker) on a row.
+    void OKBtnClick();
 
 protected:
     virtual TStockSql BuildSql() = 0;
     virtual QString CaptionFor(int rows) = 0;
     virtual void SortBy(const QString& field) = 0;
+    // What the picker keeps of the chosen row before it closes.
+    virtual void TakeChoice() {}
     // The grid's columns: field, title.
     void ShowColumns(const QList<QPair<QString, QString>>& columns);
     std::unique_ptr<TQuery> FTab;
@@ -132,6 +136,7 @@ protected:
     TStockSql BuildSql() override;
     QString CaptionFor(int rows) override;
     void SortBy(const QString& field) override;
+    void TakeChoice() override;
 
 private:
     QString FCabCode;

@@ -119,7 +119,7 @@ TStockSql BuildParCabSelSql(const TParCabSelFilter& f)
     }
     s << QStringLiteral("where (OSF_CAB_NO = :CabNo)");
     out.Params[QStringLiteral("CabNo")] = f.CabNo;
-    if (!HiddenShown(f.ShowHidden))
+    if (!HasUserFunction(StockRights::SeeHiddenPayment))
         s << QStringLiteral("and (COALESCE(OSF_PMT_NO, 0) <> 121)");
     if (!f.SearchText.isEmpty()) {
         if (f.SearchMode == TCabSearchMode::Name) {

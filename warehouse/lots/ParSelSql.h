@@ -39,7 +39,8 @@ TStockSql BuildParSelSql(const TParSelFilter& filter);
 
 enum class TCabSearchMode { Name, ParNo, Any }; // "по наименованию", "по номеру партии", "*"
 
-// The room lot picker TParCabSelForm.
+// The room lot picker TParCabSelForm. Its "+" box takes no part: lines of the hidden payment
+// form are listed exactly to the holders of right 100000.
 struct TParCabSelFilter
 {
     double CabNo = 0;
@@ -48,7 +49,6 @@ struct TParCabSelFilter
     bool ByGroup = false;
     double SliNo = 0;
     bool PositiveOnly = true; // "Только с положительным остатком"
-    bool ShowHidden = false;
     QString Sort = QStringLiteral("STUFF_NAME");
     bool Descending = false;
 };

@@ -1,11 +1,14 @@
 #include "warehouse/lots/WsfEdit.h"
 
 #include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/LibWidgets.h"
+#include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockState.h"
@@ -33,9 +36,9 @@ TWsfForm::TWsfForm()
     auto* layout = new QVBoxLayout(this);
     auto* top = new QFormLayout;
     layout->addLayout(top);
-    DateE = new QLineEdit(this);
-    DateE->setObjectName(QStringLiteral("DateE"));
-    top->addRow(QStringLiteral("Дата:"), DateE);
+    DateE = AddPickRow(top, this, QStringLiteral("Дата:"), "DateE", "DateBtn",
+                       QStringLiteral("Календарь"), &DateBtn);
+    DateE->setReadOnly(false);
     auto* kinds = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
     const char* captions[4] = {"На складе", "У персоны", "В кабинете", "На РМ"};
@@ -51,8 +54,16 @@ TWsfForm::TWsfForm()
     WarGB = new QGroupBox(QStringLiteral("Остаток на складе"), this);
     WarGB->setObjectName(QStringLiteral("WarGB"));
     auto* warForm = new QFormLayout(WarGB);
+    // The label of the last row of a form, named for its holder.
+    const auto holderLabel = [](QFormLayout* form, const char* name) {
+        auto* label = qobject_cast<QLabel*>(
+            form->itemAt(form->rowCount() - 1, QFormLayout::LabelRole)->widget());
+        label->setObjectName(QLatin1String(name));
+        return label;
+    };
     WarE = AddPickRow(warForm, WarGB, QStringLiteral("Склад:"), "WarE", "WarBtn",
                       QStringLiteral("Выбор склада"), &WarBtn);
+    HolderL[0] = holderLabel(warForm, "WarL");
     DebGivE = new QLineEdit(WarGB);
     DebGivE->setObjectName(QStringLiteral("DebGivE"));
     warForm->addRow(QStringLiteral("Количество:"), DebGivE);
@@ -63,12 +74,15 @@ TWsfForm::TWsfForm()
     auto* givForm = new QFormLayout(GivGB);
     DocE = AddPickRow(givForm, GivGB, QStringLiteral("Специалист:"), "DocE", "DocBtn",
                       QStringLiteral("Выбор специалиста"), &DocBtn);
+    HolderL[1] = holderLabel(givForm, "DocL");
     CabE = AddPickRow(givForm, GivGB, QStringLiteral("Кабинет:"), "CabE", "CabBtn",
                       QStringLiteral("Выбор кабинета / помещения"), &CabBtn);
+    HolderL[2] = holderLabel(givForm, "CabL");
     PlaE = new QLineEdit(GivGB);
     PlaE->setObjectName(QStringLiteral("PlaE"));
     PlaE->setMaxLength(10);
     givForm->addRow(QStringLiteral("Место:"), PlaE);
+    HolderL[3] = holderLabel(givForm, "PlaL");
     GivKreE = new QLineEdit(GivGB);
     GivKreE->setObjectName(QStringLiteral("GivKreE"));
     givForm->addRow(QStringLiteral("Количество:"), GivKreE);
@@ -106,9 +120,11 @@ TWsfForm::TWsfForm()
         SetChanged(true);
     });
     connect(DocBtn, &QPushButton::clicked, this, [this] {
+        // The specialists of the row's store when it has one.
         double key = 0;
         QString name;
-        if (!StockPickers().Person(key, name))
+        if (!StockPickers().DivisionPerson(
+                Q().FieldByName(QStringLiteral("WSF_WAR_NO")).AsFloat(), key, name))
             return;
         Q().FieldByName(QStringLiteral("WSF_DOC_NO")).SetValue(key);
         DocE->setText(name);
@@ -136,8 +152,20 @@ TWsfForm::TWsfForm()
         SetComboKey(CurCB, pick.CurNo);
         SetChanged(true);
     });
-    connect(OKBtn, &QPushButton::clicked, this, &TWsfForm::OKBtnClick);
+    connect(DateBtn, &QPushButton::clicked, this, [this] {
+        if (!PickDBEditDate(DateE, false))
+            return;
+        Q().FieldByName(QStringLiteral("WSF_DATE")).SetValue(ParseDateText(DateE->text()));
+        SetChanged(true);
+    });
+    // OK stores a new row as proposed (the overview's closing balances), touched or not.
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (Tag == 1)
+            SetChanged(true);
+        OKBtnClick();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &TWsfForm::CancelBtnClick);
+    LocalizeForm(this);
 }
 
 TQuery& TWsfForm::Q()
@@ -199,6 +227,26 @@ void TWsfForm::ShowKind()
     if (chosen >= 0) {
         WarGB->setEnabled(chosen == 0);
         GivGB->setEnabled(chosen != 0);
+        // The quantity of the chosen side coloured, the other in the button face.
+        const QColor entered(221, 255, 218); // 14352093 of the original (blue-green-red)
+        const QColor face = palette().color(QPalette::Button);
+        for (QLineEdit* e : {DebGivE, GivKreE}) {
+            QPalette p = e->palette();
+            p.setColor(QPalette::Base, (e == DebGivE) == (chosen == 0) ? entered : face);
+            e->setPalette(p);
+        }
+    }
+    // The chosen holder's label bold and underlined in red (217), the others bold in the dark
+    // shadow colour.
+    for (int i = 0; i < 4; ++i) {
+        QFont f = HolderL[i]->font();
+        f.setBold(true);
+        f.setUnderline(i == chosen);
+        HolderL[i]->setFont(f);
+        QPalette p = HolderL[i]->palette();
+        p.setColor(QPalette::WindowText,
+                   i == chosen ? QColor(217, 0, 0) : palette().color(QPalette::Shadow));
+        HolderL[i]->setPalette(p);
     }
 }
 

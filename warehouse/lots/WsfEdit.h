@@ -22,6 +22,9 @@ public:
     TWsfForm();
 
     QLineEdit* DateE;
+    QPushButton* DateBtn;
+    // The labels of the holders "Склад:", "Специалист:", "Кабинет:", "Место:".
+    QLabel* HolderL[4];
     QRadioButton* KindRB[4]; // "На складе", "У персоны", "В кабинете", "На РМ"
     QGroupBox* WarGB;
     QLineEdit* WarE;

@@ -22,6 +22,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
+#include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/ledger/StockState.h"
@@ -283,7 +284,10 @@ TOsfsForm::TOsfsForm(QWidget* parent) : QWidget(parent)
         ByDocCB->setChecked(true);
         ByDocCB->setEnabled(false);
         DocSelBtn->setEnabled(false);
+        if (auto* take = findChild<QPushButton*>(QStringLiteral("SetDocBtn")))
+            take->setEnabled(false);
     }
+    connect(FOsf.get(), &TQuery::CurrentChanged, this, &TOsfsForm::UpdateLineButtons);
     const QDate today = QDate::currentDate();
     DateSE->setText(DateText(today.addDays(-7)));
     DateFE->setText(DateText(today));
@@ -334,18 +338,29 @@ QWidget* TOsfsForm::BuildTopStrip()
     DateFE = Edit(w, "DateFE");
     DateSE->setMaximumWidth(90);
     DateFE->setMaximumWidth(90);
+    DateSBtn = Button(w, "DateSBtn", QStringLiteral("..."), U("Календарь"));
+    DateFBtn = Button(w, "DateFBtn", QStringLiteral("..."), U("Календарь"));
+    for (QPushButton* b : {DateSBtn, DateFBtn})
+        b->setMaximumWidth(28);
+    connect(DateSBtn, &QPushButton::clicked, this, [this] { PickPeriodDate(DateSE); });
+    connect(DateFBtn, &QPushButton::clicked, this, [this] { PickPeriodDate(DateFE); });
     h->addWidget(ByDateCB);
     h->addWidget(DateSE);
+    h->addWidget(DateSBtn);
     h->addWidget(new QLabel(U("по (К):"), w));
     h->addWidget(DateFE);
+    h->addWidget(DateFBtn);
     auto* left = Button(w, "LeftBtn", QStringLiteral("<"), U("Листать на день назад"));
     auto* right = Button(w, "RightBtn", QStringLiteral(">"), U("Листать на день вперед"));
     left->setMaximumWidth(28);
     right->setMaximumWidth(28);
     connect(left, &QPushButton::clicked, this, [this] { StepDay(-1); });
     connect(right, &QPushButton::clicked, this, [this] { StepDay(1); });
+    DateBtn = Button(w, "DateBtn", U("Дата..."), U("Выбор даты просмотра"));
+    connect(DateBtn, &QPushButton::clicked, this, [this] { PickViewDate(); });
     h->addWidget(left);
     h->addWidget(right);
+    h->addWidget(DateBtn);
     h->addStretch(1);
     SchE = Edit(w, "SchE");
     SchE->setPlaceholderText(U("Поиск"));
@@ -785,6 +800,8 @@ QWidget* TOsfsForm::BuildFilterColumn()
                 return false;
             StfNo = pick.StfNo;
             StfE->setText(pick.Name);
+            UnitE1->setText(pick.Unit);
+            StoreThreshold = 10;
             return true;
         });
     });
@@ -972,18 +989,9 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         add("WsfDnBtn", QStringLiteral("▼"), [this] {
             StepInventory(1);
         })->setToolTip(U("Следующий остаток"));
-        add("NewWsfBtn", U("В инвентаризацию ..."), [this] { NewInventoryFromTotals(); });
         bar->addStretch(1);
         v->addLayout(bar);
-        OsfTotalsLabel = new QLabel(page);
-        OsfTotalsLabel->setObjectName(QStringLiteral("OsfTotals"));
-        OsfTotalsLabel->setWordWrap(true);
-        OsfTotalsLabel->setMinimumWidth(100);
-        SunMesE = new QLabel(page);
-        SunMesE->setObjectName(QStringLiteral("SunMesE"));
-        SunMesE->setStyleSheet(QStringLiteral("color: red"));
-        v->addWidget(OsfTotalsLabel);
-        v->addWidget(SunMesE);
+        v->addLayout(BuildMovementTotals(page));
         return page;
     case SclTab:
         connect(grid, &QTableView::doubleClicked, this, [this] {
@@ -1014,44 +1022,48 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         bar->addWidget(View1RB);
         bar->addWidget(View2RB);
         connect(View1RB, &QRadioButton::toggled, this, [this] { ApplySvoView(); });
-        add("NewWsfOBtn", U("Занести остаток в инвентаризацию"), [this] {
-            QTableView* g = Grid(SvoTab);
-            if (!g->selectionModel() || !g->selectionModel()->hasSelection()) {
-                ShowMessage(U("Записи в оборотной ведомости не выделены. Чтобы занести результаты "
-                              "в инвентаризацию, выделите записи в оборотной ведомости с помощью "
-                              "клавиш <Ctrl> + щелчок мыши или <Shift> + стрелки."));
-                return;
-            }
-            for (int row : SelectedRowsInOrder(g)) {
-                PrepareNewDocPresets();
-                TStockContext& c = StockState().Context;
-                c.DocDate = QDate::currentDate();
-                c.PresetStfNo = Num(*FSvo, row, "STUFF_NO");
-                c.ProposedStoreQnt = Num(*FSvo, row, "DIF_DEBGIV");
-                c.ProposedOnHandQnt = Num(*FSvo, row, "DIF_GIVKRE");
-                FDm->InsertInventoryRow();
-                c.PresetStfNo = 0;
-            }
-            FWsfStale = true;
-            FStale[WsfTab] = true;
-            RefreshTab(SvoTab);
+        add("NewWsfOBtn", U("Занести остаток в инвентаризацию"), [this] { SvoToInventory(); });
+        bar->addWidget(new QLabel(U("На дату:"), page));
+        DateWsfE = Edit(page, "DateWsfE");
+        DateWsfE->setMaximumWidth(90);
+        DateWsfE->setText(DateText(QDate::currentDate()));
+        bar->addWidget(DateWsfE);
+        DateWsfBtn = Button(page, "DateWsfBtn", QStringLiteral("..."), U("Календарь"));
+        DateWsfBtn->setMaximumWidth(28);
+        bar->addWidget(DateWsfBtn);
+        connect(DateWsfBtn, &QPushButton::clicked, this, [this] {
+            if (PickEditDateChecked(DateWsfE, false))
+                Q_EMIT DateWsfE->editingFinished();
         });
         bar->addStretch(1);
         v->addLayout(bar);
+        // The inventory rows under the sheet, with their own commands.
         WsfGrid1 = MakeGrid(page, "WsfGrid1", false);
         FWsf1Model = new TQueryModel(FWsf1.get(), WsfGrid1);
         FWsf1Model->AttachView(WsfGrid1);
         WsfGrid1->setMaximumHeight(160);
         v->addWidget(WsfGrid1);
+        auto* wsfBar = new QHBoxLayout;
+        const char* const names[] = {"SpeedButton10", "SpeedButton11", "SpeedButton12"};
+        const char* const texts[] = {"Добавить", "Изменить", "Удалить"};
+        for (int i = 0; i < 3; ++i) {
+            auto* b = Button(page, names[i], U(texts[i]));
+            connect(b, &QPushButton::clicked, this, [this, i] { Wsf1Command(i); });
+            wsfBar->addWidget(b);
+        }
+        auto* find = Button(page, "SpeedButton15", U("Поиск данных"));
+        connect(find, &QPushButton::clicked, this, [this] { RefreshWsfs(); });
+        wsfBar->addWidget(find);
+        wsfBar->addStretch(1);
+        v->addLayout(wsfBar);
+        connect(grid, &QTableView::clicked, this, &TOsfsForm::SvoClicked);
+        connect(WsfGrid1, &QTableView::clicked, this, &TOsfsForm::Wsf1Clicked);
+        connect(WsfGrid1, &QTableView::doubleClicked, this, [this] { Wsf1Command(1); });
         return page;
     }
     case WsfTab:
         add("SpeedButton8", U("Добавить"), [this] {
-            StockState().Context.DocDate = QDate::currentDate();
-            PrepareNewDocPresets();
-            StockState().Context.ProposedStoreQnt = 0;
-            StockState().Context.ProposedOnHandQnt = 0;
-            if (FDm->InsertInventoryRow())
+            if (AddInventoryRow())
                 MarkTabsStale(), RefreshTab(WsfTab);
         });
         add("SpeedButton13", U("Изменить"), [this] {
@@ -1062,18 +1074,8 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
             if (FDm->DeleteInventoryRow())
                 MarkTabsStale(), RefreshTab(WsfTab);
         });
-        add("WsfToParItem", U("Преобразование остатков в партии..."), [this] {
-            if (!HasSelectedRows(Grid(WsfTab)))
-                return;
-            const QList<double> keys = SelectedKeys(WsfTab, "WSF_NO");
-            if (!AskYesNo(U("Преобразовать выделенные остатки инвентаризации в партии с "
-                            "начальными остатками?")))
-                return;
-            for (double k : keys)
-                FDm->ConvertInventoryToLots(FDm->Database(), k);
-            MarkTabsStale();
-            RefreshTab(WsfTab);
-        });
+        add("WsfToParItem", U("Преобразование остатков в партии..."),
+            [this] { InventoryToLots(); });
         break;
     default:
         break;
@@ -1081,6 +1083,72 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
     bar->addStretch(1);
     v->addLayout(bar);
     return page;
+}
+
+QLayout* TOsfsForm::BuildMovementTotals(QWidget* page)
+{
+    const auto figure = [page](const char* name) {
+        QLineEdit* e = Edit(page, name, true);
+        e->setMaximumWidth(90);
+        e->setAlignment(Qt::AlignRight);
+        return e;
+    };
+    // A balance: its date, the store and the on-hand figures.
+    const auto balance = [&](const char* panel, const char* title, const char* dateCaption,
+                             const char* const (&names)[3], std::array<QLineEdit**, 3> edits) {
+        auto* box = new QGroupBox(U(title), page);
+        box->setObjectName(QLatin1String(panel));
+        auto* form = new QFormLayout(box);
+        const char* const captions[] = {dateCaption, "На складе:", "На руках:"};
+        for (size_t i = 0; i < 3; ++i) {
+            *edits[i] = figure(names[i]);
+            form->addRow(U(captions[i]), *edits[i]);
+        }
+        return std::pair{box, form};
+    };
+    auto* row = new QHBoxLayout;
+    const char* const openNames[] = {"Date1DBE", "DebGiv1DBE", "GivKre1DBE"};
+    row->addWidget(balance("OpenPanel", "Остаток на начало", "Дата с:", openNames,
+                           {&Date1DBE, &DebGiv1DBE, &GivKre1DBE})
+                       .first);
+
+    auto* period = new QGroupBox(U("Движение за период:"), page);
+    period->setObjectName(QStringLiteral("PeriodPanel"));
+    auto* pg = new QGridLayout(period);
+    DebE = figure("DebE");
+    GivE = figure("GivE");
+    KreE = figure("KreE");
+    SunDebE = figure("SunDebE");
+    SunGivE = figure("SunGivE");
+    SunKreE = figure("SunKreE");
+    const char* const captions[] = {"Приход:", "Выдача:", "Расход:"};
+    QLineEdit* const quantities[] = {DebE, GivE, KreE};
+    QLineEdit* const money[] = {SunDebE, SunGivE, SunKreE};
+    for (int i = 0; i < 3; ++i) {
+        pg->addWidget(new QLabel(U(captions[i]), period), i, 0);
+        pg->addWidget(quantities[i], i, 1);
+        pg->addWidget(money[i], i, 2);
+    }
+    UnitE1 = Edit(period, "UnitE1", true);
+    UnitE1->setMaximumWidth(50);
+    pg->addWidget(UnitE1, 0, 3);
+    pg->addWidget(new QLabel(U("ед."), period), 1, 3);
+    SunMesE = new QLabel(period);
+    SunMesE->setObjectName(QStringLiteral("SunMesE"));
+    SunMesE->setStyleSheet(QStringLiteral("color: red"));
+    SunMesE->setWordWrap(true);
+    pg->addWidget(SunMesE, 3, 0, 1, 4);
+    row->addWidget(period);
+
+    const char* const closeNames[] = {"Date2E", "DebGiv2E", "GivKre2E"};
+    const auto [close, cf] = balance("ClosePanel", "Остаток на конец", "Дата по:", closeNames,
+                                     {&Date2E, &DebGiv2E, &GivKre2E});
+    auto* newWsf = Button(close, "NewWsfBtn", U("В инвентаризацию ..."));
+    connect(newWsf, &QPushButton::clicked, this, [this] { NewInventoryFromTotals(); });
+    cf->addRow(newWsf);
+    row->addWidget(close);
+    row->addStretch(1);
+    return row;
 }
 
 void TOsfsForm::ConnectRefreshers()
@@ -1130,6 +1198,11 @@ void TOsfsForm::ConnectRefreshers()
     });
     for (QLineEdit* e : {DateSE, DateFE})
         connect(e, &QLineEdit::editingFinished, this, all);
+    connect(DateWsfE, &QLineEdit::editingFinished, this, [this] {
+        Date2E->setText(DateFE->text());
+        SyncStartWithInventory();
+        InitRefreshAll();
+    });
     FillPaymentCombo(FDm->Database(), PmtDBC, BlackCB->isChecked());
     connect(PmtDBC, &QComboBox::activated, this, all);
     connect(OsfsPC, &QTabWidget::currentChanged, this, &TOsfsForm::OnTabChanged);
@@ -1451,6 +1524,7 @@ void TOsfsForm::RefreshOsfs()
         ShowColumns(OsfTab);
         ShowMovementTotals();
     }
+    UpdateLineButtons();
     FStale[OsfTab] = false;
 }
 
@@ -1563,7 +1637,8 @@ void TOsfsForm::ShowMovementTotals()
 {
     double storeOpen = 0, onHandOpen = 0;
     TQuery& wsf = WsfList();
-    if (wsf.Active() && !wsf.IsEmpty()) {
+    const bool opening = wsf.Active() && !wsf.IsEmpty();
+    if (opening) {
         storeOpen = wsf.FieldByName(QStringLiteral("WSF_DEBGIV")).AsFloat();
         onHandOpen = wsf.FieldByName(QStringLiteral("WSF_GIVKRE")).AsFloat();
     }
@@ -1583,14 +1658,25 @@ void TOsfsForm::ShowMovementTotals()
     const TOsfsFilter f = Filter();
     FTotals = ComputeOsfTotals(lines, f, storeOpen, onHandOpen);
     const auto n2 = [](double v) { return QString::asprintf("%10.2f", v).trimmed(); };
+    // Receipts and the store balance say nothing of a holder.
     const bool holder = f.ByHolder();
-    OsfTotalsLabel->setText(
-        U("Остаток на начало: на складе %1, на руках %2.   Движение за период: приход %3, выдача "
-          "%4, расход %5 (суммы %6 / %7 / %8).   Остаток на конец: на складе %9, на руках %10")
-            .arg(n2(storeOpen), n2(onHandOpen), holder ? QString() : n2(FTotals.Deb),
-                 n2(FTotals.Giv), n2(FTotals.Kre), n2(FTotals.SumDeb), n2(FTotals.SumGiv),
-                 n2(FTotals.SumKre), holder ? QString() : n2(FTotals.StoreClose),
-                 n2(FTotals.OnHandClose)));
+    Date1DBE->setText(
+        opening ? DateText(wsf.FieldByName(QStringLiteral("WSF_DATE")).AsDate()) : QString());
+    DebGiv1DBE->setText(opening ? n2(storeOpen) : QString());
+    GivKre1DBE->setText(opening ? n2(onHandOpen) : QString());
+    DebE->setText(holder ? QString() : n2(FTotals.Deb));
+    GivE->setText(n2(FTotals.Giv));
+    KreE->setText(n2(FTotals.Kre));
+    SunDebE->setText(n2(FTotals.SumDeb));
+    SunGivE->setText(n2(FTotals.SumGiv));
+    SunKreE->setText(n2(FTotals.SumKre));
+    Date2E->setText(DateFE->text());
+    DebGiv2E->setText(holder ? QString() : n2(FTotals.StoreClose));
+    GivKre2E->setText(n2(FTotals.OnHandClose));
+    QPalette store = DebGiv2E->palette();
+    store.setColor(QPalette::Text, FTotals.StoreClose >= StoreThreshold ? QColor(0, 128, 0)
+                                                                        : QColor(255, 0, 0));
+    DebGiv2E->setPalette(store);
     SunMesE->setText(FTotals.MixedCurrencies ? U("Сумма недостоверна. Операции в разных валютах.")
                                              : QString());
 }
@@ -1729,8 +1815,162 @@ bool TOsfsForm::NewInventoryFromTotals()
     return stored;
 }
 
+bool TOsfsForm::AddInventoryRow()
+{
+    StockState().Context.DocDate = QDate::currentDate();
+    PrepareNewDocPresets();
+    StockState().Context.ProposedStoreQnt = 0;
+    StockState().Context.ProposedOnHandQnt = 0;
+    return FDm->InsertInventoryRow();
+}
+
+bool TOsfsForm::SvoToInventory()
+{
+    const QList<int> rows = SelectedRowsInOrder(Grid(SvoTab));
+    if (rows.isEmpty() || !FSvo->Active()) {
+        ShowMessage(U("Записи в оборотной ведомости не выделены. Чтобы занести результаты "
+                      "в инвентаризацию, выделите записи в оборотной ведомости с помощью "
+                      "клавиш <Ctrl> + щелчок мыши или <Shift> + стрелки."));
+        return false;
+    }
+    // Each row read before the first editor: the editors' refreshes leave the sheet alone.
+    struct TProposal
+    {
+        double StfNo, Store, OnHand;
+    };
+    QList<TProposal> proposals;
+    for (int row : rows)
+        proposals << TProposal{Num(*FSvo, row, "STUFF_NO"), Num(*FSvo, row, "DIF_DEBGIV"),
+                               Num(*FSvo, row, "DIF_GIVKRE")};
+    bool stored = false;
+    for (const TProposal& p : proposals) {
+        PrepareNewDocPresets();
+        TStockContext& c = StockState().Context;
+        c.DocDate = ParseDateText(DateWsfE->text());
+        c.PresetStfNo = p.StfNo;
+        c.ProposedStoreQnt = p.Store;
+        c.ProposedOnHandQnt = p.OnHand;
+        if (FDm->InsertInventoryRow())
+            stored = true;
+        c.PresetStfNo = 0;
+    }
+    FWsfStale = true;
+    FStale[WsfTab] = true;
+    RefreshTab(SvoTab);
+    return stored;
+}
+
+bool TOsfsForm::InventoryToLots()
+{
+    if (SelectedRowsInOrder(Grid(WsfTab)).isEmpty()) {
+        ShowMessage(GetMes(1208));
+        return false;
+    }
+    TQuery& list = WsfList();
+    if (!list.Active() || list.IsEmpty() || list.FieldByName(QStringLiteral("WSF_NO")).IsNull())
+        return false;
+    const QList<double> keys = SelectedKeys(WsfTab, "WSF_NO");
+    if (!AskYesNo(GetMes(1209) + GetMes(1210)))
+        return false;
+    for (double k : keys)
+        FDm->ConvertInventoryToLots(FDm->Database(), k);
+    MarkTabsStale();
+    RefreshTab(WsfTab);
+    return true;
+}
+
+bool TOsfsForm::PickPeriodDate(QLineEdit* edit)
+{
+    bool picked = false;
+    if (!edit->isReadOnly() && PickEditDate(edit)) {
+        picked = true;
+        if (edit == DateFE)
+            Date2E->setText(DateFE->text());
+        SyncStartWithInventory();
+        if (ByDateCB->isChecked())
+            InitRefreshAll();
+        else
+            ByDateCB->setChecked(true);
+    }
+    // "На дату:" of the turnover sheet follows the end of the period, also after Cancel.
+    if (edit == DateFE)
+        DateWsfE->setText(DateFE->text());
+    return picked;
+}
+
+bool TOsfsForm::PickViewDate()
+{
+    QLineEdit day;
+    day.setText(DateSE->text());
+    if (!PickEditDate(&day))
+        return false;
+    ++FRefreshing;
+    DateSE->setText(day.text());
+    DateFE->setText(day.text());
+    ByDateCB->setChecked(true);
+    --FRefreshing;
+    InitRefreshAll();
+    return true;
+}
+
+void TOsfsForm::SvoClicked()
+{
+    if (!FSvo->Active() || FSvo->IsEmpty() || !FWsf1->Active())
+        return;
+    const double wsf = FSvo->FieldByName(QStringLiteral("WSF_NO")).AsFloat();
+    if (wsf != 0)
+        FWsf1->Locate(QStringLiteral("WSF_NO"), wsf);
+}
+
+void TOsfsForm::Wsf1Clicked()
+{
+    if (!FWsf1->Active() || FWsf1->IsEmpty() || !FSvo->Active())
+        return;
+    const double stf = FWsf1->FieldByName(QStringLiteral("WSF_STF_NO")).AsFloat();
+    if (stf != 0)
+        FSvo->Locate(QStringLiteral("STUFF_NO"), stf);
+}
+
+bool TOsfsForm::Wsf1Command(int command)
+{
+    bool done = false;
+    if (command == 0) {
+        done = AddInventoryRow();
+    } else {
+        // The stock module edits the row of its inventory list: the one current here.
+        if (!FWsf1->Active() || FWsf1->IsEmpty())
+            return false;
+        TQuery& list = WsfList();
+        if (FWsfStale || !list.Active())
+            RefreshWsfs();
+        if (!list.Locate(QStringLiteral("WSF_NO"),
+                         FWsf1->FieldByName(QStringLiteral("WSF_NO")).AsFloat()))
+            return false;
+        done = command == 1 ? FDm->UpdateInventoryRow() : FDm->DeleteInventoryRow();
+    }
+    if (done) {
+        MarkTabsStale();
+        RefreshTab(SvoTab);
+    }
+    return done;
+}
+
+void TOsfsForm::UpdateLineButtons()
+{
+    const bool line = FOsf->Active() && !FOsf->IsEmpty();
+    const auto has = [this, line](const char* field) {
+        return line && CurrentNumber(*FOsf, field) != 0;
+    };
+    OpenOsbBtn->setEnabled(has("OSF_OSB_NO"));
+    OpenPatBtn->setEnabled(has("OSF_ORD_NO") && has("OSF_PAT_NO"));
+    UpdatePatientBtn->setEnabled(has("OSF_PAT_NO"));
+}
+
 bool TOsfsForm::TakeFromList(TTakeKind kind)
 {
+    // The user's own specialist filter (right 100024) stays as it is.
+    if (kind == TTakeKind::Doc && !ByDocCB->isEnabled())
+        return false;
     const TTab tab = CurrentTab();
     TQuery* list = static_cast<TQueryModel*>(FModels[size_t(tab)])->Query();
     if (tab == SvoTab && kind != TTakeKind::Stf)
@@ -1767,11 +2007,15 @@ bool TOsfsForm::TakeFromList(TTakeKind kind)
         return false;
     QCheckBox* box = nullptr;
     switch (kind) {
-    case TTakeKind::Stf:
+    case TTakeKind::Stf: {
         StfNo = key;
-        StfE->setText(StockNames::StuffName(key));
+        QString unit;
+        StfE->setText(StockNames::StuffName(key, &unit));
+        UnitE1->setText(unit);
+        StoreThreshold = 10;
         box = ByStfCB;
         break;
+    }
     case TTakeKind::Doc:
         DocNo = key;
         DocE->setText(StockNames::PersonName(key));
@@ -1792,8 +2036,6 @@ bool TOsfsForm::TakeFromList(TTakeKind kind)
         box = ByParCB;
         break;
     }
-    if (!box->isEnabled())
-        return false; // the user's own specialist filter stays
     if (box->isChecked())
         InitRefreshAll();
     else
@@ -2168,10 +2410,6 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
     } else {
         title << BuildFilterCaption(caption);
     }
-    if (tab == OsfTab) {
-        // The totals under the movements, as the screen shows them.
-        title << OsfTotalsLabel->text();
-    }
     std::vector<TListColumn> columns;
     const TSvoView view = SvoViewOf(Filter(), View2RB->isChecked());
     const TSvoMinimum minimum = SvoMinimumOf(Filter());
@@ -2222,6 +2460,8 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
         MakeListReport(grid->model(), head.isEmpty() ? TabTitle(tab) : head, columns, page);
     if (tab == SvoTab && ControlSumCB->isChecked())
         MarkSvoPrintRows(report, fields);
+    if (tab == OsfTab)
+        AddMovementSummary(report);
     title.removeAll(QString());
     if (!title.isEmpty())
         report.Title(10)
@@ -2263,6 +2503,50 @@ void TOsfsForm::MarkSvoPrintRows(TReport& report, const std::vector<QString>& fi
                 return TReportText::TColors{Qt::white, Qt::red};
             });
     }
+}
+
+void TOsfsForm::AddMovementSummary(TReport& report)
+{
+    // The totals under the movements as the screen shows them (emptied figures print empty).
+    TReportBand& band = report.Summary(34);
+    band.Line(0, 0, report.Width(), 0);
+    const auto text = [&band](double x, double y, double w, const QString& t, bool bold = false) {
+        TReportText& cell = band.Text(QRectF(x, y, w, 5), t);
+        if (bold)
+            cell.Bold();
+        return &cell;
+    };
+    const auto figure = [&band](double x, double y, const QLineEdit* e) {
+        band.Text(QRectF(x, y, 25, 5), e->text()).Right();
+    };
+    text(0, 1, 60, U("Остаток на начало периода:"), true);
+    text(62, 1, 15, U("Дата Н:"));
+    text(77, 1, 25, Date1DBE->text());
+    text(105, 1, 20, U("На складе:"));
+    figure(125, 1, DebGiv1DBE);
+    text(155, 1, 20, U("На руках:"));
+    figure(175, 1, GivKre1DBE);
+    text(0, 7, 60, U("Движение за период:"), true);
+    text(62, 7, 25, U("Приход:"));
+    text(92, 7, 25, U("Выдача:"));
+    text(122, 7, 25, U("Расход:"));
+    text(0, 13, 60, U("Кол-во:"));
+    figure(62, 13, DebE);
+    figure(92, 13, GivE);
+    figure(122, 13, KreE);
+    text(150, 13, 15, U("ед."));
+    text(0, 19, 60, U("Стоимость:"));
+    figure(62, 19, SunDebE);
+    figure(92, 19, SunGivE);
+    figure(122, 19, SunKreE);
+    text(150, 19, 15, U("руб."));
+    text(0, 26, 60, U("Остаток на конец периода:"), true);
+    text(62, 26, 15, U("Дата К:"));
+    text(77, 26, 25, Date2E->text());
+    text(105, 26, 20, U("На складе:"));
+    figure(125, 26, DebGiv2E);
+    text(155, 26, 20, U("На руках:"));
+    figure(175, 26, GivKre2E);
 }
 
 bool TOsfsForm::PrintCurrentTab(const QString& pdfFile)

@@ -24,6 +24,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -98,6 +99,19 @@ public:
     void StepInventory(int step);
     // "В инвентаризацию ...": a new inventory row of the material proposed from the closing.
     bool NewInventoryFromTotals();
+    // "Занести остаток в инвентаризацию": one new inventory row per selected material of the
+    // turnover sheet, dated "На дату:" and proposed from its closing balances.
+    bool SvoToInventory();
+    // "Преобразование остатков в партии...": the selected inventory rows become lots.
+    bool InventoryToLots();
+    // The calendar beside a period date; "Выбор даты просмотра" (one day, start and end).
+    bool PickPeriodDate(QLineEdit* edit);
+    bool PickViewDate();
+    // The linked navigation of the turnover sheet and the inventory grid below it.
+    void SvoClicked();
+    void Wsf1Clicked();
+    // The inventory commands of the grid under the turnover sheet: on its current row.
+    bool Wsf1Command(int command); // 0 add, 1 change, 2 delete
     bool ExportText(const QString& fileName = QString());
     bool ExportXlsx(const QString& fileName = QString());
     // The print of the current tab: into the PDF file when one is named, else the preview.
@@ -150,10 +164,17 @@ public:
     // Movements page.
     QCheckBox *ByPazCB = nullptr, *LiveCB = nullptr;
     QPushButton *OpenOsbBtn = nullptr, *OpenPatBtn = nullptr, *UpdatePatientBtn = nullptr;
+    QPushButton *DateSBtn = nullptr, *DateFBtn = nullptr, *DateBtn = nullptr;
     QPushButton *OsfDelAsBtn = nullptr, *DisParBtn = nullptr, *RemParBtn = nullptr;
     QRadioButton *OsfAllRB = nullptr, *OsfForWsfRB = nullptr;
-    QLabel* OsfTotalsLabel = nullptr;
+    // The movement totals: "Остаток на начало", "Движение за период:", "Остаток на конец".
+    QLineEdit *Date1DBE = nullptr, *DebGiv1DBE = nullptr, *GivKre1DBE = nullptr;
+    QLineEdit *DebE = nullptr, *GivE = nullptr, *KreE = nullptr, *UnitE1 = nullptr;
+    QLineEdit *SunDebE = nullptr, *SunGivE = nullptr, *SunKreE = nullptr;
+    QLineEdit *Date2E = nullptr, *DebGiv2E = nullptr, *GivKre2E = nullptr;
     QLabel* SunMesE = nullptr;
+    // The closing store balance is green from this on, red below; 10 once a material is chosen.
+    double StoreThreshold = 0;
     // Stock by lots page.
     QRadioButton *ByParPluRB1 = nullptr, *ByParAllRB1 = nullptr, *ByParMinRB1 = nullptr;
     QCheckBox* ByNotNullCB = nullptr;
@@ -168,6 +189,8 @@ public:
     QCheckBox *ByDebSvoCB = nullptr, *ByKreSvoCB = nullptr, *ByGivSvoCB = nullptr;
     QRadioButton *View1RB = nullptr, *View2RB = nullptr;
     QTableView* WsfGrid1 = nullptr;
+    QLineEdit* DateWsfE = nullptr;
+    QPushButton* DateWsfBtn = nullptr;
     QPushButton *PrintOsbBtn = nullptr, *ExtBtn = nullptr, *ExpExcelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;
     QAction *TabTopItem = nullptr, *TabLeftItem = nullptr;
@@ -199,6 +222,10 @@ private:
     void ApplySvoView();
     void ShowDocumentsTotal();
     void ShowMovementTotals();
+    void UpdateLineButtons();
+    bool AddInventoryRow();
+    QLayout* BuildMovementTotals(QWidget* page);
+    void AddMovementSummary(TReport& report);
     void SetCaption(TTab tab, int rows);
     void SortBy(TTab tab, int section);
     void MarkSvoPrintRows(TReport& report, const std::vector<QString>& fields);

@@ -6,6 +6,7 @@
 #include "TestUi.h"
 #include "core/db/Query.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 #include "warehouse/lots/ParEdit.h"
 #include "warehouse/lots/ParSelSql.h"
 
@@ -110,11 +111,11 @@ TEST_P(TParSel, RoomPickerStatement)
     EXPECT_EQ(Lots(BuildParCabSelSql(f)), (QStringList{S(Other)}));
     f.SearchText = QStringLiteral("x");
     EXPECT_EQ(Lots(BuildParCabSelSql(f)).size(), 2);
-    // The hidden payment form of the lines: shown only with right 100000 and the box.
+    // The hidden payment form of the lines: listed exactly with right 100000 (the "+" box of
+    // this picker takes no part in its list).
     AddLine(Gloves, Hidden, QVariant(), 1, QVariant(), 11, 31, 0, 121);
     f = TParCabSelFilter{};
     f.CabNo = 31;
-    f.ShowHidden = true;
     EXPECT_EQ(Lots(BuildParCabSelSql(f)), (QStringList{S(Received)}));
     Rights = {StockRights::SeeHiddenPayment};
     EXPECT_EQ(Lots(BuildParCabSelSql(f)), (QStringList{S(Received), S(Hidden)}));
@@ -151,18 +152,21 @@ TEST_P(TParSel, StorePickerWindowFiltersChoosesAndMakesALot)
     EXPECT_EQ(pick.StuffName, QStringLiteral("Бинт 100%"));
     EXPECT_DOUBLE_EQ(pick.Prc, 6);
 
-    // An empty list: OK is disabled, the pick is cancelled.
+    // OK on an empty list says so and closes with OK; nothing is picked.
     runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TParSelForm*>(d);
         f->ParNoE->setText(QStringLiteral("99999"));
         EXPECT_EQ(f->RowCount(), 0);
-        EXPECT_FALSE(f->OKBtn->isEnabled());
         f->OKBtn->click();
-        return 0;
+        EXPECT_EQ(f->result(), int(QDialog::Accepted));
+        return f->result();
     });
     TLotPick none;
+    none.ParNo = 77;
     EXPECT_FALSE(PickStoreLot({double(Bandage), 11, 0}, none));
-    EXPECT_EQ(none.ParNo, 0);
+    EXPECT_EQ(none.ParNo, 77);
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+        QStringLiteral("Список <Материалы по партиям> пуст. Материал не выбран.")));
 
     // "Новая партия...": the editor takes the filters and the line's defaults; the list finds it.
     StockState().LineDefaults.Prc = 12.5;
@@ -224,6 +228,73 @@ TEST_P(TParSel, RoomPickerWindowGivesTheRoomQuantity)
     ASSERT_TRUE(PickRoomLot({0, 0, 31}, pick));
     EXPECT_EQ(pick.ParNo, Received);
     EXPECT_DOUBLE_EQ(pick.OnHandBalance, 3);
+}
+
+// "+" starts as the right sets it: shown and ticked for a holder of right 100000, so the store
+// picker lists the hidden payment form at once; hidden and unticked for anyone else.
+TEST_P(TParSel, PlusBoxStartsAsTheRightSetsIt)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        Rights = held ? QSet<int>{StockRights::SeeHiddenPayment} : QSet<int>{};
+        TScriptedModalRunner runner;
+        runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TParSelForm*>(d);
+            EXPECT_EQ(f->BlackCB->isChecked(), held);
+            EXPECT_EQ(f->BlackCB->isVisibleTo(f), held);
+            EXPECT_EQ(f->RowCount(), held ? 4 : 3);
+            return 2;
+        });
+        TLotPick pick;
+        PickStoreLot({}, pick);
+        runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TParCabSelForm*>(d);
+            EXPECT_EQ(f->BlackCB->isChecked(), held);
+            EXPECT_EQ(f->BlackCB->isVisibleTo(f), held);
+            // Unticking the box leaves the room's list as it is.
+            const int rows = f->RowCount();
+            f->BlackCB->setChecked(false);
+            f->RefreshList();
+            EXPECT_EQ(f->RowCount(), rows);
+            return 2;
+        });
+        PickRoomLot({0, 0, 31}, pick);
+        EXPECT_TRUE(runner.AllUsed());
+    }
+}
+
+// The lot editor's three dates are set through their calendar buttons.
+TEST_P(TParSel, LotEditorDatesByCalendar)
+{
+    StockState().Context.PresetStfNo = double(Bandage);
+    StockState().Context.PresetDivNo = 11;
+    StockState().LineDefaults.Prc = 3;
+    StockState().LineDefaults.CurNo = 100;
+    TScriptedModalRunner runner;
+    runner.Queue([&](QDialog* d) {
+        auto* e = static_cast<TParForm*>(d);
+        const QDate dates[] = {QDate(2026, 1, 2), QDate(2026, 1, 3), QDate(2027, 6, 30)};
+        QPushButton* const buttons[] = {e->DateLBtn, e->DatePrBtn, e->DateExBtn};
+        for (int i = 0; i < 3; ++i) {
+            runner.Queue([date = dates[i]](QDialog* c) {
+                static_cast<TPickDateForm*>(c)->SetDate(date);
+                return int(QDialog::Accepted);
+            });
+            buttons[i]->click();
+        }
+        EXPECT_EQ(e->DateExE->text(), QStringLiteral("30.06.2027"));
+        e->OKBtn->click();
+        return 0;
+    });
+    double key = 0;
+    ASSERT_TRUE(Dm->InsertLot(&key));
+    EXPECT_EQ(Count("select count(*) from PARTY where PAR_NO = :P and PAR_DATE_L = :L and "
+                    "PAR_DATE_PR = :Pr and PAR_DATE_EX = :Ex",
+                    {{QStringLiteral("P"), key},
+                     {QStringLiteral("L"), QDate(2026, 1, 2)},
+                     {QStringLiteral("Pr"), QDate(2026, 1, 3)},
+                     {QStringLiteral("Ex"), QDate(2027, 6, 30)}}),
+              1);
 }
 
 TEST(LotPickFake, AnswersQueuedLotsAndRecordsRequests)

@@ -9,6 +9,9 @@
 #include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
+#include "warehouse/lots/WsfEdit.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -397,13 +400,182 @@ TEST_P(TOsfsWindow, OwnDataRightFixesTheSpecialist)
 {
     Rights = {OsfsOwnDataRight};
     MainState().UserPerNo = 61;
+    {
+        TOsfsForm own;
+        EXPECT_TRUE(own.ByDocCB->isChecked());
+        EXPECT_FALSE(own.ByDocCB->isEnabled());
+        EXPECT_FALSE(own.DocSelBtn->isEnabled());
+        EXPECT_FALSE(own.findChild<QPushButton*>(QStringLiteral("SetDocBtn"))->isEnabled());
+        EXPECT_EQ(own.Filter().DocNo, 61);
+        EXPECT_EQ(own.DocE->text(), QStringLiteral("Иванов Иван Иванович"));
+    }
+    // "=" takes no specialist from a line either: the filter stays the user's own.
+    Exec("update ORDSTF set OSF_DOC_NO = 61");
     TOsfsForm own;
-    EXPECT_TRUE(own.ByDocCB->isChecked());
-    EXPECT_FALSE(own.ByDocCB->isEnabled());
-    EXPECT_FALSE(own.DocSelBtn->isEnabled());
-    EXPECT_EQ(own.Filter().DocNo, 61);
-    EXPECT_EQ(own.DocE->text(), QStringLiteral("Иванов Иван Иванович"));
+    own.DateSE->setText(Start.toString("dd.MM.yyyy"));
+    own.SetCurrentTab(TOsfsForm::OsfTab);
+    ASSERT_GT(own.OsfList().RecordCount(), 0);
+    EXPECT_FALSE(own.TakeFromList(TOsfsForm::TTakeKind::Doc));
+    EXPECT_EQ(own.DocNo, 61);
     MainState().UserPerNo = 0;
+}
+
+// The calendars of the period, "Выбор даты просмотра" and "На дату:" of the turnover sheet.
+TEST_P(TOsfsWindow, PeriodCalendarsAndTheViewDate)
+{
+    TScriptedModalRunner runner;
+    const auto answer = [&runner](const QDate& date, int result = QDialog::Accepted) {
+        runner.Queue([date, result](QDialog* d) {
+            static_cast<TPickDateForm*>(d)->SetDate(date);
+            return result;
+        });
+    };
+    const auto text = [](const QDate& d) { return d.toString("dd.MM.yyyy"); };
+    const QDate day(2026, 3, 10);
+    Form->ByDateCB->setChecked(false);
+    answer(day);
+    Form->DateSBtn->click();
+    EXPECT_EQ(Form->DateSE->text(), text(day));
+    EXPECT_TRUE(Form->ByDateCB->isChecked()) << "the calendar ticks the period";
+    // The end's calendar also sets "На дату:", even when cancelled.
+    answer(day.addDays(5));
+    Form->DateFBtn->click();
+    EXPECT_EQ(Form->DateFE->text(), text(day.addDays(5)));
+    EXPECT_EQ(Form->DateWsfE->text(), text(day.addDays(5)));
+    Form->DateWsfE->clear();
+    answer(day, QDialog::Rejected);
+    Form->DateFBtn->click();
+    EXPECT_EQ(Form->DateWsfE->text(), text(day.addDays(5)));
+    // One day to view: start and end.
+    Form->ByDateCB->setChecked(false);
+    answer(day.addDays(1));
+    EXPECT_TRUE(Form->PickViewDate());
+    EXPECT_EQ(Form->DateSE->text(), text(day.addDays(1)));
+    EXPECT_EQ(Form->DateFE->text(), text(day.addDays(1)));
+    EXPECT_TRUE(Form->ByDateCB->isChecked());
+    EXPECT_EQ(Form->DateBtn->toolTip(), QStringLiteral("Выбор даты просмотра"));
+    answer(day.addDays(20));
+    Form->DateWsfBtn->click();
+    EXPECT_EQ(Form->DateWsfE->text(), text(day.addDays(20)));
+    EXPECT_TRUE(runner.AllUsed());
+}
+
+// "Занести остаток в инвентаризацию": rows dated "На дату:" proposed from the closing balances;
+// "Преобразование остатков в партии..." with its messages.
+TEST_P(TOsfsWindow, TurnoverIntoInventoryAndInventoryIntoLots)
+{
+    TScriptedModalRunner runner;
+    Form->SetCurrentTab(TOsfsForm::SvoTab);
+    Form->Grid(TOsfsForm::SvoTab)->clearSelection();
+    EXPECT_FALSE(Form->SvoToInventory());
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("не выделены")));
+    EXPECT_EQ(runner.Shown(), 0);
+    const int syringe = RowOf(TOsfsForm::SvoTab, "STUFF_NO", Syringe);
+    ASSERT_GE(syringe, 0);
+    Form->Grid(TOsfsForm::SvoTab)->selectRow(syringe);
+    const QDate count(2026, 2, 14);
+    Form->DateWsfE->setText(count.toString("dd.MM.yyyy"));
+    runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TWsfForm*>(d);
+        EXPECT_EQ(f->DateE->text(), QStringLiteral("14.02.2026"));
+        EXPECT_EQ(f->StfE->text(), QStringLiteral("Шприц"));
+        EXPECT_EQ(f->DebGivE->text(), QStringLiteral("40"));
+        f->OKBtn->click();
+        EXPECT_FALSE(f->isVisible()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        return 0;
+    });
+    EXPECT_TRUE(Form->SvoToInventory());
+    EXPECT_TRUE(runner.AllUsed());
+    EXPECT_EQ(Count("select count(*) from WARSTF where WSF_DATE = :D", Key("D", count)), 1);
+
+    Form->SetCurrentTab(TOsfsForm::WsfTab);
+    Form->ByDateCB->setChecked(false);
+    ASSERT_GT(Form->WsfList().RecordCount(), 0);
+    Form->Grid(TOsfsForm::WsfTab)->clearSelection();
+    EXPECT_FALSE(Form->InventoryToLots());
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(GetMes(1208)));
+    Form->Grid(TOsfsForm::WsfTab)->selectRow(0);
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    EXPECT_FALSE(Form->InventoryToLots());
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(GetMes(1209) + GetMes(1210)));
+    EXPECT_EQ(Count("select count(*) from PARTY"), 1);
+}
+
+// The movement totals: the closing store green from the threshold on, red below; emptied under
+// a holder; printed as the summary band of the movements.
+TEST_P(TOsfsWindow, MovementTotalsColoursAndTheirPrint)
+{
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    EXPECT_DOUBLE_EQ(Form->StoreThreshold, 0);
+    Form->StfNo = double(Syringe);
+    Form->SetCurrentTab(TOsfsForm::ParTab);
+    ASSERT_TRUE(Form->ParList().Locate("PAR_NO", double(Lot)));
+    ASSERT_TRUE(Form->TakeFromList(TOsfsForm::TTakeKind::Stf));
+    EXPECT_DOUBLE_EQ(Form->StoreThreshold, 10);
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    const auto colour = [this] { return Form->DebGiv2E->palette().color(QPalette::Text); };
+    EXPECT_EQ(Form->DebE->text(), QStringLiteral("100.00"));
+    EXPECT_EQ(Form->DebGiv2E->text(), QStringLiteral("40.00"));
+    EXPECT_EQ(colour(), QColor(0, 128, 0));
+    const QString printed = Form->BuildTabReport()->ToText();
+    for (const char* expected : {"Остаток на начало периода:", "Движение за период:", "Кол-во:",
+                                 "Стоимость:", "Остаток на конец периода:", "40.00", "100.00"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected;
+    // 35 more issued: 5 left in the store, under the threshold.
+    AddLine(Syringe, Lot, QVariant(), 35, QVariant(), 11, 31, Issue, 120, Start.addDays(6));
+    Form->InitRefreshAll();
+    EXPECT_EQ(Form->DebGiv2E->text(), QStringLiteral("5.00"));
+    EXPECT_EQ(colour(), QColor(255, 0, 0));
+    // A holder's view says nothing of receipts and the store.
+    Form->CabNo = 31;
+    Form->ByCabCB->setChecked(true);
+    EXPECT_TRUE(Form->DebE->text().isEmpty());
+    EXPECT_TRUE(Form->DebGiv2E->text().isEmpty());
+    EXPECT_EQ(Form->GivE->text(), QStringLiteral("95.00"));
+}
+
+// The document and client buttons follow the current line; the turnover sheet and the inventory
+// grid under it move each other.
+TEST_P(TOsfsWindow, LineButtonsAndTheLinkedInventoryGrid)
+{
+    const qint64 course = AddLine(Gauze, 0, QVariant(), QVariant(), 2, 11, 31, 0, 120,
+                                  Start.addDays(7));
+    Exec("update ORDSTF set OSF_ORD_NO = 77, OSF_PAT_NO = 62 where OSF_NO = :N", Key("N", course));
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    TQuery& lines = Form->OsfList();
+    ASSERT_TRUE(lines.Locate("OSF_NO", double(course)));
+    EXPECT_FALSE(Form->OpenOsbBtn->isEnabled());
+    EXPECT_TRUE(Form->OpenPatBtn->isEnabled());
+    EXPECT_TRUE(Form->UpdatePatientBtn->isEnabled());
+    ASSERT_TRUE(lines.Locate("OSF_OSB_NO", double(Receipt)));
+    EXPECT_TRUE(Form->OpenOsbBtn->isEnabled());
+    EXPECT_FALSE(Form->OpenPatBtn->isEnabled());
+    EXPECT_FALSE(Form->UpdatePatientBtn->isEnabled());
+
+    // Counts inside the period: the sheet's openings come from them.
+    for (const auto& [no, stf] : {std::pair{902, Syringe}, std::pair{903, Gauze}})
+        ExecSqlText(QStringLiteral("insert into WARSTF (WSF_NO, WSF_WAR_NO, WSF_STF_NO, WSF_DATE, "
+                                   "WSF_DEBGIV, WSF_GIVKRE, WSF_PMT_NO) values (:No, 11, :S, :D, "
+                                   "5, 0, 120)"),
+                    {{"No", no}, {"S", stf}, {"D", Start.addDays(1)}});
+    Form->UseInvCB->setChecked(true);
+    Form->SetCurrentTab(TOsfsForm::SvoTab);
+    TQuery& sheet = Form->SvoList();
+    ASSERT_TRUE(sheet.Locate("STUFF_NO", double(Syringe)));
+    Form->SvoClicked();
+    auto* counts = static_cast<TQueryModel*>(Form->WsfGrid1->model())->Query();
+    EXPECT_EQ(counts->FieldByName("WSF_NO").AsLargeInt(), 902);
+    ASSERT_TRUE(counts->Locate("WSF_NO", 903));
+    Form->Wsf1Clicked();
+    EXPECT_EQ(sheet.FieldByName("STUFF_NO").AsLargeInt(), Gauze);
+    // Its commands act on its own current row.
+    TScriptedModalRunner runner;
+    runner.Queue([](QDialog* d) {
+        EXPECT_EQ(static_cast<TWsfForm*>(d)->StfE->text(), QStringLiteral("Марля"));
+        return 2;
+    });
+    EXPECT_FALSE(Form->Wsf1Command(1));
+    EXPECT_TRUE(runner.AllUsed());
 }
 
 KV_INSTANTIATE_ENGINES(TOsfsWindow);

@@ -1,0 +1,184 @@
+// What every stock document window shares: the printed lines follow the line grid whatever
+// column it was sorted by, and the header windows, lot pickers and the lot and inventory editors
+// are localised and answer the key word.
+#include "StockFixture.h"
+#include "TestUi.h"
+#include "core/db/DbError.h"
+#include "core/lib/Localization.h"
+#include "core/shell/MainState.h"
+#include "core/ui/ModalRunner.h"
+#include "warehouse/documents/OsbGiv.h"
+#include "warehouse/documents/OsbInp.h"
+#include "warehouse/documents/OsbMoc.h"
+#include "warehouse/documents/OsbMov.h"
+#include "warehouse/documents/StockDocs.h"
+#include "warehouse/lots/LotPick.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+class TStockWindows : public TStockTest
+{
+protected:
+    void SetUp() override
+    {
+        TStockTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterReceiptOrder();
+        RegisterRequisitionInvoice();
+        RegisterConsumptionAct();
+        RegisterWriteOffAct();
+        RegisterStoreMove();
+        RegisterRoomMove();
+        Aspirin = AddStuff(QStringLiteral("Аспирин"), 9);
+        Bandage = AddStuff(QStringLiteral("Бинт"), 2);
+    }
+    void TearDown() override
+    {
+        MainState() = TMainState();
+        TStockTest::TearDown();
+    }
+
+    void AddDocument(double osb, const QString& type)
+    {
+        Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_FR_ORG_NO, "
+             "OSB_TO_ORG_NO, OSB_FR_DIV_NO, OSB_TO_DIV_NO, OSB_FR_CAB_NO, OSB_TO_CAB_NO, "
+             "OSB_TO_PER_NO, OSB_PMT_NO) values (:No, :Type, 'П-1', :D, 51, 51, 11, 12, 31, 32, "
+             "61, 120)",
+             {{QStringLiteral("No"), osb},
+              {QStringLiteral("Type"), type},
+              {QStringLiteral("D"), ServerNow().date()}});
+    }
+
+    TScriptedModalRunner Runner;
+    qint64 Aspirin = 0, Bandage = 0;
+};
+
+// Sorted by any title of its line grid, each document prints, its lines in the grid's order.
+TEST_P(TStockWindows, PrintsFollowTheGridSortedByAnyTitle)
+{
+    struct TCase
+    {
+        const char* Type;
+        const char* Quantity;
+    };
+    const TCase cases[] = {
+        {"INP", "OSF_STF_DEB"}, {"GIV", "OSF_STF_GIV"}, {"OUT", "OSF_STF_KRE"}, {"GIO", "OSF_STF_GIV"}};
+    double osb = 900;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        ++osb;
+        AddDocument(osb, QLatin1String(c.Type));
+        // Two lines that every column orders differently or alike: price, currency, sums, names.
+        const qint64 a = AddLine(Aspirin, 0, QVariant(), QVariant(), QVariant(), 11, 31, qint64(osb));
+        const qint64 b = AddLine(Bandage, 0, QVariant(), QVariant(), QVariant(), 11, 31, qint64(osb));
+        const QString set = QStringLiteral("update ORDSTF set %1 = :Q, OSF_STF_PRC = :P, "
+                                           "OSF_STF_CUR_NO = :C, OSF_STF_SUM = :S, "
+                                           "OSF_STF_TOTALSUM = :S, OSF_DOC_NO = 61 "
+                                           "where OSF_NO = :N")
+                                .arg(QLatin1String(c.Quantity));
+        ExecSqlText(set, {{QStringLiteral("Q"), 1},
+                          {QStringLiteral("P"), 9},
+                          {QStringLiteral("C"), 102},
+                          {QStringLiteral("S"), 9},
+                          {QStringLiteral("N"), a}});
+        ExecSqlText(set, {{QStringLiteral("Q"), 5},
+                          {QStringLiteral("P"), 2},
+                          {QStringLiteral("C"), 100},
+                          {QStringLiteral("S"), 10},
+                          {QStringLiteral("N"), b}});
+        int printed = 0;
+        Runner.Queue([&](QDialog* d) -> int {
+            auto* f = dynamic_cast<TOsbBaseForm*>(d);
+            EXPECT_TRUE(f);
+            if (!f)
+                return 2;
+            QHeaderView* header = f->LinesGrid->horizontalHeader();
+            for (int section = 0; section < header->count(); ++section) {
+                if (f->LinesGrid->isColumnHidden(section))
+                    continue;
+                const QString title =
+                    f->LinesGrid->model()->headerData(section, Qt::Horizontal).toString();
+                SCOPED_TRACE(title.toStdString());
+                Q_EMIT header->sectionClicked(section);
+                const QList<double> grid = f->GridKeys();
+                EXPECT_EQ(grid.size(), 2);
+                if (grid.size() != 2)
+                    continue;
+                QString text;
+                try {
+                    text = QLatin1String(c.Type) == QLatin1String("INP")
+                               ? static_cast<TOsbInpForm*>(f)->BuildPrint().ToText()
+                               : static_cast<TOsbGivForm*>(f)->BuildPrint().ToText();
+                } catch (const EDatabaseError& e) {
+                    ADD_FAILURE() << e.Message.toStdString();
+                    continue;
+                }
+                const bool aspirinFirst = grid.first() == double(a);
+                EXPECT_EQ(text.indexOf(QStringLiteral("Аспирин")) <
+                              text.indexOf(QStringLiteral("Бинт")),
+                          aspirinFirst);
+                ++printed;
+            }
+            return 2;
+        });
+        OpenStockDocument(osb, nullptr);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_GT(printed, 5);
+    }
+}
+
+// Every header window, both lot pickers and the lot and inventory editors are translated when
+// they open and answer the key word.
+TEST_P(TStockWindows, WindowsAreLocalised)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"LOC"}));
+    const char* const forms[] = {"OsbInpForm", "OsbGivForm",    "OsbOutForm",
+                                 "OsbGioForm", "OsbMovForm",    "OsbMocForm",
+                                 "ParSelForm", "ParCabSelForm", "ParForm",
+                                 "WsfForm"};
+    int no = 1;
+    for (const char* form : forms)
+        Exec("insert into LOC (LOC_NO, LOC_FORM, LOC_INDEX, LOC_TYPE, LOC_NAME, LOC_CAPT_ENG) "
+             "values (:No, :Form, 1, 'TBitBtn', 'OKBtn', 'Accept')",
+             {{QStringLiteral("No"), no++}, {QStringLiteral("Form"), QLatin1String(form)}});
+    MainState().Lang = QStringLiteral("English");
+    MainState().LangOn = QStringLiteral("Yes");
+    QStringList seen;
+    const auto check = [&](QDialog* d) {
+        seen << d->objectName();
+        EXPECT_TRUE(d->property("LocForm").toBool()) << d->objectName().toStdString();
+        auto* ok = d->findChild<QPushButton*>(QStringLiteral("OKBtn"));
+        EXPECT_TRUE(ok && ok->text() == QStringLiteral("Accept")) << d->objectName().toStdString();
+        return 2;
+    };
+    const char* const types[] = {"INP", "GIV", "OUT", "GIO", "MOV", "MOC"};
+    double osb = 950;
+    for (const char* type : types) {
+        AddDocument(++osb, QLatin1String(type));
+        Runner.Queue(check);
+        OpenStockDocument(osb, nullptr);
+    }
+    Runner.Queue(check);
+    TLotPick pick;
+    PickStoreLot({}, pick);
+    Runner.Queue(check);
+    PickRoomLot({0, 0, 31}, pick);
+    Runner.Queue(check);
+    Dm->InsertLot();
+    Runner.Queue(check);
+    Dm->InsertInventoryRow();
+    EXPECT_TRUE(Runner.AllUsed());
+    QStringList expected;
+    for (const char* form : forms)
+        expected << QLatin1String(form);
+    EXPECT_EQ(seen, expected);
+}
+
+KV_INSTANTIATE_ENGINES(TStockWindows);
+
+} // namespace
