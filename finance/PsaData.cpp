@@ -4,9 +4,11 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/DbLocks.h"
 #include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/Amounts.h"
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/CourseLock.h"
@@ -47,6 +49,12 @@ bool PayTypeCharges(const QString& type)
 bool PayTypePays(const QString& type)
 {
     return type != u"K";
+}
+
+bool PaymentMayBeNegative(const QString& type, int receiptType)
+{
+    return type == u"V" || type == u"S" || receiptType == 2 || receiptType == 5 ||
+           receiptType == 6;
 }
 
 TPsaEdition PsaEditionOf(const QString& profileCode)
@@ -163,17 +171,24 @@ double PsaCalcCurrencyNo()
 
 qint64 Kopecks(double amount)
 {
+    // Beyond the money range (a stored value gone wrong) the kopecks stand at their limit, never
+    // at a number wrapped round.
+    if (!MoneyInRange(amount))
+        return std::isnan(amount) ? 0 : amount < 0 ? -qint64(MoneyLimit * 100) : qint64(MoneyLimit * 100);
     return SparkCents(amount);
 }
 
 double RoundMoney(double amount)
 {
+    if (!MoneyInRange(amount))
+        throw EConvertError(MoneyRangeText(QString::number(amount, 'g', 17)));
     return double(Kopecks(amount)) / 100.0;
 }
 
 QString MoneyText(double amount)
 {
-    return QString::asprintf("%10.2f", RoundMoney(amount)).trimmed();
+    return QString::asprintf("%10.2f", MoneyInRange(amount) ? RoundMoney(amount) : amount)
+        .trimmed();
 }
 
 TAccountState AccountStateOf(double accountNo, double viewCurNo)
@@ -265,6 +280,12 @@ bool CheckPsaStore(const TPsaStore& s, bool& closeAccount)
             QStringLiteral("Ограничение доступа: Вам запрещено вводить операции задним числом."));
         return refuse();
     }
+    if (Kopecks(s.SumDeb) < 0 && !PaymentMayBeNegative(s.Type, s.ReceiptType)) {
+        ShowWarning(QStringLiteral("Отрицательная сумма оплаты недопустима для операции этого "
+                                   "типа. Возврат оформляется операцией \"Возврат залога\", "
+                                   "\"Снято с предоплаты\" или чеком выплаты."));
+        return refuse();
+    }
     if (s.IsNew && s.AccountNo > 0 && s.DebFilled &&
         Kopecks(s.SumDeb) > Kopecks(s.State.Remaining)) {
         ShowWarning(
@@ -291,6 +312,23 @@ bool CheckPsaStore(const TPsaStore& s, bool& closeAccount)
         break;
     }
     return true;
+}
+
+void LockAccountForStore(double accountNo)
+{
+    if (accountNo <= 0)
+        return;
+    LockRowInTransaction(
+        RequireMainDatabase(), QStringLiteral("ORDERS"), QStringLiteral("ORD_NO"), accountNo,
+        QStringLiteral("счет ") + KeyText(accountNo) +
+            QStringLiteral(" открыт для изменения на другом рабочем месте"));
+}
+
+bool SameAccountState(const TAccountState& a, const TAccountState& b)
+{
+    return a.AccountNo == b.AccountNo && a.Closed == b.Closed &&
+           Kopecks(a.Total) == Kopecks(b.Total) && Kopecks(a.Charged) == Kopecks(b.Charged) &&
+           Kopecks(a.Paid) == Kopecks(b.Paid);
 }
 
 bool ClosePaidAccount(double accountNo, const QDateTime& date)

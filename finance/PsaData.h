@@ -63,6 +63,9 @@ TPaymentDefaults& PaymentDefaults();
 // Which sums a type enables: P both; K charged only; D, R, Z, V, S paid only.
 bool PayTypeCharges(const QString& type);
 bool PayTypePays(const QString& type);
+// Whether a paid amount below zero is what the operation is: a deposit returned (V), a prepayment
+// taken off (S), or a receipt that annuls a sale or pays out of the till (receipt types 2, 5, 6).
+bool PaymentMayBeNegative(const QString& type, int receiptType);
 
 // Name prefixes and captions of the editions (by profile code).
 struct TPsaEdition
@@ -113,9 +116,11 @@ struct TAccountState
 // dollar (by each row's PSA_USD_RATE), the base currency (by the side's rate); in any other
 // currency the rows count nothing.
 TAccountState AccountStateOf(double accountNo, double viewCurNo);
-// Amounts in kopecks, for comparisons that must not depend on binary fractions.
+// Amounts in kopecks, for comparisons that must not depend on binary fractions (an amount past
+// the money range counts as the range's limit).
 qint64 Kopecks(double amount);
-// The same rounded the system's way: to two decimals, a half to the even neighbour.
+// The same rounded the system's way: to two decimals, a half to the even neighbour; an amount
+// past the money range throws EConvertError.
 double RoundMoney(double amount);
 // "%10.2f" without the padding.
 QString MoneyText(double amount);
@@ -131,6 +136,7 @@ struct TPsaStore
     double SumDeb = 0;
     bool DebFilled = true;
     bool Receipt = false; // "Печать чека" rather than OK
+    int ReceiptType = 0;  // the receipt panel's type, 0 when none is chosen
     TAccountState State;  // as last shown
 };
 enum class TCloseAccount { No, Silently, Ask };
@@ -138,10 +144,16 @@ enum class TCloseAccount { No, Silently, Ask };
 // what is still due, or an existing one after which nothing is due (to the kopeck).
 TCloseAccount AccountClosing(const TPsaStore& s);
 // Every refusal of the store path, each with its message, before anything is written: right
-// 100040, back-dating without right 100002, an unconfirmed R or Z, a payment above the account's
-// remaining amount. On true, `closeAccount` says whether the account is to be closed (asked under
+// 100040, back-dating without right 100002, a paid amount below zero that the type does not take
+// (PaymentMayBeNegative), an unconfirmed R or Z, a payment above the account's remaining amount. On true, `closeAccount` says whether the account is to be closed (asked under
 // the user's rights); a receipt refused is told "Чек не может быть распечатан.".
 bool CheckPsaStore(const TPsaStore& s, bool& closeAccount);
+// Locks the account's ORDERS row for the rest of the open transaction (the editor's), so that no
+// other workstation pays or changes it between this store's last check and its commit; a course
+// held open elsewhere longer than the lock timeout gives ELockBusy saying so.
+void LockAccountForStore(double accountNo);
+// The same account with the same total, charged, paid (to the kopeck) and closing state.
+bool SameAccountState(const TAccountState& a, const TAccountState& b);
 // Closes the account on the operation's date, in the caller's transaction (right 100040 refuses).
 bool ClosePaidAccount(double accountNo, const QDateTime& date);
 // "Закрыть счет": the same refusals as the store path (read-only, back-dating), then the question.

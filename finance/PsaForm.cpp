@@ -4,8 +4,11 @@
 #include "clients/orgs/OrgsForms.h"
 #include "finance/fiscal/SparkUnit.h"
 
+#include "core/db/Database.h"
+#include "core/db/DbLocks.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/Amounts.h"
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
@@ -1080,6 +1083,9 @@ void TPsaForm::PrintCheckBtnClick()
 bool TPsaForm::Validate()
 {
     const bool client = FMode == TPsaMode::Client;
+    for (QLineEdit* e : {SumKreE, SumDebE, SurKreE, SurDebE, PayInnE, CheSumE})
+        if (!ValidateMoneyEdit(e))
+            return false;
     bool okKre = true, okDeb = true, okUsd = true, okSur1 = true, okSur2 = true, okRates = true;
     Amount(SumKreE, &okKre);
     Amount(SumDebE, &okDeb);
@@ -1123,6 +1129,7 @@ bool TPsaForm::Validate()
     s.SumDeb = Amount(SumDebE);
     s.DebFilled = !SumDebE->text().trimmed().isEmpty();
     s.Receipt = FReceiptPressed;
+    s.ReceiptType = std::max(0, CheTypeRG->checkedId());
     s.State = FState;
     s.State.Closed = FState.Closed || FClosedByHand; // closed by hand: nothing more to ask
     if (FReceiptPressed && CheTypeRG->checkedId() == 2) {
@@ -1139,6 +1146,30 @@ bool TPsaForm::Validate()
     }
     if (!CheckPsaStore(s, FCloseAccount))
         return false;
+    // From here to the commit no other workstation pays or changes the account: what was checked
+    // before the questions is read again under its lock, and checked again if it has changed.
+    // A refusal gives the lock back at once, so that the dialog left open holds nobody up.
+    if (TDatabase& db = RequireMainDatabase(); s.AccountNo > 0 && db.InTransaction()) {
+        const QString unlocked = db.Savepoint();
+        try {
+            LockAccountForStore(s.AccountNo);
+        } catch (const ELockBusy& e) {
+            db.RollbackToSavepoint(unlocked);
+            ShowWarning(e.Message);
+            return false;
+        }
+        const TAccountState checked = FState;
+        InitRefreshOps();
+        if (!SameAccountState(checked, FState)) {
+            s.State = FState;
+            s.State.Closed = FState.Closed || FClosedByHand;
+            if (!CheckPsaStore(s, FCloseAccount)) {
+                db.RollbackToSavepoint(unlocked);
+                return false;
+            }
+        }
+        db.ReleaseSavepoint(unlocked);
+    }
     if (FClosedByHand && AccountNo() > 0 && !FState.Closed)
         FCloseAccount = true;
     if (FReceiptPressed) {

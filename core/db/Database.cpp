@@ -1,10 +1,12 @@
 #include "core/db/Database.h"
 
 #include "core/db/DbFileLock.h"
+#include "core/db/DbLocks.h"
 #include "core/db/Query.h"
 
 #include <QCollator>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -279,6 +281,61 @@ EDatabaseError TDatabase::TranslateError(const QSqlError& error, const QString& 
     return EDatabaseError(engineText, sql);
 }
 
+namespace {
+
+// PostgreSQL's "lock_not_available": a statement gave up waiting for another session's lock.
+bool IsLockTimeout(const QSqlError& error)
+{
+    return error.nativeErrorCode() == u"55P03";
+}
+
+// What a statement that waited in vain was changing, told by the first table it names.
+QString BusyWhat(const QString& sql)
+{
+    static const struct
+    {
+        const char* Table;
+        const char* Words;
+    } known[] = {
+        {"ORDERS", "счет (курс лечения) открыт для изменения на другом рабочем месте"},
+        {"ORDJOB", "строки счета (курса лечения) изменяют на другом рабочем месте"},
+        {"PATSALDO", "платежные операции изменяют на другом рабочем месте"},
+        {"VISITS", "записи на прием изменяют на другом рабочем месте"},
+        {"RECEPTIONS", "расписание работы специалистов изменяют на другом рабочем месте"},
+        {"PERSONS", "карту клиента изменяют на другом рабочем месте"},
+        {"PARTY", "партию материала изменяют на другом рабочем месте"},
+        {"USERS", "учетную запись пользователя изменяют на другом рабочем месте"},
+    };
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    for (auto it = word.globalMatch(sql); it.hasNext();) {
+        const QString w = it.next().captured().toUpper();
+        for (const auto& k : known)
+            if (w == QLatin1String(k.Table))
+                return QString::fromUtf8(k.Words);
+    }
+    return QStringLiteral("данные изменяют на другом рабочем месте");
+}
+
+// The connections' lock timeouts, by connection name.
+QHash<QString, int>& LockTimeouts()
+{
+    static QHash<QString, int> timeouts;
+    return timeouts;
+}
+
+ELockBusy LockBusyError(const TDatabase& db, const QString& what, const QString& sql,
+                        const QString& detail)
+{
+    return ELockBusy(QStringLiteral("Действие не выполнено: %1. Ожидание прервано через %2 с, "
+                                    "ничего не изменено. Повторите действие, когда там "
+                                    "закончат работу.")
+                         .arg(what)
+                         .arg(QString::number(LockTimeout(db) / 1000.0, 'g', 3)),
+                     sql, detail);
+}
+
+} // namespace
+
 void TDatabase::MarkAborted(const QString& reason)
 {
     if (!FTxOpen || FAborted)
@@ -342,6 +399,20 @@ void TDatabase::ConfigureSession()
     Exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
     Exec(QStringLiteral("SET datestyle TO ISO, DMY"));
     Exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    // Nothing waits silently on another workstation's lock.
+    Exec(QStringLiteral("SET lock_timeout TO %1").arg(LockTimeout(*this)));
+}
+
+void SetLockTimeout(TDatabase& db, int milliseconds)
+{
+    LockTimeouts().insert(db.ConnectionName(), std::max(0, milliseconds));
+    if (db.Connected() && db.Engine() == TEngine::PostgreSQL)
+        db.Exec(QStringLiteral("SET lock_timeout TO %1").arg(LockTimeout(db)));
+}
+
+int LockTimeout(const TDatabase& db)
+{
+    return LockTimeouts().value(db.ConnectionName(), DefaultLockTimeoutMs);
 }
 
 void TDatabase::FailStatement(const QSqlError& error, const QString& sql, bool undoneAlone)
@@ -354,6 +425,8 @@ void TDatabase::FailStatement(const QSqlError& error, const QString& sql, bool u
         if (Engine() == TEngine::PostgreSQL ? !undoneAlone : TransactionAborted())
             MarkAborted(ErrorText(error));
     }
+    if (Engine() == TEngine::PostgreSQL && IsLockTimeout(error))
+        throw LockBusyError(*this, BusyWhat(sql), sql, ErrorText(error));
     throw TranslateError(error, sql);
 }
 
@@ -496,6 +569,7 @@ void TDatabase::Open(const TConnectionParams& params)
     FHighWater.clear();
     FCache.clear();
     FSequenceTableChecked = false;
+    LockTimeouts().remove(FName); // each opening starts at the default
     try {
         if (params.Engine == TEngine::SQLite)
             ConfigureSQLite();
@@ -764,10 +838,87 @@ void TDatabase::LockInTransaction(int space, qint64 key)
     st.Done();
 }
 
+void LockInTransaction(TDatabase& db, int space, qint64 key, const QString& what)
+{
+    try {
+        db.LockInTransaction(space, key);
+    } catch (const ELockBusy& e) {
+        throw LockBusyError(db, what, e.Sql, e.Detail);
+    }
+}
+
+void LockRowInTransaction(TDatabase& db, const QString& table, const QString& keyField,
+                          double key, const QString& what)
+{
+    if (!db.InTransaction())
+        throw EDatabaseError(QStringLiteral("Блокировка вне транзакции"));
+    if (!TDatabase::IsIdentifier(table) || !TDatabase::IsIdentifier(keyField))
+        throw EDatabaseError(
+            QStringLiteral("Недопустимое имя объекта базы данных: \"%1.%2\"").arg(table, keyField));
+    if (db.Engine() != TEngine::PostgreSQL)
+        return; // the open transaction holds the file's write lock (BEGIN IMMEDIATE)
+    try {
+        TDatabase::TStatement st(&db);
+        QSqlQuery q(db.Handle());
+        q.prepare(QStringLiteral("SELECT %2 FROM %1 WHERE %2 = ? FOR UPDATE").arg(table, keyField));
+        q.addBindValue(key);
+        if (!q.exec())
+            st.Fail(q.lastError(), q.lastQuery());
+        q.finish();
+        st.Done();
+    } catch (const ELockBusy& e) {
+        throw LockBusyError(db, what.isEmpty() ? BusyWhat(table) : what, e.Sql, e.Detail);
+    }
+}
+
+namespace {
+// SQLite: the session locks this program took, by database file. The file serves one program, so
+// a lock is alive exactly when this program took it.
+QSet<QString>& SqliteSessionLocks()
+{
+    static QSet<QString> locks;
+    return locks;
+}
+
+QString SessionLockMark(const TDatabase& db, int space, qint64 key)
+{
+    return QStringLiteral("%1|%2|%3")
+        .arg(QFileInfo(db.Params().FileName).absoluteFilePath())
+        .arg(space)
+        .arg(LockKey(key));
+}
+
+} // namespace
+
+bool SessionLockHeld(TDatabase& db, int space, qint64 key)
+{
+    if (db.Engine() != TEngine::PostgreSQL)
+        return SqliteSessionLocks().contains(SessionLockMark(db, space, key));
+    // An advisory lock on two keys shows the first as classid (an oid: the key's 32 bits read
+    // unsigned) and the second as objid, with objsubid 2.
+    TDatabase::TStatement st(&db);
+    QSqlQuery q(db.Handle());
+    q.prepare(QStringLiteral(
+        "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
+        "database = (SELECT oid FROM pg_database WHERE datname = current_database()) AND "
+        "objsubid = 2 AND classid::bigint = ((? # hashtext(current_schema()))::bigint & "
+        "4294967295) AND objid::bigint = ?"));
+    q.addBindValue(space);
+    q.addBindValue(LockKey(key));
+    if (!q.exec() || !q.next())
+        st.Fail(q.lastError(), q.lastQuery());
+    const bool held = q.value(0).toLongLong() > 0;
+    q.finish();
+    st.Done();
+    return held;
+}
+
 bool TDatabase::HoldForSession(int space, qint64 key)
 {
-    if (Engine() != TEngine::PostgreSQL)
+    if (Engine() != TEngine::PostgreSQL) {
+        SqliteSessionLocks().insert(SessionLockMark(*this, space, key));
         return true;
+    }
     const QString mark = QStringLiteral("session.lock.%1.%2").arg(space).arg(LockKey(key));
     if (FCache.contains(mark))
         return true;

@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/Amounts.h"
 #include "core/ui/Dialogs.h"
 
 #include <QLineEdit>
@@ -358,8 +359,22 @@ QString AmountInWords(double amount)
     return text;
 }
 
+bool MoneyInRange(double amount)
+{
+    return std::isfinite(amount) && std::fabs(amount) < MoneyLimit;
+}
+
+QString MoneyRangeText(const QString& typed)
+{
+    return QStringLiteral("Сумма %1 вне допустимого диапазона: сумма должна быть меньше "
+                          "10 000 000 000 000 по абсолютной величине.")
+        .arg(typed);
+}
+
 double RoundToCents(double amount, int roundToCentsSetting)
 {
+    if (!MoneyInRange(amount))
+        throw EConvertError(MoneyRangeText(QString::number(amount, 'g', 17)));
     if (roundToCentsSetting != 0)
         return amount;
     const double x = amount * 100;
@@ -371,6 +386,28 @@ double RoundToCents(double amount, int roundToCentsSetting)
 double RoundToCents(double amount)
 {
     return RoundToCents(amount, RoundToCentsSetting);
+}
+
+bool PaymentFactorInRange(double ko)
+{
+    return std::isfinite(ko) && ko >= 0 && ko <= 1;
+}
+
+QString PaymentFactorRangeText(const QString& typed)
+{
+    return QStringLiteral("Коэффициент оплаты (КО) %1 недопустим: укажите значение от 0 до 1.")
+        .arg(typed);
+}
+
+bool CourseQuantityInRange(double quantity)
+{
+    return std::isfinite(quantity) && quantity >= 0 && quantity <= CourseQuantityLimit;
+}
+
+QString CourseQuantityRangeText(const QString& typed)
+{
+    return QStringLiteral("Количество %1 недопустимо: укажите значение от 0 до 1 000 000.")
+        .arg(typed);
 }
 
 // --- checks ------------------------------------------------------------------------------------
@@ -493,6 +530,20 @@ bool ValidateDateEdit(QLineEdit* edit)
     ShowWarning(QStringLiteral("Неверный формат даты"));
     edit->clear();
     edit->setFocus();
+    return false;
+}
+
+bool ValidateMoneyEdit(QLineEdit* edit)
+{
+    if (!edit)
+        return true;
+    const std::optional<double> v = TextToFloat(edit->text());
+    if (!v || MoneyInRange(*v))
+        return true;
+    Dialogs().Beep();
+    ShowWarning(MoneyRangeText(edit->text().trimmed()));
+    edit->setFocus();
+    edit->selectAll();
     return false;
 }
 

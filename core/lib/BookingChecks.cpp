@@ -1,5 +1,7 @@
 #include "core/lib/BookingChecks.h"
 
+#include "core/db/Database.h"
+#include "core/db/DbLocks.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -47,7 +49,38 @@ bool AnyRow(TQuery& q)
     return !q.Eof();
 }
 
+// The engine locks of the busy checks, one space per thing compared.
+constexpr int SpecialistDaySpace = 0x4B560003;
+constexpr int RoomDaySpace = 0x4B560004;
+constexpr int ReceptionDaySpace = 0x4B560005;
+
+qint64 SlotKey(double number, const QDate& day)
+{
+    return qint64(number) * 100000 + (day.isValid() ? day.toJulianDay() % 100000 : 0);
+}
+
 } // namespace
+
+void LockBusySlot(TDatabase& db, TBusyCheck check, double number, const QDate& day)
+{
+    if (check == TBusyCheck::None)
+        return;
+    LockInTransaction(
+        db, check == TBusyCheck::SameSpecialist ? SpecialistDaySpace : RoomDaySpace,
+        SlotKey(number, day),
+        check == TBusyCheck::SameSpecialist
+            ? QStringLiteral("запись к этому специалисту на этот день сейчас делают на другом "
+                             "рабочем месте")
+            : QStringLiteral("запись в этот кабинет на этот день сейчас делают на другом рабочем "
+                             "месте"));
+}
+
+void LockReceptionSlot(TDatabase& db, double docNo, const QDate& day)
+{
+    LockInTransaction(db, ReceptionDaySpace, SlotKey(docNo, day),
+                         QStringLiteral("расписание этого специалиста на этот день сейчас "
+                                        "изменяют на другом рабочем месте"));
+}
 
 TBusyCheck BusyCheckFromSetting(int value)
 {
@@ -98,6 +131,10 @@ bool CheckVisitConflict(TBusyCheck check, const QString& roomNo, const QString& 
     // Nothing would be asked, so nothing needs to be read.
     if (question.isEmpty())
         return true;
+    TDatabase& db = RequireMainDatabase();
+    if (db.InTransaction())
+        LockBusySlot(db, check, restrictValue.isValid() ? restrictValue.toDouble() : 0,
+                     start.date());
 
     TQuery& q = MainQuery();
     q.Close();
@@ -123,6 +160,9 @@ bool CheckVisitConflict(TBusyCheck check, const QString& roomNo, const QString& 
 bool CheckReceptionConflict(const QDateTime& start, const QDateTime& finish, double ownRcpNo,
                             double docNo)
 {
+    TDatabase& db = RequireMainDatabase();
+    if (db.InTransaction())
+        LockReceptionSlot(db, docNo, start.date());
     TQuery& q = MainQuery();
     q.Close();
     q.ClearParams();

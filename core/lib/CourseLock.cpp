@@ -1,6 +1,7 @@
 #include "core/lib/CourseLock.h"
 
 #include "core/db/Database.h"
+#include "core/db/DbLocks.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -38,13 +39,47 @@ QString KeyText(double key)
     return QString::number(key, 'g', 15);
 }
 
+namespace {
+
+// The users whose lock on the course is stored, in key order.
+QList<double> StoredHolders(TDatabase& db, double ordNo)
+{
+    TQuery q(&db);
+    q.SetSql(
+        QStringLiteral("select USE_NO from USERS where USE_ORD_NO_RUN = :OrdNo order by USE_NO"));
+    q.SetParam(OrdNoParam, ordNo);
+    QList<double> holders;
+    for (q.Open(); !q.Eof(); q.Next())
+        holders << q.Fields(0).AsFloat();
+    return holders;
+}
+
+// A stored lock is alive while the workstation that took it is: the one whose session holds the
+// user's engine lock (the rule of the login).
+bool HolderAlive(TDatabase& db, double userNo)
+{
+    return SessionLockHeld(db, UserLockSpace, qint64(userNo));
+}
+
+} // namespace
+
 bool TakeOrderLock(TDatabase& db, double userNo, double ordNo)
 {
     TTransactionScope scope(&db);
     // Every locker of this course passes through the course's engine lock, whether or not its
     // row is stored yet: a second workstation waits here until the first has committed, and then
     // sees its lock.
-    db.LockInTransaction(CourseLockSpace, qint64(ordNo));
+    LockInTransaction(db, CourseLockSpace, qint64(ordNo),
+                         QStringLiteral("счет ") + KeyText(ordNo) +
+                             QStringLiteral(" сейчас открывают на другом рабочем месте"));
+    // A lock left by a workstation that is gone (killed, cut off) is free.
+    if (ordNo != 0)
+        for (double holder : StoredHolders(db, ordNo))
+            if (holder != userNo && !HolderAlive(db, holder))
+                Exec(db,
+                     QStringLiteral("update USERS set USE_ORD_NO_RUN = 0 where (USE_NO = :UseNo) "
+                                    "and (USE_ORD_NO_RUN = :OrdNo)"),
+                     {{UseNoParam, holder}, {OrdNoParam, ordNo}});
     const int taken = Exec(
         db,
         QStringLiteral("update USERS set USE_ORD_NO_RUN = :OrdNo where (USE_NO = :UseNo) and not "
@@ -82,12 +117,10 @@ double OrderLockHolder(TDatabase& db, double ordNo)
 {
     if (ordNo == 0)
         return 0;
-    TQuery q(&db);
-    q.SetSql(
-        QStringLiteral("select USE_NO from USERS where USE_ORD_NO_RUN = :OrdNo order by USE_NO"));
-    q.SetParam(OrdNoParam, ordNo);
-    q.Open();
-    return q.Eof() ? 0 : q.Fields(0).AsFloat();
+    for (double holder : StoredHolders(db, ordNo))
+        if (HolderAlive(db, holder))
+            return holder;
+    return 0;
 }
 
 bool SetOrderLock(bool hold, double ordNo)

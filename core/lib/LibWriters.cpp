@@ -7,6 +7,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
+#include "core/lib/Amounts.h"
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
@@ -264,6 +265,11 @@ int TLibDM::InsPsaSaldo()
 void TLibDM::InsOjb(double& newKey, double ordNo, double patNo, double objNo, double odiNo,
                     double diaNo, double jobNo, double quantity, double ko, double cntNo)
 {
+    // Whoever inserts the line, it never takes a coefficient or a quantity out of range.
+    if (!PaymentFactorInRange(ko))
+        throw EDatabaseError(PaymentFactorRangeText(QString::number(ko, 'g', 15)));
+    if (!CourseQuantityInRange(quantity))
+        throw EDatabaseError(CourseQuantityRangeText(QString::number(quantity, 'g', 15)));
     newKey = double(NewTableKeyOn(*FDb, OrdJobTable));
     TQuery q(FDb);
     q.SetSql(QStringLiteral(

@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
+#include "core/lib/Amounts.h"
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/IniFile.h"
@@ -701,6 +702,12 @@ double TOrdsDM::InsOjbLine(double jobNo, double quantity, double ko, const QDate
 {
     if (!CanWriteLines(TOrdLineKind::Jobs))
         return 0;
+    if (!PaymentFactorInRange(ko) || !CourseQuantityInRange(quantity)) {
+        ShowWarning(!PaymentFactorInRange(ko)
+                        ? PaymentFactorRangeText(QString::number(ko, 'g', 15))
+                        : CourseQuantityRangeText(QString::number(quantity, 'g', 15)));
+        return 0;
+    }
     const bool dias = FTabDia->Active() && !FTabDia->IsEmpty();
     auto dia = [&](const char* f) {
         return dias ? FTabDia->FieldByName(QLatin1String(f)).AsFloat() : 0.0;

@@ -406,7 +406,7 @@ bool TOrdForm::Validate()
         ShowWarning(refusal);
         return false;
     }
-    return true;
+    return !KoRefused();
 }
 
 void TOrdForm::AfterOk()
@@ -661,9 +661,11 @@ void TOrdForm::DoneAllDentalClick()
 
 void TOrdForm::InsSemBtnClick()
 {
+    if (KoRefused())
+        return;
     bool ok = false;
-    const double ko = KoE->text().replace(u',', u'.').toDouble(&ok);
-    if (OpenStandardPicker(Dm(), ok ? ko : 1, DoneDate(), this))
+    const double ko = KoValue(&ok);
+    if (OpenStandardPicker(Dm(), ko, DoneDate(), this))
         Modified();
 }
 

@@ -3,6 +3,7 @@
 #include "catalogue/objects/ObjSel.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/Amounts.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
@@ -642,6 +643,19 @@ bool TOrdJobForm::Validate()
 {
     if (!CheckRequired())
         return false;
+    // The coefficient and the quantity are refused at their fields when out of range.
+    const QVariant ko = Q().FieldByName(QStringLiteral("OJB_JOB_KO")).Value();
+    const double qnt = Num("OJB_JOB_QNT");
+    if (!ko.isNull() && !PaymentFactorInRange(ko.toDouble())) {
+        ShowWarning(PaymentFactorRangeText(KoE->text().trimmed()));
+        KoE->setFocus();
+        return false;
+    }
+    if (!CourseQuantityInRange(qnt)) {
+        ShowWarning(CourseQuantityRangeText(QntE->text().trimmed()));
+        QntE->setFocus();
+        return false;
+    }
     // A stored line: the module's rules for the mark and the price.
     if (Tag != 1 &&
         !OjbChangeAllowed(FOldCheck, int(Num("OJB_CHECK")), FOldPrc,

@@ -7,6 +7,7 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/Amounts.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/CourseLock.h"
@@ -1507,7 +1508,9 @@ bool TOrdWindowForm::Validate()
                       "\"Отмена\""));
         return false;
     }
-    return true;
+    // A coefficient typed out of range is never stored; the course is not left with the old one
+    // silently.
+    return !KoRefused();
 }
 
 void TOrdWindowForm::AfterOk()
@@ -2039,8 +2042,22 @@ QDate TOrdWindowForm::LineDate() const
 double TOrdWindowForm::KoValue(bool* ok) const
 {
     const std::optional<double> v = TextToFloat(KoE->text());
-    *ok = v.has_value();
+    *ok = v.has_value() && PaymentFactorInRange(*v);
     return v.value_or(0);
+}
+
+bool TOrdWindowForm::KoRefused()
+{
+    bool ok = false;
+    KoValue(&ok);
+    if (ok)
+        return false;
+    if (TextToFloat(KoE->text()))
+        ShowError(PaymentFactorRangeText(KoE->text().trimmed()));
+    else
+        ShowError(L("\"") + KoE->text() + L("\" не является числом."));
+    KoE->setFocus();
+    return true;
 }
 
 // --- diagnosis lines
@@ -2153,12 +2170,10 @@ bool TOrdWindowForm::AddByCodesClick()
                       "вставлялся автоматически в счет, проверьте, указан ли он в карте Клиента."));
         return false;
     }
+    if (KoRefused())
+        return false;
     bool koOk = false;
     const double ko = KoValue(&koOk);
-    if (!koOk) {
-        ShowError(L("\"") + KoE->text() + L("\" не является числом."));
-        return false;
-    }
     int added = 0;
     for (int r = 0; r < CodeG->rowCount(); ++r) {
         QTableWidgetItem* codeItem = CodeG->item(r, 0);
@@ -2186,12 +2201,10 @@ bool TOrdWindowForm::AddByCodesClick()
 void TOrdWindowForm::AddJobRows(const QList<TServiceSetRow>& rows, bool stamp)
 {
     TOrdsDM& dm = Dm();
+    if (KoRefused())
+        return;
     bool koOk = false;
     const double ko = KoValue(&koOk);
-    if (!koOk) {
-        ShowError(L("\"") + KoE->text() + L("\" не является числом."));
-        return;
-    }
     bool any = false;
     for (const TServiceSetRow& row : rows) {
         if (row.JobNo == 0 || row.Quantity == 0)

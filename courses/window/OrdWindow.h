@@ -384,6 +384,10 @@ public:
     double WriteOffCab = 0;
 
 protected:
+    // The coefficient field's number, ok only for a number from 0 to 1.
+    double KoValue(bool* ok) const;
+    // The coefficient field holds no number from 0 to 1: told, focused, true.
+    bool KoRefused();
     // Hooks of the windows built on this base.
     // The type and title of a new course (the general window: its type and "prefix + number").
     virtual void NewCourseTypeAndTitle();
@@ -432,7 +436,6 @@ private:
     void DiscardNewCourse();
     QDate LineDate() const;
     QDate OsfDateLine() const;
-    double KoValue(bool* ok) const;
     QAction* AddAction(QWidget* owner, const char* name, const QString& text,
                        const QKeySequence& key, std::function<void()> slot);
 

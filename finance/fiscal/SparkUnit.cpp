@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -145,7 +146,10 @@ int SparkTender(qint64 amount, int tenderType)
 {
     if (NoDriver())
         return -1;
-    return Driver()->Tender2(amount, tenderType, QString(), QString());
+    const int code = Driver()->Tender2(amount, tenderType, QString(), QString());
+    if (code != 0)
+        TellCode(QStringLiteral("Karvelin - Spark: Оплата по чеку не прошла. Ошибка "), code);
+    return code;
 }
 
 void SparkEndDocument()
@@ -169,6 +173,29 @@ bool ReceiptAllowed()
     return true;
 }
 
+// Runs the calls of an open document and ends it whatever happens: a driver that throws is told
+// and counts as a failure, and the register's document is closed all the same.
+int InDocument(const std::function<int()>& calls)
+{
+    int code = -1;
+    try {
+        code = calls();
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("Karvelin - Spark: Ошибка драйвера фискального регистратора: ") +
+                  QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Karvelin - Spark: Ошибка драйвера фискального регистратора."));
+    }
+    try {
+        SparkEndDocument();
+    } catch (...) {
+        ShowError(QStringLiteral("Karvelin - Spark: Закрытие документа не прошло."));
+        if (code == 0)
+            code = -1;
+    }
+    return code;
+}
+
 } // namespace
 
 int SparkPrintCheck(int docType, int department, qint64 number, double amount, double cashIn,
@@ -176,59 +203,64 @@ int SparkPrintCheck(int docType, int department, qint64 number, double amount, d
 {
     if (!ReceiptAllowed())
         return -1;
-    int code = SparkStartDocument(docType, department, number);
-    if (code != 0)
+    const int started = SparkStartDocument(docType, department, number);
+    if (started != 0)
+        return started;
+    return InDocument([&] {
+        int code = 0;
+        if (docType == 1) {
+            code = SparkAddItem(1000, SparkCents(amount), 0, text);
+            if (code == 0)
+                code = SparkTender(SparkCents(cashIn != 0 ? cashIn : amount), 8);
+        } else if (docType >= 4 && docType <= 6) {
+            code = SparkTender(SparkCents(amount), 8);
+        }
         return code;
-    if (docType == 1) {
-        code = SparkAddItem(1000, SparkCents(amount), 0, text);
-        if (code == 0)
-            code = SparkTender(SparkCents(cashIn != 0 ? cashIn : amount), 8);
-    } else if (docType >= 4 && docType <= 6) {
-        code = SparkTender(SparkCents(amount), 8);
-    }
-    SparkEndDocument();
-    return code;
+    });
 }
 
 int SparkPrintSale(const TSparkSale& sale)
 {
     if (!ReceiptAllowed())
         return -1;
-    int code = SparkStartDocument(1, 1, sale.Number);
-    if (code != 0)
+    const int started = SparkStartDocument(1, 1, sale.Number);
+    if (started != 0)
+        return started;
+    return InDocument([&] {
+        int code = 0;
+        Driver()->TextLine(QString());
+        // The correction brings the items' own sum (each line as the register computes it) to
+        // the amount to pay.
+        qint64 itemsSum = 0;
+        for (const TSparkItem& it : sale.Items) {
+            const qint64 qnt = SparkThousandths(it.Quantity), prc = SparkCents(it.Price);
+            code = SparkAddItem(qnt, prc, 0, it.Name);
+            if (code != 0)
+                break;
+            itemsSum += RoundScaled(double(qnt) * double(prc) / 1000.0, 1);
+        }
+        if (code == 0) {
+            const qint64 toPay = SparkCents(sale.ToPay);
+            Driver()->AbsoluteCorrectionText(double(toPay - itemsSum), sale.CorrectionText);
+            code = SparkTender(toPay, 8);
+        }
         return code;
-    Driver()->TextLine(QString());
-    // The correction brings the items' own sum (each line as the register computes it) to the
-    // amount to pay.
-    qint64 itemsSum = 0;
-    for (const TSparkItem& it : sale.Items) {
-        const qint64 qnt = SparkThousandths(it.Quantity), prc = SparkCents(it.Price);
-        code = SparkAddItem(qnt, prc, 0, it.Name);
-        if (code != 0)
-            break;
-        itemsSum += RoundScaled(double(qnt) * double(prc) / 1000.0, 1);
-    }
-    if (code == 0) {
-        const qint64 toPay = SparkCents(sale.ToPay);
-        Driver()->AbsoluteCorrectionText(double(toPay - itemsSum), sale.CorrectionText);
-        code = SparkTender(toPay, 8);
-    }
-    SparkEndDocument();
-    return code;
+    });
 }
 
 int SparkPrintTestCheck()
 {
     if (!ReceiptAllowed())
         return -1;
-    int code = SparkStartDocument(1, 1, 0);
-    if (code != 0)
+    const int started = SparkStartDocument(1, 1, 0);
+    if (started != 0)
+        return started;
+    return InDocument([] {
+        int code = SparkAddItem(1000, 100, 0, QStringLiteral("Товар 1"));
+        if (code == 0)
+            code = SparkTender(1000, 8);
         return code;
-    code = SparkAddItem(1000, 100, 0, QStringLiteral("Товар 1"));
-    if (code == 0)
-        code = SparkTender(1000, 8);
-    SparkEndDocument();
-    return code;
+    });
 }
 
 // --- the journal driver --------------------------------------------------------------------------

@@ -73,8 +73,9 @@ void SparkInit();
 qint64 SparkCents(double amount);
 qint64 SparkThousandths(double quantity);
 
-// Each returns the driver's code (0 success); a code other than 0 of StartDocument and Item is
-// told with the driver's comment. Without a driver, -1 and a message.
+// Each returns the driver's code (0 success); a code other than 0 of StartDocument, Item and
+// Tender2 (the register refused the payment) is told with the driver's comment. Without a driver,
+// -1 and a message.
 int SparkStartDocument(int docType, int department, qint64 number);
 int SparkAddItem(qint64 quantity, qint64 price, int department, const QString& name);
 int SparkTender(qint64 amount, int tenderType);
@@ -83,7 +84,8 @@ void SparkEndDocument();
 // The payment editor's receipt: type 1 a sale of one item of `amount`, tendered with the cash
 // handed in (the amount when none was typed); types 4, 5, 6 a tender of `amount`; types 2 and 3
 // an empty document. A failed start ends the sequence; a failure inside the open document still
-// ends it. Nothing is sent without a clerk. Returns the first code other than 0, else 0.
+// ends it, and so does a driver call that throws (told, -1). Nothing is sent without a clerk.
+// Returns the first code other than 0, else 0. The same holds for the receipts below.
 int SparkPrintCheck(int docType, int department, qint64 number, double amount, double cashIn,
                     const QString& text);
 

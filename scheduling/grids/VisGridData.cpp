@@ -225,12 +225,13 @@ double GridInsertVisit(TDatabase* db, TVissDM& vis, const TGridInsert& in)
 {
     if (!in.Target.Valid || !TVissDM::MayWriteType(VisType::Visit))
         return 0;
-    if (!CheckVisitConflict(KeyText(in.Target.CabNo), KeyText(in.Target.DocNo), in.Start, in.Finish,
-                            0))
-        return 0;
     try {
         TLogTextsCleared cleared(vis);
         TTransactionScope tx(db);
+        // The busy check and the insert are one step under the lock of what the check compares.
+        if (!CheckVisitConflict(KeyText(in.Target.CabNo), KeyText(in.Target.DocNo), in.Start,
+                                in.Finish, 0))
+            return 0;
         const double key = double(db->NextSequenceValue(QStringLiteral("VIS_NO_SEQ")));
         TQuery q(db);
         q.SetSql(QStringLiteral(
@@ -253,7 +254,8 @@ double GridInsertVisit(TDatabase* db, TVissDM& vis, const TGridInsert& in)
         vis.LogVis(QStringLiteral("I"), key);
         tx.Commit();
         return key;
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
         return 0;
     }
 }
@@ -276,11 +278,11 @@ bool GridMoveVisit(TDatabase* db, TVissDM& vis, double visNo, const TBookingTarg
         cabNo = target.SetsCab ? target.CabNo : q.Fields(1).AsFloat();
         cacNo = target.SetsCac ? target.CacNo : q.Fields(2).AsFloat();
     }
-    if (!CheckVisitConflict(KeyText(cabNo), KeyText(docNo), start, finish, visNo))
-        return false;
     try {
         TLogTextsCleared cleared(vis);
         TTransactionScope tx(db);
+        if (!CheckVisitConflict(KeyText(cabNo), KeyText(docNo), start, finish, visNo))
+            return false;
         TQuery q(db);
         q.SetSql(QStringLiteral("update VISITS set VIS_DOC_NO = :DocNo, VIS_CAB_NO = :CabNo, "
                                 "VIS_CAC_NO = :CacNo,\n"
@@ -298,7 +300,7 @@ bool GridMoveVisit(TDatabase* db, TVissDM& vis, double visNo, const TBookingTarg
         tx.Commit();
         return true;
     } catch (const EDatabaseError& e) {
-        qWarning("move: %s", qPrintable(e.Message));
+        ShowError(e.Message);
         return false;
     }
 }
@@ -318,7 +320,8 @@ bool GridDeleteReserve(TDatabase* db, TVissDM& vis, double visNo)
             return false;
         tx.Commit();
         return true;
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
         return false;
     }
 }

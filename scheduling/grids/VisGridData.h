@@ -98,9 +98,9 @@ struct TBookingTarget
     bool SetsDoc = false, SetsCab = false, SetsCac = false;
 };
 
-// A new appointment written by a grid: the busy check is asked first; then in one transaction the
-// row of type 100 and its "I" log row. Key of the new visit; 0 when refused (right 100030, busy
-// declined) or on a database error (rolled back, not reported).
+// A new appointment written by a grid: in one transaction the busy check (under the lock of what
+// it compares), the row of type 100 and its "I" log row. Key of the new visit; 0 when refused
+// (right 100030, busy declined) or on a database error (rolled back and shown).
 struct TGridInsert
 {
     double PatNo = 0;
@@ -110,11 +110,13 @@ struct TGridInsert
     TBookingTarget Target;
 };
 double GridInsertVisit(TDatabase* db, TVissDM& vis, const TGridInsert& insert);
-// A visit moved to a new time and row: the busy check for the specialist and room it will have
-// (itself excluded), then in one transaction the update and its "U" log row.
+// A visit moved to a new time and row: in one transaction the busy check for the specialist and
+// room it will have (itself excluded, under the lock of what it compares), the update and its "U"
+// log row. A database error is rolled back and shown.
 bool GridMoveVisit(TDatabase* db, TVissDM& vis, double visNo, const TBookingTarget& target,
                    const QDateTime& start, const QDateTime& finish);
-// A reserve mark deleted with its "D" log row, without a question.
+// A reserve mark deleted with its "D" log row, without a question; a database error is rolled
+// back and shown.
 bool GridDeleteReserve(TDatabase* db, TVissDM& vis, double visNo);
 // The room of a specialist's first working-hours entry of a date, 0 when none.
 double SpecialistRoomOn(TDatabase* db, double docNo, const QDate& date);

@@ -250,10 +250,11 @@ bool TRcpsBook::WriteCell(int col, int row, TRcpsDM& dm, double rcpNo)
     const QDateTime start = AtTime(day, dm.DefStaTime);
     const QDateTime finish = AtTime(day, dm.DefFinTime);
     const double doc = RowDocs[size_t(row)];
-    if (!CheckReceptionConflict(start, finish, rcpNo, doc))
-        return false;
     try {
         TTransactionScope tx(FDb);
+        // The busy check and the write are one step under the lock of the specialist's day.
+        if (!CheckReceptionConflict(start, finish, rcpNo, doc))
+            return false;
         TQuery q(FDb);
         double key = rcpNo;
         if (rcpNo == 0) {
@@ -279,7 +280,8 @@ bool TRcpsBook::WriteCell(int col, int row, TRcpsDM& dm, double rcpNo)
         Cells[size_t(row)][col] =
             RcpsDayCell(start, finish, dm.DefStatus, dm.DefCabCode, key, State.HoursMinutes);
         return true;
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
         return false;
     }
 }
@@ -309,7 +311,8 @@ bool TRcpsBook::DeleteReceptionAtCell(int col, int row)
         tx.Commit();
         Cells[size_t(row)][col].clear();
         return true;
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
         return false;
     }
 }
@@ -392,7 +395,8 @@ bool TRcpsBook::Paste(const QDate& target)
         }
         tx.Commit();
         return true;
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
         return false;
     }
 }

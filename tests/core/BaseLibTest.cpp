@@ -5,11 +5,13 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
+#include "core/lib/Amounts.h"
 #include "core/ui/DictForm.h"
 #include "core/ui/Dialogs.h"
 
 #include <QLineEdit>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -113,6 +115,61 @@ TEST(RoundToCents, RoundsHalfUpTowardZeroForNegatives)
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(RoundToCents(c.amount, c.setting), c.expected) << c.amount;
+}
+
+// Money is checked against what its columns hold before it is rounded, whatever the setting; the
+// course line's coefficient and quantity have their own ranges.
+TEST(AmountRanges, OutOfRangeIsRefusedNeverWrappedRound)
+{
+    struct Case
+    {
+        double amount;
+        bool money, factor, quantity;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {0, true, true, true},
+        {1, true, true, true},
+        {0.8, true, true, true},
+        {-1, true, false, false},
+        {5, true, false, true},
+        {1e6, true, false, true},
+        {1e6 + 1, true, false, false},
+        {9999999999999.99, true, false, false},
+        {-9999999999999.99, true, false, false},
+        {1e13, false, false, false},
+        {1e17, false, false, false},
+        {-1e300, false, false, false},
+        {inf, false, false, false},
+        {std::nan(""), false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MoneyInRange(c.amount), c.money) << c.amount;
+        EXPECT_EQ(PaymentFactorInRange(c.amount), c.factor) << c.amount;
+        EXPECT_EQ(CourseQuantityInRange(c.amount), c.quantity) << c.amount;
+        for (int setting : {0, 1}) {
+            if (c.money)
+                EXPECT_NO_THROW(RoundToCents(c.amount, setting)) << c.amount;
+            else
+                EXPECT_THROW(RoundToCents(c.amount, setting), EConvertError) << c.amount;
+        }
+    }
+    // The rounding itself stays exact to the kopeck at the top of the range.
+    EXPECT_DOUBLE_EQ(RoundToCents(9999999999999.99, 0), 9999999999999.99);
+}
+
+TEST(AmountRanges, MoneyEditRefusesAtTheField)
+{
+    TScriptedDialogs dialogs;
+    QLineEdit edit;
+    for (const char* text : {"", "abc", "12,50", "-9999999999999.99"}) {
+        edit.setText(QString::fromUtf8(text));
+        EXPECT_TRUE(ValidateMoneyEdit(&edit)) << text;
+    }
+    EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
+    edit.setText(QStringLiteral("1e17"));
+    EXPECT_FALSE(ValidateMoneyEdit(&edit));
+    EXPECT_EQ(dialogs.ShownTexts(), QStringList{MoneyRangeText(QStringLiteral("1e17"))});
 }
 
 TEST(SqlText, LiteralsAndNumbers)

@@ -114,10 +114,13 @@ protected:
              {QStringLiteral("Date"), QDateTime(day, QTime(10, 15))}});
     }
 
+    // The user's workstation (this connection) takes the course, or gives up what it holds.
     void LockBy(double user, double course)
     {
-        ExecSqlText(QStringLiteral("update USERS set USE_ORD_NO_RUN = :O where USE_NO = :U"),
-                    {{QStringLiteral("O"), course}, {QStringLiteral("U"), user}});
+        if (course == 0)
+            ReleaseOrderLock(*Db(), user, 0);
+        else
+            ASSERT_TRUE(TakeOrderLock(*Db(), user, course));
     }
 
     double Held(double user)
@@ -354,6 +357,37 @@ TEST_P(CourseLockTest, LoginKeepsTheLockOfAWorkstationStillConnected)
     while (Held(Me) != 0 && waited.elapsed() < 5000 && (QThread::msleep(20), true));
     EXPECT_EQ(Held(Me), 0);
     EXPECT_TRUE(TakeOrderLock(*second, Other, OpenCourse));
+}
+
+// A workstation killed while holding a course leaves its stored lock behind: the lock is free as
+// soon as the workstation's session is gone, not only at that user's next login.
+TEST_P(CourseLockTest, LockOfAWorkstationThatIsGoneIsFree)
+{
+    // As a program killed on an embedded file leaves it: the stored lock and no workstation.
+    ExecSqlText(QStringLiteral("update USERS set USE_ORD_NO_RUN = :O where USE_NO = :U"),
+                {{QStringLiteral("O"), PaidCourse}, {QStringLiteral("U"), Other}});
+    {
+        TScriptedDialogs dialogs;
+        EXPECT_FALSE(IsOrderLocked(EditReason, PaidCourse));
+        EXPECT_TRUE(dialogs.ShownTexts().isEmpty());
+    }
+    EXPECT_TRUE(TakeOrderLock(*Db(), Me, PaidCourse));
+    EXPECT_EQ(Held(Other), 0) << "the left-over lock is cleared by the next taker";
+    EXPECT_EQ(OrderLockHolder(*Db(), PaidCourse), Me);
+    if (Db()->Engine() != TEngine::PostgreSQL)
+        return; // one program per file: its connections live and die together
+    // A workstation on a server: its lock counts while its session lives.
+    auto other = TestDb().OpenSecond(QStringLiteral("other"));
+    ASSERT_TRUE(TakeOrderLock(*other, Other, OpenCourse));
+    EXPECT_EQ(OrderLockHolder(*Db(), OpenCourse), Other);
+    EXPECT_FALSE(TakeOrderLock(*Db(), Me, OpenCourse));
+    other->Close();
+    QElapsedTimer waited;
+    waited.start();
+    while (OrderLockHolder(*Db(), OpenCourse) != 0 && waited.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_EQ(OrderLockHolder(*Db(), OpenCourse), 0);
+    EXPECT_TRUE(TakeOrderLock(*Db(), Me, OpenCourse));
 }
 
 // Workstations racing for one course, each on its own connection in its own thread: exactly one

@@ -3,6 +3,7 @@
 // main-transaction pair commits only what it began, and saving a record that another connection
 // changed or deleted meanwhile is refused.
 #include "TestDb.h"
+#include "core/db/DbLocks.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -55,6 +56,41 @@ protected:
             EXPECT_FALSE(raw.exec(QStringLiteral("select NO_SUCH_COLUMN from ITEMS")));
     }
 };
+
+// A statement blocked by another workstation's lock gives up after the lock timeout with a message
+// that says what is busy; the transaction it ran in stays usable and commits what it did.
+TEST_P(TransactionTest, StatementBlockedByAnotherWorkstationGivesUpAndSaysWhatIsBusy)
+{
+    if (Db()->Engine() != TEngine::PostgreSQL)
+        GTEST_SKIP() << "an embedded file takes one writer at a time";
+    Insert(1);
+    Insert(2);
+    auto other = TestDb().OpenSecond(QStringLiteral("holder"));
+    other->StartTransaction();
+    LockRowInTransaction(*other, QStringLiteral("ITEMS"), QStringLiteral("IT_NO"), 1,
+                                QStringLiteral("x"));
+    EXPECT_EQ(LockTimeout(*Db()), DefaultLockTimeoutMs);
+    SetLockTimeout(*Db(), 200);
+    TTransactionScope scope(Db());
+    ExecSqlText(QStringLiteral("update ITEMS set IT_CODE = 'b' where IT_NO = 2"));
+    try {
+        LockRowInTransaction(*Db(), QStringLiteral("ITEMS"), QStringLiteral("IT_NO"), 1,
+                                   QStringLiteral("строка 1 открыта на другом рабочем месте"));
+        ADD_FAILURE() << "the row lock did not wait";
+    } catch (const ELockBusy& e) {
+        EXPECT_TRUE(e.Message.startsWith(
+            QStringLiteral("Действие не выполнено: строка 1 открыта на другом рабочем месте.")))
+            << e.Message.toStdString();
+    }
+    EXPECT_THROW(ExecSqlText(QStringLiteral("update ITEMS set IT_CODE = 'a' where IT_NO = 1")),
+                 ELockBusy);
+    EXPECT_FALSE(Db()->TransactionAborted());
+    scope.Commit();
+    EXPECT_EQ(StoredRows(QStringLiteral("where IT_CODE = 'b'")), 1);
+    other->Rollback();
+    // Once the other workstation is done, the same statement goes through.
+    EXPECT_EQ(ExecSqlText(QStringLiteral("update ITEMS set IT_CODE = 'a' where IT_NO = 1")), 1);
+}
 
 TEST_P(TransactionTest, CaughtFailureOfAHelperUndoesOnlyItself)
 {

@@ -1,5 +1,7 @@
 #include "VisFixture.h"
 
+#include "core/db/DbLocks.h"
+#include "core/lib/BookingChecks.h"
 #include "core/lib/Lib.h"
 #include "scheduling/grids/VisDayForm.h"
 
@@ -97,6 +99,18 @@ protected:
         book.State.Mode = mode;
         book.Grid.Columns = BuildAutoColumns(QStringLiteral("09:00"), QStringLiteral("19:00"), 40);
         return book;
+    }
+
+    // A grid booking of specialist 20 in room 30.
+    static TGridInsert Booking(double pat, const QDateTime& start, const QDateTime& finish)
+    {
+        TGridInsert in;
+        in.PatNo = pat;
+        in.Start = start;
+        in.Finish = finish;
+        in.Target.DocNo = 20;
+        in.Target.CabNo = 30;
+        return in;
     }
 
     static int Row(const TVisGridBook& book, double key)
@@ -310,6 +324,54 @@ TEST_P(VisGridTest, PastedCopyTakesTheRowsSpecialistAndRoomNotTheTargetsVisit)
         EXPECT_EQ(q.Fields(4).AsInteger(), 100);
     }
     EXPECT_EQ(copies, 2);
+}
+
+// Two registrars booking one specialist's slot on a server: the busy check and the insert are one
+// step under the lock of the specialist's day, so the second registrar never books past the
+// first. While the first is between its check and its commit the second is held up only for the
+// lock timeout and told so; after the commit the second gets the busy question.
+TEST_P(VisGridTest, SecondRegistrarOfTheSameSlotGetsTheBusyQuestion)
+{
+    if (Db()->Engine() != TEngine::PostgreSQL)
+        GTEST_SKIP() << "an embedded file takes one writer at a time";
+    Exec("update OPTIONS set OPT_VIS_TEST_BUSY = 1 where OPT_USE_NO = 1");
+    auto other = TestDb().OpenSecond(QStringLiteral("registrar2"));
+    other->StartTransaction();
+    LockBusySlot(*other, TBusyCheck::SameSpecialist, 20, Day);
+    TQuery booked(other.get());
+    booked.SetSql(QStringLiteral(
+        "insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_DOC_NO, VIS_CAB_NO, VIS_DATE_PS, "
+        "VIS_DATE_PF) values (9001, 100, 11, 20, 30, :S, :F)"));
+    booked.SetParam(QStringLiteral("S"), At(10, 0));
+    booked.SetParam(QStringLiteral("F"), At(10, 40));
+    booked.ExecSql();
+    SetLockTimeout(*Db(), 200);
+    const TGridInsert in = Booking(12, At(10, 0), At(10, 40));
+    EXPECT_EQ(GridInsertVisit(Db(), *EnsureVissDM(), in), 0);
+    ASSERT_FALSE(Dialogs_.ShownTexts().isEmpty());
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(
+        QStringLiteral("запись к этому специалисту на этот день сейчас делают на другом рабочем "
+                       "месте")))
+        << Dialogs_.ShownTexts().last().toStdString();
+    other->Commit();
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    EXPECT_EQ(GridInsertVisit(Db(), *EnsureVissDM(), in), 0);
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              QStringLiteral("Специалист занят в выбранное время. Вы хотите сделать запись на "
+                             "занятое время?"));
+    EXPECT_EQ(Count("select count(*) from VISITS"), 1);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
+// A grid booking that the database refuses is shown, and nothing of it stays.
+TEST_P(VisGridTest, FailedGridBookingIsShownAndLeavesNothing)
+{
+    Db()->DropSequence(QStringLiteral("VIS_NO_SEQ"));
+    const TGridInsert in = Booking(11, At(15, 0), At(15, 40));
+    EXPECT_EQ(GridInsertVisit(Db(), *EnsureVissDM(), in), 0);
+    EXPECT_EQ(Dialogs_.ShownTexts().size(), 1);
+    EXPECT_EQ(Count("select count(*) from VISITS"), 0);
+    EXPECT_FALSE(Db()->InTransaction());
 }
 
 TEST_P(VisGridTest, ReadOnlyRightRefusesEveryGridWriteInTheDataLayer)

@@ -1,6 +1,7 @@
 #include "warehouse/lots/ParEdit.h"
 
 #include "core/db/Query.h"
+#include "core/lib/Amounts.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Localization.h"
 #include "core/ui/DialogButtons.h"
@@ -184,8 +185,15 @@ void TParForm::DivBtnClick()
 
 bool TParForm::Validate()
 {
-    if (!StoreNumberFields(Q(), {{PrcE, "PAR_STF_PRC"}, {FasE, "PAR_FAS"}, {FalE, "PAR_FAL"}}))
+    if (!ValidateMoneyEdit(PrcE) ||
+        !StoreNumberFields(Q(), {{PrcE, "PAR_STF_PRC"}, {FasE, "PAR_FAS"}, {FalE, "PAR_FAL"}}))
         return false;
+    // A lot's price is what a unit cost: never below zero.
+    if (Q().FieldByName(QStringLiteral("PAR_STF_PRC")).AsFloat() < 0) {
+        ShowWarning(QStringLiteral("Цена в партии не может быть отрицательной."));
+        PrcE->setFocus();
+        return false;
+    }
     if (StfE->text().isEmpty() || DivE->text().isEmpty() || PrcE->text().trimmed().isEmpty() ||
         ComboKey(CurCB) == 0 || ComboKey(PmtCB) == 0) {
         ShowWarning(QStringLiteral(

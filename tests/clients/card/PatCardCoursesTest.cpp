@@ -219,7 +219,7 @@ TEST_P(PatCardCoursesTest, DeleteRefusals)
               QStringLiteral("Ограничение доступа: #100019 Видеть все записи, но редактировать "
                              "только свои"));
     Rights.clear();
-    Exec("update USERS set USE_ORD_NO_RUN = 501 where USE_NO = 2");
+    ASSERT_TRUE(TakeOrderLock(*Db(), 2, 501)); // on a workstation still connected
     Dialogs_.Clear();
     EXPECT_FALSE(page.OrdDeleteItemClick());
     EXPECT_TRUE(

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
+
 class OrdsDataTest : public TCourseTest
 {
 };
@@ -291,6 +293,40 @@ TEST_P(OrdsDataTest, LineWritesRefusedByRightsAndOnAClosedCourse)
     // Opening a course again clears it.
     Dm->OpenCourse(500);
     EXPECT_FALSE(Dm->CanWriteLines(TOrdLineKind::Dias));
+}
+
+// A service line takes a payment coefficient from 0 to 1 and a quantity from 0 up to a million;
+// anything else is refused with a message before a line is written, by any inserter.
+TEST_P(OrdsDataTest, LineCoefficientAndQuantityOutOfRangeAreRefused)
+{
+    struct Case
+    {
+        double Quantity, Ko;
+        bool Stored;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {1, 0, true},   {1, 1, true},    {2, 0.5, true},  {0, 1, true},      {1e6, 1, true},
+        {1, -1, false}, {1, 5, false},   {1, 1e300, false}, {1, inf, false}, {-1, 1, false},
+        {-1e6, 1, false}, {1e7, 1, false},
+    };
+    for (const Case& c : cases) {
+        const int before = Count("select COUNT(*) from ORDJOB");
+        Dialogs_.Clear();
+        const double key = Dm->InsOjbLine(201, c.Quantity, c.Ko, QDate());
+        EXPECT_EQ(key != 0, c.Stored) << c.Quantity << " x " << c.Ko;
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), before + (c.Stored ? 1 : 0));
+        EXPECT_EQ(Dialogs_.ShownTexts().size(), c.Stored ? 0 : 1) << c.Quantity << " x " << c.Ko;
+        // The shared line insert refuses the same on its own.
+        if (!c.Stored) {
+            double other = 0;
+            EXPECT_THROW(LibDM()->InsOjb(other, 500, 0, 0, 0, 0, 201, c.Quantity, c.Ko, 0),
+                         EDatabaseError);
+        }
+    }
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where (OJB_JOB_KO < 0) or (OJB_JOB_KO > 1) or "
+                    "(OJB_JOB_QNT < 0)"),
+              0);
 }
 
 TEST_P(OrdsDataTest, NewLineWithAutoDoneAndNorms)

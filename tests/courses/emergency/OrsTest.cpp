@@ -384,7 +384,7 @@ TEST_P(OrsTest, TemplatesPasteAtTheCaretAndTheProtocolSavesOnlyAfterYes)
 TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
 {
     // Another user holds the call: it opens locked and stores nothing.
-    Exec("update USERS set USE_ORD_NO_RUN = 600 where USE_NO = 2");
+    ASSERT_TRUE(TakeOrderLock(*Db(), 2, 600)); // on a workstation still connected
     Runner.Queue([](QDialog* d) {
         TOrsForm* f = Form(d);
         EXPECT_TRUE(f->Locked());

@@ -343,7 +343,7 @@ TEST_P(OrdWindowTest, WindowGuards)
 
     // Another user took the lock after the opener's check: the course opens locked.
     Rights.clear();
-    Exec("update USERS set USE_ORD_NO_RUN = 500 where USE_NO = 2");
+    ASSERT_TRUE(TakeOrderLock(*Db(), 2, 500)); // on a workstation still connected
     Runner.Queue([](QDialog* d) {
         EXPECT_TRUE(Form(d)->Locked());
         return 2;

@@ -83,12 +83,21 @@ TEST_P(SparkUnitTest, FailuresEndTheSequenceAndReachTheCaller)
     EXPECT_EQ(SparkPrintCheck(1, 1, 77, 10, 10, QStringLiteral("x")), 3);
     EXPECT_EQ(Driver->Calls.last(), QStringLiteral("EndDocument()"));
     EXPECT_FALSE(Driver->Calls.join(u'|').contains(QStringLiteral("Tender2")));
-    // A failed tender: its code comes back, the document ended.
+    // A refused tender: told, its code comes back, the document ended; the same for the course
+    // and food receipts.
     Driver->Results.clear();
     Driver->Results[QStringLiteral("Tender2")] = 5;
     Driver->Calls.clear();
     EXPECT_EQ(SparkPrintCheck(4, 1, 77, 10, 0, QStringLiteral("x")), 5);
     EXPECT_EQ(Driver->Calls.last(), QStringLiteral("EndDocument()"));
+    const QString tenderRefused =
+        QStringLiteral("Karvelin - Spark: Оплата по чеку не прошла. Ошибка 5: ошибка 5");
+    EXPECT_EQ(Dialogs_.ShownTexts().last(), tenderRefused);
+    Dialogs_.Clear();
+    Driver->Calls.clear();
+    EXPECT_EQ(SparkPrintSale({77, {{1, 10, QStringLiteral("Блюдо")}}, 10}), 5);
+    EXPECT_EQ(Driver->Calls.last(), QStringLiteral("EndDocument()"));
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{tenderRefused});
     // No clerk: nothing is sent at all.
     Driver->Results.clear();
     Driver->Calls.clear();
@@ -96,6 +105,38 @@ TEST_P(SparkUnitTest, FailuresEndTheSequenceAndReachTheCaller)
     EXPECT_NE(SparkPrintCheck(1, 1, 77, 10, 10, QStringLiteral("x")), 0);
     EXPECT_NE(SparkPrintTestCheck(), 0);
     EXPECT_TRUE(Driver->Calls.isEmpty());
+}
+
+// A driver that throws inside an open document: told, the receipt fails, and the register's
+// document is closed all the same.
+TEST_P(SparkUnitTest, DriverThatThrowsStillClosesTheDocument)
+{
+    class TThrowingDriver : public TRecordingFiscalDriver
+    {
+    public:
+        int Item(qint64 quantity, qint64 price, const QString& name, int department) override
+        {
+            TRecordingFiscalDriver::Item(quantity, price, name, department);
+            throw std::runtime_error("port closed");
+        }
+    };
+    TThrowingDriver* driver = nullptr;
+    SparkRelease();
+    SetFiscalDriverFactory([&driver] {
+        auto d = std::make_unique<TThrowingDriver>();
+        driver = d.get();
+        return d;
+    });
+    SparkInit();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_NE(SparkPrintSale({77, {{1, 10, QStringLiteral("Блюдо")}}, 10}), 0);
+    EXPECT_NE(SparkPrintCheck(1, 1, 77, 10, 10, QStringLiteral("x")), 0);
+    EXPECT_EQ(driver->Calls.filter(QStringLiteral("StartDocument")).size(), 2);
+    EXPECT_EQ(driver->Calls.filter(QStringLiteral("EndDocument")).size(), 2);
+    EXPECT_FALSE(driver->Calls.join(u'|').contains(QStringLiteral("Tender2")));
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              QStringLiteral("Karvelin - Spark: Ошибка драйвера фискального регистратора: port "
+                             "closed"));
 }
 
 TEST_P(SparkUnitTest, InitMakesTheDriverOnceOrSaysItIsMissing)

@@ -161,6 +161,44 @@ TEST_P(PsaDataTest, StoreChecksRefuseInOrderAndAnswerTheClosing)
     EXPECT_EQ(Num("select count(*) from ORDERS where ORD_PAID is not null"), 0);
 }
 
+// A paid amount below zero is refused unless the operation gives money back.
+TEST_P(PsaDataTest, NegativePaymentOnlyWhereTheTypeGivesMoneyBack)
+{
+    struct Case
+    {
+        const char* Type;
+        int ReceiptType;
+        bool Allowed;
+    };
+    const Case cases[] = {
+        {"P", 0, false}, {"K", 0, false}, {"D", 0, false}, {"R", 0, false}, {"Z", 0, false},
+        {"P", 1, false}, {"P", 4, false}, {"V", 0, true},  {"S", 0, true},  {"P", 2, true},
+        {"D", 5, true},  {"P", 6, true},
+    };
+    for (const Case& c : cases) {
+        TPsaStore s;
+        s.Type = QLatin1String(c.Type);
+        s.ReceiptType = c.ReceiptType;
+        s.Date = ServerNow();
+        s.SumDeb = -10;
+        bool close = false;
+        Dialogs_.Clear();
+        // Refused before the prepayment's question is asked.
+        EXPECT_EQ(CheckPsaStore(s, close), c.Allowed) << c.Type << c.ReceiptType;
+        EXPECT_EQ(!Dialogs_.ShownTexts().isEmpty() &&
+                      Dialogs_.ShownTexts().first().startsWith(
+                          QStringLiteral("Отрицательная сумма оплаты недопустима")),
+                  !c.Allowed)
+            << c.Type << c.ReceiptType;
+        // Zero and positive amounts pass whatever the type.
+        s.SumDeb = 0;
+        if (s.Type == u"R" || s.Type == u"Z")
+            Dialogs_.QueueAnswer(QB::Yes);
+        EXPECT_TRUE(CheckPsaStore(s, close)) << c.Type;
+    }
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
 TEST_P(PsaDataTest, ReadOnlyUserClosesNoAccountInTheDataLayer)
 {
     SetRights({PsaRight::ReadOnly});

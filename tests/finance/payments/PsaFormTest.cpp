@@ -3,10 +3,14 @@
 // operation opens read-only; a read-only user stores by no button.
 #include "PsaFixture.h"
 
+#include "core/db/DbLocks.h"
 #include "core/lib/Pickers.h"
 
 #include <QAction>
 #include <QTableWidget>
+
+#include <functional>
+#include <utility>
 
 using QB = QMessageBox;
 
@@ -269,6 +273,147 @@ TEST_P(PsaFormTest, ServiceNameOrganisationPopupAndAccountListOrder)
     RunPaymentEditor(0, nullptr);
     EXPECT_TRUE(Runner.AllUsed());
     RegisterServicePicker(previous);
+}
+
+// --- two cashiers on one course -------------------------------------------------------------
+// Each cashier is a workstation of its own: the test's main connection runs the editor, a second
+// connection stands for the other workstation. An embedded file takes one writer at a time (the
+// editor's transaction holds it from the start), so the race exists only on a server.
+
+namespace {
+
+// Runs `meanwhile` once, when the next question is asked, before the queued answer is given.
+class TQuestionMeanwhile : public TScriptedDialogs
+{
+public:
+    std::function<void()> Meanwhile;
+    QMessageBox::StandardButton Question(const QString& text, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton,
+                                         QMessageBox::Icon icon) override
+    {
+        if (auto run = std::exchange(Meanwhile, {}))
+            run();
+        return TScriptedDialogs::Question(text, buttons, defaultButton, icon);
+    }
+};
+
+// The other cashier pays the whole course at once.
+void PayWholeCourseOn(TDatabase& db)
+{
+    TQuery q(&db);
+    q.SetSql(QStringLiteral(
+        "insert into PATSALDO (PSA_NO, PSA_PER_NO, PSA_ORG_NO, PSA_DATE, PSA_PAYT_NAME, "
+        "PSA_PAYT_TYPE, PSA_SUM_KRE, PSA_CUR_NO_KRE, PSA_CUR_RATE_KRE, PSA_SUM_DEB, "
+        "PSA_CUR_NO_DEB, PSA_CUR_RATE_DEB, PSA_USD_RATE, PSA_ORD_NO, PSA_PMT_NO, PSA_CHECK) "
+        "values (9001, 30, 0, :D, 'оп', 'P', 1234.56, 100, 1, 1234.56, 100, 1, 90, 500, 1, 0)"));
+    q.SetParam(QStringLiteral("D"), QDateTime::currentDateTime());
+    q.ExecSql();
+}
+
+} // namespace
+
+// The closing question sits between the check and the store: a payment made elsewhere while it
+// is open is seen when the answer comes, and the second payment is refused.
+TEST_P(PsaFormTest, SecondCashierIsRefusedTheCoursePaidWhileTheQuestionWasOpen)
+{
+    if (Db()->Engine() != TEngine::PostgreSQL)
+        GTEST_SKIP() << "an embedded file takes one writer at a time";
+    auto other = TestDb().OpenSecond(QStringLiteral("cashier2"));
+    PayCourseContext();
+    TQuestionMeanwhile dialogs;
+    dialogs.Meanwhile = [&other] { PayWholeCourseOn(*other); };
+    dialogs.QueueAnswer(QB::Yes); // close the course
+    Runner.Queue([&dialogs](QDialog* d) {
+        PressOk(d);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(
+            dialogs.ShownTexts().last().startsWith(QStringLiteral("Общая сумма оплаты превышает")))
+            << dialogs.ShownTexts().join(u'|').toStdString();
+        EXPECT_EQ(static_cast<TPsaForm*>(d)->RemainL->text(), QStringLiteral("0.00"));
+        return QDialog::Rejected;
+    });
+    EXPECT_FALSE(RunPaymentEditor(0, nullptr));
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+    EXPECT_DOUBLE_EQ(Num("select SUM(PSA_SUM_DEB) from PATSALDO"), 1234.56);
+    EXPECT_EQ(Count("select count(*) from ORDERS where ORD_PAID is not null"), 0);
+}
+
+// A course held open on another workstation (its editor's transaction changed the course) holds
+// the payment up only for the lock timeout: then the cashier is told, the editor stays usable and
+// stores once the other workstation is done.
+TEST_P(PsaFormTest, PaymentForACourseHeldOpenElsewhereIsToldNotWaitedOn)
+{
+    if (Db()->Engine() != TEngine::PostgreSQL)
+        GTEST_SKIP() << "an embedded file takes one writer at a time";
+    auto other = TestDb().OpenSecond(QStringLiteral("courseWindow"));
+    other->StartTransaction();
+    TQuery hold(other.get());
+    hold.SetSql(QStringLiteral(
+        "update ORDERS set ORD_TOTAL_PAY = ORD_TOTAL_PAY where ORD_NO = 500"));
+    hold.ExecSql();
+    SetLockTimeout(*Db(), 200);
+    PayCourseContext();
+    Runner.Queue([this, &other](QDialog* d) {
+        static_cast<TPsaForm*>(d)->SumDebE->setText(QStringLiteral("100"));
+        PressOk(d);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(
+            QStringLiteral("счет 500 открыт для изменения на другом рабочем месте")))
+            << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_EQ(Count("select count(*) from PATSALDO"), 0);
+        other->Rollback();
+        PressOk(d);
+        EXPECT_FALSE(d->isVisible());
+        return 0;
+    });
+    EXPECT_TRUE(RunPaymentEditor(0, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_DOUBLE_EQ(Num("select SUM(PSA_SUM_DEB) from PATSALDO"), 100);
+}
+
+// Amounts the money columns cannot hold are refused at their field, whatever the type.
+TEST_P(PsaFormTest, AmountsOutOfTheMoneyRangeAreRefusedAtTheField)
+{
+    struct Case
+    {
+        const char* Field;
+        const char* Text;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"SumDebE", "1e17", true},           {"SumDebE", "-1e13", true},
+        {"SumKreE", "10000000000000", true}, {"PayInnE", "1e300", true},
+        {"SumKreE", "9999999999999.99", false},
+    };
+    SetRights({PsaRight::CloseSilently});
+    for (const Case& c : cases) {
+        Exec("delete from PATSALDO");
+        TScriptedDialogs dialogs;
+        Runner.Queue([&c, &dialogs](QDialog* d) {
+            auto* f = static_cast<TPsaForm*>(d);
+            f->TypeCB->setCurrentIndex(f->TypeCB->findData(QStringLiteral("P")));
+            f->SumKreE->setText(QStringLiteral("1"));
+            f->SumDebE->setText(QStringLiteral("1"));
+            auto* field = f->findChild<QLineEdit*>(QLatin1String(c.Field));
+            field->setText(QLatin1String(c.Text));
+            PressOk(d);
+            EXPECT_EQ(d->isVisible(), c.Refused) << c.Field << " " << c.Text;
+            if (c.Refused)
+                EXPECT_TRUE(!dialogs.ShownTexts().isEmpty() &&
+                            dialogs.ShownTexts().last().startsWith(
+                                QStringLiteral("Сумма ") + QLatin1String(c.Text) +
+                                QStringLiteral(" вне допустимого диапазона")))
+                    << c.Text << ": " << dialogs.ShownTexts().join(u'|').toStdString();
+            return c.Refused ? int(QDialog::Rejected) : 0;
+        });
+        PaymentDefaults().PerNo = 30;
+        PaymentDefaults().PmtNo = 1;
+        RunPaymentEditor(0, nullptr);
+        EXPECT_EQ(Count("select count(*) from PATSALDO"), c.Refused ? 0 : 1) << c.Text;
+    }
+    EXPECT_TRUE(Runner.AllUsed());
+    // Nothing stored was wrapped round into a negative amount.
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_SUM_KRE < 0 or PSA_SUM_DEB < 0"), 0);
 }
 
 KV_INSTANTIATE_ENGINES(PsaFormTest);
