@@ -981,8 +981,11 @@ bool TNotsForm::ShowRecordPdf()
         ShowWarning(QStringLiteral("Файл ") + file + QStringLiteral(" вне папки документов."));
         return false;
     }
-    if (!ShowPdfFile(DocumentsFolder() + file, FPdf, FPdfView, PdfPanel))
+    if (!ShowPdfFile(DocumentsFolder() + file, FPdf, FPdfView, PdfPanel)) {
+        // A file that cannot be shown leaves the bar with what the panel holds now.
+        PdfBar->SetViewer(FPdfView);
         return false;
+    }
     PdfBar->SetViewer(FPdfView);
     PdfBar->Update();
     PdfBar->ResetRotation();
