@@ -168,12 +168,14 @@ TPdfCheck CheckPdfOutside(const QString& fileName, const QByteArray& bytes)
                : TPdfCheck::NotPdf;
 }
 
-bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QPdfView>& viewer,
-                     QWidget* panel)
+namespace {
+
+// The check before a load: false when the PDF is not to be loaded (a slow one says so on the
+// panel).
+bool MayLoad(const QString& fileName, const QByteArray& bytes, QPdfDocument* document,
+             QPointer<QPdfView>& viewer, QWidget* panel)
 {
-    if (blob.isEmpty() || !document || !panel)
-        return false;
-    switch (CheckPdfOutside(QString(), blob)) {
+    switch (CheckPdfOutside(fileName, bytes)) {
     case TPdfCheck::TooSlow:
         ShowCannotBeShown(document, viewer, panel);
         return false;
@@ -183,6 +185,18 @@ bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QP
     case TPdfCheck::NotChecked:
         break;
     }
+    return true;
+}
+
+} // namespace
+
+bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QPdfView>& viewer,
+                     QWidget* panel)
+{
+    if (blob.isEmpty() || !document || !panel)
+        return false;
+    if (!MayLoad(QString(), blob, document, viewer, panel))
+        return false;
     try {
         // The document reads from the buffer while it is shown: the buffer lives with it, in
         // place of the one of the document shown before.
@@ -220,16 +234,8 @@ bool ShowPdfFile(const QString& fileName, QPdfDocument* document, QPointer<QPdfV
                                    "общих / частных настройках."));
         return false;
     }
-    switch (CheckPdfOutside(fileName)) {
-    case TPdfCheck::TooSlow:
-        ShowCannotBeShown(document, viewer, panel);
+    if (!MayLoad(fileName, {}, document, viewer, panel))
         return false;
-    case TPdfCheck::NotPdf:
-        return false;
-    case TPdfCheck::Loads:
-    case TPdfCheck::NotChecked:
-        break;
-    }
     try {
         if (document->load(fileName) != QPdfDocument::Error::None || !WaitLoaded(document))
             return false;
