@@ -88,6 +88,7 @@ TInboxRun CheckInbox()
             main->StatusLine->setText(text);
     };
     hooks.Info = ShowImportInfo;
+    hooks.Now = [] { return ServerNow(); };
     QStringList reports;
     const TInboxRun run = RunExchangeInbox(db, catalogue, settings, hooks, &reports);
     if (!reports.isEmpty())

@@ -1,6 +1,7 @@
 #include "exchange/Inbox.h"
 
 #include "core/lib/IniFile.h"
+#include "core/lib/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,17 @@ QString StampText(const QDateTime& time)
 bool IsYes(const QString& value)
 {
     return value.trimmed().compare(QStringLiteral("Да"), Qt::CaseInsensitive) == 0;
+}
+
+// A journal may be read and written when it is a regular file of the inbox, or not there at all
+// (one is then made). A symbolic link is never followed: writing through it would change a file
+// outside the inbox.
+bool JournalUsable(const QString& journalPath)
+{
+    const QFileInfo info(journalPath);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return IsRegularFileIn(journalPath, info.absolutePath());
 }
 
 bool MoveReplacing(const QString& from, const QString& to, QString* error)
@@ -74,7 +86,7 @@ bool IsPackageReady(const QString& packagePath, const TInboxSettings& settings)
     if (settings.AcceptAll)
         return true;
     const QString journalPath = JournalPathOf(packagePath);
-    if (!QFileInfo(journalPath).isFile())
+    if (!IsRegularFileIn(journalPath, QFileInfo(packagePath).absolutePath()))
         return false;
     const TIniFile journal(journalPath);
     bool ready = true;
@@ -142,7 +154,7 @@ bool ArchivePackage(const QString& folder, const QString& name, QString* error)
 {
     const QDir inbox(InboxFolderPath(folder));
     const QString archive = inbox.filePath(QStringLiteral("Архив"));
-    if (!QDir().mkpath(archive)) {
+    if (QFileInfo(archive).isSymLink() || !QDir().mkpath(archive)) {
         if (error)
             *error = QStringLiteral("Не удалось создать папку %1.").arg(archive);
         return false;
@@ -151,8 +163,14 @@ bool ArchivePackage(const QString& folder, const QString& name, QString* error)
     const QString journalPath = JournalPathOf(package);
     if (!MoveReplacing(package, QDir(archive).filePath(name), error))
         return false;
-    if (!QFileInfo::exists(journalPath))
+    if (!QFileInfo::exists(journalPath) && !QFileInfo(journalPath).isSymLink())
         return true;
+    if (!JournalUsable(journalPath)) {
+        if (error)
+            *error = QStringLiteral("Журнал %1 не обычный файл папки обмена: он не изменен.")
+                         .arg(journalPath);
+        return false;
+    }
     TIniFile journal(journalPath);
     journal.SetCp1251(true);
     journal.WriteString(JournalSection, QStringLiteral("Отправлено в архив"),
@@ -194,8 +212,23 @@ TInboxRun RunExchangeInbox(TDatabase* db, const TExchangeCatalogue& catalogue,
             status(QStringLiteral("Импорт: %1 из %2").arg(i + 1).arg(n));
             TImportOptions options;
             options.MayTruncate = false; // the inbox never empties a table
+            // Only regular files of the inbox are opened, never what a link points at.
+            const QString journal = JournalPathOf(folder + name);
+            if (!JournalUsable(journal)) {
+                report(QStringLiteral("%1: журнал не обычный файл папки обмена, пакет не "
+                                      "импортирован.")
+                           .arg(name));
+                continue;
+            }
+            QFile package(folder + name);
+            if (!OpenRegularFileIn(package, folder)) {
+                report(QStringLiteral("%1: не обычный файл папки обмена, не импортирован.")
+                           .arg(name));
+                continue;
+            }
             const TImportResult result =
-                ImportExchangeFile(db, catalogue, QString(), folder + name, options);
+                ImportExchangeFile(db, catalogue, QString(), &package, folder + name, options);
+            package.close();
             if (!result.Imported) {
                 report(QStringLiteral("%1: %2").arg(name, result.Refusal));
                 continue; // left in the inbox
@@ -207,8 +240,8 @@ TInboxRun RunExchangeInbox(TDatabase* db, const TExchangeCatalogue& catalogue,
             last = time;
             // A package taken without a journal gets one here, so that it is archived and not
             // imported again at the next run.
-            const QString journal = JournalPathOf(folder + name);
-            if (!MarkPackageImported(journal, time, settings.InstallationNo, settings.UserNo)) {
+            if (!JournalUsable(journal) ||
+                !MarkPackageImported(journal, time, settings.InstallationNo, settings.UserNo)) {
                 report(QStringLiteral("%1: не удалось отметить импорт в журнале.").arg(name));
             } else if (AllRecipientsImported(journal)) {
                 QString error;

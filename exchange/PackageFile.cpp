@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "exchange/BlobText.h"
 #include "schema/SchemaDef.h"
@@ -141,13 +142,7 @@ QString PackageValueText(const QVariant& value, TPackageValueKind kind)
 
 std::optional<double> ParsePackageNumber(QStringView text)
 {
-    QString plain = text.trimmed().toString();
-    plain.replace(u',', u'.');
-    bool ok = false;
-    const double d = plain.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return TextToFloat(text.toString());
 }
 
 std::optional<QDateTime> ParsePackageDateTime(QStringView text)
@@ -336,21 +331,45 @@ QStringList SplitTabFields(const QString& line)
     return items;
 }
 
-TPackageReader::TPackageReader(QIODevice* device) : FDevice(device) {}
+TPackageReader::TPackageReader(QIODevice* device, qint64 maxRowBytes)
+    : FDevice(device), FMaxRowBytes(maxRowBytes)
+{}
 
-bool TPackageReader::ReadLine(QString& line)
+void TPackageReader::TooLong() const
+{
+    throw EPackageError(
+        QStringLiteral("Строка %1 файла обмена длиннее %2 байт: файл поврежден и не "
+                       "импортирован.")
+            .arg(FLineNumber)
+            .arg(FMaxRowBytes));
+}
+
+bool TPackageReader::ReadBytes(QByteArray& bytes)
 {
     if (FDevice->atEnd())
         return false;
-    QByteArray bytes = FDevice->readLine();
+    // At most the limit and its line end: a file without line breaks is never read whole.
+    bytes = FDevice->readLine(FMaxRowBytes + 3);
     if (bytes.isEmpty() && !FDevice->atEnd())
         throw EPackageError(
             QStringLiteral("Ошибка чтения файла обмена: %1").arg(FDevice->errorString()));
     ++FLineNumber;
-    if (bytes.endsWith('\n'))
+    const bool ended = bytes.endsWith('\n');
+    if (ended)
         bytes.chop(1);
     if (bytes.endsWith('\r'))
         bytes.chop(1);
+    if (bytes.size() > FMaxRowBytes || (!ended && !FDevice->atEnd()))
+        TooLong();
+    FLastBytes = bytes;
+    return true;
+}
+
+bool TPackageReader::ReadLine(QString& line)
+{
+    QByteArray bytes;
+    if (!ReadBytes(bytes))
+        return false;
     line = FromPackageBytes(bytes);
     return true;
 }
@@ -386,8 +405,12 @@ bool TPackageReader::ReadTableHeader(QString& table, QString& options)
     QString line;
     while (ReadLine(line)) {
         const QString t = line.trimmed();
+        if (t.startsWith(QStringLiteral("=== END-OF-")) ||
+            t.startsWith(QStringLiteral("[=== END-OF-EXPORT")))
+            FEndSeen = true;
         if (t.size() < 2 || !t.startsWith(u'(') || !t.endsWith(u'('))
             continue;
+        FEndSeen = false;
         const QString inner = t.mid(1, t.size() - 2);
         const qsizetype open = inner.indexOf(u'[');
         if (open < 0) {
@@ -405,12 +428,23 @@ bool TPackageReader::ReadTableHeader(QString& table, QString& options)
 
 bool TPackageReader::ReadWholeRecord(QString& line)
 {
-    QString next;
-    while (!line.contains(PackageRecordTerminator)) {
-        if (!ReadLine(next))
+    // Gathered as the file's bytes and decoded once: each line is searched once for the
+    // terminator, which holds no line break and so never spans two lines.
+    static const QByteArray terminator = ToPackageBytes(PackageRecordTerminator);
+    QByteArray row = line.size() == FLastBytes.size() ? FLastBytes : ToPackageBytes(line);
+    qsizetype at = row.indexOf(terminator);
+    QByteArray next;
+    while (at < 0) {
+        if (!ReadBytes(next))
             return false;
-        line += QStringLiteral("\r\n") + next;
+        if (row.size() + 2 + next.size() > FMaxRowBytes)
+            TooLong();
+        const qsizetype from = row.size() + 2;
+        row += "\r\n";
+        row += next;
+        at = row.indexOf(terminator, from);
     }
-    line.truncate(line.indexOf(PackageRecordTerminator));
+    row.truncate(at);
+    line = FromPackageBytes(row);
     return true;
 }

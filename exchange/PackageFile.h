@@ -43,6 +43,9 @@ public:
 extern const QString PackageRecordTerminator;
 // The most table blocks an import takes from one file.
 constexpr int MaxPackageBlocks = 33;
+// The longest row a reader takes, all its lines together, in bytes of the file: room for a
+// picture or a long text of some tens of megabytes. A longer one refuses the file.
+constexpr qint64 MaxPackageRowBytes = 64 * 1024 * 1024;
 
 // Text in the packages' code page; characters it has no byte for become "?".
 QByteArray ToPackageBytes(const QString& text);
@@ -123,10 +126,12 @@ QStringList DatabaseColumns(TDatabase* db, const QString& table);
 // Splits a row at its TABs; the text after the last TAB is an item only when it is not empty.
 QStringList SplitTabFields(const QString& line);
 
+// Reads a package line by line, each line once: the time is linear in the file and the memory
+// bounded by the longest row. A line or row longer than the limit throws EPackageError.
 class TPackageReader
 {
 public:
-    explicit TPackageReader(QIODevice* device);
+    explicit TPackageReader(QIODevice* device, qint64 maxRowBytes = MaxPackageRowBytes);
 
     // The next line without its line end; false at the end of the file.
     bool ReadLine(QString& line);
@@ -135,12 +140,21 @@ public:
     bool FindSection(const QString& name, QString* message = nullptr);
     // Reads on to the next table header: the name, and the options with their brackets.
     bool ReadTableHeader(QString& table, QString& options);
-    // Completes the row that `line` starts: following lines are joined with CR LF until the
-    // terminator, which is cut. False when the file ended before the terminator.
+    // Completes the row that `line` (the line just read) starts: following lines are joined with CR
+    // LF until the terminator, which is cut. False when the file ended before the terminator.
     bool ReadWholeRecord(QString& line);
     int LineNumber() const { return FLineNumber; }
+    // True when, since the last table header, ReadTableHeader passed a line that closes a package
+    // ("=== END-OF-SECTION ===", "=== END-OF-FILE ===", "[=== END-OF-EXPORT ===]"): a file
+    // read to its end without one was cut short.
+    bool PackageEndSeen() const { return FEndSeen; }
 
 private:
+    bool ReadBytes(QByteArray& bytes);
+    [[noreturn]] void TooLong() const;
     QIODevice* FDevice;
+    qint64 FMaxRowBytes;
     int FLineNumber = 0;
+    bool FEndSeen = false;
+    QByteArray FLastBytes; // the last line as the file holds it
 };

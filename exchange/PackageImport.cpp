@@ -1,5 +1,6 @@
 #include "exchange/PackageImport.h"
 
+#include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -89,7 +90,7 @@ struct TConverted
     QString Error;
 };
 
-TConverted Convert(const QString& text, const TColumnDef* column)
+TConverted Convert(const QString& table, const QString& text, const TColumnDef* column)
 {
     TConverted out;
     const bool blobText = IsBlobText(text);
@@ -142,8 +143,25 @@ TConverted Convert(const QString& text, const TColumnDef* column)
         }
         return out;
     }
+    // Refused here on both engines alike: SQLite would store the text whole.
+    const int width = ColumnTextWidth(table, column->Name);
+    if (width > 0 && text.size() > width) {
+        out.Error = QStringLiteral("%1 (поле %2)").arg(TextTooLongMessage(width), column->Name);
+        return out;
+    }
     out.Value = text;
     return out;
+}
+
+// The rows the program installs itself (keys below 100 of the schema's fixed rows: the persons
+// 0, 5, 6, 7 and 10, the organisation and the unit 0): a package never writes over them.
+bool IsSystemRow(const QString& table, const QString& keyColumn, qint64 key)
+{
+    if (key >= 100)
+        return false;
+    const TRowSetDef* rows = Schema463().RowSet(table);
+    return rows && rows->Columns.value(0) == keyColumn &&
+           rows->FindRow(QString::number(key)) != nullptr;
 }
 
 QString RowShown(const QString& line)
@@ -181,13 +199,19 @@ public:
             key2 = ParseKey(values.value(FBlock.Key2));
         if (!key1 || (FBlock.Key2 >= 0 && !key2))
             return Skip(line, QStringLiteral("ключ не целое число"));
+        if (IsSystemRow(table, FBlock.Entry->Key1, *key1))
+            return Skip(line, QStringLiteral("системная запись %1 = %2 не изменяется пакетом")
+                                  .arg(FBlock.Entry->Key1)
+                                  .arg(*key1));
+        if (*key1 <= 0 || (key2 && *key2 <= 0))
+            return Skip(line, QStringLiteral("ключ 0 или меньше"));
 
         QStringList columns;
         QVector<QVariant> bound;
         for (int i = 0; i < values.size(); ++i) {
             const QString& name = FBlock.Fields[i];
             const TConverted c =
-                Convert(values[i], FBlock.Def ? FBlock.Def->Column(name) : nullptr);
+                Convert(table, values[i], FBlock.Def ? FBlock.Def->Column(name) : nullptr);
             if (!c.Error.isEmpty())
                 return Skip(line, c.Error);
             if (c.Keep)
@@ -265,8 +289,13 @@ public:
 private:
     void Skip(const QString& line, const QString& reason)
     {
-        FResult.Skipped << QStringLiteral("Строка <%1> не была импортирована в таблицу <%2>: %3")
-                               .arg(RowShown(line), FBlock.Entry->Name, reason);
+        // A package of a million bad rows lists the first ones, not a million lines.
+        if (FResult.Skipped.size() < MaxListedRows)
+            FResult.Skipped << QStringLiteral(
+                                   "Строка <%1> не была импортирована в таблицу <%2>: %3")
+                                   .arg(RowShown(line), FBlock.Entry->Name, reason);
+        else
+            ++FResult.SkippedUnlisted;
     }
 
     TDatabase* FDb;
@@ -274,14 +303,27 @@ private:
     TImportResult& FResult;
 };
 
-// Reads and stores every block; throws EPackageError for what refuses the whole file.
+// Reads and stores every block; throws EPackageError for what refuses the whole file: a table
+// outside the catalogue, a bad header, a row cut off or too long, a file with no block or one that
+// does not end as a package ends (cut short on the way).
 void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageReader& reader,
                   const TImportOptions& options, TImportResult& result)
 {
-    for (int pass = 0; pass < MaxPackageBlocks; ++pass) {
-        QString table, headerOptions;
-        if (!reader.ReadTableHeader(table, headerOptions))
-            return;
+    int blocks = 0;
+    QString table, headerOptions;
+    while (reader.ReadTableHeader(table, headerOptions)) {
+        if (blocks == MaxPackageBlocks) {
+            // The rest is read only to see the file's end.
+            result.Skipped << QStringLiteral("В файле больше %1 таблиц: таблица <%2> и "
+                                             "следующие не импортированы.")
+                                  .arg(MaxPackageBlocks)
+                                  .arg(table);
+            ++blocks;
+            continue;
+        }
+        if (blocks > MaxPackageBlocks)
+            continue;
+        ++blocks;
         const int entryNo = FindExchangeTable(catalogue, table);
         if (entryNo == 0)
             throw EPackageError(QStringLiteral("Таблица %1 не внесена в список для импорта. "
@@ -297,11 +339,16 @@ void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageRe
         for (const QString& f : SplitTabFields(line.trimmed()))
             block.Fields << f.trimmed().toUpper();
         const QStringList existing = DatabaseColumns(db, table);
-        for (const QString& f : block.Fields) {
+        for (int i = 0; i < block.Fields.size(); ++i) {
+            const QString& f = block.Fields[i];
             if (!TDatabase::IsIdentifier(f) || !existing.contains(f))
                 throw EPackageError(
                     QStringLiteral("В таблице %1 нет поля \"%2\": файл не импортирован.")
                         .arg(table, f));
+            if (block.Fields.indexOf(f) != i)
+                throw EPackageError(QStringLiteral("Поле %1 указано в заголовке таблицы %2 "
+                                                   "дважды: файл не импортирован.")
+                                        .arg(f, table));
         }
         for (const QString& c : existing)
             if (c.contains(QStringLiteral("_UNREAD")))
@@ -336,23 +383,29 @@ void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageRe
         }
 
         TRowStore store(db, block, result);
-        while (reader.ReadLine(line) && !line.startsWith(QStringLiteral("))"))) {
-            if (!reader.ReadWholeRecord(line)) {
-                result.Skipped << QStringLiteral("Строка <%1> таблицы <%2> не имеет признака "
-                                                 "конца записи: файл оборван.")
-                                      .arg(RowShown(line), table);
+        bool closed = false;
+        while (reader.ReadLine(line)) {
+            if (line.startsWith(QStringLiteral("))"))) {
+                closed = true;
                 break;
             }
+            if (!reader.ReadWholeRecord(line))
+                throw EPackageError(QStringLiteral("Строка <%1> таблицы <%2> не имеет признака "
+                                                   "конца записи: файл оборван или поврежден.")
+                                        .arg(RowShown(line), table));
             store.Store(line);
         }
+        if (!closed)
+            throw EPackageError(
+                QStringLiteral("Файл обмена оборван в таблице %1: файл не импортирован.")
+                    .arg(table));
         result.Tables << table;
     }
-    QString table, headerOptions;
-    if (reader.ReadTableHeader(table, headerOptions))
-        result.Skipped << QStringLiteral("В файле больше %1 таблиц: таблица <%2> и следующие не "
-                                         "импортированы.")
-                              .arg(MaxPackageBlocks)
-                              .arg(table);
+    if (blocks == 0)
+        throw EPackageError(QStringLiteral("В файле нет ни одной таблицы: это не пакет обмена."));
+    if (!reader.PackageEndSeen())
+        throw EPackageError(QStringLiteral("Файл обмена не завершен (нет строки окончания "
+                                           "пакета): он оборван или поврежден."));
 }
 
 } // namespace
@@ -393,39 +446,56 @@ TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalo
                                  const QString& section, const QString& fileName,
                                  const TImportOptions& options)
 {
-    TImportResult result;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!db->InTransaction() && !file.open(QIODevice::ReadOnly)) {
+        TImportResult result;
         result.Refusal =
             QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, file.errorString());
         return result;
     }
-    TPackageReader reader(&file);
-    QString message;
-    if (!reader.FindSection(section.toUpper(), &message)) {
-        result.Refusal =
-            message.isEmpty() ? QStringLiteral("Файл %1 пуст.").arg(fileName) : message;
+    return ImportExchangeFile(db, catalogue, section, &file, fileName, options);
+}
+
+TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalogue,
+                                 const QString& section, QIODevice* device,
+                                 const QString& fileName, const TImportOptions& options)
+{
+    TImportResult result;
+    // Rows written into a transaction someone else holds (an editor's) would go with its
+    // Cancel while the file counts as imported: the import waits until it is closed.
+    if (db->InTransaction()) {
+        result.Refusal = OpenTransactionRefusal();
         return result;
     }
-    const bool own = db->StartTransaction();
+    TPackageReader reader(device);
+    try {
+        QString message;
+        if (!reader.FindSection(section.toUpper(), &message)) {
+            result.Refusal =
+                message.isEmpty() ? QStringLiteral("Файл %1 пуст.").arg(fileName) : message;
+            return result;
+        }
+    } catch (const EPackageError& e) {
+        result.Refusal = e.Message;
+        return result;
+    }
+    db->StartTransaction();
     try {
         ImportBlocks(db, catalogue, reader, options, result);
-        if (own)
-            db->Commit();
+        db->Commit();
         result.Imported = true;
     } catch (const EPackageError& e) {
-        if (own)
-            db->Rollback();
+        db->Rollback();
         result.Refusal = e.Message;
     } catch (const EDatabaseError& e) {
-        if (own)
-            db->Rollback();
+        db->Rollback();
         result.Refusal = e.Message;
     }
     if (!result.Imported) {
         result.RowsStored = 0;
         result.Tables.clear();
         result.Skipped.clear();
+        result.SkippedUnlisted = 0;
     }
     return result;
 }
@@ -439,7 +509,16 @@ QString ImportReportText(const TImportResult& result)
         text += QStringLiteral(" (%1)").arg(result.Tables.join(QStringLiteral(", ")));
     text += u'.';
     if (!result.Skipped.isEmpty())
-        text += QStringLiteral("\n\nНе импортировано: %1\n").arg(result.Skipped.size()) +
+        text += QStringLiteral("\n\nНе импортировано: %1\n")
+                    .arg(result.Skipped.size() + result.SkippedUnlisted) +
                 result.Skipped.join(u'\n');
+    if (result.SkippedUnlisted > 0)
+        text += QStringLiteral("\n... и еще %1").arg(result.SkippedUnlisted);
     return text;
+}
+
+QString OpenTransactionRefusal()
+{
+    return QStringLiteral("Открыто окно, которое редактирует данные (его изменения еще не "
+                          "сохранены): импорт выполняется после его закрытия.");
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
+class QIODevice;
 class TDatabase;
 class TIniFile;
 
@@ -38,18 +39,32 @@ struct TImportResult
 {
     bool Imported = false; // the rows were stored (some may be listed as skipped)
     int RowsStored = 0;
-    QStringList Tables;  // the blocks imported, in file order
-    QStringList Skipped; // one line per row not stored, with the reason
-    QString Refusal;     // why the file wrote nothing
+    QStringList Tables;      // the blocks imported, in file order
+    QStringList Skipped;     // one line per row not stored, with the reason (the first ones)
+    int SkippedUnlisted = 0; // rows not stored beyond those listed
+    QString Refusal;         // why the file wrote nothing
 };
 
-// Imports one package into `db` in one transaction. A file that names a table outside the
-// catalogue, or a column its table lacks, or that cannot be read, writes nothing. Every value is
-// checked against its column's type and bound; keys must be whole numbers. A row that fails is
-// listed and skipped; the others are stored, and every "_UNREAD" column of a stored row is set to
-// 2 (arrived by exchange, unread). At most 33 blocks are read from a file.
+// The most rows an import lists as not stored; the rest are counted.
+constexpr int MaxListedRows = 1000;
+
+// Imports one package into `db` in one transaction of its own; it refuses to run inside a
+// transaction someone else holds. A file that names a table outside the catalogue, or a column its
+// table lacks or names twice, that has no block, that is cut short (a block without its end, a
+// row without its terminator, no closing line of a package after the last block), that holds a
+// row longer than the reader's limit, or that cannot be read, writes nothing. Every value is
+// checked against its column's type and width and bound; keys must be whole numbers above 0. A
+// row that fails, or that would write a system row, is listed and skipped; the others are stored,
+// and every "_UNREAD" column of a stored row is set to 2 (arrived by exchange, unread). At most
+// 33 blocks are read from a file. The file is read once, row by row.
 TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalogue,
                                  const QString& section, const QString& fileName,
                                  const TImportOptions& options = {});
+// The same from an open device; `fileName` names it in the messages.
+TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalogue,
+                                 const QString& section, QIODevice* device,
+                                 const QString& fileName, const TImportOptions& options = {});
 // The result as the text a window shows after an import.
 QString ImportReportText(const TImportResult& result);
+// Why an import does not run while a transaction is open on its connection.
+QString OpenTransactionRefusal();

@@ -119,6 +119,8 @@ int ExportPackageTables(TDatabase* db, qint64 pacNo, const QString& fileName)
         q.Open();
         rows += ExportDataSet(writer, t.Name, q);
     }
+    // The closing line tells a whole file from one cut short on the way; readers pass over it.
+    writer.WriteLine(QStringLiteral("=== END-OF-FILE ==="));
     if (!file.commit())
         throw EPackageError(
             QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 bool PathInsideFolders(const QString& path, const QStringList& folders)
 {
     const QString real = QFileInfo(path).canonicalFilePath();
@@ -22,6 +26,33 @@ bool PathInsideFolders(const QString& path, const QStringList& folders)
             return true;
     }
     return false;
+}
+
+bool IsRegularFileIn(const QString& path, const QString& folder)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    return !base.isEmpty() && QFileInfo(info.absolutePath()).canonicalFilePath() == base;
+}
+
+bool OpenRegularFileIn(QFile& file, const QString& folder)
+{
+    file.close();
+    const QString path = file.fileName();
+    if (!IsRegularFileIn(path, folder))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 bool CreatePrivateFile(const QString& fileName)

@@ -3,8 +3,17 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 // True when the existing file lies inside one of the folders (links resolved).
 bool PathInsideFolders(const QString& path, const QStringList& folders);
+
+// Files that arrive from outside (an inbox): true when `path` is a regular file itself, not a
+// symbolic link, lying directly in `folder`.
+bool IsRegularFileIn(const QString& path, const QString& folder);
+// Opens such a file for reading, refusing a link even when one was put in its place after the
+// check; false (the file closed) for anything else.
+bool OpenRegularFileIn(QFile& file, const QString& folder);
 
 // Creates a new, empty file that only its owner may read and write (0600), and the folders
 // missing on its way as only the owner's (0700); folders that exist are left as they are. False

@@ -230,9 +230,16 @@ QList<double> TMainTimers::DueReminders()
     return keys;
 }
 
+bool TMainTimers::TransactionOpen() const
+{
+    return FDb && FDb->Connected() && FDb->InTransaction();
+}
+
 void TMainTimers::ReminderTick()
 {
-    if (FInReminder || !FDb || !FDb->Connected())
+    // The visit a reminder opens may be written: never into an editor's open transaction. The
+    // next tick tries again.
+    if (FInReminder || !FDb || !FDb->Connected() || TransactionOpen())
         return;
     FInReminder = true;
     Timer1.stop();
@@ -394,6 +401,10 @@ void TMainTimers::ImportTick()
 {
     if (FLinks.SetInfo)
         FLinks.SetInfo(InfoText());
+    // An editor holds its transaction while it is shown: the import writes only in a transaction
+    // of its own, so it waits for the next tick.
+    if (TransactionOpen())
+        return;
     try {
         RunInbox();
     } catch (const EDatabaseError& e) {
@@ -408,6 +419,11 @@ void TMainTimers::ImportAll()
         FLinks.SetInfo(InfoText());
     if (FImportRunning)
         return; // the run in progress has its own dialogs open
+    if (TransactionOpen()) {
+        ShowMessage(QStringLiteral("Открыто окно, которое редактирует данные. Импорт будет "
+                                   "выполнен после его закрытия."));
+        return;
+    }
     if (RunInbox().Found == 0)
         ShowMessage(QStringLiteral("Новых пакетов не обнаружено."));
 }

@@ -73,6 +73,7 @@ public:
     QMenu* AlarmMenu() const { return FAlarmMenu; }
     // The keys of the visits due now for the user's person.
     QList<double> DueReminders();
+    // Skipped while a transaction is open on the connection.
     void ReminderTick();
 
     // --- maintenance stop ---
@@ -91,6 +92,7 @@ public:
     void ApplyImportSettingsFromDatabase(bool hasRight);
     void ImportTimerOn();
     void ImportTimerOff();
+    // Skipped while a transaction is open on the connection (an editor is shown).
     void ImportTick();
     void ImportAll(); // "Проверить буфер обмена"
     // True while an inbox run is in progress (its dialogs are open).
@@ -104,6 +106,8 @@ public:
 
 private:
     QDateTime Now() const;
+    // A transaction someone else began is open on the connection: no timer writes into it.
+    bool TransactionOpen() const;
     void SetChecks();
     void CloseProgram();
     QString InfoText() const;

@@ -3,6 +3,8 @@
 #include "core/ui/Dialogs.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QDoubleValidator>
 #include <QEvent>
 #include <QEventLoop>
@@ -20,6 +22,7 @@
 #include <QPdfSelection>
 #include <QPdfView>
 #include <QPixmap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextCursor>
@@ -31,7 +34,53 @@
 #include <algorithm>
 #include <cmath>
 
+const QString PdfCannotBeShownText =
+    QStringLiteral("Файл PDF не может быть показан: он поврежден или слишком сложен.");
+
 namespace {
+
+int& TimeLimit()
+{
+    static int milliseconds = 5000;
+    return milliseconds;
+}
+
+QString ProbeProgram()
+{
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("karvelin-pdfprobe"));
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+#ifdef KARVELIN_PDF_PROBE
+    const QString built = QStringLiteral(KARVELIN_PDF_PROBE);
+    if (QFileInfo(built).isExecutable())
+        return built;
+#endif
+    return {};
+}
+
+const QString FailedLabelName = QStringLiteral("PdfFailedL");
+
+// The viewer freed, the panel saying why nothing is shown.
+void ShowCannotBeShown(QPdfDocument* document, QPointer<QPdfView>& viewer, QWidget* panel)
+{
+    delete viewer.data();
+    document->close();
+    auto* label = panel->findChild<QLabel*>(FailedLabelName, Qt::FindDirectChildrenOnly);
+    if (!label) {
+        label = new QLabel(panel);
+        label->setObjectName(FailedLabelName);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        if (!panel->layout()) {
+            auto* layout = new QVBoxLayout(panel);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        panel->layout()->addWidget(label);
+    }
+    label->setText(PdfCannotBeShownText);
+    label->show();
+}
 
 // Waits until the document has finished loading; true when it is ready.
 bool WaitLoaded(QPdfDocument* document)
@@ -58,9 +107,13 @@ QPdfView* NewViewer(QPdfDocument* document, QPointer<QPdfView>& viewer, QWidget*
         layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
     }
+    if (auto* failed = panel->findChild<QLabel*>(FailedLabelName, Qt::FindDirectChildrenOnly))
+        failed->hide();
     auto* view = new QPdfView(panel);
     view->setObjectName(QStringLiteral("PdfViewer"));
-    view->setPageMode(QPdfView::PageMode::MultiPage);
+    view->setPageMode(document->pageCount() > MaxPagesLaidOutTogether
+                          ? QPdfView::PageMode::SinglePage
+                          : QPdfView::PageMode::MultiPage);
     view->setDocument(document);
     layout->addWidget(view);
     view->show();
@@ -70,10 +123,79 @@ QPdfView* NewViewer(QPdfDocument* document, QPointer<QPdfView>& viewer, QWidget*
 
 } // namespace
 
+int PdfLoadTimeLimit()
+{
+    return TimeLimit();
+}
+
+void SetPdfLoadTimeLimit(int milliseconds)
+{
+    TimeLimit() = milliseconds;
+}
+
+TPdfCheck CheckPdfOutside(const QString& fileName, const QByteArray& bytes)
+{
+    const QString program = ProbeProgram();
+    if (program.isEmpty()) {
+        qWarning("karvelin-pdfprobe not found: PDFs are loaded unchecked");
+        return TPdfCheck::NotChecked;
+    }
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(program, fileName.isEmpty() ? QStringList() : QStringList{fileName});
+    if (!probe.waitForStarted(PdfLoadTimeLimit()))
+        return TPdfCheck::NotChecked;
+    if (fileName.isEmpty())
+        probe.write(bytes);
+    probe.closeWriteChannel();
+    // The window paints while the helper works; input waits, so that no second PDF is asked
+    // for before this one is decided.
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&probe, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(PdfLoadTimeLimit());
+    if (probe.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (probe.state() != QProcess::NotRunning) {
+        probe.kill();
+        probe.waitForFinished(1000);
+        return TPdfCheck::TooSlow;
+    }
+    return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0
+               ? TPdfCheck::Loads
+               : TPdfCheck::NotPdf;
+}
+
+namespace {
+
+// The check before a load: false when the PDF is not to be loaded (a slow one says so on the
+// panel).
+bool MayLoad(const QString& fileName, const QByteArray& bytes, QPdfDocument* document,
+             QPointer<QPdfView>& viewer, QWidget* panel)
+{
+    switch (CheckPdfOutside(fileName, bytes)) {
+    case TPdfCheck::TooSlow:
+        ShowCannotBeShown(document, viewer, panel);
+        return false;
+    case TPdfCheck::NotPdf:
+        return false;
+    case TPdfCheck::Loads:
+    case TPdfCheck::NotChecked:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QPdfView>& viewer,
                      QWidget* panel)
 {
     if (blob.isEmpty() || !document || !panel)
+        return false;
+    if (!MayLoad(QString(), blob, document, viewer, panel))
         return false;
     try {
         // The document reads from the buffer while it is shown: the buffer lives with it, in
@@ -117,6 +239,8 @@ bool ShowPdfFile(const QString& fileName, QPdfDocument* document, QPointer<QPdfV
         ShowWarning(MissingStoredFileMessage(fileName));
         return false;
     }
+    if (!MayLoad(fileName, {}, document, viewer, panel))
+        return false;
     try {
         if (document->load(fileName) != QPdfDocument::Error::None || !WaitLoaded(document))
             return false;

@@ -15,10 +15,31 @@ class QTextEdit;
 
 // Zoom of a PDF shown from the database, in per cent.
 constexpr int PdfBlobZoom = 50;
+// A document of more pages is shown one page at a time: laying out every page of a document of
+// a hundred thousand pages would hold the window for many seconds.
+constexpr int MaxPagesLaidOutTogether = 500;
+
+// PDFs come from outside (laboratories, scanners, other installations), and a damaged one can
+// keep the PDF library busy for ever. Before a PDF is shown it is loaded in a process of its own
+// (the helper "karvelin-pdfprobe" beside the program), which is stopped at the time limit; the
+// window keeps painting meanwhile.
+enum class TPdfCheck {
+    Loads,     // a PDF the viewer can take
+    NotPdf,    // not a PDF, or one without pages
+    TooSlow,   // still loading at the time limit: it cannot be shown
+    NotChecked // the helper is missing: the PDF is loaded as it is
+};
+TPdfCheck CheckPdfOutside(const QString& fileName, const QByteArray& bytes = {});
+// The time limit, in milliseconds (5 s).
+int PdfLoadTimeLimit();
+void SetPdfLoadTimeLimit(int milliseconds);
+// What the panel says in place of a PDF that cannot be shown.
+extern const QString PdfCannotBeShownText;
 
 // Loads the BLOB into the document and shows it in a new viewer filling the panel (the viewer
 // shown there before is freed), at zoom 50 on page 1. An empty BLOB returns false at once and
-// leaves the previous viewer; so does a BLOB that is not a PDF.
+// leaves the previous viewer; so does a BLOB that is not a PDF. One that cannot be loaded in the
+// time limit returns false, the viewer freed and the panel saying PdfCannotBeShownText.
 bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QPdfView>& viewer,
                      QWidget* panel);
 // The same from a file, at the viewer's own zoom. A missing file says so (with a hint to check

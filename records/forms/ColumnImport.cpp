@@ -11,8 +11,21 @@
 
 namespace {
 
+// Keys are read whole: one longer than a key column holds is reported, never cut to a key that
+// belongs to some other row.
+constexpr int KeyChars = 12;
+
 bool Integer(const QString& text, const QString& what, int line, qint64& value, QString* error)
 {
+    if (text.trimmed().size() > KeyChars) {
+        if (error)
+            *error = (line < 0 ? QString() : QStringLiteral("Строка %1: ").arg(line + 1)) +
+                     QStringLiteral("\"%1\" длиннее %2 знаков (%3).")
+                         .arg(text.trimmed())
+                         .arg(KeyChars)
+                         .arg(what);
+        return false;
+    }
     bool ok = false;
     value = text.trimmed().toLongLong(&ok);
     if (!ok && error)
@@ -66,13 +79,13 @@ bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o,
         l.Code = c.Codes.value(i).left(10).trimmed();
         if (o.AttachToForm)
             l.Form = qint64(o.FormNo);
-        else if (!Integer(c.Forms.value(i).left(12), QStringLiteral("форма"), i, l.Form, &bad)) {
+        else if (!Integer(c.Forms.value(i), QStringLiteral("форма"), i, l.Form, &bad)) {
             report.Skipped << bad;
             continue;
         } else {
             l.Form += formOffset;
         }
-        const QString key = c.Keys.value(i).left(12).trimmed();
+        const QString key = c.Keys.value(i).trimmed();
         if (!key.isEmpty()) {
             qint64 k = 0;
             if (!Integer(key, QStringLiteral("PAS_NO"), i, k, &bad)) {
@@ -81,7 +94,7 @@ bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o,
             }
             l.Key = k + parOffset;
         }
-        const QString parent = c.Parents.value(i).left(12).trimmed();
+        const QString parent = c.Parents.value(i).trimmed();
         if (!parent.isEmpty()) {
             if (!Integer(parent, QStringLiteral("родитель"), i, l.Parent, &bad)) {
                 report.Skipped << bad;
@@ -92,6 +105,13 @@ bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o,
         const QString range = c.Ranges.value(i).trimmed();
         if (!range.isEmpty()) {
             const TValueRange r = ParseValueRange(range);
+            if (!r.Low) {
+                if (error)
+                    *error = QStringLiteral("Строка %1: \"%2\" не является числом (Min - Max).")
+                                 .arg(i + 1)
+                                 .arg(range);
+                return false;
+            }
             l.Min = r.Low;
             l.Max = r.IsRange ? r.High : r.Low;
         }
@@ -201,7 +221,7 @@ bool ImportFormColumns(const TFormColumns& c, const QString& offsetText, double 
         f.Index = i;
         f.Name = c.Names[i].left(128).trimmed();
         f.Code = c.Codes.value(i).left(10).trimmed();
-        const QString key = c.Keys.value(i).left(12).trimmed();
+        const QString key = c.Keys.value(i).trimmed();
         if (!key.isEmpty()) {
             qint64 k = 0;
             QString bad;
@@ -287,7 +307,7 @@ bool ImportValueColumns(const TValueColumns& c, const QString& offsetText,
             continue;
         }
         QString bad;
-        if (!Integer(c.Parameters[i].left(12), QStringLiteral("параметр"), i, v.Parameter, &bad)) {
+        if (!Integer(c.Parameters[i], QStringLiteral("параметр"), i, v.Parameter, &bad)) {
             report.Skipped << bad;
             continue;
         }

@@ -1,19 +1,16 @@
 #include "records/forms/ValueRange.h"
 
+#include "core/lib/BaseLib.h"
+
 #include <QString>
 
 namespace {
 
+// The program's one number reader: "nan" and "inf" are no limits and no values.
 std::optional<double> Number(QString text)
 {
-    text = text.trimmed();
-    text.replace(u',', u'.');
     text.remove(u' ');
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    return TextToFloat(text);
 }
 
 } // namespace

@@ -210,11 +210,15 @@ TLabImportReport ImportLabResults(const TSheetData& sheet, const QString& fileNa
                          {QStringLiteral("Note"), note}});
             ++report.Records;
             for (const TRow& r : b.Rows) {
+                // Looked up by the name as it is stored: a name longer than the column is kept
+                // cut, and the next row of that name finds the parameter made for the first.
+                const QString parName =
+                    FitColumnText(QStringLiteral("PARAMETERS"), QStringLiteral("PAS_NAME"), r.Name);
                 double pasNo =
                     SelectFloat(QStringLiteral("select min(PAS_NO) from PARAMETERS where "
                                                "(PAS_TYPE = 3) and (UPPER(PAS_NAME) = "
                                                "UPPER(:Name))"),
-                                {{QStringLiteral("Name"), r.Name}});
+                                {{QStringLiteral("Name"), parName}});
                 if (pasNo == 0) {
                     const TValueRange range = ParseValueRange(r.Range);
                     double min = 0, max = 0;
@@ -246,9 +250,7 @@ TLabImportReport ImportLabResults(const TSheetData& sheet, const QString& fileNa
                                                "PAS_VALMIN, PAS_VALMAX, PAS_TYPE, PAS_UNIT_NO) "
                                                "values (:No, :Name, :Min, :Max, 3, :Unit)"),
                                 {{QStringLiteral("No"), pasNo},
-                                 {QStringLiteral("Name"),
-                                  FitColumnText(QStringLiteral("PARAMETERS"),
-                                                QStringLiteral("PAS_NAME"), r.Name)},
+                                 {QStringLiteral("Name"), parName},
                                  {QStringLiteral("Min"), min},
                                  {QStringLiteral("Max"), max},
                                  {QStringLiteral("Unit"), unitNo}});

@@ -994,8 +994,11 @@ bool TNotsForm::ShowRecordPdf()
         return false;
     }
     PdfPrintBtn->setEnabled(false);
-    if (!ShowPdfFile(DocumentsFolder() + file, FPdf, FPdfView, PdfPanel))
+    if (!ShowPdfFile(DocumentsFolder() + file, FPdf, FPdfView, PdfPanel)) {
+        // A file that cannot be shown leaves the bar with what the panel holds now.
+        PdfBar->SetViewer(FPdfView);
         return false;
+    }
     PdfPrintBtn->setEnabled(!PdfBar->ActiveBtn->isChecked());
     PdfBar->SetViewer(FPdfView);
     PdfBar->Update();

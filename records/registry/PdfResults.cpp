@@ -7,6 +7,7 @@
 #include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/IniFile.h"
+#include "core/lib/Paths.h"
 #include "records/cards/NotesData.h"
 #include "records/registry/NotsData.h"
 
@@ -70,7 +71,8 @@ TPdfInboxReport ImportPdfInbox(const QString& documentsFolder, const QStringList
         if (status)
             status(QStringLiteral("Импорт: %1 из %2").arg(i + 1).arg(n));
         const QString source = inbox + name;
-        if (name.contains(u'/') || name.contains(u'\\') || !IsInboxFile(QFileInfo(source))) {
+        if (name.contains(u'/') || name.contains(u'\\') || !IsInboxFile(QFileInfo(source)) ||
+            !IsRegularFileIn(source, inbox)) {
             report.Failed << name + QStringLiteral(": не файл PDF папки Input");
             continue;
         }
@@ -92,14 +94,9 @@ TPdfInboxReport ImportPdfInbox(const QString& documentsFolder, const QStringList
         bool logMoved = false;
         if (!QFileInfo::exists(targetLog) && sourceLogInfo.isFile() && !sourceLogInfo.isSymLink())
             logMoved = QFile::rename(sourceLog, targetLog);
-        TIniFile journal(targetLog);
-        if (!logMoved && !QFileInfo::exists(targetLog))
-            journal.SetCp1251(true);
-        journal.WriteString(QStringLiteral("Журнал"),
-                            QStringLiteral("Импортировано и перемещено ..\\Input"),
-                            u' ' + now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
-        const bool journalSaved = journal.Save();
+        // The record first, committed: the journal says "Импортировано" only of a stored one.
         try {
+            TTransactionScope tx(&RequireMainDatabase());
             const QString ext = u'.' + QFileInfo(name).suffix().toUpper();
             ExecSqlText(
                 QStringLiteral("insert into NOTES (NOTE_NO, NOTE_DATE, NOTE_PER_NO, "
@@ -115,15 +112,21 @@ TPdfInboxReport ImportPdfInbox(const QString& documentsFolder, const QStringList
                  {QStringLiteral("Note"),
                   FitColumnText(QStringLiteral("NOTES"), QStringLiteral("NOTE_NOTE"),
                                 QStringLiteral("Импорт ") + name)}});
+            tx.Commit();
         } catch (const std::exception& e) {
             QFile::rename(target, source);
             if (logMoved)
                 QFile::rename(targetLog, sourceLog);
-            else
-                QFile::remove(targetLog);
             report.Failed << name + QStringLiteral(": ") + QString::fromUtf8(e.what());
             continue;
         }
+        TIniFile journal(targetLog);
+        if (!logMoved && !QFileInfo::exists(targetLog))
+            journal.SetCp1251(true);
+        journal.WriteString(QStringLiteral("Журнал"),
+                            QStringLiteral("Импортировано и перемещено ..\\Input"),
+                            u' ' + now.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+        const bool journalSaved = journal.Save();
         if (!journalSaved)
             report.Failed << name + QStringLiteral(": журнал не записан");
         report.Imported << name;

@@ -25,10 +25,11 @@ struct TPdfInboxReport
 };
 
 // Takes every listed file in: the record's key is drawn first; the file is moved into the
-// documents folder under "<key>_<name>" (never over an existing file), its journal (the same
-// name with ".log", made when missing) gets "[Журнал] Импортировано и перемещено ..\Input" and
-// moves beside it, and only then the record is written (NOTE_FILE the stored name). A failed
-// record puts the file back. `status` hears "Импорт: i из n" and "Принято: i из n".
+// documents folder under "<key>_<name>" (never over an existing file) with its journal (the same
+// name with ".log"), the record is written and committed (NOTE_FILE the stored name), and only
+// then the journal (made when missing) gets "[Журнал] Импортировано и перемещено ..\Input". A
+// failed record puts file and journal back as they came. Only regular files lying in the inbox
+// are taken. `status` hears "Импорт: i из n" and "Принято: i из n".
 TPdfInboxReport ImportPdfInbox(const QString& documentsFolder, const QStringList& names,
                                const QDateTime& now,
                                const std::function<void(const QString&)>& status = {});

@@ -248,3 +248,129 @@ TEST(PdfControlBar, FittedZoomShownAndBarWrapsWhenNarrow)
 }
 
 } // namespace
+
+namespace {
+
+// A PDF of the given objects (numbered from 1, the first the catalogue) with its cross-reference
+// table, as a damaged or huge file from outside would be written.
+QByteArray BuildPdf(const QList<QByteArray>& objects)
+{
+    QByteArray out("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A page tree whose node lists itself among its kids: the library never finishes loading it.
+QByteArray LoopingPdf()
+{
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 3 0 R] /Count 1 >>"});
+}
+
+QByteArray PdfOfPages(int pages)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
+                              "<< /Length 0 >>\nstream\n\nendstream"};
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += QByteArray::number(i + 4) + " 0 R ";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R >>";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    return BuildPdf(objects);
+}
+
+class PdfLimits : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FLimit = PdfLoadTimeLimit();
+        SetPdfLoadTimeLimit(1500);
+    }
+    void TearDown() override { SetPdfLoadTimeLimit(FLimit); }
+    static QLabel* Failed(QWidget* panel)
+    {
+        return panel->findChild<QLabel*>(QStringLiteral("PdfFailedL"));
+    }
+    int FLimit = 0;
+    TScriptedDialogs Dialogs_;
+};
+
+TEST_F(PdfLimits, ALoopingPageTreeCannotBeShownAndTheProgramGoesOn)
+{
+    const QByteArray looping = LoopingPdf();
+    ASSERT_EQ(looping.size(), 335);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("петля.pdf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(looping);
+    }
+    EXPECT_EQ(CheckPdfOutside(file), TPdfCheck::TooSlow);
+
+    TPdfViewForm form;
+    ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "a file" : "a BLOB");
+        EXPECT_FALSE(fromFile ? form.ShowFile(file) : form.ShowBlob(looping));
+        EXPECT_FALSE(form.Viewer());
+        ASSERT_TRUE(Failed(form.Panel()));
+        EXPECT_FALSE(Failed(form.Panel())->isHidden());
+        EXPECT_EQ(Failed(form.Panel())->text(), PdfCannotBeShownText);
+        EXPECT_EQ(form.Document()->pageCount(), 0);
+        // The next good PDF is shown in its place.
+        ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Снова"))));
+        EXPECT_TRUE(form.Viewer());
+        EXPECT_TRUE(Failed(form.Panel())->isHidden());
+        EXPECT_TRUE(
+            GetPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Снова")));
+    }
+    // What is no PDF at all keeps the previous viewer, as before.
+    EXPECT_EQ(CheckPdfOutside(QString(), "no pdf"), TPdfCheck::NotPdf);
+    EXPECT_FALSE(form.ShowBlob("no pdf"));
+    EXPECT_TRUE(form.Viewer());
+}
+
+TEST_F(PdfLimits, AHundredThousandPagesAreShownAPageAtATime)
+{
+    SetPdfLoadTimeLimit(30000);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.pdf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(PdfOfPages(100000));
+    }
+    QWidget panel;
+    QPdfDocument document;
+    QPointer<QPdfView> viewer;
+    ASSERT_TRUE(ShowPdfFile(file, &document, viewer, &panel));
+    EXPECT_EQ(document.pageCount(), 100000);
+    EXPECT_EQ(viewer->pageMode(), QPdfView::PageMode::SinglePage);
+    TPdfControlBar bar(&document);
+    bar.SetViewer(viewer);
+    panel.resize(800, 600);
+    panel.show();
+    bar.LastBtn->click();
+    EXPECT_EQ(bar.StatusL->text(), QStringLiteral("Страница 100000 из 100000"));
+
+    // A short one is laid out whole, as before.
+    ASSERT_TRUE(ShowPdfFromBlob(MakePdf(QStringLiteral("Первая")), &document, viewer, &panel));
+    EXPECT_EQ(viewer->pageMode(), QPdfView::PageMode::MultiPage);
+}
+
+} // namespace
+

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,7 +44,7 @@ QString Journal(const QString& recipients, const QString& options = QString(),
 QByteArray OrgPackage(int orgNo)
 {
     QString text = QStringLiteral("(ORGANIZATIONS(\r\nORG_NO\tORG_NAME\r\n%1\tОрг %1").arg(orgNo) +
-                   PackageRecordTerminator + QStringLiteral("\r\n))\r\n");
+                   PackageRecordTerminator + QStringLiteral("\r\n))\r\n=== END-OF-FILE ===\r\n");
     return ToPackageBytes(text);
 }
 
@@ -220,6 +221,63 @@ TEST_P(InboxRunTest, TheInformationWindowAndPackagesWithoutJournal)
     EXPECT_TRUE(QFile::exists(InDir("Архив/x.pkg")));
     EXPECT_TRUE(QFile::exists(InDir("Архив/x.log")));
     EXPECT_EQ(RunExchangeInbox(Db(), DefaultExchangeTables(), Settings, Hooks).Found, 0);
+}
+
+TEST_P(InboxRunTest, ADamagedPackageStaysUntouchedWithTheReasonReported)
+{
+    QByteArray cut = OrgPackage(501);
+    cut.chop(QByteArray("=== END-OF-FILE ===\r\n").size()); // the last line never arrived
+    WriteFile(InDir("d.pkg"), cut);
+    WriteJournal(InDir("d.log"), Journal(QStringLiteral("[Получатель 3]\nИмпорт=Нет\n")));
+    QFile log(InDir("d.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray journal = log.readAll();
+    log.close();
+    QStringList reports;
+    const TInboxRun run =
+        RunExchangeInbox(Db(), DefaultExchangeTables(), Settings, Hooks, &reports);
+    EXPECT_EQ(run.Imported, 0);
+    EXPECT_EQ(Orgs(), 0);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("d.pkg: ")));
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("не завершен"))) << reports[0].toStdString();
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), journal);
+    EXPECT_TRUE(QFile::exists(InDir("d.pkg")));
+    EXPECT_FALSE(QFile::exists(InDir("Архив/d.pkg")));
+}
+
+TEST_P(InboxRunTest, LinksInTheInboxAreNeverFollowed)
+{
+    // Right 100076: every package is taken, journal or not.
+    Settings.AcceptAll = true;
+    QTemporaryDir outside;
+    const QString target = QDir(outside.path()).filePath(QStringLiteral("target.txt"));
+    WriteFile(target, "[Чужой]\r\nКлюч=значение\r\n");
+    // A journal that is a link to a file outside the inbox.
+    WriteFile(InDir("j.pkg"), OrgPackage(701));
+    ASSERT_TRUE(QFile::link(target, InDir("j.log")));
+    // A package that is a link.
+    WriteFile(QDir(outside.path()).filePath(QStringLiteral("l.pkg")), OrgPackage(702));
+    ASSERT_TRUE(QFile::link(QDir(outside.path()).filePath(QStringLiteral("l.pkg")), InDir("l.pkg")));
+    // An archive folder that is a link to a folder outside.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), InDir("Архив")));
+    WriteFile(InDir("k.pkg"), OrgPackage(703));
+
+    QStringList reports;
+    const TInboxRun run =
+        RunExchangeInbox(Db(), DefaultExchangeTables(), Settings, Hooks, &reports);
+    EXPECT_EQ(run.Imported, 1); // k only
+    EXPECT_EQ(Orgs(), 1);
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), QByteArray("[Чужой]\r\nКлюч=значение\r\n"));
+    EXPECT_TRUE(QFileInfo(InDir("j.log")).isSymLink());
+    EXPECT_TRUE(QFile::exists(InDir("j.pkg")));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "nothing moved through the linked archive";
+    EXPECT_TRUE(QFile::exists(InDir("k.pkg")));
+    EXPECT_EQ(reports.size(), 2) << reports.join(u'\n').toStdString();
 }
 
 KV_INSTANTIATE_ENGINES(InboxRunTest);

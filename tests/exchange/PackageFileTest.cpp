@@ -194,6 +194,42 @@ TEST(PackageReaderTest, HeadersSectionsAndUnendedRows)
     EXPECT_FALSE(reader.ReadWholeRecord(line));
 }
 
+TEST(PackageReaderTest, ARowLongerThanTheLimitRefusesTheFile)
+{
+    const QByteArray end = ToPackageBytes(PackageRecordTerminator);
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Bytes;
+        bool Refused;
+    };
+    const TCase cases[] = {
+        {"one line at the limit", QByteArray(94, 'a') + end, false},
+        {"one line past it", QByteArray(95, 'a') + end, true},
+        {"a line without a break, longer than the limit", QByteArray(500, 'a'), true},
+        {"lines that together pass it", QByteArray(50, 'a') + "\r\n" + QByteArray(50, 'b') + end,
+         true},
+        {"lines that together fit", QByteArray(40, 'a') + "\r\n" + QByteArray(40, 'b') + end,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray bytes = c.Bytes + "\r\n))\r\n";
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        TPackageReader reader(&buffer, 100);
+        const auto read = [&] {
+            QString line;
+            return reader.ReadLine(line) && reader.ReadWholeRecord(line);
+        };
+        if (c.Refused) {
+            EXPECT_THROW(read(), EPackageError);
+        } else {
+            EXPECT_TRUE(read());
+        }
+    }
+}
+
 TEST(PackageValuesTest, NumbersAndDatesAsTheOtherWorkstationsWriteThem)
 {
     struct TCase
@@ -225,6 +261,8 @@ TEST(PackageValuesTest, NumbersAndDatesAsTheOtherWorkstationsWriteThem)
     EXPECT_EQ(ParsePackageNumber(u"100,05"), 100.05);
     EXPECT_EQ(ParsePackageNumber(u"100.05"), 100.05);
     EXPECT_EQ(ParsePackageNumber(u"abc"), std::nullopt);
+    for (const char16_t* notFinite : {u"nan", u"inf", u"-inf"})
+        EXPECT_EQ(ParsePackageNumber(notFinite), std::nullopt);
     EXPECT_EQ(ParsePackageDateTime(u"05.03.2026"), QDate(2026, 3, 5).startOfDay());
     EXPECT_EQ(ParsePackageDateTime(u"05.03.2026 9:07:03"),
               QDateTime(QDate(2026, 3, 5), QTime(9, 7, 3)));

@@ -68,6 +68,10 @@ protected:
                 w.WriteRow(row);
             w.WriteTableEnd();
         }
+        if (!section.isEmpty())
+            w.WriteSectionEnd(section);
+        else
+            w.WriteLine(QStringLiteral("=== END-OF-FILE ==="));
         return name;
     }
 
@@ -270,6 +274,136 @@ TEST_P(PackageImportTest, AtMost33BlocksAreReadAndTheRestIsReported)
         Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS WHERE ORG_NO = 1033")).toInt(), 0);
     ASSERT_EQ(r.Skipped.size(), 1);
     EXPECT_TRUE(r.Skipped[0].contains(QStringLiteral("больше 33")));
+}
+
+TEST_P(PackageImportTest, DamagedAndForeignFilesAreRefusedWholeAndWriteNothing)
+{
+    // A whole package, then the ways it arrives spoiled.
+    const QByteArray whole = [&] {
+        QFile f(WritePackage({Org(QStringLiteral("501"), QStringLiteral("Первая")),
+                              Org(QStringLiteral("502"), QStringLiteral("Вторая"))}));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QByteArray end = "=== END-OF-FILE ===\r\n";
+    const QByteArray terminator = ToPackageBytes(PackageRecordTerminator);
+    ASSERT_TRUE(whole.endsWith(end));
+    const QByteArray blocks = whole.left(whole.size() - end.size());
+    QByteArray reencoded = QString::fromLatin1(whole).toUtf8(); // cp1251 read as Latin-1
+    QByteArray random;
+    for (int i = 0; i < 4096; ++i)
+        random.append(char((i * 7919 + 13) % 251));
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Refusal;
+    };
+    const TCase cases[] = {
+        {"an empty file", QByteArray(), "нет ни одной таблицы"},
+        {"random bytes", random, "нет ни одной таблицы"},
+        {"only the closing line", end, "нет ни одной таблицы"},
+        {"cut after a row of the second block",
+         whole.left(whole.lastIndexOf(terminator) + terminator.size() + 2), "оборван в таблице"},
+        {"cut after the last block's end", blocks, "не завершен"},
+        {"re-encoded to UTF-8 on the way", reencoded, "признака конца записи"},
+        {"a column named twice",
+         ToPackageBytes(QStringLiteral("(ORGANIZATIONS(\r\nORG_NO\tORG_NAME\tORG_NAME\r\n503\tа\tб") +
+                        PackageRecordTerminator + QStringLiteral("\r\n))\r\n")) +
+             end,
+         "дважды"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = FDir.filePath(QStringLiteral("damaged.pkg"));
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.Bytes);
+        f.close();
+        const TImportResult r = ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), name);
+        EXPECT_FALSE(r.Imported);
+        EXPECT_TRUE(r.Refusal.contains(QString::fromUtf8(c.Refusal))) << r.Refusal.toStdString();
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS")).toInt(), 1);
+        EXPECT_FALSE(Db()->InTransaction());
+    }
+    // The whole one imports.
+    QFile f(FDir.filePath(QStringLiteral("whole.pkg")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(whole);
+    f.close();
+    EXPECT_TRUE(
+        ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), f.fileName()).Imported);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS")).toInt(), 3);
+}
+
+TEST_P(PackageImportTest, AFourMegabyteFileOfRowsWithoutTheirEndIsRefused)
+{
+    // A package whose terminators were re-encoded: the reader meets no row's end before the file's.
+    const QString name = FDir.filePath(QStringLiteral("big.pkg"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("(ORGANIZATIONS(\r\nORG_NO\tORG_NAME\r\n");
+    const QByteArray row = QStringLiteral("%1\tОрганизация без конца строки</nÑ‹Ðª>\r\n")
+                               .toUtf8();
+    for (int i = 0; f.size() < 4 * 1024 * 1024; ++i)
+        f.write(QByteArray::number(1000 + i) + row.mid(2));
+    f.write("))\r\n=== END-OF-FILE ===\r\n");
+    f.close();
+    const TImportResult r = ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), name);
+    EXPECT_FALSE(r.Imported);
+    EXPECT_TRUE(r.Refusal.contains(QStringLiteral("признака конца записи"))) << r.Refusal.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS")).toInt(), 1);
+}
+
+TEST_P(PackageImportTest, SystemRowsKeysBelowOneAndOverlongTextsAreListedNotWritten)
+{
+    Exec("INSERT INTO PERSONS (PER_NO, PER_FULL_NAME) VALUES (0, 'Не определен')");
+    Exec("INSERT INTO PERSONS (PER_NO, PER_FULL_NAME) VALUES (10, 'ПРЕДЗАПИСЬ')");
+    Exec("INSERT INTO ORGANIZATIONS (ORG_NO, ORG_NAME) VALUES (0, 'N/A')");
+    const QString fits(128, u'Я'); // ORG_NAME holds 128 characters
+    const TPkgBlock persons{QStringLiteral("PERSONS"),
+                            {QStringLiteral("PER_NO"), QStringLiteral("PER_FULL_NAME")},
+                            {{QStringLiteral("0"), QStringLiteral("Взлом")},
+                             {QStringLiteral("5"), QStringLiteral("Взлом")},
+                             {QStringLiteral("10"), QStringLiteral("Взлом")},
+                             {QStringLiteral("-3"), QStringLiteral("Отрицательный")},
+                             {QStringLiteral("800"), QStringLiteral("Сидоров")}},
+                            QString()};
+    TPkgBlock orgs = Org(QStringLiteral("0"), QStringLiteral("Взлом"));
+    orgs.Rows << QStringList{QStringLiteral("504"), fits}
+              << QStringList{QStringLiteral("505"), fits + u'Я'};
+    const TImportResult r =
+        ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), WritePackage({persons, orgs}));
+    ASSERT_TRUE(r.Imported) << r.Refusal.toStdString();
+    EXPECT_EQ(r.RowsStored, 2);
+    ASSERT_EQ(r.Skipped.size(), 6);
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(r.Skipped[i].contains(QStringLiteral("системная запись"))) << i;
+    EXPECT_TRUE(r.Skipped[3].contains(QStringLiteral("ключ 0 или меньше")));
+    EXPECT_TRUE(r.Skipped[4].contains(QStringLiteral("системная запись ORG_NO = 0")));
+    EXPECT_TRUE(r.Skipped[5].contains(QStringLiteral("ORG_NAME"))) << r.Skipped[5].toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM PERSONS WHERE PER_FULL_NAME = 'Взлом' OR "
+                                   "PER_NO < 0"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(Value(QStringLiteral("SELECT ORG_NAME FROM ORGANIZATIONS WHERE ORG_NO = 0")),
+              QStringLiteral("N/A"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT ORG_NAME FROM ORGANIZATIONS WHERE ORG_NO = 504")), fits);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS WHERE ORG_NO = 505")).toInt(),
+              0);
+}
+
+TEST_P(PackageImportTest, AnImportNeverJoinsATransactionItFindsOpen)
+{
+    const QString file = WritePackage({Org(QStringLiteral("501"), QStringLiteral("Новая"))});
+    ASSERT_TRUE(Db()->StartTransaction()); // an editor shown
+    const TImportResult r = ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), file);
+    EXPECT_FALSE(r.Imported);
+    EXPECT_EQ(r.Refusal, OpenTransactionRefusal());
+    Db()->Rollback(); // the editor's Cancel
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS")).toInt(), 1);
+    EXPECT_TRUE(ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), file).Imported);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS")).toInt(), 2);
 }
 
 KV_INSTANTIATE_ENGINES(PackageImportTest);

@@ -69,10 +69,13 @@ TEST_P(PacsTest, TablesGoToTextAndComeBack)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("units.txt"));
     EXPECT_EQ(ExportPackageTables(Db(), 101, file), units);
-    Exec("DELETE FROM UNITS");
+    Exec("DELETE FROM UNITS WHERE UNIT_NO <> 0");
     const TImportResult r = ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), file);
     ASSERT_TRUE(r.Imported) << r.Refusal.toStdString();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM UNITS"), units);
+    // The unit the program installs itself is the receiving base's own: listed, not written.
+    ASSERT_EQ(r.Skipped.size(), 1);
+    EXPECT_TRUE(r.Skipped[0].contains(QStringLiteral("системная запись UNIT_NO = 0")));
     EXPECT_EQ(Str("SELECT MIN(UNIT_NAME) FROM UNITS"), name);
 }
 

@@ -2,6 +2,8 @@
 
 #include "records/forms/ColumnImport.h"
 
+#include <functional>
+
 class ColumnImportTest : public TRecordsTest
 {
 protected:
@@ -79,6 +81,66 @@ TEST_P(ColumnImportTest, ABadLineIsReportedAndTheOthersAreWritten)
     EXPECT_FALSE(ImportParameterColumns(c, {QStringLiteral("x")}, report, &error));
     EXPECT_EQ(NumberedCodes(QStringLiteral("A"), 1, 3),
               QStringList({QStringLiteral("A-1"), QStringLiteral("A-2"), QStringLiteral("A-3")}));
+}
+
+TEST_P(ColumnImportTest, NonFiniteNumbersAndOverlongKeysAreNamedNotStored)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<bool(TColumnImportReport&, QString*)> Import;
+        const char* Error;
+    };
+    const auto parameters = [](TParColumns c) {
+        if (c.Names.isEmpty())
+            c.Names = {QStringLiteral("Первый"), QStringLiteral("Второй")};
+        return [c](TColumnImportReport& r, QString* e) {
+            return ImportParameterColumns(c, {}, r, e);
+        };
+    };
+    const auto values = [](const QString& parameter, const QString& number) {
+        TValueColumns c;
+        c.Parameters = {QStringLiteral("1"), parameter};
+        c.Numbers = {QStringLiteral("2"), number};
+        return [c](TColumnImportReport& r, QString* e) {
+            return ImportValueColumns(c, QStringLiteral("0"), r, e);
+        };
+    };
+    TParColumns nanLimits, infLimit, longKey, longParent;
+    nanLimits.Ranges = {QStringLiteral("1 - 2"), QStringLiteral("nan")};
+    infLimit.Ranges = {QStringLiteral("1 - 2"), QStringLiteral("-inf - 5")};
+    longKey.Keys = {QStringLiteral("500"), QStringLiteral("1234567890123")};
+    longParent.Parents = {QString(), QStringLiteral("9999999999999")};
+    TFormColumns forms;
+    forms.Keys = {QStringLiteral("1234567890123")};
+    forms.Names = {QStringLiteral("Форма")};
+    const TCase cases[] = {
+        {"limits \"nan\"", parameters(nanLimits), "\"nan\" не является числом"},
+        {"a limit \"-inf\"", parameters(infLimit), "не является числом"},
+        {"a key of 13 characters", parameters(longKey), "длиннее 12 знаков (PAS_NO)"},
+        {"a parent of 13 characters", parameters(longParent), "длиннее 12 знаков (родитель)"},
+        {"a form key of 13 characters",
+         [forms](TColumnImportReport& r, QString* e) {
+             return ImportFormColumns(forms, QStringLiteral("0"), 0, r, e);
+         },
+         "длиннее 12 знаков (ID)"},
+        {"a value \"inf\"", values(QStringLiteral("1"), QStringLiteral("inf")),
+         "\"inf\" не является числом"},
+        {"a value \"nan\"", values(QStringLiteral("1"), QStringLiteral("nan")),
+         "\"nan\" не является числом"},
+        {"a value's parameter of 13 characters", values(QStringLiteral("1000000000001"), QStringLiteral("1")),
+         "длиннее 12 знаков (параметр)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TColumnImportReport report;
+        QString error;
+        EXPECT_FALSE(c.Import(report, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.Error))) << error.toStdString();
+        EXPECT_EQ(Count("select count(*) from PARAMETERS where PAS_NAME = 'Первый'"), 0);
+        EXPECT_EQ(Count("select count(*) from PARLISTS where PLI_NAME = 'Форма'"), 0);
+        EXPECT_EQ(Count("select count(*) from PARVALS where PRV_VALNUM = 2"), 0);
+    }
 }
 
 TEST_P(ColumnImportTest, FormsWithApostrophesDrawnKeysAndACancelledCode)

@@ -23,6 +23,11 @@ TEST(ValueRangeTest, ReadsRangesWithMinusesAndCommas)
         {"", false, std::nullopt, std::nullopt},
         {"норма", false, std::nullopt, std::nullopt},
         {"до - 5", false, std::nullopt, std::nullopt},
+        // What the conversion would read as numbers is no limit.
+        {"nan", false, std::nullopt, std::nullopt},
+        {"inf", false, std::nullopt, std::nullopt},
+        {"-inf", false, std::nullopt, std::nullopt},
+        {"1 - inf", false, std::nullopt, std::nullopt},
     };
     for (const TCase& c : cases) {
         const TValueRange r = ParseValueRange(QString::fromUtf8(c.Text));

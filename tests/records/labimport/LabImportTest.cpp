@@ -1,5 +1,6 @@
 #include "CardsFixture.h"
 
+#include "core/db/ColumnWidths.h"
 #include "core/lib/SheetReader.h"
 #include "core/report/XlsxWriter.h"
 #include "core/ui/SelectExistPat.h"
@@ -159,6 +160,27 @@ TEST_P(LabImportTest, NamesakesAreAskedOnceBeforeWriting)
     EXPECT_EQ(none.Records, 1);
     EXPECT_EQ(none.Skipped.size(), 2);
     EXPECT_TRUE(none.Skipped.first().startsWith(QStringLiteral("Строка 2:")));
+}
+
+TEST_P(LabImportTest, AnOverlongParameterNameIsFoundAgainByTheNameItWasStoredWith)
+{
+    const int width = ColumnTextWidth(QStringLiteral("PARAMETERS"), QStringLiteral("PAS_NAME"));
+    ASSERT_GT(width, 0);
+    const QString name = QString(width, u'Б') + QStringLiteral(" и хвост");
+    TSheetData sheet;
+    for (int r = 2; r <= 4; ++r) {
+        sheet.SetCell(r, 5, QStringLiteral("01.03.2026"));
+        sheet.SetCell(r, 6, QStringLiteral("Орлова"));
+        sheet.SetCell(r, 7, QStringLiteral("Анна"));
+        sheet.SetCell(r, 9, name);
+        sheet.SetCell(r, 10, QString::number(r));
+    }
+    const TLabImportReport report =
+        ImportLabResults(sheet, QStringLiteral("lab.xls"), {}, [](TQuery&) { return 0.0; });
+    ASSERT_TRUE(report.Written) << report.Error.toStdString();
+    EXPECT_EQ(report.NewParameters, 1);
+    EXPECT_EQ(Count("select count(*) from ORDPAS"), 3);
+    EXPECT_EQ(Count("select count(distinct OPA_PAS_NO) from ORDPAS"), 1);
 }
 
 TEST_P(LabImportTest, NamesakeDialogAndFailures)

@@ -138,6 +138,32 @@ TEST_P(PdfResultsTest, InboxMovesFilesUnderTheirKeysWithTheirJournals)
     EXPECT_TRUE(QFileInfo::exists(Docs.path() + QStringLiteral("/outside.pdf")));
 }
 
+TEST_P(PdfResultsTest, AJournalSaysImportedOnlyOfAStoredRecord)
+{
+    // The record's key is taken: the insert fails, file and journal go back as they came.
+    Write(Inbox + QStringLiteral("d.pdf"), "%PDF-1 d");
+    const QByteArray journal("[Journal]\r\nFrom=Lab\r\n");
+    Write(Inbox + QStringLiteral("d.log"), journal);
+    const double next = NewTableKey(135) + 1;
+    Exec("insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_TYPE) values (:N, 1, 'Z')",
+         {{QStringLiteral("N"), next}});
+    const TPdfInboxReport failed =
+        ImportPdfInbox(Docs.path(), {QStringLiteral("d.pdf")}, QDateTime::currentDateTime());
+    EXPECT_TRUE(failed.Imported.isEmpty());
+    ASSERT_EQ(failed.Failed.size(), 1);
+    EXPECT_TRUE(failed.Failed[0].startsWith(QStringLiteral("d.pdf: ")));
+    EXPECT_EQ(Read(Inbox + QStringLiteral("d.pdf")), QByteArray("%PDF-1 d"));
+    EXPECT_EQ(Read(Inbox + QStringLiteral("d.log")), journal);
+    EXPECT_FALSE(QFileInfo::exists(DocsPath(QString::number(qlonglong(next)) + "_d.log")));
+
+    // The next attempt stores it and says so.
+    const TPdfInboxReport stored =
+        ImportPdfInbox(Docs.path(), {QStringLiteral("d.pdf")}, QDateTime::currentDateTime());
+    ASSERT_EQ(stored.Notes.size(), 1);
+    EXPECT_TRUE(Read(DocsPath(QString::number(qlonglong(stored.Notes[0])) + "_d.log"))
+                    .contains("..\\Input="));
+}
+
 TEST_P(PdfResultsTest, RecognitionByKeywordsInOrder)
 {
     Exec("insert into PARLISTS (PLI_NO, PLI_NAME, PLI_KEYWORD) values (20, 'Общий анализ крови', "

@@ -1,0 +1,84 @@
+// Reading a damaged exchange package: a package re-encoded to UTF-8 on the way has no row end the
+// reader knows, so every row runs on to the end of the file. The import must refuse it in time
+// linear in the file (once it took 104 s for 4 MB on the GUI thread). Measured for 1, 2 and 4 MB
+// against the bare reading of the same file line by line; the complexity fit should say O(N).
+//
+//   build/bench/bench_exchange [--benchmark_filter=...]
+#include "BenchData.h"
+
+#include "exchange/PackageImport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> Folder;
+std::unique_ptr<TDatabase> Db;
+
+// A package of ORGANIZATIONS rows whose terminators arrived as UTF-8 text, `megabytes` long.
+QString DamagedPackage(int megabytes)
+{
+    const QString name = Folder->filePath(QStringLiteral("damaged%1.pkg").arg(megabytes));
+    if (QFile::exists(name))
+        return name;
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(name));
+    f.write("(ORGANIZATIONS(\r\nORG_NO\tORG_NAME\r\n");
+    const QByteArray tail = QStringLiteral("\tОрганизация с испорченным концом строки</nÑ‹Ðª>\r\n")
+                                .toUtf8();
+    for (int i = 0; f.size() < qint64(megabytes) * 1024 * 1024; ++i)
+        f.write(QByteArray::number(1000 + i) + tail);
+    f.write("))\r\n=== END-OF-FILE ===\r\n");
+    return name;
+}
+
+void DamagedImport(benchmark::State& state)
+{
+    const QString file = DamagedPackage(int(state.range(0)));
+    const TExchangeCatalogue catalogue = DefaultExchangeTables();
+    for (auto _ : state) {
+        const TImportResult r = ImportExchangeFile(Db.get(), catalogue, QString(), file);
+        if (r.Imported)
+            state.SkipWithError("a damaged package was imported");
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(file).size());
+    state.SetComplexityN(QFile(file).size());
+}
+
+void DamagedBareRead(benchmark::State& state)
+{
+    const QString file = DamagedPackage(int(state.range(0)));
+    for (auto _ : state) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        qint64 lines = 0;
+        while (!f.atEnd())
+            lines += f.readLine().size() > 0;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(file).size());
+    state.SetComplexityN(QFile(file).size());
+}
+
+} // namespace
+
+BENCHMARK(DamagedImport)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(DamagedBareRead)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity();
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Folder = std::make_unique<QTemporaryDir>();
+    Db = OpenBenchDatabase(TEngine::SQLite, QStringLiteral("bench_exchange"),
+                           "karvelin_bench_exchange.db", "bench_exchange");
+    RemakeBenchTables(*Db, std::initializer_list<const char*>{"ORGANIZATIONS"});
+    benchmark::RunSpecifiedBenchmarks();
+    Db.reset();
+    Folder.reset();
+    benchmark::Shutdown();
+    return 0;
+}
