@@ -638,6 +638,9 @@ void TOrsForm::CourseShown()
     ShowEditorState();
     setWindowTitle(Params().Caption);
     LeftPC->setCurrentWidget(FirstPage());
+    // The diagnoses' page goes with the services' commands (also when it was current already).
+    if (LeftPC->currentWidget() == DiasTS)
+        RightPC->setCurrentWidget(JobsPage);
 }
 
 void TOrsForm::ShowEditorState()

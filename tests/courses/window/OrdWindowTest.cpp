@@ -469,8 +469,8 @@ TEST_P(OrdWindowTest, LineCommands)
 
         // "Выполнить" without a selected line changes nothing, the current line included.
         f->RefreshJobs();
-        f->JobG->clearSelection();
         jobs.Locate(QStringLiteral("OJB_NO"), 3);
+        f->JobG->clearSelection();
         const int done = Count("select COUNT(*) from ORDJOB where OJB_DATE is not null");
         f->DoneJobsClick();
         EXPECT_TRUE(Line(3, "OJB_DATE").isNull());
@@ -520,8 +520,8 @@ TEST_P(OrdWindowTest, LineCommands)
 
         // "Удалить" of materials deletes the selected lines only, without change-log rows.
         f->SetStfsByJob(false);
-        f->StfG->clearSelection();
         Dm->TabStfQuery().Locate(QStringLiteral("OSF_NO"), 3);
+        f->StfG->clearSelection();
         Dialogs_.QueueAnswer(QMessageBox::Ok);
         f->DelStfsClick();
         EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 3"), 1);
