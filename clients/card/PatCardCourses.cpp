@@ -428,9 +428,8 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     cmds->addStretch();
     for (QWidget* w : std::initializer_list<QWidget*>{ColorCB, Color1RB, Color2RB, RefreshBtn})
         cmds->addWidget(w);
-    for (QPushButton* b :
-         {ClearOrdUserBtn, PrintA4Btn, PrintA5Btn, D1Btn, D2Btn, D3Btn, PrintCardBtn,
-          OrdPrint->ChooseBtn, OrdPrint->PrintBtn})
+    for (QPushButton* b : {ClearOrdUserBtn, PrintA4Btn, PrintA5Btn, D1Btn, D2Btn, D3Btn,
+                           PrintCardBtn, OrdPrint->ChooseBtn, OrdPrint->PrintBtn})
         prints->addWidget(b);
     prints->addStretch();
     ol->addLayout(filters);

@@ -140,14 +140,13 @@ TOrdWindowParams TOrsForm::Params()
     // A new material line of a call has no store until its batch is chosen.
     p.NewStfWithoutStore = true;
     // The protocol editor: character and paragraph formats, bullets, find and the edit commands.
-    p.RichCommands = {QStringLiteral("UndoItem"),     QStringLiteral("CutItem"),
-                      QStringLiteral("CopyItem"),     QStringLiteral("PasteItem"),
-                      QStringLiteral("SelectAllItem"), QStringLiteral("FontNameCB"),
-                      QStringLiteral("FontSizeSE"),   QStringLiteral("FontBtn"),
-                      QStringLiteral("BoldBtn"),      QStringLiteral("ItalicBtn"),
-                      QStringLiteral("UnderlineBtn"), QStringLiteral("LeftBtn"),
-                      QStringLiteral("CenterBtn"),    QStringLiteral("RightBtn"),
-                      QStringLiteral("BulletBtn"),    QStringLiteral("FindItem")};
+    p.RichCommands = {
+        QStringLiteral("UndoItem"),   QStringLiteral("CutItem"),       QStringLiteral("CopyItem"),
+        QStringLiteral("PasteItem"),  QStringLiteral("SelectAllItem"), QStringLiteral("FontNameCB"),
+        QStringLiteral("FontSizeSE"), QStringLiteral("FontBtn"),       QStringLiteral("BoldBtn"),
+        QStringLiteral("ItalicBtn"),  QStringLiteral("UnderlineBtn"),  QStringLiteral("LeftBtn"),
+        QStringLiteral("CenterBtn"),  QStringLiteral("RightBtn"),      QStringLiteral("BulletBtn"),
+        QStringLiteral("FindItem")};
     p.CodeEntryByDia = true;
     // "Услуги:", "Материалы:", "ИТОГО:" and "ИТОГО с КО:".
     p.TotalFields = {"ORD_JOBS_PRICE", "ORD_STFS_PRICE", "ORD_TOTAL_PRICE", "ORD_TOTAL_PAY"};

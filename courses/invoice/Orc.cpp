@@ -160,14 +160,14 @@ TOrdWindowParams TOrcForm::Params()
     p.Stamp = TOrdWindowParams::TStamp::None; // right 100091 has no effect here
     p.CodeNoTariffText = p.NoTariffText;
     // The text page's character and paragraph formats and the edit commands.
-    p.RichCommands = {QStringLiteral("UndoItem"),     QStringLiteral("CutItem"),
-                      QStringLiteral("CopyItem"),     QStringLiteral("PasteItem"),
+    p.RichCommands = {QStringLiteral("UndoItem"),      QStringLiteral("CutItem"),
+                      QStringLiteral("CopyItem"),      QStringLiteral("PasteItem"),
                       QStringLiteral("SelectAllItem"), QStringLiteral("BoldBtn"),
-                      QStringLiteral("ItalicBtn"),    QStringLiteral("UnderlineBtn"),
-                      QStringLiteral("ColorBtn"),     QStringLiteral("FontBtn"),
-                      QStringLiteral("TextBackBtn"),  QStringLiteral("ParaBackBtn"),
-                      QStringLiteral("LeftBtn"),      QStringLiteral("CenterBtn"),
-                      QStringLiteral("RightBtn"),     QStringLiteral("JustifyBtn"),
+                      QStringLiteral("ItalicBtn"),     QStringLiteral("UnderlineBtn"),
+                      QStringLiteral("ColorBtn"),      QStringLiteral("FontBtn"),
+                      QStringLiteral("TextBackBtn"),   QStringLiteral("ParaBackBtn"),
+                      QStringLiteral("LeftBtn"),       QStringLiteral("CenterBtn"),
+                      QStringLiteral("RightBtn"),      QStringLiteral("JustifyBtn"),
                       QStringLiteral("IndentLeftBtn"), QStringLiteral("IndentRightBtn")};
     return p;
 }
@@ -261,7 +261,8 @@ void TOrcForm::BuildStandardsPanel()
     CloseStandardsBtn->setToolTip(L("Закрыть панель стандартов"));
     CloseStandardsBtn->setAutoDefault(false);
     CloseStandardsBtn->setMaximumWidth(28);
-    if (QBoxLayout* row = qobject_cast<QBoxLayout*>(LayoutHolding(StandardsP->layout(), DiaNextBtn)))
+    if (QBoxLayout* row =
+            qobject_cast<QBoxLayout*>(LayoutHolding(StandardsP->layout(), DiaNextBtn)))
         row->addWidget(CloseStandardsBtn);
     connect(CloseStandardsBtn, &QPushButton::clicked, StandardsP, &QWidget::hide);
     // The arrows sit with the services, beside the mode box.

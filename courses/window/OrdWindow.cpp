@@ -16,8 +16,8 @@
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
-#include "core/report/PrintLib.h"
 #include "core/report/ExcelLib.h"
+#include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
@@ -1997,8 +1997,8 @@ void TOrdWindowForm::SetJobsByDia(bool on)
     StdBtn->setEnabled(enable);
     Action(QStringLiteral("JobStdItem"))->setEnabled(enable);
     if (FParams.CodeEntryByDia)
-        for (QWidget* w : std::initializer_list<QWidget*>{CodeG, CodeInsBtn, CodeAddRowBtn,
-                                                          CodeDelRowBtn})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{CodeG, CodeInsBtn, CodeAddRowBtn, CodeDelRowBtn})
             w->setEnabled(enable);
     dm.RefreshJobs();
     dm.CalcJobsSum();

@@ -6,16 +6,16 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
+#include "core/ui/PickDate.h"
+#include "core/ui/RichEditor.h"
 #include "courses/Courses.h"
 #include "courses/emergency/KVOrder1.h"
 #include "courses/emergency/Ors.h"
 #include "courses/invoice/OrderPrint.h"
 #include "courses/lines/OrdStf.h"
-#include "core/ui/PickDate.h"
-#include "core/ui/RichEditor.h"
-#include "warehouse/lots/LotPick.h"
 #include "scheduling/VisData.h"
 #include "scheduling/register/VissData.h"
+#include "warehouse/lots/LotPick.h"
 
 #include "core/shell/PreData.h"
 #include <QAction>
@@ -1011,8 +1011,8 @@ TEST_P(OrsTest, PagesFollowTheSettingsAndTheFirstIsChosenByTheirOrder)
          "Оказанная помощь|Диагнозы |Препараты|Протокол оказания МП", "Оказанная помощь"},
         {"materials before services", 2, 1, 0, true,
          "Препараты|Оказанная помощь|Диагнозы |Протокол оказания МП", "Препараты"},
-        {"no diagnoses page", 0, 1, 2, false,
-         "Оказанная помощь|Препараты|Протокол оказания МП", "Оказанная помощь"},
+        {"no diagnoses page", 0, 1, 2, false, "Оказанная помощь|Препараты|Протокол оказания МП",
+         "Оказанная помощь"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

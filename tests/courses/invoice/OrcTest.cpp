@@ -4,22 +4,22 @@
 #include "core/lib/LibPickers.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
+#include "core/ui/RichEditor.h"
 #include "courses/Courses.h"
 #include "courses/invoice/Orc.h"
-#include "core/ui/RichEditor.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTableWidget>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextEdit>
 
 TEST(OrcRules, TitlePrefixByProfileAndTypeTitles)
@@ -208,7 +208,8 @@ TEST_P(OrcWindowTest, ItsOwnCaptionsTheStandardsPanelAndTheCharacterFormats)
             // "Стандарты" opens only for a course that has them; its button closes it, the mode
             // box shows it again.
             EXPECT_EQ(f->StandardsP->isVisibleTo(f), withStandards);
-            EXPECT_EQ(qobject_cast<QGroupBox*>(f->StandardsP)->title(), QStringLiteral("Стандарты"));
+            EXPECT_EQ(qobject_cast<QGroupBox*>(f->StandardsP)->title(),
+                      QStringLiteral("Стандарты"));
             EXPECT_EQ(f->Action(QStringLiteral("DiaInsItem"))->text(),
                       QStringLiteral("&Добавить стандарт"));
             if (withStandards) {
@@ -225,8 +226,8 @@ TEST_P(OrcWindowTest, ItsOwnCaptionsTheStandardsPanelAndTheCharacterFormats)
             }
             // The character formats of the text page act on the text.
             EXPECT_NE(f->Rich, nullptr);
-        if (!f->Rich)
-            return 2;
+            if (!f->Rich)
+                return 2;
             for (const char* shown : {"BoldBtn", "ItalicBtn", "UnderlineBtn", "ColorBtn", "FontBtn",
                                       "TextBackBtn", "ParaBackBtn", "IndentLeftBtn"})
                 EXPECT_TRUE(f->Rich->Command(QLatin1String(shown))->isVisible()) << shown;

@@ -7,8 +7,8 @@
 #include "core/lib/SheetReader.h"
 #include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
-#include "core/shell/PreData.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "courses/Courses.h"
 #include "courses/lines/OrdStf.h"
@@ -25,18 +25,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QTest>
 #include <QTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 
 // --- rules without a window
@@ -826,9 +826,10 @@ TEST_P(OrdWindowTest, ANewCourseFromTheCardIsChargedAsThePrivateSettingsSay)
         ASSERT_TRUE(courses->OrdInsertItemClick());
         const double key = NewKey();
         EXPECT_EQ(courses->CurrentCourse(), key);
-        EXPECT_EQ(Dialogs_.ShownTexts().contains(
-                      QStringLiteral("Создать начисление по новому счету <%1> ?").arg(KeyText(key))),
-                  c.Answer != QMessageBox::NoButton);
+        EXPECT_EQ(
+            Dialogs_.ShownTexts().contains(
+                QStringLiteral("Создать начисление по новому счету <%1> ?").arg(KeyText(key))),
+            c.Answer != QMessageBox::NoButton);
         EXPECT_TRUE(Dialogs_.AllAnswersUsed());
         EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_ORD_NO = :No and PSA_PER_NO = 61 "
                         "and PSA_PAYT_TYPE = 'K' and PSA_SUM_KRE = 900 and PSA_SUM_DEB = 0 and "
@@ -892,15 +893,13 @@ TEST_P(OrdWindowTest, ANewCourseTakesTheClientsCoefficientAndZeroBillsNothing)
             return 0;
         });
         ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 0));
-        EXPECT_DOUBLE_EQ(Number("select ORD_ARGENCY_FACTOR from ORDERS where ORD_NO = :No",
-                                {{"No", key}}),
-                         c.Ko);
-        EXPECT_DOUBLE_EQ(Number("select OJB_JOB_KO from ORDJOB where OJB_ORD_NO = :No",
-                                {{"No", key}}),
-                         c.Ko);
-        EXPECT_DOUBLE_EQ(Number("select ORD_TOTAL_PAY from ORDERS where ORD_NO = :No",
-                                {{"No", key}}),
-                         c.Pay);
+        EXPECT_DOUBLE_EQ(
+            Number("select ORD_ARGENCY_FACTOR from ORDERS where ORD_NO = :No", {{"No", key}}),
+            c.Ko);
+        EXPECT_DOUBLE_EQ(
+            Number("select OJB_JOB_KO from ORDJOB where OJB_ORD_NO = :No", {{"No", key}}), c.Ko);
+        EXPECT_DOUBLE_EQ(
+            Number("select ORD_TOTAL_PAY from ORDERS where ORD_NO = :No", {{"No", key}}), c.Pay);
     }
 }
 
