@@ -2,11 +2,23 @@
 
 #include "clients/card/PatCardCourses.h"
 #include "finance/card/CardCourses.h"
+#include "finance/card/PsaTab.h"
+
+#include <QCheckBox>
 
 #include <QObject>
 #include <QPointer>
 
 namespace {
+
+// The payments parts of the page that holds the courses list.
+QList<TPatCardPayments*> PaymentsBeside(QWidget* courses)
+{
+    for (QWidget* w = courses ? courses->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (const auto parts = w->findChildren<TPatCardPayments*>(); !parts.isEmpty())
+            return parts;
+    return {};
+}
 
 // The courses list of a card page as the payments see it; a child of the list, so it goes with it.
 class TPageCourses : public QObject, public ICardCourses
@@ -20,6 +32,12 @@ public:
                              if (page)
                                  CardCoursesChanged(page);
                          });
+        // A click on a course filters the payments by it.
+        QObject::connect(courses, &TPatCardCourses::CourseClicked, this, [courses] {
+            for (TPatCardPayments* p : PaymentsBeside(courses))
+                if (!p->ByOrdCB->isChecked())
+                    p->ByOrdCB->setChecked(true);
+        });
         // A deleted course changes the balances below too.
         courses->AfterCoursesChanged = [page = QPointer<QWidget>(page)] {
             if (page)
@@ -62,6 +80,13 @@ private:
 
 void InstallCardCoursesLink()
 {
+    // The automatic charge of a new course: written, then the payments and balances shown again.
+    SetNewCourseCharge([](QWidget* courses, double ordNo) {
+        if (ChargeNewInvoice(ordNo) == 0)
+            return;
+        for (TPatCardPayments* p : PaymentsBeside(courses))
+            p->InitRefreshPsa();
+    });
     SetCardCoursesLink([](QWidget* page) -> ICardCourses* {
         auto* courses = page ? page->findChild<TPatCardCourses*>() : nullptr;
         if (!courses)

@@ -1,5 +1,6 @@
 #include "clients/card/PatCardCourses.h"
 
+#include "clients/card/CardDotPrint.h"
 #include "clients/card/PatCard.h"
 #include "clients/card/PatCardContacts.h"
 #include "clients/card/PatCardPrint.h"
@@ -49,6 +50,12 @@ constexpr int RightReleaseLock = 100062;
 constexpr int RightSeeHidden = 100000;
 
 const QString OrdNoF = QStringLiteral("ORD_NO");
+
+TNewCourseCharge& NewCourseCharge()
+{
+    static TNewCourseCharge charge;
+    return charge;
+}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text,
                     const QString& hint = QString())
@@ -409,6 +416,11 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     D3Btn = Button(OrvsP, "D3Btn", U("Д3"));
     PrintCardBtn = Button(OrvsP, "PrintCardBtn", U("Карта"),
                           U("Печать всех курсов лечения / счетов &пациента"));
+    OrdPrint = new TCardDotPrint(this, "DotSelOrdBtn", "PrintQROrdBtn", U("Ш"), [this] {
+        TemplateContext = TTemplateContext();
+        TemplateContext.PerNo = FPerNo;
+        TemplateContext.OrdNo = CurrentCourse();
+    });
     // Two rows, so that the page fits the card: the commands, then release and the prints.
     auto* prints = new QHBoxLayout;
     for (QPushButton* b : {InsOrdBtn, UpdOrdBtn, DelOrdBtn, CloseSelBtn, ClearPaidBtn})
@@ -416,8 +428,8 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     cmds->addStretch();
     for (QWidget* w : std::initializer_list<QWidget*>{ColorCB, Color1RB, Color2RB, RefreshBtn})
         cmds->addWidget(w);
-    for (QPushButton* b :
-         {ClearOrdUserBtn, PrintA4Btn, PrintA5Btn, D1Btn, D2Btn, D3Btn, PrintCardBtn})
+    for (QPushButton* b : {ClearOrdUserBtn, PrintA4Btn, PrintA5Btn, D1Btn, D2Btn, D3Btn,
+                           PrintCardBtn, OrdPrint->ChooseBtn, OrdPrint->PrintBtn})
         prints->addWidget(b);
     prints->addStretch();
     ol->addLayout(filters);
@@ -485,7 +497,10 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
         });
     connect(OrdTrfSelBtn, &QPushButton::clicked, this, [this] { OrdTrfSelBtnClick(); });
     connect(PmtSelBtn, &QPushButton::clicked, this, [this] { PmtSelBtnClick(); });
-    connect(OrdsDBG, &QTableView::clicked, this, [this] { OrdsCellClick(); });
+    connect(OrdsDBG, &QTableView::clicked, this, [this] {
+        OrdsCellClick();
+        Q_EMIT CourseClicked();
+    });
     connect(OrdsDBG->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { Q_EMIT CurrentCourseChanged(CurrentCourse()); });
     connect(OrdsDBG, &QTableView::doubleClicked, this, [this] { OrdUpdateItemClick(); });
@@ -692,7 +707,26 @@ bool TPatCardCourses::OrdInsertItemClick(bool byProgramme)
         h.TrfNo = FEnc->FieldByName(QStringLiteral("ATT_TRF_NO")).AsFloat();
         h.PmtNo = FEnc->FieldByName(QStringLiteral("ATT_PMT_NO")).AsFloat();
     }
-    return OpenNew(h);
+    if (!OpenNew(h))
+        return false;
+    // The list stands on the new course.
+    ChargeNewCourse(CurrentCourse());
+    return true;
+}
+
+void SetNewCourseCharge(TNewCourseCharge charge)
+{
+    NewCourseCharge() = std::move(charge);
+}
+
+void TPatCardCourses::ChargeNewCourse(double ordNo)
+{
+    if (ordNo == 0 || CardOptionInt("OPT_KRE_AUTO_INS") != 1 || !NewCourseCharge())
+        return;
+    if (CardOptionInt("OPT_KRE_AUTO_ASK") != 0 &&
+        !AskYesNo(U("Создать начисление по новому счету <") + KeyText(ordNo) + U("> ?")))
+        return;
+    NewCourseCharge()(this, ordNo);
 }
 
 bool TPatCardCourses::NewCourseFromVisit(double visNo)

@@ -22,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class TCardDotPrint;
 class TQuery;
 class TQueryModel;
 
@@ -39,6 +40,11 @@ struct TCardCourseHandOver
     double EncNo = 0;
 };
 TCardCourseHandOver& CardCourseHandOver();
+
+// The automatic charge of a new course (a type K payment operation of its amount to pay), made by
+// the payments part of the card's page that holds `courses`; set by the module that links them.
+using TNewCourseCharge = std::function<void(QWidget* courses, double ordNo)>;
+void SetNewCourseCharge(TNewCourseCharge charge);
 
 // --- rules without widgets
 // ------------------------------------------------------------------------
@@ -108,6 +114,10 @@ public:
 
     // Commands.
     bool OrdInsertItemClick(bool byProgramme = false);
+    // After a new course was stored by "Добавить" or "Счет по программе": with the private
+    // setting "Создавать начисление по новому счету автоматически" the course is charged, after
+    // the question when the setting asks for it.
+    void ChargeNewCourse(double ordNo);
     // "Создать счет" of the contacts page: a course from the visit (0: none).
     bool NewCourseFromVisit(double visNo);
     bool OrdUpdateItemClick();
@@ -158,6 +168,7 @@ public:
     QPushButton* D2Btn;
     QPushButton* D3Btn;
     QPushButton* PrintCardBtn;
+    TCardDotPrint* OrdPrint; // "Ш": the template print of the current course
     QLineEdit* OrdSumKoE;
     QLineEdit* OrzSumKoE;
     QLineEdit* OrnSumKoE;
@@ -174,6 +185,8 @@ public:
 Q_SIGNALS:
     // The list's current course changed (0: the list is empty), also after a rebuild.
     void CurrentCourseChanged(double ordNo);
+    // The user clicked a course in the list.
+    void CourseClicked();
 
 private:
     TCoursesFilter Filter() const;

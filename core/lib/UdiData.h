@@ -82,6 +82,7 @@ public:
     // Card entries and their values.
     double NewLabNo = 0;     // examination of a new card entry
     QString NewNoteKind;     // view request of a new card entry ("Txt", "Tab", "Txb")
+    QString NewNoteType;     // type of a new card entry ("D" from a course); empty: its own
     double NewPasNo = 0;     // parameter of a new value
     double NewOpaNoteNo = 0; // card entry of a new value
     void ClearHandOver();

@@ -254,8 +254,9 @@ public:
     bool StfsByJobMode = false;
     double PrevTrfNo = 0;
     int JobLinesCount = 0;
-    // Specialist of the next new material line (the course window sets it); its store is the
-    // warehouse's current store (StockLineDefaults.CurrentStore).
+    // Store and specialist of the next new material line, handed over by the course window just
+    // before it asks for the line (the call card hands no store) and cleared after it.
+    double NewOsfWarNo = 0;
     double NewOsfDocNo = 0;
     QString OldOrdText, NewOrdText, OldOdiText, NewOdiText, OldOjbText, NewOjbText, OldOsfText,
         NewOsfText;

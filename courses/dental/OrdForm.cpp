@@ -119,6 +119,19 @@ TOrdWindowParams TOrdForm::Params()
     p.JobsByDiaOn = QStringLiteral("По диагнозу / Стандарту: %1 %2");
     p.GiveWriteFromCourseDivision = true;
     p.Stamp = TOrdWindowParams::TStamp::Course;
+    // "Изменить" of the materials edits the current line only.
+    p.NoStfInsertOnEmptyEdit = true;
+    // The dental window's own messages; each deleted material line writes its "D" row.
+    AddDentalCourseMessages();
+    p.DiaNoneMessage = 507;
+    p.DiaDeleteMessage = 508;
+    p.StfsDeleteMessage = 513;
+    p.StfsDeleteLogged = true;
+    p.StfsByJobOff = GetMes(514);
+    p.StfsByJobOn = GetMes(515) + QStringLiteral("%1 %2");
+    p.NoTariffText = GetMes(516);
+    p.FixedTabs = true;
+    p.CommentField = false; // the text tab holds ORD_TEXT only
     return p;
 }
 
@@ -601,14 +614,13 @@ bool TOrdForm::eventFilter(QObject* watched, QEvent* e)
     return TOrdWindowForm::eventFilter(watched, e);
 }
 
-void TOrdForm::resizeEvent(QResizeEvent* event)
+void TOrdForm::FitListColumns()
 {
-    TOrdWindowForm::resizeEvent(event);
-    if (isVisible()) {
-        FitGridColumn(DiaG, 4, 3);
-        FitGridColumn(JobG, 15, 4);
-        FitGridColumn(StfG, 11, 1);
-    }
+    // "Диагнозы", "Услуга" and "Материал" of the dental lists; the card entries as the base.
+    FitListColumn(DiaG, 4, "DIA_TEXT");
+    FitListColumn(JobG, 15, "JOB_NAME");
+    FitListColumn(StfG, 11, "STUFF_NAME");
+    FitListColumn(NoteG, 3, "NOTE_TITLE");
 }
 
 // --- commands ----------------------------------------------------------------------------------

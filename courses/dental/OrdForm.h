@@ -88,7 +88,7 @@ protected:
     void CourseShown() override;
     bool Validate() override;
     void AfterOk() override;
-    void resizeEvent(QResizeEvent* event) override;
+    void FitListColumns() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     bool event(QEvent* e) override;
 

@@ -18,6 +18,8 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/PickDate.h"
+#include "core/ui/RichEditor.h"
 #include "courses/invoice/OrderPrint.h"
 #include "scheduling/VisData.h"
 
@@ -42,12 +44,16 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -131,6 +137,19 @@ TOrdWindowParams TOrsForm::Params()
     // Every call, a locked or paid one too, leaves by the close box as by Cancel, after the
     // question when anything changed: only OK stores a call.
     p.CloseBoxCancels = true;
+    // A new material line of a call has no store until its batch is chosen.
+    p.NewStfWithoutStore = true;
+    // The protocol editor: character and paragraph formats, bullets, find and the edit commands.
+    p.RichCommands = {
+        QStringLiteral("UndoItem"),   QStringLiteral("CutItem"),       QStringLiteral("CopyItem"),
+        QStringLiteral("PasteItem"),  QStringLiteral("SelectAllItem"), QStringLiteral("FontNameCB"),
+        QStringLiteral("FontSizeSE"), QStringLiteral("FontBtn"),       QStringLiteral("BoldBtn"),
+        QStringLiteral("ItalicBtn"),  QStringLiteral("UnderlineBtn"),  QStringLiteral("LeftBtn"),
+        QStringLiteral("CenterBtn"),  QStringLiteral("RightBtn"),      QStringLiteral("BulletBtn"),
+        QStringLiteral("FindItem")};
+    p.CodeEntryByDia = true;
+    // "Услуги:", "Материалы:", "ИТОГО:" and "ИТОГО с КО:".
+    p.TotalFields = {"ORD_JOBS_PRICE", "ORD_STFS_PRICE", "ORD_TOTAL_PRICE", "ORD_TOTAL_PAY"};
     return p;
 }
 
@@ -156,11 +175,7 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
         for (QLabel* l : head->findChildren<QLabel*>())
             if (l->text() == L("Клиент:"))
                 l->hide();
-    // The call's pages: no card entries; the text is the protocol of the care given.
-    LeftPC->setTabText(LeftPC->indexOf(DiaJobTS), L("Диагнозы и оказанная помощь"));
-    LeftPC->setTabText(LeftPC->indexOf(StfTS), L("Препараты"));
-    LeftPC->setTabText(LeftPC->indexOf(TextTS), L("Протокол оказания МП"));
-    LeftPC->removeTab(LeftPC->indexOf(NoteTS));
+    BuildPages();
     if (auto* l = qobject_cast<QVBoxLayout*>(TextPage->layout())) {
         const struct
         {
@@ -200,11 +215,10 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     // The protocol editor's status line and the commands that follow the clipboard and selection.
     CaretL = new QLabel(TextTS);
     CaretL->setObjectName(QStringLiteral("CaretL"));
-    // At the right of the editor's tool row.
     if (auto* l = qobject_cast<QBoxLayout*>(TextTS->layout()))
-        if (auto* row =
-                l->count() > 0 ? qobject_cast<QBoxLayout*>(l->itemAt(0)->layout()) : nullptr)
-            row->addWidget(CaretL);
+        l->addWidget(CaretL);
+    Rich->Command(QStringLiteral("FontBtn"))->setText(L("&Шрифт..."));
+    BuildTotals();
     connect(TextM, &QTextEdit::cursorPositionChanged, this, [this] { ShowEditorState(); });
     connect(TextM, &QTextEdit::copyAvailable, this, [this] { ShowEditorState(); });
     if (QClipboard* clipboard = QGuiApplication::clipboard())
@@ -218,6 +232,119 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
 }
 
 TOrsForm::~TOrsForm() = default;
+
+void TOrsForm::BuildPages()
+{
+    // The diagnoses leave the services' page for one of their own.
+    DiasTS = new QWidget(this);
+    DiasTS->setObjectName(QStringLiteral("DiasTS"));
+    auto* dl = new QVBoxLayout(DiasTS);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->addWidget(DiaG->parentWidget());
+    const TOrdsSettings& set = Dm().Settings;
+    struct TPage
+    {
+        QWidget* Page;
+        QString Caption;
+        int Index;
+    };
+    QList<TPage> pages = {{DiasTS, L("Диагнозы "), set.DiasTabIndex},
+                          {DiaJobTS, L("Оказанная помощь"), set.JobsTabIndex},
+                          {StfTS, L("Препараты"), set.StfsTabIndex}};
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const TPage& a, const TPage& b) { return a.Index < b.Index; });
+    for (QWidget* w : {DiaJobTS, StfTS, NoteTS, TextTS})
+        LeftPC->removeTab(LeftPC->indexOf(w));
+    NoteTS->hide();
+    for (const TPage& p : pages)
+        LeftPC->addTab(p.Page, p.Caption);
+    LeftPC->addTab(TextTS, L("Протокол оказания МП"));
+    LeftPC->setTabVisible(LeftPC->indexOf(DiasTS), set.ShowDiasTab);
+    // The diagnoses' commands are those of the services' page.
+    connect(LeftPC, &QTabWidget::currentChanged, this, [this](int i) {
+        if (LeftPC->widget(i) == DiasTS)
+            RightPC->setCurrentWidget(JobsPage);
+    });
+    StdBtn->setText(L("Добавить УПД"));
+    StdBtn->setToolTip(L("Добавить плановый перечень услуг по диагнозу"));
+}
+
+QWidget* TOrsForm::FirstPage() const
+{
+    const TOrdsSettings& set = Dm().Settings;
+    QWidget* first = DiasTS;
+    if (set.JobsTabIndex < set.DiasTabIndex)
+        first = DiaJobTS;
+    if (set.StfsTabIndex < set.JobsTabIndex)
+        first = StfTS;
+    if (!LeftPC->isTabVisible(LeftPC->indexOf(first)))
+        for (int i = 0; i < LeftPC->count(); ++i)
+            if (LeftPC->isTabVisible(i))
+                return LeftPC->widget(i);
+    return first;
+}
+
+void TOrsForm::BuildTotals()
+{
+    auto caption = [this](const char* name, const char* text) {
+        if (auto* l = findChild<QLabel*>(QLatin1String(name)))
+            l->setText(L(text));
+    };
+    caption("TotalPrcAllCapL", "Услуги:");
+    caption("TotalPayAllCapL", "Материалы:");
+    caption("TotalPriceCapL", "ИТОГО:");
+    caption("TotalPayCapL", "ИТОГО с КО:");
+    caption("KoCapL", "КО:");
+    caption("PaidCapL", "Оплачено:");
+    // "КО:" stands in the totals, before the total with KO.
+    auto* koL = findChild<QLabel*>(QStringLiteral("KoCapL"));
+    auto* payL = findChild<QLabel*>(QStringLiteral("TotalPayCapL"));
+    QGridLayout* totals = nullptr;
+    for (QGridLayout* g : findChildren<QGridLayout*>())
+        if (g->indexOf(TotalPayL) >= 0)
+            totals = g;
+    if (totals && koL && payL) {
+        if (QLayout* head = KoE->parentWidget()->layout()) {
+            head->removeWidget(koL);
+            head->removeWidget(KoE);
+        }
+        totals->removeWidget(payL);
+        totals->removeWidget(TotalPayL);
+        const int row = totals->rowCount();
+        totals->addWidget(koL, row, 0);
+        totals->addWidget(KoE, row, 1);
+        totals->addWidget(payL, row, 2);
+        totals->addWidget(TotalPayL, row, 3);
+    }
+    // The total with KO follows the coefficient as it is typed.
+    connect(KoE, &QLineEdit::textEdited, this, [this] {
+        const std::optional<double> ko = TextToFloat(KoE->text());
+        if (!ko)
+            return;
+        TOrdsDM& dm = Dm();
+        dm.SetOrdValue(QStringLiteral("ORD_TOTAL_PAY"),
+                       RoundToCents(*ko * dm.OrdNumber(QStringLiteral("ORD_TOTAL_PRICE"))));
+        ShowTotals();
+    });
+    // "Оплачено:": its calendar.
+    PaidBtn->setToolTip(L("Календарь"));
+    disconnect(PaidBtn, nullptr, this, nullptr);
+    connect(PaidBtn, &QPushButton::clicked, this, [this] {
+        const QDateTime paid = Dm().UdiQuery().FieldByName(QStringLiteral("ORD_PAID")).AsDateTime();
+        QLineEdit probe;
+        probe.setText((paid.isValid() ? paid : ServerNow()).toString(QStringLiteral("dd.MM.yyyy")));
+        if (!PickEditDate(&probe))
+            return;
+        const QDate day = QDate::fromString(probe.text(), QStringLiteral("dd.MM.yyyy"));
+        if (!day.isValid())
+            return;
+        Dm().SetOrdValue(QStringLiteral("ORD_PAID"), QDateTime(day, QTime(0, 0)));
+        PaidE->setText(probe.text());
+        Modified();
+    });
+    if (QAction* unlock = Action(QStringLiteral("UnlockItem")))
+        unlock->setText(L("Снять признак \"Закрыт\"  - очистить дату закрытия"));
+}
 
 QWidget* TOrsForm::BuildCallPanel()
 {
@@ -509,6 +636,10 @@ void TOrsForm::CourseShown()
             w->setEnabled(false);
     ShowEditorState();
     setWindowTitle(Params().Caption);
+    LeftPC->setCurrentWidget(FirstPage());
+    // The diagnoses' page goes with the services' commands (also when it was current already).
+    if (LeftPC->currentWidget() == DiasTS)
+        RightPC->setCurrentWidget(JobsPage);
 }
 
 void TOrsForm::ShowEditorState()

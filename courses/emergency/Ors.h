@@ -104,6 +104,11 @@ public:
     QLineEdit* CallDiaCodeE;
     QLineEdit* CallDiaTextE;
     QLabel* CaretL;
+    QWidget* DiasTS; // "Диагнозы ": the diagnosis lines on a page of their own
+
+    // The first page shown: the diagnoses, unless the services come before them, and the
+    // materials when they come before the services ([ЛЕЧЕНИЯ] tab indexes).
+    QWidget* FirstPage() const;
 
 protected:
     void NewCourseTypeAndTitle() override;
@@ -119,6 +124,12 @@ public:
 
 private:
     QWidget* BuildCallPanel();
+    // The pages "Диагнозы ", "Оказанная помощь", "Препараты" in the order of the [ЛЕЧЕНИЯ]
+    // settings, then the protocol; no card entries.
+    void BuildPages();
+    // The totals panel: "Услуги:", "Материалы:", "ИТОГО:", "КО:" (the total with KO follows it as
+    // typed), "ИТОГО с КО:"; "Оплачено:" with its calendar.
+    void BuildTotals();
     void OpenVisit();
     // Posts the visit row (true when stored or nothing to store).
     bool StoreVisit();

@@ -12,8 +12,11 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/RichEditor.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +30,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+
+#include <utility>
 
 namespace {
 
@@ -153,6 +158,17 @@ TOrdWindowParams TOrcForm::Params()
     p.StandardQuestion = L("Вы хотите добавить перечень товаров, работ, услуг по стандарту <%1>?");
     p.GiveFromCourseDivision = true;
     p.Stamp = TOrdWindowParams::TStamp::None; // right 100091 has no effect here
+    p.CodeNoTariffText = p.NoTariffText;
+    // The text page's character and paragraph formats and the edit commands.
+    p.RichCommands = {QStringLiteral("UndoItem"),      QStringLiteral("CutItem"),
+                      QStringLiteral("CopyItem"),      QStringLiteral("PasteItem"),
+                      QStringLiteral("SelectAllItem"), QStringLiteral("BoldBtn"),
+                      QStringLiteral("ItalicBtn"),     QStringLiteral("UnderlineBtn"),
+                      QStringLiteral("ColorBtn"),      QStringLiteral("FontBtn"),
+                      QStringLiteral("TextBackBtn"),   QStringLiteral("ParaBackBtn"),
+                      QStringLiteral("LeftBtn"),       QStringLiteral("CenterBtn"),
+                      QStringLiteral("RightBtn"),      QStringLiteral("JustifyBtn"),
+                      QStringLiteral("IndentLeftBtn"), QStringLiteral("IndentRightBtn")};
     return p;
 }
 
@@ -171,6 +187,17 @@ TOrcForm::TOrcForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
         if (l->text() == L("Окончено"))
             l->hide();
     FillFieldsBtn->setText(L("Заполнить шаблонные поля..."));
+    // This window's own captions.
+    const std::pair<const char*, const char*> captions[] = {
+        {"PaidCapL", "Оплачен:"},
+        {"CabCapL", "Помещение:"},
+        {"CurCapL", "Валюта цены :"},
+        {"TotalPriceCapL", "Итого:"},
+        {"TotalPayCapL", "Итого к оплате (с КО):"}};
+    for (const auto& [name, text] : captions)
+        if (auto* l = findChild<QLabel*>(QLatin1String(name)))
+            l->setText(L(text));
+    BuildStandardsPanel();
 
     // "Тип " beside OK and Cancel.
     TypeP = new QGroupBox(L("Тип "), this);
@@ -216,9 +243,55 @@ TOrcForm::TOrcForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     TemplateBtn = new QPushButton(L("Открыть шаблон и заполнить шаблонные поля"), this);
     TemplateBtn->setObjectName(QStringLiteral("TemplateBtn"));
     TemplateBtn->setAutoDefault(false);
-    if (QBoxLayout* tl2 = qobject_cast<QBoxLayout*>(LayoutHolding(TextTS->layout(), TextM)))
-        tl2->insertWidget(tl2->indexOf(TextM), TemplateBtn);
+    QWidget* editor = Rich ? static_cast<QWidget*>(Rich) : TextM;
+    if (QBoxLayout* tl2 = qobject_cast<QBoxLayout*>(LayoutHolding(TextTS->layout(), editor)))
+        tl2->insertWidget(tl2->indexOf(editor), TemplateBtn);
     connect(TemplateBtn, &QPushButton::clicked, this, [this] { TemplateClick(); });
+}
+
+void TOrcForm::BuildStandardsPanel()
+{
+    // "Стандарты": the diagnosis lines, with a close button; the mode box and the standard
+    // arrows of the services show it again.
+    StandardsP = DiaG->parentWidget();
+    if (auto* box = qobject_cast<QGroupBox*>(StandardsP))
+        box->setTitle(L("Стандарты"));
+    CloseStandardsBtn = new QPushButton(QStringLiteral("x"), StandardsP);
+    CloseStandardsBtn->setObjectName(QStringLiteral("CloseStandardsBtn"));
+    CloseStandardsBtn->setToolTip(L("Закрыть панель стандартов"));
+    CloseStandardsBtn->setAutoDefault(false);
+    CloseStandardsBtn->setMaximumWidth(28);
+    if (QBoxLayout* row =
+            qobject_cast<QBoxLayout*>(LayoutHolding(StandardsP->layout(), DiaNextBtn)))
+        row->addWidget(CloseStandardsBtn);
+    connect(CloseStandardsBtn, &QPushButton::clicked, StandardsP, &QWidget::hide);
+    // The arrows sit with the services, beside the mode box.
+    if (QBoxLayout* jobs = qobject_cast<QBoxLayout*>(
+            LayoutHolding(JobsByDiaCB->parentWidget()->layout(), JobsByDiaCB)))
+        for (QPushButton* b : {DiaPrevBtn, DiaNextBtn}) {
+            if (QLayout* old = LayoutHolding(StandardsP->layout(), b))
+                old->removeWidget(b);
+            b->setParent(JobsByDiaCB->parentWidget());
+            jobs->addWidget(b);
+        }
+    DiaPrevBtn->setToolTip(L("Предыдущий стандарт"));
+    DiaNextBtn->setToolTip(L("Следующий стандарт"));
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{JobsByDiaCB, DiaPrevBtn, DiaNextBtn})
+        connect(b, &QAbstractButton::clicked, StandardsP, &QWidget::show);
+    const std::pair<const char*, const char*> items[] = {
+        {"DiaInsItem", "&Добавить стандарт"},
+        {"DiaUpdItem", "&Изменить стандарт"},
+        {"DiaDelItem", "&Удалить стандарт"},
+        {"DiaDelJobsItem", "Уд&алить стандарт и связанные с ним товары и работы"}};
+    for (const auto& [name, text] : items)
+        if (QAction* a = Action(QLatin1String(name)))
+            a->setText(L(text));
+    // "&Добавить стандарт" adds as "Добавить" does: through the diagnosis picker.
+    if (QAction* add = Action(QStringLiteral("DiaInsItem"))) {
+        disconnect(add, &QAction::triggered, this, nullptr);
+        connect(add, &QAction::triggered, this, [this] { AddDiasClick(); });
+    }
 }
 
 void TOrcForm::NewCourseTypeAndTitle()
@@ -231,6 +304,8 @@ void TOrcForm::CourseShown()
 {
     // The base shows the card entries by the user's rights; this window has none.
     LeftPC->setTabVisible(LeftPC->indexOf(NoteTS), false);
+    // "Стандарты" opens only for a course that has them.
+    StandardsP->setVisible(Dm().TabDiaQuery().Active() && !Dm().TabDiaQuery().IsEmpty());
     FTypeShown = false;
     const int type = int(Dm().OrdNumber(QStringLiteral("ORD_TYPE")));
     InvoiceRB->setChecked(type != 104);

@@ -38,12 +38,15 @@ public:
     QTabWidget* JobViewsTC;
     QListView* CardsV;
     QPushButton* TemplateBtn;
+    QWidget* StandardsP;            // "Стандарты"
+    QPushButton* CloseStandardsBtn; // "Закрыть панель стандартов"
 
 protected:
     void NewCourseTypeAndTitle() override;
     void CourseShown() override;
 
 private:
+    void BuildStandardsPanel();
     QString FTitlePrefix;
     bool FTypeShown = false;
 };

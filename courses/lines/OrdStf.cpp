@@ -13,7 +13,6 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/PickDate.h"
 #include "courses/data/OrdsData.h"
-#include "warehouse/ledger/StockState.h"
 #include "warehouse/lots/LotPick.h"
 
 #include <QCheckBox>
@@ -256,7 +255,7 @@ void TOrdStfForm::showEvent(QShowEvent* event)
 void TOrdStfForm::InitNewMaterialLine()
 {
     TOrdsDM& dm = Dm();
-    SetField("OSF_WAR_NO", StockState().LineDefaults.CurrentStore);
+    SetField("OSF_WAR_NO", dm.NewOsfWarNo);
     SetField("OSF_ORD_NO", dm.OrdNo());
     SetField("OSF_PAT_NO", dm.OrdNumber(QStringLiteral("ORD_PAT_NO")));
     SetField("OSF_PMT_NO", dm.OrdNumber(QStringLiteral("ORD_PMT_NO")));

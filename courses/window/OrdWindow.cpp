@@ -17,8 +17,8 @@
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
+#include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
-#include "core/report/XlsxWriter.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
@@ -32,6 +32,7 @@
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RichEditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +49,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -57,6 +59,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -316,15 +319,20 @@ TOrdWindowForm::TOrdWindowForm(const TOrdWindowParams& params, QWidget* parent)
     CheckBtn =
         Button(this, "CheckBtn", L("&Печать чека"), L("Печать чека на фискальном регистраторе"));
     CheckBtn->setEnabled(false);
-    totals->addWidget(new QLabel(L("Сумма всего:"), this), 0, 0);
+    auto caption = [this](const char* name, const char* text) {
+        auto* l = new QLabel(L(text), this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    totals->addWidget(caption("TotalPrcAllCapL", "Сумма всего:"), 0, 0);
     totals->addWidget(TotalPrcAllL, 0, 1);
-    totals->addWidget(new QLabel(L("Сумма всего с КО:"), this), 0, 2);
+    totals->addWidget(caption("TotalPayAllCapL", "Сумма всего с КО:"), 0, 2);
     totals->addWidget(TotalPayAllL, 0, 3);
-    totals->addWidget(new QLabel(L("Валюта:"), this), 0, 4);
+    totals->addWidget(caption("CurCapL", "Валюта:"), 0, 4);
     totals->addWidget(CurCB, 0, 5);
-    totals->addWidget(new QLabel(L("Итого выполненные:"), this), 1, 0);
+    totals->addWidget(caption("TotalPriceCapL", "Итого выполненные:"), 1, 0);
     totals->addWidget(TotalPriceL, 1, 1);
-    totals->addWidget(new QLabel(L("Итого выполненные с КО  -> к оплате:"), this), 1, 2);
+    totals->addWidget(caption("TotalPayCapL", "Итого выполненные с КО  -> к оплате:"), 1, 2);
     totals->addWidget(TotalPayL, 1, 3);
     totals->addWidget(new QLabel(L("Гарантия:"), this), 1, 4);
     auto* war = new QHBoxLayout;
@@ -445,6 +453,8 @@ TOrdWindowForm::TOrdWindowForm(const TOrdWindowParams& params, QWidget* parent)
                            NoteTextM->document());
     });
     connect(LeftPC, &QTabWidget::currentChanged, this, [this](int i) { LeftTabChanged(i); });
+    for (QTableView* grid : {DiaG, JobG, StfG, NoteG})
+        grid->installEventFilter(this);
 
     BuildMenus();
 
@@ -573,7 +583,12 @@ void TOrdWindowForm::BuildHead(QWidget* head)
     }
     g->addWidget(new QLabel(L("Подразделение:"), head), 2, 0);
     g->addLayout(pair(DivE, DivSelBtn), 2, 1);
-    g->addWidget(new QLabel(L("Кабинет:"), head), 2, 2);
+    auto caption = [head](const char* name, const char* text) {
+        auto* l = new QLabel(L(text), head);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    g->addWidget(caption("CabCapL", "Кабинет:"), 2, 2);
     g->addLayout(pair(CabE, CabSelBtn), 2, 3);
     g->addWidget(new QLabel(L("Договор:"), head), 2, 4);
     g->addWidget(CntE, 2, 5);
@@ -581,9 +596,9 @@ void TOrdWindowForm::BuildHead(QWidget* head)
     g->addLayout(pair(StrtE, StrtBtn), 0, 7);
     g->addWidget(new QLabel(L("Окончено"), head), 1, 6);
     g->addLayout(pair(FiniE, FiniBtn), 1, 7);
-    g->addWidget(new QLabel(L("Закрыто:"), head), 2, 6);
+    g->addWidget(caption("PaidCapL", "Закрыто:"), 2, 6);
     g->addLayout(pair(PaidE, PaidBtn), 2, 7);
-    g->addWidget(new QLabel(L("Коэф. оплаты (КО):"), head), 3, 0);
+    g->addWidget(caption("KoCapL", "Коэф. оплаты (КО):"), 3, 0);
     g->addWidget(KoE, 3, 1);
     g->addWidget(underline(new QLabel(L("Тариф:"), head)), 3, 2);
     g->addWidget(TrfCB, 3, 3);
@@ -761,14 +776,32 @@ QWidget* TOrdWindowForm::BuildTextTab()
     auto* tab = new QWidget(this);
     tab->setObjectName(QStringLiteral("TextTS"));
     auto* l = new QVBoxLayout(tab);
-    TextM = new QTextEdit(tab);
+    if (!FParams.RichCommands.isEmpty()) {
+        // The shared rich-text editor with the commands this window offers.
+        Rich = new TRichEditor(tab);
+        TextM = Rich->Editor();
+        for (QAction* a : Rich->findChildren<QAction*>())
+            if (!a->objectName().isEmpty() && !FParams.RichCommands.contains(a->objectName()))
+                a->setVisible(false);
+        Rich->TableMenu()->menuAction()->setVisible(
+            FParams.RichCommands.contains(QStringLiteral("TableItem")));
+        for (QAction* a : Rich->ToolBar()->actions())
+            if (QWidget* w = Rich->ToolBar()->widgetForAction(a);
+                w && !w->objectName().isEmpty() && !FParams.RichCommands.contains(w->objectName()))
+                a->setVisible(false);
+    } else {
+        TextM = new QTextEdit(tab);
+        TextM->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
     TextM->setObjectName(QStringLiteral("TextM"));
-    TextM->setContextMenuPolicy(Qt::ActionsContextMenu);
     NoteE = Edit(tab, "NoteE", false);
     NoteE->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* c = new QHBoxLayout;
-    c->addWidget(new QLabel(L("Комментарий:"), tab));
+    auto* noteL = new QLabel(L("Комментарий:"), tab);
+    c->addWidget(noteL);
     c->addWidget(NoteE, 1);
+    noteL->setVisible(FParams.CommentField);
+    NoteE->setVisible(FParams.CommentField);
     auto* fmt = new QHBoxLayout;
     struct TFmt
     {
@@ -791,15 +824,17 @@ QWidget* TOrdWindowForm::BuildTextTab()
         {"PasteBtn", "Вст", "Вставить из буфера", [this] { TextM->paste(); }},
         {"UndoBtn", "Отм", "Отменить", [this] { TextM->undo(); }},
     };
-    for (const TFmt& f : buttons) {
-        QPushButton* b = Button(tab, f.Name, L(f.Text), L(f.Hint));
-        b->setMaximumWidth(40);
-        connect(b, &QPushButton::clicked, this, f.Slot);
-        fmt->addWidget(b);
-    }
+    // The rich-text editor brings its own tool bar.
+    if (!Rich)
+        for (const TFmt& f : buttons) {
+            QPushButton* b = Button(tab, f.Name, L(f.Text), L(f.Hint));
+            b->setMaximumWidth(40);
+            connect(b, &QPushButton::clicked, this, f.Slot);
+            fmt->addWidget(b);
+        }
     fmt->addStretch();
     l->addLayout(fmt);
-    l->addWidget(TextM, 1);
+    l->addWidget(Rich ? static_cast<QWidget*>(Rich) : TextM, 1);
     l->addLayout(c);
     return tab;
 }
@@ -1041,19 +1076,35 @@ void TOrdWindowForm::BuildMenus()
     AddAction(NoteG, "NoteDelItem", L("&Удалить"), Qt::Key_Delete, [this] { DelNoteClick(); });
     // The code entry grid: Ins, Del and Enter while no cell is being edited (eventFilter).
     CodeG->installEventFilter(this);
-    // Text.
-    AddAction(TextM, "CutItem", L("&Вырезать"), QKeySequence::Cut, [this] { TextM->cut(); });
-    AddAction(TextM, "CopyItem", L("&Копировать"), QKeySequence::Copy, [this] { TextM->copy(); });
-    AddAction(TextM, "PasteItem", L("Вст&авить"), QKeySequence::Paste, [this] { TextM->paste(); });
-    AddAction(TextM, "UndoItem", L("&Отменить"), QKeySequence::Undo, [this] { TextM->undo(); });
-    AddAction(TextM, "JoinDiasItem", L("Склеить и внести диагнозы строкой"),
-              QKeySequence(Qt::CTRL | Qt::Key_W), [this] { InsertDiasText(); });
-    AddAction(TextM, "JoinJobsItem", L("Склеить и внести услуги строкой"),
-              QKeySequence(Qt::CTRL | Qt::Key_E), [this] { InsertJobsText(); });
-    AddAction(TextM, "JoinStfsItem", L("Склеить и внести материалы строкой"),
-              QKeySequence(Qt::CTRL | Qt::Key_R), [this] { InsertStfsText(); });
-    AddAction(TextM, "TextSelAllItem", L("В&ыделить все"), QKeySequence::SelectAll,
-              [this] { TextM->selectAll(); });
+    // Text. The rich-text editor has its own edit commands, under the same names.
+    if (Rich) {
+        const std::pair<const char*, const char*> own[] = {{"CutItem", "CutItem"},
+                                                           {"CopyItem", "CopyItem"},
+                                                           {"PasteItem", "PasteItem"},
+                                                           {"UndoItem", "UndoItem"},
+                                                           {"TextSelAllItem", "SelectAllItem"}};
+        for (const auto& [name, command] : own)
+            FActions.insert(QLatin1String(name), Rich->Command(QLatin1String(command)));
+    } else {
+        AddAction(TextM, "CutItem", L("&Вырезать"), QKeySequence::Cut, [this] { TextM->cut(); });
+        AddAction(TextM, "CopyItem", L("&Копировать"), QKeySequence::Copy,
+                  [this] { TextM->copy(); });
+        AddAction(TextM, "PasteItem", L("Вст&авить"), QKeySequence::Paste,
+                  [this] { TextM->paste(); });
+        AddAction(TextM, "UndoItem", L("&Отменить"), QKeySequence::Undo, [this] { TextM->undo(); });
+    }
+    for (QAction* join :
+         {AddAction(TextM, "JoinDiasItem", L("Склеить и внести диагнозы строкой"),
+                    QKeySequence(Qt::CTRL | Qt::Key_W), [this] { InsertDiasText(); }),
+          AddAction(TextM, "JoinJobsItem", L("Склеить и внести услуги строкой"),
+                    QKeySequence(Qt::CTRL | Qt::Key_E), [this] { InsertJobsText(); }),
+          AddAction(TextM, "JoinStfsItem", L("Склеить и внести материалы строкой"),
+                    QKeySequence(Qt::CTRL | Qt::Key_R), [this] { InsertStfsText(); })})
+        if (Rich)
+            Rich->PopupMenu()->addAction(join);
+    if (!Rich)
+        AddAction(TextM, "TextSelAllItem", L("В&ыделить все"), QKeySequence::SelectAll,
+                  [this] { TextM->selectAll(); });
     AddAction(NoteE, "NoteDiasItem", L("Записать краткую информацию о диагнозах в заметки"), {},
               [this] {
                   Dm().JoinDiasText();
@@ -1078,12 +1129,13 @@ void TOrdWindowForm::BuildMenus()
 void TOrdWindowForm::ApplyCreationRights()
 {
     const TOrdsDM& dm = Dm();
-    LeftPC->setTabVisible(LeftPC->indexOf(DiaJobTS), dm.Settings.ShowJobsTab);
-    LeftPC->setTabVisible(LeftPC->indexOf(StfTS), dm.Settings.ShowStfsTab);
+    LeftPC->setTabVisible(LeftPC->indexOf(DiaJobTS), FParams.FixedTabs || dm.Settings.ShowJobsTab);
+    LeftPC->setTabVisible(LeftPC->indexOf(StfTS), FParams.FixedTabs || dm.Settings.ShowStfsTab);
     if (HasUserFunction(CourseWindowRight::ReadOnly))
         OKBtn->setEnabled(false);
     Action(QStringLiteral("UnlockItem"))->setEnabled(HasUserFunction(CourseWindowRight::Unlock));
-    LeftPC->setTabVisible(LeftPC->indexOf(NoteTS), !HasUserFunction(CourseWindowRight::NoNotes));
+    LeftPC->setTabVisible(LeftPC->indexOf(NoteTS),
+                          FParams.FixedTabs || !HasUserFunction(CourseWindowRight::NoNotes));
     LeftPC->setTabVisible(LeftPC->indexOf(TextTS), !HasUserFunction(CourseWindowRight::NoText));
     Action(QStringLiteral("RefreshPricesItem"))->setEnabled(IsAdmin);
     // 100019 is checked on showing, when specialist 1 is known.
@@ -1155,7 +1207,9 @@ void TOrdWindowForm::NewCourseDefaults()
     auto set = [&dm](const char* field, const QVariant& value) {
         dm.SetOrdValue(QLatin1String(field), value);
     };
-    double lead = 0, ratePay = 0;
+    double lead = 0;
+    // The client's coefficient when he has one (0 is a full discount), else 1.
+    double ratePay = 1;
     if (v.PatNo != 0) {
         TQuery q(dm.Database());
         q.SetSql(QStringLiteral("select PER_DOC_NO_MAIN, PER_RATE_PAY from PERSONS where PER_NO = "
@@ -1164,7 +1218,8 @@ void TOrdWindowForm::NewCourseDefaults()
         q.Open();
         if (!q.Eof()) {
             lead = q.Fields(0).AsFloat();
-            ratePay = q.Fields(1).IsNull() ? 0 : q.Fields(1).AsFloat();
+            if (!q.Fields(1).IsNull())
+                ratePay = q.Fields(1).AsFloat();
         }
     }
     const TNewCourseDocs docs =
@@ -1174,7 +1229,7 @@ void TOrdWindowForm::NewCourseDefaults()
         if (docs.SetDoc4)
             set("ORD_DOC4_NO", Key(docs.Doc4));
     }
-    set("ORD_ARGENCY_FACTOR", ratePay > 0 ? ratePay : 1.0);
+    set("ORD_ARGENCY_FACTOR", ratePay);
     set("ORD_STRT", v.Start.isValid() ? v.Start : ServerNow());
     set("ORD_PAT_NO", Key(v.PatNo));
     set("ORD_ORG_NO", Key(v.OrgNo));
@@ -1287,8 +1342,29 @@ void TOrdWindowForm::showEvent(QShowEvent* event)
     SetChanged(false);
 }
 
+void TOrdWindowForm::FitListColumn(QTableView* grid, int lastColumn, const char* field)
+{
+    auto* model = qobject_cast<TQueryModel*>(grid->model());
+    if (!model || !model->Query() || !model->Query()->Active())
+        return;
+    const int column = model->Query()->FindFieldIndex(QLatin1String(field));
+    if (column >= 0)
+        FitGridColumn(grid, lastColumn, column);
+}
+
+void TOrdWindowForm::FitListColumns()
+{
+    FitListColumn(DiaG, 6, "DIA_TEXT");
+    FitListColumn(JobG, 14, "JOB_NAME");
+    FitListColumn(StfG, 11, "STUFF_NAME");
+    FitListColumn(NoteG, 3, "NOTE_TITLE");
+}
+
 bool TOrdWindowForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Resize && FShown &&
+        (watched == DiaG || watched == JobG || watched == StfG || watched == NoteG))
+        FitListColumns();
     // With a cell being edited the focus is in its editor, not in the grid.
     if (watched == CodeG && e->type() == QEvent::KeyPress && QApplication::focusWidget() == CodeG) {
         switch (static_cast<QKeyEvent*>(e)->key()) {
@@ -1446,6 +1522,8 @@ void TOrdWindowForm::Lock(const QString& restriction)
     }
     for (QAction* a : TextM->actions())
         a->setEnabled(a->objectName() == u"CopyItem" || a->objectName() == u"TextSelAllItem");
+    if (Rich)
+        Rich->SetReadOnly(true);
     Action(QStringLiteral("UnlockItem"))->setEnabled(HasUserFunction(CourseWindowRight::Unlock));
     OKBtn->setEnabled(false);
     // The close box stays: it stores an existing course (or discards under 100035).
@@ -1458,7 +1536,8 @@ void TOrdWindowForm::LockLines()
     // and so do the lists' following, moving, printing and export.
     const QList<QWidget*> viewing = {DiaPrintBtn, DiaPrevBtn,  DiaNextBtn,  JobPrevBtn,
                                      JobNextBtn,  JobsByDiaCB, StfsByJobCB, ExcelBtn};
-    for (QWidget* page : {DiaJobTS, StfTS, JobsPage, StfsPage})
+    // The diagnoses' panel may stand on a page of its own (the call card).
+    for (QWidget* page : {DiaG->parentWidget(), DiaJobTS, StfTS, JobsPage, StfsPage})
         for (QWidget* w : page->findChildren<QWidget*>())
             if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
                  qobject_cast<QComboBox*>(w) || w == CodeG) &&
@@ -1489,6 +1568,8 @@ void TOrdWindowForm::UnlockItemClick()
     }
     for (QAction* a : TextM->actions())
         a->setEnabled(true);
+    if (Rich)
+        Rich->SetReadOnly(false);
     ApplyCommandStates();
     CheckBtn->setEnabled(true);
     Modified();
@@ -1866,10 +1947,9 @@ void TOrdWindowForm::OsfWarBtnClick()
 void TOrdWindowForm::ShowTotals()
 {
     TOrdsDM& dm = Dm();
-    TotalPrcAllL->setText(Money(dm.OrdNumber(QStringLiteral("ORD_TOTAL_PRC_ALL"))));
-    TotalPayAllL->setText(Money(dm.OrdNumber(QStringLiteral("ORD_TOTAL_PAY_ALL"))));
-    TotalPriceL->setText(Money(dm.OrdNumber(QStringLiteral("ORD_TOTAL_PRICE"))));
-    TotalPayL->setText(Money(dm.OrdNumber(QStringLiteral("ORD_TOTAL_PAY"))));
+    QLabel* const shown[4] = {TotalPrcAllL, TotalPayAllL, TotalPriceL, TotalPayL};
+    for (int i = 0; i < 4; ++i)
+        shown[i]->setText(Money(dm.OrdNumber(QLatin1String(FParams.TotalFields[i]))));
     StfsPriceL->setText(Money(dm.OrdNumber(QStringLiteral("ORD_STFS_PRICE"))));
 }
 
@@ -1929,6 +2009,10 @@ void TOrdWindowForm::SetJobsByDia(bool on)
     const bool enable = on && !LinesLocked();
     StdBtn->setEnabled(enable);
     Action(QStringLiteral("JobStdItem"))->setEnabled(enable);
+    if (FParams.CodeEntryByDia)
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{CodeG, CodeInsBtn, CodeAddRowBtn, CodeDelRowBtn})
+            w->setEnabled(enable);
     dm.RefreshJobs();
     dm.CalcJobsSum();
     if (dm.StfsByJobMode)
@@ -2091,10 +2175,10 @@ void TOrdWindowForm::DelDiaClick()
         return;
     QList<double> keys = SelectedKeys(DiaG, q, QStringLiteral("ODI_NO"));
     if (keys.isEmpty()) {
-        ShowMessage(GetMes(654));
+        ShowMessage(GetMes(FParams.DiaNoneMessage));
         return;
     }
-    if (Dialogs().Question(GetMes(655), QMessageBox::Ok | QMessageBox::Cancel,
+    if (Dialogs().Question(GetMes(FParams.DiaDeleteMessage), QMessageBox::Ok | QMessageBox::Cancel,
                            QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     TTransactionScope tx(dm.Database(), TTransactionScope::TMode::Savepoint);
@@ -2166,8 +2250,11 @@ bool TOrdWindowForm::AddByCodesClick()
     if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return false;
     if (dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) == 0) {
-        ShowWarning(L("Для вставки группы услуг укажите тариф оплаты. Чтобы тариф оплаты "
-                      "вставлялся автоматически в счет, проверьте, указан ли он в карте Клиента."));
+        ShowWarning(!FParams.CodeNoTariffText.isEmpty()
+                        ? FParams.CodeNoTariffText
+                        : L("Для вставки группы услуг укажите тариф оплаты. Чтобы тариф оплаты "
+                            "вставлялся автоматически в счет, проверьте, указан ли он в карте "
+                            "Клиента."));
         return false;
     }
     if (KoRefused())
@@ -2384,10 +2471,10 @@ void TOrdWindowForm::DoneJobsClick()
     TQuery& jobs = dm.TabJobQuery();
     if (!jobs.Active() || jobs.IsEmpty())
         return;
-    QList<double> keys = SelectedKeys(JobG, jobs, QStringLiteral("OJB_NO"));
-    // Without a selection the command acts on the current line.
+    // The selected lines; with none selected nothing changes.
+    const QList<double> keys = SelectedKeys(JobG, jobs, QStringLiteral("OJB_NO"));
     if (keys.isEmpty())
-        keys << jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat();
+        return;
     {
         TTransactionScope tx(dm.Database());
         for (double k : keys)
@@ -2434,18 +2521,15 @@ void TOrdWindowForm::ExportJobsTextClick()
 
 void TOrdWindowForm::ExportJobsExcelClick()
 {
-    const QString file = Dialogs().SaveFileName(L("Экспорт в MS Excel"), L("Счет Excel.xlsx"),
-                                                QStringLiteral("Excel (*.xlsx)"));
-    if (file.isEmpty())
+    // The services into the invoice's template workbook, from its row 15.
+    const QString templateName = L("Счет Excel.xls");
+    if (ExcelTemplatePath(templateName).isEmpty()) {
+        ShowWarning(L("Не найден шаблон \"") + templateName + L("\" в папке шаблонов ") +
+                    (PreDM() ? PreDM()->TemplatesDir : QString()) +
+                    L(". Экспорт в MS Excel не выполнен."));
         return;
-    QList<int> hidden;
-    for (int c = 0; c < JobG->model()->columnCount(); ++c)
-        if (JobG->isColumnHidden(c))
-            hidden << c;
-    QString error;
-    if (!ExportModelToXlsx(*JobG->model(), file, QStringLiteral("Sheet1"), QString(), &error,
-                           hidden))
-        ShowError(error);
+    }
+    ExportGridToExcel(*JobG, templateName, 15, PreDM() ? PreDM()->DocsDir : QString());
 }
 
 // --- material lines
@@ -2460,16 +2544,24 @@ QDate TOrdWindowForm::OsfDateLine() const
 void TOrdWindowForm::InsStfClick()
 {
     TOrdsDM& dm = Dm();
+    // The line editor takes the write-off store and specialist; the hand-over ends with it.
+    dm.NewOsfWarNo = FParams.NewStfWithoutStore ? 0 : WriteOffStore;
     dm.NewOsfDocNo = WriteOffDoc;
-    if (dm.InsOsf())
+    const bool stored = dm.InsOsf();
+    dm.NewOsfWarNo = dm.NewOsfDocNo = 0;
+    if (stored)
         AfterStfsChanged();
 }
 
 void TOrdWindowForm::UpdStfClick()
 {
     TOrdsDM& dm = Dm();
-    const bool stored = dm.TabStfQuery().IsEmpty() ? dm.InsOsf() : dm.UpdOsf();
-    if (stored)
+    if (!dm.TabStfQuery().Active() || dm.TabStfQuery().IsEmpty()) {
+        if (!FParams.NoStfInsertOnEmptyEdit)
+            InsStfClick();
+        return;
+    }
+    if (dm.UpdOsf())
         AfterStfsChanged();
 }
 
@@ -2496,15 +2588,17 @@ void TOrdWindowForm::DelStfsClick()
     TQuery& stfs = dm.TabStfQuery();
     if (!stfs.Active() || stfs.IsEmpty() || !dm.CanWriteLines(TOrdLineKind::Stfs))
         return;
-    if (Dialogs().Question(GetMes(658), QMessageBox::Ok | QMessageBox::Cancel,
+    if (Dialogs().Question(GetMes(FParams.StfsDeleteMessage), QMessageBox::Ok | QMessageBox::Cancel,
                            QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    QList<double> keys;
-    ForSelectedStfs([&] { keys << stfs.FieldByName(QStringLiteral("OSF_NO")).AsFloat(); });
+    // The selected lines; with none selected nothing is deleted.
+    const QList<double> keys = SelectedKeys(StfG, stfs, QStringLiteral("OSF_NO"));
+    if (keys.isEmpty())
+        return;
     {
         TTransactionScope tx(dm.Database(), TTransactionScope::TMode::Savepoint);
         for (double k : keys) {
-            if (stfs.Locate(QStringLiteral("OSF_NO"), k))
+            if (FParams.StfsDeleteLogged && stfs.Locate(QStringLiteral("OSF_NO"), k))
                 dm.LogOsf(QStringLiteral("D"));
             ExecSqlText(QStringLiteral("delete from ORDSTF where OSF_NO = :No"),
                         {{QStringLiteral("No"), k}});
@@ -2579,16 +2673,23 @@ void TOrdWindowForm::InsNoteClick()
     }
     if (!Dm().CanWriteLines(TOrdLineKind::Other))
         return;
-    // The new entry is the course's: its client, organisation and first specialist.
+    // The new entry is the course's: its client and first specialist, of type "D", without an
+    // organisation.
     TOrdsDM& dm = Dm();
     if (TUdiDM* udi = UdiDM()) {
         udi->NewPerNo = dm.OrdNumber(QStringLiteral("ORD_PAT_NO"));
-        udi->NewOrgNo = dm.OrdNumber(QStringLiteral("ORD_ORG_NO"));
+        udi->NewOrgNo = 0;
         udi->NewOrdNo = dm.OrdNo();
         udi->NewDocNo = dm.OrdNumber(QStringLiteral("ORD_DOC1_NO"));
+        udi->NewNoteType = QStringLiteral("D");
     }
-    if (OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0))
+    const bool stored = OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0);
+    if (TUdiDM* udi = UdiDM())
+        udi->NewNoteType.clear();
+    if (stored) {
         RefreshNotes();
+        Modified();
+    }
 }
 
 void TOrdWindowForm::UpdNoteClick()

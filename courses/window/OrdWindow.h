@@ -20,6 +20,8 @@
 #include <QDate>
 #include <QPointer>
 
+#include <array>
+
 #include <functional>
 
 class QAction;
@@ -37,6 +39,7 @@ class QTableWidget;
 class QTextEdit;
 class TQuery;
 class TQueryModel;
+class TRichEditor;
 
 namespace CourseWindowRight {
 constexpr int Unlock = 100018; // "Право снимать признак "Закрыт" у счета"
@@ -95,6 +98,31 @@ struct TOrdWindowParams
     // The close box leaves as Cancel does (the question when anything changed), instead of
     // storing an existing course.
     bool CloseBoxCancels = false;
+    // A new material line gets no store from the window (the call card): its batch brings one.
+    bool NewStfWithoutStore = false;
+    // "Изменить" of the materials on an empty list does nothing, instead of adding a line.
+    bool NoStfInsertOnEmptyEdit = false;
+    // Messages of the line deletes: no diagnosis line selected, the questions before deleting
+    // diagnosis and material lines; whether each deleted material line writes its "D" row.
+    int DiaNoneMessage = 654;
+    int DiaDeleteMessage = 655;
+    int StfsDeleteMessage = 658;
+    bool StfsDeleteLogged = false;
+    // The services, materials and card-entry tabs are always shown: no tab setting, and right
+    // 100055 hides nothing (the dental window).
+    bool FixedTabs = false;
+    // The comment field ("Комментарий:", ORD_NOTE) below the text.
+    bool CommentField = true;
+    // The course columns the four totals of the bottom row show, in their order.
+    std::array<const char*, 4> TotalFields{"ORD_TOTAL_PRC_ALL", "ORD_TOTAL_PAY_ALL",
+                                           "ORD_TOTAL_PRICE", "ORD_TOTAL_PAY"};
+    // The text page edits with the shared rich-text editor, showing these of its commands (by
+    // object name, "TableItem" its table menu); empty: the window's own row of buttons.
+    QStringList RichCommands;
+    // The code entry and "Добавить по стандарту..." follow "По диагнозу" (the call card).
+    bool CodeEntryByDia = false;
+    // The code entry without a tariff; empty: the general window's message.
+    QString CodeNoTariffText;
 };
 
 // How the opener hands a course to the window.
@@ -366,6 +394,7 @@ public:
     QLineEdit* OsfCabE;
     // "Текст" page and tab.
     QTextEdit* TextM;
+    TRichEditor* Rich = nullptr; // with RichCommands: the editor that holds TextM
     QLineEdit* NoteE;
     QPushButton* OpenTextBtn;
     QPushButton* PreviewTextBtn;
@@ -398,6 +427,11 @@ protected:
     // The line kinds whose commands stay in a paid course (its grid's menu, and OK to store
     // them), handed to the course module for this course; none by default.
     virtual TPaidLineAllowance PaidLineAllowance() const { return {}; }
+    // A list resized after the window was shown widens its name column to fill the grid:
+    // "Диагноз", "Услуга", "Материал" and "Титул" over the first 7, 15, 12 and 4 columns.
+    virtual void FitListColumns();
+    // The column of `field` takes what the grid leaves over its shown columns 0..lastColumn.
+    static void FitListColumn(QTableView* grid, int lastColumn, const char* field);
 
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;

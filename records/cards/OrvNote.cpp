@@ -659,7 +659,8 @@ void TOrvNoteForm::InitNew()
             in.OptPasNo = pre->TabOptQuery().FieldByName(QStringLiteral("OPT_PAS_NO")).AsInteger();
     const TNewNoteValues v = NewNoteValues(in);
     udi.FieldByName(QStringLiteral("NOTE_DATE")).SetValue(QDateTime(v.Date, QTime(0, 0)));
-    udi.FieldByName(QStringLiteral("NOTE_TYPE")).SetValue(v.Type);
+    udi.FieldByName(QStringLiteral("NOTE_TYPE"))
+        .SetValue(dm->NewNoteType.isEmpty() ? v.Type : dm->NewNoteType);
     udi.FieldByName(QStringLiteral("NOTE_UNREAD")).SetValue(v.Unread);
     udi.FieldByName(QStringLiteral("NOTE_VIEW")).SetValue(v.View);
     udi.FieldByName(QStringLiteral("NOTE_LAB_NO")).SetValue(v.LabNo);
@@ -824,6 +825,7 @@ void TOrvNoteForm::done(int result)
     if (TUdiDM* dm = UdiDM()) {
         dm->NewPerNo = dm->NewOrgNo = dm->NewOrdNo = dm->NewDocNo = dm->NewLabNo = 0;
         dm->NewNoteKind.clear();
+        dm->NewNoteType.clear();
     }
     TEditorForm::done(result);
 }

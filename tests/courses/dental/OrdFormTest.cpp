@@ -368,4 +368,42 @@ TEST_P(OrdFormTest, DoneAllAsksWithTheDateAndSpecialist)
         << Dialogs_.ShownTexts().join(u'|').toStdString();
 }
 
+TEST_P(OrdFormTest, ItsTabsTextPageAndMaterialCommandsAreTheDentalOnes)
+{
+    // Neither the tab settings nor right 100055 hide a tab here.
+    Dm->Settings.ShowJobsTab = Dm->Settings.ShowStfsTab = false;
+    Rights << CourseWindowRight::NoNotes << CourseAudit::OsfDelete;
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+         "(1, 500, 2, 401, 1)");
+    Runner.Queue([this](QDialog* d) {
+        TOrdForm* f = Form(d);
+        for (QWidget* tab : {f->DiaJobTS, f->StfTS, f->NoteTS})
+            EXPECT_TRUE(f->LeftPC->isTabVisible(f->LeftPC->indexOf(tab)))
+                << tab->objectName().toStdString();
+        // The text page holds the course text alone.
+        EXPECT_FALSE(f->NoteE->isVisibleTo(f));
+        // The materials' mode box speaks with messages 514 and 515.
+        EXPECT_EQ(f->StfsByJobCB->text(), GetMes(514));
+        // No diagnosis line selected: message 507.
+        Dialogs_.Clear();
+        f->DiaG->clearSelection();
+        f->DelDiaClick();
+        EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{GetMes(507)});
+        // Material lines: the question is 513 and each deleted line writes its "D" row.
+        f->LeftPC->setCurrentWidget(f->StfTS);
+        f->StfG->selectRow(0);
+        Dialogs_.Clear();
+        Dialogs_.QueueAnswer(QMessageBox::Ok);
+        f->DelStfsClick();
+        EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{GetMes(513)});
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF"), 0);
+        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105037"), 1);
+        // "Изменить" of an empty list opens no editor (the runner has no script for one).
+        f->StfUpdBtn->click();
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 KV_INSTANTIATE_ENGINES(OrdFormTest);

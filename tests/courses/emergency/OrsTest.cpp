@@ -6,12 +6,16 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
+#include "core/ui/PickDate.h"
+#include "core/ui/RichEditor.h"
 #include "courses/Courses.h"
 #include "courses/emergency/KVOrder1.h"
 #include "courses/emergency/Ors.h"
 #include "courses/invoice/OrderPrint.h"
+#include "courses/lines/OrdStf.h"
 #include "scheduling/VisData.h"
 #include "scheduling/register/VissData.h"
+#include "warehouse/lots/LotPick.h"
 
 #include "core/shell/PreData.h"
 #include <QAction>
@@ -34,6 +38,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextList>
 
 TEST(OrsRules, MinutesToPayAreWholeMinutesEitherWay)
 {
@@ -827,8 +832,8 @@ TEST_P(OrsTest, CancelledPickersChangeNothingAndTheDiagnosisFillsTheNote)
         EXPECT_EQ(f->Visit().FieldByName(QStringLiteral("VIS_PAT_NO")).AsFloat(), 63);
         EXPECT_EQ(Dialogs_.ShownTexts().size(), 1);
         EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(GetMes(608)));
-        EXPECT_EQ(f->LeftPC->count(), 3);
-        EXPECT_EQ(f->LeftPC->tabText(2), QStringLiteral("Протокол оказания МП"));
+        EXPECT_EQ(f->LeftPC->count(), 4);
+        EXPECT_EQ(f->LeftPC->tabText(3), QStringLiteral("Протокол оказания МП"));
         f->ApplyCallDiagnosis(302);
         EXPECT_EQ(f->CallDiaCodeE->text(), QStringLiteral("K04"));
         EXPECT_EQ(f->NoteE->text(), QStringLiteral("Пульпит"));
@@ -933,6 +938,177 @@ TEST_P(KVOrder1Test, DocumentsByTheirTypeAndACallWithoutCourse)
     EXPECT_TRUE(bare.contains(QStringLiteral("ИВАНОВ ИВАН ИВАНОВИЧ")));
     EXPECT_FALSE(bare.contains(QStringLiteral("Осмотр")));
     EXPECT_FALSE(bare.contains(QStringLiteral("Боль в груди")));
+}
+
+TEST_P(OrsTest, TheProtocolTakesBoldAndABulletListAndStoresThem)
+{
+    Runner.Queue([](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_NE(f->Rich, nullptr);
+        if (!f->Rich)
+            return 2;
+        EXPECT_EQ(f->Rich->Command(QStringLiteral("FontBtn"))->text(), QStringLiteral("&Шрифт..."));
+        EXPECT_EQ(f->Rich->Command(QStringLiteral("FindItem"))->shortcut(),
+                  QKeySequence(QKeySequence::Find));
+        // What the protocol editor does not offer is not shown.
+        for (const char* hidden : {"OpenFileItem", "SaveAsItem", "PrintItem", "ColorBtn"})
+            EXPECT_FALSE(f->Rich->Command(QLatin1String(hidden))->isVisible()) << hidden;
+        for (const char* shown : {"BoldBtn", "ItalicBtn", "UnderlineBtn", "BulletBtn", "FindItem"})
+            EXPECT_TRUE(f->Rich->Command(QLatin1String(shown))->isVisible()) << shown;
+        f->LeftPC->setCurrentWidget(f->TextTS);
+        f->TextM->setPlainText(QStringLiteral("Жалобы на боль\nТемпература"));
+        QTextCursor c(f->TextM->document());
+        c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        f->TextM->setTextCursor(c);
+        QAction* bold = f->Rich->Command(QStringLiteral("BoldBtn"));
+        bold->trigger(); // checks the button and makes the selection bold
+        EXPECT_TRUE(f->TextM->textCursor().charFormat().fontWeight() >= QFont::Bold);
+        // The button follows the style of the caret's text.
+        c.movePosition(QTextCursor::End);
+        f->TextM->setTextCursor(c);
+        EXPECT_FALSE(bold->isChecked());
+        c.movePosition(QTextCursor::Start);
+        c.movePosition(QTextCursor::Right);
+        f->TextM->setTextCursor(c);
+        EXPECT_TRUE(bold->isChecked());
+        // The second paragraph becomes a bullet list.
+        c.movePosition(QTextCursor::End);
+        f->TextM->setTextCursor(c);
+        f->Rich->Command(QStringLiteral("BulletBtn"))->trigger();
+        EXPECT_NE(f->TextM->textCursor().currentList(), nullptr);
+        EXPECT_TRUE(f->Rich->Command(QStringLiteral("BulletBtn"))->isChecked());
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    // Stored as RTF: read back, the first word is bold and the second paragraph a list item.
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select ORD_TEXT from ORDERS where ORD_NO = 600"));
+    q.Open();
+    QTextDocument stored;
+    ASSERT_TRUE(BlobToRichText(q.Fields(0).AsBytes(), &stored));
+    EXPECT_EQ(stored.toPlainText(), QStringLiteral("Жалобы на боль\nТемпература"));
+    QTextCursor first(&stored);
+    first.movePosition(QTextCursor::Right);
+    EXPECT_GE(first.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(stored.firstBlock().textList(), nullptr);
+    EXPECT_NE(stored.lastBlock().textList(), nullptr);
+}
+
+TEST_P(OrsTest, PagesFollowTheSettingsAndTheFirstIsChosenByTheirOrder)
+{
+    const struct
+    {
+        const char* Name;
+        int Dias, Jobs, Stfs;
+        bool ShowDias;
+        const char* Order; // the tabs' captions, "|" between them
+        const char* First;
+    } cases[] = {
+        {"as designed", 0, 0, 0, true, "Диагнозы |Оказанная помощь|Препараты|Протокол оказания МП",
+         "Диагнозы "},
+        {"services first", 1, 0, 2, true,
+         "Оказанная помощь|Диагнозы |Препараты|Протокол оказания МП", "Оказанная помощь"},
+        {"materials before services", 2, 1, 0, true,
+         "Препараты|Оказанная помощь|Диагнозы |Протокол оказания МП", "Препараты"},
+        {"no diagnoses page", 0, 1, 2, false, "Оказанная помощь|Препараты|Протокол оказания МП",
+         "Оказанная помощь"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dm->Settings.DiasTabIndex = c.Dias;
+        Dm->Settings.JobsTabIndex = c.Jobs;
+        Dm->Settings.StfsTabIndex = c.Stfs;
+        Dm->Settings.ShowDiasTab = c.ShowDias;
+        QStringList order;
+        QString first;
+        Runner.Queue([&](QDialog* d) {
+            TOrsForm* f = Form(d);
+            for (int i = 0; i < f->LeftPC->count(); ++i)
+                if (f->LeftPC->isTabVisible(i))
+                    order << f->LeftPC->tabText(i);
+            first = f->LeftPC->tabText(f->LeftPC->currentIndex());
+            // The diagnoses have a page of their own, beside the services'.
+            EXPECT_TRUE(f->DiasTS->isAncestorOf(f->DiaG));
+            EXPECT_FALSE(f->DiaJobTS->isAncestorOf(f->DiaG));
+            return 2;
+        });
+        OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
+        EXPECT_EQ(order.join(u'|'), QString::fromUtf8(c.Order));
+        EXPECT_EQ(first, QString::fromUtf8(c.First));
+    }
+}
+
+TEST_P(OrsTest, TheTotalsFollowTheTypedCoefficientAndTheCodesFollowTheDiagnosisMode)
+{
+    Exec("update ORDERS set ORD_TOTAL_PRICE = 1200, ORD_TOTAL_PAY = 1200, ORD_JOBS_PRICE = 1100, "
+         "ORD_STFS_PRICE = 100 where ORD_NO = 600");
+    Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO) values (1, 600, 301, "
+         "11)");
+    Runner.Queue([this](QDialog* d) {
+        TOrsForm* f = Form(d);
+        auto caption = [f](const char* name) {
+            return f->findChild<QLabel*>(QLatin1String(name))->text();
+        };
+        EXPECT_EQ(caption("TotalPrcAllCapL"), QStringLiteral("Услуги:"));
+        EXPECT_EQ(caption("TotalPayAllCapL"), QStringLiteral("Материалы:"));
+        EXPECT_EQ(caption("TotalPriceCapL"), QStringLiteral("ИТОГО:"));
+        EXPECT_EQ(caption("KoCapL"), QStringLiteral("КО:"));
+        EXPECT_EQ(caption("TotalPayCapL"), QStringLiteral("ИТОГО с КО:"));
+        EXPECT_EQ(caption("PaidCapL"), QStringLiteral("Оплачено:"));
+        EXPECT_EQ(f->Action(QStringLiteral("UnlockItem"))->text(),
+                  QStringLiteral("Снять признак \"Закрыт\"  - очистить дату закрытия"));
+        // The service lines of the fixture's course are not this call's: the totals as stored.
+        Dm->SetOrdValue(QStringLiteral("ORD_TOTAL_PRICE"), 1200);
+        f->ShowTotals();
+        f->KoE->clear();
+        QTest::keyClicks(f->KoE, QStringLiteral("0.5"));
+        EXPECT_EQ(f->TotalPayL->text(), QStringLiteral("600.00"));
+        EXPECT_DOUBLE_EQ(Dm->OrdNumber(QStringLiteral("ORD_TOTAL_PAY")), 600);
+        // The code entry and "Добавить УПД" only while "По диагнозу:" is ticked.
+        EXPECT_EQ(f->StdBtn->text(), QStringLiteral("Добавить УПД"));
+        for (QWidget* w : std::initializer_list<QWidget*>{f->CodeG, f->CodeInsBtn, f->StdBtn})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        f->JobsByDiaCB->click();
+        for (QWidget* w : std::initializer_list<QWidget*>{f->CodeG, f->CodeInsBtn, f->StdBtn})
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        f->JobsByDiaCB->click();
+        EXPECT_FALSE(f->CodeG->isEnabled());
+        // "Оплачено:" takes the date of its calendar.
+        Runner.Queue([](QDialog* picker) {
+            static_cast<TPickDateForm*>(picker)->SetDate(QDate(2026, 5, 4));
+            return int(QDialog::Accepted);
+        });
+        f->PaidBtn->click();
+        EXPECT_EQ(f->PaidE->text(), QStringLiteral("04.05.2026"));
+        EXPECT_EQ(Dm->UdiQuery().FieldByName(QStringLiteral("ORD_PAID")).AsDateTime().date(),
+                  QDate(2026, 5, 4));
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
+}
+
+TEST_P(OrsTest, ANewMaterialLineOfACallHasNoStoreUntilItsLot)
+{
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (3, 'Склад 3')");
+    Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 600");
+    TFakeLotPickers lots;
+    lots.QueueCancel();
+    Runner.Queue([&](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_EQ(f->WriteOffStore, 3);
+        Runner.Queue([&lots](QDialog* line) {
+            auto* e = static_cast<TOrdStfForm*>(line);
+            EXPECT_TRUE(e->WarE->text().isEmpty());
+            e->ParSelBtn->click();
+            EXPECT_DOUBLE_EQ(lots.Requests().value(0).DivNo, 0);
+            return 2;
+        });
+        f->StfAddBtn->click();
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
+    EXPECT_EQ(lots.Requests().size(), 1);
 }
 
 KV_INSTANTIATE_ENGINES(OrsTest);

@@ -4,16 +4,22 @@
 #include "core/lib/LibPickers.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
+#include "core/ui/RichEditor.h"
 #include "courses/Courses.h"
 #include "courses/invoice/Orc.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextEdit>
 
 TEST(OrcRules, TitlePrefixByProfileAndTypeTitles)
@@ -181,6 +187,67 @@ TEST_P(OrcWindowTest, TheTemplateReplacesTheTextOnlyOnYes)
     ASSERT_FALSE(pickers.Requests().isEmpty());
     EXPECT_EQ(pickers.Requests()[0].Picker, TLibPicker::Pas);
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_TEXT is not null"), 1);
+}
+
+TEST_P(OrcWindowTest, ItsOwnCaptionsTheStandardsPanelAndTheCharacterFormats)
+{
+    for (const bool withStandards : {false, true}) {
+        if (withStandards)
+            Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO) values (1, 500, "
+                 "301, 11)");
+        Runner.Queue([withStandards, this](QDialog* d) {
+            TOrcForm* f = Form(d);
+            auto caption = [f](const char* name) {
+                return f->findChild<QLabel*>(QLatin1String(name))->text();
+            };
+            EXPECT_EQ(caption("PaidCapL"), QStringLiteral("Оплачен:"));
+            EXPECT_EQ(caption("CabCapL"), QStringLiteral("Помещение:"));
+            EXPECT_EQ(caption("CurCapL"), QStringLiteral("Валюта цены :"));
+            EXPECT_EQ(caption("TotalPriceCapL"), QStringLiteral("Итого:"));
+            EXPECT_EQ(caption("TotalPayCapL"), QStringLiteral("Итого к оплате (с КО):"));
+            // "Стандарты" opens only for a course that has them; its button closes it, the mode
+            // box shows it again.
+            EXPECT_EQ(f->StandardsP->isVisibleTo(f), withStandards);
+            EXPECT_EQ(qobject_cast<QGroupBox*>(f->StandardsP)->title(),
+                      QStringLiteral("Стандарты"));
+            EXPECT_EQ(f->Action(QStringLiteral("DiaInsItem"))->text(),
+                      QStringLiteral("&Добавить стандарт"));
+            if (withStandards) {
+                f->CloseStandardsBtn->click();
+                EXPECT_FALSE(f->StandardsP->isVisibleTo(f));
+                f->JobsByDiaCB->click();
+                EXPECT_TRUE(f->StandardsP->isVisibleTo(f));
+                EXPECT_TRUE(f->JobsByDiaCB->text().startsWith(QStringLiteral("По стандарту: K02")));
+                // The arrows stay usable with the panel closed: they sit with the services.
+                f->CloseStandardsBtn->click();
+                EXPECT_TRUE(f->DiaNextBtn->isVisibleTo(f));
+                f->DiaNextBtn->click();
+                EXPECT_TRUE(f->StandardsP->isVisibleTo(f));
+            }
+            // The character formats of the text page act on the text.
+            EXPECT_NE(f->Rich, nullptr);
+            if (!f->Rich)
+                return 2;
+            for (const char* shown : {"BoldBtn", "ItalicBtn", "UnderlineBtn", "ColorBtn", "FontBtn",
+                                      "TextBackBtn", "ParaBackBtn", "IndentLeftBtn"})
+                EXPECT_TRUE(f->Rich->Command(QLatin1String(shown))->isVisible()) << shown;
+            f->TextM->setPlainText(QStringLiteral("Итого"));
+            f->TextM->selectAll();
+            f->Rich->Command(QStringLiteral("ItalicBtn"))->trigger();
+            EXPECT_TRUE(f->TextM->textCursor().charFormat().fontItalic());
+            // The code entry without a tariff.
+            Dm->SetOrdValue(QStringLiteral("ORD_TRF_NO"), QVariant());
+            f->CodeG->setItem(0, 0, new QTableWidgetItem(QStringLiteral("A")));
+            Dialogs_.Clear();
+            EXPECT_FALSE(f->AddByCodesClick());
+            EXPECT_EQ(Dialogs_.ShownTexts().value(0),
+                      QStringLiteral("Сначала укажите тариф оплаты. Чтобы тариф заполнялся "
+                                     "автоматически в новом счете, он должен быть указан в карте "
+                                     "Клиента."));
+            return 2;
+        });
+        OpenRecordWindow(QStringLiteral("TOrcForm"), 500);
+    }
 }
 
 KV_INSTANTIATE_ENGINES(OrcWindowTest);

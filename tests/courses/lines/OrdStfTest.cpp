@@ -20,7 +20,9 @@ protected:
         TOrdsDM::Editors().Stf = EditorOf<TOrdStfForm>();
         Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_CODE) values (11, 'Основной склад', "
              "'ОС'), (12, 'Аптечный склад', 'АС')");
-        StockState().LineDefaults.CurrentStore = 11;
+        // A warehouse window's last store is not the course's: the window hands over its own.
+        StockState().LineDefaults.CurrentStore = 12;
+        Dm->NewOsfWarNo = 11;
     }
     void TearDown() override
     {

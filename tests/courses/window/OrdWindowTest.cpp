@@ -1,12 +1,22 @@
 #include "CoursesFixture.h"
 
 #include "clients/card/PatCardCourses.h"
+#include "core/db/QueryModel.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/IniFile.h"
+#include "core/lib/SheetReader.h"
+#include "core/report/ExcelLib.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "courses/Courses.h"
+#include "courses/lines/OrdStf.h"
 #include "courses/window/Orv.h"
+#include "finance/card/CardCourses.h"
+#include "finance/card/PsaTab.h"
+#include "warehouse/ledger/StockState.h"
+#include "warehouse/lots/LotPick.h"
 
 #include "core/lib/UdiData.h"
 #include "core/shell/RecordOpeners.h"
@@ -15,14 +25,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
+#include <QUrl>
+#include <QVBoxLayout>
 
 // --- rules without a window
 // ------------------------------------------------------------------------
@@ -223,8 +238,11 @@ TEST_P(OrdWindowTest, CardEntriesOpenTheEntryEditorWithTheCoursesHandOver)
             opened = key;
             handedCourse = UdiDM()->NewOrdNo;
             handedClient = UdiDM()->NewPerNo;
+            EXPECT_EQ(UdiDM()->NewNoteType, QStringLiteral("D"));
+            EXPECT_EQ(UdiDM()->NewOrgNo, 0);
             return false;
         });
+    Exec("update ORDERS set ORD_ORG_NO = 9 where ORD_NO = 500"); // not the entry's
     Runner.Queue([&](QDialog* d) {
         Form(d)->InsNoteClick();
         Form(d)->CancelBtn->click();
@@ -449,15 +467,14 @@ TEST_P(OrdWindowTest, LineCommands)
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_JOB_NO = 202 and OJB_JOB_QNT = 2"),
                   1);
 
-        // "Выполнить" without a selection marks the current line.
-        f->JobG->clearSelection();
-        jobs.Locate(QStringLiteral("OJB_NO"), 3);
-        EXPECT_TRUE(Line(3, "OJB_DATE").isNull());
-        f->DoneJobsClick();
-        EXPECT_FALSE(Line(3, "OJB_DATE").isNull());
-        Exec("update ORDJOB set OJB_DATE = null where OJB_NO = 3");
+        // "Выполнить" without a selected line changes nothing, the current line included.
         f->RefreshJobs();
+        jobs.Locate(QStringLiteral("OJB_NO"), 3);
+        f->JobG->clearSelection();
         const int done = Count("select COUNT(*) from ORDJOB where OJB_DATE is not null");
+        f->DoneJobsClick();
+        EXPECT_TRUE(Line(3, "OJB_DATE").isNull());
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_DATE is not null"), done);
         // With a selection: every selected line, all of them.
         const double picked202 = Number("select OJB_NO from ORDJOB where OJB_JOB_NO = 202 and "
                                         "OJB_NO > 4");
@@ -501,15 +518,19 @@ TEST_P(OrdWindowTest, LineCommands)
                   Count("select COUNT(*) from ORDSTF where OSF_ORD_NO = 500"));
         EXPECT_EQ(f->WriteOffStore, 4);
 
-        // "Удалить" of materials without a selection deletes the current line.
+        // "Удалить" of materials deletes the selected lines only, without change-log rows.
         f->SetStfsByJob(false);
-        f->StfG->clearSelection();
         Dm->TabStfQuery().Locate(QStringLiteral("OSF_NO"), 3);
+        f->StfG->clearSelection();
+        Dialogs_.QueueAnswer(QMessageBox::Ok);
+        f->DelStfsClick();
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 3"), 1);
+        Dm->TabStfQuery().Locate(QStringLiteral("OSF_NO"), 3);
+        SelectRows(f->StfG, {Dm->TabStfQuery().RecNo() - 1});
         Dialogs_.QueueAnswer(QMessageBox::Ok);
         f->DelStfsClick();
         EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 3"), 0);
-        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105037 and LOG_TAB_NO = 3"),
-                  1);
+        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105037"), 0);
         // "Выдать на пациента": the consumed quantity issued to the client from the store.
         Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
              "(10, 500, 1, 402, 3)");
@@ -752,4 +773,265 @@ TEST_P(OrdWindowTest, TheAutoStampTakesTheStoreTheWindowNames)
                                   {{"Ojb", ojb}});
         EXPECT_EQ(stamped, c.Store < 0 ? 0 : 2) << int(c.Stamp);
     }
+}
+
+// --- the client card's new course ----------------------------------------------------------------
+
+TEST_P(OrdWindowTest, ANewCourseFromTheCardIsChargedAsThePrivateSettingsSay)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS", "PREFERENCES"}));
+    Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO) values (1, 1)");
+    TPreDM pre(Db());
+    SetPreDM(&pre);
+    Rights << CourseRights::AutoDone; // the added service is done: 1000 x KO 0.9 to pay
+    Exec("update ORDERS set ORD_PAT_NO = 63 where ORD_NO = 500"); // the client's only course
+    const struct
+    {
+        const char* Name;
+        int Insert, Ask;
+        QMessageBox::StandardButton Answer; // NoButton: no question expected
+        bool Charged;
+    } cases[] = {
+        {"off", 0, 1, QMessageBox::NoButton, false},
+        {"on, without the question", 1, 0, QMessageBox::NoButton, true},
+        {"on, asked, Yes", 1, 1, QMessageBox::Yes, true},
+        {"on, asked, No", 1, 1, QMessageBox::No, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("delete from PATSALDO");
+        Exec("update OPTIONS set OPT_KRE_AUTO_INS = :Ins, OPT_KRE_AUTO_ASK = :Ask",
+             {{"Ins", c.Insert}, {"Ask", c.Ask}});
+        pre.LoadOpt();
+        ProfileCode = QStringLiteral("KARVELIN"); // the general course window
+        // The card's page: the courses above, the payments below.
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        auto* courses = new TPatCardCourses(61, true, &page);
+        auto* payments = new TPatCardPayments(61, true, &page);
+        layout->addWidget(courses);
+        layout->addWidget(payments);
+        payments->InitRefreshPsa();
+        Runner.Queue([](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            f->ApplyDoc(1, 62);
+            EnterCode(f, "A");
+            EXPECT_TRUE(f->AddByCodesClick());
+            f->OKBtn->click();
+            return 0;
+        });
+        Dialogs_.Clear();
+        if (c.Answer != QMessageBox::NoButton)
+            Dialogs_.QueueAnswer(c.Answer);
+        ASSERT_TRUE(courses->OrdInsertItemClick());
+        const double key = NewKey();
+        EXPECT_EQ(courses->CurrentCourse(), key);
+        EXPECT_EQ(
+            Dialogs_.ShownTexts().contains(
+                QStringLiteral("Создать начисление по новому счету <%1> ?").arg(KeyText(key))),
+            c.Answer != QMessageBox::NoButton);
+        EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+        EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_ORD_NO = :No and PSA_PER_NO = 61 "
+                        "and PSA_PAYT_TYPE = 'K' and PSA_SUM_KRE = 900 and PSA_SUM_DEB = 0 and "
+                        "PSA_DOC_NO = 62 and PSA_CUR_NO_KRE = 100",
+                        {{"No", key}}),
+                  c.Charged ? 1 : 0);
+        EXPECT_EQ(Count("select COUNT(*) from PATSALDO"), c.Charged ? 1 : 0);
+        // The payments below and their balance show the charge at once.
+        EXPECT_DOUBLE_EQ(payments->Balances().KreTot(), c.Charged ? 900 : 0);
+        EXPECT_EQ(payments->TabPsaQuery().RecordCount(), c.Charged ? 1 : 0);
+        Exec("delete from ORDJOB where OJB_ORD_NO = :No", {{"No", key}});
+        Exec("delete from ORDERS where ORD_NO = :No", {{"No", key}});
+    }
+    ProfileCode.clear();
+    SetPreDM(nullptr);
+}
+
+TEST_P(OrdWindowTest, AClickOnACourseFiltersThePaymentsByIt)
+{
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* courses = new TPatCardCourses(61, true, &page);
+    auto* payments = new TPatCardPayments(61, true, &page);
+    layout->addWidget(courses);
+    layout->addWidget(payments);
+    payments->InitRefreshPsa();
+    ASSERT_TRUE(CardCoursesOf(&page).Available());
+    ASSERT_FALSE(payments->ByOrdCB->isChecked());
+    const QModelIndex first = courses->OrdsDBG->model()->index(0, 0);
+    QTest::mouseClick(courses->OrdsDBG->viewport(), Qt::LeftButton, {},
+                      courses->OrdsDBG->visualRect(first).center());
+    EXPECT_TRUE(payments->ByOrdCB->isChecked());
+    EXPECT_EQ(payments->ByOrdCB->text(), QStringLiteral("По счету 500"));
+}
+
+// --- coefficient and store of new lines ----------------------------------------------------------
+
+TEST_P(OrdWindowTest, ANewCourseTakesTheClientsCoefficientAndZeroBillsNothing)
+{
+    const struct
+    {
+        const char* Stored; // PER_RATE_PAY
+        double Ko;
+        double Pay; // 1000 x KO, the added service done
+    } cases[] = {{"0", 0, 0}, {nullptr, 1, 1000}, {"0.85", 0.85, 850}};
+    Rights << CourseRights::AutoDone;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored ? c.Stored : "empty");
+        Exec("update PERSONS set PER_RATE_PAY = :Ko where PER_NO = 61",
+             {{"Ko", c.Stored ? QVariant(QString::fromLatin1(c.Stored).toDouble()) : QVariant()}});
+        HandOver();
+        double key = 0;
+        Runner.Queue([&](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            key = Dm->OrdNo();
+            EXPECT_DOUBLE_EQ(f->KoE->text().toDouble(), c.Ko);
+            f->ApplyDoc(1, 62);
+            EnterCode(f, "A");
+            EXPECT_TRUE(f->AddByCodesClick());
+            f->OKBtn->click();
+            return 0;
+        });
+        ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 0));
+        EXPECT_DOUBLE_EQ(
+            Number("select ORD_ARGENCY_FACTOR from ORDERS where ORD_NO = :No", {{"No", key}}),
+            c.Ko);
+        EXPECT_DOUBLE_EQ(
+            Number("select OJB_JOB_KO from ORDJOB where OJB_ORD_NO = :No", {{"No", key}}), c.Ko);
+        EXPECT_DOUBLE_EQ(
+            Number("select ORD_TOTAL_PAY from ORDERS where ORD_NO = :No", {{"No", key}}), c.Pay);
+    }
+}
+
+TEST_P(OrdWindowTest, ANewMaterialLineOffersTheWriteOffStoresLots)
+{
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (5, 'Склад 5')");
+    // What a warehouse window last set is not the course's store.
+    StockState().LineDefaults.CurrentStore = 5;
+    TFakeLotPickers lots;
+    lots.QueueCancel();
+    lots.QueueCancel();
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        f->LeftPC->setCurrentWidget(f->StfTS);
+        f->SetWriteOffStore(4);
+        // The material line editor: its store, and the lots it offers, are the write-off store's.
+        Runner.Queue([&lots](QDialog* line) {
+            auto* e = static_cast<TOrdStfForm*>(line);
+            EXPECT_EQ(e->WarE->text(), QStringLiteral("Склад 4"));
+            e->ParSelBtn->click();
+            EXPECT_DOUBLE_EQ(lots.Requests().value(0).DivNo, 4);
+            e->CancelBtn->click();
+            return 0;
+        });
+        f->StfAddBtn->click();
+        EXPECT_EQ(Dm->NewOsfWarNo, 0) << "the hand-over ends with the line";
+        // "Изменить" on an empty list adds a line the same way.
+        Exec("delete from ORDSTF");
+        f->RefreshStfs();
+        Runner.Queue([&lots](QDialog* line) {
+            EXPECT_EQ(static_cast<TOrdStfForm*>(line)->WarE->text(), QStringLiteral("Склад 4"));
+            static_cast<TOrdStfForm*>(line)->ParSelBtn->click();
+            EXPECT_DOUBLE_EQ(lots.Requests().value(1).DivNo, 4);
+            static_cast<TOrdStfForm*>(line)->CancelBtn->click();
+            return 0;
+        });
+        f->StfUpdBtn->click();
+        f->OKBtn->click();
+        return 0;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    EXPECT_EQ(lots.Requests().size(), 2);
+    StockState().LineDefaults = TStockLineDefaults();
+}
+
+// --- "Экспорт в MS Excel" ------------------------------------------------------------------------
+
+TEST_P(OrdWindowTest, TheServicesExportIntoTheInvoiceTemplateFromRow15)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS", "PREFERENCES"}));
+    TPreDM pre(Db());
+    SetPreDM(&pre);
+    QTemporaryDir dir;
+    pre.TemplatesDir = dir.filePath(QStringLiteral("templates")) + u'/';
+    QDir().mkpath(pre.TemplatesDir);
+    QList<QUrl> opened;
+    const TShellOpener previous = SetShellOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const QString out = dir.filePath(QStringLiteral("invoice.xlsx"));
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        // Without the template the export says so and writes nothing.
+        Dialogs_.Clear();
+        Dialogs_.QueueFileName(out);
+        f->ExcelBtn->click();
+        EXPECT_FALSE(QFileInfo::exists(out));
+        EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(
+            QStringLiteral("Не найден шаблон \"Счет Excel.xls\"")));
+        EXPECT_FALSE(Dialogs_.AllAnswersUsed()) << "no file was asked for";
+        // The clinic's template: its head stays, the services come from row 15.
+        TExcelSheet templ;
+        templ.SetCell(1, 1, QStringLiteral("Клиника \"Север\""));
+        templ.SetCell(16, 2, QStringLiteral("подпись"));
+        EXPECT_TRUE(templ.Save(pre.TemplatesDir + QStringLiteral("Счет Excel.xlsx"),
+                               QStringLiteral("Sheet1")));
+        f->Action(QStringLiteral("JobExcelItem"))->trigger();
+        f->OKBtn->click();
+        return 0;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    SetShellOpener(previous);
+    SetPreDM(nullptr);
+    ASSERT_TRUE(QFileInfo::exists(out));
+    EXPECT_EQ(opened.size(), 1);
+    TSheetData data;
+    QString error;
+    ASSERT_TRUE(ReadSheet(out, QStringLiteral("Sheet1"), data, &error)) << error.toStdString();
+    EXPECT_EQ(data.Cell(1, 1), QStringLiteral("Клиника \"Север\""));
+    EXPECT_EQ(data.Cell(15, 1), QStringLiteral("Дата"));
+    EXPECT_EQ(data.Cell(15, 4), QStringLiteral("Услуга"));
+    EXPECT_EQ(data.Cell(16, 4), QStringLiteral("JOB_NAME"));
+    QStringList names;
+    for (int r = 18; r < 22; ++r)
+        names << data.Cell(r, 4);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Консультация"), QStringLiteral("Осмотр"),
+                                  QStringLiteral("Осмотр"), QStringLiteral("Пломба")}));
+    // After a blank line the footer, and the template's own line below row 15 pushed down.
+    int footer = 0, kept = 0;
+    for (int r = 22; r < 30; ++r) {
+        if (data.Cell(r, 1) == QStringLiteral("Отчет подготовлен системой KV Karvelin"))
+            footer = r;
+        if (data.Cell(r, 2) == QStringLiteral("подпись"))
+            kept = r;
+    }
+    EXPECT_GE(footer, 23);
+    EXPECT_GT(kept, 21);
+}
+
+TEST_P(OrdWindowTest, AResizedListWidensItsNameColumn)
+{
+    Runner.Queue([](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        auto width = [](QTableView* grid, const char* field) {
+            auto* model = static_cast<TQueryModel*>(grid->model());
+            return grid->columnWidth(model->Query()->FindFieldIndex(QLatin1String(field)));
+        };
+        // Wide enough for every column, then wider by 300: the name columns take it all.
+        d->resize(3000, d->height());
+        QCoreApplication::processEvents();
+        const int dia = width(f->DiaG, "DIA_TEXT");
+        const int job = width(f->JobG, "JOB_NAME");
+        const int diaGrid = f->DiaG->width();
+        const int jobGrid = f->JobG->width();
+        d->resize(3300, d->height());
+        QCoreApplication::processEvents();
+        EXPECT_GT(f->JobG->width(), jobGrid);
+        EXPECT_EQ(width(f->JobG, "JOB_NAME") - job, f->JobG->width() - jobGrid);
+        EXPECT_EQ(width(f->DiaG, "DIA_TEXT") - dia, f->DiaG->width() - diaGrid);
+        return 2;
+    });
+    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
 }
