@@ -1367,6 +1367,9 @@ bool TOpssForm::AddBook(bool lower)
     }
     if (refreshed)
         SelectBookNode(row.No);
+    // The list follows the tree's current book, as after a click on it.
+    if (BookCB->isChecked())
+        InitRefreshPages();
     return true;
 }
 

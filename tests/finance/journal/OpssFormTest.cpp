@@ -350,6 +350,11 @@ TEST_P(OpssFormTest, ANewBookJoinsTheDivisionAndTheProjectAndStaysInTheTree)
     EXPECT_EQ(Count("select COUNT(*) from PALCNT where PCN_CNT_NO = 9 and PCN_PAL_NO = :N",
                     {{"N", book}}),
               1);
+    // The new book is current and the list filtered by it shows nothing yet.
+    ASSERT_NE(f->BooksTree->currentItem(), nullptr);
+    EXPECT_EQ(f->BooksTree->currentItem()->text(0), "Аренда");
+    f->BookCB->setChecked(true);
+    EXPECT_EQ(Shown(*f), QList<double>());
     INavigatorFollower* follower = f.get();
     follower->NavigatorRefresh();
     EXPECT_EQ(f->BooksTree->topLevelItemCount(), 2);
