@@ -335,8 +335,10 @@ bool ClosePaidAccount(double accountNo, const QDateTime& date)
 {
     if (accountNo <= 0 || RefuseReadOnly())
         return false;
+    // The closing date is the operation's day, without its time.
     return ExecSqlText(QStringLiteral("update ORDERS set ORD_PAID = :D where ORD_NO = :O"),
-                       {{QStringLiteral("D"), date}, {QStringLiteral("O"), accountNo}}) > 0;
+                       {{QStringLiteral("D"), QDateTime(date.date(), QTime(0, 0))},
+                        {QStringLiteral("O"), accountNo}}) > 0;
 }
 
 bool ConfirmCloseAccount(double accountNo, const QDateTime& date, const QString& dateText)

@@ -13,11 +13,13 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/CourseLock.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
+#include "core/shell/DivSel.h"
 #include "core/shell/Main.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
@@ -36,6 +38,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -147,7 +150,13 @@ void TPsaForm::Build()
     head->addWidget(new QLabel(QStringLiteral("Тип операции:"), this), 1, 0);
     head->addWidget(TypeCB, 1, 1);
     head->addWidget(new QLabel(QStringLiteral("ФО:"), this), 1, 2);
-    head->addWidget(PmtCB, 1, 3);
+    auto* pmtRow = new QHBoxLayout;
+    pmtRow->addWidget(PmtCB, 1);
+    auto* pmtBtn = button("PmtSelBtn", QStringLiteral("..."));
+    pmtBtn->setMaximumWidth(30);
+    pmtBtn->setToolTip(QStringLiteral("Выбор формы оплаты"));
+    pmtRow->addWidget(pmtBtn);
+    head->addLayout(pmtRow, 1, 3);
     CheckBtn = button("CheckBtn", QStringLiteral("Чек ->"));
     head->addWidget(CheckBtn, 1, 5);
     main->addLayout(head);
@@ -185,16 +194,38 @@ void TPsaForm::Build()
     inc->addWidget(CurDebCB, 1, 2);
     inc->addWidget(new QLabel(QStringLiteral("Сдача:"), IncomeGB), 1, 3);
     inc->addWidget(ChangeE, 1, 4);
+    // The link between the two sums: "Одновременный ввод" on each panel.
+    const auto link = [this, &button](const char* name, QGridLayout* grid) {
+        auto* b = button(name, QStringLiteral("="));
+        b->setCheckable(true);
+        b->setMaximumWidth(24);
+        b->setToolTip(QStringLiteral("Одновременный ввод"));
+        grid->addWidget(b, 0, 5, 2, 1);
+        return b;
+    };
+    LinkBtn = link("LinkBtn", inc);
     main->addWidget(IncomeGB);
     ExpenseGB = new QGroupBox(this);
     ExpenseGB->setObjectName(QStringLiteral("ExpenseGB"));
-    auto* exp = new QFormLayout(ExpenseGB);
+    auto* exp = new QGridLayout(ExpenseGB);
     SurKreE = edit("SurKreE");
     SurKreE->setToolTip(QStringLiteral("Начислено нам"));
     SurDebE = edit("SurDebE");
     SurDebE->setToolTip(QStringLiteral("Оплачено нами"));
-    exp->addRow(QStringLiteral("Начислено нам:"), SurKreE);
-    exp->addRow(QStringLiteral("Оплачено нами:"), SurDebE);
+    // The expense sums are in the operation's currencies too: the same two choices.
+    SurCurKreCB = combo("SurCurKreCB");
+    SurCurKreCB->setModel(CurKreCB->model());
+    SurCurDebCB = combo("SurCurDebCB");
+    SurCurDebCB->setModel(CurDebCB->model());
+    exp->addWidget(new QLabel(QStringLiteral("Начислено нам:"), ExpenseGB), 0, 0);
+    exp->addWidget(SurKreE, 0, 1);
+    exp->addWidget(SurCurKreCB, 0, 2);
+    exp->addWidget(new QLabel(QStringLiteral("Оплачено нами:"), ExpenseGB), 1, 0);
+    exp->addWidget(SurDebE, 1, 1);
+    exp->addWidget(SurCurDebCB, 1, 2);
+    exp->setColumnStretch(3, 1);
+    exp->setColumnMinimumWidth(3, 8);
+    LinkSurBtn = link("LinkSurBtn", exp);
     ExpenseGB->hide();
     main->addWidget(ExpenseGB);
 
@@ -318,7 +349,20 @@ void TPsaForm::Build()
             Edited();
         }
     });
-    divBtn->setEnabled(false); // the division comes with the opener's context
+    connect(divBtn, &QPushButton::clicked, this, [this] {
+        int ok = 0;
+        const double picked = PickDivision(DivE, ok);
+        if (!ok)
+            return;
+        FUdi.FieldByName(QStringLiteral("PSA_DIV_NO")).SetAsFloat(picked);
+        Edited();
+    });
+    // A click on the organisation's name opens its card.
+    if (client) {
+        OrgE->installEventFilter(this);
+        OrgE->setCursor(Qt::PointingHandCursor);
+        OrgE->setToolTip(QStringLiteral("Открыть карту организации"));
+    }
     connect(dateBtn, &QPushButton::clicked, this, [this] {
         QDateTime d = DateValue();
         PickDateForm()->SetDate(d.isValid() ? d.date() : QDate());
@@ -368,11 +412,17 @@ void TPsaForm::Build()
     OrdPaidBtn = button("OrdPaidBtn", QStringLiteral("Закрыть счет"));
     RefreshOpsBtn = button("RefreshOpsBtn", QStringLiteral("Обновить список"));
     ag->addWidget(OrdPaidBtn, 1, 6);
-    OpssDBG = new QTableWidget(0, 6, this);
+    const QStringList opsTitles{
+        QStringLiteral("Номер"),       QStringLiteral("Дата"),   QStringLiteral("Операция"),
+        QStringLiteral("Начисл"),      QStringLiteral("Оплач"),  QStringLiteral("Вал"),
+        QStringLiteral("ФО"),          QStringLiteral("Клиент"), QStringLiteral("Счет"),
+        QStringLiteral("Организация"), QStringLiteral("Спец1"),  QStringLiteral("Спец2"),
+        QStringLiteral("Начисл"),      QStringLiteral("Вал"),    QStringLiteral("Оплач"),
+        QStringLiteral("Вал"),         QStringLiteral("Курс"),   QStringLiteral("Кли"),
+        QStringLiteral("Орг")};
+    OpssDBG = new QTableWidget(0, int(opsTitles.size()), this);
     OpssDBG->setObjectName(QStringLiteral("OpssDBG"));
-    OpssDBG->setHorizontalHeaderLabels({QStringLiteral("Номер"), QStringLiteral("Дата"),
-                                        QStringLiteral("Операция"), QStringLiteral("Начисл"),
-                                        QStringLiteral("Оплач"), QStringLiteral("Вал")});
+    OpssDBG->setHorizontalHeaderLabels(opsTitles);
     OpssDBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     OpssDBG->setSelectionBehavior(QAbstractItemView::SelectRows);
     OpssDBG->verticalHeader()->hide();
@@ -433,7 +483,7 @@ void TPsaForm::Build()
     auto* tb = new QVBoxLayout(typeBox);
     CheTypeRG = new QButtonGroup(this);
     const QStringList types{QStringLiteral("Чек продаж"),
-                            QStringLiteral("Аннулирование продажи"),
+                            QStringLiteral("-"), // the annulment of a sale
                             QStringLiteral("-"),
                             QStringLiteral("Чек внесения в кассу"),
                             QStringLiteral("Чек выплаты из кассы"),
@@ -489,24 +539,20 @@ void TPsaForm::Build()
     });
     connect(CurKreCB, &QComboBox::activated, this, [this] { CurrencyChosen(true); });
     connect(CurDebCB, &QComboBox::activated, this, [this] { CurrencyChosen(false); });
-    connect(PmtCB, &QComboBox::activated, this, [this] {
-        const double pmt = PmtCB->currentData().toDouble();
-        if (FMode == TPsaMode::Client && PreDM() && pmt == PreDM()->BnlPmtNo) {
-            // Cashless: the client's paying organisation pays.
-            const double perOrg = SelectFloat(
-                QStringLiteral("select PER_ORG_NO from PERSONS where PER_NO = :P"),
-                {{QStringLiteral("P"), FUdi.FieldByName(QStringLiteral("PSA_PER_NO")).AsFloat()}});
-            if (perOrg == 0)
-                ShowMessage(QStringLiteral("В карте клиента не определена Оплачивающая "
-                                           "организация."));
-            else {
-                FUdi.FieldByName(QStringLiteral("PSA_ORG_NO")).SetAsFloat(perOrg);
-                ShowNames();
-            }
-        }
-        ApplyEnabling();
-        Edited();
-    });
+    for (auto [expense, income, kre] :
+         {std::tuple{SurCurKreCB, CurKreCB, true}, {SurCurDebCB, CurDebCB, false}}) {
+        connect(income, &QComboBox::currentIndexChanged, expense, &QComboBox::setCurrentIndex);
+        connect(expense, &QComboBox::activated, this, [this, income, kre](int i) {
+            income->setCurrentIndex(i);
+            CurrencyChosen(kre);
+        });
+    }
+    for (QPushButton* b : {LinkBtn, LinkSurBtn}) {
+        connect(b, &QPushButton::clicked, SimultCB, &QCheckBox::toggle);
+        connect(SimultCB, &QCheckBox::toggled, b, &QPushButton::setChecked);
+    }
+    connect(pmtBtn, &QPushButton::clicked, this, &TPsaForm::PmtSelBtnClick);
+    connect(PmtCB, &QComboBox::activated, this, &TPsaForm::PmtChosen);
     connect(RateKreE, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (CurKreCB->currentData().toDouble() == PsaUsdCurrencyNo)
             UsdRateE->setText(t);
@@ -578,7 +624,8 @@ void TPsaForm::Build()
     connect(CheckBtn, &QPushButton::clicked, this, [this] {
         const bool open = !CheckPanel->isVisible();
         CheckPanel->setVisible(open);
-        if (open && !CheTypeRG->checkedButton())
+        if (open && !CheTypeRG->checkedButton() &&
+            FUdi.FieldByName(QStringLiteral("PSA_CHE_TYPE")).AsInteger() == 0)
             CheTypeRGChange(1);
         resize(open ? 921 : 660, height());
         // The wider window stays inside the screen.
@@ -601,6 +648,58 @@ void TPsaForm::Build()
         CheSumE->setText(MoneyText(paid));
         SumDebE->setText(MoneyText(-paid));
     });
+}
+
+void TPsaForm::PmtSelBtnClick()
+{
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::PayMethod});
+    if (!r.Ok)
+        return;
+    const int i = PmtCB->findData(r.Number(QStringLiteral("PMT_NO")));
+    if (i < 0)
+        return; // a form this user does not see
+    PmtCB->setCurrentIndex(i);
+    PmtChosen();
+}
+
+void TPsaForm::PmtChosen()
+{
+    const double pmt = PmtCB->currentData().toDouble();
+    if (FMode == TPsaMode::Client && PreDM() && pmt == PreDM()->BnlPmtNo) {
+        // Cashless: the client's paying organisation pays.
+        const double perOrg = SelectFloat(
+            QStringLiteral("select PER_ORG_NO from PERSONS where PER_NO = :P"),
+            {{QStringLiteral("P"), FUdi.FieldByName(QStringLiteral("PSA_PER_NO")).AsFloat()}});
+        if (perOrg == 0)
+            ShowMessage(QStringLiteral("В карте клиента не определена Оплачивающая "
+                                       "организация."));
+        else {
+            FUdi.FieldByName(QStringLiteral("PSA_ORG_NO")).SetAsFloat(perOrg);
+            ShowNames();
+        }
+    }
+    ApplyEnabling();
+    Edited();
+}
+
+bool TPsaForm::UpdOrgBtnClick()
+{
+    const double org = FUdi.FieldByName(QStringLiteral("PSA_ORG_NO")).AsFloat();
+    if (FMode != TPsaMode::Client || org == 0 || !UdiDM())
+        return false;
+    const bool stored = RunOrgCard(UdiDM()->Query(QStringLiteral("UdiOrgQuery")), nullptr, org);
+    ShowNames();
+    return stored;
+}
+
+bool TPsaForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == OrgE && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && OrgE->isEnabled()) {
+        UpdOrgBtnClick();
+        return true;
+    }
+    return TEditorForm::eventFilter(watched, event);
 }
 
 bool TPsaForm::ReadOnlyUser() const
@@ -673,9 +772,10 @@ void TPsaForm::showEvent(QShowEvent* event)
         const double saldo = PaymentDefaults().ClientSaldoRub;
         SaldoE->setText(MoneyText(saldo));
         SaldoE->setStyleSheet(saldo >= 0 ? Green : Red);
-        if (FUdi.FieldByName(QStringLiteral("PSA_CHE_TYPE")).AsInteger() > 0)
-            CheTypeRG->button(FUdi.FieldByName(QStringLiteral("PSA_CHE_TYPE")).AsInteger())
-                ->setChecked(true);
+        // A type that no button stands for (rows come by exchange and transfer) checks none.
+        if (QAbstractButton* b =
+                CheTypeRG->button(FUdi.FieldByName(QStringLiteral("PSA_CHE_TYPE")).AsInteger()))
+            b->setChecked(true);
     }
     ApplyEnabling();
     FLoading = false;
@@ -913,15 +1013,23 @@ void TPsaForm::InitRefreshOps()
         TQuery q(&RequireMainDatabase());
         q.SetSql(QStringLiteral(
             "select PSA_NO, PSA_DATE, PSA_PAYT_NAME, PSA_SUM_KRE, PSA_CUR_RATE_KRE, PSA_SUM_DEB, "
-            "PSA_CUR_RATE_DEB, PSA_USD_RATE from PATSALDO join CURRENCY D on (PSA_CUR_NO_DEB = "
-            "D.CURRENCY_NO) join CURRENCY K on (PSA_CUR_NO_KRE = K.CURRENCY_NO) where (PSA_ORD_NO "
-            "= :O) and (coalesce(PSA_ORG_NO, 0) <> 10) order by PSA_DATE desc, PSA_NO desc"));
+            "PSA_CUR_RATE_DEB, PSA_USD_RATE, PMT_NAME, PER_FULL_NAME, PSA_ORD_NO, ORG_NAME, "
+            "PSA_DOC_NO, PSA_MED_NO, K.CUR_DENOTE, D.CUR_DENOTE, PSA_PER_NO, PSA_ORG_NO "
+            "from PATSALDO join CURRENCY D on (PSA_CUR_NO_DEB = D.CURRENCY_NO) join CURRENCY K on "
+            "(PSA_CUR_NO_KRE = K.CURRENCY_NO) left join ORGANIZATIONS on (PSA_ORG_NO = ORG_NO) "
+            "left join PERSONS on (PSA_PER_NO = PER_NO) left join PAYMETHODS on (PSA_PMT_NO = "
+            "PMT_NO) where (PSA_ORD_NO = :O) and (coalesce(PSA_ORG_NO, 0) <> 10) order by "
+            "PSA_DATE desc, PSA_NO desc"));
         q.SetParam(QStringLiteral("O"), account);
+        const auto key = [&q](int i) {
+            return q.Fields(i).IsNull() ? QString() : KeyText(q.Fields(i).AsFloat());
+        };
         for (q.Open(); !q.Eof(); q.Next()) {
             const int row = OpssDBG->rowCount();
             OpssDBG->insertRow(row);
-            double kre = q.Fields(3).AsFloat() * q.Fields(4).AsFloat();
-            double deb = q.Fields(5).AsFloat() * q.Fields(6).AsFloat();
+            const double sumKre = q.Fields(3).AsFloat(), sumDeb = q.Fields(5).AsFloat();
+            double kre = sumKre * q.Fields(4).AsFloat();
+            double deb = sumDeb * q.Fields(6).AsFloat();
             const double usdRate = q.Fields(7).AsFloat();
             QString kreText, debText;
             if (base || (usd && usdRate != 0)) {
@@ -932,19 +1040,40 @@ void TPsaForm::InitRefreshOps()
                 kreText = MoneyText(kre);
                 debText = MoneyText(deb);
             }
+            // The computed sums in the view currency, the row's links, then its raw sums.
             const QStringList cells{KeyText(q.Fields(0).AsFloat()),
                                     q.Fields(1).AsDateTime().toString(DateFormat),
                                     q.Fields(2).AsString(),
                                     kreText,
                                     debText,
-                                    CurKreCB->currentText()};
+                                    CurKreCB->currentText(),
+                                    q.Fields(8).AsString(),
+                                    q.Fields(9).AsString(),
+                                    key(10),
+                                    q.Fields(11).AsString(),
+                                    key(12),
+                                    key(13),
+                                    MoneyText(sumKre),
+                                    q.Fields(14).AsString(),
+                                    MoneyText(sumDeb),
+                                    q.Fields(15).AsString(),
+                                    RateText(usdRate),
+                                    key(16),
+                                    key(17)};
             // Numbers and dates sort as such when a title is clicked.
-            const QVariant keys[] = {q.Fields(0).AsFloat(),
-                                     q.Fields(1).AsDateTime(),
-                                     cells[2],
-                                     kreText.isEmpty() ? QVariant(0.0) : QVariant(kre),
-                                     debText.isEmpty() ? QVariant(0.0) : QVariant(deb),
-                                     cells[5]};
+            QVariantList keys;
+            for (const QString& c : cells)
+                keys << c;
+            keys[0] = q.Fields(0).AsFloat();
+            keys[1] = q.Fields(1).AsDateTime();
+            keys[3] = kreText.isEmpty() ? 0.0 : kre;
+            keys[4] = debText.isEmpty() ? 0.0 : deb;
+            for (const auto& [column, field] :
+                 {std::pair{8, 10}, {10, 12}, {11, 13}, {17, 16}, {18, 17}})
+                keys[column] = q.Fields(field).AsFloat();
+            keys[12] = sumKre;
+            keys[14] = sumDeb;
+            keys[16] = usdRate;
             for (int c = 0; c < cells.size(); ++c)
                 OpssDBG->setItem(row, c, new TSortItem(cells[c], keys[c]));
         }
@@ -1024,8 +1153,6 @@ void TPsaForm::ApplyEnabling()
         if (HasUserFunction(PsaRight::PrepayOnly) && (FMode == TPsaMode::Client || Tag != 1))
             TypeCB->setEnabled(false);
         CheTypeRG->button(3)->setEnabled(false);
-        if (auto* divBtn = findChild<QPushButton*>(QStringLiteral("DivEBtn")))
-            divBtn->setEnabled(false);
     }
     // The account: a closed one takes no operation.
     const bool closed = FMode == TPsaMode::Client && FState.AccountNo > 0 && FState.Closed;
@@ -1054,9 +1181,10 @@ void TPsaForm::ApplyEnabling()
 
 void TPsaForm::CheTypeRGChange(int type)
 {
-    if (type == 3)
+    QAbstractButton* b = CheTypeRG->button(type);
+    if (type == 3 || !b)
         return;
-    CheTypeRG->button(type)->setChecked(true);
+    b->setChecked(true);
     const TReceiptFields r =
         ReceiptForType(type, FUdi.FieldByName(QStringLiteral("PSA_NO")).AsFloat(), AccountNo(),
                        Amount(SumDebE), Amount(SumKreE));
@@ -1247,7 +1375,7 @@ void PrintStoredReceipt(double psaNo, const TPsaAfterStore& a)
 
 } // namespace
 
-bool RunPaymentEditor(double key, TQuery* list, TPsaMode mode, double orgNo)
+bool RunPaymentEditor(double key, TQuery* list, TPsaMode mode, double orgNo, double* storedKey)
 {
     EnsurePaymentIndexes();
     TQuery& udi = PsaUdi();
@@ -1278,6 +1406,8 @@ bool RunPaymentEditor(double key, TQuery* list, TPsaMode mode, double orgNo)
         PrintStoredReceipt(stored, after);
         ReopenAndLocateKey(list, QStringLiteral("PSA_NO"), stored);
     }
+    if (storedKey)
+        *storedKey = ok ? stored : 0;
     return ok;
 }
 

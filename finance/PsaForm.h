@@ -67,16 +67,19 @@ public:
     void PrintCheckBtnClick();      // "Печать чека"
     void RefreshRateBtnClick();
     void ApplyEnabling();
+    void PmtSelBtnClick(); // "Выбор формы оплаты"
+    void PmtChosen();
+    bool UpdOrgBtnClick(); // the organisation's card, from a click on its name
 
     QLineEdit *NoE, *DateE, *DocumentE, *SumKreE, *SumDebE, *SurKreE, *SurDebE, *RateKreE,
         *RateDebE, *UsdRateE, *OrdE, *PaytNameE, *OrgE, *Doc1E, *Doc2E, *Doc3E, *Doc4E, *PatE,
         *DivE, *CabE, *PayInnE, *ChangeE, *SaldoE;
-    QComboBox *TypeCB, *CurKreCB, *CurDebCB, *PmtCB;
+    QComboBox *TypeCB, *CurKreCB, *CurDebCB, *PmtCB, *SurCurKreCB, *SurCurDebCB;
     QPlainTextEdit* TextE;
     QCheckBox *CheckCB, *SimultCB;
     QRadioButton *IncomeRB, *ExpenseRB;
     QPushButton *OKBtn, *CancelBtn, *RatesBtn, *OrdPaidBtn, *RefreshOpsBtn, *CheckBtn,
-        *PrintCheckBtn;
+        *PrintCheckBtn, *LinkBtn, *LinkSurBtn;
     QLabel *OrgL, *StateL, *TotalL, *ChargedL, *PaidL, *UnderL, *RemainL, *DiffL, *DiffCapL;
     QGroupBox *AccountGB, *IncomeGB, *ExpenseGB, *CheckPanel;
     QTableWidget* OpssDBG;
@@ -88,6 +91,7 @@ protected:
     bool Validate() override;
     void AfterOk() override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build();
@@ -118,8 +122,9 @@ private:
 // Runs the editor over the PATSALDO single-record query: `key` 0 inserts a new row (the context
 // in PaymentDefaults), otherwise updates that row; `list` is reopened on the row. After a stored
 // row whose receipt was asked for, prints it: PSA_CHECK becomes 1 only when the register took the
-// receipt. True when the row was stored.
-bool RunPaymentEditor(double key, TQuery* list, TPsaMode mode = TPsaMode::Client, double orgNo = 0);
+// receipt. True when the row was stored; `storedKey`, when given, receives the row's key.
+bool RunPaymentEditor(double key, TQuery* list, TPsaMode mode = TPsaMode::Client, double orgNo = 0,
+                      double* storedKey = nullptr);
 
 // Registers the editor with the organisation card, the register's messages, and the indexes.
 void RegisterPaymentEditor();

@@ -21,7 +21,8 @@ QString Cell(QString text)
 
 } // namespace
 
-bool ExportGridText(QTableView* grid, const QString& fileName, QString* error)
+bool ExportGridText(QTableView* grid, const QString& fileName, QString* error, const QString& title,
+                    const QString& footer)
 {
     QAbstractItemModel* model = grid->model();
     if (!model)
@@ -43,6 +44,8 @@ bool ExportGridText(QTableView* grid, const QString& fileName, QString* error)
     }
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
+    if (!title.isEmpty())
+        out << Cell(title) << '\n';
     QStringList line;
     for (int c : columns)
         line << Cell(model->headerData(c, Qt::Horizontal).toString());
@@ -53,6 +56,8 @@ bool ExportGridText(QTableView* grid, const QString& fileName, QString* error)
             line << Cell(model->data(model->index(r, c)).toString());
         out << line.join(u'\t') << '\n';
     }
+    if (!footer.isEmpty())
+        out << Cell(footer) << '\n';
     out.flush();
     if (file.error() != QFile::NoError) {
         if (error)
@@ -62,17 +67,32 @@ bool ExportGridText(QTableView* grid, const QString& fileName, QString* error)
     return true;
 }
 
-bool ExportGridTextAsk(QTableView* grid, const QString& caption)
+namespace {
+
+bool AskAndExport(QTableView* grid, const QString& caption, const QString& title,
+                  const QString& footer)
 {
     const QString name =
         Dialogs().SaveFileName(caption, QString(), QStringLiteral("Текст (*.txt);;Все файлы (*)"));
     if (name.isEmpty())
         return false;
     QString error;
-    if (!ExportGridText(grid, name, &error)) {
+    if (!ExportGridText(grid, name, &error, title, footer)) {
         ShowError(QStringLiteral("Не удалось записать файл ") + name + QStringLiteral(": ") +
                   error);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ExportGridTextAsk(QTableView* grid, const QString& caption)
+{
+    return AskAndExport(grid, caption, {}, {});
+}
+
+bool ExportGridTextAsk(QTableView* grid, const QString& caption, const QString& footer)
+{
+    return AskAndExport(grid, caption, caption, footer);
 }

@@ -6,6 +6,7 @@
 #include "core/lib/Localization.h"
 #include "core/ui/ModalRunner.h"
 #include "courses/lines/OrdJob.h"
+#include "finance/services/OjbsForm.h"
 #include "pictures/PictureForm.h"
 
 #include <QGridLayout>
@@ -139,4 +140,13 @@ void InstallToothPickers()
         tooth = code;
         return true;
     });
+    // The services register's "Объект:" filter.
+    ServicesToothPicker() = [](double& objNo, QString& name) {
+        TPickedTooth picked;
+        if (!PickTeeth(nullptr, picked))
+            return false;
+        objNo = picked.ObjNo;
+        name = picked.Name.isEmpty() ? picked.Code : picked.Name;
+        return true;
+    };
 }

@@ -754,11 +754,7 @@ void TPatCardPayments::RecalcBalances()
     if (!FPsa->Active())
         return;
     FBalances = SumBalances(*FPsa);
-    // The computed columns are in the base currency; another currency shows them at its rate.
-    const double rate = CurrencyDBC->currentData().toDouble() == PsaBaseCurrencyNo()
-                            ? 1
-                            : CurrencyRateOf(CurrencyDBC->currentData().toDouble());
-    const double k = rate > 0 ? 1 / rate : 0;
+    // Every box is in the base currency, as the computed columns are: "Валюта:" only refreshes.
     const double course = ByOrdCB->isChecked() ? Courses().CurrentCourse() : 0;
     FBalances.Due = course > 0 ? CourseRow(course).TotalPay : Courses().KoTotal();
     const TCardBalances& b = FBalances;
@@ -767,21 +763,21 @@ void TPatCardPayments::RecalcBalances()
         if (colour)
             e->setStyleSheet(v >= 0 ? Green : Red);
     };
-    show(KreOrgE, b.KreOrg * k);
-    show(DebOrgE, b.DebOrg * k);
-    show(SalOrgE, b.SalOrg() * k, true);
-    show(KrePerE, b.KrePer * k);
-    show(DebPerE, b.DebPer * k);
-    show(SalPerE, b.SalPer() * k, true);
-    show(KreTotE, b.KreTot() * k);
-    show(DebTotE, b.DebTot() * k);
+    show(KreOrgE, b.KreOrg);
+    show(DebOrgE, b.DebOrg);
+    show(SalOrgE, b.SalOrg(), true);
+    show(KrePerE, b.KrePer);
+    show(DebPerE, b.DebPer);
+    show(SalPerE, b.SalPer(), true);
+    show(KreTotE, b.KreTot());
+    show(DebTotE, b.DebTot());
     show(PreSumKreE, b.Undercharged());
     show(PreSumDebE, b.RemainingToPay());
-    show(PreTotOE, b.PreOrg * k);
-    show(PreTotKE, b.PrePer * k);
-    show(StoTotOE, b.StoOrg * k);
-    show(StoTotKE, b.StoPer * k);
-    show(ZalTotE, b.Pledge * k);
+    show(PreTotOE, b.PreOrg);
+    show(PreTotKE, b.PrePer);
+    show(StoTotOE, b.StoOrg);
+    show(StoTotKE, b.StoPer);
+    show(ZalTotE, b.Pledge);
     const double own = ClientOwnSaldo(FPerNo), byOrg = ClientOrgSaldo(FPerNo);
     show(SalRubE, own, true);
     show(SalUsdE, byOrg, true);
@@ -932,6 +928,8 @@ bool TPatCardPayments::PayAllBtnClick(bool selected)
         return false;
     FillClientContext(false);
     TPaymentDefaults& d = PaymentDefaults();
+    // Not tied to a course: the client pays himself, whatever his paying organisation.
+    d.OrgNo = 0;
     const double pmt = Courses().PayMethodFilter();
     if (pmt > 0)
         d.PmtNo = pmt;

@@ -28,6 +28,8 @@
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ListTotals.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 #include "finance/PsaData.h"
 #include "finance/PsaForm.h"
 
@@ -49,6 +51,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -62,6 +65,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 constexpr int RightReadOnly = 100040;
@@ -229,7 +233,13 @@ void TOpssForm::Build()
     fwd->setToolTip(QStringLiteral("Листать на день вперед"));
     connect(back, &QToolButton::clicked, this, [this] { ShiftDay(-1); });
     connect(fwd, &QToolButton::clicked, this, [this] { ShiftDay(1); });
+    auto* day = new QToolButton(this);
+    day->setObjectName(QStringLiteral("DayBtn"));
+    day->setText(QStringLiteral("Д"));
+    day->setToolTip(QStringLiteral("Выбор даты просмотра"));
+    connect(day, &QToolButton::clicked, this, [this] { PickViewDay(); });
     period->addWidget(back);
+    period->addWidget(day);
     period->addWidget(fwd);
     period->addStretch();
     filters->addLayout(period, 0, 0, 1, 2);
@@ -355,6 +365,7 @@ void TOpssForm::Build()
     open->setToolTip(QStringLiteral("Открыть платежную операцию"));
     auto* del = Button(QStringLiteral("Удалить"), this, cmds);
     del->setToolTip(QStringLiteral("Удалить платежную операцию"));
+    PsaDelBtn = del;
     const bool readOnly = HasUserFunction(RightReadOnly);
     add->setEnabled(!readOnly);
     del->setEnabled(!readOnly);
@@ -417,7 +428,7 @@ void TOpssForm::Build()
         QTableView* grids[] = {OpsGrid, SvoGrid, SvdGrid};
         const int page = Pages->currentIndex();
         if (page < 3)
-            ExportGridTextAsk(grids[page], titles[page]);
+            ExportGridTextAsk(grids[page], titles[page], ExportFooter());
     });
     auto* xlsx = Button(QStringLiteral("Экспорт в MS Excel"), this, cmds);
     connect(xlsx, &QPushButton::clicked, this, [this] {
@@ -447,6 +458,8 @@ void TOpssForm::Build()
     connect(Button(QStringLiteral("&Обновить список"), this, cmds), &QPushButton::clicked, this,
             [this] { InitRefreshAll(); });
     cmds->addStretch();
+    connect(Button(QStringLiteral("Помощь"), this, cmds), &QPushButton::clicked, this,
+            [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
 
     // The pages.
     Pages = new QTabWidget(this);
@@ -582,6 +595,12 @@ void TOpssForm::Build()
         InitRefreshOps();
     });
     ol->addWidget(OpsGrid, 1);
+    // The current operation's whole name, which the grid's column cuts.
+    OpsMemo = new QPlainTextEdit(opsPane);
+    OpsMemo->setObjectName(QStringLiteral("OpsMemo"));
+    OpsMemo->setReadOnly(true);
+    OpsMemo->setMaximumHeight(40);
+    ol->addWidget(OpsMemo);
     OpsTotalsL = new QLabel(opsPane);
     OpsTotals2L = new QLabel(opsPane);
     ol->addWidget(OpsTotalsL);
@@ -663,6 +682,8 @@ void TOpssForm::Build()
     FOpsModel = new TQueryModel(FOps.get(), this);
     OpsGrid->setModel(FOpsModel);
     FOpsModel->AttachView(OpsGrid);
+    connect(OpsGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { OpsRowChanged(); });
     FSvoModel = new TQueryModel(FSvo.get(), this);
     SvoGrid->setModel(FSvoModel);
     FSvoModel->AttachView(SvoGrid);
@@ -832,6 +853,7 @@ void TOpssForm::InitRefreshOps()
                    .join(QStringLiteral("  ")) +
                u' ' + denote;
     };
+    OpsRowChanged();
     OpsTotalsL->setText(line(page == TOpsPage::Both ? TOpsPage::Income : page, 0));
     OpsTotals2L->setVisible(page == TOpsPage::Both);
     if (page == TOpsPage::Both)
@@ -874,6 +896,8 @@ void TOpssForm::InitRefreshSvo()
                                               QStringLiteral("SUMKRE1"), QStringLiteral("SUMDEB1"),
                                               QStringLiteral("SALARY"), QStringLiteral("SALARY1")});
     const double saldo = t[0] - t[1], saldo1 = t[2] - t[3];
+    FSvoSums[0] = t[0];
+    FSvoSums[1] = t[1];
     SvoTotalsL->setText(QStringLiteral("Начислено: %1 р. (%2 у.е.)   Оплачено: %3 р. (%4 у.е.)   "
                                        "<span style='color:%5'>Сальдо: %6 р. (%7 у.е.)</span>   "
                                        "Зарплата: %8 р. (%9 у.е.)")
@@ -891,6 +915,8 @@ void TOpssForm::InitRefreshSvd()
                                               QStringLiteral("SUMKRE1"), QStringLiteral("SUMDEB1"),
                                               QStringLiteral("DIFF1")});
     const double saldo = t[0] - t[1];
+    FSvdSums[0] = t[0];
+    FSvdSums[1] = t[1];
     SvdTotalsL->setText(QStringLiteral("Начислено: %1 р. (%2 у.е.)   Оплачено: %3 р. (%4 у.е.)   "
                                        "<span style='color:%5'>Сальдо: %6 р.</span>   "
                                        "Опл. - Нач.: %7 у.е.")
@@ -969,9 +995,10 @@ bool TOpssForm::PsaAddBtnClick()
     d.Me4No = value(f.Sp[3]);
     d.PmtNo = value(f.Pmt);
     d.OrdNo = 0;
-    if (!RunPaymentEditor(0, FOps.get()))
+    // The new operation is filed by its own key: a list filtered by a book cannot show it yet.
+    double key = 0;
+    if (!RunPaymentEditor(0, FOps.get(), TPsaMode::Client, 0, &key))
         return false;
-    const double key = CurrentKey();
     if (f.ByBook && key > 0)
         FileOperation(f.BookNo, key);
     InitRefreshOps();
@@ -1194,12 +1221,36 @@ bool TOpssForm::OrgCardClick()
     return stored;
 }
 
+void TOpssForm::OpsRowChanged()
+{
+    const bool any = FOps->Active() && !FOps->IsEmpty();
+    OpsMemo->setPlainText(any ? FOps->FieldByName(QStringLiteral("PSA_PAYT_NAME")).AsString()
+                              : QString());
+    // A verified operation is not deleted.
+    PsaDelBtn->setEnabled(!HasUserFunction(RightReadOnly) && any &&
+                          FOps->FieldByName(QStringLiteral("PSA_CHECK")).AsInteger() != 1);
+}
+
+bool TOpssForm::PickViewDay()
+{
+    PickDateForm()->SetDate(FromE->date().isValid() ? FromE->date() : QDate::currentDate());
+    if (ShowModal(PickDateForm()) != QDialog::Accepted)
+        return false;
+    ShowOneDay(PickDateForm()->GetDate());
+    return true;
+}
+
 void TOpssForm::ShiftDay(int days)
 {
     const QDate start = FromE->date().isValid() ? FromE->date() : QDate::currentDate();
+    ShowOneDay(start.addDays(days));
+}
+
+void TOpssForm::ShowOneDay(const QDate& day)
+{
     FRefreshing = true;
-    FromE->setDate(start.addDays(days));
-    ToE->setDate(start.addDays(days));
+    FromE->setDate(day);
+    ToE->setDate(day);
     PeriodCB->setChecked(true);
     FRefreshing = false;
     InitRefreshPages();
@@ -1270,7 +1321,7 @@ bool TOpssForm::AddBook(bool lower)
     row.ParentNo = parent;
     row.DivNo = NavigatorState().CurDivNo;
     TPayListForm dlg(row, this);
-    if (dlg.exec() != QDialog::Accepted)
+    if (ShowModal(&dlg) != QDialog::Accepted)
         return false;
     row = dlg.Row();
     row.No = InsertBook(row);
@@ -1292,7 +1343,43 @@ bool TOpssForm::AddBook(bool lower)
     BooksTree->setCurrentItem(node);
     BooksL->setText(QStringLiteral("Книги операций - ") +
                     QString::number(BooksTree->topLevelItemCount()));
+    // The new book in the navigator's division and, at the top level, in its project, so that
+    // the tree's filters keep showing it.
+    const TNavigatorState& nav = NavigatorState();
+    bool refreshed = false;
+    if (nav.CurDivNo > 0 &&
+        AskYesNo(QStringLiteral("Прикрепить книгу (статью доходов и расходов) <") + row.Name +
+                 QStringLiteral("> к подразделению <") +
+                 SelectStr(QStringLiteral("select DIV_NAME from DIVISIONS where DIV_NO = :N"),
+                           {{QStringLiteral("N"), nav.CurDivNo}}) +
+                 QStringLiteral(">?"))) {
+        SetBookDivision(row.No, nav.CurDivNo);
+        AfterDivisionChange();
+        refreshed = true;
+    }
+    if (parent == 0 && nav.CurCntNo > 0 &&
+        AskYesNo(QStringLiteral("Включить книгу (статью доходов и расходов) <") + row.Name +
+                 QStringLiteral("> в проект <") + QString::number(nav.CurCntNo, 'f', 0) +
+                 QStringLiteral(">?"))) {
+        AddBookToProject(row.No, nav.CurCntNo);
+        AfterProjectChange();
+        refreshed = true;
+    }
+    if (refreshed)
+        SelectBookNode(row.No);
+    // The list follows the tree's current book, as after a click on it.
+    if (BookCB->isChecked())
+        InitRefreshPages();
     return true;
+}
+
+void TOpssForm::SelectBookNode(double palNo)
+{
+    for (QTreeWidgetItemIterator it(BooksTree); *it; ++it)
+        if ((*it)->data(0, BookKeyRole).toDouble() == palNo) {
+            BooksTree->setCurrentItem(*it);
+            return;
+        }
 }
 
 bool TOpssForm::EditBook()
@@ -1303,7 +1390,7 @@ bool TOpssForm::EditBook()
         return false;
     }
     TPayListForm dlg(ReadBook(book), this);
-    if (dlg.exec() != QDialog::Accepted)
+    if (ShowModal(&dlg) != QDialog::Accepted)
         return false;
     const TBookRow row = dlg.Row();
     UpdateBook(row);
@@ -1330,9 +1417,8 @@ bool TOpssForm::DeleteSelectedBook()
     }
     if (Dialogs().Question(
             QStringLiteral("При удалении книги операций будут удалены все ее связи с "
-                           "платежными операциями, сами платежные операции "
-                           "удалены не будут. Удалить книгу <") +
-                item->text(0) + QStringLiteral("> ?"),
+                           "платежными операциями, сами платежные операции из базы удалены не "
+                           "будут. Удалить книгу операций?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return false;
     if (DeleteBook(book) != TBookRefusal::None)
@@ -1354,6 +1440,11 @@ bool TOpssForm::PasteBook(bool lower)
         return false;
     const QString moved = ReadBook(FCutBook).Name;
     const double target = lower ? SelectedBook() : item->data(0, BookParentRole).toDouble();
+    if (GetParentPalNo(FCutBook) == target && target != FCutBook) {
+        ShowMessage(QStringLiteral("Книга операций <") + moved +
+                    QStringLiteral("> уже находится на этом уровне."));
+        return false;
+    }
     const QString question =
         lower ? QStringLiteral("Вы хотите перенести книгу операций <") + moved +
                     QStringLiteral("> НА УРОВЕНЬ НИЖЕ (как подуровень) группы <") + item->text(0) +
@@ -1501,6 +1592,28 @@ bool TOpssForm::DetachBookFromDivision()
     return true;
 }
 
+QStringList TOpssForm::IncomeStatusTexts() const
+{
+    TOpsCurrencies cur{CurBox->currentData().toDouble(), PsaBaseCurrencyNo(), PsaUsdCurrencyNo};
+    const TOpsSql sql =
+        BuildOpsSql(RequireMainDatabase().Dialect(), Filter(), TOpsPage::Income, cur, FSort);
+    const TListTotals t =
+        ListTotals(&RequireMainDatabase(), sql.Sql, sql.Params, OpsTotalFields(TOpsPage::Income));
+    return OpsStatusTexts(TOpsPage::Income, t.Sums.value(0), t.Sums.value(1));
+}
+
+QString TOpssForm::ExportFooter() const
+{
+    const int page = Pages->currentIndex();
+    if (page == 0)
+        return QStringLiteral("ИТОГО: ") + IncomeStatusTexts().join(QStringLiteral("  "));
+    if (page > 2)
+        return {};
+    const double* t = page == 1 ? FSvoSums : FSvdSums;
+    return QStringLiteral("ИТОГО: Начислено: ") + Money(t[0]) + QStringLiteral(", Оплачено: ") +
+           Money(t[1]) + QStringLiteral(", Сальдо: ") + Money(t[0] - t[1]);
+}
+
 QStringList TOpssForm::BuildFilterCaption() const
 {
     QStringList lines;
@@ -1509,14 +1622,21 @@ QStringList TOpssForm::BuildFilterCaption() const
                      ToE->text();
     if (BookCB->isChecked() && BooksTree->currentItem())
         lines << QStringLiteral("По книге (статье) операций: ") + BooksTree->currentItem()->text(0);
+    // The keyed filters in the order of the print's memo: organisation, specialists, client, then
+    // the payment form, then the room.
     static const char* const captions[] = {
         "По клиенту: ",       "По организации: ",   "По специалисту 1: ", "По специалисту 2: ",
         "По специалисту 3: ", "По специалисту 4: ", "По помещению: "};
-    for (size_t i = 0; i < FKeys.size(); ++i)
+    const auto keyLine = [&](size_t i) {
         if (FKeys[i].Box->isChecked() && FKeys[i].Key != 0)
             lines << QString::fromUtf8(captions[i]) + FKeys[i].Name->text();
+    };
+    static constexpr size_t PrintOrder[] = {1, 2, 3, 4, 5, 0};
+    for (size_t i : PrintOrder)
+        keyLine(i);
     if (PmtCB->isChecked())
         lines << QStringLiteral("По форме оплаты: ") + PmtBox->currentText();
+    keyLine(6);
     if (UnattachedCB->isChecked())
         lines << QStringLiteral("Не прикрепленные к подразделению");
     if (MoveCB->isChecked())
@@ -1540,14 +1660,19 @@ QStringList TOpssForm::BuildFilterCaption() const
 
 void TOpssForm::PrintBtnClick()
 {
-    const int page = Pages->currentIndex();
-    if (page == 3) {
+    if (Pages->currentIndex() == 3) {
         QPrinter printer;
         QPrintDialog dlg(&printer, this);
         if (dlg.exec() == QDialog::Accepted)
             PrintChart(Chart, printer, QPageLayout::Landscape);
         return;
     }
+    BuildPrint().ShowPreview(this);
+}
+
+TReportDocument TOpssForm::BuildPrint()
+{
+    const int page = std::min(Pages->currentIndex(), 2);
     struct TCol
     {
         const char* Field;
@@ -1561,6 +1686,8 @@ void TOpssForm::PrintBtnClick()
     TQuery& q = page == 0 ? *FOps : page == 1 ? *FSvo : *FSvd;
     static const char* const groups[] = {"Специалисты 1", "Специалисты 2", "Специалисты 3",
                                          "Специалисты 4", "Клиенты"};
+    static const char* const groupTitles[] = {"СПЕЦИАЛИСТАМ 1", "СПЕЦИАЛИСТАМ 2", "СПЕЦИАЛИСТАМ 3",
+                                              "СПЕЦИАЛИСТАМ 4", "КЛИЕНТАМ"};
     QList<TCol> cols;
     QStringList title{QStringLiteral("НАЧИСЛЕНИЯ И ПЛАТЕЖИ")};
     QString summary;
@@ -1573,24 +1700,21 @@ void TOpssForm::PrintBtnClick()
                 {"PSA_SUM_DEB", "Оплачено", 16, true},
                 {"CUR_DENOTE_1", "", 8, false},
                 {"PER_FULL_NAME", "Клиент", 30, false},
+                {"PSA_MED_NO", "Сп2", 10, false},
+                {"PSA_DOC_NO", "Сп1", 10, false},
                 {"ORG_NAME", "Организация", 24, false},
                 {"PSA_TEXT", "Комментарий", 18, false},
                 {"PSA_ORD_NO", "Счет", 10, false},
                 {"PSA_NO", "Ном", 10, false}};
         // The income texts, whichever sub-page is shown.
-        TOpsCurrencies cur{CurBox->currentData().toDouble(), PsaBaseCurrencyNo(), PsaUsdCurrencyNo};
-        const TOpsSql sql =
-            BuildOpsSql(RequireMainDatabase().Dialect(), Filter(), TOpsPage::Income, cur, FSort);
-        const TListTotals t = ListTotals(&RequireMainDatabase(), sql.Sql, sql.Params,
-                                         OpsTotalFields(TOpsPage::Income));
-        QStringList texts = OpsStatusTexts(TOpsPage::Income, t.Sums.value(0), t.Sums.value(1));
+        QStringList texts = IncomeStatusTexts();
         for (QString& s : texts)
             s += u' ' + CurBox->currentText();
         summary = QStringLiteral("Итого: ") + texts.join(QStringLiteral("  "));
     } else {
-        title << (page == 1 ? QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО ") +
-                                  QString::fromUtf8(groups[static_cast<int>(Group())]).toUpper()
-                            : QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО ДНЯМ"));
+        title << QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО ") +
+                     (page == 1 ? QString::fromUtf8(groupTitles[static_cast<int>(Group())])
+                                : QStringLiteral("ДНЯМ"));
         cols = {{page == 1 ? "PER_FULL_NAME" : "PSA_DAY",
                  page == 1 ? groups[static_cast<int>(Group())] : "Дата", 70, false},
                 {"SUMKRE", "Начислено, руб", 28, true},
@@ -1641,7 +1765,7 @@ void TOpssForm::PrintBtnClick()
         x += cw;
     }
     r.Summary(8).Cell(0, w, summary).Bold().Wrap();
-    r.Build().ShowPreview(this);
+    return r.Build();
 }
 
 void TOpssForm::PrintBookClick()

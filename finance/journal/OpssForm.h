@@ -5,6 +5,7 @@
 // of books of operations beside it, the summaries by persons and by days, and the chart by days.
 // Each page is requeried only when it is shown after a filter change. One instance (slot 36).
 
+#include "core/report/Report.h"
 #include "core/shell/Navigator.h"
 #include "finance/journal/OpsBooks.h"
 #include "finance/journal/OpsSql.h"
@@ -23,6 +24,8 @@ class QDateEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QTabBar;
 class QTabWidget;
 class QTableView;
@@ -93,10 +96,23 @@ public:
     bool OrgCardClick();
     // One line per active filter, for the print forms.
     QStringList BuildFilterCaption() const;
+    // The detailed list's income totals ("Начислено: ...", "Оплачено: ...", "Сальдо доход: ...")
+    // whichever sub-page is shown.
+    QStringList IncomeStatusTexts() const;
+    // The closing line of the current page's text export ("ИТОГО: ...").
+    QString ExportFooter() const;
     // The print form of the current page (the chart on one landscape page).
     void PrintBtnClick();
+    // The print form of the current list page (the days summary for the chart page).
+    TReportDocument BuildPrint();
     void PrintBookClick();
     void ShiftDay(int days);
+    // "Выбор даты просмотра": both dates to one chosen day. True when a day was chosen.
+    bool PickViewDay();
+    // Both dates to one day, the period ticked, the lists again.
+    void ShowOneDay(const QDate& day);
+    // The memo and the delete button follow the current operation.
+    void OpsRowChanged();
 
     // Books.
     void LoadBookLevel(QTreeWidgetItem* parent);
@@ -123,6 +139,8 @@ public:
     QTabWidget* Pages;
     QTabBar* DetailTabs;
     QTableView *OpsGrid, *SvoGrid, *SvdGrid;
+    QPlainTextEdit* OpsMemo;
+    QPushButton* PsaDelBtn;
     QLabel *OpsCountL, *OpsTotalsL, *OpsTotals2L, *SvoTotalsL, *SvdTotalsL, *BooksL;
     QButtonGroup* GroupRG;
     QChartView* Chart;
@@ -144,6 +162,7 @@ private:
     TKeyFilter* KeyFilter(const QString& column);
     void ApplyKeyFilter(TKeyFilter& k, double key, const QString& name);
     bool TopLevelBookSelected();
+    void SelectBookNode(double palNo); // among the loaded nodes
     void AfterProjectChange();
     void AfterDivisionChange();
     std::vector<TKeyFilter> FKeys;
@@ -154,6 +173,7 @@ private:
     double FCopiedPsa = 0;
     double FCutBook = 0;
     double FCopiedBook = 0;
+    double FSvoSums[2] = {0, 0}, FSvdSums[2] = {0, 0}; // charged and paid in roubles
     TOpsSort FSort{QStringLiteral("PSA_DATE"), true};
 };
 

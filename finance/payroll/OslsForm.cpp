@@ -17,6 +17,8 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ListExport.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 #include "finance/services/OjbsData.h"
 #include "finance/services/OjbsPrint.h"
 
@@ -154,6 +156,8 @@ void TOslsForm::Build()
     };
     tool(period, QStringLiteral("<"), QStringLiteral("Листать на день назад"),
          [this] { ShiftDay(-1); });
+    tool(period, QStringLiteral("Д"), QStringLiteral("Выбор даты просмотра"),
+         [this] { PickViewDay(); });
     tool(period, QStringLiteral(">"), QStringLiteral("Листать на день вперед"),
          [this] { ShiftDay(1); });
     ByPaidCB = new QCheckBox(QStringLiteral("Только оплаченные счета"), filters);
@@ -239,6 +243,7 @@ void TOslsForm::Build()
         connect(menu->addAction(text), &QAction::triggered, this, fn);
     };
     item(QStringLiteral("&Обновить список..."), [this] { InitRefreshAll(); });
+    item(QStringLiteral("Установить &дату просмотра"), [this] { PickViewDay(); });
     item(QStringLiteral("Рассчитать зарплату по алгоритму &1: ЗП Сп = Цу * Оу"),
          [this] { RunOperation(TSalOp::Price); });
     item(QStringLiteral("Рассчитать зарплату по алгоритму &2: ЗП Сп = Цу * Ксп  "),
@@ -767,12 +772,26 @@ void TOslsForm::PrintStatement()
         .ShowPreview(this);
 }
 
+bool TOslsForm::PickViewDay()
+{
+    PickDateForm()->SetDate(FromE->date().isValid() ? FromE->date() : QDate::currentDate());
+    if (ShowModal(PickDateForm()) != QDialog::Accepted)
+        return false;
+    ShowOneDay(PickDateForm()->GetDate());
+    return true;
+}
+
 void TOslsForm::ShiftDay(int days)
 {
     const QDate from = FromE->date().isValid() ? FromE->date() : QDate::currentDate();
+    ShowOneDay(from.addDays(days));
+}
+
+void TOslsForm::ShowOneDay(const QDate& day)
+{
     FBuilding = true;
-    FromE->setDate(from.addDays(days));
-    ToE->setDate(FromE->date());
+    FromE->setDate(day);
+    ToE->setDate(day);
     FBuilding = false;
     if (ByDateCB->isChecked())
         InitRefreshAll();

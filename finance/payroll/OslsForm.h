@@ -55,6 +55,10 @@ public:
     void PrintStatement();
     QStringList BuildFilterCaption() const;
     void ShiftDay(int days);
+    // "Выбор даты просмотра": one chosen day into both dates. True when a day was chosen.
+    bool PickViewDay();
+    // Both dates to one day, ticking the period (which rebuilds) or rebuilding.
+    void ShowOneDay(const QDate& day);
 
     QCheckBox *ByDateCB, *ByPaidCB, *LiveCB, *OnlyZeroCB;
     QCheckBox* ByDocCB[4];

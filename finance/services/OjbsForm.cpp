@@ -2,6 +2,7 @@
 
 #include "catalogue/objects/ObjSel.h"
 #include "catalogue/pricelist/JobsForm.h"
+#include "clients/card/PatCard.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -253,14 +254,27 @@ void TOjbsForm::Build()
         else
             f.Box->setChecked(true);
     };
-    keyRow(ObjF, QStringLiteral("Объект:"), 0, 0,
-           [this, choose] {
-               qint64 key = 0;
-               QString name;
-               if (PickObject(RequireMainDatabase(), this, key, name))
-                   choose(ObjF, double(key), name);
-           },
-           {}, {});
+    // The objects of the general profile; teeth everywhere else.
+    QToolButton* objPick = keyRow(
+        ObjF, QStringLiteral("Объект:"), 0, 0,
+        [this, choose] {
+            qint64 key = 0;
+            QString name;
+            if (ProfileCode == QLatin1String("KARVELIN")) {
+                if (PickObject(RequireMainDatabase(), this, key, name))
+                    choose(ObjF, double(key), name);
+                return;
+            }
+            double tooth = 0;
+            if (!ServicesToothPicker()) {
+                ShowMessage(QStringLiteral("Выбор зуба в этой сборке программы недоступен."));
+                return;
+            }
+            if (ServicesToothPicker()(tooth, name) && tooth > 0)
+                choose(ObjF, tooth, name);
+        },
+        {}, {});
+    objPick->setObjectName(QStringLiteral("ObjSelBtn"));
     keyRow(
         DiaF, QStringLiteral("Диагноз:"), 0, 1,
         [this, picked] { picked(PickDiaFilter(DiaF.Key, DiaF.Name, DiaF.Box)); },
@@ -456,7 +470,8 @@ void TOjbsForm::Build()
     OjbsPC = new QTabWidget(this);
     OjbsPC->setTabPosition(QTabWidget::South);
     root->addWidget(OjbsPC, 1);
-    const auto page = [&](TOjbPage p, const QString& caption, QTableView*& pageGrid, QLayout* extra) {
+    const auto page = [&](TOjbPage p, const QString& caption, QTableView*& pageGrid,
+                          QLayout* extra) {
         auto* w = new QWidget(OjbsPC);
         auto* l = new QVBoxLayout(w);
         l->setContentsMargins(0, 0, 0, 0);
@@ -1011,10 +1026,16 @@ void TOjbsForm::OpenClientCard()
             per = FClients->FieldByName(QStringLiteral("PER_NO")).AsFloat();
     } else if (CurrentLine().OjbNo != 0) {
         per = FDm->Detail().FieldByName(QStringLiteral("OJB_PAT_NO")).AsFloat();
+        // The card opens on the courses page, on the line's course.
+        CardStartPage = QStringLiteral("PerOrdTS");
+        CardStartOrderNo = FDm->Detail().FieldByName(QStringLiteral("OJB_ORD_NO")).AsFloat();
     }
     if (per == 0)
         return;
-    if (OpenRecordWindow(QStringLiteral("TPatientForm"), per) && LiveCB->isChecked())
+    const bool stored = OpenRecordWindow(QStringLiteral("TPatientForm"), per);
+    CardStartPage.clear();
+    CardStartOrderNo = 0;
+    if (stored && LiveCB->isChecked())
         RefreshPage(Page());
 }
 
@@ -1087,13 +1108,8 @@ void TOjbsForm::StepService(int delta)
         q.Prior();
     else
         q.Next();
-    const double job = q.FieldByName(QStringLiteral("OJB_JOB_NO")).AsFloat();
-    JobF.Key = QString::number(job, 'f', 0);
-    JobF.Name->setText(q.FieldByName(QStringLiteral("JOB_NAME")).AsString());
-    if (JobF.Box->isChecked())
-        InitRefreshAll();
-    else
-        JobF.Box->setChecked(true);
+    // The summary's row moves; the filter keeps its key (ticking the box rebuilds the lists).
+    JobF.Box->setChecked(true);
 }
 
 QStringList TOjbsForm::BuildFilterCaption() const
@@ -1185,4 +1201,10 @@ void TOjbsForm::keyPressEvent(QKeyEvent* event)
 void RegisterServicesWindow()
 {
     RegisterWindowFactory(OjbsFormSlot, [](QWidget* owner) { return new TOjbsForm(owner); });
+}
+
+TServicesToothPicker& ServicesToothPicker()
+{
+    static TServicesToothPicker picker;
+    return picker;
 }

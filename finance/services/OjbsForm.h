@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -25,6 +26,11 @@ class TQuery;
 class TQueryModel;
 
 constexpr int OjbsFormSlot = 33;
+
+// The tooth picker of the "Объект:" filter (every profile but the general one): true on OK with
+// the tooth's object number and name. The dental courses put theirs here.
+using TServicesToothPicker = std::function<bool(double& objNo, QString& name)>;
+TServicesToothPicker& ServicesToothPicker();
 
 class TOjbsForm : public QWidget
 {

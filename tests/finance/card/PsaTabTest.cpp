@@ -87,6 +87,47 @@ TEST_P(PsaTabTest, BalancesSplitOrganisationAndClientDepositsAndPledge)
     EXPECT_EQ(part->SalRubE->text(), QStringLiteral("-200.00"));
 }
 
+TEST_P(PsaTabTest, PayingAllWithoutACourseIsTheClientsOwnAndTheCurrencyConvertsNothing)
+{
+    // Client 30 has the paying organisation 5; nothing charged yet, 1234.56 due.
+    Courses.Ko = 1234.56;
+    auto part = Open();
+    const auto panel = [&] {
+        QStringList t;
+        for (QLineEdit* e : {part->KreTotE, part->DebTotE, part->PreSumKreE, part->PreSumDebE,
+                             part->SalPerE, part->SalOrgE})
+            t << e->text();
+        return t;
+    };
+    const QStringList before = panel();
+    EXPECT_EQ(before, QStringList({"0.00", "0.00", "1234.56", "1234.56", "0.00", "0.00"}));
+    // Another currency refreshes the list and leaves every box in the base currency.
+    AddPsa(1, "K", 100, 100, 1, 0, 100, 1, 90, 0, 0);
+    part->CurrencyDBC->setCurrentIndex(part->CurrencyDBC->findText("USD"));
+    Q_EMIT part->CurrencyDBC->activated(part->CurrencyDBC->currentIndex());
+    EXPECT_EQ(panel(), QStringList({"100.00", "0.00", "1134.56", "1234.56", "-100.00", "0.00"}));
+    Exec("delete from PATSALDO");
+    part->InitRefreshPsa();
+
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->OrgE->text(), QString());
+        EXPECT_EQ(f->SumKreE->text(), "1234.56");
+        EXPECT_EQ(f->SumDebE->text(), "1234.56");
+        PressOk(d);
+        return 0;
+    });
+    ASSERT_TRUE(part->PayAllBtnClick(false));
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_ORG_NO = 0 and PSA_SUM_KRE = 1234.56 "
+                    "and PSA_SUM_DEB = 1234.56"),
+              1);
+    EXPECT_EQ(part->SalPerE->text(), "0.00");
+    EXPECT_EQ(part->SalRubE->text(), "0.00");
+    EXPECT_EQ(part->KreOrgE->text(), "0.00");
+    EXPECT_EQ(part->PreSumDebE->text(), "0.00");
+}
+
 TEST_P(PsaTabTest, CommandsFillTheContextAndProposeTheirAmounts)
 {
     AddPsa(3, "R", 0, 100, 1, 300, 100, 1, 90, 0, 0);

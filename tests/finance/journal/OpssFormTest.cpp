@@ -1,18 +1,24 @@
 #include "PsaFixture.h"
 
+#include "core/PdfText.h"
+
 #include "clients/card/PatCard.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibPickers.h"
 #include "core/shell/RecordOpeners.h"
+#include "core/ui/PickDate.h"
 #include "finance/journal/OpssForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 class OpssFormTest : public TPsaTest
@@ -76,6 +82,48 @@ TEST_P(OpssFormTest, OpensOnTodayAndFiltersByTheBookTree)
     top->setExpanded(true);
     ASSERT_EQ(top->childCount(), 1);
     EXPECT_EQ(top->child(0)->text(0), "Услуги");
+}
+
+TEST_P(OpssFormTest, AnOperationAddedFromABookIsFiledIntoThatBook)
+{
+    // (book clicked, "(...)" ticked): the book's operations afterwards, the new one aside.
+    const struct
+    {
+        int Node; // 0 the top book "Доходы", 1 its nested "Услуги"
+        bool Nested;
+    } cases[] = {{1, false}, {0, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Node << " " << c.Nested);
+        Exec("delete from PAYLIS where PAIL_PSA_NO <> 2");
+        auto f = Open();
+        QTreeWidgetItem* top = f->BooksTree->topLevelItem(0);
+        top->setExpanded(true);
+        QTreeWidgetItem* node = c.Node == 0 ? top : top->child(0);
+        f->BooksTree->setCurrentItem(node);
+        Q_EMIT f->BooksTree->itemClicked(node, 0);
+        f->SubBooksCB->setChecked(c.Nested);
+        const double book = c.Node == 0 ? 1 : 2;
+        Runner.Queue([](QDialog* d) {
+            auto* e = static_cast<TPsaForm*>(d);
+            e->PaytNameE->setText("Оплата");
+            e->PmtCB->setCurrentIndex(e->PmtCB->findText("Наличные"));
+            e->SumDebE->setText("50");
+            e->OKBtn->click();
+            return 0;
+        });
+        ASSERT_TRUE(f->PsaAddBtnClick());
+        const double added = Num("select MAX(PSA_NO) from PATSALDO");
+        ASSERT_GT(added, 4);
+        QList<double> filed;
+        TQuery q(Db());
+        q.SetSql("select PAIL_PSA_NO from PAYLIS where PAIL_PAL_NO = :B order by PAIL_PSA_NO");
+        q.SetParam("B", book);
+        for (q.Open(); !q.Eof(); q.Next())
+            filed << q.FieldByName("PAIL_PSA_NO").AsFloat();
+        EXPECT_EQ(filed, book == 2 ? QList<double>({2, added}) : QList<double>({added}));
+        EXPECT_EQ(Count("select COUNT(*) from PAYLIS"), 2);
+        EXPECT_EQ(f->OpsQuery().FieldByName("PSA_NO").AsFloat(), added);
+    }
 }
 
 TEST_P(OpssFormTest, OpeningMakesTheJournalsIndexes)
@@ -271,6 +319,165 @@ TEST_P(OpssFormTest, TopLevelBooksGoIntoProjectsAndDivisions)
     follower->NavigatorRefresh();
     EXPECT_EQ(f->BooksTree->topLevelItemCount(), 1);
     NavigatorState() = saved;
+}
+
+TEST_P(OpssFormTest, ANewBookJoinsTheDivisionAndTheProjectAndStaysInTheTree)
+{
+    const TNavigatorState saved = NavigatorState();
+    NavigatorState().CurCntNo = 9;
+    NavigatorState().CurDivNo = 4;
+    NavigatorState().ByCnt = true;
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (4, 'Терапия')");
+    Exec("insert into PALCNT (PCN_CNT_NO, PCN_PAL_NO) values (9, 1)");
+    auto f = Open();
+    ASSERT_EQ(f->BooksTree->topLevelItemCount(), 1);
+    f->BooksTree->setCurrentItem(f->BooksTree->topLevelItem(0));
+    Runner.Queue([](QDialog* d) {
+        auto* dlg = static_cast<TPayListForm*>(d);
+        dlg->NameE->setText("Аренда");
+        dlg->accept();
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(f->AddBook(false));
+    const double book = Num("select PAL_NO from PAYLISTS where PAL_NAME = 'Аренда'");
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+        "Прикрепить книгу (статью доходов и расходов) <Аренда> к подразделению <Терапия>?"));
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+        "Включить книгу (статью доходов и расходов) <Аренда> в проект <9>?"));
+    EXPECT_EQ(Num("select PAL_DIV_NO from PAYLISTS where PAL_NO = :N", {{"N", book}}), 4);
+    EXPECT_EQ(Count("select COUNT(*) from PALCNT where PCN_CNT_NO = 9 and PCN_PAL_NO = :N",
+                    {{"N", book}}),
+              1);
+    // The new book is current and the list filtered by it shows nothing yet.
+    ASSERT_NE(f->BooksTree->currentItem(), nullptr);
+    EXPECT_EQ(f->BooksTree->currentItem()->text(0), "Аренда");
+    f->BookCB->setChecked(true);
+    EXPECT_EQ(Shown(*f), QList<double>());
+    INavigatorFollower* follower = f.get();
+    follower->NavigatorRefresh();
+    EXPECT_EQ(f->BooksTree->topLevelItemCount(), 2);
+    // A nested book is asked about its division only.
+    const QList<QTreeWidgetItem*> income = f->BooksTree->findItems("Доходы", Qt::MatchExactly);
+    ASSERT_EQ(income.size(), 1);
+    f->BooksTree->setCurrentItem(income[0]);
+    Runner.Queue([](QDialog* d) {
+        static_cast<TPayListForm*>(d)->NameE->setText("Вложенная");
+        static_cast<TPayListForm*>(d)->accept();
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    ASSERT_TRUE(f->AddBook(true));
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+    EXPECT_FALSE(Dialogs_.ShownTexts().last().startsWith("Включить"));
+
+    // The delete question in its own words.
+    ASSERT_NE(f->BooksTree->currentItem(), nullptr);
+    EXPECT_EQ(f->BooksTree->currentItem()->text(0), "Вложенная");
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(f->DeleteSelectedBook());
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              "При удалении книги операций будут удалены все ее связи с платежными операциями, "
+              "сами платежные операции из базы удалены не будут. Удалить книгу операций?");
+    NavigatorState() = saved;
+}
+
+TEST_P(OpssFormTest, MovingABookUnderItsOwnParentSaysSo)
+{
+    auto f = Open();
+    QTreeWidgetItem* top = f->BooksTree->topLevelItem(0);
+    top->setExpanded(true);
+    f->BooksTree->setCurrentItem(top->child(0));
+    f->CutBook();
+    f->BooksTree->setCurrentItem(top);
+    EXPECT_FALSE(f->PasteBook(true));
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              "Книга операций <Услуги> уже находится на этом уровне.");
+    EXPECT_EQ(Num("select PAL_CHILDS from PAYLISTS where PAL_NO = 1"), 1);
+}
+
+TEST_P(OpssFormTest, PrintsShowBothSpecialistsTheGroupingAndTheFiltersInOrder)
+{
+    Exec("update PATSALDO set PSA_ORG_NO = 5, PSA_MED_NO = 31 where PSA_NO = 2");
+    auto f = Open();
+    ASSERT_TRUE(f->OpsQuery().Locate("PSA_NO", 2));
+    for (const char* column : {"PSA_PER_NO", "PSA_ORG_NO", "PSA_DOC_NO"}) {
+        ASSERT_TRUE(f->OpsQuery().Locate("PSA_NO", 2));
+        f->FilterFromRow(column);
+    }
+    f->PmtBox->setCurrentIndex(f->PmtBox->findText("Наличные"));
+    f->PmtCB->setChecked(true);
+    ASSERT_EQ(Shown(*f), QList<double>({2}));
+    QTemporaryDir dir;
+    const auto printed = [&](const char* name) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(f->BuildPrint().ExportPdf(file));
+        return PdfPageTexts(file).join(u'\n');
+    };
+    const QString detail = printed("detail.pdf");
+    EXPECT_TRUE(detail.contains("НАЧИСЛЕНИЯ И ПЛАТЕЖИ - ДЕТАЛЬНЫЙ ОТЧЕТ")) << detail.toStdString();
+    const qsizetype sp2 = detail.indexOf("Сп2"), sp1 = detail.indexOf("Сп1");
+    EXPECT_GE(sp2, 0);
+    EXPECT_GT(sp1, sp2);
+    // The row's specialist 2 (31) stands before its specialist 1 (20).
+    const qsizetype client = detail.indexOf("Клиентов Карл", sp1);
+    EXPECT_GT(detail.indexOf("31", client), client);
+    EXPECT_GT(detail.indexOf("20", detail.indexOf("31", client)), client);
+    QList<qsizetype> at;
+    for (const char* line :
+         {"За период с:", "По организации: Страховая", "По специалисту 1: Врачев Виктор",
+          "По клиенту: Клиентов Карл", "По форме оплаты: Наличные"})
+        at << detail.indexOf(QString::fromUtf8(line));
+    for (int i = 0; i < at.size(); ++i) {
+        EXPECT_GE(at[i], 0) << i;
+        if (i > 0) {
+            EXPECT_GT(at[i], at[i - 1]) << i;
+        }
+    }
+    EXPECT_TRUE(detail.contains("Итого: Начислено:"));
+
+    f->Pages->setCurrentIndex(1);
+    static_cast<QAbstractButton*>(f->GroupRG->button(4))->click();
+    const QString persons = printed("persons.pdf");
+    EXPECT_TRUE(persons.contains("СВОДНЫЙ ОТЧЕТ ПО КЛИЕНТАМ")) << persons.toStdString();
+    EXPECT_TRUE(persons.contains("Клиенты"));
+    static_cast<QAbstractButton*>(f->GroupRG->button(0))->click();
+    EXPECT_TRUE(printed("sp1.pdf").contains("СВОДНЫЙ ОТЧЕТ ПО СПЕЦИАЛИСТАМ 1"));
+}
+
+TEST_P(OpssFormTest, DetailedPageFollowsTheRowAndExportsItsTotals)
+{
+    Exec("update PATSALDO set PSA_CHECK = 1, PSA_PAYT_NAME = :N where PSA_NO = 1",
+         {{"N", QString(120, u'я')}});
+    auto f = Open();
+    // The memo holds the whole name; a verified operation cannot be deleted.
+    ASSERT_TRUE(f->OpsQuery().Locate("PSA_NO", 1));
+    f->OpsRowChanged();
+    EXPECT_EQ(f->OpsMemo->toPlainText(), QString(120, u'я'));
+    EXPECT_FALSE(f->PsaDelBtn->isEnabled());
+    f->DetailGrid()->setCurrentIndex(
+        f->DetailGrid()->model()->index(f->DetailGrid()->currentIndex().row() == 0 ? 1 : 0, 0));
+    EXPECT_EQ(f->OpsQuery().FieldByName("PSA_NO").AsFloat(), 2);
+    EXPECT_EQ(f->OpsMemo->toPlainText(), "оп");
+    EXPECT_TRUE(f->PsaDelBtn->isEnabled());
+
+    // The text export closes with the income totals, on the other pages with the sums.
+    EXPECT_EQ(f->ExportFooter(),
+              "ИТОГО: Начислено:    10.00  Оплачено:    30.00  Сальдо доход:    20.00");
+    f->Pages->setCurrentIndex(2);
+    EXPECT_EQ(f->ExportFooter(), "ИТОГО: Начислено: 10.00, Оплачено: 30.00, Сальдо: -20.00");
+    f->Pages->setCurrentIndex(0);
+
+    // "Выбор даты просмотра": one day in both dates.
+    Runner.Queue([](QDialog* d) {
+        static_cast<TPickDateForm*>(d)->SetDate(QDate::currentDate().addDays(-1));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(f->PickViewDay());
+    EXPECT_EQ(f->FromE->date(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(f->ToE->date(), QDate::currentDate().addDays(-1));
+    EXPECT_EQ(Shown(*f), QList<double>({4}));
 }
 
 TEST_P(OpssFormTest, BookDialogShowsAndStoresTheDivision)

@@ -4,7 +4,15 @@
 #include "PsaFixture.h"
 
 #include "core/db/DbLocks.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
+#include "core/lib/UdiData.h"
+#include "core/shell/DivSel.h"
+
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <QAction>
 #include <QTableWidget>
@@ -414,6 +422,159 @@ TEST_P(PsaFormTest, AmountsOutOfTheMoneyRangeAreRefusedAtTheField)
     EXPECT_TRUE(Runner.AllUsed());
     // Nothing stored was wrapped round into a negative amount.
     EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_SUM_KRE < 0 or PSA_SUM_DEB < 0"), 0);
+
+TEST_P(PsaFormTest, AStoredReceiptTypeWithoutItsButtonOpensWithNoneChecked)
+{
+    AddPsa(1, "D", 0, 100, 1, 50, 100, 1, 90);
+    // (stored PSA_CHE_TYPE, the button checked; -1 none)
+    const struct
+    {
+        QVariant Stored;
+        int Checked;
+    } cases[] = {{QVariant(), -1}, {4, 4}, {7, -1}, {9, -1}, {-1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored.toString().toStdString());
+        Exec("update PATSALDO set PSA_CHE_TYPE = :T where PSA_NO = 1",
+             {{"T", c.Stored.isValid() ? c.Stored : QVariant(QMetaType(QMetaType::Int))}});
+        Runner.Queue([&c](QDialog* d) {
+            auto* f = static_cast<TPsaForm*>(d);
+            EXPECT_EQ(f->CheTypeRG->checkedId(), c.Checked);
+            f->CheckBtn->click(); // the panel: type 1 only for a row without a type
+            EXPECT_EQ(f->CheTypeRG->checkedId(), c.Stored.isValid() ? c.Checked : 1);
+            f->TextE->setPlainText("принято по обмену");
+            f->OKBtn->click();
+            return 0;
+        });
+        EXPECT_TRUE(RunPaymentEditor(1, nullptr));
+        // Stored as it came unless a button was chosen.
+        EXPECT_EQ(Num("select coalesce(PSA_CHE_TYPE, 0) from PATSALDO where PSA_NO = 1"),
+                  c.Stored.isValid() ? c.Stored.toInt() : 1);
+    }
+}
+
+TEST_P(PsaFormTest, AccountListShowsTheRowsLinksAndRawSums)
+{
+    PayCourseContext();
+    AddPsa(1, "P", 10, 101, 90, 20, 100, 1, 90, 500, 5);
+    Exec("update PATSALDO set PSA_MED_NO = 31 where PSA_NO = 1");
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        QStringList titles, cells;
+        for (int c = 0; c < f->OpssDBG->columnCount(); ++c) {
+            titles << f->OpssDBG->horizontalHeaderItem(c)->text();
+            cells << f->OpssDBG->item(0, c)->text();
+        }
+        EXPECT_EQ(titles, QStringList({"Номер", "Дата", "Операция", "Начисл", "Оплач", "Вал", "ФО",
+                                       "Клиент", "Счет", "Организация", "Спец1", "Спец2", "Начисл",
+                                       "Вал", "Оплач", "Вал", "Курс", "Кли", "Орг"}));
+        cells[1].clear(); // the time of day
+        EXPECT_EQ(cells, QStringList({"1", "", "оп", "900.00", "20.00", "руб.", "Наличные",
+                                      "Клиентов Карл", "500", "Страховая", "20", "31", "10.00",
+                                      "USD", "20.00", "руб.", "90", "30", "5"}));
+        return QDialog::Rejected;
+    });
+    RunPaymentEditor(0, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(PsaFormTest, PickersLinksAndTheExpensePanel)
+{
+    SetRights({100022}); // every division in the picker
+    PayCourseContext();
+    Exec("insert into DIVISIONS (DIV_NO, DIV_DIV_NO, DIV_NAME, DIV_CODE, DIV_CHILDS) values "
+         "(4, 0, 'Терапия', '1', 0)");
+    Exec("update PERSONS set PER_ORG_NO = 5 where PER_NO = 30");
+    TScriptedPickers pickers;
+    pickers.QueueOk({{"PMT_NO", 120}, {"PMT_NAME", "Безнал"}});
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->CheTypeRG->button(2)->text(), "-");
+        // "Выбор формы оплаты": the cashless form brings the client's organisation along.
+        f->findChild<QPushButton*>("PmtSelBtn")->click();
+        EXPECT_EQ(f->PmtCB->currentText(), "Безнал");
+        EXPECT_EQ(f->OrgE->text(), "Страховая");
+        // The division picker.
+        Runner.Queue([](QDialog* p) {
+            auto* sel = qobject_cast<TDivSelForm*>(p);
+            EXPECT_NE(sel, nullptr);
+            if (!sel)
+                return 0;
+            sel->RefreshList();
+            if (sel->TreeView->topLevelItemCount() > 0)
+                sel->TreeView->setCurrentItem(sel->TreeView->topLevelItem(0));
+            PressOk(p);
+            return 1;
+        });
+        QPushButton* divBtn = f->findChild<QPushButton*>("DivEBtn");
+        EXPECT_TRUE(divBtn->isEnabled());
+        divBtn->click();
+        EXPECT_EQ(f->DivE->text(), "Терапия");
+        // Either link button ties the two sums, on either panel.
+        f->LinkBtn->click();
+        EXPECT_TRUE(f->SimultCB->isChecked());
+        EXPECT_TRUE(f->LinkSurBtn->isChecked());
+        f->ExpenseRB->setChecked(true);
+        f->SurCurKreCB->setCurrentIndex(f->SurCurKreCB->findText("EUR"));
+        Q_EMIT f->SurCurKreCB->activated(f->SurCurKreCB->currentIndex());
+        EXPECT_EQ(f->CurKreCB->currentText(), "EUR");
+        EXPECT_EQ(f->RateKreE->text(), "100");
+        f->SurKreE->setText("");
+        QTest::keyClicks(f->SurKreE, "70");
+        EXPECT_EQ(f->SurDebE->text(), "70");
+        f->LinkSurBtn->click();
+        EXPECT_FALSE(f->SimultCB->isChecked());
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(RunPaymentEditor(0, nullptr));
+    EXPECT_TRUE(pickers.AllUsed());
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_DIV_NO = 4 and PSA_ORG_NO = 5 and "
+                    "PSA_PMT_NO = 120 and PSA_CUR_NO_KRE = 102 and PSA_SUR_KRE = 70 and "
+                    "PSA_SUR_DEB = 70"),
+              1);
+}
+
+TEST_P(PsaFormTest, AClickOnTheOrganisationOpensItsCard)
+{
+    // What the organisation card reads.
+    ASSERT_NO_FATAL_FAILURE(CreateTables(
+        {"SETTLEMENTS", "ORGLISTS", "ORGLIS",        "OLICNT",    "CONTRACTS", "ENCLOSURES",
+         "ATTACHMENTS", "JOBENC",   "ORDDIA",        "ORDSTF",    "ORDEST",    "ORDPAS",
+         "OSFSBILLS",   "VISITS",   "SERVICE_CARDS", "ACCOUNTS",  "JOBPRICES", "TARIFFS",
+         "DOCTEMPLETS", "VISTYPES", "STATES",        "ADVGROUPS", "ADVSOURCES"}));
+    TUdiDM udi(Db(), nullptr);
+    SetUdiDM(&udi);
+    PayCourseContext();
+    PaymentDefaults().OrgNo = 5;
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        Runner.QueueResult(QDialog::Rejected);
+        QTest::mouseClick(f->OrgE, Qt::LeftButton);
+        EXPECT_EQ(Runner.Shown(), 2);
+        EXPECT_EQ(f->OrgE->text(), "Страховая");
+        return QDialog::Rejected;
+    });
+    RunPaymentEditor(0, nullptr);
+    SetUdiDM(nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+TEST_P(PsaFormTest, ClosingTheAccountKeepsTheDayWithoutItsTime)
+{
+    PayCourseContext();
+    Runner.Queue([this](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        f->DateE->setText(
+            QDateTime(QDate::currentDate(), QTime(15, 45)).toString("dd.MM.yyyy hh:mm"));
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(RunPaymentEditor(0, nullptr));
+    TQuery q(Db());
+    q.SetSql("select ORD_PAID from ORDERS where ORD_NO = 500");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
 }
 
 KV_INSTANTIATE_ENGINES(PsaFormTest);

@@ -10,6 +10,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 #include "finance/services/OjbsForm.h"
 
 #include <QApplication>
@@ -96,6 +97,25 @@ TEST_P(OslsFormTest, RunsAFormulaOverTheSelectedLinesAndPrintsTheStatement)
     EXPECT_TRUE(text.contains(QStringLiteral("За период с: 10.03.2026 по: 10.03.2026")));
     EXPECT_TRUE(text.contains(QStringLiteral("1250.00"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Итого: 1250.00")));
+}
+
+TEST_P(OslsFormTest, OneViewingDayGoesIntoBothDates)
+{
+    auto f = Open();
+    f->ByDateCB->setChecked(false);
+    TScriptedModalRunner runner;
+    runner.QueueResult(QDialog::Rejected);
+    EXPECT_FALSE(f->PickViewDay());
+    EXPECT_FALSE(f->ByDateCB->isChecked());
+    runner.Queue([](QDialog* d) {
+        static_cast<TPickDateForm*>(d)->SetDate(Day.addDays(1));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(f->PickViewDay());
+    EXPECT_EQ(f->FromE->date(), Day.addDays(1));
+    EXPECT_EQ(f->ToE->date(), Day.addDays(1));
+    EXPECT_TRUE(f->ByDateCB->isChecked());
+    EXPECT_TRUE(runner.AllUsed());
 }
 
 TEST_P(OslsFormTest, VerificationByRightAndOnTheFirstTwoRolesOnly)

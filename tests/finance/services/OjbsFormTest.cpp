@@ -3,6 +3,8 @@
 
 #include "finance/services/OjbsForm.h"
 #include "OjbsFixture.h"
+#include "clients/card/PatCard.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -15,10 +17,12 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 class OjbsFormTest : public TOjbsTest
 {
@@ -77,6 +81,56 @@ TEST_P(OjbsFormTest, OpensOnTodaysServicesAndShowsEveryPage)
     EXPECT_EQ(f->Clients().RecordCount(), 2);
     const QStringList caption = f->BuildFilterCaption();
     EXPECT_EQ(caption, QStringList({"Выполненные с: 10.03.2026 по: 10.03.2026"}));
+}
+
+TEST_P(OjbsFormTest, CardOnTheLinesCourseToothPickerAndServiceStepsKeepTheKey)
+{
+    QString page;
+    double course = -1, opened = 0;
+    const TRecordOpener previous = RegisterRecordOpener("TPatientForm", [&](double key) {
+        page = CardStartPage;
+        course = CardStartOrderNo;
+        opened = key;
+        return false;
+    });
+    auto f = Open();
+    OnDay(*f);
+    f->ShowPage(TOjbPage::Detail);
+    ASSERT_TRUE(f->Dm().Detail().Locate("OJB_NO", 4));
+    f->OpenClientCard();
+    EXPECT_EQ(opened, 31);
+    EXPECT_EQ(page, "PerOrdTS");
+    EXPECT_EQ(course, 501);
+    EXPECT_TRUE(CardStartPage.isEmpty());
+    EXPECT_EQ(CardStartOrderNo, 0);
+    RegisterRecordOpener("TPatientForm", previous);
+
+    // "Объект:" picks a tooth outside the general profile.
+    const QString profile = ProfileCode;
+    const TServicesToothPicker saved = ServicesToothPicker();
+    int asked = 0;
+    ServicesToothPicker() = [&](double& objNo, QString& name) {
+        ++asked;
+        objNo = 11;
+        name = "Зуб 11";
+        return true;
+    };
+    ProfileCode = "KARVDENT";
+    f->findChild<QToolButton*>("ObjSelBtn")->click();
+    ProfileCode = profile;
+    ServicesToothPicker() = saved;
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(f->ObjF.Box->isChecked());
+    EXPECT_EQ(f->ObjF.Key, "11");
+    EXPECT_EQ(f->ObjF.Name->text(), "Зуб 11");
+    f->ObjF.Box->setChecked(false);
+
+    // Stepping through the service summary ticks the service filter and leaves its key.
+    f->JobF.Key = "2";
+    f->ShowPage(TOjbPage::Services);
+    f->StepService(1);
+    EXPECT_TRUE(f->JobF.Box->isChecked());
+    EXPECT_EQ(f->JobF.Key, "2");
 }
 
 TEST_P(OjbsFormTest, PlusShowsFreeAndHiddenLinesForTheRightOnly)
