@@ -67,11 +67,20 @@ public:
     void PrintCheckBtnClick();      // "Печать чека"
     void RefreshRateBtnClick();
     void ApplyEnabling();
+    // The text of an organisation's operation: a template's text with its fields filled, the
+    // fields filled again, its preview and print.
+    void TemplateBtnClick();
+    void FillBtnClick();
+    void PreviewBtnClick();
+    void PrintBtnClick();
 
     QLineEdit *NoE, *DateE, *DocumentE, *SumKreE, *SumDebE, *SurKreE, *SurDebE, *RateKreE,
         *RateDebE, *UsdRateE, *OrdE, *PaytNameE, *OrgE, *Doc1E, *Doc2E, *Doc3E, *Doc4E, *PatE,
         *DivE, *CabE, *PayInnE, *ChangeE, *SaldoE;
     QComboBox *TypeCB, *CurKreCB, *CurDebCB, *PmtCB;
+    // The organisation's editor: the expense's currency lists and the operation's text.
+    QComboBox *SurCurKreCB, *SurCurDebCB;
+    class QTextEdit* LongE = nullptr;
     QPlainTextEdit* TextE;
     QCheckBox *CheckCB, *SimultCB;
     QRadioButton *IncomeRB, *ExpenseRB;
@@ -91,6 +100,7 @@ protected:
 
 private:
     void Build();
+    QWidget* BuildTextTab();
     void InitNewOperation();
     void RememberOldValues();
     void Load();
