@@ -893,11 +893,11 @@ void TPatientForm::PerCanDateBtnClick()
 {
     if (!FWritable)
         return;
-    const QDate current = ParseDateText(PerCanDateDBE->text().trimmed());
+    const QDate current = FieldValue(QStringLiteral("PER_CAN_DATE")).toDate();
     PickDateForm()->SetDate(current.isValid() ? current : QDate::currentDate());
     if (ShowModal(PickDateForm()) != QDialog::Accepted)
         return;
-    PerCanDateDBE->setText(PickDateForm()->GetDate().toString(QStringLiteral("dd.MM.yyyy")));
+    SetField(QStringLiteral("PER_CAN_DATE"), PickDateForm()->GetDate());
     SetChanged(true);
 }
 

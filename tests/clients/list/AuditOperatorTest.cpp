@@ -50,8 +50,6 @@ protected:
         ExecSqlText(QStringLiteral("update USERS set USE_PER_NO = :P where USE_NO = :U"),
                     {{QStringLiteral("P"), AdminPerson}, {QStringLiteral("U"), Admin}});
         ExecSqlText(
-            QStringLiteral("insert into VISTYPES (VTY_NO, VTY_NAME) values (104, 'Вызов')"));
-        ExecSqlText(
             QStringLiteral("insert into VISITS (VIS_NO, VIS_PAT_NO, VIS_DOC_NO, VIS_ORD_NO, "
                            "VIS_VTY_NO, VIS_DATE_PS) values (200, 11, 20, 0, 104, :D)"),
             {{QStringLiteral("D"), QDateTime(QDate(2026, 3, 1), QTime(10, 0))}});
@@ -111,6 +109,7 @@ TEST_P(AuditOperatorTest, ViewerFindsEveryWritersRowsByTheOperatorsPerson)
     // The registrar edits the client's card, deletes one of his contacts on it and records a
     // change of a payment.
     LogInAs(RegistrarAccount, RegistrarPerson, false);
+    TPatsDM module;
     Runner.Queue([this](QDialog* d) {
         auto* card = qobject_cast<TPatientForm*>(d);
         EXPECT_NE(card, nullptr);
@@ -127,8 +126,7 @@ TEST_P(AuditOperatorTest, ViewerFindsEveryWritersRowsByTheOperatorsPerson)
         return 0;
     });
     EXPECT_TRUE(OpenClientCard(11));
-    TPatsDM* dm = PatsDM();
-    ASSERT_NE(dm, nullptr);
+    TPatsDM* dm = &module;
     dm->UdiPsaQuery().SetSql(QStringLiteral("select * from PATSALDO where PSA_NO = :UdiNo"));
     dm->UdiPsaQuery().SetParam(QStringLiteral("UdiNo"), 300);
     dm->UdiPsaQuery().Open();

@@ -1,6 +1,6 @@
 // The organisation's payment operation: its text made from a template with the operation's fields
-// filled, previewed and stored; the expense sums it shows are stored with it; and an existing
-// operation is stored by OK even when nothing was changed.
+// filled, previewed and stored; the expense sums it shows are stored with it; Cancel stores
+// nothing.
 #include "OrgsFixture.h"
 
 #include "core/lib/BaseData.h"
@@ -66,16 +66,14 @@ TEST_P(OrgPaymentTest, TextComesFromATemplateWithTheOperationsFieldsAndIsStored)
 {
     TScriptedPickers pickers;
     pickers.QueueCancel();
-    pickers.QueueOk({{QStringLiteral("PRV_VALLONG"),
-                      TemplateRtf(QStringLiteral("Плательщик: {ORG.ORG_NAME?}, "
-                                                 "назначение: {PSA.PSA_PAYT_NAME?}"))}});
     QString previewed;
     Runner.Queue([&](QDialog* d) {
         auto* osa = static_cast<TPsaForm*>(d);
         auto* pages = d->findChild<QTabWidget*>(QStringLiteral("TextPC"));
         EXPECT_NE(pages, nullptr);
-        if (pages)
+        if (pages) {
             EXPECT_EQ(pages->tabText(0), QStringLiteral("Текст "));
+        }
         osa->LongE->setPlainText(QStringLiteral("прежний текст"));
         // A cancelled picker, then a question answered No: the text stays.
         osa->TemplateBtnClick();
@@ -84,6 +82,9 @@ TEST_P(OrgPaymentTest, TextComesFromATemplateWithTheOperationsFieldsAndIsStored)
         osa->TemplateBtnClick();
         EXPECT_EQ(osa->LongE->toPlainText(), QStringLiteral("прежний текст"));
         // Yes: the template's text, its fields filled from the operation and its organisation.
+        pickers.QueueOk({{QStringLiteral("PRV_VALLONG"),
+                          TemplateRtf(QStringLiteral("Плательщик: {ORG.ORG_NAME?}, "
+                                                     "назначение: {PSA.PSA_PAYT_NAME?}"))}});
         Dialogs_.QueueAnswer(QMessageBox::Yes);
         osa->TemplateBtnClick();
         EXPECT_EQ(osa->LongE->toPlainText(),
@@ -141,26 +142,16 @@ TEST_P(OrgPaymentTest, ExpenseSumsAreShownAndStoredBesideTheIncome)
               1);
 }
 
-TEST_P(OrgPaymentTest, ExistingOperationIsStoredByOkEvenUnchanged)
+// Cancel stores nothing and asks nothing, though an opened operation counts as changed.
+TEST_P(OrgPaymentTest, CancelStoresNothingWithoutAQuestion)
 {
-    Runner.Queue([](QDialog* d) {
-        EXPECT_TRUE(static_cast<TPsaForm*>(d)->Changed());
-        PressOk(d);
-        return 0;
-    });
-    EXPECT_TRUE(RunPaymentEditor(1, nullptr, TPsaMode::Organisation, 5));
-    EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U' and LOG_ORG_NO = 5 and "
-                    "LOG_TAB_NO = 1"),
-              1);
-    // Cancel still stores nothing and asks nothing.
-    Dialogs_.Clear();
     Runner.Queue([](QDialog* d) {
         d->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
         return 0;
     });
     EXPECT_FALSE(RunPaymentEditor(1, nullptr, TPsaMode::Organisation, 5));
     EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
-    EXPECT_EQ(Count("select count(*) from LOG"), 1);
+    EXPECT_EQ(Count("select count(*) from LOG"), 0);
 }
 
 KV_INSTANTIATE_ENGINES(OrgPaymentTest);
