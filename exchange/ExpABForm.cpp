@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/LibData.h"
@@ -52,9 +53,7 @@ bool Ask(const QString& text)
 
 void Log(const QString& label, const QString& note)
 {
-    if (TLibDM* lib = LibDM())
-        lib->InsLog(label, QStringLiteral("M"), ServerNow(), 0, MainState().UserNo, 0,
-                    MainState().UserPerNo, 0, 0, note, 0);
+    LogAlways(label, AuditAction::Move, 0, note);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/CourseLock.h"
+#include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
@@ -20,6 +21,8 @@
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/DivSel.h"
+#include "core/report/PrintLib.h"
+#include "core/rtf/RtfCodec.h"
 #include "core/shell/Main.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
@@ -43,8 +46,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
@@ -217,10 +224,14 @@ void TPsaForm::Build()
     SurCurKreCB->setModel(CurKreCB->model());
     SurCurDebCB = combo("SurCurDebCB");
     SurCurDebCB->setModel(CurDebCB->model());
-    exp->addWidget(new QLabel(QStringLiteral("Начислено нам:"), ExpenseGB), 0, 0);
+    exp->addWidget(new QLabel(client ? QStringLiteral("Начислено нам:") : QStringLiteral("Начислено:"),
+                              ExpenseGB),
+                   0, 0);
     exp->addWidget(SurKreE, 0, 1);
     exp->addWidget(SurCurKreCB, 0, 2);
-    exp->addWidget(new QLabel(QStringLiteral("Оплачено нами:"), ExpenseGB), 1, 0);
+    exp->addWidget(new QLabel(client ? QStringLiteral("Оплачено нами:") : QStringLiteral("Оплачено:"),
+                              ExpenseGB),
+                   1, 0);
     exp->addWidget(SurDebE, 1, 1);
     exp->addWidget(SurCurDebCB, 1, 2);
     exp->setColumnStretch(3, 1);
@@ -462,6 +473,10 @@ void TPsaForm::Build()
     bottom->addWidget(SaldoE, 2, 1);
     main->addLayout(bottom);
 
+    // An organisation's operation carries a text of its own, made from a template.
+    if (!client)
+        main->addWidget(BuildTextTab());
+
     // The button panel.
     auto* buttons = new QHBoxLayout;
     CheckCB = new QCheckBox(QStringLiteral("Верифицировано"), this);
@@ -517,6 +532,10 @@ void TPsaForm::Build()
         for (QWidget* w : QList<QWidget*>{AccountGB, CheckBtn, CheckPanel, saldoL, SaldoE, IncomeRB,
                                           ExpenseRB, SimultCB, PayInnE, ChangeE})
             w->hide();
+        // Income and expense side by side, the expense in the same two currencies.
+        IncomeGB->setTitle(QStringLiteral("Доход :"));
+        ExpenseGB->setTitle(QStringLiteral("Расход "));
+        ExpenseGB->show();
         for (QLabel* l : IncomeGB->findChildren<QLabel*>())
             if (l->text() == u"Наличными:" || l->text() == u"Сдача:")
                 l->hide();
@@ -779,6 +798,9 @@ void TPsaForm::showEvent(QShowEvent* event)
     }
     ApplyEnabling();
     FLoading = false;
+    // An organisation's operation, new or existing, is stored by OK as it stands.
+    if (FMode == TPsaMode::Organisation)
+        SetChanged(true);
 }
 
 void TPsaForm::InitNewOperation()
@@ -872,6 +894,13 @@ void TPsaForm::Load()
     CheTextE->setText(f("PSA_CHE_TEXT").AsString());
     CheSumE->setText(money("PSA_CHE_SUM"));
     CheckCB->setChecked(f("PSA_CHECK").AsInteger() == 1);
+    if (FMode == TPsaMode::Organisation) {
+        LongE->clear();
+        const QByteArray text = f("PSA_LONG").AsBytes();
+        if (!text.isEmpty())
+            BlobToRichText(text, LongE->document());
+        return;
+    }
     if (!f("PSA_SUR_KRE").IsNull() || !f("PSA_SUR_DEB").IsNull())
         if (f("PSA_SUR_KRE").AsFloat() != 0 || f("PSA_SUR_DEB").AsFloat() != 0)
             ExpenseRB->setChecked(true);
@@ -921,12 +950,16 @@ void TPsaForm::Store()
     f("PSA_PAYT_NAME").SetAsString(PaytNameE->text());
     f("PSA_TEXT").SetAsString(TextE->toPlainText());
     f("PSA_CHECK").SetAsInteger(CheckCB->isChecked() ? 1 : 0);
-    if (FMode == TPsaMode::Organisation) {
-        f("PSA_ORG_NO").SetAsFloat(FOrgNo);
-        return;
-    }
     f("PSA_SUR_KRE").SetAsFloat(money(SurKreE));
     f("PSA_SUR_DEB").SetAsFloat(money(SurDebE));
+    if (FMode == TPsaMode::Organisation) {
+        f("PSA_ORG_NO").SetAsFloat(FOrgNo);
+        if (LongE->document()->isEmpty())
+            f("PSA_LONG").Clear();
+        else
+            f("PSA_LONG").SetValue(DocumentToRtf(LongE->document()));
+        return;
+    }
     if (PayInnE->text().trimmed().isEmpty())
         f("PSA_PAYINN").Clear();
     else
@@ -942,6 +975,85 @@ void TPsaForm::Store()
         f("PSA_CHE_DIV_NU").SetAsFloat(1);
         f("PSA_CHE_PSA_NU").SetAsFloat(ChePsaNuE->text().trimmed().toLongLong());
     }
+}
+
+// --- the text of an organisation's operation -----------------------------------------------------
+
+QWidget* TPsaForm::BuildTextTab()
+{
+    auto* pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("TextPC"));
+    auto* page = new QWidget(pages);
+    page->setObjectName(QStringLiteral("TextTS"));
+    auto* l = new QVBoxLayout(page);
+    auto* tools = new QHBoxLayout;
+    const struct
+    {
+        const char* Name;
+        const char* Text;
+        const char* Hint;
+        void (TPsaForm::*Click)();
+    } commands[] = {
+        {"TemplateBtn", "Открыть шаблон...", "Открыть шаблон и заполнить шаблонные поля",
+         &TPsaForm::TemplateBtnClick},
+        {"FillBtn", "Заполнить поля...", "Заполнить шаблонные поля значениями из базы данных",
+         &TPsaForm::FillBtnClick},
+        {"PreviewBtn", "Просмотр...", "", &TPsaForm::PreviewBtnClick},
+        {"PrintBtn", "Печать...", "", &TPsaForm::PrintBtnClick},
+    };
+    for (const auto& c : commands) {
+        auto* b = new QPushButton(QString::fromUtf8(c.Text), page);
+        b->setObjectName(QLatin1String(c.Name));
+        b->setToolTip(QString::fromUtf8(c.Hint));
+        connect(b, &QPushButton::clicked, this, c.Click);
+        tools->addWidget(b);
+    }
+    tools->addStretch();
+    l->addLayout(tools);
+    LongE = new QTextEdit(page);
+    LongE->setObjectName(QStringLiteral("LongE"));
+    LongE->setMinimumHeight(110);
+    connect(LongE, &QTextEdit::textChanged, this, [this] { Edited(); });
+    l->addWidget(LongE, 1);
+    pages->addTab(page, QStringLiteral("Текст "));
+    return pages;
+}
+
+void TPsaForm::TemplateBtnClick()
+{
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Pas});
+    if (!r.Ok || !AskYesNo(QStringLiteral("Текст формы платежной операции будет ПОЛНОСТЬЮ ЗАМЕНЕН "
+                                          "текстом из выбранного шаблона. Продолжить работу?")))
+        return;
+    LongE->clear();
+    const QByteArray text = r.Values.value(QStringLiteral("PRV_VALLONG")).toByteArray();
+    if (!text.isEmpty())
+        BlobToRichText(text, LongE->document());
+    FillBtnClick();
+}
+
+void TPsaForm::FillBtnClick()
+{
+    TLibDM* lib = LibDM();
+    if (!lib)
+        return;
+    const auto key = [this](const char* name) {
+        return FUdi.FieldByName(QLatin1String(name)).AsFloat();
+    };
+    // The operation as the window shows it: its client, the typed course, its organisation.
+    lib->FillRVTemplate(LongE, key("PSA_PER_NO"), std::max(0.0, AccountNo()), key("PSA_NO"), FOrgNo,
+                        0, 0, 0, 0);
+    Edited();
+}
+
+void TPsaForm::PreviewBtnClick()
+{
+    PreviewRichEdit(LongE);
+}
+
+void TPsaForm::PrintBtnClick()
+{
+    PrintRichEdit(LongE, PaytNameE->text().isEmpty() ? windowTitle() : PaytNameE->text());
 }
 
 // --- types ---------------------------------------------------------------------------------------
@@ -1138,8 +1250,9 @@ void TPsaForm::ApplyEnabling()
         if (w == OKBtn || w == CancelBtn || w == CheckCB)
             continue;
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-            qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QPushButton*>(w) ||
-            qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w))
+            qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+            qobject_cast<QPushButton*>(w) || qobject_cast<QRadioButton*>(w) ||
+            qobject_cast<QCheckBox*>(w))
             w->setEnabled(!verified);
     }
     CheckCB->setStyleSheet(verified ? QStringLiteral("background: green; color: white;")

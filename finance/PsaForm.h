@@ -70,11 +70,18 @@ public:
     void PmtSelBtnClick(); // "Выбор формы оплаты"
     void PmtChosen();
     bool UpdOrgBtnClick(); // the organisation's card, from a click on its name
+    // The text of an organisation's operation: a template's text with its fields filled, the
+    // fields filled again, its preview and print.
+    void TemplateBtnClick();
+    void FillBtnClick();
+    void PreviewBtnClick();
+    void PrintBtnClick();
 
     QLineEdit *NoE, *DateE, *DocumentE, *SumKreE, *SumDebE, *SurKreE, *SurDebE, *RateKreE,
         *RateDebE, *UsdRateE, *OrdE, *PaytNameE, *OrgE, *Doc1E, *Doc2E, *Doc3E, *Doc4E, *PatE,
         *DivE, *CabE, *PayInnE, *ChangeE, *SaldoE;
     QComboBox *TypeCB, *CurKreCB, *CurDebCB, *PmtCB, *SurCurKreCB, *SurCurDebCB;
+    class QTextEdit* LongE = nullptr; // the organisation's operation text
     QPlainTextEdit* TextE;
     QCheckBox *CheckCB, *SimultCB;
     QRadioButton *IncomeRB, *ExpenseRB;
@@ -95,6 +102,7 @@ protected:
 
 private:
     void Build();
+    QWidget* BuildTextTab();
     void InitNewOperation();
     void RememberOldValues();
     void Load();

@@ -1,5 +1,6 @@
 #include "clients/card/CardDotPrint.h"
 
+#include "clients/list/PatientsData.h"
 #include "core/shell/PreData.h"
 
 #include <QPushButton>
@@ -15,6 +16,11 @@ TCardDotPrint::TCardDotPrint(QWidget* parent, const char* chooseName, const char
     ChooseBtn->setMaximumWidth(30);
     PrintBtn = new QPushButton(printCaption, parent);
     PrintBtn->setObjectName(QLatin1String(printName));
+    // The template this list printed last, while the client data module lives.
+    if (const TPatsDM* dm = PatsDM(); dm && dm->DotChoices.contains(ChooseBtn->objectName())) {
+        FChosen = dm->DotChoices.value(ChooseBtn->objectName());
+        PrintBtn->setText(FChosen.Name);
+    }
     connect(ChooseBtn, &QPushButton::clicked, this, &TCardDotPrint::DotSelBtnClick);
     connect(PrintBtn, &QPushButton::clicked, this, &TCardDotPrint::PrintQRBtnClick);
 }
@@ -27,6 +33,8 @@ void TCardDotPrint::DotSelBtnClick()
     if (SelectDot(params, PreDM() ? PreDM()->TemplatesDir : QString()) == 0)
         return; // a cancelled choice keeps the previous template
     FChosen = params;
+    if (TPatsDM* dm = PatsDM())
+        dm->DotChoices.insert(ChooseBtn->objectName(), FChosen);
     PrintBtn->setText(FChosen.Name);
     PrintRtfFile(FChosen.Path, FChosen.PaperCode, FCopies ? FCopies() : 1, FChosen.Orientation);
 }

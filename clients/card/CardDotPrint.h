@@ -2,8 +2,9 @@
 
 // The template-print pair of a list of the client card: a button that chooses a document template
 // ("Выбор шаблона документа для печати") and prints it at once, and a print button that prints the
-// chosen one again (or chooses first). Each list keeps its own choice for as long as the card's
-// data lives; before either prints, the list sets the template context from its current row.
+// chosen one again (or chooses first). Each list keeps its own choice for as long as the client
+// data module lives, so a card opened again prints the same template; before either prints, the
+// list sets the template context from its current row.
 
 #include "core/lib/DotParams.h"
 

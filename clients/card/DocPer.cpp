@@ -12,8 +12,11 @@
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -72,9 +75,21 @@ TDocPerForm::TDocPerForm(TQuery& udi, double perNo, QWidget* parent)
     NumberE->setMaxLength(40);
     form->addRow(U("Номер:"), NumberE);
     DateE = edit("DateE");
-    form->addRow(U("Выдан:"), DateE);
     ExpDateE = edit("ExpDateE");
-    form->addRow(U("Действителен до:"), ExpDateE);
+    // Each date with its calendar.
+    const auto dateRow = [this](QLineEdit* date, const char* name) {
+        auto* btn = new QPushButton(QStringLiteral("..."), this);
+        btn->setObjectName(QLatin1String(name));
+        btn->setToolTip(U("Календарь"));
+        btn->setMaximumWidth(30);
+        connect(btn, &QPushButton::clicked, this, [this, date] { CalendarClick(date); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(date, 1);
+        row->addWidget(btn);
+        return row;
+    };
+    form->addRow(U("Выдан:"), dateRow(DateE, "DateBtn"));
+    form->addRow(U("Действителен до:"), dateRow(ExpDateE, "ExpDateBtn"));
     OrgCodeE = edit("OrgCodeE");
     OrgNameE = edit("OrgNameE");
     OrgBtn = new QPushButton(QStringLiteral("..."), this);
@@ -99,6 +114,10 @@ TDocPerForm::TDocPerForm(TQuery& udi, double perNo, QWidget* parent)
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     root->addLayout(buttons);
+    // A change is stored only when the user says so.
+    AskOnOk = true;
+    // A click on the type's name opens the type picker.
+    DtpsNameE->installEventFilter(this);
 
     Binder()
         .Bind(SerE, &FUdi, QStringLiteral("SCS_SER"))
@@ -145,6 +164,27 @@ TDocPerForm::TDocPerForm(TQuery& udi, double perNo, QWidget* parent)
         SetOrganisation(key);
         SetChanged(true);
     });
+}
+
+void TDocPerForm::CalendarClick(QLineEdit* date)
+{
+    TPickDateForm* picker = PickDateForm();
+    const QDate shown = ParseDateText(date->text().trimmed());
+    picker->SetDate(shown.isValid() ? shown : QDate::currentDate());
+    if (ShowModal(picker) != QDialog::Accepted)
+        return;
+    date->setText(picker->GetDate().toString(QStringLiteral("dd.MM.yyyy")));
+    SetChanged(true);
+}
+
+bool TDocPerForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DtpsNameE && event->type() == QEvent::MouseButtonPress &&
+        DocTypeBtn->isEnabled()) {
+        DocTypeBtn->click();
+        return true;
+    }
+    return TEditorForm::eventFilter(watched, event);
 }
 
 void TDocPerForm::SetType(double dtpsNo)

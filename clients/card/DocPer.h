@@ -37,9 +37,12 @@ public:
     void SetType(double dtpsNo);
     bool TypeByCode(); // leaving the code edit
     void SetOrganisation(double orgNo);
+    // "Календарь" of a date: the date picker on the edit's date (today when empty).
+    void CalendarClick(QLineEdit* date);
 
 protected:
     bool Validate() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

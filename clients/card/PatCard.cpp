@@ -3,6 +3,7 @@
 #include "clients/card/CheckExistPat.h"
 #include "clients/card/PatCardContacts.h"
 #include "clients/card/PatCardContracts.h"
+#include "clients/card/PatCardCourses.h"
 #include "clients/list/PatientsData.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
@@ -731,7 +732,11 @@ void TPatientForm::UpdateFromWrite(bool changed)
 
 void TPatientForm::PerPageControlChange()
 {
-    QWidget* page = PerPageControl->currentWidget();
+    LoadPage(PerPageControl->currentWidget());
+}
+
+void TPatientForm::LoadPage(QWidget* page)
+{
     if (!page || !Loaded)
         return;
     const QString name = page->objectName();
@@ -746,6 +751,14 @@ void TPatientForm::PerPageControlChange()
         if (!Contacts) {
             Contacts = new TPatCardContacts(*this, page);
             page->layout()->addWidget(Contacts);
+            // "По лечению:" and the moves through the courses follow the courses page.
+            if (TabFactories().count(QStringLiteral("PerOrdTS"))) {
+                Contacts->CurrentCourse = [this] { return CurrentCourse(); };
+                Contacts->CurrentCourseDoc = [this] { return CurrentCourseDoc(); };
+                Contacts->MoveCourse = [this](int step) { MoveCourse(step); };
+                Contacts->OrdVisUpBtn->setVisible(true);
+                Contacts->OrdVisDnBtn->setVisible(true);
+            }
         }
         Contacts->InitRefreshVis();
     } else if (name == u"PerConTS") {
@@ -786,6 +799,49 @@ void TPatientForm::PerPageControlChange()
             page->layout()->addWidget(note);
         }
     }
+}
+
+TPatCardCourses* TPatientForm::CoursesList()
+{
+    QWidget* page = Page(QStringLiteral("PerOrdTS"));
+    if (!page)
+        return nullptr;
+    LoadPage(page);
+    return page->findChild<TPatCardCourses*>();
+}
+
+double TPatientForm::CurrentCourse()
+{
+    TPatCardCourses* courses = CoursesList();
+    return courses ? courses->CurrentCourse() : 0;
+}
+
+double TPatientForm::CurrentCourseDoc()
+{
+    TPatCardCourses* courses = CoursesList();
+    if (!courses || courses->CurrentCourse() == 0)
+        return 0;
+    return courses->TabQuery().FieldByName(QStringLiteral("ORD_DOC1_NO")).AsFloat();
+}
+
+void TPatientForm::MoveCourse(int step)
+{
+    TPatCardCourses* courses = CoursesList();
+    if (!courses || courses->CurrentCourse() == 0)
+        return;
+    // Past either end the list stays on its first or last course.
+    if (step < 0)
+        courses->TabQuery().Prior();
+    else if (step > 0)
+        courses->TabQuery().Next();
+}
+
+double CardCurrentCourse(QWidget* inside)
+{
+    for (QWidget* w = inside; w; w = w->parentWidget())
+        if (auto* card = qobject_cast<TPatientForm*>(w))
+            return card->CurrentCourse();
+    return 0;
 }
 
 void TPatientForm::ShowWaitingNote(QWidget* page)

@@ -53,6 +53,9 @@ bool HasClientCardTab(const QString& tabName);
 // A page inside a card asks this before it writes a row keyed to the client: true when the client
 // is stored (a new one is stored now, after the required fields and the namesake warning).
 bool EnsureClientStored(QWidget* inside);
+// The course selected on the courses page of the card a page sits in (TPatientForm::
+// CurrentCourse); 0 outside a card.
+double CardCurrentCourse(QWidget* inside);
 // A page inside a card that stored a column of the client's row with a statement of its own tells
 // the card so: the card's record takes the value and OK does not write it back.
 void ClientFieldStored(QWidget* inside, const QString& field, const QVariant& value);
@@ -153,6 +156,13 @@ public:
     void ShowPage(const QString& tabName);
     QWidget* Page(const QString& tabName) const;
     void BlackCBClick();
+    // The course selected on the courses page, which is built when it was never shown (0 when
+    // the client has no course, is not stored yet, or no courses page exists); its lead
+    // specialist (ORD_DOC1_NO); and a move to the prior (-1) or next (1) course of the list,
+    // which stays on the first or last one.
+    double CurrentCourse();
+    double CurrentCourseDoc();
+    void MoveCourse(int step);
 
     // --- general page ---
     void PerLastNameDBEChange(QLineEdit* edit);
@@ -169,6 +179,8 @@ public:
     void MainDocBtnClick();
     void StatusBtnClick();
     void BirthDateBtnClick();
+    // "Снят с учета:": the date picker on the field's date (today when empty), written as text.
+    void PerCanDateBtnClick();
     // Both "До:" calendars of PER_PASPORT_DATE (the end of the service period).
     void ExpDateSelClick();
     void ClearBirthItemClick();
@@ -278,6 +290,7 @@ public:
     QPushButton* DocDelBtn;
     QPushButton* DocMainBtn;
     QPushButton* PatPrintBtn;
+    QPushButton* PatPrintPreviewBtn; // "Просмотр и печать..."
     QPushButton* PatCardPrintBtn;
     QSpinBox* CopiesSE;
     QCheckBox* BlackCB;
@@ -285,6 +298,7 @@ public:
     QPushButton* CancelBtn;
     // "Договор" page.
     QLineEdit* PerCanDateDBE;
+    QPushButton* PerCanDateBtn;
     QLineEdit* PerCanNoteDBE;
     QCheckBox* CheckBox1;
     QCheckBox* CheckBox2;
@@ -329,6 +343,8 @@ private:
     void ArrangeDocuments();
     void UpdateFromWrite(bool changed);
     void ShowWaitingNote(QWidget* page);
+    void LoadPage(QWidget* page);
+    class TPatCardCourses* CoursesList();
 
     TPatsDM& FDM;
     TCardEdition FEdition;

@@ -251,7 +251,7 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
     connect(VisInsBtn, &QPushButton::clicked, this, [this] { VisInsertItemClick(); });
     connect(VisUpdBtn, &QPushButton::clicked, this, [this] { VisUpdateItemClick(); });
     connect(VisDelBtn, &QPushButton::clicked, this, [this] { VisDeleteItemClick(); });
-    // The course filter and its buttons work once the courses page is there.
+    // The moves through the courses are shown once the card links the courses page.
     OrdVisUpBtn->setVisible(false);
     OrdVisDnBtn->setVisible(false);
     if (QWidget* page = card.Page(QStringLiteral("PerVisTS")))
@@ -278,8 +278,8 @@ QString TPatCardContacts::ListSql() const
         sql += QStringLiteral("\n  and (VIS_PMT_NO = :PmtNo)");
     if (!FCard.BlackCB->isChecked())
         sql += QStringLiteral("\n  and ((VIS_PMT_NO is null) or (VIS_PMT_NO <> 121))");
-    const double course = CurrentCourse ? CurrentCourse() : 0;
-    if (ByOrdVisCB->isChecked() && course != 0)
+    const double course = ByOrdVisCB->isChecked() && CurrentCourse ? CurrentCourse() : 0;
+    if (course != 0)
         sql += QStringLiteral("\n  and (VIS_ORD_NO = :OrdNo)");
     return sql + QStringLiteral("\norder by VIS_DATE_PS desc, VIS_NO desc");
 }
@@ -289,7 +289,7 @@ void TPatCardContacts::InitRefreshVis()
     const double key = FList->Active() && !FList->IsEmpty()
                            ? FList->FieldByName(QStringLiteral("VIS_NO")).AsFloat()
                            : 0;
-    const double course = CurrentCourse ? CurrentCourse() : 0;
+    const double course = ByOrdVisCB->isChecked() && CurrentCourse ? CurrentCourse() : 0;
     FList->Close();
     FList->ClearParams();
     FList->SetSql(ListSql());

@@ -45,6 +45,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -62,6 +63,24 @@ QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
     e->setReadOnly(readOnly);
     return e;
 }
+
+// The documents grid's "О" column: a mark on the paying document, nothing on the others.
+class TDocMainMarkDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        return value.toInt() == 1 ? QStringLiteral("\u25CF") : QString();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignCenter;
+    }
+};
 
 QPushButton* Dots(QWidget* parent, const char* name, const char* hint)
 {
@@ -257,6 +276,8 @@ QWidget* TPatientForm::BuildGeneralPage()
     FDocModel->SetColumnTitle(QStringLiteral("SCS_NUMBER"), U("Номер"));
     DocG->setModel(FDocModel);
     FDocModel->AttachView(DocG);
+    // "О" shows the paying document's mark (its column is set once the list is open).
+    (new TDocMainMarkDelegate(DocG))->setObjectName(QStringLiteral("DocMainMark"));
     DocG->setMinimumHeight(90);
     dv->addWidget(DocG);
     auto* db = new QHBoxLayout;
@@ -291,7 +312,11 @@ QWidget* TPatientForm::BuildGeneralPage()
     CopiesSE->setRange(1, 99);
     PatCardPrintBtn = new QPushButton(U("Печать карты клиента"), printGB);
     PatCardPrintBtn->setObjectName(QStringLiteral("PatCardPrintBtn"));
+    // "Просмотр и печать..." prints the same template as "Печать".
+    PatPrintPreviewBtn = new QPushButton(U("Просмотр и печать..."), printGB);
+    PatPrintPreviewBtn->setObjectName(QStringLiteral("PatPrintPreviewBtn"));
     prl->addWidget(PatPrintBtn);
+    prl->addWidget(PatPrintPreviewBtn);
     prl->addWidget(CopiesSE);
     prl->addWidget(PatCardPrintBtn);
     mid->addWidget(printGB);
@@ -443,6 +468,7 @@ QWidget* TPatientForm::BuildGeneralPage()
     connect(DocDelBtn, &QPushButton::clicked, this, [this] { DocDeleteItemClick(); });
     connect(DocMainBtn, &QPushButton::clicked, this, [this] { SetMainDocument(); });
     connect(PatPrintBtn, &QPushButton::clicked, this, [this] { PatPrintBtnClick(); });
+    connect(PatPrintPreviewBtn, &QPushButton::clicked, this, [this] { PatPrintBtnClick(); });
     connect(PatCardPrintBtn, &QPushButton::clicked, this, [this] { PatCardPrintBtnClick(); });
     connect(AdgDBC, &QComboBox::activated, this, [this] {
         // Only the sources of the chosen group.
@@ -503,7 +529,8 @@ QWidget* TPatientForm::BuildDogPage()
     auto* cg = new QGridLayout(canGB);
     PerCanDateDBE = Edit(canGB, "PerCanDateDBE");
     PerCanNoteDBE = Edit(canGB, "PerCanNoteDBE");
-    Row(cg, 0, "Снят с учета:", {PerCanDateDBE});
+    PerCanDateBtn = Dots(canGB, "PerCanDateBtn", "Календарь");
+    Row(cg, 0, "Снят с учета:", {PerCanDateDBE, PerCanDateBtn});
     Row(cg, 1, "Причина:", {PerCanNoteDBE});
     top->addWidget(canGB, 1);
     root->addLayout(top);
@@ -577,6 +604,7 @@ QWidget* TPatientForm::BuildDogPage()
         .Bind(PerCanNoteDBE, q, QStringLiteral("PER_CAN_NOTE"))
         .Bind(PerHospitalDBE, q, QStringLiteral("PER_HOSPITAL"))
         .Bind(PerSecDBC, q, QStringLiteral("PER_SEC_NO"));
+    connect(PerCanDateBtn, &QPushButton::clicked, this, [this] { PerCanDateBtnClick(); });
     connect(PerCanDateDBE, &QLineEdit::editingFinished, this,
             [this] { ValidateDateEdit(PerCanDateDBE); });
     connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
@@ -861,6 +889,18 @@ void TPatientForm::BirthDateBtnClick()
     PerYearDBEExit();
 }
 
+void TPatientForm::PerCanDateBtnClick()
+{
+    if (!FWritable)
+        return;
+    const QDate current = FieldValue(QStringLiteral("PER_CAN_DATE")).toDate();
+    PickDateForm()->SetDate(current.isValid() ? current : QDate::currentDate());
+    if (ShowModal(PickDateForm()) != QDialog::Accepted)
+        return;
+    SetField(QStringLiteral("PER_CAN_DATE"), PickDateForm()->GetDate());
+    SetChanged(true);
+}
+
 void TPatientForm::ExpDateSelClick()
 {
     if (!FWritable)
@@ -1133,6 +1173,10 @@ void TPatientForm::RefreshJournal()
 
 void TPatientForm::ArrangeDocuments()
 {
+    const int mark = FDM.DocTabQuery().FindFieldIndex(QStringLiteral("SCS_MAIN"));
+    if (mark >= 0)
+        DocG->setItemDelegateForColumn(
+            mark, DocG->findChild<QStyledItemDelegate*>(QStringLiteral("DocMainMark")));
     if (FDM.DocTabQuery().Active())
         ArrangeGridColumns(DocG, FDM.DocTabQuery(),
                            {QStringLiteral("DTPS_NAME"), QStringLiteral("SCS_SER"),

@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/IniFile.h"
@@ -272,31 +273,6 @@ bool TPatsDM::DeleteClient()
     return true;
 }
 
-void TPatsDM::WriteLog(const QString& table, const QString& action, int function,
-                       const QString& note, double orgNo, double ordNo, double docNo, double perNo,
-                       double tabNo)
-{
-    TQuery q(FDb);
-    q.SetSql(QStringLiteral(
-        "insert into LOG (LOG_DATE, LOG_USER_NO, LOG_TABLE, LOG_TAB_NO, LOG_ACTION, LOG_PAT_NO, "
-        "LOG_DOC_NO, LOG_ORD_NO, LOG_ORG_NO, LOG_NOTE, LOG_FUN_NO) values (:Date, :UserNo, "
-        ":Tab, :TabNo, :Action, :PerNo, :DocNo, :OrdNo, :OrgNo, :Note, :FunNo)"));
-    q.SetParam(QStringLiteral("Date"), ServerNow());
-    q.SetParam(QStringLiteral("UserNo"), MainState().UserNo);
-    q.SetParam(QStringLiteral("Tab"), table);
-    q.SetParam(QStringLiteral("TabNo"), tabNo);
-    q.SetParam(QStringLiteral("Action"), action);
-    q.SetParam(QStringLiteral("PerNo"), perNo);
-    q.SetParam(QStringLiteral("DocNo"), docNo);
-    q.SetParam(QStringLiteral("OrdNo"), ordNo);
-    q.SetParam(QStringLiteral("OrgNo"), orgNo);
-    q.SetParam(QStringLiteral("Note"), note.left(254));
-    q.SetParam(QStringLiteral("FunNo"), function);
-    TTransactionScope tx(FDb);
-    q.ExecSql();
-    tx.Commit();
-}
-
 void TPatsDM::LogClientChange(const QString& action)
 {
     int function = 0;
@@ -322,7 +298,7 @@ void TPatsDM::LogClientChange(const QString& action)
     const QString note = GetMes(message) +
                          source.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString() +
                          QStringLiteral(" >") + QStringLiteral(" / ") + LoginStatusText();
-    WriteLog(QStringLiteral("КАРТА КЛИЕНТА"), action, function, note, 0, 0, 0, perNo, perNo);
+    InsLog(AuditEntry(function, AuditLabel::Pat, action, perNo, note, perNo, 0, 0, 0), FDb);
 }
 
 void TPatsDM::LogContactDelete(double visNo)
@@ -337,11 +313,12 @@ void TPatsDM::LogContactDelete(double visNo)
     visit.Open();
     if (visit.Eof())
         return;
-    WriteLog(QStringLiteral("ПРИЕМ / КОНТАКТ"), QStringLiteral("D"), ContactDeleteAudit,
-             GetMes(1830) + QStringLiteral(" / ") + LoginStatusText(), 0,
-             visit.FieldByName(QStringLiteral("VIS_ORD_NO")).AsFloat(),
-             visit.FieldByName(QStringLiteral("VIS_DOC_NO")).AsFloat(),
-             visit.FieldByName(QStringLiteral("VIS_PAT_NO")).AsFloat(), visNo);
+    InsLog(AuditEntry(ContactDeleteAudit, AuditLabel::Vis, AuditAction::Delete, visNo,
+                      GetMes(1830) + QStringLiteral(" / ") + LoginStatusText(),
+                      visit.FieldByName(QStringLiteral("VIS_PAT_NO")).AsFloat(),
+                      visit.FieldByName(QStringLiteral("VIS_DOC_NO")).AsFloat(),
+                      visit.FieldByName(QStringLiteral("VIS_ORD_NO")).AsFloat(), 0),
+           FDb);
 }
 
 void TPatsDM::LogPaymentChange(const QString& action)
@@ -363,9 +340,10 @@ void TPatsDM::LogPaymentChange(const QString& action)
     const auto f = [this](const char* name) {
         return FUdiPsa->FieldByName(QLatin1String(name)).AsFloat();
     };
-    WriteLog(QStringLiteral("ПЛАТЕЖНАЯ ОПЕРАЦИЯ"), action, function,
-             note + QStringLiteral(" / ") + LoginStatusText(), f("PSA_ORG_NO"), f("PSA_ORD_NO"),
-             f("PSA_DOC_NO"), f("PSA_PER_NO"), f("PSA_NO"));
+    InsLog(AuditEntry(function, AuditLabel::Psa, action, f("PSA_NO"),
+                      note + QStringLiteral(" / ") + LoginStatusText(), f("PSA_PER_NO"),
+                      f("PSA_DOC_NO"), f("PSA_ORD_NO"), f("PSA_ORG_NO")),
+           FDb);
 }
 
 void TPatsDM::OpenDocuments(double perNo)

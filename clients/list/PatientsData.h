@@ -6,6 +6,9 @@
 // deleting a client with everything that hangs on him, the reference checks that refuse it, and
 // the audit rows of clients and payment operations.
 
+#include "core/lib/DotParams.h"
+
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -45,6 +48,10 @@ public:
     ~TPatsDM() override;
 
     TDatabase* Database() const { return FDb; }
+
+    // The templates chosen for the template prints of the card's lists, by the list's choose
+    // button: kept while the module lives, so a card opened again prints the same template.
+    QHash<QString, TDotParams> DotChoices;
 
     // --- settings of section "ПАЦИЕНТЫ" ---
     bool ShowCountInCaption = true;
@@ -102,9 +109,6 @@ public:
     void OpenDocuments(double perNo);
 
 private:
-    void WriteLog(const QString& table, const QString& action, int function, const QString& note,
-                  double orgNo, double ordNo, double docNo, double perNo, double tabNo);
-
     TDatabase* FDb;
     std::unique_ptr<TQuery> FTab;
     std::unique_ptr<TQuery> FUdi;

@@ -22,8 +22,10 @@ const char* const InsLogSql =
     "LOG_DOC_NO, LOG_ORD_NO, LOG_ORG_NO, LOG_FUN_NO, LOG_NOTE) values (:Date, :UserNo, "
     ":TableName, :TabNo, :Action, :PatNo, :DocNo, :OrdNo, :OrgNo, :FunNo, :Note)";
 
-TLogEntry Entry(int event, const QString& table, const QString& action, double tabNo,
-                const QString& note, double patNo, double docNo, double ordNo, double orgNo)
+} // namespace
+
+TLogEntry AuditEntry(int event, const QString& table, const QString& action, double tabNo,
+                     const QString& note, double patNo, double docNo, double ordNo, double orgNo)
 {
     TLogEntry e;
     e.Table = table;
@@ -39,8 +41,6 @@ TLogEntry Entry(int event, const QString& table, const QString& action, double t
     e.FunNo = event;
     return e;
 }
-
-} // namespace
 
 int AuditEventOf(int insertCode, const QString& action)
 {
@@ -80,15 +80,15 @@ bool LogIfRight(int event, const QString& table, const QString& action, double t
 {
     if (event == 0 || !HasUserFunction(event))
         return false;
-    InsLog(Entry(event, table, action, tabNo, note, patNo, docNo, ordNo, orgNo));
+    InsLog(AuditEntry(event, table, action, tabNo, note, patNo, docNo, ordNo, orgNo));
     return true;
 }
 
 void LogAlways(const QString& table, const QString& action, double tabNo, const QString& note,
                double patNo, double docNo, double ordNo, double orgNo)
 {
-    InsLog(
-        Entry(AuditEvent::Unconditional, table, action, tabNo, note, patNo, docNo, ordNo, orgNo));
+    InsLog(AuditEntry(AuditEvent::Unconditional, table, action, tabNo, note, patNo, docNo, ordNo,
+                      orgNo));
 }
 
 QString AuditNote(const QString& text)

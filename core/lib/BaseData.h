@@ -77,9 +77,15 @@ struct TLogEntry
     int FunNo = 0;
 };
 
-// Writes the row on `db` (null: the main database) in the caller's transaction, or in one of its
-// own when none is open. A database error is thrown as EDatabaseError; inside a caller's
-// transaction it undoes only the audit row.
+// The row of an event of the logged-in user: the server's time and his person key (USE_PER_NO,
+// never the account key), so that the audit viewer's operator filter finds every row he wrote.
+TLogEntry AuditEntry(int event, const QString& table, const QString& action, double tabNo,
+                     const QString& note = QString(), double patNo = 0, double docNo = 0,
+                     double ordNo = 0, double orgNo = 0);
+
+// The one writer of audit rows: writes the row on `db` (null: the main database) in the caller's
+// transaction, or in one of its own when none is open. A database error is thrown as
+// EDatabaseError; inside a caller's transaction it undoes only the audit row.
 void InsLog(const TLogEntry& entry, TDatabase* db = nullptr);
 
 // Caller convention in one line, after the change has been written (in the same transaction):

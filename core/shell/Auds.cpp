@@ -13,6 +13,7 @@
 #include "core/shell/MonitorData.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +36,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The main window's active form code while the window is active, and after it.
+constexpr int AudsFormSlot = 3;
+constexpr int InactiveFormCode = 72;
 
 struct TActionDef
 {
@@ -142,7 +148,8 @@ TAudsStatement BuildAudsQuery(const TAudsFilter& f)
         s.Params.insert(QStringLiteral("DateFrom"), DayOf(f.FromText).startOfDay());
         s.Params.insert(QStringLiteral("DateTo"), DayOf(f.ToText).addDays(1).startOfDay());
     }
-    s.Sql = QStringLiteral("select LOG_DATE, LOG_ACTION, LOG_TABLE, LOG_TAB_NO, LOG_NOTE, "
+    s.Sql = QStringLiteral("select LOG_DATE, LOG_ACTION, LOG_ACTION as ACTION_CALC, LOG_TABLE, "
+                           "LOG_TAB_NO, LOG_NOTE, "
                            "FUN_NAME, LOG_USER_NO, LOG_PAT_NO, LOG_DOC_NO, LOG_ORG_NO, "
                            "LOG_ORD_NO, LOG_FUN_NO from LOG left join FUNCTIONS on "
                            "(LOG_FUN_NO = FUN_NO)");
@@ -374,22 +381,16 @@ TAudsForm::TAudsForm(QWidget* parent)
     LogG->verticalHeader()->setDefaultSectionSize(20);
     FModel = new TQueryModel(FTabQuery.get(), this);
     const std::pair<const char*, const char*> titles[] = {
-        {"LOG_DATE", "Дата"},
-        {"LOG_ACTION", "Действие"},
-        {"LOG_TABLE", "Данные"},
-        {"LOG_TAB_NO", "Запись"},
-        {"LOG_NOTE", "Содержание действия"},
-        {"FUN_NAME", "Функция"},
-        {"LOG_USER_NO", "Опер"},
-        {"LOG_PAT_NO", "Кли"},
-        {"LOG_DOC_NO", "Спец"},
-        {"LOG_ORG_NO", "Орг"},
-        {"LOG_ORD_NO", "Счет"},
+        {"LOG_DATE", "Дата"},    {"LOG_ACTION", "Код"},    {"ACTION_CALC", "Действие"},
+        {"LOG_TABLE", "Данные"}, {"LOG_TAB_NO", "Запись"}, {"LOG_NOTE", "Содержание действия"},
+        {"FUN_NAME", "Функция"}, {"LOG_USER_NO", "Опер"},  {"LOG_PAT_NO", "Кли"},
+        {"LOG_DOC_NO", "Спец"},  {"LOG_ORG_NO", "Орг"},    {"LOG_ORD_NO", "Счет"},
     };
     for (const auto& [field, title] : titles)
         FModel->SetColumnTitle(QLatin1String(field), QString::fromUtf8(title));
     FModel->AttachView(LogG);
-    LogG->setItemDelegateForColumn(1, new TActionDelegate(LogG));
+    // The letter, and beside it its text in red.
+    LogG->setItemDelegateForColumn(2, new TActionDelegate(LogG));
     LogG->setContextMenuPolicy(Qt::ActionsContextMenu);
     DelPeriodItem = new QAction(QStringLiteral("&Удалить за период"), this);
     DelPeriodItem->setObjectName(QStringLiteral("DelPeriodItem"));
@@ -433,6 +434,19 @@ TAudsForm::TAudsForm(QWidget* parent)
 }
 
 TAudsForm::~TAudsForm() = default;
+
+void TAudsForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow()) {
+        ApplyGridFontStyle(this);
+        MainState().ActiveFormCode = AudsFormSlot;
+    } else {
+        MainState().ActiveFormCode = InactiveFormCode;
+    }
+}
 
 TAudsFilter TAudsForm::Filter() const
 {

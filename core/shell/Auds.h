@@ -109,6 +109,11 @@ public:
     void ExportExcel(const QString& fileName);
     void DeletePeriod();
 
+protected:
+    // Activated: the grid font of the settings, and the main window's active form code 3; 72
+    // when another window takes over.
+    void changeEvent(QEvent* event) override;
+
 private:
     void ShowCurrentNote();
 

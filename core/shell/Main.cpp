@@ -83,6 +83,27 @@ public:
     }
 };
 
+// Closing a registry window (its close box, Ctrl+F4, Ctrl+W) only minimises it: the window keeps
+// its filters, its action shows the same instance again, and the workplace frees it.
+class TMinimiseOnClose : public QObject
+{
+public:
+    TMinimiseOnClose(std::function<void(QMdiSubWindow*)> minimise, QMdiSubWindow* window)
+        : QObject(window), FMinimise(std::move(minimise))
+    {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        FMinimise(static_cast<QMdiSubWindow*>(watched));
+        return true;
+    }
+
+private:
+    std::function<void(QMdiSubWindow*)> FMinimise;
+};
+
 } // namespace
 
 TMainForm* MainForm()
@@ -565,6 +586,19 @@ void TMainForm::MinimizeAll()
     ArrangeMinimized();
 }
 
+void TMainForm::MinimiseSubWindow(QMdiSubWindow* window)
+{
+    window->showMinimized();
+    ArrangeMinimized();
+    // The next window that is not minimised takes the keys, so Ctrl+W goes on to it.
+    const auto windows = MdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (*it != window && !(*it)->isMinimized() && (*it)->isVisible()) {
+            MdiArea->setActiveSubWindow(*it);
+            return;
+        }
+}
+
 void TMainForm::ArrangeMinimized()
 {
     // Left to right along the bottom, a row further up when one is full.
@@ -613,8 +647,8 @@ QWidget* TMainForm::OpenSlotWindow(int slot, bool maximised)
             QMdiSubWindow* sub = MdiArea->addSubWindow(content);
             sub->setWindowTitle(content->windowTitle().isEmpty() ? reg.Title(slot)
                                                                  : content->windowTitle());
-            // Closed by its box or Ctrl+F4, the window is freed; its action opens a new one.
-            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->installEventFilter(
+                new TMinimiseOnClose([this](QMdiSubWindow* w) { MinimiseSubWindow(w); }, sub));
             // The main window's keys close it, wherever the focus is: its own menu's would clash.
             if (QMenu* menu = sub->systemMenu())
                 for (QAction* a : menu->actions())

@@ -120,6 +120,8 @@ private:
     void MinimizeAll();
     // Minimised windows in a row along the bottom of the MDI area.
     void ArrangeMinimized();
+    // What closing a registry window does: minimises it, and the next open window is active.
+    void MinimiseSubWindow(class QMdiSubWindow* window);
     // An action standing for another in one place (a menu item with its own caption, a tool-bar
     // button the profile may hide): it runs the other and follows its state.
     QAction* Mirror(QAction* source, const QString& text);

@@ -3,6 +3,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
@@ -225,13 +226,12 @@ TBackupResult BackupPostgres(TDatabase& db, const QString& fileName)
     return r;
 }
 
-void Log(const QString& note)
+// The clearing's audit row, written with the clearing (an administrative row, event code 0).
+void Log(TDatabase& db, const QString& note)
 {
-    ExecSqlText(QStringLiteral("insert into LOG (LOG_DATE, LOG_USER_NO, LOG_TABLE, LOG_ACTION, "
-                               "LOG_NOTE) values (:LogDate, :UserNo, 'PREFERENCES', 'D', :Note)"),
-                {{QStringLiteral("LogDate"), QDateTime::currentDateTime()},
-                 {QStringLiteral("UserNo"), MainState().UserNo},
-                 {QStringLiteral("Note"), note}});
+    InsLog(AuditEntry(AuditEvent::Unconditional, QStringLiteral("PREFERENCES"), AuditAction::Delete,
+                      0, note),
+           &db);
 }
 
 const QString ClearingRefusedText =
@@ -465,7 +465,7 @@ void ClearBaseFull(TDatabase& db)
                                    "(select 1 from %3 where %3.%4 = %1.%2)")
                         .arg(QLatin1String(o.Table), QLatin1String(o.Column),
                              QLatin1String(o.Parent), QLatin1String(o.ParentKey)));
-    Log(QStringLiteral("Полная очистка базы данных"));
+    Log(db, QStringLiteral("Полная очистка базы данных"));
     scope.Commit();
 }
 
@@ -490,7 +490,7 @@ void ClearBasePartial(TDatabase& db)
           "delete from OSFSBILLS where OSB_PMT_NO = 121",
           "delete from PARTY where PAR_PMT_NO = 121"})
         ExecSqlText(QString::fromUtf8(sql));
-    Log(QStringLiteral("Частичная очистка базы данных (форма оплаты 121)"));
+    Log(db, QStringLiteral("Частичная очистка базы данных (форма оплаты 121)"));
     scope.Commit();
 }
 

@@ -396,18 +396,11 @@ bool DeleteFoodOrder(TDatabase* db, double ordNo)
         return false;
     TTransactionScope tx(db);
     if (HasUserFunction(FoodOrder::DeleteAudit)) {
-        TLogEntry e;
-        e.Table = L("Удален счет");
-        e.Action = QStringLiteral("D");
-        e.Date = ServerNow();
-        e.TabNo = ordNo;
-        e.UserNo = MainState().UserPerNo;
-        e.PatNo = patNo;
-        e.DocNo = docNo;
-        e.OrdNo = ordNo;
-        e.Note = L("Стоимость: < ") + total + L(" >") + L(" / ") + LoginStatusText();
-        e.FunNo = FoodOrder::DeleteAudit;
-        InsLog(e, db);
+        InsLog(AuditEntry(FoodOrder::DeleteAudit, AuditLabel::OrdDeleted, AuditAction::Delete,
+                          ordNo,
+                          L("Стоимость: < ") + total + L(" >") + L(" / ") + LoginStatusText(),
+                          patNo, docNo, ordNo, 0),
+               db);
     }
     TQuery work(db);
     CascadeDelete(

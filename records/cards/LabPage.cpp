@@ -768,6 +768,9 @@ void RegisterClientRecordsPage()
 {
     RegisterClientCardTab(QStringLiteral("PerLabTS"),
                           [](double perNo, bool writable, QWidget* parent) -> QWidget* {
-                              return new TPerLabPage(perNo, writable, parent);
+                              auto* page = new TPerLabPage(perNo, writable, parent);
+                              // "По счету": the course selected on the card's courses page.
+                              page->CurrentCourse = [page] { return CardCurrentCourse(page); };
+                              return page;
                           });
 }

@@ -23,8 +23,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -415,6 +417,33 @@ TEST_P(AudsTest, TheMonitorWindowIsDisabledForOthersAndRefusesUsers)
     other.ExecBtnClick();
     EXPECT_TRUE(dialogs.ShownTexts().contains(QStringLiteral("Нет доступа.")));
     EXPECT_GT(SelectInt(QStringLiteral("select count(*) from UNITS")), 0);
+}
+
+// The action's letter and its calculated text stand in columns of their own; the window, when
+// activated, sets the main window's active form code 3, and 72 once another window is active.
+TEST_P(AudsTest, ActionColumnsAndTheActiveFormCode)
+{
+    Log(QDateTime::currentDateTime(), 7, "X", "D", 0, 0, 0, 0, 0);
+    TAudsForm form;
+    const QAbstractItemModel* m = form.LogG->model();
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Код"));
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Действие"));
+    EXPECT_EQ(m->index(0, 1).data().toString(), QStringLiteral("D"));
+    QStyledItemDelegate* calc =
+        qobject_cast<QStyledItemDelegate*>(form.LogG->itemDelegateForColumn(2));
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->displayText(m->index(0, 2).data(), QLocale()), QStringLiteral("Удаление"));
+
+    MainState().ActiveFormCode = 27;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(MainState().ActiveFormCode, 3);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(MainState().ActiveFormCode, 72);
 }
 
 KV_INSTANTIATE_ENGINES(AudsTest);

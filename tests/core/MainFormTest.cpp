@@ -278,19 +278,27 @@ TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
     EXPECT_TRUE(FormsRegistry().Created(9));
     EXPECT_TRUE(Enabled("CascadeAction"));
 
-    // The close box frees a registry window; its action stays and opens a new one.
-    QPointer<QWidget> staff = FormsRegistry().Window(9);
+    // The close box only minimises a registry window: its action shows the same instance again,
+    // with what the user set in it.
+    QPointer<QMdiSubWindow> staff = qobject_cast<QMdiSubWindow*>(FormsRegistry().Window(9));
     ASSERT_TRUE(staff);
+    auto* filter = new QLineEdit(staff->widget());
+    filter->setText(QStringLiteral("Иванов"));
     staff->close();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(staff.isNull());
-    EXPECT_FALSE(FormsRegistry().Created(9));
+    ASSERT_FALSE(staff.isNull());
+    EXPECT_TRUE(staff->isMinimized());
+    EXPECT_TRUE(FormsRegistry().Created(9));
     EXPECT_TRUE(Visible("DocsAction"));
     Main->Action(QStringLiteral("DocsAction"))->trigger();
-    ASSERT_TRUE(FormsRegistry().Created(9));
+    EXPECT_EQ(FormsRegistry().Window(9), staff.data());
+    EXPECT_FALSE(staff->isMinimized());
+    EXPECT_EQ(filter->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(Main->MdiArea->subWindowList().size(), before + 1);
 
-    // Ctrl+Tab walks the windows, Ctrl+F4 and Ctrl+W close the active one.
+    // Ctrl+Tab walks the windows; Ctrl+F4 and Ctrl+W do what the close box does, and the next
+    // open window becomes the active one.
     Main->show();
     Main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
@@ -300,17 +308,23 @@ TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
     QTest::keyClick(Main.get(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_NE(Main->MdiArea->activeSubWindow(), active);
     const int open = int(Main->MdiArea->subWindowList().size());
-    QPointer<QMdiSubWindow> closed = Main->MdiArea->activeSubWindow();
+    QPointer<QMdiSubWindow> first = Main->MdiArea->activeSubWindow();
     QTest::keyClick(Main.get(), Qt::Key_F4, Qt::ControlModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(closed.isNull());
-    EXPECT_EQ(Main->MdiArea->subWindowList().size(), open - 1);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isMinimized());
+    QPointer<QMdiSubWindow> second = Main->MdiArea->activeSubWindow();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.data(), first.data());
     QTest::keyClick(Main.get(), Qt::Key_W, Qt::ControlModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(Main->MdiArea->subWindowList().size(), open - 2);
-    // The clients window, closed too, comes back from its action.
+    ASSERT_FALSE(second.isNull());
+    EXPECT_TRUE(second->isMinimized());
+    EXPECT_EQ(Main->MdiArea->subWindowList().size(), open);
+    // The clients window, minimised too, comes back from its action.
     Main->Action(QStringLiteral("PatsAction"))->trigger();
     EXPECT_TRUE(FormsRegistry().Created(ClientsSlot));
+    EXPECT_FALSE(FormsRegistry().Window(ClientsSlot)->isMinimized());
     Main->Action(QStringLiteral("DocsAction"))->trigger();
     Main->CloseWorkplaceForms();
     EXPECT_FALSE(FormsRegistry().Created(9));

@@ -1,11 +1,15 @@
 // The template-print pair of the card's lists: choosing prints at once and names the print
 // button; printing again uses the chosen template; a cancelled choice keeps it.
 #include "clients/card/CardDotPrint.h"
+#include "TestSql.h"
+#include "clients/list/PatientsData.h"
 #include "core/lib/DotParams.h"
 
 #include <QPushButton>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(CardDotPrint, ChoosePrintsAtOnceAndTheChoiceStays)
 {
@@ -45,3 +49,58 @@ TEST(CardDotPrint, ChoosePrintsAtOnceAndTheChoiceStays)
     SetDotPicker(previous);
     SetRtfFilePrinter(printer);
 }
+
+// The choice of each list lives with the client data module: a card opened again prints the
+// same template, and a new module starts without one.
+class CardDotPrintModule : public TSqlDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TSqlDbTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"PERSONS"}));
+    }
+};
+
+TEST_P(CardDotPrintModule, ChoiceOutlivesTheCardWhileTheModuleLives)
+{
+    double answer = 7;
+    const TDotPicker previous = SetDotPicker([&answer](TDotParams& p) {
+        if (answer == 0)
+            return 0.0;
+        p.Key = answer;
+        p.Path = QStringLiteral("/tmp/templates/Направление.rtf");
+        p.Name = QStringLiteral("Направление");
+        return answer;
+    });
+    const TRtfFilePrinter printer = SetRtfFilePrinter({});
+    ClearLastRtfPrints();
+    const auto pairOn = [](QWidget* list, const char* choose) {
+        return std::make_unique<TCardDotPrint>(list, choose, "PrintBtn", QStringLiteral("Печать"),
+                                               [] {});
+    };
+    {
+        TPatsDM module;
+        {
+            QWidget card;
+            pairOn(&card, "DotSelVisBtn")->ChooseBtn->click();
+        }
+        QWidget again;
+        const auto contacts = pairOn(&again, "DotSelVisBtn");
+        EXPECT_EQ(contacts->PrintBtn->text(), QStringLiteral("Направление"));
+        answer = 0; // no choice is offered: the print uses the one kept
+        contacts->PrintBtn->click();
+        ASSERT_EQ(LastRtfPrints().size(), 2);
+        EXPECT_EQ(LastRtfPrints().back().FileName,
+                  QStringLiteral("/tmp/templates/Направление.rtf"));
+        // Another list keeps a choice of its own.
+        EXPECT_TRUE(pairOn(&again, "DotSelPsaBtn")->Chosen().Path.isEmpty());
+    }
+    TPatsDM fresh;
+    QWidget card;
+    EXPECT_TRUE(pairOn(&card, "DotSelVisBtn")->Chosen().Path.isEmpty());
+    SetDotPicker(previous);
+    SetRtfFilePrinter(printer);
+}
+
+KV_INSTANTIATE_ENGINES(CardDotPrintModule);

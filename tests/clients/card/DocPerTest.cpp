@@ -6,11 +6,15 @@
 #include "clients/list/PatientsData.h"
 #include "clients/orgs/OrgsForms.h"
 #include "core/lib/Pickers.h"
+#include "core/ui/PickDate.h"
 
 #include <QComboBox>
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -156,6 +160,50 @@ TEST_P(DocPerTest, IssuerIsPickedWithTheOrganisationPicker)
     EXPECT_EQ(Count("select count(*) from SERVICE_CARDS where SCS_PER_NO = 11 and SCS_ORG_NO = 6"),
               1);
     RegisterPicker(TPickerKind::Org, previous);
+}
+
+// The type's name opens the type picker when clicked; each date has its calendar; and a changed
+// document is stored only when "Сохранить изменения?" is answered Yes.
+TEST_P(DocPerTest, CalendarsTypePickerByItsNameAndTheQuestionBeforeStoring)
+{
+    const QDate issued(2020, 4, 7), expires(2030, 4, 6);
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        Dialogs_.Clear();
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TDocPerForm*>(d);
+            const int shown = int(Runner.ShownNames().size());
+            Runner.QueueResult(QDialog::Rejected);
+            QTest::mouseClick(f->DtpsNameE, Qt::LeftButton);
+            EXPECT_EQ(Runner.ShownNames().size(), shown + 1) << "the type picker";
+            for (const auto& [button, edit, day] :
+                 {std::tuple{"DateBtn", f->DateE, issued},
+                  std::tuple{"ExpDateBtn", f->ExpDateE, expires}}) {
+                Runner.Queue([day = day](QDialog* picker) {
+                    static_cast<TPickDateForm*>(picker)->SetDate(day);
+                    return int(QDialog::Accepted);
+                });
+                f->findChild<QPushButton*>(QLatin1String(button))->click();
+                EXPECT_EQ(edit->text(), day.toString(QStringLiteral("dd.MM.yyyy")));
+            }
+            f->DtpsCodeE->setText(QStringLiteral("3"));
+            Q_EMIT f->DtpsCodeE->editingFinished();
+            f->NumberE->setText(QStringLiteral("A-7"));
+            Q_EMIT f->NumberE->textEdited(f->NumberE->text());
+            f->OKBtn->click();
+            EXPECT_FALSE(d->isVisible());
+            return 0;
+        });
+        Dialogs_.QueueAnswer(answer);
+        EXPECT_EQ(InsertClientDocument(*DM, 11), answer == QMessageBox::Yes);
+        EXPECT_TRUE(Dialogs_.ShownTexts().contains(QStringLiteral("Сохранить изменения?")));
+    }
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select SCS_DATE, SCS_EXP_DATE from SERVICE_CARDS where SCS_PER_NO = "
+                            "11"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields(0).AsDateTime().date(), issued);
+    EXPECT_EQ(q.Fields(1).AsDateTime().date(), expires);
 }
 
 KV_INSTANTIATE_ENGINES(DocPerTest);

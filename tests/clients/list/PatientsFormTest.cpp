@@ -335,7 +335,9 @@ TEST_P(PatsDMTest, DeleteCascadesInOneTransactionWithItsAuditRow)
 {
     AddDetails();
     TRights rights({105007});
-    MainState().UserNo = 7;
+    // The operator is the user's person, not his account.
+    MainState().UserNo = 3;
+    MainState().UserPerNo = 7;
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     ASSERT_TRUE(DM->DeleteClient());
@@ -349,6 +351,7 @@ TEST_P(PatsDMTest, DeleteCascadesInOneTransactionWithItsAuditRow)
                     .startsWith(GetMes(1679) + QStringLiteral("Удаляемый Клиент > / ")));
     EXPECT_FALSE(Db()->InTransaction());
     MainState().UserNo = 0;
+    MainState().UserPerNo = 0;
 }
 
 TEST_P(PatsDMTest, DeleteAnsweredNoOrFailingLeavesEverything)

@@ -603,19 +603,20 @@ TEST_P(OrgCardTest, AdvertisingGroupOffersItsOwnSources)
               1);
 }
 
-TEST_P(OrgCardTest, ExistingOperationCountsAsChangedOnlyWhenTheUserChangesIt)
+// An existing operation is stored by OK as it stands, changed or not.
+TEST_P(OrgCardTest, ExistingOperationIsStoredByOkChangedOrNot)
 {
     SetRights({AuditEvent::OrgPsaUpd, AuditEvent::OrgPsaDel});
     AddPsa(1, 5, 1000, 100, 1, 0, 100, 1, 80);
     OpenCard([this](QDialog* d) {
         auto* card = static_cast<TOrgForm*>(d);
         Runner.Queue([](QDialog* e) {
-            EXPECT_FALSE(static_cast<TPsaForm*>(e)->Changed());
+            EXPECT_TRUE(static_cast<TPsaForm*>(e)->Changed());
             PressOk(e);
             return 0;
         });
-        EXPECT_FALSE(card->ChangePayment());
-        EXPECT_EQ(Count("select count(*) from LOG"), 0);
+        EXPECT_TRUE(card->ChangePayment());
+        EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U' and LOG_TAB_NO = 1"), 1);
         Runner.Queue([](QDialog* e) {
             auto* osa = static_cast<TPsaForm*>(e);
             EXPECT_FALSE(osa->SumDebE->isEnabled() && osa->TypeCB->currentData() == "K");
@@ -625,7 +626,7 @@ TEST_P(OrgCardTest, ExistingOperationCountsAsChangedOnlyWhenTheUserChangesIt)
             return 0;
         });
         EXPECT_TRUE(card->ChangePayment()) << Dialogs_.ShownTexts().join(u'|').toStdString();
-        EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U' and LOG_TAB_NO = 1"), 1);
+        EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U' and LOG_TAB_NO = 1"), 2);
         // A zero dollar rate is refused: everything divides by it.
         Runner.Queue([this](QDialog* e) {
             auto* osa = static_cast<TPsaForm*>(e);
