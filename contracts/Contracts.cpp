@@ -7,6 +7,7 @@
 #include "contracts/Dog.h"
 #include "contracts/EditorParts.h"
 #include "contracts/Enclosure.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -1019,7 +1020,7 @@ bool TContractsForm::UpdatePatientBtnClick()
     if (AttG->IsEmpty())
         return false;
     EnsureClientModule();
-    const bool stored = OpenRecordWindow(QStringLiteral("TPatientForm"), AttG->CurrentKey());
+    const bool stored = OpenRecordWindow(RecordForm::Patient, AttG->CurrentKey());
     if (stored)
         RefreshAtt();
     return stored;

@@ -40,8 +40,8 @@ void RegisterContractsWindows()
     });
     RegisterWindowFactory(ContractsSlot, [](QWidget* owner) { return new TContractsForm(owner); });
     // The organisation card and the client card open contracts by these names.
-    RegisterRecordOpener(QStringLiteral("TDogForm"), ContractOpener(EditorOf<TDogForm>()));
-    RegisterRecordOpener(QStringLiteral("TContractForm"),
+    RegisterRecordOpener(RecordForm::Dog, ContractOpener(EditorOf<TDogForm>()));
+    RegisterRecordOpener(RecordForm::Contract,
                          ContractOpener(EditorOf<TContractForm>()));
     SetProjectEditor(EditorOf<TProForm>());
     // The client card shows a programme to look at only.

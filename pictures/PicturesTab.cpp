@@ -4,6 +4,7 @@
 #include "pictures/PicturesData.h"
 #include "pictures/RvgLink.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -392,7 +393,7 @@ void TClientPicturesTab::OpenSnapshot()
         return;
     const double picNo = q.FieldByName(QStringLiteral("PIC_NO")).AsFloat();
     // A processed picture is stored under a new file: the list and the thumbnails show it.
-    if (OpenRecordWindow(QStringLiteral("TStylerForm"), picNo)) {
+    if (OpenRecordWindow(RecordForm::Styler, picNo)) {
         InitRefreshPics();
         FDm->LocatePicture(picNo);
     }

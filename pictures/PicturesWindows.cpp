@@ -8,6 +8,7 @@
 #include "pictures/StylerForm.h"
 
 #include "clients/card/PatCard.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/shell/RecordOpeners.h"
@@ -66,7 +67,7 @@ void RegisterPicturesWindows()
     // The pictures page of the client card; the RVG key it links is stored by the page itself,
     // and the card's record follows it so that the card's OK never writes back an older key.
     RegisterClientCardTab(
-        QStringLiteral("PerPicTS"), [](double perNo, bool writable, QWidget* parent) -> QWidget* {
+        CardTab::Pictures, [](double perNo, bool writable, QWidget* parent) -> QWidget* {
             auto* tab =
                 static_cast<TClientPicturesTab*>(CreateClientPicturesTab(perNo, writable, parent));
             QObject::connect(tab, &TClientPicturesTab::RvgKeyChanged, tab,
@@ -77,13 +78,13 @@ void RegisterPicturesWindows()
         });
     // The main window's "image processing settings": the dialog without a picture, over the
     // settings it keeps for the session.
-    RegisterRecordOpener(QStringLiteral("TToolsForm"), [](double) {
+    RegisterRecordOpener(RecordForm::Tools, [](double) {
         static TProcessingSettings settings;
         TToolsForm form(settings, nullptr, QApplication::activeWindow());
         ShowModal(&form);
         return false;
     });
-    RegisterRecordOpener(QStringLiteral("TStylerForm"), [](double picNo) {
+    RegisterRecordOpener(RecordForm::Styler, [](double picNo) {
         if (!MainDatabase())
             return false;
         TPicturesDM dm(MainDatabase());

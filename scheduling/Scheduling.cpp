@@ -13,6 +13,7 @@
 #include "scheduling/grids/VisDayForm.h"
 #include "scheduling/schedule/RcpsForm.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 
 void RegisterSchedulingWindows()
@@ -20,11 +21,11 @@ void RegisterSchedulingWindows()
     InstallCabinetPicker();
     RegisterPremisesWindows();
     // The room card, from the premises window, the booking grid and the accommodation windows.
-    RegisterRecordOpener(QStringLiteral("THieCabForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::HieCab, [](double key) {
         return key != 0 ? UpdateRoom(key) : InsertRoom(nullptr);
     });
     // A specialist's working hours open in their dialog wherever the system names them.
-    RegisterRecordOpener(QStringLiteral("TRcpForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::Rcp, [](double key) {
         return key != 0 ? EnsureRcpsDM()->UpdateReception(key) : EnsureRcpsDM()->InsertReception();
     });
     RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TVisForm>());

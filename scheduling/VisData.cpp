@@ -4,6 +4,7 @@
 
 #include "scheduling/VisEditors.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -470,7 +471,7 @@ bool TVissDM::InsGridVis()
             udi->NewStart = DefDateS;
             udi->NewFinish = DefDateF;
         }
-        return OpenRecordWindow(QStringLiteral("TContactForm"), 0);
+        return OpenRecordWindow(RecordForm::Contact, 0);
     case TGridVisTarget::Visit:
         return InsertVisitOfType(target.VtyNo);
     }

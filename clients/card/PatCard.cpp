@@ -5,6 +5,7 @@
 #include "clients/card/PatCardContracts.h"
 #include "clients/card/PatCardCourses.h"
 #include "clients/list/PatientsData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -962,6 +963,6 @@ void RegisterPatientCard()
         {1635, "Имени нет в словаре имен. Исправить?"},
         {1636, "Отчества нет в словаре отчеств. Исправить?"},
     });
-    RegisterRecordOpener(QStringLiteral("TPatientForm"),
+    RegisterRecordOpener(RecordForm::Patient,
                          [](double key) { return OpenClientCard(key); });
 }

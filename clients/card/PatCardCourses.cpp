@@ -6,6 +6,7 @@
 #include "clients/card/PatCardPrint.h"
 #include "clients/groups/PatPrint.h"
 #include "clients/orgs/OrgsData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -909,7 +910,7 @@ void TPatCardCourses::EncRowChanged()
 void TPatCardCourses::EncDblClick()
 {
     if (FEnc->Active() && !FEnc->IsEmpty())
-        OpenRecordWindow(QStringLiteral("TEnclosureForm"),
+        OpenRecordWindow(RecordForm::Enclosure,
                          FEnc->FieldByName(QStringLiteral("ENC_NO")).AsFloat());
 }
 
@@ -935,7 +936,7 @@ void TPatCardCourses::PmtSelBtnClick()
 
 void RegisterCoursesCardTab()
 {
-    RegisterClientCardTab(QStringLiteral("PerOrdTS"),
+    RegisterClientCardTab(CardTab::Courses,
                           [](double perNo, bool writable, QWidget* parent) -> QWidget* {
                               return new TPatCardCourses(perNo, writable, parent);
                           });

@@ -7,6 +7,7 @@
 #include "clients/dicts/Dictionaries.h"
 #include "clients/list/PatientsData.h"
 #include "clients/orgs/OrgsForms.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -1189,12 +1190,12 @@ void TPatientForm::JornInsertItemClick()
 {
     if (!FWritable || HasUserFunction(ClientsReadOnlyRight) || !StoreNewClient())
         return;
-    if (HasRecordOpener(QStringLiteral("TNoteForm")) && UdiDM()) {
+    if (HasRecordOpener(RecordForm::Note) && UdiDM()) {
         // The journal entry editor of the records subsystem.
         UdiDM()->ClearHandOver();
         UdiDM()->NewPerNo = PerNo();
         UdiDM()->NewNoteKind = QStringLiteral("J");
-        if (OpenRecordWindow(QStringLiteral("TNoteForm"), 0)) {
+        if (OpenRecordWindow(RecordForm::Note, 0)) {
             RefreshJournal();
             SetChanged(true);
         }
@@ -1232,9 +1233,9 @@ void TPatientForm::JornUpdateItemClick()
         JornInsertItemClick();
         return;
     }
-    if (HasRecordOpener(QStringLiteral("TNoteForm")) && UdiDM()) {
+    if (HasRecordOpener(RecordForm::Note) && UdiDM()) {
         const double key = FJournal->FieldByName(QStringLiteral("NOTE_NO")).AsFloat();
-        if (OpenRecordWindow(QStringLiteral("TNoteForm"), key)) {
+        if (OpenRecordWindow(RecordForm::Note, key)) {
             RefreshJournal();
             FJournal->Locate(QStringLiteral("NOTE_NO"), key);
             SetChanged(true);

@@ -3,6 +3,7 @@
 #include "clients/orgs/Currencies.h"
 #include "clients/orgs/OrgsForms.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -979,7 +980,7 @@ void TOrgForm::BuildLists()
             }));
     connect(docDel, &QPushButton::clicked, this, Guard([this] { DeleteDocument(); }));
     connect(docAttach, &QPushButton::clicked, this,
-            Guard([this] { OpenRecordWindow(QStringLiteral("TDotSelForm"), OrgNo()); }));
+            Guard([this] { OpenRecordWindow(RecordForm::DotSel, OrgNo()); }));
     connect(docDetach, &QPushButton::clicked, this, Guard([this] { DetachDocument(); }));
 }
 
@@ -1578,7 +1579,7 @@ bool TOrgForm::OpenMember()
         return false;
     // The client card works on the client data module: create it when no window has yet.
     EnsureClientModule();
-    const bool stored = OpenRecordWindow(QStringLiteral("TPatientForm"), Members->CurrentKey());
+    const bool stored = OpenRecordWindow(RecordForm::Patient, Members->CurrentKey());
     if (stored)
         RefreshMembers();
     return stored;
@@ -1594,7 +1595,7 @@ bool TOrgForm::NewContract()
         UdiDM()->NewOrgNo = OrgNo();
         UdiDM()->NewPerNo = 0;
     }
-    const bool stored = OpenRecordWindow(QStringLiteral("TDogForm"), 0);
+    const bool stored = OpenRecordWindow(RecordForm::Dog, 0);
     if (stored)
         RefreshContracts();
     return stored;
@@ -1604,7 +1605,7 @@ bool TOrgForm::EditContract()
 {
     if (Contracts->IsEmpty() || OrgWriteRefused())
         return false;
-    const bool stored = OpenRecordWindow(QStringLiteral("TDogForm"), Contracts->CurrentKey());
+    const bool stored = OpenRecordWindow(RecordForm::Dog, Contracts->CurrentKey());
     if (stored)
         RefreshContracts();
     return stored;
@@ -1777,7 +1778,7 @@ bool TOrgForm::NewEvent()
         UdiDM()->NewOrgNo = OrgNo();
         UdiDM()->NewOrdNo = 0;
     }
-    const bool stored = OpenRecordWindow(QStringLiteral("TContactForm"), 0);
+    const bool stored = OpenRecordWindow(RecordForm::Contact, 0);
     if (stored)
         RefreshEvents();
     return stored;
@@ -1787,7 +1788,7 @@ bool TOrgForm::EditEvent()
 {
     if (Events->IsEmpty() || OrgWriteRefused())
         return false;
-    const bool stored = OpenRecordWindow(QStringLiteral("TContactForm"), Events->CurrentKey());
+    const bool stored = OpenRecordWindow(RecordForm::Contact, Events->CurrentKey());
     if (stored)
         RefreshEvents();
     return stored;
@@ -1814,7 +1815,7 @@ bool TOrgForm::NewInvoiceEvent()
         UdiDM()->NewOrgNo = OrgNo();
         UdiDM()->NewOrdNo = Invoices->CurrentKey();
     }
-    const bool stored = OpenRecordWindow(QStringLiteral("TContactForm"), 0);
+    const bool stored = OpenRecordWindow(RecordForm::Contact, 0);
     if (stored) {
         RefreshInvoiceEvents();
         RefreshEvents();
@@ -1826,7 +1827,7 @@ bool TOrgForm::EditInvoiceEvent()
 {
     if (InvEvents->IsEmpty() || OrgWriteRefused())
         return false;
-    const bool stored = OpenRecordWindow(QStringLiteral("TContactForm"), InvEvents->CurrentKey());
+    const bool stored = OpenRecordWindow(RecordForm::Contact, InvEvents->CurrentKey());
     if (stored) {
         RefreshInvoiceEvents();
         RefreshEvents();
@@ -1857,7 +1858,7 @@ bool TOrgForm::NewDocument()
         UdiDM()->NewPerNo = 0;
         UdiDM()->NewKind = 1;
     }
-    const bool stored = OpenRecordWindow(QStringLiteral("TDotForm"), 0);
+    const bool stored = OpenRecordWindow(RecordForm::Dot, 0);
     if (stored)
         RefreshDocs();
     return stored;
@@ -1867,7 +1868,7 @@ bool TOrgForm::EditDocument()
 {
     if (Docs->IsEmpty() || OrgWriteRefused())
         return false;
-    const bool stored = OpenRecordWindow(QStringLiteral("TDotForm"), Docs->CurrentKey());
+    const bool stored = OpenRecordWindow(RecordForm::Dot, Docs->CurrentKey());
     if (stored)
         RefreshDocs();
     return stored;

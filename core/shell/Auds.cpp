@@ -1,3 +1,4 @@
+#include "core/shell/ModuleNames.h"
 #include "core/shell/Auds.h"
 
 #include "core/db/Query.h"
@@ -417,7 +418,7 @@ TAudsForm::TAudsForm(QWidget* parent)
     connect(CardBtn, &QPushButton::clicked, this, [this] {
         if (FTabQuery->Active() && !FTabQuery->IsEmpty() &&
             FTabQuery->FieldByName(QStringLiteral("LOG_PAT_NO")).AsFloat() != 0)
-            OpenRecordWindow(QStringLiteral("TPatientForm"),
+            OpenRecordWindow(RecordForm::Patient,
                              FTabQuery->FieldByName(QStringLiteral("LOG_PAT_NO")).AsFloat());
     });
     connect(TextBtn, &QPushButton::clicked, this, [this] {

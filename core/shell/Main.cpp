@@ -1,3 +1,4 @@
+#include "core/shell/ModuleNames.h"
 #include "core/shell/Main.h"
 
 #include "core/db/Query.h"
@@ -485,24 +486,24 @@ void TMainForm::ConnectActions()
     // The fiscal register's panel belongs to the payments subsystem, which registers it.
     QAction* spark = Action(QStringLiteral("SparkAction"));
     on("SparkAction", [spark, notYet] {
-        if (HasRecordOpener(QStringLiteral("TSparkForm")))
-            OpenRecordWindow(QStringLiteral("TSparkForm"), 0);
+        if (HasRecordOpener(RecordForm::Spark))
+            OpenRecordWindow(RecordForm::Spark, 0);
         else
             notYet(spark);
     });
     // The template field picker belongs to the records subsystem, which registers it.
     QAction* tmg = Action(QStringLiteral("TmgAction"));
     on("TmgAction", [tmg, notYet] {
-        if (HasRecordOpener(QStringLiteral("TTmgSelForm")))
-            OpenRecordWindow(QStringLiteral("TTmgSelForm"), 0);
+        if (HasRecordOpener(RecordForm::TmgSel))
+            OpenRecordWindow(RecordForm::TmgSel, 0);
         else
             notYet(tmg);
     });
     // The image processing settings belong to the pictures subsystem, which registers them.
     QAction* tools = Action(QStringLiteral("ToolsSetupAction"));
     on("ToolsSetupAction", [tools, notYet] {
-        if (HasRecordOpener(QStringLiteral("TToolsForm")))
-            OpenRecordWindow(QStringLiteral("TToolsForm"), 0);
+        if (HasRecordOpener(RecordForm::Tools))
+            OpenRecordWindow(RecordForm::Tools, 0);
         else
             notYet(tools);
     });

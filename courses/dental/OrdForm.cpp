@@ -3,6 +3,7 @@
 #include "catalogue/diagnoses/DiasSel.h"
 #include "catalogue/diagnoses/StandardPick.h"
 #include "catalogue/objects/ObjData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -709,7 +710,7 @@ void TOrdForm::ChartPrintClick()
 
 void RegisterDentalCourseWindow()
 {
-    RegisterRecordOpener(QStringLiteral("TOrdForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::Ord, [](double key) {
         return OpenCourseWindow([] { return std::unique_ptr<TEditorForm>(new TOrdForm()); },
                                 DentalCourseType, key);
     });

@@ -1,6 +1,7 @@
 #include "courses/emergency/Ors.h"
 
 #include "catalogue/diagnoses/DiasSel.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -514,7 +515,7 @@ QWidget* TOrsForm::BuildCallPanel()
     connect(PatSelBtn, &QPushButton::clicked, this, [this] { PatSelBtnClick(); });
     connect(cardBtn, &QPushButton::clicked, this, [this] {
         const double pat = Dm().OrdNumber(QStringLiteral("ORD_PAT_NO"));
-        if (pat != 0 && OpenRecordWindow(QStringLiteral("TPatientForm"), pat))
+        if (pat != 0 && OpenRecordWindow(RecordForm::Patient, pat))
             ShowPatient();
     });
     connect(OpeBtn, &QPushButton::clicked, this, [this] { OpeBtnClick(); });
@@ -1032,7 +1033,7 @@ void TOrsForm::done(int result)
 
 void RegisterEmergencyWindows()
 {
-    RegisterRecordOpener(QStringLiteral("TOrsForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::Ors, [](double key) {
         return OpenCourseWindow([] { return std::unique_ptr<TEditorForm>(new TOrsForm()); },
                                 EmergencyCall::OrdType, key);
     });

@@ -3,6 +3,7 @@
 #include "courses/invoice/JobsSep.h"
 #include "courses/invoice/OrderPrint.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -357,7 +358,7 @@ void RegisterInvoiceWindow()
 {
     RegisterProgrammeServices();
     RegisterOrderPrints();
-    RegisterRecordOpener(QStringLiteral("TOrcForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::Orc, [](double key) {
         return OpenCourseWindow([] { return std::unique_ptr<TEditorForm>(new TOrcForm()); }, 103,
                                 key);
     });

@@ -1,6 +1,7 @@
 #include "courses/lines/OrdJob.h"
 
 #include "catalogue/objects/ObjSel.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/Amounts.h"
@@ -716,5 +717,5 @@ bool OpenFreeJobLine(double key)
 
 void RegisterFreeJobLineOpener()
 {
-    RegisterRecordOpener(QStringLiteral("TOrdJobForm"), OpenFreeJobLine);
+    RegisterRecordOpener(RecordForm::OrdJob, OpenFreeJobLine);
 }

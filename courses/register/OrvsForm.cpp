@@ -2,6 +2,7 @@
 
 #include "clients/card/PatCard.h"
 #include "clients/list/PatientsData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -895,13 +896,13 @@ void TOrvsForm::DateBtnClick(bool to)
 bool TOrvsForm::PatCardClick()
 {
     const double pat = Number(*FOrv, "ORD_PAT_NO");
-    if (pat == 0 || !PatsDM() || !HasRecordOpener(QStringLiteral("TPatientForm")))
+    if (pat == 0 || !PatsDM() || !HasRecordOpener(RecordForm::Patient))
         return false;
     CardStartOrderNo = CurrentOrdNo();
     CardStartPage = QStringLiteral("PerOrdTS");
     bool stored = false;
     try {
-        stored = OpenRecordWindow(QStringLiteral("TPatientForm"), pat);
+        stored = OpenRecordWindow(RecordForm::Patient, pat);
     } catch (...) {
         CardStartOrderNo = 0;
         CardStartPage.clear();
@@ -916,7 +917,7 @@ bool TOrvsForm::PatCardClick()
 
 bool TOrvsForm::InsNoteClick()
 {
-    if (!HasRecordOpener(QStringLiteral("TOrvNoteForm"))) {
+    if (!HasRecordOpener(RecordForm::OrvNote)) {
         ShowMessage(U("Окно \"Запись в карте\" в этой версии недоступно."));
         return false;
     }
@@ -926,7 +927,7 @@ bool TOrvsForm::InsNoteClick()
         udi->NewOrdNo = CurrentOrdNo();
         udi->NewDocNo = Number(*FOrv, "ORD_DOC1_NO");
     }
-    const bool done = OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0);
+    const bool done = OpenRecordWindow(RecordForm::OrvNote, 0);
     if (done)
         InitRefreshNots();
     return done;
@@ -937,11 +938,11 @@ bool TOrvsForm::UpdNoteClick()
     const double no = Number(*FNot, "NOTE_NO");
     if (no == 0)
         return false;
-    if (!HasRecordOpener(QStringLiteral("TOrvNoteForm"))) {
+    if (!HasRecordOpener(RecordForm::OrvNote)) {
         ShowMessage(U("Окно \"Запись в карте\" в этой версии недоступно."));
         return false;
     }
-    const bool done = OpenRecordWindow(QStringLiteral("TOrvNoteForm"), no);
+    const bool done = OpenRecordWindow(RecordForm::OrvNote, no);
     if (done)
         InitRefreshNots();
     return done;
@@ -1426,7 +1427,7 @@ bool TOrvsForm::MoveTextClick()
 {
     if (!IsAdmin)
         return false;
-    if (!HasRecordOpener(QStringLiteral("CourseTextTransfer"))) {
+    if (!HasRecordOpener(RecordForm::CourseTextTransfer)) {
         ShowMessage(U("Перенос текста карты в этой версии недоступен."));
         return false;
     }
@@ -1456,7 +1457,7 @@ bool TOrvsForm::MoveTextClick()
                 return;
             }
             // The transfer checks again and inserts in one transaction of its own.
-            OpenRecordWindow(QStringLiteral("CourseTextTransfer"), ordNo);
+            OpenRecordWindow(RecordForm::CourseTextTransfer, ordNo);
         });
     if (ran) {
         ShowMessage(U("Операция переноса данных из таблицы ORDERS в таблицу NOTES завершена."));

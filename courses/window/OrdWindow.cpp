@@ -2,6 +2,7 @@
 
 #include "catalogue/diagnoses/DiasSel.h"
 #include "clients/card/PatCardCourses.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -2667,7 +2668,7 @@ void TOrdWindowForm::GiveAndWriteOffClick()
 
 void TOrdWindowForm::InsNoteClick()
 {
-    if (!HasRecordOpener(QStringLiteral("TOrvNoteForm"))) {
+    if (!HasRecordOpener(RecordForm::OrvNote)) {
         ShowMessage(L("Окно \"Запись в карте\" в этой версии недоступно."));
         return;
     }
@@ -2683,7 +2684,7 @@ void TOrdWindowForm::InsNoteClick()
         udi->NewDocNo = dm.OrdNumber(QStringLiteral("ORD_DOC1_NO"));
         udi->NewNoteType = QStringLiteral("D");
     }
-    const bool stored = OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0);
+    const bool stored = OpenRecordWindow(RecordForm::OrvNote, 0);
     if (TUdiDM* udi = UdiDM())
         udi->NewNoteType.clear();
     if (stored) {
@@ -2696,11 +2697,11 @@ void TOrdWindowForm::UpdNoteClick()
 {
     if (!FNotes->Active() || FNotes->IsEmpty())
         return;
-    if (!HasRecordOpener(QStringLiteral("TOrvNoteForm"))) {
+    if (!HasRecordOpener(RecordForm::OrvNote)) {
         ShowMessage(L("Окно \"Запись в карте\" в этой версии недоступно."));
         return;
     }
-    if (OpenRecordWindow(QStringLiteral("TOrvNoteForm"),
+    if (OpenRecordWindow(RecordForm::OrvNote,
                          FNotes->FieldByName(QStringLiteral("NOTE_NO")).AsFloat()))
         RefreshNotes();
 }

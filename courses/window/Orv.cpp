@@ -1,5 +1,6 @@
 #include "courses/window/Orv.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 
 TOrdWindowParams TOrvForm::Params()
@@ -44,7 +45,7 @@ TOrdWindowParams ParamsOf(int type)
 
 void RegisterCourseWindows()
 {
-    RegisterRecordOpener(QStringLiteral("TOrvForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::Orv, [](double key) {
         return OpenCourseWindow([] { return std::unique_ptr<TEditorForm>(new TOrvForm()); }, 101,
                                 key);
     });

@@ -6,6 +6,7 @@
 #include "finance/PsaForm.h"
 #include "finance/card/CardCourses.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -1040,7 +1041,7 @@ bool TPatCardPayments::UpdOrgItemClick()
 
 void RegisterCardPayments()
 {
-    RegisterClientCardTab(QStringLiteral("PerPsaTS"),
+    RegisterClientCardTab(CardTab::Payments,
                           [](double perNo, bool writable, QWidget* parent) -> QWidget* {
                               auto* part = new TPatCardPayments(perNo, writable, parent);
                               part->InitRefreshPsa();

@@ -2,6 +2,7 @@
 
 #include "finance/fiscal/SparkUnit.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -307,7 +308,7 @@ void TSparkForm::OpenDrawerBtnClick()
 
 void RegisterSparkPanel()
 {
-    RegisterRecordOpener(QStringLiteral("TSparkForm"), [](double) {
+    RegisterRecordOpener(RecordForm::Spark, [](double) {
         TSparkForm form;
         ShowModal(&form);
         return false;

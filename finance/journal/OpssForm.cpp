@@ -3,6 +3,7 @@
 #include "clients/card/PatCard.h"
 #include "clients/orgs/OrgsForms.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/report/Report.h"
 #include "core/shell/PreData.h"
 #include "finance/journal/OpsBookPrint.h"
@@ -1186,7 +1187,7 @@ bool TOpssForm::PatCardClick()
         per = FOps->FieldByName(QStringLiteral("PSA_PER_NO")).AsFloat();
         psa = FOps->FieldByName(QStringLiteral("PSA_NO")).AsFloat();
     }
-    if (per <= 0 || !HasRecordOpener(QStringLiteral("TPatientForm")))
+    if (per <= 0 || !HasRecordOpener(RecordForm::Patient))
         return false;
     // The card shows its payments page on this operation.
     if (psa != 0) {
@@ -1195,7 +1196,7 @@ bool TOpssForm::PatCardClick()
     }
     bool stored = false;
     try {
-        stored = OpenRecordWindow(QStringLiteral("TPatientForm"), per);
+        stored = OpenRecordWindow(RecordForm::Patient, per);
     } catch (...) {
         CardStartPage.clear();
         CardStartPaymentNo = 0;

@@ -1,6 +1,7 @@
 #include "finance/payroll/OslsForm.h"
 
 #include "clients/staff/StaffData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -598,7 +599,7 @@ void TOslsForm::OpenClientCard()
     const double per = q.FieldByName(QStringLiteral("OJB_PAT_NO")).AsFloat();
     if (per == 0)
         return;
-    if (OpenRecordWindow(QStringLiteral("TPatientForm"), per) && LiveCB->isChecked()) {
+    if (OpenRecordWindow(RecordForm::Patient, per) && LiveCB->isChecked()) {
         RefreshView(g == RoleGrid[0] ? 1 : 2);
         q.Locate(QStringLiteral("OJB_PAT_NO"), per);
     }

@@ -3,6 +3,7 @@
 #include "catalogue/objects/ObjSel.h"
 #include "catalogue/pricelist/JobsForm.h"
 #include "clients/card/PatCard.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -954,7 +955,7 @@ bool TOjbsForm::InsertLine()
         d.ObjNo = *f.Obj.No;
     d.TrfNo = f.Trf.Applies() ? *f.Trf.No : trf;
     SetPendingOjbLine({d.CurNo, d.DocNo, d.PatNo, d.JobNo, d.DiaNo, d.ObjNo, d.TrfNo, d.CurDenote});
-    const bool stored = OpenRecordWindow(QStringLiteral("TOrdJobForm"), 0);
+    const bool stored = OpenRecordWindow(RecordForm::OrdJob, 0);
     SetPendingOjbLine({});
     if (!stored)
         return false;
@@ -971,7 +972,7 @@ bool TOjbsForm::EditLine()
         ShowWarning(TOjbsDM::EditRefusal(line));
         return false;
     }
-    if (!OpenRecordWindow(QStringLiteral("TOrdJobForm"), line.OjbNo))
+    if (!OpenRecordWindow(RecordForm::OrdJob, line.OjbNo))
         return false;
     RefreshPage(TOjbPage::Detail);
     return true;
@@ -1032,7 +1033,7 @@ void TOjbsForm::OpenClientCard()
     }
     if (per == 0)
         return;
-    const bool stored = OpenRecordWindow(QStringLiteral("TPatientForm"), per);
+    const bool stored = OpenRecordWindow(RecordForm::Patient, per);
     CardStartPage.clear();
     CardStartOrderNo = 0;
     if (stored && LiveCB->isChecked())

@@ -2,6 +2,7 @@
 
 #include "clients/card/PatCard.h"
 #include "clients/list/PatientsData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -329,7 +330,7 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     connect(LabDelBtn, &QPushButton::clicked, this, [this] { LabDelClick(); });
     connect(PrintLabBtn, &QPushButton::clicked, this, [this] {
         if (CurrentLab() != 0)
-            OpenRecordWindow(QStringLiteral("TLabQRForm"), CurrentLab());
+            OpenRecordWindow(RecordForm::LabQR, CurrentLab());
     });
     connect(OpaInsBtn, &QPushButton::clicked, this, [this] { OpaInsClick(); });
     connect(OpaUpdBtn, &QPushButton::clicked, this, [this] { OpaUpdClick(); });
@@ -566,7 +567,7 @@ bool TPerLabPage::NotInsClick(const QString& kind)
     dm->NewOrdNo = ByOrdCB1->isChecked() && CurrentCourse ? CurrentCourse() : 0;
     dm->NewNoteKind = kind;
     // The opener sends a stored entry to the exchange addressees.
-    const bool stored = Guarded([] { return OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0); });
+    const bool stored = Guarded([] { return OpenRecordWindow(RecordForm::OrvNote, 0); });
     InitRefreshNot();
     if (stored)
         FNot->Last();
@@ -615,7 +616,7 @@ bool TPerLabPage::LabInsClick()
         return false;
     UdiDM()->ClearHandOver();
     UdiDM()->NewPerNo = FPerNo;
-    const bool stored = Guarded([] { return OpenRecordWindow(QStringLiteral("TLabForm"), 0); });
+    const bool stored = Guarded([] { return OpenRecordWindow(RecordForm::Lab, 0); });
     InitRefreshLab();
     return stored;
 }
@@ -625,7 +626,7 @@ bool TPerLabPage::LabUpdClick()
     const double key = CurrentLab();
     if (key == 0 || !CanWrite())
         return false;
-    const bool stored = Guarded([&] { return OpenRecordWindow(QStringLiteral("TLabForm"), key); });
+    const bool stored = Guarded([&] { return OpenRecordWindow(RecordForm::Lab, key); });
     InitRefreshLab();
     return stored;
 }
@@ -662,7 +663,7 @@ bool TPerLabPage::OpaInsClick()
         return false;
     UdiDM()->NewPasNo = r.Number(QStringLiteral("PAS_NO"));
     UdiDM()->NewOpaNoteNo = noteNo;
-    const bool stored = Guarded([] { return OpenRecordWindow(QStringLiteral("TOpaForm"), 0); });
+    const bool stored = Guarded([] { return OpenRecordWindow(RecordForm::Opa, 0); });
     InitRefreshOpa();
     return stored;
 }
@@ -672,7 +673,7 @@ bool TPerLabPage::OpaUpdClick()
     if (!FOpa->Active() || FOpa->IsEmpty() || !CanWrite())
         return false;
     const double key = FOpa->FieldByName(QStringLiteral("OPA_NO")).AsFloat();
-    const bool stored = Guarded([&] { return OpenRecordWindow(QStringLiteral("TOpaForm"), key); });
+    const bool stored = Guarded([&] { return OpenRecordWindow(RecordForm::Opa, key); });
     InitRefreshOpa();
     return stored;
 }
@@ -766,7 +767,7 @@ bool TPerLabPage::PrintNotesClick()
 
 void RegisterClientRecordsPage()
 {
-    RegisterClientCardTab(QStringLiteral("PerLabTS"),
+    RegisterClientCardTab(CardTab::Records,
                           [](double perNo, bool writable, QWidget* parent) -> QWidget* {
                               auto* page = new TPerLabPage(perNo, writable, parent);
                               // "По счету": the course selected on the card's courses page.

@@ -1,5 +1,6 @@
 #include "records/cards/NoteForms.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -721,18 +722,18 @@ void RegisterNoteFormOpeners()
                         {672, "Файл %s уже существует. Заменить его?"},
                         {1066, "Заполните дату и содержание записи. Для отказа от ввода "
                                "нажмите \"Отмена\""}});
-    RegisterRecordOpener(QStringLiteral("TNoteForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::Note, [](double key) {
         return OpenNoteEditor<TNoteForm>(kUdi, "NOTE_NO", key);
     });
-    RegisterRecordOpener(QStringLiteral("TOrdNoteForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::OrdNote, [](double key) {
         return OpenNoteEditor<TOrdNoteForm>(kUdi, "NOTE_NO", key);
     });
-    RegisterRecordOpener(QStringLiteral("TNpaForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::Npa, [](double key) {
         return OpenNoteEditor<TNpaForm>(kUdi, "NOTE_NO", key, false);
     });
-    RegisterRecordOpener(QStringLiteral("CourseTextTransfer"),
+    RegisterRecordOpener(RecordForm::CourseTextTransfer,
                          [](double ordNo) { return TransferCourseText(ordNo) != 0; });
-    RegisterRecordOpener(QStringLiteral("TLabForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::Lab, [](double key) {
         return OpenNoteEditor<TLabForm>(kUdiLab, "LAB_NO", key);
     });
 }

@@ -1,5 +1,6 @@
 #include "records/cards/OrvNote.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -1683,7 +1684,7 @@ void TOpaForm::done(int result)
 
 void RegisterCardEntryOpeners()
 {
-    RegisterRecordOpener(QStringLiteral("TOrvNoteForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::OrvNote, [](double key) {
         TUdiDM* dm = UdiDM();
         if (!dm)
             return false;
@@ -1699,7 +1700,7 @@ void RegisterCardEntryOpeners()
             ExportNoteToBases(newKey);
         return stored;
     });
-    RegisterRecordOpener(QStringLiteral("TOpaForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::Opa, [](double key) {
         TUdiDM* dm = UdiDM();
         if (!dm)
             return false;

@@ -2,6 +2,7 @@
 
 #include "clients/card/PatCard.h"
 #include "clients/list/PatientsData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -283,7 +284,7 @@ bool TPerDocPage::RemDotBtnClick()
 
 void RegisterClientDocumentsPage()
 {
-    RegisterClientCardTab(QStringLiteral("PerDocTS"),
+    RegisterClientCardTab(CardTab::Documents,
                           [](double perNo, bool writable, QWidget* parent) -> QWidget* {
                               return new TPerDocPage(perNo, writable, parent);
                           });

@@ -1,5 +1,6 @@
 #include "records/documents/Dot.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -651,7 +652,7 @@ void TDotSelForm::InitRefreshQuery()
 
 void RegisterDocumentOpeners()
 {
-    RegisterRecordOpener(QStringLiteral("TDotForm"), [](double key) {
+    RegisterRecordOpener(RecordForm::Dot, [](double key) {
         if (key != 0)
             return EditDocument(nullptr, key);
         // The hand-over of the opener (a client or an organisation card), cleared when it closes.
@@ -668,7 +669,7 @@ void RegisterDocumentOpeners()
         }
         return InsertDocument(nullptr, defaults);
     });
-    RegisterRecordOpener(QStringLiteral("TDotSelForm"), [](double orgNo) {
+    RegisterRecordOpener(RecordForm::DotSel, [](double orgNo) {
         TDotSelForm form;
         if (ShowModal(&form) != 1 || form.TabQuery().IsEmpty() || orgNo == 0)
             return false;
@@ -680,7 +681,7 @@ void RegisterDocumentOpeners()
         return true;
     });
     // The main window's "Шаблонные поля": the catalogue, to browse and maintain.
-    RegisterRecordOpener(QStringLiteral("TTmgSelForm"), [](double) {
+    RegisterRecordOpener(RecordForm::TmgSel, [](double) {
         TTmgSelForm form;
         return ShowModal(&form) == QDialog::Accepted;
     });

@@ -2,6 +2,7 @@
 
 #include "clients/groups/PatGroups.h"
 #include "clients/list/PatSel.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -1155,7 +1156,7 @@ bool TLabsForm::LabEditClick()
     const double key = CurrentLabNo();
     if (key == 0)
         return false;
-    const bool stored = Guarded([&] { return OpenRecordWindow(QStringLiteral("TLabForm"), key); });
+    const bool stored = Guarded([&] { return OpenRecordWindow(RecordForm::Lab, key); });
     InitRefreshLab();
     return stored;
 }
@@ -1191,13 +1192,13 @@ bool TLabsForm::OpenClientCardClick()
     if (CurrentLabNo() == 0)
         return false;
     const double perNo = FLab->FieldByName(QStringLiteral("PER_NO")).AsFloat();
-    if (!HasRecordOpener(QStringLiteral("TPatientForm"))) {
+    if (!HasRecordOpener(RecordForm::Patient)) {
         ShowMessage(
             QStringLiteral("Список клиентов недоступен. Обратитесь к администратору системы"));
         return false;
     }
     const bool stored =
-        Guarded([&] { return OpenRecordWindow(QStringLiteral("TPatientForm"), perNo); });
+        Guarded([&] { return OpenRecordWindow(RecordForm::Patient, perNo); });
     if (stored)
         InitRefreshLab();
     return stored;
@@ -1258,7 +1259,7 @@ bool TLabsForm::NotInsertClick()
     udi->NewOrdNo = 0;
     udi->NewDocNo = MainState().UserPerNo;
     // The opener sends a stored record to the addressees.
-    const bool stored = Guarded([] { return OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0); });
+    const bool stored = Guarded([] { return OpenRecordWindow(RecordForm::OrvNote, 0); });
     InitRefreshNot();
     return stored;
 }

@@ -2,6 +2,7 @@
 
 #include "clients/groups/PatActions.h"
 #include "clients/groups/PatPrint.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -114,7 +115,7 @@ bool PreviewLabsReport(double lliNo, bool pagePerPerson)
 
 void RegisterLabPrint()
 {
-    RegisterRecordOpener(QStringLiteral("TLabQRForm"), [](double labNo) {
+    RegisterRecordOpener(RecordForm::LabQR, [](double labNo) {
         if (labNo == 0)
             return false;
         PrintExamination(labNo);

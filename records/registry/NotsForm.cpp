@@ -1,6 +1,7 @@
 #include "records/registry/NotsForm.h"
 
 #include "clients/card/PatCard.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -710,7 +711,7 @@ QWidget* TNotsForm::BuildTable()
     });
     const auto editValue = [this] {
         if (FOpa->Active() && !FOpa->IsEmpty() &&
-            OpenRecordWindow(QStringLiteral("TOpaForm"),
+            OpenRecordWindow(RecordForm::Opa,
                              FOpa->FieldByName(QStringLiteral("OPA_NO")).AsFloat()))
             InitRefreshOpa();
     };
@@ -744,7 +745,7 @@ QWidget* TNotsForm::BuildTable()
             return;
         UdiDM()->NewPasNo = pasNo;
         UdiDM()->NewOpaNoteNo = noteNo;
-        const bool stored = OpenRecordWindow(QStringLiteral("TOpaForm"), 0);
+        const bool stored = OpenRecordWindow(RecordForm::Opa, 0);
         UdiDM()->NewPasNo = 0;
         UdiDM()->NewOpaNoteNo = 0;
         if (stored)
@@ -1018,7 +1019,7 @@ bool TNotsForm::PrintPdfClick()
 
 bool TNotsForm::AddClick()
 {
-    if (!OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0))
+    if (!OpenRecordWindow(RecordForm::OrvNote, 0))
         return false;
     InitRefreshAll();
     return true;
@@ -1027,7 +1028,7 @@ bool TNotsForm::AddClick()
 bool TNotsForm::EditClick()
 {
     const double noteNo = NoteNo();
-    if (noteNo == 0 || !OpenRecordWindow(QStringLiteral("TOrvNoteForm"), noteNo))
+    if (noteNo == 0 || !OpenRecordWindow(RecordForm::OrvNote, noteNo))
         return false;
     FShownNote = -1;
     InitRefreshAll();
@@ -1064,7 +1065,7 @@ bool TNotsForm::CardClick()
                              : 0;
     if (perNo <= 0)
         return false;
-    const bool stored = OpenRecordWindow(QStringLiteral("TPatientForm"), perNo);
+    const bool stored = OpenRecordWindow(RecordForm::Patient, perNo);
     if (stored)
         InitRefreshNot();
     return stored;

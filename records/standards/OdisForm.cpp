@@ -1,6 +1,7 @@
 #include "records/standards/OdisForm.h"
 
 #include "clients/card/PatCard.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -585,7 +586,7 @@ bool TOdisForm::CardClick()
     const double odiNo = FDet->FieldByName(QStringLiteral("ODI_NO")).AsFloat();
     CardStartPage = QStringLiteral("PerOrdTS");
     CardStartOrderNo = FDet->FieldByName(QStringLiteral("ODI_ORD_NO")).AsFloat();
-    const bool stored = OpenRecordWindow(QStringLiteral("TPatientForm"),
+    const bool stored = OpenRecordWindow(RecordForm::Patient,
                                          FDet->FieldByName(QStringLiteral("ODI_PAT_NO")).AsFloat());
     CardStartPage.clear();
     CardStartOrderNo = 0;

@@ -1,5 +1,6 @@
 #include "records/storage/FilsForm.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -427,7 +428,7 @@ bool TFilsForm::EditClick()
     if (noteNo == 0 ||
         FQuery->FieldByName(QStringLiteral("FIN_TAB_KEY")).AsString() != QLatin1String("NOTE"))
         return false;
-    const bool stored = OpenRecordWindow(QStringLiteral("TOrvNoteForm"), noteNo);
+    const bool stored = OpenRecordWindow(RecordForm::OrvNote, noteNo);
     InitRefreshFil();
     return stored;
 }
@@ -467,7 +468,7 @@ bool TFilsForm::CardClick()
     const double perNo = SelectFloat(
         QStringLiteral("select NOTE_PER_NO from NOTES where NOTE_NO = :No"),
         {{QStringLiteral("No"), FQuery->FieldByName(QStringLiteral("FIN_TAB_NO")).AsFloat()}});
-    return perNo > 0 && OpenRecordWindow(QStringLiteral("TPatientForm"), perNo);
+    return perNo > 0 && OpenRecordWindow(RecordForm::Patient, perNo);
 }
 
 TImportResult TFilsForm::ImportFolderClick(const QString& given)

@@ -1,5 +1,6 @@
 #include "scheduling/accommodation/HcpsForm.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -498,7 +499,7 @@ bool THcpsForm::RoomHeaderClick()
 {
     if (FCurRoom == 0)
         return false;
-    const bool stored = OpenRecordWindow(QStringLiteral("THieCabForm"), FCurRoom);
+    const bool stored = OpenRecordWindow(RecordForm::HieCab, FCurRoom);
     if (stored)
         InitRefreshQuery();
     return stored;
@@ -685,7 +686,7 @@ void THcpsForm::UpdPatBtnClick()
 {
     const double person = ListValue("VIS_PAT_NO");
     if (person > 10)
-        OpenRecordWindow(QStringLiteral("TPatientForm"), person);
+        OpenRecordWindow(RecordForm::Patient, person);
 }
 
 bool THcpsForm::UpdCabBtnClick()
@@ -693,7 +694,7 @@ bool THcpsForm::UpdCabBtnClick()
     const double room = FStays->Active() && !FStays->IsEmpty() ? ListValue("VIS_CAB_NO") : FCurRoom;
     if (room == 0)
         return false;
-    const bool stored = OpenRecordWindow(QStringLiteral("THieCabForm"), room);
+    const bool stored = OpenRecordWindow(RecordForm::HieCab, room);
     if (stored)
         InitRefreshQuery();
     return stored;

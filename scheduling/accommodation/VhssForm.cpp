@@ -1,5 +1,6 @@
 #include "scheduling/accommodation/VhssForm.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -785,12 +786,12 @@ bool TVhssForm::UpdVihBtnClick()
 void TVhssForm::UpdatePatVihBtnClick(double perNo)
 {
     if (perNo > 10)
-        OpenRecordWindow(QStringLiteral("TPatientForm"), perNo);
+        OpenRecordWindow(RecordForm::Patient, perNo);
 }
 
 void TVhssForm::UpdCabVihBtnClick(double cabNo)
 {
-    if (cabNo != 0 && OpenRecordWindow(QStringLiteral("THieCabForm"), cabNo))
+    if (cabNo != 0 && OpenRecordWindow(RecordForm::HieCab, cabNo))
         InitRefreshAll();
 }
 

@@ -1,5 +1,6 @@
 #include "scheduling/contacts/ActsForm.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -1020,7 +1021,7 @@ void TActsForm::OpenOrgCard()
         return;
     const double org = FCon->FieldByName(QStringLiteral("ORG_NO")).AsFloat();
     if (org != 0)
-        OpenRecordWindow(QStringLiteral("TOrgForm"), org);
+        OpenRecordWindow(RecordForm::Org, org);
 }
 
 void TActsForm::ArrangeCards()
@@ -1065,7 +1066,7 @@ void TActsForm::OpenPatCard()
     const double per = FCon->FieldByName(QStringLiteral("PER_NO")).AsFloat();
     PatNo = per;
     if (per > 10)
-        OpenRecordWindow(QStringLiteral("TPatientForm"), per);
+        OpenRecordWindow(RecordForm::Patient, per);
 }
 
 void TActsForm::OpenAttachment()

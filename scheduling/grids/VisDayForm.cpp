@@ -1,5 +1,6 @@
 #include "scheduling/grids/VisDayForm.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -741,7 +742,7 @@ void TVisGridForm::PatCardClick()
     if (!v || v->PatNo <= VisPerson::PreBooking)
         return;
     bool stored = false;
-    Paused([&] { stored = OpenRecordWindow(QStringLiteral("TPatientForm"), v->PatNo); });
+    Paused([&] { stored = OpenRecordWindow(RecordForm::Patient, v->PatNo); });
     if (stored)
         InitRefreshCells();
 }
@@ -752,7 +753,7 @@ void TVisGridForm::OrgCardClick()
     if (!v || v->OrgNo == 0)
         return;
     bool stored = false;
-    Paused([&] { stored = OpenRecordWindow(QStringLiteral("TOrgForm"), v->OrgNo); });
+    Paused([&] { stored = OpenRecordWindow(RecordForm::Org, v->OrgNo); });
     if (stored) {
         FBook->RefreshVisits();
         Refreshed();
@@ -955,9 +956,9 @@ bool TVisDayForm::EditRowHeader(int row)
         return false;
     const double key = Book().RowKeys[row].toDouble();
     if (DocsRB->isChecked())
-        return OpenRecordWindow(QStringLiteral("TDoctorForm"), key);
+        return OpenRecordWindow(RecordForm::Doctor, key);
     if (CabsRB->isChecked())
-        return OpenRecordWindow(QStringLiteral("THieCabForm"), key);
+        return OpenRecordWindow(RecordForm::HieCab, key);
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "scheduling/premises/PremisesGrid.h"
 #include "scheduling/premises/PremisesMedia.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -933,5 +934,5 @@ void THieCabForm::OpenPersonCard(TQuery& list)
     // System persons (10 and below) have no card.
     const double person = CurrentKey(list, QStringLiteral("VIS_PAT_NO"));
     if (person > 10)
-        OpenRecordWindow(QStringLiteral("TPatientForm"), person);
+        OpenRecordWindow(RecordForm::Patient, person);
 }

@@ -4,6 +4,7 @@
 #include "scheduling/VisForm.h"
 #include "scheduling/register/VissPrint.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -994,14 +995,14 @@ void TVissForm::VicInsItemClick()
 {
     FDM->Vis().DefPatNo = PatCB->isChecked() ? FPatNo : 0;
     FDM->Vis().DefDocNo = DocCB->isChecked() ? FDocNo : 0;
-    if (OpenRecordWindow(QStringLiteral("TOrsForm"), 0))
+    if (OpenRecordWindow(RecordForm::Ors, 0))
         InitRefreshVis();
 }
 
 void TVissForm::VicUpdItemClick()
 {
     const double ord = RowNumber("VIS_ORD_NO");
-    if (ord != 0 && OpenRecordWindow(QStringLiteral("TOrsForm"), ord))
+    if (ord != 0 && OpenRecordWindow(RecordForm::Ors, ord))
         InitRefreshVis();
 }
 
@@ -1054,11 +1055,11 @@ void TVissForm::UpdatePatientBtnClick()
         const double per =
             s.Active() && !s.IsEmpty() ? s.FieldByName(QStringLiteral("PER_NO")).AsFloat() : 0;
         if (per != 0 && SvoBy() == TVissSvoBy::Pat)
-            OpenRecordWindow(QStringLiteral("TPatientForm"), per);
+            OpenRecordWindow(RecordForm::Patient, per);
         else if (per != 0 && SvoBy() == TVissSvoBy::Doc)
-            OpenRecordWindow(QStringLiteral("TDoctorForm"), per);
+            OpenRecordWindow(RecordForm::Doctor, per);
     } else if (const double pat = RowNumber("VIS_PAT_NO"); pat != 0) {
-        OpenRecordWindow(QStringLiteral("TPatientForm"), pat);
+        OpenRecordWindow(RecordForm::Patient, pat);
     }
     if (AutoItem->isChecked())
         Timer->start();

@@ -1,5 +1,6 @@
 #include "scheduling/schedule/RcpsForm.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -612,7 +613,7 @@ bool TRcpsForm::UpdateItemClick()
             return false;
         stored = FDM->UpdateReception(key);
     } else if (SelRow > 0 && FDM->DefDocNo != 0) {
-        stored = OpenRecordWindow(QStringLiteral("TDoctorForm"), FDM->DefDocNo);
+        stored = OpenRecordWindow(RecordForm::Doctor, FDM->DefDocNo);
     }
     if (stored)
         InitRefreshAll();
@@ -625,7 +626,7 @@ bool TRcpsForm::DocUpdItemClick()
         SelRow > 0 && size_t(SelRow) < FBook.RowDocs.size() ? FBook.RowDocs[size_t(SelRow)] : 0;
     if (doc == 0)
         return false;
-    const bool stored = OpenRecordWindow(QStringLiteral("TDoctorForm"), doc);
+    const bool stored = OpenRecordWindow(RecordForm::Doctor, doc);
     if (stored)
         InitRefreshAll();
     return stored;

@@ -4,6 +4,7 @@
 #include "clients/orgs/OrgsForms.h"
 #include "contracts/Dog.h"
 #include "contracts/EditorParts.h"
+#include "core/shell/ModuleNames.h"
 #include "core/PdfText.h"
 #include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
@@ -85,7 +86,7 @@ TEST_P(DogTest, NewContractTakesTheHandOverValuesAndNeedsNumberTariffAndDate)
         PressOk(d);
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), 0));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Dog, 0));
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList(3, FillUnderlinedText));
     EXPECT_EQ(Count("select count(*) from CONTRACTS where CNT_NO = :K and CNT_TYPE = 1 and "
                     "CNT_ORG_NO = 5 and CNT_PER_NO = 50 and CNT_CLI_NO1 = 50 and CNT_CLI_NO2 = 0 "
@@ -102,7 +103,7 @@ TEST_P(DogTest, NewContractTakesTheHandOverValuesAndNeedsNumberTariffAndDate)
         PressOk(d);
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), key));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Dog, key));
 }
 
 TEST_P(DogTest, ServicesComeFromTheSetPickerWithKoAndTheTariffsPrices)
@@ -131,7 +132,7 @@ TEST_P(DogTest, ServicesComeFromTheSetPickerWithKoAndTheTariffsPrices)
         PressOk(d);
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), 101));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Dog, 101));
     // Tariff 1 in roubles: 900 roubles, and 10 dollars at 90.
     EXPECT_DOUBLE_EQ(Price(11, 101), 900);
     EXPECT_DOUBLE_EQ(Price(13, 101), 900);
@@ -150,7 +151,7 @@ TEST_P(DogTest, ServicesComeFromTheSetPickerWithKoAndTheTariffsPrices)
         PressOk(d);
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), 101));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Dog, 101));
     EXPECT_DOUBLE_EQ(Price(11, 101), 1800); // 20 dollars at 90
     EXPECT_DOUBLE_EQ(Price(12, 101), 4500);
     EXPECT_DOUBLE_EQ(Price(13, 101), 900);
@@ -202,7 +203,7 @@ TEST_P(DogTest, OnAFreshInstallServicesTakeTheChosenTariffsPricesAndTheSum)
             PressOk(d);
             return 0;
         });
-        OpenRecordWindow(QStringLiteral("TDogForm"), 0);
+        OpenRecordWindow(RecordForm::Dog, 0);
         for (auto it = c.Lines.begin(); it != c.Lines.end(); ++it) {
             const QVariantMap p{{QStringLiteral("J"), it.key()}, {QStringLiteral("C"), key}};
             EXPECT_DOUBLE_EQ(Price(it.key(), key), it.value().first) << it.key();
@@ -228,7 +229,7 @@ TEST_P(DogTest, OnAFreshInstallServicesTakeTheChosenTariffsPricesAndTheSum)
             PressOk(d);
             return 0;
         });
-        EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), key));
+        EXPECT_TRUE(OpenRecordWindow(RecordForm::Dog, key));
         EXPECT_DOUBLE_EQ(Price(11, key), c.Lines.value(11).first);
         EXPECT_DOUBLE_EQ(Number("select CNT_SUMPAY from CONTRACTS where CNT_NO = :K",
                                 {{QStringLiteral("K"), key}}),
@@ -251,7 +252,7 @@ TEST_P(DogTest, OnA1366x768ScreenTheEditorFitsWithItsButtonsInside)
         PressCancel(d);
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TDogForm"), 101);
+    OpenRecordWindow(RecordForm::Dog, 101);
 }
 
 TEST_P(DogTest, WithoutACurrencyTheLinesKeepTheirPrices)
@@ -266,7 +267,7 @@ TEST_P(DogTest, WithoutACurrencyTheLinesKeepTheirPrices)
         PressOk(d);
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), 101));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Dog, 101));
     EXPECT_DOUBLE_EQ(Price(11, 101), 5);
 }
 
@@ -282,7 +283,7 @@ TEST_P(DogTest, NoTariffOrABadKoOpensNoPicker)
         PressCancel(d);
         return 0;
     });
-    OpenRecordWindow(QStringLiteral("TDogForm"), 101);
+    OpenRecordWindow(RecordForm::Dog, 101);
     EXPECT_TRUE(SetRequests.isEmpty());
     ASSERT_EQ(Dialogs_.ShownTexts().size(), 2);
     EXPECT_TRUE(Dialogs_.ShownTexts()[0].startsWith(QStringLiteral("Для вставки группы услуг")));
@@ -303,7 +304,7 @@ TEST_P(DogTest, CancelledNewContractLeavesNoLinesEvenAfterALineWasRemoved)
         PressCancel(d);
         return 0;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TDogForm"), 0));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Dog, 0));
     EXPECT_GT(key, 0);
     EXPECT_FALSE(MainDatabase()->InTransaction());
     EXPECT_EQ(Count("select count(*) from CONTRACTS"), 0);
@@ -321,7 +322,7 @@ TEST_P(DogTest, CancelledNewContractLeavesNoLinesEvenAfterALineWasRemoved)
         PressCancel(d);
         return 0;
     });
-    OpenRecordWindow(QStringLiteral("TDogForm"), 101);
+    OpenRecordWindow(RecordForm::Dog, 101);
     EXPECT_EQ(Count("select count(*) from ORDJOB where OJB_NO = 900"), 1);
 }
 
@@ -366,7 +367,7 @@ TEST_P(DogTest, TextIsLoadedFromAnRtfTemplateFilledAndPrinted)
         PressOk(d);
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TDogForm"), 101));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Dog, 101));
     SetPrintSetupHook(previous);
     EXPECT_TRUE(PdfPageTexts(pdf).join(u' ').contains(QStringLiteral("Иванов Иван")));
 

@@ -1,5 +1,6 @@
 #include "TestDb.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Pickers.h"
@@ -381,13 +382,13 @@ TEST_P(AudsTest, KeyFiltersUseTheirPickersAndTheCardOpensTheClient)
     form.FunCB->click();
     double opened = 0;
     const TRecordOpener previous =
-        RegisterRecordOpener(QStringLiteral("TPatientForm"), [&opened](double key) {
+        RegisterRecordOpener(RecordForm::Patient, [&opened](double key) {
             opened = key;
             return false;
         });
     ASSERT_TRUE(form.TabQuery().Locate(QStringLiteral("LOG_PAT_NO"), 201));
     form.CardBtn->click();
-    RegisterRecordOpener(QStringLiteral("TPatientForm"), previous);
+    RegisterRecordOpener(RecordForm::Patient, previous);
     EXPECT_EQ(opened, 201);
 }
 

@@ -3,6 +3,7 @@
 #include "TestDb.h"
 #include "TestLogin.h"
 #include "TestUi.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/DbFileLock.h"
 #include "core/db/Query.h"
 #include "core/db/SchemaHooks.h"
@@ -383,17 +384,17 @@ TEST_P(MainFormTest, ImageProcessingSettingsOpenTheRegisteredWindow)
     Main->FormShow();
     ASSERT_TRUE(MainState().LoggedIn);
     // Nobody provides it: the user is told so.
-    const TRecordOpener before = RegisterRecordOpener(QStringLiteral("TToolsForm"), nullptr);
+    const TRecordOpener before = RegisterRecordOpener(RecordForm::Tools, nullptr);
     Main->Action(QStringLiteral("ToolsSetupAction"))->trigger();
     ASSERT_FALSE(Dialogs_.ShownTexts().isEmpty());
     EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(QStringLiteral("еще не доступна")));
     int opened = 0;
-    RegisterRecordOpener(QStringLiteral("TToolsForm"), [&opened](double) {
+    RegisterRecordOpener(RecordForm::Tools, [&opened](double) {
         ++opened;
         return false;
     });
     Main->Action(QStringLiteral("ToolsSetupAction"))->trigger();
-    RegisterRecordOpener(QStringLiteral("TToolsForm"), before);
+    RegisterRecordOpener(RecordForm::Tools, before);
     EXPECT_EQ(opened, 1);
 }
 

@@ -1,6 +1,7 @@
 // The import timer and an editor that holds its transaction: a tick while a stock document is
 // open writes nothing and leaves the package in the inbox; the next tick after Cancel imports it.
 #include "TestUi.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/shell/MainState.h"
 #include "core/shell/MainTimers.h"
@@ -95,7 +96,7 @@ TEST_P(InboxTimerTest, ATickWhileADocumentIsOpenWaitsForTheNextOne)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_FALSE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    EXPECT_FALSE(NewStockDocument(StockDocType::Receipt, nullptr));
     EXPECT_TRUE(Runner.AllUsed());
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);

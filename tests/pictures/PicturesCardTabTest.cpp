@@ -7,6 +7,7 @@
 #include "pictures/PicturesData.h"
 #include "pictures/PicturesTab.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/shell/UserRights.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        RegisterClientCardTab(QStringLiteral("PerPicTS"), nullptr);
+        RegisterClientCardTab(CardTab::Pictures, nullptr);
         TPatCardTest::TearDown();
     }
 

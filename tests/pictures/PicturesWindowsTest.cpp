@@ -8,6 +8,7 @@
 #include "pictures/PicturesTab.h"
 #include "pictures/StylerForm.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/shell/RecordOpeners.h"
 
@@ -104,7 +105,7 @@ TEST_P(PicturesWindowsTest, TabShowsThePictureTheSnapshotWindowStored)
     AddPicture(1, 11, QDate(2026, 1, 1), QStringLiteral("11"), QStringLiteral("a.bmp"));
     AddPicture(2, 11, QDate(2026, 2, 1), QStringLiteral("12"), QStringLiteral("b.bmp"));
     const TRecordOpener before =
-        RegisterRecordOpener(QStringLiteral("TStylerForm"), [this](double picNo) {
+        RegisterRecordOpener(RecordForm::Styler, [this](double picNo) {
             WritePicture(QStringLiteral("2.bmp"), 90, "BMP");
             ExecSqlText(QStringLiteral("update PICTURES set PIC_PATH = '2.bmp' where PIC_NO = :No"),
                         {{QStringLiteral("No"), picNo}});
@@ -115,7 +116,7 @@ TEST_P(PicturesWindowsTest, TabShowsThePictureTheSnapshotWindowStored)
     tab.show();
     ASSERT_TRUE(tab.Data().LocatePicture(2));
     tab.SnapshotBtn->click();
-    RegisterRecordOpener(QStringLiteral("TStylerForm"), before);
+    RegisterRecordOpener(RecordForm::Styler, before);
     QStringList paths;
     for (const TImageGrid::TCell& cell : tab.ImageGrid->Cells())
         paths << QFileInfo(cell.Path).fileName();
@@ -127,7 +128,7 @@ TEST_P(PicturesWindowsTest, TabShowsThePictureTheSnapshotWindowStored)
 TEST_P(PicturesWindowsTest, SnapshotOpenerProcessesAndStoresUnderANewName)
 {
     RegisterPicturesWindows();
-    ASSERT_TRUE(HasRecordOpener(QStringLiteral("TStylerForm")));
+    ASSERT_TRUE(HasRecordOpener(RecordForm::Styler));
     WritePicture(QStringLiteral("x.bmp"), 100, "BMP");
     AddPicture(7, 11, QDate(2026, 1, 5), QStringLiteral("46"), QStringLiteral("x.bmp"));
     const auto process = [this] {
@@ -196,7 +197,7 @@ TEST_P(PicturesWindowsTest, ProcessedPictureKeepsTheFormatOfItsSource)
 TEST_P(PicturesWindowsTest, ProcessingSettingsOpenFromTheMainWindowAndKeepTheirValues)
 {
     RegisterPicturesWindows();
-    ASSERT_TRUE(HasRecordOpener(QStringLiteral("TToolsForm")));
+    ASSERT_TRUE(HasRecordOpener(RecordForm::Tools));
     Runner.Queue([](QDialog* d) {
         auto* tools = qobject_cast<TToolsForm*>(d);
         EXPECT_NE(tools, nullptr);
@@ -204,14 +205,14 @@ TEST_P(PicturesWindowsTest, ProcessingSettingsOpenFromTheMainWindowAndKeepTheirV
             tools->PerLSpin->setValue(7);
         return QDialog::Accepted;
     });
-    OpenRecordWindow(QStringLiteral("TToolsForm"), 0);
+    OpenRecordWindow(RecordForm::Tools, 0);
     int shown = -1;
     Runner.Queue([&shown](QDialog* d) {
         if (auto* tools = qobject_cast<TToolsForm*>(d))
             shown = tools->PerLSpin->value();
         return QDialog::Accepted;
     });
-    OpenRecordWindow(QStringLiteral("TToolsForm"), 0);
+    OpenRecordWindow(RecordForm::Tools, 0);
     EXPECT_EQ(shown, 7);
     EXPECT_TRUE(Runner.AllUsed());
 }

@@ -1,4 +1,5 @@
 #include "VisFixture.h"
+#include "core/shell/ModuleNames.h"
 
 #include "scheduling/VibForm.h"
 #include "scheduling/VisForm.h"
@@ -103,7 +104,7 @@ TEST_P(VibFormTest, ClientCardOpensANewEntryThroughTheOpener)
         PressOk(d);
         return 2;
     });
-    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TVibForm"), 0));
+    ASSERT_TRUE(OpenRecordWindow(RecordForm::Vib, 0));
     EXPECT_EQ(Number("select VIS_PAT_NO from VISITS where VIS_VTY_NO = 104"), 11);
     // An existing entry opens in its own editor by its type.
     const double entry = Number("select VIS_NO from VISITS");
@@ -111,7 +112,7 @@ TEST_P(VibFormTest, ClientCardOpensANewEntryThroughTheOpener)
         EXPECT_EQ(d->objectName(), QStringLiteral("VibForm"));
         return 2;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TVibForm"), entry));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Vib, entry));
     EXPECT_EQ(Runner.Shown(), 2);
 }
 

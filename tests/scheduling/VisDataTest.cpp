@@ -1,5 +1,6 @@
 #include "VisFixture.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/shell/MainTimers.h"
 
@@ -206,7 +207,7 @@ TEST_P(VisDataTest, GridNewRecordByProfile)
     RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TFakeVisEditor>());
     double contactType = 0;
     const TRecordOpener previous =
-        RegisterRecordOpener(QStringLiteral("TContactForm"), [&](double) {
+        RegisterRecordOpener(RecordForm::Contact, [&](double) {
             contactType = UdiDM()->NewVtyNo;
             return false;
         });
@@ -223,7 +224,7 @@ TEST_P(VisDataTest, GridNewRecordByProfile)
     ASSERT_EQ(Dialogs_.Shown().size(), 1u);
     EXPECT_TRUE(
         Dialogs_.Shown()[0].Text.startsWith(QStringLiteral("Профиль пользователя не задан")));
-    RegisterRecordOpener(QStringLiteral("TContactForm"), previous);
+    RegisterRecordOpener(RecordForm::Contact, previous);
     RegisterVisitEditor(QStringLiteral("TVisForm"), {});
 }
 
@@ -239,7 +240,7 @@ TEST_P(VisDataTest, CardHandOverBecomesTheDefaults)
     EXPECT_EQ(Vis->DefCabNo, 30); // the specialist's own room
     EXPECT_EQ(Vis->DefOrigin, QStringLiteral("Pat"));
     // An editor not built yet says so.
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TVihForm"), 0));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Vih, 0));
     EXPECT_EQ(Dialogs_.Shown().size(), 1u);
 }
 

@@ -1,5 +1,6 @@
 #include "warehouse/documents/OsbGiv.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -1459,18 +1460,18 @@ bool TOsfGivForm::RequiredFilled()
 
 void RegisterRequisitionInvoice()
 {
-    RegisterStockDocEditor(QStringLiteral("GIV"), TitleOf(TDistributionKind::Issue),
+    RegisterStockDocEditor(StockDocType::Issue, TitleOf(TDistributionKind::Issue),
                            EditorOf<TOsbGivForm>());
 }
 
 void RegisterConsumptionAct()
 {
-    RegisterStockDocEditor(QStringLiteral("OUT"), TitleOf(TDistributionKind::Consumption),
+    RegisterStockDocEditor(StockDocType::Consumption, TitleOf(TDistributionKind::Consumption),
                            EditorOf<TOsbOutForm>());
 }
 
 void RegisterWriteOffAct()
 {
-    RegisterStockDocEditor(QStringLiteral("GIO"), TitleOf(TDistributionKind::WriteOff),
+    RegisterStockDocEditor(StockDocType::WriteOff, TitleOf(TDistributionKind::WriteOff),
                            EditorOf<TOsbGioForm>());
 }

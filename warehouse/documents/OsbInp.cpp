@@ -1,5 +1,6 @@
 #include "warehouse/documents/OsbInp.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
@@ -488,6 +489,6 @@ TReportDocument TOsbInpForm::BuildPrint()
 
 void RegisterReceiptOrder()
 {
-    RegisterStockDocEditor(QStringLiteral("INP"), QStringLiteral("Приходный ордер"),
+    RegisterStockDocEditor(StockDocType::Receipt, QStringLiteral("Приходный ордер"),
                            EditorOf<TOsbInpForm>());
 }

@@ -1,5 +1,6 @@
 #include "warehouse/documents/OsbMoc.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
@@ -255,7 +256,7 @@ bool TOsfMocForm::Validate()
 
 void RegisterRoomMove()
 {
-    RegisterStockDocEditor(QStringLiteral("MOC"),
+    RegisterStockDocEditor(StockDocType::RoomMove,
                            QStringLiteral("Накладная перемещения С КАБИНЕТА НА КАБИНЕТ"),
                            EditorOf<TOsbMocForm>());
 }

@@ -1,5 +1,6 @@
 #include "warehouse/documents/OsbMov.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -767,7 +768,7 @@ bool TOsfMovForm::Validate()
 
 void RegisterStoreMove()
 {
-    RegisterStockDocEditor(QStringLiteral("MOV"),
+    RegisterStockDocEditor(StockDocType::Move,
                            QStringLiteral("Накладная перемещения СО СКЛАДА НА СКЛАД"),
                            EditorOf<TOsbMovForm>());
 }

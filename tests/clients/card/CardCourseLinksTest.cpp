@@ -6,6 +6,7 @@
 #include "clients/card/PatCard.h"
 #include "clients/card/PatCardContacts.h"
 #include "clients/card/PatCardCourses.h"
+#include "core/shell/ModuleNames.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
@@ -61,7 +62,7 @@ protected:
         ProfileCode = Saved;
         SetUdiDM(nullptr);
         Udi.reset();
-        RegisterClientCardTab(QStringLiteral("PerOrdTS"), nullptr);
+        RegisterClientCardTab(CardTab::Courses, nullptr);
         TPatCardTest::TearDown();
     }
 
@@ -134,7 +135,7 @@ TEST_P(CardCourseLinksTest, NewContactAndEventCarryTheCourseAndItsSpecialist)
         seen << h;
         return false;
     };
-    const TRecordOpener previous = RegisterRecordOpener(QStringLiteral("TContactForm"), record);
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::Contact, record);
     Runner.Queue([](QDialog* d) {
         auto* card = qobject_cast<TPatientForm*>(d);
         card->ShowPage(QStringLiteral("PerVisTS"));
@@ -154,7 +155,7 @@ TEST_P(CardCourseLinksTest, NewContactAndEventCarryTheCourseAndItsSpecialist)
         return 2;
     });
     OpenClientCard(11);
-    RegisterRecordOpener(QStringLiteral("TContactForm"), previous);
+    RegisterRecordOpener(RecordForm::Contact, previous);
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[0].OrdNo, 0);
     EXPECT_EQ(seen[0].DocNo, 0);
@@ -170,7 +171,7 @@ TEST_P(CardCourseLinksTest, NewContactAndEventCarryTheCourseAndItsSpecialist)
 TEST_P(CardCourseLinksTest, PagesOfLaterSubsystemsReadTheSelectedCourse)
 {
     QPointer<QWidget> records;
-    RegisterClientCardTab(QStringLiteral("PerLabTS"), [&records](double, bool, QWidget* parent) {
+    RegisterClientCardTab(CardTab::Records, [&records](double, bool, QWidget* parent) {
         records = new QWidget(parent);
         return records.data();
     });
@@ -184,7 +185,7 @@ TEST_P(CardCourseLinksTest, PagesOfLaterSubsystemsReadTheSelectedCourse)
         return 2;
     });
     OpenClientCard(11);
-    RegisterClientCardTab(QStringLiteral("PerLabTS"), nullptr);
+    RegisterClientCardTab(CardTab::Records, nullptr);
     EXPECT_TRUE(Runner.AllUsed());
     // Outside a card there is no course.
     QWidget alone;

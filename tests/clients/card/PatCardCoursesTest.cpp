@@ -1,5 +1,6 @@
 #include "clients/card/PatCardCourses.h"
 #include "TestSql.h"
+#include "core/shell/ModuleNames.h"
 #include "core/lib/CourseLock.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
@@ -294,7 +295,7 @@ TEST_P(PatCardCoursesTest, NewCoursesHandTheirContextToTheCourseWindow)
           {QStringLiteral("Fin"), QDateTime(ServerNow().date(), QTime(0, 0))}});
     QList<TCardCourseHandOver> seen;
     const TRecordOpener previous =
-        RegisterRecordOpener(QStringLiteral("TOrvForm"), [&seen](double key) {
+        RegisterRecordOpener(RecordForm::Orv, [&seen](double key) {
             EXPECT_EQ(key, 0);
             seen << CardCourseHandOver();
             return false;
@@ -305,7 +306,7 @@ TEST_P(PatCardCoursesTest, NewCoursesHandTheirContextToTheCourseWindow)
     // The programme ends today: still offered.
     EXPECT_TRUE(page.InsOrd2Btn->isEnabled());
     page.OrdInsertItemClick(true);
-    RegisterRecordOpener(QStringLiteral("TOrvForm"), previous);
+    RegisterRecordOpener(RecordForm::Orv, previous);
     ::ProfileCode.clear();
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen[0].Set);

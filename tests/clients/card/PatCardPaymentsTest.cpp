@@ -2,6 +2,7 @@
 // stored with the card on OK, but they are no edit of the user's: a card closed untouched asks
 // nothing and stores nothing.
 #include "PatCardFixture.h"
+#include "core/shell/ModuleNames.h"
 
 #include "clients/card/PatCardCourses.h"
 #include "finance/card/PsaTab.h"
@@ -28,8 +29,8 @@ protected:
     }
     void TearDown() override
     {
-        RegisterClientCardTab(QStringLiteral("PerPsaTS"), nullptr);
-        RegisterClientCardTab(QStringLiteral("PerOrdTS"), nullptr);
+        RegisterClientCardTab(CardTab::Payments, nullptr);
+        RegisterClientCardTab(CardTab::Courses, nullptr);
         TPatCardTest::TearDown();
     }
 };

@@ -11,6 +11,7 @@
 #include "clients/card/PatCardPrint.h"
 #include "clients/list/Patients.h"
 #include "clients/list/PatientsData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/ColumnWidths.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/DotParams.h"
@@ -200,7 +201,7 @@ TEST_P(PatCardTest, RequiredFieldsAndAnUnchangedNewCard)
 
     // Other windows open a new client's card by the key 0.
     Runner.Queue(CardTypeAndOk({{QStringLiteral("PerLastNameDBE"), QStringLiteral("Орлов")}}));
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TPatientForm"), 0));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Patient, 0));
     EXPECT_EQ(Count("select count(*) from PERSONS where PER_LAS_NAME = 'Орлов'"), 1);
     EXPECT_TRUE(Runner.AllUsed());
 }
@@ -332,7 +333,7 @@ TEST_P(PatCardTest, EditionShapesTheCardsTabs)
     // A registered page is made once, for the client and with the card's right to write.
     int made = 0;
     double madeFor = 0;
-    RegisterClientCardTab(QStringLiteral("PerDocTS"),
+    RegisterClientCardTab(CardTab::Documents,
                           [&](double perNo, bool writable, QWidget* parent) {
                               ++made;
                               madeFor = perNo;
@@ -347,17 +348,17 @@ TEST_P(PatCardTest, EditionShapesTheCardsTabs)
         return 2;
     });
     OpenClientCard(11);
-    RegisterClientCardTab(QStringLiteral("PerDocTS"), nullptr);
+    RegisterClientCardTab(CardTab::Documents, nullptr);
 
     // The payments are made under the courses on their page, with or without the courses page.
     for (bool courses : {false, true}) {
         if (courses)
-            RegisterClientCardTab(QStringLiteral("PerOrdTS"), [](double, bool, QWidget* parent) {
+            RegisterClientCardTab(CardTab::Courses, [](double, bool, QWidget* parent) {
                 auto* l = new QLabel(QStringLiteral("курсы"), parent);
                 l->setObjectName(QStringLiteral("CoursesL"));
                 return l;
             });
-        RegisterClientCardTab(QStringLiteral("PerPsaTS"), [](double, bool, QWidget* parent) {
+        RegisterClientCardTab(CardTab::Payments, [](double, bool, QWidget* parent) {
             auto* l = new QLabel(QStringLiteral("платежи"), parent);
             l->setObjectName(QStringLiteral("PaymentsL"));
             return l;
@@ -373,8 +374,8 @@ TEST_P(PatCardTest, EditionShapesTheCardsTabs)
         });
         OpenClientCard(11);
     }
-    RegisterClientCardTab(QStringLiteral("PerOrdTS"), nullptr);
-    RegisterClientCardTab(QStringLiteral("PerPsaTS"), nullptr);
+    RegisterClientCardTab(CardTab::Courses, nullptr);
+    RegisterClientCardTab(CardTab::Payments, nullptr);
 
     // The staff edition puts records first after the general page, courses last.
     TProfile staff("KARVSTAFF");
@@ -714,7 +715,7 @@ TEST_P(PatCardTest, ContractsListDeleteAndWindows)
     Exec("insert into ORDJOB (OJB_NO, OJB_CNT_NO) values (1, 1)");
     TProfile profile("KARVSALE");
     QStringList opened;
-    TRecordOpener previous = RegisterRecordOpener(QStringLiteral("TDogForm"), [&](double key) {
+    TRecordOpener previous = RegisterRecordOpener(RecordForm::Dog, [&](double key) {
         opened << QString::number(key);
         return false;
     });
@@ -744,7 +745,7 @@ TEST_P(PatCardTest, ContractsListDeleteAndWindows)
         return 0;
     });
     EXPECT_TRUE(OpenClientCard(11));
-    RegisterRecordOpener(QStringLiteral("TDogForm"), previous);
+    RegisterRecordOpener(RecordForm::Dog, previous);
     EXPECT_EQ(Count("select count(*) from CONTRACTS"), 1);
     EXPECT_EQ(Count("select count(*) from ENCLOSURES") + Count("select count(*) from ATTACHMENTS") +
                   Count("select count(*) from JOBENC"),
@@ -760,7 +761,7 @@ TEST_P(PatCardTest, ContractStoredFromAPageSurvivesCancelOfTheCard)
     TProfile profile("KARVSALE");
     int nextContract = 100;
     double perNo = 0; // the client of the card shown
-    TRecordOpener previous = RegisterRecordOpener(QStringLiteral("TDogForm"), [&](double key) {
+    TRecordOpener previous = RegisterRecordOpener(RecordForm::Dog, [&](double key) {
         EXPECT_EQ(key, 0);
         EXPECT_FALSE(Db()->InTransaction()) << "the card holds a transaction";
         // As the contract editor stores it: its own transaction, committed on its OK.
@@ -816,7 +817,7 @@ TEST_P(PatCardTest, ContractStoredFromAPageSurvivesCancelOfTheCard)
             EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'U'"), 0);
         }
     }
-    RegisterRecordOpener(QStringLiteral("TDogForm"), previous);
+    RegisterRecordOpener(RecordForm::Dog, previous);
 }
 
 // The card keeps the edit protocol's check: a client changed by another user meanwhile is not
@@ -865,7 +866,7 @@ TEST_P(PatCardTest, ContactsFiltersAndWindowsOfLaterSubsystems)
          {{QStringLiteral("D"), QDateTime(QDate(2026, 3, 1), QTime(10, 0))}});
     TProfile profile("KARVELIN");
     QStringList opened;
-    TRecordOpener previous = RegisterRecordOpener(QStringLiteral("TVibForm"), [&](double key) {
+    TRecordOpener previous = RegisterRecordOpener(RecordForm::Vib, [&](double key) {
         opened << QString::number(key);
         return false;
     });
@@ -899,7 +900,7 @@ TEST_P(PatCardTest, ContactsFiltersAndWindowsOfLaterSubsystems)
         return 2;
     });
     OpenClientCard(11);
-    RegisterRecordOpener(QStringLiteral("TVibForm"), previous);
+    RegisterRecordOpener(RecordForm::Vib, previous);
     EXPECT_EQ(opened, QStringList{QStringLiteral("2")});
 }
 

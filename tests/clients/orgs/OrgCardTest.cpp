@@ -2,6 +2,7 @@
 #include "OrgsFixture.h"
 
 #include "clients/orgs/Currencies.h"
+#include "core/shell/ModuleNames.h"
 #include "core/lib/BaseData.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
@@ -163,7 +164,7 @@ TEST_P(OrgCardTest, MembersAndWindowsOfOtherSubsystems)
     RegisterClientModule([&exists] { return exists; }, [&] { created = exists = true; });
     double opened = -1;
     const TRecordOpener previous =
-        RegisterRecordOpener(QStringLiteral("TPatientForm"), [&](double key) {
+        RegisterRecordOpener(RecordForm::Patient, [&](double key) {
             EXPECT_TRUE(exists) << "the client module exists before the client card opens";
             opened = key;
             return false;
@@ -185,7 +186,7 @@ TEST_P(OrgCardTest, MembersAndWindowsOfOtherSubsystems)
         EXPECT_EQ(card->Members->Count(), 1);
         return 0;
     });
-    RegisterRecordOpener(QStringLiteral("TPatientForm"), previous);
+    RegisterRecordOpener(RecordForm::Patient, previous);
     RegisterClientModule({}, {});
     EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 50"), 1);
 }

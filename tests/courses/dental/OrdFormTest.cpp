@@ -2,6 +2,7 @@
 
 #include "catalogue/diagnoses/DiasSel.h"
 #include "clients/card/PatCardCourses.h"
+#include "core/shell/ModuleNames.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
@@ -122,7 +123,7 @@ TEST_P(OrdFormTest, NewCourseTakesTheDentalDefaultsAndOkLinksItsVisit)
         f->OKBtn->click();
         return 0;
     });
-    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TOrdForm"), 0));
+    ASSERT_TRUE(OpenRecordWindow(RecordForm::Ord, 0));
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No and ORD_TYPE = 102 and "
                     "ORD_PAT_NO = 61 and ORD_DOC1_NO = 62 and ORD_VIS_NO = 10",
                     {{"No", key}}),
@@ -149,7 +150,7 @@ TEST_P(OrdFormTest, CancelOfANewCourseLeavesNothingAndLinksNoVisit)
         return 0;
     });
     Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without storing
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrdForm"), 0));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Ord, 0));
     EXPECT_EQ(Count("select COUNT(*) from ORDERS"), 1);
     EXPECT_EQ(Count("select COUNT(*) from ORDDIA"), 0);
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO <> 500"), 0);
@@ -199,7 +200,7 @@ TEST_P(OrdFormTest, ChartShowsTheLinesAndClicksCopyTheCurrentLineOntoTeeth)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrdForm"), 500));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ord, 500));
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 500"), 6);
 }
 
@@ -242,7 +243,7 @@ TEST_P(OrdFormTest, ADiagnosisDroppedFromItsPickerOnlyMarksTheCourseModified)
         EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 500"), 0);
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+    OpenRecordWindow(RecordForm::Ord, 500);
 
     // A closed course takes no drop.
     Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 500",
@@ -255,7 +256,7 @@ TEST_P(OrdFormTest, ADiagnosisDroppedFromItsPickerOnlyMarksTheCourseModified)
         EXPECT_FALSE(f->Changed());
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+    OpenRecordWindow(RecordForm::Ord, 500);
 }
 
 TEST_P(OrdFormTest, BackdatedCourseIsRefusedForAHolderOf100066AndStaysOpen)
@@ -269,7 +270,7 @@ TEST_P(OrdFormTest, BackdatedCourseIsRefusedForAHolderOf100066AndStaysOpen)
         stayed = f->isVisible() && f->result() == 0;
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+    OpenRecordWindow(RecordForm::Ord, 500);
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(Dialogs_.ShownTexts().contains(
         QStringLiteral("Ограничение доступа: Запрет исправлять счета задним числом (#100066)")));
@@ -285,7 +286,7 @@ TEST_P(OrdFormTest, BackdatedCourseIsRefusedForAHolderOf100066AndStaysOpen)
         EXPECT_EQ(f->result(), 1);
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrdForm"), 500));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ord, 500));
     EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 500"), QStringLiteral("Сегодня"));
 }
 
@@ -308,7 +309,7 @@ TEST_P(OrdFormTest, DeleteTakesVerifiedServicesWithTheirMaterials)
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), 3);
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+    OpenRecordWindow(RecordForm::Ord, 500);
 }
 
 TEST_P(OrdFormTest, Doc1WarningIsGivenOncePerOpening)
@@ -327,7 +328,7 @@ TEST_P(OrdFormTest, Doc1WarningIsGivenOncePerOpening)
         }
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrdForm"), 0);
+    OpenRecordWindow(RecordForm::Ord, 0);
     EXPECT_EQ(Dialogs_.ShownTexts().count(warning), 1);
     EXPECT_EQ(Dialogs_.ShownTexts().size(), 1) << Dialogs_.ShownTexts().join(u'|').toStdString();
 }
@@ -346,7 +347,7 @@ TEST_P(OrdFormTest, ServicesByDiagnosisWithoutDiagnosesListAll)
         EXPECT_EQ(f->JobG->model()->rowCount(), 1);
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+    OpenRecordWindow(RecordForm::Ord, 500);
 }
 
 TEST_P(OrdFormTest, DoneAllAsksWithTheDateAndSpecialist)
@@ -362,7 +363,7 @@ TEST_P(OrdFormTest, DoneAllAsksWithTheDateAndSpecialist)
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_DATE is null"), 0);
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+    OpenRecordWindow(RecordForm::Ord, 500);
     EXPECT_TRUE(Dialogs_.ShownTexts().contains(
         DoneAllQuestion(QDate(2026, 3, 5), QStringLiteral("Петров Петр Петрович"))))
         << Dialogs_.ShownTexts().join(u'|').toStdString();
@@ -402,7 +403,7 @@ TEST_P(OrdFormTest, ItsTabsTextPageAndMaterialCommandsAreTheDentalOnes)
         f->StfUpdBtn->click();
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrdForm"), 500);
+    OpenRecordWindow(RecordForm::Ord, 500);
     EXPECT_TRUE(Runner.AllUsed());
 }
 

@@ -1,5 +1,6 @@
 #include "CoursesFixture.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/Messages.h"
@@ -146,7 +147,7 @@ TEST_P(OrsTest, NewCallStoresTheCourseAndItsVisitTogether)
         f->OKBtn->click();
         return 0;
     });
-    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 0));
+    ASSERT_TRUE(OpenRecordWindow(RecordForm::Ors, 0));
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No and ORD_TYPE = 105 and "
                     "ORD_PAT_NO = 61 and ORD_DOC1_NO = 62 and ORD_TRF_NO = 1 and ORD_PMT_NO = 120",
                     {{"No", ord}}),
@@ -202,7 +203,7 @@ TEST_P(OrsTest, CancelOfANewCallLeavesNothingEvenAfterLines)
         f->CancelBtn->click(); // no question
         return 0;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 0));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Ors, 0));
     EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
     EXPECT_NE(ord, 0);
     EXPECT_EQ(CallRows(ord), 0);
@@ -226,7 +227,7 @@ TEST_P(OrsTest, AStoredCallEditsItsOwnVisitAndCancelKeepsIt)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
               QStringLiteral("ул. Ленина, 1, кв. 2"));
     EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 701"), QStringLiteral("прием"));
@@ -242,7 +243,7 @@ TEST_P(OrsTest, AStoredCallEditsItsOwnVisitAndCancelKeepsIt)
         f->CancelBtn->click();
         return 0;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
               QStringLiteral("ул. Ленина, 1, кв. 2"));
     EXPECT_EQ(Time("VIS_DATE_PS"), QDateTime(QDate::currentDate(), QTime(8, 0)));
@@ -259,7 +260,7 @@ TEST_P(OrsTest, AStoredCallEditsItsOwnVisitAndCancelKeepsIt)
         EXPECT_EQ(f->result(), 2);
         return 0;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
               QStringLiteral("ул. Ленина, 1, кв. 2"));
 }
@@ -274,7 +275,7 @@ TEST_P(OrsTest, TheDateMovesOnlyTheReceivedTime)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_EQ(Time("VIS_DATE_PS"), QDateTime(QDate(2026, 1, 5), QTime(8, 0)));
     EXPECT_EQ(Time("VIS_DATE_FS"), QDateTime(QDate::currentDate(), QTime(8, 30)));
 }
@@ -295,7 +296,7 @@ TEST_P(OrsTest, CallBackTwiceCountsFromTheSameHandOverAndWithoutItSaysSo)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_GE(Number("select VIS_MINUTES from VISITS where VIS_NO = 700"), 90);
 
     // Without a hand-over time the minutes stay and the card says why.
@@ -307,7 +308,7 @@ TEST_P(OrsTest, CallBackTwiceCountsFromTheSameHandOverAndWithoutItSaysSo)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_EQ(Number("select VIS_MINUTES from VISITS where VIS_NO = 700"), 7);
     EXPECT_EQ(Count("select COUNT(*) from VISITS where VIS_NO = 700 and VIS_DATE_KIN is not null"),
               1);
@@ -327,7 +328,7 @@ TEST_P(OrsTest, AnEmptiedReceivedTimeIsRefusedWith596)
         f->CancelBtn->click();
         return 0;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_EQ(Count("select COUNT(*) from VISITS where VIS_NO = 700 and VIS_DATE_PS is not null"),
               1);
 }
@@ -343,7 +344,7 @@ TEST_P(OrsTest, EveryOutcomeFitsItsColumnAndATypedOneIsHeldToIt)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_EQ(Str("select VIS_RESULT from VISITS where VIS_NO = 700"),
               QStringLiteral("Не вып. по тех/причинам"));
 }
@@ -378,7 +379,7 @@ TEST_P(OrsTest, TemplatesPasteAtTheCaretAndTheProtocolSavesOnlyAfterYes)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
     UserTemplatesDir = saved;
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -398,7 +399,7 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
         EXPECT_FALSE(f->SourceE->isEnabled());
         return 2;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_EQ(OrderLockHolder(*Db(), 600), 2);
     // Nor does a paid call held by another user get its grid commands back.
     Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 600",
@@ -407,7 +408,7 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
         EXPECT_EQ(Form(d)->DiaG->contextMenuPolicy(), Qt::NoContextMenu);
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
+    OpenRecordWindow(RecordForm::Ors, 600);
     Exec("update ORDERS set ORD_PAID = NULL where ORD_NO = 600");
     Exec("update USERS set USE_ORD_NO_RUN = 0 where USE_NO = 2");
 
@@ -421,7 +422,7 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
         f->close();
         return 0;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
               QStringLiteral("ул. Ленина, 1"));
     Rights.clear();
@@ -439,7 +440,7 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
             EXPECT_EQ(g->contextMenuPolicy(), Qt::NoContextMenu);
         return 2;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Ors, 600));
     IniFile() = TIniFile();
     Runner.Queue([](QDialog* d) {
         TOrsForm* f = Form(d);
@@ -460,7 +461,7 @@ TEST_P(OrsTest, ALockedOrPaidCallOpensForViewingOnly)
         EXPECT_FALSE(f->Visit().FieldByName(QStringLiteral("VIS_DATE_PS")).IsNull());
         return 2;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Ors, 600));
 }
 
 TEST_P(OrsTest, APaidCallKeepsItsAttributesByTheSwitchAndItsLinesOnlyByTheirs)
@@ -497,7 +498,7 @@ TEST_P(OrsTest, APaidCallKeepsItsAttributesByTheSwitchAndItsLinesOnlyByTheirs)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
     IniFile() = TIniFile();
     EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
               QStringLiteral("ул. Мира, 5"));
@@ -639,7 +640,7 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
                 f->OKBtn->click();
             return 2;
         });
-        EXPECT_EQ(OpenRecordWindow(QStringLiteral("TOrsForm"), 600), c.On && !c.Cancel);
+        EXPECT_EQ(OpenRecordWindow(RecordForm::Ors, 600), c.On && !c.Cancel);
         const int dias = Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = 600");
         const int jobs = Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 600");
         const int stfs = Count("select COUNT(*) from ORDSTF where OSF_ORD_NO = 600");
@@ -715,7 +716,7 @@ TEST_P(OrsTest, TheCloseBoxOfALockedOrPaidCallStoresNothing)
             result = f->result();
             return 0;
         });
-        EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600)) << c.Name;
+        EXPECT_FALSE(OpenRecordWindow(RecordForm::Ors, 600)) << c.Name;
         EXPECT_EQ(result, 2) << c.Name;
         EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
                   QStringLiteral("ул. Ленина, 1"))
@@ -752,7 +753,7 @@ TEST_P(OrsTest, TheRecordAndTheDiagnosesPrintThroughTheReportLayer)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
     SetReportPreview(nullptr);
     ASSERT_EQ(printed.size(), 2);
     EXPECT_TRUE(printed[0].contains(QStringLiteral("Жалобы на боль в груди")))
@@ -776,7 +777,7 @@ TEST_P(OrsTest, TheRecordAndTheDiagnosesPrintThroughTheReportLayer)
         return 0;
     });
     SetReportPreview([](const TReportDocument&) {});
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Ors, 600));
     SetReportPreview(nullptr);
     q.Close();
     q.Open();
@@ -812,7 +813,7 @@ TEST_P(OrsTest, TheProtocolFollowsTheClipboardSelectionAndCaret)
         EXPECT_FALSE(paste->isEnabled());
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
+    OpenRecordWindow(RecordForm::Ors, 600);
 }
 
 TEST_P(OrsTest, CancelledPickersChangeNothingAndTheDiagnosisFillsTheNote)
@@ -840,7 +841,7 @@ TEST_P(OrsTest, CancelledPickersChangeNothingAndTheDiagnosisFillsTheNote)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
     EXPECT_EQ(Count("select COUNT(*) from VISITS where VIS_NO = 700 and VIS_OPE_NO = 63 and "
                     "VIS_DIA_NO = 302 and VIS_DIA_CODE = 'K04'"),
               1);
@@ -980,7 +981,7 @@ TEST_P(OrsTest, TheProtocolTakesBoldAndABulletListAndStoresThem)
         f->OKBtn->click();
         return 0;
     });
-    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TOrsForm"), 600));
+    ASSERT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
     // Stored as RTF: read back, the first word is bold and the second paragraph a list item.
     TQuery q(Db());
     q.SetSql(QStringLiteral("select ORD_TEXT from ORDERS where ORD_NO = 600"));
@@ -1033,7 +1034,7 @@ TEST_P(OrsTest, PagesFollowTheSettingsAndTheFirstIsChosenByTheirOrder)
             EXPECT_FALSE(f->DiaJobTS->isAncestorOf(f->DiaG));
             return 2;
         });
-        OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
+        OpenRecordWindow(RecordForm::Ors, 600);
         EXPECT_EQ(order.join(u'|'), QString::fromUtf8(c.Order));
         EXPECT_EQ(first, QString::fromUtf8(c.First));
     }
@@ -1085,7 +1086,7 @@ TEST_P(OrsTest, TheTotalsFollowTheTypedCoefficientAndTheCodesFollowTheDiagnosisM
                   QDate(2026, 5, 4));
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
+    OpenRecordWindow(RecordForm::Ors, 600);
 }
 
 TEST_P(OrsTest, ANewMaterialLineOfACallHasNoStoreUntilItsLot)
@@ -1107,7 +1108,7 @@ TEST_P(OrsTest, ANewMaterialLineOfACallHasNoStoreUntilItsLot)
         f->StfAddBtn->click();
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrsForm"), 600);
+    OpenRecordWindow(RecordForm::Ors, 600);
     EXPECT_EQ(lots.Requests().size(), 1);
 }
 

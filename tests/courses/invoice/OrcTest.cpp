@@ -1,6 +1,7 @@
 #include "CoursesFixture.h"
 
 #include "clients/card/PatCardCourses.h"
+#include "core/shell/ModuleNames.h"
 #include "core/lib/LibPickers.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
@@ -99,7 +100,7 @@ TEST_P(OrcWindowTest, TitleByProfileAndOrganisationAndTheTypeSwitchFillsOnlyAnEm
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrcForm"), 500));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Orc, 500));
     EXPECT_EQ(Title(), QStringLiteral("Наряд № 500"));
     EXPECT_EQ(Number("select ORD_TYPE from ORDERS where ORD_NO = 500"), 104);
 
@@ -113,7 +114,7 @@ TEST_P(OrcWindowTest, TitleByProfileAndOrganisationAndTheTypeSwitchFillsOnlyAnEm
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrcForm"), 500));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Orc, 500));
     EXPECT_EQ(Title(), QStringLiteral("Мой счет"));
     EXPECT_EQ(Number("select ORD_TYPE from ORDERS where ORD_NO = 500"), 103);
 }
@@ -136,7 +137,7 @@ TEST_P(OrcWindowTest, NewCourseIsAnInvoiceWithoutTitleAndOtherProfilesHaveNoPref
         f->CancelBtn->click();
         return 0;
     });
-    OpenRecordWindow(QStringLiteral("TOrcForm"), 0);
+    OpenRecordWindow(RecordForm::Orc, 0);
     EXPECT_TRUE(Runner.AllUsed());
 }
 
@@ -154,7 +155,7 @@ TEST_P(OrcWindowTest, AProgrammesCourseTakesServicesOnlyByTheProgramme)
             f->OKBtn->click();
             return 0;
         });
-        OpenRecordWindow(QStringLiteral("TOrcForm"), 500);
+        OpenRecordWindow(RecordForm::Orc, 500);
         EXPECT_TRUE(Runner.AllUsed());
     }
 }
@@ -181,7 +182,7 @@ TEST_P(OrcWindowTest, TheTemplateReplacesTheTextOnlyOnYes)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrcForm"), 500));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Orc, 500));
     EXPECT_TRUE(pickers.AllUsed());
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
     ASSERT_FALSE(pickers.Requests().isEmpty());
@@ -246,7 +247,7 @@ TEST_P(OrcWindowTest, ItsOwnCaptionsTheStandardsPanelAndTheCharacterFormats)
                                      "Клиента."));
             return 2;
         });
-        OpenRecordWindow(QStringLiteral("TOrcForm"), 500);
+        OpenRecordWindow(RecordForm::Orc, 500);
     }
 }
 

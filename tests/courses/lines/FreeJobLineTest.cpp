@@ -5,6 +5,7 @@
 
 #include "CoursesFixture.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/lib/Messages.h"
 #include "core/shell/RecordOpeners.h"
 #include "courses/lines/OrdJob.h"
@@ -147,7 +148,7 @@ TEST_P(FreeJobLineTest, RegistersInsertAndEditReachTheEditor)
 {
     ASSERT_NO_FATAL_FAILURE(CreateTables({"POSPER", "JOBLIS", "JOBLISTS", "ORGANIZATIONS",
                                           "DIVINDEX", "JOBSALS", "RECEPTIONS", "PREFERENCES"}));
-    const TRecordOpener previous = RegisterRecordOpener(QStringLiteral("TOrdJobForm"), nullptr);
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::OrdJob, nullptr);
     RegisterFreeJobLineOpener();
     SetUserFunctionChecker([](int right) { return right == 100000; }); // free lines shown
     {
@@ -184,7 +185,7 @@ TEST_P(FreeJobLineTest, RegistersInsertAndEditReachTheEditor)
         EXPECT_DOUBLE_EQ(Line(int(key), "OJB_JOB_QNT").toDouble(), 2);
     }
     EXPECT_EQ(Runner.Shown(), 2);
-    RegisterRecordOpener(QStringLiteral("TOrdJobForm"), previous);
+    RegisterRecordOpener(RecordForm::OrdJob, previous);
     SetUserFunctionChecker([this](int right) { return Rights.contains(right); });
 }
 

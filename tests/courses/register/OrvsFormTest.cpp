@@ -5,6 +5,7 @@
 #include "courses/register/OrvsForm.h"
 #include "TestSql.h"
 #include "clients/card/PatCard.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
@@ -168,7 +169,7 @@ TEST_P(OrvsFormTest, ClientCardOnTheBill)
     TOrvsForm& f = Open();
     double opened = 0, located = 0;
     QString page;
-    const TRecordOpener old = RegisterRecordOpener(QStringLiteral("TPatientForm"), [&](double key) {
+    const TRecordOpener old = RegisterRecordOpener(RecordForm::Patient, [&](double key) {
         opened = key;
         located = CardStartOrderNo;
         page = CardStartPage;
@@ -177,7 +178,7 @@ TEST_P(OrvsFormTest, ClientCardOnTheBill)
     f.Bills().First();
     f.Bills().Next();
     EXPECT_TRUE(f.PatCardClick());
-    RegisterRecordOpener(QStringLiteral("TPatientForm"), old);
+    RegisterRecordOpener(RecordForm::Patient, old);
     EXPECT_EQ(opened, 62);
     EXPECT_EQ(located, 2);
     EXPECT_EQ(page, QStringLiteral("PerOrdTS"));
@@ -246,7 +247,7 @@ TEST_P(OrvsFormTest, CourseTextMovedOnceByTheAdministrator)
     Exec("update ORDERS set ORD_TEXT = :T where ORD_NO = 1", {{"T", QByteArray("Жалобы на боль")}});
     int transfers = 0;
     const TRecordOpener old =
-        RegisterRecordOpener(QStringLiteral("CourseTextTransfer"), [&](double ordNo) {
+        RegisterRecordOpener(RecordForm::CourseTextTransfer, [&](double ordNo) {
             ++transfers;
             Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO_FROM) values (99, :O)", {{"O", ordNo}});
             return true;
@@ -268,7 +269,7 @@ TEST_P(OrvsFormTest, CourseTextMovedOnceByTheAdministrator)
         named = named || shown.Text.contains(QStringLiteral("<1> уже была импортирована"));
     EXPECT_TRUE(named);
     IsAdmin = false;
-    RegisterRecordOpener(QStringLiteral("CourseTextTransfer"), old);
+    RegisterRecordOpener(RecordForm::CourseTextTransfer, old);
 }
 
 KV_INSTANTIATE_ENGINES(OrvsFormTest);

@@ -1,6 +1,7 @@
 #include "CoursesFixture.h"
 
 #include "clients/card/PatCardCourses.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/QueryModel.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/IniFile.h"
@@ -194,7 +195,7 @@ TEST_P(OrdWindowTest, NewCourseTakesTheHandedOverDefaultsAndKeepsAZeroPriceLineO
         f->OKBtn->click();
         return 0;
     });
-    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 0));
+    ASSERT_TRUE(OpenRecordWindow(RecordForm::Orv, 0));
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No and ORD_TYPE = 101 and "
                     "ORD_PAT_NO = 61 and ORD_DOC1_NO = 62 and ORD_ARGENCY_FACTOR = 0.9",
                     {{"No", key}}),
@@ -223,7 +224,7 @@ TEST_P(OrdWindowTest, TheSpecialistOptionWarningComesOncePerOpening)
         Form(d)->OKBtn->click(); // unchanged: nothing is stored
         return 0;
     });
-    OpenRecordWindow(QStringLiteral("TOrvForm"), 0);
+    OpenRecordWindow(RecordForm::Orv, 0);
     EXPECT_EQ(warnings, 1);
 }
 
@@ -234,7 +235,7 @@ TEST_P(OrdWindowTest, CardEntriesOpenTheEntryEditorWithTheCoursesHandOver)
     SetUdiDM(&udi);
     double handedCourse = -1, handedClient = -1, opened = -1;
     const TRecordOpener previous =
-        RegisterRecordOpener(QStringLiteral("TOrvNoteForm"), [&](double key) {
+        RegisterRecordOpener(RecordForm::OrvNote, [&](double key) {
             opened = key;
             handedCourse = UdiDM()->NewOrdNo;
             handedClient = UdiDM()->NewPerNo;
@@ -249,8 +250,8 @@ TEST_P(OrdWindowTest, CardEntriesOpenTheEntryEditorWithTheCoursesHandOver)
         return 0;
     });
     Dialogs_.QueueAnswer(QMessageBox::Yes);
-    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
-    RegisterRecordOpener(QStringLiteral("TOrvNoteForm"), previous);
+    OpenRecordWindow(RecordForm::Orv, 500);
+    RegisterRecordOpener(RecordForm::OrvNote, previous);
     SetUdiDM(nullptr);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(handedCourse, 500);
@@ -281,7 +282,7 @@ TEST_P(OrdWindowTest, CancelOrUnchangedOkOfANewCourseLeavesNothing)
         });
         if (cancel)
             Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without storing
-        EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvForm"), 0)) << cancel;
+        EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, 0)) << cancel;
         EXPECT_EQ(Count("select COUNT(*) from ORDERS"), 1) << cancel;
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO <> 500"), 0) << cancel;
         EXPECT_EQ(Count("select COUNT(*) from ORDDIA"), 0) << cancel;
@@ -300,7 +301,7 @@ TEST_P(OrdWindowTest, CloseBoxStoresAStoredCourseWithItsUpdateRowButDiscardsForA
         f->close();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Orv, 500));
     EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 500"),
               QStringLiteral("Новый титул"));
     EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), 1);
@@ -316,7 +317,7 @@ TEST_P(OrdWindowTest, CloseBoxStoresAStoredCourseWithItsUpdateRowButDiscardsForA
         f->close();
         return 0;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, 500));
     EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 500"),
               QStringLiteral("Новый титул"));
 }
@@ -345,7 +346,7 @@ TEST_P(OrdWindowTest, WindowGuards)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Orv, 500));
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_PAID is null"), 1);
 
     // A course started before today, for a holder of 100066, opens locked with the restriction.
@@ -355,7 +356,7 @@ TEST_P(OrdWindowTest, WindowGuards)
         EXPECT_FALSE(Form(d)->StrtBtn->isEnabled());
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    OpenRecordWindow(RecordForm::Orv, 500);
     EXPECT_TRUE(Dialogs_.ShownTexts().contains(
         QStringLiteral("Ограничение доступа: /#100066 Запрет исправлять счета задним числом/")));
 
@@ -366,7 +367,7 @@ TEST_P(OrdWindowTest, WindowGuards)
         EXPECT_TRUE(Form(d)->Locked());
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    OpenRecordWindow(RecordForm::Orv, 500);
     EXPECT_EQ(OrderLockHolder(*Db(), 500), 2); // the other user's lock stays
 }
 
@@ -395,7 +396,7 @@ TEST_P(OrdWindowTest, APaidCourseRefusesEveryLineWhateverTheSwitches)
         EXPECT_EQ(Dm->InsOjbLine(201, 1, 1, QDate()), 0);
         return 2;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, 500));
     IniFile() = TIniFile();
     EXPECT_EQ(Count("select COUNT(*) from ORDSTF"), 1);
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), 4);
@@ -437,7 +438,7 @@ TEST_P(OrdWindowTest, NewBackdatedCourseStartsNowUnder100065)
         EXPECT_FALSE(f->DoneDateBtn->isEnabled());
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrvForm"), 0);
+    OpenRecordWindow(RecordForm::Orv, 0);
 }
 
 TEST_P(OrdWindowTest, LineCommands)
@@ -544,7 +545,7 @@ TEST_P(OrdWindowTest, LineCommands)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Orv, 500));
 }
 
 TEST_P(OrdWindowTest, NoCurrentServiceMeansNoMaterials)
@@ -560,7 +561,7 @@ TEST_P(OrdWindowTest, NoCurrentServiceMeansNoMaterials)
         EXPECT_EQ(Dm->TabStfQuery().RecordCount(), 0);
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    OpenRecordWindow(RecordForm::Orv, 500);
 }
 
 class TFailingOrdsDM : public TOrdsDM
@@ -598,7 +599,7 @@ TEST_P(OrdWindowTest, FailedRepricingRevertsTariffAndCurrency)
         EXPECT_EQ(f->TrfCB->currentData().toDouble(), 1);
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    OpenRecordWindow(RecordForm::Orv, 500);
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
     EXPECT_EQ(Number("select ORD_CRN_NO from ORDERS where ORD_NO = 500"), 100);
 }
@@ -621,7 +622,7 @@ TEST_P(OrdWindowTest, CancelledPickersLeaveColumnAndNameAndPricesAreTheAdministr
             EXPECT_FALSE(f->Changed());
             return 2;
         });
-        OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+        OpenRecordWindow(RecordForm::Orv, 500);
     }
 }
 
@@ -645,7 +646,7 @@ TEST_P(OrdWindowTest, ProfileChangesTheTypeAndTemplateFillsTheText)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Orv, 500));
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_TYPE = 103 and "
                     "ORD_TEXT is not null"),
               1);
@@ -677,7 +678,7 @@ TEST_P(OrdWindowTest, ProgrammeServicesAndDiagnosisListPrintGoThroughTheirHooks)
         f->OKBtn->click();
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 500));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Orv, 500));
     RegisterProgrammeServicesPicker(nullptr);
     RegisterDiagnosisListPrint(nullptr);
     EXPECT_EQ(asked.EncNo, 80);
@@ -892,7 +893,7 @@ TEST_P(OrdWindowTest, ANewCourseTakesTheClientsCoefficientAndZeroBillsNothing)
             f->OKBtn->click();
             return 0;
         });
-        ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TOrvForm"), 0));
+        ASSERT_TRUE(OpenRecordWindow(RecordForm::Orv, 0));
         EXPECT_DOUBLE_EQ(
             Number("select ORD_ARGENCY_FACTOR from ORDERS where ORD_NO = :No", {{"No", key}}),
             c.Ko);
@@ -940,7 +941,7 @@ TEST_P(OrdWindowTest, ANewMaterialLineOffersTheWriteOffStoresLots)
         f->OKBtn->click();
         return 0;
     });
-    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    OpenRecordWindow(RecordForm::Orv, 500);
     EXPECT_EQ(lots.Requests().size(), 2);
     StockState().LineDefaults = TStockLineDefaults();
 }
@@ -981,7 +982,7 @@ TEST_P(OrdWindowTest, TheServicesExportIntoTheInvoiceTemplateFromRow15)
         f->OKBtn->click();
         return 0;
     });
-    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    OpenRecordWindow(RecordForm::Orv, 500);
     SetShellOpener(previous);
     SetPreDM(nullptr);
     ASSERT_TRUE(QFileInfo::exists(out));
@@ -1033,5 +1034,5 @@ TEST_P(OrdWindowTest, AResizedListWidensItsNameColumn)
         EXPECT_EQ(width(f->DiaG, "DIA_TEXT") - dia, f->DiaG->width() - diaGrid);
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TOrvForm"), 500);
+    OpenRecordWindow(RecordForm::Orv, 500);
 }

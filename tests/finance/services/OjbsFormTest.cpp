@@ -4,6 +4,7 @@
 #include "finance/services/OjbsForm.h"
 #include "OjbsFixture.h"
 #include "clients/card/PatCard.h"
+#include "core/shell/ModuleNames.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
 #include "core/shell/RecordOpeners.h"
@@ -233,7 +234,7 @@ TEST_P(OjbsFormTest, LinesOfNoCourseGoToTheLineEditor)
     EXPECT_EQ(dialogs.ShownTexts().last(), GetMes(678));
     QList<double> opened;
     const TRecordOpener previous =
-        RegisterRecordOpener(QStringLiteral("TOrdJobForm"), [&](double key) {
+        RegisterRecordOpener(RecordForm::OrdJob, [&](double key) {
             opened << key;
             return true;
         });
@@ -244,7 +245,7 @@ TEST_P(OjbsFormTest, LinesOfNoCourseGoToTheLineEditor)
     g->PatF.Key = QStringLiteral("31");
     g->PatF.Box->setChecked(true);
     EXPECT_TRUE(g->InsertLine());
-    RegisterRecordOpener(QStringLiteral("TOrdJobForm"), previous);
+    RegisterRecordOpener(RecordForm::OrdJob, previous);
     EXPECT_EQ(opened, QList<double>({7, 0}));
     // The defaults of the new line: the client filter's key, the tariff and the base currency.
     EXPECT_EQ(g->Dm().PatNo, 31);

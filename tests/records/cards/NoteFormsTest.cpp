@@ -1,5 +1,6 @@
 #include "CardsFixture.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -66,7 +67,7 @@ TEST_P(NoteFormsTest, JournalEntryWithEncodedContent)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TNoteForm"), 0));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Note, 0));
     EXPECT_EQ(Str("select NOTE_TYPE from NOTES"), QStringLiteral("J"));
     EXPECT_EQ(Number("select NOTE_PER_NO from NOTES"), 1);
     EXPECT_EQ(Str("select NOTE_NOTE from NOTES"), QStringLiteral("0uDp7eA="));
@@ -86,7 +87,7 @@ TEST_P(NoteFormsTest, JournalEntryWithEncodedContent)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TNoteForm"), key));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Note, key));
     EXPECT_EQ(Str("select NOTE_NOTE from NOTES"), QStringLiteral("Тайна"));
     EXPECT_TRUE(dialogs.ShownTexts().last().contains(QStringLiteral("не зашифрован")));
 }
@@ -102,7 +103,7 @@ TEST_P(NoteFormsTest, CourseTextBecomesOneEntry)
     ExecSqlText(QStringLiteral("update ORDERS set ORD_TEXT = :T where ORD_NO = 40"),
                 {{QStringLiteral("T"), RichTextToBlob(&doc)}});
     // The bills register reaches it by its name.
-    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("CourseTextTransfer"), 40));
+    ASSERT_TRUE(OpenRecordWindow(RecordForm::CourseTextTransfer, 40));
     EXPECT_EQ(TransferCourseText(40), 0); // once
     EXPECT_EQ(Count("select count(*) from NOTES"), 1);
     EXPECT_EQ(Str("select NOTE_TITLE from NOTES"), QStringLiteral("Запись в карте"));
@@ -145,7 +146,7 @@ TEST_P(NoteFormsTest, PlainEntryInsertsATemplateAndNeedsATitle)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrdNoteForm"), 0));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::OrdNote, 0));
     EXPECT_EQ(Str("select NOTE_TITLE from NOTES"), QStringLiteral("Осмотр"));
     TQuery q(Db());
     q.SetSql(QStringLiteral("select NOTE_TEXT from NOTES"));
@@ -171,7 +172,7 @@ TEST_P(NoteFormsTest, ValueRecordAndExamination)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TNpaForm"), 60));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Npa, 60));
     EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_NO = 60"), QStringLiteral("6"));
 
     // Right 100084: the back-dated value is only looked at.
@@ -183,7 +184,7 @@ TEST_P(NoteFormsTest, ValueRecordAndExamination)
         f->CancelBtn->click();
         return -1;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TNpaForm"), 60));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Npa, 60));
     SetUserFunctionChecker(nullptr);
 
     Udi->ClearHandOver();
@@ -195,7 +196,7 @@ TEST_P(NoteFormsTest, ValueRecordAndExamination)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TLabForm"), 0));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Lab, 0));
     EXPECT_EQ(Str("select LAB_NAME from LABORATORY"), QStringLiteral("Диспансеризация"));
     EXPECT_EQ(Number("select LAB_PAT_NO from LABORATORY"), 1);
     EXPECT_EQ(Udi->NewPerNo, 0);
@@ -210,7 +211,7 @@ TEST_P(NoteFormsTest, ValueRecordAndExamination)
         return -1;
     });
     dialogs.QueueAnswer(QMessageBox::Yes); // leave without storing
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TLabForm"), 0));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Lab, 0));
     EXPECT_EQ(Count("select count(*) from LABORATORY"), 1);
 }
 
@@ -262,7 +263,7 @@ TEST_P(NoteFormsTest, ValueRecordPickersFillTheirFields)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TNpaForm"), 61));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Npa, 61));
     RegisterPicker(TPickerKind::Doc, doc);
     RegisterPicker(TPickerKind::Pat, pat);
     EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_NO = 61"), QStringLiteral("слабость"));
@@ -278,7 +279,7 @@ TEST_P(NoteFormsTest, ValueRecordPickersFillTheirFields)
         f->CancelBtn->click();
         return 2;
     });
-    OpenRecordWindow(QStringLiteral("TLabForm"), 0);
+    OpenRecordWindow(RecordForm::Lab, 0);
 }
 
 TEST_P(NoteFormsTest, OnlyTheAdministratorsWordEnablesDecoding)
@@ -303,7 +304,7 @@ TEST_P(NoteFormsTest, OnlyTheAdministratorsWordEnablesDecoding)
             f->CancelBtn->click();
             return -1;
         });
-        EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrdNoteForm"), 0));
+        EXPECT_FALSE(OpenRecordWindow(RecordForm::OrdNote, 0));
     }
     IsAdmin = wasAdmin;
     MainState().LoggedIn = wasLoggedIn;

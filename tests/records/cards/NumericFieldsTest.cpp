@@ -4,6 +4,7 @@
 // holds whole numbers. The stored row holds a number on both engines.
 #include "CardsFixture.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/FieldBinder.h"
@@ -128,12 +129,12 @@ TEST_P(NumericFieldsTest, EveryNumericTextFieldTakesOnlyNumbers)
     };
     const std::vector<TEditor> editors = {
         {"TOrvNoteForm",
-         [](NumericFieldsTest&) { return OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50); },
+         [](NumericFieldsTest&) { return OpenRecordWindow(RecordForm::OrvNote, 50); },
          {QStringLiteral("NOTE_LAB_NO"), QStringLiteral("NOTE_ORD_NO")},
          "select count(*) from NOTES where NOTE_NO = 50 and NOTE_LAB_NO = 12 and NOTE_ORD_NO = 12 "
          "and NOTE_TYPE = 'Z'"},
         {"TOpaForm",
-         [](NumericFieldsTest&) { return OpenRecordWindow(QStringLiteral("TOpaForm"), 503); },
+         [](NumericFieldsTest&) { return OpenRecordWindow(RecordForm::Opa, 503); },
          {QStringLiteral("OPA_PAS_OD"), QStringLiteral("OPA_PAS_OS")},
          "select count(*) from ORDPAS where OPA_NO = 503 and OPA_PAS_OD = 4.5 and OPA_PAS_OS = 4.5 "
          "and OPA_PAS_TEXT = '4,5'"},
@@ -218,7 +219,7 @@ TEST_P(NumericFieldsTest, ANumberKeptAsTextReadsAsTheNumber)
         f->CancelBtn->click();
         return -1;
     });
-    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
+    OpenRecordWindow(RecordForm::OrvNote, 50);
 
     runner.Queue([&](QDialog* d) {
         auto* f = qobject_cast<TOpaForm*>(d);
@@ -228,7 +229,7 @@ TEST_P(NumericFieldsTest, ANumberKeptAsTextReadsAsTheNumber)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOpaForm"), 503));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Opa, 503));
     EXPECT_TRUE(dialogs.Shown().empty()) << dialogs.ShownTexts().join(u'\n').toStdString();
     EXPECT_EQ(Str("select typeof(OPA_PAS_OD) from ORDPAS where OPA_NO = 503"),
               QStringLiteral("text")); // untouched, left as it was

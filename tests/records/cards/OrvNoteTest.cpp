@@ -1,5 +1,6 @@
 #include "CardsFixture.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/NoteExport.h"
 #include "core/lib/Pickers.h"
@@ -112,7 +113,7 @@ TEST_P(OrvNoteTest, CancelAfterValuesAndAttachmentsLeavesNothing)
         f->CancelBtn->click();
         return -1;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::OrvNote, 0));
     EXPECT_EQ(Count("select count(*) from NOTES"), 0);
     EXPECT_EQ(Count("select count(*) from ORDPAS"), 0);
     EXPECT_EQ(Count("select count(*) from FILES"), 0);
@@ -144,7 +145,7 @@ TEST_P(OrvNoteTest, OkStoresTheEntryOnceWithEverythingItGathered)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::OrvNote, 0));
     SetNoteExporter(previous);
     ASSERT_EQ(Count("select count(*) from NOTES"), 1);
     const double key = Number("select NOTE_NO from NOTES");
@@ -175,7 +176,7 @@ TEST_P(OrvNoteTest, WithoutCourseUnderRight100070OnlyCancelIsLeft)
         f->CancelBtn->click();
         return -1;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::OrvNote, 0));
     EXPECT_TRUE(dialogs.ShownTexts().join(u'\n').contains(
         QStringLiteral("Вам запрещено создавать записи, не связанные со счетом")));
 
@@ -187,7 +188,7 @@ TEST_P(OrvNoteTest, WithoutCourseUnderRight100070OnlyCancelIsLeft)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::OrvNote, 0));
     EXPECT_EQ(Number("select NOTE_ORD_NO from NOTES"), 40);
 }
 
@@ -219,7 +220,7 @@ TEST_P(OrvNoteTest, ExistingEntryUnchangedOkStoresNothingAndBackdatedIsOnlyLooke
         EXPECT_EQ(f->result(), 2);
         return -1;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::OrvNote, 50));
 
     SetUserFunctionChecker([](int right) { return right == 100084; });
     runner.Queue([&](QDialog* d) {
@@ -231,7 +232,7 @@ TEST_P(OrvNoteTest, ExistingEntryUnchangedOkStoresNothingAndBackdatedIsOnlyLooke
         f->CancelBtn->click();
         return -1;
     });
-    EXPECT_FALSE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50));
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::OrvNote, 50));
     EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 50"), 5);
 }
 
@@ -253,7 +254,7 @@ TEST_P(OrvNoteTest, APdfFromFileBecomesAnAttachmentNotTheBody)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 0));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::OrvNote, 0));
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_EXT = '.PDF'"), 0);
     EXPECT_EQ(Count("select count(*) from FILINN"), 1);
     EXPECT_EQ(Number("select NOTE_VIEW from NOTES"), 3);
@@ -278,7 +279,7 @@ TEST_P(OrvNoteTest, ACancelledPickerKeepsTheSpecialist)
         f->OKBtn->click();
         return -1;
     });
-    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
+    OpenRecordWindow(RecordForm::OrvNote, 50);
     RegisterPicker(TPickerKind::Doc, previous);
     EXPECT_EQ(Number("select NOTE_DOC_NO from NOTES where NOTE_NO = 50"), 2);
 }
@@ -302,7 +303,7 @@ TEST_P(OrvNoteTest, ValueEditorWritesByType)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOpaForm"), 0));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Opa, 0));
     EXPECT_DOUBLE_EQ(Number("select OPA_PAS_OD from ORDPAS where OPA_NOTE_NO = 50"), 4.5);
     EXPECT_EQ(Str("select OPA_PAS_TEXT from ORDPAS where OPA_NOTE_NO = 50"), QStringLiteral("4.5"));
     EXPECT_EQ(Udi->NewPasNo, 0);
@@ -341,7 +342,7 @@ TEST_P(OrvNoteTest, AnEntryKeepsItsKindUnlessTheBoxIsClicked)
             f->OKBtn->click();
             return -1;
         });
-        EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50)) << trace;
+        EXPECT_TRUE(OpenRecordWindow(RecordForm::OrvNote, 50)) << trace;
         EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_NO = 50"),
                   QStringLiteral("Анализ - скан"))
             << trace;
@@ -407,7 +408,7 @@ TEST_P(OrvNoteTest, ALargeTextTemplateFillsTheEntry)
             f->OKBtn->click();
             return -1;
         });
-        EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50)) << trace;
+        EXPECT_TRUE(OpenRecordWindow(RecordForm::OrvNote, 50)) << trace;
         EXPECT_EQ(Str("select NOTE_TITLE from NOTES"), QStringLiteral("Норма")) << trace;
         EXPECT_EQ(Number("select NOTE_VIEW from NOTES"), c.View) << trace;
         EXPECT_EQ(Str("select NOTE_TYPE from NOTES"), QString::fromLatin1(c.KindAfter)) << trace;
@@ -446,7 +447,7 @@ TEST_P(OrvNoteTest, ALargeTextParameterGivesItsKindAndView)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::OrvNote, 50));
     EXPECT_EQ(Str("select NOTE_TYPE from NOTES"), QStringLiteral("Z"));
     EXPECT_EQ(Number("select NOTE_VIEW from NOTES"), 2);
     EXPECT_EQ(Number("select NOTE_PAS_NO from NOTES"), 11);
@@ -526,7 +527,7 @@ TEST_P(OrvNoteTest, TheBodyCommandsInsertMaterialsLinesDevicesAndTemplates)
         f->OKBtn->click();
         return -1;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::OrvNote, 50));
     EXPECT_EQ(Number("select NOTE_STF_NO from NOTES"), 5);
     EXPECT_EQ(Str("select NOTE_TITLE from NOTES"), QStringLiteral("osmotr"));
     LinesBuffer().clear();
@@ -573,7 +574,7 @@ TEST_P(OrvNoteTest, PrintingFollowsThePageShown)
         f->CancelBtn->click();
         return -1;
     });
-    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
+    OpenRecordWindow(RecordForm::OrvNote, 50);
     SetPrintSetupHook(previous);
     (void)title;
 }
@@ -596,7 +597,7 @@ TEST_P(OrvNoteTest, AMissingFileIsSaidAndASingleValueWindowIsLow)
         f->CancelBtn->click();
         return -1;
     });
-    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
+    OpenRecordWindow(RecordForm::OrvNote, 50);
 
     Exec("update NOTES set NOTE_PAS_NO = 12, NOTE_VIEW = 1 where NOTE_NO = 50");
     runner.Queue([&](QDialog* d) {
@@ -607,7 +608,7 @@ TEST_P(OrvNoteTest, AMissingFileIsSaidAndASingleValueWindowIsLow)
         f->CancelBtn->click();
         return -1;
     });
-    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
+    OpenRecordWindow(RecordForm::OrvNote, 50);
 }
 
 KV_INSTANTIATE_ENGINES(OrvNoteTest);
@@ -633,7 +634,7 @@ TEST_P(OrvNoteTest, ValuesExportGoesOnTheReportSheetAndOpens)
         f->CancelBtn->click();
         return -1;
     });
-    OpenRecordWindow(QStringLiteral("TOrvNoteForm"), 50);
+    OpenRecordWindow(RecordForm::OrvNote, 50);
     SetShellOpener(previous);
     ASSERT_EQ(opened.size(), 1);
     TSheetData data;

@@ -1,6 +1,7 @@
 #include "DocumentsFixture.h"
 #include "FullDbFixture.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
@@ -231,7 +232,7 @@ TEST_P(DotFormTest, TheOpenerTakesTheCardsHandOverAndClearsIt)
         f->OKBtn->click();
         return -1;
     });
-    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TDotForm"), 0));
+    ASSERT_TRUE(OpenRecordWindow(RecordForm::Dot, 0));
     EXPECT_EQ(Number("select DOT_ORG_NO from DOCTEMPLETS"), 5);
     EXPECT_EQ(Udi->NewOrgNo, 0);
 
@@ -243,7 +244,7 @@ TEST_P(DotFormTest, TheOpenerTakesTheCardsHandOverAndClearsIt)
         f->OKBtn->click();
         return -1;
     });
-    ASSERT_TRUE(OpenRecordWindow(QStringLiteral("TDotSelForm"), 5));
+    ASSERT_TRUE(OpenRecordWindow(RecordForm::DotSel, 5));
     EXPECT_EQ(Number("select DOT_ORG_NO from DOCTEMPLETS where DOT_NO = 20"), 5);
 }
 

@@ -2,6 +2,7 @@
 
 #include "../../core/PdfText.h"
 #include "clients/groups/PatPrint.h"
+#include "core/shell/ModuleNames.h"
 #include "core/report/Report.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/RecordOpeners.h"
@@ -86,7 +87,7 @@ TEST_P(LabsPrintTest, RecordPrintOfTheClientCard)
         shown = qobject_cast<QPrintPreviewDialog*>(d) != nullptr;
         return 0;
     });
-    EXPECT_TRUE(OpenRecordWindow(QStringLiteral("TLabQRForm"), 701));
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::LabQR, 701));
     EXPECT_TRUE(shown);
 }
 

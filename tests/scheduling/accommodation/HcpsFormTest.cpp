@@ -1,5 +1,6 @@
 #include "StayFixture.h"
 
+#include "core/shell/ModuleNames.h"
 #include "core/db/QueryModel.h"
 #include "scheduling/accommodation/HcpsForm.h"
 
@@ -201,7 +202,7 @@ TEST_P(HcpsFormTest, RoomHeaderOpensTheRoomCardAndKeysRunTheCommands)
 {
     AddStay({.Ord = 1, .FS = M(2), .FF = M(4)});
     QList<double> opened;
-    const TRecordOpener old = RegisterRecordOpener(QStringLiteral("THieCabForm"), [&](double key) {
+    const TRecordOpener old = RegisterRecordOpener(RecordForm::HieCab, [&](double key) {
         opened << key;
         return false;
     });
@@ -221,7 +222,7 @@ TEST_P(HcpsFormTest, RoomHeaderOpensTheRoomCardAndKeysRunTheCommands)
     EXPECT_TRUE(
         Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("Удалить данные о заселении?")));
     EXPECT_EQ(Count("select count(*) from VISITS"), 1);
-    RegisterRecordOpener(QStringLiteral("THieCabForm"), old);
+    RegisterRecordOpener(RecordForm::HieCab, old);
 }
 
 KV_INSTANTIATE_ENGINES(HcpsFormTest);

@@ -3,6 +3,7 @@
 // of one store on both sides and the warnings about lines without lot.
 #include "StockFixture.h"
 #include "TestUi.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        UnregisterStockDocEditor(QStringLiteral("MOV"));
+        UnregisterStockDocEditor(StockDocType::Move);
         MainState().UserPerNo = 0;
         TStockTest::TearDown();
     }
@@ -148,7 +149,7 @@ TEST_P(TMove, EachLineLivesWithItsPartner)
         f->OKBtn->click();
         return 0;
     });
-    ASSERT_TRUE(NewStockDocument(QStringLiteral("MOV"), nullptr));
+    ASSERT_TRUE(NewStockDocument(StockDocType::Move, nullptr));
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_EQ(Count("select count(*) from OSFSBILLS where OSB_TYPE = 'MOV'"), 1);
     EXPECT_DOUBLE_EQ(Number("select OSB_SUM from OSFSBILLS"), 6);
@@ -173,7 +174,7 @@ TEST_P(TMove, ALineWhosePartnerFailsIsNotKept)
         return 0;
     });
     Runner.Queue(Line(Source, Dest, QStringLiteral("5")));
-    ASSERT_TRUE(NewStockDocument(QStringLiteral("MOV"), nullptr));
+    ASSERT_TRUE(NewStockDocument(StockDocType::Move, nullptr));
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO is not null"), 0);
 }
 
@@ -228,7 +229,7 @@ TEST_P(TMove, DestinationLotMustCarryTheExactPrice)
         f->CancelBtn->click();
         return 0;
     });
-    ASSERT_FALSE(NewStockDocument(QStringLiteral("MOV"), nullptr));
+    ASSERT_FALSE(NewStockDocument(StockDocType::Move, nullptr));
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO is not null"), 0);
     EXPECT_TRUE(Runner.AllUsed());
 }
@@ -273,7 +274,7 @@ TEST_P(TMove, StoreChangesMoveTheLinesAndOneStoreIsRefused)
         return 0;
     });
     Runner.Queue(Line(Source, Dest, QStringLiteral("4")));
-    ASSERT_TRUE(NewStockDocument(QStringLiteral("MOV"), nullptr));
+    ASSERT_TRUE(NewStockDocument(StockDocType::Move, nullptr));
     EXPECT_EQ(Count("select OSB_FR_DIV_NO from OSFSBILLS"), 12);
     EXPECT_EQ(Count("select OSB_TO_DIV_NO from OSFSBILLS"), 13);
     EXPECT_TRUE(Runner.AllUsed());

@@ -2,6 +2,7 @@
 // totals, the lot check and the lot commands, store change, move mode, back-dating, the M-4.
 #include "StockFixture.h"
 #include "TestUi.h"
+#include "core/shell/ModuleNames.h"
 #include "core/PdfText.h"
 #include "core/db/Database.h"
 #include "core/shell/MainState.h"
@@ -101,7 +102,7 @@ TEST_P(TReceipt, CancelOfANewReceiptLeavesNothing)
     Runner.Queue(Line(Bandage, 10, QStringLiteral("2")));
     Runner.Queue(Line(Gloves, 4.5, QStringLiteral("10")));
     Runner.Queue(Line(Bandage, 10, QStringLiteral("1")));
-    EXPECT_FALSE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    EXPECT_FALSE(NewStockDocument(StockDocType::Receipt, nullptr));
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_EQ(Count("select count(*) from ORDSTF"), 0);
     EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);
@@ -132,7 +133,7 @@ TEST_P(TReceipt, OkStoresHeaderLinesAndTotalsAfterTheLotCheck)
     });
     Runner.Queue(Line(Bandage, 10, QStringLiteral("3"))); // 30 + 6 VAT
     Runner.Queue(Line(Gloves, 4.5, QStringLiteral("7"))); // 31.5 + 6.3 VAT: the existing lot
-    ASSERT_TRUE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    ASSERT_TRUE(NewStockDocument(StockDocType::Receipt, nullptr));
     // "Перчатки" sorts after "Бинт": the gloves line is the last in grid order.
     EXPECT_EQ(unboundShown, secondLine);
     EXPECT_FALSE(Db()->InTransaction());
@@ -193,7 +194,7 @@ TEST_P(TReceipt, LineTakesALotAndAMaterialChangeClearsIt)
     });
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     // The line's store went with the lot; the lot's date of last receipt is the line's date.
-    EXPECT_FALSE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    EXPECT_FALSE(NewStockDocument(StockDocType::Receipt, nullptr));
     ASSERT_EQ(lots.Requests().size(), 1);
     EXPECT_EQ(lots.Requests()[0].StfNo, Bandage);
     EXPECT_EQ(lots.Requests()[0].DivNo, 11);
@@ -216,7 +217,7 @@ TEST_P(TReceipt, FirstKeyTypedOnANewLineOpensTheMaterialPicker)
         EXPECT_EQ(f->StfE->text(), QStringLiteral("Перчатки"));
         return 2;
     });
-    EXPECT_FALSE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    EXPECT_FALSE(NewStockDocument(StockDocType::Receipt, nullptr));
     EXPECT_EQ(StartTexts, QStringList{QStringLiteral("П")});
 }
 
@@ -245,7 +246,7 @@ TEST_P(TReceipt, StoredLineWithALotSetsItsDateOfLastReceipt)
         f->OKBtn->click();
         return 0;
     });
-    ASSERT_TRUE(NewStockDocument(QStringLiteral("INP"), nullptr));
+    ASSERT_TRUE(NewStockDocument(StockDocType::Receipt, nullptr));
     TQuery q(Db());
     q.SetSql(QStringLiteral("select PAR_DATE_L from PARTY where PAR_NO = :P"));
     q.SetParam(QStringLiteral("P"), lot);

@@ -4,6 +4,7 @@
 // without lot.
 #include "StockFixture.h"
 #include "TestUi.h"
+#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
@@ -50,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        UnregisterStockDocEditor(QStringLiteral("MOC"));
+        UnregisterStockDocEditor(StockDocType::RoomMove);
         MainState().UserPerNo = 0;
         TStockTest::TearDown();
     }
@@ -185,7 +186,7 @@ TEST_P(TRoomMove, ThreeOfFiveLeaveRoomOneForRoomTwoAndTheStoresStay)
         f->OKBtn->click();
         return 0;
     });
-    ASSERT_TRUE(NewStockDocument(QStringLiteral("MOC"), nullptr));
+    ASSERT_TRUE(NewStockDocument(StockDocType::RoomMove, nullptr));
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_TRUE(Runner.AllUsed());
 
@@ -316,7 +317,7 @@ TEST_P(TRoomMove, LinesAreViewedDeletedInPairsAndFollowTheRooms)
             f->OKBtn->click();
             return 2;
         });
-    ASSERT_TRUE(NewStockDocument(QStringLiteral("MOC"), nullptr));
+    ASSERT_TRUE(NewStockDocument(StockDocType::RoomMove, nullptr));
     EXPECT_TRUE(Runner.AllUsed());
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_STF_GIV = -1 and OSF_CAB_NO = 32"), 1);
