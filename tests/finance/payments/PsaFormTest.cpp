@@ -406,12 +406,13 @@ TEST_P(PsaFormTest, AmountsOutOfTheMoneyRangeAreRefusedAtTheField)
             field->setText(QLatin1String(c.Text));
             PressOk(d);
             EXPECT_EQ(d->isVisible(), c.Refused) << c.Field << " " << c.Text;
-            if (c.Refused)
+            if (c.Refused) {
                 EXPECT_TRUE(!dialogs.ShownTexts().isEmpty() &&
                             dialogs.ShownTexts().last().startsWith(
                                 QStringLiteral("Сумма ") + QLatin1String(c.Text) +
                                 QStringLiteral(" вне допустимого диапазона")))
                     << c.Text << ": " << dialogs.ShownTexts().join(u'|').toStdString();
+            }
             return c.Refused ? int(QDialog::Rejected) : 0;
         });
         PaymentDefaults().PerNo = 30;
@@ -422,6 +423,7 @@ TEST_P(PsaFormTest, AmountsOutOfTheMoneyRangeAreRefusedAtTheField)
     EXPECT_TRUE(Runner.AllUsed());
     // Nothing stored was wrapped round into a negative amount.
     EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_SUM_KRE < 0 or PSA_SUM_DEB < 0"), 0);
+}
 
 TEST_P(PsaFormTest, AStoredReceiptTypeWithoutItsButtonOpensWithNoneChecked)
 {
