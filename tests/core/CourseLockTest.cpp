@@ -408,9 +408,11 @@ TEST_P(CourseLockTest, RacingWorkstationsNeverBothTakeTheCourse)
         std::atomic<int> taken{0};
         std::atomic<int> failed{0};
         std::atomic<int> ready{0};
+        std::atomic<int> tried{0};
         std::vector<std::thread> threads;
         for (int u = 0; u < Workers; ++u)
             threads.emplace_back([&, u] {
+                bool counted = false;
                 try {
                     TDatabase db(QStringLiteral("race_%1_%2").arg(round).arg(u));
                     db.Open(params);
@@ -419,9 +421,17 @@ TEST_P(CourseLockTest, RacingWorkstationsNeverBothTakeTheCourse)
                         std::this_thread::yield();
                     if (TakeOrderLock(db, 100 + u, course))
                         ++taken;
+                    // Every workstation stays connected until all have tried: the lock of one
+                    // that has left is free.
+                    ++tried;
+                    counted = true;
+                    while (tried < Workers)
+                        std::this_thread::yield();
                     db.Close();
                 } catch (...) {
                     ++failed;
+                    if (!counted)
+                        ++tried;
                 }
             });
         for (auto& t : threads)
