@@ -180,6 +180,7 @@ bool MayLoad(const QString& fileName, const QByteArray& bytes, QPdfDocument* doc
         ShowCannotBeShown(document, viewer, panel);
         return false;
     case TPdfCheck::NotPdf:
+        document->close(); // as a failed load leaves it
         return false;
     case TPdfCheck::Loads:
     case TPdfCheck::NotChecked:
