@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/db/Dialect.h"
+#include "core/ui/Dialogs.h"
 #include "schema/InstallHooks.h"
 
 namespace {
@@ -36,6 +37,39 @@ private:
     QStringList FBefore;
 };
 
+// A test that means to answer a dialog puts a TScriptedDialogs in place. Any other message, question
+// or file chooser would wait for a hand on the offscreen platform until the run's time limit; it
+// fails the test at once instead, and is answered Cancel.
+class TNoUnscriptedDialogs : public IDialogs
+{
+public:
+    void Message(const QString& text, QMessageBox::Icon) override
+    {
+        ADD_FAILURE() << "a message no test scripted: " << text.toStdString();
+    }
+    QMessageBox::StandardButton Question(const QString& text, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton, QMessageBox::Icon) override
+    {
+        ADD_FAILURE() << "a question no test scripted: " << text.toStdString();
+        return QMessageBox::Cancel;
+    }
+    QString OpenFileName(const QString& caption, const QString&, const QString&) override
+    {
+        ADD_FAILURE() << "a file chooser no test scripted: " << caption.toStdString();
+        return {};
+    }
+    QString SaveFileName(const QString& caption, const QString&, const QString&) override
+    {
+        ADD_FAILURE() << "a file chooser no test scripted: " << caption.toStdString();
+        return {};
+    }
+    QString ExistingDirectory(const QString& caption, const QString&) override
+    {
+        ADD_FAILURE() << "a folder chooser no test scripted: " << caption.toStdString();
+        return {};
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,9 +88,12 @@ int main(int argc, char** argv)
                                          QString::number(QCoreApplication::applicationPid()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    TNoUnscriptedDialogs noUnscriptedDialogs;
+    SetDialogs(&noUnscriptedDialogs);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new TProgramFolderUnchanged);
     const int result = RUN_ALL_TESTS();
+    SetDialogs(nullptr);
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     return result;
 }

@@ -90,6 +90,9 @@ TEST_P(ColumnImportTest, NonFiniteNumbersAndOverlongKeysAreNamedNotStored)
         const char* Name;
         std::function<bool(TColumnImportReport&, QString*)> Import;
         const char* Error;
+        // A bad line is reported and left out while the others go on; a bad range stops the
+        // import before anything is written.
+        bool LineOnly = true;
     };
     const auto parameters = [](TParColumns c) {
         if (c.Names.isEmpty())
@@ -115,8 +118,8 @@ TEST_P(ColumnImportTest, NonFiniteNumbersAndOverlongKeysAreNamedNotStored)
     forms.Keys = {QStringLiteral("1234567890123")};
     forms.Names = {QStringLiteral("Форма")};
     const TCase cases[] = {
-        {"limits \"nan\"", parameters(nanLimits), "\"nan\" не является числом"},
-        {"a limit \"-inf\"", parameters(infLimit), "не является числом"},
+        {"limits \"nan\"", parameters(nanLimits), "\"nan\" не является числом", false},
+        {"a limit \"-inf\"", parameters(infLimit), "не является числом", false},
         {"a key of 13 characters", parameters(longKey), "длиннее 12 знаков (PAS_NO)"},
         {"a parent of 13 characters", parameters(longParent), "длиннее 12 знаков (родитель)"},
         {"a form key of 13 characters",
@@ -135,6 +138,18 @@ TEST_P(ColumnImportTest, NonFiniteNumbersAndOverlongKeysAreNamedNotStored)
         SCOPED_TRACE(c.Name);
         TColumnImportReport report;
         QString error;
+        if (c.LineOnly) {
+            EXPECT_TRUE(c.Import(report, &error)) << error.toStdString();
+            const QString skipped = report.Skipped.join(u'\n');
+            EXPECT_TRUE(skipped.contains(QString::fromUtf8(c.Error))) << skipped.toStdString();
+            EXPECT_EQ(Count("select count(*) from PARAMETERS where PAS_NAME = 'Второй'"), 0);
+            EXPECT_EQ(Count("select count(*) from PARLISTS where PLI_NAME = 'Форма'"), 0);
+            EXPECT_EQ(Count("select count(*) from PARVALS where PRV_VALNUM = 2"), 0);
+            Exec("delete from PARLIS where PIL_PAS_NO in "
+                 "(select PAS_NO from PARAMETERS where PAS_NAME = 'Первый')");
+            Exec("delete from PARAMETERS where PAS_NAME = 'Первый'");
+            continue;
+        }
         EXPECT_FALSE(c.Import(report, &error));
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.Error))) << error.toStdString();
         EXPECT_EQ(Count("select count(*) from PARAMETERS where PAS_NAME = 'Первый'"), 0);
