@@ -3,14 +3,23 @@
 // linear in the file (once it took 104 s for 4 MB on the GUI thread). Measured for 1, 2 and 4 MB
 // against the bare reading of the same file line by line; the complexity fit should say O(N).
 //
+//
+// A sound package is imported with memory bounded by its longest row, not by the file: the peak
+// resident memory of the import of 50 and 200 MB packages is the counter "peak_MB" (once a
+// 200 MB package peaked at 2.3 GB). The 200 MB case takes some minutes and its file as much disk.
+//
 //   build/bench/bench_exchange [--benchmark_filter=...]
 #include "BenchData.h"
 
+#include "exchange/PackageFile.h"
 #include "exchange/PackageImport.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -63,8 +72,80 @@ void DamagedBareRead(benchmark::State& state)
     state.SetComplexityN(QFile(file).size());
 }
 
+// A sound package of ORGANIZATIONS rows, `megabytes` long, each row with a long name.
+QString SoundPackage(int megabytes)
+{
+    const QString name = Folder->filePath(QStringLiteral("sound%1.pkg").arg(megabytes));
+    if (QFile::exists(name))
+        return name;
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(name));
+    TPackageWriter w(&f);
+    w.WriteTableHeader(QStringLiteral("ORGANIZATIONS"),
+                       {QStringLiteral("ORG_NO"), QStringLiteral("ORG_NAME"),
+                        QStringLiteral("ORG_ADDRESS1")});
+    const QString address = QStringLiteral("г. Москва, ул. Большая Полянка, д. 7, стр. 2, офис 14");
+    for (int i = 0; f.size() < qint64(megabytes) * 1024 * 1024; ++i)
+        w.WriteRow({QString::number(1000 + i), QStringLiteral("Организация номер %1").arg(i),
+                    address});
+    w.WriteTableEnd();
+    w.WriteLine(QStringLiteral("=== END-OF-FILE ==="));
+    return name;
+}
+
+// The process's resident memory peak in MB since the last reset (Linux; 0 elsewhere).
+double PeakResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+double ResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Starts the peak over from the present resident size.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void SoundImportPeak(benchmark::State& state)
+{
+    const QString file = SoundPackage(int(state.range(0)));
+    const TExchangeCatalogue catalogue = DefaultExchangeTables();
+    double peak = 0;
+    double before = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Db->Exec(QStringLiteral("delete from ORGANIZATIONS where ORG_NO >= 1000"));
+        ResetPeak();
+        before = ResidentMb();
+        state.ResumeTiming();
+        const TImportResult r = ImportExchangeFile(Db.get(), catalogue, QString(), file);
+        if (!r.Imported) {
+            state.SkipWithError(("a sound package was refused: " + ImportReportText(r).toStdString()).c_str());
+            break;
+        }
+        peak = std::max(peak, PeakResidentMb());
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["growth_MB"] = peak - before;
+    state.SetBytesProcessed(state.iterations() * QFile(file).size());
+}
+
 } // namespace
 
+BENCHMARK(SoundImportPeak)->Arg(50)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(DamagedImport)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(DamagedBareRead)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity();
 

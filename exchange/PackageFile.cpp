@@ -348,13 +348,24 @@ bool TPackageReader::ReadBytes(QByteArray& bytes)
 {
     if (FDevice->atEnd())
         return false;
-    // At most the limit and its line end: a file without line breaks is never read whole.
-    bytes = FDevice->readLine(FMaxRowBytes + 3);
-    if (bytes.isEmpty() && !FDevice->atEnd())
-        throw EPackageError(
-            QStringLiteral("Ошибка чтения файла обмена: %1").arg(FDevice->errorString()));
+    // At most the limit and its line end: a file without line breaks is never read whole. The
+    // line is read in pieces, as a read of the limit at once reserves the whole limit for every
+    // line however short.
+    constexpr qint64 Piece = 64 * 1024;
+    bytes.clear();
+    bool ended = false;
+    while (!ended && bytes.size() <= FMaxRowBytes + 2) {
+        const QByteArray piece = FDevice->readLine(Piece);
+        if (piece.isEmpty()) {
+            if (!FDevice->atEnd())
+                throw EPackageError(
+                    QStringLiteral("Ошибка чтения файла обмена: %1").arg(FDevice->errorString()));
+            break;
+        }
+        bytes += piece;
+        ended = bytes.endsWith('\n');
+    }
     ++FLineNumber;
-    const bool ended = bytes.endsWith('\n');
     if (ended)
         bytes.chop(1);
     if (bytes.endsWith('\r'))
