@@ -484,6 +484,9 @@ TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalo
         ImportBlocks(db, catalogue, reader, options, result);
         db->Commit();
         result.Imported = true;
+        // A large package changes what the plans should assume of the tables it filled.
+        if (result.RowsStored >= LargeImportRows)
+            db->RefreshStatistics();
     } catch (const EPackageError& e) {
         db->Rollback();
         result.Refusal = e.Message;

@@ -35,6 +35,9 @@ struct TImportOptions
     bool MayTruncate = false;
 };
 
+// After an import of at least this many rows the engine's statistics are brought up to date.
+constexpr int LargeImportRows = 10000;
+
 struct TImportResult
 {
     bool Imported = false; // the rows were stored (some may be listed as skipped)

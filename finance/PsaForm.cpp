@@ -24,6 +24,7 @@
 #include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/Main.h"
+#include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -1398,6 +1399,17 @@ bool TPsaForm::Validate()
             db.RollbackToSavepoint(unlocked);
             ShowWarning(e.Message);
             return false;
+        }
+        // The course may have been taken into its editor on another workstation since this
+        // editor opened: a payment then waits for it, as it would have been refused on opening.
+        if (s.IsNew) {
+            const double holder = OrderLockHolder(db, s.AccountNo);
+            if (holder != 0 && holder != MainState().UserNo) {
+                db.RollbackToSavepoint(unlocked);
+                IsOrderLocked(QStringLiteral("Ввод новых платежных операций по нему заблокирован."),
+                              s.AccountNo);
+                return false;
+            }
         }
         const TAccountState checked = FState;
         InitRefreshOps();

@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -401,6 +402,21 @@ void TDatabase::ConfigureSession()
     Exec(QStringLiteral("SET client_min_messages TO WARNING"));
     // Nothing waits silently on another workstation's lock.
     Exec(QStringLiteral("SET lock_timeout TO %1").arg(LockTimeout(*this)));
+    // The program's statements are short: compiling them costs more than it saves.
+    Exec(QStringLiteral("SET jit TO off"));
+}
+
+void TDatabase::RefreshStatistics()
+{
+    // PostgreSQL's autovacuum keeps its statistics; SQLite's are kept as SQLite recommends, by
+    // PRAGMA optimize, which analyses only what the connection's statements would profit from.
+    if (!FOpen || Engine() != TEngine::SQLite || InTransaction())
+        return;
+    try {
+        Exec(QStringLiteral("PRAGMA optimize"));
+    } catch (const EDatabaseError&) {
+        // statistics are an aid: a read-only or busy file goes on without them
+    }
 }
 
 void SetLockTimeout(TDatabase& db, int milliseconds)
@@ -603,6 +619,10 @@ void TDatabase::ConfigureSQLite()
     Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
 }
 
+namespace {
+QHash<QString, QList<QPair<int, qint64>>>& ReleasableLocks();
+} // namespace
+
 void TDatabase::Close()
 {
     if (!FOpen)
@@ -610,6 +630,8 @@ void TDatabase::Close()
     for (TQuery* q : std::as_const(FQueries))
         q->DatabaseClosing();
     FQueries.clear();
+    if (!FLost && !InTransaction())
+        RefreshStatistics();
     {
         QSqlDatabase db = Handle();
         if (InTransaction()) {
@@ -621,6 +643,7 @@ void TDatabase::Close()
         db.close();
     }
     QSqlDatabase::removeDatabase(FName);
+    ReleasableLocks().remove(FName); // the session's locks end with it
     FOpen = false;
     FTxOpen = false;
     FAborted = false;
@@ -694,6 +717,36 @@ bool TDatabase::StartTransaction()
     return true;
 }
 
+namespace {
+
+// Locks of LockInTransactionReleasable still held, by connection: engine locks of the session
+// that the end of the transaction gives back (PostgreSQL).
+QHash<QString, QList<QPair<int, qint64>>>& ReleasableLocks()
+{
+    static QHash<QString, QList<QPair<int, qint64>>> locks;
+    return locks;
+}
+
+bool UnlockSessionLock(TDatabase& db, int space, qint64 key);
+
+// The end of a transaction: its releasable locks go with it. A session that is gone took them
+// with it.
+void EndReleasableLocks(TDatabase& db)
+{
+    const QList<QPair<int, qint64>> held = ReleasableLocks().take(db.ConnectionName());
+    if (db.ConnectionLost())
+        return;
+    for (const auto& [space, key] : held) {
+        try {
+            UnlockSessionLock(db, space, key);
+        } catch (const EDatabaseError&) {
+            return; // the session is failing: its locks end with it
+        }
+    }
+}
+
+} // namespace
+
 void TDatabase::Commit()
 {
     if (!InTransaction())
@@ -714,7 +767,9 @@ void TDatabase::Commit()
     if (Engine() == TEngine::PostgreSQL) {
         // The driver's commit tells a COMMIT that the server answered with a rollback.
         QSqlDatabase db = Handle();
-        if (!db.commit()) {
+        const bool committed = db.commit();
+        EndReleasableLocks(*this);
+        if (!committed) {
             if (NoteLostConnection())
                 throw EDatabaseError(
                     QStringLiteral("Соединение с сервером базы данных потеряно при сохранении: "
@@ -759,6 +814,8 @@ void TDatabase::Rollback()
     FAbortReason.clear();
     if (engineHasIt)
         RunControl(QStringLiteral("ROLLBACK"));
+    if (Engine() == TEngine::PostgreSQL)
+        EndReleasableLocks(*this);
 }
 
 QString TDatabase::Savepoint()
@@ -846,6 +903,60 @@ void LockInTransaction(TDatabase& db, int space, qint64 key, const QString& what
         throw LockBusyError(db, what, e.Sql, e.Detail);
     }
 }
+
+void LockInTransactionReleasable(TDatabase& db, int space, qint64 key, const QString& what)
+{
+    if (!db.InTransaction())
+        throw EDatabaseError(QStringLiteral("Блокировка вне транзакции"));
+    if (db.Engine() != TEngine::PostgreSQL)
+        return; // the open transaction holds the file's write lock
+    try {
+        TDatabase::TStatement st(&db);
+        QSqlQuery q(db.Handle());
+        q.prepare(QStringLiteral("SELECT pg_advisory_lock(? # hashtext(current_schema()), ?)"));
+        q.addBindValue(space);
+        q.addBindValue(LockKey(key));
+        if (!q.exec())
+            st.Fail(q.lastError(), q.lastQuery());
+        q.finish();
+        st.Done();
+    } catch (const ELockBusy& e) {
+        throw LockBusyError(db, what, e.Sql, e.Detail);
+    }
+    ReleasableLocks()[db.ConnectionName()].append({space, key});
+}
+
+void ReleaseTransactionLock(TDatabase& db, int space, qint64 key)
+{
+    if (db.Engine() != TEngine::PostgreSQL)
+        return;
+    auto it = ReleasableLocks().find(db.ConnectionName());
+    if (it == ReleasableLocks().end() || !it->contains({space, key}))
+        return;
+    // Taken as often as it is given back: each taking of this transaction goes now.
+    const qsizetype times = it->removeAll({space, key});
+    for (qsizetype i = 0; i < times; ++i)
+        UnlockSessionLock(db, space, key);
+}
+
+namespace {
+
+bool UnlockSessionLock(TDatabase& db, int space, qint64 key)
+{
+    TDatabase::TStatement st(&db);
+    QSqlQuery q(db.Handle());
+    q.prepare(QStringLiteral("SELECT pg_advisory_unlock(? # hashtext(current_schema()), ?)"));
+    q.addBindValue(space);
+    q.addBindValue(LockKey(key));
+    if (!q.exec() || !q.next())
+        st.Fail(q.lastError(), q.lastQuery());
+    const bool released = q.value(0).toBool();
+    q.finish();
+    st.Done();
+    return released;
+}
+
+} // namespace
 
 void LockRowInTransaction(TDatabase& db, const QString& table, const QString& keyField,
                           double key, const QString& what)

@@ -83,6 +83,9 @@ public:
 
     // Runs one statement without parameters (DDL, transaction control of the layer itself).
     void Exec(const QString& sql);
+    // Brings the engine's statistics up to date where the engine leaves it to the program
+    // (SQLite: on closing, and after a large import). Never fails.
+    void RefreshStatistics();
 
     // The decimal character of numbers in SQL text. Both engines read '.', so it is fixed per
     // connection and never asked of the server per call.

@@ -33,6 +33,11 @@ int LockTimeout(const TDatabase& db);
 // TDatabase::LockInTransaction, a wait past the lock timeout telling `what` is busy (for example
 // "запись к этому специалисту на этот день сейчас делают на другом рабочем месте").
 void LockInTransaction(TDatabase& db, int space, qint64 key, const QString& what);
+// LockInTransaction's lock, which its taker may also give back before the transaction ends: a
+// check whose question was answered "No" then holds no other workstation up while the editor
+// that asked stays open. Given back at the latest when the transaction ends.
+void LockInTransactionReleasable(TDatabase& db, int space, qint64 key, const QString& what);
+void ReleaseTransactionLock(TDatabase& db, int space, qint64 key);
 // A row of a table, until the open transaction ends: on PostgreSQL "select ... for update" of the
 // row (waiting for, and then holding off, every other writer of it); on SQLite the open
 // transaction holds the file's write lock already. A wait past the lock timeout gives up with

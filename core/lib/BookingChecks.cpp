@@ -65,7 +65,7 @@ void LockBusySlot(TDatabase& db, TBusyCheck check, double number, const QDate& d
 {
     if (check == TBusyCheck::None)
         return;
-    LockInTransaction(
+    LockInTransactionReleasable(
         db, check == TBusyCheck::SameSpecialist ? SpecialistDaySpace : RoomDaySpace,
         SlotKey(number, day),
         check == TBusyCheck::SameSpecialist
@@ -75,9 +75,18 @@ void LockBusySlot(TDatabase& db, TBusyCheck check, double number, const QDate& d
                              "месте"));
 }
 
+void ReleaseBusySlot(TDatabase& db, TBusyCheck check, double number, const QDate& day)
+{
+    if (check == TBusyCheck::None)
+        return;
+    ReleaseTransactionLock(db,
+                           check == TBusyCheck::SameSpecialist ? SpecialistDaySpace : RoomDaySpace,
+                           SlotKey(number, day));
+}
+
 void LockReceptionSlot(TDatabase& db, double docNo, const QDate& day)
 {
-    LockInTransaction(db, ReceptionDaySpace, SlotKey(docNo, day),
+    LockInTransactionReleasable(db, ReceptionDaySpace, SlotKey(docNo, day),
                          QStringLiteral("расписание этого специалиста на этот день сейчас "
                                         "изменяют на другом рабочем месте"));
 }
@@ -132,9 +141,9 @@ bool CheckVisitConflict(TBusyCheck check, const QString& roomNo, const QString& 
     if (question.isEmpty())
         return true;
     TDatabase& db = RequireMainDatabase();
+    const double slot = restrictValue.isValid() ? restrictValue.toDouble() : 0;
     if (db.InTransaction())
-        LockBusySlot(db, check, restrictValue.isValid() ? restrictValue.toDouble() : 0,
-                     start.date());
+        LockBusySlot(db, check, slot, start.date());
 
     TQuery& q = MainQuery();
     q.Close();
@@ -154,7 +163,12 @@ bool CheckVisitConflict(TBusyCheck check, const QString& roomNo, const QString& 
     }
     if (!AnyRow(q))
         return true;
-    return AskYesNo(question);
+    if (AskYesNo(question))
+        return true;
+    // Nothing is booked: the editor may stay open without holding the day up elsewhere.
+    if (db.InTransaction())
+        ReleaseBusySlot(db, check, slot, start.date());
+    return false;
 }
 
 bool CheckReceptionConflict(const QDateTime& start, const QDateTime& finish, double ownRcpNo,
@@ -179,7 +193,11 @@ bool CheckReceptionConflict(const QDateTime& start, const QDateTime& finish, dou
     }
     if (!AnyRow(q))
         return true;
-    return AskYesNo(ReceptionBusy);
+    if (AskYesNo(ReceptionBusy))
+        return true;
+    if (db.InTransaction())
+        ReleaseTransactionLock(db, ReceptionDaySpace, SlotKey(docNo, start.date()));
+    return false;
 }
 
 double LinearInterpolate(double x, double x0, double y0, double x1, double y1)

@@ -36,8 +36,9 @@ bool CheckVisitConflict(TBusyCheck check, const QString& roomNo, const QString& 
 // specialist's day (SameSpecialist), a room's day (SameRoom), a specialist's working hours of a
 // day (the work-time check). The number is the one the check restricts by (0: the whole day).
 // A wait past the lock timeout gives up with ELockBusy saying that the slot is being booked
-// elsewhere. CheckVisitConflict and CheckReceptionConflict take it themselves; a caller stores
-// its row in the same transaction.
+// elsewhere. CheckVisitConflict and CheckReceptionConflict take it themselves, and give it back at
+// once when their question is answered "No" (nothing is booked, and the editor that asked may stay
+// open without holding the day up elsewhere); a caller stores its row in the same transaction.
 void LockBusySlot(TDatabase& db, TBusyCheck check, double number, const QDate& day);
 void LockReceptionSlot(TDatabase& db, double docNo, const QDate& day);
 

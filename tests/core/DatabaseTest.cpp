@@ -350,6 +350,44 @@ TEST_P(DatabaseTest, PendingCursorSurvivesOtherStatementsAndRollback)
     EXPECT_EQ(n, 600);
 }
 
+// A session of the program runs no JIT on PostgreSQL; SQLite's statistics are brought up to date
+// for the tables the connection's statements searched, and on closing.
+TEST_P(DatabaseTest, SessionsSkipJitAndKeepSqliteStatistics)
+{
+    if (Engine() == TEngine::PostgreSQL) {
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("show jit"));
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("off"));
+        Db()->RefreshStatistics(); // nothing to do there, and no error
+        return;
+    }
+    Db()->Exec(QStringLiteral("CREATE INDEX IND_PER_NAME ON PERSONS (PER_LAS_NAME)"));
+    Db()->StartTransaction();
+    for (int i = 1; i <= 200; ++i)
+        Insert(i, QStringLiteral("Фамилия %1").arg(i % 20));
+    Db()->Commit();
+    EXPECT_EQ(Count(QStringLiteral("where PER_LAS_NAME = 'Фамилия 3'")), 10);
+    const auto statRows = [this] {
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("select count(*) from sqlite_master where name = 'sqlite_stat1'"));
+        q.Open();
+        if (q.Fields(0).AsLargeInt() == 0)
+            return qint64(0);
+        q.SetSql(QStringLiteral("select count(*) from sqlite_stat1 where tbl = 'PERSONS'"));
+        q.Open();
+        return q.Fields(0).AsLargeInt();
+    };
+    EXPECT_EQ(statRows(), 0);
+    // Inside a transaction it waits for a later occasion.
+    Db()->StartTransaction();
+    Db()->RefreshStatistics();
+    Db()->Rollback();
+    EXPECT_EQ(statRows(), 0);
+    Db()->RefreshStatistics();
+    EXPECT_GT(statRows(), 0);
+}
+
 KV_INSTANTIATE_ENGINES(DatabaseTest);
 
 } // namespace

@@ -363,6 +363,40 @@ TEST_P(VisGridTest, SecondRegistrarOfTheSameSlotGetsTheBusyQuestion)
     EXPECT_FALSE(Db()->InTransaction());
 }
 
+// A busy question answered "No" books nothing, and the editor that asked may stay open with its
+// transaction without holding the specialist's day up on other workstations; a "Yes" holds it
+// until the booking is committed or dropped.
+TEST_P(VisGridTest, BusyQuestionAnsweredNoHoldsTheDayUpNowhere)
+{
+    if (Db()->Engine() != TEngine::PostgreSQL)
+        GTEST_SKIP() << "an embedded file takes one writer at a time";
+    Visit(11, At(10, 0), At(10, 40));
+    auto other = TestDb().OpenSecond(QStringLiteral("registrar2"));
+    SetLockTimeout(*other, 200);
+    const auto otherBooks = [&other] {
+        other->StartTransaction();
+        bool taken = true;
+        try {
+            LockBusySlot(*other, TBusyCheck::SameSpecialist, 20, Day);
+        } catch (const ELockBusy&) {
+            taken = false;
+        }
+        other->Rollback();
+        return taken;
+    };
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::No ? "No" : "Yes");
+        Db()->StartTransaction(); // the open editor's
+        Dialogs_.QueueAnswer(answer);
+        EXPECT_EQ(CheckVisitConflict(TBusyCheck::SameSpecialist, QStringLiteral("30"),
+                                     QStringLiteral("20"), At(10, 0), At(10, 40), 0),
+                  answer == QMessageBox::Yes);
+        EXPECT_EQ(otherBooks(), answer == QMessageBox::No);
+        Db()->Rollback();
+        EXPECT_TRUE(otherBooks()) << "the end of the transaction gives the day back";
+    }
+}
+
 // A grid booking that the database refuses is shown, and nothing of it stays.
 TEST_P(VisGridTest, FailedGridBookingIsShownAndLeavesNothing)
 {

@@ -4,6 +4,7 @@
 #include "PsaFixture.h"
 
 #include "core/db/DbLocks.h"
+#include "core/lib/CourseLock.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -370,6 +371,35 @@ TEST_P(PsaFormTest, PaymentForACourseHeldOpenElsewhereIsToldNotWaitedOn)
             << Dialogs_.ShownTexts().join(u'|').toStdString();
         EXPECT_EQ(Count("select count(*) from PATSALDO"), 0);
         other->Rollback();
+        PressOk(d);
+        EXPECT_FALSE(d->isVisible());
+        return 0;
+    });
+    EXPECT_TRUE(RunPaymentEditor(0, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_DOUBLE_EQ(Num("select SUM(PSA_SUM_DEB) from PATSALDO"), 100);
+}
+
+// The course taken into its editor on another workstation while the payment editor was open:
+// the payment is refused as it would have been on opening, and stores once that editor is closed.
+TEST_P(PsaFormTest, PaymentWaitsForACourseTakenIntoItsEditorMeanwhile)
+{
+    if (Db()->Engine() != TEngine::PostgreSQL)
+        GTEST_SKIP() << "an embedded file serves one workstation";
+    Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO) values (77, 'DOCTOR2', 30)");
+    auto other = TestDb().OpenSecond(QStringLiteral("courseWindow"));
+    PayCourseContext();
+    Runner.Queue([this, &other](QDialog* d) {
+        ASSERT_TRUE(TakeOrderLock(*other, 77, 500));
+        static_cast<TPsaForm*>(d)->SumDebE->setText(QStringLiteral("100"));
+        PressOk(d);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(QStringLiteral("Счет 500 занят")) &&
+                    Dialogs_.ShownTexts().last().endsWith(
+                        QStringLiteral("Ввод новых платежных операций по нему заблокирован.")))
+            << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_EQ(Count("select count(*) from PATSALDO"), 0);
+        ReleaseOrderLock(*other, 77, 500);
         PressOk(d);
         EXPECT_FALSE(d->isVisible());
         return 0;
