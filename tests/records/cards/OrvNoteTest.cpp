@@ -53,6 +53,18 @@ private:
     ILibPickers* FPrevious;
 };
 
+// Keeps the name a save dialog proposed.
+class TSaveDialogs : public TScriptedDialogs
+{
+public:
+    QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        Proposed = dir;
+        return TScriptedDialogs::SaveFileName(caption, dir, filter);
+    }
+    QString Proposed;
+};
+
 class OrvNoteTest : public TCardsTest
 {
 protected:
@@ -457,16 +469,20 @@ TEST_P(OrvNoteTest, ALargeTextParameterGivesItsKindAndView)
 // The body's commands: materials and the lines collected by the examinations window at the
 // caret, the device from the material picker, a template appended without filling, a copy
 // proposed under the title.
-// A large-text value: "Открыть шаблон..." takes the chosen value's title and text (a cancelled
-// picker keeps both), the text prints under the parameter's name, and OK stores what was taken.
+// A large-text value: " Открыть файл..." takes an RTF file only (an empty title becomes the
+// file's name), " Сохранить как" proposes a copy under the parameter's name, "Открыть шаблон..."
+// takes the chosen value's title and text (a cancelled picker keeps both), the text prints under
+// the parameter's name, and OK stores what was taken.
 TEST_P(OrvNoteTest, ALargeTextValueTakesAValueAndPrintsUnderTheParameter)
 {
-    TScriptedDialogs dialogs;
+    TSaveDialogs dialogs;
     TScriptedModalRunner runner;
     TQueuedLibPickers pickers;
     AddNote(50);
     Udi->NewPasNo = 11;
     Udi->NewOpaNoteNo = 50;
+    const QString rtf = WriteDocsFile("osmotr.rtf", Rtf(QStringLiteral("Шаблон осмотра")));
+    const QString txt = WriteDocsFile("osmotr.txt", "plain");
     const QString out = DocsPath(QStringLiteral("value.pdf"));
     const TPrintSetupHook previous = SetPrintSetupHook([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -478,6 +494,18 @@ TEST_P(OrvNoteTest, ALargeTextValueTakesAValueAndPrintsUnderTheParameter)
         EXPECT_EQ(f->PasType(), 2);
         EXPECT_EQ(f->PasE->text(), QStringLiteral("Заключение"));
         EXPECT_TRUE(f->TemplateBtn->isVisibleTo(f));
+        EXPECT_FALSE(f->OpenFileClick(txt));
+        EXPECT_EQ(dialogs.ShownTexts().last(),
+                  QStringLiteral("Выбранный файл не является файлом формата RTF."));
+        f->LongE->Editor()->setPlainText(QStringLiteral("Старое"));
+        EXPECT_TRUE(f->OpenFileClick(rtf));
+        EXPECT_EQ(f->LongE->Editor()->toPlainText().trimmed(), QStringLiteral("Шаблон осмотра"));
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("osmotr"));
+        dialogs.QueueFileName(QString());
+        EXPECT_FALSE(f->SaveAsClick());
+        EXPECT_TRUE(dialogs.Proposed.endsWith(QStringLiteral("Заключение - копия.rtf")))
+            << dialogs.Proposed.toStdString();
+        f->TitleE->clear();
         TypeText(f->TitleE, QStringLiteral("Свой титул"));
         f->LongE->Editor()->setPlainText(QStringLiteral("Свой текст"));
         EXPECT_FALSE(f->OpenTemplateClick()); // the picker cancelled: both stay
@@ -516,18 +544,6 @@ TEST_P(OrvNoteTest, ALargeTextValueTakesAValueAndPrintsUnderTheParameter)
 
 TEST_P(OrvNoteTest, TheBodyCommandsInsertMaterialsLinesDevicesAndTemplates)
 {
-    // Keeps the name a save dialog proposed.
-    class TSaveDialogs : public TScriptedDialogs
-    {
-    public:
-        QString SaveFileName(const QString& caption, const QString& dir,
-                             const QString& filter) override
-        {
-            Proposed = dir;
-            return TScriptedDialogs::SaveFileName(caption, dir, filter);
-        }
-        QString Proposed;
-    };
     TSaveDialogs dialogs;
     TScriptedModalRunner runner;
     TQueuedLibPickers pickers;
