@@ -392,6 +392,9 @@ void TPerLabPage::showEvent(QShowEvent* event)
     if (!FNot->Active()) {
         InitRefreshLab();
         InitRefreshNot();
+    } else if (ByOrdCB1->isChecked() && (CurrentCourse ? CurrentCourse() : 0) != FListedCourse) {
+        // Another course was chosen on the courses page while this page was away.
+        InitRefreshNot();
     }
 }
 
@@ -458,7 +461,9 @@ void TPerLabPage::InitRefreshLab()
 void TPerLabPage::InitRefreshNot()
 {
     Guarded([this] {
-        OpenList(*FNot, NotesListSql(State()), QStringLiteral("NOTE_NO"));
+        const TNotesListState state = State();
+        FListedCourse = state.ByOrd ? state.OrdNo : 0;
+        OpenList(*FNot, NotesListSql(state), QStringLiteral("NOTE_NO"));
         NotsL->setText(QStringLiteral("Записи - ") + QString::number(FNot->RecordCount()));
         for (const char* hidden : {"NOTE_DOC_NO", "NOTE_VIEW", "NOTE_TYPE", "PAS_NO", "PAS_COLOR",
                                    "PAS_TYPE", "NOTE_CODE"})

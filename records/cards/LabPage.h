@@ -137,6 +137,7 @@ private:
     TValueTableModel* FOpaProxy = nullptr;
     double FDocNo = 0;
     QString FOrder = QStringLiteral("NOTE_CODE, NOTE_DATE");
+    double FListedCourse = 0; // the course "По счету" listed by, 0 without one
     QString FLabOrder = QStringLiteral("LAB_DATE DESC");
 };
 

@@ -1,6 +1,5 @@
 #include "records/cards/OrvNote.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -20,6 +19,7 @@
 #include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -130,6 +130,34 @@ void OpenList(TQuery& q, const TSqlText& text)
     for (auto it = text.Params.begin(); it != text.Params.end(); ++it)
         q.SetParam(it.key(), it.value());
     q.Open();
+}
+
+// "Сохранить как": the editor's text as RTF, the dialog proposing `title` + " - копия.rtf" in the
+// templates folder; a name given answers the dialog.
+bool SaveRichCopy(TRichEditor* editor, const QString& title, const QString& given)
+{
+    QString fileName = given;
+    if (fileName.isEmpty()) {
+        const QString folder = PreDM() ? PreDM()->TemplatesDir : QString();
+        const QString proposed = title.trimmed() + QStringLiteral(" - копия.rtf");
+        fileName = Dialogs().SaveFileName(
+            QStringLiteral("Сохранить как"),
+            folder.isEmpty() ? proposed : QDir(folder).filePath(proposed),
+            QStringLiteral("Rich Text Format Files (*.rtf);;RichView Format Files (*.rvf)"));
+    }
+    return !fileName.isEmpty() && editor->SaveRtfFile(fileName);
+}
+
+// Gives a command of the shared rich editor the form's own action and caption.
+template <typename TRun>
+void RetargetCommand(TRichEditor* editor, QObject* receiver, const char* name, const QString& text,
+                     TRun run)
+{
+    if (QAction* action = editor->Command(QString::fromLatin1(name))) {
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        action->setText(text);
+        QObject::connect(action, &QAction::triggered, receiver, run);
+    }
 }
 
 } // namespace
@@ -550,11 +578,7 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     // The shared editor's own file commands take the entry's forms: a template is appended, not
     // loaded over the body, and a copy is proposed under the title.
     const auto retarget = [this](const char* name, const QString& text, auto run) {
-        if (QAction* action = Body->Command(QString::fromLatin1(name))) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            action->setText(text);
-            connect(action, &QAction::triggered, this, run);
-        }
+        RetargetCommand(Body, this, name, text, run);
     };
     retarget("OpenFileItem", QStringLiteral("Открыть шаблон без заполнения шаблонных полей..."),
              [this] { OpenTemplateClick(); });
@@ -1443,16 +1467,7 @@ bool TOrvNoteForm::OpenTemplateClick(const QString& given)
 
 bool TOrvNoteForm::SaveAsClick(const QString& given)
 {
-    QString fileName = given;
-    if (fileName.isEmpty()) {
-        const QString folder = PreDM() ? PreDM()->TemplatesDir : QString();
-        const QString proposed = TitleE->text().trimmed() + QStringLiteral(" - копия.rtf");
-        fileName = Dialogs().SaveFileName(
-            QStringLiteral("Сохранить как"),
-            folder.isEmpty() ? proposed : QDir(folder).filePath(proposed),
-            QStringLiteral("Rich Text Format Files (*.rtf);;RichView Format Files (*.rvf)"));
-    }
-    return !fileName.isEmpty() && Body->SaveRtfFile(fileName);
+    return SaveRichCopy(Body, TitleE->text(), given);
 }
 
 bool TOrvNoteForm::PrintClick()
@@ -1577,6 +1592,13 @@ TOpaForm::TOpaForm(QWidget* parent) : TEditorForm(parent)
     });
     connect(dateBtn, &QPushButton::clicked, this, [this] { PickEditDate(DateValE); });
     connect(TemplateBtn, &QPushButton::clicked, this, [this] { OpenTemplateClick(); });
+    // The large text's file commands: an RTF file only, and a copy under the parameter's name.
+    RetargetCommand(LongE, this, "OpenFileItem", QStringLiteral("Открыть файл..."),
+                    [this] { OpenFileClick(); });
+    if (QAction* open = LongE->Command(QStringLiteral("OpenFileItem")))
+        open->setToolTip(QStringLiteral("Открыть файл БЕЗ ЗАПОЛНЕНИЯ шаблонных полей"));
+    RetargetCommand(LongE, this, "SaveAsItem", QStringLiteral("Сохранить как"),
+                    [this] { SaveAsClick(); });
     LocalizeForm(this);
 }
 
@@ -1649,6 +1671,36 @@ bool TOpaForm::OpenTemplateClick()
     Binder().Store();
     SetChanged(true);
     return true;
+}
+
+bool TOpaForm::OpenFileClick(const QString& given)
+{
+    if (FType != 2 || !OKBtn->isEnabled())
+        return false;
+    const QString fileName =
+        !given.isEmpty()
+            ? given
+            : Dialogs().OpenFileName(QStringLiteral("Открыть файл"),
+                                     PreDM() ? PreDM()->TemplatesDir : QString(),
+                                     QStringLiteral("Rich Text Files (*.RTF *.rtf);;Text Files "
+                                                    "(*.TXT *.txt)"));
+    if (fileName.isEmpty())
+        return false;
+    if (QFileInfo(fileName).suffix().toUpper() != QLatin1String("RTF")) {
+        ShowWarning(QStringLiteral("Выбранный файл не является файлом формата RTF."));
+        return false;
+    }
+    if (!LongE->LoadRtfFile(fileName))
+        return false;
+    if (TitleE->text().trimmed().isEmpty())
+        TitleE->setText(QFileInfo(fileName).completeBaseName());
+    SetChanged(true);
+    return true;
+}
+
+bool TOpaForm::SaveAsClick(const QString& given)
+{
+    return SaveRichCopy(LongE, PasE->text(), given);
 }
 
 bool TOpaForm::Validate()

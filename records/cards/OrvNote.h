@@ -228,6 +228,11 @@ public:
     TQuery& Udi();
     int PasType() const { return FType; }
     bool OpenTemplateClick();
+    // " Открыть файл...": an RTF file replaces the large text; an empty title takes the file's
+    // name. " Сохранить как": proposes the parameter's name + " - копия.rtf". A name given
+    // answers the dialog.
+    bool OpenFileClick(const QString& fileName = {});
+    bool SaveAsClick(const QString& fileName = {});
 
     QLineEdit* PasE;
     QLineEdit* CodeE;

@@ -23,7 +23,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,14 +89,7 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
             QKeySequence(QStringLiteral("Ctrl+N")), [this] { NewDocument(); });
     command("OpenBtn", QStringLiteral("Открыть шаблон из файла..."),
             QStringLiteral("Открыть файл С ЗАПОЛНЕНИЕМ шаблонных полей"), "document-open",
-            QKeySequence(QStringLiteral("Ctrl+O")), [this] {
-                const QString name = Dialogs().OpenFileName(
-                    QStringLiteral("Открыть файл"), PreDM() ? PreDM()->TemplatesDir : QString(),
-                    QStringLiteral("Rich Text Files (*.rtf *.RTF);;Text Files (*.txt *.TXT);;Все "
-                                   "файлы (*)"));
-                if (!name.isEmpty())
-                    OpenFile(name);
-            });
+            QKeySequence(QStringLiteral("Ctrl+O")), [this] { OpenFileClick(); });
     command("SaveBtn", QStringLiteral("Сохранить..."), QString(), "document-save",
             QKeySequence(QStringLiteral("Ctrl+S")), [this] { Save(); });
     command("SaveAsBtn", QStringLiteral("Сохранить как..."),
@@ -144,6 +139,24 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
     edit->setAcceptDrops(false); // files dropped on the editor open through the window
     connect(edit, &QTextEdit::cursorPositionChanged, this, &TKVEditorForm::ShowState);
     connect(edit->document(), &QTextDocument::modificationChanged, this, &TKVEditorForm::ShowState);
+    OpenChooser = [this](bool& readOnly) {
+        // Qt's own dialog, which can carry the box.
+        QFileDialog dialog(this, QStringLiteral("Открыть файл"),
+                           PreDM() ? PreDM()->TemplatesDir : QString(),
+                           QStringLiteral("Rich Text Files (*.rtf *.RTF);;Text Files (*.txt "
+                                          "*.TXT);;Все файлы (*)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        auto* box = new QCheckBox(QStringLiteral("Только для чтения"), &dialog);
+        box->setObjectName(QStringLiteral("ReadOnlyCB"));
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+        readOnly = false;
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        readOnly = box->isChecked();
+        return dialog.selectedFiles().constFirst();
+    };
     SetFileName(Untitled);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenHeight = screen ? screen->availableGeometry().height() : 768;
@@ -189,13 +202,21 @@ bool TKVEditorForm::NewDocument()
     if (!ConfirmDiscard())
         return false;
     Editor->SetBlob({});
+    SetReadOnly(false);
     SetFileName(Untitled);
     Editor->Editor()->document()->setModified(false);
     ShowState();
     return true;
 }
 
-bool TKVEditorForm::OpenFile(const QString& fileName)
+bool TKVEditorForm::OpenFileClick()
+{
+    bool readOnly = false;
+    const QString name = OpenChooser(readOnly);
+    return !name.isEmpty() && OpenFile(name, readOnly);
+}
+
+bool TKVEditorForm::OpenFile(const QString& fileName, bool readOnly)
 {
     if (fileName == Untitled) {
         ShowMessage(QStringLiteral(
@@ -223,6 +244,7 @@ bool TKVEditorForm::OpenFile(const QString& fileName)
         return false;
     if (!Editor->LoadRtfFile(fileName))
         return false;
+    SetReadOnly(readOnly);
     SetFileName(fileName);
     Editor->Editor()->setFocus();
     Editor->Editor()->document()->setModified(false);
@@ -237,8 +259,23 @@ void TKVEditorForm::LoadBtnClick()
     ShowState();
 }
 
+void TKVEditorForm::SetReadOnly(bool readOnly)
+{
+    // The filling of the placeholders still works on a document opened for reading: what it
+    // changes can be printed, never written.
+    FReadOnly = readOnly;
+    Editor->SetReadOnly(readOnly);
+    for (const char* name : {"SaveBtn", "SaveAsBtn", "FieldBtn"})
+        if (QAction* a = findChild<QAction*>(QString::fromLatin1(name)))
+            a->setEnabled(!readOnly);
+    if (QAction* a = Editor->Command(QStringLiteral("SaveAsItem")))
+        a->setEnabled(!readOnly);
+}
+
 bool TKVEditorForm::Save()
 {
+    if (FReadOnly)
+        return false;
     if (FFileName == Untitled)
         return SaveAs();
     if (!Editor->SaveRtfFile(FFileName))
@@ -250,6 +287,8 @@ bool TKVEditorForm::Save()
 
 bool TKVEditorForm::SaveAs()
 {
+    if (FReadOnly)
+        return false;
     const QString name = Dialogs().SaveFileName(
         QStringLiteral("Сохранить как"), PreDM() ? PreDM()->TemplatesDir : QString(),
         QStringLiteral("Rich Text Files (*.RTF);;Text Files (*.TXT)"));
@@ -270,6 +309,8 @@ bool TKVEditorForm::SaveAs()
 
 void TKVEditorForm::InsertField()
 {
+    if (FReadOnly)
+        return;
     TTmgSelForm form(this);
     form.InitialGroup = LastGroup;
     if (ShowModal(&form) == QDialog::Accepted && !form.PickedField.isEmpty())

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class TIndentRuler;
@@ -24,8 +26,12 @@ public:
     static const QString Untitled; // "Новый без имени"
 
     // Loads a file (asking first when the text is changed and not written); the untitled name is
-    // refused with a message. True when loaded.
-    bool OpenFile(const QString& fileName);
+    // refused with a message. A file opened for reading cannot be changed by the user nor written
+    // until another document takes its place. True when loaded.
+    bool OpenFile(const QString& fileName, bool readOnly = false);
+    // "Открыть шаблон из файла...": the open dialog, whose box "Только для чтения" opens the file
+    // for reading.
+    bool OpenFileClick();
     // Fills the placeholders from TemplateContext.
     void LoadBtnClick();
     bool NewDocument();
@@ -38,6 +44,7 @@ public:
 
     QString FileName() const { return FFileName; }
     bool Modified() const;
+    bool ReadOnly() const { return FReadOnly; }
 
     TRichEditor* Editor;
     TIndentRuler* Ruler; // the indents of the paragraph under the caret
@@ -45,6 +52,9 @@ public:
     QLabel* PosP;
     QLabel* ModP;
     QString LastGroup;
+    // The open dialog of "Открыть шаблон из файла...": the file chosen (empty when cancelled) and
+    // the state of its box "Только для чтения". Tests answer it themselves.
+    std::function<QString(bool& readOnly)> OpenChooser;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,8 +66,10 @@ private:
     void SetFileName(const QString& fileName);
     bool ConfirmDiscard();
     void ShowState();
+    void SetReadOnly(bool readOnly);
 
     QString FFileName;
+    bool FReadOnly = false;
     bool FCommandLineOpened = false;
 };
 

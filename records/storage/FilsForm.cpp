@@ -1,6 +1,5 @@
 #include "records/storage/FilsForm.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -11,6 +10,7 @@
 #include "core/lib/Localization.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/FormsRegistry.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
@@ -108,8 +108,10 @@ TFilsForm::TFilsForm(QWidget* parent)
         Button(this, "ToCalBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
     PrevDayBtn = Button(this, "PrevDayBtn", QString(), QStringLiteral("Листать на день назад"),
                         "go-previous");
-    DayBtn = Button(this, "DayBtn", QString(), QStringLiteral("Выбор даты просмотра"),
-                    "view-calendar-day");
+    DayBtn = Button(this, "DayBtn", QString(), QStringLiteral("Выбор даты просмотра"));
+    // Not every icon theme has the day view: the button must never stand blank.
+    DayBtn->setIcon(QIcon::fromTheme(QStringLiteral("view-calendar-day"),
+                                     QIcon::fromTheme(QStringLiteral("appointment-soon"))));
     NextDayBtn =
         Button(this, "NextDayBtn", QString(), QStringLiteral("Листать на день вперед"), "go-next");
     RefreshBtn = Button(this, "RefreshBtn", QString(), QStringLiteral("Обновить список   F10"),

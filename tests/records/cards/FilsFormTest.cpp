@@ -1,5 +1,7 @@
 #include "CardsFixture.h"
 
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 #include "records/storage/FilsForm.h"
 
 #include <QAction>
@@ -9,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -70,6 +73,52 @@ TEST_P(FilsFormTest, ImportRegisterAndDeleteThroughTheWindow)
     EXPECT_TRUE(form.DeleteClick());
     EXPECT_EQ(Count("select count(*) from FILES"), 1);
     EXPECT_EQ(Count("select count(*) from FILINN"), 1);
+}
+
+// The period's calendars: "Календарь" writes the day picked into its date (a cancelled picker
+// keeps it), "Выбор даты просмотра" the picked day and the next; with "За период:" unticked a
+// change ticks it, and the list follows the dates.
+TEST_P(FilsFormTest, PeriodCalendarsSetTheDatesAndTheListFollows)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    AddFile(70, "first.pdf", "FILE");
+    AddFile(71, "second.pdf", "FILE");
+    Exec("update FILES set FIL_DATE = :D where FIL_NO = 71",
+         {{"D", QDateTime(QDate(2026, 1, 7), QTime(23, 30))}});
+    const auto pick = [&runner](const QDate& day, bool ok = true) {
+        runner.Queue([day, ok](QDialog* d) {
+            auto* p = qobject_cast<TPickDateForm*>(d);
+            EXPECT_NE(p, nullptr);
+            if (p)
+                p->SetDate(day);
+            return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+    };
+    TFilsForm form;
+    form.PeriodCB->setChecked(false);
+    form.InitRefreshFil();
+    EXPECT_EQ(form.FilQuery().RecordCount(), 2);
+
+    pick(QDate(2026, 1, 5));
+    form.FromCalBtn->click();
+    EXPECT_EQ(form.FromE->text(), QStringLiteral("05.01.2026"));
+    EXPECT_TRUE(form.PeriodCB->isChecked());
+    pick(QDate(2026, 1, 6));
+    form.ToCalBtn->click();
+    EXPECT_EQ(form.ToE->text(), QStringLiteral("06.01.2026"));
+    EXPECT_EQ(form.FilQuery().RecordCount(), 1);
+    pick(QDate(2026, 2, 1), false);
+    form.ToCalBtn->click();
+    EXPECT_EQ(form.ToE->text(), QStringLiteral("06.01.2026"));
+
+    pick(QDate(2026, 1, 7));
+    form.DayBtn->click();
+    EXPECT_EQ(form.FromE->text(), QStringLiteral("07.01.2026"));
+    EXPECT_EQ(form.ToE->text(), QStringLiteral("08.01.2026"));
+    ASSERT_EQ(form.FilQuery().RecordCount(), 1);
+    EXPECT_EQ(form.FilQuery().FieldByName(QStringLiteral("FIL_NO")).AsFloat(), 71);
+    EXPECT_TRUE(runner.AllUsed());
 }
 
 KV_INSTANTIATE_ENGINES(FilsFormTest);

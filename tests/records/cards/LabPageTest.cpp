@@ -242,6 +242,15 @@ TEST_P(LabPageTest, FiltersBySpecialistAndCourseAndSortsExaminations)
     EXPECT_TRUE(page.NotInsClick(QStringLiteral("Txt")));
     EXPECT_EQ(Number("select NOTE_ORD_NO from NOTES where NOTE_TITLE = 'По счету'"), 40);
     EXPECT_EQ(Titles(page).size(), 2);
+    // Back on the page after another course was chosen on the courses page: the list follows.
+    page.hide();
+    course = 41;
+    page.show();
+    EXPECT_TRUE(Titles(page).isEmpty());
+    page.hide();
+    course = 40;
+    page.show();
+    EXPECT_EQ(Titles(page).size(), 2);
 }
 
 TEST_P(LabPageTest, FillsTheTableFromAFormAndImportsAWorkbook)

@@ -1,18 +1,20 @@
 #include "CardsFixture.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/EnterStr.h"
+#include "core/ui/PickDate.h"
 #include "core/ui/RichEditor.h"
 #include "records/cards/NoteForms.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -280,6 +282,97 @@ TEST_P(NoteFormsTest, ValueRecordPickersFillTheirFields)
         return 2;
     });
     OpenRecordWindow(RecordForm::Lab, 0);
+}
+
+// The date calendars of the value record and the examination: the picker starts at the record's
+// date and OK writes the chosen day, which is stored; a cancelled picker keeps the date. Under
+// right 100084 a date already past is refused before the picker opens, and today's date may only
+// be confirmed.
+TEST_P(NoteFormsTest, DateCalendarsWriteTheDayPickedAndKeepTheBackDatingBan)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    const QDate today = ServerNow().date();
+    Exec("insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_PAS_NO, NOTE_TITLE, NOTE_DATE, NOTE_TYPE) "
+         "values (60, 1, 12, '4', :D, 'Z'), (61, 1, 12, '5', :T, 'Z')",
+         {{"D", QDateTime(QDate(2020, 5, 1), {})}, {"T", QDateTime(today, {})}});
+    const auto Date = [this](const char* sql) {
+        TQuery q(Db());
+        q.SetSql(QString::fromUtf8(sql));
+        q.Open();
+        return q.Fields(0).AsDateTime().date();
+    };
+    // Answers the date picker with a day, checking where it started.
+    const auto pick = [&runner](const QDate& start, const QDate& day, bool ok = true) {
+        runner.Queue([start, day, ok](QDialog* d) {
+            auto* p = qobject_cast<TPickDateForm*>(d);
+            EXPECT_NE(p, nullptr);
+            if (!p)
+                return 0;
+            EXPECT_EQ(p->GetDate(), start);
+            p->SetDate(day);
+            return ok ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+    };
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TNpaForm*>(d);
+        pick(QDate(2020, 5, 1), QDate(2020, 5, 9), false);
+        f->NoteDateBtn->click();
+        EXPECT_EQ(f->NoteDateE->text().left(10), QStringLiteral("01.05.2020"));
+        pick(QDate(2020, 5, 1), QDate(2020, 5, 3));
+        f->NoteDateBtn->click();
+        EXPECT_EQ(f->NoteDateE->text(), QStringLiteral("03.05.2020"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Npa, 60));
+    EXPECT_EQ(Date("select NOTE_DATE from NOTES where NOTE_NO = 60"), QDate(2020, 5, 3));
+
+    SetUserFunctionChecker([](int right) { return right == 100084; });
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TNpaForm*>(d);
+        // Today's record: the picker offers only today.
+        runner.Queue([&](QDialog* p) {
+            auto* picker = qobject_cast<TPickDateForm*>(p);
+            EXPECT_TRUE(picker && picker->TodayOnly);
+            EXPECT_FALSE(picker && picker->Calendar->isEnabled());
+            return int(QDialog::Accepted);
+        });
+        f->NoteDateBtn->click();
+        EXPECT_EQ(f->NoteDateE->text(), today.toString(QStringLiteral("dd.MM.yyyy")));
+        // A date typed into the past: refused, the picker stays closed.
+        f->NoteDateE->setText(QStringLiteral("01.01.2021"));
+        const int shown = runner.Shown();
+        f->NoteDateBtn->click();
+        EXPECT_EQ(runner.Shown(), shown);
+        EXPECT_EQ(dialogs.ShownTexts().last(),
+                  QStringLiteral("Запрет редактировать данные задним числом."));
+        f->CancelBtn->click();
+        return -1;
+    });
+    OpenRecordWindow(RecordForm::Npa, 61);
+    SetUserFunctionChecker(nullptr);
+    EXPECT_EQ(Date("select NOTE_DATE from NOTES where NOTE_NO = 61"), today);
+
+    // The examination's "Дата начала:".
+    Udi->ClearHandOver();
+    Udi->NewPerNo = 1;
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TLabForm*>(d);
+        TypeText(f->NameE, QStringLiteral("Диспансеризация"));
+        f->DateE->clear();
+        pick(today, QDate(2026, 3, 2));
+        f->DateBtn->click();
+        EXPECT_EQ(f->DateE->text(), QStringLiteral("02.03.2026"));
+        pick(QDate(2026, 3, 2), QDate(2026, 4, 1), false);
+        f->DateBtn->click();
+        EXPECT_EQ(f->DateE->text(), QStringLiteral("02.03.2026"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Lab, 0));
+    EXPECT_EQ(Date("select LAB_DATE from LABORATORY"), QDate(2026, 3, 2));
+    EXPECT_TRUE(runner.AllUsed());
 }
 
 TEST_P(NoteFormsTest, OnlyTheAdministratorsWordEnablesDecoding)

@@ -1,6 +1,5 @@
 #include "CardsFixture.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/NoteExport.h"
 #include "core/lib/Pickers.h"
@@ -8,12 +7,14 @@
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/RichEditor.h"
 #include "records/cards/OrvNote.h"
 #include "records/exams/LabsData.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +51,18 @@ public:
 
 private:
     ILibPickers* FPrevious;
+};
+
+// Keeps the name a save dialog proposed.
+class TSaveDialogs : public TScriptedDialogs
+{
+public:
+    QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override
+    {
+        Proposed = dir;
+        return TScriptedDialogs::SaveFileName(caption, dir, filter);
+    }
+    QString Proposed;
 };
 
 class OrvNoteTest : public TCardsTest
@@ -456,20 +469,81 @@ TEST_P(OrvNoteTest, ALargeTextParameterGivesItsKindAndView)
 // The body's commands: materials and the lines collected by the examinations window at the
 // caret, the device from the material picker, a template appended without filling, a copy
 // proposed under the title.
+// A large-text value: " Открыть файл..." takes an RTF file only (an empty title becomes the
+// file's name), " Сохранить как" proposes a copy under the parameter's name, "Открыть шаблон..."
+// takes the chosen value's title and text (a cancelled picker keeps both), the text prints under
+// the parameter's name, and OK stores what was taken.
+TEST_P(OrvNoteTest, ALargeTextValueTakesAValueAndPrintsUnderTheParameter)
+{
+    TSaveDialogs dialogs;
+    TScriptedModalRunner runner;
+    TQueuedLibPickers pickers;
+    AddNote(50);
+    Udi->NewPasNo = 11;
+    Udi->NewOpaNoteNo = 50;
+    const QString rtf = WriteDocsFile("osmotr.rtf", Rtf(QStringLiteral("Шаблон осмотра")));
+    const QString txt = WriteDocsFile("osmotr.txt", "plain");
+    const QString out = DocsPath(QStringLiteral("value.pdf"));
+    const TPrintSetupHook previous = SetPrintSetupHook([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+        return true;
+    });
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOpaForm*>(d);
+        EXPECT_EQ(f->PasType(), 2);
+        EXPECT_EQ(f->PasE->text(), QStringLiteral("Заключение"));
+        EXPECT_TRUE(f->TemplateBtn->isVisibleTo(f));
+        EXPECT_FALSE(f->OpenFileClick(txt));
+        EXPECT_EQ(dialogs.ShownTexts().last(),
+                  QStringLiteral("Выбранный файл не является файлом формата RTF."));
+        f->LongE->Editor()->setPlainText(QStringLiteral("Старое"));
+        EXPECT_TRUE(f->OpenFileClick(rtf));
+        EXPECT_EQ(f->LongE->Editor()->toPlainText().trimmed(), QStringLiteral("Шаблон осмотра"));
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("osmotr"));
+        dialogs.QueueFileName(QString());
+        EXPECT_FALSE(f->SaveAsClick());
+        EXPECT_TRUE(dialogs.Proposed.endsWith(QStringLiteral("Заключение - копия.rtf")))
+            << dialogs.Proposed.toStdString();
+        f->TitleE->clear();
+        TypeText(f->TitleE, QStringLiteral("Свой титул"));
+        f->LongE->Editor()->setPlainText(QStringLiteral("Свой текст"));
+        EXPECT_FALSE(f->OpenTemplateClick()); // the picker cancelled: both stay
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("Свой титул"));
+        EXPECT_EQ(f->LongE->Editor()->toPlainText(), QStringLiteral("Свой текст"));
+        TLibPickResult value;
+        value.Ok = true;
+        value.Values = {
+            {QStringLiteral("PRV_VALSTR"), QStringLiteral("Норма")},
+            {QStringLiteral("PRV_VALLONG"), Rtf(QStringLiteral("Патологии не выявлено"))}};
+        pickers.Results.push_back(value);
+        f->TemplateBtn->click();
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("Норма"));
+        EXPECT_EQ(f->LongE->Editor()->toPlainText().trimmed(),
+                  QStringLiteral("Патологии не выявлено"));
+        QAction* print = f->LongE->Command(QStringLiteral("PrintItem"));
+        EXPECT_NE(print, nullptr);
+        if (print)
+            print->trigger();
+        EXPECT_EQ(RichPrinter().docName(), QStringLiteral("Заключение"));
+        EXPECT_GT(QFileInfo(out).size(), 0);
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Opa, 0));
+    SetPrintSetupHook(previous);
+    EXPECT_EQ(Str("select OPA_PAS_TEXT from ORDPAS where OPA_NOTE_NO = 50"),
+              QStringLiteral("Норма"));
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select OPA_VALLONG from ORDPAS where OPA_NOTE_NO = 50"));
+    q.Open();
+    QTextDocument body;
+    BlobToRichText(q.FieldByName(QStringLiteral("OPA_VALLONG")).AsBytes(), &body);
+    EXPECT_EQ(body.toPlainText().trimmed(), QStringLiteral("Патологии не выявлено"));
+}
+
 TEST_P(OrvNoteTest, TheBodyCommandsInsertMaterialsLinesDevicesAndTemplates)
 {
-    // Keeps the name a save dialog proposed.
-    class TSaveDialogs : public TScriptedDialogs
-    {
-    public:
-        QString SaveFileName(const QString& caption, const QString& dir,
-                             const QString& filter) override
-        {
-            Proposed = dir;
-            return TScriptedDialogs::SaveFileName(caption, dir, filter);
-        }
-        QString Proposed;
-    };
     TSaveDialogs dialogs;
     TScriptedModalRunner runner;
     TQueuedLibPickers pickers;

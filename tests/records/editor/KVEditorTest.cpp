@@ -6,9 +6,11 @@
 #include "records/editor/IndentRuler.h"
 #include "records/editor/KVEditor.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -200,6 +202,74 @@ TEST_P(KVEditorTest, SaveAsAsksBeforeOverwriting)
     EXPECT_TRUE(editor.SaveAs());
     EXPECT_EQ(editor.FileName(), existing);
     EXPECT_FALSE(editor.Modified());
+}
+
+// "Открыть шаблон из файла..." with the box "Только для чтения" ticked opens the file for reading:
+// typing changes nothing and neither "Сохранить" nor "Сохранить как..." writes; the placeholders
+// still fill for printing. The next file opened without the box, or a new document, is editable.
+TEST_P(KVEditorTest, AFileOpenedForReadingIsNeitherChangedNorWritten)
+{
+    TScriptedDialogs dialogs;
+    TKVEditorForm editor;
+    editor.show();
+    const QString path = WriteTemplate("t.rtf", kTemplate);
+    QTextEdit* text = editor.Editor->Editor();
+    const auto fileBytes = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto command = [&editor](const char* name) {
+        return editor.findChild<QAction*>(QString::fromLatin1(name));
+    };
+    bool tickReadOnly = true;
+    editor.OpenChooser = [&](bool& readOnly) {
+        readOnly = tickReadOnly;
+        return path;
+    };
+
+    ASSERT_TRUE(editor.OpenFileClick());
+    EXPECT_TRUE(editor.ReadOnly());
+    EXPECT_EQ(editor.FileName(), path);
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("edit"));
+    QTest::keyClick(text, Qt::Key_Delete);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("{PER_FULL_NAME?}: {PER_FULL_NAME?}"));
+    for (const char* name : {"SaveBtn", "SaveAsBtn", "FieldBtn"})
+        EXPECT_FALSE(command(name)->isEnabled()) << name;
+    EXPECT_FALSE(editor.Editor->Command(QStringLiteral("PasteItem"))->isEnabled());
+    EXPECT_FALSE(editor.Editor->Command(QStringLiteral("SaveAsItem"))->isEnabled());
+    EXPECT_TRUE(command("PrintBtn")->isEnabled());
+    TemplateContext.PerNo = 21;
+    editor.LoadBtnClick();
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Иванова Анна: Иванова Анна"));
+    EXPECT_FALSE(editor.Save());
+    EXPECT_FALSE(editor.SaveAs());
+    EXPECT_EQ(fileBytes(), kTemplate);
+
+    // Without the box the same file opens for editing (the filled text is given up first).
+    tickReadOnly = false;
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(editor.OpenFileClick());
+    EXPECT_FALSE(editor.ReadOnly());
+    EXPECT_TRUE(command("SaveBtn")->isEnabled());
+    text->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(text, QStringLiteral("Template "));
+    EXPECT_TRUE(editor.Save());
+    {
+        TKVEditorForm reader;
+        ASSERT_TRUE(reader.OpenFile(path));
+        EXPECT_TRUE(
+            reader.Editor->Editor()->toPlainText().startsWith(QStringLiteral("Template {")));
+    }
+
+    tickReadOnly = true;
+    ASSERT_TRUE(editor.OpenFileClick());
+    EXPECT_TRUE(editor.ReadOnly());
+    EXPECT_TRUE(editor.NewDocument());
+    EXPECT_FALSE(editor.ReadOnly());
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_TRUE(command("SaveAsBtn")->isEnabled());
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
 }
 
 KV_INSTANTIATE_ENGINES(KVEditorTest);

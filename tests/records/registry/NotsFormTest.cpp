@@ -1,5 +1,6 @@
 #include "CardsFixture.h"
 
+#include "core/report/PrintLib.h"
 #include "core/report/XlsxWriter.h"
 #include "core/shell/UserRights.h"
 #include "records/registry/NotOpaSel.h"
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -206,6 +209,19 @@ TEST_P(NotsFormTest, PdfInboxRecognitionAndExtraction)
     EXPECT_EQ(form.PdfTextE->toPlainText(), paneText);
     form.PdfTestBtn->click();
     EXPECT_TRUE(form.PdfTestMemo->toPlainText().contains(QStringLiteral("Гемоглобин")));
+    // The viewer's "Print": the shown PDF, titled by its file.
+    const QString printed = DocsPath(QStringLiteral("printed.pdf"));
+    const TPrintSetupHook previous = SetPrintSetupHook([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    EXPECT_TRUE(form.PdfPrintBtn->isEnabled());
+    form.PdfPrintBtn->click();
+    SetPrintSetupHook(previous);
+    EXPECT_GT(QFileInfo(printed).size(), 0);
+    EXPECT_TRUE(RichPrinter().docName().endsWith(QStringLiteral("blood.pdf")))
+        << RichPrinter().docName().toStdString();
     dialogs.QueueAnswer(QMessageBox::Yes);
     EXPECT_EQ(form.RecognizePDFBtnClick(), 1);
     EXPECT_TRUE(dialogs.ShownTexts().join(u' ').contains(
