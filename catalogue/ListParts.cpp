@@ -8,7 +8,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QHeaderView>
+
 #include <algorithm>
+
+QTableWidget* CodeNameGrid(QWidget* parent, const char* name)
+{
+    auto* g = new QTableWidget(0, 2, parent);
+    g->setObjectName(QLatin1String(name));
+    g->setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Наименование")});
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->hide();
+    g->verticalHeader()->setDefaultSectionSize(20);
+    g->setColumnWidth(0, 70);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
 
 void MakeSearchPieces(QWidget* parent, const char* iniSection, const TSearchModes& modes,
                       QPushButton*& searchBtn, QLineEdit*& searchE, QComboBox*& modeCB)
@@ -25,8 +42,13 @@ void MakeSearchPieces(QWidget* parent, const char* iniSection, const TSearchMode
     modeCB->addItem(str("по коду"), modes.ByCode);
     modeCB->addItem(str("по наименованию"), modes.ByName);
     modeCB->addItem(QStringLiteral("*"), modes.All);
+    SelectDefaultSearchMode(modeCB, str(iniSection), str("по коду"));
+}
+
+void SelectDefaultSearchMode(QComboBox* modeCB, const QString& iniSection, const QString& fallback)
+{
     const QString mode =
-        IniFile().ReadString(str(iniSection), str("Поиск по умолчанию"), str("по коду"));
+        IniFile().ReadString(iniSection, QString::fromUtf8("Поиск по умолчанию"), fallback);
     modeCB->setCurrentIndex(std::max(0, modeCB->findText(mode)));
 }
 

@@ -28,6 +28,13 @@ inline void RunShowingErrors(const std::function<void()>& work)
     }
 }
 
+// Makes the search mode named in the configuration file (key "Поиск по умолчанию" of `iniSection`)
+// current in `modeCB`; `fallback` when the file names none, the first mode when neither is listed.
+void SelectDefaultSearchMode(QComboBox* modeCB, const QString& iniSection, const QString& fallback);
+
+// A grid of two columns, "Код" and "Наименование", one row selected at a time, read-only.
+QTableWidget* CodeNameGrid(QWidget* parent, const char* name);
+
 // Shows the code and name of each row (a struct with No, Code and Name) in the first two columns
 // of `grid`, and makes the row keyed `keep` current, or the first row when it is no longer there.
 // Returns the current row, -1 when there are no rows.

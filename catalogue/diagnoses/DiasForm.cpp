@@ -8,7 +8,6 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
-#include "core/lib/IniFile.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Pickers.h"
@@ -85,9 +84,7 @@ TDiasForm::TDiasForm(QWidget* parent) : QWidget(parent), FDb(RequireMainDatabase
     ModeCB->setObjectName(QStringLiteral("ModeCB"));
     ModeCB->addItem(Str("по коду"), int(TDiaSearchMode::ByCode));
     ModeCB->addItem(Str("по наименованию"), int(TDiaSearchMode::ByName));
-    ModeCB->setCurrentIndex(
-        std::max(0, ModeCB->findText(IniFile().ReadString(
-                        Str("ДИАГНОЗЫ"), Str("Поиск по умолчанию"), Str("по наименованию")))));
+    SelectDefaultSearchMode(ModeCB, Str("ДИАГНОЗЫ"), Str("по наименованию"));
     top->addWidget(SearchBtn);
     top->addWidget(PrintBtn);
     top->addWidget(SearchE, 1);

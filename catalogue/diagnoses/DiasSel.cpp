@@ -34,21 +34,6 @@ namespace {
 
 using CatalogueSql::Str;
 
-QTableWidget* Grid(QWidget* parent, const char* name)
-{
-    auto* g = new QTableWidget(0, 2, parent);
-    g->setObjectName(QLatin1String(name));
-    g->setHorizontalHeaderLabels({Str("Код"), Str("Наименование")});
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(20);
-    g->setColumnWidth(0, 70);
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
 // Window title and the diagnoses caption by profile. The captions that start with "C" start
 // with the Latin capital C, as the program always showed them.
 std::pair<QString, QString> Captions(const QString& profile)
@@ -114,7 +99,7 @@ TDiasSelForm::TDiasSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FD
     auto* gl = new QVBoxLayout(groups);
     gl->setContentsMargins(0, 0, 0, 0);
     GroupsCaptionL = new QLabel(Str("Группы"), groups);
-    GroupsGrid = Grid(groups, "GroupsGrid");
+    GroupsGrid = CodeNameGrid(groups, "GroupsGrid");
     gl->addWidget(GroupsCaptionL);
     gl->addWidget(GroupsGrid, 1);
     auto* dias = new QWidget(this);
@@ -122,7 +107,7 @@ TDiasSelForm::TDiasSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FD
     dl->setContentsMargins(0, 0, 0, 0);
     DiasCaptionL = new QLabel(list, dias);
     DiasCaptionL->setObjectName(QStringLiteral("DiasCaptionL"));
-    DiasGrid = Grid(dias, "DiasGrid");
+    DiasGrid = CodeNameGrid(dias, "DiasGrid");
     dl->addWidget(DiasCaptionL);
     dl->addWidget(DiasGrid, 1);
     auto* split = new QSplitter(this);

@@ -8,7 +8,6 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
-#include "core/lib/IniFile.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
@@ -233,9 +232,7 @@ TJobsSemForm::TJobsSemForm(TDatabase& db, const TSemCourse& course, QWidget* par
     ModeCB = new QComboBox(this);
     ModeCB->setObjectName(QStringLiteral("ModeCB"));
     ModeCB->addItems({Str("по коду"), Str("по наименованию"), QStringLiteral("*")});
-    ModeCB->setCurrentIndex(
-        std::max(0, ModeCB->findText(IniFile().ReadString(Str("УСЛУГИ"), Str("Поиск по умолчанию"),
-                                                          Str("по коду")))));
+    SelectDefaultSearchMode(ModeCB, Str("УСЛУГИ"), Str("по коду"));
     ValidChk = new QCheckBox(Str("Только действующие"), this);
     ValidChk->setObjectName(QStringLiteral("ValidChk"));
     ValidChk->setChecked(true);
@@ -333,15 +330,7 @@ TJobsSemForm::TJobsSemForm(TDatabase& db, const TSemCourse& course, QWidget* par
 
 void TJobsSemForm::PickAddress()
 {
-    int ok = 0;
-    QLineEdit div;
-    const double divNo = PickDivision(&div, ok);
-    if (ok != 0 && divNo != 0) {
-        FDivNo = qint64(divNo);
-        DivE->setText(div.text());
-    }
-    // The room picker answers with the room and the service, division and sub-division that
-    // hold it.
+    // One picker of divisions and rooms: its service, division, sub-division and room rows.
     const TLibPickResult r = LibPickers().Pick({TLibPicker::Cabinet});
     if (r.Ok) {
         const std::pair<const char*, std::pair<qint64*, QLineEdit*>> keys[] = {

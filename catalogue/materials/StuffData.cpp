@@ -452,3 +452,11 @@ void AddStuffMessages()
         {908, "Удалить материал из справочника?"},
     });
 }
+
+bool StuffTradeProfile(const QString& profileCode)
+{
+    for (const char* trade : {"KARVHOME", "KARVSALE", "KARVWARE", "KARVSTAFF", "KARVFOOD"})
+        if (profileCode == QLatin1String(trade))
+            return true;
+    return false;
+}

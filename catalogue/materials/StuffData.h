@@ -146,5 +146,8 @@ struct TStoredStuff
 // the new key) and joins its group again.
 void StoreStuffsAgain(TDatabase& db, const QList<TStoredStuff>& stuffs);
 
+// The trade profiles, whose windows speak of goods and equipment instead of drugs.
+bool StuffTradeProfile(const QString& profileCode);
+
 // Messages of the materials catalogue (904, 905, 902, 908 and the refusals).
 void AddStuffMessages();

@@ -75,11 +75,21 @@ double GeneralVatRate()
     return pre->TabPreQuery().FieldByName(QStringLiteral("PRE_NDS")).AsFloat();
 }
 
+TStuffCaptions StuffCaptionsOf(const QString& profileCode)
+{
+    if (StuffTradeProfile(profileCode))
+        return {Str("Материал | Оборудование"), Str("Товарная форма:"), Str("Товарная группа:"),
+                Str("Артикул:")};
+    return {Str("Материал | Препарат | Оборудование"), Str("Лекарственная форма:"),
+            Str("Фарм. группа:"), Str("Регистрационный номер:")};
+}
+
 TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory, QWidget* parent)
     : QDialog(parent), FDb(db), FRecord(record), FMemory(memory)
 {
+    const TStuffCaptions captions = StuffCaptionsOf(ProfileCode);
     setObjectName(QStringLiteral("StfForm"));
-    setWindowTitle(Str("Материал | Препарат | Оборудование"));
+    setWindowTitle(captions.Title);
     auto* layout = new QVBoxLayout(this);
     auto* columns = new QHBoxLayout;
     auto* form = new QFormLayout;
@@ -91,19 +101,19 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     const auto required = [this](const char* label) {
         return new QLabel(QStringLiteral("<u>") + Str(label) + QStringLiteral("</u>"), this);
     };
-    auto edit = [this](QFormLayout* into, const char* name, const char* label) {
+    auto edit = [this](QFormLayout* into, const char* name, const QString& label) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         if (into)
-            into->addRow(Str(label), e);
+            into->addRow(label, e);
         connect(e, &QLineEdit::textEdited, this, [this] { FChanged = true; });
         return e;
     };
-    NameE = edit(nullptr, "NameE", "");
+    NameE = edit(nullptr, "NameE", QString());
     form->addRow(required("Торговое наименование:"), NameE);
-    FullNameE = edit(form, "FullNameE", "Полное наименование:");
-    LatE = edit(form, "LatE", "Международное наименование, лат:");
-    RusE = edit(form, "RusE", "рус:");
+    FullNameE = edit(form, "FullNameE", Str("Полное наименование:"));
+    LatE = edit(form, "LatE", Str("Международное наименование, лат:"));
+    RusE = edit(form, "RusE", Str("рус:"));
     OrgE = ReadOnlyEdit(this, "OrgE");
     OrgBtn = DialogButton(this, "OrgBtn", QStringLiteral("..."));
     OrgBtn->setToolTip(Str("Выбор организации"));
@@ -111,15 +121,15 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     org->addWidget(OrgE, 1);
     org->addWidget(OrgBtn);
     form->addRow(Str("Производитель:"), org);
-    ArticulE = edit(form, "ArticulE", "Регистрационный номер:");
-    CodeE = edit(form, "CodeE", "Код АТХ:");
-    NotesE = edit(form, "NotesE", "Дополнительная информация:");
+    ArticulE = edit(form, "ArticulE", captions.Articul);
+    CodeE = edit(form, "CodeE", Str("Код АТХ:"));
+    NotesE = edit(form, "NotesE", Str("Дополнительная информация:"));
     auto* lec = new QGroupBox(Str("Форма выпуска"), this);
     auto* lf = new QFormLayout(lec);
-    LecFormE = edit(lf, "LecFormE", "Лекарственная форма:");
-    LecGroupE = edit(lf, "LecGroupE", "Фарм. группа:");
-    SizingE = edit(lf, "SizingE", "Форма выпуска:");
-    DosageE = edit(lf, "DosageE", "Дозировка:");
+    LecFormE = edit(lf, "LecFormE", captions.LecForm);
+    LecGroupE = edit(lf, "LecGroupE", captions.LecGroup);
+    SizingE = edit(lf, "SizingE", Str("Форма выпуска:"));
+    DosageE = edit(lf, "DosageE", Str("Дозировка:"));
     form->addRow(lec);
 
     auto* idForm = new QFormLayout;
@@ -132,10 +142,10 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     right->addLayout(idForm);
     auto* prices = new QGroupBox(Str("Средневзвешенная цена:"), this);
     auto* pf = new QFormLayout(prices);
-    PrcE = edit(pf, "PrcE", "Цена без НДС:");
-    PriceE = edit(nullptr, "PriceE", "");
+    PrcE = edit(pf, "PrcE", Str("Цена без НДС:"));
+    PriceE = edit(nullptr, "PriceE", QString());
     pf->addRow(required("Цена с НДС:"), PriceE);
-    NdsE = edit(nullptr, "NdsE", "");
+    NdsE = edit(nullptr, "NdsE", QString());
     auto* nds = new QHBoxLayout;
     nds->addWidget(NdsE);
     nds->addWidget(new QLabel(QStringLiteral("%"), this));
@@ -154,7 +164,7 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     auto* mf = new QFormLayout(mins);
     QList<QLabel*> unitLabels;
     const auto minimum = [&](const char* name, const char* label) {
-        QLineEdit* e = edit(nullptr, name, "");
+        QLineEdit* e = edit(nullptr, name, QString());
         auto* unit = new QLabel(this);
         unitLabels << unit;
         auto* row = new QHBoxLayout;

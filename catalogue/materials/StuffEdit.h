@@ -12,6 +12,14 @@ class QLineEdit;
 class QPushButton;
 class QTextEdit;
 
+// The captions that follow the user's profile: the window's and those of STUFF_LEC_FORM,
+// STUFF_LEC_GROUP and STUFF_ARTICUL. The trade profiles speak of goods, the clinics of drugs.
+struct TStuffCaptions
+{
+    QString Title, LecForm, LecGroup, Articul;
+};
+TStuffCaptions StuffCaptionsOf(const QString& profileCode);
+
 // What the editor remembers between materials while its owner lives.
 struct TStuffEditMemory
 {

@@ -1,6 +1,7 @@
 #include "catalogue/materials/StuffForm.h"
 
 #include "catalogue/CatalogueSql.h"
+#include "catalogue/ListParts.h"
 #include "catalogue/materials/StuffImport.h"
 #include "catalogue/materials/StuffImportForm.h"
 #include "catalogue/materials/StuffPrint.h"
@@ -13,6 +14,7 @@
 #include "core/lib/Messages.h"
 #include "core/report/QuickPrint.h"
 #include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
@@ -21,11 +23,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
@@ -36,46 +38,68 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using CatalogueSql::Str;
+
+// The main window's active form code of the materials window.
+constexpr int StfsFormSlot = 60;
 
 TDatabase& Db()
 {
     return RequireMainDatabase();
 }
 
-void FillLists(QListWidget* list, TQuery& q, bool colours = false)
+// A group list: "Код" and "Наименование", the key and name kept on the row's first cell.
+void FillLists(QTableWidget* list, TQuery& q, bool colours = false)
 {
     const int colourCol = colours ? q.FindFieldIndex(QStringLiteral("DIV_COLOR")) : -1;
-    const QVariant current =
-        list->currentItem() ? list->currentItem()->data(Qt::UserRole) : QVariant();
+    const int currentRow = list->currentRow();
+    const QVariant current = currentRow >= 0 && list->item(currentRow, 0)
+                                 ? list->item(currentRow, 0)->data(Qt::UserRole)
+                                 : QVariant();
     const QSignalBlocker block(list);
-    list->clear();
+    list->setRowCount(0);
+    int keep = -1;
     for (; !q.Eof(); q.Next()) {
-        auto* item = new QListWidgetItem(q.FieldByName(QStringLiteral("SLI_CODE")).AsString() +
-                                         QStringLiteral("  ") +
-                                         q.FieldByName(QStringLiteral("SLI_NAME")).AsString());
-        item->setData(Qt::UserRole, q.FieldByName(QStringLiteral("SLI_NO")).AsLargeInt());
-        item->setData(Qt::UserRole + 1, q.FieldByName(QStringLiteral("SLI_NAME")).AsString());
+        const int row = list->rowCount();
+        list->insertRow(row);
+        auto* code = new QTableWidgetItem(q.FieldByName(QStringLiteral("SLI_CODE")).AsString());
+        auto* name = new QTableWidgetItem(q.FieldByName(QStringLiteral("SLI_NAME")).AsString());
+        code->setData(Qt::UserRole, q.FieldByName(QStringLiteral("SLI_NO")).AsLargeInt());
+        code->setData(Qt::UserRole + 1, name->text());
         if (colourCol >= 0 && q.Fields(colourCol).AsLargeInt() != 0)
-            item->setBackground(ColorRefToQColor(TColorRef(q.Fields(colourCol).AsLargeInt())));
-        list->addItem(item);
-        if (item->data(Qt::UserRole) == current)
-            list->setCurrentItem(item);
+            for (QTableWidgetItem* item : {code, name})
+                item->setBackground(ColorRefToQColor(TColorRef(q.Fields(colourCol).AsLargeInt())));
+        list->setItem(row, 0, code);
+        list->setItem(row, 1, name);
+        if (code->data(Qt::UserRole) == current)
+            keep = row;
     }
-    if (!list->currentItem() && list->count() > 0)
-        list->setCurrentRow(0);
+    if (keep < 0 && list->rowCount() > 0)
+        keep = 0;
+    if (keep >= 0)
+        list->setCurrentCell(keep, 0);
 }
 
-qint64 Key(const QListWidget* list)
+QTableWidgetItem* CurrentKeyItem(const QTableWidget* list)
 {
-    return list->currentItem() ? list->currentItem()->data(Qt::UserRole).toLongLong() : 0;
+    const int row = list->currentRow();
+    return row >= 0 ? list->item(row, 0) : nullptr;
 }
 
-QString Name(const QListWidget* list)
+qint64 Key(const QTableWidget* list)
 {
-    return list->currentItem() ? list->currentItem()->data(Qt::UserRole + 1).toString() : QString();
+    const QTableWidgetItem* item = CurrentKeyItem(list);
+    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+QString Name(const QTableWidget* list)
+{
+    const QTableWidgetItem* item = CurrentKeyItem(list);
+    return item ? item->data(Qt::UserRole + 1).toString() : QString();
 }
 
 QPushButton* Button(QLayout* bar, QWidget* parent, const char* name, const char* text)
@@ -101,6 +125,8 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     for (const char* m : {"по наименованию", "по коду", "по наименованию группы", "по коду группы"})
         ModeCB->addItem(Str(m));
     ModeCB->addItem(QStringLiteral("*"));
+    // The search mode of the configuration file, "по наименованию" when it names none.
+    SelectDefaultSearchMode(ModeCB, Str("МАТЕРИАЛЫ"), Str("по наименованию"));
     top->addWidget(ModeCB);
     SearchE = new QLineEdit(this);
     SearchE->setObjectName(QStringLiteral("SearchE"));
@@ -135,7 +161,7 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     gb2->addWidget(ColourChk);
     connect(ColourChk, &QCheckBox::toggled, this, &TStfsForm::InitRefreshAll);
     left->addWidget(GroupsBar);
-    GroupsList = new QListWidget(this);
+    GroupsList = CodeNameGrid(this, "SliGrid");
     left->addWidget(GroupsList, 2);
     SubL = new QLabel(Str("Подгруппы"), this);
     left->addWidget(SubL);
@@ -157,7 +183,7 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     connect(Button(sb2, SubBar, "ExcSubBtn", "&Исключить из подгруппы"), &QPushButton::clicked,
             this, [this] { ExcludeFromGroup(true); });
     left->addWidget(SubBar);
-    SubList = new QListWidget(this);
+    SubList = CodeNameGrid(this, "SubGrid");
     left->addWidget(SubList, 1);
     auto* divBar = new QHBoxLayout;
     connect(Button(divBar, this, "AttachDivBtn", "Прикрепить группу к подразделению"),
@@ -256,19 +282,33 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     connect(f10, &QAction::triggered, this, &TStfsForm::InitRefreshAll);
     connect(SearchE, &QLineEdit::textChanged, this, &TStfsForm::InitRefreshAll);
     connect(ModeCB, &QComboBox::currentIndexChanged, this, &TStfsForm::InitRefreshAll);
-    connect(GroupsList, &QListWidget::currentRowChanged, this, [this] {
+    connect(GroupsList, &QTableWidget::currentCellChanged, this, [this](int row, int, int before) {
+        if (row == before)
+            return;
         InitRefreshSub();
         if (ByGroupRB->isChecked())
             InitRefreshStfs();
     });
-    connect(SubList, &QListWidget::currentRowChanged, this, [this] {
-        if (BySubRB->isChecked())
+    connect(SubList, &QTableWidget::currentCellChanged, this, [this](int row, int, int before) {
+        if (row != before && BySubRB->isChecked())
             InitRefreshStfs();
     });
-    connect(GroupsList, &QListWidget::itemClicked, this, [this] { ByGroupRB->setChecked(true); });
-    connect(SubList, &QListWidget::itemClicked, this, [this] { BySubRB->setChecked(true); });
-    connect(GroupsList, &QListWidget::itemDoubleClicked, this, &TStfsForm::UpdSli);
-    connect(SubList, &QListWidget::itemDoubleClicked, this, &TStfsForm::UpdSub);
+    connect(GroupsList, &QTableWidget::itemClicked, this, [this] { ByGroupRB->setChecked(true); });
+    connect(SubList, &QTableWidget::itemClicked, this, [this] { BySubRB->setChecked(true); });
+    connect(GroupsList, &QTableWidget::itemDoubleClicked, this, &TStfsForm::UpdSli);
+    connect(SubList, &QTableWidget::itemDoubleClicked, this, &TStfsForm::UpdSub);
+    // A title click sorts the list by that column.
+    for (auto [grid, order] : {std::pair{GroupsList, &GroupOrder}, std::pair{SubList, &SubOrder}}) {
+        grid->horizontalHeader()->setSectionsClickable(true);
+        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                [this, order = order, sub = grid == SubList](int column) {
+                    *order = column == 0 ? QStringLiteral("SLI_CODE") : QStringLiteral("SLI_NAME");
+                    if (sub)
+                        InitRefreshSub();
+                    else
+                        InitRefreshSli();
+                });
+    }
     connect(StuffGrid, &QTableWidget::cellDoubleClicked, this, &TStfsForm::UpdStf);
 
     // Context menus.
@@ -332,6 +372,17 @@ void TStfsForm::showEvent(QShowEvent* event)
     SearchE->setFocus();
 }
 
+void TStfsForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Each activation: the user's grid font, the active form code and the read-only right.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        ApplyGridFontStyle(this);
+        MainState().ActiveFormCode = StfsFormSlot;
+        ApplyRight();
+    }
+}
+
 void TStfsForm::ApplyRight()
 {
     const bool ro = StuffReadOnly();
@@ -393,19 +444,18 @@ void TStfsForm::InitRefreshAll()
 void TStfsForm::InitRefreshSli()
 {
     TQuery q(&Db());
-    OpenBuilt(q, BuildStuffGroupsSql(ModeOf(ModeCB->currentIndex()), SearchE->text(),
-                                     QStringLiteral("SLI_CODE"),
+    OpenBuilt(q, BuildStuffGroupsSql(ModeOf(ModeCB->currentIndex()), SearchE->text(), GroupOrder,
                                      MainDivFilter(QStringLiteral("SLI_DIV_NO"))));
     FillLists(GroupsList, q, ColourChk->isChecked());
-    GroupsL->setText(Str("Группы - ") + QString::number(GroupsList->count()));
+    GroupsL->setText(Str("Группы - ") + QString::number(GroupsList->rowCount()));
 }
 
 void TStfsForm::InitRefreshSub()
 {
     TQuery q(&Db());
-    OpenBuilt(q, BuildStuffSubgroupsSql(CurrentGroup()));
+    OpenBuilt(q, BuildStuffSubgroupsSql(CurrentGroup(), SubOrder));
     FillLists(SubList, q);
-    SubL->setText(Str("Подгруппы - ") + QString::number(SubList->count()));
+    SubL->setText(Str("Подгруппы - ") + QString::number(SubList->rowCount()));
 }
 
 void TStfsForm::InitRefreshStfs()
@@ -745,10 +795,7 @@ void TStfsForm::SetGroupDivision(bool attach)
 
 QString StuffsWindowTitle(const QString& profileCode)
 {
-    static const QStringList equipment = {QStringLiteral("KARVHOME"), QStringLiteral("KARVSALE"),
-                                          QStringLiteral("KARVWARE"), QStringLiteral("KARVSTAFF"),
-                                          QStringLiteral("KARVFOOD")};
-    if (equipment.contains(profileCode))
+    if (StuffTradeProfile(profileCode))
         return Str("Материалы и оборудование");
     if (profileCode == u"KARVELIN" || profileCode == u"KARVDENT")
         return Str("Материалы и препараты");

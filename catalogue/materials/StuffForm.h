@@ -12,7 +12,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QRadioButton;
@@ -66,8 +65,12 @@ public:
 
     QLineEdit* SearchE;
     QComboBox* ModeCB;
-    QListWidget* GroupsList;
-    QListWidget* SubList;
+    // The groups and the current group's subgroups: "Код" and "Наименование", sorted by the
+    // column whose title was clicked last.
+    QTableWidget* GroupsList;
+    QTableWidget* SubList;
+    QString GroupOrder = QStringLiteral("SLI_CODE");
+    QString SubOrder = QStringLiteral("SLI_CODE");
     QRadioButton *AllRB, *ByGroupRB, *BySubRB;
     // "Выделять цветом подразделения": groups in their division's colour.
     QCheckBox* ColourChk;
@@ -87,6 +90,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     TStuffScope Scope() const;

@@ -18,6 +18,7 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -29,12 +30,15 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -128,9 +132,18 @@ TJobPrcForm::TJobPrcForm(TJobEditSession& session, const TJobPrice& price, QWidg
         row->addWidget(new QLabel(QStringLiteral("%"), this));
         form->addRow(Str("Специалисту %1:").arg(i + 1), row);
         SumTyped(i);
-        connect(SumE[i], &QLineEdit::textEdited, this, [this, i] { SumTyped(i); });
-        connect(PercentE[i], &QLineEdit::textEdited, this, [this, i] { PercentTyped(i); });
+        connect(SumE[i], &QLineEdit::textEdited, this, [this, i] {
+            SumTyped(i);
+            Changed = true;
+        });
+        connect(PercentE[i], &QLineEdit::textEdited, this, [this, i] {
+            PercentTyped(i);
+            Changed = true;
+        });
     }
+    connect(CostE, &QLineEdit::textEdited, this, [this] { Changed = true; });
+    for (QComboBox* list : {TrfCB, CurCB})
+        connect(list, &QComboBox::activated, this, [this] { Changed = true; });
     // The percents follow the price as last left.
     connect(CostE, &QLineEdit::editingFinished, this, [this] {
         for (int i = 0; i < 4; ++i)
@@ -143,7 +156,14 @@ TJobPrcForm::TJobPrcForm(TJobEditSession& session, const TJobPrice& price, QWidg
     // A store the database refuses is told, and the dialog stays open.
     connect(OKBtn, &QPushButton::clicked, this,
             [this] { RunShowingErrors([this] { OKBtnClick(); }); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Cancel, like closing, asks before a change is lost.
+    connect(buttons, &QDialogButtonBox::rejected, this, &TJobPrcForm::reject);
+}
+
+void TJobPrcForm::reject()
+{
+    if (CancelModalResult(Changed) != 0)
+        QDialog::reject();
 }
 
 double TJobPrcForm::Cost() const
@@ -332,18 +352,30 @@ TJobForm::TJobForm(TJobEditSession& session, double uetUnitPrice, QWidget* paren
     NameE = edit(form, "Наименование: ", "JOB_NAMEE", f.Name);
     FullNameE = edit(form, "Полное наименование: ", "JOB_NAME_FULLE", f.FullName);
     NotesE = edit(form, "Описание ", "JOB_NOTESE", f.Notes);
-    TypeCB = new QComboBox(this);
-    TypeCB->setObjectName(QStringLiteral("JOB_TYPEE"));
+    // "Тип": the seven kinds as radio buttons, the item's own chosen (a service when it has none).
+    auto* types = new QGroupBox(Str("Тип"), this);
+    types->setObjectName(QStringLiteral("JOB_TYPEE"));
+    auto* tl = new QGridLayout(types);
+    TypeRG = new QButtonGroup(this);
     const std::pair<QString, const char*> kinds[] = {
         {JobKind::Service, "Услуга"},      {JobKind::Goods, "Товар"},
         {JobKind::Work, "Работа"},         {JobKind::Header, "Заголовок"},
         {JobKind::Empty, "Пустая строка"}, {JobKind::Total, "Итог"},
         {JobKind::Comment, "Комментарий"}};
-    for (const auto& [kind, caption] : kinds)
-        TypeCB->addItem(Str(caption), kind);
-    TypeCB->setCurrentIndex(std::max(0, TypeCB->findData(f.Type)));
-    connect(TypeCB, &QComboBox::activated, this, [this] { Changed = true; });
-    form->addRow(Str("Тип"), TypeCB);
+    const bool known = std::any_of(std::begin(kinds), std::end(kinds),
+                                   [&f](const auto& k) { return k.first == f.Type; });
+    int n = 0;
+    for (const auto& [kind, caption] : kinds) {
+        auto* rb = new QRadioButton(Str(caption), types);
+        rb->setObjectName(QStringLiteral("TypeRB%1").arg(n + 1));
+        rb->setProperty("JobKind", kind);
+        rb->setChecked(known ? kind == f.Type : n == 0);
+        TypeRG->addButton(rb, n);
+        tl->addWidget(rb, n / 4, n % 4);
+        ++n;
+    }
+    connect(TypeRG, &QButtonGroup::idClicked, this, [this] { Changed = true; });
+    form->addRow(types);
     ShortE = edit(form, "Краткое наименование на чеке:", "JOB_NAME_SHORTE", f.ShortName);
 
     auto* id = ReadOnlyEdit(this, "JOB_NOE");
@@ -555,7 +587,11 @@ TJobForm::TJobForm(TJobEditSession& session, double uetUnitPrice, QWidget* paren
     // A store the database refuses is told, and the dialog stays open.
     connect(OKBtn, &QPushButton::clicked, this,
             [this] { RunShowingErrors([this] { OKBtnClick(); }); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &TJobForm::reject);
+    // Cancel discards without a question; closing the window (and Esc) asks when changed.
+    connect(buttons->button(QDialogButtonBox::Cancel), &QPushButton::clicked, this, [this] {
+        FSession.Cancel();
+        QDialog::reject();
+    });
     RefreshLists();
     resize(900, 700);
 }
@@ -674,7 +710,7 @@ void TJobForm::OKBtnClick()
     TJobFields& f = FSession.Fields;
     f.Name = NameE->text();
     f.Code = CodeE->text();
-    f.Type = TypeCB->currentData().toString();
+    f.Type = TypeRG->checkedButton()->property("JobKind").toString();
     f.FullName = FullNameE->text();
     f.Notes = NotesE->text();
     f.ShortName = ShortE->text();

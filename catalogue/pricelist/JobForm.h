@@ -27,10 +27,13 @@ public:
     QLineEdit* SumE[4];
     QLineEdit* PercentE[4];
     QPushButton* OKBtn;
+    bool Changed = false;
     // Percent shown for a sum ("N/A" when the price is 0) and the sum for a typed percent.
     void SumTyped(int i);
     void PercentTyped(int i);
     void OKBtnClick();
+    // Cancel and closing: asks "Выйти без сохранения изменений?" when changed.
+    void reject() override;
 
 private:
     double Cost() const;
@@ -73,7 +76,7 @@ public:
     TJobForm(TJobEditSession& session, double uetUnitPrice, QWidget* parent = nullptr);
     QLineEdit* NameE;
     QLineEdit* CodeE;
-    QComboBox* TypeCB;
+    class QButtonGroup* TypeRG; // "Тип": the radio buttons carry their kind ("JobKind")
     QLineEdit* FullNameE;
     QLineEdit* NotesE;
     QLineEdit* ShortE;

@@ -57,6 +57,20 @@ using CatalogueSql::Str;
 
 constexpr int ReadOnlyRight = 100045;
 
+// Paints a group row of `groups` in its division's colour (DIV_COLOR, when not 0) while `on`.
+TCellColourDelegate* DivColourDelegate(TQuery* groups, std::function<bool()> on, QObject* parent)
+{
+    return new TCellColourDelegate(
+        [groups, on = std::move(on)](const QModelIndex& index, const QStyleOptionViewItem&) {
+            if (!on())
+                return QColor();
+            const int col = groups->FindFieldIndex(QStringLiteral("DIV_COLOR"));
+            const qint64 colour = col >= 0 ? groups->Value(index.row(), col).toLongLong() : 0;
+            return colour != 0 ? ColorRefToQColor(TColorRef(colour)) : QColor();
+        },
+        parent);
+}
+
 QTableView* MakeGrid(QWidget* parent, const char* name)
 {
     auto* grid = new QTableView(parent);
@@ -655,15 +669,8 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     for (QWidget* w : {JliGrid->viewport(), JobsGrid->viewport(), CardsView->viewport()})
         w->installEventFilter(this);
     // Groups in their division's colour.
-    JliGrid->setItemDelegate(new TCellColourDelegate(
-        [this](const QModelIndex& index, const QStyleOptionViewItem&) {
-            if (DivColourAct && !DivColourAct->isChecked())
-                return QColor();
-            const int col = TabJliQuery->FindFieldIndex(QStringLiteral("DIV_COLOR"));
-            const qint64 colour = col >= 0 ? TabJliQuery->Value(index.row(), col).toLongLong() : 0;
-            return colour != 0 ? ColorRefToQColor(TColorRef(colour)) : QColor();
-        },
-        this));
+    JliGrid->setItemDelegate(DivColourDelegate(
+        TabJliQuery, [this] { return !DivColourAct || DivColourAct->isChecked(); }, this));
 
     // Refreshes.
     const auto refreshJobs = [this] {
@@ -1874,6 +1881,21 @@ TJliSelForm::TJliSelForm(QWidget* parent) : QDialog(parent)
     Grid = MakeGrid(this, "JliGrid");
     auto* model = new TQueryModel(Query, this);
     model->AttachView(Grid);
+    // "Поиск данных" reads the groups again; "Цвет" paints each group in its division's colour.
+    auto* bar = new QHBoxLayout;
+    SearchBtn = new QPushButton(Str("Поиск данных"), this);
+    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
+    ColourCB = new QCheckBox(Str("Цвет"), this);
+    ColourCB->setObjectName(QStringLiteral("ColourCB"));
+    ColourCB->setToolTip(Str("Выделять цветом подразделения"));
+    ColourCB->setChecked(true);
+    bar->addWidget(SearchBtn);
+    bar->addWidget(ColourCB);
+    bar->addStretch();
+    layout->addLayout(bar);
+    Grid->setItemDelegate(DivColourDelegate(Query, [this] { return ColourCB->isChecked(); }, this));
+    connect(SearchBtn, &QPushButton::clicked, this, [this] { Refresh(); });
+    connect(ColourCB, &QCheckBox::clicked, this, [this] { Refresh(); });
     layout->addWidget(CaptionL);
     layout->addWidget(PathL);
     layout->addWidget(Grid, 1);
@@ -1910,9 +1932,11 @@ void TJliSelForm::Refresh()
     const TBuiltSql b = BuildJobListsSql(Nav.Level, TJobSearchMode::ByName, {});
     ReopenBuilt(*Query, b, QStringLiteral("JLI_NO"), keep);
     ShowOnly(Grid, Query,
-             {{QStringLiteral("JLI_NAME"), Str("Наименование")},
+             {{QStringLiteral("PLUS_CALC"), QStringLiteral("+")},
+              {QStringLiteral("JLI_NAME"), Str("Наименование")},
               {QStringLiteral("JLI_CODE"), Str("Код")}},
              qobject_cast<TQueryModel*>(Grid->model()), QStringLiteral("JLI_NAME"));
+    Grid->viewport()->update();
     CaptionL->setText(Str("Группы - ") + QString::number(Query->RecordCount()));
     OKBtn->setEnabled(!Query->IsEmpty());
     PathL->setText(Nav.PathText(CurrentName()));

@@ -285,6 +285,8 @@ public:
     QTableView* Grid;
     QLabel* PathL;
     QLabel* CaptionL;
+    QPushButton* SearchBtn; // "Поиск данных"
+    QCheckBox* ColourCB;    // "Цвет"
     QPushButton* OKBtn;
     void Refresh();
     void Walk();

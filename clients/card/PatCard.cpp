@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -782,12 +783,23 @@ void TPatientForm::LoadPage(QWidget* page)
         } else if (made) {
             if (QWidget* note = page->findChild<QWidget*>(WaitingNoteName))
                 delete note;
+            // What the other modules put on the page scrolls inside it, so that the card keeps
+            // to the screen however tall their panels are.
+            auto* scroll = new QScrollArea(page);
+            scroll->setObjectName(QStringLiteral("PageScroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            auto* inner = new QWidget(scroll);
+            auto* parts = new QVBoxLayout(inner);
+            parts->setContentsMargins(0, 0, 0, 0);
+            scroll->setWidget(inner);
+            page->layout()->addWidget(scroll);
             if (factory != TabFactories().end())
-                if (QWidget* content = factory->second(PerNo(), writable, page))
-                    page->layout()->addWidget(content);
+                if (QWidget* content = factory->second(PerNo(), writable, inner))
+                    parts->addWidget(content);
             if (payments != TabFactories().end())
-                if (QWidget* content = payments->second(PerNo(), writable, page))
-                    page->layout()->addWidget(content);
+                if (QWidget* content = payments->second(PerNo(), writable, inner))
+                    parts->addWidget(content);
         } else {
             const auto tab =
                 std::find_if(CardTabs().begin(), CardTabs().end(),

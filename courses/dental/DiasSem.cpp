@@ -26,21 +26,6 @@
 
 namespace {
 
-QTableWidget* Grid(QWidget* parent, const char* name)
-{
-    auto* g = new QTableWidget(0, 2, parent);
-    g->setObjectName(QLatin1String(name));
-    g->setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Наименование")});
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(20);
-    g->setColumnWidth(0, 70);
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
 // The course module's diagnosis list moves to the new line.
 void RelocateCourseList(qint64 odiNo)
 {
@@ -75,7 +60,7 @@ TDiasSemForm::TDiasSemForm(TDatabase& db, const TDiaCourse& course,
     top->addWidget(ByGroupChk);
 
     GroupsCaptionL = new QLabel(QStringLiteral("Группы"), this);
-    DliGrid = Grid(this, "DliGrid");
+    DliGrid = CodeNameGrid(this, "DliGrid");
     DliGrid->setMaximumHeight(150);
     JawImage = new QLabel(this);
     JawImage->setObjectName(QStringLiteral("JawImage"));
@@ -84,7 +69,7 @@ TDiasSemForm::TDiasSemForm(TDatabase& db, const TDiaCourse& course,
     JawImage->installEventFilter(this);
     DiasCaptionL = new QLabel(QStringLiteral("Диагнозы"), this);
     DiasCaptionL->setObjectName(QStringLiteral("DiasCaptionL"));
-    DiasGrid = Grid(this, "DiasGrid");
+    DiasGrid = CodeNameGrid(this, "DiasGrid");
     // A row may also be dragged onto the course's diagnosis list.
     DiasGrid->setDragEnabled(true);
     DiasGrid->setDragDropMode(QAbstractItemView::DragOnly);

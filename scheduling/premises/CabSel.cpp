@@ -312,6 +312,14 @@ TLibPickResult PickLibraryCabinet(const TLibPickRequest& request)
     result.Values.insert(QStringLiteral("CAB_NO"), key);
     result.Values.insert(QStringLiteral("CAB_NAME"), name);
     result.Values.insert(QStringLiteral("CAB_CODE"), code);
+    // The service, division and sub-division current in the left half, 0 where none.
+    const std::pair<const char*, TQuery*> divisions[] = {
+        {"DIS_NO", &form.TabDis()}, {"DIV_NO", &form.TabDio()}, {"DIP_NO", &form.TabDip()}};
+    for (const auto& [field, list] : divisions)
+        result.Values.insert(QLatin1String(field),
+                             list->Active() && !list->IsEmpty()
+                                 ? list->FieldByName(QStringLiteral("DIV_NO")).AsFloat()
+                                 : 0.0);
     return result;
 }
 

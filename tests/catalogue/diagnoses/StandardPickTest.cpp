@@ -139,14 +139,17 @@ TEST_P(StandardPickTest, ServiceAndSubDivisionFiltersAndTheTariffCaption)
     f->ModeCB->setCurrentIndex(2);
     ASSERT_EQ(f->RowCount(), 2);
 
+    // One picker of divisions and rooms gives the service, division, sub-division and room.
     TScriptedModalRunner runner;
-    runner.QueueResult(QDialog::Rejected); // the division picker: kept as it was
     TScriptedPickers pickers;
     pickers.QueueOk({{QStringLiteral("DIS_NO"), 11},
                      {QStringLiteral("DIV_NO"), 0},
                      {QStringLiteral("DIP_NO"), 13},
                      {QStringLiteral("CAB_NO"), 0}});
     f->DivSelBtn->click();
+    EXPECT_TRUE(runner.ShownNames().isEmpty()) << "no second picker";
+    ASSERT_EQ(pickers.Requests().size(), 1);
+    EXPECT_EQ(pickers.Requests()[0].Picker, TLibPicker::Cabinet);
     EXPECT_EQ(f->DisE->text(), QStringLiteral("Стоматология"));
     EXPECT_EQ(f->DipE->text(), QStringLiteral("Отделение 1"));
     EXPECT_EQ(f->RowCount(), 2); // nothing ticked yet

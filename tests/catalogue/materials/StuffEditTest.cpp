@@ -3,12 +3,14 @@
 #include "catalogue/materials/StuffEdit.h"
 #include "StuffFixture.h"
 #include "core/db/ColumnWidths.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Messages.h"
 #include "core/shell/PreData.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -292,6 +294,36 @@ TEST_P(StuffEditTest, GroupEditorNeedsANameAndInsertsUnderTheParent)
         Count("select SLI_SLI_NO from STFLISTS where SLI_NO = :S", {{QStringLiteral("S"), sub}}),
         100);
     EXPECT_EQ(Dialogs_.ShownTexts().size(), 1);
+}
+
+// The trade profiles speak of goods, the clinics (and any other profile) of drugs.
+TEST_P(StuffEditTest, CaptionsFollowTheProfile)
+{
+    const QString saved = ProfileCode;
+    const struct
+    {
+        const char* Profile;
+        const char *Title, *LecForm, *LecGroup, *Articul;
+    } cases[] = {
+        {"KARVSALE", "Материал | Оборудование", "Товарная форма:", "Товарная группа:", "Артикул:"},
+        {"KARVFOOD", "Материал | Оборудование", "Товарная форма:", "Товарная группа:", "Артикул:"},
+        {"KARVDENT", "Материал | Препарат | Оборудование",
+         "Лекарственная форма:", "Фарм. группа:", "Регистрационный номер:"},
+        {"", "Материал | Препарат | Оборудование",
+         "Лекарственная форма:", "Фарм. группа:", "Регистрационный номер:"},
+    };
+    for (const auto& c : cases) {
+        ProfileCode = QString::fromUtf8(c.Profile);
+        TStuffRecord r;
+        TStfForm f(*Db(), r, Memory);
+        EXPECT_EQ(f.windowTitle(), QString::fromUtf8(c.Title)) << c.Profile;
+        QStringList labels;
+        for (const QLabel* l : f.findChildren<QLabel*>())
+            labels << l->text();
+        for (const char* caption : {c.LecForm, c.LecGroup, c.Articul})
+            EXPECT_TRUE(labels.contains(QString::fromUtf8(caption))) << c.Profile << caption;
+    }
+    ProfileCode = saved;
 }
 
 KV_INSTANTIATE_ENGINES(StuffEditTest);

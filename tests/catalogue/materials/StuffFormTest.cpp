@@ -6,17 +6,22 @@
 #include "TestUi.h"
 #include "catalogue/materials/StuffImportForm.h"
 #include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -211,5 +216,59 @@ TEST_P(StuffFormTest, ExcelImportFromTheWindowJoinsTheChosenGroup)
     EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Перевязка - 1"));
 }
 
-} // namespace
+// The search mode starts as the configuration file says ("по наименованию" when it says
+// nothing); each activation sets the main window's active form code 60.
+TEST_P(StuffFormTest, SearchModeFromTheConfigurationAndTheActiveFormCode)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("karvelin.ini"));
+    for (const auto& [text, mode] :
+         {std::pair{"[МАТЕРИАЛЫ]\nПоиск по умолчанию=по коду\n", "по коду"},
+          std::pair{"[ПРОЧЕЕ]\nX=1\n", "по наименованию"}}) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(text));
+        f.close();
+        OpenIniFile(ini);
+        TStfsForm form;
+        EXPECT_EQ(form.ModeCB->currentText(), QString::fromUtf8(mode));
+    }
+    OpenIniFile(QString());
+    MainState().ActiveFormCode = 27;
+    TStfsForm form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(MainState().ActiveFormCode, 60);
+    MainState().ActiveFormCode = 27;
+}
+
+// Groups and subgroups are grids of "Код" and "Наименование", sorted by the title clicked.
+TEST_P(StuffFormTest, GroupGridsSortByTheTitleClicked)
+{
+    InsertStuffList(*Db(), 0, QStringLiteral("2"), QStringLiteral("Анестезия"));
+    InsertStuffList(*Db(), Group, QStringLiteral("12"), QStringLiteral("Бинты"));
+    TStfsForm form;
+    form.show();
+    const auto names = [](QTableWidget* grid) {
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out << grid->item(r, 1)->text();
+        return out;
+    };
+    EXPECT_EQ(form.GroupsList->horizontalHeaderItem(0)->text(), QStringLiteral("Код"));
+    EXPECT_EQ(form.GroupsList->horizontalHeaderItem(1)->text(), QStringLiteral("Наименование"));
+    EXPECT_EQ(names(form.GroupsList), (QStringList{"Перевязка", "Анестезия"}));
+    Q_EMIT form.GroupsList->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(names(form.GroupsList), (QStringList{"Анестезия", "Перевязка"}));
+    // The current group stays current: its subgroups, by code, then by name.
+    EXPECT_EQ(form.CurrentGroup(), Group);
+    EXPECT_EQ(names(form.SubList), (QStringList{"Стерильное", "Бинты"}));
+    Q_EMIT form.SubList->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(names(form.SubList), (QStringList{"Бинты", "Стерильное"}));
+    EXPECT_EQ(form.SubL->text(), QStringLiteral("Подгруппы - 2"));
+}
+
 KV_INSTANTIATE_ENGINES(StuffFormTest);
+
+} // namespace

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -103,18 +103,18 @@ TEST_P(StuffPrintTest, GroupIsAttachedToTheCurrentDivisionAndDetached)
     EXPECT_EQ(Dialogs_.ShownTexts().last(),
               QStringLiteral("Прикрепить выделенные записи к подразделению <Хирургия>?"));
     // Painted in the division's colour (stored blue-green-red) while "Цвет" is ticked.
-    EXPECT_EQ(form.GroupsList->item(0)->background().color(), QColor(255, 0, 0));
+    EXPECT_EQ(form.GroupsList->item(0, 0)->background().color(), QColor(255, 0, 0));
     form.ColourChk->setChecked(false);
-    EXPECT_EQ(form.GroupsList->item(0)->background().style(), Qt::NoBrush);
+    EXPECT_EQ(form.GroupsList->item(0, 0)->background().style(), Qt::NoBrush);
     // Under the main window's division filter only that division's groups are listed.
     NavigatorState().ByDiv = true;
     NavigatorState().ByChild = false;
     NavigatorState().CurDivNo = 8;
     form.InitRefreshSli();
-    EXPECT_EQ(form.GroupsList->count(), 0);
+    EXPECT_EQ(form.GroupsList->rowCount(), 0);
     NavigatorState().CurDivNo = 7;
     form.InitRefreshSli();
-    EXPECT_EQ(form.GroupsList->count(), 1);
+    EXPECT_EQ(form.GroupsList->rowCount(), 1);
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     form.SetGroupDivision(false);
     EXPECT_EQ(div(), 0);

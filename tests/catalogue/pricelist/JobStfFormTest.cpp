@@ -13,12 +13,16 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 
+#include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -324,6 +328,75 @@ TEST_P(JobStfFormTest, AStoreTheDatabaseRefusesIsToldAndTheEditorStaysOpen)
     form.OKBtn->click();
     ASSERT_TRUE(session.Finished());
     EXPECT_EQ(Str("select JOB_CODE1 from JOBS"), QStringLiteral("A16"));
+}
+
+// "Тип" offers the seven kinds as radio buttons; the item editor's Cancel discards without a
+// question while closing it asks; the price editor asks on Cancel after a change.
+TEST_P(JobStfFormTest, KindRadioButtonsAndTheCancelRules)
+{
+    const qint64 job =
+        AddJob(QStringLiteral("1"), QStringLiteral("Пломба"), JobKind::Goods, {{1, 100, 100}});
+    const auto typed = [](QLineEdit* e, const QString& text) {
+        e->setText(text);
+        Q_EMIT e->textEdited(text);
+    };
+    {
+        TJobEditSession session(*Db(), job, Memory, 1, 100);
+        TJobForm form(session, 150);
+        EXPECT_EQ(form.TypeRG->buttons().size(), 7);
+        EXPECT_EQ(form.TypeRG->checkedButton()->text(), QStringLiteral("Товар"));
+        form.findChild<QRadioButton*>(QStringLiteral("TypeRB3"))->click();
+        EXPECT_TRUE(form.Changed);
+        form.OKBtnClick();
+        EXPECT_TRUE(session.Finished());
+    }
+    EXPECT_EQ(Str("select JOB_TYPE from JOBS"), JobKind::Work);
+    {
+        TJobEditSession session(*Db(), job, Memory, 1, 100);
+        TJobForm form(session, 150);
+        typed(form.NameE, QStringLiteral("Пломба световая"));
+        Dialogs_.Clear();
+        form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
+        EXPECT_TRUE(session.Finished());
+    }
+    {
+        TJobEditSession session(*Db(), job, Memory, 1, 100);
+        TJobForm form(session, 150);
+        typed(form.NameE, QStringLiteral("Пломба световая"));
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        form.reject(); // the close box or Esc
+        EXPECT_EQ(Dialogs_.ShownTexts(),
+                  QStringList{QStringLiteral("Выйти без сохранения изменений?")});
+        EXPECT_FALSE(session.Finished());
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        form.reject();
+        EXPECT_TRUE(session.Finished());
+    }
+    EXPECT_EQ(Str("select JOB_NAME from JOBS"), QStringLiteral("Пломба"));
+
+    TJobEditSession session(*Db(), job, Memory, 1, 100);
+    TJobPrice price;
+    price.Tariff = 1;
+    price.Currency = 100;
+    price.Cost = 100;
+    for (const bool change : {false, true}) {
+        TJobPrcForm prc(session, price);
+        QSignalSpy closed(&prc, &QDialog::finished);
+        Dialogs_.Clear();
+        if (change) {
+            typed(prc.CostE, QStringLiteral("120"));
+            Dialogs_.QueueAnswer(QMessageBox::No);
+        }
+        prc.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        EXPECT_EQ(closed.size(), change ? 0 : 1) << change;
+        EXPECT_EQ(Dialogs_.ShownTexts().size(), change ? 1 : 0) << change;
+        if (change) {
+            Dialogs_.QueueAnswer(QMessageBox::Yes);
+            prc.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+            EXPECT_EQ(closed.size(), 1);
+        }
+    }
 }
 
 KV_INSTANTIATE_ENGINES(JobStfFormTest);

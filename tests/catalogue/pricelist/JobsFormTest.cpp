@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -471,6 +472,37 @@ TEST_P(JobsFormTest, ReadOnlyRightHidesTheWritingCommands)
     EXPECT_EQ(form.JliMenu, nullptr);
     EXPECT_TRUE(form.GroupBar->isHidden());
     EXPECT_TRUE(form.ItemBar->isHidden());
+}
+
+// The group picker marks the groups that hold subgroups in its "+" column, paints groups in their
+// division's colour while "Цвет" is ticked, and "Поиск данных" reads the groups again.
+TEST_P(JobsFormTest, GroupPickerMarksSubgroupsAndSearchesAgain)
+{
+    Runner.Queue([this](QDialog* d) {
+        auto* f = qobject_cast<TJliSelForm*>(d);
+        // The shown columns in the order the grid shows them.
+        QStringList titles;
+        const QHeaderView* header = f->Grid->horizontalHeader();
+        for (int v = 0; v < header->count(); ++v)
+            if (const int c = header->logicalIndex(v); !header->isSectionHidden(c))
+                titles << f->Grid->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(titles, (QStringList{"+", "Наименование", "Код"}));
+        EXPECT_TRUE(f->Query->Locate(QStringLiteral("JLI_NO"), Therapy));
+        EXPECT_EQ(f->Query->FieldByName(QStringLiteral("PLUS_CALC")).AsString(),
+                  QString(QChar(0x25B6)));
+        EXPECT_TRUE(f->Query->Locate(QStringLiteral("JLI_NO"), Surgery));
+        EXPECT_TRUE(f->Query->FieldByName(QStringLiteral("PLUS_CALC")).AsString().isEmpty());
+        EXPECT_TRUE(f->ColourCB->isChecked());
+        EXPECT_EQ(f->CaptionL->text(), QStringLiteral("Группы - 2"));
+        InsertJobGroup(*Db(), 0, QStringLiteral("03"), QStringLiteral("ОРТОПЕДИЯ"));
+        f->SearchBtn->click();
+        EXPECT_EQ(f->CaptionL->text(), QStringLiteral("Группы - 3"));
+        return 2;
+    });
+    qint64 key = 0;
+    QString name;
+    EXPECT_FALSE(PickJobGroup(key, name));
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 KV_INSTANTIATE_ENGINES(JobsFormTest);

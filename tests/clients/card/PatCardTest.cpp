@@ -309,6 +309,30 @@ TEST_P(PatCardTest, OnA1366x768ScreenTheCardFitsWithItsButtonsInside)
     OpenClientCard(11);
 }
 
+// A page another module makes, taller than the screen, scrolls inside the card: a card that fits
+// the screen when it opens still fits once that page is shown.
+TEST_P(PatCardTest, ATallPageOfAnotherModuleScrollsInsideTheCard)
+{
+    const QSize screen(1366, 768);
+    RegisterClientCardTab(CardTab::Records, [](double, bool, QWidget* parent) {
+        auto* tall = new QWidget(parent);
+        tall->setMinimumSize(600, 1200);
+        return tall;
+    });
+    Runner.Queue([&](QDialog* d) {
+        FitDialogToScreen(d, QRect(QPoint(0, 0), screen));
+        d->show();
+        Card(d)->ShowPage(CardTab::Records);
+        QApplication::processEvents(); // the layouts take the new page in
+        const QSize needed = d->minimumSizeHint();
+        EXPECT_EQ(screen.expandedTo(needed), screen) << needed.width() << "x" << needed.height();
+        return 2;
+    });
+    OpenClientCard(11);
+    RegisterClientCardTab(CardTab::Records, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 TEST_P(PatCardTest, EditionShapesTheCardsTabs)
 {
     TProfile profile("KARVHOME");

@@ -120,4 +120,25 @@ TEST_P(CabSelTest, LibraryPickersReturnTheClickedRowOrThePlace)
     EXPECT_FALSE(LibPickers().Pick({TLibPicker::Cabinet}).Ok);
 }
 
+// The room picker also answers with the service, division and sub-division current in its left
+// half, so one picker serves a filter by all four; an empty list gives 0.
+TEST_P(CabSelTest, LibraryPickerGivesTheCurrentServiceDivisionAndSubDivision)
+{
+    Pre->DivNo = 500;
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_LEVEL, DIV_DIV_NO) values "
+         "(502, 'Отдел', 2, 501)");
+    TScriptedModalRunner runner;
+    runner.QueueResult(QDialog::Accepted);
+    TLibPickResult r = LibPickers().Pick({TLibPicker::Cabinet});
+    ASSERT_TRUE(r.Ok);
+    EXPECT_EQ(r.Number("DIS_NO"), 500);
+    EXPECT_EQ(r.Number("DIV_NO"), 501);
+    EXPECT_EQ(r.Number("DIP_NO"), 502);
+    Exec("delete from DIVISIONS where DIV_NO = 502");
+    runner.QueueResult(QDialog::Accepted);
+    r = LibPickers().Pick({TLibPicker::Cabinet});
+    EXPECT_EQ(r.Number("DIV_NO"), 501);
+    EXPECT_EQ(r.Number("DIP_NO"), 0);
+}
+
 KV_INSTANTIATE_ENGINES(CabSelTest);
