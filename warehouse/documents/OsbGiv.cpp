@@ -1377,7 +1377,14 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults)
             TOsfLineForm::QuantityEdited();
         });
         connect(EqualBtn, &QPushButton::clicked, this, [this] { QuantityEdited(); });
+        // The packing gives the issued quantity, the consumed one follows.
+        connect(CalcBtn, &QPushButton::clicked, GivE, [this] { GivE->setFocus(); });
+        CalcQuantityOnClick(KreE);
     }
+    // A click into the quantity computes it from the packing; the act counts by the button and
+    // its OK.
+    if (!out)
+        CalcQuantityOnClick(GivE);
 }
 
 void TOsfGivForm::ApplyNewDefaults()
