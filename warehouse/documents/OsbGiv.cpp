@@ -282,7 +282,8 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     NewSubAccE = new QLineEdit(QStringLiteral("10.9"), this);
     NewSubAccE->setObjectName(QStringLiteral("NewSubAccE"));
     NewSubAccE->setMaxLength(12);
-    NewSubAccE->setMinimumWidth(NewSubAccE->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0")) + 12);
+    NewSubAccE->setMinimumWidth(
+        NewSubAccE->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0")) + 12);
     run->addWidget(NewSubAccE);
     run->addStretch(1);
     HeaderLayout()->addLayout(run);

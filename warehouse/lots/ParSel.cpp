@@ -61,7 +61,8 @@ public:
     {
         bool ok = false;
         const double price = value.toString().toDouble(&ok);
-        return ok ? QString::number(price, 'f', 2) : QStyledItemDelegate::displayText(value, locale);
+        return ok ? QString::number(price, 'f', 2)
+                  : QStyledItemDelegate::displayText(value, locale);
     }
 };
 

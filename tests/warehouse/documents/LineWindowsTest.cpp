@@ -255,10 +255,8 @@ TEST_P(TLineWindows, AClickIntoTheQuantityTakesItFromThePacking)
         double Stored;
     };
     const TCase cases[] = {
-        {"INP", false, "5", "10", "OSF_STF_DEB", 10},
-        {"GIV", false, "5", "10", "OSF_STF_GIV", 10},
-        {"GIO", false, "5", "10", "OSF_STF_KRE", 10},
-        {"GIO", true, "5", "10", "OSF_STF_GIV", 10},
+        {"INP", false, "5", "10", "OSF_STF_DEB", 10}, {"GIV", false, "5", "10", "OSF_STF_GIV", 10},
+        {"GIO", false, "5", "10", "OSF_STF_KRE", 10}, {"GIO", true, "5", "10", "OSF_STF_GIV", 10},
         {"GIV", false, "x", "1", "OSF_STF_GIV", 1},
     };
     double osb = 960;
@@ -267,9 +265,9 @@ TEST_P(TLineWindows, AClickIntoTheQuantityTakesItFromThePacking)
         ++osb;
         AddDocument(osb, c.Type);
         const std::string type = c.Type;
-        const qint64 line =
-            AddDocLine(osb, type == "INP" ? QVariant(1) : QVariant(),
-                       type == "INP" ? QVariant() : QVariant(1), type == "GIO" ? QVariant(1) : QVariant());
+        const qint64 line = AddDocLine(osb, type == "INP" ? QVariant(1) : QVariant(),
+                                       type == "INP" ? QVariant() : QVariant(1),
+                                       type == "GIO" ? QVariant(1) : QVariant());
         Dialogs_.Clear();
         Runner.Queue([&](QDialog* d) {
             static_cast<TOsbBaseForm*>(d)->UpdBtn->click();
