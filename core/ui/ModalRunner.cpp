@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -105,13 +106,16 @@ void FitDialogToScreen(QDialog* dialog, const QRect& available, const QSize& fra
     const QSize room(std::max(available.width() - frame.width(), 200),
                      std::max(available.height() - frame.height(), 150));
     const QSize needed = dialog->minimumSizeHint().expandedTo(dialog->minimumSize());
+    // What the whole content asks for: a scroll area asks for little, so a dialog that scrolls
+    // still takes the room its content wants.
+    QSize hint = dialog->sizeHint();
     if (needed.width() > room.width() || needed.height() > room.height()) {
+        hint.rwidth() += dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         ScrollContent(dialog);
         dialog->setMinimumSize(dialog->minimumSize().boundedTo(room));
     }
     const QSize size =
-        (dialog->isVisible() || dialog->testAttribute(Qt::WA_Resized) ? dialog->size()
-                                                                      : dialog->sizeHint())
+        (dialog->isVisible() || dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : hint)
             .boundedTo(room);
     dialog->resize(size);
     // Inside the free area: moved in where it would stand out, centred when it was never placed.

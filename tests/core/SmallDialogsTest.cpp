@@ -168,6 +168,24 @@ TEST(FitDialogToScreen, ATallDialogScrollsItsContentAndKeepsItsButtonsInside)
     }
 }
 
+// A dialog sized by its content alone (an editor built in code, never resized) that has to
+// scroll opens with the whole height of the screen, not with what its scroll area asks for.
+TEST(FitDialogToScreen, AnUnsizedTallDialogOpensWithTheScreensHeight)
+{
+    const QRect screen(0, 0, 1366, 768);
+    const QSize frame(8, 30);
+    QDialog d;
+    auto* root = new QVBoxLayout(&d);
+    auto* page = new QLabel(QStringLiteral("страница"), &d);
+    page->setMinimumSize(400, 900);
+    root->addWidget(page);
+    AddOkCancelRow(&d, root);
+    FitDialogToScreen(&d, screen, frame);
+    ASSERT_NE(d.findChild<QScrollArea*>(), nullptr);
+    EXPECT_EQ(d.height(), screen.height() - frame.height());
+    EXPECT_GE(d.width(), 400);
+}
+
 TEST(PickDateTitle, NominativeMonthAndYear)
 {
     struct Case

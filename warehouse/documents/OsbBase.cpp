@@ -51,6 +51,9 @@ TOsbBaseForm::TOsbBaseForm(const QString& type, const QString& quantityColumn)
     DateE = new QLineEdit(this);
     DateE->setObjectName(QStringLiteral("DateE"));
     DateE->setReadOnly(true);
+    // The whole date stays readable however wide the header's other rows grow.
+    DateE->setMinimumWidth(DateE->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) +
+                           DateE->textMargins().left() + DateE->textMargins().right() + 12);
     DateBtn = new QPushButton(QStringLiteral("..."), this);
     DateBtn->setObjectName(QStringLiteral("DateBtn"));
     DateBtn->setToolTip(QStringLiteral("Календарь"));

@@ -282,6 +282,8 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     NewSubAccE = new QLineEdit(QStringLiteral("10.9"), this);
     NewSubAccE->setObjectName(QStringLiteral("NewSubAccE"));
     NewSubAccE->setMaxLength(12);
+    NewSubAccE->setMinimumWidth(
+        NewSubAccE->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0")) + 12);
     run->addWidget(NewSubAccE);
     run->addStretch(1);
     HeaderLayout()->addLayout(run);
@@ -1352,9 +1354,23 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults)
         EqualBtn->setObjectName(QStringLiteral("EqualBtn"));
         form->addRow(EqualBtn);
     }
-    // The write-off counts first, then names what; the others name first.
-    layout->addWidget(gio ? qty : what);
-    layout->addWidget(gio ? what : qty);
+    // The write-off counts first, then names what; the others name first. The write-off's
+    // window, the tallest, sets its groups in two columns so that it fits the screen.
+    QVBoxLayout* right = nullptr;
+    if (gio) {
+        auto* columns = new QHBoxLayout;
+        layout->addLayout(columns);
+        auto* left = new QVBoxLayout;
+        right = new QVBoxLayout;
+        columns->addLayout(left);
+        columns->addLayout(right);
+        left->addWidget(qty);
+        left->addWidget(what);
+        left->addStretch(1);
+    } else {
+        layout->addWidget(what);
+        layout->addWidget(qty);
+    }
     QGroupBox* where = AddHolderBox(out   ? QStringLiteral("Куда израсходовано / списано")
                                     : gio ? QStringLiteral("Куда выдано и списано")
                                           : QStringLiteral("Куда затребовано / выдано "),
@@ -1365,8 +1381,11 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults)
     CabBtn->setEnabled(kind != TDistributionKind::Issue);
     PlaE->setReadOnly(!out);
     QGroupBox* price = AddPrice(QStringLiteral("Цена без НДС:"));
-    layout->addWidget(out ? price : where);
-    layout->addWidget(out ? where : price);
+    QVBoxLayout* tail = gio ? right : layout;
+    tail->addWidget(out ? price : where);
+    tail->addWidget(out ? where : price);
+    if (gio)
+        right->addStretch(1);
     AddBottomRows(layout);
     FinishForm(layout);
     if (gio) {
@@ -1377,7 +1396,14 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults)
             TOsfLineForm::QuantityEdited();
         });
         connect(EqualBtn, &QPushButton::clicked, this, [this] { QuantityEdited(); });
+        // The packing gives the issued quantity, the consumed one follows.
+        connect(CalcBtn, &QPushButton::clicked, GivE, [this] { GivE->setFocus(); });
+        CalcQuantityOnClick(KreE);
     }
+    // A click into the quantity computes it from the packing; the act counts by the button and
+    // its OK.
+    if (!out)
+        CalcQuantityOnClick(GivE);
 }
 
 void TOsfGivForm::ApplyNewDefaults()

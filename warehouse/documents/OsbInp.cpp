@@ -404,6 +404,7 @@ TOsfInpForm::TOsfInpForm(const TDefaults& defaults)
     layout->addWidget(AddPrice(QStringLiteral("Цена за ед.:")));
     AddBottomRows(layout);
     FinishForm(layout);
+    CalcQuantityOnClick(DebE);
 }
 
 void TOsfInpForm::ApplyNewDefaults()

@@ -341,6 +341,20 @@ bool TOsfLineForm::CalcQuantity()
     }
 }
 
+void TOsfLineForm::CalcQuantityOnClick(QLineEdit* edit)
+{
+    FCalcOnClick << edit;
+    edit->installEventFilter(this);
+}
+
+bool TOsfLineForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && !FDateLocked &&
+        FCalcOnClick.contains(qobject_cast<QLineEdit*>(watched)))
+        CalcQuantity();
+    return TEditorForm::eventFilter(watched, event);
+}
+
 // --- the pickers
 // -----------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "core/ui/EditorForm.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -78,6 +79,8 @@ public:
     // "Рассчитать количество всего": the quantity from the packing when all three are given;
     // false (the window's message) when they are no numbers.
     bool CalcQuantity();
+    // Also a click into the quantity field computes it, in the windows that ask for it.
+    void CalcQuantityOnClick(QLineEdit* edit);
     // "Пересчитать все сверху вниз" / "Пересчитать все снизу вверх".
     void RecalcDown();
     void RecalcUp();
@@ -136,6 +139,7 @@ protected:
     // Writes the sums into the line and shows them; the window counts as changed.
     void ShowSums(const TLineSums& sums);
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool Validate() override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -147,6 +151,7 @@ protected:
 private:
     QString FQuantityField;
     int FPackingMessage;
+    QList<QLineEdit*> FCalcOnClick;
     bool FFirstShow = true;
     bool FDateLocked = false;
 };

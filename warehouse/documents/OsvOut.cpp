@@ -46,6 +46,7 @@ TOsvOutForm::TOsvOutForm()
                                    QStringLiteral("Сотрудник:")));
     AddBottomRows(layout, false);
     FinishForm(layout);
+    CalcQuantityOnClick(KreE);
 }
 
 void TOsvOutForm::ApplyNewDefaults()

@@ -52,6 +52,20 @@ private:
     QDate FToday = ServerNow().date();
 };
 
+// The lot's price in the room picker, with its cents ("0.00").
+class TPriceDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        bool ok = false;
+        const double price = value.toString().toDouble(&ok);
+        return ok ? QString::number(price, 'f', 2)
+                  : QStyledItemDelegate::displayText(value, locale);
+    }
+};
+
 double Num(TQuery& q, const char* field)
 {
     const QString f = QLatin1String(field);
@@ -618,6 +632,11 @@ void TParCabSelForm::showEvent(QShowEvent* event)
         }
     }
     RefreshList();
+    const int price = TabQuery().FindFieldIndex(QStringLiteral("PAR_STF_PRC"));
+    if (price >= 0 && !Grid->itemDelegateForColumn(price)) {
+        Grid->setItemDelegateForColumn(price, new TPriceDelegate(Grid));
+        Grid->resizeColumnToContents(price);
+    }
     SearchE->setFocus();
 }
 

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -115,6 +116,10 @@ TEST_P(OsvOutTest, NewLineFromTheBillPackedAndRepriced)
         EXPECT_EQ(f->StfE->text(), QStringLiteral("Марля"));
         f->UpaE->setText(QStringLiteral("2"));
         f->FasE->setText(QStringLiteral("10"));
+        // A click into "Всего:" takes the quantity from the packing, as the button does.
+        f->FalE->setText(QStringLiteral("1"));
+        QTest::mouseClick(f->KreE, Qt::LeftButton);
+        EXPECT_EQ(f->KreE->text(), QStringLiteral("20"));
         f->FalE->setText(QStringLiteral("0.5"));
         f->CalcBtn->click();
         EXPECT_EQ(f->KreE->text(), QStringLiteral("10"));

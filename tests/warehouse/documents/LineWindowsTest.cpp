@@ -240,6 +240,64 @@ TEST_P(TLineWindows, IssueActAndWriteOffLinesTakePackingAndRecomputeTheirSums)
     }
 }
 
+// A click into the quantity field takes the quantity from the packing where the line window
+// says so: the receipt's "Всего:", the issue's, and the write-off's "Выдано:" and "Списано:"
+// (the two stay equal). A packing that is no number leaves the quantity and says so.
+TEST_P(TLineWindows, AClickIntoTheQuantityTakesItFromThePacking)
+{
+    struct TCase
+    {
+        const char* Type;
+        bool IntoConsumed; // the write-off's "Списано:"
+        const char* Fas;
+        const char* Expected; // the quantity shown afterwards
+        const char* Column;
+        double Stored;
+    };
+    const TCase cases[] = {
+        {"INP", false, "5", "10", "OSF_STF_DEB", 10}, {"GIV", false, "5", "10", "OSF_STF_GIV", 10},
+        {"GIO", false, "5", "10", "OSF_STF_KRE", 10}, {"GIO", true, "5", "10", "OSF_STF_GIV", 10},
+        {"GIV", false, "x", "1", "OSF_STF_GIV", 1},
+    };
+    double osb = 960;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + (c.IntoConsumed ? " Списано" : "") + " " + c.Fas);
+        ++osb;
+        AddDocument(osb, c.Type);
+        const std::string type = c.Type;
+        const qint64 line = AddDocLine(osb, type == "INP" ? QVariant(1) : QVariant(),
+                                       type == "INP" ? QVariant() : QVariant(1),
+                                       type == "GIO" ? QVariant(1) : QVariant());
+        Dialogs_.Clear();
+        Runner.Queue([&](QDialog* d) {
+            static_cast<TOsbBaseForm*>(d)->UpdBtn->click();
+            EXPECT_DOUBLE_EQ(Column(line, c.Column).toDouble(), c.Stored);
+            return 2;
+        });
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsfLineForm*>(d);
+            auto* gio = qobject_cast<TOsfGivForm*>(f);
+            f->UpaE->setText(QStringLiteral("2"));
+            f->FasE->setText(QLatin1String(c.Fas));
+            f->FalE->setText(QStringLiteral("1"));
+            QLineEdit* into = c.IntoConsumed ? gio->KreE : f->QtyE;
+            QTest::mouseClick(into, Qt::LeftButton);
+            EXPECT_EQ(f->QtyE->text(), QLatin1String(c.Expected));
+            if (gio && gio->KreE) {
+                EXPECT_EQ(gio->KreE->text(), QLatin1String(c.Expected));
+            }
+            const bool packingWrong = QLatin1String(c.Fas) == QLatin1String("x");
+            EXPECT_EQ(Dialogs_.ShownTexts().isEmpty(), !packingWrong);
+            if (packingWrong)
+                return 0;
+            f->OKBtn->click();
+            return 0;
+        });
+        OpenStockDocument(osb, nullptr);
+        EXPECT_TRUE(Runner.AllUsed());
+    }
+}
+
 // A line of an earlier day is only looked at by a holder of right 100084, in every line window;
 // Esc after a change closes it as cancelled, without a question.
 TEST_P(TLineWindows, OldLinesAreLockedAndEscAsksNothing)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace {
@@ -221,6 +222,12 @@ TEST_P(TParSel, RoomPickerWindowGivesTheRoomQuantity)
     runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TParCabSelForm*>(d);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Материалы в помещении <101> - 1"));
+        // The price shows its cents.
+        const QModelIndex price =
+            f->Grid->model()->index(0, f->TabQuery().FindFieldIndex(QStringLiteral("PAR_STF_PRC")));
+        const auto* shown =
+            qobject_cast<QStyledItemDelegate*>(f->Grid->itemDelegateForIndex(price));
+        EXPECT_EQ(shown->displayText(price.data(), QLocale()), QStringLiteral("5.00"));
         f->OKBtn->click();
         return 0;
     });
