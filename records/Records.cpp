@@ -2,6 +2,7 @@
 #include "records/forms/ParsForm.h"
 
 #include "core/lib/Messages.h"
+#include "records/cards/CourseNotes.h"
 #include "records/cards/LabPage.h"
 #include "records/cards/NoteForms.h"
 #include "records/cards/OrvNote.h"
@@ -32,6 +33,7 @@ void RegisterRecordsWindows()
     RegisterNoteFormOpeners();
     RegisterFilsWindow();
     RegisterClientRecordsPage();
+    RegisterCourseNotesList();
     RegisterParsWindow();
     RegisterLabPrint();
     RegisterLabsWindow();

@@ -253,6 +253,12 @@ bool HasClientCardTab(const QString& tabName)
     return TabFactories().count(tabName) > 0;
 }
 
+QWidget* MakeClientCardTab(const QString& tabName, double perNo, bool writable, QWidget* parent)
+{
+    const auto factory = TabFactories().find(tabName);
+    return factory != TabFactories().end() ? factory->second(perNo, writable, parent) : nullptr;
+}
+
 bool EnsureClientStored(QWidget* inside)
 {
     for (QWidget* w = inside; w; w = w->parentWidget())

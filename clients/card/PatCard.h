@@ -47,9 +47,22 @@ extern double CardStartPaymentNo; // located once in the payments list
 // A page made for the client `perNo`; `writable` is false for a read-only user or a system person.
 using TClientCardTabFactory = std::function<QWidget*(double perNo, bool writable, QWidget* parent)>;
 // Tab names: "PerOrdTS", "PerLabTS", "PerDocTS", "PerPicTS", and "PerPsaTS" (the payments, made
-// under the courses on "PerOrdTS"). An empty factory removes it.
+// under the courses on "PerOrdTS") with "PerNotTS" (the records made by the payments among their
+// sub-pages). An empty factory removes it.
 void RegisterClientCardTab(const QString& tabName, TClientCardTabFactory factory);
 bool HasClientCardTab(const QString& tabName);
+// The registered page `tabName` made for the client, or null when none is registered (a page that
+// holds another one, as the payments hold the records under the courses).
+QWidget* MakeClientCardTab(const QString& tabName, double perNo, bool writable, QWidget* parent);
+// A list made under the courses beside the payments ("Записи"): the payments part tells it the
+// shared filter "По счету" (the course, 0 when off) and rebuilds it when it is shown.
+class ICardCourseList
+{
+public:
+    virtual ~ICardCourseList() = default;
+    virtual void SetCourseFilter(double ordNo) = 0;
+    virtual void InitRefresh() = 0;
+};
 // A page inside a card asks this before it writes a row keyed to the client: true when the client
 // is stored (a new one is stored now, after the required fields and the namesake warning).
 bool EnsureClientStored(QWidget* inside);

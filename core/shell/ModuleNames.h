@@ -55,11 +55,16 @@ inline QStringList All()
 namespace CardTab {
 inline const QString Courses = QStringLiteral("PerOrdTS");
 inline const QString Payments = QStringLiteral("PerPsaTS");
+// The records list under the courses (the sub-page "Записи" beside the payments).
+inline const QString CourseRecords = QStringLiteral("PerNotTS");
 inline const QString Records = QStringLiteral("PerLabTS");
 inline const QString Documents = QStringLiteral("PerDocTS");
 inline const QString Pictures = QStringLiteral("PerPicTS");
 
-inline QStringList All() { return {Courses, Payments, Records, Documents, Pictures}; }
+inline QStringList All()
+{
+    return {Courses, Payments, CourseRecords, Records, Documents, Pictures};
+}
 } // namespace CardTab
 
 // OSFSBILLS.OSB_TYPE of the stock documents.

@@ -500,10 +500,17 @@ void TPatCardPayments::Build()
     pl->addLayout(panel);
     PsaNotPC->addTab(psaPage, QStringLiteral("Оплата"));
 
+    // "Записи": the records list of the records subsystem, when the program has it.
+    if (QWidget* notes = MakeClientCardTab(CardTab::CourseRecords, FPerNo, FWritable, PsaNotPC)) {
+        NotPage = notes;
+        FNotes = dynamic_cast<ICardCourseList*>(notes);
+        PsaNotPC->addTab(notes, QStringLiteral("Записи"));
+    }
+
     // "Услуги".
-    auto* jobPage = new QWidget(this);
-    jobPage->setObjectName(QStringLiteral("PerJobTS"));
-    auto* jl = new QVBoxLayout(jobPage);
+    JobPage = new QWidget(this);
+    JobPage->setObjectName(QStringLiteral("PerJobTS"));
+    auto* jl = new QVBoxLayout(JobPage);
     FJobModel = new TQueryModel(FJob.get(), this);
     const std::pair<const char*, const char*> jobTitles[] = {
         {"OJB_DATE", "Дата"},        {"DIA_CODE", "Диагн"},         {"JOB_DENOTE", "Код"},
@@ -516,7 +523,7 @@ void TPatCardPayments::Build()
         FJobModel->SetColumnTitle(QLatin1String(field), QString::fromUtf8(title));
     JobsG = grid("JobsG", FJobModel);
     jl->addWidget(JobsG);
-    PsaNotPC->addTab(jobPage, QStringLiteral("Услуги"));
+    PsaNotPC->addTab(JobPage, QStringLiteral("Услуги"));
     root->addWidget(PsaNotPC, 1);
 
     // The shared filters.
@@ -577,10 +584,13 @@ void TPatCardPayments::Build()
     connect(dateSBtn, &QPushButton::clicked, this, [this, pickDate] { pickDate(DateSE); });
     connect(dateFBtn, &QPushButton::clicked, this, [this, pickDate] { pickDate(DateFE); });
     connect(PsaNotPC, &QTabWidget::currentChanged, this, [this] {
-        if (PsaNotPC->currentIndex() == 0 && FPsaStale)
-            InitRefreshPsa();
-        else if (PsaNotPC->currentIndex() == 1 && FJobStale)
+        QWidget* page = PsaNotPC->currentWidget();
+        if (page == JobPage && FJobStale)
             InitRefreshJob();
+        else if (page == NotPage && NotPage && FNotStale)
+            InitRefreshNot();
+        else if (page != JobPage && page != NotPage && FPsaStale)
+            InitRefreshPsa();
     });
     const auto sortBy = [](TQuery& q, QString& order, QString& dir, int section) {
         if (!q.Active() || section < 0 || section >= q.FieldCount())
@@ -645,11 +655,22 @@ void TPatCardPayments::InitRefreshAll()
         ByOrdCB->setText(QStringLiteral("По счету"));
         ByOrdCB->setStyleSheet(QString());
     }
-    FPsaStale = FJobStale = true;
-    if (PsaNotPC->currentIndex() == 1)
+    FPsaStale = FJobStale = FNotStale = true;
+    if (PsaNotPC->currentWidget() == JobPage)
         InitRefreshJob();
+    else if (NotPage && PsaNotPC->currentWidget() == NotPage)
+        InitRefreshNot();
     else
         InitRefreshPsa();
+}
+
+void TPatCardPayments::InitRefreshNot()
+{
+    if (!FNotes)
+        return;
+    FNotes->SetCourseFilter(Filter().OrdNo);
+    FNotes->InitRefresh();
+    FNotStale = false;
 }
 
 void TPatCardPayments::CourseChanged()

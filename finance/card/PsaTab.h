@@ -13,6 +13,7 @@
 #include <memory>
 
 class ICardCourses;
+class ICardCourseList;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -81,6 +82,8 @@ public:
     void InitRefreshAll();
     void InitRefreshPsa();
     void InitRefreshJob();
+    // "Записи": the records list under the courses, by the shared "По счету".
+    void InitRefreshNot();
     void RecalcBalances();
     void ApplyPaymentRowState();
     void CourseChanged();
@@ -95,6 +98,8 @@ public:
     bool UpdOrgItemClick();
 
     QTabWidget* PsaNotPC;
+    QWidget* NotPage = nullptr; // "Записи" (PerNotTS); none when the program has no records
+    QWidget* JobPage;           // "Услуги"
     QCheckBox *ByOrdCB, *ByDateCB, *PlusCB;
     QLineEdit *DateSE, *DateFE;
     QTableView *PsaDBG, *JobsG;
@@ -120,7 +125,8 @@ private:
     std::unique_ptr<TQuery> FPsa, FJob;
     TQueryModel *FPsaModel, *FJobModel;
     TCardBalances FBalances;
-    bool FPsaStale = true, FJobStale = true;
+    bool FPsaStale = true, FJobStale = true, FNotStale = true;
+    ICardCourseList* FNotes = nullptr;
     QString FPsaOrder = QStringLiteral("PSA_DATE"), FPsaDir;
     QString FJobOrder = QStringLiteral("OJB_DATE"), FJobDir;
 };

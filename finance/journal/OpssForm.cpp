@@ -182,9 +182,12 @@ TOpssForm::TOpssForm(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     TDatabase* db = &RequireMainDatabase();
     EnsureJournalIndexes(db);
-    FOps = std::make_unique<TQuery>(db);
-    // The joins add no rows: ties of the list's order are broken by the operation alone.
-    FOps->SetUniqueKey({QStringLiteral("PSA_NO")});
+    for (auto& q : FOpsQueries) {
+        q = std::make_unique<TQuery>(db);
+        // The joins add no rows: ties of the list's order are broken by the operation alone.
+        q->SetUniqueKey({QStringLiteral("PSA_NO")});
+    }
+    FOps = FOpsQueries[0].get();
     FSvo = std::make_unique<TQuery>(db);
     FSvd = std::make_unique<TQuery>(db);
     // The summaries are read whole, in one page; their rows are keyed by the person or the day.
@@ -552,14 +555,8 @@ void TOpssForm::Build()
     auto* opsPane = new QWidget(detail);
     auto* ol = new QVBoxLayout(opsPane);
     auto* curRow = new QHBoxLayout;
-    DetailTabs = new QTabBar(opsPane);
-    DetailTabs->addTab(QStringLiteral("Доходы"));
-    DetailTabs->addTab(QStringLiteral("Расходы"));
-    DetailTabs->addTab(QStringLiteral("Доходы и расходы"));
-    connect(DetailTabs, &QTabBar::currentChanged, this, [this] { InitRefreshOps(); });
     OpsCountL = new QLabel(opsPane);
     curRow->addWidget(OpsCountL);
-    curRow->addWidget(DetailTabs);
     curRow->addStretch();
     curRow->addWidget(new QLabel(QStringLiteral("Валюта для пересчета в единую валюту"), opsPane));
     CurBox = new QComboBox(opsPane);
@@ -580,32 +577,54 @@ void TOpssForm::Build()
     connect(CurBox, &QComboBox::currentIndexChanged, this, [this] { InitRefreshOps(); });
     curRow->addWidget(CurBox);
     ol->addLayout(curRow);
-    OpsGrid = new QTableView(opsPane);
-    OpsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    OpsGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(OpsGrid, &QTableView::doubleClicked, this, [this] { PsaUpdBtnClick(); });
-    OpsGrid->horizontalHeader()->setSectionsClickable(true);
-    connect(OpsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        const QString field = FOps->Active() && section < FOps->FieldCount()
-                                  ? FOps->Fields(section).FieldName()
-                                  : QString();
-        if (OpsSortColumn(field).isEmpty())
-            return;
-        FSort.Desc = FSort.Column == field ? !FSort.Desc : false;
-        FSort.Column = field;
-        InitRefreshOps();
-    });
-    ol->addWidget(OpsGrid, 1);
-    // The current operation's whole name, which the grid's column cuts.
-    OpsMemo = new QPlainTextEdit(opsPane);
-    OpsMemo->setObjectName(QStringLiteral("OpsMemo"));
-    OpsMemo->setReadOnly(true);
-    OpsMemo->setMaximumHeight(40);
-    ol->addWidget(OpsMemo);
-    OpsTotalsL = new QLabel(opsPane);
-    OpsTotals2L = new QLabel(opsPane);
-    ol->addWidget(OpsTotalsL);
-    ol->addWidget(OpsTotals2L);
+    // The three sub-pages, each with its grid, the current operation's whole name (which the
+    // grid's column cuts) and its status bar of totals ("Доходы и расходы": two).
+    DetailTabs = new QTabWidget(opsPane);
+    DetailTabs->setObjectName(QStringLiteral("OpsPC"));
+    const char* const subPages[] = {"Доходы", "Расходы", "Доходы и расходы"};
+    const char* const gridNames[] = {"OpsIncG", "OpsExpG", "OpsAllG"};
+    for (int i = 0; i < 3; ++i) {
+        auto* sub = new QWidget(DetailTabs);
+        auto* sl = new QVBoxLayout(sub);
+        sl->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new QTableView(sub);
+        grid->setObjectName(QLatin1String(gridNames[i]));
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        connect(grid, &QTableView::doubleClicked, this, [this] { PsaUpdBtnClick(); });
+        grid->horizontalHeader()->setSectionsClickable(true);
+        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+            const QString field = FOps->Active() && section < FOps->FieldCount()
+                                      ? FOps->Fields(section).FieldName()
+                                      : QString();
+            if (OpsSortColumn(field).isEmpty())
+                return;
+            FSort.Desc = FSort.Column == field ? !FSort.Desc : false;
+            FSort.Column = field;
+            InitRefreshOps();
+        });
+        sl->addWidget(grid, 1);
+        auto* memo = new QPlainTextEdit(sub);
+        memo->setObjectName(QStringLiteral("OpsMemo") + QString::number(i + 1));
+        memo->setReadOnly(true);
+        memo->setMaximumHeight(40);
+        sl->addWidget(memo);
+        auto* totals = new QLabel(sub);
+        auto* totals2 = new QLabel(sub);
+        totals->setFrameShape(QFrame::StyledPanel);
+        totals2->setFrameShape(QFrame::StyledPanel);
+        totals2->setVisible(i == static_cast<int>(TOpsPage::Both));
+        sl->addWidget(totals);
+        sl->addWidget(totals2);
+        FOpsSubs[i] = {grid, memo, totals, totals2};
+        DetailTabs->addTab(sub, QString::fromUtf8(subPages[i]));
+    }
+    OpsGrid = FOpsSubs[0].Grid;
+    OpsMemo = FOpsSubs[0].Memo;
+    OpsTotalsL = FOpsSubs[0].Totals;
+    OpsTotals2L = FOpsSubs[0].Totals2;
+    connect(DetailTabs, &QTabWidget::currentChanged, this, [this] { DetailPageChanged(); });
+    ol->addWidget(DetailTabs, 1);
     detail->addWidget(booksPane);
     detail->addWidget(opsPane);
     detail->setStretchFactor(1, 4);
@@ -680,11 +699,17 @@ void TOpssForm::Build()
     Pages->addTab(chartPage, QStringLiteral("График по дням"));
     connect(Pages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
 
-    FOpsModel = new TQueryModel(FOps.get(), this);
-    OpsGrid->setModel(FOpsModel);
-    FOpsModel->AttachView(OpsGrid);
-    connect(OpsGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { OpsRowChanged(); });
+    for (int i = 0; i < 3; ++i) {
+        FOpsSubs[i].Model = new TQueryModel(FOpsQueries[i].get(), this);
+        FOpsSubs[i].Grid->setModel(FOpsSubs[i].Model);
+        FOpsSubs[i].Model->AttachView(FOpsSubs[i].Grid);
+        connect(FOpsSubs[i].Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this, i] {
+                    if (DetailTabs->currentIndex() == i)
+                        OpsRowChanged();
+                });
+    }
+    FOpsModel = FOpsSubs[0].Model;
     FSvoModel = new TQueryModel(FSvo.get(), this);
     SvoGrid->setModel(FSvoModel);
     FSvoModel->AttachView(SvoGrid);
@@ -720,8 +745,9 @@ void TOpssForm::Build()
                                                           {"PSA_PER_NO", "Кли"},
                                                           {"PSA_ORG_NO", "Орг"},
                                                           {"PSA_DIV_NO", "Подр"}};
-    for (const auto& [field, title] : titles)
-        FOpsModel->SetColumnTitle(QLatin1String(field), QString::fromUtf8(title));
+    for (const TOpsSub& sub : FOpsSubs)
+        for (const auto& [field, title] : titles)
+            sub.Model->SetColumnTitle(QLatin1String(field), QString::fromUtf8(title));
     const std::pair<const char*, const char*> sums2[] = {{"PER_FULL_NAME", "Специалисты 1"},
                                                          {"SUMKRE", "Нач. руб."},
                                                          {"SUMDEB", "Опл. руб."},
@@ -826,12 +852,24 @@ void TOpssForm::PageChanged()
     }
 }
 
+void TOpssForm::DetailPageChanged()
+{
+    const int i = std::clamp(DetailTabs->currentIndex(), 0, 2);
+    // The operation current on the sub-page left stays current on the one shown.
+    FCarryPsa = CurrentKey();
+    FOps = FOpsQueries[i].get();
+    FOpsModel = FOpsSubs[i].Model;
+    OpsGrid = FOpsSubs[i].Grid;
+    OpsMemo = FOpsSubs[i].Memo;
+    OpsTotalsL = FOpsSubs[i].Totals;
+    OpsTotals2L = FOpsSubs[i].Totals2;
+    InitRefreshOps();
+}
+
 void TOpssForm::InitRefreshOps()
 {
     FStale[0] = false;
-    const double current = FOps->Active() && !FOps->IsEmpty()
-                               ? FOps->FieldByName(QStringLiteral("PSA_NO")).AsFloat()
-                               : 0;
+    const double current = FCarryPsa != 0 ? std::exchange(FCarryPsa, 0) : CurrentKey();
     TOpsCurrencies cur;
     cur.UnifyCurNo = CurBox->currentData().toDouble();
     cur.BaseCurNo = PsaBaseCurrencyNo();
@@ -998,7 +1036,7 @@ bool TOpssForm::PsaAddBtnClick()
     d.OrdNo = 0;
     // The new operation is filed by its own key: a list filtered by a book cannot show it yet.
     double key = 0;
-    if (!RunPaymentEditor(0, FOps.get(), TPsaMode::Client, 0, &key))
+    if (!RunPaymentEditor(0, FOps, TPsaMode::Client, 0, &key))
         return false;
     if (f.ByBook && key > 0)
         FileOperation(f.BookNo, key);
@@ -1012,7 +1050,7 @@ bool TOpssForm::PsaUpdBtnClick()
     const double key = CurrentKey();
     if (key <= 0 || !CanEditPayment(key))
         return false;
-    if (!RunPaymentEditor(key, FOps.get()))
+    if (!RunPaymentEditor(key, FOps))
         return false;
     InitRefreshOps();
     return true;

@@ -67,7 +67,7 @@ public:
     TOpsPage DetailPage() const;
     TOpsGroup Group() const;
     QTableView* DetailGrid() const { return OpsGrid; }
-    TQuery& OpsQuery() { return *FOps; }
+    TQuery& OpsQuery() { return *FOps; } // of the sub-page shown
 
     void InitRefreshAll();
     void InitRefreshPages();
@@ -137,11 +137,21 @@ public:
     QComboBox *PmtBox, *CurBox, *SumCurBox;
     QDoubleSpinBox *KreLowE, *KreHighE, *DebLowE, *DebHighE;
     QTabWidget* Pages;
-    QTabBar* DetailTabs;
+    // "Доходы", "Расходы", "Доходы и расходы": each its own grid, memo and status bar. OpsGrid,
+    // OpsMemo and the two totals are those of the sub-page shown.
+    QTabWidget* DetailTabs;
     QTableView *OpsGrid, *SvoGrid, *SvdGrid;
     QPlainTextEdit* OpsMemo;
     QPushButton* PsaDelBtn;
     QLabel *OpsCountL, *OpsTotalsL, *OpsTotals2L, *SvoTotalsL, *SvdTotalsL, *BooksL;
+    struct TOpsSub
+    {
+        QTableView* Grid;
+        QPlainTextEdit* Memo;
+        QLabel *Totals, *Totals2;
+        TQueryModel* Model = nullptr;
+    };
+    TOpsSub FOpsSubs[3];
     QButtonGroup* GroupRG;
     QChartView* Chart;
 
@@ -166,7 +176,11 @@ private:
     void AfterProjectChange();
     void AfterDivisionChange();
     std::vector<TKeyFilter> FKeys;
-    std::unique_ptr<TQuery> FOps, FSvo, FSvd;
+    void DetailPageChanged();
+    std::unique_ptr<TQuery> FOpsQueries[3]; // one per sub-page
+    TQuery* FOps;                           // the sub-page's shown
+    std::unique_ptr<TQuery> FSvo, FSvd;
+    double FCarryPsa = 0; // current on the sub-page left
     TQueryModel *FOpsModel = nullptr, *FSvoModel = nullptr, *FSvdModel = nullptr;
     bool FStale[4] = {true, true, true, true};
     bool FRefreshing = false;

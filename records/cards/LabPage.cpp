@@ -557,22 +557,71 @@ bool TPerLabPage::BackdatedNote()
     return BackdatedLocked(FNot->FieldByName(QStringLiteral("NOTE_DATE")).AsDateTime());
 }
 
-bool TPerLabPage::NotInsClick(const QString& kind)
+namespace {
+QString LastNoteKind = QStringLiteral("Txt"); // the kind "&Добавить..." repeats
+} // namespace
+
+bool InsertCardNote(QWidget* inside, double perNo, double ordNo, double labNo, const QString& kind)
 {
-    if (!CanWrite() || !EnsureClientStored(this) || !UdiDM())
+    if (!EnsureClientStored(inside) || !UdiDM())
         return false;
+    if (!kind.isEmpty())
+        LastNoteKind = kind;
     TUdiDM* dm = UdiDM();
     dm->ClearHandOver();
+    dm->NewLabNo = labNo;
+    dm->NewPerNo = perNo;
+    dm->NewDocNo = MainState().UserPerNo;
+    dm->NewOrdNo = ordNo;
+    dm->NewNoteKind = LastNoteKind;
+    // The opener sends a stored entry to the exchange addressees.
+    return Guarded([] { return OpenRecordWindow(RecordForm::OrvNote, 0); });
+}
+
+bool EditCardNote(TQuery& list)
+{
+    if (!list.Active() || list.IsEmpty())
+        return false;
+    const double key = list.FieldByName(QStringLiteral("NOTE_NO")).AsFloat();
+    const QVariant type = list.FieldByName(QStringLiteral("PAS_TYPE")).Value();
+    const bool valueRecord = !type.isNull() && type.toInt() != 0 && type.toInt() != 2;
+    const bool stored = Guarded([&] {
+        return OpenRecordWindow(
+            valueRecord ? QStringLiteral("TNpaForm") : QStringLiteral("TOrvNoteForm"), key);
+    });
+    if (stored)
+        ExportNoteToBases(key);
+    return stored;
+}
+
+bool DeleteCardNote(TQuery& list)
+{
+    if (!list.Active() || list.IsEmpty())
+        return false;
+    if (BackdatedLocked(list.FieldByName(QStringLiteral("NOTE_DATE")).AsDateTime())) {
+        ShowWarning(QStringLiteral("Запрет редактировать данные задним числом."));
+        return false;
+    }
+    if (!AskYesNo(QStringLiteral("Удалить запись?")))
+        return false;
+    const double key = list.FieldByName(QStringLiteral("NOTE_NO")).AsFloat();
+    return Guarded([&] {
+        DeleteNote(key);
+        return true;
+    });
+}
+
+bool TPerLabPage::NotInsClick(const QString& kind)
+{
+    if (!CanWrite())
+        return false;
+    double labNo = 0;
     if (NotsPC->currentIndex() == 1 && CurrentLab() != 0 &&
         AskYesNo(QStringLiteral("Включить новую запись в группу (комплексное обследование) <") +
                  QString::number(qint64(CurrentLab())) + QStringLiteral(">?")))
-        dm->NewLabNo = CurrentLab();
-    dm->NewPerNo = FPerNo;
-    dm->NewDocNo = MainState().UserPerNo;
-    dm->NewOrdNo = ByOrdCB1->isChecked() && CurrentCourse ? CurrentCourse() : 0;
-    dm->NewNoteKind = kind;
-    // The opener sends a stored entry to the exchange addressees.
-    const bool stored = Guarded([] { return OpenRecordWindow(RecordForm::OrvNote, 0); });
+        labNo = CurrentLab();
+    const bool stored = InsertCardNote(
+        this, FPerNo, ByOrdCB1->isChecked() && CurrentCourse ? CurrentCourse() : 0, labNo, kind);
     InitRefreshNot();
     if (stored)
         FNot->Last();
@@ -581,36 +630,18 @@ bool TPerLabPage::NotInsClick(const QString& kind)
 
 bool TPerLabPage::NotUpdClick()
 {
-    const double key = CurrentNote();
-    if (key == 0)
+    if (CurrentNote() == 0)
         return false;
-    const QVariant type = FNot->FieldByName(QStringLiteral("PAS_TYPE")).Value();
-    const bool valueRecord = !type.isNull() && type.toInt() != 0 && type.toInt() != 2;
-    const bool stored = Guarded([&] {
-        return OpenRecordWindow(
-            valueRecord ? QStringLiteral("TNpaForm") : QStringLiteral("TOrvNoteForm"), key);
-    });
-    if (stored)
-        ExportNoteToBases(key);
+    const bool stored = EditCardNote(*FNot);
     InitRefreshNot();
     return stored;
 }
 
 bool TPerLabPage::NotDelClick()
 {
-    const double key = CurrentNote();
-    if (key == 0 || !CanWrite())
+    if (CurrentNote() == 0 || !CanWrite())
         return false;
-    if (BackdatedNote()) {
-        ShowWarning(QStringLiteral("Запрет редактировать данные задним числом."));
-        return false;
-    }
-    if (!AskYesNo(QStringLiteral("Удалить запись?")))
-        return false;
-    const bool done = Guarded([&] {
-        DeleteNote(key);
-        return true;
-    });
+    const bool done = DeleteCardNote(*FNot);
     InitRefreshNot();
     return done;
 }

@@ -38,6 +38,15 @@ struct TNotesListState
 TSqlText NotesListSql(const TNotesListState& state);
 TSqlText LabListSql(double perNo, const QString& order = QStringLiteral("LAB_DATE DESC"));
 
+// The record commands of the card's records lists (this page and the list under the courses).
+// A new record of the client in "Запись в карте" (the kind "Txt", "Tab" or "Txb"; empty: the kind
+// last given), of the course and examination when not 0; true when stored.
+bool InsertCardNote(QWidget* inside, double perNo, double ordNo, double labNo, const QString& kind);
+// The current record of `list` in its window (the value window for a parameter record).
+bool EditCardNote(TQuery& list);
+// Asks and deletes the current record of `list`; a back-dated one is refused.
+bool DeleteCardNote(TQuery& list);
+
 class TPerLabPage : public QWidget
 {
     Q_OBJECT

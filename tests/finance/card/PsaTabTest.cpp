@@ -6,6 +6,9 @@
 #include "finance/card/CardCourses.h"
 #include "finance/card/PsaTab.h"
 
+#include "clients/card/PatCard.h"
+#include "core/shell/ModuleNames.h"
+
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
@@ -286,7 +289,7 @@ TEST_P(PsaTabTest, ServicesListTheClientsCoursesAndFollowTheFilters)
     line(2, 500, 2, 1, 300);
     line(3, 501, 1, 1, 10); // a course of the hidden payment method
     auto part = Open();
-    part->PsaNotPC->setCurrentIndex(1);
+    part->PsaNotPC->setCurrentWidget(part->JobPage);
     TQuery& jobs = part->TabJobQuery();
     EXPECT_EQ(jobs.RecordCount(), 2);
     ASSERT_TRUE(jobs.Locate(QStringLiteral("OJB_NO"), 1));
@@ -303,6 +306,53 @@ TEST_P(PsaTabTest, ServicesListTheClientsCoursesAndFollowTheFilters)
     SetRights({PsaRight::SeeHidden});
     part->PlusCB->setChecked(true);
     EXPECT_EQ(jobs.RecordCount(), 3);
+}
+
+// "Записи" sits between "Оплата" and "Услуги" when the program has the records list; it is built
+// when shown, follows the shared "По счету" (the course, or none), and is rebuilt at once by a
+// filter change while it is visible.
+TEST_P(PsaTabTest, RecordsSubPageFollowsTheSharedCourseFilter)
+{
+    class TFakeNotes : public QWidget, public ICardCourseList
+    {
+    public:
+        using QWidget::QWidget;
+        void SetCourseFilter(double ordNo) override { Course = ordNo; }
+        void InitRefresh() override { Refreshes << Course; }
+        double Course = -1;
+        QList<double> Refreshes;
+    };
+    TFakeNotes* notes = nullptr;
+    RegisterClientCardTab(CardTab::CourseRecords, [&](double perNo, bool, QWidget* parent) {
+        EXPECT_EQ(perNo, 30);
+        notes = new TFakeNotes(parent);
+        return notes;
+    });
+    auto part = Open();
+    RegisterClientCardTab(CardTab::CourseRecords, {});
+    ASSERT_NE(notes, nullptr);
+    ASSERT_EQ(part->PsaNotPC->count(), 3);
+    EXPECT_EQ(part->PsaNotPC->tabText(1), QStringLiteral("Записи"));
+    EXPECT_EQ(part->PsaNotPC->widget(1), part->NotPage);
+    EXPECT_EQ(part->PsaNotPC->widget(2), part->JobPage);
+    EXPECT_TRUE(notes->Refreshes.isEmpty()) << "built when first shown";
+
+    part->PsaNotPC->setCurrentWidget(part->NotPage);
+    EXPECT_EQ(notes->Refreshes, QList<double>{0});
+    part->ByOrdCB->setChecked(true);
+    EXPECT_EQ(notes->Refreshes, (QList<double>{0, 500}));
+    Courses.Current = 501;
+    part->CourseChanged();
+    EXPECT_EQ(notes->Refreshes, (QList<double>{0, 500, 501}));
+    part->ByOrdCB->setChecked(false);
+    EXPECT_EQ(notes->Refreshes, (QList<double>{0, 500, 501, 0}));
+
+    // Hidden, it waits for its turn.
+    part->PsaNotPC->setCurrentIndex(0);
+    part->ByOrdCB->setChecked(true);
+    EXPECT_EQ(notes->Refreshes.size(), 4);
+    part->PsaNotPC->setCurrentWidget(part->NotPage);
+    EXPECT_EQ(notes->Refreshes.last(), 501);
 }
 
 KV_INSTANTIATE_ENGINES(PsaTabTest);

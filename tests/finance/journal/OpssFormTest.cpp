@@ -446,6 +446,49 @@ TEST_P(OpssFormTest, PrintsShowBothSpecialistsTheGroupingAndTheFiltersInOrder)
     EXPECT_TRUE(printed("sp1.pdf").contains("СВОДНЫЙ ОТЧЕТ ПО СПЕЦИАЛИСТАМ 1"));
 }
 
+// "Доходы", "Расходы" and "Доходы и расходы" are pages of their own, each with its grid, memo and
+// status bar: a sub-page keeps its rows while another is shown, and the operation current on the
+// sub-page left is current on the one shown.
+TEST_P(OpssFormTest, DetailSubPagesEachHaveTheirOwnGridMemoAndStatusBar)
+{
+    Exec("update PATSALDO set PSA_SUM_DEB = 0, PSA_SUR_KRE = 5, PSA_PAYT_NAME = 'Аренда' where "
+         "PSA_NO = 2");
+    auto f = Open();
+    ASSERT_EQ(f->DetailTabs->count(), 3);
+    EXPECT_EQ(f->DetailTabs->tabText(2), "Доходы и расходы");
+    EXPECT_EQ(Shown(*f), QList<double>({1}));
+    QTableView* income = f->DetailGrid();
+    QPlainTextEdit* incomeMemo = f->OpsMemo;
+    EXPECT_TRUE(f->DetailTabs->widget(0)->isAncestorOf(income));
+    EXPECT_TRUE(f->DetailTabs->widget(0)->isAncestorOf(incomeMemo));
+    EXPECT_TRUE(f->OpsTotalsL->text().startsWith("Начислено:    10.00  Оплачено:    10.00"));
+
+    f->DetailTabs->setCurrentIndex(1);
+    EXPECT_EQ(Shown(*f), QList<double>({2}));
+    EXPECT_NE(f->DetailGrid(), income);
+    EXPECT_TRUE(f->DetailTabs->widget(1)->isAncestorOf(f->DetailGrid()));
+    EXPECT_TRUE(f->DetailTabs->widget(1)->isAncestorOf(f->OpsMemo));
+    EXPECT_TRUE(f->DetailTabs->widget(1)->isAncestorOf(f->OpsTotalsL));
+    EXPECT_EQ(f->OpsMemo->toPlainText(), "Аренда");
+    EXPECT_TRUE(f->OpsTotalsL->text().startsWith("Начислено:     5.00  Оплачено:     0.00  "
+                                                 "Сальдо расход:    -5.00"))
+        << f->OpsTotalsL->text().toStdString();
+    EXPECT_EQ(income->model()->rowCount(), 1) << "the income grid keeps its own rows";
+    EXPECT_NE(incomeMemo->toPlainText(), "Аренда");
+
+    f->DetailTabs->setCurrentIndex(2);
+    EXPECT_EQ(Shown(*f), QList<double>({1, 2}));
+    ASSERT_TRUE(f->OpsQuery().Locate("PSA_NO", 2));
+    f->OpsRowChanged();
+    f->DetailTabs->setCurrentIndex(0);
+    f->DetailTabs->setCurrentIndex(2);
+    EXPECT_EQ(f->OpsQuery().FieldByName("PSA_NO").AsFloat(), 1)
+        << "the income sub-page's operation came along";
+    EXPECT_TRUE(f->DetailTabs->widget(2)->isAncestorOf(f->OpsTotals2L));
+    EXPECT_FALSE(f->OpsTotals2L->isHidden());
+    EXPECT_TRUE(f->OpsTotals2L->text().startsWith("Начислено:     5.00"));
+}
+
 TEST_P(OpssFormTest, DetailedPageFollowsTheRowAndExportsItsTotals)
 {
     Exec("update PATSALDO set PSA_CHECK = 1, PSA_PAYT_NAME = :N where PSA_NO = 1",
