@@ -82,6 +82,20 @@ void SetStyleFill(QDomElement& e, const QString& value)
 
 } // namespace
 
+QString RoomElementId(const QString& code)
+{
+    QString c = code.trimmed();
+    c.replace(u' ', u'_');
+    return QStringLiteral("cab-") + c;
+}
+
+QString RoomCodeOfElement(const QString& id)
+{
+    if (!id.startsWith(QStringLiteral("cab-")))
+        return QString();
+    return id.mid(4).replace(u'_', u' ');
+}
+
 double FlexIdOfElement(const QString& id)
 {
     static const QRegularExpression trailing(QStringLiteral(R"((\d{1,12})$)"));
@@ -267,7 +281,8 @@ QString TPlanDocument::IdAt(const QPointF& point) const
         // Icons and their templates are no premises.
         if (id == IconsGroupId || id.startsWith(QStringLiteral("icon-")))
             return false;
-        if (!id.isEmpty() && FlexIdOfElement(id) != 0 && Outline(e).contains(point))
+        if (!id.isEmpty() && (FlexIdOfElement(id) != 0 || !RoomCodeOfElement(id).isEmpty()) &&
+            Outline(e).contains(point))
             hit = id;
         return true;
     });

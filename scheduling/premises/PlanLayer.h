@@ -27,6 +27,11 @@ class TPlanDocument;
 
 // The identifier of an element id (see above); 0 when the id has none.
 double FlexIdOfElement(const QString& id);
+// The hall plan of the food service binds its tables and places by code instead: the id is
+// "cab-" + the code, a blank written "_".
+QString RoomElementId(const QString& code);
+// The code of such an id; empty when the id is none.
+QString RoomCodeOfElement(const QString& id);
 // A transform attribute ("translate(10,20) scale(2)", "matrix(...)", "rotate(a[,cx,cy])").
 QTransform ParseSvgTransform(const QString& text);
 
@@ -71,8 +76,8 @@ public:
     // The id of the element with the identifier: the one whose id is the number itself, else the
     // first in document order whose id ends with it; empty when none (or for 0).
     QString IdOfFlexId(double flexId) const;
-    // The id of the last drawn element with an identifier whose outline holds the document point
-    // (icons and their templates aside); empty when none.
+    // The id of the last drawn element with an identifier or a code whose outline holds the
+    // document point (icons and their templates aside); empty when none.
     QString IdAt(const QPointF& point) const;
 
     // The element's transform to document space (its ancestors' and its own).

@@ -102,8 +102,11 @@ TEST_F(PlanLayerTest, BoundsAndOutlinesInDocumentSpace)
     EXPECT_EQ(Doc.Bounds(QStringLiteral("free")), QRectF(400, 300, 50, 20));
     EXPECT_EQ(Doc.IdAt(QPointF(215, 125)), QStringLiteral("cab-101"));
     EXPECT_TRUE(Doc.IdAt(QPointF(5, 395)).isEmpty());
-    // Only elements with an identifier are taken: not the group around room 101, nor an icon.
-    EXPECT_TRUE(Doc.IdAt(QPointF(230, 210)).isEmpty());
+    // Only elements with an identifier or a code are taken: not the wing around room 101, nor an
+    // icon; the hall plan's "cab-" + code is.
+    EXPECT_EQ(Doc.IdAt(QPointF(205, 205)), QStringLiteral("cab-12_А"));
+    EXPECT_EQ(RoomCodeOfElement(QStringLiteral("cab-12_А")), QStringLiteral("12 А"));
+    EXPECT_EQ(RoomElementId(QStringLiteral("12 А")), QStringLiteral("cab-12_А"));
     Doc.AddFlexIcon(QStringLiteral("cab-102"), QStringLiteral("Мужчина"), 1001, 0, 0);
     EXPECT_TRUE(Doc.IdAt(QPointF(2, 2)).isEmpty());
 }
