@@ -306,9 +306,10 @@ TEST_P(VissFormTest, ReportsRepeatTheFiltersAndCounters)
     ProfileCode = QStringLiteral("KARVELIN");
     w.PrintDet2BtnClick();
     EXPECT_TRUE(Printed.last().contains(QStringLiteral("Из них ->")));
-    // The time: the plan on the first line, the fact on the second.
-    EXPECT_TRUE(Printed.last().contains(QStringLiteral("(план / факт)")));
-    EXPECT_TRUE(Printed.last().contains(QStringLiteral("09:00-10:00\n")));
+    // The time: the plan on the first line, the fact on the second (the text export puts a
+    // cell's lines on one).
+    EXPECT_TRUE(Printed.last().contains(QStringLiteral("Время (план / факт)")));
+    EXPECT_TRUE(Printed.last().contains(QStringLiteral("10:00 - 101")));
     EXPECT_FALSE(Printed.last().contains(QStringLiteral("10:00 / ")));
 
     // The summary through the visits module, titled without a type.
