@@ -363,6 +363,12 @@ void TVissDM::RunWrites(std::vector<TWrite>& writes)
 
 namespace {
 
+std::vector<QPointer<QTimer>>& VisitRefreshTimers()
+{
+    static std::vector<QPointer<QTimer>> timers;
+    return timers;
+}
+
 // The reminder timer stands still while a visit editor is open; afterwards it runs exactly when
 // the reminder control is on.
 class TReminderPause
@@ -404,6 +410,15 @@ bool TVissDM::Store(const std::function<bool(double& key)>& protocol, const QStr
             RunWrites(FStoreWrites);
             LogVis(action, key);
             tx.Commit();
+            // The record just stored, for the windows that go on from it.
+            LastVisNo = key;
+            TQuery last(FDb);
+            last.SetSql(QStringLiteral(
+                "select VIS_PAT_NO, VIS_CAB_NO from VISITS where VIS_NO = :No"));
+            last.SetParam(QStringLiteral("No"), key);
+            last.Open();
+            LastPatNo = last.Eof() ? 0 : last.Fields(0).AsFloat();
+            LastCabNo = last.Eof() ? 0 : last.Fields(1).AsFloat();
         }
     } catch (const EDatabaseError& e) {
         stored = false;
@@ -421,6 +436,13 @@ bool TVissDM::Store(const std::function<bool(double& key)>& protocol, const QStr
     }
     FCloseWrites.clear();
     return stored;
+}
+
+void TVissDM::ClearDefaults()
+{
+    DefPatNo = DefOrdNo = DefDocNo = DefCabNo = DefCacNo = DefVibNo = 0;
+    DefDateS = DefDateF = QDateTime();
+    DefOrigin.clear();
 }
 
 bool TVissDM::InsVis(const TEditorFactory& editor, TQuery* list, int vtyNo, double* newKey)
@@ -584,5 +606,29 @@ void TVissDM::PrintSvo()
     if (TVissForm* register_ = VissFormInstance())
         PreviewVissReport(*register_, TVissReport::Svo);
     else
-        ShowMessage(U("Откройте окно \"Общий учет событий\"."));
+        ShowMessage(U("Откройте окно \"Общий учет приемов\"."));
+}
+
+void RegisterVisitRefreshTimer(QTimer* timer)
+{
+    auto& timers = VisitRefreshTimers();
+    std::erase_if(timers, [](const QPointer<QTimer>& t) { return t.isNull(); });
+    if (timer)
+        timers.emplace_back(timer);
+}
+
+TVisitRefreshPause::TVisitRefreshPause()
+{
+    for (const QPointer<QTimer>& t : VisitRefreshTimers())
+        if (t && t->isActive()) {
+            t->stop();
+            FStopped.push_back(t);
+        }
+}
+
+TVisitRefreshPause::~TVisitRefreshPause()
+{
+    for (const QPointer<QTimer>& t : FStopped)
+        if (t)
+            t->start();
 }

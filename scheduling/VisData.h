@@ -16,6 +16,8 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QVariantMap>
 
@@ -78,6 +80,22 @@ QString VisLogValues(const QDateTime& start, int firstMessage, const QDateTime& 
 int VisAuditSwitch(const QString& action);
 
 // What a new record from a booking grid opens under a profile code.
+// The automatic refresh of the visits register and of the booking grids: each window registers
+// its timer; the visit dialog and the contact editor hold a pause while they are shown, which
+// stops the running timers and starts them again when it ends.
+void RegisterVisitRefreshTimer(QTimer* timer);
+class TVisitRefreshPause
+{
+public:
+    TVisitRefreshPause();
+    ~TVisitRefreshPause();
+    TVisitRefreshPause(const TVisitRefreshPause&) = delete;
+    TVisitRefreshPause& operator=(const TVisitRefreshPause&) = delete;
+
+private:
+    std::vector<QPointer<QTimer>> FStopped;
+};
+
 struct TGridVisTarget
 {
     enum TKind { Nothing, AskProfile, Contact, Visit } Kind = Nothing;
@@ -112,7 +130,8 @@ public:
     QString PatLabelMode = QStringLiteral("PIN");
     bool WarnServiceEnd = true;
 
-    // Defaults of a new visit, set by the windows before an insert.
+    // Defaults of a new visit (the hand-over to the visit editors): a window clears them, sets
+    // what its insert needs, and the insert clears them again when its editor has closed.
     double DefPatNo = 0;
     double DefOrdNo = 0;
     double DefDocNo = 0;
@@ -122,7 +141,12 @@ public:
     QDateTime DefDateF;
     double DefVibNo = 0;
     QString DefOrigin;
+    void ClearDefaults();
     double CurPatNo = 0;
+    // The visit, client and room of the record the last stored dialog wrote.
+    double LastVisNo = 0;
+    double LastPatNo = 0;
+    double LastCabNo = 0;
     double GridVisNo = 0;
     QString LogOldText;
     QString LogNewText;

@@ -63,9 +63,33 @@ bool HasVisitEditor(const QString& formName)
     return EditorOfForm(formName) != nullptr;
 }
 
+namespace {
+
+// A hand-over serves one editor: whatever the editor's result, its presets are gone when it
+// closes, so the next caller starts from nothing it did not set itself.
+class THandOverUse
+{
+public:
+    explicit THandOverUse(TVissDM* vis) : FVis(vis) {}
+    ~THandOverUse()
+    {
+        FVis->ClearDefaults();
+        if (TUdiDM* udi = UdiDM())
+            udi->ClearHandOver();
+    }
+    THandOverUse(const THandOverUse&) = delete;
+    THandOverUse& operator=(const THandOverUse&) = delete;
+
+private:
+    TVissDM* FVis;
+};
+
+} // namespace
+
 bool OpenVisit(double visNo, TQuery* list)
 {
     TVissDM* vis = EnsureVissDM();
+    const THandOverUse used(vis);
     const QString form = ContactWindowOf(vis->StoredType(visNo));
     const TEditorFactory* editor = EditorOfForm(form);
     if (!editor)
@@ -76,6 +100,7 @@ bool OpenVisit(double visNo, TQuery* list)
 bool InsertVisitOfType(int vtyNo, TQuery* list, double* newKey)
 {
     TVissDM* vis = EnsureVissDM();
+    const THandOverUse used(vis);
     const QString form = ContactWindowOf(vtyNo);
     const TEditorFactory* editor = EditorOfForm(form);
     if (!editor)

@@ -17,7 +17,8 @@ class TVissDM;
 void RegisterVisitEditor(const QString& formName, TEditorFactory editor);
 bool HasVisitEditor(const QString& formName);
 
-// Opens the stored visit in the editor of its type. True when stored.
+// Both clear the visits module's defaults and the shared module's hand-over when the editor has
+// closed. Opens the stored visit in the editor of its type. True when stored.
 bool OpenVisit(double visNo, TQuery* list = nullptr);
 // A new visit of the type through its editor, from the visits module's defaults. True when
 // stored; `newKey` takes the new row's key.

@@ -459,7 +459,8 @@ void TVisForm::LoadLists()
         for (q.Open(); !q.Eof(); q.Next())
             combo->addItem(q.Fields(1).AsString(), q.Fields(0).AsFloat());
     };
-    FillVisPayMethods(PmtDBC, db);
+    // A stored visit of a method the list hides shows it and keeps it.
+    FillVisPayMethods(PmtDBC, db, Tag == 1 ? QVariant() : Value("VIS_PMT_NO"));
     fill(VtyCB, QStringLiteral("select VTY_NO, VTY_NAME from VISTYPES order by VTY_CODE"), {});
 }
 
@@ -483,6 +484,8 @@ void TVisForm::showEvent(QShowEvent* event)
     if (FShownOnce)
         return;
     FShownOnce = true;
+    // The register and the grids do not refresh under the dialog.
+    FRefreshPause = std::make_unique<TVisitRefreshPause>();
     LoadLists();
     if (Tag == 1)
         InitNewVisit();
@@ -939,6 +942,8 @@ void TVisForm::done(int result)
 {
     EnsureVissDM()->DefVibNo = 0;
     TEditorForm::done(result);
+    if (!isVisible())
+        FRefreshPause.reset();
 }
 
 bool TVisForm::eventFilter(QObject* watched, QEvent* event)

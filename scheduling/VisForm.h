@@ -8,9 +8,12 @@
 // store) or as come ("Отметить", whatever the dialog's outcome), and the client's main specialist.
 
 #include "core/ui/EditorForm.h"
+#include "scheduling/VisData.h"
 
 #include <QDateTime>
 #include <QVariant>
+
+#include <memory>
 
 #include <functional>
 
@@ -168,4 +171,5 @@ private:
     bool FShownOnce = false;
     int FSlot = 40;
     int FMainDays = 0;
+    std::unique_ptr<TVisitRefreshPause> FRefreshPause;
 };

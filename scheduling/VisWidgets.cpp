@@ -70,7 +70,7 @@ void ShowVisCodeGroup(QButtonGroup* group, const QVariant& value)
     group->setExclusive(true);
 }
 
-void FillVisPayMethods(QComboBox* combo, TDatabase* db)
+void FillVisPayMethods(QComboBox* combo, TDatabase* db, const QVariant& stored)
 {
     combo->clear();
     TQuery q(db);
@@ -80,6 +80,14 @@ void FillVisPayMethods(QComboBox* combo, TDatabase* db)
                                   "order by PMT_CODE"));
     for (q.Open(); !q.Eof(); q.Next())
         combo->addItem(q.Fields(1).AsString(), q.Fields(0).AsFloat());
+    if (!stored.isNull() && combo->findData(stored.toDouble()) < 0) {
+        TQuery name(db);
+        name.SetSql(QStringLiteral("select PMT_NAME from PAYMETHODS where PMT_NO = :No"));
+        name.SetParam(QStringLiteral("No"), stored.toDouble());
+        name.Open();
+        if (!name.Eof())
+            combo->addItem(name.Fields(0).AsString(), stored.toDouble());
+    }
 }
 
 QString VisPersonName(double perNo)

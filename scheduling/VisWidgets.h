@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 #include <utility>
 #include <vector>
@@ -15,7 +16,6 @@ class QGroupBox;
 class QLineEdit;
 class TQuery;
 class QPushButton;
-class QVariant;
 class QWidget;
 class TDatabase;
 
@@ -28,8 +28,9 @@ QGroupBox* VisCodeGroup(QWidget* parent, const char* name, const QString& captio
                         QButtonGroup*& group);
 // Checks the button of the value (none for a null value).
 void ShowVisCodeGroup(QButtonGroup* group, const QVariant& value);
-// The payment methods, without the hidden method 121 for users without right 100000.
-void FillVisPayMethods(QComboBox* combo, TDatabase* db);
+// The payment methods, without the hidden method 121 for users without right 100000; a stored
+// record's own method (`stored`) is listed whatever it is, so that it shows and stays as stored.
+void FillVisPayMethods(QComboBox* combo, TDatabase* db, const QVariant& stored = QVariant());
 
 QString VisPersonName(double perNo);
 QString VisRoomCode(double cabNo);

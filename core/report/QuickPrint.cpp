@@ -54,7 +54,8 @@ void SetPrintContext(int activeFormCode)
         it->second(TemplateContext);
 }
 
-TQuickPrintPanel::TQuickPrintPanel(QWidget* parent) : QWidget(parent)
+TQuickPrintPanel::TQuickPrintPanel(QWidget* parent, TColumns columns)
+    : QWidget(parent), FColumns(columns)
 {
     setObjectName(QStringLiteral("QuickPrintPanel"));
     auto* grid = new QGridLayout(this);
@@ -82,6 +83,13 @@ TQuickPrintPanel::TQuickPrintPanel(QWidget* parent) : QWidget(parent)
     grid->setRowStretch(ButtonCount, 1);
 }
 
+QString TQuickPrintPanel::Column(const char* pattern, int n) const
+{
+    return QString::fromLatin1(pattern).arg(FColumns == TColumns::Grids ? QStringLiteral("DOV")
+                                                                        : QStringLiteral("DOT"),
+                                            QString::number(n));
+}
+
 void TQuickPrintPanel::Load(TPreDM& pre)
 {
     TQuery& opt = pre.TabOptQuery();
@@ -92,12 +100,12 @@ void TQuickPrintPanel::Load(TPreDM& pre)
     };
     for (int n = 1; n <= ButtonCount; ++n) {
         TButton& b = Button(n);
-        double key = value(opt, N("OPT_DOT_NO%1", n));
+        double key = value(opt, Column("OPT_%1_NO%2", n));
         if (key == 0)
-            key = value(gen, N("PRE_DOT_NO%1", n));
-        double copies = value(opt, N("OPT_DOT_COPIES%1", n));
+            key = value(gen, Column("PRE_%1_NO%2", n));
+        double copies = value(opt, Column("OPT_%1_COPIES%2", n));
         if (copies == 0)
-            copies = value(gen, N("PRE_DOT_COPIES%1", n));
+            copies = value(gen, Column("PRE_%1_COPIES%2", n));
         b.Dot = TDotParams();
         GetDotParams(b.Dot, key, pre.TemplatesDir);
         b.CopiesE->setValue(copies > 0 ? int(copies) : 1);
@@ -117,16 +125,16 @@ void TQuickPrintPanel::Save(TPreDM& pre, double userNo)
         const QVariantMap values{{QStringLiteral("Key"), b.Dot.Key},
                                  {QStringLiteral("Copies"), b.CopiesE->value()},
                                  {QStringLiteral("UseNo"), userNo}};
-        if (general(N("PRE_DOT_NO%1", n)) == 0)
-            ExecSqlText(N("update PREFERENCES set PRE_DOT_NO%1 = :Key where PRE_NO = 100", n),
+        if (general(Column("PRE_%1_NO%2", n)) == 0)
+            ExecSqlText(Column("update PREFERENCES set PRE_%1_NO%2 = :Key where PRE_NO = 100", n),
                         values);
-        if (general(N("PRE_DOT_COPIES%1", n)) == 0)
+        if (general(Column("PRE_%1_COPIES%2", n)) == 0)
             ExecSqlText(
-                N("update PREFERENCES set PRE_DOT_COPIES%1 = :Copies where PRE_NO = 100", n),
+                Column("update PREFERENCES set PRE_%1_COPIES%2 = :Copies where PRE_NO = 100", n),
                 values);
-        ExecSqlText(N("update OPTIONS set OPT_DOT_NO%1 = :Key where OPT_USE_NO = :UseNo", n),
+        ExecSqlText(Column("update OPTIONS set OPT_%1_NO%2 = :Key where OPT_USE_NO = :UseNo", n),
                     values);
-        ExecSqlText(N("update OPTIONS set OPT_DOT_COPIES%1 = :Copies where OPT_USE_NO = :UseNo", n),
+        ExecSqlText(Column("update OPTIONS set OPT_%1_COPIES%2 = :Copies where OPT_USE_NO = :UseNo", n),
                     values);
     }
 }

@@ -28,7 +28,11 @@ class TQuickPrintPanel : public QWidget
 public:
     static constexpr int ButtonCount = 4;
 
-    explicit TQuickPrintPanel(QWidget* parent = nullptr);
+    // The settings a panel keeps its choices in: the main window's (OPT_DOT_*/PRE_DOT_*) or the
+    // booking grids' own (OPT_DOV_*/PRE_DOV_*).
+    enum class TColumns { Main, Grids };
+
+    explicit TQuickPrintPanel(QWidget* parent = nullptr, TColumns columns = TColumns::Main);
 
     struct TButton
     {
@@ -54,7 +58,11 @@ public:
 
 private:
     void Print(int n);
+    // "OPT_DOT_NO1" and the like for the panel's columns: `pattern` holds %1 for the family
+    // and %2 for the button.
+    QString Column(const char* pattern, int n) const;
     std::array<TButton, ButtonCount> FButtons;
+    TColumns FColumns;
 };
 
 // The print context of the active list window. A list window registers how it fills the context

@@ -12,6 +12,8 @@
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,6 +88,12 @@ TOrdWindowParams TOreForm::Params()
     p.FinishedLocks = true;
     // Only OK stores an order: the close box leaves as Cancel.
     p.CloseBoxCancels = true;
+    p.JobsDeleteQuestion = L("Удалить выделенные блюда и связанные с ними продукты ?");
+    p.JobsDoneAllQuestion = L("Отметить выполнение ВСЕХ блюд?");
+    p.StfsDeleteQuestion = L("Удалить выделенные продукты ?");
+    // Products are issued from the order's division.
+    p.GiveFromCourseDivision = true;
+    p.GiveWriteFromCourseDivision = true;
     return p;
 }
 
@@ -156,6 +164,9 @@ QWidget* TOreForm::BuildFoodPanel()
     OpenL = label("OpenL");
     CloseL = label("CloseL");
     PaidL = label("PaidL");
+    PaidDateBtn = new QPushButton(QStringLiteral("..."), box);
+    PaidDateBtn->setObjectName(QStringLiteral("PaidDateBtn"));
+    PaidDateBtn->setToolTip(L("Дата оплаты"));
     OrdCloseBtn = new QPushButton(L("Закрыть"), box);
     OrdCloseBtn->setObjectName(QStringLiteral("OrdCloseBtn"));
     OrdCloseBtn->setToolTip(L("Закрыть заказ: время закрытия - сейчас"));
@@ -170,6 +181,7 @@ QWidget* TOreForm::BuildFoodPanel()
         g->addWidget(new QLabel(L(text), box), 0, c++);
         g->addWidget(w, 0, c++);
     }
+    g->addWidget(PaidDateBtn, 0, c++);
     g->addWidget(OrdCloseBtn, 0, c++);
 
     GroupsL = new QLabel(L("Группы"), box);
@@ -244,6 +256,7 @@ QWidget* TOreForm::BuildFoodPanel()
         Modified();
     });
     connect(OrdCloseBtn, &QPushButton::clicked, this, [this] { OrdCloseBtnClick(); });
+    connect(PaidDateBtn, &QPushButton::clicked, this, [this] { PaidDateBtnClick(); });
     connect(ByGroupsCB, &QCheckBox::clicked, this, [this](bool on) { SetByGroups(on); });
     connect(ByDiaCB, &QCheckBox::clicked, this, [this](bool on) { SetByDiagnosis(on); });
     connect(DiaSelBtn, &QPushButton::clicked, this, [this] { DiaSelBtnClick(); });
@@ -300,7 +313,7 @@ void TOreForm::CourseShown()
     CheckBtn->setEnabled(!HasUserFunction(CourseRights::ReadOnly));
     const bool closed = !dm.UdiQuery().FieldByName(QStringLiteral("ORD_FINI")).IsNull() || Locked();
     for (QWidget* w :
-         std::initializer_list<QWidget*>{GuestsE, OrdCloseBtn, GroupsG, MenuG, ByGroupsCB, ByDiaCB,
+         std::initializer_list<QWidget*>{GuestsE, OrdCloseBtn, PaidDateBtn, GroupsG, MenuG, ByGroupsCB, ByDiaCB,
                                          DiaSelBtn, DivCB, DivChildCB})
         w->setEnabled(!closed && !HasUserFunction(CourseRights::ReadOnly));
     // The groups and menu of the settings' division; "По группам" when the settings say so.
@@ -390,6 +403,33 @@ void TOreForm::OrdCloseBtnClick()
     Dm().SetOrdValue(QStringLiteral("ORD_FINI"), ServerNow());
     ShowOrderTimes();
     Modified();
+}
+
+void TOreForm::PaidDateBtnClick()
+{
+    const QDateTime now = ServerNow();
+    PickDateForm()->SetDate(now.date());
+    if (ShowModal(PickDateForm()) != QDialog::Accepted)
+        return;
+    Dm().SetOrdValue(QStringLiteral("ORD_PAID"), QDateTime(PickDateForm()->GetDate(), QTime(0, 0)));
+    ShowOrderTimes();
+    // Not a change in the original, but an unchanged order is discarded by OK: the date would be
+    // lost with it.
+    Modified();
+}
+
+TOsfWriteOff TOreForm::WriteOffTarget() const
+{
+    TOrdsDM& dm = Dm();
+    TOsfWriteOff t;
+    t.Date = dm.UdiQuery().FieldByName(QStringLiteral("ORD_STRT")).AsDateTime().date();
+    t.PmtNo = dm.OrdNumber(QStringLiteral("ORD_PMT_NO"));
+    t.WarNo = dm.OrdNumber(QStringLiteral("ORD_DIV_NO"));
+    t.CabNo = dm.OrdNumber(QStringLiteral("ORD_CAB_NO"));
+    t.DocNo = 0;
+    t.PlaNum = PlaceE->text();
+    t.ToDoc = t.ToCab = t.ToPla = true;
+    return t;
 }
 
 void TOreForm::SetByGroups(bool on)

@@ -42,6 +42,8 @@ public:
     void InsSetBtnClick();
     // "Закрыть": the closing time is now; counts as a change.
     void OrdCloseBtnClick();
+    // The calendar beside "ОПЛАЧЕН:" (starting at now): the payment date; counts as a change.
+    void PaidDateBtnClick();
     // "&ЧЕК": stores the order (OK) and prints its receipt once stored; an unchanged stored
     // order is printed at once.
     void ReceiptBtnClick();
@@ -53,6 +55,7 @@ public:
     QLabel* OpenL;
     QLabel* CloseL;
     QLabel* PaidL;
+    QPushButton* PaidDateBtn;
     QPushButton* OrdCloseBtn;
     QTableView* GroupsG;
     QCheckBox* DivCB;
@@ -69,6 +72,9 @@ public:
 protected:
     void NewCourseTypeAndTitle() override;
     void CourseShown() override;
+    // Products are written off as the order's: its opening date, payment method, division as the
+    // store, table as the room, the "МЕСТО:" text as the place, and no specialist.
+    TOsfWriteOff WriteOffTarget() const override;
 
 private:
     QWidget* BuildFoodPanel();

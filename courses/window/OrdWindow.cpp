@@ -2589,7 +2589,9 @@ void TOrdWindowForm::DelStfsClick()
     TQuery& stfs = dm.TabStfQuery();
     if (!stfs.Active() || stfs.IsEmpty() || !dm.CanWriteLines(TOrdLineKind::Stfs))
         return;
-    if (Dialogs().Question(GetMes(FParams.StfsDeleteMessage), QMessageBox::Ok | QMessageBox::Cancel,
+    if (Dialogs().Question(FParams.StfsDeleteQuestion.isEmpty() ? GetMes(FParams.StfsDeleteMessage)
+                                                                : FParams.StfsDeleteQuestion,
+                           QMessageBox::Ok | QMessageBox::Cancel,
                            QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     // The selected lines; with none selected nothing is deleted.
@@ -2631,14 +2633,33 @@ void TOrdWindowForm::InsNormsAllClick()
     AfterStfsChanged();
 }
 
+TOsfWriteOff TOrdWindowForm::WriteOffTarget() const
+{
+    TOsfWriteOff t;
+    t.Date = OsfDateLine();
+    t.PmtNo = Dm().OrdNumber(QStringLiteral("ORD_PMT_NO"));
+    t.WarNo = WriteOffStore;
+    t.CabNo = WriteOffCab;
+    t.DocNo = WriteOffDoc;
+    t.PlaNum = OsfPlaE->text();
+    t.ToDoc = OsfDocCB->isChecked();
+    t.ToCab = OsfCabCB->isChecked();
+    t.ToPla = OsfPlaCB->isChecked();
+    return t;
+}
+
+namespace {
+void DoneOsfAt(TOrdsDM& dm, const TOsfWriteOff& t)
+{
+    dm.DoneOsf(t.ToDoc, t.ToCab, t.Date, t.PmtNo, t.PlaNum, t.WarNo, t.CabNo, t.DocNo, t.ToPla);
+}
+} // namespace
+
 void TOrdWindowForm::WriteOffClick()
 {
     TOrdsDM& dm = Dm();
-    const double pmt = dm.OrdNumber(QStringLiteral("ORD_PMT_NO"));
-    ForSelectedStfs([&] {
-        dm.DoneOsf(OsfDocCB->isChecked(), OsfCabCB->isChecked(), OsfDateLine(), pmt,
-                   OsfPlaE->text(), WriteOffStore, WriteOffCab, WriteOffDoc, OsfPlaCB->isChecked());
-    });
+    const TOsfWriteOff target = WriteOffTarget();
+    ForSelectedStfs([&] { DoneOsfAt(dm, target); });
     AfterStfsChanged();
 }
 
@@ -2651,14 +2672,13 @@ void TOrdWindowForm::WriteOffAllClick()
 void TOrdWindowForm::GiveAndWriteOffClick()
 {
     TOrdsDM& dm = Dm();
-    const double pmt = dm.OrdNumber(QStringLiteral("ORD_PMT_NO"));
+    const TOsfWriteOff target = WriteOffTarget();
     const double store = FParams.GiveWriteFromCourseDivision
                              ? dm.OrdNumber(QStringLiteral("ORD_DIV_NO"))
                              : WriteOffStore;
     ForSelectedStfs([&] {
         dm.GiveOsf(store);
-        dm.DoneOsf(OsfDocCB->isChecked(), OsfCabCB->isChecked(), OsfDateLine(), pmt,
-                   OsfPlaE->text(), WriteOffStore, WriteOffCab, WriteOffDoc, OsfPlaCB->isChecked());
+        DoneOsfAt(dm, target);
     });
     AfterStfsChanged();
 }

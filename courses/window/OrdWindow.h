@@ -107,6 +107,7 @@ struct TOrdWindowParams
     int DiaNoneMessage = 654;
     int DiaDeleteMessage = 655;
     int StfsDeleteMessage = 658;
+    QString StfsDeleteQuestion; // asked instead of message StfsDeleteMessage when given
     bool StfsDeleteLogged = false;
     // The services, materials and card-entry tabs are always shown: no tab setting, and right
     // 100055 hides nothing (the dental window).
@@ -123,6 +124,18 @@ struct TOrdWindowParams
     bool CodeEntryByDia = false;
     // The code entry without a tariff; empty: the general window's message.
     QString CodeNoTariffText;
+};
+
+// Where "Списать" writes the selected material lines off.
+struct TOsfWriteOff
+{
+    QDate Date;
+    double PmtNo = 0;
+    double WarNo = 0; // the store
+    double CabNo = 0;
+    double DocNo = 0;
+    QString PlaNum;
+    bool ToDoc = false, ToCab = false, ToPla = false;
 };
 
 // How the opener hands a course to the window.
@@ -427,6 +440,9 @@ protected:
     // The line kinds whose commands stay in a paid course (its grid's menu, and OK to store
     // them), handed to the course module for this course; none by default.
     virtual TPaidLineAllowance PaidLineAllowance() const { return {}; }
+    // Where "Списать" and "Выдать + списать" write off: the write-off page's date, store, room,
+    // specialist and place, with the course's payment method.
+    virtual TOsfWriteOff WriteOffTarget() const;
     // A list resized after the window was shown widens its name column to fill the grid:
     // "Диагноз", "Услуга", "Материал" and "Титул" over the first 7, 15, 12 and 4 columns.
     virtual void FitListColumns();

@@ -49,7 +49,6 @@ QString U(const char* text)
 
 QPointer<THcpsForm> Instance;
 
-constexpr int HiddenMethodRight = 100000;
 
 struct THcpsCaptions
 {
@@ -417,7 +416,6 @@ void THcpsForm::InitRefreshQuery()
     w.Days = n;
     w.FloorNo = FloorCB->isChecked() ? FFloorNo : 0;
     w.DivNo = DivCB->isChecked() ? FDivNo : 0;
-    w.WithHidden = HasUserFunction(HiddenMethodRight);
     const double visit = FStays->Active() && !FStays->IsEmpty()
                              ? FStays->FieldByName(QStringLiteral("VIS_NO")).AsFloat()
                              : 0;
@@ -615,6 +613,7 @@ void THcpsForm::SetDefaults(const QString& origin)
 {
     ReadSelection();
     TVissDM* vis = EnsureVissDM();
+    vis->ClearDefaults();
     vis->DefCabNo = FCurRoom;
     vis->DefDateS = QDateTime(FSelFirst, QTime(0, 0));
     vis->DefDateF = QDateTime(FSelLast, QTime(0, 0));
@@ -702,11 +701,9 @@ bool THcpsForm::UpdCabBtnClick()
 
 bool THcpsForm::InsEveBtnClick(int vtyNo)
 {
+    SetDefaults(QStringLiteral("Pre"));
     TVissDM* vis = EnsureVissDM();
     vis->DefPatNo = ListValue("VIS_PAT_NO");
-    vis->DefDocNo = 0;
-    vis->DefOrdNo = 0;
-    SetDefaults(QStringLiteral("Pre"));
     if (TUdiDM* udi = UdiDM()) {
         udi->ClearHandOver();
         udi->NewPerNo = vis->DefPatNo;

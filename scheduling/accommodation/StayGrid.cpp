@@ -107,8 +107,6 @@ TStaySql StaysSql(const TStayWindow& w)
     sql.Params[QStringLiteral("First")] = QDateTime(w.First, QTime(0, 0));
     sql.Params[QStringLiteral("End")] = QDateTime(w.End(), QTime(0, 0));
     AddPlaceFilters(sql, w);
-    if (!w.WithHidden)
-        sql.Text += QStringLiteral("and (VIS_PMT_NO is null or VIS_PMT_NO <> 121)\n");
     sql.Text += QStringLiteral("order by CAB_CODE, VIS_CAB_NO, VIS_NO");
     return sql;
 }

@@ -61,7 +61,6 @@ struct TStayWindow
     int Days = 12;
     double FloorNo = 0;
     double DivNo = 0;
-    bool WithHidden = false; // right 100000: stays of payment method 121 are shown
     QDate End() const { return First.addDays(Days); }
 };
 
@@ -70,7 +69,9 @@ struct TStaySql
     QString Text;
     QVariantMap Params;
 };
-// The stays of the window (THcpsForm.LoadStays), in room code order.
+// The stays of the window (THcpsForm.LoadStays), in room code order. Every stay is read,
+// payment method 121 included: a room must never look free to a user without right 100000.
+// Nothing of a stay's method or sums is shown by the grid's cells or the list's columns.
 TStaySql StaysSql(const TStayWindow& w);
 // The rooms of type 3 (THcpsForm.LoadRooms), in code order.
 TStaySql RoomsSql(const TStayWindow& w);

@@ -322,15 +322,8 @@ void TVihForm::ApplyEditionCaptions()
 
 void TVihForm::FillPayMethods()
 {
-    FillVisPayMethods(PmtDBC, Udi().Database());
     // A record that carries a method the list hides still shows its name.
-    const QVariant stored = Value("VIS_PMT_NO");
-    if (!stored.isNull() && PmtDBC->findData(stored.toDouble()) < 0) {
-        const QString name =
-            SelectStr(QStringLiteral("select PMT_NAME from PAYMETHODS where PMT_NO = :No"),
-                      {{QStringLiteral("No"), stored.toDouble()}});
-        PmtDBC->addItem(name, stored.toDouble());
-    }
+    FillVisPayMethods(PmtDBC, Udi().Database(), Value("VIS_PMT_NO"));
 }
 
 void TVihForm::showEvent(QShowEvent* event)

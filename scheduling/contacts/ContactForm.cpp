@@ -308,6 +308,8 @@ void TContactForm::showEvent(QShowEvent* event)
     if (FShownOnce)
         return;
     FShownOnce = true;
+    // The register and the grids do not refresh under the editor.
+    FRefreshPause = std::make_unique<TVisitRefreshPause>();
     FSyncing = true;
     TDatabase* db = Udi().Database();
     FillVisPayMethods(PmtCB, db);
@@ -733,4 +735,6 @@ void TContactForm::done(int result)
 {
     FClosing = true;
     TEditorForm::done(result);
+    if (!isVisible())
+        FRefreshPause.reset();
 }

@@ -10,10 +10,13 @@
 // template filling.
 
 #include "core/ui/EditorForm.h"
+#include "scheduling/VisData.h"
 #include "scheduling/contacts/ContactRules.h"
 
 #include <QDateTime>
 #include <QVariant>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -93,6 +96,7 @@ private:
     bool FShownOnce = false;
     bool FSyncing = false;
     bool FClosing = false;
+    std::unique_ptr<TVisitRefreshPause> FRefreshPause;
 };
 
 // When the editor may be shown for a visit type (every type but the appointment, the call-list

@@ -10,6 +10,7 @@
 #include "core/lib/Lib.h"
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/EditorFill.h"
 #include "core/report/QuickPrint.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
@@ -29,6 +30,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QPixmap>
+#include <QPainter>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -248,9 +251,11 @@ void TVisGridForm::BuildCommon()
     WhiteFontCB = Named(new QCheckBox(U("Белый шрифт"), FiltersP), "WhiteFontCB");
     for (QCheckBox* c : {RoomColoursCB, RainbowCB, WhiteFontCB})
         c->setChecked(true);
+    PaletteImg = Named(new QLabel(FiltersP), "PaletteImg");
+    DrawRainbowPalette(RainbowCB->isChecked());
     for (QWidget* w :
          std::initializer_list<QWidget*>{HideRefusedCB, PmtCB, PmtDBC, HiddenPmtCB, RoomColoursCB,
-                                         RainbowCB, DeltaColE, WhiteFontCB})
+                                         RainbowCB, DeltaColE, WhiteFontCB, PaletteImg})
         fl->addWidget(w);
     fl->addStretch();
     main->addWidget(FiltersP);
@@ -285,7 +290,7 @@ void TVisGridForm::BuildCommon()
         DetailsPC->addWidget(l);
     }
     rl->addWidget(DetailsPC, 1);
-    QuickPrint = Named(new TQuickPrintPanel(RightP), "QuickPrint");
+    QuickPrint = Named(new TQuickPrintPanel(RightP, TQuickPrintPanel::TColumns::Grids), "QuickPrint");
     QuickPrint->SetPrintContext = [this] {
         TemplateContext = TTemplateContext();
         SetPrintContext(TemplateContext);
@@ -322,6 +327,7 @@ void TVisGridForm::BuildCommon()
     Timer->setInterval(5000);
     connect(Timer, &QTimer::timeout, this, &TVisGridForm::TimerTimer);
     Timer->start();
+    RegisterVisitRefreshTimer(Timer);
 
     connect(InsBtn, &QPushButton::clicked, this, [this] { InsertItemClick(); });
     connect(PreBtn, &QPushButton::clicked, this, [this] { PreBookingClick(); });
@@ -400,6 +406,7 @@ void TVisGridForm::BuildCommon()
     connect(RainbowCB, &QCheckBox::clicked, this, [this] {
         if (!RoomColoursCB->isChecked())
             RoomColoursCB->setChecked(true);
+        DrawRainbowPalette(RainbowCB->isChecked());
         InitRefreshAll();
     });
     connect(DeltaColE, &QSpinBox::valueChanged, this, [this] {
@@ -530,6 +537,13 @@ void TVisGridForm::SelectCell(int col, int row)
             if (FBook->DeleteReserve(col, row))
                 Model->CellChanged(col, row);
         }
+    }
+    // The document editor follows the cell the user selects (not the one a refresh selects
+    // again).
+    if (!FReselecting) {
+        TTemplateContext keys;
+        SetPrintContext(keys);
+        RefillTemplateEditor(keys);
     }
     ShowDetails();
 }
@@ -781,6 +795,20 @@ void TVisGridForm::TimerTimer()
         return;
     }
     Timer->setInterval(seconds * 1000);
+}
+
+void TVisGridForm::DrawRainbowPalette(bool on)
+{
+    // Every second colour of the scale as a line of one pixel, from x 40.
+    QPixmap image(40 + 128, 10);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    for (int i = 0; i < 256; i += 2) {
+        p.setPen(on ? ColorRefToQColor(RainbowPalette[size_t(i)]) : QColor(Qt::white));
+        p.drawLine(40 + i / 2, 3, 40 + i / 2, 8);
+    }
+    p.end();
+    PaletteImg->setPixmap(image);
 }
 
 void TVisGridForm::AutoItemClick()

@@ -101,6 +101,9 @@ public:
     QCheckBox *HideRefusedCB, *PmtCB, *HiddenPmtCB;
     QComboBox* PmtDBC;
     QCheckBox *RoomColoursCB, *RainbowCB, *WhiteFontCB;
+    // The colour scale under the options: the rainbow while "Радуга:" is ticked, else white.
+    QLabel* PaletteImg;
+    void DrawRainbowPalette(bool on);
     QSpinBox* DeltaColE;
     QAction *InsItem, *UpdItem, *DelItem, *CutItem, *CopyItem, *PasteItem, *AutoItem;
     QStackedWidget* DetailsPC;

@@ -14,6 +14,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/Localization.h"
+#include "core/lib/UdiData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -772,11 +773,12 @@ void THieCabForm::InitRefreshVio()
     FVio->ClearParams();
     FVio->SetSql(QStringLiteral("select V.*, PER_FULL_NAME, VTY_NAME, VIS_DATE_PS PLAN_S, "
                                 "VIS_DATE_PF PLAN_F, VIS_DATE_FS FACT_S, VIS_DATE_FF FACT_F, ") +
-                 DoneMark + QStringLiteral(" from VISITS V, PERSONS, CABINETS, VISTYPES"));
-    FVio->AddSql(QStringLiteral("where (VIS_PAT_NO = PER_NO)"));
-    FVio->AddSql(QStringLiteral("  and (VIS_CAB_NO = CAB_NO)"));
-    FVio->AddSql(QStringLiteral("  and (VIS_VTY_NO = VTY_NO)"));
-    FVio->AddSql(QStringLiteral("  and (VIS_VTY_NO <> 105)"));
+                 DoneMark + QStringLiteral(" from VISITS V"));
+    FVio->AddSql(QStringLiteral("join CABINETS on (VIS_CAB_NO = CAB_NO)"));
+    FVio->AddSql(QStringLiteral("join VISTYPES on (VIS_VTY_NO = VTY_NO)"));
+    // An event of the room itself (a technician's call) concerns nobody and is listed too.
+    FVio->AddSql(QStringLiteral("left join PERSONS on (VIS_PAT_NO = PER_NO)"));
+    FVio->AddSql(QStringLiteral("where (VIS_VTY_NO <> 105)"));
     FVio->AddSql(QStringLiteral("  and (VIS_CAB_NO = :CabNo)"));
     FVio->SetParam(QStringLiteral("CabNo"), RoomNo());
     if (VioPeriodCB->isChecked()) {
@@ -847,11 +849,11 @@ void THieCabForm::InsertStay(const QString& origin)
         return;
     }
     TVissDM* vis = EnsureVissDM();
+    vis->ClearDefaults();
     vis->DefCabNo = RoomNo();
     vis->DefOrigin = origin;
-    if (InsertVisitOfType(105, FVis.get()))
+    if (InsertVisitOfType(VisType::Stay, FVis.get()))
         MarkVisitsChanged();
-    vis->DefOrigin.clear();
     InitRefreshVis();
 }
 
@@ -898,9 +900,13 @@ void THieCabForm::VioInsBtnClick()
         ShowWarning(U("Нет права на изменение приемов и контактов (только чтение)."));
         return;
     }
-    TVissDM* vis = EnsureVissDM();
-    vis->DefCabNo = RoomNo();
-    if (InsertVisitOfType(0, FVio.get()))
+    // The contact editor takes its presets from the shared module: this room and nothing else.
+    EnsureVissDM()->ClearDefaults();
+    if (TUdiDM* udi = UdiDM()) {
+        udi->ClearHandOver();
+        udi->NewCabNo = RoomNo();
+    }
+    if (InsertVisitOfType(VisType::Contact, FVio.get()))
         MarkVisitsChanged();
     InitRefreshVio();
 }

@@ -264,9 +264,17 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     ObjectE->setObjectName(QStringLiteral("ObjectE"));
     ObjectE->setReadOnly(true);
     ObjectE->setMaximumWidth(90);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{DateE, LeftBtn, RightBtn, ZoomInBtn, ZoomOutBtn, sbtZoom,
-                                         sbtPan, new QLabel(U("Объект: "), middle), ObjectE})
+    LinkBtn = Button(middle, "LinkBtn", U("Связать"),
+                     U("Связать этаж / помещение / комнату и его графическое изображение"));
+    UnLinkBtn = Button(middle, "UnLinkBtn", U("Развязать"),
+                       U("Развязать графический и семантический объекты"));
+    // The buttons leave the focus where it is: the list whose row is bound.
+    for (QPushButton* b : {LinkBtn, UnLinkBtn})
+        b->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* w : std::initializer_list<QWidget*>{DateE, LeftBtn, RightBtn, ZoomInBtn,
+                                                      ZoomOutBtn, sbtZoom, sbtPan,
+                                                      new QLabel(U("Объект: "), middle), ObjectE,
+                                                      LinkBtn, UnLinkBtn})
         tools->addWidget(w);
     mv->addLayout(tools);
     fpMain = new TPremisesPlan(middle);
@@ -433,6 +441,13 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
             sbtZoom->setChecked(false);
         plan()->SetTool(on ? TPremisesPlan::TTool::Pan : TPremisesPlan::TTool::Select);
     });
+    connect(LinkBtn, &QPushButton::clicked, this, &THiesForm::LinkBtnClick);
+    connect(UnLinkBtn, &QPushButton::clicked, this, &THiesForm::UnLinkBtnClick);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (int level : {FloorLevel, RoomLevel, PlaceLevel})
+            if (now && (now == GridOf(level) || GridOf(level)->isAncestorOf(now)))
+                FLinkLevel = level;
+    });
     connect(fpMain, &TPremisesPlan::ObjectClicked, this, &THiesForm::fpMainMouseDown);
     connect(fpMain, &TPremisesPlan::ObjectDoubleClicked, this, &THiesForm::fpMainDblClick);
     auto* openCard = new QAction(U("Открыть карту выбранного помещения"), fpMain);
@@ -551,7 +566,7 @@ void THiesForm::ApplyRights()
     const bool writable = PremisesWritable();
     for (QWidget* w : std::initializer_list<QWidget*>{
              CatInsBtn, CatDelBtn, CanInsBtn, CanDelBtn, CacInsBtn, CacDelBtn, AddToDivBtn,
-             RemFromDivBtn, AddDivBtn, RemDivBtn, ColorCB, ImpPanel})
+             RemFromDivBtn, AddDivBtn, RemDivBtn, ColorCB, ImpPanel, LinkBtn, UnLinkBtn})
         w->setEnabled(writable);
     PasteCanItem->setEnabled(writable);
 }
@@ -686,9 +701,14 @@ void THiesForm::TabCatSourceDataChange()
     fpMain->DeselectPlanObject();
     fpSmall->DeselectPlanObject();
     fpMain->Document().ClearFlexIcons();
-    if (SelectRoomsCB->isChecked() && FCat->Active() && !FCat->IsEmpty())
-        fpSmall->SelectPlanObject(
-            RoomElementId(FCat->FieldByName(QStringLiteral("CAB_CODE")).AsString()));
+    const double floorId = FCat->Active() && !FCat->IsEmpty()
+                               ? FCat->FieldByName(QStringLiteral("CAB_FLEX_ID")).AsFloat()
+                               : 0;
+    if (SelectRoomsCB->isChecked() && floorId != 0) {
+        const QString id = fpSmall->Document().IdOfFlexId(floorId);
+        if (!id.isEmpty())
+            fpSmall->SelectPlanObject(id);
+    }
     const QString file = FCat->Active() && !FCat->IsEmpty()
                              ? FCat->FieldByName(QStringLiteral("CAB_FLEX_FILE")).AsString()
                              : QString();
@@ -707,9 +727,14 @@ void THiesForm::TabCatSourceDataChange()
 
 void THiesForm::TabCanSourceDataChange()
 {
-    if (SelectRoomsCB->isChecked() && FCan->Active() && !FCan->IsEmpty())
-        fpMain->SelectPlanObject(
-            RoomElementId(FCan->FieldByName(QStringLiteral("CAB_CODE")).AsString()));
+    const double roomId = FCan->Active() && !FCan->IsEmpty()
+                              ? FCan->FieldByName(QStringLiteral("CAB_FLEX_ID")).AsFloat()
+                              : 0;
+    if (SelectRoomsCB->isChecked() && roomId != 0) {
+        const QString id = fpMain->Document().IdOfFlexId(roomId);
+        if (!id.isEmpty())
+            fpMain->SelectPlanObject(id);
+    }
     InitRefreshCac();
     InitRefreshNotes();
     if (StvKindRG->checkedId() == 1)
@@ -728,8 +753,8 @@ void THiesForm::ColourRooms()
         FReloading = true;
         for (FCan->First(); !FCan->Eof(); FCan->Next()) {
             const QString id =
-                RoomElementId(FCan->FieldByName(QStringLiteral("CAB_CODE")).AsString());
-            if (doc.FindById(id).isNull())
+                doc.IdOfFlexId(FCan->FieldByName(QStringLiteral("CAB_FLEX_ID")).AsFloat());
+            if (id.isEmpty())
                 continue;
             const double colour = FCan->FieldByName(QStringLiteral("CAB_COLOR")).AsFloat();
             if (colour != 0)
@@ -759,7 +784,8 @@ void THiesForm::PlaceVisitIcons(const QString& roomId, double cabNo)
             fpMain->Document().AddFlexIcon(
                 roomId, icon, q.FieldByName(QStringLiteral("VIS_NO")).AsFloat(),
                 q.FieldByName(QStringLiteral("VTY_FLEX_DX")).AsInteger() + k,
-                q.FieldByName(QStringLiteral("VTY_FLEX_DY")).AsInteger());
+                q.FieldByName(QStringLiteral("VTY_FLEX_DY")).AsInteger(),
+                q.FieldByName(QStringLiteral("VTY_FLEX_LAYER")).AsString());
         }
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
@@ -769,15 +795,15 @@ void THiesForm::PlaceVisitIcons(const QString& roomId, double cabNo)
 void THiesForm::fpMainMouseDown(const QString& id)
 {
     ObjectE->setText(id);
-    const QString code = RoomCodeOfElement(id);
-    if (code.isEmpty() || !FCan->Active())
+    const double flexId = FlexIdOfElement(id);
+    if (flexId == 0 || !FCan->Active())
         return;
     // The room of the current floor bound to the element.
-    FCan->Locate(QStringLiteral("CAB_CODE"), code);
+    FCan->Locate(QStringLiteral("CAB_FLEX_ID"), flexId);
     const QString file =
-        SelectStr(QStringLiteral("select CAB_JPEG_FILE from CABINETS where (CAB_CODE = :Code) "
+        SelectStr(QStringLiteral("select CAB_JPEG_FILE from CABINETS where (CAB_FLEX_ID = :Id) "
                                  "and (CAB_CAB_NO = :Floor)"),
-                  {{"Code", code}, {"Floor", FloorNo()}});
+                  {{"Id", flexId}, {"Floor", FloorNo()}});
     if (file.isEmpty()) {
         CabImage->clear();
         return;
@@ -789,26 +815,26 @@ void THiesForm::fpMainMouseDown(const QString& id)
 
 void THiesForm::fpMainDblClick()
 {
-    const QString code = RoomCodeOfElement(fpMain->SelectedId());
-    if (code.isEmpty())
+    const double flexId = FlexIdOfElement(fpMain->SelectedId());
+    if (flexId == 0)
         return;
     const double key =
-        SelectFloat(QStringLiteral("select CAB_NO from CABINETS where (CAB_CODE = :Code) "
+        SelectFloat(QStringLiteral("select CAB_NO from CABINETS where (CAB_FLEX_ID = :Id) "
                                    "and (CAB_CAB_NO = :Floor)"),
-                    {{"Code", code}, {"Floor", FloorNo()}});
+                    {{"Id", flexId}, {"Floor", FloorNo()}});
     if (key != 0 && UpdateRoom(key, FCan.get()))
         ColourRooms();
 }
 
 void THiesForm::fpSmallMouseDown(const QString& id)
 {
-    const QString code = RoomCodeOfElement(id);
-    if (code.isEmpty())
+    const double flexId = FlexIdOfElement(id);
+    if (flexId == 0)
         return;
     const double floor = SelectFloat(
         QStringLiteral(
-            "select CAB_NO from CABINETS where (CAB_CODE = :Code) and (CAB_CAB_NO = -1)"),
-        {{"Code", code}});
+            "select CAB_NO from CABINETS where (CAB_FLEX_ID = :Id) and (CAB_CAB_NO = -1)"),
+        {{"Id", flexId}});
     if (floor == 0)
         return;
     const bool select = SelectRoomsCB->isChecked();
@@ -817,6 +843,56 @@ void THiesForm::fpSmallMouseDown(const QString& id)
     SelectRoomsCB->setChecked(select);
     // The floor change drops the selections; the clicked floor stays framed.
     fpSmall->SelectPlanObject(id);
+}
+
+void THiesForm::LinkBtnClick()
+{
+    if (!PremisesWritable() || FLinkLevel < 0)
+        return;
+    // The element selected on the current plan (the one clicked last).
+    TPremisesPlan* plan = property("smallLast").toBool() ? fpSmall : fpMain;
+    const QString element = plan->SelectedId();
+    const double flexId = FlexIdOfElement(element);
+    TQuery& list = ListOf(FLinkLevel);
+    const double key = CurrentKey(list, QStringLiteral("CAB_NO"));
+    if (flexId == 0 || key == 0)
+        return;
+    const QString question =
+        U("Связать графический объект <") + plan->Document().NameOf(element) + U("/ID=") +
+        QString::number(qint64(flexId)) + U("> с помещением <") +
+        list.FieldByName(QStringLiteral("CAB_NAME")).AsString() + U("/ID=") +
+        QString::number(qint64(key)) + U(">?");
+    if (!AskYesNo(question))
+        return;
+    if (!ExecSqlText(QStringLiteral("update CABINETS set CAB_FLEX_ID = :Id where CAB_NO = :No"),
+                     {{QStringLiteral("Id"), flexId}, {QStringLiteral("No"), key}}))
+        return;
+    const int level = FLinkLevel;
+    if (level == FloorLevel)
+        InitRefreshCat();
+    else if (level == RoomLevel)
+        InitRefreshCan();
+    else
+        InitRefreshCac();
+    ListOf(level).Locate(QStringLiteral("CAB_NO"), key);
+    if (level == RoomLevel)
+        ColourRooms();
+}
+
+void THiesForm::UnLinkBtnClick()
+{
+    if (!PremisesWritable() || (FLinkLevel != RoomLevel && FLinkLevel != PlaceLevel))
+        return;
+    TQuery& list = ListOf(FLinkLevel);
+    const double key = CurrentKey(list, QStringLiteral("CAB_NO"));
+    if (key == 0)
+        return;
+    if (!AskYesNo(U("Удалить связь помещения <") +
+                  list.FieldByName(QStringLiteral("CAB_NAME")).AsString() + U("/ID=") +
+                  QString::number(qint64(key)) + U(" с графическим объектом?")))
+        return;
+    ExecSqlText(QStringLiteral("update CABINETS set CAB_FLEX_ID = 0 where CAB_NO = :No"),
+                {{QStringLiteral("No"), key}});
 }
 
 // --- rows -----------------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 // The premises plan window "План помещений": floors and zones, the rooms of the current floor and
 // the places of the current room on the left; the current floor's plan with the visit icons of the
 // chosen date in the middle, with the import panel below it; the building view, the equipment and
-// the notes of the current room on the right. Rooms are bound to the plan by their element ids
-// ("cab-" + code).
+// the notes of the current room on the right. Floors, rooms and places are bound to the plan's
+// elements by the identifier kept in CAB_FLEX_ID ("Связать" / "Развязать").
 
 #include "core/shell/Navigator.h"
 
@@ -73,6 +73,8 @@ public:
     QPushButton* sbtZoom;
     QPushButton* sbtPan;
     QLineEdit* ObjectE;
+    QPushButton* LinkBtn;
+    QPushButton* UnLinkBtn;
     TPremisesPlan* fpMain;
     QWidget* CheckStrip;
     QCheckBox* ShowIconsCB;
@@ -117,6 +119,12 @@ public:
     void fpMainMouseDown(const QString& id);
     void fpMainDblClick();
     void fpSmallMouseDown(const QString& id);
+    // Binding the selected plan element to the current row of the list last focused (floors,
+    // rooms or places), and unbinding the current room or place.
+    void LinkBtnClick();
+    void UnLinkBtnClick();
+    // The list "Связать" and "Развязать" act on: the one that last had the keyboard focus.
+    void SetLinkLevel(int level) { FLinkLevel = level; }
 
     // Rows.
     void InsertRow(int level);
@@ -152,6 +160,7 @@ private:
     double FCopiedNo = 0;
     bool FShown = false;
     bool FReloading = false;
+    int FLinkLevel = -1;
 };
 
 void RegisterPremisesWindows();

@@ -96,6 +96,13 @@ QString RoomCodeOfElement(const QString& id)
     return id.mid(4).replace(u'_', u' ');
 }
 
+double FlexIdOfElement(const QString& id)
+{
+    static const QRegularExpression trailing(QStringLiteral(R"((\d{1,12})$)"));
+    const QRegularExpressionMatch m = trailing.match(id);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0;
+}
+
 QTransform ParseSvgTransform(const QString& text)
 {
     static const QRegularExpression op(QStringLiteral(R"((\w+)\s*\(([^)]*)\))"));
@@ -235,14 +242,46 @@ QStringList TPlanDocument::Ids() const
     return ids;
 }
 
-QString TPlanDocument::IdAt(const QPointF& point, const QString& prefix) const
+QString TPlanDocument::NameOf(const QString& id) const
+{
+    const QDomElement e = FindById(id);
+    if (e.isNull())
+        return id;
+    const QString title = TitleOf(e);
+    if (!title.isEmpty())
+        return title;
+    const QString label = e.attribute(QStringLiteral("inkscape:label"));
+    return label.isEmpty() ? id : label;
+}
+
+QString TPlanDocument::IdOfFlexId(double flexId) const
+{
+    if (flexId == 0 || IsEmpty())
+        return QString();
+    const QString exact = QString::number(qint64(flexId));
+    if (!FindById(exact).isNull())
+        return exact;
+    QString found;
+    Walk(FDom.documentElement(), [&](const QDomElement& e) {
+        const QString id = e.attribute(QStringLiteral("id"));
+        if (found.isEmpty() && !id.isEmpty() && FlexIdOfElement(id) == flexId)
+            found = id;
+        return found.isEmpty();
+    });
+    return found;
+}
+
+QString TPlanDocument::IdAt(const QPointF& point) const
 {
     QString hit;
     if (IsEmpty())
         return hit;
     Walk(FDom.documentElement(), [&](const QDomElement& e) {
         const QString id = e.attribute(QStringLiteral("id"));
-        if (!id.isEmpty() && id.startsWith(prefix) && id != IconsGroupId &&
+        // Icons and their templates are no premises.
+        if (id == IconsGroupId || id.startsWith(QStringLiteral("icon-")))
+            return false;
+        if (!id.isEmpty() && (FlexIdOfElement(id) != 0 || !RoomCodeOfElement(id).isEmpty()) &&
             Outline(e).contains(point))
             hit = id;
         return true;
@@ -355,8 +394,25 @@ bool TPlanDocument::SetText(const QString& id, const QString& text)
 
 // --- icons ----------------------------------------------------------------------------------
 
+QDomElement TPlanDocument::LayerElement(const QString& layer) const
+{
+    QDomElement found;
+    const QString name = layer.trimmed();
+    if (name.isEmpty() || IsEmpty())
+        return found;
+    Walk(FDom.documentElement(), [&](const QDomElement& e) {
+        if (found.isNull() && e.tagName() == QLatin1String("g") &&
+            (e.attribute(QStringLiteral("id")) == name ||
+             e.attribute(QStringLiteral("inkscape:label")) == name))
+            found = e;
+        return found.isNull();
+    });
+    return found;
+}
+
 const TFlexIcon& TPlanDocument::AddFlexIcon(const QString& roomId, const QString& iconName,
-                                            double visNo, int column, int row)
+                                            double visNo, int column, int row,
+                                            const QString& layer)
 {
     for (const TFlexIcon& icon : FIcons)
         if (icon.VisNo == visNo)
@@ -377,6 +433,9 @@ const TFlexIcon& TPlanDocument::AddFlexIcon(const QString& roomId, const QString
         QDomElement copy = tmpl.cloneNode(true).toElement();
         copy.setAttribute(QStringLiteral("id"), QStringLiteral("icon-%1").arg(qint64(visNo)));
         QDomNode parent = tmpl.parentNode();
+        const QDomElement named = LayerElement(layer);
+        if (!named.isNull())
+            parent = named;
         parent.appendChild(copy);
         const QRectF r = Bounds(room);
         const QRectF t = Bounds(tmpl);
@@ -532,7 +591,7 @@ void TPremisesPlan::ZoomBy(double percent)
 QString TPremisesPlan::IdAtView(const QPoint& pos) const
 {
     const QPointF doc = FDoc->DocToItem().inverted().map(mapToScene(pos));
-    return FDoc->IdAt(doc, QStringLiteral("cab-"));
+    return FDoc->IdAt(doc);
 }
 
 void TPremisesPlan::mousePressEvent(QMouseEvent* event)

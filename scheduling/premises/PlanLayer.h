@@ -1,9 +1,11 @@
 #pragma once
 
-// Floor plans are SVG files drawn in any SVG editor. Each room's shape (or group) carries the id
-// "cab-" + the room's code; floors on the building view likewise. A text with the id "DateText"
-// takes the chosen date; icon templates lie in the top-level group "Icons", each titled with its
-// visit type's icon name. The plan is kept as its document (DOM), changed in memory (fills, the
+// Floor plans are SVG files drawn in any SVG editor. A room's shape (or group) is bound to the room
+// by its identifier, the number the room keeps in CAB_FLEX_ID: the element's id when it is a whole
+// number ("7"), else the number the id ends with ("room-7", "rect123" as editors name shapes);
+// floors on the building view likewise. A text with the id "DateText" takes the chosen date; icon
+// templates lie in the top-level group "Icons", each titled with its visit type's icon name, and
+// icons go into the group (layer) their visit type names, when the plan has it. The plan is kept as its document (DOM), changed in memory (fills, the
 // date text, icons) and drawn again; no plan file is ever written.
 //
 // Geometry is in the document's user units (one unit per pixel at 100 %).
@@ -23,9 +25,12 @@ class QSvgRenderer;
 class QTimer;
 class TPlanDocument;
 
-// The id of a room's element: "cab-" + its code, a blank written "_".
+// The identifier of an element id (see above); 0 when the id has none.
+double FlexIdOfElement(const QString& id);
+// The hall plan of the food service binds its tables and places by code instead: the id is
+// "cab-" + the code, a blank written "_".
 QString RoomElementId(const QString& code);
-// The code of a room's element id; empty when the id is no room's.
+// The code of such an id; empty when the id is none.
 QString RoomCodeOfElement(const QString& id);
 // A transform attribute ("translate(10,20) scale(2)", "matrix(...)", "rotate(a[,cx,cy])").
 QTransform ParseSvgTransform(const QString& text);
@@ -66,9 +71,14 @@ public:
     QDomElement FindByTitle(const QString& title) const;
     // The ids of every element, in document order.
     QStringList Ids() const;
-    // The id of the last drawn element whose id begins with `prefix` and whose outline holds the
-    // document point; empty when none.
-    QString IdAt(const QPointF& point, const QString& prefix) const;
+    // What an element is called: its <title>, else its editor's label, else its id.
+    QString NameOf(const QString& id) const;
+    // The id of the element with the identifier: the one whose id is the number itself, else the
+    // first in document order whose id ends with it; empty when none (or for 0).
+    QString IdOfFlexId(double flexId) const;
+    // The id of the last drawn element with an identifier or a code whose outline holds the
+    // document point (icons and their templates aside); empty when none.
+    QString IdAt(const QPointF& point) const;
 
     // The element's transform to document space (its ancestors' and its own).
     QTransform ElementTransform(const QDomElement& element) const;
@@ -85,12 +95,13 @@ public:
 
     // --- visit icons (owned by the document) --------------------------------------------------
     // The icon of the visit when there is one (nothing changes then); else a copy of the template
-    // titled `iconName` put into the "Icons" group and moved onto the room: column × 15 units
+    // titled `iconName`, put into the group whose id (or editor's label) is `layer` when the plan
+    // has one, else beside its template in "Icons", and moved onto the room: column × 15 units
     // from the room's left edge (negative: back from the right edge), row × 35 from its top
     // (negative: up from the bottom). A missing template gives an icon without an element.
     // Throws std::runtime_error("Error icon create") when the room is missing.
     const TFlexIcon& AddFlexIcon(const QString& roomId, const QString& iconName, double visNo,
-                                 int column, int row);
+                                 int column, int row, const QString& layer = QString());
     const TFlexIcon* FindFlexIcon(double visNo) const;
     // Removes the icon and its element; false when there is none.
     bool FreeFlexIcon(double visNo);
@@ -102,6 +113,8 @@ public:
     QTransform DocToItem() const;
 
 private:
+    // The group of a layer name: by its id or its editor's label; null when none.
+    QDomElement LayerElement(const QString& layer) const;
     QDomDocument FDom;
     std::unique_ptr<QSvgRenderer> FRenderer;
     QString FFileName;

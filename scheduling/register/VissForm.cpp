@@ -8,6 +8,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/EditorFill.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
@@ -43,6 +44,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+
+#include <tuple>
 #include <QVBoxLayout>
 
 namespace {
@@ -151,6 +154,17 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     FModel = new TVissModel(&FDM->TabVVQuery(), this);
     FSvoModel = new TVissModel(&FDM->TabSvoQuery(), this);
     FSvoModel->SetTab(TVissTab::Summary);
+    // The document editor follows the current visit of the lists and the current summary row;
+    // the lists' walks (counters, prints) fill it once, when they are over.
+    auto* follow = new QTimer(this);
+    follow->setSingleShot(true);
+    follow->setInterval(0);
+    connect(follow, &QTimer::timeout, this, [this] { FollowCurrentRow(); });
+    for (TQuery* q : {&FDM->TabVVQuery(), &FDM->TabSvoQuery()})
+        connect(q, &TQuery::CurrentChanged, this, [this, q, follow] {
+            FFollowed = q;
+            follow->start();
+        });
 
     auto* root = new QVBoxLayout(this);
     // Top panel: the period, the days, refresh, export and prints.
@@ -248,6 +262,7 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     // The automatic refresh: first tick after 5 seconds.
     Timer = new QTimer(this);
     Timer->setInterval(5000);
+    RegisterVisitRefreshTimer(Timer);
     AutoItem = new QAction(QStringLiteral("Выборку на день обновлять &автоматически"), this);
     AutoItem->setObjectName(QStringLiteral("AutoItem"));
     AutoItem->setCheckable(true);
@@ -270,6 +285,17 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     connect(PrintDet2Btn, &QPushButton::clicked, this, &TVissForm::PrintDet2BtnClick);
     connect(PrintTalonBtn, &QPushButton::clicked, this, &TVissForm::PrintTalonBtnClick);
     connect(UpdatePatientBtn, &QPushButton::clicked, this, &TVissForm::UpdatePatientBtnClick);
+    connect(VisSvoGrid, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { VisSvoGridCellClick(i.column()); });
+    // The filter rows' buttons work the toggles of the detailed tab.
+    for (auto [row, toggle, click] :
+         {std::tuple{PatRowBtn, ByPatBtn, &TVissForm::ByPatBtnClick},
+          std::tuple{DocRowBtn, ByDocBtn, &TVissForm::ByDocBtnClick},
+          std::tuple{CabRowBtn, ByCabBtn, &TVissForm::ByCabBtnClick}})
+        connect(row, &QPushButton::clicked, this, [this, toggle, click] {
+            toggle->setChecked(!toggle->isChecked());
+            (this->*click)();
+        });
     connect(SvoDocRB, &QRadioButton::toggled, this, &TVissForm::InitRefreshVisSvo);
     connect(SvoPatRB, &QRadioButton::toggled, this, &TVissForm::InitRefreshVisSvo);
     connect(VisSvoGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -288,7 +314,7 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
         FDocNo = MainState().UserPerNo;
         DocE->setText(MainState().UserCliName);
         DocCB->setChecked(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{DocCB, DocSelBtn, ByDocBtn})
+        for (QWidget* w : std::initializer_list<QWidget*>{DocCB, DocSelBtn, ByDocBtn, DocRowBtn})
             w->setEnabled(false);
     }
     FillCombos();
@@ -466,7 +492,10 @@ void TVissForm::BuildFilters(QWidget* panel)
     CabCodeE = ro("CabCodeE");
     CabNameE = ro("CabNameE");
     CabSelBtn = Btn(panel, "CabSelBtn", QStringLiteral("..."));
+    CabRowBtn = Btn(panel, "CabRowBtn", QStringLiteral("<"),
+                    QStringLiteral("Отфильтровать по кабинету из списка"));
     line(CabCB, CabCodeE, CabSelBtn);
+    g->addWidget(CabRowBtn, row - 1, 3);
     line(new QLabel(panel), CabNameE);
     VisTypeCB = Box(panel, "VisTypeCB", QStringLiteral("Тип:"));
     VisTypeCombo = Named(new QComboBox(panel), "VisTypeCombo");
@@ -475,6 +504,9 @@ void TVissForm::BuildFilters(QWidget* panel)
     PatE = ro("PatE");
     PatSelBtn = Btn(panel, "PatSelBtn", QStringLiteral("..."));
     line(PatCB, PatE, PatSelBtn);
+    PatRowBtn = Btn(panel, "PatRowBtn", QStringLiteral("<"),
+                    QStringLiteral("Отфильтровать по клиенту из списка"));
+    g->addWidget(PatRowBtn, row - 1, 3);
     OrgCB = Box(panel, "OrgCB", QStringLiteral("Организация:"));
     OrgCB->setToolTip(
         QStringLiteral("По пациентам оплачивающей организации или страховой компании"));
@@ -494,6 +526,9 @@ void TVissForm::BuildFilters(QWidget* panel)
     DocE = ro("DocE");
     DocSelBtn = Btn(panel, "DocSelBtn", QStringLiteral("..."));
     line(DocCB, DocE, DocSelBtn);
+    DocRowBtn = Btn(panel, "DocRowBtn", QStringLiteral("<"),
+                    QStringLiteral("Отфильтровать по специалисту 1 из списка"));
+    g->addWidget(DocRowBtn, row - 1, 3);
     StaffCB = Box(panel, "StaffCB", QStringLiteral("Только штатные"));
     line(StaffCB);
     AdgCB = Box(panel, "AdgCB", QStringLiteral("Рекл. группа:"));
@@ -523,7 +558,8 @@ void TVissForm::BuildFilters(QWidget* panel)
     const std::vector<std::vector<const char*>> boxes = {
         {"П", "ПР", "РК", "ПВТ"}, {"П"}, {"П", "ПР", "РК", "ПВТ"}, {"П", "Л"}};
     for (int r = 0; r < 4; ++r) {
-        sg->addWidget(new QLabel(QString::fromUtf8(groups[r]), StatGB), r, 0);
+        StatGroupLs.push_back(new QLabel(QString::fromUtf8(groups[r]), StatGB));
+        sg->addWidget(StatGroupLs.back(), r, 0);
         for (size_t c = 0; c < boxes[size_t(r)].size(); ++c) {
             auto* b = new QCheckBox(QString::fromUtf8(boxes[size_t(r)][c]), StatGB);
             b->setObjectName(QStringLiteral("StatCB%1").arg(StatCBs.size()));
@@ -859,6 +895,14 @@ void TVissForm::ApplyEditionCaptions()
     PatCB->setText(home ? QStringLiteral("По клиенту:") : QStringLiteral("Клиент:"));
     OrdCB->setText(home ? QStringLiteral("По наряду:") : QStringLiteral("По счету:"));
     SvoPatRB->setText(home ? QStringLiteral("Сводка по клиентам") : QStringLiteral("По клиентам"));
+    // The statistics groups: requests, bookings and stays of a residence.
+    const char* const groups[2][4] = {{"Обращения:", "Записи:", "Консультац:", "Лечения:"},
+                                      {"Заявки", "Бронь", "-", "Заселения:"}};
+    for (size_t i = 0; i < StatGroupLs.size() && i < 4; ++i)
+        StatGroupLs[i]->setText(QString::fromUtf8(groups[home ? 1 : 0][i]));
+    // The records' box ("Записи:" П).
+    if (StatCBs.size() > 4)
+        StatCBs[4]->setToolTip(home ? QStringLiteral("Обычная") : QString());
     if (home) {
         SvoPatRB->setChecked(true);
         UpdatePatientBtn->setToolTip(QStringLiteral("Открыть карту проживающего"));
@@ -875,12 +919,24 @@ double TVissForm::RowNumber(const char* field)
     return q.FieldByName(QString::fromLatin1(field)).AsFloat();
 }
 
+void TVissForm::FollowCurrentRow()
+{
+    if (!FFollowed)
+        return;
+    TQuery& q = *FFollowed;
+    TTemplateContext keys;
+    if (q.Active() && !q.IsEmpty()) {
+        keys.PerNo = q.FieldByName(QStringLiteral("PER_NO")).AsFloat();
+        if (FFollowed == &FDM->TabVVQuery())
+            keys.VisNo = q.FieldByName(QStringLiteral("VIS_NO")).AsFloat();
+    }
+    RefillTemplateEditor(keys);
+}
+
 void TVissForm::PrepareDefaults()
 {
     TVissDM& vis = FDM->Vis();
-    vis.DefOrdNo = 0;
-    vis.DefDocNo = 0;
-    vis.DefCabNo = 0;
+    vis.ClearDefaults();
     if (PatCB->isChecked() && FPatNo != 0)
         vis.DefPatNo = FPatNo;
     if (DocCB->isChecked() && FDocNo != 0)
@@ -1063,6 +1119,23 @@ void TVissForm::UpdatePatientBtnClick()
     }
     if (AutoItem->isChecked())
         Timer->start();
+}
+
+void TVissForm::VisSvoGridCellClick(int column)
+{
+    TQuery& s = FDM->TabSvoQuery();
+    if (!s.Active() || s.IsEmpty() ||
+        s.FieldName(column).compare(QLatin1String("PER_FULL_NAME"), Qt::CaseInsensitive) != 0)
+        return;
+    const double per = s.FieldByName(QStringLiteral("PER_NO")).AsFloat();
+    if (per == 0)
+        return;
+    Paused([&] {
+        if (SvoBy() != TVissSvoBy::Pat)
+            OpenRecordWindow(RecordForm::Doctor, per);
+        else if (ClientModuleExists())
+            OpenRecordWindow(RecordForm::Patient, per);
+    });
 }
 
 bool TVissForm::ExtBtnClick(const QString& fileName)

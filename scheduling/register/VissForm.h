@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class TQuery;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -79,6 +80,8 @@ public:
     bool VicDelItemClick();
     void PrintCallCardClick();
     void UpdatePatientBtnClick(); // "Карта клиента"
+    // A click on the summary's name column: the specialist's or the client's card.
+    void VisSvoGridCellClick(int column);
     bool ExtBtnClick(const QString& fileName = QString());
     void LeftBtnClick();
     void RightBtnClick();
@@ -126,6 +129,8 @@ public:
     QLineEdit* DocE;
     QPushButton *PatSelBtn, *DocSelBtn, *OrgSelBtn, *OpeSelBtn, *CabSelBtn;
     QPushButton *ByPatBtn, *ByDocBtn, *ByCabBtn;
+    // The filter rows' "... из списка": the toggles' work from beside the filter.
+    QPushButton *PatRowBtn, *DocRowBtn, *CabRowBtn;
     QCheckBox* StaffCB;
     QCheckBox* AdgCB;
     QComboBox* AdgLCB;
@@ -139,6 +144,7 @@ public:
     QCheckBox* NotDoneCB;
     QGroupBox* StatGB;
     std::vector<QCheckBox*> StatCBs;
+    std::vector<QLabel*> StatGroupLs; // "Обращения:", "Записи:", "Консультац:", "Лечения:"
     QRadioButton *SvoDocRB, *SvoPatRB, *SvoOpeRB;
     QPushButton *InsExeBtn, *UpdExeBtn, *DelExeBtn;
     QPushButton *VibInsBtn, *VibUpdBtn, *VibDelBtn, *VisDayBtn;
@@ -167,6 +173,8 @@ private:
     double RowNumber(const char* field);
     bool RequireClientsWindow() const;
     void PrepareDefaults();
+    // The document editor's fields from the current row of the list that moved last.
+    void FollowCurrentRow();
     void EnableRegistry();
     void Paused(const std::function<void()>& work);
     void PickFilter(int kind, double& key, QLineEdit* name, QCheckBox* box);
@@ -183,6 +191,7 @@ private:
     std::vector<std::pair<int, QWidget*>> FCounterPanels;
     bool FShown = false;
     bool FRefreshing = false;
+    TQuery* FFollowed = nullptr;
 };
 
 // Registers the register window in the forms registry.

@@ -101,10 +101,11 @@ std::vector<TPrintColumn> Columns(TVissReport kind, bool roomAsPremises)
     case TVissReport::Det2:
         return {
             {"Дата", 18, Day("VIS_DATE_PS")},
-            {"Время (план / факт)", 30,
+            // The plan on the first line, the fact on the second.
+            {"Время\n(план / факт)", 30,
              [](TQuery& q) {
                  return VisTimeText(DT(q, "VIS_DATE_PS")) + u'-' +
-                        VisTimeText(DT(q, "VIS_DATE_PF")) + QStringLiteral(" / ") +
+                        VisTimeText(DT(q, "VIS_DATE_PF")) + u'\n' +
                         VisTimeText(DT(q, "VIS_DATE_FS")) + u'-' +
                         VisTimeText(DT(q, "VIS_DATE_FF"));
              }},
@@ -339,7 +340,8 @@ TReportDocument BuildVissReport(TVissForm& w, TVissReport kind)
         }
         Fill(model, w.RegDM().TabVVQuery(), columns);
         r.SetModel(&model);
-        auto& head = r.ColumnHeader(6);
+        // Form 2's time title takes two lines.
+        auto& head = r.ColumnHeader(kind == TVissReport::Det2 ? 10 : 6);
         double x = 0;
         for (const TPrintColumn& c : columns) {
             head.Cell(x, c.Width, QString::fromUtf8(c.Title)).Frame().Bold();

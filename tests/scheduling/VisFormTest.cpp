@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 
 namespace {
 
@@ -130,11 +131,18 @@ protected:
              "(101, 100, '2', 'Пришел')");
         RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TVisForm>());
         SetVisClock([] { return At(8, 0); });
+        HandOver();
+    }
+    // A grid's hand-over of 10:00-10:40 with client 11 to specialist 20 in room 30; an insert
+    // uses it up.
+    void HandOver(const QString& origin = QString())
+    {
         Vis->DefDateS = At(10, 0);
         Vis->DefDateF = At(10, 40);
         Vis->DefDocNo = 20;
         Vis->DefCabNo = 30;
         Vis->DefPatNo = 11;
+        Vis->DefOrigin = origin;
     }
     void TearDown() override
     {
@@ -228,6 +236,7 @@ TEST_P(VisFormTest, MarkingDoneThenCancelStillMarksTheCallEntryCome)
     EXPECT_EQ(Count("select count(*) from VISITS where VIS_ZAP = 1"), 0);
     EXPECT_EQ(Vis->DefVibNo, 0);
     // Booked from the entry and stored: the entry is marked as booked with the store.
+    HandOver(QStringLiteral("Pat"));
     Vis->DefVibNo = entry;
     Runner.Queue([](QDialog* d) {
         PressOk(d);
@@ -240,8 +249,8 @@ TEST_P(VisFormTest, MarkingDoneThenCancelStillMarksTheCallEntryCome)
 
 TEST_P(VisFormTest, MainSpecialistAtZeroAndThirtyDays)
 {
-    Vis->DefOrigin = QStringLiteral("Pat");
     const auto book = [this] {
+        HandOver(QStringLiteral("Pat"));
         Runner.Queue([](QDialog* d) {
             TVisForm* f = Form(d);
             f->VstCB->setCurrentIndex(f->VstCB->findData(101.0));
@@ -284,6 +293,51 @@ TEST_P(VisFormTest, ReadOnlyUserSeesTheDialogButCannotStore)
     EXPECT_EQ(Runner.Shown(), 0);
     TVisForm form;
     EXPECT_FALSE(form.OKBtn->isEnabled());
+}
+
+// A stored visit of the hidden method 121, opened by a user without right 100000: the dialog
+// shows its method (the list offers it to nobody else) and stores it unchanged.
+TEST_P(VisFormTest, HiddenMethodOfAStoredVisitShowsAndStays)
+{
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (121, 'С', 'Особая')");
+    const double key = AddVisit(100, 11, At(10, 0), At(10, 40));
+    Exec("update VISITS set VIS_PMT_NO = 121 where VIS_NO = :N", {{"N", key}});
+    Runner.Queue([](QDialog* d) {
+        TVisForm* f = Form(d);
+        EXPECT_EQ(f->PmtDBC->currentText(), QStringLiteral("Особая"));
+        f->SetChanged(true);
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_TRUE(OpenVisit(key));
+    EXPECT_EQ(Number("select VIS_PMT_NO from VISITS where VIS_NO = :N", {{"N", key}}), 121);
+    // A new visit is not offered the method.
+    Runner.Queue([](QDialog* d) {
+        EXPECT_LT(Form(d)->PmtDBC->findData(121.0), 0);
+        PressCancel(d);
+        return 0;
+    });
+    InsertVisitOfType(100);
+}
+
+// While the dialog is shown the register's and the grids' refresh stands still; a timer that was
+// off stays off.
+TEST_P(VisFormTest, TheDialogPausesTheRefreshOfTheRegisterAndTheGrids)
+{
+    QTimer running, idle;
+    running.setInterval(5000);
+    running.start();
+    RegisterVisitRefreshTimer(&running);
+    RegisterVisitRefreshTimer(&idle);
+    const double key = AddVisit(100, 11, At(10, 0), At(10, 40));
+    Runner.Queue([&](QDialog* d) {
+        EXPECT_FALSE(running.isActive());
+        PressCancel(d);
+        return 0;
+    });
+    OpenVisit(key);
+    EXPECT_TRUE(running.isActive());
+    EXPECT_FALSE(idle.isActive());
 }
 
 TEST_P(VisFormTest, ServiceEndWarningWhenTheClientIsPicked)

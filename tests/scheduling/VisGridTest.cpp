@@ -3,6 +3,10 @@
 #include "core/db/DbLocks.h"
 #include "core/lib/BookingChecks.h"
 #include "core/lib/Lib.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/lib/EditorFill.h"
+#include "core/report/QuickPrint.h"
+#include "core/shell/PreData.h"
 #include "scheduling/grids/VisDayForm.h"
 
 #include "core/db/SharedQueries.h"
@@ -14,8 +18,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <set>
@@ -550,6 +557,43 @@ TEST_P(VisGridTest, WindowRightsAndProfileCaptions)
 
 KV_INSTANTIATE_ENGINES(VisGridTest);
 
+// The grids' quick print keeps its own templates and copies (OPT_DOV_*, else PRE_DOV_*): closing
+// a grid leaves the main window's (OPT_DOT_*) as they were.
+TEST_P(VisGridTest, QuickPrintKeepsTheGridsOwnSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"PREFERENCES", "DOCTEMPLETS"}));
+    Exec("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_FILENAME) values (5, 'Договор', "
+         "'contract.rtf'), (7, 'Талон', 'ticket.rtf'), (8, 'Направление', 'referral.rtf')");
+    Exec("insert into PREFERENCES (PRE_NO, PRE_DOT_NO2, PRE_DOV_NO2) values (100, 5, 8)");
+    Exec("update OPTIONS set OPT_DOT_NO1 = 5, OPT_DOT_COPIES1 = 2, OPT_DOV_NO1 = 7 where "
+         "OPT_USE_NO = 1");
+    QTemporaryDir templates;
+    TPreDM pre(Db());
+    pre.TemplatesDir = templates.path() + u'/';
+    SetPreDM(&pre);
+    {
+        TVisDayForm form(nullptr, Db());
+        form.resize(1200, 700);
+        form.show();
+        // The private slot 1, and the general slot 2 where the private one is empty.
+        EXPECT_EQ(form.QuickPrint->Button(1).PrintBtn->text(), QStringLiteral("Талон"));
+        EXPECT_EQ(form.QuickPrint->Button(2).PrintBtn->text(), QStringLiteral("Направление"));
+        form.QuickPrint->Button(1).CopiesE->setValue(3);
+        form.close();
+    }
+    SetPreDM(nullptr);
+    EXPECT_EQ(Count("select count(*) from OPTIONS where OPT_USE_NO = 1 and OPT_DOT_NO1 = 5 and "
+                    "OPT_DOT_COPIES1 = 2 and OPT_DOT_NO2 is null"),
+              1)
+        << "the main window's choices are unchanged";
+    EXPECT_EQ(Count("select count(*) from OPTIONS where OPT_USE_NO = 1 and OPT_DOV_NO1 = 7 and "
+                    "OPT_DOV_COPIES1 = 3 and OPT_DOV_NO2 = 8"),
+              1);
+    EXPECT_EQ(Count("select count(*) from PREFERENCES where PRE_DOT_NO1 is null and "
+                    "PRE_DOV_NO1 = 7 and PRE_DOV_NO2 = 8"),
+              1);
+}
+
 TEST_P(VisGridTest, NewRecordAndPreBookingOpenTheDialogWithTheCellsDefaults)
 {
     ProfileCode = QStringLiteral("KARVELIN");
@@ -605,6 +649,42 @@ TEST_P(VisGridTest, NewRecordAndPreBookingOpenTheDialogWithTheCellsDefaults)
     EXPECT_EQ(seen.DefOrigin, QStringLiteral("Pse"));
     EXPECT_TRUE(Vis->DefOrigin.isEmpty());
     RegisterVisitEditor(QStringLiteral("TVisForm"), {});
+}
+
+// With the document editor following, selecting a cell fills it from the cell's visit.
+TEST_P(VisGridTest, TheDocumentEditorFollowsTheSelectedCell)
+{
+    const double visit = Visit(12, At(10, 20), At(11, 0), 21, 31);
+    QList<TTemplateContext> filled;
+    SetEditorFillHooks({[] { return true; }, [&] { filled << TemplateContext; }});
+    {
+        TVisDayForm form(nullptr, Db());
+        form.DateE->setDate(Day);
+        form.InitRefreshCells();
+        const int row = Row(form.Book(), 21);
+        filled.clear();
+        form.SelectCell(3, row);
+        ASSERT_FALSE(filled.isEmpty());
+        EXPECT_EQ(filled.last().PerNo, 12);
+        EXPECT_EQ(filled.last().VisNo, visit);
+        form.SelectCell(1, row); // an empty cell
+        EXPECT_EQ(filled.last().PerNo, 0);
+        EXPECT_EQ(filled.last().VisNo, 0);
+    }
+    SetEditorFillHooks({});
+}
+
+// The colour scale under the options: the rainbow, white once "Радуга:" is cleared.
+TEST_P(VisGridTest, RainbowScaleFollowsItsBox)
+{
+    TVisDayForm form(nullptr, Db());
+    const auto at = [&form](int x) { return form.PaletteImg->pixmap().toImage().pixelColor(x, 5); };
+    EXPECT_EQ(at(40), ColorRefToQColor(RainbowPalette[0]));
+    EXPECT_EQ(at(40 + 100), ColorRefToQColor(RainbowPalette[200]));
+    form.RainbowCB->click();
+    EXPECT_EQ(at(40 + 100), QColor(Qt::white));
+    form.RainbowCB->click();
+    EXPECT_EQ(at(40 + 100), ColorRefToQColor(RainbowPalette[200]));
 }
 
 TEST_P(VisGridTest, RegistrySlotsOpenTheGridsAndTheSchedule)

@@ -3,6 +3,7 @@
 #include "core/shell/MainState.h"
 #include "courses/Courses.h"
 #include "courses/food/Ore.h"
+#include "core/ui/PickDate.h"
 #include "finance/fiscal/SparkUnit.h"
 
 #include <QCheckBox>
@@ -285,6 +286,81 @@ TEST_P(OreTest, ClosingAloneIsStoredByOk)
     });
     EXPECT_FALSE(OpenFoodOrder(610));
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 610 and ORD_FINI is not null"), 0);
+}
+
+// "Списать" and "Выдать + списать" write the products off as the order's, whatever the course
+// window's write-off page holds; the editor asks its own questions and takes the payment date.
+TEST_P(OreTest, ProductsAreWrittenOffAsTheOrdersAndTheEditorAsksOfDishes)
+{
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+         "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT, ORD_DIV_NO, "
+         "ORD_CAB_NO, ORD_PLA_NO) values "
+         "(620, 0, 62, 2, 100, 120, 1, 0, 106, :Strt, 7, 71, 73)",
+         {{"Strt", QDateTime(QDate(2026, 3, 5), QTime(12, 0))}});
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_STF_NO, OSF_STF_KRE) values "
+         "(11, 620, 401, 2), (12, 620, 402, 3)");
+    Runner.Queue([this](QDialog* d) {
+        TOreForm* f = Form(d);
+        // The page's own values, which the order's replace.
+        f->SetWriteOffDoc(63);
+        f->SetWriteOffStore(4);
+        f->OsfDocCB->setChecked(true);
+        f->OsfPlaCB->setChecked(true);
+        f->OsfPlaE->setText(QStringLiteral("РМ5"));
+        f->OsfDateE->setText(QStringLiteral("20.03.2026"));
+        TQuery& stfs = Dm->TabStfQuery();
+        auto select = [&](double key) {
+            ASSERT_TRUE(stfs.Locate(QStringLiteral("OSF_NO"), key));
+            f->StfG->clearSelection();
+            f->StfG->selectRow(stfs.RecNo() - 1);
+        };
+        select(11);
+        f->WriteBtn->click();
+        select(12);
+        f->GiveWriteBtn->click();
+        // The editor's own questions (cancelled).
+        Dialogs_.QueueAnswer(QMessageBox::Cancel);
+        f->DoneAllBtn->click();
+        Dialogs_.QueueAnswer(QMessageBox::Cancel);
+        f->StfDelBtn->click();
+        const QString asked = Dialogs_.ShownTexts().join(u'|');
+        EXPECT_TRUE(asked.contains(QStringLiteral("Отметить выполнение ВСЕХ блюд?"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("Удалить выделенные продукты ?"))) << asked.toStdString();
+        // "ОПЛАЧЕН:": the chosen date and its mark.
+        Runner.Queue([](QDialog* picker) {
+            static_cast<TPickDateForm*>(picker)->SetDate(QDate(2026, 3, 6));
+            return int(QDialog::Accepted);
+        });
+        f->PaidDateBtn->click();
+        EXPECT_FALSE(f->PaidL->text().isEmpty());
+        f->OKBtn->click();
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(620));
+    struct TCase
+    {
+        double OsfNo;
+        double Giv;
+    };
+    for (const TCase& c : {TCase{11, 0}, TCase{12, 3}}) {
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("select OSF_DATE, OSF_PMT_NO, OSF_WAR_NO, OSF_CAB_NO, "
+                                "OSF_PLA_NUM, OSF_DOC_NO, coalesce(OSF_STF_GIV, 0) from ORDSTF "
+                                "where OSF_NO = :No"));
+        q.SetParam(QStringLiteral("No"), c.OsfNo);
+        q.Open();
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.Fields(0).AsDateTime().date(), QDate(2026, 3, 5)) << c.OsfNo;
+        EXPECT_DOUBLE_EQ(q.Fields(1).AsFloat(), 120) << c.OsfNo;
+        EXPECT_DOUBLE_EQ(q.Fields(2).AsFloat(), 7) << c.OsfNo;
+        EXPECT_DOUBLE_EQ(q.Fields(3).AsFloat(), 71) << c.OsfNo;
+        EXPECT_EQ(q.Fields(4).AsString(), QStringLiteral("M1")) << c.OsfNo;
+        EXPECT_DOUBLE_EQ(q.Fields(5).AsFloat(), 0) << c.OsfNo;
+        EXPECT_DOUBLE_EQ(q.Fields(6).AsFloat(), c.Giv) << c.OsfNo;
+    }
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 620 and ORD_PAID = :Paid",
+                    {{"Paid", QDateTime(QDate(2026, 3, 6), QTime(0, 0))}}),
+              1);
 }
 
 TEST_P(OreTest, ListsSortByTitleKeepToTheDivisionAndOfferTariffsInForce)

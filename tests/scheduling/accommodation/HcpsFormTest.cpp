@@ -47,7 +47,6 @@ protected:
         TStayWindow w;
         w.First = first;
         w.Days = days;
-        w.WithHidden = true;
         const TStaySql sql = StaysSql(w);
         TQuery q(Db());
         PrepareStatement(q, sql.Text, sql.Params);
@@ -83,14 +82,20 @@ TEST_P(HcpsFormTest, FreeRoomsFloorsAndHiddenStays)
     EXPECT_EQ(StayStateColor(TStaySlot::Request), QColor(244, 239, 34));
     EXPECT_EQ(f->LegendPanels.size(), size_t(StaySlotCount));
     EXPECT_EQ(RoomCodes(*f), (QStringList{"201", "202", "301"}));
-    EXPECT_TRUE(f->GridModel().Grid().Cell(1, 2).empty()) << "method 121 is hidden";
-    EXPECT_FALSE(f->TabVis().Locate(QStringLiteral("VIS_NO"), hidden)) << "in the list too";
-    f->FreeCB->setChecked(false);
-    EXPECT_EQ(RoomCodes(*f), (QStringList{"301"}));
-    f->FreeCB->setChecked(true);
-    GrantRights({100000});
-    f->InitRefreshQuery();
+    // Without right 100000 a stay of method 121 still occupies its room, in the grid and the
+    // list, or the room would look free for a second booking.
     EXPECT_EQ(f->GridModel().Grid().CellVisitNo(1, 2), hidden);
+    ASSERT_EQ(f->GridModel().Grid().Cell(1, 2).size(), size_t(1));
+    EXPECT_EQ(f->GridModel().Grid().Cell(1, 2)[0].Label, QStringLiteral("Сидоров Семен"));
+    EXPECT_TRUE(f->TabVis().Locate(QStringLiteral("VIS_NO"), hidden)) << "in the list too";
+    for (int c = 0; c < f->TabVis().FieldCount(); ++c) {
+        const QString field = f->TabVis().FieldName(c);
+        if (field == QLatin1String("VIS_PMT_NO") || field.startsWith(QLatin1String("VIS_SUM")))
+            EXPECT_TRUE(f->VisDBG->isColumnHidden(c)) << qPrintable(field);
+    }
+    f->FreeCB->setChecked(false);
+    EXPECT_EQ(RoomCodes(*f), (QStringList{"202", "301"}));
+    f->FreeCB->setChecked(true);
     // The floor of rooms 201 and 202.
     Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_CAB_NO) values (2, 2, 40)");
     Exec("update OPTIONS set OPT_CAB_NO = 40");

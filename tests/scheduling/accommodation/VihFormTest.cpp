@@ -58,6 +58,12 @@ TEST_P(VihFormTest, NewRepairRecordIsStoredWithClientTenAndTheDefaultRange)
     EXPECT_EQ(TimeOf("select VIS_DATE_RS from VISITS"), QDateTime(M(12), QTime(0, 0)));
     EXPECT_EQ(TimeOf("select VIS_DATE_RF from VISITS"), QDateTime(M(15), QTime(0, 0)));
     EXPECT_EQ(LogRows("I"), 1);
+    // The stored record stays known to the windows; the hand-over is gone.
+    EXPECT_EQ(Vis->LastVisNo, key);
+    EXPECT_EQ(Vis->LastPatNo, 10);
+    EXPECT_EQ(Vis->LastCabNo, 41);
+    EXPECT_EQ(Vis->DefCabNo, 0);
+    EXPECT_TRUE(Vis->DefOrigin.isEmpty());
 }
 
 TEST_P(VihFormTest, RequiredFieldsThenAPseudonymBooking)

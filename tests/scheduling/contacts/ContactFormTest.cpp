@@ -5,6 +5,7 @@
 #include "core/lib/Pickers.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/ui/RichEditor.h"
+#include "scheduling/premises/HieCab.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,10 +17,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimeEdit>
+#include <QTimer>
 
 namespace {
 
@@ -220,6 +224,75 @@ TEST_P(ContactFormTest, NewContactAsksForTheTypeThenStoresTheReminder)
         return 0;
     });
     EXPECT_FALSE(OpenVisit(key));
+}
+
+// The room card's "Добавить новое событие" after another caller's event: the editor opens with
+// the card's room and nothing of the earlier hand-over, and the event lists under the room.
+TEST_P(ContactFormTest, RoomCardEventAfterAnotherCallersHandOver)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        CreateTables({"DIVCAB", "NOTES", "ORDSTF", "STUFF", "STFLIS", "STFLISTS"}));
+    Exec("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_LEVEL, CAB_CAB_NO, CAB_TYPE) "
+         "values (31, '102', 'Номер у окна', 1, -1, 3)");
+    // An earlier caller (the accommodation grid's "Ресторан") hands over a client, a room and times.
+    UdiDM()->ClearHandOver();
+    UdiDM()->NewPerNo = 11;
+    UdiDM()->NewCabNo = 30;
+    UdiDM()->NewStart = At(8, 0);
+    UdiDM()->NewFinish = At(8, 30);
+    Runner.Queue([](QDialog* d) {
+        EXPECT_EQ(Form(d)->CabE->text(), QStringLiteral("101"));
+        PressOk(d);
+        return 0;
+    });
+    ASSERT_TRUE(InsertVisitOfType(VisType::Food));
+    EXPECT_EQ(UdiDM()->NewPerNo, 0) << "cleared after use";
+    EXPECT_EQ(UdiDM()->NewCabNo, 0);
+
+    // Leftovers of a caller that set a hand-over and never used it: the card sets its own whole.
+    UdiDM()->NewPerNo = 11;
+    UdiDM()->NewStart = At(8, 0);
+    double shownKey = 0;
+    Runner.Queue([&](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        card->VioPeriodCB->setChecked(false);
+        Runner.Queue([](QDialog* e) {
+            TContactForm* f = Form(e);
+            EXPECT_EQ(f->CabE->text(), QStringLiteral("102"));
+            EXPECT_TRUE(f->PatE->text().isEmpty());
+            f->TypeCB->setCurrentIndex(f->TypeCB->findData(122));
+            Q_EMIT f->TypeCB->activated(f->TypeCB->currentIndex());
+            PressOk(e);
+            return 0;
+        });
+        card->VioInsBtn->click();
+        shownKey = Number("select max(VIS_NO) from VISITS");
+        EXPECT_TRUE(card->TabVio().Locate(QStringLiteral("VIS_NO"), shownKey));
+        return int(QDialog::Rejected);
+    });
+    UpdateRoom(31);
+    EXPECT_EQ(Number("select VIS_CAB_NO from VISITS where VIS_NO = :N", {{"N", shownKey}}), 31);
+    EXPECT_EQ(Number("select coalesce(VIS_PAT_NO, 0) from VISITS where VIS_NO = :N",
+                     {{"N", shownKey}}),
+              0);
+    EXPECT_EQ(TimeOf("select VIS_DATE_PS from VISITS where VIS_NO = (select max(VIS_NO) from "
+                     "VISITS)"),
+              At(9, 0)); // now, not the leftover 8:00
+}
+
+TEST_P(ContactFormTest, TheEditorPausesTheRefreshOfTheRegisterAndTheGrids)
+{
+    QTimer running;
+    running.setInterval(5000);
+    running.start();
+    RegisterVisitRefreshTimer(&running);
+    Runner.Queue([&](QDialog* d) {
+        EXPECT_FALSE(running.isActive());
+        PressCancel(d);
+        return 0;
+    });
+    InsertVisitOfType(VisType::Food);
+    EXPECT_TRUE(running.isActive());
 }
 
 TEST_P(ContactFormTest, DoneClearsTheReminderAndTheStartMovesTheFinish)

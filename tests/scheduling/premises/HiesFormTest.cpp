@@ -10,6 +10,7 @@
 #include "scheduling/premises/HiesForm.h"
 #include "scheduling/premises/PlanLayer.h"
 #include "scheduling/premises/PremisesData.h"
+#include "scheduling/premises/PremisesGrid.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -38,8 +39,8 @@ protected:
         QFile plan(Plans.filePath("floor1.svg"));
         ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
         plan.write(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">
-  <rect id="cab-101" x="0" y="0" width="100" height="100" fill="#ffffff"/>
-  <rect id="cab-102" x="120" y="0" width="100" height="100" fill="#ffffff"/>
+  <rect id="7" x="0" y="0" width="100" height="100" fill="#ffffff"/>
+  <rect id="rect102" x="120" y="0" width="100" height="100" fill="#ffffff"><title>Угловой</title></rect>
   <text id="DateText" x="0" y="190">-</text>
   <g id="Icons"><rect x="300" y="0" width="8" height="8"><title>Прием у врача</title></rect></g>
 </svg>)svg");
@@ -89,10 +90,10 @@ TEST_P(HiesFormTest, FloorPlanShowsColouredRoomsAndTodaysVisits)
     TPlanDocument& doc = Form->fpMain->Document();
     ASSERT_FALSE(doc.IsEmpty());
     EXPECT_EQ(Form->TabCan().RecordCount(), 2);
-    // Room 101 has the colour 255 (red); 102 none.
-    EXPECT_EQ(doc.FindById(QStringLiteral("cab-101")).attribute(QStringLiteral("fill")),
+    // Room 101, bound to element 7, has the colour 255 (red); 102 is not bound.
+    EXPECT_EQ(doc.FindById(QStringLiteral("7")).attribute(QStringLiteral("fill")),
               QStringLiteral("#ff0000"));
-    EXPECT_EQ(doc.FindById(QStringLiteral("cab-102")).attribute(QStringLiteral("fill")),
+    EXPECT_EQ(doc.FindById(QStringLiteral("rect102")).attribute(QStringLiteral("fill")),
               QStringLiteral("#ffffff"));
     EXPECT_EQ(doc.FindById(QStringLiteral("DateText")).text(),
               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
@@ -147,12 +148,48 @@ TEST_P(HiesFormTest, DeleteImportAndDivisionCommands)
               QStringLiteral("Выделенные помещения были прикреплены к подразделению <Отделение>"));
 }
 
+// "Связать" writes the element's identifier into the room: the binding survives a new code;
+// "Развязать" clears it.
+TEST_P(HiesFormTest, LinkBindsTheSelectedElementWhateverTheRoomsCode)
+{
+    Exec("update CABINETS set CAB_COLOR = 65280 where CAB_NO = 11");
+    Open();
+    TPlanDocument& doc = Form->fpMain->Document();
+    EXPECT_EQ(doc.FindById(QStringLiteral("rect102")).attribute(QStringLiteral("fill")),
+              QStringLiteral("#ffffff"));
+    Form->fpMain->SelectPlanObject(QStringLiteral("rect102"));
+    ASSERT_TRUE(Form->TabCan().Locate(QStringLiteral("CAB_NO"), 11));
+    Form->SetLinkLevel(RoomLevel);
+    Dialog.QueueAnswer(QMessageBox::Yes);
+    Form->LinkBtn->click();
+    EXPECT_EQ(Dialog.ShownTexts().last(),
+              QStringLiteral("Связать графический объект <Угловой/ID=102> с помещением "
+                             "<Кабинет 102/ID=11>?"));
+    EXPECT_EQ(Number("select CAB_FLEX_ID from CABINETS where CAB_NO = 11"), 102);
+    Exec("update CABINETS set CAB_CODE = 'Б-1' where CAB_NO = 11");
+    Form->InitRefreshCan();
+    Form->ColourRooms();
+    EXPECT_EQ(doc.FindById(QStringLiteral("rect102")).attribute(QStringLiteral("fill")),
+              QStringLiteral("#00ff00"));
+    // A click on the element finds the room by its identifier.
+    ASSERT_TRUE(Form->TabCan().Locate(QStringLiteral("CAB_NO"), 10));
+    Form->fpMainMouseDown(QStringLiteral("rect102"));
+    EXPECT_EQ(CurrentKey(Form->TabCan(), QStringLiteral("CAB_NO")), 11);
+
+    Dialog.QueueAnswer(QMessageBox::Yes);
+    Form->UnLinkBtn->click();
+    EXPECT_EQ(Dialog.ShownTexts().last(),
+              QStringLiteral("Удалить связь помещения <Кабинет 102/ID=11 с графическим объектом?"));
+    EXPECT_EQ(Number("select CAB_FLEX_ID from CABINETS where CAB_NO = 11"), 0);
+}
+
 TEST_P(HiesFormTest, ReadOnlyRightDisablesTheWritingCommands)
 {
     GrantRights({PremisesReadOnlyRight});
     Open();
     for (QWidget* w : std::initializer_list<QWidget*>{Form->CatInsBtn, Form->CanDelBtn,
-                                                      Form->AddToDivBtn, Form->ImpPanel})
+                                                      Form->AddToDivBtn, Form->ImpPanel,
+                                                      Form->LinkBtn, Form->UnLinkBtn})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(Form->CanUpdBtn->isEnabled());
 }

@@ -51,9 +51,28 @@ TEST_F(PlanLayerTest, FindsElementsByIdAndTitle)
     EXPECT_EQ(Doc.FindByTitle(QStringLiteral("Мужчина")).tagName(), QStringLiteral("g"));
     EXPECT_EQ(Doc.FindByTitle(QStringLiteral("Прием у врача")).tagName(), QStringLiteral("rect"));
     EXPECT_TRUE(Doc.FindByTitle(QStringLiteral("мужчина")).isNull());
-    EXPECT_EQ(RoomElementId(QStringLiteral("12 А")), QStringLiteral("cab-12_А"));
-    EXPECT_EQ(RoomCodeOfElement(QStringLiteral("cab-12_А")), QStringLiteral("12 А"));
-    EXPECT_TRUE(RoomCodeOfElement(QStringLiteral("wing")).isEmpty());
+}
+
+// The identifier an element is bound by (CAB_FLEX_ID): the id when it is a number, else the number
+// it ends with; an element whose id is the number itself comes before one that ends with it.
+TEST_F(PlanLayerTest, ElementsAreFoundByTheirIdentifier)
+{
+    const std::pair<const char*, double> ids[] = {
+        {"7", 7}, {"rect123", 123}, {"cab-101", 101}, {"cab-12_А", 0}, {"wing", 0}, {"", 0}};
+    for (const auto& [id, number] : ids)
+        EXPECT_EQ(FlexIdOfElement(QString::fromUtf8(id)), number) << id;
+    TPlanDocument doc;
+    ASSERT_TRUE(doc.LoadText(R"svg(<svg xmlns="http://www.w3.org/2000/svg">
+  <rect id="path40" x="0" y="0" width="5" height="5"><title>Холл</title></rect>
+  <rect id="40" x="10" y="0" width="5" height="5"/>
+  <rect id="rect41" x="20" y="0" width="5" height="5"/>
+</svg>)svg"));
+    EXPECT_EQ(doc.IdOfFlexId(40), QStringLiteral("40"));
+    EXPECT_EQ(doc.IdOfFlexId(41), QStringLiteral("rect41"));
+    EXPECT_TRUE(doc.IdOfFlexId(42).isEmpty());
+    EXPECT_TRUE(doc.IdOfFlexId(0).isEmpty());
+    EXPECT_EQ(doc.NameOf(QStringLiteral("path40")), QStringLiteral("Холл"));
+    EXPECT_EQ(doc.NameOf(QStringLiteral("rect41")), QStringLiteral("rect41"));
 }
 
 TEST_F(PlanLayerTest, BoundsAndOutlinesInDocumentSpace)
@@ -81,8 +100,15 @@ TEST_F(PlanLayerTest, BoundsAndOutlinesInDocumentSpace)
         EXPECT_FALSE(outline.contains(c.Outside)) << c.Id;
     }
     EXPECT_EQ(Doc.Bounds(QStringLiteral("free")), QRectF(400, 300, 50, 20));
-    EXPECT_EQ(Doc.IdAt(QPointF(215, 125), QStringLiteral("cab-")), QStringLiteral("cab-101"));
-    EXPECT_TRUE(Doc.IdAt(QPointF(5, 395), QStringLiteral("cab-")).isEmpty());
+    EXPECT_EQ(Doc.IdAt(QPointF(215, 125)), QStringLiteral("cab-101"));
+    EXPECT_TRUE(Doc.IdAt(QPointF(5, 395)).isEmpty());
+    // Only elements with an identifier or a code are taken: not the wing around room 101, nor an
+    // icon; the hall plan's "cab-" + code is.
+    EXPECT_EQ(Doc.IdAt(QPointF(205, 205)), QStringLiteral("cab-12_А"));
+    EXPECT_EQ(RoomCodeOfElement(QStringLiteral("cab-12_А")), QStringLiteral("12 А"));
+    EXPECT_EQ(RoomElementId(QStringLiteral("12 А")), QStringLiteral("cab-12_А"));
+    Doc.AddFlexIcon(QStringLiteral("cab-102"), QStringLiteral("Мужчина"), 1001, 0, 0);
+    EXPECT_TRUE(Doc.IdAt(QPointF(2, 2)).isEmpty());
 }
 
 TEST_F(PlanLayerTest, FillAndDateTextChangeTheDocument)
@@ -131,6 +157,27 @@ TEST_F(PlanLayerTest, IconsArePlacedOnTheRoomByColumnAndRow)
     Doc.ClearFlexIcons();
     EXPECT_TRUE(Doc.FlexIcons().isEmpty());
     EXPECT_FALSE(Doc.Ids().contains(QStringLiteral("icon-1001")));
+}
+
+// An icon goes into the group its visit type names (by id or by the editor's label) when the
+// plan has it, else beside its template.
+TEST_F(PlanLayerTest, IconsGoOnTheirTypesLayer)
+{
+    TPlanDocument doc;
+    ASSERT_TRUE(doc.LoadText(R"svg(<svg xmlns="http://www.w3.org/2000/svg"
+ xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape">
+  <rect id="5" x="0" y="0" width="100" height="100"/>
+  <g id="layer2" inkscape:label="Гости"/>
+  <g id="Icons"><rect x="0" y="0" width="5" height="5"><title>Мужчина</title></rect></g>
+</svg>)svg"));
+    const TFlexIcon& labelled =
+        doc.AddFlexIcon(QStringLiteral("5"), QStringLiteral("Мужчина"), 1, 0, 0, QStringLiteral("Гости"));
+    EXPECT_EQ(labelled.Element.parentNode().toElement().attribute(QStringLiteral("id")),
+              QStringLiteral("layer2"));
+    const TFlexIcon& missing =
+        doc.AddFlexIcon(QStringLiteral("5"), QStringLiteral("Мужчина"), 2, 1, 0, QStringLiteral("Нет слоя"));
+    EXPECT_EQ(missing.Element.parentNode().toElement().attribute(QStringLiteral("id")),
+              QStringLiteral("Icons"));
 }
 
 TEST(PlanFileSafetyTest, EntitiesAreRefusedAndOutsideImagesDropped)

@@ -5,14 +5,19 @@
 #include "../VisFixture.h"
 #include "scheduling/register/VissPrint.h"
 
+#include "core/lib/EditorFill.h"
 #include "core/shell/FormsRegistry.h"
+#include "core/shell/ModuleNames.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/shell/Main.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -116,6 +121,59 @@ TEST_P(VissFormTest, ListsTodayByTabWithCountersAndExportTitles)
     EXPECT_TRUE(Dialogs_.Shown().empty());
 }
 
+// With the document editor following, a new current row of the list or of the summary fills it:
+// the visit's client and the visit, or the summary row's person.
+TEST_P(VissFormTest, TheDocumentEditorFollowsTheCurrentRow)
+{
+    QList<TTemplateContext> filled;
+    SetEditorFillHooks({[] { return true; }, [&] { filled << TemplateContext; }});
+    TVissForm& w = Open();
+    QCoreApplication::processEvents();
+    filled.clear();
+    ASSERT_TRUE(w.RegDM().TabVVQuery().Locate(QStringLiteral("VIS_NO"), V2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(filled.size(), 1) << "once per move";
+    EXPECT_EQ(filled.last().PerNo, 11);
+    EXPECT_EQ(filled.last().VisNo, V2);
+    TQuery& svo = w.RegDM().TabSvoQuery();
+    ASSERT_EQ(svo.RecordCount(), 2);
+    svo.First();
+    svo.Last();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(filled.last().PerNo, svo.FieldByName(QStringLiteral("PER_NO")).AsFloat());
+    EXPECT_EQ(filled.last().VisNo, 0);
+    SetEditorFillHooks({});
+}
+
+// The filter rows' "... из списка" take the current row's specialist (a second click lets go);
+// a click on the summary's name column opens the specialist's card, other columns nothing.
+TEST_P(VissFormTest, FilterRowButtonsAndTheSummaryNameColumn)
+{
+    TVissForm& w = Open();
+    ASSERT_TRUE(w.RegDM().TabVVQuery().Locate(QStringLiteral("VIS_NO"), V2));
+    w.DocRowBtn->click();
+    EXPECT_TRUE(w.DocCB->isChecked());
+    EXPECT_TRUE(w.ByDocBtn->isChecked());
+    EXPECT_EQ(w.DocE->text(), QStringLiteral("Кузнецова"));
+    EXPECT_EQ(Rows(), 1);
+    w.DocRowBtn->click();
+    EXPECT_FALSE(w.DocCB->isChecked());
+    EXPECT_EQ(Rows(), 2);
+
+    QList<double> opened;
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::Doctor, [&](double key) {
+        opened << key;
+        return false;
+    });
+    TQuery& svo = w.RegDM().TabSvoQuery();
+    ASSERT_TRUE(svo.Locate(QStringLiteral("PER_NO"), 21));
+    w.VisSvoGridCellClick(svo.FindFieldIndex(QStringLiteral("VIS_COUNT")));
+    EXPECT_TRUE(opened.isEmpty());
+    w.VisSvoGridCellClick(svo.FindFieldIndex(QStringLiteral("PER_FULL_NAME")));
+    EXPECT_EQ(opened, QList<double>{21});
+    RegisterRecordOpener(RecordForm::Doctor, previous);
+}
+
 TEST_P(VissFormTest, ReadOnlyRightRefusesEveryWriteInTheDataLayer)
 {
     GrantRights({VisReadOnlyRight});
@@ -210,10 +268,19 @@ TEST_P(VissFormTest, CaptionsByProfile)
     w.ApplyEditionCaptions();
     EXPECT_EQ(w.VisPC->tabText(int(TVissTab::Emergency)), QStringLiteral("Экстренные вызовы"));
     EXPECT_EQ(w.CardsCB->text(), QStringLiteral("Невозврат ключей"));
+    const auto groups = [&w] {
+        QStringList out;
+        for (QLabel* l : w.StatGroupLs)
+            out << l->text();
+        return out;
+    };
+    EXPECT_EQ(groups(), (QStringList{"Заявки", "Бронь", "-", "Заселения:"}));
+    EXPECT_EQ(w.StatCBs[4]->toolTip(), QStringLiteral("Обычная"));
     ProfileCode = QStringLiteral("KARVELIN");
     w.ApplyEditionCaptions();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Общий учет приемов"));
     EXPECT_EQ(w.DetPanel->text(), QStringLiteral("Приемы - детальный перечень"));
+    EXPECT_EQ(groups(), (QStringList{"Обращения:", "Записи:", "Консультац:", "Лечения:"}));
 }
 
 TEST_P(VissFormTest, ReportsRepeatTheFiltersAndCounters)
@@ -239,12 +306,26 @@ TEST_P(VissFormTest, ReportsRepeatTheFiltersAndCounters)
     ProfileCode = QStringLiteral("KARVELIN");
     w.PrintDet2BtnClick();
     EXPECT_TRUE(Printed.last().contains(QStringLiteral("Из них ->")));
+    // The time: the plan on the first line, the fact on the second (the text export puts a
+    // cell's lines on one).
+    EXPECT_TRUE(Printed.last().contains(QStringLiteral("Время (план / факт)")));
+    EXPECT_TRUE(Printed.last().contains(QStringLiteral("10:00 - 101")));
+    EXPECT_FALSE(Printed.last().contains(QStringLiteral("10:00 / ")));
 
     // The summary through the visits module, titled without a type.
     Vis->PrintSvo();
     EXPECT_EQ(Captions.last(), QStringLiteral("TVisSvoQRForm"));
     EXPECT_TRUE(Printed.last().contains(QStringLiteral("Mes(1899)")));
     EXPECT_TRUE(Printed.last().contains(QStringLiteral("Кол-во:")));
+}
+
+TEST_P(VissFormTest, SummaryPrintWithoutTheRegisterNamesIt)
+{
+    Vis->PrintSvo();
+    EXPECT_TRUE(Printed.isEmpty());
+    ASSERT_FALSE(Dialogs_.ShownTexts().isEmpty());
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              QStringLiteral("Откройте окно \"Общий учет приемов\"."));
 }
 
 TEST_P(VissFormTest, TicketWithoutRoomAndWithoutNextVisits)
