@@ -269,7 +269,7 @@ void FitStringGridColumn(QTableWidget* grid, int lastColumn, int column)
     grid->setColumnWidth(column, std::max(FittedWidth(grid, lastColumn, column, 0.6), 0));
 }
 
-QList<int> SelectedRowsInOrder(const QTableView* grid)
+QList<int> SelectedRowsInOrder(const QTableView* grid, bool currentWhenNone)
 {
     QList<int> rows;
     if (!grid || !grid->selectionModel())
@@ -281,6 +281,8 @@ QList<int> SelectedRowsInOrder(const QTableView* grid)
             if (!rows.contains(row))
                 rows << row;
     }
+    if (rows.isEmpty() && currentWhenNone && grid->currentIndex().isValid())
+        rows << grid->currentIndex().row();
     return rows;
 }
 

@@ -187,7 +187,9 @@ TEST_P(MainPrintTest, NewInstallationListsTheShippedTemplatesAndPrintsTheClientC
     const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, ShippedTemplateFiles());
     for (const char* name :
-         {"Карта клиента.rtf", "Заголовок QRT.rtf", "Договор шапка.rtf", "Договор 3 подвал.rtf"})
+         {"Карта клиента.rtf", "Заголовок QRT.rtf", "Договор шапка.rtf", "Договор 3 подвал.rtf",
+          "Счет шапка.rtf", "Счет подвал.rtf", "Талон пациента.rtf", "Талон поселения.rtf",
+          "Медицинская карта (титульный лист).rtf", "Медицинская карта (вкладной лист).rtf"})
         EXPECT_TRUE(files.contains(QString::fromUtf8(name))) << name;
     QStringList listed;
     TQuery q(Db());
@@ -237,6 +239,22 @@ TEST_P(MainPrintTest, NewInstallationListsTheShippedTemplatesAndPrintsTheClientC
           "+7 900 111-22-33", "igor@example.org", "МК-17", "PIN: 600"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(u'{')) << text.toStdString();
+
+    // The booking grid's "Талон 2" prints the shipped patient's slip the same way.
+    printed.clear();
+    TemplateContext.PerNo = 600;
+    SetReportSink([&](const TReportDocument& document) { printed.push_back(document); });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    PrintRtfFile(folder + QStringLiteral("Талон пациента.rtf"), 11, 1, 0);
+    SetReportSink(previous);
+    TemplateContext = TTemplateContext();
+    ASSERT_EQ(printed.size(), 1u) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    const QString slip = out.filePath(QStringLiteral("slip.pdf"));
+    ASSERT_TRUE(printed[0].ExportPdf(slip));
+    const QString slipText = PdfPageTexts(slip).join(u'\n');
+    for (const char* shown : {"ТАЛОН ПАЦИЕНТА", "Соловьёв Игорь Петрович", "МК-17", "PIN: 600"})
+        EXPECT_TRUE(slipText.contains(QString::fromUtf8(shown))) << shown;
+    EXPECT_FALSE(slipText.contains(u'{')) << slipText.toStdString();
 }
 
 TEST_P(MainPrintTest, PrinterSetUpChoiceIsUsedByTheFollowingPrints)
