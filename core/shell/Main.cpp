@@ -1115,6 +1115,9 @@ void TMainForm::FormShow()
         const QString userName = login.UserNameE->text();
         const QString password = login.UserPasswordE->text();
         try {
+            // The windows of the workplace go while the connection and the modules they read are
+            // still there: their timers and queries stop with them before the connection closes.
+            CloseWorkplaceForms();
             FreeSharedModules();
             ClearUserRights();
             if (!ConnectBase())
