@@ -58,7 +58,7 @@ bool RunPrintSetup(QPrinter& printer)
 {
     if (const TPrintSetupHook& hook = PrintSetupSlot())
         return hook(printer);
-    QPrintDialog dialog(&printer);
+    QPrintDialog dialog(&printer, DialogsParent());
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     return ShowModal(&dialog) == QDialog::Accepted;
 }

@@ -88,6 +88,8 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
     command("OpenBtn", QStringLiteral("Открыть шаблон из файла..."),
             QStringLiteral("Открыть файл С ЗАПОЛНЕНИЕМ шаблонных полей"), "document-open",
             QKeySequence(QStringLiteral("Ctrl+O")), [this] {
+                // The editor stays on top: its own choosers open over it, not under it.
+                const TDialogsOver over(this);
                 const QString name = Dialogs().OpenFileName(
                     QStringLiteral("Открыть файл"), PreDM() ? PreDM()->TemplatesDir : QString(),
                     QStringLiteral("Rich Text Files (*.rtf *.RTF);;Text Files (*.txt *.TXT);;Все "
@@ -102,7 +104,10 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
             [this] { SaveAs(); });
     command("PrintBtn", QStringLiteral("Печать..."), QString(), "document-print",
             QKeySequence(QStringLiteral("Ctrl+P")),
-            [this] { PrintRichEdit(Editor->Editor(), FFileName); });
+            [this] {
+                const TDialogsOver over(this);
+                PrintRichEdit(Editor->Editor(), FFileName);
+            });
     bar->addSeparator();
     command("FieldBtn", QStringLiteral("Вставить поле..."),
             QStringLiteral("Вставить шаблонное поле"), "insert-text", {},
@@ -250,6 +255,7 @@ bool TKVEditorForm::Save()
 
 bool TKVEditorForm::SaveAs()
 {
+    const TDialogsOver over(this);
     const QString name = Dialogs().SaveFileName(
         QStringLiteral("Сохранить как"), PreDM() ? PreDM()->TemplatesDir : QString(),
         QStringLiteral("Rich Text Files (*.RTF);;Text Files (*.TXT)"));

@@ -1,11 +1,14 @@
 #include "FullDbFixture.h"
 
 #include "core/lib/EditorFill.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/MainState.h"
+#include "core/ui/Dialogs.h"
 #include "core/ui/RichEditor.h"
 #include "records/editor/IndentRuler.h"
 #include "records/editor/KVEditor.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QTemporaryDir>
@@ -200,6 +203,34 @@ TEST_P(KVEditorTest, SaveAsAsksBeforeOverwriting)
     EXPECT_TRUE(editor.SaveAs());
     EXPECT_EQ(editor.FileName(), existing);
     EXPECT_FALSE(editor.Modified());
+}
+
+// The editor stays on top: its "Открыть файл" and "Печать" dialogs are shown over it.
+TEST_P(KVEditorTest, ItsOwnChoosersAreShownOverTheEditor)
+{
+    struct TParentsSeen : TScriptedDialogs
+    {
+        QList<QWidget*> Parents;
+        QString OpenFileName(const QString& caption, const QString& dir,
+                             const QString& filter) override
+        {
+            Parents << DialogsParent();
+            return TScriptedDialogs::OpenFileName(caption, dir, filter);
+        }
+    } dialogs;
+    TKVEditorForm editor;
+    dialogs.QueueFileName(QString()); // cancelled
+    editor.findChild<QAction*>(QStringLiteral("OpenBtn"))->trigger();
+    QWidget* printParent = nullptr;
+    const TPrintSetupHook previous = SetPrintSetupHook([&](QPrinter&) {
+        printParent = DialogsParent();
+        return false;
+    });
+    editor.findChild<QAction*>(QStringLiteral("PrintBtn"))->trigger();
+    SetPrintSetupHook(previous);
+    EXPECT_EQ(dialogs.Parents, QList<QWidget*>{&editor});
+    EXPECT_EQ(printParent, &editor);
+    EXPECT_NE(DialogsParent(), &editor); // only while its own dialogs are shown
 }
 
 KV_INSTANTIATE_ENGINES(KVEditorTest);
