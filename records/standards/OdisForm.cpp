@@ -540,8 +540,14 @@ void TOdisForm::InitRefreshDet()
 void TOdisForm::InitRefreshDoc()
 {
     Guarded([this] {
-        const QSignalBlocker block(FPrp.get());
-        Reopen(*FPrp, OdisStaffSql(StaffOnlyCB->isChecked(), FPrpOrder + FPrpDirection), "PER_NO");
+        {
+            // Reopened quietly, so the lists by specialist are not refreshed on the way; the
+            // grid then hears of the new rows.
+            const QSignalBlocker block(FPrp.get());
+            Reopen(*FPrp, OdisStaffSql(StaffOnlyCB->isChecked(), FPrpOrder + FPrpDirection),
+                   "PER_NO");
+        }
+        FPrpModel->Reset();
         ArrangeGridColumns(PrpGrid, *FPrp,
                            {QStringLiteral("PER_FULL_NAME"), QStringLiteral("POS_NAME")}, 180);
         PrpL->setText(QStringLiteral("Специалисты - ") + QString::number(FPrp->RecordCount()));
