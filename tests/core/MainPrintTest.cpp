@@ -10,6 +10,7 @@
 #include "core/lib/DotParams.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Paths.h"
+#include "core/lib/SheetReader.h"
 #include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
 #include "core/report/Report.h"
@@ -189,7 +190,8 @@ TEST_P(MainPrintTest, NewInstallationListsTheShippedTemplatesAndPrintsTheClientC
     for (const char* name :
          {"Карта клиента.rtf", "Заголовок QRT.rtf", "Договор шапка.rtf", "Договор 3 подвал.rtf",
           "Счет шапка.rtf", "Счет подвал.rtf", "Талон пациента.rtf", "Талон поселения.rtf",
-          "Медицинская карта (титульный лист).rtf", "Медицинская карта (вкладной лист).rtf"})
+          "Медицинская карта (титульный лист).rtf", "Медицинская карта (вкладной лист).rtf",
+          "Счет Excel.xls"})
         EXPECT_TRUE(files.contains(QString::fromUtf8(name))) << name;
     QStringList listed;
     TQuery q(Db());
@@ -198,7 +200,18 @@ TEST_P(MainPrintTest, NewInstallationListsTheShippedTemplatesAndPrintsTheClientC
         listed << q.Fields(0).AsString();
     q.Close();
     listed.sort();
-    EXPECT_EQ(listed, files);
+    QStringList documents;
+    for (const QString& file : files)
+        if (file.endsWith(QStringLiteral(".rtf")))
+            documents << file;
+    EXPECT_EQ(listed, documents);
+    // The invoice's workbook is one the spreadsheet layer reads.
+    TSheetData invoice;
+    QString error;
+    EXPECT_TRUE(ReadSheet(folder + QStringLiteral("Счет Excel.xls"), QStringLiteral("Sheet1"),
+                          invoice, &error))
+        << error.toStdString();
+    EXPECT_EQ(invoice.Cell(1, 1), QStringLiteral("СЧЕТ"));
 
     // The template picker offers the client card, on its A5 paper.
     Runner.Queue([](QDialog* d) {
