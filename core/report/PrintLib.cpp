@@ -7,6 +7,7 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/DialogsParent.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QDesktopServices>

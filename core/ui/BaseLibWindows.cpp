@@ -269,7 +269,9 @@ void FitStringGridColumn(QTableWidget* grid, int lastColumn, int column)
     grid->setColumnWidth(column, std::max(FittedWidth(grid, lastColumn, column, 0.6), 0));
 }
 
-QList<int> SelectedRowsInOrder(const QTableView* grid, bool currentWhenNone)
+// A row counts once when any of its cells is selected, so a grid that selects cells gives the
+// same rows as one that selects rows: every command on "the selected rows" takes them from here.
+QList<int> SelectedRowsInOrder(const QTableView* grid)
 {
     QList<int> rows;
     if (!grid || !grid->selectionModel())
@@ -281,8 +283,6 @@ QList<int> SelectedRowsInOrder(const QTableView* grid, bool currentWhenNone)
             if (!rows.contains(row))
                 rows << row;
     }
-    if (rows.isEmpty() && currentWhenNone && grid->currentIndex().isValid())
-        rows << grid->currentIndex().row();
     return rows;
 }
 

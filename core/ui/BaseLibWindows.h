@@ -85,10 +85,8 @@ void FitGridColumn(QTableView* grid, int lastColumn, int column);
 // The same for a string grid: 0.6 per column, nothing for the header, no minimum (never below 0).
 void FitStringGridColumn(QTableWidget* grid, int lastColumn, int column);
 
-// The selected rows of the grid in the order they were selected, whatever its selection mode: a
-// row counts once when any of its cells is selected. With `currentWhenNone`, the current row alone
-// when none is selected. Every command on "the selected rows" takes its rows from here.
-QList<int> SelectedRowsInOrder(const QTableView* grid, bool currentWhenNone = false);
+// Rows of the grid's selection in the order they were selected.
+QList<int> SelectedRowsInOrder(const QTableView* grid);
 // True when rows are selected; otherwise says how to select them and returns false.
 bool HasSelectedRows(const QTableView* grid);
 // Runs the action once per selected row of the grid, with the list positioned on that row, in

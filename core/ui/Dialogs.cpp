@@ -2,6 +2,7 @@
 
 #include "core/db/DbError.h"
 #include "core/lib/BaseLib.h"
+#include "core/ui/DialogsParent.h"
 
 #include <QAbstractButton>
 #include <QApplication>

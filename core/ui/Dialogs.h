@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMessageBox>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -40,23 +39,6 @@ IDialogs& Dialogs();
 IDialogs* SetDialogs(IDialogs* dialogs);
 // The window dialogs are shown over (the main window once it exists).
 void SetDialogsParent(QWidget* parent);
-// The window a message, question or chooser is parented to: the window a TDialogsOver names, else
-// the modal dialog in front (a document, card, course or settings dialog), else the main window.
-// Shown over its parent, the dialog keeps that window in front of the main window.
-QWidget* DialogsParent();
-// While it lives, dialogs are shown over the window (a window of its own that stays on top, whose
-// own choosers would otherwise open under it).
-class TDialogsOver
-{
-public:
-    explicit TDialogsOver(QWidget* window);
-    ~TDialogsOver();
-    TDialogsOver(const TDialogsOver&) = delete;
-    TDialogsOver& operator=(const TDialogsOver&) = delete;
-
-private:
-    QPointer<QWidget> FPrevious;
-};
 
 // Convenience wrappers.
 void ShowMessage(const QString& text); // information

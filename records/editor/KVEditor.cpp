@@ -11,6 +11,7 @@
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/DialogsParent.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/RichEditor.h"
 #include "records/editor/IndentRuler.h"

@@ -325,7 +325,7 @@ TEST_P(GridListTest, ForEachSelectedRowInSelectionOrder)
 }
 
 // A grid that selects cells: a row counts once, whichever of its cells are selected, in the
-// order selected; the current row stands in for none only where asked.
+// order selected.
 TEST_P(GridListTest, CellsSelectTheirRows)
 {
     Fill(5);
@@ -334,14 +334,12 @@ TEST_P(GridListTest, CellsSelectTheirRows)
     Grid.setCurrentIndex(Model->index(2, 0));
     Grid.clearSelection();
     EXPECT_TRUE(SelectedRowsInOrder(&Grid).isEmpty());
-    EXPECT_EQ(SelectedRowsInOrder(&Grid, true), QList<int>{2});
 
     QItemSelectionModel* selection = Grid.selectionModel();
     selection->select(Model->index(4, 1), QItemSelectionModel::Select);
     selection->select(Model->index(0, 0), QItemSelectionModel::Select);
     selection->select(Model->index(4, 0), QItemSelectionModel::Select);
     EXPECT_EQ(SelectedRowsInOrder(&Grid), (QList<int>{4, 0}));
-    EXPECT_EQ(SelectedRowsInOrder(&Grid, true), (QList<int>{4, 0}));
 
     QList<int> done;
     Dialogs.QueueAnswer(QMessageBox::Yes);

@@ -8,6 +8,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/DialogsParent.h"
 #include "core/ui/EnterStr.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"

@@ -4,6 +4,7 @@
 #include "core/report/PrintLib.h"
 #include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/DialogsParent.h"
 #include "core/ui/RichEditor.h"
 #include "records/editor/IndentRuler.h"
 #include "records/editor/KVEditor.h"
