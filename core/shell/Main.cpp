@@ -1149,6 +1149,9 @@ void TMainForm::FormShow()
                 SchemaHooks().EnsureAdditions(Database);
             FormsRegistry().Fill();
             CreateSharedModules();
+            // The navigator outlives the connection: its lists are made anew on the new one (a
+            // closed connection lets go of every query made on it).
+            Navigator->SetDatabase(&Database);
             AfterUpgrade(*FLibDM);
             if (!FLoginDM->CheckUser(userName, password)) {
                 ShowMessage(QStringLiteral("Нет доступа."));

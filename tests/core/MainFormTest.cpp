@@ -210,11 +210,24 @@ TEST_P(MainFormTest, OpenBaseClosesTheWindowsBeforeTheConnection)
     QCoreApplication::processEvents();
     EXPECT_GT(reads, 0);
 
-    // The new login names an alias that is not described: the connection is closed, the error
-    // shown, and the dialog comes again while events run.
-    MainState().ServerAliasName = QStringLiteral("НЕТ_ТАКОЙ_БАЗЫ");
+    // A new login to the same database: quiet, the window gone.
+    Dialogs_.Clear();
     Dialogs_.QueueAnswer(QMessageBox::Yes); // "Вы хотите закрыть текущую базу?"
     Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->Action(QStringLiteral("OpenBaseAction"))->trigger();
+    ASSERT_TRUE(MainState().LoggedIn);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Вы хотите закрыть текущую базу?")});
+
+    // The window again; then a login to an alias that is not described: the connection is closed,
+    // the error shown, and the dialog comes again while events run.
+    window = Main->OpenSlotWindow(StaffStatusSlot);
+    ASSERT_TRUE(window);
+    QCoreApplication::processEvents();
+    Dialogs_.Clear();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword,
+                         QStringLiteral("НЕТ_ТАКОЙ_БАЗЫ")));
     Runner.Queue([](QDialog*) {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
@@ -224,6 +237,7 @@ TEST_P(MainFormTest, OpenBaseClosesTheWindowsBeforeTheConnection)
     RegisterWindowFactory(StaffStatusSlot, before);
     EXPECT_FALSE(window);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_EQ(Dialogs_.ShownTexts().size(), 2) << Dialogs_.ShownTexts().join(u'|').toStdString();
     EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("НЕТ_ТАКОЙ_БАЗЫ")))
         << Dialogs_.ShownTexts().join(u'|').toStdString();
 }
