@@ -10,6 +10,7 @@
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
 #include "core/shell/ServiceFunctions.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
 #include "exchange/Dump.h"
@@ -298,8 +299,8 @@ QVector<qint64> TPacsForm::SelectedKeys(QTableView* grid, TQuery& query,
     if (!query.Active() || query.IsEmpty())
         return keys;
     const int column = query.FindFieldIndex(keyField);
-    for (const QModelIndex& index : grid->selectionModel()->selectedRows())
-        keys << query.Value(index.row(), column).toLongLong();
+    for (int row : SelectedRowsInOrder(grid))
+        keys << query.Value(row, column).toLongLong();
     if (keys.isEmpty())
         keys << query.FieldByName(keyField).AsLargeInt();
     return keys;

@@ -222,7 +222,12 @@ TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& opt
     // The one general row takes its key from PRE_NO_SEQ, as the settings window would: 100.
     InsertRow(db, QStringLiteral("PREFERENCES"),
               {{QStringLiteral("PRE_NO"), db.NextSequenceValue(QStringLiteral("PRE_NO_SEQ"))},
-               {QStringLiteral("PRE_VERSION"), SchemaVersion}});
+               {QStringLiteral("PRE_VERSION"), SchemaVersion},
+               // The invoice header and footer that ship with the program (templates/).
+               {QStringLiteral("PRE_SCHET_HEADER"), QStringLiteral("Счет шапка.rtf")},
+               {QStringLiteral("PRE_SCHET_FOOTER"), QStringLiteral("Счет подвал.rtf")},
+               {QStringLiteral("PRE_SCHET_HEADER_A5"), QStringLiteral("Счет шапка.rtf")},
+               {QStringLiteral("PRE_SCHET_FOOTER_A5"), QStringLiteral("Счет подвал.rtf")}});
 
     step(QStringLiteral("Календарь"));
     result.CalendarFirst = creationDay.addDays(-CalendarDaysBack);

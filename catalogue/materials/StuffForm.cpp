@@ -530,9 +530,7 @@ qint64 TStfsForm::CurrentSub() const
 
 QList<qint64> TStfsForm::SelectedStuffs() const
 {
-    QList<int> rows;
-    for (const QModelIndex& i : StuffGrid->selectionModel()->selectedRows())
-        rows << i.row();
+    QList<int> rows = SelectedRowsInOrder(StuffGrid);
     std::sort(rows.begin(), rows.end());
     QList<qint64> out;
     for (int r : rows)

@@ -4,6 +4,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
@@ -264,9 +265,7 @@ TStuffChoice TStfSelForm::Current() const
 QList<TStuffChoice> TStfSelForm::Selected() const
 {
     QList<TStuffChoice> out;
-    QList<int> rows;
-    for (const QModelIndex& i : StuffGrid->selectionModel()->selectedRows())
-        rows << i.row();
+    QList<int> rows = SelectedRowsInOrder(StuffGrid);
     std::sort(rows.begin(), rows.end());
     for (int r : rows)
         out << RowAt(r);

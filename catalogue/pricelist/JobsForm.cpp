@@ -859,10 +859,8 @@ QList<qint64> TJobsForm::SelectedJobs() const
     const int col = TabQuery->FindFieldIndex(QStringLiteral("JOB_NO"));
     if (col < 0)
         return jobs;
-    const QModelIndexList rows =
-        JobsGrid->selectionModel() ? JobsGrid->selectionModel()->selectedRows() : QModelIndexList();
-    for (const QModelIndex& i : rows) {
-        const qint64 no = TabQuery->Value(i.row(), col).toLongLong();
+    for (int row : SelectedRowsInOrder(JobsGrid)) {
+        const qint64 no = TabQuery->Value(row, col).toLongLong();
         if (!jobs.contains(no))
             jobs << no;
     }
@@ -1581,9 +1579,9 @@ void TJobsForm::SetGroupsDivision(bool attach)
 {
     QList<qint64> groups;
     const int col = TabJliQuery->FindFieldIndex(QStringLiteral("JLI_NO"));
-    if (col >= 0 && JliGrid->selectionModel())
-        for (const QModelIndex& i : JliGrid->selectionModel()->selectedRows())
-            groups << TabJliQuery->Value(i.row(), col).toLongLong();
+    if (col >= 0)
+        for (int row : SelectedRowsInOrder(JliGrid))
+            groups << TabJliQuery->Value(row, col).toLongLong();
     if (groups.isEmpty())
         groups << CurrentGroup();
     groups.removeAll(JliUpRowNo);

@@ -350,9 +350,7 @@ QList<TOrgRef> TOrgGrid::SelectedRefs(const QString& nameField, bool currentWhen
     if (IsEmpty())
         return refs;
     const int keep = FQuery->RecNo();
-    QList<int> rows;
-    for (const QModelIndex& i : View->selectionModel()->selectedRows())
-        rows << i.row();
+    QList<int> rows = SelectedRowsInOrder(View);
     std::sort(rows.begin(), rows.end());
     if (rows.isEmpty() && currentWhenNone)
         rows << keep - 1;

@@ -7,6 +7,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -108,10 +109,7 @@ bool ChangeDivision(QTableView* grid, TQuery& query, const QString& table, const
         return false;
 
     // The selected rows in the order they were selected; the current row alone when none is.
-    QList<int> rows;
-    if (grid && grid->selectionModel())
-        for (const QModelIndex& index : grid->selectionModel()->selectedRows())
-            rows.append(index.row());
+    QList<int> rows = SelectedRowsInOrder(grid);
     const int current = query.RecNo() - 1;
     if (rows.isEmpty())
         rows.append(current);

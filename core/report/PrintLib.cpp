@@ -7,6 +7,7 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/DialogsParent.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QDesktopServices>
@@ -58,7 +59,7 @@ bool RunPrintSetup(QPrinter& printer)
 {
     if (const TPrintSetupHook& hook = PrintSetupSlot())
         return hook(printer);
-    QPrintDialog dialog(&printer);
+    QPrintDialog dialog(&printer, DialogsParent());
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     return ShowModal(&dialog) == QDialog::Accepted;
 }

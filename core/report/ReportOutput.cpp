@@ -4,7 +4,9 @@
 #include "core/report/Report.h"
 
 #include "core/report/ReportUnits.h"
+#include "core/ui/Dialogs.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
@@ -12,6 +14,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QToolBar>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -294,6 +297,25 @@ std::unique_ptr<QPrintPreviewDialog> TReportDocument::CreatePreview(QWidget* par
                          pages->ApplyPageLayout(*target);
                          pages->PaintAll(*target);
                      });
+    // The report's own exports beside printing: text, HTML and CSV (and PDF), by the file's type.
+    if (auto* bar = dialog->findChild<QToolBar*>()) {
+        bar->addSeparator();
+        QAction* save = bar->addAction(QIcon::fromTheme(QStringLiteral("document-save-as")),
+                                       QStringLiteral("Сохранить в файл..."));
+        save->setObjectName(QStringLiteral("SaveReportAction"));
+        save->setToolTip(QStringLiteral("Сохранить отчет в файл: текст, HTML, CSV или PDF"));
+        QObject::connect(save, &QAction::triggered, dialog.get(), [pages] {
+            QString name = Dialogs().SaveFileName(
+                QStringLiteral("Сохранить отчет"), QString(),
+                QStringLiteral("Текст (*.txt);;HTML (*.html *.htm);;CSV (*.csv);;PDF (*.pdf)"));
+            if (name.isEmpty())
+                return;
+            if (QFileInfo(name).suffix().isEmpty())
+                name += QStringLiteral(".txt");
+            if (!pages->SaveAs(name))
+                ShowError(QStringLiteral("Не удалось сохранить отчет в файл ") + name);
+        });
+    }
     return dialog;
 }
 

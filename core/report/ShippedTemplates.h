@@ -4,8 +4,11 @@
 #include <QStringList>
 
 // The RTF templates that ship with the program: the client card ("Карта клиента.rtf"), the header
-// printed above a template ("Заголовок QRT.rtf") and the headers and footers of the three contract
-// variants. A new database lists them in its template catalogue (DOCTEMPLETS).
+// printed above a template ("Заголовок QRT.rtf"), the headers and footers of the three contract
+// variants and of the invoice ("Счет шапка.rtf", "Счет подвал.rtf"), the patient's and the stay's
+// slips ("Талон пациента.rtf", "Талон поселения.rtf") and the medical card's title and inlay sheets.
+// A new database lists them in its template catalogue (DOCTEMPLETS). Beside them ships the
+// invoice's workbook for the course's services export ("Счет Excel.xls").
 
 // Their file names, as they lie in the templates folder.
 QStringList ShippedTemplateFiles();

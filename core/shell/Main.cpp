@@ -1115,6 +1115,9 @@ void TMainForm::FormShow()
         const QString userName = login.UserNameE->text();
         const QString password = login.UserPasswordE->text();
         try {
+            // The windows of the workplace go while the connection and the modules they read are
+            // still there: their timers and queries stop with them before the connection closes.
+            CloseWorkplaceForms();
             FreeSharedModules();
             ClearUserRights();
             if (!ConnectBase())
@@ -1146,6 +1149,9 @@ void TMainForm::FormShow()
                 SchemaHooks().EnsureAdditions(Database);
             FormsRegistry().Fill();
             CreateSharedModules();
+            // The navigator outlives the connection: its lists are made anew on the new one (a
+            // closed connection lets go of every query made on it).
+            Navigator->SetDatabase(&Database);
             AfterUpgrade(*FLibDM);
             if (!FLoginDM->CheckUser(userName, password)) {
                 ShowMessage(QStringLiteral("Нет доступа."));

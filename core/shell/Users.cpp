@@ -11,6 +11,7 @@
 #include "core/shell/RightsTree.h"
 #include "core/shell/UserRights.h"
 #include "core/shell/UsersData.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
@@ -515,8 +516,8 @@ void TUsersForm::DisconnectSelected()
 QList<double> TUsersForm::SelectedUseNos() const
 {
     QList<double> keys;
-    for (const QModelIndex& index : UsersG->selectionModel()->selectedRows())
-        keys << UsersG->item(index.row(), 0)->data(KeyRole).toDouble();
+    for (int row : SelectedRowsInOrder(UsersG))
+        keys << UsersG->item(row, 0)->data(KeyRole).toDouble();
     return keys;
 }
 

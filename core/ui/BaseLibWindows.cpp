@@ -269,6 +269,8 @@ void FitStringGridColumn(QTableWidget* grid, int lastColumn, int column)
     grid->setColumnWidth(column, std::max(FittedWidth(grid, lastColumn, column, 0.6), 0));
 }
 
+// A row counts once when any of its cells is selected, so a grid that selects cells gives the
+// same rows as one that selects rows: every command on "the selected rows" takes them from here.
 QList<int> SelectedRowsInOrder(const QTableView* grid)
 {
     QList<int> rows;

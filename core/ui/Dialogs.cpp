@@ -2,6 +2,7 @@
 
 #include "core/db/DbError.h"
 #include "core/lib/BaseLib.h"
+#include "core/ui/DialogsParent.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +25,12 @@ void RussianButtons(QMessageBox& box)
             b->setText(QString::fromUtf8(text));
 }
 
+QPointer<QWidget>& OverWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
 class TQtDialogs : public IDialogs
 {
 public:
@@ -31,7 +38,7 @@ public:
 
     void Message(const QString& text, QMessageBox::Icon icon) override
     {
-        QMessageBox box(icon, AppTitle, text, QMessageBox::Ok, Parent);
+        QMessageBox box(icon, AppTitle, text, QMessageBox::Ok, DialogsParent());
         RussianButtons(box);
         box.exec();
     }
@@ -40,7 +47,7 @@ public:
                                          QMessageBox::StandardButton defaultButton,
                                          QMessageBox::Icon icon) override
     {
-        QMessageBox box(icon, AppTitle, text, buttons, Parent);
+        QMessageBox box(icon, AppTitle, text, buttons, DialogsParent());
         box.setDefaultButton(defaultButton);
         RussianButtons(box);
         return QMessageBox::StandardButton(box.exec());
@@ -48,19 +55,19 @@ public:
 
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(Parent, caption.isEmpty() ? AppTitle : caption, dir,
+        return QFileDialog::getOpenFileName(DialogsParent(), caption.isEmpty() ? AppTitle : caption, dir,
                                             filter);
     }
 
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(Parent, caption.isEmpty() ? AppTitle : caption, dir,
+        return QFileDialog::getSaveFileName(DialogsParent(), caption.isEmpty() ? AppTitle : caption, dir,
                                             filter);
     }
 
     QString ExistingDirectory(const QString& caption, const QString& dir) override
     {
-        return QFileDialog::getExistingDirectory(Parent, caption.isEmpty() ? AppTitle : caption,
+        return QFileDialog::getExistingDirectory(DialogsParent(), caption.isEmpty() ? AppTitle : caption,
                                                  dir);
     }
 
@@ -92,6 +99,25 @@ IDialogs* SetDialogs(IDialogs* dialogs)
 void SetDialogsParent(QWidget* parent)
 {
     RealDialogs().Parent = parent;
+}
+
+QWidget* DialogsParent()
+{
+    if (OverWindow())
+        return OverWindow();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return RealDialogs().Parent;
+}
+
+TDialogsOver::TDialogsOver(QWidget* window) : FPrevious(OverWindow())
+{
+    OverWindow() = window;
+}
+
+TDialogsOver::~TDialogsOver()
+{
+    OverWindow() = FPrevious;
 }
 
 void ShowMessage(const QString& text)

@@ -633,11 +633,9 @@ void TOrdForm::DelDentalJobsClick()
         return;
     TQuery& jobs = dm.TabJobQuery();
     QList<double> keys;
-    const QModelIndexList rows = JobG->selectionModel()->selectedRows();
-    for (const QModelIndex& i : rows) {
-        JobG->setCurrentIndex(i);
-        keys << jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat();
-    }
+    const int column = jobs.FindFieldIndex(QStringLiteral("OJB_NO"));
+    for (int row : SelectedRowsInOrder(JobG))
+        keys << jobs.Value(row, column).toDouble();
     if (keys.isEmpty()) {
         ShowMessage(GetMes(509));
         return;

@@ -1014,8 +1014,8 @@ QList<double> TOpssForm::SelectedKeys() const
 {
     QList<double> keys;
     const int col = FOps->FindFieldIndex(QStringLiteral("PSA_NO"));
-    for (const QModelIndex& i : OpsGrid->selectionModel()->selectedRows(col))
-        keys << i.data(Qt::DisplayRole).toString().toDouble();
+    for (int row : SelectedRowsInOrder(OpsGrid))
+        keys << OpsGrid->model()->index(row, col).data(Qt::DisplayRole).toString().toDouble();
     return keys;
 }
 

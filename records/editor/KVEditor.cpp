@@ -11,6 +11,7 @@
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/DialogsParent.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/RichEditor.h"
 #include "records/editor/IndentRuler.h"
@@ -97,7 +98,10 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
             [this] { SaveAs(); });
     command("PrintBtn", QStringLiteral("Печать..."), QString(), "document-print",
             QKeySequence(QStringLiteral("Ctrl+P")),
-            [this] { PrintRichEdit(Editor->Editor(), FFileName); });
+            [this] {
+                const TDialogsOver over(this);
+                PrintRichEdit(Editor->Editor(), FFileName);
+            });
     bar->addSeparator();
     command("FieldBtn", QStringLiteral("Вставить поле..."),
             QStringLiteral("Вставить шаблонное поле"), "insert-text", {},
@@ -289,6 +293,7 @@ bool TKVEditorForm::SaveAs()
 {
     if (FReadOnly)
         return false;
+    const TDialogsOver over(this);
     const QString name = Dialogs().SaveFileName(
         QStringLiteral("Сохранить как"), PreDM() ? PreDM()->TemplatesDir : QString(),
         QStringLiteral("Rich Text Files (*.RTF);;Text Files (*.TXT)"));

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
@@ -387,6 +388,8 @@ TOdisForm::TOdisForm(QWidget* parent)
         RefreshActive();
     });
     connect(FPrp.get(), &TQuery::CurrentChanged, this, [this] {
+        if (FPrpReopening)
+            return;
         if (PagesPC->currentIndex() == SvoTab && ByDocSvoCB->isChecked())
             InitRefreshSvo();
         else if (PagesPC->currentIndex() == DetTab && ByDocDetCB->isChecked())
@@ -540,7 +543,9 @@ void TOdisForm::InitRefreshDet()
 void TOdisForm::InitRefreshDoc()
 {
     Guarded([this] {
-        const QSignalBlocker block(FPrp.get());
+        // The grid hears of the reopened list; the lists by specialist are not refreshed on
+        // the way.
+        const QScopedValueRollback reopening(FPrpReopening, true);
         Reopen(*FPrp, OdisStaffSql(StaffOnlyCB->isChecked(), FPrpOrder + FPrpDirection), "PER_NO");
         ArrangeGridColumns(PrpGrid, *FPrp,
                            {QStringLiteral("PER_FULL_NAME"), QStringLiteral("POS_NAME")}, 180);

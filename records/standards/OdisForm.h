@@ -94,6 +94,7 @@ private:
     QString FDetOrder = QStringLiteral("ODI_DATE, DIA_TEXT");
     QString FPrpOrder = QStringLiteral("PER_FULL_NAME");
     QString FPrpDirection;
+    bool FPrpReopening = false; // the specialists' list is being reopened
     std::array<bool, 3> FStale{true, true, true};
     TOdisCaptions FCaptions;
 };

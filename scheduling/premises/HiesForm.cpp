@@ -998,8 +998,8 @@ QList<double> THiesForm::SelectedRooms() const
     const int col = FCan->FindFieldIndex(QStringLiteral("CAB_NO"));
     if (col < 0)
         return keys;
-    for (const QModelIndex& index : CanGrid->selectionModel()->selectedRows(col))
-        keys << index.data().toDouble();
+    for (int row : SelectedRowsInOrder(CanGrid))
+        keys << CanGrid->model()->index(row, col).data().toDouble();
     return keys;
 }
 

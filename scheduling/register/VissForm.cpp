@@ -1,5 +1,6 @@
 #include "scheduling/register/VissForm.h"
 
+#include "core/ui/BaseLibWindows.h"
 #include "scheduling/VisData.h"
 #include "scheduling/VisForm.h"
 #include "scheduling/register/VissPrint.h"
@@ -1002,8 +1003,7 @@ bool TVissForm::VibDelItemClick()
 {
     std::vector<double> keys;
     TQuery& q = FDM->TabVVQuery();
-    const QModelIndexList rows =
-        VibGrid->selectionModel() ? VibGrid->selectionModel()->selectedRows() : QModelIndexList();
+    const QList<int> rows = SelectedRowsInOrder(VibGrid);
     if (rows.isEmpty()) {
         ShowMessage(QStringLiteral("Выделите записи для удаления с помощью клавиш Ctrl + щелчок "
                                    "мыши или Shift + стрелки клавиатуры."));
@@ -1012,8 +1012,8 @@ bool TVissForm::VibDelItemClick()
     if (RowNumber("VIS_NO") == 0 || !AskYesNo(QStringLiteral("Удалить выделенные записи?")))
         return false;
     const int c = q.FindFieldIndex(QStringLiteral("VIS_NO"));
-    for (const QModelIndex& r : rows)
-        keys.push_back(q.Value(r.row(), c).toDouble());
+    for (int row : rows)
+        keys.push_back(q.Value(row, c).toDouble());
     if (!FDM->DeleteCalls(keys))
         return false;
     if (q.RecNo() > 1)

@@ -324,6 +324,30 @@ TEST_P(GridListTest, ForEachSelectedRowInSelectionOrder)
     EXPECT_TRUE(Dialogs.AllAnswersUsed());
 }
 
+// A grid that selects cells: a row counts once, whichever of its cells are selected, in the
+// order selected.
+TEST_P(GridListTest, CellsSelectTheirRows)
+{
+    Fill(5);
+    OpenList();
+    Grid.setSelectionBehavior(QAbstractItemView::SelectItems);
+    Grid.setCurrentIndex(Model->index(2, 0));
+    Grid.clearSelection();
+    EXPECT_TRUE(SelectedRowsInOrder(&Grid).isEmpty());
+
+    QItemSelectionModel* selection = Grid.selectionModel();
+    selection->select(Model->index(4, 1), QItemSelectionModel::Select);
+    selection->select(Model->index(0, 0), QItemSelectionModel::Select);
+    selection->select(Model->index(4, 0), QItemSelectionModel::Select);
+    EXPECT_EQ(SelectedRowsInOrder(&Grid), (QList<int>{4, 0}));
+
+    QList<int> done;
+    Dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(ForEachSelectedRow(List, &Grid, QStringLiteral("T_NO"), QStringLiteral("Провести?"),
+                                   [&](const TField& key) { done << key.AsInteger(); }));
+    EXPECT_EQ(done, (QList<int>{5, 1}));
+}
+
 TEST_P(GridListTest, EmptyListAndNoSelectionAreSaid)
 {
     OpenList();

@@ -354,7 +354,7 @@ TEST_P(DatabaseTest, PendingCursorSurvivesOtherStatementsAndRollback)
 // for the tables the connection's statements searched, and on closing.
 TEST_P(DatabaseTest, SessionsSkipJitAndKeepSqliteStatistics)
 {
-    if (Engine() == TEngine::PostgreSQL) {
+    if (Db()->Engine() == TEngine::PostgreSQL) {
         TQuery q(Db());
         q.SetSql(QStringLiteral("show jit"));
         q.Open();

@@ -86,10 +86,10 @@ protected:
                                 {"JPR_COST", 50},
                                 {"JPR_CURRENCY_NO", 102}});
         InsertRow("OBJECTS",
-                  {{"OBJ_NO", 2000}, {"OBJ_CODE", "ВЧ"}, {"OBJ_NAME", "Верхняя челюсть"}});
+                  {{"OBJ_NO", 2000}, {"OBJ_CODE", "ИМ"}, {"OBJ_NAME", "Импланты"}});
         InsertRow(
             "OBJECTS",
-            {{"OBJ_NO", 2001}, {"OBJ_OBJ_NO", 2000}, {"OBJ_CODE", "11"}, {"OBJ_NAME", "Зуб 11"}});
+            {{"OBJ_NO", 2001}, {"OBJ_OBJ_NO", 2000}, {"OBJ_CODE", "И1"}, {"OBJ_NAME", "Имплант 1"}});
         // Two receptions of the doctor on one day, the later one stored first.
         const QDate day(2024, 3, 5);
         InsertRow("RECEPTIONS", {{"RCP_NO", 1},
@@ -177,7 +177,7 @@ TEST_P(LibLookups, LookupsByKeyAndByCodeAndTheirMissingKeys)
     Lib->GetJobByCode(QStringLiteral("A01"), key, name);
     EXPECT_EQ(key, Service);
     EXPECT_EQ(name, QStringLiteral("Осмотр"));
-    Lib->GetObjByCode(QStringLiteral("11"), key, name);
+    Lib->GetObjByCode(QStringLiteral("И1"), key, name);
     EXPECT_EQ(key, 2001);
     EXPECT_EQ(Lib->GetObjParent(2001), 2000);
     EXPECT_EQ(Lib->GetObjParent(2000), 0);

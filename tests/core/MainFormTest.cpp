@@ -4,6 +4,7 @@
 #include "TestLogin.h"
 #include "TestUi.h"
 #include "core/shell/ModuleNames.h"
+#include "core/db/DbError.h"
 #include "core/db/DbFileLock.h"
 #include "core/db/Query.h"
 #include "core/db/SchemaHooks.h"
@@ -48,6 +49,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -175,6 +177,69 @@ TEST_P(MainFormTest, OpenBaseAskesFirstAndLogsInAgain)
     EXPECT_EQ(UserSettings().value(QStringLiteral("UserName")).toString(),
               QStringLiteral("VAREZURO"));
     EXPECT_FALSE(UserSettings().contains(QStringLiteral("ServerPassword")));
+}
+
+// "Открыть базу..." with a window open whose timer reads the database: the window goes before the
+// connection closes, so nothing reads a closed connection while the login dialog waits, even when
+// the new connection cannot be made.
+TEST_P(MainFormTest, OpenBaseClosesTheWindowsBeforeTheConnection)
+{
+    constexpr int StaffStatusSlot = 54;
+    QStringList errors;
+    int reads = 0;
+    const TWindowFactory before = WindowFactory(StaffStatusSlot);
+    RegisterWindowFactory(StaffStatusSlot, [&](QWidget* owner) {
+        auto* page = new QWidget(owner);
+        auto* timer = new QTimer(page);
+        QObject::connect(timer, &QTimer::timeout, page, [&] {
+            try {
+                SelectInt(QStringLiteral("select count(*) from USERS"));
+                ++reads;
+            } catch (const EDatabaseError& e) {
+                errors << e.Message;
+            }
+        });
+        timer->start(0);
+        return page;
+    });
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    QPointer<QWidget> window = Main->OpenSlotWindow(StaffStatusSlot);
+    ASSERT_TRUE(window);
+    QCoreApplication::processEvents();
+    EXPECT_GT(reads, 0);
+
+    // A new login to the same database: quiet, the window gone.
+    Dialogs_.Clear();
+    Dialogs_.QueueAnswer(QMessageBox::Yes); // "Вы хотите закрыть текущую базу?"
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->Action(QStringLiteral("OpenBaseAction"))->trigger();
+    ASSERT_TRUE(MainState().LoggedIn);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Вы хотите закрыть текущую базу?")});
+
+    // The window again; then a login to an alias that is not described: the connection is closed,
+    // the error shown, and the dialog comes again while events run.
+    window = Main->OpenSlotWindow(StaffStatusSlot);
+    ASSERT_TRUE(window);
+    QCoreApplication::processEvents();
+    Dialogs_.Clear();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword,
+                         QStringLiteral("НЕТ_ТАКОЙ_БАЗЫ")));
+    Runner.Queue([](QDialog*) {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return 2;
+    });
+    Main->Action(QStringLiteral("OpenBaseAction"))->trigger();
+    RegisterWindowFactory(StaffStatusSlot, before);
+    EXPECT_FALSE(window);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_EQ(Dialogs_.ShownTexts().size(), 2) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("НЕТ_ТАКОЙ_БАЗЫ")))
+        << Dialogs_.ShownTexts().join(u'|').toStdString();
 }
 
 TEST_P(MainFormTest, TypedNameStaysInTheDialogAfterARefusal)

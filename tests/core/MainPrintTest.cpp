@@ -10,6 +10,7 @@
 #include "core/lib/DotParams.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Paths.h"
+#include "core/lib/SheetReader.h"
 #include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
 #include "core/report/Report.h"
@@ -187,7 +188,10 @@ TEST_P(MainPrintTest, NewInstallationListsTheShippedTemplatesAndPrintsTheClientC
     const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, ShippedTemplateFiles());
     for (const char* name :
-         {"Карта клиента.rtf", "Заголовок QRT.rtf", "Договор шапка.rtf", "Договор 3 подвал.rtf"})
+         {"Карта клиента.rtf", "Заголовок QRT.rtf", "Договор шапка.rtf", "Договор 3 подвал.rtf",
+          "Счет шапка.rtf", "Счет подвал.rtf", "Талон пациента.rtf", "Талон поселения.rtf",
+          "Медицинская карта (титульный лист).rtf", "Медицинская карта (вкладной лист).rtf",
+          "Счет Excel.xls"})
         EXPECT_TRUE(files.contains(QString::fromUtf8(name))) << name;
     QStringList listed;
     TQuery q(Db());
@@ -196,7 +200,18 @@ TEST_P(MainPrintTest, NewInstallationListsTheShippedTemplatesAndPrintsTheClientC
         listed << q.Fields(0).AsString();
     q.Close();
     listed.sort();
-    EXPECT_EQ(listed, files);
+    QStringList documents;
+    for (const QString& file : files)
+        if (file.endsWith(QStringLiteral(".rtf")))
+            documents << file;
+    EXPECT_EQ(listed, documents);
+    // The invoice's workbook is one the spreadsheet layer reads.
+    TSheetData invoice;
+    QString error;
+    EXPECT_TRUE(ReadSheet(folder + QStringLiteral("Счет Excel.xls"), QStringLiteral("Sheet1"),
+                          invoice, &error))
+        << error.toStdString();
+    EXPECT_EQ(invoice.Cell(1, 1), QStringLiteral("СЧЕТ"));
 
     // The template picker offers the client card, on its A5 paper.
     Runner.Queue([](QDialog* d) {
@@ -237,6 +252,22 @@ TEST_P(MainPrintTest, NewInstallationListsTheShippedTemplatesAndPrintsTheClientC
           "+7 900 111-22-33", "igor@example.org", "МК-17", "PIN: 600"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(u'{')) << text.toStdString();
+
+    // The booking grid's "Талон 2" prints the shipped patient's slip the same way.
+    printed.clear();
+    TemplateContext.PerNo = 600;
+    SetReportSink([&](const TReportDocument& document) { printed.push_back(document); });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    PrintRtfFile(folder + QStringLiteral("Талон пациента.rtf"), 11, 1, 0);
+    SetReportSink(previous);
+    TemplateContext = TTemplateContext();
+    ASSERT_EQ(printed.size(), 1u) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    const QString slip = out.filePath(QStringLiteral("slip.pdf"));
+    ASSERT_TRUE(printed[0].ExportPdf(slip));
+    const QString slipText = PdfPageTexts(slip).join(u'\n');
+    for (const char* shown : {"ТАЛОН ПАЦИЕНТА", "Соловьёв Игорь Петрович", "МК-17", "PIN: 600"})
+        EXPECT_TRUE(slipText.contains(QString::fromUtf8(shown))) << shown;
+    EXPECT_FALSE(slipText.contains(u'{')) << slipText.toStdString();
 }
 
 TEST_P(MainPrintTest, PrinterSetUpChoiceIsUsedByTheFollowingPrints)

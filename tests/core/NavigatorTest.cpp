@@ -5,6 +5,7 @@
 #include "TestDb.h"
 #include "TestUi.h"
 #include "core/db/Query.h"
+#include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <map>
@@ -440,6 +442,23 @@ TEST_P(NavTest, AttachAndDetachTheSelectedRows)
     EXPECT_TRUE(DetachFromDivision(nullptr, list, QStringLiteral("POSPER"),
                                    QStringLiteral("PRP_NO"), QStringLiteral("PRP_DIV_NO")));
     EXPECT_EQ(Int(QStringLiteral("select PRP_DIV_NO from POSPER where PRP_NO = :No"), 22), 0);
+
+    // Two rows selected by cell (the grid selects cells, not rows): both change.
+    list.Close();
+    list.Open();
+    TQueryModel model(&list);
+    QTableView grid;
+    model.AttachView(&grid);
+    grid.setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid.selectionModel()->select(model.index(0, 1), QItemSelectionModel::Select);
+    grid.selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(AttachToDivision(&grid, list, QStringLiteral("POSPER"), QStringLiteral("PRP_NO"),
+                                 QStringLiteral("PRP_DIV_NO")));
+    EXPECT_EQ(Int(QStringLiteral("select count(*) from POSPER where PRP_DIV_NO = :No"), 4), 2);
+    EXPECT_EQ(Int(QStringLiteral("select PRP_DIV_NO from POSPER where PRP_NO = :No"), 21), 4);
+    EXPECT_EQ(Int(QStringLiteral("select PRP_DIV_NO from POSPER where PRP_NO = :No"), 23), 4);
 
     TQuery empty(Db());
     empty.SetSql(QStringLiteral("select PRP_NO from POSPER where PRP_NO < 0"));

@@ -1,6 +1,8 @@
 #include "core/report/Report.h"
+#include "core/ui/Dialogs.h"
 
 #include <QAbstractTableModel>
+#include <QAction>
 #include <QDate>
 #include <QFile>
 #include <QPageSize>
@@ -832,6 +834,34 @@ TEST(Report, PreviewShowsTheSamePages)
     ASSERT_NE(preview, nullptr);
     preview->updatePreview();
     EXPECT_EQ(preview->pageCount(), document.PageCount());
+
+    // The preview saves the report as text, HTML or CSV by the file's type; a name without one is
+    // text; a type the report cannot write says so.
+    auto* save = dialog->findChild<QAction*>(QStringLiteral("SaveReportAction"));
+    ASSERT_NE(save, nullptr);
+    QTemporaryDir dir;
+    TScriptedDialogs dialogs;
+    const struct
+    {
+        const char* Name;
+        const char* Written;
+        QString Content;
+    } cases[] = {{"report.txt", "report.txt", document.ToText()},
+                 {"report.html", "report.html", document.ToHtml()},
+                 {"report.csv", "report.csv", document.ToCsv()},
+                 {"report", "report.txt", document.ToText()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dialogs.QueueFileName(dir.filePath(QString::fromUtf8(c.Name)));
+        save->trigger();
+        EXPECT_EQ(QString::fromUtf8(ReadFile(dir.filePath(QString::fromUtf8(c.Written)))),
+                  c.Content);
+    }
+    EXPECT_TRUE(dialogs.Shown().empty());
+    dialogs.QueueFileName(dir.filePath(QStringLiteral("report.doc")));
+    save->trigger();
+    EXPECT_EQ(dialogs.ShownTexts(), QStringList{QStringLiteral("Не удалось сохранить отчет в файл ") +
+                                                dir.filePath(QStringLiteral("report.doc"))});
 }
 
 TEST(Report, ListReportPrintsAGrid)

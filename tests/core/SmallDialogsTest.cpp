@@ -8,6 +8,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/DialogsParent.h"
 #include "core/ui/EnterStr.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -134,6 +136,30 @@ protected:
     TPickDateForm Form;
     TScriptedModalRunner Runner;
 };
+
+// A message shown over a modal dialog is parented to that dialog, so the dialog does not drop
+// behind the main window; a window that stays on top names itself for its own choosers.
+TEST(DialogsParent, TheModalDialogInFrontElseTheNamedWindowElseTheMainWindow)
+{
+    QWidget main;
+    SetDialogsParent(&main);
+    EXPECT_EQ(DialogsParent(), &main);
+
+    QDialog card(&main);
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.setWindowModality(Qt::ApplicationModal);
+    card.show();
+    EXPECT_EQ(DialogsParent(), &card);
+    {
+        QWidget editor(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+        const TDialogsOver over(&editor);
+        EXPECT_EQ(DialogsParent(), &editor);
+    }
+    EXPECT_EQ(DialogsParent(), &card);
+    card.hide();
+    EXPECT_EQ(DialogsParent(), &main);
+    SetDialogsParent(nullptr);
+}
 
 TEST(FitDialogToScreen, ATallDialogScrollsItsContentAndKeepsItsButtonsInside)
 {

@@ -240,6 +240,10 @@ TEST_P(NewDatabase, HoldsEveryFixedRowAsDescribed)
         QStringLiteral("Не определен"));
     EXPECT_EQ(Count(db, QStringLiteral("select count(*) from OBJECTS where OBJ_OBJ_NO = 1401")),
               20);
+    EXPECT_EQ(Count(db, QStringLiteral("select count(*) from OBJECTS where OBJ_OBJ_NO = 1400")),
+              32);
+    EXPECT_EQ(Value(db, QStringLiteral("select OBJ_CODE from OBJECTS where OBJ_NO = 30")).toString(),
+              QStringLiteral("36"));
     EXPECT_EQ(
         Value(db, QStringLiteral("select VTY_COLOR from VISTYPES where VTY_NO = 106")).toLongLong(),
         12615808);
@@ -247,6 +251,11 @@ TEST_P(NewDatabase, HoldsEveryFixedRowAsDescribed)
         Value(db, QStringLiteral("select PRE_VERSION from PREFERENCES where PRE_NO = 100")).toInt(),
         463);
     EXPECT_EQ(Count(db, QStringLiteral("select count(*) from PREFERENCES")), 1);
+    // The invoice prints find their header and footer among the templates that ship.
+    EXPECT_EQ(Value(db, QStringLiteral("select PRE_SCHET_HEADER from PREFERENCES")).toString(),
+              QStringLiteral("Счет шапка.rtf"));
+    EXPECT_EQ(Value(db, QStringLiteral("select PRE_SCHET_FOOTER_A5 from PREFERENCES")).toString(),
+              QStringLiteral("Счет подвал.rtf"));
     // The search by an upper-cased Cyrillic text finds the pre-booking person.
     EXPECT_EQ(
         Value(db,

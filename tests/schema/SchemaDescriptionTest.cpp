@@ -263,7 +263,7 @@ TEST(SchemaDescription, FixedRowsOfTheSmallDictionaries)
         {QStringLiteral("DCATYPES"), 5},  {QStringLiteral("STFLISTS"), 3},
         {QStringLiteral("ZONES"), 6},     {QStringLiteral("PACTAB"), 25},
         {QStringLiteral("VISSTATUS"), 3}, {QStringLiteral("PERSONS"), 5},
-        {QStringLiteral("OBJECTS"), 22}};
+        {QStringLiteral("OBJECTS"), 57}};
     for (const auto& [table, count] : counts)
         EXPECT_EQ(s.RowSet(table)->Rows.size(), count) << table.toStdString();
 
@@ -291,6 +291,15 @@ TEST(SchemaDescription, FixedRowsOfTheSmallDictionaries)
               QStringLiteral("85"));
     EXPECT_EQ(Cell(objects, QStringLiteral("70"), QStringLiteral("OBJ_OBJ_NO")),
               QStringLiteral("1401"));
+    // The permanent teeth as the tooth picker numbers them: 1-16 the upper row, 17-32 the lower.
+    for (const auto& [no, code] : {std::pair{"1", "18"}, std::pair{"16", "28"},
+                                   std::pair{"17", "48"}, std::pair{"30", "36"},
+                                   std::pair{"32", "38"}}) {
+        EXPECT_EQ(Cell(objects, QString::fromLatin1(no), QStringLiteral("OBJ_CODE")),
+                  QString::fromLatin1(code));
+        EXPECT_EQ(Cell(objects, QString::fromLatin1(no), QStringLiteral("OBJ_OBJ_NO")),
+                  QStringLiteral("1400"));
+    }
     EXPECT_EQ(Cell(*s.RowSet(QStringLiteral("PERSONS")), QStringLiteral("10"),
                    QStringLiteral("PER_NO_MED_MAP")),
               QStringLiteral("ПЗ"));

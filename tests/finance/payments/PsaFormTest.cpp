@@ -390,7 +390,7 @@ TEST_P(PsaFormTest, PaymentWaitsForACourseTakenIntoItsEditorMeanwhile)
     auto other = TestDb().OpenSecond(QStringLiteral("courseWindow"));
     PayCourseContext();
     Runner.Queue([this, &other](QDialog* d) {
-        ASSERT_TRUE(TakeOrderLock(*other, 77, 500));
+        EXPECT_TRUE(TakeOrderLock(*other, 77, 500));
         static_cast<TPsaForm*>(d)->SumDebE->setText(QStringLiteral("100"));
         PressOk(d);
         EXPECT_TRUE(d->isVisible());

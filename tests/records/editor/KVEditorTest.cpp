@@ -1,7 +1,10 @@
 #include "FullDbFixture.h"
 
 #include "core/lib/EditorFill.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/MainState.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/DialogsParent.h"
 #include "core/ui/RichEditor.h"
 #include "records/editor/IndentRuler.h"
 #include "records/editor/KVEditor.h"
@@ -270,6 +273,33 @@ TEST_P(KVEditorTest, AFileOpenedForReadingIsNeitherChangedNorWritten)
     EXPECT_FALSE(text->isReadOnly());
     EXPECT_TRUE(command("SaveAsBtn")->isEnabled());
     EXPECT_TRUE(dialogs.AllAnswersUsed());
+// The editor stays on top: its "Открыть файл" and "Печать" dialogs are shown over it.
+TEST_P(KVEditorTest, ItsOwnChoosersAreShownOverTheEditor)
+{
+    struct TParentsSeen : TScriptedDialogs
+    {
+        QList<QWidget*> Parents;
+        QString SaveFileName(const QString& caption, const QString& dir,
+                             const QString& filter) override
+        {
+            Parents << DialogsParent();
+            return TScriptedDialogs::SaveFileName(caption, dir, filter);
+        }
+    } dialogs;
+    TKVEditorForm editor;
+    // (The open chooser is the editor's own file dialog, made as its child.)
+    dialogs.QueueFileName(QString()); // cancelled
+    editor.findChild<QAction*>(QStringLiteral("SaveAsBtn"))->trigger();
+    QWidget* printParent = nullptr;
+    const TPrintSetupHook previous = SetPrintSetupHook([&](QPrinter&) {
+        printParent = DialogsParent();
+        return false;
+    });
+    editor.findChild<QAction*>(QStringLiteral("PrintBtn"))->trigger();
+    SetPrintSetupHook(previous);
+    EXPECT_EQ(dialogs.Parents, QList<QWidget*>{&editor});
+    EXPECT_EQ(printParent, &editor);
+    EXPECT_NE(DialogsParent(), &editor); // only while its own dialogs are shown
 }
 
 KV_INSTANTIATE_ENGINES(KVEditorTest);

@@ -293,6 +293,14 @@ TEST_P(NotsFormTest, StandardsWindowPaintsRowsBehindPlan)
     Exec("update PERSONS set PER_STAFF = 'Персонал' where PER_NO = 2");
     TScriptedDialogs dialogs;
     TOdisForm form;
+    // The specialists grid shows the rows its caption counts, also after a reopening.
+    form.StaffOnlyCB->setChecked(false);
+    for (int pass = 0; pass < 2; ++pass) {
+        form.InitRefreshDoc();
+        const int rows = form.PrpGrid->model()->rowCount();
+        EXPECT_GT(rows, 0) << pass;
+        EXPECT_EQ(form.PrpL->text(), QStringLiteral("Специалисты - ") + QString::number(rows));
+    }
     EXPECT_EQ(form.SvoQuery().RecordCount(), 2);
     EXPECT_TRUE(form.SvoL->text().endsWith(QStringLiteral(" - 2")));
     EXPECT_FALSE(form.BlackCB->isVisible() && form.BlackCB->isChecked());
