@@ -94,22 +94,14 @@ QString SoundPackage(int megabytes)
     return name;
 }
 
-// The process's resident memory peak in MB since the last reset (Linux; 0 elsewhere).
-double PeakResidentMb()
+// A "Vm..." line of the process's status in MB (Linux; 0 elsewhere): VmHWM the resident peak
+// since the last reset, VmRSS the resident size now.
+double StatusMb(const std::string& field)
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-double ResidentMb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(field + ':', 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
     return 0;
 }
 
@@ -129,14 +121,14 @@ void SoundImportPeak(benchmark::State& state)
         state.PauseTiming();
         Db->Exec(QStringLiteral("delete from ORGANIZATIONS where ORG_NO >= 1000"));
         ResetPeak();
-        before = ResidentMb();
+        before = StatusMb("VmRSS");
         state.ResumeTiming();
         const TImportResult r = ImportExchangeFile(Db.get(), catalogue, QString(), file);
         if (!r.Imported) {
             state.SkipWithError(("a sound package was refused: " + ImportReportText(r).toStdString()).c_str());
             break;
         }
-        peak = std::max(peak, PeakResidentMb());
+        peak = std::max(peak, StatusMb("VmHWM"));
     }
     state.counters["peak_MB"] = peak;
     state.counters["growth_MB"] = peak - before;

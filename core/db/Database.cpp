@@ -941,19 +941,27 @@ void ReleaseTransactionLock(TDatabase& db, int space, qint64 key)
 
 namespace {
 
-bool UnlockSessionLock(TDatabase& db, int space, qint64 key)
+// Runs one of PostgreSQL's advisory lock functions that answer true or false on the lock of
+// `space` and `key`.
+bool AdvisoryLockCall(TDatabase& db, const char* function, int space, qint64 key)
 {
     TDatabase::TStatement st(&db);
     QSqlQuery q(db.Handle());
-    q.prepare(QStringLiteral("SELECT pg_advisory_unlock(? # hashtext(current_schema()), ?)"));
+    q.prepare(QStringLiteral("SELECT %1(? # hashtext(current_schema()), ?)")
+                  .arg(QLatin1String(function)));
     q.addBindValue(space);
     q.addBindValue(LockKey(key));
     if (!q.exec() || !q.next())
         st.Fail(q.lastError(), q.lastQuery());
-    const bool released = q.value(0).toBool();
+    const bool answer = q.value(0).toBool();
     q.finish();
     st.Done();
-    return released;
+    return answer;
+}
+
+bool UnlockSessionLock(TDatabase& db, int space, qint64 key)
+{
+    return AdvisoryLockCall(db, "pg_advisory_unlock", space, key);
 }
 
 } // namespace
@@ -1033,16 +1041,7 @@ bool TDatabase::HoldForSession(int space, qint64 key)
     const QString mark = QStringLiteral("session.lock.%1.%2").arg(space).arg(LockKey(key));
     if (FCache.contains(mark))
         return true;
-    TStatement st(this);
-    QSqlQuery q(Handle());
-    q.prepare(QStringLiteral("SELECT pg_try_advisory_lock(? # hashtext(current_schema()), ?)"));
-    q.addBindValue(space);
-    q.addBindValue(LockKey(key));
-    if (!q.exec() || !q.next())
-        st.Fail(q.lastError(), q.lastQuery());
-    const bool held = q.value(0).toBool();
-    q.finish();
-    st.Done();
+    const bool held = AdvisoryLockCall(*this, "pg_try_advisory_lock", space, key);
     if (held)
         FCache.insert(mark, true);
     return held;

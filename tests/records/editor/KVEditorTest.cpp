@@ -273,7 +273,9 @@ TEST_P(KVEditorTest, AFileOpenedForReadingIsNeitherChangedNorWritten)
     EXPECT_FALSE(text->isReadOnly());
     EXPECT_TRUE(command("SaveAsBtn")->isEnabled());
     EXPECT_TRUE(dialogs.AllAnswersUsed());
-// The editor stays on top: its "Открыть файл" and "Печать" dialogs are shown over it.
+}
+
+// The editor stays on top: its "Сохранить как" and "Печать" dialogs are shown over it.
 TEST_P(KVEditorTest, ItsOwnChoosersAreShownOverTheEditor)
 {
     struct TParentsSeen : TScriptedDialogs
