@@ -272,6 +272,26 @@ QString VissReportName(TVissReport kind)
     return {};
 }
 
+namespace {
+
+// The register's print forms as their preview windows are titled, by form name.
+QString VissReportTitle(const QString& name)
+{
+    static const std::pair<const char*, const char*> titles[] = {
+        {"TVissQR1Form", "Общий учет приемов: детальный перечень (форма 1)"},
+        {"TVissQR2Form", "Общий учет приемов: детальный перечень (форма 2)"},
+        {"TVisSvoQRForm", "Общий учет приемов: сводный отчет"},
+        {"TVicsQRForm", "Вызовы скорой помощи: детальный отчет"},
+        {"TVirsQRForm", "Реестр оказанной скорой медицинской помощи"},
+    };
+    for (const auto& [form, title] : titles)
+        if (name == QLatin1String(form))
+            return QString::fromUtf8(title);
+    return name;
+}
+
+} // namespace
+
 QString OurClinicName(TDatabase*)
 {
     try {
@@ -578,7 +598,10 @@ void PreviewReportDocument(const TReportDocument& doc, const QString& caption)
         return;
     }
     auto preview = doc.CreatePreview(nullptr);
-    preview->setWindowTitle(caption);
+    // A print form is named by its form (the localisation's key) and titled by its report.
+    if (const QString title = VissReportTitle(caption); title != caption)
+        preview->setObjectName(caption);
+    preview->setWindowTitle(VissReportTitle(caption));
     ApplyLocalization(preview.get());
     preview->exec();
 }

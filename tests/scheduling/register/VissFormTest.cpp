@@ -292,7 +292,7 @@ TEST_P(VissFormTest, ReportsRepeatTheFiltersAndCounters)
     ASSERT_EQ(Printed.size(), 1);
     const QString det1 = Printed.last();
     EXPECT_TRUE(det1.contains(QStringLiteral("Клиника Здоровье")));
-    EXPECT_TRUE(det1.contains(QStringLiteral("Mes(1882) СОПРОВОЖДЕНИЕ")));
+    EXPECT_TRUE(det1.contains(QStringLiteral("ОБЩИЙ УЧЕТ ПРИЕМОВ: СОПРОВОЖДЕНИЕ")));
     EXPECT_TRUE(det1.contains(QStringLiteral("За период с -")));
     EXPECT_TRUE(det1.contains(QStringLiteral("По специалисту: -")));
     EXPECT_TRUE(det1.contains(QStringLiteral("ВСЕГО: 2")));
@@ -315,8 +315,11 @@ TEST_P(VissFormTest, ReportsRepeatTheFiltersAndCounters)
     // The summary through the visits module, titled without a type.
     Vis->PrintSvo();
     EXPECT_EQ(Captions.last(), QStringLiteral("TVisSvoQRForm"));
-    EXPECT_TRUE(Printed.last().contains(QStringLiteral("Mes(1899)")));
+    EXPECT_TRUE(Printed.last().contains(QStringLiteral("ОБЩИЙ УЧЕТ ПРИЕМОВ: СВОДНЫЙ ОТЧЕТ")));
     EXPECT_TRUE(Printed.last().contains(QStringLiteral("Кол-во:")));
+    // Every message the forms print has its text.
+    for (const QString& text : std::as_const(Printed))
+        EXPECT_FALSE(text.contains(QStringLiteral("Mes("))) << text.toStdString();
 }
 
 TEST_P(VissFormTest, SummaryPrintWithoutTheRegisterNamesIt)
