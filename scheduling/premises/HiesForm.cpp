@@ -867,16 +867,7 @@ void THiesForm::LinkBtnClick()
     if (!ExecSqlText(QStringLiteral("update CABINETS set CAB_FLEX_ID = :Id where CAB_NO = :No"),
                      {{QStringLiteral("Id"), flexId}, {QStringLiteral("No"), key}}))
         return;
-    const int level = FLinkLevel;
-    if (level == FloorLevel)
-        InitRefreshCat();
-    else if (level == RoomLevel)
-        InitRefreshCan();
-    else
-        InitRefreshCac();
-    ListOf(level).Locate(QStringLiteral("CAB_NO"), key);
-    if (level == RoomLevel)
-        ColourRooms();
+    RefreshLevelAt(FLinkLevel, key);
 }
 
 void THiesForm::UnLinkBtnClick()
@@ -897,6 +888,24 @@ void THiesForm::UnLinkBtnClick()
 
 // --- rows -----------------------------------------------------------------------------------
 
+void THiesForm::RefreshLevel(int level)
+{
+    if (level == FloorLevel)
+        InitRefreshCat();
+    else if (level == RoomLevel)
+        InitRefreshCan();
+    else
+        InitRefreshCac();
+}
+
+void THiesForm::RefreshLevelAt(int level, double key)
+{
+    RefreshLevel(level);
+    ListOf(level).Locate(QStringLiteral("CAB_NO"), key);
+    if (level == RoomLevel)
+        ColourRooms();
+}
+
 void THiesForm::InsertRow(int level)
 {
     RoomCardContext() = {level, FloorNo(), RoomNo()};
@@ -905,15 +914,7 @@ void THiesForm::InsertRow(int level)
     double key = 0;
     if (!InsertRoom(nullptr, &key))
         return;
-    if (level == FloorLevel)
-        InitRefreshCat();
-    else if (level == RoomLevel)
-        InitRefreshCan();
-    else
-        InitRefreshCac();
-    ListOf(level).Locate(QStringLiteral("CAB_NO"), key);
-    if (level == RoomLevel)
-        ColourRooms();
+    RefreshLevelAt(level, key);
 }
 
 void THiesForm::UpdateRow(int level)
@@ -956,12 +957,7 @@ void THiesForm::DeleteRow(int level)
         return;
     }
     const int row = ListOf(level).RecNo();
-    if (level == FloorLevel)
-        InitRefreshCat();
-    else if (level == RoomLevel)
-        InitRefreshCan();
-    else
-        InitRefreshCac();
+    RefreshLevel(level);
     TQuery& list = ListOf(level);
     if (list.Active() && !list.IsEmpty())
         list.SetRecNo(std::min(row, list.RecordCount()));

@@ -127,6 +127,9 @@ public:
     void SetLinkLevel(int level) { FLinkLevel = level; }
 
     // Rows.
+    // Reads the list of a level again; and then makes `key` its current row.
+    void RefreshLevel(int level);
+    void RefreshLevelAt(int level, double key);
     void InsertRow(int level);
     void UpdateRow(int level);
     void DeleteRow(int level);
