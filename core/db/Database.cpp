@@ -728,6 +728,7 @@ QHash<QString, QList<QPair<int, qint64>>>& ReleasableLocks()
 }
 
 bool UnlockSessionLock(TDatabase& db, int space, qint64 key);
+bool AdvisoryLockCall(TDatabase& db, const char* function, int space, qint64 key);
 
 // The end of a transaction: its releasable locks go with it. A session that is gone took them
 // with it.
@@ -884,15 +885,7 @@ void TDatabase::LockInTransaction(int space, qint64 key)
         Fail(QStringLiteral("Блокировка вне транзакции"), QString());
     if (Engine() != TEngine::PostgreSQL)
         return;
-    TStatement st(this);
-    QSqlQuery q(Handle());
-    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(? # hashtext(current_schema()), ?)"));
-    q.addBindValue(space);
-    q.addBindValue(LockKey(key));
-    if (!q.exec())
-        st.Fail(q.lastError(), q.lastQuery());
-    q.finish();
-    st.Done();
+    AdvisoryLockCall(*this, "pg_advisory_xact_lock", space, key);
 }
 
 void LockInTransaction(TDatabase& db, int space, qint64 key, const QString& what)
@@ -911,15 +904,7 @@ void LockInTransactionReleasable(TDatabase& db, int space, qint64 key, const QSt
     if (db.Engine() != TEngine::PostgreSQL)
         return; // the open transaction holds the file's write lock
     try {
-        TDatabase::TStatement st(&db);
-        QSqlQuery q(db.Handle());
-        q.prepare(QStringLiteral("SELECT pg_advisory_lock(? # hashtext(current_schema()), ?)"));
-        q.addBindValue(space);
-        q.addBindValue(LockKey(key));
-        if (!q.exec())
-            st.Fail(q.lastError(), q.lastQuery());
-        q.finish();
-        st.Done();
+        AdvisoryLockCall(db, "pg_advisory_lock", space, key);
     } catch (const ELockBusy& e) {
         throw LockBusyError(db, what, e.Sql, e.Detail);
     }
@@ -941,8 +926,8 @@ void ReleaseTransactionLock(TDatabase& db, int space, qint64 key)
 
 namespace {
 
-// Runs one of PostgreSQL's advisory lock functions that answer true or false on the lock of
-// `space` and `key`.
+// Runs one of PostgreSQL's advisory lock functions on the lock of `space` and `key`: its answer
+// for those that answer true or false, false for those that wait and answer nothing.
 bool AdvisoryLockCall(TDatabase& db, const char* function, int space, qint64 key)
 {
     TDatabase::TStatement st(&db);
