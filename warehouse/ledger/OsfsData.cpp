@@ -1,7 +1,10 @@
 #include "warehouse/ledger/OsfsData.h"
 
+#include "core/db/OwnIndexes.h"
+
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
@@ -90,41 +93,26 @@ QDate NewLineDate(const QDate& docDate)
 
 bool EnsureStockIndexes(TDatabase* db)
 {
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("warehouse.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    static const char* indexes[][2] = {
-        {"IND_OSF_ORD_NO", "OSF_ORD_NO"},
-        {"IND_OSF_STF_NO", "OSF_STF_NO, OSF_DATE"},
-        {"IND_OSF_DATE", "OSF_DATE"},
-        {"IND_OSF_WAR_NO", "OSF_WAR_NO, OSF_STF_NO"},
-        {"IND_OSF_DOC_NO", "OSF_DOC_NO"},
-        {"IND_OSF_CAB_NO", "OSF_CAB_NO, OSF_PAR_NO"},
-        {"IND_OSF_PLA_NUM", "OSF_PLA_NUM"},
-        // The lot balances read the quantities beside the lot key without visiting the rows.
-        {"IND_OSF_PAR_QNT", "OSF_PAR_NO, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE"},
-        // The stock overview's sums of a period, read from the index alone: by store and material
-        // (the turnover sheet) and by lot (the stock by lots, the lot turnover); the payment form
-        // for the hidden form's condition.
-        {"IND_OSF_WAR_QNT",
-         "OSF_WAR_NO, OSF_STF_NO, OSF_DATE, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, OSF_PMT_NO"},
-        {"IND_OSF_PAR_DATE_QNT",
-         "OSF_PAR_NO, OSF_DATE, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, OSF_PMT_NO"},
-    };
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        for (const auto& ix : indexes)
-            db->Exec(QStringLiteral("create index if not exists %1 on ORDSTF (%2)")
-                         .arg(QLatin1String(ix[0]), QLatin1String(ix[1])));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
+    return EnsureOwnIndexes(
+        db, QStringLiteral("warehouse.indexes"),
+        {{"IND_OSF_ORD_NO", "ORDSTF", "OSF_ORD_NO"},
+         {"IND_OSF_STF_NO", "ORDSTF", "OSF_STF_NO, OSF_DATE"},
+         {"IND_OSF_DATE", "ORDSTF", "OSF_DATE"},
+         {"IND_OSF_WAR_NO", "ORDSTF", "OSF_WAR_NO, OSF_STF_NO"},
+         {"IND_OSF_DOC_NO", "ORDSTF", "OSF_DOC_NO"},
+         {"IND_OSF_CAB_NO", "ORDSTF", "OSF_CAB_NO, OSF_PAR_NO"},
+         {"IND_OSF_PLA_NUM", "ORDSTF", "OSF_PLA_NUM"},
+         // The lot balances read the quantities beside the lot key without visiting the rows.
+         {"IND_OSF_PAR_QNT", "ORDSTF", "OSF_PAR_NO, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE"},
+         // The stock overview's sums of a period, read from the index alone: by store and
+         // material (the turnover sheet) and by lot (the stock by lots, the lot turnover); the
+         // payment form for the hidden form's condition.
+         {"IND_OSF_WAR_QNT", "ORDSTF",
+          "OSF_WAR_NO, OSF_STF_NO, OSF_DATE, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, OSF_PMT_NO"},
+         {"IND_OSF_PAR_DATE_QNT", "ORDSTF",
+          "OSF_PAR_NO, OSF_DATE, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, OSF_PMT_NO"},
+         // The lot lists' order: the materials by name, each one's lots after.
+         {"IND_STUFF_NAME", "STUFF", "STUFF_NAME"}});
 }
 
 // --- the state
@@ -198,6 +186,7 @@ TOsfsDM::TOsfsDM(TDatabase* db, QObject* parent) : QObject(parent), FDb(db ? db 
         "order by OSB_DATE, OSB_NO"));
     FTabPar = std::make_unique<TQuery>(FDb);
     const TStockSql lots = BuildParSelSql(TParSelFilter{});
+    FTabPar->SetUniqueKey({QStringLiteral("PAR_NO")});
     FTabPar->SetSql(lots.Sql);
     EnsureStockIndexes(FDb);
     if (!Instance)

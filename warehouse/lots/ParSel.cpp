@@ -254,6 +254,9 @@ TParSelForm::TParSelForm(QWidget* parent) : TLotSelBase(parent)
 {
     setObjectName(QStringLiteral("ParSelForm"));
     setWindowTitle(QStringLiteral("Выбор материала из партии на складе"));
+    // One row per lot: its pages are ordered by the lot key after the list's own order, and the
+    // lots' sums are worked out for the rows read.
+    FTab->SetUniqueKey({QStringLiteral("PAR_NO")});
     auto* layout = new QVBoxLayout(this);
     auto* filters = new QGridLayout;
     layout->addLayout(filters);

@@ -34,12 +34,33 @@ QString OrderOf(const QString& sort, bool descending, const QString& nameOrder,
     return order + (descending ? QStringLiteral(" DESC") : QString());
 }
 
+// The store picker's columns that sort as they stand.
+const QStringList& ParSelPlainOrders()
+{
+    static const QStringList plain{
+        QStringLiteral("PAR_NO"),      QStringLiteral("PAR_CODE"),    QStringLiteral("PAR_DIV_NO"),
+        QStringLiteral("PAR_DATE_EX"), QStringLiteral("PAR_STF_PRC"), QStringLiteral("CUR_DENOTE"),
+        QStringLiteral("UNIT_DENOTE"), QStringLiteral("DIV_CODE"),    QStringLiteral("SUMDEB"),
+        QStringLiteral("SUMGIV"),      QStringLiteral("SUMKRE")};
+    return plain;
+}
+
 } // namespace
 
 TStockSql BuildParSelSql(const TParSelFilter& f)
 {
     // Each lot's sums are read by lot key from the index of the quantities, so the list costs one
-    // index range per lot listed, not a grouping of the whole ledger.
+    // index range per lot listed, not a grouping of the whole ledger. In the material's name
+    // order (the default) the materials are walked by their name index and each one's lots by
+    // theirs, so the sums are worked out as the rows are read, not for every lot before the sort
+    // gives its first rows; SQLite keeps the tables in the order written after a CROSS JOIN.
+    // A lot is listed with its material, as every lot has one.
+    bool numberOk = false;
+    const qint64 parNo = f.ParNoText.trimmed().toLongLong(&numberOk);
+    const QString order =
+        OrderOf(f.Sort, f.Descending, QStringLiteral("STUFF_NAME, PAR_NO"), ParSelPlainOrders(),
+                QStringLiteral("SUMGIVKRE"), QStringLiteral("SUMDEBGIV"));
+    const bool byName = !numberOk && order.startsWith(QLatin1String("STUFF_NAME"));
     TStockSql out;
     QStringList s;
     s << QStringLiteral("select L.*, %1 SUMDEBGIV, %2 SUMGIVKRE, %3 SUMDEBKRE from (")
@@ -53,8 +74,8 @@ TStockSql BuildParSelSql(const TParSelFilter& f)
              .arg(StockBalance::LotSide("OSF_STF_DEB", QStringLiteral("PAR_NO")),
                   StockBalance::LotSide("OSF_STF_GIV", QStringLiteral("PAR_NO")),
                   StockBalance::LotSide("OSF_STF_KRE", QStringLiteral("PAR_NO")))
-      << QStringLiteral("from PARTY")
-      << QStringLiteral("left join STUFF on (STUFF_NO = PAR_STF_NO)")
+      << (byName ? QStringLiteral("from STUFF cross join PARTY")
+                 : QStringLiteral("from PARTY join STUFF on (STUFF_NO = PAR_STF_NO)"))
       << QStringLiteral("left join UNITS on (UNIT_NO = STUFF_UNIT_NO)")
       << QStringLiteral("left join CURRENCY on (CURRENCY_NO = PAR_CUR_NO)")
       << QStringLiteral("left join DIVISIONS on (DIV_NO = PAR_DIV_NO)");
@@ -62,7 +83,8 @@ TStockSql BuildParSelSql(const TParSelFilter& f)
         s << QStringLiteral("join STFLIS on (SIL_STF_NO = PAR_STF_NO) and (SIL_SLI_NO = :SliNo)");
         out.Params[QStringLiteral("SliNo")] = f.SliNo;
     }
-    s << QStringLiteral("where (1 = 1)");
+    s << (byName ? QStringLiteral("where (STUFF_NO = PAR_STF_NO)")
+                 : QStringLiteral("where (1 = 1)"));
     if (f.ByDiv && f.DivNo != 0) {
         s << QStringLiteral("and (PAR_DIV_NO = :DivNo)");
         out.Params[QStringLiteral("DivNo")] = f.DivNo;
@@ -71,8 +93,6 @@ TStockSql BuildParSelSql(const TParSelFilter& f)
         s << QStringLiteral("and (PAR_STF_NO = :StfNo)");
         out.Params[QStringLiteral("StfNo")] = f.StfNo;
     }
-    bool numberOk = false;
-    const qint64 parNo = f.ParNoText.trimmed().toLongLong(&numberOk);
     if (numberOk) {
         s << QStringLiteral("and (PAR_NO = :ParNo)");
         out.Params[QStringLiteral("ParNo")] = parNo;
@@ -86,15 +106,7 @@ TStockSql BuildParSelSql(const TParSelFilter& f)
         out.Params[QStringLiteral("Search")] = Pattern(f.SearchText);
     }
     s << QStringLiteral(") L");
-    static const QStringList plain{
-        QStringLiteral("PAR_NO"),      QStringLiteral("PAR_CODE"),    QStringLiteral("PAR_DIV_NO"),
-        QStringLiteral("PAR_DATE_EX"), QStringLiteral("PAR_STF_PRC"), QStringLiteral("CUR_DENOTE"),
-        QStringLiteral("UNIT_DENOTE"), QStringLiteral("DIV_CODE"),    QStringLiteral("SUMDEB"),
-        QStringLiteral("SUMGIV"),      QStringLiteral("SUMKRE")};
-    s << QStringLiteral("order by ") +
-             OrderOf(f.Sort, f.Descending, QStringLiteral("STUFF_NAME, PAR_NO"), plain,
-                     QStringLiteral("SUMGIVKRE"), QStringLiteral("SUMDEBGIV")) +
-             QStringLiteral(", PAR_NO");
+    s << QStringLiteral("order by ") + order + QStringLiteral(", PAR_NO");
     out.Sql = s.join(u'\n');
     return out;
 }

@@ -7,6 +7,7 @@
 #include "core/db/Query.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "warehouse/ledger/StockLine.h"
 #include "warehouse/lots/ParEdit.h"
 #include "warehouse/lots/ParSelSql.h"
 
@@ -16,6 +17,9 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -97,6 +101,119 @@ TEST_P(TParSel, StorePickerStatement)
     sorted.Sort = QStringLiteral("SumGivKre");
     sorted.Descending = true;
     EXPECT_EQ(Lots(BuildParSelSql(sorted)).first(), S(Received));
+}
+
+// The lot list (the store picker unfiltered and the stock module's "all lots") against the
+// ledger's own sums of each lot over every kind of line: receipts, issues to a room, consumption
+// and write-off, a return to the supplier and a move out (negative receipts), a return from a
+// room (a negative issue), fractions, empty sides, a lot without lines and one of the hidden
+// payment form; two materials of one name, whose lots sort by lot number across them. The list
+// is read as the picker reads it (by its key, in pages) and as a whole.
+TEST_P(TParSel, LotListBalancesAreTheLedgerSumsInNameOrder)
+{
+    Rights = {StockRights::SeeHiddenPayment};
+    const qint64 syringeA = AddStuff(QStringLiteral("Шприц 5 мл"));
+    const qint64 syringeB = AddStuff(QStringLiteral("Шприц 5 мл"));
+    const qint64 a2 = AddLot(syringeB, 11, 3); // lot numbers interleave over the two materials
+    const qint64 a1 = AddLot(syringeA, 12, 3);
+    const qint64 b1 = AddLot(syringeB, 12, 4);
+    const qint64 a3 = AddLot(syringeA, 11, 5, 121);
+    const QVariant none;
+    AddLine(syringeB, a2, 100, none, none);          // receipt
+    AddLine(syringeB, a2, -20, none, none);          // returned to the supplier
+    AddLine(syringeB, a2, none, 30, none, 11, 31);   // issued to a room
+    AddLine(syringeB, a2, none, -5, none, 11, 31);   // returned from the room
+    AddLine(syringeB, a2, none, none, 12.5, 11, 31); // consumed
+    AddLine(syringeB, a2, none, 7, 7);               // written off from the store
+    AddLine(syringeA, a1, 40, none, none, 12);
+    AddLine(syringeA, a1, -15, none, none, 12); // moved out to another store
+    AddLine(syringeA, a1, 0.25, 0.25, none, 12);
+    AddLine(syringeB, b1, none, 2, 1, 12, 32); // issued with no receipt yet
+    AddLine(syringeA, a3, 9, none, none);
+    AddLine(syringeA, 0, none, none, 3, 11, 31); // a course line without a lot
+
+    // Each lot's sums straight from the ledger.
+    struct TSums
+    {
+        QVariant Deb, Giv, Kre;
+        double Store = 0, OnHand = 0, Total = 0;
+    };
+    std::map<qint64, TSums> ledger;
+    {
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("select OSF_PAR_NO, SUM(OSF_STF_DEB) D, SUM(OSF_STF_GIV) G, "
+                                "SUM(OSF_STF_KRE) K, %1 S, %2 H, %3 T from ORDSTF where "
+                                "OSF_PAR_NO is not null group by OSF_PAR_NO")
+                     .arg(StockBalance::Store(), StockBalance::OnHand(), StockBalance::Total()));
+        for (q.Open(); !q.Eof(); q.Next())
+            ledger[qint64(q.Fields(0).AsFloat())] = {q.Fields(1).Value(),   q.Fields(2).Value(),
+                                                     q.Fields(3).Value(),   q.Fields(4).AsFloat(),
+                                                     q.Fields(5).AsFloat(), q.Fields(6).AsFloat()};
+    }
+    ASSERT_EQ(ledger.size(), 7u);
+
+    TParSelFilter all;
+    all.ShowHidden = true;
+    const TStockSql sql = BuildParSelSql(all);
+    const QList<qint64> order{Received, Empty, Hidden, Other, a2, a1, b1, a3};
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "read by the lot key" : "read as a whole");
+        TQuery q(Db());
+        if (byKey)
+            q.SetUniqueKey({QStringLiteral("PAR_NO")});
+        PrepareStatement(q, sql.Sql, sql.Params);
+        QList<qint64> listed;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            const qint64 lot = qint64(q.FieldByName(QStringLiteral("PAR_NO")).AsFloat());
+            listed << lot;
+            SCOPED_TRACE(lot);
+            const auto it = ledger.find(lot);
+            const TSums sums = it != ledger.end() ? it->second : TSums{};
+            const auto same = [&](const char* field, const QVariant& want) {
+                const QVariant got = q.FieldByName(QLatin1String(field)).Value();
+                EXPECT_EQ(got.isNull(), want.isNull()) << field;
+                EXPECT_NEAR(got.toDouble(), want.toDouble(), 1e-9) << field;
+            };
+            same("SUMDEB", sums.Deb);
+            same("SUMGIV", sums.Giv);
+            same("SUMKRE", sums.Kre);
+            same("SUMDEBGIV", sums.Store);
+            same("SUMGIVKRE", sums.OnHand);
+            same("SUMDEBKRE", sums.Total);
+        }
+        EXPECT_EQ(listed, order);
+    }
+    // Spot values, so that the ledger's side agrees with what a storekeeper counts.
+    EXPECT_DOUBLE_EQ(ledger[a2].Store, 80 - 25 - 7);
+    EXPECT_DOUBLE_EQ(ledger[a2].OnHand, 25 + 7 - 12.5 - 7);
+    EXPECT_DOUBLE_EQ(ledger[b1].Store, -2);
+
+    // A lot number and the other orders list the same lots.
+    TParSelFilter one = all;
+    one.ParNoText = QString::number(a1);
+    EXPECT_EQ(Lots(BuildParSelSql(one)), QStringList{S(a1)});
+    TParSelFilter byNumber = all;
+    byNumber.Sort = QStringLiteral("PAR_NO");
+    QStringList sorted;
+    for (qint64 lot : order)
+        sorted << S(lot);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& x, const QString& y) { return x.toLongLong() < y.toLongLong(); });
+    EXPECT_EQ(Lots(BuildParSelSql(byNumber)), sorted);
+}
+
+// The unfiltered lot list walks the materials' name index and gives its first rows without
+// working out every lot's sums for a sort of the whole list.
+TEST_P(TParSel, LotListReadsTheNameOrderFromAnIndex)
+{
+    if (Db()->Engine() != TEngine::SQLite)
+        return; // PostgreSQL chooses by its statistics
+    const TStockSql sql = BuildParSelSql(TParSelFilter{});
+    const QString plan = StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Sql,
+                                         sql.Params, QStringLiteral("detail"))
+                             .join(u'\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("INDEX IND_STUFF_NAME"))) << plan.toStdString();
+    EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY"))) << plan.toStdString();
 }
 
 TEST_P(TParSel, RoomPickerStatement)
