@@ -30,9 +30,12 @@ bool EnsureBillIndexes(TDatabase* db)
 {
     return EnsureOwnIndexes(db, QStringLiteral("bills.indexes"),
                             {{"IND_ORD_STRT", "ORDERS", "ORD_STRT"},
-                             {"IND_ORD_DOC1_NO", "ORDERS", "ORD_DOC1_NO"},
-                             {"IND_ORD_DOC3_NO", "ORDERS", "ORD_DOC3_NO"},
-                             {"IND_ORD_DOC2_NO", "ORDERS", "ORD_DOC2_NO"},
+                             // A specialist's bills in the list's default order, read from the
+                             // index in that order.
+                             {"IND_ORD_DOC1_STRT", "ORDERS", "ORD_DOC1_NO, ORD_STRT"},
+                             {"IND_ORD_DOC3_STRT", "ORDERS", "ORD_DOC3_NO, ORD_STRT"},
+                             {"IND_ORD_DOC2_STRT", "ORDERS", "ORD_DOC2_NO, ORD_STRT"},
+                             {"IND_ORD_DOC4_STRT", "ORDERS", "ORD_DOC4_NO, ORD_STRT"},
                              {"IND_ORD_PMT_NO", "ORDERS", "ORD_PMT_NO"},
                              {"IND_NOTE_ORD_NO_FROM", "NOTES", "NOTE_ORD_NO_FROM"}});
 }

@@ -7,25 +7,53 @@
 
 namespace {
 
-const QString ListSelect = QStringLiteral(
-    "select ORD_NO, ORD_TITLE, ORD_PAT_NO, ORD_DOC1_NO, ORD_DOC3_NO, ORD_DOC2_NO, ORD_DOC4_NO, "
-    "ORD_STRT, ORD_FINI, ORD_PAID, ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_TYPE, ORD_CRN_NO, "
-    "ORD_PMT_NO, ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, ORD_DIV_NO, ORD_ORG_NO, ORD_MOVE, "
-    "ORD_CAB_NO, P.PER_FULL_NAME as PAT_NAME, D1.PER_FULL_NAME as DOC1_NAME, "
-    "D2.PER_FULL_NAME as DOC2_NAME, D3.PER_FULL_NAME as DOC3_NAME, "
-    "D4.PER_FULL_NAME as DOC4_NAME, TRF_NAME, CUR_DENOTE, DIV_NAME, DIV_COLOR, ORG_NAME, "
-    "PMT_NAME\n"
-    "from ORDERS\n"
-    "  join TARIFFS on ORD_TRF_NO = TRF_NO\n"
-    "  join CURRENCY on ORD_CRN_NO = CURRENCY_NO\n"
-    "  join PAYMETHODS on ORD_PMT_NO = PMT_NO\n"
-    "  left join PERSONS P on ORD_PAT_NO = P.PER_NO\n"
-    "  left join PERSONS D1 on ORD_DOC1_NO = D1.PER_NO\n"
-    "  left join PERSONS D2 on ORD_DOC3_NO = D2.PER_NO\n"
-    "  left join PERSONS D3 on ORD_DOC2_NO = D3.PER_NO\n"
-    "  left join PERSONS D4 on ORD_DOC4_NO = D4.PER_NO\n"
-    "  left join DIVISIONS on ORD_DIV_NO = DIV_NO\n"
-    "  left join ORGANIZATIONS on ORD_ORG_NO = ORG_NO");
+// The register's persons by role: the alias an order names, the bill's column, the list's field.
+struct TNameRole
+{
+    const char* Alias;
+    const char* Column;
+    const char* Field;
+};
+constexpr TNameRole NameRoles[] = {{"P", "ORD_PAT_NO", "PAT_NAME"},
+                                   {"D1", "ORD_DOC1_NO", "DOC1_NAME"},
+                                   {"D2", "ORD_DOC3_NO", "DOC2_NAME"},
+                                   {"D3", "ORD_DOC2_NO", "DOC3_NAME"},
+                                   {"D4", "ORD_DOC4_NO", "DOC4_NAME"}};
+
+// The bills list's select and joins. A person's name is looked up by key for the rows read, so
+// the engine plans a join of few tables and reads the names of a page alone; the person whose
+// name the order sorts by is joined, so that the order reads each bill's name once.
+QString ListSelect(const QString& order)
+{
+    QStringList names;
+    QString joins;
+    for (const TNameRole& role : NameRoles) {
+        const QString alias = QLatin1String(role.Alias);
+        const QString column = QLatin1String(role.Column);
+        if (order.trimmed().startsWith(alias + QStringLiteral(".PER_FULL_NAME"))) {
+            names << QStringLiteral("%1.PER_FULL_NAME as %2").arg(alias, QLatin1String(role.Field));
+            joins +=
+                QStringLiteral("\n  left join PERSONS %1 on %2 = %1.PER_NO").arg(alias, column);
+        } else {
+            names << QStringLiteral(
+                         "(select N.PER_FULL_NAME from PERSONS N where N.PER_NO = %1) as %2")
+                         .arg(column, QLatin1String(role.Field));
+        }
+    }
+    return QStringLiteral(
+               "select ORD_NO, ORD_TITLE, ORD_PAT_NO, ORD_DOC1_NO, ORD_DOC3_NO, ORD_DOC2_NO, "
+               "ORD_DOC4_NO, ORD_STRT, ORD_FINI, ORD_PAID, ORD_TOTAL_PRICE, ORD_TOTAL_PAY, "
+               "ORD_TYPE, ORD_CRN_NO, ORD_PMT_NO, ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, "
+               "ORD_DIV_NO, ORD_ORG_NO, ORD_MOVE, ORD_CAB_NO, %1, TRF_NAME, CUR_DENOTE, DIV_NAME, "
+               "DIV_COLOR, ORG_NAME, PMT_NAME\n"
+               "from ORDERS\n"
+               "  join TARIFFS on ORD_TRF_NO = TRF_NO\n"
+               "  join CURRENCY on ORD_CRN_NO = CURRENCY_NO\n"
+               "  join PAYMETHODS on ORD_PMT_NO = PMT_NO%2\n"
+               "  left join DIVISIONS on ORD_DIV_NO = DIV_NO\n"
+               "  left join ORGANIZATIONS on ORD_ORG_NO = ORG_NO")
+        .arg(names.join(QStringLiteral(", ")), joins);
+}
 
 void Bound(QStringList& lines, QVariantMap& params, bool ticked, double value,
            const QString& column, const QString& param)
@@ -63,7 +91,8 @@ const std::array<const char*, 4>& OrvsDocColumns()
 
 TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order)
 {
-    QStringList lines{ListSelect};
+    const QString ordered = order.isEmpty() ? OrvsDefaultOrder : order;
+    QStringList lines{ListSelect(ordered)};
     QVariantMap params;
     if (f.ByNo) {
         bool ok = false;
@@ -91,7 +120,7 @@ TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order)
         f.Div.ApplyTo(lines, params);
     }
     TOrvsSql sql = Finish(lines, params);
-    sql.Text += QStringLiteral("\norder by ") + (order.isEmpty() ? OrvsDefaultOrder : order);
+    sql.Text += QStringLiteral("\norder by ") + ordered;
     return sql;
 }
 

@@ -4,8 +4,10 @@
 #include "courses/register/OrvsSql.h"
 #include "TestSql.h"
 #include "core/ui/ListTotals.h"
+#include "courses/register/OrvsOps.h"
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -203,6 +205,77 @@ TEST_P(OrvsSqlTest, PersonColumnsSortByTheNameInTheirRole)
     EXPECT_EQ(OrvsOrderOf(QStringLiteral("MOVE_MARK")), QStringLiteral("ORD_MOVE"));
     // A field the list does not know gives no order, never the text itself.
     EXPECT_TRUE(OrvsOrderOf(QStringLiteral("ORD_NO; drop table ORDERS")).isEmpty());
+}
+
+// Whatever the order, the list holds the same bills with the names of their persons by role,
+// also a bill whose specialist has no row (its name stays empty) and one without specialist 2.
+TEST_P(OrvsSqlTest, EveryOrderListsTheSameBillsWithTheirNames)
+{
+    AddBill(6, At(0, 12), 61, 120, {{"ORD_DOC1_NO", 99}, {"ORD_ORG_NO", 7}});
+    // Each bill's names straight from the persons.
+    std::map<QString, QStringList> expected;
+    {
+        TQuery q(Db());
+        q.SetSql(QStringLiteral(
+            "select ORD_NO, P.PER_FULL_NAME, D1.PER_FULL_NAME, D2.PER_FULL_NAME, "
+            "D3.PER_FULL_NAME, D4.PER_FULL_NAME from ORDERS "
+            "left join PERSONS P on P.PER_NO = ORD_PAT_NO "
+            "left join PERSONS D1 on D1.PER_NO = ORD_DOC1_NO "
+            "left join PERSONS D2 on D2.PER_NO = ORD_DOC3_NO "
+            "left join PERSONS D3 on D3.PER_NO = ORD_DOC2_NO "
+            "left join PERSONS D4 on D4.PER_NO = ORD_DOC4_NO where ORD_NO in (1, 3, 6)"));
+        for (q.Open(); !q.Eof(); q.Next())
+            for (int i = 1; i <= 5; ++i)
+                expected[q.Fields(0).AsString()] << q.Fields(i).AsString();
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    for (const char* field : {"PAT_NAME", "DOC1_NAME", "DOC2_NAME", "DOC3_NAME", "DOC4_NAME",
+                              "ORG_NAME", "ORD_TOTAL_PRICE", "MOVE_MARK", "ORD_STRT"}) {
+        for (const char* dir : {"", " DESC"}) {
+            SCOPED_TRACE(std::string(field) + dir);
+            const TOrvsSql sql =
+                BuildOrvsListSql(Today(), OrvsOrderOf(QLatin1String(field)) + QLatin1String(dir));
+            TQuery q(Db());
+            PrepareStatement(q, sql.Text, sql.Params);
+            std::map<QString, QStringList> listed;
+            for (q.Open(); !q.Eof(); q.Next())
+                for (const char* name :
+                     {"PAT_NAME", "DOC1_NAME", "DOC2_NAME", "DOC3_NAME", "DOC4_NAME"})
+                    listed[q.FieldByName(QStringLiteral("ORD_NO")).AsString()]
+                        << q.FieldByName(QLatin1String(name)).AsString();
+            EXPECT_EQ(listed, expected);
+        }
+    }
+    // The joined name sorts: bill 6's unknown specialist 1 is empty, the others by name.
+    const QStringList byDoc1 =
+        Column(BuildOrvsListSql(Today(), OrvsOrderOf(QStringLiteral("DOC1_NAME"))), "ORD_NO");
+    EXPECT_EQ(byDoc1.mid(Db()->Engine() == TEngine::SQLite ? 1 : 0, 2),
+              (QStringList{"1", "3"})); // Вера before Дина
+}
+
+// A specialist's bills in the default order are read from an index in that order: the first
+// rows come without a sort of all the specialist's bills.
+TEST_P(OrvsSqlTest, SpecialistFilterReadsItsBillsInDateOrder)
+{
+    ASSERT_TRUE(EnsureBillIndexes(Db()));
+    if (Db()->Engine() != TEngine::SQLite)
+        return; // PostgreSQL chooses by its statistics
+    for (int role = 0; role < 4; ++role) {
+        SCOPED_TRACE(role);
+        TOrvsFilters f;
+        f.ByPeriod = false;
+        f.ByDoc[size_t(role)] = true;
+        f.DocNo[size_t(role)] = 71;
+        const TOrvsSql sql = BuildOrvsListSql(f);
+        const QString plan = StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Text,
+                                             sql.Params, QStringLiteral("detail"))
+                                 .join(u'\n');
+        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX IND_ORD_") +
+                                  QString::fromLatin1(OrvsDocColumns()[size_t(role)]).mid(4, 4) +
+                                  QStringLiteral("_STRT")))
+            << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+    }
 }
 
 TEST_P(OrvsSqlTest, TotalsAndMarks)
