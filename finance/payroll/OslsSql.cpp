@@ -199,8 +199,12 @@ TOslsSql BuildOslsStatementSql(const TOslsFilter& f)
                                           "OJB_MED_NO when 3 then OJB_ME3_NO else OJB_ME4_NO end");
     TBuild b;
     b.Params = params;
+    // Summed per role and person key first, named after: the names join the few sums, and the
+    // sums are grouped by numbers alone.
     b.Lines << QStringLiteral(
-                   "select X.ROLE_NO, PER_NO, PER_FULL_NAME,\n"
+                   "select S.ROLE_NO, PER_NO, PER_FULL_NAME, S.SUM_JOB_KO, S.SUM_PAY_KO, "
+                   "S.IN_ROLE, S.IN_LIST\n"
+                   "from (select X.ROLE_NO, %3 as KEY_NO,\n"
                    "  SUM(case when %1 then OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE end) "
                    "as SUM_JOB_KO,\n"
                    "  SUM(case when %1 then (case X.ROLE_NO when 1 then OJB_DOC_PRK when 2 then "
@@ -210,18 +214,18 @@ TOslsSql BuildOslsStatementSql(const TOslsFilter& f)
                    "  COUNT(case when %2 then 1 end) as IN_LIST\n"
                    "from ORDJOB\n"
                    "  join JOBS on (OJB_JOB_NO = JOB_NO)")
-                   .arg(sum, other);
+                   .arg(sum, other, person);
     if (f.PaidOnly)
         b.Lines << QStringLiteral("  left join ORDERS on (OJB_ORD_NO = ORD_NO)");
     // The roles after the line, so that the period's lines are read once.
     b.Lines << QStringLiteral("  cross join (select 1 as ROLE_NO union all select 2 union all "
                               "select 3 union all select 4) X")
-            << QStringLiteral("  join PERSONS on (PER_NO = %1)").arg(person)
-            << QStringLiteral("where (PER_NO <> 0) and %1").arg(first);
+            << QStringLiteral("where (%1 <> 0) and %2").arg(person, first);
     b.Period(f, QStringLiteral("OJB_DATE"));
     b.Hidden(f);
-    b.Lines << QStringLiteral("group by X.ROLE_NO, PER_NO, PER_FULL_NAME")
-            << QStringLiteral("order by PER_FULL_NAME, PER_NO, X.ROLE_NO");
+    b.Lines << QStringLiteral("group by X.ROLE_NO, %1) S").arg(person)
+            << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
+            << QStringLiteral("order by PER_FULL_NAME, PER_NO, S.ROLE_NO");
     return b.Done();
 }
 
