@@ -52,7 +52,8 @@ std::optional<int> IntegerText(const QString& text)
 // the candidates, else empty. Only for three characters and more (the table knows no shorter
 // parts), and only for a text that few paths hold: each candidate costs a read of its row and its
 // place in the sort, while a text that many paths hold is found sooner by reading the list in its
-// order (a path in every 40 gives the first page within 2,000 rows).
+// order (a path in every 40 gives the first page within 2,000 rows), or within a period that holds
+// fewer files than the text.
 QString FilesSearchPhrase(const TFilsFilter& f)
 {
     constexpr int RareRows = 2000;
@@ -68,7 +69,23 @@ QString FilesSearchPhrase(const TFilsFilter& f)
                      .arg(RareRows));
         q.SetParam(QStringLiteral("Phrase"), phrase);
         q.Open();
-        return !q.Eof() && q.Fields(0).AsInteger() < RareRows ? phrase : QString();
+        const int hits = q.Eof() ? RareRows : q.Fields(0).AsInteger();
+        if (hits >= RareRows)
+            return {};
+        // Within a period that holds no more files than the text, the period's files are read.
+        if (f.ByPeriod && f.From.isValid() && f.To.isValid()) {
+            TQuery period(db);
+            period.SetSql(QStringLiteral("select count(*) from (select FIL_NO from FILES where "
+                                         "(FIL_DATE >= :DateFrom) and (FIL_DATE < :DateTo) "
+                                         "limit %1) R")
+                              .arg(hits + 1));
+            period.SetParam(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
+            period.SetParam(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
+            period.Open();
+            if (!period.Eof() && period.Fields(0).AsInteger() <= hits)
+                return {};
+        }
+        return phrase;
     } catch (const EDatabaseError&) {
         return {}; // the list reads the paths one by one
     }

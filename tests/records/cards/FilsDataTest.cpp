@@ -119,6 +119,18 @@ TEST_P(FilsDataTest, NameSearchFindsTheSamePathsThroughTheTextIndex)
             << c.Name;
     }
 
+    // Within a period the index serves only a text that fewer paths hold than the period has
+    // files.
+    f.ByPeriod = true;
+    f.From = f.To = QDate(2026, 1, 5);
+    f.Name = QStringLiteral("иванов");
+    EXPECT_EQ(Listed(f), QStringList{QStringLiteral("Иванов Пётр.pdf")});
+    EXPECT_EQ(FilsListSql(f).Sql.contains(QLatin1String("FIL_SEARCH")), sqlite);
+    f.Name = QStringLiteral("archive/");
+    EXPECT_EQ(Listed(f).size(), 5);
+    EXPECT_FALSE(FilsListSql(f).Sql.contains(QLatin1String("FIL_SEARCH")));
+    f.ByPeriod = false;
+
     // A changed path, a deleted file and a new one are searched as they are now.
     Exec("update FILES set FIL_NAME_LONG = 'E:/Новое/Петров.pdf' where FIL_NO = 300");
     Exec("delete from FILES where FIL_NO = 301");
