@@ -179,8 +179,8 @@ QString FillEmptyPricesSql()
     QStringList differs, sets;
     for (int i = 0; i < changed.size(); ++i) {
         const QString column = QStringLiteral("L.OJB_") + changed[i];
-        const QString fresh = i == 0 ? QStringLiteral("J.PRC")
-                                     : QStringLiteral("F.COST_") + OslsRoleCode(i);
+        const QString fresh =
+            i == 0 ? QStringLiteral("J.PRC") : QStringLiteral("F.COST_") + OslsRoleCode(i);
         // Empty before, and the new value tells from the old one (null from 0 too).
         differs << QStringLiteral("((coalesce(%1, 0) = 0) and ((%2 <> 0) or ((%1 is null) and "
                                   "(%2 is not null)) or ((%1 = 0) and (%2 is null))))")

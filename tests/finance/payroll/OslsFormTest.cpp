@@ -118,8 +118,8 @@ TEST_P(OslsFormTest, BulkFillRunsUnderTheWaitWindowAndStopsOnItsButton)
     });
     EXPECT_TRUE(f->FillPrices());
     EXPECT_EQ(Count(filled), 0);
-    EXPECT_TRUE(dialogs.ShownTexts().last().startsWith(
-        QStringLiteral("Заполнение пустых цен прервано.")));
+    EXPECT_TRUE(
+        dialogs.ShownTexts().last().startsWith(QStringLiteral("Заполнение пустых цен прервано.")));
     EXPECT_EQ(ProcessForm(), nullptr);
     EXPECT_FALSE(ProcessRunning);
     // Run to its end: service 1's five lines get the fee, and the views show it.
