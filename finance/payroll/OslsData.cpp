@@ -158,20 +158,81 @@ int SetSalCheck(const QList<double>& ojbNos, int value)
     return n;
 }
 
-void FillEmptyPrices()
+QString FillEmptyPricesSql()
 {
-    // A rate of 0 gives no price rather than a division by zero; several price rows of one
-    // service and tariff give their highest value.
-    ExecSqlText(QStringLiteral(
-        "update ORDJOB set OJB_JOB_PRC = (select MAX(JPR_COST*CP.CUR_RATE_USD/"
-        "nullif(CI.CUR_RATE_USD, 0)) from JOBPRICES, CURRENCY CP, CURRENCY CI where (JPR_JOB_NO "
-        "= OJB_JOB_NO) and (JPR_TRF_NO = OJB_TRF_NO) and (CP.CURRENCY_NO = JPR_CURRENCY_NO) and "
-        "(CI.CURRENCY_NO = OJB_JOB_CUR_NO))\n"
-        "where (OJB_JOB_PRC is null) or (OJB_JOB_PRC = 0)"));
-    for (int role = 1; role <= 4; ++role)
-        ExecSqlText(QStringLiteral("update ORDJOB set OJB_%1_PRC = (select MAX(JPR_COST_%1) from "
-                                   "JOBPRICES where (JPR_JOB_NO = OJB_JOB_NO) and (JPR_TRF_NO = "
-                                   "OJB_TRF_NO))\n"
-                                   "where (OJB_%1_PRC is null) or (OJB_%1_PRC = 0)")
-                        .arg(OslsRoleCode(role)));
+    // The lines of the key range whose empty price or fee the price list changes, with the new
+    // values beside them: the price in the line's currency from the service's price rows whose
+    // currency is known (a rate of 0 gives no price rather than a division by zero), each fee
+    // from the price rows of the service and tariff; several rows give their highest value, a
+    // line without a row gets no value (null). A value that is there already, or that stays as it
+    // was (0 for 0), writes nothing.
+    QStringList values{QStringLiteral(
+        "case when coalesce(L.OJB_JOB_PRC, 0) = 0 then J.PRC else L.OJB_JOB_PRC end as NEW_JOB")};
+    QStringList changed{QStringLiteral("JOB_PRC")};
+    for (int role = 1; role <= 4; ++role) {
+        const QString c = OslsRoleCode(role);
+        values << QStringLiteral("case when coalesce(L.OJB_%1_PRC, 0) = 0 then F.COST_%1 else "
+                                 "L.OJB_%1_PRC end as NEW_%1")
+                      .arg(c);
+        changed << c + QStringLiteral("_PRC");
+    }
+    QStringList differs, sets;
+    for (int i = 0; i < changed.size(); ++i) {
+        const QString column = QStringLiteral("L.OJB_") + changed[i];
+        const QString fresh =
+            i == 0 ? QStringLiteral("J.PRC") : QStringLiteral("F.COST_") + OslsRoleCode(i);
+        // Empty before, and the new value tells from the old one (null from 0 too).
+        differs << QStringLiteral("((coalesce(%1, 0) = 0) and ((%2 <> 0) or ((%1 is null) and "
+                                  "(%2 is not null)) or ((%1 = 0) and (%2 is null))))")
+                       .arg(column, fresh);
+        sets << QStringLiteral("OJB_%1 = S.NEW_%2")
+                    .arg(changed[i], i == 0 ? QStringLiteral("JOB") : OslsRoleCode(i));
+    }
+    return QStringLiteral(
+               "update ORDJOB set %1\n"
+               "from (select L.OJB_NO as LINE_NO, %2\n"
+               "  from ORDJOB L\n"
+               "  left join (select JPR_JOB_NO, JPR_TRF_NO, CI.CURRENCY_NO as CUR_NO, "
+               "MAX(JPR_COST*CP.CUR_RATE_USD/nullif(CI.CUR_RATE_USD, 0)) as PRC\n"
+               "    from JOBPRICES join CURRENCY CP on (CP.CURRENCY_NO = JPR_CURRENCY_NO) cross "
+               "join CURRENCY CI\n"
+               "    group by JPR_JOB_NO, JPR_TRF_NO, CI.CURRENCY_NO) J on (J.JPR_JOB_NO = "
+               "L.OJB_JOB_NO) and (J.JPR_TRF_NO = L.OJB_TRF_NO) and (J.CUR_NO = "
+               "L.OJB_JOB_CUR_NO)\n"
+               "  left join (select JPR_JOB_NO, JPR_TRF_NO, MAX(JPR_COST_DOC) as COST_DOC, "
+               "MAX(JPR_COST_MED) as COST_MED, MAX(JPR_COST_ME3) as COST_ME3, MAX(JPR_COST_ME4) "
+               "as COST_ME4\n"
+               "    from JOBPRICES group by JPR_JOB_NO, JPR_TRF_NO) F on (F.JPR_JOB_NO = "
+               "L.OJB_JOB_NO) and (F.JPR_TRF_NO = L.OJB_TRF_NO)\n"
+               "  where (L.OJB_NO >= :FromNo) and (L.OJB_NO < :ToNo)\n"
+               "    and (%3)) S\n"
+               "where (ORDJOB.OJB_NO = S.LINE_NO) and (ORDJOB.OJB_NO >= :FromNo) and "
+               "(ORDJOB.OJB_NO < :ToNo)")
+        .arg(sets.join(QStringLiteral(", ")), values.join(QStringLiteral(",\n    ")),
+             differs.join(QStringLiteral("\n      or ")));
+}
+
+bool FillEmptyPrices(const TFillProgress& progress)
+{
+    TDatabase* db = &RequireMainDatabase();
+    TQuery range(db);
+    range.SetSql(QStringLiteral("select MIN(OJB_NO), MAX(OJB_NO) from ORDJOB"));
+    range.Open();
+    if (range.Eof() || range.Fields(0).IsNull())
+        return !progress || progress(0, 0);
+    const qint64 first = std::llround(std::floor(range.Fields(0).AsFloat()));
+    const qint64 last = std::llround(std::ceil(range.Fields(1).AsFloat()));
+    range.Close();
+    const qint64 total = last - first + 1;
+    const QString sql = FillEmptyPricesSql();
+    for (qint64 from = first; from <= last; from += FillBatchKeys) {
+        if (progress && !progress(from - first, total))
+            return false;
+        // Each batch whole or not at all; the batches done stay when the run is stopped.
+        TTransactionScope tx(db);
+        ExecSqlText(sql, {{QStringLiteral("FromNo"), from},
+                          {QStringLiteral("ToNo"), from + FillBatchKeys}});
+        tx.Commit();
+    }
+    return !progress || progress(total, total);
 }

@@ -6,6 +6,9 @@
 // changed by a formula or by clearing.
 
 #include <QList>
+#include <QString>
+
+#include <functional>
 
 enum class TSalOp { Price = 1, Ko = 2, SalaryGroup = 3, Clear = 0 };
 
@@ -27,6 +30,13 @@ int RunSalOp(TSalOp op, int role, const QList<double>& ojbNos, bool onlyZero);
 // Sets or clears the verification mark of the lines in one transaction.
 int SetSalCheck(const QList<double>& ojbNos, int value);
 // "Заполнить пустые цены...": the empty prices and the empty fees of the four roles of every line
-// from the price list, five statements each committed on its own. Verified lines are filled too;
-// the fees with coefficient, the formula mark and the course totals are left as they are.
-void FillEmptyPrices();
+// from the price list. Verified lines are filled too; the fees with coefficient, the formula mark
+// and the course totals are left as they are. The lines are taken in batches of FillBatchKeys
+// keys, each one statement committed on its own; `progress` is asked before each batch with the
+// keys done of the keys in all, and stops the run by returning false (the batches done stay
+// filled). True when every line was seen.
+using TFillProgress = std::function<bool(qint64 done, qint64 total)>;
+constexpr qint64 FillBatchKeys = 50000;
+bool FillEmptyPrices(const TFillProgress& progress = {});
+// The statement of one batch (keys :FromNo up to :ToNo, the last one excluded).
+QString FillEmptyPricesSql();

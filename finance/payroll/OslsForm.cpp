@@ -20,6 +20,7 @@
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/Process.h"
 #include "finance/services/OjbsData.h"
 #include "finance/services/OjbsPrint.h"
 
@@ -572,9 +573,28 @@ bool TOslsForm::FillPrices()
                            QMessageBox::Ok | QMessageBox::Cancel,
                            QMessageBox::Cancel) != QMessageBox::Ok)
         return false;
-    FillEmptyPrices();
+    // Batch by batch under the wait window, whose "Прервать" stops the run between two batches.
+    ProcessRunning = true;
+    ShowProcess(QStringLiteral("Заполнение пустых цен..."), aviCopyFiles, true);
+    bool whole = false;
+    QString error;
+    try {
+        whole = FillEmptyPrices([](qint64 done, qint64 total) {
+            SetProcessProgress(total > 0 ? int(done * 1000 / total) : 0, total > 0 ? 1000 : 0);
+            return ProcessContinues();
+        });
+    } catch (const EDatabaseError& e) {
+        error = e.Message;
+    }
+    ProcessRunning = false;
+    CloseProcess();
+    if (!error.isEmpty())
+        ShowError(error);
+    else if (!whole)
+        ShowMessage(QStringLiteral("Заполнение пустых цен прервано. Строки, заполненные до "
+                                   "остановки, сохранены."));
     InitRefreshAll();
-    return true;
+    return error.isEmpty();
 }
 
 QTableView* TOslsForm::FocusedRoleGrid() const

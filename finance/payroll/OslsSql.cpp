@@ -174,26 +174,59 @@ TOslsSql BuildOslsSummarySql(const TOslsFilter& f, int role)
     return b.Done();
 }
 
-TOslsSql BuildOslsPersonsSql(const TOslsFilter& f)
+TOslsSql BuildOslsStatementSql(const TOslsFilter& f)
 {
-    QStringList parts;
+    // The specialist filters of roles first..last as one condition.
     QVariantMap params;
-    for (int role = 1; role <= 4; ++role) {
-        TBuild b;
-        b.Lines << QStringLiteral("select %1 from ORDJOB join JOBS on (OJB_JOB_NO = JOB_NO)")
-                       .arg(RoleNo(role))
-                << QStringLiteral("where (%1 <> 0)").arg(RoleNo(role));
-        for (int r = 1; r <= 4; ++r)
-            b.Doc(f, r);
-        b.Period(f, QStringLiteral("OJB_DATE"));
-        b.Hidden(f);
-        parts << b.Lines.join(u'\n');
-        params.insert(b.Params);
-    }
-    return {QStringLiteral("select PER_NO, PER_FULL_NAME from PERSONS\nwhere PER_NO in (\n") +
-                parts.join(QStringLiteral("\nunion\n")) +
-                QStringLiteral(")\norder by PER_FULL_NAME, PER_NO"),
-            params};
+    const auto docs = [&](int first, int last) {
+        QStringList c;
+        for (int role = first; role <= last; ++role) {
+            if (!f.ByDoc[role - 1] || f.DocNo[role - 1] == 0)
+                continue;
+            c << QStringLiteral("(%1 = :Doc%2)").arg(RoleNo(role)).arg(role);
+            params.insert(QStringLiteral("Doc%1").arg(role), f.DocNo[role - 1]);
+        }
+        return c.isEmpty() ? QStringLiteral("(1 = 1)") : c.join(QStringLiteral(" and "));
+    };
+    const QString first = docs(1, 2), other = docs(3, 4);
+    // A line counts in the summary of a role with the paid-only filter, and in the summaries of
+    // roles 3 and 4 only under the filters of specialists 3 and 4 too; it names its specialists
+    // in the statement under all four filters whether paid or not.
+    QString sum = QStringLiteral("((X.ROLE_NO <= 2) or (%1))").arg(other);
+    if (f.PaidOnly)
+        sum += QStringLiteral(" and (ORD_PAID is not null)");
+    const QString person = QStringLiteral("case X.ROLE_NO when 1 then OJB_DOC_NO when 2 then "
+                                          "OJB_MED_NO when 3 then OJB_ME3_NO else OJB_ME4_NO end");
+    TBuild b;
+    b.Params = params;
+    // Summed per role and person key first, named after: the names join the few sums, and the
+    // sums are grouped by numbers alone.
+    b.Lines << QStringLiteral(
+                   "select S.ROLE_NO, PER_NO, PER_FULL_NAME, S.SUM_JOB_KO, S.SUM_PAY_KO, "
+                   "S.IN_ROLE, S.IN_LIST\n"
+                   "from (select X.ROLE_NO, %3 as KEY_NO,\n"
+                   "  SUM(case when %1 then OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE end) "
+                   "as SUM_JOB_KO,\n"
+                   "  SUM(case when %1 then (case X.ROLE_NO when 1 then OJB_DOC_PRK when 2 then "
+                   "OJB_MED_PRK when 3 then OJB_ME3_PRK else OJB_ME4_PRK end)*OJB_JOB_QNT*"
+                   "OJB_CUR_RATE end) as SUM_PAY_KO,\n"
+                   "  COUNT(case when %1 then 1 end) as IN_ROLE,\n"
+                   "  COUNT(case when %2 then 1 end) as IN_LIST\n"
+                   "from ORDJOB\n"
+                   "  join JOBS on (OJB_JOB_NO = JOB_NO)")
+                   .arg(sum, other, person);
+    if (f.PaidOnly)
+        b.Lines << QStringLiteral("  left join ORDERS on (OJB_ORD_NO = ORD_NO)");
+    // The roles after the line, so that the period's lines are read once.
+    b.Lines << QStringLiteral("  cross join (select 1 as ROLE_NO union all select 2 union all "
+                              "select 3 union all select 4) X")
+            << QStringLiteral("where (%1 <> 0) and %2").arg(person, first);
+    b.Period(f, QStringLiteral("OJB_DATE"));
+    b.Hidden(f);
+    b.Lines << QStringLiteral("group by X.ROLE_NO, %1) S").arg(person)
+            << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
+            << QStringLiteral("order by PER_FULL_NAME, PER_NO, S.ROLE_NO");
+    return b.Done();
 }
 
 TOslsSql BuildOslsHourlySql(const TOslsFilter& f)
@@ -293,24 +326,32 @@ QList<TOslsRow> Persons(TDatabase* db, const TOslsSql& sql)
 
 QList<TOslsRow> OslsGeneralStatement(TDatabase* db, const TOslsFilter& f)
 {
-    QList<TOslsRow> rows = Persons(db, BuildOslsPersonsSql(f));
-    QHash<qint64, int> index;
-    for (int i = 0; i < rows.size(); ++i)
-        index.insert(qint64(rows[i].PerNo), i);
-    for (int role = 1; role <= 4; ++role) {
-        TQuery q(db);
-        Open(q, BuildOslsSummarySql(f, role));
-        const int job = q.FindFieldIndex(QStringLiteral("SUM_JOB_KO"));
-        const int pay = q.FindFieldIndex(QStringLiteral("SUM_PAY_KO"));
-        for (; !q.Eof(); q.Next()) {
-            const auto it = index.find(qint64(q.Fields(0).AsFloat()));
-            if (it == index.end())
-                continue;
-            TOslsRow& r = rows[*it];
-            r.Job[role - 1] = q.Fields(job).AsFloat();
-            r.Pay[role - 1] = q.Fields(pay).AsFloat();
-            r.InRole[role - 1] = true;
+    QList<TOslsRow> rows;
+    TQuery q(db);
+    Open(q, BuildOslsStatementSql(f));
+    TOslsRow row;
+    bool listed = false;
+    for (bool first = true;; first = false) {
+        const bool end = q.Eof();
+        const double perNo = end ? 0 : q.Fields(1).AsFloat();
+        if (!first && (end || perNo != row.PerNo)) {
+            if (listed)
+                rows << row;
+            row = {};
+            listed = false;
         }
+        if (end)
+            break;
+        row.PerNo = perNo;
+        row.Name = q.Fields(2).AsString();
+        const int i = std::clamp(q.Fields(0).AsInteger(), 1, 4) - 1;
+        if (q.Fields(5).AsInteger() > 0) {
+            row.Job[i] = q.Fields(3).AsFloat();
+            row.Pay[i] = q.Fields(4).AsFloat();
+            row.InRole[i] = true;
+        }
+        listed = listed || q.Fields(6).AsInteger() > 0;
+        q.Next();
     }
     AddHours(db, f, rows);
     for (TOslsRow& r : rows)

@@ -48,9 +48,11 @@ QString OslsOrderOf(const QString& field);
 // The sums per specialist of a role: PER_NO, PER_FULL_NAME, SUM_JOB, SUM_JOB_KO, SUM_UET,
 // SUM_PAY, SUM_PAY_KO, SUM_QNT. Roles 1 and 2 apply only the filters "Сп1:" and "Сп2:".
 TOslsSql BuildOslsSummarySql(const TOslsFilter& f, int role);
-// The persons of the general statement: specialists of any role of the period's lines (the
-// paid-only filter does not apply).
-TOslsSql BuildOslsPersonsSql(const TOslsFilter& f);
+// The general statement's piece rates in one pass over the period's lines: a row per role and
+// person (ROLE_NO, PER_NO, PER_FULL_NAME, SUM_JOB_KO, SUM_PAY_KO and IN_ROLE, the lines that the
+// role's summary counts, and IN_LIST, the lines that name the person in the statement: any role
+// under all four specialist filters, paid or not), in the statement's order.
+TOslsSql BuildOslsStatementSql(const TOslsFilter& f);
 // The hourly-only persons: working hours and no line as specialist 1 or 2.
 TOslsSql BuildOslsHourlySql(const TOslsFilter& f);
 // Hours per person (RCP_DOC_NO, HOURS) of the working-hours entries that start on or after the

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int NoteNoteWidth = 255;
+const QString FilesSearchCacheKey = QStringLiteral("files.search");
 constexpr int BackdatingRight = 100084;
 
 QString ReplaceFirst(QString text, QChar what, QChar with)
@@ -399,6 +400,11 @@ bool BackdatedLocked(const QDateTime& date)
     return date.isValid() && HasUserFunction(BackdatingRight) && date.date() < ServerNow().date();
 }
 
+bool FilesSearchIndexed(TDatabase* db)
+{
+    return db && db->Cache().value(FilesSearchCacheKey).toBool();
+}
+
 bool EnsureRecordIndexes(TDatabase* db)
 {
     if (!db || !db->Connected())
@@ -416,6 +422,48 @@ bool EnsureRecordIndexes(TDatabase* db)
         tx.Commit();
     } catch (const EDatabaseError&) {
         ok = false;
+    }
+    if (ok && db->Engine() == TEngine::SQLite) {
+        // The storage's "Имя:" finds a part of the path: a trigram full-text table of the
+        // upper-cased paths, kept in step with FILES by triggers, names the candidates. It holds
+        // what the search compares (the program's UPPER of the path), so that every path the
+        // search finds is among them.
+        bool indexed = false;
+        try {
+            TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+            TQuery found(db);
+            found.SetSql(QStringLiteral(
+                "select count(*) from sqlite_master where (type = 'table' and name = "
+                "'FIL_SEARCH') or (type = 'trigger' and name in ('FIL_SEARCH_AI', "
+                "'FIL_SEARCH_AD', 'FIL_SEARCH_AU'))"));
+            found.Open();
+            const bool whole = found.Fields(0).AsInteger() == 4;
+            found.Close(); // no statement may read the schema while the table is dropped
+            if (!whole) {
+                // Something is missing (FILES made anew drops its triggers): built again whole.
+                static const char* const statements[] = {
+                    "drop table if exists FIL_SEARCH",
+                    "create virtual table FIL_SEARCH using fts5(FIL_NAME, tokenize = 'trigram')",
+                    "insert into FIL_SEARCH (rowid, FIL_NAME) select FIL_NO, "
+                    "UPPER(FIL_NAME_LONG) from FILES where FIL_NAME_LONG is not null",
+                    "create trigger if not exists FIL_SEARCH_AI after insert on FILES begin "
+                    "insert into FIL_SEARCH (rowid, FIL_NAME) values (new.FIL_NO, "
+                    "UPPER(new.FIL_NAME_LONG)); end",
+                    "create trigger if not exists FIL_SEARCH_AD after delete on FILES begin "
+                    "delete from FIL_SEARCH where rowid = old.FIL_NO; end",
+                    "create trigger if not exists FIL_SEARCH_AU after update of FIL_NO, "
+                    "FIL_NAME_LONG on FILES begin delete from FIL_SEARCH where rowid = "
+                    "old.FIL_NO; insert into FIL_SEARCH (rowid, FIL_NAME) values (new.FIL_NO, "
+                    "UPPER(new.FIL_NAME_LONG)); end"};
+                for (const char* sql : statements)
+                    db->Exec(QLatin1String(sql));
+            }
+            tx.Commit();
+            indexed = true;
+        } catch (const EDatabaseError&) {
+            // Without it the search reads the paths one by one; the list still works.
+        }
+        db->Cache().insert(FilesSearchCacheKey, indexed);
     }
     if (ok && db->Engine() == TEngine::PostgreSQL) {
         // The storage's "Имя:" finds a part of the path: a trigram index serves it where the

@@ -125,6 +125,10 @@ void DeleteExamination(double labNo);
 // Whether right 100084 forbids changing a record dated `date` (before the server's today).
 bool BackdatedLocked(const QDateTime& date);
 
-// Indexes of our own on NOTES (NOTE_PER_NO, NOTE_DATE) and FILINN (FIN_TAB_NO), created when
+// Indexes of our own on NOTES (NOTE_PER_NO, NOTE_DATE) and FILINN (FIN_TAB_NO), and the index of
+// the stored files' paths (on SQLite the trigram full-text table FIL_SEARCH kept in step with FILES
+// by triggers, on PostgreSQL a trigram index where the extension can be had), created when
 // missing. Once per connection.
 bool EnsureRecordIndexes(TDatabase* db);
+// Whether FIL_SEARCH is there for the storage's "Имя:" search (known after EnsureRecordIndexes).
+bool FilesSearchIndexed(TDatabase* db);

@@ -48,6 +48,49 @@ std::optional<int> IntegerText(const QString& text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+// The full-text phrase of the "Имя:" text when the embedded engine's trigram table should name
+// the candidates, else empty. Only for three characters and more (the table knows no shorter
+// parts), and only for a text that few paths hold: each candidate costs a read of its row and its
+// place in the sort, while a text that many paths hold is found sooner by reading the list in its
+// order (a path in every 40 gives the first page within 2,000 rows), or within a period that holds
+// fewer files than the text.
+QString FilesSearchPhrase(const TFilsFilter& f)
+{
+    constexpr int RareRows = 2000;
+    TDatabase* db = MainDatabase();
+    const QString name = f.Name.trimmed().toUpper();
+    if (!f.ByName || name.toUcs4().size() < 3 || !FilesSearchIndexed(db))
+        return {};
+    const QString phrase = u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    try {
+        TQuery q(db);
+        q.SetSql(QStringLiteral("select count(*) from (select rowid from FIL_SEARCH where "
+                                "FIL_SEARCH match :Phrase limit %1) R")
+                     .arg(RareRows));
+        q.SetParam(QStringLiteral("Phrase"), phrase);
+        q.Open();
+        const int hits = q.Eof() ? RareRows : q.Fields(0).AsInteger();
+        if (hits >= RareRows)
+            return {};
+        // Within a period that holds no more files than the text, the period's files are read.
+        if (f.ByPeriod && f.From.isValid() && f.To.isValid()) {
+            TQuery period(db);
+            period.SetSql(QStringLiteral("select count(*) from (select FIL_NO from FILES where "
+                                         "(FIL_DATE >= :DateFrom) and (FIL_DATE < :DateTo) "
+                                         "limit %1) R")
+                              .arg(hits + 1));
+            period.SetParam(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
+            period.SetParam(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
+            period.Open();
+            if (!period.Eof() && period.Fields(0).AsInteger() <= hits)
+                return {};
+        }
+        return phrase;
+    } catch (const EDatabaseError&) {
+        return {}; // the list reads the paths one by one
+    }
+}
+
 } // namespace
 
 // --- the list
@@ -70,6 +113,12 @@ TSqlText FilsListSql(const TFilsFilter& f)
         lines << QStringLiteral("and (UPPER(FIL_NAME_LONG) like :Name escape '\\')");
         t.Params.insert(QStringLiteral("Name"),
                         u'%' + EscapeLike(f.Name.trimmed().toUpper()) + u'%');
+        const QString phrase = FilesSearchPhrase(f);
+        if (!phrase.isEmpty()) {
+            lines << QStringLiteral("and (FIL_NO in (select rowid from FIL_SEARCH where "
+                                    "FIL_SEARCH match :Phrase))");
+            t.Params.insert(QStringLiteral("Phrase"), phrase);
+        }
     }
     if (f.ById) {
         if (const std::optional<int> id = IntegerText(f.IdText)) {

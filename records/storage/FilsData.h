@@ -29,7 +29,9 @@ struct TFilsFilter
     bool ByType = false;
     QString Type; // ".PDF"; "*.*" adds no condition
 };
-// One row per link, and one row without link columns for a file that has none.
+// One row per link, and one row without link columns for a file that has none. On the main
+// database's SQLite file the "Имя:" text of a rare part of a path asks the trigram table of the
+// paths (EnsureRecordIndexes) for the candidates.
 TSqlText FilsListSql(const TFilsFilter& filter);
 
 // --- registration and classification ------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/Process.h"
 #include "finance/services/OjbsForm.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 class OslsFormTest : public TOjbsTest
 {
@@ -97,6 +99,38 @@ TEST_P(OslsFormTest, RunsAFormulaOverTheSelectedLinesAndPrintsTheStatement)
     EXPECT_TRUE(text.contains(QStringLiteral("За период с: 10.03.2026 по: 10.03.2026")));
     EXPECT_TRUE(text.contains(QStringLiteral("1250.00"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Итого: 1250.00")));
+}
+
+TEST_P(OslsFormTest, BulkFillRunsUnderTheWaitWindowAndStopsOnItsButton)
+{
+    TScriptedDialogs dialogs;
+    auto f = Open();
+    const char* filled = "select COUNT(*) from ORDJOB where OJB_DOC_PRC = 25";
+    // Cancelled: nothing happens.
+    dialogs.QueueAnswer(QMessageBox::Cancel);
+    EXPECT_FALSE(f->FillPrices());
+    // "Прервать" of the wait window, clicked as soon as it shows: no batch is run, and the stop
+    // is said.
+    dialogs.QueueAnswer(QMessageBox::Ok);
+    QTimer::singleShot(0, [] {
+        if (TProcessForm* p = ProcessForm())
+            p->StopBtn->click();
+    });
+    EXPECT_TRUE(f->FillPrices());
+    EXPECT_EQ(Count(filled), 0);
+    EXPECT_TRUE(
+        dialogs.ShownTexts().last().startsWith(QStringLiteral("Заполнение пустых цен прервано.")));
+    EXPECT_EQ(ProcessForm(), nullptr);
+    EXPECT_FALSE(ProcessRunning);
+    // Run to its end: service 1's five lines get the fee, and the views show it.
+    dialogs.Clear();
+    dialogs.QueueAnswer(QMessageBox::Ok);
+    EXPECT_TRUE(f->FillPrices());
+    EXPECT_EQ(Count(filled), 5);
+    EXPECT_EQ(dialogs.ShownTexts().size(), 1); // the question only
+    EXPECT_EQ(ProcessForm(), nullptr);
+    ASSERT_TRUE(f->RoleView(1).Locate(QStringLiteral("OJB_NO"), 5));
+    EXPECT_DOUBLE_EQ(f->RoleView(1).FieldByName(QStringLiteral("CALC_ROLE_PRC")).AsFloat(), 25);
 }
 
 TEST_P(OslsFormTest, OneViewingDayGoesIntoBothDates)

@@ -156,6 +156,121 @@ TEST_P(OslsTest, BulkFillChangesOnlyEmptyValues)
     EXPECT_DOUBLE_EQ(Fees(3, "ME4").Prc, 4);
 }
 
+namespace {
+
+// The bulk fill as five statements over the whole table, one column each: the result the batched
+// fill must give.
+const char* const FillByColumns[] = {
+    "update ORDJOB set OJB_JOB_PRC = (select MAX(JPR_COST*CP.CUR_RATE_USD/nullif(CI.CUR_RATE_USD, "
+    "0)) from JOBPRICES, CURRENCY CP, CURRENCY CI where (JPR_JOB_NO = OJB_JOB_NO) and (JPR_TRF_NO "
+    "= OJB_TRF_NO) and (CP.CURRENCY_NO = JPR_CURRENCY_NO) and (CI.CURRENCY_NO = OJB_JOB_CUR_NO)) "
+    "where (OJB_JOB_PRC is null) or (OJB_JOB_PRC = 0)",
+    "update ORDJOB set OJB_DOC_PRC = (select MAX(JPR_COST_DOC) from JOBPRICES where (JPR_JOB_NO = "
+    "OJB_JOB_NO) and (JPR_TRF_NO = OJB_TRF_NO)) where (OJB_DOC_PRC is null) or (OJB_DOC_PRC = 0)",
+    "update ORDJOB set OJB_MED_PRC = (select MAX(JPR_COST_MED) from JOBPRICES where (JPR_JOB_NO = "
+    "OJB_JOB_NO) and (JPR_TRF_NO = OJB_TRF_NO)) where (OJB_MED_PRC is null) or (OJB_MED_PRC = 0)",
+    "update ORDJOB set OJB_ME3_PRC = (select MAX(JPR_COST_ME3) from JOBPRICES where (JPR_JOB_NO = "
+    "OJB_JOB_NO) and (JPR_TRF_NO = OJB_TRF_NO)) where (OJB_ME3_PRC is null) or (OJB_ME3_PRC = 0)",
+    "update ORDJOB set OJB_ME4_PRC = (select MAX(JPR_COST_ME4) from JOBPRICES where (JPR_JOB_NO = "
+    "OJB_JOB_NO) and (JPR_TRF_NO = OJB_TRF_NO)) where (OJB_ME4_PRC is null) or (OJB_ME4_PRC = 0)"};
+
+// Every line's price and fees (and the columns the fill leaves alone), null told from 0.
+QStringList FillColumns()
+{
+    QStringList rows;
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select OJB_NO, OJB_JOB_PRC, OJB_DOC_PRC, OJB_MED_PRC, OJB_ME3_PRC, "
+                            "OJB_ME4_PRC, OJB_DOC_PRK, OJB_SAL_NUM from ORDJOB order by OJB_NO"));
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row << (q.Fields(i).IsNull() ? QStringLiteral("null")
+                                         : QString::number(q.Fields(i).AsFloat(), 'g', 12));
+        rows << row.join(u' ');
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_P(OslsTest, BatchedBulkFillGivesWhatTheColumnStatementsGive)
+{
+    // Lines in three batches of keys, with every kind of price row: two rows of service 1 in two
+    // currencies (the highest counts), a price in a currency nobody knows (service 4), lines in a
+    // currency of rate 0 and in an unknown one, a tariff without prices, nulls and zeros and
+    // values in every column, a verified line.
+    Exec("insert into JOBPRICES (JPR_NO, JPR_JOB_NO, JPR_TRF_NO, JPR_COST, JPR_CURRENCY_NO, "
+         "JPR_COST_DOC, JPR_COST_MED, JPR_COST_ME3, JPR_COST_ME4) values "
+         "(3, 1, 1, 2, 101, 20, null, 5, 0), (4, 4, 1, 50, 109, 6, 7, 8, 9)");
+    Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
+         "(103, 'ZZ', 'Без курса', 0)");
+    Exec("update ORDJOB set OJB_MED_PRC = null, OJB_ME3_PRC = 0, OJB_ME4_PRC = null where "
+         "OJB_NO in (1, 3, 5)");
+    Exec("update ORDJOB set OJB_JOB_PRC = 0, OJB_DOC_PRC = 0, OJB_MED_PRC = 0, OJB_ME3_PRC = 0, "
+         "OJB_ME4_PRC = 0 where OJB_NO in (2, 4, 6, 8)");
+    Exec("update ORDJOB set OJB_JOB_PRC = null, OJB_CHECK = 1, OJB_DOC_PRC = 11, OJB_ME4_PRC = "
+         "null where OJB_NO = 9");
+    const auto copy = [](int from, int to, const char* set) {
+        ExecSqlText(QStringLiteral("insert into ORDJOB (OJB_NO, OJB_JOB_NO, OJB_TRF_NO, "
+                                   "OJB_JOB_CUR_NO, OJB_JOB_PRC, OJB_DOC_PRC, OJB_MED_PRC, "
+                                   "OJB_ME3_PRC, OJB_ME4_PRC, OJB_DOC_PRK, OJB_SAL_NUM, OJB_CHECK) "
+                                   "select %1, OJB_JOB_NO, OJB_TRF_NO, OJB_JOB_CUR_NO, "
+                                   "OJB_JOB_PRC, OJB_DOC_PRC, OJB_MED_PRC, OJB_ME3_PRC, "
+                                   "OJB_ME4_PRC, OJB_DOC_PRK, OJB_SAL_NUM, OJB_CHECK from ORDJOB "
+                                   "where OJB_NO = %2")
+                        .arg(to)
+                        .arg(from));
+        Exec(set, {{QStringLiteral("No"), to}});
+    };
+    copy(2, 60000, "update ORDJOB set OJB_JOB_NO = 4 where OJB_NO = :No");
+    copy(4, 60001, "update ORDJOB set OJB_JOB_CUR_NO = 103, OJB_JOB_NO = 1 where OJB_NO = :No");
+    copy(6, 60002, "update ORDJOB set OJB_JOB_CUR_NO = 108, OJB_JOB_NO = 1 where OJB_NO = :No");
+    copy(8, 120001, "update ORDJOB set OJB_TRF_NO = 2, OJB_JOB_PRC = null where OJB_NO = :No");
+    copy(1, 120002, "update ORDJOB set OJB_DOC_PRK = 3, OJB_SAL_NUM = 2 where OJB_NO = :No");
+    const QStringList before = FillColumns();
+
+    TDatabase* db = Db();
+    db->StartTransaction();
+    for (const char* sql : FillByColumns)
+        Exec(sql);
+    const QStringList expected = FillColumns();
+    db->Rollback();
+    ASSERT_EQ(FillColumns(), before);
+    ASSERT_NE(expected, before);
+
+    QList<qint64> asked;
+    EXPECT_TRUE(FillEmptyPrices([&asked](qint64 done, qint64 total) {
+        asked << done;
+        EXPECT_EQ(total, 120002);
+        return true;
+    }));
+    EXPECT_EQ(FillColumns(), expected);
+    // Before each of the three batches, and once at the end.
+    EXPECT_EQ(asked, QList<qint64>({0, 50000, 100000, 120002}));
+    // A second run finds nothing left to fill and changes nothing.
+    EXPECT_TRUE(FillEmptyPrices());
+    EXPECT_EQ(FillColumns(), expected);
+}
+
+TEST_P(OslsTest, StoppedBulkFillKeepsTheBatchesDone)
+{
+    // Service 1 (lines 1, 3, 5, 7, 10 and 70000) has the fee 25 for specialist 1.
+    Exec("insert into ORDJOB (OJB_NO, OJB_JOB_NO, OJB_TRF_NO, OJB_JOB_CUR_NO, OJB_DOC_PRC) values "
+         "(70000, 1, 1, 100, 0)");
+    const char* filled = "select COUNT(*) from ORDJOB where OJB_DOC_PRC = 25";
+    // Stopped before the first batch: nothing is written.
+    EXPECT_FALSE(FillEmptyPrices([](qint64, qint64) { return false; }));
+    EXPECT_EQ(Count(filled), 0);
+    // Stopped after the first batch: its lines are filled and committed, the second's are not.
+    EXPECT_FALSE(FillEmptyPrices([](qint64 done, qint64) { return done == 0; }));
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count(filled), 5);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 70000 and OJB_DOC_PRC = 0"), 1);
+    // An empty table is filled at once.
+    Exec("delete from ORDJOB");
+    EXPECT_TRUE(FillEmptyPrices());
+}
+
 TEST_P(OslsTest, RoleViewsAndSummaries)
 {
     const auto keys = [this](const TOslsSql& sql, const char* field = "OJB_NO") {
@@ -237,6 +352,72 @@ TEST_P(OslsTest, GeneralStatementAddsHourlyPay)
     EXPECT_DOUBLE_EQ(hourly[0].Hours, 4);
     EXPECT_EQ(OslsHourlyTexts({}).value(2), QStringLiteral("Ср. р/час.:     0.00"));
     EXPECT_EQ(OslsHourlyTexts(hourly).value(1), QStringLiteral("Всего часов:     4.00"));
+}
+
+TEST_P(OslsTest, GeneralStatementAgreesWithTheSummariesUnderEveryFilter)
+{
+    // Fees in every role, and line 9 with a specialist 4.
+    Exec("update ORDJOB set OJB_DOC_PRK = OJB_NO, OJB_MED_PRK = 2 * OJB_NO, OJB_ME3_PRK = 3, "
+         "OJB_ME4_PRK = 4");
+    Exec("update ORDJOB set OJB_ME4_NO = 22 where OJB_NO = 9");
+    const auto filter = [](bool byDate, bool paid, int role, double doc, bool hidden) {
+        TOslsFilter f = DayFilter();
+        f.ByDate = byDate;
+        f.PaidOnly = paid;
+        if (role > 0) {
+            f.ByDoc[role - 1] = true;
+            f.DocNo[role - 1] = doc;
+        }
+        f.SeeHidden = hidden;
+        return f;
+    };
+    const QStringList all{"Врачев", "Гусев", "Дьяконов", "Ежов"};
+    struct TCase
+    {
+        const char* Name;
+        TOslsFilter Filter;
+        QStringList Persons;
+    } cases[] = {
+        {"the day", filter(true, false, 0, 0, false), all},
+        {"paid only (not for the persons)", filter(true, true, 0, 0, false), all},
+        {"specialist 3", filter(true, false, 3, 40, false), {"Дьяконов", "Ежов"}},
+        {"specialist 1", filter(true, false, 1, 20, false), {"Врачев", "Гусев"}},
+        {"specialist 2, paid only", filter(true, true, 2, 20, false), {"Врачев", "Гусев"}},
+        {"specialist 4", filter(true, false, 4, 22, false), {"Гусев", "Дьяконов"}},
+        {"with method 121", filter(true, false, 0, 0, true), all},
+        {"no period", filter(false, false, 0, 0, false), all},
+        {"nobody", filter(true, false, 1, 40, false), {}},
+    };
+    for (const TCase& c : cases) {
+        const QList<TOslsRow> rows = OslsGeneralStatement(Db(), c.Filter);
+        QStringList names;
+        for (const TOslsRow& r : rows)
+            names << r.Name;
+        EXPECT_EQ(names, c.Persons) << c.Name;
+        // Each role's piece rates are what the role's summary shows for the person.
+        for (int role = 1; role <= 4; ++role) {
+            TQuery q(Db());
+            const TOslsSql s = BuildOslsSummarySql(c.Filter, role);
+            PrepareStatement(q, s.Sql, s.Params);
+            q.Open();
+            for (const TOslsRow& r : rows) {
+                const bool found = q.Locate(QStringLiteral("PER_NO"), r.PerNo);
+                EXPECT_EQ(r.InRole[role - 1], found) << c.Name << ' ' << role << ' ' << r.PerNo;
+                EXPECT_DOUBLE_EQ(r.Job[role - 1],
+                                 found ? q.FieldByName(QStringLiteral("SUM_JOB_KO")).AsFloat() : 0)
+                    << c.Name << ' ' << role << ' ' << r.PerNo;
+                EXPECT_DOUBLE_EQ(r.Pay[role - 1],
+                                 found ? q.FieldByName(QStringLiteral("SUM_PAY_KO")).AsFloat() : 0)
+                    << c.Name << ' ' << role << ' ' << r.PerNo;
+            }
+        }
+    }
+    // Specialist 2 on paid courses only: line 3 of the unpaid course names both persons and
+    // counts in no summary.
+    const QList<TOslsRow> paid = OslsGeneralStatement(Db(), filter(true, true, 2, 20, false));
+    ASSERT_EQ(paid.size(), 2);
+    EXPECT_EQ(paid[0].InRole, (std::array<bool, 4>{}));
+    EXPECT_EQ(paid[0].Total, 0);
 }
 
 KV_INSTANTIATE_ENGINES(OslsTest);

@@ -74,6 +74,89 @@ TEST_P(FilsDataTest, FiltersAreBoundAndTheEndDayIsWhole)
     EXPECT_EQ(Listed(f).size(), 3);
 }
 
+TEST_P(FilsDataTest, NameSearchFindsTheSamePathsThroughTheTextIndex)
+{
+    // Files stored before the index is made are filled into it; later ones reach it through the
+    // triggers.
+    AddFile(300, "Иванов Пётр.pdf", "DATA");
+    AddFile(301, "ЁЛКА_отчёт.pdf", "DATA");
+    AddFile(302, "scan 100%.pdf", "DATA");
+    ASSERT_TRUE(EnsureRecordIndexes(Db()));
+    AddFile(303, "o'brien \"x\".pdf", "DATA");
+    AddFile(304, "Сидорова анна.rtf", "DATA");
+    const bool sqlite = Db()->Engine() == TEngine::SQLite;
+    EXPECT_EQ(FilesSearchIndexed(Db()), sqlite);
+
+    TFilsFilter f;
+    f.ByName = true;
+    struct TCase
+    {
+        const char* Name;
+        QStringList Found;
+    } cases[] = {
+        {"иванов", {"Иванов Пётр.pdf"}},
+        {"ПЁТР", {"Иванов Пётр.pdf"}},
+        {"петр", {}}, // Ё is not Е
+        {"ёлка_", {"ЁЛКА_отчёт.pdf"}},
+        {"лка_о", {"ЁЛКА_отчёт.pdf"}},
+        {"100%", {"scan 100%.pdf"}},
+        {"O'B", {"o'brien \"x\".pdf"}},
+        {"\"X\"", {"o'brien \"x\".pdf"}},
+        {"  Анна ", {"Сидорова анна.rtf"}},
+        {"d:/archive/с", {"Сидорова анна.rtf"}},
+        {"нет такого", {}},
+        // One or two characters: no trigram holds them, the paths are read one by one.
+        {"ан", {"Иванов Пётр.pdf", "Сидорова анна.rtf"}},
+        {"ё", {"Иванов Пётр.pdf", "ЁЛКА_отчёт.pdf"}},
+        {"%", {"scan 100%.pdf"}},
+    };
+    for (const TCase& c : cases) {
+        f.Name = QString::fromUtf8(c.Name);
+        EXPECT_EQ(Listed(f), c.Found) << c.Name;
+        // On SQLite the index names the candidates of three characters and more.
+        EXPECT_EQ(FilsListSql(f).Sql.contains(QLatin1String("FIL_SEARCH")),
+                  sqlite && f.Name.trimmed().size() >= 3)
+            << c.Name;
+    }
+
+    // Within a period the index serves only a text that fewer paths hold than the period has
+    // files.
+    f.ByPeriod = true;
+    f.From = f.To = QDate(2026, 1, 5);
+    f.Name = QStringLiteral("иванов");
+    EXPECT_EQ(Listed(f), QStringList{QStringLiteral("Иванов Пётр.pdf")});
+    EXPECT_EQ(FilsListSql(f).Sql.contains(QLatin1String("FIL_SEARCH")), sqlite);
+    f.Name = QStringLiteral("archive/");
+    EXPECT_EQ(Listed(f).size(), 5);
+    EXPECT_FALSE(FilsListSql(f).Sql.contains(QLatin1String("FIL_SEARCH")));
+    f.ByPeriod = false;
+
+    // A changed path, a deleted file and a new one are searched as they are now.
+    Exec("update FILES set FIL_NAME_LONG = 'E:/Новое/Петров.pdf' where FIL_NO = 300");
+    Exec("delete from FILES where FIL_NO = 301");
+    AddFile(305, "Ёлка-2.pdf", "FILE");
+    f.Name = QStringLiteral("Иванов");
+    EXPECT_TRUE(Listed(f).isEmpty());
+    f.Name = QStringLiteral("новое/пет");
+    EXPECT_EQ(Listed(f), QStringList{QStringLiteral("Иванов Пётр.pdf")});
+    f.Name = QStringLiteral("ЁЛКА");
+    EXPECT_EQ(Listed(f), QStringList{QStringLiteral("Ёлка-2.pdf")});
+    if (sqlite) {
+        // The program's UPPER writes "ß" as "SS": the index holds the paths as the search
+        // compares them.
+        Exec("update FILES set FIL_NAME_LONG = 'D:/Straße/a.pdf' where FIL_NO = 302");
+        f.Name = QStringLiteral("strasse");
+        EXPECT_EQ(Listed(f), QStringList{QStringLiteral("scan 100%.pdf")});
+        EXPECT_TRUE(FilsListSql(f).Sql.contains(QLatin1String("FIL_SEARCH")));
+        // A table made anew without its triggers is built again by the next connection's check.
+        Exec("drop trigger FIL_SEARCH_AI");
+        Db()->Cache().clear();
+        ASSERT_TRUE(EnsureRecordIndexes(Db()));
+        EXPECT_EQ(Count("select count(*) from sqlite_master where name = 'FIL_SEARCH_AI'"), 1);
+        EXPECT_EQ(Count("select count(*) from FIL_SEARCH"), Count("select count(*) from FILES"));
+    }
+}
+
 TEST_P(FilsDataTest, RegistrationMakesOneRecordPerFile)
 {
     AddFile(300, "scan1.pdf", "DATA");
