@@ -95,15 +95,17 @@ bool EnsureClientIndexes(TDatabase* db)
     bool ok = true;
     try {
         TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        // Searches from the start of a name compare in code point order (see the dialect's
-        // PrefixCondition), whatever the database's collation: the index is in that order.
-        db->Exec(QStringLiteral("create index if not exists %1 on PERSONS ((%2), PER_NO)")
-                     .arg(db->Engine() == TEngine::PostgreSQL
-                              ? QStringLiteral("IND_PER_FULL_NAME_UPC")
-                              : QStringLiteral("IND_PER_FULL_NAME_UP"),
-                          db->Dialect().CodePointOrder(QStringLiteral("UPPER(PER_FULL_NAME)"))));
-        if (db->Engine() == TEngine::PostgreSQL) // the index in the database's collation served
-            db->Exec(QStringLiteral("drop index if exists IND_PER_FULL_NAME_UP")); // no search
+        // The list's own order, in the database's collation. On SQLite that order is the code
+        // point order too, and the index also serves the searches from the start of a name.
+        db->Exec(QStringLiteral("create index if not exists IND_PER_FULL_NAME_UP on PERSONS "
+                                "(UPPER(PER_FULL_NAME), PER_NO)"));
+        // On PostgreSQL searches from the start of a name compare in code point order (see the
+        // dialect's PrefixCondition), whatever the database's collation: an index in that order
+        // beside the list's.
+        if (db->Engine() == TEngine::PostgreSQL)
+            db->Exec(QStringLiteral("create index if not exists IND_PER_FULL_NAME_UPC on PERSONS "
+                                    "((%1), PER_NO)")
+                         .arg(db->Dialect().CodePointOrder(QStringLiteral("UPPER(PER_FULL_NAME)"))));
         tx.Commit();
     } catch (const EDatabaseError&) {
         ok = false;

@@ -3,6 +3,7 @@
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/NumberText.h"
+#include "core/db/SummarySelect.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -575,7 +576,10 @@ void TQuery::SetPaging(int pageRows, int maxPageRows, int rowsInMemory)
 std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
 {
     TPagedSelect select = TPagedSelect::Analyse(parsed.Text);
-    if (!select.Pageable())
+    // A summary is worked out whole before its first row, so each page would run all of it
+    // again: it runs once per Open, and its rows are read as they are asked for (SQLite steps
+    // it; PostgreSQL's driver has taken them at once).
+    if (!select.Pageable() || IsSummarySelect(parsed.Text))
         return nullptr;
     QVector<QVariant> binds;
     for (const QString& name : parsed.Names)

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/SummarySelect.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -83,6 +84,23 @@ QString QuoteName(QString name)
 } // namespace
 
 // --- TPagedSelect ------------------------------------------------------------------------------
+
+bool IsSummarySelect(const QString& text)
+{
+    std::vector<TWord> words;
+    if (!TopLevel(text, &words, nullptr) || words.size() < 2 || words.front().Upper != u"SELECT")
+        return false;
+    if (words[1].Upper == u"DISTINCT")
+        return true;
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        const QString& w = words[i].Upper;
+        const QString& next = words[i + 1].Upper;
+        if ((w == u"GROUP" && next == u"BY") ||
+            ((w == u"UNION" || w == u"INTERSECT" || w == u"EXCEPT") && next != u"ALL"))
+            return true;
+    }
+    return false;
+}
 
 TPagedSelect TPagedSelect::Analyse(const QString& text)
 {

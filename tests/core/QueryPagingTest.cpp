@@ -6,6 +6,11 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/QueryPager.h"
+#include "core/db/SummarySelect.h"
+#include "core/lib/BaseLibEdit.h"
+
+#include <QSqlDriver>
+#include <sqlite3.h>
 
 #include <QTableView>
 
@@ -486,6 +491,105 @@ TEST_P(QueryPagingTest, GridFollowsADeepLocateAndShowsRowsReadAgain)
     EXPECT_EQ(model.data(model.index(899, 0)).toString(), QStringLiteral("900"));
 }
 
+// A summary runs its statement once per open: read by a grid to its end, counted, searched and
+// jumped in, filtered; and once more when a refresh opens it again at the row that was current.
+// The statement counts its own runs: a subquery that depends on no row, which either engine works
+// out once per run, calls a counter of the test's.
+TEST_P(QueryPagingTest, SummaryRunsItsStatementOncePerOpen)
+{
+    const bool pg = GetParam() == TEngine::PostgreSQL;
+    static int sqliteRuns = 0;
+    sqliteRuns = 0;
+    if (pg) {
+        Db()->Exec(QStringLiteral("CREATE SEQUENCE KV_RUNS"));
+    } else {
+        const QVariant h = Db()->Handle().driver()->handle();
+        ASSERT_EQ(qstrcmp(h.typeName(), "sqlite3*"), 0);
+        sqlite3_create_function_v2(
+            *static_cast<sqlite3* const*>(h.constData()), "kv_run", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, ++sqliteRuns); },
+            nullptr, nullptr, nullptr);
+    }
+    const auto runs = [&] {
+        if (!pg)
+            return sqliteRuns;
+        TQuery check(Db());
+        check.SetSql(QStringLiteral("select case when is_called then last_value else 0 end "
+                                    "from KV_RUNS"));
+        check.Open();
+        return check.Fields(0).AsInteger();
+    };
+    const QString counter = pg ? QStringLiteral("nextval('kv_runs')") : QStringLiteral("kv_run()");
+
+    struct TSummary
+    {
+        const char* Name;
+        QString Sql;
+    };
+    const TSummary summaries[] = {
+        {"groups",
+         QStringLiteral("select P_NO, count(*) as CNT, max(P_NAME) as P_NAME from P "
+                        "where (select %1) > 0 group by P_NO order by P_NO")
+             .arg(counter)},
+        {"distinct rows",
+         QStringLiteral("select distinct P_NO, P_NAME from P where (select %1) > 0 "
+                        "order by P_NO")
+             .arg(counter)},
+    };
+    for (const TSummary& summary : summaries) {
+        SCOPED_TRACE(summary.Name);
+        const int before = runs();
+        TQuery q(Db());
+        OpenSmall(q, summary.Sql);
+        EXPECT_EQ(runs() - before, 1);
+
+        // A grid scrolls to the end, the user goes to the last row, asks for the count, finds a
+        // row and jumps to another.
+        TQueryModel model(&q, nullptr, 16);
+        QTableView view;
+        model.AttachView(&view);
+        while (model.canFetchMore(QModelIndex()))
+            model.fetchMore(QModelIndex());
+        ASSERT_EQ(model.rowCount(), RowCount);
+        EXPECT_EQ(model.data(model.index(RowCount - 1, 0)).toString(), QStringLiteral("1000"));
+        q.Last();
+        EXPECT_EQ(Key(q), RowCount);
+        EXPECT_EQ(q.RecordCount(), RowCount);
+        ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), 900));
+        EXPECT_EQ(q.RecNo(), 900);
+        q.SetRecNo(20);
+        EXPECT_EQ(Key(q), 20);
+        EXPECT_EQ(model.data(model.index(450, 0)).toString(), QStringLiteral("451"));
+        EXPECT_EQ(runs() - before, 1);
+
+        // A refresh runs it once more and keeps the current row.
+        ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), 777));
+        ReopenAndLocate(&q, QStringLiteral("P_NO"));
+        EXPECT_EQ(Key(q), 777);
+        EXPECT_EQ(q.RecNo(), 777);
+        EXPECT_EQ(runs() - before, 2);
+
+        // A filter opens it again: once more, and the rows that pass are read from that run.
+        q.SetFilter(QStringLiteral("P_NAME = 'N01'"));
+        q.SetFiltered(true);
+        std::vector<qint64> keys;
+        for (q.First(); !q.Eof(); q.Next())
+            keys.push_back(Key(q));
+        std::vector<qint64> expected;
+        for (const TPerson& p : People)
+            if (p.Name == QStringLiteral("N01"))
+                expected.push_back(p.No);
+        EXPECT_EQ(keys, expected);
+        EXPECT_EQ(q.RecordCount(), int(expected.size()));
+        EXPECT_EQ(runs() - before, 3);
+    }
+
+    // A plain list whose order an index serves still reads pages of the rows it shows.
+    TQuery list(Db());
+    OpenSmall(list, QStringLiteral("select P_NO, P_NAME from P order by P_NO"));
+    EXPECT_TRUE(list.Paged());
+}
+
 KV_INSTANTIATE_ENGINES(QueryPagingTest);
 
 // --- which statements are read in pages ----------------------------------------------------------
@@ -535,6 +639,26 @@ TEST(PagedSelectTest, PagesOnlyASelectWithATopLevelOrderOfItsOwn)
     s.SetTieColumns({2}, true);
     EXPECT_EQ(s.Page(2, 40, 20),
               QStringLiteral("select A, B from T order by A, 2 DESC LIMIT 20 OFFSET 40"));
+}
+
+TEST(PagedSelectTest, SummariesAreToldApartFromLists)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"select A, count(*) from T group by A order by A", true},
+        {"select distinct A, B from T order by A", true},
+        {"SELECT DISTINCT ON (A) A, B FROM T ORDER BY A, B", true},
+        {"select A from T union select B from U order by 1", true},
+        {"select A from T order by A", false},
+        {"select A, (select count(*) from U where U.A = T.A group by U.A) from T order by A", false},
+        {"select count(distinct A), B from T order by B", false},
+        {"select A from T where A in (select distinct A from U) order by A", false},
+        {"select A from T union all select B from U order by 1", false},
+        {"select GROUP_NO, A from T order by GROUP_NO", false},
+    };
+    for (const auto& [text, grouped] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsSummarySelect(QString::fromLatin1(text)), grouped);
+    }
 }
 
 TEST(PagedSelectTest, OrderReadsAsOutputColumnsOnlyWhenPlain)

@@ -443,8 +443,9 @@ TEST_P(PatsDMTest, TheNameIndexIsThereOnceTheModuleStarts)
             ? Count("select count(*) from sqlite_master where type = 'index' and name = "
                     "'IND_PER_FULL_NAME_UP'")
             : Count("select count(*) from pg_indexes where schemaname = current_schema() and "
-                    "indexname = 'ind_per_full_name_upc'");
-    EXPECT_EQ(indexes, 1);
+                    "indexname in ('ind_per_full_name_up', 'ind_per_full_name_upc')");
+    // On PostgreSQL one in the list's order and one in code point order for the searches.
+    EXPECT_EQ(indexes, Db()->Engine() == TEngine::SQLite ? 1 : 2);
     if (Db()->Engine() == TEngine::PostgreSQL) { // the test role may install pg_trgm
         EXPECT_EQ(Count("select count(*) from pg_indexes where schemaname = current_schema() and "
                         "indexname like 'ind_per_%_trgm'"),

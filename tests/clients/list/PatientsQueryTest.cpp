@@ -6,6 +6,7 @@
 #include "clients/list/PatientsData.h"
 #include "clients/list/PatientsQuery.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -463,6 +464,57 @@ TEST_P(PatientsQueryTest, NamePrefixesFindTheClientWhateverTheirLastLetter)
     list.SearchText = QStringLiteral("Сем") + QChar(0) + QStringLiteral("ья") + QChar(0xD800);
     sql = BuildPatientsSql(list, Db()->Engine());
     EXPECT_EQ(open(sql.Text, sql.Params), (QList<int>{101}));
+}
+
+// Once the module has made its indexes, the list's first page walks an index of its own order
+// (on PostgreSQL the database's collation) and a search from the start of a name reads a range of
+// an index in code point order, so neither sorts the whole table.
+TEST_P(PatientsQueryTest, ListOrderAndNameSearchEachReadAnIndex)
+{
+    const bool pg = Db()->Engine() == TEngine::PostgreSQL;
+    ASSERT_TRUE(EnsureClientIndexes(Db()));
+    // Enough persons that the engines prefer an index to reading and sorting them all.
+    Exec(pg ? "insert into PERSONS (PER_NO, PER_FULL_NAME, PER_CLIENT) select 1000 + i, "
+              "'Клиент ' || i, 'Пациент' from generate_series(1, 5000) as S(i)"
+            : "insert into PERSONS (PER_NO, PER_FULL_NAME, PER_CLIENT) with recursive S(i) as "
+              "(select 1 union all select i + 1 from S where i < 5000) select 1000 + i, "
+              "'Клиент ' || i, 'Пациент' from S");
+    Exec("analyze PERSONS");
+    const auto plan = [this, pg](const TPatSql& sql) {
+        // EXPLAIN takes no parameters: the test's own values go into the text.
+        QString text = sql.Text + QStringLiteral(" limit 50");
+        QStringList names = sql.Params.keys();
+        std::sort(names.begin(), names.end(),
+                  [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const QString& name : names) {
+            const QVariant v = sql.Params.value(name);
+            const QString literal =
+                v.typeId() == QMetaType::QString
+                    ? u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\''
+                    : v.toString();
+            text.replace(u':' + name, literal);
+        }
+        TQuery q(Db());
+        q.SetSql((pg ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + text);
+        q.Open();
+        QStringList lines;
+        for (; !q.Eof(); q.Next())
+            lines << q.Fields(pg ? 0 : q.FieldCount() - 1).AsString();
+        return lines.join(u'\n');
+    };
+    TPatListState list;
+    const QString listPlan = plan(BuildPatientsSql(list, Db()->Engine()));
+    EXPECT_TRUE(listPlan.contains(pg ? QStringLiteral("ind_per_full_name_up on")
+                                     : QStringLiteral("INDEX IND_PER_FULL_NAME_UP")))
+        << listPlan.toStdString();
+    EXPECT_FALSE(listPlan.contains(pg ? QStringLiteral("Sort") : QStringLiteral("TEMP B-TREE")))
+        << listPlan.toStdString();
+    TPatListState search;
+    search.SearchText = QStringLiteral("Клиент 42");
+    const QString searchPlan = plan(BuildPatientsSql(search, Db()->Engine()));
+    EXPECT_TRUE(searchPlan.contains(pg ? QStringLiteral("ind_per_full_name_upc")
+                                       : QStringLiteral("INDEX IND_PER_FULL_NAME_UP")))
+        << searchPlan.toStdString();
 }
 
 TEST(PatientsQuery, TypedTextNeverReachesTheStatement)
