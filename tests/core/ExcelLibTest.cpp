@@ -104,7 +104,9 @@ TEST(ExcelLibTest, SaveWritesTextsNumbersDatesStylesAndWidthsIntoAValidBook)
                                        QStringLiteral("AB2=12.5"), QStringLiteral("B3=46370/s2"),
                                        QStringLiteral("B4=61.5/s3"), QStringLiteral("B5=")}));
     // The reader of the program reads back what was written.
-    const TSheetData data = ReadBack(name);
+    TSheetData data;
+    ASSERT_TRUE(ReadSheet(name, QStringLiteral("Список _1__2"), data, &error))
+        << error.toStdString();
     EXPECT_EQ(data.Cell(2, 1), QStringLiteral("Фамилия & <имя>"));
     EXPECT_EQ(data.Cell(2, 28), QStringLiteral("12.5"));
 }
