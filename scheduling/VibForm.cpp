@@ -20,7 +20,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,7 +35,7 @@ QString U(const char* text)
 
 } // namespace
 
-TVibForm::TVibForm(QWidget* parent) : TEditorForm(parent)
+TVibForm::TVibForm(QWidget* parent) : TVisEditorForm(parent)
 {
     setObjectName(QStringLiteral("VibForm"));
     setWindowTitle(U("Вызов на плановый визит"));
@@ -66,7 +65,7 @@ TVibForm::TVibForm(QWidget* parent) : TEditorForm(parent)
     ++row;
     PatL = label(U("Клиент:"));
     PatE = VisReadOnlyEdit(this, "PatE");
-    PatE->installEventFilter(this);
+    SetClientPicker(PatE, [this] { PatSelBtnClick(); });
     g->addWidget(PatE, row, 1, 1, 2);
     PatSelBtn = VisButton(this, "PatSelBtn", QStringLiteral("..."), U("Выбор клиента"));
     g->addWidget(PatSelBtn, row, 3);
@@ -192,21 +191,6 @@ TVibForm::TVibForm(QWidget* parent) : TEditorForm(parent)
 }
 
 TVibForm::~TVibForm() = default;
-
-TQuery& TVibForm::Udi()
-{
-    return EnsureVissDM()->UdiQuery();
-}
-
-QVariant TVibForm::Value(const char* field)
-{
-    return Udi().FieldByName(QLatin1String(field)).Value();
-}
-
-void TVibForm::Set(const char* field, const QVariant& value)
-{
-    Udi().FieldByName(QLatin1String(field)).SetValue(value);
-}
 
 void TVibForm::FormChange()
 {
@@ -410,23 +394,4 @@ void TVibForm::done(int result)
 {
     FInitialised = false;
     TEditorForm::done(result);
-}
-
-bool TVibForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == PatE && event->type() == QEvent::MouseButtonPress) {
-        PatSelBtnClick();
-        return true;
-    }
-    return TEditorForm::eventFilter(watched, event);
-}
-
-void TVibForm::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & Qt::ControlModifier)) {
-        PatSelBtnClick();
-        return;
-    }
-    TEditorForm::keyPressEvent(event);
 }

@@ -23,7 +23,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -143,7 +142,7 @@ bool SetsMainSpecialist(int mainDays, bool recentEmpty, double currentMain, doub
 
 // --- the dialog --------------------------------------------------------------------------------
 
-TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
+TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
 {
     setObjectName(QStringLiteral("VisForm"));
     setWindowTitle(U("Запись на прием"));
@@ -224,7 +223,7 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
     ++row;
     PatL = label(U("Пациент:"));
     PatE = VisReadOnlyEdit(main, "PatE");
-    PatE->installEventFilter(this);
+    SetClientPicker(PatE, [this] { PatSelBtnClick(); });
     g->addWidget(PatE, row, 1, 1, 3);
     PatSelBtn = VisButton(main, "PatSelBtn", QStringLiteral("..."), U("Выбор пациента"));
     g->addWidget(PatSelBtn, row, 4);
@@ -431,21 +430,6 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
 }
 
 TVisForm::~TVisForm() = default;
-
-TQuery& TVisForm::Udi()
-{
-    return EnsureVissDM()->UdiQuery();
-}
-
-QVariant TVisForm::Value(const char* field)
-{
-    return Udi().FieldByName(QLatin1String(field)).Value();
-}
-
-void TVisForm::Set(const char* field, const QVariant& value)
-{
-    Udi().FieldByName(QLatin1String(field)).SetValue(value);
-}
 
 void TVisForm::LoadLists()
 {
@@ -944,23 +928,4 @@ void TVisForm::done(int result)
     TEditorForm::done(result);
     if (!isVisible())
         FRefreshPause.reset();
-}
-
-bool TVisForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == PatE && event->type() == QEvent::MouseButtonPress) {
-        PatSelBtnClick();
-        return true;
-    }
-    return TEditorForm::eventFilter(watched, event);
-}
-
-void TVisForm::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & Qt::ControlModifier)) {
-        PatSelBtnClick();
-        return;
-    }
-    TEditorForm::keyPressEvent(event);
 }

@@ -80,7 +80,7 @@ TEditionCaptions EditionCaptions(const QString& code)
 
 } // namespace
 
-TVihForm::TVihForm(QWidget* parent) : TEditorForm(parent)
+TVihForm::TVihForm(QWidget* parent) : TVisEditorForm(parent)
 {
     setObjectName(QStringLiteral("VihForm"));
     auto* root = new QVBoxLayout(this);
@@ -284,21 +284,6 @@ TVihForm::TVihForm(QWidget* parent) : TEditorForm(parent)
 }
 
 TVihForm::~TVihForm() = default;
-
-TQuery& TVihForm::Udi()
-{
-    return EnsureVissDM()->UdiQuery();
-}
-
-QVariant TVihForm::Value(const char* field)
-{
-    return Udi().FieldByName(QLatin1String(field)).Value();
-}
-
-void TVihForm::Set(const char* field, const QVariant& value)
-{
-    Udi().FieldByName(QLatin1String(field)).SetValue(value);
-}
 
 void TVihForm::ReadState()
 {

@@ -31,7 +31,7 @@ QString U(const char* text)
 
 } // namespace
 
-TRcpForm::TRcpForm(QWidget* parent) : TEditorForm(parent)
+TRcpForm::TRcpForm(QWidget* parent) : TVisEditorForm(parent)
 {
     setObjectName(QStringLiteral("RcpForm"));
     setWindowTitle(U("Часы работы"));
@@ -118,16 +118,6 @@ TRcpForm::~TRcpForm() = default;
 TQuery& TRcpForm::Udi()
 {
     return EnsureRcpsDM()->UdiQuery();
-}
-
-QVariant TRcpForm::Value(const char* field)
-{
-    return Udi().FieldByName(QLatin1String(field)).Value();
-}
-
-void TRcpForm::Set(const char* field, const QVariant& value)
-{
-    Udi().FieldByName(QLatin1String(field)).SetValue(value);
 }
 
 void TRcpForm::showEvent(QShowEvent* event)
