@@ -268,9 +268,7 @@ void TVibForm::InitNewCall()
 void TVibForm::ShowCall()
 {
     ShowValues();
-    EnsureVissDM()->LogOldText =
-        VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1767, Value("VIS_DATE_KOU").toDateTime(),
-                     1768, Value("VIS_DATE_KIN").toDateTime());
+    EnsureVissDM()->LogOldText = LogValues(1767, 1768);
     const QString booked = SelectStr(
         QStringLiteral("select VIS_NO from VISITS where VIS_VIB_NO = :No order by VIS_NO"),
         {{QStringLiteral("No"), Value("VIS_NO").toDouble()}});
@@ -379,9 +377,7 @@ bool TVibForm::Validate()
         return false;
     if (CheckRequired() != 1)
         return false;
-    EnsureVissDM()->LogNewText =
-        VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1770, Value("VIS_DATE_KOU").toDateTime(),
-                     1771, Value("VIS_DATE_KIN").toDateTime());
+    EnsureVissDM()->LogNewText = LogValues(1770, 1771);
     return true;
 }
 

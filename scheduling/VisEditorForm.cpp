@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "scheduling/VisData.h"
+#include "scheduling/VisWidgets.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,6 +20,19 @@ QVariant TVisEditorForm::Value(const char* field)
 void TVisEditorForm::Set(const char* field, const QVariant& value)
 {
     Udi().FieldByName(QLatin1String(field)).SetValue(value);
+}
+
+QString TVisEditorForm::LogValues(int startMessage, int cardMessage)
+{
+    return VisLogValues(Value("VIS_DATE_PS").toDateTime(), startMessage,
+                        Value("VIS_DATE_KOU").toDateTime(), cardMessage,
+                        Value("VIS_DATE_KIN").toDateTime());
+}
+
+void TVisEditorForm::PickRoom(bool places, const char* field, QLineEdit* edit)
+{
+    if (VisPickRoom(places, Udi(), field, edit))
+        SetChanged(true);
 }
 
 void TVisEditorForm::SetClientPicker(QLineEdit* edit, std::function<void()> pick)

@@ -23,6 +23,12 @@ protected:
     virtual TQuery& Udi();
     QVariant Value(const char* field);
     void Set(const char* field, const QVariant& value);
+    // The change log's text of the row's times and card dates (VisLogValues), under the two
+    // messages given.
+    QString LogValues(int startMessage, int cardMessage);
+    // A room (or, with `places`, a place) picked into the field and its code shown in the edit;
+    // the dialog is marked changed. A cancelled picker leaves the room as it was.
+    void PickRoom(bool places, const char* field, QLineEdit* edit);
 
     // The client's edit of the dialog: a click on it, or Ctrl+Enter anywhere in the dialog, runs
     // the client picker.

@@ -527,9 +527,7 @@ void TVisForm::ShowVisit()
         SetPseudonymMode();
     if (!Value("VIS_DATE_FS").isNull())
         ShowDoneMarks();
-    EnsureVissDM()->LogOldText =
-        VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1786, Value("VIS_DATE_KOU").toDateTime(),
-                     1787, Value("VIS_DATE_KIN").toDateTime());
+    EnsureVissDM()->LogOldText = LogValues(1786, 1787);
 }
 
 void TVisForm::ShowNames()
@@ -780,16 +778,12 @@ void TVisForm::JobSelBtnClick()
 
 void TVisForm::CabSelBtnClick()
 {
-    // A cancelled picker leaves the room as it was.
-    if (VisPickRoom(false, Udi(), "VIS_CAB_NO", CabE))
-        SetChanged(true);
+    PickRoom(false, "VIS_CAB_NO", CabE);
 }
 
 void TVisForm::CacSelBtnClick()
 {
-    // A cancelled picker leaves the room as it was.
-    if (VisPickRoom(true, Udi(), "VIS_CAC_NO", CacE))
-        SetChanged(true);
+    PickRoom(true, "VIS_CAC_NO", CacE);
 }
 
 void TVisForm::NowKouBtnClick()
@@ -893,9 +887,7 @@ bool TVisForm::Validate()
         return false;
     if (CheckVisit() != 1)
         return false;
-    EnsureVissDM()->LogNewText =
-        VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1789, Value("VIS_DATE_KOU").toDateTime(),
-                     1790, Value("VIS_DATE_KIN").toDateTime());
+    EnsureVissDM()->LogNewText = LogValues(1789, 1790);
     return true;
 }
 

@@ -412,9 +412,7 @@ void TVihForm::ShowStay()
         FState.PressCheckout();
         WriteState();
     }
-    vis->LogOldText =
-        VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1786, Value("VIS_DATE_KOU").toDateTime(),
-                     1787, Value("VIS_DATE_KIN").toDateTime());
+    vis->LogOldText = LogValues(1786, 1787);
     FState.Changed = false;
     SetChanged(StayCommandOf(vis->DefOrigin) == TStayCommand::CheckOut);
 }
@@ -543,9 +541,7 @@ bool TVihForm::Validate()
     if (!CheckRequired())
         return false;
     if (Tag != 1)
-        EnsureVissDM()->LogNewText = VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1789,
-                                                  Value("VIS_DATE_KOU").toDateTime(), 1790,
-                                                  Value("VIS_DATE_KIN").toDateTime());
+        EnsureVissDM()->LogNewText = LogValues(1789, 1790);
     return true;
 }
 

@@ -229,16 +229,12 @@ void TRcpForm::DocSelBtnClick()
 
 void TRcpForm::CabSelBtnClick()
 {
-    // A cancelled picker leaves the room as it was.
-    if (VisPickRoom(false, Udi(), "RCP_CAB_NO", CabE))
-        SetChanged(true);
+    PickRoom(false, "RCP_CAB_NO", CabE);
 }
 
 void TRcpForm::CacSelBtnClick()
 {
-    // A cancelled picker leaves the room as it was.
-    if (VisPickRoom(true, Udi(), "RCP_CAC_NO", CacE))
-        SetChanged(true);
+    PickRoom(true, "RCP_CAC_NO", CacE);
 }
 
 bool TRcpForm::Validate()
