@@ -20,7 +20,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,7 +35,7 @@ QString U(const char* text)
 
 } // namespace
 
-TVibForm::TVibForm(QWidget* parent) : TEditorForm(parent)
+TVibForm::TVibForm(QWidget* parent) : TVisEditorForm(parent)
 {
     setObjectName(QStringLiteral("VibForm"));
     setWindowTitle(U("Вызов на плановый визит"));
@@ -66,7 +65,7 @@ TVibForm::TVibForm(QWidget* parent) : TEditorForm(parent)
     ++row;
     PatL = label(U("Клиент:"));
     PatE = VisReadOnlyEdit(this, "PatE");
-    PatE->installEventFilter(this);
+    SetClientPicker(PatE, [this] { PatSelBtnClick(); });
     g->addWidget(PatE, row, 1, 1, 2);
     PatSelBtn = VisButton(this, "PatSelBtn", QStringLiteral("..."), U("Выбор клиента"));
     g->addWidget(PatSelBtn, row, 3);
@@ -193,21 +192,6 @@ TVibForm::TVibForm(QWidget* parent) : TEditorForm(parent)
 
 TVibForm::~TVibForm() = default;
 
-TQuery& TVibForm::Udi()
-{
-    return EnsureVissDM()->UdiQuery();
-}
-
-QVariant TVibForm::Value(const char* field)
-{
-    return Udi().FieldByName(QLatin1String(field)).Value();
-}
-
-void TVibForm::Set(const char* field, const QVariant& value)
-{
-    Udi().FieldByName(QLatin1String(field)).SetValue(value);
-}
-
 void TVibForm::FormChange()
 {
     SetChanged(true);
@@ -284,9 +268,7 @@ void TVibForm::InitNewCall()
 void TVibForm::ShowCall()
 {
     ShowValues();
-    EnsureVissDM()->LogOldText =
-        VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1767, Value("VIS_DATE_KOU").toDateTime(),
-                     1768, Value("VIS_DATE_KIN").toDateTime());
+    EnsureVissDM()->LogOldText = LogValues(1767, 1768);
     const QString booked = SelectStr(
         QStringLiteral("select VIS_NO from VISITS where VIS_VIB_NO = :No order by VIS_NO"),
         {{QStringLiteral("No"), Value("VIS_NO").toDouble()}});
@@ -395,9 +377,7 @@ bool TVibForm::Validate()
         return false;
     if (CheckRequired() != 1)
         return false;
-    EnsureVissDM()->LogNewText =
-        VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1770, Value("VIS_DATE_KOU").toDateTime(),
-                     1771, Value("VIS_DATE_KIN").toDateTime());
+    EnsureVissDM()->LogNewText = LogValues(1770, 1771);
     return true;
 }
 
@@ -410,23 +390,4 @@ void TVibForm::done(int result)
 {
     FInitialised = false;
     TEditorForm::done(result);
-}
-
-bool TVibForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == PatE && event->type() == QEvent::MouseButtonPress) {
-        PatSelBtnClick();
-        return true;
-    }
-    return TEditorForm::eventFilter(watched, event);
-}
-
-void TVibForm::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & Qt::ControlModifier)) {
-        PatSelBtnClick();
-        return;
-    }
-    TEditorForm::keyPressEvent(event);
 }

@@ -5,7 +5,7 @@
 // responsible for the call, the contacts made and the four results. The caller runs the edit
 // protocol on the visits module's UdiQuery (Tag 1 insert, 2 update).
 
-#include "core/ui/EditorForm.h"
+#include "scheduling/VisEditorForm.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -23,7 +23,7 @@ class TQuery;
 // The call date moved half a year ahead by "Перенести...".
 constexpr int CallMoveDays = 182;
 
-class TVibForm : public TEditorForm
+class TVibForm : public TVisEditorForm
 {
     Q_OBJECT
 public:
@@ -67,14 +67,9 @@ protected:
     bool Validate() override;
     void AfterOk() override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
-    TQuery& Udi();
-    QVariant Value(const char* field);
-    void Set(const char* field, const QVariant& value);
     void ShowValues();
     void FormChange();
 

@@ -23,7 +23,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -143,7 +142,7 @@ bool SetsMainSpecialist(int mainDays, bool recentEmpty, double currentMain, doub
 
 // --- the dialog --------------------------------------------------------------------------------
 
-TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
+TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
 {
     setObjectName(QStringLiteral("VisForm"));
     setWindowTitle(U("Запись на прием"));
@@ -224,7 +223,7 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
     ++row;
     PatL = label(U("Пациент:"));
     PatE = VisReadOnlyEdit(main, "PatE");
-    PatE->installEventFilter(this);
+    SetClientPicker(PatE, [this] { PatSelBtnClick(); });
     g->addWidget(PatE, row, 1, 1, 3);
     PatSelBtn = VisButton(main, "PatSelBtn", QStringLiteral("..."), U("Выбор пациента"));
     g->addWidget(PatSelBtn, row, 4);
@@ -432,21 +431,6 @@ TVisForm::TVisForm(QWidget* parent) : TEditorForm(parent)
 
 TVisForm::~TVisForm() = default;
 
-TQuery& TVisForm::Udi()
-{
-    return EnsureVissDM()->UdiQuery();
-}
-
-QVariant TVisForm::Value(const char* field)
-{
-    return Udi().FieldByName(QLatin1String(field)).Value();
-}
-
-void TVisForm::Set(const char* field, const QVariant& value)
-{
-    Udi().FieldByName(QLatin1String(field)).SetValue(value);
-}
-
 void TVisForm::LoadLists()
 {
     TDatabase* db = Udi().Database();
@@ -543,9 +527,7 @@ void TVisForm::ShowVisit()
         SetPseudonymMode();
     if (!Value("VIS_DATE_FS").isNull())
         ShowDoneMarks();
-    EnsureVissDM()->LogOldText =
-        VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1786, Value("VIS_DATE_KOU").toDateTime(),
-                     1787, Value("VIS_DATE_KIN").toDateTime());
+    EnsureVissDM()->LogOldText = LogValues(1786, 1787);
 }
 
 void TVisForm::ShowNames()
@@ -796,16 +778,12 @@ void TVisForm::JobSelBtnClick()
 
 void TVisForm::CabSelBtnClick()
 {
-    // A cancelled picker leaves the room as it was.
-    if (VisPickRoom(false, Udi(), "VIS_CAB_NO", CabE))
-        SetChanged(true);
+    PickRoom(false, "VIS_CAB_NO", CabE);
 }
 
 void TVisForm::CacSelBtnClick()
 {
-    // A cancelled picker leaves the room as it was.
-    if (VisPickRoom(true, Udi(), "VIS_CAC_NO", CacE))
-        SetChanged(true);
+    PickRoom(true, "VIS_CAC_NO", CacE);
 }
 
 void TVisForm::NowKouBtnClick()
@@ -909,9 +887,7 @@ bool TVisForm::Validate()
         return false;
     if (CheckVisit() != 1)
         return false;
-    EnsureVissDM()->LogNewText =
-        VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1789, Value("VIS_DATE_KOU").toDateTime(),
-                     1790, Value("VIS_DATE_KIN").toDateTime());
+    EnsureVissDM()->LogNewText = LogValues(1789, 1790);
     return true;
 }
 
@@ -944,23 +920,4 @@ void TVisForm::done(int result)
     TEditorForm::done(result);
     if (!isVisible())
         FRefreshPause.reset();
-}
-
-bool TVisForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == PatE && event->type() == QEvent::MouseButtonPress) {
-        PatSelBtnClick();
-        return true;
-    }
-    return TEditorForm::eventFilter(watched, event);
-}
-
-void TVisForm::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & Qt::ControlModifier)) {
-        PatSelBtnClick();
-        return;
-    }
-    TEditorForm::keyPressEvent(event);
 }

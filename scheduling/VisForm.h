@@ -7,8 +7,8 @@
 // check, and asks the module for its side writes: the call-list entry marked as booked (with the
 // store) or as come ("Отметить", whatever the dialog's outcome), and the client's main specialist.
 
-#include "core/ui/EditorForm.h"
 #include "scheduling/VisData.h"
+#include "scheduling/VisEditorForm.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -71,7 +71,7 @@ bool SetsMainSpecialist(int mainDays, bool recentEmpty, double currentMain, doub
 
 // --- the dialog --------------------------------------------------------------------------------
 
-class TVisForm : public TEditorForm
+class TVisForm : public TVisEditorForm
 {
     Q_OBJECT
 public:
@@ -149,13 +149,8 @@ protected:
     void AfterOk() override;
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TQuery& Udi();
-    QVariant Value(const char* field);
-    void Set(const char* field, const QVariant& value);
     void LoadLists();
     void LoadStatuses();
     void ShowNames();

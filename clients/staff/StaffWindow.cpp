@@ -15,6 +15,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridCommands.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -62,33 +63,6 @@ QTableView* Grid(QWidget* parent, const char* name, bool rows)
     g->setSelectionMode(QAbstractItemView::ExtendedSelection);
     g->setContextMenuPolicy(Qt::ActionsContextMenu);
     return g;
-}
-
-QAction* AddAction(QWidget* owner, const QString& text, const QKeySequence& key,
-                   std::function<void()> slot)
-{
-    auto* a = new QAction(text, owner);
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    QObject::connect(a, &QAction::triggered, owner, [slot] { slot(); });
-    owner->addAction(a);
-    return a;
-}
-
-void AddSeparator(QWidget* owner)
-{
-    auto* s = new QAction(owner);
-    s->setSeparator(true);
-    owner->addAction(s);
-}
-
-double KeyOf(TQuery& q, const char* field)
-{
-    if (!q.Active() || q.IsEmpty())
-        return 0;
-    return q.FieldByName(QLatin1String(field)).AsFloat();
 }
 
 } // namespace
@@ -222,12 +196,12 @@ void TDocsForm::BuildStaffPage()
     fl->addWidget(OnlyVisCB);
     fl->addWidget(ByGroupCB);
     ll->addWidget(filters);
-    AddAction(PliG, QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
-              [this] { NewGroup(); });
-    AddAction(PliG, QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
-              [this] { EditGroup(); });
-    AddAction(PliG, QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
-              [this] { DeleteGroup(); });
+    AddGridAction(PliG, "", QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
+                  [this] { NewGroup(); });
+    AddGridAction(PliG, "", QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
+                  [this] { EditGroup(); });
+    AddGridAction(PliG, "", QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
+                  [this] { DeleteGroup(); });
     WriteActions << PliG->actions();
     connect(PliInsBtn, &QPushButton::clicked, this, &TDocsForm::NewGroup);
     connect(PliUpdBtn, &QPushButton::clicked, this, &TDocsForm::EditGroup);
@@ -276,19 +250,19 @@ void TDocsForm::BuildStaffPage()
     DocG->horizontalHeader()->setStretchLastSection(true);
 
     QWidget* m = DocG;
-    InsAction = AddAction(m, QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
-                          [this] { NewDoc(); });
-    UpdAction = AddAction(m, QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
-                          [this] { EditDoc(); });
-    DelAction = AddAction(m, QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
-                          [this] { DeleteDoc(); });
-    AddSeparator(m);
-    WriteActions << AddAction(m, QStringLiteral("Включить в зарплатную группу"),
-                              QKeySequence(Qt::CTRL | Qt::Key_Insert),
-                              [this] { IncludeInGroup(); });
-    WriteActions << AddAction(m, QStringLiteral("Исключить из зарплатной группы"),
-                              QKeySequence(Qt::CTRL | Qt::Key_Delete),
-                              [this] { ExcludeFromGroup(); });
+    InsAction = AddGridAction(m, "", QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
+                              [this] { NewDoc(); });
+    UpdAction = AddGridAction(m, "", QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
+                              [this] { EditDoc(); });
+    DelAction = AddGridAction(m, "", QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
+                              [this] { DeleteDoc(); });
+    AddGridSeparator(m);
+    WriteActions << AddGridAction(m, "", QStringLiteral("Включить в зарплатную группу"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_Insert),
+                                  [this] { IncludeInGroup(); });
+    WriteActions << AddGridAction(m, "", QStringLiteral("Исключить из зарплатной группы"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                                  [this] { ExcludeFromGroup(); });
     const struct
     {
         const char* Field;
@@ -303,17 +277,17 @@ void TDocsForm::BuildStaffPage()
          QStringLiteral("Отключить признак \"Ведет прием\"")},
     };
     for (const auto& f : flags) {
-        AddSeparator(m);
+        AddGridSeparator(m);
         const QString field = QLatin1String(f.Field);
-        WriteActions << AddAction(m, f.On, {}, [this, field] { SetFlag(field, 1); });
-        WriteActions << AddAction(m, f.Off, {}, [this, field] { SetFlag(field, 0); });
+        WriteActions << AddGridAction(m, "", f.On, {}, [this, field] { SetFlag(field, 1); });
+        WriteActions << AddGridAction(m, "", f.Off, {}, [this, field] { SetFlag(field, 0); });
     }
-    AddSeparator(m);
-    AddAction(m, QStringLiteral("&Печать списка"), QKeySequence(Qt::Key_F9),
-              [this] { PrintList(); });
-    AddAction(m, QStringLiteral("Экспорт в текстовый файл"), QKeySequence(Qt::Key_F5),
-              [this] { ExportList(); });
-    AddSeparator(m);
+    AddGridSeparator(m);
+    AddGridAction(m, "", QStringLiteral("&Печать списка"), QKeySequence(Qt::Key_F9),
+                  [this] { PrintList(); });
+    AddGridAction(m, "", QStringLiteral("Экспорт в текстовый файл"), QKeySequence(Qt::Key_F5),
+                  [this] { ExportList(); });
+    AddGridSeparator(m);
     auto* service = new QMenu(QStringLiteral("Служебные функции"), this);
     QAction* clear = service->addAction(QStringLiteral("Очистить фотографию..."));
     connect(clear, &QAction::triggered, this, &TDocsForm::ClearPhoto);
@@ -409,39 +383,40 @@ void TDocsForm::BuildSchedulePage()
     PrpG->horizontalHeader()->setStretchLastSection(true);
     PosG->horizontalHeader()->setStretchLastSection(true);
 
-    WriteActions << AddAction(PosG, QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
-                              [this] { NewPosition(); });
-    AddAction(PosG, QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
-              [this] { EditPosition(); });
-    WriteActions << AddAction(PosG, QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
-                              [this] { DeletePosition(); });
-    AddSeparator(PosG);
-    WriteActions << AddAction(
-        PosG, QStringLiteral("&Включить выделенные позиции в штатное расписание"),
+    WriteActions << AddGridAction(PosG, "", QStringLiteral("&Добавить"),
+                                  QKeySequence(Qt::Key_Insert), [this] { NewPosition(); });
+    AddGridAction(PosG, "", QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
+                  [this] { EditPosition(); });
+    WriteActions << AddGridAction(PosG, "", QStringLiteral("&Удалить"),
+                                  QKeySequence(Qt::Key_Delete), [this] { DeletePosition(); });
+    AddGridSeparator(PosG);
+    WriteActions << AddGridAction(
+        PosG, "", QStringLiteral("&Включить выделенные позиции в штатное расписание"),
         QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { IncludePositions(); });
-    WriteActions << AddAction(
-        PosG, QStringLiteral("И&сключить выделенные позиции из штатного расписания"),
+    WriteActions << AddGridAction(
+        PosG, "", QStringLiteral("И&сключить выделенные позиции из штатного расписания"),
         QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { ExcludePosts(); });
-    WriteActions << AddAction(PrpG, QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
-                              [this] { IncludePositions(); });
-    AddAction(PrpG, QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
-              [this] { EditPost(); });
-    WriteActions << AddAction(PrpG, QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
-                              [this] { ExcludePosts(); });
-    AddSeparator(PrpG);
-    WriteActions << AddAction(PrpG, QStringLiteral("&Прикрепить к подразделению"), {},
-                              [this] { AttachPosts(); });
-    WriteActions << AddAction(PrpG, QStringLiteral("&Открепить от подразделения"), {},
-                              [this] { DetachPosts(); });
-    AddSeparator(PrpG);
-    AddAction(PrpG, QStringLiteral("Экспорт в текстовый файл"), QKeySequence(Qt::Key_F5), [this] {
-        const QString file = Dialogs().SaveFileName(QStringLiteral("Экспорт"), QString(),
-                                                    QStringLiteral("Text (*.txt)"));
-        if (!file.isEmpty())
-            MakeListReport(PrpG->model(), QStringLiteral("ШТАТНОЕ РАСПИСАНИЕ"))
-                .Build()
-                .SaveAs(file);
-    });
+    WriteActions << AddGridAction(PrpG, "", QStringLiteral("&Добавить"),
+                                  QKeySequence(Qt::Key_Insert), [this] { IncludePositions(); });
+    AddGridAction(PrpG, "", QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
+                  [this] { EditPost(); });
+    WriteActions << AddGridAction(PrpG, "", QStringLiteral("&Удалить"),
+                                  QKeySequence(Qt::Key_Delete), [this] { ExcludePosts(); });
+    AddGridSeparator(PrpG);
+    WriteActions << AddGridAction(PrpG, "", QStringLiteral("&Прикрепить к подразделению"), {},
+                                  [this] { AttachPosts(); });
+    WriteActions << AddGridAction(PrpG, "", QStringLiteral("&Открепить от подразделения"), {},
+                                  [this] { DetachPosts(); });
+    AddGridSeparator(PrpG);
+    AddGridAction(PrpG, "", QStringLiteral("Экспорт в текстовый файл"), QKeySequence(Qt::Key_F5),
+                  [this] {
+                      const QString file = Dialogs().SaveFileName(
+                          QStringLiteral("Экспорт"), QString(), QStringLiteral("Text (*.txt)"));
+                      if (!file.isEmpty())
+                          MakeListReport(PrpG->model(), QStringLiteral("ШТАТНОЕ РАСПИСАНИЕ"))
+                              .Build()
+                              .SaveAs(file);
+                  });
 
     connect(edit, &QPushButton::clicked, this, &TDocsForm::EditPost);
     connect(remember, &QPushButton::clicked, this, &TDocsForm::RememberPost);
@@ -538,22 +513,11 @@ void TDocsForm::InitRefreshAll()
 
 void TDocsForm::Reopen(TQuery& query, const TStaffSql& sql, const QString& keyField)
 {
-    const double key = query.Active() && !query.IsEmpty() && query.HasField(keyField)
-                           ? query.FieldByName(keyField).AsFloat()
-                           : 0;
-    query.Close();
-    query.SetSql(sql.Text);
-    query.ClearParams();
-    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-        query.SetParam(it.key(), it.value());
     try {
-        query.Open();
+        ReopenStatement(query, sql.Text, sql.Params, keyField);
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
-        return;
     }
-    if (key != 0)
-        query.Locate(keyField, key);
 }
 
 TStaffListState TDocsForm::StaffState() const
@@ -563,7 +527,7 @@ TStaffListState TDocsForm::StaffState() const
     s.Mode = TStaffSearch(qMax(0, ModeCB->currentIndex()));
     s.FromStart = FromStartCB->isChecked();
     s.ByGroup = ByGroupCB->isChecked();
-    s.GroupNo = KeyOf(*FPli, "PLI_NO");
+    s.GroupNo = CurrentRowKey(*FPli, QStringLiteral("PLI_NO"));
     s.OnlyReceiving = OnlyVisCB->isChecked();
     s.Div = MainDivFilter(QStringLiteral("PRP_DIV_NO"));
     s.Sort = FDocSort;
@@ -652,7 +616,7 @@ bool TDocsForm::IncludeInGroup()
 {
     if (StaffWriteRefused())
         return false;
-    const double group = KeyOf(*FPli, "PLI_NO");
+    const double group = CurrentRowKey(*FPli, QStringLiteral("PLI_NO"));
     if (group == 0)
         return false;
     QList<double> members;
@@ -675,7 +639,7 @@ bool TDocsForm::ExcludeFromGroup()
 {
     if (StaffWriteRefused())
         return false;
-    const double group = KeyOf(*FPli, "PLI_NO");
+    const double group = CurrentRowKey(*FPli, QStringLiteral("PLI_NO"));
     if (group == 0)
         return false;
     QList<double> members;
@@ -717,12 +681,12 @@ bool TDocsForm::NewGroup()
 
 bool TDocsForm::EditGroup()
 {
-    return UpdateSalaryGroup(KeyOf(*FPli, "PLI_NO"), FPli.get());
+    return UpdateSalaryGroup(CurrentRowKey(*FPli, QStringLiteral("PLI_NO")), FPli.get());
 }
 
 bool TDocsForm::DeleteGroup()
 {
-    const bool done = DeleteSalaryGroup(KeyOf(*FPli, "PLI_NO"), FPli.get());
+    const bool done = DeleteSalaryGroup(CurrentRowKey(*FPli, QStringLiteral("PLI_NO")), FPli.get());
     if (done)
         InitRefreshDocs();
     return done;
@@ -835,7 +799,7 @@ bool TDocsForm::DetachPosts()
 
 void TDocsForm::RememberPost()
 {
-    FRemembered = KeyOf(*FPrp, "PRP_NO");
+    FRemembered = CurrentRowKey(*FPrp, QStringLiteral("PRP_NO"));
 }
 
 bool TDocsForm::PastePost()
@@ -853,7 +817,7 @@ bool TDocsForm::PastePost()
 
 bool TDocsForm::EditPost()
 {
-    const double key = KeyOf(*FPrp, "PRP_NO");
+    const double key = CurrentRowKey(*FPrp, QStringLiteral("PRP_NO"));
     if (key == 0 || StaffWriteRefused())
         return false;
     TQuery& udi = *FPrpUdi;
@@ -875,7 +839,7 @@ bool TDocsForm::NewPosition()
 
 bool TDocsForm::EditPosition()
 {
-    const double key = KeyOf(*FPos, "POS_NO");
+    const double key = CurrentRowKey(*FPos, QStringLiteral("POS_NO"));
     if (key == 0 || StaffWriteRefused())
         return false;
     TQuery& udi = *FPosUdi;
@@ -890,7 +854,7 @@ bool TDocsForm::EditPosition()
 
 bool TDocsForm::DeletePosition()
 {
-    const double key = KeyOf(*FPos, "POS_NO");
+    const double key = CurrentRowKey(*FPos, QStringLiteral("POS_NO"));
     if (key == 0 || StaffWriteRefused())
         return false;
     TQuery check(&RequireMainDatabase());

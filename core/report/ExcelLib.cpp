@@ -5,7 +5,6 @@
 #include "core/lib/FileStorage.h"
 #include "core/lib/SheetReader.h"
 #include "core/report/PrintLib.h"
-#include "core/report/XlsxWriter.h"
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 
@@ -15,7 +14,16 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QSaveFile>
 #include <QTableView>
+#include <QXmlStreamWriter>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <cmath>
+#include <vector>
 
 // --- the sheet -----------------------------------------------------------------------------------
 
@@ -29,7 +37,7 @@ bool TExcelSheet::Load(const QString& workbook, const QString& sheetName, QStrin
         for (int c = 1; c <= data.ColumnCount(); ++c) {
             const QString text = data.Cell(r, c);
             if (!text.isEmpty())
-                FRows[r][c] = text;
+                FRows[r][c] = {text, false};
         }
     return true;
 }
@@ -37,10 +45,22 @@ bool TExcelSheet::Load(const QString& workbook, const QString& sheetName, QStrin
 QVariant TExcelSheet::Cell(int row, int column) const
 {
     const auto r = FRows.constFind(row);
-    return r == FRows.cend() ? QVariant() : r->value(column);
+    return r == FRows.cend() ? QVariant() : r->value(column).Value;
 }
 
-void TExcelSheet::SetCell(int row, int column, const QVariant& value)
+bool TExcelSheet::Bold(int row, int column) const
+{
+    const auto r = FRows.constFind(row);
+    return r != FRows.cend() && r->value(column).Bold;
+}
+
+void TExcelSheet::SetColumnWidth(int column, double width)
+{
+    if (column >= 1 && width > 0)
+        FWidths[column] = width;
+}
+
+void TExcelSheet::SetCell(int row, int column, const QVariant& value, bool bold)
 {
     if (row < 1 || column < 1)
         return;
@@ -53,14 +73,14 @@ void TExcelSheet::SetCell(int row, int column, const QVariant& value)
         }
         return;
     }
-    FRows[row][column] = value;
+    FRows[row][column] = {value, bold};
 }
 
 void TExcelSheet::InsertRow(int row)
 {
     if (row < 1)
         return;
-    QMap<int, QMap<int, QVariant>> moved;
+    QMap<int, QMap<int, TCell>> moved;
     for (auto it = FRows.cbegin(); it != FRows.cend(); ++it)
         moved.insert(it.key() >= row ? it.key() + 1 : it.key(), it.value());
     FRows = std::move(moved);
@@ -70,7 +90,7 @@ void TExcelSheet::DeleteRow(int row)
 {
     if (row < 1)
         return;
-    QMap<int, QMap<int, QVariant>> moved;
+    QMap<int, QMap<int, TCell>> moved;
     for (auto it = FRows.cbegin(); it != FRows.cend(); ++it)
         if (it.key() != row)
             moved.insert(it.key() > row ? it.key() - 1 : it.key(), it.value());
@@ -82,18 +102,281 @@ int TExcelSheet::RowCount() const
     return FRows.isEmpty() ? 0 : FRows.lastKey();
 }
 
+// --- writing the workbook ------------------------------------------------------------------------
+
+// The workbook is a zip of a few XML parts. It is written here with QuaZip (the library the
+// program already uses for its archives): a second zip library in the same process would clash
+// with QuaZip's own copy of the zip routines.
+
+namespace {
+
+// The cell formats of the styles part, by their index.
+enum TStyle { PlainStyle = 0, BoldStyle = 1, DateStyle = 2, DateTimeStyle = 3 };
+
+// A cell as it is written: row and column from 1.
+struct TBookCell
+{
+    int Row = 0;
+    int Column = 0;
+    QVariant Value;
+    TStyle Style = PlainStyle;
+};
+
+QString ColumnName(int column)
+{
+    QString name;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+// Excel's serial day: days since 30.12.1899 and the fraction of the day.
+double SerialDate(const QDateTime& dt)
+{
+    const qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
+    return double(days) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// Characters that XML 1.0 cannot carry are left out of texts.
+QString XmlText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == 0x9 || u == 0xA || u == 0xD || u >= 0x20)
+            out += ch;
+    }
+    return out;
+}
+
+QString XmlAttr(const QString& text)
+{
+    return XmlText(text).toHtmlEscaped();
+}
+
+// The value and format a cell is written with: a date as a date, a number that a workbook cannot
+// hold as an empty text.
+TBookCell BookCell(int row, int column, const QVariant& value, bool bold)
+{
+    TBookCell cell{row, column, value, bold ? BoldStyle : PlainStyle};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (!std::isfinite(value.toDouble()))
+            cell.Value = QString();
+        break;
+    case QMetaType::QDate:
+        cell.Style = DateStyle;
+        break;
+    case QMetaType::QDateTime:
+        cell.Style = value.toDateTime().time() == QTime(0, 0) ? DateStyle : DateTimeStyle;
+        break;
+    default:
+        break;
+    }
+    return cell;
+}
+
+// The cells in the order of rows, then of columns.
+QByteArray SheetXml(const std::vector<TBookCell>& cells, const QMap<int, double>& widths)
+{
+    QByteArray data;
+    QXmlStreamWriter w(&data);
+    w.writeStartDocument(QStringLiteral("1.0"), true);
+    w.writeStartElement(QStringLiteral("worksheet"));
+    w.writeDefaultNamespace(
+        QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main"));
+    if (!widths.isEmpty()) {
+        w.writeStartElement(QStringLiteral("cols"));
+        for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
+            w.writeEmptyElement(QStringLiteral("col"));
+            w.writeAttribute(QStringLiteral("min"), QString::number(it.key()));
+            w.writeAttribute(QStringLiteral("max"), QString::number(it.key()));
+            w.writeAttribute(QStringLiteral("width"), QString::number(it.value()));
+            w.writeAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
+        }
+        w.writeEndElement();
+    }
+    w.writeStartElement(QStringLiteral("sheetData"));
+    int row = 0;
+    for (const TBookCell& cell : cells) {
+        if (cell.Row != row) {
+            if (row != 0)
+                w.writeEndElement();
+            row = cell.Row;
+            w.writeStartElement(QStringLiteral("row"));
+            w.writeAttribute(QStringLiteral("r"), QString::number(row));
+        }
+        w.writeStartElement(QStringLiteral("c"));
+        w.writeAttribute(QStringLiteral("r"), ColumnName(cell.Column) + QString::number(row));
+        if (cell.Style != PlainStyle)
+            w.writeAttribute(QStringLiteral("s"), QString::number(cell.Style));
+        const QVariant& v = cell.Value;
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            w.writeTextElement(QStringLiteral("v"), QString::number(v.toDouble(), 'g', 15));
+            break;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            w.writeTextElement(QStringLiteral("v"),
+                               QString::number(SerialDate(v.toDateTime()), 'g', 15));
+            break;
+        default:
+            w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
+            w.writeStartElement(QStringLiteral("is"));
+            w.writeStartElement(QStringLiteral("t"));
+            w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            w.writeCharacters(XmlText(v.toString()));
+            w.writeEndElement();
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    if (row != 0)
+        w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    return data;
+}
+
+QByteArray StylesXml()
+{
+    return QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"dd.mm.yyyy\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"dd.mm.yyyy hh:mm\"/></numFmts>"
+        "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+        "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+        "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+        "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+        "</cellStyleXfs>"
+        "<cellXfs count=\"4\">"
+        "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+        "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
+        "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+        "applyNumberFormat=\"1\"/>"
+        "<xf numFmtId=\"165\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+        "applyNumberFormat=\"1\"/>"
+        "</cellXfs>"
+        "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+        "</cellStyles></styleSheet>");
+}
+
+// Sheet names hold at most 31 characters and none of []:*?/\ .
+QString SheetName(const QString& name)
+{
+    QString clean = name;
+    for (const QChar bad : {u'[', u']', u':', u'*', u'?', u'/', u'\\'})
+        clean.replace(bad, u'_');
+    clean = clean.left(31);
+    return clean.isEmpty() ? QStringLiteral("Sheet1") : clean;
+}
+
+// Writes a workbook of one sheet; false with the error.
+bool WriteBook(const QString& fileName, const QString& sheetName,
+               const std::vector<TBookCell>& cells, const QMap<int, double>& widths, QString* error)
+{
+    const auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(
+            QStringLiteral("Не удалось создать книгу %1: %2").arg(fileName, out.errorString()));
+    QuaZip zip(&out);
+    if (!zip.open(QuaZip::mdCreate)) {
+        out.cancelWriting();
+        return fail(QStringLiteral("Не удалось создать книгу %1").arg(fileName));
+    }
+    const QString contentTypes = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+        "ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+    const QString workbook =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+            "<sheets><sheet name=\"%1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
+            .arg(XmlAttr(SheetName(sheetName)));
+    const QString workbookRels = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "Target=\"styles.xml\"/></Relationships>");
+    const std::pair<QString, QByteArray> parts[] = {
+        {QStringLiteral("xl/worksheets/sheet1.xml"), SheetXml(cells, widths)},
+        {QStringLiteral("[Content_Types].xml"), contentTypes.toUtf8()},
+        {QStringLiteral("_rels/.rels"),
+         QByteArrayLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+             "<Relationships "
+             "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+             "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")},
+        {QStringLiteral("xl/workbook.xml"), workbook.toUtf8()},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels.toUtf8()},
+        {QStringLiteral("xl/styles.xml"), StylesXml()}};
+    bool ok = true;
+    for (const auto& [name, data] : parts) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) ||
+            file.write(data) != data.size()) {
+            ok = false;
+            break;
+        }
+        file.close();
+        if (file.getZipError() != 0) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok)
+        out.cancelWriting();
+    zip.close(); // QuaZip commits a save file as it closes it
+    if (out.isOpen() && ok && !out.commit())
+        ok = false;
+    if (!ok || zip.getZipError() != 0 || !QFileInfo::exists(fileName))
+        return fail(QStringLiteral("Не удалось записать книгу %1").arg(fileName));
+    return true;
+}
+
+} // namespace
+
 bool TExcelSheet::Save(const QString& fileName, const QString& sheetName, QString* error) const
 {
-    TXlsxBook book(fileName);
-    book.AddSheet(sheetName);
+    std::vector<TBookCell> cells;
     for (auto r = FRows.cbegin(); r != FRows.cend(); ++r)
         for (auto c = r->cbegin(); c != r->cend(); ++c)
-            book.Write(r.key() - 1, c.key() - 1, c.value());
-    if (book.Close())
-        return true;
-    if (error)
-        *error = book.ErrorText();
-    return false;
+            cells.push_back(BookCell(r.key(), c.key(), c->Value, c->Bold));
+    return WriteBook(fileName, sheetName, cells, FWidths, error);
 }
 
 // --- operations by range -------------------------------------------------------------------------
@@ -274,6 +557,33 @@ void ExportFieldsToExcel(TExcelSheet& sheet, const QList<TExcelField>& fields, i
     }
     if (!fields.isEmpty())
         ++row;
+}
+
+// --- a plain export of a grid --------------------------------------------------------------------
+
+bool ExportGridToBook(const QTableView& grid, const QString& fileName, const QString& title,
+                      QString* error)
+{
+    TExcelSheet sheet;
+    const QAbstractItemModel* model = grid.model();
+    int row = 1;
+    if (!title.isEmpty()) {
+        sheet.SetCell(row, 1, title, true);
+        row += 2;
+    }
+    QList<int> columns;
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        if (!grid.isColumnHidden(c))
+            columns << c;
+    for (int i = 0; i < columns.size(); ++i) {
+        sheet.SetCell(row, i + 1, model->headerData(columns[i], Qt::Horizontal), true);
+        sheet.SetColumnWidth(i + 1, 14);
+    }
+    ++row;
+    for (int r = 0; model && r < model->rowCount(); ++r, ++row)
+        for (int i = 0; i < columns.size(); ++i)
+            sheet.SetCell(row, i + 1, model->data(model->index(r, columns[i]), Qt::EditRole));
+    return sheet.Save(fileName, QStringLiteral("Sheet1"), error);
 }
 
 // --- the whole export ----------------------------------------------------------------------------

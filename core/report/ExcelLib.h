@@ -1,10 +1,11 @@
 #pragma once
 
-// The spreadsheet helper behind every "Экспорт в MS Excel": a sheet held in memory, filled from a
-// template workbook's sheet and written as a new .xlsx, with the row arithmetic of the sheet
-// layout all list exports share (captions, field names, a blank row, the data rows, then a footer
-// with the time of the report). Rows and columns count from 1, as on the sheet. A template's cell
-// values are kept; its formatting is not.
+// The spreadsheet helper behind every .xlsx the program writes ("Экспорт в MS Excel" and the
+// other workbooks): a sheet held in memory, filled from a template workbook's sheet and written as
+// a new .xlsx in process, with the row arithmetic of the sheet layout all list exports share
+// (captions, field names, a blank row, the data rows, then a footer with the time of the report).
+// Rows and columns count from 1, as on the sheet. A template's cell values are kept; its
+// formatting is not.
 
 #include <QList>
 #include <QMap>
@@ -24,17 +25,29 @@ public:
     bool Load(const QString& workbook, const QString& sheetName, QString* error = nullptr);
 
     QVariant Cell(int row, int column) const;
-    void SetCell(int row, int column, const QVariant& value);
+    // Numbers are written as numbers, dates and times as dates (dd.mm.yyyy [hh:mm]), everything
+    // else as text (never as a formula); an empty value clears the cell.
+    void SetCell(int row, int column, const QVariant& value, bool bold = false);
+    bool Bold(int row, int column) const;
+    // A column's width in characters (a width of 0 or less leaves the column as it is).
+    void SetColumnWidth(int column, double width);
     // A whole row inserted before `row` (the rows below move down), or deleted (they move up).
     void InsertRow(int row);
     void DeleteRow(int row);
     int RowCount() const; // the last row that holds a cell
 
-    // Writes the sheet as a new workbook with one sheet of that name; false with the error.
+    // Writes the sheet as a new workbook with one sheet of that name (characters a sheet name
+    // cannot hold become "_", and it is cut to 31); false with the error.
     bool Save(const QString& fileName, const QString& sheetName, QString* error = nullptr) const;
 
 private:
-    QMap<int, QMap<int, QVariant>> FRows;
+    struct TCell
+    {
+        QVariant Value;
+        bool Bold = false;
+    };
+    QMap<int, QMap<int, TCell>> FRows;
+    QMap<int, double> FWidths;
 };
 
 // The sheet operations by a range text ("A" followed by a row); a text that is no cell reference
@@ -87,6 +100,12 @@ void ExportFieldsToExcel(TExcelSheet& sheet, const QList<TExcelField>& fields, i
 // The footer lines of a report from (row, 1): "Отчет подготовлен системой KV Karvelin" and the
 // time of the report.
 void WriteExcelFooter(TExcelSheet& sheet, int row);
+
+// A plain export of a grid to a new workbook of one sheet "Sheet1": the title in bold and a blank
+// row (when the title is not empty), the captions of the grid's shown columns in bold, then its
+// rows, the columns in the model's order. False with the error when the file cannot be written.
+bool ExportGridToBook(const QTableView& grid, const QString& fileName, const QString& title,
+                      QString* error = nullptr);
 
 // The whole export of a grid: the template workbook of the templates folder (`templateName`,
 // "Отчет Excel.xls" and alike; a missing template gives an empty sheet), its sheet "Sheet1"

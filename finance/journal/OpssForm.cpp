@@ -16,7 +16,7 @@
 #include "core/lib/Lib.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/UdiData.h"
-#include "core/report/XlsxWriter.h"
+#include "core/report/ExcelLib.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Main.h"
@@ -448,13 +448,8 @@ void TOpssForm::Build()
                                                     files[page], QStringLiteral("*.xlsx"));
         if (name.isEmpty())
             return;
-        QList<int> hidden;
-        for (int c = 0; c < grids[page]->model()->columnCount(); ++c)
-            if (grids[page]->isColumnHidden(c))
-                hidden << c;
         QString error;
-        if (!ExportModelToXlsx(*grids[page]->model(), name, QStringLiteral("Sheet1"), windowTitle(),
-                               &error, hidden))
+        if (!ExportGridToBook(*grids[page], name, windowTitle(), &error))
             ShowWarning(error);
     });
     connect(Button(QStringLiteral("Печать..."), this, cmds), &QPushButton::clicked, this,

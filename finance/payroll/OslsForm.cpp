@@ -10,7 +10,7 @@
 #include "core/lib/Lib.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
-#include "core/report/XlsxWriter.h"
+#include "core/report/ExcelLib.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
@@ -665,13 +665,8 @@ void TOslsForm::ExportExcel()
                                                 QStringLiteral("*.xlsx"));
     if (name.isEmpty())
         return;
-    QList<int> hidden;
-    for (int c = 0; c < grid->model()->columnCount(); ++c)
-        if (grid->isColumnHidden(c))
-            hidden << c;
     QString error;
-    if (!ExportModelToXlsx(*grid->model(), name, QStringLiteral("Sheet1"), windowTitle(), &error,
-                           hidden))
+    if (!ExportGridToBook(*grid, name, windowTitle(), &error))
         ShowWarning(error);
 }
 

@@ -1,6 +1,7 @@
 #include "finance/services/OjbsData.h"
 
 #include "core/db/Database.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 
@@ -84,32 +85,11 @@ void SetPendingOjbLine(const TOjbLineDefaults& defaults)
 
 bool EnsureServiceIndexes()
 {
-    TDatabase* db = MainDatabase();
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("services.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    static const char* indexes[][3] = {
-        {"IND_OJB_DATE", "ORDJOB", "OJB_DATE"},
-        {"IND_OJB_DOC_DATE", "ORDJOB", "OJB_DOC_NO, OJB_DATE"},
-        {"IND_OJB_JOB_NO", "ORDJOB", "OJB_JOB_NO"},
-        {"IND_OJB_PAT_NO", "ORDJOB", "OJB_PAT_NO"},
-        {"IND_RCP_DOC_STA", "RECEPTIONS", "RCP_DOC_NO, RCP_STA"},
-        {"IND_JPR_JOB_TRF", "JOBPRICES", "JPR_JOB_NO, JPR_TRF_NO"},
-    };
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        for (const auto& ix : indexes)
-            if (db->TableExists(QLatin1String(ix[1])))
-                db->Exec(
-                    QStringLiteral("create index if not exists %1 on %2 (%3)")
-                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
+    return EnsureOwnIndexes(MainDatabase(), QStringLiteral("services.indexes"),
+                            {{"IND_OJB_DATE", "ORDJOB", "OJB_DATE"},
+                             {"IND_OJB_DOC_DATE", "ORDJOB", "OJB_DOC_NO, OJB_DATE"},
+                             {"IND_OJB_JOB_NO", "ORDJOB", "OJB_JOB_NO"},
+                             {"IND_OJB_PAT_NO", "ORDJOB", "OJB_PAT_NO"},
+                             {"IND_RCP_DOC_STA", "RECEPTIONS", "RCP_DOC_NO, RCP_STA"},
+                             {"IND_JPR_JOB_TRF", "JOBPRICES", "JPR_JOB_NO, JPR_TRF_NO"}});
 }

@@ -13,8 +13,8 @@
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
+#include "core/report/ExcelLib.h"
 #include "core/report/QuickPrint.h"
-#include "core/report/XlsxWriter.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
 #include "core/shell/Navigator.h"
@@ -1070,13 +1070,8 @@ void TOjbsForm::ExportExcel()
                                QString::fromUtf8(files[int(p)]), QStringLiteral("*.xlsx"));
     if (name.isEmpty())
         return;
-    QList<int> hidden;
-    for (int c = 0; c < grid->model()->columnCount(); ++c)
-        if (grid->isColumnHidden(c))
-            hidden << c;
     QString error;
-    if (!ExportModelToXlsx(*grid->model(), name, QStringLiteral("Sheet1"), windowTitle(), &error,
-                           hidden))
+    if (!ExportGridToBook(*grid, name, windowTitle(), &error))
         ShowWarning(error);
 }
 

@@ -2,7 +2,6 @@
 
 #include "clients/card/PatCard.h"
 #include "clients/list/PatientsData.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -18,9 +17,11 @@
 #include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/Guarded.h"
 #include "core/ui/RichEditor.h"
 #include "records/cards/NotesPrint.h"
 #include "records/cards/OrvNote.h"
@@ -41,16 +42,6 @@
 #include <exception>
 
 namespace {
-
-template <typename F> auto Guarded(F&& work) -> decltype(work())
-{
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return {};
-    }
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text,
                     const char* icon = nullptr, const QString& hint = {})

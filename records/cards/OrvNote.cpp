@@ -27,6 +27,7 @@
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/Guarded.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PdfView.h"
@@ -72,16 +73,6 @@ namespace {
 constexpr int NoCourseRight = 100070;
 const char* const kUdi = "UdiNotQuery";
 const char* const kUdiOpa = "UdiOpaQuery";
-
-template <typename F> auto Guarded(F&& work) -> decltype(work())
-{
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return {};
-    }
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text,
                     const QString& hint = {}, const char* icon = nullptr)

@@ -20,6 +20,7 @@
 #include "core/ui/EnterStr.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RichEditor.h"
@@ -513,16 +514,9 @@ QAction* TDotsForm::AddAction(QWidget* on, const char* name, const QString& text
                               const QString& hint, const QKeySequence& key,
                               std::function<void()> run)
 {
-    auto* a = new QAction(text, on);
-    a->setObjectName(QString::fromLatin1(name));
+    QAction* a = AddGridAction(on, name, text, key, [this, run = std::move(run)] { Guarded(run); });
     if (!hint.isEmpty())
         a->setToolTip(hint);
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    connect(a, &QAction::triggered, this, [this, run = std::move(run)] { Guarded(run); });
-    on->addAction(a);
     return a;
 }
 

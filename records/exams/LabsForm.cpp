@@ -2,7 +2,6 @@
 
 #include "clients/groups/PatGroups.h"
 #include "clients/list/PatSel.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -19,11 +18,13 @@
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Main.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -104,30 +105,9 @@ QPushButton* Button(QLayout* box, const char* name, const QString& text, const Q
     return button;
 }
 
-QAction* Item(QWidget* grid, const char* name, const QString& text, const QKeySequence& key,
-              std::function<void()> run)
-{
-    auto* action = new QAction(text, grid);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    QObject::connect(action, &QAction::triggered, grid, [run] { run(); });
-    grid->addAction(action);
-    return action;
-}
-
 void OpenList(TQuery& query, const TLabsSql& sql, const QString& keyField)
 {
     ReopenStatement(query, sql.Text, sql.Params, keyField);
-}
-
-double KeyOf(TQuery* query, const char* field)
-{
-    if (!query->Active() || query->IsEmpty())
-        return 0;
-    return query->FieldByName(QString::fromLatin1(field)).AsFloat();
 }
 
 void ShowColumns(QTableView* grid, TQuery& query, const QStringList& shown)
@@ -538,8 +518,8 @@ TLabsForm::TLabsForm(QWidget* parent)
     TextView->setObjectName(QStringLiteral("TextView"));
     TextView->setReadOnly(true);
     TextView->setContextMenuPolicy(Qt::ActionsContextMenu);
-    Item(TextView, "SaveTextItem", QStringLiteral("Сохранить в RTF..."), {},
-         [this] { SaveOneRtf(); });
+    AddGridAction(TextView, "SaveTextItem", QStringLiteral("Сохранить в RTF..."), {},
+                  [this] { SaveOneRtf(); });
     detailsLayout->addWidget(TextView, 1);
     notSplit->addWidget(details);
     notLayout->addWidget(notSplit, 1);
@@ -547,28 +527,28 @@ TLabsForm::TLabsForm(QWidget* parent)
     levels->setSizes({300, 500});
 
     // --- menus of the grids
-    Item(LliG, "LliInsItem", QStringLiteral("&Вставить"), QKeySequence(Qt::ALT | Qt::Key_Insert),
-         [this] { LliInsertClick(); });
-    Item(LliG, "LliUpdItem", QStringLiteral("&Изменить"), QKeySequence(Qt::ALT | Qt::Key_Return),
-         [this] { LliEditClick(); });
-    Item(LliG, "LliDelItem", QStringLiteral("&Удалить"), QKeySequence(Qt::ALT | Qt::Key_Delete),
-         [this] { LliDeleteClick(); });
-    ExportLliItem =
-        Item(LliG, "ExportLliItem", QStringLiteral("Экспорт ВСЕГО комплексного обследования..."),
-             {}, [this] { ExportListPackage(); });
-    ExcelItem = Item(LliG, "ExcelItem", QStringLiteral("Экспорт в &Excel... "), {},
-                     [this] { ExportToExcelTemplate(); });
-    ImportItem = Item(LliG, "ImportItem", QStringLiteral("Импорт пакета..."), {},
-                      [this] { ImportPackage(); });
-    Item(LliG, "CntIncItem", QStringLiteral("&Включить в проект"), {},
-         [this] { IncludeInProject(); });
-    Item(LliG, "CntCutItem", QStringLiteral("Выр&езать из проекта"), {},
-         [this] { CutFromProject(); });
-    Item(LliG, "CntCopyItem", QStringLiteral("&Копировать из проекта"), {},
-         [this] { CopyFromProject(); });
-    Item(LliG, "CntPasteItem", QStringLiteral("Вставить в &проект"), {},
-         [this] { PasteIntoProject(); });
-    Item(LliG, "PrintItem", QStringLiteral("Печать..."), {}, [this] { PrintClick(); });
+    AddGridAction(LliG, "LliInsItem", QStringLiteral("&Вставить"),
+                  QKeySequence(Qt::ALT | Qt::Key_Insert), [this] { LliInsertClick(); });
+    AddGridAction(LliG, "LliUpdItem", QStringLiteral("&Изменить"),
+                  QKeySequence(Qt::ALT | Qt::Key_Return), [this] { LliEditClick(); });
+    AddGridAction(LliG, "LliDelItem", QStringLiteral("&Удалить"),
+                  QKeySequence(Qt::ALT | Qt::Key_Delete), [this] { LliDeleteClick(); });
+    ExportLliItem = AddGridAction(LliG, "ExportLliItem",
+                                  QStringLiteral("Экспорт ВСЕГО комплексного обследования..."), {},
+                                  [this] { ExportListPackage(); });
+    ExcelItem = AddGridAction(LliG, "ExcelItem", QStringLiteral("Экспорт в &Excel... "), {},
+                              [this] { ExportToExcelTemplate(); });
+    ImportItem = AddGridAction(LliG, "ImportItem", QStringLiteral("Импорт пакета..."), {},
+                               [this] { ImportPackage(); });
+    AddGridAction(LliG, "CntIncItem", QStringLiteral("&Включить в проект"), {},
+                  [this] { IncludeInProject(); });
+    AddGridAction(LliG, "CntCutItem", QStringLiteral("Выр&езать из проекта"), {},
+                  [this] { CutFromProject(); });
+    AddGridAction(LliG, "CntCopyItem", QStringLiteral("&Копировать из проекта"), {},
+                  [this] { CopyFromProject(); });
+    AddGridAction(LliG, "CntPasteItem", QStringLiteral("Вставить в &проект"), {},
+                  [this] { PasteIntoProject(); });
+    AddGridAction(LliG, "PrintItem", QStringLiteral("Печать..."), {}, [this] { PrintClick(); });
     auto* openPanel = new QAction(QStringLiteral("Открыть панель фильтров"), this);
     openPanel->setObjectName(QStringLiteral("OpenFilterItem"));
     connect(openPanel, &QAction::triggered, this, [this] { ShowFilterPanel(true); });
@@ -582,41 +562,43 @@ TLabsForm::TLabsForm(QWidget* parent)
     for (QTableView* g : {LliG, NotG})
         g->installEventFilter(this);
 
-    Item(LabG, "LabInsItem", QStringLiteral("&Вставить"), QKeySequence(Qt::Key_Insert),
-         [this] { LabInsertClick(); });
-    Item(LabG, "LabUpdItem", QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
-         [this] { LabEditClick(); });
-    Item(LabG, "LabDelItem", QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
-         [this] { LabDeleteClick(); });
-    Item(LabG, "CardItem", QStringLiteral("&Открыть карту клиента"),
-         QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { OpenClientCardClick(); });
-    Item(LabG, "LabFillItem",
-         QStringLiteral("&Заполнить состав обследований по шаблону для выделенных персон"), {},
-         [this] { FillPersonFromTemplate(); });
-    DelPersonValuesItem = Item(
+    AddGridAction(LabG, "LabInsItem", QStringLiteral("&Вставить"), QKeySequence(Qt::Key_Insert),
+                  [this] { LabInsertClick(); });
+    AddGridAction(LabG, "LabUpdItem", QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
+                  [this] { LabEditClick(); });
+    AddGridAction(LabG, "LabDelItem", QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
+                  [this] { LabDeleteClick(); });
+    AddGridAction(LabG, "CardItem", QStringLiteral("&Открыть карту клиента"),
+                  QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { OpenClientCardClick(); });
+    AddGridAction(LabG, "LabFillItem",
+                  QStringLiteral("&Заполнить состав обследований по шаблону для выделенных персон"),
+                  {}, [this] { FillPersonFromTemplate(); });
+    DelPersonValuesItem = AddGridAction(
         LabG, "LabClearItem", QStringLiteral("Удалить ВЕСЬ состав дела для ВСЕХ выделенных ПЕРСОН"),
         {}, [this] { DeletePersonValuesClick(); });
-    Item(LabG, "LabAllItem", QStringLiteral("Выделить вс&е"), QKeySequence(Qt::CTRL | Qt::Key_A),
-         [this] { SelectAllRows(*FLab, LabG); });
+    AddGridAction(LabG, "LabAllItem", QStringLiteral("Выделить вс&е"),
+                  QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAllRows(*FLab, LabG); });
 
-    Item(NotG, "NotInsItem", QStringLiteral("&Вставить"), QKeySequence(Qt::ALT | Qt::Key_Insert),
-         [this] { NotInsertClick(); });
-    Item(NotG, "NotUpdItem", QStringLiteral("&Изменить"), QKeySequence(Qt::ALT | Qt::Key_Return),
-         [this] { NotEditClick(); });
-    DelValueItem = Item(NotG, "NotDelItem", QStringLiteral("&Удалить"),
-                        QKeySequence(Qt::ALT | Qt::Key_Delete), [this] { NotDeleteClick(); });
-    Item(NotG, "NotAllItem", QStringLiteral("Выделить вс&е"), QKeySequence(Qt::CTRL | Qt::Key_A),
-         [this] { SelectAllRows(*FNot, NotG); });
-    Item(NotG, "RtfSelItem", QStringLiteral("&Сохранить выделенные записи в формате RTF..."), {},
-         [this] { SaveSelectedRtf(false); });
-    Item(NotG, "RtfOneItem", QStringLiteral("Сохранить &одну запись в формате RTF..."), {},
-         [this] { SaveOneRtf(); });
-    ExportSelItem = Item(NotG, "ExportSelItem",
-                         QStringLiteral("&Экспортировать выделенные записи в формате PKG"), {},
-                         [this] { ExportSelectedRecords(); });
-    ExportOneItem =
-        Item(NotG, "ExportOneItem", QStringLiteral("Экспортировать &одну запись в формате PKG"), {},
-             [this] { ExportOneRecord(); });
+    AddGridAction(NotG, "NotInsItem", QStringLiteral("&Вставить"),
+                  QKeySequence(Qt::ALT | Qt::Key_Insert), [this] { NotInsertClick(); });
+    AddGridAction(NotG, "NotUpdItem", QStringLiteral("&Изменить"),
+                  QKeySequence(Qt::ALT | Qt::Key_Return), [this] { NotEditClick(); });
+    DelValueItem =
+        AddGridAction(NotG, "NotDelItem", QStringLiteral("&Удалить"),
+                      QKeySequence(Qt::ALT | Qt::Key_Delete), [this] { NotDeleteClick(); });
+    AddGridAction(NotG, "NotAllItem", QStringLiteral("Выделить вс&е"),
+                  QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAllRows(*FNot, NotG); });
+    AddGridAction(NotG, "RtfSelItem",
+                  QStringLiteral("&Сохранить выделенные записи в формате RTF..."), {},
+                  [this] { SaveSelectedRtf(false); });
+    AddGridAction(NotG, "RtfOneItem", QStringLiteral("Сохранить &одну запись в формате RTF..."), {},
+                  [this] { SaveOneRtf(); });
+    ExportSelItem = AddGridAction(NotG, "ExportSelItem",
+                                  QStringLiteral("&Экспортировать выделенные записи в формате PKG"),
+                                  {}, [this] { ExportSelectedRecords(); });
+    ExportOneItem = AddGridAction(NotG, "ExportOneItem",
+                                  QStringLiteral("Экспортировать &одну запись в формате PKG"), {},
+                                  [this] { ExportOneRecord(); });
     auto* refresh = new QAction(this);
     refresh->setShortcut(QKeySequence(Qt::Key_F10));
     refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -847,15 +829,15 @@ void TLabsForm::ApplyRights()
 
 double TLabsForm::CurrentLliNo() const
 {
-    return KeyOf(FLli, "LLI_NO");
+    return CurrentRowKey(*FLli, QStringLiteral("LLI_NO"));
 }
 double TLabsForm::CurrentLabNo() const
 {
-    return KeyOf(FLab, "LAB_NO");
+    return CurrentRowKey(*FLab, QStringLiteral("LAB_NO"));
 }
 double TLabsForm::CurrentNoteNo() const
 {
-    return KeyOf(FNot, "NOTE_NO");
+    return CurrentRowKey(*FNot, QStringLiteral("NOTE_NO"));
 }
 
 void TLabsForm::PeriodChanged()

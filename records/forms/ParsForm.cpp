@@ -19,6 +19,7 @@
 #include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/PdfView.h"
 #include "records/cards/NotesData.h"
@@ -102,13 +103,6 @@ QPushButton* Command(QLayout* box, const char* name, const QString& text, const 
 void OpenList(TQuery& query, const TParsSql& sql, const QString& keyField)
 {
     ReopenStatement(query, sql.Text, sql.Params, keyField);
-}
-
-double KeyOf(TQuery* query, const char* field)
-{
-    if (!query->Active() || query->IsEmpty())
-        return 0;
-    return query->FieldByName(QString::fromLatin1(field)).AsFloat();
 }
 
 // The parameter's type as its letter, in red.
@@ -538,19 +532,19 @@ TParsForm::~TParsForm() = default;
 
 double TParsForm::CurrentPliNo() const
 {
-    return KeyOf(FPli, "PLI_NO");
+    return CurrentRowKey(*FPli, QStringLiteral("PLI_NO"));
 }
 double TParsForm::CurrentPasNo() const
 {
-    return KeyOf(FPas, "PAS_NO");
+    return CurrentRowKey(*FPas, QStringLiteral("PAS_NO"));
 }
 double TParsForm::CurrentPilNo() const
 {
-    return KeyOf(FPas, "PIL_NO");
+    return CurrentRowKey(*FPas, QStringLiteral("PIL_NO"));
 }
 double TParsForm::CurrentPrvNo() const
 {
-    return KeyOf(FPrv, "PRV_NO");
+    return CurrentRowKey(*FPrv, QStringLiteral("PRV_NO"));
 }
 
 void TParsForm::InitRefreshAll()
@@ -1232,11 +1226,11 @@ QWidget* TParsForm::BuildExcelTab()
 
 double TParsForm::CurrentEreNo() const
 {
-    return KeyOf(FEre, "ERE_NO");
+    return CurrentRowKey(*FEre, QStringLiteral("ERE_NO"));
 }
 double TParsForm::CurrentEpaNo() const
 {
-    return KeyOf(FEpa, "EPA_NO");
+    return CurrentRowKey(*FEpa, QStringLiteral("EPA_NO"));
 }
 
 void TParsForm::InitRefreshEre()

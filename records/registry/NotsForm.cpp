@@ -1,7 +1,6 @@
 #include "records/registry/NotsForm.h"
 
 #include "clients/card/PatCard.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -13,10 +12,12 @@
 #include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/FormsRegistry.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/Guarded.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PdfView.h"
 #include "core/ui/PickDate.h"
@@ -60,24 +61,9 @@ namespace {
 constexpr int PanelWidth = 244;
 constexpr int PanelHeight = 77;
 
-template <typename F> auto Guarded(F&& work) -> decltype(work())
-{
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return {};
-    }
-}
-
 void Reopen(TQuery& q, const TSqlText& t)
 {
-    q.Close();
-    q.SetSql(t.Sql);
-    q.ClearParams();
-    for (auto it = t.Params.begin(); it != t.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.Open();
+    ReopenStatement(q, t.Sql, t.Params);
 }
 
 QByteArray NoteText(double noteNo)

@@ -1,19 +1,21 @@
 #include "records/standards/OdisForm.h"
 
 #include "clients/card/PatCard.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/Lookups.h"
 #include "core/report/ExcelLib.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/Guarded.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/PickDate.h"
@@ -39,28 +41,9 @@ namespace {
 
 enum { SvoTab, SvdTab, DetTab };
 
-template <typename F> auto Guarded(F&& work) -> decltype(work())
-{
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return {};
-    }
-}
-
 void Reopen(TQuery& q, const TSqlText& t, const char* keyField)
 {
-    const QString key = QString::fromLatin1(keyField);
-    const QVariant current = q.Active() && !q.IsEmpty() ? q.FieldByName(key).Value() : QVariant();
-    q.Close();
-    q.SetSql(t.Sql);
-    q.ClearParams();
-    for (auto it = t.Params.begin(); it != t.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.Open();
-    if (current.isValid())
-        q.Locate(key, current);
+    ReopenStatement(q, t.Sql, t.Params, QString::fromLatin1(keyField));
 }
 
 // Paints rows by a rule that reads the row's fields.

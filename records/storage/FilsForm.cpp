@@ -14,6 +14,8 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridCommands.h"
+#include "core/ui/Guarded.h"
 #include "core/ui/PdfView.h"
 #include "core/ui/PickDate.h"
 #include "records/cards/NotesData.h"
@@ -43,16 +45,6 @@
 #include <exception>
 
 namespace {
-
-template <typename F> auto Guarded(F&& work) -> decltype(work())
-{
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return {};
-    }
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text,
                     const QString& hint = {}, const char* icon = nullptr)
@@ -297,31 +289,23 @@ TFilsForm::TFilsForm(QWidget* parent)
     connect(FQuery.get(), &TQuery::CurrentChanged, this, &TFilsForm::ShowContent);
     // The list's popup menu, with the keys of its commands.
     FilG->setContextMenuPolicy(Qt::ActionsContextMenu);
-    const auto item = [this](const char* name, const QString& text, const QKeySequence& key,
-                             auto run) {
-        auto* action = new QAction(text, FilG);
-        action->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty()) {
-            action->setShortcut(key);
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
-        connect(action, &QAction::triggered, this, run);
-        FilG->addAction(action);
-        return action;
-    };
-    item("AddItem", QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
-         [this] { AddClick(); });
-    item("UpdItem", QStringLiteral("&Изменить"), {}, [this] { EditClick(); })->setEnabled(false);
-    item("DelItem", QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
-         [this] { DeleteClick(); });
-    item("ImportItem", QStringLiteral("Загрузить содержание директории..."), {},
-         [this] { ImportFolderClick(); });
-    item("RegisterItem", QStringLiteral("Зарегистрировать в картотеке..."), {},
-         [this] { RegisterClick(); });
-    item("ClassifyItem", QStringLiteral("Классифицировать..."), {}, [this] { ClassifyClick(); });
-    item("ExportItem", QStringLiteral("Выгрузить в виде файлов..."), {}, [this] { ExportClick(); });
-    item("SelectAllItem", QStringLiteral("Выделить вс&е "), QKeySequence(Qt::CTRL | Qt::Key_A),
-         [this] { SelectAllRows(*FQuery, FilG); });
+    AddGridAction(FilG, "AddItem", QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
+                  [this] { AddClick(); });
+    AddGridAction(FilG, "UpdItem", QStringLiteral("&Изменить"), {}, [this] {
+        EditClick();
+    })->setEnabled(false);
+    AddGridAction(FilG, "DelItem", QStringLiteral("&Удалить"), QKeySequence(Qt::Key_Delete),
+                  [this] { DeleteClick(); });
+    AddGridAction(FilG, "ImportItem", QStringLiteral("Загрузить содержание директории..."), {},
+                  [this] { ImportFolderClick(); });
+    AddGridAction(FilG, "RegisterItem", QStringLiteral("Зарегистрировать в картотеке..."), {},
+                  [this] { RegisterClick(); });
+    AddGridAction(FilG, "ClassifyItem", QStringLiteral("Классифицировать..."), {},
+                  [this] { ClassifyClick(); });
+    AddGridAction(FilG, "ExportItem", QStringLiteral("Выгрузить в виде файлов..."), {},
+                  [this] { ExportClick(); });
+    AddGridAction(FilG, "SelectAllItem", QStringLiteral("Выделить вс&е "),
+                  QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAllRows(*FQuery, FilG); });
     connect(FilG, &QTableView::clicked, this, [this] {
         // The classification preview of the current row.
         if (PagesPC->currentIndex() != 1 || FQuery->IsEmpty())

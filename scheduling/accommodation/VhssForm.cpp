@@ -1,6 +1,5 @@
 #include "scheduling/accommodation/VhssForm.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -14,11 +13,13 @@
 #include "core/shell/DivSel.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
@@ -196,11 +197,6 @@ std::vector<TDayFigure> FiguresOf(TQuery& q, const char* countField, const char*
             q.Next();
     }
     return out;
-}
-
-double KeyOf(TQuery& q, const char* field)
-{
-    return q.Active() && !q.IsEmpty() ? q.FieldByName(QLatin1String(field)).AsFloat() : 0;
 }
 
 } // namespace
@@ -516,13 +512,13 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
     connect(VihGrid, &QTableView::doubleClicked, this, [this] { UpdVihBtnClick(); });
     connect(UpdVihBtn, &QPushButton::clicked, this, [this] { UpdVihBtnClick(); });
     connect(UpdatePatBtn2, &QPushButton::clicked, this,
-            [this] { UpdatePatVihBtnClick(KeyOf(*FVih, "VIS_PAT_NO")); });
+            [this] { UpdatePatVihBtnClick(CurrentRowKey(*FVih, QStringLiteral("VIS_PAT_NO"))); });
     connect(UpdatePatVihBtn, &QPushButton::clicked, this,
-            [this] { UpdatePatVihBtnClick(KeyOf(*FVip, "PER_NO")); });
+            [this] { UpdatePatVihBtnClick(CurrentRowKey(*FVip, QStringLiteral("PER_NO"))); });
     connect(UpdCabBtn2, &QPushButton::clicked, this,
-            [this] { UpdCabVihBtnClick(KeyOf(*FVih, "VIS_CAB_NO")); });
+            [this] { UpdCabVihBtnClick(CurrentRowKey(*FVih, QStringLiteral("VIS_CAB_NO"))); });
     connect(UpdCabVihBtn, &QPushButton::clicked, this,
-            [this] { UpdCabVihBtnClick(KeyOf(*FVin, "CAB_NO")); });
+            [this] { UpdCabVihBtnClick(CurrentRowKey(*FVin, QStringLiteral("CAB_NO"))); });
     connect(PrintBtn, &QPushButton::clicked, this, &TVhssForm::PrintBtnClick);
     connect(PrintSvdBtn, &QPushButton::clicked, this, [this] { PrintSvdBtnClick(); });
     connect(PrintSvnBtn, &QPushButton::clicked, this, [this] { PrintSvnBtnClick(); });
@@ -773,7 +769,7 @@ void TVhssForm::CanSelBtnClick()
 
 bool TVhssForm::UpdVihBtnClick()
 {
-    const double key = KeyOf(*FVih, "VIS_NO");
+    const double key = CurrentRowKey(*FVih, QStringLiteral("VIS_NO"));
     if (key == 0)
         return false;
     EnsureVissDM()->DefOrigin.clear();

@@ -80,7 +80,7 @@ TEditionCaptions EditionCaptions(const QString& code)
 
 } // namespace
 
-TVihForm::TVihForm(QWidget* parent) : TEditorForm(parent)
+TVihForm::TVihForm(QWidget* parent) : TVisEditorForm(parent)
 {
     setObjectName(QStringLiteral("VihForm"));
     auto* root = new QVBoxLayout(this);
@@ -285,21 +285,6 @@ TVihForm::TVihForm(QWidget* parent) : TEditorForm(parent)
 
 TVihForm::~TVihForm() = default;
 
-TQuery& TVihForm::Udi()
-{
-    return EnsureVissDM()->UdiQuery();
-}
-
-QVariant TVihForm::Value(const char* field)
-{
-    return Udi().FieldByName(QLatin1String(field)).Value();
-}
-
-void TVihForm::Set(const char* field, const QVariant& value)
-{
-    Udi().FieldByName(QLatin1String(field)).SetValue(value);
-}
-
 void TVihForm::ReadState()
 {
     FState.F = TStayFields::Read(Udi());
@@ -427,9 +412,7 @@ void TVihForm::ShowStay()
         FState.PressCheckout();
         WriteState();
     }
-    vis->LogOldText =
-        VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1786, Value("VIS_DATE_KOU").toDateTime(),
-                     1787, Value("VIS_DATE_KIN").toDateTime());
+    vis->LogOldText = LogValues(1786, 1787);
     FState.Changed = false;
     SetChanged(StayCommandOf(vis->DefOrigin) == TStayCommand::CheckOut);
 }
@@ -558,9 +541,7 @@ bool TVihForm::Validate()
     if (!CheckRequired())
         return false;
     if (Tag != 1)
-        EnsureVissDM()->LogNewText = VisLogValues(Value("VIS_DATE_PS").toDateTime(), 1789,
-                                                  Value("VIS_DATE_KOU").toDateTime(), 1790,
-                                                  Value("VIS_DATE_KIN").toDateTime());
+        EnsureVissDM()->LogNewText = LogValues(1789, 1790);
     return true;
 }
 

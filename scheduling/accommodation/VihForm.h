@@ -6,7 +6,7 @@
 // and the print of "Талон поселения.rtf". The caller runs the edit protocol (Tag 1 insert,
 // 2 update) after leaving the room, the default days and the state command in the visits module.
 
-#include "core/ui/EditorForm.h"
+#include "scheduling/VisEditorForm.h"
 #include "scheduling/accommodation/StayState.h"
 
 #include <QDate>
@@ -22,7 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TQuery;
 
-class TVihForm : public TEditorForm
+class TVihForm : public TVisEditorForm
 {
     Q_OBJECT
 public:
@@ -70,9 +70,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TQuery& Udi();
-    QVariant Value(const char* field);
-    void Set(const char* field, const QVariant& value);
     void ReadState();
     void WriteState();
     void ShowValues();

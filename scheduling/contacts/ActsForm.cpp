@@ -13,8 +13,8 @@
 #include "core/lib/Lookups.h"
 #include "core/lib/SheetReader.h"
 #include "core/lib/UdiData.h"
+#include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
-#include "core/report/XlsxWriter.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
@@ -222,24 +222,20 @@ QList<TSheetCell> ContactsSheetCells(const QStringList& filterLines,
 bool WriteContactsSheet(const QString& fileName, const QString& templateFile,
                         const QList<TSheetCell>& cells, QString* error)
 {
-    TXlsxBook book(fileName);
-    book.AddSheet(QStringLiteral("Sheet1"));
+    TExcelSheet sheet;
     TSheetData head;
     if (!templateFile.isEmpty() && QFileInfo::exists(templateFile) &&
         ReadSheet(templateFile, QStringLiteral("1"), head)) {
         for (int r = 1; r < 5 && r <= head.RowCount(); ++r)
             for (int c = 1; c <= head.ColumnCount(); ++c)
                 if (!head.Cell(r, c).isEmpty())
-                    book.Write(r - 1, c - 1, head.Cell(r, c), r == 1);
+                    sheet.SetCell(r, c, head.Cell(r, c), r == 1);
     }
-    book.SetColumnWidth(0, 18);
-    book.SetColumnWidth(1, 80);
+    sheet.SetColumnWidth(1, 18);
+    sheet.SetColumnWidth(2, 80);
     for (const TSheetCell& c : cells)
-        book.Write(c.Row - 1, c.Column - 1, c.Value); // the book counts from 0
-    const bool ok = book.Close();
-    if (!ok && error)
-        *error = book.ErrorText();
-    return ok;
+        sheet.SetCell(c.Row, c.Column, c.Value);
+    return sheet.Save(fileName, QStringLiteral("Sheet1"), error);
 }
 
 // --- the group dialog ----------------------------------------------------------------------------

@@ -71,7 +71,7 @@ bool IsContactEditorType(int vtyNo)
     return vtyNo != VisType::Visit && vtyNo != VisType::Call && vtyNo != VisType::Stay;
 }
 
-TContactForm::TContactForm(QWidget* parent) : TEditorForm(parent)
+TContactForm::TContactForm(QWidget* parent) : TVisEditorForm(parent)
 {
     setObjectName(QStringLiteral("ContactForm"));
     setWindowTitle(U("Событие / Документ"));
@@ -272,21 +272,6 @@ TContactForm::TContactForm(QWidget* parent) : TEditorForm(parent)
 }
 
 TContactForm::~TContactForm() = default;
-
-TQuery& TContactForm::Udi()
-{
-    return EnsureVissDM()->UdiQuery();
-}
-
-QVariant TContactForm::Value(const char* field)
-{
-    return Udi().FieldByName(QLatin1String(field)).Value();
-}
-
-void TContactForm::Set(const char* field, const QVariant& value)
-{
-    Udi().FieldByName(QLatin1String(field)).SetValue(value);
-}
 
 void TContactForm::Changed_()
 {

@@ -9,8 +9,8 @@
 // menu (table operations, template fields, preview and print), to which the editor adds the
 // template filling.
 
-#include "core/ui/EditorForm.h"
 #include "scheduling/VisData.h"
+#include "scheduling/VisEditorForm.h"
 #include "scheduling/contacts/ContactRules.h"
 
 #include <QDateTime>
@@ -29,7 +29,7 @@ class QTimeEdit;
 class TQuery;
 class TRichEditor;
 
-class TContactForm : public TEditorForm
+class TContactForm : public TVisEditorForm
 {
     Q_OBJECT
 public:
@@ -83,9 +83,6 @@ protected:
     void done(int result) override;
 
 private:
-    TQuery& Udi();
-    QVariant Value(const char* field);
-    void Set(const char* field, const QVariant& value);
     void ShowNames();
     void ShowReminder(const TReminder& r);
     TReminder Reminder();

@@ -7,6 +7,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
 #include "core/shell/PreData.h"
@@ -14,6 +15,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QButtonGroup>
@@ -175,12 +177,8 @@ void TCabSelForm::showEvent(QShowEvent* event)
 
 void TCabSelForm::Reload(TQuery& query, const QString& keyField)
 {
-    const double key = CurrentKey(query, keyField);
     try {
-        query.Close();
-        query.Open();
-        if (key != 0)
-            query.Locate(keyField, key);
+        ReopenAndLocate(&query, keyField);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
     }
@@ -219,13 +217,13 @@ void TCabSelForm::InitRefreshDio()
     if (ByCabRB->isChecked()) {
         FDio->SetSql(QStringLiteral("select DIVISIONS.* from DIVISIONS, DIVCAB where (DCA_DIV_NO "
                                     "= DIV_NO) and (DCA_CAB_NO = :CabNo)"));
-        FDio->SetParam(QStringLiteral("CabNo"), CurrentKey(*FCan, QStringLiteral("CAB_NO")));
+        FDio->SetParam(QStringLiteral("CabNo"), CurrentRowKey(*FCan, QStringLiteral("CAB_NO")));
     } else if (AllRB->isChecked()) {
         FDio->SetSql(QStringLiteral("select * from DIVISIONS"));
     } else {
         // Without the right, only the user's own division's children are reachable.
         // No current service lists nothing (top-level divisions have the parent 0 too).
-        const double disNo = CurrentKey(*FDis, QStringLiteral("DIV_NO"));
+        const double disNo = CurrentRowKey(*FDis, QStringLiteral("DIV_NO"));
         FDio->SetSql(QStringLiteral("select * from DIVISIONS where (DIV_DIV_NO = :DisNo)"));
         FDio->SetParam(QStringLiteral("DisNo"), disNo != 0 ? disNo : -1.0);
     }
@@ -237,7 +235,7 @@ void TCabSelForm::InitRefreshDip()
 {
     FDip->SetSql(
         QStringLiteral("select * from DIVISIONS where (DIV_DIV_NO = :DioNo) order by DIV_NAME"));
-    const double dioNo = CurrentKey(*FDio, QStringLiteral("DIV_NO"));
+    const double dioNo = CurrentRowKey(*FDio, QStringLiteral("DIV_NO"));
     FDip->SetParam(QStringLiteral("DioNo"), dioNo != 0 ? dioNo : -1.0);
     Reload(*FDip, QStringLiteral("DIV_NO"));
 }
@@ -252,7 +250,7 @@ void TCabSelForm::InitRefreshCan()
 {
     FCan->SetSql(
         QStringLiteral("select * from CABINETS where (CAB_CAB_NO = :CatNo) order by CAB_CODE"));
-    FCan->SetParam(QStringLiteral("CatNo"), CurrentKey(*FCat, QStringLiteral("CAB_NO")));
+    FCan->SetParam(QStringLiteral("CatNo"), CurrentRowKey(*FCat, QStringLiteral("CAB_NO")));
     Reload(*FCan, QStringLiteral("CAB_NO"));
 }
 
@@ -260,7 +258,7 @@ void TCabSelForm::InitRefreshCac()
 {
     FCac->SetSql(
         QStringLiteral("select * from CABINETS where (CAB_CAB_NO = :CanNo) order by CAB_CODE"));
-    FCac->SetParam(QStringLiteral("CanNo"), CurrentKey(*FCan, QStringLiteral("CAB_NO")));
+    FCac->SetParam(QStringLiteral("CanNo"), CurrentRowKey(*FCan, QStringLiteral("CAB_NO")));
     Reload(*FCac, QStringLiteral("CAB_NO"));
 }
 

@@ -7,7 +7,6 @@
 #include "scheduling/premises/PremisesGrid.h"
 #include "scheduling/premises/PremisesMedia.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -15,11 +14,13 @@
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/Localization.h"
 #include "core/lib/UdiData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QButtonGroup>
@@ -100,7 +101,7 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items)
 void OpenList(TQuery& q)
 {
     try {
-        const double key = CurrentKey(
+        const double key = CurrentRowKey(
             q, q.HasField(QStringLiteral("VIS_NO")) ? QStringLiteral("VIS_NO") : QString());
         q.Close();
         q.Open();
@@ -833,7 +834,7 @@ void THieCabForm::InitRefreshPar()
     FPar->AddSql(QStringLiteral("order by STUFF_NAME, PAR_STF_PRC"));
     FPar->SetParam(QStringLiteral("CabNo"), RoomNo());
     if (ByLisCB->isChecked())
-        FPar->SetParam(QStringLiteral("SliNo"), CurrentKey(*FSli, QStringLiteral("SLI_NO")));
+        FPar->SetParam(QStringLiteral("SliNo"), CurrentRowKey(*FSli, QStringLiteral("SLI_NO")));
     OpenList(*FPar);
 }
 
@@ -859,7 +860,7 @@ void THieCabForm::InsertStay(const QString& origin)
 
 void THieCabForm::VisUpdBtnClick()
 {
-    const double key = CurrentKey(*FVis, QStringLiteral("VIS_NO"));
+    const double key = CurrentRowKey(*FVis, QStringLiteral("VIS_NO"));
     if (key == 0)
         return;
     if (HasUserFunction(StaysReadOnlyRight)) {
@@ -873,7 +874,7 @@ void THieCabForm::VisUpdBtnClick()
 
 bool THieCabForm::DeleteVisitRow(TQuery& list, const QString& question)
 {
-    const double key = CurrentKey(list, QStringLiteral("VIS_NO"));
+    const double key = CurrentRowKey(list, QStringLiteral("VIS_NO"));
     if (key == 0 || !AskYesNo(question))
         return false;
     TVissDM* vis = EnsureVissDM();
@@ -913,7 +914,7 @@ void THieCabForm::VioInsBtnClick()
 
 void THieCabForm::VioUpdBtnClick()
 {
-    const double key = CurrentKey(*FVio, QStringLiteral("VIS_NO"));
+    const double key = CurrentRowKey(*FVio, QStringLiteral("VIS_NO"));
     if (key == 0)
         return;
     if (HasUserFunction(VisReadOnlyRight)) {
@@ -938,7 +939,7 @@ void THieCabForm::VioDelBtnClick()
 void THieCabForm::OpenPersonCard(TQuery& list)
 {
     // System persons (10 and below) have no card.
-    const double person = CurrentKey(list, QStringLiteral("VIS_PAT_NO"));
+    const double person = CurrentRowKey(list, QStringLiteral("VIS_PAT_NO"));
     if (person > 10)
         OpenRecordWindow(RecordForm::Patient, person);
 }

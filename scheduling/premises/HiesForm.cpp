@@ -17,6 +17,7 @@
 #include "core/shell/MainState.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -583,12 +584,12 @@ QTableView* THiesForm::GridOf(int level) const
 
 double THiesForm::FloorNo() const
 {
-    return CurrentKey(*FCat, QStringLiteral("CAB_NO"));
+    return CurrentRowKey(*FCat, QStringLiteral("CAB_NO"));
 }
 
 double THiesForm::RoomNo() const
 {
-    return CurrentKey(*FCan, QStringLiteral("CAB_NO"));
+    return CurrentRowKey(*FCan, QStringLiteral("CAB_NO"));
 }
 
 // --- the lists ------------------------------------------------------------------------------
@@ -596,7 +597,7 @@ double THiesForm::RoomNo() const
 void THiesForm::InitRefreshAll()
 {
     const double room = RoomNo();
-    const double place = CurrentKey(*FCac, QStringLiteral("CAB_NO"));
+    const double place = CurrentRowKey(*FCac, QStringLiteral("CAB_NO"));
     InitRefreshCat();
     if (room != 0)
         FCan->Locate(QStringLiteral("CAB_NO"), room);
@@ -639,7 +640,7 @@ void THiesForm::InitRefreshCan()
 
 void THiesForm::InitRefreshCac()
 {
-    const double keep = CurrentKey(*FCac, QStringLiteral("CAB_NO"));
+    const double keep = CurrentRowKey(*FCac, QStringLiteral("CAB_NO"));
     FCac->Close();
     FCac->SetSql(
         QStringLiteral("select * from CABINETS where (CAB_CAB_NO = :Room) order by CAB_CODE"));
@@ -660,11 +661,11 @@ void THiesForm::InitRefreshSli()
 
 void THiesForm::InitRefreshStv()
 {
-    const double keep = CurrentKey(*FStv, QStringLiteral("OSF_STF_NO"));
+    const double keep = CurrentRowKey(*FStv, QStringLiteral("OSF_STF_NO"));
     const int kind = StvKindRG->checkedId();
     const double key = kind == 0   ? FloorNo()
                        : kind == 1 ? RoomNo()
-                                   : CurrentKey(*FCac, QStringLiteral("CAB_NO"));
+                                   : CurrentRowKey(*FCac, QStringLiteral("CAB_NO"));
     FStv->Close();
     FStv->ClearParams();
     FStv->SetSql(QStringLiteral(
@@ -675,7 +676,7 @@ void THiesForm::InitRefreshStv()
     if (ByLisCB->isChecked()) {
         FStv->AddSql(
             QStringLiteral("join STFLIS on (SIL_STF_NO = OSF_STF_NO and SIL_SLI_NO = :Sli)"));
-        FStv->SetParam(QStringLiteral("Sli"), CurrentKey(*FSli, QStringLiteral("SLI_NO")));
+        FStv->SetParam(QStringLiteral("Sli"), CurrentRowKey(*FSli, QStringLiteral("SLI_NO")));
     }
     FStv->AddSql(QStringLiteral("where (OSF_CAB_NO = :Cab)"));
     FStv->SetParam(QStringLiteral("Cab"), key);
@@ -854,7 +855,7 @@ void THiesForm::LinkBtnClick()
     const QString element = plan->SelectedId();
     const double flexId = FlexIdOfElement(element);
     TQuery& list = ListOf(FLinkLevel);
-    const double key = CurrentKey(list, QStringLiteral("CAB_NO"));
+    const double key = CurrentRowKey(list, QStringLiteral("CAB_NO"));
     if (flexId == 0 || key == 0)
         return;
     const QString question =
@@ -875,7 +876,7 @@ void THiesForm::UnLinkBtnClick()
     if (!PremisesWritable() || (FLinkLevel != RoomLevel && FLinkLevel != PlaceLevel))
         return;
     TQuery& list = ListOf(FLinkLevel);
-    const double key = CurrentKey(list, QStringLiteral("CAB_NO"));
+    const double key = CurrentRowKey(list, QStringLiteral("CAB_NO"));
     if (key == 0)
         return;
     if (!AskYesNo(U("Удалить связь помещения <") +
@@ -919,7 +920,7 @@ void THiesForm::InsertRow(int level)
 
 void THiesForm::UpdateRow(int level)
 {
-    const double key = CurrentKey(ListOf(level), QStringLiteral("CAB_NO"));
+    const double key = CurrentRowKey(ListOf(level), QStringLiteral("CAB_NO"));
     if (key == 0)
         return;
     RoomCardContext() = {level, FloorNo(), RoomNo()};
@@ -933,7 +934,7 @@ void THiesForm::UpdateRow(int level)
 
 void THiesForm::DeleteRow(int level)
 {
-    const double key = CurrentKey(ListOf(level), QStringLiteral("CAB_NO"));
+    const double key = CurrentRowKey(ListOf(level), QStringLiteral("CAB_NO"));
     if (key == 0)
         return;
     const char* const questions[] = {"Вы хотите удалить выделенный этаж / зону?",
@@ -1100,7 +1101,7 @@ void THiesForm::ImpStfBtnClick()
     try {
         const TImportReport r =
             ImportEquipment(FCat->Database(), MemoLines(ImpStfNameM), MemoLines(ImpStfCountM),
-                            CurrentKey(*FSli, QStringLiteral("SLI_NO")), RoomNo());
+                            CurrentRowKey(*FSli, QStringLiteral("SLI_NO")), RoomNo());
         ShowMessage(ImportReportText(r));
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));

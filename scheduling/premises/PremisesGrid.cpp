@@ -7,12 +7,6 @@
 #include <QHeaderView>
 #include <QTableView>
 
-double CurrentKey(TQuery& query, const QString& field)
-{
-    return query.Active() && !query.Eof() && !query.IsEmpty() ? query.FieldByName(field).AsFloat()
-                                                              : 0;
-}
-
 // A read-only grid over a query: the given columns with their titles, the others hidden, rows
 // filled with the colour column when it is not 0.
 QTableView* MakePremisesGrid(QWidget* parent, const QString& name, TQuery* query,

@@ -14,5 +14,3 @@ class TQuery;
 QTableView* MakePremisesGrid(QWidget* parent, const QString& name, TQuery* query,
                              const QList<QPair<QString, QString>>& columns,
                              const QString& colourField = QString());
-// The value of a field of the current record; 0 or empty when the query is closed or empty.
-double CurrentKey(TQuery& query, const QString& field);

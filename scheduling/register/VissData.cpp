@@ -29,22 +29,12 @@ TQuery& TVissRegDM::TabSvoQuery()
 
 bool TVissRegDM::Reopen(TQuery& query, const TVissSql& sql, const QString& keyField)
 {
-    double key = 0;
-    if (query.Active() && !query.IsEmpty() && query.HasField(keyField))
-        key = query.FieldByName(keyField).AsFloat();
-    query.Close();
-    query.SetSql(sql.Text);
-    query.ClearParams();
-    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-        query.SetParam(it.key(), it.value());
     try {
-        query.Open();
+        ReopenStatement(query, sql.Text, sql.Params, keyField);
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
         return false;
     }
-    if (key != 0)
-        query.Locate(keyField, key);
     return true;
 }
 

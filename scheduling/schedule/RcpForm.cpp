@@ -31,7 +31,7 @@ QString U(const char* text)
 
 } // namespace
 
-TRcpForm::TRcpForm(QWidget* parent) : TEditorForm(parent)
+TRcpForm::TRcpForm(QWidget* parent) : TVisEditorForm(parent)
 {
     setObjectName(QStringLiteral("RcpForm"));
     setWindowTitle(U("Часы работы"));
@@ -118,16 +118,6 @@ TRcpForm::~TRcpForm() = default;
 TQuery& TRcpForm::Udi()
 {
     return EnsureRcpsDM()->UdiQuery();
-}
-
-QVariant TRcpForm::Value(const char* field)
-{
-    return Udi().FieldByName(QLatin1String(field)).Value();
-}
-
-void TRcpForm::Set(const char* field, const QVariant& value)
-{
-    Udi().FieldByName(QLatin1String(field)).SetValue(value);
 }
 
 void TRcpForm::showEvent(QShowEvent* event)
@@ -239,16 +229,12 @@ void TRcpForm::DocSelBtnClick()
 
 void TRcpForm::CabSelBtnClick()
 {
-    // A cancelled picker leaves the room as it was.
-    if (VisPickRoom(false, Udi(), "RCP_CAB_NO", CabE))
-        SetChanged(true);
+    PickRoom(false, "RCP_CAB_NO", CabE);
 }
 
 void TRcpForm::CacSelBtnClick()
 {
-    // A cancelled picker leaves the room as it was.
-    if (VisPickRoom(true, Udi(), "RCP_CAC_NO", CacE))
-        SetChanged(true);
+    PickRoom(true, "RCP_CAC_NO", CacE);
 }
 
 bool TRcpForm::Validate()

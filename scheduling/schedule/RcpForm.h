@@ -5,7 +5,7 @@
 // an entry without specialist or room (message 1034) and asks about an overlapping entry of the
 // same specialist; a stored entry becomes the template of the next one.
 
-#include "core/ui/EditorForm.h"
+#include "scheduling/VisEditorForm.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -17,7 +17,7 @@ class QPushButton;
 class QTimeEdit;
 class TQuery;
 
-class TRcpForm : public TEditorForm
+class TRcpForm : public TVisEditorForm
 {
     Q_OBJECT
 public:
@@ -48,9 +48,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TQuery& Udi();
-    QVariant Value(const char* field);
-    void Set(const char* field, const QVariant& value);
+    TQuery& Udi() override;
     void SyncPickers();
     void StartChanged();
     void FinishChanged();

@@ -6,7 +6,7 @@
 #include "core/lib/BookingChecks.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/SheetReader.h"
-#include "core/report/XlsxWriter.h"
+#include "core/report/ExcelLib.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/LibWidgets.h"
@@ -459,8 +459,7 @@ QStringList TRcpsBook::MonthLines() const
 bool TRcpsBook::WriteTimesheet(const QString& fileName, const QString& templateFile,
                                QString* error) const
 {
-    TXlsxBook book(fileName);
-    book.AddSheet(QStringLiteral("Sheet1"));
+    TExcelSheet sheet;
     // The template's own rows above the period line.
     if (!templateFile.isEmpty() && QFileInfo::exists(templateFile)) {
         TSheetData data;
@@ -468,31 +467,32 @@ bool TRcpsBook::WriteTimesheet(const QString& fileName, const QString& templateF
             for (int r = 1; r <= std::min(4, data.RowCount()); ++r)
                 for (int c = 1; c <= data.ColumnCount(); ++c)
                     if (const QString v = data.Cell(r, c); !v.isEmpty())
-                        book.Write(r - 1, c - 1, v);
+                        sheet.SetCell(r, c, v);
     }
     const int n = State.Days;
     const QString fmt = QStringLiteral("dd.MM.yyyy");
-    book.Write(4, 0,
-               U("На период с ") + State.First.toString(fmt) + U(" по ") +
-                   State.First.addDays(n - 1).toString(fmt) + QStringLiteral(" (") +
-                   QString::number(n) + U(" дней)"),
-               true);
-    book.Write(6, 0, U("Код"), true);
-    book.Write(6, 1, U("Сотрудник"), true);
-    book.Write(6, 2, U("Должность"), true);
+    sheet.SetCell(5, 1,
+                  U("На период с ") + State.First.toString(fmt) + U(" по ") +
+                      State.First.addDays(n - 1).toString(fmt) + QStringLiteral(" (") +
+                      QString::number(n) + U(" дней)"),
+                  true);
+    sheet.SetCell(7, 1, U("Код"), true);
+    sheet.SetCell(7, 2, U("Сотрудник"), true);
+    sheet.SetCell(7, 3, U("Должность"), true);
     for (int d = 0; d < n; ++d)
-        book.Write(6, d + 3, Cell(d + 2, 0), true);
-    book.Write(6, n + 3, U("Часов"), true);
-    book.Write(6, n + 4, U("Ставка, руб/час"), true);
-    book.Write(6, n + 5, U("Зарплата"), true);
+        sheet.SetCell(7, d + 4, Cell(d + 2, 0), true);
+    sheet.SetCell(7, n + 4, U("Часов"), true);
+    sheet.SetCell(7, n + 5, U("Ставка, руб/час"), true);
+    sheet.SetCell(7, n + 6, U("Зарплата"), true);
     for (int r = 1; r < RowCount(); ++r) {
         if (RowDocs[size_t(r)] == 0)
             continue;
-        const int row = 8 + r - 1;
+        const int row = 8 + r;
         const QString label = Cell(0, r);
-        book.Write(row, 0, RcpsTag(label, 'K'));
-        book.Write(row, 1, RcpsTag(label, 'N') + QStringLiteral(" (") + RcpsTag(label, 'R') + u')');
-        book.Write(row, 2, RcpsTag(label, 'P'));
+        sheet.SetCell(row, 1, RcpsTag(label, 'K'));
+        sheet.SetCell(row, 2,
+                      RcpsTag(label, 'N') + QStringLiteral(" (") + RcpsTag(label, 'R') + u')');
+        sheet.SetCell(row, 3, RcpsTag(label, 'P'));
         for (int d = 0; d < n; ++d) {
             const QString cell = Cell(d + 2, r);
             QString v = RcpsTag(cell, 'H');
@@ -501,15 +501,12 @@ bool TRcpsBook::WriteTimesheet(const QString& fileName, const QString& templateF
                     v = U(code);
                     break;
                 }
-            book.Write(row, d + 3, v);
+            sheet.SetCell(row, d + 4, v);
         }
         const QString side = Side.value(r);
-        book.Write(row, n + 3, RcpsTag(side, 'S').trimmed().toDouble());
-        book.Write(row, n + 4, RcpsTag(side, 'E').trimmed().toDouble());
-        book.Write(row, n + 5, RcpsTag(side, 'P').trimmed().toDouble());
+        sheet.SetCell(row, n + 4, RcpsTag(side, 'S').trimmed().toDouble());
+        sheet.SetCell(row, n + 5, RcpsTag(side, 'E').trimmed().toDouble());
+        sheet.SetCell(row, n + 6, RcpsTag(side, 'P').trimmed().toDouble());
     }
-    const bool ok = book.Close();
-    if (!ok && error)
-        *error = book.ErrorText();
-    return ok;
+    return sheet.Save(fileName, QStringLiteral("Sheet1"), error);
 }

@@ -1,16 +1,52 @@
 #include "core/report/ExcelLib.h"
 #include "core/lib/SheetReader.h"
 #include "core/report/PrintLib.h"
-#include "core/report/XlsxWriter.h"
 
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <limits>
 
 namespace {
+
+QByteArray Part(const QString& zipName, const QString& part)
+{
+    QuaZip zip(zipName);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(part))
+        return {};
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Each cell of the sheet as "A1=value" (the value of <v> or the inline text) with its style.
+QStringList Cells(const QByteArray& sheet)
+{
+    QStringList cells;
+    QXmlStreamReader x(sheet);
+    QString ref, style;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == u"c") {
+            ref = x.attributes().value(QLatin1String("r")).toString();
+            style = x.attributes().value(QLatin1String("s")).toString();
+        } else if (x.name() == u"v" || x.name() == u"t") {
+            cells << ref + u'=' + x.readElementText() + (style.isEmpty() ? "" : "/s" + style);
+        }
+    }
+    EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+    return cells;
+}
 
 QStandardItemModel* GridModel(const QList<QList<QVariant>>& rows, QObject* parent)
 {
@@ -38,6 +74,73 @@ TSheetData ReadBack(const QString& file)
 }
 
 } // namespace
+
+TEST(ExcelLibTest, SaveWritesTextsNumbersDatesStylesAndWidthsIntoAValidBook)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("книга.xlsx"));
+    TExcelSheet sheet;
+    sheet.SetCell(2, 1, QStringLiteral("Фамилия & <имя>"), true);
+    sheet.SetCell(2, 28, 12.5);
+    sheet.SetCell(3, 2, QDate(2026, 12, 14));
+    sheet.SetCell(4, 2, QDateTime(QDate(1900, 3, 1), QTime(12, 0)));
+    sheet.SetCell(5, 1, QVariant()); // nothing
+    sheet.SetCell(5, 2, std::numeric_limits<double>::quiet_NaN());
+    sheet.SetColumnWidth(1, 24);
+    // A bold cell keeps its weight when rows move under it.
+    sheet.InsertRow(1);
+    sheet.DeleteRow(1);
+    EXPECT_TRUE(sheet.Bold(2, 1));
+    EXPECT_FALSE(sheet.Bold(2, 28));
+    QString error;
+    ASSERT_TRUE(sheet.Save(name, QStringLiteral("Список [1]/2"), &error)) << error.toStdString();
+
+    EXPECT_TRUE(Part(name, QStringLiteral("[Content_Types].xml")).contains("sheet1.xml"));
+    const QByteArray workbook = Part(name, QStringLiteral("xl/workbook.xml"));
+    EXPECT_TRUE(workbook.contains("name=\"Список _1__2\"")) << workbook.toStdString();
+    const QByteArray xml = Part(name, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(xml.contains("<col min=\"1\" max=\"1\" width=\"24\"")) << xml.toStdString();
+    EXPECT_EQ(Cells(xml), (QStringList{QStringLiteral("A2=Фамилия & <имя>/s1"),
+                                       QStringLiteral("AB2=12.5"), QStringLiteral("B3=46370/s2"),
+                                       QStringLiteral("B4=61.5/s3"), QStringLiteral("B5=")}));
+    // The reader of the program reads back what was written.
+    TSheetData data;
+    ASSERT_TRUE(ReadSheet(name, QStringLiteral("Список _1__2"), data, &error))
+        << error.toStdString();
+    EXPECT_EQ(data.Cell(2, 1), QStringLiteral("Фамилия & <имя>"));
+    EXPECT_EQ(data.Cell(2, 28), QStringLiteral("12.5"));
+}
+
+TEST(ExcelLibTest, PlainGridExportPutsTitleShownColumnsAndRowsAndReportsAnUnwritableFile)
+{
+    QStandardItemModel model(2, 3);
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("Код"), QStringLiteral("Скрыто"), QStringLiteral("Сумма")});
+    model.setData(model.index(0, 0), QStringLiteral("=1+1"));
+    model.setData(model.index(0, 1), QStringLiteral("не видно"));
+    model.setData(model.index(0, 2), 100);
+    model.setData(model.index(1, 0), QStringLiteral("Б"));
+    QTableView grid;
+    grid.setModel(&model);
+    grid.setColumnHidden(1, true);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("list.xlsx"));
+    QString error;
+    ASSERT_TRUE(ExportGridToBook(grid, name, QStringLiteral("Итог"), &error));
+    // A text that looks like a formula stays a text: the book holds no formulas.
+    EXPECT_EQ(Cells(Part(name, QStringLiteral("xl/worksheets/sheet1.xml"))),
+              (QStringList{QStringLiteral("A1=Итог/s1"), QStringLiteral("A3=Код/s1"),
+                           QStringLiteral("B3=Сумма/s1"), QStringLiteral("A4==1+1"),
+                           QStringLiteral("B4=100"), QStringLiteral("A5=Б")}));
+    // Without a title the captions stand on the first row.
+    ASSERT_TRUE(ExportGridToBook(grid, name, {}, &error));
+    EXPECT_EQ(ReadBack(name).Cell(1, 2), QStringLiteral("Сумма"));
+
+    error.clear();
+    EXPECT_FALSE(
+        ExportGridToBook(grid, dir.filePath(QStringLiteral("нет/такой/папки.xlsx")), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
 
 TEST(ExcelLibTest, AddLineMovesTheRowDownAndTheCounterOn)
 {
@@ -86,12 +189,11 @@ TEST(ExcelLibTest, GridRowsPushTheTemplateDownAndLeaveBlobsEmpty)
     // A template with a heading above the start row and a line below it.
     const QString templ = dir.filePath(QStringLiteral("Отчет Excel.xlsx"));
     {
-        TXlsxBook book(templ);
-        book.AddSheet(QStringLiteral("Sheet1"));
-        book.Write(0, 0, QStringLiteral("Клиника 'Север'"));
-        book.Write(4, 0, QStringLiteral("строка шаблона"));
-        book.Write(5, 1, QStringLiteral("подпись"));
-        ASSERT_TRUE(book.Close());
+        TExcelSheet book;
+        book.SetCell(1, 1, QStringLiteral("Клиника 'Север'"));
+        book.SetCell(5, 1, QStringLiteral("строка шаблона"));
+        book.SetCell(6, 2, QStringLiteral("подпись"));
+        ASSERT_TRUE(book.Save(templ, QStringLiteral("Sheet1")));
     }
     QObject owner;
     QStandardItemModel* model =

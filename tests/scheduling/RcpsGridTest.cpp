@@ -1,7 +1,7 @@
 #include "VisFixture.h"
 
 #include "core/lib/SheetReader.h"
-#include "core/report/XlsxWriter.h"
+#include "core/report/ExcelLib.h"
 #include "scheduling/schedule/RcpsData.h"
 #include "scheduling/schedule/RcpsForm.h"
 
@@ -212,10 +212,9 @@ TEST_P(RcpsGridTest, WeekPrintAndTimesheetReadBack)
     // The template's rows above the period line come along.
     const QString tmpl = dir.filePath(QStringLiteral("Табель.xlsx"));
     {
-        TXlsxBook t(tmpl);
-        t.AddSheet(QStringLiteral("Sheet1"));
-        t.Write(0, 0, QStringLiteral("ТАБЕЛЬ УЧЕТА"));
-        ASSERT_TRUE(t.Close());
+        TExcelSheet t;
+        t.SetCell(1, 1, QStringLiteral("ТАБЕЛЬ УЧЕТА"));
+        ASSERT_TRUE(t.Save(tmpl, QStringLiteral("Sheet1")));
     }
     ASSERT_TRUE(book.WriteTimesheet(file, tmpl));
     ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));

@@ -10,8 +10,8 @@
 #include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
+#include "core/report/ExcelLib.h"
 #include "core/report/Report.h"
-#include "core/report/XlsxWriter.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Main.h"
 #include "core/shell/MainState.h"
@@ -2375,14 +2375,8 @@ bool TOsfsForm::ExportXlsx(const QString& fileName)
             return false;
     }
     const TTab tab = CurrentTab();
-    QTableView* grid = Grid(tab);
-    QList<int> hidden;
-    for (int c = 0; c < grid->model()->columnCount(); ++c)
-        if (grid->isColumnHidden(c))
-            hidden << c;
     QString error;
-    if (!ExportModelToXlsx(*grid->model(), name, QStringLiteral("Sheet1"), TabTitle(tab), &error,
-                           hidden)) {
+    if (!ExportGridToBook(*Grid(tab), name, TabTitle(tab), &error)) {
         ShowError(error);
         return false;
     }

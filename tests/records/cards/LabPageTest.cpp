@@ -2,7 +2,7 @@
 
 #include "core/lib/LibPickers.h"
 #include "core/lib/UdiData.h"
-#include "core/report/XlsxWriter.h"
+#include "core/report/ExcelLib.h"
 #include "core/shell/UserRights.h"
 #include "records/cards/LabPage.h"
 #include "records/cards/NotesPrint.h"
@@ -285,11 +285,10 @@ TEST_P(LabPageTest, FillsTheTableFromAFormAndImportsAWorkbook)
     QTemporaryDir dir;
     const QString book = dir.filePath(QStringLiteral("results.xlsx"));
     {
-        TXlsxBook xlsx(book);
-        xlsx.AddSheet(QStringLiteral("Sheet1"));
-        xlsx.Write(1, 0, QStringLiteral("12,5*")); // row 2, column 1: the string value
-        xlsx.Write(2, 1, 4.25);                    // row 3, column 2: Гемоглобин
-        ASSERT_TRUE(xlsx.Close());
+        TExcelSheet xlsx;
+        xlsx.SetCell(2, 1, QStringLiteral("12,5*")); // the string value
+        xlsx.SetCell(3, 2, 4.25);                    // Гемоглобин
+        ASSERT_TRUE(xlsx.Save(book, QStringLiteral("Sheet1")));
     }
     dialogs.QueueAnswer(QMessageBox::Yes);
     ASSERT_TRUE(page.ImpExcelClick(book));

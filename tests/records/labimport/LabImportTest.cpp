@@ -2,7 +2,7 @@
 
 #include "core/db/ColumnWidths.h"
 #include "core/lib/SheetReader.h"
-#include "core/report/XlsxWriter.h"
+#include "core/report/ExcelLib.h"
 #include "core/ui/SelectExistPat.h"
 #include "records/labimport/LabImport.h"
 
@@ -30,10 +30,9 @@ protected:
     QString WriteBook(const std::vector<TLabRow>& rows)
     {
         const QString file = DocsPath(QStringLiteral("lab.xlsx"));
-        TXlsxBook book(file);
-        book.AddSheet(QStringLiteral("Sheet1"));
-        book.Write(0, 5, QStringLiteral("Параметр"));
-        int r = 1;
+        TExcelSheet book;
+        book.SetCell(1, 6, QStringLiteral("Параметр"));
+        int r = 2;
         for (const TLabRow& row : rows) {
             const QVariant cells[] = {QString::fromUtf8(row.Hist),   row.Date,
                                       QString::fromUtf8(row.Last),   QString::fromUtf8(row.First),
@@ -41,10 +40,11 @@ protected:
                                       QString::fromUtf8(row.Value),  QString::fromUtf8(row.Unit),
                                       QString::fromUtf8(row.Range)};
             for (int c = 0; c < 9; ++c)
-                book.Write(r, 3 + c, cells[c]);
+                book.SetCell(r, 4 + c, cells[c]);
             ++r;
         }
-        EXPECT_TRUE(book.Close()) << book.ErrorText().toStdString();
+        QString error;
+        EXPECT_TRUE(book.Save(file, QStringLiteral("Sheet1"), &error)) << error.toStdString();
         return file;
     }
     QStringList Column(const char* sql, const char* field)

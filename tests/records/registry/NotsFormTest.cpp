@@ -1,7 +1,7 @@
 #include "CardsFixture.h"
 
+#include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
-#include "core/report/XlsxWriter.h"
 #include "core/shell/UserRights.h"
 #include "records/registry/NotOpaSel.h"
 #include "records/registry/NotsForm.h"
@@ -238,20 +238,19 @@ TEST_P(NotsFormTest, WorkbookOfThreePatientsFromTheImportTab)
 {
     const QString file = DocsPath(QStringLiteral("lab.xlsx"));
     {
-        TXlsxBook book(file);
-        book.AddSheet(QStringLiteral("Sheet1"));
+        TExcelSheet book;
         const char* people[][2] = {
             {"Белов", "Ян"}, {"Жукова", "Ольга"}, {"Белов", "Ян"}, {"Ким", "Юрий"}};
         for (int r = 0; r < 4; ++r) {
             // The import tab names the columns: the name in column 2, the value in 3, the
             // surname in 4, the first name in 5, the date in 6; the data start on row 1.
-            book.Write(r, 1, QStringLiteral("Гемоглобин"));
-            book.Write(r, 2, QString::number(120 + r));
-            book.Write(r, 3, QString::fromUtf8(people[r][0]));
-            book.Write(r, 4, QString::fromUtf8(people[r][1]));
-            book.Write(r, 5, QStringLiteral("01.02.2026"));
+            book.SetCell(r + 1, 2, QStringLiteral("Гемоглобин"));
+            book.SetCell(r + 1, 3, QString::number(120 + r));
+            book.SetCell(r + 1, 4, QString::fromUtf8(people[r][0]));
+            book.SetCell(r + 1, 5, QString::fromUtf8(people[r][1]));
+            book.SetCell(r + 1, 6, QStringLiteral("01.02.2026"));
         }
-        ASSERT_TRUE(book.Close());
+        ASSERT_TRUE(book.Save(file, QStringLiteral("Sheet1")));
     }
     TScriptedDialogs dialogs;
     TScriptedModalRunner runner;

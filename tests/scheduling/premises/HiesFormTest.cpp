@@ -4,6 +4,7 @@
 #include "core/lib/Lib.h"
 #include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/ModalRunner.h"
 #include "scheduling/VisData.h"
 #include "scheduling/premises/HieCab.h"
@@ -174,7 +175,7 @@ TEST_P(HiesFormTest, LinkBindsTheSelectedElementWhateverTheRoomsCode)
     // A click on the element finds the room by its identifier.
     ASSERT_TRUE(Form->TabCan().Locate(QStringLiteral("CAB_NO"), 10));
     Form->fpMainMouseDown(QStringLiteral("rect102"));
-    EXPECT_EQ(CurrentKey(Form->TabCan(), QStringLiteral("CAB_NO")), 11);
+    EXPECT_EQ(CurrentRowKey(Form->TabCan(), QStringLiteral("CAB_NO")), 11);
 
     Dialog.QueueAnswer(QMessageBox::Yes);
     Form->UnLinkBtn->click();
