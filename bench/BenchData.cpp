@@ -280,11 +280,13 @@ void RemakeBenchTables(TDatabase& db, const QStringList& tables, qint64 sequence
         if (db.TableExists(name))
             db.Exec(QStringLiteral("drop table ") + name);
         db.Exec(CreateTableSql(*table, db.Engine()));
+        if (sequenceStart == NoBenchSequences)
+            continue;
         for (const TSequenceDef& seq : schema.Sequences)
             if (seq.Table == table->Name) {
                 if (db.SequenceExists(seq.Name))
                     db.DropSequence(seq.Name);
-                db.CreateSequence(seq.Name, sequenceStart > 0 ? sequenceStart : seq.Start);
+                db.CreateSequence(seq.Name, sequenceStart == SchemaSequenceStart ? seq.Start : sequenceStart);
             }
     }
 }

@@ -105,9 +105,13 @@ void CloseBenchDatabases();
 std::unique_ptr<TDatabase> OpenBenchDatabase(TEngine engine, const QString& name,
                                              const QString& file, const QString& pgSchema);
 
-// The tables dropped and made afresh from the schema, with the schema's sequences of them made
-// afresh starting at `sequenceStart` (their schema start when 0).
-void RemakeBenchTables(TDatabase& db, const QStringList& tables, qint64 sequenceStart = 0);
+// The tables dropped and made afresh from the schema. The schema's sequences of them are left
+// alone by default (NoBenchSequences), or made afresh starting at `sequenceStart` (at their schema
+// start when SchemaSequenceStart).
+constexpr qint64 NoBenchSequences = -1;
+constexpr qint64 SchemaSequenceStart = 0;
+void RemakeBenchTables(TDatabase& db, const QStringList& tables,
+                       qint64 sequenceStart = NoBenchSequences);
 // The schema's own indexes of the tables.
 void IndexBenchTables(TDatabase& db, const QStringList& tables);
 // The engine's statistics of the tables (on SQLite of the whole file); nothing on the copy without

@@ -1,6 +1,7 @@
 #include "bench/BenchReport.h"
 
 #include "core/db/Dialect.h"
+#include "core/ui/Dialogs.h"
 
 #include <QApplication>
 
@@ -16,6 +17,27 @@ std::map<std::string, TBenchTarget>& Targets()
 }
 
 const std::string LayerTail = " | layer";
+
+// An unattended run shows no window: a message goes to the error output (a case that fails says
+// so there too), a question takes its default answer, a file chooser is cancelled.
+class TBenchDialogs : public IDialogs
+{
+public:
+    void Message(const QString& text, QMessageBox::Icon) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    QMessageBox::StandardButton Question(const QString& text, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton defaultButton,
+                                         QMessageBox::Icon) override
+    {
+        std::fprintf(stderr, "question (default answer): %s\n", qPrintable(text));
+        return defaultButton;
+    }
+    QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString ExistingDirectory(const QString&, const QString&) override { return {}; }
+};
 
 bool EndsWith(const std::string& s, const std::string& tail)
 {
@@ -142,6 +164,8 @@ int RunBenchMain(int argc, char** argv, const char* title, int width,
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InitProcessTimeZone();
+    TBenchDialogs dialogs;
+    IDialogs* const previous = SetDialogs(&dialogs);
     benchmark::Initialize(&argc, argv);
     if (beforeRun)
         beforeRun();
@@ -154,6 +178,7 @@ int RunBenchMain(int argc, char** argv, const char* title, int width,
         beforeClose();
     // The connections end before Qt SQL does, at the application's end.
     CloseBenchDatabases();
+    SetDialogs(previous);
     benchmark::Shutdown();
     return 0;
 }

@@ -790,12 +790,10 @@ BENCHMARK(FoodList_Bare)->Apply(Engines);
 
 int main(int argc, char** argv)
 {
-    // Messages of the module (a verified line when all are marked done) are recorded, not shown.
-    std::unique_ptr<TScriptedDialogs> dialogs;
+    // Messages of the module (a verified line when all are marked done) go to the error output.
     return RunBenchMain(
         argc, argv, "engine | work", 48,
-        [&] {
-            dialogs = std::make_unique<TScriptedDialogs>();
+        [] {
             SetBenchTargets({{"services list", FirstRowsTarget},
                              {"diagnoses list", FirstRowsTarget},
                              {"materials list", FirstRowsTarget},
@@ -807,11 +805,10 @@ int main(int argc, char** argv)
                              {"courses page (300 courses)", FirstRowsTarget},
                              {"food orders of a day", FirstRowsTarget}});
         },
-        [&] {
+        [] {
             Modules.clear();
             SetLibDM(nullptr);
             Libs.clear();
             SetMainDatabase(nullptr);
-            dialogs.reset();
         });
 }

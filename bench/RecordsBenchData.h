@@ -49,7 +49,7 @@ void Generate(TDatabase& db)
         return;
     const QStringList tables = {"PERSONS", "NOTES",    "ORDPAS", "FILES",  "FILINN", "PARAMETERS",
                                 "PARLIS",  "PARLISTS", "UNITS",  "EREPAR", "TABLESS"};
-    RemakeBenchTables(db, tables);
+    RemakeBenchTables(db, tables, SchemaSequenceStart);
     db.StartTransaction();
     {
         TBatch t(

@@ -648,8 +648,12 @@ void EnsureGridTables(TDatabase& db)
         db.Commit();
     }
     q.finish();
+    // Bookings draw keys after every generated row's (also in data an older run left).
     if (!db.SequenceExists(QStringLiteral("VIS_NO_SEQ")))
         db.CreateSequence(QStringLiteral("VIS_NO_SEQ"), 100 + qint64(VisitCount()) + 1000);
+    if (q.exec(QStringLiteral("select max(VIS_NO) from VISITS")) && q.next())
+        db.ResetSequence(QStringLiteral("VIS_NO_SEQ"), q.value(0).toLongLong() + 1);
+    q.finish();
     db.Exec(QStringLiteral("delete from OPTIONS where OPT_USE_NO = 1"));
     db.Exec(QStringLiteral("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_VIS_TEST_BUSY) values "
                            "(1, 1, 1)"));

@@ -71,7 +71,8 @@ void Generate(TDatabase& db)
     if (BenchTableHas(db, QStringLiteral("ORDSTF"), LineCount))
         return;
     RemakeBenchTables(db, {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "UNITS", "CURRENCY",
-                           "DIVISIONS", "CABINETS", "STFLIS", "STFLISTS", "TABLESS"});
+                           "DIVISIONS", "CABINETS", "STFLIS", "STFLISTS", "TABLESS"},
+                      SchemaSequenceStart);
     db.StartTransaction();
     TBatch(db, QStringLiteral("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA)"), 4)
         .Row(
