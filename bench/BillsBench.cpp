@@ -24,8 +24,6 @@
 #include "schema/SchemaSql.h"
 #include "warehouse/ledger/OsfsData.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>

@@ -18,8 +18,6 @@
 #include "records/registry/NotsData.h"
 #include "records/standards/OdisData.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -44,7 +44,6 @@
 #include "schema/SchemaSql.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>

@@ -28,8 +28,6 @@
 #include "warehouse/lots/ParSelSql.h"
 #include "warehouse/overview/OsfsSql.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -524,7 +522,7 @@ BENCHMARK(Writes)->Apply([](auto* b) { Args(b, 2); });
 int main(int argc, char** argv)
 {
     return RunBenchMain(
-        argc, argv, "engine | case", 60,
+        argc, argv, "engine | case", 66,
         [] {
             // "sqlite" or "pg" for one engine, anything else for both.
             const QString explain = qEnvironmentVariable("KARVELIN_BENCH_EXPLAIN");
