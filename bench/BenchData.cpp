@@ -74,7 +74,7 @@ void TBenchBatch::Row(const QVariantList& values)
         if (!FFull->prepare(InsertSql(FHead, FCols, FPerStatement)))
             qFatal("insert: %s", qPrintable(FFull->lastError().text()));
     }
-    Run(*FFull, FRows);
+    Run(*FFull);
 }
 
 void TBenchBatch::Flush()
@@ -84,12 +84,11 @@ void TBenchBatch::Flush()
     QSqlQuery tail(FDb.Handle());
     if (!tail.prepare(InsertSql(FHead, FCols, FRows)))
         qFatal("insert: %s", qPrintable(tail.lastError().text()));
-    Run(tail, FRows);
+    Run(tail);
 }
 
-void TBenchBatch::Run(QSqlQuery& q, int rows)
+void TBenchBatch::Run(QSqlQuery& q)
 {
-    Q_UNUSED(rows);
     for (int i = 0; i < FValues.size(); ++i)
         q.bindValue(i, FValues.at(i));
     if (!q.exec())

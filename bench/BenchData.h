@@ -49,7 +49,7 @@ public:
     static int RowsPerStatement(TEngine engine, int columns);
 
 private:
-    void Run(QSqlQuery& q, int rows);
+    void Run(QSqlQuery& q);
 
     TDatabase& FDb;
     QString FHead;
