@@ -1,116 +1,129 @@
 #pragma once
 
-// What the benchmark programs share while they make their data: the database of an engine (a
-// file in the temporary folder, or a schema of its own on the server KARVELIN_TEST_PG names), the
-// tables of the real schema made afresh with their indexes, rows inserted many to a statement,
-// and the values bound as the query class binds them.
+// What the benchmark programs share while they make their data (the library karvelin_bench): the
+// databases of a program on each engine (SQLite files in the program's own temporary folder, a
+// schema of its own on the server KARVELIN_TEST_PG names), the tables of the real schema made
+// afresh with their indexes and statistics, rows inserted through one prepared statement, and the
+// values bound as the query class binds them.
+//
+// Every case takes the engine as its first argument: 0 SQLite, 1 PostgreSQL (when
+// KARVELIN_TEST_PG is set), 2 SQLite on a copy of the same file without statistics (no ANALYZE:
+// a clinic's file before the program has refreshed them), so a plan that needs them shows.
 
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
-#include "schema/SchemaDef.h"
-#include "schema/SchemaSql.h"
 
-#include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
-// Rows inserted 500 to a statement: the server round trips dominate otherwise.
+class QSqlQuery;
+
+// KARVELIN_BENCH_SCALE (default 1) scales every count of a program's data.
+double BenchScale();
+int BenchScaled(int n);
+
+// Rows inserted through one statement prepared once and executed again for every batch of rows
+// (on PostgreSQL many rows to a statement, since the server round trips dominate otherwise; on
+// SQLite few, since a long VALUES list makes the statement's preparation itself slow).
 class TBenchBatch
 {
 public:
-    TBenchBatch(TDatabase& db, const QString& head, int columns)
-        : FDb(db), FHead(head), FCols(columns)
-    {}
-    ~TBenchBatch() { Flush(); }
+    TBenchBatch(TDatabase& db, const QString& head, int columns);
+    ~TBenchBatch();
     TBenchBatch(const TBenchBatch&) = delete;
     TBenchBatch& operator=(const TBenchBatch&) = delete;
 
-    void Row(const QVariantList& values)
-    {
-        FValues += values;
-        if (++FRows == 500)
-            Flush();
-    }
-    void Flush()
-    {
-        if (FRows == 0)
-            return;
-        QStringList one, many;
-        for (int i = 0; i < FCols; ++i)
-            one << QStringLiteral("?");
-        for (int r = 0; r < FRows; ++r)
-            many << u'(' + one.join(u',') + u')';
-        QSqlQuery q(FDb.Handle());
-        q.prepare(FHead + QStringLiteral(" values ") + many.join(u','));
-        for (const QVariant& v : std::as_const(FValues))
-            q.addBindValue(v);
-        if (!q.exec())
-            qFatal("insert: %s", qPrintable(q.lastError().text()));
-        FValues.clear();
-        FRows = 0;
-    }
+    void Row(const QVariantList& values);
+    // Writes the rows still held (the destructor does too).
+    void Flush();
+
+    // The rows one statement inserts on an engine for a table of `columns` columns.
+    static int RowsPerStatement(TEngine engine, int columns);
 
 private:
+    void Run(QSqlQuery& q);
+
     TDatabase& FDb;
     QString FHead;
     int FCols;
-    int FRows = 0;
+    int FPerStatement;
+    std::unique_ptr<QSqlQuery> FFull;
     QVariantList FValues;
+    int FRows = 0;
 };
 
-// The database of a benchmark on an engine: `file` in the temporary folder on SQLite, the schema
-// `pgSchema` (made when missing) on PostgreSQL.
-inline std::unique_ptr<TDatabase> OpenBenchDatabase(TEngine engine, const QString& name,
-                                                    const char* file, const char* pgSchema)
-{
-    auto db = std::make_unique<TDatabase>(name);
-    if (engine == TEngine::SQLite) {
-        db->Open(TConnectionParams::SQLiteFile(QDir::temp().filePath(QLatin1String(file))));
-    } else {
-        db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
-        db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(pgSchema));
-        db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(pgSchema)));
-    }
-    return db;
-}
+// `rows` rows of `columns` values each through a batch, the values of row i given by `bind`.
+void BenchBatched(TDatabase& db, const QString& head, int columns, int rows,
+                  const std::function<void(QVariantList&, int)>& bind);
 
-// The tables dropped and made afresh from the schema.
-template <typename TNames> void RemakeBenchTables(TDatabase& db, const TNames& tables)
-{
-    for (const char* name : tables) {
-        if (db.TableExists(QLatin1String(name)))
-            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
-        db.Exec(CreateTableSql(*Schema463().Table(QLatin1String(name)), db.Engine()));
-    }
-}
+// The engine of a case's first argument.
+enum class TBenchEngine { SQLite = 0, PostgreSQL = 1, SQLiteNoStats = 2 };
 
-// The schema's own indexes of the tables, then their statistics.
-template <typename TNames> void IndexAndAnalyzeBenchTables(TDatabase& db, const TNames& tables)
+TBenchEngine BenchEngineOf(const benchmark::State& state);
+TEngine EngineKind(TBenchEngine engine);
+const char* BenchEngineName(TBenchEngine engine);
+// The first arguments to measure: SQLite, SQLite without statistics, and PostgreSQL when
+// KARVELIN_TEST_PG is set.
+std::vector<int64_t> BenchEngineArgs();
+// Each engine as a case's only argument, in milliseconds.
+void OnBenchEngines(benchmark::internal::Benchmark* b);
+// Each engine with each of `cases` second arguments, in milliseconds.
+void OnBenchEnginesAndCases(benchmark::internal::Benchmark* b, int cases);
+
+// A file's path in the program's own temporary folder (removed when the program ends).
+QString BenchFilePath(const QString& fileName);
+
+// A program's database: its connection name and SQLite file name, its PostgreSQL schema, and the
+// work that makes its data (given an open database; it finds data already made on a server and
+// keeps it). `Prepare`, when set, runs on every opened database after the data is made.
+struct TBenchSource
 {
-    for (const TIndexDef& index : Schema463().Indexes)
-        for (const char* name : tables)
-            if (index.Table == QLatin1String(name))
-                db.Exec(CreateIndexSql(index));
-    for (const char* name : tables)
-        db.Exec(QStringLiteral("analyze ") + QLatin1String(name));
-}
+    QString Name;
+    QString File;
+    QString PgSchema;
+    std::function<void(TDatabase&)> Generate;
+    std::function<void(TDatabase&)> Prepare;
+};
+
+// The database of a source on an engine, opened and its data made on first use. The SQLite file
+// without statistics is a copy of the SQLite file with its statistics dropped.
+TDatabase& BenchDatabase(TBenchEngine engine, const TBenchSource& source);
+// Whether a database is the copy without statistics.
+bool BenchWithoutStatistics(const TDatabase& db);
+// Every database closed, while Qt SQL still exists (at the end of main).
+void CloseBenchDatabases();
+
+// A database of its own outside the registry (a program measuring a single file).
+std::unique_ptr<TDatabase> OpenBenchDatabase(TEngine engine, const QString& name,
+                                             const QString& file, const QString& pgSchema);
+
+// The tables dropped and made afresh from the schema. The schema's sequences of them are left
+// alone by default (NoBenchSequences), or made afresh starting at `sequenceStart` (at their schema
+// start when SchemaSequenceStart).
+constexpr qint64 NoBenchSequences = -1;
+constexpr qint64 SchemaSequenceStart = 0;
+void RemakeBenchTables(TDatabase& db, const QStringList& tables,
+                       qint64 sequenceStart = NoBenchSequences);
+// The schema's own indexes of the tables.
+void IndexBenchTables(TDatabase& db, const QStringList& tables);
+// The engine's statistics of the tables (on SQLite of the whole file); nothing on the copy without
+// statistics. `vacuum`: on PostgreSQL the vacuum a database in service gets from its autovacuum
+// too, so that index-only scans need not visit the rows.
+void AnalyzeBenchTables(TDatabase& db, const QStringList& tables, bool vacuum = false);
+// Whether a table exists with `rows` rows (`where` a condition, or empty).
+bool BenchTableHas(TDatabase& db, const QString& table, qint64 rows,
+                   const QString& where = QString());
 
 // What the query class binds for a value: dates as the canonical text.
-inline QVariant BenchBindable(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDateTime)
-        return TDialect::StorageText(v.toDateTime());
-    if (v.typeId() == QMetaType::QDate)
-        return TDialect::StorageText(v.toDate());
-    return v;
-}
+QVariant BenchBindable(const QVariant& v);
 
 // The milliseconds a piece of work takes.
 template <typename F> double TimedMs(F&& f)
@@ -119,14 +132,4 @@ template <typename F> double TimedMs(F&& f)
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
-}
-
-// Both engines' arguments of a case (PostgreSQL when KARVELIN_TEST_PG is set), the engine first.
-inline int BenchEngines()
-{
-    return qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
-}
-inline TEngine BenchEngineOf(const benchmark::State& state)
-{
-    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
 }

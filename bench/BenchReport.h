@@ -1,51 +1,60 @@
 #pragma once
 
 // The benchmark programs' common report: the mean milliseconds of each case per iteration, by
-// engine and kind ("layer" through the program's own classes, "bare" through plain Qt SQL), and at
-// the end one table of every layer case beside its bare one, with the ratio.
+// engine and kind ("layer" through the program's own classes, "bare" through plain Qt SQL), each
+// layer case beside its target (the speed rules: first rows of a list 50 ms, a keystroke of a
+// search 100, a grid or a sheet 300, a save 200), and at the end one table of every layer case
+// beside its bare one, its target and whether it met it, and a line naming the cases over target.
 
-#include "core/db/Database.h"
+#include "bench/BenchData.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+// The targets of the speed rules, in milliseconds.
+enum TBenchTarget : int {
+    NoTarget = 0,
+    FirstRowsTarget = 50,
+    KeystrokeTarget = 100,
+    SaveTarget = 200,
+    GridTarget = 300,
+};
+
+// A program's targets by case name (the `what` of RecordMillis; "prefix*" names every case that
+// starts so); a case not named has none.
+void SetBenchTargets(std::map<std::string, TBenchTarget> targets);
+TBenchTarget BenchTargetOf(const std::string& what);
 
 // "engine | case | kind" -> mean milliseconds per iteration.
-inline std::map<std::string, double>& BenchMillis()
-{
-    static std::map<std::string, double> millis;
-    return millis;
-}
+std::map<std::string, double>& BenchMillis();
 
-inline void RecordMillis(benchmark::State& state, TEngine engine, const std::string& what,
-                         const std::string& kind, double totalMs)
-{
-    BenchMillis()[std::string(engine == TEngine::SQLite ? "SQLite" : "PostgreSQL") + " | " + what +
-                  " | " + kind] = totalMs / double(state.iterations());
-}
+// The mean of a case; a layer case with a target is labelled with it, and "OVER" when it missed.
+void RecordMillis(benchmark::State& state, TBenchEngine engine, const std::string& what,
+                  const std::string& kind, double totalMs);
 
-inline double Since(std::chrono::steady_clock::time_point start)
+// The recorded layer cases ("engine | case") with a target, and those of them over it.
+struct TBenchVerdicts
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
+    std::vector<std::string> Measured;
+    std::vector<std::string> Over;
+};
+TBenchVerdicts BenchVerdicts();
 
-// The table, its first column `width` characters wide and titled `title`.
-inline void PrintLayerAgainstBare(const char* title, int width)
-{
-    std::map<std::string, double>& millis = BenchMillis();
-    std::printf("\n%-*s %10s %10s %8s\n", width, title, "layer ms", "bare ms", "ratio");
-    for (const auto& [key, ms] : millis) {
-        if (key.size() < 8 || key.compare(key.size() - 8, 8, " | layer") != 0)
-            continue;
-        const std::string base = key.substr(0, key.size() - 8);
-        const auto bare = millis.find(base + " | bare");
-        const double bareMs = bare != millis.end() ? bare->second : 0;
-        std::printf("%-*s %10.2f %10.2f %8.2f\n", width, base.c_str(), ms, bareMs,
-                    bareMs > 0 ? ms / bareMs : 0.0);
-    }
-    std::fflush(stdout);
-}
+double Since(std::chrono::steady_clock::time_point start);
+
+// The table, its first column `width` characters wide and titled `title`; then the summary line.
+// `extraKind`, when given, adds a column of that kind's figures (e.g. "totals").
+void PrintLayerAgainstBare(const char* title, int width, const char* extraKind = nullptr);
+
+// A program's main: the application, `beforeRun` (the targets, what the program registers), the
+// benchmarks (through `display` when given), the table, then `beforeClose` (what holds a
+// database: modules, caches) and every database closed while Qt SQL still exists.
+int RunBenchMain(int argc, char** argv, const char* title, int width,
+                 const std::function<void()>& beforeRun = {},
+                 const std::function<void()>& beforeClose = {}, const char* extraKind = nullptr,
+                 benchmark::BenchmarkReporter* display = nullptr);

@@ -24,8 +24,6 @@
 #include "schema/SchemaSql.h"
 #include "warehouse/ledger/OsfsData.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>
@@ -75,24 +73,15 @@ int PatientOf(int c)
     return ClientBase + int((qint64(c) * 48271) % Clients);
 }
 
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
-
-const char* const Tables[] = {"ORDERS",   "ORDJOB",        "ORDSTF",    "PERSONS", "TARIFFS",
-                              "CURRENCY", "PAYMETHODS",    "DIVISIONS", "JOBS",    "STUFF",
-                              "UNITS",    "ORGANIZATIONS", "CABINETS",  "NOTES"};
+const QStringList Tables = {"ORDERS",   "ORDJOB",        "ORDSTF",    "PERSONS", "TARIFFS",
+                            "CURRENCY", "PAYMETHODS",    "DIVISIONS", "JOBS",    "STUFF",
+                            "UNITS",    "ORGANIZATIONS", "CABINETS",  "NOTES"};
 
 void Generate(TDatabase& db)
 {
-    {
-        QSqlQuery count(db.Handle());
-        const bool made = db.TableExists(QStringLiteral("ORDERS")) &&
-                          db.TableExists(QStringLiteral("NOTES")) &&
-                          count.exec(QStringLiteral("select count(*) from ORDERS")) &&
-                          count.next() && count.value(0).toInt() == BillCount();
-        count.finish();
-        if (made)
-            return;
-    }
+    if (db.TableExists(QStringLiteral("NOTES")) &&
+        BenchTableHas(db, QStringLiteral("ORDERS"), BillCount()))
+        return;
     RemakeBenchTables(db, Tables);
     db.StartTransaction();
     db.Exec(QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, "
@@ -180,27 +169,24 @@ void Generate(TDatabase& db)
     db.Commit();
     if (!EnsureCourseIndexes(&db) || !EnsureStockIndexes(&db))
         qFatal("the course or stock indexes could not be created");
-    IndexAndAnalyzeBenchTables(db, Tables);
+    IndexBenchTables(db, Tables);
+    AnalyzeBenchTables(db, Tables);
 }
 
-TDatabase& Db(TEngine engine)
+TDatabase& Db(TBenchEngine engine)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db = OpenBenchDatabase(engine,
-                               engine == TEngine::SQLite ? QStringLiteral("bills_sqlite")
-                                                         : QStringLiteral("bills_pg"),
-                               "karvelin-bench-bills.db", PgSchema);
-        Generate(*db);
-        // What the register makes when it opens.
-        if (!EnsureBillIndexes(db.get()))
-            qFatal("the register's indexes could not be created");
-        db->Exec(QStringLiteral("analyze ORDERS"));
-    }
-    return *db;
+    static const TBenchSource source{
+        QStringLiteral("bills"), QStringLiteral("bills.db"), QLatin1String(PgSchema), Generate,
+        [](TDatabase& db) {
+            // What the register makes when it opens.
+            if (!EnsureBillIndexes(&db))
+                qFatal("the register's indexes could not be created");
+            AnalyzeBenchTables(db, {QStringLiteral("ORDERS")});
+        }};
+    return BenchDatabase(engine, source);
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TBenchEngine EngineOf(const benchmark::State& state)
 {
     return BenchEngineOf(state);
 }
@@ -482,17 +468,12 @@ void Stamp_Bare(benchmark::State& state)
 
 void OnEngines(benchmark::internal::Benchmark* b)
 {
-    for (int e = 0; e < BenchEngines(); ++e)
-        b->Args({e, 0});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, 1);
 }
 
 void ListArgs(benchmark::internal::Benchmark* b)
 {
-    for (int e = 0; e < BenchEngines(); ++e)
-        for (size_t c = 0; c < ListCases().size(); ++c)
-            b->Args({e, int64_t(c)});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, int(ListCases().size()));
 }
 
 } // namespace
@@ -508,12 +489,11 @@ BENCHMARK(Stamp_Bare)->Apply(OnEngines);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    InitProcessTimeZone();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PrintLayerAgainstBare("engine | work", 56);
-    Databases.clear();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(argc, argv, "engine | work", 56, [] {
+        SetBenchTargets({{"default period (today)", FirstRowsTarget},
+                         {"filter: *", FirstRowsTarget},
+                         {"sort*", FirstRowsTarget},
+                         {"a bill's services and materials", FirstRowsTarget},
+                         {"status-bar sums of a month", GridTarget}});
+    });
 }

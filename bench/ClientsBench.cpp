@@ -2,10 +2,13 @@
 // addresses and card numbers on the real schema. Through the window's own statement builder, the
 // query class and the grid model: the first rows of the list, the saldo total, and one keystroke
 // of a name search (from the start and inside the name), a card-number search and a PIN search;
-// each beside the bare Qt SQL of the same statement, with the ratios printed at the end. SQLite
-// always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
+// each beside the bare Qt SQL of the same statement, with the ratios and targets printed at the
+// end. SQLite with and without statistics always; PostgreSQL too when KARVELIN_TEST_PG names a
+// server (in a schema of its own).
 //
 //   build/bench/bench_clients [--benchmark_filter=...]
+#include "bench/BenchData.h"
+#include "bench/BenchReport.h"
 #include "clients/list/PatientsData.h"
 #include "clients/list/PatientsQuery.h"
 #include "core/db/Database.h"
@@ -15,8 +18,6 @@
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int ClientCount = 250000;
+const int ClientCount = BenchScaled(250000);
 constexpr int FirstRows = 100;
 const char* const PgSchema = "kv_bench_clients";
 
@@ -51,93 +52,52 @@ const QStringList Streets = {QStringLiteral("ул. Ленина"), QStringLitera
                              QStringLiteral("ул. Садовая"), QStringLiteral("ул. Лесная"),
                              QStringLiteral("наб. Речная")};
 
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
-std::map<std::string, double> Millis; // mean time per iteration, by benchmark name
-
 void Generate(TDatabase& db)
 {
-    QSqlQuery count(db.Handle());
-    if (count.exec(QStringLiteral("select count(*) from PERSONS")) && count.next() &&
-        count.value(0).toInt() == ClientCount)
+    if (BenchTableHas(db, QStringLiteral("PERSONS"), ClientCount))
         return;
-    const TSchemaDef& schema = Schema463();
-    for (const char* name : {"PERSONS", "ORGANIZATIONS"}) {
-        if (db.TableExists(QLatin1String(name)))
-            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
-        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
-    }
+    RemakeBenchTables(db, {QStringLiteral("PERSONS"), QStringLiteral("ORGANIZATIONS")});
     db.StartTransaction();
-    QSqlQuery org(db.Handle());
-    org.prepare(QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (?, ?)"));
-    for (int i = 1; i <= 200; ++i) {
-        org.addBindValue(i);
-        org.addBindValue(QStringLiteral("ООО Организация %1").arg(i));
-        if (!org.exec())
-            qFatal("insert: %s", qPrintable(org.lastError().text()));
-    }
-    // Many rows per statement: the server round trips dominate otherwise.
-    constexpr int Batch = 500;
-    const QString one = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    QStringList many;
-    for (int i = 0; i < Batch; ++i)
-        many << one;
-    QSqlQuery ins(db.Handle());
-    ins.prepare(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, "
-                               "PER_FIR_NAME, PER_BIRTH, PER_PHONE1, PER_ADDRESS1, PER_ADDRESS2, "
-                               "PER_NO_MED_MAP, PER_SALDO_RUB, PER_ORG_NO, PER_CLIENT, PER_PMT_NO) "
-                               "values ") +
-                many.join(u','));
-    for (int i = 1; i <= ClientCount; ++i) {
-        const QString last =
-            LastNames[i % LastNames.size()] + (i % 3 == 0 ? QStringLiteral("а") : QString());
-        ins.addBindValue(i + 10);
-        ins.addBindValue(last + u' ' + FirstNames[(i / 7) % FirstNames.size()] + u' ' +
-                         QString::number(i % 9973));
-        ins.addBindValue(last);
-        ins.addBindValue(FirstNames[(i / 7) % FirstNames.size()]);
-        ins.addBindValue(TDialect::StorageText(QDate(1940, 1, 1).addDays(i % 25000)));
-        ins.addBindValue(QStringLiteral("+7 9%1").arg(i * 7919 % 1000000000, 9, 10, QChar(u'0')));
-        ins.addBindValue(Streets[i % Streets.size()] + QStringLiteral(", д. %1").arg(i % 150));
-        ins.addBindValue(QString());
-        ins.addBindValue(QStringLiteral("К-%1").arg(i, 7, 10, QChar(u'0')));
-        ins.addBindValue((i % 41) * 10.0 - 200.0);
-        ins.addBindValue(i % 200 + 1);
-        ins.addBindValue(QStringLiteral("Пациент"));
-        ins.addBindValue(i % 50 == 0 ? 121 : 120);
-        if (i % Batch == 0 && !ins.exec())
-            qFatal("insert: %s", qPrintable(ins.lastError().text()));
+    {
+        TBenchBatch org(db, QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME)"), 2);
+        for (int i = 1; i <= 200; ++i)
+            org.Row({i, QStringLiteral("ООО Организация %1").arg(i)});
+        TBenchBatch per(db,
+                        QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, "
+                                       "PER_FIR_NAME, PER_BIRTH, PER_PHONE1, PER_ADDRESS1, "
+                                       "PER_ADDRESS2, PER_NO_MED_MAP, PER_SALDO_RUB, PER_ORG_NO, "
+                                       "PER_CLIENT, PER_PMT_NO)"),
+                        13);
+        for (int i = 1; i <= ClientCount; ++i) {
+            const QString last =
+                LastNames[i % LastNames.size()] + (i % 3 == 0 ? QStringLiteral("а") : QString());
+            const QString first = FirstNames[(i / 7) % FirstNames.size()];
+            per.Row({i + 10, last + u' ' + first + u' ' + QString::number(i % 9973), last, first,
+                     TDialect::StorageText(QDate(1940, 1, 1).addDays(i % 25000)),
+                     QStringLiteral("+7 9%1").arg(i * 7919 % 1000000000, 9, 10, QChar(u'0')),
+                     Streets[i % Streets.size()] + QStringLiteral(", д. %1").arg(i % 150),
+                     QString(), QStringLiteral("К-%1").arg(i, 7, 10, QChar(u'0')),
+                     (i % 41) * 10.0 - 200.0, i % 200 + 1, QStringLiteral("Пациент"),
+                     i % 50 == 0 ? 121 : 120});
+        }
     }
     db.Commit();
     // The indexes the clients module makes sure of when it starts.
     if (!EnsureClientIndexes(&db))
         qFatal("the clients indexes could not be created");
-    db.Exec(db.Engine() == TEngine::PostgreSQL ? QStringLiteral("analyze PERSONS")
-                                               : QStringLiteral("analyze"));
+    AnalyzeBenchTables(db, {QStringLiteral("PERSONS")});
 }
 
-TDatabase& Db(TEngine engine)
+TDatabase& Db(TBenchEngine engine)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db =
-            std::make_unique<TDatabase>(engine == TEngine::SQLite ? QStringLiteral("clients_sqlite")
-                                                                  : QStringLiteral("clients_pg"));
-        if (engine == TEngine::SQLite) {
-            db->Open(TConnectionParams::SQLiteFile(
-                QDir::temp().filePath(QStringLiteral("karvelin-bench-clients.db"))));
-        } else {
-            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
-            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
-            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
-        }
-        Generate(*db);
-    }
-    return *db;
+    static const TBenchSource source{QStringLiteral("clients"), QStringLiteral("clients.db"),
+                                     QLatin1String(PgSchema), Generate, {}};
+    return BenchDatabase(engine, source);
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TBenchEngine EngineOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+    return BenchEngineOf(state);
 }
 
 // The list states measured, by the second argument.
@@ -174,10 +134,7 @@ const char* CaseName(int64_t which)
 
 void Record(benchmark::State& state, const std::string& kind, double totalMs)
 {
-    const std::string key =
-        std::string(EngineOf(state) == TEngine::SQLite ? "SQLite" : "PostgreSQL") + " | " +
-        CaseName(state.range(1)) + " | " + kind;
-    Millis[key] = totalMs / double(state.iterations());
+    RecordMillis(state, EngineOf(state), CaseName(state.range(1)), kind, totalMs);
 }
 
 // Through the window's builder, the query class and the grid model: the first rows shown.
@@ -249,11 +206,7 @@ void Totals_Layer(benchmark::State& state)
 
 void Args(benchmark::internal::Benchmark* b)
 {
-    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
-    for (int e = 0; e < engines; ++e)
-        for (int c = 0; c < 5; ++c)
-            b->Args({e, c});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, 5);
 }
 
 } // namespace
@@ -264,22 +217,14 @@ BENCHMARK(Totals_Layer)->Apply(Args);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    InitProcessTimeZone();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-44s %10s %10s %8s %10s\n", "engine | case", "layer ms", "bare ms", "ratio",
-                "totals ms");
-    for (const auto& [key, ms] : Millis) {
-        if (key.size() < 8 || key.compare(key.size() - 8, 8, " | layer") != 0)
-            continue;
-        const std::string base = key.substr(0, key.size() - 8);
-        const double bare = Millis.count(base + " | bare") ? Millis[base + " | bare"] : 0;
-        const double totals = Millis.count(base + " | totals") ? Millis[base + " | totals"] : 0;
-        std::printf("%-44s %10.2f %10.2f %8.2f %10.2f\n", base.c_str(), ms, bare,
-                    bare > 0 ? ms / bare : 0.0, totals);
-    }
-    std::fflush(stdout);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(
+        argc, argv, "engine | case", 44,
+        [] {
+            SetBenchTargets({{"whole list", FirstRowsTarget},
+                             {"name prefix", KeystrokeTarget},
+                             {"name contains", KeystrokeTarget},
+                             {"card number", KeystrokeTarget},
+                             {"PIN", KeystrokeTarget}});
+        },
+        {}, "totals");
 }

@@ -3,9 +3,9 @@
 // priced in 5 tariffs, and one course of 500 lines. Through the module (TOrdsDM, its statement
 // builders, the query class and the grid model): the first rows of each of a course's lists, the
 // totals of the 500-line course, repricing it by tariff, 20 lines entered by code and marking all
-// its lines done; each beside the bare Qt SQL of the same work, with the ratios printed at the
-// end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its
-// own). KARVELIN_BENCH_COURSES sets a smaller number of courses (lines follow in proportion).
+// its lines done; each beside the bare Qt SQL of the same work, with the ratios and targets
+// printed at the end. SQLite with and without statistics always; PostgreSQL too when
+// KARVELIN_TEST_PG names a server (in a schema of its own). KARVELIN_BENCH_COURSES sets a smaller number of courses (lines follow in proportion).
 // The windows: the general course window shown on the 500-line course (lists and totals), its
 // OK's store, and the client card's courses page of a client with 300 courses.
 // The food service's day list: the courses of ten days become food orders (type 106, a table and
@@ -29,8 +29,6 @@
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,42 +64,23 @@ int BigCourse()
     return CourseCount() + 1;
 }
 
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
-std::map<TEngine, std::unique_ptr<TLibDM>> Libs;
-std::map<TEngine, std::unique_ptr<TOrdsDM>> Modules;
+std::map<TBenchEngine, std::unique_ptr<TLibDM>> Libs;
+std::map<TBenchEngine, std::unique_ptr<TOrdsDM>> Modules;
 
 using TBatch = TBenchBatch;
 
 void Generate(TDatabase& db)
 {
-    {
-        QSqlQuery count(db.Handle());
-        const bool made = db.TableExists(QStringLiteral("ORDERS")) &&
-                          // Without the client page's courses (EnsureWindowTables).
-                          count.exec(QStringLiteral("select count(*) from ORDERS where ORD_NO "
-                                                    "< %1")
-                                         .arg(PageFirstCourse)) &&
-                          count.next() && count.value(0).toInt() == CourseCount() + 1;
-        count.finish(); // no open cursor on the tables dropped below
-        if (made)
-            return;
-    }
-    const TSchemaDef& schema = Schema463();
-    for (const char* name :
-         {"TABLESS",   "ORDERS",   "ORDJOB",  "ORDDIA",   "ORDSTF", "ORDEST",    "JOBS",
-          "JOBPRICES", "CURRENCY", "TARIFFS", "JOBSTF",   "JOBDIA", "DIAGNOSES", "OBJECTS",
-          "PERSONS",   "STUFF",    "UNITS",   "CABINETS", "LOG",    "MESSAGES"}) {
-        const TTableDef* table = schema.Table(QLatin1String(name));
-        if (db.TableExists(QLatin1String(name)))
-            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
-        db.Exec(CreateTableSql(*table, db.Engine()));
-        for (const TSequenceDef& seq : schema.Sequences)
-            if (seq.Table == table->Name) {
-                if (db.SequenceExists(seq.Name))
-                    db.DropSequence(seq.Name);
-                db.CreateSequence(seq.Name, 10000000);
-            }
-    }
+    // Without the client page's courses (EnsureWindowTables).
+    if (BenchTableHas(db, QStringLiteral("ORDERS"), CourseCount() + 1,
+                      QStringLiteral("ORD_NO < %1").arg(PageFirstCourse)))
+        return;
+    RemakeBenchTables(db,
+                      {"TABLESS",   "ORDERS",   "ORDJOB",  "ORDDIA",   "ORDSTF", "ORDEST",
+                       "JOBS",      "JOBPRICES", "CURRENCY", "TARIFFS", "JOBSTF", "JOBDIA",
+                       "DIAGNOSES", "OBJECTS",  "PERSONS", "STUFF",    "UNITS",  "CABINETS",
+                       "LOG",       "MESSAGES"},
+                      10000000);
     db.StartTransaction();
     db.Exec(QStringLiteral(
         "insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values (138, 'ODI_NO', "
@@ -196,7 +175,9 @@ void Generate(TDatabase& db)
     db.Commit();
     if (!EnsureCourseIndexes(&db))
         qFatal("the course indexes could not be created");
-    db.Exec(QStringLiteral("analyze"));
+    AnalyzeBenchTables(db, {QStringLiteral("ORDERS"), QStringLiteral("ORDJOB"),
+                            QStringLiteral("ORDDIA"), QStringLiteral("ORDSTF"),
+                            QStringLiteral("JOBS"), QStringLiteral("JOBPRICES")});
 }
 
 // The tables the windows read besides the course's own, and the client of 300 courses; made
@@ -244,29 +225,15 @@ void EnsureWindowTables(TDatabase& db)
     EnsureCourseIndexes(&db);
 }
 
-TDatabase& Db(TEngine engine)
+TDatabase& Db(TBenchEngine engine)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db =
-            std::make_unique<TDatabase>(engine == TEngine::SQLite ? QStringLiteral("courses_sqlite")
-                                                                  : QStringLiteral("courses_pg"));
-        if (engine == TEngine::SQLite) {
-            db->Open(TConnectionParams::SQLiteFile(
-                QDir::temp().filePath(QStringLiteral("karvelin-bench-courses.db"))));
-        } else {
-            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
-            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
-            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
-        }
-        Generate(*db);
-        EnsureWindowTables(*db);
-    }
-    return *db;
+    static const TBenchSource source{QStringLiteral("courses"), QStringLiteral("courses.db"),
+                                     QLatin1String(PgSchema), Generate, EnsureWindowTables};
+    return BenchDatabase(engine, source);
 }
 
 // The module on an engine's database, on the 500-line course.
-TOrdsDM& Module(TEngine engine)
+TOrdsDM& Module(TBenchEngine engine)
 {
     auto& dm = Modules[engine];
     if (!dm) {
@@ -281,9 +248,9 @@ TOrdsDM& Module(TEngine engine)
     return *dm;
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TBenchEngine EngineOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+    return BenchEngineOf(state);
 }
 
 void Record(benchmark::State& state, const char* what, const char* kind, double totalMs)
@@ -293,10 +260,7 @@ void Record(benchmark::State& state, const char* what, const char* kind, double 
 
 template <typename F> double Timed(F&& f)
 {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    return TimedMs(std::forward<F>(f));
 }
 
 TOrdSql ListSql(int64_t which, double ordNo)
@@ -793,19 +757,12 @@ void FoodList_Bare(benchmark::State& state)
 
 void Engines(benchmark::internal::Benchmark* b)
 {
-    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
-    for (int e = 0; e < engines; ++e)
-        b->Args({e, 0});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, 1);
 }
 
 void Lists(benchmark::internal::Benchmark* b)
 {
-    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
-    for (int e = 0; e < engines; ++e)
-        for (int l = 0; l < 3; ++l)
-            b->Args({e, l});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, 3);
 }
 
 } // namespace
@@ -831,19 +788,25 @@ BENCHMARK(FoodList_Bare)->Apply(Engines);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    InitProcessTimeZone();
-    // Messages of the module (a verified line when all are marked done) are recorded, not shown.
-    TScriptedDialogs dialogs;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PrintLayerAgainstBare("engine | work", 48);
-    Modules.clear();
-    SetLibDM(nullptr);
-    Libs.clear();
-    SetMainDatabase(nullptr);
-    // While Qt's connection registry still exists.
-    Databases.clear();
-    benchmark::Shutdown();
-    return 0;
+    // Messages of the module (a verified line when all are marked done) go to the error output.
+    return RunBenchMain(
+        argc, argv, "engine | work", 48,
+        [] {
+            SetBenchTargets({{"services list", FirstRowsTarget},
+                             {"diagnoses list", FirstRowsTarget},
+                             {"materials list", FirstRowsTarget},
+                             {"totals (500 lines)", SaveTarget},
+                             {"ChgOrdTrf (500 lines)", SaveTarget},
+                             {"DoneAllOjbs (500 lines)", SaveTarget},
+                             {"course window shown (500 lines)", GridTarget},
+                             {"course window OK store", SaveTarget},
+                             {"courses page (300 courses)", FirstRowsTarget},
+                             {"food orders of a day", FirstRowsTarget}});
+        },
+        [] {
+            Modules.clear();
+            SetLibDM(nullptr);
+            Libs.clear();
+            SetMainDatabase(nullptr);
+        });
 }

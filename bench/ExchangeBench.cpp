@@ -9,27 +9,25 @@
 // 200 MB package peaked at 2.3 GB). The 200 MB case takes some minutes and its file as much disk.
 //
 //   build/bench/bench_exchange [--benchmark_filter=...]
-#include "BenchData.h"
+#include "bench/BenchData.h"
 
 #include "exchange/PackageFile.h"
 #include "exchange/PackageImport.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <fstream>
 #include <string>
 
 namespace {
 
-std::unique_ptr<QTemporaryDir> Folder;
 std::unique_ptr<TDatabase> Db;
 
 // A package of ORGANIZATIONS rows whose terminators arrived as UTF-8 text, `megabytes` long.
 QString DamagedPackage(int megabytes)
 {
-    const QString name = Folder->filePath(QStringLiteral("damaged%1.pkg").arg(megabytes));
+    const QString name = BenchFilePath(QStringLiteral("damaged%1.pkg").arg(megabytes));
     if (QFile::exists(name))
         return name;
     QFile f(name);
@@ -75,7 +73,7 @@ void DamagedBareRead(benchmark::State& state)
 // A sound package of ORGANIZATIONS rows, `megabytes` long, each row with a long name.
 QString SoundPackage(int megabytes)
 {
-    const QString name = Folder->filePath(QStringLiteral("sound%1.pkg").arg(megabytes));
+    const QString name = BenchFilePath(QStringLiteral("sound%1.pkg").arg(megabytes));
     if (QFile::exists(name))
         return name;
     QFile f(name);
@@ -145,13 +143,11 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Folder = std::make_unique<QTemporaryDir>();
     Db = OpenBenchDatabase(TEngine::SQLite, QStringLiteral("bench_exchange"),
-                           "karvelin_bench_exchange.db", "bench_exchange");
-    RemakeBenchTables(*Db, std::initializer_list<const char*>{"ORGANIZATIONS"});
+                           QStringLiteral("exchange.db"), QStringLiteral("bench_exchange"));
+    RemakeBenchTables(*Db, {QStringLiteral("ORGANIZATIONS")});
     benchmark::RunSpecifiedBenchmarks();
     Db.reset();
-    Folder.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -5,8 +5,9 @@
 // the journal's statement builders, the query class and the grid model: the first rows of the
 // detailed list for one day, one month, no period, a client, a book with its nested books and a
 // book alone; the status totals of a month (ListTotals); the persons and the days summaries of a
-// month; each beside the bare Qt SQL of the same statements, with the ratios printed at the end.
-// SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
+// month; each beside the bare Qt SQL of the same statements, with the ratios and targets printed
+// at the end. SQLite with and without statistics always; PostgreSQL too when KARVELIN_TEST_PG
+// names a server (in a schema of its own).
 // KARVELIN_BENCH_OPS sets a smaller number of operations (clients and filed operations follow in
 // proportion).
 //
@@ -26,8 +27,6 @@
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>
@@ -71,23 +70,15 @@ QDate MonthEnd()
     return MonthStart().addMonths(1).addDays(-1);
 }
 
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
 
-const char* const Tables[] = {"PATSALDO", "PERSONS", "CURRENCY", "ORGANIZATIONS",
-                              "PAYLISTS", "PAYLIS",  "PALINDEX"};
+const QStringList Tables = {"PATSALDO", "PERSONS", "CURRENCY", "ORGANIZATIONS",
+                            "PAYLISTS", "PAYLIS",  "PALINDEX"};
 
 void Generate(TDatabase& db)
 {
-    {
-        QSqlQuery count(db.Handle());
-        const bool made = db.TableExists(QStringLiteral("PATSALDO")) &&
-                          db.TableExists(QStringLiteral("PALINDEX")) &&
-                          count.exec(QStringLiteral("select count(*) from PATSALDO")) &&
-                          count.next() && count.value(0).toInt() == OpCount();
-        count.finish();
-        if (made)
-            return;
-    }
+    if (db.TableExists(QStringLiteral("PALINDEX")) &&
+        BenchTableHas(db, QStringLiteral("PATSALDO"), OpCount()))
+        return;
     RemakeBenchTables(db, Tables);
     db.StartTransaction();
     db.Exec(QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, "
@@ -150,33 +141,32 @@ void Generate(TDatabase& db)
     if (!EnsurePaymentIndexes())
         qFatal("the payment indexes could not be created");
     SetMainDatabase(nullptr);
-    IndexAndAnalyzeBenchTables(db, Tables);
+    IndexBenchTables(db, Tables);
+    AnalyzeBenchTables(db, Tables);
 }
 
-TDatabase& Db(TEngine engine)
+// What the journal makes when it opens.
+void PrepareJournal(TDatabase& db)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db = OpenBenchDatabase(engine,
-                               engine == TEngine::SQLite ? QStringLiteral("journal_sqlite")
-                                                         : QStringLiteral("journal_pg"),
-                               "karvelin-bench-journal.db", PgSchema);
-        Generate(*db);
-        if (!db->TableExists(QStringLiteral("PAYMETHODS"))) {
-            db->Exec(CreateTableSql(*Schema463().Table(QStringLiteral("PAYMETHODS")), engine));
-            db->Exec(QStringLiteral("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, "
-                                    "'Наличные'), (121, 'Скрытая'), (122, 'Безналичные'), (123, "
-                                    "'ДМС')"));
-        }
-        // What the journal makes when it opens.
-        if (!EnsureJournalIndexes(db.get()))
-            qFatal("the journal's indexes could not be created");
-        db->Exec(QStringLiteral("analyze PATSALDO"));
+    if (!db.TableExists(QStringLiteral("PAYMETHODS"))) {
+        db.Exec(CreateTableSql(*Schema463().Table(QStringLiteral("PAYMETHODS")), db.Engine()));
+        db.Exec(QStringLiteral("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, "
+                               "'Наличные'), (121, 'Скрытая'), (122, 'Безналичные'), (123, "
+                               "'ДМС')"));
     }
-    return *db;
+    if (!EnsureJournalIndexes(&db))
+        qFatal("the journal's indexes could not be created");
+    AnalyzeBenchTables(db, {QStringLiteral("PATSALDO")});
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TDatabase& Db(TBenchEngine engine)
+{
+    static const TBenchSource source{QStringLiteral("journal"), QStringLiteral("journal.db"),
+                                     QLatin1String(PgSchema), Generate, PrepareJournal};
+    return BenchDatabase(engine, source);
+}
+
+TBenchEngine EngineOf(const benchmark::State& state)
 {
     return BenchEngineOf(state);
 }
@@ -360,17 +350,12 @@ void Totals_Bare(benchmark::State& state)
 
 void OnEngines(benchmark::internal::Benchmark* b)
 {
-    for (int e = 0; e < BenchEngines(); ++e)
-        b->Args({e, 0});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, 1);
 }
 
 void CaseArgs(benchmark::internal::Benchmark* b)
 {
-    for (int e = 0; e < BenchEngines(); ++e)
-        for (size_t c = 0; c < Cases().size(); ++c)
-            b->Args({e, int64_t(c)});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, int(Cases().size()));
 }
 
 } // namespace
@@ -382,12 +367,10 @@ BENCHMARK(Totals_Bare)->Apply(OnEngines);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    InitProcessTimeZone();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PrintLayerAgainstBare("engine | work", 56);
-    Databases.clear();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(argc, argv, "engine | work", 56, [] {
+        SetBenchTargets({{"detailed: *", FirstRowsTarget},
+                         {"persons summary*", GridTarget},
+                         {"days summary*", GridTarget},
+                         {"status totals of a month", GridTarget}});
+    });
 }

@@ -3,15 +3,16 @@
 // LIMIT 100 statement of the same list), going to the last rows of the list, locating a key in
 // an open list, and an upper-case prefix search on a name, over a table of 1,000,000 person-like
 // rows with Cyrillic names. The layer's cases report the rows it holds in memory afterwards
-// (counter "rows_in_memory"). SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server.
+// (counter "rows_in_memory"). SQLite with and without statistics always; PostgreSQL too when
+// KARVELIN_TEST_PG names a server (in a schema of its own).
 //
 //   build/bench/bench_query [--benchmark_filter=...]
+#include "bench/BenchData.h"
+#include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -22,8 +23,8 @@
 
 namespace {
 
-constexpr int RowCount = 1000000;
-constexpr qint64 FarKey = 700000;
+const int RowCount = BenchScaled(1000000);
+const qint64 FarKey = std::max(1, RowCount * 7 / 10);
 const QStringList LastNames = {
     QStringLiteral("Иванов"),   QStringLiteral("Петров"),   QStringLiteral("Сидоров"),
     QStringLiteral("Смирнов"),  QStringLiteral("Кузнецов"), QStringLiteral("Попов"),
@@ -38,8 +39,6 @@ const QStringList FirstNames = {QStringLiteral("Анна"),  QStringLiteral("Б�
 
 const QString ListSql = QStringLiteral(
     "select PER_NO, PER_LAS_NAME, PER_FIR_NAME, PER_BIRTH, PER_SUM from PERSONS order by PER_NO");
-
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
 
 // The upper-case prefix search as the windows write it: a range on the indexed upper-case column.
 QString PrefixSql(TEngine engine)
@@ -57,28 +56,21 @@ void CreateSQLite(TDatabase& db)
     db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PERSONS (PER_NO INTEGER PRIMARY KEY, "
                            "PER_LAS_NAME TEXT, PER_FIR_NAME TEXT, PER_UP_NAME TEXT, "
                            "PER_BIRTH TEXT, PER_SUM REAL)"));
-    QSqlQuery count(db.Handle());
-    count.exec(QStringLiteral("select count(*) from PERSONS"));
-    if (count.next() && count.value(0).toInt() == RowCount)
+    if (BenchTableHas(db, QStringLiteral("PERSONS"), RowCount))
         return;
     db.Exec(QStringLiteral("DELETE FROM PERSONS"));
     db.StartTransaction();
-    QSqlQuery ins(db.Handle());
-    ins.prepare(QStringLiteral("insert into PERSONS values (?, ?, ?, ?, ?, ?)"));
-    for (int i = 1; i <= RowCount; ++i) {
-        const QString last = LastNames[i % LastNames.size()] + QString::number(i % 997);
-        ins.addBindValue(i);
-        ins.addBindValue(last);
-        ins.addBindValue(FirstNames[i % FirstNames.size()]);
-        ins.addBindValue(last.toUpper());
-        ins.addBindValue(TDialect::StorageText(QDate(1950, 1, 1).addDays(i % 20000)));
-        ins.addBindValue(i * 0.25);
-        if (!ins.exec())
-            qFatal("insert: %s", qPrintable(ins.lastError().text()));
+    {
+        TBenchBatch ins(db, QStringLiteral("insert into PERSONS"), 6);
+        for (int i = 1; i <= RowCount; ++i) {
+            const QString last = LastNames[i % LastNames.size()] + QString::number(i % 997);
+            ins.Row({i, last, FirstNames[i % FirstNames.size()], last.toUpper(),
+                     TDialect::StorageText(QDate(1950, 1, 1).addDays(i % 20000)), i * 0.25});
+        }
     }
     db.Commit();
     db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IND_PER_UP_NAME ON PERSONS (PER_UP_NAME)"));
-    db.Exec(QStringLiteral("ANALYZE"));
+    AnalyzeBenchTables(db, {QStringLiteral("PERSONS")});
 }
 
 void CreatePostgreSQL(TDatabase& db)
@@ -86,9 +78,7 @@ void CreatePostgreSQL(TDatabase& db)
     db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PERSONS (PER_NO BIGINT PRIMARY KEY, "
                            "PER_LAS_NAME VARCHAR(60), PER_FIR_NAME VARCHAR(60), "
                            "PER_BIRTH TIMESTAMP(0), PER_SUM NUMERIC)"));
-    QSqlQuery count(db.Handle());
-    count.exec(QStringLiteral("select count(*) from PERSONS"));
-    if (count.next() && count.value(0).toInt() == RowCount)
+    if (BenchTableHas(db, QStringLiteral("PERSONS"), RowCount))
         return;
     db.Exec(QStringLiteral("TRUNCATE PERSONS"));
     const QString last = QStringLiteral("ARRAY['") + LastNames.join(QStringLiteral("','")) + "']";
@@ -101,30 +91,26 @@ void CreatePostgreSQL(TDatabase& db)
                 .replace(QStringLiteral("%%"), QStringLiteral("%")));
     db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IND_PER_UP_NAME ON PERSONS "
                            "(upper(PER_LAS_NAME) text_pattern_ops)"));
-    db.Exec(QStringLiteral("ANALYZE PERSONS"));
+    AnalyzeBenchTables(db, {QStringLiteral("PERSONS")});
 }
 
-TDatabase& Db(TEngine engine)
+TDatabase& Db(TBenchEngine engine)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db = std::make_unique<TDatabase>(engine == TEngine::SQLite ? QStringLiteral("bench_sqlite")
-                                                                   : QStringLiteral("bench_pg"));
-        if (engine == TEngine::SQLite) {
-            db->Open(TConnectionParams::SQLiteFile(
-                QDir::temp().filePath(QStringLiteral("karvelin-bench.db"))));
-            CreateSQLite(*db);
-        } else {
-            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
-            CreatePostgreSQL(*db);
-        }
-    }
-    return *db;
+    static const TBenchSource source{QStringLiteral("query"), QStringLiteral("query.db"),
+                                     QStringLiteral("kv_bench_query"),
+                                     [](TDatabase& db) {
+                                         if (db.Engine() == TEngine::SQLite)
+                                             CreateSQLite(db);
+                                         else
+                                             CreatePostgreSQL(db);
+                                     },
+                                     {}};
+    return BenchDatabase(engine, source);
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TBenchEngine EngineOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+    return BenchEngineOf(state);
 }
 
 // --- open a list and show its first 100 rows ----------------------------------------------------
@@ -149,7 +135,7 @@ void OpenFirst100_Bare(benchmark::State& state)
     TDatabase& db = Db(EngineOf(state));
     for (auto _ : state) {
         QSqlQuery q(db.Handle());
-        q.setForwardOnly(EngineOf(state) == TEngine::SQLite);
+        q.setForwardOnly(db.Engine() == TEngine::SQLite);
         q.exec(ListSql + QStringLiteral(" LIMIT 100"));
         for (int r = 0; r < 100 && q.next(); ++r)
             for (int c = 0; c < 5; ++c)
@@ -180,7 +166,7 @@ void Last100_Bare(benchmark::State& state)
     TDatabase& db = Db(EngineOf(state));
     for (auto _ : state) {
         QSqlQuery q(db.Handle());
-        q.setForwardOnly(EngineOf(state) == TEngine::SQLite);
+        q.setForwardOnly(db.Engine() == TEngine::SQLite);
         q.exec(QStringLiteral("select count(*) from PERSONS"));
         q.next();
         q.exec(QStringLiteral("select PER_NO, PER_LAS_NAME, PER_FIR_NAME, PER_BIRTH, PER_SUM "
@@ -225,8 +211,8 @@ void LocateKey_Bare(benchmark::State& state)
 
 void PrefixSearch_Layer(benchmark::State& state)
 {
-    const TEngine engine = EngineOf(state);
-    TDatabase& db = Db(engine);
+    TDatabase& db = Db(EngineOf(state));
+    const TEngine engine = db.Engine();
     for (auto _ : state) {
         TQuery q(&db);
         q.SetSql(PrefixSql(engine));
@@ -239,8 +225,8 @@ void PrefixSearch_Layer(benchmark::State& state)
 
 void PrefixSearch_Bare(benchmark::State& state)
 {
-    const TEngine engine = EngineOf(state);
-    TDatabase& db = Db(engine);
+    TDatabase& db = Db(EngineOf(state));
+    const TEngine engine = db.Engine();
     QString sql = PrefixSql(engine);
     sql.replace(QStringLiteral(":Prefix"), QStringLiteral("?"));
     for (auto _ : state) {
@@ -255,25 +241,31 @@ void PrefixSearch_Bare(benchmark::State& state)
     }
 }
 
-// Remembers each run's time so the ratios can be printed after the console report.
+// Records each run's time ("OpenFirst100/Layer/<engine>[/<key>]") for the table of the ratios
+// and targets printed after the console report.
 class TRatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> Times;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            const QStringList parts = QString::fromStdString(r.benchmark_name()).split(u'/');
+            if (parts.size() < 3)
+                continue;
+            std::string what = parts[0].toStdString();
+            if (parts.size() > 3)
+                what += " " + parts[3].toStdString();
+            BenchMillis()[std::string(BenchEngineName(TBenchEngine(parts[2].toInt()))) + " | " +
+                          what + " | " + parts[1].toLower().toStdString()] =
+                r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 void Register()
 {
-    std::vector<int64_t> engines{0};
-    if (!qEnvironmentVariableIsEmpty("KARVELIN_TEST_PG"))
-        engines.push_back(1);
-    for (int64_t e : engines) {
+    for (int64_t e : BenchEngineArgs()) {
         const auto unit = benchmark::kMillisecond;
         benchmark::RegisterBenchmark("OpenFirst100/Layer", OpenFirst100_Layer)
             ->Args({e})
@@ -300,26 +292,15 @@ void Register()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    InitProcessTimeZone();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Register();
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nLayer / bare SQL (engine 0 SQLite, 1 PostgreSQL):\n");
-    for (const auto& [name, time] : reporter.Times) {
-        const auto pos = name.find("/Layer");
-        if (pos == std::string::npos)
-            continue;
-        std::string bare = name;
-        bare.replace(pos, 6, "/Bare");
-        const auto it = reporter.Times.find(bare);
-        if (it != reporter.Times.end() && it->second > 0)
-            std::printf("  %-36s %10.3f ms vs %10.3f ms  ratio %7.2f\n", name.c_str(), time,
-                        it->second, time / it->second);
-    }
-    Databases.clear();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(
+        argc, argv, "engine | case", 40,
+        [] {
+            SetBenchTargets({{"OpenFirst100", FirstRowsTarget},
+                             {"Last100", FirstRowsTarget},
+                             {"LocateKey*", FirstRowsTarget},
+                             {"PrefixSearch", KeystrokeTarget}});
+            Register();
+        },
+        {}, nullptr, &reporter);
 }

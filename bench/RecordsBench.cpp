@@ -4,7 +4,8 @@
 // own indexes. Through the statement builders, the query class and the grid model: a client's
 // records page with the table of an entry, an entry stored with 40 values, a week of the storage,
 // and a keystroke in the storage's "Имя:" filter with and without the period. Each list beside
-// the bare Qt SQL of the same statement, with the ratios printed at the end. SQLite always;
+// the bare Qt SQL of the same statement, with the ratios and targets printed at the end. SQLite
+// with and without statistics always;
 // PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
 // KARVELIN_BENCH_SCALE (default 1) scales every count.
 //
@@ -23,8 +24,6 @@
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -36,8 +35,7 @@
 
 namespace {
 
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
-std::map<TEngine, std::unique_ptr<TLibDM>> Libs;
+std::map<TBenchEngine, std::unique_ptr<TLibDM>> Libs;
 
 // The week the storage benchmark shows: the last one of the ten years.
 QDate WeekEnd()
@@ -45,42 +43,26 @@ QDate WeekEnd()
     return Start.addDays(Days - 1);
 }
 
-TDatabase& Db(TEngine engine)
+TDatabase& Db(TBenchEngine engine)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db =
-            std::make_unique<TDatabase>(engine == TEngine::SQLite ? QStringLiteral("records_sqlite")
-                                                                  : QStringLiteral("records_pg"));
-        if (engine == TEngine::SQLite) {
-            db->Open(TConnectionParams::SQLiteFile(
-                QDir::temp().filePath(QStringLiteral("karvelin-bench-records.db"))));
-        } else {
-            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
-            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
-            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
-        }
-        const auto start = std::chrono::steady_clock::now();
-        Generate(*db);
-        // Indexes added since the data was made.
-        if (!EnsureRecordIndexes(db.get()))
-            qFatal("the records indexes could not be created");
-        std::fprintf(
-            stderr, "%s: data ready in %.0f s\n",
-            engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    SetMainDatabase(db.get());
+    static const TBenchSource source{QStringLiteral("records"), QStringLiteral("records.db"),
+                                     QLatin1String(PgSchema), Generate, [](TDatabase& db) {
+                                         // Indexes added since the data was made.
+                                         if (!EnsureRecordIndexes(&db))
+                                             qFatal("the records indexes could not be created");
+                                     }};
+    TDatabase& db = BenchDatabase(engine, source);
+    SetMainDatabase(&db);
     auto& lib = Libs[engine];
     if (!lib)
-        lib = std::make_unique<TLibDM>(db.get());
+        lib = std::make_unique<TLibDM>(&db);
     SetLibDM(lib.get());
-    return *db;
+    return db;
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TBenchEngine EngineOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+    return BenchEngineOf(state);
 }
 
 // The lists measured, by the second argument.
@@ -248,11 +230,7 @@ void StoreEntry_Bare(benchmark::State& state)
 
 void Args(benchmark::internal::Benchmark* b, int cases)
 {
-    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
-    for (int e = 0; e < engines; ++e)
-        for (int c = 0; c < cases; ++c)
-            b->Args({e, c});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, cases);
 }
 
 } // namespace
@@ -264,15 +242,18 @@ BENCHMARK(StoreEntry_Bare)->Apply([](auto* b) { Args(b, 1); });
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    InitProcessTimeZone();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PrintLayerAgainstBare("engine | case", 56);
-    SetLibDM(nullptr);
-    SetMainDatabase(nullptr);
-    Libs.clear();
-    Databases.clear();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(
+        argc, argv, "engine | case", 56,
+        [] {
+            SetBenchTargets({{"records page (400 entries)", FirstRowsTarget},
+                             {"entry table (40 values)", FirstRowsTarget},
+                             {"storage week", FirstRowsTarget},
+                             {"\"Имя:\"*", KeystrokeTarget},
+                             {"entry stored with 40 values", SaveTarget}});
+        },
+        [] {
+            SetLibDM(nullptr);
+            SetMainDatabase(nullptr);
+            Libs.clear();
+        });
 }

@@ -3,9 +3,10 @@
 // The data of the records benchmarks at the size of a large clinic: 250,000 clients, 2,000,000
 // card entries over ten years (one client with 400 of them), 5,000,000 parameter values (one
 // entry with 40) and 300,000 stored files with their links, on the real schema with the program's
-// own indexes. KARVELIN_BENCH_SCALE (default 1) scales every count. Made once per database and
-// kept: a later run finds it and goes on.
+// own indexes. KARVELIN_BENCH_SCALE (default 1) scales every count. Made once per database (on a
+// server it is kept: a later run finds it and goes on).
 
+#include "bench/BenchData.h"
 #include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
@@ -20,21 +21,10 @@
 
 namespace {
 
-double Scale()
-{
-    bool ok = false;
-    const double s = qEnvironmentVariable("KARVELIN_BENCH_SCALE").toDouble(&ok);
-    return ok && s > 0 ? s : 1.0;
-}
-int Scaled(int n)
-{
-    return std::max(1, int(n * Scale()));
-}
-
-const int ClientCount = Scaled(250000);
-const int NoteCount = Scaled(2000000);
-const int ValueCount = Scaled(5000000);
-const int FileCount = Scaled(300000);
+const int ClientCount = BenchScaled(250000);
+const int NoteCount = BenchScaled(2000000);
+const int ValueCount = BenchScaled(5000000);
+const int FileCount = BenchScaled(300000);
 constexpr int ParamCount = 200;
 constexpr int BigClient = 1; // the client with 400 entries
 constexpr int BigEntries = 400;
@@ -45,45 +35,7 @@ const char* const PgSchema = "kv_bench_records";
 const QDate Start(2016, 1, 1);
 constexpr int Days = 3650;
 
-class TBatch
-{
-public:
-    TBatch(TDatabase& db, const QString& head, int columns) : FDb(db), FHead(head), FCols(columns)
-    {}
-    ~TBatch() { Flush(); }
-    void Row(const QVariantList& values)
-    {
-        FValues << values;
-        if (++FRows == 500)
-            Flush();
-    }
-    void Flush()
-    {
-        if (FRows == 0)
-            return;
-        QStringList one;
-        for (int i = 0; i < FCols; ++i)
-            one << QStringLiteral("?");
-        QStringList many;
-        for (int r = 0; r < FRows; ++r)
-            many << u'(' + one.join(u',') + u')';
-        QSqlQuery q(FDb.Handle());
-        q.prepare(FHead + QStringLiteral(" values ") + many.join(u','));
-        for (const QVariant& v : FValues)
-            q.addBindValue(v);
-        if (!q.exec())
-            qFatal("insert: %s", qPrintable(q.lastError().text()));
-        FValues.clear();
-        FRows = 0;
-    }
-
-private:
-    TDatabase& FDb;
-    QString FHead;
-    int FCols;
-    QVariantList FValues;
-    int FRows = 0;
-};
+using TBatch = TBenchBatch;
 
 QString D(int day, int minutes = 0)
 {
@@ -93,28 +45,11 @@ QString D(int day, int minutes = 0)
 
 void Generate(TDatabase& db)
 {
-    QSqlQuery count(db.Handle());
-    if (db.TableExists(QStringLiteral("ORDPAS")) &&
-        count.exec(QStringLiteral("select count(*) from ORDPAS")) && count.next() &&
-        count.value(0).toInt() == ValueCount)
+    if (BenchTableHas(db, QStringLiteral("ORDPAS"), ValueCount))
         return;
-    // A statement left open keeps SQLite from dropping the tables of an older size.
-    count.finish();
-    const TSchemaDef& schema = Schema463();
-    const char* tables[] = {"PERSONS", "NOTES",    "ORDPAS", "FILES",  "FILINN", "PARAMETERS",
-                            "PARLIS",  "PARLISTS", "UNITS",  "EREPAR", "TABLESS"};
-    for (const char* name : tables) {
-        const TTableDef* table = schema.Table(QLatin1String(name));
-        if (db.TableExists(QLatin1String(name)))
-            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
-        db.Exec(CreateTableSql(*table, db.Engine()));
-        for (const TSequenceDef& seq : schema.Sequences)
-            if (seq.Table == table->Name) {
-                if (db.SequenceExists(seq.Name))
-                    db.DropSequence(seq.Name);
-                db.CreateSequence(seq.Name, seq.Start);
-            }
-    }
+    const QStringList tables = {"PERSONS", "NOTES",    "ORDPAS", "FILES",  "FILINN", "PARAMETERS",
+                                "PARLIS",  "PARLISTS", "UNITS",  "EREPAR", "TABLESS"};
+    RemakeBenchTables(db, tables, SchemaSequenceStart);
     db.StartTransaction();
     {
         TBatch t(
@@ -186,20 +121,13 @@ void Generate(TDatabase& db)
         }
     }
     db.Commit();
-    for (const TIndexDef& ix : schema.Indexes)
-        for (const char* name : tables)
-            if (ix.Table == QLatin1String(name))
-                db.Exec(CreateIndexSql(ix));
+    IndexBenchTables(db, tables);
     db.ResetSequence(QStringLiteral("NOTE_NO_SEQ"), NoteCount + 1);
     db.ResetSequence(QStringLiteral("OPA_NO_SEQ"), ValueCount + 1);
     db.ResetSequence(QStringLiteral("FIL_NO_SEQ"), FileCount + 1);
     if (!EnsureRecordIndexes(&db))
         qFatal("the records indexes could not be created");
-    if (db.Engine() == TEngine::PostgreSQL)
-        for (const char* name : tables)
-            db.Exec(QStringLiteral("analyze ") + QLatin1String(name));
-    else
-        db.Exec(QStringLiteral("analyze"));
+    AnalyzeBenchTables(db, tables);
 }
 
 } // namespace

@@ -18,8 +18,6 @@
 #include "records/registry/NotsData.h"
 #include "records/standards/OdisData.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -32,13 +30,11 @@
 
 namespace {
 
-const int OrderCount = Scaled(1000000);
-const int DiagnosisLines = Scaled(1000000);
-const int ServiceLines = Scaled(5000000);
+const int OrderCount = BenchScaled(1000000);
+const int DiagnosisLines = BenchScaled(1000000);
+const int ServiceLines = BenchScaled(5000000);
 constexpr int DiagnosisCount = 500;
 constexpr int Doctors = 50;
-
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
 
 // The registry's "today": the last day of the data.
 QDate LastDay()
@@ -48,20 +44,10 @@ QDate LastDay()
 
 void GenerateCourses(TDatabase& db)
 {
-    QSqlQuery count(db.Handle());
-    if (db.TableExists(QStringLiteral("ORDJOB")) &&
-        count.exec(QStringLiteral("select count(*) from ORDJOB")) && count.next() &&
-        count.value(0).toInt() == ServiceLines)
+    if (BenchTableHas(db, QStringLiteral("ORDJOB"), ServiceLines))
         return;
-    // A statement left open keeps SQLite from dropping the tables of an older size.
-    count.finish();
-    const TSchemaDef& schema = Schema463();
-    const char* tables[] = {"ORDERS", "ORDDIA", "ORDJOB", "DIAGNOSES", "JOBDIA", "DIALIS"};
-    for (const char* name : tables) {
-        if (db.TableExists(QLatin1String(name)))
-            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
-        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
-    }
+    const QStringList tables = {"ORDERS", "ORDDIA", "ORDJOB", "DIAGNOSES", "JOBDIA", "DIALIS"};
+    RemakeBenchTables(db, tables);
     db.StartTransaction();
     {
         TBatch d(db, QStringLiteral("insert into DIAGNOSES (DIA_NO, DIA_CODE, DIA_TEXT)"), 3);
@@ -104,52 +90,34 @@ void GenerateCourses(TDatabase& db)
         }
     }
     db.Commit();
-    for (const TIndexDef& ix : schema.Indexes)
-        for (const char* name : tables)
-            if (ix.Table == QLatin1String(name))
-                db.Exec(CreateIndexSql(ix));
+    IndexBenchTables(db, tables);
     db.Exec(QStringLiteral("create index if not exists IND_ODI_ORD_NO on ORDDIA (ODI_ORD_NO)"));
-    if (db.Engine() == TEngine::PostgreSQL)
-        for (const char* name : tables)
-            db.Exec(QStringLiteral("analyze ") + QLatin1String(name));
-    else
-        db.Exec(QStringLiteral("analyze"));
+    AnalyzeBenchTables(db, tables);
 }
 
-TDatabase& Db(TEngine engine)
+TDatabase& Db(TBenchEngine engine)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db = std::make_unique<TDatabase>(engine == TEngine::SQLite
-                                             ? QStringLiteral("registry_sqlite")
-                                             : QStringLiteral("registry_pg"));
-        if (engine == TEngine::SQLite) {
-            // The records benchmark's database, with the courses added.
-            db->Open(TConnectionParams::SQLiteFile(
-                QDir::temp().filePath(QStringLiteral("karvelin-bench-records.db"))));
-        } else {
-            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
-            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
-            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
-        }
-        const auto start = std::chrono::steady_clock::now();
-        Generate(*db);
-        GenerateCourses(*db);
-        if (!EnsureRecordIndexes(db.get()) || !EnsureRegistryIndexes(db.get()) ||
-            !EnsureStandardsIndexes(db.get()))
-            qFatal("the indexes could not be created");
-        std::fprintf(
-            stderr, "%s: data ready in %.0f s\n",
-            engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    SetMainDatabase(db.get());
-    return *db;
+    // The records benchmark's data, with the courses added.
+    static const TBenchSource source{QStringLiteral("registry"), QStringLiteral("registry.db"),
+                                     QLatin1String(PgSchema),
+                                     [](TDatabase& db) {
+                                         Generate(db);
+                                         GenerateCourses(db);
+                                     },
+                                     [](TDatabase& db) {
+                                         if (!EnsureRecordIndexes(&db) ||
+                                             !EnsureRegistryIndexes(&db) ||
+                                             !EnsureStandardsIndexes(&db))
+                                             qFatal("the indexes could not be created");
+                                     }};
+    TDatabase& db = BenchDatabase(engine, source);
+    SetMainDatabase(&db);
+    return db;
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TBenchEngine EngineOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+    return BenchEngineOf(state);
 }
 
 TNotsFilter DefaultRegistry()
@@ -314,11 +282,7 @@ void List_Bare(benchmark::State& state)
 
 void Args(benchmark::internal::Benchmark* b)
 {
-    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
-    for (int e = 0; e < engines; ++e)
-        for (int c = 0; c < int(Cases().size()); ++c)
-            b->Args({e, c});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, int(Cases().size()));
 }
 
 } // namespace
@@ -328,13 +292,16 @@ BENCHMARK(List_Bare)->Apply(Args);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    InitProcessTimeZone();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PrintLayerAgainstBare("engine | case", 56);
-    SetMainDatabase(nullptr);
-    Databases.clear();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(
+        argc, argv, "engine | case", 56,
+        [] {
+            SetBenchTargets({{"registry*", FirstRowsTarget},
+                             {"record's value table", FirstRowsTarget},
+                             {"value rows of a parameter in a period", FirstRowsTarget},
+                             {"state-query dialog*", FirstRowsTarget},
+                             {"standards summary, month", GridTarget},
+                             {"specialists summary, month", GridTarget},
+                             {"detail list, month", FirstRowsTarget}});
+        },
+        [] { SetMainDatabase(nullptr); });
 }

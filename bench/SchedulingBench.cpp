@@ -11,8 +11,9 @@
 // for the default period and a content search keystroke with the period ticked and unticked. The
 // booking grids through their own grid books (statements, reading and placing, no painting): the
 // day grid of the measured day, the days grid of 31 days of one specialist, and a booking dropped
-// on a free cell (busy check, insert and its audit row). SQLite
-// always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
+// on a free cell (busy check, insert and its audit row). SQLite with and without statistics
+// always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own). The
+// ratios and targets are printed at the end.
 // Accommodation: 50,000 stays in 200 rooms after the visits' period, the calendar over both; the
 // accommodation grid of 12 and of 31 days (its window query read into the cell model) and the
 // accommodation statistics of the default 92 days (the five statements and the counters), each
@@ -22,6 +23,7 @@
 // instead of measuring; KARVELIN_BENCH_KEYSTROKES prints each keystroke's time of the searches.
 //
 //   build/bench/bench_scheduling [--benchmark_filter=...]
+#include "bench/BenchData.h"
 #include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -42,7 +44,6 @@
 #include "schema/SchemaSql.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -81,149 +82,96 @@ QDate MeasuredDay()
     return FirstDay.addDays(DayCount() / 2);
 }
 
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
-
-void Batched(TDatabase& db, const QString& head, int columns, int rows,
-             const std::function<void(QSqlQuery&, int)>& bind)
-{
-    constexpr int Batch = 500;
-    QStringList marks;
-    for (int c = 0; c < columns; ++c)
-        marks << QStringLiteral("?");
-    const QString one = u'(' + marks.join(u',') + u')';
-    const auto prepare = [&](QSqlQuery& q, int count) {
-        QStringList many;
-        for (int i = 0; i < count; ++i)
-            many << one;
-        q.prepare(head + QStringLiteral(" values ") + many.join(u','));
-    };
-    QSqlQuery full(db.Handle());
-    prepare(full, Batch);
-    int done = 0;
-    while (done < rows) {
-        const int count = std::min(Batch, rows - done);
-        QSqlQuery tail(db.Handle());
-        QSqlQuery& q = count == Batch ? full : tail;
-        if (count != Batch)
-            prepare(tail, count);
-        for (int i = 0; i < count; ++i)
-            bind(q, done + i);
-        if (!q.exec())
-            qFatal("insert: %s", qPrintable(q.lastError().text()));
-        done += count;
-    }
-}
-
 void Generate(TDatabase& db)
 {
-    QSqlQuery count(db.Handle());
-    if (db.TableExists(QStringLiteral("VISITS")) &&
-        count.exec(QStringLiteral("select count(*) from VISITS join PERSONS on (PER_NO = "
-                                  "VIS_PAT_NO) where (VIS_VTY_NO <> 105)")) &&
-        count.next() && count.value(0).toInt() == VisitCount() &&
-        count.exec(QStringLiteral("select count(*) from PERSONS where PER_NO >= 1000")) &&
-        count.next() && count.value(0).toInt() == Specialists + Clients)
+    if (db.TableExists(QStringLiteral("PERSONS")) &&
+        BenchTableHas(db, QStringLiteral("VISITS join PERSONS on (PER_NO = VIS_PAT_NO)"),
+                      VisitCount(), QStringLiteral("VIS_VTY_NO <> 105")) &&
+        BenchTableHas(db, QStringLiteral("PERSONS"), Specialists + Clients,
+                      QStringLiteral("PER_NO >= 1000")))
         return;
-    count.finish();
-    const TSchemaDef& schema = Schema463();
-    for (const char* name :
-         {"PERSONS", "VISITS", "RECEPTIONS", "CABINETS", "JOBS", "VISSTATUS", "OPTIONS"}) {
-        if (db.TableExists(QLatin1String(name)))
-            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
-        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
-    }
+    const QStringList tables = {"PERSONS", "VISITS",    "RECEPTIONS", "CABINETS",
+                                "JOBS",    "VISSTATUS", "OPTIONS"};
+    RemakeBenchTables(db, tables);
     db.StartTransaction();
-    Batched(db, QStringLiteral("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_COLOR)"), 4,
-            Rooms, [](QSqlQuery& q, int i) {
-                q.addBindValue(i + 1);
-                q.addBindValue(QString::number(101 + i));
-                q.addBindValue(QStringLiteral("Кабинет %1").arg(101 + i));
-                q.addBindValue((i * 2654435761u) % 16777216);
+    BenchBatched(db, QStringLiteral("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_COLOR)"), 4,
+            Rooms, [](QVariantList& row, int i) {
+                row.append(i + 1);
+                row.append(QString::number(101 + i));
+                row.append(QStringLiteral("Кабинет %1").arg(101 + i));
+                row.append((i * 2654435761u) % 16777216);
             });
-    Batched(db, QStringLiteral("insert into JOBS (JOB_NO, JOB_NAME)"), 2, 200,
-            [](QSqlQuery& q, int i) {
-                q.addBindValue(i + 1);
-                q.addBindValue(QStringLiteral("Услуга %1").arg(i + 1));
+    BenchBatched(db, QStringLiteral("insert into JOBS (JOB_NO, JOB_NAME)"), 2, 200,
+            [](QVariantList& row, int i) {
+                row.append(i + 1);
+                row.append(QStringLiteral("Услуга %1").arg(i + 1));
             });
-    Batched(
+    BenchBatched(
         db,
         QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, "
                        "PER_NO_MED_MAP, PER_CAB_NO)"),
-        5, Specialists + Clients, [](QSqlQuery& q, int i) {
+        5, Specialists + Clients, [](QVariantList& row, int i) {
             const bool doc = i < Specialists;
-            q.addBindValue(1000 + i);
-            q.addBindValue((doc ? QStringLiteral("Врач %1") : QStringLiteral("Клиент %1")).arg(i));
-            q.addBindValue((doc ? QStringLiteral("Врач%1") : QStringLiteral("Клиент%1")).arg(i));
-            q.addBindValue(QStringLiteral("К-%1").arg(i, 6, 10, QChar(u'0')));
-            q.addBindValue(doc ? QVariant(i % Rooms + 1) : QVariant());
+            row.append(1000 + i);
+            row.append((doc ? QStringLiteral("Врач %1") : QStringLiteral("Клиент %1")).arg(i));
+            row.append((doc ? QStringLiteral("Врач%1") : QStringLiteral("Клиент%1")).arg(i));
+            row.append(QStringLiteral("К-%1").arg(i, 6, 10, QChar(u'0')));
+            row.append(doc ? QVariant(i % Rooms + 1) : QVariant());
         });
     const int days = DayCount();
-    Batched(db,
+    BenchBatched(db,
             QStringLiteral("insert into RECEPTIONS (RCP_NO, RCP_DOC_NO, RCP_CAB_NO, RCP_STA, "
                            "RCP_FIN)"),
-            5, days * Specialists, [](QSqlQuery& q, int i) {
+            5, days * Specialists, [](QVariantList& row, int i) {
                 const QDate day = FirstDay.addDays(i / Specialists);
                 const int doc = i % Specialists;
-                q.addBindValue(10000 + i);
-                q.addBindValue(1000 + doc);
-                q.addBindValue(doc % Rooms + 1);
-                q.addBindValue(TDialect::StorageText(QDateTime(day, QTime(9, 0))));
-                q.addBindValue(TDialect::StorageText(QDateTime(day, QTime(21, 0))));
+                row.append(10000 + i);
+                row.append(1000 + doc);
+                row.append(doc % Rooms + 1);
+                row.append(TDialect::StorageText(QDateTime(day, QTime(9, 0))));
+                row.append(TDialect::StorageText(QDateTime(day, QTime(21, 0))));
             });
-    Batched(
+    BenchBatched(
         db,
         QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_PAT_NO, "
                        "VIS_CAB_NO, VIS_JOB_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_ORD, VIS_VST_NO)"),
-        10, VisitCount(), [](QSqlQuery& q, int i) {
+        10, VisitCount(), [](QVariantList& row, int i) {
             const int perDay = Specialists * PerDay;
             const QDate day = FirstDay.addDays(i / perDay);
             const int doc = (i % perDay) / PerDay;
             const int slot = i % PerDay;
             const QDateTime start(day, QTime(9, 0).addSecs(slot * 40 * 60));
-            q.addBindValue(100 + i);
-            q.addBindValue(i % 97 == 0 ? 104 : 100);
-            q.addBindValue(1000 + doc);
-            q.addBindValue(1000 + Specialists + int(qint64(i) * 7919 % Clients));
-            q.addBindValue(doc % Rooms + 1);
-            q.addBindValue(i % 200 + 1);
-            q.addBindValue(TDialect::StorageText(start));
-            q.addBindValue(TDialect::StorageText(start.addSecs(40 * 60)));
-            q.addBindValue(i % 3 == 0 ? 10 : 5);
-            q.addBindValue(i % 5 == 0 ? QVariant(101) : QVariant());
+            row.append(100 + i);
+            row.append(i % 97 == 0 ? 104 : 100);
+            row.append(1000 + doc);
+            row.append(1000 + Specialists + int(qint64(i) * 7919 % Clients));
+            row.append(doc % Rooms + 1);
+            row.append(i % 200 + 1);
+            row.append(TDialect::StorageText(start));
+            row.append(TDialect::StorageText(start.addSecs(40 * 60)));
+            row.append(i % 3 == 0 ? 10 : 5);
+            row.append(i % 5 == 0 ? QVariant(101) : QVariant());
         });
     db.Commit();
     db.Cache().clear();
     if (!EnsureVisitIndexes(&db))
         qFatal("the visits indexes could not be created");
-    db.Exec(db.Engine() == TEngine::PostgreSQL ? QStringLiteral("analyze")
-                                               : QStringLiteral("analyze"));
+    AnalyzeBenchTables(db, tables);
 }
 
-TDatabase& Db(TEngine engine)
+TDatabase& Db(TBenchEngine engine)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db = std::make_unique<TDatabase>(engine == TEngine::SQLite
-                                             ? QStringLiteral("scheduling_sqlite")
-                                             : QStringLiteral("scheduling_pg"));
-        if (engine == TEngine::SQLite) {
-            db->Open(TConnectionParams::SQLiteFile(
-                QDir::temp().filePath(QStringLiteral("karvelin-bench-scheduling.db"))));
-        } else {
-            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
-            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
-            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
-        }
-        Generate(*db);
-        // A base made before an index was added gets it now.
-        EnsureVisitIndexes(db.get());
-    }
-    return *db;
+    static const TBenchSource source{QStringLiteral("scheduling"), QStringLiteral("scheduling.db"),
+                                     QLatin1String(PgSchema), Generate, [](TDatabase& db) {
+                                         // A base made before an index was added gets it now.
+                                         EnsureVisitIndexes(&db);
+                                     }};
+    return BenchDatabase(engine, source);
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TBenchEngine EngineOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+    return BenchEngineOf(state);
 }
 
 void Record(benchmark::State& state, const std::string& what, const std::string& kind,
@@ -521,11 +469,7 @@ template <bool Layer> void RegisterSummary(benchmark::State& state)
 
 void RegisterArgs(benchmark::internal::Benchmark* b)
 {
-    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
-    for (int e = 0; e < engines; ++e)
-        for (int period = 0; period < 3; ++period)
-            b->Args({e, period});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, 3);
 }
 
 // --- the contacts list ---------------------------------------------------------------------------
@@ -534,66 +478,59 @@ constexpr int Contacts = 100000;
 
 void EnsureContacts(TDatabase& db)
 {
-    QSqlQuery count(db.Handle());
     if (db.TableExists(QStringLiteral("STATES")) &&
-        count.exec(QStringLiteral("select count(*) from VISITS where VIS_VTY_NO >= 120")) &&
-        count.next() && count.value(0).toInt() == Contacts)
+        BenchTableHas(db, QStringLiteral("VISITS"), Contacts, QStringLiteral("VIS_VTY_NO >= 120")))
         return;
-    count.finish();
-    const TSchemaDef& schema = Schema463();
-    for (const char* name :
-         {"STATES", "VISTYPES", "ORGANIZATIONS", "SETTLEMENTS", "ACTLIS", "POSPER"}) {
-        if (db.TableExists(QLatin1String(name)))
-            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
-        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
-    }
+    RemakeBenchTables(db, {"STATES", "VISTYPES", "ORGANIZATIONS", "SETTLEMENTS", "ACTLIS",
+                           "POSPER"});
     db.Exec(QStringLiteral("delete from VISITS where VIS_VTY_NO >= 120"));
     db.StartTransaction();
     const int states[] = {0, 2, 3, 5, 7, 10, 15, 20, 23, 25};
-    Batched(db, QStringLiteral("insert into STATES (STA_NO, STA_NAME)"), 2, 10,
-            [&states](QSqlQuery& q, int i) {
-                q.addBindValue(states[i]);
-                q.addBindValue(QStringLiteral("Состояние %1").arg(states[i]));
+    BenchBatched(db, QStringLiteral("insert into STATES (STA_NO, STA_NAME)"), 2, 10,
+            [&states](QVariantList& row, int i) {
+                row.append(states[i]);
+                row.append(QStringLiteral("Состояние %1").arg(states[i]));
             });
-    Batched(db, QStringLiteral("insert into VISTYPES (VTY_NO, VTY_VTY_NO, VTY_CODE, VTY_NAME)"), 4,
-            18, [](QSqlQuery& q, int i) {
-                q.addBindValue(120 + i);
-                q.addBindValue(119);
-                q.addBindValue(QString::number(120 + i));
-                q.addBindValue(QStringLiteral("Тип %1").arg(120 + i));
+    BenchBatched(db, QStringLiteral("insert into VISTYPES (VTY_NO, VTY_VTY_NO, VTY_CODE, VTY_NAME)"), 4,
+            18, [](QVariantList& row, int i) {
+                row.append(120 + i);
+                row.append(119);
+                row.append(QString::number(120 + i));
+                row.append(QStringLiteral("Тип %1").arg(120 + i));
             });
-    Batched(db, QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME)"), 2, 500,
-            [](QSqlQuery& q, int i) {
-                q.addBindValue(i + 1);
-                q.addBindValue(QStringLiteral("Компания %1").arg(i + 1));
+    BenchBatched(db, QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME)"), 2, 500,
+            [](QVariantList& row, int i) {
+                row.append(i + 1);
+                row.append(QStringLiteral("Компания %1").arg(i + 1));
             });
     const int days = DayCount();
     const QStringList words = {QStringLiteral("Позвонить"), QStringLiteral("Встреча с"),
                                QStringLiteral("Отправить счет"), QStringLiteral("Договор для"),
                                QStringLiteral("Презентация для")};
-    Batched(db,
+    BenchBatched(db,
             QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_AUT_NO, "
                            "VIS_ORG_NO, VIS_STA_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_SOURCE, "
                            "VIS_PLACETO, VIS_DEB)"),
-            11, Contacts, [&](QSqlQuery& q, int i) {
+            11, Contacts, [&](QVariantList& row, int i) {
                 const QDateTime start(FirstDay.addDays(qint64(i) * days / Contacts),
                                       QTime(9, 0).addSecs((i % 20) * 1800));
-                q.addBindValue(50000000 + i);
-                q.addBindValue(120 + i % 18);
-                q.addBindValue(1000 + i % Specialists);
-                q.addBindValue(1000 + (i * 7) % Specialists);
-                q.addBindValue(i % 500 + 1);
-                q.addBindValue(states[i % 10]);
-                q.addBindValue(TDialect::StorageText(start));
-                q.addBindValue(TDialect::StorageText(start.addSecs(3600)));
-                q.addBindValue(words[i % 5] +
+                row.append(50000000 + i);
+                row.append(120 + i % 18);
+                row.append(1000 + i % Specialists);
+                row.append(1000 + (i * 7) % Specialists);
+                row.append(i % 500 + 1);
+                row.append(states[i % 10]);
+                row.append(TDialect::StorageText(start));
+                row.append(TDialect::StorageText(start.addSecs(3600)));
+                row.append(words[i % 5] +
                                QStringLiteral(" компании %1 по заказу %2").arg(i % 500 + 1).arg(i));
-                q.addBindValue(i % 3 ? QVariant(QStringLiteral("Результат %1").arg(i))
+                row.append(i % 3 ? QVariant(QStringLiteral("Результат %1").arg(i))
                                      : QVariant());
-                q.addBindValue(i % 4 * 100.0);
+                row.append(i % 4 * 100.0);
             });
     db.Commit();
-    db.Exec(QStringLiteral("analyze"));
+    AnalyzeBenchTables(db, {QStringLiteral("VISITS"), QStringLiteral("STATES"),
+                            QStringLiteral("VISTYPES"), QStringLiteral("ORGANIZATIONS")});
 }
 
 bool TextIndex(TDatabase& db)
@@ -669,7 +606,7 @@ void ContactsSearch(benchmark::State& state, bool period)
         worst = std::max(worst, sum.first / sum.second);
         if (qEnvironmentVariableIsSet("KARVELIN_BENCH_KEYSTROKES"))
             std::fprintf(stderr, "%s %s letters %d: %.2f ms\n",
-                         EngineOf(state) == TEngine::SQLite ? "SQLite" : "PostgreSQL",
+                         BenchEngineName(EngineOf(state)),
                          period ? "period" : "whole base", length, sum.first / sum.second);
     }
     state.counters["worst_keystroke_ms"] = worst;
@@ -690,11 +627,11 @@ void ContactsSearchAll_Layer(benchmark::State& state)
 // --- the booking grids ----------------------------------------------------------------------
 
 // The tables the grids' statements join that the generated base does not fill, the calendar of
-// the days grid, and the settings and log of a booking.
+// the days grid, and the settings, log and messages of a booking.
 void EnsureGridTables(TDatabase& db)
 {
-    for (const char* name :
-         {"POSPER", "POSITIONS", "DIVISIONS", "ORGANIZATIONS", "DATES", "LOG", "OPTIONS"})
+    for (const char* name : {"POSPER", "POSITIONS", "DIVISIONS", "ORGANIZATIONS", "DATES", "LOG",
+                             "OPTIONS", "MESSAGES"})
         if (!db.TableExists(QLatin1String(name)))
             db.Exec(CreateTableSql(*Schema463().Table(QLatin1String(name)), db.Engine()));
     QSqlQuery q(db.Handle());
@@ -702,16 +639,20 @@ void EnsureGridTables(TDatabase& db)
         q.value(0).toInt() == 0) {
         q.finish();
         db.StartTransaction();
-        Batched(db, QStringLiteral("insert into DATES (DAT_DATE)"), 1, DayCount() + 62,
-                [](QSqlQuery& b, int i) {
-                    b.addBindValue(
+        BenchBatched(db, QStringLiteral("insert into DATES (DAT_DATE)"), 1, DayCount() + 62,
+                [](QVariantList& row, int i) {
+                    row.append(
                         TDialect::StorageText(QDateTime(FirstDay.addDays(i), QTime(0, 0))));
                 });
         db.Commit();
     }
     q.finish();
+    // Bookings draw keys after every generated row's (also in data an older run left).
     if (!db.SequenceExists(QStringLiteral("VIS_NO_SEQ")))
         db.CreateSequence(QStringLiteral("VIS_NO_SEQ"), 100 + qint64(VisitCount()) + 1000);
+    if (q.exec(QStringLiteral("select max(VIS_NO) from VISITS")) && q.next())
+        db.ResetSequence(QStringLiteral("VIS_NO_SEQ"), q.value(0).toLongLong() + 1);
+    q.finish();
     db.Exec(QStringLiteral("delete from OPTIONS where OPT_USE_NO = 1"));
     db.Exec(QStringLiteral("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_VIS_TEST_BUSY) values "
                            "(1, 1, 1)"));
@@ -908,69 +849,61 @@ QDate StayDay()
 void EnsureStays(TDatabase& db)
 {
     EnsureStayIndexes(&db);
-    QSqlQuery count(db.Handle());
     if (db.TableExists(QStringLiteral("DATES")) &&
-        count.exec(QStringLiteral("select count(*) from VISITS where VIS_VTY_NO = 105")) &&
-        count.next() && count.value(0).toInt() == Stays)
+        BenchTableHas(db, QStringLiteral("VISITS"), Stays, QStringLiteral("VIS_VTY_NO = 105")))
         return;
-    count.finish();
-    const TSchemaDef& schema = Schema463();
-    for (const char* name : {"DATES", "DIVCAB"}) {
-        if (db.TableExists(QLatin1String(name)))
-            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
-        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
-    }
+    RemakeBenchTables(db, {"DATES", "DIVCAB"});
     db.Exec(QStringLiteral("delete from VISITS where VIS_VTY_NO = 105"));
     db.Exec(QStringLiteral("delete from CABINETS where CAB_TYPE = 3"));
     db.StartTransaction();
     const int days = int(FirstDay.daysTo(StayStart().addDays(1000)));
-    Batched(db, QStringLiteral("insert into DATES (DAT_DATE)"), 1, days, [](QSqlQuery& q, int i) {
-        q.addBindValue(TDialect::StorageText(QDateTime(FirstDay.addDays(i), QTime(0, 0))));
+    BenchBatched(db, QStringLiteral("insert into DATES (DAT_DATE)"), 1, days, [](QVariantList& row, int i) {
+        row.append(TDialect::StorageText(QDateTime(FirstDay.addDays(i), QTime(0, 0))));
     });
-    Batched(db,
+    BenchBatched(db,
             QStringLiteral("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_TYPE, "
                            "CAB_COLOR, CAB_PRC_SPR)"),
-            6, StayRooms, [](QSqlQuery& q, int i) {
-                q.addBindValue(5000 + i);
-                q.addBindValue(QString::number(1000 + i));
-                q.addBindValue(QStringLiteral("Номер %1").arg(1000 + i));
-                q.addBindValue(3);
-                q.addBindValue((i * 2654435761u) % 16777216);
-                q.addBindValue(QString::number(3000 + i % 5 * 500));
+            6, StayRooms, [](QVariantList& row, int i) {
+                row.append(5000 + i);
+                row.append(QString::number(1000 + i));
+                row.append(QStringLiteral("Номер %1").arg(1000 + i));
+                row.append(3);
+                row.append((i * 2654435761u) % 16777216);
+                row.append(QString::number(3000 + i % 5 * 500));
             });
     const auto day = [](const QDate& d) {
         return QVariant(TDialect::StorageText(QDateTime(d, QTime(0, 0))));
     };
-    Batched(db,
+    BenchBatched(db,
             QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_PAT_NO, "
                            "VIS_CAB_NO, VIS_OBR, VIS_ZAP, VIS_ORD, VIS_KON, VIS_DATE_RS, "
                            "VIS_DATE_RF, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, "
                            "VIS_OPE_NO, VIS_PMT_NO, VIS_PAT_NAME)"),
-            18, Stays, [&](QSqlQuery& q, int i) {
+            18, Stays, [&](QVariantList& row, int i) {
                 const int room = i % StayRooms;
                 const int k = i / StayRooms;
                 const QDate first = StayStart().addDays(k * 18 / 5 + room % 3);
                 const QDate last = first.addDays((k + room) % 4);
                 const int kind = k % 10;
                 const QVariant none;
-                q.addBindValue(60000000 + i);
-                q.addBindValue(105);
-                q.addBindValue(10);
-                q.addBindValue(1000 + Specialists + int(qint64(i) * 13 % Clients));
-                q.addBindValue(5000 + room);
-                q.addBindValue(kind <= 1 ? 1 : 0);
-                q.addBindValue(kind >= 1 ? 1 : 0);
-                q.addBindValue(kind == 2 ? 2 : kind >= 3 ? 1 : 0);
-                q.addBindValue(0);
-                q.addBindValue(kind <= 1 ? day(first) : none);
-                q.addBindValue(kind <= 1 ? day(last) : none);
-                q.addBindValue(kind >= 1 ? day(first) : none);
-                q.addBindValue(kind >= 1 ? day(last) : none);
-                q.addBindValue(kind >= 2 ? day(first) : none);
-                q.addBindValue(kind >= 2 ? day(last) : none);
-                q.addBindValue(1000 + i % Specialists);
-                q.addBindValue(120);
-                q.addBindValue(kind >= 2 ? QStringLiteral("ПРОЖИВАНИЕ") : QStringLiteral("БРОНЬ"));
+                row.append(60000000 + i);
+                row.append(105);
+                row.append(10);
+                row.append(1000 + Specialists + int(qint64(i) * 13 % Clients));
+                row.append(5000 + room);
+                row.append(kind <= 1 ? 1 : 0);
+                row.append(kind >= 1 ? 1 : 0);
+                row.append(kind == 2 ? 2 : kind >= 3 ? 1 : 0);
+                row.append(0);
+                row.append(kind <= 1 ? day(first) : none);
+                row.append(kind <= 1 ? day(last) : none);
+                row.append(kind >= 1 ? day(first) : none);
+                row.append(kind >= 1 ? day(last) : none);
+                row.append(kind >= 2 ? day(first) : none);
+                row.append(kind >= 2 ? day(last) : none);
+                row.append(1000 + i % Specialists);
+                row.append(120);
+                row.append(kind >= 2 ? QStringLiteral("ПРОЖИВАНИЕ") : QStringLiteral("БРОНЬ"));
             });
     db.Commit();
     // The calendar's index, as the schema has it.
@@ -979,7 +912,8 @@ void EnsureStays(TDatabase& db)
     EnsureVisitIndexes(&db);
     if (!EnsureStayIndexes(&db))
         qFatal("the stays index could not be created");
-    db.Exec(QStringLiteral("analyze"));
+    AnalyzeBenchTables(db, {QStringLiteral("VISITS"), QStringLiteral("DATES"),
+                            QStringLiteral("CABINETS")});
 }
 
 TStayWindow StayWindow(int days)
@@ -1127,8 +1061,7 @@ void StayStatistics_Bare(benchmark::State& state)
 
 void StayGridArgs(benchmark::internal::Benchmark* b)
 {
-    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
-    for (int e = 0; e < engines; ++e)
+    for (int64_t e : BenchEngineArgs())
         for (int days : {12, 31})
             b->Args({e, days});
     b->Unit(benchmark::kMillisecond);
@@ -1203,10 +1136,8 @@ void PrintPlan(TDatabase& db, const char* title, const QString& text, const QVar
 
 void ExplainAll()
 {
-    for (TEngine engine : {TEngine::SQLite, TEngine::PostgreSQL}) {
-        if (engine == TEngine::PostgreSQL && !qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
-            continue;
-        TDatabase& db = Db(engine);
+    for (int64_t engine : BenchEngineArgs()) {
+        TDatabase& db = Db(TBenchEngine(engine));
         EnsureRegisterTables(db);
         EnsureContacts(db);
         const bool indexed = TextIndex(db);
@@ -1235,10 +1166,7 @@ void ExplainAll()
 
 void Args(benchmark::internal::Benchmark* b)
 {
-    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
-    for (int e = 0; e < engines; ++e)
-        b->Args({e});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEngines(b);
 }
 
 } // namespace
@@ -1268,17 +1196,25 @@ BENCHMARK(GridBooking<false>)->Apply(Args);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    InitProcessTimeZone();
-    benchmark::Initialize(&argc, argv);
     if (qEnvironmentVariableIsSet("KARVELIN_BENCH_EXPLAIN")) {
+        QApplication app(argc, argv);
+        InitProcessTimeZone();
         ExplainAll();
-        Databases.clear();
+        CloseBenchDatabases();
         return 0;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    PrintLayerAgainstBare("engine | work", 40);
-    Databases.clear(); // before the application's end
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(argc, argv, "engine | work", 48, [] {
+        SetBenchTargets({{"day grid", GridTarget},
+                         {"client's visits", FirstRowsTarget},
+                         {"busy check", SaveTarget},
+                         {"register, *", FirstRowsTarget},
+                         {"register summary, a month", GridTarget},
+                         {"contacts, first rows", FirstRowsTarget},
+                         {"contacts search*", KeystrokeTarget},
+                         {"day grid window", GridTarget},
+                         {"days grid, 31 days", GridTarget},
+                         {"booking on a cell", SaveTarget},
+                         {"accommodation grid*", GridTarget},
+                         {"accommodation statistics, 92 days", GridTarget}});
+    });
 }

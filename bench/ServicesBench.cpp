@@ -5,11 +5,12 @@
 // a grid reads them, or the whole of a summary), beside the same statement through plain Qt SQL:
 // the detailed register of a day, a month and of no period; each summary and the payroll's views,
 // summaries and general statement for a month; a client's lines; and the bulk fill of empty
-// prices once. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of
-// its own). KARVELIN_BENCH_LINES sets another number of lines (the rest scales with it).
+// prices once. SQLite with and without statistics always; PostgreSQL too when KARVELIN_TEST_PG
+// names a server (in a schema of its own). The ratios and targets are printed at the end. KARVELIN_BENCH_LINES sets another number of lines (the rest scales with it).
 //
 //   build/bench/bench_services [--benchmark_filter=...]
-#include "BenchReport.h"
+#include "bench/BenchData.h"
+#include "bench/BenchReport.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -21,8 +22,6 @@
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -53,8 +52,6 @@ qint64 Clients()
 {
     return std::max<qint64>(Lines() / 20, 1);
 }
-
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
 
 void Exec(TDatabase& db, const QString& sql)
 {
@@ -103,25 +100,13 @@ QString IntDiv(TEngine, const QString& a, const QString& b)
 void Generate(TDatabase& db)
 {
     const TEngine e = db.Engine();
-    QSqlQuery count(db.Handle());
-    if (db.TableExists(QStringLiteral("ORDJOB")) &&
-        count.exec(QStringLiteral("select count(*) from ORDJOB")) && count.next() &&
-        count.value(0).toLongLong() == Lines())
+    if (BenchTableHas(db, QStringLiteral("ORDJOB"), Lines()))
         return;
-    count.finish();
-    const char* tables[] = {"ORDJOB",     "ORDERS",     "JOBS",          "CURRENCY",  "PERSONS",
-                            "POSPER",     "JOBLIS",     "JOBLISTS",      "DIAGNOSES", "OBJECTS",
-                            "RECEPTIONS", "TARIFFS",    "ORGANIZATIONS", "DIVINDEX",  "JOBPRICES",
-                            "ORDSTF",     "PREFERENCES"};
-    for (const char* name : tables) {
-        if (db.TableExists(QLatin1String(name)))
-            Exec(db, QStringLiteral("drop table ") + QLatin1String(name));
-        const TTableDef* t = Schema463().Table(QLatin1String(name));
-        Exec(db, CreateTableSql(*t, e));
-        for (const TIndexDef& ix : Schema463().Indexes)
-            if (ix.Table == t->Name)
-                Exec(db, CreateIndexSql(ix));
-    }
+    const QStringList tables = {
+        "ORDJOB",     "ORDERS",  "JOBS",          "CURRENCY", "PERSONS",   "POSPER",
+        "JOBLIS",     "JOBLISTS", "DIAGNOSES",    "OBJECTS",  "RECEPTIONS", "TARIFFS",
+        "ORGANIZATIONS", "DIVINDEX", "JOBPRICES", "ORDSTF",   "PREFERENCES"};
+    RemakeBenchTables(db, tables);
     db.StartTransaction();
     Exec(db, QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_RATE_USD) values "
                             "(100, 'руб.', 1), (101, 'USD', 90)"));
@@ -200,50 +185,36 @@ void Generate(TDatabase& db)
                          QStringLiteral("15"))),
          Specialists * 365);
     db.Commit();
+    IndexBenchTables(db, tables);
     SetMainDatabase(&db);
     db.Cache().remove(QStringLiteral("services.indexes"));
     if (!EnsureServiceIndexes())
         qFatal("indexes");
     Exec(db, QStringLiteral("create index IND_OJB_ORD_NO on ORDJOB (OJB_ORD_NO)"));
-    for (const char* name : {"ORDJOB", "ORDERS", "PERSONS", "RECEPTIONS", "POSPER", "JOBLIS"})
-        Exec(db, QStringLiteral("analyze ") + QLatin1String(name));
+    AnalyzeBenchTables(db, {"ORDJOB", "ORDERS", "PERSONS", "RECEPTIONS", "POSPER", "JOBLIS"});
 }
 
-TDatabase& Db(TEngine engine)
+TDatabase& Db(TBenchEngine engine)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db = std::make_unique<TDatabase>(engine == TEngine::SQLite
-                                             ? QStringLiteral("services_sqlite")
-                                             : QStringLiteral("services_pg"));
-        if (engine == TEngine::SQLite) {
-            db->Open(TConnectionParams::SQLiteFile(
-                QDir::temp().filePath(QStringLiteral("karvelin-bench-services.db"))));
-        } else {
-            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
-            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
-            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
-        }
-        Generate(*db);
-        SetMainDatabase(db.get());
-        db->Cache().remove(QStringLiteral("services.indexes"));
-        EnsureServiceIndexes();
-    }
-    SetMainDatabase(db.get());
-    return *db;
+    static const TBenchSource source{QStringLiteral("services"), QStringLiteral("services.db"),
+                                     QLatin1String(PgSchema), Generate, [](TDatabase& db) {
+                                         SetMainDatabase(&db);
+                                         db.Cache().remove(QStringLiteral("services.indexes"));
+                                         EnsureServiceIndexes();
+                                     }};
+    TDatabase& db = BenchDatabase(engine, source);
+    SetMainDatabase(&db);
+    return db;
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TBenchEngine EngineOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+    return BenchEngineOf(state);
 }
 
 void Args(benchmark::internal::Benchmark* b)
 {
-    b->Arg(0);
-    if (qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
-        b->Arg(1);
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEngines(b);
 }
 
 template <typename F> double Timed(F&& f)
@@ -452,12 +423,20 @@ BENCHMARK(BulkFill)->Apply(Args)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PrintLayerAgainstBare("case", 56);
-    SetMainDatabase(nullptr);
-    Databases.clear();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(
+        argc, argv, "case", 56,
+        [] {
+            SetBenchTargets({{"detail, *", FirstRowsTarget},
+                             {"detail, month, totals", GridTarget},
+                             {"services, month", GridTarget},
+                             {"services by diagnoses, month", GridTarget},
+                             {"groups, month", GridTarget},
+                             {"specialists 1, month", GridTarget},
+                             {"clients, month", GridTarget},
+                             {"a client's lines", FirstRowsTarget},
+                             {"payroll role*", FirstRowsTarget},
+                             {"payroll role 1 summary, month", GridTarget},
+                             {"payroll general statement, month", GridTarget}});
+        },
+        [] { SetMainDatabase(nullptr); });
 }

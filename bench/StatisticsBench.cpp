@@ -2,19 +2,19 @@
 // 2,000,000 payment operations over ten years, 80 specialists and 15 registrars in the
 // statistics, on the real schema. Measured: the calculation of one year (52 weeks) through its
 // own code, one week of it, and for that week the form of one statement per figure and row
-// (13 per row, 2 + 2 x 96 rows) beside it. SQLite always; PostgreSQL too when KARVELIN_TEST_PG
-// names a server (in a schema of its own). KARVELIN_BENCH_VISITS sets another number of visits
+// (13 per row, 2 + 2 x 96 rows) beside it. SQLite with and without statistics always;
+// PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own). KARVELIN_BENCH_VISITS sets another number of visits
 // and operations (the clients scale with them).
 //
 //   build/bench/bench_statistics [--benchmark_filter=...]
+#include "bench/BenchData.h"
+#include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "finance/statistics/SlsCalc.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,38 +41,6 @@ int Clients()
     return Rows() / 8;
 }
 
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
-
-void Batched(TDatabase& db, const QString& head, int columns, int rows,
-             const std::function<void(QSqlQuery&, int)>& bind)
-{
-    constexpr int Batch = 500;
-    QStringList marks;
-    for (int c = 0; c < columns; ++c)
-        marks << QStringLiteral("?");
-    const QString one = u'(' + marks.join(u',') + u')';
-    const auto prepare = [&](QSqlQuery& q, int count) {
-        QStringList many;
-        for (int i = 0; i < count; ++i)
-            many << one;
-        q.prepare(head + QStringLiteral(" values ") + many.join(u','));
-    };
-    QSqlQuery full(db.Handle());
-    prepare(full, Batch);
-    for (int done = 0; done < rows;) {
-        const int count = std::min(Batch, rows - done);
-        QSqlQuery tail(db.Handle());
-        QSqlQuery& q = count == Batch ? full : tail;
-        if (count != Batch)
-            prepare(tail, count);
-        for (int i = 0; i < count; ++i)
-            bind(q, done + i);
-        if (!q.exec())
-            qFatal("insert: %s", qPrintable(q.lastError().text()));
-        done += count;
-    }
-}
-
 QDateTime Moment(QRandomGenerator& rng)
 {
     return QDateTime(FirstDay.addDays(rng.bounded(3650)), QTime(8 + rng.bounded(12), 0));
@@ -80,126 +48,104 @@ QDateTime Moment(QRandomGenerator& rng)
 
 void Generate(TDatabase& db)
 {
-    QSqlQuery count(db.Handle());
-    if (db.TableExists(QStringLiteral("VISITS")) && db.TableExists(QStringLiteral("SALSTA")) &&
-        count.exec(QStringLiteral("select count(*) from VISITS")) && count.next() &&
-        count.value(0).toInt() == Rows())
+    if (db.TableExists(QStringLiteral("SALSTA")) &&
+        BenchTableHas(db, QStringLiteral("VISITS"), Rows()))
         return;
-    count.finish();
-    for (const char* name : {"PERSONS", "USERS", "VISITS", "PATSALDO", "SALSTA"}) {
-        if (db.TableExists(QLatin1String(name)))
-            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
-        db.Exec(CreateTableSql(*Schema463().Table(QLatin1String(name)), db.Engine()));
-    }
+    RemakeBenchTables(db, {"PERSONS", "USERS", "VISITS", "PATSALDO", "SALSTA"});
     QRandomGenerator rng(52);
     const int codes[] = {0, 5, 10, 15, 20, 25};
     db.StartTransaction();
-    Batched(db,
+    BenchBatched(db,
             QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_STAFF, PER_INCL_STAT,"
                            " PER_INCL_STAR, PER_CLIENT, PER_REG_DATE, PER_REG_NO, PER_PMT_NO)"),
-            9, Specialists + Registrars + Clients(), [&](QSqlQuery& q, int i) {
+            9, Specialists + Registrars + Clients(), [&](QVariantList& row, int i) {
                 const bool doc = i < Specialists, reg = !doc && i < Specialists + Registrars;
-                q.addBindValue(1000 + i);
-                q.addBindValue(QStringLiteral("Лицо %1").arg(i));
-                q.addBindValue(doc ? QStringLiteral("Персонал") : QString());
-                q.addBindValue(doc ? 1 : 0);
-                q.addBindValue(reg ? 1 : 0);
-                q.addBindValue(doc || reg ? QString() : QStringLiteral("Пациент"));
-                q.addBindValue(doc || reg ? QDateTime() : Moment(rng));
-                q.addBindValue(1000 + rng.bounded(Specialists + Registrars));
-                q.addBindValue(rng.bounded(10) ? 1 : 121);
+                row.append(1000 + i);
+                row.append(QStringLiteral("Лицо %1").arg(i));
+                row.append(doc ? QStringLiteral("Персонал") : QString());
+                row.append(doc ? 1 : 0);
+                row.append(reg ? 1 : 0);
+                row.append(doc || reg ? QString() : QStringLiteral("Пациент"));
+                row.append(doc || reg ? QDateTime() : Moment(rng));
+                row.append(1000 + rng.bounded(Specialists + Registrars));
+                row.append(rng.bounded(10) ? 1 : 121);
             });
-    Batched(db, QStringLiteral("insert into USERS (USE_NO, USE_PER_NO, USE_NAME)"), 3, Registrars,
-            [&](QSqlQuery& q, int i) {
-                q.addBindValue(i + 1);
-                q.addBindValue(1000 + Specialists + i);
-                q.addBindValue(QStringLiteral("U%1").arg(i));
+    BenchBatched(db, QStringLiteral("insert into USERS (USE_NO, USE_PER_NO, USE_NAME)"), 3, Registrars,
+            [&](QVariantList& row, int i) {
+                row.append(i + 1);
+                row.append(1000 + Specialists + i);
+                row.append(QStringLiteral("U%1").arg(i));
             });
-    Batched(db,
+    BenchBatched(db,
             QStringLiteral("insert into VISITS (VIS_NO, VIS_DATE_PS, VIS_PAT_NO, VIS_DOC_NO,"
                            " VIS_OPE_NO, VIS_PMT_NO, VIS_OBR, VIS_ZAP, VIS_KON, VIS_ORD)"),
-            10, Rows(), [&](QSqlQuery& q, int i) {
-                q.addBindValue(i + 1);
-                q.addBindValue(Moment(rng));
-                q.addBindValue(1000 + Specialists + Registrars + rng.bounded(Clients()));
-                q.addBindValue(1000 + rng.bounded(Specialists));
-                q.addBindValue(1000 + Specialists + rng.bounded(Registrars));
-                q.addBindValue(rng.bounded(10) ? 1 : 121);
+            10, Rows(), [&](QVariantList& row, int i) {
+                row.append(i + 1);
+                row.append(Moment(rng));
+                row.append(1000 + Specialists + Registrars + rng.bounded(Clients()));
+                row.append(1000 + rng.bounded(Specialists));
+                row.append(1000 + Specialists + rng.bounded(Registrars));
+                row.append(rng.bounded(10) ? 1 : 121);
                 for (int m = 0; m < 4; ++m)
-                    q.addBindValue(codes[rng.bounded(6)]);
+                    row.append(codes[rng.bounded(6)]);
             });
-    Batched(db,
+    BenchBatched(db,
             QStringLiteral("insert into PATSALDO (PSA_NO, PSA_DATE, PSA_SUM_KRE,"
                            " PSA_CUR_RATE_KRE, PSA_SUM_DEB, PSA_CUR_RATE_DEB, PSA_USD_RATE,"
                            " PSA_DOC_NO, PSA_PMT_NO)"),
-            9, Rows(), [&](QSqlQuery& q, int i) {
-                q.addBindValue(i + 1);
-                q.addBindValue(Moment(rng));
-                q.addBindValue(double(rng.bounded(100000)) / 10);
-                q.addBindValue(1);
-                q.addBindValue(double(rng.bounded(100000)) / 10);
-                q.addBindValue(1);
-                q.addBindValue(90);
-                q.addBindValue(1000 + rng.bounded(Specialists));
-                q.addBindValue(rng.bounded(10) ? 1 : 121);
+            9, Rows(), [&](QVariantList& row, int i) {
+                row.append(i + 1);
+                row.append(Moment(rng));
+                row.append(double(rng.bounded(100000)) / 10);
+                row.append(1);
+                row.append(double(rng.bounded(100000)) / 10);
+                row.append(1);
+                row.append(90);
+                row.append(1000 + rng.bounded(Specialists));
+                row.append(rng.bounded(10) ? 1 : 121);
             });
     db.Commit();
     EnsureSlsIndexes(&db);
-    for (const char* name : {"PERSONS", "USERS", "VISITS", "PATSALDO"})
-        db.Exec(QStringLiteral("analyze ") + QLatin1String(name));
+    AnalyzeBenchTables(db, {"PERSONS", "USERS", "VISITS", "PATSALDO"});
 }
 
-TDatabase& Db(TEngine engine)
+TDatabase& Db(TBenchEngine engine)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db = std::make_unique<TDatabase>(engine == TEngine::SQLite
-                                             ? QStringLiteral("statistics_sqlite")
-                                             : QStringLiteral("statistics_pg"));
-        if (engine == TEngine::SQLite) {
-            db->Open(TConnectionParams::SQLiteFile(
-                QDir::temp().filePath(QStringLiteral("karvelin-bench-statistics.db"))));
-        } else {
-            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
-            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
-            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
-        }
-        Generate(*db);
-    }
-    return *db;
+    static const TBenchSource source{QStringLiteral("statistics"), QStringLiteral("statistics.db"),
+                                     QLatin1String(PgSchema), Generate, {}};
+    return BenchDatabase(engine, source);
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TBenchEngine EngineOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+    return BenchEngineOf(state);
 }
 
 void Args(benchmark::internal::Benchmark* b)
 {
-    b->Arg(0);
-    if (qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
-        b->Arg(1);
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEngines(b);
 }
 
 void CalcYear(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
-    for (auto _ : state) {
-        const TSlsCalcResult r = CalcSls(&db, YearStart, YearStart.addDays(52 * 7 - 1), {});
-        if (r.WeeksDone != 52)
-            state.SkipWithError("weeks failed");
-    }
-    state.SetLabel(EngineOf(state) == TEngine::SQLite ? "SQLite, 52 weeks"
-                                                      : "PostgreSQL, 52 weeks");
+    double total = 0;
+    for (auto _ : state)
+        total += TimedMs([&] {
+            const TSlsCalcResult r = CalcSls(&db, YearStart, YearStart.addDays(52 * 7 - 1), {});
+            if (r.WeeksDone != 52)
+                state.SkipWithError("weeks failed");
+        });
+    RecordMillis(state, EngineOf(state), "52 weeks", "layer", total);
 }
 
 void CalcOneWeek(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
+    double total = 0;
     for (auto _ : state)
-        CalcSlsWeek(&db, YearStart, {});
-    state.SetLabel(EngineOf(state) == TEngine::SQLite ? "SQLite, grouped" : "PostgreSQL, grouped");
+        total += TimedMs([&] { CalcSlsWeek(&db, YearStart, {}); });
+    RecordMillis(state, EngineOf(state), "one week", "layer", total);
 }
 
 // One statement per figure and row, as the calculation was first written; the rows are read
@@ -232,7 +178,9 @@ void PerRowWeek(benchmark::State& state)
         rows << qMakePair(1000 + d, 0);
     for (int r = 0; r < Registrars; ++r)
         rows << qMakePair(0, 1000 + Specialists + r);
+    double total = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         for (int pass = 0; pass < 2; ++pass)
             scalar(QStringLiteral("select count(VIS_NO) from VISITS where VIS_DATE_PS >= :S and"
                                   " VIS_DATE_PS < :E and VIS_PAT_NO >= 100 and VIS_ORD = 10%1")
@@ -263,8 +211,9 @@ void PerRowWeek(benchmark::State& state)
                                       " PSA_DATE >= :S and PSA_DATE < :E%1")
                            .arg(sw));
             }
+        total += Since(start);
     }
-    state.SetLabel(EngineOf(state) == TEngine::SQLite ? "SQLite, per row" : "PostgreSQL, per row");
+    RecordMillis(state, EngineOf(state), "one week", "per row", total);
 }
 
 } // namespace
@@ -275,10 +224,6 @@ BENCHMARK(CalcYear)->Apply(Args)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    Databases.clear();
-    benchmark::Shutdown();
-    return 0;
+    // The calculation is a long piece of work with its own progress: no target of the speed rules.
+    return RunBenchMain(argc, argv, "engine | work (grouped)", 32, {}, {}, "per row");
 }

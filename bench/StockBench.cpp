@@ -6,12 +6,14 @@
 // a lot and of a material in a store; the repricing of a course and the binding of a receipt line
 // to its lot; the stock overview's lists of a month (documents, movements, the turnover sheet
 // from the lines and from the inventory, the stock by lots, the lot turnover). Each list beside the
-// bare Qt SQL of the same statement, with the ratios printed at the end. SQLite always; PostgreSQL
-// too when KARVELIN_TEST_PG names a server (in a schema of its own). KARVELIN_BENCH_SCALE (default
+// bare Qt SQL of the same statement, with the ratios and targets printed at the end. SQLite with
+// and without statistics always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema
+// of its own). KARVELIN_BENCH_SCALE (default
 // 1) scales every count; KARVELIN_BENCH_EXPLAIN ("sqlite", "pg", any other text: both) prints the
 // overview statements' plans first (KARVELIN_BENCH_EXPLAIN_SQL=1: PostgreSQL's texts too).
 //
 //   build/bench/bench_stock [--benchmark_filter=...]
+#include "bench/BenchData.h"
 #include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -26,8 +28,6 @@
 #include "warehouse/lots/ParSelSql.h"
 #include "warehouse/overview/OsfsSql.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -40,73 +40,22 @@
 
 namespace {
 
-double Scale()
-{
-    bool ok = false;
-    const double s = qEnvironmentVariable("KARVELIN_BENCH_SCALE").toDouble(&ok);
-    return ok && s > 0 ? s : 1.0;
-}
-int Scaled(int n)
-{
-    return std::max(1, int(n * Scale()));
-}
-
-const int LineCount = Scaled(3000000);
+const int LineCount = BenchScaled(3000000);
 const int DocLineCount = LineCount / 5; // 600,000 lines in documents
-const int DocCount = Scaled(120000);
-const int LotCount = Scaled(30000);
-const int StuffCount = Scaled(5000);
+const int DocCount = BenchScaled(120000);
+const int LotCount = BenchScaled(30000);
+const int StuffCount = BenchScaled(5000);
 const int StoreCount = 20;
 const int RoomCount = 300;
-const int InventoryCount = Scaled(20000);
+const int InventoryCount = BenchScaled(20000);
 const int CourseCount = std::max(1, LineCount * 4 / 5 / 8); // eight materials per course
 constexpr int FirstRows = 50;
 const char* const PgSchema = "kv_bench_stock";
 const QDate Start(2024, 1, 1);
 
-std::map<TEngine, std::unique_ptr<TDatabase>> Databases;
-std::map<TEngine, std::unique_ptr<TLibDM>> Libs;
+std::map<TBenchEngine, std::unique_ptr<TLibDM>> Libs;
 
-// Rows by batches of many rows per statement.
-class TBatch
-{
-public:
-    TBatch(TDatabase& db, const QString& head, int columns) : FDb(db), FHead(head), FCols(columns)
-    {}
-    ~TBatch() { Flush(); }
-    void Row(const QVariantList& values)
-    {
-        FValues << values;
-        if (++FRows == 500)
-            Flush();
-    }
-    void Flush()
-    {
-        if (FRows == 0)
-            return;
-        QStringList one;
-        for (int i = 0; i < FCols; ++i)
-            one << QStringLiteral("?");
-        QStringList many;
-        for (int r = 0; r < FRows; ++r)
-            many << u'(' + one.join(u',') + u')';
-        QSqlQuery q(FDb.Handle());
-        q.prepare(FHead + QStringLiteral(" values ") + many.join(u','));
-        for (const QVariant& v : FValues)
-            q.addBindValue(v);
-        if (!q.exec())
-            qFatal("insert: %s", qPrintable(q.lastError().text()));
-        FValues.clear();
-        FRows = 0;
-    }
-
-private:
-    TDatabase& FDb;
-    QString FHead;
-    int FCols;
-    QVariantList FValues;
-    int FRows = 0;
-};
+using TBatch = TBenchBatch;
 
 QString D(int day)
 {
@@ -117,25 +66,11 @@ void Analyse(TDatabase& db);
 
 void Generate(TDatabase& db)
 {
-    QSqlQuery count(db.Handle());
-    if (db.TableExists(QStringLiteral("ORDSTF")) &&
-        count.exec(QStringLiteral("select count(*) from ORDSTF")) && count.next() &&
-        count.value(0).toInt() == LineCount)
+    if (BenchTableHas(db, QStringLiteral("ORDSTF"), LineCount))
         return;
-    const TSchemaDef& schema = Schema463();
-    for (const char* name : {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "UNITS", "CURRENCY",
-                             "DIVISIONS", "CABINETS", "STFLIS", "STFLISTS", "TABLESS"}) {
-        const TTableDef* table = schema.Table(QLatin1String(name));
-        if (db.TableExists(QLatin1String(name)))
-            db.Exec(QStringLiteral("drop table ") + QLatin1String(name));
-        db.Exec(CreateTableSql(*table, db.Engine()));
-        for (const TSequenceDef& seq : schema.Sequences)
-            if (seq.Table == table->Name) {
-                if (db.SequenceExists(seq.Name))
-                    db.DropSequence(seq.Name);
-                db.CreateSequence(seq.Name, seq.Start);
-            }
-    }
+    RemakeBenchTables(db, {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "UNITS", "CURRENCY",
+                           "DIVISIONS", "CABINETS", "STFLIS", "STFLISTS", "TABLESS"},
+                      SchemaSequenceStart);
     db.StartTransaction();
     TBatch(db, QStringLiteral("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA)"), 4)
         .Row(
@@ -206,10 +141,7 @@ void Generate(TDatabase& db)
     }
     l.Flush();
     db.Commit();
-    for (const TIndexDef& ix : schema.Indexes)
-        if (ix.Table == QLatin1String("ORDSTF") || ix.Table == QLatin1String("PARTY") ||
-            ix.Table == QLatin1String("OSFSBILLS"))
-            db.Exec(CreateIndexSql(ix));
+    IndexBenchTables(db, {"ORDSTF", "PARTY", "OSFSBILLS"});
     // Lots made by the benchmark draw keys after the generated ones.
     db.ResetSequence(QStringLiteral("PAR_NO_SEQ"), LotCount + 1);
     if (!EnsureStockIndexes(&db))
@@ -221,11 +153,7 @@ void Generate(TDatabase& db)
 // autovacuum too, so that index-only scans need not visit the rows.
 void Analyse(TDatabase& db)
 {
-    if (db.Engine() == TEngine::PostgreSQL)
-        for (const char* name : {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "DIVISIONS"})
-            db.Exec(QStringLiteral("vacuum analyze ") + QLatin1String(name));
-    else
-        db.Exec(QStringLiteral("analyze"));
+    AnalyzeBenchTables(db, {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "DIVISIONS"}, true);
 }
 
 int StockIndexCount(TDatabase& db)
@@ -240,48 +168,35 @@ int StockIndexCount(TDatabase& db)
     return ok && q.next() ? q.value(0).toInt() : 0;
 }
 
-TDatabase& Db(TEngine engine)
+// Data generated before the stock module's latest indexes gets them; the overview's documents
+// list names their suppliers.
+void PrepareStock(TDatabase& db)
 {
-    auto& db = Databases[engine];
-    if (!db) {
-        db = std::make_unique<TDatabase>(engine == TEngine::SQLite ? QStringLiteral("stock_sqlite")
-                                                                   : QStringLiteral("stock_pg"));
-        if (engine == TEngine::SQLite) {
-            db->Open(TConnectionParams::SQLiteFile(
-                QDir::temp().filePath(QStringLiteral("karvelin-bench-stock.db"))));
-        } else {
-            db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
-            db->Exec(QStringLiteral("create schema if not exists ") + QLatin1String(PgSchema));
-            db->Exec(QStringLiteral("set search_path to %1, public").arg(QLatin1String(PgSchema)));
-        }
-        const auto start = std::chrono::steady_clock::now();
-        Generate(*db);
-        // Data generated before the stock module's latest indexes gets them.
-        const int indexes = StockIndexCount(*db);
-        if (!EnsureStockIndexes(db.get()))
-            qFatal("the stock indexes could not be created");
-        if (StockIndexCount(*db) != indexes)
-            Analyse(*db);
-        // The overview's documents list names their suppliers.
-        if (!db->TableExists(QStringLiteral("ORGANIZATIONS")))
-            db->Exec(
-                CreateTableSql(*Schema463().Table(QStringLiteral("ORGANIZATIONS")), db->Engine()));
-        std::fprintf(
-            stderr, "%s: data ready in %.0f s\n",
-            engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    SetMainDatabase(db.get());
-    auto& lib = Libs[engine];
-    if (!lib)
-        lib = std::make_unique<TLibDM>(db.get());
-    SetLibDM(lib.get());
-    return *db;
+    const int indexes = StockIndexCount(db);
+    if (!EnsureStockIndexes(&db))
+        qFatal("the stock indexes could not be created");
+    if (StockIndexCount(db) != indexes)
+        Analyse(db);
+    if (!db.TableExists(QStringLiteral("ORGANIZATIONS")))
+        db.Exec(CreateTableSql(*Schema463().Table(QStringLiteral("ORGANIZATIONS")), db.Engine()));
 }
 
-TEngine EngineOf(const benchmark::State& state)
+TDatabase& Db(TBenchEngine engine)
 {
-    return state.range(0) == 0 ? TEngine::SQLite : TEngine::PostgreSQL;
+    static const TBenchSource source{QStringLiteral("stock"), QStringLiteral("stock.db"),
+                                     QLatin1String(PgSchema), Generate, PrepareStock};
+    TDatabase& db = BenchDatabase(engine, source);
+    SetMainDatabase(&db);
+    auto& lib = Libs[engine];
+    if (!lib)
+        lib = std::make_unique<TLibDM>(&db);
+    SetLibDM(lib.get());
+    return db;
+}
+
+TBenchEngine EngineOf(const benchmark::State& state)
+{
+    return BenchEngineOf(state);
 }
 
 // The list statements measured, by the second argument.
@@ -493,9 +408,10 @@ void Overview_Bare(benchmark::State& state)
 // With KARVELIN_BENCH_EXPLAIN set ("sqlite", "pg" or any other text for both), the plan of each
 // overview statement is printed before the measurements: SQLite's query plan, PostgreSQL's plan
 // with the times of a real run.
-void ExplainOverview(TEngine engine)
+void ExplainOverview(TBenchEngine bench)
 {
-    TDatabase& db = Db(engine);
+    TDatabase& db = Db(bench);
+    const TEngine engine = db.Engine();
     for (int64_t which = 0; which < 10; ++which) {
         const TStockSql sql = OverviewCase(which);
         QSqlQuery q(db.Handle());
@@ -525,7 +441,7 @@ void ExplainOverview(TEngine engine)
                 std::printf("%s\n", qPrintable(text));
             done = q.exec(QStringLiteral("explain (analyze, buffers) ") + text);
         }
-        std::printf("\n== %s: %s\n", engine == TEngine::SQLite ? "SQLite" : "PostgreSQL",
+        std::printf("\n== %s: %s\n", BenchEngineName(bench),
                     OverviewName(which));
         if (!done) {
             std::printf("error: %s\n", qPrintable(q.lastError().text()));
@@ -591,11 +507,7 @@ void Writes(benchmark::State& state)
 
 void Args(benchmark::internal::Benchmark* b, int cases)
 {
-    const int engines = qEnvironmentVariableIsSet("KARVELIN_TEST_PG") ? 2 : 1;
-    for (int e = 0; e < engines; ++e)
-        for (int c = 0; c < cases; ++c)
-            b->Args({e, c});
-    b->Unit(benchmark::kMillisecond);
+    OnBenchEnginesAndCases(b, cases);
 }
 
 } // namespace
@@ -609,23 +521,34 @@ BENCHMARK(Writes)->Apply([](auto* b) { Args(b, 2); });
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    InitProcessTimeZone();
-    benchmark::Initialize(&argc, argv);
-    // "sqlite" or "pg" for one engine, anything else for both.
-    const QString explain = qEnvironmentVariable("KARVELIN_BENCH_EXPLAIN");
-    if (!explain.isEmpty() && explain != QLatin1String("pg"))
-        ExplainOverview(TEngine::SQLite);
-    if (!explain.isEmpty() && explain != QLatin1String("sqlite") &&
-        qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
-        ExplainOverview(TEngine::PostgreSQL);
-    benchmark::RunSpecifiedBenchmarks();
-    PrintLayerAgainstBare("engine | case", 56);
-    SetLibDM(nullptr);
-    SetMainDatabase(nullptr);
-    // The modules go before their connections, and both before the application.
-    Libs.clear();
-    Databases.clear();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchMain(
+        argc, argv, "engine | case", 66,
+        [] {
+            // "sqlite" or "pg" for one engine, anything else for both.
+            const QString explain = qEnvironmentVariable("KARVELIN_BENCH_EXPLAIN");
+            if (!explain.isEmpty() && explain != QLatin1String("pg"))
+                ExplainOverview(TBenchEngine::SQLite);
+            if (!explain.isEmpty() && explain != QLatin1String("sqlite") &&
+                qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
+                ExplainOverview(TBenchEngine::PostgreSQL);
+            SetBenchTargets({{"lots of store+material", FirstRowsTarget},
+                             {"all lots", FirstRowsTarget},
+                             {"room picker", FirstRowsTarget},
+                             {"lot search", KeystrokeTarget},
+                             {"overview: documents of a month", FirstRowsTarget},
+                             {"overview: movements of a month", FirstRowsTarget},
+                             {"overview: lot turnover search", KeystrokeTarget},
+                             {"overview: turnover sheet*", GridTarget},
+                             {"overview: stock by lots*", GridTarget},
+                             {"overview: lot turnover of a store", GridTarget},
+                             {"overview: movements of a material", GridTarget},
+                             {"ChgStfPrice of a course", SaveTarget},
+                             {"FindOrCreateReceiptLot", SaveTarget}});
+        },
+        [] {
+            SetLibDM(nullptr);
+            SetMainDatabase(nullptr);
+            // The modules go before their connections.
+            Libs.clear();
+        });
 }

@@ -1,0 +1,333 @@
+#include "bench/BenchData.h"
+
+#include "schema/SchemaDef.h"
+#include "schema/SchemaSql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+double BenchScale()
+{
+    bool ok = false;
+    const double s = qEnvironmentVariable("KARVELIN_BENCH_SCALE").toDouble(&ok);
+    return ok && s > 0 ? s : 1.0;
+}
+
+int BenchScaled(int n)
+{
+    return std::max(1, int(n * BenchScale()));
+}
+
+// ---- rows through one prepared statement
+
+namespace {
+
+QString InsertSql(const QString& head, int columns, int rows)
+{
+    QStringList marks;
+    for (int i = 0; i < columns; ++i)
+        marks << QStringLiteral("?");
+    const QString one = u'(' + marks.join(u',') + u')';
+    QStringList many;
+    for (int r = 0; r < rows; ++r)
+        many << one;
+    return head + QStringLiteral(" values ") + many.join(u',');
+}
+
+} // namespace
+
+int TBenchBatch::RowsPerStatement(TEngine engine, int columns)
+{
+    if (engine == TEngine::PostgreSQL)
+        return 500;
+    // About a hundred placeholders: preparing such a statement stays cheap.
+    return std::max(1, 100 / std::max(1, columns));
+}
+
+TBenchBatch::TBenchBatch(TDatabase& db, const QString& head, int columns)
+    : FDb(db), FHead(head), FCols(columns), FPerStatement(RowsPerStatement(db.Engine(), columns))
+{}
+
+TBenchBatch::~TBenchBatch()
+{
+    Flush();
+}
+
+void TBenchBatch::Row(const QVariantList& values)
+{
+    if (values.size() != FCols)
+        qFatal("insert: %d values for %d columns in %s", int(values.size()), FCols,
+               qPrintable(FHead));
+    FValues += values;
+    if (++FRows < FPerStatement)
+        return;
+    if (!FFull) {
+        FFull = std::make_unique<QSqlQuery>(FDb.Handle());
+        if (!FFull->prepare(InsertSql(FHead, FCols, FPerStatement)))
+            qFatal("insert: %s", qPrintable(FFull->lastError().text()));
+    }
+    Run(*FFull);
+}
+
+void TBenchBatch::Flush()
+{
+    if (FRows == 0)
+        return;
+    QSqlQuery tail(FDb.Handle());
+    if (!tail.prepare(InsertSql(FHead, FCols, FRows)))
+        qFatal("insert: %s", qPrintable(tail.lastError().text()));
+    Run(tail);
+}
+
+void TBenchBatch::Run(QSqlQuery& q)
+{
+    for (int i = 0; i < FValues.size(); ++i)
+        q.bindValue(i, FValues.at(i));
+    if (!q.exec())
+        qFatal("insert: %s", qPrintable(q.lastError().text()));
+    FValues.clear();
+    FRows = 0;
+}
+
+void BenchBatched(TDatabase& db, const QString& head, int columns, int rows,
+                  const std::function<void(QVariantList&, int)>& bind)
+{
+    TBenchBatch batch(db, head, columns);
+    QVariantList row;
+    for (int i = 0; i < rows; ++i) {
+        row.clear();
+        bind(row, i);
+        batch.Row(row);
+    }
+}
+
+// ---- engines
+
+TBenchEngine BenchEngineOf(const benchmark::State& state)
+{
+    return TBenchEngine(state.range(0));
+}
+
+TEngine EngineKind(TBenchEngine engine)
+{
+    return engine == TBenchEngine::PostgreSQL ? TEngine::PostgreSQL : TEngine::SQLite;
+}
+
+const char* BenchEngineName(TBenchEngine engine)
+{
+    switch (engine) {
+    case TBenchEngine::SQLite:
+        return "SQLite";
+    case TBenchEngine::PostgreSQL:
+        return "PostgreSQL";
+    case TBenchEngine::SQLiteNoStats:
+        break;
+    }
+    return "SQLite no stats";
+}
+
+std::vector<int64_t> BenchEngineArgs()
+{
+    std::vector<int64_t> args{int64_t(TBenchEngine::SQLite), int64_t(TBenchEngine::SQLiteNoStats)};
+    if (qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
+        args.push_back(int64_t(TBenchEngine::PostgreSQL));
+    return args;
+}
+
+void OnBenchEngines(benchmark::internal::Benchmark* b)
+{
+    for (int64_t e : BenchEngineArgs())
+        b->Arg(e);
+    b->Unit(benchmark::kMillisecond);
+}
+
+void OnBenchEnginesAndCases(benchmark::internal::Benchmark* b, int cases)
+{
+    for (int64_t e : BenchEngineArgs())
+        for (int c = 0; c < cases; ++c)
+            b->Args({e, c});
+    b->Unit(benchmark::kMillisecond);
+}
+
+// ---- files and databases
+
+QString BenchFilePath(const QString& fileName)
+{
+    static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("karvelin-bench-XXXXXX")));
+    if (!dir.isValid())
+        qFatal("the benchmark's temporary folder: %s", qPrintable(dir.errorString()));
+    return dir.filePath(fileName);
+}
+
+std::unique_ptr<TDatabase> OpenBenchDatabase(TEngine engine, const QString& name,
+                                             const QString& file, const QString& pgSchema)
+{
+    auto db = std::make_unique<TDatabase>(name);
+    if (engine == TEngine::SQLite) {
+        db->Open(TConnectionParams::SQLiteFile(BenchFilePath(file)));
+    } else {
+        db->Open(TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG")));
+        db->Exec(QStringLiteral("create schema if not exists ") + pgSchema);
+        db->Exec(QStringLiteral("set search_path to %1, public").arg(pgSchema));
+    }
+    return db;
+}
+
+namespace {
+
+struct TOpened
+{
+    std::unique_ptr<TDatabase> Db;
+};
+
+// By source name and engine.
+std::map<std::pair<QString, int>, TOpened>& Opened()
+{
+    static std::map<std::pair<QString, int>, TOpened> opened;
+    return opened;
+}
+
+QSet<const TDatabase*>& WithoutStatistics()
+{
+    static QSet<const TDatabase*> set;
+    return set;
+}
+
+void Report(TBenchEngine engine, const TBenchSource& source, double ms)
+{
+    std::fprintf(stderr, "%s %s: data ready in %.0f s\n", qPrintable(source.Name),
+                 BenchEngineName(engine), ms / 1000);
+}
+
+// A copy of the SQLite file, its statistics dropped.
+std::unique_ptr<TDatabase> CopyWithoutStatistics(TDatabase& sqlite, const TBenchSource& source)
+{
+    const QString path = BenchFilePath(QStringLiteral("nostats-") + source.File);
+    QFile::remove(path);
+    QSqlQuery q(sqlite.Handle());
+    if (!q.exec(QStringLiteral("vacuum into '%1'").arg(path)))
+        qFatal("copy: %s", qPrintable(q.lastError().text()));
+    {
+        TDatabase copy(source.Name + QStringLiteral("_nostats_drop"));
+        copy.Open(TConnectionParams::SQLiteFile(path));
+        for (const char* stat : {"sqlite_stat1", "sqlite_stat4"})
+            if (copy.TableExists(QLatin1String(stat)))
+                copy.Exec(QStringLiteral("drop table ") + QLatin1String(stat));
+        copy.Close();
+    }
+    auto db = std::make_unique<TDatabase>(source.Name + QStringLiteral("_nostats"));
+    WithoutStatistics().insert(db.get());
+    db->Open(TConnectionParams::SQLiteFile(path));
+    return db;
+}
+
+} // namespace
+
+TDatabase& BenchDatabase(TBenchEngine engine, const TBenchSource& source)
+{
+    TOpened& opened = Opened()[{source.Name, int(engine)}];
+    if (!opened.Db) {
+        const auto start = std::chrono::steady_clock::now();
+        if (engine == TBenchEngine::SQLiteNoStats) {
+            opened.Db = CopyWithoutStatistics(BenchDatabase(TBenchEngine::SQLite, source), source);
+        } else {
+            opened.Db = OpenBenchDatabase(
+                EngineKind(engine),
+                source.Name + (engine == TBenchEngine::SQLite ? QStringLiteral("_sqlite")
+                                                              : QStringLiteral("_pg")),
+                source.File, source.PgSchema);
+            if (source.Generate)
+                source.Generate(*opened.Db);
+        }
+        if (source.Prepare)
+            source.Prepare(*opened.Db);
+        Report(engine, source,
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                   .count());
+    }
+    return *opened.Db;
+}
+
+bool BenchWithoutStatistics(const TDatabase& db)
+{
+    return WithoutStatistics().contains(&db);
+}
+
+void CloseBenchDatabases()
+{
+    WithoutStatistics().clear();
+    Opened().clear();
+}
+
+// ---- tables
+
+void RemakeBenchTables(TDatabase& db, const QStringList& tables, qint64 sequenceStart)
+{
+    const TSchemaDef& schema = Schema463();
+    for (const QString& name : tables) {
+        const TTableDef* table = schema.Table(name);
+        if (!table)
+            qFatal("no table %s in the schema", qPrintable(name));
+        if (db.TableExists(name))
+            db.Exec(QStringLiteral("drop table ") + name);
+        db.Exec(CreateTableSql(*table, db.Engine()));
+        if (sequenceStart == NoBenchSequences)
+            continue;
+        for (const TSequenceDef& seq : schema.Sequences)
+            if (seq.Table == table->Name) {
+                if (db.SequenceExists(seq.Name))
+                    db.DropSequence(seq.Name);
+                db.CreateSequence(seq.Name, sequenceStart == SchemaSequenceStart ? seq.Start : sequenceStart);
+            }
+    }
+}
+
+void IndexBenchTables(TDatabase& db, const QStringList& tables)
+{
+    for (const TIndexDef& index : Schema463().Indexes)
+        if (tables.contains(index.Table, Qt::CaseInsensitive))
+            db.Exec(CreateIndexSql(index));
+}
+
+void AnalyzeBenchTables(TDatabase& db, const QStringList& tables, bool vacuum)
+{
+    if (BenchWithoutStatistics(db))
+        return;
+    if (db.Engine() == TEngine::SQLite) {
+        db.Exec(QStringLiteral("analyze"));
+        return;
+    }
+    for (const QString& name : tables)
+        db.Exec((vacuum ? QStringLiteral("vacuum analyze ") : QStringLiteral("analyze ")) + name);
+}
+
+bool BenchTableHas(TDatabase& db, const QString& table, qint64 rows, const QString& where)
+{
+    if (!db.TableExists(table))
+        return false;
+    QSqlQuery q(db.Handle());
+    const bool has =
+        q.exec(QStringLiteral("select count(*) from ") + table +
+               (where.isEmpty() ? QString() : QStringLiteral(" where ") + where)) &&
+        q.next() && q.value(0).toLongLong() == rows;
+    // An open statement keeps SQLite from dropping the table.
+    q.finish();
+    return has;
+}
+
+QVariant BenchBindable(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return TDialect::StorageText(v.toDateTime());
+    if (v.typeId() == QMetaType::QDate)
+        return TDialect::StorageText(v.toDate());
+    return v;
+}
