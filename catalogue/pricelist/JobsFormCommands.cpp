@@ -417,6 +417,54 @@ void TJobsForm::Print(bool converted)
     ShowModal(preview.get());
 }
 
+void TJobsForm::CalcPrices(const QString& mode)
+{
+    if (mode == QLatin1String("UpdateSelected")) {
+        // Shown without blocking, so the selection can still be changed.
+        auto* modeless = new TCalcJobsForm(this, mode);
+        modeless->setAttribute(Qt::WA_DeleteOnClose);
+        modeless->show();
+        return;
+    }
+    TCalcJobsForm form(this, mode);
+    ShowModal(&form);
+    InitRefreshJob();
+}
+
+void TJobsForm::CreateSalaryAllGroups()
+{
+    const QString tariff = TarCB->currentText();
+    const QList<qint64> jobs = SelectedJobs();
+    if (jobs.isEmpty() ||
+        Dialogs().Question(Str("Создать отчисления по ВСЕМ зарплатным группам с параметрами по "
+                               "умолчанию для выделенных услуг по тарифу <") +
+                               tariff + Str(">?"),
+                           QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::No) != QMessageBox::Yes ||
+        Dialogs().Question(Str("При создании новых отчислений все существующие отчисления по "
+                               "зарплатным группам по тарифу <") +
+                               tariff +
+                               Str("> для выделенных услуг БУДУТ СОХРАНЕНЫ. Продолжить работу?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    CreateSalaryNormsAllGroups(RequireMainDatabase(), jobs, TarCB->currentData().toLongLong());
+    InitRefreshJsl();
+}
+
+void TJobsForm::DeleteSalaryAllGroups()
+{
+    const QString tariff = TarCB->currentText();
+    const QList<qint64> jobs = SelectedJobs();
+    if (jobs.isEmpty() ||
+        Dialogs().Question(Str("Удалить отчисления по ВСЕМ зарплатным группам для выделенных "
+                               "услуг по тарифу <") +
+                               tariff + Str(">?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    DeleteSalaryNormsAllGroups(RequireMainDatabase(), jobs, TarCB->currentData().toLongLong());
+    InitRefreshJsl();
+}
+
 void TJobsForm::TakeNorms()
 {
     // Each click remembers the current item; the copy works while the button stays pressed.
