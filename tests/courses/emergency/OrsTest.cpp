@@ -628,9 +628,10 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
                 run("StfDelItem", [f] { f->DelStfsClick(); });
                 break;
             }
-            if (!c.On)
+            if (!c.On) {
                 EXPECT_TRUE(Dialogs_.ShownTexts().contains(
                     QStringLiteral("Счет закрыт, его строки изменять нельзя.")));
+            }
             if (c.Cancel)
                 f->CancelBtn->click(); // the lines written go with the call's transaction
             else if (f->OKBtn->isEnabled())
