@@ -363,10 +363,10 @@ void TPsaForm::Build()
     });
     connect(divBtn, &QPushButton::clicked, this, [this] {
         int ok = 0;
-        const double picked = PickDivision(DivE, ok);
+        const double division = PickDivision(DivE, ok);
         if (!ok)
             return;
-        FUdi.FieldByName(QStringLiteral("PSA_DIV_NO")).SetAsFloat(picked);
+        FUdi.FieldByName(QStringLiteral("PSA_DIV_NO")).SetAsFloat(division);
         Edited();
     });
     // A click on the organisation's name opens its card.

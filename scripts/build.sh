@@ -7,5 +7,7 @@ cd "$(dirname "$0")/.."
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+# KARVELIN_WARNINGS_AS_ERRORS=ON (as .ci/run sets it) fails the build on a warning in our code.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DKARVELIN_WARNINGS_AS_ERRORS="${KARVELIN_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build build -j"$(nproc)"

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "core/db/Dialect.h"
+#include "core/lib/IniFile.h"
+#include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
 #include "schema/InstallHooks.h"
 
@@ -35,6 +37,14 @@ private:
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
     QStringList FBefore;
+};
+
+// Every test starts from empty program settings (karvelin.ini): what one test parses into them
+// never reaches the next.
+class TCleanSettings : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { IniFile() = TIniFile(); }
 };
 
 // A test that means to answer a dialog puts a TScriptedDialogs in place. Any other message, question
@@ -92,6 +102,7 @@ int main(int argc, char** argv)
     SetDialogs(&noUnscriptedDialogs);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new TProgramFolderUnchanged);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TCleanSettings);
     const int result = RUN_ALL_TESTS();
     SetDialogs(nullptr);
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();

@@ -65,8 +65,10 @@ TStockPickers DefaultPickers()
     };
     auto run = [](TPickerKind kind) {
         return [kind](double& key, QString& name) {
+            TPickRequest request;
+            request.CurrentNo = key;
             TPickResult r;
-            if (!RunPicker(kind, TPickRequest{0, key}, r))
+            if (!RunPicker(kind, request, r))
                 return false;
             key = r.Key;
             name = r.Name;

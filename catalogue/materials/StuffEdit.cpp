@@ -253,8 +253,8 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
         {RusE, "STUFF_NAME_RUS"},       {ArticulE, "STUFF_ARTICUL"},    {CodeE, "STUFF_CODE"},
         {NotesE, "STUFF_NOTES"},        {LecFormE, "STUFF_LEC_FORM"},   {LecGroupE, "STUFF_LEC_GROUP"},
         {SizingE, "STUFF_SIZING"},      {DosageE, "STUFF_DOSAGE"}};
-    for (const auto& [edit, column] : textColumns)
-        LimitToColumn(edit, QStringLiteral("STUFF"), QLatin1String(column));
+    for (const auto& [field, column] : textColumns)
+        LimitToColumn(field, QStringLiteral("STUFF"), QLatin1String(column));
     connect(NameE, &QLineEdit::textEdited, this, [this] {
         FNameTyped = !NameE->text().isEmpty();
         CapitalizeEdit(NameE);

@@ -455,10 +455,10 @@ TJobForm::TJobForm(TJobEditSession& session, double uetUnitPrice, QWidget* paren
     layout->addLayout(panels);
 
     connect(UetE, &QLineEdit::editingFinished, this, [this] {
-        const std::optional<double> uet = Number(UetE->text());
-        if (!uet)
+        const std::optional<double> units = Number(UetE->text());
+        if (!units)
             return;
-        FSession.SetLabourUnits(*uet, FUetUnitPrice);
+        FSession.SetLabourUnits(*units, FUetUnitPrice);
         Changed = true;
         RefreshLists();
     });

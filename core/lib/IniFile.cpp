@@ -30,6 +30,8 @@ bool TIniFile::Load(const QString& fileName)
 
 void TIniFile::Parse(const QString& text)
 {
+    FEntries.clear();
+    FIndex.clear();
     QString section;
     for (const QString& raw : text.split(u'\n')) {
         const QString line = raw.trimmed();

@@ -31,8 +31,9 @@ public:
     // loaded in cp1251 keeps it anyway.
     void SetCp1251(bool on) { FCp1251 = on; }
 
-    // Parses text already decoded. Lines that are neither sections nor keys (comments, closing
-    // dashes) are kept as they are and written back in their place.
+    // Replaces the settings by the text, already decoded (an empty text leaves none). Lines that
+    // are neither sections nor keys (comments, closing dashes) are kept as they are and written
+    // back in their place. The file name and the encoding stay.
     void Parse(const QString& text);
 
 private:

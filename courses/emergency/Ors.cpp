@@ -514,8 +514,8 @@ QWidget* TOrsForm::BuildCallPanel()
 
     connect(PatSelBtn, &QPushButton::clicked, this, [this] { PatSelBtnClick(); });
     connect(cardBtn, &QPushButton::clicked, this, [this] {
-        const double pat = Dm().OrdNumber(QStringLiteral("ORD_PAT_NO"));
-        if (pat != 0 && OpenRecordWindow(RecordForm::Patient, pat))
+        const double patNo = Dm().OrdNumber(QStringLiteral("ORD_PAT_NO"));
+        if (patNo != 0 && OpenRecordWindow(RecordForm::Patient, patNo))
             ShowPatient();
     });
     connect(OpeBtn, &QPushButton::clicked, this, [this] { OpeBtnClick(); });
@@ -878,17 +878,17 @@ bool TOrsForm::InsertTemplateAtCaret(const QString& fileName, bool fill)
         ShowError(L("Не удалось открыть файл ") + fileName + L(": ") + f.errorString());
         return false;
     }
-    const QByteArray data = f.readAll();
+    const QByteArray bytes = f.readAll();
     // Loaded aside and pasted where the caret stands; the text around it stays.
     QTextDocument aside;
     if (QFileInfo(fileName).suffix().toUpper() == u"RTF") {
         QString error;
-        if (!RtfToDocument(data, &aside, &error)) {
+        if (!RtfToDocument(bytes, &aside, &error)) {
             ShowError(error);
             return false;
         }
     } else {
-        aside.setPlainText(QString::fromUtf8(data));
+        aside.setPlainText(QString::fromUtf8(bytes));
     }
     QTextCursor caret = TextM->textCursor();
     caret.insertFragment(QTextDocumentFragment(&aside));

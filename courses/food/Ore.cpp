@@ -186,14 +186,14 @@ QWidget* TOreForm::BuildFoodPanel()
 
     GroupsL = new QLabel(L("Группы"), box);
     auto grid = [box](const char* name) {
-        auto* g = new QTableView(box);
-        g->setObjectName(QLatin1String(name));
-        g->setSelectionBehavior(QAbstractItemView::SelectRows);
-        g->setSelectionMode(QAbstractItemView::SingleSelection);
-        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        g->verticalHeader()->hide();
-        g->horizontalHeader()->setSectionsClickable(true);
-        return g;
+        auto* view = new QTableView(box);
+        view->setObjectName(QLatin1String(name));
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->verticalHeader()->hide();
+        view->horizontalHeader()->setSectionsClickable(true);
+        return view;
     };
     GroupsG = grid("GroupsG");
     GroupsG->setMaximumHeight(140);

@@ -8,6 +8,7 @@
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/UdiData.h"
+#include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
 #include "core/ui/FieldBinder.h"
@@ -964,6 +965,37 @@ TEST(IniFile, KeepsLinesItDoesNotChangeAndListsSections)
     EXPECT_EQ(again.ReadString(QStringLiteral("Получатель 2"), QStringLiteral("Пользователь")),
               QStringLiteral("7"));
     EXPECT_EQ(again.Sections().size(), 2);
+}
+
+TEST(IniFile, ParseReplacesTheSettings)
+{
+    TIniFile ini;
+    ini.Parse(QStringLiteral("[A]\nx=1\ny=2\n"));
+    ini.Parse(QStringLiteral("[a]\nX=3\n[B]\nz=4\n"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("x")), QStringLiteral("3"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("-")),
+              QStringLiteral("-"));
+    EXPECT_EQ(ini.Sections(), (QStringList{QStringLiteral("a"), QStringLiteral("B")}));
+    ini.Parse(QString());
+    EXPECT_TRUE(ini.Sections().isEmpty());
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("B")));
+    // A key written after the text was replaced lands in its own new section.
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("B"), QStringLiteral("z"), QStringLiteral("5")));
+    EXPECT_EQ(ini.Sections(), QStringList{QStringLiteral("B")});
+}
+
+// The program's own settings start empty in every test (tests/TestMain.cpp); the first of these
+// two leaves a key behind, which the second must not see whichever runs first.
+TEST(IniFileBetweenTests, ASettingIsLeftBehind)
+{
+    IniFile().Parse(QStringLiteral("[ЛЕЧЕНИЯ]\nЛевый ключ=1\n"));
+    EXPECT_EQ(IniFile().ReadInteger(QStringLiteral("ЛЕЧЕНИЯ"), QStringLiteral("Левый ключ")), 1);
+}
+
+TEST(IniFileBetweenTests, TheNextTestStartsWithoutIt)
+{
+    EXPECT_TRUE(IniFile().Sections().isEmpty());
+    EXPECT_EQ(IniFile().ReadInteger(QStringLiteral("ЛЕЧЕНИЯ"), QStringLiteral("Левый ключ"), 7), 7);
 }
 
 } // namespace

@@ -320,9 +320,10 @@ TEST_P(QueryPagingTest, ListReadThroughAPageDriverKeepsItsRowsOrderAndCount)
         for (q.First(); !q.Eof(); q.Next()) {
             forward.push_back(Key(q));
             const TPerson next = PersonAt(int(Key(q)) + 1);
-            if (Key(q) < RowCount)
+            if (Key(q) < RowCount) {
                 EXPECT_EQ(q.FieldByName(QStringLiteral("NEXT_NAME")).AsString(),
                           next.Name.value_or(QString()));
+            }
         }
         EXPECT_EQ(forward, expected);
         EXPECT_EQ(q.RecordCount(), int(expected.size()));

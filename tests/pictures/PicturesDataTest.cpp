@@ -173,7 +173,6 @@ TEST_P(PicturesDataTest, NewPictureDefaultsDateCheckAndFileFromElsewhere)
 {
     IniFile().Parse(QStringLiteral("[СНИМКИ]\nРазмер по горизонтали=40\n"));
     TPicturesDM dm(Db());
-    IniFile().Parse(QString());
     dm.SetPicturesDir(Folder);
     dm.OpenClientPictures(11);
     EXPECT_EQ(dm.DefaultSizeX, 40);

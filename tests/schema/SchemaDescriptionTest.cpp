@@ -292,11 +292,11 @@ TEST(SchemaDescription, FixedRowsOfTheSmallDictionaries)
     EXPECT_EQ(Cell(objects, QStringLiteral("70"), QStringLiteral("OBJ_OBJ_NO")),
               QStringLiteral("1401"));
     // The permanent teeth as the tooth picker numbers them: 1-16 the upper row, 17-32 the lower.
-    for (const auto& [no, code] : {std::pair{"1", "18"}, std::pair{"16", "28"},
-                                   std::pair{"17", "48"}, std::pair{"30", "36"},
-                                   std::pair{"32", "38"}}) {
+    for (const auto& [no, toothCode] : {std::pair{"1", "18"}, std::pair{"16", "28"},
+                                        std::pair{"17", "48"}, std::pair{"30", "36"},
+                                        std::pair{"32", "38"}}) {
         EXPECT_EQ(Cell(objects, QString::fromLatin1(no), QStringLiteral("OBJ_CODE")),
-                  QString::fromLatin1(code));
+                  QString::fromLatin1(toothCode));
         EXPECT_EQ(Cell(objects, QString::fromLatin1(no), QStringLiteral("OBJ_OBJ_NO")),
                   QStringLiteral("1400"));
     }

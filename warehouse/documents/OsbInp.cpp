@@ -47,11 +47,6 @@ QString Money(double v)
     return QString::number(v, 'f', 2);
 }
 
-QString Number(const QVariant& v)
-{
-    return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 12);
-}
-
 } // namespace
 
 // --- the header

@@ -92,7 +92,6 @@ protected:
     }
     void TearDown() override
     {
-        IniFile() = TIniFile();
         FreeVissDM();
         MainState().UserNo = MainState().UserPerNo = 0;
         TCourseTest::TearDown();
@@ -499,7 +498,6 @@ TEST_P(OrsTest, APaidCallKeepsItsAttributesByTheSwitchAndItsLinesOnlyByTheirs)
         return 0;
     });
     EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
-    IniFile() = TIniFile();
     EXPECT_EQ(Str("select VIS_SOURCE from VISITS where VIS_NO = 700"),
               QStringLiteral("ул. Мира, 5"));
     EXPECT_TRUE(Time("VIS_DATE_FF").isValid());
@@ -561,7 +559,6 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
         lines();
         // Only the case's switch may be on.
         const auto yes = [&c](TKind k) { return c.On && c.Kind == k ? "Да" : "Нет"; };
-        IniFile() = TIniFile();
         IniFile().Parse(QStringLiteral("[ЛЕЧЕНИЯ]\nИсправлять диагнозы в оплаченном=%1\n"
                                        "Исправлять услуги в оплаченном=%2\n"
                                        "Исправлять материалы  в оплаченном=%3\n")
@@ -631,9 +628,10 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
                 run("StfDelItem", [f] { f->DelStfsClick(); });
                 break;
             }
-            if (!c.On)
+            if (!c.On) {
                 EXPECT_TRUE(Dialogs_.ShownTexts().contains(
                     QStringLiteral("Счет закрыт, его строки изменять нельзя.")));
+            }
             if (c.Cancel)
                 f->CancelBtn->click(); // the lines written go with the call's transaction
             else if (f->OKBtn->isEnabled())
@@ -679,7 +677,6 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
         // The course module forgets what the card allowed.
         EXPECT_FALSE(Dm->PaidLinesAllowed().Any());
     }
-    IniFile() = TIniFile();
     RegisterServiceSetPicker(nullptr);
 }
 
@@ -699,7 +696,6 @@ TEST_P(OrsTest, TheCloseBoxOfALockedOrPaidCallStoresNothing)
         {"paid, attributes editable, changed", "Исправлять атрибуты в оплаченном=Да", true},
     };
     for (const auto& c : cases) {
-        IniFile() = TIniFile();
         IniFile().Parse(QStringLiteral("[ЛЕЧЕНИЯ]\n") + QString::fromUtf8(c.Ini));
         int result = -1;
         Runner.Queue([this, &c, &result](QDialog* d) {
@@ -727,7 +723,6 @@ TEST_P(OrsTest, TheCloseBoxOfALockedOrPaidCallStoresNothing)
         EXPECT_EQ(Count("select COUNT(*) from LOG"), 0) << c.Name;
         EXPECT_EQ(OrderLockHolder(*Db(), 600), 0) << c.Name;
     }
-    IniFile() = TIniFile();
 }
 
 TEST_P(OrsTest, TheRecordAndTheDiagnosesPrintThroughTheReportLayer)

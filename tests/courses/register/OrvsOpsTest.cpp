@@ -115,11 +115,13 @@ TEST_P(OrvsOpsTest, StampingTheBillsMaterials)
         const int line = c.OrdNo == 1 ? 11 : 12;
         EXPECT_EQ(StampBillMaterials(Db(), c.OrdNo, s), c.Changed);
         EXPECT_EQ(Line(line, "OSF_DOC_NO").isNull(), c.Doc.isNull());
-        if (!c.Doc.isNull())
+        if (!c.Doc.isNull()) {
             EXPECT_EQ(Line(line, "OSF_DOC_NO").toDouble(), c.Doc.toDouble());
+        }
         EXPECT_EQ(Line(line, "OSF_CAB_NO").isNull(), c.Cab.isNull());
-        if (!c.Cab.isNull())
+        if (!c.Cab.isNull()) {
             EXPECT_EQ(Line(line, "OSF_CAB_NO").toDouble(), c.Cab.toDouble());
+        }
         EXPECT_EQ(Line(line, "OSF_PLA_NUM").toString(), c.Pla.toString());
         EXPECT_EQ(Line(line, "OSF_WAR_NO").toDouble(), c.War.toDouble());
         EXPECT_EQ(Line(line, "OSF_DATE").toDate(), c.Date);

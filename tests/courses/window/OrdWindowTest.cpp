@@ -397,7 +397,6 @@ TEST_P(OrdWindowTest, APaidCourseRefusesEveryLineWhateverTheSwitches)
         return 2;
     });
     EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, 500));
-    IniFile() = TIniFile();
     EXPECT_EQ(Count("select COUNT(*) from ORDSTF"), 1);
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), 4);
     EXPECT_TRUE(Dialogs_.ShownTexts().contains(

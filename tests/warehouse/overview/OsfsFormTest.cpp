@@ -283,9 +283,11 @@ TEST_P(TOsfsWindow, TurnoverPrintMarksAndTheMinimumHeader)
     EXPECT_EQ(fillOf(cells, QStringLiteral("Шприц")), QColor(Qt::red));
     EXPECT_EQ(fillOf(cells, QStringLiteral("40")), QColor(Qt::red)); // "На скл К"
     EXPECT_NE(fillOf(cells, QStringLiteral("Марля")), QColor(Qt::red));
-    for (const TPlacedText& c : cells)
-        if (c.Text == QStringLiteral("Шприц"))
+    for (const TPlacedText& c : cells) {
+        if (c.Text == QStringLiteral("Шприц")) {
             EXPECT_EQ(c.Color, QColor(Qt::white));
+        }
+    }
 
     // The room filter: its minimum heads the column.
     Form->CabNo = 31;

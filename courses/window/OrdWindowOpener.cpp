@@ -1,0 +1,179 @@
+// The course window base: the opener of a course's window.
+#include "courses/window/OrdWindow.h"
+#include "courses/window/OrdWindowParts.h"
+
+#include "catalogue/diagnoses/DiasSel.h"
+#include "clients/card/PatCardCourses.h"
+#include "core/shell/ModuleNames.h"
+#include "core/db/ColumnWidths.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/Amounts.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/lib/CourseLock.h"
+#include "core/lib/Lib.h"
+#include "core/lib/LibData.h"
+#include "core/lib/Localization.h"
+#include "core/lib/Lookups.h"
+#include "core/lib/Messages.h"
+#include "core/lib/UdiData.h"
+#include "core/report/ExcelLib.h"
+#include "core/report/PrintLib.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/DivSel.h"
+#include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/GridColumns.h"
+#include "core/ui/ListExport.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/PickDate.h"
+#include "core/ui/RichEditor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace OrdWindowParts;
+
+// --- the opener ----------------------------------------------------------------------------------
+
+double& LastNewCourseNo()
+{
+    static double key = 0;
+    return key;
+}
+
+TNewOrderValues NewOrderFromCardHandOver(int ordType)
+{
+    TNewOrderValues v;
+    v.Type = ordType;
+    v.Start = ServerNow();
+    TCardCourseHandOver& card = CardCourseHandOver();
+    if (card.Set) {
+        v.PatNo = card.PerNo;
+        if (card.Start.isValid())
+            v.Start = card.Start;
+        v.Doc1No = card.DocNo;
+        v.VisNo = card.VisNo;
+        v.CabNo = card.CabNo;
+        v.TrfNo = card.TrfNo;
+        v.PmtNo = card.PmtNo;
+        v.EncNo = card.EncNo;
+        card = TCardCourseHandOver(); // read once
+    } else if (TUdiDM* udi = UdiDM()) {
+        v.PatNo = udi->NewPerNo;
+        v.OrgNo = udi->NewOrgNo;
+        v.CntNo = udi->NewCntNo;
+        v.CabNo = udi->NewCabNo;
+        v.Doc1No = udi->NewDocNo;
+        v.DivNo = udi->NewDivNo;
+    }
+    // The tariff and payment method of the client, else of the organisation, else the settings'.
+    auto pick = [](const char* sql, double key, double& trf, double& pmt) {
+        if (key == 0 || (trf != 0 && pmt != 0))
+            return;
+        TQuery q(&RequireMainDatabase());
+        q.SetSql(QString::fromLatin1(sql));
+        q.SetParam(QStringLiteral("No"), key);
+        q.Open();
+        if (q.Eof())
+            return;
+        if (trf == 0)
+            trf = q.Fields(0).AsFloat();
+        if (pmt == 0)
+            pmt = q.Fields(1).AsFloat();
+    };
+    pick("select PER_TRF_NO, PER_PMT_NO from PERSONS where PER_NO = :No", v.PatNo, v.TrfNo,
+         v.PmtNo);
+    pick("select ORG_TRF_NO, ORG_PMT_NO from ORGANIZATIONS where ORG_NO = :No", v.OrgNo, v.TrfNo,
+         v.PmtNo);
+    if (TPreDM* pre = PreDM()) {
+        if (v.TrfNo == 0)
+            v.TrfNo = pre->TrfNo;
+        if (v.PmtNo == 0)
+            v.PmtNo = pre->PmtNo;
+        if (v.DivNo == 0)
+            v.DivNo = pre->DivNo;
+        v.CurNo = pre->CalcCurNo;
+    }
+    return v;
+}
+
+bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make, int ordType,
+                      double ordNo)
+{
+    // Owned by the login's shared modules: a new login, which may open another database, takes
+    // it away with them.
+    TOrdsDM* dm = EnsureOrdsDM(UdiDM() ? static_cast<QObject*>(UdiDM()) : qApp);
+    if (!dm)
+        return false;
+    TDatabase& db = *dm->Database();
+    const double user = MainState().UserNo;
+    TOrdOpenContext ctx;
+    bool stored = false;
+    if (ordNo == 0) {
+        dm->NewOrd = NewOrderFromCardHandOver(ordType);
+        // The key is drawn and locked before the protocol's transaction begins, so that other
+        // workstations see the lock at once.
+        ctx.PresetKey = double(db.NextSequenceValue(QStringLiteral("ORD_NO_SEQ")));
+        TakeOrderLock(db, user, ctx.PresetKey);
+        CourseOpenContext() = ctx;
+        try {
+            stored = InsertViaForm(dm->UdiQuery(), nullptr, QString(), OrdNoF, make, &db);
+        } catch (...) {
+            ReleaseOrderLock(db, user, ctx.PresetKey);
+            CourseOpenContext() = TOrdOpenContext();
+            throw;
+        }
+        ReleaseOrderLock(db, user, ctx.PresetKey);
+        if (stored)
+            LastNewCourseNo() = ctx.PresetKey;
+    } else {
+        ctx.LockRefused = !TakeOrderLock(db, user, ordNo);
+        CourseOpenContext() = ctx;
+        try {
+            stored = UpdateViaFormKey(dm->UdiQuery(), nullptr, &db, OrdNoF, make, ordNo);
+        } catch (...) {
+            if (!ctx.LockRefused)
+                ReleaseOrderLock(db, user, ordNo);
+            CourseOpenContext() = TOrdOpenContext();
+            throw;
+        }
+        if (!ctx.LockRefused)
+            ReleaseOrderLock(db, user, ordNo);
+    }
+    CourseOpenContext() = TOrdOpenContext();
+    return stored;
+}
