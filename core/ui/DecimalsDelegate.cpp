@@ -5,8 +5,7 @@
 
 TDecimalsDelegate::TDecimalsDelegate(int decimals, QObject* parent)
     : QStyledItemDelegate(parent), FDecimals(decimals)
-{
-}
+{}
 
 QString TDecimalsDelegate::displayText(const QVariant& value, const QLocale& locale) const
 {

@@ -2,7 +2,6 @@
 
 #include "catalogue/diagnoses/DiasSel.h"
 #include "clients/card/PatCardCourses.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
@@ -12,19 +11,20 @@
 #include "core/lib/Amounts.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
-#include "core/lib/RecordChanged.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
+#include "core/lib/RecordChanged.h"
 #include "core/lib/UdiData.h"
 #include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -39,9 +39,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
-
-#include <utility>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -50,6 +47,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -1684,9 +1682,8 @@ void TOrdWindowForm::closeEvent(QCloseEvent* event)
     }
     if (Tag == 1 || FParams.CloseBoxCancels || FStoreRefused ||
         HasUserFunction(CourseWindowRight::ReadOnly)) {
-        const int r = Tag == 1 || FParams.CloseBoxCancels || FStoreRefused
-                          ? CancelModalResult(Changed())
-                          : 2;
+        const int r =
+            Tag == 1 || FParams.CloseBoxCancels || FStoreRefused ? CancelModalResult(Changed()) : 2;
         if (r == 0) {
             event->ignore();
             return;

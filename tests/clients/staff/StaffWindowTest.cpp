@@ -6,12 +6,12 @@
 #include "clients/groups/PatList.h"
 #include "clients/staff/DocSel.h"
 #include "clients/staff/PosEditors.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Login.h"
 #include "core/shell/LoginData.h"
 #include "core/shell/Main.h"
 #include "core/shell/MainActions.h"
-#include "core/report/PrintLib.h"
 #include "schema/CreateDatabase.h"
 #include "schema/InstallHooks.h"
 

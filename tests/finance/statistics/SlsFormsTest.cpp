@@ -10,8 +10,8 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
 #include <QCheckBox>
+#include <QDateTimeAxis>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLineSeries>

@@ -14,10 +14,10 @@
 #include "warehouse/lots/LotPick.h"
 
 #include <QGroupBox>
-#include <cmath>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <cmath>
 
 namespace {
 

@@ -139,9 +139,9 @@ TEST_P(TReceipt, OkStoresHeaderLinesAndTotalsAfterTheLotCheck)
                      {"OSF_STF_SUMNDS", "6.00"},
                      {"OSF_STF_TOTALSUM", "36.00"}};
         for (const auto& c : cells)
-            EXPECT_EQ(GridCellText(f->LinesGrid, 0,
-                                   f->Lines().FindFieldIndex(QLatin1String(c.Field))),
-                      QString::fromUtf8(c.Shown))
+            EXPECT_EQ(
+                GridCellText(f->LinesGrid, 0, f->Lines().FindFieldIndex(QLatin1String(c.Field))),
+                QString::fromUtf8(c.Shown))
                 << c.Field;
         f->OKBtn->click();
         return 0;
