@@ -11,6 +11,15 @@
 
 #include <QHash>
 
+QString RecordChangedMessage(const QString& reason, bool exists)
+{
+    return reason + QLatin1Char(' ') +
+           (exists ? QStringLiteral("Ваши изменения не сохранены и остались в окне: нажмите OK, "
+                                    "чтобы записать их поверх чужих, или Отмена.")
+                   : QStringLiteral("Ваши изменения не сохранены и остались в окне; запись "
+                                    "удалена, сохранить их нельзя."));
+}
+
 namespace {
 
 // The transaction part that a Begin step took for a single-record query, until its Post or
@@ -117,15 +126,6 @@ TPostResult PostAndCommitEx(TQuery& udi, bool keepOnConflict)
     }
     udi.Close();
     return TPostResult::Stored;
-}
-
-QString RecordChangedMessage(const QString& reason, bool exists)
-{
-    return reason + QLatin1Char(' ') +
-           (exists ? QStringLiteral("Ваши изменения не сохранены и остались в окне: нажмите OK, "
-                                    "чтобы записать их поверх чужих, или Отмена.")
-                   : QStringLiteral("Ваши изменения не сохранены и остались в окне; запись "
-                                    "удалена, сохранить их нельзя."));
 }
 
 bool PostAndCommit(TQuery& udi)

@@ -876,18 +876,23 @@ TEST_P(NavPanelTest, NewDivisionTakesItsPlaceByCode)
             return 0;
         };
     };
-    const auto texts = [](QTreeWidgetItem* parent, QTreeWidget* tree) {
+    const auto topTexts = [](QTreeWidget* tree) {
         QStringList out;
-        const int n = parent ? parent->childCount() : tree->topLevelItemCount();
-        for (int i = 0; i < n; ++i)
-            out << (parent ? parent->child(i) : tree->topLevelItem(i))->text(0);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            out << tree->topLevelItem(i)->text(0);
+        return out;
+    };
+    const auto childTexts = [](QTreeWidgetItem* parent) {
+        QStringList out;
+        for (int i = 0; i < parent->childCount(); ++i)
+            out << parent->child(i)->text(0);
         return out;
     };
     // The same level as "Клиника" (1), code 5: after "Склад" (4), not before the selected node.
     Panel->TreeView->setCurrentItem(Node(1));
     Runner.Queue(named(QStringLiteral("5"), QStringLiteral("Аптека")));
     Panel->InsDiv(false);
-    EXPECT_EQ(texts(nullptr, Panel->TreeView),
+    EXPECT_EQ(topTexts(Panel->TreeView),
               (QStringList{QStringLiteral("Клиника"), QStringLiteral("Склад"),
                            QStringLiteral("Аптека")}));
     EXPECT_EQ(Panel->TreeView->currentItem()->text(0), QStringLiteral("Аптека"));
@@ -897,7 +902,7 @@ TEST_P(NavPanelTest, NewDivisionTakesItsPlaceByCode)
     Panel->TreeView->setCurrentItem(clinic);
     Runner.Queue(named(QStringLiteral("3"), QStringLiteral("Хирургия")));
     Panel->InsDiv(true);
-    EXPECT_EQ(texts(clinic, nullptr),
+    EXPECT_EQ(childTexts(clinic),
               (QStringList{QStringLiteral("Терапия"), QStringLiteral("Хирургия")}));
     EXPECT_EQ(NavigatorState().CurDivName, QStringLiteral("Хирургия"));
 }

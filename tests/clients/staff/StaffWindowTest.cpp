@@ -263,7 +263,7 @@ TEST_P(StaffWindowTest, ActivationOpensTheNavigatorByTheOption)
 {
     ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS"}));
     Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_SHOW_NAV) values (1, :U, 1)",
-         {{QStringLiteral("U"), MainState().UserNo}});
+         {{"U", MainState().UserNo}});
     int opened = 0;
     SetNavigatorHooks({[&opened] { return opened > 0; }, [&opened] { ++opened; }});
     QApplication::setActiveWindow(Window.get());

@@ -166,7 +166,7 @@ TEST_P(SparkUnitTest, StartByTheOptionSaysNothingWhenItIsUnticked)
     for (const QVariant& option : {QVariant(), QVariant(0), QVariant(1)}) {
         Exec("delete from OPTIONS");
         Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_SPARK) values (1, :U, :S)",
-             {{QStringLiteral("U"), MainState().UserNo}, {QStringLiteral("S"), option}});
+             {{"U", MainState().UserNo}, {"S", option}});
         Pre->LoadOpt();
         Dialogs_.Clear();
         SparkInitByOption();
