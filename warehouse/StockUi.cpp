@@ -1,4 +1,5 @@
 #include "warehouse/StockUi.h"
+#include "core/ui/DecimalsDelegate.h"
 
 #include "catalogue/materials/StuffSel.h"
 #include "core/db/Query.h"
@@ -411,4 +412,18 @@ void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
         header->moveSection(header->visualIndex(logical), visual++);
     }
     grid->resizeColumnsToContents();
+}
+
+void ShowStockLineDecimals(QTableView* grid, TQuery& query)
+{
+    static const QList<QPair<QString, int>> formats{
+        {QStringLiteral("OSF_STF_DEB"), 3},      {QStringLiteral("OSF_STF_GIV"), 3},
+        {QStringLiteral("OSF_STF_KRE"), 3},      {QStringLiteral("OSF_STF_PRC"), 2},
+        {QStringLiteral("OSF_STF_SUM"), 2},      {QStringLiteral("OSF_STF_SUMNDS"), 2},
+        {QStringLiteral("OSF_STF_TOTALSUM"), 2}, {QStringLiteral("CALC_TOT_PRC"), 2}};
+    QList<QPair<int, int>> columns;
+    for (const auto& [field, decimals] : formats)
+        if (const int column = query.FindFieldIndex(field); column >= 0)
+            columns.append({column, decimals});
+    SetColumnDecimals(grid, columns);
 }

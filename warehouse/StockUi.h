@@ -85,6 +85,8 @@ double EditNumber(const QLineEdit* edit);
 using TGridColumns = QList<QPair<QString, QString>>;
 void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
                      const TGridColumns& columns);
+// The quantities of a stock document's line grid shown "0.000", its prices and sums "0.00".
+void ShowStockLineDecimals(QTableView* grid, TQuery& query);
 
 // The "Количество: " group of a stock line window: packages, "по:", "объемом:" with the unit of
 // volume, and "Всего:" with the material's unit and the "=" button that recalculates it. The

@@ -11,6 +11,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/Lib.h"
+#include "core/report/PrintLib.h"
 #include "core/report/Report.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -147,6 +148,19 @@ TDocsForm::TDocsForm(QWidget* parent)
     connect(PageControl, &QTabWidget::currentChanged, this, &TDocsForm::PageChanged);
     PageControl->setCurrentWidget(StaffPage);
     AttachPanel->setVisible(false);
+    // The captions count the rows whoever changes a list: a refresh, an insert, a delete.
+    const auto counted = [this](TQuery* list, QLabel* label, const QString& caption) {
+        const auto show = [list, label, caption] {
+            label->setText(caption + QString::number(list->Active() ? list->RecordCount() : 0));
+        };
+        connect(list, &TQuery::Opened, label, show);
+        connect(list, &TQuery::RowInserted, label, show);
+        connect(list, &TQuery::RowRemoved, label, show);
+    };
+    counted(&TabQuery(), DocsL, QStringLiteral("Персонал - "));
+    counted(FPli.get(), PliL, QStringLiteral("Зарплатные группы - "));
+    counted(FPos.get(), PosL, QStringLiteral("Должности - "));
+    counted(FPrp.get(), PrpL, QStringLiteral("Штатное расписание - "));
     ApplyRights();
 }
 
@@ -476,8 +490,10 @@ void TDocsForm::showEvent(QShowEvent* event)
 void TDocsForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         ApplyRights();
+        ShowNavigatorByOption();
+    }
 }
 
 void TDocsForm::keyPressEvent(QKeyEvent* event)

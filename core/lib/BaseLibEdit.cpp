@@ -1,4 +1,5 @@
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/RecordChanged.h"
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -9,6 +10,15 @@
 #include "core/ui/ModalRunner.h"
 
 #include <QHash>
+
+QString RecordChangedMessage(const QString& reason, bool exists)
+{
+    return reason + QLatin1Char(' ') +
+           (exists ? QStringLiteral("Ваши изменения не сохранены и остались в окне: нажмите OK, "
+                                    "чтобы записать их поверх чужих, или Отмена.")
+                   : QStringLiteral("Ваши изменения не сохранены и остались в окне; запись "
+                                    "удалена, сохранить их нельзя."));
+}
 
 namespace {
 
@@ -96,12 +106,7 @@ TPostResult PostAndCommitEx(TQuery& udi, bool keepOnConflict)
                 keepOnConflict = false;
             }
             if (keepOnConflict) {
-                ShowError(e.Message + QLatin1Char(' ') +
-                          (exists ? QStringLiteral("Ваши изменения не сохранены и остались в "
-                                                   "окне: нажмите OK, чтобы записать их поверх "
-                                                   "чужих, или Отмена.")
-                                  : QStringLiteral("Ваши изменения не сохранены и остались в "
-                                                   "окне; запись удалена, сохранить их нельзя.")));
+                ShowError(RecordChangedMessage(e.Message, exists));
                 return TPostResult::Conflict;
             }
         }

@@ -6,9 +6,12 @@
 // The RTF templates that ship with the program: the client card ("Карта клиента.rtf"), the header
 // printed above a template ("Заголовок QRT.rtf"), the headers and footers of the three contract
 // variants and of the invoice ("Счет шапка.rtf", "Счет подвал.rtf"), the patient's and the stay's
-// slips ("Талон пациента.rtf", "Талон поселения.rtf") and the medical card's title and inlay sheets.
-// A new database lists them in its template catalogue (DOCTEMPLETS). Beside them ships the
-// invoice's workbook for the course's services export ("Счет Excel.xls").
+// slips ("Талон пациента.rtf", "Талон поселения.rtf") and the medical card's title and inlay
+// sheets. A new database lists them in its template catalogue (DOCTEMPLETS). Beside them ship the
+// workbooks the exports fill: the invoice's ("Счет Excel.xls"), the general report's ("Отчет
+// Excel.xls", "Отчет Excel 1.xls"), the timesheet ("Табель.xls"), the contacts ("Контакты и
+// события.xls") and the services, payment and payroll statistics ("Статистика по ... .xls"), each
+// a sheet "Sheet1" titled in its first row.
 
 // Their file names, as they lie in the templates folder.
 QStringList ShippedTemplateFiles();

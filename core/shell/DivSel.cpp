@@ -93,6 +93,36 @@ QTreeWidgetItem* FindNode(QTreeWidget* tree, double divNo)
     return nullptr;
 }
 
+void PlaceByCode(QTreeWidgetItem* item)
+{
+    QTreeWidget* tree = item->treeWidget();
+    QTreeWidgetItem* parent = item->parent();
+    const auto count = [&] { return parent ? parent->childCount() : tree->topLevelItemCount(); };
+    const auto at = [&](int i) { return parent ? parent->child(i) : tree->topLevelItem(i); };
+    const int from = parent ? parent->indexOfChild(item) : tree->indexOfTopLevelItem(item);
+    const QString code = Rec(item).Code;
+    int to = 0;
+    for (int i = 0; i < count(); ++i) {
+        QTreeWidgetItem* other = at(i);
+        if (other == item || IsPlaceholder(other))
+            continue;
+        if (QString::localeAwareCompare(Rec(other).Code, code) <= 0)
+            to = (i < from ? i + 1 : i);
+    }
+    if (to == from)
+        return;
+    const bool current = tree && tree->currentItem() == item;
+    if (parent) {
+        parent->takeChild(from);
+        parent->insertChild(to, item);
+    } else {
+        tree->takeTopLevelItem(from);
+        tree->insertTopLevelItem(to, item);
+    }
+    if (current)
+        tree->setCurrentItem(item);
+}
+
 } // namespace DivTree
 
 bool TDivSelForm::Exists = false;

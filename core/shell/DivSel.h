@@ -37,6 +37,8 @@ bool IsPlaceholder(const QTreeWidgetItem* item);
 TDivRec Rec(const QTreeWidgetItem* item);
 void SetRec(QTreeWidgetItem* item, const TDivRec& rec);
 QTreeWidgetItem* FindNode(QTreeWidget* tree, double divNo); // among the loaded nodes
+// Moves a node among its loaded siblings to its place by code, as a reload would list it.
+void PlaceByCode(QTreeWidgetItem* item);
 } // namespace DivTree
 
 // "Выбор подразделения": the modal picker of a division.

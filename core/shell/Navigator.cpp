@@ -668,6 +668,7 @@ void TNavigator::InsDiv(bool below)
     if (node) {
         DivTree::SetRec(node, rec);
         node->setFlags(node->flags() | Qt::ItemIsEditable);
+        DivTree::PlaceByCode(node);
         TreeView->setCurrentItem(node);
         SetCurrentDiv(rec);
     }

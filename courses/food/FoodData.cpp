@@ -276,7 +276,7 @@ bool PrintFoodReceipt(TDatabase* db, double ordNo)
     if (PrintedReceipts().contains(ordNo) &&
         !AskYesNo(L("Чек по этому заказу уже напечатан. Напечатать его еще раз?")))
         return false;
-    SparkInit();
+    SparkInitByOption();
     const bool ok = SparkPrintSale(FoodOrderSale(db, ordNo)) == 0;
     if (ok)
         PrintedReceipts().insert(ordNo);

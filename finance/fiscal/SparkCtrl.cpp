@@ -313,11 +313,5 @@ void RegisterSparkPanel()
         ShowModal(&form);
         return false;
     });
-    AddAfterLoginStep([] {
-        TPreDM* pre = PreDM();
-        if (pre && pre->TabOptQuery().Active() && !pre->TabOptQuery().IsEmpty() &&
-            pre->TabOptQuery().HasField(QStringLiteral("OPT_SPARK")) &&
-            pre->TabOptQuery().FieldByName(QStringLiteral("OPT_SPARK")).AsInteger() == 1)
-            SparkInit();
-    });
+    AddAfterLoginStep(SparkInitByOption);
 }

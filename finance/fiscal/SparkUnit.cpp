@@ -1,6 +1,8 @@
 #include "finance/fiscal/SparkUnit.h"
 
+#include "core/db/Query.h"
 #include "core/lib/Paths.h"
+#include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 
 #include <QDateTime>
@@ -109,6 +111,15 @@ void SparkInit()
         }
     }
     SparkReady() = Driver()->GetDeviceInfo(101) != 0;
+}
+
+void SparkInitByOption()
+{
+    TPreDM* pre = PreDM();
+    if (pre && pre->TabOptQuery().Active() && !pre->TabOptQuery().IsEmpty() &&
+        pre->TabOptQuery().HasField(QStringLiteral("OPT_SPARK")) &&
+        pre->TabOptQuery().FieldByName(QStringLiteral("OPT_SPARK")).AsInteger() == 1)
+        SparkInit();
 }
 
 qint64 SparkCents(double amount)

@@ -66,6 +66,9 @@ void SetFiscalDriverSetting(const QString& name);
 // Creates the driver once (a second call keeps it); without one says "Драйвер Spark не
 // установлен..." and leaves the ready flag as it was. Then sets the ready flag.
 void SparkInit();
+// SparkInit when the user's private setting "Инициализировать драйвер ФР Spark" (OPT_SPARK) is
+// ticked; nothing, and no word about a driver, when it is not.
+void SparkInitByOption();
 
 // --- operations
 // ------------------------------------------------------------------------------------ A decimal

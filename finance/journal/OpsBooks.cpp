@@ -50,7 +50,9 @@ double InsertBook(const TBookRow& row)
 {
     TDatabase& db = RequireMainDatabase();
     TTransactionScope scope(&db);
-    const double key = static_cast<double>(db.NextSequenceValue(QStringLiteral("PAL_NO_SEQ")));
+    const double key =
+        row.No != 0 ? row.No
+                    : static_cast<double>(db.NextSequenceValue(QStringLiteral("PAL_NO_SEQ")));
     ExecSqlText(QStringLiteral("insert into PAYLISTS (PAL_NO, PAL_PAL_NO, PAL_CODE, PAL_NAME, "
                                "PAL_CHILDS, PAL_DIV_NO, PAL_TOTSTR1, PAL_TOTSTR2) values (:N, :P, "
                                ":C, :Name, 0, :Div, :T1, :T2)"),

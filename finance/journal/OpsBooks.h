@@ -26,8 +26,8 @@ struct TBookRow
     QString TotStr1, TotStr2;
 };
 
-// A new book under `row.ParentNo` (its key drawn from PAL_NO_SEQ): the row, the parent's child
-// count and the closure rows. The new key.
+// A new book under `row.ParentNo` (its key `row.No`, or drawn from PAL_NO_SEQ when 0): the row,
+// the parent's child count and the closure rows. The new key.
 double InsertBook(const TBookRow& row);
 // Code, name, division and the report lines of an existing book.
 void UpdateBook(const TBookRow& row);

@@ -8,6 +8,7 @@
 #include "core/shell/PreData.h"
 #include "finance/journal/OpsBookPrint.h"
 
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -94,12 +95,14 @@ QString Money(double v)
 
 // --- the book dialog -----------------------------------------------------------------------------
 
-TPayListForm::TPayListForm(const TBookRow& row, QWidget* parent) : QDialog(parent), FRow(row)
+TPayListForm::TPayListForm(const TBookRow& row, QWidget* parent, bool inserting)
+    : QDialog(parent), FRow(row), FInserting(inserting)
 {
     setWindowTitle(QStringLiteral("Книга операций (группа доходов и расходов)"));
     auto* form = new QFormLayout(this);
-    auto* idE = new QLineEdit(row.No != 0 ? QString::number(row.No, 'f', 0) : QString(), this);
-    idE->setReadOnly(true);
+    IdE = new QLineEdit(row.No != 0 ? QString::number(row.No, 'f', 0) : QString(), this);
+    IdE->setObjectName(QStringLiteral("IdE"));
+    IdE->setReadOnly(true);
     CodeE = new QLineEdit(row.Code, this);
     CodeE->setMaxLength(10);
     NameE = new QLineEdit(row.Name, this);
@@ -108,7 +111,7 @@ TPayListForm::TPayListForm(const TBookRow& row, QWidget* parent) : QDialog(paren
     Tot1E->setMaxLength(255);
     Tot2E = new QLineEdit(row.TotStr2, this);
     Tot2E->setMaxLength(255);
-    form->addRow(QStringLiteral("ID:"), idE);
+    form->addRow(QStringLiteral("ID:"), IdE);
     form->addRow(QStringLiteral("Код:"), CodeE);
     form->addRow(QStringLiteral("Наименование:"), NameE);
     DivE = new QLineEdit(this);
@@ -165,7 +168,7 @@ void TPayListForm::accept()
         return;
     }
     const TBookRow r = Row();
-    const bool changed = FRow.No == 0 || r.Code != FRow.Code || r.Name != FRow.Name ||
+    const bool changed = FInserting || FRow.No == 0 || r.Code != FRow.Code || r.Name != FRow.Name ||
                          r.DivNo != FRow.DivNo || r.TotStr1 != FRow.TotStr1 ||
                          r.TotStr2 != FRow.TotStr2;
     if (changed)
@@ -1354,7 +1357,9 @@ bool TOpssForm::AddBook(bool lower)
     TBookRow row;
     row.ParentNo = parent;
     row.DivNo = NavigatorState().CurDivNo;
-    TPayListForm dlg(row, this);
+    // The key is drawn first, so that "ID:" shows it while the book is typed.
+    row.No = double(RequireMainDatabase().NextSequenceValue(QStringLiteral("PAL_NO_SEQ")));
+    TPayListForm dlg(row, this, true);
     if (ShowModal(&dlg) != QDialog::Accepted)
         return false;
     row = dlg.Row();

@@ -41,16 +41,18 @@ class TPayListForm : public QDialog
 {
     Q_OBJECT
 public:
-    TPayListForm(const TBookRow& row, QWidget* parent = nullptr);
+    // `inserting`: a new book, whose key the caller has drawn already and "ID:" shows.
+    TPayListForm(const TBookRow& row, QWidget* parent = nullptr, bool inserting = false);
     TBookRow Row() const;
     // OK with an empty name stays; OK without a change closes as a cancel.
     void accept() override;
     // The book's division and its name in "Подразделение:" (0: none).
     void SetDivision(double divNo);
-    QLineEdit *CodeE, *NameE, *DivE, *Tot1E, *Tot2E;
+    QLineEdit *IdE, *CodeE, *NameE, *DivE, *Tot1E, *Tot2E;
 
 private:
     TBookRow FRow;
+    bool FInserting;
     double FDivNo = 0;
 };
 

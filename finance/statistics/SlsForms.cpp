@@ -133,6 +133,9 @@ void ShowLines(QChartView* view, const QString& title, const QList<TSlsRow>& row
     if (!rows.isEmpty()) {
         x->setRange(QDateTime(rows.first().value(QStringLiteral("SLS_DATE_WF")).toDate(), {}),
                     QDateTime(rows.last().value(QStringLiteral("SLS_DATE_WF")).toDate(), {}));
+    } else {
+        // No weeks: no dates on the axis (its empty range would read as 01.01.70).
+        x->setLabelsVisible(false);
     }
     y->setRange(0, top > 0 ? top * 1.1 : 1);
     QChart* old = view->chart();

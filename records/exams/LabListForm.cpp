@@ -242,7 +242,8 @@ void TLabListForm::showEvent(QShowEvent* event)
                                 "BAS_NO"));
     FBas->Open();
     RefreshAddressees();
-    if (Tag == 1 && HasUserFunction(RightDefaultAddressee))
+    // Without any base there is nobody to address: a new list opens without a word about it.
+    if (Tag == 1 && HasUserFunction(RightDefaultAddressee) && !FBas->IsEmpty())
         AddAddressees();
     NameE->setFocus();
 }

@@ -1,4 +1,5 @@
 #include "scheduling/contacts/ActsForm.h"
+#include "core/report/ExcelLib.h"
 
 #include "core/shell/ModuleNames.h"
 #include "core/db/DbError.h"
@@ -1356,7 +1357,7 @@ bool TActsForm::ExportSpreadsheet(const QString& fileName, const QString& templa
 void TActsForm::ExportXlsClick(bool chooseTemplate)
 {
     const QString templates = PreDM() ? PreDM()->TemplatesDir : QString();
-    QString templ = templates + U("Контакты и события.xlsx");
+    QString templ = ExcelTemplatePath(U("Контакты и события.xls"));
     if (chooseTemplate) {
         templ = Dialogs().OpenFileName(U("Шаблон"), templates, U("Excel (*.xlsx *.xls)"));
         if (templ.isEmpty())

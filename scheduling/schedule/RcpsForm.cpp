@@ -1,4 +1,5 @@
 #include "scheduling/schedule/RcpsForm.h"
+#include "core/report/ExcelLib.h"
 
 #include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
@@ -732,7 +733,6 @@ void TRcpsForm::Print31BtnClick()
 
 bool TRcpsForm::PrintExcelBtnClick(const QString& fileName)
 {
-    const QString templates = PreDM() ? PreDM()->TemplatesDir : QString();
     QString target = fileName;
     if (target.isEmpty()) {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
@@ -742,8 +742,7 @@ bool TRcpsForm::PrintExcelBtnClick(const QString& fileName)
             QStringLiteral(".xlsx"));
     }
     QString error;
-    if (!FBook.WriteTimesheet(
-            target, templates.isEmpty() ? QString() : templates + U("Табель.xlsx"), &error)) {
+    if (!FBook.WriteTimesheet(target, ExcelTemplatePath(U("Табель.xls")), &error)) {
         ShowError(U("Табель не записан: ") + error);
         return false;
     }

@@ -11,6 +11,7 @@
 #include "core/lib/LibData.h"
 #include "core/lib/Paths.h"
 #include "core/lib/SheetReader.h"
+#include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
 #include "core/report/Report.h"
@@ -187,11 +188,33 @@ TEST_P(MainPrintTest, NewInstallationListsTheShippedTemplatesAndPrintsTheClientC
     // The folder is made with the shipped templates, and the catalogue lists each of them.
     const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, ShippedTemplateFiles());
-    for (const char* name :
-         {"Карта клиента.rtf", "Заголовок QRT.rtf", "Договор шапка.rtf", "Договор 3 подвал.rtf",
-          "Счет шапка.rtf", "Счет подвал.rtf", "Талон пациента.rtf", "Талон поселения.rtf",
-          "Медицинская карта (титульный лист).rtf", "Медицинская карта (вкладной лист).rtf",
-          "Счет Excel.xls"})
+    for (const char* name : {"Карта клиента.rtf",
+                             "Заголовок QRT.rtf",
+                             "Договор шапка.rtf",
+                             "Договор 3 подвал.rtf",
+                             "Счет шапка.rtf",
+                             "Счет подвал.rtf",
+                             "Талон пациента.rtf",
+                             "Талон поселения.rtf",
+                             "Медицинская карта (титульный лист).rtf",
+                             "Медицинская карта (вкладной лист).rtf",
+                             "Счет Excel.xls",
+                             "Отчет Excel.xls",
+                             "Отчет Excel 1.xls",
+                             "Табель.xls",
+                             "Контакты и события.xls",
+                             "Статистика по оплате - детальный перечень.xls",
+                             "Статистика по оплате - сводка по персонам.xls",
+                             "Статистика по оплате - сводка по дням.xls",
+                             "Статистика по услугам - детальный перечень.xls",
+                             "Статистика по услугам - сводка по услугам.xls",
+                             "Статистика по услугам - сводка по специалистам.xls",
+                             "Статистика по услугам - сводка по клиентам.xls",
+                             "Статистика по зарплате - детальный перечень по специалистам 1.xls",
+                             "Статистика по зарплате - детальный перечень по специалистам 2.xls",
+                             "Статистика по зарплате - сводка по специалистам 1.xls",
+                             "Статистика по зарплате - сводка по специалистам 2.xls",
+                             "Статистика по зарплате - общая ведомость.xls"})
         EXPECT_TRUE(files.contains(QString::fromUtf8(name))) << name;
     QStringList listed;
     TQuery q(Db());
@@ -212,6 +235,17 @@ TEST_P(MainPrintTest, NewInstallationListsTheShippedTemplatesAndPrintsTheClientC
                           invoice, &error))
         << error.toStdString();
     EXPECT_EQ(invoice.Cell(1, 1), QStringLiteral("СЧЕТ"));
+    // Every shipped workbook is one the spreadsheet layer reads, its sheet "Sheet1" titled, and
+    // the exports find it by the name they ask for.
+    for (const QString& file : files) {
+        if (!file.endsWith(QStringLiteral(".xls")))
+            continue;
+        TSheetData data;
+        EXPECT_TRUE(ReadSheet(folder + file, QStringLiteral("Sheet1"), data, &error))
+            << file.toStdString() << ": " << error.toStdString();
+        EXPECT_FALSE(data.Cell(1, 1).isEmpty()) << file.toStdString();
+        EXPECT_EQ(ExcelTemplatePath(file), folder + file);
+    }
 
     // The template picker offers the client card, on its A5 paper.
     Runner.Queue([](QDialog* d) {

@@ -857,6 +857,56 @@ TEST_P(NavPanelTest, InsertNodesAtTheSameLevelAndBelow)
               QStringLiteral("Запись для редактирования не выделена."));
 }
 
+// A new division stands among its siblings by code at once, as the next reload lists it.
+TEST_P(NavPanelTest, NewDivisionTakesItsPlaceByCode)
+{
+    SmallTree();
+    Panel->AfterLogin();
+    const auto named = [](const QString& code, const QString& name) {
+        return [code, name](QDialog* d) {
+            auto* form = qobject_cast<TDivTwoForm*>(d);
+            EXPECT_NE(form, nullptr);
+            if (!form)
+                return 2;
+            form->CodeE->clear();
+            TypeText(form->CodeE, code);
+            form->NameE->clear();
+            TypeText(form->NameE, name);
+            form->OKBtn->click();
+            return 0;
+        };
+    };
+    const auto topTexts = [](QTreeWidget* tree) {
+        QStringList out;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            out << tree->topLevelItem(i)->text(0);
+        return out;
+    };
+    const auto childTexts = [](QTreeWidgetItem* parent) {
+        QStringList out;
+        for (int i = 0; i < parent->childCount(); ++i)
+            out << parent->child(i)->text(0);
+        return out;
+    };
+    // The same level as "Клиника" (1), code 5: after "Склад" (4), not before the selected node.
+    Panel->TreeView->setCurrentItem(Node(1));
+    Runner.Queue(named(QStringLiteral("5"), QStringLiteral("Аптека")));
+    Panel->InsDiv(false);
+    EXPECT_EQ(topTexts(Panel->TreeView),
+              (QStringList{QStringLiteral("Клиника"), QStringLiteral("Склад"),
+                           QStringLiteral("Аптека")}));
+    EXPECT_EQ(Panel->TreeView->currentItem()->text(0), QStringLiteral("Аптека"));
+    // Below "Клиника", code 3: after "Терапия" (2), not as the first child.
+    QTreeWidgetItem* clinic = Node(1);
+    clinic->setExpanded(true);
+    Panel->TreeView->setCurrentItem(clinic);
+    Runner.Queue(named(QStringLiteral("3"), QStringLiteral("Хирургия")));
+    Panel->InsDiv(true);
+    EXPECT_EQ(childTexts(clinic),
+              (QStringList{QStringLiteral("Терапия"), QStringLiteral("Хирургия")}));
+    EXPECT_EQ(NavigatorState().CurDivName, QStringLiteral("Хирургия"));
+}
+
 TEST_P(NavPanelTest, InPlaceRenameStoresTheNameOrPutsTheOldOneBack)
 {
     SmallTree();

@@ -14,8 +14,19 @@
 #include "warehouse/ledger/StockState.h"
 
 #include <QSet>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 #include <memory>
+
+// The text a grid cell shows, through the delegate its column has.
+inline QString GridCellText(QTableView* grid, int row, int column)
+{
+    const QVariant value = grid->model()->data(grid->model()->index(row, column));
+    if (auto* d = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForColumn(column)))
+        return d->displayText(value, QLocale());
+    return value.toString();
+}
 
 class TStockTest : public TSqlDbTest
 {

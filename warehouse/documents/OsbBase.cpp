@@ -288,8 +288,10 @@ void TOsbBaseForm::RefreshLines(double locate)
     FLines->Open();
     if (keep != 0)
         FLines->Locate(QStringLiteral("OSF_NO"), keep);
-    if (!LineColumns().isEmpty())
+    if (!LineColumns().isEmpty()) {
+        ShowStockLineDecimals(LinesGrid, *FLines);
         ShowGridColumns(LinesGrid, FLinesModel, *FLines, LineColumns());
+    }
     const TStockDocTotals totals = DocumentTotals(FLines->Database(), Key(), FQuantityColumn);
     WriteTotals(totals);
     LinePanel->setTitle(totals.Count > 0 ? LinesCaption() + QString::number(totals.Count)

@@ -411,6 +411,7 @@ void TOsbMovForm::LinesRefreshed()
     FInLines->Open();
     if (keep != 0)
         FInLines->Locate(QStringLiteral("OSF_NO"), keep);
+    ShowStockLineDecimals(InGrid, *FInLines);
     ShowGridColumns(InGrid, FInModel, *FInLines, GridColumns(FSides, false));
     FFollowing = following;
     FollowLeaving();

@@ -6,6 +6,7 @@
 #include "clients/groups/PatList.h"
 #include "clients/staff/DocSel.h"
 #include "clients/staff/PosEditors.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Login.h"
 #include "core/shell/LoginData.h"
@@ -15,6 +16,7 @@
 #include "schema/InstallHooks.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -234,6 +236,41 @@ TEST_P(StaffWindowTest, PositionEditorChecksNameAndWorkplaceNeedsTheAdministrato
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     EXPECT_TRUE(Window->DeletePosition());
     EXPECT_EQ(Count("select count(*) from POSITIONS"), 2);
+}
+
+// The counts in the captions follow an insert and a delete, not only a refresh.
+TEST_P(StaffWindowTest, CaptionsCountTheRowsAfterAnInsertAndADelete)
+{
+    Window->PageControl->setCurrentWidget(Window->SchedulePage);
+    EXPECT_EQ(Window->PosL->text(), QStringLiteral("Должности - 3"));
+    Runner.Queue([](QDialog* d) {
+        auto* editor = qobject_cast<TPosForm*>(d);
+        editor->NameM->setPlainText(QStringLiteral("Санитар"));
+        editor->SetChanged(true);
+        editor->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(Window->NewPosition());
+    EXPECT_EQ(Window->PosL->text(), QStringLiteral("Должности - 4"));
+    ASSERT_TRUE(Window->PosQuery().Locate(QStringLiteral("POS_NO"), 3));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(Window->DeletePosition());
+    EXPECT_EQ(Window->PosL->text(), QStringLiteral("Должности - 3"));
+}
+
+// Activating the window opens the navigator when the user's option asks for it.
+TEST_P(StaffWindowTest, ActivationOpensTheNavigatorByTheOption)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS"}));
+    Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_SHOW_NAV) values (1, :U, 1)",
+         {{"U", MainState().UserNo}});
+    int opened = 0;
+    SetNavigatorHooks({[&opened] { return opened > 0; }, [&opened] { ++opened; }});
+    QApplication::setActiveWindow(Window.get());
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(Window.get(), &activation);
+    SetNavigatorHooks({});
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_P(StaffWindowTest, ReadOnlyRightDisablesAndRefusesTheWindowsWrites)

@@ -156,6 +156,26 @@ TEST_P(SparkUnitTest, InitMakesTheDriverOnceOrSaysItIsMissing)
         QStringLiteral("Драйвер Spark не установлен. Установите драйвер")));
 }
 
+// The register starts by the user's private setting: unticked, nothing is tried and nothing
+// said about a driver; ticked, a missing driver is reported.
+TEST_P(SparkUnitTest, StartByTheOptionSaysNothingWhenItIsUnticked)
+{
+    SparkRelease();
+    SetFiscalDriverFactory([] { return std::unique_ptr<IFiscalDriver>(); });
+    const QString missing = QStringLiteral("Драйвер Spark не установлен");
+    for (const QVariant& option : {QVariant(), QVariant(0), QVariant(1)}) {
+        Exec("delete from OPTIONS");
+        Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_SPARK) values (1, :U, :S)",
+             {{"U", MainState().UserNo}, {"S", option}});
+        Pre->LoadOpt();
+        Dialogs_.Clear();
+        SparkInitByOption();
+        EXPECT_EQ(Dialogs_.ShownTexts().join(u'|').contains(missing), option == QVariant(1))
+            << option.toString().toStdString();
+        EXPECT_EQ(SparkDriver(), nullptr);
+    }
+}
+
 TEST(FiscalJournal, AppendsEachCallKeepsTheSessionAndHidesTheKey)
 {
     QTemporaryDir dir;

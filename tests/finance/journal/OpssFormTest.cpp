@@ -332,8 +332,10 @@ TEST_P(OpssFormTest, ANewBookJoinsTheDivisionAndTheProjectAndStaysInTheTree)
     auto f = Open();
     ASSERT_EQ(f->BooksTree->topLevelItemCount(), 1);
     f->BooksTree->setCurrentItem(f->BooksTree->topLevelItem(0));
-    Runner.Queue([](QDialog* d) {
+    QString idShown;
+    Runner.Queue([&idShown](QDialog* d) {
         auto* dlg = static_cast<TPayListForm*>(d);
+        idShown = dlg->IdE->text();
         dlg->NameE->setText("Аренда");
         dlg->accept();
         return 0;
@@ -342,6 +344,8 @@ TEST_P(OpssFormTest, ANewBookJoinsTheDivisionAndTheProjectAndStaysInTheTree)
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     ASSERT_TRUE(f->AddBook(false));
     const double book = Num("select PAL_NO from PAYLISTS where PAL_NAME = 'Аренда'");
+    // "ID:" showed the key the book is stored under.
+    EXPECT_EQ(idShown, QString::number(book, 'f', 0));
     EXPECT_TRUE(Dialogs_.ShownTexts().contains(
         "Прикрепить книгу (статью доходов и расходов) <Аренда> к подразделению <Терапия>?"));
     EXPECT_TRUE(Dialogs_.ShownTexts().contains(

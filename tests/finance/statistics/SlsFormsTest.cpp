@@ -11,6 +11,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QDateTimeAxis>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -136,6 +137,23 @@ TEST_P(SlsFormsTest, ChartPagesHoldTheirSubPagesAndFigures)
     ASSERT_NE(usd, nullptr);
     ASSERT_EQ(usd->count(), 1);
     EXPECT_DOUBLE_EQ(usd->at(0).y(), 20);
+}
+
+// A trend over no weeks shows no dates (an empty date axis reads "01.01.70"); over weeks it does.
+TEST_P(SlsFormsTest, TrendWithoutWeeksShowsNoDates)
+{
+    SetRights({});
+    const auto datesShown = [this] {
+        TSlsTotForm tot(nullptr, Db());
+        tot.Refresh();
+        const auto axes = tot.IncomeUsdChart->chart()->axes(Qt::Horizontal);
+        EXPECT_EQ(axes.size(), 1);
+        auto* x = qobject_cast<QDateTimeAxis*>(axes.value(0));
+        return x && x->labelsVisible();
+    };
+    EXPECT_TRUE(datesShown());
+    Exec("delete from SALSTA");
+    EXPECT_FALSE(datesShown());
 }
 
 TEST_P(SlsFormsTest, GridPagesPrintTheirFormsThroughTheReportLayer)

@@ -249,18 +249,21 @@ TEST_P(LabsFormTest, ListDialogAddressees)
                     {{QStringLiteral("K"), stored}}),
               2);
 
-    // Right 100100 without any base: the list is empty, nothing is added.
+    // Right 100100 without any base: nothing is added, and a new list opens without "the list
+    // is empty" before it.
     GrantAll();
     Exec("delete from BASES");
+    QStringList shownBeforeTheList;
     runner.Queue([&](QDialog* d) {
         auto* f = qobject_cast<TLabListForm*>(d);
         EXPECT_EQ(f->AssignedQuery().RecordCount(), 0);
+        shownBeforeTheList = dialogs.ShownTexts();
         return 2;
     });
     dialogs.Clear();
     w->LliInsertClick();
-    EXPECT_TRUE(
-        dialogs.ShownTexts().contains(QStringLiteral("Список для выполнения действия пуст")));
+    EXPECT_FALSE(
+        shownBeforeTheList.contains(QStringLiteral("Список для выполнения действия пуст")));
 }
 
 TEST_P(LabsFormTest, ExcelReportThroughFormHundred)
