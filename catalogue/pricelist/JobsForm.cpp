@@ -19,6 +19,7 @@
 #include "core/report/QuickPrint.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
@@ -381,8 +382,7 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     auto* jliModel = new TQueryModel(TabJliQuery, this);
     jliModel->AttachView(JliGrid);
     GroupBar = new QWidget(left);
-    auto* gb = new QHBoxLayout(GroupBar);
-    gb->setContentsMargins(0, 0, 0, 0);
+    new TFlowLayout(GroupBar); // the bars wrap in a narrow panel
     const auto button = [this](QWidget* bar, const char* name, const char* hint,
                                void (TJobsForm::*command)()) {
         auto* b = new QPushButton(Str(hint), bar);
@@ -418,8 +418,7 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     JobsCaptionL = new QLabel(right);
     JobsCaptionL->setObjectName(QStringLiteral("JobsCaptionL"));
     ItemBar = new QWidget(right);
-    auto* ib = new QHBoxLayout(ItemBar);
-    ib->setContentsMargins(0, 0, 0, 0);
+    auto* ib = new TFlowLayout(ItemBar);
     button(ItemBar, "InsJobBtn", "Новая услуга", &TJobsForm::NewJob);
     button(ItemBar, "UpdJobBtn", "Изменить услугу", &TJobsForm::UpdateJob);
     button(ItemBar, "DelJobBtn", "Удалить услугу", &TJobsForm::DeleteJob);
@@ -455,7 +454,6 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     connect(lessBtn, &QPushButton::clicked, this, [this] { SetCardRows(CardRows - 1); });
     connect(moreBtn, &QPushButton::clicked, this, [this] { SetCardRows(CardRows + 1); });
     CardBar->hide();
-    qobject_cast<QHBoxLayout*>(ib)->addStretch(1);
     ViewTabs = new QTabWidget(right);
     ViewTabs->setObjectName(QStringLiteral("ViewTabs"));
     JobsGrid = MakeGrid(right, "JobsGrid");

@@ -15,6 +15,7 @@
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
@@ -270,8 +271,7 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
     main->addLayout(top);
 
     auto* nav = new QWidget(this);
-    auto* nl = new QHBoxLayout(nav);
-    nl->setContentsMargins(0, 0, 0, 0);
+    auto* nl = new TFlowLayout(nav); // wraps rather than widen the window
     DateBtn = Btn(nav, "DateBtn", U("Календарь"), U("Календарь"));
     WeekBackBtn = Btn(nav, "WeekBackBtn", QStringLiteral("<<"), U("Листать на неделю назад"));
     DayBackBtn = Btn(nav, "DayBackBtn", QStringLiteral("<"), U("Листать на день назад"));
@@ -307,7 +307,6 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
              DaysDnBtn, fmt, HoursMinutesRB, ColonRB, OnlyStaffCB, ColourCB, CabCB, CabCodeE,
              CabSelBtn, RefreshBtn, HelpBtn})
         nl->addWidget(w);
-    nl->addStretch();
     main->addWidget(nav);
 
     auto* grids = new QHBoxLayout;
