@@ -1,13 +1,12 @@
 #include "contracts/Contracts.h"
 
-#include "clients/orgs/OrgsForms.h"
 #include "clients/list/PatSel.h"
 #include "clients/list/PatientsData.h"
+#include "clients/orgs/OrgsForms.h"
 #include "contracts/ContractEditors.h"
 #include "contracts/Dog.h"
 #include "contracts/EditorParts.h"
 #include "contracts/Enclosure.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -21,12 +20,13 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Main.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/NavData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
-#include "core/ui/FlowLayout.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
+#include "core/ui/FlowLayout.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -16,10 +16,10 @@
 #include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
-#include "core/ui/ModalRunner.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/DictForm.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -19,10 +19,10 @@
 #include "core/report/QuickPrint.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
-#include "core/ui/FlowLayout.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 

@@ -13,9 +13,9 @@
 #include "core/lib/Lib.h"
 #include "core/report/Report.h"
 #include "core/shell/UserRights.h"
-#include "core/ui/GridColumns.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -8,8 +8,8 @@
 #include "core/lib/LibData.h"
 #include "core/lib/Messages.h"
 #include "core/shell/UserRights.h"
-#include "core/ui/ModalRunner.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
 #include "courses/data/OrdsData.h"
 #include "courses/dental/DiasSem.h"
 

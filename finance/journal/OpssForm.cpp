@@ -24,9 +24,9 @@
 #include "core/shell/Navigator.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
-#include "core/ui/FlowLayout.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ListTotals.h"
@@ -58,9 +58,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardItemModel>

@@ -47,9 +47,9 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <tuple>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 

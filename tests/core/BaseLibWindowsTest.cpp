@@ -1,13 +1,13 @@
 // Routines around windows and their controls: window state, grids and their selections, colours,
 // the status bar, pictures and plans from files, settings values, chart printing and rich text.
 #include "core/ui/BaseLibWindows.h"
-#include "core/ui/GridColumns.h"
 #include "TestDb.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 
 #include <QBuffer>
 #include <QChart>
