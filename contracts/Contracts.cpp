@@ -1,13 +1,12 @@
 #include "contracts/Contracts.h"
 
-#include "clients/orgs/OrgsForms.h"
 #include "clients/list/PatSel.h"
 #include "clients/list/PatientsData.h"
+#include "clients/orgs/OrgsForms.h"
 #include "contracts/ContractEditors.h"
 #include "contracts/Dog.h"
 #include "contracts/EditorParts.h"
 #include "contracts/Enclosure.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -21,11 +20,13 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Main.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/NavData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
+#include "core/ui/FlowLayout.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -248,7 +249,7 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
 
     auto* money = new QWidget(TabPC);
     auto* moneyBox = new QVBoxLayout(money);
-    auto* orvBar = new QHBoxLayout;
+    auto* orvBar = new TFlowLayout;
     OrvCaptionL = Caption(money, "OrvCaptionL", QStringLiteral("Счета"));
     OrvByConRB = new QRadioButton(QStringLiteral("По договору"), money);
     OrvByConRB->setObjectName(QStringLiteral("OrvByConRB"));
@@ -257,7 +258,6 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
     OrvAllRB->setObjectName(QStringLiteral("OrvAllRB"));
     auto* orvRefresh = Button(money, "OrvRefreshBtn", QStringLiteral("Обновить"));
     orvBar->addWidget(OrvCaptionL);
-    orvBar->addStretch();
     orvBar->addWidget(OrvByConRB);
     orvBar->addWidget(OrvAllRB);
     orvBar->addWidget(orvRefresh);
@@ -277,7 +277,7 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
                          {QStringLiteral("ORD_TYPE"), QStringLiteral("Тип")},
                          {QStringLiteral("DOC_NAME"), QStringLiteral("Специалист")},
                          {QStringLiteral("DIV_NAME"), QStringLiteral("Подразделение")}});
-    auto* psaBar = new QHBoxLayout;
+    auto* psaBar = new TFlowLayout;
     PsaCaptionL = Caption(money, "PsaCaptionL", QStringLiteral("Платежи"));
     PsaByOrvRB = new QRadioButton(QStringLiteral("По счету"), money);
     PsaByOrvRB->setObjectName(QStringLiteral("PsaByOrvRB"));
@@ -297,7 +297,6 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
     OrvByConRB->setChecked(true);
     PsaByOrvRB->setChecked(true);
     psaBar->addWidget(PsaCaptionL);
-    psaBar->addStretch();
     for (QWidget* w : std::initializer_list<QWidget*>{PsaByOrvRB, PsaByConRB, PsaAllRB, psaRefresh})
         psaBar->addWidget(w);
     PsaG = new TOrgGrid(money, QStringLiteral("PsaG"), QStringLiteral("PSA_NO"),
@@ -400,7 +399,7 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
     RightPC->setTabPosition(QTabWidget::South);
     auto* jobPage = new QWidget(RightPC);
     auto* jobBox = new QVBoxLayout(jobPage);
-    auto* jobBar = new QHBoxLayout;
+    auto* jobBar = new TFlowLayout; // the bars wrap beside the navigator
     JobCaptionL = Caption(jobPage, "JobCaptionL", QStringLiteral("Услуги в программе"));
     JobByGroupCB = new QCheckBox(QStringLiteral("По группе"), jobPage);
     JobByGroupCB->setObjectName(QStringLiteral("JobByGroupCB"));
@@ -411,7 +410,6 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
                        QStringLiteral("Выбор и добавление услуг из справочника"));
     JobDelBtn = Button(jobPage, "JobDelBtn", QStringLiteral("Удалить услугу"));
     jobBar->addWidget(JobCaptionL);
-    jobBar->addStretch();
     for (QWidget* w :
          std::initializer_list<QWidget*>{JobByGroupCB, JobValidCB, InsJobBtn, JobDelBtn})
         jobBar->addWidget(w);
@@ -427,7 +425,7 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
 
     auto* attPage = new QWidget(RightPC);
     auto* attBox = new QVBoxLayout(attPage);
-    auto* attBar = new QHBoxLayout;
+    auto* attBar = new TFlowLayout;
     AttCaptionL = Caption(attPage, "AttCaptionL", QStringLiteral("Клиенты в программе"));
     UpdatePatientBtn =
         Button(attPage, "UpdatePatientBtn", QStringLiteral("Открыть карту пациента"));
@@ -437,7 +435,6 @@ TContractsForm::TContractsForm(QWidget* parent) : QWidget(parent)
         Button(attPage, "UpdPatBtn", QStringLiteral("Изменить"), QStringLiteral("Ctrl+Enter"));
     DelPatBtn = Button(attPage, "DelPatBtn", QStringLiteral("Удалить"), QStringLiteral("Ctrl+Del"));
     attBar->addWidget(AttCaptionL);
-    attBar->addStretch();
     for (QPushButton* b : {UpdatePatientBtn, InsPatBtn, UpdPatBtn, DelPatBtn})
         attBar->addWidget(b);
     AttG = new TOrgGrid(attPage, QStringLiteral("AttG"), QStringLiteral("PER_NO"),

@@ -19,6 +19,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/DictForm.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,7 +371,7 @@ TJobsSemForm* TJobsSemForm::Open(TDatabase& db, const TSemCourse& course, QWidge
     if (TJobsSemForm* old = Instance())
         old->close();
     auto* form = new TJobsSemForm(db, course, owner);
-    form->show();
+    ShowInsideScreen(form); // 760 high: kept inside a 768 screen with its title bar
     form->Activate();
     return form;
 }

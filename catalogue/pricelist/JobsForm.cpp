@@ -23,6 +23,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 
@@ -386,8 +387,7 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     auto* jliModel = new TQueryModel(TabJliQuery, this);
     jliModel->AttachView(JliGrid);
     GroupBar = new QWidget(left);
-    auto* gb = new QHBoxLayout(GroupBar);
-    gb->setContentsMargins(0, 0, 0, 0);
+    new TFlowLayout(GroupBar); // the bars wrap in a narrow panel
     const auto button = [this](QWidget* bar, const char* name, const char* hint,
                                void (TJobsForm::*command)()) {
         auto* b = new QPushButton(Str(hint), bar);
@@ -423,8 +423,7 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     JobsCaptionL = new QLabel(right);
     JobsCaptionL->setObjectName(QStringLiteral("JobsCaptionL"));
     ItemBar = new QWidget(right);
-    auto* ib = new QHBoxLayout(ItemBar);
-    ib->setContentsMargins(0, 0, 0, 0);
+    auto* ib = new TFlowLayout(ItemBar);
     button(ItemBar, "InsJobBtn", "Новая услуга", &TJobsForm::NewJob);
     button(ItemBar, "UpdJobBtn", "Изменить услугу", &TJobsForm::UpdateJob);
     button(ItemBar, "DelJobBtn", "Удалить услугу", &TJobsForm::DeleteJob);
@@ -460,7 +459,6 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     connect(lessBtn, &QPushButton::clicked, this, [this] { SetCardRows(CardRows - 1); });
     connect(moreBtn, &QPushButton::clicked, this, [this] { SetCardRows(CardRows + 1); });
     CardBar->hide();
-    qobject_cast<QHBoxLayout*>(ib)->addStretch(1);
     ViewTabs = new QTabWidget(right);
     ViewTabs->setObjectName(QStringLiteral("ViewTabs"));
     JobsGrid = MakeGrid(right, "JobsGrid");

@@ -16,6 +16,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/GridCommands.h"
 
 #include <QAction>
@@ -200,6 +201,7 @@ void TDocsForm::BuildStaffPage()
                     {QStringLiteral("PLI_CODE"), QStringLiteral("N")}},
                    nullptr);
     PliG->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnFitted(PliG, QStringLiteral("PLI_NAME"), 1);
     auto* filters = new QGroupBox(QStringLiteral("Фильтры"), left);
     auto* fl = new QVBoxLayout(filters);
     OnlyVisCB = new QCheckBox(QStringLiteral("Только ведущие прием"), filters);
@@ -262,6 +264,8 @@ void TDocsForm::BuildStaffPage()
     ColorCB->setChecked(true);
     SetupStaffGrid(DocG, &FDM->TabQuery(), StaffColumns, ColorCB);
     DocG->horizontalHeader()->setStretchLastSection(true);
+    // The names take what the grid leaves, so they are not cut.
+    KeepColumnFitted(DocG, QStringLiteral("PER_FULL_NAME"), 8);
 
     QWidget* m = DocG;
     InsAction = AddGridAction(m, "", QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
@@ -396,6 +400,8 @@ void TDocsForm::BuildSchedulePage()
                    nullptr);
     PrpG->horizontalHeader()->setStretchLastSection(true);
     PosG->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnFitted(PrpG, QStringLiteral("POS_NAME"), 6);
+    KeepColumnFitted(PosG, QStringLiteral("POS_NAME"), 3);
 
     WriteActions << AddGridAction(PosG, "", QStringLiteral("&Добавить"),
                                   QKeySequence(Qt::Key_Insert), [this] { NewPosition(); });

@@ -1,4 +1,5 @@
 #include "core/shell/Users.h"
+#include "core/ui/FlowLayout.h"
 
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -158,7 +159,7 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     setWindowTitle(Q("Пользователи"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* top = new QHBoxLayout;
+    auto* top = new TFlowLayout; // the buttons wrap beside the navigator
     const auto button = [&](const char* name, const QString& text, void (TUsersForm::*slot)()) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
@@ -175,7 +176,6 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     button("DetachDivB", Q("Открепить от подразделения"), &TUsersForm::DetachSelectedFromDivision);
     button("SettingsB", Q("Настройки"), &TUsersForm::EditUserSettings)
         ->setToolTip(Q("Частные настройки пользователя"));
-    top->addStretch();
     ColorCB = new QCheckBox(Q("Цвет"), this);
     ColorCB->setObjectName(QStringLiteral("ColorCB"));
     connect(ColorCB, &QCheckBox::toggled, this, &TUsersForm::PaintColors);

@@ -1,9 +1,13 @@
 #include "core/ui/GridColumns.h"
 
 #include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/ui/BaseLibWindows.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTimer>
 
 void ArrangeGridColumns(QTableView* grid, TQuery& query, const QStringList& fields, int nameWidth)
 {
@@ -21,4 +25,56 @@ void ArrangeGridColumns(QTableView* grid, TQuery& query, const QStringList& fiel
             header->resizeSection(c, nameWidth);
         ++visual;
     }
+}
+
+namespace {
+
+class TColumnFitter : public QObject
+{
+public:
+    TColumnFitter(QTableView* grid, const QString& field, int lastColumn)
+        : QObject(grid), FGrid(grid), FField(field), FLast(lastColumn)
+    {
+        grid->installEventFilter(this);
+        if (QAbstractItemModel* model = grid->model()) {
+            connect(model, &QAbstractItemModel::modelReset, this, &TColumnFitter::Later);
+            connect(model, &QAbstractItemModel::layoutChanged, this, &TColumnFitter::Later);
+            connect(model, &QAbstractItemModel::columnsInserted, this, &TColumnFitter::Later);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FGrid && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            Fit();
+        return false;
+    }
+
+private:
+    void Later()
+    {
+        QTimer::singleShot(0, this, [this] { Fit(); });
+    }
+    void Fit()
+    {
+        auto* model = qobject_cast<TQueryModel*>(FGrid->model());
+        if (!model || !model->Query() || !FGrid->isVisible())
+            return;
+        const int column = model->Query()->FindFieldIndex(FField);
+        const int last = FLast >= 0 ? FLast : FGrid->horizontalHeader()->count() - 1;
+        if (column >= 0 && last >= 0)
+            FitGridColumn(FGrid, last, column);
+    }
+
+    QTableView* FGrid;
+    QString FField;
+    int FLast;
+};
+
+} // namespace
+
+void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn)
+{
+    if (grid)
+        new TColumnFitter(grid, field, lastColumn);
 }

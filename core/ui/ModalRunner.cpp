@@ -73,24 +73,29 @@ QRect AvailableFor(const QDialog* dialog)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// Fits the dialog to its screen now, and once more when it has been shown (its own show-time
+// sizing done, its frame known).
+void FitBeforeAndAfterShow(QDialog* dialog)
+{
+    const QRect available = AvailableFor(dialog);
+    if (available.isValid())
+        FitDialogToScreen(dialog, available);
+    QPointer<QDialog> guarded(dialog);
+    QTimer::singleShot(0, dialog, [guarded] {
+        if (!guarded)
+            return;
+        const QRect screen = AvailableFor(guarded);
+        if (screen.isValid())
+            FitDialogToScreen(guarded, screen, guarded->frameGeometry().size() - guarded->size());
+    });
+}
+
 class TExecRunner : public IModalRunner
 {
 public:
     int Run(QDialog* dialog) override
     {
-        const QRect available = AvailableFor(dialog);
-        if (available.isValid())
-            FitDialogToScreen(dialog, available);
-        // Once shown (its own show-time sizing done, its frame known), once more.
-        QPointer<QDialog> guarded(dialog);
-        QTimer::singleShot(0, dialog, [guarded] {
-            if (!guarded)
-                return;
-            const QRect screen = AvailableFor(guarded);
-            if (screen.isValid())
-                FitDialogToScreen(guarded, screen,
-                                  guarded->frameGeometry().size() - guarded->size());
-        });
+        FitBeforeAndAfterShow(dialog);
         return dialog->exec();
     }
 };
@@ -109,13 +114,19 @@ void FitDialogToScreen(QDialog* dialog, const QRect& available, const QSize& fra
     // What the whole content asks for: a scroll area asks for little, so a dialog that scrolls
     // still takes the room its content wants.
     QSize hint = dialog->sizeHint();
+    // A dialog that scrolls takes all the room its content asks for, up to the screen's, and keeps
+    // room for its content beside the scroll bar, so it does not scroll sideways as well.
+    QSize least;
     if (needed.width() > room.width() || needed.height() > room.height()) {
-        hint.rwidth() += dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int bar = dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        hint.rwidth() += bar;
+        least = needed + QSize(bar, 0);
         ScrollContent(dialog);
         dialog->setMinimumSize(dialog->minimumSize().boundedTo(room));
     }
     const QSize size =
         (dialog->isVisible() || dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : hint)
+            .expandedTo(least)
             .boundedTo(room);
     dialog->resize(size);
     // Inside the free area: moved in where it would stand out, centred when it was never placed.
@@ -128,6 +139,14 @@ void FitDialogToScreen(QDialog* dialog, const QRect& available, const QSize& fra
     at.setY(
         inside(at.y(), available.top(), available.bottom() + 1 - size.height() - frame.height()));
     dialog->move(at);
+}
+
+void ShowInsideScreen(QDialog* dialog)
+{
+    if (!dialog)
+        return;
+    FitBeforeAndAfterShow(dialog);
+    dialog->show();
 }
 
 IModalRunner& ModalRunner()

@@ -23,6 +23,10 @@ public:
 // on the screen it opens on.
 void FitDialogToScreen(QDialog* dialog, const QRect& available, const QSize& frame = QSize());
 
+// Shows a dialog that stays open beside its window (a picker a course window opens) inside the free
+// area of its screen, fitted as the runner fits modal dialogs.
+void ShowInsideScreen(QDialog* dialog);
+
 IModalRunner& ModalRunner();
 IModalRunner* SetModalRunner(IModalRunner* runner); // null puts the real one back
 inline int ShowModal(QDialog* dialog)

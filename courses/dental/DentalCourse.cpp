@@ -9,6 +9,7 @@
 #include "core/lib/Messages.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
 #include "courses/data/OrdsData.h"
 #include "courses/dental/DiasSem.h"
 
@@ -275,7 +276,7 @@ TDiasSemForm* OpenDiagnosisPicker(TOrdsDM& dm, QWidget* owner)
     // Each press makes a new window; it goes with the course window.
     auto* form = new TDiasSemForm(*dm.Database(), course, nullptr, owner);
     form->setAttribute(Qt::WA_DeleteOnClose);
-    form->show();
+    ShowInsideScreen(form); // 750 high on a 768 screen: its title bar stays on the screen
     return form;
 }
 

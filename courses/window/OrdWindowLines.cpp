@@ -152,7 +152,7 @@ void TOrdWindowForm::AddDiasClick()
     });
     FDiasSel = sel;
     Modified();
-    sel->show();
+    ShowInsideScreen(sel);
 }
 
 void TOrdWindowForm::PrintDiasClick()

@@ -27,6 +27,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ListTotals.h"
@@ -59,6 +60,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -209,9 +212,16 @@ TOpssForm::~TOpssForm() = default;
 void TOpssForm::Build()
 {
     auto* root = new QVBoxLayout(this);
-    // The filter panel.
-    auto* filters = new QGridLayout;
-    root->addLayout(filters);
+    // The filter panel; beside the navigator it scrolls sideways rather than widen the window.
+    auto* filtersPanel = new QWidget(this);
+    auto* filters = new QGridLayout(filtersPanel);
+    filters->setContentsMargins(0, 0, 0, 0);
+    auto* filtersScroll = new QScrollArea(this);
+    filtersScroll->setFrameShape(QFrame::NoFrame);
+    filtersScroll->setWidgetResizable(true);
+    filtersScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filtersScroll->setWidget(filtersPanel);
+    root->addWidget(filtersScroll);
     const auto refreshOn = [this](QCheckBox* b) {
         connect(b, &QCheckBox::toggled, this, [this] { InitRefreshPages(); });
     };
@@ -363,9 +373,13 @@ void TOpssForm::Build()
             pick->setEnabled(false);
     }
 
-    // Commands.
-    QHBoxLayout* cmds = new QHBoxLayout;
-    root->addLayout(cmds);
+    filtersScroll->setFixedHeight(filtersPanel->minimumSizeHint().height() +
+                                  filtersScroll->horizontalScrollBar()->sizeHint().height());
+
+    // Commands; the first row wraps beside the navigator.
+    auto* commands = new TFlowLayout;
+    root->addLayout(commands);
+    QLayout* cmds = commands;
     auto* add = Button(QStringLiteral("Добавить"), this, cmds);
     add->setToolTip(QStringLiteral("Добавить платежную операцию"));
     auto* open = Button(QStringLiteral("Открыть"), this, cmds);
@@ -415,10 +429,10 @@ void TOpssForm::Build()
     connect(menu->addAction(QStringLiteral("Выде&лить все")), &QAction::triggered, this,
             [this] { SelectAllRows(*FOps, OpsGrid); });
     service->setMenu(menu);
-    cmds->addStretch();
     // The cards, exports, prints and the refresh on a second row.
-    cmds = new QHBoxLayout;
-    root->addLayout(cmds);
+    auto* second = new QHBoxLayout;
+    root->addLayout(second);
+    cmds = second;
     auto* client = Button(QStringLiteral("Карта клиента"), this, cmds);
     connect(client, &QPushButton::clicked, this, [this] { PatCardClick(); });
     auto* org = Button(QStringLiteral("Карта организации"), this, cmds);
@@ -459,7 +473,7 @@ void TOpssForm::Build()
             [this] { PrintBtnClick(); });
     connect(Button(QStringLiteral("&Обновить список"), this, cmds), &QPushButton::clicked, this,
             [this] { InitRefreshAll(); });
-    cmds->addStretch();
+    second->addStretch();
     connect(Button(QStringLiteral("Помощь"), this, cmds), &QPushButton::clicked, this,
             [] { ShowMessage(QStringLiteral("Справочная система в этой версии недоступна.")); });
 

@@ -192,12 +192,13 @@ void TOslsForm::Build()
         connect(ByDocCB[i], &QCheckBox::toggled, this, [this] { InitRefreshAll(); });
         fl->addLayout(h, 1 + i / 2, (i % 2) * 2, 1, 2);
     }
-    fl->addWidget(new QLabel(QStringLiteral("Обозначения: ВРБ - выработка , ЗП - зарплата, Сп1 - "
-                                            "Специалист 1, Сп2 - Специалист 2, ПЧС - почасовая, "
-                                            "Цу - цена услуги, Оу - отчисление по услуге, Ксп - "
-                                            "личный коэффициент, ЗГ - зарплатная группа"),
-                             filters),
-                  3, 0, 1, 4);
+    auto* legend = new QLabel(QStringLiteral("Обозначения: ВРБ - выработка , ЗП - зарплата, Сп1 - "
+                                             "Специалист 1, Сп2 - Специалист 2, ПЧС - почасовая, "
+                                             "Цу - цена услуги, Оу - отчисление по услуге, Ксп - "
+                                             "личный коэффициент, ЗГ - зарплатная группа"),
+                              filters);
+    legend->setWordWrap(true); // beside the navigator the line is wider than the window
+    fl->addWidget(legend, 3, 0, 1, 4);
 
     // Commands, in two rows.
     auto* cmds = new QHBoxLayout;

@@ -19,6 +19,7 @@
 #include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/PdfView.h"
@@ -48,6 +49,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -523,7 +525,13 @@ TParsForm::TParsForm(QWidget* parent)
             [this] { Guarded([this] { PrvEditClick(); }); });
     BuildFirstTabMenus();
     tabs->addTab(BuildExcelTab(), QStringLiteral("Формы Excel"));
-    tabs->addTab(BuildImportTab(), QStringLiteral("Импорт форм и параметров"));
+    // Its three groups of pasted columns side by side are wider than a window beside the
+    // navigator: the page scrolls sideways there.
+    auto* import = new QScrollArea;
+    import->setFrameShape(QFrame::NoFrame);
+    import->setWidgetResizable(true);
+    import->setWidget(BuildImportTab());
+    tabs->addTab(import, QStringLiteral("Импорт форм и параметров"));
     LocalizeForm(this);
     InitRefreshAll();
 }
@@ -1475,7 +1483,8 @@ QWidget* TParsForm::BuildImportTab()
     auto* pars = new QGroupBox(QStringLiteral("Параметры"));
     pars->setObjectName(QStringLiteral("ImpPasGroup"));
     auto* parsBox = new QVBoxLayout(pars);
-    auto* parsTop = new QHBoxLayout;
+    // The rows wrap rather than widen the window.
+    auto* parsTop = new TFlowLayout;
     Command(parsTop, "ImpPasBtn", QStringLiteral("Импортировать параметры"),
             QStringLiteral("Импортировать параметры"), this, [this] { ImpPasBtnClick(); })
         ->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -1492,9 +1501,8 @@ QWidget* TParsForm::BuildImportTab()
         ->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     CodeStartE = NumberField("CodeStartE", QStringLiteral("0"));
     parsTop->addWidget(CodeStartE);
-    parsTop->addStretch(1);
     parsBox->addLayout(parsTop);
-    auto* parsOptions = new QHBoxLayout;
+    auto* parsOptions = new TFlowLayout;
     auto* check = new QGroupBox(QStringLiteral("Проверка на существование "));
     auto* checkBox = new QHBoxLayout(check);
     ByNameRB = new QRadioButton(QStringLiteral("По наименованию"));
@@ -1518,7 +1526,6 @@ QWidget* TParsForm::BuildImportTab()
     typeBox->addWidget(TypeTextRB);
     typeBox->addWidget(TypeNumRB);
     parsOptions->addWidget(type);
-    parsOptions->addStretch(1);
     parsBox->addLayout(parsOptions);
     auto* parsGrid = new QGridLayout;
     ImpPasFormM = ColumnBox(parsGrid, 0, "ImpPasFormM", QStringLiteral("Форма"),

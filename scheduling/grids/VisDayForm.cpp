@@ -1,25 +1,26 @@
 #include "scheduling/grids/VisDayForm.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/DotParams.h"
+#include "core/lib/EditorFill.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
-#include "core/lib/EditorFill.h"
 #include "core/report/QuickPrint.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/Navigator.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 #include "scheduling/VisData.h"
@@ -859,8 +860,8 @@ TVisDayForm::TVisDayForm(QWidget* parent, TDatabase* db)
 {
     setObjectName(QStringLiteral("VisDayForm"));
     setWindowTitle(U("Запись к специалистам"));
-    auto* l = new QHBoxLayout(TopP);
-    l->setContentsMargins(0, 0, 0, 0);
+    // The filter row wraps beside the navigator rather than push its last filters out of sight.
+    auto* l = new TFlowLayout(TopP);
     WeekBackBtn = Btn(TopP, "WeekBackBtn", QStringLiteral("<<"), U("Листать на неделю назад"));
     DayBackBtn = Btn(TopP, "DayBackBtn", QStringLiteral("<"), U("Листать на день назад"));
     DateE = Named(new QDateEdit(QDate::currentDate(), TopP), "DateE");
@@ -886,7 +887,6 @@ TVisDayForm::TVisDayForm(QWidget* parent, TDatabase* db)
              WeekBackBtn, DayBackBtn, DateE, DayFwdBtn, WeekFwdBtn, WeekdayBtn, DocsRB, CabsRB,
              CacsRB, OnlyLeadingCB, OnlyStaffCB, CabCB, CabCodeE, CabSelBtn})
         l->addWidget(w);
-    l->addStretch();
 
     auto* sortMenu = new QMenu(U("Сортировать"), this);
     const std::pair<const char*, TDaySort> sorts[] = {{" По подразделениям", TDaySort::ByDivision},
@@ -1000,8 +1000,8 @@ TVisDaysForm::TVisDaysForm(QWidget* parent, TDatabase* db)
     setObjectName(QStringLiteral("VisDaysForm"));
     setWindowTitle(U("Запись по дням"));
     EvenBtn->setToolTip(U("Упорядочить равномерно по высоте"));
-    auto* l = new QHBoxLayout(TopP);
-    l->setContentsMargins(0, 0, 0, 0);
+    // The filter row wraps beside the navigator rather than push its last filters out of sight.
+    auto* l = new TFlowLayout(TopP);
     ByDocRB = Named(new QRadioButton(U("Специалист:"), TopP), "ByDocRB");
     ByDocRB->setChecked(true);
     DocE = Named(new QLineEdit(TopP), "DocE");
@@ -1029,7 +1029,6 @@ TVisDaysForm::TVisDaysForm(QWidget* parent, TDatabase* db)
                                                       CabSelBtn, WeekBackBtn, DayBackBtn, DateSE,
                                                       DateFE, DayFwdBtn, WeekFwdBtn, DateBtn})
         l->addWidget(w);
-    l->addStretch();
 
     // The logged-in user's person and his room of the day.
     DocFilterNo = MainState().UserPerNo;

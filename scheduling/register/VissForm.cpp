@@ -42,12 +42,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 
-#include <tuple>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -216,6 +218,11 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     scroll->setWidget(filters);
     body->addWidget(scroll);
     BuildFilters(filters);
+    // As wide as its filters, so none is cut at the right; it scrolls only up and down.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedWidth(std::max(300, filters->minimumSizeHint().width() +
+                                            scroll->verticalScrollBar()->sizeHint().width() +
+                                            2 * scroll->frameWidth()));
 
     // The tabs.
     VisPC->addTab(BuildTab(TVissTab::Detailed, VisGrid, QString::fromUtf8(TabCaptions[0])),

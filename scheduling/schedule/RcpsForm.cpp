@@ -1,7 +1,6 @@
 #include "scheduling/schedule/RcpsForm.h"
 #include "core/report/ExcelLib.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -13,11 +12,13 @@
 #include "core/report/Report.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 #include "scheduling/VisForm.h"
@@ -271,8 +272,7 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
     main->addLayout(top);
 
     auto* nav = new QWidget(this);
-    auto* nl = new QHBoxLayout(nav);
-    nl->setContentsMargins(0, 0, 0, 0);
+    auto* nl = new TFlowLayout(nav); // wraps rather than widen the window
     DateBtn = Btn(nav, "DateBtn", U("Календарь"), U("Календарь"));
     WeekBackBtn = Btn(nav, "WeekBackBtn", QStringLiteral("<<"), U("Листать на неделю назад"));
     DayBackBtn = Btn(nav, "DayBackBtn", QStringLiteral("<"), U("Листать на день назад"));
@@ -308,7 +308,6 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
              DaysDnBtn, fmt, HoursMinutesRB, ColonRB, OnlyStaffCB, ColourCB, CabCB, CabCodeE,
              CabSelBtn, RefreshBtn, HelpBtn})
         nl->addWidget(w);
-    nl->addStretch();
     main->addWidget(nav);
 
     auto* grids = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 
 #include <QBuffer>
 #include <QChart>
@@ -290,6 +291,29 @@ protected:
     std::unique_ptr<TQueryModel> Model;
     TScriptedDialogs Dialogs;
 };
+
+// The column kept fitted fills the grid when the grid is resized and again after its list is read
+// anew (a reopen gives the columns their default widths).
+TEST_P(GridListTest, AFittedColumnFillsTheGridAfterResizeAndReopen)
+{
+    Fill(3);
+    OpenList();
+    KeepColumnFitted(&Grid, QStringLiteral("T_SUM"));
+    Grid.setAttribute(Qt::WA_DontShowOnScreen);
+    Grid.show();
+    const auto others = [this] { return Grid.columnWidth(0) + Grid.columnWidth(2); };
+    for (int width : {800, 500}) {
+        Grid.resize(width, 200);
+        QCoreApplication::processEvents();
+        // Σ (w + 0.9) over the three columns, the fitted one counted too, and 33 kept.
+        EXPECT_EQ(Grid.columnWidth(1), width - int(others() + 2.7) - 33) << width;
+    }
+    List.Close();
+    List.Open();
+    Grid.setColumnWidth(1, 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Grid.columnWidth(1), 500 - int(others() + 2.7) - 33);
+}
 
 TEST_P(GridListTest, ForEachSelectedRowInSelectionOrder)
 {

@@ -29,6 +29,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -210,6 +211,26 @@ TEST(FitDialogToScreen, AnUnsizedTallDialogOpensWithTheScreensHeight)
     ASSERT_NE(d.findChild<QScrollArea*>(), nullptr);
     EXPECT_EQ(d.height(), screen.height() - frame.height());
     EXPECT_GE(d.width(), 400);
+}
+
+// A picker that stays open beside its window, sized taller than the screen (as the diagnosis
+// pickers size themselves on a screen of 768), opens inside the screen's free area, frame included.
+TEST(FitDialogToScreen, AModelessDialogOpensInsideTheScreen)
+{
+    QDialog d;
+    auto* root = new QVBoxLayout(&d);
+    root->addWidget(new QLabel(QStringLiteral("список"), &d));
+    AddOkCancelRow(&d, root);
+    const QRect screen = d.screen()->availableGeometry();
+    d.resize(std::min(820, screen.width()), screen.height() + 40);
+    d.move(screen.topLeft());
+    d.setAttribute(Qt::WA_DontShowOnScreen);
+    ShowInsideScreen(&d);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.isModal());
+    EXPECT_TRUE(screen.contains(d.frameGeometry()))
+        << d.frameGeometry().y() << " " << d.frameGeometry().height();
 }
 
 TEST(PickDateTitle, NominativeMonthAndYear)

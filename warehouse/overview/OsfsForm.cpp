@@ -20,6 +20,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/PickDate.h"
@@ -288,14 +289,25 @@ void TOsfsForm::BuildUi()
     for (int t = 0; t < TabCount; ++t)
         OsfsPC->addTab(BuildTab(TTab(t)), U(TabNames[t]));
     split->addWidget(OsfsPC);
-    auto* scroll = new QScrollArea(split);
+    auto* side = new QWidget(split);
+    auto* sideBox = new QVBoxLayout(side);
+    sideBox->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(side);
     scroll->setWidgetResizable(true);
     scroll->setWidget(BuildFilterColumn());
-    split->addWidget(scroll);
+    sideBox->addWidget(scroll, 1);
+    // The print and export stay in sight under the filters, which scroll; they wrap when narrow.
+    auto* commands = new TFlowLayout;
+    for (QPushButton* b : {PrintOsbBtn, ExtBtn, ExpExcelBtn}) {
+        b->setParent(side);
+        commands->addWidget(b);
+    }
+    sideBox->addLayout(commands);
+    split->addWidget(side);
     // Explicit minimums: the navigator beside the window must not push the filters off screen.
     OsfsPC->setMinimumWidth(420);
     split->widget(0)->setMinimumWidth(100);
-    scroll->setMinimumWidth(200);
+    side->setMinimumWidth(200);
     split->setStretchFactor(1, 1);
     split->setSizes({150, 880, 300});
     outer->addWidget(split, 1);

@@ -159,7 +159,9 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
         }
         if (tab == WsfTab && field == QLatin1String("CUR_DENOTE"))
             header = U("Вал");
-        columns.emplace_back(col, header, 0, Qt::AlignLeft, format);
+        // The material's name gets the room a name needs; the figures share what is left.
+        const double width = field == QLatin1String("STUFF_NAME") ? 60 : 0;
+        columns.emplace_back(col, header, width, Qt::AlignLeft, format);
         fields.push_back(field);
     }
     if (tab == WsfTab)

@@ -297,6 +297,22 @@ TEST_P(TOsfsWindow, TurnoverPrintMarksAndTheMinimumHeader)
     EXPECT_FALSE(byRoom.contains(GetMes(1220)));
 }
 
+// The turnover print has a dozen figure columns: the material's column is still wide enough for a
+// name of some 35 characters (50 mm at the print's font), not an equal share of the page.
+TEST_P(TOsfsWindow, TurnoverPrintGivesTheMaterialNamesTheirRoom)
+{
+    Form->SetCurrentTab(TOsfsForm::SvoTab);
+    const std::optional<TReportDocument> doc = Form->BuildTabReport();
+    ASSERT_TRUE(doc.has_value());
+    bool found = false;
+    for (const TPlacedText& c : DetailCells(*doc))
+        if (c.Text == QStringLiteral("Шприц")) {
+            found = true;
+            EXPECT_GE(c.Rect.width(), 50.0);
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST_P(TOsfsWindow, MenusTabPositionsAndHelp)
 {
     // The documents, movements, lot and inventory grids have menus; the others none.

@@ -1,0 +1,319 @@
+// Every window of the program on a 1366 × 768 screen: the registry windows opened from the main
+// window with the navigator shown, and the editors and pickers the program opens by name, each
+// fits the screen's free area (scrolling inside where it must) with every button reachable.
+#include "TestDb.h"
+#include "TestLogin.h"
+#include "TestUi.h"
+
+#include "app/Modules.h"
+#include "clients/list/PatientsData.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/LibPickers.h"
+#include "core/lib/Pickers.h"
+#include "core/shell/FormsRegistry.h"
+#include "core/shell/Main.h"
+#include "core/shell/MainActions.h"
+#include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
+#include "scheduling/VisData.h"
+#include "scheduling/schedule/RcpsData.h"
+#include "warehouse/documents/StockDocs.h"
+#include "warehouse/ledger/OsfsData.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+const QString AdminPassword = QStringLiteral("Экран-1");
+// The free area of a 1366 × 768 screen and the frame a usual desktop puts round a window.
+const QRect Screen(0, 0, 1366, 768);
+const QSize Frame(8, 30);
+
+void RegisterOnce()
+{
+    static const bool registered = [] {
+        RegisterAllModules();
+        return true;
+    }();
+    (void)registered;
+}
+
+QString NameOf(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                     : w->objectName();
+}
+
+// A widget inside a scroll area's viewport is reached by scrolling, except in an item view.
+bool ScrolledInto(const QWidget* w)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+    return area && area->viewport() == w && !area->inherits("QAbstractItemView");
+}
+
+// What keeps the visible buttons of `window` out of reach: a button outside `area` (the part of
+// the screen the window is seen in, in the window's co-ordinates), cut by a parent or narrower
+// than its caption. A grid must also open at its first column.
+QStringList Unreachable(QWidget* window, const QRect& area)
+{
+    QStringList problems;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(window) || b->inherits("QTabBar") || b->window() != window)
+            continue;
+        if (b->parentWidget() && b->parentWidget()->inherits("QTabBar"))
+            continue; // the tab bar's scroll arrows
+        QRect r = b->rect();
+        const QWidget* w = b;
+        bool cut = false;
+        while (w != window && !cut) {
+            const QWidget* parent = w->parentWidget();
+            if (ScrolledInto(parent) || ScrolledInto(w))
+                break;
+            r.translate(w->pos());
+            cut = !parent->rect().contains(r);
+            w = parent;
+        }
+        if (!cut && w == window)
+            cut = !area.contains(r);
+        const QString caption = QString(b->text()).remove(u'&');
+        int needed = b->fontMetrics().horizontalAdvance(caption);
+        if (!b->icon().isNull() && !caption.isEmpty())
+            needed += b->iconSize().width();
+        if (cut)
+            problems << NameOf(b) + u'"' + caption + u'"' + QStringLiteral(" out of sight");
+        else if (b->inherits("QPushButton") && b->width() - 4 < needed)
+            problems << NameOf(b) + u'"' + caption + u'"' + QStringLiteral(" caption cut");
+    }
+    // A panel of a fixed width holds its content: nothing of it is cut at the right (a panel
+    // that can widen scrolls sideways only while its window is too narrow for it).
+    for (QScrollArea* scroll : window->findChildren<QScrollArea*>())
+        if (scroll->isVisibleTo(window) && scroll->widget() &&
+            scroll->minimumWidth() == scroll->maximumWidth() &&
+            scroll->widget()->minimumSizeHint().width() > scroll->viewport()->width())
+            problems << NameOf(scroll->widget()) +
+                            QStringLiteral(" cut at the right (%1 of %2)")
+                                .arg(scroll->viewport()->width())
+                                .arg(scroll->widget()->minimumSizeHint().width());
+    for (QTableView* grid : window->findChildren<QTableView*>())
+        if (grid->isVisibleTo(window) && grid->horizontalScrollBar()->value() != 0)
+            problems << NameOf(grid) + QStringLiteral(" not at its first column");
+    return problems;
+}
+
+// Each page of each tab widget of the window in turn (the window's own state at the end).
+void ForEachPage(QWidget* window, const std::function<void(const QString&)>& check)
+{
+    check(QString());
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(window))
+            continue;
+        const int was = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i) || i == was)
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            check(QStringLiteral(" page \"") + tabs->tabText(i).remove(u'&') + u'"');
+        }
+        tabs->setCurrentIndex(was);
+    }
+}
+
+// Shows every dialog as the program's runner does on a screen of 1366 × 768, checks it and
+// closes it with Cancel.
+class TFitRunner : public IModalRunner
+{
+public:
+    TFitRunner() : FPrevious(SetModalRunner(this)) {}
+    ~TFitRunner() override { SetModalRunner(FPrevious); }
+    TFitRunner(const TFitRunner&) = delete;
+    TFitRunner& operator=(const TFitRunner&) = delete;
+
+    int Run(QDialog* d) override
+    {
+        Shown << NameOf(d);
+        d->setAttribute(Qt::WA_DontShowOnScreen);
+        FitDialogToScreen(d, Screen);
+        d->show();
+        QCoreApplication::processEvents();
+        FitDialogToScreen(d, Screen, Frame);
+        QCoreApplication::processEvents();
+        ForEachPage(d, [&](const QString& page) {
+            const QString what = Context + u' ' + NameOf(d) + page;
+            const QRect frame(d->pos(), d->size() + Frame);
+            if (!Screen.contains(frame))
+                Problems << what + QStringLiteral(": %1x%2 at %3,%4")
+                                       .arg(frame.width())
+                                       .arg(frame.height())
+                                       .arg(frame.x())
+                                       .arg(frame.y());
+            for (const QString& p : Unreachable(d, d->rect()))
+                Problems << what + QStringLiteral(": ") + p;
+            // Scroll bars only where the screen has no more room.
+            if (auto* scroll = d->findChild<QScrollArea*>(QStringLiteral("FitScrollArea"))) {
+                const QSize content = scroll->widget()->minimumSizeHint();
+                const QSize room = Screen.size() - Frame;
+                const QSize seen = scroll->viewport()->size();
+                if ((content.width() > seen.width() && d->width() < room.width()) ||
+                    (content.height() > seen.height() && d->height() < room.height()))
+                    Problems << what + QStringLiteral(": scrolls at %1x%2 for %3x%4")
+                                           .arg(d->width())
+                                           .arg(d->height())
+                                           .arg(content.width())
+                                           .arg(content.height());
+            }
+        });
+        d->done(0);
+        return 0;
+    }
+
+    QString Context;
+    QStringList Shown;
+    QStringList Problems;
+
+private:
+    IModalRunner* FPrevious;
+};
+
+class FitScreenTest : public TDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        RegisterOnce();
+        PrepareLoginBase(TestDb(), AdminPassword);
+        Main = std::make_unique<TMainForm>();
+        {
+            TScriptedModalRunner login;
+            login.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
+            Main->FormShow();
+        }
+        ASSERT_TRUE(MainState().LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        // Maximised on the screen: the whole free area less the title bar.
+        Main->setAttribute(Qt::WA_DontShowOnScreen);
+        Main->setGeometry(QRect(Screen.topLeft(), Screen.size() - QSize(0, Frame.height())));
+        Main->show();
+        Main->Action(QStringLiteral("ExplorerAction"))->setChecked(true);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Main.reset();
+        // The data modules the program makes once keep the database they were made on.
+        FreeVissDM();
+        FreeRcpsDM();
+        delete EnsureOsfsDM(nullptr);
+        SetMainDatabase(nullptr);
+        MainState() = TMainState();
+        TDbTest::TearDown();
+    }
+
+    // Runs an opening; a question or file dialog it asks is answered with Cancel by failing it.
+    void Open(const QString& what, const std::function<void()>& open)
+    {
+        Fit.Context = what;
+        try {
+            open();
+        } catch (const std::exception& e) {
+            Skipped << what + QStringLiteral(" (") + QString::fromStdString(e.what()) + u')';
+        }
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<TMainForm> Main;
+    TScriptedDialogs Dialogs_;
+    TFitRunner Fit;
+    QStringList Skipped;
+};
+
+TEST_P(FitScreenTest, RegistryWindowsFitBesideTheNavigator)
+{
+    ASSERT_TRUE(Main->NavigatorDock->isVisible());
+    QMdiArea* mdi = Main->MdiArea;
+    for (const TMainActionDef& def : MainActionDefs()) {
+        if (def.Slot < 0 || def.Open == TMainActionDef::TOpen::None || !WindowFactory(def.Slot))
+            continue;
+        QAction* action = Main->Action(QLatin1String(def.Name));
+        if (!action || !action->isEnabled())
+            continue;
+        const QString what = QLatin1String(def.Name);
+        Open(what, [&] { action->trigger(); });
+        if (def.Open == TMainActionDef::TOpen::Modal)
+            continue; // checked by the runner
+        auto* sub = qobject_cast<QMdiSubWindow*>(FormsRegistry().Window(def.Slot));
+        if (!sub || !sub->widget())
+            continue; // a window of its own
+        QCoreApplication::processEvents();
+        ForEachPage(sub->widget(), [&](const QString& page) {
+            // What of the window the area shows, in the window's co-ordinates.
+            const QRect seen(sub->widget()->mapFrom(mdi->viewport(), QPoint(0, 0)),
+                             mdi->viewport()->size());
+            const QSize needed = sub->widget()->minimumSizeHint();
+            if (needed.width() > mdi->viewport()->width() ||
+                needed.height() > mdi->viewport()->height())
+                Fit.Problems << what + page +
+                                    QStringLiteral(": needs %1x%2 in %3x%4")
+                                        .arg(needed.width())
+                                        .arg(needed.height())
+                                        .arg(mdi->viewport()->width())
+                                        .arg(mdi->viewport()->height());
+            for (const QString& p : Unreachable(sub->widget(), seen))
+                Fit.Problems << what + page + QStringLiteral(": ") + p;
+        });
+        sub->showMinimized();
+    }
+    EXPECT_TRUE(Fit.Problems.isEmpty()) << Fit.Problems.join(u'\n').toStdString();
+    if (!Skipped.isEmpty())
+        std::cout << "not opened: " << Skipped.join(u'\n').toStdString() << std::endl;
+}
+
+TEST_P(FitScreenTest, EditorsAndPickersFitTheScreen)
+{
+    for (const QString& form : RecordForm::All())
+        Open(form, [&] { OpenRecordWindow(form, 0); });
+    // The client card with each of its pages.
+    ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) "
+                               "values (20, 'Иванова Анна', 'Иванова')"));
+    Open(RecordForm::Patient, [&] { OpenRecordWindow(RecordForm::Patient, 20); });
+    for (TLibPicker picker : AllLibPickers)
+        Open(LibPickerTitle(picker), [&] { LibPickers().Pick({picker}); });
+    for (TPickerKind kind : AllPickerKinds)
+        Open(QStringLiteral("picker %1").arg(int(kind)), [&] {
+            TPickResult result;
+            RunPicker(kind, {}, result);
+        });
+    Open(QStringLiteral("services"), [] {
+        TServicePick pick;
+        PickService(0, pick);
+    });
+    for (const QString& type : StockDocType::All())
+        Open(type, [&] { NewStockDocument(type, nullptr); });
+    EXPECT_TRUE(Fit.Problems.isEmpty()) << Fit.Problems.join(u'\n').toStdString();
+    // The windows the openings above are known to show were checked.
+    for (const char* name :
+         {"PatientForm", "DoctorForm", "DiasSelForm", "JobsSelForm", "OsbInpForm"})
+        EXPECT_TRUE(Fit.Shown.contains(QLatin1String(name))) << name;
+    if (!Skipped.isEmpty())
+        std::cout << "not opened: " << Skipped.join(u'\n').toStdString() << std::endl;
+}
+
+} // namespace
+
+KV_INSTANTIATE_ENGINES(FitScreenTest);
