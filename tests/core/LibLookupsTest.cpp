@@ -307,7 +307,7 @@ TEST_P(LibLookups, PickerWrappersReturnTheKeyOrLeaveTheControlOnCancel)
 {
     TPickRequest seen;
     std::optional<TPickResult> answer =
-        TPickResult{Client, QStringLiteral("Иванов Иван Иванович"), {}};
+        TPickResult{Client, QStringLiteral("Иванов Иван Иванович"), {}, {}};
     TPickerScope scope(TPickerKind::Pat,
                        [&] { return std::make_unique<TFakePicker>(answer, &seen); });
 
@@ -324,7 +324,7 @@ TEST_P(LibLookups, PickerWrappersReturnTheKeyOrLeaveTheControlOnCancel)
     // Country: name and code; the data-aware form reports the text as typed.
     TPickerScope country(TPickerKind::Country, [] {
         return std::make_unique<TFakePicker>(
-            TPickResult{7, QStringLiteral("Россия"), QStringLiteral("RU")});
+            TPickResult{7, QStringLiteral("Россия"), QStringLiteral("RU"), {}});
     });
     QLineEdit name;
     QLabel code;
@@ -339,7 +339,7 @@ TEST_P(LibLookups, RoutinesAskingTheSharedPickersOpenTheRegisteredWindow)
 {
     // A subsystem registers its specialist or organisation window once; routines that ask the
     // shared pickers by field name get the same window's choice.
-    std::optional<TPickResult> answer = TPickResult{Client, QStringLiteral("Петров П.П."), {}};
+    std::optional<TPickResult> answer = TPickResult{Client, QStringLiteral("Петров П.П."), {}, {}};
     TPickerScope doc(TPickerKind::Doc, [&] { return std::make_unique<TFakePicker>(answer); });
     TLibPickResult r = LibPickers().Pick({TLibPicker::Doc});
     ASSERT_TRUE(r.Ok);
@@ -347,7 +347,7 @@ TEST_P(LibLookups, RoutinesAskingTheSharedPickersOpenTheRegisteredWindow)
     EXPECT_EQ(r.Text(QStringLiteral("PER_FULL_NAME")), QStringLiteral("Петров П.П."));
 
     TPickerScope org(TPickerKind::Org, [] {
-        return std::make_unique<TFakePicker>(TPickResult{Org, QStringLiteral("Страховая"), {}});
+        return std::make_unique<TFakePicker>(TPickResult{Org, QStringLiteral("Страховая"), {}, {}});
     });
     r = LibPickers().Pick({TLibPicker::Org});
     ASSERT_TRUE(r.Ok);

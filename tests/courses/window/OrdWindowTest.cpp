@@ -399,9 +399,10 @@ TEST_P(OrdWindowTest, ACourseChangedElsewhereKeepsItsWindowAndStoresNothingBehin
         EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 500"),
                   cancel ? QString() : QStringLiteral("Мой титул"));
         EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), cancel ? 0 : 1);
-        if (other && cancel)
+        if (other && cancel) {
             EXPECT_DOUBLE_EQ(Number("select ORD_TOTAL_PAY from ORDERS where ORD_NO = 500"), 777)
                 << "the other workstation's change stays";
+        }
     }
 }
 

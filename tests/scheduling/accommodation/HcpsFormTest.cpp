@@ -90,8 +90,9 @@ TEST_P(HcpsFormTest, FreeRoomsFloorsAndHiddenStays)
     EXPECT_TRUE(f->TabVis().Locate(QStringLiteral("VIS_NO"), hidden)) << "in the list too";
     for (int c = 0; c < f->TabVis().FieldCount(); ++c) {
         const QString field = f->TabVis().FieldName(c);
-        if (field == QLatin1String("VIS_PMT_NO") || field.startsWith(QLatin1String("VIS_SUM")))
+        if (field == QLatin1String("VIS_PMT_NO") || field.startsWith(QLatin1String("VIS_SUM"))) {
             EXPECT_TRUE(f->VisDBG->isColumnHidden(c)) << qPrintable(field);
+        }
     }
     f->FreeCB->setChecked(false);
     EXPECT_EQ(RoomCodes(*f), (QStringList{"202", "301"}));
