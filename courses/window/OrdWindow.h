@@ -495,14 +495,6 @@ private:
     bool FLinesLocked = false;
     bool FPosted = false;
     bool FClosedByButton = false;
-    // An existing course is stored while the window is open: the savepoint taken before OK's
-    // work, and whether a store was refused because the course changed elsewhere meanwhile
-    // (then the close box no longer stores).
-    QString FOkSavepoint;
-    bool FStoreRefused = false;
-    // Stores an existing course while the window is open (done with 1 calls it); false, with
-    // the reason shown, keeps the window open.
-    bool StoreBeforeClosing();
     bool FStfsStale = true;
     bool FNotesStale = true;
     bool FShown = false;

@@ -6,7 +6,6 @@
 #include "clients/card/PatCardCourses.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
-#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -19,7 +18,6 @@
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
-#include "core/lib/RecordChanged.h"
 #include "core/lib/UdiData.h"
 #include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
@@ -49,7 +47,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -67,8 +64,6 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-#include <utility>
 
 using namespace OrdWindowParts;
 
@@ -519,9 +514,6 @@ bool TOrdWindowForm::Validate()
 void TOrdWindowForm::AfterOk()
 {
     TOrdsDM& dm = Dm();
-    FOkSavepoint.clear();
-    if (Tag != 1 && dm.Database()->InTransaction())
-        FOkSavepoint = dm.Database()->Savepoint();
     dm.CalcJobsSum();
     dm.CalcStfsSum();
     if (Tag == 1) {
@@ -530,51 +522,6 @@ void TOrdWindowForm::AfterOk()
         dm.NewOrdText = ChangeLogText(dm.Totals.TotalPrice, dm.Totals.TotalPay);
         dm.LogOrderChange(QStringLiteral("U"));
     }
-}
-
-bool TOrdWindowForm::StoreBeforeClosing()
-{
-    if (Tag == 1)
-        return true;
-    TOrdsDM& dm = Dm();
-    TDatabase& db = *dm.Database();
-    TQuery& udi = dm.UdiQuery();
-    const QString savepoint = std::exchange(FOkSavepoint, QString());
-    const auto undoOk = [&] {
-        if (!savepoint.isEmpty() && db.InTransaction())
-            db.RollbackToSavepoint(savepoint);
-    };
-    try {
-        // The store may wait a few seconds for another workstation's lock on the course.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        struct TRestoreCursor
-        {
-            ~TRestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
-        } restore;
-        udi.Post();
-        if (!savepoint.isEmpty())
-            db.ReleaseSavepoint(savepoint);
-        return true;
-    } catch (const ERecordChanged& e) {
-        // Changed elsewhere (a payment, a line): nothing of this OK is kept; the window stays
-        // with the user's values over the course as stored now, under the guards that now hold.
-        undoOk();
-        const bool exists = udi.RefreshEditedRecord();
-        FStoreRefused = true;
-        CancelBtn->setEnabled(true);
-        CancelBtn->show();
-        ShowError(RecordChangedMessage(e.Message, exists));
-        ShowNames();
-        ShowTotals();
-        if (exists)
-            ApplyGuards();
-        else
-            Lock(QString());
-    } catch (const EDatabaseError& e) {
-        undoOk();
-        ShowError(QStringLiteral("Запись не сохранена: ") + e.Message);
-    }
-    return false;
 }
 
 void TOrdWindowForm::reject()
@@ -594,10 +541,8 @@ void TOrdWindowForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (Tag == 1 || FParams.CloseBoxCancels || FStoreRefused ||
-        HasUserFunction(CourseWindowRight::ReadOnly)) {
-        const int r =
-            Tag == 1 || FParams.CloseBoxCancels || FStoreRefused ? CancelModalResult(Changed()) : 2;
+    if (Tag == 1 || FParams.CloseBoxCancels || HasUserFunction(CourseWindowRight::ReadOnly)) {
+        const int r = Tag == 1 || FParams.CloseBoxCancels ? CancelModalResult(Changed()) : 2;
         if (r == 0) {
             event->ignore();
             return;
@@ -617,10 +562,6 @@ void TOrdWindowForm::closeEvent(QCloseEvent* event)
     }
     AfterOk();
     done(1);
-    if (result() != 1) {
-        event->ignore();
-        return;
-    }
     event->accept();
 }
 
@@ -628,11 +569,6 @@ void TOrdWindowForm::done(int result)
 {
     if (result == 0)
         return;
-    // An existing course is stored while the window is still open: a refused store keeps it.
-    if (result == 1 && !StoreBeforeClosing()) {
-        FClosedByButton = false;
-        return;
-    }
     FClosedByButton = true;
     if (FDiasSel)
         FDiasSel->close();

@@ -570,7 +570,8 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
             TOrsForm* f = Form(d);
             EXPECT_TRUE(f->Locked());
             EXPECT_EQ(f->OKBtn->isEnabled(), c.On);
-            EXPECT_EQ(f->CancelBtn->isEnabled(), c.On);
+            // A call shown for viewing keeps its Cancel to leave it, which stores nothing.
+            EXPECT_TRUE(f->CancelBtn->isEnabled());
             QTableView* grid = c.Kind == TKind::Dias   ? f->DiaG
                                : c.Kind == TKind::Jobs ? f->JobG
                                                        : f->StfG;

@@ -343,69 +343,6 @@ TEST_P(OrdWindowTest, AClosedCourseOpenedForReadingClosesByItsButton)
     EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
 }
 
-// The course's totals change elsewhere while its window is open (another workstation's payment or
-// line: a second connection on PostgreSQL; on SQLite the editor's transaction holds the file's
-// write lock, so the change comes through this connection). OK stores nothing, says why and keeps
-// the same window usable; Escape then asks instead of storing; Cancel leaves with nothing written,
-// and OK over the course as read again stores.
-TEST_P(OrdWindowTest, ACourseChangedElsewhereKeepsItsWindowAndStoresNothingBehindTheUser)
-{
-    std::unique_ptr<TDatabase> other;
-    if (GetParam() == TEngine::PostgreSQL)
-        other = TestDb().OpenSecond(QStringLiteral("ord_other"));
-    const auto otherWrites = [&other](double total) {
-        const QString sql = QStringLiteral("update ORDERS set ORD_TOTAL_PAY = :T, ORD_TOTAL_PRICE "
-                                           "= :T where ORD_NO = 500");
-        if (!other) {
-            ExecSqlText(sql, {{QStringLiteral("T"), total}});
-            return;
-        }
-        TQuery q(other.get());
-        q.SetSql(sql);
-        q.SetParam(QStringLiteral("T"), total);
-        q.ExecSql();
-    };
-    Rights << CourseAudit::OrdUpdate;
-    const QString refused = QStringLiteral("Запись изменена или удалена другим пользователем");
-    for (const bool cancel : {true, false}) {
-        Dialogs_.Clear();
-        const int shownBefore = Runner.Shown();
-        Runner.Queue([&, cancel](QDialog* d) {
-            TOrdWindowForm* f = Form(d);
-            f->TitleE->setText(QStringLiteral("Мой титул"));
-            otherWrites(cancel ? 777 : 888);
-            f->OKBtn->click();
-            EXPECT_TRUE(f->isVisible());
-            EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(refused));
-            EXPECT_TRUE(f->OKBtn->isEnabled());
-            EXPECT_EQ(f->TitleE->text(), QStringLiteral("Мой титул"));
-            EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), 0)
-                << "the refused OK's change row is undone";
-            if (cancel) {
-                Dialogs_.QueueAnswer(QMessageBox::No); // "Выйти без сохранения изменений?"
-                QTest::keyClick(f, Qt::Key_Escape);
-                EXPECT_TRUE(f->isVisible()) << "Escape asked and stored nothing";
-                EXPECT_TRUE(f->CancelBtn->isVisibleTo(f));
-                Dialogs_.QueueAnswer(QMessageBox::Yes);
-                f->CancelBtn->click();
-            } else {
-                f->OKBtn->click();
-            }
-            return 0;
-        });
-        EXPECT_EQ(OpenRecordWindow(RecordForm::Orv, 500), !cancel) << cancel;
-        EXPECT_EQ(Runner.Shown() - shownBefore, 1) << "no second copy of the window";
-        EXPECT_FALSE(Db()->InTransaction());
-        EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 500"),
-                  cancel ? QString() : QStringLiteral("Мой титул"));
-        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), cancel ? 0 : 1);
-        if (other && cancel) {
-            EXPECT_DOUBLE_EQ(Number("select ORD_TOTAL_PAY from ORDERS where ORD_NO = 500"), 777)
-                << "the other workstation's change stays";
-        }
-    }
-}
-
 TEST_P(OrdWindowTest, WindowGuards)
 {
     // A closed course opens locked without a message; 100098 keeps the material commands, and
