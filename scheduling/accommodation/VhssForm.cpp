@@ -864,22 +864,10 @@ bool TVhssForm::ExtVihBtnClick(const QString& fileName)
             return false;
     }
     QString error;
-    if (!ExportGridText(VihGrid, name, &error)) {
+    if (!ExportGridText(VihGrid, name, &error, U(ListTitle))) {
         ShowError(error);
         return false;
     }
-    // The title above the columns.
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray body = f.readAll();
-    f.close();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ShowError(f.errorString());
-        return false;
-    }
-    f.write(U(ListTitle).toUtf8() + '\n');
-    f.write(body);
     return true;
 }
 

@@ -1156,22 +1156,10 @@ bool TVissForm::ExtBtnClick(const QString& fileName)
             return false;
     }
     QString error;
-    if (!ExportGridText(ActiveGrid(), name, &error)) {
+    if (!ExportGridText(ActiveGrid(), name, &error, VissExportTitle(tab))) {
         ShowError(error);
         return false;
     }
-    // The list's title above its columns.
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray body = f.readAll();
-    f.close();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ShowError(f.errorString());
-        return false;
-    }
-    f.write(VissExportTitle(tab).toUtf8() + '\n');
-    f.write(body);
     return true;
 }
 

@@ -69,22 +69,10 @@ bool TOsfsForm::ExportText(const QString& fileName)
             return false;
     }
     QString error;
-    if (!ExportGridText(Grid(CurrentTab()), name, &error)) {
+    if (!ExportGridText(Grid(CurrentTab()), name, &error, TabTitle(CurrentTab()))) {
         ShowError(error);
         return false;
     }
-    // The tab's title above its columns.
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray body = f.readAll();
-    f.close();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ShowError(f.errorString());
-        return false;
-    }
-    f.write(TabTitle(CurrentTab()).toUtf8() + '\n');
-    f.write(body);
     return true;
 }
 
