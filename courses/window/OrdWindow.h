@@ -495,6 +495,13 @@ private:
     bool FLinesLocked = false;
     bool FPosted = false;
     bool FClosedByButton = false;
+    // An existing course is stored while its window is still open (OK, the close box), so that a
+    // course changed or held on another workstation meanwhile keeps this one window with the
+    // user's values. Once a store was refused, the close box and Escape ask instead of storing.
+    bool FStoreRefused = false;
+    // Stores an existing course (done with 1 calls it); false, with the reason shown, keeps the
+    // window open.
+    bool StoreBeforeClosing();
     bool FStfsStale = true;
     bool FNotesStale = true;
     bool FShown = false;

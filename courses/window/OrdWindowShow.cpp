@@ -6,6 +6,7 @@
 #include "clients/card/PatCardCourses.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -18,6 +19,7 @@
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
+#include "core/lib/RecordChanged.h"
 #include "core/lib/UdiData.h"
 #include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
@@ -32,6 +34,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/Guarded.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -47,6 +50,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -524,6 +528,56 @@ void TOrdWindowForm::AfterOk()
     }
 }
 
+bool TOrdWindowForm::StoreBeforeClosing()
+{
+    if (Tag == 1)
+        return true;
+    TOrdsDM& dm = Dm();
+    TQuery& udi = dm.UdiQuery();
+    try {
+        {
+            // The store may wait a few seconds for another workstation's lock on the course.
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            const struct TRestoreCursor
+            {
+                ~TRestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+            } restore;
+            udi.Post();
+        }
+        return true;
+    } catch (const ERecordChanged& e) {
+        // Changed or deleted elsewhere (a payment, a line): nothing is stored; the window stays
+        // with the user's values over the course as stored now, under the guards that now hold.
+        bool exists = true;
+        try {
+            exists = udi.RefreshEditedRecord();
+        } catch (const EDatabaseError&) {
+            // read again at the next OK
+        }
+        ShowError(RecordChangedMessage(e.Message, exists));
+        Guarded([&] {
+            Binder().Load();
+            ShowNames();
+            RefreshDias();
+            RefreshJobs();
+            if (!FStfsStale)
+                RefreshStfs();
+            if (exists)
+                ApplyGuards();
+            else
+                Lock(QString());
+            return true;
+        });
+    } catch (const EDatabaseError& e) {
+        ShowError(QStringLiteral("Запись не сохранена: ") + e.Message);
+    }
+    FStoreRefused = true;
+    CancelBtn->setEnabled(true);
+    CancelBtn->show();
+    SetChanged(true); // what the user entered is still to be stored or left
+    return false;
+}
+
 void TOrdWindowForm::reject()
 {
     // Escape: as Cancel for a new course; an existing course leaves through the close box rule.
@@ -541,8 +595,10 @@ void TOrdWindowForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (Tag == 1 || FParams.CloseBoxCancels || HasUserFunction(CourseWindowRight::ReadOnly)) {
-        const int r = Tag == 1 || FParams.CloseBoxCancels ? CancelModalResult(Changed()) : 2;
+    if (Tag == 1 || FParams.CloseBoxCancels || FStoreRefused ||
+        HasUserFunction(CourseWindowRight::ReadOnly)) {
+        const int r =
+            Tag == 1 || FParams.CloseBoxCancels || FStoreRefused ? CancelModalResult(Changed()) : 2;
         if (r == 0) {
             event->ignore();
             return;
@@ -562,6 +618,10 @@ void TOrdWindowForm::closeEvent(QCloseEvent* event)
     }
     AfterOk();
     done(1);
+    if (result() != 1) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 
@@ -569,6 +629,10 @@ void TOrdWindowForm::done(int result)
 {
     if (result == 0)
         return;
+    if (result == 1 && !StoreBeforeClosing()) {
+        FClosedByButton = false;
+        return;
+    }
     FClosedByButton = true;
     if (FDiasSel)
         FDiasSel->close();

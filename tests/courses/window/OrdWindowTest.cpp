@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -341,6 +342,128 @@ TEST_P(OrdWindowTest, AClosedCourseOpenedForReadingClosesByItsButton)
     EXPECT_TRUE(Runner.AllUsed());
     EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), 0);
     EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
+}
+
+// Another workstation changes the course while its window is open here with a line added and not
+// stored yet: it adds a line of its own and stores the course's totals, and may close the course
+// with a payment. On PostgreSQL it works through a second connection; on SQLite this window's
+// transaction holds the file's write lock, so the change comes through this connection. OK here is
+// refused with the reason and the same window stays (no second copy of it); nothing of this
+// window is stored behind the user: Escape or Cancel then leave with nothing of it written, OK
+// again stores it over the other change, the totals counted anew.
+TEST_P(OrdWindowTest, ACourseChangedElsewhereKeepsItsOneWindowAndStoresNothingUnasked)
+{
+    enum class TThen { Escape, Cancel, OkAgain };
+    const struct
+    {
+        const char* Name;
+        bool Closed; // the other workstation's payment closed the course
+        TThen Then;
+    } cases[] = {{"closed elsewhere, Escape", true, TThen::Escape},
+                 {"line elsewhere, Cancel", false, TThen::Cancel},
+                 {"line elsewhere, OK again", false, TThen::OkAgain}};
+    const bool pg = GetParam() == TEngine::PostgreSQL;
+    Rights << CourseAudit::OrdUpdate;
+    const QString refused = QStringLiteral("Запись изменена или удалена другим пользователем");
+    // This window's own line: service 201, which no other line of the course has but lines 1
+    // and 4; the other workstation's line is 900.
+    const char* ownLines =
+        "select COUNT(*) from ORDJOB where OJB_ORD_NO = 500 and OJB_JOB_NO = 201 "
+        "and OJB_NO not in (1, 4)";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TDatabase> other;
+        if (pg)
+            other = TestDb().OpenSecond(QStringLiteral("ord_other"));
+        TDatabase* elsewhere = other ? other.get() : Db();
+        const auto countElsewhere = [elsewhere](const char* sql) {
+            TQuery q(elsewhere);
+            q.SetSql(QLatin1String(sql));
+            q.Open();
+            return q.Fields(0).AsInteger();
+        };
+        Dialogs_.Clear();
+        const int shownBefore = Runner.Shown();
+        Runner.Queue([&](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            EnterCode(f, "A");
+            EXPECT_TRUE(f->AddByCodesClick());
+            // The other workstation.
+            TQuery q(elsewhere);
+            q.SetSql(QStringLiteral(
+                "insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT, "
+                "OJB_JOB_KO, OJB_JOB_PRC, OJB_TRF_NO, OJB_OBJ_NO) values (900, 500, 61, 204, 1, "
+                "0.5, 450, 1, 0)"));
+            q.ExecSql();
+            StoreOrdTotals(elsewhere, 500);
+            if (c.Closed) {
+                q.SetSql(QStringLiteral("update ORDERS set ORD_PAID = :D where ORD_NO = 500"));
+                q.SetParam(QStringLiteral("D"), QDateTime(QDate::currentDate(), QTime(0, 0)));
+                q.ExecSql();
+            }
+            f->OKBtn->click();
+            EXPECT_TRUE(f->isVisible()) << "the same window stays";
+            EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(refused))
+                << Dialogs_.ShownTexts().join(u'|').toStdString();
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+            if (other) {
+                EXPECT_EQ(countElsewhere(ownLines), 0) << "nothing of this window is stored";
+                EXPECT_EQ(countElsewhere("select COUNT(*) from LOG"), 0);
+            }
+            EXPECT_EQ(f->Locked(), c.Closed);
+            EXPECT_EQ(f->OKBtn->isEnabled(), !c.Closed);
+            EXPECT_TRUE(f->CancelBtn->isVisibleTo(f) && f->CancelBtn->isEnabled());
+            switch (c.Then) {
+            case TThen::Escape:
+                Dialogs_.QueueAnswer(QMessageBox::No); // "Выйти без сохранения изменений?"
+                QTest::keyClick(f, Qt::Key_Escape);
+                EXPECT_TRUE(f->isVisible()) << "Escape asked and stored nothing";
+                Dialogs_.QueueAnswer(QMessageBox::Yes);
+                QTest::keyClick(f, Qt::Key_Escape);
+                break;
+            case TThen::Cancel:
+                Dialogs_.QueueAnswer(QMessageBox::Yes);
+                f->CancelBtn->click();
+                break;
+            case TThen::OkAgain:
+                f->OKBtn->click();
+                break;
+            }
+            EXPECT_FALSE(f->isVisible());
+            return 0;
+        });
+        const bool stored = c.Then == TThen::OkAgain;
+        EXPECT_EQ(OpenRecordWindow(RecordForm::Orv, 500), stored);
+        EXPECT_EQ(Runner.Shown() - shownBefore, 1) << "no second copy of the window";
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_FALSE(Db()->InTransaction());
+        EXPECT_EQ(Count(ownLines), stored ? 1 : 0);
+        // The refused OK's change row went with the transaction it was written in, or is stored
+        // beside the one of the OK that stored.
+        if (stored) {
+            EXPECT_GE(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), 1);
+        } else {
+            EXPECT_EQ(Count("select COUNT(*) from LOG"), 0);
+        }
+        EXPECT_EQ(OrderLockHolder(*Db(), 500), 0);
+        if (stored || other) {
+            // The other workstation's line and closing stay; the totals count every line.
+            EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 900"), 1);
+            EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_PAID is not "
+                            "null"),
+                      c.Closed ? 1 : 0);
+            const double total = Number("select ORD_TOTAL_PRC_ALL from ORDERS where ORD_NO = 500");
+            EXPECT_DOUBLE_EQ(total, StoreOrdTotals(Db(), 500).TotalPrcAll);
+        }
+        // The next case starts from the seeded course, its totals not stored yet (the other
+        // workstation's totals must differ from those this window read).
+        Exec("delete from ORDJOB where OJB_NO > 4");
+        Exec("delete from LOG");
+        Exec("update ORDERS set ORD_PAID = null, ORD_JOBS_PRICE = null, ORD_JOBS_COUNT = null, "
+             "ORD_STFS_PRICE = null, ORD_MATS_COUNT = null, ORD_TOTAL_PRC_ALL = null, "
+             "ORD_TOTAL_PAY_ALL = null, ORD_TOTAL_PRICE = null, ORD_TOTAL_PAY = null where "
+             "ORD_NO = 500");
+    }
 }
 
 TEST_P(OrdWindowTest, WindowGuards)
