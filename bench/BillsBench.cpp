@@ -175,14 +175,13 @@ void Generate(TDatabase& db)
 
 TDatabase& Db(TBenchEngine engine)
 {
-    static const TBenchSource source{
-        QStringLiteral("bills"), QStringLiteral("bills.db"), QLatin1String(PgSchema), Generate,
-        [](TDatabase& db) {
-            // What the register makes when it opens.
-            if (!EnsureBillIndexes(&db))
-                qFatal("the register's indexes could not be created");
-            AnalyzeBenchTables(db, {QStringLiteral("ORDERS")});
-        }};
+    static const TBenchSource source{QStringLiteral("bills"), QStringLiteral("bills.db"),
+                                     QLatin1String(PgSchema), Generate, [](TDatabase& db) {
+                                         // What the register makes when it opens.
+                                         if (!EnsureBillIndexes(&db))
+                                             qFatal("the register's indexes could not be created");
+                                         AnalyzeBenchTables(db, {QStringLiteral("ORDERS")});
+                                     }};
     return BenchDatabase(engine, source);
 }
 
@@ -270,6 +269,8 @@ const std::vector<TListCase>& ListCases()
         }
         c.push_back(
             {"sort, no period: client name", NoPeriod(), OrvsOrderOf(QStringLiteral("PAT_NAME"))});
+        c.push_back({"sort, no period: client name DESC", NoPeriod(),
+                     OrvsOrderOf(QStringLiteral("PAT_NAME")) + QStringLiteral(" DESC")});
         return c;
     }();
     return cases;
@@ -279,12 +280,14 @@ void List_Layer(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TListCase& c = ListCases()[size_t(state.range(1))];
-    const TOrvsSql sql = BuildOrvsListSql(c.Filters, c.Order);
+    const TOrvsSql sql = BuildOrvsListSql(c.Filters, c.Order, db.Dialect());
+    const TOrvsSql driver = BuildOrvsDriverSql(c.Filters, c.Order);
     double total = 0;
     for (auto _ : state)
         total += TimedMs([&] {
             TQuery q(&db);
             q.SetUniqueKey({QStringLiteral("ORD_NO")}); // as the register
+            q.SetPageDriver(driver.Text);
             q.SetSql(sql.Text);
             for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
                 q.SetParam(it.key(), it.value());
@@ -304,23 +307,40 @@ void List_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TListCase& c = ListCases()[size_t(state.range(1))];
-    TOrvsSql sql = BuildOrvsListSql(c.Filters, c.Order);
+    TOrvsSql sql = BuildOrvsListSql(c.Filters, c.Order, db.Dialect());
+    TOrvsSql driver = BuildOrvsDriverSql(c.Filters, c.Order);
+    const QString dir = c.Order.endsWith(QLatin1String(" DESC")) ? QStringLiteral(" DESC") : "";
     // The first rows alone, asked of the server as such (the PostgreSQL driver reads a whole
-    // result otherwise).
-    sql.Text += QStringLiteral("\nlimit %1").arg(FirstRows);
+    // result otherwise); a list with a driver: the first keys, then the rows of those keys.
+    if (driver.Text.isEmpty())
+        sql.Text += QStringLiteral(", 1%1\nlimit %2").arg(dir).arg(FirstRows);
+    else
+        driver.Text += QStringLiteral(", 1%1\nlimit %2").arg(dir).arg(FirstRows);
+    const auto run = [&db](const TOrvsSql& s, const auto& row) {
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(true);
+        q.prepare(s.Text);
+        for (auto it = s.Params.begin(); it != s.Params.end(); ++it)
+            q.bindValue(u':' + it.key(), BenchBindable(it.value()));
+        q.exec();
+        const int cols = q.record().count();
+        while (q.next())
+            row(q, cols);
+    };
     double total = 0;
     for (auto _ : state)
         total += TimedMs([&] {
-            QSqlQuery q(db.Handle());
-            q.setForwardOnly(true);
-            q.prepare(sql.Text);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.bindValue(u':' + it.key(), BenchBindable(it.value()));
-            q.exec();
-            const int cols = q.record().count();
-            for (int r = 0; r < FirstRows && q.next(); ++r)
+            TOrvsSql rows = sql;
+            if (!driver.Text.isEmpty()) {
+                QStringList keys;
+                run(driver, [&keys](QSqlQuery& q, int) { keys << q.value(0).toString(); });
+                rows.Text = rows.Text.section(QStringLiteral("\norder by "), 0, 0) +
+                            QStringLiteral("\nand ORD_NO in (%1)").arg(keys.join(u','));
+            }
+            run(rows, [](QSqlQuery& q, int cols) {
                 for (int col = 0; col < cols; ++col)
                     benchmark::DoNotOptimize(q.value(col).toString());
+            });
         });
     Record(state, c.Name, "bare", total);
 }

@@ -2,7 +2,6 @@
 
 #include "clients/card/PatCard.h"
 #include "clients/list/PatientsData.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -18,6 +17,7 @@
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Main.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -620,8 +620,10 @@ void TOrvsForm::InitRefreshAll()
 void TOrvsForm::InitRefreshOrv()
 {
     FRefreshing = true;
-    const TOrvsSql s =
-        BuildOrvsListSql(Filters(), FOrderDir.isEmpty() ? FOrder : FOrder + u' ' + FOrderDir);
+    const TOrvsFilters f = Filters();
+    const QString order = FOrderDir.isEmpty() ? FOrder : FOrder + u' ' + FOrderDir;
+    const TOrvsSql s = BuildOrvsListSql(f, order, FOrv->Database()->Dialect());
+    FOrv->SetPageDriver(BuildOrvsDriverSql(f, order).Text);
     try {
         Reload(*FOrv, s, QStringLiteral("ORD_NO"));
         ShowGridColumns(OrvGrid, FOrvModel, *FOrv, OrvColumns());
@@ -636,7 +638,8 @@ void TOrvsForm::InitRefreshOrv()
 
 void TOrvsForm::ShowBillTotals()
 {
-    const TOrvsSql s = BuildOrvsListSql(Filters(), FOrder);
+    // The totals do not depend on the order: the list's rows in its plain form.
+    const TOrvsSql s = BuildOrvsListSql(Filters());
     const TListTotals t = ListTotals(FOrv->Database(), s.Text, s.Params, OrvsSumFields());
     setWindowTitle(U("Счета - %1").arg(t.Rows));
     FPanels[0]->clear();

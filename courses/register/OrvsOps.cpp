@@ -37,6 +37,10 @@ bool EnsureBillIndexes(TDatabase* db)
                              {"IND_ORD_DOC2_STRT", "ORDERS", "ORD_DOC2_NO, ORD_STRT"},
                              {"IND_ORD_DOC4_STRT", "ORDERS", "ORD_DOC4_NO, ORD_STRT"},
                              {"IND_ORD_PMT_NO", "ORDERS", "ORD_PMT_NO"},
+                             // The list by client name: the clients in the order of their names,
+                             // each client's bills by the client (the course module's index).
+                             {"IND_PER_FULL_NAME", "PERSONS", "PER_FULL_NAME"},
+                             {"IND_ORD_PAT_STRT", "ORDERS", "ORD_PAT_NO, ORD_STRT"},
                              {"IND_NOTE_ORD_NO_FROM", "NOTES", "NOTE_ORD_NO_FROM"}});
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <iterator>
 #include <map>
 
 namespace {
@@ -20,39 +21,124 @@ constexpr TNameRole NameRoles[] = {{"P", "ORD_PAT_NO", "PAT_NAME"},
                                    {"D3", "ORD_DOC2_NO", "DOC3_NAME"},
                                    {"D4", "ORD_DOC4_NO", "DOC4_NAME"}};
 
-// The bills list's select and joins. A person's name is looked up by key for the rows read, so
-// the engine plans a join of few tables and reads the names of a page alone; the person whose
-// name the order sorts by is joined, so that the order reads each bill's name once.
-QString ListSelect(const QString& order)
+// The bill's own columns the list reads, and those of its joins.
+const char* const BillColumns =
+    "ORD_NO, ORD_TITLE, ORD_PAT_NO, ORD_DOC1_NO, ORD_DOC3_NO, ORD_DOC2_NO, ORD_DOC4_NO, ORD_STRT, "
+    "ORD_FINI, ORD_PAID, ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_TYPE, ORD_CRN_NO, ORD_PMT_NO, "
+    "ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, ORD_DIV_NO, ORD_ORG_NO, ORD_MOVE, ORD_CAB_NO";
+const char* const JoinedColumns = "TRF_NAME, CUR_DENOTE, DIV_NAME, DIV_COLOR, ORG_NAME, PMT_NAME";
+// A bill without a tariff, currency or payment method row is not listed.
+const char* const InnerJoins = "\n  join TARIFFS on ORD_TRF_NO = TRF_NO"
+                               "\n  join CURRENCY on ORD_CRN_NO = CURRENCY_NO"
+                               "\n  join PAYMETHODS on ORD_PMT_NO = PMT_NO";
+const char* const OuterJoins = "\n  left join DIVISIONS on ORD_DIV_NO = DIV_NO"
+                               "\n  left join ORGANIZATIONS on ORD_ORG_NO = ORG_NO";
+
+// An order of the list: a column with its direction; a person's name is the role it names.
+struct TListOrder
+{
+    QString Column;
+    bool Desc = false;
+    int Role = -1; // index into NameRoles
+    QString Direction() const { return Desc ? QStringLiteral(" DESC") : QString(); }
+};
+
+TListOrder ParseOrder(const QString& order)
+{
+    TListOrder o;
+    const QString t = order.trimmed();
+    o.Column = t.section(u' ', 0, 0);
+    o.Desc = t.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive);
+    for (int i = 0; i < int(std::size(NameRoles)); ++i)
+        if (o.Column.compare(QLatin1String(NameRoles[i].Alias) + QStringLiteral(".PER_FULL_NAME"),
+                             Qt::CaseInsensitive) == 0)
+            o.Role = i;
+    return o;
+}
+
+// The persons' names: each read by key for the rows read, so that the engine plans a join of
+// few tables and reads the names of a page alone; the role in `joined` (the one the order sorts
+// by) comes from its join, and the client's name is `clientName` when that is given.
+QString NameColumns(int joined, const QString& clientName = {})
 {
     QStringList names;
-    QString joins;
-    for (const TNameRole& role : NameRoles) {
-        const QString alias = QLatin1String(role.Alias);
-        const QString column = QLatin1String(role.Column);
-        if (order.trimmed().startsWith(alias + QStringLiteral(".PER_FULL_NAME"))) {
-            names << QStringLiteral("%1.PER_FULL_NAME as %2").arg(alias, QLatin1String(role.Field));
-            joins +=
-                QStringLiteral("\n  left join PERSONS %1 on %2 = %1.PER_NO").arg(alias, column);
-        } else {
+    for (int i = 0; i < int(std::size(NameRoles)); ++i) {
+        const TNameRole& role = NameRoles[i];
+        const QString field = QLatin1String(role.Field);
+        if (i == 0 && !clientName.isEmpty())
+            names << clientName + QStringLiteral(" as ") + field;
+        else if (i == joined)
+            names << QStringLiteral("%1.PER_FULL_NAME as %2").arg(QLatin1String(role.Alias), field);
+        else
             names << QStringLiteral(
                          "(select N.PER_FULL_NAME from PERSONS N where N.PER_NO = %1) as %2")
-                         .arg(column, QLatin1String(role.Field));
-        }
+                         .arg(QLatin1String(role.Column), field);
     }
-    return QStringLiteral(
-               "select ORD_NO, ORD_TITLE, ORD_PAT_NO, ORD_DOC1_NO, ORD_DOC3_NO, ORD_DOC2_NO, "
-               "ORD_DOC4_NO, ORD_STRT, ORD_FINI, ORD_PAID, ORD_TOTAL_PRICE, ORD_TOTAL_PAY, "
-               "ORD_TYPE, ORD_CRN_NO, ORD_PMT_NO, ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, "
-               "ORD_DIV_NO, ORD_ORG_NO, ORD_MOVE, ORD_CAB_NO, %1, TRF_NAME, CUR_DENOTE, DIV_NAME, "
-               "DIV_COLOR, ORG_NAME, PMT_NAME\n"
-               "from ORDERS\n"
-               "  join TARIFFS on ORD_TRF_NO = TRF_NO\n"
-               "  join CURRENCY on ORD_CRN_NO = CURRENCY_NO\n"
-               "  join PAYMETHODS on ORD_PMT_NO = PMT_NO%2\n"
-               "  left join DIVISIONS on ORD_DIV_NO = DIV_NO\n"
-               "  left join ORGANIZATIONS on ORD_ORG_NO = ORG_NO")
-        .arg(names.join(QStringLiteral(", ")), joins);
+    return names.join(QStringLiteral(", "));
+}
+
+QString PersonJoin(int role)
+{
+    if (role < 0)
+        return {};
+    return QStringLiteral("\n  left join PERSONS %1 on %2 = %1.PER_NO")
+        .arg(QLatin1String(NameRoles[role].Alias), QLatin1String(NameRoles[role].Column));
+}
+
+// The bills list's select and joins; the person whose name the order sorts by is joined, so
+// that the order reads each bill's name once.
+QString ListSelect(int sortedRole)
+{
+    return QStringLiteral("select %1, %2, %3\nfrom ORDERS%4%5%6")
+        .arg(QLatin1String(BillColumns), NameColumns(sortedRole), QLatin1String(JoinedColumns),
+             QLatin1String(InnerJoins), PersonJoin(sortedRole), QLatin1String(OuterJoins));
+}
+
+// Bills without a client: an empty key (organisations' bills, call cards). A walk from the
+// clients' names never reaches them, so the forms that walk list them in a branch of their own.
+// A key that names no client row is not among them: the program refuses to delete a client who
+// has bills, and finding such keys would mean reading every bill before the first row.
+const char* const WithoutClient =
+    "and ((ORD_PAT_NO is null) or (ORD_PAT_NO = 0))\n"
+    "and not exists (select 1 from PERSONS N where N.PER_NO = ORD_PAT_NO)";
+
+// The client's name order walked from the clients' name index, each client's bills by the
+// bills' client index, so that the first rows come without a sort of all the bills. SQLite: a
+// branch over the clients, kept the outer loop of its join, and a branch of the bills without
+// a client, merged in the order. PostgreSQL merges the branches of a union only after sorting
+// each whole, so there the walk is one join: the clients by name with one more row of no name,
+// each with its bills (that row with the bills without a client).
+QString ClientWalk(const QString& tables, const QString& conditions, const TListOrder& order,
+                   const TDialect& dialect)
+{
+    const QString names = QLatin1String(JoinedColumns);
+    if (dialect.Engine() == TEngine::PostgreSQL)
+        return QStringLiteral("select %1, %2, %3\n"
+                              "from (select PER_NO, PER_FULL_NAME from PERSONS union all select "
+                              "null, null) P\n"
+                              "  cross join lateral (\n"
+                              "    select %1, ORD_TRF_NO from ORDERS where ORD_PAT_NO = P.PER_NO\n"
+                              "    union all\n"
+                              "    select %1, ORD_TRF_NO from ORDERS where P.PER_NO is null\n"
+                              "    %4) O%5%6%7\n"
+                              "where (1=1)\n%8\norder by PAT_NAME%9")
+            .arg(QLatin1String(BillColumns), NameColumns(-1, QStringLiteral("P.PER_FULL_NAME")),
+                 names,
+                 QString(QLatin1String(WithoutClient)).replace(u'\n', QStringLiteral("\n    ")),
+                 QLatin1String(InnerJoins), QLatin1String(OuterJoins), tables, conditions,
+                 order.Direction());
+    return QStringLiteral("select %1, %2, %3\n"
+                          "from PERSONS P cross join ORDERS%4%5%6\n"
+                          "where (ORD_PAT_NO = P.PER_NO)\n%7\n"
+                          "union all\n"
+                          "select %1, %8, %3\n"
+                          "from ORDERS%4%5%6\n"
+                          "where (1=1)\n%9\n%7\n"
+                          "order by PAT_NAME%10")
+        .arg(QLatin1String(BillColumns), NameColumns(-1, QStringLiteral("P.PER_FULL_NAME")), names,
+             QLatin1String(InnerJoins), QLatin1String(OuterJoins), tables, conditions,
+             NameColumns(-1, QStringLiteral("NULL")), QLatin1String(WithoutClient),
+             order.Direction());
 }
 
 void Bound(QStringList& lines, QVariantMap& params, bool ticked, double value,
@@ -89,39 +175,105 @@ const std::array<const char*, 4>& OrvsDocColumns()
     return columns;
 }
 
-TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order)
+namespace {
+
+// The list's conditions ("and (...)" lines) with their values, and the tables they add.
+struct TListConditions
 {
-    const QString ordered = order.isEmpty() ? OrvsDefaultOrder : order;
-    QStringList lines{ListSelect(ordered)};
-    QVariantMap params;
+    QStringList Lines;
+    QString Tables;
+    QVariantMap Params;
+    QString Text() const { return Lines.join(u'\n'); }
+};
+
+bool HasPeriod(const TOrvsFilters& f)
+{
+    return f.ByPeriod && f.DateS.isValid() && f.DateF.isValid();
+}
+
+TListConditions ListConditions(const TOrvsFilters& f)
+{
+    TListConditions c;
     if (f.ByNo) {
         bool ok = false;
         const qlonglong n = f.NoText.trimmed().toLongLong(&ok);
         if (ok) {
-            lines << QStringLiteral("and (ORD_NO = :FltNo)");
-            params.insert(QStringLiteral("FltNo"), n);
+            c.Lines << QStringLiteral("and (ORD_NO = :FltNo)");
+            c.Params.insert(QStringLiteral("FltNo"), n);
         }
     }
-    Period(lines, params, f, QStringLiteral("ORD_STRT"));
-    Bound(lines, params, f.ByPat, f.PatNo, QStringLiteral("ORD_PAT_NO"), QStringLiteral("FltPat"));
-    Bound(lines, params, f.ByOrg, f.OrgNo, QStringLiteral("ORD_ORG_NO"), QStringLiteral("FltOrg"));
+    Period(c.Lines, c.Params, f, QStringLiteral("ORD_STRT"));
+    Bound(c.Lines, c.Params, f.ByPat, f.PatNo, QStringLiteral("ORD_PAT_NO"),
+          QStringLiteral("FltPat"));
+    Bound(c.Lines, c.Params, f.ByOrg, f.OrgNo, QStringLiteral("ORD_ORG_NO"),
+          QStringLiteral("FltOrg"));
     for (int i = 0; i < 4; ++i)
-        Bound(lines, params, f.ByDoc[i], f.DocNo[i], QLatin1String(OrvsDocColumns()[i]),
+        Bound(c.Lines, c.Params, f.ByDoc[i], f.DocNo[i], QLatin1String(OrvsDocColumns()[i]),
               QStringLiteral("FltDoc%1").arg(i + 1));
-    Bound(lines, params, f.ByPmt, f.PmtNo, QStringLiteral("ORD_PMT_NO"), QStringLiteral("FltPmt"));
+    Bound(c.Lines, c.Params, f.ByPmt, f.PmtNo, QStringLiteral("ORD_PMT_NO"),
+          QStringLiteral("FltPmt"));
     if (!f.WithHidden)
-        lines << QStringLiteral("and (ORD_PMT_NO <> 121)");
+        c.Lines << QStringLiteral("and (ORD_PMT_NO <> 121)");
     if (f.NoDiv)
-        lines << QStringLiteral("and ((ORD_DIV_NO is null) or (ORD_DIV_NO = 0))");
+        c.Lines << QStringLiteral("and ((ORD_DIV_NO is null) or (ORD_DIV_NO = 0))");
     if (f.Marked)
-        lines << QStringLiteral("and (ORD_MOVE = 1)");
+        c.Lines << QStringLiteral("and (ORD_MOVE = 1)");
     if (!f.Div.IsEmpty()) {
-        lines[0] += f.Div.Tables;
-        f.Div.ApplyTo(lines, params);
+        c.Tables = f.Div.Tables;
+        f.Div.ApplyTo(c.Lines, c.Params);
     }
-    TOrvsSql sql = Finish(lines, params);
-    sql.Text += QStringLiteral("\norder by ") + ordered;
-    return sql;
+    return c;
+}
+
+// The client's name order is walked from the clients' names while no condition narrows the
+// bills to a few: then the first clients in the order have the first bills. A period, a number,
+// a client, an organisation, a specialist or a payment method leave few bills to sort, which
+// a walk through every client would look for.
+bool WalksClients(const TOrvsFilters& f, const TListOrder& order)
+{
+    if (order.Role != 0 || HasPeriod(f) || (f.ByPat && f.PatNo != 0) || (f.ByOrg && f.OrgNo != 0) ||
+        (f.ByPmt && f.PmtNo != 0))
+        return false;
+    bool number = false;
+    if (f.ByNo)
+        f.NoText.trimmed().toLongLong(&number);
+    if (number)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (f.ByDoc[size_t(i)] && f.DocNo[size_t(i)] != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order, const TDialect& dialect)
+{
+    const TListOrder o = ParseOrder(order.isEmpty() ? OrvsDefaultOrder : order);
+    const TListConditions c = ListConditions(f);
+    if (WalksClients(f, o))
+        return {ClientWalk(c.Tables, c.Text(), o, dialect), c.Params};
+    // A person's name sorts by the list's own column of it.
+    const QString orderBy = o.Role >= 0 ? QLatin1String(NameRoles[o.Role].Field) + o.Direction()
+                            : order.isEmpty() ? OrvsDefaultOrder
+                                              : order.trimmed();
+    return {ListSelect(o.Role) + c.Tables + QStringLiteral("\nwhere (1=1)\n") + c.Text() +
+                QStringLiteral("\norder by ") + orderBy,
+            c.Params};
+}
+
+TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order)
+{
+    const TListOrder o = ParseOrder(order.isEmpty() ? OrvsDefaultOrder : order);
+    if (o.Role < 0 || WalksClients(f, o))
+        return {};
+    const TListConditions c = ListConditions(f);
+    return {QStringLiteral("select ORD_NO from ORDERS") + QLatin1String(InnerJoins) +
+                PersonJoin(o.Role) + c.Tables + QStringLiteral("\nwhere (1=1)\n") + c.Text() +
+                QStringLiteral("\norder by %1.PER_FULL_NAME")
+                    .arg(QLatin1String(NameRoles[o.Role].Alias)) +
+                o.Direction(),
+            c.Params};
 }
 
 QString OrvsOrderOf(const QString& field)

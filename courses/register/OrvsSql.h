@@ -4,6 +4,7 @@
 // and its bound values out. Every key, number and date is a bound value; orders come from a fixed
 // mapping of the grid's fields to real columns.
 
+#include "core/db/Dialect.h"
 #include "core/lib/Lib.h"
 
 #include <QDate>
@@ -46,8 +47,17 @@ struct TOrvsSql
 inline const QString OrvsDefaultOrder = QStringLiteral("ORD_STRT");
 inline const QString OrvsNotesDefaultOrder = QStringLiteral("NOTE_DATE");
 
-// The bills list; `order` is a clause from OrvsOrderOf (or the default) with its direction.
-TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order = OrvsDefaultOrder);
+// The bills list; `order` is a clause from OrvsOrderOf (or the default) with its direction. A
+// person's name sorts by the list's column of it (with ties by the key in the same direction as
+// a list read in pages orders them). The client's name with no condition that narrows the bills
+// is walked from the clients' name index (bills without a client where the empty name sorts),
+// in the form the engine of `dialect` reads at once; the form of SQLite means the same on both.
+TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order = OrvsDefaultOrder,
+                          const TDialect& dialect = TDialect(TEngine::SQLite));
+// The list's key-only driver (TQuery::SetPageDriver) for an order by a person's name that the
+// list sorts: its keys in the list's order, with the joins that choose the rows and the sorted
+// name alone, so that the engine sorts keys, not rows; no text for an order that needs none.
+TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order);
 // The order a title click on a field of the bills grid gives: a person column by the name of the
 // person in that role, "%" by ORD_MOVE; empty for a field the list does not sort by.
 QString OrvsOrderOf(const QString& field);

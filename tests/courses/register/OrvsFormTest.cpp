@@ -5,9 +5,9 @@
 #include "courses/register/OrvsForm.h"
 #include "TestSql.h"
 #include "clients/card/PatCard.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -121,13 +121,41 @@ TEST_P(OrvsFormTest, TodaysBillsWithTheCountAndTheSums)
     EXPECT_EQ(Bills().size(), 2);
 }
 
+// With no period the client's name is walked from the names: a bill without a client keeps its
+// place (where the engine sorts an empty name), a refresh keeps the current bill, and the sums
+// stay those of the listed bills.
+TEST_P(OrvsFormTest, ClientNameSortWithoutPeriod)
+{
+    Exec("insert into ORDERS (ORD_NO, ORD_STRT, ORD_PAT_NO, ORD_PMT_NO, ORD_TRF_NO, ORD_CRN_NO, "
+         "ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, ORD_TOTAL_PRICE, ORD_TOTAL_PAY) values "
+         "(5, :T, NULL, 120, 1, 100, 5, 5, 5, 5)",
+         {{QStringLiteral("T"), Today(8)}});
+    TOrvsForm& f = Open();
+    f.PeriodCB->setChecked(false);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Счета - 4"));
+    const QString sums = f.StatusPanel(1)->text();
+    f.OrvGrid->horizontalHeader()->sectionClicked(Section("PAT_NAME")); // DESC first
+    const bool lite = Db()->Engine() == TEngine::SQLite;
+    // Яковлев, Борисов's two bills, and the bill without a client: last on SQLite, first on
+    // PostgreSQL, which sort an empty name below and above every name.
+    EXPECT_EQ(Bills(),
+              lite ? QStringList({"1", "4", "2", "5"}) : QStringList({"5", "1", "4", "2"}));
+    ASSERT_TRUE(f.Bills().Locate(QStringLiteral("ORD_NO"), 4));
+    f.InitRefreshOrv();
+    EXPECT_EQ(f.Bills().FieldByName(QStringLiteral("ORD_NO")).AsInteger(), 4);
+    EXPECT_EQ(f.StatusPanel(1)->text(), sums);
+    f.OrvGrid->horizontalHeader()->sectionClicked(Section("PAT_NAME"));
+    EXPECT_EQ(Bills(),
+              lite ? QStringList({"5", "2", "4", "1"}) : QStringList({"2", "4", "1", "5"}));
+}
+
 TEST_P(OrvsFormTest, OpeningMakesTheRegistersIndexes)
 {
     Open();
     const bool lite = Db()->Engine() == TEngine::SQLite;
-    for (const char* name :
-         {"ind_ord_strt", "ind_ord_doc1_strt", "ind_ord_doc3_strt", "ind_ord_doc2_strt",
-          "ind_ord_doc4_strt", "ind_ord_pmt_no", "ind_note_ord_no_from"})
+    for (const char* name : {"ind_ord_strt", "ind_ord_doc1_strt", "ind_ord_doc3_strt",
+                             "ind_ord_doc2_strt", "ind_ord_doc4_strt", "ind_ord_pmt_no",
+                             "ind_note_ord_no_from", "ind_per_full_name", "ind_ord_pat_strt"})
         EXPECT_EQ(Count(lite ? "select count(*) from sqlite_master where type = 'index' and "
                                "lower(name) = :N"
                              : "select count(*) from pg_indexes where schemaname = "

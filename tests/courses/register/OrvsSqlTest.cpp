@@ -253,6 +253,134 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheSameBillsWithTheirNames)
               (QStringList{"1", "3"})); // Вера before Дина
 }
 
+// Every order the window offers lists the bills in the order of the plain statement (every
+// person joined, the order's column, the key last in the same direction, NULLs where the engine
+// puts them), as the register reads the list: in small pages, through its driver when it has
+// one. Among the bills: one without a client, one with client key 0, one whose client has no
+// name, namesakes whose bills interleave by number, bills without a specialist 2; with and
+// without a period, and with filters that keep or leave the walk through the clients' names.
+TEST_P(OrvsSqlTest, EveryOrderListsTheBillsInThePlainOrder)
+{
+    ASSERT_TRUE(EnsureBillIndexes(Db()));
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (63, 'Борисов'), (64, NULL)");
+    Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (5, 5)");
+    AddBill(6, At(0, 8), 63, 120, {{"ORD_DIV_NO", 5}}); // Борисов's namesake
+    AddBill(7, At(-3, 8), 61, 120, {{"ORD_DOC1_NO", 72}, {"ORD_MOVE", 1}});
+    AddBill(8, At(-2, 8), 64, 120, {{"ORD_DIV_NO", 5}}); // a client without a name
+    AddBill(9, At(0, 7), 62, 120, {});
+    AddBill(10, At(0, 6), 0, 120, {{"ORD_MOVE", 1}}); // client key 0
+    AddBill(11, At(-1, 6), 0, 120, {{"ORD_DIV_NO", 5}});
+    Exec("update ORDERS set ORD_PAT_NO = NULL where ORD_NO = 11"); // no client at all
+
+    const auto noPeriod = [] {
+        TOrvsFilters f;
+        f.ByPeriod = false;
+        return f;
+    };
+    struct TFilterCase
+    {
+        const char* Name;
+        TOrvsFilters Filters;
+    };
+    std::vector<TFilterCase> filters = {{"today", Today()}, {"no period", noPeriod()}};
+    filters.push_back({"no period, hidden listed, marked", noPeriod()});
+    filters.back().Filters.WithHidden = true;
+    filters.back().Filters.Marked = true;
+    filters.push_back({"no period, division with its children", noPeriod()});
+    filters.back().Filters.Div = DivFilter(QStringLiteral("ORD_DIV_NO"), true, 5, true);
+    filters.push_back({"no period, method", noPeriod()});
+    filters.back().Filters.ByPmt = true;
+    filters.back().Filters.PmtNo = 120;
+
+    // The column each order sorts by in the plain statement.
+    const std::map<QString, QString> plainColumns = {
+        {QStringLiteral("PAT_NAME"), QStringLiteral("P.PER_FULL_NAME")},
+        {QStringLiteral("DOC1_NAME"), QStringLiteral("D1.PER_FULL_NAME")},
+        {QStringLiteral("DOC2_NAME"), QStringLiteral("D2.PER_FULL_NAME")},
+        {QStringLiteral("DOC3_NAME"), QStringLiteral("D3.PER_FULL_NAME")},
+        {QStringLiteral("DOC4_NAME"), QStringLiteral("D4.PER_FULL_NAME")},
+        {QStringLiteral("MOVE_MARK"), QStringLiteral("L.ORD_MOVE")},
+        {QStringLiteral("ORD_NO"), QStringLiteral("L.ORD_NO")},
+        {QStringLiteral("ORD_STRT"), QStringLiteral("L.ORD_STRT")},
+        {QStringLiteral("ORG_NAME"), QStringLiteral("L.ORG_NAME")},
+        {QStringLiteral("ORD_TOTAL_PRICE"), QStringLiteral("L.ORD_TOTAL_PRICE")},
+        {QStringLiteral("ORD_DOC3_NO"), QStringLiteral("L.ORD_DOC3_NO")}};
+    for (const TFilterCase& fc : filters) {
+        // The bills of the filter in the plain form (no order of a name: never walked).
+        const TOrvsSql plain = BuildOrvsListSql(fc.Filters, QStringLiteral("ORD_NO"));
+        const QString rows = plain.Text.section(QStringLiteral("\norder by "), 0, 0);
+        for (const auto& [field, column] : plainColumns) {
+            for (const QString& dir : {QString(), QStringLiteral(" DESC")}) {
+                SCOPED_TRACE(std::string(fc.Name) + ", " + field.toStdString() + dir.toStdString());
+                const QStringList expected =
+                    Column({QStringLiteral("select L.ORD_NO from (%1) L\n"
+                                           "  left join PERSONS P on P.PER_NO = L.ORD_PAT_NO\n"
+                                           "  left join PERSONS D1 on D1.PER_NO = L.ORD_DOC1_NO\n"
+                                           "  left join PERSONS D2 on D2.PER_NO = L.ORD_DOC3_NO\n"
+                                           "  left join PERSONS D3 on D3.PER_NO = L.ORD_DOC2_NO\n"
+                                           "  left join PERSONS D4 on D4.PER_NO = L.ORD_DOC4_NO\n"
+                                           "order by %2%3, L.ORD_NO%3")
+                                .arg(rows, column, dir),
+                            plain.Params},
+                           "ORD_NO");
+                ASSERT_FALSE(expected.isEmpty());
+                const QString order = OrvsOrderOf(field) + dir;
+                const TOrvsSql sql = BuildOrvsListSql(fc.Filters, order, Db()->Dialect());
+                const TOrvsSql driver = BuildOrvsDriverSql(fc.Filters, order);
+                // As the register reads it, a few rows a page.
+                TQuery q(Db());
+                q.SetUniqueKey({QStringLiteral("ORD_NO")});
+                q.SetPageDriver(driver.Text);
+                q.SetPaging(2, 2, 4);
+                PrepareStatement(q, sql.Text, sql.Params);
+                QStringList listed;
+                for (q.Open(); !q.Eof(); q.Next())
+                    listed << q.FieldByName(QStringLiteral("ORD_NO")).AsString();
+                EXPECT_EQ(listed, expected);
+                // The driver's keys alone, in its order with the key last.
+                if (!driver.Text.isEmpty()) {
+                    EXPECT_EQ(
+                        Column({driver.Text + QStringLiteral(", ORD_NO") + dir, driver.Params},
+                               "ORD_NO"),
+                        expected);
+                }
+            }
+        }
+    }
+}
+
+// The client's name with no period is walked from the clients' name index, each client's
+// bills by the bills' client index: no sort of all the bills before the first rows.
+TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
+{
+    ASSERT_TRUE(EnsureBillIndexes(Db()));
+    TOrvsFilters f;
+    f.ByPeriod = false;
+    for (const char* dir : {"", " DESC"}) {
+        SCOPED_TRACE(dir);
+        const TOrvsSql sql = BuildOrvsListSql(
+            f, OrvsOrderOf(QStringLiteral("PAT_NAME")) + QLatin1String(dir), Db()->Dialect());
+        QString plan;
+        if (Db()->Engine() == TEngine::SQLite) {
+            plan = StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Text,
+                                   sql.Params, QStringLiteral("detail"))
+                       .join(u'\n');
+        } else {
+            // A table of a few rows is read whole, whatever its indexes: the plan is asked as
+            // for a table too large to read so.
+            Db()->Exec(QStringLiteral("set enable_seqscan = off"));
+            plan = StatementColumn(Db(), QStringLiteral("explain ") + sql.Text, sql.Params,
+                                   QStringLiteral("QUERY PLAN"))
+                       .join(u'\n');
+            Db()->Exec(QStringLiteral("reset enable_seqscan"));
+        }
+        EXPECT_TRUE(plan.contains(QStringLiteral("IND_PER_FULL_NAME"), Qt::CaseInsensitive))
+            << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QStringLiteral("IND_ORD_PAT_STRT"), Qt::CaseInsensitive))
+            << plan.toStdString();
+    }
+}
+
 // A specialist's bills in the default order are read from an index in that order: the first
 // rows come without a sort of all the specialist's bills.
 TEST_P(OrvsSqlTest, SpecialistFilterReadsItsBillsInDateOrder)
