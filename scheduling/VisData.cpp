@@ -7,6 +7,7 @@
 #include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/MainDatabaseModules.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseData.h"
@@ -295,8 +296,10 @@ TVissDM* VissDM()
 
 TVissDM* EnsureVissDM()
 {
-    if (!Instance)
+    if (!Instance) {
         Instance = new TVissDM(nullptr, QCoreApplication::instance());
+        KeepWhileMainDatabase(Instance);
+    }
     return Instance.data();
 }
 

@@ -1,9 +1,13 @@
 #include "core/db/SharedQueries.h"
 
 #include "core/db/Database.h"
+#include "core/db/MainDatabaseModules.h"
 #include "core/db/Query.h"
 
+#include <QList>
+
 #include <memory>
+#include <utility>
 
 namespace {
 struct TShared
@@ -12,6 +16,8 @@ struct TShared
     std::unique_ptr<TQuery> Main;
     std::unique_ptr<TQuery> Base;
     std::unique_ptr<TQuery> Now;
+    // What goes when the main connection changes (see AtMainDatabaseChange).
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> Releases;
 };
 
 TShared& Shared()
@@ -27,9 +33,20 @@ TQuery& Get(std::unique_ptr<TQuery>& q)
 }
 } // namespace
 
+void AtMainDatabaseChange(QObject* context, std::function<void()> release)
+{
+    Shared().Releases.append({QPointer<QObject>(context), std::move(release)});
+}
+
 void SetMainDatabase(TDatabase* db)
 {
     TShared& s = Shared();
+    if (db != s.Db) {
+        const auto releases = std::exchange(s.Releases, {});
+        for (const auto& [context, release] : releases)
+            if (context)
+                release();
+    }
     s.Main.reset();
     s.Base.reset();
     s.Now.reset();

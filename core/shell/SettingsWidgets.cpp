@@ -89,8 +89,10 @@ QLineEdit* NumberEdit(QWidget* parent, const QString& name, bool integer)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
+    // A fraction takes a comma or a point, as the binder's number parser does: a comma refused
+    // here would turn "12,5" into 125.
     const QString pattern =
-        integer ? QStringLiteral("-?\\d{0,12}") : QStringLiteral("-?\\d{0,12}(\\.\\d{0,6})?");
+        integer ? QStringLiteral("-?\\d{0,12}") : QStringLiteral("-?\\d{0,12}([.,]\\d{0,6})?");
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
     edit->setMaximumWidth(120);
     return edit;

@@ -55,7 +55,8 @@ private:
     void SetRestrictedHidden(bool hidden);
 };
 
-// A number typed into a line edit: digits, a sign and a decimal point (empty stores NULL).
+// A number typed into a line edit: digits, a sign and a decimal comma or point (empty stores
+// NULL).
 QLineEdit* NumberEdit(QWidget* parent, const QString& name, bool integer);
 
 // Writes a value into the edited record and the widget that shows it, and marks the editor

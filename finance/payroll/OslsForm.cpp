@@ -452,6 +452,10 @@ void TOslsForm::RefreshView(int role)
                                              s[0], s[1], s[2], s[3], s[4]));
     for (int c = q.FindFieldIndex(QStringLiteral("OJB_NO")); c >= 0 && c < q.FieldCount(); ++c)
         RoleGrid[i]->setColumnHidden(c, true);
+    // The keys of the line's people are read for the cards, not shown.
+    for (const char* key : {"OJB_DOC_NO", "OJB_MED_NO", "OJB_ME3_NO", "OJB_ME4_NO", "OJB_PAT_NO"})
+        if (const int c = q.FindFieldIndex(QLatin1String(key)); c >= 0)
+            RoleGrid[i]->setColumnHidden(c, true);
 }
 
 void TOslsForm::RefreshViews()

@@ -1,6 +1,7 @@
 #include "scheduling/schedule/RcpsData.h"
 
 #include "core/db/Database.h"
+#include "core/db/MainDatabaseModules.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLibEdit.h"
@@ -78,8 +79,10 @@ TRcpsDM* RcpsDM()
 
 TRcpsDM* EnsureRcpsDM()
 {
-    if (!Instance)
+    if (!Instance) {
         Instance = new TRcpsDM(nullptr, QCoreApplication::instance());
+        KeepWhileMainDatabase(Instance);
+    }
     return Instance.data();
 }
 

@@ -219,7 +219,7 @@ protected:
         // The data modules the program makes once keep the database they were made on.
         FreeVissDM();
         FreeRcpsDM();
-        delete EnsureOsfsDM(nullptr);
+        delete OsfsDM();
         SetMainDatabase(nullptr);
         MainState() = TMainState();
         TDbTest::TearDown();

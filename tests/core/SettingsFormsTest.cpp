@@ -218,7 +218,7 @@ TEST_P(SettingsFormsTest, GeneralSettingsStoreAndShowEveryKindOfValue)
         Find<QPushButton>(f, "OrgEBtn")->click();
         Find<QPushButton>(f, "BosEBtn")->click();
         Type(f->BaseNameE, QStringLiteral("Центральная"));
-        Type(f->NdsE, QStringLiteral("18.5"));
+        Type(f->NdsE, QStringLiteral("18,5")); // a decimal comma, as a Russian keyboard types it
         Type(f->UcodeE, QStringLiteral("7"));
         Choose(f->PmtCB, 121.0); // chosen by the administrator's own hand
         Find<QPushButton>(f, "DirTemsEBtn")->click();

@@ -4,6 +4,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/MainDatabaseModules.h"
 #include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -388,8 +389,10 @@ TOsfsDM* OsfsDM()
 
 TOsfsDM* EnsureOsfsDM(QObject* owner)
 {
-    if (!Instance)
+    if (!Instance) {
         Instance = new TOsfsDM(nullptr, owner);
+        KeepWhileMainDatabase(Instance);
+    }
     return Instance.data();
 }
 

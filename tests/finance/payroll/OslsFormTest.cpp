@@ -101,6 +101,24 @@ TEST_P(OslsFormTest, RunsAFormulaOverTheSelectedLinesAndPrintsTheStatement)
     EXPECT_TRUE(text.contains(QStringLiteral("Итого: 1250.00")));
 }
 
+// The detail grids show titled columns only: the keys read for the cards stay hidden.
+TEST_P(OslsFormTest, DetailGridsShowNoBareFieldNames)
+{
+    TScriptedDialogs dialogs;
+    auto f = Open();
+    for (int role = 1; role <= 4; ++role) {
+        TQuery& q = f->RoleView(role);
+        const QTableView* grid = f->RoleGrid[role - 1];
+        for (int c = 0; c < q.FieldCount(); ++c) {
+            const QString field = q.Fields(c).FieldName();
+            if (!grid->isColumnHidden(c)) {
+                EXPECT_NE(grid->model()->headerData(c, Qt::Horizontal).toString(), field)
+                    << "role " << role << ": " << field.toStdString();
+            }
+        }
+    }
+}
+
 TEST_P(OslsFormTest, BulkFillRunsUnderTheWaitWindowAndStopsOnItsButton)
 {
     TScriptedDialogs dialogs;
