@@ -466,19 +466,27 @@ TOrdWindowForm::TOrdWindowForm(const TOrdWindowParams& params, QWidget* parent)
 
     BuildMenus();
 
+    // A button that leaves the window open (a refused OK, a Cancel not confirmed) leaves the
+    // close box and Escape their own rule.
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         FClosedByButton = true;
         OKBtnClick();
+        if (result() == 0)
+            FClosedByButton = false;
     });
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
         FClosedByButton = true;
         CancelBtnClick();
+        if (result() == 0)
+            FClosedByButton = false;
     });
     connect(CheckBtn, &QPushButton::clicked, this, [this] {
         FClosedByButton = true;
         OKBtnClick();
         if (result() == 1)
             Dm().PrintOrdCheck();
+        else if (result() == 0)
+            FClosedByButton = false;
     });
     connect(TrfCB, &QComboBox::activated, this,
             [this] { TariffChosen(TrfCB->currentData().toDouble()); });

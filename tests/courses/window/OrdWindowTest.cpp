@@ -323,6 +323,29 @@ TEST_P(OrdWindowTest, CloseBoxStoresAStoredCourseWithItsUpdateRowButDiscardsForA
               QStringLiteral("Новый титул"));
 }
 
+// An OK refused for an empty required field leaves the window open, and the close box then still
+// stores the course by its own rule rather than closing it as if a button had.
+TEST_P(OrdWindowTest, AnOkRefusedForARequiredFieldLeavesTheCloseBoxItsRule)
+{
+    Rights << CourseAudit::OrdUpdate;
+    Runner.Queue([this](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        f->TitleE->setText(QStringLiteral("Новый титул"));
+        const QString doctor = f->DocE[0]->text();
+        f->DocE[0]->clear();
+        f->OKBtn->click();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("подчеркнутые")));
+        f->DocE[0]->setText(doctor);
+        QTest::keyClick(f, Qt::Key_Escape);
+        EXPECT_FALSE(f->isVisible());
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Orv, 500));
+    EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 500"),
+              QStringLiteral("Новый титул"));
+}
+
 // A closed course opened for reading has a button to close it, which stores nothing.
 TEST_P(OrdWindowTest, AClosedCourseOpenedForReadingClosesByItsButton)
 {
