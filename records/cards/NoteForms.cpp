@@ -25,6 +25,7 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
 #include "records/cards/NotesData.h"
 
@@ -586,6 +587,7 @@ TLabForm::TLabForm(QWidget* parent) : TEditorForm(parent)
     perRow->addWidget(PerE);
     perRow->addWidget(PerBtn);
     form->addRow(QStringLiteral("Персона:"), perRow);
+    UnderlineCaptions({DateE, PerE});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
