@@ -587,9 +587,9 @@ TLabForm::TLabForm(QWidget* parent) : TEditorForm(parent)
     perRow->addWidget(PerE);
     perRow->addWidget(PerBtn);
     form->addRow(QStringLiteral("Персона:"), perRow);
-    UnderlineCaptions({DateE, PerE});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    UnderlineCaptions({DateE, PerE});
     const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
     OKBtn = buttons.Ok;
     CancelBtn = buttons.Cancel;

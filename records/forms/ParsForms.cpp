@@ -208,7 +208,6 @@ TPasForm::TPasForm(QWidget* parent) : TEditorForm(parent)
     PasNameE = Named(new QPlainTextEdit, "PasNameE");
     PasNameE->setMaximumHeight(60);
     form->addRow(QStringLiteral("Наименование:"), PasNameE);
-    UnderlineCaptions({PasNameE});
     auto* format = Named(new QGroupBox(QStringLiteral("Формат ")), "FormatG");
     auto* formatBox = new QHBoxLayout(format);
     ViewTextB = Named(new QCheckBox(QStringLiteral("Текст")), "ViewTextB");
@@ -280,6 +279,7 @@ TPasForm::TPasForm(QWidget* parent) : TEditorForm(parent)
     LinkRows(linkForm, DivE, DivBtn, DivClearBtn, CabE, CabBtn, CabClearBtn);
     form->addRow(links);
     main->addLayout(form);
+    UnderlineCaptions({PasNameE});
     main->addLayout(Buttons(this, OKBtn, CancelBtn));
 
     Binder()
@@ -493,7 +493,6 @@ TParListForm::TParListForm(QWidget* parent) : TEditorForm(parent)
     form->addRow(QStringLiteral("Код:"), codeRow);
     KindC = Named(new QComboBox, "KindC");
     form->addRow(QStringLiteral("Тип:"), KindC);
-    UnderlineCaptions({PliNameE, KindC});
     ExcelC = Named(new QComboBox, "ExcelC");
     ExcelC->setToolTip(QStringLiteral("Форма Excel - образец для импорта / экспорта"));
     form->addRow(QStringLiteral("Форма Excel:"), ExcelC);
@@ -515,6 +514,7 @@ TParListForm::TParListForm(QWidget* parent) : TEditorForm(parent)
     LinkRows(linkForm, DivE, DivBtn, DivClearBtn, CabE, CabBtn, CabClearBtn);
     form->addRow(links);
     main->addLayout(form);
+    UnderlineCaptions({PliNameE, KindC});
     main->addLayout(Buttons(this, OKBtn, CancelBtn));
 
     KindC->addItem(QString(), QVariant());
@@ -711,8 +711,8 @@ TPrvForm::TPrvForm(QWidget* parent, TQuery* udi)
         auto* form = new QFormLayout;
         TitleE = Named(new QLineEdit, "TitleE");
         form->addRow(QStringLiteral("Титул:"), TitleE);
-        UnderlineCaptions({TitleE});
         groupBox->addLayout(form);
+        UnderlineCaptions({TitleE});
         auto* tools = new QHBoxLayout;
         OpenBtn = Named(new QPushButton(QStringLiteral("Открыть...")), "OpenBtn");
         OpenBtn->setToolTip(QStringLiteral("Открыть файл БЕЗ ЗАПОЛНЕНИЯ шаблонных полей"));

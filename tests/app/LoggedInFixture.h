@@ -8,6 +8,7 @@
 #include "TestLogin.h"
 
 #include "app/Modules.h"
+#include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/shell/Main.h"
 #include "core/shell/MainState.h"

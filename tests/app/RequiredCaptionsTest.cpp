@@ -128,7 +128,7 @@ TEST_P(RequiredCaptionsTest, EditorsUnderlineWhatTheirMessageAsksFor)
           QStringLiteral("Специалист:")}},
         {"VihForm",
          [] { InsertVisitOfType(105); },
-         {QStringLiteral("Номер:"), QStringLiteral("Клиент:"), QStringLiteral("Форма оплаты:")}},
+         {QStringLiteral("Номер:"), QStringLiteral("Пациент:"), QStringLiteral("Форма оплаты:")}},
         {"HieCabForm",
          Record(RecordForm::HieCab),
          {QStringLiteral("Код:"), QStringLiteral("Наименование:")}},
@@ -157,7 +157,7 @@ TEST_P(RequiredCaptionsTest, EditorsUnderlineWhatTheirMessageAsksFor)
          [this] {
              TStuffRecord r;
              TStuffEditMemory memory;
-             EditStuff(*TestDb(), nullptr, r, memory);
+             EditStuff(*Db(), nullptr, r, memory);
          },
          {QStringLiteral("Торговое наименование:"), QStringLiteral("Ед. измерения:"),
           QStringLiteral("Цена с НДС:"), QStringLiteral("Валюта:")}},
