@@ -13,6 +13,7 @@
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/RequiredFields.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -199,9 +200,7 @@ TContractForm::TContractForm() : TCntEditorBase(false)
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     root->addLayout(buttons);
-    for (QWidget* w : {static_cast<QWidget*>(NumberE), static_cast<QWidget*>(PerE),
-                       static_cast<QWidget*>(Cli1E), static_cast<QWidget*>(CabE)})
-        UnderlineCaption(w);
+    UnderlineCaptions({NumberE, PerE, Cli1E, CabE});
     Binder()
         .Bind(NumberE, FUdi, QStringLiteral("CNT_NUMBER"))
         .Bind(Sum1E, FUdi, QStringLiteral("CNT_SUM1"))
@@ -291,7 +290,7 @@ TProForm::TProForm() : TCntEditorBase(true)
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     root->addLayout(buttons);
-    UnderlineCaption(NameE);
+    UnderlineCaptions({NameE});
     Binder()
         .Bind(NameE, FUdi, QStringLiteral("CNT_NAME"))
         .Bind(IdE, FUdi, QStringLiteral("CNT_NO"))

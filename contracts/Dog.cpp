@@ -17,6 +17,7 @@
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/RequiredFields.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -149,7 +150,7 @@ TDogForm::TDogForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiConQuery")))
     auto* jobPage = new QWidget(PageC);
     auto* jobBox = new QVBoxLayout(jobPage);
     auto* tariffRow = new QHBoxLayout;
-    tariffRow->addWidget(new QLabel(QStringLiteral("Тариф:"), jobPage));
+    tariffRow->addWidget(Underlined(new QLabel(QStringLiteral("Тариф:"), jobPage)));
     TarDBC = new TTariffCombo(jobPage);
     TarDBC->setObjectName(QStringLiteral("TarDBC"));
     TarDBC->setMinimumWidth(220);
@@ -206,8 +207,7 @@ TDogForm::TDogForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiConQuery")))
 
     AddOkCancelRow(this, root, OKBtn, CancelBtn);
 
-    UnderlineCaption(NumberE);
-    UnderlineCaption(DateSE);
+    UnderlineCaptions({NumberE, DateSE});
 
     Binder()
         .Bind(IdE, FUdi, QStringLiteral("CNT_NO"))

@@ -240,18 +240,6 @@ QString CabinetCode(double cabNo)
     return code.text();
 }
 
-void UnderlineCaption(QWidget* edit)
-{
-    if (!edit || !edit->parentWidget())
-        return;
-    for (QLabel* label : edit->parentWidget()->findChildren<QLabel*>())
-        if (label->buddy() == edit) {
-            QFont f = label->font();
-            f.setUnderline(true);
-            label->setFont(f);
-        }
-}
-
 void MakeOkCancel(TEditorForm* form, QPushButton*& okBtn, QPushButton*& cancelBtn)
 {
     okBtn = new QPushButton(QStringLiteral("&OK"), form);

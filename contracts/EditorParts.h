@@ -84,5 +84,3 @@ QString CabinetCode(double cabNo);
 
 // "Заполните подчеркнутые поля или нажмите кнопку <Отмена>".
 extern const QString FillUnderlinedText;
-// Underlines the caption of a required field (the label whose buddy it is).
-void UnderlineCaption(QWidget* edit);

@@ -11,6 +11,7 @@
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/RequiredFields.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -117,8 +118,7 @@ TEnclosureForm::TEnclosureForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiEncQu
     TextE->setObjectName(QStringLiteral("TextE"));
     root->addWidget(TextE, 1);
     AddOkCancelRow(this, root, OKBtn, CancelBtn);
-    for (QLineEdit* e : {NumberE, FromE, ToE, TrfE, PmtE})
-        UnderlineCaption(e);
+    UnderlineCaptions({NumberE, FromE, ToE, TrfE, PmtE});
     Binder()
         .Bind(IdE, FUdi, QStringLiteral("ENC_NO"))
         .Bind(NumberE, FUdi, QStringLiteral("ENC_NUMBER"))
@@ -208,7 +208,7 @@ TAttachmentForm::TAttachmentForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiAtt
     memos->addWidget(RestrictM, 1, 1);
     root->addLayout(memos);
     AddOkCancelRow(this, root, OKBtn, CancelBtn);
-    UnderlineCaption(PerE);
+    UnderlineCaptions({PerE});
     Binder()
         .Bind(PolicyE, FUdi, QStringLiteral("ATT_POLICY"))
         .Bind(LimitE, FUdi, QStringLiteral("ATT_LIMIT"))

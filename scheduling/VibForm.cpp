@@ -10,6 +10,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/RequiredFields.h"
 #include "scheduling/VisData.h"
 #include "scheduling/VisForm.h"
 #include "scheduling/VisWidgets.h"
@@ -52,7 +53,8 @@ TVibForm::TVibForm(QWidget* parent) : TVisEditorForm(parent)
     IdE = VisReadOnlyEdit(this, "IdE");
     g->addWidget(IdE, row, 1);
     ++row;
-    label(U("Дата вызова:"));
+    // The call date, the client and the specialist are required.
+    Underlined(label(U("Дата вызова:")));
     DatePsE = new QDateEdit(this);
     DatePsE->setObjectName(QStringLiteral("DatePsE"));
     DatePsE->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -64,6 +66,7 @@ TVibForm::TVibForm(QWidget* parent) : TVisEditorForm(parent)
     g->addWidget(MoveBtn, row, 3);
     ++row;
     PatL = label(U("Клиент:"));
+    Underlined(PatL);
     PatE = VisReadOnlyEdit(this, "PatE");
     SetClientPicker(PatE, [this] { PatSelBtnClick(); });
     g->addWidget(PatE, row, 1, 1, 2);
@@ -79,7 +82,7 @@ TVibForm::TVibForm(QWidget* parent) : TVisEditorForm(parent)
         if (i % 2)
             ++row;
     }
-    label(U("Специалист:"));
+    Underlined(label(U("Специалист:")));
     DocE = VisReadOnlyEdit(this, "DocE");
     g->addWidget(DocE, row, 1, 1, 2);
     DocSelBtn = VisButton(this, "DocSelBtn", QStringLiteral("..."), U("Выбор специалиста"));

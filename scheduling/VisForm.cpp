@@ -12,6 +12,7 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 #include "scheduling/VisData.h"
 #include "scheduling/VisWidgets.h"
 
@@ -207,7 +208,9 @@ TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
         t->setDisplayFormat(QStringLiteral("HH:mm"));
         return t;
     };
-    label(U("Время план с:"));
+    // Besides the client or the pseudonym (marked by the mode), the specialist, the room, the
+    // planned time and the payment method are required.
+    Underlined(label(U("Время план с:")));
     TPickerPS = timeEdit("TPickerPS");
     g->addWidget(TPickerPS, row, 1);
     label(U("по:"), 2);
@@ -233,13 +236,13 @@ TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
     PatNameE->setObjectName(QStringLiteral("PatNameE"));
     g->addWidget(PatNameE, row, 1, 1, 3);
     ++row;
-    label(U("Врач:"));
+    Underlined(label(U("Врач:")));
     DocE = VisReadOnlyEdit(main, "DocE");
     g->addWidget(DocE, row, 1, 1, 3);
     DocSelBtn = VisButton(main, "DocSelBtn", QStringLiteral("..."), U("Выбор врача"));
     g->addWidget(DocSelBtn, row, 4);
     ++row;
-    label(U("Кабинет:"));
+    Underlined(label(U("Кабинет:")));
     CabE = VisReadOnlyEdit(main, "CabE");
     g->addWidget(CabE, row, 1);
     CabSelBtn = VisButton(main, "CabSelBtn", QStringLiteral("..."), U("Выбор кабинета"));
@@ -265,7 +268,7 @@ TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
     GoalCB->addItems(
         {U("Лечение"), U("Консультация"), U("Профосмотр"), U("Вакцинация"), U("Операция")});
     g->addWidget(GoalCB, row, 1, 1, 2);
-    label(U("Форма оплаты:"), 3);
+    Underlined(label(U("Форма оплаты:"), 3));
     PmtDBC = new QComboBox(main);
     PmtDBC->setObjectName(QStringLiteral("PmtDBC"));
     g->addWidget(PmtDBC, row, 4);

@@ -13,6 +13,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/RequiredFields.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -99,7 +100,7 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     layout->addLayout(columns);
     // The required fields have underlined captions.
     const auto required = [this](const char* label) {
-        return new QLabel(QStringLiteral("<u>") + Str(label) + QStringLiteral("</u>"), this);
+        return Underlined(new QLabel(Str(label), this));
     };
     auto edit = [this](QFormLayout* into, const char* name, const QString& label) {
         auto* e = new QLineEdit(this);

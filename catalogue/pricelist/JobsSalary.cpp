@@ -10,6 +10,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/RequiredFields.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -198,6 +199,7 @@ TJslForm::TJslForm(TJslRecord& norm, const QString& jobName, QWidget* parent)
     pliRow->addWidget(PliE, 1);
     pliRow->addWidget(PliBtn);
     form->addRow(Str("З/пл. группа:"), pliRow);
+    UnderlineCaptions({JobE, TrfCB, PliE});
     const double percents[4] = {norm.PercDoc, norm.PercMed, norm.PercMe3, norm.PercMe4};
     for (int i = 0; i < 4; ++i) {
         PercE[i] = new QLineEdit(NumberText(percents[i]), this);

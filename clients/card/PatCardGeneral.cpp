@@ -28,6 +28,7 @@
 #include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -145,7 +146,10 @@ QWidget* TPatientForm::BuildGeneralPage()
     BirthDateBtn = Dots(namesGB, "BirthDateBtn", "Календарь");
     PerYearDBE = Edit(namesGB, "PerYearDBE");
     PerYearDBE->setMaximumWidth(60);
-    Row(ng, 0, "Фамилия:", {PerLastNameDBE});
+    // The last name is always required; the birth date and year by the options (on show).
+    QLabel* lastNameL = nullptr;
+    Row(ng, 0, "Фамилия:", {PerLastNameDBE}, &lastNameL);
+    Underlined(lastNameL);
     Row(ng, 1, "Имя:", {PerFirstNameDBE});
     Row(ng, 2, "Отчество:", {PerSecNameDBE});
     auto* pinL = new QLabel(U("PIN:"));

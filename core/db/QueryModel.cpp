@@ -2,6 +2,7 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/ui/GridColumns.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -82,8 +83,7 @@ void TQueryModel::SyncViewToQuery(int row)
     if (FSyncing || !FView || row < 0 || row >= FRows)
         return;
     FSyncing = true;
-    const QModelIndex current = FView->currentIndex();
-    FView->setCurrentIndex(index(row, current.isValid() ? current.column() : 0));
+    FView->setCurrentIndex(index(row, std::max(CurrentCellColumn(FView), 0)));
     FSyncing = false;
 }
 

@@ -1,4 +1,5 @@
 #include "core/shell/DivTwo.h"
+#include "core/ui/RequiredFields.h"
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -58,7 +59,9 @@ TDivTwoForm::TDivTwoForm(QWidget* parent)
     const auto line = [&](const char* name, const QString& caption) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
-        grid->addWidget(new QLabel(caption, this), row, 0);
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(e);
+        grid->addWidget(label, row, 0);
         grid->addWidget(e, row, 1);
         ++row;
         return e;
@@ -69,10 +72,11 @@ TDivTwoForm::TDivTwoForm(QWidget* parent)
     ParentE->setReadOnly(true);
     ParentE->setBackgroundRole(QPalette::Button);
     ParentE->setAutoFillBackground(true);
-    CodeE = line("CodeE", QStringLiteral("<u>Код:</u>"));
+    CodeE = line("CodeE", QStringLiteral("Код:"));
     CodeE->setMaxLength(20);
-    NameE = line("NameE", QStringLiteral("<u>Наименование:</u>"));
+    NameE = line("NameE", QStringLiteral("Наименование:"));
     NameE->setMaxLength(60);
+    UnderlineCaptions({CodeE, NameE});
     NotesE = new QPlainTextEdit(this);
     NotesE->setObjectName(QStringLiteral("NotesE"));
     NotesE->setMaximumHeight(60);

@@ -1,4 +1,5 @@
 #include "core/ui/DictForm.h"
+#include "core/ui/RequiredFields.h"
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -728,6 +729,8 @@ TDictEditor::TDictEditor(TDictEditorDef def, TQuery& udi, QWidget* parent)
         FWidgets[f.Field.toUpper()] = widget;
         form->addRow(f.Caption, widget);
     }
+    for (const QString& field : FDef.Required)
+        UnderlineCaptions({Widget(field)});
     const TOkCancelButtons buttons = AddOkCancelRow(this, layout, QStringLiteral("&OK"));
     OKBtn = buttons.Ok;
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

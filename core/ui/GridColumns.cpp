@@ -25,6 +25,26 @@ void ArrangeGridColumns(QTableView* grid, TQuery& query, const QStringList& fiel
             header->resizeSection(c, nameWidth);
         ++visual;
     }
+    // The current cell moves to the first column shown: left in a field that was moved or hidden,
+    // it would scroll the grid sideways away from its own first columns.
+    const QModelIndex current = grid->currentIndex();
+    const int first = header->logicalIndex(0);
+    if (current.isValid() && visual > 0 && current.column() != first)
+        grid->setCurrentIndex(current.sibling(current.row(), first));
+}
+
+int CurrentCellColumn(const QTableView* view)
+{
+    const QHeaderView* header = view->horizontalHeader();
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid() && !header->isSectionHidden(current.column()))
+        return current.column();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column))
+            return column;
+    }
+    return -1;
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Shows the named fields of a query's grid in the given order and hides the others; the first
-// named field (the name column of a list) takes the width the others leave. Call it after every
-// reopen, since a reopen may change the field list.
+// named field (the name column of a list) takes the width the others leave (nameWidth; 0 keeps its
+// width), and the current cell moves into it. Call it after every reopen, since a reopen may
+// change the field list.
 
 #include <QStringList>
 
@@ -11,6 +12,11 @@ class TQuery;
 
 void ArrangeGridColumns(QTableView* grid, TQuery& query, const QStringList& fields,
                         int nameWidth = 260);
+
+// The column a grid's current cell stays in when a row is made current: the one it is in while
+// that column is shown, else the first column shown (a grid that hides or moves its first field
+// is not scrolled sideways to it). -1 when no column is shown.
+int CurrentCellColumn(const QTableView* view);
 
 // Keeps one column of the grid widened to fill the grid (FitGridColumn over the display positions
 // 0..lastColumn, -1: every column) each time the grid is resized or its rows are read again, so a

@@ -20,6 +20,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
 #include "courses/invoice/OrderPrint.h"
 #include "scheduling/VisData.h"
@@ -379,15 +380,9 @@ QWidget* TOrsForm::BuildCallPanel()
     CallDateE->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     CallDateE->setCalendarPopup(true);
 
-    auto underline = [](QLabel* l) {
-        QFont f = l->font();
-        f.setUnderline(true);
-        l->setFont(f);
-        return l;
-    };
     g->addWidget(new QLabel(L("Номер:"), box), 0, 0);
     g->addWidget(VisNoE, 0, 1);
-    g->addWidget(underline(new QLabel(L("Пациент:"), box)), 0, 2);
+    g->addWidget(Underlined(new QLabel(L("Пациент:"), box)), 0, 2);
     auto* pat = new QHBoxLayout;
     pat->addWidget(PatE, 1);
     pat->addWidget(PatSelBtn);
@@ -404,7 +399,7 @@ QWidget* TOrsForm::BuildCallPanel()
 
     // Timeline: a button, a time and a mark per stage.
     auto* line = new QGridLayout;
-    line->addWidget(underline(new QLabel(L("Дата:"), box)), 0, 0);
+    line->addWidget(Underlined(new QLabel(L("Дата:"), box)), 0, 0);
     line->addWidget(CallDateE, 1, 0);
     for (int i = 0; i < CallStageCount; ++i) {
         const TStageInfo& s = Stages[i];
@@ -420,7 +415,7 @@ QWidget* TOrsForm::BuildCallPanel()
         StageMark[i]->setAutoFillBackground(true);
         auto* label = new QLabel(L(s.Caption), box);
         if (i == 0)
-            underline(label);
+            Underlined(label);
         line->addWidget(StageBtn[i], 0, 1 + i * 2, 1, 2);
         line->addWidget(label, 1, 1 + i * 2, 1, 2);
         line->addWidget(StageE[i], 2, 1 + i * 2);

@@ -34,6 +34,7 @@
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
 
 #include <QAction>
@@ -336,7 +337,7 @@ TOrdWindowForm::TOrdWindowForm(const TOrdWindowParams& params, QWidget* parent)
     totals->addWidget(TotalPrcAllL, 0, 1);
     totals->addWidget(caption("TotalPayAllCapL", "Сумма всего с КО:"), 0, 2);
     totals->addWidget(TotalPayAllL, 0, 3);
-    totals->addWidget(caption("CurCapL", "Валюта:"), 0, 4);
+    totals->addWidget(Underlined(caption("CurCapL", "Валюта:")), 0, 4);
     totals->addWidget(CurCB, 0, 5);
     totals->addWidget(caption("TotalPriceCapL", "Итого выполненные:"), 1, 0);
     totals->addWidget(TotalPriceL, 1, 1);
@@ -573,12 +574,6 @@ void TOrdWindowForm::BuildHead(QWidget* head)
     PmtCB = new QComboBox(head);
     PmtCB->setObjectName(QStringLiteral("PmtCB"));
 
-    auto underline = [](QLabel* l) {
-        QFont f = l->font();
-        f.setUnderline(true);
-        l->setFont(f);
-        return l;
-    };
     auto pair = [](QWidget* e, QWidget* b) {
         auto* h = new QHBoxLayout;
         h->setSpacing(1);
@@ -594,7 +589,7 @@ void TOrdWindowForm::BuildHead(QWidget* head)
     const char* docLabels[4] = {"Специалист 1:", "Специалист 2:", "Специалист 3:", "Специалист 4:"};
     for (int i = 0; i < 4; ++i) {
         auto* l = new QLabel(L(docLabels[i]), head);
-        g->addWidget(i == 0 ? underline(l) : l, i / 2, 2 + (i % 2) * 2);
+        g->addWidget(i == 0 ? Underlined(l) : l, i / 2, 2 + (i % 2) * 2);
         g->addLayout(pair(DocE[i], DocBtn[i]), i / 2, 3 + (i % 2) * 2);
     }
     g->addWidget(new QLabel(L("Подразделение:"), head), 2, 0);
@@ -616,9 +611,9 @@ void TOrdWindowForm::BuildHead(QWidget* head)
     g->addLayout(pair(PaidE, PaidBtn), 2, 7);
     g->addWidget(caption("KoCapL", "Коэф. оплаты (КО):"), 3, 0);
     g->addWidget(KoE, 3, 1);
-    g->addWidget(underline(new QLabel(L("Тариф:"), head)), 3, 2);
+    g->addWidget(Underlined(new QLabel(L("Тариф:"), head)), 3, 2);
     g->addWidget(TrfCB, 3, 3);
-    g->addWidget(underline(new QLabel(L("ФО:"), head)), 3, 4);
+    g->addWidget(Underlined(new QLabel(L("ФО:"), head)), 3, 4);
     g->addWidget(PmtCB, 3, 5);
 
     connect(OrgSelBtn, &QPushButton::clicked, this, [this] { OrgSelBtnClick(); });

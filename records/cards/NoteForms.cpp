@@ -25,6 +25,7 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
 #include "records/cards/NotesData.h"
 
@@ -588,6 +589,7 @@ TLabForm::TLabForm(QWidget* parent) : TEditorForm(parent)
     form->addRow(QStringLiteral("Персона:"), perRow);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    UnderlineCaptions({DateE, PerE});
     const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
     OKBtn = buttons.Ok;
     CancelBtn = buttons.Cancel;

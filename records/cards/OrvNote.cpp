@@ -27,11 +27,13 @@
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PdfView.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
 #include "records/cards/NotesData.h"
 #include "records/cards/ScannerForm.h"
@@ -227,7 +229,7 @@ TValueTableModel* AttachValueGrid(QTableView* grid, TQueryModel* source)
         if (*syncing || row < 0 || row >= proxy->rowCount())
             return;
         *syncing = true;
-        grid->setCurrentIndex(proxy->index(row, std::max(grid->currentIndex().column(), 0)));
+        grid->setCurrentIndex(proxy->index(row, std::max(CurrentCellColumn(grid), 0)));
         *syncing = false;
     });
     return proxy;
@@ -312,7 +314,7 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     int r = 0;
     head->addWidget(TitleL, r, 0);
     head->addWidget(TitleE, r, 1, 1, 3);
-    head->addWidget(new QLabel(QStringLiteral("Дата:"), this), r, 4);
+    head->addWidget(Underlined(new QLabel(QStringLiteral("Дата:"), this)), r, 4);
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(DateE);
     dateRow->addWidget(DateBtn);

@@ -14,6 +14,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
 #include "records/exams/LabsData.h"
 
@@ -85,10 +86,7 @@ TLabListForm::TLabListForm(QWidget* parent)
     setWindowTitle(LabsEditionCaptions(ProfileCode).ListDialog);
     TQuery& udi = Udi();
 
-    NameL = new QLabel(QStringLiteral("Наименование:"));
-    QFont underlined = NameL->font();
-    underlined.setUnderline(true);
-    NameL->setFont(underlined);
+    NameL = Underlined(new QLabel(QStringLiteral("Наименование:")));
     NameE = Edit("NameE");
     OrgE = Edit("OrgE", true);
     OrgBtn = Button("OrgBtn", QStringLiteral("..."), QStringLiteral("Выбор организации"));

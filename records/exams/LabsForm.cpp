@@ -24,6 +24,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
@@ -108,18 +109,6 @@ QPushButton* Button(QLayout* box, const char* name, const QString& text, const Q
 void OpenList(TQuery& query, const TLabsSql& sql, const QString& keyField)
 {
     ReopenStatement(query, sql.Text, sql.Params, keyField);
-}
-
-void ShowColumns(QTableView* grid, TQuery& query, const QStringList& shown)
-{
-    for (int c = 0; c < query.FieldCount(); ++c)
-        grid->setColumnHidden(c, !shown.contains(query.FieldName(c)));
-    for (int i = 0; i < shown.size(); ++i) {
-        const int logical = query.FindFieldIndex(shown[i]);
-        if (logical >= 0)
-            grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(logical),
-                                                  i);
-    }
 }
 
 // The widths of the named columns, set as the list opens.
@@ -875,8 +864,9 @@ void TLabsForm::InitRefreshLli()
         s.Order = LliOrder;
         OpenList(*FLli, BuildLliListSql(s), QStringLiteral("LLI_NO"));
         FRefreshing = false;
-        ShowColumns(LliG, *FLli,
-                    {"LLI_CODE", "LLI_NO", "LLI_NAME", "ORG_NAME", "LLI_DATE_S", "LLI_DATE_F"});
+        ArrangeGridColumns(
+            LliG, *FLli, {"LLI_CODE", "LLI_NO", "LLI_NAME", "ORG_NAME", "LLI_DATE_S", "LLI_DATE_F"},
+            0);
         SizeColumns(LliG, *FLli, {{"LLI_CODE", 60}, {"LLI_NO", 60}, {"ORG_NAME", 160}});
         FitNameColumns();
         ProjectL->setText(nav.ByCnt ? QStringLiteral("По проекту <") + nav.CurCntName +
@@ -903,7 +893,7 @@ void TLabsForm::InitRefreshLab()
         s.Order = LabOrder;
         OpenList(*FLab, BuildLabListSql(s), QStringLiteral("LAB_NO"));
         FRefreshing = false;
-        ShowColumns(LabG, *FLab, {"PER_NO", "PER_FULL_NAME", "LAB_NO", "LAB_LLI_NO"});
+        ArrangeGridColumns(LabG, *FLab, {"PER_NO", "PER_FULL_NAME", "LAB_NO", "LAB_LLI_NO"}, 0);
         LabG->horizontalHeader()->setSectionResizeMode(
             FLab->FindFieldIndex(QStringLiteral("PER_FULL_NAME")), QHeaderView::Stretch);
         return true;
@@ -928,9 +918,10 @@ void TLabsForm::InitRefreshNot()
         s.UnreadOnly = UnreadCB->isChecked();
         s.Order = NotOrder;
         OpenList(*FNot, BuildNotListSql(s), QStringLiteral("NOTE_NO"));
-        ShowColumns(NotG, *FNot,
-                    {"NOTE_UNREAD", "PAS_CODE", "PAS_NAME", "NOTE_TITLE", "PER_FULL_NAME",
-                     "NOTE_DATE", "NOTE_NO", "PER_FULL_NAME_1", "NOTE_LAB_NO"});
+        ArrangeGridColumns(NotG, *FNot,
+                           {"NOTE_UNREAD", "PAS_CODE", "PAS_NAME", "NOTE_TITLE", "PER_FULL_NAME",
+                            "NOTE_DATE", "NOTE_NO", "PER_FULL_NAME_1", "NOTE_LAB_NO"},
+                           0);
         SizeColumns(NotG, *FNot,
                     {{"NOTE_UNREAD", 24},
                      {"PAS_CODE", 50},

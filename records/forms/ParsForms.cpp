@@ -16,6 +16,7 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
 #include "records/forms/ParsData.h"
 
@@ -206,7 +207,7 @@ TPasForm::TPasForm(QWidget* parent) : TEditorForm(parent)
     auto* form = new QFormLayout;
     PasNameE = Named(new QPlainTextEdit, "PasNameE");
     PasNameE->setMaximumHeight(60);
-    form->addRow(QStringLiteral("<u>Наименование:</u>"), PasNameE);
+    form->addRow(QStringLiteral("Наименование:"), PasNameE);
     auto* format = Named(new QGroupBox(QStringLiteral("Формат ")), "FormatG");
     auto* formatBox = new QHBoxLayout(format);
     ViewTextB = Named(new QCheckBox(QStringLiteral("Текст")), "ViewTextB");
@@ -278,6 +279,7 @@ TPasForm::TPasForm(QWidget* parent) : TEditorForm(parent)
     LinkRows(linkForm, DivE, DivBtn, DivClearBtn, CabE, CabBtn, CabClearBtn);
     form->addRow(links);
     main->addLayout(form);
+    UnderlineCaptions({PasNameE});
     main->addLayout(Buttons(this, OKBtn, CancelBtn));
 
     Binder()
@@ -480,7 +482,7 @@ TParListForm::TParListForm(QWidget* parent) : TEditorForm(parent)
     auto* main = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     PliNameE = Named(new QLineEdit, "PliNameE");
-    form->addRow(QStringLiteral("<u>Наименование:</u>"), PliNameE);
+    form->addRow(QStringLiteral("Наименование:"), PliNameE);
     PliCodeE = Named(new QLineEdit, "PliCodeE");
     PliNoE = Named(new QLineEdit, "PliNoE");
     PliNoE->setReadOnly(true);
@@ -490,7 +492,7 @@ TParListForm::TParListForm(QWidget* parent) : TEditorForm(parent)
     codeRow->addWidget(PliNoE);
     form->addRow(QStringLiteral("Код:"), codeRow);
     KindC = Named(new QComboBox, "KindC");
-    form->addRow(QStringLiteral("<u>Тип:</u>"), KindC);
+    form->addRow(QStringLiteral("Тип:"), KindC);
     ExcelC = Named(new QComboBox, "ExcelC");
     ExcelC->setToolTip(QStringLiteral("Форма Excel - образец для импорта / экспорта"));
     form->addRow(QStringLiteral("Форма Excel:"), ExcelC);
@@ -512,6 +514,7 @@ TParListForm::TParListForm(QWidget* parent) : TEditorForm(parent)
     LinkRows(linkForm, DivE, DivBtn, DivClearBtn, CabE, CabBtn, CabClearBtn);
     form->addRow(links);
     main->addLayout(form);
+    UnderlineCaptions({PliNameE, KindC});
     main->addLayout(Buttons(this, OKBtn, CancelBtn));
 
     KindC->addItem(QString(), QVariant());
@@ -707,8 +710,9 @@ TPrvForm::TPrvForm(QWidget* parent, TQuery* udi)
     case 2: {
         auto* form = new QFormLayout;
         TitleE = Named(new QLineEdit, "TitleE");
-        form->addRow(QStringLiteral("<u>Титул:</u>"), TitleE);
+        form->addRow(QStringLiteral("Титул:"), TitleE);
         groupBox->addLayout(form);
+        UnderlineCaptions({TitleE});
         auto* tools = new QHBoxLayout;
         OpenBtn = Named(new QPushButton(QStringLiteral("Открыть...")), "OpenBtn");
         OpenBtn->setToolTip(QStringLiteral("Открыть файл БЕЗ ЗАПОЛНЕНИЯ шаблонных полей"));

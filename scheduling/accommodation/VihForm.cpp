@@ -13,6 +13,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/RequiredFields.h"
 #include "scheduling/VisData.h"
 #include "scheduling/VisForm.h"
 #include "scheduling/VisWidgets.h"
@@ -96,7 +97,8 @@ TVihForm::TVihForm(QWidget* parent) : TVisEditorForm(parent)
         b->setMaximumWidth(28);
         return b;
     };
-    label(head, U("Номер:"), 0, 0);
+    // The room, the client (or the pseudonym, once chosen) and the payment method are required.
+    Underlined(label(head, U("Номер:"), 0, 0));
     CabE = VisReadOnlyEdit(this, "CabE");
     head->addWidget(CabE, 0, 1);
     CabSelBtn = pick("CabSelBtn", U("Выбор кабинета"));
@@ -106,6 +108,7 @@ TVihForm::TVihForm(QWidget* parent) : TVisEditorForm(parent)
     head->addWidget(IdE, 0, 4);
     PatL = label(head, U("Клиент:"), 1, 0);
     PatL->setObjectName(QStringLiteral("PatL"));
+    Underlined(PatL);
     PatE = VisReadOnlyEdit(this, "PatE");
     head->addWidget(PatE, 1, 1);
     PatSelBtn = pick("PatSelBtn", U("Выбор клиента"));
@@ -124,7 +127,7 @@ TVihForm::TVihForm(QWidget* parent) : TVisEditorForm(parent)
     GoalCB->setEditable(true);
     GoalCB->addItems({U("Постоянное проживание"), U("Гость"), U("Лечение")});
     head->addWidget(GoalCB, 3, 1);
-    label(head, U("Форма оплаты:"), 3, 3);
+    Underlined(label(head, U("Форма оплаты:"), 3, 3));
     PmtDBC = new QComboBox(this);
     PmtDBC->setObjectName(QStringLiteral("PmtDBC"));
     head->addWidget(PmtDBC, 3, 4);

@@ -22,6 +22,7 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/RequiredFields.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -224,7 +225,9 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     auto* g = new QGridLayout(general);
     int row = 0;
     auto add = [&](const QString& caption, QWidget* w, int col = 0, int span = 1) {
-        g->addWidget(new QLabel(caption, general), row, col);
+        auto* label = new QLabel(caption, general);
+        label->setBuddy(w);
+        g->addWidget(label, row, col);
         g->addWidget(w, row, col + 1, 1, span);
     };
     CodeE = Edit(general, "CodeE");
@@ -237,6 +240,7 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     ++row;
     add(U("Наименование:"), NameE, 0, 3);
     ++row;
+    UnderlineCaptions({CodeE, NameE});
     add(U("Инф. строка:"), PrcSprE, 0, 3);
     ++row;
     GoalCB = Combo(general, "GoalCB",

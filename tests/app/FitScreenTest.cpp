@@ -1,8 +1,7 @@
 // Every window of the program on a 1366 × 768 screen: the registry windows opened from the main
 // window with the navigator shown, and the editors and pickers the program opens by name, each
 // fits the screen's free area (scrolling inside where it must) with every button reachable.
-#include "TestDb.h"
-#include "TestLogin.h"
+#include "LoggedInFixture.h"
 #include "TestUi.h"
 
 #include "app/Modules.h"
@@ -40,25 +39,9 @@
 
 namespace {
 
-const QString AdminPassword = QStringLiteral("Экран-1");
 // The free area of a 1366 × 768 screen and the frame a usual desktop puts round a window.
 const QRect Screen(0, 0, 1366, 768);
 const QSize Frame(8, 30);
-
-void RegisterOnce()
-{
-    static const bool registered = [] {
-        RegisterAllModules();
-        return true;
-    }();
-    (void)registered;
-}
-
-QString NameOf(const QWidget* w)
-{
-    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                     : w->objectName();
-}
 
 // A widget inside a scroll area's viewport is reached by scrolling, except in an item view.
 bool ScrolledInto(const QWidget* w)
@@ -191,38 +174,20 @@ private:
     IModalRunner* FPrevious;
 };
 
-class FitScreenTest : public TDbTest
+class FitScreenTest : public TLoggedInTest
 {
 protected:
     void SetUp() override
     {
-        TDbTest::SetUp();
-        RegisterOnce();
-        PrepareLoginBase(TestDb(), AdminPassword);
-        Main = std::make_unique<TMainForm>();
-        {
-            TScriptedModalRunner login;
-            login.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
-            Main->FormShow();
-        }
-        ASSERT_TRUE(MainState().LoggedIn) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        TLoggedInTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // Maximised on the screen: the whole free area less the title bar.
         Main->setAttribute(Qt::WA_DontShowOnScreen);
         Main->setGeometry(QRect(Screen.topLeft(), Screen.size() - QSize(0, Frame.height())));
         Main->show();
         Main->Action(QStringLiteral("ExplorerAction"))->setChecked(true);
         QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        Main.reset();
-        // The data modules the program makes once keep the database they were made on.
-        FreeVissDM();
-        FreeRcpsDM();
-        delete OsfsDM();
-        SetMainDatabase(nullptr);
-        MainState() = TMainState();
-        TDbTest::TearDown();
     }
 
     // Runs an opening; a question or file dialog it asks is answered with Cancel by failing it.
@@ -237,8 +202,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<TMainForm> Main;
-    TScriptedDialogs Dialogs_;
     TFitRunner Fit;
     QStringList Skipped;
 };

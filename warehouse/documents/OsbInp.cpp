@@ -9,6 +9,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/RequiredFields.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/OsbInpPrint.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -399,6 +400,7 @@ TOsfInpForm::TOsfInpForm(const TDefaults& defaults)
     layout->addWidget(AddPrice(QStringLiteral("Цена за ед.:")));
     AddBottomRows(layout);
     FinishForm(layout);
+    UnderlineCaptions({CurCB});
     CalcQuantityOnClick(DebE);
 }
 

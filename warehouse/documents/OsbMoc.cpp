@@ -9,6 +9,7 @@
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/RequiredFields.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockLine.h"
@@ -143,6 +144,7 @@ TOsfMocForm::TOsfMocForm(const TDefaults& defaults)
     PmtCB = AddLinePaymentRow(bottom, this);
     connect(QtyE, &QLineEdit::textChanged, this, [this] { QuantityChanged(); });
     FinishForm(layout);
+    UnderlineCaptions({FrCabE, ToCabE, ParE});
 }
 
 void TOsfMocForm::ShowOwnNames()

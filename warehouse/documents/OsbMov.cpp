@@ -11,6 +11,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/RequiredFields.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/MovePairs.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -671,6 +672,7 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults)
     PmtCB = AddLinePaymentRow(bottom, this);
     connect(ParToBtn, &QPushButton::clicked, this, [this] { ParToBtnClick(); });
     FinishForm(layout);
+    UnderlineCaptions({FrDivE, ToDivE, ParE, ParToE});
 }
 
 void TOsfMovForm::ShowOwnNames()

@@ -7,6 +7,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/RequiredFields.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -142,6 +143,8 @@ void TOsfLineForm::FinishForm(QVBoxLayout* layout)
     const TOkCancelButtons buttons = AddLineOkCancelRow(this, layout);
     OKBtn = buttons.Ok;
     CancelBtn = buttons.Cancel;
+    // What every line requires; each line window underlines its own further fields.
+    UnderlineCaptions({DateE, StfE, DivE, PmtCB, QtyE});
 
     TDatabase* db = OsfsDM()->Database();
     if (CurCB)

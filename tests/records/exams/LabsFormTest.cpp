@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTextEdit>
 #include <QUrl>
@@ -90,6 +92,40 @@ TEST_P(LabsFormTest, ThreeLevelsFollowTheCurrentRows)
     w->IdE->setText(QStringLiteral("12a"));
     w->IdCB->setChecked(true);
     EXPECT_EQ(w->LliQuery().RecordCount(), 1);
+}
+
+// With values already there when the window opens (as after the program is started again), the
+// values grid shows its own columns from "!" on: its current cell is in its first column, not in
+// the key field the grid shows further right, and the grid is not scrolled sideways to it. A second
+// window made over the same data opens the same way.
+TEST_P(LabsFormTest, ValuesGridOpensAtItsOwnFirstColumns)
+{
+    AddValue(801, 701, 0, 10, "жалоб нет");
+    AddValue(803, 701, 0, 12, "норма");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        auto w = Window();
+        w->setAttribute(Qt::WA_DontShowOnScreen);
+        w->resize(1366, 700);
+        w->show();
+        ASSERT_TRUE(w->LabQuery().Locate(QStringLiteral("LAB_NO"), 701.0));
+        QCoreApplication::processEvents();
+        QTableView* grid = w->NotG;
+        ASSERT_TRUE(grid->currentIndex().isValid());
+        const QAbstractItemModel* m = grid->model();
+        EXPECT_EQ(m->headerData(grid->currentIndex().column(), Qt::Horizontal).toString(),
+                  QStringLiteral("!"));
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(m->headerData(grid->columnAt(0), Qt::Horizontal).toString(), QStringLiteral("!"));
+        QStringList shown;
+        for (int visual = 0; visual < grid->horizontalHeader()->count(); ++visual) {
+            const int column = grid->horizontalHeader()->logicalIndex(visual);
+            if (!grid->isColumnHidden(column))
+                shown << m->headerData(column, Qt::Horizontal).toString();
+        }
+        EXPECT_EQ(shown, (QStringList{"!", "N", "Параметр", "Значение", "Специалист", "Дата", "ID",
+                                      "Клиент", "ID ИО"}));
+    }
 }
 
 TEST_P(LabsFormTest, FillingPersonsAndListsFromATemplateForm)

@@ -4,6 +4,7 @@
 // back-dating lock and Esc; the parties of a new document; the insert commands under "Контроль
 // остатков"; and an issue from a lot checked under the lot's lock against a second workstation.
 #include "StockFixture.h"
+#include "TestCaptions.h"
 #include "TestUi.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
@@ -186,6 +187,56 @@ TEST_P(TLineWindows, EveryWayIntoAStoredLineEditsTheDocumentsOwnColumns)
         });
         OpenStockDocument(osb, nullptr);
         EXPECT_TRUE(Runner.AllUsed());
+    }
+}
+
+// A line without its quantity is refused with the message of the window's kind, and the window
+// underlines the captions of what every line requires (the date, the material, the store, the
+// payment form and the quantity), the receipt also its price and currency.
+TEST_P(TLineWindows, RequiredCaptionsAreUnderlined)
+{
+    struct TCase
+    {
+        const char* Type;
+        QVariant Deb, Giv, Kre;
+        QStringList Captions;
+        bool Underlined; // the refusal speaks of underlined fields
+    };
+    const QStringList common{QStringLiteral("Дата:"), QStringLiteral("Материал:"),
+                             QStringLiteral("Склад:"), QStringLiteral("ФО:")};
+    const TCase cases[] = {
+        {"INP", 5, {}, {}, common + QStringList{"Всего:", "Цена за ед.:"}, true},
+        {"GIV", {}, 2, {}, common + QStringList{"Всего:"}, false},
+        {"OUT", {}, {}, 1, common + QStringList{"Всего:"}, true},
+        {"GIO", {}, 2, 2, common + QStringList{"Выдано:"}, false},
+    };
+    double osb = 950;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        ++osb;
+        AddDocument(osb, c.Type);
+        AddDocLine(osb, c.Deb, c.Giv, c.Kre);
+        Runner.Queue([](QDialog* d) {
+            static_cast<TOsbBaseForm*>(d)->UpdBtn->click();
+            return 2;
+        });
+        QStringList seen;
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsfLineForm*>(d);
+            seen = UnderlinedCaptions(f);
+            f->QtyE->clear();
+            f->OKBtn->click();
+            return 0;
+        });
+        Dialogs_.Clear();
+        OpenStockDocument(osb, nullptr);
+        EXPECT_TRUE(Runner.AllUsed());
+        for (const QString& caption : c.Captions)
+            EXPECT_TRUE(seen.contains(caption))
+                << caption.toStdString() << " of " << seen.join(u'|').toStdString();
+        ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
+        EXPECT_EQ(Dialogs_.ShownTexts()[0].contains(QStringLiteral("подчеркнутые")), c.Underlined)
+            << Dialogs_.ShownTexts()[0].toStdString();
     }
 }
 

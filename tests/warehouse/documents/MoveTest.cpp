@@ -2,6 +2,7 @@
 // its partner, the two grids, the exact price of the destination lot, store changes, the refusal
 // of one store on both sides and the warnings about lines without lot.
 #include "StockFixture.h"
+#include "TestCaptions.h"
 #include "TestUi.h"
 #include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
@@ -65,6 +66,11 @@ protected:
     {
         return [=, this](QDialog* d) {
             auto* f = static_cast<TOsfMovForm*>(d);
+            // Both stores and both lots are required besides what every line needs.
+            const QStringList underlined = UnderlinedCaptions(f);
+            for (const char* caption : {"Дата:", "Материал:", "Склад 1:", "Из партии:", "Склад 2:",
+                                        "В партию:", "Всего:", "ФО:"})
+                EXPECT_TRUE(underlined.contains(QString::fromUtf8(caption))) << caption;
             Lots.QueueLot(Lot(from));
             f->ParBtn->click();
             Lots.QueueLot(Lot(to));

@@ -3,6 +3,7 @@
 // view-only line, room changes, one room on both sides refused and the warnings about lines
 // without lot.
 #include "StockFixture.h"
+#include "TestCaptions.h"
 #include "TestUi.h"
 #include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
@@ -80,6 +81,11 @@ protected:
     {
         return [=, this](QDialog* d) {
             auto* f = static_cast<TOsfMocForm*>(d);
+            // Both rooms and the lot are required besides what every line needs.
+            const QStringList underlined = UnderlinedCaptions(f);
+            for (const char* caption :
+                 {"Дата:", "Материал:", "Партия:", "Помещение 1:", "Помещение 2:", "Всего:", "ФО:"})
+                EXPECT_TRUE(underlined.contains(QString::fromUtf8(caption))) << caption;
             Lots.QueueLot(Held(par, balance));
             f->StfBtn->click();
             f->QtyE->clear();
