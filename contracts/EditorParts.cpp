@@ -4,6 +4,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/LibData.h"
 #include "core/rtf/RtfCodec.h"
+#include "core/ui/DecimalsDelegate.h"
 #include "core/ui/EditorForm.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/PickDate.h"
@@ -173,38 +174,13 @@ void SetFieldValue(TQuery& udi, const char* field, const QVariant& value)
     udi.FieldByName(QLatin1String(field)).SetValue(value);
 }
 
-namespace {
-
-class TAmountDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        if (value.isNull() || !ok || value.toString().isEmpty())
-            return QStyledItemDelegate::displayText(value, locale);
-        return QString::number(v, 'f', 2);
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
-    }
-};
-
-} // namespace
-
 void ShowAmounts(QTableView* grid, TQuery& query, const QStringList& fields)
 {
     // Found by its name: the grid's own default delegate is a QStyledItemDelegate too.
     auto* amounts = grid->findChild<QStyledItemDelegate*>(QStringLiteral("AmountDelegate"),
                                                           Qt::FindDirectChildrenOnly);
     if (!amounts) {
-        amounts = new TAmountDelegate(grid);
+        amounts = new TDecimalsDelegate(2, grid);
         amounts->setObjectName(QStringLiteral("AmountDelegate"));
     }
     for (const QString& f : fields) {

@@ -5,6 +5,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "finance/payroll/OslsSql.h"
+#include "finance/services/OjbsData.h"
 
 #include <cmath>
 
@@ -152,8 +153,7 @@ int SetSalCheck(const QList<double>& ojbNos, int value)
     TTransactionScope tx(&RequireMainDatabase());
     int n = 0;
     for (double no : ojbNos)
-        n += ExecSqlText(QStringLiteral("update ORDJOB set OJB_CHECK = :V where OJB_NO = :N"),
-                         {{QStringLiteral("V"), value ? 1 : 0}, {QStringLiteral("N"), no}});
+        n += WriteOjbCheck(no, value);
     tx.Commit();
     return n;
 }

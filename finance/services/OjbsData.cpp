@@ -21,8 +21,7 @@ int TOjbsDM::SetCheck(const QList<double>& ojbNos, int value)
 {
     int n = 0;
     for (double no : ojbNos) {
-        ExecSqlText(QStringLiteral("update ORDJOB set OJB_CHECK = :V where OJB_NO = :N"),
-                    {{QStringLiteral("V"), value ? 1 : 0}, {QStringLiteral("N"), no}});
+        WriteOjbCheck(no, value, FDb);
         ++n;
     }
     return n;
@@ -57,10 +56,24 @@ int TOjbsDM::DeleteFreeLines(const QList<TOjbLineRef>& lines, QStringList* refus
                 *refusals << EditRefusal(l);
             continue;
         }
-        const QVariantMap key{{QStringLiteral("N"), l.OjbNo}};
-        ExecSqlText(QStringLiteral("delete from ORDSTF where OSF_OJB_NO = :N"), key);
-        n += ExecSqlText(QStringLiteral("delete from ORDJOB where OJB_NO = :N"), key);
+        n += DeleteOjbLine(l.OjbNo, FDb);
     }
+    tx.Commit();
+    return n;
+}
+
+int WriteOjbCheck(double ojbNo, int value, TDatabase* db)
+{
+    return ExecSqlTextOn(QStringLiteral("update ORDJOB set OJB_CHECK = :V where OJB_NO = :N"), db,
+                         {{QStringLiteral("V"), value ? 1 : 0}, {QStringLiteral("N"), ojbNo}});
+}
+
+int DeleteOjbLine(double ojbNo, TDatabase* db)
+{
+    const QVariantMap key{{QStringLiteral("N"), ojbNo}};
+    TTransactionScope tx(db ? db : &RequireMainDatabase(), TTransactionScope::TMode::Savepoint);
+    ExecSqlTextOn(QStringLiteral("delete from ORDSTF where OSF_OJB_NO = :N"), db, key);
+    const int n = ExecSqlTextOn(QStringLiteral("delete from ORDJOB where OJB_NO = :N"), db, key);
     tx.Commit();
     return n;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The services register's data: its lists and what it writes (verification marks, deletion of
-// lines that belong to no course), and the indexes its lists need.
+// lines that belong to no course), the statements on one line it shares, and the indexes its lists
+// need.
 
 #include "core/db/Query.h"
 
@@ -58,6 +59,13 @@ struct TOjbLineDefaults
 };
 const TOjbLineDefaults& PendingOjbLine();
 void SetPendingOjbLine(const TOjbLineDefaults& defaults);
+
+// Statements on one service line that the register, the payroll and the course window share (on
+// the main connection when `db` is null). The line's verification mark (1 when `value` is not 0,
+// else 0); returns the rows written.
+int WriteOjbCheck(double ojbNo, int value, TDatabase* db = nullptr);
+// Deletes the line and its material lines (ORDSTF); returns the service lines deleted.
+int DeleteOjbLine(double ojbNo, TDatabase* db = nullptr);
 
 // Creates the indexes of the register's and the payroll's lists when they are missing (on both
 // engines); false when they could not be created.

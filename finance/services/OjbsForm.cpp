@@ -8,6 +8,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
@@ -790,16 +791,7 @@ void TOjbsForm::ShowPage(TOjbPage page)
 
 void TOjbsForm::OpenInto(TQuery& q, const TOjbsSql& sql, const QString& keyField)
 {
-    const QVariant current = q.Active() && !q.IsEmpty() && q.FindFieldIndex(keyField) >= 0
-                                 ? q.FieldByName(keyField).Value()
-                                 : QVariant();
-    q.Close();
-    q.SetSql(sql.Sql);
-    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.Open();
-    if (current.isValid() && !current.isNull())
-        q.Locate(keyField, current);
+    ReopenStatement(q, sql.Sql, sql.Params, keyField);
 }
 
 void TOjbsForm::ShowTotals(TOjbPage page, const TOjbsSql& sql)

@@ -22,6 +22,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/Guarded.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/RichEditor.h"
 #include "records/cards/NotesPrint.h"
 #include "records/cards/OrvNote.h"
@@ -42,18 +43,6 @@
 #include <exception>
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const char* icon = nullptr, const QString& hint = {})
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (icon)
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
 
 QTableView* Grid(QWidget* parent, const char* name)
 {
@@ -180,11 +169,11 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     NotsG2 = Grid(labPage, "NotsG2");
     ByDocCB2 = new QCheckBox(QStringLiteral("По специалисту:"), labPage);
     ByDocCB2->setObjectName(QStringLiteral("ByDocCB2"));
-    LabInsBtn = Button(labPage, "LabInsBtn", QStringLiteral("Добавить"), "list-add");
-    LabUpdBtn = Button(labPage, "LabUpdBtn", QStringLiteral("Изменить"), "document-edit");
-    LabDelBtn = Button(labPage, "LabDelBtn", QStringLiteral("Удалить"), "edit-delete");
-    PrintLabBtn =
-        Button(labPage, "PrintLabBtn", QStringLiteral("Печать обследования"), "document-print");
+    LabInsBtn = NamedButton(labPage, "LabInsBtn", QStringLiteral("Добавить"), {}, "list-add");
+    LabUpdBtn = NamedButton(labPage, "LabUpdBtn", QStringLiteral("Изменить"), {}, "document-edit");
+    LabDelBtn = NamedButton(labPage, "LabDelBtn", QStringLiteral("Удалить"), {}, "edit-delete");
+    PrintLabBtn = NamedButton(labPage, "PrintLabBtn", QStringLiteral("Печать обследования"), {},
+                              "document-print");
     auto* labBtns = new QHBoxLayout;
     for (QPushButton* b : {LabInsBtn, LabUpdBtn, LabDelBtn, PrintLabBtn})
         labBtns->addWidget(b);
@@ -222,21 +211,22 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     NotDocE = new QLineEdit(this);
     NotDocE->setObjectName(QStringLiteral("NotDocE"));
     NotDocE->setReadOnly(true);
-    NotDocSelBtn = Button(this, "NotDocSelBtn", QStringLiteral("..."), nullptr,
-                          QStringLiteral("Выбор специалиста"));
-    ByDocListBtn = Button(this, "ByDocListBtn", QString(), "edit-find-user",
-                          QStringLiteral("Отфильтровать по специалисту из списка"));
+    NotDocSelBtn = NamedButton(this, "NotDocSelBtn", QStringLiteral("..."),
+                               QStringLiteral("Выбор специалиста"));
+    ByDocListBtn =
+        NamedButton(this, "ByDocListBtn", QString(),
+                    QStringLiteral("Отфильтровать по специалисту из списка"), "edit-find-user");
     ByOrdCB1 = new QCheckBox(QStringLiteral("По счету"), this);
     ByOrdCB1->setObjectName(QStringLiteral("ByOrdCB1"));
-    TxtBtn = Button(this, "TxtBtn", QStringLiteral("Текст"), "document-new");
-    TabBtn = Button(this, "TabBtn", QStringLiteral("Таблица"), "x-office-spreadsheet");
-    TxbBtn = Button(this, "TxbBtn", QStringLiteral("Текст + Таб"), "document-new");
-    NotUpdBtn = Button(this, "NotUpdBtn", QStringLiteral("Изменить"), "document-edit");
-    NotDelBtn = Button(this, "NotDelBtn", QStringLiteral("Удалить"), "edit-delete");
-    RefreshBtn =
-        Button(this, "RefreshBtn", QString(), "view-refresh", QStringLiteral("Обновить список"));
-    PrintNotesBtn =
-        Button(this, "PrintNotesBtn", QStringLiteral("Печать списка..."), "document-print");
+    TxtBtn = NamedButton(this, "TxtBtn", QStringLiteral("Текст"), {}, "document-new");
+    TabBtn = NamedButton(this, "TabBtn", QStringLiteral("Таблица"), {}, "x-office-spreadsheet");
+    TxbBtn = NamedButton(this, "TxbBtn", QStringLiteral("Текст + Таб"), {}, "document-new");
+    NotUpdBtn = NamedButton(this, "NotUpdBtn", QStringLiteral("Изменить"), {}, "document-edit");
+    NotDelBtn = NamedButton(this, "NotDelBtn", QStringLiteral("Удалить"), {}, "edit-delete");
+    RefreshBtn = NamedButton(this, "RefreshBtn", QString(), QStringLiteral("Обновить список"),
+                             "view-refresh");
+    PrintNotesBtn = NamedButton(this, "PrintNotesBtn", QStringLiteral("Печать списка..."), {},
+                                "document-print");
     auto* notBtns = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{TxtBtn, TabBtn, TxbBtn, NotUpdBtn, NotDelBtn,
                                                       RefreshBtn, PrintNotesBtn})
@@ -267,15 +257,16 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     FOpaModel->SetColumnTitle(QStringLiteral("PAS_NO"), QStringLiteral("ID"));
     FOpaModel->SetColumnTitle(QStringLiteral("PAS_TYPE"), QStringLiteral("Тип"));
     FOpaProxy = AttachValueGrid(OpaG, FOpaModel);
-    OpaInsBtn = Button(this, "OpaInsBtn", QStringLiteral("Добавить..."), "list-add");
-    OpaUpdBtn = Button(this, "OpaUpdBtn", QStringLiteral("Изменить..."), "document-edit");
-    OpaDelBtn = Button(this, "OpaDelBtn", QStringLiteral("Удалить..."), "list-remove");
-    PliSelBtn = Button(this, "PliSelBtn", QStringLiteral("Заполнить по шаблону..."));
-    ImpExcelBtn = Button(this, "ImpExcelBtn", QStringLiteral("Импорт..."), nullptr,
-                         QStringLiteral("Импортировать значения из Excel"));
-    PreviewBtn = Button(this, "PreviewBtn", QStringLiteral("Просмотр..."), "document-print-preview",
-                        QStringLiteral("Предварительный просмотр..."));
-    PrintBtn = Button(this, "PrintBtn", QStringLiteral("Печать..."), "document-print");
+    OpaInsBtn = NamedButton(this, "OpaInsBtn", QStringLiteral("Добавить..."), {}, "list-add");
+    OpaUpdBtn = NamedButton(this, "OpaUpdBtn", QStringLiteral("Изменить..."), {}, "document-edit");
+    OpaDelBtn = NamedButton(this, "OpaDelBtn", QStringLiteral("Удалить..."), {}, "list-remove");
+    PliSelBtn = NamedButton(this, "PliSelBtn", QStringLiteral("Заполнить по шаблону..."));
+    ImpExcelBtn = NamedButton(this, "ImpExcelBtn", QStringLiteral("Импорт..."),
+                              QStringLiteral("Импортировать значения из Excel"));
+    PreviewBtn =
+        NamedButton(this, "PreviewBtn", QStringLiteral("Просмотр..."),
+                    QStringLiteral("Предварительный просмотр..."), "document-print-preview");
+    PrintBtn = NamedButton(this, "PrintBtn", QStringLiteral("Печать..."), {}, "document-print");
     auto* opaBtns = new QHBoxLayout;
     for (QWidget* w :
          std::initializer_list<QWidget*>{DocCB, TableCB, OpaInsBtn, OpaUpdBtn, OpaDelBtn, PliSelBtn,

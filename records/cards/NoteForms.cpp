@@ -1,6 +1,5 @@
 #include "records/cards/NoteForms.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -15,6 +14,7 @@
 #include "core/lib/UdiData.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -24,6 +24,7 @@
 #include "core/ui/EnterStr.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
@@ -54,16 +55,6 @@ const char* const kUdi = "UdiNotQuery";
 const char* const kUdiLab = "UdiLabQuery";
 constexpr int NotesTable = 135;
 constexpr int NoteNoteWidth = 255;
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const QString& hint = {})
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
 
 QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
 {
@@ -142,13 +133,13 @@ TNoteForm::TNoteForm(QWidget* parent) : TEditorForm(parent)
     setWindowTitle(QStringLiteral("Заметка"));
     TQuery& udi = Udi();
     DateE = Edit(this, "DateE");
-    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    DateBtn = NamedButton(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
     NoteM = new QPlainTextEdit(this);
     NoteM->setObjectName(QStringLiteral("NoteM"));
     IdE = Edit(this, "IdE", true);
     IdE->setEnabled(false);
-    EncodeBtn = Button(this, "EncodeBtn", QStringLiteral("Зашифровать"));
-    DecodeBtn = Button(this, "DecodeBtn", QStringLiteral("Pасшифровать"));
+    EncodeBtn = NamedButton(this, "EncodeBtn", QStringLiteral("Зашифровать"));
+    DecodeBtn = NamedButton(this, "DecodeBtn", QStringLiteral("Pасшифровать"));
     auto* form = new QFormLayout;
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(DateE);
@@ -237,20 +228,21 @@ TOrdNoteForm::TOrdNoteForm(QWidget* parent) : TEditorForm(parent)
     setWindowTitle(QStringLiteral("Запись в карте"));
     TQuery& udi = Udi();
     TitleE = Edit(this, "TitleE");
-    FileBtn =
-        Button(this, "FileBtn", QStringLiteral("..."), QStringLiteral("Выбор файла документа"));
+    FileBtn = NamedButton(this, "FileBtn", QStringLiteral("..."),
+                          QStringLiteral("Выбор файла документа"));
     DateE = Edit(this, "DateE");
-    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    DateBtn = NamedButton(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
     OrdE = Edit(this, "OrdE");
     NoteE = Edit(this, "NoteE");
     IdE = Edit(this, "IdE", true);
     IdE->setEnabled(false);
     DocE = Edit(this, "DocE", true);
-    DocBtn = Button(this, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста 1"));
+    DocBtn =
+        NamedButton(this, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста 1"));
     Body = new TRichEditor(this);
     Body->setObjectName(QStringLiteral("Body"));
-    EncodeBtn = Button(this, "EncodeBtn", QStringLiteral("Зашифровать"));
-    DecodeBtn = Button(this, "DecodeBtn", QStringLiteral("Pасшифровать"));
+    EncodeBtn = NamedButton(this, "EncodeBtn", QStringLiteral("Зашифровать"));
+    DecodeBtn = NamedButton(this, "DecodeBtn", QStringLiteral("Pасшифровать"));
     EncodeBtn->setEnabled(false);
     DecodeBtn->setEnabled(false);
     auto* head = new QGridLayout;
@@ -422,15 +414,17 @@ TNpaForm::TNpaForm(QWidget* parent) : TEditorForm(parent)
     StrM = new QPlainTextEdit(this);
     StrM->setObjectName(QStringLiteral("StrM"));
     ValueE = Edit(this, "ValueE");
-    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
-    PickBtn =
-        Button(this, "PickBtn", QStringLiteral("..."), QStringLiteral("Выбор значения - строки"));
+    DateBtn = NamedButton(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    PickBtn = NamedButton(this, "PickBtn", QStringLiteral("..."),
+                          QStringLiteral("Выбор значения - строки"));
     DocE = Edit(this, "DocE", true);
-    DocBtn = Button(this, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста 1"));
+    DocBtn =
+        NamedButton(this, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста 1"));
     PerE = Edit(this, "PerE", true);
-    PerBtn = Button(this, "PerBtn", QStringLiteral("..."), QStringLiteral("Выбор клиента"));
+    PerBtn = NamedButton(this, "PerBtn", QStringLiteral("..."), QStringLiteral("Выбор клиента"));
     NoteDateE = Edit(this, "NoteDateE");
-    NoteDateBtn = Button(this, "NoteDateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    NoteDateBtn =
+        NamedButton(this, "NoteDateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
     IdE = Edit(this, "IdE", true);
     const auto row = [this](QWidget* field, QWidget* button) {
         auto* r = new QHBoxLayout;
@@ -572,10 +566,10 @@ TLabForm::TLabForm(QWidget* parent) : TEditorForm(parent)
     NoE = Edit(this, "NoE", true);
     NameE = Edit(this, "NameE");
     DateE = Edit(this, "DateE");
-    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    DateBtn = NamedButton(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
     PerE = Edit(this, "PerE", true);
-    PerBtn = Button(this, "PerBtn", QStringLiteral("..."),
-                    QStringLiteral("Выбор клиента    Shift+Enter"));
+    PerBtn = NamedButton(this, "PerBtn", QStringLiteral("..."),
+                         QStringLiteral("Выбор клиента    Shift+Enter"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Номер:"), NoE);
     form->addRow(QStringLiteral("Наименование:"), NameE);

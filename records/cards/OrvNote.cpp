@@ -31,6 +31,7 @@
 #include "core/ui/Guarded.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PdfView.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RequiredFields.h"
@@ -75,18 +76,6 @@ namespace {
 constexpr int NoCourseRight = 100070;
 const char* const kUdi = "UdiNotQuery";
 const char* const kUdiOpa = "UdiOpaQuery";
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const QString& hint = {}, const char* icon = nullptr)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (icon)
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
 
 QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name)
 {
@@ -286,7 +275,8 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     DateE = new QLineEdit(this);
     DateE->setObjectName(QStringLiteral("DateE"));
     DateE->setMaximumWidth(110);
-    DateBtn = Button(this, "DateBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
+    DateBtn =
+        NamedButton(this, "DateBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
     ShowCB = new QCheckBox(QStringLiteral("Показывать в записях"), this);
     ShowCB->setObjectName(QStringLiteral("ShowCB"));
     TextCB = new QCheckBox(QStringLiteral("Текст"), this);
@@ -294,15 +284,16 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     TableCB = new QCheckBox(QStringLiteral("Таблица"), this);
     TableCB->setObjectName(QStringLiteral("TableCB"));
     PasE = ReadOnlyEdit(this, "PasE");
-    PasBtn = Button(this, "PasBtn", QStringLiteral("..."),
-                    QStringLiteral("Справочник параметров состояния"));
+    PasBtn = NamedButton(this, "PasBtn", QStringLiteral("..."),
+                         QStringLiteral("Справочник параметров состояния"));
     PliE = ReadOnlyEdit(this, "PliE");
     DocE = ReadOnlyEdit(this, "DocE");
-    DocBtn = Button(this, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста 1"));
+    DocBtn =
+        NamedButton(this, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста 1"));
     PerE = ReadOnlyEdit(this, "PerE");
-    PerBtn = Button(this, "PerBtn", QStringLiteral("..."), QStringLiteral("Выбор клиента"));
+    PerBtn = NamedButton(this, "PerBtn", QStringLiteral("..."), QStringLiteral("Выбор клиента"));
     StfE = ReadOnlyEdit(this, "StfE");
-    StfBtn = Button(this, "StfBtn", QStringLiteral("..."), QStringLiteral("Выбор прибора"));
+    StfBtn = NamedButton(this, "StfBtn", QStringLiteral("..."), QStringLiteral("Выбор прибора"));
     IdE = ReadOnlyEdit(this, "IdE");
     LabE = new QLineEdit(this);
     LabE->setObjectName(QStringLiteral("LabE"));
@@ -353,10 +344,10 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     TextP->setObjectName(QStringLiteral("TextP"));
     Body = new TRichEditor(TextP);
     Body->setObjectName(QStringLiteral("Body"));
-    FillBtn = Button(TextP, "FillBtn", QStringLiteral("Заполнить по шаблону..."),
-                     QStringLiteral("Справочник параметров и значений"));
-    OpenBtn = Button(TextP, "OpenBtn", QStringLiteral("Открыть из файла..."),
-                     QStringLiteral("Открыть шаблон из файла С ЗАПОЛНЕНИЕМ шаблонных полей"));
+    FillBtn = NamedButton(TextP, "FillBtn", QStringLiteral("Заполнить по шаблону..."),
+                          QStringLiteral("Справочник параметров и значений"));
+    OpenBtn = NamedButton(TextP, "OpenBtn", QStringLiteral("Открыть из файла..."),
+                          QStringLiteral("Открыть шаблон из файла С ЗАПОЛНЕНИЕМ шаблонных полей"));
     auto* textBtns = new QHBoxLayout;
     textBtns->addWidget(FillBtn);
     textBtns->addWidget(OpenBtn);
@@ -374,17 +365,17 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     OpaG = Grid(opaPage, "OpaG");
     FOpaModel = new TQueryModel(FOpa.get(), this);
     TitleValueColumns(FOpaModel);
-    OpaFillBtn = Button(opaPage, "OpaFillBtn", QStringLiteral("Заполнить по шаблону..."),
-                        QStringLiteral("Создать табличную форму по шаблону..."));
-    OpaInsBtn = Button(opaPage, "OpaInsBtn", QStringLiteral("Добавить..."),
-                       QStringLiteral("Добавить новый параметр в форму"), "list-add");
-    OpaUpdBtn = Button(opaPage, "OpaUpdBtn", QStringLiteral("Изменить..."),
-                       QStringLiteral("Изменить параметр"), "document-edit");
-    OpaDelBtn = Button(opaPage, "OpaDelBtn", QStringLiteral("Удалить..."),
-                       QStringLiteral("Удалить параметр из формы"), "list-remove");
-    ImpExcelBtn = Button(opaPage, "ImpExcelBtn", QStringLiteral("Импорт из MS Excel..."),
-                         QStringLiteral("Импорт из файла Excel..."));
-    ExpExcelBtn = Button(opaPage, "ExpExcelBtn", QStringLiteral("Экспорт в MS Excel"));
+    OpaFillBtn = NamedButton(opaPage, "OpaFillBtn", QStringLiteral("Заполнить по шаблону..."),
+                             QStringLiteral("Создать табличную форму по шаблону..."));
+    OpaInsBtn = NamedButton(opaPage, "OpaInsBtn", QStringLiteral("Добавить..."),
+                            QStringLiteral("Добавить новый параметр в форму"), "list-add");
+    OpaUpdBtn = NamedButton(opaPage, "OpaUpdBtn", QStringLiteral("Изменить..."),
+                            QStringLiteral("Изменить параметр"), "document-edit");
+    OpaDelBtn = NamedButton(opaPage, "OpaDelBtn", QStringLiteral("Удалить..."),
+                            QStringLiteral("Удалить параметр из формы"), "list-remove");
+    ImpExcelBtn = NamedButton(opaPage, "ImpExcelBtn", QStringLiteral("Импорт из MS Excel..."),
+                              QStringLiteral("Импорт из файла Excel..."));
+    ExpExcelBtn = NamedButton(opaPage, "ExpExcelBtn", QStringLiteral("Экспорт в MS Excel"));
     auto* opaBtns = new QHBoxLayout;
     for (QPushButton* b : {OpaFillBtn, OpaInsBtn, OpaUpdBtn, OpaDelBtn, ImpExcelBtn, ExpExcelBtn})
         opaBtns->addWidget(b);
@@ -404,13 +395,15 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     FFilsModel->SetColumnTitle(QStringLiteral("FIL_EXT"), QStringLiteral("Тип"));
     FFilsModel->SetColumnTitle(QStringLiteral("FIL_TYPE"), QStringLiteral("Чт"));
     FFilsModel->AttachView(FilsG);
-    AddDataBtn = Button(filsPage, "AddDataBtn", QStringLiteral("Добавить как DATA"),
-                        QStringLiteral("Добавить новое приложение (типа DATA) из файла в БАЗУ"));
-    AddFileBtn = Button(filsPage, "AddFileBtn", QStringLiteral("Добавить как FILE"),
-                        QStringLiteral("Добавить новое приложение (типа FILE) из файла"));
+    AddDataBtn =
+        NamedButton(filsPage, "AddDataBtn", QStringLiteral("Добавить как DATA"),
+                    QStringLiteral("Добавить новое приложение (типа DATA) из файла в БАЗУ"));
+    AddFileBtn = NamedButton(filsPage, "AddFileBtn", QStringLiteral("Добавить как FILE"),
+                             QStringLiteral("Добавить новое приложение (типа FILE) из файла"));
     DelFilBtn =
-        Button(filsPage, "DelFilBtn", QStringLiteral("Удалить приложение"), {}, "edit-delete");
-    ExtOpenBtn = Button(filsPage, "ExtOpenBtn", QStringLiteral("Открыть во внешнем редакторе"));
+        NamedButton(filsPage, "DelFilBtn", QStringLiteral("Удалить приложение"), {}, "edit-delete");
+    ExtOpenBtn =
+        NamedButton(filsPage, "ExtOpenBtn", QStringLiteral("Открыть во внешнем редакторе"));
     auto* filBtns = new QHBoxLayout;
     for (QPushButton* b : {AddDataBtn, AddFileBtn, DelFilBtn, ExtOpenBtn})
         filBtns->addWidget(b);
@@ -424,7 +417,7 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     auto* pl = new QVBoxLayout(pdfPage);
     pl->setContentsMargins(0, 0, 0, 0);
     PdfOpenBtn =
-        Button(pdfPage, "PdfOpenBtn", QString(), QStringLiteral("Открыть"), "document-open");
+        NamedButton(pdfPage, "PdfOpenBtn", QString(), QStringLiteral("Открыть"), "document-open");
     auto* pdfTop = new QHBoxLayout;
     pdfTop->addWidget(PdfOpenBtn);
     pdfTop->addWidget(PdfBar, 1);
@@ -450,9 +443,9 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     TablePC->addTab(filsPage, QStringLiteral("Приложения"));
 
     auto* scanPage = new QWidget(TablePC);
-    ScanBtn = Button(scanPage, "ScanBtn", QStringLiteral("Сканер..."));
-    SaveScanBtn = Button(scanPage, "SaveScanBtn", QStringLiteral("Сохранить в приложении..."),
-                         QStringLiteral("Сохранить в приложении (типа FILE) ..."));
+    ScanBtn = NamedButton(scanPage, "ScanBtn", QStringLiteral("Сканер..."));
+    SaveScanBtn = NamedButton(scanPage, "SaveScanBtn", QStringLiteral("Сохранить в приложении..."),
+                              QStringLiteral("Сохранить в приложении (типа FILE) ..."));
     SaveScanBtn->setEnabled(false);
     ScanL = new QLabel(scanPage);
     ScanL->setObjectName(QStringLiteral("ScanL"));
@@ -480,9 +473,9 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     bottom->addWidget(new QLabel(QStringLiteral("Счет:"), this));
     bottom->addWidget(OrdE);
     bottom->addStretch(1);
-    PrintBtn = Button(this, "PrintBtn", QStringLiteral("Печать..."), {}, "document-print");
-    PreviewBtn =
-        Button(this, "PreviewBtn", QStringLiteral("Просмотр..."), {}, "document-print-preview");
+    PrintBtn = NamedButton(this, "PrintBtn", QStringLiteral("Печать..."), {}, "document-print");
+    PreviewBtn = NamedButton(this, "PreviewBtn", QStringLiteral("Просмотр..."), {},
+                             "document-print-preview");
     bottom->addWidget(PrintBtn);
     bottom->addWidget(PreviewBtn);
 
@@ -1517,8 +1510,8 @@ TOpaForm::TOpaForm(QWidget* parent) : TEditorForm(parent)
     FStrP = new QGroupBox(QStringLiteral("Значение: (строка до 256 символов):"), this);
     StrM = new QPlainTextEdit(FStrP);
     StrM->setObjectName(QStringLiteral("StrM"));
-    PickBtn =
-        Button(FStrP, "PickBtn", QStringLiteral("..."), QStringLiteral("Выбор значения - строки"));
+    PickBtn = NamedButton(FStrP, "PickBtn", QStringLiteral("..."),
+                          QStringLiteral("Выбор значения - строки"));
     auto* sl = new QHBoxLayout(FStrP);
     sl->addWidget(StrM, 1);
     sl->addWidget(PickBtn);
@@ -1527,7 +1520,7 @@ TOpaForm::TOpaForm(QWidget* parent) : TEditorForm(parent)
     TitleE = new QLineEdit(FLongP);
     TitleE->setObjectName(QStringLiteral("TitleE"));
     LongE = new TRichEditor(FLongP);
-    TemplateBtn = Button(FLongP, "TemplateBtn", QStringLiteral("Открыть шаблон..."));
+    TemplateBtn = NamedButton(FLongP, "TemplateBtn", QStringLiteral("Открыть шаблон..."));
     auto* ll = new QVBoxLayout(FLongP);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(new QLabel(QStringLiteral("Титул:"), FLongP));
@@ -1554,7 +1547,7 @@ TOpaForm::TOpaForm(QWidget* parent) : TEditorForm(parent)
     auto* dl = new QHBoxLayout(FDateP);
     dl->addWidget(DateValE);
     auto* dateBtn =
-        Button(FDateP, "DateBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
+        NamedButton(FDateP, "DateBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
     dl->addWidget(dateBtn);
 
     auto* layout = new QVBoxLayout(this);

@@ -2,18 +2,20 @@
 
 #include "clients/card/PatCard.h"
 #include "clients/list/PatientsData.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/rtf/RtfCodec.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/Guarded.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/RichEditor.h"
 #include "records/documents/Dot.h"
 #include "records/documents/DotsData.h"
@@ -28,27 +30,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-
-namespace {
-
-template <typename F> bool Guarded(F&& work)
-{
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const char* icon)
-{
-    auto* b = new QPushButton(QIcon::fromTheme(QString::fromLatin1(icon)), text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-} // namespace
 
 TPerDocPage::TPerDocPage(double perNo, bool writable, QWidget* parent)
     : QWidget(parent), FPerNo(perNo), FWritable(writable),
@@ -73,14 +54,14 @@ TPerDocPage::TPerDocPage(double perNo, bool writable, QWidget* parent)
     DotTextE = new QTextEdit(this);
     DotTextE->setObjectName(QStringLiteral("DotTextE"));
     DotTextE->setReadOnly(true);
-    InsDotBtn = Button(this, "InsDotBtn", QStringLiteral("Новый"), "document-new");
-    UpdDotBtn = Button(this, "UpdDotBtn", QStringLiteral("Открыть"), "document-open");
-    DelDotBtn = Button(this, "DelDotBtn", QStringLiteral("Удалить"), "edit-delete");
-    AddDotBtn = Button(this, "AddDotBtn", QStringLiteral("Прикрепить..."), "list-add");
+    InsDotBtn = NamedButton(this, "InsDotBtn", QStringLiteral("Новый"), {}, "document-new");
+    UpdDotBtn = NamedButton(this, "UpdDotBtn", QStringLiteral("Открыть"), {}, "document-open");
+    DelDotBtn = NamedButton(this, "DelDotBtn", QStringLiteral("Удалить"), {}, "edit-delete");
+    AddDotBtn = NamedButton(this, "AddDotBtn", QStringLiteral("Прикрепить..."), {}, "list-add");
     AddDotBtn->setToolTip(
         QStringLiteral("Прикрепить документ к персоне из списка существующих..."));
-    RemDotBtn = Button(this, "RemDotBtn", QStringLiteral("Открепить"), "list-remove");
-    RefreshBtn = Button(this, "RefreshBtn", QString(), "view-refresh");
+    RemDotBtn = NamedButton(this, "RemDotBtn", QStringLiteral("Открепить"), {}, "list-remove");
+    RefreshBtn = NamedButton(this, "RefreshBtn", QString(), {}, "view-refresh");
     RefreshBtn->setToolTip(QStringLiteral("Обновить список документов"));
     for (QPushButton* b : {InsDotBtn, DelDotBtn, AddDotBtn, RemDotBtn})
         b->setEnabled(writable);
@@ -137,17 +118,11 @@ void TPerDocPage::InitRefreshDots()
 {
     Guarded([this] {
         TQuery& q = *FTabDotQuery;
-        const QVariant key = q.Active() && !q.IsEmpty()
-                                 ? q.FieldByName(QStringLiteral("DOT_NO")).Value()
-                                 : QVariant();
-        q.Close();
-        q.SetSql(QStringLiteral("select * from DOCTEMPLETS where DOT_PAT_NO = :PerNo and "
-                                "((DOT_TYPE <> 0) or (DOT_TYPE is null)) order by ") +
-                 FSort + FDirection);
-        q.SetParam(QStringLiteral("PerNo"), FPerNo);
-        q.Open();
-        if (key.isValid())
-            q.Locate(QStringLiteral("DOT_NO"), key);
+        ReopenStatement(q,
+                        QStringLiteral("select * from DOCTEMPLETS where DOT_PAT_NO = :PerNo and "
+                                       "((DOT_TYPE <> 0) or (DOT_TYPE is null)) order by ") +
+                            FSort + FDirection,
+                        {{QStringLiteral("PerNo"), FPerNo}}, QStringLiteral("DOT_NO"));
         DotsP->setText(QStringLiteral("Документы - ") + QString::number(q.RecordCount()));
         ArrangeGridColumns(DotG, q,
                            {QStringLiteral("DOT_NAME"), QStringLiteral("DOT_DATE"),

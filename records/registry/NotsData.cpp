@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/OwnIndexes.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -194,22 +195,7 @@ QString DeleteRecordQuestion(const QString& client, const QDateTime& date, const
 
 bool EnsureRegistryIndexes(TDatabase* db)
 {
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("registry.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        db->Exec(QStringLiteral(
-            "create index if not exists IND_NOTE_DOC_DATE on NOTES (NOTE_DOC_NO, NOTE_DATE)"));
-        db->Exec(QStringLiteral(
-            "create index if not exists IND_NOTE_PLI_DATE on NOTES (NOTE_PLI_NO, NOTE_DATE)"));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
+    return EnsureOwnIndexes(db, QStringLiteral("registry.indexes"),
+                            {{"IND_NOTE_DOC_DATE", "NOTES", "NOTE_DOC_NO, NOTE_DATE"},
+                             {"IND_NOTE_PLI_DATE", "NOTES", "NOTE_PLI_NO, NOTE_DATE"}});
 }

@@ -19,8 +19,10 @@
 #include "core/ui/GridColumns.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PdfView.h"
 #include "core/ui/PickDate.h"
+#include "records/ListWindowParts.h"
 #include "records/cards/OrvNote.h"
 #include "records/forms/ParsForms.h"
 #include "records/registry/NotOpaSel.h"
@@ -141,41 +143,6 @@ private:
     QCheckBox* FShowDoc;
 };
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const QString& hint = {})
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
-
-QCheckBox* Box(QWidget* parent, const char* name, const QString& text, bool checked = false)
-{
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setChecked(checked);
-    return b;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name, const QString& text = {}, bool readOnly = false)
-{
-    auto* e = new QLineEdit(text, parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(readOnly);
-    return e;
-}
-
-void SetupGrid(QTableView* grid)
-{
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(20);
-}
-
 const QStringList& OpaColumns()
 {
     static const QStringList columns{QStringLiteral("PAS_NAME"),      QStringLiteral("PIL_ROW"),
@@ -188,13 +155,16 @@ const QStringList& OpaColumns()
 
 void TitleOpaColumns(TQueryModel* model)
 {
-    const std::pair<const char*, const char*> titles[] = {
-        {"PIL_ROW", "Код"},          {"PAS_NAME", "Параметр"}, {"OPA_PAS_TEXT", "Знач"},
-        {"PAS_VALMIN", "Min"},       {"PAS_VALMAX", "Max"},    {"UNIT_DENOTE", "Ед."},
-        {"PER_FULL_NAME", "Клиент"}, {"PAS_NO", "ID Пар"},     {"PAS_CODE", "Код Пар"},
-        {"PAS_TYPE", "Тип Пар"}};
-    for (const auto& [field, title] : titles)
-        model->SetColumnTitle(QString::fromLatin1(field), QString::fromUtf8(title));
+    TitleColumns(model, {{"PIL_ROW", "Код"},
+                         {"PAS_NAME", "Параметр"},
+                         {"OPA_PAS_TEXT", "Знач"},
+                         {"PAS_VALMIN", "Min"},
+                         {"PAS_VALMAX", "Max"},
+                         {"UNIT_DENOTE", "Ед."},
+                         {"PER_FULL_NAME", "Клиент"},
+                         {"PAS_NO", "ID Пар"},
+                         {"PAS_CODE", "Код Пар"},
+                         {"PAS_TYPE", "Тип Пар"}});
 }
 
 } // namespace
@@ -249,45 +219,47 @@ QWidget* TNotsForm::BuildFilters()
     auto* g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
     // A registry of millions of records opens on its period: today and tomorrow.
-    PeriodCB = Box(w, "PeriodCB", QStringLiteral("За период:"), true);
-    FromE = Edit(w, "FromE", DateText(QDate::currentDate()));
-    ToE = Edit(w, "ToE", DateText(QDate::currentDate().addDays(1)));
+    PeriodCB = NamedCheckBox(w, "PeriodCB", QStringLiteral("За период:"), true);
+    FromE = NamedLineEdit(w, "FromE", DateText(QDate::currentDate()));
+    ToE = NamedLineEdit(w, "ToE", DateText(QDate::currentDate().addDays(1)));
     FromE->setMaximumWidth(90);
     ToE->setMaximumWidth(90);
-    DayBtn = Button(w, "DayBtn", QStringLiteral("..."), QStringLiteral("Выбор даты просмотра"));
+    DayBtn =
+        NamedButton(w, "DayBtn", QStringLiteral("..."), QStringLiteral("Выбор даты просмотра"));
     PrevDayBtn =
-        Button(w, "PrevDayBtn", QStringLiteral("<"), QStringLiteral("Листать на день назад"));
+        NamedButton(w, "PrevDayBtn", QStringLiteral("<"), QStringLiteral("Листать на день назад"));
     NextDayBtn =
-        Button(w, "NextDayBtn", QStringLiteral(">"), QStringLiteral("Листать на день вперед"));
+        NamedButton(w, "NextDayBtn", QStringLiteral(">"), QStringLiteral("Листать на день вперед"));
     for (QPushButton* b : {DayBtn, PrevDayBtn, NextDayBtn})
         b->setMaximumWidth(28);
-    IdCB = Box(w, "IdCB", QStringLiteral("ID:"));
+    IdCB = NamedCheckBox(w, "IdCB", QStringLiteral("ID:"));
     IdKindCmb = new QComboBox(w);
     IdKindCmb->setObjectName(QStringLiteral("IdKindCmb"));
     IdKindCmb->addItems({QStringLiteral("ID клиента:"), QStringLiteral("ID записи:")});
-    IdE = Edit(w, "IdE");
+    IdE = NamedLineEdit(w, "IdE");
     IdE->setMaximumWidth(80);
-    TypeCB = Box(w, "TypeCB", QStringLiteral("Тип:"));
-    TypeE = Edit(w, "TypeE", {}, true);
-    auto* typeBtn = Button(w, "TypeBtn", QStringLiteral("..."), QStringLiteral("Выбор формы"));
-    PatCB = Box(w, "PatCB", QStringLiteral("Клиент:"));
-    PatE = Edit(w, "PatE", {}, true);
-    auto* patBtn = Button(w, "PatBtn", QStringLiteral("..."), QStringLiteral("Выбор клиента"));
-    DocCB = Box(w, "DocCB", QStringLiteral("Специалист:"));
-    DocE = Edit(w, "DocE", {}, true);
-    auto* docBtn = Button(w, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста"));
+    TypeCB = NamedCheckBox(w, "TypeCB", QStringLiteral("Тип:"));
+    TypeE = NamedLineEdit(w, "TypeE", {}, true);
+    auto* typeBtn = NamedButton(w, "TypeBtn", QStringLiteral("..."), QStringLiteral("Выбор формы"));
+    PatCB = NamedCheckBox(w, "PatCB", QStringLiteral("Клиент:"));
+    PatE = NamedLineEdit(w, "PatE", {}, true);
+    auto* patBtn = NamedButton(w, "PatBtn", QStringLiteral("..."), QStringLiteral("Выбор клиента"));
+    DocCB = NamedCheckBox(w, "DocCB", QStringLiteral("Специалист:"));
+    DocE = NamedLineEdit(w, "DocE", {}, true);
+    auto* docBtn =
+        NamedButton(w, "DocBtn", QStringLiteral("..."), QStringLiteral("Выбор специалиста"));
     for (QPushButton* b : {typeBtn, patBtn, docBtn})
         b->setMaximumWidth(28);
-    ZCB = Box(w, "ZCB", QStringLiteral("Z"));
-    FCB = Box(w, "FCB", QStringLiteral("F"));
-    ShowDocCB = Box(w, "ShowDocCB", QStringLiteral("Показывать специалиста"), true);
+    ZCB = NamedCheckBox(w, "ZCB", QStringLiteral("Z"));
+    FCB = NamedCheckBox(w, "FCB", QStringLiteral("F"));
+    ShowDocCB = NamedCheckBox(w, "ShowDocCB", QStringLiteral("Показывать специалиста"), true);
     auto* rowsL = new QLabel(QStringLiteral("Cтрок:"), w);
     RowsE = new QSpinBox(w);
     RowsE->setObjectName(QStringLiteral("RowsE"));
     RowsE->setRange(1, 50);
     RowsE->setValue(11);
-    RefreshBtn = Button(w, "RefreshBtn", QStringLiteral("Обновить"),
-                        QStringLiteral("Обновить список   F10"));
+    RefreshBtn = NamedButton(w, "RefreshBtn", QStringLiteral("Обновить"),
+                             QStringLiteral("Обновить список   F10"));
     for (QLineEdit* e : {TypeE, PatE, DocE})
         e->setMaximumWidth(170);
     int c = 0;
@@ -378,18 +350,18 @@ QWidget* TNotsForm::BuildRecords()
         NotsLV->addAction(action);
     }
     auto* buttons = new QGridLayout;
-    AddBtn = Button(w, "AddBtn", QStringLiteral("&Добавить"),
-                    QStringLiteral("Добавить новую запись в обследование"));
-    EditBtn = Button(w, "EditBtn", QStringLiteral("&Изменить"),
-                     QStringLiteral("Изменить запись в обследовании"));
-    DelBtn = Button(w, "DelBtn", QStringLiteral("&Удалить"),
-                    QStringLiteral("Удалить запись из обследования"));
+    AddBtn = NamedButton(w, "AddBtn", QStringLiteral("&Добавить"),
+                         QStringLiteral("Добавить новую запись в обследование"));
+    EditBtn = NamedButton(w, "EditBtn", QStringLiteral("&Изменить"),
+                          QStringLiteral("Изменить запись в обследовании"));
+    DelBtn = NamedButton(w, "DelBtn", QStringLiteral("&Удалить"),
+                         QStringLiteral("Удалить запись из обследования"));
     CardBtn =
-        Button(w, "CardBtn", QStringLiteral("Карта"), QStringLiteral("Открыть карту клиента"));
-    ImpPdfBtn = Button(w, "ImpPdfBtn", QStringLiteral("Импортировать"),
-                       QStringLiteral("Импортировать документы PDF из папки ...\\INPUT"));
-    ImpXlsBtn = Button(w, "ImpXlsBtn", QStringLiteral("Импортировать XLS..."),
-                       QStringLiteral("Импортировать пакет биометрии в формате Excel"));
+        NamedButton(w, "CardBtn", QStringLiteral("Карта"), QStringLiteral("Открыть карту клиента"));
+    ImpPdfBtn = NamedButton(w, "ImpPdfBtn", QStringLiteral("Импортировать"),
+                            QStringLiteral("Импортировать документы PDF из папки ...\\INPUT"));
+    ImpXlsBtn = NamedButton(w, "ImpXlsBtn", QStringLiteral("Импортировать XLS..."),
+                            QStringLiteral("Импортировать пакет биометрии в формате Excel"));
     buttons->addWidget(AddBtn, 0, 0);
     buttons->addWidget(EditBtn, 0, 1);
     buttons->addWidget(DelBtn, 0, 2);
@@ -416,11 +388,11 @@ QWidget* TNotsForm::BuildDocument()
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     auto* boxes = new QGridLayout;
-    DocViewCB = Box(w, "DocViewCB", QStringLiteral("Документ"), true);
-    TabViewCB = Box(w, "TabViewCB", QStringLiteral("Таблица"), true);
-    QueryViewCB = Box(w, "QueryViewCB", QStringLiteral("Запрос"));
-    ShowRtfCB = Box(w, "ShowRtfCB", QStringLiteral("Показывать RTF"), true);
-    ShowPdfCB = Box(w, "ShowPdfCB", QStringLiteral("Показывать PDF"), true);
+    DocViewCB = NamedCheckBox(w, "DocViewCB", QStringLiteral("Документ"), true);
+    TabViewCB = NamedCheckBox(w, "TabViewCB", QStringLiteral("Таблица"), true);
+    QueryViewCB = NamedCheckBox(w, "QueryViewCB", QStringLiteral("Запрос"));
+    ShowRtfCB = NamedCheckBox(w, "ShowRtfCB", QStringLiteral("Показывать RTF"), true);
+    ShowPdfCB = NamedCheckBox(w, "ShowPdfCB", QStringLiteral("Показывать PDF"), true);
     boxes->addWidget(DocViewCB, 0, 0);
     boxes->addWidget(TabViewCB, 0, 1);
     boxes->addWidget(QueryViewCB, 0, 2);
@@ -449,13 +421,13 @@ QWidget* TNotsForm::BuildDocument()
     PdfTextE = new QTextEdit(pdfPage);
     PdfTextE->setObjectName(QStringLiteral("PdfTextE"));
     PdfTextE->setAcceptRichText(false);
-    RecognizePDFBtn = Button(pdfPage, "RecognizePDFBtn", QStringLiteral("Распознать"),
-                             QStringLiteral("Распознать содержание PDF и сохранить данные в "
-                                            "табличной форме"));
-    ExtractValsBtn = Button(pdfPage, "ExtractValsBtn", QStringLiteral("Извлечь значения"));
+    RecognizePDFBtn = NamedButton(pdfPage, "RecognizePDFBtn", QStringLiteral("Распознать"),
+                                  QStringLiteral("Распознать содержание PDF и сохранить данные в "
+                                                 "табличной форме"));
+    ExtractValsBtn = NamedButton(pdfPage, "ExtractValsBtn", QStringLiteral("Извлечь значения"));
     // Kept for checking what a PDF gives as text; hidden from the user.
-    PdfTextBtn = Button(pdfPage, "PdfTextBtn", QStringLiteral("Текст"));
-    PdfTestBtn = Button(pdfPage, "PdfTestBtn", QStringLiteral("Тест"));
+    PdfTextBtn = NamedButton(pdfPage, "PdfTextBtn", QStringLiteral("Текст"));
+    PdfTestBtn = NamedButton(pdfPage, "PdfTestBtn", QStringLiteral("Тест"));
     PdfTestMemo = new QPlainTextEdit(pdfPage);
     PdfTestMemo->setObjectName(QStringLiteral("PdfTestMemo"));
     for (QWidget* hidden : std::initializer_list<QWidget*>{PdfTextBtn, PdfTestBtn, PdfTestMemo})
@@ -471,7 +443,7 @@ QWidget* TNotsForm::BuildDocument()
     auto* pv = new QVBoxLayout(pdfPage);
     pv->setContentsMargins(2, 2, 2, 2);
     // "Print": the shown document, while the viewer is active.
-    PdfPrintBtn = Button(pdfPage, "PdfPrintBtn", QString(), QStringLiteral("Print"));
+    PdfPrintBtn = NamedButton(pdfPage, "PdfPrintBtn", QString(), QStringLiteral("Print"));
     PdfPrintBtn->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     PdfPrintBtn->setEnabled(false);
     connect(PdfPrintBtn, &QPushButton::clicked, this, [this] { PrintPdfClick(); });
@@ -490,7 +462,7 @@ QWidget* TNotsForm::BuildDocument()
     xlsPage->setObjectName(QStringLiteral("XlsTS"));
     auto* form = new QFormLayout;
     const auto setting = [&](const char* name, const char* label, const char* value) {
-        QLineEdit* e = Edit(xlsPage, name, QString::fromLatin1(value));
+        QLineEdit* e = NamedLineEdit(xlsPage, name, QString::fromLatin1(value));
         e->setMaximumWidth(60);
         form->addRow(QString::fromUtf8(label), e);
         return e;
@@ -528,13 +500,13 @@ QWidget* TNotsForm::BuildDocument()
 
     auto* tplPage = new QWidget(DocPC);
     tplPage->setObjectName(QStringLiteral("TplQueryTS"));
-    TplQuerySelBtn = Button(tplPage, "TplQuerySelBtn", QStringLiteral("Выбор запроса"));
-    TplQueryE = Edit(tplPage, "TplQueryE", {}, true);
+    TplQuerySelBtn = NamedButton(tplPage, "TplQuerySelBtn", QStringLiteral("Выбор запроса"));
+    TplQueryE = NamedLineEdit(tplPage, "TplQueryE", {}, true);
     TplQueryL = new QLabel(tplPage);
     TplQueryL->setObjectName(QStringLiteral("TplQueryL"));
     TplQueryG = new QTableView(tplPage);
     TplQueryG->setObjectName(QStringLiteral("TplQueryG"));
-    SetupGrid(TplQueryG);
+    SetupRowGrid(TplQueryG);
     FVecModel = new TQueryModel(FVec.get(), this);
     const std::pair<const char*, const char*> vectorTitles[] = {
         {"PIL_ROW", "N"},         {"PAS_CODE", "Код"},   {"PAS_NAME", "Параметр"},
@@ -592,11 +564,11 @@ QWidget* TNotsForm::BuildTable()
     OpaL = new QLabel(table);
     OpaL->setObjectName(QStringLiteral("OpaL"));
     auto* top = new QHBoxLayout;
-    ByFormCB = Box(table, "ByFormCB", QStringLiteral("По форме"), true);
-    ParCB = Box(table, "ParCB", QStringLiteral("Параметр:"));
-    ParE = Edit(table, "ParE", {}, true);
+    ByFormCB = NamedCheckBox(table, "ByFormCB", QStringLiteral("По форме"), true);
+    ParCB = NamedCheckBox(table, "ParCB", QStringLiteral("Параметр:"));
+    ParE = NamedLineEdit(table, "ParE", {}, true);
     auto* parBtn =
-        Button(table, "ParBtn", QStringLiteral("..."), QStringLiteral("Выбор параметра"));
+        NamedButton(table, "ParBtn", QStringLiteral("..."), QStringLiteral("Выбор параметра"));
     parBtn->setMaximumWidth(28);
     top->addWidget(ByFormCB);
     top->addWidget(ParCB);
@@ -604,7 +576,7 @@ QWidget* TNotsForm::BuildTable()
     top->addWidget(parBtn);
     OpaG = new QTableView(table);
     OpaG->setObjectName(QStringLiteral("OpaG"));
-    SetupGrid(OpaG);
+    SetupRowGrid(OpaG);
     FOpaModel = new TQueryModel(FOpa.get(), this);
     TitleOpaColumns(FOpaModel);
     AttachValueGrid(OpaG, FOpaModel);
@@ -613,14 +585,14 @@ QWidget* TNotsForm::BuildTable()
     OpaMemo->setReadOnly(true);
     OpaMemo->setMaximumHeight(60);
     auto* buttons = new QGridLayout;
-    AddParBtn = Button(table, "AddParBtn", QStringLiteral("Добавить"),
-                       QStringLiteral("Добавить новый параметр"));
-    EditParBtn = Button(table, "EditParBtn", QStringLiteral("Изменить"),
-                        QStringLiteral("Изменить параметр"));
-    DelParBtn = Button(table, "DelParBtn", QStringLiteral("Удалить"),
-                       QStringLiteral("Удалить параметр из базы данных"));
-    SetupParBtn = Button(table, "SetupParBtn", QStringLiteral("Настроить"),
-                         QStringLiteral("Настроить параметр, как элемент формы"));
+    AddParBtn = NamedButton(table, "AddParBtn", QStringLiteral("Добавить"),
+                            QStringLiteral("Добавить новый параметр"));
+    EditParBtn = NamedButton(table, "EditParBtn", QStringLiteral("Изменить"),
+                             QStringLiteral("Изменить параметр"));
+    DelParBtn = NamedButton(table, "DelParBtn", QStringLiteral("Удалить"),
+                            QStringLiteral("Удалить параметр из базы данных"));
+    SetupParBtn = NamedButton(table, "SetupParBtn", QStringLiteral("Настроить"),
+                              QStringLiteral("Настроить параметр, как элемент формы"));
     DblEditRB = new QRadioButton(QStringLiteral("Изменить"), table);
     DblEditRB->setObjectName(QStringLiteral("DblEditRB"));
     DblEditRB->setChecked(true);
@@ -644,8 +616,8 @@ QWidget* TNotsForm::BuildTable()
     auto* q = new QVBoxLayout(query);
     q->setContentsMargins(0, 0, 0, 0);
     auto* qtop = new QHBoxLayout;
-    QuerySelBtn = Button(query, "QuerySelBtn", QStringLiteral("Выбор запроса"));
-    QueryE = Edit(query, "QueryE", {}, true);
+    QuerySelBtn = NamedButton(query, "QuerySelBtn", QStringLiteral("Выбор запроса"));
+    QueryE = NamedLineEdit(query, "QueryE", {}, true);
     qtop->addWidget(new QLabel(QStringLiteral("Запрос:"), query));
     qtop->addWidget(QueryE, 1);
     qtop->addWidget(QuerySelBtn);
@@ -653,7 +625,7 @@ QWidget* TNotsForm::BuildTable()
     QueryL->setObjectName(QStringLiteral("QueryL"));
     QueryG = new QTableView(query);
     QueryG->setObjectName(QStringLiteral("QueryG"));
-    SetupGrid(QueryG);
+    SetupRowGrid(QueryG);
     FQryModel = new TQueryModel(FQry.get(), this);
     TitleOpaColumns(FQryModel);
     AttachValueGrid(QueryG, FQryModel);
@@ -1040,12 +1012,8 @@ bool TNotsForm::DeleteClick()
 
 bool TNotsForm::CardClick()
 {
-    if (!FormsRegistry().Created(ClientsSlot)) {
-        ShowMessage(QStringLiteral("Для работы этой функции список клиентов должен быть "
-                                   "активирован. Просто откройте список клиентов и снова "
-                                   "вернитесь в эту форму."));
+    if (!ClientsListOpen())
         return false;
-    }
     const double perNo = FNot->Active() && !FNot->IsEmpty()
                              ? FNot->FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat()
                              : 0;

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/OwnIndexes.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/Lib.h"
 #include "core/shell/UserRights.h"
@@ -213,24 +214,9 @@ TOdisCaptions OdisEditionCaptions(const QString& code)
 
 bool EnsureStandardsIndexes(TDatabase* db)
 {
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("standards.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        db->Exec(QStringLiteral("create index if not exists IND_ODI_DATE on ORDDIA (ODI_DATE)"));
-        db->Exec(
-            QStringLiteral("create index if not exists IND_ODI_DIA_NO on ORDDIA (ODI_DIA_NO)"));
-        db->Exec(QStringLiteral(
-            "create index if not exists IND_OJB_DIA_DATE on ORDJOB (OJB_DIA_NO, OJB_DATE)"));
-        db->Exec(QStringLiteral("create index if not exists IND_OJB_DATE on ORDJOB (OJB_DATE)"));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
+    return EnsureOwnIndexes(db, QStringLiteral("standards.indexes"),
+                            {{"IND_ODI_DATE", "ORDDIA", "ODI_DATE"},
+                             {"IND_ODI_DIA_NO", "ORDDIA", "ODI_DIA_NO"},
+                             {"IND_OJB_DIA_DATE", "ORDJOB", "OJB_DIA_NO, OJB_DATE"},
+                             {"IND_OJB_DATE", "ORDJOB", "OJB_DATE"}});
 }

@@ -18,7 +18,9 @@
 #include "core/ui/Guarded.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
+#include "records/ListWindowParts.h"
 #include "records/storage/FilsData.h"
 
 #include <QCheckBox>
@@ -75,48 +77,6 @@ private:
     std::function<QVariant(int)> FColour;
 };
 
-QTableView* Grid(QWidget* parent, const char* name)
-{
-    auto* g = new QTableView(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(20);
-    return g;
-}
-
-QCheckBox* Box(QWidget* parent, const char* name, const QString& text, bool checked = false)
-{
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setChecked(checked);
-    return b;
-}
-
-QLineEdit* NameEdit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(true);
-    return e;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    return b;
-}
-
-void Titles(TQueryModel* model, std::initializer_list<std::pair<const char*, const char*>> titles)
-{
-    for (const auto& [field, title] : titles)
-        model->SetColumnTitle(QString::fromLatin1(field), QString::fromUtf8(title));
-}
-
 } // namespace
 
 TOdisForm::TOdisForm(QWidget* parent)
@@ -132,36 +92,35 @@ TOdisForm::TOdisForm(QWidget* parent)
 
     // Filters.
     auto* filters = new QGridLayout;
-    PeriodCB = Box(this, "PeriodCB", QStringLiteral("За период с:"), true);
-    FromE = new QLineEdit(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), this);
-    FromE->setObjectName(QStringLiteral("FromE"));
-    ToE = new QLineEdit(FromE->text(), this);
-    ToE->setObjectName(QStringLiteral("ToE"));
+    PeriodCB = NamedCheckBox(this, "PeriodCB", QStringLiteral("За период с:"), true);
+    FromE =
+        NamedLineEdit(this, "FromE", QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    ToE = NamedLineEdit(this, "ToE", FromE->text());
     FromE->setMaximumWidth(90);
     ToE->setMaximumWidth(90);
-    auto* cal1 = Button(this, "Cal1Btn", QStringLiteral("..."), QStringLiteral("Календарь"));
-    auto* cal2 = Button(this, "Cal2Btn", QStringLiteral("..."), QStringLiteral("Календарь"));
-    SchBtn =
-        Button(this, "SchBtn", QStringLiteral("Обновить"), QStringLiteral("Обновить список   F10"));
-    OrgCB = Box(this, "OrgCB", QStringLiteral("Организация:"));
+    auto* cal1 = NamedButton(this, "Cal1Btn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    auto* cal2 = NamedButton(this, "Cal2Btn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    SchBtn = NamedButton(this, "SchBtn", QStringLiteral("Обновить"),
+                         QStringLiteral("Обновить список   F10"));
+    OrgCB = NamedCheckBox(this, "OrgCB", QStringLiteral("Организация:"));
     OrgCB->setToolTip(QStringLiteral("По оплачивающей организации или страховой компании"));
-    OrgE = NameEdit(this, "OrgE");
+    OrgE = NamedLineEdit(this, "OrgE", {}, true);
     auto* orgBtn =
-        Button(this, "OrgBtn", QStringLiteral("..."), QStringLiteral("Выбор организации"));
-    GroupCB = Box(this, "GroupCB", QStringLiteral("Группа:"));
+        NamedButton(this, "OrgBtn", QStringLiteral("..."), QStringLiteral("Выбор организации"));
+    GroupCB = NamedCheckBox(this, "GroupCB", QStringLiteral("Группа:"));
     GroupCB->setToolTip(QStringLiteral("По группе стандартов"));
-    GroupE = NameEdit(this, "GroupE");
-    auto* groupBtn =
-        Button(this, "GroupBtn", QStringLiteral("..."), QStringLiteral("Выбор группы стандартов"));
-    PatCB = Box(this, "PatCB", QStringLiteral("Клиент:"));
-    PatE = NameEdit(this, "PatE");
+    GroupE = NamedLineEdit(this, "GroupE", {}, true);
+    auto* groupBtn = NamedButton(this, "GroupBtn", QStringLiteral("..."),
+                                 QStringLiteral("Выбор группы стандартов"));
+    PatCB = NamedCheckBox(this, "PatCB", QStringLiteral("Клиент:"));
+    PatE = NamedLineEdit(this, "PatE", {}, true);
     auto* patBtn =
-        Button(this, "PatBtn", QStringLiteral("..."), QStringLiteral("Выбор персоны клиента"));
-    DiaCB = Box(this, "DiaCB", QStringLiteral("Стандарт:"));
-    DiaE = NameEdit(this, "DiaE");
+        NamedButton(this, "PatBtn", QStringLiteral("..."), QStringLiteral("Выбор персоны клиента"));
+    DiaCB = NamedCheckBox(this, "DiaCB", QStringLiteral("Стандарт:"));
+    DiaE = NamedLineEdit(this, "DiaE", {}, true);
     auto* diaBtn =
-        Button(this, "DiaBtn", QStringLiteral("..."), QStringLiteral("Справочник диагнозов"));
-    BlackCB = Box(this, "BlackCB", QStringLiteral("+"));
+        NamedButton(this, "DiaBtn", QStringLiteral("..."), QStringLiteral("Справочник диагнозов"));
+    BlackCB = NamedCheckBox(this, "BlackCB", QStringLiteral("+"));
     InitBlackCB(BlackCB);
     for (QPushButton* b : {cal1, cal2, orgBtn, groupBtn, patBtn, diaBtn})
         b->setMaximumWidth(28);
@@ -182,8 +141,8 @@ TOdisForm::TOdisForm(QWidget* parent)
     auto* svo = new QWidget(PagesPC);
     SvoL = new QLabel(svo);
     SvoL->setObjectName(QStringLiteral("SvoL"));
-    ByDocSvoCB = Box(svo, "ByDocSvoCB", QStringLiteral("По специалисту"));
-    SvoG = Grid(svo, "SvoG");
+    ByDocSvoCB = NamedCheckBox(svo, "ByDocSvoCB", QStringLiteral("По специалисту"));
+    SvoG = NamedRowGrid(svo, "SvoG");
     auto* sv = new QVBoxLayout(svo);
     auto* svTop = new QHBoxLayout;
     svTop->addWidget(SvoL, 1);
@@ -194,7 +153,7 @@ TOdisForm::TOdisForm(QWidget* parent)
     auto* svd = new QWidget(PagesPC);
     SvdL = new QLabel(svd);
     SvdL->setObjectName(QStringLiteral("SvdL"));
-    SvdG = Grid(svd, "SvdG");
+    SvdG = NamedRowGrid(svd, "SvdG");
     auto* sd = new QVBoxLayout(svd);
     sd->addWidget(SvdL);
     sd->addWidget(SvdG, 1);
@@ -202,11 +161,11 @@ TOdisForm::TOdisForm(QWidget* parent)
     auto* det = new QWidget(PagesPC);
     DetL = new QLabel(det);
     DetL->setObjectName(QStringLiteral("DetL"));
-    ByDocDetCB = Box(det, "ByDocDetCB", QStringLiteral("По специалисту"));
-    DetG = Grid(det, "DetG");
-    CardBtn = Button(det, "CardBtn", QStringLiteral("Карта клиента"),
-                     QStringLiteral("Открыть карту клиента"));
-    RCB = Box(det, "RCB", QStringLiteral("R"), true);
+    ByDocDetCB = NamedCheckBox(det, "ByDocDetCB", QStringLiteral("По специалисту"));
+    DetG = NamedRowGrid(det, "DetG");
+    CardBtn = NamedButton(det, "CardBtn", QStringLiteral("Карта клиента"),
+                          QStringLiteral("Открыть карту клиента"));
+    RCB = NamedCheckBox(det, "RCB", QStringLiteral("R"), true);
     RCB->setToolTip(QStringLiteral("Обновлять списки после редактирования карты"));
     auto* dv = new QVBoxLayout(det);
     auto* dTop = new QHBoxLayout;
@@ -222,9 +181,9 @@ TOdisForm::TOdisForm(QWidget* parent)
     auto* staff = new QWidget(this);
     PrpL = new QLabel(staff);
     PrpL->setObjectName(QStringLiteral("PrpL"));
-    StaffOnlyCB = Box(staff, "StaffOnlyCB", QStringLiteral("Только штатные"), true);
-    ColorCB = Box(staff, "ColorCB", QStringLiteral("Цвет"));
-    PrpGrid = Grid(staff, "PrpGrid");
+    StaffOnlyCB = NamedCheckBox(staff, "StaffOnlyCB", QStringLiteral("Только штатные"), true);
+    ColorCB = NamedCheckBox(staff, "ColorCB", QStringLiteral("Цвет"));
+    PrpGrid = NamedRowGrid(staff, "PrpGrid");
     PrpGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* st = new QVBoxLayout(staff);
     st->setContentsMargins(0, 0, 0, 0);
@@ -240,10 +199,10 @@ TOdisForm::TOdisForm(QWidget* parent)
     split->addWidget(staff);
     split->setStretchFactor(0, 1);
     split->setSizes({900, 320});
-    ExpTxtBtn = Button(this, "ExpTxtBtn", QStringLiteral("Экспорт в текст"),
-                       QStringLiteral("Экспорт в текст"));
-    ExpXlsBtn = Button(this, "ExpXlsBtn", QStringLiteral("Экспорт в MS Excel"),
-                       QStringLiteral("Экспорт в MS Excel"));
+    ExpTxtBtn = NamedButton(this, "ExpTxtBtn", QStringLiteral("Экспорт в текст"),
+                            QStringLiteral("Экспорт в текст"));
+    ExpXlsBtn = NamedButton(this, "ExpXlsBtn", QStringLiteral("Экспорт в MS Excel"),
+                            QStringLiteral("Экспорт в MS Excel"));
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(ExpTxtBtn);
@@ -266,14 +225,14 @@ TOdisForm::TOdisForm(QWidget* parent)
 
     // Models.
     FSvoModel = new TQueryModel(FSvo.get(), this);
-    Titles(FSvoModel, {{"DIA_NO", "ID"},
-                       {"DIA_CODE", "Код"},
-                       {"DIA_TEXT", "Наименование"},
-                       {"DIA_COUNT", "Стандарты"},
-                       {"CLIENTS", "Клиенты"},
-                       {"DOCS", "Спец-ты"},
-                       {"PLAN_QNT", "У/Т План"},
-                       {"FACT_QNT", "У/Т Факт"}});
+    TitleColumns(FSvoModel, {{"DIA_NO", "ID"},
+                             {"DIA_CODE", "Код"},
+                             {"DIA_TEXT", "Наименование"},
+                             {"DIA_COUNT", "Стандарты"},
+                             {"CLIENTS", "Клиенты"},
+                             {"DOCS", "Спец-ты"},
+                             {"PLAN_QNT", "У/Т План"},
+                             {"FACT_QNT", "У/Т Факт"}});
     auto* svoColours = new TRowColourModel(
         FSvoModel,
         [this](int row) -> QVariant {
@@ -286,23 +245,23 @@ TOdisForm::TOdisForm(QWidget* parent)
         this);
     SvoG->setModel(svoColours);
     FSvdModel = new TQueryModel(FSvd.get(), this);
-    Titles(FSvdModel, {{"PER_NO", "ID"},
-                       {"PER_FULL_NAME", "Специалист"},
-                       {"DIA_COUNT", "Кол-во Д/С"},
-                       {"CLIENTS", "Клиентов"}});
+    TitleColumns(FSvdModel, {{"PER_NO", "ID"},
+                             {"PER_FULL_NAME", "Специалист"},
+                             {"DIA_COUNT", "Кол-во Д/С"},
+                             {"CLIENTS", "Клиентов"}});
     SvdG->setModel(FSvdModel);
     FSvdModel->AttachView(SvdG);
     FDetModel = new TQueryModel(FDet.get(), this);
-    Titles(FDetModel, {{"ODI_DATE", "Дата"},
-                       {"DIA_CODE", "Код"},
-                       {"DIA_TEXT", "Наименование"},
-                       {"DOC_NAME", "Специалист"},
-                       {"PAT_NAME", "Клиент"},
-                       {"DIA_NO", "ID Д/С"}});
+    TitleColumns(FDetModel, {{"ODI_DATE", "Дата"},
+                             {"DIA_CODE", "Код"},
+                             {"DIA_TEXT", "Наименование"},
+                             {"DOC_NAME", "Специалист"},
+                             {"PAT_NAME", "Клиент"},
+                             {"DIA_NO", "ID Д/С"}});
     DetG->setModel(FDetModel);
     FDetModel->AttachView(DetG);
     FPrpModel = new TQueryModel(FPrp.get(), this);
-    Titles(FPrpModel, {{"PER_FULL_NAME", "Специалист"}, {"POS_NAME", "Должность"}});
+    TitleColumns(FPrpModel, {{"PER_FULL_NAME", "Специалист"}, {"POS_NAME", "Должность"}});
     auto* prpColours = new TRowColourModel(
         FPrpModel,
         [this](int row) -> QVariant {
@@ -563,12 +522,8 @@ QLabel* TOdisForm::ActiveCaption() const
 
 bool TOdisForm::CardClick()
 {
-    if (!FormsRegistry().Created(ClientsSlot)) {
-        ShowMessage(QStringLiteral("Для работы этой функции список клиентов должен быть "
-                                   "активирован. Просто откройте список клиентов и снова "
-                                   "вернитесь в эту форму."));
+    if (!ClientsListOpen())
         return false;
-    }
     if (PagesPC->currentIndex() != DetTab || !FDet->Active() || FDet->IsEmpty())
         return false;
     const double odiNo = FDet->FieldByName(QStringLiteral("ODI_NO")).AsFloat();

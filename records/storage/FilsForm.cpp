@@ -5,6 +5,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/FileStorage.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Localization.h"
@@ -16,8 +17,10 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/Guarded.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PdfView.h"
 #include "core/ui/PickDate.h"
+#include "records/ListWindowParts.h"
 #include "records/cards/NotesData.h"
 
 #include <QAction>
@@ -46,33 +49,6 @@
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const QString& hint = {}, const char* icon = nullptr)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (icon)
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
-
-QCheckBox* Box(QWidget* parent, const char* name, const QString& text, bool checked = false)
-{
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setChecked(checked);
-    return b;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name, const QString& text = {})
-{
-    auto* e = new QLineEdit(text, parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
 QDate DateOf(const QLineEdit* edit)
 {
     return QDate::fromString(edit->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
@@ -88,26 +64,26 @@ TFilsForm::TFilsForm(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     EnsureRecordIndexes(&RequireMainDatabase());
 
-    PeriodCB = Box(this, "PeriodCB", QStringLiteral("За период:"), true);
+    PeriodCB = NamedCheckBox(this, "PeriodCB", QStringLiteral("За период:"), true);
     const QDate today = QDate::currentDate();
-    FromE = Edit(this, "FromE", today.addDays(-7).toString(QStringLiteral("dd.MM.yyyy")));
-    ToE = Edit(this, "ToE", today.toString(QStringLiteral("dd.MM.yyyy")));
+    FromE = NamedLineEdit(this, "FromE", today.addDays(-7).toString(QStringLiteral("dd.MM.yyyy")));
+    ToE = NamedLineEdit(this, "ToE", today.toString(QStringLiteral("dd.MM.yyyy")));
     for (QLineEdit* e : {FromE, ToE})
         e->setMaximumWidth(100);
-    FromCalBtn =
-        Button(this, "FromCalBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
+    FromCalBtn = NamedButton(this, "FromCalBtn", QString(), QStringLiteral("Календарь"),
+                             "x-office-calendar");
     ToCalBtn =
-        Button(this, "ToCalBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
-    PrevDayBtn = Button(this, "PrevDayBtn", QString(), QStringLiteral("Листать на день назад"),
-                        "go-previous");
-    DayBtn = Button(this, "DayBtn", QString(), QStringLiteral("Выбор даты просмотра"));
+        NamedButton(this, "ToCalBtn", QString(), QStringLiteral("Календарь"), "x-office-calendar");
+    PrevDayBtn = NamedButton(this, "PrevDayBtn", QString(), QStringLiteral("Листать на день назад"),
+                             "go-previous");
+    DayBtn = NamedButton(this, "DayBtn", QString(), QStringLiteral("Выбор даты просмотра"));
     // Not every icon theme has the day view: the button must never stand blank.
     DayBtn->setIcon(QIcon::fromTheme(QStringLiteral("view-calendar-day"),
                                      QIcon::fromTheme(QStringLiteral("appointment-soon"))));
-    NextDayBtn =
-        Button(this, "NextDayBtn", QString(), QStringLiteral("Листать на день вперед"), "go-next");
-    RefreshBtn = Button(this, "RefreshBtn", QString(), QStringLiteral("Обновить список   F10"),
-                        "view-refresh");
+    NextDayBtn = NamedButton(this, "NextDayBtn", QString(),
+                             QStringLiteral("Листать на день вперед"), "go-next");
+    RefreshBtn = NamedButton(this, "RefreshBtn", QString(), QStringLiteral("Обновить список   F10"),
+                             "view-refresh");
     RefreshBtn->setShortcut(Qt::Key_F10);
     auto* period = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{PeriodCB, FromE, FromCalBtn, ToE, ToCalBtn,
@@ -118,16 +94,16 @@ TFilsForm::TFilsForm(QWidget* parent)
     PagesPC = new QTabWidget(this);
     PagesPC->setObjectName(QStringLiteral("PagesPC"));
     auto* filters = new QWidget(PagesPC);
-    IdCB = Box(filters, "IdCB", QStringLiteral("ID:"));
-    IdE = Edit(filters, "IdE");
-    TypeCB = Box(filters, "TypeCB", QStringLiteral("Тип:"));
+    IdCB = NamedCheckBox(filters, "IdCB", QStringLiteral("ID:"));
+    IdE = NamedLineEdit(filters, "IdE");
+    TypeCB = NamedCheckBox(filters, "TypeCB", QStringLiteral("Тип:"));
     TypeCmb = new QComboBox(filters);
     TypeCmb->setObjectName(QStringLiteral("TypeCmb"));
     TypeCmb->addItems({QStringLiteral(".RTF"), QStringLiteral(".PDF"), QStringLiteral(".DOC"),
                        QStringLiteral(".XLS"), QStringLiteral("*.*")});
-    NameCB = Box(filters, "NameCB", QStringLiteral("Имя:"));
-    NameE = Edit(filters, "NameE");
-    ShowPdfCB = Box(filters, "ShowPdfCB", QStringLiteral("Показывать PDF"), true);
+    NameCB = NamedCheckBox(filters, "NameCB", QStringLiteral("Имя:"));
+    NameE = NamedLineEdit(filters, "NameE");
+    ShowPdfCB = NamedCheckBox(filters, "ShowPdfCB", QStringLiteral("Показывать PDF"), true);
     auto* fl = new QGridLayout(filters);
     fl->addWidget(IdCB, 0, 0);
     fl->addWidget(IdE, 0, 1);
@@ -140,17 +116,17 @@ TFilsForm::TFilsForm(QWidget* parent)
     PagesPC->addTab(filters, QStringLiteral("Фильтры"));
 
     auto* functions = new QWidget(PagesPC);
-    KindCB = Box(functions, "KindCB", QStringLiteral("По виду"), true);
-    KindLevelE = Edit(functions, "KindLevelE", QStringLiteral("0"));
-    KindPosE = Edit(functions, "KindPosE", QStringLiteral("8"));
-    PersonCB = Box(functions, "PersonCB", QStringLiteral("По персоне"), true);
-    PersonLevelE = Edit(functions, "PersonLevelE", QStringLiteral("0"));
-    TestCB = Box(functions, "TestCB", QStringLiteral("Режим ТЕСТА"), true);
+    KindCB = NamedCheckBox(functions, "KindCB", QStringLiteral("По виду"), true);
+    KindLevelE = NamedLineEdit(functions, "KindLevelE", QStringLiteral("0"));
+    KindPosE = NamedLineEdit(functions, "KindPosE", QStringLiteral("8"));
+    PersonCB = NamedCheckBox(functions, "PersonCB", QStringLiteral("По персоне"), true);
+    PersonLevelE = NamedLineEdit(functions, "PersonLevelE", QStringLiteral("0"));
+    TestCB = NamedCheckBox(functions, "TestCB", QStringLiteral("Режим ТЕСТА"), true);
     ImportBtn =
-        Button(functions, "ImportBtn", QStringLiteral("Загрузить содержание директории..."));
+        NamedButton(functions, "ImportBtn", QStringLiteral("Загрузить содержание директории..."));
     RegisterBtn =
-        Button(functions, "RegisterBtn", QStringLiteral("Зарегистрировать в картотеке..."));
-    ClassifyBtn = Button(functions, "ClassifyBtn", QStringLiteral("Классифицировать..."));
+        NamedButton(functions, "RegisterBtn", QStringLiteral("Зарегистрировать в картотеке..."));
+    ClassifyBtn = NamedButton(functions, "ClassifyBtn", QStringLiteral("Классифицировать..."));
     auto* gl = new QGridLayout(functions);
     gl->addWidget(ImportBtn, 0, 0, 1, 4);
     gl->addWidget(RegisterBtn, 1, 0, 1, 4);
@@ -195,15 +171,15 @@ TFilsForm::TFilsForm(QWidget* parent)
         },
         FilG));
 
-    AddBtn = Button(this, "AddBtn", QStringLiteral("&Добавить"),
-                    QStringLiteral("Добавить новые данные из файла"), "list-add");
-    EditBtn = Button(this, "EditBtn", QStringLiteral("&Изменить"),
-                     QStringLiteral("Изменить данные из файла"), "document-edit");
-    DelBtn = Button(this, "DelBtn", QStringLiteral("&Удалить"),
-                    QStringLiteral("Удалить файловые данные"), "edit-delete");
-    CardBtn =
-        Button(this, "CardBtn", QStringLiteral("Карта"), QStringLiteral("Открыть карту клиента"));
-    ExportBtn = Button(this, "ExportBtn", QStringLiteral("Выгрузить в виде файлов..."));
+    AddBtn = NamedButton(this, "AddBtn", QStringLiteral("&Добавить"),
+                         QStringLiteral("Добавить новые данные из файла"), "list-add");
+    EditBtn = NamedButton(this, "EditBtn", QStringLiteral("&Изменить"),
+                          QStringLiteral("Изменить данные из файла"), "document-edit");
+    DelBtn = NamedButton(this, "DelBtn", QStringLiteral("&Удалить"),
+                         QStringLiteral("Удалить файловые данные"), "edit-delete");
+    CardBtn = NamedButton(this, "CardBtn", QStringLiteral("Карта"),
+                          QStringLiteral("Открыть карту клиента"));
+    ExportBtn = NamedButton(this, "ExportBtn", QStringLiteral("Выгрузить в виде файлов..."));
     auto* commands = new QHBoxLayout;
     for (QPushButton* b : {AddBtn, EditBtn, DelBtn, CardBtn, ExportBtn})
         commands->addWidget(b);
@@ -348,18 +324,8 @@ TFilsFilter TFilsForm::Filter() const
 void TFilsForm::InitRefreshFil()
 {
     Guarded([this] {
-        const QVariant key = FQuery->Active() && !FQuery->IsEmpty()
-                                 ? FQuery->FieldByName(QStringLiteral("FIL_NO")).Value()
-                                 : QVariant();
         const TSqlText t = FilsListSql(Filter());
-        FQuery->Close();
-        FQuery->SetSql(t.Sql);
-        FQuery->ClearParams();
-        for (auto it = t.Params.begin(); it != t.Params.end(); ++it)
-            FQuery->SetParam(it.key(), it.value());
-        FQuery->Open();
-        if (key.isValid())
-            FQuery->Locate(QStringLiteral("FIL_NO"), key);
+        ReopenStatement(*FQuery, t.Sql, t.Params, QStringLiteral("FIL_NO"));
         FilsL->setText(QStringLiteral("Хранилище данных - ") +
                        QString::number(FQuery->RecordCount()));
         return true;
@@ -442,12 +408,8 @@ bool TFilsForm::DeleteClick()
 
 bool TFilsForm::CardClick()
 {
-    if (!FormsRegistry().Created(ClientsSlot)) {
-        ShowMessage(QStringLiteral("Для работы этой функции список клиентов должен быть "
-                                   "активирован. Просто откройте список клиентов и снова "
-                                   "вернитесь в эту форму."));
+    if (!ClientsListOpen())
         return false;
-    }
     if (FQuery->IsEmpty() ||
         FQuery->FieldByName(QStringLiteral("FIN_TAB_KEY")).AsString() != QLatin1String("NOTE"))
         return false;

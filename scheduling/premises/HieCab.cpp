@@ -22,6 +22,7 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/RequiredFields.h"
 
 #include <QButtonGroup>
@@ -74,22 +75,6 @@ const TCardCaptions CardCaptions[] = {
     {{"KARVELIN"}, "Использование", "Использование помещения", "Кол-во коек:"},
 };
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const QString& hint = QString())
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    return b;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
 QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items)
 {
     auto* c = new QComboBox(parent);
@@ -97,20 +82,6 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items)
     c->setEditable(true);
     c->addItems(items);
     return c;
-}
-
-void OpenList(TQuery& q)
-{
-    try {
-        const double key = CurrentRowKey(
-            q, q.HasField(QStringLiteral("VIS_NO")) ? QStringLiteral("VIS_NO") : QString());
-        q.Close();
-        q.Open();
-        if (key != 0)
-            q.Locate(QStringLiteral("VIS_NO"), key);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
 }
 
 // The done mark of both visit lists: a visit with VIS_ORD 2 is closed.
@@ -184,11 +155,8 @@ bool RunRoomCard(int mode, double key, TQuery* list)
         ShowError(QString::fromUtf8(e.what()));
         return false;
     }
-    if (list && list->Active()) {
-        list->Close();
-        list->Open();
-        list->Locate(QStringLiteral("CAB_NO"), key);
-    }
+    if (list && list->Active())
+        ReopenAndLocateKey(list, QStringLiteral("CAB_NO"), key);
     return true;
 }
 
@@ -230,10 +198,10 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
         g->addWidget(label, row, col);
         g->addWidget(w, row, col + 1, 1, span);
     };
-    CodeE = Edit(general, "CodeE");
-    NameE = Edit(general, "NameE");
-    PrcSprE = Edit(general, "PrcSprE");
-    IdE = Edit(general, "IdE");
+    CodeE = NamedLineEdit(general, "CodeE");
+    NameE = NamedLineEdit(general, "NameE");
+    PrcSprE = NamedLineEdit(general, "PrcSprE");
+    IdE = NamedLineEdit(general, "IdE");
     IdE->setReadOnly(true);
     add(U("Код:"), CodeE);
     add(U("ID:"), IdE, 2);
@@ -249,26 +217,26 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
         Combo(general, "RoomsKindCB",
               {"", "гостиная, столовая, спальня", "столовая, спальня", "спальня со столовой"});
     CategoryCB = Combo(general, "CategoryCB", {"", "Сюит", "Апартамент", "Люкс", "Студия"});
-    PlanTypeE = Edit(general, "PlanTypeE");
+    PlanTypeE = NamedLineEdit(general, "PlanTypeE");
     add(U("Назначение:"), GoalCB);
     add(U("Тип помещений:"), RoomsKindCB, 2);
     ++row;
     add(U("Категория:"), CategoryCB);
     add(U("Планировка:"), PlanTypeE, 2);
     ++row;
-    SquareE = Edit(general, "SquareE");
+    SquareE = NamedLineEdit(general, "SquareE");
     add(U("Площадь:"), SquareE);
     RoomsNumL = new QLabel(U("К-во комнат:"), general);
-    RoomsNumE = Edit(general, "RoomsNumE");
+    RoomsNumE = NamedLineEdit(general, "RoomsNumE");
     g->addWidget(RoomsNumL, row, 2);
     g->addWidget(RoomsNumE, row, 3);
     ++row;
     ClassCB = Combo(general, "ClassCB", {"", "1", "2", "3", "4"});
     add(U("Класс:"), ClassCB);
     ++row;
-    DecorE = Edit(general, "DecorE");
-    AddsE = Edit(general, "AddsE");
-    NotesE = Edit(general, "NotesE");
+    DecorE = NamedLineEdit(general, "DecorE");
+    AddsE = NamedLineEdit(general, "AddsE");
+    NotesE = NamedLineEdit(general, "NotesE");
     add(U("Отделка:"), DecorE, 0, 3);
     ++row;
     add(U("Преимущества:"), AddsE, 0, 3);
@@ -293,21 +261,21 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     ColorPanel->setObjectName(QStringLiteral("ColorPanel"));
     ColorPanel->setAutoFillBackground(true);
     ColorPanel->setMinimumSize(60, 20);
-    SetColorBtn = Button(general, "SetColorBtn", QStringLiteral("..."), U("Цвет"));
+    SetColorBtn = NamedButton(general, "SetColorBtn", QStringLiteral("..."), U("Цвет"));
     connect(SetColorBtn, &QPushButton::clicked, this, &THieCabForm::SetColorBtnClick);
     g->addWidget(new QLabel(U("Цвет: "), general), row, 0);
     g->addWidget(ColorPanel, row, 1);
     g->addWidget(SetColorBtn, row++, 2);
     auto* bind = new QGroupBox(U("Привязка "), general);
     auto* b = new QGridLayout(bind);
-    FlexFileE = Edit(bind, "FlexFileE");
-    OpenFlexBtn = Button(bind, "OpenFlexBtn", QStringLiteral("..."));
+    FlexFileE = NamedLineEdit(bind, "FlexFileE");
+    OpenFlexBtn = NamedButton(bind, "OpenFlexBtn", QStringLiteral("..."));
     connect(OpenFlexBtn, &QPushButton::clicked, this, &THieCabForm::OpenFlexBtnClick);
-    FlexLayerE = Edit(bind, "FlexLayerE");
-    FlexSchemeE = Edit(bind, "FlexSchemeE");
-    FlexIdE = Edit(bind, "FlexIdE");
-    ParentE = Edit(bind, "ParentE");
-    LevelE = Edit(bind, "LevelE");
+    FlexLayerE = NamedLineEdit(bind, "FlexLayerE");
+    FlexSchemeE = NamedLineEdit(bind, "FlexSchemeE");
+    FlexIdE = NamedLineEdit(bind, "FlexIdE");
+    ParentE = NamedLineEdit(bind, "ParentE");
+    LevelE = NamedLineEdit(bind, "LevelE");
     b->addWidget(new QLabel(U("Файл FXD:"), bind), 0, 0);
     b->addWidget(FlexFileE, 0, 1);
     b->addWidget(OpenFlexBtn, 0, 2);
@@ -343,9 +311,10 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     ColorCB = new QCheckBox(U("Цвет"), stays);
     ColorCB->setObjectName(QStringLiteral("ColorCB"));
     ColorCB->setChecked(true);
-    VisInsBtn = Button(stays, "VisInsBtn", U("&Добавить"), U("Добавить новую запись о заселении"));
-    VisUpdBtn = Button(stays, "VisUpdBtn", U("&Изменить"), U("Измененить запись о заселении"));
-    VisDelBtn = Button(stays, "VisDelBtn", U("&Удалить"), U("Удалить запись о заселении"));
+    VisInsBtn =
+        NamedButton(stays, "VisInsBtn", U("&Добавить"), U("Добавить новую запись о заселении"));
+    VisUpdBtn = NamedButton(stays, "VisUpdBtn", U("&Изменить"), U("Измененить запись о заселении"));
+    VisDelBtn = NamedButton(stays, "VisDelBtn", U("&Удалить"), U("Удалить запись о заселении"));
     for (QWidget* w : {static_cast<QWidget*>(VisPeriodCB), static_cast<QWidget*>(DateSE),
                        static_cast<QWidget*>(ColorCB), static_cast<QWidget*>(VisInsBtn)})
         sbar->addWidget(w);
@@ -354,8 +323,8 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
         {"Pre", "Заявка"}, {"Bro", "Бронь"},  {"Pro", "Заселение"},
         {"Don", "Выезд"},  {"Rem", "Ремонт"}, {"Ned", "Недоступно"}};
     for (const auto& [origin, caption] : kinds) {
-        auto* kb =
-            Button(stays, QByteArray("Ins").append(origin).append("Btn").constData(), U(caption));
+        auto* kb = NamedButton(stays, QByteArray("Ins").append(origin).append("Btn").constData(),
+                               U(caption));
         kb->setObjectName(QStringLiteral("Ins%1Btn").arg(QLatin1String(origin)));
         kb->setEnabled(QLatin1String(origin) != QLatin1String("Don"));
         const QString o = QLatin1String(origin);
@@ -364,7 +333,7 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     }
     sbar->addWidget(VisUpdBtn);
     sbar->addWidget(VisDelBtn);
-    auto* pat1 = Button(stays, "UpdPat1Btn", U("Открыть карту персоны"));
+    auto* pat1 = NamedButton(stays, "UpdPat1Btn", U("Открыть карту персоны"));
     sbar->addWidget(pat1);
     connect(pat1, &QPushButton::clicked, this, [this] { OpenPersonCard(*FVis); });
     sbar->addStretch();
@@ -429,10 +398,12 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     byFact->setChecked(true);
     VioDateRG->addButton(byPlan, 0);
     VioDateRG->addButton(byFact, 1);
-    auto* vioRefresh = Button(events, "VioRefreshBtn", U("Обновить"), U("Обновить список событий"));
-    VioInsBtn = Button(events, "VioInsBtn", U("Добавить"), U("Добавить новое событие"));
-    VioUpdBtn = Button(events, "VioUpdBtn", U("Изменить"), U("Редактировать выбранное событие"));
-    VioDelBtn = Button(events, "VioDelBtn", U("Удалить"), U("Удалить событие"));
+    auto* vioRefresh =
+        NamedButton(events, "VioRefreshBtn", U("Обновить"), U("Обновить список событий"));
+    VioInsBtn = NamedButton(events, "VioInsBtn", U("Добавить"), U("Добавить новое событие"));
+    VioUpdBtn =
+        NamedButton(events, "VioUpdBtn", U("Изменить"), U("Редактировать выбранное событие"));
+    VioDelBtn = NamedButton(events, "VioDelBtn", U("Удалить"), U("Удалить событие"));
     for (QWidget* w : std::initializer_list<QWidget*>{VioPeriodCB, DateSEo, DateFEo, byPlan, byFact,
                                                       vioRefresh, VioInsBtn, VioUpdBtn, VioDelBtn})
         ebar->addWidget(w);
@@ -459,7 +430,7 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
                 VioDBG->setItemDelegateForColumn(col, times);
         }
     });
-    auto* pat2 = Button(events, "UpdPat2Btn", U("Открыть карту персоны"));
+    auto* pat2 = NamedButton(events, "UpdPat2Btn", U("Открыть карту персоны"));
     ebar->insertWidget(ebar->count() - 1, pat2);
     connect(pat2, &QPushButton::clicked, this, [this] { OpenPersonCard(*FVio); });
     connect(vioRefresh, &QPushButton::clicked, this, &THieCabForm::InitRefreshVio);
@@ -477,7 +448,7 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     auto* mbar = new QHBoxLayout;
     ByLisCB = new QCheckBox(U("По группам"), materials);
     ByLisCB->setObjectName(QStringLiteral("ByLisCB"));
-    auto* parRefresh = Button(materials, "ParRefreshBtn", U("Обновить"));
+    auto* parRefresh = NamedButton(materials, "ParRefreshBtn", U("Обновить"));
     mbar->addWidget(ByLisCB);
     mbar->addWidget(parRefresh);
     mbar->addStretch();
@@ -512,8 +483,8 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     auto* pictures = new QWidget;
     auto* pv = new QVBoxLayout(pictures);
     auto* pbar = new QHBoxLayout;
-    JpegFileE = Edit(pictures, "JpegFileE");
-    OpenJpegBtn = Button(pictures, "OpenJpegBtn", QStringLiteral("..."));
+    JpegFileE = NamedLineEdit(pictures, "JpegFileE");
+    OpenJpegBtn = NamedButton(pictures, "OpenJpegBtn", QStringLiteral("..."));
     connect(OpenJpegBtn, &QPushButton::clicked, this, &THieCabForm::OpenJpegBtnClick);
     pbar->addWidget(new QLabel(U("Файл обстановки:"), pictures));
     pbar->addWidget(JpegFileE, 1);
@@ -540,8 +511,8 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     root->addWidget(CabPC, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    OKBtn = Button(this, "OKBtn", QStringLiteral("OK"));
-    CancelBtn = Button(this, "CancelBtn", U("Отмена"));
+    OKBtn = NamedButton(this, "OKBtn", QStringLiteral("OK"));
+    CancelBtn = NamedButton(this, "CancelBtn", U("Отмена"));
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     root->addLayout(buttons);
@@ -754,6 +725,7 @@ void THieCabForm::ShowJpeg()
 
 void THieCabForm::InitRefreshVis()
 {
+    const double keep = CurrentRowKey(*FVis, QStringLiteral("VIS_NO"));
     FVis->Close();
     FVis->ClearParams();
     FVis->SetSql(QStringLiteral("select V.*, PER_FULL_NAME, ") + DoneMark +
@@ -769,11 +741,12 @@ void THieCabForm::InitRefreshVis()
     }
     // The sort column is one of the list's own fields.
     FVis->AddSql(QStringLiteral("order by ") + FVisSort + QStringLiteral(" DESC"));
-    OpenList(*FVis);
+    ReopenPremisesList(*FVis, QStringLiteral("VIS_NO"), keep);
 }
 
 void THieCabForm::InitRefreshVio()
 {
+    const double keep = CurrentRowKey(*FVio, QStringLiteral("VIS_NO"));
     FVio->Close();
     FVio->ClearParams();
     FVio->SetSql(QStringLiteral("select V.*, PER_FULL_NAME, VTY_NAME, VIS_DATE_PS PLAN_S, "
@@ -796,7 +769,7 @@ void THieCabForm::InitRefreshVio()
         FVio->SetParam(QStringLiteral("DateF"), QDateTime(DateFEo->date().addDays(1), QTime(0, 0)));
     }
     FVio->AddSql(QStringLiteral("order by VIS_DATE_PS DESC, VIS_DATE_FS DESC"));
-    OpenList(*FVio);
+    ReopenPremisesList(*FVio, QStringLiteral("VIS_NO"), keep);
 }
 
 void THieCabForm::InitRefreshNot()
@@ -805,7 +778,7 @@ void THieCabForm::InitRefreshNot()
     FNot->SetSql(QStringLiteral(
         "select * from NOTES where (NOTE_CAB_NO = :CAB_NO) order by NOTE_DATE DESC"));
     FNot->SetParam(QStringLiteral("CAB_NO"), RoomNo());
-    OpenList(*FNot);
+    ReopenPremisesList(*FNot);
 }
 
 void THieCabForm::InitRefreshSli()
@@ -813,7 +786,7 @@ void THieCabForm::InitRefreshSli()
     FSli->Close();
     FSli->SetSql(QStringLiteral("select SLI_NO, SLI_CODE, SLI_NAME from STFLISTS where "
                                 "(SLI_SLI_NO = 0) order by SLI_CODE, SLI_NAME"));
-    OpenList(*FSli);
+    ReopenPremisesList(*FSli);
 }
 
 void THieCabForm::InitRefreshPar()
@@ -839,7 +812,7 @@ void THieCabForm::InitRefreshPar()
     FPar->SetParam(QStringLiteral("CabNo"), RoomNo());
     if (ByLisCB->isChecked())
         FPar->SetParam(QStringLiteral("SliNo"), CurrentRowKey(*FSli, QStringLiteral("SLI_NO")));
-    OpenList(*FPar);
+    ReopenPremisesList(*FPar);
 }
 
 void THieCabForm::MarkVisitsChanged()

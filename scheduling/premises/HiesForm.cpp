@@ -18,6 +18,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridCommands.h"
+#include "core/ui/NamedWidgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,23 +49,6 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const QString& hint = QString())
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    return b;
-}
-
-QCheckBox* Check(QWidget* parent, const char* name, const QString& text, bool checked)
-{
-    auto* c = new QCheckBox(text, parent);
-    c->setObjectName(QLatin1String(name));
-    c->setChecked(checked);
-    return c;
-}
-
 QPlainTextEdit* Memo(QWidget* parent, const char* name)
 {
     auto* m = new QPlainTextEdit(parent);
@@ -78,18 +62,6 @@ QStringList MemoLines(const QPlainTextEdit* m)
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-void Reopen(TQuery& q, const QString& keyField, double keep)
-{
-    try {
-        q.Close();
-        q.Open();
-        if (keep != 0)
-            q.Locate(keyField, keep);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
 }
 
 struct THiesCaptions
@@ -154,7 +126,7 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     CacGrid = MakePremisesGrid(left, QStringLiteral("CacGrid"), FCac.get(), cols,
                                QStringLiteral("CAB_COLOR"));
     // Floors are coloured by their division only with "Цвет" ticked.
-    ColorCB = Check(left, "ColorCB", U("Цвет"), true);
+    ColorCB = NamedCheckBox(left, "ColorCB", U("Цвет"), true);
     connect(ColorCB, &QCheckBox::toggled, CatGrid->viewport(),
             [this] { CatGrid->viewport()->update(); });
     CatGrid->setItemDelegate(new TCellColourDelegate(
@@ -173,12 +145,12 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
             *label = l;
         auto* bar = new QHBoxLayout;
         bar->addWidget(l, 1);
-        ins = Button(left, QByteArray(prefix).append("InsBtn").constData(), QStringLiteral("+"),
-                     U("Добавить"));
-        upd = Button(left, QByteArray(prefix).append("UpdBtn").constData(), QStringLiteral("…"),
-                     U("Изменить"));
-        del = Button(left, QByteArray(prefix).append("DelBtn").constData(), QStringLiteral("−"),
-                     U("Удалить"));
+        ins = NamedButton(left, QByteArray(prefix).append("InsBtn").constData(),
+                          QStringLiteral("+"), U("Добавить"));
+        upd = NamedButton(left, QByteArray(prefix).append("UpdBtn").constData(),
+                          QStringLiteral("…"), U("Изменить"));
+        del = NamedButton(left, QByteArray(prefix).append("DelBtn").constData(),
+                          QStringLiteral("−"), U("Удалить"));
         for (QPushButton* b : {ins, upd, del}) {
             b->setMaximumWidth(32);
             bar->addWidget(b);
@@ -188,18 +160,18 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     };
     section(U("Этажи и зоны"), nullptr, CatGrid, CatInsBtn, CatUpdBtn, CatDelBtn, "Cat");
     auto* divBar = new QHBoxLayout;
-    AddDivBtn = Button(left, "AddDivBtn", U("+ подр."),
-                       U("Прикрепить выделенный этаж / зону к подразделению"));
-    RemDivBtn = Button(left, "RemDivBtn", U("− подр."),
-                       U("Открепить выделенный этаж / зону от подразделения"));
+    AddDivBtn = NamedButton(left, "AddDivBtn", U("+ подр."),
+                            U("Прикрепить выделенный этаж / зону к подразделению"));
+    RemDivBtn = NamedButton(left, "RemDivBtn", U("− подр."),
+                            U("Открепить выделенный этаж / зону от подразделения"));
     divBar->addWidget(ColorCB);
     divBar->addWidget(AddDivBtn);
     divBar->addWidget(RemDivBtn);
     lv->addLayout(divBar);
     section(U("Помещения"), nullptr, CanGrid, CanInsBtn, CanUpdBtn, CanDelBtn, "Can");
     auto* roomDiv = new QVBoxLayout;
-    AddToDivBtn = Button(left, "AddToDivBtn", U("&Прикрепить к подразделению"));
-    RemFromDivBtn = Button(left, "RemFromDivBtn", U("&Открепить от подразделения"));
+    AddToDivBtn = NamedButton(left, "AddToDivBtn", U("&Прикрепить к подразделению"));
+    RemFromDivBtn = NamedButton(left, "RemFromDivBtn", U("&Открепить от подразделения"));
     roomDiv->addWidget(AddToDivBtn);
     roomDiv->addWidget(RemFromDivBtn);
     lv->addLayout(roomDiv);
@@ -251,12 +223,12 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     DateE->setObjectName(QStringLiteral("DateE"));
     DateE->setCalendarPopup(true);
     DateE->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    LeftBtn = Button(middle, "LeftBtn", QStringLiteral("<"), U("День назад"));
-    RightBtn = Button(middle, "RightBtn", QStringLiteral(">"), U("День вперед"));
-    ZoomInBtn = Button(middle, "ZoomInBtn1", QStringLiteral("+"), U("Увеличить"));
-    ZoomOutBtn = Button(middle, "ZoomOutBtn", QStringLiteral("−"), U("Уменьшить"));
-    sbtZoom = Button(middle, "sbtZoom", U("Лупа"), U("Масштаб"));
-    sbtPan = Button(middle, "sbtPan", U("Рука"), U("Просмотр перетаскиванием"));
+    LeftBtn = NamedButton(middle, "LeftBtn", QStringLiteral("<"), U("День назад"));
+    RightBtn = NamedButton(middle, "RightBtn", QStringLiteral(">"), U("День вперед"));
+    ZoomInBtn = NamedButton(middle, "ZoomInBtn1", QStringLiteral("+"), U("Увеличить"));
+    ZoomOutBtn = NamedButton(middle, "ZoomOutBtn", QStringLiteral("−"), U("Уменьшить"));
+    sbtZoom = NamedButton(middle, "sbtZoom", U("Лупа"), U("Масштаб"));
+    sbtPan = NamedButton(middle, "sbtPan", U("Рука"), U("Просмотр перетаскиванием"));
     for (QPushButton* b : {sbtZoom, sbtPan})
         b->setCheckable(true);
     for (QPushButton* b : {LeftBtn, RightBtn, ZoomInBtn, ZoomOutBtn})
@@ -265,10 +237,10 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     ObjectE->setObjectName(QStringLiteral("ObjectE"));
     ObjectE->setReadOnly(true);
     ObjectE->setMaximumWidth(90);
-    LinkBtn = Button(middle, "LinkBtn", U("Связать"),
-                     U("Связать этаж / помещение / комнату и его графическое изображение"));
-    UnLinkBtn = Button(middle, "UnLinkBtn", U("Развязать"),
-                       U("Развязать графический и семантический объекты"));
+    LinkBtn = NamedButton(middle, "LinkBtn", U("Связать"),
+                          U("Связать этаж / помещение / комнату и его графическое изображение"));
+    UnLinkBtn = NamedButton(middle, "UnLinkBtn", U("Развязать"),
+                            U("Развязать графический и семантический объекты"));
     // The buttons leave the focus where it is: the list whose row is bound.
     for (QPushButton* b : {LinkBtn, UnLinkBtn})
         b->setFocusPolicy(Qt::NoFocus);
@@ -284,11 +256,11 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     CheckStrip = new QWidget(middle);
     auto* strip = new QHBoxLayout(CheckStrip);
     strip->setContentsMargins(0, 0, 0, 0);
-    ShowIconsCB = Check(CheckStrip, "ShowIconsCB", U("Показывать значки"), true);
-    SelectRoomsCB = Check(CheckStrip, "SelectRoomsCB", U("Выделять помещения"), true);
-    StayCB = Check(CheckStrip, "StayCB", U("Заселение"), true);
-    BookingCB = Check(CheckStrip, "BookingCB", U("Бронь"), true);
-    ImpItem = Button(CheckStrip, "ImpItem", U("Импорт данных"));
+    ShowIconsCB = NamedCheckBox(CheckStrip, "ShowIconsCB", U("Показывать значки"), true);
+    SelectRoomsCB = NamedCheckBox(CheckStrip, "SelectRoomsCB", U("Выделять помещения"), true);
+    StayCB = NamedCheckBox(CheckStrip, "StayCB", U("Заселение"), true);
+    BookingCB = NamedCheckBox(CheckStrip, "BookingCB", U("Бронь"), true);
+    ImpItem = NamedButton(CheckStrip, "ImpItem", U("Импорт данных"));
     ImpItem->setCheckable(true);
     for (QWidget* w :
          std::initializer_list<QWidget*>{ShowIconsCB, SelectRoomsCB, StayCB, BookingCB})
@@ -313,8 +285,8 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
             h->addLayout(v, 1);
         }
         auto* v = new QVBoxLayout;
-        auto* go = Button(page, button, U("Импортировать"), hint);
-        auto* clear = Button(page, "ClearMemoBtn", U("Очистить все"));
+        auto* go = NamedButton(page, button, U("Импортировать"), hint);
+        auto* clear = NamedButton(page, "ClearMemoBtn", U("Очистить все"));
         connect(go, &QPushButton::clicked, this, run);
         connect(clear, &QPushButton::clicked, this, [boxes] {
             for (const auto& b : boxes)
@@ -362,7 +334,7 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     CabImagePlan->setObjectName(QStringLiteral("CabImagePlan"));
     CabImagePlan->hide();
     LoadFasadBtn =
-        Button(view, "LoadFasadBtn", U("Общий вид"), U("Загрузить картинку общего вида"));
+        NamedButton(view, "LoadFasadBtn", U("Общий вид"), U("Загрузить картинку общего вида"));
     vv->addWidget(fpSmall, 1);
     vv->addWidget(LoadFasadBtn);
     vv->addWidget(CabImage, 1);
@@ -380,7 +352,7 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
         StvKindRG->addButton(rb, i);
         ev->addWidget(rb);
     }
-    ByLisCB = Check(equipment, "ByLisCB", U("По группам:"), false);
+    ByLisCB = NamedCheckBox(equipment, "ByLisCB", U("По группам:"), false);
     ev->addWidget(ByLisCB);
     SliGrid = MakePremisesGrid(equipment, QStringLiteral("SliGrid"), FSli.get(),
                                {{"SLI_CODE", U("Код")}, {"SLI_NAME", U("Группа")}});
@@ -620,7 +592,7 @@ void THiesForm::InitRefreshCat()
     AddMainDivFilter(*FCat, QStringLiteral("CAB_DIV_NO"));
     FCat->AddSql(QStringLiteral("order by CAB_CODE"));
     FReloading = true;
-    Reopen(*FCat, QStringLiteral("CAB_NO"), keep);
+    ReopenPremisesList(*FCat, QStringLiteral("CAB_NO"), keep);
     FReloading = false;
     TabCatSourceDataChange();
 }
@@ -633,7 +605,7 @@ void THiesForm::InitRefreshCan()
                  FCanSort);
     FCan->SetParam(QStringLiteral("Floor"), FloorNo());
     FReloading = true;
-    Reopen(*FCan, QStringLiteral("CAB_NO"), keep);
+    ReopenPremisesList(*FCan, QStringLiteral("CAB_NO"), keep);
     FReloading = false;
     TabCanSourceDataChange();
 }
@@ -646,7 +618,7 @@ void THiesForm::InitRefreshCac()
         QStringLiteral("select * from CABINETS where (CAB_CAB_NO = :Room) order by CAB_CODE"));
     FCac->SetParam(QStringLiteral("Room"), RoomNo());
     FReloading = true;
-    Reopen(*FCac, QStringLiteral("CAB_NO"), keep);
+    ReopenPremisesList(*FCac, QStringLiteral("CAB_NO"), keep);
     FReloading = false;
 }
 
@@ -655,7 +627,7 @@ void THiesForm::InitRefreshSli()
     FSli->Close();
     FSli->SetSql(QStringLiteral("select * from STFLISTS where (SLI_SLI_NO = 0) order by SLI_CODE"));
     FReloading = true;
-    Reopen(*FSli, QStringLiteral("SLI_NO"), 0);
+    ReopenPremisesList(*FSli);
     FReloading = false;
 }
 
@@ -681,7 +653,7 @@ void THiesForm::InitRefreshStv()
     FStv->AddSql(QStringLiteral("where (OSF_CAB_NO = :Cab)"));
     FStv->SetParam(QStringLiteral("Cab"), key);
     FStv->AddSql(QStringLiteral("group by OSF_STF_NO, STUFF_NAME order by STUFF_NAME"));
-    Reopen(*FStv, QStringLiteral("OSF_STF_NO"), keep);
+    ReopenPremisesList(*FStv, QStringLiteral("OSF_STF_NO"), keep);
     StvLabel->setText(U("Оборудование - ") +
                       QString::number(FStv->Active() ? FStv->RecordCount() : 0));
 }
@@ -692,7 +664,7 @@ void THiesForm::InitRefreshNotes()
     FNotes->SetSql(QStringLiteral(
         "select * from NOTES where (NOTE_CAB_NO = :CAB_NO) order by NOTE_DATE DESC"));
     FNotes->SetParam(QStringLiteral("CAB_NO"), RoomNo());
-    Reopen(*FNotes, QStringLiteral("NOTE_NO"), 0);
+    ReopenPremisesList(*FNotes);
 }
 
 // --- the plan -------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/ui/BaseLibWindows.h"
+#include "core/ui/Guarded.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -54,4 +56,12 @@ QTableView* MakePremisesGrid(QWidget* parent, const QString& name, TQuery* query
         },
         grid));
     return grid;
+}
+
+void ReopenPremisesList(TQuery& list, const QString& keyField, double keep)
+{
+    Guarded([&] {
+        ReopenAndLocateKey(&list, keyField, keep);
+        return true;
+    });
 }

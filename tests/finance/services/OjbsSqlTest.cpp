@@ -3,6 +3,7 @@
 
 #include "finance/services/OjbsSql.h"
 #include "OjbsFixture.h"
+#include "core/db/Database.h"
 #include "core/ui/ListTotals.h"
 #include "finance/services/OjbsData.h"
 
@@ -286,6 +287,31 @@ TEST_P(OjbsSqlTest, DeleteRefusesCourseLinesOneByOne)
     EXPECT_EQ(refusals.size(), 3);
     EXPECT_EQ(dm.SetCheck({1, 2}, 1), 2);
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_CHECK = 1"), 2);
+}
+
+// The statements on one line that the register, the payroll and the course window share join
+// the caller's transaction: undone with it, and done with it.
+TEST_P(OjbsSqlTest, LineStatementsJoinTheCallersTransaction)
+{
+    {
+        TTransactionScope tx(Db());
+        EXPECT_EQ(DeleteOjbLine(7, Db()), 1);
+        EXPECT_EQ(WriteOjbCheck(1, 5, Db()), 1);
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 7"), 0);
+    } // not committed
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 7"), 1);
+    EXPECT_GT(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 7"), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_CHECK = 1"), 0);
+    {
+        TTransactionScope tx(Db());
+        EXPECT_EQ(DeleteOjbLine(7), 1);
+        EXPECT_EQ(WriteOjbCheck(1, 5), 1); // any mark but 0 is 1
+        tx.Commit();
+    }
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 7"), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 7"), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_CHECK = 1"), 1);
+    EXPECT_FALSE(Db()->InTransaction());
 }
 
 KV_INSTANTIATE_ENGINES(OjbsSqlTest);

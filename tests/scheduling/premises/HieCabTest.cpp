@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QVideoWidget>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 class HieCabTest : public TPremisesTest
@@ -165,6 +167,42 @@ TEST_P(HieCabTest, StaysByPeriodAndByTheClickedColumn)
         Q_EMIT card->VisDBG->horizontalHeader()->sectionClicked(
             card->TabVis().FindFieldIndex(QStringLiteral("VIS_DATE_FS")));
         EXPECT_EQ(keys(), (QStringList{"720", "721"})); // the later move-in first
+        return int(QDialog::Rejected);
+    });
+    UpdateRoom(10);
+}
+
+TEST_P(HieCabTest, RefreshedVisitListsStayOnTheCurrentVisit)
+{
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (50, 'Сидорова')");
+    Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME) values (100, '100', 'Прием')");
+    const QDateTime start(QDate::currentDate(), QTime(8, 0));
+    for (int i = 0; i < 3; ++i) {
+        Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_CAB_NO, VIS_DATE_PS, "
+             "VIS_DATE_FS) values (:N, 105, 50, 10, :D, :D)",
+             {{"N", 730 + i}, {"D", start.addSecs(3600 * i)}});
+        Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_CAB_NO, VIS_DATE_PS, "
+             "VIS_DATE_FS) values (:N, 100, 50, 10, :D, :D)",
+             {{"N", 740 + i}, {"D", start.addSecs(3600 * i)}});
+    }
+    Runner.Queue([](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        const struct
+        {
+            QTableView* Grid;
+            TQuery& List;
+            std::function<void()> Refresh;
+        } lists[] = {{card->VisDBG, card->TabVis(), [card] { card->InitRefreshVis(); }},
+                     {card->VioDBG, card->TabVio(), [card] { card->InitRefreshVio(); }}};
+        for (const auto& l : lists) {
+            l.Refresh(); // the events are read when their page is first shown
+            EXPECT_EQ(l.List.RecordCount(), 3);
+            l.Grid->setCurrentIndex(l.Grid->model()->index(1, 0));
+            const double visit = l.List.FieldByName(QStringLiteral("VIS_NO")).AsFloat();
+            l.Refresh();
+            EXPECT_EQ(l.List.FieldByName(QStringLiteral("VIS_NO")).AsFloat(), visit);
+            EXPECT_EQ(l.Grid->currentIndex().row(), 1);
+        }
         return int(QDialog::Rejected);
     });
     UpdateRoom(10);
