@@ -596,6 +596,13 @@ std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
     }
     if (!pager->Describe())
         return nullptr; // read as a whole; its own error, if any, comes from there
+    // A list whose order no index serves is sorted whole before its first row, so each page read
+    // by an offset would sort it all again: on PostgreSQL it runs once per Open, into a cursor on
+    // the server that the pages are read from (outside a transaction; inside one it is read by
+    // pages as before).
+    if (FDb->Engine() == TEngine::PostgreSQL && !pager->Driven() && !FDb->InTransaction() &&
+        pager->SortsWholeSet(FPageRows))
+        pager->OpenCursor();
     std::unique_ptr<QSqlQuery> stream;
     if (auto filter = BoundFilter(pager->Record())) {
         // The rows that pass are learnt now; the list is read by its pages from the start.
@@ -693,7 +700,7 @@ void TQuery::LoadTail()
     const qint64 total = FRows.ServerTotal();
     std::vector<TPagedSelect::TOrderColumn> order;
     if (total <= 0 || FRows.Cached(total - 1) ||
-        !FPager->Select().OrderColumns(FFieldNames, FDb->Engine(), &order))
+        (!FPager->OnCursor() && !FPager->Select().OrderColumns(FFieldNames, FDb->Engine(), &order)))
         return;
     std::vector<TRowCache::TRow> rows;
     if (!FPager->LoadTail(order, std::min(total, FPageRows), &rows) || rows.empty() ||
@@ -1133,6 +1140,8 @@ void TQuery::Post()
     if (FState == TState::Edit && affected == 0)
         throw ERecordChanged(QStringLiteral("Запись изменена или удалена другим пользователем."),
                              sql);
+    if (FPager)
+        FPager->RowsWritten();
     FRows[size_t(FCur)] = FEditBuffer;
     FState = TState::Browse;
     FInsertRow = -1;
@@ -1279,8 +1288,10 @@ void TQuery::Delete()
     q.finish();
     st.Done();
     const int row = FCur;
-    if (FPager)
+    if (FPager) {
+        FPager->RowsWritten();
         FPager->RowDeleted(FRows.ServerRow(size_t(row)));
+    }
     FRows.erase(FRows.begin() + row);
     Q_EMIT RowRemoved(row);
     if (FCur >= int(FRows.size()) && FetchMore(1) == 0)

@@ -5,6 +5,7 @@
 #include "core/ui/GridColumns.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QTableView>
 
 #include <cmath>
@@ -74,8 +75,21 @@ void TQueryModel::AttachView(QTableView* view)
                 FQuery->SetRecNo(current.row() + 1);
                 FSyncing = false;
             });
+    view->installEventFilter(this);
     if (FQuery && FQuery->Active())
         SyncViewToQuery(FQuery->CurrentRow());
+}
+
+bool TQueryModel::eventFilter(QObject* watched, QEvent* event)
+{
+    // The view's own Ctrl+End stops at the last row fetched so far: the rest of the list becomes
+    // known first (a paged list reads only its last page), and the view then moves as it always
+    // does.
+    if (watched == FView && event->type() == QEvent::KeyPress && FQuery && FQuery->Active() &&
+        FQuery->CanFetchMore() &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::MoveToEndOfDocument))
+        FQuery->Last();
+    return QAbstractTableModel::eventFilter(watched, event);
 }
 
 void TQueryModel::SyncViewToQuery(int row)

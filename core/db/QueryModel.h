@@ -23,8 +23,10 @@ public:
     // Rows fetched per step as the view scrolls.
     void SetFetchStep(int rows) { FFetchStep = rows; }
 
-    // Follows the view's current row into the query, and the query's record into the view.
+    // Follows the view's current row into the query, and the query's record into the view;
+    // Ctrl+End in the view goes to the list's last row, read or not.
     void AttachView(QTableView* view);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -5,11 +5,18 @@
 #include "core/db/SummarySelect.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 namespace {
 
@@ -438,7 +445,10 @@ TQueryPager::TQueryPager(TDatabase* db, TPagedSelect select, QVector<QVariant> b
       FUniqueKey(std::move(uniqueKey))
 {}
 
-TQueryPager::~TQueryPager() = default;
+TQueryPager::~TQueryPager()
+{
+    DropCursor();
+}
 
 std::unique_ptr<QSqlQuery> TQueryPager::Run(const QString& sql, const QVector<QVariant>& binds,
                                             bool forwardOnly)
@@ -629,8 +639,144 @@ bool TQueryPager::OrderByKey()
     return true;
 }
 
+// The statement with its values written into the text, for the statements that the server
+// cannot prepare (DECLARE, EXPLAIN). Each value goes in through the driver's own escaping as a
+// quoted literal, whose type the server infers from where it stands, as it does for a parameter.
+QString TQueryPager::Inlined(const QString& sql, const QVector<QVariant>& binds) const
+{
+    const QSqlDriver* driver = FDb->Handle().driver();
+    QString out;
+    out.reserve(sql.size());
+    qsizetype next = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype start = i++;
+            while (i < n && sql[i] != c)
+                ++i;
+            out += QStringView(sql).mid(start, i - start + (i < n ? 1 : 0));
+            continue;
+        }
+        if (c != u'?') {
+            out += c;
+            continue;
+        }
+        if (next >= binds.size())
+            throw EDatabaseError(QStringLiteral("Нет значения параметра"), sql);
+        const QVariant& v = binds[next++];
+        if (v.isNull()) {
+            out += QStringLiteral("NULL");
+            continue;
+        }
+        const bool bytes = v.typeId() == QMetaType::QByteArray;
+        QSqlField field(QString(), QMetaType(bytes ? QMetaType::QByteArray : QMetaType::QString));
+        field.setValue(bytes ? v : QVariant(v.toString()));
+        out += driver->formatValue(field);
+    }
+    if (next != binds.size())
+        throw EDatabaseError(QStringLiteral("Лишнее значение параметра"), sql);
+    return out;
+}
+
+bool TQueryPager::SortsWholeSet(qint64 rows)
+{
+    bool sorts = false;
+    if (FDb->Engine() != TEngine::PostgreSQL)
+        return false;
+    const QString page = FSelect.Page(FRecord.count(), 0, rows);
+    Guarded([&] {
+        auto q = Run(QStringLiteral("EXPLAIN (FORMAT JSON) ") + Inlined(page, FBinds), {}, false);
+        if (!q->next())
+            return;
+        // Under the limit (and what only passes rows on) stands either a sort of every row or
+        // a plan that yields the rows in order.
+        QJsonObject node = QJsonDocument::fromJson(q->value(0).toString().toUtf8())
+                               .array()
+                               .at(0)
+                               .toObject()
+                               .value(QStringLiteral("Plan"))
+                               .toObject();
+        static const QStringList passing = {
+            QStringLiteral("Limit"),         QStringLiteral("Result"),
+            QStringLiteral("Subquery Scan"), QStringLiteral("Gather Merge"),
+            QStringLiteral("WindowAgg"),     QStringLiteral("Unique")};
+        // The node's own input, not a subquery it works out apart (an InitPlan or a SubPlan).
+        const auto input = [](const QJsonObject& parent) {
+            for (const QJsonValue& child : parent.value(QStringLiteral("Plans")).toArray())
+                if (child.toObject().value(QStringLiteral("Parent Relationship")).toString() ==
+                    u"Outer")
+                    return child.toObject();
+            return QJsonObject();
+        };
+        while (passing.contains(node.value(QStringLiteral("Node Type")).toString()))
+            node = input(node);
+        sorts = node.value(QStringLiteral("Node Type")).toString() == u"Sort";
+    });
+    return sorts;
+}
+
+bool TQueryPager::OpenCursor()
+{
+    if (FDb->Engine() != TEngine::PostgreSQL || FDriver || FDb->InTransaction())
+        return false;
+    static std::atomic<quint64> counter{0};
+    const QString name = QStringLiteral("kv_list_%1").arg(++counter);
+    // Outside a transaction the server runs the statement to its end when the cursor is
+    // declared and keeps its rows (in memory, or in a temporary file past work_mem).
+    if (!Guarded([&] {
+            Run(QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR %2")
+                    .arg(name, Inlined(FSelect.Ordered(FRecord.count()), FBinds)),
+                {}, false);
+        }))
+        return false;
+    FCursor = name;
+    FCursorRows = -1;
+    return true;
+}
+
+void TQueryPager::DropCursor()
+{
+    if (FCursor.isEmpty())
+        return;
+    const QString name = std::exchange(FCursor, QString());
+    FCursorRows = -1;
+    // A lost connection took the cursor with it; a spoiled transaction refuses every statement
+    // (the cursor then goes with the session).
+    if (!FDb || !FDb->Connected() || FDb->ConnectionLost() || FDb->TransactionAborted())
+        return;
+    Guarded([&] { Run(QStringLiteral("CLOSE ") + name, {}, false); });
+}
+
+// Rows of the cursor from `offset` on. A cursor that is gone (the connection was made again)
+// gives way to the statement's pages.
+std::vector<TQueryPager::TRow> TQueryPager::LoadCursor(qint64 offset, qint64 limit)
+{
+    if (limit <= 0)
+        return {};
+    std::vector<TRow> rows;
+    if (Guarded([&] {
+            Run(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(offset).arg(FCursor), {}, false);
+            auto q =
+                Run(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(limit).arg(FCursor), {}, false);
+            rows = ReadRows(*q);
+        }))
+        return rows;
+    DropCursor();
+    return LoadStatement(offset, limit);
+}
+
 std::unique_ptr<QSqlQuery> TQueryPager::OpenStream()
 {
+    if (OnCursor()) {
+        std::unique_ptr<QSqlQuery> q;
+        if (Guarded([&] {
+                Run(QStringLiteral("MOVE ABSOLUTE 0 IN ") + FCursor, {}, false);
+                q = Run(QStringLiteral("FETCH ALL FROM ") + FCursor, {}, false);
+            }))
+            return q;
+        DropCursor();
+    }
     return Run(FSelect.Ordered(FRecord.count()), FBinds, true);
 }
 
@@ -695,6 +841,8 @@ std::vector<TQueryPager::TRow> TQueryPager::Load(qint64 offset, qint64 limit)
 
 std::vector<TQueryPager::TRow> TQueryPager::LoadStatement(qint64 offset, qint64 limit)
 {
+    if (OnCursor())
+        return LoadCursor(offset, limit);
     if (FDriver)
         return LoadDriven(offset, limit);
     auto q =
@@ -721,6 +869,16 @@ qint64 TQueryPager::Count()
 {
     if (FFiltered)
         return qint64(FPassed.size());
+    if (OnCursor()) {
+        if (FCursorRows < 0 && !Guarded([&] {
+                Run(QStringLiteral("MOVE ABSOLUTE 0 IN ") + FCursor, {}, false);
+                auto q = Run(QStringLiteral("MOVE FORWARD ALL IN ") + FCursor, {}, false);
+                FCursorRows = q->numRowsAffected();
+            }))
+            DropCursor();
+        if (OnCursor() && FCursorRows >= 0)
+            return FCursorRows;
+    }
     if (FDriver) {
         auto q = Run(QStringLiteral("SELECT count(*) FROM (%1) kv_s").arg(FDriver->Unordered()),
                      FDriverBinds, true);
@@ -814,7 +972,8 @@ bool TQueryPager::LoadByValue(const TPagedSelect::TOrderColumn& column, const QV
     const QVariant v = TQuery::ToBindValue(value);
     // Backward the rows before a value include the NULLs when they sort first, and no index
     // answers "less or NULL": those lists read by offset.
-    if (FFiltered || !FSelect.OrderStripped() || v.isNull() || (!forward && column.NullsFirst))
+    if (FFiltered || OnCursor() || !FSelect.OrderStripped() || v.isNull() ||
+        (!forward && column.NullsFirst))
         return false;
     const bool ascending = column.Descending != forward;         // the direction rows are read in
     const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column
@@ -852,6 +1011,11 @@ QString TQueryPager::OrderItem(int position, bool descending, bool nullsFirst, b
 bool TQueryPager::LoadTail(const std::vector<TPagedSelect::TOrderColumn>& order, qint64 limit,
                            std::vector<TRow>* rows)
 {
+    if (OnCursor()) {
+        const qint64 total = Count();
+        *rows = Load(std::max<qint64>(0, total - limit), std::min(total, limit));
+        return true;
+    }
     if (FFiltered || !FSelect.OrderStripped() || order.empty())
         return false;
     const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column

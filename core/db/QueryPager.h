@@ -161,6 +161,20 @@ public:
     // cannot be read in pages after all.
     bool Describe();
     const QSqlRecord& Record() const { return FRecord; }
+    // Whether PostgreSQL's plan of the first `rows` rows sorts every row of the statement (no
+    // index serves its order): each page read by an offset would then run the whole statement
+    // again. False when it cannot tell, and on SQLite.
+    bool SortsWholeSet(qint64 rows);
+    // PostgreSQL: runs the statement once into a cursor kept on the server (WITH HOLD, so it
+    // outlives the transactions of the connection) and reads its pages, the count and the last
+    // rows from there. Only outside a transaction: a cursor held from inside one would run the
+    // statement again when that transaction commits, and vanish when it rolls back. False (the
+    // list read by its pages) when the cursor cannot be had.
+    bool OpenCursor();
+    bool OnCursor() const { return !FCursor.isEmpty(); }
+    // A row of the list was written through it: the cursor keeps the rows as they were, so the
+    // pages are read from the statement again from now on.
+    void RowsWritten() { DropCursor(); }
     // The whole ordered statement read in order (SQLite reads it row by row).
     std::unique_ptr<QSqlQuery> OpenStream();
     // Reads the whole statement once and keeps the places of the rows that `accept` passes; from
@@ -201,6 +215,9 @@ private:
     bool OrderByKey();
     bool DescribeDriver();
     std::vector<TRow> LoadDriven(qint64 offset, qint64 limit);
+    QString Inlined(const QString& sql, const QVector<QVariant>& binds) const;
+    std::vector<TRow> LoadCursor(qint64 offset, qint64 limit);
+    void DropCursor();
 
     TDatabase* FDb;
     TPagedSelect FSelect;
@@ -213,4 +230,6 @@ private:
     std::optional<TPagedSelect> FDriver;
     QVector<QVariant> FDriverBinds;
     std::vector<int> FKeyIndexes; // the key's output columns
+    QString FCursor;              // the server cursor of the rows, while it serves
+    qint64 FCursorRows = -1;      // its rows, once counted
 };

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -492,11 +493,12 @@ TEST_P(QueryPagingTest, GridFollowsADeepLocateAndShowsRowsReadAgain)
     EXPECT_EQ(model.data(model.index(899, 0)).toString(), QStringLiteral("900"));
 }
 
-// A summary runs its statement once per open: read by a grid to its end, counted, searched and
+// A summary, and a plain list whose order no index serves (both sorted whole before their first
+// row), run their statement once per open: read by a grid to its end, counted, searched and
 // jumped in, filtered; and once more when a refresh opens it again at the row that was current.
 // The statement counts its own runs: a subquery that depends on no row, which either engine works
 // out once per run, calls a counter of the test's.
-TEST_P(QueryPagingTest, SummaryRunsItsStatementOncePerOpen)
+TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
 {
     const bool pg = GetParam() == TEngine::PostgreSQL;
     static int sqliteRuns = 0;
@@ -508,7 +510,9 @@ TEST_P(QueryPagingTest, SummaryRunsItsStatementOncePerOpen)
         ASSERT_EQ(qstrcmp(h.typeName(), "sqlite3*"), 0);
         sqlite3_create_function_v2(
             *static_cast<sqlite3* const*>(h.constData()), "kv_run", 0, SQLITE_UTF8, nullptr,
-            [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, ++sqliteRuns); },
+            [](sqlite3_context* ctx, int, sqlite3_value**) {
+                sqlite3_result_int(ctx, ++sqliteRuns);
+            },
             nullptr, nullptr, nullptr);
     }
     const auto runs = [&] {
@@ -526,18 +530,25 @@ TEST_P(QueryPagingTest, SummaryRunsItsStatementOncePerOpen)
     {
         const char* Name;
         QString Sql;
+        bool PostgreSQLOnly = false;
     };
     const TSummary summaries[] = {
-        {"groups",
-         QStringLiteral("select P_NO, count(*) as CNT, max(P_NAME) as P_NAME from P "
-                        "where (select %1) > 0 group by P_NO order by P_NO")
-             .arg(counter)},
+        {"groups", QStringLiteral("select P_NO, count(*) as CNT, max(P_NAME) as P_NAME from P "
+                                  "where (select %1) > 0 group by P_NO order by P_NO")
+                       .arg(counter)},
         {"distinct rows",
          QStringLiteral("select distinct P_NO, P_NAME from P where (select %1) > 0 "
                         "order by P_NO")
              .arg(counter)},
+        // SQLite steps it once while it is read from the top; a jump still reads a page.
+        {"plain list, no index for its order",
+         QStringLiteral("select P_NO, P_NAME from P where (select %1) > 0 order by P_NO + 0")
+             .arg(counter),
+         true},
     };
     for (const TSummary& summary : summaries) {
+        if (summary.PostgreSQLOnly && !pg)
+            continue;
         SCOPED_TRACE(summary.Name);
         const int before = runs();
         TQuery q(Db());
@@ -589,6 +600,99 @@ TEST_P(QueryPagingTest, SummaryRunsItsStatementOncePerOpen)
     TQuery list(Db());
     OpenSmall(list, QStringLiteral("select P_NO, P_NAME from P order by P_NO"));
     EXPECT_TRUE(list.Paged());
+}
+
+// PostgreSQL reads a list whose order no index serves from a cursor kept on the server: it is
+// read across a transaction that rolls back, written to through the query (the pages are then
+// read from the statement again, with the row as written), and closed with the query. A list
+// opened inside a transaction reads pages as before. SQLite reads it by pages.
+TEST_P(QueryPagingTest, UnindexedListReadsAcrossTransactionsAndWrites)
+{
+    const bool pg = GetParam() == TEngine::PostgreSQL;
+    const auto cursors = [&] {
+        if (!pg)
+            return 0;
+        TQuery check(Db());
+        check.SetSql(QStringLiteral("select count(*) from pg_cursors"));
+        check.Open();
+        return check.Fields(0).AsInteger();
+    };
+    // The values go into the cursor's text; one of them is made to break out of its quotes.
+    const QString sql =
+        QStringLiteral("select P_NO, P_NAME from P where (P_NAME <> :Skip and P_NAME <> :Other) "
+                       "or P_NAME is null order by P_NO + 0");
+    std::vector<qint64> expected;
+    for (const TPerson& p : People)
+        if (p.Name != QStringLiteral("N01"))
+            expected.push_back(p.No);
+    {
+        TQuery q(Db());
+        q.SetUpdateTable(QStringLiteral("P"), QStringLiteral("P_NO"));
+        q.SetParam(QStringLiteral("Skip"), QStringLiteral("N01"));
+        q.SetParam(QStringLiteral("Other"), QStringLiteral("x' or P_NO > 0 or 'a' = 'a\\"));
+        OpenSmall(q, sql);
+        EXPECT_EQ(cursors(), pg ? 1 : 0);
+
+        Db()->StartTransaction();
+        q.SetRecNo(500);
+        EXPECT_EQ(Key(q), expected[499]);
+        Db()->Rollback();
+        q.Last();
+        EXPECT_EQ(Key(q), RowCount);
+        EXPECT_EQ(q.RecordCount(), int(expected.size()));
+        q.SetRecNo(20);
+        EXPECT_EQ(Key(q), expected[19]);
+
+        q.SetRecNo(700);
+        const qint64 edited = Key(q);
+        q.Edit();
+        q.FieldByName(QStringLiteral("P_NAME")).SetAsString(QStringLiteral("Изменено"));
+        q.Post();
+        EXPECT_EQ(cursors(), 0);
+        q.SetRecNo(1);
+        std::vector<qint64> keys;
+        for (q.First(); !q.Eof(); q.Next())
+            keys.push_back(Key(q));
+        EXPECT_EQ(keys, expected);
+        EXPECT_EQ(q.Value(699, 0).toLongLong(), edited);
+        EXPECT_EQ(q.Value(699, 1).toString(), QStringLiteral("Изменено"));
+
+        OpenSmall(q, sql);
+        EXPECT_EQ(cursors(), pg ? 1 : 0);
+        q.Close();
+        EXPECT_EQ(cursors(), 0);
+
+        Db()->StartTransaction();
+        OpenSmall(q, sql);
+        EXPECT_TRUE(q.Paged() || !pg);
+        q.Last();
+        EXPECT_EQ(Key(q), RowCount);
+        EXPECT_EQ(cursors(), 0);
+        Db()->Rollback();
+        OpenSmall(q, sql);
+    }
+    EXPECT_EQ(cursors(), 0);
+}
+
+// Ctrl+End in a grid goes to the list's last row, not to the last row read so far.
+TEST_P(QueryPagingTest, CtrlEndInTheGridGoesToTheListsLastRow)
+{
+    for (const char* sql : {"select P_NO, P_NAME from P order by P_NO",
+                            "select P_NO, P_NAME from P order by P_NO + 0"}) {
+        SCOPED_TRACE(sql);
+        TQuery q(Db());
+        OpenSmall(q, QString::fromLatin1(sql));
+        TQueryModel model(&q, nullptr, 16);
+        QTableView view;
+        model.AttachView(&view);
+        ASSERT_LT(model.rowCount(), RowCount);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(model.rowCount(), RowCount);
+        EXPECT_EQ(view.currentIndex().row(), RowCount - 1);
+        EXPECT_EQ(model.data(view.currentIndex().siblingAtColumn(0)).toString(),
+                  QStringLiteral("1000"));
+        EXPECT_EQ(Key(q), RowCount);
+    }
 }
 
 KV_INSTANTIATE_ENGINES(QueryPagingTest);
@@ -650,7 +754,8 @@ TEST(PagedSelectTest, SummariesAreToldApartFromLists)
         {"SELECT DISTINCT ON (A) A, B FROM T ORDER BY A, B", true},
         {"select A from T union select B from U order by 1", true},
         {"select A from T order by A", false},
-        {"select A, (select count(*) from U where U.A = T.A group by U.A) from T order by A", false},
+        {"select A, (select count(*) from U where U.A = T.A group by U.A) from T order by A",
+         false},
         {"select count(distinct A), B from T order by B", false},
         {"select A from T where A in (select distinct A from U) order by A", false},
         {"select A from T union all select B from U order by 1", false},
