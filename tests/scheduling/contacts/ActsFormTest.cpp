@@ -1,4 +1,5 @@
 #include "ContactFixture.h"
+#include "catalogue/XlsxWriter.h"
 
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -282,6 +283,22 @@ TEST(ContactsSheet, WrittenAndReadBack)
     ASSERT_TRUE(WriteContactsSheet(second, file, {{5, 1, QStringLiteral("x")}}));
     ASSERT_TRUE(ReadSheet(second, QStringLiteral("Sheet1"), data));
     EXPECT_EQ(data.Cell(5, 1), QStringLiteral("x"));
+
+    // The head comes from the sheet "Sheet1", wherever it stands in the workbook.
+    const QString twoSheets = tmp.path() + QStringLiteral("/two.xlsx");
+    QStringList shared;
+    ASSERT_TRUE(
+        WriteXlsx(twoSheets,
+                  {{QStringLiteral("Титул"),
+                    QStringLiteral("<row r=\"1\">%1</row>")
+                        .arg(InlineCell(QStringLiteral("A1"), QStringLiteral("ТИТУЛ")))},
+                   {QStringLiteral("Sheet1"),
+                    QStringLiteral("<row r=\"1\">%1</row>")
+                        .arg(InlineCell(QStringLiteral("A1"), QStringLiteral("КОНТАКТЫ")))}},
+                  shared));
+    ASSERT_TRUE(WriteContactsSheet(second, twoSheets, {{5, 1, QStringLiteral("x")}}));
+    ASSERT_TRUE(ReadSheet(second, QStringLiteral("Sheet1"), data));
+    EXPECT_EQ(data.Cell(1, 1), QStringLiteral("КОНТАКТЫ"));
 }
 
 // --- the window ----------------------------------------------------------------------------------
