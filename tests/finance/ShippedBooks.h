@@ -3,7 +3,8 @@
 // The workbooks as they ship with the program, copied into a templates folder of the test, and
 // the check that a list export filled its copy: the template's rows above the start row as they
 // were, the grid's captions in the start row, its field names below, a blank row, one row per
-// grid row and then the footer. The desktop's opener is stubbed while it lives.
+// grid row and then the footer. The desktop's opener is stubbed while it lives. Without a
+// settings module in place the database needs the OPTIONS table.
 
 #include "core/db/Database.h"
 #include "core/lib/SheetReader.h"
@@ -92,7 +93,9 @@ public:
                 filled = !data.Cell(8 + r, i + 1).isEmpty();
             EXPECT_TRUE(filled) << "grid row " << r;
         }
-        EXPECT_EQ(data.Cell(8 + rows + 1, 1),
+        // Two rows below the last one, the footer.
+        EXPECT_TRUE(data.Cell(8 + rows, 1).isEmpty());
+        EXPECT_EQ(data.Cell(8 + rows + 2, 1),
                   QStringLiteral("Отчет подготовлен системой KV Karvelin"));
     }
 

@@ -219,6 +219,7 @@ TEST_P(OslsFormTest, TextExportHoldsRolesOneAndTwoUnderTheirCaptions)
 
 TEST_P(OslsFormTest, ExcelExportFillsTheGridsShippedWorkbookFromRow5)
 {
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS", "DIVISIONS"}));
     TScriptedDialogs dialogs;
     TShippedBooks books(Db());
     auto f = Open();

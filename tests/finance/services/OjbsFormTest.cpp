@@ -196,6 +196,7 @@ TEST_P(OjbsFormTest, DeleteShowsOneRefusalPerCourseLine)
 
 TEST_P(OjbsFormTest, ExcelExportFillsThePagesShippedWorkbookFromRow5)
 {
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS", "DIVISIONS"}));
     TScriptedDialogs dialogs;
     TShippedBooks books(Db());
     auto f = Open();
