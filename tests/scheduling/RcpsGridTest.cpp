@@ -223,15 +223,9 @@ TEST_P(RcpsGridTest, WeekPrintAndTimesheetReadBack)
 
     // The head comes from the sheet "Sheet1", wherever it stands in the workbook.
     const QString twoSheets = dir.filePath(QStringLiteral("two.xlsx"));
-    QStringList shared;
-    ASSERT_TRUE(WriteXlsx(twoSheets,
-                          {{QStringLiteral("Титул"),
-                            QStringLiteral("<row r=\"1\">%1</row>")
-                                .arg(InlineCell(QStringLiteral("A1"), QStringLiteral("ТИТУЛ")))},
-                           {QStringLiteral("Sheet1"),
-                            QStringLiteral("<row r=\"1\">%1</row>")
-                                .arg(InlineCell(QStringLiteral("A1"), QStringLiteral("ТАБЕЛЬ")))}},
-                          shared));
+    ASSERT_TRUE(
+        WriteTitledSheets(twoSheets, {{QStringLiteral("Титул"), QStringLiteral("ТИТУЛ")},
+                                      {QStringLiteral("Sheet1"), QStringLiteral("ТАБЕЛЬ")}}));
     ASSERT_TRUE(book.WriteTimesheet(file, twoSheets));
     ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
     EXPECT_EQ(data.Cell(1, 1), QStringLiteral("ТАБЕЛЬ"));

@@ -286,16 +286,9 @@ TEST(ContactsSheet, WrittenAndReadBack)
 
     // The head comes from the sheet "Sheet1", wherever it stands in the workbook.
     const QString twoSheets = tmp.path() + QStringLiteral("/two.xlsx");
-    QStringList shared;
     ASSERT_TRUE(
-        WriteXlsx(twoSheets,
-                  {{QStringLiteral("Титул"),
-                    QStringLiteral("<row r=\"1\">%1</row>")
-                        .arg(InlineCell(QStringLiteral("A1"), QStringLiteral("ТИТУЛ")))},
-                   {QStringLiteral("Sheet1"),
-                    QStringLiteral("<row r=\"1\">%1</row>")
-                        .arg(InlineCell(QStringLiteral("A1"), QStringLiteral("КОНТАКТЫ")))}},
-                  shared));
+        WriteTitledSheets(twoSheets, {{QStringLiteral("Титул"), QStringLiteral("ТИТУЛ")},
+                                      {QStringLiteral("Sheet1"), QStringLiteral("КОНТАКТЫ")}}));
     ASSERT_TRUE(WriteContactsSheet(second, twoSheets, {{5, 1, QStringLiteral("x")}}));
     ASSERT_TRUE(ReadSheet(second, QStringLiteral("Sheet1"), data));
     EXPECT_EQ(data.Cell(1, 1), QStringLiteral("КОНТАКТЫ"));
