@@ -644,3 +644,19 @@ bool ExportGridToExcel(const QTableView& grid, const QString& templateName, int 
     ExportGridToSheet(sheet, *grid.model(), GridExcelColumns(grid), startRow, 1);
     return SaveAndOpenExcel(sheet, target);
 }
+
+bool ExportGridToTemplate(const QTableView& grid, const QString& templateName, int startRow,
+                          const QString& fileName)
+{
+    if (!grid.model())
+        return false;
+    if (ExcelTemplatePath(templateName).isEmpty()) {
+        ShowWarning(QStringLiteral("Не найден шаблон \"") + templateName +
+                    QStringLiteral("\" в папке шаблонов ") +
+                    (PreDM() ? PreDM()->TemplatesDir : QString()) +
+                    QStringLiteral(". Экспорт в MS Excel не выполнен."));
+        return false;
+    }
+    return ExportGridToExcel(grid, templateName, startRow, PreDM() ? PreDM()->DocsDir : QString(),
+                             fileName);
+}

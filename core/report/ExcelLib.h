@@ -115,6 +115,12 @@ bool ExportGridToBook(const QTableView& grid, const QString& fileName, const QSt
 bool ExportGridToExcel(const QTableView& grid, const QString& templateName, int startRow,
                        const QString& offerFolder, const QString& fileName = {});
 
+// The export of a grid into a template workbook that must be there ("Счет Excel.xls", the
+// statistics workbooks): without that workbook in the templates folder it says so and asks for
+// no file; otherwise `ExportGridToExcel` from (startRow, 1), offered in the documents folder.
+bool ExportGridToTemplate(const QTableView& grid, const QString& templateName, int startRow,
+                          const QString& fileName = {});
+
 // The template workbook of that name in the templates folder (the name itself, else the same
 // name as .xlsx); empty when there is none or the name would reach outside the folder.
 QString ExcelTemplatePath(const QString& templateName);

@@ -8,12 +8,14 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QToolBar>
 #include <QTextDocument>
 
@@ -285,6 +287,9 @@ std::unique_ptr<QPrintPreviewDialog> TReportDocument::CreatePreview(QWidget* par
     auto dialog = std::make_unique<QPrintPreviewDialog>(parent);
     if (!PageSetup.Title().isEmpty())
         dialog->setWindowTitle(PageSetup.Title());
+    // A preview takes the free area of its screen: at its own size hint a page shows as a strip.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog->resize(screen->availableGeometry().size());
     QPrinter& printer = *dialog->printer();
     ApplyPageLayout(printer);
     printer.setCopyCount(PageSetup.CopyCount());

@@ -445,14 +445,7 @@ void TOrdWindowForm::ExportJobsTextClick()
 void TOrdWindowForm::ExportJobsExcelClick()
 {
     // The services into the invoice's template workbook, from its row 15.
-    const QString templateName = L("Счет Excel.xls");
-    if (ExcelTemplatePath(templateName).isEmpty()) {
-        ShowWarning(L("Не найден шаблон \"") + templateName + L("\" в папке шаблонов ") +
-                    (PreDM() ? PreDM()->TemplatesDir : QString()) +
-                    L(". Экспорт в MS Excel не выполнен."));
-        return;
-    }
-    ExportGridToExcel(*JobG, templateName, 15, PreDM() ? PreDM()->DocsDir : QString());
+    ExportGridToTemplate(*JobG, L("Счет Excel.xls"), 15);
 }
 
 // --- material lines

@@ -452,23 +452,7 @@ void TOpssForm::Build()
             ExportGridTextAsk(grids[page], titles[page], ExportFooter());
     });
     auto* xlsx = Button(QStringLiteral("Экспорт в MS Excel"), this, cmds);
-    connect(xlsx, &QPushButton::clicked, this, [this] {
-        static const QString files[] = {
-            QStringLiteral("Статистика по оплате - детальный перечень.xlsx"),
-            QStringLiteral("Статистика по оплате - сводка по персонам.xlsx"),
-            QStringLiteral("Статистика по оплате - сводка по дням.xlsx")};
-        QTableView* grids[] = {OpsGrid, SvoGrid, SvdGrid};
-        const int page = Pages->currentIndex();
-        if (page >= 3 || !grids[page]->model())
-            return;
-        const QString name = Dialogs().SaveFileName(QStringLiteral("Экспорт в MS Excel"),
-                                                    files[page], QStringLiteral("*.xlsx"));
-        if (name.isEmpty())
-            return;
-        QString error;
-        if (!ExportGridToBook(*grids[page], name, windowTitle(), &error))
-            ShowWarning(error);
-    });
+    connect(xlsx, &QPushButton::clicked, this, [this] { ExportExcel(); });
     connect(Button(QStringLiteral("Печать..."), this, cmds), &QPushButton::clicked, this,
             [this] { PrintBtnClick(); });
     connect(Button(QStringLiteral("&Обновить список"), this, cmds), &QPushButton::clicked, this,
@@ -1653,6 +1637,17 @@ QStringList TOpssForm::IncomeStatusTexts() const
     const TListTotals t =
         ListTotals(&RequireMainDatabase(), sql.Sql, sql.Params, OpsTotalFields(TOpsPage::Income));
     return OpsStatusTexts(TOpsPage::Income, t.Sums.value(0), t.Sums.value(1));
+}
+
+void TOpssForm::ExportExcel()
+{
+    static const char* const files[] = {"Статистика по оплате - детальный перечень.xls",
+                                        "Статистика по оплате - сводка по персонам.xls",
+                                        "Статистика по оплате - сводка по дням.xls"};
+    QTableView* grids[] = {OpsGrid, SvoGrid, SvdGrid};
+    const int page = Pages->currentIndex();
+    if (page < 3)
+        ExportGridToTemplate(*grids[page], QString::fromUtf8(files[page]), 5);
 }
 
 QString TOpssForm::ExportFooter() const

@@ -103,6 +103,8 @@ public:
     QStringList IncomeStatusTexts() const;
     // The closing line of the current page's text export ("ИТОГО: ...").
     QString ExportFooter() const;
+    // The current page's grid into its statistics workbook (nothing on the chart page).
+    void ExportExcel();
     // The print form of the current page (the chart on one landscape page).
     void PrintBtnClick();
     // The print form of the current list page (the days summary for the chart page).

@@ -347,6 +347,15 @@ void TOslsForm::Build()
     FTacModel->setHorizontalHeaderLabels({QStringLiteral("PIN"), QStringLiteral("Специалист"),
                                           QStringLiteral("Всего часов"), QStringLiteral("р./час."),
                                           QStringLiteral("ЗП ПЧС")});
+    // The statements' field names, under which the Excel export writes their columns.
+    const auto fields = [](QStandardItemModel* m, const QStringList& names) {
+        for (int c = 0; c < names.size(); ++c)
+            m->setHeaderData(c, Qt::Horizontal, names[c], Qt::UserRole);
+    };
+    fields(FTavModel, QStringList{"PER_NO", "PER_FULL_NAME", "SumJobPrc1", "SumJobPrc2",
+                                  "SumJobPrc3", "SumJobPrc4", "SumDocPrc", "SumMedPrc", "SumMe3Prc",
+                                  "SumMe4Prc", "SumHours", "HourPrc", "SumRcps", "TotSum"});
+    fields(FTacModel, QStringList{"PER_NO", "PER_FULL_NAME", "SumHours", "HourPrc", "SumRcps"});
     TavG->setModel(FTavModel);
     TacG->setModel(FTacModel);
     OslsPC->addTab(general, QStringLiteral("Общая ведомость"));
@@ -654,25 +663,18 @@ void TOslsForm::ExportExcel()
     const int page = OslsPC->currentIndex();
     if (page == 0 && ActiveRole() <= 2) {
         grid = RoleGrid[ActiveRole() - 1];
-        file = QStringLiteral("Статистика по зарплате - детальный перечень по специалистам %1.xlsx")
+        file = QStringLiteral("Статистика по зарплате - детальный перечень по специалистам %1.xls")
                    .arg(ActiveRole());
     } else if (page == 1 && SumPC->currentIndex() <= 1) {
         grid = SumGrid[SumPC->currentIndex()];
-        file = QStringLiteral("Статистика по зарплате - сводка по специалистам %1.xlsx")
+        file = QStringLiteral("Статистика по зарплате - сводка по специалистам %1.xls")
                    .arg(SumPC->currentIndex() + 1);
     } else if (page == 2) {
         grid = TacG->hasFocus() ? TacG : TavG;
-        file = QStringLiteral("Статистика по зарплате - общая ведомость.xlsx");
+        file = QStringLiteral("Статистика по зарплате - общая ведомость.xls");
     }
-    if (!grid || !grid->model())
-        return;
-    const QString name = Dialogs().SaveFileName(QStringLiteral("Экспорт в MS Excel"), file,
-                                                QStringLiteral("*.xlsx"));
-    if (name.isEmpty())
-        return;
-    QString error;
-    if (!ExportGridToBook(*grid, name, windowTitle(), &error))
-        ShowWarning(error);
+    if (grid)
+        ExportGridToTemplate(*grid, file, 5);
 }
 
 void TOslsForm::ExportText()

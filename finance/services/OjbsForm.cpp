@@ -1046,25 +1046,16 @@ void TOjbsForm::ExportText()
 
 void TOjbsForm::ExportExcel()
 {
-    static const char* const files[] = {"Статистика по услугам - сводка по услугам.xlsx",
-                                        "Отчет Excel.xlsx",
-                                        "Статистика по услугам - сводка по специалистам.xlsx",
-                                        "Статистика по услугам - сводка по клиентам.xlsx",
-                                        "Статистика по услугам - детальный перечень.xlsx"};
+    // The statistics workbook of each page; the group summary goes into the general report.
+    static const char* const files[] = {"Статистика по услугам - сводка по услугам.xls",
+                                        "Отчет Excel.xls",
+                                        "Статистика по услугам - сводка по специалистам.xls",
+                                        "Статистика по услугам - сводка по клиентам.xls",
+                                        "Статистика по услугам - детальный перечень.xls"};
     if (!OnListPage())
         return;
     const TOjbPage p = Page();
-    QTableView* grid = Grid(p);
-    if (!grid->model())
-        return;
-    const QString name =
-        Dialogs().SaveFileName(QStringLiteral("Экспорт в MS Excel"),
-                               QString::fromUtf8(files[int(p)]), QStringLiteral("*.xlsx"));
-    if (name.isEmpty())
-        return;
-    QString error;
-    if (!ExportGridToBook(*grid, name, windowTitle(), &error))
-        ShowWarning(error);
+    ExportGridToTemplate(*Grid(p), QString::fromUtf8(files[int(p)]), 5);
 }
 
 void TOjbsForm::PrintPage()

@@ -226,7 +226,7 @@ bool WriteContactsSheet(const QString& fileName, const QString& templateFile,
     TExcelSheet sheet;
     TSheetData head;
     if (!templateFile.isEmpty() && QFileInfo::exists(templateFile) &&
-        ReadSheet(templateFile, QStringLiteral("1"), head)) {
+        ReadSheet(templateFile, QStringLiteral("Sheet1"), head)) {
         for (int r = 1; r < 5 && r <= head.RowCount(); ++r)
             for (int c = 1; c <= head.ColumnCount(); ++c)
                 if (!head.Cell(r, c).isEmpty())

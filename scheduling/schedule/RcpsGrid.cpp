@@ -463,7 +463,7 @@ bool TRcpsBook::WriteTimesheet(const QString& fileName, const QString& templateF
     // The template's own rows above the period line.
     if (!templateFile.isEmpty() && QFileInfo::exists(templateFile)) {
         TSheetData data;
-        if (ReadSheet(templateFile, QStringLiteral("1"), data))
+        if (ReadSheet(templateFile, QStringLiteral("Sheet1"), data))
             for (int r = 1; r <= std::min(4, data.RowCount()); ++r)
                 for (int c = 1; c <= data.ColumnCount(); ++c)
                     if (const QString v = data.Cell(r, c); !v.isEmpty())

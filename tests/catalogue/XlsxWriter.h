@@ -119,3 +119,15 @@ inline bool WriteXlsx(const QString& fileName, const std::vector<TXlsxSheet>& sh
     zip.close();
     return ok && zip.getZipError() == 0;
 }
+
+// A workbook whose sheets each hold one text in A1, in the order given (name, text).
+inline bool WriteTitledSheets(const QString& fileName,
+                              const std::vector<std::pair<QString, QString>>& sheets)
+{
+    std::vector<TXlsxSheet> parts;
+    for (const auto& [name, text] : sheets)
+        parts.push_back(
+            {name,
+             QStringLiteral("<row r=\"1\">%1</row>").arg(InlineCell(QStringLiteral("A1"), text))});
+    return WriteXlsx(fileName, parts, {});
+}

@@ -5,11 +5,13 @@
 #include <QAction>
 #include <QDate>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -830,6 +832,8 @@ TEST(Report, PreviewShowsTheSamePages)
     EXPECT_EQ(dialog->printer()->copyCount(), 3);
     EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_EQ(dialog->printer()->pageLayout().pageSize().id(), QPageSize::A5);
+    // It opens over the screen's free area, not at the strip its size hint gives.
+    EXPECT_EQ(dialog->size(), QGuiApplication::primaryScreen()->availableGeometry().size());
     auto* preview = dialog->findChild<QPrintPreviewWidget*>();
     ASSERT_NE(preview, nullptr);
     preview->updatePreview();

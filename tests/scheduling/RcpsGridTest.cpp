@@ -1,4 +1,5 @@
 #include "VisFixture.h"
+#include "catalogue/XlsxWriter.h"
 
 #include "core/lib/SheetReader.h"
 #include "core/report/ExcelLib.h"
@@ -219,6 +220,24 @@ TEST_P(RcpsGridTest, WeekPrintAndTimesheetReadBack)
     ASSERT_TRUE(book.WriteTimesheet(file, tmpl));
     ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
     EXPECT_EQ(data.Cell(1, 1), QStringLiteral("ТАБЕЛЬ УЧЕТА"));
+
+    // The head comes from the sheet "Sheet1", wherever it stands in the workbook.
+    const QString twoSheets = dir.filePath(QStringLiteral("two.xlsx"));
+    ASSERT_TRUE(
+        WriteTitledSheets(twoSheets, {{QStringLiteral("Титул"), QStringLiteral("ТИТУЛ")},
+                                      {QStringLiteral("Sheet1"), QStringLiteral("ТАБЕЛЬ")}}));
+    ASSERT_TRUE(book.WriteTimesheet(file, twoSheets));
+    ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
+    EXPECT_EQ(data.Cell(1, 1), QStringLiteral("ТАБЕЛЬ"));
+    // The shipped timesheet workbook holds its head on that sheet.
+    const QString shipped = dir.filePath(QStringLiteral("Табель.xls"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/templates/Табель.xls"), shipped));
+    TSheetData head;
+    ASSERT_TRUE(ReadSheet(shipped, QStringLiteral("Sheet1"), head));
+    ASSERT_FALSE(head.Cell(1, 1).isEmpty());
+    ASSERT_TRUE(book.WriteTimesheet(file, shipped));
+    ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
+    EXPECT_EQ(data.Cell(1, 1), head.Cell(1, 1));
 }
 
 TEST_P(RcpsGridTest, DaysCountMustBeAPositiveWholeNumber)

@@ -1,4 +1,5 @@
 #include "PsaFixture.h"
+#include "ShippedBooks.h"
 
 #include "core/PdfText.h"
 
@@ -525,6 +526,34 @@ TEST_P(OpssFormTest, DetailedPageFollowsTheRowAndExportsItsTotals)
     EXPECT_EQ(f->FromE->date(), QDate::currentDate().addDays(-1));
     EXPECT_EQ(f->ToE->date(), QDate::currentDate().addDays(-1));
     EXPECT_EQ(Shown(*f), QList<double>({4}));
+}
+
+TEST_P(OpssFormTest, ExcelExportFillsThePagesShippedWorkbookFromRow5)
+{
+    TShippedBooks books(Db());
+    auto f = Open();
+    const struct
+    {
+        int Page;
+        QTableView* Grid;
+        const char* Workbook;
+    } cases[] = {
+        {0, f->DetailGrid(), "Статистика по оплате - детальный перечень.xls"},
+        {1, f->SvoGrid, "Статистика по оплате - сводка по персонам.xls"},
+        {2, f->SvdGrid, "Статистика по оплате - сводка по дням.xls"},
+    };
+    for (const auto& c : cases) {
+        f->Pages->setCurrentIndex(c.Page);
+        ASSERT_GT(c.Grid->model()->rowCount(), 0) << c.Workbook;
+        books.ExpectFilled(
+            Dialogs_, [&] { f->ExportExcel(); }, *c.Grid, QString::fromUtf8(c.Workbook));
+    }
+    // Nothing is exported from the chart page.
+    f->Pages->setCurrentIndex(3);
+    const qsizetype opened = books.Opened.size();
+    f->ExportExcel();
+    EXPECT_EQ(books.Opened.size(), opened);
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
 }
 
 TEST_P(OpssFormTest, BookDialogShowsAndStoresTheDivision)

@@ -2,6 +2,7 @@
 // selected lines, verification by right and the print of the general statement.
 
 #include "finance/payroll/OslsForm.h"
+#include "../ShippedBooks.h"
 #include "../services/OjbsFixture.h"
 #include "TestUi.h"
 #include "clients/staff/StaffCard.h"
@@ -232,6 +233,51 @@ TEST_P(OslsFormTest, TextExportHoldsRolesOneAndTwoUnderTheirCaptions)
     dialogs.QueueFileName(none);
     f->ExportText();
     EXPECT_FALSE(QFile::exists(none));
+}
+
+TEST_P(OslsFormTest, ExcelExportFillsTheGridsShippedWorkbookFromRow5)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS", "DIVISIONS"}));
+    TScriptedDialogs dialogs;
+    TShippedBooks books(Db());
+    auto f = Open();
+    const struct
+    {
+        int Page, Sub;
+        const char* Workbook;
+    } cases[] = {
+        {0, 0, "Статистика по зарплате - детальный перечень по специалистам 1.xls"},
+        {0, 1, "Статистика по зарплате - детальный перечень по специалистам 2.xls"},
+        {1, 0, "Статистика по зарплате - сводка по специалистам 1.xls"},
+        {1, 1, "Статистика по зарплате - сводка по специалистам 2.xls"},
+        {2, 0, "Статистика по зарплате - общая ведомость.xls"},
+    };
+    for (const auto& c : cases) {
+        f->OslsPC->setCurrentIndex(c.Page);
+        QTableView* grid = f->TavG;
+        if (c.Page == 0) {
+            f->DetailPC->setCurrentIndex(c.Sub);
+            grid = f->RoleGrid[c.Sub];
+        } else if (c.Page == 1) {
+            f->SumPC->setCurrentIndex(c.Sub);
+            grid = f->SumGrid[c.Sub];
+        }
+        ASSERT_GT(grid->model()->rowCount(), 0) << c.Workbook;
+        books.ExpectFilled(
+            dialogs, [&] { f->ExportExcel(); }, *grid, QString::fromUtf8(c.Workbook));
+    }
+    // The general statement's columns go out under their field names, with their values.
+    TSheetData data;
+    ASSERT_TRUE(ReadSheet(books.Opened.last(), QStringLiteral("Sheet1"), data));
+    EXPECT_EQ(data.Cell(6, 2), QStringLiteral("PER_FULL_NAME"));
+    EXPECT_EQ(data.Cell(6, 14), QStringLiteral("TotSum"));
+    EXPECT_EQ(data.Cell(8, 2), f->TavG->model()->index(0, 1).data().toString());
+    // Roles 3 and 4 are not exported.
+    f->OslsPC->setCurrentIndex(0);
+    f->DetailPC->setCurrentIndex(2);
+    const qsizetype opened = books.Opened.size();
+    f->ExportExcel();
+    EXPECT_EQ(books.Opened.size(), opened);
 }
 
 TEST_P(OslsFormTest, SpecialistCardOfTheShownRole)

@@ -2,6 +2,7 @@
 // verification commands, deletion from the detailed list and the print forms' texts.
 
 #include "finance/services/OjbsForm.h"
+#include "../ShippedBooks.h"
 #include "OjbsFixture.h"
 #include "clients/card/PatCard.h"
 #include "core/shell/ModuleNames.h"
@@ -191,6 +192,45 @@ TEST_P(OjbsFormTest, DeleteShowsOneRefusalPerCourseLine)
     ASSERT_TRUE(f->Dm().Detail().Locate(QStringLiteral("OJB_NO"), 2));
     EXPECT_FALSE(f->EditLine());
     EXPECT_TRUE(dialogs.ShownTexts().last().endsWith(QStringLiteral("возможно из счета 500.")));
+}
+
+TEST_P(OjbsFormTest, ExcelExportFillsThePagesShippedWorkbookFromRow5)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS", "DIVISIONS"}));
+    TScriptedDialogs dialogs;
+    TShippedBooks books(Db());
+    auto f = Open();
+    OnDay(*f);
+    const struct
+    {
+        TOjbPage Page;
+        const char* Workbook;
+    } cases[] = {
+        {TOjbPage::Detail, "Статистика по услугам - детальный перечень.xls"},
+        {TOjbPage::Services, "Статистика по услугам - сводка по услугам.xls"},
+        {TOjbPage::Specialists, "Статистика по услугам - сводка по специалистам.xls"},
+        {TOjbPage::Clients, "Статистика по услугам - сводка по клиентам.xls"},
+        {TOjbPage::Groups, "Отчет Excel.xls"},
+    };
+    for (const auto& c : cases) {
+        f->ShowPage(c.Page);
+        ASSERT_GT(f->Grid(c.Page)->model()->rowCount(), 0) << c.Workbook;
+        books.ExpectFilled(
+            dialogs, [&] { f->ExportExcel(); }, *f->Grid(c.Page), QString::fromUtf8(c.Workbook));
+    }
+    // Without its workbook in the templates folder the export says so and asks for no file.
+    const QString workbook = QStringLiteral("Статистика по услугам - детальный перечень.xls");
+    ASSERT_TRUE(QFile::remove(books.Folder() + workbook));
+    f->ShowPage(TOjbPage::Detail);
+    dialogs.Clear();
+    dialogs.QueueFileName(books.Folder() + QStringLiteral("none.xlsx"));
+    f->ExportExcel();
+    EXPECT_EQ(dialogs.ShownTexts(),
+              QStringList{QStringLiteral("Не найден шаблон \"") + workbook +
+                          QStringLiteral("\" в папке шаблонов ") + books.Folder() +
+                          QStringLiteral(". Экспорт в MS Excel не выполнен.")});
+    EXPECT_FALSE(dialogs.AllAnswersUsed());
+    EXPECT_FALSE(QFileInfo::exists(books.Folder() + QStringLiteral("none.xlsx")));
 }
 
 TEST_P(OjbsFormTest, PrintsTheLinesInTheirCurrencyAndTheTotalsConverted)

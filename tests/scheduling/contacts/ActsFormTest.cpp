@@ -1,4 +1,5 @@
 #include "ContactFixture.h"
+#include "catalogue/XlsxWriter.h"
 
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -282,6 +283,15 @@ TEST(ContactsSheet, WrittenAndReadBack)
     ASSERT_TRUE(WriteContactsSheet(second, file, {{5, 1, QStringLiteral("x")}}));
     ASSERT_TRUE(ReadSheet(second, QStringLiteral("Sheet1"), data));
     EXPECT_EQ(data.Cell(5, 1), QStringLiteral("x"));
+
+    // The head comes from the sheet "Sheet1", wherever it stands in the workbook.
+    const QString twoSheets = tmp.path() + QStringLiteral("/two.xlsx");
+    ASSERT_TRUE(
+        WriteTitledSheets(twoSheets, {{QStringLiteral("Титул"), QStringLiteral("ТИТУЛ")},
+                                      {QStringLiteral("Sheet1"), QStringLiteral("КОНТАКТЫ")}}));
+    ASSERT_TRUE(WriteContactsSheet(second, twoSheets, {{5, 1, QStringLiteral("x")}}));
+    ASSERT_TRUE(ReadSheet(second, QStringLiteral("Sheet1"), data));
+    EXPECT_EQ(data.Cell(1, 1), QStringLiteral("КОНТАКТЫ"));
 }
 
 // --- the window ----------------------------------------------------------------------------------
