@@ -3,7 +3,9 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <cmath>
@@ -77,13 +79,38 @@ void TQueryModel::AttachView(QTableView* view)
         SyncViewToQuery(FQuery->CurrentRow());
 }
 
+namespace {
+
+// The model column a grid shows first (sections may be moved or hidden); 0 when none is shown.
+int FirstShownColumn(const QTableView* view)
+{
+    const QHeaderView* header = view->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            return logical;
+    }
+    return 0;
+}
+
+} // namespace
+
 void TQueryModel::SyncViewToQuery(int row)
 {
     if (FSyncing || !FView || row < 0 || row >= FRows)
         return;
     FSyncing = true;
+    // The row follows the query; the grid is not scrolled sideways by it. With no current cell
+    // (a grid just opened or reopened) the cell is the first column shown, not the first
+    // column of the query, which a grid may show far to the right or hide.
     const QModelIndex current = FView->currentIndex();
-    FView->setCurrentIndex(index(row, current.isValid() ? current.column() : 0));
+    const int column = current.isValid() && !FView->isColumnHidden(current.column())
+                           ? current.column()
+                           : FirstShownColumn(FView);
+    QScrollBar* sideways = FView->horizontalScrollBar();
+    const int x = sideways->value();
+    FView->setCurrentIndex(index(row, column));
+    sideways->setValue(x);
     FSyncing = false;
 }
 
