@@ -21,6 +21,17 @@ void TFlowLayout::addItem(QLayoutItem* item)
     FItems << item;
 }
 
+void TFlowLayout::InsertWidget(int index, QWidget* widget)
+{
+    addChildWidget(widget);
+    auto* item = new QWidgetItem(widget);
+    if (index >= 0 && index < FItems.size())
+        FItems.insert(index, item);
+    else
+        FItems << item;
+    invalidate();
+}
+
 int TFlowLayout::count() const
 {
     return int(FItems.size());

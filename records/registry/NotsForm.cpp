@@ -16,6 +16,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/ModalRunner.h"
@@ -246,8 +247,13 @@ void TNotsForm::resizeEvent(QResizeEvent* event)
 QWidget* TNotsForm::BuildFilters()
 {
     auto* w = new QWidget(this);
-    auto* g = new QGridLayout(w);
-    g->setContentsMargins(0, 0, 0, 0);
+    // Two rows that wrap beside the navigator.
+    auto* lines = new QVBoxLayout(w);
+    lines->setContentsMargins(0, 0, 0, 0);
+    auto* first = new TFlowLayout;
+    auto* second = new TFlowLayout;
+    lines->addLayout(first);
+    lines->addLayout(second);
     // A registry of millions of records opens on its period: today and tomorrow.
     PeriodCB = Box(w, "PeriodCB", QStringLiteral("За период:"), true);
     FromE = Edit(w, "FromE", DateText(QDate::currentDate()));
@@ -290,16 +296,13 @@ QWidget* TNotsForm::BuildFilters()
                         QStringLiteral("Обновить список   F10"));
     for (QLineEdit* e : {TypeE, PatE, DocE})
         e->setMaximumWidth(170);
-    int c = 0;
     for (QWidget* x :
          std::initializer_list<QWidget*>{PeriodCB, FromE, ToE, DayBtn, PrevDayBtn, NextDayBtn, IdCB,
                                          IdKindCmb, IdE, ZCB, FCB, RefreshBtn})
-        g->addWidget(x, 0, c++);
-    c = 0;
+        first->addWidget(x);
     for (QWidget* x : std::initializer_list<QWidget*>{TypeCB, TypeE, typeBtn, PatCB, PatE, patBtn,
                                                       DocCB, DocE, docBtn, ShowDocCB, rowsL, RowsE})
-        g->addWidget(x, 1, c++);
-    g->setColumnStretch(20, 1);
+        second->addWidget(x);
 
     const auto all = [this] { InitRefreshAll(); };
     for (QCheckBox* b : {PeriodCB, IdCB, TypeCB, PatCB, DocCB, ZCB, FCB, ShowDocCB})
@@ -377,7 +380,7 @@ QWidget* TNotsForm::BuildRecords()
         connect(action, &QAction::triggered, this, [this, w = which] { FilterFromRow(w); });
         NotsLV->addAction(action);
     }
-    auto* buttons = new QGridLayout;
+    auto* buttons = new TFlowLayout; // the panels' rows wrap rather than widen the window
     AddBtn = Button(w, "AddBtn", QStringLiteral("&Добавить"),
                     QStringLiteral("Добавить новую запись в обследование"));
     EditBtn = Button(w, "EditBtn", QStringLiteral("&Изменить"),
@@ -390,12 +393,8 @@ QWidget* TNotsForm::BuildRecords()
                        QStringLiteral("Импортировать документы PDF из папки ...\\INPUT"));
     ImpXlsBtn = Button(w, "ImpXlsBtn", QStringLiteral("Импортировать XLS..."),
                        QStringLiteral("Импортировать пакет биометрии в формате Excel"));
-    buttons->addWidget(AddBtn, 0, 0);
-    buttons->addWidget(EditBtn, 0, 1);
-    buttons->addWidget(DelBtn, 0, 2);
-    buttons->addWidget(CardBtn, 1, 0);
-    buttons->addWidget(ImpPdfBtn, 1, 1);
-    buttons->addWidget(ImpXlsBtn, 1, 2);
+    for (QPushButton* b : {AddBtn, EditBtn, DelBtn, CardBtn, ImpPdfBtn, ImpXlsBtn})
+        buttons->addWidget(b);
     v->addWidget(NotsL);
     v->addWidget(NotsLV, 1);
     v->addLayout(buttons);
@@ -415,18 +414,14 @@ QWidget* TNotsForm::BuildDocument()
     auto* w = new QWidget(this);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* boxes = new QGridLayout;
+    auto* boxes = new TFlowLayout;
     DocViewCB = Box(w, "DocViewCB", QStringLiteral("Документ"), true);
     TabViewCB = Box(w, "TabViewCB", QStringLiteral("Таблица"), true);
     QueryViewCB = Box(w, "QueryViewCB", QStringLiteral("Запрос"));
     ShowRtfCB = Box(w, "ShowRtfCB", QStringLiteral("Показывать RTF"), true);
     ShowPdfCB = Box(w, "ShowPdfCB", QStringLiteral("Показывать PDF"), true);
-    boxes->addWidget(DocViewCB, 0, 0);
-    boxes->addWidget(TabViewCB, 0, 1);
-    boxes->addWidget(QueryViewCB, 0, 2);
-    boxes->addWidget(ShowRtfCB, 1, 0);
-    boxes->addWidget(ShowPdfCB, 1, 1);
-    boxes->setColumnStretch(3, 1);
+    for (QCheckBox* b : {DocViewCB, TabViewCB, QueryViewCB, ShowRtfCB, ShowPdfCB})
+        boxes->addWidget(b);
     DocCaptionL = new QLabel(w);
     DocCaptionL->setObjectName(QStringLiteral("DocCaptionL"));
     DocPC = new QTabWidget(w);
@@ -464,10 +459,9 @@ QWidget* TNotsForm::BuildDocument()
     pdfSplit->addWidget(PdfPanel);
     pdfSplit->addWidget(PdfTextE);
     pdfSplit->setStretchFactor(0, 3);
-    auto* pdfButtons = new QHBoxLayout;
+    auto* pdfButtons = new TFlowLayout;
     pdfButtons->addWidget(RecognizePDFBtn);
     pdfButtons->addWidget(ExtractValsBtn);
-    pdfButtons->addStretch();
     auto* pv = new QVBoxLayout(pdfPage);
     pv->setContentsMargins(2, 2, 2, 2);
     // "Print": the shown document, while the viewer is active.
@@ -591,7 +585,7 @@ QWidget* TNotsForm::BuildTable()
     v->setContentsMargins(0, 0, 0, 0);
     OpaL = new QLabel(table);
     OpaL->setObjectName(QStringLiteral("OpaL"));
-    auto* top = new QHBoxLayout;
+    auto* top = new TFlowLayout;
     ByFormCB = Box(table, "ByFormCB", QStringLiteral("По форме"), true);
     ParCB = Box(table, "ParCB", QStringLiteral("Параметр:"));
     ParE = Edit(table, "ParE", {}, true);
@@ -600,7 +594,7 @@ QWidget* TNotsForm::BuildTable()
     parBtn->setMaximumWidth(28);
     top->addWidget(ByFormCB);
     top->addWidget(ParCB);
-    top->addWidget(ParE, 1);
+    top->addWidget(ParE);
     top->addWidget(parBtn);
     OpaG = new QTableView(table);
     OpaG->setObjectName(QStringLiteral("OpaG"));
@@ -608,6 +602,7 @@ QWidget* TNotsForm::BuildTable()
     FOpaModel = new TQueryModel(FOpa.get(), this);
     TitleOpaColumns(FOpaModel);
     AttachValueGrid(OpaG, FOpaModel);
+    KeepColumnFitted(OpaG, QStringLiteral("PAS_NAME"), 6);
     OpaMemo = new QPlainTextEdit(table);
     OpaMemo->setObjectName(QStringLiteral("OpaMemo"));
     OpaMemo->setReadOnly(true);
