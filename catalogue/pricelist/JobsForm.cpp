@@ -295,8 +295,8 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     top->addWidget(searchBtn);
     layout->addLayout(top);
 
-    // Filters.
-    auto* filters = new QHBoxLayout;
+    // Filters; this row and the prints' wrap beside the navigator.
+    auto* filters = new TFlowLayout;
     const auto check = [this, filters](const char* name, const char* text, bool on) {
         auto* c = new QCheckBox(Str(text), this);
         c->setObjectName(QLatin1String(name));
@@ -341,10 +341,9 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     ValidE->setMaximumWidth(90);
 
     connect(validBtn, &QPushButton::clicked, this, [this] { Run([this] { SetValidUntil(); }); });
-    filters->addStretch(1);
     layout->addLayout(filters);
 
-    auto* prints = new QHBoxLayout;
+    auto* prints = new TFlowLayout;
     const auto option = [this, prints](const char* name, const char* text, bool on) {
         auto* c = new QCheckBox(Str(text), this);
         c->setObjectName(QLatin1String(name));
@@ -363,10 +362,8 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     MatsChk = option("MatsChk", "M+", true);
     TotalChk = option("TotalChk", "СБ", true);
     UetChk = option("UetChk", "УЕТ", true);
-    prints->addSpacing(20);
     prints->addWidget(validBtn);
     prints->addWidget(ValidE);
-    prints->addStretch(1);
     layout->addLayout(prints);
     connect(printCurBtn, &QPushButton::clicked, this, [this] { Run([this] { Print(true); }); });
     connect(printBtn, &QPushButton::clicked, this, [this] { Run([this] { Print(false); }); });

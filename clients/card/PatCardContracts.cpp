@@ -117,6 +117,7 @@ TPatCardContracts::TPatCardContracts(TPatientForm& card, QWidget* parent)
     ConsG->verticalHeader()->hide();
     ConsG->setModel(FModel);
     FModel->AttachView(ConsG);
+    KeepColumnFitted(ConsG, QStringLiteral("PER_FULL_NAME"), 6);
     root->addWidget(ConsG, 1);
 
     const bool writable = card.Writable() && !HasUserFunction(ClientsReadOnlyRight);

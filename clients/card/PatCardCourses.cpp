@@ -346,6 +346,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     }
     OrdsDBG->setModel(FModel);
     FModel->AttachView(OrdsDBG);
+    KeepColumnFitted(OrdsDBG, QStringLiteral("PER_FULL_NAME"), 12);
     connect(FModel, &QAbstractItemModel::modelReset, this, [this, shown] {
         if (FList->Active())
             ArrangeGridColumns(OrdsDBG, *FList, shown, 160);

@@ -14,6 +14,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -189,7 +190,7 @@ TPatGroupsPanel::TPatGroupsPanel(TPatientsForm* clients, QWidget* parent)
     CaptionL->setObjectName(QStringLiteral("PliCaptionL"));
     layout->addWidget(CaptionL);
 
-    auto* tools = new QHBoxLayout;
+    auto* tools = new TFlowLayout;
     const auto button = [this, tools](const char* name, const char* caption, const char* hint) {
         auto* b = new QPushButton(U(caption), this);
         b->setObjectName(QLatin1String(name));
@@ -200,7 +201,6 @@ TPatGroupsPanel::TPatGroupsPanel(TPatientsForm* clients, QWidget* parent)
     NewBtn = button("PliNewBtn", "Новый", "Новый список");
     EditBtn = button("PliEditBtn", "Изменить", "Изменить");
     DelBtn = button("PliDelBtn", "Удалить", "Удалить список");
-    tools->addStretch();
     layout->addLayout(tools);
 
     PliG = new QTableView(this);
@@ -844,13 +844,13 @@ TPatGroupsPanel* InstallGroupsPanel(TPatientsForm* clients)
     // The clipboard buttons and the panel switch join the clients toolbar.
     if (auto* tools = clients->DelBtn->parentWidget()->layout()) {
         for (int i = 0; i < tools->count(); ++i) {
-            auto* row = qobject_cast<QHBoxLayout*>(tools->itemAt(i)->layout());
+            auto* row = dynamic_cast<TFlowLayout*>(tools->itemAt(i)->layout());
             if (!row || row->indexOf(clients->DelBtn) < 0)
                 continue;
             int at = row->indexOf(clients->DelBtn) + 1;
             for (QPushButton* b : {panel->CutBtn, panel->CopyBtn, panel->PasteBtn})
-                row->insertWidget(at++, b);
-            row->insertWidget(0, panel->PanelBtn);
+                row->InsertWidget(at++, b);
+            row->InsertWidget(0, panel->PanelBtn);
             break;
         }
     }

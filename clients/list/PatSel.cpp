@@ -219,6 +219,7 @@ TPatSelForm::TPatSelForm(QWidget* parent) : QDialog(parent)
         FModel->SetColumnTitle(QLatin1String(field), U(title));
     PatG->setModel(FModel);
     FModel->AttachView(PatG);
+    KeepColumnFitted(PatG, QStringLiteral("PER_FULL_NAME"), 5, 260);
     connect(PatG->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { SortByColumn(c); });
     // A single click on a row chooses it (or adds it, in modes 1 and 2).

@@ -20,6 +20,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/DictForm.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/ListExport.h"
 #include "core/lib/EditorFill.h"
@@ -188,7 +189,7 @@ void TPatientsForm::BuildWidgets()
     CaptionL = new QLabel(windowTitle(), listPanel);
     CaptionL->setObjectName(QStringLiteral("CaptionL"));
     lv->addWidget(CaptionL);
-    auto* tools = new QHBoxLayout;
+    auto* tools = new TFlowLayout; // wraps beside the navigator and the filters
     NewBtn = new QPushButton(U("Новый"), listPanel);
     NewBtn->setObjectName(QStringLiteral("NewBtn"));
     NewBtn->setToolTip(U("Создать новую карточку"));
@@ -201,7 +202,6 @@ void TPatientsForm::BuildWidgets()
     tools->addWidget(NewBtn);
     tools->addWidget(OpenBtn);
     tools->addWidget(DelBtn);
-    tools->addStretch();
     lv->addLayout(tools);
     PatG = new QTableView(listPanel);
     PatG->setObjectName(QStringLiteral("PatG"));
@@ -229,6 +229,7 @@ void TPatientsForm::BuildWidgets()
         FModel->SetColumnTitle(QLatin1String(field), U(title));
     PatG->setModel(FModel);
     FModel->AttachView(PatG);
+    KeepColumnFitted(PatG, QStringLiteral("PER_FULL_NAME"), 8, 260);
     // The RTF editor follows the current client, and its record buttons step this list.
     connect(&FDM->TabQuery(), &TQuery::CurrentChanged, this, [this] {
         TTemplateContext keys;

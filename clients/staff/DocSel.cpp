@@ -14,6 +14,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/DialogButtons.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
@@ -134,7 +135,8 @@ TDocSelForm::TDocSelForm(QWidget* parent)
                                  ColorCB);
     connect(model, &QAbstractItemModel::modelReset, this, &TDocSelForm::UpdateOk);
     DocG->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DocG->horizontalHeader()->setStretchLastSection(true);
+    // The name fills what the other columns leave.
+    KeepColumnFitted(DocG, QStringLiteral("PER_FULL_NAME"), 4);
 
     connect(SearchE, &QLineEdit::textChanged, this, &TDocSelForm::InitRefreshQuery);
     connect(SearchBtn, &QPushButton::clicked, this, &TDocSelForm::InitRefreshQuery);

@@ -16,6 +16,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/GridCommands.h"
 
@@ -338,7 +339,7 @@ void TDocsForm::BuildSchedulePage()
 
     auto* left = new QWidget(split);
     auto* ll = new QVBoxLayout(left);
-    auto* bar = new QHBoxLayout;
+    auto* bar = new TFlowLayout; // the bars wrap beside the navigator
     PrpL = new QLabel(QStringLiteral("Штатное расписание"), left);
     PrpL->setObjectName(QStringLiteral("PrpL"));
     auto* edit = Button(left, "PrpUpdBtn", QStringLiteral("Изменить"),
@@ -349,7 +350,7 @@ void TDocsForm::BuildSchedulePage()
     auto* paste = Button(left, "PasteBtn", QStringLiteral("Вставить"),
                          QStringLiteral("Вставить выделенные услуги в группу"));
     auto* print = Button(left, "PrintBtn", QStringLiteral("Печать"), QString());
-    bar->addWidget(PrpL, 1);
+    bar->addWidget(PrpL);
     for (QWidget* w : std::initializer_list<QWidget*>{edit, remember, paste, print})
         bar->addWidget(w);
     ll->addLayout(bar);
@@ -359,7 +360,7 @@ void TDocsForm::BuildSchedulePage()
 
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
-    auto* pbar = new QHBoxLayout;
+    auto* pbar = new TFlowLayout;
     PosL = new QLabel(QStringLiteral("Должности"), right);
     PosL->setObjectName(QStringLiteral("PosL"));
     auto* include = Button(right, "IncludeBtn", QStringLiteral("<<"),
@@ -372,7 +373,7 @@ void TDocsForm::BuildSchedulePage()
     auto* posDel = Button(right, "PosDelBtn", QStringLiteral("-"), QStringLiteral("Удалить"));
     pbar->addWidget(include);
     pbar->addWidget(exclude);
-    pbar->addWidget(PosL, 1);
+    pbar->addWidget(PosL);
     pbar->addWidget(posIns);
     pbar->addWidget(posUpd);
     pbar->addWidget(posDel);

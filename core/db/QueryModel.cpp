@@ -4,8 +4,10 @@
 #include "core/db/Query.h"
 #include "core/ui/GridColumns.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <cmath>
@@ -97,7 +99,13 @@ void TQueryModel::SyncViewToQuery(int row)
     if (FSyncing || !FView || row < 0 || row >= FRows)
         return;
     FSyncing = true;
+    // The row follows the query; the grid is not scrolled sideways by it. With no current cell
+    // (a grid just opened or reopened) the cell is the first column shown, not the first
+    // column of the query, which a grid may show far to the right or hide.
+    QScrollBar* sideways = FView->horizontalScrollBar();
+    const int x = sideways->value();
     FView->setCurrentIndex(index(row, std::max(CurrentCellColumn(FView), 0)));
+    sideways->setValue(x);
     FSyncing = false;
 }
 

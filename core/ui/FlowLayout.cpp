@@ -4,6 +4,19 @@
 
 #include <algorithm>
 
+namespace {
+
+// A row keeps its items at their own size: a widget that lets a box layout shrink it (an ignored
+// size policy) still gets its caption's width here.
+QSize HintOf(const QLayoutItem* item)
+{
+    if (const QWidget* w = item->widget())
+        return w->sizeHint().expandedTo(w->minimumSizeHint()).expandedTo(w->minimumSize());
+    return item->sizeHint();
+}
+
+} // namespace
+
 TFlowLayout::TFlowLayout(QWidget* parent, int spacing) : QLayout(parent)
 {
     setSpacing(spacing);
@@ -19,6 +32,17 @@ TFlowLayout::~TFlowLayout()
 void TFlowLayout::addItem(QLayoutItem* item)
 {
     FItems << item;
+}
+
+void TFlowLayout::InsertWidget(int index, QWidget* widget)
+{
+    addChildWidget(widget);
+    auto* item = new QWidgetItem(widget);
+    if (index >= 0 && index < FItems.size())
+        FItems.insert(index, item);
+    else
+        FItems << item;
+    invalidate();
 }
 
 int TFlowLayout::count() const
@@ -65,8 +89,8 @@ QSize TFlowLayout::sizeHint() const
     for (QLayoutItem* item : FItems) {
         if (item->isEmpty() || item->spacerItem())
             continue;
-        width += item->sizeHint().width() + (width ? spacing() : 0);
-        height = std::max(height, item->sizeHint().height());
+        width += HintOf(item).width() + (width ? spacing() : 0);
+        height = std::max(height, HintOf(item).height());
     }
     const QMargins m = contentsMargins();
     return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
@@ -96,7 +120,7 @@ int TFlowLayout::Arrange(const QRect& rect, bool apply) const
     for (QLayoutItem* item : FItems) {
         if (item->isEmpty() || item->spacerItem())
             continue;
-        const QSize size = item->sizeHint()
+        const QSize size = HintOf(item)
                                .boundedTo(item->maximumSize())
                                .expandedTo(item->minimumSize())
                                .boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));

@@ -14,6 +14,8 @@ public:
     ~TFlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
+    // Puts the widget before the item at `index` (at the end when out of range).
+    void InsertWidget(int index, QWidget* widget);
     int count() const override;
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;

@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -15,22 +17,29 @@ void ArrangeGridColumns(QTableView* grid, TQuery& query, const QStringList& fiel
     for (int c = 0; c < query.FieldCount(); ++c)
         grid->setColumnHidden(c, true);
     int visual = 0;
+    int first = -1;
     for (const QString& field : fields) {
         const int c = query.FindFieldIndex(field);
         if (c < 0)
             continue;
         grid->setColumnHidden(c, false);
         header->moveSection(header->visualIndex(c), visual);
-        if (visual == 0 && nameWidth > 0)
-            header->resizeSection(c, nameWidth);
+        if (visual == 0) {
+            first = c;
+            if (nameWidth > 0)
+                header->resizeSection(c, nameWidth);
+        }
         ++visual;
     }
-    // The current cell moves to the first column shown: left in a field that was moved or hidden,
-    // it would scroll the grid sideways away from its own first columns.
+    // The current cell moves to the column now shown first, so that moving through the rows
+    // does not scroll the grid sideways to a column that was first before.
     const QModelIndex current = grid->currentIndex();
-    const int first = header->logicalIndex(0);
-    if (current.isValid() && visual > 0 && current.column() != first)
-        grid->setCurrentIndex(current.sibling(current.row(), first));
+    if (first >= 0 && current.isValid() && current.column() != first && grid->selectionModel()) {
+        const int x = grid->horizontalScrollBar()->value();
+        grid->selectionModel()->setCurrentIndex(current.siblingAtColumn(first),
+                                                QItemSelectionModel::NoUpdate);
+        grid->horizontalScrollBar()->setValue(x);
+    }
 }
 
 int CurrentCellColumn(const QTableView* view)
@@ -52,8 +61,8 @@ namespace {
 class TColumnFitter : public QObject
 {
 public:
-    TColumnFitter(QTableView* grid, const QString& field, int lastColumn)
-        : QObject(grid), FGrid(grid), FField(field), FLast(lastColumn)
+    TColumnFitter(QTableView* grid, const QString& field, int lastColumn, int minimumWidth)
+        : QObject(grid), FGrid(grid), FField(field), FLast(lastColumn), FMinimum(minimumWidth)
     {
         grid->installEventFilter(this);
         if (QAbstractItemModel* model = grid->model()) {
@@ -82,19 +91,23 @@ private:
             return;
         const int column = model->Query()->FindFieldIndex(FField);
         const int last = FLast >= 0 ? FLast : FGrid->horizontalHeader()->count() - 1;
-        if (column >= 0 && last >= 0)
-            FitGridColumn(FGrid, last, column);
+        if (column < 0 || last < 0)
+            return;
+        FitGridColumn(FGrid, last, column);
+        if (FGrid->columnWidth(column) < FMinimum)
+            FGrid->setColumnWidth(column, FMinimum);
     }
 
     QTableView* FGrid;
     QString FField;
     int FLast;
+    int FMinimum;
 };
 
 } // namespace
 
-void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn)
+void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn, int minimumWidth)
 {
     if (grid)
-        new TColumnFitter(grid, field, lastColumn);
+        new TColumnFitter(grid, field, lastColumn, minimumWidth);
 }

@@ -20,5 +20,7 @@ int CurrentCellColumn(const QTableView* view);
 
 // Keeps one column of the grid widened to fill the grid (FitGridColumn over the display positions
 // 0..lastColumn, -1: every column) each time the grid is resized or its rows are read again, so a
-// name or a date is not cut. `field` is the column's field in the grid's query model.
-void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn = -1);
+// name or a date is not cut. `field` is the column's field in the grid's query model; a grid
+// that gives the column a wider width of its own keeps at least `minimumWidth`.
+void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn = -1,
+                      int minimumWidth = 0);

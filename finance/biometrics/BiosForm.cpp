@@ -6,6 +6,7 @@
 #include "core/shell/FormsRegistry.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 
@@ -299,7 +300,7 @@ TBiosForm::TBiosForm(QWidget* parent, TDatabase* db)
                      QStringLiteral("Разность"), QStringLiteral("Сотрудник"), QStringLiteral("Тип"),
                      QStringLiteral("ID")},
                     "JournalG");
-    auto* filter = new QHBoxLayout;
+    auto* filter = new TFlowLayout; // wraps beside the navigator
     filter->addWidget(PeriodCB);
     filter->addWidget(DateFromE);
     filter->addWidget(CalFromBtn);
@@ -311,7 +312,6 @@ TBiosForm::TBiosForm(QWidget* parent, TDatabase* db)
     filter->addWidget(NextDayBtn);
     filter->addWidget(SearchBtn);
     filter->addWidget(ColorCB);
-    filter->addStretch();
     auto* journalL = new QVBoxLayout(journal);
     journalL->addLayout(filter);
     journalL->addWidget(JournalL);

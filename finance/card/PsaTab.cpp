@@ -385,6 +385,7 @@ void TPatCardPayments::Build()
     for (const auto& [field, title] : psaTitles)
         FPsaModel->SetColumnTitle(QLatin1String(field), QString::fromUtf8(title));
     PsaDBG = grid("PsaDBG", FPsaModel);
+    KeepColumnFitted(PsaDBG, QStringLiteral("PSA_PAYT_NAME"), 14);
     left->addWidget(PsaDBG, 1);
     auto* cmds = new QGridLayout;
     InsPsaBtn = button("InsPsaBtn", QStringLiteral("&Добавить"));
@@ -522,6 +523,7 @@ void TPatCardPayments::Build()
     for (const auto& [field, title] : jobTitles)
         FJobModel->SetColumnTitle(QLatin1String(field), QString::fromUtf8(title));
     JobsG = grid("JobsG", FJobModel);
+    KeepColumnFitted(JobsG, QStringLiteral("JOB_NAME"), 13);
     jl->addWidget(JobsG);
     PsaNotPC->addTab(JobPage, QStringLiteral("Услуги"));
     root->addWidget(PsaNotPC, 1);

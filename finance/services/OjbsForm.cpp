@@ -23,6 +23,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ListTotals.h"
 #include "finance/PsaData.h"
@@ -383,7 +384,7 @@ void TOjbsForm::Build()
            {}, {});
     JliF.Box->setToolTip(QStringLiteral("По группе услуг / товаров"));
 
-    auto* row6 = new QHBoxLayout;
+    auto* row6 = new TFlowLayout; // the long rows wrap beside the navigator
     grid->addLayout(row6, 6, 0, 1, 2);
     ByJopCB = new QCheckBox(QStringLiteral("Услуги"), panel);
     ByGodCB = new QCheckBox(QStringLiteral("Товары"), panel);
@@ -426,7 +427,7 @@ void TOjbsForm::Build()
          std::initializer_list<QWidget*>{ByJopCB, ByGodCB, BlackCB, ByTrfCB, TrfBox, ByCode1CB,
                                          Code1E, ByCode2CB, Code2E, PosPerCB})
         row6->addWidget(w);
-    auto* row7 = new QHBoxLayout;
+    auto* row7 = new TFlowLayout;
     grid->addLayout(row7, 7, 0, 1, 2);
     DivRG = new QButtonGroup(panel);
     const QString divNames[] = {QStringLiteral("По подразделению специалистов"),
@@ -439,7 +440,6 @@ void TOjbsForm::Build()
     }
     DivRG->button(2)->setChecked(true);
     connect(DivRG, &QButtonGroup::idClicked, this, [this] { InitRefreshAll(); });
-    row7->addStretch();
     const auto panelBtn = [&](const QString& text, const QString& tip, auto fn) {
         auto* b = new QPushButton(text, panel);
         b->setToolTip(tip);

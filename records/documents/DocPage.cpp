@@ -51,6 +51,7 @@ TPerDocPage::TPerDocPage(double perNo, bool writable, QWidget* parent)
     FModel->SetColumnTitle(QStringLiteral("DOT_CODE"), QStringLiteral("Код"));
     FModel->SetColumnTitle(QStringLiteral("DOT_NO"), QStringLiteral("ID"));
     FModel->AttachView(DotG);
+    KeepColumnFitted(DotG, QStringLiteral("DOT_NAME"), 4);
     DotTextE = new QTextEdit(this);
     DotTextE->setObjectName(QStringLiteral("DotTextE"));
     DotTextE->setReadOnly(true);

@@ -24,6 +24,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/LibWidgets.h"
@@ -414,7 +415,7 @@ TLabsForm::TLabsForm(QWidget* parent)
     lliLayout->setContentsMargins(0, 0, 0, 0);
     LliCaptionL = caption("LliCaptionL");
     lliLayout->addWidget(LliCaptionL);
-    auto* lliCmds = new QHBoxLayout;
+    auto* lliCmds = new TFlowLayout; // the command rows wrap in a narrow panel
     Button(lliCmds, "LliInsBtn", QStringLiteral("Новый"), QStringLiteral("Вставить"), this,
            [this] { LliInsertClick(); });
     Button(lliCmds, "LliUpdBtn", QStringLiteral("Изменить"), QStringLiteral("Изменить"), this,
@@ -437,7 +438,7 @@ TLabsForm::TLabsForm(QWidget* parent)
     labLayout->setContentsMargins(0, 0, 0, 0);
     LabCaptionL = caption("LabCaptionL");
     labLayout->addWidget(LabCaptionL);
-    auto* labCmds = new QHBoxLayout;
+    auto* labCmds = new TFlowLayout;
     ByListCB = box("ByListCB", QStringLiteral("По КО"));
     ByListCB->setChecked(true);
     labCmds->addWidget(ByListCB);

@@ -20,6 +20,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/PdfView.h"
@@ -94,9 +95,6 @@ QPushButton* Command(QLayout* box, const char* name, const QString& text, const 
     auto* button = new QPushButton(text);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
-    // The three lists share the width: a narrow column shortens its buttons rather than
-    // pushing the window past the screen.
-    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QObject::connect(button, &QPushButton::clicked, owner, [run] { Guarded([&] { run(); }); });
     box->addWidget(button);
     return button;
@@ -278,7 +276,9 @@ TParsForm::TParsForm(QWidget* parent)
     ValidOnlyB->setObjectName(QStringLiteral("ValidOnlyB"));
     ValidOnlyB->setChecked(true);
     formsBox->addWidget(ValidOnlyB);
-    auto* formCmds = new QHBoxLayout;
+    // The three lists share the width: their command rows wrap rather than push the window
+    // past the screen or cut the buttons' captions.
+    auto* formCmds = new TFlowLayout;
     Command(formCmds, "PliInsBtn", QStringLiteral("Новая"), QStringLiteral("Добавить новую форму"),
             this, [this] {
                 if (FDM->InsertForm(FPli))
@@ -304,7 +304,7 @@ TParsForm::TParsForm(QWidget* parent)
                     InitRefreshQueryPli();
             });
     formsBox->addLayout(formCmds);
-    auto* formCmds2 = new QHBoxLayout;
+    auto* formCmds2 = new TFlowLayout;
     Command(formCmds2, "DumpPliBtn", QStringLiteral("Экспорт..."),
             QStringLiteral("Экспорт формы в формате Karvelin..."), this,
             [this] { DumpPliItemClick(); });
@@ -345,7 +345,7 @@ TParsForm::TParsForm(QWidget* parent)
     parsOptions->addWidget(StartE);
     parsOptions->addStretch(1);
     parsBox->addLayout(parsOptions);
-    auto* parCmds = new QHBoxLayout;
+    auto* parCmds = new TFlowLayout;
     Command(parCmds, "PasInsBtn", QStringLiteral("Новый"),
             QStringLiteral("Добавить новый параметр"), this, [this] { PasInsertItemClick(); });
     Command(parCmds, "PasUpdBtn", QStringLiteral("Изменить"), QStringLiteral("Изменить параметр"),
@@ -362,7 +362,7 @@ TParsForm::TParsForm(QWidget* parent)
             QStringLiteral("Исключить параметр из формы, не удаляя его из базы данных"), this,
             [this] { PilExcludeClick(); });
     parsBox->addLayout(parCmds);
-    auto* parCmds2 = new QHBoxLayout;
+    auto* parCmds2 = new TFlowLayout;
     Command(parCmds2, "PliAddBtn", QStringLiteral("В форму"),
             QStringLiteral("Включить параметры в форму (группу)"), this,
             [this] { PliAddBtnClick(); });
@@ -398,7 +398,7 @@ TParsForm::TParsForm(QWidget* parent)
     auto* values = new QGroupBox(QStringLiteral("Значения"));
     values->setObjectName(QStringLiteral("PrvGroup"));
     auto* valuesBox = new QVBoxLayout(values);
-    auto* valueCmds = new QHBoxLayout;
+    auto* valueCmds = new TFlowLayout;
     Command(valueCmds, "PrvInsBtn", QStringLiteral("Новое"),
             QStringLiteral("Добавить новое значение параметра"), this,
             [this] { PrvInsertClick(); });
@@ -411,7 +411,7 @@ TParsForm::TParsForm(QWidget* parent)
                            "параметр"),
             this, [this] { TakeValueClick(); });
     valuesBox->addLayout(valueCmds);
-    valueCmds = new QHBoxLayout;
+    valueCmds = new TFlowLayout;
     Command(valueCmds, "PutBtn", QStringLiteral("Прикрепить"),
             QStringLiteral("Вставить / прикрепить запомненное значение к выделенному параметру"),
             this, [this] { PutValueClick(); });
@@ -426,7 +426,7 @@ TParsForm::TParsForm(QWidget* parent)
     views->addTab(RtfView, QStringLiteral("RTF"));
     auto* pdfPage = new QWidget;
     auto* pdfBox = new QVBoxLayout(pdfPage);
-    auto* pdfCmds = new QHBoxLayout;
+    auto* pdfCmds = new TFlowLayout;
     Command(pdfCmds, "OpenPdfBtn", QStringLiteral("Открыть файл PDF"),
             QStringLiteral("Открыть файл PDF"), this, [this] { OpenPdfClick(); });
     pdfBox->addLayout(pdfCmds);
@@ -472,6 +472,8 @@ TParsForm::TParsForm(QWidget* parent)
     FPliModel->AttachView(PliG);
     FPasModel->AttachView(PasG);
     FPrvModel->AttachView(PrvG);
+    // The parameter's name fills what its first columns leave (the staff edition counts three).
+    KeepColumnFitted(PasG, QStringLiteral("PAS_NAME"), ProfileCode == u"KARVSTAFF" ? 2 : 5, 220);
 
     KindC->addItem(QString(), 0.0);
     Guarded([this] {
@@ -1103,7 +1105,7 @@ QWidget* TParsForm::BuildExcelTab()
     auto* forms = new QGroupBox(QStringLiteral("Форма Excel"));
     forms->setObjectName(QStringLiteral("EreGroup"));
     auto* formsBox = new QVBoxLayout(forms);
-    auto* formCmds = new QHBoxLayout;
+    auto* formCmds = new TFlowLayout;
     Command(formCmds, "EreInsBtn", QStringLiteral("Новый"),
             QStringLiteral("Зарегистрировать новый отчет"), this, [this] { EreInsBtnClick(); });
     Command(formCmds, "EreUpdBtn", QStringLiteral("Изменить"), QStringLiteral("Изменить отчет"),
@@ -1118,7 +1120,7 @@ QWidget* TParsForm::BuildExcelTab()
     auto* cells = new QGroupBox(QStringLiteral("Состав формы Excel"));
     cells->setObjectName(QStringLiteral("EpaGroup"));
     auto* cellsBox = new QVBoxLayout(cells);
-    auto* cellCmds = new QHBoxLayout;
+    auto* cellCmds = new TFlowLayout;
     Command(cellCmds, "EpaInsBtn", QStringLiteral("Включить..."),
             QStringLiteral("Добавить новый столбец"), this, [this] { EpaInsBtnClick(); });
     Command(cellCmds, "EpaUpdBtn", QStringLiteral("Заменить..."),

@@ -16,6 +16,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/ModalRunner.h"
@@ -216,8 +217,13 @@ void TNotsForm::resizeEvent(QResizeEvent* event)
 QWidget* TNotsForm::BuildFilters()
 {
     auto* w = new QWidget(this);
-    auto* g = new QGridLayout(w);
-    g->setContentsMargins(0, 0, 0, 0);
+    // Two rows that wrap beside the navigator.
+    auto* lines = new QVBoxLayout(w);
+    lines->setContentsMargins(0, 0, 0, 0);
+    auto* first = new TFlowLayout;
+    auto* second = new TFlowLayout;
+    lines->addLayout(first);
+    lines->addLayout(second);
     // A registry of millions of records opens on its period: today and tomorrow.
     PeriodCB = NamedCheckBox(w, "PeriodCB", QStringLiteral("За период:"), true);
     FromE = NamedLineEdit(w, "FromE", DateText(QDate::currentDate()));
@@ -262,16 +268,13 @@ QWidget* TNotsForm::BuildFilters()
                              QStringLiteral("Обновить список   F10"));
     for (QLineEdit* e : {TypeE, PatE, DocE})
         e->setMaximumWidth(170);
-    int c = 0;
     for (QWidget* x :
          std::initializer_list<QWidget*>{PeriodCB, FromE, ToE, DayBtn, PrevDayBtn, NextDayBtn, IdCB,
                                          IdKindCmb, IdE, ZCB, FCB, RefreshBtn})
-        g->addWidget(x, 0, c++);
-    c = 0;
+        first->addWidget(x);
     for (QWidget* x : std::initializer_list<QWidget*>{TypeCB, TypeE, typeBtn, PatCB, PatE, patBtn,
                                                       DocCB, DocE, docBtn, ShowDocCB, rowsL, RowsE})
-        g->addWidget(x, 1, c++);
-    g->setColumnStretch(20, 1);
+        second->addWidget(x);
 
     const auto all = [this] { InitRefreshAll(); };
     for (QCheckBox* b : {PeriodCB, IdCB, TypeCB, PatCB, DocCB, ZCB, FCB, ShowDocCB})
@@ -349,25 +352,21 @@ QWidget* TNotsForm::BuildRecords()
         connect(action, &QAction::triggered, this, [this, w = which] { FilterFromRow(w); });
         NotsLV->addAction(action);
     }
-    auto* buttons = new QGridLayout;
+    auto* buttons = new TFlowLayout; // the panels' rows wrap rather than widen the window
     AddBtn = NamedButton(w, "AddBtn", QStringLiteral("&Добавить"),
-                         QStringLiteral("Добавить новую запись в обследование"));
+                    QStringLiteral("Добавить новую запись в обследование"));
     EditBtn = NamedButton(w, "EditBtn", QStringLiteral("&Изменить"),
-                          QStringLiteral("Изменить запись в обследовании"));
+                     QStringLiteral("Изменить запись в обследовании"));
     DelBtn = NamedButton(w, "DelBtn", QStringLiteral("&Удалить"),
-                         QStringLiteral("Удалить запись из обследования"));
+                    QStringLiteral("Удалить запись из обследования"));
     CardBtn =
         NamedButton(w, "CardBtn", QStringLiteral("Карта"), QStringLiteral("Открыть карту клиента"));
     ImpPdfBtn = NamedButton(w, "ImpPdfBtn", QStringLiteral("Импортировать"),
-                            QStringLiteral("Импортировать документы PDF из папки ...\\INPUT"));
+                       QStringLiteral("Импортировать документы PDF из папки ...\\INPUT"));
     ImpXlsBtn = NamedButton(w, "ImpXlsBtn", QStringLiteral("Импортировать XLS..."),
-                            QStringLiteral("Импортировать пакет биометрии в формате Excel"));
-    buttons->addWidget(AddBtn, 0, 0);
-    buttons->addWidget(EditBtn, 0, 1);
-    buttons->addWidget(DelBtn, 0, 2);
-    buttons->addWidget(CardBtn, 1, 0);
-    buttons->addWidget(ImpPdfBtn, 1, 1);
-    buttons->addWidget(ImpXlsBtn, 1, 2);
+                       QStringLiteral("Импортировать пакет биометрии в формате Excel"));
+    for (QPushButton* b : {AddBtn, EditBtn, DelBtn, CardBtn, ImpPdfBtn, ImpXlsBtn})
+        buttons->addWidget(b);
     v->addWidget(NotsL);
     v->addWidget(NotsLV, 1);
     v->addLayout(buttons);
@@ -387,18 +386,14 @@ QWidget* TNotsForm::BuildDocument()
     auto* w = new QWidget(this);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* boxes = new QGridLayout;
+    auto* boxes = new TFlowLayout;
     DocViewCB = NamedCheckBox(w, "DocViewCB", QStringLiteral("Документ"), true);
     TabViewCB = NamedCheckBox(w, "TabViewCB", QStringLiteral("Таблица"), true);
     QueryViewCB = NamedCheckBox(w, "QueryViewCB", QStringLiteral("Запрос"));
     ShowRtfCB = NamedCheckBox(w, "ShowRtfCB", QStringLiteral("Показывать RTF"), true);
     ShowPdfCB = NamedCheckBox(w, "ShowPdfCB", QStringLiteral("Показывать PDF"), true);
-    boxes->addWidget(DocViewCB, 0, 0);
-    boxes->addWidget(TabViewCB, 0, 1);
-    boxes->addWidget(QueryViewCB, 0, 2);
-    boxes->addWidget(ShowRtfCB, 1, 0);
-    boxes->addWidget(ShowPdfCB, 1, 1);
-    boxes->setColumnStretch(3, 1);
+    for (QCheckBox* b : {DocViewCB, TabViewCB, QueryViewCB, ShowRtfCB, ShowPdfCB})
+        boxes->addWidget(b);
     DocCaptionL = new QLabel(w);
     DocCaptionL->setObjectName(QStringLiteral("DocCaptionL"));
     DocPC = new QTabWidget(w);
@@ -436,10 +431,9 @@ QWidget* TNotsForm::BuildDocument()
     pdfSplit->addWidget(PdfPanel);
     pdfSplit->addWidget(PdfTextE);
     pdfSplit->setStretchFactor(0, 3);
-    auto* pdfButtons = new QHBoxLayout;
+    auto* pdfButtons = new TFlowLayout;
     pdfButtons->addWidget(RecognizePDFBtn);
     pdfButtons->addWidget(ExtractValsBtn);
-    pdfButtons->addStretch();
     auto* pv = new QVBoxLayout(pdfPage);
     pv->setContentsMargins(2, 2, 2, 2);
     // "Print": the shown document, while the viewer is active.
@@ -563,7 +557,7 @@ QWidget* TNotsForm::BuildTable()
     v->setContentsMargins(0, 0, 0, 0);
     OpaL = new QLabel(table);
     OpaL->setObjectName(QStringLiteral("OpaL"));
-    auto* top = new QHBoxLayout;
+    auto* top = new TFlowLayout;
     ByFormCB = NamedCheckBox(table, "ByFormCB", QStringLiteral("По форме"), true);
     ParCB = NamedCheckBox(table, "ParCB", QStringLiteral("Параметр:"));
     ParE = NamedLineEdit(table, "ParE", {}, true);
@@ -572,7 +566,7 @@ QWidget* TNotsForm::BuildTable()
     parBtn->setMaximumWidth(28);
     top->addWidget(ByFormCB);
     top->addWidget(ParCB);
-    top->addWidget(ParE, 1);
+    top->addWidget(ParE);
     top->addWidget(parBtn);
     OpaG = new QTableView(table);
     OpaG->setObjectName(QStringLiteral("OpaG"));
@@ -580,6 +574,7 @@ QWidget* TNotsForm::BuildTable()
     FOpaModel = new TQueryModel(FOpa.get(), this);
     TitleOpaColumns(FOpaModel);
     AttachValueGrid(OpaG, FOpaModel);
+    KeepColumnFitted(OpaG, QStringLiteral("PAS_NAME"), 6);
     OpaMemo = new QPlainTextEdit(table);
     OpaMemo->setObjectName(QStringLiteral("OpaMemo"));
     OpaMemo->setReadOnly(true);

@@ -14,6 +14,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 #include "scheduling/VisData.h"
@@ -167,7 +168,7 @@ THcpsForm::THcpsForm(QWidget* parent) : QWidget(parent)
         b->setMaximumWidth(34);
     top->addStretch();
 
-    auto* filters = new QHBoxLayout;
+    auto* filters = new TFlowLayout; // the filter and command rows wrap beside the navigator
     root->addLayout(filters);
     ColorCB = Box(this, "ColorCB", U("Цвет"), true);
     FloorCB = Box(this, "FloorCB", U("Этаж / зона:"), false);
@@ -188,7 +189,6 @@ THcpsForm::THcpsForm(QWidget* parent) : QWidget(parent)
     for (QWidget* w : std::initializer_list<QWidget*>{ColorCB, FloorCB, FloorE, CabSelBtn, DivCB,
                                                       DivE, DivSelBtn, FreeCB})
         filters->addWidget(w);
-    filters->addStretch();
     // The legend: the six state colours of the grid.
     ApplyGridLegendColors();
     for (int i = 0; i < StaySlotCount; ++i) {
@@ -203,7 +203,7 @@ THcpsForm::THcpsForm(QWidget* parent) : QWidget(parent)
     }
 
     // The commands.
-    auto* commands = new QHBoxLayout;
+    auto* commands = new TFlowLayout;
     root->addLayout(commands);
     VisInsBtn = Button(this, "VisInsBtn", U("&Добавить..."), U("Добавить новую запись"));
     VisUpdBtn = Button(this, "VisUpdBtn", U("&Изменить"), U("Редактировать выбранную запись"));
@@ -221,7 +221,6 @@ THcpsForm::THcpsForm(QWidget* parent) : QWidget(parent)
     for (QPushButton* b : {VisInsBtn, VisUpdBtn, VihDelBtn, InsPreBtn, InsBroBtn, InsProBtn,
                            InsRemBtn, InsNedBtn, UpdDonBtn, UpdPatBtn, UpdCabBtn, EventsBtn})
         commands->addWidget(b);
-    commands->addStretch();
 
     auto* body = new QHBoxLayout;
     root->addLayout(body, 1);

@@ -24,6 +24,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/ListExport.h"
 #include "scheduling/VisData.h"
 #include "scheduling/VisEditors.h"
@@ -447,7 +448,7 @@ TActsForm::TActsForm(QWidget* parent)
     auto* right = new QWidget(split);
     auto* rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
-    auto* conBar = new QHBoxLayout;
+    auto* conBar = new TFlowLayout; // the bars wrap beside the navigator
     ConCaptionL = new QLabel(U("Контакты и поручения"), right);
     InsConBtn = VisButton(right, "InsConBtn", U("Добавить"), U("Добавить новый контакт"));
     UpdConBtn = VisButton(right, "UpdConBtn", U("Изменить"), U("Редактировать контакт"));
@@ -461,7 +462,7 @@ TActsForm::TActsForm(QWidget* parent)
                         U("Копировать выделенные контакты / задачи из группы в группу"));
     PasteBtn = VisButton(right, "PasteBtn", U("Вставить"),
                          U("Вставить выделенные контакты / задачи в группу"));
-    conBar->addWidget(ConCaptionL, 1);
+    conBar->addWidget(ConCaptionL);
     for (QWidget* w : std::initializer_list<QWidget*>{InsConBtn, UpdConBtn, DelConBtn, ByGroupCB,
                                                       CutBtn, CopyBtn, PasteBtn})
         conBar->addWidget(w);
@@ -514,7 +515,7 @@ TActsForm::TActsForm(QWidget* parent)
     totals->addStretch();
     rl->addLayout(totals);
 
-    auto* bottom = new QHBoxLayout;
+    auto* bottom = new TFlowLayout;
     ExportTextBtn = VisButton(right, "ExportTextBtn", U("Экспорт в текст"));
     ExportXlsBtn = VisButton(right, "ExportXlsBtn", U("В таблицу"),
                              U("Экспорт по шаблону \"Контакты и события.xlsx\""));
@@ -525,7 +526,6 @@ TActsForm::TActsForm(QWidget* parent)
     for (QWidget* w : std::initializer_list<QWidget*>{ExportTextBtn, ExportXlsBtn, ExportXlsAsBtn,
                                                       PatCardBtn, OrgCardBtn, AttachBtn})
         bottom->addWidget(w);
-    bottom->addStretch();
     rl->addLayout(bottom);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);

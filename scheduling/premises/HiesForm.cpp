@@ -17,6 +17,7 @@
 #include "core/shell/MainState.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/NamedWidgets.h"
 
@@ -218,7 +219,7 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     auto* middle = new QWidget(this);
     auto* mv = new QVBoxLayout(middle);
     mv->setContentsMargins(0, 0, 0, 0);
-    auto* tools = new QHBoxLayout;
+    auto* tools = new TFlowLayout; // wraps beside the navigator
     DateE = new QDateEdit(QDate::currentDate(), middle);
     DateE->setObjectName(QStringLiteral("DateE"));
     DateE->setCalendarPopup(true);

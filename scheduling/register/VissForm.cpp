@@ -21,6 +21,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 
@@ -171,7 +172,7 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
 
     auto* root = new QVBoxLayout(this);
     // Top panel: the period, the days, refresh, export and prints.
-    auto* top = new QHBoxLayout;
+    auto* top = new TFlowLayout; // the rows wrap beside the navigator
     root->addLayout(top);
     PeriodCB = Box(this, "PeriodCB", QStringLiteral("За период с:"), true);
     DateSE = Named(new QDateEdit(QDate::currentDate(), this), "DateSE");
@@ -203,7 +204,6 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     }
     for (QPushButton* b : {LeftBtn, RightBtn, PrintDet1Btn, PrintDet2Btn})
         b->setMaximumWidth(32);
-    top->addStretch();
 
     auto* body = new QHBoxLayout;
     root->addLayout(body, 1);
@@ -340,7 +340,7 @@ QWidget* TVissForm::BuildTab(TVissTab tab, QTableView*& grid, const QString& cap
 {
     auto* page = new QWidget(this);
     auto* lay = new QVBoxLayout(page);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new TFlowLayout;
     grid = new QTableView(page);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(tab == TVissTab::CallList ? QAbstractItemView::ExtendedSelection
@@ -468,7 +468,6 @@ QWidget* TVissForm::BuildTab(TVissTab tab, QTableView*& grid, const QString& cap
         connect(grid, &QTableView::doubleClicked, this, &TVissForm::UpdExeBtnClick);
         break;
     }
-    buttons->addStretch();
     lay->addLayout(buttons);
     lay->addWidget(grid, 1);
     if (tab != TVissTab::Summary)

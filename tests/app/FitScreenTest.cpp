@@ -6,6 +6,8 @@
 
 #include "app/Modules.h"
 #include "clients/list/PatientsData.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibPickers.h"
@@ -27,6 +29,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
@@ -34,6 +37,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 
@@ -239,6 +244,12 @@ TEST_P(FitScreenTest, RegistryWindowsFitBesideTheNavigator)
                                         .arg(mdi->viewport()->height());
             for (const QString& p : Unreachable(sub->widget(), seen))
                 Fit.Problems << what + page + QStringLiteral(": ") + p;
+            // A window wider than the area widens the main window past the screen, and every
+            // other window then seems to fit.
+            if (Main->width() > Screen.width())
+                Fit.Problems << what + page +
+                                    QStringLiteral(": the main window widened to %1")
+                                        .arg(Main->width());
         });
         sub->showMinimized();
     }
@@ -275,6 +286,121 @@ TEST_P(FitScreenTest, EditorsAndPickersFitTheScreen)
         EXPECT_TRUE(Fit.Shown.contains(QLatin1String(name))) << name;
     if (!Skipped.isEmpty())
         std::cout << "not opened: " << Skipped.join(u'\n').toStdString() << std::endl;
+}
+
+// What keeps a name column from filling its grid: the columns at display positions 0..last leave
+// the grid's width less 33 to it (each counted 0.9 wider), or it stands at its floor.
+QString NotFilled(QTableView* grid, const QString& field, int last, int floor)
+{
+    auto* model = qobject_cast<TQueryModel*>(grid->model());
+    if (!model || !model->Query() || !model->Query()->Active())
+        return QStringLiteral("no open list");
+    const int column = model->Query()->FindFieldIndex(field);
+    if (column < 0)
+        return QStringLiteral("no column ") + field;
+    const QHeaderView* header = grid->horizontalHeader();
+    if (last < 0)
+        last = header->count() - 1;
+    double taken = 0;
+    for (int i = 0; i <= last; ++i)
+        taken += grid->columnWidth(header->logicalIndex(i)) + 0.9;
+    const int left = grid->width() - int(taken) - 33;
+    const int width = grid->columnWidth(column);
+    if (std::abs(left) <= 1 || (left < 0 && width == std::max(100, floor)))
+        return {};
+    return QStringLiteral("%1 is %2 wide, %3 left in a grid of %4")
+        .arg(field)
+        .arg(width)
+        .arg(left)
+        .arg(grid->width());
+}
+
+// The grids whose name or date column fills what the other columns leave, checked at two widths of
+// their window: registry windows beside the navigator, a card's page, a picker, a stock document.
+TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
+{
+    struct TCase
+    {
+        QString Window; // a main window action, or what a dialog's opening shows
+        QString Grid;
+        QString Field;
+        int Last;
+        int Floor;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("PatsAction"), QStringLiteral("PatG"), QStringLiteral("PER_FULL_NAME"), 8,
+         260},
+        {QStringLiteral("ParsAction"), QStringLiteral("PasG"), QStringLiteral("PAS_NAME"), 5, 220},
+        {QStringLiteral("PatientForm"), QStringLiteral("PsaDBG"), QStringLiteral("PSA_PAYT_NAME"),
+         14, 0},
+        {QStringLiteral("PatientForm"), QStringLiteral("OrdsDBG"), QStringLiteral("PER_FULL_NAME"),
+         12, 0},
+        {QStringLiteral("DocSelForm"), QStringLiteral("DocG"), QStringLiteral("PER_FULL_NAME"), 4,
+         0},
+        {QStringLiteral("OsbInpForm"), QStringLiteral("LinesGrid"), QStringLiteral("STUFF_NAME"),
+         -1, 0}};
+    QStringList problems;
+    QStringList checked;
+    // Widens and narrows the window; the case's grid, on whichever page holds it, fills each time.
+    const auto check = [&](QWidget* window, const TCase& c) {
+        // A page builds its grid when first shown.
+        auto* grid = window->findChild<QTableView*>(c.Grid);
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count() && !(grid && grid->isVisible()); ++i) {
+                tabs->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                grid = window->findChild<QTableView*>(c.Grid);
+            }
+        if (!grid)
+            return;
+        for (const QSize size : {QSize(1300, 700), QSize(1000, 700)}) {
+            window->resize(size);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const QString problem = NotFilled(grid, c.Field, c.Last, c.Floor);
+            if (!problem.isEmpty())
+                problems << c.Grid + QStringLiteral(" at %1: ").arg(size.width()) + problem;
+        }
+        checked << c.Grid;
+    };
+    for (const TCase& c : cases) {
+        if (c.Window.endsWith(QLatin1String("Action"))) {
+            Open(c.Window, [&] { Main->Action(c.Window)->trigger(); });
+            const auto& defs = MainActionDefs();
+            const auto def = std::find_if(defs.begin(), defs.end(), [&](const TMainActionDef& d) {
+                return c.Window == QLatin1String(d.Name);
+            });
+            ASSERT_NE(def, defs.end()) << c.Window.toStdString();
+            auto* sub = qobject_cast<QMdiSubWindow*>(FormsRegistry().Window(def->Slot));
+            ASSERT_TRUE(sub) << c.Window.toStdString();
+            sub->showNormal();
+            check(sub, c);
+            sub->showMinimized();
+            continue;
+        }
+        TScriptedModalRunner runner;
+        runner.Queue([&](QDialog* d) {
+            if (d->objectName() == c.Window)
+                check(d, c);
+            return 0;
+        });
+        if (c.Window == u"PatientForm") {
+            ExecSqlText(QStringLiteral("delete from PERSONS where PER_NO = 20"));
+            ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) "
+                                       "values (20, 'Иванова Анна', 'Иванова')"));
+            Open(c.Window, [&] { OpenRecordWindow(RecordForm::Patient, 20); });
+        } else if (c.Window == u"DocSelForm") {
+            Open(c.Window, [&] {
+                TPickResult result;
+                RunPicker(TPickerKind::Doc, {}, result);
+            });
+        } else {
+            Open(c.Window, [&] { NewStockDocument(StockDocType::Receipt, nullptr); });
+        }
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    for (const TCase& c : cases)
+        EXPECT_TRUE(checked.contains(c.Grid)) << c.Grid.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/db/QueryModel.h"
 #include "TestDb.h"
 #include "core/db/Query.h"
+#include "core/ui/GridColumns.h"
 
 #include <QScrollBar>
 #include <QTableView>
@@ -77,6 +78,36 @@ TEST_P(QueryModelTest, CurrentRowFollowsBothWays)
     q.Open();
     EXPECT_GT(model.rowCount(), 0);
     EXPECT_EQ(view.currentIndex().row(), 0);
+}
+
+// A list shows its key column last, right of a wide name: neither a reopen nor the query moving
+// to another row scrolls the grid sideways, and the current cell is in the first column shown.
+TEST_P(QueryModelTest, GridStaysAtItsFirstColumn)
+{
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select * from T order by T_NO"));
+    q.Open();
+    TQueryModel model(&q);
+    QTableView view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(300, 200);
+    model.AttachView(&view);
+    view.show();
+    const QStringList shown = {QStringLiteral("T_NAME"), QStringLiteral("T_DATE"),
+                               QStringLiteral("T_NO")};
+    for (int pass = 0; pass < 2; ++pass) {
+        ArrangeGridColumns(&view, q, shown, 260);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.currentIndex().column(), 1) << pass;
+        ASSERT_TRUE(q.Locate(QStringLiteral("T_NO"), 40));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.currentIndex().row(), 39) << pass;
+        EXPECT_EQ(view.horizontalScrollBar()->value(), 0) << pass;
+        q.Close(); // reopened as a list window does
+        q.Open();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.horizontalScrollBar()->value(), 0) << pass;
+    }
 }
 
 TEST_P(QueryModelTest, LiveEditsReachTheGrid)

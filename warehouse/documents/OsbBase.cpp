@@ -10,6 +10,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
@@ -92,6 +93,7 @@ TOsbBaseForm::TOsbBaseForm(const QString& type, const QString& quantityColumn)
     LinesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     FLinesModel = new TQueryModel(FLines.get(), this);
     FLinesModel->AttachView(LinesGrid);
+    KeepColumnFitted(LinesGrid, QStringLiteral("STUFF_NAME"));
     lineLayout->addWidget(LinesGrid, 1);
     auto* lineButtons = new QHBoxLayout;
     InsBtn = new QPushButton(QStringLiteral("Добавить..."), LinePanel);

@@ -15,6 +15,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/GridColumns.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/OsbActPrint.h"
 #include "warehouse/documents/OsbGivPrint.h"
@@ -327,6 +328,7 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     ll->addLayout(search);
     FLots = std::make_unique<TQuery>(OsfsDM()->Database());
     LotsGrid = NewQueryGrid(lots, "LotsGrid", FLots.get(), this, &FLotsModel);
+    KeepColumnFitted(LotsGrid, QStringLiteral("STUFF_NAME"), 8);
     // The material groups beside the lots.
     auto* lists = new QHBoxLayout;
     auto* groupsBox = new QGroupBox(QStringLiteral("Группы"), lots);
