@@ -206,6 +206,10 @@ bool EnsureRegistryIndexes(TDatabase* db)
             "create index if not exists IND_NOTE_DOC_DATE on NOTES (NOTE_DOC_NO, NOTE_DATE)"));
         db->Exec(QStringLiteral(
             "create index if not exists IND_NOTE_PLI_DATE on NOTES (NOTE_PLI_NO, NOTE_DATE)"));
+        // A parameter's values of a period: found by both, not read for every date of the
+        // parameter (or every parameter of the period).
+        db->Exec(QStringLiteral(
+            "create index if not exists IND_OPA_PAS_DATE on ORDPAS (OPA_PAS_NO, OPA_DATE)"));
         tx.Commit();
     } catch (const EDatabaseError&) {
         ok = false;
