@@ -99,6 +99,11 @@ bool EnsureClientIndexes(TDatabase* db)
         // point order too, and the index also serves the searches from the start of a name.
         db->Exec(QStringLiteral("create index if not exists IND_PER_FULL_NAME_UP on PERSONS "
                                 "(UPPER(PER_FULL_NAME), PER_NO)"));
+        // SQLite searches inside the card numbers in this index, not in the clients' rows
+        // (PostgreSQL in its trigram index below).
+        if (db->Engine() == TEngine::SQLite)
+            db->Exec(QStringLiteral("create index if not exists IND_PER_NO_MED_MAP on PERSONS "
+                                    "(PER_NO_MED_MAP)"));
         // On PostgreSQL searches from the start of a name compare in code point order (see the
         // dialect's PrefixCondition), whatever the database's collation: an index in that order
         // beside the list's.

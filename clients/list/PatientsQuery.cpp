@@ -79,6 +79,16 @@ public:
                  .arg(expr, Bind(u'%' + EscapeLike(upper) + u'%')));
     }
 
+    // The condition of a search inside `column`, for a subquery (its values bound here).
+    QString MatchCondition(const QString& column, const QString& text, bool caseSensitive)
+    {
+        TBuilder inner(FEngine);
+        inner.FParams = FParams;
+        inner.Match(column, text, false, caseSensitive);
+        FParams = inner.FParams;
+        return inner.FLines.value(0).mid(4); // without "and "
+    }
+
     // A period on a date column including the whole end day.
     void Period(const QString& column, const QDate& from, const QDate& to)
     {
@@ -275,19 +285,21 @@ TPatSql BuildPatientsSql(const TPatListState& s, TEngine engine)
                 b.Line(QStringLiteral("and (PER_NO = %1)").arg(b.Bind(number)));
             break;
         case TPatSearchMode::MedCard:
-            b.Match(QStringLiteral("PER_NO_MED_MAP"), text, false, s.CaseSensitive);
+            if (engine == TEngine::SQLite) {
+                // Searched in the card numbers' index (a few bytes a client) rather than in the
+                // clients' wide rows; the clients found are then read by their keys.
+                b.Line(QStringLiteral("and PER_NO in (select C.PER_NO from PERSONS C where %1)")
+                           .arg(b.MatchCondition(QStringLiteral("C.PER_NO_MED_MAP"), text,
+                                                 s.CaseSensitive)));
+            } else {
+                b.Match(QStringLiteral("PER_NO_MED_MAP"), text, false, s.CaseSensitive);
+            }
             break;
         case TPatSearchMode::Document: {
             // Listed once however many of his documents match.
-            TBuilder inner(engine);
-            inner.FParams = b.FParams;
-            inner.Match(QStringLiteral("SCS_NUMBER"), text, false, s.CaseSensitive);
-            b.FParams = inner.FParams;
-            QString cond = inner.FLines.value(0);
-            cond.remove(0, 4); // "and "
             b.Line(QStringLiteral("and EXISTS (select SCS_NO from SERVICE_CARDS where "
                                   "(SCS_PER_NO = PER_NO) and %1)")
-                       .arg(cond));
+                       .arg(b.MatchCondition(QStringLiteral("SCS_NUMBER"), text, s.CaseSensitive)));
             break;
         }
         case TPatSearchMode::Address:

@@ -195,7 +195,10 @@ QString DeleteRecordQuestion(const QString& client, const QDateTime& date, const
 
 bool EnsureRegistryIndexes(TDatabase* db)
 {
+    // A parameter's values of a period are found by both, not read for every date of the
+    // parameter (or every parameter of the period).
     return EnsureOwnIndexes(db, QStringLiteral("registry.indexes"),
                             {{"IND_NOTE_DOC_DATE", "NOTES", "NOTE_DOC_NO, NOTE_DATE"},
-                             {"IND_NOTE_PLI_DATE", "NOTES", "NOTE_PLI_NO, NOTE_DATE"}});
+                             {"IND_NOTE_PLI_DATE", "NOTES", "NOTE_PLI_NO, NOTE_DATE"},
+                             {"IND_OPA_PAS_DATE", "ORDPAS", "OPA_PAS_NO, OPA_DATE"}});
 }

@@ -119,12 +119,16 @@ void TailFilters(QStringList& lines, QVariantMap& params, const TVissFilters& f)
     }
 }
 
-QString TabCondition(TVissTab tab, bool notDone)
+QString TabCondition(const TDialect& dialect, TVissTab tab, bool notDone)
 {
+    // The detailed and the cards tabs take nearly every visit: without statistics SQLite would
+    // read them type by type through the types' index and sort them all, so there the type is
+    // tested on an expression (+), and the period's index serves the period and the order.
+    const QString type = dialect.Engine() == TEngine::SQLite ? QStringLiteral("+VIS_VTY_NO")
+                                                             : QStringLiteral("VIS_VTY_NO");
     switch (tab) {
     case TVissTab::Detailed:
-        return QStringLiteral(
-            "and ((VIS_VTY_NO = 100) or (VIS_VTY_NO is null) or (VIS_VTY_NO = 0))");
+        return QStringLiteral("and ((%1 = 100) or (%1 is null) or (%1 = 0))").arg(type);
     case TVissTab::CallList:
         return notDone ? QStringLiteral("and (VIS_VTY_NO = 104) and (VIS_DATE_KOU is null)")
                        : QStringLiteral("and (VIS_VTY_NO = 104)");
@@ -133,7 +137,7 @@ QString TabCondition(TVissTab tab, bool notDone)
     case TVissTab::Emergency:
         return QStringLiteral("and (VIS_VTY_NO = 101)");
     case TVissTab::Cards:
-        return QStringLiteral("and ((VIS_VTY_NO = 100) or (VIS_VTY_NO is null))");
+        return QStringLiteral("and ((%1 = 100) or (%1 is null))").arg(type);
     case TVissTab::Summary:
         break;
     }
@@ -156,13 +160,13 @@ const std::vector<TVisStatBox>& VissStatBoxes()
     return boxes;
 }
 
-TVissSql BuildVissListSql(const TDialect&, TVissTab tab, const TVissFilters& f,
+TVissSql BuildVissListSql(const TDialect& dialect, TVissTab tab, const TVissFilters& f,
                           const QString& order)
 {
     QStringList lines{ListSelect};
     QVariantMap params;
     CommonFilters(lines, params, f);
-    lines << TabCondition(tab, f.NotDone);
+    lines << TabCondition(dialect, tab, f.NotDone);
     RestFilters(lines, params, f, false);
     BoundNumber(lines, params, f.ByVisNo, f.VisNoText, "V.VIS_NO", "FltVisNo");
     TailFilters(lines, params, f);

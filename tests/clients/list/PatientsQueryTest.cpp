@@ -517,6 +517,35 @@ TEST_P(PatientsQueryTest, ListOrderAndNameSearchEachReadAnIndex)
         << searchPlan.toStdString();
 }
 
+// A search inside the card numbers lists the clients in the list's order on both engines; on
+// SQLite it reads the card numbers' index, not every client's row.
+TEST_P(PatientsQueryTest, CardNumberSearchReadsTheCardIndex)
+{
+    ASSERT_TRUE(EnsureClientIndexes(Db()));
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_CLIENT, PER_NO_MED_MAP) values "
+         "(201, 'Яковлев', 'Пациент', 'К-0012345'), (202, 'Андреев', 'Пациент', 'к-1234500'), "
+         "(203, 'Борисов', 'Пациент', 'К-0099999'), (204, 'андреев', 'Пациент', 'Б-2012345')");
+    for (const char* text : {"12345", "к-"}) {
+        SCOPED_TRACE(text);
+        TPatListState s;
+        s.Mode = M::MedCard;
+        s.SearchText = QString::fromUtf8(text);
+        const TPatSql sql = BuildPatientsSql(s, Db()->Engine());
+        EXPECT_EQ(StatementColumn(Db(), sql.Text, sql.Params, QStringLiteral("PER_NO")),
+                  text[0] == '1' ? (QStringList{"202", "204", "201"})
+                                 : (QStringList{"202", "203", "201"}));
+        if (Db()->Engine() != TEngine::SQLite)
+            continue; // PostgreSQL reads its trigram index where the extension is installed
+        TQuery q(Db());
+        PrepareStatement(q, QStringLiteral("explain query plan ") + sql.Text, sql.Params);
+        QStringList plan;
+        for (q.Open(); !q.Eof(); q.Next())
+            plan << q.FieldByName(QStringLiteral("detail")).AsString();
+        EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("COVERING INDEX IND_PER_NO_MED_MAP")))
+            << plan.join(u'\n').toStdString();
+    }
+}
+
 TEST(PatientsQuery, TypedTextNeverReachesTheStatement)
 {
     TPatListState s;

@@ -181,6 +181,32 @@ TEST_P(NotsDataTest, ValueTableByFormOrByFilters)
     EXPECT_EQ(Keys(NotOpaSelListSql(sel)), (QStringList{"101", "103"}));
 }
 
+// A parameter's values of a period, without "По форме": the rows of that parameter and period
+// only, on SQLite found through the index on both (no reading of every value of the parameter).
+TEST_P(NotsDataTest, ParameterValuesOfAPeriodUseTheParameterDateIndex)
+{
+    ASSERT_TRUE(EnsureRegistryIndexes(Db()));
+    Exec("update ORDPAS set OPA_DATE = :D where OPA_NO = 1033",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 1, 12), QTime(9, 0))}});
+    TNotsFilter f;
+    f.ByForm = false;
+    f.ByPeriod = true;
+    f.ByParameter = true;
+    f.PasNo = 12;
+    f.From = f.To = QDate(2026, 1, 10);
+    EXPECT_EQ(Keys(NotsOpaSql(f, 0), "OPA_NO"), QStringList{"1013"});
+    f.To = QDate(2026, 1, 12);
+    const TSqlText sql = NotsOpaSql(f, 0);
+    EXPECT_EQ(Keys(sql, "OPA_NO"), (QStringList{"1013", "1033"}));
+    if (Db()->Engine() != TEngine::SQLite)
+        return; // PostgreSQL chooses by its statistics
+    const QString plan = StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Sql,
+                                         sql.Params, QStringLiteral("detail"))
+                             .join(u'\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("INDEX IND_OPA_PAS_DATE (OPA_PAS_NO=? AND OPA_DATE>")))
+        << plan.toStdString();
+}
+
 TEST(NotsRulesTest, OrderClausesAndQuestion)
 {
     EXPECT_EQ(SafeOrderClause(QStringLiteral("P.PER_FULL_NAME desc, NOTE_NO"), QStringLiteral("X")),

@@ -3,6 +3,7 @@
 
 #include "scheduling/register/VissSql.h"
 #include "../VisFixture.h"
+#include "scheduling/VisData.h"
 
 #include <functional>
 
@@ -218,6 +219,36 @@ TEST_P(VissSqlTest, SummaryCountsAVisitOnceWhateverThePostsOfItsSpecialist)
     f.VtyNo = 100;
     EXPECT_EQ(Keys(BuildVissSvoSql(Db()->Dialect(), TVissSvoBy::Pat, f), "PER_NO"),
               (std::set<double>{10, 11, 150}));
+}
+
+// The detailed and the cards tabs list in the planned start's order, a period or none; on SQLite
+// without statistics (as a clinic's file may be) their first rows come straight from the period's
+// index, not from the types' index with a sort of every visit after it.
+TEST_P(VissSqlTest, DetailedAndCardsTabsWalkThePeriodIndexWithoutStatistics)
+{
+    ASSERT_TRUE(EnsureVisitIndexes(Db()));
+    for (TVissTab tab : {TVissTab::Detailed, TVissTab::Cards}) {
+        for (bool period : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << int(tab) << (period ? " a day" : " no period"));
+            TVissFilters f = Today();
+            f.ByPeriod = period;
+            const TVissSql sql = BuildVissListSql(Db()->Dialect(), tab, f);
+            QStringList expected{QString::number(V1), QString::number(V6), QString::number(V3)};
+            if (!period)
+                expected << QString::number(V4);
+            EXPECT_EQ(StatementColumn(Db(), sql.Text, sql.Params, QStringLiteral("VIS_NO")),
+                      expected);
+            if (Db()->Engine() != TEngine::SQLite)
+                continue; // PostgreSQL chooses by its statistics
+            const QString plan =
+                StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Text, sql.Params,
+                                QStringLiteral("detail"))
+                    .join(u'\n');
+            EXPECT_TRUE(plan.contains(QStringLiteral("INDEX IND_VIS_DATE_PS_FS")))
+                << plan.toStdString();
+            EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+        }
+    }
 }
 
 TEST_P(VissSqlTest, TitleClicksSortByRealColumnsOnly)
