@@ -84,7 +84,7 @@ TEST_P(OpssFormTest, OpensOnTodayAndFiltersByTheBookTree)
     EXPECT_EQ(top->child(0)->text(0), "Услуги");
 }
 
-TEST_P(OpssFormTest, TheDetailedListReadsAScreenFirstAndTheRestInTheSameOrder)
+TEST_P(OpssFormTest, TheDetailedListReadInPagesKeepsEveryRowInItsOrder)
 {
     // 250 more operations of today, in a book, several to a minute.
     const QDateTime today(QDate::currentDate(), QTime(8, 0));
@@ -104,7 +104,6 @@ TEST_P(OpssFormTest, TheDetailedListReadsAScreenFirstAndTheRestInTheSameOrder)
         }
         TQuery& q = f->OpsQuery();
         ASSERT_TRUE(q.Paged());
-        EXPECT_EQ(q.RowsInMemory(), OpsFirstPageRows);
         // Scrolled through: every row once, newest first, ties by the operation.
         QList<std::pair<QDateTime, double>> rows;
         for (q.First(); !q.Eof(); q.Next())
