@@ -258,12 +258,14 @@ void List_Layer(benchmark::State& state)
     for (auto _ : state)
         total += TimedMs([&] {
             // As the window: the statement built from the filters (a book's size asked), the
-            // detailed list's ties broken by the operation.
+            // detailed list's ties broken by the operation, its first page a screen's rows.
             const TOpsSql sql = c.Sql(db.Dialect());
             TQuery q(&db);
             q.SetUniqueKey({QLatin1String(c.Key)});
             if (c.AllRows)
                 q.SetPaging(OpsSummaryPageRows, OpsSummaryPageRows, OpsSummaryPageRows);
+            else
+                q.SetPaging(OpsFirstPageRows, OpsSummaryPageRows, 2 * OpsSummaryPageRows);
             q.SetSql(sql.Sql);
             for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
                 q.SetParam(it.key(), it.value());

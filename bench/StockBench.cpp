@@ -406,14 +406,15 @@ void Overview_Bare(benchmark::State& state)
 }
 
 // With KARVELIN_BENCH_EXPLAIN set ("sqlite", "pg" or any other text for both), the plan of each
-// overview statement is printed before the measurements: SQLite's query plan, PostgreSQL's plan
-// with the times of a real run.
+// overview and picker statement is printed before the measurements: SQLite's query plan,
+// PostgreSQL's plan with the times of a real run.
 void ExplainOverview(TBenchEngine bench)
 {
     TDatabase& db = Db(bench);
     const TEngine engine = db.Engine();
-    for (int64_t which = 0; which < 10; ++which) {
-        const TStockSql sql = OverviewCase(which);
+    // The overview's statements, then the pickers'.
+    for (int64_t which = 0; which < 14; ++which) {
+        const TStockSql sql = which < 10 ? OverviewCase(which) : Case(which - 10);
         QSqlQuery q(db.Handle());
         bool done = false;
         if (engine == TEngine::SQLite) {
@@ -442,7 +443,7 @@ void ExplainOverview(TBenchEngine bench)
             done = q.exec(QStringLiteral("explain (analyze, buffers) ") + text);
         }
         std::printf("\n== %s: %s\n", BenchEngineName(bench),
-                    OverviewName(which));
+                    which < 10 ? OverviewName(which) : CaseName(which - 10));
         if (!done) {
             std::printf("error: %s\n", qPrintable(q.lastError().text()));
             continue;

@@ -19,6 +19,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -1020,20 +1021,39 @@ void TOrdsDM::CalcOrdTotals()
 // --- done marks and stamps
 // ------------------------------------------------------------------------
 
+int TOrdsDM::DoneOjbs(const QDate& date, const QList<double>& ojbNos)
+{
+    // A statement for a batch of lines (the line keys bound), not one for each line.
+    constexpr qsizetype Batch = 100;
+    auto doc = [](double v) { return v != 0 ? QVariant(v) : QVariant(); };
+    int done = 0;
+    for (qsizetype from = 0; from < ojbNos.size(); from += Batch) {
+        QVariantMap params{
+            {QStringLiteral("OjbDate"), date.isValid() ? QVariant(date) : QVariant()},
+            {QStringLiteral("OjbDocNo"), doc(LineDoc1No)},
+            {QStringLiteral("OjbMedNo"), doc(LineDoc2No)},
+            {QStringLiteral("OjbMe3No"), doc(LineDoc3No)},
+            {QStringLiteral("OjbMe4No"), doc(LineDoc4No)}};
+        QStringList keys;
+        for (qsizetype i = from; i < std::min(from + Batch, ojbNos.size()); ++i) {
+            const QString name = QStringLiteral("OjbNo%1").arg(i - from);
+            keys << u':' + name;
+            params.insert(name, ojbNos[i]);
+        }
+        done += Exec(FDb,
+                     QStringLiteral("update ORDJOB set OJB_DATE = :OjbDate, OJB_DOC_NO = "
+                                    ":OjbDocNo, OJB_MED_NO = :OjbMedNo, OJB_ME3_NO = :OjbMe3No, "
+                                    "OJB_ME4_NO = :OjbMe4No where (OJB_NO in (%1)) and "
+                                    "((OJB_CHECK is null) or (OJB_CHECK <> 1))")
+                         .arg(keys.join(QStringLiteral(", "))),
+                     params);
+    }
+    return done;
+}
+
 bool TOrdsDM::DoneOjb(const QDate& date, double ojbNo)
 {
-    auto doc = [](double v) { return v != 0 ? QVariant(v) : QVariant(); };
-    return Exec(FDb,
-                QStringLiteral("update ORDJOB set OJB_DATE = :OjbDate, OJB_DOC_NO = :OjbDocNo, "
-                               "OJB_MED_NO = :OjbMedNo, OJB_ME3_NO = :OjbMe3No, OJB_ME4_NO = "
-                               ":OjbMe4No where (OJB_NO = :OjbNo) and ((OJB_CHECK is null) or "
-                               "(OJB_CHECK <> 1))"),
-                {{QStringLiteral("OjbDate"), date.isValid() ? QVariant(date) : QVariant()},
-                 {QStringLiteral("OjbDocNo"), doc(LineDoc1No)},
-                 {QStringLiteral("OjbMedNo"), doc(LineDoc2No)},
-                 {QStringLiteral("OjbMe3No"), doc(LineDoc3No)},
-                 {QStringLiteral("OjbMe4No"), doc(LineDoc4No)},
-                 {QStringLiteral("OjbNo"), ojbNo}}) > 0;
+    return DoneOjbs(date, {ojbNo}) > 0;
 }
 
 void TOrdsDM::DoneAllOjbs(const QDate& date)
@@ -1054,8 +1074,7 @@ void TOrdsDM::DoneAllOjbs(const QDate& date)
     }
     {
         TTransactionScope scope(FDb);
-        for (double ojb : lines)
-            DoneOjb(date, ojb);
+        DoneOjbs(date, lines);
         scope.Commit();
     }
     FTabJob->Close();

@@ -312,6 +312,8 @@ public:
     // --- done marks and stamps --------------------------------------------------------------
     // False for a verified line (nothing changes).
     bool DoneOjb(const QDate& date, double ojbNo);
+    // The same stamp on many lines, a statement for each batch of them; the lines stamped.
+    int DoneOjbs(const QDate& date, const QList<double>& ojbNos);
     void DoneAllOjbs(const QDate& date);
     void GiveOsf(double warNo);
     void DoneOsf(bool toDoc, bool toCab, const QDate& date, double pmtNo, const QString& plaNum,

@@ -82,6 +82,11 @@ TOpsSql BuildSvoSql(const TDialect& dialect, const TOpsFilter& f, TOpsGroup grou
 // The summaries are read whole (their totals need every row): this many rows at once, so that
 // the grouping runs once rather than once a page.
 constexpr int OpsSummaryPageRows = 32768;
+// The detailed lists ask the server for the rows a screen shows first, as a first page, and for
+// more as the grid scrolls. A first page much larger than a screen makes PostgreSQL plan a walk
+// of a large book's operations in parallel, and starting the workers costs far more than the
+// walk itself.
+constexpr int OpsFirstPageRows = 100;
 // "Сводка по дням": PSA_DAY and the four sums, DIFF1 = SUMDEB1 - SUMKRE1.
 TOpsSql BuildSvdSql(const TDialect& dialect, const TOpsFilter& f, const TOpsSort& sort = {});
 

@@ -192,6 +192,7 @@ TOpssForm::TOpssForm(QWidget* parent) : QWidget(parent)
         q = std::make_unique<TQuery>(db);
         // The joins add no rows: ties of the list's order are broken by the operation alone.
         q->SetUniqueKey({QStringLiteral("PSA_NO")});
+        q->SetPaging(OpsFirstPageRows, OpsSummaryPageRows, 2 * OpsSummaryPageRows);
     }
     FOps = FOpsQueries[0].get();
     FSvo = std::make_unique<TQuery>(db);

@@ -101,7 +101,11 @@ bool EnsureStockIndexes(TDatabase* db)
          {"IND_OSF_DATE", "ORDSTF", "OSF_DATE"},
          {"IND_OSF_WAR_NO", "ORDSTF", "OSF_WAR_NO, OSF_STF_NO"},
          {"IND_OSF_DOC_NO", "ORDSTF", "OSF_DOC_NO"},
-         {"IND_OSF_CAB_NO", "ORDSTF", "OSF_CAB_NO, OSF_PAR_NO"},
+         // The room lot picker: a room's lines with their lot, material, currency, payment
+         // form and quantities, from the index alone.
+         {"IND_OSF_CAB_QNT", "ORDSTF",
+          "OSF_CAB_NO, OSF_PAR_NO, OSF_STF_NO, OSF_STF_CUR_NO, OSF_PMT_NO, OSF_STF_GIV, "
+          "OSF_STF_KRE"},
          {"IND_OSF_PLA_NUM", "ORDSTF", "OSF_PLA_NUM"},
          // The lot balances read the quantities beside the lot key without visiting the rows.
          {"IND_OSF_PAR_QNT", "ORDSTF", "OSF_PAR_NO, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE"},

@@ -219,6 +219,30 @@ TEST_P(OrdsDataTest, DoneAllPassesOverTheVerifiedLine)
     EXPECT_EQ(Dm->JobLinesCount, 4);
 }
 
+TEST_P(OrdsDataTest, DoneAllStampsEveryListedLineAcrossBatches)
+{
+    // 250 more lines of the course (more than one batch of keys), every tenth one verified, and
+    // a line of another course that the stamp leaves alone.
+    for (int no = 100; no < 350; ++no)
+        AddLine(no, 201, 1, 1, QDate(), no % 10 == 0 ? 1 : 0);
+    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT) values "
+         "(999, 501, 61, 201, 1)");
+    Dm->RefreshJobs();
+    Dm->LineDoc1No = 63;
+    const QDate day(2026, 3, 9);
+    Dm->DoneAllOjbs(day);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO >= 100 and OJB_NO < 350 and "
+                    "OJB_DOC_NO = 63"),
+              225);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO >= 100 and OJB_NO < 350 and "
+                    "OJB_DATE is null"),
+              25);
+    EXPECT_EQ(Line(349, "OJB_DATE").toDate(), day); // the last line of the last batch
+    EXPECT_TRUE(Line(999, "OJB_DATE").isNull());
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Dm->DoneOjbs(day, {}), 0);
+}
+
 TEST(OrdTexts, JoinedByObject)
 {
     const QList<QPair<QString, QString>> rows{{QStringLiteral("11"), QStringLiteral("A")},

@@ -85,6 +85,39 @@ TEST_P(OpssFormTest, OpensOnTodayAndFiltersByTheBookTree)
     EXPECT_EQ(top->child(0)->text(0), "Услуги");
 }
 
+TEST_P(OpssFormTest, TheDetailedListReadInPagesKeepsEveryRowInItsOrder)
+{
+    // 250 more operations of today, in a book, several to a minute.
+    const QDateTime today(QDate::currentDate(), QTime(8, 0));
+    for (int no = 100; no < 350; ++no) {
+        AddPsa(no, "D", 0, 100, 1, 5, 100, 1, 90, 0, 0, today.addSecs(60 * (no % 7)));
+        Exec("insert into PAYLIS (PAIL_PAL_NO, PAIL_PSA_NO) values (2, :No)",
+             {{QStringLiteral("No"), no}});
+    }
+    auto f = Open();
+    for (bool byBook : {false, true}) {
+        SCOPED_TRACE(byBook);
+        if (byBook) {
+            QTreeWidgetItem* top = f->BooksTree->topLevelItem(0);
+            f->BooksTree->setCurrentItem(top);
+            Q_EMIT f->BooksTree->itemClicked(top, 0);
+            f->SubBooksCB->setChecked(true);
+        }
+        TQuery& q = f->OpsQuery();
+        ASSERT_TRUE(q.Paged());
+        // Scrolled through: every row once, newest first, ties by the operation.
+        QList<std::pair<QDateTime, double>> rows;
+        for (q.First(); !q.Eof(); q.Next())
+            rows << std::make_pair(q.FieldByName("PSA_DATE").AsDateTime(),
+                                   q.FieldByName("PSA_NO").AsFloat());
+        EXPECT_EQ(rows.size(), byBook ? 251 : 252);
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            EXPECT_TRUE(rows[i - 1].first > rows[i].first ||
+                        (rows[i - 1].first == rows[i].first && rows[i - 1].second < rows[i].second))
+                << i;
+    }
+}
+
 TEST_P(OpssFormTest, AnOperationAddedFromABookIsFiledIntoThatBook)
 {
     // (book clicked, "(...)" ticked): the book's operations afterwards, the new one aside.

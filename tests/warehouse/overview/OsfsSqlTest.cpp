@@ -3,6 +3,7 @@
 #include "warehouse/overview/OsfsSql.h"
 #include "../StockFixture.h"
 #include "TestSql.h"
+#include "warehouse/lots/ParSelSql.h"
 
 #include <functional>
 
@@ -531,6 +532,12 @@ TEST_P(TOsfsSql, StatementsReadTheLinesByTheirIndexes)
     const QString scl = plan(BuildSclSql(f, {}));
     EXPECT_TRUE(scl.contains(QStringLiteral("COVERING INDEX IND_OSF_PAR_DATE_QNT")))
         << scl.toStdString();
+    // The room picker: a room's lines without a visit to the rows.
+    TParCabSelFilter room;
+    room.CabNo = 31;
+    const QString cab = plan(BuildParCabSelSql(room));
+    EXPECT_TRUE(cab.contains(QStringLiteral("COVERING INDEX IND_OSF_CAB_QNT")))
+        << cab.toStdString();
 }
 
 // The stock by lots and the lot turnover.
