@@ -6,14 +6,15 @@
 #include "catalogue/materials/StuffSel.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/DbError.h"
-#include "core/lib/BaseLib.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/Messages.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/DecimalsDelegate.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -53,20 +53,6 @@ QString NumberText(const std::optional<double>& v)
 {
     return v ? QString::number(*v, 'g', 15) : QString();
 }
-
-// "Всего" of a norm, shown with two decimals.
-class TTwoDecimals : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        return ok && !value.isNull() ? QString::number(v, 'f', 2)
-                                     : QStyledItemDelegate::displayText(value, locale);
-    }
-};
 
 QTableView* Grid(QWidget* parent, const char* name)
 {
@@ -609,7 +595,7 @@ void TJobForm::RefreshLists()
         NormsGrid->setColumnHidden(TabJsfQuery->FindFieldIndex(QLatin1String(hidden)), true);
     const int total = TabJsfQuery->FindFieldIndex(QStringLiteral("STF_TOTAL"));
     if (!NormsGrid->itemDelegateForColumn(total))
-        NormsGrid->setItemDelegateForColumn(total, new TTwoDecimals(NormsGrid));
+        NormsGrid->setItemDelegateForColumn(total, new TDecimalsDelegate(2, NormsGrid));
     const TJobCost cost = FSession.Cost();
     const auto money = [](double v) { return QString::number(v, 'f', 2); };
     PriceL->setText(money(FSession.Fields.Price.value_or(0)));

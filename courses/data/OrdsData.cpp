@@ -2,12 +2,14 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/Amounts.h"
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Messages.h"
@@ -15,6 +17,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "finance/fiscal/SparkUnit.h"
+#include "finance/services/OjbsData.h"
 #include "warehouse/ledger/StockRoutines.h"
 
 #include <QPointer>
@@ -370,37 +373,17 @@ bool OjbChangeAllowed(int oldCheck, int newCheck, const QVariant& oldPrc, const 
 
 bool EnsureCourseIndexes(TDatabase* db)
 {
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("courses.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    static const char* indexes[][3] = {
-        {"IND_OJB_ORD_NO", "ORDJOB", "OJB_ORD_NO"},
-        {"IND_OJB_ODI_NO", "ORDJOB", "OJB_ODI_NO"},
-        {"IND_ODI_ORD_NO", "ORDDIA", "ODI_ORD_NO"},
-        {"IND_OSF_ORD_NO", "ORDSTF", "OSF_ORD_NO"},
-        {"IND_OSF_OJB_NO", "ORDSTF", "OSF_OJB_NO"},
-        {"IND_JPR_JOB_TRF", "JOBPRICES", "JPR_JOB_NO, JPR_TRF_NO"},
-        {"IND_JOBSTF_MAS_NO", "JOBSTF", "JOB_MAS_NO"},
-        {"IND_JDI_DIA_NO", "JOBDIA", "JDI_DIA_NO"},
-        {"IND_ORD_PAT_STRT", "ORDERS", "ORD_PAT_NO, ORD_STRT"},
-        {"IND_PSA_ORD_NO", "PATSALDO", "PSA_ORD_NO"},
-    };
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        for (const auto& ix : indexes)
-            if (db->TableExists(QLatin1String(ix[1])))
-                db->Exec(
-                    QStringLiteral("create index if not exists %1 on %2 (%3)")
-                        .arg(QLatin1String(ix[0]), QLatin1String(ix[1]), QLatin1String(ix[2])));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
+    return EnsureOwnIndexes(db, QStringLiteral("courses.indexes"),
+                            {{"IND_OJB_ORD_NO", "ORDJOB", "OJB_ORD_NO"},
+                             {"IND_OJB_ODI_NO", "ORDJOB", "OJB_ODI_NO"},
+                             {"IND_ODI_ORD_NO", "ORDDIA", "ODI_ORD_NO"},
+                             {"IND_OSF_ORD_NO", "ORDSTF", "OSF_ORD_NO"},
+                             {"IND_OSF_OJB_NO", "ORDSTF", "OSF_OJB_NO"},
+                             {"IND_JPR_JOB_TRF", "JOBPRICES", "JPR_JOB_NO, JPR_TRF_NO"},
+                             {"IND_JOBSTF_MAS_NO", "JOBSTF", "JOB_MAS_NO"},
+                             {"IND_JDI_DIA_NO", "JOBDIA", "JDI_DIA_NO"},
+                             {"IND_ORD_PAT_STRT", "ORDERS", "ORD_PAT_NO, ORD_STRT"},
+                             {"IND_PSA_ORD_NO", "PATSALDO", "PSA_ORD_NO"}});
 }
 
 // --- the module
@@ -482,15 +465,7 @@ void TOrdsDM::CourseOpened()
 
 void TOrdsDM::Reopen(TQuery& list, const TOrdSql& sql, const QString& key)
 {
-    const QVariant current =
-        list.Active() && !list.IsEmpty() ? list.FieldByName(key).Value() : QVariant();
-    list.Close();
-    list.ClearParams();
-    list.SetSql(sql.Text);
-    Bind(list, sql.Params);
-    list.Open();
-    if (current.isValid())
-        list.Locate(key, current);
+    ReopenStatement(list, sql.Text, sql.Params, key);
 }
 
 void TOrdsDM::RefreshDias()
@@ -781,8 +756,7 @@ bool TOrdsDM::DelOjb()
     const double ojbNo = FTabJob->FieldByName(QStringLiteral("OJB_NO")).AsFloat();
     TTransactionScope scope(FDb);
     LogOjb(QStringLiteral("D"));
-    CascadeDelete(Work(), {QStringLiteral("ORDSTF"), QStringLiteral("ORDJOB")},
-                  {QStringLiteral("OSF_OJB_NO"), QStringLiteral("OJB_NO")}, ojbNo, FDb);
+    DeleteOjbLine(ojbNo, FDb);
     scope.Commit();
     ReopenAfterDelete(FTabJob.get(), QStringLiteral("OJB_NO"));
     RefreshStfs();
@@ -1060,8 +1034,8 @@ void TOrdsDM::DoneAllOjbs(const QDate& date)
 {
     if (!CanWriteLines(TOrdLineKind::Jobs) || !FTabJob->Active())
         return;
-    const QVariant at =
-        FTabJob->IsEmpty() ? QVariant() : FTabJob->FieldByName(QStringLiteral("OJB_NO")).Value();
+    const double at =
+        FTabJob->IsEmpty() ? 0 : FTabJob->FieldByName(QStringLiteral("OJB_NO")).AsFloat();
     QList<double> lines;
     for (FTabJob->First(); !FTabJob->Eof(); FTabJob->Next()) {
         if (FTabJob->FieldByName(QStringLiteral("OJB_CHECK")).AsInteger() == 1)
@@ -1077,10 +1051,7 @@ void TOrdsDM::DoneAllOjbs(const QDate& date)
         DoneOjbs(date, lines);
         scope.Commit();
     }
-    FTabJob->Close();
-    FTabJob->Open();
-    if (at.isValid())
-        FTabJob->Locate(QStringLiteral("OJB_NO"), at);
+    ReopenAndLocateKey(FTabJob.get(), QStringLiteral("OJB_NO"), at);
     CalcJobsSum();
 }
 

@@ -31,6 +31,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -1015,14 +1016,7 @@ QWidget* TOrdWindowForm::BuildTextPage()
 QAction* TOrdWindowForm::AddAction(QWidget* owner, const char* name, const QString& text,
                                    const QKeySequence& key, std::function<void()> slot)
 {
-    auto* a = new QAction(text, owner);
-    a->setObjectName(QLatin1String(name));
-    if (!key.isEmpty()) {
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    connect(a, &QAction::triggered, this, std::move(slot));
-    owner->addAction(a);
+    QAction* a = AddGridAction(owner, name, text, key, std::move(slot));
     FActions.insert(QLatin1String(name), a);
     return a;
 }

@@ -4,6 +4,7 @@
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Localization.h"
+#include "core/ui/DecimalsDelegate.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
@@ -50,20 +51,6 @@ protected:
 private:
     TParSelForm* FForm;
     QDate FToday = ServerNow().date();
-};
-
-// The lot's price in the room picker, with its cents ("0.00").
-class TPriceDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        bool ok = false;
-        const double price = value.toString().toDouble(&ok);
-        return ok ? QString::number(price, 'f', 2)
-                  : QStyledItemDelegate::displayText(value, locale);
-    }
 };
 
 double Num(TQuery& q, const char* field)
@@ -637,7 +624,7 @@ void TParCabSelForm::showEvent(QShowEvent* event)
     RefreshList();
     const int price = TabQuery().FindFieldIndex(QStringLiteral("PAR_STF_PRC"));
     if (price >= 0 && !Grid->itemDelegateForColumn(price)) {
-        Grid->setItemDelegateForColumn(price, new TPriceDelegate(Grid));
+        Grid->setItemDelegateForColumn(price, new TDecimalsDelegate(2, Grid));
         Grid->resizeColumnToContents(price);
     }
     SearchE->setFocus();
