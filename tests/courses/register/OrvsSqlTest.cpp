@@ -367,7 +367,10 @@ TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
                        .join(u'\n');
         } else {
             // A table of a few rows is read whole, whatever its indexes: the plan is asked as
-            // for a table too large to read so.
+            // for a table too large to read so, over statistics of its own rather than whatever
+            // the server's background analysis has taken by then.
+            Db()->Exec(QStringLiteral("analyze ORDERS"));
+            Db()->Exec(QStringLiteral("analyze PERSONS"));
             Db()->Exec(QStringLiteral("set enable_seqscan = off"));
             plan = StatementColumn(Db(), QStringLiteral("explain ") + sql.Text, sql.Params,
                                    QStringLiteral("QUERY PLAN"))
