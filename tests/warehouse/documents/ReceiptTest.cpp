@@ -110,6 +110,30 @@ TEST_P(TReceipt, CancelOfANewReceiptLeavesNothing)
     EXPECT_TRUE(Runner.AllUsed());
 }
 
+// A new receipt counts as changed from its defaults for OK, which stores it untouched; Cancel with
+// nothing typed closes it without a question.
+TEST_P(TReceipt, UntouchedNewReceiptClosesQuietlyAndOkStoresIt)
+{
+    Runner.Queue([&](QDialog* d) {
+        static_cast<TOsbInpForm*>(d)->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(NewStockDocument(StockDocType::Receipt, nullptr));
+    EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);
+
+    Runner.Queue([&](QDialog* d) {
+        static_cast<TOsbInpForm*>(d)->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(NewStockDocument(StockDocType::Receipt, nullptr));
+    EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Count("select count(*) from OSFSBILLS where OSB_TYPE = 'INP' and OSB_TO_ORG_NO = 51"),
+              1);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 TEST_P(TReceipt, OkStoresHeaderLinesAndTotalsAfterTheLotCheck)
 {
     const qint64 existing = AddLot(Gloves, 11, 4.5, 122, 101);
