@@ -153,20 +153,12 @@ TEST_P(TReceipt, OkStoresHeaderLinesAndTotalsAfterTheLotCheck)
         EXPECT_EQ(f->TotalE->text(), QStringLiteral("73.80"));
         EXPECT_EQ(f->LinePanel->title(), QStringLiteral("Приход материалов - 2"));
         // The grid shows quantities "0.000" and prices and sums "0.00" (the bandage line first).
-        const struct
-        {
-            const char* Field;
-            const char* Shown;
-        } cells[] = {{"OSF_STF_DEB", "3.000"},
-                     {"OSF_STF_PRC", "10.00"},
-                     {"OSF_STF_SUM", "30.00"},
-                     {"OSF_STF_SUMNDS", "6.00"},
-                     {"OSF_STF_TOTALSUM", "36.00"}};
-        for (const auto& c : cells)
-            EXPECT_EQ(
-                GridCellText(f->LinesGrid, 0, f->Lines().FindFieldIndex(QLatin1String(c.Field))),
-                QString::fromUtf8(c.Shown))
-                << c.Field;
+        ExpectFirstRowShows(f->LinesGrid, f->Lines(),
+                            {{"OSF_STF_DEB", "3.000"},
+                             {"OSF_STF_PRC", "10.00"},
+                             {"OSF_STF_SUM", "30.00"},
+                             {"OSF_STF_SUMNDS", "6.00"},
+                             {"OSF_STF_TOTALSUM", "36.00"}});
         f->OKBtn->click();
         return 0;
     });
