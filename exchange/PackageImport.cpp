@@ -166,7 +166,9 @@ bool IsSystemRow(const QString& table, const QString& keyColumn, qint64 key)
 
 QString RowShown(const QString& line)
 {
-    return line.left(200) + QStringLiteral("...");
+    // The fields' tabs and empty fields read as single spaces: a row of many empty columns would
+    // otherwise stretch the report over more than a screen.
+    return line.left(200).simplified() + QStringLiteral("...");
 }
 
 struct TBlock

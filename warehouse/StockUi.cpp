@@ -420,7 +420,8 @@ void ShowStockLineDecimals(QTableView* grid, TQuery& query)
         {QStringLiteral("OSF_STF_DEB"), 3},      {QStringLiteral("OSF_STF_GIV"), 3},
         {QStringLiteral("OSF_STF_KRE"), 3},      {QStringLiteral("OSF_STF_PRC"), 2},
         {QStringLiteral("OSF_STF_SUM"), 2},      {QStringLiteral("OSF_STF_SUMNDS"), 2},
-        {QStringLiteral("OSF_STF_TOTALSUM"), 2}, {QStringLiteral("CALC_TOT_PRC"), 2}};
+        {QStringLiteral("OSF_STF_TOTALSUM"), 2}, {QStringLiteral("CALC_TOT_PRC"), 2},
+        {QStringLiteral("PRC_NDS"), 2}};
     QList<QPair<int, int>> columns;
     for (const auto& [field, decimals] : formats)
         if (const int column = query.FindFieldIndex(field); column >= 0)

@@ -1,5 +1,6 @@
 #include "clients/staff/StaffWindow.h"
 
+#include "clients/groups/PatActions.h"
 #include "clients/staff/PosEditors.h"
 #include "clients/staff/StaffData.h"
 #include "clients/staff/StaffGrid.h"
@@ -434,15 +435,13 @@ void TDocsForm::BuildSchedulePage()
                       const QString file = Dialogs().SaveFileName(
                           QStringLiteral("Экспорт"), QString(), QStringLiteral("Text (*.txt)"));
                       if (!file.isEmpty())
-                          MakeListReport(PrpG->model(), QStringLiteral("ШТАТНОЕ РАСПИСАНИЕ"))
-                              .Build()
-                              .SaveAs(file);
+                          ScheduleReport().SaveAs(file);
                   });
 
     connect(edit, &QPushButton::clicked, this, &TDocsForm::EditPost);
     connect(remember, &QPushButton::clicked, this, &TDocsForm::RememberPost);
     connect(paste, &QPushButton::clicked, this, &TDocsForm::PastePost);
-    connect(print, &QPushButton::clicked, this, &TDocsForm::PrintList);
+    connect(print, &QPushButton::clicked, this, &TDocsForm::PrintSchedule);
     connect(include, &QPushButton::clicked, this, &TDocsForm::IncludePositions);
     connect(exclude, &QPushButton::clicked, this, &TDocsForm::ExcludePosts);
     connect(posIns, &QPushButton::clicked, this, &TDocsForm::NewPosition);
@@ -756,6 +755,26 @@ void TDocsForm::PrintList()
 }
 
 // --- staffing schedule ---------------------------------------------------------------------------
+
+TReportDocument TDocsForm::ScheduleReport() const
+{
+    // The columns the grid shows, in its order, under its titles.
+    std::vector<TListColumn> columns;
+    const QHeaderView* header = PrpG->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!PrpG->isColumnHidden(logical))
+            columns.emplace_back(logical,
+                                 PrpG->model()->headerData(logical, Qt::Horizontal).toString());
+    }
+    return MakeListReport(PrpG->model(), QStringLiteral("ШТАТНОЕ РАСПИСАНИЕ"), columns).Build();
+}
+
+void TDocsForm::PrintSchedule()
+{
+    // The schedule as its grid shows it; its preview exports it to a text file as well.
+    ShowReport(ScheduleReport());
+}
 
 bool TDocsForm::IncludePositions()
 {

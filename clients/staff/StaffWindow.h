@@ -22,6 +22,7 @@ class QTabWidget;
 class QTableView;
 class TDocsDM;
 class TQuery;
+class TReportDocument;
 
 class TDocsForm : public QWidget, public INavigatorFollower
 {
@@ -61,6 +62,9 @@ public:
     bool ExportList(const QString& fileName = QString());
     void PrintList();
     // Commands of the schedule tab.
+    // "Печать" of the schedule tab: the schedule grid titled "ШТАТНОЕ РАСПИСАНИЕ".
+    void PrintSchedule();
+    TReportDocument ScheduleReport() const;
     bool IncludePositions();
     bool ExcludePosts();
     bool AttachPosts();

@@ -99,6 +99,12 @@ bool ChangeDivision(QTableView* grid, TQuery& query, const QString& table, const
         ShowMessage(QStringLiteral("Список для выполнения действия пуст"));
         return false;
     }
+    // Attaching to no division would only detach: the user is told what is missing.
+    if (attach && NavigatorState().CurDivNo == 0) {
+        ShowMessage(QStringLiteral("Подразделение для прикрепления не выбрано. Выберите "
+                                   "подразделение в навигаторе."));
+        return false;
+    }
     const QString divName = NavigatorState().CurDivName;
     const QString question =
         attach ? QStringLiteral("Прикрепить выделенные записи к подразделению <") + divName +

@@ -126,7 +126,8 @@ void InitJobDivFilter(double& divNo, QCheckBox* divBox, QLineEdit* divName,
 // --- attach to and detach from the current division ----------------------------------------------
 // The selected rows of the grid (the current row alone when none is selected) get the
 // navigator's current division (detach: 0) in `divColumn`, after a Yes to the question, in one
-// transaction. True when rows were updated; the caller reopens its list.
+// transaction. True when rows were updated; the caller reopens its list. Attaching with no
+// division chosen in the navigator says so and changes nothing.
 bool AttachToDivision(QTableView* grid, TQuery& query, const QString& table,
                       const QString& keyColumn, const QString& divColumn);
 bool DetachFromDivision(QTableView* grid, TQuery& query, const QString& table,

@@ -729,9 +729,14 @@ void TMainForm::OpenWorkplaceForms(double opeNo)
         }
     }
     q.Close();
+    // The user's option shows (1) or hides (2) the navigator; without either, a new login keeps
+    // the panel as the user left it (hidden at the first login).
+    const int navOption =
+        FPreDM && FPreDM->TabOptQuery().Active() && !FPreDM->TabOptQuery().IsEmpty()
+            ? FPreDM->TabOptQuery().FieldByName(QStringLiteral("OPT_SHOW_NAV")).AsInteger()
+            : 0;
     const bool showNav =
-        FPreDM && FPreDM->TabOptQuery().Active() && !FPreDM->TabOptQuery().IsEmpty() &&
-        FPreDM->TabOptQuery().FieldByName(QStringLiteral("OPT_SHOW_NAV")).AsInteger() == 1;
+        navOption == 1 || (navOption != 2 && Action(QStringLiteral("ExplorerAction"))->isChecked());
     ShowNavigator(showNav);
     Action(QStringLiteral("ExplorerAction"))->setChecked(showNav);
 }

@@ -35,6 +35,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -240,6 +241,40 @@ TEST_P(MainFormTest, OpenBaseClosesTheWindowsBeforeTheConnection)
     EXPECT_EQ(Dialogs_.ShownTexts().size(), 2) << Dialogs_.ShownTexts().join(u'|').toStdString();
     EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("НЕТ_ТАКОЙ_БАЗЫ")))
         << Dialogs_.ShownTexts().join(u'|').toStdString();
+}
+
+// After "Открыть базу..." the navigator stays as the user left it, unless the user's option says
+// to show (1) or hide (2) it.
+TEST_P(MainFormTest, NewLoginKeepsTheNavigatorAsItWasUnlessTheOptionDecides)
+{
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    QAction* explorer = Main->Action(QStringLiteral("ExplorerAction"));
+    ASSERT_FALSE(explorer->isChecked()) << "hidden at the first login without the option";
+    const struct
+    {
+        QVariant Option;
+        bool ShownBefore;
+        bool ShownAfter;
+    } cases[] = {
+        {QVariant(), true, true},   {0, true, true},  {0, false, false},
+        {QVariant(), false, false}, {1, false, true}, {2, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Option.toString().toStdString() + (c.ShownBefore ? " shown" : " hidden"));
+        explorer->setChecked(c.ShownBefore);
+        ASSERT_EQ(Main->NavigatorDock->isHidden(), !c.ShownBefore);
+        ExecSqlText(QStringLiteral("update OPTIONS set OPT_SHOW_NAV = :V"),
+                    {{QStringLiteral("V"), c.Option}});
+        ASSERT_EQ(SelectInt(QStringLiteral("select count(*) from OPTIONS")), 1);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
+        Main->Action(QStringLiteral("OpenBaseAction"))->trigger();
+        ASSERT_TRUE(MainState().LoggedIn);
+        EXPECT_EQ(explorer->isChecked(), c.ShownAfter);
+        EXPECT_EQ(Main->NavigatorDock->isHidden(), !c.ShownAfter);
+    }
 }
 
 TEST_P(MainFormTest, TypedNameStaysInTheDialogAfterARefusal)

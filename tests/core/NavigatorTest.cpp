@@ -460,6 +460,24 @@ TEST_P(NavTest, AttachAndDetachTheSelectedRows)
     EXPECT_EQ(Int(QStringLiteral("select PRP_DIV_NO from POSPER where PRP_NO = :No"), 21), 4);
     EXPECT_EQ(Int(QStringLiteral("select PRP_DIV_NO from POSPER where PRP_NO = :No"), 23), 4);
 
+    // No division chosen in the navigator: attaching would only detach under a question naming
+    // "<>", so the user is told what is missing and nothing changes; detaching needs none.
+    NavigatorState().CurDivNo = 0;
+    NavigatorState().CurDivName.clear();
+    Dialogs_.Clear();
+    EXPECT_FALSE(AttachToDivision(&grid, list, QStringLiteral("POSPER"), QStringLiteral("PRP_NO"),
+                                  QStringLiteral("PRP_DIV_NO")));
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              QStringList{QStringLiteral("Подразделение для прикрепления не выбрано. Выберите "
+                                         "подразделение в навигаторе.")});
+    EXPECT_EQ(Int(QStringLiteral("select count(*) from POSPER where PRP_DIV_NO = :No"), 4), 2);
+    grid.selectionModel()->select(model.index(0, 1), QItemSelectionModel::Select);
+    grid.selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(DetachFromDivision(&grid, list, QStringLiteral("POSPER"), QStringLiteral("PRP_NO"),
+                                   QStringLiteral("PRP_DIV_NO")));
+    EXPECT_EQ(Int(QStringLiteral("select count(*) from POSPER where PRP_DIV_NO = :No"), 4), 0);
+
     TQuery empty(Db());
     empty.SetSql(QStringLiteral("select PRP_NO from POSPER where PRP_NO < 0"));
     empty.Open();

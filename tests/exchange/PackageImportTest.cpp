@@ -176,6 +176,9 @@ TEST_P(PackageImportTest, TwoKeyRowsUnreadMarksAndValuesByType)
     EXPECT_TRUE(r.Skipped[0].contains(QStringLiteral("ключ")));
     EXPECT_TRUE(r.Skipped[1].contains(QStringLiteral("не дата")));
     EXPECT_TRUE(r.Skipped[2].contains(QStringLiteral("значений больше")));
+    // Each listed row reads on a line or two: its tabs and empty fields are single spaces.
+    EXPECT_TRUE(r.Skipped[2].contains(QStringLiteral("<903 лишнее 0 x")))
+        << r.Skipped[2].toStdString();
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM NOTES")).toInt(), 1);
     EXPECT_TRUE(ImportReportText(r).contains(QStringLiteral("Не импортировано: 3")));
 }

@@ -28,6 +28,21 @@ inline QString GridCellText(QTableView* grid, int row, int column)
     return value.toString();
 }
 
+// The texts the first row of a line grid shows for the named fields of its query.
+struct TShownCell
+{
+    const char* Field;
+    const char* Shown;
+};
+inline void ExpectFirstRowShows(QTableView* grid, TQuery& lines,
+                                std::initializer_list<TShownCell> cells)
+{
+    for (const TShownCell& c : cells)
+        EXPECT_EQ(GridCellText(grid, 0, lines.FindFieldIndex(QLatin1String(c.Field))),
+                  QString::fromUtf8(c.Shown))
+            << c.Field;
+}
+
 class TStockTest : public TSqlDbTest
 {
 protected:

@@ -261,7 +261,9 @@ void TOsbBaseForm::showEvent(QShowEvent* event)
         RefreshLines(StockState().FocusOsfNo);
         StockState().FocusOsfNo = 0;
         ApplyLock();
-        SetChanged(Tag == 1 && ChangedFromStart());
+        // What the window set itself is no change of the user's: a new document with nothing
+        // typed closes without a question.
+        SetChanged(false);
         return;
     }
     TEditorForm::showEvent(event);
@@ -413,5 +415,11 @@ bool TOsbBaseForm::Validate()
         return false;
     }
     // A changed document of an earlier day is refused to a holder of right 100083.
-    return StockDateWritable(StockRights::NoBackdatedDocuments, DocDate());
+    if (!StockDateWritable(StockRights::NoBackdatedDocuments, DocDate()))
+        return false;
+    // A new document of a type that counts as changed from its defaults on is stored by OK even
+    // untouched.
+    if (Tag == 1 && ChangedFromStart())
+        SetChanged(true);
+    return true;
 }

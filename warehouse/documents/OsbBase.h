@@ -103,7 +103,8 @@ protected:
     virtual bool DeleteQuestion() = 0;
     // The header's own check at OK, before the required fields.
     virtual bool BeforeOk() { return true; }
-    // Whether a new document counts as changed from its defaults on (OK then stores it untouched).
+    // Whether a new document counts as changed from its defaults on: OK then stores it untouched,
+    // while Cancel and Escape still close it without a question until the user changes something.
     virtual bool ChangedFromStart() const { return false; }
 
     // Writes a header field (and marks the header changed).

@@ -7,6 +7,8 @@
 #include "clients/staff/DocSel.h"
 #include "clients/staff/PosEditors.h"
 #include "core/report/PrintLib.h"
+#include "core/report/QuickPrint.h"
+#include "core/report/Report.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Login.h"
 #include "core/shell/LoginData.h"
@@ -26,6 +28,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
@@ -336,6 +339,33 @@ TEST_P(StaffWindowTest, ExportWritesTheListedMembers)
     EXPECT_TRUE(text.contains(QStringLiteral("СПИСОК ПЕРСОНАЛА")));
     EXPECT_TRUE(text.contains(QStringLiteral("Сидоров Олег")));
     EXPECT_FALSE(text.contains(QStringLiteral("Иванов Клиент")));
+}
+
+// "Печать" on the schedule tab prints the schedule as its grid shows it, not the staff list.
+TEST_P(StaffWindowTest, SchedulePrintShowsTheScheduleGrid)
+{
+    Window->PageControl->setCurrentWidget(Window->SchedulePage);
+    QStringList printed;
+    const TReportSink previous =
+        SetReportSink([&](const TReportDocument& doc) { printed << doc.ToText(); });
+    auto* print = Window->SchedulePage->findChild<QPushButton*>(QStringLiteral("PrintBtn"));
+    ASSERT_NE(print, nullptr);
+    print->click();
+    SetReportSink(previous);
+    ASSERT_EQ(printed.size(), 1);
+    const QString text = printed.first();
+    EXPECT_TRUE(text.contains(QStringLiteral("ШТАТНОЕ РАСПИСАНИЕ"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("СОТРУДНИКИ"))) << text.toStdString();
+    // The schedule's own columns and rows: the vacant nurse's post, the posts' divisions.
+    for (const char* shown :
+         {"Должность", "Подразд", "Медсестра", "Хирургия", "Кабинеты терапии", "Сидоров Олег"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+    EXPECT_FALSE(text.contains(QStringLiteral("Петров Петр"))) << "he holds no post";
+    // Only the grid's own columns, in its order: no hidden key or salary columns.
+    EXPECT_FALSE(text.contains(QStringLiteral("POS_"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("PRP_"))) << text.toStdString();
+    const QString head = text.section(u'\n', 0, 3);
+    EXPECT_LT(head.indexOf(QStringLiteral("Должность")), head.indexOf(QStringLiteral("Подразд")));
 }
 
 KV_INSTANTIATE_ENGINES(StaffWindowTest);

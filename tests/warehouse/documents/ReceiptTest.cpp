@@ -110,6 +110,30 @@ TEST_P(TReceipt, CancelOfANewReceiptLeavesNothing)
     EXPECT_TRUE(Runner.AllUsed());
 }
 
+// A new receipt counts as changed from its defaults for OK, which stores it untouched; Cancel with
+// nothing typed closes it without a question.
+TEST_P(TReceipt, UntouchedNewReceiptClosesQuietlyAndOkStoresIt)
+{
+    Runner.Queue([&](QDialog* d) {
+        static_cast<TOsbInpForm*>(d)->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(NewStockDocument(StockDocType::Receipt, nullptr));
+    EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);
+
+    Runner.Queue([&](QDialog* d) {
+        static_cast<TOsbInpForm*>(d)->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(NewStockDocument(StockDocType::Receipt, nullptr));
+    EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Count("select count(*) from OSFSBILLS where OSB_TYPE = 'INP' and OSB_TO_ORG_NO = 51"),
+              1);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 TEST_P(TReceipt, OkStoresHeaderLinesAndTotalsAfterTheLotCheck)
 {
     const qint64 existing = AddLot(Gloves, 11, 4.5, 122, 101);
@@ -129,20 +153,12 @@ TEST_P(TReceipt, OkStoresHeaderLinesAndTotalsAfterTheLotCheck)
         EXPECT_EQ(f->TotalE->text(), QStringLiteral("73.80"));
         EXPECT_EQ(f->LinePanel->title(), QStringLiteral("Приход материалов - 2"));
         // The grid shows quantities "0.000" and prices and sums "0.00" (the bandage line first).
-        const struct
-        {
-            const char* Field;
-            const char* Shown;
-        } cells[] = {{"OSF_STF_DEB", "3.000"},
-                     {"OSF_STF_PRC", "10.00"},
-                     {"OSF_STF_SUM", "30.00"},
-                     {"OSF_STF_SUMNDS", "6.00"},
-                     {"OSF_STF_TOTALSUM", "36.00"}};
-        for (const auto& c : cells)
-            EXPECT_EQ(
-                GridCellText(f->LinesGrid, 0, f->Lines().FindFieldIndex(QLatin1String(c.Field))),
-                QString::fromUtf8(c.Shown))
-                << c.Field;
+        ExpectFirstRowShows(f->LinesGrid, f->Lines(),
+                            {{"OSF_STF_DEB", "3.000"},
+                             {"OSF_STF_PRC", "10.00"},
+                             {"OSF_STF_SUM", "30.00"},
+                             {"OSF_STF_SUMNDS", "6.00"},
+                             {"OSF_STF_TOTALSUM", "36.00"}});
         f->OKBtn->click();
         return 0;
     });

@@ -5,6 +5,7 @@
 #include "TestUi.h"
 #include "core/db/DbError.h"
 #include "core/lib/Localization.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/MainState.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/OsbGiv.h"
@@ -15,6 +16,8 @@
 #include "warehouse/lots/LotPick.h"
 
 #include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QTableView>
 
@@ -134,6 +137,48 @@ TEST_P(TStockWindows, PrintsFollowTheGridSortedByAnyTitle)
 
 // Every header window, both lot pickers and the lot and inventory editors are translated when
 // they open and answer the key word.
+// A new document of any type closed by Escape with nothing typed closes without a question and
+// leaves nothing; once a note is typed, Escape asks first.
+TEST_P(TStockWindows, NewDocumentWithNothingTypedClosesQuietlyOnEscape)
+{
+    for (const QString& type : StockDocType::All()) {
+        SCOPED_TRACE(type.toStdString());
+        Dialogs_.Clear();
+        bool shown = false;
+        Runner.Queue([&](QDialog* d) {
+            shown = true;
+            QTest::keyClick(d, Qt::Key_Escape);
+            EXPECT_FALSE(d->isVisible()) << "closed by the one key";
+            return 0;
+        });
+        EXPECT_FALSE(NewStockDocument(type, nullptr));
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty())
+            << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_FALSE(Db()->InTransaction());
+        EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);
+
+        Dialogs_.Clear();
+        Runner.Queue([&](QDialog* d) {
+            auto* notes = d->findChild<QPlainTextEdit*>(QStringLiteral("NotesE"));
+            EXPECT_NE(notes, nullptr);
+            if (notes)
+                TypeText(notes, QStringLiteral("к приходу"));
+            Dialogs_.QueueAnswer(QMessageBox::No); // stays
+            QTest::keyClick(d, Qt::Key_Escape);
+            EXPECT_TRUE(d->isVisible());
+            Dialogs_.QueueAnswer(QMessageBox::Yes);
+            QTest::keyClick(d, Qt::Key_Escape);
+            return 0;
+        });
+        EXPECT_FALSE(NewStockDocument(type, nullptr));
+        EXPECT_EQ(Dialogs_.ShownTexts(),
+                  QStringList(2, QStringLiteral("Выйти без сохранения изменений?")));
+        EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);
+    }
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 TEST_P(TStockWindows, WindowsAreLocalised)
 {
     ASSERT_NO_FATAL_FAILURE(CreateTables({"LOC"}));
