@@ -522,6 +522,12 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
     // (a lateral join read from the material's index, the snapshot the material's own), so that
     // the sheet walked in the order of the names shows its first rows after summing only theirs.
     const bool lateral = period && dialect.Engine() == TEngine::PostgreSQL;
+    // A period's lines without an opening are read by the date's index (a month of every store),
+    // never through the material's index seeking each material's period in turn, as SQLite's
+    // statistics would have it (twice as slow): the plus on the group key keeps that index's
+    // order from looking useful.
+    const QString sumKey =
+        period && !opening ? QStringLiteral("+O.OSF_STF_NO") : QStringLiteral("O.OSF_STF_NO");
     const QString sideSums =
         QStringLiteral("%1 OPEN_DEB, %2 OPEN_GIV, %3 OPEN_KRE, %4 PER_DEB, %5 PER_GIV, %6 PER_KRE")
             .arg(side(openCond, "OSF_STF_DEB"), side(openCond, "OSF_STF_GIV"),
@@ -532,7 +538,7 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
         sums = QStringLiteral("select ") + sideSums +
                QStringLiteral(" from ORDSTF O where (O.OSF_STF_NO = STUFF_NO)");
     } else {
-        sums = QStringLiteral("select O.OSF_STF_NO SUM_STF_NO, ") + sideSums +
+        sums = QStringLiteral("select %1 SUM_STF_NO, ").arg(sumKey) + sideSums +
                QStringLiteral(" from ORDSTF O");
         if (inventory)
             sums += u'\n' + snapshotJoin(QStringLiteral("O.OSF_STF_NO")) + u'\n';
@@ -551,14 +557,8 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
     // Without an opening only the period's lines count.
     if (period && !opening)
         sums += QStringLiteral(" and (O.OSF_DATE >= :DateS)");
-    // A period's lines without an opening are read by the date's index (a month of every store),
-    // never through the material's index seeking each material's period in turn, as SQLite's
-    // statistics would have it (twice as slow): the group key's plus keeps that index's order from
-    // looking useful.
     if (!lateral)
-        sums += period && !opening && dialect.Engine() == TEngine::SQLite
-                    ? QStringLiteral(" group by +O.OSF_STF_NO")
-                    : QStringLiteral(" group by O.OSF_STF_NO");
+        sums += QStringLiteral(" group by ") + sumKey;
 
     b << QStringLiteral("select X.*,")
       << QStringLiteral("       %1 + %2 - %3 DIF_DEBGIV,")

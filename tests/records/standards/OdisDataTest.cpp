@@ -1,4 +1,5 @@
 #include "CardsFixture.h"
+#include "StatementPlan.h"
 
 #include "core/shell/UserRights.h"
 #include "records/standards/OdisData.h"
@@ -230,8 +231,7 @@ TEST_P(OdisDataTest, HiddenMethodReadsEachLinesCourseByItsKey)
         return; // SQLite reads a joined course by its key too
     for (const TSqlText& t :
          {OdisSummarySql(April()), OdisDoctorsSql(April()), OdisDetailSql(April())}) {
-        const QStringList plan =
-            StatementColumn(Db(), QStringLiteral("explain ") + t.Sql, t.Params, "QUERY PLAN");
+        const QStringList plan = StatementPlan(Db(), t.Sql, t.Params);
         bool read = false;
         for (int i = 0; i < plan.size(); ++i)
             if (plan[i].contains(QStringLiteral(" on orders"), Qt::CaseInsensitive)) {

@@ -2,6 +2,7 @@
 // turnover sheet, the stock by lots and the lot turnover on one small ledger.
 #include "warehouse/overview/OsfsSql.h"
 #include "../StockFixture.h"
+#include "StatementPlan.h"
 #include "TestSql.h"
 #include "warehouse/lots/ParSelSql.h"
 
@@ -544,9 +545,14 @@ TEST_P(TOsfsSql, StatementsReadTheLinesByTheirIndexes)
     // seeking each material's month through the material's index looked cheaper to SQLite.
     Exec("analyze");
     Exec("delete from sqlite_stat1 where tbl = 'ORDSTF'");
-    Exec("insert into sqlite_stat1 (tbl, idx, stat) values ('ORDSTF', 'IND_OSF_STF_NO', "
-         "'3000000 600 1'), ('ORDSTF', 'IND_OSF_DATE', '3000000 2740'), ('ORDSTF', "
-         "'IND_OSF_WAR_QNT', '3000000 150000 30 1 1 1 1 1')");
+    Exec("insert into sqlite_stat1 (tbl, idx, stat) values "
+         "('ORDSTF', 'IND_OSF_STF_NO', '3000000 600 1'), "
+         "('ORDSTF', 'IND_OSF_DATE', '3000000 2740'), "
+         "('ORDSTF', 'IND_OSF_WAR_NO', '3000000 150000 600'), "
+         "('ORDSTF', 'IND_OSF_WAR_QNT', '3000000 150000 600 1 1 1 1 1'), "
+         "('ORDSTF', 'IND_OSF_PAR_DATE_QNT', '3000000 100 5 5 5 5 5'), "
+         "('ORDSTF', 'IND_OSF_PAR_QNT', '3000000 100 100 100 100'), "
+         "('ORDSTF', 'IND_OSF_CAB_QNT', '3000000 10000 200 130 130 130 130 130')");
     Exec("analyze sqlite_schema");
     f.ByDiv = false;
     const QString month = plan(BuildSvoSql(f, {}, {}, Db()->Dialect()));
@@ -667,10 +673,9 @@ TEST_P(TOsfsTurnover, PostgresSumsPerRowGiveTheGroupedRows)
         return out;
     };
     const auto groupKeys = [&](const TStockSql& b) {
-        const QString plan = StatementColumn(Db(), QStringLiteral("explain ") + b.Sql, b.Params,
-                                             QStringLiteral("QUERY PLAN"))
-                                 .join(u'\n');
-        return plan.contains(QStringLiteral("Group Key: o.osf_"), Qt::CaseInsensitive);
+        return StatementPlan(Db(), b.Sql, b.Params)
+            .join(u'\n')
+            .contains(QStringLiteral("Group Key: o.osf_"), Qt::CaseInsensitive);
     };
     struct TCase
     {
