@@ -299,7 +299,7 @@ TOsfsFilter OverviewMonth(bool store)
     f.ShowHidden = true;
     return f;
 }
-TStockSql OverviewCase(int64_t which)
+TStockSql OverviewCase(int64_t which, const TDialect& dialect)
 {
     TOsfsFilter f = OverviewMonth(true);
     switch (which) {
@@ -311,25 +311,25 @@ TStockSql OverviewCase(int64_t which)
         f.SearchText = QStringLiteral("риал 12");
         return BuildParTurnoverSql(f, TParRows::WithMovement);
     case 3: // the turnover sheet of a store, the opening from the lines
-        return BuildSvoSql(f, {});
+        return BuildSvoSql(f, {}, {}, dialect);
     case 4: { // the same from the inventory
         TSvoOptions o;
         o.UseInventory = true;
-        return BuildSvoSql(f, o);
+        return BuildSvoSql(f, o, {}, dialect);
     }
     case 5: { // the stock by lots of a store
         TSclOptions o;
         o.Rows = TLotRows::All;
-        return BuildSclSql(f, o);
+        return BuildSclSql(f, o, {}, dialect);
     }
     case 6: // the lot turnover of a store with movement in the month
         return BuildParTurnoverSql(f, TParRows::WithMovement);
     case 7: // the turnover sheet without a store
-        return BuildSvoSql(OverviewMonth(false), {});
+        return BuildSvoSql(OverviewMonth(false), {}, {}, dialect);
     case 8: { // the stock by lots without a store
         TSclOptions o;
         o.Rows = TLotRows::All;
-        return BuildSclSql(OverviewMonth(false), o);
+        return BuildSclSql(OverviewMonth(false), o, {}, dialect);
     }
     default: { // the movements of one material (the totals under the list)
         TOsfsFilter m = OverviewMonth(false);
@@ -359,7 +359,7 @@ const char* OverviewName(int64_t which)
 void Overview_Layer(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
-    const TStockSql sql = OverviewCase(state.range(1));
+    const TStockSql sql = OverviewCase(state.range(1), db.Dialect());
     const bool all = state.range(1) == 9;
     double total = 0;
     for (auto _ : state) {
@@ -382,7 +382,7 @@ void Overview_Layer(benchmark::State& state)
 void Overview_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
-    const TStockSql sql = OverviewCase(state.range(1));
+    const TStockSql sql = OverviewCase(state.range(1), db.Dialect());
     const bool all = state.range(1) == 9;
     double total = 0;
     for (auto _ : state) {
@@ -414,7 +414,7 @@ void ExplainOverview(TBenchEngine bench)
     const TEngine engine = db.Engine();
     // The overview's statements, then the pickers'.
     for (int64_t which = 0; which < 14; ++which) {
-        const TStockSql sql = which < 10 ? OverviewCase(which) : Case(which - 10);
+        const TStockSql sql = which < 10 ? OverviewCase(which, db.Dialect()) : Case(which - 10);
         QSqlQuery q(db.Handle());
         bool done = false;
         if (engine == TEngine::SQLite) {

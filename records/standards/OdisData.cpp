@@ -22,13 +22,21 @@ TOdisFilterSql BuildFilter(const TOdisFilter& f, const QString& p)
     const bool hidden = OdisShowsHidden(f);
     const TSqlFilter div =
         f.MainDivision ? MainDivFilter(QStringLiteral("ORD_DIV_NO")) : TSqlFilter();
-    const bool course = !div.IsEmpty() || f.ByOrg || f.ByPmt || !hidden;
+    const bool course = !div.IsEmpty() || f.ByOrg || f.ByPmt;
     const auto bind = [&](const QString& line, const QString& name, const QVariant& value) {
         s.Lines << line.arg(p + name);
         s.Params.insert(p + name, value);
     };
     if (course)
         s.From += QStringLiteral(" join ORDERS on (%1_ORD_NO = ORD_NO)").arg(p);
+    // Hiding method 121 alone looks each line's course up by its key: joined, PostgreSQL reads
+    // every course of the clinic for a month's lines. A line whose course is missing drops out,
+    // as it does from the join.
+    if (!hidden && !course)
+        s.Lines << QStringLiteral("and (coalesce((select coalesce(ORD_PMT_NO, 0) from ORDERS "
+                                  "where ORD_NO = %1_ORD_NO), %2) <> %2)")
+                       .arg(p)
+                       .arg(HiddenMethod);
     if (f.ByOrg)
         bind(QStringLiteral("and (ORD_ORG_NO = :%1)"), QStringLiteral("Org"), f.OrgNo);
     if (f.ByGroup) {
@@ -46,7 +54,7 @@ TOdisFilterSql BuildFilter(const TOdisFilter& f, const QString& p)
              f.ObjNo);
     if (f.ByPmt)
         bind(QStringLiteral("and (ORD_PMT_NO = :%1)"), QStringLiteral("Pmt"), f.PmtNo);
-    if (!hidden)
+    if (!hidden && course)
         s.Lines << QStringLiteral("and (coalesce(ORD_PMT_NO, 0) <> %1)").arg(HiddenMethod);
     if (f.ByPeriod && f.From.isValid() && f.To.isValid()) {
         bind(QStringLiteral("and (") + p + QStringLiteral("_DATE >= :%1)"), QStringLiteral("From"),

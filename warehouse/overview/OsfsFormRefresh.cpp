@@ -346,7 +346,9 @@ void TOsfsForm::RefreshOsfs()
 
 void TOsfsForm::RefreshScl()
 {
-    if (Reopen(*FScl, BuildSclSql(Filter(), SclOptions(), FOrders[SclTab]), "PAR_NO"))
+    if (Reopen(*FScl,
+               BuildSclSql(Filter(), SclOptions(), FOrders[SclTab], FDm->Database()->Dialect()),
+               "PAR_NO"))
         ShowColumns(SclTab);
     FStale[SclTab] = false;
 }
@@ -360,7 +362,9 @@ void TOsfsForm::RefreshPars()
 
 void TOsfsForm::RefreshSvo()
 {
-    if (Reopen(*FSvo, BuildSvoSql(Filter(), SvoOptions(), FOrders[SvoTab]), "STUFF_NO")) {
+    if (Reopen(*FSvo,
+               BuildSvoSql(Filter(), SvoOptions(), FOrders[SvoTab], FDm->Database()->Dialect()),
+               "STUFF_NO")) {
         ShowColumns(SvoTab);
         ApplySvoView();
     }

@@ -437,7 +437,8 @@ TStockSql BuildSubListSql(double groupNo)
 // --- turnover sheet
 // -------------------------------------------------------------------------------
 
-TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrder& order)
+TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrder& order,
+                      const TDialect& dialect)
 {
     TBuild b;
     const bool period = f.HasPeriod();
@@ -517,15 +518,32 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
 
     // The lines are summed by material first (one group per material, read in the order of an
     // index that holds the quantities), then joined to the materials; the material and group
-    // filters reach the lines too.
-    QString sums = QStringLiteral("select O.OSF_STF_NO SUM_STF_NO, %1 OPEN_DEB, %2 OPEN_GIV, %3 "
-                                  "OPEN_KRE, %4 PER_DEB, %5 PER_GIV, %6 PER_KRE from ORDSTF O")
-                       .arg(side(openCond, "OSF_STF_DEB"), side(openCond, "OSF_STF_GIV"),
-                            side(openCond, "OSF_STF_KRE"), side(inPeriod, "OSF_STF_DEB"),
-                            side(inPeriod, "OSF_STF_GIV"), side(inPeriod, "OSF_STF_KRE"));
-    if (inventory)
-        sums += u'\n' + snapshotJoin(QStringLiteral("O.OSF_STF_NO")) + u'\n';
-    sums += QStringLiteral(" where (O.OSF_STF_NO is not null)");
+    // filters reach the lines too. PostgreSQL sums each listed material's own lines of a period
+    // (a lateral join read from the material's index, the snapshot the material's own), so that
+    // the sheet walked in the order of the names shows its first rows after summing only theirs.
+    const bool lateral = period && dialect.Engine() == TEngine::PostgreSQL;
+    // A period's lines without an opening are read by the date's index (a month of every store),
+    // never through the material's index seeking each material's period in turn, as SQLite's
+    // statistics would have it (twice as slow): the plus on the group key keeps that index's
+    // order from looking useful.
+    const QString sumKey =
+        period && !opening ? QStringLiteral("+O.OSF_STF_NO") : QStringLiteral("O.OSF_STF_NO");
+    const QString sideSums =
+        QStringLiteral("%1 OPEN_DEB, %2 OPEN_GIV, %3 OPEN_KRE, %4 PER_DEB, %5 PER_GIV, %6 PER_KRE")
+            .arg(side(openCond, "OSF_STF_DEB"), side(openCond, "OSF_STF_GIV"),
+                 side(openCond, "OSF_STF_KRE"), side(inPeriod, "OSF_STF_DEB"),
+                 side(inPeriod, "OSF_STF_GIV"), side(inPeriod, "OSF_STF_KRE"));
+    QString sums;
+    if (lateral) {
+        sums = QStringLiteral("select ") + sideSums +
+               QStringLiteral(" from ORDSTF O where (O.OSF_STF_NO = STUFF_NO)");
+    } else {
+        sums = QStringLiteral("select %1 SUM_STF_NO, ").arg(sumKey) + sideSums +
+               QStringLiteral(" from ORDSTF O");
+        if (inventory)
+            sums += u'\n' + snapshotJoin(QStringLiteral("O.OSF_STF_NO")) + u'\n';
+        sums += QStringLiteral(" where (O.OSF_STF_NO is not null)");
+    }
     for (const QString& c : lineConds)
         sums += QStringLiteral(" and ") + c;
     if (f.ByStf) {
@@ -539,7 +557,8 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
     // Without an opening only the period's lines count.
     if (period && !opening)
         sums += QStringLiteral(" and (O.OSF_DATE >= :DateS)");
-    sums += QStringLiteral(" group by O.OSF_STF_NO");
+    if (!lateral)
+        sums += QStringLiteral(" group by ") + sumKey;
 
     b << QStringLiteral("select X.*,")
       << QStringLiteral("       %1 + %2 - %3 DIF_DEBGIV,")
@@ -582,7 +601,8 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
       << QStringLiteral("left join UNITS on (UNIT_NO = STUFF_UNIT_NO)");
     if (inventory)
         b << snapshotJoin(QStringLiteral("STUFF_NO"));
-    b << QStringLiteral("left join (%1) S on (S.SUM_STF_NO = STUFF_NO)").arg(sums);
+    b << (lateral ? QStringLiteral("cross join lateral (%1) S").arg(sums)
+                  : QStringLiteral("left join (%1) S on (S.SUM_STF_NO = STUFF_NO)").arg(sums));
     b << QStringLiteral("where (1 = 1)");
     QStringList w;
     if (f.ByStf)
@@ -681,7 +701,8 @@ const QStringList& NotNullRelations()
     return r;
 }
 
-TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrder& order)
+TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrder& order,
+                      const TDialect& dialect)
 {
     TBuild b;
     const bool period = f.HasPeriod();
@@ -715,25 +736,40 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
         lotConds << QStringLiteral("(L.PAR_STF_NO = :StfNo)");
         b.Bind(QStringLiteral("StfNo"), f.StfNo);
     }
-    // The chosen lots are joined in, so that each lot's lines are read by the lot's key.
-    QString sums = QStringLiteral("select O.OSF_PAR_NO SUM_PAR_NO, %1 OPEN_DEB, %2 OPEN_GIV, %3 "
-                                  "PER_DEB, %4 PER_GIV from ")
-                       .arg(side(before, "OSF_STF_DEB"), side(before, "OSF_STF_GIV"),
-                            side(inPeriod, "OSF_STF_DEB"), side(inPeriod, "OSF_STF_GIV"));
-    // Lots have positive keys; a line bound to none holds null or 0.
-    if (lotConds.isEmpty())
-        sums += QStringLiteral("ORDSTF O where (O.OSF_PAR_NO > 0)");
-    else
-        sums += QStringLiteral("PARTY L join ORDSTF O on (O.OSF_PAR_NO = L.PAR_NO) where ") +
-                lotConds.join(QStringLiteral(" and "));
+    const QString sideSums = QStringLiteral("%1 OPEN_DEB, %2 OPEN_GIV, %3 PER_DEB, %4 PER_GIV")
+                                 .arg(side(before, "OSF_STF_DEB"), side(before, "OSF_STF_GIV"),
+                                      side(inPeriod, "OSF_STF_DEB"), side(inPeriod, "OSF_STF_GIV"));
+    // PostgreSQL sums each listed lot's own lines (a lateral join read from the lot's index), so
+    // that a list walked in the order of the materials' names or the lots' keys shows its first
+    // rows after summing only theirs; a grouped pass over every line of all lots would come
+    // before the first row. All lots in another order are read whole anyway: grouped once.
+    const bool walked =
+        order.Field.isEmpty() || order.Field == u"STUFF_NAME" || order.Field == u"PAR_NO";
+    const bool lateral = dialect.Engine() == TEngine::PostgreSQL && (walked || !lotConds.isEmpty());
+    QString sums;
+    if (lateral) {
+        sums = QStringLiteral("select ") + sideSums +
+               QStringLiteral(" from ORDSTF O where (O.OSF_PAR_NO = PAR_NO)");
+    } else {
+        // The chosen lots are joined in, so that each lot's lines are read by the lot's key.
+        sums = QStringLiteral("select O.OSF_PAR_NO SUM_PAR_NO, ") + sideSums +
+               QStringLiteral(" from ");
+        // Lots have positive keys; a line bound to none holds null or 0.
+        if (lotConds.isEmpty())
+            sums += QStringLiteral("ORDSTF O where (O.OSF_PAR_NO > 0)");
+        else
+            sums += QStringLiteral("PARTY L join ORDSTF O on (O.OSF_PAR_NO = L.PAR_NO) where ") +
+                    lotConds.join(QStringLiteral(" and "));
+    }
     for (const QString& c : lineConds)
         sums += QStringLiteral(" and ") + c;
     // The sums' own conditions leave out the lines after the end. A store's lots read each lot's
     // lines up to the end; all lots read the whole index in order, since nearly every line is
     // before the end (a date range there would let SQLite skip through the lots one by one).
-    if (period && !lotConds.isEmpty())
+    if (period && (lateral || !lotConds.isEmpty()))
         sums += QStringLiteral(" and (O.OSF_DATE < :DateAfterF)");
-    sums += QStringLiteral(" group by O.OSF_PAR_NO");
+    if (!lateral)
+        sums += QStringLiteral(" group by O.OSF_PAR_NO");
 
     b << QStringLiteral("select X.*, SUMDEBGIV1 + SUMDEB - SUMGIV SUMDEBGIV2 from (")
       << QStringLiteral("select PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, "
@@ -744,7 +780,8 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
       << QStringLiteral("from PARTY") << QStringLiteral("join STUFF on (STUFF_NO = PAR_STF_NO)")
       << QStringLiteral("left join UNITS on (UNIT_NO = STUFF_UNIT_NO)")
       << QStringLiteral("left join CURRENCY on (CURRENCY_NO = PAR_CUR_NO)")
-      << QStringLiteral("left join (%1) S on (S.SUM_PAR_NO = PAR_NO)").arg(sums);
+      << (lateral ? QStringLiteral("cross join lateral (%1) S").arg(sums)
+                  : QStringLiteral("left join (%1) S on (S.SUM_PAR_NO = PAR_NO)").arg(sums));
     b << QStringLiteral("where (1 = 1)");
     QStringList w;
     if (f.ByStf) {

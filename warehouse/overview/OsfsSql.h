@@ -8,8 +8,11 @@
 //
 // The turnover sheet, the stock by lots and the lot turnover are each one grouped statement: the
 // opening and the period are conditional sums over the stock lines of each material or lot, the
-// opening from an inventory snapshot a join on the snapshot chosen per material.
+// opening from an inventory snapshot a join on the snapshot chosen per material. On PostgreSQL
+// the sheet of a period and the stock by lots sum each listed row's lines apart (a lateral join),
+// so that the list walked in its order shows its first rows before every row is summed.
 
+#include "core/db/Dialect.h"
 #include "warehouse/lots/ParSelSql.h"
 
 #include <QDate>
@@ -108,7 +111,8 @@ struct TSvoOptions
 // snapshot's date, empty when the opening is not from one: it refers to the start), WSF_NO,
 // FLAG_INV, WSF_DEBGIV, WSF_GIVKRE, SUM_DEB, SUM_GIV, SUM_KRE, DIF_DEBGIV, DIF_GIVKRE,
 // DIF_DEBKRE.
-TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrder& order = {});
+TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrder& order,
+                      const TDialect& dialect);
 
 // The minimum a row is held against, by the filter that applies (the last wins, as in the print):
 // the column and the closing balance column; empty when none applies.
@@ -156,8 +160,10 @@ struct TSclOptions
     QString Relation = QStringLiteral("> 0"); // not in the list: no lot
 };
 // Columns: PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, STUFF_NAME,
-// UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE, SUMDEBGIV1, SUMDEB, SUMGIV, SUMDEBGIV2.
-TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrder& order = {});
+// UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE, SUMDEBGIV1, SUMDEB, SUMGIV, SUMDEBGIV2. In the form of
+// `dialect`'s engine (the same rows on both).
+TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrder& order,
+                      const TDialect& dialect);
 
 // --- lot turnover ------------------------------------------------------------------------------
 enum class TParRows { WithMovement, All, Empty };

@@ -1,4 +1,5 @@
 #include "CardsFixture.h"
+#include "StatementPlan.h"
 
 #include "core/shell/UserRights.h"
 #include "records/standards/OdisData.h"
@@ -199,6 +200,47 @@ TEST_P(OdisDataTest, GroupedStatementEqualsThePerRowQueries)
     f.ShowHidden = true;
     EXPECT_EQ(Grouped(f).size(), 1u);
     EXPECT_EQ(Grouped(f).at(3).Fact, 2);
+}
+
+// Hiding method 121 looks each line's course up by its key; a line whose course is missing is
+// left out as it is when the courses are joined for another filter, and counts once the hidden
+// method is shown (no course is read then).
+TEST_P(OdisDataTest, LinesOfAMissingCourseFollowTheCourseFilter)
+{
+    AddDia(8, 2, 1, 2, 999, QDateTime(QDate(2026, 4, 5), QTime(10, 0)));
+    AddJob(6, 2, 7, 999, 1, QDateTime(QDate(2026, 4, 5), QTime(11, 0)));
+    EXPECT_EQ(Grouped(April()).at(2), (TRow{1, 1, 1, 0, 5}));
+    TOdisFilter withOrg = April();
+    withOrg.ByOrg = true;
+    withOrg.OrgNo = 7;
+    EXPECT_EQ(Grouped(withOrg).at(2), (TRow{1, 1, 1, 0, 5}));
+    const TSqlText doctors = OdisDoctorsSql(April());
+    EXPECT_EQ(StatementColumn(Db(), doctors.Sql, doctors.Params, "DIA_COUNT"),
+              (QStringList{"2", "3"}));
+    SetUserFunctionChecker([](int right) { return right == 100000; });
+    TOdisFilter all = April();
+    all.ShowHidden = true;
+    EXPECT_EQ(Grouped(all).at(2), (TRow{2, 2, 2, 0, 12}));
+}
+
+// A month's lines look their courses up one by one: PostgreSQL never reads the clinic's courses
+// whole for them (as it did when they were joined), whatever their number.
+TEST_P(OdisDataTest, HiddenMethodReadsEachLinesCourseByItsKey)
+{
+    if (Db()->Engine() != TEngine::PostgreSQL)
+        return; // SQLite reads a joined course by its key too
+    for (const TSqlText& t :
+         {OdisSummarySql(April()), OdisDoctorsSql(April()), OdisDetailSql(April())}) {
+        const QStringList plan = StatementPlan(Db(), t.Sql, t.Params);
+        bool read = false;
+        for (int i = 0; i < plan.size(); ++i)
+            if (plan[i].contains(QStringLiteral(" on orders"), Qt::CaseInsensitive)) {
+                read = true;
+                EXPECT_TRUE(i > 0 && plan[i - 1].contains(QStringLiteral("SubPlan")))
+                    << plan.join(u'\n').toStdString();
+            }
+        EXPECT_TRUE(read) << plan.join(u'\n').toStdString();
+    }
 }
 
 TEST_P(OdisDataTest, SpecialistsDetailAndStaff)

@@ -2,6 +2,7 @@
 // turnover sheet, the stock by lots and the lot turnover on one small ledger.
 #include "warehouse/overview/OsfsSql.h"
 #include "../StockFixture.h"
+#include "StatementPlan.h"
 #include "TestSql.h"
 #include "warehouse/lots/ParSelSql.h"
 
@@ -272,7 +273,7 @@ protected:
     };
     TRow Row(const TOsfsFilter& f, const TSvoOptions& o)
     {
-        const TStockSql b = BuildSvoSql(f, o);
+        const TStockSql b = BuildSvoSql(f, o, {}, Db()->Dialect());
         TQuery q(Db());
         PrepareStatement(q, b.Sql, b.Params);
         q.Open();
@@ -401,7 +402,7 @@ TEST_P(TOsfsTurnover, RowsByMovementInThePeriod)
     const auto rows = [&](TSvoRows kind, bool deb = true, bool giv = true, bool kre = true) {
         TSvoOptions o;
         o.Rows = kind, o.KindDeb = deb, o.KindGiv = giv, o.KindKre = kre;
-        const TStockSql b = BuildSvoSql(f, o);
+        const TStockSql b = BuildSvoSql(f, o, {}, Db()->Dialect());
         return StatementColumn(Db(), b.Sql, b.Params, "STUFF_NAME");
     };
     EXPECT_EQ(rows(TSvoRows::WithMovement), QStringList{"Шприц"});
@@ -526,10 +527,10 @@ TEST_P(TOsfsSql, StatementsReadTheLinesByTheirIndexes)
         << movements.toStdString();
     f.ByDiv = true;
     f.DivNo = 11;
-    const QString svo = plan(BuildSvoSql(f, {}));
+    const QString svo = plan(BuildSvoSql(f, {}, {}, Db()->Dialect()));
     EXPECT_TRUE(svo.contains(QStringLiteral("COVERING INDEX IND_OSF_WAR_QNT")))
         << svo.toStdString();
-    const QString scl = plan(BuildSclSql(f, {}));
+    const QString scl = plan(BuildSclSql(f, {}, {}, Db()->Dialect()));
     EXPECT_TRUE(scl.contains(QStringLiteral("COVERING INDEX IND_OSF_PAR_DATE_QNT")))
         << scl.toStdString();
     // The room picker: a room's lines without a visit to the rows.
@@ -538,6 +539,28 @@ TEST_P(TOsfsSql, StatementsReadTheLinesByTheirIndexes)
     const QString cab = plan(BuildParCabSelSql(room));
     EXPECT_TRUE(cab.contains(QStringLiteral("COVERING INDEX IND_OSF_CAB_QNT")))
         << cab.toStdString();
+
+    // The sheet of a month of every store reads the month's lines by the date's index, also
+    // under the statistics of a large clinic's file (3,000,000 lines of 5,000 materials), where
+    // seeking each material's month through the material's index looked cheaper to SQLite.
+    Exec("analyze");
+    Exec("delete from sqlite_stat1 where tbl = 'ORDSTF'");
+    Exec("insert into sqlite_stat1 (tbl, idx, stat) values "
+         "('ORDSTF', 'IND_OSF_STF_NO', '3000000 600 1'), "
+         "('ORDSTF', 'IND_OSF_DATE', '3000000 2740'), "
+         "('ORDSTF', 'IND_OSF_WAR_NO', '3000000 150000 600'), "
+         "('ORDSTF', 'IND_OSF_WAR_QNT', '3000000 150000 600 1 1 1 1 1'), "
+         "('ORDSTF', 'IND_OSF_PAR_DATE_QNT', '3000000 100 5 5 5 5 5'), "
+         "('ORDSTF', 'IND_OSF_PAR_QNT', '3000000 100 100 100 100'), "
+         "('ORDSTF', 'IND_OSF_CAB_QNT', '3000000 10000 200 130 130 130 130 130')");
+    Exec("analyze sqlite_schema");
+    f.ByDiv = false;
+    const QString month = plan(BuildSvoSql(f, {}, {}, Db()->Dialect()));
+    EXPECT_TRUE(month.contains(QStringLiteral("INDEX IND_OSF_DATE"))) << month.toStdString();
+    f.ByDiv = true;
+    const QString store = plan(BuildSvoSql(f, {}, {}, Db()->Dialect()));
+    EXPECT_TRUE(store.contains(QStringLiteral("COVERING INDEX IND_OSF_WAR_QNT")))
+        << store.toStdString();
 }
 
 // The stock by lots and the lot turnover.
@@ -554,7 +577,7 @@ TEST_P(TOsfsSql, StockByLotsOpeningAndRelations)
     f.ByStf = true, f.StfNo = Gloves;
     TSclOptions o;
     o.Rows = TLotRows::All;
-    const TStockSql b = BuildSclSql(f, o);
+    const TStockSql b = BuildSclSql(f, o, {}, Db()->Dialect());
     TQuery q(Db());
     PrepareStatement(q, b.Sql, b.Params);
     q.Open();
@@ -574,7 +597,7 @@ TEST_P(TOsfsSql, StockByLotsOpeningAndRelations)
                      {"> 0; drop table", {}}};
     for (const auto& r : relations) {
         o.Relation = QLatin1String(r.relation);
-        QStringList got = Column(BuildSclSql(f, o), "PAR_NO");
+        QStringList got = Column(BuildSclSql(f, o, {}, Db()->Dialect()), "PAR_NO");
         got.sort();
         QStringList want = r.lots;
         want.sort();
@@ -582,16 +605,16 @@ TEST_P(TOsfsSql, StockByLotsOpeningAndRelations)
     }
     o.Relation = "> 0";
     o.Rows = TLotRows::WithMovement;
-    EXPECT_TRUE(Column(BuildSclSql(f, o), "PAR_NO").isEmpty());
+    EXPECT_TRUE(Column(BuildSclSql(f, o, {}, Db()->Dialect()), "PAR_NO").isEmpty());
     o.OnlyWithBalance = false;
-    EXPECT_EQ(Column(BuildSclSql(f, o), "PAR_NO"), L({zero}));
+    EXPECT_EQ(Column(BuildSclSql(f, o, {}, Db()->Dialect()), "PAR_NO"), L({zero}));
     o.Rows = TLotRows::WithoutMovement;
-    EXPECT_EQ(Column(BuildSclSql(f, o), "PAR_NO"), L({old}));
+    EXPECT_EQ(Column(BuildSclSql(f, o, {}, Db()->Dialect()), "PAR_NO"), L({old}));
     // An empty start date: no period, the whole history, not a failure.
     f.DateSText.clear();
     o.Rows = TLotRows::All;
     o.OnlyWithBalance = true;
-    EXPECT_EQ(Column(BuildSclSql(f, o), "PAR_NO"), L({old}));
+    EXPECT_EQ(Column(BuildSclSql(f, o, {}, Db()->Dialect()), "PAR_NO"), L({old}));
 }
 
 TEST_P(TOsfsSql, LotTurnoverModes)
@@ -618,6 +641,98 @@ TEST_P(TOsfsSql, LotTurnoverModes)
     const QDate today(2026, 3, 10);
     EXPECT_TRUE(ExpiryHighlighted(today.addDays(3), today, 3));
     EXPECT_FALSE(ExpiryHighlighted(today.addDays(4), today, 3));
+}
+
+// On PostgreSQL the turnover sheet of a period and the stock by lots sum each listed row's own
+// lines (a lateral join), so that a sheet walked by name shows its first rows without a grouped
+// pass over every line first: the same rows, columns and order as the grouped statement (the
+// one SQLite runs), under each kind of filter.
+TEST_P(TOsfsTurnover, PostgresSumsPerRowGiveTheGroupedRows)
+{
+    if (Db()->Engine() != TEngine::PostgreSQL)
+        return; // SQLite runs the grouped statement itself
+    const TDialect grouped(TEngine::SQLite);
+    const qint64 lot = AddLot(Mat, 11, 4);
+    AddLine(Mat, lot, 9, QVariant(), QVariant(), 11, 0, 0, 120, QDate(2026, 2, 20));
+    AddLine(Mat, lot, QVariant(), 2, QVariant(), 11, 31, 0, 120, QDate(2026, 3, 11));
+    AddLine(Mat, lot, QVariant(), 3, QVariant(), 11, 31, 0, 121, QDate(2026, 3, 12));
+    AddLine(Mat, lot, 4, QVariant(), QVariant(), 11, 0, 0, 120, QDate(2026, 3, 28));
+    const qint64 other = AddLot(Idle, 12, 2);
+    AddLine(Idle, other, 6, QVariant(), QVariant(), 12, 0, 0, 120, QDate(2026, 3, 14));
+    AddLot(Idle, 11, 1); // no lines
+    const auto rows = [&](const TStockSql& b) {
+        QStringList out;
+        TQuery q(Db());
+        PrepareStatement(q, b.Sql, b.Params);
+        for (q.Open(); !q.Eof(); q.Next()) {
+            QStringList row;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                row << q.Fields(i).AsString();
+            out << row.join(u'|');
+        }
+        return out;
+    };
+    const auto groupKeys = [&](const TStockSql& b) {
+        return StatementPlan(Db(), b.Sql, b.Params)
+            .join(u'\n')
+            .contains(QStringLiteral("Group Key: o.osf_"), Qt::CaseInsensitive);
+    };
+    struct TCase
+    {
+        const char* name;
+        std::function<void(TOsfsFilter&, TSvoOptions&, TSclOptions&)> set;
+    };
+    const QList<TCase> cases{
+        {"all stores", [](auto&, auto&, auto&) {}},
+        {"store", [](TOsfsFilter& f, auto&, auto&) { f.ByDiv = true, f.DivNo = 11; }},
+        {"store, start date in the period",
+         [](TOsfsFilter& f, TSvoOptions& o, auto&) {
+             f.ByDiv = true, f.DivNo = 11, o.PlusDate = true;
+         }},
+        {"store from the inventory",
+         [](TOsfsFilter& f, TSvoOptions& o, auto&) {
+             f.ByDiv = true, f.DivNo = 11, o.UseInventory = true;
+         }},
+        {"room from the inventory",
+         [](TOsfsFilter& f, TSvoOptions& o, auto&) {
+             f.ByCab = true, f.CabNo = 31, o.UseInventory = true;
+         }},
+        {"hidden payment form left out",
+         [](TOsfsFilter& f, auto&, auto&) { f.ShowHidden = false, f.ByDiv = true, f.DivNo = 11; }},
+        {"material", [this](TOsfsFilter& f, auto&, auto&) { f.ByStf = true, f.StfNo = Mat; }},
+        {"only rows with movement",
+         [](auto&, TSvoOptions& o, TSclOptions& l) {
+             o.Rows = TSvoRows::WithMovement, l.Rows = TLotRows::WithMovement;
+         }},
+        {"every lot, any balance", [](auto&, auto&, TSclOptions& l) { l.OnlyWithBalance = false; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOsfsFilter f;
+        f.ByDate = true, f.DateSText = "10.03.2026", f.DateFText = "20.03.2026";
+        f.ShowHidden = true;
+        TSvoOptions o;
+        o.Rows = TSvoRows::All;
+        TSclOptions l;
+        l.Rows = TLotRows::All;
+        l.Relation = QStringLiteral(">= 0");
+        c.set(f, o, l);
+        for (const TOsfsOrder& order :
+             {TOsfsOrder{}, TOsfsOrder{QStringLiteral("STUFF_NO"), true}}) {
+            const TStockSql svo = BuildSvoSql(f, o, order, Db()->Dialect());
+            EXPECT_EQ(rows(svo), rows(BuildSvoSql(f, o, order, grouped)));
+            EXPECT_FALSE(groupKeys(svo));
+        }
+        for (const TOsfsOrder& order : {TOsfsOrder{}, TOsfsOrder{QStringLiteral("PAR_NO"), true},
+                                        TOsfsOrder{QStringLiteral("PAR_STF_PRC"), false}}) {
+            const TStockSql scl = BuildSclSql(f, l, order, Db()->Dialect());
+            const QStringList got = rows(scl);
+            EXPECT_EQ(got, rows(BuildSclSql(f, l, order, grouped)));
+            if (order.Field != u"PAR_STF_PRC" || f.ByDiv || f.ByStf) {
+                EXPECT_FALSE(groupKeys(scl));
+            }
+        }
+    }
 }
 
 KV_INSTANTIATE_ENGINES(TOsfsSql);
