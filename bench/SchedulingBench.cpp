@@ -85,8 +85,9 @@ QDate MeasuredDay()
 void Generate(TDatabase& db)
 {
     if (db.TableExists(QStringLiteral("PERSONS")) &&
-        BenchTableHas(db, QStringLiteral("VISITS join PERSONS on (PER_NO = VIS_PAT_NO)"),
-                      VisitCount(), QStringLiteral("VIS_VTY_NO <> 105")) &&
+        BenchTableHas(db, QStringLiteral("VISITS"), VisitCount(),
+                      QStringLiteral("(VIS_VTY_NO <> 105) and exists (select 1 from PERSONS "
+                                     "where PER_NO = VIS_PAT_NO)")) &&
         BenchTableHas(db, QStringLiteral("PERSONS"), Specialists + Clients,
                       QStringLiteral("PER_NO >= 1000")))
         return;
@@ -1147,6 +1148,17 @@ void ExplainAll()
             PrintPlan(db, PeriodName(period), sql.Text, sql.Params, false);
             PrintPlan(db, PeriodName(period), sql.Text, sql.Params, true);
         }
+        const TVissSql summary = BuildVissSvoSql(db.Dialect(), TVissSvoBy::Doc, RegisterFilters(1));
+        PrintPlan(db, "register summary, a month", summary.Text, summary.Params, false);
+        EnsureGridTables(db);
+        for (const TVissSql& sql : {::DayReceptionsSql(DayState()), ::DayVisitsSql(DayState())})
+            PrintPlan(db, "day grid window", sql.Text, sql.Params, false);
+        EnsureStays(db);
+        for (int days : {12, 31})
+            for (const TStaySql& sql : {StaysSql(StayWindow(days)), RoomsSql(StayWindow(days))})
+                PrintPlan(db, GridName(days), sql.Text, sql.Params, false);
+        for (const TStaySql& sql : StatisticsStatements(db.Dialect()))
+            PrintPlan(db, "accommodation statistics, 92 days", sql.Text, sql.Params, false);
         TContactsFilter f = DefaultContactsFilter();
         TContactsSql c = BuildContactsSql(f);
         PrintPlan(db, "contacts, first rows", c.Sql, c.Params, true);
