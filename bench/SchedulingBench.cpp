@@ -271,8 +271,9 @@ void DayGrid_Bare(benchmark::State& state)
                 state.SkipWithError(error.c_str());
                 return;
             }
+            const int columns = q.record().count();
             while (q.next())
-                for (int c = 0; c < q.record().count(); ++c)
+                for (int c = 0; c < columns; ++c)
                     benchmark::DoNotOptimize(q.value(c).toString());
         }
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -683,8 +684,9 @@ bool RunBare(benchmark::State& state, TDatabase& db, const TVissSql& sql)
         state.SkipWithError(error.c_str());
         return false;
     }
+    const int columns = q.record().count();
     while (q.next())
-        for (int c = 0; c < q.record().count(); ++c)
+        for (int c = 0; c < columns; ++c)
             benchmark::DoNotOptimize(q.value(c).toString());
     return true;
 }
