@@ -85,8 +85,9 @@ QDate MeasuredDay()
 void Generate(TDatabase& db)
 {
     if (db.TableExists(QStringLiteral("PERSONS")) &&
-        BenchTableHas(db, QStringLiteral("VISITS join PERSONS on (PER_NO = VIS_PAT_NO)"),
-                      VisitCount(), QStringLiteral("VIS_VTY_NO <> 105")) &&
+        BenchTableHas(db, QStringLiteral("VISITS"), VisitCount(),
+                      QStringLiteral("(VIS_VTY_NO <> 105) and exists (select 1 from PERSONS "
+                                     "where PER_NO = VIS_PAT_NO)")) &&
         BenchTableHas(db, QStringLiteral("PERSONS"), Specialists + Clients,
                       QStringLiteral("PER_NO >= 1000")))
         return;
@@ -270,8 +271,9 @@ void DayGrid_Bare(benchmark::State& state)
                 state.SkipWithError(error.c_str());
                 return;
             }
+            const int columns = q.record().count();
             while (q.next())
-                for (int c = 0; c < q.record().count(); ++c)
+                for (int c = 0; c < columns; ++c)
                     benchmark::DoNotOptimize(q.value(c).toString());
         }
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -682,8 +684,9 @@ bool RunBare(benchmark::State& state, TDatabase& db, const TVissSql& sql)
         state.SkipWithError(error.c_str());
         return false;
     }
+    const int columns = q.record().count();
     while (q.next())
-        for (int c = 0; c < q.record().count(); ++c)
+        for (int c = 0; c < columns; ++c)
             benchmark::DoNotOptimize(q.value(c).toString());
     return true;
 }
@@ -1147,6 +1150,17 @@ void ExplainAll()
             PrintPlan(db, PeriodName(period), sql.Text, sql.Params, false);
             PrintPlan(db, PeriodName(period), sql.Text, sql.Params, true);
         }
+        const TVissSql summary = BuildVissSvoSql(db.Dialect(), TVissSvoBy::Doc, RegisterFilters(1));
+        PrintPlan(db, "register summary, a month", summary.Text, summary.Params, false);
+        EnsureGridTables(db);
+        for (const TVissSql& sql : {::DayReceptionsSql(DayState()), ::DayVisitsSql(DayState())})
+            PrintPlan(db, "day grid window", sql.Text, sql.Params, false);
+        EnsureStays(db);
+        for (int days : {12, 31})
+            for (const TStaySql& sql : {StaysSql(StayWindow(days)), RoomsSql(StayWindow(days))})
+                PrintPlan(db, GridName(days), sql.Text, sql.Params, false);
+        for (const TStaySql& sql : StatisticsStatements(db.Dialect()))
+            PrintPlan(db, "accommodation statistics, 92 days", sql.Text, sql.Params, false);
         TContactsFilter f = DefaultContactsFilter();
         TContactsSql c = BuildContactsSql(f);
         PrintPlan(db, "contacts, first rows", c.Sql, c.Params, true);

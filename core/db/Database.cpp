@@ -402,8 +402,11 @@ void TDatabase::ConfigureSession()
     Exec(QStringLiteral("SET client_min_messages TO WARNING"));
     // Nothing waits silently on another workstation's lock.
     Exec(QStringLiteral("SET lock_timeout TO %1").arg(LockTimeout(*this)));
-    // The program's statements are short: compiling them costs more than it saves.
+    // The program's statements are short: compiling them costs more than it saves, and so does
+    // starting parallel workers (on a busy server a day's grid or a month's summary waited
+    // hundreds of milliseconds for them, each redoing the same index scan).
     Exec(QStringLiteral("SET jit TO off"));
+    Exec(QStringLiteral("SET max_parallel_workers_per_gather TO 0"));
 }
 
 void TDatabase::RefreshStatistics()

@@ -94,12 +94,16 @@ void AddPlaceFilters(TStaySql& sql, const TStayWindow& w)
 TStaySql StaysSql(const TStayWindow& w)
 {
     TStaySql sql;
+    // The client's name is looked up for each stay of the window alone: as a join, PostgreSQL
+    // (which cannot estimate the window's condition) reads every client into a hash for a few
+    // hundred stays. A stay whose client is gone stays out, as with the join.
     sql.Text = QStringLiteral(
-        "select V.*, PER_FULL_NAME, CAB_CODE, CAB_NAME, CAB_COLOR, CAB_PRC_SPR\n"
+        "select V.*, (select PER_FULL_NAME from PERSONS where PER_NO = VIS_PAT_NO) as "
+        "PER_FULL_NAME, CAB_CODE, CAB_NAME, CAB_COLOR, CAB_PRC_SPR\n"
         "from VISITS V\n"
         "join CABINETS on (VIS_CAB_NO = CAB_NO)\n"
-        "join PERSONS on (VIS_PAT_NO = PER_NO)\n"
         "where (VIS_VTY_NO = 105)\n"
+        "and exists (select 1 from PERSONS where PER_NO = VIS_PAT_NO)\n"
         "and not ((VIS_DATE_RS < :First and VIS_DATE_RF < :First and VIS_DATE_PS < :First and "
         "VIS_DATE_PF < :First and VIS_DATE_FS < :First and VIS_DATE_FF < :First)\n"
         "  or (VIS_DATE_RS >= :End and VIS_DATE_RF >= :End and VIS_DATE_PS >= :End and "

@@ -177,19 +177,23 @@ TVissSql BuildVissListSql(const TDialect& dialect, TVissTab tab, const TVissFilt
 TVissSql BuildVissSvoSql(const TDialect& dialect, TVissSvoBy by, const TVissFilters& f,
                          const QString& order)
 {
-    const QString p = by == TVissSvoBy::Doc   ? QStringLiteral("D.")
-                      : by == TVissSvoBy::Pat ? QStringLiteral("P.")
-                                              : QStringLiteral("R.");
+    // Grouped by the person's key alone, the name looked up once per group: grouping by the
+    // name too compared names (in the database's collation) for every visit of the period.
+    // The specialist's and the client's keys are the visit's own (the joins require the person).
+    const QString key = by == TVissSvoBy::Doc   ? QStringLiteral("VIS_DOC_NO")
+                        : by == TVissSvoBy::Pat ? QStringLiteral("VIS_PAT_NO")
+                                                : QStringLiteral("R.PER_NO");
     const QString plan =
         dialect.DaysBetween(QStringLiteral("VIS_DATE_PF"), QStringLiteral("VIS_DATE_PS"));
     const QString fact =
         dialect.DaysBetween(QStringLiteral("VIS_DATE_FF"), QStringLiteral("VIS_DATE_FS"));
     QStringList lines;
-    lines << QStringLiteral("select %1PER_NO as PER_NO, %1PER_FULL_NAME as PER_FULL_NAME, "
+    lines << QStringLiteral("select %1 as PER_NO, (select N.PER_FULL_NAME from PERSONS N where "
+                            "N.PER_NO = %1) as PER_FULL_NAME, "
                             "COUNT(VIS_NO) as VIS_COUNT, SUM(%2)*24.0 as HOURS_PLAN, "
                             "SUM(%3)*24.0 as HOURS_FACT, SUM(%2)*24.0/COUNT(VIS_NO) as MEAN_PLAN, "
                             "SUM(%3)*24.0/COUNT(VIS_NO) as MEAN_FACT")
-                 .arg(p, plan, fact)
+                 .arg(key, plan, fact)
           << QStringLiteral("from VISITS\n"
                             "  join PERSONS D on VIS_DOC_NO = D.PER_NO\n"
                             "  join PERSONS P on VIS_PAT_NO = P.PER_NO\n"
@@ -198,7 +202,7 @@ TVissSql BuildVissSvoSql(const TDialect& dialect, TVissSvoBy by, const TVissFilt
     CommonFilters(lines, params, f);
     RestFilters(lines, params, f, true);
     TailFilters(lines, params, f);
-    lines << QStringLiteral("group by %1PER_NO, %1PER_FULL_NAME").arg(p)
+    lines << QStringLiteral("group by %1").arg(key)
           << QStringLiteral("order by ") + (order.isEmpty() ? VissSvoDefaultOrder : order);
     return {lines.join(u'\n'), params};
 }

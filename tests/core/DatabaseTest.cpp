@@ -350,7 +350,7 @@ TEST_P(DatabaseTest, PendingCursorSurvivesOtherStatementsAndRollback)
     EXPECT_EQ(n, 600);
 }
 
-// A session of the program runs no JIT on PostgreSQL; SQLite's statistics are brought up to date
+// A session of the program runs no JIT and no parallel workers on PostgreSQL; SQLite's statistics are brought up to date
 // for the tables the connection's statements searched, and on closing.
 TEST_P(DatabaseTest, SessionsSkipJitAndKeepSqliteStatistics)
 {
@@ -359,6 +359,9 @@ TEST_P(DatabaseTest, SessionsSkipJitAndKeepSqliteStatistics)
         q.SetSql(QStringLiteral("show jit"));
         q.Open();
         EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("off"));
+        q.SetSql(QStringLiteral("show max_parallel_workers_per_gather"));
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("0")) << "no parallel workers either";
         Db()->RefreshStatistics(); // nothing to do there, and no error
         return;
     }

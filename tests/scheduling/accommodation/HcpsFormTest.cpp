@@ -69,7 +69,34 @@ TEST_P(HcpsFormTest, WindowQueryOverSixDatesWithNulls)
     const double openStart = AddStay({.Zap = 1, .PF = M(15)});
     AddStay({.Kon = 1}); // no dates at all
     const double lastDay = AddStay({.Ord = 1, .FS = M(21), .FF = M(28)});
-    EXPECT_EQ(StaysRead(M(10), 12), (QList<double>{inside, straddles, across, openStart, lastDay}));
+    // Inside the window, but its client's card is gone: left out, as a join with the clients
+    // leaves it.
+    AddStay({.Pat = 777, .Ord = 1, .FS = M(12), .FF = M(13)});
+    const double other = AddStay({.Cab = 42, .Pat = 102, .Zap = 1, .PS = M(11), .PF = M(11)});
+    EXPECT_EQ(StaysRead(M(10), 12),
+              (QList<double>{inside, straddles, across, openStart, lastDay, other}));
+    // Each stay with its own client's name.
+    TStayWindow w;
+    w.First = M(10);
+    w.Days = 12;
+    TQuery q(Db());
+    const TStayGrid grid = LoadStayGrid(q, w, false);
+    QStringList names;
+    for (q.First(); !q.Eof(); q.Next())
+        names << QStringLiteral("%1 %2")
+                     .arg(q.FieldByName(QStringLiteral("VIS_NO")).AsFloat())
+                     .arg(q.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString());
+    QStringList expected;
+    for (double key : {inside, straddles, across, openStart, lastDay})
+        expected << QStringLiteral("%1 Сидоров Семен").arg(key);
+    expected << QStringLiteral("%1 Кузнецова Анна").arg(other);
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.Room(1).Code, QStringLiteral("202"));
+    ASSERT_EQ(grid.Cell(1, 2).size(), size_t(1)) << "room 202 on the 11th";
+    EXPECT_EQ(grid.Cell(1, 2)[0].Label, QStringLiteral("Кузнецова Анна"));
 }
 
 TEST_P(HcpsFormTest, FreeRoomsFloorsAndHiddenStays)

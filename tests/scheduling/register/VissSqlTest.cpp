@@ -221,6 +221,40 @@ TEST_P(VissSqlTest, SummaryCountsAVisitOnceWhateverThePostsOfItsSpecialist)
               (std::set<double>{10, 11, 150}));
 }
 
+// Each grouping of the summary: one row per person with its name, the visits counted once, the
+// hours summed; by administrator, the visits without one (or whose administrator is gone) make
+// one row without a name.
+TEST_P(VissSqlTest, SummaryRowsOfEachGrouping)
+{
+    Exec("update VISITS set VIS_OPE_NO = 12 where VIS_NO in (:A, :B)", {{"A", V1}, {"B", V5}});
+    Exec("update VISITS set VIS_OPE_NO = 999 where VIS_NO = :N", {{"N", V3}});
+    const auto rows = [this](TVissSvoBy by, const QString& order) {
+        TVissFilters f = Today();
+        f.WithHidden = true;
+        const TVissSql sql = BuildVissSvoSql(Db()->Dialect(), by, f, order);
+        TQuery q(Db());
+        PrepareStatement(q, sql.Text, sql.Params);
+        QStringList out;
+        for (q.Open(); !q.Eof(); q.Next())
+            out << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(q.FieldByName("PER_NO").AsFloat())
+                       .arg(q.FieldByName("PER_FULL_NAME").AsString())
+                       .arg(q.FieldByName("VIS_COUNT").AsInteger())
+                       .arg(q.FieldByName("HOURS_PLAN").AsFloat(), 0, 'f', 2)
+                       .arg(q.FieldByName("MEAN_PLAN").AsFloat(), 0, 'f', 2);
+        return out;
+    };
+    EXPECT_EQ(rows(TVissSvoBy::Doc, VissSvoDefaultOrder),
+              (QStringList{"21 Кузнецова 1 0.50 0.50", "20 Петров Петр 6 6.00 1.00"}));
+    EXPECT_EQ(rows(TVissSvoBy::Pat, VissSvoDefaultOrder),
+              (QStringList{"11 Иванов Иван Ильич 3 3.00 1.00", "150 Орлов 1 1.00 1.00",
+                           "10 ПРЕДЗАПИСЬ 1 1.00 1.00", "12 Сидоров 2 1.50 0.75"}));
+    EXPECT_EQ(rows(TVissSvoBy::Pat, QStringLiteral("VIS_COUNT desc, PER_NO")).first(),
+              QStringLiteral("11 Иванов Иван Ильич 3 3.00 1.00"));
+    QStringList byOpe = rows(TVissSvoBy::Ope, QStringLiteral("VIS_COUNT"));
+    EXPECT_EQ(byOpe, (QStringList{"12 Сидоров 2 2.00 1.00", "0  5 4.50 0.90"}));
+}
+
 // The detailed and the cards tabs list in the planned start's order, a period or none; on SQLite
 // without statistics (as a clinic's file may be) their first rows come straight from the period's
 // index, not from the types' index with a sort of every visit after it.
