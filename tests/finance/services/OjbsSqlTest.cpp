@@ -4,8 +4,14 @@
 #include "finance/services/OjbsSql.h"
 #include "OjbsFixture.h"
 #include "core/db/Database.h"
+#include "core/db/Dialect.h"
 #include "core/ui/ListTotals.h"
 #include "finance/services/OjbsData.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -312,6 +318,163 @@ TEST_P(OjbsSqlTest, LineStatementsJoinTheCallersTransaction)
     EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 7"), 0);
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_CHECK = 1"), 1);
     EXPECT_FALSE(Db()->InTransaction());
+}
+
+namespace {
+
+// Every column of every row, in the statement's order.
+QStringList AllRows(TDatabase* db, const TOjbsSql& sql)
+{
+    TQuery q(db);
+    PrepareStatement(q, sql.Sql, sql.Params);
+    QStringList rows;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row << q.Fields(i).FieldName() + u'=' +
+                       (q.Fields(i).IsNull() ? QStringLiteral("null") : q.Fields(i).AsString());
+        rows << row.join(u' ');
+    }
+    return rows;
+}
+
+} // namespace
+
+// A summary of a period by the lines' dates looks each line's course and client up by key; with
+// no period it joins them. Over a period holding every line, both give the same rows, columns and
+// order under every filter of the course and the client; a line whose course or client is gone
+// counts in neither.
+TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
+{
+    Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 501");
+    Line(11, 500, 99, 20, 0, 1, 1, 70, 1, 100, 1, 0, 16, 0);  // no such client
+    Line(12, 999, 30, 20, 0, 2, 1, 80, 1, 100, 1, 0, 17, 0);  // no such course
+    const struct
+    {
+        const char* Name;
+        std::function<void(TOjbsFilter&)> Set;
+    } filters[] = {
+        {"without +", [](TOjbsFilter&) {}},
+        {"with +", [](TOjbsFilter& f) { f.WithHidden = true; }},
+        {"course's organisation", [](TOjbsFilter& f) { f.Org = {true, 5}; }},
+        {"courses of no organisation", [](TOjbsFilter& f) { f.Org = {true, 0}; }},
+        {"card's organisation",
+         [](TOjbsFilter& f) {
+             f.Org = {true, 5};
+             f.OrgByCard = true;
+         }},
+        {"cards of no organisation",
+         [](TOjbsFilter& f) {
+             f.Org = {true, 0};
+             f.OrgByCard = true;
+         }},
+        {"payment method 121 with +",
+         [](TOjbsFilter& f) {
+             f.WithHidden = true;
+             f.Pmt = {true, 121};
+         }},
+        {"division of the course",
+         [](TOjbsFilter& f) {
+             f.DivOn = true;
+             f.DivNo = 3;
+         }},
+        {"division of specialist 1's staffing",
+         [](TOjbsFilter& f) {
+             f.DivOn = true;
+             f.DivNo = 2;
+             f.DivMode = TOjbDivMode::Specialists;
+         }},
+        {"group and staff only",
+         [](TOjbsFilter& f) {
+             f.Jli = {true, 10};
+             f.StaffOnly = true;
+         }},
+    };
+    for (const auto& c : filters) {
+        SCOPED_TRACE(c.Name);
+        TOjbsFilter period;
+        period.From = Day.addDays(-1);
+        period.To = Day.addDays(1);
+        c.Set(period);
+        TOjbsFilter all = period;
+        all.ByDate = false;
+        const auto pages = [](const TOjbsFilter& f) {
+            return std::vector<TOjbsSql>{
+                BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
+                BuildOjbsGroupSql(f, {}),          BuildOjbsSpecialistSql(f, 1, {}),
+                BuildOjbsSpecialistSql(f, 2, {}),  BuildOjbsClientSql(f, {})};
+        };
+        const std::vector<TOjbsSql> lookedUp = pages(period), joined = pages(all);
+        for (size_t i = 0; i < lookedUp.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QStringList rows = AllRows(Db(), joined[i]);
+            EXPECT_EQ(AllRows(Db(), lookedUp[i]), rows);
+        }
+    }
+    // The lines of no client or no course count nowhere: the services of every line but them.
+    TOjbsFilter period;
+    period.From = Day.addDays(-1);
+    period.To = Day.addDays(1);
+    period.WithHidden = true;
+    const TOjbsSql services = BuildOjbsServiceSql(period, false, {});
+    const TListTotals t =
+        ListTotals(Db(), services.Sql, services.Params, OjbsTotalFields(TOjbPage::Services));
+    // Lines 1-6 and 8-10 (7 has no course), specialist 20's lines twice for his staffing rows.
+    EXPECT_DOUBLE_EQ(t.Sums.value(0), 1 + 2 + 1 + 3 + 1 + 1 + 1 + 1 + 2 + (1 + 2 + 1 + 1));
+}
+
+// A summary of a period reads each line's course and client by key (a correlated look-up in the
+// plan), not by a join that hashes every course and client.
+TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
+{
+    TOjbsFilter f = DayFilter();
+    f.Org = {true, 5};
+    f.OrgByCard = true;
+    for (const TOjbsSql& sql :
+         {BuildOjbsServiceSql(f, false, {}), BuildOjbsGroupSql(f, {}),
+          BuildOjbsSpecialistSql(f, 1, {}), BuildOjbsClientSql(DayFilter(), {})}) {
+        const bool sqlite = Db()->Engine() == TEngine::SQLite;
+        QString text = sql.Sql;
+        const QVariantMap& params = sql.Params;
+        if (!sqlite) {
+            // PostgreSQL prepares no EXPLAIN: the values (numbers and moments) go into the text.
+            QStringList names = params.keys();
+            std::sort(names.begin(), names.end(),
+                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
+            for (const QString& name : names) {
+                const QVariant v = params.value(name);
+                text.replace(u':' + name,
+                             v.typeId() == QMetaType::QDateTime
+                                 ? QStringLiteral("timestamp '%1'").arg(
+                                       v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                 : v.toString());
+            }
+        }
+        QSqlQuery q(Db()->Handle());
+        if (sqlite) {
+            ASSERT_TRUE(q.prepare(QStringLiteral("explain query plan ") + text));
+            for (auto it = params.begin(); it != params.end(); ++it)
+                q.bindValue(u':' + it.key(),
+                            it.value().typeId() == QMetaType::QDateTime
+                                ? QVariant(TDialect::StorageText(it.value().toDateTime()))
+                                : it.value());
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        } else {
+            ASSERT_TRUE(q.exec(QStringLiteral("explain ") + text))
+                << q.lastError().text().toStdString();
+        }
+        QStringList lines;
+        while (q.next())
+            lines << q.value(sqlite ? 3 : 0).toString();
+        const QString plan = lines.join(u'\n');
+        EXPECT_TRUE(plan.contains(sqlite ? QStringLiteral("CORRELATED SCALAR SUBQUERY")
+                                         : QStringLiteral("SubPlan")))
+            << plan.toStdString();
+        // PostgreSQL reads a table of a few rows whole, in a look-up too.
+        if (sqlite) {
+            EXPECT_FALSE(plan.contains(QStringLiteral("SCAN ORDERS"))) << plan.toStdString();
+        }
+    }
 }
 
 KV_INSTANTIATE_ENGINES(OjbsSqlTest);
