@@ -504,6 +504,50 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
     return b.Done(Order(TOjbPage::Services, sort, byDiagnoses, QStringLiteral(", OJB_JOB_NO")));
 }
 
+namespace {
+
+// The groups of a period by the lines' dates: the period's lines summed per service first, read
+// along the date index with their courses and clients looked up, and the groups joined to the few
+// services' sums (a line counts once per group holding its service). Joined to the groups first,
+// SQLite reads every line of each group's services.
+TOjbsSql GroupsOfServiceSums(const TOjbsFilter& f, const TOjbSort& sort, const TSqlFilter& div,
+                             bool course, bool client)
+{
+    TBuild s;
+    s.Add(QStringLiteral("select OJB_JOB_NO as S_JOB_NO, COUNT(*) as S_LINES, SUM(OJB_JOB_QNT) as "
+                         "S_QNT, ") +
+          SumPrc + QStringLiteral(" as S_PRC, ") + SumPrk +
+          QStringLiteral(" as S_PRK\n"
+                         "  from ORDJOB\n"
+                         "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
+                         "  where (1 = 1)"));
+    Keys(s, f);
+    Code(s, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
+    Code(s, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
+    Period(s, f, QStringLiteral("OJB_DATE"));
+    LinkLookUps(s, f, div, course, client);
+    s.Add(QStringLiteral("  group by OJB_JOB_NO"));
+    TBuild b;
+    b.Params = s.Params;
+    b.Add(QStringLiteral("select JLI_NO, JLI_CODE, JLI_NAME, SUM(JOB_UET*S_LINES) as SUM_UET, "
+                         "SUM(S_QNT) as SUM_QNT, SUM(S_PRC) as SUM_PRC, SUM(S_PRK) as SUM_PRK\n"
+                         "from (") +
+          s.Lines.join(u'\n') +
+          QStringLiteral(") S\n"
+                         "  join JOBLIS on (JIL_JOB_NO = S_JOB_NO)\n"
+                         "  join JOBLISTS on (JLI_NO = JIL_JLI_NO)\n"
+                         "  join JOBS on (JOB_NO = S_JOB_NO)") +
+          (f.DivMode == TOjbDivMode::Course ? QString() : div.Tables));
+    b.Add(QStringLiteral("where (1 = 1)"));
+    b.Key(f.Jli, QStringLiteral("JIL_JLI_NO"), QStringLiteral("JliNo"));
+    if (f.DivMode != TOjbDivMode::Course)
+        b.Filter(div);
+    b.Add(QStringLiteral("group by JLI_NO, JLI_CODE, JLI_NAME"));
+    return b.Done(Order(TOjbPage::Groups, sort, false, QStringLiteral(", JLI_NO")));
+}
+
+} // namespace
+
 TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& f, const TOjbSort& sort)
 {
     TBuild b;
@@ -520,32 +564,29 @@ TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& f, const TOjbSort& sort)
     else if (f.DivMode == TOjbDivMode::Course)
         div = Div(f, QStringLiteral("ORD_DIV_NO"));
     const bool lookUp = LooksUpLinks(f, div);
+    if (lookUp)
+        return GroupsOfServiceSums(f, sort, div, course, byCard);
     QString from = QStringLiteral("from JOBLISTS\n"
                                   "  join JOBLIS on (JLI_NO = JIL_JLI_NO)\n"
                                   "  join ORDJOB on (JIL_JOB_NO = OJB_JOB_NO)\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)");
-    if (byCard && !lookUp)
+    if (byCard)
         from += QStringLiteral("\n  join PERSONS P on (OJB_PAT_NO = P.PER_NO)");
-    if (course && !lookUp)
+    if (course)
         from += QStringLiteral("\n  join ORDERS on (OJB_ORD_NO = ORD_NO)");
     from += div.Tables;
     b.Add(from);
     b.Add(QStringLiteral("where (1 = 1)"));
     b.Key(f.Jli, QStringLiteral("JIL_JLI_NO"), QStringLiteral("JliNo"));
     Keys(b, f);
-    if (!lookUp) {
-        Org(b, f, QStringLiteral("P.PER_ORG_NO"));
-        if (course)
-            Payment(b, f);
-    }
+    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
+    if (course)
+        Payment(b, f);
     Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
     Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
     if (PeriodOn(f) && f.DateType == TOjbDateType::Done)
         Period(b, f, QStringLiteral("OJB_DATE"));
-    if (!lookUp || f.DivMode != TOjbDivMode::Course)
-        b.Filter(div);
-    if (lookUp)
-        LinkLookUps(b, f, div, course, byCard);
+    b.Filter(div);
     b.Add(QStringLiteral("group by JLI_NO, JLI_CODE, JLI_NAME"));
     return b.Done(Order(TOjbPage::Groups, sort, false, QStringLiteral(", JLI_NO")));
 }
