@@ -158,21 +158,22 @@ TOslsSql BuildOslsSummarySql(const TOslsFilter& f, int role)
     const QString c = OslsRoleCode(role);
     TBuild b;
     // Summed per person's key first, named after: the names join the few sums.
-    b.Lines << QStringLiteral(
-                   "select PER_NO, PER_FULL_NAME, S.SUM_JOB as SUM_JOB, S.SUM_JOB_KO as SUM_JOB_KO, "
-                   "S.SUM_UET as SUM_UET, S.SUM_PAY as SUM_PAY, S.SUM_PAY_KO as SUM_PAY_KO, "
-                   "S.SUM_QNT as SUM_QNT\n"
-                   "from (select OJB_%1_NO as KEY_NO,\n"
-                   "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_JOB,\n"
-                   "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as SUM_JOB_KO,\n"
-                   "  SUM(JOB_UET) as SUM_UET,\n"
-                   "  SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY,\n"
-                   "  SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY_KO,\n"
-                   "  SUM(OJB_JOB_QNT) as SUM_QNT\n"
-                   "from ORDJOB\n"
-                   "  join JOBS on (OJB_JOB_NO = JOB_NO)")
-                       .arg(c) +
-                   (f.PaidOnly ? PaidJoin : QString());
+    b.Lines
+        << QStringLiteral(
+               "select PER_NO, PER_FULL_NAME, S.SUM_JOB as SUM_JOB, S.SUM_JOB_KO as SUM_JOB_KO, "
+               "S.SUM_UET as SUM_UET, S.SUM_PAY as SUM_PAY, S.SUM_PAY_KO as SUM_PAY_KO, "
+               "S.SUM_QNT as SUM_QNT\n"
+               "from (select OJB_%1_NO as KEY_NO,\n"
+               "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_JOB,\n"
+               "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as SUM_JOB_KO,\n"
+               "  SUM(JOB_UET) as SUM_UET,\n"
+               "  SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY,\n"
+               "  SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY_KO,\n"
+               "  SUM(OJB_JOB_QNT) as SUM_QNT\n"
+               "from ORDJOB\n"
+               "  join JOBS on (OJB_JOB_NO = JOB_NO)")
+                   .arg(c) +
+               (f.PaidOnly ? PaidJoin : QString());
     b.Lines << QStringLiteral("where (OJB_%1_NO <> 0)").arg(c);
     b.Paid(f);
     // Roles 1 and 2 take only the filters of specialists 1 and 2.

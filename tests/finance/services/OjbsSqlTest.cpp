@@ -4,14 +4,8 @@
 #include "finance/services/OjbsSql.h"
 #include "OjbsFixture.h"
 #include "core/db/Database.h"
-#include "core/db/Dialect.h"
 #include "core/ui/ListTotals.h"
 #include "finance/services/OjbsData.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
-
-#include <algorithm>
 
 namespace {
 
@@ -347,8 +341,8 @@ QStringList AllRows(TDatabase* db, const TOjbsSql& sql)
 TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
 {
     Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 501");
-    Line(11, 500, 99, 20, 0, 1, 1, 70, 1, 100, 1, 0, 16, 0);  // no such client
-    Line(12, 999, 30, 20, 0, 2, 1, 80, 1, 100, 1, 0, 17, 0);  // no such course
+    Line(11, 500, 99, 20, 0, 1, 1, 70, 1, 100, 1, 0, 16, 0); // no such client
+    Line(12, 999, 30, 20, 0, 2, 1, 80, 1, 100, 1, 0, 17, 0); // no such course
     const struct
     {
         const char* Name;
@@ -356,8 +350,14 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
     } filters[] = {
         {"without +", [](TOjbsFilter&) {}},
         {"with +", [](TOjbsFilter& f) { f.WithHidden = true; }},
-        {"course's organisation", [](TOjbsFilter& f) { f.Org = {true, 5}; }},
-        {"courses of no organisation", [](TOjbsFilter& f) { f.Org = {true, 0}; }},
+        {"course's organisation",
+         [](TOjbsFilter& f) {
+             f.Org = {true, 5};
+         }},
+        {"courses of no organisation",
+         [](TOjbsFilter& f) {
+             f.Org = {true, 0};
+         }},
         {"card's organisation",
          [](TOjbsFilter& f) {
              f.Org = {true, 5};
@@ -434,39 +434,7 @@ TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
          {BuildOjbsServiceSql(f, false, {}), BuildOjbsGroupSql(f, {}),
           BuildOjbsSpecialistSql(f, 1, {}), BuildOjbsClientSql(DayFilter(), {})}) {
         const bool sqlite = Db()->Engine() == TEngine::SQLite;
-        QString text = sql.Sql;
-        const QVariantMap& params = sql.Params;
-        if (!sqlite) {
-            // PostgreSQL prepares no EXPLAIN: the values (numbers and moments) go into the text.
-            QStringList names = params.keys();
-            std::sort(names.begin(), names.end(),
-                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
-            for (const QString& name : names) {
-                const QVariant v = params.value(name);
-                text.replace(u':' + name,
-                             v.typeId() == QMetaType::QDateTime
-                                 ? QStringLiteral("timestamp '%1'").arg(
-                                       v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                                 : v.toString());
-            }
-        }
-        QSqlQuery q(Db()->Handle());
-        if (sqlite) {
-            ASSERT_TRUE(q.prepare(QStringLiteral("explain query plan ") + text));
-            for (auto it = params.begin(); it != params.end(); ++it)
-                q.bindValue(u':' + it.key(),
-                            it.value().typeId() == QMetaType::QDateTime
-                                ? QVariant(TDialect::StorageText(it.value().toDateTime()))
-                                : it.value());
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        } else {
-            ASSERT_TRUE(q.exec(QStringLiteral("explain ") + text))
-                << q.lastError().text().toStdString();
-        }
-        QStringList lines;
-        while (q.next())
-            lines << q.value(sqlite ? 3 : 0).toString();
-        const QString plan = lines.join(u'\n');
+        const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
         EXPECT_TRUE(plan.contains(sqlite ? QStringLiteral("CORRELATED SCALAR SUBQUERY")
                                          : QStringLiteral("SubPlan")))
             << plan.toStdString();
