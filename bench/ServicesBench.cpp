@@ -6,7 +6,9 @@
 // the detailed register of a day, a month and of no period; each summary and the payroll's views,
 // summaries and general statement for a month; a client's lines; and the bulk fill of empty
 // prices once. SQLite with and without statistics always; PostgreSQL too when KARVELIN_TEST_PG
-// names a server (in a schema of its own). The ratios and targets are printed at the end. KARVELIN_BENCH_LINES sets another number of lines (the rest scales with it).
+// names a server (in a schema of its own). The ratios and targets are printed at the end.
+// KARVELIN_BENCH_LINES sets another number of lines (the rest scales with it);
+// KARVELIN_BENCH_EXPLAIN prints the summaries' plans first (see Explain).
 //
 //   build/bench/bench_services [--benchmark_filter=...]
 #include "bench/BenchData.h"
@@ -26,8 +28,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -191,7 +195,8 @@ void Generate(TDatabase& db)
     if (!EnsureServiceIndexes())
         qFatal("indexes");
     Exec(db, QStringLiteral("create index IND_OJB_ORD_NO on ORDJOB (OJB_ORD_NO)"));
-    AnalyzeBenchTables(db, {"ORDJOB", "ORDERS", "PERSONS", "RECEPTIONS", "POSPER", "JOBLIS"});
+    // With the vacuum a database in service gets: a line's client is looked up in the key alone.
+    AnalyzeBenchTables(db, {"ORDJOB", "ORDERS", "PERSONS", "RECEPTIONS", "POSPER", "JOBLIS"}, true);
 }
 
 TDatabase& Db(TBenchEngine engine)
@@ -403,6 +408,69 @@ void BulkFill(benchmark::State& s)
     RecordMillis(s, EngineOf(s), "bulk fill of empty prices", "layer", layer);
 }
 
+// The summaries' statements and the detail's totals, by the names the cases print.
+std::vector<std::pair<const char*, TOjbsSql>> Summaries()
+{
+    const TOjbsFilter month = Register(MonthFrom, MonthTo);
+    const TOjbsSql detail = BuildOjbsDetailSql(month, Roubles, {});
+    const auto osls = [](const TOslsSql& s) { return TOjbsSql{s.Sql, s.Params}; };
+    return {{"detail, month (totals' rows)", detail},
+            {"services, month", BuildOjbsServiceSql(month, false, {})},
+            {"services by diagnoses, month", BuildOjbsServiceSql(month, true, {})},
+            {"groups, month", BuildOjbsGroupSql(month, {})},
+            {"specialists 1, month", BuildOjbsSpecialistSql(month, 1, {})},
+            {"clients, month", BuildOjbsClientSql(month, {})},
+            {"payroll role 1 summary, month", osls(BuildOslsSummarySql(Payroll(), 1))},
+            {"payroll general statement, month", osls(BuildOslsStatementSql(Payroll()))}};
+}
+
+// With KARVELIN_BENCH_EXPLAIN set ("sqlite", "pg" or any other text for both), the plan of each
+// summary is printed before the measurements: SQLite's query plan (with and without statistics),
+// PostgreSQL's plan with the times of a real run (KARVELIN_BENCH_EXPLAIN_SQL=1: its text too).
+void Explain(TBenchEngine bench)
+{
+    TDatabase& db = Db(bench);
+    for (const auto& [name, sql] : Summaries()) {
+        QSqlQuery q(db.Handle());
+        bool done = false;
+        if (db.Engine() == TEngine::SQLite) {
+            q.prepare(QStringLiteral("explain query plan ") + sql.Sql);
+            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+                q.bindValue(u':' + it.key(), BenchBindable(it.value()));
+            done = q.exec();
+        } else {
+            // The driver prepares no EXPLAIN: the values go into the text (the benchmark's own).
+            QString text = sql.Sql;
+            QStringList names = sql.Params.keys();
+            std::sort(names.begin(), names.end(),
+                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
+            for (const QString& key : names) {
+                const QVariant v = sql.Params.value(key);
+                const QString literal =
+                    v.typeId() == QMetaType::QDateTime
+                        ? QStringLiteral("timestamp '%1'")
+                              .arg(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    : v.typeId() == QMetaType::QString
+                        ? u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\''
+                        : v.toString();
+                text.replace(u':' + key, literal);
+            }
+            if (qEnvironmentVariableIsSet("KARVELIN_BENCH_EXPLAIN_SQL"))
+                std::printf("%s\n", qPrintable(text));
+            done = q.exec(QStringLiteral("explain (analyze, buffers) ") + text);
+        }
+        std::printf("\n== %s: %s\n", BenchEngineName(bench), name);
+        if (!done) {
+            std::printf("error: %s\n", qPrintable(q.lastError().text()));
+            continue;
+        }
+        const int column = db.Engine() == TEngine::SQLite ? 3 : 0;
+        while (q.next())
+            std::printf("%s\n", qPrintable(q.value(column).toString()));
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 BENCHMARK(DetailDay)->Apply(Args);
@@ -426,6 +494,15 @@ int main(int argc, char** argv)
     return RunBenchMain(
         argc, argv, "case", 56,
         [] {
+            // "sqlite" or "pg" for one engine, anything else for both.
+            const QString explain = qEnvironmentVariable("KARVELIN_BENCH_EXPLAIN");
+            if (!explain.isEmpty() && explain != QLatin1String("pg")) {
+                Explain(TBenchEngine::SQLite);
+                Explain(TBenchEngine::SQLiteNoStats);
+            }
+            if (!explain.isEmpty() && explain != QLatin1String("sqlite") &&
+                qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
+                Explain(TBenchEngine::PostgreSQL);
             SetBenchTargets({{"detail, *", FirstRowsTarget},
                              {"detail, month, totals", GridTarget},
                              {"services, month", GridTarget},

@@ -4,12 +4,17 @@
 // short forms of the shared statements for the SQL a test writes itself.
 
 #include "TestDb.h"
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
+
+#include <algorithm>
 
 #include <initializer_list>
 
@@ -46,6 +51,43 @@ inline QStringList StatementColumn(TDatabase* db, const QString& sql, const QVar
     for (q.Open(); !q.Eof(); q.Next())
         out << q.FieldByName(field).AsString();
     return out;
+}
+
+// The engine's plan of a statement as text: SQLite's query plan, PostgreSQL's EXPLAIN (which the
+// driver cannot prepare: the values, numbers and moments here, go into the text).
+inline QString StatementPlan(TDatabase* db, const QString& sql, const QVariantMap& params)
+{
+    QSqlQuery q(db->Handle());
+    const bool sqlite = db->Engine() == TEngine::SQLite;
+    if (sqlite) {
+        q.prepare(QStringLiteral("explain query plan ") + sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bindValue(u':' + it.key(),
+                        it.value().typeId() == QMetaType::QDateTime
+                            ? QVariant(TDialect::StorageText(it.value().toDateTime()))
+                            : it.value());
+        q.exec();
+    } else {
+        QString text = sql;
+        QStringList names = params.keys();
+        std::sort(names.begin(), names.end(),
+                  [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const QString& name : names) {
+            const QVariant v = params.value(name);
+            text.replace(u':' + name, v.typeId() == QMetaType::QDateTime
+                                          ? QStringLiteral("timestamp '%1'")
+                                                .arg(v.toDateTime().toString(
+                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                          : v.toString());
+        }
+        q.exec(QStringLiteral("explain ") + text);
+    }
+    if (!q.isActive())
+        return QStringLiteral("error: ") + q.lastError().text();
+    QStringList lines;
+    while (q.next())
+        lines << q.value(sqlite ? 3 : 0).toString();
+    return lines.join(u'\n');
 }
 
 // TMainDbTest with the tables of a test created by name and its own SQL run on the main database.

@@ -41,12 +41,20 @@ struct TBuild
         Lines << QStringLiteral("  and (%1 = :Doc%2)").arg(RoleNo(role)).arg(role);
         Params.insert(QStringLiteral("Doc%1").arg(role), f.DocNo[i]);
     }
-    void Hidden(const TOslsFilter& f)
+    // `lookUp`: for a sum of a period's lines, a count of the line's course read by its key,
+    // which no engine turns into a join (on PostgreSQL the join reads every course to hash them
+    // for a month's lines). A list read in its order keeps the join, which the engines plan
+    // along the order's index.
+    void Hidden(const TOslsFilter& f, bool lookUp = false)
     {
         if (f.SeeHidden)
             return;
-        Lines << QStringLiteral("  and not exists (select 1 from ORDERS H where (H.ORD_NO = "
-                                "OJB_ORD_NO) and (H.ORD_PMT_NO = :HiddenPmt))");
+        if (lookUp)
+            Lines << QStringLiteral("  and ((select count(*) from ORDERS H where (H.ORD_NO = "
+                                    "OJB_ORD_NO) and (H.ORD_PMT_NO = :HiddenPmt)) = 0)");
+        else
+            Lines << QStringLiteral("  and not exists (select 1 from ORDERS H where (H.ORD_NO = "
+                                    "OJB_ORD_NO) and (H.ORD_PMT_NO = :HiddenPmt))");
         Params.insert(QStringLiteral("HiddenPmt"), HiddenPayMethod);
     }
     void Paid(const TOslsFilter& f)
@@ -149,27 +157,32 @@ TOslsSql BuildOslsSummarySql(const TOslsFilter& f, int role)
 {
     const QString c = OslsRoleCode(role);
     TBuild b;
-    b.Lines << QStringLiteral(
-                   "select PER_NO, PER_FULL_NAME,\n"
-                   "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_JOB,\n"
-                   "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as SUM_JOB_KO,\n"
-                   "  SUM(JOB_UET) as SUM_UET,\n"
-                   "  SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY,\n"
-                   "  SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY_KO,\n"
-                   "  SUM(OJB_JOB_QNT) as SUM_QNT\n"
-                   "from ORDJOB\n"
-                   "  join PERSONS on (OJB_%1_NO = PER_NO)\n"
-                   "  join JOBS on (OJB_JOB_NO = JOB_NO)")
-                       .arg(c) +
-                   (f.PaidOnly ? PaidJoin : QString());
+    // Summed per person's key first, named after: the names join the few sums.
+    b.Lines
+        << QStringLiteral(
+               "select PER_NO, PER_FULL_NAME, S.SUM_JOB as SUM_JOB, S.SUM_JOB_KO as SUM_JOB_KO, "
+               "S.SUM_UET as SUM_UET, S.SUM_PAY as SUM_PAY, S.SUM_PAY_KO as SUM_PAY_KO, "
+               "S.SUM_QNT as SUM_QNT\n"
+               "from (select OJB_%1_NO as KEY_NO,\n"
+               "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_JOB,\n"
+               "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as SUM_JOB_KO,\n"
+               "  SUM(JOB_UET) as SUM_UET,\n"
+               "  SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY,\n"
+               "  SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY_KO,\n"
+               "  SUM(OJB_JOB_QNT) as SUM_QNT\n"
+               "from ORDJOB\n"
+               "  join JOBS on (OJB_JOB_NO = JOB_NO)")
+                   .arg(c) +
+               (f.PaidOnly ? PaidJoin : QString());
     b.Lines << QStringLiteral("where (OJB_%1_NO <> 0)").arg(c);
     b.Paid(f);
     // Roles 1 and 2 take only the filters of specialists 1 and 2.
     for (int r = 1; r <= (role <= 2 ? 2 : 4); ++r)
         b.Doc(f, r);
     b.Period(f, QStringLiteral("OJB_DATE"));
-    b.Hidden(f);
-    b.Lines << QStringLiteral("group by PER_NO, PER_FULL_NAME")
+    b.Hidden(f, true);
+    b.Lines << QStringLiteral("group by OJB_%1_NO) S").arg(c)
+            << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
             << QStringLiteral("order by PER_FULL_NAME, PER_NO");
     return b.Done();
 }
@@ -222,7 +235,7 @@ TOslsSql BuildOslsStatementSql(const TOslsFilter& f)
                               "select 3 union all select 4) X")
             << QStringLiteral("where (%1 <> 0) and %2").arg(person, first);
     b.Period(f, QStringLiteral("OJB_DATE"));
-    b.Hidden(f);
+    b.Hidden(f, true);
     b.Lines << QStringLiteral("group by X.ROLE_NO, %1) S").arg(person)
             << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
             << QStringLiteral("order by PER_FULL_NAME, PER_NO, S.ROLE_NO");

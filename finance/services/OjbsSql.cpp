@@ -396,22 +396,80 @@ void DetailRows(TBuild& b, const TOjbsFilter& f, bool names)
     }
 }
 
+// Whether a summary looks each line's course and client up by key instead of joining them: when
+// its lines are those of a period of their own date, read along the date index, and no division
+// table takes part in the course's conditions. Joined, PostgreSQL reads every course and every
+// client to hash them for a month's lines.
+bool LooksUpLinks(const TOjbsFilter& f, const TSqlFilter& div)
+{
+    return PeriodOn(f) && f.DateType == TOjbDateType::Done &&
+           (f.DivMode != TOjbDivMode::Course || div.Tables.isEmpty());
+}
+
+// "and there is a row of `table` by its key, with the conditions on it": a count, which no engine
+// turns into a join, so that each row is read by its key.
+void LookUp(TBuild& b, const QString& table, const QString& key, const TBuild& c)
+{
+    b.Add(QStringLiteral("    and ((select count(*) from %1 where (%2)").arg(table, key));
+    for (const QString& l : c.Lines)
+        b.Add(QStringLiteral("    ") + l);
+    b.Add(QStringLiteral("    ) > 0)"));
+    b.Params.insert(c.Params);
+}
+
+// Each line's course (`course`) and client (`client`) looked up by key with their conditions
+// (see LooksUpLinks).
+void LinkLookUps(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course, bool client)
+{
+    if (course) {
+        TBuild c;
+        if (!f.OrgByCard)
+            Org(c, f, QString());
+        Payment(c, f);
+        if (f.DivMode == TOjbDivMode::Course)
+            c.Filter(div);
+        LookUp(b, QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = OJB_ORD_NO"), c);
+    }
+    if (client) {
+        TBuild c;
+        if (f.OrgByCard)
+            Org(c, f, QStringLiteral("P.PER_ORG_NO"));
+        LookUp(b, QStringLiteral("PERSONS P"), QStringLiteral("P.PER_NO = OJB_PAT_NO"), c);
+    }
+}
+
 // The conditions the services, specialists and clients summaries share, in their order: keys,
 // the client's organisation, the payment method, the codes, the period by the date chosen and
-// the division filter.
-void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div)
+// the division filter. Looking the links up, the course's and the client's conditions are the
+// links' (the division's too when it is the course's).
+void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool lookUp,
+                       bool client = true)
 {
     b.Add(QStringLiteral("where (1 = 1)"));
     Keys(b, f);
-    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
-    Payment(b, f);
+    if (!lookUp) {
+        Org(b, f, QStringLiteral("P.PER_ORG_NO"));
+        Payment(b, f);
+    }
     Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
     Code(b, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
     if (PeriodOn(f))
         Period(b, f,
                f.DateType == TOjbDateType::Done ? QStringLiteral("OJB_DATE")
                                                 : QStringLiteral("ORD_PAID"));
-    b.Filter(div);
+    if (!lookUp || f.DivMode != TOjbDivMode::Course)
+        b.Filter(div);
+    if (lookUp)
+        LinkLookUps(b, f, div, true, client);
+}
+
+// The course and the client of the summaries' lines, when they are not looked up.
+QString LinkJoins(bool lookUp)
+{
+    if (lookUp)
+        return {};
+    return QStringLiteral("\n  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
+                          "  join ORDERS on (OJB_ORD_NO = ORD_NO)");
 }
 
 } // namespace
@@ -425,11 +483,12 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
           QStringLiteral(" as SUM_PRK, JOB_UET*SUM(OJB_JOB_QNT) as SumUET, ") +
           (byDiagnoses ? QStringLiteral("coalesce(DIA_CODE, '') as DIA_CODE")
                        : QStringLiteral("'' as DIA_CODE")));
+    const TSqlFilter div = Div(f, DivColumn(f));
+    const bool lookUp = LooksUpLinks(f, div);
     QString from = QStringLiteral("from ORDJOB\n"
-                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
-                                  "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
-                                  "  join ORDERS on (OJB_ORD_NO = ORD_NO)\n"
-                                  "  left join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)\n"
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
+                   LinkJoins(lookUp) +
+                   QStringLiteral("\n  left join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)\n"
                                   "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)\n"
                                   "  left join PERSONS D on (OJB_DOC_NO = D.PER_NO)");
     if (byDiagnoses)
@@ -437,14 +496,57 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
     // Specialist 1's staffing rows: a line counts once per row.
     from += StaffJoin(f, QStringLiteral("D.PER_NO"));
     from += GroupJoin(f, b);
-    const TSqlFilter div = Div(f, DivColumn(f));
     from += div.Tables;
     b.Add(from);
-    SummaryConditions(b, f, div);
+    SummaryConditions(b, f, div, lookUp);
     b.Add(QStringLiteral("group by OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET") +
           (byDiagnoses ? QStringLiteral(", DIA_CODE") : QString()));
     return b.Done(Order(TOjbPage::Services, sort, byDiagnoses, QStringLiteral(", OJB_JOB_NO")));
 }
+
+namespace {
+
+// The groups of a period by the lines' dates: the period's lines summed per service first, read
+// along the date index with their courses and clients looked up, and the groups joined to the few
+// services' sums (a line counts once per group holding its service). Joined to the groups first,
+// SQLite reads every line of each group's services.
+TOjbsSql GroupsOfServiceSums(const TOjbsFilter& f, const TOjbSort& sort, const TSqlFilter& div,
+                             bool course, bool client)
+{
+    TBuild s;
+    s.Add(QStringLiteral("select OJB_JOB_NO as S_JOB_NO, COUNT(*) as S_LINES, SUM(OJB_JOB_QNT) as "
+                         "S_QNT, ") +
+          SumPrc + QStringLiteral(" as S_PRC, ") + SumPrk +
+          QStringLiteral(" as S_PRK\n"
+                         "  from ORDJOB\n"
+                         "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
+                         "  where (1 = 1)"));
+    Keys(s, f);
+    Code(s, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
+    Code(s, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
+    Period(s, f, QStringLiteral("OJB_DATE"));
+    LinkLookUps(s, f, div, course, client);
+    s.Add(QStringLiteral("  group by OJB_JOB_NO"));
+    TBuild b;
+    b.Params = s.Params;
+    b.Add(QStringLiteral("select JLI_NO, JLI_CODE, JLI_NAME, SUM(JOB_UET*S_LINES) as SUM_UET, "
+                         "SUM(S_QNT) as SUM_QNT, SUM(S_PRC) as SUM_PRC, SUM(S_PRK) as SUM_PRK\n"
+                         "from (") +
+          s.Lines.join(u'\n') +
+          QStringLiteral(") S\n"
+                         "  join JOBLIS on (JIL_JOB_NO = S_JOB_NO)\n"
+                         "  join JOBLISTS on (JLI_NO = JIL_JLI_NO)\n"
+                         "  join JOBS on (JOB_NO = S_JOB_NO)") +
+          (f.DivMode == TOjbDivMode::Course ? QString() : div.Tables));
+    b.Add(QStringLiteral("where (1 = 1)"));
+    b.Key(f.Jli, QStringLiteral("JIL_JLI_NO"), QStringLiteral("JliNo"));
+    if (f.DivMode != TOjbDivMode::Course)
+        b.Filter(div);
+    b.Add(QStringLiteral("group by JLI_NO, JLI_CODE, JLI_NAME"));
+    return b.Done(Order(TOjbPage::Groups, sort, false, QStringLiteral(", JLI_NO")));
+}
+
+} // namespace
 
 TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& f, const TOjbSort& sort)
 {
@@ -456,25 +558,28 @@ TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& f, const TOjbSort& sort)
     // Method 121 stays out whenever "+" is unticked, so the course takes part then too.
     const bool course = (f.Org.On && !f.OrgByCard) || f.Pmt.Applies() || !f.WithHidden ||
                         (f.DivOn && f.DivMode == TOjbDivMode::Course);
-    QString from = QStringLiteral("from JOBLISTS\n"
-                                  "  join JOBLIS on (JLI_NO = JIL_JLI_NO)\n"
-                                  "  join ORDJOB on (JIL_JOB_NO = OJB_JOB_NO)\n"
-                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)");
-    if (byCard)
-        from += QStringLiteral("\n  join PERSONS on (OJB_PAT_NO = PER_NO)");
-    if (course)
-        from += QStringLiteral("\n  join ORDERS on (OJB_ORD_NO = ORD_NO)");
     TSqlFilter div;
     if (f.DivMode == TOjbDivMode::Services)
         div = Div(f, QStringLiteral("JLI_DIV_NO"));
     else if (f.DivMode == TOjbDivMode::Course)
         div = Div(f, QStringLiteral("ORD_DIV_NO"));
+    const bool lookUp = LooksUpLinks(f, div);
+    if (lookUp)
+        return GroupsOfServiceSums(f, sort, div, course, byCard);
+    QString from = QStringLiteral("from JOBLISTS\n"
+                                  "  join JOBLIS on (JLI_NO = JIL_JLI_NO)\n"
+                                  "  join ORDJOB on (JIL_JOB_NO = OJB_JOB_NO)\n"
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)");
+    if (byCard)
+        from += QStringLiteral("\n  join PERSONS P on (OJB_PAT_NO = P.PER_NO)");
+    if (course)
+        from += QStringLiteral("\n  join ORDERS on (OJB_ORD_NO = ORD_NO)");
     from += div.Tables;
     b.Add(from);
     b.Add(QStringLiteral("where (1 = 1)"));
     b.Key(f.Jli, QStringLiteral("JIL_JLI_NO"), QStringLiteral("JliNo"));
     Keys(b, f);
-    Org(b, f, QStringLiteral("PER_ORG_NO"));
+    Org(b, f, QStringLiteral("P.PER_ORG_NO"));
     if (course)
         Payment(b, f);
     Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
@@ -496,18 +601,17 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
                        "SUM(OJB_JOB_QNT) as SUM_QNT, ") +
         SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk + QStringLiteral(" as SUM_PRK, ") +
         QStringLiteral("coalesce(D.PER_STAFF_TARIF, 0)*") + SumPrc + QStringLiteral(" as Salary"));
+    const TSqlFilter div = Div(f, DivColumn(f));
+    const bool lookUp = LooksUpLinks(f, div);
     QString from = QStringLiteral("from ORDJOB\n"
-                                  "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
-                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
-                                  "  join ORDERS on (OJB_ORD_NO = ORD_NO)\n"
-                                  "  left join PERSONS D on (%1 = D.PER_NO)")
-                       .arg(column);
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
+                   LinkJoins(lookUp) +
+                   QStringLiteral("\n  left join PERSONS D on (%1 = D.PER_NO)").arg(column);
     from += StaffJoin(f, column);
     from += GroupJoin(f, b);
-    const TSqlFilter div = Div(f, DivColumn(f));
     from += div.Tables;
     b.Add(from);
-    SummaryConditions(b, f, div);
+    SummaryConditions(b, f, div, lookUp);
     b.Add(QStringLiteral("group by D.PER_NO, D.PER_FULL_NAME, D.PER_STAFF_TARIF"));
     return b.Done(Order(TOjbPage::Specialists, sort, false, QStringLiteral(", PER_NO")));
 }
@@ -515,25 +619,50 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
 TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
 {
     TBuild b;
-    b.Add(QStringLiteral("select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, ORG_NAME, "
-                         "SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, ") +
-          SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk + QStringLiteral(" as SUM_PRK"));
+    const QString sums = QStringLiteral("SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, ") +
+                         SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk +
+                         QStringLiteral(" as SUM_PRK");
+    const TSqlFilter div = Div(f, DivColumn(f));
+    const bool byCourseOrg = f.Org.On && !f.OrgByCard;
+    // Summed per client's key first, named after: the names and organisations join the month's
+    // clients, not its lines. The course's organisation names a row of its own, so with that
+    // filter the course stays joined.
+    const bool lookUp = LooksUpLinks(f, div) && !byCourseOrg;
     QString from = QStringLiteral("from ORDJOB\n"
-                                  "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
-                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
-                                  "  join ORDERS on (OJB_ORD_NO = ORD_NO)");
-    if (f.Org.On && !f.OrgByCard)
-        from += QStringLiteral("\n  join ORGANIZATIONS on (ORD_ORG_NO = ORG_NO)");
-    else
-        from += QStringLiteral("\n  left join ORGANIZATIONS on (P.PER_ORG_NO = ORG_NO)");
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
+                   LinkJoins(lookUp);
+    if (!lookUp) {
+        b.Add(QStringLiteral("select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, "
+                             "ORG_NAME, ") +
+              sums);
+        if (byCourseOrg)
+            from += QStringLiteral("\n  join ORGANIZATIONS on (ORD_ORG_NO = ORG_NO)");
+        else
+            from += QStringLiteral("\n  left join ORGANIZATIONS on (P.PER_ORG_NO = ORG_NO)");
+    } else {
+        b.Add(QStringLiteral("select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, "
+                             "ORG_NAME, S.SUM_UET as SUM_UET, S.SUM_QNT as SUM_QNT, S.SUM_PRC as "
+                             "SUM_PRC, S.SUM_PRK as SUM_PRK\n"
+                             "from (select OJB_PAT_NO as KEY_NO, ") +
+              sums);
+    }
     if (f.DivMode == TOjbDivMode::Specialists)
         from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
     from += GroupJoin(f, b);
-    const TSqlFilter div = Div(f, DivColumn(f));
     from += div.Tables;
     b.Add(from);
-    SummaryConditions(b, f, div);
-    b.Add(QStringLiteral("group by P.PER_NO, P.PER_FULL_NAME, ORG_NAME"));
+    SummaryConditions(b, f, div, lookUp, false);
+    if (!lookUp) {
+        b.Add(QStringLiteral("group by P.PER_NO, P.PER_FULL_NAME, ORG_NAME"));
+    } else {
+        b.Add(QStringLiteral("group by OJB_PAT_NO) S\n"
+                             "  join PERSONS P on (P.PER_NO = S.KEY_NO)\n"
+                             "  left join ORGANIZATIONS on (P.PER_ORG_NO = ORG_NO)\n"
+                             "where (1 = 1)"));
+        // The card's organisation is the client's: one for all the client's lines.
+        if (f.OrgByCard)
+            Org(b, f, QStringLiteral("P.PER_ORG_NO"));
+    }
     return b.Done(Order(TOjbPage::Clients, sort, false, QStringLiteral(", PER_NO")));
 }
 

@@ -314,6 +314,20 @@ TEST_P(OslsTest, RoleViewsAndSummaries)
     EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("SUM_PAY_KO")).AsFloat(), 10);
 }
 
+// The payroll's sums of a period read each line's course by its key to leave method 121 out (a
+// correlated look-up in the plan), not by a join that hashes every course.
+TEST_P(OslsTest, PeriodSumsLookTheHiddenCourseUpByKey)
+{
+    const bool sqlite = Db()->Engine() == TEngine::SQLite;
+    const QString lookUp =
+        sqlite ? QStringLiteral("CORRELATED SCALAR SUBQUERY") : QStringLiteral("SubPlan");
+    for (const TOslsSql& sql :
+         {BuildOslsSummarySql(DayFilter(), 1), BuildOslsStatementSql(DayFilter())}) {
+        const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
+        EXPECT_TRUE(plan.contains(lookUp)) << plan.toStdString();
+    }
+}
+
 TEST_P(OslsTest, GeneralStatementAddsHourlyPay)
 {
     const QDateTime d(Day, QTime(0, 0));

@@ -314,6 +314,137 @@ TEST_P(OjbsSqlTest, LineStatementsJoinTheCallersTransaction)
     EXPECT_FALSE(Db()->InTransaction());
 }
 
+namespace {
+
+// Every column of every row, in the statement's order.
+QStringList AllRows(TDatabase* db, const TOjbsSql& sql)
+{
+    TQuery q(db);
+    PrepareStatement(q, sql.Sql, sql.Params);
+    QStringList rows;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row << q.Fields(i).FieldName() + u'=' +
+                       (q.Fields(i).IsNull() ? QStringLiteral("null") : q.Fields(i).AsString());
+        rows << row.join(u' ');
+    }
+    return rows;
+}
+
+} // namespace
+
+// A summary of a period by the lines' dates looks each line's course and client up by key; with
+// no period it joins them. Over a period holding every line, both give the same rows, columns and
+// order under every filter of the course and the client; a line whose course or client is gone
+// counts in neither.
+TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
+{
+    Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 501");
+    Line(11, 500, 99, 20, 0, 1, 1, 70, 1, 100, 1, 0, 16, 0); // no such client
+    Line(12, 999, 30, 20, 0, 2, 1, 80, 1, 100, 1, 0, 17, 0); // no such course
+    const struct
+    {
+        const char* Name;
+        std::function<void(TOjbsFilter&)> Set;
+    } filters[] = {
+        {"without +", [](TOjbsFilter&) {}},
+        {"with +", [](TOjbsFilter& f) { f.WithHidden = true; }},
+        {"course's organisation",
+         [](TOjbsFilter& f) {
+             f.Org = {true, 5};
+         }},
+        {"courses of no organisation",
+         [](TOjbsFilter& f) {
+             f.Org = {true, 0};
+         }},
+        {"card's organisation",
+         [](TOjbsFilter& f) {
+             f.Org = {true, 5};
+             f.OrgByCard = true;
+         }},
+        {"cards of no organisation",
+         [](TOjbsFilter& f) {
+             f.Org = {true, 0};
+             f.OrgByCard = true;
+         }},
+        {"payment method 121 with +",
+         [](TOjbsFilter& f) {
+             f.WithHidden = true;
+             f.Pmt = {true, 121};
+         }},
+        {"division of the course",
+         [](TOjbsFilter& f) {
+             f.DivOn = true;
+             f.DivNo = 3;
+         }},
+        {"division of specialist 1's staffing",
+         [](TOjbsFilter& f) {
+             f.DivOn = true;
+             f.DivNo = 2;
+             f.DivMode = TOjbDivMode::Specialists;
+         }},
+        {"group and staff only",
+         [](TOjbsFilter& f) {
+             f.Jli = {true, 10};
+             f.StaffOnly = true;
+         }},
+    };
+    for (const auto& c : filters) {
+        SCOPED_TRACE(c.Name);
+        TOjbsFilter period;
+        period.From = Day.addDays(-1);
+        period.To = Day.addDays(1);
+        c.Set(period);
+        TOjbsFilter all = period;
+        all.ByDate = false;
+        const auto pages = [](const TOjbsFilter& f) {
+            return std::vector<TOjbsSql>{
+                BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
+                BuildOjbsGroupSql(f, {}),          BuildOjbsSpecialistSql(f, 1, {}),
+                BuildOjbsSpecialistSql(f, 2, {}),  BuildOjbsClientSql(f, {})};
+        };
+        const std::vector<TOjbsSql> lookedUp = pages(period), joined = pages(all);
+        for (size_t i = 0; i < lookedUp.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QStringList rows = AllRows(Db(), joined[i]);
+            EXPECT_EQ(AllRows(Db(), lookedUp[i]), rows);
+        }
+    }
+    // The lines of no client or no course count nowhere: the services of every line but them.
+    TOjbsFilter period;
+    period.From = Day.addDays(-1);
+    period.To = Day.addDays(1);
+    period.WithHidden = true;
+    const TOjbsSql services = BuildOjbsServiceSql(period, false, {});
+    const TListTotals t =
+        ListTotals(Db(), services.Sql, services.Params, OjbsTotalFields(TOjbPage::Services));
+    // Lines 1-6 and 8-10 (7 has no course), specialist 20's lines twice for his staffing rows.
+    EXPECT_DOUBLE_EQ(t.Sums.value(0), 1 + 2 + 1 + 3 + 1 + 1 + 1 + 1 + 2 + (1 + 2 + 1 + 1));
+}
+
+// A summary of a period reads each line's course and client by key (a correlated look-up in the
+// plan), not by a join that hashes every course and client.
+TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
+{
+    TOjbsFilter f = DayFilter();
+    f.Org = {true, 5};
+    f.OrgByCard = true;
+    for (const TOjbsSql& sql :
+         {BuildOjbsServiceSql(f, false, {}), BuildOjbsGroupSql(f, {}),
+          BuildOjbsSpecialistSql(f, 1, {}), BuildOjbsClientSql(DayFilter(), {})}) {
+        const bool sqlite = Db()->Engine() == TEngine::SQLite;
+        const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
+        EXPECT_TRUE(plan.contains(sqlite ? QStringLiteral("CORRELATED SCALAR SUBQUERY")
+                                         : QStringLiteral("SubPlan")))
+            << plan.toStdString();
+        // PostgreSQL reads a table of a few rows whole, in a look-up too.
+        if (sqlite) {
+            EXPECT_FALSE(plan.contains(QStringLiteral("SCAN ORDERS"))) << plan.toStdString();
+        }
+    }
+}
+
 KV_INSTANTIATE_ENGINES(OjbsSqlTest);
 
 // The detailed list read in pages through its key-only driver gives the same lines in the same
