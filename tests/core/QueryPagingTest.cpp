@@ -699,6 +699,13 @@ TEST_P(QueryPagingTest, UnindexedListReadsAcrossTransactionsAndWrites)
         EXPECT_EQ(keys, expected);
         EXPECT_EQ(q.Value(699, 0).toLongLong(), edited);
         EXPECT_EQ(q.Value(699, 1).toString(), QStringLiteral("Изменено"));
+        for (const qint64 key : {expected[20], edited, expected[900], edited}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), double(key)));
+            EXPECT_EQ(Key(q), key);
+        }
+        EXPECT_EQ(q.RecNo(), 700);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("P_NAME")).AsString(), QStringLiteral("Изменено"));
 
         OpenSmall(q, sql);
         EXPECT_EQ(cursors(), pg ? 1 : 0);
