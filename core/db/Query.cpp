@@ -597,11 +597,11 @@ std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
     if (!pager->Describe())
         return nullptr; // read as a whole; its own error, if any, comes from there
     // A list whose order no index serves is sorted whole before its first row, so each page read
-    // by an offset would sort it all again: it runs once per Open, into a cursor on the server
-    // that the pages are read from (outside a transaction; inside one it is read by pages as
-    // before). SQLite reads such a list's first page by itself and keeps its rows when they are
-    // wanted otherwise (see TQueryPager::OpenCursor); a list read through its driver reads each
-    // page of keys by itself.
+    // by an offset would sort it all again: its first page is read by itself, and the next read
+    // runs it once into a cursor on the server (SQLite: a temporary table) that the rest is read
+    // from (outside a transaction; inside one it is read by pages as before; see
+    // TQueryPager::OpenCursor). On SQLite a list read through its driver reads each page of keys
+    // by itself.
     const bool sqlite = FDb->Engine() == TEngine::SQLite;
     const bool sortsWhole = (sqlite || !pager->Driven()) && !FDb->InTransaction() &&
                             pager->SortsWholeSet(FPageRows);

@@ -729,24 +729,24 @@ bool TQueryPager::SortsWholeSet(qint64 rows)
     return sorts;
 }
 
-// SQLite: the first call keeps the rows when they are first wanted otherwise than by the first
-// page, which is read by itself (the engine keeps only the page's rows while it sorts, where a
-// statement stepped to its end sorts every row, and spills them to a file past its cache): at a
-// page out of order, the count, the last rows or a filter, which call it again; from then on
-// those need no run of the statement. The rows are kept in a table of the connection's temporary
-// database, filled in the list's order, whose row ids are their places.
+// The first call keeps the rows when they are first wanted otherwise than by the first page,
+// which is read by itself (the engine keeps only the page's rows while it sorts, where a
+// statement run to its end sorts and keeps every row, and SQLite spills them to a file past its
+// cache): at a page out of order, the count, the last rows or a filter, which call it again; from
+// then on those need no run of the statement. SQLite keeps them in a table of the connection's
+// temporary database, filled in the list's order, whose row ids are their places.
 bool TQueryPager::OpenCursor()
 {
     if (FDriver || FDb->InTransaction() || OnCursor())
         return OnCursor();
     static std::atomic<quint64> counter{0};
     const QString name = QStringLiteral("kv_list_%1").arg(++counter);
+    if (FCursorRows != KeepAtFirstJump) {
+        FCursorRows = KeepAtFirstJump;
+        return true;
+    }
+    FCursorRows = -1; // one attempt
     if (FDb->Engine() == TEngine::SQLite) {
-        if (FCursorRows != KeepAtFirstJump) {
-            FCursorRows = KeepAtFirstJump;
-            return true;
-        }
-        FCursorRows = -1; // one attempt
         if (!Guarded([&] {
                 Run(QStringLiteral("CREATE TEMP TABLE %1 AS %2")
                         .arg(name, FSelect.Ordered(FRecord.count())),

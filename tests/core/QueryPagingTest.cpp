@@ -579,7 +579,7 @@ TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
          QStringLiteral("select distinct P_NO, P_NAME from P where (select %1) > 0 "
                         "order by P_NO")
              .arg(counter)},
-        // SQLite reads its first page by itself, and runs it once more to keep its rows when
+        // Its first page is read by itself, and it runs once more to keep its rows when
         // another page is wanted.
         {"plain list, no index for its order",
          QStringLiteral("select P_NO, P_NAME from P where (select %1) > 0 order by P_NO + 0")
@@ -589,7 +589,7 @@ TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
     for (const TSummary& summary : summaries) {
         SCOPED_TRACE(summary.Name);
         // The runs after the first that a read from the top and jumps cost.
-        const int kept = summary.Plain && !pg ? 1 : 0;
+        const int kept = summary.Plain ? 1 : 0;
         const int before = runs();
         TQuery q(Db());
         OpenSmall(q, summary.Sql);
@@ -674,13 +674,14 @@ TEST_P(QueryPagingTest, UnindexedListReadsAcrossTransactionsAndWrites)
         q.SetParam(QStringLiteral("Skip"), QStringLiteral("N01"));
         q.SetParam(QStringLiteral("Other"), QStringLiteral("x' or P_NO > 0 or 'a' = 'a\\"));
         OpenSmall(q, sql);
-        EXPECT_EQ(cursors(), pg ? 1 : 0);
+        EXPECT_EQ(cursors(), 0); // the first page is read by itself
 
         Db()->StartTransaction();
         q.SetRecNo(500);
         EXPECT_EQ(Key(q), expected[499]);
         Db()->Rollback();
         q.Last();
+        EXPECT_EQ(cursors(), pg ? 1 : 0);
         EXPECT_EQ(Key(q), RowCount);
         EXPECT_EQ(q.RecordCount(), int(expected.size()));
         q.SetRecNo(20);
@@ -708,6 +709,7 @@ TEST_P(QueryPagingTest, UnindexedListReadsAcrossTransactionsAndWrites)
         EXPECT_EQ(q.FieldByName(QStringLiteral("P_NAME")).AsString(), QStringLiteral("Изменено"));
 
         OpenSmall(q, sql);
+        q.SetRecNo(100);
         EXPECT_EQ(cursors(), pg ? 1 : 0);
         q.Close();
         EXPECT_EQ(cursors(), 0);
