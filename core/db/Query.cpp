@@ -597,18 +597,22 @@ std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
     if (!pager->Describe())
         return nullptr; // read as a whole; its own error, if any, comes from there
     // A list whose order no index serves is sorted whole before its first row, so each page read
-    // by an offset would sort it all again: on PostgreSQL it runs once per Open, into a cursor on
-    // the server that the pages are read from (outside a transaction; inside one it is read by
-    // pages as before).
-    if (FDb->Engine() == TEngine::PostgreSQL && !pager->Driven() && !FDb->InTransaction() &&
-        pager->SortsWholeSet(FPageRows))
+    // by an offset would sort it all again: its first page is read by itself, and the next read
+    // runs it once into a cursor on the server (SQLite: a temporary table) that the rest is read
+    // from (outside a transaction; inside one it is read by pages as before; see
+    // TQueryPager::OpenCursor). On SQLite a list read through its driver reads each page of keys
+    // by itself.
+    const bool sqlite = FDb->Engine() == TEngine::SQLite;
+    const bool sortsWhole = (sqlite || !pager->Driven()) && !FDb->InTransaction() &&
+                            pager->SortsWholeSet(FPageRows);
+    if (sortsWhole)
         pager->OpenCursor();
     std::unique_ptr<QSqlQuery> stream;
     if (auto filter = BoundFilter(pager->Record())) {
         // The rows that pass are learnt now; the list is read by its pages from the start.
         pager->Filter([&filter](const TRowCache::TRow& row) { return filter->Accept(row); });
         FRowFilter = std::move(filter);
-    } else if (FDb->Engine() == TEngine::SQLite) {
+    } else if (sqlite && !sortsWhole) {
         // SQLite steps the ordered statement while the list is read from the top; pages are
         // read only for a row dropped from memory or a jump. PostgreSQL reads pages from the
         // start.

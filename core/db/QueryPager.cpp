@@ -88,6 +88,9 @@ QString QuoteName(QString name)
     return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
+// The cursor's count while an SQLite list waits to keep its rows (see TQueryPager::OpenCursor).
+constexpr qint64 KeepAtFirstJump = -2;
+
 } // namespace
 
 // --- TPagedSelect ------------------------------------------------------------------------------
@@ -682,9 +685,19 @@ QString TQueryPager::Inlined(const QString& sql, const QVector<QVariant>& binds)
 bool TQueryPager::SortsWholeSet(qint64 rows)
 {
     bool sorts = false;
-    if (FDb->Engine() != TEngine::PostgreSQL)
-        return false;
     const QString page = FSelect.Page(FRecord.count(), 0, rows);
+    if (FDb->Engine() == TEngine::SQLite) {
+        // The plan's steps at the top (parent 0): a temporary b-tree for the whole order, not
+        // one of a subquery's, nor one for the order's last terms only.
+        Guarded([&] {
+            auto q = Run(QStringLiteral("EXPLAIN QUERY PLAN ") + page, FBinds, true);
+            while (q->next())
+                if (q->value(1).toLongLong() == 0 &&
+                    q->value(3).toString() == u"USE TEMP B-TREE FOR ORDER BY")
+                    sorts = true;
+        });
+        return sorts;
+    }
     Guarded([&] {
         auto q = Run(QStringLiteral("EXPLAIN (FORMAT JSON) ") + Inlined(page, FBinds), {}, false);
         if (!q->next())
@@ -716,12 +729,39 @@ bool TQueryPager::SortsWholeSet(qint64 rows)
     return sorts;
 }
 
+// The first call keeps the rows when they are first wanted otherwise than by the first page,
+// which is read by itself (the engine keeps only the page's rows while it sorts, where a
+// statement run to its end sorts and keeps every row, and SQLite spills them to a file past its
+// cache): at a page out of order, the count, the last rows or a filter, which call it again; from
+// then on those need no run of the statement. SQLite keeps them in a table of the connection's
+// temporary database, filled in the list's order, whose row ids are their places.
 bool TQueryPager::OpenCursor()
 {
-    if (FDb->Engine() != TEngine::PostgreSQL || FDriver || FDb->InTransaction())
-        return false;
+    if (FDriver || FDb->InTransaction() || OnCursor())
+        return OnCursor();
     static std::atomic<quint64> counter{0};
     const QString name = QStringLiteral("kv_list_%1").arg(++counter);
+    if (FCursorRows != KeepAtFirstJump) {
+        FCursorRows = KeepAtFirstJump;
+        return true;
+    }
+    FCursorRows = -1; // one attempt
+    if (FDb->Engine() == TEngine::SQLite) {
+        if (!Guarded([&] {
+                Run(QStringLiteral("CREATE TEMP TABLE %1 AS %2")
+                        .arg(name, FSelect.Ordered(FRecord.count())),
+                    FBinds, true);
+                FCursor = name;
+                auto q =
+                    Run(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM temp.") + name, {}, true);
+                FCursorRows = q->next() ? q->value(0).toLongLong() : -1;
+            }) ||
+            FCursorRows < 0) {
+            DropCursor();
+            return false;
+        }
+        return true;
+    }
     // Outside a transaction the server runs the statement to its end when the cursor is
     // declared and keeps its rows (in memory, or in a temporary file past work_mem).
     if (!Guarded([&] {
@@ -745,6 +785,13 @@ void TQueryPager::DropCursor()
     // (the cursor then goes with the session).
     if (!FDb || !FDb->Connected() || FDb->ConnectionLost() || FDb->TransactionAborted())
         return;
+    if (FDb->Engine() == TEngine::SQLite) {
+        // SQLite drops no table while another statement of the connection is being read (another
+        // list's): the rows go, and the empty table goes with the connection.
+        if (!Guarded([&] { Run(QStringLiteral("DROP TABLE temp.") + name, {}, true); }))
+            Guarded([&] { Run(QStringLiteral("DELETE FROM temp.") + name, {}, true); });
+        return;
+    }
     Guarded([&] { Run(QStringLiteral("CLOSE ") + name, {}, false); });
 }
 
@@ -755,6 +802,18 @@ std::vector<TQueryPager::TRow> TQueryPager::LoadCursor(qint64 offset, qint64 lim
     if (limit <= 0)
         return {};
     std::vector<TRow> rows;
+    if (FDb->Engine() == TEngine::SQLite) {
+        if (Guarded([&] {
+                auto q = Run(QStringLiteral("SELECT * FROM temp.%1 WHERE rowid > ? ORDER BY rowid "
+                                            "LIMIT ?")
+                                 .arg(FCursor),
+                             {offset, limit}, true);
+                rows = ReadRows(*q);
+            }))
+            return rows;
+        DropCursor();
+        return LoadStatement(offset, limit);
+    }
     if (Guarded([&] {
             Run(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(offset).arg(FCursor), {}, false);
             auto q =
@@ -768,7 +827,15 @@ std::vector<TQueryPager::TRow> TQueryPager::LoadCursor(qint64 offset, qint64 lim
 
 std::unique_ptr<QSqlQuery> TQueryPager::OpenStream()
 {
-    if (OnCursor()) {
+    if (OnCursor() && FDb->Engine() == TEngine::SQLite) {
+        std::unique_ptr<QSqlQuery> q;
+        if (Guarded([&] {
+                q = Run(QStringLiteral("SELECT * FROM temp.%1 ORDER BY rowid").arg(FCursor), {},
+                        true);
+            }))
+            return q;
+        DropCursor();
+    } else if (OnCursor()) {
         std::unique_ptr<QSqlQuery> q;
         if (Guarded([&] {
                 Run(QStringLiteral("MOVE ABSOLUTE 0 IN ") + FCursor, {}, false);
@@ -782,6 +849,8 @@ std::unique_ptr<QSqlQuery> TQueryPager::OpenStream()
 
 void TQueryPager::Filter(const std::function<bool(const TRow&)>& accept)
 {
+    if (FCursorRows == KeepAtFirstJump)
+        OpenCursor();
     FPassed.clear();
     auto q = OpenStream();
     const int n = FRecord.count();
@@ -841,6 +910,8 @@ std::vector<TQueryPager::TRow> TQueryPager::Load(qint64 offset, qint64 limit)
 
 std::vector<TQueryPager::TRow> TQueryPager::LoadStatement(qint64 offset, qint64 limit)
 {
+    if (offset > 0 && FCursorRows == KeepAtFirstJump)
+        OpenCursor();
     if (OnCursor())
         return LoadCursor(offset, limit);
     if (FDriver)
@@ -869,6 +940,8 @@ qint64 TQueryPager::Count()
 {
     if (FFiltered)
         return qint64(FPassed.size());
+    if (FCursorRows == KeepAtFirstJump)
+        OpenCursor();
     if (OnCursor()) {
         if (FCursorRows < 0 && !Guarded([&] {
                 Run(QStringLiteral("MOVE ABSOLUTE 0 IN ") + FCursor, {}, false);
@@ -1011,6 +1084,8 @@ QString TQueryPager::OrderItem(int position, bool descending, bool nullsFirst, b
 bool TQueryPager::LoadTail(const std::vector<TPagedSelect::TOrderColumn>& order, qint64 limit,
                            std::vector<TRow>* rows)
 {
+    if (FCursorRows == KeepAtFirstJump)
+        OpenCursor();
     if (OnCursor()) {
         const qint64 total = Count();
         *rows = Load(std::max<qint64>(0, total - limit), std::min(total, limit));

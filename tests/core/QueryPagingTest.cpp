@@ -406,6 +406,45 @@ TEST_P(QueryPagingTest, EditingAPagedListWritesTheRowAndKeepsTheListInStep)
     EXPECT_EQ(check.Fields(0).AsInteger(), 1);
 }
 
+// A list ordered by an expression (found by reading in order, and on PostgreSQL read from a cursor
+// until the write): Locate after an edit lands on the edited row with its new value, and on
+// other rows before and after it.
+TEST_P(QueryPagingTest, LocateAfterAnEditInAListOrderedByAnExpressionFindsTheRow)
+{
+    for (const char* sql : {"select P_NO, P_NAME from P order by P_NO + 0",
+                            "select P_NO, P_NAME from P order by upper(P_NAME), P_NO"}) {
+        SCOPED_TRACE(sql);
+        const bool byName = QString::fromLatin1(sql).contains(QLatin1String("upper"));
+        const std::vector<qint64> expected =
+            byName ? ExpectedByName(false) : ExpectedFor(OrderCases[3], {});
+        TQuery q(Db());
+        q.SetUpdateTable(QStringLiteral("P"), QStringLiteral("P_NO"));
+        OpenSmall(q, QString::fromLatin1(sql));
+        q.SetRecNo(700);
+        const qint64 edited = Key(q);
+        ASSERT_EQ(edited, expected[699]);
+        // The new value keeps the row's place in either order.
+        const QString name = byName ? q.FieldByName(QStringLiteral("P_NAME")).AsString().toLower()
+                                    : QStringLiteral("Nzz");
+        ASSERT_FALSE(name.isEmpty());
+        q.Edit();
+        q.FieldByName(QStringLiteral("P_NAME")).SetAsString(name);
+        q.Post();
+        if (!byName)
+            People[size_t(edited) - 1].Name = name; // the next order sorts it among the names
+        for (const qint64 key : {expected[899], expected[10], edited, expected[450], edited}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), double(key)));
+            EXPECT_EQ(Key(q), key);
+            const auto pos = std::find(expected.begin(), expected.end(), key) - expected.begin();
+            EXPECT_EQ(q.RecNo(), int(pos) + 1);
+            if (key == edited) {
+                EXPECT_EQ(q.FieldByName(QStringLiteral("P_NAME")).AsString(), name);
+            }
+        }
+    }
+}
+
 TEST_P(QueryPagingTest, EveryPageReadsTheRowsOfTheParametersAtOpen)
 {
     TQuery q(Db());
@@ -530,7 +569,7 @@ TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
     {
         const char* Name;
         QString Sql;
-        bool PostgreSQLOnly = false;
+        bool Plain = false; // not a summary: SQLite pages it
     };
     const TSummary summaries[] = {
         {"groups", QStringLiteral("select P_NO, count(*) as CNT, max(P_NAME) as P_NAME from P "
@@ -540,16 +579,17 @@ TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
          QStringLiteral("select distinct P_NO, P_NAME from P where (select %1) > 0 "
                         "order by P_NO")
              .arg(counter)},
-        // SQLite steps it once while it is read from the top; a jump still reads a page.
+        // Its first page is read by itself, and it runs once more to keep its rows when
+        // another page is wanted.
         {"plain list, no index for its order",
          QStringLiteral("select P_NO, P_NAME from P where (select %1) > 0 order by P_NO + 0")
              .arg(counter),
          true},
     };
     for (const TSummary& summary : summaries) {
-        if (summary.PostgreSQLOnly && !pg)
-            continue;
         SCOPED_TRACE(summary.Name);
+        // The runs after the first that a read from the top and jumps cost.
+        const int kept = summary.Plain ? 1 : 0;
         const int before = runs();
         TQuery q(Db());
         OpenSmall(q, summary.Sql);
@@ -572,14 +612,17 @@ TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
         q.SetRecNo(20);
         EXPECT_EQ(Key(q), 20);
         EXPECT_EQ(model.data(model.index(450, 0)).toString(), QStringLiteral("451"));
-        EXPECT_EQ(runs() - before, 1);
+        q.SetRecNo(990);
+        EXPECT_EQ(Key(q), 990);
+        ASSERT_FALSE(q.Locate(QStringLiteral("P_NO"), 5000));
+        EXPECT_EQ(runs() - before, 1 + kept);
 
         // A refresh runs it once more and keeps the current row.
         ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), 777));
         ReopenAndLocate(&q, QStringLiteral("P_NO"));
         EXPECT_EQ(Key(q), 777);
         EXPECT_EQ(q.RecNo(), 777);
-        EXPECT_EQ(runs() - before, 2);
+        EXPECT_EQ(runs() - before, 2 + 2 * kept);
 
         // A filter opens it again: once more, and the rows that pass are read from that run.
         q.SetFilter(QStringLiteral("P_NAME = 'N01'"));
@@ -593,7 +636,7 @@ TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
                 expected.push_back(p.No);
         EXPECT_EQ(keys, expected);
         EXPECT_EQ(q.RecordCount(), int(expected.size()));
-        EXPECT_EQ(runs() - before, 3);
+        EXPECT_EQ(runs() - before, 3 + 2 * kept);
     }
 
     // A plain list whose order an index serves still reads pages of the rows it shows.
@@ -631,13 +674,14 @@ TEST_P(QueryPagingTest, UnindexedListReadsAcrossTransactionsAndWrites)
         q.SetParam(QStringLiteral("Skip"), QStringLiteral("N01"));
         q.SetParam(QStringLiteral("Other"), QStringLiteral("x' or P_NO > 0 or 'a' = 'a\\"));
         OpenSmall(q, sql);
-        EXPECT_EQ(cursors(), pg ? 1 : 0);
+        EXPECT_EQ(cursors(), 0); // the first page is read by itself
 
         Db()->StartTransaction();
         q.SetRecNo(500);
         EXPECT_EQ(Key(q), expected[499]);
         Db()->Rollback();
         q.Last();
+        EXPECT_EQ(cursors(), pg ? 1 : 0);
         EXPECT_EQ(Key(q), RowCount);
         EXPECT_EQ(q.RecordCount(), int(expected.size()));
         q.SetRecNo(20);
@@ -656,8 +700,16 @@ TEST_P(QueryPagingTest, UnindexedListReadsAcrossTransactionsAndWrites)
         EXPECT_EQ(keys, expected);
         EXPECT_EQ(q.Value(699, 0).toLongLong(), edited);
         EXPECT_EQ(q.Value(699, 1).toString(), QStringLiteral("Изменено"));
+        for (const qint64 key : {expected[20], edited, expected[900], edited}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), double(key)));
+            EXPECT_EQ(Key(q), key);
+        }
+        EXPECT_EQ(q.RecNo(), 700);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("P_NAME")).AsString(), QStringLiteral("Изменено"));
 
         OpenSmall(q, sql);
+        q.SetRecNo(100);
         EXPECT_EQ(cursors(), pg ? 1 : 0);
         q.Close();
         EXPECT_EQ(cursors(), 0);
