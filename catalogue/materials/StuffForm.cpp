@@ -18,6 +18,7 @@
 #include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 
@@ -231,6 +232,9 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     StuffGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     StuffGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StuffGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The maker takes what the name and the other columns leave.
+    StuffGrid->setColumnWidth(0, 260);
+    KeepColumnFitted(StuffGrid, 1);
     right->addWidget(StuffGrid, 3);
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PagesTab"));

@@ -6,6 +6,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QKeySequence>
@@ -112,7 +113,7 @@ TStfSelForm::TStfSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FDb(
     StuffGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     StuffGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StuffGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StuffGrid->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnFitted(StuffGrid, 1);
     right->addWidget(StuffGrid);
     middle->addLayout(right, 3);
     layout->addLayout(middle, 1);
