@@ -23,6 +23,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 using CatalogueSql::Str;
@@ -113,6 +115,10 @@ TStfSelForm::TStfSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FDb(
     StuffGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     StuffGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StuffGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The name takes what the short columns leave.
+    for (const auto& [column, width] :
+         std::initializer_list<std::pair<int, int>>{{0, 60}, {2, 40}, {3, 80}, {4, 80}, {5, 45}})
+        StuffGrid->setColumnWidth(column, width);
     KeepColumnFitted(StuffGrid, 1);
     right->addWidget(StuffGrid);
     middle->addLayout(right, 3);

@@ -524,9 +524,10 @@ QWidget* TOrvsForm::BuildBottom()
     FStfModel->AttachView(StfGrid);
     sl->addLayout(stfBar);
     sl->addWidget(StfGrid);
-    // The service's and the material's names take what the other shown columns leave.
-    KeepColumnFitted(JobGrid, QStringLiteral("JOB_NAME"), 13);
-    KeepColumnFitted(StfGrid, QStringLiteral("STUFF_NAME"), 12);
+    // The service's and the material's names take what the other shown columns leave, and keep a
+    // readable width in a narrow panel.
+    KeepColumnFitted(JobGrid, QStringLiteral("JOB_NAME"), 13, 200);
+    KeepColumnFitted(StfGrid, QStringLiteral("STUFF_NAME"), 12, 200);
     cl->addWidget(JobGrid, 1);
     cl->addWidget(stfPanel, 1);
     BottomPC->addTab(content, U("Содержание счета"));

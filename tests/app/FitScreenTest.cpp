@@ -393,8 +393,8 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         cell("JobsSetForm", "JobsGrid", 1, -1),
         cell("JobsSetForm", "SelGrid", 1, -1),
         // The bills register's service and material lines.
-        field("OrvsAction", "JobGrid", "JOB_NAME", 13),
-        field("OrvsAction", "StfGrid", "STUFF_NAME", 12),
+        field("OrvsAction", "JobGrid", "JOB_NAME", 13, 200),
+        field("OrvsAction", "StfGrid", "STUFF_NAME", 12, 200),
         // The contracts browser's payments and a programme's services.
         field("ConsAction", "PsaG", "PSA_PAYT_NAME", -1),
         field("ConsAction", "JobG", "JOB_NAME", -1),
