@@ -385,15 +385,10 @@ void TPatGroupsPanel::InitRefreshPli()
     }
     if (key == 0 || !FPli->Locate(QStringLiteral("PLI_NO"), key))
         FPli->First();
-    for (int c = 0; c < FPli->FieldCount(); ++c) {
-        const QString f = FPli->FieldName(c);
-        PliG->setColumnHidden(c, f != u"PLI_NAME" && f != u"PLI_CODE");
-        if (f == u"PLI_CODE")
-            PliG->setColumnWidth(c, 40);
-    }
     // The name comes first, the code after it.
-    if (const int name = FPli->FindFieldIndex(QStringLiteral("PLI_NAME")); name >= 0)
-        PliG->horizontalHeader()->moveSection(PliG->horizontalHeader()->visualIndex(name), 0);
+    ArrangeGridColumns(PliG, *FPli, {QStringLiteral("PLI_NAME"), QStringLiteral("PLI_CODE")}, 0);
+    if (const int code = FPli->FindFieldIndex(QStringLiteral("PLI_CODE")); code >= 0)
+        PliG->setColumnWidth(code, 40);
     CaptionL->setText(U("Группы - ") + QString::number(FPli->RecordCount()));
     FRefreshing = false;
     GroupChanged();

@@ -330,6 +330,18 @@ QString NotFilled(QTableView* grid, const QString& field, int column, int last, 
         taken += grid->columnWidth(header->logicalIndex(i)) + 0.9;
     const int left = grid->width() - int(taken) - 33;
     const int width = grid->columnWidth(column);
+    // Where positions 0..last hold every shown column, a column fitted above its floor leaves no
+    // shown column past the grid's right edge.
+    int shown = 0;
+    for (int c = 0; c < header->count(); ++c)
+        shown += header->isSectionHidden(c) ? 0 : 1;
+    if (std::abs(left) <= 1 && width > std::max(100, floor) && last >= shown - 1 &&
+        header->length() > grid->viewport()->width())
+        return QStringLiteral("%1 is %2 wide, the columns end at %3 in a grid of %4")
+            .arg(name)
+            .arg(width)
+            .arg(header->length())
+            .arg(grid->viewport()->width());
     if (std::abs(left) <= 1 || (left < 0 && width == std::max(100, floor)))
         return {};
     return QStringLiteral("%1 is %2 wide, %3 left in a grid of %4")
