@@ -4,16 +4,17 @@
 #include "pictures/PicturesData.h"
 #include "pictures/RvgLink.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Messages.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -209,6 +210,8 @@ TClientPicturesTab::TClientPicturesTab(double perNo, bool writable, QWidget* par
     FModel->AttachView(PicsGrid);
     // A reset of the model (each time the list is read again) forgets hidden and moved columns.
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ShowListColumns(); });
+    // The file's name takes what the date and the object leave.
+    KeepColumnFitted(PicsGrid, QStringLiteral("PIC_PATH"), 2);
     auto* gridScroll = new QScrollArea(split);
     gridScroll->setWidgetResizable(true);
     ImageGrid = new TImageGrid(gridScroll);

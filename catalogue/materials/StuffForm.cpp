@@ -18,6 +18,7 @@
 #include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 
@@ -39,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -231,6 +233,11 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     StuffGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     StuffGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StuffGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The maker takes what the name and the short columns leave.
+    for (const auto& [column, width] : std::initializer_list<std::pair<int, int>>{
+             {0, 260}, {2, 40}, {3, 80}, {4, 80}, {5, 45}, {6, 60}, {7, 70}})
+        StuffGrid->setColumnWidth(column, width);
+    KeepColumnFitted(StuffGrid, 1);
     right->addWidget(StuffGrid, 3);
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PagesTab"));

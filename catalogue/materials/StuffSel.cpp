@@ -6,6 +6,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QKeySequence>
@@ -21,6 +22,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -112,7 +115,11 @@ TStfSelForm::TStfSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FDb(
     StuffGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     StuffGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StuffGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StuffGrid->horizontalHeader()->setStretchLastSection(true);
+    // The name takes what the short columns leave.
+    for (const auto& [column, width] :
+         std::initializer_list<std::pair<int, int>>{{0, 60}, {2, 40}, {3, 80}, {4, 80}, {5, 45}})
+        StuffGrid->setColumnWidth(column, width);
+    KeepColumnFitted(StuffGrid, 1);
     right->addWidget(StuffGrid);
     middle->addLayout(right, 3);
     layout->addLayout(middle, 1);

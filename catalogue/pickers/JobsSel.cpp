@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueSql.h"
 #include "core/db/SharedQueries.h"
 #include "core/ui/BaseLibWindows.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QButtonGroup>
@@ -79,8 +80,7 @@ TJobsSelForm::TJobsSelForm(TDatabase& db, QWidget* parent) : TJobsPickForm(db, t
         {Str("Код"), Str("Наименование"), Str("Цена"), Str("Вал."), Str("Действ. до")});
     JobsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     JobsGrid->setColumnWidth(0, 80);
-    JobsGrid->setColumnWidth(1, 340);
-    JobsGrid->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnFitted(JobsGrid, 1);
     Cards = new QListWidget(this);
     Cards->setObjectName(QStringLiteral("Cards"));
     Cards->setWordWrap(true);

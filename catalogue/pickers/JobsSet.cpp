@@ -8,6 +8,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QCheckBox>
@@ -61,8 +62,7 @@ TJobsSetForm::TJobsSetForm(TDatabase& db, QWidget* parent) : TJobsPickForm(db, f
         {Str("Код"), Str("Наименование"), Str("Цена"), Str("Действ. до")});
     JobsGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     JobsGrid->setColumnWidth(0, 80);
-    JobsGrid->setColumnWidth(1, 300);
-    JobsGrid->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnFitted(JobsGrid, 1);
     NameMemo = Memo(this, "NameMemo", 44);
     NotesMemo = Memo(this, "NotesMemo", 44);
 
@@ -101,8 +101,7 @@ TJobsSetForm::TJobsSetForm(TDatabase& db, QWidget* parent) : TJobsPickForm(db, f
     SelGrid->setHorizontalHeaderLabels({GetMes(1341), GetMes(1342), GetMes(1343), QString()});
     SelGrid->setColumnHidden(3, true);
     SelGrid->setColumnWidth(0, 70);
-    SelGrid->setColumnWidth(1, 220);
-    SelGrid->horizontalHeader()->setStretchLastSection(true);
+    SelGrid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     SelGrid->verticalHeader()->hide();
     SelGrid->setToolTip(Str("Выбранный набор услуг для добавления в курс лечения. Дополнительно в "
                             "этом списке вы можете вручную корректировать код услуги и ее "

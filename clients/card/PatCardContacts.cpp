@@ -193,12 +193,14 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
         g->verticalHeader()->hide();
         g->verticalHeader()->setDefaultSectionSize(20);
         g->setModel(FModel);
-        g->horizontalHeader()->setStretchLastSection(true);
         connect(g, &QTableView::doubleClicked, this, [this] { VisUpdateItemClick(); });
         return g;
     };
     VisG = grid("VisG");
     ConG = grid("ConG");
+    // The specialist's name, and the contact's content, take what the other columns leave.
+    KeepColumnFitted(VisG, QStringLiteral("PER_FULL_NAME"), 10);
+    KeepColumnFitted(ConG, QStringLiteral("VIS_SOURCE"), 4);
     FModel->AttachView(ed.ContactGrid ? ConG : VisG);
     VisG->setVisible(!ed.ContactGrid);
     ConG->setVisible(ed.ContactGrid);

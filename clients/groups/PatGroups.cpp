@@ -15,6 +15,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridColumns.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -218,7 +219,8 @@ TPatGroupsPanel::TPatGroupsPanel(TPatientsForm* clients, QWidget* parent)
     connect(PliG->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { GroupChanged(); });
     layout->addWidget(PliG, 1);
-    PliG->installEventFilter(this);
+    // The name, shown first, takes what the code column leaves.
+    KeepColumnFitted(PliG, QStringLiteral("PLI_NAME"), 1);
 
     auto* filter = new QHBoxLayout;
     ByGroupCB = new QCheckBox(U("По группе:"), this);
@@ -383,16 +385,10 @@ void TPatGroupsPanel::InitRefreshPli()
     }
     if (key == 0 || !FPli->Locate(QStringLiteral("PLI_NO"), key))
         FPli->First();
-    for (int c = 0; c < FPli->FieldCount(); ++c) {
-        const QString f = FPli->FieldName(c);
-        PliG->setColumnHidden(c, f != u"PLI_NAME" && f != u"PLI_CODE");
-        if (f == u"PLI_CODE")
-            PliG->setColumnWidth(c, 40);
-    }
     // The name comes first, the code after it.
-    if (const int name = FPli->FindFieldIndex(QStringLiteral("PLI_NAME")); name >= 0)
-        PliG->horizontalHeader()->moveSection(PliG->horizontalHeader()->visualIndex(name), 0);
-    FitNameColumn();
+    ArrangeGridColumns(PliG, *FPli, {QStringLiteral("PLI_NAME"), QStringLiteral("PLI_CODE")}, 0);
+    if (const int code = FPli->FindFieldIndex(QStringLiteral("PLI_CODE")); code >= 0)
+        PliG->setColumnWidth(code, 40);
     CaptionL->setText(U("Группы - ") + QString::number(FPli->RecordCount()));
     FRefreshing = false;
     GroupChanged();
@@ -808,22 +804,6 @@ void TPatGroupsPanel::SetPanelShown(bool shown)
 QSize TPatGroupsPanel::sizeHint() const
 {
     return QSize(176, QWidget::sizeHint().height());
-}
-
-void TPatGroupsPanel::FitNameColumn()
-{
-    const int name = FPli->FindFieldIndex(QStringLiteral("PLI_NAME"));
-    const int code = FPli->FindFieldIndex(QStringLiteral("PLI_CODE"));
-    if (name >= 0 && code >= 0)
-        PliG->setColumnWidth(
-            name, qMax(60, PliG->width() - 2 * PliG->frameWidth() - 20 - PliG->columnWidth(code)));
-}
-
-bool TPatGroupsPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == PliG && event->type() == QEvent::Resize)
-        FitNameColumn();
-    return QWidget::eventFilter(watched, event);
 }
 
 void TPatientsForm::NavigatorRefresh()

@@ -135,14 +135,9 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void GroupChanged();
     void GroupClicked();
-    // The name column fills what the code column leaves.
-    void FitNameColumn();
     // Rebuilds the clients when "По группе:" is ticked, else ticks it (which rebuilds them).
     void RefreshOrTick();
     // Refreshes the groups when the navigator's "По проекту" is ticked, else ticks it.

@@ -61,8 +61,10 @@ namespace {
 class TColumnFitter : public QObject
 {
 public:
-    TColumnFitter(QTableView* grid, const QString& field, int lastColumn, int minimumWidth)
-        : QObject(grid), FGrid(grid), FField(field), FLast(lastColumn), FMinimum(minimumWidth)
+    TColumnFitter(QTableView* grid, const QString& field, int column, int lastColumn,
+                  int minimumWidth)
+        : QObject(grid), FGrid(grid), FField(field), FColumn(column), FLast(lastColumn),
+          FMinimum(minimumWidth)
     {
         grid->installEventFilter(this);
         if (QAbstractItemModel* model = grid->model()) {
@@ -86,10 +88,17 @@ private:
     }
     void Fit()
     {
-        auto* model = qobject_cast<TQueryModel*>(FGrid->model());
-        if (!model || !model->Query() || !FGrid->isVisible())
+        if (!FGrid->isVisible() || !FGrid->model())
             return;
-        const int column = model->Query()->FindFieldIndex(FField);
+        int column = FColumn;
+        if (!FField.isEmpty()) {
+            auto* model = qobject_cast<TQueryModel*>(FGrid->model());
+            if (!model || !model->Query())
+                return;
+            column = model->Query()->FindFieldIndex(FField);
+        }
+        if (column >= FGrid->model()->columnCount())
+            return;
         const int last = FLast >= 0 ? FLast : FGrid->horizontalHeader()->count() - 1;
         if (column < 0 || last < 0)
             return;
@@ -100,6 +109,7 @@ private:
 
     QTableView* FGrid;
     QString FField;
+    int FColumn;
     int FLast;
     int FMinimum;
 };
@@ -109,5 +119,13 @@ private:
 void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn, int minimumWidth)
 {
     if (grid)
-        new TColumnFitter(grid, field, lastColumn, minimumWidth);
+        new TColumnFitter(grid, field, -1, lastColumn, minimumWidth);
+}
+
+void KeepColumnFitted(QTableView* grid, int column, int lastColumn, int minimumWidth)
+{
+    if (!grid)
+        return;
+    grid->horizontalHeader()->setStretchLastSection(false);
+    new TColumnFitter(grid, QString(), column, lastColumn, minimumWidth);
 }

@@ -24,3 +24,7 @@ int CurrentCellColumn(const QTableView* view);
 // that gives the column a wider width of its own keeps at least `minimumWidth`.
 void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn = -1,
                       int minimumWidth = 0);
+
+// The same for a grid of fixed columns (a table of its own cells): `column` is the model's column.
+// The grid's last column no longer stretches, so that the fitted one keeps its width.
+void KeepColumnFitted(QTableView* grid, int column, int lastColumn = -1, int minimumWidth = 0);

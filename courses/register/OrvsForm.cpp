@@ -22,6 +22,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListTotals.h"
 #include "core/ui/PickDate.h"
@@ -523,6 +524,10 @@ QWidget* TOrvsForm::BuildBottom()
     FStfModel->AttachView(StfGrid);
     sl->addLayout(stfBar);
     sl->addWidget(StfGrid);
+    // The service's and the material's names take what the other shown columns leave, and keep a
+    // readable width in a narrow panel.
+    KeepColumnFitted(JobGrid, QStringLiteral("JOB_NAME"), 13, 200);
+    KeepColumnFitted(StfGrid, QStringLiteral("STUFF_NAME"), 12, 200);
     cl->addWidget(JobGrid, 1);
     cl->addWidget(stfPanel, 1);
     BottomPC->addTab(content, U("Содержание счета"));

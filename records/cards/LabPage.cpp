@@ -21,6 +21,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/NamedWidgets.h"
 #include "core/ui/RichEditor.h"
@@ -202,6 +203,12 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     FLabModel->SetColumnTitle(QStringLiteral("LAB_NAME"), QStringLiteral("Наименование"));
     FLabModel->SetColumnTitle(QStringLiteral("LAB_LLI_NO"), QStringLiteral("ID КО"));
     FLabModel->AttachView(LabsG);
+    // A record's title and an examination's case take what the columns before them leave.
+    for (QTableView* g : {NotsG1, NotsG2, LabsG})
+        g->horizontalHeader()->setStretchLastSection(false);
+    KeepColumnFitted(NotsG1, QStringLiteral("NOTE_TITLE"), 3);
+    KeepColumnFitted(NotsG2, QStringLiteral("NOTE_TITLE"), 4);
+    KeepColumnFitted(LabsG, QStringLiteral("LLI_NAME"), 2);
 
     OnlyZCB = new QCheckBox(QStringLiteral("Только Z-записи"), this);
     OnlyZCB->setObjectName(QStringLiteral("OnlyZCB"));

@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -288,17 +290,39 @@ TEST_P(FitScreenTest, EditorsAndPickersFitTheScreen)
         std::cout << "not opened: " << Skipped.join(u'\n').toStdString() << std::endl;
 }
 
-// What keeps a name column from filling its grid: the columns at display positions 0..last leave
-// the grid's width less 33 to it (each counted 0.9 wider), or it stands at its floor.
-QString NotFilled(QTableView* grid, const QString& field, int last, int floor)
+// The column of a query's grid that shows `field`, -1 when none does.
+int FieldColumn(const QTableView* grid, const QString& field)
 {
     auto* model = qobject_cast<TQueryModel*>(grid->model());
-    if (!model || !model->Query() || !model->Query()->Active())
-        return QStringLiteral("no open list");
-    const int column = model->Query()->FindFieldIndex(field);
-    if (column < 0)
-        return QStringLiteral("no column ") + field;
+    return model && model->Query() ? model->Query()->FindFieldIndex(field) : -1;
+}
+
+// What keeps a name column from filling its grid: the columns at display positions 0..last leave
+// the grid's width less 33 to it (each counted 0.9 wider), or it stands at its floor. A column
+// the header stretches fills when the columns end at the grid's right edge. `field` names the
+// column of a query's grid; a grid of its own cells names it by `column`.
+QString NotFilled(QTableView* grid, const QString& field, int column, int last, int floor)
+{
+    if (!field.isEmpty()) {
+        auto* model = qobject_cast<TQueryModel*>(grid->model());
+        if (!model || !model->Query() || !model->Query()->Active())
+            return QStringLiteral("no open list");
+        column = FieldColumn(grid, field);
+        if (column < 0)
+            return QStringLiteral("no column ") + field;
+    }
+    const QString name = field.isEmpty() ? QString::number(column) : field;
     const QHeaderView* header = grid->horizontalHeader();
+    if (column < 0 || column >= header->count())
+        return QStringLiteral("no column ") + name;
+    if (header->sectionResizeMode(column) == QHeaderView::Stretch) {
+        if (std::abs(header->length() - grid->viewport()->width()) <= 1)
+            return {};
+        return QStringLiteral("%1 stretched, columns end at %2 in a grid of %3")
+            .arg(name)
+            .arg(header->length())
+            .arg(grid->viewport()->width());
+    }
     if (last < 0)
         last = header->count() - 1;
     double taken = 0;
@@ -306,39 +330,112 @@ QString NotFilled(QTableView* grid, const QString& field, int last, int floor)
         taken += grid->columnWidth(header->logicalIndex(i)) + 0.9;
     const int left = grid->width() - int(taken) - 33;
     const int width = grid->columnWidth(column);
+    // Where positions 0..last hold every shown column, a column fitted above its floor leaves no
+    // shown column past the grid's right edge.
+    int shown = 0;
+    for (int c = 0; c < header->count(); ++c)
+        shown += header->isSectionHidden(c) ? 0 : 1;
+    if (std::abs(left) <= 1 && width > std::max(100, floor) && last >= shown - 1 &&
+        header->length() > grid->viewport()->width())
+        return QStringLiteral("%1 is %2 wide, the columns end at %3 in a grid of %4")
+            .arg(name)
+            .arg(width)
+            .arg(header->length())
+            .arg(grid->viewport()->width());
     if (std::abs(left) <= 1 || (left < 0 && width == std::max(100, floor)))
         return {};
     return QStringLiteral("%1 is %2 wide, %3 left in a grid of %4")
-        .arg(field)
+        .arg(name)
         .arg(width)
         .arg(left)
         .arg(grid->width());
 }
 
+// Makes the pages that hold `w` current in their tab widgets, up to `window`.
+void ShowPagesOf(QWidget* w, QWidget* window)
+{
+    for (; w && w != window; w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(
+                w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+            tabs && tabs->indexOf(w) >= 0) {
+            tabs->setCurrentWidget(w);
+            QCoreApplication::processEvents();
+        }
+}
+
 // The grids whose name or date column fills what the other columns leave, checked at two widths of
-// their window: registry windows beside the navigator, a card's page, a picker, a stock document.
+// their window: registry windows beside the navigator, a card's pages, pickers, a stock document.
 TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
 {
     struct TCase
     {
-        QString Window; // a main window action, or what a dialog's opening shows
+        QString Window; // a main window action, or the dialog its opening shows
         QString Grid;
-        QString Field;
+        QString Field; // the column's field in a query's grid
+        int Column;    // ... or its column in a grid of its own cells
         int Last;
         int Floor;
     };
+    const auto field = [](const char* window, const char* grid, const char* name, int last,
+                          int floor = 0) {
+        return TCase{
+            QLatin1String(window), QLatin1String(grid), QLatin1String(name), -1, last, floor};
+    };
+    const auto cell = [](const char* window, const char* grid, int column, int last) {
+        return TCase{QLatin1String(window), QLatin1String(grid), QString(), column, last, 0};
+    };
     const TCase cases[] = {
-        {QStringLiteral("PatsAction"), QStringLiteral("PatG"), QStringLiteral("PER_FULL_NAME"), 8,
-         260},
-        {QStringLiteral("ParsAction"), QStringLiteral("PasG"), QStringLiteral("PAS_NAME"), 5, 220},
-        {QStringLiteral("PatientForm"), QStringLiteral("PsaDBG"), QStringLiteral("PSA_PAYT_NAME"),
-         14, 0},
-        {QStringLiteral("PatientForm"), QStringLiteral("OrdsDBG"), QStringLiteral("PER_FULL_NAME"),
-         12, 0},
-        {QStringLiteral("DocSelForm"), QStringLiteral("DocG"), QStringLiteral("PER_FULL_NAME"), 4,
-         0},
-        {QStringLiteral("OsbInpForm"), QStringLiteral("LinesGrid"), QStringLiteral("STUFF_NAME"),
-         -1, 0}};
+        field("PatsAction", "PatG", "PER_FULL_NAME", 8, 260),
+        field("PatsAction", "PliG", "PLI_NAME", 1),
+        field("ParsAction", "PasG", "PAS_NAME", 5, 220),
+        field("PatientForm", "PsaDBG", "PSA_PAYT_NAME", 14),
+        field("PatientForm", "OrdsDBG", "PER_FULL_NAME", 12),
+        field("PatientForm", "VisG", "PER_FULL_NAME", 10),
+        field("PatientForm", "PicsGrid", "PIC_PATH", 2),
+        field("PatientForm", "NotsG1", "NOTE_TITLE", 3),
+        field("PatientForm", "LabsG", "LLI_NAME", 2),
+        field("PatientForm", "NotsG2", "NOTE_TITLE", 4),
+        field("DocSelForm", "DocG", "PER_FULL_NAME", 4),
+        field("OsbInpForm", "LinesGrid", "STUFF_NAME", -1),
+        // The materials: the maker fills the catalogue's grid, the name the picker's.
+        cell("StfsAction", "StuffGrid", 1, -1),
+        cell("StfSelForm", "StuffGrid", 1, -1),
+        // The services pickers' name column.
+        cell("JobsSelForm", "JobsGrid", 1, -1),
+        cell("JobsSetForm", "JobsGrid", 1, -1),
+        cell("JobsSetForm", "SelGrid", 1, -1),
+        // The bills register's service and material lines.
+        field("OrvsAction", "JobGrid", "JOB_NAME", 13, 200),
+        field("OrvsAction", "StfGrid", "STUFF_NAME", 12, 200),
+        // The contracts browser's payments and a programme's services.
+        field("ConsAction", "PsaG", "PSA_PAYT_NAME", -1),
+        field("ConsAction", "JobG", "JOB_NAME", -1),
+    };
+    // How each dialog of the table is opened.
+    const std::map<QString, std::function<void()>> openers{
+        {QStringLiteral("PatientForm"),
+         [&] {
+             ExecSqlText(QStringLiteral("delete from PERSONS where PER_NO = 20"));
+             ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, "
+                                        "PER_LAS_NAME) values (20, 'Иванова Анна', 'Иванова')"));
+             OpenRecordWindow(RecordForm::Patient, 20);
+         }},
+        {QStringLiteral("DocSelForm"),
+         [] {
+             TPickResult result;
+             RunPicker(TPickerKind::Doc, {}, result);
+         }},
+        {QStringLiteral("OsbInpForm"), [] { NewStockDocument(StockDocType::Receipt, nullptr); }},
+        {QStringLiteral("StfSelForm"), [] { LibPickers().Pick({TLibPicker::Stuff}); }},
+        {QStringLiteral("JobsSelForm"),
+         [] {
+             TServicePick pick;
+             PickService(0, pick);
+         }},
+        {QStringLiteral("JobsSetForm"), [] {
+             QList<TServiceSetRow> rows;
+             PickServiceSet({}, rows);
+         }}};
     QStringList problems;
     QStringList checked;
     // Widens and narrows the window; the case's grid, on whichever page holds it, fills each time.
@@ -346,22 +443,39 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         // A page builds its grid when first shown.
         auto* grid = window->findChild<QTableView*>(c.Grid);
         for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
-            for (int i = 0; i < tabs->count() && !(grid && grid->isVisible()); ++i) {
+            for (int i = 0; i < tabs->count() && !grid; ++i) {
                 tabs->setCurrentIndex(i);
                 QCoreApplication::processEvents();
                 grid = window->findChild<QTableView*>(c.Grid);
             }
         if (!grid)
             return;
+        ShowPagesOf(grid, window);
+        const int column = c.Field.isEmpty() ? c.Column : FieldColumn(grid, c.Field);
         for (const QSize size : {QSize(1300, 700), QSize(1000, 700)}) {
+            // A column left narrow (by the user, or by a grid's default widths) is widened again
+            // when its grid is resized: with its window, or alone when a panel beside it moves.
+            if (column >= 0)
+                grid->setColumnWidth(column, 37);
+            const QSize was = grid->size();
+            window->resize(size - QSize(20, 0));
+            QCoreApplication::processEvents();
             window->resize(size);
             QCoreApplication::processEvents();
+            if (grid->size() == was) {
+                QResizeEvent moved(was, was);
+                QCoreApplication::sendEvent(grid, &moved);
+            }
             QCoreApplication::processEvents();
-            const QString problem = NotFilled(grid, c.Field, c.Last, c.Floor);
+            QCoreApplication::processEvents();
+            const QString problem = grid->isVisible()
+                                        ? NotFilled(grid, c.Field, c.Column, c.Last, c.Floor)
+                                        : QStringLiteral("not shown");
             if (!problem.isEmpty())
-                problems << c.Grid + QStringLiteral(" at %1: ").arg(size.width()) + problem;
+                problems << c.Window + u' ' + c.Grid +
+                                QStringLiteral(" at %1: ").arg(size.width()) + problem;
         }
-        checked << c.Grid;
+        checked << c.Window + u' ' + c.Grid;
     };
     for (const TCase& c : cases) {
         if (c.Window.endsWith(QLatin1String("Action"))) {
@@ -384,23 +498,14 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
                 check(d, c);
             return 0;
         });
-        if (c.Window == u"PatientForm") {
-            ExecSqlText(QStringLiteral("delete from PERSONS where PER_NO = 20"));
-            ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) "
-                                       "values (20, 'Иванова Анна', 'Иванова')"));
-            Open(c.Window, [&] { OpenRecordWindow(RecordForm::Patient, 20); });
-        } else if (c.Window == u"DocSelForm") {
-            Open(c.Window, [&] {
-                TPickResult result;
-                RunPicker(TPickerKind::Doc, {}, result);
-            });
-        } else {
-            Open(c.Window, [&] { NewStockDocument(StockDocType::Receipt, nullptr); });
-        }
+        const auto opener = openers.find(c.Window);
+        ASSERT_NE(opener, openers.end()) << c.Window.toStdString();
+        Open(c.Window, opener->second);
     }
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     for (const TCase& c : cases)
-        EXPECT_TRUE(checked.contains(c.Grid)) << c.Grid.toStdString();
+        EXPECT_TRUE(checked.contains(c.Window + u' ' + c.Grid))
+            << c.Window.toStdString() << ' ' << c.Grid.toStdString();
 }
 
 } // namespace
