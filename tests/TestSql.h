@@ -10,7 +10,9 @@
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -53,41 +55,30 @@ inline QStringList StatementColumn(TDatabase* db, const QString& sql, const QVar
     return out;
 }
 
-// The engine's plan of a statement as text: SQLite's query plan, PostgreSQL's EXPLAIN (which the
-// driver cannot prepare: the values, numbers and moments here, go into the text).
+// The engine's plan of a statement, a line each: SQLite's query plan, or PostgreSQL's EXPLAIN
+// (which the driver cannot prepare: the values go into the text through the driver's own quoting).
+inline QStringList StatementPlanLines(TDatabase* db, const QString& sql, const QVariantMap& params)
+{
+    if (db->Engine() == TEngine::SQLite)
+        return StatementColumn(db, QStringLiteral("explain query plan ") + sql, params,
+                               QStringLiteral("detail"));
+    QString text = sql;
+    QStringList names = params.keys();
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& name : names) {
+        const QVariant v = TQuery::ToBindValue(params.value(name));
+        QSqlField field(name, v.metaType());
+        field.setValue(v);
+        text.replace(u':' + name, db->Handle().driver()->formatValue(field));
+    }
+    return StatementColumn(db, QStringLiteral("explain ") + text, {}, QStringLiteral("QUERY PLAN"));
+}
+
+// The same plan as one text.
 inline QString StatementPlan(TDatabase* db, const QString& sql, const QVariantMap& params)
 {
-    QSqlQuery q(db->Handle());
-    const bool sqlite = db->Engine() == TEngine::SQLite;
-    if (sqlite) {
-        q.prepare(QStringLiteral("explain query plan ") + sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.bindValue(u':' + it.key(),
-                        it.value().typeId() == QMetaType::QDateTime
-                            ? QVariant(TDialect::StorageText(it.value().toDateTime()))
-                            : it.value());
-        q.exec();
-    } else {
-        QString text = sql;
-        QStringList names = params.keys();
-        std::sort(names.begin(), names.end(),
-                  [](const QString& a, const QString& b) { return a.size() > b.size(); });
-        for (const QString& name : names) {
-            const QVariant v = params.value(name);
-            text.replace(u':' + name, v.typeId() == QMetaType::QDateTime
-                                          ? QStringLiteral("timestamp '%1'")
-                                                .arg(v.toDateTime().toString(
-                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                                          : v.toString());
-        }
-        q.exec(QStringLiteral("explain ") + text);
-    }
-    if (!q.isActive())
-        return QStringLiteral("error: ") + q.lastError().text();
-    QStringList lines;
-    while (q.next())
-        lines << q.value(sqlite ? 3 : 0).toString();
-    return lines.join(u'\n');
+    return StatementPlanLines(db, sql, params).join(u'\n');
 }
 
 // TMainDbTest with the tables of a test created by name and its own SQL run on the main database.

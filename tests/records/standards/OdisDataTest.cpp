@@ -1,5 +1,5 @@
 #include "CardsFixture.h"
-#include "StatementPlan.h"
+#include "TestSql.h"
 
 #include "core/shell/UserRights.h"
 #include "records/standards/OdisData.h"
@@ -231,7 +231,7 @@ TEST_P(OdisDataTest, HiddenMethodReadsEachLinesCourseByItsKey)
         return; // SQLite reads a joined course by its key too
     for (const TSqlText& t :
          {OdisSummarySql(April()), OdisDoctorsSql(April()), OdisDetailSql(April())}) {
-        const QStringList plan = StatementPlan(Db(), t.Sql, t.Params);
+        const QStringList plan = StatementPlanLines(Db(), t.Sql, t.Params);
         bool read = false;
         for (int i = 0; i < plan.size(); ++i)
             if (plan[i].contains(QStringLiteral(" on orders"), Qt::CaseInsensitive)) {

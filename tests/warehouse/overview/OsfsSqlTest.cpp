@@ -2,7 +2,7 @@
 // turnover sheet, the stock by lots and the lot turnover on one small ledger.
 #include "warehouse/overview/OsfsSql.h"
 #include "../StockFixture.h"
-#include "StatementPlan.h"
+#include "TestSql.h"
 #include "TestSql.h"
 #include "warehouse/lots/ParSelSql.h"
 
@@ -673,7 +673,7 @@ TEST_P(TOsfsTurnover, PostgresSumsPerRowGiveTheGroupedRows)
         return out;
     };
     const auto groupKeys = [&](const TStockSql& b) {
-        return StatementPlan(Db(), b.Sql, b.Params)
+        return StatementPlanLines(Db(), b.Sql, b.Params)
             .join(u'\n')
             .contains(QStringLiteral("Group Key: o.osf_"), Qt::CaseInsensitive);
     };
