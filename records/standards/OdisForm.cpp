@@ -273,6 +273,9 @@ TOdisForm::TOdisForm(QWidget* parent)
         },
         this);
     PrpGrid->setModel(prpColours);
+    // The standard's name and the specialist's name take what the other columns leave.
+    KeepColumnFitted(SvoG, QStringLiteral("DIA_TEXT"), 7, 240);
+    KeepColumnFitted(PrpGrid, QStringLiteral("PER_FULL_NAME"), 1);
     const auto syncRows = [](QTableView* grid, TQuery* q) {
         QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
                          [q](const QModelIndex& current) {

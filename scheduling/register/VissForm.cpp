@@ -22,6 +22,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 
@@ -470,6 +471,13 @@ QWidget* TVissForm::BuildTab(TVissTab tab, QTableView*& grid, const QString& cap
     }
     lay->addLayout(buttons);
     lay->addWidget(grid, 1);
+    // One column of each tab's grid takes the free width, on resize and whenever the list comes
+    // to the grid at a change of tab: the service, the name, the registrar, the client, the room.
+    static const std::map<TVissTab, const char*> fitted = {
+        {TVissTab::Detailed, "JOB_NAME"},   {TVissTab::Summary, "PER_FULL_NAME"},
+        {TVissTab::CallList, "VIS_OPE_NO"}, {TVissTab::HomeCalls, "PAT_NAME"},
+        {TVissTab::Emergency, "PAT_NAME"},  {TVissTab::Cards, "CAB_CODE"}};
+    KeepColumnFitted(grid, QLatin1String(fitted.at(tab)), -1, 200);
     if (tab != TVissTab::Summary)
         connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 &TVissForm::VisGridTitleClick);

@@ -280,6 +280,11 @@ QVariant TVissModel::data(const QModelIndex& index, int role) const
 
 QVariant TVissModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // The field a column shows, by which a column is found (the tabs lay out the list's fields
+    // their own way, some more than once).
+    if (orientation == Qt::Horizontal && role == Qt::UserRole && section >= 0 &&
+        section < columnCount())
+        return QString::fromLatin1(Column(section).Field);
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= columnCount())
         return TQueryModel::headerData(section, orientation, role);

@@ -19,6 +19,7 @@
 #include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 #include "scheduling/VisData.h"
 #include "scheduling/schedule/RcpsData.h"
@@ -29,6 +30,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QDockWidget>
+#include <QHash>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -41,6 +43,7 @@
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -293,9 +296,9 @@ TEST_P(FitScreenTest, EditorsAndPickersFitTheScreen)
 QString NotFilled(QTableView* grid, const QString& field, int last, int floor)
 {
     auto* model = qobject_cast<TQueryModel*>(grid->model());
-    if (!model || !model->Query() || !model->Query()->Active())
+    if (model && (!model->Query() || !model->Query()->Active()))
         return QStringLiteral("no open list");
-    const int column = model->Query()->FindFieldIndex(field);
+    const int column = GridFieldColumn(grid, field);
     if (column < 0)
         return QStringLiteral("no column ") + field;
     const QHeaderView* header = grid->horizontalHeader();
@@ -339,6 +342,64 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
          0},
         {QStringLiteral("OsbInpForm"), QStringLiteral("LinesGrid"), QStringLiteral("STUFF_NAME"),
          -1, 0}};
+    // The back office's and the registers' windows: a grid whose list moves between the grids of
+    // the tabs (the visits register), a grid that changes its list (the service summary), lists
+    // the program fills itself (the payroll statements, the advertising statistics), lists shown
+    // through a colouring proxy (standards control).
+    const TCase backOffice[] = {
+        {QStringLiteral("VisAction"), QStringLiteral("VisGrid"), QStringLiteral("JOB_NAME"), -1,
+         200},
+        {QStringLiteral("VisAction"), QStringLiteral("VisSvoGrid"), QStringLiteral("PER_FULL_NAME"),
+         -1, 200},
+        {QStringLiteral("VisAction"), QStringLiteral("VibGrid"), QStringLiteral("VIS_OPE_NO"), -1,
+         200},
+        {QStringLiteral("VisAction"), QStringLiteral("VikGrid"), QStringLiteral("PAT_NAME"), -1,
+         200},
+        {QStringLiteral("VisAction"), QStringLiteral("VicGrid"), QStringLiteral("PAT_NAME"), -1,
+         200},
+        {QStringLiteral("VisAction"), QStringLiteral("VicdGrid"), QStringLiteral("CAB_CODE"), -1,
+         200},
+        {QStringLiteral("OjbsAction"), QStringLiteral("OjbSvoGrid"), QStringLiteral("JOB_NAME"), -1,
+         200},
+        {QStringLiteral("OjbsAction"), QStringLiteral("SvvGrid"), QStringLiteral("PER_FULL_NAME"),
+         -1, 200},
+        {QStringLiteral("OjbsAction"), QStringLiteral("OjbGrid"), QStringLiteral("JOB_NAME"), -1,
+         200},
+        {QStringLiteral("OslsAction"), QStringLiteral("DocGrid"), QStringLiteral("JOB_NAME"), 18,
+         200},
+        {QStringLiteral("OslsAction"), QStringLiteral("TavDocGrid"),
+         QStringLiteral("PER_FULL_NAME"), 6, 0},
+        {QStringLiteral("OslsAction"), QStringLiteral("TavG"), QStringLiteral("PER_FULL_NAME"), 16,
+         0},
+        {QStringLiteral("OslsAction"), QStringLiteral("TacG"), QStringLiteral("PER_FULL_NAME"), 4,
+         0},
+        {QStringLiteral("RstsAction"), QStringLiteral("OrdsDBG"), QStringLiteral("DOC_NAME"), 7, 0},
+        {QStringLiteral("AdvsAction"), QStringLiteral("PerAdgGrid"), QStringLiteral("ADG_NAME"), -1,
+         0},
+        {QStringLiteral("AdvsAction"), QStringLiteral("PerAdsGrid"), QStringLiteral("ADS_NAME"), -1,
+         0},
+        {QStringLiteral("ActsAction"), QStringLiteral("AliG"), QStringLiteral("ALI_NAME"), 1, 0},
+        {QStringLiteral("ActsAction"), QStringLiteral("ConG"), QStringLiteral("STA_NAME"), 8, 0},
+        {QStringLiteral("OdisAction"), QStringLiteral("SvoG"), QStringLiteral("DIA_TEXT"), 7, 240},
+        {QStringLiteral("OdisAction"), QStringLiteral("PrpGrid"), QStringLiteral("PER_FULL_NAME"),
+         1, 0},
+        {QStringLiteral("HcpsAction"), QStringLiteral("VisDBG"), QStringLiteral("VIS_NO"), 12, 0},
+        {QStringLiteral("VhssAction"), QStringLiteral("VihGrid"), QStringLiteral("PER_ADDRESS1"),
+         -1, 170},
+        {QStringLiteral("VhssAction"), QStringLiteral("VipGrid"), QStringLiteral("PER_FULL_NAME"),
+         2, 0},
+        {QStringLiteral("VhssAction"), QStringLiteral("VinGrid"), QStringLiteral("CAB_NAME"), 3,
+         260},
+        {QStringLiteral("ParsAction"), QStringLiteral("EpaG"), QStringLiteral("PAS_NAME"), 7, 220},
+        {QStringLiteral("OsbMovForm"), QStringLiteral("InGrid"), QStringLiteral("STUFF_NAME"), 11,
+         0},
+        {QStringLiteral("OsbGioForm"), QStringLiteral("SliGrid"), QStringLiteral("SLI_NAME"), 1,
+         0}};
+    const QHash<QString, QString> stockDocs = {
+        {QStringLiteral("OsbMovForm"), StockDocType::Move},
+        {QStringLiteral("OsbGioForm"), StockDocType::WriteOff}};
+    std::vector<TCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(backOffice), std::end(backOffice));
     QStringList problems;
     QStringList checked;
     // Widens and narrows the window; the case's grid, on whichever page holds it, fills each time.
@@ -363,7 +424,7 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         }
         checked << c.Grid;
     };
-    for (const TCase& c : cases) {
+    for (const TCase& c : all) {
         if (c.Window.endsWith(QLatin1String("Action"))) {
             Open(c.Window, [&] { Main->Action(c.Window)->trigger(); });
             const auto& defs = MainActionDefs();
@@ -395,11 +456,13 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
                 RunPicker(TPickerKind::Doc, {}, result);
             });
         } else {
-            Open(c.Window, [&] { NewStockDocument(StockDocType::Receipt, nullptr); });
+            Open(c.Window, [&] {
+                NewStockDocument(stockDocs.value(c.Window, StockDocType::Receipt), nullptr);
+            });
         }
     }
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
-    for (const TCase& c : cases)
+    for (const TCase& c : all)
         EXPECT_TRUE(checked.contains(c.Grid)) << c.Grid.toStdString();
 }
 
