@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
+
 void ArrangeGridColumns(QTableView* grid, TQuery& query, const QStringList& fields, int nameWidth)
 {
     QHeaderView* header = grid->horizontalHeader();
@@ -77,6 +79,13 @@ int GridFieldColumn(const QTableView* grid, const QString& field)
     return !named && lazy && lazy->Query() ? lazy->Query()->FindFieldIndex(field) : -1;
 }
 
+int GridColumnContentWidth(const QTableView* grid, int column)
+{
+    const QAbstractItemView* view = grid;
+    return std::max(view->sizeHintForColumn(column),
+                    grid->horizontalHeader()->sectionSizeHint(column));
+}
+
 namespace {
 
 class TColumnFitter : public QObject
@@ -139,8 +148,10 @@ private:
         if (column < 0 || last < 0)
             return;
         FitGridColumn(FGrid, last, column);
-        if (FGrid->columnWidth(column) < FMinimum)
-            FGrid->setColumnWidth(column, FMinimum);
+        const int minimum =
+            FMinimum == FitAtLeastContent ? GridColumnContentWidth(FGrid, column) : FMinimum;
+        if (FGrid->columnWidth(column) < minimum)
+            FGrid->setColumnWidth(column, minimum);
     }
 
     QTableView* FGrid;

@@ -27,6 +27,10 @@ int GridFieldColumn(const QTableView* grid, const QString& field);
 // 0..lastColumn, -1: every column) each time the grid is resized or its rows are read again, so a
 // name or a date is not cut, whichever model the grid is showing at the time. `field` names the
 // column as GridFieldColumn finds it; a grid that gives the column a wider width of its own keeps
-// at least `minimumWidth`.
+// at least `minimumWidth`, or with FitAtLeastContent as much as the column's title and the values
+// in sight need (a detailed list wider than its window scrolls sideways rather than cut them).
+constexpr int FitAtLeastContent = -1;
+// What a column's title and the values in sight need.
+int GridColumnContentWidth(const QTableView* grid, int column);
 void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn = -1,
                       int minimumWidth = 0);

@@ -377,7 +377,7 @@ void TOslsForm::Build()
     // The name column of each grid takes what the grid's first columns leave: the service in the
     // detailed lists, the specialist in the summaries and the statements.
     for (int i = 0; i < 4; ++i) {
-        KeepColumnFitted(RoleGrid[i], QStringLiteral("JOB_NAME"), 18, 200);
+        KeepColumnFitted(RoleGrid[i], QStringLiteral("JOB_NAME"), 18, FitAtLeastContent);
         KeepColumnFitted(SumGrid[i], QStringLiteral("PER_FULL_NAME"), 6);
     }
     KeepColumnFitted(TavG, QStringLiteral("PER_FULL_NAME"), 16);

@@ -567,7 +567,7 @@ void TOjbsForm::Build()
          {std::pair{OjbGrid, "JOB_NAME"}, std::pair{OjbSvoGrid, "JOB_NAME"},
           std::pair{SvgGrid, "JLI_NAME"}, std::pair{SvvGrid, "PER_FULL_NAME"},
           std::pair{SvcGrid, "PER_FULL_NAME"}})
-        KeepColumnFitted(list, QLatin1String(field), -1, 200);
+        KeepColumnFitted(list, QLatin1String(field), -1, FitAtLeastContent);
     for (TQueryModel* m : {FServiceModel, FServiceDiaModel})
         Titles(m, {{"JOB_NAME", "Услуги"},
                    {"SUM_QNT", "Кол-во"},

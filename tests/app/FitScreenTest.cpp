@@ -309,7 +309,10 @@ QString NotFilled(QTableView* grid, const QString& field, int last, int floor)
         taken += grid->columnWidth(header->logicalIndex(i)) + 0.9;
     const int left = grid->width() - int(taken) - 33;
     const int width = grid->columnWidth(column);
-    if (std::abs(left) <= 1 || (left < 0 && width == std::max(100, floor)))
+    // A grid wider than its window leaves the column at its floor: its content, or a width.
+    const int least =
+        std::max(100, floor != FitAtLeastContent ? floor : GridColumnContentWidth(grid, column));
+    if (std::abs(left) <= 1 || (left < 0 && width == least))
         return {};
     return QStringLiteral("%1 is %2 wide, %3 left in a grid of %4")
         .arg(field)
@@ -348,25 +351,25 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
     // through a colouring proxy (standards control).
     const TCase backOffice[] = {
         {QStringLiteral("VisAction"), QStringLiteral("VisGrid"), QStringLiteral("JOB_NAME"), -1,
-         200},
+         FitAtLeastContent},
         {QStringLiteral("VisAction"), QStringLiteral("VisSvoGrid"), QStringLiteral("PER_FULL_NAME"),
-         -1, 200},
+         -1, FitAtLeastContent},
         {QStringLiteral("VisAction"), QStringLiteral("VibGrid"), QStringLiteral("VIS_OPE_NO"), -1,
-         200},
+         FitAtLeastContent},
         {QStringLiteral("VisAction"), QStringLiteral("VikGrid"), QStringLiteral("PAT_NAME"), -1,
-         200},
+         FitAtLeastContent},
         {QStringLiteral("VisAction"), QStringLiteral("VicGrid"), QStringLiteral("PAT_NAME"), -1,
-         200},
+         FitAtLeastContent},
         {QStringLiteral("VisAction"), QStringLiteral("VicdGrid"), QStringLiteral("CAB_CODE"), -1,
-         200},
+         FitAtLeastContent},
         {QStringLiteral("OjbsAction"), QStringLiteral("OjbSvoGrid"), QStringLiteral("JOB_NAME"), -1,
-         200},
+         FitAtLeastContent},
         {QStringLiteral("OjbsAction"), QStringLiteral("SvvGrid"), QStringLiteral("PER_FULL_NAME"),
-         -1, 200},
+         -1, FitAtLeastContent},
         {QStringLiteral("OjbsAction"), QStringLiteral("OjbGrid"), QStringLiteral("JOB_NAME"), -1,
-         200},
+         FitAtLeastContent},
         {QStringLiteral("OslsAction"), QStringLiteral("DocGrid"), QStringLiteral("JOB_NAME"), 18,
-         200},
+         FitAtLeastContent},
         {QStringLiteral("OslsAction"), QStringLiteral("TavDocGrid"),
          QStringLiteral("PER_FULL_NAME"), 6, 0},
         {QStringLiteral("OslsAction"), QStringLiteral("TavG"), QStringLiteral("PER_FULL_NAME"), 16,
@@ -378,9 +381,15 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
          0},
         {QStringLiteral("AdvsAction"), QStringLiteral("PerAdsGrid"), QStringLiteral("ADS_NAME"), -1,
          0},
+        {QStringLiteral("SlsOpesAction"), QStringLiteral("SvoOpeGrid"),
+         QStringLiteral("PER_FULL_NAME"), -1, 0},
+        {QStringLiteral("SlsDocsAction"), QStringLiteral("SvoDocGrid"),
+         QStringLiteral("PER_FULL_NAME"), -1, 0},
+        {QStringLiteral("SlsDocsAction"), QStringLiteral("SvoRatGrid"),
+         QStringLiteral("PER_FULL_NAME"), -1, 0},
         {QStringLiteral("ActsAction"), QStringLiteral("AliG"), QStringLiteral("ALI_NAME"), 1, 0},
         {QStringLiteral("ActsAction"), QStringLiteral("ConG"), QStringLiteral("STA_NAME"), 8, 0},
-        {QStringLiteral("OdisAction"), QStringLiteral("SvoG"), QStringLiteral("DIA_TEXT"), 7, 240},
+        {QStringLiteral("OdisAction"), QStringLiteral("SvoG"), QStringLiteral("DIA_TEXT"), 7, 200},
         {QStringLiteral("OdisAction"), QStringLiteral("PrpGrid"), QStringLiteral("PER_FULL_NAME"),
          1, 0},
         {QStringLiteral("HcpsAction"), QStringLiteral("VisDBG"), QStringLiteral("VIS_NO"), 12, 0},

@@ -33,6 +33,7 @@
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -42,6 +43,8 @@
 #include <QTextTable>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace {
 
@@ -313,6 +316,80 @@ TEST_P(GridListTest, AFittedColumnFillsTheGridAfterResizeAndReopen)
     Grid.setColumnWidth(1, 60);
     QCoreApplication::processEvents();
     EXPECT_EQ(Grid.columnWidth(1), 500 - int(others() + 2.7) - 33);
+}
+
+// What the fitted column still leaves of the grid: 0 when the columns fill it (FitGridColumn's
+// count: each column 0.9 wider, 33 kept).
+int LeftOfGrid(const QTableView& grid)
+{
+    double taken = 0;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        taken += grid.columnWidth(c) + 0.9;
+    return grid.width() - int(taken) - 33;
+}
+
+// A grid handed another model (a window that moves one list between the grids of its tabs, a list
+// of the program's own whose titles carry their fields, one shown through a proxy) keeps the same
+// field filling it, found where that model shows it, also when that list is read anew.
+TEST_P(GridListTest, AFittedColumnFollowsTheModelTheGridShows)
+{
+    Fill(3);
+    OpenList();
+    KeepColumnFitted(&Grid, QStringLiteral("T_SUM"));
+    Grid.setAttribute(Qt::WA_DontShowOnScreen);
+    Grid.resize(600, 200);
+    Grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(std::abs(LeftOfGrid(Grid)), 1);
+
+    TQuery other(Db());
+    other.SetSql(QStringLiteral("select T_QTY, T_NO, T_SUM from T order by T_NO"));
+    other.Open();
+    TQueryModel otherModel(&other);
+    Grid.setModel(&otherModel);
+    QCoreApplication::processEvents();
+    EXPECT_GT(Grid.columnWidth(2), Grid.columnWidth(0));
+    EXPECT_LE(std::abs(LeftOfGrid(Grid)), 1);
+    // Read anew with narrower columns, and no resize.
+    Grid.setColumnWidth(2, 60);
+    other.Close();
+    other.Open();
+    QCoreApplication::processEvents();
+    EXPECT_LE(std::abs(LeftOfGrid(Grid)), 1);
+
+    QStandardItemModel own(2, 3);
+    for (const auto& [column, field] : {std::pair{0, "T_NAME"}, {1, "T_SUM"}, {2, "T_NO"}})
+        own.setHeaderData(column, Qt::Horizontal, QString::fromLatin1(field), Qt::UserRole);
+    QIdentityProxyModel proxy;
+    proxy.setSourceModel(&own);
+    Grid.setModel(&proxy);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GridFieldColumn(&Grid, QStringLiteral("T_SUM")), 1);
+    EXPECT_GT(Grid.columnWidth(1), Grid.columnWidth(0));
+    EXPECT_LE(std::abs(LeftOfGrid(Grid)), 1);
+}
+
+// A detailed list wider than its grid keeps its fitted column as wide as its values need; a grid
+// with room fills.
+TEST(GridColumnsTest, AColumnFittedAtLeastToItsContentIsNotCut)
+{
+    const QString name =
+        QStringLiteral("Лечение глубокого кариеса с наложением лечебной прокладки");
+    QStandardItemModel model(1, 6);
+    model.setItem(0, 0, new QStandardItem(name));
+    model.setHeaderData(0, Qt::Horizontal, QStringLiteral("JOB_NAME"), Qt::UserRole);
+    QTableView grid;
+    grid.setModel(&model);
+    grid.horizontalHeader()->setDefaultSectionSize(120);
+    KeepColumnFitted(&grid, QStringLiteral("JOB_NAME"), -1, FitAtLeastContent);
+    grid.setAttribute(Qt::WA_DontShowOnScreen);
+    grid.resize(400, 200);
+    grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(grid.columnWidth(0), grid.fontMetrics().horizontalAdvance(name));
+    grid.resize(2000, 200);
+    QCoreApplication::processEvents();
+    EXPECT_LE(std::abs(LeftOfGrid(grid)), 1);
 }
 
 TEST_P(GridListTest, ForEachSelectedRowInSelectionOrder)
