@@ -6,10 +6,14 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+
+#include <algorithm>
 
 void ArrangeGridColumns(QTableView* grid, TQuery& query, const QStringList& fields, int nameWidth)
 {
@@ -56,6 +60,32 @@ int CurrentCellColumn(const QTableView* view)
     return -1;
 }
 
+int GridFieldColumn(const QTableView* grid, const QString& field)
+{
+    const QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (!model)
+        return -1;
+    bool named = false;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QVariant name = model->headerData(c, Qt::Horizontal, Qt::UserRole);
+        if (name.toString() == field)
+            return c;
+        named = named || name.isValid();
+    }
+    // A query model, or one shown through identity proxies (which keep its columns).
+    while (const auto* proxy = qobject_cast<const QIdentityProxyModel*>(model))
+        model = proxy->sourceModel();
+    const auto* lazy = qobject_cast<const TQueryModel*>(model);
+    return !named && lazy && lazy->Query() ? lazy->Query()->FindFieldIndex(field) : -1;
+}
+
+int GridColumnContentWidth(const QTableView* grid, int column)
+{
+    const QAbstractItemView* view = grid;
+    return std::max(view->sizeHintForColumn(column),
+                    grid->horizontalHeader()->sectionSizeHint(column));
+}
+
 namespace {
 
 class TColumnFitter : public QObject
@@ -67,11 +97,12 @@ public:
           FMinimum(minimumWidth)
     {
         grid->installEventFilter(this);
-        if (QAbstractItemModel* model = grid->model()) {
-            connect(model, &QAbstractItemModel::modelReset, this, &TColumnFitter::Later);
-            connect(model, &QAbstractItemModel::layoutChanged, this, &TColumnFitter::Later);
-            connect(model, &QAbstractItemModel::columnsInserted, this, &TColumnFitter::Later);
-        }
+        // The header counts its sections again when the grid is handed another model (a window
+        // that moves one list between the grids of its tabs), so the fitting follows the model
+        // the grid shows.
+        connect(grid->horizontalHeader(), &QHeaderView::sectionCountChanged, this,
+                &TColumnFitter::Later);
+        Follow();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -82,36 +113,58 @@ public:
     }
 
 private:
+    void Follow()
+    {
+        QAbstractItemModel* model = FGrid->model();
+        if (model == FModel)
+            return;
+        if (FModel)
+            disconnect(FModel, nullptr, this, nullptr);
+        FModel = model;
+        if (model) {
+            connect(model, &QAbstractItemModel::modelReset, this, &TColumnFitter::Later);
+            connect(model, &QAbstractItemModel::layoutChanged, this, &TColumnFitter::Later);
+            connect(model, &QAbstractItemModel::columnsInserted, this, &TColumnFitter::Later);
+            // A model filled row by row (a statement computed by the program).
+            connect(model, &QAbstractItemModel::rowsInserted, this, &TColumnFitter::Later);
+        }
+    }
     void Later()
     {
-        QTimer::singleShot(0, this, [this] { Fit(); });
+        Follow();
+        if (FPending)
+            return;
+        FPending = true;
+        QTimer::singleShot(0, this, [this] {
+            FPending = false;
+            Fit();
+        });
     }
     void Fit()
     {
+        Follow();
         if (!FGrid->isVisible() || !FGrid->model())
             return;
-        int column = FColumn;
-        if (!FField.isEmpty()) {
-            auto* model = qobject_cast<TQueryModel*>(FGrid->model());
-            if (!model || !model->Query())
-                return;
-            column = model->Query()->FindFieldIndex(FField);
-        }
+        const int column = FField.isEmpty() ? FColumn : GridFieldColumn(FGrid, FField);
         if (column >= FGrid->model()->columnCount())
             return;
         const int last = FLast >= 0 ? FLast : FGrid->horizontalHeader()->count() - 1;
         if (column < 0 || last < 0)
             return;
         FitGridColumn(FGrid, last, column);
-        if (FGrid->columnWidth(column) < FMinimum)
-            FGrid->setColumnWidth(column, FMinimum);
+        const int minimum =
+            FMinimum == FitAtLeastContent ? GridColumnContentWidth(FGrid, column) : FMinimum;
+        if (FGrid->columnWidth(column) < minimum)
+            FGrid->setColumnWidth(column, minimum);
     }
 
     QTableView* FGrid;
+    QPointer<QAbstractItemModel> FModel;
     QString FField;
     int FColumn;
     int FLast;
     int FMinimum;
+    bool FPending = false;
 };
 
 } // namespace

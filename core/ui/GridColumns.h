@@ -18,10 +18,20 @@ void ArrangeGridColumns(QTableView* grid, TQuery& query, const QStringList& fiel
 // is not scrolled sideways to it). -1 when no column is shown.
 int CurrentCellColumn(const QTableView* view);
 
+// The column of a grid that shows a field: the column whose title carries the field's name under
+// Qt::UserRole (a model that lays out its own columns), else a query model's field. -1 when none
+// shows it.
+int GridFieldColumn(const QTableView* grid, const QString& field);
+
 // Keeps one column of the grid widened to fill the grid (FitGridColumn over the display positions
 // 0..lastColumn, -1: every column) each time the grid is resized or its rows are read again, so a
-// name or a date is not cut. `field` is the column's field in the grid's query model; a grid
-// that gives the column a wider width of its own keeps at least `minimumWidth`.
+// name or a date is not cut, whichever model the grid is showing at the time. `field` names the
+// column as GridFieldColumn finds it; a grid that gives the column a wider width of its own keeps
+// at least `minimumWidth`, or with FitAtLeastContent as much as the column's title and the values
+// in sight need (a detailed list wider than its window scrolls sideways rather than cut them).
+constexpr int FitAtLeastContent = -1;
+// What a column's title and the values in sight need.
+int GridColumnContentWidth(const QTableView* grid, int column);
 void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn = -1,
                       int minimumWidth = 0);
 

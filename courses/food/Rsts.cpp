@@ -7,6 +7,7 @@
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
 #include "core/ui/BaseLibWindows.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "courses/food/Ore.h"
 #include "scheduling/premises/PlanLayer.h"
@@ -28,6 +29,8 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace {
 
@@ -149,6 +152,8 @@ TRstsForm::TRstsForm(QWidget* parent) : QWidget(parent)
         FModel->SetColumnTitle(QLatin1String(c[0]), L(c[1]));
     OrdsDBG->setModel(FModel);
     FModel->AttachView(OrdsDBG);
+    // The waiter's column takes what the list's other columns leave.
+    KeepColumnFitted(OrdsDBG, QStringLiteral("DOC_NAME"), int(std::size(Columns)) - 1);
 
     PlanGB = new QGroupBox(L("План зала"), this);
     auto* planL = new QVBoxLayout(PlanGB);

@@ -17,6 +17,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -373,6 +374,14 @@ void TOslsForm::Build()
         SumGrid[i]->setObjectName(QLatin1String(sumGrids[i]));
         ByDocCB[i]->setObjectName(QLatin1String(roleBoxes[i]));
     }
+    // The name column of each grid takes what the grid's first columns leave: the service in the
+    // detailed lists, the specialist in the summaries and the statements.
+    for (int i = 0; i < 4; ++i) {
+        KeepColumnFitted(RoleGrid[i], QStringLiteral("JOB_NAME"), 18, FitAtLeastContent);
+        KeepColumnFitted(SumGrid[i], QStringLiteral("PER_FULL_NAME"), 6);
+    }
+    KeepColumnFitted(TavG, QStringLiteral("PER_FULL_NAME"), 16);
+    KeepColumnFitted(TacG, QStringLiteral("PER_FULL_NAME"), 4);
     for (auto [o, n] :
          std::initializer_list<std::pair<QObject*, const char*>>{{ByDateCB, "ByDateCB"},
                                                                  {ByPaidCB, "ByPaidCB"},

@@ -24,6 +24,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ListTotals.h"
 #include "finance/PsaData.h"
@@ -559,6 +560,14 @@ void TOjbsForm::Build()
     FSpecModel->AttachView(SvvGrid);
     SvcGrid->setModel(FClientModel);
     FClientModel->AttachView(SvcGrid);
+    // One column of each page's grid takes the free width: the service, the group, the
+    // specialist, the client (the service summary's grid follows its list with or without
+    // diagnoses).
+    for (const auto& [list, field] :
+         {std::pair{OjbGrid, "JOB_NAME"}, std::pair{OjbSvoGrid, "JOB_NAME"},
+          std::pair{SvgGrid, "JLI_NAME"}, std::pair{SvvGrid, "PER_FULL_NAME"},
+          std::pair{SvcGrid, "PER_FULL_NAME"}})
+        KeepColumnFitted(list, QLatin1String(field), -1, FitAtLeastContent);
     for (TQueryModel* m : {FServiceModel, FServiceDiaModel})
         Titles(m, {{"JOB_NAME", "Услуги"},
                    {"SUM_QNT", "Кол-во"},

@@ -83,10 +83,17 @@ TAdvsForm::TAdvsForm(QWidget* parent, TDatabase* db)
             const int list = page * 2 + half;
             Captions[list] = new QLabel(w);
             Grids[list] = new TSlsGrid(w);
+            static const char* const names[] = {"PerAdgGrid", "PerAdsGrid", "OrgAdgGrid",
+                                                "OrgAdsGrid"};
+            Grids[list]->View->setObjectName(QLatin1String(names[list]));
             Totals[list] = new QLabel(w);
             l->addWidget(Captions[list]);
             l->addWidget(Grids[list]->View, 1);
             l->addWidget(Totals[list]);
+            // The persons lists' names (the group's, the source's) fill their grids.
+            if (page == 0)
+                Grids[list]->FitColumn(half == 0 ? QStringLiteral("ADG_NAME")
+                                                 : QStringLiteral("ADS_NAME"));
             connect(Grids[list]->View->horizontalHeader(), &QHeaderView::sectionClicked, this,
                     [this, list](int c) { Sort(list, c); });
         }

@@ -11,6 +11,7 @@
 #include "core/shell/MainState.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -200,6 +201,12 @@ void TSlsGrid::Show(const QList<TSlsRow>& rows, const QList<TSlsColumn>& columns
     for (const TSlsColumn& c : columns)
         captions << c.Caption;
     Model->setHorizontalHeaderLabels(captions);
+    for (int c = 0; c < columns.size(); ++c) {
+        // The field under each title, by which the fitted column is found.
+        Model->setHeaderData(c, Qt::Horizontal, columns[c].Field, Qt::UserRole);
+        if (!FFitted.isEmpty() && columns[c].Field == FFitted)
+            View->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
+    }
     for (const TSlsRow& r : rows) {
         QList<QStandardItem*> items;
         for (const TSlsColumn& c : columns) {
@@ -211,6 +218,12 @@ void TSlsGrid::Show(const QList<TSlsRow>& rows, const QList<TSlsColumn>& columns
         }
         Model->appendRow(items);
     }
+}
+
+void TSlsGrid::FitColumn(const QString& field, int last)
+{
+    FFitted = field;
+    KeepColumnFitted(View, field, last);
 }
 
 TSlsBaseForm::TSlsBaseForm(int slot, const QString& caption, QWidget* parent, TDatabase* db)
@@ -403,6 +416,8 @@ TSlsOpesForm::TSlsOpesForm(QWidget* parent, TDatabase* db)
 {
     setObjectName(QStringLiteral("SlsOpesForm"));
     SvoGrid = new TSlsGrid(this);
+    SvoGrid->View->setObjectName(QStringLiteral("SvoOpeGrid"));
+    SvoGrid->FitColumn(QStringLiteral("PER_FULL_NAME"));
     Pages->addTab(Page(SvoGrid->View, LegendLabel()), QStringLiteral("Сводка по регистраторам"));
     const QList<QStringList> subPages = {
         {QStringLiteral("Пациенты и приемы "), QString(), QString()},
@@ -514,11 +529,18 @@ TSlsDocsForm::TSlsDocsForm(QWidget* parent, TDatabase* db)
     TotGrid = new TSlsGrid(svo);
     TotGrid->View->setMaximumHeight(70);
     SvoGrid = new TSlsGrid(svo);
+    SvoGrid->View->setObjectName(QStringLiteral("SvoDocGrid"));
+    // The specialist's name takes the free width, in the totals row above as well, so that the
+    // two grids' columns stand one under the other.
+    for (TSlsGrid* grid : {TotGrid, SvoGrid})
+        grid->FitColumn(QStringLiteral("PER_FULL_NAME"));
     sl->addWidget(TotGrid->View);
     sl->addWidget(SvoGrid->View, 1);
     sl->addWidget(LegendLabel());
     Pages->addTab(svo, QStringLiteral("Сводка по специалистам"));
     RatGrid = new TSlsGrid(this);
+    RatGrid->View->setObjectName(QStringLiteral("SvoRatGrid"));
+    RatGrid->FitColumn(QStringLiteral("PER_FULL_NAME"));
     Pages->addTab(Page(RatGrid->View), QStringLiteral("Рейтинг"));
     QList<QStringList> subPages;
     for (const char* title :

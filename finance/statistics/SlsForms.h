@@ -30,10 +30,16 @@ class TSlsGrid
 public:
     explicit TSlsGrid(QWidget* parent);
     void Show(const QList<TSlsRow>& rows, const QList<TSlsColumn>& columns);
+    // The column of `field` takes what the columns 0..last (-1: all) leave, the others stay as
+    // wide as their content.
+    void FitColumn(const QString& field, int last = -1);
     QTableView* View = nullptr;
     QStandardItemModel* Model = nullptr;
     QList<TSlsColumn> Columns;
     QList<TSlsRow> Rows; // as shown, for the print
+
+private:
+    QString FFitted;
 };
 
 class TSlsBaseForm : public QWidget

@@ -1198,6 +1198,8 @@ QWidget* TParsForm::BuildExcelTab()
     new TWheelRows(EpaG);
     EreG->horizontalHeader()->setStretchLastSection(false);
     EpaG->horizontalHeader()->setStretchLastSection(false);
+    // The cell's parameter takes what the form's other columns leave.
+    KeepColumnFitted(EpaG, QStringLiteral("PAS_NAME"), 7, 220);
 
     GridAction(EreG, QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
                [this] { EreInsBtnClick(); });

@@ -198,7 +198,8 @@ TOdisForm::TOdisForm(QWidget* parent)
     split->addWidget(PagesPC);
     split->addWidget(staff);
     split->setStretchFactor(0, 1);
-    split->setSizes({900, 320});
+    // The specialists panel wide enough for a surname, name and patronymic beside the position.
+    split->setSizes({900, 360});
     ExpTxtBtn = NamedButton(this, "ExpTxtBtn", QStringLiteral("Экспорт в текст"),
                             QStringLiteral("Экспорт в текст"));
     ExpXlsBtn = NamedButton(this, "ExpXlsBtn", QStringLiteral("Экспорт в MS Excel"),
@@ -273,6 +274,9 @@ TOdisForm::TOdisForm(QWidget* parent)
         },
         this);
     PrpGrid->setModel(prpColours);
+    // The standard's name and the specialist's name take what the other columns leave.
+    KeepColumnFitted(SvoG, QStringLiteral("DIA_TEXT"), 7, 200);
+    KeepColumnFitted(PrpGrid, QStringLiteral("PER_FULL_NAME"), 1);
     const auto syncRows = [](QTableView* grid, TQuery* q) {
         QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
                          [q](const QModelIndex& current) {

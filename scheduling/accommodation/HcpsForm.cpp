@@ -247,6 +247,8 @@ THcpsForm::THcpsForm(QWidget* parent) : QWidget(parent)
         FListModel->SetColumnTitle(QLatin1String(field), U(title));
     VisDBG->setModel(FListModel);
     FListModel->AttachView(VisDBG);
+    // The stay's "ID", the list's last column, takes the free width.
+    KeepColumnFitted(VisDBG, QStringLiteral("VIS_NO"), int(std::size(ListColumns)) - 1);
     VisDBG->setSelectionBehavior(QAbstractItemView::SelectRows);
     VisDBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VisDBG->setItemDelegate(new TCellColourDelegate(

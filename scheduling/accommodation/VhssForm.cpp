@@ -444,6 +444,10 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
     FVipModel->AttachView(VipGrid);
     VinGrid->setModel(FVinModel);
     FVinModel->AttachView(VinGrid);
+    // The address, the person's and the room's names take what their lists' other columns leave.
+    KeepColumnFitted(VihGrid, QStringLiteral("PER_ADDRESS1"), int(std::size(VihColumns)) - 1, 170);
+    KeepColumnFitted(VipGrid, QStringLiteral("PER_FULL_NAME"), 2);
+    KeepColumnFitted(VinGrid, QStringLiteral("CAB_NAME"), 3, 260);
     SvpGrid->setModel(FSvpModel);
     SvnGrid->setModel(FSvnModel);
     // The day summaries: the same queries under their own titles.
@@ -632,8 +636,6 @@ void TVhssForm::InitRefreshVin()
                        {QStringLiteral("CAB_CODE"), QStringLiteral("CAB_NAME"),
                         QStringLiteral("SUMDAYS"), QStringLiteral("CAB_NO")},
                        90);
-    // The name takes the width the others leave.
-    VinGrid->setColumnWidth(FVin->FindFieldIndex(QStringLiteral("CAB_NAME")), 260);
 }
 
 void TVhssForm::ShowStayCounters()

@@ -25,6 +25,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ListExport.h"
 #include "scheduling/VisData.h"
 #include "scheduling/VisEditors.h"
@@ -544,7 +545,6 @@ TActsForm::TActsForm(QWidget* parent)
     CardsV->viewport()->installEventFilter(this);
     connect(CardRowsSE, &QSpinBox::valueChanged, this, &TActsForm::ArrangeCards);
     connect(VertBtn, &QPushButton::clicked, this, &TActsForm::ArrangeVertically);
-    connect(split, &QSplitter::splitterMoved, this, &TActsForm::FitColumns);
     connect(CardsV, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
         FCon->SetRecNo(i.row() + 1);
         UpdConBtnClick();
@@ -556,6 +556,10 @@ TActsForm::TActsForm(QWidget* parent)
     FAliModel->SetColumnTitle(QStringLiteral("ALI_CODE"), U("N"));
     AliG->setModel(FAliModel);
     FAliModel->AttachView(AliG);
+    // The groups' name and the table's "Состояние" take what the columns before them leave,
+    // whenever the window or the splitter beside the lists changes their width.
+    KeepColumnFitted(AliG, QStringLiteral("ALI_NAME"), 1);
+    KeepColumnFitted(ConG, QStringLiteral("STA_NAME"), 8);
     FDayDelegate = new TTimeDelegate(QStringLiteral("dd.MM.yyyy"), ConG);
     FTimeDelegate = new TTimeDelegate(QStringLiteral("HH:mm"), ConG);
 
@@ -1036,16 +1040,6 @@ void TActsForm::ArrangeVertically()
 {
     CardRowsSE->setValue(std::max(1, int(std::lround(CardsV->viewport()->height() / 87.0))));
     ArrangeCards();
-}
-
-void TActsForm::FitColumns()
-{
-    const int name = FAli->FindFieldIndex(QStringLiteral("ALI_NAME"));
-    if (name >= 0)
-        FitGridColumn(AliG, 1, name);
-    const int state = FCon->FindFieldIndex(QStringLiteral("STA_NAME"));
-    if (state >= 0)
-        FitGridColumn(ConG, FConModel->columnCount() - 1, state);
 }
 
 bool TActsForm::eventFilter(QObject* watched, QEvent* event)

@@ -157,8 +157,6 @@ public:
     // The cards' height: the cards area shared by the number of "Кол-во строк:".
     void ArrangeCards();
     void ArrangeVertically();
-    // The groups' first column and the table's "Состояние" fill their grids.
-    void FitColumns();
     bool ExportSpreadsheet(const QString& fileName, const QString& templateFile);
     void ExportXlsClick(bool chooseTemplate);
     QStringList FilterLines() const;

@@ -22,6 +22,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 
@@ -239,6 +240,7 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
                   QString::fromUtf8(TabCaptions[5]));
     VisSvoGrid->setModel(FSvoModel);
     FSvoModel->AttachView(VisSvoGrid);
+    SizeColumns(VisSvoGrid, *FSvoModel);
 
     // The counters under the lists, a panel per group, shown by the tab.
     std::map<int, QGridLayout*> groups;
@@ -328,6 +330,13 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     FillCombos();
     LocalizeForm(this);
     SetVissFormInstance(this);
+}
+
+void TVissForm::SizeColumns(QTableView* grid, const TVissModel& model)
+{
+    // A grid opens with each column as wide as what it shows; one of them then takes the rest.
+    for (int c = 0; c < model.columnCount(); ++c)
+        grid->setColumnWidth(c, VissColumnWidth(model.Column(c), grid->fontMetrics()));
 }
 
 TVissForm::~TVissForm()
@@ -470,6 +479,13 @@ QWidget* TVissForm::BuildTab(TVissTab tab, QTableView*& grid, const QString& cap
     }
     lay->addLayout(buttons);
     lay->addWidget(grid, 1);
+    // One column of each tab's grid takes the free width, on resize and whenever the list comes
+    // to the grid at a change of tab: the service, the name, the registrar, the client, the room.
+    static const std::map<TVissTab, const char*> fitted = {
+        {TVissTab::Detailed, "JOB_NAME"},   {TVissTab::Summary, "PER_FULL_NAME"},
+        {TVissTab::CallList, "VIS_OPE_NO"}, {TVissTab::HomeCalls, "PAT_NAME"},
+        {TVissTab::Emergency, "PAT_NAME"},  {TVissTab::Cards, "CAB_CODE"}};
+    KeepColumnFitted(grid, QLatin1String(fitted.at(tab)), -1, FitAtLeastContent);
     if (tab != TVissTab::Summary)
         connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 &TVissForm::VisGridTitleClick);
@@ -817,6 +833,7 @@ void TVissForm::PageChanged()
     if (grid->model() != FModel) {
         grid->setModel(FModel);
         FModel->AttachView(grid);
+        SizeColumns(grid, *FModel);
     }
     InitRefreshVis();
 }

@@ -167,6 +167,7 @@ protected:
 private:
     void BuildFilters(QWidget* panel);
     QWidget* BuildTab(TVissTab tab, QTableView*& grid, const QString& caption);
+    static void SizeColumns(QTableView* grid, const TVissModel& model);
     void FilterChanged();
     void FillCombos();
     void PageChanged();

@@ -7,6 +7,9 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFontMetrics>
+
+#include <algorithm>
 
 namespace {
 
@@ -165,6 +168,44 @@ const std::vector<TVissColumn>& VissColumns(TVissTab tab)
     return DetailedColumns;
 }
 
+int VissColumnWidth(const TVissColumn& column, const QFontMetrics& metrics)
+{
+    static const char* const names[] = {"DOC_NAME",  "PAT_NAME",   "VIS_PAT_NAME", "JOB_NAME",
+                                        "VIS_NOTES", "VIS_RESULT", "VIS_GOAL",     "PER_FULL_NAME"};
+    for (const char* name : names)
+        if (QLatin1String(column.Field) == QLatin1String(name))
+            return 150;
+    QString sample = QStringLiteral("000000");
+    switch (column.Show) {
+    case S::Date:
+    case S::DatePS:
+        sample = QStringLiteral("00.00.0000");
+        break;
+    case S::DateTime:
+        sample = QStringLiteral("00.00.0000 00:00");
+        break;
+    case S::Time:
+    case S::DeltaP:
+    case S::DeltaF:
+        sample = QStringLiteral("00:00");
+        break;
+    case S::Hours:
+        sample = QStringLiteral("0000.0000");
+        break;
+    case S::Code:
+    case S::Check:
+        sample = QStringLiteral("00000");
+        break;
+    case S::Plain:
+        if (QLatin1String(column.Field) == QLatin1String("PER_PHONE1"))
+            sample = QStringLiteral("+0 000 000-00-00");
+        break;
+    }
+    return std::max(metrics.horizontalAdvance(QString::fromUtf8(column.Title)),
+                    metrics.horizontalAdvance(sample)) +
+           16;
+}
+
 QString VissSortField(const TVissColumn& c)
 {
     switch (c.Show) {
@@ -280,6 +321,11 @@ QVariant TVissModel::data(const QModelIndex& index, int role) const
 
 QVariant TVissModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // The field a column shows, by which a column is found (the tabs lay out the list's fields
+    // their own way, some more than once).
+    if (orientation == Qt::Horizontal && role == Qt::UserRole && section >= 0 &&
+        section < columnCount())
+        return QString::fromLatin1(Column(section).Field);
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= columnCount())
         return TQueryModel::headerData(section, orientation, role);

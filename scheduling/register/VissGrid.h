@@ -12,6 +12,8 @@
 
 #include <vector>
 
+class QFontMetrics;
+
 enum class TVissShow {
     Plain,
     Time,     // "HH:MM"
@@ -36,6 +38,9 @@ struct TVissColumn
 const std::vector<TVissColumn>& VissColumns(TVissTab tab);
 // The name a title click hands to the sort mapping.
 QString VissSortField(const TVissColumn& column);
+// The width a column opens at: its title and a whole value of its kind (a date, a time), a name
+// wide enough for a surname and initials.
+int VissColumnWidth(const TVissColumn& column, const QFontMetrics& metrics);
 // The background of a call-list or card-movement row (COLORREF): 14277119 while the card is
 // out (or the entry contacted) and not back, 14680031 once back; 0 for no colour.
 int VissRowColor(const QVariant& dateKou, const QVariant& dateKin);

@@ -19,6 +19,7 @@
 #include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 #include "scheduling/VisData.h"
 #include "scheduling/schedule/RcpsData.h"
@@ -43,6 +44,7 @@
 #include <iostream>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -249,9 +251,9 @@ TEST_P(FitScreenTest, RegistryWindowsFitBesideTheNavigator)
             // A window wider than the area widens the main window past the screen, and every
             // other window then seems to fit.
             if (Main->width() > Screen.width())
-                Fit.Problems << what + page +
-                                    QStringLiteral(": the main window widened to %1")
-                                        .arg(Main->width());
+                Fit.Problems
+                    << what + page +
+                           QStringLiteral(": the main window widened to %1").arg(Main->width());
         });
         sub->showMinimized();
     }
@@ -290,13 +292,6 @@ TEST_P(FitScreenTest, EditorsAndPickersFitTheScreen)
         std::cout << "not opened: " << Skipped.join(u'\n').toStdString() << std::endl;
 }
 
-// The column of a query's grid that shows `field`, -1 when none does.
-int FieldColumn(const QTableView* grid, const QString& field)
-{
-    auto* model = qobject_cast<TQueryModel*>(grid->model());
-    return model && model->Query() ? model->Query()->FindFieldIndex(field) : -1;
-}
-
 // What keeps a name column from filling its grid: the columns at display positions 0..last leave
 // the grid's width less 33 to it (each counted 0.9 wider), or it stands at its floor. A column
 // the header stretches fills when the columns end at the grid's right edge. `field` names the
@@ -305,9 +300,9 @@ QString NotFilled(QTableView* grid, const QString& field, int column, int last, 
 {
     if (!field.isEmpty()) {
         auto* model = qobject_cast<TQueryModel*>(grid->model());
-        if (!model || !model->Query() || !model->Query()->Active())
+        if (model && (!model->Query() || !model->Query()->Active()))
             return QStringLiteral("no open list");
-        column = FieldColumn(grid, field);
+        column = GridFieldColumn(grid, field);
         if (column < 0)
             return QStringLiteral("no column ") + field;
     }
@@ -330,19 +325,22 @@ QString NotFilled(QTableView* grid, const QString& field, int column, int last, 
         taken += grid->columnWidth(header->logicalIndex(i)) + 0.9;
     const int left = grid->width() - int(taken) - 33;
     const int width = grid->columnWidth(column);
+    // A grid wider than its window leaves the column at its floor: its content, or a width.
+    const int least =
+        std::max(100, floor != FitAtLeastContent ? floor : GridColumnContentWidth(grid, column));
     // Where positions 0..last hold every shown column, a column fitted above its floor leaves no
     // shown column past the grid's right edge.
     int shown = 0;
     for (int c = 0; c < header->count(); ++c)
         shown += header->isSectionHidden(c) ? 0 : 1;
-    if (std::abs(left) <= 1 && width > std::max(100, floor) && last >= shown - 1 &&
+    if (std::abs(left) <= 1 && width > least && last >= shown - 1 &&
         header->length() > grid->viewport()->width())
         return QStringLiteral("%1 is %2 wide, the columns end at %3 in a grid of %4")
             .arg(name)
             .arg(width)
             .arg(header->length())
             .arg(grid->viewport()->width());
-    if (std::abs(left) <= 1 || (left < 0 && width == std::max(100, floor)))
+    if (std::abs(left) <= 1 || (left < 0 && width == least))
         return {};
     return QStringLiteral("%1 is %2 wide, %3 left in a grid of %4")
         .arg(name)
@@ -411,6 +409,42 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         field("ConsAction", "PsaG", "PSA_PAYT_NAME", -1),
         field("ConsAction", "JobG", "JOB_NAME", -1),
     };
+    // The back office's and the registers' windows: a grid whose list moves between the grids of
+    // the tabs (the visits register), a grid that changes its list (the service summary), lists
+    // the program fills itself (the payroll statements, the advertising statistics), lists shown
+    // through a colouring proxy (standards control).
+    const TCase backOffice[] = {
+        field("VisAction", "VisGrid", "JOB_NAME", -1, FitAtLeastContent),
+        field("VisAction", "VisSvoGrid", "PER_FULL_NAME", -1, FitAtLeastContent),
+        field("VisAction", "VibGrid", "VIS_OPE_NO", -1, FitAtLeastContent),
+        field("VisAction", "VikGrid", "PAT_NAME", -1, FitAtLeastContent),
+        field("VisAction", "VicGrid", "PAT_NAME", -1, FitAtLeastContent),
+        field("VisAction", "VicdGrid", "CAB_CODE", -1, FitAtLeastContent),
+        field("OjbsAction", "OjbSvoGrid", "JOB_NAME", -1, FitAtLeastContent),
+        field("OjbsAction", "SvvGrid", "PER_FULL_NAME", -1, FitAtLeastContent),
+        field("OjbsAction", "OjbGrid", "JOB_NAME", -1, FitAtLeastContent),
+        field("OslsAction", "DocGrid", "JOB_NAME", 18, FitAtLeastContent),
+        field("OslsAction", "TavDocGrid", "PER_FULL_NAME", 6, 0),
+        field("OslsAction", "TavG", "PER_FULL_NAME", 16, 0),
+        field("OslsAction", "TacG", "PER_FULL_NAME", 4, 0),
+        field("RstsAction", "OrdsDBG", "DOC_NAME", 7, 0),
+        field("AdvsAction", "PerAdgGrid", "ADG_NAME", -1, 0),
+        field("AdvsAction", "PerAdsGrid", "ADS_NAME", -1, 0),
+        field("SlsOpesAction", "SvoOpeGrid", "PER_FULL_NAME", -1, 0),
+        field("SlsDocsAction", "SvoDocGrid", "PER_FULL_NAME", -1, 0),
+        field("SlsDocsAction", "SvoRatGrid", "PER_FULL_NAME", -1, 0),
+        field("ActsAction", "AliG", "ALI_NAME", 1, 0),
+        field("ActsAction", "ConG", "STA_NAME", 8, 0),
+        field("OdisAction", "SvoG", "DIA_TEXT", 7, 200),
+        field("OdisAction", "PrpGrid", "PER_FULL_NAME", 1, 0),
+        field("HcpsAction", "VisDBG", "VIS_NO", 12, 0),
+        field("VhssAction", "VihGrid", "PER_ADDRESS1", -1, 170),
+        field("VhssAction", "VipGrid", "PER_FULL_NAME", 2, 0),
+        field("VhssAction", "VinGrid", "CAB_NAME", 3, 260),
+        field("ParsAction", "EpaG", "PAS_NAME", 7, 220),
+        field("OsbMovForm", "InGrid", "STUFF_NAME", 11, 0),
+        field("OsbGioForm", "SliGrid", "SLI_NAME", 1, 0),
+    };
     // How each dialog of the table is opened.
     const std::map<QString, std::function<void()>> openers{
         {QStringLiteral("PatientForm"),
@@ -426,6 +460,8 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
              RunPicker(TPickerKind::Doc, {}, result);
          }},
         {QStringLiteral("OsbInpForm"), [] { NewStockDocument(StockDocType::Receipt, nullptr); }},
+        {QStringLiteral("OsbMovForm"), [] { NewStockDocument(StockDocType::Move, nullptr); }},
+        {QStringLiteral("OsbGioForm"), [] { NewStockDocument(StockDocType::WriteOff, nullptr); }},
         {QStringLiteral("StfSelForm"), [] { LibPickers().Pick({TLibPicker::Stuff}); }},
         {QStringLiteral("JobsSelForm"),
          [] {
@@ -443,7 +479,7 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         // A page builds its grid when first shown.
         auto* grid = window->findChild<QTableView*>(c.Grid);
         for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
-            for (int i = 0; i < tabs->count() && !grid; ++i) {
+            for (int i = 0; i < tabs->count() && !(grid && grid->isVisible()); ++i) {
                 tabs->setCurrentIndex(i);
                 QCoreApplication::processEvents();
                 grid = window->findChild<QTableView*>(c.Grid);
@@ -451,7 +487,7 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         if (!grid)
             return;
         ShowPagesOf(grid, window);
-        const int column = c.Field.isEmpty() ? c.Column : FieldColumn(grid, c.Field);
+        const int column = c.Field.isEmpty() ? c.Column : GridFieldColumn(grid, c.Field);
         for (const QSize size : {QSize(1300, 700), QSize(1000, 700)}) {
             // A column left narrow (by the user, or by a grid's default widths) is widened again
             // when its grid is resized: with its window, or alone when a panel beside it moves.
@@ -477,7 +513,9 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         }
         checked << c.Window + u' ' + c.Grid;
     };
-    for (const TCase& c : cases) {
+    std::vector<TCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(backOffice), std::end(backOffice));
+    for (const TCase& c : all) {
         if (c.Window.endsWith(QLatin1String("Action"))) {
             Open(c.Window, [&] { Main->Action(c.Window)->trigger(); });
             const auto& defs = MainActionDefs();
@@ -503,7 +541,7 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         Open(c.Window, opener->second);
     }
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
-    for (const TCase& c : cases)
+    for (const TCase& c : all)
         EXPECT_TRUE(checked.contains(c.Window + u' ' + c.Grid))
             << c.Window.toStdString() << ' ' << c.Grid.toStdString();
 }

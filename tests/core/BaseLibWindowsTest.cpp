@@ -43,6 +43,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace {
 
 // --- window state ------------------------------------------------------------------------------
@@ -313,6 +315,68 @@ TEST_P(GridListTest, AFittedColumnFillsTheGridAfterResizeAndReopen)
     Grid.setColumnWidth(1, 60);
     QCoreApplication::processEvents();
     EXPECT_EQ(Grid.columnWidth(1), 500 - int(others() + 2.7) - 33);
+}
+
+// What the fitted column still leaves of the grid: 0 when the columns fill it (FitGridColumn's
+// count: each column 0.9 wider, 33 kept).
+int LeftOfGrid(const QTableView& grid)
+{
+    double taken = 0;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        taken += grid.columnWidth(c) + 0.9;
+    return grid.width() - int(taken) - 33;
+}
+
+// A grid handed another model (a window that moves one list between the grids of its tabs, a list
+// with the field elsewhere) keeps the same field filling it, found where that model shows it,
+// also when that list is read anew.
+TEST_P(GridListTest, AFittedColumnFollowsTheModelTheGridShows)
+{
+    Fill(3);
+    OpenList();
+    KeepColumnFitted(&Grid, QStringLiteral("T_SUM"));
+    Grid.setAttribute(Qt::WA_DontShowOnScreen);
+    Grid.resize(600, 200);
+    Grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(std::abs(LeftOfGrid(Grid)), 1);
+
+    TQuery other(Db());
+    other.SetSql(QStringLiteral("select T_SUM, T_NO from T order by T_NO"));
+    other.Open();
+    TQueryModel otherModel(&other);
+    Grid.setModel(&otherModel);
+    QCoreApplication::processEvents();
+    EXPECT_LE(std::abs(LeftOfGrid(Grid)), 1);
+    // Read anew with narrower columns, and no resize.
+    Grid.setColumnWidth(0, 60);
+    other.Close();
+    other.Open();
+    QCoreApplication::processEvents();
+    EXPECT_LE(std::abs(LeftOfGrid(Grid)), 1);
+}
+
+// A detailed list wider than its grid keeps its fitted column as wide as its values need; a grid
+// with room fills.
+TEST(GridColumnsTest, AColumnFittedAtLeastToItsContentIsNotCut)
+{
+    const QString name =
+        QStringLiteral("Лечение глубокого кариеса с наложением лечебной прокладки");
+    QStandardItemModel model(1, 6);
+    model.setItem(0, 0, new QStandardItem(name));
+    model.setHeaderData(0, Qt::Horizontal, QStringLiteral("JOB_NAME"), Qt::UserRole);
+    QTableView grid;
+    grid.setModel(&model);
+    grid.horizontalHeader()->setDefaultSectionSize(120);
+    KeepColumnFitted(&grid, QStringLiteral("JOB_NAME"), -1, FitAtLeastContent);
+    grid.setAttribute(Qt::WA_DontShowOnScreen);
+    grid.resize(400, 200);
+    grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(grid.columnWidth(0), grid.fontMetrics().horizontalAdvance(name));
+    grid.resize(2000, 200);
+    QCoreApplication::processEvents();
+    EXPECT_LE(std::abs(LeftOfGrid(grid)), 1);
 }
 
 TEST_P(GridListTest, ForEachSelectedRowInSelectionOrder)

@@ -337,6 +337,7 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     gl->addWidget(ByDivCB);
     FGroups = std::make_unique<TQuery>(OsfsDM()->Database());
     GroupsGrid = NewQueryGrid(groupsBox, "SliGrid", FGroups.get(), this, &FGroupsModel);
+    KeepColumnFitted(GroupsGrid, QStringLiteral("SLI_NAME"), 1);
     gl->addWidget(GroupsGrid, 1);
     lists->addWidget(groupsBox, 1);
     lists->addWidget(LotsGrid, 3);

@@ -11,6 +11,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/RequiredFields.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/MovePairs.h"
@@ -211,6 +212,8 @@ TOsbMovForm::TOsbMovForm(TMovePlace place)
     auto* inLayout = new QVBoxLayout(InPanel);
     FInLines = std::make_unique<TQuery>(OsfsDM()->Database());
     InGrid = NewQueryGrid(InPanel, "InGrid", FInLines.get(), this, &FInModel);
+    // The arriving lines' material takes the free width, as the leaving lines' does.
+    KeepColumnFitted(InGrid, QStringLiteral("STUFF_NAME"), 11);
     inLayout->addWidget(InGrid);
     lineLayout->insertWidget(0, OutPanel, 1);
     lineLayout->insertWidget(1, InPanel, 1);
