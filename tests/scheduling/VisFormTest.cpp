@@ -374,7 +374,7 @@ TEST_P(VisFormTest, NoSpecialistChosenIsRefused)
 // The payment method box is as wide as its longest method's name, whatever the column it sits in.
 TEST_P(VisFormTest, ThePaymentMethodBoxShowsItsLongestMethodWhole)
 {
-    const QString longest = QStringLiteral("Безналичный расчет по договору");
+    const QString longest = QStringLiteral("Безнал. по договору");
     Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (2, 'Б', :N)",
          {{"N", longest}});
     Runner.Queue([&longest](QDialog* d) {

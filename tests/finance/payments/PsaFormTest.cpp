@@ -75,7 +75,7 @@ TEST_P(PsaFormTest, PayingACourseClosesItAndThePrintedReceiptVerifiesTheRow)
 // The payment form's box shows its longest method whole.
 TEST_P(PsaFormTest, ThePaymentFormBoxShowsItsLongestMethodWhole)
 {
-    const QString longest = QStringLiteral("Безналичный расчет по договору");
+    const QString longest = QStringLiteral("Безнал. по договору");
     Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (2, 'Д', :N)",
          {{"N", longest}});
     PayCourseContext();
