@@ -164,7 +164,9 @@ void TPsaForm::Build()
     pmtBtn->setMaximumWidth(30);
     pmtBtn->setToolTip(QStringLiteral("Выбор формы оплаты"));
     pmtRow->addWidget(pmtBtn);
-    head->addLayout(pmtRow, 1, 3);
+    // The payment form's box takes the free cell beside it, so its names show whole.
+    PmtCB->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    head->addLayout(pmtRow, 1, 3, 1, 2);
     CheckBtn = button("CheckBtn", QStringLiteral("Чек ->"));
     head->addWidget(CheckBtn, 1, 5);
     main->addLayout(head);

@@ -267,11 +267,13 @@ TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
     GoalCB->setEditable(true);
     GoalCB->addItems(
         {U("Лечение"), U("Консультация"), U("Профосмотр"), U("Вакцинация"), U("Операция")});
-    g->addWidget(GoalCB, row, 1, 1, 2);
-    Underlined(label(U("Форма оплаты:"), 3));
+    g->addWidget(GoalCB, row, 1);
+    // The payment method takes the wide column with the one of its buttons, as the type does.
+    Underlined(label(U("Форма оплаты:"), 2));
     PmtDBC = new QComboBox(main);
     PmtDBC->setObjectName(QStringLiteral("PmtDBC"));
-    g->addWidget(PmtDBC, row, 4);
+    PmtDBC->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    g->addWidget(PmtDBC, row, 3, 1, 2);
     ++row;
     label(U("Основание и\nкомментарии:"));
     NotesE = new QPlainTextEdit(main);

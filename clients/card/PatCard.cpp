@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -790,22 +791,31 @@ void TPatientForm::LoadPage(QWidget* page)
             if (QWidget* note = page->findChild<QWidget*>(WaitingNoteName))
                 delete note;
             // What the other modules put on the page scrolls inside it, so that the card keeps
-            // to the screen however tall their panels are.
-            auto* scroll = new QScrollArea(page);
-            scroll->setObjectName(QStringLiteral("PageScroll"));
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            auto* inner = new QWidget(scroll);
-            auto* parts = new QVBoxLayout(inner);
-            parts->setContentsMargins(0, 0, 0, 0);
-            scroll->setWidget(inner);
-            page->layout()->addWidget(scroll);
+            // to the screen however tall their panels are. Two parts (the courses above the
+            // payments) share the page's height, each scrolling in its own half, so that a
+            // tall payments panel leaves the course list its rows.
+            auto* halves = new QSplitter(Qt::Vertical, page);
+            halves->setObjectName(QStringLiteral("PageHalves"));
+            halves->setChildrenCollapsible(false);
+            page->layout()->addWidget(halves);
+            const auto addPart = [&](const auto& maker) {
+                auto* scroll = new QScrollArea(halves);
+                scroll->setObjectName(QStringLiteral("PageScroll"));
+                scroll->setFrameShape(QFrame::NoFrame);
+                scroll->setWidgetResizable(true);
+                auto* inner = new QWidget(scroll);
+                auto* parts = new QVBoxLayout(inner);
+                parts->setContentsMargins(0, 0, 0, 0);
+                scroll->setWidget(inner);
+                halves->addWidget(scroll);
+                halves->setStretchFactor(halves->count() - 1, 1);
+                if (QWidget* content = maker(PerNo(), writable, inner))
+                    parts->addWidget(content);
+            };
             if (factory != TabFactories().end())
-                if (QWidget* content = factory->second(PerNo(), writable, inner))
-                    parts->addWidget(content);
+                addPart(factory->second);
             if (payments != TabFactories().end())
-                if (QWidget* content = payments->second(PerNo(), writable, inner))
-                    parts->addWidget(content);
+                addPart(payments->second);
         } else {
             const auto tab =
                 std::find_if(CardTabs().begin(), CardTabs().end(),

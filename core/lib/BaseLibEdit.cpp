@@ -7,6 +7,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
+#include "core/ui/EditorOkWrites.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QHash>
@@ -140,18 +141,21 @@ void LocateKey(TQuery* query, const QString& keyFieldName, double key)
 }
 
 // Shows the editor; an exception from the editor's own code cancels the step like a Cancel.
-// `again`: shown once more on values the user typed and that are not stored yet.
+// `again`: shown once more on values the user typed and that are not stored yet. `okSavepoint`
+// receives the savepoint under which the editor's OK wrote its own rows before the store.
 int ShowEditor(const TEditorFactory& editor, int tag, TQuery& udi, int* tagAfter = nullptr,
-               bool again = false)
+               bool again = false, QString* okSavepoint = nullptr)
 {
     std::unique_ptr<TEditorForm> form = editor();
     form->Tag = tag;
+    SetEditorStoreDatabase(form.get(), Scopes().value(&udi).Db);
     if (again)
         form->SetChanged(true);
     const int result = ShowModal(form.get());
     if (tagAfter)
         *tagAfter = form->Tag;
-    (void)udi;
+    if (okSavepoint)
+        *okSavepoint = EditorOkSavepoint(form.get());
     return result;
 }
 
@@ -275,8 +279,9 @@ bool UpdateViaFormKey(TQuery& udi, TQuery* list, TDatabase* db, const QString& k
     // what the user typed, until it is stored or the user leaves it.
     for (bool again = false;; again = true) {
         int result;
+        QString okSavepoint;
         try {
-            result = ShowEditor(editor, 2, udi, &tag, again);
+            result = ShowEditor(editor, 2, udi, &tag, again, &okSavepoint);
         } catch (...) {
             CancelEdit(udi, db);
             throw;
@@ -286,8 +291,12 @@ bool UpdateViaFormKey(TQuery& udi, TQuery* list, TDatabase* db, const QString& k
             break;
         }
         const TPostResult posted = PostAndCommitEx(udi, true);
-        if (posted == TPostResult::Conflict)
+        if (posted == TPostResult::Conflict) {
+            // The refused OK's own rows (its audit row) go; the next OK writes them anew.
+            if (!okSavepoint.isEmpty() && db && db->InTransaction())
+                db->RollbackToSavepoint(okSavepoint);
             continue;
+        }
         stored = posted == TPostResult::Stored;
         ReopenQuery(list);
         break;

@@ -1,13 +1,18 @@
 #include "core/ui/EditorForm.h"
+#include "core/ui/EditorOkWrites.h"
 
+#include "core/db/Database.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/ui/FieldBinder.h"
 
 #include <QCloseEvent>
+#include <QHash>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 void OrderTabsByLayout(QWidget* form)
@@ -82,8 +87,10 @@ void TEditorForm::OKBtnClick()
     if (result == 0)
         return;
     FAnswered = true;
-    if (result == 1)
+    if (result == 1) {
+        BeginEditorOkWrites(this);
         AfterOk();
+    }
     done(result);
 }
 
@@ -120,4 +127,61 @@ void TEditorForm::closeEvent(QCloseEvent* event)
     FAnswered = true;
     done(result);
     event->accept();
+}
+
+// --- the OK's own writes
+// -------------------------------------------------------------------------------
+
+namespace {
+
+struct TOkWrites
+{
+    QPointer<TDatabase> Db;
+    QString Savepoint;
+};
+
+QHash<const TEditorForm*, TOkWrites>& OkWrites()
+{
+    static QHash<const TEditorForm*, TOkWrites> writes;
+    return writes;
+}
+
+} // namespace
+
+void SetEditorStoreDatabase(TEditorForm* form, TDatabase* db)
+{
+    if (!form)
+        return;
+    if (!db) {
+        OkWrites().remove(form);
+        return;
+    }
+    if (!OkWrites().contains(form))
+        QObject::connect(form, &QObject::destroyed, [form] { OkWrites().remove(form); });
+    OkWrites()[form] = {db, QString()};
+}
+
+void BeginEditorOkWrites(TEditorForm* form)
+{
+    const auto it = OkWrites().find(form);
+    if (it == OkWrites().end())
+        return;
+    it->Savepoint.clear();
+    if (it->Db && it->Db->InTransaction())
+        it->Savepoint = it->Db->Savepoint();
+}
+
+QString EditorOkSavepoint(const TEditorForm* form)
+{
+    return OkWrites().value(form).Savepoint;
+}
+
+void UndoEditorOkWrites(TEditorForm* form)
+{
+    const auto it = OkWrites().find(form);
+    if (it == OkWrites().end())
+        return;
+    const QString savepoint = std::exchange(it->Savepoint, QString());
+    if (!savepoint.isEmpty() && it->Db && it->Db->InTransaction())
+        it->Db->RollbackToSavepoint(savepoint);
 }

@@ -32,6 +32,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorOkWrites.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/Guarded.h"
@@ -616,6 +617,7 @@ void TOrdWindowForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    BeginEditorOkWrites(this);
     AfterOk();
     done(1);
     if (result() != 1) {
@@ -630,6 +632,11 @@ void TOrdWindowForm::done(int result)
     if (result == 0)
         return;
     if (result == 1 && !StoreBeforeClosing()) {
+        // The refused OK leaves nothing of its own behind: its change rows go.
+        Guarded([&] {
+            UndoEditorOkWrites(this);
+            return true;
+        });
         FClosedByButton = false;
         return;
     }

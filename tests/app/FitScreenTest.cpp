@@ -292,6 +292,39 @@ TEST_P(FitScreenTest, EditorsAndPickersFitTheScreen)
         std::cout << "not opened: " << Skipped.join(u'\n').toStdString() << std::endl;
 }
 
+// The client card's page "Лечение и оплата" holds the courses above the payments: on the screen the
+// course list shows rows, however tall the payments' panel is, and so does the payments list.
+TEST_P(FitScreenTest, TheCardsCourseListSharesItsPageWithThePayments)
+{
+    ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) "
+                               "values (20, 'Иванова Анна', 'Иванова')"));
+    QMap<QString, int> rows;
+    TScriptedModalRunner runner;
+    runner.Queue([&](QDialog* d) {
+        d->setAttribute(Qt::WA_DontShowOnScreen);
+        FitDialogToScreen(d, Screen);
+        d->show();
+        QCoreApplication::processEvents();
+        FitDialogToScreen(d, Screen, Frame);
+        auto* tabs = d->findChild<QTabWidget*>(QStringLiteral("PerPageControl"));
+        auto* page = d->findChild<QWidget*>(QStringLiteral("PerOrdTS"));
+        if (!tabs || !page)
+            return 0;
+        tabs->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (const char* name : {"OrdsDBG", "PsaDBG"})
+            if (auto* grid = d->findChild<QTableView*>(QLatin1String(name)); grid && grid->isVisible())
+                rows[QLatin1String(name)] =
+                    grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+        return 0;
+    });
+    Open(RecordForm::Patient, [&] { OpenRecordWindow(RecordForm::Patient, 20); });
+    EXPECT_TRUE(runner.AllUsed());
+    EXPECT_GE(rows.value(QStringLiteral("OrdsDBG")), 6) << "courses";
+    EXPECT_GE(rows.value(QStringLiteral("PsaDBG")), 6) << "payments";
+}
+
 // What keeps a name column from filling its grid: the columns at display positions 0..last leave
 // the grid's width less 33 to it (each counted 0.9 wider), or it stands at its floor. A column
 // the header stretches fills when the columns end at the grid's right edge. `field` names the

@@ -68,6 +68,17 @@ protected:
     }
 };
 
+// As the system's editors write their change row: on OK, before the protocol stores the record.
+class TLoggingCabForm : public TCabForm
+{
+protected:
+    void AfterOk() override
+    {
+        ExecSqlText(QStringLiteral("insert into CABLOG values (:T)"),
+                    {{QStringLiteral("T"), QStringLiteral("U ") + NameE->text()}});
+    }
+};
+
 // Script: type into the editor's fields and press OK.
 TScriptedModalRunner::TScript TypeAndOk(const QString& name, const QString& code = QString(),
                                         int tag = 0)
@@ -364,8 +375,13 @@ TEST_P(EditProtocolTest, SaveOverAnotherUsersChangeKeepsTheEditorOpen)
         return 0;
     });
     EXPECT_TRUE(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
-                                 EditorOf<TCabForm>(), 10));
+                                 EditorOf<TLoggingCabForm>(), 10));
     EXPECT_EQ(Runner.Shown(), 2);
+    // The refused OK's change row went with its refusal: one row, of the OK that stored.
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 1);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG where CL_TEXT = 'U Мой "
+                                       "кабинет'")),
+              1);
     ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
     EXPECT_TRUE(Dialogs_.ShownTexts().front().contains(
         QStringLiteral("Запись изменена или удалена другим пользователем")));
@@ -383,8 +399,9 @@ TEST_P(EditProtocolTest, SaveOverAnotherUsersChangeKeepsTheEditorOpen)
     });
     Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without saving
     EXPECT_FALSE(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
-                                  EditorOf<TCabForm>(), 20));
+                                  EditorOf<TLoggingCabForm>(), 20));
     EXPECT_EQ(Runner.Shown(), 4);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 1);
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_FALSE(Udi->Active());
     EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Ещё'")), 0);

@@ -371,4 +371,23 @@ TEST_P(VisFormTest, NoSpecialistChosenIsRefused)
     EXPECT_FALSE(InsertVisitOfType(100));
 }
 
+// The payment method box is as wide as its longest method's name, whatever the column it sits in.
+TEST_P(VisFormTest, ThePaymentMethodBoxShowsItsLongestMethodWhole)
+{
+    const QString longest = QStringLiteral("Безнал. по договору");
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (2, 'Б', :N)",
+         {{"N", longest}});
+    Runner.Queue([&longest](QDialog* d) {
+        QComboBox* box = Form(d)->PmtDBC;
+        EXPECT_GE(box->findText(longest), 0);
+        EXPECT_TRUE(box->isVisible());
+        // The text and the box's arrow.
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(longest) + 16)
+            << box->width();
+        return 2;
+    });
+    EXPECT_FALSE(InsertVisitOfType(100));
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 KV_INSTANTIATE_ENGINES(VisFormTest);

@@ -344,6 +344,8 @@ TEST_P(OrdWindowTest, AnOkRefusedForARequiredFieldLeavesTheCloseBoxItsRule)
     EXPECT_TRUE(OpenRecordWindow(RecordForm::Orv, 500));
     EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 500"),
               QStringLiteral("Новый титул"));
+    // One change row: the refused OK wrote none.
+    EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), 1);
 }
 
 // A closed course opened for reading has a button to close it, which stores nothing.
@@ -461,10 +463,9 @@ TEST_P(OrdWindowTest, ACourseChangedElsewhereKeepsItsOneWindowAndStoresNothingUn
         EXPECT_TRUE(Runner.AllUsed());
         EXPECT_FALSE(Db()->InTransaction());
         EXPECT_EQ(Count(ownLines), stored ? 1 : 0);
-        // The refused OK's change row went with the transaction it was written in, or is stored
-        // beside the one of the OK that stored.
+        // The refused OK's change row went with its refusal: only the OK that stored has one.
         if (stored) {
-            EXPECT_GE(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), 1);
+            EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), 1);
         } else {
             EXPECT_EQ(Count("select COUNT(*) from LOG"), 0);
         }

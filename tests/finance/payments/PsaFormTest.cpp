@@ -72,6 +72,26 @@ TEST_P(PsaFormTest, PayingACourseClosesItAndThePrintedReceiptVerifiesTheRow)
     EXPECT_DOUBLE_EQ(PaymentDefaults().PmtNo, 1);
 }
 
+// The payment form's box shows its longest method whole.
+TEST_P(PsaFormTest, ThePaymentFormBoxShowsItsLongestMethodWhole)
+{
+    const QString longest = QStringLiteral("Безнал. по договору");
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (2, 'Д', :N)",
+         {{"N", longest}});
+    PayCourseContext();
+    Runner.Queue([&longest](QDialog* d) {
+        QComboBox* box = static_cast<TPsaForm*>(d)->PmtCB;
+        EXPECT_GE(box->findText(longest), 0);
+        EXPECT_TRUE(box->isVisible());
+        // The text and the box's arrow.
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(longest) + 16)
+            << box->width();
+        return 0;
+    });
+    EXPECT_FALSE(RunPaymentEditor(0, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 TEST_P(PsaFormTest, RefusedTenderLeavesTheStoredRowUnverified)
 {
     PayCourseContext();
