@@ -688,9 +688,12 @@ bool TQueryPager::SortsWholeSet(qint64 rows)
     const QString page = FSelect.Page(FRecord.count(), 0, rows);
     if (FDb->Engine() == TEngine::SQLite) {
         // The plan's steps at the top (parent 0): a temporary b-tree for the whole order, not
-        // one of a subquery's, nor one for the order's last terms only.
+        // one of a subquery's, nor one for the order's last terms only. Asked of the statement
+        // the list would step from the top: with a limit and the tie columns after an order an
+        // index serves, the engine may choose to sort every row instead.
         Guarded([&] {
-            auto q = Run(QStringLiteral("EXPLAIN QUERY PLAN ") + page, FBinds, true);
+            auto q = Run(QStringLiteral("EXPLAIN QUERY PLAN ") + FSelect.Ordered(FRecord.count()),
+                         FBinds, true);
             while (q->next())
                 if (q->value(1).toLongLong() == 0 &&
                     q->value(3).toString() == u"USE TEMP B-TREE FOR ORDER BY")

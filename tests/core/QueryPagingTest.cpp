@@ -645,6 +645,39 @@ TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
     EXPECT_TRUE(list.Paged());
 }
 
+// SQLite: a list whose order an index serves is stepped from the top, although the same
+// statement with a limit and the tie columns after its order is planned as a sort of every row
+// (a range on the key and a join lead the engine there): the clients list is such a list.
+TEST_P(QueryPagingTest, AListOrderedByItsIndexIsSteppedThoughItsLimitedPageWouldSort)
+{
+    if (GetParam() != TEngine::SQLite)
+        GTEST_SKIP() << "PostgreSQL reads pages or a cursor by the limited statement's plan";
+    static int runs = 0;
+    runs = 0;
+    const QVariant h = Db()->Handle().driver()->handle();
+    ASSERT_EQ(qstrcmp(h.typeName(), "sqlite3*"), 0);
+    sqlite3_create_function_v2(
+        *static_cast<sqlite3* const*>(h.constData()), "kv_run", 0, SQLITE_UTF8, nullptr,
+        [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, ++runs); },
+        nullptr, nullptr, nullptr);
+    Db()->Exec(QStringLiteral("CREATE TABLE ORG_X (ORG_NO INTEGER PRIMARY KEY, ORG_NAME "
+                              "VARCHAR(20))"));
+    Db()->Exec(QStringLiteral("CREATE INDEX IND_P_NAME_UP ON P (UPPER(P_NAME))"));
+    const QString sql = QStringLiteral(
+        "select P_NO, P_NAME, ORG_NAME from P left join ORG_X on (ORG_NO = P_NO) "
+        "where (select kv_run()) > 0 and (P_NO > 10) order by UPPER(P_NAME), P_NO");
+
+    TQuery q(Db());
+    OpenSmall(q, sql);
+    TQueryModel model(&q, nullptr, 16);
+    QTableView view;
+    model.AttachView(&view);
+    while (model.canFetchMore(QModelIndex()))
+        model.fetchMore(QModelIndex());
+    EXPECT_EQ(model.rowCount(), RowCount - 10);
+    EXPECT_EQ(runs, 1);
+}
+
 // PostgreSQL reads a list whose order no index serves from a cursor kept on the server: it is
 // read across a transaction that rolls back, written to through the query (the pages are then
 // read from the statement again, with the row as written), and closed with the query. A list
