@@ -29,9 +29,10 @@ struct TListLookup
 };
 
 // The entry's author, amid the columns.
-const TListLookup ListAuthor = {"A.PER_FULL_NAME as AUT_NAME", "AUT_NAME",
-                                "select A.PER_FULL_NAME from PERSONS A where A.PER_NO = V.VIS_AUT_NO",
-                                "  left join PERSONS A on VIS_AUT_NO = A.PER_NO"};
+const TListLookup ListAuthor = {
+    "A.PER_FULL_NAME as AUT_NAME", "AUT_NAME",
+    "select A.PER_FULL_NAME from PERSONS A where A.PER_NO = V.VIS_AUT_NO",
+    "  left join PERSONS A on VIS_AUT_NO = A.PER_NO"};
 // The last columns.
 const TListLookup ListLookups[] = {
     {"CAB_CODE", "CAB_CODE", "select CAB_CODE from CABINETS where CAB_NO = V.VIS_CAB_NO",
@@ -40,7 +41,8 @@ const TListLookup ListLookups[] = {
      "  left join VISTYPES on VIS_VTY_NO = VTY_NO"},
     {"STA_NAME", "STA_NAME", "select STA_NAME from STATES where STA_NO = V.VIS_STA_NO",
      "  left join STATES on VIS_STA_NO = STA_NO"},
-    {"ORD_TOTAL_PAY", "ORD_TOTAL_PAY", "select ORD_TOTAL_PAY from ORDERS where ORD_NO = V.VIS_ORD_NO",
+    {"ORD_TOTAL_PAY", "ORD_TOTAL_PAY",
+     "select ORD_TOTAL_PAY from ORDERS where ORD_NO = V.VIS_ORD_NO",
      "  left join ORDERS on VIS_ORD_NO = ORD_NO"},
     {"ORD_NOTE", "ORD_NOTE", "select ORD_NOTE from ORDERS where ORD_NO = V.VIS_ORD_NO", nullptr},
     {"ORD_CRN_NO", "ORD_CRN_NO", "select ORD_CRN_NO from ORDERS where ORD_NO = V.VIS_ORD_NO",
@@ -71,8 +73,8 @@ QString ListSelect(TEngine engine)
     QStringList tail;
     for (const TListLookup& l : ListLookups)
         tail << ListColumn(l, looked);
-    QString text = QString::fromLatin1(ListHead)
-                       .arg(ListColumn(ListAuthor, looked), tail.join(QStringLiteral(", ")));
+    QString text = QString::fromLatin1(ListHead).arg(ListColumn(ListAuthor, looked),
+                                                     tail.join(QStringLiteral(", ")));
     if (looked)
         return text;
     text += u'\n' + QLatin1String(ListAuthor.Join);

@@ -2,9 +2,9 @@
 
 #include "core/db/Dialect.h"
 #include "core/db/QueryModel.h"
+#include "core/report/Report.h"
 #include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
-#include "core/report/Report.h"
 #include "scheduling/accommodation/VhssForm.h"
 
 #include <QBarCategoryAxis>

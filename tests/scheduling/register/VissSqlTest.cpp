@@ -303,8 +303,8 @@ TEST_P(VissSqlTest, LookedUpNamesAndCodesAreThoseOfTheJoins)
          {{"N", V3}});
     Exec("update VISITS set VIS_AUT_NO = 12 where VIS_NO = :N", {{"N", V6}});
     const TDialect& d = Db()->Dialect();
-    const TVissSql sql =
-        BuildVissListSql(d, TVissTab::Detailed, Today(), VissOrderOf(d, QStringLiteral("AUT_NAME")));
+    const TVissSql sql = BuildVissListSql(d, TVissTab::Detailed, Today(),
+                                          VissOrderOf(d, QStringLiteral("AUT_NAME")));
     QStringList rows;
     TQuery q(Db());
     q.SetSql(sql.Text);
