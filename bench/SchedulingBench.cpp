@@ -936,6 +936,9 @@ TVhssFilters StayFilters()
     return f;
 }
 
+// The place of the detailed list among the statements: the window names its key.
+constexpr size_t StayListStatement = 2;
+
 std::vector<TStaySql> StatisticsStatements(const TDialect& d)
 {
     const TVhssFilters f = StayFilters();
@@ -1030,8 +1033,12 @@ void StayStatistics_Layer(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (const TStaySql& sql : StatisticsStatements(db.Dialect())) {
+        const std::vector<TStaySql> statements = StatisticsStatements(db.Dialect());
+        for (size_t i = 0; i < statements.size(); ++i) {
+            const TStaySql& sql = statements[i];
             TQuery q(&db);
+            if (i == StayListStatement)
+                q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the window's list
             q.SetSql(sql.Text);
             for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
                 q.SetParam(it.key(), it.value());

@@ -253,6 +253,7 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
                                      SchemaHooks().CalendarHorizon(QDate::currentDate()));
     for (auto* q : {&FSvp, &FSvn, &FVih, &FVip, &FVin, &FCount})
         *q = std::make_unique<TQuery>(MainDatabase());
+    FVih->SetUniqueKey({QStringLiteral("VIS_NO")}); // a stay a row: its order is made total by it
     FDivNo = UserOption("OPT_DIV_NO").toDouble();
     FCabNo = UserOption("OPT_CAB_NO").toDouble();
 

@@ -172,11 +172,16 @@ TStaySql RoomsSoldSql(const TDialect& d, const TVhssFilters& f)
 
 TStaySql StayListSql(const TDialect& d, const TVhssFilters& f, const QString& order)
 {
-    TStaySql sql =
-        ListBody(d, f,
-                 QStringLiteral("V.*, P.PER_FULL_NAME, P.PER_ADDRESS1, A.PER_FULL_NAME as "
-                                "PER_FULL_NAME_1, CAB_CODE, CAB_COLOR, %1 as DELTADAY")
-                     .arg(DeltaDayExpr(d)));
+    // The stay's own columns that the list shows, opens and filters by, not all hundred-odd of
+    // the visit: its print and export read it whole, and each column read costs.
+    TStaySql sql = ListBody(
+        d, f,
+        QStringLiteral("V.VIS_NO, V.VIS_VTY_NO, V.VIS_PAT_NO, V.VIS_CAB_NO, V.VIS_OPE_NO, "
+                       "V.VIS_PAT_NAME, V.VIS_OBR, V.VIS_ZAP, V.VIS_ORD, V.VIS_KON, V.VIS_PMT_NO, "
+                       "V.VIS_DATE_RS, V.VIS_DATE_RF, V.VIS_DATE_PS, V.VIS_DATE_PF, V.VIS_DATE_FS, "
+                       "V.VIS_DATE_FF, P.PER_FULL_NAME, P.PER_ADDRESS1, A.PER_FULL_NAME as "
+                       "PER_FULL_NAME_1, CAB_CODE, CAB_COLOR, %1 as DELTADAY")
+            .arg(DeltaDayExpr(d)));
     sql.Text += QStringLiteral("order by ") + order;
     return sql;
 }

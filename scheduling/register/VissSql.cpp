@@ -6,24 +6,83 @@
 
 namespace {
 
-const QString ListSelect = QStringLiteral(
+// The list's columns, as joined (SQLite) and as looked up (PostgreSQL): the visit, its
+// specialist and client, then the names and codes that each visit has at most one of.
+const char* const ListHead =
     "select V.VIS_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, VIS_PAT_NAME, "
     "VIS_ORD_NO, VIS_CAB_NO, VIS_BRI_NO, VIS_OBR, VIS_ZAP, VIS_KON, VIS_ORD, VIS_DATE_KOU, "
     "VIS_DATE_KIN, VIS_VTY_NO, VIS_GOAL, VIS_RESULT, VIS_MINUTES, VIS_DOC_NO, VIS_PAT_NO, "
     "VIS_PMT_NO, VIS_DOC_NO_KOU, VIS_DOC_NO_KIN, VIS_MED_NO, VIS_KM, VIS_ALARM, VIS_STA_NO, "
     "VIS_DIA_CODE, VIS_NOTES, VIS_OPE_DATE, VIS_OPE_NO, D.PER_FULL_NAME as DOC_NAME, "
-    "P.PER_FULL_NAME as PAT_NAME, A.PER_FULL_NAME as AUT_NAME, P.PER_NO, D.PER_NO as DOC_PER_NO, "
-    "P.PER_ADDRESS1, P.PER_PHONE1, P.PER_NO_MED_MAP, P.PER_PASPORT_NUM, CAB_CODE, VTY_NAME, "
-    "STA_NAME, ORD_TOTAL_PAY, ORD_NOTE, ORD_CRN_NO, JOB_NAME\n"
+    "P.PER_FULL_NAME as PAT_NAME, %1, P.PER_NO, D.PER_NO as DOC_PER_NO, P.PER_ADDRESS1, "
+    "P.PER_PHONE1, P.PER_NO_MED_MAP, P.PER_PASPORT_NUM, %2\n"
     "from VISITS V\n"
     "  join PERSONS D on VIS_DOC_NO = D.PER_NO\n"
-    "  join PERSONS P on VIS_PAT_NO = P.PER_NO\n"
-    "  left join PERSONS A on VIS_AUT_NO = A.PER_NO\n"
-    "  left join CABINETS on VIS_CAB_NO = CAB_NO\n"
-    "  left join ORDERS on VIS_ORD_NO = ORD_NO\n"
-    "  left join STATES on VIS_STA_NO = STA_NO\n"
-    "  left join VISTYPES on VIS_VTY_NO = VTY_NO\n"
-    "  left join JOBS on VIS_JOB_NO = JOB_NO");
+    "  join PERSONS P on VIS_PAT_NO = P.PER_NO";
+
+struct TListLookup
+{
+    const char* Joined; // the column as the joins give it
+    const char* Name;   // its name in the list
+    const char* Looked; // the subquery that looks it up
+    const char* Join;   // the join that gives it (one for several columns of a table)
+};
+
+// The entry's author, amid the columns.
+const TListLookup ListAuthor = {
+    "A.PER_FULL_NAME as AUT_NAME", "AUT_NAME",
+    "select A.PER_FULL_NAME from PERSONS A where A.PER_NO = V.VIS_AUT_NO",
+    "  left join PERSONS A on VIS_AUT_NO = A.PER_NO"};
+// The last columns.
+const TListLookup ListLookups[] = {
+    {"CAB_CODE", "CAB_CODE", "select CAB_CODE from CABINETS where CAB_NO = V.VIS_CAB_NO",
+     "  left join CABINETS on VIS_CAB_NO = CAB_NO"},
+    {"VTY_NAME", "VTY_NAME", "select VTY_NAME from VISTYPES where VTY_NO = V.VIS_VTY_NO",
+     "  left join VISTYPES on VIS_VTY_NO = VTY_NO"},
+    {"STA_NAME", "STA_NAME", "select STA_NAME from STATES where STA_NO = V.VIS_STA_NO",
+     "  left join STATES on VIS_STA_NO = STA_NO"},
+    {"ORD_TOTAL_PAY", "ORD_TOTAL_PAY",
+     "select ORD_TOTAL_PAY from ORDERS where ORD_NO = V.VIS_ORD_NO",
+     "  left join ORDERS on VIS_ORD_NO = ORD_NO"},
+    {"ORD_NOTE", "ORD_NOTE", "select ORD_NOTE from ORDERS where ORD_NO = V.VIS_ORD_NO", nullptr},
+    {"ORD_CRN_NO", "ORD_CRN_NO", "select ORD_CRN_NO from ORDERS where ORD_NO = V.VIS_ORD_NO",
+     nullptr},
+    {"JOB_NAME", "JOB_NAME", "select JOB_NAME from JOBS where JOB_NO = V.VIS_JOB_NO",
+     "  left join JOBS on VIS_JOB_NO = JOB_NO"},
+};
+
+// The lookups are subqueries on PostgreSQL: it takes some 15-20 ms to plan the list as a join of
+// nine tables, more than reading a page of it takes, and a list is planned more than once as it
+// opens (its columns, its plan, its page); each subquery is planned apart in a fraction of a
+// millisecond and worked out only for the rows read. SQLite plans the joins at once, and orders
+// a name by its column's collation only when it comes through a join.
+bool LooksUp(TEngine engine)
+{
+    return engine == TEngine::PostgreSQL;
+}
+
+QString ListColumn(const TListLookup& l, bool looked)
+{
+    return looked ? QStringLiteral("(%1) as %2").arg(QLatin1String(l.Looked), QLatin1String(l.Name))
+                  : QString::fromLatin1(l.Joined);
+}
+
+QString ListSelect(TEngine engine)
+{
+    const bool looked = LooksUp(engine);
+    QStringList tail;
+    for (const TListLookup& l : ListLookups)
+        tail << ListColumn(l, looked);
+    QString text = QString::fromLatin1(ListHead).arg(ListColumn(ListAuthor, looked),
+                                                     tail.join(QStringLiteral(", ")));
+    if (looked)
+        return text;
+    text += u'\n' + QLatin1String(ListAuthor.Join);
+    for (const TListLookup& l : ListLookups)
+        if (l.Join)
+            text += u'\n' + QLatin1String(l.Join);
+    return text;
+}
 
 void Bound(QStringList& lines, QVariantMap& params, bool ticked, double value, const char* column,
            const char* param)
@@ -163,7 +222,7 @@ const std::vector<TVisStatBox>& VissStatBoxes()
 TVissSql BuildVissListSql(const TDialect& dialect, TVissTab tab, const TVissFilters& f,
                           const QString& order)
 {
-    QStringList lines{ListSelect};
+    QStringList lines{ListSelect(dialect.Engine())};
     QVariantMap params;
     CommonFilters(lines, params, f);
     lines << TabCondition(dialect, tab, f.NotDone);
@@ -227,6 +286,9 @@ QString VissOrderOf(const TDialect& dialect, const QString& field)
         {QStringLiteral("ChkOrd"), QStringLiteral("VIS_ORD")},
         {QStringLiteral("Alarm"), QStringLiteral("VIS_ALARM")},
     };
+    // Where the author is looked up, the list orders by its column's name.
+    if (field == QLatin1String(ListAuthor.Name) && LooksUp(dialect.Engine()))
+        return QStringLiteral("AUT_NAME, VIS_DATE_PS");
     if (auto it = fixed.find(field); it != fixed.end())
         return it->second;
     if (field == QLatin1String("DeltaP"))
@@ -234,8 +296,10 @@ QString VissOrderOf(const TDialect& dialect, const QString& field)
     if (field == QLatin1String("DeltaF"))
         return dialect.DaysBetween(QStringLiteral("VIS_DATE_FF"), QStringLiteral("VIS_DATE_FS"));
     // The list's own columns sort by themselves.
-    static const QStringList own =
-        ListSelect.section(QStringLiteral("\nfrom"), 0, 0).mid(7).split(QStringLiteral(", "));
+    static const QStringList own = ListSelect(TEngine::SQLite)
+                                       .section(QStringLiteral("\nfrom"), 0, 0)
+                                       .mid(7)
+                                       .split(QStringLiteral(", "));
     for (const QString& item : own) {
         const QString name = item.section(QStringLiteral(" as "), -1).trimmed();
         if (name == field)

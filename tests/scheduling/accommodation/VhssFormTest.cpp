@@ -3,6 +3,8 @@
 #include "core/db/Dialect.h"
 #include "core/db/QueryModel.h"
 #include "core/report/Report.h"
+#include "core/shell/ModuleNames.h"
+#include "core/shell/RecordOpeners.h"
 #include "scheduling/accommodation/VhssForm.h"
 
 #include <QBarCategoryAxis>
@@ -17,6 +19,7 @@
 #include <QLineSeries>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QValueAxis>
@@ -121,6 +124,31 @@ TEST_P(VhssFormTest, StateFiltersHiddenMethodAndPeriodButtons)
     f->DateSE->setDate(M(2));
     f->DateFE->setDate(M(2));
     EXPECT_EQ(Column(f->TabVihQuery(), "VIS_NO"), QStringList{QString::number(qint64(A))});
+}
+
+// The list reads the stay's columns it shows and opens by, not the visit's hundred-odd (its print
+// and export read it whole); its card buttons still open the current stay's client and room.
+TEST_P(VhssFormTest, TheListsCardButtonsOpenTheStaysClientAndRoom)
+{
+    auto f = Open();
+    TQuery& list = f->TabVihQuery();
+    EXPECT_LT(list.FieldCount(), 30);
+    QList<double> clients, rooms;
+    const TRecordOpener oldClient = RegisterRecordOpener(RecordForm::Patient, [&](double key) {
+        clients << key;
+        return false;
+    });
+    const TRecordOpener oldRoom = RegisterRecordOpener(RecordForm::HieCab, [&](double key) {
+        rooms << key;
+        return false;
+    });
+    ASSERT_TRUE(list.Locate(QStringLiteral("VIS_NO"), C));
+    f->UpdatePatBtn2->click();
+    f->UpdCabBtn2->click();
+    RegisterRecordOpener(RecordForm::Patient, oldClient);
+    RegisterRecordOpener(RecordForm::HieCab, oldRoom);
+    EXPECT_EQ(clients, QList<double>{101});
+    EXPECT_EQ(rooms, QList<double>{43});
 }
 
 TEST_P(VhssFormTest, TitleClicksSortTheListAndEachSummary)

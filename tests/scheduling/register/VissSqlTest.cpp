@@ -285,6 +285,53 @@ TEST_P(VissSqlTest, DetailedAndCardsTabsWalkThePeriodIndexWithoutStatistics)
     }
 }
 
+// The names and codes a visit has at most one of come the same whether joined (SQLite) or looked
+// up by key (PostgreSQL, where a join of nine tables took longer to plan than the page to read),
+// empty where the visit has none, and the author's name sorts in the names' own collation.
+TEST_P(VissSqlTest, LookedUpNamesAndCodesAreThoseOfTheJoins)
+{
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (31, 'Ёлкин')");
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (32, 'Андреев')");
+    Exec("insert into STATES (STA_NO, STA_NAME) values (5, 'Пришел')");
+    Exec("insert into JOBS (JOB_NO, JOB_NAME) values (7, 'Осмотр')");
+    Exec("insert into ORDERS (ORD_NO, ORD_TOTAL_PAY, ORD_NOTE, ORD_CRN_NO) "
+         "values (77, 1500.5, 'Счет', 3)");
+    Exec("update VISITS set VIS_AUT_NO = 31, VIS_STA_NO = 5, VIS_JOB_NO = 7 where VIS_NO = :N",
+         {{"N", V1}});
+    Exec("update VISITS set VIS_AUT_NO = 32, VIS_CAB_NO = null, VIS_VTY_NO = null "
+         "where VIS_NO = :N",
+         {{"N", V3}});
+    Exec("update VISITS set VIS_AUT_NO = 12 where VIS_NO = :N", {{"N", V6}});
+    const TDialect& d = Db()->Dialect();
+    const TVissSql sql = BuildVissListSql(d, TVissTab::Detailed, Today(),
+                                          VissOrderOf(d, QStringLiteral("AUT_NAME")));
+    QStringList rows;
+    TQuery q(Db());
+    q.SetSql(sql.Text);
+    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        QStringList row{QString::number(q.FieldByName(QStringLiteral("VIS_NO")).AsFloat())};
+        for (const char* field : {"AUT_NAME", "CAB_CODE", "VTY_NAME", "STA_NAME", "ORD_TOTAL_PAY",
+                                  "ORD_NOTE", "ORD_CRN_NO", "JOB_NAME"})
+            row << q.FieldByName(QLatin1String(field)).AsString();
+        rows << row.join(u'|');
+    }
+    EXPECT_EQ(rows.join(u'\n').toStdString(),
+              QStringList({QString::number(V3) + "|Андреев|||||||",
+                           QString::number(V1) + "|Ёлкин|101|Прием у врача|Пришел|1500.5|Счет|3|"
+                                                 "Осмотр",
+                           QString::number(V6) + "|Сидоров|101|Прием у врача|||||"})
+                  .join(u'\n')
+                  .toStdString());
+    if (Db()->Engine() == TEngine::PostgreSQL) {
+        const QString plan = StatementPlan(Db(), sql.Text, sql.Params);
+        EXPECT_FALSE(plan.contains(QStringLiteral("Left Join"))) << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QStringLiteral("SubPlan"))) << plan.toStdString();
+    }
+}
+
 TEST_P(VissSqlTest, TitleClicksSortByRealColumnsOnly)
 {
     const TDialect& d = Db()->Dialect();
