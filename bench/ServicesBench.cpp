@@ -333,17 +333,26 @@ void DetailAll(benchmark::State& s)
 {
     Detail(s, "detail, no period, first rows", Register({}, {}, false));
 }
+// The status totals of the detailed list as the window reads them, and the same count and sums
+// through plain Qt SQL.
 void DetailMonthTotals(benchmark::State& s)
 {
     TDatabase& db = Db(EngineOf(s));
-    const TOjbsSql sql = BuildOjbsDetailSql(Register(MonthFrom, MonthTo), Roubles, {});
-    double layer = 0;
-    for (auto _ : s)
+    const TOjbsSql sql = BuildOjbsDetailTotalRowsSql(Register(MonthFrom, MonthTo), Roubles);
+    const TOjbsSql sums{QStringLiteral("select count(*), sum(OJB_JOB_QNT), sum(CALC_TOTPRC_CUR), "
+                                       "sum(CALC_TOTPRK_CUR) from (\n") +
+                            sql.Sql + QStringLiteral("\n) KV_LIST"),
+                        sql.Params};
+    double layer = 0, bare = 0;
+    for (auto _ : s) {
         layer += Timed([&] {
             benchmark::DoNotOptimize(
                 ListTotals(&db, sql.Sql, sql.Params, OjbsTotalFields(TOjbPage::Detail)));
         });
+        bare += Timed([&] { Bare(db, sums.Sql, sums.Params, -1); });
+    }
     RecordMillis(s, EngineOf(s), "detail, month, totals", "layer", layer);
+    RecordMillis(s, EngineOf(s), "detail, month, totals", "bare", bare);
 }
 void ServiceMonth(benchmark::State& s)
 {
@@ -412,7 +421,7 @@ void BulkFill(benchmark::State& s)
 std::vector<std::pair<const char*, TOjbsSql>> Summaries()
 {
     const TOjbsFilter month = Register(MonthFrom, MonthTo);
-    const TOjbsSql detail = BuildOjbsDetailSql(month, Roubles, {});
+    const TOjbsSql detail = BuildOjbsDetailTotalRowsSql(month, Roubles);
     const auto osls = [](const TOslsSql& s) { return TOjbsSql{s.Sql, s.Params}; };
     return {{"detail, month (totals' rows)", detail},
             {"services, month", BuildOjbsServiceSql(month, false, {})},

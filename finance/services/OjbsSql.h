@@ -79,6 +79,9 @@ bool OjbsNeedsCourse(const TOjbsFilter& f);
 // converted CALC_JOBPRC_CUR, CALC_TOTPRC_CUR, CALC_TOTPRK_CUR, CURNAME and CalcCheck; the client
 // and the four specialists as PER_FULL_NAME, PER_FULL_NAME_1 .. PER_FULL_NAME_4.
 TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const TOjbSort& sort);
+// The detailed list's rows as its totals read them: OJB_JOB_QNT, CALC_TOTPRC_CUR and
+// CALC_TOTPRK_CUR of the same lines, without the names and in no order (see ListTotals).
+TOjbsSql BuildOjbsDetailTotalRowsSql(const TOjbsFilter& f, const TOjbCurrency& cur);
 // The key-only driver of the detailed list read in pages (TQuery::SetPageDriver): OJB_NO of the
 // same lines in the same order, with the list's parameters; empty when the order needs a name.
 QString BuildOjbsDetailDriverSql(const TOjbsFilter& f, const TOjbSort& sort);
