@@ -694,6 +694,7 @@ void TOjbsForm::Build()
 TOjbsFilter TOjbsForm::Filter() const
 {
     TOjbsFilter f;
+    f.Links = OjbsLinksFor(RequireMainDatabase().Engine());
     f.ByDate = ByDateCB->isChecked();
     f.DateType = ByDateTypeCB->currentIndex() == 1 ? TOjbDateType::Paid : TOjbDateType::Done;
     f.From = FromE->date();

@@ -275,6 +275,11 @@ QString OjbsOrderOf(TOjbPage page, const TOjbSort& sort, bool byDiagnoses)
     return sql;
 }
 
+TOjbLinks OjbsLinksFor(TEngine engine)
+{
+    return engine == TEngine::PostgreSQL ? TOjbLinks::PerKey : TOjbLinks::PerLine;
+}
+
 bool OjbsNeedsCourse(const TOjbsFilter& f)
 {
     return (f.Org.On && !f.OrgByCard) || f.Pmt.On ||
@@ -381,7 +386,8 @@ void DetailRows(TBuild& b, const TOjbsFilter& f, TDetailUse use)
     const bool staff = f.DivOn && f.DivMode == TOjbDivMode::Specialists;
     const bool divByCourse = f.DivMode == TOjbDivMode::Course;
     const TSqlFilter div = Div(f, DivColumn(f));
-    const bool links = use == TDetailUse::Totals && LooksUpLinks(f, div);
+    const bool links =
+        use == TDetailUse::Totals && f.Links == TOjbLinks::PerKey && LooksUpLinks(f, div);
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
                                   "  join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)");
@@ -476,13 +482,13 @@ QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bo
                       bool client)
 {
     QString joins;
+    // The look-ups stand in the grouping's HAVING, so that no engine moves them out to the lines.
     const auto link = [&](const QString& column, const QString& alias, const QString& table,
                           const QString& key, const TBuild& conditions) {
         TBuild k;
-        k.Add(QStringLiteral("\n  join (select * from (select %1 as K_NO from ORDJOB where (1 = 1)")
-                  .arg(column));
+        k.Add(QStringLiteral("\n  join (select %1 as K_NO from ORDJOB where (1 = 1)").arg(column));
         Period(k, f, QStringLiteral("OJB_DATE"));
-        k.Add(QStringLiteral("    group by %1) %2 where (1 = 1)").arg(column, alias + u'0'));
+        k.Add(QStringLiteral("    group by %1 having (1 = 1)").arg(column));
         LookUp(k, table, key, conditions);
         k.Add(QStringLiteral("  ) %1 on (%1.K_NO = %2)").arg(alias, column));
         b.Params.insert(k.Params);
@@ -490,27 +496,36 @@ QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bo
     };
     if (course)
         link(QStringLiteral("OJB_ORD_NO"), QStringLiteral("KC"), QStringLiteral("ORDERS"),
-             QStringLiteral("ORD_NO = K_NO"), CourseConditions(f, div));
+             QStringLiteral("ORD_NO = OJB_ORD_NO"), CourseConditions(f, div));
     if (client)
         link(QStringLiteral("OJB_PAT_NO"), QStringLiteral("KP"), QStringLiteral("PERSONS P"),
-             QStringLiteral("P.PER_NO = K_NO"), ClientConditions(f));
+             QStringLiteral("P.PER_NO = OJB_PAT_NO"), ClientConditions(f));
     return joins;
 }
 
-// Each line's course and client looked up by key with their conditions, line by line.
-void LineLookUps(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div)
+// Each line's course (`course`) and client (`client`) looked up by key with their conditions,
+// line by line.
+void LineLookUps(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course, bool client)
 {
-    LookUp(b, QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = OJB_ORD_NO"),
-           CourseConditions(f, div));
-    LookUp(b, QStringLiteral("PERSONS P"), QStringLiteral("P.PER_NO = OJB_PAT_NO"),
-           ClientConditions(f));
+    if (course)
+        LookUp(b, QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = OJB_ORD_NO"),
+               CourseConditions(f, div));
+    if (client)
+        LookUp(b, QStringLiteral("PERSONS P"), QStringLiteral("P.PER_NO = OJB_PAT_NO"),
+               ClientConditions(f));
+}
+
+bool PerLine(const TOjbsFilter& f)
+{
+    return f.Links == TOjbLinks::PerLine;
 }
 
 // The conditions the services, specialists and clients summaries share, in their order: keys,
 // the client's organisation, the payment method, the codes, the period by the date chosen and
 // the division filter. Looking the links up, the course's and the client's conditions are the
 // links' (the division's too when it is the course's).
-void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool lookUp)
+void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool lookUp,
+                       bool client = true, bool perLine = false)
 {
     b.Add(QStringLiteral("where (1 = 1)"));
     Keys(b, f);
@@ -526,13 +541,17 @@ void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, b
                                                 : QStringLiteral("ORD_PAID"));
     if (!lookUp || f.DivMode != TOjbDivMode::Course)
         b.Filter(div);
+    if (lookUp && (perLine || PerLine(f)))
+        LineLookUps(b, f, div, true, client);
 }
 
-// The course and the client of the summaries' lines: joined, or the period's links that pass
-// (LinksOfPeriod).
+// The course and the client of the summaries' lines: joined, looked up line by line (in the
+// conditions) or the period's links that pass (LinksOfPeriod).
 QString LinkJoins(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool lookUp,
-                  bool client = true)
+                  bool client = true, bool perLine = false)
 {
+    if (lookUp && (perLine || PerLine(f)))
+        return {};
     if (lookUp)
         return LinksOfPeriod(b, f, div, true, client);
     return QStringLiteral("\n  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
@@ -555,10 +574,9 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
     // By diagnoses, each line's links are looked up by themselves: joined to the period's courses,
     // the lines are so few to PostgreSQL's eyes that it reads them again for every service, in the
     // services' order that serves the grouping.
-    const bool perLine = lookUp && byDiagnoses;
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
-                   (perLine ? QString() : LinkJoins(b, f, div, lookUp)) +
+                   LinkJoins(b, f, div, lookUp, true, byDiagnoses) +
                    QStringLiteral("\n  left join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)\n"
                                   "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)\n"
                                   "  left join PERSONS D on (OJB_DOC_NO = D.PER_NO)");
@@ -569,9 +587,7 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
-    SummaryConditions(b, f, div, lookUp);
-    if (perLine)
-        LineLookUps(b, f, div);
+    SummaryConditions(b, f, div, lookUp, true, byDiagnoses);
     b.Add(QStringLiteral("group by OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET") +
           (byDiagnoses ? QStringLiteral(", DIA_CODE") : QString()));
     return b.Done(Order(TOjbPage::Services, sort, byDiagnoses, QStringLiteral(", OJB_JOB_NO")));
@@ -593,12 +609,14 @@ TOjbsSql GroupsOfServiceSums(const TOjbsFilter& f, const TOjbSort& sort, const T
           QStringLiteral(" as S_PRK\n"
                          "  from ORDJOB\n"
                          "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
-          LinksOfPeriod(s, f, div, course, client));
+          (PerLine(f) ? QString() : LinksOfPeriod(s, f, div, course, client)));
     s.Add(QStringLiteral("  where (1 = 1)"));
     Keys(s, f);
     Code(s, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
     Code(s, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
     Period(s, f, QStringLiteral("OJB_DATE"));
+    if (PerLine(f))
+        LineLookUps(s, f, div, course, client);
     s.Add(QStringLiteral("  group by OJB_JOB_NO"));
     TBuild b;
     b.Params = s.Params;
@@ -724,7 +742,7 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
-    SummaryConditions(b, f, div, lookUp);
+    SummaryConditions(b, f, div, lookUp, false);
     if (!lookUp) {
         b.Add(QStringLiteral("group by P.PER_NO, P.PER_FULL_NAME, ORG_NAME"));
     } else {
