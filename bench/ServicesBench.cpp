@@ -298,9 +298,11 @@ void Case(benchmark::State& state, const char* what, const TOjbsSql& sql, int ro
     state.counters["rows"] = n;
 }
 
-TOjbsFilter Register(const QDate& from, const QDate& to, bool byDate = true)
+// The register's filter for a period, for the engine the case runs on.
+TOjbsFilter Register(TEngine engine, const QDate& from, const QDate& to, bool byDate = true)
 {
     TOjbsFilter f;
+    f.Links = OjbsLinksFor(engine);
     f.ByDate = byDate;
     f.From = from;
     f.To = to;
@@ -323,53 +325,66 @@ void Detail(benchmark::State& s, const char* what, const TOjbsFilter& f)
 }
 void DetailDay(benchmark::State& s)
 {
-    Detail(s, "detail, day, first rows", Register(Day, Day));
+    Detail(s, "detail, day, first rows", Register(EngineKind(EngineOf(s)), Day, Day));
 }
 void DetailMonth(benchmark::State& s)
 {
-    Detail(s, "detail, month, first rows", Register(MonthFrom, MonthTo));
+    Detail(s, "detail, month, first rows", Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo));
 }
 void DetailAll(benchmark::State& s)
 {
-    Detail(s, "detail, no period, first rows", Register({}, {}, false));
+    Detail(s, "detail, no period, first rows", Register(EngineKind(EngineOf(s)), {}, {}, false));
 }
+// The status totals of the detailed list as the window reads them, and the same count and sums
+// through plain Qt SQL.
 void DetailMonthTotals(benchmark::State& s)
 {
     TDatabase& db = Db(EngineOf(s));
-    const TOjbsSql sql = BuildOjbsDetailSql(Register(MonthFrom, MonthTo), Roubles, {});
-    double layer = 0;
-    for (auto _ : s)
+    const TOjbsSql sql =
+        BuildOjbsDetailTotalRowsSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), Roubles);
+    const TOjbsSql sums{QStringLiteral("select count(*), sum(OJB_JOB_QNT), sum(CALC_TOTPRC_CUR), "
+                                       "sum(CALC_TOTPRK_CUR) from (\n") +
+                            sql.Sql + QStringLiteral("\n) KV_LIST"),
+                        sql.Params};
+    double layer = 0, bare = 0;
+    for (auto _ : s) {
         layer += Timed([&] {
             benchmark::DoNotOptimize(
                 ListTotals(&db, sql.Sql, sql.Params, OjbsTotalFields(TOjbPage::Detail)));
         });
+        bare += Timed([&] { Bare(db, sums.Sql, sums.Params, -1); });
+    }
     RecordMillis(s, EngineOf(s), "detail, month, totals", "layer", layer);
+    RecordMillis(s, EngineOf(s), "detail, month, totals", "bare", bare);
 }
 void ServiceMonth(benchmark::State& s)
 {
-    Case(s, "services, month", BuildOjbsServiceSql(Register(MonthFrom, MonthTo), false, {}), -1);
+    Case(s, "services, month",
+         BuildOjbsServiceSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), false, {}), -1);
 }
 void ServiceDiaMonth(benchmark::State& s)
 {
     Case(s, "services by diagnoses, month",
-         BuildOjbsServiceSql(Register(MonthFrom, MonthTo), true, {}), -1);
+         BuildOjbsServiceSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), true, {}), -1);
 }
 void GroupMonth(benchmark::State& s)
 {
-    Case(s, "groups, month", BuildOjbsGroupSql(Register(MonthFrom, MonthTo), {}), -1);
+    Case(s, "groups, month",
+         BuildOjbsGroupSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), {}), -1);
 }
 void SpecialistMonth(benchmark::State& s)
 {
-    Case(s, "specialists 1, month", BuildOjbsSpecialistSql(Register(MonthFrom, MonthTo), 1, {}),
-         -1);
+    Case(s, "specialists 1, month",
+         BuildOjbsSpecialistSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), 1, {}), -1);
 }
 void ClientMonth(benchmark::State& s)
 {
-    Case(s, "clients, month", BuildOjbsClientSql(Register(MonthFrom, MonthTo), {}), -1);
+    Case(s, "clients, month",
+         BuildOjbsClientSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), {}), -1);
 }
 void ClientLines(benchmark::State& s)
 {
-    TOjbsFilter f = Register({}, {}, false);
+    TOjbsFilter f = Register(EngineKind(EngineOf(s)), {}, {}, false);
     f.WithHidden = true;
     f.Pat = {true, 1000 + 12345 % Clients() + 1};
     Case(s, "a client's lines", BuildOjbsDetailSql(f, Roubles, {}), -1);
@@ -409,10 +424,10 @@ void BulkFill(benchmark::State& s)
 }
 
 // The summaries' statements and the detail's totals, by the names the cases print.
-std::vector<std::pair<const char*, TOjbsSql>> Summaries()
+std::vector<std::pair<const char*, TOjbsSql>> Summaries(TEngine engine)
 {
-    const TOjbsFilter month = Register(MonthFrom, MonthTo);
-    const TOjbsSql detail = BuildOjbsDetailSql(month, Roubles, {});
+    const TOjbsFilter month = Register(engine, MonthFrom, MonthTo);
+    const TOjbsSql detail = BuildOjbsDetailTotalRowsSql(month, Roubles);
     const auto osls = [](const TOslsSql& s) { return TOjbsSql{s.Sql, s.Params}; };
     return {{"detail, month (totals' rows)", detail},
             {"services, month", BuildOjbsServiceSql(month, false, {})},
@@ -430,7 +445,7 @@ std::vector<std::pair<const char*, TOjbsSql>> Summaries()
 void Explain(TBenchEngine bench)
 {
     TDatabase& db = Db(bench);
-    for (const auto& [name, sql] : Summaries()) {
+    for (const auto& [name, sql] : Summaries(EngineKind(bench))) {
         QSqlQuery q(db.Handle());
         bool done = false;
         if (db.Engine() == TEngine::SQLite) {

@@ -218,28 +218,30 @@ TOpsSql BuildSvoSql(const TDialect& dialect, const TOpsFilter& f, TOpsGroup grou
                     const TOpsSort& sort)
 {
     Q_UNUSED(dialect);
-    static const char* const joins[] = {"PSA_DOC_NO", "PSA_MED_NO", "PSA_ME3_NO", "PSA_ME4_NO",
-                                        "PSA_PER_NO"};
-    const QString alias = group == TOpsGroup::Client ? QStringLiteral("P") : QStringLiteral("D");
+    static const char* const keys[] = {"PSA_DOC_NO", "PSA_MED_NO", "PSA_ME3_NO", "PSA_ME4_NO",
+                                       "PSA_PER_NO"};
+    // Summed per person's key along the period's operations first, named after: the names join
+    // the period's persons, not its operations. Operations of no person, or of a person who is
+    // gone, make the one row of no person, as they would joined to the names first.
     TOpsSql t;
-    t.Sql =
-        QStringLiteral("select %1.PER_NO as PER_NO, %1.PER_FULL_NAME as PER_FULL_NAME, "
-                       "%1.PER_STAFF_TARIF as PER_STAFF_TARIF, ")
-            .arg(alias) +
-        SumColumns() +
-        QStringLiteral(
-            ",\n  SUM(PSA_SUM_DEB * PSA_CUR_RATE_DEB) * coalesce(%1.PER_STAFF_TARIF, 0) as SALARY, "
-            "SUM(PSA_SUM_DEB * PSA_CUR_RATE_DEB / nullif(PSA_USD_RATE, 0)) * "
-            "coalesce(%1.PER_STAFF_TARIF, 0) as SALARY1\n"
-            "from PATSALDO\n  left join PERSONS %1 on (%1.PER_NO = %2)")
-            .arg(alias, QLatin1String(joins[static_cast<int>(group)]));
-    t.Sql += f.Div.Tables + u'\n';
+    t.Sql = QStringLiteral(
+                "select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, "
+                "P.PER_STAFF_TARIF as PER_STAFF_TARIF,\n"
+                "  SUM(S.SUMKRE) as SUMKRE, SUM(S.SUMKRE1) as SUMKRE1, SUM(S.SUMDEB) as SUMDEB, "
+                "SUM(S.SUMDEB1) as SUMDEB1,\n"
+                "  SUM(S.SUMDEB) * coalesce(P.PER_STAFF_TARIF, 0) as SALARY, "
+                "SUM(S.SUMDEB1) * coalesce(P.PER_STAFF_TARIF, 0) as SALARY1\n"
+                "from (select %1 as KEY_NO, ")
+                .arg(QLatin1String(keys[static_cast<int>(group)])) +
+            SumColumns() + QStringLiteral("\nfrom PATSALDO") + f.Div.Tables + u'\n';
     const TOpsSql where = OpsConditions(f);
     t.Sql += where.Sql;
     t.Params = where.Params;
     AddFilter(t, f.Div);
-    t.Sql +=
-        QStringLiteral("\ngroup by %1.PER_NO, %1.PER_FULL_NAME, %1.PER_STAFF_TARIF").arg(alias);
+    t.Sql += QStringLiteral("\ngroup by %1) S\n"
+                            "  left join PERSONS P on (P.PER_NO = S.KEY_NO)\n"
+                            "group by P.PER_NO, P.PER_FULL_NAME, P.PER_STAFF_TARIF")
+                 .arg(QLatin1String(keys[static_cast<int>(group)]));
     t.Sql +=
         OrderBy(sort,
                 {QStringLiteral("PER_NO"), QStringLiteral("PER_FULL_NAME"),

@@ -694,6 +694,7 @@ void TOjbsForm::Build()
 TOjbsFilter TOjbsForm::Filter() const
 {
     TOjbsFilter f;
+    f.Links = OjbsLinksFor(RequireMainDatabase().Engine());
     f.ByDate = ByDateCB->isChecked();
     f.DateType = ByDateTypeCB->currentIndex() == 1 ? TOjbDateType::Paid : TOjbDateType::Done;
     f.From = FromE->date();
@@ -822,10 +823,11 @@ void TOjbsForm::RefreshPage(TOjbPage page)
         return;
     const TOjbsFilter f = Filter();
     const TOjbSort& sort = FSort[int(page)];
-    TOjbsSql sql;
+    TOjbsSql sql, totalRows;
     switch (page) {
     case TOjbPage::Detail:
         sql = BuildOjbsDetailSql(f, Currency(), sort);
+        totalRows = BuildOjbsDetailTotalRowsSql(f, Currency());
         // Read in pages by the line's key, through its key-only driver where the order allows.
         FDm->Detail().SetUniqueKey(OjbsDetailLinesUnique(f) ? QStringList{QStringLiteral("OJB_NO")}
                                                             : QStringList{});
@@ -883,7 +885,7 @@ void TOjbsForm::RefreshPage(TOjbPage page)
         OpenInto(*FClients, sql, QStringLiteral("PER_NO"));
         break;
     }
-    ShowTotals(page, sql);
+    ShowTotals(page, page == TOjbPage::Detail ? totalRows : sql);
     // The client summary is rebuilt every time its page is shown.
     FStale[int(page)] = page == TOjbPage::Clients;
     Grid(page)->resizeColumnsToContents();

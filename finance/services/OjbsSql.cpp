@@ -275,6 +275,11 @@ QString OjbsOrderOf(TOjbPage page, const TOjbSort& sort, bool byDiagnoses)
     return sql;
 }
 
+TOjbLinks OjbsLinksFor(TEngine engine)
+{
+    return engine == TEngine::PostgreSQL ? TOjbLinks::PerKey : TOjbLinks::PerLine;
+}
+
 bool OjbsNeedsCourse(const TOjbsFilter& f)
 {
     return (f.Org.On && !f.OrgByCard) || f.Pmt.On ||
@@ -283,7 +288,24 @@ bool OjbsNeedsCourse(const TOjbsFilter& f)
 }
 
 namespace {
-void DetailRows(TBuild& b, const TOjbsFilter& f, bool names);
+// What the detailed list's FROM and WHERE serve: the list itself (with the names), its key-only
+// driver, or the totals of its rows.
+enum class TDetailUse { List, Driver, Totals };
+void DetailRows(TBuild& b, const TOjbsFilter& f, TDetailUse use);
+bool LooksUpLinks(const TOjbsFilter& f, const TSqlFilter& div);
+QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course,
+                      bool client);
+
+// A sum in the register's currency: by the line's rate to the base currency, and by the dollar
+// rate for the dollar; empty for any other currency.
+QString Converted(const TOjbCurrency& cur, const QString& value)
+{
+    if (cur.CurNo != 0 && cur.CurNo == cur.UsdCurNo)
+        return QStringLiteral("(%1*OJB_CUR_RATE/nullif(OJB_USD_RATE, 0))").arg(value);
+    if (cur.CurNo != 0 && cur.CurNo == cur.BaseCurNo)
+        return QStringLiteral("(%1*OJB_CUR_RATE)").arg(value);
+    return QStringLiteral("(OJB_JOB_PRC*0 + null)");
+}
 } // namespace
 
 bool OjbsDetailLinesUnique(const TOjbsFilter& f)
@@ -294,13 +316,7 @@ bool OjbsDetailLinesUnique(const TOjbsFilter& f)
 TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const TOjbSort& sort)
 {
     TBuild b;
-    const auto conv = [&](const QString& value) {
-        if (cur.CurNo != 0 && cur.CurNo == cur.UsdCurNo)
-            return QStringLiteral("(%1*OJB_CUR_RATE/nullif(OJB_USD_RATE, 0))").arg(value);
-        if (cur.CurNo != 0 && cur.CurNo == cur.BaseCurNo)
-            return QStringLiteral("(%1*OJB_CUR_RATE)").arg(value);
-        return QStringLiteral("(OJB_JOB_PRC*0 + null)");
-    };
+    const auto conv = [&](const QString& value) { return Converted(cur, value); };
     b.Params.insert(QStringLiteral("CurName"), cur.Denote);
     b.Add(QStringLiteral(
               "select OJB_NO, OJB_ORD_NO, OJB_DIA_NO, OJB_JOB_NO, OJB_DATE, OBJ_CODE, DIA_CODE, "
@@ -326,8 +342,20 @@ TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const
           QStringLiteral(" as CALC_TOTPRC_CUR, ") +
           conv(QStringLiteral("OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO")) +
           QStringLiteral(" as CALC_TOTPRK_CUR, cast(:CurName as varchar(20)) as CURNAME"));
-    DetailRows(b, f, true);
+    DetailRows(b, f, TDetailUse::List);
     return b.Done(Order(TOjbPage::Detail, sort, false, QStringLiteral(", OJB_NO")));
+}
+
+TOjbsSql BuildOjbsDetailTotalRowsSql(const TOjbsFilter& f, const TOjbCurrency& cur)
+{
+    TBuild b;
+    b.Add(QStringLiteral("select OJB_JOB_QNT, ") +
+          Converted(cur, QStringLiteral("OJB_JOB_PRC*OJB_JOB_QNT")) +
+          QStringLiteral(" as CALC_TOTPRC_CUR, ") +
+          Converted(cur, QStringLiteral("OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO")) +
+          QStringLiteral(" as CALC_TOTPRK_CUR"));
+    DetailRows(b, f, TDetailUse::Totals);
+    return {b.Lines.join(u'\n'), b.Params};
 }
 
 QString BuildOjbsDetailDriverSql(const TOjbsFilter& f, const TOjbSort& sort)
@@ -341,35 +369,43 @@ QString BuildOjbsDetailDriverSql(const TOjbsFilter& f, const TOjbSort& sort)
             return {};
     TBuild b;
     b.Add(QStringLiteral("select OJB_NO"));
-    DetailRows(b, f, false);
+    DetailRows(b, f, TDetailUse::Driver);
     return b.Done(order).Sql;
 }
 
 namespace {
 
-// The detailed list's FROM and WHERE: `names` adds the diagnosis and object, which never change
-// the rows (each is looked up by its key).
-void DetailRows(TBuild& b, const TOjbsFilter& f, bool names)
+// The detailed list's FROM and WHERE. The list adds the diagnosis and object, which never change
+// the rows (each is looked up by its key). The totals of a period by the lines' date join the
+// period's courses and clients that pass (LinksOfPeriod): they read every line of the period, and
+// a semi-join over the courses, which serves the list's first rows, makes PostgreSQL read every
+// course and client to hash them.
+void DetailRows(TBuild& b, const TOjbsFilter& f, TDetailUse use)
 {
     const bool course = OjbsNeedsCourse(f);
     const bool staff = f.DivOn && f.DivMode == TOjbDivMode::Specialists;
+    const bool divByCourse = f.DivMode == TOjbDivMode::Course;
+    const TSqlFilter div = Div(f, DivColumn(f));
+    const bool links =
+        use == TDetailUse::Totals && f.Links == TOjbLinks::PerKey && LooksUpLinks(f, div);
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
-                                  "  join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)\n"
-                                  "  join PERSONS P on (OJB_PAT_NO = P.PER_NO)");
-    if (names)
+                                  "  join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)");
+    if (links)
+        from += LinksOfPeriod(b, f, div, course, true);
+    else
+        from += QStringLiteral("\n  join PERSONS P on (OJB_PAT_NO = P.PER_NO)");
+    if (use == TDetailUse::List)
         from += QStringLiteral("\n  left join DIAGNOSES on (OJB_DIA_NO = DIA_NO)\n"
                                "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)");
     if (staff)
         from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
     from += GroupJoin(f, b);
-    const bool divByCourse = f.DivMode == TOjbDivMode::Course;
-    const TSqlFilter div = Div(f, DivColumn(f));
     if (!divByCourse)
         from += div.Tables;
     b.Add(from);
     b.Add(QStringLiteral("where (1 = 1)"));
-    if (f.OrgByCard)
+    if (f.OrgByCard && !links)
         Org(b, f, QStringLiteral("P.PER_ORG_NO"));
     Keys(b, f);
     Code(b, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
@@ -378,7 +414,7 @@ void DetailRows(TBuild& b, const TOjbsFilter& f, bool names)
         Period(b, f, QStringLiteral("OJB_DATE"));
     if (!divByCourse)
         b.Filter(div);
-    if (course) {
+    if (course && !links) {
         // The course's conditions as a semi-join: the list is then read along the date index and
         // its first rows come without a pass over the courses.
         TBuild c;
@@ -417,25 +453,71 @@ void LookUp(TBuild& b, const QString& table, const QString& key, const TBuild& c
     b.Params.insert(c.Params);
 }
 
-// Each line's course (`course`) and client (`client`) looked up by key with their conditions
-// (see LooksUpLinks).
-void LinkLookUps(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course, bool client)
+// The conditions of a line's course and of its client, for their look-ups by key.
+TBuild CourseConditions(const TOjbsFilter& f, const TSqlFilter& div)
 {
-    if (course) {
-        TBuild c;
-        if (!f.OrgByCard)
-            Org(c, f, QString());
-        Payment(c, f);
-        if (f.DivMode == TOjbDivMode::Course)
-            c.Filter(div);
-        LookUp(b, QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = OJB_ORD_NO"), c);
-    }
-    if (client) {
-        TBuild c;
-        if (f.OrgByCard)
-            Org(c, f, QStringLiteral("P.PER_ORG_NO"));
-        LookUp(b, QStringLiteral("PERSONS P"), QStringLiteral("P.PER_NO = OJB_PAT_NO"), c);
-    }
+    TBuild c;
+    if (!f.OrgByCard)
+        Org(c, f, QString());
+    Payment(c, f);
+    if (f.DivMode == TOjbDivMode::Course)
+        c.Filter(div);
+    return c;
+}
+TBuild ClientConditions(const TOjbsFilter& f)
+{
+    TBuild c;
+    if (f.OrgByCard)
+        Org(c, f, QStringLiteral("P.PER_ORG_NO"));
+    return c;
+}
+
+// The period's lines joined to their courses (`course`) and clients (`client`) that meet their
+// conditions (see LooksUpLinks): the period's courses and clients are grouped first and each is
+// looked up once by key, then the lines are joined to those that pass. A month holds about five
+// lines a course, so this reads a fifth of the rows a look-up per line reads. A line of no course
+// or no client matches none, as it matches no row looked up. The course and the client are
+// joined each by itself: a join on both keys at once makes PostgreSQL expect a single line.
+QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course,
+                      bool client)
+{
+    QString joins;
+    // The look-ups stand in the grouping's HAVING, so that no engine moves them out to the lines.
+    const auto link = [&](const QString& column, const QString& alias, const QString& table,
+                          const QString& key, const TBuild& conditions) {
+        TBuild k;
+        k.Add(QStringLiteral("\n  join (select %1 as K_NO from ORDJOB where (1 = 1)").arg(column));
+        Period(k, f, QStringLiteral("OJB_DATE"));
+        k.Add(QStringLiteral("    group by %1 having (1 = 1)").arg(column));
+        LookUp(k, table, key, conditions);
+        k.Add(QStringLiteral("  ) %1 on (%1.K_NO = %2)").arg(alias, column));
+        b.Params.insert(k.Params);
+        joins += k.Lines.join(u'\n');
+    };
+    if (course)
+        link(QStringLiteral("OJB_ORD_NO"), QStringLiteral("KC"), QStringLiteral("ORDERS"),
+             QStringLiteral("ORD_NO = OJB_ORD_NO"), CourseConditions(f, div));
+    if (client)
+        link(QStringLiteral("OJB_PAT_NO"), QStringLiteral("KP"), QStringLiteral("PERSONS P"),
+             QStringLiteral("P.PER_NO = OJB_PAT_NO"), ClientConditions(f));
+    return joins;
+}
+
+// Each line's course (`course`) and client (`client`) looked up by key with their conditions,
+// line by line.
+void LineLookUps(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course, bool client)
+{
+    if (course)
+        LookUp(b, QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = OJB_ORD_NO"),
+               CourseConditions(f, div));
+    if (client)
+        LookUp(b, QStringLiteral("PERSONS P"), QStringLiteral("P.PER_NO = OJB_PAT_NO"),
+               ClientConditions(f));
+}
+
+bool PerLine(const TOjbsFilter& f)
+{
+    return f.Links == TOjbLinks::PerLine;
 }
 
 // The conditions the services, specialists and clients summaries share, in their order: keys,
@@ -443,7 +525,7 @@ void LinkLookUps(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool co
 // the division filter. Looking the links up, the course's and the client's conditions are the
 // links' (the division's too when it is the course's).
 void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool lookUp,
-                       bool client = true)
+                       bool client = true, bool perLine = false)
 {
     b.Add(QStringLiteral("where (1 = 1)"));
     Keys(b, f);
@@ -459,15 +541,19 @@ void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, b
                                                 : QStringLiteral("ORD_PAID"));
     if (!lookUp || f.DivMode != TOjbDivMode::Course)
         b.Filter(div);
-    if (lookUp)
-        LinkLookUps(b, f, div, true, client);
+    if (lookUp && (perLine || PerLine(f)))
+        LineLookUps(b, f, div, true, client);
 }
 
-// The course and the client of the summaries' lines, when they are not looked up.
-QString LinkJoins(bool lookUp)
+// The course and the client of the summaries' lines: joined, looked up line by line (in the
+// conditions) or the period's links that pass (LinksOfPeriod).
+QString LinkJoins(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool lookUp,
+                  bool client = true, bool perLine = false)
 {
-    if (lookUp)
+    if (lookUp && (perLine || PerLine(f)))
         return {};
+    if (lookUp)
+        return LinksOfPeriod(b, f, div, true, client);
     return QStringLiteral("\n  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
                           "  join ORDERS on (OJB_ORD_NO = ORD_NO)");
 }
@@ -485,9 +571,12 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
                        : QStringLiteral("'' as DIA_CODE")));
     const TSqlFilter div = Div(f, DivColumn(f));
     const bool lookUp = LooksUpLinks(f, div);
+    // By diagnoses, each line's links are looked up by themselves: joined to the period's courses,
+    // the lines are so few to PostgreSQL's eyes that it reads them again for every service, in the
+    // services' order that serves the grouping.
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
-                   LinkJoins(lookUp) +
+                   LinkJoins(b, f, div, lookUp, true, byDiagnoses) +
                    QStringLiteral("\n  left join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)\n"
                                   "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)\n"
                                   "  left join PERSONS D on (OJB_DOC_NO = D.PER_NO)");
@@ -498,7 +587,7 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
-    SummaryConditions(b, f, div, lookUp);
+    SummaryConditions(b, f, div, lookUp, true, byDiagnoses);
     b.Add(QStringLiteral("group by OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET") +
           (byDiagnoses ? QStringLiteral(", DIA_CODE") : QString()));
     return b.Done(Order(TOjbPage::Services, sort, byDiagnoses, QStringLiteral(", OJB_JOB_NO")));
@@ -507,9 +596,9 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
 namespace {
 
 // The groups of a period by the lines' dates: the period's lines summed per service first, read
-// along the date index with their courses and clients looked up, and the groups joined to the few
-// services' sums (a line counts once per group holding its service). Joined to the groups first,
-// SQLite reads every line of each group's services.
+// along the date index with their courses and clients that pass (LinksOfPeriod), and the groups
+// joined to the few services' sums (a line counts once per group holding its service). Joined to
+// the groups first, SQLite reads every line of each group's services.
 TOjbsSql GroupsOfServiceSums(const TOjbsFilter& f, const TOjbSort& sort, const TSqlFilter& div,
                              bool course, bool client)
 {
@@ -519,13 +608,15 @@ TOjbsSql GroupsOfServiceSums(const TOjbsFilter& f, const TOjbSort& sort, const T
           SumPrc + QStringLiteral(" as S_PRC, ") + SumPrk +
           QStringLiteral(" as S_PRK\n"
                          "  from ORDJOB\n"
-                         "  join JOBS on (OJB_JOB_NO = JOB_NO)\n"
-                         "  where (1 = 1)"));
+                         "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
+          (PerLine(f) ? QString() : LinksOfPeriod(s, f, div, course, client)));
+    s.Add(QStringLiteral("  where (1 = 1)"));
     Keys(s, f);
     Code(s, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
     Code(s, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
     Period(s, f, QStringLiteral("OJB_DATE"));
-    LinkLookUps(s, f, div, course, client);
+    if (PerLine(f))
+        LineLookUps(s, f, div, course, client);
     s.Add(QStringLiteral("  group by OJB_JOB_NO"));
     TBuild b;
     b.Params = s.Params;
@@ -605,7 +696,7 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
     const bool lookUp = LooksUpLinks(f, div);
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
-                   LinkJoins(lookUp) +
+                   LinkJoins(b, f, div, lookUp) +
                    QStringLiteral("\n  left join PERSONS D on (%1 = D.PER_NO)").arg(column);
     from += StaffJoin(f, column);
     from += GroupJoin(f, b);
@@ -630,7 +721,7 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     const bool lookUp = LooksUpLinks(f, div) && !byCourseOrg;
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
-                   LinkJoins(lookUp);
+                   LinkJoins(b, f, div, lookUp, false);
     if (!lookUp) {
         b.Add(QStringLiteral("select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, "
                              "ORG_NAME, ") +

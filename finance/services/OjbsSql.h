@@ -4,6 +4,7 @@
 // dates and typed codes are bound values, sort clauses come from a list of known columns, and the
 // currency of the detailed list's converted columns is told by key.
 
+#include "core/db/Dialect.h"
 #include "core/lib/Lib.h"
 
 #include <QDate>
@@ -23,6 +24,12 @@ struct TOjbKey
 
 enum class TOjbDateType { Done, Paid }; // "Выполненные с:", "Оплаченные с:"
 enum class TOjbDivMode { Specialists, Services, Course }; // whose division the main filter reads
+// How a period's summaries and totals meet the conditions of their lines' courses and clients:
+// each line's course and client looked up by key, or the period's courses and clients looked up
+// once each and the lines joined to those that pass. The rows are the same; SQLite looks a row up
+// by key for a fraction of what grouping the keys costs, PostgreSQL for several times more.
+enum class TOjbLinks { PerLine, PerKey };
+TOjbLinks OjbsLinksFor(TEngine engine);
 
 struct TOjbsFilter
 {
@@ -44,6 +51,7 @@ struct TOjbsFilter
     bool DivOn = false;
     double DivNo = 0;
     bool DivChildren = false;
+    TOjbLinks Links = TOjbLinks::PerLine; // OjbsLinksFor the database's engine
 };
 
 // The currency of the detailed list's converted columns.
@@ -79,6 +87,9 @@ bool OjbsNeedsCourse(const TOjbsFilter& f);
 // converted CALC_JOBPRC_CUR, CALC_TOTPRC_CUR, CALC_TOTPRK_CUR, CURNAME and CalcCheck; the client
 // and the four specialists as PER_FULL_NAME, PER_FULL_NAME_1 .. PER_FULL_NAME_4.
 TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const TOjbSort& sort);
+// The detailed list's rows as its totals read them: OJB_JOB_QNT, CALC_TOTPRC_CUR and
+// CALC_TOTPRK_CUR of the same lines, without the names and in no order (see ListTotals).
+TOjbsSql BuildOjbsDetailTotalRowsSql(const TOjbsFilter& f, const TOjbCurrency& cur);
 // The key-only driver of the detailed list read in pages (TQuery::SetPageDriver): OJB_NO of the
 // same lines in the same order, with the list's parameters; empty when the order needs a name.
 QString BuildOjbsDetailDriverSql(const TOjbsFilter& f, const TOjbSort& sort);

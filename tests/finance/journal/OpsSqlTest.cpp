@@ -278,6 +278,42 @@ TEST_P(OpsSqlTest, PersonsSummaryGroupsAndFiltersEachSpecialistByItsOwnColumn)
     EXPECT_DOUBLE_EQ(doc[3].toDouble(), 50);
 }
 
+// The persons summary sums per person's key and names the persons after: the operations of no
+// person and those of a person who is gone still make one row of no person, and each person's
+// sums and salary are those of the person's operations.
+TEST_P(OpsSqlTest, PersonsSummaryKeepsOneRowOfNoPerson)
+{
+    AddOp({11, At(10, 17), 0, 4, {{"PSA_PER_NO", 99}, {"PSA_DOC_NO", 98}}}); // both gone
+    struct TCase
+    {
+        TOpsGroup Group;
+        QMap<QString, QList<double>> Rows; // by PER_NO ("" for none): SUMKRE, SUMDEB, SALARY
+    };
+    const TCase cases[] = {
+        {TOpsGroup::Client, {{"30", {100, 118, 0}}, {"31", {0, 50, 0}}, {"", {0, 9 + 2 + 4, 0}}}},
+        {TOpsGroup::Sp1, {{"20", {100, 100, 50}}, {"", {0, 10 + 5 + 3 + 9 + 2 + 50 + 4, 0}}}},
+        {TOpsGroup::Sp3,
+         {{"20", {0, 10, 5}}, {"21", {0, 50, 5}}, {"", {100, 100 + 5 + 3 + 9 + 2 + 4, 0}}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Group));
+        const TOpsSql sql = BuildSvoSql(Dialect(), TOpsFilter{}, c.Group);
+        TQuery q(Db());
+        q.SetSql(sql.Sql);
+        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        QMap<QString, QList<double>> rows;
+        int count = 0;
+        for (q.Open(); !q.Eof(); q.Next(), ++count)
+            rows[q.FieldByName("PER_NO").IsNull() ? QString()
+                                                  : q.FieldByName("PER_NO").AsString()] = {
+                q.FieldByName("SUMKRE").AsFloat(), q.FieldByName("SUMDEB").AsFloat(),
+                q.FieldByName("SALARY").AsFloat()};
+        EXPECT_EQ(count, c.Rows.size());
+        EXPECT_EQ(rows, c.Rows);
+    }
+}
+
 TEST_P(OpsSqlTest, SumFilterComparesRoublesOrDollarsByTheCalculationCurrency)
 {
     // Clients: 30 paid 100 + 10 + 5 + 3 = 118 roubles (1.31 dollars), 31 paid 50 (0.56).

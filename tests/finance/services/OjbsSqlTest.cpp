@@ -80,13 +80,16 @@ TEST_P(OjbsSqlTest, DetailedTotalsAreInTheChosenCurrency)
     };
     for (const TCase& c : cases) {
         const TOjbCurrency cur{c.CurNo, 100, 101, QStringLiteral("X")};
-        const TOjbsSql sql = BuildOjbsDetailSql(DayFilter(), cur, {});
-        const TListTotals t =
-            ListTotals(Db(), sql.Sql, sql.Params, OjbsTotalFields(TOjbPage::Detail));
-        EXPECT_EQ(t.Rows, 6) << c.CurNo;
-        EXPECT_DOUBLE_EQ(t.Sums.value(0), 9) << c.CurNo;
-        EXPECT_NEAR(t.Sums.value(1), c.Sum, 1e-9) << c.CurNo;
-        EXPECT_NEAR(t.Sums.value(2), c.SumKo, 1e-9) << c.CurNo;
+        // The list's own rows, and the rows the window's totals read.
+        for (const TOjbsSql& sql : {BuildOjbsDetailSql(DayFilter(), cur, {}),
+                                    BuildOjbsDetailTotalRowsSql(DayFilter(), cur)}) {
+            const TListTotals t =
+                ListTotals(Db(), sql.Sql, sql.Params, OjbsTotalFields(TOjbPage::Detail));
+            EXPECT_EQ(t.Rows, 6) << c.CurNo;
+            EXPECT_DOUBLE_EQ(t.Sums.value(0), 9) << c.CurNo;
+            EXPECT_NEAR(t.Sums.value(1), c.Sum, 1e-9) << c.CurNo;
+            EXPECT_NEAR(t.Sums.value(2), c.SumKo, 1e-9) << c.CurNo;
+        }
     }
     // The line's own amounts and the marks stay as stored.
     TQuery q(Db());
@@ -334,10 +337,11 @@ QStringList AllRows(TDatabase* db, const TOjbsSql& sql)
 
 } // namespace
 
-// A summary of a period by the lines' dates looks each line's course and client up by key; with
-// no period it joins them. Over a period holding every line, both give the same rows, columns and
-// order under every filter of the course and the client; a line whose course or client is gone
-// counts in neither.
+// A summary of a period by the lines' dates looks its lines' courses and clients up by key (line
+// by line, or once each and joined), and so do the detailed list's totals; with no period they are
+// joined. Over a period holding every line, all give the same rows, columns and order (and the
+// same totals) under every filter of the course and the client; a line whose course or client is
+// gone counts in none.
 TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
 {
     Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 501");
@@ -390,27 +394,40 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
              f.StaffOnly = true;
          }},
     };
-    for (const auto& c : filters) {
-        SCOPED_TRACE(c.Name);
-        TOjbsFilter period;
-        period.From = Day.addDays(-1);
-        period.To = Day.addDays(1);
-        c.Set(period);
-        TOjbsFilter all = period;
-        all.ByDate = false;
-        const auto pages = [](const TOjbsFilter& f) {
-            return std::vector<TOjbsSql>{
-                BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
-                BuildOjbsGroupSql(f, {}),          BuildOjbsSpecialistSql(f, 1, {}),
-                BuildOjbsSpecialistSql(f, 2, {}),  BuildOjbsClientSql(f, {})};
-        };
-        const std::vector<TOjbsSql> lookedUp = pages(period), joined = pages(all);
-        for (size_t i = 0; i < lookedUp.size(); ++i) {
-            SCOPED_TRACE(i);
-            const QStringList rows = AllRows(Db(), joined[i]);
-            EXPECT_EQ(AllRows(Db(), lookedUp[i]), rows);
+    for (const auto& c : filters)
+        for (const TOjbLinks links : {TOjbLinks::PerLine, TOjbLinks::PerKey}) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(int(links));
+            TOjbsFilter period;
+            period.From = Day.addDays(-1);
+            period.To = Day.addDays(1);
+            period.Links = links;
+            c.Set(period);
+            TOjbsFilter all = period;
+            all.ByDate = false;
+            const auto pages = [](const TOjbsFilter& f) {
+                return std::vector<TOjbsSql>{
+                    BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
+                    BuildOjbsGroupSql(f, {}),          BuildOjbsSpecialistSql(f, 1, {}),
+                    BuildOjbsSpecialistSql(f, 2, {}),  BuildOjbsClientSql(f, {})};
+            };
+            const std::vector<TOjbsSql> lookedUp = pages(period), joined = pages(all);
+            for (size_t i = 0; i < lookedUp.size(); ++i) {
+                SCOPED_TRACE(i);
+                const QStringList rows = AllRows(Db(), joined[i]);
+                EXPECT_EQ(AllRows(Db(), lookedUp[i]), rows);
+            }
+            // The detailed list's totals: the period's rows with their links looked up, the list's
+            // own rows of every line.
+            const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
+            const QStringList fields = OjbsTotalFields(TOjbPage::Detail);
+            const TOjbsSql list = BuildOjbsDetailSql(all, base, {});
+            const TOjbsSql totalRows = BuildOjbsDetailTotalRowsSql(period, base);
+            const TListTotals expected = ListTotals(Db(), list.Sql, list.Params, fields);
+            const TListTotals totals = ListTotals(Db(), totalRows.Sql, totalRows.Params, fields);
+            EXPECT_EQ(totals.Rows, expected.Rows);
+            EXPECT_EQ(totals.Sums, expected.Sums);
         }
-    }
     // The lines of no client or no course count nowhere: the services of every line but them.
     TOjbsFilter period;
     period.From = Day.addDays(-1);
@@ -423,16 +440,22 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
     EXPECT_DOUBLE_EQ(t.Sums.value(0), 1 + 2 + 1 + 3 + 1 + 1 + 1 + 1 + 2 + (1 + 2 + 1 + 1));
 }
 
-// A summary of a period reads each line's course and client by key (a correlated look-up in the
-// plan), not by a join that hashes every course and client.
+// A summary of a period, and the detailed list's totals, read the courses and clients of the
+// period's lines by key (a correlated look-up in the plan), not by a join that hashes every course
+// and client.
 TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
 {
     TOjbsFilter f = DayFilter();
     f.Org = {true, 5};
     f.OrgByCard = true;
+    f.Links = OjbsLinksFor(Db()->Engine());
+    TOjbsFilter day = DayFilter();
+    day.Links = f.Links;
+    const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
     for (const TOjbsSql& sql :
-         {BuildOjbsServiceSql(f, false, {}), BuildOjbsGroupSql(f, {}),
-          BuildOjbsSpecialistSql(f, 1, {}), BuildOjbsClientSql(DayFilter(), {})}) {
+         {BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
+          BuildOjbsGroupSql(f, {}), BuildOjbsSpecialistSql(f, 1, {}), BuildOjbsClientSql(day, {}),
+          BuildOjbsDetailTotalRowsSql(f, base), BuildOjbsDetailTotalRowsSql(day, base)}) {
         const bool sqlite = Db()->Engine() == TEngine::SQLite;
         const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
         EXPECT_TRUE(plan.contains(sqlite ? QStringLiteral("CORRELATED SCALAR SUBQUERY")
