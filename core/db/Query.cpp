@@ -5,11 +5,14 @@
 #include "core/db/NumberText.h"
 #include "core/db/SummarySelect.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -469,6 +472,7 @@ void TQuery::Close()
     FRows.clear();
     FRows.shrink_to_fit();
     FPager.reset();
+    FUncounted.reset();
     FRowFilter.reset();
     FLoadEnd = -1;
     FPagesRead = 0;
@@ -547,6 +551,9 @@ bool TQuery::CanFetchMore() const
 
 int TQuery::FetchMore(int count)
 {
+    // Rows past those read at an uncounted place are read by their places, which the count gives.
+    if (FUncounted && !FCursorDone && !FRows.Cached(FRows.ServerKnown()))
+        CountPlace();
     const int first = int(FRows.size());
     int got = 0;
     if (FPager && !FCursor)
@@ -637,11 +644,19 @@ void TQuery::LoadAt(qint64 serverRow, qint64 want)
         FLoadLength = FPageRows;
         start = serverRow - serverRow % FPageRows;
     }
-    const qint64 limit = std::max(FLoadLength, std::min(want, FMaxPageRows) + (serverRow - start));
+    qint64 limit = std::max(FLoadLength, std::min(want, FMaxPageRows) + (serverRow - start));
+    // Rows known before an uncounted place are read by their places up to it, never past it;
+    // the rows held there are never read by a place.
+    const bool clipped = FUncounted && start + limit > FUncounted->First;
+    if (clipped) {
+        if (start >= FUncounted->First)
+            return;
+        limit = FUncounted->First - start;
+    }
     std::vector<TRowCache::TRow> rows = FPager->Load(start, limit);
     ++FPagesRead;
     const qint64 got = qint64(rows.size());
-    if (got < limit && (got > 0 || start <= FRows.ServerKnown()))
+    if (!clipped && got < limit && (got > 0 || start <= FRows.ServerKnown()))
         FRows.SetServerTotal(start + got);
     FRows.Store(start, std::move(rows));
     FLoadEnd = start + got;
@@ -733,7 +748,7 @@ void TQuery::RevealTo(int recNo)
 // to find it among them. Answers the list row, -1 when no row has the key, or -2 when the order
 // does not allow it (an expression, a name that is not one column of the result, a failure),
 // and the caller reads the list in order instead.
-int TQuery::LocatePaged(int column, const QVariant& key)
+int TQuery::LocatePaged(int column, const QVariant& key, bool knownRowsSeen)
 {
     std::vector<TPagedSelect::TOrderColumn> order;
     if (FFieldNames.count(FFieldNames[column]) != 1 ||
@@ -747,6 +762,11 @@ int TQuery::LocatePaged(int column, const QVariant& key)
         return -2;
     case TQueryPager::TFound::Found:
         break;
+    }
+    if (order.size() == 1 && knownRowsSeen) {
+        const int row = LocateUncounted(column, key, order[0], target);
+        if (row >= 0)
+            return row;
     }
     qint64 before = 0, ties = 0;
     if (!FPager->CountBefore(order, target, &before, &ties) || ties < 1)
@@ -783,6 +803,192 @@ int TQuery::LocatePaged(int column, const QVariant& key)
         }
     }
     return -2;
+}
+
+// The page of `key`'s value read by the order (from the first row of the value on, and half a page
+// of the rows just before it) and shown right after the rows known so far, before the rows
+// between are counted; -2 when that cannot be sure to hold (the caller counts first). It holds
+// when every known row was seen (none has the key), the last of them does not share the order
+// value of the key (so every row of that value comes after it) and is not among the rows read
+// before the value (so those too come after it).
+int TQuery::LocateUncounted(int column, const QVariant& key,
+                            const TPagedSelect::TOrderColumn& order,
+                            const TRowCache::TRow& target)
+{
+    const qint64 known = FRows.ServerKnown();
+    if (FUncounted || qint64(FRows.size()) != known || FPager->KeepsRows() || FPager->Filtered())
+        return -2;
+    const QVariant value = target.value(order.Column);
+    if (known > 0) {
+        const TRowCache::TRow* last = FRows.Cached(known - 1);
+        if (!last || SameValue(last->value(order.Column), value, 0))
+            return -2;
+    }
+    std::vector<TRowCache::TRow> rows;
+    if (!FPager->LoadByValue(order, value, true, FPageRows, &rows))
+        return -2;
+    ++FPagesRead;
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const TRowCache::TRow& row) {
+        return SameValue(row.value(column), key, 0);
+    });
+    if (found == rows.end())
+        return -2; // more rows share the value than a page holds
+    const qint64 at = qint64(found - rows.begin());
+    const qint64 forward = qint64(rows.size());
+    const qint64 half = std::max<qint64>(1, FPageRows / 2);
+    std::vector<TRowCache::TRow> before;
+    if (!FPager->LoadByValue(order, value, false, half, &before))
+        return -2;
+    ++FPagesRead;
+    if (qint64(before.size()) < half && !order.NullsFirst) {
+        // Fewer rows than asked stand before the value: they are all of them, and the place is
+        // known without a count.
+        const qint64 place = qint64(before.size());
+        if (place < known)
+            return -2;
+        FRows.Store(0, std::move(before));
+        FRows.Store(place, std::move(rows));
+        FLoadEnd = place + forward;
+        FLoadLength = forward;
+        RevealServer(place + at + 1);
+        return int(FRows.ListRow(place + at));
+    }
+    if (!FollowsKnownRows({order}, before))
+        return -2;
+    const qint64 anchor = known + qint64(before.size());
+    for (TRowCache::TRow& row : rows)
+        before.push_back(std::move(row));
+    FRows.Store(known, std::move(before));
+    LeaveUncounted(TUncounted{known, anchor, target, order});
+    FLoadEnd = anchor + forward;
+    FLoadLength = forward;
+    RevealServer(anchor + at + 1);
+    return int(anchor + at);
+}
+
+// The list's last page read by the reverse order and shown right after the rows known so far,
+// before the rows between are counted (see LocateUncounted); false when the list keeps its rows
+// (its count is cheap), its order is not plain columns, or the page could hold the last known
+// row.
+bool TQuery::LastUncounted()
+{
+    if (FUncounted)
+        return true; // the last rows are read already (Last counts a located place first)
+    const qint64 known = FRows.ServerKnown();
+    std::vector<TPagedSelect::TOrderColumn> order;
+    if (FCursorDone || FRows.ServerTotal() >= 0 || qint64(FRows.size()) != known ||
+        FPager->KeepsRows() || FPager->Filtered() ||
+        !FPager->Select().OrderColumns(FFieldNames, FDb->Engine(), &order))
+        return false;
+    std::vector<TRowCache::TRow> rows;
+    if (!FPager->LoadTail(order, FPageRows, &rows) || rows.empty())
+        return false;
+    ++FPagesRead;
+    const qint64 count = qint64(rows.size());
+    if (count < FPageRows) {
+        // The whole list is this page.
+        if (count < known)
+            return false;
+        FRows.Store(0, std::move(rows));
+        FRows.SetServerTotal(count);
+        RevealServer(count);
+        return true;
+    }
+    if (!FollowsKnownRows(order, rows))
+        return false;
+    FRows.Store(known, std::move(rows));
+    LeaveUncounted(TUncounted{known, -1, {}, {}});
+    FRows.SetServerTotal(known + count);
+    RevealServer(known + count);
+    return true;
+}
+
+namespace {
+
+const QEvent::Type CountPlaceEvent = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
+
+void TQuery::LeaveUncounted(TUncounted uncounted)
+{
+    FRows.Hold(uncounted.First);
+    FUncounted = std::move(uncounted);
+    // After the events already waiting, a grid's paint among them (of low priority itself).
+    QCoreApplication::postEvent(this, new QEvent(CountPlaceEvent), Qt::LowEventPriority - 1);
+}
+
+bool TQuery::event(QEvent* event)
+{
+    if (event->type() != CountPlaceEvent)
+        return QObject::event(event);
+    CountPlace();
+    return true;
+}
+
+// Whether none of `rows` is the last known row (no row of them matches it on every order column),
+// so that all of them come after it in the list.
+bool TQuery::FollowsKnownRows(const std::vector<TPagedSelect::TOrderColumn>& order,
+                              const std::vector<TRowCache::TRow>& rows) const
+{
+    const qint64 known = FRows.ServerKnown();
+    if (known == 0)
+        return true;
+    const TRowCache::TRow* last = FRows.Cached(known - 1);
+    if (!last)
+        return false;
+    return std::none_of(rows.begin(), rows.end(), [&](const TRowCache::TRow& row) {
+        return std::all_of(order.begin(), order.end(), [&](const TPagedSelect::TOrderColumn& c) {
+            return SameValue(row.value(c.Column), last->value(c.Column), 0);
+        });
+    });
+}
+
+void TQuery::CountPlace()
+{
+    if (!FUncounted)
+        return;
+    const TUncounted u = std::move(*FUncounted);
+    FUncounted.reset();
+    FRows.Hold(-1);
+    if (!FPager)
+        return;
+    qint64 delta = 0;
+    try {
+        if (u.Anchor < 0) {
+            delta = FPager->Count() - FRows.ServerTotal();
+        } else {
+            qint64 before = 0, ties = 0;
+            if (FPager->CountBefore({u.Order}, u.Target, &before, &ties))
+                delta = before - u.Anchor;
+        }
+    } catch (const EDatabaseError&) {
+        // The rows keep the places they were shown at; the list's next statement meets the fault.
+        delta = 0;
+    }
+    // Fewer rows than were known before them means the list changed meanwhile: they stay.
+    if (delta <= 0)
+        return;
+    FRows.Shift(u.First, delta);
+    FLoadEnd = -1;
+    const int first = int(FRows.ListRow(u.First));
+    const bool moved = FCur >= first;
+    if (moved)
+        FCur += int(delta);
+    Q_EMIT RowsShifted(first, int(delta));
+    if (moved)
+        Q_EMIT CurrentChanged(FCur);
+}
+
+void TQuery::SetCurrentRow(int row)
+{
+    RequireActive();
+    // Every row a grid shows is either known before the uncounted place or held there.
+    if (FUncounted && row >= 0 && row < int(FRows.size())) {
+        SetCurrent(row);
+        FBof = FEof = false;
+        return;
+    }
+    SetRecNo(row + 1);
 }
 
 void TQuery::DatabaseClosing()
@@ -842,6 +1048,8 @@ void TQuery::Next()
     RequireActive();
     if (FState != TState::Browse)
         Post();
+    if (FUncounted && FCur + 1 == FUncounted->First)
+        CountPlace();
     if (FCur + 1 < int(FRows.size()) || (FetchMore(1) == 1)) {
         SetCurrent(FCur + 1);
         FBof = false;
@@ -856,6 +1064,8 @@ void TQuery::Prior()
     RequireActive();
     if (FState != TState::Browse)
         Post();
+    if (FUncounted && FCur == FUncounted->First)
+        CountPlace();
     if (FCur > 0) {
         SetCurrent(FCur - 1);
         FEof = false;
@@ -871,8 +1081,12 @@ void TQuery::Last()
     if (FState != TState::Browse)
         Post();
     if (FPager) {
-        RevealAll();
-        LoadTail();
+        if (FUncounted && FUncounted->Anchor >= 0)
+            CountPlace();
+        if (!LastUncounted()) {
+            RevealAll();
+            LoadTail();
+        }
     } else {
         FetchAll();
     }
@@ -889,12 +1103,15 @@ bool TQuery::IsEmpty()
 
 int TQuery::RecNo() const
 {
+    if (FUncounted)
+        const_cast<TQuery*>(this)->CountPlace();
     return FRows.empty() ? 0 : FCur + 1;
 }
 
 void TQuery::SetRecNo(int recNo)
 {
     RequireActive();
+    CountPlace();
     if (FPager)
         RevealTo(recNo);
     while (recNo > int(FRows.size()) && FetchMore(256) > 0) {
@@ -908,6 +1125,7 @@ void TQuery::SetRecNo(int recNo)
 int TQuery::RecordCount()
 {
     RequireActive();
+    CountPlace();
     if (FPager)
         RevealAll();
     else
@@ -923,6 +1141,7 @@ bool TQuery::Locate(const QString& fieldName, const QVariant& value, int options
         Fail(QStringLiteral("Поле %1 не найдено").arg(fieldName));
     if (FState != TState::Browse)
         Post();
+    CountPlace();
     const QVariant key = FromDbValue(ToBindValue(value));
     int row = 0;
     // The rows at hand first: a short list, or a key near the top, needs no query.
@@ -934,7 +1153,7 @@ bool TQuery::Locate(const QString& fieldName, const QVariant& value, int options
         }
     }
     if (FPager && options == 0 && !key.isNull() && (row < int(FRows.size()) || CanFetchMore())) {
-        const int found = LocatePaged(col, key);
+        const int found = LocatePaged(col, key, row == int(FRows.size()));
         if (found >= 0) {
             SetCurrent(found);
             FBof = FEof = false;
@@ -1030,6 +1249,7 @@ void TQuery::Append()
     RequireActive();
     if (FState != TState::Browse)
         Post();
+    CountPlace();
     FEditBuffer = QVector<QVariant>(FieldCount());
     FEditChanged = QVector<bool>(FieldCount(), false);
     FRows.push_back(FEditBuffer);
@@ -1047,6 +1267,7 @@ void TQuery::Edit()
     RequireActive();
     if (FState == TState::Edit || FState == TState::Insert)
         return;
+    CountPlace();
     if (FRows.empty())
         Fail(QStringLiteral("Нет записи для редактирования"));
     FEditBuffer = FRows[size_t(FCur)];
@@ -1277,6 +1498,7 @@ void TQuery::Delete()
         return;
     }
     FState = TState::Browse;
+    CountPlace();
     if (FRows.empty())
         Fail(QStringLiteral("Нет записи для удаления"));
     const int keyCol = FindFieldIndex(FKeyField);

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TQuery;
@@ -132,7 +133,7 @@ public:
     bool Eof() const { return FEof; }
     bool Bof() const { return FBof; }
     bool IsEmpty();
-    int RecNo() const; // 1-based; 0 when empty
+    int RecNo() const; // 1-based; 0 when empty (counts the rows before an uncounted place)
     void SetRecNo(int recNo);
     int RecordCount(); // every row becomes known (counted by the server when read in pages)
     bool Locate(const QString& fieldName, const QVariant& value, int options = 0);
@@ -175,6 +176,17 @@ public:
     int FetchMore(int count);
     QVariant Value(int row, int column) const;
     int CurrentRow() const { return FRows.empty() ? -1 : FCur; }
+    // The grid's row made current: as SetRecNo, but a row the grid shows is taken as it stands
+    // while the place of the rows read last is not counted yet.
+    void SetCurrentRow(int row);
+    // Last and a Locate deep in a paged list read their rows by the list's order and show them
+    // before the rows ahead of them are counted: the rows read stand right after the rows known
+    // before, and the count moves them to their place (RowsShifted). It is taken once the events
+    // waiting are handled (a grid paints the rows first), or before then when a row number is
+    // asked for, the list is read past those rows or written, or by CountPlace.
+    bool PlaceUncounted() const { return FUncounted.has_value(); }
+    void CountPlace();
+    bool event(QEvent* event) override;
     // Whether the rows are read in pages, and how many are in memory now.
     bool Paged() const { return FPager != nullptr; }
     qint64 RowsInMemory() const { return FRows.CachedRows(); }
@@ -215,11 +227,23 @@ Q_SIGNALS:
     void RowRemoved(int row);
     void RowChanged(int row);
     void CurrentChanged(int row);
+    // Rows from `row` on moved `delta` rows down: that many rows became known before them.
+    void RowsShifted(int row, int delta);
 
 private:
     friend class TField;
     friend class TParam;
 
+    // Rows read by the order at a place not yet counted: they stand from statement row `First`
+    // on, right after the rows known then; `Anchor` is the provisional place of the first row
+    // whose order value is `Target`'s (a Locate), or -1 for the list's last rows (Last).
+    struct TUncounted
+    {
+        qint64 First = 0;
+        qint64 Anchor = -1;
+        TRowCache::TRow Target;
+        TPagedSelect::TOrderColumn Order;
+    };
     struct TParsed
     {
         QString Text;
@@ -240,7 +264,13 @@ private:
     void RevealAll();
     void LoadTail();
     void RevealTo(int recNo);
-    int LocatePaged(int column, const QVariant& key);
+    int LocatePaged(int column, const QVariant& key, bool knownRowsSeen);
+    int LocateUncounted(int column, const QVariant& key,
+                        const TPagedSelect::TOrderColumn& order, const TRowCache::TRow& target);
+    bool LastUncounted();
+    void LeaveUncounted(TUncounted uncounted);
+    bool FollowsKnownRows(const std::vector<TPagedSelect::TOrderColumn>& order,
+                          const std::vector<TRowCache::TRow>& rows) const;
     void DeduceUpdateTable();
     bool FilterOn() const { return FFiltered && !FFilterText.trimmed().isEmpty(); }
     std::unique_ptr<TQueryFilter> BoundFilter(const QSqlRecord& record) const;
@@ -261,6 +291,7 @@ private:
     qint64 FLoadEnd = -1;                // where the last page ended, and its length
     qint64 FLoadLength = 0;
     int FPagesRead = 0;
+    std::optional<TUncounted> FUncounted;
     qint64 FPageRows = 256;
     qint64 FMaxPageRows = 32768;
     qint64 FMemoryRows = 65536;

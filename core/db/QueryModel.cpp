@@ -35,6 +35,13 @@ TQueryModel::TQueryModel(TQuery* query, QObject* parent, int fetchStep)
         --FRows;
         endRemoveRows();
     });
+    connect(query, &TQuery::RowsShifted, this, [this](int row, int delta) {
+        if (FResetting || delta <= 0 || row < 0 || row > FRows)
+            return;
+        beginInsertRows(QModelIndex(), row, row + delta - 1);
+        FRows += delta;
+        endInsertRows();
+    });
     connect(query, &TQuery::RowChanged, this, [this](int row) {
         if (row >= 0 && row < FRows)
             Q_EMIT dataChanged(index(row, 0), index(row, std::max(0, FColumns - 1)));
@@ -74,7 +81,7 @@ void TQueryModel::AttachView(QTableView* view)
                 if (FSyncing || !FQuery || !FQuery->Active() || !current.isValid())
                     return;
                 FSyncing = true;
-                FQuery->SetRecNo(current.row() + 1);
+                FQuery->SetCurrentRow(current.row());
                 FSyncing = false;
             });
     view->installEventFilter(this);

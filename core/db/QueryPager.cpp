@@ -260,6 +260,28 @@ void TRowCache::clear()
     FLoader = nullptr;
     FCapacity = 0;
     FCached = 0;
+    FHeld = -1;
+}
+
+void TRowCache::Shift(qint64 at, qint64 delta)
+{
+    if (delta == 0)
+        return;
+    std::map<qint64, TSegment> moved;
+    for (auto& [first, seg] : FSegments)
+        moved.emplace(first >= at ? first + delta : first, std::move(seg));
+    FSegments = std::move(moved);
+    const size_t listAt = ListRow(at);
+    std::map<size_t, TRow> locals;
+    for (auto& [r, value] : FLocal)
+        locals.emplace(r >= listAt ? size_t(qint64(r) + delta) : r, std::move(value));
+    FLocal = std::move(locals);
+    if (FServerKnown >= at)
+        FServerKnown += delta;
+    if (FServerTotal >= at)
+        FServerTotal += delta;
+    if (FHeld >= at)
+        FHeld += delta;
 }
 
 qint64 TRowCache::ServerRow(size_t row) const
@@ -424,7 +446,8 @@ void TRowCache::Evict(qint64 keep)
         auto victim = FSegments.end();
         for (auto it = FSegments.begin(); it != FSegments.end(); ++it) {
             const bool holdsKeep =
-                it->first <= keep && keep < it->first + qint64(it->second.Rows.size());
+                (it->first <= keep && keep < it->first + qint64(it->second.Rows.size())) ||
+                (FHeld >= 0 && it->first >= FHeld);
             if (!holdsKeep && (victim == FSegments.end() || it->second.Used < victim->second.Used))
                 victim = it;
         }
@@ -778,6 +801,11 @@ bool TQueryPager::OpenCursor()
     return true;
 }
 
+bool TQueryPager::KeepsRows() const
+{
+    return OnCursor() || FCursorRows == KeepAtFirstJump;
+}
+
 void TQueryPager::DropCursor()
 {
     if (FCursor.isEmpty())
@@ -1046,10 +1074,10 @@ bool TQueryPager::LoadByValue(const TPagedSelect::TOrderColumn& column, const QV
                               bool forward, qint64 limit, std::vector<TRow>* rows)
 {
     const QVariant v = TQuery::ToBindValue(value);
-    // Backward the rows before a value include the NULLs when they sort first, and no index
-    // answers "less or NULL": those lists read by offset.
-    if (FFiltered || OnCursor() || !FSelect.OrderStripped() || v.isNull() ||
-        (!forward && column.NullsFirst))
+    // Backward, the rows before a value end in the NULLs when they sort first, and no index
+    // answers "less or NULL": the rows read are those with a value, which still come just before
+    // it (fewer than `limit` of them then need not be all the rows before it).
+    if (FFiltered || OnCursor() || !FSelect.OrderStripped() || v.isNull())
         return false;
     const bool ascending = column.Descending != forward;         // the direction rows are read in
     const bool tieNullsFirst = FDb->Engine() == TEngine::SQLite; // of an ascending column

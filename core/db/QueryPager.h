@@ -119,6 +119,12 @@ public:
     qint64 ServerRow(size_t row) const;
     size_t ListRow(qint64 serverRow) const;
     qint64 CachedRows() const;
+    // Rows from statement row `from` on stay in memory (-1: none held): rows read at a place not
+    // yet counted, which no page by offset could read again.
+    void Hold(qint64 from) { FHeld = from; }
+    // Moves the rows from statement row `at` on `delta` places down: rows counted before them
+    // that were not known.
+    void Shift(qint64 at, qint64 delta);
 
 private:
     struct TSegment
@@ -138,6 +144,7 @@ private:
     qint64 FCapacity = 0;
     qint64 FCached = 0; // rows of the statement in memory
     mutable quint64 FTick = 0;
+    qint64 FHeld = -1;
 };
 
 // The queries of a paged list: its pages, its count, and where a row stands in its order.
@@ -175,6 +182,9 @@ public:
     // A row of the list was written through it: the cursor keeps the rows as they were, so the
     // pages are read from the statement again from now on.
     void RowsWritten() { DropCursor(); }
+    // Whether the rows are kept on the server once a page out of order is wanted (a list sorted
+    // whole): its count then costs no run of the statement.
+    bool KeepsRows() const;
     // The whole ordered statement read in order (SQLite reads it row by row).
     std::unique_ptr<QSqlQuery> OpenStream();
     // Reads the whole statement once and keeps the places of the rows that `accept` passes; from
@@ -196,7 +206,8 @@ public:
     // Rows of a list ordered by one column, read by the column's value instead of their place
     // (an index answers it at once, where an offset reads every row before): from the first row
     // whose value is `value` on (`forward`), or the rows just before it, in the list's order.
-    // False when it cannot tell; the rows may end early where NULLs begin.
+    // False when it cannot tell; the rows may end early where NULLs begin (forward) or start late
+    // where they end (backward, when NULLs sort first).
     // The last `limit` rows of the list, in its order, read in the reverse order (no offset);
     // false when it cannot tell.
     bool LoadTail(const std::vector<TPagedSelect::TOrderColumn>& order, qint64 limit,

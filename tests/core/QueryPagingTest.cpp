@@ -92,6 +92,41 @@ protected:
 
     static qint64 Key(TQuery& q) { return q.FieldByName(QStringLiteral("P_NO")).AsLargeInt(); }
 
+    // An expression that counts the runs of the statement it stands in: a subquery that depends
+    // on no row, which either engine works out once per run, calls a counter of the test's.
+    QString RunCounter()
+    {
+        SqliteRuns() = 0;
+        if (GetParam() == TEngine::PostgreSQL) {
+            Db()->Exec(QStringLiteral("CREATE SEQUENCE KV_RUNS"));
+            return QStringLiteral("(select nextval('kv_runs'))");
+        }
+        const QVariant h = Db()->Handle().driver()->handle();
+        EXPECT_EQ(qstrcmp(h.typeName(), "sqlite3*"), 0);
+        sqlite3_create_function_v2(
+            *static_cast<sqlite3* const*>(h.constData()), "kv_run", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* ctx, int, sqlite3_value**) {
+                sqlite3_result_int(ctx, ++SqliteRuns());
+            },
+            nullptr, nullptr, nullptr);
+        return QStringLiteral("(select kv_run())");
+    }
+    int Runs()
+    {
+        if (GetParam() != TEngine::PostgreSQL)
+            return SqliteRuns();
+        TQuery check(Db());
+        check.SetSql(QStringLiteral("select case when is_called then last_value else 0 end "
+                                    "from KV_RUNS"));
+        check.Open();
+        return check.Fields(0).AsInteger();
+    }
+    static int& SqliteRuns()
+    {
+        static int runs = 0;
+        return runs;
+    }
+
     std::vector<TPerson> People;
 };
 
@@ -524,12 +559,144 @@ TEST_P(QueryPagingTest, GridFollowsADeepLocateAndShowsRowsReadAgain)
     QTableView view;
     model.AttachView(&view);
     ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), 900));
+    // The grid shows the row and the rows just before it first; the rows ahead of them are
+    // counted once it has painted them.
+    const QModelIndex shown = view.currentIndex();
+    EXPECT_EQ(model.data(shown).toString(), QStringLiteral("900"));
+    EXPECT_EQ(model.data(shown.siblingAtRow(shown.row() - 1)).toString(), QStringLiteral("899"));
+    QCoreApplication::sendPostedEvents(&q);
     EXPECT_EQ(model.rowCount(), q.FetchedCount());
     EXPECT_GE(model.rowCount(), 900);
     EXPECT_EQ(view.currentIndex().row(), 899);
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("1"));
     EXPECT_EQ(model.data(model.index(450, 0)).toString(), QStringLiteral("451"));
     EXPECT_EQ(model.data(model.index(899, 0)).toString(), QStringLiteral("900"));
+}
+
+// A Locate deep in a list and Last read their rows by the list's order and show them before the
+// rows ahead of them are counted (the count runs no statement until a row number is asked for);
+// reading on from there, up or down, meets every row once and in order, and the count puts them
+// at their place. Where the rows known already could reach the rows read (a key just past them,
+// or a value they share), the place is counted first, as before. With the grid's first rows
+// known and without.
+TEST_P(QueryPagingTest, DeepLocateAndLastShowTheirRowsBeforeTheCount)
+{
+    const QString counter = RunCounter();
+    Db()->Exec(QStringLiteral("CREATE INDEX P_NAME_IX ON P (P_NAME)"));
+    struct TCase
+    {
+        const char* Order;
+        bool ByName;
+        bool Descending;
+    };
+    const TCase orders[] = {{"P_NO", false, false},
+                            {"P_NO desc", false, true},
+                            {"P_NAME", true, false},
+                            {"P_NAME desc", true, true}};
+    for (const TCase& c : orders) {
+        SCOPED_TRACE(c.Order);
+        std::vector<qint64> expected = ExpectedByName(c.Descending);
+        if (!c.ByName) {
+            expected.clear();
+            for (int i = 1; i <= RowCount; ++i)
+                expected.push_back(c.Descending ? RowCount + 1 - i : i);
+        }
+        const QString sql =
+            QStringLiteral("select P_NO, P_NAME from P where %1 > 0 order by %2")
+                .arg(counter, QString::fromLatin1(c.Order));
+        for (const int known : {1, 16}) {
+            for (const size_t pos : {size_t(16), size_t(20), size_t(500), size_t(993)}) {
+                SCOPED_TRACE(
+                    QStringLiteral("known %1, position %2").arg(known).arg(pos).toStdString());
+                TQuery q(Db());
+                OpenSmall(q, sql);
+                q.FetchMore(known - q.FetchedCount());
+                const int before = Runs();
+                ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), double(expected[pos])));
+                EXPECT_EQ(Key(q), expected[pos]);
+                // By the key, uncounted only when the rows read (the row and the eight before it)
+                // surely follow the rows known; by name, as the list's plan allows.
+                if (!c.ByName) {
+                    EXPECT_EQ(q.PlaceUncounted(), pos >= size_t(known) + 8);
+                    if (q.PlaceUncounted()) {
+                        EXPECT_EQ(Runs() - before, 3); // the row, its page, the rows before
+                    }
+                }
+                // Down and back up past the rows read, then up and back down past them.
+                for (int step = 1; step <= 40 && pos + step < expected.size(); ++step) {
+                    q.Next();
+                    ASSERT_EQ(Key(q), expected[pos + step]) << step;
+                }
+                for (size_t i = std::min(expected.size() - 1, pos + 40); i > pos; --i)
+                    q.Prior();
+                EXPECT_EQ(Key(q), expected[pos]);
+                EXPECT_EQ(q.RecNo(), int(pos) + 1);
+                EXPECT_FALSE(q.PlaceUncounted());
+                for (size_t i = pos; i-- > 0 && i + 40 > pos;) {
+                    q.Prior();
+                    ASSERT_EQ(Key(q), expected[i]) << i;
+                }
+                for (size_t i = q.RecNo(); i <= pos; ++i)
+                    q.Next();
+                EXPECT_EQ(Key(q), expected[pos]);
+                EXPECT_EQ(q.RecordCount(), RowCount);
+                EXPECT_LE(q.RowsInMemory(), 128);
+            }
+
+            // Last: the last page read by the reverse order, counted when asked.
+            TQuery q(Db());
+            OpenSmall(q, sql);
+            q.FetchMore(known - q.FetchedCount());
+            const int before = Runs();
+            q.Last();
+            if (!c.ByName) {
+                EXPECT_TRUE(q.PlaceUncounted());
+                EXPECT_EQ(Runs() - before, 1);
+            }
+            EXPECT_TRUE(q.Eof());
+            std::vector<qint64> tail;
+            for (int i = 0; i < 40; ++i, q.Prior())
+                tail.push_back(Key(q));
+            EXPECT_EQ(tail, std::vector<qint64>(expected.rbegin(), expected.rbegin() + 40));
+            EXPECT_EQ(q.RecNo(), RowCount - 40);
+            q.Last();
+            EXPECT_EQ(q.RecNo(), RowCount);
+            EXPECT_EQ(q.RecordCount(), RowCount);
+        }
+    }
+}
+
+// Rows shown at an uncounted place and then written: the count is taken before the write, and
+// the list stays in step (the row written is the one shown, at its place, and a row deleted
+// leaves no gap); a refresh finds the row again.
+TEST_P(QueryPagingTest, RowsAtAnUncountedPlaceAreCountedBeforeTheyAreWritten)
+{
+    TQuery q(Db());
+    q.SetUpdateTable(QStringLiteral("P"), QStringLiteral("P_NO"));
+    OpenSmall(q, QStringLiteral("select P_NO, P_NAME from P order by P_NO"));
+    ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), 700));
+    ASSERT_TRUE(q.PlaceUncounted());
+    q.Edit();
+    EXPECT_FALSE(q.PlaceUncounted());
+    q.FieldByName(QStringLiteral("P_NAME")).SetAsString(QStringLiteral("Изменено"));
+    q.Post();
+    EXPECT_EQ(q.RecNo(), 700);
+    EXPECT_EQ(q.Value(699, 1).toString(), QStringLiteral("Изменено"));
+
+    q.Last();
+    ASSERT_TRUE(q.PlaceUncounted());
+    q.Prior();
+    q.Delete();
+    EXPECT_EQ(Key(q), RowCount);
+    q.Prior();
+    EXPECT_EQ(Key(q), RowCount - 2);
+    EXPECT_EQ(q.RecordCount(), RowCount - 1);
+
+    ASSERT_TRUE(q.Locate(QStringLiteral("P_NO"), 700));
+    ReopenAndLocate(&q, QStringLiteral("P_NO"));
+    EXPECT_EQ(Key(q), 700);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("P_NAME")).AsString(), QStringLiteral("Изменено"));
+    EXPECT_EQ(q.RecNo(), 700);
 }
 
 // A summary, and a plain list whose order no index serves (both sorted whole before their first
@@ -539,31 +706,8 @@ TEST_P(QueryPagingTest, GridFollowsADeepLocateAndShowsRowsReadAgain)
 // out once per run, calls a counter of the test's.
 TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
 {
-    const bool pg = GetParam() == TEngine::PostgreSQL;
-    static int sqliteRuns = 0;
-    sqliteRuns = 0;
-    if (pg) {
-        Db()->Exec(QStringLiteral("CREATE SEQUENCE KV_RUNS"));
-    } else {
-        const QVariant h = Db()->Handle().driver()->handle();
-        ASSERT_EQ(qstrcmp(h.typeName(), "sqlite3*"), 0);
-        sqlite3_create_function_v2(
-            *static_cast<sqlite3* const*>(h.constData()), "kv_run", 0, SQLITE_UTF8, nullptr,
-            [](sqlite3_context* ctx, int, sqlite3_value**) {
-                sqlite3_result_int(ctx, ++sqliteRuns);
-            },
-            nullptr, nullptr, nullptr);
-    }
-    const auto runs = [&] {
-        if (!pg)
-            return sqliteRuns;
-        TQuery check(Db());
-        check.SetSql(QStringLiteral("select case when is_called then last_value else 0 end "
-                                    "from KV_RUNS"));
-        check.Open();
-        return check.Fields(0).AsInteger();
-    };
-    const QString counter = pg ? QStringLiteral("nextval('kv_runs')") : QStringLiteral("kv_run()");
+    const QString counter = RunCounter();
+    const auto runs = [this] { return Runs(); };
 
     struct TSummary
     {
@@ -573,16 +717,16 @@ TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
     };
     const TSummary summaries[] = {
         {"groups", QStringLiteral("select P_NO, count(*) as CNT, max(P_NAME) as P_NAME from P "
-                                  "where (select %1) > 0 group by P_NO order by P_NO")
+                                  "where %1 > 0 group by P_NO order by P_NO")
                        .arg(counter)},
         {"distinct rows",
-         QStringLiteral("select distinct P_NO, P_NAME from P where (select %1) > 0 "
+         QStringLiteral("select distinct P_NO, P_NAME from P where %1 > 0 "
                         "order by P_NO")
              .arg(counter)},
         // Its first page is read by itself, and it runs once more to keep its rows when
         // another page is wanted.
         {"plain list, no index for its order",
-         QStringLiteral("select P_NO, P_NAME from P where (select %1) > 0 order by P_NO + 0")
+         QStringLiteral("select P_NO, P_NAME from P where %1 > 0 order by P_NO + 0")
              .arg(counter),
          true},
     };
@@ -772,6 +916,9 @@ TEST_P(QueryPagingTest, CtrlEndInTheGridGoesToTheListsLastRow)
         model.AttachView(&view);
         ASSERT_LT(model.rowCount(), RowCount);
         QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(model.data(view.currentIndex().siblingAtColumn(0)).toString(),
+                  QStringLiteral("1000"));
+        QCoreApplication::sendPostedEvents(&q);
         EXPECT_EQ(model.rowCount(), RowCount);
         EXPECT_EQ(view.currentIndex().row(), RowCount - 1);
         EXPECT_EQ(model.data(view.currentIndex().siblingAtColumn(0)).toString(),
