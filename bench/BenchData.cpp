@@ -241,11 +241,11 @@ TDatabase& BenchDatabase(TBenchEngine engine, const TBenchSource& source)
         if (engine == TBenchEngine::SQLiteNoStats) {
             opened.Db = CopyWithoutStatistics(BenchDatabase(TBenchEngine::SQLite, source), source);
         } else {
-            opened.Db = OpenBenchDatabase(EngineKind(engine),
-                                          source.Name + (engine == TBenchEngine::SQLite
-                                                             ? QStringLiteral("_sqlite")
-                                                             : QStringLiteral("_pg")),
-                                          source.File, source.PgSchema);
+            opened.Db = OpenBenchDatabase(
+                EngineKind(engine),
+                source.Name + (engine == TBenchEngine::SQLite ? QStringLiteral("_sqlite")
+                                                              : QStringLiteral("_pg")),
+                source.File, source.PgSchema);
             if (source.Generate)
                 source.Generate(*opened.Db);
         }
@@ -287,8 +287,7 @@ void RemakeBenchTables(TDatabase& db, const QStringList& tables, qint64 sequence
             if (seq.Table == table->Name) {
                 if (db.SequenceExists(seq.Name))
                     db.DropSequence(seq.Name);
-                db.CreateSequence(seq.Name,
-                                  sequenceStart == SchemaSequenceStart ? seq.Start : sequenceStart);
+                db.CreateSequence(seq.Name, sequenceStart == SchemaSequenceStart ? seq.Start : sequenceStart);
             }
     }
 }
@@ -317,9 +316,10 @@ bool BenchTableHas(TDatabase& db, const QString& table, qint64 rows, const QStri
     if (!db.TableExists(table))
         return false;
     QSqlQuery q(db.Handle());
-    const bool has = q.exec(QStringLiteral("select count(*) from ") + table +
-                            (where.isEmpty() ? QString() : QStringLiteral(" where ") + where)) &&
-                     q.next() && q.value(0).toLongLong() == rows;
+    const bool has =
+        q.exec(QStringLiteral("select count(*) from ") + table +
+               (where.isEmpty() ? QString() : QStringLiteral(" where ") + where)) &&
+        q.next() && q.value(0).toLongLong() == rows;
     // An open statement keeps SQLite from dropping the table.
     q.finish();
     return has;
