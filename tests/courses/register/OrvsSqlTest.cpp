@@ -375,9 +375,7 @@ TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
             f, OrvsOrderOf(QStringLiteral("PAT_NAME")) + QLatin1String(dir), Db()->Dialect());
         QString plan;
         if (Db()->Engine() == TEngine::SQLite) {
-            plan = StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Text,
-                                   sql.Params, QStringLiteral("detail"))
-                       .join(u'\n');
+            plan = StatementPlan(Db(), sql.Text, sql.Params);
         } else {
             // A table of a few rows is read whole, whatever its indexes: the plan is asked as
             // for a table too large to read so, over statistics of its own rather than whatever
@@ -385,9 +383,7 @@ TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
             Db()->Exec(QStringLiteral("analyze ORDERS"));
             Db()->Exec(QStringLiteral("analyze PERSONS"));
             Db()->Exec(QStringLiteral("set enable_seqscan = off"));
-            plan = StatementColumn(Db(), QStringLiteral("explain ") + sql.Text, sql.Params,
-                                   QStringLiteral("QUERY PLAN"))
-                       .join(u'\n');
+            plan = StatementPlan(Db(), sql.Text, sql.Params);
             Db()->Exec(QStringLiteral("reset enable_seqscan"));
         }
         EXPECT_TRUE(plan.contains(QStringLiteral("IND_PER_FULL_NAME"), Qt::CaseInsensitive))
@@ -451,8 +447,8 @@ TEST_P(OrvsSqlTest, FiltersReadTheirBillsInDateOrder)
 }
 
 // Every order the window offers over a period other than the default one is read through the
-// list's key-only driver: the period's bills by the date index, their keys sorted with only the
-// join the order needs, so that the names and the other joins are read for a page alone.
+// list's key-only driver: the period's bills by an index of the date, their keys sorted with only
+// the join the order needs, so that the names and the other joins are read for a page alone.
 TEST_P(OrvsSqlTest, PeriodSortsReadTheirKeysByThePeriod)
 {
     Db()->Cache().remove(QStringLiteral("bills.indexes"));
@@ -484,9 +480,12 @@ TEST_P(OrvsSqlTest, PeriodSortsReadTheirKeysByThePeriod)
         if (joined)
             expected.insert(QLatin1String(joined));
         EXPECT_EQ(read, expected) << plan.join(u'\n').toStdString();
-        EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH ORDERS USING INDEX IND_ORD_STRT "
-                                                 "(ORD_STRT>? AND ORD_STRT<?)")))
-            << plan.join(u'\n').toStdString();
+        // By the date index, or (as SQLite may choose with statistics) by the payment method's
+        // index with the date, a range of the period each.
+        EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [](const QString& line) {
+            return line.startsWith(QLatin1String("SEARCH ORDERS USING INDEX ")) &&
+                   line.contains(QLatin1String("ORD_STRT>? AND ORD_STRT<?"));
+        })) << plan.join(u'\n').toStdString();
     }
     // The default order is read from the date index as it stands.
     EXPECT_TRUE(BuildOrvsDriverSql(Today(), OrvsDefaultOrder).Text.isEmpty());
