@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -330,4 +332,50 @@ QVariant BenchBindable(const QVariant& v)
     if (v.typeId() == QMetaType::QDate)
         return TDialect::StorageText(v.toDate());
     return v;
+}
+
+void PrintBenchPlan(TDatabase& db, TBenchEngine bench, const QString& name, const QString& sql,
+                    const QVariantMap& params)
+{
+    QSqlQuery q(db.Handle());
+    bool done = false;
+    if (db.Engine() == TEngine::SQLite) {
+        q.prepare(QStringLiteral("explain query plan ") + sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bindValue(u':' + it.key(), BenchBindable(it.value()));
+        done = q.exec();
+    } else {
+        QString text = sql;
+        QStringList names = params.keys();
+        std::sort(names.begin(), names.end(),
+                  [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const QString& key : names) {
+            const QVariant v = BenchBindable(params.value(key));
+            QSqlField field(key, v.metaType());
+            field.setValue(v);
+            text.replace(u':' + key, db.Handle().driver()->formatValue(field));
+        }
+        if (qEnvironmentVariableIsSet("KARVELIN_BENCH_EXPLAIN_SQL"))
+            std::printf("%s\n", qPrintable(text));
+        done = q.exec(QStringLiteral("explain (analyze, buffers) ") + text);
+    }
+    std::printf("\n== %s: %s\n", BenchEngineName(bench), qPrintable(name));
+    if (!done) {
+        std::printf("error: %s\n", qPrintable(q.lastError().text()));
+    } else {
+        const int column = db.Engine() == TEngine::SQLite ? 3 : 0;
+        while (q.next())
+            std::printf("%s\n", qPrintable(q.value(column).toString()));
+    }
+    std::fflush(stdout);
+}
+
+bool BenchExplains(TBenchEngine bench)
+{
+    const QString explain = qEnvironmentVariable("KARVELIN_BENCH_EXPLAIN");
+    if (explain.isEmpty())
+        return false;
+    if (bench == TBenchEngine::PostgreSQL)
+        return explain != QLatin1String("sqlite") && qEnvironmentVariableIsSet("KARVELIN_TEST_PG");
+    return explain != QLatin1String("pg");
 }

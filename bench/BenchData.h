@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +125,15 @@ bool BenchTableHas(TDatabase& db, const QString& table, qint64 rows,
 
 // What the query class binds for a value: dates as the canonical text.
 QVariant BenchBindable(const QVariant& v);
+
+// Prints the plan of a statement under a heading: SQLite's query plan, or PostgreSQL's plan with
+// the times of a real run (its values written into the text through the driver's own quoting,
+// since the driver prepares no EXPLAIN; KARVELIN_BENCH_EXPLAIN_SQL=1 prints that text too).
+void PrintBenchPlan(TDatabase& db, TBenchEngine bench, const QString& name, const QString& sql,
+                    const QVariantMap& params);
+// Whether KARVELIN_BENCH_EXPLAIN asks for the plans of an engine ("sqlite", "pg", or any other
+// text for both; PostgreSQL only when KARVELIN_TEST_PG is set).
+bool BenchExplains(TBenchEngine bench);
 
 // The milliseconds a piece of work takes.
 template <typename F> double TimedMs(F&& f)

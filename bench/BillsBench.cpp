@@ -7,7 +7,8 @@
 // "Списать МПС" over 100 bills; each beside the bare Qt SQL of the same statements, with the
 // ratios printed at the end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server
 // (in a schema of its own). KARVELIN_BENCH_BILLS sets a smaller number of bills (the lines follow
-// in proportion).
+// in proportion). KARVELIN_BENCH_EXPLAIN ("sqlite", "pg", any other text: both) prints the plan
+// of each list case first (KARVELIN_BENCH_EXPLAIN_SQL=1: PostgreSQL's texts too).
 //
 //   build/bench/bench_bills [--benchmark_filter=...]
 #include "bench/BenchData.h"
@@ -303,19 +304,47 @@ void List_Layer(benchmark::State& state)
     Record(state, c.Name, "layer", total);
 }
 
+// The bare statements of a list case: the first rows alone, asked of the server as such (the
+// PostgreSQL driver reads a whole result otherwise); a list with a driver: its first keys (then
+// the rows of those keys).
+struct TBareList
+{
+    TOrvsSql Sql;
+    TOrvsSql Driver;
+};
+TBareList BareList(const TListCase& c, const TDatabase& db)
+{
+    TBareList b{BuildOrvsListSql(c.Filters, c.Order, db.Dialect()),
+                BuildOrvsDriverSql(c.Filters, c.Order)};
+    const QString dir = c.Order.endsWith(QLatin1String(" DESC")) ? QStringLiteral(" DESC") : "";
+    if (b.Driver.Text.isEmpty())
+        b.Sql.Text += QStringLiteral(", 1%1\nlimit %2").arg(dir).arg(FirstRows);
+    else
+        b.Driver.Text += QStringLiteral(", 1%1\nlimit %2").arg(dir).arg(FirstRows);
+    return b;
+}
+
+// With KARVELIN_BENCH_EXPLAIN set, the plan of each list case's first statement (its driver's
+// when it has one) is printed before the measurements.
+void ExplainLists(TBenchEngine bench)
+{
+    if (!BenchExplains(bench))
+        return;
+    TDatabase& db = Db(bench);
+    for (const TListCase& c : ListCases()) {
+        const TBareList b = BareList(c, db);
+        const TOrvsSql& first = b.Driver.Text.isEmpty() ? b.Sql : b.Driver;
+        PrintBenchPlan(db, bench, QLatin1String(c.Name), first.Text, first.Params);
+    }
+}
+
 void List_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TListCase& c = ListCases()[size_t(state.range(1))];
-    TOrvsSql sql = BuildOrvsListSql(c.Filters, c.Order, db.Dialect());
-    TOrvsSql driver = BuildOrvsDriverSql(c.Filters, c.Order);
-    const QString dir = c.Order.endsWith(QLatin1String(" DESC")) ? QStringLiteral(" DESC") : "";
-    // The first rows alone, asked of the server as such (the PostgreSQL driver reads a whole
-    // result otherwise); a list with a driver: the first keys, then the rows of those keys.
-    if (driver.Text.isEmpty())
-        sql.Text += QStringLiteral(", 1%1\nlimit %2").arg(dir).arg(FirstRows);
-    else
-        driver.Text += QStringLiteral(", 1%1\nlimit %2").arg(dir).arg(FirstRows);
+    const TBareList b = BareList(c, db);
+    const TOrvsSql& sql = b.Sql;
+    const TOrvsSql& driver = b.Driver;
     const auto run = [&db](const TOrvsSql& s, const auto& row) {
         QSqlQuery q(db.Handle());
         q.setForwardOnly(true);
@@ -510,6 +539,9 @@ BENCHMARK(Stamp_Bare)->Apply(OnEngines);
 int main(int argc, char** argv)
 {
     return RunBenchMain(argc, argv, "engine | work", 56, [] {
+        for (TBenchEngine e :
+             {TBenchEngine::SQLite, TBenchEngine::SQLiteNoStats, TBenchEngine::PostgreSQL})
+            ExplainLists(e);
         SetBenchTargets({{"default period (today)", FirstRowsTarget},
                          {"filter: *", FirstRowsTarget},
                          {"sort*", FirstRowsTarget},

@@ -214,8 +214,9 @@ TListConditions ListConditions(const TOrvsFilters& f)
           QStringLiteral("FltPmt"));
     if (!f.WithHidden)
         c.Lines << QStringLiteral("and (ORD_PMT_NO <> 121)");
+    // In the form of the register's index of it, which serves the default order too.
     if (f.NoDiv)
-        c.Lines << QStringLiteral("and ((ORD_DIV_NO is null) or (ORD_DIV_NO = 0))");
+        c.Lines << QStringLiteral("and (coalesce(ORD_DIV_NO, 0) = 0)");
     if (f.Marked)
         c.Lines << QStringLiteral("and (ORD_MOVE = 1)");
     if (!f.Div.IsEmpty()) {
@@ -225,14 +226,26 @@ TListConditions ListConditions(const TOrvsFilters& f)
     return c;
 }
 
+// The shortest period whose bills the client's name order walks from the clients' names: a
+// month's bills at a large clinic are a good share of its clients, so the first clients by name
+// have the first rows (each client's bills of the period read from the bills' client index),
+// where sorting them all compares every name of the month. A shorter period's bills are few
+// enough to sort.
+constexpr qint64 WalkedPeriodDays = 28;
+
+bool ShortPeriod(const TOrvsFilters& f)
+{
+    return HasPeriod(f) && f.DateS.daysTo(f.DateF) + 1 < WalkedPeriodDays;
+}
+
 // The client's name order is walked from the clients' names while no condition narrows the
-// bills to a few: then the first clients in the order have the first bills. A period, a number,
-// a client, an organisation, a specialist or a payment method leave few bills to sort, which
-// a walk through every client would look for.
+// bills to a few: then the first clients in the order have the first bills. A short period, a
+// number, a client, an organisation, a specialist or a payment method leave few bills to sort,
+// which a walk through every client would look for.
 bool WalksClients(const TOrvsFilters& f, const TListOrder& order)
 {
-    if (order.Role != 0 || HasPeriod(f) || (f.ByPat && f.PatNo != 0) || (f.ByOrg && f.OrgNo != 0) ||
-        (f.ByPmt && f.PmtNo != 0))
+    if (order.Role != 0 || ShortPeriod(f) || (f.ByPat && f.PatNo != 0) ||
+        (f.ByOrg && f.OrgNo != 0) || (f.ByPmt && f.PmtNo != 0))
         return false;
     bool number = false;
     if (f.ByNo)
@@ -262,17 +275,44 @@ TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order, const TDi
             c.Params};
 }
 
+namespace {
+
+// The bill's own columns a list order can name: sorted without any join.
+bool BillColumn(const QString& column)
+{
+    static const QStringList columns = QString::fromLatin1(BillColumns).split(QStringLiteral(", "));
+    return columns.contains(column, Qt::CaseInsensitive);
+}
+
+} // namespace
+
 TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order)
 {
     const TListOrder o = ParseOrder(order.isEmpty() ? OrvsDefaultOrder : order);
-    if (o.Role < 0 || WalksClients(f, o))
+    if (WalksClients(f, o))
         return {};
+    // The join the order needs, and what it sorts by. The default order is read from the date
+    // index as it stands.
+    QString join;
+    QString by = o.Column;
+    if (o.Role >= 0) {
+        join = PersonJoin(o.Role);
+        by = QLatin1String(NameRoles[o.Role].Alias) + QStringLiteral(".PER_FULL_NAME");
+    } else if (o.Column.compare(QLatin1String("ORG_NAME"), Qt::CaseInsensitive) == 0) {
+        join = QStringLiteral("\n  left join ORGANIZATIONS on ORD_ORG_NO = ORG_NO");
+    } else if (o.Column.compare(QLatin1String("DIV_NAME"), Qt::CaseInsensitive) == 0) {
+        join = QStringLiteral("\n  left join DIVISIONS on ORD_DIV_NO = DIV_NO");
+    } else if (o.Column.compare(OrvsDefaultOrder, Qt::CaseInsensitive) == 0 ||
+               (!BillColumn(o.Column) &&
+                !QStringList{QStringLiteral("TRF_NAME"), QStringLiteral("CUR_DENOTE"),
+                             QStringLiteral("PMT_NAME")}
+                     .contains(o.Column, Qt::CaseInsensitive))) {
+        return {};
+    }
     const TListConditions c = ListConditions(f);
-    return {QStringLiteral("select ORD_NO from ORDERS") + QLatin1String(InnerJoins) +
-                PersonJoin(o.Role) + c.Tables + QStringLiteral("\nwhere (1=1)\n") + c.Text() +
-                QStringLiteral("\norder by %1.PER_FULL_NAME")
-                    .arg(QLatin1String(NameRoles[o.Role].Alias)) +
-                o.Direction(),
+    return {QStringLiteral("select ORD_NO from ORDERS") + QLatin1String(InnerJoins) + join +
+                c.Tables + QStringLiteral("\nwhere (1=1)\n") + c.Text() +
+                QStringLiteral("\norder by ") + by + o.Direction(),
             c.Params};
 }
 

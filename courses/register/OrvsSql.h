@@ -50,13 +50,15 @@ inline const QString OrvsNotesDefaultOrder = QStringLiteral("NOTE_DATE");
 // The bills list; `order` is a clause from OrvsOrderOf (or the default) with its direction. A
 // person's name sorts by the list's column of it (with ties by the key in the same direction as
 // a list read in pages orders them). The client's name with no condition that narrows the bills
-// is walked from the clients' name index (bills without a client where the empty name sorts),
-// in the form the engine of `dialect` reads at once; the form of SQLite means the same on both.
+// (a period of a month or more does not) is walked from the clients' name index (bills without a
+// client where the empty name sorts), in the form the engine of `dialect` reads at once; the form
+// of SQLite means the same on both.
 TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order = OrvsDefaultOrder,
                           const TDialect& dialect = TDialect(TEngine::SQLite));
-// The list's key-only driver (TQuery::SetPageDriver) for an order by a person's name that the
-// list sorts: its keys in the list's order, with the joins that choose the rows and the sorted
-// name alone, so that the engine sorts keys, not rows; no text for an order that needs none.
+// The list's key-only driver (TQuery::SetPageDriver) for an order the list sorts: its keys in
+// the list's order, with the joins that choose the rows and the one the order needs alone, so
+// that the engine sorts keys, not rows, and the names are read for a page's rows only; no text
+// for the default order (read from the date index) and for the walk through the clients' names.
 TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order);
 // The order a title click on a field of the bills grid gives: a person column by the name of the
 // person in that role, "%" by ORD_MOVE; empty for a field the list does not sort by.

@@ -153,9 +153,10 @@ TEST_P(OrvsFormTest, OpeningMakesTheRegistersIndexes)
 {
     Open();
     const bool lite = Db()->Engine() == TEngine::SQLite;
-    for (const char* name : {"ind_ord_strt", "ind_ord_doc1_strt", "ind_ord_doc3_strt",
-                             "ind_ord_doc2_strt", "ind_ord_doc4_strt", "ind_ord_pmt_no",
-                             "ind_note_ord_no_from", "ind_per_full_name", "ind_ord_pat_strt"})
+    for (const char* name :
+         {"ind_ord_strt", "ind_ord_doc1_strt", "ind_ord_doc3_strt", "ind_ord_doc2_strt",
+          "ind_ord_doc4_strt", "ind_ord_pmt_strt", "ind_ord_org_strt", "ind_ord_nodiv_strt",
+          "ind_note_ord_no_from", "ind_per_full_name", "ind_ord_pat_strt"})
         EXPECT_EQ(Count(lite ? "select count(*) from sqlite_master where type = 'index' and "
                                "lower(name) = :N"
                              : "select count(*) from pg_indexes where schemaname = "

@@ -282,7 +282,13 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheBillsInThePlainOrder)
         const char* Name;
         TOrvsFilters Filters;
     };
-    std::vector<TFilterCase> filters = {{"today", Today()}, {"no period", noPeriod()}};
+    // A month: the client's name walked from the clients' names, each client's bills of the
+    // period by the bills' client index.
+    TOrvsFilters month;
+    month.DateS = At(-20, 0).date();
+    month.DateF = At(10, 0).date();
+    std::vector<TFilterCase> filters = {
+        {"today", Today()}, {"a month", month}, {"no period", noPeriod()}};
     filters.push_back({"no period, hidden listed, marked", noPeriod()});
     filters.back().Filters.WithHidden = true;
     filters.back().Filters.Marked = true;
@@ -349,24 +355,27 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheBillsInThePlainOrder)
     }
 }
 
-// The client's name with no period is walked from the clients' name index, each client's
-// bills by the bills' client index: no sort of all the bills before the first rows.
+// The client's name with no period, or over a month or more, is walked from the clients' name
+// index, each client's bills by the bills' client index: no sort of all the bills before the
+// first rows.
 TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
 {
     // Made here, whatever an earlier test on this connection noted as made.
     Db()->Cache().remove(QStringLiteral("bills.indexes"));
     ASSERT_TRUE(EnsureBillIndexes(Db()));
-    TOrvsFilters f;
-    f.ByPeriod = false;
-    for (const char* dir : {"", " DESC"}) {
-        SCOPED_TRACE(dir);
+    TOrvsFilters month;
+    month.DateS = At(-27, 0).date(); // 28 days
+    month.DateF = At(0, 0).date();
+    TOrvsFilters none;
+    none.ByPeriod = false;
+    for (const auto& [f, dir] : {std::pair{none, ""}, std::pair{none, " DESC"},
+                                 std::pair{month, ""}, std::pair{month, " DESC"}}) {
+        SCOPED_TRACE(std::string(dir) + (f.ByPeriod ? ", a month" : ""));
         const TOrvsSql sql = BuildOrvsListSql(
             f, OrvsOrderOf(QStringLiteral("PAT_NAME")) + QLatin1String(dir), Db()->Dialect());
         QString plan;
         if (Db()->Engine() == TEngine::SQLite) {
-            plan = StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Text,
-                                   sql.Params, QStringLiteral("detail"))
-                       .join(u'\n');
+            plan = StatementPlan(Db(), sql.Text, sql.Params);
         } else {
             // A table of a few rows is read whole, whatever its indexes: the plan is asked as
             // for a table too large to read so, over statistics of its own rather than whatever
@@ -374,9 +383,7 @@ TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
             Db()->Exec(QStringLiteral("analyze ORDERS"));
             Db()->Exec(QStringLiteral("analyze PERSONS"));
             Db()->Exec(QStringLiteral("set enable_seqscan = off"));
-            plan = StatementColumn(Db(), QStringLiteral("explain ") + sql.Text, sql.Params,
-                                   QStringLiteral("QUERY PLAN"))
-                       .join(u'\n');
+            plan = StatementPlan(Db(), sql.Text, sql.Params);
             Db()->Exec(QStringLiteral("reset enable_seqscan"));
         }
         EXPECT_TRUE(plan.contains(QStringLiteral("IND_PER_FULL_NAME"), Qt::CaseInsensitive))
@@ -391,29 +398,97 @@ TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
     }
 }
 
-// A specialist's bills in the default order are read from an index in that order: the first
-// rows come without a sort of all the specialist's bills.
-TEST_P(OrvsSqlTest, SpecialistFilterReadsItsBillsInDateOrder)
+// A specialist's, a payment method's or an organisation's bills, and those without a division,
+// are read in the default order from an index in that order, with or without a period: the
+// first rows come without a sort of all the filter's bills, on a file without the engine's
+// statistics too (as this one is).
+TEST_P(OrvsSqlTest, FiltersReadTheirBillsInDateOrder)
 {
+    Db()->Cache().remove(QStringLiteral("bills.indexes"));
     ASSERT_TRUE(EnsureBillIndexes(Db()));
     if (Db()->Engine() != TEngine::SQLite)
         return; // PostgreSQL chooses by its statistics
-    for (int role = 0; role < 4; ++role) {
-        SCOPED_TRACE(role);
-        TOrvsFilters f;
-        f.ByPeriod = false;
-        f.ByDoc[size_t(role)] = true;
-        f.DocNo[size_t(role)] = 71;
-        const TOrvsSql sql = BuildOrvsListSql(f);
-        const QString plan = StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Text,
-                                             sql.Params, QStringLiteral("detail"))
-                                 .join(u'\n');
-        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX IND_ORD_") +
-                                  QString::fromLatin1(OrvsDocColumns()[size_t(role)]).mid(4, 4) +
-                                  QStringLiteral("_STRT")))
-            << plan.toStdString();
-        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+    struct TCase
+    {
+        QString Index;
+        std::function<void(TOrvsFilters&)> Set;
+    };
+    std::vector<TCase> cases;
+    for (int role = 0; role < 4; ++role)
+        cases.push_back({QStringLiteral("IND_ORD_") +
+                             QString::fromLatin1(OrvsDocColumns()[size_t(role)]).mid(4, 4) +
+                             QStringLiteral("_STRT"),
+                         [role](TOrvsFilters& f) {
+                             f.ByDoc[size_t(role)] = true;
+                             f.DocNo[size_t(role)] = 71;
+                         }});
+    cases.push_back({QStringLiteral("IND_ORD_PMT_STRT"), [](TOrvsFilters& f) {
+                         f.ByPmt = true;
+                         f.PmtNo = 130;
+                     }});
+    cases.push_back({QStringLiteral("IND_ORD_ORG_STRT"), [](TOrvsFilters& f) {
+                         f.ByOrg = true;
+                         f.OrgNo = 7;
+                     }});
+    cases.push_back(
+        {QStringLiteral("IND_ORD_NODIV_STRT"), [](TOrvsFilters& f) { f.NoDiv = true; }});
+    for (const TCase& c : cases) {
+        for (const bool period : {false, true}) {
+            SCOPED_TRACE(c.Index.toStdString() + (period ? ", a period" : ""));
+            TOrvsFilters f = Today();
+            f.ByPeriod = period;
+            c.Set(f);
+            const TOrvsSql sql = BuildOrvsListSql(f);
+            const QString plan = StatementPlan(Db(), sql.Text, sql.Params);
+            EXPECT_TRUE(plan.contains(QStringLiteral("INDEX ") + c.Index)) << plan.toStdString();
+            EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+        }
     }
+}
+
+// Every order the window offers over a period other than the default one is read through the
+// list's key-only driver: the period's bills by an index of the date, their keys sorted with only
+// the join the order needs, so that the names and the other joins are read for a page alone.
+TEST_P(OrvsSqlTest, PeriodSortsReadTheirKeysByThePeriod)
+{
+    Db()->Cache().remove(QStringLiteral("bills.indexes"));
+    ASSERT_TRUE(EnsureBillIndexes(Db()));
+    // The field, and the table of names its order joins (none for a bill's own column).
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"PAT_NAME", "P"},         {"DOC1_NAME", "D1"},
+        {"DOC2_NAME", "D2"},       {"DOC3_NAME", "D3"},
+        {"DOC4_NAME", "D4"},       {"ORG_NAME", "ORGANIZATIONS"},
+        {"DIV_NAME", "DIVISIONS"}, {"MOVE_MARK", nullptr},
+        {"ORD_NO", nullptr},       {"ORD_TOTAL_PRICE", nullptr},
+        {"ORD_PAID", nullptr},     {"ORD_DOC3_NO", nullptr},
+        {"PMT_NAME", nullptr}};
+    for (const auto& [field, joined] : cases) {
+        SCOPED_TRACE(field);
+        const QString order = OrvsOrderOf(QLatin1String(field)) + QStringLiteral(" DESC");
+        const TOrvsSql driver = BuildOrvsDriverSql(Today(), order);
+        ASSERT_FALSE(driver.Text.isEmpty());
+        if (Db()->Engine() != TEngine::SQLite)
+            continue; // PostgreSQL chooses by its statistics
+        const QStringList plan = StatementPlanLines(Db(), driver.Text, driver.Params);
+        std::set<QString> read;
+        for (const QString& line : plan)
+            if (line.startsWith(QLatin1String("SEARCH ")) ||
+                line.startsWith(QLatin1String("SCAN ")))
+                read.insert(line.section(u' ', 1, 1));
+        std::set<QString> expected = {QStringLiteral("ORDERS"), QStringLiteral("TARIFFS"),
+                                      QStringLiteral("CURRENCY"), QStringLiteral("PAYMETHODS")};
+        if (joined)
+            expected.insert(QLatin1String(joined));
+        EXPECT_EQ(read, expected) << plan.join(u'\n').toStdString();
+        // By the date index, or (as SQLite may choose with statistics) by the payment method's
+        // index with the date, a range of the period each.
+        EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [](const QString& line) {
+            return line.startsWith(QLatin1String("SEARCH ORDERS USING INDEX ")) &&
+                   line.contains(QLatin1String("ORD_STRT>? AND ORD_STRT<?"));
+        })) << plan.join(u'\n').toStdString();
+    }
+    // The default order is read from the date index as it stands.
+    EXPECT_TRUE(BuildOrvsDriverSql(Today(), OrvsDefaultOrder).Text.isEmpty());
 }
 
 TEST_P(OrvsSqlTest, TotalsAndMarks)
