@@ -13,6 +13,7 @@
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/lots/LotPick.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,7 +141,7 @@ TEST_P(TReceipt, UntouchedNewReceiptClosesQuietlyAndOkStoresIt)
 // the settings is taken as it is.
 TEST_P(TReceipt, NewReceiptIsInTheCalculationCurrencyOrElseTheBase)
 {
-    ASSERT_NO_FATAL_FAILURE(CreateTables({"PREFERENCES", "OPTIONS"}));
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"PREFERENCES", "OPTIONS", "POSPER", "POSITIONS"}));
     struct TCase
     {
         QVariant Setting;
