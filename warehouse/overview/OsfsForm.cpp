@@ -329,7 +329,7 @@ void TOsfsForm::BuildUi()
     OsfsPC->setMinimumWidth(420);
     split->widget(0)->setMinimumWidth(100);
     split->setStretchFactor(1, 1);
-    split->setSizes({250, 780, 300});
+    split->setSizes({200, 830, 300});
     outer->addWidget(split, 1);
 }
 

@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -328,8 +329,7 @@ QLayout* TOsfsForm::BuildMovementTotals(QWidget* page)
         }
         return std::pair{box, form};
     };
-    // The three panels side by side, wrapping under each other when the list is narrow.
-    auto* row = new TFlowLayout;
+    auto* row = new QHBoxLayout;
     const char* const openNames[] = {"Date1DBE", "DebGiv1DBE", "GivKre1DBE"};
     row->addWidget(balance("OpenPanel", "Остаток на начало", "Дата с:", openNames,
                            {&Date1DBE, &DebGiv1DBE, &GivKre1DBE})
@@ -370,5 +370,6 @@ QLayout* TOsfsForm::BuildMovementTotals(QWidget* page)
     connect(newWsf, &QPushButton::clicked, this, [this] { NewInventoryFromTotals(); });
     cf->addRow(newWsf);
     row->addWidget(close);
+    row->addStretch(1);
     return row;
 }
