@@ -34,16 +34,19 @@ namespace {
 
 using CatalogueSql::Str;
 
+// A list of keys and names with one item for "none" (key 0): the list's own row 0 where it has one
+// (the units' system row "-"), else an empty item first.
 void FillCombo(TDatabase& db, QComboBox* cb, const QString& sql, qint64 current)
 {
     TQuery q(&db);
     q.SetSql(sql);
     q.Open();
-    cb->addItem(QString(), 0);
     for (; !q.Eof(); q.Next())
         cb->addItem(q.Fields(1).AsString(), q.Fields(0).AsLargeInt());
+    if (cb->findData(qint64(0)) < 0)
+        cb->insertItem(0, QString(), qint64(0));
     const int i = cb->findData(current);
-    cb->setCurrentIndex(i < 0 ? 0 : i);
+    cb->setCurrentIndex(i < 0 ? cb->findData(qint64(0)) : i);
 }
 
 QString Money(std::optional<double> v)
@@ -242,7 +245,7 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
     }
     const auto showUnit = [this, unitLabels] {
         for (QLabel* l : unitLabels)
-            l->setText(UnitCB->currentIndex() > 0 ? UnitCB->currentText() : QString());
+            l->setText(UnitCB->currentData().toLongLong() != 0 ? UnitCB->currentText() : QString());
     };
     showUnit();
     connect(UnitCB, &QComboBox::currentIndexChanged, this, showUnit);

@@ -325,6 +325,39 @@ TEST_P(FitScreenTest, TheCardsCourseListSharesItsPageWithThePayments)
     EXPECT_GE(rows.value(QStringLiteral("PsaDBG")), 6) << "payments";
 }
 
+// The stock overview beside the navigator: its filter column scrolls up and down only, on every
+// tab (each shows its own page of filters), so no filter is cut at the right or out of reach.
+TEST_P(FitScreenTest, TheStockOverviewsFiltersScrollOnlyDownwards)
+{
+    const QString name = QStringLiteral("OsfsAction");
+    Open(name, [&] { Main->Action(name)->trigger(); });
+    const auto& defs = MainActionDefs();
+    const auto def = std::find_if(defs.begin(), defs.end(), [&](const TMainActionDef& d) {
+        return name == QLatin1String(d.Name);
+    });
+    ASSERT_NE(def, defs.end());
+    auto* sub = qobject_cast<QMdiSubWindow*>(FormsRegistry().Window(def->Slot));
+    ASSERT_TRUE(sub);
+    sub->showMaximized();
+    QCoreApplication::processEvents();
+    QScrollArea* filters = nullptr;
+    for (QScrollArea* scroll : sub->findChildren<QScrollArea*>())
+        if (scroll->widget() && scroll->widget()->objectName() == QLatin1String("Panel10"))
+            filters = scroll;
+    ASSERT_TRUE(filters);
+    auto* tabs = sub->findChild<QTabWidget*>(QStringLiteral("OsfsPC"));
+    ASSERT_TRUE(tabs);
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        EXPECT_LE(filters->widget()->minimumSizeHint().width(), filters->viewport()->width())
+            << tabs->tabText(i).toStdString();
+        EXPECT_EQ(filters->horizontalScrollBar()->maximum(), 0) << tabs->tabText(i).toStdString();
+    }
+    EXPECT_LE(sub->width(), Main->MdiArea->viewport()->width());
+    sub->showMinimized();
+}
+
 // What keeps a name column from filling its grid: the columns at display positions 0..last leave
 // the grid's width less 33 to it (each counted 0.9 wider), or it stands at its floor. A column
 // the header stretches fills when the columns end at the grid's right edge. `field` names the
@@ -427,7 +460,7 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         field("PatientForm", "LabsG", "LLI_NAME", 2),
         field("PatientForm", "NotsG2", "NOTE_TITLE", 4),
         field("DocSelForm", "DocG", "PER_FULL_NAME", 4),
-        field("OsbInpForm", "LinesGrid", "STUFF_NAME", -1),
+        field("OsbInpForm", "LinesGrid", "STUFF_NAME", 16),
         // The materials: the maker fills the catalogue's grid, the name the picker's.
         cell("StfsAction", "StuffGrid", 1, -1),
         cell("StfSelForm", "StuffGrid", 1, -1),
@@ -477,6 +510,11 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         field("ParsAction", "EpaG", "PAS_NAME", 7, 220),
         field("OsbMovForm", "InGrid", "STUFF_NAME", 11, 0),
         field("OsbGioForm", "SliGrid", "SLI_NAME", 1, 0),
+        // The stock: the overview's groups, the lines of a document over the columns they show.
+        field("OsfsAction", "SliGrid", "SLI_NAME", 1, FitAtLeastContent),
+        field("OsfsAction", "SubGrid", "SLI_NAME", 1, FitAtLeastContent),
+        field("OsbMovForm", "LinesGrid", "STUFF_NAME", 11, 0),
+        field("OsbGivForm", "LinesGrid", "STUFF_NAME", 17, 0),
     };
     // How each dialog of the table is opened.
     const std::map<QString, std::function<void()>> openers{
@@ -495,6 +533,7 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         {QStringLiteral("OsbInpForm"), [] { NewStockDocument(StockDocType::Receipt, nullptr); }},
         {QStringLiteral("OsbMovForm"), [] { NewStockDocument(StockDocType::Move, nullptr); }},
         {QStringLiteral("OsbGioForm"), [] { NewStockDocument(StockDocType::WriteOff, nullptr); }},
+        {QStringLiteral("OsbGivForm"), [] { NewStockDocument(StockDocType::Issue, nullptr); }},
         {QStringLiteral("StfSelForm"), [] { LibPickers().Pick({TLibPicker::Stuff}); }},
         {QStringLiteral("JobsSelForm"),
          [] {

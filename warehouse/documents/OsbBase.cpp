@@ -93,7 +93,6 @@ TOsbBaseForm::TOsbBaseForm(const QString& type, const QString& quantityColumn)
     LinesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     FLinesModel = new TQueryModel(FLines.get(), this);
     FLinesModel->AttachView(LinesGrid);
-    KeepColumnFitted(LinesGrid, QStringLiteral("STUFF_NAME"));
     lineLayout->addWidget(LinesGrid, 1);
     auto* lineButtons = new QHBoxLayout;
     InsBtn = new QPushButton(QStringLiteral("Добавить..."), LinePanel);
@@ -271,6 +270,12 @@ void TOsbBaseForm::showEvent(QShowEvent* event)
 
 void TOsbBaseForm::RefreshLines(double locate)
 {
+    // The material takes the width the columns shown leave (the fields the grid hides behind them
+    // count for nothing); kept from the first reading on, when the type's columns are known.
+    if (!FLinesFitted) {
+        KeepColumnFitted(LinesGrid, QStringLiteral("STUFF_NAME"), int(LineColumns().size()) - 1);
+        FLinesFitted = true;
+    }
     const double keep = locate != 0 ? locate
                         : FLines->Active() && !FLines->Eof() && FLines->RecNo() > 0
                             ? FLines->FieldByName(QStringLiteral("OSF_NO")).AsFloat()
@@ -292,9 +297,10 @@ void TOsbBaseForm::RefreshLines(double locate)
     FLines->Open();
     if (keep != 0)
         FLines->Locate(QStringLiteral("OSF_NO"), keep);
-    if (!LineColumns().isEmpty()) {
+    const QList<QPair<QString, QString>> columns = LineColumns();
+    if (!columns.isEmpty()) {
         ShowStockLineDecimals(LinesGrid, *FLines);
-        ShowGridColumns(LinesGrid, FLinesModel, *FLines, LineColumns());
+        ShowGridColumns(LinesGrid, FLinesModel, *FLines, columns);
     }
     const TStockDocTotals totals = DocumentTotals(FLines->Database(), Key(), FQuantityColumn);
     WriteTotals(totals);

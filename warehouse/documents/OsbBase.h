@@ -123,4 +123,5 @@ private:
     QVBoxLayout* FHeaderLayout = nullptr;
     bool FFirstShow = true;
     bool FLocked = false;
+    bool FLinesFitted = false; // the material column follows the grid
 };

@@ -135,7 +135,9 @@ void LoadStockOptions()
     if (!pre)
         return;
     TStockOptions& o = StockState().Options;
-    o.CalcCurNo = pre->CalcCurNo;
+    // A new installation has no calculation currency yet: its documents, lines and lots are then
+    // in the base currency 100 (the system's own row), as the catalogue's new materials are.
+    o.CalcCurNo = pre->CalcCurNo > 0 ? pre->CalcCurNo : BaseCurrencyNo;
     o.PmtNo = pre->PmtNo;
     o.TrfNo = pre->TrfNo;
     o.OurOrgNo = pre->OurOrgNo;

@@ -67,6 +67,9 @@ struct TStockLineDefaults
     }
 };
 
+// The base currency: the system's own row of CURRENCY, whose rate stays 1.
+constexpr double BaseCurrencyNo = 100;
+
 // The user's options that the stock windows read, taken from the settings at login (a test sets
 // them itself).
 struct TStockOptions

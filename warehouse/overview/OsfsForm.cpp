@@ -21,6 +21,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/PickDate.h"
@@ -48,6 +49,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -210,6 +212,23 @@ using namespace OsfsFormParts;
 
 namespace {
 
+// The filter column scrolls up and down only: it is never narrower than its filters need, so no
+// filter is cut or reached by a sideways scroll.
+class TFilterScroll : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QScrollArea::minimumSizeHint();
+        if (const QWidget* content = widget())
+            size.setWidth(std::max(size.width(), content->minimumSizeHint().width() +
+                                                     verticalScrollBar()->sizeHint().width() +
+                                                     2 * frameWidth()));
+        return size;
+    }
+};
+
 const char* const TabNames[] = {"Накладные",           "Движение",
                                 "Состояние склада",    "Обороты по партиям",
                                 "Оборотная ведомость", "Инвентаризация"};
@@ -292,7 +311,8 @@ void TOsfsForm::BuildUi()
     auto* side = new QWidget(split);
     auto* sideBox = new QVBoxLayout(side);
     sideBox->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(side);
+    auto* scroll = new TFilterScroll(side);
+    scroll->setObjectName(QStringLiteral("FilterScroll"));
     scroll->setWidgetResizable(true);
     scroll->setWidget(BuildFilterColumn());
     sideBox->addWidget(scroll, 1);
@@ -305,11 +325,11 @@ void TOsfsForm::BuildUi()
     sideBox->addLayout(commands);
     split->addWidget(side);
     // Explicit minimums: the navigator beside the window must not push the filters off screen.
+    // The filter column keeps the width its filters need; the lists give way.
     OsfsPC->setMinimumWidth(420);
     split->widget(0)->setMinimumWidth(100);
-    side->setMinimumWidth(200);
     split->setStretchFactor(1, 1);
-    split->setSizes({150, 880, 300});
+    split->setSizes({200, 830, 300});
     outer->addWidget(split, 1);
 }
 
@@ -490,6 +510,11 @@ QWidget* TOsfsForm::BuildGroupsPanel()
     SliGrid = MakeGrid(w, "SliGrid", false);
     FSliModel = new TQueryModel(FSli.get(), SliGrid);
     FSliModel->AttachView(SliGrid);
+    // The group names take the width the codes leave, and at least what the names need: a name
+    // longer than the panel is wide scrolls the codes aside rather than being cut. No row numbers
+    // in so narrow a panel.
+    SliGrid->verticalHeader()->hide();
+    KeepColumnFitted(SliGrid, QStringLiteral("SLI_NAME"), 1, FitAtLeastContent);
     v->addWidget(SliGrid, 2);
     ByLisCB = Box(w, "ByLisCB", U("По группам"));
     v->addWidget(ByLisCB);
@@ -497,6 +522,8 @@ QWidget* TOsfsForm::BuildGroupsPanel()
     SubGrid = MakeGrid(w, "SubGrid", false);
     FSubModel = new TQueryModel(FSub.get(), SubGrid);
     FSubModel->AttachView(SubGrid);
+    SubGrid->verticalHeader()->hide();
+    KeepColumnFitted(SubGrid, QStringLiteral("SLI_NAME"), 1, FitAtLeastContent);
     v->addWidget(SubGrid, 1);
     BySubCB = Box(w, "BySubCB", U("По подгруппам"));
     v->addWidget(BySubCB);

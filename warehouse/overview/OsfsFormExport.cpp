@@ -125,18 +125,18 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
         QString header = head;
         TFormatFn format;
         if (tab == SvoTab) {
-            const bool emptied = (!view.StoreOpen && (field == QLatin1String("WSF_DEBGIV") ||
-                                                      field == QLatin1String("DIF_DEBGIV") ||
-                                                      field == QLatin1String("SUM_DEB"))) ||
-                                 (!view.OnHandOpen && (field == QLatin1String("WSF_GIVKRE") ||
-                                                       field == QLatin1String("DIF_GIVKRE") ||
-                                                       field == QLatin1String("SUM_KRE")));
-            if (emptied) {
-                format = [](const QVariant&, const QLocale&) { return QString(); };
-                if (field.startsWith(QLatin1String("WSF_")) ||
-                    field.startsWith(QLatin1String("DIF_")))
-                    header = QStringLiteral(" "); // an empty title would take the grid's
-            }
+            // The print shows the columns the sheet shows, each with its title and its figures:
+            // a column the view hides (an opening no filter gives, the receipts of a holder, the
+            // consumption of a store) is left out, not printed empty.
+            const bool hidden =
+                (!view.StoreOpen &&
+                 (field == QLatin1String("WSF_DEBGIV") || field == QLatin1String("DIF_DEBGIV"))) ||
+                (!view.OnHandOpen &&
+                 (field == QLatin1String("WSF_GIVKRE") || field == QLatin1String("DIF_GIVKRE"))) ||
+                (!view.Deb && field == QLatin1String("SUM_DEB")) ||
+                (!view.Kre && field == QLatin1String("SUM_KRE"));
+            if (hidden)
+                continue;
             if (field == QLatin1String("STUFF_NO") || field == QLatin1String("DIF_DEBKRE"))
                 continue;
             // The first minimum column is the one of the filter that applies.
@@ -147,8 +147,11 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
         }
         if (tab == WsfTab && field == QLatin1String("CUR_DENOTE"))
             header = U("Вал");
-        // The material's name gets the room a name needs; the figures share what is left.
-        const double width = field == QLatin1String("STUFF_NAME") ? 60 : 0;
+        // The material's name gets the room a name needs, a date the room of "31.12.2026"; the
+        // figures share what is left.
+        const double width = field == QLatin1String("STUFF_NAME")  ? 60
+                             : field == QLatin1String("SNAP_DATE") ? 22
+                                                                   : 0;
         columns.emplace_back(col, header, width, Qt::AlignLeft, format);
         fields.push_back(field);
     }

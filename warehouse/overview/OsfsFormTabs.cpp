@@ -21,6 +21,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/PickDate.h"
@@ -129,12 +130,13 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
             [this, tab](int section) { SortBy(tab, section); });
     v->addWidget(grid, 1);
 
-    auto* bar = new QHBoxLayout;
+    // The commands under a list wrap onto further lines when the list is narrow (the filters
+    // beside it keep their width), so none is cut.
+    auto* bar = new TFlowLayout;
     // A new row of buttons under the last.
     const auto nextRow = [&] {
-        bar->addStretch(1);
         v->addLayout(bar);
-        bar = new QHBoxLayout;
+        bar = new TFlowLayout;
     };
     const auto add = [&](const char* name, const QString& text, std::function<void()> run) {
         auto* b = Button(page, name, text);
@@ -153,13 +155,12 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         nextRow();
         add("SpeedButton9", U("Изменить"), [this] { OpenCurrentDocument(); });
         add("VisDelBtn", U("Удалить"), [this] { DeleteSelectedDocuments(); });
-        bar->addStretch(1);
         bar->addWidget(new QLabel(U("Сумма всего:"), page));
         OsbSumE = Edit(page, "OsbSumE", true);
         OsbSumE->setMaximumWidth(120);
         bar->addWidget(OsbSumE);
         v->addLayout(bar);
-        auto* bar2 = new QHBoxLayout;
+        auto* bar2 = new TFlowLayout;
         const auto add2 = [&](const char* name, const QString& text, std::function<void()> run) {
             auto* b = Button(page, name, text);
             connect(b, &QPushButton::clicked, this, [run] { run(); });
@@ -175,14 +176,12 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         CopyGivKreBtn = add2("CopyGivKreBtn", U("Выдача → Списание"),
                              [this] { CopyCurrentDocument(TStockCopy::GivToKre); });
         CopyGivKreBtn->setToolTip(U("Копировать \"Накладную выдачи\"  в \"Акт списания\""));
-        bar2->addStretch(1);
         v->addLayout(bar2);
-        bar2 = new QHBoxLayout;
+        bar2 = new TFlowLayout;
         add2("UpdateMovAsGivItem", U("Перемещение как выдача"),
              [this] { OpenMoveAs(QStringLiteral("GIV")); });
         add2("UpdateMovAsInpItem", U("Перемещение как приход"),
              [this] { OpenMoveAs(QStringLiteral("INP")); });
-        bar2->addStretch(1);
         v->addLayout(bar2);
         connect(grid, &QTableView::doubleClicked, this, [this] { OpenCurrentDocument(); });
         return page;
@@ -217,7 +216,6 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         add("WsfDnBtn", QStringLiteral("▼"), [this] {
             StepInventory(1);
         })->setToolTip(U("Следующий остаток"));
-        bar->addStretch(1);
         v->addLayout(bar);
         v->addLayout(BuildMovementTotals(page));
         return page;
@@ -263,7 +261,6 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
             if (PickEditDateChecked(DateWsfE, false))
                 Q_EMIT DateWsfE->editingFinished();
         });
-        bar->addStretch(1);
         v->addLayout(bar);
         // The inventory rows under the sheet, with their own commands.
         WsfGrid1 = MakeGrid(page, "WsfGrid1", false);
@@ -271,7 +268,7 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         FWsf1Model->AttachView(WsfGrid1);
         WsfGrid1->setMaximumHeight(160);
         v->addWidget(WsfGrid1);
-        auto* wsfBar = new QHBoxLayout;
+        auto* wsfBar = new TFlowLayout;
         const char* const names[] = {"SpeedButton10", "SpeedButton11", "SpeedButton12"};
         const char* const texts[] = {"Добавить", "Изменить", "Удалить"};
         for (int i = 0; i < 3; ++i) {
@@ -282,7 +279,6 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         auto* find = Button(page, "SpeedButton15", U("Поиск данных"));
         connect(find, &QPushButton::clicked, this, [this] { RefreshWsfs(); });
         wsfBar->addWidget(find);
-        wsfBar->addStretch(1);
         v->addLayout(wsfBar);
         connect(grid, &QTableView::clicked, this, &TOsfsForm::SvoClicked);
         connect(WsfGrid1, &QTableView::clicked, this, &TOsfsForm::Wsf1Clicked);
@@ -308,7 +304,6 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
     default:
         break;
     }
-    bar->addStretch(1);
     v->addLayout(bar);
     return page;
 }

@@ -258,6 +258,34 @@ TEST_P(StuffEditTest, RequiredFieldsKeepTheEditorOpen)
     EXPECT_EQ(Count("select COUNT(*) from STUFF"), 0);
 }
 
+// The units box offers "none" once: the units' system row "-" where the database has it (a new
+// installation does), else an empty item; a new material starts on it, and it counts as no unit.
+TEST_P(StuffEditTest, TheUnitsBoxOffersNoneOnce)
+{
+    const auto noneItems = [](const QComboBox* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemData(i).toLongLong() == 0 || box->itemText(i).trimmed().isEmpty())
+                texts << box->itemText(i);
+        return texts;
+    };
+    {
+        TStuffRecord r;
+        TStfForm f(*Db(), r, Memory);
+        EXPECT_EQ(noneItems(f.UnitCB), QStringList{QString()});
+        EXPECT_EQ(f.UnitCB->count(), 3);
+    }
+    Exec("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (0, '-')");
+    TStuffRecord r;
+    TStfForm f(*Db(), r, Memory);
+    EXPECT_EQ(noneItems(f.UnitCB), QStringList{QStringLiteral("-")});
+    EXPECT_EQ(f.UnitCB->count(), 3);
+    EXPECT_EQ(f.UnitCB->currentText(), QStringLiteral("-"));
+    // "-" is no unit: the unit labels beside the minimum stocks stay empty until one is chosen.
+    for (const QLabel* l : f.findChildren<QLabel*>())
+        EXPECT_NE(l->text(), QStringLiteral("-"));
+}
+
 TEST_P(StuffEditTest, ReadOnlyRightOpensTheEditorButCannotStore)
 {
     const qint64 a = AddStuff(QStringLiteral("Бинт"));

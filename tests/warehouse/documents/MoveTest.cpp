@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <cmath>
 
 namespace {
 
@@ -123,17 +122,17 @@ TEST_P(TMove, EachLineLivesWithItsPartner)
         EXPECT_EQ(f->InLines().RecordCount(), 2);
         EXPECT_EQ(f->InLines().FieldByName(QStringLiteral("OSF_ORD_NO")).AsFloat(), second);
         EXPECT_EQ(f->SumE->text(), QStringLiteral("21.00")); // (5 + 2) × 3.00, leaving lines only
-        // Both grids show the quantity "0.000" and the price and sum "0.00".
+        // Both grids show the moved quantity as typed, "0.000" without a sign under "Уход" as
+        // under "Приход", and the price and sum "0.00".
         for (QTableView* grid : {f->LinesGrid, f->InGrid}) {
             TQuery& q = grid == f->InGrid ? f->InLines() : f->Lines();
             const int row = q.CurrentRow();
-            const double qty = q.FieldByName(QStringLiteral("OSF_STF_DEB")).AsFloat();
             EXPECT_EQ(GridCellText(grid, row, q.FindFieldIndex(QStringLiteral("OSF_STF_DEB"))),
-                      QString::number(qty, 'f', 3));
-            EXPECT_TRUE(GridCellText(grid, row, q.FindFieldIndex(QStringLiteral("OSF_STF_PRC")))
-                            .endsWith(QStringLiteral(".00")));
+                      QStringLiteral("2.000"));
+            EXPECT_EQ(GridCellText(grid, row, q.FindFieldIndex(QStringLiteral("OSF_STF_PRC"))),
+                      QStringLiteral("3.00"));
             EXPECT_EQ(GridCellText(grid, row, q.FindFieldIndex(QStringLiteral("CALC_TOT_PRC"))),
-                      QString::number(std::abs(qty) * 3, 'f', 2));
+                      QStringLiteral("6.00"));
         }
         EXPECT_EQ(f->LinePanel->title(), GetMes(1164) + QStringLiteral("2"));
         f->InLines().Locate(QStringLiteral("OSF_ORD_NO"), first);

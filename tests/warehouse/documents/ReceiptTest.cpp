@@ -2,16 +2,18 @@
 // totals, the lot check and the lot commands, store change, move mode, back-dating, the M-4.
 #include "StockFixture.h"
 #include "TestUi.h"
-#include "core/shell/ModuleNames.h"
 #include "core/PdfText.h"
 #include "core/db/Database.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
+#include "core/shell/PreData.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/OsbInp.h"
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/lots/LotPick.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +134,50 @@ TEST_P(TReceipt, UntouchedNewReceiptClosesQuietlyAndOkStoresIt)
               1);
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_TRUE(Runner.AllUsed());
+}
+
+// A new installation has no calculation currency in its settings: a new receipt and its lines are
+// then in the base currency, which the header's read-only box shows; a calculation currency set in
+// the settings is taken as it is.
+TEST_P(TReceipt, NewReceiptIsInTheCalculationCurrencyOrElseTheBase)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"PREFERENCES", "OPTIONS", "POSPER", "POSITIONS"}));
+    struct TCase
+    {
+        QVariant Setting;
+        const char* Shown;
+    };
+    for (const TCase& c : {TCase{QVariant(), "руб"}, TCase{102, "EUR"}}) {
+        Exec("delete from PREFERENCES");
+        ExecSqlText(QStringLiteral("insert into PREFERENCES (PRE_NO, PRE_CALC_CUR_NO, PRE_PMT_NO) "
+                                   "values (100, :Cur, 120)"),
+                    {{QStringLiteral("Cur"), c.Setting}});
+        TPreDM pre(Db());
+        SetPreDM(&pre);
+        StockState().Options.CalcCurNo = 0;
+        LoadStockOptions();
+        StockState().Options.PmtNo = 120; // the user's own payment form, which has no row here
+        QString header, line;
+        double stored = -1;
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsbInpForm*>(d);
+            header = f->CurCB->currentText();
+            EXPECT_FALSE(f->CurCB->isEnabled()) << "the document's currency is not chosen here";
+            stored = OsfsDM()->UdiOsbQuery().FieldByName(QStringLiteral("OSB_CUR_NO")).AsFloat();
+            f->InsertLine();
+            return 2;
+        });
+        Runner.Queue([&](QDialog* d) {
+            line = static_cast<TOsfInpForm*>(d)->CurCB->currentText();
+            return 2;
+        });
+        EXPECT_FALSE(NewStockDocument(StockDocType::Receipt, nullptr));
+        SetPreDM(nullptr);
+        EXPECT_EQ(header, QString::fromUtf8(c.Shown));
+        EXPECT_EQ(line, QString::fromUtf8(c.Shown));
+        EXPECT_DOUBLE_EQ(stored, c.Setting.isNull() ? 100 : c.Setting.toDouble());
+        EXPECT_TRUE(Runner.AllUsed());
+    }
 }
 
 TEST_P(TReceipt, OkStoresHeaderLinesAndTotalsAfterTheLotCheck)

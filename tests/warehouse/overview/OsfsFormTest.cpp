@@ -8,6 +8,7 @@
 #include "core/db/QueryModel.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
+#include "core/report/ReportUnits.h"
 #include "core/shell/MainState.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -15,14 +16,18 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 namespace {
 
@@ -248,17 +253,30 @@ TEST_P(TOsfsWindow, ExportsAndPrints)
     EXPECT_FALSE(Form->PrintCurrentTab(dir.filePath("none.pdf")));
 }
 
-// The detail cells of a print: text and fill of each, row by row.
-QList<TPlacedText> DetailCells(const TReportDocument& doc)
+// The cells of a print's bands of one kind (the detail rows by default): text and fill of each,
+// row by row.
+QList<TPlacedText> DetailCells(const TReportDocument& doc, TBandKind kind = TBandKind::Detail)
 {
     QList<TPlacedText> cells;
     for (const TReportPage& page : doc.Pages())
         for (const TPlacedBand& band : page.Bands)
-            if (band.Kind == TBandKind::Detail)
+            if (band.Kind == kind)
                 for (const TPlacedItem& item : band.Items)
                     if (const auto* text = std::get_if<TPlacedText>(&item))
                         cells << *text;
     return cells;
+}
+
+// The texts of one printed row: the detail cells beside the cell that shows `first`.
+QStringList PrintedRow(const QList<TPlacedText>& cells, const QString& first)
+{
+    QStringList row;
+    for (const TPlacedText& c : cells)
+        if (c.Text == first)
+            for (const TPlacedText& other : cells)
+                if (std::abs(other.Rect.top() - c.Rect.top()) < 0.01)
+                    row << other.Text;
+    return row;
 }
 
 TEST_P(TOsfsWindow, TurnoverPrintMarksAndTheMinimumHeader)
@@ -311,6 +329,61 @@ TEST_P(TOsfsWindow, TurnoverPrintGivesTheMaterialNamesTheirRoom)
             EXPECT_GE(c.Rect.width(), 50.0);
         }
     EXPECT_TRUE(found);
+}
+
+// The turnover print shows the sheet's columns, each titled and filled: under "Вид 2" without a
+// division or holder the sheet shows receipts, issues and consumption and no opening, and so does
+// the print; "Дата Н" is wide enough for its dates, under either view.
+TEST_P(TOsfsWindow, TurnoverPrintShowsTheColumnsOfTheSheetFilled)
+{
+    NavigatorState().ByDiv = false;
+    Form->SetCurrentTab(TOsfsForm::SvoTab);
+    Form->InitRefreshAll();
+    ASSERT_TRUE(Form->View2RB->isChecked());
+    struct TCase
+    {
+        bool View2;
+        QStringList Titles;
+    };
+    const auto U = [](const char* text) { return QString::fromUtf8(text); };
+    const QString minimum = U("Min С"); // no division: no filter's minimum replaces it
+    const TCase cases[] = {
+        {true,
+         {U("Материал"), U("Дата Н"), U("Приход"), U("Выдано"), U("Расход"), U("Ед."), minimum,
+          U("Min В"), U("Min К"), U("Min М")}},
+        {false,
+         {U("Материал"), U("Дата Н"), U("На скл Н"), U("На рук Н"), U("Приход"), U("Выдано"),
+          U("Расход"), U("На скл К"), U("На рук К"), U("Ед."), minimum, U("Min В"), U("Min К"),
+          U("Min М")}},
+    };
+    for (const TCase& c : cases) {
+        (c.View2 ? Form->View2RB : Form->View1RB)->setChecked(true);
+        Form->InitRefreshAll();
+        const std::optional<TReportDocument> doc = Form->BuildTabReport();
+        ASSERT_TRUE(doc.has_value());
+        QStringList titles;
+        for (const TPlacedText& t : DetailCells(*doc, TBandKind::ColumnHeader))
+            titles << t.Text;
+        EXPECT_EQ(titles, c.Titles) << c.View2;
+        const QList<TPlacedText> cells = DetailCells(*doc);
+        // The syringes: 100 received and 60 issued in the period, nothing consumed.
+        const QStringList syringe = PrintedRow(cells, QStringLiteral("Шприц"));
+        EXPECT_TRUE(syringe.contains(QStringLiteral("100"))) << syringe.join(u'|').toStdString();
+        EXPECT_TRUE(syringe.contains(QStringLiteral("60"))) << syringe.join(u'|').toStdString();
+        const QRegularExpression date(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$"));
+        int dates = 0;
+        for (const TPlacedText& t : cells) {
+            if (!date.match(t.Text).hasMatch())
+                continue;
+            ++dates;
+            const double needed =
+                ReportUnits::ToMm(
+                    QFontMetricsF(ReportUnits::DotFont(t.Font)).horizontalAdvance(t.Text)) +
+                2 * t.Padding;
+            EXPECT_GE(t.Rect.width(), needed) << t.Text.toStdString();
+        }
+        EXPECT_EQ(dates, 2) << "the start of the period as each material's opening date";
+    }
 }
 
 TEST_P(TOsfsWindow, MenusTabPositionsAndHelp)
