@@ -398,9 +398,9 @@ void TPacsForm::ExportToText()
     const QString name = QStringLiteral("%1_%2.txt")
                              .arg(QDate::currentDate().toString(QStringLiteral("yyMMdd")))
                              .arg(key);
-    const QString file = Dialogs().SaveFileName(QStringLiteral("Экспорт -> txt"),
-                                                QDir(folder).filePath(name),
-        QStringLiteral("Текстовый файл (*.txt);;Все файлы (*)"));
+    const QString file =
+        Dialogs().SaveFileName(QStringLiteral("Экспорт -> txt"), QDir(folder).filePath(name),
+                               QStringLiteral("Текстовый файл (*.txt);;Все файлы (*)"));
     if (file.isEmpty())
         return;
     Guarded([&] {

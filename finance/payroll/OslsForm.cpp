@@ -53,10 +53,7 @@ namespace {
 class TCompactTabStyle : public QProxyStyle
 {
 public:
-    explicit TCompactTabStyle(QObject* owner)
-    {
-        setParent(owner);
-    }
+    explicit TCompactTabStyle(QObject* owner) { setParent(owner); }
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override
     {

@@ -603,7 +603,8 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
 // navigator, none scrolled away or cut.
 TEST_P(FitScreenTest, PayrollRoleTabsShowTheirCaptionsWhole)
 {
-    Open(QStringLiteral("OslsAction"), [&] { Main->Action(QStringLiteral("OslsAction"))->trigger(); });
+    Open(QStringLiteral("OslsAction"),
+         [&] { Main->Action(QStringLiteral("OslsAction"))->trigger(); });
     QTabWidget* detail = nullptr;
     for (QMdiSubWindow* sub : Main->MdiArea->subWindowList())
         if (auto* tabs = sub->findChild<QTabWidget*>(QStringLiteral("DetailPC"))) {

@@ -243,9 +243,9 @@ TEST_P(PackageImportTest, ATableOutsideTheCatalogueIsRefusedWithItsCaptionAndWha
         WritePackage({Org(QStringLiteral("501"), QStringLiteral("Первый блок")), premises}));
     EXPECT_FALSE(r.Imported);
     const QString text = ImportReportText(r);
-    for (const char* part : {"Файл не импортирован", "CABINETS («Помещения»)",
-                             "переносят пакеты обмена", "DIAGNOSES", "PERSONS", "VISTYPES",
-                             "Ничего не записано", "Импорт из DMP..."})
+    for (const char* part :
+         {"Файл не импортирован", "CABINETS («Помещения»)", "переносят пакеты обмена", "DIAGNOSES",
+          "PERSONS", "VISTYPES", "Ничего не записано", "Импорт из DMP..."})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << '\n' << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Обратитесь к разработчикам")));
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS")).toInt(), 1);
