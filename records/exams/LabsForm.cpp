@@ -859,7 +859,7 @@ void TLabsForm::InitRefreshLli()
         ArrangeGridColumns(
             LliG, *FLli, {"LLI_CODE", "LLI_NO", "LLI_NAME", "ORG_NAME", "LLI_DATE_S", "LLI_DATE_F"},
             0);
-        SizeColumns(LliG, *FLli, {{"LLI_CODE", 50}, {"LLI_NO", 45}, {"ORG_NAME", 140}});
+        SizeColumns(LliG, *FLli, {{"LLI_CODE", 60}, {"LLI_NO", 45}, {"ORG_NAME", 140}});
         ProjectL->setText(nav.ByCnt ? QStringLiteral("По проекту <") + nav.CurCntName +
                                           QStringLiteral(">")
                                     : QString());
