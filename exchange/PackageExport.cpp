@@ -228,10 +228,12 @@ void WriteRoutingJournal(const QString& packageFile, const TExportStamp& stamp,
     file.Commit();
 }
 
-QString ExchangeFolder()
+QString ExchangeFolder(const QString& configured)
 {
     // Made here: a file dialog proposing a folder that does not exist opens somewhere else.
-    const QString folder = DataFolder(QString(), QStringLiteral("_Обмены"));
+    QString stored = configured;
+    stored.replace(u'\\', u'/');
+    const QString folder = DataFolder(stored, QStringLiteral("_Обмены"));
     QDir().mkpath(folder);
     return folder;
 }

@@ -38,9 +38,10 @@ void WriteRoutingJournal(const QString& packageFile, const TExportStamp& stamp,
 bool ExportNoteToBases(TDatabase* db, qint64 noteNo, const TExportStamp& stamp,
                        QStringList* messages);
 
-// The folder packages are proposed in ("_Обмены" in the user's data folder, as the backups'
-// folder is chosen), made when it is asked for.
-QString ExchangeFolder();
+// The folder packages are proposed in, made when it is asked for: the folder the settings name
+// (a relative one under the user's data folder), else "_Обмены" in the user's data folder, as the
+// backups' folder is chosen.
+QString ExchangeFolder(const QString& configured = QString());
 
 // The message of a list or record exported without addressees.
 extern const QString NoRecipientsText;

@@ -305,6 +305,32 @@ private:
     TImportResult& FResult;
 };
 
+// Why a block of a table packages do not carry refuses the file: the table with its caption in the
+// tables' catalogue, the tables a package may carry, and how such a table is moved instead.
+QString OutsideCatalogueText(TDatabase* db, const TExchangeCatalogue& catalogue,
+                             const QString& table)
+{
+    QString caption;
+    // Asked only where the catalogue exists: a failed statement would end the import's
+    // transaction on PostgreSQL before its refusal is told.
+    if (db->TableExists(QStringLiteral("TABLESS"))) {
+        TQuery q(db);
+        q.SetSql(QStringLiteral("SELECT TAB_TEXT FROM TABLESS WHERE TAB_NAME = :Name"));
+        q.SetParam(QStringLiteral("Name"), table.toUpper());
+        q.Open();
+        if (!q.Eof() && !q.Fields(0).AsString().trimmed().isEmpty())
+            caption = QStringLiteral(" («%1»)").arg(q.Fields(0).AsString().trimmed());
+    }
+    QStringList carried;
+    for (const TExchangeTable& t : catalogue)
+        carried << t.Name;
+    return QStringLiteral("таблица %1%2 не внесена в список таблиц, которые переносят пакеты "
+                          "обмена: %3. Ничего не записано. Таблицы вне этого списка переносятся "
+                          "выгрузкой в DMP (\"Экспорт в DMP...\" и \"Импорт из DMP...\" в окне "
+                          "\"Обмен данными\").")
+        .arg(table, caption, carried.join(QStringLiteral(", ")));
+}
+
 // Reads and stores every block; throws EPackageError for what refuses the whole file: a table
 // outside the catalogue, a bad header, a row cut off or too long, a file with no block or one that
 // does not end as a package ends (cut short on the way).
@@ -328,9 +354,7 @@ void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageRe
         ++blocks;
         const int entryNo = FindExchangeTable(catalogue, table);
         if (entryNo == 0)
-            throw EPackageError(QStringLiteral("Таблица %1 не внесена в список для импорта. "
-                                               "Обратитесь к разработчикам.")
-                                    .arg(table));
+            throw EPackageError(OutsideCatalogueText(db, catalogue, table));
         TBlock block;
         block.Entry = &catalogue[entryNo - 1];
         block.Def = Schema463().Table(table);

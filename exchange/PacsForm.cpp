@@ -15,6 +15,7 @@
 #include "core/ui/GridColumns.h"
 #include "exchange/Dump.h"
 #include "exchange/ExchangeUi.h"
+#include "exchange/PackageExport.h"
 #include "exchange/PackageFile.h"
 #include "exchange/PackageImport.h"
 #include "exchange/PacsData.h"
@@ -78,14 +79,14 @@ TDictEditorDef PackageEditorDef()
     return e;
 }
 
+// The export folder of the general settings, where the dialogs of the window open (not the
+// program's working folder when the setting is empty or relative).
 QString ExportFolder(TDatabase* db)
 {
     TQuery q(db);
     q.SetSql(QStringLiteral("SELECT PRE_EXP_DIR FROM PREFERENCES WHERE PRE_NO = 100"));
     q.Open();
-    QString folder = q.Eof() ? QString() : q.Fields(0).AsString().trimmed();
-    folder.replace(u'\\', u'/');
-    return folder;
+    return ExchangeFolder(q.Eof() ? QString() : q.Fields(0).AsString());
 }
 
 QLabel* Caption(const char* name, QWidget* parent)
@@ -397,9 +398,9 @@ void TPacsForm::ExportToText()
     const QString name = QStringLiteral("%1_%2.txt")
                              .arg(QDate::currentDate().toString(QStringLiteral("yyMMdd")))
                              .arg(key);
-    const QString file = Dialogs().SaveFileName(
-        QStringLiteral("Экспорт -> txt"), folder.isEmpty() ? name : QDir(folder).filePath(name),
-        QStringLiteral("Текстовый файл (*.txt);;Все файлы (*)"));
+    const QString file =
+        Dialogs().SaveFileName(QStringLiteral("Экспорт -> txt"), QDir(folder).filePath(name),
+                               QStringLiteral("Текстовый файл (*.txt);;Все файлы (*)"));
     if (file.isEmpty())
         return;
     Guarded([&] {
@@ -446,7 +447,7 @@ void TPacsForm::ExportToDump()
                              .arg(key)
                              .arg(DumpExtension(db->Engine()));
     const QString file = Dialogs().SaveFileName(
-        QStringLiteral("Экспорт -> dmp"), folder.isEmpty() ? name : QDir(folder).filePath(name),
+        QStringLiteral("Экспорт -> dmp"), QDir(folder).filePath(name),
         QStringLiteral("Дамп базы данных (*%1);;Все файлы (*)").arg(DumpExtension(db->Engine())));
     if (file.isEmpty())
         return;

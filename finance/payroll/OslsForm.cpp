@@ -38,14 +38,31 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
 #include <QToolButton>
 
 namespace {
+
+// Tabs padded along their caption by a few pixels only.
+class TCompactTabStyle : public QProxyStyle
+{
+public:
+    explicit TCompactTabStyle(QObject* owner) { setParent(owner); }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 8;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 constexpr int RightHidden = 100000;
 constexpr int RightVerify = 100050;
 constexpr int RightUnverify = 100063;
@@ -241,6 +258,10 @@ void TOslsForm::Build()
     root->addWidget(OslsPC, 1);
     DetailPC = new QTabWidget(OslsPC);
     DetailPC->setTabPosition(QTabWidget::West);
+    // The four roles' captions are read whole down the page's side: the style's wide padding
+    // along a tab would make them longer than the page at 1366x768, cutting "Специалисты 4".
+    DetailPC->tabBar()->setStyle(new TCompactTabStyle(this));
+    DetailPC->tabBar()->setElideMode(Qt::ElideNone);
     SumPC = new QTabWidget(OslsPC);
     auto* menu = new QMenu(this);
     const auto item = [&](const QString& text, auto fn) {
@@ -380,7 +401,8 @@ void TOslsForm::Build()
         KeepColumnFitted(RoleGrid[i], QStringLiteral("JOB_NAME"), 18, FitAtLeastContent);
         KeepColumnFitted(SumGrid[i], QStringLiteral("PER_FULL_NAME"), 6);
     }
-    KeepColumnFitted(TavG, QStringLiteral("PER_FULL_NAME"), 16);
+    // The statement's names whole: its many sums scroll sideways rather than cut who is paid.
+    KeepColumnFitted(TavG, QStringLiteral("PER_FULL_NAME"), 16, FitAtLeastContent);
     KeepColumnFitted(TacG, QStringLiteral("PER_FULL_NAME"), 4);
     for (auto [o, n] :
          std::initializer_list<std::pair<QObject*, const char*>>{{ByDateCB, "ByDateCB"},

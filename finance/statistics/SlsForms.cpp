@@ -41,6 +41,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <iterator>
+
 namespace {
 
 const QString DateFormat = QStringLiteral("dd.MM.yyyy");
@@ -177,6 +179,30 @@ QString OurOrgName()
         return {};
     }
 }
+
+// A theme colours five lines and then begins again: the lines of a larger chart (the six figures
+// of the visits) that would repeat a colour take colours of their own.
+void KeepLinesApart(QChart* chart)
+{
+    static const QColor own[] = {QColor(0x3d, 0x3d, 0x3d), QColor(0xe0, 0x40, 0x7b),
+                                 QColor(0x1b, 0x9e, 0x77), QColor(0x8c, 0x56, 0x4b)};
+    QList<QColor> used;
+    int next = 0;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* line = qobject_cast<QLineSeries*>(series);
+        if (!line)
+            continue;
+        QColor colour = line->color();
+        while (used.contains(colour) && next < int(std::size(own)))
+            colour = own[next++];
+        if (colour != line->color())
+            line->setColor(colour);
+        used << colour;
+    }
+}
+
+// The weekly grids name their rows by the week: its first day takes the width the figures leave.
+const QString WeekNameField = QStringLiteral("SLS_DATE_WS");
 
 } // namespace
 
@@ -320,9 +346,11 @@ QChartView* TSlsBaseForm::NewChart(QWidget* parent)
 void TSlsBaseForm::ApplyTheme()
 {
     // Qt Charts draws no depth: "3D" switches to the shaded theme.
-    for (QChartView* v : FCharts)
+    for (QChartView* v : FCharts) {
         v->chart()->setTheme(ThreeDCB->isChecked() ? QChart::ChartThemeBlueCerulean
                                                    : QChart::ChartThemeLight);
+        KeepLinesApart(v->chart());
+    }
 }
 
 void TSlsBaseForm::Calc()
@@ -447,6 +475,8 @@ TSlsOpesForm::TSlsOpesForm(QWidget* parent, TDatabase* db)
     VisitsChart = NewChart(sub);
     sub->addTab(VisitsChart, QStringLiteral("Регистрация приемов"));
     TabGrid = new TSlsGrid(sub);
+    TabGrid->View->setObjectName(QStringLiteral("TabOpeGrid"));
+    TabGrid->FitColumn(WeekNameField);
     sub->addTab(TabGrid->View, QStringLiteral("Сводка по неделям"));
     l->addWidget(sub, 1);
     Pages->addTab(one, QStringLiteral("Статистика по регистратору"));
@@ -566,6 +596,8 @@ TSlsDocsForm::TSlsDocsForm(QWidget* parent, TDatabase* db)
     RatingChart = NewChart(sub);
     sub->addTab(RatingChart, QStringLiteral("Рейтинг"));
     TabGrid = new TSlsGrid(sub);
+    TabGrid->View->setObjectName(QStringLiteral("TabDocGrid"));
+    TabGrid->FitColumn(WeekNameField);
     sub->addTab(TabGrid->View, QStringLiteral("Сводка по неделям"));
     IncomeChart = NewChart(sub);
     sub->addTab(IncomeChart, QStringLiteral("Доход"));
@@ -669,8 +701,12 @@ TSlsTotForm::TSlsTotForm(QWidget* parent, TDatabase* db)
     IncomeChart = income[0];
     IncomeUsdChart = income[1];
     VisitGrid = new TSlsGrid(this);
+    VisitGrid->View->setObjectName(QStringLiteral("TabVisGrid"));
+    VisitGrid->FitColumn(WeekNameField);
     Pages->addTab(Page(VisitGrid->View, LegendLabel()), QStringLiteral("Сводка по приемам"));
     IncomeGrid = new TSlsGrid(this);
+    IncomeGrid->View->setObjectName(QStringLiteral("TabIncGrid"));
+    IncomeGrid->FitColumn(WeekNameField);
     Pages->addTab(Page(IncomeGrid->View), QStringLiteral("Сводка по доходу"));
 }
 

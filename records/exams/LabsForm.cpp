@@ -12,6 +12,7 @@
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/NoteExport.h"
+#include "core/lib/Paths.h"
 #include "core/lib/UdiData.h"
 #include "core/report/ExcelLib.h"
 #include "core/rtf/RtfCodec.h"
@@ -460,6 +461,9 @@ TLabsForm::TLabsForm(QWidget* parent)
     LabG = MakeGrid("LabG");
     labLayout->addWidget(LabG, 1);
     top->addWidget(labBox);
+    // The lists' names want more width than the persons' four columns.
+    top->setStretchFactor(0, 11);
+    top->setStretchFactor(1, 9);
 
     auto* notBox = new QWidget;
     auto* notLayout = new QVBoxLayout(notBox);
@@ -549,9 +553,6 @@ TLabsForm::TLabsForm(QWidget* parent)
     LliG->addAction(closePanel);
     connect(OpenFilterBtn, &QPushButton::clicked, this, [this] { ShowFilterPanel(true); });
     connect(CloseFilterBtn, &QPushButton::clicked, this, [this] { ShowFilterPanel(false); });
-    for (QTableView* g : {LliG, NotG})
-        g->installEventFilter(this);
-
     AddGridAction(LabG, "LabInsItem", QStringLiteral("&Вставить"), QKeySequence(Qt::Key_Insert),
                   [this] { LabInsertClick(); });
     AddGridAction(LabG, "LabUpdItem", QStringLiteral("&Изменить"), QKeySequence(Qt::Key_Return),
@@ -625,6 +626,12 @@ TLabsForm::TLabsForm(QWidget* parent)
     FLabModel->AttachView(LabG);
     FNotModel->AttachView(NotG);
     NotG->setItemDelegate(new TNotDelegate(FNot, NotG));
+    // The name columns take what the other columns leave, counted in the order shown: lists up to
+    // the organisation, values up to the specialist (one column fewer in the human-resources
+    // edition). A list's name is shown whole: a long one leaves the organisation to scrolling.
+    const int fewer = LabsEditionCaptions(ProfileCode).ByProject ? 1 : 0;
+    KeepColumnFitted(LliG, QStringLiteral("LLI_NAME"), 3 - fewer, FitAtLeastContent);
+    KeepColumnFitted(NotG, QStringLiteral("PAS_NAME"), 4 - fewer);
 
     // --- the refresh chain
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -757,8 +764,6 @@ bool TLabsForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == LeftEdgePanel && event->type() == QEvent::MouseMove && NameE &&
         NameE->isEnabled())
         NameE->setFocus(Qt::MouseFocusReason);
-    else if ((watched == LliG || watched == NotG) && event->type() == QEvent::Resize)
-        FitNameColumns();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -776,20 +781,6 @@ void TLabsForm::ShowFilterPanel(bool open)
 bool TLabsForm::FilterPanelOpen() const
 {
     return FFilterSplit->sizes().value(0) > 0;
-}
-
-void TLabsForm::FitNameColumns()
-{
-    // Counted in the order shown: lists up to the organisation, values up to the specialist; the
-    // human-resources edition counts one column fewer.
-    const int fewer = LabsEditionCaptions(ProfileCode).ByProject ? 1 : 0;
-    const auto fit = [](QTableView* grid, TQuery& query, int last, const QString& name) {
-        const int column = query.FindFieldIndex(name);
-        if (query.Active() && column >= 0)
-            FitGridColumn(grid, last, column);
-    };
-    fit(LliG, *FLli, 3 - fewer, QStringLiteral("LLI_NAME"));
-    fit(NotG, *FNot, 4 - fewer, QStringLiteral("PAS_NAME"));
 }
 
 void TLabsForm::ApplyEditionCaptions()
@@ -868,8 +859,7 @@ void TLabsForm::InitRefreshLli()
         ArrangeGridColumns(
             LliG, *FLli, {"LLI_CODE", "LLI_NO", "LLI_NAME", "ORG_NAME", "LLI_DATE_S", "LLI_DATE_F"},
             0);
-        SizeColumns(LliG, *FLli, {{"LLI_CODE", 60}, {"LLI_NO", 60}, {"ORG_NAME", 160}});
-        FitNameColumns();
+        SizeColumns(LliG, *FLli, {{"LLI_CODE", 60}, {"LLI_NO", 45}, {"ORG_NAME", 140}});
         ProjectL->setText(nav.ByCnt ? QStringLiteral("По проекту <") + nav.CurCntName +
                                           QStringLiteral(">")
                                     : QString());
@@ -895,6 +885,8 @@ void TLabsForm::InitRefreshLab()
         OpenList(*FLab, BuildLabListSql(s), QStringLiteral("LAB_NO"));
         FRefreshing = false;
         ArrangeGridColumns(LabG, *FLab, {"PER_NO", "PER_FULL_NAME", "LAB_NO", "LAB_LLI_NO"}, 0);
+        // The keys narrow, so that the stretched name has the width of the grid.
+        SizeColumns(LabG, *FLab, {{"PER_NO", 50}, {"LAB_NO", 45}, {"LAB_LLI_NO", 45}});
         LabG->horizontalHeader()->setSectionResizeMode(
             FLab->FindFieldIndex(QStringLiteral("PER_FULL_NAME")), QHeaderView::Stretch);
         return true;
@@ -929,7 +921,6 @@ void TLabsForm::InitRefreshNot()
                      {"NOTE_TITLE", 220},
                      {"PER_FULL_NAME", 150},
                      {"PER_FULL_NAME_1", 150}});
-        FitNameColumns();
         return true;
     });
     ShowCurrentValue();
@@ -1316,14 +1307,20 @@ void TLabsForm::CollectLinesClick()
 
 // --- reports and exports -------------------------------------------------------------------------
 
-QString TLabsForm::StoredDir(const char* column)
+QString TLabsForm::ExchangeDir(const char* column)
 {
+    QString stored;
     try {
-        return SelectStr(QStringLiteral("select ") + QLatin1String(column) +
-                         QStringLiteral(" from PREFERENCES where PRE_NO = 100"));
+        stored = SelectStr(QStringLiteral("select ") + QLatin1String(column) +
+                           QStringLiteral(" from PREFERENCES where PRE_NO = 100"));
     } catch (const std::exception&) {
-        return {};
     }
+    // A folder named relative, or none, lies in the user's data folder (the packages' "_Обмены"),
+    // never in the program's working folder; it is made, so that the dialog opens in it.
+    stored.replace(u'\\', u'/');
+    const QString folder = DataFolder(stored, QStringLiteral("_Обмены"));
+    QDir().mkpath(folder);
+    return folder;
 }
 
 bool TLabsForm::ExportToExcelTemplate(const QString& fileName)
@@ -1450,7 +1447,7 @@ bool TLabsForm::ExportListPackage()
     }
     const QString file = Dialogs().SaveFileName(
         QStringLiteral("Экспорт -> pkg"),
-        QDir(StoredDir("PRE_EXP_DIR"))
+        QDir(ExchangeDir("PRE_EXP_DIR"))
             .filePath(SafeBaseName(QString::number(key, 'f', 0) + QStringLiteral("LLI.pkg"))),
         QStringLiteral("Database dump file (*.dmp);;Text file (*.txt);;All files (*)"));
     if (file.isEmpty())
@@ -1514,7 +1511,7 @@ bool TLabsForm::ImportPackage()
         ShowMessage(NoExchangeText);
         return false;
     }
-    const QString folder = StoredDir("PRE_IMP_DIR");
+    const QString folder = ExchangeDir("PRE_IMP_DIR");
     const QString file = Dialogs().OpenFileName(
         QStringLiteral("Импорт пакета"), folder,
         QStringLiteral("Package files (*.pkg);;Database dump files (*.dmp);;All files (*)"));

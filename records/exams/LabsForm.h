@@ -114,7 +114,6 @@ public:
     void ShowFilterPanel(bool open);
     bool FilterPanelOpen() const;
     // The name columns take what their grids leave over.
-    void FitNameColumns();
 
     // The narrow panel on the left edge: the mouse over it puts the focus into the name filter.
     QWidget* LeftEdgePanel;
@@ -189,7 +188,8 @@ private:
     double AskTemplateForm();
     bool ProjectInsertClip();
     void TickByProject();
-    QString StoredDir(const char* column);
+    // The exchange folder a setting names, where the package dialogs open.
+    QString ExchangeDir(const char* column);
     TLabsDM* FDM;
     TQuery* FLli;
     TQuery* FLab;

@@ -29,6 +29,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QDateTime>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -36,6 +37,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -491,7 +493,7 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         field("OjbsAction", "OjbGrid", "JOB_NAME", -1, FitAtLeastContent),
         field("OslsAction", "DocGrid", "JOB_NAME", 18, FitAtLeastContent),
         field("OslsAction", "TavDocGrid", "PER_FULL_NAME", 6, 0),
-        field("OslsAction", "TavG", "PER_FULL_NAME", 16, 0),
+        field("OslsAction", "TavG", "PER_FULL_NAME", 16, FitAtLeastContent),
         field("OslsAction", "TacG", "PER_FULL_NAME", 4, 0),
         field("RstsAction", "OrdsDBG", "DOC_NAME", 7, 0),
         field("AdvsAction", "PerAdgGrid", "ADG_NAME", -1, 0),
@@ -515,6 +517,14 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         field("OsfsAction", "SubGrid", "SLI_NAME", 1, FitAtLeastContent),
         field("OsbMovForm", "LinesGrid", "STUFF_NAME", 11, 0),
         field("OsbGivForm", "LinesGrid", "STUFF_NAME", 17, 0),
+        // The examinations' lists show a long name whole; the statistics' weekly grids are named
+        // by the week's first day.
+        field("LabsAction", "LliG", "LLI_NAME", 3, FitAtLeastContent),
+        field("LabsAction", "NotG", "PAS_NAME", 4, 0),
+        field("SlsOpesAction", "TabOpeGrid", "SLS_DATE_WS", -1, 0),
+        field("SlsDocsAction", "TabDocGrid", "SLS_DATE_WS", -1, 0),
+        field("SlsTotAction", "TabVisGrid", "SLS_DATE_WS", -1, 0),
+        field("SlsTotAction", "TabIncGrid", "SLS_DATE_WS", -1, 0),
     };
     // How each dialog of the table is opened.
     const std::map<QString, std::function<void()>> openers{
@@ -585,6 +595,16 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         }
         checked << c.Window + u' ' + c.Grid;
     };
+    // An examination list named longer than the grid's other columns leave.
+    {
+        TQuery list(&RequireMainDatabase());
+        list.SetSql(QStringLiteral("insert into LABLISTS (LLI_NO, LLI_CODE, LLI_NAME, LLI_DATE_S) "
+                                   "values (90, 'ПМО', :Name, :Today)"));
+        list.SetParam(QStringLiteral("Name"),
+                      QStringLiteral("Периодический медицинский осмотр сотрудников, декабрь"));
+        list.SetParam(QStringLiteral("Today"), QDateTime(QDate::currentDate(), QTime()));
+        list.ExecSql();
+    }
     std::vector<TCase> all(std::begin(cases), std::end(cases));
     all.insert(all.end(), std::begin(backOffice), std::end(backOffice));
     for (const TCase& c : all) {
@@ -616,6 +636,31 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
     for (const TCase& c : all)
         EXPECT_TRUE(checked.contains(c.Window + u' ' + c.Grid))
             << c.Window.toStdString() << ' ' << c.Grid.toStdString();
+}
+
+// The payroll's vertical role tabs ("Специалисты 1" to "4") show their captions whole beside the
+// navigator, none scrolled away or cut.
+TEST_P(FitScreenTest, PayrollRoleTabsShowTheirCaptionsWhole)
+{
+    Open(QStringLiteral("OslsAction"),
+         [&] { Main->Action(QStringLiteral("OslsAction"))->trigger(); });
+    QTabWidget* detail = nullptr;
+    for (QMdiSubWindow* sub : Main->MdiArea->subWindowList())
+        if (auto* tabs = sub->findChild<QTabWidget*>(QStringLiteral("DetailPC"))) {
+            sub->showMaximized();
+            detail = tabs;
+        }
+    ASSERT_TRUE(detail);
+    QCoreApplication::processEvents();
+    const QTabBar* bar = detail->tabBar();
+    ASSERT_EQ(bar->count(), 4);
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        const int text = bar->fontMetrics().horizontalAdvance(bar->tabText(i));
+        EXPECT_TRUE(bar->rect().contains(tab) && tab.height() >= text)
+            << bar->tabText(i).toStdString() << ": tab " << tab.y() << '+' << tab.height()
+            << " for a caption of " << text << " in a bar of " << bar->height();
+    }
 }
 
 } // namespace

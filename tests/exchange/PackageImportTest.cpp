@@ -227,6 +227,30 @@ TEST_P(PackageImportTest, AFileNamingAnUnknownTableOrColumnWritesNothing)
     EXPECT_EQ(r.Refusal, QStringLiteral("Section OSFSBILLS not found"));
 }
 
+// A table packages do not carry (the premises) refuses the file with the reason in words: the
+// table by its caption, the tables a package carries, and how the premises move instead.
+TEST_P(PackageImportTest, ATableOutsideTheCatalogueIsRefusedWithItsCaptionAndWhatMovesIt)
+{
+    Db()->Exec(CreateTableSql(*Schema463().Table(QStringLiteral("TABLESS")), Db()->Engine()));
+    Exec("INSERT INTO TABLESS (TAB_NO, TAB_CODE, TAB_NAME, TAB_TEXT) "
+         "VALUES (21, 'CAB', 'CABINETS', 'Помещения')");
+    const TPkgBlock premises{QStringLiteral("CABINETS"),
+                             {QStringLiteral("CAB_NO"), QStringLiteral("CAB_NAME")},
+                             {{QStringLiteral("100"), QStringLiteral("Кабинет терапевта")}},
+                             QString()};
+    const TImportResult r = ImportExchangeFile(
+        Db(), DefaultExchangeTables(), QString(),
+        WritePackage({Org(QStringLiteral("501"), QStringLiteral("Первый блок")), premises}));
+    EXPECT_FALSE(r.Imported);
+    const QString text = ImportReportText(r);
+    for (const char* part :
+         {"Файл не импортирован", "CABINETS («Помещения»)", "переносят пакеты обмена", "DIAGNOSES",
+          "PERSONS", "VISTYPES", "Ничего не записано", "Импорт из DMP..."})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << '\n' << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Обратитесь к разработчикам")));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS")).toInt(), 1);
+}
+
 TEST_P(PackageImportTest, TruncateOnlyByHandAfterTheQuestionAndPersonsBelow100Stay)
 {
     TPkgBlock persons{QStringLiteral("PERSONS"),

@@ -3,12 +3,15 @@
 // non-administrators.
 #include "TestSql.h"
 #include "core/db/Query.h"
+#include "core/lib/Paths.h"
 #include "core/ui/Dialogs.h"
 #include "exchange/PackageImport.h"
 #include "exchange/PacsData.h"
 #include "exchange/PacsForm.h"
 #include "schema/CreateDatabase.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -112,6 +115,50 @@ TEST_P(PacsTest, TheWindowListsPackagesAndRefusesWhatItMust)
     EXPECT_TRUE(
         dialogs.ShownTexts().last().contains(QStringLiteral("администратор"), Qt::CaseInsensitive))
         << dialogs.ShownTexts().join(u'|').toStdString();
+}
+
+// The window's file dialogs open in the export folder of the general settings: a folder named
+// relative, or none at all, lies in the user's data folder, never in the program's working folder.
+TEST_P(PacsTest, FileDialogsOpenInTheExportFolderOfTheSettings)
+{
+    struct TFolderDialogs : TScriptedDialogs
+    {
+        QStringList Folders;
+        QString OpenFileName(const QString&, const QString& dir, const QString&) override
+        {
+            Folders << dir;
+            return {};
+        }
+        QString SaveFileName(const QString&, const QString& dir, const QString&) override
+        {
+            Folders << QFileInfo(dir).path();
+            return {};
+        }
+    };
+    QTemporaryDir own;
+    const QString data = UserDataFolder();
+    const struct
+    {
+        QString Stored;
+        QString Folder;
+    } cases[] = {{QString(), data + QStringLiteral("/_Обмены")},
+                 {QStringLiteral("Пакеты"), data + QStringLiteral("/Пакеты")},
+                 {own.path() + QStringLiteral("/out"), own.path() + QStringLiteral("/out")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored.toStdString());
+        Exec("UPDATE PREFERENCES SET PRE_EXP_DIR = :Dir WHERE PRE_NO = 100",
+             {{QStringLiteral("Dir"), c.Stored.isEmpty() ? QVariant() : QVariant(c.Stored)}});
+        TFolderDialogs dialogs;
+        TPacsForm form;
+        form.ExportToText();
+        form.ImportFromText();
+        form.ExportToDump();
+        ASSERT_EQ(dialogs.Folders.size(), 3);
+        for (const QString& folder : dialogs.Folders)
+            EXPECT_EQ(QDir(folder).absolutePath(), c.Folder) << folder.toStdString();
+        // Made, so that the dialog does not open somewhere else.
+        EXPECT_TRUE(QFileInfo(c.Folder).isDir());
+    }
 }
 
 KV_INSTANTIATE_ENGINES(PacsTest);

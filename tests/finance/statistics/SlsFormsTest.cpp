@@ -156,6 +156,24 @@ TEST_P(SlsFormsTest, TrendWithoutWeeksShowsNoDates)
     EXPECT_FALSE(datesShown());
 }
 
+// Each line of a chart keeps a colour of its own, beyond the theme's five and after "3D".
+TEST_P(SlsFormsTest, EveryLineOfAChartHasAColourOfItsOwn)
+{
+    SetRights({});
+    TSlsTotForm tot(nullptr, Db());
+    tot.Refresh();
+    for (const bool threeD : {false, true}) {
+        tot.ThreeDCB->setChecked(threeD);
+        QStringList colours;
+        for (QAbstractSeries* s : tot.MarksChart->chart()->series())
+            if (auto* line = qobject_cast<QLineSeries*>(s))
+                colours << line->color().name();
+        EXPECT_EQ(colours.size(), 6);
+        colours.removeDuplicates();
+        EXPECT_EQ(colours.size(), 6) << colours.join(u' ').toStdString() << " 3D " << threeD;
+    }
+}
+
 TEST_P(SlsFormsTest, GridPagesPrintTheirFormsThroughTheReportLayer)
 {
     SetRights({100000});

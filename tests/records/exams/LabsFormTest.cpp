@@ -4,6 +4,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/NoteExport.h"
+#include "core/lib/Paths.h"
 #include "core/lib/SheetReader.h"
 #include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
@@ -523,7 +524,7 @@ TEST_P(LabsFormTest, LeftEdgePanelFilterPanelAndFittedNames)
     const auto nameWidth = [&] {
         return w->LliG->columnWidth(w->LliQuery().FindFieldIndex(QStringLiteral("LLI_NAME")));
     };
-    w->FitNameColumns();
+    QCoreApplication::processEvents();
     const int fitted = nameWidth();
     EXPECT_GE(fitted, 100);
     int others = 0;
@@ -532,11 +533,52 @@ TEST_P(LabsFormTest, LeftEdgePanelFilterPanelAndFittedNames)
     EXPECT_NEAR(fitted + others + 33, w->LliG->width(), 5)
         << "the name fills up to the organisation";
     w->InitRefreshLli();
+    QCoreApplication::processEvents();
     EXPECT_EQ(nameWidth(), fitted);
     // A wider grid widens the name.
     w->resize(1600, 800);
     QCoreApplication::processEvents();
     EXPECT_GT(nameWidth(), fitted);
+}
+
+// "Экспорт ВСЕГО КО..." and "Импорт пакета..." open in the exchange folders of the settings: one
+// named relative, or none, lies in the user's data folder, not in the program's working folder.
+TEST_P(LabsFormTest, PackageDialogsOpenInTheExchangeFoldersOfTheSettings)
+{
+    struct TFolderDialogs : TScriptedDialogs
+    {
+        QStringList Folders;
+        QString OpenFileName(const QString&, const QString& dir, const QString&) override
+        {
+            Folders << QDir(dir).absolutePath();
+            return {};
+        }
+        QString SaveFileName(const QString&, const QString& dir, const QString&) override
+        {
+            Folders << QFileInfo(dir).absolutePath();
+            return {};
+        }
+    };
+    GrantAll();
+    TLabsExchangeHooks hooks;
+    hooks.ExportLabList = [](double, const QString&) { return true; };
+    hooks.ImportFile = [](const QString&) { return true; };
+    SetLabsExchangeHooks(hooks);
+    auto w = Window();
+    const QString data = UserDataFolder();
+    for (const auto& [stored, folder] :
+         {std::pair{QString(), data + QStringLiteral("/_Обмены")},
+          std::pair{QStringLiteral("Пакеты"), data + QStringLiteral("/Пакеты")}}) {
+        SCOPED_TRACE(stored.toStdString());
+        Exec("update PREFERENCES set PRE_EXP_DIR = :D, PRE_IMP_DIR = :D",
+             {{QStringLiteral("D"), stored.isEmpty() ? QVariant() : QVariant(stored)}});
+        TFolderDialogs dialogs;
+        EXPECT_FALSE(w->ExportListPackage());
+        EXPECT_FALSE(w->ImportPackage());
+        EXPECT_EQ(dialogs.Folders, (QStringList{folder, folder}));
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
+    SetLabsExchangeHooks({});
 }
 
 TEST_P(LabsFormTest, ImportedPackagesAreArchivedUnderUniqueNames)
