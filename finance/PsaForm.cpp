@@ -53,6 +53,7 @@
 #include <QVBoxLayout>
 
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -1310,8 +1311,13 @@ void TPsaForm::CheTypeRGChange(int type)
     CheTextE->setText(r.Text);
     if (r.NameFollows)
         PaytNameE->setText(r.Text);
-    SumKreE->setText(MoneyText(r.SumKre));
-    SumDebE->setText(MoneyText(r.SumDeb));
+    // An amount the type leaves as it is keeps its text: rewriting the paid amount would also
+    // rewrite the cash handed in that the cashier has typed after it.
+    for (const auto& [e, v] : {std::pair{SumKreE, r.SumKre}, std::pair{SumDebE, r.SumDeb}}) {
+        bool ok = false;
+        if (e->text().trimmed().isEmpty() || Amount(e, &ok) != v || !ok)
+            e->setText(MoneyText(v));
+    }
     CheSumE->setText(MoneyText(r.Sum));
 }
 

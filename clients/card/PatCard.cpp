@@ -111,7 +111,13 @@ const QString WaitingNoteName = QStringLiteral("WaitingForClientP");
 
 QString ComposeFullName(const QString& last, const QString& first, const QString& second)
 {
-    return last + u' ' + first + u' ' + second;
+    // The parts that are given, one blank apart: a name without a patronymic has no trailing
+    // blank to be stored, searched past or printed.
+    QStringList parts;
+    for (const QString& part : {last, first, second})
+        if (!part.trimmed().isEmpty())
+            parts << part.trimmed();
+    return parts.join(u' ');
 }
 
 QString ComposeAddress(const QString& city, const QString& street, const QString& house,

@@ -86,7 +86,7 @@ struct TClientCardStore
 };
 
 // --- field composers -----------------------------------------------------------------------------
-// The full name: last + " " + first + " " + second (empty parts keep their blanks).
+// The full name: the given parts of last, first and second name, one blank apart.
 QString ComposeFullName(const QString& last, const QString& first, const QString& second);
 // The address line: city + ", " + street + " " + house, "-" + building when there is one, then
 // "-" + flat (the flat separator is always written).

@@ -1,5 +1,6 @@
 #include "clients/staff/StaffCard.h"
 
+#include "clients/card/PatCard.h"
 #include "clients/dicts/Dictionaries.h"
 #include "clients/staff/StaffData.h"
 #include "clients/staff/WorkFolders.h"
@@ -483,8 +484,7 @@ void TDoctorForm::NameEdited()
     FUdi.FieldByName(QStringLiteral("PER_SEC_NAME")).SetValue(SecNameE->text());
     if (!FShown)
         return;
-    const QString full = LasNameE->text() + QStringLiteral(" ") + FirNameE->text() +
-                         QStringLiteral(" ") + SecNameE->text();
+    const QString full = ComposeFullName(LasNameE->text(), FirNameE->text(), SecNameE->text());
     FUdi.FieldByName(QStringLiteral("PER_FULL_NAME"))
         .SetValue(FitColumnText(FUdi.UpdateTable(), QStringLiteral("PER_FULL_NAME"), full));
     setWindowTitle(GetMes(1410) + full);

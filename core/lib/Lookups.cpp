@@ -205,11 +205,14 @@ int CountSameSurname(TQuery& query, const QString& lastName)
 
 QString MakeShortName(const QString& lastName, const QString& firstName, const QString& secondName)
 {
-    auto initial = [](const QString& name) {
+    // A name that is missing gives no initial: "Петров Иван" is "Петров И.", not "Петров И. .".
+    QString initials;
+    for (const QString& name : {firstName, secondName}) {
         const QString t = name.trimmed();
-        return t.isEmpty() ? QChar(u' ') : t.at(0);
-    };
-    return lastName + u' ' + initial(firstName) + u'.' + initial(secondName) + u'.';
+        if (!t.isEmpty())
+            initials += t.at(0) + QStringLiteral(".");
+    }
+    return initials.isEmpty() ? lastName.trimmed() : lastName.trimmed() + u' ' + initials;
 }
 
 void MakeShortName(const QString& lastName, const QString& firstName, const QString& secondName,

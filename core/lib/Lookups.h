@@ -55,7 +55,8 @@ int CountSamePersons(TQuery& query, const QString& lastName, const QString& firs
 int CountSameSurname(TQuery& query, const QString& lastName);
 
 // "Иванов И.П.": the surname, a blank, then the first letter of the first name and of the
-// patronymic, each followed by a point; a missing name leaves a blank in place of its letter.
+// patronymic, each followed by a point; a missing name gives no letter and no point
+// ("Иванов И.", or "Иванов" alone).
 void MakeShortName(const QString& lastName, const QString& firstName, const QString& secondName,
                    QString& result);
 QString MakeShortName(const QString& lastName, const QString& firstName, const QString& secondName);

@@ -341,9 +341,11 @@ QList<TStripEntry> LayoutStrips(const QList<TChartDia>& dias, const QList<TChart
         if (n <= 16) {
             e.Strip = up;
             e.At = cell;
+            e.LeftCell = (counter[n] - 1) % 2 == 0;
         } else if (n <= 32) {
             e.Strip = dn;
             e.At = cell;
+            e.LeftCell = (counter[n] - 1) % 2 == 0;
         } else {
             e.Strip = TStrip::Other;
             e.At = cell + QPoint(OtherStripLabelWidth, 0);
@@ -482,9 +484,13 @@ TDentalChartPictures DrawChartPictures(const QList<TChartDia>& dias, const QList
         p.setPen(Qt::black);
         if (pictogram)
             DrawPicture(p, e.At, e.Pic);
-        else
-            p.drawText(QRect(e.At, QSize(e.Strip == TStrip::Other ? 15 : 23, 15)),
-                       Qt::AlignLeft | Qt::AlignVCenter, e.Code);
+        else {
+            // The two cells under a tooth meet at its middle: each code leans towards it, a
+            // code longer than its cell starts at the cell's left edge.
+            const QRect cell(e.At, QSize(e.Strip == TStrip::Other ? 15 : 23, 15));
+            const bool lean = e.LeftCell && p.fontMetrics().horizontalAdvance(e.Code) <= cell.width();
+            p.drawText(cell, (lean ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, e.Code);
+        }
     }
     return pics;
 }

@@ -100,6 +100,9 @@ struct TStripEntry
 {
     TStrip Strip = TStrip::DiaUp;
     QPoint At;
+    // The cell's side of a tooth's column: a code in the left cell is written against its right
+    // edge, so that it stands under the tooth and not half-way to the tooth before it.
+    bool LeftCell = false;
     QString Code;
     QByteArray Pic;
 };

@@ -122,6 +122,22 @@ TOreForm::TOreForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
         disconnect(b, nullptr, this, nullptr);
         connect(b, &QPushButton::clicked, this, [this] { InsSetBtnClick(); });
     }
+    // The order's client (a guest staying in the house, a regular) is picked beside its name.
+    PatSelBtn = new QPushButton(QStringLiteral("..."), PatE->parentWidget());
+    PatSelBtn->setObjectName(QStringLiteral("PatSelBtn"));
+    PatSelBtn->setToolTip(L("Выбор клиента"));
+    PatSelBtn->setMaximumWidth(28);
+    if (auto* head = qobject_cast<QGridLayout*>(PatE->parentWidget()->layout())) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        head->getItemPosition(head->indexOf(PatE), &row, &column, &rows, &columns);
+        head->removeWidget(PatE);
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(1);
+        pair->addWidget(PatE, 1);
+        pair->addWidget(PatSelBtn);
+        head->addLayout(pair, row, column, rows, columns);
+    }
+    connect(PatSelBtn, &QPushButton::clicked, this, [this] { PatSelBtnClick(); });
     // A change of the coefficient is a change of the order.
     connect(KoE, &QLineEdit::textEdited, this, [this] { Modified(); });
     // The menu is priced in the order's tariff: a new tariff reloads it (after the repricing).
@@ -300,6 +316,19 @@ void TOreForm::NewCourseTypeAndTitle()
     Modified();
 }
 
+void TOreForm::PatSelBtnClick()
+{
+    const TLibPickResult r = LibPickers().Pick({TLibPicker::Pat});
+    if (!r.Ok)
+        return;
+    TOrdsDM& dm = Dm();
+    const double perNo = r.Number(QStringLiteral("PER_NO"));
+    dm.SetOrdValue(QStringLiteral("ORD_PAT_NO"), perNo);
+    dm.LinePatNo = perNo;
+    PatE->setText(r.Text(QStringLiteral("PER_FULL_NAME")));
+    PatE->setCursorPosition(0);
+}
+
 void TOreForm::CourseShown()
 {
     TOrdsDM& dm = Dm();
@@ -313,7 +342,7 @@ void TOreForm::CourseShown()
     CheckBtn->setEnabled(!HasUserFunction(CourseRights::ReadOnly));
     const bool closed = !dm.UdiQuery().FieldByName(QStringLiteral("ORD_FINI")).IsNull() || Locked();
     for (QWidget* w :
-         std::initializer_list<QWidget*>{GuestsE, OrdCloseBtn, PaidDateBtn, GroupsG, MenuG, ByGroupsCB, ByDiaCB,
+         std::initializer_list<QWidget*>{GuestsE, OrdCloseBtn, PaidDateBtn, PatSelBtn, GroupsG, MenuG, ByGroupsCB, ByDiaCB,
                                          DiaSelBtn, DivCB, DivChildCB})
         w->setEnabled(!closed && !HasUserFunction(CourseRights::ReadOnly));
     // The groups and menu of the settings' division; "По группам" when the settings say so.

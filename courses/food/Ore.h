@@ -48,6 +48,8 @@ public:
     // order is printed at once.
     void ReceiptBtnClick();
     void ShowOrderTimes();
+    // The client picker: the order's client, the client of its new lines and the name shown.
+    void PatSelBtnClick();
 
     QLineEdit* TableE;
     QLineEdit* PlaceE;
@@ -57,6 +59,7 @@ public:
     QLabel* PaidL;
     QPushButton* PaidDateBtn;
     QPushButton* OrdCloseBtn;
+    QPushButton* PatSelBtn;
     QTableView* GroupsG;
     QCheckBox* DivCB;
     QLineEdit* DivE;

@@ -63,6 +63,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -169,9 +170,11 @@ TQueryModel* Attach(QTableView* view, TQuery& query,
         shown << QLatin1String(field);
     }
     model->AttachView(view);
+    // The first field is the line's date, not its name: it keeps its own width (the name
+    // column is fitted by the window).
     auto arrange = [view, &query, shown] {
         if (query.Active())
-            ArrangeGridColumns(view, query, shown, 200);
+            ArrangeGridColumns(view, query, shown, 0);
     };
     QObject::connect(model, &QAbstractItemModel::modelReset, view, arrange);
     arrange();
@@ -463,8 +466,15 @@ TOrdWindowForm::TOrdWindowForm(const TOrdWindowParams& params, QWidget* parent)
                            NoteTextM->document());
     });
     connect(LeftPC, &QTabWidget::currentChanged, this, [this](int i) { LeftTabChanged(i); });
-    for (QTableView* grid : {DiaG, JobG, StfG, NoteG})
+    for (QTableView* grid : {DiaG, JobG, StfG, NoteG}) {
         grid->installEventFilter(this);
+        // A list read again (a line added, a tab shown for the first time) gets its columns
+        // arranged anew: its name column is fitted again after that.
+        connect(grid->model(), &QAbstractItemModel::modelReset, this, [this] {
+            if (FShown)
+                QTimer::singleShot(0, this, [this] { FitListColumns(); });
+        });
+    }
 
     BuildMenus();
 

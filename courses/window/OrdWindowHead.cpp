@@ -283,6 +283,7 @@ void TOrdWindowForm::SetWriteOffDoc(double perNo)
     TOrdsDM& dm = Dm();
     WriteOffDoc = perNo;
     OsfDocE->setText(PersonName(perNo));
+    OsfDocE->setCursorPosition(0); // a narrow box shows the surname, not the name's end
     if (dm.OrdNumber(QStringLiteral("ORD_CAB_NO")) == 0 && perNo != 0) {
         const QDateTime start = dm.UdiQuery().FieldByName(QStringLiteral("ORD_STRT")).AsDateTime();
         const double cab = LibDM() ? LibDM()->GetDocCab(perNo, start.date()) : 0;
@@ -313,6 +314,7 @@ void TOrdWindowForm::SetWriteOffStore(double divNo)
 {
     WriteOffStore = divNo;
     OsfWarE->setText(Name("select DIV_NAME from DIVISIONS where DIV_NO = :No", divNo));
+    OsfWarE->setCursorPosition(0);
 }
 
 void TOrdWindowForm::OsfWarBtnClick()

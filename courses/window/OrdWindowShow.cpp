@@ -268,8 +268,13 @@ void TOrdWindowForm::FitListColumn(QTableView* grid, int lastColumn, const char*
     if (!model || !model->Query() || !model->Query()->Active())
         return;
     const int column = model->Query()->FindFieldIndex(QLatin1String(field));
-    if (column >= 0)
-        FitGridColumn(grid, lastColumn, column);
+    if (column < 0)
+        return;
+    FitGridColumn(grid, lastColumn, column);
+    // A window too narrow for every column keeps the names whole: the list scrolls sideways.
+    const int content = GridColumnContentWidth(grid, column);
+    if (grid->columnWidth(column) < content)
+        grid->setColumnWidth(column, content);
 }
 
 void TOrdWindowForm::FitListColumns()

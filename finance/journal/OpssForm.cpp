@@ -28,6 +28,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ListTotals.h"
@@ -72,6 +73,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <utility>
+
 namespace {
 constexpr int RightReadOnly = 100040;
 constexpr int RightVerify = 100051;
@@ -94,6 +97,38 @@ QString Money(double v)
 {
     return QString::asprintf("%10.2f", v).trimmed();
 }
+
+// The detailed list's columns in the order they are shown, with their titles; the statement's
+// other fields (rates, type, marks, payment form key) are not shown.
+const std::pair<const char*, const char*> DetailColumns[] = {{"PSA_NO", "ID"},
+                                                             {"PSA_DATE", "Дата"},
+                                                             {"PSA_DOCUMENT", "Док"},
+                                                             {"PSA_PAYT_NAME", "Операция"},
+                                                             {"CalcCheck", "#"},
+                                                             {"PSA_SUM_KRE", "Дох Нач"},
+                                                             {"CUR_DENOTE", "Вал"},
+                                                             {"PSA_SUM_DEB", "Дох Опл"},
+                                                             {"CUR_DENOTE_1", "Вал"},
+                                                             {"PSA_SUR_KRE", "Расх Нач"},
+                                                             {"PSA_SUR_DEB", "Расх Опл"},
+                                                             {"PMT_NAME", "ФО"},
+                                                             {"CalcMove", "%"},
+                                                             {"PSA_ORD_NO", "Счет"},
+                                                             {"ORG_NAME", "Организация"},
+                                                             {"PER_FULL_NAME", "Клиент"},
+                                                             {"PSA_DOC_NO", "Сп1"},
+                                                             {"PSA_MED_NO", "Сп2"},
+                                                             {"PSA_ME3_NO", "Сп3"},
+                                                             {"PSA_ME4_NO", "Сп4"},
+                                                             {"PSA_TEXT", "Комментарий"},
+                                                             {"KRE_CALC", "Нач'"},
+                                                             {"DEB_CALC", "Опл'"},
+                                                             {"KRE_CALR", "Расх Нач'"},
+                                                             {"DEB_CALR", "Расх Опл'"},
+                                                             {"PSA_USD_RATE", "Курс"},
+                                                             {"PSA_PER_NO", "Кли"},
+                                                             {"PSA_ORG_NO", "Орг"},
+                                                             {"PSA_DIV_NO", "Подр"}};
 } // namespace
 
 // --- the book dialog -----------------------------------------------------------------------------
@@ -713,38 +748,12 @@ void TOpssForm::Build()
     FSvdModel = new TQueryModel(FSvd.get(), this);
     SvdGrid->setModel(FSvdModel);
     FSvdModel->AttachView(SvdGrid);
-    const std::pair<const char*, const char*> titles[] = {{"PSA_NO", "ID"},
-                                                          {"PSA_DATE", "Дата"},
-                                                          {"PSA_DOCUMENT", "Док"},
-                                                          {"PSA_PAYT_NAME", "Операция"},
-                                                          {"CalcCheck", "#"},
-                                                          {"PSA_SUM_KRE", "Дох Нач"},
-                                                          {"CUR_DENOTE", "Вал"},
-                                                          {"PSA_SUM_DEB", "Дох Опл"},
-                                                          {"CUR_DENOTE_1", "Вал"},
-                                                          {"PSA_SUR_KRE", "Расх Нач"},
-                                                          {"PSA_SUR_DEB", "Расх Опл"},
-                                                          {"PMT_NAME", "ФО"},
-                                                          {"CalcMove", "%"},
-                                                          {"PSA_ORD_NO", "Счет"},
-                                                          {"ORG_NAME", "Организация"},
-                                                          {"PER_FULL_NAME", "Клиент"},
-                                                          {"PSA_DOC_NO", "Сп1"},
-                                                          {"PSA_MED_NO", "Сп2"},
-                                                          {"PSA_ME3_NO", "Сп3"},
-                                                          {"PSA_ME4_NO", "Сп4"},
-                                                          {"PSA_TEXT", "Комментарий"},
-                                                          {"KRE_CALC", "Нач'"},
-                                                          {"DEB_CALC", "Опл'"},
-                                                          {"KRE_CALR", "Расх Нач'"},
-                                                          {"DEB_CALR", "Расх Опл'"},
-                                                          {"PSA_USD_RATE", "Курс"},
-                                                          {"PSA_PER_NO", "Кли"},
-                                                          {"PSA_ORG_NO", "Орг"},
-                                                          {"PSA_DIV_NO", "Подр"}};
-    for (const TOpsSub& sub : FOpsSubs)
-        for (const auto& [field, title] : titles)
+    for (const TOpsSub& sub : FOpsSubs) {
+        for (const auto& [field, title] : DetailColumns)
             sub.Model->SetColumnTitle(QLatin1String(field), QString::fromUtf8(title));
+        // The operation's name is as wide as the names in sight; the list scrolls sideways.
+        KeepColumnFitted(sub.Grid, QStringLiteral("PSA_PAYT_NAME"), -1, FitAtLeastContent);
+    }
     const std::pair<const char*, const char*> sums2[] = {{"PER_FULL_NAME", "Специалисты 1"},
                                                          {"SUMKRE", "Нач. руб."},
                                                          {"SUMDEB", "Опл. руб."},
@@ -897,14 +906,14 @@ void TOpssForm::InitRefreshOps()
     static const QStringList incomeOnly = {"PSA_SUM_KRE",  "CUR_DENOTE", "PSA_SUM_DEB",
                                            "CUR_DENOTE_1", "KRE_CALC",   "DEB_CALC"};
     static const QStringList expenseOnly = {"PSA_SUR_KRE", "PSA_SUR_DEB", "KRE_CALR", "DEB_CALR"};
-    static const QStringList technical = {"PSA_CUR_RATE_KRE", "PSA_CUR_RATE_DEB", "PSA_PAYT_TYPE",
-                                          "PSA_CHECK",        "PSA_MOVE",         "PSA_PMT_NO"};
-    for (int c = 0; c < FOps->FieldCount(); ++c) {
-        const QString n = FOps->Fields(c).FieldName();
-        OpsGrid->setColumnHidden(c, technical.contains(n) ||
-                                        (page == TOpsPage::Income && expenseOnly.contains(n)) ||
-                                        (page == TOpsPage::Expense && incomeOnly.contains(n)));
+    QStringList shown;
+    for (const auto& column : DetailColumns) {
+        const QString n = QLatin1String(column.first);
+        if (!(page == TOpsPage::Income && expenseOnly.contains(n)) &&
+            !(page == TOpsPage::Expense && incomeOnly.contains(n)))
+            shown << n;
     }
+    ArrangeGridColumns(OpsGrid, *FOps, shown, 0);
 }
 
 void TOpssForm::InitRefreshSvo()

@@ -89,7 +89,11 @@ TEST(PatCardComposers, NamesAddressesAndPhoto)
                   QString::fromUtf8(a.Expected))
             << a.Expected;
 
-    EXPECT_EQ(ComposeFullName(QStringLiteral("Иванов"), {}, {}), QStringLiteral("Иванов  "));
+    EXPECT_EQ(ComposeFullName(QStringLiteral("Иванов"), {}, {}), QStringLiteral("Иванов"));
+    EXPECT_EQ(ComposeFullName(QStringLiteral("Петров"), QStringLiteral("Иван"), QStringLiteral(" ")),
+              QStringLiteral("Петров Иван"));
+    EXPECT_EQ(ComposeFullName(QStringLiteral("Петров"), {}, QStringLiteral("Ильич")),
+              QStringLiteral("Петров Ильич"));
     EXPECT_EQ(
         ComposeFullName(QStringLiteral("Иванов"), QStringLiteral("Иван"), QStringLiteral("Ильич")),
         QStringLiteral("Иванов Иван Ильич"));

@@ -125,12 +125,12 @@ TEST_P(PatSelTest, NewClientFromThePickerNeedsTheClientsListAndComesBackCurrent)
         EXPECT_TRUE(PatsDM()->NewPersonName.isEmpty());
         EXPECT_EQ(f->SearchE->text(), QStringLiteral("Ивченко"));
         EXPECT_EQ(f->TabQuery().FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(),
-                  QStringLiteral("Ивченко Лев "));
+                  QStringLiteral("Ивченко Лев"));
         f->OKBtn->click();
         return 0;
     });
     ASSERT_TRUE(SelectPat(QStringLiteral("Ивченко"), 0, pick));
-    EXPECT_EQ(pick.FullName, QStringLiteral("Ивченко Лев "));
+    EXPECT_EQ(pick.FullName, QStringLiteral("Ивченко Лев"));
     EXPECT_EQ(Count("select count(*) from PERSONS where PER_LAS_NAME = 'Ивченко' and PER_CLIENT "
                     "= 'Пациент'"),
               1);

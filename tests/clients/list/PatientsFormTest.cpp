@@ -148,12 +148,12 @@ TEST_P(PatientsFormTest, NewAndOpenGoThroughTheCard)
     });
     ASSERT_TRUE(f->NewClient()) << Dialogs_.ShownTexts().join(u'|').toStdString() << Runner.Shown()
                                 << Dialogs_.AllAnswersUsed();
-    EXPECT_EQ(Count("select count(*) from PERSONS where PER_FULL_NAME = 'Новиков Пётр ' and "
+    EXPECT_EQ(Count("select count(*) from PERSONS where PER_FULL_NAME = 'Новиков Пётр' and "
                     "PER_CLIENT = 'Пациент'"),
               1);
-    EXPECT_EQ(LastCardFullName, QStringLiteral("Новиков Пётр "));
+    EXPECT_EQ(LastCardFullName, QStringLiteral("Новиков Пётр"));
     EXPECT_EQ(f->Data().TabQuery().FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(),
-              QStringLiteral("Новиков Пётр "));
+              QStringLiteral("Новиков Пётр"));
 
     // Answering No to the reminder opens nothing.
     Dialogs_.QueueAnswer(QMessageBox::No);

@@ -73,14 +73,13 @@ TEST_P(StaffCardTest, NewMemberDefaultsAndTheNameRule)
     });
     const double key = InsertSpecialistCard(nullptr);
     ASSERT_NE(key, 0);
-    EXPECT_EQ(caption, GetMes(1410) + QStringLiteral("Смирнов Пётр "));
+    EXPECT_EQ(caption, GetMes(1410) + QStringLiteral("Смирнов Пётр"));
     TQuery q(Db());
     q.SetSql(QStringLiteral("select * from PERSONS where PER_NO = :No"));
     q.SetParam(QStringLiteral("No"), key);
     q.Open();
     ASSERT_FALSE(q.Eof());
-    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString().trimmed(),
-              QStringLiteral("Смирнов Пётр"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString(), QStringLiteral("Смирнов Пётр"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_LAS_NAME")).AsString(), QStringLiteral("Смирнов"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_STAFF")).AsString(), QStringLiteral("Персонал"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_REG_NO")).AsInteger(), 12);

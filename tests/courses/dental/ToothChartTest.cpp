@@ -1,6 +1,9 @@
 #include "courses/dental/ToothChart.h"
 #include "catalogue/diagnoses/StandardPick.h"
 
+#include <cstdlib>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -204,6 +207,44 @@ TEST(ToothChartTest, ChartPicturesHaveTheirSizesAndCodesLand)
     EXPECT_TRUE(inked(pics.DiaDn, QRect(3 * 49 + 2, 2, 20, 13)));
     EXPECT_FALSE(inked(pics.DiaUp, QRect(3 * 49 + 2, 2, 20, 13)));
     EXPECT_TRUE(inked(pics.Other, QRect(98 + 2, 34, 12, 13)));
+}
+
+// A one-letter code on tooth 36 (object 30) or 45 (object 20) is written under that tooth, not
+// half-way to its neighbour; a second code on the same tooth stands on the other side of its
+// middle.
+TEST(ToothChartTest, StripCodesStandUnderTheirTooth)
+{
+    const auto inkedColumns = [](const QImage& image, int top, int bottom) {
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = top; y <= bottom; ++y)
+                if (qGray(image.pixel(x, y)) < 100) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        return std::pair{first, last};
+    };
+    for (const int obj : {30, 20}) {
+        SCOPED_TRACE(obj);
+        QPoint centre;
+        ASSERT_TRUE(ChartCentre(obj, centre));
+        const QImage one = DrawChartPictures({{1, double(obj), {}, 0, 0, QStringLiteral("C"), {}}},
+                                             {}, false, false)
+                               .DiaDn;
+        const auto [first, last] = inkedColumns(one, 2, 14);
+        ASSERT_GE(first, 0);
+        EXPECT_LE(std::abs((first + last) / 2 - centre.x()), 12) << first << ".." << last;
+        const QImage two =
+            DrawChartPictures({{1, double(obj), {}, 0, 0, QStringLiteral("C"), {}},
+                               {2, double(obj), {}, 0, 0, QStringLiteral("K"), {}}},
+                              {}, false, false)
+                .DiaDn;
+        const auto [from, to] = inkedColumns(two, 2, 14);
+        EXPECT_LT(from, centre.x());
+        EXPECT_GT(to, centre.x());
+        EXPECT_LE(to - from, 30) << "both codes by the tooth: " << from << ".." << to;
+    }
 }
 
 TEST(ToothChartTest, HitTests)

@@ -1,5 +1,6 @@
 #include "CoursesFixture.h"
 
+#include "core/lib/LibPickers.h"
 #include "core/shell/MainState.h"
 #include "courses/Courses.h"
 #include "courses/food/Ore.h"
@@ -109,6 +110,38 @@ TEST_P(OreTest, NewOrderWithMenuDishesClosedAndStored)
                     "OJB_JOB_PRC = 100",
                     {{"No", ord}}),
               2);
+}
+
+// The order's client (a guest who stays in the house) is picked in the editor: the order and the
+// dishes added after it are his; a cancelled picker leaves the client as it was.
+TEST_P(OreTest, TheOrdersClientIsPickedAndHisDishesFollow)
+{
+    TScriptedPickers pickers;
+    pickers.QueueOk({{"PER_NO", 61.0}, {"PER_FULL_NAME", QStringLiteral("Иванов Иван Иванович")}});
+    pickers.QueueCancel();
+    double ord = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        ord = Dm->OrdNo();
+        PickTariffAndPayment(f);
+        EXPECT_TRUE(f->PatSelBtn->isVisible());
+        EXPECT_TRUE(f->PatSelBtn->isEnabled());
+        f->PatSelBtn->click();
+        EXPECT_EQ(f->PatE->text(), QStringLiteral("Иванов Иван Иванович"));
+        f->MenuRowClick(0);
+        f->PatSelBtn->click(); // cancelled
+        EXPECT_EQ(f->PatE->text(), QStringLiteral("Иванов Иван Иванович"));
+        f->OKBtn->click();
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(0, 71, 73));
+    EXPECT_TRUE(pickers.AllUsed());
+    ASSERT_EQ(pickers.Requests().size(), 2);
+    EXPECT_EQ(pickers.Requests().first().Picker, TLibPicker::Pat);
+    EXPECT_EQ(Number("select ORD_PAT_NO from ORDERS where ORD_NO = :No", {{"No", ord}}), 61);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No and OJB_PAT_NO = 61",
+                    {{"No", ord}}),
+              1);
 }
 
 TEST_P(OreTest, AMenuThatCannotBeReadIsReportedAndTheOrderGoesOn)

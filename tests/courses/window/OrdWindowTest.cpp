@@ -3,6 +3,7 @@
 #include "clients/card/PatCardCourses.h"
 #include "core/shell/ModuleNames.h"
 #include "core/db/QueryModel.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/SheetReader.h"
@@ -1199,6 +1200,39 @@ TEST_P(OrdWindowTest, AResizedListWidensItsNameColumn)
         EXPECT_GT(f->JobG->width(), jobGrid);
         EXPECT_EQ(width(f->JobG, "JOB_NAME") - job, f->JobG->width() - jobGrid);
         EXPECT_EQ(width(f->DiaG, "DIA_TEXT") - dia, f->DiaG->width() - diaGrid);
+        return 2;
+    });
+    OpenRecordWindow(RecordForm::Orv, 500);
+}
+
+// The materials list read for the first time when its tab is shown, and again after a line is
+// added, shows the material's name whole in a window of 1300 pixels: the "Материал" column fills
+// what the other columns leave, or is as wide as its names with the list scrolling sideways.
+TEST_P(OrdWindowTest, TheMaterialsListShowsItsNamesWholeWhenItIsReadAgain)
+{
+    const QString name = QStringLiteral("Перчатки латексные смотровые нестерильные");
+    Exec("update STUFF set STUFF_NAME = :N where STUFF_NO = 402", {{"N", name}});
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+         "(1, 500, 1, 402, 1)");
+    Runner.Queue([this, &name](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        d->resize(1300, 700);
+        QCoreApplication::processEvents();
+        f->LeftPC->setCurrentWidget(f->StfTS);
+        // The write-off panel's narrow boxes show the start of their names.
+        f->SetWriteOffDoc(Number("select min(PER_NO) from PERSONS where PER_NO > 10"));
+        EXPECT_FALSE(f->OsfDocE->text().isEmpty());
+        EXPECT_EQ(f->OsfDocE->cursorPosition(), 0);
+        const int column = Dm->TabStfQuery().FindFieldIndex(QStringLiteral("STUFF_NAME"));
+        const auto whole = [f, column, &name] {
+            return f->StfG->columnWidth(column) >= f->StfG->fontMetrics().horizontalAdvance(name);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(whole)) << f->StfG->columnWidth(column);
+        Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+             "(2, 500, 1, 401, 1)");
+        f->StfG->setColumnWidth(column, 60);
+        ReopenQuery(&Dm->TabStfQuery());
+        EXPECT_TRUE(QTest::qWaitFor(whole)) << f->StfG->columnWidth(column);
         return 2;
     });
     OpenRecordWindow(RecordForm::Orv, 500);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 class OpssFormTest : public TPsaTest
@@ -525,6 +527,47 @@ TEST_P(OpssFormTest, DetailSubPagesEachHaveTheirOwnGridMemoAndStatusBar)
     EXPECT_TRUE(f->DetailTabs->widget(2)->isAncestorOf(f->OpsTotals2L));
     EXPECT_FALSE(f->OpsTotals2L->isHidden());
     EXPECT_TRUE(f->OpsTotals2L->text().startsWith("Начислено:     5.00"));
+}
+
+// After an operation is added the income grid shows the columns in their order, each under its
+// title (no bare field name), the long operation name whole, and totals that count the new row.
+TEST_P(OpssFormTest, AnAddedOperationShowsInTitledColumnsAndCountsInTheTotals)
+{
+    auto f = Open();
+    f->resize(1366, 768);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    const QString name = QStringLiteral("Нач. и Опл. за леч.<100> и консультацию специалиста");
+    Runner.Queue([&name](QDialog* d) {
+        auto* e = static_cast<TPsaForm*>(d);
+        e->PaytNameE->setText(name);
+        e->PmtCB->setCurrentIndex(e->PmtCB->findText("Наличные"));
+        e->SumKreE->setText("40");
+        e->SumDebE->setText("30");
+        e->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(f->PsaAddBtnClick());
+    EXPECT_TRUE(f->OpsTotalsL->text().startsWith("Начислено:    50.00  Оплачено:    60.00"))
+        << f->OpsTotalsL->text().toStdString();
+    QTableView* grid = f->DetailGrid();
+    QHeaderView* header = grid->horizontalHeader();
+    QStringList titles;
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (grid->isColumnHidden(c))
+            continue;
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_NE(title, f->OpsQuery().Fields(c).FieldName()) << "a bare field name";
+        titles << title;
+    }
+    EXPECT_EQ(titles.mid(0, 9), (QStringList{"ID", "Дата", "Док", "Операция", "#", "Дох Нач", "Вал",
+                                             "Дох Опл", "Вал"}));
+    EXPECT_FALSE(titles.contains("Расх Нач"));
+    const int op = f->OpsQuery().FindFieldIndex("PSA_PAYT_NAME");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return grid->columnWidth(op) >= grid->fontMetrics().horizontalAdvance(name); }))
+        << grid->columnWidth(op);
 }
 
 TEST_P(OpssFormTest, DetailedPageFollowsTheRowAndExportsItsTotals)

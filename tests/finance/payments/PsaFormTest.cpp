@@ -72,6 +72,34 @@ TEST_P(PsaFormTest, PayingACourseClosesItAndThePrintedReceiptVerifiesTheRow)
     EXPECT_DOUBLE_EQ(PaymentDefaults().PmtNo, 1);
 }
 
+// The cash handed in and the change typed before the receipt panel is opened, or another receipt
+// type chosen that leaves the paid amount, stay as typed; a type that changes the paid amount
+// carries it into the cash as typing it would.
+TEST_P(PsaFormTest, OpeningTheReceiptPanelKeepsTheCashTyped)
+{
+    PayCourseContext();
+    Runner.Queue([](QDialog* d) {
+        auto* f = static_cast<TPsaForm*>(d);
+        f->SumDebE->setText(QStringLiteral("1000"));
+        f->PayInnE->setText(QStringLiteral("5000"));
+        EXPECT_EQ(f->ChangeE->text(), QStringLiteral("4000.00"));
+        f->CheckBtn->click();
+        EXPECT_EQ(f->CheTypeRG->checkedId(), 1);
+        EXPECT_EQ(f->PayInnE->text(), QStringLiteral("5000"));
+        EXPECT_EQ(f->ChangeE->text(), QStringLiteral("4000.00"));
+        EXPECT_EQ(f->CheSumE->text(), QStringLiteral("1000.00"));
+        f->CheTypeRG->button(4)->click();
+        EXPECT_EQ(f->PayInnE->text(), QStringLiteral("5000"));
+        EXPECT_EQ(f->SumDebE->text(), QStringLiteral("1000"));
+        f->CheTypeRG->button(5)->click();
+        EXPECT_EQ(f->SumDebE->text(), QStringLiteral("-1000.00"));
+        EXPECT_EQ(f->PayInnE->text(), QStringLiteral("-1000.00"));
+        return 0;
+    });
+    EXPECT_FALSE(RunPaymentEditor(0, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
 // The payment form's box shows its longest method whole.
 TEST_P(PsaFormTest, ThePaymentFormBoxShowsItsLongestMethodWhole)
 {
