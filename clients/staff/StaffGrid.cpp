@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/ui/BaseLibWindows.h"
+#include "core/ui/GridColumns.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -32,6 +33,9 @@ TQueryModel* SetupStaffGrid(QTableView* grid, TQuery* query, const TGridColumns&
             grid->setColumnHidden(logical, false);
             header->moveSection(header->visualIndex(logical), visual++);
         }
+        // The columns are as wide as they need (the name is fitted to the grid after), so that
+        // the short ones leave the name its room rather than take a hundred pixels each.
+        SizeColumnsToContent(grid, -1, 150);
     };
     QObject::connect(model, &QAbstractItemModel::modelReset, grid, arrange);
     QPointer<QCheckBox> box = colourBox;

@@ -182,3 +182,12 @@ void KeepColumnFitted(QTableView* grid, int column, int lastColumn, int minimumW
     grid->horizontalHeader()->setStretchLastSection(false);
     new TColumnFitter(grid, QString(), column, lastColumn, minimumWidth);
 }
+
+void SizeColumnsToContent(QTableView* grid, int except, int maximum)
+{
+    if (!grid || !grid->model())
+        return;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (c != except && !grid->isColumnHidden(c))
+            grid->setColumnWidth(c, std::min(GridColumnContentWidth(grid, c), maximum));
+}
