@@ -211,6 +211,27 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Opens the card of a client (20) as the program shows it on the screen and hands it with its
+    // page control to `look`.
+    void LookAtCard(const std::function<void(QDialog*, QTabWidget*)>& look)
+    {
+        ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) "
+                                   "values (20, 'Иванова Анна', 'Иванова')"));
+        TScriptedModalRunner runner;
+        runner.Queue([&](QDialog* d) {
+            d->setAttribute(Qt::WA_DontShowOnScreen);
+            FitDialogToScreen(d, Screen);
+            d->show();
+            QCoreApplication::processEvents();
+            FitDialogToScreen(d, Screen, Frame);
+            if (auto* tabs = d->findChild<QTabWidget*>(QStringLiteral("PerPageControl")))
+                look(d, tabs);
+            return 0;
+        });
+        Open(RecordForm::Patient, [&] { OpenRecordWindow(RecordForm::Patient, 20); });
+        EXPECT_TRUE(runner.AllUsed());
+    }
+
     TFitRunner Fit;
     QStringList Skipped;
 };
@@ -296,20 +317,11 @@ TEST_P(FitScreenTest, EditorsAndPickersFitTheScreen)
 // course list shows rows, however tall the payments' panel is, and so does the payments list.
 TEST_P(FitScreenTest, TheCardsCourseListSharesItsPageWithThePayments)
 {
-    ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) "
-                               "values (20, 'Иванова Анна', 'Иванова')"));
     QMap<QString, int> rows;
-    TScriptedModalRunner runner;
-    runner.Queue([&](QDialog* d) {
-        d->setAttribute(Qt::WA_DontShowOnScreen);
-        FitDialogToScreen(d, Screen);
-        d->show();
-        QCoreApplication::processEvents();
-        FitDialogToScreen(d, Screen, Frame);
-        auto* tabs = d->findChild<QTabWidget*>(QStringLiteral("PerPageControl"));
+    LookAtCard([&](QDialog* d, QTabWidget* tabs) {
         auto* page = d->findChild<QWidget*>(QStringLiteral("PerOrdTS"));
-        if (!tabs || !page)
-            return 0;
+        if (!page)
+            return;
         tabs->setCurrentWidget(page);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -317,10 +329,7 @@ TEST_P(FitScreenTest, TheCardsCourseListSharesItsPageWithThePayments)
             if (auto* grid = d->findChild<QTableView*>(QLatin1String(name)); grid && grid->isVisible())
                 rows[QLatin1String(name)] =
                     grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
-        return 0;
     });
-    Open(RecordForm::Patient, [&] { OpenRecordWindow(RecordForm::Patient, 20); });
-    EXPECT_TRUE(runner.AllUsed());
     EXPECT_GE(rows.value(QStringLiteral("OrdsDBG")), 6) << "courses";
     EXPECT_GE(rows.value(QStringLiteral("PsaDBG")), 6) << "payments";
 }
@@ -330,19 +339,10 @@ TEST_P(FitScreenTest, TheCardsCourseListSharesItsPageWithThePayments)
 // rather than scroll sideways.
 TEST_P(FitScreenTest, TheCardsPagesNeedNoSidewaysScrolling)
 {
-    ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) "
-                               "values (20, 'Иванова Анна', 'Иванова')"));
     QStringList wide;
     QStringList seen;
-    TScriptedModalRunner runner;
-    runner.Queue([&](QDialog* d) {
-        d->setAttribute(Qt::WA_DontShowOnScreen);
-        FitDialogToScreen(d, Screen);
-        d->show();
-        QCoreApplication::processEvents();
-        FitDialogToScreen(d, Screen, Frame);
-        auto* tabs = d->findChild<QTabWidget*>(QStringLiteral("PerPageControl"));
-        for (int i = 0; tabs && i < tabs->count(); ++i) {
+    LookAtCard([&](QDialog*, QTabWidget* tabs) {
+        for (int i = 0; i < tabs->count(); ++i) {
             if (!tabs->isTabVisible(i))
                 continue;
             tabs->setCurrentIndex(i);
@@ -363,10 +363,7 @@ TEST_P(FitScreenTest, TheCardsPagesNeedNoSidewaysScrolling)
                                 .arg(scroll->viewport()->width());
             }
         }
-        return 0;
     });
-    Open(RecordForm::Patient, [&] { OpenRecordWindow(RecordForm::Patient, 20); });
-    EXPECT_TRUE(runner.AllUsed());
     EXPECT_TRUE(seen.contains(QStringLiteral("PerLabTS"))) << seen.join(u' ').toStdString();
     EXPECT_TRUE(wide.isEmpty()) << wide.join(u'\n').toStdString();
 }
