@@ -22,7 +22,6 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
-#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 
 #include <QCheckBox>
@@ -278,8 +277,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     OrvsP = new QGroupBox(this);
     OrvsP->setObjectName(QStringLiteral("OrvsP"));
     auto* ol = new QVBoxLayout(OrvsP);
-    // The rows of filters, commands and sums wrap in a narrow card rather than widen the page.
-    auto* filters = new TFlowLayout;
+    auto* filters = new QHBoxLayout;
     ByOrdFinCB = new QCheckBox(U("Выполненные"), OrvsP);
     ByOrdFinCB->setObjectName(QStringLiteral("ByOrdFinCB"));
     ByOrdPaidCB = new QCheckBox(U("Оплаченные"), OrvsP);
@@ -311,6 +309,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
          std::initializer_list<QWidget*>{ByOrdFinCB, ByOrdPaidCB, ByOrdTrfCB, OrdTrfE, OrdTrfSelBtn,
                                          ByPmtCB, PmtE, PmtSelBtn, BlackCB})
         filters->addWidget(w);
+    filters->addStretch();
     OrdTrfE->setMinimumWidth(90);
     OrdTrfE->setMaximumWidth(140);
     PmtE->setMinimumWidth(90);
@@ -377,7 +376,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     };
     OrdsDBG->setItemDelegate(delegate);
 
-    auto* sums = new TFlowLayout;
+    auto* sums = new QHBoxLayout;
     OrdSumKoE = Total(OrvsP, "OrdSumKoE");
     OrzSumKoE = Total(OrvsP, "OrzSumKoE");
     OrnSumKoE = Total(OrvsP, "OrnSumKoE");
@@ -402,8 +401,9 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     sums->addWidget(new QLabel(U("Сумма выделенных:"), OrvsP));
     sums->addWidget(SumSelKoE);
     sums->addWidget(hidden);
+    sums->addStretch();
 
-    auto* cmds = new TFlowLayout;
+    auto* cmds = new QHBoxLayout;
     InsOrdBtn = Button(OrvsP, "InsOrdBtn", U("&Добавить"));
     UpdOrdBtn = Button(OrvsP, "UpdOrdBtn", U("&Изменить"));
     DelOrdBtn = Button(OrvsP, "DelOrdBtn", U("&Удалить"));
@@ -424,14 +424,16 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
         TemplateContext.OrdNo = CurrentCourse();
     });
     // Two rows, so that the page fits the card: the commands, then release and the prints.
-    auto* prints = new TFlowLayout;
+    auto* prints = new QHBoxLayout;
     for (QPushButton* b : {InsOrdBtn, UpdOrdBtn, DelOrdBtn, CloseSelBtn, ClearPaidBtn})
         cmds->addWidget(b);
+    cmds->addStretch();
     for (QWidget* w : std::initializer_list<QWidget*>{ColorCB, Color1RB, Color2RB, RefreshBtn})
         cmds->addWidget(w);
     for (QPushButton* b : {ClearOrdUserBtn, PrintA4Btn, PrintA5Btn, D1Btn, D2Btn, D3Btn,
                            PrintCardBtn, OrdPrint->ChooseBtn, OrdPrint->PrintBtn})
         prints->addWidget(b);
+    prints->addStretch();
     ol->addLayout(filters);
     ol->addLayout(cmds);
     ol->addLayout(prints);
