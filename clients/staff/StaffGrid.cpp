@@ -6,9 +6,34 @@
 #include "core/ui/GridColumns.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
+
+namespace {
+
+// Sizes the columns again when the grid takes another font: the grid font style is applied when
+// the window is first activated, after its lists were read.
+class TFontFollower : public QObject
+{
+public:
+    explicit TFontFollower(QTableView* grid) : QObject(grid), FGrid(grid)
+    {
+        grid->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FGrid && event->type() == QEvent::FontChange && FGrid->model())
+            SizeColumnsToContent(FGrid, -1, 150);
+        return false;
+    }
+
+private:
+    QTableView* FGrid;
+};
+
+} // namespace
 
 TQueryModel* SetupStaffGrid(QTableView* grid, TQuery* query, const TGridColumns& columns,
                             QCheckBox* colourBox)
@@ -38,6 +63,7 @@ TQueryModel* SetupStaffGrid(QTableView* grid, TQuery* query, const TGridColumns&
         SizeColumnsToContent(grid, -1, 150);
     };
     QObject::connect(model, &QAbstractItemModel::modelReset, grid, arrange);
+    new TFontFollower(grid);
     QPointer<QCheckBox> box = colourBox;
     grid->setItemDelegate(new TCellColourDelegate(
         [query, box](const QModelIndex& index, const QStyleOptionViewItem&) {

@@ -109,6 +109,9 @@ public:
     {
         if (watched == FGrid && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
             Fit();
+        // A grid font applied later (bold) widens what the other columns need.
+        if (watched == FGrid && event->type() == QEvent::FontChange)
+            Later();
         return false;
     }
 
