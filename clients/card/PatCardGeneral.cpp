@@ -284,6 +284,8 @@ QWidget* TPatientForm::BuildGeneralPage()
     // "О" shows the paying document's mark (its column is set once the list is open).
     (new TDocMainMarkDelegate(DocG))->setObjectName(QStringLiteral("DocMainMark"));
     DocG->setMinimumHeight(90);
+    // The document's kind takes what the other columns leave, so the grid needs no scrolling.
+    KeepColumnFitted(DocG, QStringLiteral("DTPS_NAME"), 4);
     dv->addWidget(DocG);
     auto* db = new QHBoxLayout;
     DocInsBtn = new QPushButton(U("Добавить"), docGB);
@@ -1182,12 +1184,14 @@ void TPatientForm::ArrangeDocuments()
     if (mark >= 0)
         DocG->setItemDelegateForColumn(
             mark, DocG->findChild<QStyledItemDelegate*>(QStringLiteral("DocMainMark")));
-    if (FDM.DocTabQuery().Active())
-        ArrangeGridColumns(DocG, FDM.DocTabQuery(),
-                           {QStringLiteral("DTPS_NAME"), QStringLiteral("SCS_SER"),
-                            QStringLiteral("SCS_NUMBER"), QStringLiteral("SCS_ORG_NAME"),
-                            QStringLiteral("SCS_MAIN")},
-                           110);
+    if (!FDM.DocTabQuery().Active())
+        return;
+    ArrangeGridColumns(DocG, FDM.DocTabQuery(),
+                       {QStringLiteral("DTPS_NAME"), QStringLiteral("SCS_SER"),
+                        QStringLiteral("SCS_NUMBER"), QStringLiteral("SCS_ORG_NAME"),
+                        QStringLiteral("SCS_MAIN")},
+                       110);
+    SizeColumnsToContent(DocG, FDM.DocTabQuery().FindFieldIndex(QStringLiteral("DTPS_NAME")), 150);
 }
 
 void TPatientForm::JornInsertItemClick()

@@ -34,7 +34,7 @@ TDocSelForm::TDocSelForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("DocSelForm"));
     setWindowTitle(QStringLiteral("Выбор специалиста"));
-    resize(760, 480);
+    resize(900, 560); // as the other pickers: the names have room beside the options
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     SearchE = new QLineEdit(this);
@@ -135,8 +135,8 @@ TDocSelForm::TDocSelForm(QWidget* parent)
                                  ColorCB);
     connect(model, &QAbstractItemModel::modelReset, this, &TDocSelForm::UpdateOk);
     DocG->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    // The name fills what the other columns leave.
-    KeepColumnFitted(DocG, QStringLiteral("PER_FULL_NAME"), 4);
+    // The name fills what the other columns leave, and never less than it needs.
+    KeepColumnFitted(DocG, QStringLiteral("PER_FULL_NAME"), 4, FitAtLeastContent);
 
     connect(SearchE, &QLineEdit::textChanged, this, &TDocSelForm::InitRefreshQuery);
     connect(SearchBtn, &QPushButton::clicked, this, &TDocSelForm::InitRefreshQuery);

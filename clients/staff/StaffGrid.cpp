@@ -3,11 +3,37 @@
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/ui/BaseLibWindows.h"
+#include "core/ui/GridColumns.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
+
+namespace {
+
+// Sizes the columns again when the grid takes another font: the grid font style is applied when
+// the window is first activated, after its lists were read.
+class TFontFollower : public QObject
+{
+public:
+    explicit TFontFollower(QTableView* grid) : QObject(grid), FGrid(grid)
+    {
+        grid->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FGrid && event->type() == QEvent::FontChange && FGrid->model())
+            SizeColumnsToContent(FGrid, -1, 150);
+        return false;
+    }
+
+private:
+    QTableView* FGrid;
+};
+
+} // namespace
 
 TQueryModel* SetupStaffGrid(QTableView* grid, TQuery* query, const TGridColumns& columns,
                             QCheckBox* colourBox)
@@ -32,8 +58,12 @@ TQueryModel* SetupStaffGrid(QTableView* grid, TQuery* query, const TGridColumns&
             grid->setColumnHidden(logical, false);
             header->moveSection(header->visualIndex(logical), visual++);
         }
+        // The columns are as wide as they need (the name is fitted to the grid after), so that
+        // the short ones leave the name its room rather than take a hundred pixels each.
+        SizeColumnsToContent(grid, -1, 150);
     };
     QObject::connect(model, &QAbstractItemModel::modelReset, grid, arrange);
+    new TFontFollower(grid);
     QPointer<QCheckBox> box = colourBox;
     grid->setItemDelegate(new TCellColourDelegate(
         [query, box](const QModelIndex& index, const QStyleOptionViewItem&) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The grids of the staff window and the specialist picker: the listed fields in their order with
-// their titles, the other fields hidden, and rows painted in their division's colour while the
-// colour box is ticked.
+// their titles, the other fields hidden, the columns as wide as their contents (at most 150
+// pixels; the window fits its name column to the grid), and rows painted in their division's
+// colour while the colour box is ticked.
 
 #include <QString>
 

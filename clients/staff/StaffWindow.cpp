@@ -202,7 +202,7 @@ void TDocsForm::BuildStaffPage()
                    {{QStringLiteral("PLI_NAME"), QStringLiteral("Наименование")},
                     {QStringLiteral("PLI_CODE"), QStringLiteral("N")}},
                    nullptr);
-    PliG->horizontalHeader()->setStretchLastSection(true);
+    // The name fills what the code leaves (a stretched code would take it all).
     KeepColumnFitted(PliG, QStringLiteral("PLI_NAME"), 1);
     auto* filters = new QGroupBox(QStringLiteral("Фильтры"), left);
     auto* fl = new QVBoxLayout(filters);
@@ -266,8 +266,8 @@ void TDocsForm::BuildStaffPage()
     ColorCB->setChecked(true);
     SetupStaffGrid(DocG, &FDM->TabQuery(), StaffColumns, ColorCB);
     DocG->horizontalHeader()->setStretchLastSection(true);
-    // The names take what the grid leaves, so they are not cut.
-    KeepColumnFitted(DocG, QStringLiteral("PER_FULL_NAME"), 8);
+    // The names take what the grid leaves, and never less than they need.
+    KeepColumnFitted(DocG, QStringLiteral("PER_FULL_NAME"), 8, FitAtLeastContent);
 
     QWidget* m = DocG;
     InsAction = AddGridAction(m, "", QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
@@ -400,10 +400,11 @@ void TDocsForm::BuildSchedulePage()
                     {QStringLiteral("POS_SALARY"), QStringLiteral("Оклад")},
                     {QStringLiteral("ARM_NAME"), QStringLiteral("АРМ")}},
                    nullptr);
+    // The schedule's "ID" lies past the fitted columns and stretches; the positions' last column
+    // is one of the fitted ones, and stretched it would take the name's room.
     PrpG->horizontalHeader()->setStretchLastSection(true);
-    PosG->horizontalHeader()->setStretchLastSection(true);
-    KeepColumnFitted(PrpG, QStringLiteral("POS_NAME"), 6);
-    KeepColumnFitted(PosG, QStringLiteral("POS_NAME"), 3);
+    KeepColumnFitted(PrpG, QStringLiteral("POS_NAME"), 6, FitAtLeastContent);
+    KeepColumnFitted(PosG, QStringLiteral("POS_NAME"), 3, FitAtLeastContent);
 
     WriteActions << AddGridAction(PosG, "", QStringLiteral("&Добавить"),
                                   QKeySequence(Qt::Key_Insert), [this] { NewPosition(); });

@@ -109,6 +109,9 @@ public:
     {
         if (watched == FGrid && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
             Fit();
+        // A grid font applied later (bold) widens what the other columns need.
+        if (watched == FGrid && event->type() == QEvent::FontChange)
+            Later();
         return false;
     }
 
@@ -181,4 +184,13 @@ void KeepColumnFitted(QTableView* grid, int column, int lastColumn, int minimumW
         return;
     grid->horizontalHeader()->setStretchLastSection(false);
     new TColumnFitter(grid, QString(), column, lastColumn, minimumWidth);
+}
+
+void SizeColumnsToContent(QTableView* grid, int except, int maximum)
+{
+    if (!grid || !grid->model())
+        return;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (c != except && !grid->isColumnHidden(c))
+            grid->setColumnWidth(c, std::min(GridColumnContentWidth(grid, c), maximum));
 }

@@ -38,3 +38,8 @@ void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn = -
 // The same for a grid of fixed columns (a table of its own cells): `column` is the model's column.
 // The grid's last column no longer stretches, so that the fitted one keeps its width.
 void KeepColumnFitted(QTableView* grid, int column, int lastColumn = -1, int minimumWidth = 0);
+
+// Sets each shown column of the grid but `except` (a model column) as wide as its title and the
+// values in sight need, at most `maximum` pixels: the short columns of a list (a code, a mark, a
+// date) leave the room to the column fitted to the grid. Call it after the list is read again.
+void SizeColumnsToContent(QTableView* grid, int except, int maximum);

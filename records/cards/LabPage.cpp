@@ -21,6 +21,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/NamedWidgets.h"
@@ -30,7 +31,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,11 +175,11 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     LabDelBtn = NamedButton(labPage, "LabDelBtn", QStringLiteral("Удалить"), {}, "edit-delete");
     PrintLabBtn = NamedButton(labPage, "PrintLabBtn", QStringLiteral("Печать обследования"), {},
                               "document-print");
-    auto* labBtns = new QHBoxLayout;
-    for (QPushButton* b : {LabInsBtn, LabUpdBtn, LabDelBtn, PrintLabBtn})
-        labBtns->addWidget(b);
-    labBtns->addStretch(1);
-    labBtns->addWidget(ByDocCB2);
+    // The rows of buttons and filters wrap in a narrow card rather than widen the page past it.
+    auto* labBtns = new TFlowLayout;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{LabInsBtn, LabUpdBtn, LabDelBtn, PrintLabBtn, ByDocCB2})
+        labBtns->addWidget(w);
     auto* ll = new QVBoxLayout(labPage);
     ll->addWidget(LabsL);
     ll->addLayout(labBtns);
@@ -234,16 +234,14 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
                              "view-refresh");
     PrintNotesBtn = NamedButton(this, "PrintNotesBtn", QStringLiteral("Печать списка..."), {},
                                 "document-print");
-    auto* notBtns = new QHBoxLayout;
+    auto* notBtns = new TFlowLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{TxtBtn, TabBtn, TxbBtn, NotUpdBtn, NotDelBtn,
                                                       RefreshBtn, PrintNotesBtn})
         notBtns->addWidget(w);
-    notBtns->addStretch(1);
-    auto* filters = new QHBoxLayout;
+    auto* filters = new TFlowLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{OnlyZCB, ByDocCB, NotDocE, NotDocSelBtn,
                                                       ByDocListBtn, ByOrdCB1})
         filters->addWidget(w);
-    filters->addStretch(1);
 
     DocCB = new QCheckBox(QStringLiteral("Документ"), this);
     DocCB->setObjectName(QStringLiteral("DocCB"));
@@ -264,6 +262,10 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     FOpaModel->SetColumnTitle(QStringLiteral("PAS_NO"), QStringLiteral("ID"));
     FOpaModel->SetColumnTitle(QStringLiteral("PAS_TYPE"), QStringLiteral("Тип"));
     FOpaProxy = AttachValueGrid(OpaG, FOpaModel);
+    // The parameter's name fills what the columns leave (hidden ones lie between them); a
+    // stretched last column would take its room.
+    OpaG->horizontalHeader()->setStretchLastSection(false);
+    KeepColumnFitted(OpaG, QStringLiteral("PAS_NAME"), -1, FitAtLeastContent);
     OpaInsBtn = NamedButton(this, "OpaInsBtn", QStringLiteral("Добавить..."), {}, "list-add");
     OpaUpdBtn = NamedButton(this, "OpaUpdBtn", QStringLiteral("Изменить..."), {}, "document-edit");
     OpaDelBtn = NamedButton(this, "OpaDelBtn", QStringLiteral("Удалить..."), {}, "list-remove");
@@ -274,12 +276,11 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
         NamedButton(this, "PreviewBtn", QStringLiteral("Просмотр..."),
                     QStringLiteral("Предварительный просмотр..."), "document-print-preview");
     PrintBtn = NamedButton(this, "PrintBtn", QStringLiteral("Печать..."), {}, "document-print");
-    auto* opaBtns = new QHBoxLayout;
+    auto* opaBtns = new TFlowLayout;
     for (QWidget* w :
          std::initializer_list<QWidget*>{DocCB, TableCB, OpaInsBtn, OpaUpdBtn, OpaDelBtn, PliSelBtn,
                                          ImpExcelBtn, PreviewBtn, PrintBtn})
         opaBtns->addWidget(w);
-    opaBtns->addStretch(1);
     auto* right = new QWidget(this);
     auto* rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
@@ -535,6 +536,7 @@ void TPerLabPage::InitRefreshOpa()
                     hide || FOpa->FieldName(i).compare(QLatin1String(h), Qt::CaseInsensitive) == 0;
             OpaG->setColumnHidden(i, hide);
         }
+        SizeColumnsToContent(OpaG, FOpa->FindFieldIndex(QStringLiteral("PAS_NAME")), 150);
         OpaL->setText(QStringLiteral("Параметрическая форма - ") +
                       QString::number(FOpa->RecordCount()));
         return true;

@@ -41,6 +41,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString U(const char* text)
@@ -400,9 +402,24 @@ void THcpsForm::NColEChange()
     if (!ok || n < 1)
         return; // anything but a whole number from 1 leaves the grid as it is
     FFilled = false;
-    const int width = (HcpG->viewport()->width() - 60 - 20) / n;
-    HcpG->horizontalHeader()->setDefaultSectionSize(std::max(width, 20));
-    InitRefreshQuery();
+    FZoomWidth = 0;
+    InitRefreshQuery(); // the columns are fitted to the rooms it reads
+}
+
+// The room column is as wide as its headers need (the code, the price, the corner's title), at
+// least 60 pixels; the days share what it leaves of the grid less 20 pixels, each widened or
+// narrowed by the zoom's steps since.
+void THcpsForm::FitColumns()
+{
+    QHeaderView* header = HcpG->horizontalHeader();
+    const int rooms =
+        std::max({60, TStayCellDelegate::RoomColumnWidth(FModel->Grid(), HcpG->font()),
+                  header->sectionSizeHint(0)});
+    if (const int n = FModel->Grid().Days(); n > 0) {
+        const int fitted = std::max((HcpG->viewport()->width() - rooms - 20) / n, 20);
+        header->setDefaultSectionSize(std::max(fitted + FZoomWidth, 4)); // every column ...
+    }
+    HcpG->setColumnWidth(0, rooms); // ... and then the rooms'
 }
 
 void THcpsForm::InitRefreshQuery()
@@ -422,7 +439,7 @@ void THcpsForm::InitRefreshQuery()
                              : 0;
     TStayGrid grid = LoadStayGrid(*FStays, w, FreeCB->isChecked());
     FModel->SetGrid(std::move(grid));
-    HcpG->setColumnWidth(0, 60);
+    FitColumns();
     ArrangeGridColumns(
         VisDBG, *FStays,
         [] {
@@ -568,8 +585,8 @@ void THcpsForm::Zoom(int width, int height)
     QHeaderView* h = HcpG->horizontalHeader();
     QHeaderView* v = HcpG->verticalHeader();
     if (width != 0) {
-        h->setDefaultSectionSize(std::max(h->defaultSectionSize() + width, 4));
-        HcpG->setColumnWidth(0, 60);
+        FZoomWidth += width;
+        FitColumns();
     }
     if (height != 0) {
         v->setDefaultSectionSize(std::max(v->defaultSectionSize() + height, 4));

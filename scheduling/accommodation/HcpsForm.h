@@ -100,6 +100,7 @@ private:
     void SetDefaults(const QString& origin);
     void UpdateCommands();
     QColor ListRowColour(int row) const;
+    void FitColumns();
 
     std::vector<std::pair<QAction*, QPushButton*>> MenuActions;
     std::unique_ptr<TQuery> FStays;
@@ -111,6 +112,7 @@ private:
     int FCurCol = -1;
     QDate FSelFirst, FSelLast;
     bool FFilled = false;
+    int FZoomWidth = 0; // the day columns' steps of "Расширить/Сузить клетки" since the last fit
     double FFloorNo = 0;
     double FDivNo = 0;
 };

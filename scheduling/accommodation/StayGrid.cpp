@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 #include <QPalette>
@@ -385,6 +386,19 @@ int TStayCellDelegate::StripHeight(int cellHeight, int strips, int fontHeight)
     if (strips <= 0 || h * strips <= cellHeight)
         return h;
     return std::max(cellHeight / strips, 2);
+}
+
+int TStayCellDelegate::RoomColumnWidth(const TStayGrid& grid, const QFont& font)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics codes(bold);
+    const QFontMetrics prices(font);
+    int width = 0;
+    for (int row = 0; row < grid.RowCount(); ++row)
+        width = std::max({width, codes.horizontalAdvance(grid.Room(row).Code),
+                          prices.horizontalAdvance(grid.Room(row).Price)});
+    return width + 2 + 1 + 4; // drawn 2 pixels in, 1 short of the right edge, and a little air
 }
 
 void TStayCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

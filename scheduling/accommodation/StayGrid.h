@@ -167,4 +167,7 @@ public:
     // The strip height for a cell: 15 pixels (at the default font), less when n strips would
     // not fit into the height.
     static int StripHeight(int cellHeight, int strips, int fontHeight);
+    // The width the room headers of the grid take in the grid's font: the widest of the codes
+    // (in bold) and the prices, with the margins they are drawn with.
+    static int RoomColumnWidth(const TStayGrid& grid, const QFont& font);
 };

@@ -213,6 +213,27 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Opens the card of a client (20) as the program shows it on the screen and hands it with its
+    // page control to `look`.
+    void LookAtCard(const std::function<void(QDialog*, QTabWidget*)>& look)
+    {
+        ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) "
+                                   "values (20, 'Иванова Анна', 'Иванова')"));
+        TScriptedModalRunner runner;
+        runner.Queue([&](QDialog* d) {
+            d->setAttribute(Qt::WA_DontShowOnScreen);
+            FitDialogToScreen(d, Screen);
+            d->show();
+            QCoreApplication::processEvents();
+            FitDialogToScreen(d, Screen, Frame);
+            if (auto* tabs = d->findChild<QTabWidget*>(QStringLiteral("PerPageControl")))
+                look(d, tabs);
+            return 0;
+        });
+        Open(RecordForm::Patient, [&] { OpenRecordWindow(RecordForm::Patient, 20); });
+        EXPECT_TRUE(runner.AllUsed());
+    }
+
     TFitRunner Fit;
     QStringList Skipped;
 };
@@ -298,20 +319,11 @@ TEST_P(FitScreenTest, EditorsAndPickersFitTheScreen)
 // course list shows rows, however tall the payments' panel is, and so does the payments list.
 TEST_P(FitScreenTest, TheCardsCourseListSharesItsPageWithThePayments)
 {
-    ExecSqlText(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) "
-                               "values (20, 'Иванова Анна', 'Иванова')"));
     QMap<QString, int> rows;
-    TScriptedModalRunner runner;
-    runner.Queue([&](QDialog* d) {
-        d->setAttribute(Qt::WA_DontShowOnScreen);
-        FitDialogToScreen(d, Screen);
-        d->show();
-        QCoreApplication::processEvents();
-        FitDialogToScreen(d, Screen, Frame);
-        auto* tabs = d->findChild<QTabWidget*>(QStringLiteral("PerPageControl"));
+    LookAtCard([&](QDialog* d, QTabWidget* tabs) {
         auto* page = d->findChild<QWidget*>(QStringLiteral("PerOrdTS"));
-        if (!tabs || !page)
-            return 0;
+        if (!page)
+            return;
         tabs->setCurrentWidget(page);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -319,10 +331,7 @@ TEST_P(FitScreenTest, TheCardsCourseListSharesItsPageWithThePayments)
             if (auto* grid = d->findChild<QTableView*>(QLatin1String(name)); grid && grid->isVisible())
                 rows[QLatin1String(name)] =
                     grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
-        return 0;
     });
-    Open(RecordForm::Patient, [&] { OpenRecordWindow(RecordForm::Patient, 20); });
-    EXPECT_TRUE(runner.AllUsed());
     EXPECT_GE(rows.value(QStringLiteral("OrdsDBG")), 6) << "courses";
     EXPECT_GE(rows.value(QStringLiteral("PsaDBG")), 6) << "payments";
 }
@@ -360,6 +369,42 @@ TEST_P(FitScreenTest, TheStockOverviewsFiltersScrollOnlyDownwards)
     sub->showMinimized();
 }
 
+// The pages of the client card, on the screen, show their whole width: what the other modules put
+// on a page ("Медицинские записи" with its rows of buttons, the documents) wraps or gives way
+// rather than scroll sideways. "Лечение и оплата" is left out: its courses and payments panels
+// still need more than the card's width.
+TEST_P(FitScreenTest, TheCardsPagesNeedNoSidewaysScrolling)
+{
+    QStringList wide;
+    QStringList seen;
+    LookAtCard([&](QDialog*, QTabWidget* tabs) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) ||
+                tabs->widget(i)->objectName() == QLatin1String("PerOrdTS"))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            for (QScrollArea* scroll : tabs->widget(i)->findChildren<QScrollArea*>()) {
+                if (!scroll->isVisible() || !scroll->widget() ||
+                    scroll->objectName() != QLatin1String("PageScroll"))
+                    continue;
+                seen << tabs->widget(i)->objectName();
+                const int needed = scroll->widget()->minimumSizeHint().width();
+                const QWidget* part =
+                    scroll->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+                if (needed > scroll->viewport()->width())
+                    wide << QStringLiteral("%1 (%2) needs %3 in %4")
+                                .arg(tabs->tabText(i), part ? part->objectName() : QString())
+                                .arg(needed)
+                                .arg(scroll->viewport()->width());
+            }
+        }
+    });
+    EXPECT_TRUE(seen.contains(QStringLiteral("PerLabTS"))) << seen.join(u' ').toStdString();
+    EXPECT_TRUE(wide.isEmpty()) << wide.join(u'\n').toStdString();
+}
+
 // What keeps a name column from filling its grid: the columns at display positions 0..last leave
 // the grid's width less 33 to it (each counted 0.9 wider), or it stands at its floor. A column
 // the header stretches fills when the columns end at the grid's right edge. `field` names the
@@ -388,6 +433,16 @@ QString NotFilled(QTableView* grid, const QString& field, int column, int last, 
     }
     if (last < 0)
         last = header->count() - 1;
+    // A last column that the header stretches, counted among the fitted ones, takes the room
+    // the fit leaves to the column.
+    int lastShown = -1;
+    for (int i = 0; i < header->count(); ++i)
+        lastShown = header->isSectionHidden(header->logicalIndex(i)) ? lastShown : i;
+    if (header->stretchLastSection() && lastShown <= last &&
+        lastShown != header->visualIndex(column))
+        return QStringLiteral("%1 is %2 wide beside a stretched last column")
+            .arg(name)
+            .arg(grid->columnWidth(column));
     double taken = 0;
     for (int i = 0; i <= last; ++i)
         taken += grid->columnWidth(header->logicalIndex(i)) + 0.9;
@@ -396,6 +451,12 @@ QString NotFilled(QTableView* grid, const QString& field, int column, int last, 
     // A grid wider than its window leaves the column at its floor: its content, or a width.
     const int least =
         std::max(100, floor != FitAtLeastContent ? floor : GridColumnContentWidth(grid, column));
+    // Filling is no use to a column that the others leave narrower than its floor: it is cut.
+    if (width < least)
+        return QStringLiteral("%1 is %2 wide, under its floor of %3")
+            .arg(name)
+            .arg(width)
+            .arg(least);
     // Where positions 0..last hold every shown column, a column fitted above its floor leaves no
     // shown column past the grid's right edge.
     int shown = 0;
@@ -461,7 +522,7 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         field("PatientForm", "NotsG1", "NOTE_TITLE", 3),
         field("PatientForm", "LabsG", "LLI_NAME", 2),
         field("PatientForm", "NotsG2", "NOTE_TITLE", 4),
-        field("DocSelForm", "DocG", "PER_FULL_NAME", 4),
+        field("DocSelForm", "DocG", "PER_FULL_NAME", 4, FitAtLeastContent),
         field("OsbInpForm", "LinesGrid", "STUFF_NAME", 16),
         // The materials: the maker fills the catalogue's grid, the name the picker's.
         cell("StfsAction", "StuffGrid", 1, -1),
@@ -525,6 +586,15 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         field("SlsDocsAction", "TabDocGrid", "SLS_DATE_WS", -1, 0),
         field("SlsTotAction", "TabVisGrid", "SLS_DATE_WS", -1, 0),
         field("SlsTotAction", "TabIncGrid", "SLS_DATE_WS", -1, 0),
+        // The staff window: members, salary groups, the schedule and the positions; the client
+        // card's identity documents and a record's parameter table (behind a proxy, between
+        // hidden columns).
+        field("DocsAction", "DocG", "PER_FULL_NAME", 8, FitAtLeastContent),
+        field("DocsAction", "PliG", "PLI_NAME", 1, 0),
+        field("DocsAction", "PrpG", "POS_NAME", 6, FitAtLeastContent),
+        field("DocsAction", "PosG", "POS_NAME", 3, FitAtLeastContent),
+        field("PatientForm", "DocG", "DTPS_NAME", 4, 0),
+        field("PatientForm", "OpaG", "PAS_NAME", -1, FitAtLeastContent),
     };
     // How each dialog of the table is opened.
     const std::map<QString, std::function<void()>> openers{
@@ -554,6 +624,33 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
              QList<TServiceSetRow> rows;
              PickServiceSet({}, rows);
          }}};
+    // Rows whose names are long: staff with their positions and a salary group; the card's
+    // client (20) with an identity document and a record whose parameter table is shown.
+    for (const char* sql :
+         {"insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_CODE, DIV_DIV_NO, DIV_LEVEL, DIV_CHILDS) "
+          "values (900, 'Терапевтическое отделение', 'ТЕР', 0, 1, 0)",
+          "insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, PER_STAFF, PER_DIV_NO, "
+          "PER_STAFF_CODE, PER_INCL_STAT) values (901, 'Константинопольская Александра "
+          "Вениаминовна', 'Константинопольская', 'Персонал', 900, 'T-01', 1)",
+          "insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, PER_STAFF, PER_DIV_NO) "
+          "values (902, 'Петров Сергей Иванович', 'Петров', 'Персонал', 900)",
+          "insert into POSITIONS (POS_NO, POS_CODE, POS_NAME, POS_SALARY) values (903, 'ВСТ', "
+          "'Врач-стоматолог-терапевт высшей категории', 85000)",
+          "insert into POSPER (PRP_NO, PRP_CODE, PRP_POS_NO, PRP_PER_NO, PRP_DIV_NO) values "
+          "(904, '1', 903, 901, 900)",
+          "insert into PERLISTS (PLI_NO, PLI_TYPE, PLI_CODE, PLI_NAME) values (905, 1, '1', "
+          "'Врачи-стоматологи терапевтического отделения')",
+          "insert into DOCTYPES (DTPS_NO, DTPS_NAME) values (906, 'Паспорт гражданина РФ')",
+          "insert into SERVICE_CARDS (SCS_NO, SCS_PER_NO, SCS_DTPS_NO, SCS_SER, SCS_NUMBER, "
+          "SCS_ORG_NAME, SCS_MAIN) values (907, 20, 906, '4509', '123456', 'ОВД района "
+          "Хамовники г. Москвы', 1)",
+          "insert into PARAMETERS (PAS_NO, PAS_CODE, PAS_NAME, PAS_TYPE, PAS_VALMIN, "
+          "PAS_VALMAX) values (908, 'WBC', 'Лейкоциты периферической крови', 3, 4, 9)",
+          "insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_TYPE, NOTE_TITLE, NOTE_VIEW, "
+          "NOTE_CODE) values (909, 20, 'Z', 'Осмотр с анализом крови', 3, '1')",
+          "insert into ORDPAS (OPA_NO, OPA_NOTE_NO, OPA_PAS_NO, OPA_PAT_NO, OPA_PAS_OD) "
+          "values (910, 909, 908, 20, 11.2)"})
+        ExecSqlText(QString::fromUtf8(sql));
     QStringList problems;
     QStringList checked;
     // Widens and narrows the window; the case's grid, on whichever page holds it, fills each time.

@@ -7,11 +7,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 class HcpsFormTest : public TStayTest
 {
@@ -256,6 +260,39 @@ TEST_P(HcpsFormTest, RoomHeaderOpensTheRoomCardAndKeysRunTheCommands)
         Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("Удалить данные о заселении?")));
     EXPECT_EQ(Count("select count(*) from VISITS"), 1);
     RegisterRecordOpener(RecordForm::HieCab, old);
+}
+
+// The room column shows each room's code and price whole; the days share what it leaves, so the
+// grid needs no sideways scrolling, and the zoom's steps survive a new fit of the columns.
+TEST_P(HcpsFormTest, RoomColumnShowsItsHeadersAndTheDaysFitBesideIt)
+{
+    Exec("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_TYPE, CAB_PRC_SPR) values "
+         "(44, 'Люкс 401 А', 'Люкс двухместный', 3, '5400 руб./сут.')");
+    auto f = Open();
+    f->setAttribute(Qt::WA_DontShowOnScreen);
+    f->show();
+    QApplication::processEvents();
+    QHeaderView* header = f->HcpG->horizontalHeader();
+    QFont bold = f->HcpG->font();
+    bold.setBold(true);
+    const int code = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Люкс 401 А"));
+    const int price =
+        QFontMetrics(f->HcpG->font()).horizontalAdvance(QStringLiteral("5400 руб./сут."));
+    for (const char* days : {"12", "31"}) {
+        f->NColE->setText(QLatin1String(days));
+        f->NColEChange();
+        EXPECT_GT(f->HcpG->columnWidth(0), std::max(code, price) + 2) << days;
+        EXPECT_GE(f->HcpG->columnWidth(0), header->sectionSizeHint(0)) << days << " corner";
+        EXPECT_LE(header->length(), f->HcpG->viewport()->width()) << days;
+        EXPECT_GT(header->length(), f->HcpG->viewport()->width() - 40) << days;
+    }
+    const int room = f->HcpG->columnWidth(0);
+    const int day = f->HcpG->columnWidth(1);
+    f->Zoom(2, 0);
+    f->Zoom(2, 0);
+    f->DateE->setDate(M(8)); // read again: the columns are fitted anew
+    EXPECT_EQ(f->HcpG->columnWidth(0), room);
+    EXPECT_EQ(f->HcpG->columnWidth(1), day + 4);
 }
 
 KV_INSTANTIATE_ENGINES(HcpsFormTest);
