@@ -445,45 +445,8 @@ std::vector<std::pair<const char*, TOjbsSql>> Summaries(TEngine engine)
 void Explain(TBenchEngine bench)
 {
     TDatabase& db = Db(bench);
-    for (const auto& [name, sql] : Summaries(EngineKind(bench))) {
-        QSqlQuery q(db.Handle());
-        bool done = false;
-        if (db.Engine() == TEngine::SQLite) {
-            q.prepare(QStringLiteral("explain query plan ") + sql.Sql);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.bindValue(u':' + it.key(), BenchBindable(it.value()));
-            done = q.exec();
-        } else {
-            // The driver prepares no EXPLAIN: the values go into the text (the benchmark's own).
-            QString text = sql.Sql;
-            QStringList names = sql.Params.keys();
-            std::sort(names.begin(), names.end(),
-                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
-            for (const QString& key : names) {
-                const QVariant v = sql.Params.value(key);
-                const QString literal =
-                    v.typeId() == QMetaType::QDateTime
-                        ? QStringLiteral("timestamp '%1'")
-                              .arg(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                    : v.typeId() == QMetaType::QString
-                        ? u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\''
-                        : v.toString();
-                text.replace(u':' + key, literal);
-            }
-            if (qEnvironmentVariableIsSet("KARVELIN_BENCH_EXPLAIN_SQL"))
-                std::printf("%s\n", qPrintable(text));
-            done = q.exec(QStringLiteral("explain (analyze, buffers) ") + text);
-        }
-        std::printf("\n== %s: %s\n", BenchEngineName(bench), name);
-        if (!done) {
-            std::printf("error: %s\n", qPrintable(q.lastError().text()));
-            continue;
-        }
-        const int column = db.Engine() == TEngine::SQLite ? 3 : 0;
-        while (q.next())
-            std::printf("%s\n", qPrintable(q.value(column).toString()));
-    }
-    std::fflush(stdout);
+    for (const auto& [name, sql] : Summaries(EngineKind(bench)))
+        PrintBenchPlan(db, bench, QString::fromUtf8(name), sql.Sql, sql.Params);
 }
 
 } // namespace

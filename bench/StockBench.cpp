@@ -411,48 +411,13 @@ void Overview_Bare(benchmark::State& state)
 void ExplainOverview(TBenchEngine bench)
 {
     TDatabase& db = Db(bench);
-    const TEngine engine = db.Engine();
     // The overview's statements, then the pickers'.
     for (int64_t which = 0; which < 14; ++which) {
         const TStockSql sql = which < 10 ? OverviewCase(which, db.Dialect()) : Case(which - 10);
-        QSqlQuery q(db.Handle());
-        bool done = false;
-        if (engine == TEngine::SQLite) {
-            q.prepare(QStringLiteral("explain query plan ") + sql.Sql);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.bindValue(u':' + it.key(), it.value());
-            done = q.exec();
-        } else {
-            // The driver prepares no EXPLAIN: the values go into the text (the benchmark's own).
-            QString text = sql.Sql;
-            QStringList names = sql.Params.keys();
-            std::sort(names.begin(), names.end(),
-                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
-            for (const QString& name : names) {
-                const QVariant v = sql.Params.value(name);
-                const QString literal =
-                    v.typeId() == QMetaType::QDate
-                        ? QStringLiteral("date '%1'").arg(v.toDate().toString(Qt::ISODate))
-                    : v.typeId() == QMetaType::QString
-                        ? u'\'' + v.toString().replace(u'\'', QStringLiteral("''")) + u'\''
-                        : v.toString();
-                text.replace(u':' + name, literal);
-            }
-            if (qEnvironmentVariableIsSet("KARVELIN_BENCH_EXPLAIN_SQL"))
-                std::printf("%s\n", qPrintable(text));
-            done = q.exec(QStringLiteral("explain (analyze, buffers) ") + text);
-        }
-        std::printf("\n== %s: %s\n", BenchEngineName(bench),
-                    which < 10 ? OverviewName(which) : CaseName(which - 10));
-        if (!done) {
-            std::printf("error: %s\n", qPrintable(q.lastError().text()));
-            continue;
-        }
-        const int column = engine == TEngine::SQLite ? 3 : 0;
-        while (q.next())
-            std::printf("%s\n", qPrintable(q.value(column).toString()));
+        PrintBenchPlan(db, bench,
+                       QString::fromUtf8(which < 10 ? OverviewName(which) : CaseName(which - 10)),
+                       sql.Sql, sql.Params);
     }
-    std::fflush(stdout);
 }
 
 // The balances of one lot and of one material in one store.
