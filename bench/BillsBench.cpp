@@ -282,7 +282,7 @@ void List_Layer(benchmark::State& state)
     TDatabase& db = Db(EngineOf(state));
     const TListCase& c = ListCases()[size_t(state.range(1))];
     const TOrvsSql sql = BuildOrvsListSql(c.Filters, c.Order, db.Dialect());
-    const TOrvsSql driver = BuildOrvsDriverSql(c.Filters, c.Order);
+    const TOrvsSql driver = BuildOrvsDriverSql(c.Filters, c.Order, db.Dialect());
     double total = 0;
     for (auto _ : state)
         total += TimedMs([&] {
@@ -315,7 +315,7 @@ struct TBareList
 TBareList BareList(const TListCase& c, const TDatabase& db)
 {
     TBareList b{BuildOrvsListSql(c.Filters, c.Order, db.Dialect()),
-                BuildOrvsDriverSql(c.Filters, c.Order)};
+                BuildOrvsDriverSql(c.Filters, c.Order, db.Dialect())};
     const QString dir = c.Order.endsWith(QLatin1String(" DESC")) ? QStringLiteral(" DESC") : "";
     if (b.Driver.Text.isEmpty())
         b.Sql.Text += QStringLiteral(", 1%1\nlimit %2").arg(dir).arg(FirstRows);

@@ -628,7 +628,7 @@ void TOrvsForm::InitRefreshOrv()
     const TOrvsFilters f = Filters();
     const QString order = FOrderDir.isEmpty() ? FOrder : FOrder + u' ' + FOrderDir;
     const TOrvsSql s = BuildOrvsListSql(f, order, FOrv->Database()->Dialect());
-    FOrv->SetPageDriver(BuildOrvsDriverSql(f, order).Text);
+    FOrv->SetPageDriver(BuildOrvsDriverSql(f, order, FOrv->Database()->Dialect()).Text);
     try {
         Reload(*FOrv, s, QStringLiteral("ORD_NO"));
         ShowGridColumns(OrvGrid, FOrvModel, *FOrv, OrvColumns());

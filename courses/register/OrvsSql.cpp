@@ -241,9 +241,13 @@ bool ShortPeriod(const TOrvsFilters& f)
 // The client's name order is walked from the clients' names while no condition narrows the
 // bills to a few: then the first clients in the order have the first bills. A short period, a
 // number, a client, an organisation, a specialist or a payment method leave few bills to sort,
-// which a walk through every client would look for.
-bool WalksClients(const TOrvsFilters& f, const TListOrder& order)
+// which a walk through every client would look for. PostgreSQL sorts a period's keys through
+// the key-only driver faster than it walks the clients (whose bills of the period it looks up
+// one client at a time), so there only the list with no period is walked.
+bool WalksClients(const TOrvsFilters& f, const TListOrder& order, TEngine engine)
 {
+    if (engine != TEngine::SQLite && HasPeriod(f))
+        return false;
     if (order.Role != 0 || ShortPeriod(f) || (f.ByPat && f.PatNo != 0) ||
         (f.ByOrg && f.OrgNo != 0) || (f.ByPmt && f.PmtNo != 0))
         return false;
@@ -264,7 +268,7 @@ TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order, const TDi
 {
     const TListOrder o = ParseOrder(order.isEmpty() ? OrvsDefaultOrder : order);
     const TListConditions c = ListConditions(f);
-    if (WalksClients(f, o))
+    if (WalksClients(f, o, dialect.Engine()))
         return {ClientWalk(c.Tables, c.Text(), o, dialect), c.Params};
     // A person's name sorts by the list's own column of it.
     const QString orderBy = o.Role >= 0 ? QLatin1String(NameRoles[o.Role].Field) + o.Direction()
@@ -286,18 +290,23 @@ bool BillColumn(const QString& column)
 
 } // namespace
 
-TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order)
+TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order, const TDialect& dialect)
 {
     const TListOrder o = ParseOrder(order.isEmpty() ? OrvsDefaultOrder : order);
-    if (WalksClients(f, o))
+    if (WalksClients(f, o, dialect.Engine()))
         return {};
     // The join the order needs, and what it sorts by. The default order is read from the date
     // index as it stands.
     QString join;
     QString by = o.Column;
-    if (o.Role >= 0) {
+    if (o.Role >= 0 && dialect.Engine() == TEngine::SQLite) {
         join = PersonJoin(o.Role);
         by = QLatin1String(NameRoles[o.Role].Alias) + QStringLiteral(".PER_FULL_NAME");
+    } else if (o.Role >= 0) {
+        // PostgreSQL joins the period's bills to their clients by hashing every person; the
+        // name looked up by key for each bill of the period reads only theirs.
+        by = QStringLiteral("(select N.PER_FULL_NAME from PERSONS N where N.PER_NO = %1)")
+                 .arg(QLatin1String(NameRoles[o.Role].Column));
     } else if (o.Column.compare(QLatin1String("ORG_NAME"), Qt::CaseInsensitive) == 0) {
         join = QStringLiteral("\n  left join ORGANIZATIONS on ORD_ORG_NO = ORG_NO");
     } else if (o.Column.compare(QLatin1String("DIV_NAME"), Qt::CaseInsensitive) == 0) {

@@ -58,8 +58,10 @@ TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order = OrvsDefa
 // The list's key-only driver (TQuery::SetPageDriver) for an order the list sorts: its keys in
 // the list's order, with the joins that choose the rows and the one the order needs alone, so
 // that the engine sorts keys, not rows, and the names are read for a page's rows only; no text
-// for the default order (read from the date index) and for the walk through the clients' names.
-TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order);
+// for the default order (read from the date index) and for the walk through the clients' names
+// (which depends on the engine of `dialect`, as in BuildOrvsListSql).
+TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order,
+                            const TDialect& dialect = TDialect(TEngine::SQLite));
 // The order a title click on a field of the bills grid gives: a person column by the name of the
 // person in that role, "%" by ORD_MOVE; empty for a field the list does not sort by.
 QString OrvsOrderOf(const QString& field);

@@ -332,7 +332,7 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheBillsInThePlainOrder)
                 ASSERT_FALSE(expected.isEmpty());
                 const QString order = OrvsOrderOf(field) + dir;
                 const TOrvsSql sql = BuildOrvsListSql(fc.Filters, order, Db()->Dialect());
-                const TOrvsSql driver = BuildOrvsDriverSql(fc.Filters, order);
+                const TOrvsSql driver = BuildOrvsDriverSql(fc.Filters, order, Db()->Dialect());
                 // As the register reads it, a few rows a page.
                 TQuery q(Db());
                 q.SetUniqueKey({QStringLiteral("ORD_NO")});
@@ -355,9 +355,9 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheBillsInThePlainOrder)
     }
 }
 
-// The client's name with no period, or over a month or more, is walked from the clients' name
-// index, each client's bills by the bills' client index: no sort of all the bills before the
-// first rows.
+// The client's name with no period, or on SQLite over a month or more, is walked from the
+// clients' name index, each client's bills by the bills' client index: no sort of all the bills
+// before the first rows. PostgreSQL sorts a month's keys through the key-only driver instead.
 TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
 {
     // Made here, whatever an earlier test on this connection noted as made.
@@ -368,11 +368,17 @@ TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
     month.DateF = At(0, 0).date();
     TOrvsFilters none;
     none.ByPeriod = false;
+    const bool sqlite = Db()->Engine() == TEngine::SQLite;
     for (const auto& [f, dir] : {std::pair{none, ""}, std::pair{none, " DESC"},
                                  std::pair{month, ""}, std::pair{month, " DESC"}}) {
         SCOPED_TRACE(std::string(dir) + (f.ByPeriod ? ", a month" : ""));
-        const TOrvsSql sql = BuildOrvsListSql(
-            f, OrvsOrderOf(QStringLiteral("PAT_NAME")) + QLatin1String(dir), Db()->Dialect());
+        const QString order = OrvsOrderOf(QStringLiteral("PAT_NAME")) + QLatin1String(dir);
+        const TOrvsSql sql = BuildOrvsListSql(f, order, Db()->Dialect());
+        // The walk has no driver; the sorted month has its keys sorted by the driver.
+        const bool walked = !f.ByPeriod || sqlite;
+        EXPECT_EQ(BuildOrvsDriverSql(f, order, Db()->Dialect()).Text.isEmpty(), walked);
+        if (!walked)
+            continue;
         QString plan;
         if (Db()->Engine() == TEngine::SQLite) {
             plan = StatementPlan(Db(), sql.Text, sql.Params);
