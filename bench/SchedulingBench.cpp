@@ -16,8 +16,9 @@
 // ratios and targets are printed at the end.
 // Accommodation: 50,000 stays in 200 rooms after the visits' period, the calendar over both; the
 // accommodation grid of 12 and of 31 days (its window query read into the cell model) and the
-// accommodation statistics of the default 92 days (the five statements and the counters), each
-// beside the bare SQL.
+// accommodation statistics of the default 92 days (the five statements and the counters, the list
+// read as the window reads it at a refresh: its first page; and once more with every row of the
+// list read, which has no target), each beside the bare SQL.
 // KARVELIN_BENCH_VISITS sets another number of visits. KARVELIN_BENCH_EXPLAIN prints the engines'
 // plans of the register's and the contacts list's statements (bare and as the pager sends them)
 // instead of measuring; KARVELIN_BENCH_KEYSTROKES prints each keystroke's time of the searches.
@@ -53,6 +54,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -951,8 +953,9 @@ std::vector<TStaySql> StatisticsStatements(const TDialect& d)
 }
 
 // Runs a statement through Qt SQL alone, its named parameters as positional ones as the query
-// class binds them, and reads every value; false with the error given.
-bool BareRead(TDatabase& db, const TStaySql& sql, benchmark::State& state)
+// class binds them, and reads every value of its first `rows` rows; false with the error given.
+bool BareRead(TDatabase& db, const TStaySql& sql, benchmark::State& state,
+              qint64 rows = std::numeric_limits<qint64>::max())
 {
     static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
     QString text = sql.Text;
@@ -975,7 +978,7 @@ bool BareRead(TDatabase& db, const TStaySql& sql, benchmark::State& state)
         return false;
     }
     const int columns = q.record().count();
-    while (q.next())
+    for (qint64 r = 0; r < rows && q.next(); ++r)
         for (int c = 0; c < columns; ++c)
             benchmark::DoNotOptimize(q.value(c).toString());
     return true;
@@ -1026,10 +1029,26 @@ void StayGrid_Bare(benchmark::State& state)
     Record(state, GridName(days), "bare", total);
 }
 
+// The rows of the detailed list that a refresh of the window reads: the list's first page (the
+// rest as the grid scrolls); every row for the case without a target.
+constexpr qint64 StayListFirstPage = 256;
+
+const char* StayStatisticsName(const benchmark::State& state)
+{
+    return state.range(1) == 0 ? "accommodation statistics, 92 days"
+                               : "accommodation statistics, 92 days, whole list";
+}
+
+qint64 StayListRows(const benchmark::State& state)
+{
+    return state.range(1) == 0 ? StayListFirstPage : std::numeric_limits<qint64>::max();
+}
+
 void StayStatistics_Layer(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     EnsureStays(db);
+    const qint64 listRows = StayListRows(state);
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -1043,30 +1062,35 @@ void StayStatistics_Layer(benchmark::State& state)
             for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
                 q.SetParam(it.key(), it.value());
             q.Open();
-            for (; !q.Eof(); q.Next())
+            const qint64 rows = i == StayListStatement ? listRows
+                                                       : std::numeric_limits<qint64>::max();
+            for (qint64 r = 0; r < rows && !q.Eof(); q.Next(), ++r)
                 for (int c = 0; c < q.FieldCount(); ++c)
                     benchmark::DoNotOptimize(q.Fields(c).AsString());
         }
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count();
     }
-    Record(state, "accommodation statistics, 92 days", "layer", total);
+    Record(state, StayStatisticsName(state), "layer", total);
 }
 
 void StayStatistics_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     EnsureStays(db);
+    const qint64 listRows = StayListRows(state);
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (const TStaySql& sql : StatisticsStatements(db.Dialect()))
-            if (!BareRead(db, sql, state))
+        const std::vector<TStaySql> statements = StatisticsStatements(db.Dialect());
+        for (size_t i = 0; i < statements.size(); ++i)
+            if (!BareRead(db, statements[i], state,
+                          i == StayListStatement ? listRows : std::numeric_limits<qint64>::max()))
                 return;
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count();
     }
-    Record(state, "accommodation statistics, 92 days", "bare", total);
+    Record(state, StayStatisticsName(state), "bare", total);
 }
 
 void StayGridArgs(benchmark::internal::Benchmark* b)
@@ -1190,6 +1214,12 @@ void Args(benchmark::internal::Benchmark* b)
     OnBenchEngines(b);
 }
 
+// The window's refresh, and the same with every row of the list read.
+void StayStatisticsArgs(benchmark::internal::Benchmark* b)
+{
+    OnBenchEnginesAndCases(b, 2);
+}
+
 } // namespace
 
 BENCHMARK(DayGrid_Layer)->Apply(Args);
@@ -1206,8 +1236,8 @@ BENCHMARK(ContactsSearchPeriod_Layer)->Apply(Args);
 BENCHMARK(ContactsSearchAll_Layer)->Apply(Args);
 BENCHMARK(StayGrid_Layer)->Apply(StayGridArgs);
 BENCHMARK(StayGrid_Bare)->Apply(StayGridArgs);
-BENCHMARK(StayStatistics_Layer)->Apply(Args);
-BENCHMARK(StayStatistics_Bare)->Apply(Args);
+BENCHMARK(StayStatistics_Layer)->Apply(StayStatisticsArgs);
+BENCHMARK(StayStatistics_Bare)->Apply(StayStatisticsArgs);
 BENCHMARK(VisDayGrid<true>)->Apply(Args);
 BENCHMARK(VisDayGrid<false>)->Apply(Args);
 BENCHMARK(VisDaysGrid<true>)->Apply(Args);
