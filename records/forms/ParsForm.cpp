@@ -27,6 +27,7 @@
 #include "records/cards/NotesData.h"
 #include "records/forms/ColumnImport.h"
 #include "records/forms/ExcelForms.h"
+#include "records/forms/ExchangeFolder.h"
 #include "records/forms/ParsData.h"
 #include "records/forms/ParsForms.h"
 #include "records/forms/ParsList.h"
@@ -1055,11 +1056,13 @@ void TParsForm::DumpPliItemClick()
         ShowMessage(QStringLiteral("Обмен формами в формате Karvelin недоступен."));
         return;
     }
-    // In the general settings' export folder, under the form's key.
+    // In the general settings' export folder, under the form's key (a folder this machine cannot
+    // use gives way to the data folder's exchange folder).
     const QString name = QString::number(qint64(CurrentPliNo())) + QStringLiteral("_PLI.pkg");
-    const QString folder = GeneralSettingsFolder(QStringLiteral("PRE_EXP_DIR"));
+    const QString folder =
+        ExchangeDialogFolder(GeneralSettingsFolder(QStringLiteral("PRE_EXP_DIR")));
     const QString file = Dialogs().SaveFileName(
-        QStringLiteral("Экспорт -> pkg"), folder.isEmpty() ? name : QDir(folder).filePath(name),
+        QStringLiteral("Экспорт -> pkg"), QDir(folder).filePath(name),
         QStringLiteral("Database dump file (*.dmp *.pkg);;Text file (*.txt);;All files (*)"));
     if (!file.isEmpty())
         ExchangeHooks().ExportParList(CurrentPliNo(), file);

@@ -5,12 +5,15 @@
 #include "core/lib/SheetReader.h"
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
+#include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
 #include "records/forms/ParsForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPainter>
@@ -73,6 +76,52 @@ TEST_P(ParsFormTest, ListsFollowTheCurrentFormAndParameter)
     // The package exchange says it is not there without the exchange module.
     f.DumpPliItemClick();
     EXPECT_TRUE(dialogs.Shown().back().Text.contains(QStringLiteral("недоступен")));
+}
+
+// The form's package is offered in the export folder of the general settings; a folder of a
+// Windows workstation stored by an older database gives way to the data folder's exchange
+// folder, and the stored value stays.
+TEST_P(ParsFormTest, PackageDialogOpensInAFolderThatExistsHere)
+{
+    struct TFolderDialogs : TScriptedDialogs
+    {
+        QStringList Offered;
+        QString SaveFileName(const QString&, const QString& offer, const QString&) override
+        {
+            Offered << offer;
+            return {};
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS"}));
+    QTemporaryDir own;
+    const QString data = UserDataFolder();
+    TParsExchangeHooks hooks;
+    hooks.ExportParList = [](double, const QString&) { return true; };
+    SetParsExchangeHooks(hooks);
+    for (const auto& [stored, folder] :
+         {std::pair{QStringLiteral("C:\\Karvelin\\Exp\\"), data + QStringLiteral("/_Обмены")},
+          std::pair{QString(), data + QStringLiteral("/_Обмены")},
+          std::pair{own.path(), own.path()}}) {
+        SCOPED_TRACE(stored.toStdString());
+        Exec("delete from PREFERENCES");
+        Exec("insert into PREFERENCES (PRE_NO, PRE_EXP_DIR) values (100, :D)",
+             {{QStringLiteral("D"), stored.isEmpty() ? QVariant() : QVariant(stored)}});
+        TPreDM pre(Db());
+        SetPreDM(&pre);
+        TFolderDialogs dialogs;
+        {
+            TParsForm f;
+            f.DumpPliItemClick();
+        }
+        SetPreDM(nullptr);
+        ASSERT_EQ(dialogs.Offered.size(), 1);
+        const QFileInfo offer(dialogs.Offered.first());
+        EXPECT_EQ(offer.fileName(), QStringLiteral("1_PLI.pkg"));
+        EXPECT_EQ(offer.absolutePath(), folder);
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(Str("select PRE_EXP_DIR from PREFERENCES"), stored);
+    }
+    SetParsExchangeHooks({});
 }
 
 TEST_P(ParsFormTest, ParametersGoToExcelFromRowFive)
