@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -182,6 +183,14 @@ void ShowFields(QTableView* grid, const TQuery& query, const QStringList& fields
         if (c >= 0)
             header->moveSection(header->visualIndex(c), i);
     }
+    // The current cell moves into the column now shown first, and the list is seen from there:
+    // moving through the rows no longer scrolls sideways to a column that was first before.
+    const int first = fields.isEmpty() ? -1 : query.FindFieldIndex(fields.first());
+    const QModelIndex current = grid->currentIndex();
+    if (first >= 0 && current.isValid() && current.column() != first && grid->selectionModel())
+        grid->selectionModel()->setCurrentIndex(current.siblingAtColumn(first),
+                                                QItemSelectionModel::NoUpdate);
+    grid->horizontalScrollBar()->setValue(0);
 }
 
 // The mouse wheel over a list moves its current row, as the arrow keys do.

@@ -20,7 +20,9 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QUrl>
@@ -122,6 +124,32 @@ TEST_P(ParsFormTest, PackageDialogOpensInAFolderThatExistsHere)
         EXPECT_EQ(Str("select PRE_EXP_DIR from PREFERENCES"), stored);
     }
     SetParsExchangeHooks({});
+}
+
+// The lists open at their first column, with the current cell in it, also after another form
+// becomes current: the parameter's number and name are in sight, not the columns right of them.
+TEST_P(ParsFormTest, ListsOpenAtTheirFirstColumn)
+{
+    TScriptedDialogs dialogs;
+    TParsForm f;
+    f.setAttribute(Qt::WA_DontShowOnScreen);
+    f.resize(1366, 700);
+    f.show();
+    QApplication::processEvents();
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form);
+        f.PliG->setCurrentIndex(
+            f.PliG->model()->index(form, f.PliG->horizontalHeader()->logicalIndex(0)));
+        QApplication::processEvents();
+        for (QTableView* grid : {f.PliG, f.PasG, f.PrvG}) {
+            SCOPED_TRACE(grid->objectName().toStdString());
+            EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+            const int first = grid->horizontalHeader()->logicalIndex(0);
+            if (grid->currentIndex().isValid()) {
+                EXPECT_EQ(grid->currentIndex().column(), first);
+            }
+        }
+    }
 }
 
 TEST_P(ParsFormTest, ParametersGoToExcelFromRowFive)
