@@ -164,18 +164,21 @@ void GridAction(QTableView* grid, const QString& text, const QKeySequence& key,
 }
 
 // Shows the named fields of the grid's query in that order and hides the rest; the name field
-// of a grid of a few columns widens to fill it, of a wide grid takes a wider column.
+// of a grid of a few columns fills what its code and key (as wide as their values) leave, of a
+// wide grid takes a wider column.
 void ShowFields(QTableView* grid, const TQuery& query, const QStringList& fields,
                 const QString& nameField)
 {
     QHeaderView* header = grid->horizontalHeader();
+    const bool shortList = fields.size() <= 3;
     for (int c = 0; c < grid->model()->columnCount(); ++c) {
         const QString f = query.FieldName(c);
         grid->setColumnHidden(c, !fields.contains(f));
         const bool name = f == nameField;
-        header->setSectionResizeMode(c, name && fields.size() <= 3 ? QHeaderView::Stretch
-                                                                   : QHeaderView::Interactive);
-        if (name && fields.size() > 3 && grid->columnWidth(c) < 220)
+        header->setSectionResizeMode(c, !shortList ? QHeaderView::Interactive
+                                        : name     ? QHeaderView::Stretch
+                                                   : QHeaderView::ResizeToContents);
+        if (name && !shortList && grid->columnWidth(c) < 220)
             grid->setColumnWidth(c, 220);
     }
     for (int i = 0; i < fields.size(); ++i) {

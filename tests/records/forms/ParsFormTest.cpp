@@ -8,6 +8,7 @@
 #include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
+#include "core/ui/GridColumns.h"
 #include "records/forms/ParsForm.h"
 
 #include <QAction>
@@ -149,6 +150,14 @@ TEST_P(ParsFormTest, ListsOpenAtTheirFirstColumn)
                 EXPECT_EQ(grid->currentIndex().column(), first);
             }
         }
+    }
+    // The forms' list is narrow: its code and key take what their values need, the name the rest.
+    const QAbstractItemModel* forms = f.PliG->model();
+    for (int c = 0; c < forms->columnCount(); ++c) {
+        if (f.PliG->isColumnHidden(c))
+            continue;
+        SCOPED_TRACE(forms->headerData(c, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(f.PliG->columnWidth(c), GridColumnContentWidth(f.PliG, c));
     }
 }
 
