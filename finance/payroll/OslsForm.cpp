@@ -474,7 +474,7 @@ void TOslsForm::Build()
         fit(RoleGrid[i], QStringLiteral("JOB_NAME"), 18);
         fit(SumGrid[i], QStringLiteral("PER_FULL_NAME"), 6);
     }
-    fit(TavG, QStringLiteral("PER_FULL_NAME"), -1);
+    fit(TavG, QStringLiteral("PER_FULL_NAME"), 16);
     fit(TacG, QStringLiteral("PER_FULL_NAME"), 4);
     for (auto [o, n] :
          std::initializer_list<std::pair<QObject*, const char*>>{{ByDateCB, "ByDateCB"},
