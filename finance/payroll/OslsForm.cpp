@@ -87,8 +87,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == FGrid && (event->type() == QEvent::FontChange ||
-                                 (event->type() == QEvent::Show && !FSized)))
+        if (watched == FGrid &&
+            (event->type() == QEvent::FontChange || (event->type() == QEvent::Show && !FSized)))
             Later();
         return false;
     }

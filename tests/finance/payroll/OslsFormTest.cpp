@@ -162,7 +162,8 @@ TEST_P(OslsFormTest, BulkFillRunsUnderTheWaitWindowAndStopsOnItsButton)
 TEST_P(OslsFormTest, GridsShowNamesDatesAndSumsWhole)
 {
     TScriptedDialogs dialogs;
-    Exec("update PERSONS set PER_FULL_NAME = PER_FULL_NAME || ' Константинопольская-Длинноимённая'");
+    Exec(
+        "update PERSONS set PER_FULL_NAME = PER_FULL_NAME || ' Константинопольская-Длинноимённая'");
     auto f = Open();
     f->setAttribute(Qt::WA_DontShowOnScreen);
     f->resize(1366, 700);

@@ -1,7 +1,7 @@
 // The folder the exchange's file dialogs open in, from what the general settings store.
 
-#include "core/lib/Paths.h"
 #include "records/forms/ExchangeFolder.h"
+#include "core/lib/Paths.h"
 
 #include <gtest/gtest.h>
 

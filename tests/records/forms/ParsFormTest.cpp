@@ -2,10 +2,10 @@
 
 #include "core/db/Query.h"
 #include "core/lib/Lib.h"
+#include "core/lib/Paths.h"
 #include "core/lib/SheetReader.h"
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
-#include "core/lib/Paths.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/ui/GridColumns.h"

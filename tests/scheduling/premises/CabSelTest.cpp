@@ -83,7 +83,8 @@ TEST_P(CabSelTest, ServicesAreTheTopOfTheTreeWhateverTheLevelHolds)
     GrantRights({AllServicesRight});
     for (const char* level : {"null", "1"}) {
         SCOPED_TRACE(level);
-        ExecSqlText(QStringLiteral("update DIVISIONS set DIV_LEVEL = %1").arg(QLatin1String(level)));
+        ExecSqlText(
+            QStringLiteral("update DIVISIONS set DIV_LEVEL = %1").arg(QLatin1String(level)));
         Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_DIV_NO) values (502, 'Отдел', 501), "
              "(503, 'Регистратура', 500), (700, 'Склад', null)");
         TCabSelForm form;
