@@ -19,6 +19,7 @@
 #include "exchange/PackageFile.h"
 #include "exchange/PackageImport.h"
 #include "exchange/PacsData.h"
+#include "records/forms/ExchangeFolder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -80,13 +81,14 @@ TDictEditorDef PackageEditorDef()
 }
 
 // The export folder of the general settings, where the dialogs of the window open (not the
-// program's working folder when the setting is empty or relative).
+// program's working folder when the setting is empty or relative, nor a folder this machine
+// cannot use).
 QString ExportFolder(TDatabase* db)
 {
     TQuery q(db);
     q.SetSql(QStringLiteral("SELECT PRE_EXP_DIR FROM PREFERENCES WHERE PRE_NO = 100"));
     q.Open();
-    return ExchangeFolder(q.Eof() ? QString() : q.Fields(0).AsString());
+    return ExchangeDialogFolder(q.Eof() ? QString() : q.Fields(0).AsString());
 }
 
 QLabel* Caption(const char* name, QWidget* parent)

@@ -15,6 +15,8 @@ namespace {
 
 // Rows of DATES written by one statement (bound parameters, well under either engine's limit).
 constexpr int DaysPerStatement = 500;
+// The base currency among the fixed rows of CURRENCY.
+constexpr qint64 BaseCurrencyNo = 100;
 
 QVariant CellValue(const TColumnDef& column, const QString& cell)
 {
@@ -223,6 +225,10 @@ TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& opt
     InsertRow(db, QStringLiteral("PREFERENCES"),
               {{QStringLiteral("PRE_NO"), db.NextSequenceValue(QStringLiteral("PRE_NO_SEQ"))},
                {QStringLiteral("PRE_VERSION"), SchemaVersion},
+               // Sums, prices and receipts are kept in the base currency (the rouble, 100) until
+               // the administrator names others.
+               {QStringLiteral("PRE_BASE_CUR_NO"), BaseCurrencyNo},
+               {QStringLiteral("PRE_CALC_CUR_NO"), BaseCurrencyNo},
                // The invoice header and footer that ship with the program (templates/).
                {QStringLiteral("PRE_SCHET_HEADER"), QStringLiteral("Счет шапка.rtf")},
                {QStringLiteral("PRE_SCHET_FOOTER"), QStringLiteral("Счет подвал.rtf")},

@@ -40,11 +40,13 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -61,6 +63,71 @@ public:
             return 8;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+};
+
+// Keeps a payroll grid's columns whole: each shown column as wide as its title and its values
+// need (at most MaxContentWidth), the named column filling what the others leave (FitGridColumn
+// over the display positions 0..lastColumn, never narrower than its own values), each time the
+// list is read again and each time the grid font changes (bold widens every value). The first
+// time the grid is filled it is scrolled to its first column.
+class TPayrollColumns : public QObject
+{
+public:
+    static constexpr int MaxContentWidth = 360;
+
+    TPayrollColumns(QTableView* grid, const QString& field, int lastColumn)
+        : QObject(grid), FGrid(grid), FField(field), FLast(lastColumn)
+    {
+        grid->installEventFilter(this);
+        QAbstractItemModel* model = grid->model();
+        connect(model, &QAbstractItemModel::modelReset, this, &TPayrollColumns::Later);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &TPayrollColumns::Later);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TPayrollColumns::Later);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FGrid &&
+            (event->type() == QEvent::FontChange || (event->type() == QEvent::Show && !FSized)))
+            Later();
+        return false;
+    }
+
+    // Sizes the columns now (the grid need not be shown).
+    void Size()
+    {
+        const int fitted = GridFieldColumn(FGrid, FField);
+        if (fitted < 0)
+            return;
+        SizeColumnsToContent(FGrid, fitted, MaxContentWidth);
+        const int last = FLast >= 0 ? FLast : FGrid->horizontalHeader()->count() - 1;
+        FitGridColumn(FGrid, last, fitted);
+        const int content = GridColumnContentWidth(FGrid, fitted);
+        if (FGrid->columnWidth(fitted) < content)
+            FGrid->setColumnWidth(fitted, content);
+        if (!FSized && FGrid->model()->rowCount() > 0) {
+            FSized = true;
+            FGrid->horizontalScrollBar()->setValue(0);
+        }
+    }
+
+private:
+    void Later()
+    {
+        if (FPending)
+            return;
+        FPending = true;
+        QTimer::singleShot(0, this, [this] {
+            FPending = false;
+            Size();
+        });
+    }
+
+    QTableView* FGrid;
+    QString FField;
+    int FLast;
+    bool FPending = false;
+    bool FSized = false;
 };
 
 constexpr int RightHidden = 100000;
@@ -395,15 +462,20 @@ void TOslsForm::Build()
         SumGrid[i]->setObjectName(QLatin1String(sumGrids[i]));
         ByDocCB[i]->setObjectName(QLatin1String(roleBoxes[i]));
     }
-    // The name column of each grid takes what the grid's first columns leave: the service in the
-    // detailed lists, the specialist in the summaries and the statements.
+    // The name column of each grid takes what the grid's other columns leave: the service in the
+    // detailed lists, the specialist in the summaries and the statements; the others are as wide
+    // as their values. A grid whose columns need more than its width scrolls sideways rather than
+    // cut a name, a date or a sum.
+    const auto fit = [](QTableView* grid, const QString& field, int lastColumn) {
+        KeepColumnFitted(grid, field, lastColumn, FitAtLeastContent);
+        new TPayrollColumns(grid, field, lastColumn);
+    };
     for (int i = 0; i < 4; ++i) {
-        KeepColumnFitted(RoleGrid[i], QStringLiteral("JOB_NAME"), 18, FitAtLeastContent);
-        KeepColumnFitted(SumGrid[i], QStringLiteral("PER_FULL_NAME"), 6);
+        fit(RoleGrid[i], QStringLiteral("JOB_NAME"), 18);
+        fit(SumGrid[i], QStringLiteral("PER_FULL_NAME"), 6);
     }
-    // The statement's names whole: its many sums scroll sideways rather than cut who is paid.
-    KeepColumnFitted(TavG, QStringLiteral("PER_FULL_NAME"), 16, FitAtLeastContent);
-    KeepColumnFitted(TacG, QStringLiteral("PER_FULL_NAME"), 4);
+    fit(TavG, QStringLiteral("PER_FULL_NAME"), 16);
+    fit(TacG, QStringLiteral("PER_FULL_NAME"), 4);
     for (auto [o, n] :
          std::initializer_list<std::pair<QObject*, const char*>>{{ByDateCB, "ByDateCB"},
                                                                  {ByPaidCB, "ByPaidCB"},
@@ -503,7 +575,6 @@ void TOslsForm::RefreshViews()
     FStale[0] = false;
     for (int role = 1; role <= 4; ++role)
         RefreshView(role);
-    RoleGrid[0]->resizeColumnsToContents();
 }
 
 void TOslsForm::RefreshSummaries()
@@ -546,7 +617,6 @@ void TOslsForm::RefreshStatement()
     FillModel(FTacModel, FHourly, false);
     TacCaption->setText(QStringLiteral("Только почасовые - ") + QString::number(FHourly.size()));
     TacStatus->setText(OslsHourlyTexts(FHourly).join(QStringLiteral("   ")));
-    TavG->resizeColumnsToContents();
 }
 
 bool TOslsForm::RunOperation(TSalOp op)

@@ -432,11 +432,22 @@ TNpaForm::TNpaForm(QWidget* parent) : TEditorForm(parent)
         r->addWidget(button);
         return r;
     };
-    auto* form = new QFormLayout;
+    // One value panel, "Значение:" with the kind of value beside it; the parameter's type shows
+    // the memo or the edit in it (both write NOTE_TITLE).
+    ValuePanel = new QWidget(this);
+    ValuePanel->setObjectName(QStringLiteral("ValuePanel"));
+    auto* panel = new QVBoxLayout(ValuePanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(KindL);
+    panel->addLayout(row(StrM, PickBtn));
+    panel->addLayout(row(ValueE, DateBtn));
+    ValueL = new QLabel(QStringLiteral("Значение:"), this);
+    ValueL->setObjectName(QStringLiteral("ValueL"));
+    ValueL->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FForm = new QFormLayout;
+    QFormLayout* form = FForm;
     form->addRow(QStringLiteral("Параметр:"), PasE);
-    form->addRow(KindL);
-    form->addRow(QStringLiteral("Значение:"), row(StrM, PickBtn));
-    form->addRow(QStringLiteral("Значение:"), row(ValueE, DateBtn));
+    form->addRow(ValueL, ValuePanel);
     form->addRow(QStringLiteral("Специалист:"), row(DocE, DocBtn));
     form->addRow(QStringLiteral("Клиент:"), row(PerE, PerBtn));
     form->addRow(QStringLiteral("Дата:"), row(NoteDateE, NoteDateBtn));
@@ -524,10 +535,17 @@ void TNpaForm::showEvent(QShowEvent* event)
                    : FType == 3 ? QStringLiteral("(число)")
                    : FType == 4 ? QStringLiteral("(дата)")
                                 : QString());
-    if (FType != 1 && FType != 3 && FType != 4)
+    const bool known = FType == 1 || FType == 3 || FType == 4;
+    FForm->setRowVisible(ValuePanel, known);
+    if (!known)
         ShowWarning(QStringLiteral("Тип параметра не определен."));
     resize(604, FType == 1 ? 282 : 256);
     SetChanged(false);
+    // The user types the value: the focus starts in the control of the parameter's type.
+    if (FType == 1)
+        StrM->setFocus();
+    else if (known)
+        ValueE->setFocus();
     if (BackdatedLocked(udi.FieldByName(QStringLiteral("NOTE_DATE")).AsDateTime()))
         DisableFormExcept(this, {CancelBtn});
 }

@@ -8,6 +8,7 @@
 #include "core/lib/Pickers.h"
 #include "core/ui/EditorForm.h"
 
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -91,6 +92,8 @@ public:
     int PasType() const { return FType; }
 
     QLineEdit* PasE;
+    QLabel* ValueL;      // "Значение:"
+    QWidget* ValuePanel; // the value control of the parameter's type, its kind above it
     QPlainTextEdit* StrM;
     QLineEdit* ValueE;
     QPushButton* DateBtn;
@@ -115,6 +118,7 @@ private:
     // The specialist or the client from its picker; a cancelled picker keeps the one shown.
     void PickPerson(TPickerKind kind, const QString& field, QLineEdit* name);
     int FType = 0;
+    QFormLayout* FForm;
 };
 
 // "Комплексное обследование": a LABORATORY row.

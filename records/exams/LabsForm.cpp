@@ -36,6 +36,7 @@
 #include "records/exams/LabsData.h"
 #include "records/exams/LabsPrint.h"
 #include "records/exams/RVMemo.h"
+#include "records/forms/ExchangeFolder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -1317,10 +1318,7 @@ QString TLabsForm::ExchangeDir(const char* column)
     }
     // A folder named relative, or none, lies in the user's data folder (the packages' "_Обмены"),
     // never in the program's working folder; it is made, so that the dialog opens in it.
-    stored.replace(u'\\', u'/');
-    const QString folder = DataFolder(stored, QStringLiteral("_Обмены"));
-    QDir().mkpath(folder);
-    return folder;
+    return ExchangeDialogFolder(stored);
 }
 
 bool TLabsForm::ExportToExcelTemplate(const QString& fileName)

@@ -27,6 +27,7 @@
 #include "records/cards/NotesData.h"
 #include "records/forms/ColumnImport.h"
 #include "records/forms/ExcelForms.h"
+#include "records/forms/ExchangeFolder.h"
 #include "records/forms/ParsData.h"
 #include "records/forms/ParsForms.h"
 #include "records/forms/ParsList.h"
@@ -51,6 +52,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -162,18 +164,21 @@ void GridAction(QTableView* grid, const QString& text, const QKeySequence& key,
 }
 
 // Shows the named fields of the grid's query in that order and hides the rest; the name field
-// of a grid of a few columns widens to fill it, of a wide grid takes a wider column.
+// of a grid of a few columns fills what its code and key (as wide as their values) leave, of a
+// wide grid takes a wider column.
 void ShowFields(QTableView* grid, const TQuery& query, const QStringList& fields,
                 const QString& nameField)
 {
     QHeaderView* header = grid->horizontalHeader();
+    const bool shortList = fields.size() <= 3;
     for (int c = 0; c < grid->model()->columnCount(); ++c) {
         const QString f = query.FieldName(c);
         grid->setColumnHidden(c, !fields.contains(f));
         const bool name = f == nameField;
-        header->setSectionResizeMode(c, name && fields.size() <= 3 ? QHeaderView::Stretch
-                                                                   : QHeaderView::Interactive);
-        if (name && fields.size() > 3 && grid->columnWidth(c) < 220)
+        header->setSectionResizeMode(c, !shortList ? QHeaderView::Interactive
+                                        : name     ? QHeaderView::Stretch
+                                                   : QHeaderView::ResizeToContents);
+        if (name && !shortList && grid->columnWidth(c) < 220)
             grid->setColumnWidth(c, 220);
     }
     for (int i = 0; i < fields.size(); ++i) {
@@ -181,6 +186,14 @@ void ShowFields(QTableView* grid, const TQuery& query, const QStringList& fields
         if (c >= 0)
             header->moveSection(header->visualIndex(c), i);
     }
+    // The current cell moves into the column now shown first, and the list is seen from there:
+    // moving through the rows no longer scrolls sideways to a column that was first before.
+    const int first = fields.isEmpty() ? -1 : query.FindFieldIndex(fields.first());
+    const QModelIndex current = grid->currentIndex();
+    if (first >= 0 && current.isValid() && current.column() != first && grid->selectionModel())
+        grid->selectionModel()->setCurrentIndex(current.siblingAtColumn(first),
+                                                QItemSelectionModel::NoUpdate);
+    grid->horizontalScrollBar()->setValue(0);
 }
 
 // The mouse wheel over a list moves its current row, as the arrow keys do.
@@ -1055,11 +1068,13 @@ void TParsForm::DumpPliItemClick()
         ShowMessage(QStringLiteral("Обмен формами в формате Karvelin недоступен."));
         return;
     }
-    // In the general settings' export folder, under the form's key.
+    // In the general settings' export folder, under the form's key (a folder this machine cannot
+    // use gives way to the data folder's exchange folder).
     const QString name = QString::number(qint64(CurrentPliNo())) + QStringLiteral("_PLI.pkg");
-    const QString folder = GeneralSettingsFolder(QStringLiteral("PRE_EXP_DIR"));
+    const QString folder =
+        ExchangeDialogFolder(GeneralSettingsFolder(QStringLiteral("PRE_EXP_DIR")));
     const QString file = Dialogs().SaveFileName(
-        QStringLiteral("Экспорт -> pkg"), folder.isEmpty() ? name : QDir(folder).filePath(name),
+        QStringLiteral("Экспорт -> pkg"), QDir(folder).filePath(name),
         QStringLiteral("Database dump file (*.dmp *.pkg);;Text file (*.txt);;All files (*)"));
     if (!file.isEmpty())
         ExchangeHooks().ExportParList(CurrentPliNo(), file);

@@ -198,9 +198,12 @@ void TCabSelForm::InitRefreshDis()
 {
     FDis->SetSql(QStringLiteral("select * from DIVISIONS where (1=1)"));
     FDis->ClearParams();
-    // Every service for right 100022, else the user's own division alone (none when unset).
+    // Every service for right 100022, else the user's own division alone (none when unset). The
+    // services are the top of the divisions' tree, known by their parent: the division editor
+    // keeps no level, so DIV_LEVEL is empty in divisions made by this program (and 1 everywhere
+    // in a database raised from an old version).
     if (HasUserFunction(AllServicesRight)) {
-        FDis->AddSql(QStringLiteral("and (DIV_LEVEL = 0)"));
+        FDis->AddSql(QStringLiteral("and ((DIV_DIV_NO = 0) or (DIV_DIV_NO is null))"));
     } else {
         FDis->AddSql(QStringLiteral("and (DIV_NO = :OwnDivNo)"));
         TPreDM* pre = PreDM();

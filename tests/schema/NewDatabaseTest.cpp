@@ -256,6 +256,14 @@ TEST_P(NewDatabase, HoldsEveryFixedRowAsDescribed)
               QStringLiteral("Счет шапка.rtf"));
     EXPECT_EQ(Value(db, QStringLiteral("select PRE_SCHET_FOOTER_A5 from PREFERENCES")).toString(),
               QStringLiteral("Счет подвал.rtf"));
+    // Sums, prices and receipts of a new database carry a currency the database holds.
+    for (const char* column : {"PRE_BASE_CUR_NO", "PRE_CALC_CUR_NO"})
+        EXPECT_EQ(Value(db, QStringLiteral("select CUR_DENOTE from PREFERENCES, CURRENCY "
+                                           "where CURRENCY_NO = %1")
+                                .arg(QLatin1String(column)))
+                      .toString(),
+                  QStringLiteral("руб."))
+            << column;
     // The search by an upper-cased Cyrillic text finds the pre-booking person.
     EXPECT_EQ(
         Value(db,

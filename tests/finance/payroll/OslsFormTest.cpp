@@ -9,7 +9,9 @@
 #include "core/lib/UdiData.h"
 #include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/Process.h"
@@ -18,8 +20,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -150,6 +154,54 @@ TEST_P(OslsFormTest, BulkFillRunsUnderTheWaitWindowAndStopsOnItsButton)
     EXPECT_EQ(ProcessForm(), nullptr);
     ASSERT_TRUE(f->RoleView(1).Locate(QStringLiteral("OJB_NO"), 5));
     EXPECT_DOUBLE_EQ(f->RoleView(1).FieldByName(QStringLiteral("CALC_ROLE_PRC")).AsFloat(), 25);
+}
+
+// Every grid of the window shows its names, dates and sums whole, also after the grid font turns
+// bold: the named column fills what the others leave, the others are as wide as their titles and
+// values need, and a grid opens scrolled to its first column.
+TEST_P(OslsFormTest, GridsShowNamesDatesAndSumsWhole)
+{
+    TScriptedDialogs dialogs;
+    Exec(
+        "update PERSONS set PER_FULL_NAME = PER_FULL_NAME || ' Константинопольская-Длинноимённая'");
+    auto f = Open();
+    f->setAttribute(Qt::WA_DontShowOnScreen);
+    f->resize(1366, 700);
+    f->show();
+    SetGridFontStyle({.Bold = true});
+    ApplyGridFontStyle(f.get()); // as the window's activation does
+    const auto check = [&](QTableView* grid, const char* field) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_GT(grid->model()->rowCount(), 0);
+        const int fitted = GridFieldColumn(grid, QString::fromLatin1(field));
+        ASSERT_GE(fitted, 0);
+        int shown = 0;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            shown += grid->columnWidth(c);
+            EXPECT_GE(grid->columnWidth(c), GridColumnContentWidth(grid, c))
+                << grid->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        }
+        // The named column takes the room the others leave.
+        EXPECT_GE(shown + grid->verticalHeader()->width(), grid->viewport()->width() - 40);
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+    };
+    for (int i = 0; i < 4; ++i) {
+        f->OslsPC->setCurrentIndex(0);
+        f->DetailPC->setCurrentIndex(i);
+        if (i < 2)
+            check(f->RoleGrid[i], "JOB_NAME");
+        f->OslsPC->setCurrentIndex(1);
+        f->SumPC->setCurrentIndex(i);
+        if (i < 2)
+            check(f->SumGrid[i], "PER_FULL_NAME");
+    }
+    f->OslsPC->setCurrentIndex(2);
+    check(f->TavG, "PER_FULL_NAME");
+    SetGridFontStyle({});
 }
 
 TEST_P(OslsFormTest, OneViewingDayGoesIntoBothDates)

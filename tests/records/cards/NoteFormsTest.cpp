@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -282,6 +283,57 @@ TEST_P(NoteFormsTest, ValueRecordPickersFillTheirFields)
         return 2;
     });
     OpenRecordWindow(RecordForm::Lab, 0);
+}
+
+// The value editor shows one value panel, "Значение:" once, with the control of the parameter's
+// type, and the focus starts in that control; a parameter of no known type shows no panel.
+TEST_P(NoteFormsTest, ValueEditorShowsOnePanelAndFocusesTheValue)
+{
+    TScriptedDialogs dialogs;
+    Exec("insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_PAS_NO, NOTE_TITLE, NOTE_DATE, NOTE_TYPE) "
+         "values (70, 1, 10, 'кашель', :D, 'Z'), (71, 1, 12, '4', :D, 'Z'), "
+         "(72, 1, 15, '01.05.2020', :D, 'Z'), (73, 1, 14, '', :D, 'Z')",
+         {{"D", QDateTime(ServerNow().date(), {})}});
+    enum class Control { Memo, Edit, None };
+    const struct
+    {
+        int NoteNo;
+        Control Value;
+        bool Calendar;
+        const char* Kind;
+    } cases[] = {{70, Control::Memo, false, "(строка до 128 символов)"},
+                 {71, Control::Edit, false, "(число)"},
+                 {72, Control::Edit, true, "(дата)"},
+                 {73, Control::None, false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.NoteNo);
+        TScriptedModalRunner runner;
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TNpaForm*>(d);
+            int valueLabels = 0;
+            for (const QLabel* l : f->findChildren<QLabel*>())
+                if (l->text() == QStringLiteral("Значение:") && l->isVisibleTo(f))
+                    ++valueLabels;
+            EXPECT_EQ(valueLabels, c.Value == Control::None ? 0 : 1);
+            EXPECT_EQ(f->ValuePanel->isVisibleTo(f), c.Value != Control::None);
+            EXPECT_EQ(f->StrM->isVisibleTo(f), c.Value == Control::Memo);
+            EXPECT_EQ(f->PickBtn->isVisibleTo(f), c.Value == Control::Memo);
+            EXPECT_EQ(f->ValueE->isVisibleTo(f), c.Value == Control::Edit);
+            EXPECT_EQ(f->DateBtn->isVisibleTo(f), c.Calendar);
+            EXPECT_EQ(f->KindL->text(), QString::fromUtf8(c.Kind));
+            QWidget* const focused = c.Value == Control::Memo   ? static_cast<QWidget*>(f->StrM)
+                                     : c.Value == Control::Edit ? static_cast<QWidget*>(f->ValueE)
+                                                                : nullptr;
+            if (focused) {
+                EXPECT_EQ(f->focusWidget(), focused);
+            }
+            f->CancelBtn->click();
+            return -1;
+        });
+        OpenRecordWindow(RecordForm::Npa, c.NoteNo);
+        EXPECT_EQ(runner.Shown(), 1);
+    }
+    EXPECT_EQ(dialogs.ShownTexts(), QStringList{QStringLiteral("Тип параметра не определен.")});
 }
 
 // The date calendars of the value record and the examination: the picker starts at the record's

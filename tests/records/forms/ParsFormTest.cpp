@@ -2,22 +2,28 @@
 
 #include "core/db/Query.h"
 #include "core/lib/Lib.h"
+#include "core/lib/Paths.h"
 #include "core/lib/SheetReader.h"
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
+#include "core/ui/GridColumns.h"
 #include "records/forms/ParsForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QUrl>
@@ -73,6 +79,86 @@ TEST_P(ParsFormTest, ListsFollowTheCurrentFormAndParameter)
     // The package exchange says it is not there without the exchange module.
     f.DumpPliItemClick();
     EXPECT_TRUE(dialogs.Shown().back().Text.contains(QStringLiteral("недоступен")));
+}
+
+// The form's package is offered in the export folder of the general settings; a folder of a
+// Windows workstation stored by an older database gives way to the data folder's exchange
+// folder, and the stored value stays.
+TEST_P(ParsFormTest, PackageDialogOpensInAFolderThatExistsHere)
+{
+    struct TFolderDialogs : TScriptedDialogs
+    {
+        QStringList Offered;
+        QString SaveFileName(const QString&, const QString& offer, const QString&) override
+        {
+            Offered << offer;
+            return {};
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS"}));
+    QTemporaryDir own;
+    const QString data = UserDataFolder();
+    TParsExchangeHooks hooks;
+    hooks.ExportParList = [](double, const QString&) { return true; };
+    SetParsExchangeHooks(hooks);
+    for (const auto& [stored, folder] :
+         {std::pair{QStringLiteral("C:\\Karvelin\\Exp\\"), data + QStringLiteral("/_Обмены")},
+          std::pair{QString(), data + QStringLiteral("/_Обмены")},
+          std::pair{own.path(), own.path()}}) {
+        SCOPED_TRACE(stored.toStdString());
+        Exec("delete from PREFERENCES");
+        Exec("insert into PREFERENCES (PRE_NO, PRE_EXP_DIR) values (100, :D)",
+             {{QStringLiteral("D"), stored.isEmpty() ? QVariant() : QVariant(stored)}});
+        TPreDM pre(Db());
+        SetPreDM(&pre);
+        TFolderDialogs dialogs;
+        {
+            TParsForm f;
+            f.DumpPliItemClick();
+        }
+        SetPreDM(nullptr);
+        ASSERT_EQ(dialogs.Offered.size(), 1);
+        const QFileInfo offer(dialogs.Offered.first());
+        EXPECT_EQ(offer.fileName(), QStringLiteral("1_PLI.pkg"));
+        EXPECT_EQ(offer.absolutePath(), folder);
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(Str("select PRE_EXP_DIR from PREFERENCES"), stored);
+    }
+    SetParsExchangeHooks({});
+}
+
+// The lists open at their first column, with the current cell in it, also after another form
+// becomes current: the parameter's number and name are in sight, not the columns right of them.
+TEST_P(ParsFormTest, ListsOpenAtTheirFirstColumn)
+{
+    TScriptedDialogs dialogs;
+    TParsForm f;
+    f.setAttribute(Qt::WA_DontShowOnScreen);
+    f.resize(1366, 700);
+    f.show();
+    QApplication::processEvents();
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form);
+        f.PliG->setCurrentIndex(
+            f.PliG->model()->index(form, f.PliG->horizontalHeader()->logicalIndex(0)));
+        QApplication::processEvents();
+        for (QTableView* grid : {f.PliG, f.PasG, f.PrvG}) {
+            SCOPED_TRACE(grid->objectName().toStdString());
+            EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+            const int first = grid->horizontalHeader()->logicalIndex(0);
+            if (grid->currentIndex().isValid()) {
+                EXPECT_EQ(grid->currentIndex().column(), first);
+            }
+        }
+    }
+    // The forms' list is narrow: its code and key take what their values need, the name the rest.
+    const QAbstractItemModel* forms = f.PliG->model();
+    for (int c = 0; c < forms->columnCount(); ++c) {
+        if (f.PliG->isColumnHidden(c))
+            continue;
+        SCOPED_TRACE(forms->headerData(c, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(f.PliG->columnWidth(c), GridColumnContentWidth(f.PliG, c));
+    }
 }
 
 TEST_P(ParsFormTest, ParametersGoToExcelFromRowFive)

@@ -75,6 +75,31 @@ TEST_P(CabSelTest, ServicesFollowRight100022)
     EXPECT_TRUE(Column(form.DioGrid, form.TabDio(), "DIV_NAME").isEmpty());
 }
 
+// Divisions as the division editor writes them keep no level (DIV_LEVEL empty), and a database
+// raised from an old version has level 1 everywhere: the services are the top of the tree all
+// the same, "По департаментам" lists the current service's divisions and their departments.
+TEST_P(CabSelTest, ServicesAreTheTopOfTheTreeWhateverTheLevelHolds)
+{
+    GrantRights({AllServicesRight});
+    for (const char* level : {"null", "1"}) {
+        SCOPED_TRACE(level);
+        ExecSqlText(
+            QStringLiteral("update DIVISIONS set DIV_LEVEL = %1").arg(QLatin1String(level)));
+        Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_DIV_NO) values (502, 'Отдел', 501), "
+             "(503, 'Регистратура', 500), (700, 'Склад', null)");
+        TCabSelForm form;
+        form.show();
+        ASSERT_TRUE(form.ByDepRB->isChecked());
+        EXPECT_EQ(Column(form.DisGrid, form.TabDis(), "DIV_NAME"),
+                  (QStringList{"Другая служба", "Склад", "Служба"}));
+        form.DisGrid->setCurrentIndex(form.DisGrid->model()->index(2, 0));
+        EXPECT_EQ(Column(form.DioGrid, form.TabDio(), "DIV_NAME"),
+                  (QStringList{"Отделение", "Регистратура"}));
+        EXPECT_EQ(Column(form.DipGrid, form.TabDip(), "DIV_NAME"), QStringList{"Отдел"});
+        Exec("delete from DIVISIONS where DIV_NO in (502, 503, 700)");
+    }
+}
+
 TEST_P(CabSelTest, PremisesListsFollowTheCurrentRowsAndTheRoomMode)
 {
     Exec("insert into DIVCAB (DCA_DIV_NO, DCA_CAB_NO) values (600, 10)");
