@@ -350,8 +350,9 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     FModel->AttachView(OrdsDBG);
     KeepColumnFitted(OrdsDBG, QStringLiteral("PER_FULL_NAME"), 12);
     connect(FModel, &QAbstractItemModel::modelReset, this, [this, shown] {
+        // The number keeps its own width; the lead's name takes what the others leave.
         if (FList->Active())
-            ArrangeGridColumns(OrdsDBG, *FList, shown, 160);
+            ArrangeGridColumns(OrdsDBG, *FList, shown, 0);
     });
     // Colours by closing or division; sums with two decimals. Rows are read in place: moving
     // the list while painting would move the grid's current row.
@@ -428,25 +429,18 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
         TemplateContext.OrdNo = CurrentCourse();
     });
     // One row of commands: the list's, release, the prints, then the colours and the refresh.
-    const QList<QWidget*> commandRow{InsOrdBtn,
-                                     UpdOrdBtn,
-                                     DelOrdBtn,
-                                     CloseSelBtn,
-                                     ClearPaidBtn,
-                                     ClearOrdUserBtn,
-                                     PrintA4Btn,
-                                     PrintA5Btn,
-                                     D1Btn,
-                                     D2Btn,
-                                     D3Btn,
-                                     PrintCardBtn,
-                                     OrdPrint->ChooseBtn,
-                                     OrdPrint->PrintBtn,
-                                     ColorCB,
-                                     Color1RB,
-                                     Color2RB,
-                                     RefreshBtn};
-    for (QWidget* w : commandRow)
+    // The contract prints are named by a letter and a digit: their buttons need no more.
+    for (QPushButton* b : {D1Btn, D2Btn, D3Btn})
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) +
+                           2 * b->fontMetrics().height());
+    const QList<QWidget*> before{InsOrdBtn,    UpdOrdBtn,       DelOrdBtn,  CloseSelBtn,
+                                 ClearPaidBtn, ClearOrdUserBtn, PrintA4Btn, PrintA5Btn,
+                                 D1Btn,        D2Btn,           D3Btn,      PrintCardBtn};
+    const QList<QWidget*> after{ColorCB, Color1RB, Color2RB, RefreshBtn};
+    for (QWidget* w : before)
+        cmds->addWidget(w);
+    cmds->addWidget(OrdPrint->Together(OrvsP));
+    for (QWidget* w : after)
         cmds->addWidget(w);
     ol->addLayout(filters);
     ol->addLayout(cmds);
@@ -492,7 +486,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     root->addWidget(split);
     // The Tab key goes through the rows as they are laid out.
     const QList<QWidget*> order =
-        filterRow + commandRow +
+        filterRow + before + QList<QWidget*>{OrdPrint->ChooseBtn, OrdPrint->PrintBtn} + after +
         QList<QWidget*>{OrdsDBG, OrdSumKoE, OrzSumKoE, OrnSumKoE, SumSelKoE, EncG, InsOrd2Btn};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);

@@ -424,7 +424,7 @@ void TPatCardPayments::Build()
     const QList<QList<QWidget*>> rows{
         {InsPsaBtn, InsPsa1Btn, PayAllBtn, PaySelBtn, PsaUpdBtn, PsaDelBtn},
         {PreOrgBtn, PreKliBtn, StoOrgBtn, StoKliBtn, Psa2OrgBtn, Psa2KliBtn},
-        {RefreshBtn, UpdOrgBtn, PsaPrint->ChooseBtn, PsaPrint->PrintBtn}};
+        {RefreshBtn, UpdOrgBtn, PsaPrint->Together(this)}};
     for (const QList<QWidget*>& row : rows) {
         auto* flow = new TFlowLayout;
         for (QWidget* w : row)
