@@ -3,6 +3,7 @@
 #include "clients/list/PatientsData.h"
 #include "core/shell/PreData.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 
 TCardDotPrint::TCardDotPrint(QWidget* parent, const char* chooseName, const char* printName,
@@ -19,10 +20,31 @@ TCardDotPrint::TCardDotPrint(QWidget* parent, const char* chooseName, const char
     // The template this list printed last, while the client data module lives.
     if (const TPatsDM* dm = PatsDM(); dm && dm->DotChoices.contains(ChooseBtn->objectName())) {
         FChosen = dm->DotChoices.value(ChooseBtn->objectName());
-        PrintBtn->setText(FChosen.Name);
+        ShowChosen();
     }
     connect(ChooseBtn, &QPushButton::clicked, this, &TCardDotPrint::DotSelBtnClick);
     connect(PrintBtn, &QPushButton::clicked, this, &TCardDotPrint::PrintQRBtnClick);
+}
+
+QWidget* TCardDotPrint::Together(QWidget* parent)
+{
+    auto* pair = new QWidget(parent);
+    auto* l = new QHBoxLayout(pair);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    ChooseBtn->setParent(pair);
+    PrintBtn->setParent(pair);
+    l->addWidget(ChooseBtn);
+    l->addWidget(PrintBtn);
+    return pair;
+}
+
+void TCardDotPrint::ShowChosen()
+{
+    const QFontMetrics metrics = PrintBtn->fontMetrics();
+    PrintBtn->setText(
+        metrics.elidedText(FChosen.Name, Qt::ElideRight, metrics.averageCharWidth() * 24));
+    PrintBtn->setToolTip(FChosen.Name);
 }
 
 void TCardDotPrint::DotSelBtnClick()
@@ -35,7 +57,7 @@ void TCardDotPrint::DotSelBtnClick()
     FChosen = params;
     if (TPatsDM* dm = PatsDM())
         dm->DotChoices.insert(ChooseBtn->objectName(), FChosen);
-    PrintBtn->setText(FChosen.Name);
+    ShowChosen();
     PrintRtfFile(FChosen.Path, FChosen.PaperCode, FCopies ? FCopies() : 1, FChosen.Orientation);
 }
 

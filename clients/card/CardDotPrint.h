@@ -27,12 +27,19 @@ public:
 
     QPushButton* ChooseBtn;
     QPushButton* PrintBtn;
+    // The two buttons side by side in one widget, so that a row of buttons that wraps keeps them
+    // together.
+    QWidget* Together(QWidget* parent);
     const TDotParams& Chosen() const { return FChosen; }
 
     void DotSelBtnClick();
     void PrintQRBtnClick();
 
 private:
+    // The print button names the chosen template; a long name is cut to a button's width (the
+    // hint shows it whole), so that it does not widen the list's row of buttons.
+    void ShowChosen();
+
     std::function<void()> FSetContext;
     std::function<int()> FCopies;
     TDotParams FChosen;

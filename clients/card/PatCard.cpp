@@ -798,13 +798,15 @@ void TPatientForm::LoadPage(QWidget* page)
                 delete note;
             // What the other modules put on the page scrolls inside it, so that the card keeps
             // to the screen however tall their panels are. Two parts (the courses above the
-            // payments) share the page's height, each scrolling in its own half, so that a
-            // tall payments panel leaves the course list its rows.
+            // payments) share the page's height, each scrolling in its own part, so that a
+            // tall payments panel leaves the course list its rows. The courses take three fifths:
+            // their rows of filters, commands and totals wrap in the card's width, and the
+            // payments' list shows its rows in the rest.
             auto* halves = new QSplitter(Qt::Vertical, page);
             halves->setObjectName(QStringLiteral("PageHalves"));
             halves->setChildrenCollapsible(false);
             page->layout()->addWidget(halves);
-            const auto addPart = [&](const auto& maker) {
+            const auto addPart = [&](const auto& maker, int share) {
                 auto* scroll = new QScrollArea(halves);
                 scroll->setObjectName(QStringLiteral("PageScroll"));
                 scroll->setFrameShape(QFrame::NoFrame);
@@ -814,14 +816,16 @@ void TPatientForm::LoadPage(QWidget* page)
                 parts->setContentsMargins(0, 0, 0, 0);
                 scroll->setWidget(inner);
                 halves->addWidget(scroll);
-                halves->setStretchFactor(halves->count() - 1, 1);
+                halves->setStretchFactor(halves->count() - 1, share);
                 if (QWidget* content = maker(PerNo(), writable, inner))
                     parts->addWidget(content);
             };
             if (factory != TabFactories().end())
-                addPart(factory->second);
+                addPart(factory->second, payments != TabFactories().end() ? 3 : 1);
             if (payments != TabFactories().end())
-                addPart(payments->second);
+                addPart(payments->second, 2);
+            if (halves->count() == 2)
+                halves->setSizes({3000, 2000});
         } else {
             const auto tab =
                 std::find_if(CardTabs().begin(), CardTabs().end(),

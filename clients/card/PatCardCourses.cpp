@@ -22,6 +22,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 
 #include <QCheckBox>
@@ -277,7 +278,9 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     OrvsP = new QGroupBox(this);
     OrvsP->setObjectName(QStringLiteral("OrvsP"));
     auto* ol = new QVBoxLayout(OrvsP);
-    auto* filters = new QHBoxLayout;
+    // The rows of filters, commands, prints and totals wrap in a narrow card rather than widen
+    // the page past it.
+    auto* filters = new TFlowLayout;
     ByOrdFinCB = new QCheckBox(U("Выполненные"), OrvsP);
     ByOrdFinCB->setObjectName(QStringLiteral("ByOrdFinCB"));
     ByOrdPaidCB = new QCheckBox(U("Оплаченные"), OrvsP);
@@ -305,11 +308,10 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     Color2RB = new QRadioButton(U("Подразделения"), OrvsP);
     Color2RB->setObjectName(QStringLiteral("Color2RB"));
     RefreshBtn = Button(OrvsP, "RefreshBtn", U("Обновить список"));
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{ByOrdFinCB, ByOrdPaidCB, ByOrdTrfCB, OrdTrfE, OrdTrfSelBtn,
-                                         ByPmtCB, PmtE, PmtSelBtn, BlackCB})
+    const QList<QWidget*> filterRow{ByOrdFinCB, ByOrdPaidCB, ByOrdTrfCB, OrdTrfE, OrdTrfSelBtn,
+                                    ByPmtCB,    PmtE,        PmtSelBtn,  BlackCB};
+    for (QWidget* w : filterRow)
         filters->addWidget(w);
-    filters->addStretch();
     OrdTrfE->setMinimumWidth(90);
     OrdTrfE->setMaximumWidth(140);
     PmtE->setMinimumWidth(90);
@@ -348,8 +350,9 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     FModel->AttachView(OrdsDBG);
     KeepColumnFitted(OrdsDBG, QStringLiteral("PER_FULL_NAME"), 12);
     connect(FModel, &QAbstractItemModel::modelReset, this, [this, shown] {
+        // The number keeps its own width; the lead's name takes what the others leave.
         if (FList->Active())
-            ArrangeGridColumns(OrdsDBG, *FList, shown, 160);
+            ArrangeGridColumns(OrdsDBG, *FList, shown, 0);
     });
     // Colours by closing or division; sums with two decimals. Rows are read in place: moving
     // the list while painting would move the grid's current row.
@@ -376,11 +379,22 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     };
     OrdsDBG->setItemDelegate(delegate);
 
-    auto* sums = new QHBoxLayout;
-    OrdSumKoE = Total(OrvsP, "OrdSumKoE");
-    OrzSumKoE = Total(OrvsP, "OrzSumKoE");
-    OrnSumKoE = Total(OrvsP, "OrnSumKoE");
-    SumSelKoE = Total(OrvsP, "SumSelKoE");
+    // Each total keeps its caption beside it when the row of totals wraps.
+    auto* sums = new TFlowLayout;
+    const auto total = [&](const char* caption, const char* name) {
+        auto* pair = new QWidget(OrvsP);
+        auto* pl = new QHBoxLayout(pair);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->addWidget(new QLabel(U(caption), pair));
+        QLineEdit* box = Total(pair, name);
+        pl->addWidget(box);
+        sums->addWidget(pair);
+        return box;
+    };
+    OrdSumKoE = total("Итого к оплате с КО:", "OrdSumKoE");
+    OrzSumKoE = total("Закрыто с КО:", "OrzSumKoE");
+    OrnSumKoE = total("Не закрыто с КО:", "OrnSumKoE");
+    SumSelKoE = total("Сумма выделенных:", "SumSelKoE");
     // The three totals without KO sit on a hidden panel.
     auto* hidden = new QWidget(OrvsP);
     hidden->setObjectName(QStringLiteral("SumNoKoP"));
@@ -392,18 +406,9 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     hl->addWidget(OrzSumE);
     hl->addWidget(OrnSumE);
     hidden->hide();
-    sums->addWidget(new QLabel(U("Итого к оплате с КО:"), OrvsP));
-    sums->addWidget(OrdSumKoE);
-    sums->addWidget(new QLabel(U("Закрыто с КО:"), OrvsP));
-    sums->addWidget(OrzSumKoE);
-    sums->addWidget(new QLabel(U("Не закрыто с КО:"), OrvsP));
-    sums->addWidget(OrnSumKoE);
-    sums->addWidget(new QLabel(U("Сумма выделенных:"), OrvsP));
-    sums->addWidget(SumSelKoE);
     sums->addWidget(hidden);
-    sums->addStretch();
 
-    auto* cmds = new QHBoxLayout;
+    auto* cmds = new TFlowLayout;
     InsOrdBtn = Button(OrvsP, "InsOrdBtn", U("&Добавить"));
     UpdOrdBtn = Button(OrvsP, "UpdOrdBtn", U("&Изменить"));
     DelOrdBtn = Button(OrvsP, "DelOrdBtn", U("&Удалить"));
@@ -423,20 +428,22 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
         TemplateContext.PerNo = FPerNo;
         TemplateContext.OrdNo = CurrentCourse();
     });
-    // Two rows, so that the page fits the card: the commands, then release and the prints.
-    auto* prints = new QHBoxLayout;
-    for (QPushButton* b : {InsOrdBtn, UpdOrdBtn, DelOrdBtn, CloseSelBtn, ClearPaidBtn})
-        cmds->addWidget(b);
-    cmds->addStretch();
-    for (QWidget* w : std::initializer_list<QWidget*>{ColorCB, Color1RB, Color2RB, RefreshBtn})
+    // One row of commands: the list's, release, the prints, then the colours and the refresh.
+    // The contract prints are named by a letter and a digit: their buttons need no more.
+    for (QPushButton* b : {D1Btn, D2Btn, D3Btn})
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) +
+                           2 * b->fontMetrics().height());
+    const QList<QWidget*> before{InsOrdBtn,    UpdOrdBtn,       DelOrdBtn,  CloseSelBtn,
+                                 ClearPaidBtn, ClearOrdUserBtn, PrintA4Btn, PrintA5Btn,
+                                 D1Btn,        D2Btn,           D3Btn,      PrintCardBtn};
+    const QList<QWidget*> after{ColorCB, Color1RB, Color2RB, RefreshBtn};
+    for (QWidget* w : before)
         cmds->addWidget(w);
-    for (QPushButton* b : {ClearOrdUserBtn, PrintA4Btn, PrintA5Btn, D1Btn, D2Btn, D3Btn,
-                           PrintCardBtn, OrdPrint->ChooseBtn, OrdPrint->PrintBtn})
-        prints->addWidget(b);
-    prints->addStretch();
+    cmds->addWidget(OrdPrint->Together(OrvsP));
+    for (QWidget* w : after)
+        cmds->addWidget(w);
     ol->addLayout(filters);
     ol->addLayout(cmds);
-    ol->addLayout(prints);
     ol->addWidget(OrdsDBG, 1);
     ol->addLayout(sums);
 
@@ -477,6 +484,12 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     root->addWidget(split);
+    // The Tab key goes through the rows as they are laid out.
+    const QList<QWidget*> order =
+        filterRow + before + QList<QWidget*>{OrdPrint->ChooseBtn, OrdPrint->PrintBtn} + after +
+        QList<QWidget*>{OrdsDBG, OrdSumKoE, OrzSumKoE, OrnSumKoE, SumSelKoE, EncG, InsOrd2Btn};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 
     // Handlers.
     connect(RefreshBtn, &QPushButton::clicked, this, [this] { InitRefreshOrd(); });

@@ -20,6 +20,7 @@
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -387,7 +388,8 @@ void TPatCardPayments::Build()
     PsaDBG = grid("PsaDBG", FPsaModel);
     KeepColumnFitted(PsaDBG, QStringLiteral("PSA_PAYT_NAME"), 14);
     left->addWidget(PsaDBG, 1);
-    auto* cmds = new QGridLayout;
+    // The rows of commands wrap in a narrow card rather than widen the page past it.
+    auto* cmds = new QVBoxLayout;
     InsPsaBtn = button("InsPsaBtn", QStringLiteral("&Добавить"));
     InsPsa1Btn = button("InsPsa1Btn", QStringLiteral("Оплатить счет"));
     PayAllBtn = button("PayAllBtn", QStringLiteral("Оплатить весь остаток"));
@@ -419,18 +421,16 @@ void TPatCardPayments::Build()
                                         ? FPsa->FieldByName(QStringLiteral("PSA_ORG_NO")).AsFloat()
                                         : 0;
         });
-    const QList<QWidget*> row1{InsPsaBtn, InsPsa1Btn, PayAllBtn, PaySelBtn, PsaUpdBtn, PsaDelBtn};
-    const QList<QWidget*> row2{PreOrgBtn, PreKliBtn, StoOrgBtn, StoKliBtn, Psa2OrgBtn, Psa2KliBtn};
-    for (int i = 0; i < row1.size(); ++i)
-        cmds->addWidget(row1[i], 0, i);
-    for (int i = 0; i < row2.size(); ++i)
-        cmds->addWidget(row2[i], 1, i);
-    cmds->addWidget(RefreshBtn, 2, 0);
-    cmds->addWidget(UpdOrgBtn, 2, 1, 1, 2);
-    auto* printRow = new QHBoxLayout;
-    printRow->addWidget(PsaPrint->ChooseBtn);
-    printRow->addWidget(PsaPrint->PrintBtn);
-    cmds->addLayout(printRow, 2, 5);
+    const QList<QList<QWidget*>> rows{
+        {InsPsaBtn, InsPsa1Btn, PayAllBtn, PaySelBtn, PsaUpdBtn, PsaDelBtn},
+        {PreOrgBtn, PreKliBtn, StoOrgBtn, StoKliBtn, Psa2OrgBtn, Psa2KliBtn},
+        {RefreshBtn, UpdOrgBtn, PsaPrint->Together(this)}};
+    for (const QList<QWidget*>& row : rows) {
+        auto* flow = new TFlowLayout;
+        for (QWidget* w : row)
+            flow->addWidget(w);
+        cmds->addLayout(flow);
+    }
     left->addLayout(cmds);
     pl->addLayout(left, 1);
 
@@ -529,7 +529,7 @@ void TPatCardPayments::Build()
     root->addWidget(PsaNotPC, 1);
 
     // The shared filters.
-    auto* filters = new QHBoxLayout;
+    auto* filters = new TFlowLayout;
     ByOrdCB = new QCheckBox(QStringLiteral("По счету"), this);
     ByOrdCB->setObjectName(QStringLiteral("ByOrdCB"));
     ByDateCB = new QCheckBox(QStringLiteral("За период с:"), this);
@@ -555,7 +555,6 @@ void TPatCardPayments::Build()
     filters->addWidget(DateFE);
     filters->addWidget(dateFBtn);
     filters->addWidget(PlusCB);
-    filters->addStretch();
     root->addLayout(filters);
 
     // Currencies: the base one first chosen.

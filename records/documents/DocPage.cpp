@@ -125,11 +125,12 @@ void TPerDocPage::InitRefreshDots()
                             FSort + FDirection,
                         {{QStringLiteral("PerNo"), FPerNo}}, QStringLiteral("DOT_NO"));
         DotsP->setText(QStringLiteral("Документы - ") + QString::number(q.RecordCount()));
+        // The name keeps its place among the columns and takes what the others leave.
         ArrangeGridColumns(DotG, q,
-                           {QStringLiteral("DOT_NAME"), QStringLiteral("DOT_DATE"),
-                            QStringLiteral("DOT_NUMBER"), QStringLiteral("DOT_CODE"),
+                           {QStringLiteral("DOT_DATE"), QStringLiteral("DOT_NUMBER"),
+                            QStringLiteral("DOT_NAME"), QStringLiteral("DOT_CODE"),
                             QStringLiteral("DOT_NO")},
-                           300);
+                           0);
         return true;
     });
     ShowBody();

@@ -328,7 +328,8 @@ TEST_P(FitScreenTest, TheCardsCourseListSharesItsPageWithThePayments)
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         for (const char* name : {"OrdsDBG", "PsaDBG"})
-            if (auto* grid = d->findChild<QTableView*>(QLatin1String(name)); grid && grid->isVisible())
+            if (auto* grid = d->findChild<QTableView*>(QLatin1String(name));
+                grid && grid->isVisible())
                 rows[QLatin1String(name)] =
                     grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
     });
@@ -371,16 +372,14 @@ TEST_P(FitScreenTest, TheStockOverviewsFiltersScrollOnlyDownwards)
 
 // The pages of the client card, on the screen, show their whole width: what the other modules put
 // on a page ("Медицинские записи" with its rows of buttons, the documents) wraps or gives way
-// rather than scroll sideways. "Лечение и оплата" is left out: its courses and payments panels
-// still need more than the card's width.
+// rather than scroll sideways.
 TEST_P(FitScreenTest, TheCardsPagesNeedNoSidewaysScrolling)
 {
     QStringList wide;
     QStringList seen;
     LookAtCard([&](QDialog*, QTabWidget* tabs) {
         for (int i = 0; i < tabs->count(); ++i) {
-            if (!tabs->isTabVisible(i) ||
-                tabs->widget(i)->objectName() == QLatin1String("PerOrdTS"))
+            if (!tabs->isTabVisible(i))
                 continue;
             tabs->setCurrentIndex(i);
             QCoreApplication::processEvents();
@@ -401,7 +400,8 @@ TEST_P(FitScreenTest, TheCardsPagesNeedNoSidewaysScrolling)
             }
         }
     });
-    EXPECT_TRUE(seen.contains(QStringLiteral("PerLabTS"))) << seen.join(u' ').toStdString();
+    for (const char* page : {"PerLabTS", "PerOrdTS"})
+        EXPECT_TRUE(seen.contains(QLatin1String(page))) << seen.join(u' ').toStdString();
     EXPECT_TRUE(wide.isEmpty()) << wide.join(u'\n').toStdString();
 }
 

@@ -50,6 +50,31 @@ TEST(CardDotPrint, ChoosePrintsAtOnceAndTheChoiceStays)
     SetRtfFilePrinter(printer);
 }
 
+// A template with a long name leaves the print button a button's width, so that the list's row of
+// buttons keeps to the card; the hint names it whole.
+TEST(CardDotPrint, ALongTemplateNameKeepsThePrintButtonNarrow)
+{
+    const QString name = QStringLiteral("Информированное добровольное согласие на медицинское "
+                                        "вмешательство с приложениями");
+    const TDotPicker previous = SetDotPicker([&name](TDotParams& p) {
+        p.Key = 9;
+        p.Path = QStringLiteral("/tmp/templates/ИДС.rtf");
+        p.Name = name;
+        return 9.0;
+    });
+    const TRtfFilePrinter printer = SetRtfFilePrinter({});
+    QWidget list;
+    TCardDotPrint pair(&list, "DotSelOrdBtn", "PrintQROrdBtn", QStringLiteral("Ш"), [] {});
+    pair.ChooseBtn->click();
+    EXPECT_EQ(pair.Chosen().Name, name);
+    EXPECT_EQ(pair.PrintBtn->toolTip(), name);
+    EXPECT_TRUE(pair.PrintBtn->text().endsWith(QChar(0x2026)));
+    EXPECT_LT(pair.PrintBtn->minimumSizeHint().width(),
+              pair.PrintBtn->fontMetrics().horizontalAdvance(name) / 2);
+    SetDotPicker(previous);
+    SetRtfFilePrinter(printer);
+}
+
 // The choice of each list lives with the client data module: a card opened again prints the
 // same template, and a new module starts without one.
 class CardDotPrintModule : public TSqlDbTest

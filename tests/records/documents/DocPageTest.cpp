@@ -5,10 +5,13 @@
 #include "records/documents/DocPage.h"
 #include "records/documents/Dot.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTextEdit>
 
 namespace {
@@ -135,6 +138,47 @@ TEST_P(DocPageTest, AReadOnlyCardWritesNothing)
     EXPECT_EQ(runner.Shown(), 1);
     EXPECT_TRUE(dialogs.Shown().empty());
     EXPECT_EQ(Count("select count(*) from DOCTEMPLETS where DOT_PAT_NO = 11"), 2);
+}
+
+// The documents list shows "Дата", "Номер", "Наименование", "Код", "ID" in this order; the name
+// takes what the other columns leave in a wide page, and a page too narrow for the columns opens
+// at its first column, and stays there as the current row moves.
+TEST_P(DocPageTest, TheListShowsItsColumnsInOrderWithTheNameFilling)
+{
+    Exec("update DOCTEMPLETS set DOT_PAT_NO = 11, DOT_NUMBER = '17' where DOT_NO = 3");
+    Exec("update DOCTEMPLETS set DOT_NAME = 'Информированное добровольное согласие на "
+         "медицинское вмешательство' where DOT_NO = 3");
+    for (const int width : {900, 360}) {
+        TPerDocPage page(11, true);
+        page.resize(width, 420);
+        page.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        page.TabDotQuery().Last();
+        QCoreApplication::processEvents();
+        QHeaderView* header = page.DotG->horizontalHeader();
+        QStringList titles;
+        int widest = -1;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (header->isSectionHidden(column))
+                continue;
+            titles << page.DotG->model()->headerData(column, Qt::Horizontal).toString();
+            if (widest < 0 || header->sectionSize(column) > header->sectionSize(widest))
+                widest = column;
+        }
+        EXPECT_EQ(titles.join(u',').toStdString(), "Дата,Номер,Наименование,Код,ID") << width;
+        const int viewport = page.DotG->viewport()->width();
+        if (width == 900) {
+            // The name is the widest, and the columns end near the grid's right edge.
+            EXPECT_EQ(widest, page.TabDotQuery().FindFieldIndex(QStringLiteral("DOT_NAME")));
+            EXPECT_LE(header->length(), viewport);
+            EXPECT_GE(header->length(), viewport - 40);
+        } else {
+            EXPECT_GT(header->length(), viewport);
+            EXPECT_EQ(page.DotG->horizontalScrollBar()->value(), 0);
+        }
+    }
 }
 
 KV_INSTANTIATE_ENGINES(DocPageTest);
