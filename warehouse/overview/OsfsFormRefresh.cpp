@@ -568,8 +568,25 @@ void TOsfsForm::keyPressEvent(QKeyEvent* event)
 void TOsfsForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    Activated();
+}
+
+void TOsfsForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+        Activated();
+}
+
+void TOsfsForm::Activated()
+{
     MainState().ActiveFormCode = OsfsFormSlot;
     ApplyGridFontStyle(this);
+    // The lists follow the navigator's division (the stock state switches its filter on), so the
+    // navigator is shown: the user sees which store is chosen and can choose another.
+    if (TMainForm* main = MainForm())
+        if (QAction* a = main->Action(QStringLiteral("ExplorerAction")); a && !a->isChecked())
+            a->trigger();
     // The administrator's repairs of stock lines.
     for (QPushButton* b : {OsfDelAsBtn, DisParBtn, RemParBtn})
         b->setEnabled(IsAdmin);
