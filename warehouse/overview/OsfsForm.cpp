@@ -19,6 +19,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
+#include "core/ui/DecimalsDelegate.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
@@ -146,6 +147,29 @@ const TGridColumns& Columns(TOsfsForm::TTab tab)
                      {"WSF_STF_PRC", U("СВЦ")},
                      {"CUR_DENOTE", U("-")}}};
     return columns[size_t(tab)];
+}
+
+void ShowFigureDecimals(QTableView* grid, TQuery& list)
+{
+    // Quantities: of the lines, of the lots, of the turnover sheet, of the inventory, and the
+    // materials' minimum stocks.
+    static const char* const quantities[] = {
+        "OSF_STF_DEB",   "OSF_STF_GIV",   "OSF_STF_KRE",  "SUMDEBGIV1", "SUMDEB",
+        "SUMGIV",        "SUMKRE",        "SUMDEBGIV2",   "SUMDEBGIV",  "SUMGIVKRE",
+        "SUMDEBKRE",     "WSF_DEBGIV",    "WSF_GIVKRE",   "SUM_DEB",    "SUM_GIV",
+        "SUM_KRE",       "DIF_DEBGIV",    "DIF_GIVKRE",   "DIF_DEBKRE", "STUFF_MIN_DIV",
+        "STUFF_MIN_DOC", "STUFF_MIN_CAB", "STUFF_MIN_PLA"};
+    static const char* const money[] = {"OSB_SUM",     "OSF_STF_PRC", "PRC_TOT_DEB", "PRC_TOT_GIV",
+                                        "PRC_TOT_KRE", "PAR_STF_PRC", "WSF_STF_PRC"};
+    QList<QPair<int, int>> columns;
+    const auto add = [&](const auto& fields, int decimals) {
+        for (const char* field : fields)
+            if (const int column = list.FindFieldIndex(QLatin1String(field)); column >= 0)
+                columns.append({column, decimals});
+    };
+    add(quantities, 3);
+    add(money, 2);
+    SetColumnDecimals(grid, columns);
 }
 
 QTableView* MakeGrid(QWidget* parent, const char* name, bool multi)

@@ -376,8 +376,10 @@ void TOsfsForm::RefreshWsfs()
     const TStockSql s = BuildWsfListSql(Filter(), FOrders[WsfTab]);
     if (Reopen(WsfList(), s, "WSF_NO"))
         ShowColumns(WsfTab);
-    if (Reopen(*FWsf1, s, "WSF_NO"))
+    if (Reopen(*FWsf1, s, "WSF_NO")) {
+        ShowFigureDecimals(WsfGrid1, *FWsf1);
         ShowGridColumns(WsfGrid1, FWsf1Model, *FWsf1, Columns(WsfTab));
+    }
     FStale[WsfTab] = false;
     FWsfStale = false;
 }
@@ -387,6 +389,7 @@ void TOsfsForm::ShowColumns(TTab tab)
     TQuery* list = static_cast<TQueryModel*>(FModels[size_t(tab)])->Query();
     if (!list || !list->Active())
         return;
+    ShowFigureDecimals(FGrids[size_t(tab)], *list);
     ShowGridColumns(FGrids[size_t(tab)], FModels[size_t(tab)], *list, Columns(tab));
     SetCaption(tab, list->RecordCount());
 }

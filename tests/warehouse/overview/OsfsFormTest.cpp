@@ -655,6 +655,45 @@ TEST_P(TOsfsWindow, MovementTotalsShowTheirFiguresWhole)
     }
 }
 
+// Every list reads its quantities "0.000" and its prices and sums "0.00".
+TEST_P(TOsfsWindow, ListsShowQuantitiesAndMoneyInTheirFormats)
+{
+    const struct
+    {
+        TOsfsForm::TTab Tab;
+        const char* Key;
+        qint64 Row;
+        const char* Field;
+        const char* Shown;
+    } cases[] = {
+        {TOsfsForm::OsbTab, "OSB_NO", Receipt, "OSB_SUM", "100.00"},
+        {TOsfsForm::SclTab, "PAR_NO", Lot, "SUMDEBGIV2", "40.000"},
+        {TOsfsForm::SclTab, "PAR_NO", Lot, "PAR_STF_PRC", "5.00"},
+        {TOsfsForm::ParTab, "PAR_NO", Lot, "SUMGIV", "60.000"},
+        {TOsfsForm::SvoTab, "STUFF_NO", Syringe, "DIF_DEBGIV", "60.000"},
+        {TOsfsForm::SvoTab, "STUFF_NO", Syringe, "WSF_DEBGIV", "20.000"},
+    };
+    Form->UseInvCB->setChecked(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Field);
+        Form->SetCurrentTab(c.Tab);
+        const int row = RowOf(c.Tab, c.Key, c.Row);
+        ASSERT_GE(row, 0);
+        auto* model = static_cast<TQueryModel*>(Form->Grid(c.Tab)->model());
+        EXPECT_EQ(GridCellText(Form->Grid(c.Tab), row,
+                               model->Query()->FindFieldIndex(QLatin1String(c.Field))),
+                  QLatin1String(c.Shown));
+    }
+    // The movements: the receipt of 100 syringes.
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    TQuery& lines = Form->OsfList();
+    const int deb = lines.FindFieldIndex(QStringLiteral("OSF_STF_DEB"));
+    QStringList shown;
+    for (int r = 0; r < lines.RecordCount(); ++r)
+        shown << GridCellText(Form->Grid(TOsfsForm::OsfTab), r, deb);
+    EXPECT_TRUE(shown.contains(QStringLiteral("100.000"))) << shown.join(u'|').toStdString();
+}
+
 // The document and client buttons follow the current line; the turnover sheet and the inventory
 // grid under it move each other.
 TEST_P(TOsfsWindow, LineButtonsAndTheLinkedInventoryGrid)
