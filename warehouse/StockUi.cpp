@@ -396,6 +396,18 @@ QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
     return edit;
 }
 
+QLabel* AddKeyBeside(QFormLayout* form, QWidget* parent, const char* name)
+{
+    auto* key = new QLabel(parent);
+    key->setObjectName(QLatin1String(name));
+    QLayoutItem* field = form->itemAt(form->rowCount() - 1, QFormLayout::FieldRole);
+    if (auto* row = field ? qobject_cast<QBoxLayout*>(field->layout()) : nullptr)
+        row->insertWidget(1, key);
+    else
+        form->addRow(QString(), key);
+    return key;
+}
+
 void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
                      const TGridColumns& columns)
 {

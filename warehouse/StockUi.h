@@ -148,3 +148,6 @@ TOkCancelButtons AddLineOkCancelRow(QWidget* parent, QBoxLayout* layout);
 QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
                       const char* editName, const char* buttonName, const QString& buttonText,
                       QPushButton** button);
+// A key shown beside the value of the form's last pick row (before its button): the store's key
+// beside its name.
+QLabel* AddKeyBeside(QFormLayout* form, QWidget* parent, const char* name);
