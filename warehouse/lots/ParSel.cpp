@@ -4,7 +4,6 @@
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Localization.h"
-#include "core/ui/DecimalsDelegate.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
@@ -217,16 +216,15 @@ void TLotSelBase::RefreshList()
     if (keep != 0)
         FTab->Locate(QStringLiteral("PAR_NO"), keep);
     // Prices with cents, quantities with three decimals.
-    static const QList<QPair<QString, int>> formats{
-        {QStringLiteral("PAR_STF_PRC"), 2}, {QStringLiteral("SUMDEBGIV"), 3},
-        {QStringLiteral("SUMGIVKRE"), 3},   {QStringLiteral("SUMDEB"), 3},
-        {QStringLiteral("SUMGIV"), 3},      {QStringLiteral("SUMKRE"), 3},
-        {QStringLiteral("SUM_GIV"), 3},     {QStringLiteral("SUM_KRE"), 3}};
-    QList<QPair<int, int>> decimals;
-    for (const auto& [field, places] : formats)
-        if (const int column = FTab->FindFieldIndex(field); column >= 0)
-            decimals.append({column, places});
-    SetColumnDecimals(Grid, decimals);
+    ShowFieldDecimals(Grid, *FTab,
+                      {{"PAR_STF_PRC", 2},
+                       {"SUMDEBGIV", 3},
+                       {"SUMGIVKRE", 3},
+                       {"SUMDEB", 3},
+                       {"SUMGIV", 3},
+                       {"SUMKRE", 3},
+                       {"SUM_GIV", 3},
+                       {"SUM_KRE", 3}});
     ShowGridColumns(Grid, FModel, *FTab, FColumns);
     setWindowTitle(CaptionFor(FRows));
 }

@@ -19,7 +19,6 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
-#include "core/ui/DecimalsDelegate.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
@@ -152,24 +151,17 @@ const TGridColumns& Columns(TOsfsForm::TTab tab)
 void ShowFigureDecimals(QTableView* grid, TQuery& list)
 {
     // Quantities: of the lines, of the lots, of the turnover sheet, of the inventory, and the
-    // materials' minimum stocks.
-    static const char* const quantities[] = {
-        "OSF_STF_DEB",   "OSF_STF_GIV",   "OSF_STF_KRE",  "SUMDEBGIV1", "SUMDEB",
-        "SUMGIV",        "SUMKRE",        "SUMDEBGIV2",   "SUMDEBGIV",  "SUMGIVKRE",
-        "SUMDEBKRE",     "WSF_DEBGIV",    "WSF_GIVKRE",   "SUM_DEB",    "SUM_GIV",
-        "SUM_KRE",       "DIF_DEBGIV",    "DIF_GIVKRE",   "DIF_DEBKRE", "STUFF_MIN_DIV",
-        "STUFF_MIN_DOC", "STUFF_MIN_CAB", "STUFF_MIN_PLA"};
-    static const char* const money[] = {"OSB_SUM",     "OSF_STF_PRC", "PRC_TOT_DEB", "PRC_TOT_GIV",
-                                        "PRC_TOT_KRE", "PAR_STF_PRC", "WSF_STF_PRC"};
-    QList<QPair<int, int>> columns;
-    const auto add = [&](const auto& fields, int decimals) {
-        for (const char* field : fields)
-            if (const int column = list.FindFieldIndex(QLatin1String(field)); column >= 0)
-                columns.append({column, decimals});
-    };
-    add(quantities, 3);
-    add(money, 2);
-    SetColumnDecimals(grid, columns);
+    // materials' minimum stocks; then money.
+    ShowFieldDecimals(grid, list, {{"OSF_STF_DEB", 3},   {"OSF_STF_GIV", 3},   {"OSF_STF_KRE", 3},
+                                   {"SUMDEBGIV1", 3},    {"SUMDEB", 3},        {"SUMGIV", 3},
+                                   {"SUMKRE", 3},        {"SUMDEBGIV2", 3},    {"SUMDEBGIV", 3},
+                                   {"SUMGIVKRE", 3},     {"SUMDEBKRE", 3},     {"WSF_DEBGIV", 3},
+                                   {"WSF_GIVKRE", 3},    {"SUM_DEB", 3},       {"SUM_GIV", 3},
+                                   {"SUM_KRE", 3},       {"DIF_DEBGIV", 3},    {"DIF_GIVKRE", 3},
+                                   {"DIF_DEBKRE", 3},    {"STUFF_MIN_DIV", 3}, {"STUFF_MIN_DOC", 3},
+                                   {"STUFF_MIN_CAB", 3}, {"STUFF_MIN_PLA", 3}, {"OSB_SUM", 2},
+                                   {"OSF_STF_PRC", 2},   {"PRC_TOT_DEB", 2},   {"PRC_TOT_GIV", 2},
+                                   {"PRC_TOT_KRE", 2},   {"PAR_STF_PRC", 2},   {"WSF_STF_PRC", 2}});
 }
 
 QTableView* MakeGrid(QWidget* parent, const char* name, bool multi)
