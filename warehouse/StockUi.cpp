@@ -396,6 +396,18 @@ QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
     return edit;
 }
 
+QLabel* AddKeyBeside(QFormLayout* form, QWidget* parent, const char* name)
+{
+    auto* key = new QLabel(parent);
+    key->setObjectName(QLatin1String(name));
+    QLayoutItem* field = form->itemAt(form->rowCount() - 1, QFormLayout::FieldRole);
+    if (auto* row = field ? qobject_cast<QBoxLayout*>(field->layout()) : nullptr)
+        row->insertWidget(1, key);
+    else
+        form->addRow(QString(), key);
+    return key;
+}
+
 void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
                      const TGridColumns& columns)
 {
@@ -414,17 +426,26 @@ void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
     grid->resizeColumnsToContents();
 }
 
-void ShowStockLineDecimals(QTableView* grid, TQuery& query)
+void ShowFieldDecimals(QTableView* grid, TQuery& query,
+                       std::initializer_list<std::pair<const char*, int>> fields)
 {
-    static const QList<QPair<QString, int>> formats{
-        {QStringLiteral("OSF_STF_DEB"), 3},      {QStringLiteral("OSF_STF_GIV"), 3},
-        {QStringLiteral("OSF_STF_KRE"), 3},      {QStringLiteral("OSF_STF_PRC"), 2},
-        {QStringLiteral("OSF_STF_SUM"), 2},      {QStringLiteral("OSF_STF_SUMNDS"), 2},
-        {QStringLiteral("OSF_STF_TOTALSUM"), 2}, {QStringLiteral("CALC_TOT_PRC"), 2},
-        {QStringLiteral("PRC_NDS"), 2}};
     QList<QPair<int, int>> columns;
-    for (const auto& [field, decimals] : formats)
-        if (const int column = query.FindFieldIndex(field); column >= 0)
+    for (const auto& [field, decimals] : fields)
+        if (const int column = query.FindFieldIndex(QLatin1String(field)); column >= 0)
             columns.append({column, decimals});
     SetColumnDecimals(grid, columns);
+}
+
+void ShowStockLineDecimals(QTableView* grid, TQuery& query)
+{
+    ShowFieldDecimals(grid, query,
+                      {{"OSF_STF_DEB", 3},
+                       {"OSF_STF_GIV", 3},
+                       {"OSF_STF_KRE", 3},
+                       {"OSF_STF_PRC", 2},
+                       {"OSF_STF_SUM", 2},
+                       {"OSF_STF_SUMNDS", 2},
+                       {"OSF_STF_TOTALSUM", 2},
+                       {"CALC_TOT_PRC", 2},
+                       {"PRC_NDS", 2}});
 }

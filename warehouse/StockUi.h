@@ -85,6 +85,10 @@ double EditNumber(const QLineEdit* edit);
 using TGridColumns = QList<QPair<QString, QString>>;
 void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
                      const TGridColumns& columns);
+// The named fields of a grid's query shown with their count of decimals (fields the query does
+// not have are passed over).
+void ShowFieldDecimals(QTableView* grid, TQuery& query,
+                       std::initializer_list<std::pair<const char*, int>> fields);
 // The quantities of a stock document's line grid shown "0.000", its prices and sums "0.00".
 void ShowStockLineDecimals(QTableView* grid, TQuery& query);
 
@@ -148,3 +152,6 @@ TOkCancelButtons AddLineOkCancelRow(QWidget* parent, QBoxLayout* layout);
 QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
                       const char* editName, const char* buttonName, const QString& buttonText,
                       QPushButton** button);
+// A key shown beside the value of the form's last pick row (before its button): the store's key
+// beside its name.
+QLabel* AddKeyBeside(QFormLayout* form, QWidget* parent, const char* name);

@@ -188,9 +188,7 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     DivE = AddPickRow(ff, from, out ? QStringLiteral("Подразделение:") : QStringLiteral("Склад:"),
                       "DivE", "DivBtn",
                       QStringLiteral("Выбор склада отделения"), &DivBtn);
-    DivNoL = new QLabel(from);
-    DivNoL->setObjectName(QStringLiteral("DivNoL"));
-    ff->addRow(QString(), DivNoL);
+    DivNoL = AddKeyBeside(ff, from, "DivNoL");
     FrPerE = AddPickRow(ff, from, out ? QStringLiteral("МОЛ:") : QStringLiteral("Отпустил:"),
                         "FrPerE", "FrPerBtn", QStringLiteral("Выбор персоны"), &FrPerBtn);
     if (out)
@@ -1097,7 +1095,7 @@ QString TOsbGivForm::LinesSql() const
                "OSF_SUBACC, UF.UNIT_DENOTE FAS_DENOTE, OSF_FAL, US.UNIT_CODE, US.UNIT_DENOTE, "
                "US.UNIT_NO, CUR_DENOTE, case when OSF_STF_GIV <> 0 then OSF_STF_TOTALSUM / "
                "OSF_STF_GIV "
-               "end PRC_NDS, (OSF_STF_PRC * %QTY%) CALC_TOT_PRC, OSF_JOB_NO, JOB_NAME\n"
+               "end PRC_NDS, (OSF_STF_PRC * %QTY%) CALC_TOT_PRC, OSF_JOB_NO, JOB_NAME, DIV_CODE\n"
                "from ORDSTF\n"
                "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
                "left join UNITS US on (US.UNIT_NO = STUFF_UNIT_NO)\n"
@@ -1105,6 +1103,7 @@ QString TOsbGivForm::LinesSql() const
                "left join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)\n"
                "left join CABINETS on (CAB_NO = OSF_CAB_NO)\n"
                "left join JOBS on (JOB_NO = OSF_JOB_NO)\n"
+               "left join DIVISIONS on (DIV_NO = OSF_WAR_NO)\n"
                "where (OSF_OSB_NO = :OsbNo)%MOVE%\n"
                "order by %ORDER%")
         .replace(QStringLiteral("%QTY%"), QuantityColumn());
@@ -1124,7 +1123,7 @@ QList<QPair<QString, QString>> TOsbGivForm::LineColumns() const
     };
     if (FKind == TDistributionKind::Consumption)
         return {column("OSF_DATE", "Дата"),       column("STUFF_NAME", "Материал"),
-                column("OSF_PAR_NO", "Партия"),   column("OSF_WAR_NO", "Скл"),
+                column("OSF_PAR_NO", "Партия"),   column("DIV_CODE", "Скл"),
                 column("OSF_UPA", "Уп"),          column("OSF_FAS", "Фа"),
                 column("FAS_DENOTE", "Ед"),       column("OSF_FAL", "Vф"),
                 column("OSF_STF_KRE", "Расх"),    column("UNIT_DENOTE", "Ед"),
@@ -1134,7 +1133,7 @@ QList<QPair<QString, QString>> TOsbGivForm::LineColumns() const
                 column("JOB_NAME", "Услуга"),     column("OSF_JOB_NO", "ID усл")};
     if (FKind == TDistributionKind::WriteOff)
         return {column("OSF_DATE", "Дата"),      column("STUFF_NAME", "Материал"),
-                column("OSF_PAR_NO", "Партия"),  column("OSF_WAR_NO", "Скл"),
+                column("OSF_PAR_NO", "Партия"),  column("DIV_CODE", "Скл"),
                 column("OSF_UPA", "Уп"),         column("OSF_FAS", "Фа"),
                 column("FAS_DENOTE", "ед"),      column("OSF_FAL", "Рф"),
                 column("OSF_STF_GIV", "Выд"),    column("OSF_STF_KRE", "Расх"),
@@ -1145,7 +1144,7 @@ QList<QPair<QString, QString>> TOsbGivForm::LineColumns() const
     return {{QStringLiteral("OSF_DATE"), QStringLiteral("Дата")},
             {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
             {QStringLiteral("OSF_PAR_NO"), QStringLiteral("Партия")},
-            {QStringLiteral("OSF_WAR_NO"), QStringLiteral("Скл")},
+            {QStringLiteral("DIV_CODE"), QStringLiteral("Скл")},
             {QStringLiteral("OSF_UPA"), QStringLiteral("Уп")},
             {QStringLiteral("OSF_FAS"), QStringLiteral("Фас")},
             {QStringLiteral("OSF_FAL"), QStringLiteral("Об")},

@@ -65,9 +65,7 @@ TOsbInpForm::TOsbInpForm() : TOsbBaseForm(QStringLiteral("INP"), QStringLiteral(
                       QStringLiteral("Выбор организации"), &PodBtn);
     DivE = AddPickRow(rf, receiver, QStringLiteral("Склад:"), "DivE", "DivBtn",
                       QStringLiteral("Выбор склада"), &DivBtn);
-    DivNoL = new QLabel(receiver);
-    DivNoL->setObjectName(QStringLiteral("DivNoL"));
-    rf->addRow(QString(), DivNoL);
+    DivNoL = AddKeyBeside(rf, receiver, "DivNoL");
     ToPerE = AddPickRow(rf, receiver, QStringLiteral("Принял:"), "ToPerE", "ToPerBtn",
                         QStringLiteral("Выбор специалиста"), &ToPerBtn);
     HeaderLayout()->addWidget(receiver);
@@ -230,11 +228,12 @@ QString TOsbInpForm::LinesSql() const
         "select OSF_NO, OSF_DATE, STUFF_NAME, OSF_PAR_NO, OSF_WAR_NO, OSF_UPA, OSF_FAS, OSF_FAL, "
         "OSF_STF_DEB, UNIT_DENOTE, OSF_STF_PRC, OSF_STF_SUM, OSF_STF_NDS, OSF_STF_SUMNDS, "
         "OSF_STF_TOTALSUM, CUR_DENOTE, STUFF_NO, STUFF_CODE, OSF_STF_NO, OSF_STF_CUR_NO, "
-        "OSF_FAS_NO, OSF_PMT_NO, UNIT_NO, UNIT_CODE\n"
+        "OSF_FAS_NO, OSF_PMT_NO, UNIT_NO, UNIT_CODE, DIV_CODE\n"
         "from ORDSTF\n"
         "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
         "left join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
         "left join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)\n"
+        "left join DIVISIONS on (DIV_NO = OSF_WAR_NO)\n"
         "where (OSF_OSB_NO = :OsbNo)%MOVE%\n"
         "order by %ORDER%");
 }
@@ -249,7 +248,7 @@ QList<QPair<QString, QString>> TOsbInpForm::LineColumns() const
     return {{QStringLiteral("OSF_DATE"), QStringLiteral("Дата")},
             {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
             {QStringLiteral("OSF_PAR_NO"), QStringLiteral("Партия")},
-            {QStringLiteral("OSF_WAR_NO"), QStringLiteral("Скл")},
+            {QStringLiteral("DIV_CODE"), QStringLiteral("Скл")},
             {QStringLiteral("OSF_UPA"), QStringLiteral("Уп")},
             {QStringLiteral("OSF_FAS"), QStringLiteral("Фас")},
             {QStringLiteral("OSF_FAL"), QStringLiteral("Об")},

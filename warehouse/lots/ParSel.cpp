@@ -4,7 +4,6 @@
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Localization.h"
-#include "core/ui/DecimalsDelegate.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
@@ -63,6 +62,21 @@ QString Text(TQuery& q, const char* field)
 {
     const QString f = QLatin1String(field);
     return q.HasField(f) ? q.FieldByName(f).AsString() : QString();
+}
+
+// Fills a group list with the groups the statement gives (SLI_NO, SLI_CODE, SLI_NAME): each row
+// shows the group's name (its code when it has none), the code is its tip.
+void FillGroupList(QListWidget* list, TQuery& q)
+{
+    list->clear();
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const QString code = q.Fields(1).AsString();
+        const QString name = q.Fields(2).AsString();
+        auto* item = new QListWidgetItem(name.trimmed().isEmpty() ? code : name);
+        item->setToolTip(code);
+        item->setData(Qt::UserRole, q.Fields(0).AsFloat());
+        list->addItem(item);
+    }
 }
 
 TLotPicker& StorePicker()
@@ -201,6 +215,16 @@ void TLotSelBase::RefreshList()
     FRows = FTab->RecordCount();
     if (keep != 0)
         FTab->Locate(QStringLiteral("PAR_NO"), keep);
+    // Prices with cents, quantities with three decimals.
+    ShowFieldDecimals(Grid, *FTab,
+                      {{"PAR_STF_PRC", 2},
+                       {"SUMDEBGIV", 3},
+                       {"SUMGIVKRE", 3},
+                       {"SUMDEB", 3},
+                       {"SUMGIV", 3},
+                       {"SUMKRE", 3},
+                       {"SUM_GIV", 3},
+                       {"SUM_KRE", 3}});
     ShowGridColumns(Grid, FModel, *FTab, FColumns);
     setWindowTitle(CaptionFor(FRows));
 }
@@ -297,6 +321,11 @@ TParSelForm::TParSelForm(QWidget* parent) : TLotSelBase(parent)
     GroupList->setObjectName(QStringLiteral("GroupList"));
     SubList = new QListWidget(this);
     SubList->setObjectName(QStringLiteral("SubList"));
+    // A long group name wraps in its row rather than running out of the list.
+    for (QListWidget* list : {GroupList, SubList}) {
+        list->setWordWrap(true);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{GroupRB, GroupList, SubRB, SubList, AllRB})
         groups->addWidget(w);
     middle->addLayout(groups);
@@ -396,16 +425,11 @@ TParSelForm::TParSelForm(QWidget* parent) : TLotSelBase(parent)
 
 void TParSelForm::LoadGroups()
 {
-    GroupList->clear();
     TQuery q(OsfsDM()->Database());
     q.SetSql(
         QStringLiteral("select SLI_NO, SLI_CODE, SLI_NAME from STFLISTS where (SLI_SLI_NO = 0) "
                        "order by SLI_CODE"));
-    for (q.Open(); !q.Eof(); q.Next()) {
-        auto* item = new QListWidgetItem(q.Fields(1).AsString() + u' ' + q.Fields(2).AsString());
-        item->setData(Qt::UserRole, q.Fields(0).AsFloat());
-        GroupList->addItem(item);
-    }
+    FillGroupList(GroupList, q);
 }
 
 void TParSelForm::LoadSubGroups()
@@ -418,11 +442,7 @@ void TParSelForm::LoadSubGroups()
     q.SetSql(QStringLiteral("select SLI_NO, SLI_CODE, SLI_NAME from STFLISTS where (SLI_SLI_NO = "
                             ":Sli) order by SLI_CODE"));
     q.SetParam(QStringLiteral("Sli"), group->data(Qt::UserRole));
-    for (q.Open(); !q.Eof(); q.Next()) {
-        auto* item = new QListWidgetItem(q.Fields(1).AsString() + u' ' + q.Fields(2).AsString());
-        item->setData(Qt::UserRole, q.Fields(0).AsFloat());
-        SubList->addItem(item);
-    }
+    FillGroupList(SubList, q);
 }
 
 void TParSelForm::showEvent(QShowEvent* event)
@@ -553,6 +573,8 @@ TParCabSelForm::TParCabSelForm(QWidget* parent) : TLotSelBase(parent)
     GroupCB->setObjectName(QStringLiteral("GroupCB"));
     GroupList = new QListWidget(this);
     GroupList->setObjectName(QStringLiteral("GroupList"));
+    GroupList->setWordWrap(true);
+    GroupList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     groups->addWidget(GroupCB);
     groups->addWidget(GroupList);
     middle->addLayout(groups);
@@ -609,24 +631,13 @@ void TParCabSelForm::showEvent(QShowEvent* event)
         QString name;
         FCabCode = StockNames::CabinetCode(cab, &name);
         CabL->setText(FCabCode + QStringLiteral("  ") + name);
-        GroupList->clear();
         TQuery q(OsfsDM()->Database());
         q.SetSql(
             QStringLiteral("select SLI_NO, SLI_CODE, SLI_NAME from STFLISTS order by SLI_CODE, "
                            "SLI_NAME"));
-        for (q.Open(); !q.Eof(); q.Next()) {
-            auto* item =
-                new QListWidgetItem(q.Fields(1).AsString() + u' ' + q.Fields(2).AsString());
-            item->setData(Qt::UserRole, q.Fields(0).AsFloat());
-            GroupList->addItem(item);
-        }
+        FillGroupList(GroupList, q);
     }
     RefreshList();
-    const int price = TabQuery().FindFieldIndex(QStringLiteral("PAR_STF_PRC"));
-    if (price >= 0 && !Grid->itemDelegateForColumn(price)) {
-        Grid->setItemDelegateForColumn(price, new TDecimalsDelegate(2, Grid));
-        Grid->resizeColumnToContents(price);
-    }
     SearchE->setFocus();
 }
 

@@ -202,6 +202,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildUi();
@@ -231,6 +232,8 @@ private:
     void MarkSvoPrintRows(TReport& report, const std::vector<QString>& fields);
     void PickValue(QCheckBox* box, const std::function<bool()>& pick);
     void StepDay(int days);
+    // The window became the active one: the slot, the grid font, the navigator, the rights.
+    void Activated();
     double CurrentNumber(TQuery& list, const char* field) const;
     QList<double> SelectedKeys(TTab tab, const char* keyField);
     bool ConfirmAdmin() const;

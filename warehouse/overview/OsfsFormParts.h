@@ -30,6 +30,8 @@ extern const char* const TypeCodes[6];
 
 // The columns a page shows, with their titles.
 const TGridColumns& Columns(TOsfsForm::TTab tab);
+// Quantities of a list read "0.000", prices and sums "0.00".
+void ShowFigureDecimals(QTableView* grid, TQuery& list);
 
 // A list model that colours cells by a rule of the window.
 class TMarkedModel : public TQueryModel

@@ -376,8 +376,10 @@ void TOsfsForm::RefreshWsfs()
     const TStockSql s = BuildWsfListSql(Filter(), FOrders[WsfTab]);
     if (Reopen(WsfList(), s, "WSF_NO"))
         ShowColumns(WsfTab);
-    if (Reopen(*FWsf1, s, "WSF_NO"))
+    if (Reopen(*FWsf1, s, "WSF_NO")) {
+        ShowFigureDecimals(WsfGrid1, *FWsf1);
         ShowGridColumns(WsfGrid1, FWsf1Model, *FWsf1, Columns(WsfTab));
+    }
     FStale[WsfTab] = false;
     FWsfStale = false;
 }
@@ -387,6 +389,7 @@ void TOsfsForm::ShowColumns(TTab tab)
     TQuery* list = static_cast<TQueryModel*>(FModels[size_t(tab)])->Query();
     if (!list || !list->Active())
         return;
+    ShowFigureDecimals(FGrids[size_t(tab)], *list);
     ShowGridColumns(FGrids[size_t(tab)], FModels[size_t(tab)], *list, Columns(tab));
     SetCaption(tab, list->RecordCount());
 }
@@ -568,8 +571,25 @@ void TOsfsForm::keyPressEvent(QKeyEvent* event)
 void TOsfsForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    Activated();
+}
+
+void TOsfsForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+        Activated();
+}
+
+void TOsfsForm::Activated()
+{
     MainState().ActiveFormCode = OsfsFormSlot;
     ApplyGridFontStyle(this);
+    // The lists follow the navigator's division (the stock state switches its filter on), so the
+    // navigator is shown: the user sees which store is chosen and can choose another.
+    if (TMainForm* main = MainForm())
+        if (QAction* a = main->Action(QStringLiteral("ExplorerAction")); a && !a->isChecked())
+            a->trigger();
     // The administrator's repairs of stock lines.
     for (QPushButton* b : {OsfDelAsBtn, DisParBtn, RemParBtn})
         b->setEnabled(IsAdmin);

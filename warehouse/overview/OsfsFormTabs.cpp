@@ -310,66 +310,84 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
 
 QLayout* TOsfsForm::BuildMovementTotals(QWidget* page)
 {
+    // One small table under the list: the opening and the closing balance, then the period's
+    // quantities and money under their kinds. Its columns are the figures' own width, so it fits
+    // beside the navigator, and no figure is ever cut to a few digits.
+    auto* table = new QGridLayout;
+    table->setHorizontalSpacing(6);
+    table->setVerticalSpacing(2);
     const auto figure = [page](const char* name) {
         QLineEdit* e = Edit(page, name, true);
-        e->setMaximumWidth(90);
+        const QMargins m = e->textMargins();
+        // A total in the millions, and a date, fit whole.
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-9999999.99")) +
+                         m.left() + m.right() + 10);
         e->setAlignment(Qt::AlignRight);
         return e;
     };
-    // A balance: its date, the store and the on-hand figures.
-    const auto balance = [&](const char* panel, const char* title, const char* dateCaption,
-                             const char* const (&names)[3], std::array<QLineEdit**, 3> edits) {
-        auto* box = new QGroupBox(U(title), page);
-        box->setObjectName(QLatin1String(panel));
-        auto* form = new QFormLayout(box);
-        const char* const captions[] = {dateCaption, "На складе:", "На руках:"};
-        for (size_t i = 0; i < 3; ++i) {
-            *edits[i] = figure(names[i]);
-            form->addRow(U(captions[i]), *edits[i]);
-        }
-        return std::pair{box, form};
+    const auto caption = [page](const char* text) {
+        auto* l = new QLabel(U(text), page);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        return l;
     };
-    auto* row = new QHBoxLayout;
+    const auto rowCaption = [page](const char* name, const char* text) {
+        auto* l = new QLabel(U(text), page);
+        l->setObjectName(QLatin1String(name));
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setFont(bold);
+        return l;
+    };
+    // The balances: the date, the store and the on-hand figures under their captions.
+    const auto balance = [&](int row, const char* name, const char* title, const char* dateCaption,
+                             const char* const (&names)[3], std::array<QLineEdit**, 3> edits) {
+        table->addWidget(rowCaption(name, title), row + 1, 0);
+        const char* const captions[] = {dateCaption, "На складе:", "На руках:"};
+        for (int i = 0; i < 3; ++i) {
+            *edits[size_t(i)] = figure(names[i]);
+            table->addWidget(caption(captions[i]), row, i + 1);
+            table->addWidget(*edits[size_t(i)], row + 1, i + 1);
+        }
+    };
     const char* const openNames[] = {"Date1DBE", "DebGiv1DBE", "GivKre1DBE"};
-    row->addWidget(balance("OpenPanel", "Остаток на начало", "Дата с:", openNames,
-                           {&Date1DBE, &DebGiv1DBE, &GivKre1DBE})
-                       .first);
+    balance(0, "OpenPanel", "Остаток на начало", "Дата с:", openNames,
+            {&Date1DBE, &DebGiv1DBE, &GivKre1DBE});
 
-    auto* period = new QGroupBox(U("Движение за период:"), page);
-    period->setObjectName(QStringLiteral("PeriodPanel"));
-    auto* pg = new QGridLayout(period);
+    // The period: quantities (in the material's unit) over money, by kind.
+    table->addWidget(rowCaption("PeriodPanel", "Движение за период:"), 3, 0);
     DebE = figure("DebE");
     GivE = figure("GivE");
     KreE = figure("KreE");
     SunDebE = figure("SunDebE");
     SunGivE = figure("SunGivE");
     SunKreE = figure("SunKreE");
-    const char* const captions[] = {"Приход:", "Выдача:", "Расход:"};
+    const char* const kinds[] = {"Приход:", "Выдача:", "Расход:"};
     QLineEdit* const quantities[] = {DebE, GivE, KreE};
     QLineEdit* const money[] = {SunDebE, SunGivE, SunKreE};
     for (int i = 0; i < 3; ++i) {
-        pg->addWidget(new QLabel(U(captions[i]), period), i, 0);
-        pg->addWidget(quantities[i], i, 1);
-        pg->addWidget(money[i], i, 2);
+        table->addWidget(caption(kinds[i]), 2, i + 1);
+        table->addWidget(quantities[i], 3, i + 1);
+        table->addWidget(money[i], 4, i + 1);
     }
-    UnitE1 = Edit(period, "UnitE1", true);
-    UnitE1->setMaximumWidth(50);
-    pg->addWidget(UnitE1, 0, 3);
-    pg->addWidget(new QLabel(U("ед."), period), 1, 3);
-    SunMesE = new QLabel(period);
+    auto* unit = new QHBoxLayout;
+    UnitE1 = Edit(page, "UnitE1", true);
+    UnitE1->setFixedWidth(UnitE1->fontMetrics().horizontalAdvance(QStringLiteral("уп.мл")) + 16);
+    unit->addWidget(UnitE1);
+    unit->addWidget(new QLabel(U("ед."), page));
+    table->addLayout(unit, 3, 4);
+    SunMesE = new QLabel(page);
     SunMesE->setObjectName(QStringLiteral("SunMesE"));
     SunMesE->setStyleSheet(QStringLiteral("color: red"));
     SunMesE->setWordWrap(true);
-    pg->addWidget(SunMesE, 3, 0, 1, 4);
-    row->addWidget(period);
+    table->addWidget(SunMesE, 7, 1, 1, 4);
 
     const char* const closeNames[] = {"Date2E", "DebGiv2E", "GivKre2E"};
-    const auto [close, cf] = balance("ClosePanel", "Остаток на конец", "Дата по:", closeNames,
-                                     {&Date2E, &DebGiv2E, &GivKre2E});
-    auto* newWsf = Button(close, "NewWsfBtn", U("В инвентаризацию ..."));
+    balance(5, "ClosePanel", "Остаток на конец", "Дата по:", closeNames,
+            {&Date2E, &DebGiv2E, &GivKre2E});
+    // The closing balance into a new inventory row.
+    auto* newWsf = Button(page, "NewWsfBtn", U("В инвентаризацию ..."));
     connect(newWsf, &QPushButton::clicked, this, [this] { NewInventoryFromTotals(); });
-    cf->addRow(newWsf);
-    row->addWidget(close);
-    row->addStretch(1);
-    return row;
+    table->addWidget(newWsf, 7, 0);
+    table->setColumnStretch(5, 1);
+    return table;
 }

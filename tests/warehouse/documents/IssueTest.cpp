@@ -91,12 +91,14 @@ TEST_P(TIssue, OneClickIssuesTheLotAndDistributionSplitsByFifo)
         f->QtyE->setText(QStringLiteral("2"));
         EXPECT_TRUE(f->IssueFromLot());
         EXPECT_EQ(f->Lines().RecordCount(), 1);
-        // Its prices and sum read with two decimals, the price with VAT too (4 plus 20 %).
+        // Its prices and sum read with two decimals, the price with VAT too (4 plus 20 %); the
+        // store by its code.
         ExpectFirstRowShows(f->LinesGrid, f->Lines(),
                             {{"OSF_STF_GIV", "2.000"},
                              {"OSF_STF_PRC", "4.00"},
                              {"PRC_NDS", "4.80"},
-                             {"OSF_STF_TOTALSUM", "9.60"}});
+                             {"OSF_STF_TOTALSUM", "9.60"},
+                             {"DIV_CODE", "ОС"}});
         // A line of 5 without lot: 3 from the old lot, 2 from the new one (8 left there).
         Exec("insert into ORDSTF (OSF_NO, OSF_OSB_NO, OSF_STF_NO, OSF_STF_GIV, OSF_WAR_NO, "
              "OSF_STF_PRC, OSF_STF_NDS, OSF_PMT_NO, OSF_DATE) values (5000, 700, :S, 5, 11, 2, 20, "

@@ -13,6 +13,7 @@
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/lots/LotPick.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -204,7 +206,15 @@ TEST_P(TReceipt, OkStoresHeaderLinesAndTotalsAfterTheLotCheck)
                              {"OSF_STF_PRC", "10.00"},
                              {"OSF_STF_SUM", "30.00"},
                              {"OSF_STF_SUMNDS", "6.00"},
-                             {"OSF_STF_TOTALSUM", "36.00"}});
+                             {"OSF_STF_TOTALSUM", "36.00"},
+                             {"DIV_CODE", "ОС"}});
+        // The header names the store, its key beside the name.
+        EXPECT_EQ(f->DivE->text(), QStringLiteral("Основной склад"));
+        EXPECT_EQ(f->DivNoL->text(), QStringLiteral("11"));
+        const QList<QBoxLayout*> rows = f->DivE->parentWidget()->findChildren<QBoxLayout*>();
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [f](QBoxLayout* row) {
+            return row->indexOf(f->DivE) >= 0 && row->indexOf(f->DivNoL) >= 0;
+        }));
         f->OKBtn->click();
         return 0;
     });

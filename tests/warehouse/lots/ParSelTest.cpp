@@ -14,7 +14,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -331,6 +333,51 @@ TEST_P(TParSel, StorePickerWindowFiltersChoosesAndMakesALot)
     ASSERT_TRUE(PickStoreLot({double(Bandage), 11, 0}, untouched));
     EXPECT_EQ(Count("select count(*) from PARTY"), 6);
     EXPECT_DOUBLE_EQ(untouched.Prc, 12.5);
+}
+
+// The group lists name the groups (a group without a name shows its code); choosing a subgroup
+// lists the lots of its materials, with quantities "0.000" and prices "0.00".
+TEST_P(TParSel, StorePickerGroupsShowTheirNames)
+{
+    Exec("insert into STFLISTS (SLI_NO, SLI_SLI_NO, SLI_CODE, SLI_NAME) values "
+         "(1, 0, 'РМ', 'Расходные материалы'), (2, 0, 'ОБ', null), (3, 1, 'ПЕР', 'Перевязочные')");
+    Exec("insert into STFLIS (SIL_SLI_NO, SIL_STF_NO) values (3, :S)", Key("S", Bandage));
+    const auto texts = [](QListWidget* list) {
+        QStringList shown, tips;
+        for (int i = 0; i < list->count(); ++i) {
+            shown << list->item(i)->text();
+            tips << list->item(i)->toolTip();
+        }
+        return std::pair{shown, tips};
+    };
+    TScriptedModalRunner runner;
+    runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TParSelForm*>(d);
+        EXPECT_EQ(texts(f->GroupList).first,
+                  (QStringList{QStringLiteral("ОБ"), QStringLiteral("Расходные материалы")}));
+        EXPECT_EQ(texts(f->GroupList).second,
+                  (QStringList{QStringLiteral("ОБ"), QStringLiteral("РМ")}));
+        f->GroupList->setCurrentRow(1);
+        EXPECT_TRUE(f->GroupRB->isChecked());
+        EXPECT_EQ(texts(f->SubList).first, QStringList{QStringLiteral("Перевязочные")});
+        f->SubList->setCurrentRow(0);
+        EXPECT_TRUE(f->SubRB->isChecked());
+        EXPECT_EQ(f->RowCount(), 2);
+        EXPECT_TRUE(f->TabQuery().Locate(QStringLiteral("PAR_NO"), Received));
+        const int row = f->TabQuery().CurrentRow();
+        for (const auto& [field, shown] : {std::pair{"SUMDEBGIV", "6.000"},
+                                           {"SUMGIVKRE", "3.000"},
+                                           {"SUMDEB", "10.000"},
+                                           {"PAR_STF_PRC", "5.00"}})
+            EXPECT_EQ(GridCellText(f->Grid, row, f->TabQuery().FindFieldIndex(field)),
+                      QLatin1String(shown))
+                << field;
+        f->OKBtn->click();
+        return 0;
+    });
+    TLotPick pick;
+    ASSERT_TRUE(PickStoreLot({0, 0, 0}, pick));
+    EXPECT_EQ(pick.ParNo, Received);
 }
 
 TEST_P(TParSel, RoomPickerWindowGivesTheRoomQuantity)

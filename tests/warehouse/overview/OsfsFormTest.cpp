@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -623,6 +624,74 @@ TEST_P(TOsfsWindow, MovementTotalsColoursAndTheirPrint)
     EXPECT_TRUE(Form->DebE->text().isEmpty());
     EXPECT_TRUE(Form->DebGiv2E->text().isEmpty());
     EXPECT_EQ(Form->GivE->text(), QStringLiteral("95.00"));
+}
+
+// The totals under the movements stay whole in a list as narrow as the navigator leaves it:
+// every figure shows all its digits and lies inside the page.
+TEST_P(TOsfsWindow, MovementTotalsShowTheirFiguresWhole)
+{
+    const qint64 dear = AddLot(Syringe, 11, 99999.99);
+    const qint64 line =
+        AddLine(Syringe, dear, 99, QVariant(), QVariant(), 11, 0, Receipt, 120, Start.addDays(3));
+    Exec("update ORDSTF set OSF_STF_PRC = 99999.99 where OSF_NO = :N", Key("N", line));
+    // The screen less the navigator.
+    Form->resize(1366 - 240, 650);
+    Form->show();
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    QCoreApplication::sendPostedEvents();
+    Form->layout()->activate();
+    EXPECT_EQ(Form->SunDebE->text(), QStringLiteral("9899999.01")); // 99 × 99999.99
+    for (QLineEdit* e : {Form->Date1DBE, Form->DebGiv1DBE, Form->GivKre1DBE, Form->DebE, Form->GivE,
+                         Form->KreE, Form->SunDebE, Form->SunGivE, Form->SunKreE, Form->Date2E,
+                         Form->DebGiv2E, Form->GivKre2E}) {
+        const QString shown = e->text().isEmpty() ? QStringLiteral("-9999999.99") : e->text();
+        const QMargins m = e->textMargins();
+        EXPECT_GE(e->contentsRect().width() - m.left() - m.right() - 4,
+                  e->fontMetrics().horizontalAdvance(shown))
+            << e->objectName().toStdString();
+        EXPECT_LE(e->geometry().right(), e->parentWidget()->contentsRect().right())
+            << e->objectName().toStdString();
+        EXPECT_TRUE(e->isVisible()) << e->objectName().toStdString();
+    }
+}
+
+// Every list reads its quantities "0.000" and its prices and sums "0.00".
+TEST_P(TOsfsWindow, ListsShowQuantitiesAndMoneyInTheirFormats)
+{
+    const struct
+    {
+        TOsfsForm::TTab Tab;
+        const char* Key;
+        qint64 Row;
+        const char* Field;
+        const char* Shown;
+    } cases[] = {
+        {TOsfsForm::OsbTab, "OSB_NO", Receipt, "OSB_SUM", "100.00"},
+        {TOsfsForm::SclTab, "PAR_NO", Lot, "SUMDEBGIV2", "40.000"},
+        {TOsfsForm::SclTab, "PAR_NO", Lot, "PAR_STF_PRC", "5.00"},
+        {TOsfsForm::ParTab, "PAR_NO", Lot, "SUMGIV", "60.000"},
+        {TOsfsForm::SvoTab, "STUFF_NO", Syringe, "DIF_DEBGIV", "60.000"},
+        {TOsfsForm::SvoTab, "STUFF_NO", Syringe, "WSF_DEBGIV", "20.000"},
+    };
+    Form->UseInvCB->setChecked(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Field);
+        Form->SetCurrentTab(c.Tab);
+        const int row = RowOf(c.Tab, c.Key, c.Row);
+        ASSERT_GE(row, 0);
+        auto* model = static_cast<TQueryModel*>(Form->Grid(c.Tab)->model());
+        EXPECT_EQ(GridCellText(Form->Grid(c.Tab), row,
+                               model->Query()->FindFieldIndex(QLatin1String(c.Field))),
+                  QLatin1String(c.Shown));
+    }
+    // The movements: the receipt of 100 syringes.
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    TQuery& lines = Form->OsfList();
+    const int deb = lines.FindFieldIndex(QStringLiteral("OSF_STF_DEB"));
+    QStringList shown;
+    for (int r = 0; r < lines.RecordCount(); ++r)
+        shown << GridCellText(Form->Grid(TOsfsForm::OsfTab), r, deb);
+    EXPECT_TRUE(shown.contains(QStringLiteral("100.000"))) << shown.join(u'|').toStdString();
 }
 
 // The document and client buttons follow the current line; the turnover sheet and the inventory
