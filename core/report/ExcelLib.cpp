@@ -605,8 +605,12 @@ QString ExcelTemplatePath(const QString& templateName)
 QString AskExcelFileName(const QString& templateName, const QString& folder)
 {
     QString offer = QFileInfo(templateName).completeBaseName() + QStringLiteral(".xlsx");
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
+        // A chooser given a folder that is not there opens somewhere else: the offered folder is
+        // made first.
+        QDir().mkpath(folder);
         offer = QDir(folder).filePath(offer);
+    }
     return Dialogs().SaveFileName(QStringLiteral("Экспорт в MS Excel"), offer,
                                   QStringLiteral("Книги Excel (*.xlsx)"));
 }

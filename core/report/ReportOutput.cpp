@@ -4,9 +4,11 @@
 #include "core/report/Report.h"
 
 #include "core/report/ReportUnits.h"
+#include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -16,8 +18,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
-#include <QToolBar>
 #include <QTextDocument>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +195,17 @@ bool WriteFile(const QString& fileName, const QString& content)
     return file.commit();
 }
 
+// The file the preview's "Сохранить в файл..." writes: a name typed without a suffix takes the
+// chosen type's ("HTML (*.html *.htm)" gives ".html"; no type known: text).
+QString ReportFileName(const QString& typed, const QString& chosenType)
+{
+    if (!QFileInfo(typed).suffix().isEmpty())
+        return typed;
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch m = pattern.match(chosenType);
+    return typed + u'.' + (m.hasMatch() ? m.captured(1) : QStringLiteral("txt"));
+}
+
 } // namespace
 
 QString CsvNeutral(const QString& text)
@@ -310,15 +323,20 @@ std::unique_ptr<QPrintPreviewDialog> TReportDocument::CreatePreview(QWidget* par
         save->setObjectName(QStringLiteral("SaveReportAction"));
         save->setToolTip(QStringLiteral("Сохранить отчет в файл: текст, HTML, CSV или PDF"));
         QObject::connect(save, &QAction::triggered, dialog.get(), [pages] {
-            QString name = Dialogs().SaveFileName(
-                QStringLiteral("Сохранить отчет"), QString(),
-                QStringLiteral("Текст (*.txt);;HTML (*.html *.htm);;CSV (*.csv);;PDF (*.pdf)"));
+            // Offered in the documents folder, where the program's exports go.
+            const QString folder = PreDM() ? PreDM()->DocsDir : QString();
+            if (!folder.isEmpty())
+                QDir().mkpath(folder);
+            QString type;
+            const QString name = Dialogs().SaveFileNameOfType(
+                QStringLiteral("Сохранить отчет"), folder,
+                QStringLiteral("Текст (*.txt);;HTML (*.html *.htm);;CSV (*.csv);;PDF (*.pdf)"),
+                &type);
             if (name.isEmpty())
                 return;
-            if (QFileInfo(name).suffix().isEmpty())
-                name += QStringLiteral(".txt");
-            if (!pages->SaveAs(name))
-                ShowError(QStringLiteral("Не удалось сохранить отчет в файл ") + name);
+            const QString file = ReportFileName(name, type);
+            if (!pages->SaveAs(file))
+                ShowError(QStringLiteral("Не удалось сохранить отчет в файл ") + file);
         });
     }
     return dialog;

@@ -55,20 +55,31 @@ public:
 
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(DialogsParent(), caption.isEmpty() ? AppTitle : caption, dir,
-                                            filter);
+        return QFileDialog::getOpenFileName(DialogsParent(), caption.isEmpty() ? AppTitle : caption,
+                                            dir, filter);
     }
 
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(DialogsParent(), caption.isEmpty() ? AppTitle : caption, dir,
-                                            filter);
+        return QFileDialog::getSaveFileName(DialogsParent(), caption.isEmpty() ? AppTitle : caption,
+                                            dir, filter);
+    }
+
+    QString SaveFileNameOfType(const QString& caption, const QString& dir, const QString& filter,
+                               QString* chosenType) override
+    {
+        QString chosen;
+        const QString name = QFileDialog::getSaveFileName(
+            DialogsParent(), caption.isEmpty() ? AppTitle : caption, dir, filter, &chosen);
+        if (chosenType)
+            *chosenType = chosen;
+        return name;
     }
 
     QString ExistingDirectory(const QString& caption, const QString& dir) override
     {
-        return QFileDialog::getExistingDirectory(DialogsParent(), caption.isEmpty() ? AppTitle : caption,
-                                                 dir);
+        return QFileDialog::getExistingDirectory(DialogsParent(),
+                                                 caption.isEmpty() ? AppTitle : caption, dir);
     }
 
     void Beep() override { QApplication::beep(); }
@@ -194,5 +205,18 @@ QString TScriptedDialogs::SaveFileName(const QString&, const QString&, const QSt
 
 QString TScriptedDialogs::ExistingDirectory(const QString&, const QString&)
 {
+    return NextFileName();
+}
+
+QString TScriptedDialogs::SaveFileNameOfType(const QString&, const QString&, const QString&,
+                                             QString* chosenType)
+{
+    QString type;
+    if (!FFileTypes.empty()) {
+        type = FFileTypes.front();
+        FFileTypes.pop_front();
+    }
+    if (chosenType)
+        *chosenType = type;
     return NextFileName();
 }

@@ -29,6 +29,15 @@ public:
     virtual QString SaveFileName(const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
     virtual QString ExistingDirectory(const QString& caption, const QString& dir) = 0;
+    // A save chooser that also tells which of the filter's types the user chose (`chosenType`:
+    // that type's part of `filter`, empty when unknown).
+    virtual QString SaveFileNameOfType(const QString& caption, const QString& dir,
+                                       const QString& filter, QString* chosenType)
+    {
+        if (chosenType)
+            chosenType->clear();
+        return SaveFileName(caption, dir, filter);
+    }
     // A short beep where the system signals bad input.
     virtual void Beep() {}
 };
@@ -64,6 +73,8 @@ public:
 
     void QueueAnswer(QMessageBox::StandardButton answer) { FAnswers.push_back(answer); }
     void QueueFileName(const QString& name) { FFileNames.push_back(name); }
+    // The type the next SaveFileNameOfType reports as chosen (none queued: empty).
+    void QueueFileType(const QString& type) { FFileTypes.push_back(type); }
     const std::deque<TShown>& Shown() const { return FShown; }
     QStringList ShownTexts() const;
     bool AllAnswersUsed() const { return FAnswers.empty() && FFileNames.empty(); }
@@ -79,6 +90,8 @@ public:
     QString SaveFileName(const QString& caption, const QString& dir,
                          const QString& filter) override;
     QString ExistingDirectory(const QString& caption, const QString& dir) override;
+    QString SaveFileNameOfType(const QString& caption, const QString& dir, const QString& filter,
+                               QString* chosenType) override;
     void Beep() override { ++FBeeps; }
 
 private:
@@ -86,6 +99,7 @@ private:
     IDialogs* FPrevious;
     std::deque<QMessageBox::StandardButton> FAnswers;
     std::deque<QString> FFileNames;
+    std::deque<QString> FFileTypes;
     std::deque<TShown> FShown;
     int FBeeps = 0;
 };

@@ -100,7 +100,7 @@ TReportDocument TKVOrder1Form::PrepareReport()
     };
 
     TReport r;
-    r.Page().Paper(TPaper::A4).Portrait().Margins(10);
+    r.Page().Paper(TPaper::A4).Portrait().Margins(10).JobTitle(L("Карта вызова скорой помощи"));
     const double w = r.Width();
     const double third = w / 3;
     // The first block: everything but the care given. Alone, it takes the page.

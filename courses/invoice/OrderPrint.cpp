@@ -381,6 +381,7 @@ TReportDocument BuildDiagnosesList(TDatabase& db, TQuery& dias, double client, d
         return TReportDocument(TPageSetup(), {});
     TQueryModel model(&dias);
     TReport r;
+    r.Page().JobTitle(L("Список диагнозов"));
     r.SetModel(&model);
     const double w = r.Width();
     const double ourOrg = PreDM() ? PreDM()->OurOrgNo : 0;
@@ -452,6 +453,7 @@ TReportDocument BuildDentalChartReport(TDatabase& db, double client, double cour
                                        const QDate& to)
 {
     TReport r;
+    r.Page().JobTitle(L("Зубная карта"));
     const double w = r.Width();
     const double ourOrg = PreDM() ? PreDM()->OurOrgNo : 0;
     auto per = Open(db,

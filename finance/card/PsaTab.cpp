@@ -6,7 +6,6 @@
 #include "finance/PsaForm.h"
 #include "finance/card/CardCourses.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -17,6 +16,7 @@
 #include "core/lib/LibData.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/UdiData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -325,8 +325,12 @@ TPatCardPayments::~TPatCardPayments() = default;
 
 ICardCourses& TPatCardPayments::Courses() const
 {
-    // The page that holds both the courses and this part.
-    return CardCoursesOf(parentWidget());
+    // The nearest of the part's holders that also holds the courses list: on the card each part
+    // scrolls in a half of its own, so the courses sit beside this part's holder, not inside it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (ICardCourses& courses = CardCoursesOf(w); courses.Available())
+            return courses;
+    return CardCoursesOf(nullptr);
 }
 
 TPatientForm* TPatCardPayments::Card() const

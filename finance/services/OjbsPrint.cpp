@@ -44,11 +44,13 @@ TReport OjbsPrintForm(TOjbPage page, QAbstractItemModel* model,
     QList<TCol> cols;
     QStringList title;
     bool landscape = false;
+    const char* job = ""; // the preview's title after the register's name
     QString spacer = QStringLiteral("   ");
     switch (page) {
     case TOjbPage::Detail:
         landscape = true;
         title = {QStringLiteral("УСЛУГИ")};
+        job = "детальный перечень";
         cols = {{"OJB_DATE", "Дата", 18, 3},
                 {"OBJ_CODE", "Об.", 8, 0},
                 {"DIA_CODE", "Код Д", 12, 0},
@@ -67,6 +69,7 @@ TReport OjbsPrintForm(TOjbPage page, QAbstractItemModel* model,
         landscape = true;
         spacer = QStringLiteral("       ");
         title = {QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО УСЛУГАМ")};
+        job = "сводка по услугам";
         cols = {{"DIA_CODE", "Код Д", 14, 0},        {"JOB_DENOTE", "Код У", 14, 0},
                 {"JOB_NAME", "Услуга", 90, 0, true}, {"SUM_QNT", "К-во", 14, 2},
                 {"SUM_PRC", "Сумма, р.", 24, 1},     {"SUM_PRK", "Сумма КО, р.", 24, 1},
@@ -74,6 +77,7 @@ TReport OjbsPrintForm(TOjbPage page, QAbstractItemModel* model,
         break;
     case TOjbPage::Groups:
         title = {QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО ГРУППАМ УСЛУГ И ТОВАРОВ")};
+        job = "сводка по группам";
         cols = {{"JLI_NAME", "Группа услуг и товаров", 60, 0, true},
                 {"JLI_CODE", "Код", 14, 0},
                 {"SUM_QNT", "К-во услуг", 16, 2},
@@ -84,6 +88,7 @@ TReport OjbsPrintForm(TOjbPage page, QAbstractItemModel* model,
     case TOjbPage::Specialists:
         title = {QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО СПЕЦИАЛИСТАМ"),
                  QStringLiteral("УСЛУГИ И ТОВАРЫ")};
+        job = "сводка по специалистам";
         cols = {{"PER_FULL_NAME", "Специалист", 60, 0, true},
                 {"SUM_QNT", "К-во услуг", 16, 2},
                 {"SUM_PRC", "Сумма, р.", 24, 1},
@@ -92,6 +97,7 @@ TReport OjbsPrintForm(TOjbPage page, QAbstractItemModel* model,
         break;
     case TOjbPage::Clients:
         title = {QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО КЛИЕНТАМ"), QStringLiteral("УСЛУГИ И ТОВАРЫ")};
+        job = "сводка по клиентам";
         cols = {{"PER_FULL_NAME", "Клиент", 56, 0, true}, {"PER_NO", "ID", 14, 0},
                 {"SUM_QNT", "К-во услуг", 16, 2},         {"SUM_PRC", "Сумма, р.", 24, 1},
                 {"SUM_PRK", "Сумма КО, р.", 24, 1},       {"SUM_UET", "УЕТ", 14, 2}};
@@ -102,6 +108,7 @@ TReport OjbsPrintForm(TOjbPage page, QAbstractItemModel* model,
         r.Page().Landscape();
     else
         r.Page().Portrait();
+    r.Page().JobTitle(QStringLiteral("Общий учет услуг: ") + QString::fromUtf8(job));
     r.SetModel(model);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(8);

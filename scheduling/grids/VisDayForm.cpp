@@ -31,8 +31,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QPixmap>
-#include <QPainter>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -42,6 +40,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -291,7 +291,8 @@ void TVisGridForm::BuildCommon()
         DetailsPC->addWidget(l);
     }
     rl->addWidget(DetailsPC, 1);
-    QuickPrint = Named(new TQuickPrintPanel(RightP, TQuickPrintPanel::TColumns::Grids), "QuickPrint");
+    QuickPrint =
+        Named(new TQuickPrintPanel(RightP, TQuickPrintPanel::TColumns::Grids), "QuickPrint");
     QuickPrint->SetPrintContext = [this] {
         TemplateContext = TTemplateContext();
         SetPrintContext(TemplateContext);
@@ -1038,6 +1039,7 @@ TVisDaysForm::TVisDaysForm(QWidget* parent, TDatabase* db)
         q.SetParam(QStringLiteral("PerNo"), DocFilterNo);
         q.Open();
         DocE->setText(q.Eof() ? QString() : q.Fields(0).AsString());
+        DocE->setCursorPosition(0); // a long name reads from its start
         RoomFilterNo = SpecialistRoomOn(Book().Database(), DocFilterNo, DateSE->date());
         if (RoomFilterNo != 0) {
             TQuery c(Book().Database());
@@ -1083,6 +1085,7 @@ void TVisDaysForm::SetDoc(double docNo, const QString& name)
 {
     DocFilterNo = docNo;
     DocE->setText(name);
+    DocE->setCursorPosition(0); // a long name reads from its start
     ByDocRB->setChecked(true);
     InitRefreshCells();
 }

@@ -81,17 +81,20 @@ TCellFn Code(TVisCode code, const char* field)
     };
 }
 
+// Wide enough for the whole "dd.mm.yyyy" in the report's font.
+constexpr double DateWidth = 21;
+
 std::vector<TPrintColumn> Columns(TVissReport kind, bool roomAsPremises)
 {
     switch (kind) {
     case TVissReport::Det1:
-        return {{"Дата", 18, Day("VIS_DATE_PS")},
+        return {{"Дата", DateWidth, Day("VIS_DATE_PS")},
                 {"C:", 10, Time("VIS_DATE_PS")},
                 {"По:", 10, Time("VIS_DATE_PF")},
                 {"Каб.", 10, Field("CAB_CODE")},
                 {"Врач", 30, Field("DOC_NAME")},
                 {"Пациент", 30, Field("PAT_NAME")},
-                {"Псевдоним", 20, Field("VIS_PAT_NAME")},
+                {"Псевдоним", 23, Field("VIS_PAT_NAME")},
                 {"PIN", 12, Field("PER_NO")},
                 {"МК", 12, Field("PER_NO_MED_MAP")},
                 {"Обр", 8, Code(TVisCode::Obr, "VIS_OBR")},
@@ -100,14 +103,13 @@ std::vector<TPrintColumn> Columns(TVissReport kind, bool roomAsPremises)
                 {"Леч", 8, Code(TVisCode::Ord, "VIS_ORD")}};
     case TVissReport::Det2:
         return {
-            {"Дата", 18, Day("VIS_DATE_PS")},
-            // The plan on the first line, the fact on the second.
+            {"Дата", DateWidth, Day("VIS_DATE_PS")},
+            // The plan on the first line, the fact on the second; the day has its own column.
             {"Время\n(план / факт)", 30,
              [](TQuery& q) {
-                 return VisTimeText(DT(q, "VIS_DATE_PS")) + u'-' +
-                        VisTimeText(DT(q, "VIS_DATE_PF")) + u'\n' +
-                        VisTimeText(DT(q, "VIS_DATE_FS")) + u'-' +
-                        VisTimeText(DT(q, "VIS_DATE_FF"));
+                 return HourMinute(DT(q, "VIS_DATE_PS")) + u'-' + HourMinute(DT(q, "VIS_DATE_PF")) +
+                        u'\n' + HourMinute(DT(q, "VIS_DATE_FS")) + u'-' +
+                        HourMinute(DT(q, "VIS_DATE_FF"));
              }},
             {roomAsPremises ? "Пом" : "Каб", 12, Field("CAB_CODE")},
             {"Специалист", 40, Field("DOC_NAME")},
@@ -123,7 +125,7 @@ std::vector<TPrintColumn> Columns(TVissReport kind, bool roomAsPremises)
         return {};
     case TVissReport::Vics:
         return {
-            {"Номер", 14, Field("VIS_NO")},           {"Дата", 18, Day("VIS_DATE_PS")},
+            {"Номер", 14, Field("VIS_NO")},           {"Дата", DateWidth, Day("VIS_DATE_PS")},
             {"Прием", 10, Time("VIS_DATE_PS")},       {"Перед", 10, Time("VIS_DATE_PF")},
             {"Приб", 10, Time("VIS_DATE_FS")},        {"Отзв", 10, Time("VIS_DATE_KIN")},
             {"Возвр", 10, Time("VIS_DATE_FF")},       {"Бригада", 14, Field("VIS_BRI_NO")},
@@ -132,7 +134,7 @@ std::vector<TPrintColumn> Columns(TVissReport kind, bool roomAsPremises)
             {"Результат", 25, Field("VIS_RESULT")},   {"Обр", 10, Code(TVisCode::Obr, "VIS_OBR")}};
     case TVissReport::Virs:
         return {{"Номер вызова", 16, Field("VIS_NO")},
-                {"Дата", 18, Day("VIS_DATE_PS")},
+                {"Дата", DateWidth, Day("VIS_DATE_PS")},
                 {"Пациент", 45, Field("PAT_NAME")},
                 {"Номер полиса", 25, Field("PER_PASPORT_NUM")},
                 {"Код диагн", 18, Field("VIS_DIA_CODE")},
@@ -539,7 +541,7 @@ bool TKVTalonForm::PrepareReport(double visNo)
           << QStringLiteral("Номер карты: ") + text("PER_NO_MED_MAP") << QString()
           << QStringLiteral("СЛЕДУЮЩИЕ ПОСЕЩЕНИЯ:");
     double top = 0;
-    auto& t = r.Title(8.0 * lines.size() + 30);
+    auto& t = r.Title(8.0 * lines.size());
     // The clinic's picture of the general settings.
     QImage picture;
     try {
@@ -553,20 +555,20 @@ bool TKVTalonForm::PrepareReport(double visNo)
     if (!picture.isNull()) {
         t.Image(QRectF(0, 0, 25, 25), picture);
         top = 26;
-        t.SetHeight(8.0 * lines.size() + 40);
     }
     for (int i = 0; i < lines.size(); ++i) {
         auto& cell = t.Text(QRectF(0, top + 8.0 * i, r.Width(), 8), lines[i]);
         if (i < 3 || i == lines.size() - 1)
             cell.Bold();
     }
+    // The next visits' column titles close the title band, so their rows follow right under them.
     const double widths[] = {25, 20, 90, 20};
     const char* titles[] = {"Дата", "Время", "Специалист", "Каб."};
+    const double titlesTop = top + 8.0 * lines.size();
+    t.SetHeight(titlesTop + 6);
     double x = 0;
     for (int i = 0; i < 4; ++i) {
-        t.Text(QRectF(x, top + 8.0 * lines.size(), widths[i], 6), QString::fromUtf8(titles[i]))
-            .Frame()
-            .Bold();
+        t.Text(QRectF(x, titlesTop, widths[i], 6), QString::fromUtf8(titles[i])).Frame().Bold();
         x += widths[i];
     }
     auto& row = r.Detail(6);

@@ -1,7 +1,9 @@
 #include "core/report/ExcelLib.h"
 #include "core/lib/SheetReader.h"
 #include "core/report/PrintLib.h"
+#include "core/ui/Dialogs.h"
 
+#include <QDir>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -277,4 +279,38 @@ TEST(ExcelLibTest, FieldListWritesTypeWordsBelowTheTitle)
     EXPECT_EQ(sheet.Cell(7, 3).toString(), QStringLiteral("Имя"));
     EXPECT_EQ(row, 8);
     EXPECT_EQ(sheet.Cell(6, 4).toString(), QStringLiteral("below")); // pushed by the three lines
+}
+
+namespace {
+
+// A chooser that notes the name it was offered and whether that name's folder was there when it
+// opened; it is cancelled.
+class TOfferRecordingDialogs : public TScriptedDialogs
+{
+public:
+    QString SaveFileName(const QString&, const QString& dir, const QString&) override
+    {
+        Offered = dir;
+        FolderWasThere = QFileInfo(dir).absoluteDir().exists();
+        return {};
+    }
+    QString Offered;
+    bool FolderWasThere = false;
+};
+
+} // namespace
+
+TEST(ExcelLibTest, TheSaveDialogOpensInTheOfferedFolderEvenBeforeItExists)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Документы/Отчеты"));
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    QObject owner;
+    QTableView grid;
+    grid.setModel(GridModel({{QStringLiteral("1"), QStringLiteral("Вес"), QString()}}, &owner));
+    TOfferRecordingDialogs dialogs;
+    EXPECT_FALSE(ExportGridToExcel(grid, QStringLiteral("Отчет Excel.xls"), 5, folder));
+    EXPECT_EQ(dialogs.Offered, QDir(folder).filePath(QStringLiteral("Отчет Excel.xlsx")));
+    EXPECT_TRUE(dialogs.FolderWasThere);
+    EXPECT_TRUE(dialogs.ShownTexts().isEmpty()) << "a cancelled export says nothing";
 }

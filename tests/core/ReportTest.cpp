@@ -1,10 +1,13 @@
 #include "core/report/Report.h"
+#include "TestSql.h"
+#include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
@@ -79,6 +82,21 @@ QByteArray ReadFile(const QString& fileName)
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Scripted choosers that note the folder a save chooser opened in, and whether it was there then.
+class TChooserDialogs : public TScriptedDialogs
+{
+public:
+    QString SaveFileNameOfType(const QString& caption, const QString& dir, const QString& filter,
+                               QString* chosenType) override
+    {
+        Folder = dir;
+        FolderWasThere = QFileInfo(dir).isDir();
+        return TScriptedDialogs::SaveFileNameOfType(caption, dir, filter, chosenType);
+    }
+    QString Folder;
+    bool FolderWasThere = false;
+};
 
 // A sheet of 100 x 100 mm with 10 mm margins, a 10 mm page header and a 10 mm page footer: the
 // body runs from 20 to 80 mm.
@@ -839,8 +857,9 @@ TEST(Report, PreviewShowsTheSamePages)
     preview->updatePreview();
     EXPECT_EQ(preview->pageCount(), document.PageCount());
 
-    // The preview saves the report as text, HTML or CSV by the file's type; a name without one is
-    // text; a type the report cannot write says so.
+    // The preview saves the report as text, HTML or CSV by the file's type: a name typed without
+    // one takes the chosen type's (text when none is known); a type the report cannot write says
+    // so.
     auto* save = dialog->findChild<QAction*>(QStringLiteral("SaveReportAction"));
     ASSERT_NE(save, nullptr);
     QTemporaryDir dir;
@@ -848,25 +867,65 @@ TEST(Report, PreviewShowsTheSamePages)
     const struct
     {
         const char* Name;
+        const char* Type;
         const char* Written;
         QString Content;
-    } cases[] = {{"report.txt", "report.txt", document.ToText()},
-                 {"report.html", "report.html", document.ToHtml()},
-                 {"report.csv", "report.csv", document.ToCsv()},
-                 {"report", "report.txt", document.ToText()}};
+    } cases[] = {{"report.txt", "", "report.txt", document.ToText()},
+                 {"report.html", "Текст (*.txt)", "report.html", document.ToHtml()},
+                 {"report.csv", "", "report.csv", document.ToCsv()},
+                 {"report", "", "report.txt", document.ToText()},
+                 {"отчет", "HTML (*.html *.htm)", "отчет.html", document.ToHtml()},
+                 {"сводка", "CSV (*.csv)", "сводка.csv", document.ToCsv()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         dialogs.QueueFileName(dir.filePath(QString::fromUtf8(c.Name)));
+        dialogs.QueueFileType(QString::fromUtf8(c.Type));
         save->trigger();
         EXPECT_EQ(QString::fromUtf8(ReadFile(dir.filePath(QString::fromUtf8(c.Written)))),
                   c.Content);
     }
+    dialogs.QueueFileName(dir.filePath(QStringLiteral("итоги")));
+    dialogs.QueueFileType(QStringLiteral("PDF (*.pdf)"));
+    save->trigger();
+    EXPECT_TRUE(ReadFile(dir.filePath(QStringLiteral("итоги.pdf"))).startsWith("%PDF"));
     EXPECT_TRUE(dialogs.Shown().empty());
     dialogs.QueueFileName(dir.filePath(QStringLiteral("report.doc")));
     save->trigger();
-    EXPECT_EQ(dialogs.ShownTexts(), QStringList{QStringLiteral("Не удалось сохранить отчет в файл ") +
-                                                dir.filePath(QStringLiteral("report.doc"))});
+    EXPECT_EQ(dialogs.ShownTexts(),
+              QStringList{QStringLiteral("Не удалось сохранить отчет в файл ") +
+                          dir.filePath(QStringLiteral("report.doc"))});
 }
+
+class ReportSaveFolder : public TSqlDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TSqlDbTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"PREFERENCES", "OPTIONS"}));
+    }
+};
+
+TEST_P(ReportSaveFolder, ThePreviewsSaveChooserOpensInTheDocumentsFolderMadeFirst)
+{
+    QTemporaryDir dir;
+    TPreDM pre(Db());
+    pre.DocsDir = dir.filePath(QStringLiteral("Документы")) + u'/';
+    TPreDM* const previous = PreDM();
+    SetPreDM(&pre);
+    TReport report;
+    report.Title(10).Cell(0, 50, "Отчет");
+    const auto dialog = report.Build().CreatePreview();
+    TChooserDialogs dialogs;
+    dialogs.QueueFileName(QString()); // cancelled: nothing is written, nothing said
+    dialog->findChild<QAction*>(QStringLiteral("SaveReportAction"))->trigger();
+    SetPreDM(previous);
+    EXPECT_EQ(dialogs.Folder, pre.DocsDir);
+    EXPECT_TRUE(dialogs.FolderWasThere);
+    EXPECT_TRUE(dialogs.Shown().empty());
+}
+
+KV_INSTANTIATE_ENGINES(ReportSaveFolder);
 
 TEST(Report, ListReportPrintsAGrid)
 {

@@ -165,6 +165,7 @@ TEST_P(OrderPrintTest, DiagnosesListCountsAndNumbersPages)
     EXPECT_TRUE(t.contains(QStringLiteral("Пациент: Иванов Иван Иванович"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("Всего диагнозов: 4"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("Стр. 1 из 1"))) << t.toStdString();
+    EXPECT_EQ(doc.Setup().Title(), QStringLiteral("Список диагнозов")) << "the preview's title";
     Exec("delete from ORDDIA");
     Dm->OpenCourse(500);
     EXPECT_EQ(BuildDiagnosesList(*Db(), Dm->TabDiaQuery(), 61, 500).PageCount(), 0);
@@ -230,6 +231,7 @@ TEST_P(DentalChartPrintTest, ChartOfACourseWithTheClientAndThePictures)
             for (const TPlacedItem& item : band.Items)
                 images += std::holds_alternative<TPlacedImage>(item) ? 1 : 0;
     EXPECT_EQ(images, 3);
+    EXPECT_EQ(doc.Setup().Title(), QStringLiteral("Зубная карта")) << "the preview's title";
     EXPECT_TRUE(BuildDentalChartReport(*Db(), 61, 0, {}, QDate(2026, 1, 1), QDate(2026, 1, 31))
                     .ToText()
                     .contains(QStringLiteral("за период с: 01.01.2026 по: 31.01.2026")));

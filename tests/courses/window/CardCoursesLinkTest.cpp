@@ -5,9 +5,13 @@
 #include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
 #include "finance/card/CardCourses.h"
+#include "finance/card/PsaTab.h"
 
 #include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -64,6 +68,39 @@ TEST_P(CardCoursesLinkTest, ThePaymentsSeeTheCurrentCourseTheSelectionAndTheTota
     // A page without a courses list has none: the payments' course commands wait.
     QWidget other;
     EXPECT_FALSE(CardCoursesOf(&other).Available());
+}
+
+TEST_P(CardCoursesLinkTest, PaymentsInAHalfOfTheirOwnSeeTheCoursesInTheOtherHalf)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"PAYTYPES", "MESSAGES", "PREFERENCES", "OPTIONS"}));
+    // The card's page: the courses and the payments, each scrolling in its own half.
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* halves = new QSplitter(Qt::Vertical, &page);
+    layout->addWidget(halves);
+    const auto half = [halves] {
+        auto* scroll = new QScrollArea(halves);
+        scroll->setWidgetResizable(true);
+        auto* inner = new QWidget(scroll);
+        new QVBoxLayout(inner);
+        scroll->setWidget(inner);
+        halves->addWidget(scroll);
+        return inner;
+    };
+    QWidget* top = half();
+    auto* courses = new TPatCardCourses(61, true, top);
+    top->layout()->addWidget(courses);
+    QWidget* bottom = half();
+    auto* payments = new TPatCardPayments(61, true, bottom);
+    bottom->layout()->addWidget(payments);
+    payments->InitRefreshPsa();
+
+    EXPECT_TRUE(payments->InsPsa1Btn->isEnabled()) << "\"Оплатить счет\" for the current course";
+    EXPECT_TRUE(payments->ByOrdCB->isEnabled());
+    EXPECT_TRUE(payments->PayAllBtn->isEnabled());
+    // A click on a course filters the payments by it.
+    Q_EMIT courses->CourseClicked();
+    EXPECT_TRUE(payments->ByOrdCB->isChecked());
 }
 
 KV_INSTANTIATE_ENGINES(CardCoursesLinkTest);

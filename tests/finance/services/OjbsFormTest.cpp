@@ -5,9 +5,9 @@
 #include "../ShippedBooks.h"
 #include "OjbsFixture.h"
 #include "clients/card/PatCard.h"
-#include "core/shell/ModuleNames.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -262,6 +263,23 @@ TEST_P(OjbsFormTest, PrintsTheLinesInTheirCurrencyAndTheTotalsConverted)
     }
 }
 
+TEST_P(OjbsFormTest, EachPagesPreviewIsTitledByItsReport)
+{
+    auto f = Open();
+    OnDay(*f);
+    const std::pair<TOjbPage, const char*> titles[] = {
+        {TOjbPage::Detail, "Общий учет услуг: детальный перечень"},
+        {TOjbPage::Services, "Общий учет услуг: сводка по услугам"},
+        {TOjbPage::Groups, "Общий учет услуг: сводка по группам"},
+        {TOjbPage::Specialists, "Общий учет услуг: сводка по специалистам"},
+        {TOjbPage::Clients, "Общий учет услуг: сводка по клиентам"}};
+    for (const auto& [page, title] : titles) {
+        f->ShowPage(page);
+        EXPECT_EQ(OjbsPrintReport(*f, page).Build().CreatePreview()->windowTitle(),
+                  QString::fromUtf8(title));
+    }
+}
+
 TEST_P(OjbsFormTest, LinesOfNoCourseGoToTheLineEditor)
 {
     SetRights({100000});
@@ -273,11 +291,10 @@ TEST_P(OjbsFormTest, LinesOfNoCourseGoToTheLineEditor)
     EXPECT_FALSE(f->InsertLine());
     EXPECT_EQ(dialogs.ShownTexts().last(), GetMes(678));
     QList<double> opened;
-    const TRecordOpener previous =
-        RegisterRecordOpener(RecordForm::OrdJob, [&](double key) {
-            opened << key;
-            return true;
-        });
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::OrdJob, [&](double key) {
+        opened << key;
+        return true;
+    });
     ASSERT_TRUE(f->Dm().Detail().Locate(QStringLiteral("OJB_NO"), 7));
     EXPECT_TRUE(f->EditLine());
     Exec("insert into TARIFFS (TRF_NO, TRF_CODE, TRF_NAME) values (1, 'T1', 'Основной')");

@@ -6,19 +6,24 @@
 #include "scheduling/register/VissPrint.h"
 
 #include "core/lib/EditorFill.h"
+#include "core/report/ReportUnits.h"
 #include "core/shell/FormsRegistry.h"
+#include "core/shell/Main.h"
 #include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
-#include "core/shell/Main.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -52,6 +57,7 @@ protected:
             SetReportPreviewHook([this](const TReportDocument& doc, const QString& caption) {
                 Printed << doc.ToText();
                 Captions << caption;
+                Docs.push_back(doc);
             });
     }
 
@@ -80,6 +86,7 @@ public:
     double V1 = 0, V2 = 0, C1 = 0, C2 = 0;
     std::unique_ptr<TVissForm> Form;
     QStringList Printed, Captions;
+    std::vector<TReportDocument> Docs;
 
 private:
     TReportPreviewHook FPrevHook;
@@ -309,7 +316,9 @@ TEST_P(VissFormTest, ReportsRepeatTheFiltersAndCounters)
     // The time: the plan on the first line, the fact on the second (the text export puts a
     // cell's lines on one).
     EXPECT_TRUE(Printed.last().contains(QStringLiteral("Время (план / факт)")));
-    EXPECT_TRUE(Printed.last().contains(QStringLiteral("10:00 - 101")));
+    // Times only: the day has its own column.
+    EXPECT_TRUE(Printed.last().contains(QStringLiteral(" 09:00-10:00 - ")))
+        << Printed.last().toStdString();
     EXPECT_FALSE(Printed.last().contains(QStringLiteral("10:00 / ")));
 
     // The summary through the visits module, titled without a type.
@@ -348,6 +357,66 @@ TEST_P(VissFormTest, TicketWithoutRoomAndWithoutNextVisits)
     EXPECT_TRUE(t.contains(QStringLiteral("Кабинет N: 101 (Кабинет)")));
     EXPECT_TRUE(t.contains(Today(11).toString(QStringLiteral("hh:mm"))));
     EXPECT_TRUE(t.contains(QStringLiteral("Время посещения с: 09:00 по: 10:00")));
+}
+
+TEST_P(VissFormTest, TicketListsTheNextVisitsRightUnderTheirColumnTitles)
+{
+    // With and without the clinic's picture over the ticket's lines.
+    QImage logo(40, 40, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    for (const QVariant& picture : {QVariant(), QVariant(png)}) {
+        Exec("update PREFERENCES set PRE_PICT = :P", {{"P", picture}});
+        Vis->PrintTalon(V1); // the 11:00 appointment follows
+        ASSERT_FALSE(Docs.empty());
+        const TReportPage& page = Docs.back().Pages().at(0);
+        std::optional<QRectF> titles, firstRow;
+        for (const TPlacedBand& band : page.Bands) {
+            for (const TPlacedItem& item : band.Items) {
+                const auto* text = std::get_if<TPlacedText>(&item);
+                if (!text)
+                    continue;
+                if (band.Kind == TBandKind::Title && text->Text == QStringLiteral("Специалист"))
+                    titles = text->Rect;
+                if (band.Kind == TBandKind::Detail && !firstRow)
+                    firstRow = text->Rect;
+            }
+        }
+        ASSERT_TRUE(titles && firstRow) << picture.isValid();
+        EXPECT_NEAR(firstRow->top(), titles->bottom(), 0.01) << picture.isValid();
+        EXPECT_NEAR(firstRow->left(), page.Bands.front().Rect.left(), 0.01) << "under «Дата»";
+    }
+}
+
+TEST_P(VissFormTest, DetailedFormsPrintTheWholeDate)
+{
+    TVissForm& w = Open();
+    w.SetActiveTab(TVissTab::Detailed);
+    const QRegularExpression date(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$"));
+    for (const auto print : {&TVissForm::PrintDet1BtnClick, &TVissForm::PrintDet2BtnClick}) {
+        (w.*print)();
+        ASSERT_FALSE(Docs.empty());
+        int dates = 0;
+        for (const TPlacedBand& band : Docs.back().Pages().at(0).Bands) {
+            if (band.Kind != TBandKind::Detail)
+                continue;
+            for (const TPlacedItem& item : band.Items) {
+                const auto* t = std::get_if<TPlacedText>(&item);
+                if (!t || !date.match(t->Text).hasMatch())
+                    continue;
+                ++dates;
+                const double needed =
+                    ReportUnits::ToMm(
+                        QFontMetricsF(ReportUnits::DotFont(t->Font)).horizontalAdvance(t->Text)) +
+                    2 * t->Padding;
+                EXPECT_GE(t->Rect.width(), needed) << Captions.last().toStdString();
+            }
+        }
+        EXPECT_EQ(dates, 2) << "today's two appointments: " << Captions.last().toStdString();
+    }
 }
 
 TEST_P(VissFormTest, EmergencyDeleteRemovesTheCourseAfterTwoYes)
