@@ -95,6 +95,30 @@ constexpr qint64 KeepAtFirstJump = -2;
 
 // --- TPagedSelect ------------------------------------------------------------------------------
 
+namespace {
+
+// The text inside the parenthesis that opens at `open`, or an empty text when it does not close.
+QString Parenthesised(const QString& text, qsizetype open)
+{
+    int depth = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = open; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            ++i;
+            while (i < n && text[i] != c)
+                ++i;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')' && --depth == 0) {
+            return text.mid(open + 1, i - open - 1);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 bool IsSummarySelect(const QString& text)
 {
     std::vector<TWord> words;
@@ -109,7 +133,18 @@ bool IsSummarySelect(const QString& text)
             ((w == u"UNION" || w == u"INTERSECT" || w == u"EXCEPT") && next != u"ALL"))
             return true;
     }
-    return false;
+    // The rows of a summary named first in the FROM, with what is joined to them (their names):
+    // the groups are worked out whole before the first row as well.
+    const auto from = std::find_if(words.begin(), words.end(),
+                                   [](const TWord& w) { return w.Upper == u"FROM"; });
+    if (from == words.end())
+        return false;
+    qsizetype open = from->End;
+    while (open < text.size() && text[open].isSpace())
+        ++open;
+    if (open >= text.size() || text[open] != u'(')
+        return false;
+    return IsSummarySelect(Parenthesised(text, open).trimmed());
 }
 
 TPagedSelect TPagedSelect::Analyse(const QString& text)

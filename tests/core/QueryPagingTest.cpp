@@ -723,6 +723,11 @@ TEST_P(QueryPagingTest, SortedWholeRunsItsStatementOncePerOpen)
          QStringLiteral("select distinct P_NO, P_NAME from P where %1 > 0 "
                         "order by P_NO")
              .arg(counter)},
+        {"groups joined to their names",
+         QStringLiteral("select G.P_NO, G.CNT, P.P_NAME from (select P_NO, count(*) as CNT from "
+                        "P where %1 > 0 group by P_NO) G join P on (P.P_NO = G.P_NO) "
+                        "order by G.P_NO")
+             .arg(counter)},
         // Its first page is read by itself, and it runs once more to keep its rows when
         // another page is wanted.
         {"plain list, no index for its order",
@@ -992,6 +997,18 @@ TEST(PagedSelectTest, SummariesAreToldApartFromLists)
         {"select A from T where A in (select distinct A from U) order by A", false},
         {"select A from T union all select B from U order by 1", false},
         {"select GROUP_NO, A from T order by GROUP_NO", false},
+        // A summary first in the FROM, its groups joined to their names.
+        {"select S.A, N.NAME, S.CNT from (select A, count(*) as CNT from T where B = ')' "
+         "group by A) S join N on (N.A = S.A) order by N.NAME",
+         true},
+        {"select S.A from\n  (select distinct A from T) S order by S.A", true},
+        {"select P.A, O.B from (select A from T union all select null) P cross join lateral "
+         "(select B from U where U.A = P.A) O order by P.A",
+         false},
+        {"select T.A, S.CNT from T join (select A, count(*) as CNT from U group by A) S "
+         "on (S.A = T.A) order by T.A",
+         false},
+        {"select A from (select A from T) S order by A", false},
     };
     for (const auto& [text, grouped] : cases) {
         SCOPED_TRACE(text);
