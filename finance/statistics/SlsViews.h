@@ -59,5 +59,14 @@ QList<TSlsColumn> SlsDocWeekColumns();                     // a specialist's wee
 QList<TSlsColumn> SlsTotVisitColumns();                    // the enterprise's weeks: visits
 QList<TSlsColumn> SlsTotIncomeColumns();                   // the enterprise's weeks: income
 
+// The scale of a chart of counts: from 0 to a whole top at or above the largest value, in whole
+// steps of 1, 2 or 5 times a power of ten, at most `maxSteps` of them (an empty chart: 0 to 1).
+struct TSlsCountScale
+{
+    int Top = 1;
+    int Step = 1;
+};
+TSlsCountScale SlsCountScale(double top, int maxSteps = 10);
+
 // The legend of the abbreviations.
 QString SlsLegend();

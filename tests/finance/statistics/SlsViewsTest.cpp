@@ -126,3 +126,24 @@ TEST_P(SlsViewsTest, ComputedColumnsAreEmptyOnAZeroDivisorAndDoNotSort)
 }
 
 KV_INSTANTIATE_ENGINES(SlsViewsTest);
+
+// A chart of counts climbs in whole steps of 1, 2 or 5 times a power of ten, at most ten of them,
+// to the first step at or above its largest value.
+TEST(SlsCountScaleTest, WholeStepsUpToTheLargestValue)
+{
+    struct TCase
+    {
+        double Largest;
+        int Top, Step;
+    } cases[] = {
+        {0, 1, 1},        // an empty chart still has an axis
+        {0.4, 1, 1},      {1, 1, 1},      {3, 3, 1},      {10, 10, 1},
+        {11, 12, 2},      {21, 25, 5},    {99, 100, 10},  {101, 120, 20},
+        {1234, 1400, 200}, {5e6, 5000000, 500000},
+    };
+    for (const TCase& c : cases) {
+        const TSlsCountScale s = SlsCountScale(c.Largest);
+        EXPECT_EQ(s.Top, c.Top) << c.Largest;
+        EXPECT_EQ(s.Step, c.Step) << c.Largest;
+    }
+}
