@@ -161,13 +161,25 @@ void ShowLines(QChartView* view, const QString& title, const QList<TSlsRow>& row
                                  .toMSecsSinceEpoch()),
                       v);
         }
+        // A single week is a point: a line needs two.
+        if (rows.size() == 1) {
+            s->setPointsVisible(true);
+            s->setMarkerSize(9);
+        }
         chart->addSeries(s);
         s->attachAxis(x);
         s->attachAxis(y);
     }
     if (!rows.isEmpty()) {
-        x->setRange(QDateTime(rows.first().value(QStringLiteral("SLS_DATE_WF")).toDate(), {}),
-                    QDateTime(rows.last().value(QStringLiteral("SLS_DATE_WF")).toDate(), {}));
+        QDateTime first(rows.first().value(QStringLiteral("SLS_DATE_WF")).toDate(), {});
+        QDateTime last(rows.last().value(QStringLiteral("SLS_DATE_WF")).toDate(), {});
+        if (first == last) {
+            // One week: the axis spans the days around it (an empty span draws nothing).
+            first = first.addDays(-3);
+            last = last.addDays(3);
+            x->setTickCount(3);
+        }
+        x->setRange(first, last);
     } else {
         // No weeks: no dates on the axis (its empty range would read as 01.01.70).
         x->setLabelsVisible(false);

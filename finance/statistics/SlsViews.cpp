@@ -241,9 +241,9 @@ TSlsCountScale SlsCountScale(double top, int maxSteps)
     for (qint64 power = 1;; power *= 10)
         for (const qint64 factor : {1, 2, 5}) {
             const qint64 step = factor * power;
-            const qint64 steps = qint64(std::ceil(top / double(step)));
-            if (steps <= maxSteps || step > top)
-                return {int(qMax<qint64>(steps, 1) * step), int(step)};
+            const qint64 steps = qint64(std::floor(top / double(step))) + 1;
+            if (steps <= maxSteps)
+                return {int(steps * step), int(step)};
         }
 }
 

@@ -153,21 +153,50 @@ TEST_P(SlsFormsTest, ChartPagesHoldTheirSubPagesAndFigures)
     EXPECT_DOUBLE_EQ(usd->at(0).y(), 20);
 }
 
-// A trend over no weeks shows no dates (an empty date axis reads "01.01.70"); over weeks it does.
-TEST_P(SlsFormsTest, TrendWithoutWeeksShowsNoDates)
+namespace {
+
+// The texts a chart shows once laid out at a screen's size (axis labels, titles, legend).
+QStringList ShownTexts(QChartView* view)
+{
+    view->chart()->resize(900, 600);
+    QCoreApplication::processEvents();
+    QStringList out;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            out << text->toPlainText();
+        else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+                 simple && simple->isVisible())
+            out << simple->text();
+    return out;
+}
+
+} // namespace
+
+// A trend over no weeks shows no dates (an empty date axis reads "01.01.70"); a trend over a single
+// week shows that week's point under its date.
+TEST_P(SlsFormsTest, TrendWithoutWeeksShowsNoDatesAndAWeekAloneIsDrawn)
 {
     SetRights({});
-    const auto datesShown = [this] {
-        TSlsTotForm tot(nullptr, Db());
-        tot.Refresh();
+    TSlsTotForm tot(nullptr, Db());
+    tot.Refresh();
+    const auto axis = [&tot] {
         const auto axes = tot.IncomeUsdChart->chart()->axes(Qt::Horizontal);
         EXPECT_EQ(axes.size(), 1);
-        auto* x = qobject_cast<QDateTimeAxis*>(axes.value(0));
-        return x && x->labelsVisible();
+        return qobject_cast<QDateTimeAxis*>(axes.value(0));
     };
-    EXPECT_TRUE(datesShown());
+    ASSERT_NE(axis(), nullptr);
+    EXPECT_TRUE(axis()->labelsVisible());
+    EXPECT_LT(axis()->min(), axis()->max());
+    const QDate saturday = SlsWeekStart(QDate::currentDate().addDays(-30)).addDays(6);
+    EXPECT_TRUE(ShownTexts(tot.IncomeUsdChart).contains(saturday.toString(u"dd.MM.yy")));
+    auto* line = qobject_cast<QLineSeries*>(tot.IncomeUsdChart->chart()->series().value(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->pointsVisible());
+
     Exec("delete from SALSTA");
-    EXPECT_FALSE(datesShown());
+    tot.Refresh();
+    ASSERT_NE(axis(), nullptr);
+    EXPECT_FALSE(axis()->labelsVisible());
 }
 
 // Each line of a chart keeps a colour of its own, beyond the theme's five and after "3D".
@@ -187,25 +216,6 @@ TEST_P(SlsFormsTest, EveryLineOfAChartHasAColourOfItsOwn)
         EXPECT_EQ(colours.size(), 6) << colours.join(u' ').toStdString() << " 3D " << threeD;
     }
 }
-
-namespace {
-
-// The texts a chart shows once laid out at a screen's size (axis labels, titles, legend).
-QStringList ShownTexts(QChartView* view)
-{
-    view->chart()->resize(900, 600);
-    QCoreApplication::processEvents();
-    QStringList out;
-    for (QGraphicsItem* item : view->scene()->items())
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
-            out << text->toPlainText();
-        else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item);
-                 simple && simple->isVisible())
-            out << simple->text();
-    return out;
-}
-
-} // namespace
 
 // A chart of counts has whole ticks labelled without fractions (no "0.5" visits), a chart of sums
 // keeps its fractions; an empty one shows no 1970 dates.

@@ -128,18 +128,18 @@ TEST_P(SlsViewsTest, ComputedColumnsAreEmptyOnAZeroDivisorAndDoNotSort)
 KV_INSTANTIATE_ENGINES(SlsViewsTest);
 
 // A chart of counts climbs in whole steps of 1, 2 or 5 times a power of ten, at most ten of them,
-// to the first step at or above its largest value.
-TEST(SlsCountScaleTest, WholeStepsUpToTheLargestValue)
+// to the first step above its largest value.
+TEST(SlsCountScaleTest, WholeStepsAboveTheLargestValue)
 {
     struct TCase
     {
         double Largest;
         int Top, Step;
     } cases[] = {
-        {0, 1, 1},        // an empty chart still has an axis
-        {0.4, 1, 1},      {1, 1, 1},      {3, 3, 1},      {10, 10, 1},
-        {11, 12, 2},      {21, 25, 5},    {99, 100, 10},  {101, 120, 20},
-        {1234, 1400, 200}, {5e6, 5000000, 500000},
+        {0, 1, 1}, // an empty chart still has an axis
+        {0.4, 1, 1},       {1, 2, 1},     {3, 4, 1},     {9, 10, 1},
+        {10, 12, 2},       {19, 20, 2},   {20, 25, 5},   {99, 100, 10},
+        {100, 120, 20},    {1234, 1400, 200}, {5e6, 6000000, 1000000},
     };
     for (const TCase& c : cases) {
         const TSlsCountScale s = SlsCountScale(c.Largest);
