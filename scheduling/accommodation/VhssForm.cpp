@@ -59,6 +59,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <cmath>
+
 namespace {
 
 QString U(const char* text)
@@ -131,6 +133,21 @@ QLineSeries* StayLengthLine(const std::vector<TDayFigure>& days,
     return line;
 }
 
+// The step of a count axis over 0..largest: 1, 2 or 5 times a power of ten, so that the first
+// step above the largest is at most the tenth.
+qint64 WholeStep(double largest)
+{
+    for (qint64 power = 1;; power *= 10)
+        for (const qint64 factor : {1, 2, 5})
+            if (qint64(std::floor(largest / double(factor * power))) + 1 <= 10)
+                return factor * power;
+}
+
+int WholeSteps(double largest)
+{
+    return int(std::floor(largest / double(WholeStep(largest)))) + 1;
+}
+
 void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days,
                const std::vector<TDayFigure>& residents)
 {
@@ -138,7 +155,7 @@ void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days
     for (QAbstractAxis* a : chart->axes())
         chart->removeAxis(a);
     QStringList labels;
-    double top = 1, lengthTop = 1;
+    double top = 0, lengthTop = 1;
     for (const TDayFigure& d : days) {
         *bars << d.Count;
         labels << d.Day.toString(QStringLiteral("dd.MM.yy"));
@@ -166,15 +183,20 @@ void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days
     lineX->setVisible(false);
     chart->addAxis(lineX, Qt::AlignBottom);
     line->attachAxis(lineX);
+    // Counts climb in whole steps (1, 2 or 5 times a power of ten, at most ten of them) to the
+    // first step above the largest; the days of the right axis share the same grid lines.
+    const int ticks = WholeSteps(top) + 1;
     auto* left = new QValueAxis;
     left->setObjectName(QStringLiteral("CountAxis"));
-    left->setRange(0, top * 1.1);
+    left->setRange(0, (ticks - 1) * WholeStep(top));
+    left->setTickCount(ticks);
     left->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(left, Qt::AlignLeft);
     series->attachAxis(left);
     auto* right = new QValueAxis;
     right->setObjectName(QStringLiteral("LengthAxis"));
     right->setRange(0, lengthTop * 1.1);
+    right->setTickCount(ticks);
     chart->addAxis(right, Qt::AlignRight);
     line->attachAxis(right);
     chart->legend()->setAlignment(Qt::AlignTop);

@@ -216,6 +216,22 @@ TEST_P(VhssFormTest, ChartsFromTheDayFiguresAndTheirPrint)
     ASSERT_NE(dates, nullptr);
     EXPECT_EQ(dates->categories().first(), QStringLiteral("01.03.24"));
     EXPECT_EQ(dates->labelsAngle(), -90);
+    // Residents are counted in whole steps: 0, 1, 2, 3 (no "0, 0, 1" of a fractional scale);
+    // the days of the right axis keep the same grid lines.
+    const auto axis = [chart](const char* name) -> QValueAxis* {
+        for (QAbstractAxis* a : chart->axes(Qt::Vertical))
+            if (a->objectName() == QLatin1String(name))
+                return qobject_cast<QValueAxis*>(a);
+        return nullptr;
+    };
+    QValueAxis* count = axis("CountAxis");
+    QValueAxis* length = axis("LengthAxis");
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(count->min(), 0);
+    EXPECT_EQ(count->max(), 3);
+    EXPECT_EQ(count->tickCount(), 4);
+    EXPECT_EQ(length->tickCount(), count->tickCount());
     auto* rooms = qobject_cast<QBarSeries*>(f->SvnChart->chart()->series().at(0));
     ASSERT_NE(rooms, nullptr);
     EXPECT_EQ(rooms->barSets().at(0)->label(), QStringLiteral("Количество помещений"));
