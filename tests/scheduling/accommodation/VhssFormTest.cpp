@@ -96,6 +96,25 @@ TEST_P(VhssFormTest, DayFiguresSummariesListAndCounters)
     EXPECT_EQ(Column(f->TabVinQuery(), "SUMDAYS"), (QStringList{"2", "0", "1"}));
 }
 
+// Keys below 100 are system persons; 100 is the first client a new database gives, and his stays
+// count like any other.
+TEST_P(VhssFormTest, TheFirstClientCountsAndSystemPersonsDoNot)
+{
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) values "
+         "(100, 'Первый Клиент', 'Первый'), (99, 'Системная', 'Системная')");
+    AddStay({.Cab = 42, .Pat = 100, .Ord = 1, .FS = M(20), .FF = M(21)});
+    AddStay({.Cab = 43, .Pat = 99, .Ord = 1, .FS = M(20), .FF = M(20)});
+    auto f = Open();
+    QStringList days;
+    for (const TDayFigure& d : f->Residents())
+        if (d.Day.day() >= 20)
+            days << QStringLiteral("%1:%2").arg(d.Day.day()).arg(d.Count);
+    EXPECT_EQ(days, (QStringList{"20:1", "21:1"}));
+    EXPECT_TRUE(Column(f->TabVipQuery(), "PER_FULL_NAME").contains(QStringLiteral("Первый Клиент")));
+    EXPECT_FALSE(Column(f->TabVipQuery(), "PER_FULL_NAME").contains(QStringLiteral("Системная")));
+    EXPECT_EQ(Column(f->TabVihQuery(), "VIS_NO").size(), 5);
+}
+
 TEST_P(VhssFormTest, StateFiltersHiddenMethodAndPeriodButtons)
 {
     const double repair = AddStay({.Cab = 41, .Pat = 101, .Kon = 1, .RS = M(20), .RF = M(22)});
