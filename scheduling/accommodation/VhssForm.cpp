@@ -17,6 +17,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
+#include "core/ui/DecimalsDelegate.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/GridCommands.h"
@@ -483,6 +484,9 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
     svpDay->SetColumnTitle(QStringLiteral("STAYLENGTH"), U("Ср. прож."));
     SvnDayGrid->setModel(svnDay);
     SvpDayGrid->setModel(svpDay);
+    // The average stay in days shows "0.00".
+    for (QTableView* grid : {SvpGrid, SvpDayGrid})
+        SetColumnDecimals(grid, {{2, 2}});
 
     // The charts' menu.
     for (QChartView* view : {SvpChart, SvnChart})

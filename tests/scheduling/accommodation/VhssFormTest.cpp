@@ -10,6 +10,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QStyledItemDelegate>
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
@@ -70,6 +71,14 @@ TEST_P(VhssFormTest, DayFiguresSummariesListAndCounters)
         rooms << QStringLiteral("%1:%2").arg(d.Day.day()).arg(d.Count);
     EXPECT_EQ(rooms, (QStringList{"1:1", "2:1", "3:1", "5:1", "10:1", "11:1"}));
     EXPECT_EQ(f->VipTitle->text(), QStringLiteral("Сводка по персонам - 6"));
+    // The average stay of a day reads "0.00" in both day grids.
+    for (QTableView* grid : {f->SvpGrid, f->SvpDayGrid}) {
+        const QModelIndex tenth = grid->model()->index(4, 2);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(tenth));
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_EQ(delegate->displayText(tenth.data(), QLocale::c()), QStringLiteral("1.50"))
+            << grid->objectName().toStdString();
+    }
 
     // The list: the stay without an administrator is there, the repair of client 10 is not.
     EXPECT_EQ(Column(f->TabVihQuery(), "VIS_NO").size(), 4);
