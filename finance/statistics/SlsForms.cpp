@@ -317,7 +317,10 @@ void TSlsGrid::Show(const QList<TSlsRow>& rows, const QList<TSlsColumn>& columns
         for (const TSlsColumn& c : columns) {
             const QVariant v = c.Value(r);
             auto* item = new QStandardItem(CellText(v));
-            if (v.typeId() != QMetaType::QString)
+            // Figures stand right; names and the weeks' dates read from the left.
+            const int type = v.typeId();
+            if (type != QMetaType::QString && type != QMetaType::QDate &&
+                type != QMetaType::QDateTime)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             items << item;
         }

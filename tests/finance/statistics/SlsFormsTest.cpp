@@ -98,6 +98,9 @@ TEST_P(SlsFormsTest, WithoutTheRightOnlyThePlainRowsAreShown)
     form.Refresh();
     ASSERT_EQ(form.VisitGrid->Model->rowCount(), 1);
     EXPECT_EQ(form.VisitGrid->Model->item(0, 3)->text(), QStringLiteral("10"));
+    // The week's dates read from the left of their (widened) column, the figures stand right.
+    EXPECT_FALSE(form.VisitGrid->Model->item(0, 0)->textAlignment() & Qt::AlignRight);
+    EXPECT_TRUE(form.VisitGrid->Model->item(0, 3)->textAlignment() & Qt::AlignRight);
 }
 
 TEST_P(SlsFormsTest, ChartPagesHoldTheirSubPagesAndFigures)
