@@ -383,6 +383,7 @@ void THcpsForm::changeEvent(QEvent* event)
     if (isActiveWindow()) {
         ApplyEditionCaptions();
         ApplyGridFontStyle(this);
+        SizeListColumns(); // the grid font (bold) widens what the values need
         MainState().ActiveFormCode = HcpsFormSlot;
     } else {
         MainState().ActiveFormCode = HcpsInactiveCode;
@@ -448,13 +449,22 @@ void THcpsForm::InitRefreshQuery()
                 fields << QLatin1String(c.first);
             return fields;
         }(),
-        120);
+        0);
+    SizeListColumns();
     if (visit != 0)
         FStays->Locate(QStringLiteral("VIS_NO"), visit);
     else
         FStays->First();
     FFilled = true;
     UpdateCommands();
+}
+
+void THcpsForm::SizeListColumns()
+{
+    // Each column as wide as its title and values (whole names and dates); the stay's "ID" takes
+    // what they leave.
+    if (FStays->Active())
+        SizeColumnsToContent(VisDBG, FStays->FindFieldIndex(QStringLiteral("VIS_NO")), 240);
 }
 
 void THcpsForm::ReadSelection()
