@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -259,6 +260,11 @@ THcpsForm::THcpsForm(QWidget* parent) : QWidget(parent)
         },
         VisDBG));
     PagesPC->addTab(VisDBG, U("Список"));
+    // The list measures its values only in sight: it is sized again once its page is laid out.
+    connect(PagesPC, &QTabWidget::currentChanged, this, [this] {
+        if (PagesPC->currentWidget() == VisDBG)
+            QTimer::singleShot(0, this, [this] { SizeListColumns(); });
+    });
 
     EventsGB = new QGroupBox(U("События:"), this);
     EventsGB->setObjectName(QStringLiteral("EventsGB"));
@@ -464,7 +470,7 @@ void THcpsForm::SizeListColumns()
     // Each column as wide as its title and values (whole names and dates); the stay's "ID" takes
     // what they leave.
     if (FStays->Active())
-        SizeColumnsToContent(VisDBG, FStays->FindFieldIndex(QStringLiteral("VIS_NO")), 240);
+        SizeColumnsToContent(VisDBG, FStays->FindFieldIndex(QStringLiteral("VIS_NO")), 320);
 }
 
 void THcpsForm::ReadSelection()

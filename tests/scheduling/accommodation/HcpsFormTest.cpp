@@ -295,6 +295,15 @@ TEST_P(HcpsFormTest, RoomColumnShowsItsHeadersAndTheDaysFitBesideIt)
     EXPECT_EQ(f->HcpG->columnWidth(1), day + 4);
 }
 
+namespace {
+void ApplyGridFontStyleTo(QTableView* grid)
+{
+    QFont bold = grid->font();
+    bold.setBold(true);
+    grid->setFont(bold);
+}
+} // namespace
+
 // The stays list shows whole names, types and dates; the stay's "ID" takes the free width.
 TEST_P(HcpsFormTest, StaysListShowsWholeNamesAndDates)
 {
@@ -303,6 +312,9 @@ TEST_P(HcpsFormTest, StaysListShowsWholeNamesAndDates)
     auto f = Open(M(9));
     f->setAttribute(Qt::WA_DontShowOnScreen);
     f->show();
+    QApplication::processEvents();
+    // The grid font (bold) comes at the window's activation, while the list's page is hidden.
+    ApplyGridFontStyleTo(f->VisDBG);
     f->PagesPC->setCurrentWidget(f->VisDBG);
     QApplication::processEvents();
     QApplication::processEvents();
