@@ -469,8 +469,12 @@ void THcpsForm::SizeListColumns()
 {
     // Each column as wide as its title and values (whole names and dates); the stay's "ID" takes
     // what they leave.
-    if (FStays->Active())
-        SizeColumnsToContent(VisDBG, FStays->FindFieldIndex(QStringLiteral("VIS_NO")), 320);
+    if (!FStays->Active())
+        return;
+    SizeColumnsToContent(VisDBG, FStays->FindFieldIndex(QStringLiteral("VIS_NO")), 320);
+    if (VisDBG->isVisible())
+        FitGridColumn(VisDBG, int(std::size(ListColumns)) - 1,
+                      GridFieldColumn(VisDBG, QStringLiteral("VIS_NO")));
 }
 
 void THcpsForm::ReadSelection()

@@ -310,6 +310,7 @@ TEST_P(HcpsFormTest, StaysListShowsWholeNamesAndDates)
     Exec("update PERSONS set PER_FULL_NAME = 'Константинопольская Александра' where PER_NO = 102");
     AddStay({.Cab = 41, .Pat = 102, .Ord = 1, .FS = M(10), .FF = M(12)});
     auto f = Open(M(9));
+    f->resize(1366, 700); // the window maximised on the screen
     f->setAttribute(Qt::WA_DontShowOnScreen);
     f->show();
     QApplication::processEvents();
@@ -329,8 +330,9 @@ TEST_P(HcpsFormTest, StaysListShowsWholeNamesAndDates)
           std::pair{"VIS_PAT_NAME", QStringLiteral("ПРОЖИВАНИЕ")},
           std::pair{"VIS_DATE_FS", QStringLiteral("10.03.2024")}})
         EXPECT_GT(g->columnWidth(column(field)), fm.horizontalAdvance(text)) << field;
-    // The free width goes to the stay's key, the last column.
+    // The free width goes to the stay's key, the last column, and no further.
     EXPECT_GE(g->horizontalHeader()->length(), g->viewport()->width() - 40);
+    EXPECT_LE(g->horizontalHeader()->length(), g->viewport()->width());
 }
 
 KV_INSTANTIATE_ENGINES(HcpsFormTest);
