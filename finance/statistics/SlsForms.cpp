@@ -84,9 +84,9 @@ void SetValueAxis(QValueAxis* y, double top, bool counts)
         return;
     }
     const TSlsCountScale scale = SlsCountScale(top);
-    y->setRange(0, scale.Top);
+    y->setRange(0, double(scale.Top));
     y->setTickType(QValueAxis::TicksFixed);
-    y->setTickCount(scale.Top / scale.Step + 1);
+    y->setTickCount(int(scale.Top / scale.Step) + 1);
     y->setMinorTickCount(0);
     y->setLabelFormat(QStringLiteral("%d"));
 }

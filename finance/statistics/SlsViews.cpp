@@ -243,7 +243,7 @@ TSlsCountScale SlsCountScale(double top, int maxSteps)
             const qint64 step = factor * power;
             const qint64 steps = qint64(std::floor(top / double(step))) + 1;
             if (steps <= maxSteps)
-                return {int(steps * step), int(step)};
+                return {steps * step, step};
         }
 }
 

@@ -64,8 +64,8 @@ QList<TSlsColumn> SlsTotIncomeColumns();                   // the enterprise's w
 // `maxSteps` of them (an empty chart: 0 to 1).
 struct TSlsCountScale
 {
-    int Top = 1;
-    int Step = 1;
+    qint64 Top = 1;
+    qint64 Step = 1;
 };
 TSlsCountScale SlsCountScale(double top, int maxSteps = 10);
 

@@ -10,7 +10,6 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
-#include <QStyledItemDelegate>
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
@@ -21,6 +20,7 @@
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QValueAxis>
@@ -119,7 +119,8 @@ TEST_P(VhssFormTest, TheFirstClientCountsAndSystemPersonsDoNot)
         if (d.Day.day() >= 20)
             days << QStringLiteral("%1:%2").arg(d.Day.day()).arg(d.Count);
     EXPECT_EQ(days, (QStringList{"20:1", "21:1"}));
-    EXPECT_TRUE(Column(f->TabVipQuery(), "PER_FULL_NAME").contains(QStringLiteral("Первый Клиент")));
+    EXPECT_TRUE(
+        Column(f->TabVipQuery(), "PER_FULL_NAME").contains(QStringLiteral("Первый Клиент")));
     EXPECT_FALSE(Column(f->TabVipQuery(), "PER_FULL_NAME").contains(QStringLiteral("Системная")));
     EXPECT_EQ(Column(f->TabVihQuery(), "VIS_NO").size(), 5);
 }
