@@ -57,6 +57,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -399,6 +400,11 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
     lb->addStretch();
     ll->addLayout(lb);
     VhssPC->addTab(list, U("Список заселения"));
+    // The list measures its values only in sight: it is sized again once its page is laid out.
+    connect(VhssPC, &QTabWidget::currentChanged, this, [this, list] {
+        if (VhssPC->currentWidget() == list)
+            QTimer::singleShot(0, this, [this] { SizeVihColumns(); });
+    });
 
     // "По дням": the charts with their grids, and the day summaries.
     DaysPC = new QTabWidget(VhssPC);
@@ -598,6 +604,7 @@ void TVhssForm::changeEvent(QEvent* event)
         MainState().ActiveFormCode = VhssFormSlot;
         ApplyEditionCaptions();
         ApplyGridFontStyle(this);
+        SizeVihColumns(); // the grid font (bold) widens what the values need
     }
 }
 
@@ -638,12 +645,25 @@ void TVhssForm::InitRefreshVih()
     QString order = FVihOrder;
     Open(*FVih, StayListSql(FVih->Database()->Dialect(), Filters(), order),
          QStringLiteral("VIS_NO"));
-    ArrangeGridColumns(VihGrid, *FVih, FieldsOf(VihColumns, std::size(VihColumns)), 70);
-    for (const auto& [field, width] : {std::pair<const char*, int>{"PER_FULL_NAME", 170},
-                                       {"PER_ADDRESS1", 170},
-                                       {"PER_FULL_NAME_1", 150}})
-        VihGrid->setColumnWidth(FVih->FindFieldIndex(QLatin1String(field)), width);
+    ArrangeGridColumns(VihGrid, *FVih, FieldsOf(VihColumns, std::size(VihColumns)), 0);
+    SizeVihColumns();
     ShowStayCounters();
+}
+
+void TVhssForm::SizeVihColumns()
+{
+    // Each column as wide as its title and values (whole states, names and dates); the address
+    // takes what they leave, at least 170 pixels.
+    if (!FVih->Active())
+        return;
+    const int address = FVih->FindFieldIndex(QStringLiteral("PER_ADDRESS1"));
+    SizeColumnsToContent(VihGrid, address, 320);
+    VihGrid->setColumnWidth(address, 170);
+    if (VihGrid->isVisible())
+        FitGridColumn(VihGrid, int(std::size(VihColumns)) - 1,
+                      GridFieldColumn(VihGrid, QStringLiteral("PER_ADDRESS1")));
+    if (VihGrid->columnWidth(address) < 170)
+        VihGrid->setColumnWidth(address, 170);
 }
 
 void TVhssForm::InitRefreshVip()

@@ -7,6 +7,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "scheduling/accommodation/VhssForm.h"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -15,6 +16,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPdfDocument>
@@ -281,6 +283,34 @@ TEST_P(VhssFormTest, ChartsFromTheDayFiguresAndTheirPrint)
     EXPECT_EQ(doc.pageCount(), 1);
     const QSizeF page = doc.pagePointSize(0);
     EXPECT_GT(page.width(), page.height());
+}
+
+// The detailed list shows whole states, names and dates once its page is in sight, in the bold
+// grid font that came while it was hidden; the address takes the rest.
+TEST_P(VhssFormTest, ListShowsWholeStatesNamesAndDates)
+{
+    auto f = Open();
+    f->resize(1366, 700);
+    f->setAttribute(Qt::WA_DontShowOnScreen);
+    f->show();
+    QApplication::processEvents();
+    QFont bold = f->VihGrid->font();
+    bold.setBold(true);
+    f->VihGrid->setFont(bold);
+    f->VhssPC->setCurrentIndex(1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QTableView* g = f->VihGrid;
+    const QFontMetrics fm(bold);
+    for (const auto& [field, text] :
+         {std::pair{"VIS_PAT_NAME", QStringLiteral("ПРОЖИВАНИЕ")},
+          std::pair{"PER_FULL_NAME", QStringLiteral("Кузнецова Анна")},
+          std::pair{"VIS_DATE_FS", QStringLiteral("01.03.24")}})
+        EXPECT_GT(g->columnWidth(f->TabVihQuery().FindFieldIndex(QLatin1String(field))),
+                  fm.horizontalAdvance(text))
+            << field;
+    EXPECT_GE(g->columnWidth(f->TabVihQuery().FindFieldIndex(QStringLiteral("PER_ADDRESS1"))),
+              170);
 }
 
 KV_INSTANTIATE_ENGINES(VhssFormTest);
