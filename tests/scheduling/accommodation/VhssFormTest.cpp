@@ -302,15 +302,13 @@ TEST_P(VhssFormTest, ListShowsWholeStatesNamesAndDates)
     QApplication::processEvents();
     QTableView* g = f->VihGrid;
     const QFontMetrics fm(bold);
-    for (const auto& [field, text] :
-         {std::pair{"VIS_PAT_NAME", QStringLiteral("ПРОЖИВАНИЕ")},
-          std::pair{"PER_FULL_NAME", QStringLiteral("Кузнецова Анна")},
-          std::pair{"VIS_DATE_FS", QStringLiteral("01.03.24")}})
+    for (const auto& [field, text] : {std::pair{"VIS_PAT_NAME", QStringLiteral("ПРОЖИВАНИЕ")},
+                                      std::pair{"PER_FULL_NAME", QStringLiteral("Кузнецова Анна")},
+                                      std::pair{"VIS_DATE_FS", QStringLiteral("01.03.24")}})
         EXPECT_GT(g->columnWidth(f->TabVihQuery().FindFieldIndex(QLatin1String(field))),
                   fm.horizontalAdvance(text))
             << field;
-    EXPECT_GE(g->columnWidth(f->TabVihQuery().FindFieldIndex(QStringLiteral("PER_ADDRESS1"))),
-              170);
+    EXPECT_GE(g->columnWidth(f->TabVihQuery().FindFieldIndex(QStringLiteral("PER_ADDRESS1"))), 170);
 }
 
 KV_INSTANTIATE_ENGINES(VhssFormTest);
