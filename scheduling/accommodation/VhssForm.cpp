@@ -475,7 +475,7 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
     VinGrid->setModel(FVinModel);
     FVinModel->AttachView(VinGrid);
     // The address, the person's and the room's names take what their lists' other columns leave.
-    KeepColumnFitted(VihGrid, QStringLiteral("PER_ADDRESS1"), int(std::size(VihColumns)) - 1, 170);
+    KeepColumnFitted(VihGrid, QStringLiteral("PER_ADDRESS1"), -1, 170);
     KeepColumnFitted(VipGrid, QStringLiteral("PER_FULL_NAME"), 2);
     KeepColumnFitted(VinGrid, QStringLiteral("CAB_NAME"), 3, 260);
     SvpGrid->setModel(FSvpModel);
@@ -660,7 +660,7 @@ void TVhssForm::SizeVihColumns()
     SizeColumnsToContent(VihGrid, address, 320);
     VihGrid->setColumnWidth(address, 170);
     if (VihGrid->isVisible())
-        FitGridColumn(VihGrid, int(std::size(VihColumns)) - 1,
+        FitGridColumn(VihGrid, VihGrid->horizontalHeader()->count() - 1,
                       GridFieldColumn(VihGrid, QStringLiteral("PER_ADDRESS1")));
     if (VihGrid->columnWidth(address) < 170)
         VihGrid->setColumnWidth(address, 170);
