@@ -35,6 +35,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -64,6 +65,32 @@ struct TSeriesDef
     QString Field;
 };
 
+// Money and ratings are the only figures that are not counts.
+bool AllCounts(const QList<TSeriesDef>& defs)
+{
+    for (const TSeriesDef& d : defs)
+        if (d.Field.startsWith(u"SLS_KRE_") || d.Field.startsWith(u"SLS_DEB_") ||
+            d.Field.startsWith(u"SLS_RAT_"))
+            return false;
+    return true;
+}
+
+// The value axis of a chart: counts go up in whole steps and are labelled without fractions,
+// sums keep a tenth of room above the largest value.
+void SetValueAxis(QValueAxis* y, double top, bool counts)
+{
+    if (!counts) {
+        y->setRange(0, top > 0 ? top * 1.1 : 1);
+        return;
+    }
+    const TSlsCountScale scale = SlsCountScale(top);
+    y->setRange(0, double(scale.Top));
+    y->setTickType(QValueAxis::TicksFixed);
+    y->setTickCount(int(scale.Top / scale.Step) + 1);
+    y->setMinorTickCount(0);
+    y->setLabelFormat(QStringLiteral("%d"));
+}
+
 void ShowPie(QChartView* view, const QString& title, const QList<TSlsRow>& rows,
              const QString& field)
 {
@@ -86,13 +113,17 @@ void ShowBars(QChartView* view, const QString& title, const QList<TSlsRow>& rows
     auto* chart = new QChart;
     chart->setTitle(title);
     auto* series = new QBarSeries(chart);
+    double top = 0;
     QStringList names;
     for (const TSlsRow& r : rows)
         names << r.value(QStringLiteral("PER_FULL_NAME")).toString();
     for (const TSeriesDef& d : defs) {
         auto* set = new QBarSet(d.Label);
-        for (const TSlsRow& r : rows)
-            *set << r.value(d.Field).toDouble();
+        for (const TSlsRow& r : rows) {
+            const double v = r.value(d.Field).toDouble();
+            top = qMax(top, v);
+            *set << v;
+        }
         series->append(set);
     }
     chart->addSeries(series);
@@ -103,6 +134,7 @@ void ShowBars(QChartView* view, const QString& title, const QList<TSlsRow>& rows
     auto* y = new QValueAxis(chart);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
+    SetValueAxis(y, top, AllCounts(defs));
     QChart* old = view->chart();
     view->setChart(chart);
     delete old;
@@ -129,18 +161,30 @@ void ShowLines(QChartView* view, const QString& title, const QList<TSlsRow>& row
                                  .toMSecsSinceEpoch()),
                       v);
         }
+        // A single week is a point: a line needs two.
+        if (rows.size() == 1) {
+            s->setPointsVisible(true);
+            s->setMarkerSize(9);
+        }
         chart->addSeries(s);
         s->attachAxis(x);
         s->attachAxis(y);
     }
     if (!rows.isEmpty()) {
-        x->setRange(QDateTime(rows.first().value(QStringLiteral("SLS_DATE_WF")).toDate(), {}),
-                    QDateTime(rows.last().value(QStringLiteral("SLS_DATE_WF")).toDate(), {}));
+        QDateTime first(rows.first().value(QStringLiteral("SLS_DATE_WF")).toDate(), {});
+        QDateTime last(rows.last().value(QStringLiteral("SLS_DATE_WF")).toDate(), {});
+        if (first == last) {
+            // One week: the axis spans the days around it (an empty span draws nothing).
+            first = first.addDays(-3);
+            last = last.addDays(3);
+            x->setTickCount(3);
+        }
+        x->setRange(first, last);
     } else {
         // No weeks: no dates on the axis (its empty range would read as 01.01.70).
         x->setLabelsVisible(false);
     }
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
+    SetValueAxis(y, top, AllCounts(defs));
     QChart* old = view->chart();
     view->setChart(chart);
     delete old;
@@ -204,11 +248,46 @@ void KeepLinesApart(QChart* chart)
 // The weekly grids name their rows by the week: its first day takes the width the figures leave.
 const QString WeekNameField = QStringLiteral("SLS_DATE_WS");
 
+// A grid exactly as high as its titles and rows.
+class TRowsHighView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    QSize sizeHint() const override { return {QTableView::sizeHint().width(), RowsHeight()}; }
+    QSize minimumSizeHint() const override
+    {
+        return {QTableView::minimumSizeHint().width(), RowsHeight()};
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QTableView::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            updateGeometry();
+    }
+
+private:
+    int RowsHeight() const
+    {
+        const int titles =
+            horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+        return 2 * frameWidth() + titles + verticalHeader()->length();
+    }
+};
+
 } // namespace
 
-TSlsGrid::TSlsGrid(QWidget* parent)
+TSlsGrid::TSlsGrid(QWidget* parent, bool heightOfRows)
 {
-    View = new QTableView(parent);
+    if (heightOfRows) {
+        View = new TRowsHighView(parent);
+        View->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        View->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        View->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        View = new QTableView(parent);
+    }
     Model = new QStandardItemModel(View);
     View->setModel(Model);
     View->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -238,12 +317,16 @@ void TSlsGrid::Show(const QList<TSlsRow>& rows, const QList<TSlsColumn>& columns
         for (const TSlsColumn& c : columns) {
             const QVariant v = c.Value(r);
             auto* item = new QStandardItem(CellText(v));
-            if (v.typeId() != QMetaType::QString)
+            // Figures stand right; names and the weeks' dates read from the left.
+            const int type = v.typeId();
+            if (type != QMetaType::QString && type != QMetaType::QDate &&
+                type != QMetaType::QDateTime)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             items << item;
         }
         Model->appendRow(items);
     }
+    View->updateGeometry();
 }
 
 void TSlsGrid::FitColumn(const QString& field, int last)
@@ -477,7 +560,7 @@ TSlsOpesForm::TSlsOpesForm(QWidget* parent, TDatabase* db)
     TabGrid = new TSlsGrid(sub);
     TabGrid->View->setObjectName(QStringLiteral("TabOpeGrid"));
     TabGrid->FitColumn(WeekNameField);
-    sub->addTab(TabGrid->View, QStringLiteral("Сводка по неделям"));
+    sub->addTab(Page(TabGrid->View, LegendLabel()), QStringLiteral("Сводка по неделям"));
     l->addWidget(sub, 1);
     Pages->addTab(one, QStringLiteral("Статистика по регистратору"));
 
@@ -556,9 +639,11 @@ TSlsDocsForm::TSlsDocsForm(QWidget* parent, TDatabase* db)
     setObjectName(QStringLiteral("SlsDocsForm"));
     auto* svo = new QWidget;
     auto* sl = new QVBoxLayout(svo);
-    TotGrid = new TSlsGrid(svo);
-    TotGrid->View->setMaximumHeight(70);
+    TotGrid = new TSlsGrid(svo, true);
     SvoGrid = new TSlsGrid(svo);
+    // The totals row has no scroll bar of its own: it follows the specialists sideways.
+    connect(SvoGrid->View->horizontalScrollBar(), &QScrollBar::valueChanged,
+            TotGrid->View->horizontalScrollBar(), &QScrollBar::setValue);
     SvoGrid->View->setObjectName(QStringLiteral("SvoDocGrid"));
     // The specialist's name takes the free width, in the totals row above as well, so that the
     // two grids' columns stand one under the other.

@@ -28,7 +28,9 @@ constexpr int SlsInactiveCode = 72;
 class TSlsGrid
 {
 public:
-    explicit TSlsGrid(QWidget* parent);
+    // `heightOfRows`: the grid is as high as its titles and rows, with no room below them and no
+    // scroll bars (the period's totals row over the specialists).
+    explicit TSlsGrid(QWidget* parent, bool heightOfRows = false);
     void Show(const QList<TSlsRow>& rows, const QList<TSlsColumn>& columns);
     // The column of `field` takes what the columns 0..last (-1: all) leave, the others stay as
     // wide as their content.

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace {
 
 const QStringList OpeSums = {"SLS_POB", "SLS_POR", "SLS_TOB", "SLS_PZA",
@@ -230,6 +232,19 @@ QList<TSlsColumn> SlsTotIncomeColumns()
                                        Ratio("USD/Счет", "SLS_KRE_USD", "SLS_TLE"),
                                        Ratio("Руб/Пр", "SLS_KRE_RUB", "SLS_VIS"),
                                        Ratio("USD/Пр", "SLS_KRE_USD", "SLS_VIS")};
+}
+
+TSlsCountScale SlsCountScale(double top, int maxSteps)
+{
+    if (!(top > 0))
+        return {};
+    for (qint64 power = 1;; power *= 10)
+        for (const qint64 factor : {1, 2, 5}) {
+            const qint64 step = factor * power;
+            const qint64 steps = qint64(std::floor(top / double(step))) + 1;
+            if (steps <= maxSteps)
+                return {steps * step, step};
+        }
 }
 
 QString SlsLegend()

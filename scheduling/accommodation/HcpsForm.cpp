@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -259,6 +260,11 @@ THcpsForm::THcpsForm(QWidget* parent) : QWidget(parent)
         },
         VisDBG));
     PagesPC->addTab(VisDBG, U("Список"));
+    // The list measures its values only in sight: it is sized again once its page is laid out.
+    connect(PagesPC, &QTabWidget::currentChanged, this, [this] {
+        if (PagesPC->currentWidget() == VisDBG)
+            QTimer::singleShot(0, this, [this] { SizeListColumns(); });
+    });
 
     EventsGB = new QGroupBox(U("События:"), this);
     EventsGB->setObjectName(QStringLiteral("EventsGB"));
@@ -383,6 +389,7 @@ void THcpsForm::changeEvent(QEvent* event)
     if (isActiveWindow()) {
         ApplyEditionCaptions();
         ApplyGridFontStyle(this);
+        SizeListColumns(); // the grid font (bold) widens what the values need
         MainState().ActiveFormCode = HcpsFormSlot;
     } else {
         MainState().ActiveFormCode = HcpsInactiveCode;
@@ -448,13 +455,26 @@ void THcpsForm::InitRefreshQuery()
                 fields << QLatin1String(c.first);
             return fields;
         }(),
-        120);
+        0);
+    SizeListColumns();
     if (visit != 0)
         FStays->Locate(QStringLiteral("VIS_NO"), visit);
     else
         FStays->First();
     FFilled = true;
     UpdateCommands();
+}
+
+void THcpsForm::SizeListColumns()
+{
+    // Each column as wide as its title and values (whole names and dates); the stay's "ID" takes
+    // what they leave.
+    if (!FStays->Active())
+        return;
+    SizeColumnsToContent(VisDBG, FStays->FindFieldIndex(QStringLiteral("VIS_NO")), 320);
+    if (VisDBG->isVisible())
+        FitGridColumn(VisDBG, int(std::size(ListColumns)) - 1,
+                      GridFieldColumn(VisDBG, QStringLiteral("VIS_NO")));
 }
 
 void THcpsForm::ReadSelection()

@@ -70,6 +70,7 @@ public:
     void InitRefreshQuery();
     void NColEChange();
     void HcpGSelectCell(int row, int column);
+    void SizeListColumns();
     void ReadSelection();
     void ApplyEditionCaptions();
     void DateBtnClick();

@@ -17,6 +17,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
+#include "core/ui/DecimalsDelegate.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/GridCommands.h"
@@ -56,8 +57,11 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
+
+#include <cmath>
 
 namespace {
 
@@ -131,6 +135,21 @@ QLineSeries* StayLengthLine(const std::vector<TDayFigure>& days,
     return line;
 }
 
+// The step of a count axis over 0..largest: 1, 2 or 5 times a power of ten, so that the first
+// step above the largest is at most the tenth.
+qint64 WholeStep(double largest)
+{
+    for (qint64 power = 1;; power *= 10)
+        for (const qint64 factor : {1, 2, 5})
+            if (qint64(std::floor(largest / double(factor * power))) + 1 <= 10)
+                return factor * power;
+}
+
+int WholeSteps(double largest)
+{
+    return int(std::floor(largest / double(WholeStep(largest)))) + 1;
+}
+
 void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days,
                const std::vector<TDayFigure>& residents)
 {
@@ -138,7 +157,7 @@ void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days
     for (QAbstractAxis* a : chart->axes())
         chart->removeAxis(a);
     QStringList labels;
-    double top = 1, lengthTop = 1;
+    double top = 0, lengthTop = 1;
     for (const TDayFigure& d : days) {
         *bars << d.Count;
         labels << d.Day.toString(QStringLiteral("dd.MM.yy"));
@@ -166,15 +185,20 @@ void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days
     lineX->setVisible(false);
     chart->addAxis(lineX, Qt::AlignBottom);
     line->attachAxis(lineX);
+    // Counts climb in whole steps (1, 2 or 5 times a power of ten, at most ten of them) to the
+    // first step above the largest; the days of the right axis share the same grid lines.
+    const int ticks = WholeSteps(top) + 1;
     auto* left = new QValueAxis;
     left->setObjectName(QStringLiteral("CountAxis"));
-    left->setRange(0, top * 1.1);
+    left->setRange(0, (ticks - 1) * WholeStep(top));
+    left->setTickCount(ticks);
     left->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(left, Qt::AlignLeft);
     series->attachAxis(left);
     auto* right = new QValueAxis;
     right->setObjectName(QStringLiteral("LengthAxis"));
     right->setRange(0, lengthTop * 1.1);
+    right->setTickCount(ticks);
     chart->addAxis(right, Qt::AlignRight);
     line->attachAxis(right);
     chart->legend()->setAlignment(Qt::AlignTop);
@@ -376,6 +400,11 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
     lb->addStretch();
     ll->addLayout(lb);
     VhssPC->addTab(list, U("Список заселения"));
+    // The list measures its values only in sight: it is sized again once its page is laid out.
+    connect(VhssPC, &QTabWidget::currentChanged, this, [this, list] {
+        if (VhssPC->currentWidget() == list)
+            QTimer::singleShot(0, this, [this] { SizeVihColumns(); });
+    });
 
     // "По дням": the charts with their grids, and the day summaries.
     DaysPC = new QTabWidget(VhssPC);
@@ -446,7 +475,7 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
     VinGrid->setModel(FVinModel);
     FVinModel->AttachView(VinGrid);
     // The address, the person's and the room's names take what their lists' other columns leave.
-    KeepColumnFitted(VihGrid, QStringLiteral("PER_ADDRESS1"), int(std::size(VihColumns)) - 1, 170);
+    KeepColumnFitted(VihGrid, QStringLiteral("PER_ADDRESS1"), -1, 170);
     KeepColumnFitted(VipGrid, QStringLiteral("PER_FULL_NAME"), 2);
     KeepColumnFitted(VinGrid, QStringLiteral("CAB_NAME"), 3, 260);
     SvpGrid->setModel(FSvpModel);
@@ -461,6 +490,9 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
     svpDay->SetColumnTitle(QStringLiteral("STAYLENGTH"), U("Ср. прож."));
     SvnDayGrid->setModel(svnDay);
     SvpDayGrid->setModel(svpDay);
+    // The average stay in days shows "0.00".
+    for (QTableView* grid : {SvpGrid, SvpDayGrid})
+        SetColumnDecimals(grid, {{2, 2}});
 
     // The charts' menu.
     for (QChartView* view : {SvpChart, SvnChart})
@@ -572,6 +604,7 @@ void TVhssForm::changeEvent(QEvent* event)
         MainState().ActiveFormCode = VhssFormSlot;
         ApplyEditionCaptions();
         ApplyGridFontStyle(this);
+        SizeVihColumns(); // the grid font (bold) widens what the values need
     }
 }
 
@@ -612,12 +645,25 @@ void TVhssForm::InitRefreshVih()
     QString order = FVihOrder;
     Open(*FVih, StayListSql(FVih->Database()->Dialect(), Filters(), order),
          QStringLiteral("VIS_NO"));
-    ArrangeGridColumns(VihGrid, *FVih, FieldsOf(VihColumns, std::size(VihColumns)), 70);
-    for (const auto& [field, width] : {std::pair<const char*, int>{"PER_FULL_NAME", 170},
-                                       {"PER_ADDRESS1", 170},
-                                       {"PER_FULL_NAME_1", 150}})
-        VihGrid->setColumnWidth(FVih->FindFieldIndex(QLatin1String(field)), width);
+    ArrangeGridColumns(VihGrid, *FVih, FieldsOf(VihColumns, std::size(VihColumns)), 0);
+    SizeVihColumns();
     ShowStayCounters();
+}
+
+void TVhssForm::SizeVihColumns()
+{
+    // Each column as wide as its title and values (whole states, names and dates); the address
+    // takes what they leave, at least 170 pixels.
+    if (!FVih->Active())
+        return;
+    const int address = FVih->FindFieldIndex(QStringLiteral("PER_ADDRESS1"));
+    SizeColumnsToContent(VihGrid, address, 320);
+    VihGrid->setColumnWidth(address, 170);
+    if (VihGrid->isVisible())
+        FitGridColumn(VihGrid, VihGrid->horizontalHeader()->count() - 1,
+                      GridFieldColumn(VihGrid, QStringLiteral("PER_ADDRESS1")));
+    if (VihGrid->columnWidth(address) < 170)
+        VihGrid->setColumnWidth(address, 170);
 }
 
 void TVhssForm::InitRefreshVip()

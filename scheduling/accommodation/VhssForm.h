@@ -87,6 +87,7 @@ public:
     void InitRefreshSvp();
     void InitRefreshSvn();
     void InitRefreshVih();
+    void SizeVihColumns();
     void InitRefreshVip();
     void InitRefreshVin();
     void ShowStayCounters();

@@ -76,7 +76,7 @@ TStaySql DayStays(const TDialect& d, const TVhssFilters& f, const QString& colum
                               "where (VIS_VTY_NO = 105)\n"
                               "and (DAT_DATE >= VIS_DATE_FS)\n"
                               "and (DAT_DATE <= VIS_DATE_FF)\n"
-                              "and (VIS_PAT_NO + 0 > 100)\n")
+                              "and (VIS_PAT_NO + 0 >= 100)\n")
                    .arg(columns);
     if (f.HasPeriod()) {
         sql.Text += QStringLiteral("and (DAT_DATE >= :DateS)\nand (DAT_DATE <= :DateF)\n"
@@ -90,7 +90,7 @@ TStaySql DayStays(const TDialect& d, const TVhssFilters& f, const QString& colum
     return sql;
 }
 
-// A real client is "VIS_PAT_NO + 0 > 100": the sum keeps the engines on the stays' own indexes
+// A real client is "VIS_PAT_NO + 0 >= 100": the sum keeps the engines on the stays' own indexes
 // instead of a range over the clients' one, which holds every visit.
 QString DeltaDayExpr(const TDialect& d)
 {
@@ -119,7 +119,7 @@ TStaySql ListBody(const TDialect& d, const TVhssFilters& f, const QString& colum
                               // A stay without its administrator is listed too.
                               "left join PERSONS A on (VIS_OPE_NO = A.PER_NO)\n"
                               "where (VIS_VTY_NO = 105)\n"
-                              "and (VIS_PAT_NO + 0 > 100)\n")
+                              "and (VIS_PAT_NO + 0 >= 100)\n")
                    .arg(columns);
     AddListPeriod(sql, f);
     sql.Text += StateCondition(f.State);
@@ -139,7 +139,7 @@ TStaySql Summary(const TDialect& d, const TVhssFilters& f, const QString& head,
                               "cross join %3\n"
                               "where %4\n"
                               "and (VIS_VTY_NO = 105)\n"
-                              "and (VIS_PAT_NO + 0 > 100)\n"
+                              "and (VIS_PAT_NO + 0 >= 100)\n"
                               "and (VIS_ORD > 0)\n")
                    .arg(head, NightsExpr(d), table, join);
     AddListPeriod(sql, f);

@@ -2,7 +2,8 @@
 
 // The statements of the accommodation statistics, without a window: residents per day, rooms
 // sold per day, the detailed list with its counters, and the stay days per person and per room.
-// Every figure counts stays (type 105) of real clients (above 100); repairs and pseudonym records
+// Every figure counts stays (type 105) of real clients (from 100 up: the keys below are the system
+// rows, and a new database gives its first client 100); repairs and pseudonym records
 // entered through the dialog carry client 10 and never count.
 
 #include "scheduling/accommodation/StayGrid.h"

@@ -11,15 +11,24 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTimeAxis>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QValueAxis>
+
+#include <cmath>
 
 class SlsFormsTest : public TSqlDbTest
 {
@@ -89,6 +98,9 @@ TEST_P(SlsFormsTest, WithoutTheRightOnlyThePlainRowsAreShown)
     form.Refresh();
     ASSERT_EQ(form.VisitGrid->Model->rowCount(), 1);
     EXPECT_EQ(form.VisitGrid->Model->item(0, 3)->text(), QStringLiteral("10"));
+    // The week's dates read from the left of their (widened) column, the figures stand right.
+    EXPECT_FALSE(form.VisitGrid->Model->item(0, 0)->textAlignment() & Qt::AlignRight);
+    EXPECT_TRUE(form.VisitGrid->Model->item(0, 3)->textAlignment() & Qt::AlignRight);
 }
 
 TEST_P(SlsFormsTest, ChartPagesHoldTheirSubPagesAndFigures)
@@ -114,6 +126,11 @@ TEST_P(SlsFormsTest, ChartPagesHoldTheirSubPagesAndFigures)
     EXPECT_EQ(opes.PieCharts[1]->chart()->title(), QStringLiteral("Регистрация новых клиентов"));
     EXPECT_EQ(opes.BarCharts.size(), 4);
     EXPECT_NE(opes.PatientsChart, nullptr);
+    // The registrar's weeks are read with the legend of their abbreviations under them.
+    const QList<QLabel*> legends =
+        opes.TabGrid->View->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(legends.size(), 1);
+    EXPECT_EQ(legends[0]->text(), SlsLegend());
 
     TSlsDocsForm docs(nullptr, Db());
     docs.Refresh();
@@ -139,21 +156,50 @@ TEST_P(SlsFormsTest, ChartPagesHoldTheirSubPagesAndFigures)
     EXPECT_DOUBLE_EQ(usd->at(0).y(), 20);
 }
 
-// A trend over no weeks shows no dates (an empty date axis reads "01.01.70"); over weeks it does.
-TEST_P(SlsFormsTest, TrendWithoutWeeksShowsNoDates)
+namespace {
+
+// The texts a chart shows once laid out at a screen's size (axis labels, titles, legend).
+QStringList ShownTexts(QChartView* view)
+{
+    view->chart()->resize(900, 600);
+    QCoreApplication::processEvents();
+    QStringList out;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            out << text->toPlainText();
+        else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+                 simple && simple->isVisible())
+            out << simple->text();
+    return out;
+}
+
+} // namespace
+
+// A trend over no weeks shows no dates (an empty date axis reads "01.01.70"); a trend over a single
+// week shows that week's point under its date.
+TEST_P(SlsFormsTest, TrendWithoutWeeksShowsNoDatesAndAWeekAloneIsDrawn)
 {
     SetRights({});
-    const auto datesShown = [this] {
-        TSlsTotForm tot(nullptr, Db());
-        tot.Refresh();
+    TSlsTotForm tot(nullptr, Db());
+    tot.Refresh();
+    const auto axis = [&tot] {
         const auto axes = tot.IncomeUsdChart->chart()->axes(Qt::Horizontal);
         EXPECT_EQ(axes.size(), 1);
-        auto* x = qobject_cast<QDateTimeAxis*>(axes.value(0));
-        return x && x->labelsVisible();
+        return qobject_cast<QDateTimeAxis*>(axes.value(0));
     };
-    EXPECT_TRUE(datesShown());
+    ASSERT_NE(axis(), nullptr);
+    EXPECT_TRUE(axis()->labelsVisible());
+    EXPECT_LT(axis()->min(), axis()->max());
+    const QDate saturday = SlsWeekStart(QDate::currentDate().addDays(-30)).addDays(6);
+    EXPECT_TRUE(ShownTexts(tot.IncomeUsdChart).contains(saturday.toString(u"dd.MM.yy")));
+    auto* line = qobject_cast<QLineSeries*>(tot.IncomeUsdChart->chart()->series().value(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->pointsVisible());
+
     Exec("delete from SALSTA");
-    EXPECT_FALSE(datesShown());
+    tot.Refresh();
+    ASSERT_NE(axis(), nullptr);
+    EXPECT_FALSE(axis()->labelsVisible());
 }
 
 // Each line of a chart keeps a colour of its own, beyond the theme's five and after "3D".
@@ -172,6 +218,77 @@ TEST_P(SlsFormsTest, EveryLineOfAChartHasAColourOfItsOwn)
         colours.removeDuplicates();
         EXPECT_EQ(colours.size(), 6) << colours.join(u' ').toStdString() << " 3D " << threeD;
     }
+}
+
+// A chart of counts has whole ticks labelled without fractions (no "0.5" visits), a chart of sums
+// keeps its fractions; an empty one shows no 1970 dates.
+TEST_P(SlsFormsTest, CountsClimbInWholeNumbers)
+{
+    SetRights({});
+    TSlsTotForm tot(nullptr, Db());
+    TSlsDocsForm docs(nullptr, Db());
+    TSlsOpesForm opes(nullptr, Db());
+    for (TSlsBaseForm* f : std::initializer_list<TSlsBaseForm*>{&tot, &docs, &opes})
+        f->Refresh();
+    const struct
+    {
+        const char* Name;
+        QChartView* View;
+    } counts[] = {
+        {"visits 0..10", tot.VisitsChart},
+        {"new clients, all 0", tot.PatientsChart},
+        {"first treatments 1 and 3", docs.BarCharts[1]},
+        {"specialist's visits", docs.VisitsChart},
+        {"registrars, no rows", opes.BarCharts[0]},
+        {"registrar's clients, nobody chosen", opes.PatientsChart},
+    };
+    for (const auto& c : counts) {
+        auto* y = qobject_cast<QValueAxis*>(c.View->chart()->axes(Qt::Vertical).value(0));
+        ASSERT_NE(y, nullptr) << c.Name;
+        EXPECT_GE(y->tickCount(), 2) << c.Name;
+        const double step = (y->max() - y->min()) / (y->tickCount() - 1);
+        EXPECT_EQ(y->min(), 0) << c.Name;
+        EXPECT_GE(step, 1) << c.Name;
+        EXPECT_EQ(step, std::floor(step)) << c.Name;
+        int numbers = 0;
+        for (const QString& t : ShownTexts(c.View)) {
+            bool number = false;
+            t.toDouble(&number);
+            if (!number)
+                continue;
+            ++numbers;
+            bool whole = false;
+            t.toInt(&whole);
+            EXPECT_TRUE(whole) << c.Name << ": " << t.toStdString();
+        }
+        EXPECT_GE(numbers, 2) << c.Name;
+        tot.ThreeDCB->setChecked(!tot.ThreeDCB->isChecked()); // a theme keeps the scale
+    }
+    // Sums are not counts: 20 USD is not drawn on whole steps of a count scale.
+    auto* usd = qobject_cast<QValueAxis*>(tot.IncomeUsdChart->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(usd, nullptr);
+    EXPECT_GT(usd->max(), 20);
+
+    Exec("delete from SALSTA");
+    tot.Refresh();
+    for (const QString& t : ShownTexts(tot.VisitsChart))
+        EXPECT_FALSE(t.contains(QStringLiteral(".70"))) << t.toStdString();
+}
+
+// The period's totals row stands over the specialists with no empty band under it.
+TEST_P(SlsFormsTest, TotalsRowIsAsHighAsItsRow)
+{
+    SetRights({});
+    TSlsDocsForm docs(nullptr, Db());
+    docs.resize(1366, 700);
+    docs.show();
+    QCoreApplication::processEvents();
+    QTableView* tot = docs.TotGrid->View;
+    ASSERT_EQ(tot->model()->rowCount(), 1);
+    EXPECT_EQ(tot->viewport()->height(), tot->verticalHeader()->length());
+    EXPECT_FALSE(tot->horizontalScrollBar()->isVisible());
+    // The specialists take the rest of the page.
+    EXPECT_GT(docs.SvoGrid->View->height(), 300);
 }
 
 TEST_P(SlsFormsTest, GridPagesPrintTheirFormsThroughTheReportLayer)

@@ -126,3 +126,33 @@ TEST_P(SlsViewsTest, ComputedColumnsAreEmptyOnAZeroDivisorAndDoNotSort)
 }
 
 KV_INSTANTIATE_ENGINES(SlsViewsTest);
+
+// A chart of counts climbs in whole steps of 1, 2 or 5 times a power of ten, at most ten of them,
+// to the first step above its largest value.
+TEST(SlsCountScaleTest, WholeStepsAboveTheLargestValue)
+{
+    struct TCase
+    {
+        double Largest;
+        qint64 Top, Step;
+    } cases[] = {
+        {0, 1, 1}, // an empty chart still has an axis
+        {0.4, 1, 1},
+        {1, 2, 1},
+        {3, 4, 1},
+        {9, 10, 1},
+        {10, 12, 2},
+        {19, 20, 2},
+        {20, 25, 5},
+        {99, 100, 10},
+        {100, 120, 20},
+        {1234, 1400, 200},
+        {5e6, 6000000, 1000000},
+        {3e9, 3500000000, 500000000}, // past the range of an int
+    };
+    for (const TCase& c : cases) {
+        const TSlsCountScale s = SlsCountScale(c.Largest);
+        EXPECT_EQ(s.Top, c.Top) << c.Largest;
+        EXPECT_EQ(s.Step, c.Step) << c.Largest;
+    }
+}

@@ -295,4 +295,44 @@ TEST_P(HcpsFormTest, RoomColumnShowsItsHeadersAndTheDaysFitBesideIt)
     EXPECT_EQ(f->HcpG->columnWidth(1), day + 4);
 }
 
+namespace {
+void ApplyGridFontStyleTo(QTableView* grid)
+{
+    QFont bold = grid->font();
+    bold.setBold(true);
+    grid->setFont(bold);
+}
+} // namespace
+
+// The stays list shows whole names, types and dates; the stay's "ID" takes the free width.
+TEST_P(HcpsFormTest, StaysListShowsWholeNamesAndDates)
+{
+    Exec("update PERSONS set PER_FULL_NAME = 'Константинопольская Александра' where PER_NO = 102");
+    AddStay({.Cab = 41, .Pat = 102, .Ord = 1, .FS = M(10), .FF = M(12)});
+    auto f = Open(M(9));
+    f->resize(1366, 700); // the window maximised on the screen
+    f->setAttribute(Qt::WA_DontShowOnScreen);
+    f->show();
+    QApplication::processEvents();
+    // The grid font (bold) comes at the window's activation, while the list's page is hidden.
+    ApplyGridFontStyleTo(f->VisDBG);
+    f->PagesPC->setCurrentWidget(f->VisDBG);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QTableView* g = f->VisDBG;
+    ASSERT_GT(g->model()->rowCount(), 0);
+    const QFontMetrics fm(g->font());
+    const auto column = [&f](const char* field) {
+        return f->TabVis().FindFieldIndex(QLatin1String(field));
+    };
+    for (const auto& [field, text] :
+         {std::pair{"PER_FULL_NAME", QStringLiteral("Константинопольская Александра")},
+          std::pair{"VIS_PAT_NAME", QStringLiteral("ПРОЖИВАНИЕ")},
+          std::pair{"VIS_DATE_FS", QStringLiteral("10.03.2024")}})
+        EXPECT_GT(g->columnWidth(column(field)), fm.horizontalAdvance(text)) << field;
+    // The free width goes to the stay's key, the last column, and no further.
+    EXPECT_GE(g->horizontalHeader()->length(), g->viewport()->width() - 40);
+    EXPECT_LE(g->horizontalHeader()->length(), g->viewport()->width());
+}
+
 KV_INSTANTIATE_ENGINES(HcpsFormTest);

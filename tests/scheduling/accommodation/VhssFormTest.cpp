@@ -7,6 +7,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "scheduling/accommodation/VhssForm.h"
 
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -15,11 +16,13 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QValueAxis>
@@ -70,6 +73,14 @@ TEST_P(VhssFormTest, DayFiguresSummariesListAndCounters)
         rooms << QStringLiteral("%1:%2").arg(d.Day.day()).arg(d.Count);
     EXPECT_EQ(rooms, (QStringList{"1:1", "2:1", "3:1", "5:1", "10:1", "11:1"}));
     EXPECT_EQ(f->VipTitle->text(), QStringLiteral("Сводка по персонам - 6"));
+    // The average stay of a day reads "0.00" in both day grids.
+    for (QTableView* grid : {f->SvpGrid, f->SvpDayGrid}) {
+        const QModelIndex tenth = grid->model()->index(4, 2);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(tenth));
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_EQ(delegate->displayText(tenth.data(), QLocale::c()), QStringLiteral("1.50"))
+            << grid->objectName().toStdString();
+    }
 
     // The list: the stay without an administrator is there, the repair of client 10 is not.
     EXPECT_EQ(Column(f->TabVihQuery(), "VIS_NO").size(), 4);
@@ -94,6 +105,26 @@ TEST_P(VhssFormTest, DayFiguresSummariesListAndCounters)
     EXPECT_EQ(Column(f->TabVipQuery(), "SUMDAYS"), (QStringList{"0", "3"}));
     EXPECT_EQ(Column(f->TabVinQuery(), "CAB_CODE"), (QStringList{"201", "202", "301"}));
     EXPECT_EQ(Column(f->TabVinQuery(), "SUMDAYS"), (QStringList{"2", "0", "1"}));
+}
+
+// Keys below 100 are system persons; 100 is the first client a new database gives, and his stays
+// count like any other.
+TEST_P(VhssFormTest, TheFirstClientCountsAndSystemPersonsDoNot)
+{
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME) values "
+         "(100, 'Первый Клиент', 'Первый'), (99, 'Системная', 'Системная')");
+    AddStay({.Cab = 42, .Pat = 100, .Ord = 1, .FS = M(20), .FF = M(21)});
+    AddStay({.Cab = 43, .Pat = 99, .Ord = 1, .FS = M(20), .FF = M(20)});
+    auto f = Open();
+    QStringList days;
+    for (const TDayFigure& d : f->Residents())
+        if (d.Day.day() >= 20)
+            days << QStringLiteral("%1:%2").arg(d.Day.day()).arg(d.Count);
+    EXPECT_EQ(days, (QStringList{"20:1", "21:1"}));
+    EXPECT_TRUE(
+        Column(f->TabVipQuery(), "PER_FULL_NAME").contains(QStringLiteral("Первый Клиент")));
+    EXPECT_FALSE(Column(f->TabVipQuery(), "PER_FULL_NAME").contains(QStringLiteral("Системная")));
+    EXPECT_EQ(Column(f->TabVihQuery(), "VIS_NO").size(), 5);
 }
 
 TEST_P(VhssFormTest, StateFiltersHiddenMethodAndPeriodButtons)
@@ -216,6 +247,22 @@ TEST_P(VhssFormTest, ChartsFromTheDayFiguresAndTheirPrint)
     ASSERT_NE(dates, nullptr);
     EXPECT_EQ(dates->categories().first(), QStringLiteral("01.03.24"));
     EXPECT_EQ(dates->labelsAngle(), -90);
+    // Residents are counted in whole steps: 0, 1, 2, 3 (no "0, 0, 1" of a fractional scale);
+    // the days of the right axis keep the same grid lines.
+    const auto axis = [chart](const char* name) -> QValueAxis* {
+        for (QAbstractAxis* a : chart->axes(Qt::Vertical))
+            if (a->objectName() == QLatin1String(name))
+                return qobject_cast<QValueAxis*>(a);
+        return nullptr;
+    };
+    QValueAxis* count = axis("CountAxis");
+    QValueAxis* length = axis("LengthAxis");
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(count->min(), 0);
+    EXPECT_EQ(count->max(), 3);
+    EXPECT_EQ(count->tickCount(), 4);
+    EXPECT_EQ(length->tickCount(), count->tickCount());
     auto* rooms = qobject_cast<QBarSeries*>(f->SvnChart->chart()->series().at(0));
     ASSERT_NE(rooms, nullptr);
     EXPECT_EQ(rooms->barSets().at(0)->label(), QStringLiteral("Количество помещений"));
@@ -236,6 +283,32 @@ TEST_P(VhssFormTest, ChartsFromTheDayFiguresAndTheirPrint)
     EXPECT_EQ(doc.pageCount(), 1);
     const QSizeF page = doc.pagePointSize(0);
     EXPECT_GT(page.width(), page.height());
+}
+
+// The detailed list shows whole states, names and dates once its page is in sight, in the bold
+// grid font that came while it was hidden; the address takes the rest.
+TEST_P(VhssFormTest, ListShowsWholeStatesNamesAndDates)
+{
+    auto f = Open();
+    f->resize(1366, 700);
+    f->setAttribute(Qt::WA_DontShowOnScreen);
+    f->show();
+    QApplication::processEvents();
+    QFont bold = f->VihGrid->font();
+    bold.setBold(true);
+    f->VihGrid->setFont(bold);
+    f->VhssPC->setCurrentIndex(1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QTableView* g = f->VihGrid;
+    const QFontMetrics fm(bold);
+    for (const auto& [field, text] : {std::pair{"VIS_PAT_NAME", QStringLiteral("ПРОЖИВАНИЕ")},
+                                      std::pair{"PER_FULL_NAME", QStringLiteral("Кузнецова Анна")},
+                                      std::pair{"VIS_DATE_FS", QStringLiteral("01.03.24")}})
+        EXPECT_GT(g->columnWidth(f->TabVihQuery().FindFieldIndex(QLatin1String(field))),
+                  fm.horizontalAdvance(text))
+            << field;
+    EXPECT_GE(g->columnWidth(f->TabVihQuery().FindFieldIndex(QStringLiteral("PER_ADDRESS1"))), 170);
 }
 
 KV_INSTANTIATE_ENGINES(VhssFormTest);
