@@ -288,6 +288,7 @@ void List_Layer(benchmark::State& state)
         total += TimedMs([&] {
             TQuery q(&db);
             q.SetUniqueKey({QStringLiteral("ORD_NO")}); // as the register
+            q.SetPaging(OrvsFirstPageRows, 32768, 65536);
             q.SetPageDriver(driver.Text);
             q.SetSql(sql.Text);
             for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)

@@ -263,6 +263,7 @@ TOrvsForm::TOrvsForm(QWidget* parent) : QWidget(parent)
     FNot = std::make_unique<TQuery>(db);
     // The lists' joins add no rows: ties of their order are broken by their own keys alone.
     FOrv->SetUniqueKey({QStringLiteral("ORD_NO")});
+    FOrv->SetPaging(OrvsFirstPageRows, 32768, 65536);
     FJob->SetUniqueKey({QStringLiteral("OJB_NO")});
     FStf->SetUniqueKey({QStringLiteral("OSF_NO")});
     FNot->SetUniqueKey({QStringLiteral("NOTE_NO")});

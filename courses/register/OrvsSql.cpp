@@ -107,26 +107,30 @@ const char* const WithoutClient =
 // branch over the clients, kept the outer loop of its join, and a branch of the bills without
 // a client, merged in the order. PostgreSQL merges the branches of a union only after sorting
 // each whole, so there the walk is one join: the clients by name with one more row of no name,
-// each with its bills (that row with the bills without a client).
-QString ClientWalk(const QString& tables, const QString& conditions, const TListOrder& order,
-                   const TDialect& dialect)
+// each with its bills (that row with the bills without a client). There each client's bills of
+// the period (`period`, the period's condition, also among `conditions`) are looked up inside the
+// join, where the bills' client index with the date after the client serves both.
+QString ClientWalk(const QString& tables, const QString& conditions, const QString& period,
+                   const TListOrder& order, const TDialect& dialect)
 {
     const QString names = QLatin1String(JoinedColumns);
-    if (dialect.Engine() == TEngine::PostgreSQL)
+    if (dialect.Engine() == TEngine::PostgreSQL) {
+        const QString inner = period.isEmpty() ? QString() : u' ' + period;
         return QStringLiteral("select %1, %2, %3\n"
                               "from (select PER_NO, PER_FULL_NAME from PERSONS union all select "
                               "null, null) P\n"
                               "  cross join lateral (\n"
-                              "    select %1, ORD_TRF_NO from ORDERS where ORD_PAT_NO = P.PER_NO\n"
+                              "    select %1, ORD_TRF_NO from ORDERS where ORD_PAT_NO = P.PER_NO%10\n"
                               "    union all\n"
                               "    select %1, ORD_TRF_NO from ORDERS where P.PER_NO is null\n"
-                              "    %4) O%5%6%7\n"
+                              "    %4%10) O%5%6%7\n"
                               "where (1=1)\n%8\norder by PAT_NAME%9")
             .arg(QLatin1String(BillColumns), NameColumns(-1, QStringLiteral("P.PER_FULL_NAME")),
                  names,
                  QString(QLatin1String(WithoutClient)).replace(u'\n', QStringLiteral("\n    ")),
                  QLatin1String(InnerJoins), QLatin1String(OuterJoins), tables, conditions,
-                 order.Direction());
+                 order.Direction(), inner);
+    }
     return QStringLiteral("select %1, %2, %3\n"
                           "from PERSONS P cross join ORDERS%4%5%6\n"
                           "where (ORD_PAT_NO = P.PER_NO)\n%7\n"
@@ -241,13 +245,9 @@ bool ShortPeriod(const TOrvsFilters& f)
 // The client's name order is walked from the clients' names while no condition narrows the
 // bills to a few: then the first clients in the order have the first bills. A short period, a
 // number, a client, an organisation, a specialist or a payment method leave few bills to sort,
-// which a walk through every client would look for. PostgreSQL sorts a period's keys through
-// the key-only driver faster than it walks the clients (whose bills of the period it looks up
-// one client at a time), so there only the list with no period is walked.
-bool WalksClients(const TOrvsFilters& f, const TListOrder& order, TEngine engine)
+// which a walk through every client would look for.
+bool WalksClients(const TOrvsFilters& f, const TListOrder& order)
 {
-    if (engine != TEngine::SQLite && HasPeriod(f))
-        return false;
     if (order.Role != 0 || ShortPeriod(f) || (f.ByPat && f.PatNo != 0) ||
         (f.ByOrg && f.OrgNo != 0) || (f.ByPmt && f.PmtNo != 0))
         return false;
@@ -268,8 +268,12 @@ TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order, const TDi
 {
     const TListOrder o = ParseOrder(order.isEmpty() ? OrvsDefaultOrder : order);
     const TListConditions c = ListConditions(f);
-    if (WalksClients(f, o, dialect.Engine()))
-        return {ClientWalk(c.Tables, c.Text(), o, dialect), c.Params};
+    if (WalksClients(f, o)) {
+        QStringList period;
+        QVariantMap values;
+        Period(period, values, f, QStringLiteral("ORD_STRT"));
+        return {ClientWalk(c.Tables, c.Text(), period.join(u' '), o, dialect), c.Params};
+    }
     // A person's name sorts by the list's own column of it.
     const QString orderBy = o.Role >= 0 ? QLatin1String(NameRoles[o.Role].Field) + o.Direction()
                             : order.isEmpty() ? OrvsDefaultOrder
@@ -293,7 +297,7 @@ bool BillColumn(const QString& column)
 TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order, const TDialect& dialect)
 {
     const TListOrder o = ParseOrder(order.isEmpty() ? OrvsDefaultOrder : order);
-    if (WalksClients(f, o, dialect.Engine()))
+    if (WalksClients(f, o))
         return {};
     // The join the order needs, and what it sorts by. The default order is read from the date
     // index as it stands.

@@ -47,6 +47,11 @@ struct TOrvsSql
 inline const QString OrvsDefaultOrder = QStringLiteral("ORD_STRT");
 inline const QString OrvsNotesDefaultOrder = QStringLiteral("NOTE_DATE");
 
+// The rows of the bills list's first page: a screen of the grid and more; the rest is read as
+// the grid scrolls, each page twice the last. The walk through the clients' names looks up as
+// many clients as the page needs, so a short first page keeps it quick.
+constexpr int OrvsFirstPageRows = 100;
+
 // The bills list; `order` is a clause from OrvsOrderOf (or the default) with its direction. A
 // person's name sorts by the list's column of it (with ties by the key in the same direction as
 // a list read in pages orders them). The client's name with no condition that narrows the bills
@@ -58,8 +63,8 @@ TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order = OrvsDefa
 // The list's key-only driver (TQuery::SetPageDriver) for an order the list sorts: its keys in
 // the list's order, with the joins that choose the rows and the one the order needs alone, so
 // that the engine sorts keys, not rows, and the names are read for a page's rows only; no text
-// for the default order (read from the date index) and for the walk through the clients' names
-// (which depends on the engine of `dialect`, as in BuildOrvsListSql).
+// for the default order (read from the date index) and for the walk through the clients' names.
+// `dialect` chooses how a person's name is sorted.
 TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order,
                             const TDialect& dialect = TDialect(TEngine::SQLite));
 // The order a title click on a field of the bills grid gives: a person column by the name of the

@@ -355,9 +355,9 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheBillsInThePlainOrder)
     }
 }
 
-// The client's name with no period, or on SQLite over a month or more, is walked from the
-// clients' name index, each client's bills by the bills' client index: no sort of all the bills
-// before the first rows. PostgreSQL sorts a month's keys through the key-only driver instead.
+// The client's name with no period, or over a month or more, is walked from the clients' name
+// index, each client's bills by the bills' client index: no sort of all the bills before the
+// first rows; a shorter period's keys are sorted by the key-only driver.
 TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
 {
     // Made here, whatever an earlier test on this connection noted as made.
@@ -366,16 +366,18 @@ TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
     TOrvsFilters month;
     month.DateS = At(-27, 0).date(); // 28 days
     month.DateF = At(0, 0).date();
+    TOrvsFilters weeks = month;
+    weeks.DateS = At(-26, 0).date(); // 27 days
     TOrvsFilters none;
     none.ByPeriod = false;
-    const bool sqlite = Db()->Engine() == TEngine::SQLite;
-    for (const auto& [f, dir] : {std::pair{none, ""}, std::pair{none, " DESC"},
-                                 std::pair{month, ""}, std::pair{month, " DESC"}}) {
-        SCOPED_TRACE(std::string(dir) + (f.ByPeriod ? ", a month" : ""));
+    for (const auto& [f, dir] :
+         {std::pair{none, ""}, std::pair{none, " DESC"}, std::pair{month, ""},
+          std::pair{month, " DESC"}, std::pair{weeks, ""}, std::pair{weeks, " DESC"}}) {
+        const bool walked = !f.ByPeriod || f.DateS == month.DateS;
+        SCOPED_TRACE(std::string(dir) + (!f.ByPeriod ? "" : walked ? ", a month" : ", 27 days"));
         const QString order = OrvsOrderOf(QStringLiteral("PAT_NAME")) + QLatin1String(dir);
         const TOrvsSql sql = BuildOrvsListSql(f, order, Db()->Dialect());
-        // The walk has no driver; the sorted month has its keys sorted by the driver.
-        const bool walked = !f.ByPeriod || sqlite;
+        // The walk has no driver; the shorter period has its keys sorted by the driver.
         EXPECT_EQ(BuildOrvsDriverSql(f, order, Db()->Dialect()).Text.isEmpty(), walked);
         if (!walked)
             continue;
