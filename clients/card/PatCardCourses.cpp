@@ -348,7 +348,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     }
     OrdsDBG->setModel(FModel);
     FModel->AttachView(OrdsDBG);
-    KeepColumnFitted(OrdsDBG, QStringLiteral("PER_FULL_NAME"), 12);
+    KeepColumnsSizedAndFitted(OrdsDBG, QStringLiteral("PER_FULL_NAME"), 12, 200);
     connect(FModel, &QAbstractItemModel::modelReset, this, [this, shown] {
         // The number keeps its own width; the lead's name takes what the others leave.
         if (FList->Active())

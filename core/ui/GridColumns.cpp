@@ -92,9 +92,9 @@ class TColumnFitter : public QObject
 {
 public:
     TColumnFitter(QTableView* grid, const QString& field, int column, int lastColumn,
-                  int minimumWidth)
+                  int minimumWidth, int othersMaximum = 0)
         : QObject(grid), FGrid(grid), FField(field), FColumn(column), FLast(lastColumn),
-          FMinimum(minimumWidth)
+          FMinimum(minimumWidth), FOthersMaximum(othersMaximum)
     {
         grid->installEventFilter(this);
         // The header counts its sections again when the grid is handed another model (a window
@@ -154,6 +154,8 @@ private:
         const int last = FLast >= 0 ? FLast : FGrid->horizontalHeader()->count() - 1;
         if (column < 0 || last < 0)
             return;
+        if (FOthersMaximum > 0)
+            SizeColumnsToContent(FGrid, column, FOthersMaximum);
         FitGridColumn(FGrid, last, column);
         const int minimum =
             FMinimum == FitAtLeastContent ? GridColumnContentWidth(FGrid, column) : FMinimum;
@@ -167,6 +169,7 @@ private:
     int FColumn;
     int FLast;
     int FMinimum;
+    int FOthersMaximum;
     bool FPending = false;
 };
 
@@ -176,6 +179,12 @@ void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn, in
 {
     if (grid)
         new TColumnFitter(grid, field, -1, lastColumn, minimumWidth);
+}
+
+void KeepColumnsSizedAndFitted(QTableView* grid, const QString& field, int lastColumn, int maximum)
+{
+    if (grid)
+        new TColumnFitter(grid, field, -1, lastColumn, FitAtLeastContent, maximum);
 }
 
 void KeepColumnFitted(QTableView* grid, int column, int lastColumn, int minimumWidth)

@@ -35,6 +35,11 @@ int GridColumnContentWidth(const QTableView* grid, int column);
 void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn = -1,
                       int minimumWidth = 0);
 
+// The same with FitAtLeastContent, each other shown column first made as wide as its title and
+// the values in sight need (at most `maximum` pixels): a list whose dates, numbers and sums show
+// whole, the name taking what they leave, or the list scrolling sideways when they need more.
+void KeepColumnsSizedAndFitted(QTableView* grid, const QString& field, int lastColumn, int maximum);
+
 // The same for a grid of fixed columns (a table of its own cells): `column` is the model's column.
 // The grid's last column no longer stretches, so that the fitted one keeps its width.
 void KeepColumnFitted(QTableView* grid, int column, int lastColumn = -1, int minimumWidth = 0);

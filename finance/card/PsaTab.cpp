@@ -390,7 +390,7 @@ void TPatCardPayments::Build()
     for (const auto& [field, title] : psaTitles)
         FPsaModel->SetColumnTitle(QLatin1String(field), QString::fromUtf8(title));
     PsaDBG = grid("PsaDBG", FPsaModel);
-    KeepColumnFitted(PsaDBG, QStringLiteral("PSA_PAYT_NAME"), 14);
+    KeepColumnsSizedAndFitted(PsaDBG, QStringLiteral("PSA_PAYT_NAME"), 14, 200);
     left->addWidget(PsaDBG, 1);
     // The rows of commands wrap in a narrow card rather than widen the page past it.
     auto* cmds = new QVBoxLayout;

@@ -379,6 +379,38 @@ TEST(GridColumnsTest, AColumnFittedAtLeastToItsContentIsNotCut)
     EXPECT_LE(std::abs(LeftOfGrid(grid)), 1);
 }
 
+// A list whose short columns are sized to their values: a date and a sum read whole, on a page
+// still hidden when its rows were read too, and the name takes what they leave.
+TEST(GridColumnsTest, ShortColumnsShowTheirValuesWholeAndTheNameTakesTheRest)
+{
+    const QString date = QStringLiteral("10.12.2026 14:30:00");
+    const QString sum = QStringLiteral("1234567.89");
+    QStandardItemModel model(1, 3);
+    model.setItem(0, 0, new QStandardItem(date));
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("Петрова Анна Сергеевна")));
+    model.setItem(0, 2, new QStandardItem(sum));
+    model.setHeaderData(1, Qt::Horizontal, QStringLiteral("PER_FULL_NAME"), Qt::UserRole);
+    QTableView grid;
+    grid.horizontalHeader()->setDefaultSectionSize(60);
+    grid.setModel(&model);
+    KeepColumnsSizedAndFitted(&grid, QStringLiteral("PER_FULL_NAME"), -1, 200);
+    grid.setAttribute(Qt::WA_DontShowOnScreen);
+    grid.resize(700, 200);
+    grid.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GE(grid.columnWidth(0), grid.fontMetrics().horizontalAdvance(date));
+    EXPECT_GE(grid.columnWidth(2), grid.fontMetrics().horizontalAdvance(sum));
+    EXPECT_LE(std::abs(LeftOfGrid(grid)), 1);
+    // The rows read again with a longer date: the column follows.
+    const QString longer = QStringLiteral("10.12.2026 14:30:00 (пятница)");
+    model.item(0, 0)->setText(longer);
+    Q_EMIT model.layoutChanged();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GE(grid.columnWidth(0), grid.fontMetrics().horizontalAdvance(longer));
+}
+
 TEST_P(GridListTest, ForEachSelectedRowInSelectionOrder)
 {
     Fill(5);
