@@ -715,16 +715,18 @@ void TPatCardPayments::InitRefreshPsa()
     }
     if (key != 0)
         FPsa->Locate(QStringLiteral("PSA_NO"), key);
+    // The columns in their order on the card; the operation's name takes what the others leave
+    // (KeepColumnsSizedAndFitted), so none is widened here.
     ArrangeGridColumns(
         PsaDBG, *FPsa,
-        {QStringLiteral("PSA_PAYT_NAME"), QStringLiteral("PSA_NO"), QStringLiteral("PSA_DATE"),
+        {QStringLiteral("PSA_NO"), QStringLiteral("PSA_DATE"), QStringLiteral("PSA_PAYT_NAME"),
          QStringLiteral("CALC_CHECK"), QStringLiteral("PMT_NAME"), QStringLiteral("PSA_SUM_KRE"),
          QStringLiteral("CUR_DENOTE"), QStringLiteral("PSA_SUM_DEB"),
          QStringLiteral("CUR_DENOTE_1"), QStringLiteral("PSA_ORD_NO"), QStringLiteral("PSA_ORG_NO"),
          QStringLiteral("PSA_DOC_NO"), QStringLiteral("PSA_MED_NO"), QStringLiteral("PSA_ME3_NO"),
          QStringLiteral("PSA_ME4_NO"), QStringLiteral("PSA_USD_RATE"), QStringLiteral("KRE_CALC"),
          QStringLiteral("DEB_CALC")},
-        200);
+        0);
     RecalcBalances();
     FPsaStale = false;
     UpdateCommands();

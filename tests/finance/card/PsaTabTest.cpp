@@ -308,6 +308,22 @@ TEST_P(PsaTabTest, ServicesListTheClientsCoursesAndFollowTheFilters)
     EXPECT_EQ(jobs.RecordCount(), 3);
 }
 
+// The payments grid shows its columns in their order on the card, the operation's name third.
+TEST_P(PsaTabTest, PaymentsShowTheirColumnsInOrder)
+{
+    auto part = Open();
+    QHeaderView* header = part->PsaDBG->horizontalHeader();
+    QStringList titles;
+    for (int visual = 0; visual < header->count() && titles.size() < 6; ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column))
+            titles << part->PsaDBG->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Номер"), QStringLiteral("Дата"),
+                                   QStringLiteral("Операция"), QStringLiteral("#"),
+                                   QStringLiteral("ФО"), QStringLiteral("Начисл")}));
+}
+
 // "Записи" sits between "Оплата" and "Услуги" when the program has the records list; it is built
 // when shown, follows the shared "По счету" (the course, or none), and is rebuilt at once by a
 // filter change while it is visible.
