@@ -840,3 +840,16 @@ void RichEditToQRRichText(const QTextEdit* edit, QTextDocument* band)
         return;
     BlobToRichText(RichTextToBlob(edit->document()), band);
 }
+
+TCountScale CountScale(double top, int maxSteps)
+{
+    if (!(top > 0))
+        return {};
+    for (qint64 power = 1;; power *= 10)
+        for (const qint64 factor : {1, 2, 5}) {
+            const qint64 step = factor * power;
+            const qint64 steps = qint64(std::floor(top / double(step))) + 1;
+            if (steps <= maxSteps)
+                return {steps * step, step};
+        }
+}

@@ -220,6 +220,16 @@ bool ReadRegString(QSettings& settings, const QString& keyPath, const QString& v
 // are restored in every case; a failure aborts the job and is thrown again.
 void PrintChart(QChartView* chart, QPrinter& printer, QPageLayout::Orientation orientation);
 
+// The scale of a chart of counts: from 0 to the first whole step above the largest value (so that
+// the largest stays inside the chart), in steps of 1, 2 or 5 times a power of ten, at most
+// `maxSteps` of them (an empty chart: 0 to 1).
+struct TCountScale
+{
+    qint64 Top = 1;
+    qint64 Step = 1;
+};
+TCountScale CountScale(double top, int maxSteps = 10);
+
 // Copies the whole document (text, formats, tables and pictures) into the target.
 void CopyRichView(const QTextDocument* source, QTextDocument* target);
 // Rich text between editors, BLOB fields and report documents, through the RTF the system

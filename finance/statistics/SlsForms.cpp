@@ -83,7 +83,7 @@ void SetValueAxis(QValueAxis* y, double top, bool counts)
         y->setRange(0, top > 0 ? top * 1.1 : 1);
         return;
     }
-    const TSlsCountScale scale = SlsCountScale(top);
+    const TCountScale scale = CountScale(top);
     y->setRange(0, double(scale.Top));
     y->setTickType(QValueAxis::TicksFixed);
     y->setTickCount(int(scale.Top / scale.Step) + 1);

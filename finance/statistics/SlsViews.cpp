@@ -234,19 +234,6 @@ QList<TSlsColumn> SlsTotIncomeColumns()
                                        Ratio("USD/Пр", "SLS_KRE_USD", "SLS_VIS")};
 }
 
-TSlsCountScale SlsCountScale(double top, int maxSteps)
-{
-    if (!(top > 0))
-        return {};
-    for (qint64 power = 1;; power *= 10)
-        for (const qint64 factor : {1, 2, 5}) {
-            const qint64 step = factor * power;
-            const qint64 steps = qint64(std::floor(top / double(step))) + 1;
-            if (steps <= maxSteps)
-                return {steps * step, step};
-        }
-}
-
 QString SlsLegend()
 {
     return QStringLiteral(

@@ -59,15 +59,5 @@ QList<TSlsColumn> SlsDocWeekColumns();                     // a specialist's wee
 QList<TSlsColumn> SlsTotVisitColumns();                    // the enterprise's weeks: visits
 QList<TSlsColumn> SlsTotIncomeColumns();                   // the enterprise's weeks: income
 
-// The scale of a chart of counts: from 0 to the first whole step above the largest value (so that
-// the largest stays inside the chart), in steps of 1, 2 or 5 times a power of ten, at most
-// `maxSteps` of them (an empty chart: 0 to 1).
-struct TSlsCountScale
-{
-    qint64 Top = 1;
-    qint64 Step = 1;
-};
-TSlsCountScale SlsCountScale(double top, int maxSteps = 10);
-
 // The legend of the abbreviations.
 QString SlsLegend();

@@ -137,19 +137,6 @@ QLineSeries* StayLengthLine(const std::vector<TDayFigure>& days,
 
 // The step of a count axis over 0..largest: 1, 2 or 5 times a power of ten, so that the first
 // step above the largest is at most the tenth.
-qint64 WholeStep(double largest)
-{
-    for (qint64 power = 1;; power *= 10)
-        for (const qint64 factor : {1, 2, 5})
-            if (qint64(std::floor(largest / double(factor * power))) + 1 <= 10)
-                return factor * power;
-}
-
-int WholeSteps(double largest)
-{
-    return int(std::floor(largest / double(WholeStep(largest)))) + 1;
-}
-
 void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days,
                const std::vector<TDayFigure>& residents)
 {
@@ -187,10 +174,11 @@ void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days
     line->attachAxis(lineX);
     // Counts climb in whole steps (1, 2 or 5 times a power of ten, at most ten of them) to the
     // first step above the largest; the days of the right axis share the same grid lines.
-    const int ticks = WholeSteps(top) + 1;
+    const TCountScale scale = CountScale(top);
+    const int ticks = int(scale.Top / scale.Step) + 1;
     auto* left = new QValueAxis;
     left->setObjectName(QStringLiteral("CountAxis"));
-    left->setRange(0, (ticks - 1) * WholeStep(top));
+    left->setRange(0, double(scale.Top));
     left->setTickCount(ticks);
     left->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(left, Qt::AlignLeft);

@@ -1,6 +1,7 @@
 // What the statistics windows read: whole weeks of the period and pass, the computed columns'
 // empty cells, sorting and the enterprise's weeks when nobody is chosen.
 
+#include "core/ui/BaseLibWindows.h"
 #include "finance/statistics/SlsViews.h"
 #include "TestSql.h"
 
@@ -129,7 +130,7 @@ KV_INSTANTIATE_ENGINES(SlsViewsTest);
 
 // A chart of counts climbs in whole steps of 1, 2 or 5 times a power of ten, at most ten of them,
 // to the first step above its largest value.
-TEST(SlsCountScaleTest, WholeStepsAboveTheLargestValue)
+TEST(CountScaleTest, WholeStepsAboveTheLargestValue)
 {
     struct TCase
     {
@@ -151,7 +152,7 @@ TEST(SlsCountScaleTest, WholeStepsAboveTheLargestValue)
         {3e9, 3500000000, 500000000}, // past the range of an int
     };
     for (const TCase& c : cases) {
-        const TSlsCountScale s = SlsCountScale(c.Largest);
+        const TCountScale s = CountScale(c.Largest);
         EXPECT_EQ(s.Top, c.Top) << c.Largest;
         EXPECT_EQ(s.Step, c.Step) << c.Largest;
     }
