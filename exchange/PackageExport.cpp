@@ -4,6 +4,7 @@
 #include "core/lib/Paths.h"
 #include "exchange/Inbox.h"
 #include "exchange/PackageFile.h"
+#include "records/forms/ExchangeFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,12 +231,8 @@ void WriteRoutingJournal(const QString& packageFile, const TExportStamp& stamp,
 
 QString ExchangeFolder(const QString& configured)
 {
-    // Made here: a file dialog proposing a folder that does not exist opens somewhere else.
-    QString stored = configured;
-    stored.replace(u'\\', u'/');
-    const QString folder = DataFolder(stored, QStringLiteral("_Обмены"));
-    QDir().mkpath(folder);
-    return folder;
+    // Made there: a file dialog proposing a folder that does not exist opens somewhere else.
+    return ExchangeDialogFolder(configured);
 }
 
 bool ExportNoteToBases(TDatabase* db, qint64 noteNo, const TExportStamp& stamp,

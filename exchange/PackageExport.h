@@ -39,8 +39,8 @@ bool ExportNoteToBases(TDatabase* db, qint64 noteNo, const TExportStamp& stamp,
                        QStringList* messages);
 
 // The folder packages are proposed in, made when it is asked for: the folder the settings name
-// (a relative one under the user's data folder), else "_Обмены" in the user's data folder, as the
-// backups' folder is chosen.
+// when this machine can use it (a relative one under the user's data folder), else "_Обмены" in
+// the user's data folder (ExchangeDialogFolder).
 QString ExchangeFolder(const QString& configured = QString());
 
 // The message of a list or record exported without addressees.
