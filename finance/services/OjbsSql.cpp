@@ -560,35 +560,57 @@ QString LinkJoins(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool l
 
 } // namespace
 
+namespace {
+
+// Whether the summaries' conditions read the line's service: its type, its codes, its group or
+// its division.
+bool ConditionsReadTheService(const TOjbsFilter& f)
+{
+    return f.Services != f.Goods || (f.ByCode1 && !f.Code1.isEmpty()) ||
+           (f.ByCode2 && !f.Code2.isEmpty()) || f.Jli.Applies() ||
+           (f.DivOn && f.DivMode == TOjbDivMode::Services);
+}
+
+} // namespace
+
+// The period's lines are summed per service (and diagnosis) first and the services' names join
+// those sums: the names are sorted and grouped for a few thousand rows, not for every line. The
+// sums group by the key as an expression (+), so that SQLite does not walk the whole index of
+// the key for its order in place of the period's dates when the file has no statistics.
 TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbSort& sort)
 {
     TBuild b;
-    b.Add(QStringLiteral("select OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, SUM(OJB_JOB_QNT) as "
-                         "SUM_QNT, ") +
-          SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk +
-          QStringLiteral(" as SUM_PRK, JOB_UET*SUM(OJB_JOB_QNT) as SumUET, ") +
+    b.Add(QStringLiteral("select S_JOB_NO as OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, "
+                         "SUM(S_QNT) as SUM_QNT, SUM(S_PRC) as SUM_PRC, SUM(S_PRK) as SUM_PRK, "
+                         "JOB_UET*SUM(S_QNT) as SumUET, ") +
           (byDiagnoses ? QStringLiteral("coalesce(DIA_CODE, '') as DIA_CODE")
                        : QStringLiteral("'' as DIA_CODE")));
+    b.Add(QStringLiteral("from (select +OJB_JOB_NO as S_JOB_NO, ") +
+          (byDiagnoses ? QStringLiteral("OJB_DIA_NO as S_DIA_NO, ") : QString()) +
+          QStringLiteral("SUM(OJB_JOB_QNT) as S_QNT, ") + SumPrc + QStringLiteral(" as S_PRC, ") +
+          SumPrk + QStringLiteral(" as S_PRK"));
     const TSqlFilter div = Div(f, DivColumn(f));
     const bool lookUp = LooksUpLinks(f, div);
     // By diagnoses, each line's links are looked up by themselves: joined to the period's courses,
     // the lines are so few to PostgreSQL's eyes that it reads them again for every service, in the
     // services' order that serves the grouping.
-    QString from = QStringLiteral("from ORDJOB\n"
-                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
-                   LinkJoins(b, f, div, lookUp, true, byDiagnoses) +
-                   QStringLiteral("\n  left join CURRENCY on (OJB_JOB_CUR_NO = CURRENCY_NO)\n"
-                                  "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)\n"
-                                  "  left join PERSONS D on (OJB_DOC_NO = D.PER_NO)");
-    if (byDiagnoses)
-        from += QStringLiteral("\n  left join DIAGNOSES on (OJB_DIA_NO = DIA_NO)");
+    QString from = QStringLiteral("from ORDJOB");
+    if (ConditionsReadTheService(f))
+        from += QStringLiteral("\n  join JOBS on (OJB_JOB_NO = JOB_NO)");
+    from += LinkJoins(b, f, div, lookUp, true, byDiagnoses);
     // Specialist 1's staffing rows: a line counts once per row.
-    from += StaffJoin(f, QStringLiteral("D.PER_NO"));
+    from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
     SummaryConditions(b, f, div, lookUp, true, byDiagnoses);
-    b.Add(QStringLiteral("group by OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET") +
+    b.Add(QStringLiteral("group by +OJB_JOB_NO") +
+          (byDiagnoses ? QStringLiteral(", OJB_DIA_NO") : QString()) +
+          QStringLiteral(") S\n"
+                         "  join JOBS on (JOB_NO = S_JOB_NO)") +
+          (byDiagnoses ? QStringLiteral("\n  left join DIAGNOSES on (DIA_NO = S_DIA_NO)")
+                       : QString()));
+    b.Add(QStringLiteral("group by S_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET") +
           (byDiagnoses ? QStringLiteral(", DIA_CODE") : QString()));
     return b.Done(Order(TOjbPage::Services, sort, byDiagnoses, QStringLiteral(", OJB_JOB_NO")));
 }
@@ -682,27 +704,34 @@ TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& f, const TOjbSort& sort)
     return b.Done(Order(TOjbPage::Groups, sort, false, QStringLiteral(", JLI_NO")));
 }
 
+// Summed per specialist's key first, named after: the names join the period's specialists, not
+// its lines. The key groups as an expression (+), as the services' key does.
 TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& sort)
 {
     const QString column = QLatin1String(RoleColumns[std::clamp(role, 1, 4) - 1]);
     TBuild b;
-    b.Add(
-        QStringLiteral("select D.PER_NO as PER_NO, coalesce(D.PER_FULL_NAME, '') as PER_FULL_NAME, "
-                       "D.PER_STAFF_TARIF as PER_STAFF_TARIF, SUM(JOB_UET) as SUM_UET, "
-                       "SUM(OJB_JOB_QNT) as SUM_QNT, ") +
-        SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk + QStringLiteral(" as SUM_PRK, ") +
-        QStringLiteral("coalesce(D.PER_STAFF_TARIF, 0)*") + SumPrc + QStringLiteral(" as Salary"));
+    b.Add(QStringLiteral(
+        "select D.PER_NO as PER_NO, coalesce(D.PER_FULL_NAME, '') as PER_FULL_NAME, "
+        "D.PER_STAFF_TARIF as PER_STAFF_TARIF, SUM(S_UET) as SUM_UET, SUM(S_QNT) as SUM_QNT, "
+        "SUM(S_PRC) as SUM_PRC, SUM(S_PRK) as SUM_PRK, "
+        "coalesce(D.PER_STAFF_TARIF, 0)*SUM(S_PRC) as Salary"));
+    b.Add(QStringLiteral("from (select +%1 as S_PER_NO, SUM(JOB_UET) as S_UET, SUM(OJB_JOB_QNT) "
+                         "as S_QNT, ")
+              .arg(column) +
+          SumPrc + QStringLiteral(" as S_PRC, ") + SumPrk + QStringLiteral(" as S_PRK"));
     const TSqlFilter div = Div(f, DivColumn(f));
     const bool lookUp = LooksUpLinks(f, div);
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
-                   LinkJoins(b, f, div, lookUp) +
-                   QStringLiteral("\n  left join PERSONS D on (%1 = D.PER_NO)").arg(column);
+                   LinkJoins(b, f, div, lookUp);
     from += StaffJoin(f, column);
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
     SummaryConditions(b, f, div, lookUp);
+    b.Add(QStringLiteral("group by +%1) S\n"
+                         "  left join PERSONS D on (D.PER_NO = S_PER_NO)")
+              .arg(column));
     b.Add(QStringLiteral("group by D.PER_NO, D.PER_FULL_NAME, D.PER_STAFF_TARIF"));
     return b.Done(Order(TOjbPage::Specialists, sort, false, QStringLiteral(", PER_NO")));
 }

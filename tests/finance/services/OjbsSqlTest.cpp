@@ -345,6 +345,7 @@ QStringList AllRows(TDatabase* db, const TOjbsSql& sql)
 TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
 {
     Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 501");
+    Exec("update JOBS set JOB_DIV_NO = 2 where JOB_NO = 2");
     Line(11, 500, 99, 20, 0, 1, 1, 70, 1, 100, 1, 0, 16, 0); // no such client
     Line(12, 999, 30, 20, 0, 2, 1, 80, 1, 100, 1, 0, 17, 0); // no such course
     const struct
@@ -392,6 +393,18 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
          [](TOjbsFilter& f) {
              f.Jli = {true, 10};
              f.StaffOnly = true;
+         }},
+        {"service's code and type",
+         [](TOjbsFilter& f) {
+             f.ByCode1 = true;
+             f.Code1 = QStringLiteral("A_1");
+             f.Goods = false;
+         }},
+        {"division of the services",
+         [](TOjbsFilter& f) {
+             f.DivOn = true;
+             f.DivNo = 2;
+             f.DivMode = TOjbDivMode::Services;
          }},
     };
     for (const auto& c : filters)
