@@ -306,7 +306,21 @@ TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order, const T
     if (o.Role >= 0 && dialect.Engine() == TEngine::SQLite) {
         join = PersonJoin(o.Role);
         by = QLatin1String(NameRoles[o.Role].Alias) + QStringLiteral(".PER_FULL_NAME");
-    } else if (o.Role >= 0) {
+    } else if (o.Role > 0) {
+        // The specialists of the period's bills are few: their names are ranked once (equal
+        // names equal ranks) and the bills sort by the rank, where a name looked up and compared
+        // for every bill costs PostgreSQL a collation's comparisons of each.
+        const QString column = QLatin1String(NameRoles[o.Role].Column);
+        QStringList period;
+        QVariantMap values;
+        Period(period, values, f, QStringLiteral("ORD_STRT"));
+        join = QStringLiteral("\n  left join (select PER_NO as NAME_NO, rank() over (order by "
+                              "PER_FULL_NAME) as NAME_RANK from PERSONS\n"
+                              "    where PER_NO in (select %1 from ORDERS where (1=1) %2)) NR on "
+                              "NR.NAME_NO = %1")
+                   .arg(column, period.join(u' '));
+        by = QStringLiteral("NR.NAME_RANK");
+    } else if (o.Role == 0) {
         // PostgreSQL joins the period's bills to their clients by hashing every person; the
         // name looked up by key for each bill of the period reads only theirs.
         by = QStringLiteral("(select N.PER_FULL_NAME from PERSONS N where N.PER_NO = %1)")
