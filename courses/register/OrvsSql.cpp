@@ -116,15 +116,16 @@ QString ClientWalk(const QString& tables, const QString& conditions, const QStri
     const QString names = QLatin1String(JoinedColumns);
     if (dialect.Engine() == TEngine::PostgreSQL) {
         const QString inner = period.isEmpty() ? QString() : u' ' + period;
-        return QStringLiteral("select %1, %2, %3\n"
-                              "from (select PER_NO, PER_FULL_NAME from PERSONS union all select "
-                              "null, null) P\n"
-                              "  cross join lateral (\n"
-                              "    select %1, ORD_TRF_NO from ORDERS where ORD_PAT_NO = P.PER_NO%10\n"
-                              "    union all\n"
-                              "    select %1, ORD_TRF_NO from ORDERS where P.PER_NO is null\n"
-                              "    %4%10) O%5%6%7\n"
-                              "where (1=1)\n%8\norder by PAT_NAME%9")
+        return QStringLiteral(
+                   "select %1, %2, %3\n"
+                   "from (select PER_NO, PER_FULL_NAME from PERSONS union all select "
+                   "null, null) P\n"
+                   "  cross join lateral (\n"
+                   "    select %1, ORD_TRF_NO from ORDERS where ORD_PAT_NO = P.PER_NO%10\n"
+                   "    union all\n"
+                   "    select %1, ORD_TRF_NO from ORDERS where P.PER_NO is null\n"
+                   "    %4%10) O%5%6%7\n"
+                   "where (1=1)\n%8\norder by PAT_NAME%9")
             .arg(QLatin1String(BillColumns), NameColumns(-1, QStringLiteral("P.PER_FULL_NAME")),
                  names,
                  QString(QLatin1String(WithoutClient)).replace(u'\n', QStringLiteral("\n    ")),

@@ -181,6 +181,27 @@ TEST_P(DocPageTest, TheListShowsItsColumnsInOrderWithTheNameFilling)
     }
 }
 
+// A title click sorts by its column, ascending first; a second click on it turns the order.
+TEST_P(DocPageTest, ATitleClickSortsByItsColumnAndASecondTurnsTheOrder)
+{
+    Exec("update DOCTEMPLETS set DOT_PAT_NO = 11 where DOT_NO = 3");
+    TPerDocPage page(11, true);
+    page.show();
+    const auto click = [&] {
+        const int name = page.TabDotQuery().FindFieldIndex(QStringLiteral("DOT_NAME"));
+        Q_EMIT page.DotG->horizontalHeader()->sectionClicked(name);
+    };
+    click();
+    EXPECT_EQ(Listed(page),
+              (QStringList{QStringLiteral("Справка"), QStringLiteral("Чужая справка")}));
+    click();
+    EXPECT_EQ(Listed(page),
+              (QStringList{QStringLiteral("Чужая справка"), QStringLiteral("Справка")}));
+    click();
+    EXPECT_EQ(Listed(page),
+              (QStringList{QStringLiteral("Справка"), QStringLiteral("Чужая справка")}));
+}
+
 KV_INSTANTIATE_ENGINES(DocPageTest);
 
 } // namespace
