@@ -102,6 +102,8 @@ public:
         // the grid shows.
         connect(grid->horizontalHeader(), &QHeaderView::sectionCountChanged, this,
                 &TColumnFitter::Later);
+        // Another model of as many columns changes no count: the grid paints it first.
+        grid->viewport()->installEventFilter(this);
         Follow();
     }
 
@@ -109,6 +111,9 @@ public:
     {
         if (watched == FGrid && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
             Fit();
+        if (watched == FGrid->viewport() && event->type() == QEvent::Paint &&
+            FGrid->model() != FModel)
+            Later();
         // A grid font applied later (bold) widens what the other columns need.
         if (watched == FGrid && event->type() == QEvent::FontChange)
             Later();

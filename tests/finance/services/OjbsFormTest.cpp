@@ -11,6 +11,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "finance/services/OjbsPrint.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
@@ -260,6 +262,31 @@ TEST_P(OjbsFormTest, PrintsTheLinesInTheirCurrencyAndTheTotalsConverted)
     for (TOjbPage p : {TOjbPage::Groups, TOjbPage::Specialists, TOjbPage::Clients}) {
         f->ShowPage(p);
         EXPECT_TRUE(OjbsPrintReport(*f, p).Build().ToText().contains(QStringLiteral("УЕТ:")));
+    }
+}
+
+// The services' summary keeps its name column filling the grid when the breakdown by diagnoses
+// hands the grid the other list (of the same columns) and back.
+TEST_P(OjbsFormTest, TheServicesNameFillsTheGridWithAndWithoutDiagnoses)
+{
+    auto f = Open();
+    f->resize(1200, 700);
+    f->show();
+    OnDay(*f);
+    f->ShowPage(TOjbPage::Services);
+    for (const bool dia : {true, false, true}) {
+        SCOPED_TRACE(dia);
+        f->SvoDiaCB->setChecked(dia);
+        f->InitRefreshAll();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QTableView* grid = f->OjbSvoGrid;
+        const int name = GridFieldColumn(grid, QStringLiteral("JOB_NAME"));
+        ASSERT_GE(name, 0);
+        const int viewport = grid->viewport()->width();
+        EXPECT_LE(grid->horizontalHeader()->length(), viewport);
+        EXPECT_GE(grid->horizontalHeader()->length(), viewport - 40);
+        EXPECT_GT(grid->columnWidth(name), viewport / 3);
     }
 }
 
