@@ -558,10 +558,6 @@ QString LinkJoins(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool l
                           "  join ORDERS on (OJB_ORD_NO = ORD_NO)");
 }
 
-} // namespace
-
-namespace {
-
 // Whether the summaries' conditions read the line's service: its type, its codes, its group or
 // its division.
 bool ConditionsReadTheService(const TOjbsFilter& f)
