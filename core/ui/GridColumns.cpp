@@ -166,6 +166,12 @@ private:
             FMinimum == FitAtLeastContent ? GridColumnContentWidth(FGrid, column) : FMinimum;
         if (FGrid->columnWidth(column) < minimum)
             FGrid->setColumnWidth(column, minimum);
+        // A grid of sized columns wider than itself opens at its first column the first time it
+        // shows rows.
+        if (FOthersMaximum > 0 && !FOpened && FGrid->model()->rowCount() > 0) {
+            FOpened = true;
+            FGrid->horizontalScrollBar()->setValue(0);
+        }
     }
 
     QTableView* FGrid;
@@ -176,6 +182,7 @@ private:
     int FMinimum;
     int FOthersMaximum;
     bool FPending = false;
+    bool FOpened = false;
 };
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "finance/payroll/OslsForm.h"
 
 #include "clients/staff/StaffData.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -13,6 +12,7 @@
 #include "core/report/ExcelLib.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
@@ -40,13 +40,11 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -63,71 +61,6 @@ public:
             return 8;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
-};
-
-// Keeps a payroll grid's columns whole: each shown column as wide as its title and its values
-// need (at most MaxContentWidth), the named column filling what the others leave (FitGridColumn
-// over the display positions 0..lastColumn, never narrower than its own values), each time the
-// list is read again and each time the grid font changes (bold widens every value). The first
-// time the grid is filled it is scrolled to its first column.
-class TPayrollColumns : public QObject
-{
-public:
-    static constexpr int MaxContentWidth = 360;
-
-    TPayrollColumns(QTableView* grid, const QString& field, int lastColumn)
-        : QObject(grid), FGrid(grid), FField(field), FLast(lastColumn)
-    {
-        grid->installEventFilter(this);
-        QAbstractItemModel* model = grid->model();
-        connect(model, &QAbstractItemModel::modelReset, this, &TPayrollColumns::Later);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &TPayrollColumns::Later);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &TPayrollColumns::Later);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == FGrid &&
-            (event->type() == QEvent::FontChange || (event->type() == QEvent::Show && !FSized)))
-            Later();
-        return false;
-    }
-
-    // Sizes the columns now (the grid need not be shown).
-    void Size()
-    {
-        const int fitted = GridFieldColumn(FGrid, FField);
-        if (fitted < 0)
-            return;
-        SizeColumnsToContent(FGrid, fitted, MaxContentWidth);
-        const int last = FLast >= 0 ? FLast : FGrid->horizontalHeader()->count() - 1;
-        FitGridColumn(FGrid, last, fitted);
-        const int content = GridColumnContentWidth(FGrid, fitted);
-        if (FGrid->columnWidth(fitted) < content)
-            FGrid->setColumnWidth(fitted, content);
-        if (!FSized && FGrid->model()->rowCount() > 0) {
-            FSized = true;
-            FGrid->horizontalScrollBar()->setValue(0);
-        }
-    }
-
-private:
-    void Later()
-    {
-        if (FPending)
-            return;
-        FPending = true;
-        QTimer::singleShot(0, this, [this] {
-            FPending = false;
-            Size();
-        });
-    }
-
-    QTableView* FGrid;
-    QString FField;
-    int FLast;
-    bool FPending = false;
-    bool FSized = false;
 };
 
 constexpr int RightHidden = 100000;
@@ -466,9 +399,9 @@ void TOslsForm::Build()
     // detailed lists, the specialist in the summaries and the statements; the others are as wide
     // as their values. A grid whose columns need more than its width scrolls sideways rather than
     // cut a name, a date or a sum.
+    // Each value column is at most 360 pixels wide.
     const auto fit = [](QTableView* grid, const QString& field, int lastColumn) {
-        KeepColumnFitted(grid, field, lastColumn, FitAtLeastContent);
-        new TPayrollColumns(grid, field, lastColumn);
+        KeepColumnsSizedAndFitted(grid, field, lastColumn, 360);
     };
     for (int i = 0; i < 4; ++i) {
         fit(RoleGrid[i], QStringLiteral("JOB_NAME"), 18);
