@@ -171,6 +171,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), Database(QStringLit
 
 TMainForm::~TMainForm()
 {
+    // QWidget's own teardown closes the window and hides the workplace's windows after this
+    // class's members are gone: the MDI area then reports the active window changing, the
+    // navigator dock its visibility. Nothing of that reaches this object any more.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    SetNavigatorHooks({});
     // The installed printer refers to this window.
     SetRtfFilePrinter(std::move(FPreviousRtfPrinter));
     FormsRegistry().OnWindowDestroyed = nullptr;
