@@ -89,14 +89,18 @@ private:
     {
         if (d.isEmpty())
             return;
-        const quint32 dir =
-            quint8(d[4]) | quint8(d[5]) << 8 | quint8(d[6]) << 16 | quint32(quint8(d[7])) << 24;
+        // The first directory's offset, read wide so that an offset near 4 GiB cannot wrap past
+        // the size checks below; a file cut shorter than its header has none.
+        const quint64 dir = d.size() < 8
+                                ? quint64(d.size())
+                                : quint64(quint8(d[4]) | quint8(d[5]) << 8 | quint8(d[6]) << 16 |
+                                          quint32(quint8(d[7])) << 24);
         switch (Below(7)) {
         case 0: // a random byte
             d[Below(int(d.size()))] = char(Below(256));
             break;
         case 1: // a directory entry's count or value
-            if (dir + 14 < quint32(d.size())) {
+            if (dir + 14 < quint64(d.size())) {
                 const int entries = quint8(d[int(dir)]);
                 const int at = int(dir) + 2 + 12 * Below(std::max(1, entries)) + (Below(2) ? 4 : 8);
                 Put32(d, at, Numbers[Below(int(std::size(Numbers)))]);
@@ -109,7 +113,7 @@ private:
             d.truncate(Below(int(d.size())));
             break;
         case 4: // a field type
-            if (dir + 14 < quint32(d.size())) {
+            if (dir + 14 < quint64(d.size())) {
                 const int entries = quint8(d[int(dir)]);
                 const int at = int(dir) + 2 + 12 * Below(std::max(1, entries)) + 2;
                 if (at < d.size())
@@ -117,7 +121,7 @@ private:
             }
             break;
         case 5: // the entry count
-            if (dir + 1 < quint32(d.size()))
+            if (dir + 1 < quint64(d.size()))
                 d[int(dir)] = char(Below(256));
             break;
         default: // a run of random bytes in the strip data
