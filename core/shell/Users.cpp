@@ -72,6 +72,11 @@ TUserForm::TUserForm(bool inserting, QWidget* parent, double useNo) : QDialog(pa
     PersonE = new QLineEdit(this);
     PersonE->setObjectName(QStringLiteral("PersonE"));
     PersonE->setReadOnly(true);
+    // A long name shows from its beginning, not its tail, and whole as the field's tip.
+    connect(PersonE, &QLineEdit::textChanged, PersonE, [this](const QString& name) {
+        PersonE->setCursorPosition(0);
+        PersonE->setToolTip(name);
+    });
     auto* pick = new QPushButton(Q("Выбор сотрудника"), this);
     pick->setObjectName(QStringLiteral("PickPersonB"));
     connect(pick, &QPushButton::clicked, this, [this] {

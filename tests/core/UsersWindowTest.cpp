@@ -315,6 +315,17 @@ TEST_P(UsersWindowTest, UserDialogShowsTheDivisionAndRoomByName)
     EXPECT_EQ(again.DivE->text(), U("Терапия (T1)"));
 }
 
+// The person's field is narrower than a long name: it shows the name's beginning, and the whole
+// name as its tip.
+TEST_P(UsersWindowTest, ALongPersonsNameShowsFromItsBeginning)
+{
+    TUserForm dialog(false, nullptr, AdminNo);
+    const QString name = U("Константинопольская-Задунайская Александра Владимировна");
+    dialog.PersonE->setText(name);
+    EXPECT_EQ(dialog.PersonE->cursorPosition(), 0);
+    EXPECT_EQ(dialog.PersonE->toolTip(), name);
+}
+
 TEST_P(UsersWindowTest, SettingsEditTheChosenUsersPrivateRow)
 {
     TScriptedDialogs dialogs;
