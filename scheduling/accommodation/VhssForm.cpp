@@ -135,8 +135,6 @@ QLineSeries* StayLengthLine(const std::vector<TDayFigure>& days,
     return line;
 }
 
-// The step of a count axis over 0..largest: 1, 2 or 5 times a power of ten, so that the first
-// step above the largest is at most the tenth.
 void FillChart(QChart* chart, QBarSet* bars, const std::vector<TDayFigure>& days,
                const std::vector<TDayFigure>& residents)
 {
