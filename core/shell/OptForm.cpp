@@ -5,7 +5,9 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
+#include "core/lib/Lookups.h"
 #include "core/shell/DivSel.h"
+#include "core/shell/FiscalSettings.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/shell/SettingsWidgets.h"
@@ -22,8 +24,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +55,22 @@ void PickDivisionInto(TEditorForm* form, TQuery& udi, QLineEdit* edit, const cha
     const double key = PickDivision(edit, ok);
     if (ok == 1)
         SetEditedValue(form, udi, QLatin1String(field), key);
+}
+
+// The short name (last name and initials) of a person; empty for none.
+QString PersonShortName(double perNo)
+{
+    if (perNo <= 0)
+        return QString();
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select PER_LAS_NAME, PER_FIR_NAME, PER_SEC_NAME from PERSONS where "
+                            "PER_NO = :No"));
+    q.SetParam(QStringLiteral("No"), perNo);
+    q.Open();
+    return q.Eof() ? QString()
+                   : MakeShortName(q.Fields(0).AsString(), q.Fields(1).AsString(),
+                                   q.Fields(2).AsString())
+                         .trimmed();
 }
 
 } // namespace
@@ -217,6 +238,32 @@ void TOptForm::BuildOptionsPage()
     };
     check(page, v, "Показывать навигатор", "ShowNavCB", "OPT_SHOW_NAV", false);
     check(page, v, "Инициализировать драйвер ФР Spark", "SparkCB", "OPT_SPARK", false);
+    QGroupBox* fiscal = Group(QStringLiteral("Фискальный регистратор этого компьютера "), page);
+    auto* ff = new QFormLayout(fiscal);
+    SparkDriverCB = ValueCombo(fiscal, QStringLiteral("SparkDriverCB"),
+                               {{QString(), "не установлен"},
+                                {FiscalSettings::JournalDriver,
+                                 "Журнал чеков (fiscal-journal.txt, без устройства)"}});
+    ff->addRow(QStringLiteral("Драйвер ФР:"), SparkDriverCB);
+    auto* clerk = new QHBoxLayout;
+    SparkClerkE = Edit(fiscal, QStringLiteral("SparkClerkE"), 40);
+    SparkClerkBtn = new QPushButton(QStringLiteral("..."), fiscal);
+    SparkClerkBtn->setObjectName(QStringLiteral("SparkClerkBtn"));
+    SparkClerkBtn->setToolTip(QStringLiteral("Выбрать кассира из списка персонала"));
+    SparkClerkBtn->setMaximumWidth(32);
+    clerk->addWidget(SparkClerkE, 1);
+    clerk->addWidget(SparkClerkBtn);
+    ff->addRow(QStringLiteral("Кассир:"), clerk);
+    connect(SparkDriverCB, &QComboBox::activated, this, [this] { SetChanged(true); });
+    connect(SparkClerkE, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
+    connect(SparkClerkBtn, &QPushButton::clicked, this, [this] {
+        const TLibPickResult r = LibPickers().Pick({TLibPicker::Doc});
+        if (!r.Ok)
+            return;
+        SparkClerkE->setText(PersonShortName(r.Number(QStringLiteral("PER_NO"))));
+        SetChanged(true);
+    });
+    v->addWidget(fiscal);
 
     QGroupBox* card = Group(QStringLiteral("Карта клиента"), page);
     auto* cv = new QVBoxLayout(card);
@@ -512,7 +559,22 @@ void TOptForm::Prepare()
         FUdi->Active() ? FUdi->FieldByName(QStringLiteral("OPT_USE_NO")).AsFloat() : 0.0;
     UserL->setText(
         NameOfKey(QStringLiteral("select USE_NAME from USERS where USE_NO = :No"), useNo));
+    const QSettings settings;
+    const int driver = SparkDriverCB->findData(
+        settings.value(FiscalSettings::DriverKey).toString().trimmed().toLower());
+    SparkDriverCB->setCurrentIndex(std::max(driver, 0));
+    SparkClerkE->setText(settings.value(FiscalSettings::ClerkKey).toString());
+    SparkClerkE->setPlaceholderText(PersonShortName(
+        SelectFloat(QStringLiteral("select USE_PER_NO from USERS where USE_NO = :UseNo"),
+                    {{QStringLiteral("UseNo"), useNo}})));
     SetChanged(false);
+}
+
+void TOptForm::AfterOk()
+{
+    QSettings settings;
+    settings.setValue(FiscalSettings::DriverKey, SparkDriverCB->currentData().toString());
+    settings.setValue(FiscalSettings::ClerkKey, SparkClerkE->text().trimmed());
 }
 
 void TOptForm::ShowNames()

@@ -41,6 +41,11 @@ public:
     QLineEdit* NakDivE; // "Склад:", the same picker
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
+    // The fiscal register of this workstation: its driver and the cashier on the receipts (kept
+    // in the per-user settings, written when the settings are stored).
+    QComboBox* SparkDriverCB;
+    QLineEdit* SparkClerkE;
+    QPushButton* SparkClerkBtn;
 
     // The profile codes in the order of the radio group's items.
     static const QStringList& ProfileCodes();
@@ -51,6 +56,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void AfterOk() override;
 
 private:
     void BuildGeneralPage();

@@ -42,22 +42,6 @@ QString SparkAccessKey(bool fiscal)
                         .toString();
 }
 
-QString SparkClerkName()
-{
-    const double per = MainState().UserPerNo;
-    if (per <= 0 || !MainDatabase())
-        return QString();
-    TQuery q(&RequireMainDatabase());
-    q.SetSql(QStringLiteral("select PER_LAS_NAME, PER_FIR_NAME, PER_SEC_NAME from PERSONS where "
-                            "PER_NO = :P"));
-    q.SetParam(QStringLiteral("P"), per);
-    q.Open();
-    if (q.Eof())
-        return QString();
-    return MakeShortName(q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString())
-        .trimmed();
-}
-
 TSparkForm::TSparkForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SparkForm"));
@@ -205,7 +189,7 @@ IFiscalDriver* TSparkForm::Driver()
     if (!d)
         ShowError(QStringLiteral("Драйвер фискального регистратора не инициализирован. Включите "
                                  "\"Настройки частные / Инициализировать драйвер ФР Spark\" и "
-                                 "войдите в программу снова."));
+                                 "выберите там драйвер ФР."));
     return d;
 }
 
@@ -250,7 +234,7 @@ void TSparkForm::InitSparkBtnClick()
     d->SetDeviceOpt(2, CacheCB->isChecked() ? 1 : 0);
     if (BarcodeCB->isChecked())
         d->SetDeviceOpt(39, 2);
-    SparkClerk() = SparkClerkName();
+    SparkClerk() = SparkSettingsClerk();
     d->SetClerk(SparkClerk());
     ClerkE->setText(SparkClerk().isEmpty() ? NoClerk : SparkClerk());
     RefreshState();
@@ -313,5 +297,7 @@ void RegisterSparkPanel()
         ShowModal(&form);
         return false;
     });
-    AddAfterLoginStep(SparkInitByOption);
+    // At login, and again whenever the settings are stored: a driver or cashier chosen in the
+    // settings window works at once.
+    AddAfterLoginStep(SparkStartByLogin);
 }

@@ -47,9 +47,8 @@ private:
 
 // The access key of a mode, from the settings (the register's configuration values by default).
 QString SparkAccessKey(bool fiscal);
-// The short name of the person linked to the logged-in user, empty when none.
-QString SparkClerkName();
 
 // Registers the panel (the main window's "Настройка фискального регистратора...") and the driver's
-// creation after login when the private setting "Инициализировать драйвер ФР Spark" is on.
+// creation after login, and after the settings are stored, when the private setting
+// "Инициализировать драйвер ФР Spark" is on.
 void RegisterSparkPanel();

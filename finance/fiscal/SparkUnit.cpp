@@ -1,13 +1,18 @@
 #include "finance/fiscal/SparkUnit.h"
 
 #include "core/db/Query.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/Lookups.h"
 #include "core/lib/Paths.h"
+#include "core/shell/FiscalSettings.h"
+#include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSettings>
 #include <QTextStream>
 
@@ -28,7 +33,39 @@ TFiscalDriverFactory& Factory()
     return factory;
 }
 
-const QString DriverKey = QStringLiteral("Spark/Driver");
+// What the driver was made by ("*" a test's factory, else the setting), and the settings that
+// SparkInitByOption last ran with.
+QString& DriverChoice()
+{
+    static QString choice;
+    return choice;
+}
+
+QString& AppliedSettings()
+{
+    static QString applied;
+    return applied;
+}
+
+QString CurrentDriverChoice()
+{
+    return Factory() ? QStringLiteral("*") : FiscalDriverSetting();
+}
+
+bool SparkOptionOn()
+{
+    TPreDM* pre = PreDM();
+    return pre && pre->TabOptQuery().Active() && !pre->TabOptQuery().IsEmpty() &&
+           pre->TabOptQuery().HasField(QStringLiteral("OPT_SPARK")) &&
+           pre->TabOptQuery().FieldByName(QStringLiteral("OPT_SPARK")).AsInteger() == 1;
+}
+
+QString SettingsSignature()
+{
+    return (SparkOptionOn() ? QStringLiteral("1|") : QStringLiteral("0|")) +
+           CurrentDriverChoice() + u'|' + FiscalClerkSetting() + u'|' +
+           QString::number(MainState().UserNo, 'f', 0);
+}
 
 // A half to the even neighbour, on the decimal value the amount was typed as.
 qint64 RoundScaled(double value, double scale)
@@ -88,20 +125,50 @@ void SetFiscalDriverFactory(TFiscalDriverFactory factory)
 
 QString FiscalDriverSetting()
 {
-    return QSettings().value(DriverKey).toString().trimmed().toLower();
+    return QSettings().value(FiscalSettings::DriverKey).toString().trimmed().toLower();
 }
 
 void SetFiscalDriverSetting(const QString& name)
 {
-    QSettings().setValue(DriverKey, name);
+    QSettings().setValue(FiscalSettings::DriverKey, name);
+}
+
+QString FiscalClerkSetting()
+{
+    return QSettings().value(FiscalSettings::ClerkKey).toString().trimmed();
+}
+
+void SetFiscalClerkSetting(const QString& name)
+{
+    QSettings().setValue(FiscalSettings::ClerkKey, name.trimmed());
+}
+
+QString SparkSettingsClerk()
+{
+    const QString chosen = FiscalClerkSetting();
+    if (!chosen.isEmpty())
+        return chosen;
+    const double per = MainState().UserPerNo;
+    if (per <= 0 || !MainDatabase())
+        return QString();
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select PER_LAS_NAME, PER_FIR_NAME, PER_SEC_NAME from PERSONS where "
+                            "PER_NO = :P"));
+    q.SetParam(QStringLiteral("P"), per);
+    q.Open();
+    if (q.Eof())
+        return QString();
+    return MakeShortName(q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString())
+        .trimmed();
 }
 
 void SparkInit()
 {
     if (!Driver()) {
+        DriverChoice() = CurrentDriverChoice();
         if (Factory())
             Driver() = Factory()();
-        else if (FiscalDriverSetting() == u"journal")
+        else if (FiscalDriverSetting() == FiscalSettings::JournalDriver)
             Driver() = std::make_unique<TJournalFiscalDriver>();
         if (!Driver()) {
             ShowError(QStringLiteral("Драйвер Spark не установлен. Установите драйвер или снимите "
@@ -115,11 +182,33 @@ void SparkInit()
 
 void SparkInitByOption()
 {
+    AppliedSettings() = SettingsSignature();
+    if (!SparkOptionOn())
+        return;
+    if (Driver() && DriverChoice() != CurrentDriverChoice()) {
+        SparkRelease();
+        SparkReady() = false;
+    }
+    SparkInit();
+    if (Driver())
+        SparkClerk() = SparkSettingsClerk();
+}
+
+void SparkFollowSettings()
+{
+    if (SettingsSignature() != AppliedSettings())
+        SparkInitByOption();
+}
+
+void SparkStartByLogin()
+{
+    static QPointer<TPreDM> followed;
+    SparkInitByOption();
     TPreDM* pre = PreDM();
-    if (pre && pre->TabOptQuery().Active() && !pre->TabOptQuery().IsEmpty() &&
-        pre->TabOptQuery().HasField(QStringLiteral("OPT_SPARK")) &&
-        pre->TabOptQuery().FieldByName(QStringLiteral("OPT_SPARK")).AsInteger() == 1)
-        SparkInit();
+    if (pre && pre != followed) {
+        QObject::connect(pre, &TPreDM::SettingsChanged, pre, &SparkFollowSettings);
+        followed = pre;
+    }
 }
 
 qint64 SparkCents(double amount)

@@ -56,19 +56,32 @@ bool& SparkReady();
 // Releases the driver (the panel's deinitialisation; program end).
 void SparkRelease();
 
-// Which driver SparkInit creates: the private setting "Spark/Driver" ("journal" or empty). Tests
-// install a factory of their own; an empty one puts the setting back in charge.
+// Which driver SparkInit creates: the workstation's setting "Spark/Driver" ("journal" or empty),
+// chosen in the private settings window. Tests install a factory of their own; an empty one puts
+// the setting back in charge.
 using TFiscalDriverFactory = std::function<std::unique_ptr<IFiscalDriver>()>;
 void SetFiscalDriverFactory(TFiscalDriverFactory factory);
 QString FiscalDriverSetting();
 void SetFiscalDriverSetting(const QString& name);
+// The cashier of the settings window ("Spark/Clerk"), and the clerk of the receipts it gives: that
+// cashier, else the short name of the person linked to the logged-in user (empty when none).
+QString FiscalClerkSetting();
+void SetFiscalClerkSetting(const QString& name);
+QString SparkSettingsClerk();
 
 // Creates the driver once (a second call keeps it); without one says "Драйвер Spark не
 // установлен..." and leaves the ready flag as it was. Then sets the ready flag.
 void SparkInit();
 // SparkInit when the user's private setting "Инициализировать драйвер ФР Spark" (OPT_SPARK) is
-// ticked; nothing, and no word about a driver, when it is not.
+// ticked, with the driver and the cashier of the settings (a driver of another choice is let go
+// first); nothing, and no word about a driver, when it is not.
 void SparkInitByOption();
+// After the settings were stored: SparkInitByOption again when the option, the driver or the
+// cashier changed since it last ran, so that the choice works without a new login.
+void SparkFollowSettings();
+// The login's step: SparkInitByOption, and SparkFollowSettings whenever the settings module of
+// this login stores the settings.
+void SparkStartByLogin();
 
 // --- operations
 // ------------------------------------------------------------------------------------ A decimal

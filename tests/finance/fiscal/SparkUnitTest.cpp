@@ -3,7 +3,12 @@
 // the driver made once.
 #include "PsaFixture.h"
 
+#include "core/shell/OptForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 class SparkUnitTest : public TPsaTest
@@ -174,6 +179,67 @@ TEST_P(SparkUnitTest, StartByTheOptionSaysNothingWhenItIsUnticked)
             << option.toString().toStdString();
         EXPECT_EQ(SparkDriver(), nullptr);
     }
+}
+
+// A fresh installation: no driver and no cashier in the per-user settings, the register's box
+// unticked. The settings window alone sets the register up: once it is stored the journal
+// driver runs and a receipt goes out with the chosen cashier, without a new login; the next
+// login starts the same way.
+TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpWithoutANewLogin)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"TARIFFS", "CABINETS", "PARAMETERS"}));
+    SparkRelease();
+    SparkReady() = false;
+    SparkClerk().clear();
+    SetFiscalDriverFactory({});
+    SetFiscalDriverSetting(QString());
+    SetFiscalClerkSetting(QString());
+    Exec("update PERSONS set PER_LAS_NAME = 'Врачев', PER_FIR_NAME = 'Виктор' where PER_NO = 20");
+    Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO) values (1, 'КАССА', 20)");
+    Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO) values (1, 1)");
+    MainState().UserNo = 1;
+    Pre->OptUserNo = 1;
+    Pre->LoadOpt();
+    SparkStartByLogin();
+    EXPECT_EQ(SparkDriver(), nullptr);
+    EXPECT_EQ(SparkPrintCheck(1, 1, 7, 250, 0, QStringLiteral("Прием")), -1);
+
+    Runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TOptForm*>(d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return 0;
+        // The cashier left empty offers the person linked to the user.
+        EXPECT_EQ(f->SparkClerkE->placeholderText(), QStringLiteral("Врачев В."));
+        f->findChild<QCheckBox*>(QStringLiteral("SparkCB"))->click();
+        f->SparkDriverCB->setCurrentIndex(f->SparkDriverCB->findData(QStringLiteral("journal")));
+        f->SparkClerkE->setText(QStringLiteral("Кассова К.К."));
+        f->OKBtnClick();
+        return 0;
+    });
+    ASSERT_TRUE(Pre->EditOpt([this] { return std::unique_ptr<TEditorForm>(new TOptForm(*Pre)); }));
+    auto* journal = dynamic_cast<TJournalFiscalDriver*>(SparkDriver());
+    ASSERT_NE(journal, nullptr);
+    const QString file = journal->FileName();
+    QFile::remove(file);
+    EXPECT_TRUE(SparkReady());
+    EXPECT_EQ(SparkClerk(), QStringLiteral("Кассова К.К."));
+    EXPECT_EQ(SparkPrintCheck(1, 1, 7, 250, 0, QStringLiteral("Прием")), 0);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(
+        QStringLiteral("StartDocument\t1\t1\t7\tКассова К.К.")));
+    f.close();
+
+    // The next login takes the same driver and cashier.
+    SparkRelease();
+    SparkClerk().clear();
+    SparkStartByLogin();
+    EXPECT_NE(dynamic_cast<TJournalFiscalDriver*>(SparkDriver()), nullptr);
+    EXPECT_EQ(SparkClerk(), QStringLiteral("Кассова К.К."));
+    QFile::remove(file);
+    SetFiscalDriverSetting(QString());
+    SetFiscalClerkSetting(QString());
 }
 
 TEST(FiscalJournal, AppendsEachCallKeepsTheSessionAndHidesTheKey)
