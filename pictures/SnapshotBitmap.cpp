@@ -437,11 +437,13 @@ bool TBitmapOffScreen::ApplyFilter(int kind)
             for (int c = 0; c < 3; ++c) {
                 bool ok = false;
                 const QString& text = FSettings->Matrix[r][c];
-                k[r][c] = text.trimmed().toInt(&ok);
+                const int typed = text.trimmed().toInt(&ok);
                 if (!ok) {
                     ShowError(QStringLiteral("'%1' is not a valid integer value").arg(text));
                     return false;
                 }
+                // A weight is kept in a byte: -1 weighs 255, 257 weighs 1.
+                k[r][c] = typed & 0xFF;
                 divisor += k[r][c];
             }
         // Weights adding up to nothing leave the picture as it is.

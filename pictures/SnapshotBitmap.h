@@ -28,7 +28,8 @@ struct TProcessingSettings
     int YL = 20;
     int YR = 230;
     int PerC = 50;
-    // the matrix filter: cell texts by [row][column]; each must be an integer
+    // the matrix filter: cell texts by [row][column]; each must be an integer, and weighs as the
+    // byte it is kept in (taken modulo 256)
     std::array<std::array<QString, 3>, 3> Matrix = {
         {{"1", "1", "1"}, {"1", "2", "1"}, {"1", "1", "1"}}};
     int Diffuse = 5; // 1-10

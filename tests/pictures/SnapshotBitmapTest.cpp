@@ -217,25 +217,36 @@ TEST_F(SnapshotBitmapTest, FiltersOnThreeByThreeAndFourByFour)
          {0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          {0, 0, 0, 0, 0, 20, 10, 0, 0, 10, 10, 0, 0, 0, 0, 0}},
         {"uniform mean", 1, defaults, 3, 3, QList<int>(9, 80), QList<int>(9, 80)},
-        // Negative weights: sharpening saturates at both ends instead of wrapping.
-        {"sharpen bright",
+        // A weight is kept in a byte (modulo 256): 257 and -255 weigh 1, -254 weighs 2, so this
+        // matrix is the default one.
+        {"weights modulo 256",
+         1,
+         {{{"257", "1", "-255"}, {"1", "-254", "1"}, {"1", "1", "513"}}},
+         4,
+         4,
+         {0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0, 20, 10, 0, 0, 10, 10, 0, 0, 0, 0, 0}},
+        // -1 weighs 255: the "sharpening" matrix is a mean that nearly ignores the centre
+        // (8 x 255 + 9 = 2049).
+        {"minus one weighs 255, bright centre",
          1,
          {{{"-1", "-1", "-1"}, {"-1", "9", "-1"}, {"-1", "-1", "-1"}}},
          3,
          3,
          {100, 100, 100, 100, 200, 100, 100, 100, 100},
-         {100, 100, 100, 100, 255, 100, 100, 100, 100}},
-        {"sharpen dark",
+         {100, 100, 100, 100, 100, 100, 100, 100, 100}}, // 205800 / 2049
+        {"minus one weighs 255, dark centre",
          1,
          {{{"-1", "-1", "-1"}, {"-1", "9", "-1"}, {"-1", "-1", "-1"}}},
          3,
          3,
          {100, 100, 100, 100, 0, 100, 100, 100, 100},
-         {100, 100, 100, 100, 0, 100, 100, 100, 100}},
-        // Weights adding up to 0 leave the picture as it is.
+         {100, 100, 100, 100, 99, 100, 100, 100, 100}}, // 204000 / 2049
+        // Weights adding up to 0 (here as bytes: 256 and -256 weigh 0) leave the picture as it
+        // is.
         {"zero divisor",
          1,
-         {{{"1", "0", "-1"}, {"1", "0", "-1"}, {"1", "0", "-1"}}},
+         {{{"0", "256", "0"}, {"0", "-256", "0"}, {"0", "0", "512"}}},
          3,
          3,
          {1, 2, 3, 4, 5, 6, 7, 8, 9},
