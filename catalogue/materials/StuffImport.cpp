@@ -63,6 +63,8 @@ TStuffImportPlan PlanStuffImport(TDatabase& db, const TSheetData& sheet,
     TStuffImportPlan plan;
     QHash<QString, int> seen; // upper-cased full name → sheet row
     for (int row = options.FirstRow; row <= options.LastRow; ++row) {
+        if (options.RowShown)
+            options.RowShown(row);
         const QString rawCode = sheet.Cell(row, 1).trimmed();
         if (rawCode.toUpper() == QStringLiteral("END"))
             break;
@@ -114,6 +116,8 @@ TStuffImportResult WriteStuffImport(TDatabase& db, const TStuffImportPlan& plan,
     const qint64 unit = ImportUnit(db);
     TTransactionScope tx(&db);
     for (const TStuffImportRow& r : plan.Rows) {
+        if (options.RowShown)
+            options.RowShown(r.Row);
         qint64 country = 0;
         if (!r.Country.isEmpty()) {
             const QVariant found = Value(

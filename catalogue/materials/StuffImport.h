@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class TDatabase;
 class TSheetData;
 
@@ -22,6 +24,8 @@ struct TStuffImportOptions
     bool CodePlusGroup = false; // "Код материала = Код Группы + Код материала" (a code cell that
                                 // is empty still gets the material's key as its code)
     qint64 TargetList = 0; // the group or subgroup the new materials join (0: none)
+    // Hears of the sheet row in work, as it is read and again as it is written.
+    std::function<void(int row)> RowShown;
 };
 
 struct TStuffImportRow

@@ -116,13 +116,18 @@ bool TImpStfsForm::Import()
     o.TargetList = SubChk->isChecked() ? FSub : GroupChk->isChecked() ? FGroup : 0;
     Progress->setRange(0, o.LastRow);
     Progress->setValue(o.FirstRow);
-    RowL->setText(Str("Обработка строк: ") + QString::number(o.FirstRow) + QStringLiteral(" - ") +
-                  QString::number(o.LastRow));
+    // The row in work beside the progress; painted at once, while the import holds the thread.
+    o.RowShown = [this](int row) {
+        RowL->setText(Str("Обработка строки: ") + QString::number(row));
+        Progress->setValue(row);
+        RowL->repaint();
+        Progress->repaint();
+    };
     QString text;
     try {
         text = RunStuffImport(FDb, file, SheetE->text().trimmed(), o);
     } catch (const std::exception& e) {
-        RowL->clear();
+        // The row line keeps the row at which the import stopped.
         ShowError(QString::fromStdString(e.what()));
         return false;
     }

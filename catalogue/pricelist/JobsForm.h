@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -312,7 +313,8 @@ public:
     QComboBox* TarCB;
     QCheckBox* CodeGroupChk;
     QCheckBox* AttachChk;
-    QLabel* RowL;
+    QLabel* RowL; // the row in work, then the closing count
+    QProgressBar* Progress;
     QPushButton* ImportBtn;
     void ImportBtnClick();
 

@@ -44,6 +44,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -53,6 +54,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace JobsFormParts;
 
@@ -465,6 +468,10 @@ TImpJobsForm::TImpJobsForm(qint64 selectedGroup, QWidget* parent)
     RowL = new QLabel(this);
     RowL->setObjectName(QStringLiteral("RowL"));
     RowL->setWordWrap(true);
+    Progress = new QProgressBar(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setValue(0);
+    form->addRow(Progress);
     form->addRow(RowL);
     auto* buttons = new QHBoxLayout;
     ImportBtn = new QPushButton(Str("Импорт..."), this);
@@ -506,6 +513,15 @@ void TImpJobsForm::ImportBtnClick()
         ShowWarning(Str("Выберите группу, к которой прикрепляются услуги."));
         return;
     }
+    // The row in work beside the progress; painted at once, while the import holds the thread.
+    Progress->setRange(0, std::max(o.FirstRow, o.LastRow));
+    Progress->setValue(0);
+    o.RowShown = [this](int row) {
+        RowL->setText(Str("Импорт строки: ") + QString::number(row));
+        Progress->setValue(row);
+        RowL->repaint();
+        Progress->repaint();
+    };
     try {
         RowL->setText(RunJobsImport(RequireMainDatabase(), FileE->text(), SheetE->text(), o));
     } catch (const EDatabaseError& error) {

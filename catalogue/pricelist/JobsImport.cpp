@@ -50,6 +50,8 @@ TJobsImportPlan PlanJobsImport(TDatabase& db, const TSheetData& sheet,
     QHash<QString, int> plannedNames, plannedCodes;
 
     for (int r = std::max(options.FirstRow, 1); r <= last; ++r) {
+        if (options.RowShown)
+            options.RowShown(r);
         const QString raw = sheet.Cell(r, 1);
         if (raw == QLatin1String("END"))
             break;
@@ -187,6 +189,8 @@ TJobsImportResult WriteJobsImport(TDatabase& db, const TJobsImportPlan& plan,
 
     for (int i = 0; i < plan.Rows.size(); ++i) {
         const TJobsImportRow& row = plan.Rows[i];
+        if (options.RowShown)
+            options.RowShown(row.Row);
         if (row.Kind == TImportRowKind::Group) {
             const qint64 key = NewTableKeyOn(db, JobListsTableNo);
             insGroup.SetParam(QStringLiteral("JliNo"), key);

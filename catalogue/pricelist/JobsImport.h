@@ -26,6 +26,8 @@ struct TJobsImportOptions
     bool CodePlusGroup = false; // "Код услуги = Код услуги + Код Группы"
     bool AttachToSelected = false; // "Прикрепить к существующей (выделенной) группе"
     qint64 SelectedGroup = 0; // the current group row of the price-list window
+    // Hears of the sheet row in work, as it is read and again as it is written.
+    std::function<void(int row)> RowShown;
 };
 
 enum class TImportRowKind { Group, Item, Skipped };

@@ -3,8 +3,12 @@
 #include "catalogue/materials/StuffImport.h"
 #include "StuffFixture.h"
 #include "XlsxWriter.h"
+#include "catalogue/materials/StuffImportForm.h"
 #include "core/lib/SheetReader.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -81,7 +85,11 @@ TEST_P(StuffImportTest, WorkbookImportCreatesMakersCountriesAndMemberships)
     TStuffImportOptions o;
     o.TargetList = group;
     o.CodePlusGroup = true;
+    // Each row is heard of as it is read (the "END" row too) and again as it is written.
+    QList<int> shown;
+    o.RowShown = [&shown](int row) { shown << row; };
     const QString text = RunStuffImport(*Db(), file, QStringLiteral("1"), o);
+    EXPECT_EQ(shown, (QList<int>{2, 3, 4, 5, 2, 3, 4}));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Обработано 3 записей"))) << text.toStdString();
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_EQ(Count("select COUNT(*) from STUFF"), 3);
@@ -137,6 +145,40 @@ TEST_P(StuffImportTest, TextImportSkipsExactMatchesAndUsesAnExistingUnit)
     EXPECT_TRUE(
         ImportStuffText(*Db(), {QStringLiteral("Игла")}, 0).contains(QStringLiteral("нет")));
     EXPECT_EQ(Count("select COUNT(*) from STUFF where STUFF_NAME = 'Игла'"), 0);
+}
+
+// The dialog shows "Обработка строки: " and the row in work beside its progress; a failed write
+// leaves the row at which it stopped on the line.
+TEST_P(StuffImportTest, DialogShowsTheRowInWorkAndWhereAFailureStopped)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("materials.xlsx"));
+    QStringList shared;
+    ASSERT_TRUE(WriteXlsx(
+        file,
+        {PriceSheet(shared, QStringLiteral("1"),
+                    {{2, {QStringLiteral("1"), QStringLiteral("Бинт")}},
+                     {3, {QStringLiteral("2"), QStringLiteral("Вата"), QStringLiteral("Россия")}},
+                     {4, {QStringLiteral("3"), QStringLiteral("Марля")}}})},
+        shared));
+    TImpStfsForm form(*Db(), 0, 0);
+    form.FileE->setText(file);
+    form.ToE->setText(QStringLiteral("4"));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(form.Import());
+    EXPECT_EQ(form.Progress->value(), 4);
+    EXPECT_EQ(form.RowL->text(), QString()); // cleared with the closing count
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              QStringLiteral("Обработано 3 записей, добавлено материалов: 3"));
+
+    // The countries cannot be read: the write stops at row 3, the first with a country.
+    Exec("delete from STUFF");
+    Exec("drop table COUNTRY");
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_FALSE(form.Import());
+    EXPECT_EQ(form.RowL->text(), QStringLiteral("Обработка строки: 3"));
+    EXPECT_EQ(form.Progress->value(), 3);
+    EXPECT_EQ(Count("select COUNT(*) from STUFF"), 0);
 }
 
 TEST_P(StuffImportTest, ReadOnlyRightRefusesBothImports)

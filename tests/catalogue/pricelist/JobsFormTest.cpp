@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -74,7 +75,7 @@ TEST_P(JobsFormTest, GroupsAreWalkedAndTheItemsFollow)
     EXPECT_EQ(
         Column(form.TabQuery, "JOB_DENOTE"),
         (QStringList{QStringLiteral("0100"), QStringLiteral("0101"), QStringLiteral("0201")}));
-    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Услуги -  - 3"));
+    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Услуги - 3"));
     SaveShot(form, "prices-list");
 
     form.WalkGroup(); // into ТЕРАПИЯ
@@ -99,7 +100,7 @@ TEST_P(JobsFormTest, GroupsAreWalkedAndTheItemsFollow)
     form.ByGroupChk->setChecked(false);
     form.HeadersChk->setChecked(true);
     EXPECT_EQ(Column(form.TabQuery, "JOB_DENOTE"), QStringList{QStringLiteral("0100")});
-    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Заголовки -  - 1"));
+    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Заголовки - 1"));
     form.HeadersChk->setChecked(false);
     form.TarCB->setCurrentIndex(form.TarCB->findData(2));
     Q_EMIT form.TarCB->activated(form.TarCB->currentIndex());
@@ -230,6 +231,54 @@ TEST_P(JobsFormTest, ImportDialog)
     EXPECT_EQ(shown[1], QStringLiteral("Номера строк должны быть целыми числами."));
     EXPECT_EQ(Count("select COUNT(*) from JOBS where JOB_NAME = 'Коронка'"), 1);
     EXPECT_TRUE(Column(form.TabJliQuery, "JLI_NAME").contains(QStringLiteral("ОРТОПЕДИЯ")));
+}
+
+// While the import works on a row, "Импорт строки: " and the row stand beside the progress: a
+// question about a group that exists already is asked with its row shown.
+TEST_P(JobsFormTest, ImportShowsTheRowInWork)
+{
+    struct TWatchingDialogs : TScriptedDialogs
+    {
+        std::function<void()> Asked;
+        QMessageBox::StandardButton Question(const QString& text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton,
+                                             QMessageBox::Icon icon) override
+        {
+            if (Asked)
+                Asked();
+            return TScriptedDialogs::Question(text, buttons, defaultButton, icon);
+        }
+    };
+    QTemporaryDir dir;
+    QStringList shared;
+    const QString book = dir.filePath(QStringLiteral("price.xlsx"));
+    ASSERT_TRUE(WriteXlsx(
+        book,
+        {PriceSheet(shared, QStringLiteral("1"),
+                    {{3, {QStringLiteral("1"), QStringLiteral("Осмотр"), QStringLiteral("100")}},
+                     {4, {QStringLiteral("03001"), QStringLiteral("Терапия")}},
+                     {5, {QStringLiteral("2"), QStringLiteral("Пломба"), QStringLiteral("900")}}})},
+        shared));
+    TImpJobsForm f(0);
+    f.FileE->setText(book);
+    f.LastE->setText(QStringLiteral("5"));
+    f.TarCB->setCurrentIndex(f.TarCB->findData(1));
+    TWatchingDialogs dialogs;
+    QStringList lines;
+    QList<int> progress;
+    dialogs.Asked = [&] {
+        lines << f.RowL->text();
+        progress << f.Progress->value();
+    };
+    dialogs.QueueAnswer(QMessageBox::Yes); // "Загрузить данные ..."
+    dialogs.QueueAnswer(QMessageBox::Yes); // the group "ТЕРАПИЯ" exists: one more
+    f.ImportBtnClick();
+    EXPECT_EQ(lines, (QStringList{QString(), QStringLiteral("Импорт строки: 4")}));
+    EXPECT_EQ(progress.value(1), 4);
+    EXPECT_EQ(f.Progress->maximum(), 5);
+    EXPECT_EQ(f.RowL->text(), QStringLiteral("Обработано 3 записей"));
+    EXPECT_EQ(Count("select COUNT(*) from JOBS where JOB_NAME = 'Пломба'"), 1);
 }
 
 TEST_P(JobsFormTest, CodeToolsWorkOnTheShownGroup)

@@ -277,8 +277,14 @@ TEST_P(JobsImportTest, TheWholeRunThroughTheDialogs)
     EXPECT_EQ(RunJobsImport(*Db(), book, QStringLiteral("1"), Options()), QString());
     EXPECT_EQ(Count("select COUNT(*) from JOBS"), 0);
 
+    // The dialog hears of each row as it is read (up to the "END" row) and again as it is
+    // written (the group and the item; row 4 was skipped).
+    QList<int> shown;
+    TJobsImportOptions heard = Options();
+    heard.RowShown = [&shown](int row) { shown << row; };
     Dialogs_.QueueAnswer(QMessageBox::Yes);
-    const QString text = RunJobsImport(*Db(), book, QStringLiteral("Лист1"), Options());
+    const QString text = RunJobsImport(*Db(), book, QStringLiteral("Лист1"), heard);
+    EXPECT_EQ(shown, (QList<int>{3, 4, 5, 6, 3, 5}));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Обработано 3 записей"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Строка 4:"))) << text.toStdString();
     EXPECT_EQ(Count("select COUNT(*) from JOBS"), 1);
