@@ -141,7 +141,9 @@ bool AllRecipientsImported(const QString& journalPath)
     for (const QString& section : journal.Sections()) {
         if (!section.contains(RecipientPrefix))
             continue;
-        if (IsPendingMark(journal.ReadString(section, QStringLiteral("Импорт"))))
+        // Only a recipient whose mark reads exactly "Нет" holds the package back: "Пусто" (and
+        // "нет") let a base import it, but do not wait for that base.
+        if (journal.ReadString(section, QStringLiteral("Импорт")) == PendingNo)
             return false;
     }
     journal.SetCp1251(true);

@@ -41,7 +41,8 @@ QStringList ListInboxPackages(const QString& folder, const QString& extension,
 // Stamps this base's section: "Импорт" and "Пользователь".
 bool MarkPackageImported(const QString& journalPath, const QDateTime& time, int installationNo,
                          qint64 userNo);
-// True (and "Импорт выполнен всеми получателями" = "Да" written) when no recipient is pending.
+// True (and "Импорт выполнен всеми получателями" = "Да" written) when no recipient's "Импорт"
+// reads exactly "Нет".
 bool AllRecipientsImported(const QString& journalPath);
 // Moves package and journal into "Архив" (made when missing); false with the reason otherwise.
 bool ArchivePackage(const QString& folder, const QString& name, QString* error);

@@ -106,6 +106,36 @@ TEST(InboxTest, JournalTestsDecideWhichPackagesAreReady)
     }
 }
 
+// Only a recipient marked exactly "Нет" keeps a package from the archive.
+TEST(InboxTest, OnlyAnExactNoKeepsAPackageFromTheArchive)
+{
+    struct TCase
+    {
+        const char* Name;
+        const char* OtherMark; // base 4's mark beside base 3's stamp
+        bool Archived;
+    };
+    const TCase cases[] = {
+        {"\"Нет\"", "Нет", false},
+        {"blanks around \"Нет\"", "  Нет ", false},
+        {"\"Пусто\"", "Пусто", true},
+        {"lower case \"нет\"", "нет", true},
+        {"imported", " 13.12.2026 8:00:00", true},
+    };
+    for (const TCase& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.log"));
+        WriteJournal(path, Journal(QStringLiteral("[Получатель 3]\nИмпорт= 14.12.2026 10:30:00\n"
+                                                  "[Получатель 4]\nИмпорт=") +
+                                   QString::fromUtf8(c.OtherMark) + u'\n'));
+        EXPECT_EQ(AllRecipientsImported(path), c.Archived) << c.Name;
+        EXPECT_EQ(TIniFile(path).ReadString(QStringLiteral("Журнал"),
+                                            QStringLiteral("Импорт выполнен всеми получателями")),
+                  c.Archived ? QStringLiteral("Да") : QString())
+            << c.Name;
+    }
+}
+
 class InboxRunTest : public TDbTest
 {
 protected:
@@ -142,7 +172,7 @@ TEST_P(InboxRunTest, ImportsStampsAndArchivesAfterTheLastRecipient)
                                         "[Получатель 3]\nИмпорт=Нет\n")));
     WriteFile(InDir("b.pkg"), OrgPackage(502));
     WriteJournal(InDir("b.log"), Journal(QStringLiteral("[Получатель 3]\nИмпорт=Нет\n"
-                                                        "[Получатель 4]\nИмпорт=Пусто\n")));
+                                                        "[Получатель 4]\nИмпорт=Нет\n")));
     WriteFile(InDir("c.pkg"),
               ToPackageBytes(QStringLiteral("(USERS(\r\nUSE_NO\r\n1") + PackageRecordTerminator +
                              QStringLiteral("\r\n))\r\n")));
@@ -175,7 +205,7 @@ TEST_P(InboxRunTest, ImportsStampsAndArchivesAfterTheLastRecipient)
     EXPECT_EQ(archived.ReadString(QStringLiteral("Получатель 3"), QStringLiteral("Пользователь")),
               QStringLiteral("17"));
 
-    // b stays for base 4 ("Пусто" is pending), stamped here, so it is not listed again.
+    // b stays for base 4 (its mark is "Нет"), stamped here, so it is not listed again.
     EXPECT_TRUE(QFile::exists(InDir("b.pkg")));
     const TIniFile waiting(InDir("b.log"));
     EXPECT_TRUE(waiting
