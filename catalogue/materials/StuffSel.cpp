@@ -97,7 +97,9 @@ TStfSelForm::TStfSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FDb(
     left->addWidget(SubList);
     middle->addLayout(left, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(Str("Материалы и оборудование"), this));
+    StuffL = new QLabel(Str("Материалы и оборудование"), this);
+    StuffL->setObjectName(QStringLiteral("StuffL"));
+    right->addWidget(StuffL);
     auto* tools = new QHBoxLayout;
     InsBtn = new QPushButton(Str("Добавить новый материал в справочник...    Ins"), this);
     InsBtn->setObjectName(QStringLiteral("InsBtn"));
@@ -159,7 +161,10 @@ TStfSelForm::TStfSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FDb(
     });
     connect(GroupsList, &QListWidget::itemClicked, this, [this] { ByGroupRB->setChecked(true); });
     connect(SubList, &QListWidget::itemClicked, this, [this] { BySubRB->setChecked(true); });
-    connect(StuffGrid, &QTableWidget::cellClicked, this, [this] { done(1); });
+    connect(StuffGrid, &QTableWidget::cellClicked, this, [this] {
+        if (ClickChooses)
+            done(1);
+    });
     connect(InsBtn, &QPushButton::clicked, this, &TStfSelForm::InsStf);
     connect(UpdBtn, &QPushButton::clicked, this, &TStfSelForm::UpdStf);
     resize(900, 560);
@@ -345,10 +350,15 @@ bool PickStuff(TDatabase& db, QWidget* parent, const QString& startText, TStuffC
     return true;
 }
 
-TLibPickResult PickLibraryStuff(const TLibPickRequest&)
+TLibPickResult PickLibraryStuff(const TLibPickRequest& request)
 {
     TLibPickResult result;
     TStfSelForm form(RequireMainDatabase());
+    if (!request.Caption.isEmpty())
+        form.setWindowTitle(request.Caption);
+    if (!request.ListCaption.isEmpty())
+        form.StuffL->setText(request.ListCaption);
+    form.ClickChooses = request.ClickChooses;
     if (ShowModal(&form) != 1 || form.Current().No == 0)
         return result;
     const TStuffChoice current = form.Current();

@@ -14,6 +14,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -63,7 +64,10 @@ public:
     QRadioButton* AllRB;
     QListWidget* GroupsList;
     QListWidget* SubList;
+    QLabel* StuffL; // "Материалы и оборудование", the list's caption
     QTableWidget* StuffGrid;
+    // A click on a material chooses it and closes the picker (off: rows are only selected).
+    bool ClickChooses = true;
     QPushButton* InsBtn;
     QPushButton* UpdBtn;
     QPushButton* OKBtn;
@@ -92,5 +96,5 @@ QList<TStuffChoice> PickStuffs(TDatabase& db, QWidget* parent, const QString& st
 
 // Answers the library's material picker with this window: STUFF_NO, STUFF_NAME and UNIT_DENOTE of
 // the current material, and STUFF_NAMES, the names of every selected one (the current one when
-// none is selected).
+// none is selected). The request's captions and click-to-choose switch are applied.
 TLibPickResult PickLibraryStuff(const TLibPickRequest& request);

@@ -39,6 +39,11 @@ struct TLibPickRequest
 {
     TLibPicker Picker;
     double Restrict = 0; // the template or parameter the picker is restricted to
+    // A caller's own captions of the picker window and of its list (empty: the picker's own),
+    // and whether a click on a row chooses it at once (off: several rows may be selected).
+    QString Caption = {};
+    QString ListCaption = {};
+    bool ClickChooses = true;
 };
 
 struct TLibPickResult

@@ -6,6 +6,7 @@
 #include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -40,6 +41,44 @@ TEST_P(StuffSelTest, StartTextListsMatchesAtOnceAndOkReturnsTheCurrentRow)
     EXPECT_EQ(choice.Name, QStringLiteral("Вата"));
     EXPECT_EQ(choice.Unit, QStringLiteral("шт"));
     EXPECT_DOUBLE_EQ(choice.Price, 12.5);
+}
+
+// The library's picker takes the caller's captions; without click-to-choose a click only selects.
+TEST_P(StuffSelTest, TheLibraryPickerTakesTheCallersCaptionsAndClickSwitch)
+{
+    AddStuff(QStringLiteral("Бинт"));
+    AddStuff(QStringLiteral("Вата"));
+    Runner.Queue([](QDialog* d) {
+        TStfSelForm* f = Form(d);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Препараты"));
+        EXPECT_EQ(f->StuffL->text(), QStringLiteral("Препараты и материалы"));
+        f->ModeCB->setCurrentIndex(2); // "*"
+        EXPECT_EQ(f->RowCount(), 2);
+        Q_EMIT f->StuffGrid->cellClicked(0, 1);
+        EXPECT_TRUE(f->isVisible());
+        f->StuffGrid->selectAll();
+        f->OKBtn->click();
+        return 0;
+    });
+    TLibPickRequest request{TLibPicker::Stuff};
+    request.Caption = QStringLiteral("Препараты");
+    request.ListCaption = QStringLiteral("Препараты и материалы");
+    request.ClickChooses = false;
+    const TLibPickResult r = PickLibraryStuff(request);
+    EXPECT_TRUE(r.Ok);
+    EXPECT_EQ(r.Values.value(QStringLiteral("STUFF_NAMES")).toStringList().size(), 2);
+
+    // By default the picker keeps its own caption and a click chooses.
+    Runner.Queue([](QDialog* d) {
+        TStfSelForm* f = Form(d);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Выбор материала или оборудования"));
+        EXPECT_EQ(f->StuffL->text(), QStringLiteral("Материалы и оборудование"));
+        f->ModeCB->setCurrentIndex(2);
+        Q_EMIT f->StuffGrid->cellClicked(0, 1);
+        EXPECT_FALSE(f->isVisible());
+        return 0;
+    });
+    EXPECT_TRUE(PickLibraryStuff({TLibPicker::Stuff}).Ok);
 }
 
 TEST_P(StuffSelTest, CancelKeepsThePreviousValue)
