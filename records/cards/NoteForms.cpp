@@ -466,8 +466,9 @@ TNpaForm::TNpaForm(QWidget* parent) : TEditorForm(parent)
     connect(ValueE, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
     connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
+    // The value's calendar keeps the back-dating ban of right 100084, as the record's date does.
     connect(DateBtn, &QPushButton::clicked, this, [this] {
-        if (PickEditDate(ValueE))
+        if (PickEditDateChecked(ValueE, HasUserFunction(100084)))
             SetChanged(true);
     });
     connect(PickBtn, &QPushButton::clicked, this, [this] {

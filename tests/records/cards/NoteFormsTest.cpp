@@ -403,6 +403,32 @@ TEST_P(NoteFormsTest, DateCalendarsWriteTheDayPickedAndKeepTheBackDatingBan)
         return -1;
     });
     OpenRecordWindow(RecordForm::Npa, 61);
+    // The calendar of a date value keeps the same ban: a value already past is refused before
+    // the picker opens; an empty one may only take today.
+    Exec("insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_PAS_NO, NOTE_TITLE, NOTE_DATE, NOTE_TYPE) "
+         "values (62, 1, 15, '01.01.2021', :T, 'Z')",
+         {{"T", QDateTime(today, {})}});
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TNpaForm*>(d);
+        const int shown = runner.Shown();
+        dialogs.Clear();
+        f->DateBtn->click();
+        EXPECT_EQ(runner.Shown(), shown);
+        EXPECT_EQ(dialogs.ShownTexts(),
+                  QStringList{QStringLiteral("Запрет редактировать данные задним числом.")});
+        EXPECT_EQ(f->ValueE->text(), QStringLiteral("01.01.2021"));
+        f->ValueE->clear();
+        runner.Queue([&](QDialog* p) {
+            auto* picker = qobject_cast<TPickDateForm*>(p);
+            EXPECT_TRUE(picker && picker->TodayOnly);
+            return int(QDialog::Accepted);
+        });
+        f->DateBtn->click();
+        EXPECT_EQ(f->ValueE->text(), today.toString(QStringLiteral("dd.MM.yyyy")));
+        f->CancelBtn->click();
+        return -1;
+    });
+    OpenRecordWindow(RecordForm::Npa, 62);
     SetUserFunctionChecker(nullptr);
     EXPECT_EQ(Date("select NOTE_DATE from NOTES where NOTE_NO = 61"), today);
 
