@@ -40,6 +40,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -256,6 +257,16 @@ TDotForm::TDotForm(QWidget* parent) : TEditorForm(parent)
         disconnect(open, &QAction::triggered, nullptr, nullptr);
         open->setText(QStringLiteral("Открыть из файла без заполнения шаблонных полей..."));
         connect(open, &QAction::triggered, this, [openFile] { openFile(false); });
+    }
+    // The body's menu also fills it from a template of the database and fills its fields.
+    if (QMenu* popup = Body->PopupMenu()) {
+        QAction* pas =
+            popup->addAction(QStringLiteral("Открыть шаблон из справочника базы данных..."));
+        pas->setObjectName(QStringLiteral("PasItem"));
+        connect(pas, &QAction::triggered, this, &TDotForm::FillByTemplate);
+        QAction* fill = popup->addAction(QStringLiteral("Заполнить шаблонные поля..."));
+        fill->setObjectName(QStringLiteral("FillFieldsItem"));
+        connect(fill, &QAction::triggered, this, &TDotForm::FillTemplateFields);
     }
     connect(DateBtn, &QPushButton::clicked, this, [this] {
         if (!PickEditDate(DateE))

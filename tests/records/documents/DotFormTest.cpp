@@ -12,11 +12,13 @@
 #include "records/pickers/TemplatePickers.h"
 #include "schema/CreateDatabase.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -327,6 +329,50 @@ TEST_P(DotFillTest, FillByTemplateTakesTheRecordAndFillsTheFields)
                             .constData()),
                    &body);
     EXPECT_EQ(body.toPlainText(), QStringLiteral("Справка ") + QString::number(qint64(key)));
+}
+
+// The body's menu opens a template of the database (the row stored first) and fills the fields.
+TEST_P(DotFillTest, TheBodysMenuOpensADatabaseTemplateAndFillsTheFields)
+{
+    ExecSqlText(
+        QStringLiteral("insert into PARVALS (PRV_NO, PRV_PAR_NO, PRV_VALSTR, PRV_VALLONG) "
+                       "values (110, 11, 'Справка', :L)"),
+        {{QStringLiteral("L"), QByteArray("{\\rtf1\\ansi Note \\{DOT.DOT_NUMBER?\\}\\par}")}});
+    TScriptedPickers pickers;
+    pickers.QueueOk({{QStringLiteral("PAS_NO"), 11},
+                     {QStringLiteral("PAS_NAME"), QStringLiteral("Заключение")},
+                     {QStringLiteral("PRV_VALLONG"),
+                      Blob("select PRV_VALLONG from PARVALS where PRV_NO = 110")}});
+    TScriptedModalRunner runner;
+    runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TDotForm*>(d);
+        QMenu* popup = f->Body->PopupMenu();
+        const auto item = [popup](const char* name) {
+            for (QAction* a : popup->actions())
+                if (a->objectName() == QLatin1String(name))
+                    return a;
+            return static_cast<QAction*>(nullptr);
+        };
+        QAction* pas = item("PasItem");
+        QAction* fill = item("FillFieldsItem");
+        EXPECT_TRUE(pas &&
+                    pas->text() == QStringLiteral("Открыть шаблон из справочника базы данных..."));
+        EXPECT_TRUE(fill && fill->text() == QStringLiteral("Заполнить шаблонные поля..."));
+        if (!pas || !fill)
+            return 2;
+        TypeText(f->NameE, QStringLiteral("Справка"));
+        pas->trigger();
+        EXPECT_TRUE(f->Stored());
+        EXPECT_EQ(f->PasE->text(), QStringLiteral("Заключение"));
+        EXPECT_EQ(f->Body->Editor()->toPlainText(), QStringLiteral("Note ") + f->IdE->text());
+        f->Body->Editor()->setPlainText(QStringLiteral("N {DOT.DOT_NUMBER?}"));
+        fill->trigger();
+        EXPECT_EQ(f->Body->Editor()->toPlainText(), QStringLiteral("N ") + f->IdE->text());
+        f->CancelBtn->click();
+        return -1;
+    });
+    ASSERT_FALSE(InsertDocument(nullptr, {}, nullptr));
+    EXPECT_TRUE(runner.AllUsed());
 }
 
 KV_INSTANTIATE_ENGINES(DotFormTest);
