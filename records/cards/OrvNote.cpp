@@ -28,14 +28,17 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/NamedWidgets.h"
 #include "core/ui/PdfView.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/Process.h"
 #include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
+#include "pictures/StylerForm.h"
 #include "records/cards/NotesData.h"
 #include "records/cards/ScannerForm.h"
 #include "records/exams/LabsData.h"
@@ -50,10 +53,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageWriter>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPlainTextEdit>
@@ -459,6 +464,28 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     sl->addWidget(ScanL, 1);
     TablePC->addTab(scanPage, QStringLiteral("Сканер"));
 
+    // The pictures' popup menu, on the attachment's picture and on the scan.
+    PictureMenu = new QMenu(this);
+    PictureMenu->setObjectName(QStringLiteral("PictureMenu"));
+    const auto pictureItem = [this](const char* name, const QString& text) {
+        QAction* action = PictureMenu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    ProcessItem = pictureItem("ProcessItem", QStringLiteral("&Обработать..."));
+    ScanItem = pictureItem("ScanItem", QStringLiteral("Сканировать..."));
+    SaveScanItem = pictureItem("SaveScanItem", QStringLiteral("Сохранить в приложении..."));
+    SaveScanItem->setToolTip(QStringLiteral("Сохранить в приложении (типа FILE) ..."));
+    SavePictureItem = pictureItem("SavePictureItem", QStringLiteral("Сохранить как..."));
+    for (QLabel* view : {PictureL, ScanL}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        view->installEventFilter(this); // a double click processes the picture
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+            PreparePictureMenu(view == ScanL);
+            PictureMenu->popup(view->mapToGlobal(at));
+        });
+    }
+
     Split = new QSplitter(Qt::Horizontal, this);
     Split->setObjectName(QStringLiteral("Split"));
     Split->setHandleWidth(4);
@@ -523,8 +550,26 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     connect(OpaFillBtn, &QPushButton::clicked, this, &TOrvNoteForm::OpaFillClick);
     connect(OpaInsBtn, &QPushButton::clicked, this, [this] { OpaInsClick(); });
     connect(OpaUpdBtn, &QPushButton::clicked, this, [this] { OpaUpdClick(); });
-    connect(OpaG, &QTableView::doubleClicked, this, [this] { OpaUpdClick(); });
     connect(OpaDelBtn, &QPushButton::clicked, this, [this] { OpaDelClick(); });
+    // The table's popup menu, with Ins, Enter and Del on the grid; a click on a cell opens the
+    // value.
+    OpaG->setContextMenuPolicy(Qt::ActionsContextMenu);
+    AddGridAction(OpaG, "OpaFillItem", QStringLiteral("Заполнить по шаблону..."), {},
+                  [this] { OpaFillClick(); });
+    AddGridAction(OpaG, "OpaInsItem", QStringLiteral("Добавить..."), QKeySequence(Qt::Key_Insert),
+                  [this] { OpaInsClick(); });
+    AddGridAction(OpaG, "OpaUpdItem", QStringLiteral("Изменить..."), QKeySequence(Qt::Key_Return),
+                  [this] { OpaUpdClick(); });
+    AddGridAction(OpaG, "OpaDelItem", QStringLiteral("Удалить..."), QKeySequence(Qt::Key_Delete),
+                  [this] { OpaDelClick(); });
+    AddGridSeparator(OpaG);
+    OpaImpItem =
+        AddGridAction(OpaG, "OpaImpItem", QStringLiteral("Импортировать значения из Excel"), {},
+                      [this] { ImportValuesFromExcel(); });
+    connect(OpaG, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            OpaUpdClick();
+    });
     connect(ImpExcelBtn, &QPushButton::clicked, this, [this] { ImportValuesFromExcel(); });
     connect(ExpExcelBtn, &QPushButton::clicked, this, [this] { ExportValuesToExcel(); });
     connect(AddDataBtn, &QPushButton::clicked, this, [this] { AddDataClick(); });
@@ -584,6 +629,11 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
              [this] { InsertLinesBufferClick(); });
     }
     connect(SaveScanBtn, &QPushButton::clicked, this, [this] { SaveScanClick(); });
+    connect(ProcessItem, &QAction::triggered, this, [this] { ProcessPictureClick(FMenuOnScan); });
+    connect(ScanItem, &QAction::triggered, this, [this] { ScanClick(); });
+    connect(SaveScanItem, &QAction::triggered, this, [this] { SaveScanClick(); });
+    connect(SavePictureItem, &QAction::triggered, this,
+            [this] { SavePictureAsClick(FMenuOnScan); });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect g = screen->availableGeometry();
@@ -724,6 +774,7 @@ void TOrvNoteForm::ShowNames()
                                                         "PLI_NO = :No"),
                                          {{QStringLiteral("No"), pliNo}}));
     ImpExcelBtn->setEnabled(pliNo != 0 && !FLocked);
+    OpaImpItem->setEnabled(ImpExcelBtn->isEnabled());
     const double stfNo = udi.FieldByName(QStringLiteral("NOTE_STF_NO")).AsFloat();
     StfE->setText(stfNo == 0 ? QString()
                              : SelectStr(QStringLiteral("select STUFF_NAME from STUFF where "
@@ -1073,6 +1124,7 @@ void TOrvNoteForm::OpaFillClick()
                                udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat(), date)) {
         InitRefreshOpa();
         ImpExcelBtn->setEnabled(true);
+        OpaImpItem->setEnabled(true);
     }
 }
 
@@ -1277,6 +1329,7 @@ bool TOrvNoteForm::DelFilClick()
 
 void TOrvNoteForm::ShowAttachment()
 {
+    FPicture = QImage();
     const double key = CurrentFilNo();
     if (key == 0) {
         ViewStack->setCurrentIndex(0);
@@ -1329,8 +1382,8 @@ void TOrvNoteForm::ShowAttachment()
                 "(функция Добавить как ФАЙЛ)."));
             return;
         }
-        PictureL->setPixmap(QPixmap::fromImage(image).scaled(PictureL->size(), Qt::KeepAspectRatio,
-                                                             Qt::SmoothTransformation));
+        FPicture = image;
+        ShowPicture(PictureL, image);
     } else {
         ViewStack->setCurrentIndex(0);
     }
@@ -1362,16 +1415,103 @@ bool TOrvNoteForm::ScanClick()
 void TOrvNoteForm::SetScanPicture(const QImage& picture)
 {
     FScan = picture;
-    ScanL->setPixmap(QPixmap::fromImage(picture).scaled(ScanL->size().expandedTo(QSize(200, 200)),
-                                                        Qt::KeepAspectRatio));
+    ShowPicture(ScanL, picture);
     SaveScanBtn->setEnabled(!picture.isNull() && !FLocked);
+}
+
+void TOrvNoteForm::ShowPicture(QLabel* view, const QImage& picture)
+{
+    if (picture.isNull()) {
+        view->clear();
+        return;
+    }
+    view->setPixmap(QPixmap::fromImage(picture).scaled(
+        view->size().expandedTo(QSize(200, 200)), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TOrvNoteForm::PreparePictureMenu(bool scanView)
+{
+    FMenuOnScan = scanView;
+    const bool hasPicture = !(scanView ? FScan : FPicture).isNull();
+    ProcessItem->setEnabled(hasPicture);
+    SavePictureItem->setEnabled(hasPicture);
+    ScanItem->setEnabled(!FLocked);
+    SaveScanItem->setEnabled(!FScan.isNull() && !FLocked);
+}
+
+bool TOrvNoteForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == PictureL || watched == ScanL) && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        ProcessPictureClick(watched == ScanL);
+        return true;
+    }
+    return TEditorForm::eventFilter(watched, event);
+}
+
+namespace {
+
+// The picture's real size in millimetres, from its resolution (for the section length).
+double Millimetres(int pixels, int dotsPerMetre)
+{
+    return dotsPerMetre > 0 ? pixels * 1000.0 / dotsPerMetre : 0;
+}
+
+} // namespace
+
+bool TOrvNoteForm::ProcessPictureClick(bool scanView)
+{
+    const QImage picture = scanView ? FScan : FPicture;
+    if (picture.isNull())
+        return false;
+    QImage processed;
+    if (!RunSnapshotWindow(picture.copy(), Millimetres(picture.width(), picture.dotsPerMeterX()),
+                           Millimetres(picture.height(), picture.dotsPerMeterY()), processed,
+                           this) ||
+        processed.isNull())
+        return false;
+    if (!scanView) {
+        FPicture = processed;
+        ShowPicture(PictureL, processed);
+    }
+    SetScanPicture(processed);
+    return true;
+}
+
+bool TOrvNoteForm::SavePictureAsClick(bool scanView, const QString& given)
+{
+    const QImage picture = scanView ? FScan : FPicture;
+    if (picture.isNull())
+        return false;
+    QString fileName =
+        !given.isEmpty()
+            ? given
+            : Dialogs().SaveFileName(
+                  QStringLiteral("Сохранить как"),
+                  DocumentsFolder() + QString::number(qint64(NoteNo())) + QStringLiteral(".bmp"),
+                  QStringLiteral("All (*.bmp *.jpg *.jpeg *.ico *.emf *.wmf);;Bitmaps (*.bmp);;"
+                                 "Icons (*.ico);;Enhanced Metafiles (*.emf);;Metafiles (*.wmf)"));
+    if (fileName.isEmpty())
+        return false;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".bmp");
+    QImageWriter writer(fileName);
+    if (!writer.write(picture)) {
+        ShowError(QStringLiteral("Не могу сохранить файл ") + fileName);
+        return false;
+    }
+    return true;
 }
 
 bool TOrvNoteForm::InsertStuffClick()
 {
     if (FLocked)
         return false;
-    const TLibPickResult r = LibPickers().Pick({TLibPicker::Stuff});
+    TLibPickRequest request{TLibPicker::Stuff};
+    request.Caption = QStringLiteral("Препараты");
+    request.ListCaption = QStringLiteral("Препараты и материалы");
+    request.ClickChooses = false; // several may be selected
+    const TLibPickResult r = LibPickers().Pick(request);
     if (!r.Ok)
         return false;
     // Every selected material (STUFF_NAMES), or the one chosen.
@@ -1479,14 +1619,25 @@ double TOrvNoteForm::SaveScanClick()
     if (FLocked || FScan.isNull() || !StoreAndContinue())
         return 0;
     QString archive;
-    const double key = Guarded([&] { return StoreScan(FScan, NoteNo(), &archive); });
+    bool shown = false;
+    const auto step = [&shown](const QString& text) {
+        if (shown) {
+            UpdateProcess(text);
+        } else {
+            ShowProcess(text);
+            shown = true;
+        }
+    };
+    const double key = Guarded([&] { return StoreScan(FScan, NoteNo(), &archive, step); });
     if (key != 0) {
         FNewArchives << archive;
         MarkChanged();
     }
+    step(QStringLiteral("Обновление списка приложений..."));
     InitRefreshFils();
     if (key != 0)
         FFils->Locate(QStringLiteral("FIL_NO"), key);
+    CloseProcess();
     return key;
 }
 

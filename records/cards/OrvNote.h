@@ -18,9 +18,11 @@
 
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPdfDocument;
 class QPdfView;
 class QPlainTextEdit;
@@ -97,8 +99,21 @@ public:
     bool OpenExternalClick();
     // Scans.
     bool ScanClick();
+    // "Сохранить в приложении...": the scan stored as the entry's "FIZI" attachment, the steps
+    // shown in the progress window.
     double SaveScanClick();
     void SetScanPicture(const QImage& picture);
+    // The popup menu of the pictures (the attachment's picture and the scanner page's picture).
+    // "&Обработать..." and a double click open the picture of the view in "Снимок"; the picture
+    // handed back there becomes the scan picture (so that it can be stored or saved) and is shown
+    // in that view. "Сохранить как..." writes the view's picture to a file, proposed as
+    // NOTE_NO.bmp in the documents folder; a name given answers the dialog.
+    bool ProcessPictureClick(bool scanView = false);
+    bool SavePictureAsClick(bool scanView = false, const QString& fileName = {});
+    // Shows the menu for a view as a right click does (its commands follow that view).
+    void PreparePictureMenu(bool scanView);
+    QImage ShownPicture() const { return FPicture; }
+    QImage ScanPicture() const { return FScan; }
     // "Вставить материалы / препараты из справочника": the names of the selected materials, each
     // followed by ", ", at the caret.
     bool InsertStuffClick();
@@ -155,6 +170,7 @@ public:
     QPushButton* OpaDelBtn;
     QPushButton* ImpExcelBtn;
     QPushButton* ExpExcelBtn;
+    QAction* OpaImpItem; // "Импортировать значения из Excel" of the table's popup menu
     // "Приложения"
     QTableView* FilsG;
     QPushButton* AddDataBtn;
@@ -166,6 +182,11 @@ public:
     TPdfControlBar* PdfBar;
     QTextEdit* RtfView;
     QLabel* PictureL;
+    QMenu* PictureMenu;
+    QAction* ProcessItem;     // "&Обработать..."
+    QAction* ScanItem;        // "Сканировать..."
+    QAction* SaveScanItem;    // "Сохранить в приложении..."
+    QAction* SavePictureItem; // "Сохранить как..."
     // "Сканер"
     QLabel* ScanL;
     QPushButton* ScanBtn;
@@ -183,8 +204,10 @@ protected:
     bool Validate() override;
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowPicture(QLabel* view, const QImage& picture);
     void InitNew();
     void InitExisting();
     // "Показывать в записях" from NOTE_TYPE.
@@ -208,6 +231,8 @@ private:
     QPointer<QPdfView> FPdfView;
     double FShownPdf = 0;
     QImage FScan;
+    QImage FPicture;          // the picture attachment shown
+    bool FMenuOnScan = false; // the picture menu was opened on the scanner page
     QStringList FNewArchives;
     QStringList FFilesToDelete; // files of deleted attachments, removed when the entry is stored
     QString FShownKind = QStringLiteral("Z"); // the kind a tick of "Показывать в записях" gives

@@ -334,8 +334,13 @@ double AddAttachment(double noteNo, const QString& fileName, bool asData)
     return key;
 }
 
-double StoreScan(const QImage& picture, double noteNo, QString* archive)
+double StoreScan(const QImage& picture, double noteNo, QString* archive,
+                 const std::function<void(const QString&)>& step)
 {
+    const auto stage = [&step](const char* text) {
+        if (step)
+            step(QString::fromUtf8(text));
+    };
     const QString docs = DocumentsFolder();
     if (docs.isEmpty() || !QDir().mkpath(docs)) {
         ShowError(QStringLiteral("Папка документов не задана или недоступна. Проверьте путь к "
@@ -344,12 +349,14 @@ double StoreScan(const QImage& picture, double noteNo, QString* archive)
     }
     const double key = NewTableKey(FilesTable);
     const QString bmp = docs + QString::number(qint64(key)) + QStringLiteral(".bmp");
+    stage("Сохранение файла...");
     if (picture.isNull() || !picture.save(bmp, "BMP")) {
         QFile::remove(bmp);
         ShowError(QStringLiteral("Не могу сохранить файл ") + bmp);
         return 0;
     }
     QString zip;
+    stage("Сжатие файла...");
     const bool packed = ZipFile(bmp, zip);
     QFile::remove(bmp);
     if (!packed || !QFileInfo::exists(zip)) {
@@ -360,6 +367,7 @@ double StoreScan(const QImage& picture, double noteNo, QString* archive)
     TLibDM& lib = Lib(own);
     TDatabase* db = &RequireMainDatabase();
     TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+    stage("Регистрация файла в базе данных...");
     if (!lib.SaveFileLink(zip, QStringLiteral("FIZI"), true, db, key, QStringLiteral(".BMP"))) {
         QFile::remove(zip);
         return 0;

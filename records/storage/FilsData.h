@@ -90,8 +90,10 @@ double AddAttachment(double noteNo, const QString& fileName, bool asData);
 // Stores a scan: the picture is written to the documents folder as <key>.bmp, packed into
 // <key>.zip (the .bmp removed), registered as "FIZI" and linked to the entry. A failed write or
 // packing stops before anything is registered (said so). The key, 0 on failure; `archive` gets
-// the archive's path.
-double StoreScan(const QImage& picture, double noteNo, QString* archive = nullptr);
+// the archive's path. `step` is told each stage as the progress window shows it: "Сохранение
+// файла...", "Сжатие файла...", "Регистрация файла в базе данных...".
+double StoreScan(const QImage& picture, double noteNo, QString* archive = nullptr,
+                 const std::function<void(const QString&)>& step = {});
 
 // The picture of a "FIZI" attachment: the archive is unpacked into a private temporary folder and
 // only its entry <key>.bmp is read. Null with `error` when missing or refused.

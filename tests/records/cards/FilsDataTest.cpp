@@ -263,8 +263,14 @@ TEST_P(FilsDataTest, ScanIsStoredAsAnArchiveAndReadBackPrivately)
     QImage scan(40, 30, QImage::Format_RGB32);
     scan.fill(Qt::red);
     QString archive;
-    const double key = StoreScan(scan, 50, &archive);
+    QStringList steps;
+    const double key =
+        StoreScan(scan, 50, &archive, [&steps](const QString& step) { steps << step; });
     ASSERT_NE(key, 0);
+    // The stages the progress window shows, in order.
+    EXPECT_EQ(steps,
+              (QStringList{QStringLiteral("Сохранение файла..."), QStringLiteral("Сжатие файла..."),
+                           QStringLiteral("Регистрация файла в базе данных...")}));
     EXPECT_TRUE(QFileInfo::exists(archive));
     EXPECT_FALSE(QFileInfo::exists(DocsPath(QString::number(qint64(key)) + ".bmp")));
     EXPECT_EQ(Str("select FIL_TYPE from FILES where FIL_NO = :No", {{"No", key}}),

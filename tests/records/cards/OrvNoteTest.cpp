@@ -10,21 +10,30 @@
 #include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/Process.h"
 #include "core/ui/RichEditor.h"
+#include "pictures/StylerForm.h"
 #include "records/cards/OrvNote.h"
+#include "records/cards/ScannerForm.h"
 #include "records/exams/LabsData.h"
+#include "records/storage/FilsData.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
@@ -39,8 +48,9 @@ class TQueuedLibPickers : public ILibPickers
 public:
     TQueuedLibPickers() { FPrevious = SetLibPickers(this); }
     ~TQueuedLibPickers() override { SetLibPickers(FPrevious); }
-    TLibPickResult Pick(const TLibPickRequest&) override
+    TLibPickResult Pick(const TLibPickRequest& request) override
     {
+        Requests.push_back(request);
         if (Results.empty())
             return {};
         TLibPickResult r = Results.front();
@@ -48,6 +58,7 @@ public:
         return r;
     }
     std::deque<TLibPickResult> Results;
+    std::vector<TLibPickRequest> Requests;
 
 private:
     ILibPickers* FPrevious;
@@ -566,6 +577,10 @@ TEST_P(OrvNoteTest, TheBodyCommandsInsertMaterialsLinesDevicesAndTemplates)
         pickers.Results.push_back(stuff);
         EXPECT_TRUE(f->InsertStuffClick());
         EXPECT_EQ(body->toPlainText(), QStringLiteral("Лидокаин, Бинт, "));
+        // The picker opens as "Препараты" over "Препараты и материалы", several rows selectable.
+        EXPECT_EQ(pickers.Requests.back().Caption, QStringLiteral("Препараты"));
+        EXPECT_EQ(pickers.Requests.back().ListCaption, QStringLiteral("Препараты и материалы"));
+        EXPECT_FALSE(pickers.Requests.back().ClickChooses);
         EXPECT_FALSE(f->InsertStuffClick()); // cancelled: nothing
         EXPECT_TRUE(f->InsertLinesBufferClick());
         EXPECT_TRUE(body->toPlainText().endsWith(QStringLiteral("Рост 180\n")))
@@ -574,6 +589,8 @@ TEST_P(OrvNoteTest, TheBodyCommandsInsertMaterialsLinesDevicesAndTemplates)
         pickers.Results.push_back(stuff);
         f->StfBtn->click();
         EXPECT_EQ(f->StfE->text(), QStringLiteral("Лидокаин"));
+        EXPECT_TRUE(pickers.Requests.back().Caption.isEmpty()); // the device: the picker's own
+        EXPECT_TRUE(pickers.Requests.back().ClickChooses);
         f->StfBtn->click();
         EXPECT_EQ(f->StfE->text(), QStringLiteral("Лидокаин"));
         // Only an RTF template, appended, its fields left; the title is kept.
@@ -725,4 +742,234 @@ TEST_P(OrvNoteTest, ValuesExportGoesOnTheReportSheetAndOpens)
     EXPECT_FALSE(data.Cell(8, nameColumn).isEmpty());
     EXPECT_FALSE(data.Cell(12, nameColumn).isEmpty());
     EXPECT_EQ(data.Cell(15, 1), QStringLiteral("Отчет подготовлен системой KV Karvelin"));
+}
+
+// The value table's popup menu carries the table's commands, Ins, Enter and Del work on the grid,
+// and a single click on a cell opens that value.
+TEST_P(OrvNoteTest, TheValueTableHasItsPopupAndKeysAndOpensAValueOnAClick)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    TQueuedLibPickers pickers;
+    AddNote(50);
+    AddValues(50);
+    QList<double> opened; // OPA_NO of each value editor shown
+    const auto editor = [&] {
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TOpaForm*>(d);
+            EXPECT_NE(f, nullptr);
+            if (f)
+                opened << f->Udi().FieldByName(QStringLiteral("OPA_NO")).AsFloat();
+            return 2;
+        });
+    };
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        EXPECT_EQ(f->OpaG->contextMenuPolicy(), Qt::ActionsContextMenu);
+        const struct
+        {
+            const char* Name;
+            const char* Text;
+            QKeySequence Key;
+        } items[] = {{"OpaFillItem", "Заполнить по шаблону...", {}},
+                     {"OpaInsItem", "Добавить...", QKeySequence(Qt::Key_Insert)},
+                     {"OpaUpdItem", "Изменить...", QKeySequence(Qt::Key_Return)},
+                     {"OpaDelItem", "Удалить...", QKeySequence(Qt::Key_Delete)},
+                     {"OpaImpItem", "Импортировать значения из Excel", {}}};
+        for (const auto& item : items) {
+            QAction* a = f->OpaG->findChild<QAction*>(QString::fromLatin1(item.Name));
+            if (!a) {
+                ADD_FAILURE() << item.Name;
+                continue;
+            }
+            EXPECT_TRUE(f->OpaG->actions().contains(a)) << item.Name;
+            EXPECT_EQ(a->text(), QString::fromUtf8(item.Text));
+            EXPECT_EQ(a->shortcut(), item.Key) << item.Name;
+        }
+        EXPECT_TRUE(f->OpaImpItem->isEnabled()); // the entry has its template form
+
+        // A click on a cell opens that row's value.
+        auto* model = f->OpaG->model();
+        const QModelIndex third = model->index(2, 1);
+        editor();
+        QTest::mouseClick(f->OpaG->viewport(), Qt::LeftButton, {},
+                          f->OpaG->visualRect(third).center());
+        EXPECT_EQ(opened.size(), 1);
+        const double thirdNo = f->OpaQuery().FieldByName(QStringLiteral("OPA_NO")).AsFloat();
+        EXPECT_EQ(opened.value(0), thirdNo);
+
+        // The keys on the grid: Enter opens the current value, Ins the parameter picker and a
+        // new value, Del asks and deletes the current row.
+        QApplication::setActiveWindow(f);
+        f->OpaG->setFocus();
+        editor();
+        QTest::keyClick(f->OpaG, Qt::Key_Return);
+        EXPECT_EQ(opened.size(), 2);
+        EXPECT_EQ(opened.value(1), thirdNo);
+        TLibPickResult parameter;
+        parameter.Ok = true;
+        parameter.Values = {{QStringLiteral("PAS_NO"), 10}};
+        pickers.Results.push_back(parameter);
+        editor();
+        QTest::keyClick(f->OpaG, Qt::Key_Insert);
+        EXPECT_TRUE(pickers.Results.empty());
+        EXPECT_EQ(opened.size(), 3);
+        dialogs.QueueAnswer(QMessageBox::Yes);
+        QTest::keyClick(f->OpaG, Qt::Key_Delete);
+        EXPECT_EQ(dialogs.ShownTexts().last(), QStringLiteral("Удалить запись?"));
+        EXPECT_EQ(f->OpaQuery().RecordCount(), 4);
+        f->CancelBtn->click();
+        return -1;
+    });
+    OpenRecordWindow(RecordForm::OrvNote, 50);
+    EXPECT_TRUE(runner.AllUsed());
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+namespace {
+
+// SANE's own test backend as the scanner: a page of 40 x 30 mm. The configuration lives as long
+// as the run, since SANE reads it once.
+void UseSaneTestDevice()
+{
+    static QTemporaryDir dir;
+    static bool written = false;
+    if (!written) {
+        QFile conf(dir.filePath(QStringLiteral("dll.conf")));
+        EXPECT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("test\n");
+        conf.close();
+        QFile test(dir.filePath(QStringLiteral("test.conf")));
+        EXPECT_TRUE(test.open(QIODevice::WriteOnly));
+        test.write("resolution 50\ntl_x 0.0\ntl_y 0.0\nbr_x 40.0\nbr_y 30.0\n");
+        test.close();
+        written = true;
+    }
+    qputenv("SANE_CONFIG_DIR", dir.path().toLocal8Bit());
+}
+
+bool SamePixels(const QImage& a, const QImage& b)
+{
+    return a.size() == b.size() &&
+           a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// The picture menu on an attachment: "&Обработать..." (and a double click) opens it in "Снимок"
+// and takes the processed picture back, "Сохранить как..." writes it to a file, "Сканировать..."
+// scans from the test device, and "Сохранить в приложении..." stores the scan as the entry's
+// "FIZI" attachment, which is then shown from its archive.
+TEST_P(OrvNoteTest, ThePictureMenuProcessesSavesScansAndStoresAPicture)
+{
+    UseSaneTestDevice();
+    TSaveDialogs dialogs;
+    TScriptedModalRunner runner;
+    AddNote(50);
+    QImage photo(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 6, y * 8, 90));
+    ASSERT_TRUE(photo.save(DocsPath(QStringLiteral("photo.bmp")), "BMP"));
+    Exec("insert into FILES (FIL_NO, FIL_NAME_SHORT, FIL_NAME_LONG, FIL_EXT, FIL_TYPE, FIL_DATE) "
+         "values (70, 'photo.bmp', 'photo.bmp', '.BMP', 'FILE', :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 1, 5), QTime(10, 0))}});
+    Exec("insert into FILINN (FIN_FIL_NO, FIN_TAB_NO, FIN_TAB_KEY) values (70, 50, 'NOTE')");
+    const QString saved = DocsPath(QStringLiteral("снимок"));
+    QImage processed, scanned;
+    double key = 0;
+    QString archive;
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        f->TablePC->setCurrentIndex(1);
+        EXPECT_TRUE(SamePixels(f->ShownPicture(), photo));
+        f->PreparePictureMenu(false);
+        QStringList texts;
+        for (QAction* a : f->PictureMenu->actions())
+            texts << a->text();
+        EXPECT_EQ(texts,
+                  (QStringList{QStringLiteral("&Обработать..."), QStringLiteral("Сканировать..."),
+                               QStringLiteral("Сохранить в приложении..."),
+                               QStringLiteral("Сохранить как...")}));
+        EXPECT_TRUE(f->ProcessItem->isEnabled());
+        EXPECT_FALSE(f->SaveScanItem->isEnabled()); // nothing scanned yet
+
+        // A double click opens the picture in "Снимок"; what it hands back becomes the scan.
+        runner.Queue([&](QDialog* s) {
+            auto* styler = qobject_cast<TStylerForm*>(s);
+            EXPECT_NE(styler, nullptr);
+            if (!styler)
+                return 0;
+            EXPECT_EQ(styler->windowTitle(), QStringLiteral("Снимок"));
+            styler->InvertImage();
+            processed = styler->ReturnImage();
+            styler->ReturnBtn->click();
+            return 0;
+        });
+        QTest::mouseDClick(f->PictureL, Qt::LeftButton);
+        EXPECT_EQ(runner.ShownNames().value(1), QStringLiteral("StylerForm"));
+        EXPECT_FALSE(processed.isNull());
+        EXPECT_FALSE(SamePixels(processed, photo));
+        EXPECT_TRUE(SamePixels(f->ShownPicture(), processed));
+        EXPECT_TRUE(SamePixels(f->ScanPicture(), processed));
+        EXPECT_TRUE(f->SaveScanBtn->isEnabled());
+
+        // "Сохранить как..." proposes the entry's number in the documents folder.
+        f->PreparePictureMenu(false);
+        dialogs.QueueFileName(saved);
+        f->SavePictureItem->trigger();
+        EXPECT_EQ(QFileInfo(dialogs.Proposed).fileName(), QStringLiteral("50.bmp"));
+        EXPECT_EQ(QFileInfo(QFileInfo(dialogs.Proposed).absolutePath()).canonicalFilePath(),
+                  QFileInfo(Docs.path()).canonicalFilePath());
+
+        // "Сканировать..." on the scanner page's picture: the test device's page.
+        f->PreparePictureMenu(true);
+        runner.Queue([&](QDialog* s) {
+            auto* scanner = qobject_cast<TScannerForm*>(s);
+            EXPECT_NE(scanner, nullptr);
+            if (!scanner)
+                return 0;
+            scanner->SourceCB->setCurrentText(QStringLiteral("test:0"));
+            scanner->ResolutionE->setText(QStringLiteral("50"));
+            EXPECT_TRUE(scanner->ScanBtnClick());
+            scanner->OKBtn->click();
+            return 0;
+        });
+        f->ScanItem->trigger();
+        EXPECT_EQ(f->TablePC->currentIndex(), 2);
+        scanned = f->ScanPicture();
+        EXPECT_EQ(scanned.size(), QSize(78, 59));
+
+        // "Сохранить в приложении...": stored, listed, current, and the progress window gone.
+        f->PreparePictureMenu(true);
+        EXPECT_TRUE(f->SaveScanItem->isEnabled());
+        f->SaveScanItem->trigger();
+        EXPECT_EQ(ProcessForm(), nullptr);
+        EXPECT_EQ(f->FilsQuery().RecordCount(), 2);
+        key = f->FilsQuery().FieldByName(QStringLiteral("FIL_NO")).AsFloat();
+        EXPECT_NE(key, 70);
+        archive = f->NewArchives().value(0);
+        // The stored picture is shown from its archive.
+        f->TablePC->setCurrentIndex(1);
+        f->ShowAttachment();
+        EXPECT_TRUE(SamePixels(f->ShownPicture(), scanned));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::OrvNote, 50));
+    EXPECT_TRUE(runner.AllUsed());
+
+    // The file written by "Сохранить как..." is the processed picture.
+    const QImage back(saved + QStringLiteral(".bmp"));
+    EXPECT_TRUE(SamePixels(back, processed));
+    // The scan is the entry's "FIZI" attachment <key>.zip, and reads back as scanned.
+    EXPECT_EQ(Str("select FIL_TYPE from FILES where FIL_NO = :No", {{"No", key}}),
+              QStringLiteral("FIZI"));
+    EXPECT_EQ(Str("select FIL_NAME_SHORT from FILES where FIL_NO = :No", {{"No", key}}),
+              QString::number(qint64(key)) + QStringLiteral(".zip"));
+    EXPECT_EQ(Count("select count(*) from FILINN where FIN_FIL_NO = :No and FIN_TAB_NO = 50",
+                    {{"No", key}}),
+              1);
+    EXPECT_EQ(QFileInfo(archive).fileName(), QString::number(qint64(key)) + QStringLiteral(".zip"));
+    EXPECT_TRUE(SamePixels(LoadFiziPicture(archive, key), scanned));
 }
