@@ -145,9 +145,9 @@ TAudsStatement BuildAudsQuery(const TAudsFilter& f)
     key(f.ByOrder, f.OrderText, "LOG_ORD_NO", "OrdNo", QStringLiteral("счет"));
     if (f.ByPeriod && !f.FromText.trimmed().isEmpty() && !f.ToText.trimmed().isEmpty()) {
         where << QStringLiteral("(LOG_DATE >= :DateFrom)")
-              << QStringLiteral("(LOG_DATE < :DateTo)");
+              << QStringLiteral("(LOG_DATE <= :DateTo)");
         s.Params.insert(QStringLiteral("DateFrom"), DayOf(f.FromText).startOfDay());
-        s.Params.insert(QStringLiteral("DateTo"), DayOf(f.ToText).addDays(1).startOfDay());
+        s.Params.insert(QStringLiteral("DateTo"), DayOf(f.ToText).startOfDay());
     }
     s.Sql = QStringLiteral("select LOG_DATE, LOG_ACTION, LOG_ACTION as ACTION_CALC, LOG_TABLE, "
                            "LOG_TAB_NO, LOG_NOTE, "
@@ -175,9 +175,9 @@ int PurgeAuditPeriod(const QDate& from, const QDate& to)
         TTransactionScope scope(&db);
         deleted = ExecSqlText(
             QStringLiteral(
-                "delete from LOG where (LOG_DATE >= :DateFrom) and (LOG_DATE < :DateTo)"),
+                "delete from LOG where (LOG_DATE >= :DateFrom) and (LOG_DATE <= :DateTo)"),
             {{QStringLiteral("DateFrom"), from.startOfDay()},
-             {QStringLiteral("DateTo"), to.addDays(1).startOfDay()}});
+             {QStringLiteral("DateTo"), to.startOfDay()}});
         LogMonitorEvent(QStringLiteral("LOG"), QStringLiteral("D"), 0,
                         QStringLiteral("Аудит: Удаление данных за период с") + a +
                             QStringLiteral(" по ") + b +

@@ -50,8 +50,9 @@ struct TAudsStatement
     QVariantMap Params;
 };
 
-// The list's statement. Every value is bound; the period covers its whole last day. A key or an
-// order number that is not a whole number, or a period day that is not a date, throws
+// The list's statement. Every value is bound; the period runs from the midnight of its first day
+// to the midnight of its last day (the entries of the last day after midnight are outside it). A
+// key or an order number that is not a whole number, or a period day that is not a date, throws
 // EConvertError with a message for the user.
 TAudsStatement BuildAudsQuery(const TAudsFilter& filter);
 // The calculated action text of a LOG_ACTION letter ("U" "Изменение").
@@ -59,9 +60,9 @@ QString AuditActionText(const QString& letter);
 // The action letter of a choice of the action combo; empty for any other text.
 QString AuditActionLetter(const QString& comboText);
 
-// Deletes the journal of the period (its whole last day included) after the question, for the
-// administrator only, and journals the purge itself. Returns the rows deleted, -1 when nothing
-// was done.
+// Deletes the journal of the period (up to the midnight of its last day, as the list shows it)
+// after the question, for the administrator only, and journals the purge itself. Returns the rows
+// deleted, -1 when nothing was done.
 int PurgeAuditPeriod(const QDate& from, const QDate& to);
 
 class TAudsForm : public QWidget

@@ -167,14 +167,21 @@ TEST_P(AudsTest, FiltersSelectTheirRows)
          },
          {"12 08:00/I"}},
         {"order empty", [](TAudsFilter& f) { f.ByOrder = true; }, all},
-        // A period covers its whole last day.
-        {"period",
+        // A period ends at the midnight of its last day: that day's later entries are outside.
+        {"period of one day",
          [](TAudsFilter& f) {
              f.ByPeriod = true;
              f.FromText = "11.03.2026";
              f.ToText = "11.03.2026";
          },
-         {"11 00:00/D", "11 23:30/U"}},
+         {"11 00:00/D"}},
+        {"period",
+         [](TAudsFilter& f) {
+             f.ByPeriod = true;
+             f.FromText = "10.03.2026";
+             f.ToText = "12.03.2026";
+         },
+         {"10 09:00/I", "10 10:00/U", "11 00:00/D", "11 23:30/U"}},
         {"period half filled",
          [](TAudsFilter& f) {
              f.ByPeriod = true;
@@ -224,10 +231,12 @@ TEST_P(AudsTest, PurgeDeletesThePeriodAndJournalsItself)
     Fixture();
     TScriptedDialogs dialogs;
     dialogs.QueueAnswer(QMessageBox::Yes);
-    EXPECT_EQ(PurgeAuditPeriod(QDate(2026, 3, 10), QDate(2026, 3, 11)), 4);
+    // Day 11's entry at midnight goes; its entry after midnight stays, as the list shows it.
+    EXPECT_EQ(PurgeAuditPeriod(QDate(2026, 3, 10), QDate(2026, 3, 11)), 3);
     EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from LOG where LOG_ACTION <> 'D' or "
                                        "LOG_TABLE <> 'LOG'")),
-              1);
+              2);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from LOG where LOG_ORG_NO = 40")), 1);
     TQuery q(Db());
     q.SetSql(QStringLiteral("select * from LOG where LOG_TABLE = 'LOG'"));
     q.Open();
@@ -245,7 +254,7 @@ TEST_P(AudsTest, PurgeDeletesThePeriodAndJournalsItself)
     EXPECT_EQ(PurgeAuditPeriod(QDate(2026, 1, 1), QDate(2027, 1, 1)), -1);
     IsAdmin = false;
     EXPECT_EQ(PurgeAuditPeriod(QDate(2026, 1, 1), QDate(2027, 1, 1)), -1);
-    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from LOG")), 2);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from LOG")), 3);
     EXPECT_TRUE(dialogs.AllAnswersUsed());
 }
 
