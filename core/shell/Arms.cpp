@@ -3,14 +3,18 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Localization.h"
 #include "core/shell/UsersData.h"
+#include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,8 +32,6 @@ constexpr int KeyRole = Qt::UserRole + 1;
 constexpr int CaptionRole = Qt::UserRole + 2;
 
 } // namespace
-
-std::function<QString(const QString& current)> ArmNameAsker;
 
 const std::vector<TArmFormEntry>& AvailableArmForms()
 {
@@ -262,17 +264,53 @@ void TArmsForm::ReadArmForms()
     ApplyViewStyle(ArmFormsL);
 }
 
+TArmForm::TArmForm(double armNo, const QString& name, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ArmForm"));
+    setWindowTitle(Q("Рабочее место"));
+    IdE = new QLineEdit(armNo != 0 ? QString::number(qint64(armNo)) : QString(), this);
+    IdE->setObjectName(QStringLiteral("IdE"));
+    IdE->setReadOnly(true);
+    NameE = new QLineEdit(name, this);
+    NameE->setObjectName(QStringLiteral("NameE"));
+    NameE->setMaxLength(60); // ARM_NAME
+    NameE->setMinimumWidth(320);
+    auto* form = new QFormLayout;
+    form->addRow(Q("ID:"), IdE);
+    form->addRow(Q("Наименование:"), NameE);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
+    OKBtn = buttons.Ok;
+    CancelBtn = buttons.Cancel;
+    connect(OKBtn, &QPushButton::clicked, this, &TArmForm::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    NameE->setFocus();
+    LocalizeForm(this);
+}
+
+QString TArmForm::Name() const
+{
+    return NameE->text().trimmed();
+}
+
+void TArmForm::OKBtnClick()
+{
+    if (Name().isEmpty()) {
+        ShowWarning(Q("Следует заполнить поле Наименование"));
+        NameE->setFocus();
+        return;
+    }
+    accept();
+}
+
 namespace {
 
-// The name typed in "Рабочее место"; empty when cancelled.
-QString AskArmName(QWidget* parent, const QString& current)
+// The name of the record dialog; empty when cancelled.
+QString AskArmName(QWidget* parent, double armNo, const QString& current)
 {
-    if (ArmNameAsker)
-        return ArmNameAsker(current);
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, Q("Рабочее место"), Q("Наименование:"),
-                                               QLineEdit::Normal, current, &ok);
-    return ok ? text : QString();
+    TArmForm form(armNo, current, parent);
+    return ShowModal(&form) == QDialog::Accepted ? form.Name() : QString();
 }
 
 } // namespace
@@ -281,7 +319,7 @@ void TArmsForm::AddArmCommand()
 {
     if (!RequireUsersAdmin())
         return;
-    const QString name = AskArmName(this, QString());
+    const QString name = AskArmName(this, 0, QString());
     if (name.trimmed().isEmpty())
         return;
     const double armNo = AddArm(name);
@@ -302,7 +340,7 @@ void TArmsForm::EditArmCommand()
     }
     if (!RequireUsersAdmin())
         return;
-    const QString name = AskArmName(this, old);
+    const QString name = AskArmName(this, armNo, old);
     if (!name.trimmed().isEmpty() && name != old)
         RenameArm(armNo, name);
     Refresh(armNo);

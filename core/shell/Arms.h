@@ -3,13 +3,15 @@
 // "Конфигурирование рабочих мест": the workplaces, and the windows each one offers. Every change
 // goes through the administrator-only routines of UsersData.h.
 
+#include <QDialog>
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 class QComboBox;
+class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 // A window a workplace may offer: its caption and picture index (FORMS.FORM_IND).
 struct TArmFormEntry
@@ -19,9 +21,22 @@ struct TArmFormEntry
 };
 const std::vector<TArmFormEntry>& AvailableArmForms();
 
-// Asks the workplace's name ("Рабочее место", "Наименование:"); empty when cancelled. Unset, a
-// dialog asks; tests set it.
-extern std::function<QString(const QString& current)> ArmNameAsker;
+// "Рабочее место": the record dialog of a workplace, "ID:" (read-only; empty for a new one) and
+// "Наименование:". OK with an empty name is refused with "Следует заполнить поле Наименование"
+// and the dialog stays open.
+class TArmForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TArmForm(double armNo, const QString& name, QWidget* parent = nullptr);
+    QString Name() const;
+    void OKBtnClick();
+
+    QLineEdit* IdE;
+    QLineEdit* NameE;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+};
 
 class TArmsForm : public QWidget
 {
@@ -33,7 +48,7 @@ public:
     double CurrentArmNo() const;
     void SelectArm(double armNo);
 
-    // The commands of the window; the name is asked in a small dialog.
+    // The commands of the window; the name is edited in the record dialog TArmForm.
     void AddArmCommand();
     void EditArmCommand();
     void DeleteArmCommand();

@@ -5,9 +5,11 @@
 #include "core/shell/MainState.h"
 #include "core/shell/UsersData.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
 #include "schema/CreateDatabase.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -34,10 +36,22 @@ protected:
     }
     void TearDown() override
     {
-        ArmNameAsker = nullptr;
         MainState() = TMainState();
         IsAdmin = false;
         TMainDbTest::TearDown();
+    }
+    // The record dialog takes the name and is closed with OK.
+    static void Answer(TScriptedModalRunner& runner, const QString& name)
+    {
+        runner.Queue([name](QDialog* d) {
+            auto* f = qobject_cast<TArmForm*>(d);
+            EXPECT_NE(f, nullptr);
+            if (f) {
+                f->NameE->setText(name);
+                f->OKBtn->click();
+            }
+            return QDialog::Rejected;
+        });
     }
     static void SelectOnly(QListWidget* list, int ind)
     {
@@ -62,8 +76,9 @@ TEST_P(ArmsWindowTest, EveryAvailableFormIsInTheCatalogue)
 TEST_P(ArmsWindowTest, AddConnectDisconnectAndDelete)
 {
     TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
     TArmsForm form;
-    ArmNameAsker = [](const QString&) { return U("Касса"); };
+    Answer(runner, U("Касса"));
     form.AddArmCommand();
     const double arm = form.CurrentArmNo();
     ASSERT_GT(arm, 0);
@@ -82,6 +97,7 @@ TEST_P(ArmsWindowTest, AddConnectDisconnectAndDelete)
 
     // A second workplace with the same name is discarded after the message.
     dialogs.Clear();
+    Answer(runner, U("Касса"));
     form.AddArmCommand();
     EXPECT_EQ(dialogs.ShownTexts(), QStringList{U("АРМ с таким именем уже есть")});
     EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from ARMS where ARM_NAME = :N"),
@@ -107,19 +123,70 @@ TEST_P(ArmsWindowTest, AddConnectDisconnectAndDelete)
     EXPECT_TRUE(dialogs.AllAnswersUsed());
 }
 
+// A workplace is added and renamed in its record dialog; OK with an empty name is refused and
+// the dialog stays open.
+TEST_P(ArmsWindowTest, TheRecordDialogAddsAndRenamesAndWantsAName)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    TArmsForm form;
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TArmForm*>(d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return QDialog::Rejected;
+        EXPECT_EQ(f->windowTitle(), U("Рабочее место"));
+        EXPECT_TRUE(f->IdE->text().isEmpty());
+        EXPECT_TRUE(f->IdE->isReadOnly());
+        f->NameE->setText(QStringLiteral("  "));
+        f->OKBtn->click();
+        EXPECT_EQ(dialogs.ShownTexts(), QStringList{U("Следует заполнить поле Наименование")});
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->result(), 0);
+        f->NameE->setText(U("Процедурный кабинет"));
+        f->OKBtn->click();
+        EXPECT_FALSE(f->isVisible());
+        return QDialog::Rejected;
+    });
+    form.AddArmCommand();
+    const double arm = form.CurrentArmNo();
+    ASSERT_GT(arm, 0);
+    EXPECT_EQ(form.ArmsL->currentItem()->text(), U("Процедурный кабинет"));
+
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TArmForm*>(d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return QDialog::Rejected;
+        EXPECT_EQ(f->IdE->text(), QString::number(qint64(arm)));
+        EXPECT_EQ(f->NameE->text(), U("Процедурный кабинет"));
+        f->NameE->setText(U("Перевязочная"));
+        f->OKBtn->click();
+        return QDialog::Rejected;
+    });
+    form.EditArmCommand();
+    EXPECT_EQ(SelectStr(QStringLiteral("select ARM_NAME from ARMS where ARM_NO = :A"),
+                        {{QStringLiteral("A"), arm}}),
+              U("Перевязочная"));
+
+    // Cancel keeps the name.
+    runner.QueueResult(QDialog::Rejected);
+    form.EditArmCommand();
+    EXPECT_EQ(SelectStr(QStringLiteral("select ARM_NAME from ARMS where ARM_NO = :A"),
+                        {{QStringLiteral("A"), arm}}),
+              U("Перевязочная"));
+    EXPECT_TRUE(runner.AllUsed());
+}
+
 TEST_P(ArmsWindowTest, TheProtectedWorkplaceIsRefusedBeforeAnyDialog)
 {
     TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
     TArmsForm form;
-    int asked = 0;
-    ArmNameAsker = [&asked](const QString&) {
-        ++asked;
-        return QStringLiteral("X");
-    };
     form.SelectArm(SelectFloat(QStringLiteral("select min(ARM_NO) from ARMS")));
     form.EditArmCommand();
     form.DeleteArmCommand();
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(runner.Shown(), 0);
     EXPECT_EQ(dialogs.ShownTexts(),
               (QStringList{U("АРМ \"Администратор системы\" изменять нельзя"),
                            U("АРМ \"Администратор системы\" удалять нельзя")}));
@@ -128,8 +195,9 @@ TEST_P(ArmsWindowTest, TheProtectedWorkplaceIsRefusedBeforeAnyDialog)
 TEST_P(ArmsWindowTest, ViewChoicesShowBothListsAndKeepTheirEntries)
 {
     TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
     TArmsForm form;
-    ArmNameAsker = [](const QString&) { return U("Регистратура"); };
+    Answer(runner, U("Регистратура"));
     form.AddArmCommand();
     SelectOnly(form.FormsL, 22);
     form.ConnectForms();
