@@ -31,6 +31,12 @@ QPointer<QWidget>& OverWindow()
     return window;
 }
 
+QString& OwnTitle()
+{
+    static QString title;
+    return title;
+}
+
 class TQtDialogs : public IDialogs
 {
 public:
@@ -38,7 +44,7 @@ public:
 
     void Message(const QString& text, QMessageBox::Icon icon) override
     {
-        QMessageBox box(icon, AppTitle, text, QMessageBox::Ok, DialogsParent());
+        QMessageBox box(icon, DialogsTitle(), text, QMessageBox::Ok, DialogsParent());
         RussianButtons(box);
         box.exec();
     }
@@ -47,7 +53,7 @@ public:
                                          QMessageBox::StandardButton defaultButton,
                                          QMessageBox::Icon icon) override
     {
-        QMessageBox box(icon, AppTitle, text, buttons, DialogsParent());
+        QMessageBox box(icon, DialogsTitle(), text, buttons, DialogsParent());
         box.setDefaultButton(defaultButton);
         RussianButtons(box);
         return QMessageBox::StandardButton(box.exec());
@@ -129,6 +135,21 @@ TDialogsOver::TDialogsOver(QWidget* window) : FPrevious(OverWindow())
 TDialogsOver::~TDialogsOver()
 {
     OverWindow() = FPrevious;
+}
+
+QString DialogsTitle()
+{
+    return OwnTitle().isEmpty() ? AppTitle : OwnTitle();
+}
+
+TDialogsTitle::TDialogsTitle(const QString& title) : FPrevious(OwnTitle())
+{
+    OwnTitle() = title;
+}
+
+TDialogsTitle::~TDialogsTitle()
+{
+    OwnTitle() = FPrevious;
 }
 
 void ShowMessage(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 
 class QWidget;
 
@@ -22,4 +23,22 @@ public:
 
 private:
     QPointer<QWidget> FPrevious;
+};
+
+// The title of the service's messages and questions: the one a TDialogsTitle names while it
+// lives, else AppTitle.
+QString DialogsTitle();
+
+// While it lives, messages and questions carry this title (a box the system titles itself, such
+// as "Поиск закончен.").
+class TDialogsTitle
+{
+public:
+    explicit TDialogsTitle(const QString& title);
+    ~TDialogsTitle();
+    TDialogsTitle(const TDialogsTitle&) = delete;
+    TDialogsTitle& operator=(const TDialogsTitle&) = delete;
+
+private:
+    QString FPrevious;
 };

@@ -5,6 +5,7 @@
 #include "core/report/PrintLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/DialogsParent.h"
 #include "core/ui/EnterStr.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
@@ -855,8 +856,10 @@ void TRichEditor::Find()
     form.StrE->setText(FEdit->textCursor().selectedText());
     if (ShowModal(&form) != QDialog::Accepted || form.StrE->text().isEmpty())
         return;
-    if (!FindNext(form.StrE->text()))
+    if (!FindNext(form.StrE->text())) {
+        const TDialogsTitle title(QStringLiteral("Поиск закончен."));
         ShowWarning(QStringLiteral("Не найдено"));
+    }
 }
 
 bool TRichEditor::FindNext(const QString& text)

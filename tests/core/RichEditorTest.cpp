@@ -1,10 +1,14 @@
 #include "core/ui/RichEditor.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/DialogsParent.h"
+#include "core/ui/EnterStr.h"
+#include "core/ui/ModalRunner.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -378,6 +382,41 @@ TEST(RichEditorTest, FindSelectsTheNextHitAndSaysWhenThereIsNone)
     EXPECT_TRUE(editor.FindNext(QStringLiteral("один")));
     EXPECT_EQ(editor.Editor()->textCursor().selectionStart(), 9);
     EXPECT_FALSE(editor.FindNext(QStringLiteral("один")));
+}
+
+// Keeps the title each message was shown under.
+class TTitledDialogs : public TScriptedDialogs
+{
+public:
+    void Message(const QString& text, QMessageBox::Icon icon) override
+    {
+        Titles << DialogsTitle();
+        TScriptedDialogs::Message(text, icon);
+    }
+    QStringList Titles;
+};
+
+TEST(RichEditorTest, AMissIsSaidUnderItsOwnTitle)
+{
+    TTitledDialogs dialogs;
+    TScriptedModalRunner runner;
+    TRichEditor editor;
+    editor.Editor()->setPlainText(QStringLiteral("один два"));
+    runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TEnterStrForm*>(d);
+        EXPECT_NE(f, nullptr);
+        if (f)
+            f->StrE->setText(QStringLiteral("три"));
+        return QDialog::Accepted;
+    });
+    editor.Command(QStringLiteral("FindItem"))->trigger();
+    EXPECT_EQ(dialogs.ShownTexts(), QStringList{QStringLiteral("Не найдено")});
+    EXPECT_EQ(dialogs.Titles, QStringList{QStringLiteral("Поиск закончен.")});
+    EXPECT_EQ(dialogs.Shown().front().Icon, QMessageBox::Warning);
+    // Other messages keep the program's title.
+    ShowMessage(QStringLiteral("x"));
+    EXPECT_EQ(dialogs.Titles.last(), DialogsTitle());
+    EXPECT_NE(dialogs.Titles.last(), QStringLiteral("Поиск закончен."));
 }
 
 } // namespace
