@@ -522,43 +522,48 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
     // (a lateral join read from the material's index, the snapshot the material's own), so that
     // the sheet walked in the order of the names shows its first rows after summing only theirs.
     const bool lateral = period && dialect.Engine() == TEngine::PostgreSQL;
-    // A period's lines without an opening are read by the date's index (a month of every store),
-    // never through the material's index seeking each material's period in turn, as SQLite's
-    // statistics would have it (twice as slow): the plus on the group key keeps that index's
-    // order from looking useful.
-    const QString sumKey =
-        period && !opening ? QStringLiteral("+O.OSF_STF_NO") : QStringLiteral("O.OSF_STF_NO");
     const QString sideSums =
         QStringLiteral("%1 OPEN_DEB, %2 OPEN_GIV, %3 OPEN_KRE, %4 PER_DEB, %5 PER_GIV, %6 PER_KRE")
             .arg(side(openCond, "OSF_STF_DEB"), side(openCond, "OSF_STF_GIV"),
                  side(openCond, "OSF_STF_KRE"), side(inPeriod, "OSF_STF_DEB"),
                  side(inPeriod, "OSF_STF_GIV"), side(inPeriod, "OSF_STF_KRE"));
-    QString sums;
-    if (lateral) {
-        sums = QStringLiteral("select ") + sideSums +
-               QStringLiteral(" from ORDSTF O where (O.OSF_STF_NO = STUFF_NO)");
-    } else {
-        sums = QStringLiteral("select %1 SUM_STF_NO, ").arg(sumKey) + sideSums +
-               QStringLiteral(" from ORDSTF O");
-        if (inventory)
-            sums += u'\n' + snapshotJoin(QStringLiteral("O.OSF_STF_NO")) + u'\n';
-        sums += QStringLiteral(" where (O.OSF_STF_NO is not null)");
-    }
+    // The conditions on a material's lines that count.
+    QString lineWhere;
     for (const QString& c : lineConds)
-        sums += QStringLiteral(" and ") + c;
+        lineWhere += QStringLiteral(" and ") + c;
     if (f.ByStf) {
-        sums += QStringLiteral(" and (O.OSF_STF_NO = :StfNo)");
+        lineWhere += QStringLiteral(" and (O.OSF_STF_NO = :StfNo)");
         b.Bind(QStringLiteral("StfNo"), f.StfNo);
     }
     if (const QString g = GroupCond(b, f, QStringLiteral("O.OSF_STF_NO")); !g.isEmpty())
-        sums += QStringLiteral(" and ") + g;
+        lineWhere += QStringLiteral(" and ") + g;
     if (period)
-        sums += QStringLiteral(" and (O.OSF_DATE < :DateAfterF)");
+        lineWhere += QStringLiteral(" and (O.OSF_DATE < :DateAfterF)");
     // Without an opening only the period's lines count.
     if (period && !opening)
-        sums += QStringLiteral(" and (O.OSF_DATE >= :DateS)");
-    if (!lateral)
-        sums += QStringLiteral(" group by ") + sumKey;
+        lineWhere += QStringLiteral(" and (O.OSF_DATE >= :DateS)");
+    // SQLite sums a period's lines without an opening (a month of every store) for each material
+    // as the sheet reads it, each sum from the material's index: the first rows come after
+    // summing only theirs, where a grouped pass reads every line of the month through the date's
+    // index before the first row (and then looks each material's sums up among the groups).
+    const bool rowSums = period && !opening && !lateral;
+    const auto rowSum = [&](const char* column) {
+        return QStringLiteral("(select SUM(case when %1 then O.%2 end) from ORDSTF O where "
+                              "(O.OSF_STF_NO = STUFF_NO)%3)")
+            .arg(inPeriod, QLatin1String(column), lineWhere);
+    };
+    QString sums;
+    if (lateral) {
+        sums = QStringLiteral("select ") + sideSums +
+               QStringLiteral(" from ORDSTF O where (O.OSF_STF_NO = STUFF_NO)") + lineWhere;
+    } else if (!rowSums) {
+        sums = QStringLiteral("select O.OSF_STF_NO SUM_STF_NO, ") + sideSums +
+               QStringLiteral(" from ORDSTF O");
+        if (inventory)
+            sums += u'\n' + snapshotJoin(QStringLiteral("O.OSF_STF_NO")) + u'\n';
+        sums += QStringLiteral(" where (O.OSF_STF_NO is not null)") + lineWhere +
+                QStringLiteral(" group by O.OSF_STF_NO");
+    }
 
     b << QStringLiteral("select X.*,")
       << QStringLiteral("       %1 + %2 - %3 DIF_DEBGIV,")
@@ -594,15 +599,22 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
         b << QStringLiteral(
             "       CAST(NULL AS DATE) SNAP_DATE, 0 WSF_NO, '' FLAG_INV, CAST(NULL AS "
             "NUMERIC) WSF_DEBGIV, CAST(NULL AS NUMERIC) WSF_GIVKRE,");
-    b << QStringLiteral("       %1 SUM_DEB, %2 SUM_GIV, %3 SUM_KRE")
-             .arg(z.arg(QLatin1String("PER_DEB")), z.arg(QLatin1String("PER_GIV")),
-                  z.arg(QLatin1String("PER_KRE")))
-      << QStringLiteral("from STUFF")
+    if (rowSums)
+        b << QStringLiteral("       COALESCE(%1, 0) SUM_DEB, COALESCE(%2, 0) SUM_GIV, "
+                            "COALESCE(%3, 0) SUM_KRE")
+                 .arg(rowSum("OSF_STF_DEB"), rowSum("OSF_STF_GIV"), rowSum("OSF_STF_KRE"));
+    else
+        b << QStringLiteral("       %1 SUM_DEB, %2 SUM_GIV, %3 SUM_KRE")
+                 .arg(z.arg(QLatin1String("PER_DEB")), z.arg(QLatin1String("PER_GIV")),
+                      z.arg(QLatin1String("PER_KRE")));
+    b << QStringLiteral("from STUFF")
       << QStringLiteral("left join UNITS on (UNIT_NO = STUFF_UNIT_NO)");
     if (inventory)
         b << snapshotJoin(QStringLiteral("STUFF_NO"));
-    b << (lateral ? QStringLiteral("cross join lateral (%1) S").arg(sums)
-                  : QStringLiteral("left join (%1) S on (S.SUM_STF_NO = STUFF_NO)").arg(sums));
+    if (lateral)
+        b << QStringLiteral("cross join lateral (%1) S").arg(sums);
+    else if (!rowSums)
+        b << QStringLiteral("left join (%1) S on (S.SUM_STF_NO = STUFF_NO)").arg(sums);
     b << QStringLiteral("where (1 = 1)");
     QStringList w;
     if (f.ByStf)

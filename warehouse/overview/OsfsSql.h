@@ -10,7 +10,8 @@
 // opening and the period are conditional sums over the stock lines of each material or lot, the
 // opening from an inventory snapshot a join on the snapshot chosen per material. On PostgreSQL
 // the sheet of a period and the stock by lots sum each listed row's lines apart (a lateral join),
-// so that the list walked in its order shows its first rows before every row is summed.
+// and on SQLite the sheet of a period without an opening (a sum a column), so that the list
+// walked in its order shows its first rows before every row is summed.
 
 #include "core/db/Dialect.h"
 #include "warehouse/lots/ParSelSql.h"

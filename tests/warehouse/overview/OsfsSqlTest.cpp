@@ -3,7 +3,6 @@
 #include "warehouse/overview/OsfsSql.h"
 #include "../StockFixture.h"
 #include "TestSql.h"
-#include "TestSql.h"
 #include "warehouse/lots/ParSelSql.h"
 
 #include <functional>
@@ -416,6 +415,84 @@ TEST_P(TOsfsTurnover, RowsByMovementInThePeriod)
     EXPECT_EQ(rows(TSvoRows::All), QStringList{"Вата"});
 }
 
+// A period's sheet without an opening sums each material's lines as its rows are read: the same
+// sums as a plain grouped statement over the period's lines, under the start date's rule, the
+// hidden payment form, a client and the document types.
+TEST_P(TOsfsTurnover, PeriodSumsWithoutAnOpeningAreThePlainGroupedSums)
+{
+    AddLine(Mat, 0, QVariant(), 7, QVariant(), 11, 31, 0, 121, QDate(2026, 3, 14));
+    AddLine(Idle, 0, QVariant(), QVariant(), 4, 12, 31, 0, 120, QDate(2026, 3, 20));
+    AddLine(Idle, 0, 3, QVariant(), QVariant(), 12, 0, 0, 120, QDate(2026, 3, 21)); // after the end
+    Exec("update ORDSTF set OSF_PAT_NO = 501 where OSF_STF_NO = :M and OSF_STF_GIV is not null",
+         Key("M", Mat));
+    struct TCase
+    {
+        const char* name;
+        std::function<void(TOsfsFilter&, TSvoOptions&)> set;
+        const char* plainConds;
+    };
+    const QList<TCase> cases{
+        {"every line of the period after its start date", [](auto&, auto&) {}, ""},
+        {"the start date in the period", [](auto&, TSvoOptions& o) { o.PlusDate = true; }, ""},
+        {"hidden payment form left out", [](TOsfsFilter& f, auto&) { f.ShowHidden = false; },
+         " and (COALESCE(OSF_PMT_NO, 0) <> 121)"},
+        {"a client", [](TOsfsFilter& f, auto&) { f.ByPat = true, f.PatNo = 501; },
+         " and (OSF_PAT_NO = 501)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOsfsFilter f;
+        f.ByDate = true, f.DateSText = "10.03.2026", f.DateFText = "20.03.2026";
+        f.ShowHidden = true;
+        TSvoOptions o;
+        o.Rows = TSvoRows::All;
+        c.set(f, o);
+        const TStockSql sheet = BuildSvoSql(f, o, {}, Db()->Dialect());
+        QStringList sums;
+        TQuery q(Db());
+        PrepareStatement(q, sheet.Sql, sheet.Params);
+        for (q.Open(); !q.Eof(); q.Next())
+            sums << QStringLiteral("%1:%2:%3:%4")
+                        .arg(q.FieldByName("STUFF_NO").AsString())
+                        .arg(q.FieldByName("SUM_DEB").AsFloat())
+                        .arg(q.FieldByName("SUM_GIV").AsFloat())
+                        .arg(q.FieldByName("SUM_KRE").AsFloat());
+        QStringList plain;
+        TQuery p(Db());
+        PrepareStatement(
+            p,
+            QStringLiteral("select STUFF_NO, COALESCE(SUM(OSF_STF_DEB), 0) D, "
+                           "COALESCE(SUM(OSF_STF_GIV), 0) G, COALESCE(SUM(OSF_STF_KRE), 0) K "
+                           "from STUFF left join ORDSTF on (OSF_STF_NO = STUFF_NO) and "
+                           "(OSF_DATE >= :From) and (OSF_DATE < :To)%1 group by STUFF_NO, "
+                           "STUFF_NAME order by STUFF_NAME, STUFF_NO")
+                .arg(QLatin1String(c.plainConds)),
+            {{"From", QDate(2026, 3, o.PlusDate ? 10 : 11)}, {"To", QDate(2026, 3, 21)}});
+        for (p.Open(); !p.Eof(); p.Next())
+            plain << QStringLiteral("%1:%2:%3:%4")
+                         .arg(p.Fields(0).AsString())
+                         .arg(p.Fields(1).AsFloat())
+                         .arg(p.Fields(2).AsFloat())
+                         .arg(p.Fields(3).AsFloat());
+        EXPECT_EQ(sums, plain);
+    }
+    // The document types: only the lines of a document of a ticked type.
+    TOsfsFilter f;
+    f.ByDate = true, f.DateSText = "10.03.2026", f.DateFText = "20.03.2026";
+    f.ShowHidden = true;
+    f.Types = {QStringLiteral("INP")};
+    TSvoOptions o;
+    o.Rows = TSvoRows::All;
+    const TStockSql sheet = BuildSvoSql(f, o, {}, Db()->Dialect());
+    TQuery q(Db());
+    PrepareStatement(q, sheet.Sql, sheet.Params);
+    int rows = 0;
+    for (q.Open(); !q.Eof(); q.Next(), ++rows)
+        EXPECT_DOUBLE_EQ(q.FieldByName("SUM_GIV").AsFloat() + q.FieldByName("SUM_KRE").AsFloat(),
+                         0);
+    EXPECT_EQ(rows, 2);
+}
+
 TEST(OsfsMarks, MinimumViewsAndTotals)
 {
     // The closing equal to the minimum marks; a zero minimum marks only in print.
@@ -540,9 +617,9 @@ TEST_P(TOsfsSql, StatementsReadTheLinesByTheirIndexes)
     EXPECT_TRUE(cab.contains(QStringLiteral("COVERING INDEX IND_OSF_CAB_QNT")))
         << cab.toStdString();
 
-    // The sheet of a month of every store reads the month's lines by the date's index, also
-    // under the statistics of a large clinic's file (3,000,000 lines of 5,000 materials), where
-    // seeking each material's month through the material's index looked cheaper to SQLite.
+    // The sheet of a month of every store sums each material's month from the material's index
+    // as its rows are read (no grouped pass over the month before the first row), also under the
+    // statistics of a large clinic's file (3,000,000 lines of 5,000 materials).
     Exec("analyze");
     Exec("delete from sqlite_stat1 where tbl = 'ORDSTF'");
     Exec("insert into sqlite_stat1 (tbl, idx, stat) values "
@@ -556,7 +633,13 @@ TEST_P(TOsfsSql, StatementsReadTheLinesByTheirIndexes)
     Exec("analyze sqlite_schema");
     f.ByDiv = false;
     const QString month = plan(BuildSvoSql(f, {}, {}, Db()->Dialect()));
-    EXPECT_TRUE(month.contains(QStringLiteral("INDEX IND_OSF_DATE"))) << month.toStdString();
+    EXPECT_TRUE(month.contains(QStringLiteral("CORRELATED SCALAR SUBQUERY")))
+        << month.toStdString();
+    EXPECT_TRUE(month.contains(
+        QStringLiteral("INDEX IND_OSF_STF_NO (OSF_STF_NO=? AND OSF_DATE>? AND OSF_DATE<?)")))
+        << month.toStdString();
+    EXPECT_FALSE(month.contains(QStringLiteral("IND_OSF_DATE"))) << month.toStdString();
+    EXPECT_FALSE(month.contains(QStringLiteral("TEMP B-TREE"))) << month.toStdString();
     f.ByDiv = true;
     const QString store = plan(BuildSvoSql(f, {}, {}, Db()->Dialect()));
     EXPECT_TRUE(store.contains(QStringLiteral("COVERING INDEX IND_OSF_WAR_QNT")))
@@ -645,8 +728,8 @@ TEST_P(TOsfsSql, LotTurnoverModes)
 
 // On PostgreSQL the turnover sheet of a period and the stock by lots sum each listed row's own
 // lines (a lateral join), so that a sheet walked by name shows its first rows without a grouped
-// pass over every line first: the same rows, columns and order as the grouped statement (the
-// one SQLite runs), under each kind of filter.
+// pass over every line first: the same rows, columns and order as the statement SQLite runs
+// (grouped, or summed per material for a period without an opening), under each kind of filter.
 TEST_P(TOsfsTurnover, PostgresSumsPerRowGiveTheGroupedRows)
 {
     if (Db()->Engine() != TEngine::PostgreSQL)
