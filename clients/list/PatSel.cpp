@@ -5,6 +5,7 @@
 #include "clients/list/Patients.h"
 #include "clients/list/PatientsData.h"
 #include "core/db/Database.h"
+#include "core/db/NumberText.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -62,6 +63,10 @@ TPatSelSql BuildPatSelSql(const TPatSelState& s, TEngine engine)
             if (ok) {
                 lines << QStringLiteral("and (PER_NO = :SchNo)");
                 sql.Params.insert(QStringLiteral("SchNo"), no);
+            } else {
+                // Not a PIN: nobody is listed, and the user is told why.
+                lines << QStringLiteral("and (1=0)");
+                sql.NotANumber = NotANumberMessage(text, true);
             }
         } else {
             const char* column = s.Search == TPatSelSearch::Name      ? "PER_FULL_NAME"
@@ -167,7 +172,12 @@ TPatSelForm::TPatSelForm(QWidget* parent) : QDialog(parent)
     PatG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PatG->verticalHeader()->hide();
     PatG->verticalHeader()->setDefaultSectionSize(20);
+    NoteL = new QLabel(this);
+    NoteL->setObjectName(QStringLiteral("NoteL"));
+    NoteL->setStyleSheet(QStringLiteral("color: red"));
+    NoteL->hide();
     gridBox->addWidget(CaptionL);
+    gridBox->addWidget(NoteL);
     gridBox->addWidget(PatG, 1);
     body->addLayout(gridBox, 1);
     auto* details = new QGridLayout;
@@ -290,6 +300,8 @@ void TPatSelForm::InitRefreshQuery()
                            : 0;
     try {
         const TPatSelSql sql = BuildPatSelSql(FState, FTab->Database()->Engine());
+        NoteL->setText(sql.NotANumber);
+        NoteL->setVisible(!sql.NotANumber.isEmpty());
         FTab->Close();
         FTab->ClearParams();
         FTab->SetSql(sql.Text);

@@ -43,6 +43,8 @@ struct TPatSelSql
 {
     QString Text;
     QVariantMap Params;
+    // Said to the user when the PIN typed is not a number (the list is then empty).
+    QString NotANumber;
 };
 TPatSelSql BuildPatSelSql(const TPatSelState& state, TEngine engine);
 
@@ -119,6 +121,7 @@ public:
     QRadioButton* ByPayRB;
     QCheckBox* IncludeNACB;
     QLabel* CaptionL;
+    QLabel* NoteL; // what is wrong with the search text, when something is
     QTableView* PatG;
     QLabel* MedMapL;
     QLabel* SaldoUsdL;

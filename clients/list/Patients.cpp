@@ -7,15 +7,17 @@
 #include "clients/groups/PatActions.h"
 #include "clients/list/PatSel.h"
 #include "clients/list/PatientsData.h"
-#include "core/shell/RecordOpeners.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/EditorFill.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
+#include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
@@ -23,7 +25,6 @@
 #include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/ListExport.h"
-#include "core/lib/EditorFill.h"
 #include "core/ui/ListTotals.h"
 
 #include <QAction>
@@ -160,8 +161,13 @@ void TPatientsForm::BuildWidgets()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
 
-    // The search bar.
+    // The search bar: help, refresh, the search text and its mode.
     auto* bar = new QHBoxLayout;
+    HelpBtn = new QPushButton(U("Помощь"), this);
+    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+    HelpBtn->setToolTip(U("Помощь"));
+    connect(HelpBtn, &QPushButton::clicked, this,
+            [] { ShowMessage(U("Справочная система в этой версии недоступна.")); });
     RefreshBtn = new QPushButton(U("Обновить"), this);
     RefreshBtn->setObjectName(QStringLiteral("RefreshBtn"));
     RefreshBtn->setToolTip(U("Обновить список   F10"));
@@ -173,13 +179,34 @@ void TPatientsForm::BuildWidgets()
     const QStringList modes = PatSearchModeCaptions();
     for (int i = 0; i < modes.size(); ++i)
         SearchModeCB->addItem(modes[i], i);
+    bar->addWidget(HelpBtn);
     bar->addWidget(RefreshBtn);
     bar->addWidget(SearchE, 1);
     bar->addWidget(SearchModeCB);
     root->addLayout(bar);
 
+    // Left to right: the narrow strip with the navigator's button (the mouse over it puts the
+    // focus into the search text), the groups panel, the list and the filters.
+    auto* body = new QHBoxLayout;
+    body->setSpacing(2);
+    root->addLayout(body, 1);
+    NavStrip = new QWidget(this);
+    NavStrip->setObjectName(QStringLiteral("NavStrip"));
+    NavStrip->setFixedWidth(22);
+    auto* strip = new QVBoxLayout(NavStrip);
+    strip->setContentsMargins(0, 0, 0, 0);
+    NavBtn = new QPushButton(QStringLiteral("»"), NavStrip);
+    NavBtn->setObjectName(QStringLiteral("NavBtn"));
+    NavBtn->setToolTip(U("Навигатор"));
+    NavBtn->setFixedWidth(22);
+    strip->addWidget(NavBtn);
+    strip->addStretch(1);
+    NavStrip->installEventFilter(this);
+    connect(NavBtn, &QPushButton::clicked, this, [this] { ToggleNavigator(); });
+    body->addWidget(NavStrip);
+
     auto* split = new QSplitter(Qt::Horizontal, this);
-    root->addWidget(split, 1);
+    body->addWidget(split, 1);
 
     // The list panel.
     auto* listPanel = new QWidget(split);
@@ -203,6 +230,11 @@ void TPatientsForm::BuildWidgets()
     tools->addWidget(OpenBtn);
     tools->addWidget(DelBtn);
     lv->addLayout(tools);
+    NumberNoteL = new QLabel(listPanel);
+    NumberNoteL->setObjectName(QStringLiteral("NumberNoteL"));
+    NumberNoteL->setStyleSheet(QStringLiteral("color: red"));
+    NumberNoteL->hide();
+    lv->addWidget(NumberNoteL);
     PatG = new QTableView(listPanel);
     PatG->setObjectName(QStringLiteral("PatG"));
     PatG->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -706,6 +738,8 @@ void TPatientsForm::InitRefreshPats()
         list.Active() && !list.IsEmpty() ? list.FieldByName(QStringLiteral("PER_NO")).AsFloat() : 0;
     try {
         const TPatSql sql = BuildPatientsSql(FState, FDM->Database()->Engine());
+        NumberNoteL->setText(sql.NotANumber);
+        NumberNoteL->setVisible(!sql.NotANumber.isEmpty());
         list.Close();
         list.ClearParams();
         list.SetSql(sql.Text);
@@ -841,8 +875,20 @@ bool TPatientsForm::CardReaderChar(QChar typed)
     return true;
 }
 
+void TPatientsForm::ToggleNavigator()
+{
+    // The main window's own command shows and hides its navigator.
+    if (QAction* shown = window()->findChild<QAction*>(QStringLiteral("ExplorerAction")))
+        shown->trigger();
+}
+
 bool TPatientsForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == NavStrip && event->type() == QEvent::Enter) {
+        if (SearchE->isEnabled())
+            SearchE->setFocus();
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F10) {
@@ -905,6 +951,8 @@ void TPatientsForm::ApplyRightsAndEdition()
         caption = U("Пациенты");
         AccountRow->show();
         OrgColumnPayItem->setChecked(true);
+    } else if (code == u"KARVSPORT") {
+        caption = U("Спортсмены"); // the account row and the column stay as they are
     }
     setWindowTitle(caption);
     if (parentWidget() && parentWidget()->inherits("QMdiSubWindow"))
@@ -973,6 +1021,8 @@ void TPatientsForm::showEvent(QShowEvent* event)
                 InitRefreshPats();
         });
     }
+    // Outside the main window there is no navigator to show.
+    NavBtn->setEnabled(window()->findChild<QAction*>(QStringLiteral("ExplorerAction")) != nullptr);
     if (SearchE->isEnabled())
         SearchE->setFocus();
 }
@@ -983,6 +1033,8 @@ void TPatientsForm::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         MainState().ActiveFormCode = ClientsSlot;
         ApplyRightsAndEdition();
+        // The user's option opens the navigator when it is closed.
+        ShowNavigatorByOption();
     }
 }
 

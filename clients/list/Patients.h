@@ -61,15 +61,21 @@ public:
     // One character from the keyboard through the card-reader check; true when it completed a
     // card code (the list then shows that client).
     bool CardReaderChar(QChar typed);
+    // The narrow strip's button: shows the main window's navigator, or hides it when shown.
+    void ToggleNavigator();
     // The mode chosen in the search-mode box.
     TPatSearchMode Mode() const;
     void SetMode(TPatSearchMode mode);
 
     // --- widgets, by their names ---
+    QWidget* NavStrip; // the narrow strip on the left with the navigator's button
+    QPushButton* NavBtn;
+    QPushButton* HelpBtn;
     QLineEdit* SearchE;
     QComboBox* SearchModeCB;
     QPushButton* RefreshBtn;
     QLabel* CaptionL;
+    QLabel* NumberNoteL; // a number typed that is not one (PIN, smart card, account number)
     QPushButton* NewBtn;
     QPushButton* OpenBtn;
     QPushButton* DelBtn;

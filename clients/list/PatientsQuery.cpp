@@ -1,5 +1,6 @@
 #include "clients/list/PatientsQuery.h"
 
+#include "core/db/NumberText.h"
 #include "core/lib/BaseLib.h"
 #include "core/ui/DictForm.h"
 
@@ -104,9 +105,24 @@ public:
             Line(QStringLiteral("and (%1 = %2)").arg(Q(column), Bind(filter.Key)));
     }
 
+    // A whole number typed by the user: its condition, or none at all for a text that is not
+    // one (the message says so, the list stays empty).
+    void Number(const QString& condition, const QString& text, const QString& what)
+    {
+        qlonglong number = 0;
+        if (ParseInteger(text, number)) {
+            Line(condition.arg(Bind(number)));
+            return;
+        }
+        Line(QStringLiteral("and (1=0)"));
+        if (FNotANumber.isEmpty())
+            FNotANumber = what + NotANumberMessage(text, true);
+    }
+
     TEngine FEngine;
     QStringList FLines;
     QVariantMap FParams;
+    QString FNotANumber;
 };
 
 } // namespace
@@ -237,11 +253,8 @@ TPatSql BuildPatientsSql(const TPatListState& s, TEngine engine)
         b.Line(QStringLiteral("and NOT EXISTS (select VIS_NO from VISITS where (VIS_PAT_NO = "
                               "PER_NO) and (VIS_VTY_NO = 104))"));
 
-    if (s.AccNumberOn) {
-        qlonglong number = 0;
-        if (ParseInteger(s.AccNumber, number))
-            b.Line(QStringLiteral("and (ORD_NO = %1)").arg(b.Bind(number)));
-    }
+    if (s.AccNumberOn && !s.AccNumber.trimmed().isEmpty())
+        b.Number(QStringLiteral("and (ORD_NO = %1)"), s.AccNumber, Q("Номер счета: "));
     if (s.AccDatesOn)
         b.Period(s.AccDatesByClose ? QStringLiteral("ORD_FINI") : QStringLiteral("ORD_STRT"),
                  s.AccFrom, s.AccTo);
@@ -274,15 +287,13 @@ TPatSql BuildPatientsSql(const TPatListState& s, TEngine engine)
 
     // The search line.
     if (!text.isEmpty()) {
-        qlonglong number = 0;
         switch (s.Mode) {
         case TPatSearchMode::Name:
             b.Match(QStringLiteral("PER_FULL_NAME"), text, s.FromWordStart, s.CaseSensitive);
             break;
         case TPatSearchMode::Pin:
         case TPatSearchMode::SmartCard:
-            if (ParseInteger(text, number))
-                b.Line(QStringLiteral("and (PER_NO = %1)").arg(b.Bind(number)));
+            b.Number(QStringLiteral("and (PER_NO = %1)"), text, QString());
             break;
         case TPatSearchMode::MedCard:
             if (engine == TEngine::SQLite) {
@@ -377,5 +388,5 @@ TPatSql BuildPatientsSql(const TPatListState& s, TEngine engine)
     b.Line(QStringLiteral("order by ") + orderExpr + direction +
            (order == u"PER_NO" ? QString() : QStringLiteral(", PER_NO") + direction));
 
-    return {b.FLines.join(u'\n'), b.FParams};
+    return {b.FLines.join(u'\n'), b.FParams, b.FNotANumber};
 }

@@ -3,7 +3,8 @@
 // The statement of the clients list, built from the window's state as a plain function: the
 // list window fills a TPatListState from its search bar and filter panel, and BuildPatientsSql
 // gives back the SQL text and its bound values. Every typed or chosen value is bound; a LIKE
-// pattern is escaped; a number mode reads an integer and an empty or unreadable text adds nothing.
+// pattern is escaped; an empty search text adds nothing; a number (the PIN and smart-card modes,
+// "Номер счета:") reads an integer, and a text that is not one lists nothing and says why.
 
 #include "core/db/Dialect.h"
 
@@ -106,6 +107,8 @@ struct TPatSql
 {
     QString Text;
     QVariantMap Params;
+    // Said to the user when a number was typed that is not one (the list is then empty).
+    QString NotANumber;
 };
 
 // The columns of the list, in their order.

@@ -66,7 +66,7 @@ TEST_P(PatSelTest, StartTextListsClientsOnlyAndOkHandsBackTheRow)
     EXPECT_EQ(pick.PerNo, 11);
 }
 
-TEST_P(PatSelTest, OkIsDisabledOnAnEmptyListAndBadPinAddsNothing)
+TEST_P(PatSelTest, OkIsDisabledOnAnEmptyListAndABadPinListsNothingAndSaysSo)
 {
     TPatPick pick;
     Runner.Queue([](QDialog* d) {
@@ -78,8 +78,17 @@ TEST_P(PatSelTest, OkIsDisabledOnAnEmptyListAndBadPinAddsNothing)
         f->SearchTypeCB->setCurrentIndex(f->SearchTypeCB->findData(int(TPatSelSearch::Pin)));
         f->SearchE->setText(QStringLiteral("13"));
         EXPECT_EQ(Rows(d), (QList<int>{13}));
+        EXPECT_TRUE(f->NoteL->isHidden());
         f->SearchE->setText(QStringLiteral("13' or 1=1"));
-        EXPECT_EQ(Rows(d), (QList<int>{11, 13}));
+        EXPECT_TRUE(Rows(d).isEmpty());
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_FALSE(f->NoteL->isHidden());
+        EXPECT_EQ(f->NoteL->text(), QStringLiteral("\"13' or 1=1\" не является целым числом."));
+        EXPECT_EQ(f->CaptionL->text(), QStringLiteral("Пациенты - 0"));
+        // A PIN again: the note goes.
+        f->SearchE->setText(QStringLiteral("11"));
+        EXPECT_EQ(Rows(d), (QList<int>{11}));
+        EXPECT_TRUE(f->NoteL->isHidden());
         return 2;
     });
     EXPECT_FALSE(SelectPat(QStringLiteral("нет такого"), 0, pick));

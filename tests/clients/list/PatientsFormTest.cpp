@@ -3,10 +3,13 @@
 // clients through the card, and the rights of the area.
 #include "PatCardFixture.h"
 #include "PatientsFixture.h"
+#include "TestUi.h"
 
 #include "clients/list/Patients.h"
 #include "clients/list/PatientsData.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/IniFile.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
 
@@ -37,7 +40,7 @@ struct TRights
 };
 
 // Types the text key by key as a keyboard (or a card reader) would, Cyrillic included.
-void TypeText(QWidget* w, const QString& text)
+void TypeKeys(QWidget* w, const QString& text)
 {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, c == u',' ? Qt::Key_Comma : Qt::Key_A, Qt::NoModifier,
@@ -89,7 +92,7 @@ TEST_P(PatientsFormTest, SearchAsYouTypeKeepsTheCurrentClientAndTotalsTheSaldo)
     EXPECT_TRUE(f->CaptionL->text().endsWith(QStringLiteral(" - 4")));
 
     ASSERT_TRUE(f->Data().TabQuery().Locate(QStringLiteral("PER_NO"), 12));
-    TypeText(f->SearchE, QStringLiteral("ива"));
+    TypeKeys(f->SearchE, QStringLiteral("ива"));
     EXPECT_EQ(Listed(*f), (QList<int>{11, 12}));
     EXPECT_EQ(Current(*f), 12); // still current after every refresh
     // The total follows once typing pauses.
@@ -98,7 +101,7 @@ TEST_P(PatientsFormTest, SearchAsYouTypeKeepsTheCurrentClientAndTotalsTheSaldo)
         << f->SaldoL->text().toStdString();
 
     // A refresh that drops the current client makes the first row current.
-    TypeText(f->SearchE, QStringLiteral("нов и"));
+    TypeKeys(f->SearchE, QStringLiteral("нов и"));
     EXPECT_EQ(Listed(*f), (QList<int>{11}));
     EXPECT_EQ(Current(*f), 11);
 
@@ -111,18 +114,126 @@ TEST_P(PatientsFormTest, SearchAsYouTypeKeepsTheCurrentClientAndTotalsTheSaldo)
 TEST_P(PatientsFormTest, CardReaderSwitchesToTheCardModeAndShowsTheClient)
 {
     auto f = Open();
-    TypeText(f->PatG, QStringLiteral("ж123,"));
+    TypeKeys(f->PatG, QStringLiteral("ж123,"));
     EXPECT_EQ(f->Mode(), TPatSearchMode::SmartCard);
     EXPECT_EQ(f->SearchE->text(), QStringLiteral("123"));
     EXPECT_EQ(Listed(*f), (QList<int>{123}));
     // In the card mode typing does not refresh; F10 does.
-    TypeText(f->SearchE, QStringLiteral("x"));
+    TypeKeys(f->SearchE, QStringLiteral("x"));
     EXPECT_EQ(Listed(*f), (QList<int>{123}));
     QTest::keyClick(f->SearchE, Qt::Key_F10);
-    EXPECT_EQ(Listed(*f), (QList<int>{11, 12, 123, 13})); // "123x" is not a number: no condition
+    // "123x" is not a number: nobody is listed, and the window says why.
+    EXPECT_EQ(Listed(*f), (QList<int>{}));
+    EXPECT_EQ(f->NumberNoteL->text(), QStringLiteral("\"123x\" не является целым числом."));
     // The buffer is emptied only by the next "ж".
-    TypeText(f->PatG, QStringLiteral("ж11,"));
+    TypeKeys(f->PatG, QStringLiteral("ж11,"));
     EXPECT_EQ(Listed(*f), (QList<int>{11}));
+}
+
+// A number typed that is not one, in the PIN mode or into "Номер счета:", lists nobody and says
+// so above the list; a number again lists and the note goes.
+TEST_P(PatientsFormTest, TextThatIsNotANumberListsNothingAndSaysSo)
+{
+    ExecSqlText(QStringLiteral("insert into ORDERS (ORD_NO, ORD_PAT_NO) values (700, 12)"));
+    auto f = Open();
+    f->resize(1300, 620);
+    f->show();
+    EXPECT_TRUE(f->NumberNoteL->isHidden());
+    f->SetMode(TPatSearchMode::Pin);
+    TypeKeys(f->SearchE, QStringLiteral("12"));
+    EXPECT_EQ(Listed(*f), (QList<int>{12}));
+    EXPECT_TRUE(f->NumberNoteL->isHidden());
+    TypeKeys(f->SearchE, QStringLiteral("б"));
+    EXPECT_EQ(Listed(*f), (QList<int>{}));
+    EXPECT_TRUE(f->NumberNoteL->isVisible());
+    EXPECT_EQ(f->NumberNoteL->text(), QStringLiteral("\"12б\" не является целым числом."));
+    f->ShowSaldoTotal();
+    EXPECT_TRUE(f->CaptionL->text().endsWith(QStringLiteral(" - 0")))
+        << f->CaptionL->text().toStdString();
+    SaveShot(*f, "clients-pin-not-a-number");
+    f->SearchE->setText(QStringLiteral("13"));
+    EXPECT_EQ(Listed(*f), (QList<int>{13}));
+    EXPECT_TRUE(f->NumberNoteL->isHidden());
+
+    // The account number of the filter panel.
+    f->SearchE->clear();
+    f->AccNumberCB->setChecked(true);
+    f->AccNumberE->setText(QStringLiteral("700"));
+    EXPECT_EQ(Listed(*f), (QList<int>{12}));
+    f->AccNumberE->setText(QStringLiteral("70O"));
+    EXPECT_EQ(Listed(*f), (QList<int>{}));
+    EXPECT_EQ(f->NumberNoteL->text(),
+              QStringLiteral("Номер счета: \"70O\" не является целым числом."));
+    f->AccNumberE->clear();
+    EXPECT_TRUE(f->NumberNoteL->isHidden());
+}
+
+// The search bar's help button says there is no help file; the mouse over the narrow strip puts
+// the focus into the search text.
+TEST_P(PatientsFormTest, HelpButtonAndTheNarrowStrip)
+{
+    auto f = Open();
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    f->PatG->setFocus();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(f->NavStrip, &enter);
+    EXPECT_TRUE(f->SearchE->hasFocus());
+    EXPECT_LT(f->NavStrip->width(), 30);
+    // Outside the main window there is no navigator to show or hide.
+    EXPECT_FALSE(f->NavBtn->isEnabled());
+    f->HelpBtn->click();
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              QStringList{QStringLiteral("Справочная система в этой версии недоступна.")});
+}
+
+// The caption by the profile code, the account filters row with it; KARVSPORT names the window
+// and leaves the rest as it was.
+TEST_P(PatientsFormTest, EditionWordsFollowTheProfileCode)
+{
+    const QString saved = ProfileCode;
+    struct TCase
+    {
+        const char* Code;
+        const char* Caption;
+        bool AccountRow;
+    };
+    auto f = Open();
+    for (const TCase& c :
+         {TCase{"KARVELIN", "Пациенты", true}, TCase{"KARVSTAFF", "Персоны - контрагенты", false},
+          TCase{"KARVSPORT", "Спортсмены", false}, TCase{"KARVDENT", "Пациенты", true},
+          TCase{"KARVSPORT", "Спортсмены", true}, TCase{"KARVFOOD", "Персоны", false}}) {
+        ProfileCode = QLatin1String(c.Code);
+        f->ApplyRightsAndEdition();
+        EXPECT_EQ(f->windowTitle(), QString::fromUtf8(c.Caption)) << c.Code;
+        EXPECT_TRUE(f->CaptionL->text().startsWith(QString::fromUtf8(c.Caption))) << c.Code;
+        EXPECT_EQ(!f->AccountRow->isHidden(), c.AccountRow) << c.Code;
+    }
+    ProfileCode = saved;
+}
+
+// Activating the window opens the navigator when the user's option asks for it.
+TEST_P(PatientsFormTest, ActivationOpensTheNavigatorByTheOption)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS"}));
+    auto f = Open();
+    f->show();
+    int opened = 0;
+    SetNavigatorHooks({[&opened] { return opened > 0; }, [&opened] { ++opened; }});
+    const auto activate = [&f] {
+        QApplication::setActiveWindow(f.get());
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(f.get(), &activation);
+    };
+    activate(); // no option: nothing
+    EXPECT_EQ(opened, 0);
+    Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_SHOW_NAV) values (1, :U, 1)",
+         {{QStringLiteral("U"), MainState().UserNo}});
+    activate();
+    EXPECT_EQ(opened, 1);
+    activate(); // already open
+    SetNavigatorHooks({});
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_P(PatientsFormTest, TitleClickSortsAndTogglesTheDirection)

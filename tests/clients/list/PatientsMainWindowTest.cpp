@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -72,6 +73,17 @@ TEST_P(PatientsMainWindowTest, ClientsListComesWithTheWorkplaceAndFindsAClient)
         // The administrator holds every right but the read-only ones: he adds clients.
         form->ApplyRightsAndEdition();
         EXPECT_TRUE(form->NewBtn->isEnabled());
+
+        // The narrow strip's button shows the main window's navigator and hides it again.
+        QAction* explorer = main.Action(QStringLiteral("ExplorerAction"));
+        const bool navShown = explorer->isChecked();
+        ASSERT_TRUE(form->NavBtn->isEnabled());
+        form->NavBtn->click();
+        EXPECT_EQ(explorer->isChecked(), !navShown);
+        EXPECT_EQ(main.NavigatorDock->isVisible(), !navShown);
+        form->NavBtn->click();
+        EXPECT_EQ(explorer->isChecked(), navShown);
+        EXPECT_EQ(main.NavigatorDock->isVisible(), navShown);
 
         main.Action(QStringLiteral("DocTypesAction"))->trigger();
         auto* docTypes = qobject_cast<QMdiSubWindow*>(FormsRegistry().Window(12));

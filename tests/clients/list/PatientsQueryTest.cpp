@@ -18,6 +18,7 @@ struct TCase
     const char* Name;
     std::function<void(TPatListState&)> Set;
     QList<int> Expected; // sorted by PER_NO
+    const char* Said = ""; // what the list says of a number typed that is not one
 };
 
 QVariantMap V(std::initializer_list<std::pair<const char*, QVariant>> values)
@@ -163,9 +164,19 @@ TEST_P(PatientsQueryTest, SearchModesOptionsAndFiltersSelectTheRightPersons)
          {14}},
         {"a quote is searched as typed", search(M::Address, "o'bri"), {14}},
         {"PIN", search(M::Pin, "12"), {12}},
-        {"PIN not a number adds nothing", search(M::Pin, "12a"), everyone},
+        {"PIN not a number lists nothing and says so",
+         search(M::Pin, "12a"),
+         {},
+         "\"12a\" не является целым числом."},
+        {"PIN of a fraction lists nothing",
+         search(M::Pin, "12.5"),
+         {},
+         "\"12.5\" не является целым числом."},
         {"smart card", search(M::SmartCard, " 13 "), {13}},
-        {"smart card of a quote adds nothing", search(M::SmartCard, "1' or '1'='1"), everyone},
+        {"smart card of a quote lists nothing",
+         search(M::SmartCard, "1' or '1'='1"),
+         {},
+         "\"1' or '1'='1\" не является целым числом."},
         {"card number anywhere", search(M::MedCard, "B-2"), {13}},
         {"document number, listed once for two documents", search(M::Document, "77"), {13}},
         {"address", search(M::Address, "ЛЕНИНА"), {11}},
@@ -238,10 +249,17 @@ TEST_P(PatientsQueryTest, SearchModesOptionsAndFiltersSelectTheRightPersons)
              s.AccNumber = QStringLiteral("504");
          },
          {12}},
-        {"account number not a number: only the join",
+        {"account number not a number lists nothing",
          [](TPatListState& s) {
              s.AccNumberOn = true;
              s.AccNumber = QStringLiteral("5x");
+         },
+         {},
+         "Номер счета: \"5x\" не является целым числом."},
+        {"account number empty: only the join",
+         [](TPatListState& s) {
+             s.AccNumberOn = true;
+             s.AccNumber = QStringLiteral("  ");
          },
          {11, 12}},
         {"course opened in a period",
@@ -371,6 +389,8 @@ TEST_P(PatientsQueryTest, SearchModesOptionsAndFiltersSelectTheRightPersons)
         ASSERT_NO_THROW(got = Run(state)) << c.Name;
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, c.Expected) << c.Name;
+        EXPECT_EQ(BuildPatientsSql(state, Db()->Engine()).NotANumber, QString::fromUtf8(c.Said))
+            << c.Name;
     }
     EXPECT_EQ(Count("select count(*) from PERSONS"), 8);
 }
