@@ -14,6 +14,7 @@
 #include "core/lib/Lib.h"
 #include "core/lib/Localization.h"
 #include "core/shell/FormsRegistry.h"
+#include "core/shell/Main.h"
 #include "core/shell/MainState.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
@@ -32,6 +33,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,6 +42,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -456,7 +460,12 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
             InitRefreshStv();
     });
     connect(CatGrid, &QTableView::clicked, this, [this] {
-        NavigatorState().ByDiv = false;
+        // A click on a floor unticks the main window's "По подразделению" (its box too).
+        if (FNavigator)
+            FNavigator->SetByDiv(false);
+        else
+            NavigatorState().ByDiv = false;
+        FollowDivisionFilter();
         StvKindRG->button(0)->setChecked(true);
         InitRefreshStv();
     });
@@ -468,6 +477,9 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
         StvKindRG->button(2)->setChecked(true);
         InitRefreshStv();
     });
+
+    if (MainForm())
+        FollowNavigator(MainForm()->Navigator);
 
     // Fits the main window's area on a 1366 × 768 screen.
     resize(1040, 600);
@@ -495,16 +507,50 @@ void THiesForm::showEvent(QShowEvent* event)
         ApplyRights();
         ApplyGridFontStyle(this);
         InitRefreshAll();
+    } else {
+        FollowDivisionFilter();
     }
+}
+
+void THiesForm::FollowNavigator(TNavigator* navigator)
+{
+    if (!navigator)
+        return;
+    FNavigator = navigator;
+    // Queued: the navigator's state takes the box's new value after the box has changed.
+    for (QCheckBox* box : {navigator->ByDivCB, navigator->ByChildCB})
+        connect(box, &QCheckBox::toggled, this, &THiesForm::FollowDivisionFilter,
+                Qt::QueuedConnection);
+    connect(navigator->TreeView, &QTreeWidget::currentItemChanged, this,
+            &THiesForm::FollowDivisionFilter, Qt::QueuedConnection);
+}
+
+QString THiesForm::FloorsFilter() const
+{
+    const TNavigatorState& s = NavigatorState();
+    if (!s.ByDiv)
+        return QString();
+    return QString::number(s.CurDivNo, 'f', 0) + (s.ByChild ? u'+' : u' ');
+}
+
+void THiesForm::FollowDivisionFilter()
+{
+    if (FShown && FloorsFilter() != FFloorsFilter)
+        InitRefreshAll();
 }
 
 void THiesForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // The main window's activation reaches every window inside it: only the active one of its
+    // area is the active form (the navigator's filter changes go to that one).
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    const bool current = !sub || !sub->mdiArea() || sub->mdiArea()->activeSubWindow() == sub;
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && current) {
         MainState().ActiveFormCode = HiesFormSlot;
         ApplyEditionCaptions();
         ApplyRights();
+        FollowDivisionFilter();
     }
 }
 
@@ -592,6 +638,7 @@ void THiesForm::InitRefreshCat()
     FCat->AddSql(QStringLiteral("where (CAB_LEVEL = 0)"));
     AddMainDivFilter(*FCat, QStringLiteral("CAB_DIV_NO"));
     FCat->AddSql(QStringLiteral("order by CAB_CODE"));
+    FFloorsFilter = FloorsFilter();
     FReloading = true;
     ReopenPremisesList(*FCat, QStringLiteral("CAB_NO"), keep);
     FReloading = false;
@@ -693,10 +740,9 @@ void THiesForm::TabCatSourceDataChange()
         fpMain->Load(path, FFolder);
         QApplication::restoreOverrideCursor();
     }
-    if (!NavigatorState().ByDiv) {
-        InitRefreshCan();
-        ColourRooms();
-    }
+    // The rooms are always those of the floor shown, whatever the division filter.
+    InitRefreshCan();
+    ColourRooms();
 }
 
 void THiesForm::TabCanSourceDataChange()

@@ -8,6 +8,7 @@
 
 #include "core/shell/Navigator.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -110,6 +111,12 @@ public:
     void InitRefreshStv();
     void InitRefreshNotes();
     void NavigatorRefresh() override { InitRefreshCat(); }
+    // The floors follow the navigator's division filter whichever window changed it: a change of
+    // its boxes or of its current division reloads the floors and their rooms (the main window's
+    // navigator is followed from the start).
+    void FollowNavigator(TNavigator* navigator);
+    // Reloads the lists when the division filter is no longer the one the floors were read with.
+    void FollowDivisionFilter();
 
     // The plan: the current floor's plan loaded, rooms coloured and the date's icons placed.
     void TabCatSourceDataChange();
@@ -160,6 +167,9 @@ private:
     std::unique_ptr<TVideoPlayer> FPlayer;
     QString FFolder;
     QString FCanSort = QStringLiteral("CAB_CODE");
+    QString FloorsFilter() const;
+    QString FFloorsFilter; // the division filter the floors were read with
+    QPointer<TNavigator> FNavigator;
     double FCopiedNo = 0;
     bool FShown = false;
     bool FReloading = false;

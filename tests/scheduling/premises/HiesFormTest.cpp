@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/lib/Lib.h"
 #include "core/shell/MainState.h"
+#include "core/shell/Navigator.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/ModalRunner.h"
@@ -15,13 +16,18 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +199,84 @@ TEST_P(HiesFormTest, ReadOnlyRightDisablesTheWritingCommands)
                                                       Form->LinkBtn, Form->UnLinkBtn})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(Form->CanUpdBtn->isEnabled());
+}
+
+// The floors follow the navigator's division filter (a floor made with "+" has no division) and
+// the rooms always follow the floors, whichever window switches the filter and whether this
+// window is the active one or not.
+TEST_P(HiesFormTest, FloorsAndRoomsFollowEachSwitchOfTheDivisionFilter)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"DIVINDEX"}));
+    Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (600, 600)");
+    Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (500, 500)");
+    Exec("update CABINETS set CAB_DIV_NO = 600 where CAB_NO = 2");
+    Exec("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_LEVEL, CAB_CAB_NO) values "
+         "(12, '201', 'Кабинет 201', 1, 2)");
+    TNavigator navigator;
+    Open();
+    Form->FollowNavigator(&navigator);
+    // The keys the grid shows (read from its model: the list's current row stays where it is).
+    const auto keys = [](QTableView* grid, TQuery& list) {
+        QList<int> rows;
+        const int col = list.FindFieldIndex(QStringLiteral("CAB_NO"));
+        for (int r = 0; col >= 0 && r < grid->model()->rowCount(); ++r)
+            rows << grid->model()->index(r, col).data().toInt();
+        return rows;
+    };
+    const auto lists = [&] {
+        QCoreApplication::processEvents();
+        return QList<QList<int>>{keys(Form->CatGrid, Form->TabCat()),
+                                 keys(Form->CanGrid, Form->TabCan())};
+    };
+    EXPECT_EQ(lists(), (QList<QList<int>>{{1, 2}, {10, 11}}));
+
+    // Some other window ticks "По подразделению" on division 600: only its floor, and its rooms.
+    MainState().ActiveFormCode = 0;
+    NavigatorState().CurDivNo = 600;
+    navigator.SetByDiv(true);
+    EXPECT_EQ(lists(), (QList<QList<int>>{{2}, {12}}));
+    // Unticked: every floor again, floor 2 still the current one with its rooms.
+    navigator.ByDivCB->click();
+    EXPECT_FALSE(NavigatorState().ByDiv);
+    EXPECT_EQ(lists(), (QList<QList<int>>{{1, 2}, {12}}));
+    // A division with no floor: no floor, and no rooms of a floor no longer listed.
+    NavigatorState().CurDivNo = 500;
+    navigator.ByDivCB->click();
+    EXPECT_EQ(lists(), (QList<QList<int>>{{}, {}}));
+    // Without its sub-divisions, then unticked: the lists follow each switch.
+    NavigatorState().CurDivNo = 600;
+    navigator.ByChildCB->click();
+    EXPECT_EQ(lists(), (QList<QList<int>>{{2}, {12}}));
+    navigator.ByDivCB->click();
+    EXPECT_EQ(lists(), (QList<QList<int>>{{1, 2}, {12}}));
+
+    // A click on a floor unticks the filter, box and all.
+    navigator.SetByDiv(true);
+    EXPECT_EQ(lists(), (QList<QList<int>>{{2}, {12}}));
+    Form->CatGrid->clicked(Form->CatGrid->model()->index(0, 0));
+    EXPECT_EQ(lists(), (QList<QList<int>>{{1, 2}, {12}}));
+}
+
+// The main window's activation reaches every window inside it: the plan window takes the active
+// form's code (which the navigator's filter changes go to) only when it is the active one.
+TEST_P(HiesFormTest, ActivationOfTheMainWindowLeavesTheActiveFormToTheActiveWindow)
+{
+    QMdiArea area;
+    area.resize(1300, 700);
+    auto* form = new THiesForm;
+    QMdiSubWindow* plan = area.addSubWindow(form);
+    QMdiSubWindow* other = area.addSubWindow(new QWidget);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    area.setActiveSubWindow(other);
+    MainState().ActiveFormCode = 42;
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(form, &activation);
+    EXPECT_EQ(MainState().ActiveFormCode, 42);
+    area.setActiveSubWindow(plan);
+    QCoreApplication::sendEvent(form, &activation);
+    EXPECT_EQ(MainState().ActiveFormCode, HiesFormSlot);
 }
 
 KV_INSTANTIATE_ENGINES(HiesFormTest);
