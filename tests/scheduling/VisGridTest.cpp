@@ -11,17 +11,22 @@
 
 #include "core/db/SharedQueries.h"
 #include "core/shell/FormsRegistry.h"
+#include "scheduling/VisEditors.h"
+#include "scheduling/VisForm.h"
 #include "scheduling/register/VissForm.h"
 #include "scheduling/schedule/RcpsData.h"
 #include "scheduling/schedule/RcpsForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -672,6 +677,48 @@ TEST_P(VisGridTest, TheDocumentEditorFollowsTheSelectedCell)
         EXPECT_EQ(filled.last().VisNo, 0);
     }
     SetEditorFillHooks({});
+}
+
+// A registrar's round with the program's own dialog runner (exec, no script): the ticket of the
+// selected visit is previewed and closed, and the visit's commands still open their windows:
+// "Изменить", a double click on the visit and the ticket again.
+TEST_P(VisGridTest, AfterATicketPreviewTheVisitsCommandsStillOpenTheirWindows)
+{
+    RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TVisForm>());
+    const double visit = Visit(12, At(10, 20), At(11, 0), 21, 31);
+    TVisDayForm form(nullptr, Db());
+    form.resize(1300, 700);
+    form.show();
+    form.DateE->setDate(Day);
+    form.InitRefreshCells();
+    const QModelIndex cell = form.VisG->model()->index(Row(form.Book(), 21), 3);
+    QTest::mouseClick(form.VisG->viewport(), Qt::LeftButton, {},
+                      form.VisG->visualRect(cell).center());
+    ASSERT_EQ(form.Book().SelVisNo, visit);
+
+    IModalRunner* scripted = SetModalRunner(nullptr);
+    QStringList shown;
+    // Each modal window is closed by its close box once it is up, as the registrar closes it.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            shown << QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        }
+    });
+    closer.start();
+    form.Talon1Btn->click();
+    form.UpdItem->trigger();
+    QTest::mouseDClick(form.VisG->viewport(), Qt::LeftButton, {},
+                       form.VisG->visualRect(cell).center());
+    form.Talon1Btn->click();
+    closer.stop();
+    SetModalRunner(scripted);
+    RegisterVisitEditor(QStringLiteral("TVisForm"), {});
+    EXPECT_EQ(shown,
+              (QStringList{"QPrintPreviewDialog", "TVisForm", "TVisForm", "QPrintPreviewDialog"}));
+    EXPECT_EQ(form.Book().SelVisNo, visit);
 }
 
 // The colour scale under the options: the rainbow, white once "Радуга:" is cleared.
