@@ -240,10 +240,10 @@ void TOptForm::BuildOptionsPage()
     check(page, v, "Инициализировать драйвер ФР Spark", "SparkCB", "OPT_SPARK", false);
     QGroupBox* fiscal = Group(QStringLiteral("Фискальный регистратор этого компьютера "), page);
     auto* ff = new QFormLayout(fiscal);
-    SparkDriverCB = ValueCombo(fiscal, QStringLiteral("SparkDriverCB"),
-                               {{QString(), "не установлен"},
-                                {FiscalSettings::JournalDriver,
-                                 "Журнал чеков (fiscal-journal.txt, без устройства)"}});
+    SparkDriverCB = ValueCombo(
+        fiscal, QStringLiteral("SparkDriverCB"),
+        {{QString(), "не установлен"},
+         {FiscalSettings::JournalDriver, "Журнал чеков (fiscal-journal.txt, без устройства)"}});
     ff->addRow(QStringLiteral("Драйвер ФР:"), SparkDriverCB);
     auto* clerk = new QHBoxLayout;
     SparkClerkE = Edit(fiscal, QStringLiteral("SparkClerkE"), 40);

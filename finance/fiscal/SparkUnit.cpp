@@ -62,9 +62,8 @@ bool SparkOptionOn()
 
 QString SettingsSignature()
 {
-    return (SparkOptionOn() ? QStringLiteral("1|") : QStringLiteral("0|")) +
-           CurrentDriverChoice() + u'|' + FiscalClerkSetting() + u'|' +
-           QString::number(MainState().UserNo, 'f', 0);
+    return (SparkOptionOn() ? QStringLiteral("1|") : QStringLiteral("0|")) + CurrentDriverChoice() +
+           u'|' + FiscalClerkSetting() + u'|' + QString::number(MainState().UserNo, 'f', 0);
 }
 
 // A half to the even neighbour, on the decimal value the amount was typed as.

@@ -227,8 +227,8 @@ TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpWithoutANewLogin)
     EXPECT_EQ(SparkPrintCheck(1, 1, 7, 250, 0, QStringLiteral("Прием")), 0);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(
-        QStringLiteral("StartDocument\t1\t1\t7\tКассова К.К.")));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll())
+                    .contains(QStringLiteral("StartDocument\t1\t1\t7\tКассова К.К.")));
     f.close();
 
     // The next login takes the same driver and cashier.
