@@ -222,6 +222,10 @@ TNewCourseDocs NewCourseDocs(const QString& option, double proposed, double user
         d = {true, clientLead, 0, false};
     else if (o == u"3")
         d = {true, proposed, clientLead, true};
+    // Not chosen yet (a new installation): the specialist the opener proposes, such as the
+    // visit's.
+    else if (o.isEmpty() && proposed != 0)
+        d = {true, proposed, 0, false};
     return d;
 }
 

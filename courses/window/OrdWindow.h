@@ -168,8 +168,8 @@ bool HasDiagnosisListPrint();
 
 // --- rules without widgets ----------------------------------------------------------------------
 // Specialists 1 and 4 of a new course by OPT_GET_ORD_DOC1 ("0" the opener's, "1" the user's, "2"
-// the client's lead specialist, "3" the opener's with the lead specialist as specialist 4).
-// `set` is false for any other value: nothing is filled.
+// the client's lead specialist, "3" the opener's with the lead specialist as specialist 4; not
+// chosen: the opener's when it proposes one). `set` is false otherwise: nothing is filled.
 struct TNewCourseDocs
 {
     bool Set = false;

@@ -53,12 +53,16 @@ TEST(OrdWindowRules, NewCourseSpecialistsFollowTheOption)
         bool Set;
         double Doc1, Doc4;
         bool SetDoc4;
-    } cases[] = {{"0", true, 10, 0, false}, {"1", true, 20, 0, false}, {"2", true, 30, 0, false},
-                 {"3", true, 10, 30, true}, {"", false, 0, 0, false},  {"7", false, 0, 0, false}};
+        double Proposed;
+    } cases[] = {{"0", true, 10, 0, false, 10}, {"1", true, 20, 0, false, 10},
+                 {"2", true, 30, 0, false, 10}, {"3", true, 10, 30, true, 10},
+                 {"7", false, 0, 0, false, 10},
+                 // Not chosen (a new installation): the specialist proposed, as a visit's.
+                 {"", true, 10, 0, false, 10},  {"", false, 0, 0, false, 0}};
     for (const auto& c : cases) {
-        const TNewCourseDocs d = NewCourseDocs(QLatin1String(c.Option), 10, 20, 30);
-        EXPECT_EQ(d.Set, c.Set) << c.Option;
-        EXPECT_EQ(d.Doc1, c.Doc1) << c.Option;
+        const TNewCourseDocs d = NewCourseDocs(QLatin1String(c.Option), c.Proposed, 20, 30);
+        EXPECT_EQ(d.Set, c.Set) << c.Option << " " << c.Proposed;
+        EXPECT_EQ(d.Doc1, c.Doc1) << c.Option << " " << c.Proposed;
         EXPECT_EQ(d.SetDoc4, c.SetDoc4) << c.Option;
         EXPECT_EQ(d.Doc4, c.Doc4) << c.Option;
     }
