@@ -898,17 +898,22 @@ void TOrgForm::BuildLists()
     auto* evUpd = Button(evPage, eb, "UpdEventBtn", QStringLiteral("Изменить"));
     auto* evDel = Button(evPage, eb, "DelEventBtn", QStringLiteral("Удалить"));
     eb->addStretch();
+    EventsL = new QLabel(QStringLiteral("Дела - События - Контакты - Документы - 0"), evPage);
+    EventsL->setObjectName(QStringLiteral("EventsL"));
+    el->addWidget(EventsL);
     el->addLayout(eb);
     Events = new TOrgGrid(evPage, QStringLiteral("EventsGrid"), QStringLiteral("VIS_NO"),
-                          {{QStringLiteral("VIS_SOURCE"), QStringLiteral("Содержание")},
-                           {QStringLiteral("VIS_DATE_PS"), QStringLiteral("Дата")},
+                          {{QStringLiteral("VIS_DATE_PS"), QStringLiteral("Дата")},
                            {QStringLiteral("VIS_TIME_S"), QStringLiteral("c:")},
                            {QStringLiteral("VIS_TIME_F"), QStringLiteral("по:")},
                            {QStringLiteral("VTY_NAME"), QStringLiteral("Тип")},
+                           {QStringLiteral("VIS_SOURCE"), QStringLiteral("Содержание")},
                            {QStringLiteral("PAT_NAME"), QStringLiteral("Персона")},
                            {QStringLiteral("STA_NAME"), QStringLiteral("Состояние")},
                            {QStringLiteral("DOC_NAME"), QStringLiteral("Исполнитель")}});
-    // "Дата" is the start's date, "c:" and "по:" the times of the start and the end.
+    // "Дата" is the start's date, "c:" and "по:" the times of the start and the end; the text
+    // takes the width left over.
+    Events->SetStretchField(QStringLiteral("VIS_SOURCE"));
     Events->SetDateFormat(QStringLiteral("VIS_DATE_PS"), QStringLiteral("dd.MM.yyyy"));
     Events->SetDateFormat(QStringLiteral("VIS_TIME_S"), QStringLiteral("HH:mm"));
     Events->SetDateFormat(QStringLiteral("VIS_TIME_F"), QStringLiteral("HH:mm"));
@@ -1496,6 +1501,8 @@ QString TOrgForm::EventsSql(bool ofInvoice) const
 void TOrgForm::RefreshEvents()
 {
     Events->Open(EventsSql(false), {{QStringLiteral("OrgNo"), OrgNo()}});
+    EventsL->setText(QStringLiteral("Дела - События - Контакты - Документы - ") +
+                     QString::number(Events->Count()));
 }
 
 void TOrgForm::RefreshInvoiceEvents()

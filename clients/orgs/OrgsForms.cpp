@@ -262,7 +262,9 @@ void TOrgGrid::LayOut(QTableView* view, const std::vector<std::pair<QString, QSt
             continue;
         view->setColumnHidden(logical, false);
         header->moveSection(header->visualIndex(logical), visual++);
-        const bool stretch = stretchLast ? visual == int(columns.size()) : visual == 1;
+        const bool stretch = !FStretchField.isEmpty() ? field == FStretchField
+                             : stretchLast            ? visual == int(columns.size())
+                                                      : visual == 1;
         header->setSectionResizeMode(logical, stretch ? QHeaderView::Stretch
                                                       : QHeaderView::ResizeToContents);
     }

@@ -76,6 +76,9 @@ public:
     // A date and time field shown in a format of its own ("dd.MM.yyyy", "HH:mm").
     void SetDateFormat(const QString& field, const QString& format);
     void SetRowColourField(const QString& field, std::function<bool()> when);
+    // The column that takes the width left over (else the first one, or the last of a further
+    // view).
+    void SetStretchField(const QString& field) { FStretchField = field; }
     // What the grids show in a cell: its text (`shown` unless the field is a sum of money), its
     // letters' colour (invalid: the default) and the row's colour (invalid: none).
     QString CellText(int row, int column, const QString& shown) const;
@@ -112,6 +115,7 @@ private:
     };
     TLook FLook;
     QString FSort;
+    QString FStretchField;
 };
 
 // --- the organisations window (slot 32) ----------------------------------------------------------
@@ -263,6 +267,8 @@ public:
     QTextEdit *CntTextE, *CntText2E, *InvEventTextE;
     // Read-only texts of the current event and document on their own pages.
     QTextEdit *EventTextE, *DocTextE;
+    // "Дела - События - Контакты - Документы - N" above the events.
+    QLabel* EventsL;
     // The rich-text description "Описание" (ORG_TEXT).
     QTextEdit* DescriptionE;
     QPushButton *ColorBtn, *MailerBtn;

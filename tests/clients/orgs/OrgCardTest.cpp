@@ -1,5 +1,6 @@
 // The organisation card, the payment operation editor and the currencies.
 #include "OrgsFixture.h"
+#include "TestUi.h"
 
 #include "clients/orgs/Currencies.h"
 #include "core/shell/ModuleNames.h"
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <tuple>
 
 using QB = QMessageBox::StandardButton;
 
@@ -511,6 +514,63 @@ TEST_P(OrgCardTest, InvoiceEventCommandsWorkOnTheCurrentInvoice)
         return 0;
     });
     EXPECT_EQ(Count("select count(*) from VISITS"), 0);
+}
+
+// The events tab lists the organisation's events (not those of payment method 121 without the
+// right) under "Дела - События - Контакты - Документы - " and their count, which follows a delete.
+TEST_P(OrgCardTest, EventsTabShowsTheOrganisationsEventsAndTheirCount)
+{
+    AddOrg(6, "Другая", "ORG");
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (7, 'Врач')");
+    Exec("insert into VISTYPES (VTY_NO, VTY_NAME) values (1, 'Звонок')");
+    Exec("insert into STATES (STA_NO, STA_NAME) values (1, 'Выполнено')");
+    for (const auto& [vis, org, pmt, day] :
+         {std::tuple{80, 5, 120, 3}, {81, 5, 120, 5}, {82, 5, 121, 6}, {83, 6, 120, 7}})
+        Exec("insert into VISITS (VIS_NO, VIS_ORG_NO, VIS_PAT_NO, VIS_DOC_NO, VIS_VTY_NO, "
+             "VIS_STA_NO, VIS_PMT_NO, VIS_SOURCE, VIS_DATE_PS, VIS_DATE_PF) values (:V, :O, 50, 7, "
+             "1, 1, :P, 'Переговоры', :S, :F)",
+             {{QStringLiteral("V"), vis},
+              {QStringLiteral("O"), org},
+              {QStringLiteral("P"), pmt},
+              {QStringLiteral("S"), QDateTime(QDate(2026, 11, day), QTime(10, 0))},
+              {QStringLiteral("F"), QDateTime(QDate(2026, 11, day), QTime(10, 30))}});
+    OpenCard([this](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        QWidget* page = card->EventsL->parentWidget();
+        EXPECT_EQ(card->Pages->tabText(card->Pages->indexOf(page)),
+                  QStringLiteral("События - Документы"));
+        EXPECT_EQ(card->EventsL->text(),
+                  QStringLiteral("Дела - События - Контакты - Документы - 2"));
+        EXPECT_EQ(VisibleTitles(card->Events->View),
+                  QStringList({QStringLiteral("Дата"), QStringLiteral("c:"), QStringLiteral("по:"),
+                               QStringLiteral("Тип"), QStringLiteral("Содержание"),
+                               QStringLiteral("Персона"), QStringLiteral("Состояние"),
+                               QStringLiteral("Исполнитель")}));
+        // The newest first; the date and the times of the start and the end.
+        EXPECT_EQ(card->Events->CurrentKey(), 81);
+        QAbstractItemModel* m = card->Events->View->model();
+        const auto shown = [m, card](const char* title) {
+            const QHeaderView* h = card->Events->View->horizontalHeader();
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (!h->isSectionHidden(c) &&
+                    m->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(title))
+                    return card->Events->CellText(0, c, m->index(0, c).data().toString());
+            return QString();
+        };
+        EXPECT_EQ(shown("Дата"), QStringLiteral("05.11.2026"));
+        EXPECT_EQ(shown("c:"), QStringLiteral("10:00"));
+        EXPECT_EQ(shown("по:"), QStringLiteral("10:30"));
+        card->Pages->setCurrentWidget(page);
+        card->resize(1100, 600);
+        card->show();
+        SaveShot(*card, "org-card-events");
+        Dialogs_.QueueAnswer(QB::Yes);
+        EXPECT_TRUE(card->DeleteEvent());
+        EXPECT_EQ(card->EventsL->text(),
+                  QStringLiteral("Дела - События - Контакты - Документы - 1"));
+        return 0;
+    });
+    EXPECT_EQ(Count("select count(*) from VISITS"), 3);
 }
 
 TEST_P(OrgCardTest, ColourDateAndDescriptionAreStoredWithTheCard)
