@@ -164,6 +164,8 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     connect(ColourChk, &QCheckBox::toggled, this, &TStfsForm::InitRefreshAll);
     left->addWidget(GroupsBar);
     GroupsList = CodeNameGrid(this, "SliGrid");
+    // A group's name fills its list and shows whole: a long one scrolls the list sideways.
+    KeepColumnFitted(GroupsList, 1, -1, FitAtLeastContent);
     left->addWidget(GroupsList, 2);
     SubL = new QLabel(Str("Подгруппы"), this);
     left->addWidget(SubL);
@@ -186,6 +188,7 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
             this, [this] { ExcludeFromGroup(true); });
     left->addWidget(SubBar);
     SubList = CodeNameGrid(this, "SubGrid");
+    KeepColumnFitted(SubList, 1, -1, FitAtLeastContent);
     left->addWidget(SubList, 1);
     auto* divBar = new QHBoxLayout;
     connect(Button(divBar, this, "AttachDivBtn", "Прикрепить группу к подразделению"),
@@ -233,11 +236,12 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     StuffGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     StuffGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StuffGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The maker takes what the name and the short columns leave.
+    // The maker takes what the name and the short columns leave, never less than its title and
+    // the makers in sight (the list scrolls sideways rather than cut them).
     for (const auto& [column, width] : std::initializer_list<std::pair<int, int>>{
              {0, 260}, {2, 40}, {3, 80}, {4, 80}, {5, 45}, {6, 60}, {7, 70}})
         StuffGrid->setColumnWidth(column, width);
-    KeepColumnFitted(StuffGrid, 1);
+    KeepColumnFitted(StuffGrid, 1, -1, FitAtLeastContent);
     right->addWidget(StuffGrid, 3);
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PagesTab"));

@@ -1,6 +1,7 @@
 #include "core/ui/ModalRunner.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -65,6 +66,30 @@ void ScrollContent(QDialog* dialog)
     }
 }
 
+// The room the window system's frame takes round a window: nothing until it has framed it.
+QSize FrameOf(const QWidget* window)
+{
+    const QSize frame = window->frameGeometry().size() - window->size();
+    return frame.width() > 0 || frame.height() > 0 ? frame : QSize(0, 0);
+}
+
+// The frame a dialog gets on the screen: its own once the window manager has framed it, else the
+// frame of the program's windows already shown (a window manager frames them alike). A dialog
+// placed before its frame is known would otherwise take the whole height of the screen and put
+// its title bar outside it.
+QSize ExpectedFrame(const QDialog* dialog)
+{
+    const QSize own = FrameOf(dialog);
+    if (!own.isNull())
+        return own;
+    for (const QWidget* top : QApplication::topLevelWidgets())
+        if (top != dialog && top->isVisible() && !top->isMinimized() && !top->isFullScreen() &&
+            !top->windowFlags().testFlag(Qt::FramelessWindowHint))
+            if (const QSize frame = FrameOf(top); frame.height() > 0)
+                return frame;
+    return own;
+}
+
 QRect AvailableFor(const QDialog* dialog)
 {
     const QScreen* screen = dialog->screen();
@@ -79,14 +104,14 @@ void FitBeforeAndAfterShow(QDialog* dialog)
 {
     const QRect available = AvailableFor(dialog);
     if (available.isValid())
-        FitDialogToScreen(dialog, available);
+        FitDialogToScreen(dialog, available, ExpectedFrame(dialog));
     QPointer<QDialog> guarded(dialog);
     QTimer::singleShot(0, dialog, [guarded] {
         if (!guarded)
             return;
         const QRect screen = AvailableFor(guarded);
         if (screen.isValid())
-            FitDialogToScreen(guarded, screen, guarded->frameGeometry().size() - guarded->size());
+            FitDialogToScreen(guarded, screen, ExpectedFrame(guarded));
     });
 }
 

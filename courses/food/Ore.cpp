@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -115,6 +116,13 @@ TOreForm::TOreForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
         jobs->setTitle(L("Блюда"));
     CheckBtn->setText(L("&ЧЕК"));
     CheckBtn->setToolTip(L("Сохранить заказ и напечатать чек"));
+    // The order's totals by their own names.
+    const std::pair<const char*, const char*> totals[] = {{"TotalPriceCapL", "ИТОГО:"},
+                                                          {"TotalPayCapL", "ИТОГО С КО:"},
+                                                          {"StfsPriceCapL", "ИТОГО ПРОДУКТЫ:"}};
+    for (const auto& [name, text] : totals)
+        if (auto* l = findChild<QLabel*>(QLatin1String(name)))
+            l->setText(L(text));
     disconnect(CheckBtn, nullptr, this, nullptr);
     connect(CheckBtn, &QPushButton::clicked, this, [this] { ReceiptBtnClick(); });
     // Dishes of a chosen set: the order's coefficient and waiter, one repricing.
@@ -212,7 +220,6 @@ QWidget* TOreForm::BuildFoodPanel()
         return view;
     };
     GroupsG = grid("GroupsG");
-    GroupsG->setMaximumHeight(140);
     FGroupsModel = new TQueryModel(FGroups.get(), this);
     FGroupsModel->SetColumnTitle(QStringLiteral("JLI_NAME"), L("Наименование"));
     FGroupsModel->SetColumnTitle(QStringLiteral("JLI_CODE"), QStringLiteral("#"));
@@ -236,7 +243,6 @@ QWidget* TOreForm::BuildFoodPanel()
     DiaSelBtn->setObjectName(QStringLiteral("DiaSelBtn"));
     DiaSelBtn->setToolTip(L("Выбор диагнозов"));
     MenuG = grid("MenuG");
-    MenuG->setMaximumHeight(160);
     MenuG->setToolTip(L("Щелчок по блюду добавляет его в заказ"));
     FMenuModel = new TQueryModel(FMenu.get(), this);
     FMenuModel->SetColumnTitle(QStringLiteral("JOB_NAME"), L("Наименование"));
@@ -262,8 +268,20 @@ QWidget* TOreForm::BuildFoodPanel()
     menuCol->addWidget(new QLabel(L("Меню"), box));
     menuCol->addWidget(MenuG);
     menuCol->addLayout(diaRow);
-    g->addLayout(groupsCol, 1, 0, 1, 4);
-    g->addLayout(menuCol, 1, 4, 1, c - 4);
+    // The groups above the menu, in a column beside the dishes: on a screen of 768 lines the
+    // order's totals and its buttons stay in sight below them.
+    auto* menuPanel = new QWidget(this);
+    menuPanel->setObjectName(QStringLiteral("MenuP"));
+    auto* menuLayout = new QVBoxLayout(menuPanel);
+    menuLayout->setContentsMargins(0, 0, 0, 0);
+    menuLayout->addLayout(groupsCol, 2);
+    menuLayout->addLayout(menuCol, 3);
+    if (auto* central = findChild<QSplitter*>(QStringLiteral("CentralSplitter"))) {
+        central->insertWidget(0, menuPanel);
+        central->setStretchFactor(0, 0);
+    } else {
+        g->addWidget(menuPanel, 1, 0, 1, c);
+    }
 
     connect(GuestsE, &QSpinBox::valueChanged, this, [this](int v) {
         if (Dm().OrdNumber(QStringLiteral("ORD_PERS_COUNT")) == v)

@@ -21,6 +21,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
+#include "courses/food/Ore.h"
 #include "scheduling/VisData.h"
 #include "scheduling/schedule/RcpsData.h"
 #include "warehouse/documents/StockDocs.h"
@@ -34,6 +35,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -337,6 +339,49 @@ TEST_P(FitScreenTest, TheCardsCourseListSharesItsPageWithThePayments)
     EXPECT_GE(rows.value(QStringLiteral("PsaDBG")), 6) << "payments";
 }
 
+// The food order on the screen: its totals, "&ЧЕК" and OK stand in sight without scrolling (a large
+// dialog scrolls its pages, not its buttons), and the window fits the screen's free area.
+TEST_P(FitScreenTest, TheFoodOrderShowsItsTotalsAndButtonsWithoutScrolling)
+{
+    QStringList problems;
+    bool shown = false;
+    TScriptedModalRunner runner;
+    runner.Queue([&](QDialog* d) {
+        shown = NameOf(d) == QLatin1String("OreForm");
+        d->setAttribute(Qt::WA_DontShowOnScreen);
+        FitDialogToScreen(d, Screen);
+        d->show();
+        QCoreApplication::processEvents();
+        FitDialogToScreen(d, Screen, Frame);
+        QCoreApplication::processEvents();
+        if (!Screen.contains(QRect(d->pos(), d->size() + Frame)))
+            problems << QStringLiteral("%1x%2 at %3,%4")
+                            .arg(d->width())
+                            .arg(d->height())
+                            .arg(d->x())
+                            .arg(d->y());
+        for (const char* name : {"TotalPriceL", "TotalPayL", "CheckBtn", "OKBtn", "CancelBtn"}) {
+            auto* w = d->findChild<QWidget*>(QLatin1String(name));
+            if (!w || !w->isVisibleTo(d)) {
+                problems << QLatin1String(name) + QStringLiteral(" not shown");
+                continue;
+            }
+            for (const QWidget* p = w->parentWidget(); p && p != d; p = p->parentWidget())
+                if (qobject_cast<const QScrollArea*>(p))
+                    problems << QLatin1String(name) + QStringLiteral(" inside a scroll area");
+            if (!d->rect().contains(QRect(w->mapTo(d, QPoint(0, 0)), w->size())))
+                problems << QLatin1String(name) + QStringLiteral(" out of the window");
+        }
+        const auto* check = d->findChild<QPushButton*>(QStringLiteral("CheckBtn"));
+        if (check && check->text() != QStringLiteral("&ЧЕК"))
+            problems << QStringLiteral("CheckBtn reads ") + check->text();
+        return 0;
+    });
+    Open(QStringLiteral("OreForm"), [] { OpenFoodOrder(0); });
+    EXPECT_TRUE(shown) << runner.ShownNames().join(u',').toStdString();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
 // The stock overview beside the navigator: its filter column scrolls up and down only, on every
 // tab (each shows its own page of filters), so no filter is cut at the right or out of reach.
 TEST_P(FitScreenTest, TheStockOverviewsFiltersScrollOnlyDownwards)
@@ -508,8 +553,9 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         return TCase{
             QLatin1String(window), QLatin1String(grid), QLatin1String(name), -1, last, floor};
     };
-    const auto cell = [](const char* window, const char* grid, int column, int last) {
-        return TCase{QLatin1String(window), QLatin1String(grid), QString(), column, last, 0};
+    const auto cell = [](const char* window, const char* grid, int column, int last,
+                         int floor = 0) {
+        return TCase{QLatin1String(window), QLatin1String(grid), QString(), column, last, floor};
     };
     const TCase cases[] = {
         field("PatsAction", "PatG", "PER_FULL_NAME", 8, 260),
@@ -524,8 +570,10 @@ TEST_P(FitScreenTest, NameColumnsFillTheirGrids)
         field("PatientForm", "NotsG2", "NOTE_TITLE", 4),
         field("DocSelForm", "DocG", "PER_FULL_NAME", 4, FitAtLeastContent),
         field("OsbInpForm", "LinesGrid", "STUFF_NAME", 16),
-        // The materials: the maker fills the catalogue's grid, the name the picker's.
-        cell("StfsAction", "StuffGrid", 1, -1),
+        // The materials: the maker fills the catalogue's grid (never narrower than its title), the
+        // name the picker's.
+        cell("StfsAction", "StuffGrid", 1, -1, FitAtLeastContent),
+        cell("StfsAction", "SliGrid", 1, -1, FitAtLeastContent),
         cell("StfSelForm", "StuffGrid", 1, -1),
         // The services pickers' name column.
         cell("JobsSelForm", "JobsGrid", 1, -1),
