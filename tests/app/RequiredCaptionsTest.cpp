@@ -1,7 +1,7 @@
-// The editors that refuse OK with "Введите все подчеркнутые поля" (or one of its variants) mark
-// the fields the message means: each editor below, opened for a new record as the program opens
-// it, shows the captions of its required fields underlined, and OK on the empty editor says the
-// message while at least those captions are underlined.
+// The editors that refuse OK with "Введите все подчеркнутые поля" (or one of its variants, "...
+// обязательные поля" among them) mark the fields the message means: each editor below, opened for a
+// new record as the program opens it, shows the captions of its required fields underlined, and OK
+// on the empty editor says the message while at least those captions are underlined.
 #include "LoggedInFixture.h"
 #include "TestCaptions.h"
 #include "TestUi.h"
@@ -15,6 +15,8 @@
 #include "records/exams/LabsForm.h"
 #include "records/forms/ParsData.h"
 #include "scheduling/VisEditors.h"
+#include "warehouse/documents/StockDocs.h"
+#include "warehouse/ledger/OsfsData.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -27,7 +29,8 @@ namespace {
 
 bool SaysUnderlined(const QString& text)
 {
-    return text.contains(QStringLiteral("подчеркнут"));
+    return text.contains(QStringLiteral("подчеркнут")) ||
+           text.contains(QStringLiteral("обязательные поля"));
 }
 
 // What one editor showed: its underlined captions, and the messages its OK said.
@@ -171,6 +174,15 @@ TEST_P(RequiredCaptionsTest, EditorsUnderlineWhatTheirMessageAsksFor)
         {"ParListForm",
          [] { TParsDM().InsertForm(nullptr); },
          {QStringLiteral("Наименование:"), QStringLiteral("Тип:")}},
+        // The receipt order's header and a new lot say "Введите все обязательные поля".
+        {"OsbInpForm",
+         [] { NewStockDocument(StockDocType::Receipt, nullptr); },
+         {QStringLiteral("Номер:"), QStringLiteral("Дата:"), QStringLiteral("Организация:"),
+          QStringLiteral("Склад:"), QStringLiteral("ФО:"), QStringLiteral("Принял:")}},
+        {"ParForm",
+         [] { EnsureOsfsDM(nullptr)->InsertLot(); },
+         {QStringLiteral("Материал:"), QStringLiteral("Склад:"),
+          QStringLiteral("Цена в партии за 1 ед.:"), QStringLiteral("ФО:")}},
     };
     for (const TRequiredCase& c : cases) {
         SCOPED_TRACE(c.Editor);

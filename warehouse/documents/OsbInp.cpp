@@ -104,6 +104,8 @@ TOsbInpForm::TOsbInpForm() : TOsbBaseForm(QStringLiteral("INP"), QStringLiteral(
     DistributeBtn->setToolTip(QStringLiteral("Разнести приход по партиям автоматически"));
     sums->addWidget(DistributeBtn);
     HeaderLayout()->addLayout(sums);
+    // What RequiredFilled asks for.
+    UnderlineCaptions({NumberE, DateE, ToOrgE, DivE, PmtCB, ToPerE});
     LinePanel->setTitle(QStringLiteral("Приход материалов"));
 
     LineMenu->addSeparator();

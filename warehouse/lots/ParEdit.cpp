@@ -9,6 +9,7 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockState.h"
@@ -72,6 +73,8 @@ TParForm::TParForm()
     NoteE->setObjectName(QStringLiteral("NoteE"));
     NoteE->setMaximumHeight(60);
     form->addRow(QStringLiteral("Комментарий "), NoteE);
+    // What Validate asks for (the currency shares the price's row).
+    UnderlineCaptions({StfE, DivE, PrcE, PmtCB});
     const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
     OKBtn = buttons.Ok;
     CancelBtn = buttons.Cancel;
