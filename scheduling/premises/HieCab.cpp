@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
@@ -274,6 +275,9 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     FlexLayerE = NamedLineEdit(bind, "FlexLayerE");
     FlexSchemeE = NamedLineEdit(bind, "FlexSchemeE");
     FlexIdE = NamedLineEdit(bind, "FlexIdE");
+    // The id of the plan's element is a whole number: only digits are typed.
+    FlexIdE->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,12}")), FlexIdE));
     ParentE = NamedLineEdit(bind, "ParentE");
     LevelE = NamedLineEdit(bind, "LevelE");
     b->addWidget(new QLabel(U("Файл FXD:"), bind), 0, 0);

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVideoWidget>
 
 #include <functional>
@@ -102,6 +103,20 @@ TEST_P(HieCabTest, RequiredFieldsAndTheReadOnlyRight)
     EXPECT_FALSE(UpdateRoom(10));
     EXPECT_EQ(Str("select CAB_NAME from CABINETS where CAB_NO = 10"),
               QStringLiteral("Кабинет 101"));
+}
+
+// "Flex ID:" holds the id of a plan's element, a whole number: letters typed are refused at the
+// field, digits typed after them are kept alone.
+TEST_P(HieCabTest, FlexIdTakesDigitsOnly)
+{
+    Runner.Queue([](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        card->FlexIdE->clear();
+        QTest::keyClicks(card->FlexIdE, QStringLiteral("12ab3"));
+        EXPECT_EQ(card->FlexIdE->text(), QStringLiteral("123"));
+        return int(QDialog::Rejected);
+    });
+    UpdateRoom(10);
 }
 
 TEST_P(HieCabTest, DeletingAStayRemovesItsPlanIcon)
