@@ -150,15 +150,23 @@ void TRcpForm::showEvent(QShowEvent* event)
 void TRcpForm::SyncPickers()
 {
     FSyncing = true;
+    // A picker that already shows its value is left alone: setting it again would put the caret
+    // back while the user types the time digit by digit.
+    const auto setTime = [](QTimeEdit* picker, const QTime& time) {
+        if (picker->time() != time)
+            picker->setTime(time);
+    };
     const QDateTime sta = Value("RCP_STA").toDateTime();
-    DateDTP->setDate(sta.isValid() ? sta.date() : VisNow().date());
-    TPickerSta->setTime(sta.time());
-    TPickerFin->setTime(Value("RCP_FIN").toDateTime().time());
+    const QDate day = sta.isValid() ? sta.date() : VisNow().date();
+    if (DateDTP->date() != day)
+        DateDTP->setDate(day);
+    setTime(TPickerSta, sta.time());
+    setTime(TPickerFin, Value("RCP_FIN").toDateTime().time());
     const auto timeOf = [this](const char* f) {
         return Value(f).isNull() ? QTime(0, 0) : Value(f).toDateTime().time();
     };
-    TPickerSta1->setTime(timeOf("RCP_STA1"));
-    TPickerFin1->setTime(timeOf("RCP_FIN1"));
+    setTime(TPickerSta1, timeOf("RCP_STA1"));
+    setTime(TPickerFin1, timeOf("RCP_FIN1"));
     FSyncing = false;
 }
 

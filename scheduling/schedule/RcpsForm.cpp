@@ -100,6 +100,19 @@ void TextAt(QPainter* p, const QRect& r, int dx, int dy, const QString& text)
     p->restore();
 }
 
+// The specialists' column as wide as its longest name, position or room (at least 120 pixels, at
+// most 300), so that the names show whole.
+int NamesWidth(const TRcpsBook& book, const QFontMetrics& metrics)
+{
+    int width = 120;
+    for (int row = 1; row < book.RowCount(); ++row) {
+        const QString cell = book.Cell(1, row);
+        for (char tag : {'N', 'P', 'R'})
+            width = std::max(width, metrics.horizontalAdvance(RcpsTag(cell, tag)) + 6);
+    }
+    return std::min(width, 300);
+}
+
 class TRcpsDelegate : public QStyledItemDelegate
 {
 public:
@@ -424,7 +437,7 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
     connect(RefreshBtn, &QPushButton::clicked, this, [this] { InitRefreshAll(); });
     auto fixedColumns = [this] {
         RcpG->setColumnWidth(0, 20);
-        RcpG->setColumnWidth(1, 120);
+        RcpG->setColumnWidth(1, NamesWidth(FBook, RcpG->fontMetrics()));
         RcpG->setRowHeight(0, 32);
         SalG->setRowHeight(0, 32);
     };
@@ -522,7 +535,7 @@ void TRcpsForm::InitRefreshAll()
     RcpModel->Reload();
     SalModel->Reload();
     RcpG->setColumnWidth(0, 30);
-    RcpG->setColumnWidth(1, 120);
+    RcpG->setColumnWidth(1, NamesWidth(FBook, RcpG->fontMetrics()));
     RcpG->setRowHeight(0, 32);
     SalG->setRowHeight(0, 32);
     if (SelRow > 0 && SelRow < RcpModel->rowCount() && SelCol < RcpModel->columnCount())
@@ -569,6 +582,9 @@ void TRcpsForm::SelectCell(int col, int row)
     if (changed) {
         const QModelIndex i = RcpModel->index(row, col);
         Q_EMIT RcpModel->dataChanged(i, i);
+        // The row's hours and pay beside it follow the stroke.
+        const QModelIndex side = SalModel->index(row, 0);
+        Q_EMIT SalModel->dataChanged(side, side);
     }
 }
 

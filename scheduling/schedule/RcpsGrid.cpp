@@ -49,6 +49,37 @@ bool Refused()
     return true;
 }
 
+// The side column's text of a row: its hours, hourly rate, pay and colour.
+QString SideText(double hours, double rate, const QString& colour)
+{
+    return QStringLiteral(" S<") + Fixed(hours) + QStringLiteral(">S E<") + Fixed(rate) +
+           QStringLiteral(">E P<") + Fixed(hours * rate) + QStringLiteral(">P C<") + colour +
+           QStringLiteral(">C");
+}
+
+// A stroke of the brush or of one-click delete moves its row's hours and pay at once.
+void AddSideHours(QStringList& side, int row, double hours)
+{
+    if (row < 1 || row >= side.size() || hours == 0)
+        return;
+    const QString& was = side[row];
+    side[row] = SideText(RcpsTag(was, 'S').trimmed().toDouble() + hours,
+                         RcpsTag(was, 'E').trimmed().toDouble(), RcpsTag(was, 'C'));
+}
+
+// The hours of a stored entry (0 when there is none).
+double StoredHours(TDatabase* db, double rcpNo)
+{
+    if (rcpNo == 0)
+        return 0;
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select RCP_STA, RCP_FIN from RECEPTIONS where RCP_NO = :RcpNo"));
+    q.SetParam(QStringLiteral("RcpNo"), rcpNo);
+    q.Open();
+    return q.Eof() ? 0
+                   : ReceptionDeltaDays(q.Fields(0).AsDateTime(), q.Fields(1).AsDateTime()) * 24.0;
+}
+
 QDateTime AtTime(const QDate& day, const QString& time)
 {
     QTime t = QTime::fromString(time.trimmed(), QStringLiteral("HH:mm"));
@@ -180,11 +211,7 @@ void TRcpsBook::Refresh()
     QString previous;
     double hours = 0, rate = 0;
     QString colour;
-    auto writeSide = [&] {
-        Side.back() = QStringLiteral(" S<") + Fixed(hours) + QStringLiteral(">S E<") + Fixed(rate) +
-                      QStringLiteral(">E P<") + Fixed(hours * rate) + QStringLiteral(">P C<") +
-                      colour + QStringLiteral(">C");
-    };
+    auto writeSide = [&] { Side.back() = SideText(hours, rate, colour); };
     for (; !q.Eof(); q.Next()) {
         const QString shortName =
             MakeShortName(q.FieldByName(QStringLiteral("PER_LAS_NAME")).AsString(),
@@ -255,6 +282,7 @@ bool TRcpsBook::WriteCell(int col, int row, TRcpsDM& dm, double rcpNo)
         // The busy check and the write are one step under the lock of the specialist's day.
         if (!CheckReceptionConflict(start, finish, rcpNo, doc))
             return false;
+        const double was = StoredHours(FDb, rcpNo);
         TQuery q(FDb);
         double key = rcpNo;
         if (rcpNo == 0) {
@@ -279,6 +307,7 @@ bool TRcpsBook::WriteCell(int col, int row, TRcpsDM& dm, double rcpNo)
         tx.Commit();
         Cells[size_t(row)][col] =
             RcpsDayCell(start, finish, dm.DefStatus, dm.DefCabCode, key, State.HoursMinutes);
+        AddSideHours(Side, row, ReceptionDeltaDays(start, finish) * 24.0 - was);
         return true;
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
@@ -304,12 +333,14 @@ bool TRcpsBook::DeleteReceptionAtCell(int col, int row)
         return false;
     try {
         TTransactionScope tx(FDb);
+        const double was = StoredHours(FDb, key);
         TQuery q(FDb);
         q.SetSql(QStringLiteral("delete from RECEPTIONS where RCP_NO = :RcpNo"));
         q.SetParam(QStringLiteral("RcpNo"), key);
         q.ExecSql();
         tx.Commit();
         Cells[size_t(row)][col].clear();
+        AddSideHours(Side, row, -was);
         return true;
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);

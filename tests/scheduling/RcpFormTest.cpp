@@ -9,7 +9,10 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
+
+#include <tuple>
 
 namespace {
 
@@ -144,6 +147,28 @@ TEST_P(RcpFormTest, OverlapIsAskedTouchingIsNot)
         Dialogs_.Clear();
     }
     EXPECT_EQ(Count("select count(*) from RECEPTIONS"), 2);
+}
+
+// The time fields take a time typed digit by digit: each digit is kept (the field is not set again
+// under the caret after every stroke), and the finish still follows a start typed past it.
+TEST_P(RcpFormTest, TimesAreTypedDigitByDigit)
+{
+    Runner.Queue([](QDialog* d) {
+        TRcpForm* f = Form(d);
+        for (const auto& [picker, typed, time] :
+             {std::tuple{f->TPickerSta, "1430", QTime(14, 30)},
+              std::tuple{f->TPickerFin, "2315", QTime(23, 15)}}) {
+            picker->setFocus();
+            picker->setSelectedSection(QDateTimeEdit::HourSection);
+            QTest::keyClicks(picker, QLatin1String(typed));
+            EXPECT_EQ(picker->time(), time) << typed;
+        }
+        PressOk(d);
+        return 2;
+    });
+    ASSERT_TRUE(Rcp->InsertReception());
+    EXPECT_EQ(TimeOf("select RCP_STA from RECEPTIONS"), At(14, 30));
+    EXPECT_EQ(TimeOf("select RCP_FIN from RECEPTIONS"), At(23, 15));
 }
 
 TEST_P(RcpFormTest, PickersFollowTheTimeRulesAndVacationClearsTheHours)

@@ -182,6 +182,34 @@ TEST_P(RcpsGridTest, BrushNeedsATemplateRoomAndTheRightToWrite)
     EXPECT_TRUE(book.Cell(2, row).isEmpty());
 }
 
+// Each stroke of the brush and of one-click delete moves its row's hours and pay at once, to what
+// a refresh reads back.
+TEST_P(RcpsGridTest, BrushStrokesMoveTheRowsHoursAtOnce)
+{
+    Entry(20, 30, On(0, 9), On(0, 13));
+    TRcpsBook book = Book();
+    const int row = RowOf(book, "Петров П.П.", "101");
+    ASSERT_GT(row, 0);
+    Rcp->DefCabNo = 30;
+    Rcp->DefCabCode = QStringLiteral("101");
+    Rcp->DefStaTime = QStringLiteral("10:00");
+    Rcp->DefFinTime = QStringLiteral("16:30");
+    const auto hours = [&] { return RcpsTag(book.Side[row], 'S').trimmed(); };
+    const auto pay = [&] { return RcpsTag(book.Side[row], 'P').trimmed(); };
+    ASSERT_EQ(hours(), QStringLiteral("4.00"));
+    ASSERT_TRUE(book.InsertReceptionAtCell(3, row, *Rcp));
+    EXPECT_EQ(hours(), QStringLiteral("10.50"));
+    EXPECT_EQ(pay(), QStringLiteral("1050.00"));
+    ASSERT_TRUE(book.UpdateReceptionAtCell(2, row, *Rcp)); // 4 hours become 6.5
+    EXPECT_EQ(hours(), QStringLiteral("13.00"));
+    ASSERT_TRUE(book.DeleteReceptionAtCell(3, row));
+    EXPECT_EQ(hours(), QStringLiteral("6.50"));
+    EXPECT_EQ(pay(), QStringLiteral("650.00"));
+    const QString shown = book.Side[row];
+    book.Refresh();
+    EXPECT_EQ(book.Side[RowOf(book, "Петров П.П.", "101")], shown);
+}
+
 TEST_P(RcpsGridTest, WeekPrintAndTimesheetReadBack)
 {
     Entry(20, 30, On(0, 9), On(0, 13));
