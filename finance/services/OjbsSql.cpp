@@ -473,32 +473,31 @@ TBuild ClientConditions(const TOjbsFilter& f)
 }
 
 // The period's lines joined to their courses (`course`) and clients (`client`) that meet their
-// conditions (see LooksUpLinks): the period's courses and clients are grouped first and each is
-// looked up once by key, then the lines are joined to those that pass. A month holds about five
-// lines a course, so this reads a fifth of the rows a look-up per line reads. A line of no course
-// or no client matches none, as it matches no row looked up. The course and the client are
-// joined each by itself: a join on both keys at once makes PostgreSQL expect a single line.
+// conditions (see LooksUpLinks), each by its key: a lateral join that the engine may not turn into
+// a join of every course or client (the offset keeps it apart), so that PostgreSQL reads the
+// period's lines once and looks each course and client up by its key, once a key (it caches the
+// look-ups of a key it has seen). As a plain join it reads every course and every client to hash
+// them for a month's lines; grouped first, it reads the lines again for each of them and expects
+// so few lines that the sums no longer fit their sort. A line of no course or no client matches
+// none, as it matches no row looked up.
 QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course,
                       bool client)
 {
     QString joins;
-    // The look-ups stand in the grouping's HAVING, so that no engine moves them out to the lines.
-    const auto link = [&](const QString& column, const QString& alias, const QString& table,
-                          const QString& key, const TBuild& conditions) {
-        TBuild k;
-        k.Add(QStringLiteral("\n  join (select %1 as K_NO from ORDJOB where (1 = 1)").arg(column));
-        Period(k, f, QStringLiteral("OJB_DATE"));
-        k.Add(QStringLiteral("    group by %1 having (1 = 1)").arg(column));
-        LookUp(k, table, key, conditions);
-        k.Add(QStringLiteral("  ) %1 on (%1.K_NO = %2)").arg(alias, column));
-        b.Params.insert(k.Params);
-        joins += k.Lines.join(u'\n');
+    const auto link = [&](const QString& alias, const QString& table, const QString& key,
+                          const TBuild& conditions) {
+        joins += QStringLiteral("\n  cross join lateral (select 1 as %1_ONE from %2 where (%3)")
+                     .arg(alias, table, key);
+        for (const QString& l : conditions.Lines)
+            joins += QStringLiteral("\n    ") + l;
+        joins += QStringLiteral("\n    offset 0) %1").arg(alias);
+        b.Params.insert(conditions.Params);
     };
     if (course)
-        link(QStringLiteral("OJB_ORD_NO"), QStringLiteral("KC"), QStringLiteral("ORDERS"),
-             QStringLiteral("ORD_NO = OJB_ORD_NO"), CourseConditions(f, div));
+        link(QStringLiteral("KC"), QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = OJB_ORD_NO"),
+             CourseConditions(f, div));
     if (client)
-        link(QStringLiteral("OJB_PAT_NO"), QStringLiteral("KP"), QStringLiteral("PERSONS P"),
+        link(QStringLiteral("KP"), QStringLiteral("PERSONS P"),
              QStringLiteral("P.PER_NO = OJB_PAT_NO"), ClientConditions(f));
     return joins;
 }
@@ -525,7 +524,7 @@ bool PerLine(const TOjbsFilter& f)
 // the division filter. Looking the links up, the course's and the client's conditions are the
 // links' (the division's too when it is the course's).
 void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool lookUp,
-                       bool client = true, bool perLine = false)
+                       bool client = true)
 {
     b.Add(QStringLiteral("where (1 = 1)"));
     Keys(b, f);
@@ -541,16 +540,16 @@ void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, b
                                                 : QStringLiteral("ORD_PAID"));
     if (!lookUp || f.DivMode != TOjbDivMode::Course)
         b.Filter(div);
-    if (lookUp && (perLine || PerLine(f)))
+    if (lookUp && PerLine(f))
         LineLookUps(b, f, div, true, client);
 }
 
 // The course and the client of the summaries' lines: joined, looked up line by line (in the
 // conditions) or the period's links that pass (LinksOfPeriod).
 QString LinkJoins(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool lookUp,
-                  bool client = true, bool perLine = false)
+                  bool client = true)
 {
-    if (lookUp && (perLine || PerLine(f)))
+    if (lookUp && PerLine(f))
         return {};
     if (lookUp)
         return LinksOfPeriod(b, f, div, true, client);
@@ -587,19 +586,16 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
           SumPrk + QStringLiteral(" as S_PRK"));
     const TSqlFilter div = Div(f, DivColumn(f));
     const bool lookUp = LooksUpLinks(f, div);
-    // By diagnoses, each line's links are looked up by themselves: joined to the period's courses,
-    // the lines are so few to PostgreSQL's eyes that it reads them again for every service, in the
-    // services' order that serves the grouping.
     QString from = QStringLiteral("from ORDJOB");
     if (ConditionsReadTheService(f))
         from += QStringLiteral("\n  join JOBS on (OJB_JOB_NO = JOB_NO)");
-    from += LinkJoins(b, f, div, lookUp, true, byDiagnoses);
+    from += LinkJoins(b, f, div, lookUp);
     // Specialist 1's staffing rows: a line counts once per row.
     from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
-    SummaryConditions(b, f, div, lookUp, true, byDiagnoses);
+    SummaryConditions(b, f, div, lookUp);
     b.Add(QStringLiteral("group by +OJB_JOB_NO") +
           (byDiagnoses ? QStringLiteral(", OJB_DIA_NO") : QString()) +
           QStringLiteral(") S\n"
@@ -771,9 +767,15 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     if (!lookUp) {
         b.Add(QStringLiteral("group by P.PER_NO, P.PER_FULL_NAME, ORG_NAME"));
     } else {
-        b.Add(QStringLiteral("group by OJB_PAT_NO) S\n"
-                             "  join PERSONS P on (P.PER_NO = S.KEY_NO)\n"
-                             "  left join ORGANIZATIONS on (P.PER_ORG_NO = ORG_NO)\n"
+        // The month's clients named by key; on PostgreSQL laterally, as their links are, which
+        // it would otherwise do by hashing every client.
+        b.Add(QStringLiteral("group by OJB_PAT_NO) S\n") +
+              (PerLine(f)
+                   ? QStringLiteral("  join PERSONS P on (P.PER_NO = S.KEY_NO)\n")
+                   : QStringLiteral("  cross join lateral (select P.PER_NO, P.PER_FULL_NAME, "
+                                    "P.PER_ORG_NO from PERSONS P where (P.PER_NO = "
+                                    "S.KEY_NO) offset 0) P\n")) +
+              QStringLiteral("  left join ORGANIZATIONS on (P.PER_ORG_NO = ORG_NO)\n"
                              "where (1 = 1)"));
         // The card's organisation is the client's: one for all the client's lines.
         if (f.OrgByCard)

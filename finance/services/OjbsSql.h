@@ -25,9 +25,9 @@ struct TOjbKey
 enum class TOjbDateType { Done, Paid }; // "Выполненные с:", "Оплаченные с:"
 enum class TOjbDivMode { Specialists, Services, Course }; // whose division the main filter reads
 // How a period's summaries and totals meet the conditions of their lines' courses and clients:
-// each line's course and client looked up by key, or the period's courses and clients looked up
-// once each and the lines joined to those that pass. The rows are the same; SQLite looks a row up
-// by key for a fraction of what grouping the keys costs, PostgreSQL for several times more.
+// each line's course and client looked up by key in its conditions, or joined laterally by key
+// (PostgreSQL alone: it then reads the period's lines once and looks each key up once). The rows
+// are the same.
 enum class TOjbLinks { PerLine, PerKey };
 TOjbLinks OjbsLinksFor(TEngine engine);
 

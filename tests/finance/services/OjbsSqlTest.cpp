@@ -338,10 +338,10 @@ QStringList AllRows(TDatabase* db, const TOjbsSql& sql)
 } // namespace
 
 // A summary of a period by the lines' dates looks its lines' courses and clients up by key (line
-// by line, or once each and joined), and so do the detailed list's totals; with no period they are
-// joined. Over a period holding every line, all give the same rows, columns and order (and the
-// same totals) under every filter of the course and the client; a line whose course or client is
-// gone counts in none.
+// by line, or on PostgreSQL joined laterally by key), and so do the detailed list's totals; with
+// no period they are joined. Over a period holding every line, all give the same rows, columns and
+// order (and the same totals) under every filter of the course and the client; a line whose course
+// or client is gone counts in none.
 TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
 {
     Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 501");
@@ -409,6 +409,8 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
     };
     for (const auto& c : filters)
         for (const TOjbLinks links : {TOjbLinks::PerLine, TOjbLinks::PerKey}) {
+            if (links == TOjbLinks::PerKey && Db()->Engine() != TEngine::PostgreSQL)
+                continue; // a lateral join: PostgreSQL's
             SCOPED_TRACE(c.Name);
             SCOPED_TRACE(int(links));
             TOjbsFilter period;
@@ -455,7 +457,7 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
 
 // A summary of a period, and the detailed list's totals, read the courses and clients of the
 // period's lines by key (a correlated look-up in the plan), not by a join that hashes every course
-// and client.
+// and client; on PostgreSQL they read the period's lines once.
 TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
 {
     TOjbsFilter f = DayFilter();
@@ -471,9 +473,13 @@ TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
           BuildOjbsDetailTotalRowsSql(f, base), BuildOjbsDetailTotalRowsSql(day, base)}) {
         const bool sqlite = Db()->Engine() == TEngine::SQLite;
         const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
+        // On PostgreSQL the course's key is a condition of its look-up (no hash of the courses).
         EXPECT_TRUE(plan.contains(sqlite ? QStringLiteral("CORRELATED SCALAR SUBQUERY")
-                                         : QStringLiteral("SubPlan")))
+                                         : QStringLiteral("(ord_no = ordjob.ojb_ord_no)")))
             << plan.toStdString();
+        if (!sqlite) {
+            EXPECT_EQ(plan.count(QStringLiteral(" on ordjob")), 1) << plan.toStdString();
+        }
         // PostgreSQL reads a table of a few rows whole, in a look-up too.
         if (sqlite) {
             EXPECT_FALSE(plan.contains(QStringLiteral("SCAN ORDERS"))) << plan.toStdString();
