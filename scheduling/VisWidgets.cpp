@@ -32,6 +32,11 @@ QLineEdit* VisReadOnlyEdit(QWidget* parent, const char* name)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setReadOnly(true);
+    // A name longer than the field shows from its beginning, not its tail, and whole as the tip.
+    QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
+        e->setCursorPosition(0);
+        e->setToolTip(text);
+    });
     return e;
 }
 

@@ -202,6 +202,12 @@ QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly, int width = 0)
     e->setReadOnly(readOnly);
     if (width)
         e->setFixedWidth(width);
+    // A name shown longer than the field reads from its beginning, whole as the field's tip.
+    if (readOnly)
+        QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
+            e->setCursorPosition(0);
+            e->setToolTip(text);
+        });
     return e;
 }
 
@@ -1149,6 +1155,7 @@ QWidget* TOrvsForm::BuildWriteOff(QWidget* parent)
     WoStoreCB = Box(page, "WoStoreCB", U("Со склада"), true);
     WoStoreE = Edit(page, "WoStoreE", true);
     WoStoreE->setText(U("Взять из счета"));
+    WoStoreE->setMinimumWidth(WoStoreE->fontMetrics().horizontalAdvance(WoStoreE->text()) + 16);
     WoStoreCodeE = Edit(page, "WoStoreCodeE", true, 50);
     WoStoreBtn = Button(page, "WoStoreBtn", U("..."), U("Выбор склада"));
     WoFromBillBtn = Button(page, "WoFromBillBtn", U("Из счета"));

@@ -317,6 +317,24 @@ TEST_P(ContactFormTest, DoneClearsTheReminderAndTheStartMovesTheFinish)
     EXPECT_EQ(TimeOf("select VIS_DATE_RE from VISITS"), At(17, 45));
 }
 
+// The performer's field is narrower than a long name: it shows the name's beginning, and the whole
+// name as its tip.
+TEST_P(ContactFormTest, ALongPerformersNameShowsFromItsBeginning)
+{
+    const QString name = QStringLiteral("Константинопольская-Задунайская Александра Владимировна");
+    Exec("update PERSONS set PER_FULL_NAME = :Name where PER_NO = 20", {{"Name", name}});
+    const double key = AddContact(118, At(10, 0));
+    Runner.Queue([&](QDialog* d) {
+        TContactForm* f = Form(d);
+        EXPECT_EQ(f->DocE->text(), name);
+        EXPECT_EQ(f->DocE->cursorPosition(), 0);
+        EXPECT_EQ(f->DocE->toolTip(), name);
+        PressCancel(d);
+        return 0;
+    });
+    OpenVisit(key);
+}
+
 TEST_P(ContactFormTest, ReadOnlyRightKeepsTheRowAndACancelledPickerChangesNothing)
 {
     const double key = AddContact(121, At(10, 0), 0, QStringLiteral("Было"));
