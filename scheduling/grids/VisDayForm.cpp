@@ -21,6 +21,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 #include "scheduling/VisData.h"
@@ -499,8 +500,20 @@ void TVisGridForm::Refreshed()
     Delegate->RoomColours = RoomColoursCB->isChecked();
     Delegate->WhiteFont = WhiteFontCB->isChecked();
     Model->Reload();
-    VisG->setColumnWidth(0, HeaderWidth());
-    VisG->setColumnWidth(Model->columnCount() - 1, HeaderWidth());
+    // The row headers as wide as their longest line (a specialist's name, a room, a position, a
+    // day), at least the grid's own width for them and at most 300: the names show whole.
+    int header = HeaderWidth();
+    const QFontMetrics metrics = VisG->fontMetrics();
+    for (int row = 1; row < Model->rowCount(); ++row) {
+        const QString cell = Model->index(row, 0).data().toString();
+        for (const QChar tag : {u'D', u'R', u'P', u'W'})
+            header = std::max(header, metrics.horizontalAdvance(CellTagText(
+                                          cell, QString(tag) + u'<', QString(u'>') + tag)) +
+                                          6);
+    }
+    header = std::min(header, 300);
+    VisG->setColumnWidth(0, header);
+    VisG->setColumnWidth(Model->columnCount() - 1, header);
     const bool rows = FBook->Grid.RowCount() > 0;
     VisG->setEnabled(rows);
     RightP->setEnabled(rows);
