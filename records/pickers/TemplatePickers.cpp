@@ -486,7 +486,10 @@ void TPliSelForm::OKBtnClick()
     PickedPasType = FPasQuery->Active() && !FPasQuery->IsEmpty()
                         ? FPasQuery->FieldByName(QStringLiteral("PAS_TYPE")).AsInteger()
                         : 0;
-    if (PickerKind != QLatin1String("PLI") && PickedPasType != 2 && FPrvQuery->Active())
+    // A parameter without template values is picked as it stands: nothing to join, nothing to
+    // say (OK goes on with the parameter whatever the values list holds).
+    if (PickerKind != QLatin1String("PLI") && PickedPasType != 2 && FPrvQuery->Active() &&
+        !FPrvQuery->IsEmpty())
         JoinedValues = JoinSelectedValues(*FPrvQuery, PrvG, false);
     accept();
 }

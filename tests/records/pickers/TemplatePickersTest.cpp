@@ -156,7 +156,9 @@ TEST_P(TemplatePickersTest, ARecordParameterGivesItsRichTextAndJoinsNothing)
               QStringLiteral("Норма"));
 }
 
-TEST_P(TemplatePickersTest, OkWithoutValuesSaysSoAndStillReturnsTheParameter)
+// OK goes on with a parameter that has no template values: it says nothing about the empty list
+// (the card entry's "Заполнить по шаблону..." picks such a parameter and fills the entry).
+TEST_P(TemplatePickersTest, OkWithoutValuesReturnsTheParameterWithoutAMessage)
 {
     TScriptedModalRunner runner;
     TScriptedDialogs dialogs;
@@ -169,8 +171,8 @@ TEST_P(TemplatePickersTest, OkWithoutValuesSaysSoAndStillReturnsTheParameter)
     });
     ASSERT_EQ(ShowModal(&form), QDialog::Accepted);
     EXPECT_EQ(form.ParamsQuery().FieldByName(QStringLiteral("PAS_NO")).AsInteger(), 12);
-    EXPECT_EQ(dialogs.ShownTexts(),
-              QStringList{QStringLiteral("Список для выполнения действия пуст")});
+    EXPECT_TRUE(form.JoinedValues.isEmpty());
+    EXPECT_TRUE(dialogs.ShownTexts().isEmpty()) << dialogs.ShownTexts().join(u'|').toStdString();
 }
 
 TEST_P(TemplatePickersTest, KindPliShowsNoValuesAndReturnsTheForm)
