@@ -164,8 +164,10 @@ void TJobsForm::InitRefreshJob()
     QString prefix = JobKindsPrefix(f);
     if (prefix.isEmpty())
         prefix = FKindPrefix;
-    JobsCaptionL->setText(prefix + QStringLiteral(" - ") +
-                          QString::number(TabQuery->RecordCount()));
+    // The prefix ends with its own " - ": the count follows it, without a second dash.
+    if (!prefix.endsWith(QStringLiteral(" - ")))
+        prefix += QStringLiteral(" - ");
+    JobsCaptionL->setText(prefix + QString::number(TabQuery->RecordCount()));
     RefreshMemberships();
 }
 
