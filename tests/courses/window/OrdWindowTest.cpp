@@ -188,7 +188,8 @@ TEST_P(OrdWindowTest, NewCourseTakesTheHandedOverDefaultsAndKeepsAZeroPriceLineO
         EXPECT_EQ(f->TitleE->text(), QStringLiteral("Курс лечения / Счет № ") + KeyText(key));
         EXPECT_EQ(f->windowTitle(),
                   QStringLiteral("Курс лечения пациента -  - Иванов Иван Иванович"));
-        EXPECT_EQ(f->DocE[0]->text(), QString()); // no option: specialist 1 stays empty
+        // No option chosen (a new installation): specialist 1 is the one handed over.
+        EXPECT_EQ(f->DocE[0]->text(), QStringLiteral("Петров Петр Петрович"));
         EXPECT_EQ(f->KoE->text(), QStringLiteral("0.9"));
         EXPECT_EQ(f->TrfCB->currentData().toDouble(), 1);
         EXPECT_EQ(f->PmtCB->currentData().toDouble(), 120);
@@ -216,6 +217,7 @@ TEST_P(OrdWindowTest, NewCourseTakesTheHandedOverDefaultsAndKeepsAZeroPriceLineO
 TEST_P(OrdWindowTest, TheSpecialistOptionWarningComesOncePerOpening)
 {
     HandOver();
+    CardCourseHandOver().DocNo = 0; // no specialist proposed: specialist 1 stays empty
     int warnings = -1;
     Runner.Queue([&](QDialog* d) {
         // Each message box gives the focus back to the window: activation after activation.
