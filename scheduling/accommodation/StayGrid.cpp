@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/ui/BaseLibWindows.h"
 
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPalette>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -140,12 +142,48 @@ bool EnsureStayIndexes(TDatabase* db)
         // The stays by type and by the end of their stay range: the statistics' period.
         db->Exec(QStringLiteral("create index if not exists IND_VIS_STAY_FF on VISITS "
                                 "(VIS_VTY_NO, VIS_DATE_FF, VIS_DATE_FS)"));
+        // The stays by type and by the latest of their dates: the statistics' list and summaries
+        // of a period. The type leads, so that an engine without statistics takes this index over
+        // the type's own for a period.
+        db->Exec(QStringLiteral("create index if not exists IND_VIS_STAY_LAST on VISITS "
+                                "(VIS_VTY_NO, %1)")
+                     .arg(StayLastDateExpr(db->Dialect())));
         tx.Commit();
     } catch (const EDatabaseError&) {
         ok = false;
     }
     db->Cache().insert(cacheKey, ok);
     return ok;
+}
+
+namespace {
+const char* const StayDates[] = {"VIS_DATE_RS", "VIS_DATE_RF", "VIS_DATE_PS",
+                                 "VIS_DATE_PF", "VIS_DATE_FS", "VIS_DATE_FF"};
+
+// PostgreSQL's greatest and least pass over empty values; SQLite's max and min of several values
+// are empty when one is, so there an empty date stands as a text below (or above) every date.
+QString StayDateBound(const TDialect& d, bool last)
+{
+    QStringList dates;
+    for (const char* date : StayDates)
+        dates << (d.Engine() == TEngine::PostgreSQL
+                      ? QString::fromLatin1(date)
+                      : QStringLiteral("coalesce(%1, '%2')")
+                            .arg(QLatin1String(date), last ? QString() : QStringLiteral("9")));
+    const char* fn =
+        d.Engine() == TEngine::PostgreSQL ? (last ? "greatest" : "least") : (last ? "max" : "min");
+    return QStringLiteral("%1(%2)").arg(QLatin1String(fn), dates.join(QStringLiteral(", ")));
+}
+} // namespace
+
+QString StayLastDateExpr(const TDialect& d)
+{
+    return StayDateBound(d, true);
+}
+
+QString StayFirstDateExpr(const TDialect& d)
+{
+    return StayDateBound(d, false);
 }
 
 // --- texts --------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <vector>
 
 class TDatabase;
+class TDialect;
 class TQuery;
 
 // One stay of the window query.
@@ -75,8 +76,12 @@ struct TStaySql
 TStaySql StaysSql(const TStayWindow& w);
 // The rooms of type 3 (THcpsForm.LoadRooms), in code order.
 TStaySql RoomsSql(const TStayWindow& w);
-// Indexes the window query needs (created when missing).
+// Indexes the window query and the statistics need (created when missing).
 bool EnsureStayIndexes(TDatabase* db);
+// The latest and the earliest of a stay's six dates; an empty date counts for neither, and a stay
+// without any date has neither. The stays' index holds the latest, in this very form.
+QString StayLastDateExpr(const TDialect& d);
+QString StayFirstDateExpr(const TDialect& d);
 
 // The column of a day: 1 for the first day of the window.
 int ColumnOfDay(const QDate& day, const QDate& first);

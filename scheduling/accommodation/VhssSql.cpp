@@ -52,15 +52,16 @@ void BindPeriod(TStaySql& sql, const TVhssFilters& f)
 }
 
 // The list's period: a stay is out when all six dates lie before the start or all after the end.
-void AddListPeriod(TStaySql& sql, const TVhssFilters& f)
+// That is, it is in when one of its dates lies on or after the start and one on or before the end
+// (a date left empty counts for neither side): its latest date is not before the start and its
+// earliest not after the end. The latest date is what the stays' index holds (EnsureStayIndexes),
+// so the period reads the stays from its start on, not every stay there is.
+void AddListPeriod(TStaySql& sql, const TDialect& d, const TVhssFilters& f)
 {
     if (!f.HasPeriod())
         return;
-    sql.Text += QStringLiteral(
-        "and not ((VIS_DATE_RS < :DateS and VIS_DATE_RF < :DateS and VIS_DATE_PS < :DateS and "
-        "VIS_DATE_PF < :DateS and VIS_DATE_FS < :DateS and VIS_DATE_FF < :DateS)\n"
-        "  or (VIS_DATE_RS > :DateF and VIS_DATE_RF > :DateF and VIS_DATE_PS > :DateF and "
-        "VIS_DATE_PF > :DateF and VIS_DATE_FS > :DateF and VIS_DATE_FF > :DateF))\n");
+    sql.Text += QStringLiteral("and (%1 >= :DateS)\nand (%2 <= :DateF)\n")
+                    .arg(StayLastDateExpr(d), StayFirstDateExpr(d));
     BindPeriod(sql, f);
 }
 
@@ -121,10 +122,9 @@ TStaySql ListBody(const TDialect& d, const TVhssFilters& f, const QString& colum
                               "where (VIS_VTY_NO = 105)\n"
                               "and (VIS_PAT_NO + 0 >= 100)\n")
                    .arg(columns);
-    AddListPeriod(sql, f);
+    AddListPeriod(sql, d, f);
     sql.Text += StateCondition(f.State);
     AddPlaceFilters(sql, f);
-    Q_UNUSED(d);
     return sql;
 }
 
@@ -142,7 +142,7 @@ TStaySql Summary(const TDialect& d, const TVhssFilters& f, const QString& head,
                               "and (VIS_PAT_NO + 0 >= 100)\n"
                               "and (VIS_ORD > 0)\n")
                    .arg(head, NightsExpr(d), table, join);
-    AddListPeriod(sql, f);
+    AddListPeriod(sql, d, f);
     AddPlaceFilters(sql, f);
     sql.Text += QStringLiteral("group by ") + groupBy + QStringLiteral("\norder by ") + order;
     return sql;
