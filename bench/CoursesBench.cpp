@@ -797,6 +797,7 @@ int main(int argc, char** argv)
                              {"materials list", FirstRowsTarget},
                              {"totals (500 lines)", SaveTarget},
                              {"ChgOrdTrf (500 lines)", SaveTarget},
+                             {"20 lines by code", SaveTarget},
                              {"DoneAllOjbs (500 lines)", SaveTarget},
                              {"course window shown (500 lines)", GridTarget},
                              {"course window OK store", SaveTarget},
