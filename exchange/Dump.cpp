@@ -2,13 +2,13 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/lib/ToolProcess.h"
 #include "core/shell/ServiceFunctions.h"
 #include "exchange/BlobText.h"
 #include "exchange/PackageFile.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -58,20 +58,15 @@ QByteArray RunTool(const QString& tool, const QStringList& args, const QProcessE
         throw EPackageError(
             failure +
             QStringLiteral(" Программа %1 не запущена: %2").arg(tool, process.errorString()));
-    QByteArray output;
-    while (!process.waitForFinished(100)) {
-        output += process.readAllStandardOutput();
-        QCoreApplication::processEvents();
-    }
-    output += process.readAllStandardOutput();
-    const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    const TToolOutput output = WaitForToolEnd(process);
+    const QString errors = QString::fromLocal8Bit(output.Err).trimmed();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw EPackageError(
             failure + u' ' +
             (errors.isEmpty()
                  ? QStringLiteral("%1 завершился с кодом %2.").arg(tool).arg(process.exitCode())
                  : errors));
-    return output;
+    return output.Out;
 }
 
 class TPgDumpService : public IDumpService

@@ -6,6 +6,7 @@
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Paths.h"
+#include "core/lib/ToolProcess.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PasswordHash.h"
 #include "core/ui/BaseLibWindows.h"
@@ -14,7 +15,6 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/Process.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -201,9 +201,7 @@ TBackupResult BackupPostgres(TDatabase& db, const QString& fileName)
                       QStringLiteral("программа pg_dump не запущена: ") + dump.errorString());
     }
     // The wait window keeps painting while the dump runs.
-    while (!dump.waitForFinished(100))
-        QCoreApplication::processEvents();
-    const QString errors = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+    const QString errors = QString::fromLocal8Bit(WaitForToolEnd(dump).Err).trimmed();
     if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
         QFile::remove(partial);
         return Failed(fileName,
