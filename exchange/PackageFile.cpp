@@ -440,7 +440,9 @@ bool TPackageReader::ReadTableHeader(QString& table, QString& options)
 bool TPackageReader::ReadWholeRecord(QString& line)
 {
     // Gathered as the file's bytes and decoded once: each line is searched once for the
-    // terminator, which holds no line break and so never spans two lines.
+    // terminator, which holds no line break and so never spans two lines. The lines of a row are
+    // joined without their line breaks, as every installation reads them (a long text, whose
+    // line breaks matter, travels encoded and so on one line).
     static const QByteArray terminator = ToPackageBytes(PackageRecordTerminator);
     QByteArray row = line.size() == FLastBytes.size() ? FLastBytes : ToPackageBytes(line);
     qsizetype at = row.indexOf(terminator);
@@ -448,10 +450,9 @@ bool TPackageReader::ReadWholeRecord(QString& line)
     while (at < 0) {
         if (!ReadBytes(next))
             return false;
-        if (row.size() + 2 + next.size() > FMaxRowBytes)
+        if (row.size() + next.size() > FMaxRowBytes)
             TooLong();
-        const qsizetype from = row.size() + 2;
-        row += "\r\n";
+        const qsizetype from = row.size();
         row += next;
         at = row.indexOf(terminator, from);
     }

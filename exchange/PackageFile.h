@@ -140,8 +140,9 @@ public:
     bool FindSection(const QString& name, QString* message = nullptr);
     // Reads on to the next table header: the name, and the options with their brackets.
     bool ReadTableHeader(QString& table, QString& options);
-    // Completes the row that `line` (the line just read) starts: following lines are joined with CR
-    // LF until the terminator, which is cut. False when the file ended before the terminator.
+    // Completes the row that `line` (the line just read) starts: following lines are joined to it
+    // without their line breaks until the terminator, which is cut. False when the file ended
+    // before the terminator.
     bool ReadWholeRecord(QString& line);
     int LineNumber() const { return FLineNumber; }
     // True when, since the last table header, ReadTableHeader passed a line that closes a package

@@ -4,6 +4,7 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/lib/Amounts.h"
 #include "core/lib/IniFile.h"
 #include "core/ui/Dialogs.h"
 #include "exchange/BlobText.h"
@@ -90,6 +91,20 @@ struct TConverted
     QString Error;
 };
 
+// A package's number is held to the range its editor holds it to: a course's payment coefficient
+// from 0 to 1, a line's quantity from 0 to a million, and every other amount below the money
+// limit (a course total of 1e300 would refuse every payment of the course). Empty when in range.
+QString RangeError(const QString& column, double value, const QString& text)
+{
+    static const QStringList factors{QStringLiteral("ORD_ARGENCY_FACTOR"),
+                                     QStringLiteral("OJB_JOB_KO")};
+    if (factors.contains(column))
+        return PaymentFactorInRange(value) ? QString() : PaymentFactorRangeText(text);
+    if (column == u"OJB_JOB_QNT")
+        return CourseQuantityInRange(value) ? QString() : CourseQuantityRangeText(text);
+    return MoneyInRange(value) ? QString() : MoneyRangeText(text);
+}
+
 TConverted Convert(const QString& table, const QString& text, const TColumnDef* column)
 {
     TConverted out;
@@ -138,6 +153,8 @@ TConverted Convert(const QString& table, const QString& text, const TColumnDef* 
                     QStringLiteral("\"%1\" не целое число (поле %2)").arg(text, column->Name);
             else
                 out.Value = qint64(*d);
+        } else if (const QString range = RangeError(column->Name, *d, text); !range.isEmpty()) {
+            out.Error = QStringLiteral("%1 (поле %2)").arg(range, column->Name);
         } else {
             out.Value = *d;
         }
