@@ -36,6 +36,12 @@ bool Integer(const QString& text, const QString& what, int line, qint64& value, 
     return ok;
 }
 
+// A form's key is never below zero, whatever the column and its offset give.
+QString NegativeFormKey(int line, qint64 key)
+{
+    return QStringLiteral("Строка %1: ID формы %2 меньше нуля").arg(line + 1).arg(key);
+}
+
 struct TLine
 {
     int Index = 0;
@@ -84,6 +90,10 @@ bool ImportParameterColumns(const TParColumns& c, const TParImportOptions& o,
             continue;
         } else {
             l.Form += formOffset;
+            if (l.Form < 0) {
+                report.Skipped << NegativeFormKey(i, l.Form);
+                continue;
+            }
         }
         const QString key = c.Keys.value(i).trimmed();
         if (!key.isEmpty()) {
@@ -230,6 +240,10 @@ bool ImportFormColumns(const TFormColumns& c, const QString& offsetText, double 
                 continue;
             }
             f.Key = k + offset;
+            if (*f.Key < 0) {
+                report.Skipped << NegativeFormKey(i, *f.Key);
+                continue;
+            }
         }
         if (f.Name.isEmpty()) {
             report.Skipped << QStringLiteral("Строка %1: нет наименования").arg(i + 1);

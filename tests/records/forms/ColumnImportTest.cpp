@@ -117,6 +117,10 @@ TEST_P(ColumnImportTest, NonFiniteNumbersAndOverlongKeysAreNamedNotStored)
     TFormColumns forms;
     forms.Keys = {QStringLiteral("1234567890123")};
     forms.Names = {QStringLiteral("Форма")};
+    TFormColumns negativeForm = forms;
+    negativeForm.Keys = {QStringLiteral("-5")};
+    TParColumns negativeParForm;
+    negativeParForm.Forms = {QStringLiteral("1"), QStringLiteral("-2")};
     const TCase cases[] = {
         {"limits \"nan\"", parameters(nanLimits), "\"nan\" не является числом", false},
         {"a limit \"-inf\"", parameters(infLimit), "не является числом", false},
@@ -127,6 +131,20 @@ TEST_P(ColumnImportTest, NonFiniteNumbersAndOverlongKeysAreNamedNotStored)
              return ImportFormColumns(forms, QStringLiteral("0"), 0, r, e);
          },
          "длиннее 12 знаков (ID)"},
+        {"a negative form key",
+         [negativeForm](TColumnImportReport& r, QString* e) {
+             return ImportFormColumns(negativeForm, QStringLiteral("0"), 0, r, e);
+         },
+         "ID формы -5 меньше нуля"},
+        {"a parameter's negative form",
+         [negativeParForm](TColumnImportReport& r, QString* e) {
+             TParColumns c = negativeParForm;
+             c.Names = {QStringLiteral("Первый"), QStringLiteral("Второй")};
+             TParImportOptions o;
+             o.AttachToForm = false;
+             return ImportParameterColumns(c, o, r, e);
+         },
+         "ID формы -2 меньше нуля"},
         {"a value \"inf\"", values(QStringLiteral("1"), QStringLiteral("inf")),
          "\"inf\" не является числом"},
         {"a value \"nan\"", values(QStringLiteral("1"), QStringLiteral("nan")),
