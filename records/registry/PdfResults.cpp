@@ -40,7 +40,26 @@ QString JournalOf(const QString& path)
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".log"));
 }
 
+// Moves a file the inbox cannot take, with its journal, into the inbox's folder of refused files
+// (never over a file there).
+bool MoveAside(const QString& inbox, const QString& name)
+{
+    const QDir aside(inbox + PdfInboxRejectedFolder);
+    if (!aside.exists() && !QDir().mkpath(aside.path()))
+        return false;
+    const QString target = aside.filePath(name);
+    if (QFileInfo::exists(target) || !QFile::rename(inbox + name, target))
+        return false;
+    const QString log = JournalOf(inbox + name);
+    const QFileInfo logInfo(log);
+    if (logInfo.isFile() && !logInfo.isSymLink() && !QFileInfo::exists(JournalOf(target)))
+        QFile::rename(log, JournalOf(target));
+    return true;
+}
+
 } // namespace
+
+const QString PdfInboxRejectedFolder = QStringLiteral("Не приняты");
 
 QString PdfInboxFolder(const QString& documentsFolder)
 {
@@ -71,14 +90,30 @@ TPdfInboxReport ImportPdfInbox(const QString& documentsFolder, const QStringList
         if (status)
             status(QStringLiteral("Импорт: %1 из %2").arg(i + 1).arg(n));
         const QString source = inbox + name;
-        if (name.contains(u'/') || name.contains(u'\\') || !IsInboxFile(QFileInfo(source)) ||
+        if (name.contains(u'/') || !IsInboxFile(QFileInfo(source)) ||
             !IsRegularFileIn(source, inbox)) {
             report.Failed << name + QStringLiteral(": не файл PDF папки Input");
             continue;
         }
+        // A name no record can keep would be refused at every run: it is said once and the file
+        // goes aside.
+        const int width = ColumnTextWidth(QStringLiteral("NOTES"), QStringLiteral("NOTE_FILE"));
+        QString refusal;
+        if (name.contains(u'\\'))
+            refusal = QStringLiteral("недопустимое имя файла (\\)");
+        else if (2 + name.size() > width) // no key and "_" before it fit
+            refusal = QStringLiteral("слишком длинное имя файла");
+        if (!refusal.isEmpty()) {
+            report.Failed << name + QStringLiteral(": ") + refusal +
+                                 (MoveAside(inbox, name)
+                                      ? QStringLiteral("; файл перемещен в Input/") +
+                                            PdfInboxRejectedFolder
+                                      : QStringLiteral("; файл не перемещен"));
+            continue;
+        }
         const double noteNo = NewTableKey(NotesTable);
         const QString stored = QString::number(qlonglong(noteNo)) + u'_' + name;
-        if (stored.size() > ColumnTextWidth(QStringLiteral("NOTES"), QStringLiteral("NOTE_FILE"))) {
+        if (stored.size() > width) {
             report.Failed << name + QStringLiteral(": слишком длинное имя файла");
             continue;
         }

@@ -13,6 +13,9 @@
 
 // The inbox: the documents folder + "Input/".
 QString PdfInboxFolder(const QString& documentsFolder);
+// The inbox's folder of the files whose name no record can keep (a backslash in it, or too
+// long): they are said once and moved there, with their journals.
+extern const QString PdfInboxRejectedFolder;
 // The PDF files waiting there, sorted by name: regular, readable, non-hidden files whose name
 // ends in ".pdf" (any case); links and folders are skipped. Base names only.
 QStringList ListPdfInbox(const QString& inboxFolder);
@@ -29,7 +32,7 @@ struct TPdfInboxReport
 // name with ".log"), the record is written and committed (NOTE_FILE the stored name), and only
 // then the journal (made when missing) gets "[Журнал] Импортировано и перемещено ..\Input". A
 // failed record puts file and journal back as they came. Only regular files lying in the inbox
-// are taken. `status` hears "Импорт: i из n" and "Принято: i из n".
+// are taken; one whose name no record can keep goes to PdfInboxRejectedFolder. `status` hears "Импорт: i из n" and "Принято: i из n".
 TPdfInboxReport ImportPdfInbox(const QString& documentsFolder, const QStringList& names,
                                const QDateTime& now,
                                const std::function<void(const QString&)>& status = {});

@@ -164,6 +164,38 @@ TEST_P(PdfResultsTest, AJournalSaysImportedOnlyOfAStoredRecord)
                     .contains("..\\Input="));
 }
 
+// A name no record can keep (a backslash in it, or longer than any stored name) is said once: the
+// file goes aside with its journal, so the next run neither lists nor refuses it again.
+TEST_P(PdfResultsTest, ANameTheInboxCannotTakeIsSaidOnceAndMovedAside)
+{
+    const QString backslash = QStringLiteral("лаб\\анализ.pdf");
+    const QString tooLong = QString(250, u'a') + QStringLiteral(".pdf"); // 254 of 255 bytes
+    Write(Inbox + backslash, "%PDF-1 x");
+    Write(Inbox + QStringLiteral("лаб\\анализ.log"), "[Journal]\r\n");
+    Write(Inbox + QStringLiteral("e.pdf"), "%PDF-1 e");
+    Write(Inbox + tooLong, "%PDF-1 long");
+    const int before = Count("select count(*) from NOTES");
+    ASSERT_EQ(ListPdfInbox(Inbox), (QStringList{tooLong, QStringLiteral("e.pdf"), backslash}));
+    const TPdfInboxReport first =
+        ImportPdfInbox(Docs.path(), ListPdfInbox(Inbox), QDateTime::currentDateTime());
+    EXPECT_EQ(first.Imported, QStringList{QStringLiteral("e.pdf")});
+    ASSERT_EQ(first.Failed.size(), 2) << first.Failed.join(u';').toStdString();
+    EXPECT_TRUE(first.Failed[0].startsWith(tooLong + QStringLiteral(": слишком длинное имя")));
+    EXPECT_TRUE(first.Failed[1].startsWith(backslash + QStringLiteral(": недопустимое имя")));
+    for (const QString& failed : first.Failed)
+        EXPECT_TRUE(failed.contains(QStringLiteral("перемещен в Input/Не приняты")))
+            << failed.toStdString();
+    EXPECT_EQ(Count("select count(*) from NOTES"), before + 1);
+    const QString aside = Inbox + PdfInboxRejectedFolder + u'/';
+    EXPECT_EQ(Read(aside + backslash), QByteArray("%PDF-1 x"));
+    EXPECT_TRUE(QFileInfo::exists(aside + QStringLiteral("лаб\\анализ.log")));
+    EXPECT_FALSE(QFileInfo::exists(Inbox + backslash));
+    // The next run finds nothing more to say.
+    EXPECT_TRUE(ListPdfInbox(Inbox).isEmpty());
+    EXPECT_TRUE(
+        ImportPdfInbox(Docs.path(), ListPdfInbox(Inbox), QDateTime::currentDateTime()).Failed.isEmpty());
+}
+
 TEST_P(PdfResultsTest, RecognitionByKeywordsInOrder)
 {
     Exec("insert into PARLISTS (PLI_NO, PLI_NAME, PLI_KEYWORD) values (20, 'Общий анализ крови', "
