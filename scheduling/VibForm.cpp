@@ -210,7 +210,9 @@ void TVibForm::showEvent(QShowEvent* event)
     if (FShownOnce)
         return;
     FShownOnce = true;
-    FillVisPayMethods(PmtDBC, Udi().Database());
+    FRefreshPause = std::make_unique<TVisitRefreshPause>();
+    // A stored entry of a method the list hides shows it and keeps it.
+    FillVisPayMethods(PmtDBC, Udi().Database(), Tag == 1 ? QVariant() : Value("VIS_PMT_NO"));
     if (Tag == 1)
         InitNewCall();
     else
@@ -381,6 +383,9 @@ bool TVibForm::Validate()
     if (CheckRequired() != 1)
         return false;
     EnsureVissDM()->LogNewText = LogValues(1770, 1771);
+    // OK without a change stores nothing and still logs the update.
+    if (Tag != 1 && !Changed())
+        EnsureVissDM()->MarkUnchangedOk();
     return true;
 }
 
@@ -393,4 +398,6 @@ void TVibForm::done(int result)
 {
     FInitialised = false;
     TEditorForm::done(result);
+    if (!isVisible())
+        FRefreshPause.reset();
 }

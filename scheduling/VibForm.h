@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QVariant>
 
+#include <memory>
+
 class QButtonGroup;
 class QComboBox;
 class QDateEdit;
@@ -19,6 +21,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TQuery;
+class TVisitRefreshPause;
 
 // The call date moved half a year ahead by "Перенести...".
 constexpr int CallMoveDays = 182;
@@ -76,4 +79,6 @@ private:
     bool FShownOnce = false;
     bool FInitialised = false;
     bool FSyncing = false;
+    // The register's and the grids' refresh stands still while the dialog is shown.
+    std::unique_ptr<TVisitRefreshPause> FRefreshPause;
 };

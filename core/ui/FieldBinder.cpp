@@ -38,6 +38,16 @@ std::optional<QVariant> NumberOfText(const QVariant& typed, TColumnNumber kind)
     return std::nullopt;
 }
 
+// The item of a lookup list whose key is the value; -1 when the list does not hold it.
+int ItemOf(const QComboBox* combo, const QVariant& value)
+{
+    const QString key = TQueryModel::DisplayText(value);
+    for (int k = 0; k < combo->count(); ++k)
+        if (TQueryModel::DisplayText(combo->itemData(k)) == key)
+            return k;
+    return -1;
+}
+
 } // namespace
 
 TFieldBinder::TFieldBinder(QObject* parent) : QObject(parent) {}
@@ -234,25 +244,25 @@ TFieldBinder& TFieldBinder::Bind(QComboBox* combo, TQuery* query, const QString&
     Add(
         combo, query, field,
         [combo, storeText](const QVariant& v) {
-            int index = -1;
-            if (!v.isNull()) {
-                if (storeText) {
-                    index = combo->findText(v.toString());
-                } else {
-                    for (int k = 0; k < combo->count() && index < 0; ++k)
-                        if (TQueryModel::DisplayText(combo->itemData(k)) ==
-                            TQueryModel::DisplayText(v))
-                            index = k;
-                }
-            }
+            const int index =
+                v.isNull() ? -1 : (storeText ? combo->findText(v.toString()) : ItemOf(combo, v));
             combo->setCurrentIndex(index);
             if (index < 0 && combo->isEditable())
                 combo->setEditText(storeText ? v.toString() : QString());
         },
-        [combo, storeText]() -> QVariant {
+        [combo, storeText, query, field]() -> QVariant {
             if (storeText)
                 return combo->currentText();
-            return combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+            if (combo->currentIndex() >= 0)
+                return combo->currentData();
+            // A stored value the list does not hold (one the user may not see, a code of another
+            // kind) was never shown, so nothing chosen here replaces it: it stays as stored.
+            if (query && query->Active() && query->HasField(field)) {
+                const QVariant stored = query->FieldByName(field).Value();
+                if (!stored.isNull() && ItemOf(combo, stored) < 0)
+                    return stored;
+            }
+            return QVariant();
         },
         storeText);
     const size_t i = FBindings.size() - 1;

@@ -52,7 +52,8 @@ public:
     // ValidateDateEdit before the store.
     TFieldBinder& BindDate(QLineEdit* edit, TQuery* query, const QString& field);
     // A combo box whose items carry the stored value as item data (a lookup key); with
-    // `storeText` the item's text itself is stored.
+    // `storeText` the item's text itself is stored. A stored key the list does not hold shows
+    // as no choice and is never stored over with NULL: it stays until the user picks an item.
     TFieldBinder& Bind(QComboBox* combo, TQuery* query, const QString& field,
                        bool storeText = false);
     // A check box storing `checked` or `unchecked` (1/0, "Да"/"Нет", ...).

@@ -297,7 +297,8 @@ void TContactForm::showEvent(QShowEvent* event)
     FRefreshPause = std::make_unique<TVisitRefreshPause>();
     FSyncing = true;
     TDatabase* db = Udi().Database();
-    FillVisPayMethods(PmtCB, db);
+    // A stored row of a method the list hides shows it and keeps it.
+    FillVisPayMethods(PmtCB, db, Tag == 1 ? QVariant() : Value("VIS_PMT_NO"));
     StateCB->clear();
     TQuery st(db);
     st.SetSql(QStringLiteral(

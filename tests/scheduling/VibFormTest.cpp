@@ -4,9 +4,12 @@
 #include "scheduling/VibForm.h"
 #include "scheduling/VisForm.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -83,9 +86,18 @@ TEST_P(VibFormTest, RequiredFieldsAndAnUnchangedOk)
         PressOk(d);
         return 0;
     });
-    EXPECT_FALSE(OpenVisit(entry)); // nothing changed: nothing stored, no "U" row
+    // Nothing changed: nothing stored, but the update is logged all the same.
+    EXPECT_FALSE(OpenVisit(entry));
     EXPECT_EQ(Runner.Shown(), 2);
-    EXPECT_EQ(LogRows("U"), 0);
+    EXPECT_EQ(LogRows("U"), 1);
+    EXPECT_FALSE(Db()->InTransaction());
+    // Cancel logs nothing.
+    Runner.Queue([](QDialog* d) {
+        PressCancel(d);
+        return 0;
+    });
+    EXPECT_FALSE(OpenVisit(entry));
+    EXPECT_EQ(LogRows("U"), 1);
 }
 
 TEST_P(VibFormTest, ClientCardOpensANewEntryThroughTheOpener)
@@ -116,13 +128,53 @@ TEST_P(VibFormTest, ClientCardOpensANewEntryThroughTheOpener)
     EXPECT_EQ(Runner.Shown(), 2);
 }
 
-TEST_P(VibFormTest, ReadOnlyRightDisablesOk)
+// A read-only user opens an entry to look at it: OK is disabled, and whatever the dialog answers
+// nothing is stored or logged. He still cannot add an entry.
+TEST_P(VibFormTest, ReadOnlyUserSeesTheEntryAndStoresNothing)
 {
-    GrantRights({VisReadOnlyRight});
-    TVibForm form;
-    EXPECT_FALSE(form.OKBtn->isEnabled());
+    const double entry = AddVisit(104, 11, At(0, 0), At(0, 0));
+    GrantRights({VisReadOnlyRight, 105011});
+    Runner.Queue([](QDialog* d) {
+        TVibForm* f = Form(d);
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_EQ(f->PatE->text(), QStringLiteral("Иванов Иван Ильич"));
+        f->NowKouBtn->click();
+        f->OKBtnClick(); // refused
+        EXPECT_TRUE(d->isVisible());
+        return 1; // closed as if stored: the visits module still stores nothing
+    });
+    EXPECT_FALSE(OpenVisit(entry));
+    EXPECT_EQ(Runner.Shown(), 1);
+    EXPECT_EQ(Count("select count(*) from VISITS where VIS_KM is not null"), 0);
+    EXPECT_EQ(LogRows("U"), 0);
+    EXPECT_FALSE(Db()->InTransaction());
     EXPECT_FALSE(InsertVisitOfType(104));
-    EXPECT_EQ(Runner.Shown(), 0);
+    EXPECT_EQ(Runner.Shown(), 1);
+}
+
+// A stored entry of the hidden method 121, edited by a user without right 100000: the method shows
+// and stays. The register's and the grids' refresh stands still while the dialog is shown.
+TEST_P(VibFormTest, HiddenMethodOfAStoredEntryStaysAndTheRefreshWaits)
+{
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (121, 'С', 'Особая')");
+    const double entry = AddVisit(104, 11, At(0, 0), At(0, 0));
+    Exec("update VISITS set VIS_PMT_NO = 121 where VIS_NO = :N", {{"N", entry}});
+    QTimer refresh;
+    refresh.setInterval(5000);
+    refresh.start();
+    RegisterVisitRefreshTimer(&refresh);
+    Runner.Queue([&refresh](QDialog* d) {
+        TVibForm* f = Form(d);
+        EXPECT_FALSE(refresh.isActive());
+        EXPECT_EQ(f->PmtDBC->currentText(), QStringLiteral("Особая"));
+        f->NotesE->setPlainText(QStringLiteral("Перезвонить"));
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_TRUE(OpenVisit(entry));
+    EXPECT_TRUE(refresh.isActive());
+    EXPECT_EQ(Number("select VIS_PMT_NO from VISITS where VIS_NO = :N", {{"N", entry}}), 121);
+    EXPECT_EQ(Count("select count(*) from VISITS where VIS_NOTES = 'Перезвонить'"), 1);
 }
 
 KV_INSTANTIATE_ENGINES(VibFormTest);

@@ -335,6 +335,26 @@ TEST_P(ContactFormTest, ALongPerformersNameShowsFromItsBeginning)
     OpenVisit(key);
 }
 
+// A stored contact of the hidden payment method 121, changed by a user without right 100000: the
+// method shows and stays; so does a state the editor does not offer (set by the state procedure).
+TEST_P(ContactFormTest, HiddenMethodAndAStateNotOfferedStayAsStored)
+{
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (121, 'С', 'Особая')");
+    const double key = AddContact(121, At(10, 0), 20, QStringLiteral("Было"));
+    Exec("update VISITS set VIS_PMT_NO = 121 where VIS_NO = :No", {{"No", key}});
+    Runner.Queue([](QDialog* d) {
+        TContactForm* f = Form(d);
+        EXPECT_EQ(f->PmtCB->currentText(), QStringLiteral("Особая"));
+        f->SourceE->setPlainText(QStringLiteral("Стало"));
+        PressOk(d);
+        return 0;
+    });
+    ASSERT_TRUE(OpenVisit(key));
+    EXPECT_EQ(Str("select VIS_SOURCE from VISITS"), QStringLiteral("Стало"));
+    EXPECT_EQ(Number("select VIS_PMT_NO from VISITS"), 121);
+    EXPECT_EQ(Number("select VIS_STA_NO from VISITS"), 20);
+}
+
 TEST_P(ContactFormTest, ReadOnlyRightKeepsTheRowAndACancelledPickerChangesNothing)
 {
     const double key = AddContact(121, At(10, 0), 0, QStringLiteral("Было"));
