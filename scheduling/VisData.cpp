@@ -123,6 +123,9 @@ void AddVisMessages()
         {1827, "Было "},
         {1828, " стало "},
         {1830, "Удалена запись"},
+        // The edit commands of the grids and of the register for a read-only user.
+        {1832, "Просмотр"},
+        {1865, "Просмотр"},
     });
 }
 
@@ -392,6 +395,11 @@ int TVissDM::StoredType(double visNo)
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
 
+void TVissDM::MarkUnchangedOk()
+{
+    FUnchangedOk = true;
+}
+
 void TVissDM::QueueStoreWrite(const QString& sql, const QVariantMap& params)
 {
     FStoreWrites.push_back({sql, params});
@@ -444,17 +452,20 @@ private:
 
 } // namespace
 
-bool TVissDM::Store(const std::function<bool(double& key)>& protocol, const QString& action)
+bool TVissDM::Store(const std::function<bool(double& key)>& protocol, const QString& action,
+                    bool view)
 {
     TReminderPause pause(Timers());
     FStoreWrites.clear();
     FCloseWrites.clear();
     LogNewText.clear();
+    FUnchangedOk = false;
     bool stored = false;
+    double key = 0;
     try {
         TTransactionScope tx(FDb);
-        double key = 0;
-        stored = protocol(key);
+        // A record only looked at is never stored, whatever its editor answered.
+        stored = protocol(key) && !view;
         if (stored) {
             RunWrites(FStoreWrites);
             LogVis(action, key);
@@ -474,6 +485,19 @@ bool TVissDM::Store(const std::function<bool(double& key)>& protocol, const QStr
         ShowError(e.Message);
     }
     FStoreWrites.clear();
+    if (view)
+        FCloseWrites.clear();
+    // OK on an update that changed nothing stores nothing, but the update is logged all the same.
+    if (!stored && !view && FUnchangedOk && action == u"U" && key != 0) {
+        try {
+            TTransactionScope tx(FDb);
+            LogVis(action, key);
+            tx.Commit();
+        } catch (const EDatabaseError& e) {
+            ShowError(e.Message);
+        }
+    }
+    FUnchangedOk = false;
     if (!FCloseWrites.empty()) {
         try {
             TTransactionScope tx(FDb);
@@ -513,14 +537,16 @@ bool TVissDM::UpdVis(const TEditorFactory& editor, double key, TQuery* list,
                      const QString& listKeyField)
 {
     Q_UNUSED(listKeyField);
-    if (key == 0 || RefuseType(StoredType(key)))
+    if (key == 0)
         return false;
+    // A read-only user sees the record in its editor (OK disabled there); nothing is stored.
+    const bool view = !MayWriteType(StoredType(key));
     return Store(
         [&](double& stored) {
             stored = key;
             return UpdateViaFormKey(*FUdi, list, FDb, QStringLiteral("VIS_NO"), editor, key);
         },
-        QStringLiteral("U"));
+        QStringLiteral("U"), view);
 }
 
 bool TVissDM::InsGridVis()

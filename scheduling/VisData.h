@@ -156,9 +156,10 @@ public:
 
     // A new record from a booking grid, by the user's profile code. True when stored.
     bool InsGridVis();
-    // Insert and update through an editor on UdiQuery; `list` is reopened on the key. Refused
-    // under right 100030 for appointments and call-list entries, and under right 100032 for
-    // stays (so is a stay's delete). True when stored.
+    // Insert and update through an editor on UdiQuery; `list` is reopened on the key. An insert
+    // is refused under right 100030 for appointments and call-list entries, and under right
+    // 100032 for stays (so is a stay's delete); under them an update only shows the record in its
+    // editor and stores nothing, whatever the editor answers. True when stored.
     bool InsVis(const TEditorFactory& editor, TQuery* list, int vtyNo, double* newKey = nullptr);
     bool UpdVis(const TEditorFactory& editor, double key, TQuery* list,
                 const QString& listKeyField = QStringLiteral("VIS_NO"));
@@ -179,6 +180,9 @@ public:
     // transaction; a close write runs when the editor has closed, whatever its result, in a
     // transaction of its own.
     void QueueStoreWrite(const QString& sql, const QVariantMap& params);
+    // An editor's OK that found nothing changed: its update stores nothing, but its "U" row is
+    // written all the same (in a transaction of its own).
+    void MarkUnchangedOk();
     void QueueCloseWrite(const QString& sql, const QVariantMap& params);
 
     // True when the user may write a visit of the type (100 and 104 need no right 100030).
@@ -193,7 +197,8 @@ private:
     };
     TMainTimers* Timers() const;
     bool RefuseType(int vtyNo);
-    bool Store(const std::function<bool(double& key)>& protocol, const QString& action);
+    bool Store(const std::function<bool(double& key)>& protocol, const QString& action,
+               bool view = false);
     void RunWrites(std::vector<TWrite>& writes);
 
     TDatabase* FDb;
@@ -202,6 +207,7 @@ private:
     std::unique_ptr<TQuery> FTabSvo;
     std::vector<TWrite> FStoreWrites;
     std::vector<TWrite> FCloseWrites;
+    bool FUnchangedOk = false;
 };
 
 // The one instance: created by the first window that needs it and kept until the program ends,

@@ -714,6 +714,8 @@ void TVisForm::PatSelBtnClick()
 {
     TPickRequest request;
     request.CurrentNo = Value("VIS_PAT_NO").toDouble();
+    // The picker searches for the pseudonym's first word (a pre-booking's client found).
+    request.StartText = PatNameE->text().trimmed().section(u' ', 0, 0);
     TPickResult r;
     if (!RunPicker(TPickerKind::Pat, request, r))
         return;
@@ -893,6 +895,9 @@ bool TVisForm::Validate()
     if (CheckVisit() != 1)
         return false;
     EnsureVissDM()->LogNewText = LogValues(1789, 1790);
+    // OK without a change stores nothing and still logs the update.
+    if (Tag != 1 && !Changed())
+        EnsureVissDM()->MarkUnchangedOk();
     return true;
 }
 

@@ -543,8 +543,12 @@ bool TVihForm::Validate()
         return false;
     if (!CheckRequired())
         return false;
-    if (Tag != 1)
+    if (Tag != 1) {
         EnsureVissDM()->LogNewText = LogValues(1789, 1790);
+        // OK without a change stores nothing and still logs the update.
+        if (!Changed())
+            EnsureVissDM()->MarkUnchangedOk();
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "core/lib/Lib.h"
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/Messages.h"
 #include "core/report/QuickPrint.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
@@ -448,7 +449,8 @@ void TVisGridForm::ApplyRights()
         w->setEnabled(!readOnly);
     for (QAction* a : {InsItem, DelItem, CutItem, CopyItem, PasteItem})
         a->setEnabled(!readOnly);
-    UpdItem->setText(readOnly ? U("&Просмотр") : U("&Изменить"));
+    // A read-only user still opens the visit, to look at it.
+    UpdItem->setText(readOnly ? QStringLiteral("&") + GetMes(1832) : U("&Изменить"));
     if (HasUserFunction(VisPreBookingRight))
         PreBtn->setEnabled(false);
     const bool hidden = HasUserFunction(VisHiddenPmtRight);
@@ -1043,6 +1045,13 @@ TVisDaysForm::TVisDaysForm(QWidget* parent, TDatabase* db)
                                                       CabSelBtn, WeekBackBtn, DayBackBtn, DateSE,
                                                       DateFE, DayFwdBtn, WeekFwdBtn, DateBtn})
         l->addWidget(w);
+
+    // The day grid's sort menu: the rows here are dates, so each item only refreshes.
+    auto* sortMenu = new QMenu(U("Сортировать"), this);
+    for (const char* text :
+         {" По подразделениям", " По должностям", " По кабинетам", " По фамилии"})
+        sortMenu->addAction(U(text), this, [this] { InitRefreshAll(); });
+    VisG->addAction(sortMenu->menuAction());
 
     // The logged-in user's person and his room of the day.
     DocFilterNo = MainState().UserPerNo;

@@ -146,17 +146,29 @@ TEST_P(VisDataTest, CancelStoresNothingButKeepsTheCloseWrites)
     RegisterVisitEditor(QStringLiteral("TVisForm"), {});
 }
 
-TEST_P(VisDataTest, AnUnchangedOkWritesNoUpdateRow)
+// An unchanged OK stores nothing; its "U" row is written when the editor says that OK was
+// pressed (the visit dialogs do), in a transaction of its own. Cancel logs nothing.
+TEST_P(VisDataTest, AnUnchangedOkLogsTheUpdateWithoutStoringIt)
 {
     GrantRights({105011});
     const double key = AddVisit(100, 11, At(9, 0), At(9, 40));
     RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TFakeVisEditor>());
-    Runner.Queue(FillAndOk({}));
+    Runner.Queue([](QDialog* d) {
+        VissDM()->MarkUnchangedOk();
+        return FillAndOk({})(d);
+    });
     EXPECT_FALSE(OpenVisit(key));
-    EXPECT_EQ(LogRows("U"), 0);
+    EXPECT_EQ(LogRows("U"), 1);
+    EXPECT_FALSE(Db()->InTransaction());
+    Runner.Queue([](QDialog* d) {
+        PressCancelOf(d);
+        return 0;
+    });
+    EXPECT_FALSE(OpenVisit(key));
+    EXPECT_EQ(LogRows("U"), 1);
     Runner.Queue(FillAndOk({{"VIS_NOTES", QStringLiteral("перенос")}}));
     EXPECT_TRUE(OpenVisit(key));
-    EXPECT_EQ(LogRows("U"), 1);
+    EXPECT_EQ(LogRows("U"), 2);
     RegisterVisitEditor(QStringLiteral("TVisForm"), {});
 }
 

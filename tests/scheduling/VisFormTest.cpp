@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTimer>
@@ -285,14 +286,96 @@ TEST_P(VisFormTest, BusyTimeIsAskedAndNoKeepsTheDialogOpen)
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
 }
 
+// A read-only user sees the visit in its dialog with OK disabled; nothing he does there is
+// stored, not even the call-list mark that "Отметить" writes whatever the dialog's outcome.
 TEST_P(VisFormTest, ReadOnlyUserSeesTheDialogButCannotStore)
 {
+    const double entry = AddVisit(104, 11, At(9, 0, 5), At(9, 0, 5));
     const double key = AddVisit(100, 11, At(10, 0), At(10, 40));
-    GrantRights({VisReadOnlyRight});
-    EXPECT_FALSE(OpenVisit(key)); // the module refuses before the dialog opens
-    EXPECT_EQ(Runner.Shown(), 0);
-    TVisForm form;
-    EXPECT_FALSE(form.OKBtn->isEnabled());
+    Exec("update VISITS set VIS_VIB_NO = :E where VIS_NO = :K", {{"E", entry}, {"K", key}});
+    GrantRights({VisReadOnlyRight, 105011});
+    Runner.Queue([](QDialog* d) {
+        TVisForm* f = Form(d);
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        EXPECT_EQ(f->PatE->text(), QStringLiteral("Иванов Иван Ильич"));
+        f->VisGreBtn->click();
+        f->OKBtnClick(); // refused
+        EXPECT_TRUE(d->isVisible());
+        return 1; // closed as if stored: the visits module still stores nothing
+    });
+    EXPECT_FALSE(OpenVisit(key));
+    EXPECT_EQ(Runner.Shown(), 1);
+    EXPECT_EQ(Count("select count(*) from VISITS where VIS_DATE_FS is not null"), 0);
+    EXPECT_EQ(Count("select count(*) from VISITS where VIS_KON = 1"), 0);
+    EXPECT_EQ(LogRows("U"), 0);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_FALSE(InsertVisitOfType(100)); // adding stays refused
+    EXPECT_EQ(Runner.Shown(), 1);
+}
+
+// OK on a visit that nothing changed stores nothing but still writes the "U" row.
+TEST_P(VisFormTest, UnchangedOkStillLogsTheUpdate)
+{
+    const double key = AddVisit(100, 11, At(10, 0), At(10, 40));
+    Exec("update VISITS set VIS_PMT_NO = 1 where VIS_NO = :K", {{"K", key}});
+    GrantRights({105011});
+    Runner.Queue([](QDialog* d) {
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_FALSE(OpenVisit(key));
+    EXPECT_EQ(LogRows("U"), 1);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
+// The status list holds the statuses of the visit's type only; a stored status of another type is
+// shown as none and stays as stored when the visit is changed.
+TEST_P(VisFormTest, AStoredStatusOfAnotherTypeStays)
+{
+    Exec("insert into VISSTATUS (VST_NO, VST_VTY_NO, VST_CODE, VST_NAME) values "
+         "(140, 104, '1', 'Дозвонились')");
+    const double key = AddVisit(100, 11, At(10, 0), At(10, 40));
+    Exec("update VISITS set VIS_VST_NO = 140, VIS_PMT_NO = 1 where VIS_NO = :K", {{"K", key}});
+    Runner.Queue([](QDialog* d) {
+        TVisForm* f = Form(d);
+        EXPECT_EQ(f->VstCB->currentIndex(), -1);
+        f->NotesE->setPlainText(QStringLiteral("Перенос"));
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_TRUE(OpenVisit(key));
+    EXPECT_EQ(Number("select VIS_VST_NO from VISITS where VIS_NO = :K", {{"K", key}}), 140);
+    EXPECT_EQ(Count("select count(*) from VISITS where VIS_NOTES = 'Перенос'"), 1);
+}
+
+// The client picker of a pre-booking searches for the pseudonym's first word.
+TEST_P(VisFormTest, ClientPickerStartsFromThePseudonymsFirstWord)
+{
+    QString started;
+    struct TSeen : IPicker
+    {
+        explicit TSeen(QString& seen) : Seen(seen) {}
+        bool Execute(const TPickRequest& request, TPickResult&) override
+        {
+            Seen = request.StartText;
+            return false;
+        }
+        QString& Seen;
+    };
+    RegisterPicker(TPickerKind::Pat, [&started] { return std::make_unique<TSeen>(started); });
+    Vis->DefOrigin = QStringLiteral("Pse");
+    for (const auto& [pseudonym, expected] :
+         {std::pair{"Аня Петрова", "Аня"}, std::pair{"Аня", "Аня"}, std::pair{"", ""}}) {
+        Runner.Queue([p = QString::fromUtf8(pseudonym)](QDialog* d) {
+            Form(d)->PatNameE->setText(p);
+            Form(d)->PatSelBtn->click();
+            return 2;
+        });
+        HandOver(QStringLiteral("Pse"));
+        started = QStringLiteral("-");
+        InsertVisitOfType(100);
+        EXPECT_EQ(started, QString::fromUtf8(expected)) << pseudonym;
+    }
 }
 
 // A stored visit of the hidden method 121, opened by a user without right 100000: the dialog

@@ -142,18 +142,41 @@ TEST_P(VihFormTest, HiddenMethodStaysNamedAndTheTicketPrints)
     EXPECT_FALSE(InsertVisitOfType(105));
 }
 
-TEST_P(VihFormTest, ReadOnlyRightRefusesEveryStayWrite)
+// Under right 100032 a stay opens to be looked at (OK disabled) and nothing of it is stored; an
+// insert and a delete stay refused.
+TEST_P(VihFormTest, ReadOnlyRightShowsTheStayAndRefusesEveryWrite)
 {
     const double key = AddStay({.Ord = 1, .FS = M(1), .FF = M(4)});
-    GrantRights({StayReadOnlyRight});
+    GrantRights({StayReadOnlyRight, 105011});
     EXPECT_FALSE(InsertVisitOfType(105));
-    EXPECT_FALSE(OpenVisit(key));
     EXPECT_FALSE(Vis->DeleteVisit(key));
     EXPECT_EQ(Runner.Shown(), 0);
-    EXPECT_EQ(Count("select count(*) from VISITS"), 1);
-    // The dialog itself disables OK.
-    TVihForm form;
-    EXPECT_FALSE(form.OKBtn->isEnabled());
+    Runner.Queue([](QDialog* d) {
+        TVihForm* f = Form(d);
+        EXPECT_FALSE(f->OKBtn->isEnabled());
+        f->DonBtn->click(); // checked out, in the dialog only
+        return 1;           // closed as if stored: the visits module still stores nothing
+    });
+    EXPECT_FALSE(OpenVisit(key));
+    EXPECT_EQ(Runner.Shown(), 1);
+    EXPECT_EQ(Count("select count(*) from VISITS where VIS_ORD = 1"), 1);
+    EXPECT_EQ(LogRows("U"), 0);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
+// OK on a stay that nothing changed stores nothing but still writes the "U" row.
+TEST_P(VihFormTest, UnchangedOkStillLogsTheUpdate)
+{
+    const double key = AddStay({.Ord = 1, .FS = M(1), .FF = M(4)});
+    GrantRights({105011});
+    Vis->DefOrigin.clear();
+    Runner.Queue([](QDialog* d) {
+        PressOk(d);
+        return 0;
+    });
+    EXPECT_FALSE(OpenVisit(key));
+    EXPECT_EQ(LogRows("U"), 1);
+    EXPECT_FALSE(Db()->InTransaction());
 }
 
 TEST_P(VihFormTest, EditionCaptions)
