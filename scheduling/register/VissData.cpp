@@ -40,14 +40,21 @@ bool TVissRegDM::Reopen(TQuery& query, const TVissSql& sql, const QString& keyFi
 
 bool TVissRegDM::RefreshList(TVissTab tab, const TVissFilters& f, const QString& order)
 {
-    return Reopen(*FTabVV, BuildVissListSql(FVis->Database()->Dialect(), tab, f, order),
-                  QStringLiteral("VIS_NO"));
+    const TVissSql sql =
+        BuildVissListSql(FVis->Database()->Dialect(), tab, f, order, &FListNotANumber);
+    return Reopen(*FTabVV, sql, QStringLiteral("VIS_NO"));
 }
 
 bool TVissRegDM::RefreshSvo(TVissSvoBy by, const TVissFilters& f, const QString& order)
 {
-    return Reopen(TabSvoQuery(), BuildVissSvoSql(FVis->Database()->Dialect(), by, f, order),
-                  QStringLiteral("PER_NO"));
+    const TVissSql sql =
+        BuildVissSvoSql(FVis->Database()->Dialect(), by, f, order, &FSvoNotANumber);
+    return Reopen(TabSvoQuery(), sql, QStringLiteral("PER_NO"));
+}
+
+QString TVissRegDM::NotANumber() const
+{
+    return FListNotANumber.isEmpty() ? FSvoNotANumber : FListNotANumber;
 }
 
 namespace {
@@ -125,7 +132,9 @@ bool TVissRegDM::InsertVisit(int vtyNo, double* newKey)
 
 bool TVissRegDM::EditVisit(double visNo)
 {
-    if (visNo == 0 || RefuseWrite())
+    // A read-only user looks at the record: its editor opens with OK disabled and the visits
+    // module stores nothing.
+    if (visNo == 0)
         return false;
     return OpenVisit(visNo, FTabVV.get());
 }

@@ -33,6 +33,8 @@ public:
     // (the error shown, the list closed).
     bool RefreshList(TVissTab tab, const TVissFilters& f, const QString& order);
     bool RefreshSvo(TVissSvoBy by, const TVissFilters& f, const QString& order);
+    // Why the last refresh listed nothing: a number filter whose text is no number (else empty).
+    QString NotANumber() const;
 
     // One pass over every row of the detailed list; the current row stays.
     TVissCounters Counters();
@@ -42,6 +44,7 @@ public:
     static bool MayWrite();
     // A new visit of the type through the editor of its type, from the module's defaults.
     bool InsertVisit(int vtyNo, double* newKey = nullptr);
+    // The visit in the editor of its type; under right 100030 it is only shown (OK disabled).
     bool EditVisit(double visNo);
     // "Удалить запись ?", then the visit with its log row.
     bool DeleteVisit(double visNo);
@@ -58,4 +61,6 @@ private:
 
     TVissDM* FVis;
     std::unique_ptr<TQuery> FTabVV;
+    QString FListNotANumber;
+    QString FSvoNotANumber;
 };

@@ -575,6 +575,12 @@ void TVissForm::BuildFilters(QWidget* panel)
     VisNoE = Named(new QLineEdit(panel), "VisNoE");
     VisNoE->setToolTip(QStringLiteral("По номеру приема / вызова"));
     line(VisNoCB, VisNoE);
+    // A number filter whose text is no number lists nothing; this says why.
+    NumberNoteL = Named(new QLabel(panel), "NumberNoteL");
+    NumberNoteL->setWordWrap(true);
+    NumberNoteL->setStyleSheet(QStringLiteral("color: #c00000"));
+    NumberNoteL->hide();
+    g->addWidget(NumberNoteL, row++, 0, 1, 3);
     StatGB = Named(new QGroupBox(panel), "StatGB");
     auto* sg = new QGridLayout(StatGB);
     const char* groups[] = {"Обращения:", "Записи:", "Консультац:", "Лечения:"};
@@ -753,12 +759,22 @@ void TVissForm::InitRefreshVis()
     if (tab == TVissTab::Summary)
         tab = FModel->Tab() == TVissTab::Summary ? TVissTab::Detailed : FModel->Tab();
     FDM->RefreshList(tab, Filters(), FOrder);
+    ShowNumberNote();
     ShowVisitStatistics();
+}
+
+void TVissForm::ShowNumberNote()
+{
+    const QString note = FDM->NotANumber();
+    NumberNoteL->setText(note);
+    NumberNoteL->setVisible(!note.isEmpty());
 }
 
 void TVissForm::InitRefreshVisSvo()
 {
-    if (!FDM->RefreshSvo(SvoBy(), Filters(), FSvoOrder))
+    const bool opened = FDM->RefreshSvo(SvoBy(), Filters(), FSvoOrder);
+    ShowNumberNote();
+    if (!opened)
         return;
     static const char* titles[] = {"Специалисты", "Клиенты", "Регистраторы"};
     static const char* panels[] = {"Сводка по специалистам - ", "Сводка по клиентам - ",
@@ -931,6 +947,8 @@ void TVissForm::ApplyEditionCaptions()
         SvoPatRB->setChecked(true);
         UpdatePatientBtn->setToolTip(QStringLiteral("Открыть карту проживающего"));
     }
+    // A residence opens its residents' cards only while the clients window is open.
+    UpdatePatientBtn->setEnabled(!home || ClientModuleExists());
 }
 
 // --- commands -----------------------------------------------------------------------------------

@@ -63,6 +63,7 @@ public:
     void InitRefreshVis();
     void InitRefreshVisSvo();
     void ShowVisitStatistics();
+    void ShowNumberNote();
     void ShowSummaryTotals();
     void ApplyEditionCaptions();
     const TVissCounters& LastCounters() const { return FCounters; }
@@ -141,6 +142,7 @@ public:
     QLineEdit* OrdE;
     QCheckBox* VisNoCB;
     QLineEdit* VisNoE;
+    QLabel* NumberNoteL; // why a number filter lists nothing
     QCheckBox* NotDoneCB;
     QGroupBox* StatGB;
     std::vector<QCheckBox*> StatCBs;

@@ -1,6 +1,7 @@
 #include "scheduling/register/VissSql.h"
 
 #include "core/db/Dialect.h"
+#include "core/db/NumberText.h"
 
 #include <map>
 
@@ -93,16 +94,22 @@ void Bound(QStringList& lines, QVariantMap& params, bool ticked, double value, c
     params.insert(QLatin1String(param), value);
 }
 
-// A typed number: an integer, or no condition.
-void BoundNumber(QStringList& lines, QVariantMap& params, bool ticked, const QString& text,
-                 const char* column, const char* param)
+// A typed number: an empty text adds no condition; a text that is no whole number lists nothing
+// and says why (`caption` names the filter).
+void BoundNumber(QStringList& lines, QVariantMap& params, QString& notANumber, bool ticked,
+                 const QString& text, const char* column, const char* param, const char* caption)
 {
-    if (!ticked)
+    if (!ticked || text.trimmed().isEmpty())
         return;
     bool ok = false;
     const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok)
+    if (!ok) {
+        lines << QStringLiteral("and (1 = 0)");
+        if (notANumber.isEmpty())
+            notANumber =
+                QString::fromUtf8(caption) + u' ' + NotANumberMessage(text.trimmed(), true);
         return;
+    }
     lines << QStringLiteral("and (%1 = :%2)").arg(QLatin1String(column), QLatin1String(param));
     params.insert(QLatin1String(param), n);
 }
@@ -117,7 +124,8 @@ void CommonFilters(QStringList& lines, QVariantMap& params, const TVissFilters& 
     params.insert(QStringLiteral("MinPat"), f.WithPreBooking ? 10 : 100);
 }
 
-void RestFilters(QStringList& lines, QVariantMap& params, const TVissFilters& f, bool withType)
+void RestFilters(QStringList& lines, QVariantMap& params, QString& notANumber,
+                 const TVissFilters& f, bool withType)
 {
     if (withType)
         Bound(lines, params, f.ByVty, f.VtyNo, "VIS_VTY_NO", "FltVty");
@@ -132,7 +140,7 @@ void RestFilters(QStringList& lines, QVariantMap& params, const TVissFilters& f,
     Bound(lines, params, f.ByAds, f.AdsNo, "P.PER_ADS_NO", "FltAds");
     Bound(lines, params, f.ByOrg, f.OrgNo, "P.PER_ORG_NO", "FltOrg");
     Bound(lines, params, f.ByOpe, f.OpeNo, "VIS_OPE_NO", "FltOpe");
-    BoundNumber(lines, params, f.ByOrd, f.OrdText, "VIS_ORD_NO", "FltOrd");
+    BoundNumber(lines, params, notANumber, f.ByOrd, f.OrdText, "VIS_ORD_NO", "FltOrd", "По счету:");
 }
 
 void TailFilters(QStringList& lines, QVariantMap& params, const TVissFilters& f)
@@ -220,21 +228,24 @@ const std::vector<TVisStatBox>& VissStatBoxes()
 }
 
 TVissSql BuildVissListSql(const TDialect& dialect, TVissTab tab, const TVissFilters& f,
-                          const QString& order)
+                          const QString& order, QString* notANumberOut)
 {
     QStringList lines{ListSelect(dialect.Engine())};
     QVariantMap params;
+    QString notANumber;
     CommonFilters(lines, params, f);
     lines << TabCondition(dialect, tab, f.NotDone);
-    RestFilters(lines, params, f, false);
-    BoundNumber(lines, params, f.ByVisNo, f.VisNoText, "V.VIS_NO", "FltVisNo");
+    RestFilters(lines, params, notANumber, f, false);
+    BoundNumber(lines, params, notANumber, f.ByVisNo, f.VisNoText, "V.VIS_NO", "FltVisNo", "ID:");
     TailFilters(lines, params, f);
     lines << QStringLiteral("order by ") + (order.isEmpty() ? VissDefaultOrder : order);
+    if (notANumberOut)
+        *notANumberOut = notANumber;
     return {lines.join(u'\n'), params};
 }
 
 TVissSql BuildVissSvoSql(const TDialect& dialect, TVissSvoBy by, const TVissFilters& f,
-                         const QString& order)
+                         const QString& order, QString* notANumberOut)
 {
     // Grouped by the person's key alone, the name looked up once per group: grouping by the
     // name too compared names (in the database's collation) for every visit of the period.
@@ -258,11 +269,14 @@ TVissSql BuildVissSvoSql(const TDialect& dialect, TVissSvoBy by, const TVissFilt
                             "  join PERSONS P on VIS_PAT_NO = P.PER_NO\n"
                             "  left join PERSONS R on VIS_OPE_NO = R.PER_NO");
     QVariantMap params;
+    QString notANumber;
     CommonFilters(lines, params, f);
-    RestFilters(lines, params, f, true);
+    RestFilters(lines, params, notANumber, f, true);
     TailFilters(lines, params, f);
     lines << QStringLiteral("group by %1").arg(key)
           << QStringLiteral("order by ") + (order.isEmpty() ? VissSvoDefaultOrder : order);
+    if (notANumberOut)
+        *notANumberOut = notANumber;
     return {lines.join(u'\n'), params};
 }
 

@@ -83,12 +83,14 @@ inline const QString VissSvoDefaultOrder = QStringLiteral("PER_FULL_NAME");
 
 // The detailed list of a tab (every tab but the summary). `order` is a clause given by
 // VissOrderOf or the default, with its direction.
+// "По счету:" or "ID:" ticked with a text that is no whole number lists nothing, and
+// `notANumber` (when given) says why; it is emptied otherwise.
 TVissSql BuildVissListSql(const TDialect& dialect, TVissTab tab, const TVissFilters& f,
-                          const QString& order = VissDefaultOrder);
+                          const QString& order = VissDefaultOrder, QString* notANumber = nullptr);
 // The summary by specialist, client or registrar: PER_NO, PER_FULL_NAME, VIS_COUNT,
-// HOURS_PLAN, HOURS_FACT, MEAN_PLAN, MEAN_FACT.
+// HOURS_PLAN, HOURS_FACT, MEAN_PLAN, MEAN_FACT. "По счету:" as in the list.
 TVissSql BuildVissSvoSql(const TDialect& dialect, TVissSvoBy by, const TVissFilters& f,
-                         const QString& order = VissSvoDefaultOrder);
+                         const QString& order = VissSvoDefaultOrder, QString* notANumber = nullptr);
 
 // The order a title click on a grid field gives (a calculated field by the column it shows);
 // empty for a field the list does not sort by.

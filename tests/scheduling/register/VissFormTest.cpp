@@ -194,6 +194,35 @@ TEST_P(VissFormTest, ReadOnlyRightRefusesEveryWriteInTheDataLayer)
     EXPECT_FALSE(w.RegDM().InsertVisit(102));
     EXPECT_EQ(Count("select count(*) from VISITS"), 4);
     EXPECT_EQ(Dialogs_.Shown().size(), 3u);
+    // The edit button is "Просмотр": the visit opens to be looked at, and nothing is stored
+    // whatever its editor answers.
+    EXPECT_EQ(w.UpdExeBtn->text(), QStringLiteral("&Просмотр"));
+    RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TFakeVisEditor>());
+    Runner.Queue(FillAndOk({{"VIS_NOTES", QStringLiteral("Чужая правка")}}));
+    EXPECT_FALSE(w.RegDM().EditVisit(V1));
+    EXPECT_EQ(Runner.Shown(), 1);
+    EXPECT_EQ(Count("select count(*) from VISITS where VIS_NOTES is not null"), 0);
+    EXPECT_FALSE(Db()->InTransaction());
+    RegisterVisitEditor(QStringLiteral("TVisForm"), {});
+}
+
+// "ID:" and "По счету:" with a text that is no number list nothing, and the register says why.
+TEST_P(VissFormTest, ANumberFilterThatIsNoNumberListsNothingAndSaysSo)
+{
+    TVissForm& w = Open();
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_TRUE(w.NumberNoteL->isHidden());
+    w.VisNoE->setText(QStringLiteral("12а"));
+    Q_EMIT w.VisNoE->textEdited(w.VisNoE->text());
+    EXPECT_TRUE(w.VisNoCB->isChecked());
+    w.InitRefreshAll();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(w.NumberNoteL->isHidden());
+    EXPECT_TRUE(w.NumberNoteL->text().startsWith(QStringLiteral("ID:")));
+    w.VisNoE->setText(QString::number(V1, 'f', 0));
+    w.InitRefreshAll();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_TRUE(w.NumberNoteL->isHidden());
 }
 
 TEST_P(VissFormTest, OwnDataRightFixesTheSpecialist)
@@ -283,8 +312,19 @@ TEST_P(VissFormTest, CaptionsByProfile)
     };
     EXPECT_EQ(groups(), (QStringList{"Заявки", "Бронь", "-", "Заселения:"}));
     EXPECT_EQ(w.StatCBs[4]->toolTip(), QStringLiteral("Обычная"));
+    // A residence opens its residents' cards only while the clients window is open.
+    EXPECT_FALSE(w.UpdatePatientBtn->isEnabled());
+    bool clients = true;
+    RegisterClientModule([&clients] { return clients; }, {});
+    w.ApplyEditionCaptions();
+    EXPECT_TRUE(w.UpdatePatientBtn->isEnabled());
+    clients = false;
+    w.ApplyEditionCaptions();
+    EXPECT_FALSE(w.UpdatePatientBtn->isEnabled());
     ProfileCode = QStringLiteral("KARVELIN");
     w.ApplyEditionCaptions();
+    EXPECT_TRUE(w.UpdatePatientBtn->isEnabled());
+    RegisterClientModule({}, {});
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Общий учет приемов"));
     EXPECT_EQ(w.DetPanel->text(), QStringLiteral("Приемы - детальный перечень"));
     EXPECT_EQ(groups(), (QStringList{"Обращения:", "Записи:", "Консультац:", "Лечения:"}));

@@ -113,14 +113,26 @@ TEST_P(VissSqlTest, EachTabAndFilterListsItsVisits)
              f.VisNoText = QStringLiteral(" 1000 ");
          },
          [](VissSqlTest& t) { return std::set<double>{t.V1}; }},
-        {"ID not a number adds nothing", TVissTab::Detailed,
+        {"ID not a number lists nothing", TVissTab::Detailed,
          [](TVissFilters& f) {
              f.ByVisNo = true;
              f.VisNoText = QStringLiteral("1' or '1'='1");
          },
+         [](VissSqlTest&) { return std::set<double>{}; }},
+        {"ID empty adds nothing", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.ByVisNo = true;
+             f.VisNoText = QStringLiteral("  ");
+         },
          [](VissSqlTest& t) {
              return std::set<double>{t.V1, t.V3, t.V6};
          }},
+        {"course number not a number lists nothing", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.ByOrd = true;
+             f.OrdText = QStringLiteral("77а");
+         },
+         [](VissSqlTest&) { return std::set<double>{}; }},
         {"by course number", TVissTab::Detailed,
          [](TVissFilters& f) {
              f.ByOrd = true;
@@ -186,10 +198,23 @@ TEST_P(VissSqlTest, EachTabAndFilterListsItsVisits)
         TVissFilters f = Today();
         if (c.Set)
             c.Set(f);
-        const TVissSql sql = BuildVissListSql(Db()->Dialect(), c.Tab, f);
+        QString said;
+        const TVissSql sql = BuildVissListSql(Db()->Dialect(), c.Tab, f, VissDefaultOrder, &said);
         EXPECT_FALSE(sql.Text.contains(QStringLiteral("1'"))) << "typed text in the SQL";
         EXPECT_EQ(Keys(sql), c.Expect(*this));
+        // Only a number filter's text that is no number is said.
+        const bool noNumber = QString::fromUtf8(c.Name).contains(QStringLiteral("not a number"));
+        EXPECT_EQ(said.isEmpty(), !noNumber) << said.toStdString();
     }
+    // The summary takes "По счету:" too and says so.
+    TVissFilters f = Today();
+    f.ByOrd = true;
+    f.OrdText = QStringLiteral("семь");
+    QString said;
+    const TVissSql svo =
+        BuildVissSvoSql(Db()->Dialect(), TVissSvoBy::Doc, f, VissSvoDefaultOrder, &said);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("По счету:"))) << said.toStdString();
+    EXPECT_TRUE(Keys(svo, "PER_NO").empty());
 }
 
 TEST_P(VissSqlTest, SummaryCountsAVisitOnceWhateverThePostsOfItsSpecialist)
