@@ -211,22 +211,71 @@ int AddSetDishes(TOrdsDM& dm, const QString& koText, const QList<QPair<QString, 
     return added;
 }
 
-int DoneSelectedDishes(TOrdsDM& dm, const QList<double>& ojbNos)
+namespace {
+
+// Marks one dish line done: the order's opening date and time, as "ДАТА:" shows it, and the
+// specialists the course module holds; a verified line is left alone.
+bool DoneDish(TOrdsDM& dm, const QDateTime& start, double ojbNo)
 {
-    if (!dm.CanWriteLines(false))
-        return 0;
-    const QDate date = dm.UdiQuery().FieldByName(QStringLiteral("ORD_STRT")).AsDateTime().date();
+    const auto doc = [](double v) { return v != 0 ? QVariant(v) : QVariant(); };
+    TQuery q(dm.Database());
+    q.SetSql(QStringLiteral("update ORDJOB set OJB_DATE = :OjbDate, OJB_DOC_NO = :OjbDocNo, "
+                            "OJB_MED_NO = :OjbMedNo, OJB_ME3_NO = :OjbMe3No, OJB_ME4_NO = "
+                            ":OjbMe4No where (OJB_NO = :OjbNo) and ((OJB_CHECK is null) or "
+                            "(OJB_CHECK <> 1))"));
+    q.SetParam(QStringLiteral("OjbDate"), start.isValid() ? QVariant(start) : QVariant());
+    q.SetParam(QStringLiteral("OjbDocNo"), doc(dm.LineDoc1No));
+    q.SetParam(QStringLiteral("OjbMedNo"), doc(dm.LineDoc2No));
+    q.SetParam(QStringLiteral("OjbMe3No"), doc(dm.LineDoc3No));
+    q.SetParam(QStringLiteral("OjbMe4No"), doc(dm.LineDoc4No));
+    q.SetParam(QStringLiteral("OjbNo"), ojbNo);
+    return q.ExecSql() > 0;
+}
+
+// The lines marked done inside a savepoint of the order's transaction; the list and the totals
+// follow.
+int DoneDishes(TOrdsDM& dm, const QList<double>& ojbNos)
+{
+    const QDateTime start = dm.UdiQuery().FieldByName(QStringLiteral("ORD_STRT")).AsDateTime();
     int done = 0;
     {
         TTransactionScope tx(dm.Database(), TTransactionScope::TMode::Savepoint);
         for (double k : ojbNos)
-            if (dm.DoneOjb(date, k))
+            if (DoneDish(dm, start, k))
                 ++done;
         tx.Commit();
     }
     dm.RefreshJobs();
     dm.CalcJobsSum();
     return done;
+}
+
+} // namespace
+
+int DoneSelectedDishes(TOrdsDM& dm, const QList<double>& ojbNos)
+{
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs))
+        return 0;
+    return DoneDishes(dm, ojbNos);
+}
+
+int DoneAllDishes(TOrdsDM& dm)
+{
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs))
+        return 0;
+    TQuery& jobs = dm.TabJobQuery();
+    if (!jobs.Active())
+        return 0;
+    QList<double> lines;
+    for (jobs.First(); !jobs.Eof(); jobs.Next()) {
+        if (jobs.FieldByName(QStringLiteral("OJB_CHECK")).AsInteger() == 1)
+            ShowWarning(L("Услуга <%1/%2> имеет признак верификации и ее изменение невозможно.")
+                            .arg(jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString(),
+                                 jobs.FieldByName(QStringLiteral("JOB_DENOTE")).AsString()));
+        else
+            lines << jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat();
+    }
+    return DoneDishes(dm, lines);
 }
 
 TSparkSale FoodOrderSale(TDatabase* db, double ordNo)

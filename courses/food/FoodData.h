@@ -92,9 +92,13 @@ double AddMenuDish(TOrdsDM& dm, const QString& koText, double jobNo);
 // The chosen set's rows as (code, quantity text): codes not in the price list and quantities that
 // are 0 or no number are skipped; one repricing after. Returns the number of lines added.
 int AddSetDishes(TOrdsDM& dm, const QString& koText, const QList<QPair<QString, QString>>& rows);
-// Marks the lines done with the order's opening date inside a savepoint of the open transaction
-// (or a transaction of its own when none is open): nothing is committed for the order.
+// Marks the lines done with the order's opening date and time (ORD_STRT, not the course module's
+// done-date) and the course module's specialists, inside a savepoint of the open transaction (or
+// a transaction of its own when none is open): nothing is committed for the order. Verified lines
+// are left alone. Returns the number of lines marked.
 int DoneSelectedDishes(TOrdsDM& dm, const QList<double>& ojbNos);
+// Every dish line of the order the same way; each verified line is named in a warning.
+int DoneAllDishes(TOrdsDM& dm);
 
 // --- the receipt ---------------------------------------------------------------------------------
 // The sale of a stored order: the done dishes (in the dishes list's order) and their total with

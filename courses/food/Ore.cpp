@@ -11,10 +11,12 @@
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -32,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -129,6 +133,17 @@ TOreForm::TOreForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     for (QPushButton* b : {JobAddBtn, JobsSetBtn}) {
         disconnect(b, nullptr, this, nullptr);
         connect(b, &QPushButton::clicked, this, [this] { InsSetBtnClick(); });
+    }
+    // Dishes are done on the order's opening date and time, not on the course module's date.
+    for (auto [button, action, run] :
+         {std::tuple{DoneBtn, "JobDoneItem", &TOreForm::DoneSelOjbsBtnClick},
+          std::tuple{DoneAllBtn, "JobDoneAllItem", &TOreForm::DoneAllOjbsBtnClick}}) {
+        disconnect(button, nullptr, this, nullptr);
+        connect(button, &QPushButton::clicked, this, [this, run] { (this->*run)(); });
+        if (QAction* a = Action(QLatin1String(action))) {
+            disconnect(a, &QAction::triggered, nullptr, nullptr);
+            connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        }
     }
     // The order's client (a guest staying in the house, a regular) is picked beside its name.
     PatSelBtn = new QPushButton(QStringLiteral("..."), PatE->parentWidget());
@@ -331,6 +346,37 @@ void TOreForm::NewCourseTypeAndTitle()
     d.CurNo = dm.OrdNumber(QStringLiteral("ORD_CRN_NO"));
     InitNewFoodOrder(dm, d);
     // A new order is a change: OK stores it.
+    Modified();
+}
+
+void TOreForm::DoneSelOjbsBtnClick()
+{
+    TOrdsDM& dm = Dm();
+    if (HasUserFunction(CourseWindowRight::NoDone))
+        return;
+    TQuery& jobs = dm.TabJobQuery();
+    if (!jobs.Active() || jobs.IsEmpty())
+        return;
+    // The selected lines, read in place (moving the list would move the grid's selection).
+    QList<double> keys;
+    const int column = jobs.FindFieldIndex(QStringLiteral("OJB_NO"));
+    for (int row : SelectedRowsInOrder(JobG))
+        keys << jobs.Value(row, column).toDouble();
+    if (keys.isEmpty() || DoneSelectedDishes(dm, keys) == 0)
+        return;
+    RefreshJobs();
+    Modified();
+}
+
+void TOreForm::DoneAllOjbsBtnClick()
+{
+    if (!Dm().CanWriteLines(TOrdLineKind::Jobs))
+        return;
+    if (Dialogs().Question(Params().JobsDoneAllQuestion, QMessageBox::Ok | QMessageBox::Cancel,
+                           QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    DoneAllDishes(Dm());
+    RefreshJobs();
     Modified();
 }
 

@@ -50,6 +50,10 @@ public:
     void ShowOrderTimes();
     // The client picker: the order's client, the client of its new lines and the name shown.
     void PatSelBtnClick();
+    // "Выполнить выбр." and "Выполнить все": the dishes done on the order's opening date and
+    // time ("ДАТА:").
+    void DoneSelOjbsBtnClick();
+    void DoneAllOjbsBtnClick();
 
     QLineEdit* TableE;
     QLineEdit* PlaceE;
