@@ -4,7 +4,9 @@
 // sold per day, the detailed list with its counters, and the stay days per person and per room.
 // Every figure counts stays (type 105) of real clients (from 100 up: the keys below are the system
 // rows, and a new database gives its first client 100); repairs and pseudonym records
-// entered through the dialog carry client 10 and never count.
+// entered through the dialog carry client 10 and never count. The original counted clients above
+// 100 only; the bound is ">= 100" on purpose, so that the first client's stays are not lost from
+// every figure.
 
 #include "scheduling/accommodation/StayGrid.h"
 
