@@ -80,12 +80,14 @@ private:
 
 void InstallCardCoursesLink()
 {
-    // The automatic charge of a new course: written, then the payments and balances shown again.
+    // The automatic charge of a new course: written, then the payments shown again on the new
+    // charge, with their balances.
     SetNewCourseCharge([](QWidget* courses, double ordNo) {
-        if (ChargeNewInvoice(ordNo) == 0)
+        const double psaNo = ChargeNewInvoice(ordNo);
+        if (psaNo == 0)
             return;
         for (TPatCardPayments* p : PaymentsBeside(courses))
-            p->InitRefreshPsa();
+            p->InitRefreshPsa(psaNo);
     });
     SetCardCoursesLink([](QWidget* page) -> ICardCourses* {
         auto* courses = page ? page->findChild<TPatCardCourses*>() : nullptr;

@@ -38,6 +38,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QString U(const char* s)
@@ -119,6 +121,12 @@ TCardCourseHandOver& CardCourseHandOver()
 {
     static TCardCourseHandOver handOver;
     return handOver;
+}
+
+double& CardNewCourseNo()
+{
+    static double key = 0;
+    return key;
 }
 
 // --- rules ---------------------------------------------------------------------------------------
@@ -683,8 +691,10 @@ bool TPatCardCourses::Writable(bool say)
     return false;
 }
 
-bool TPatCardCourses::OpenNew(const TCardCourseHandOver& handOver)
+bool TPatCardCourses::OpenNew(const TCardCourseHandOver& handOver, double* newKey)
 {
+    if (newKey)
+        *newKey = 0;
     if (!Writable() || !EnsureClientStored(this))
         return false;
     TCardCourseHandOver h = handOver;
@@ -696,12 +706,24 @@ bool TPatCardCourses::OpenNew(const TCardCourseHandOver& handOver)
         FPerNo = h.PerNo;
     }
     CardCourseHandOver() = h;
-    const bool stored = OpenRecordWindow(CourseFormByEdition(ProfileCode()), 0);
+    CardNewCourseNo() = 0;
+    bool stored = false;
+    try {
+        stored = OpenRecordWindow(CourseFormByEdition(ProfileCode()), 0);
+    } catch (...) {
+        CardCourseHandOver() = TCardCourseHandOver();
+        CardNewCourseNo() = 0;
+        throw;
+    }
     CardCourseHandOver() = TCardCourseHandOver();
-    if (stored)
-        CardStartOrderNo = SelectFloat(QStringLiteral("select MAX(ORD_NO) from ORDERS where "
-                                                      "ORD_PAT_NO = :PerNo"),
-                                       {{QStringLiteral("PerNo"), FPerNo}});
+    // The window's own key: the list may hide the new course, and the newest course of the
+    // client may be another workstation's.
+    const double key = stored ? std::exchange(CardNewCourseNo(), 0) : 0;
+    CardNewCourseNo() = 0;
+    if (newKey)
+        *newKey = key;
+    if (key != 0)
+        CardStartOrderNo = key;
     InitRefreshOrd();
     return stored;
 }
@@ -722,10 +744,10 @@ bool TPatCardCourses::OrdInsertItemClick(bool byProgramme)
         h.TrfNo = FEnc->FieldByName(QStringLiteral("ATT_TRF_NO")).AsFloat();
         h.PmtNo = FEnc->FieldByName(QStringLiteral("ATT_PMT_NO")).AsFloat();
     }
-    if (!OpenNew(h))
+    double key = 0;
+    if (!OpenNew(h, &key))
         return false;
-    // The list stands on the new course.
-    ChargeNewCourse(CurrentCourse());
+    ChargeNewCourse(key);
     return true;
 }
 

@@ -40,6 +40,10 @@ struct TCardCourseHandOver
     double EncNo = 0;
 };
 TCardCourseHandOver& CardCourseHandOver();
+// The key of the new course that the course window stored from the card's hand-over (0: none
+// stored). The card clears it before it opens the window and reads it afterwards, so the new
+// course is known by its own key whatever the courses list shows.
+double& CardNewCourseNo();
 
 // The automatic charge of a new course (a type K payment operation of its amount to pay), made by
 // the payments part of the card's page that holds `courses`; set by the module that links them.
@@ -115,8 +119,8 @@ public:
     // Commands.
     bool OrdInsertItemClick(bool byProgramme = false);
     // After a new course was stored by "Добавить" or "Счет по программе": with the private
-    // setting "Создавать начисление по новому счету автоматически" the course is charged, after
-    // the question when the setting asks for it.
+    // setting "Создавать начисление по новому счету автоматически" the course `ordNo` (the key the
+    // window stored, not the list's row) is charged, after the question when the setting asks.
     void ChargeNewCourse(double ordNo);
     // "Создать счет" of the contacts page: a course from the visit (0: none).
     bool NewCourseFromVisit(double visNo);
@@ -191,7 +195,8 @@ Q_SIGNALS:
 private:
     TCoursesFilter Filter() const;
     bool Writable(bool say = true);
-    bool OpenNew(const TCardCourseHandOver& handOver);
+    // Opens the course window on a new course; `newKey` receives the stored course's key.
+    bool OpenNew(const TCardCourseHandOver& handOver, double* newKey = nullptr);
     QString ProfileCode() const;
 
     double FPerNo;

@@ -133,6 +133,13 @@ TOrdWindowParams TOrdForm::Params()
     p.NoTariffText = GetMes(516);
     p.FixedTabs = true;
     p.CommentField = false; // the text tab holds ORD_TEXT only
+    // A service programme's course keeps the service line editor; "Добавить по договору..."
+    // hands the picker no programme, and says its own text without a tariff.
+    p.ProgrammeJobEdit = true;
+    p.ProgrammeWithoutEnc = true;
+    p.ProgrammeNoTariffText = QStringLiteral(
+        "Для вставки набора услуг укажите тариф оплаты. Чтобы тариф оплаты вставлялся "
+        "автоматически в счет, проверьте, указан ли он в карточке Клиента.");
     return p;
 }
 
@@ -395,9 +402,6 @@ void TOrdForm::CourseShown()
     setWindowTitle(DentalWindowTitle(PatE->text()));
     if (Tag != 1)
         dm.OldOrdText = DentalOrdText(dm.OrdNumber(QStringLiteral("ORD_TOTAL_PRICE")));
-    // A course of a service programme keeps its service "Изменить".
-    if (dm.OrdNumber(QStringLiteral("ORD_ENC_NO")) != 0 && !Locked())
-        JobUpdBtn->setEnabled(true);
     FollowCopyToggles();
     ShowCurrentTooth();
 }

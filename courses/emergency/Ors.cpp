@@ -152,6 +152,37 @@ TOrdWindowParams TOrsForm::Params()
     p.CodeEntryByDia = true;
     // "Услуги:", "Материалы:", "ИТОГО:" and "ИТОГО с КО:".
     p.TotalFields = {"ORD_JOBS_PRICE", "ORD_STFS_PRICE", "ORD_TOTAL_PRICE", "ORD_TOTAL_PAY"};
+    // Materials are issued and written off from the call's division; the write-off room is the
+    // write-off specialist's own.
+    p.GiveFromCourseDivision = true;
+    p.GiveWriteFromCourseDivision = true;
+    p.WriteOffFromCourseDivision = true;
+    p.WriteOffRoomOfPerson = true;
+    // The call card's own messages.
+    AddBuiltInMessages({
+        {599, "Диагнозы / параметры состояния для удаления не выделены."},
+        {600, "Удалить выделенные диагнозы / параметры состояния из курса лечения?"},
+        {601, "Услуги для удаления не выделены."},
+        {602, "Удалить выделенные услуги и связанные с ними материалы из курса лечения?"},
+        {603, "Удалить выделенные расходы материалов?"},
+        {604, "По диагнозу:"},
+        {605, "По диагнозу: "},
+        {606, "По услуге:"},
+        {607, "По услуге: "},
+        {611, "Для вставки плановых услуг по диагнозу укажите тариф оплаты."},
+        {617, "Для вставки услуг по кодам укажите тариф оплаты."},
+    });
+    p.DiaNoneMessage = 599;
+    p.DiaDeleteMessage = 600;
+    p.JobsNoneMessage = 601;
+    p.JobsDeleteQuestion = GetMes(602);
+    p.StfsDeleteMessage = 603;
+    p.JobsByDiaOff = GetMes(604);
+    p.JobsByDiaOn = GetMes(605) + QStringLiteral("%1 %2");
+    p.StfsByJobOff = GetMes(606);
+    p.StfsByJobOn = GetMes(607) + QStringLiteral("%1 %2");
+    p.NoTariffText = GetMes(611);
+    p.CodeNoTariffText = GetMes(617);
     return p;
 }
 

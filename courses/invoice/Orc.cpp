@@ -3,14 +3,15 @@
 #include "courses/invoice/JobsSep.h"
 #include "courses/invoice/OrderPrint.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Query.h"
+#include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
 #include "core/rtf/RtfCodec.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/RichEditor.h"
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -43,17 +45,36 @@ QString L(const char* s)
 
 constexpr int CardHeight = 48;
 
+// "Вид 1": as many cards as the view's height holds by OrcCardsShown, sharing the height.
+class TJobCardsView : public QListView
+{
+public:
+    using QListView::QListView;
+    int CardHeightShown() const
+    {
+        const int shown = OrcCardsShown(viewport()->height());
+        return shown > 0 ? viewport()->height() / shown : CardHeight;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QListView::resizeEvent(e);
+        doItemsLayout();
+    }
+};
+
 // One card of "Вид 1": the service's name on top, below it the unit price, the amount, the
 // quantity, the date and the code.
 class TJobCardDelegate : public QStyledItemDelegate
 {
 public:
-    explicit TJobCardDelegate(TQuery* query, QObject* parent)
-        : QStyledItemDelegate(parent), FQuery(query)
+    explicit TJobCardDelegate(TQuery* query, TJobCardsView* view)
+        : QStyledItemDelegate(view), FQuery(query), FView(view)
     {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        return {option.rect.width(), CardHeight};
+        return {option.rect.width(), FView->CardHeightShown()};
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
@@ -90,6 +111,7 @@ public:
 
 private:
     TQuery* FQuery;
+    TJobCardsView* FView;
 };
 
 // The layout (at any depth under `root`) that holds `w` directly.
@@ -194,7 +216,8 @@ TOrcForm::TOrcForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
         {"CabCapL", "Помещение:"},
         {"CurCapL", "Валюта цены :"},
         {"TotalPriceCapL", "Итого:"},
-        {"TotalPayCapL", "Итого к оплате (с КО):"}};
+        {"TotalPayCapL", "Итого к оплате (с КО):"},
+        {"StfsPriceCapL", "Итого товарно-материальные запасы (по себестоимости): "}};
     for (const auto& [name, text] : captions)
         if (auto* l = findChild<QLabel*>(QLatin1String(name)))
             l->setText(L(text));
@@ -223,20 +246,21 @@ TOrcForm::TOrcForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     JobViewsTC->setTabPosition(QTabWidget::South);
     if (QLayout* jl = LayoutHolding(JobG->parentWidget()->layout(), JobG))
         delete jl->replaceWidget(JobG, JobViewsTC);
-    CardsV = new QListView(JobViewsTC);
+    auto* cards = new TJobCardsView(JobViewsTC);
+    CardsV = cards;
     CardsV->setObjectName(QStringLiteral("CardsV"));
     CardsV->setModel(JobG->model());
     CardsV->setSelectionModel(JobG->selectionModel());
     CardsV->setSelectionMode(QAbstractItemView::ExtendedSelection);
     CardsV->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CardsV->setUniformItemSizes(true);
-    CardsV->setItemDelegate(new TJobCardDelegate(&Dm().TabJobQuery(), CardsV));
+    CardsV->setItemDelegate(new TJobCardDelegate(&Dm().TabJobQuery(), cards));
     CardsV->setContextMenuPolicy(Qt::ActionsContextMenu);
     CardsV->addActions(JobG->actions());
     JobViewsTC->addTab(CardsV, L("Вид 1"));
     JobViewsTC->addTab(JobG, L("Вид 2"));
     connect(CardsV, &QListView::doubleClicked, this, [this] {
-        if (!Locked())
+        if (JobLineEditable())
             UpdJobClick();
     });
 
@@ -275,6 +299,12 @@ void TOrcForm::BuildStandardsPanel()
             b->setParent(JobsByDiaCB->parentWidget());
             jobs->addWidget(b);
         }
+    // The standards' grid: "Дата", "Код", "Наименование", "1", "2", "Спец", "Об".
+    if (auto* model = qobject_cast<TQueryModel*>(DiaG->model()))
+        for (const auto& [field, title] :
+             {std::pair{"DIA_CODE", "Код"}, std::pair{"DIA_TEXT", "Наименование"},
+              std::pair{"PER_FULL_NAME", "Спец"}, std::pair{"OBJ_CODE", "Об"}})
+            model->SetColumnTitle(QLatin1String(field), L(title));
     DiaPrevBtn->setToolTip(L("Предыдущий стандарт"));
     DiaNextBtn->setToolTip(L("Следующий стандарт"));
     for (QAbstractButton* b :

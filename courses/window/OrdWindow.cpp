@@ -718,7 +718,7 @@ QWidget* TOrdWindowForm::BuildDiaJobTab()
     connect(JobAddBtn, &QPushButton::clicked, this, [this] { AddJobsSetClick(); });
     connect(JobUpdBtn, &QPushButton::clicked, this, [this] { UpdJobClick(); });
     connect(JobG, &QTableView::doubleClicked, this, [this] {
-        if (LinesEditable(TOrdLineKind::Jobs))
+        if (JobLineEditable())
             UpdJobClick();
     });
     connect(JobDelBtn, &QPushButton::clicked, this, [this] { DelJobsClick(); });
@@ -749,7 +749,9 @@ QWidget* TOrdWindowForm::BuildStfTab()
     StfsPriceL = new QLabel(tab);
     StfsPriceL->setObjectName(QStringLiteral("StfsPriceL"));
     sum->addStretch();
-    sum->addWidget(new QLabel(L("Материалы на сумму:"), tab));
+    auto* stfsPriceCap = new QLabel(L("Материалы на сумму:"), tab);
+    stfsPriceCap->setObjectName(QStringLiteral("StfsPriceCapL"));
+    sum->addWidget(stfsPriceCap);
     sum->addWidget(StfsPriceL);
     l->addLayout(b);
     l->addWidget(StfG);

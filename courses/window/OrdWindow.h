@@ -124,6 +124,21 @@ struct TOrdWindowParams
     bool CodeEntryByDia = false;
     // The code entry without a tariff; empty: the general window's message.
     QString CodeNoTariffText;
+    // "Удалить" of the services with no line selected: this message and nothing deleted (0: the
+    // current line is deleted).
+    int JobsNoneMessage = 0;
+    // A service programme's course keeps the service line editor ("Изменить", double click,
+    // Enter) (the dental window).
+    bool ProgrammeJobEdit = false;
+    // "Добавить по договору..." hands the picker no programme (the dental window), and its
+    // message without a tariff; empty: the code entry's.
+    bool ProgrammeWithoutEnc = false;
+    QString ProgrammeNoTariffText;
+    // "Списать" writes off from the course's division instead of the write-off store, and the
+    // write-off room of a write-off specialist is the person's own room (PER_CAB_NO) (the call
+    // card).
+    bool WriteOffFromCourseDivision = false;
+    bool WriteOffRoomOfPerson = false;
 };
 
 // Where "Списать" writes the selected material lines off.
@@ -448,6 +463,8 @@ protected:
     virtual void FitListColumns();
     // The column of `field` takes what the grid leaves over its shown columns 0..lastColumn.
     static void FitListColumn(QTableView* grid, int lastColumn, const char* field);
+    // Whether a double click or Enter on a service line opens its editor.
+    bool JobLineEditable() const;
 
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -477,6 +494,7 @@ private:
     void LockLines();
     // Whether the commands of the kind's lines may run (the grids' double click).
     bool LinesEditable(TOrdLineKind kind) const;
+    bool FJobEditOff = false; // a programme's course: no service line editor
     void FillLookups();
     void SelectCombo(QComboBox* combo, double key);
     void AfterJobsChanged();
@@ -507,7 +525,8 @@ private:
     bool FShown = false;
     QString ChangeLogText(double total, double totalKo) const;
     // Right 100091: the material lines of a service line added or edited, stamped as written off.
-    void StampJobStfs(double doc, double ojbNo);
+    // False when the window stamps nothing.
+    bool StampJobStfs(double doc, double ojbNo);
     bool FDoc1Warned = false; // the specialist-1 option warning, once per opening
     double FCurNo = 0;
     TQueryModel* FDiaModel = nullptr;

@@ -298,6 +298,12 @@ void TOrdWindowForm::SetWriteOffDoc(double perNo)
         WriteOffCab = dm.OrdNumber(QStringLiteral("ORD_CAB_NO"));
         OsfCabE->setText(CabE->text());
     }
+    if (FParams.WriteOffRoomOfPerson && perNo != 0) {
+        WriteOffCab =
+            SelectFloat(QStringLiteral("select PER_CAB_NO from PERSONS where PER_NO = :No"),
+                        {{QStringLiteral("No"), perNo}});
+        OsfCabE->setText(Name("select CAB_CODE from CABINETS where CAB_NO = :No", WriteOffCab));
+    }
 }
 
 void TOrdWindowForm::OsfDocBtnClick()

@@ -264,11 +264,15 @@ void TOrdWindowForm::AddJobsSetClick()
 void TOrdWindowForm::AddJobsByProgrammeClick()
 {
     TOrdsDM& dm = Dm();
-    if (!dm.CanWriteLines(TOrdLineKind::Jobs) || dm.OrdNumber(QStringLiteral("ORD_ENC_NO")) == 0)
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs) ||
+        (!FParams.ProgrammeWithoutEnc && dm.OrdNumber(QStringLiteral("ORD_ENC_NO")) == 0))
         return;
     if (dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) == 0) {
-        ShowWarning(L("Для вставки группы услуг укажите тариф оплаты. Чтобы тариф оплаты "
-                      "вставлялся автоматически в счет, проверьте, указан ли он в карте Клиента."));
+        ShowWarning(!FParams.ProgrammeNoTariffText.isEmpty()
+                        ? FParams.ProgrammeNoTariffText
+                        : L("Для вставки группы услуг укажите тариф оплаты. Чтобы тариф оплаты "
+                            "вставлялся автоматически в счет, проверьте, указан ли он в карте "
+                            "Клиента."));
         return;
     }
     if (!ProgrammePicker()) {
@@ -277,7 +281,7 @@ void TOrdWindowForm::AddJobsByProgrammeClick()
         return;
     }
     TProgrammeServicesRequest req;
-    req.EncNo = dm.OrdNumber(QStringLiteral("ORD_ENC_NO"));
+    req.EncNo = FParams.ProgrammeWithoutEnc ? 0 : dm.OrdNumber(QStringLiteral("ORD_ENC_NO"));
     req.PerNo = dm.OrdNumber(QStringLiteral("ORD_PAT_NO"));
     req.TariffNo = dm.OrdNumber(QStringLiteral("ORD_TRF_NO"));
     req.TariffName = TrfCB->currentText();
@@ -312,11 +316,11 @@ void TOrdWindowForm::AddJobsByStandardClick()
     Modified();
 }
 
-void TOrdWindowForm::StampJobStfs(double doc, double ojbNo)
+bool TOrdWindowForm::StampJobStfs(double doc, double ojbNo)
 {
     if (FParams.Stamp == TOrdWindowParams::TStamp::None ||
         !HasUserFunction(CourseWindowRight::AutoStamp))
-        return;
+        return false;
     TOrdsDM& dm = Dm();
     const bool fromCourse = FParams.Stamp == TOrdWindowParams::TStamp::Course;
     const double store = fromCourse ? dm.OrdNumber(QStringLiteral("ORD_DIV_NO")) : WriteOffStore;
@@ -324,6 +328,7 @@ void TOrdWindowForm::StampJobStfs(double doc, double ojbNo)
     dm.DoneOjbOsfs(OsfDocCB->isChecked(), OsfCabCB->isChecked(), OsfDateLine(),
                    dm.OrdNumber(QStringLiteral("ORD_PMT_NO")), OsfPlaE->text(), store, cab, doc,
                    OsfPlaCB->isChecked(), ojbNo);
+    return true;
 }
 
 void TOrdWindowForm::UpdJobClick()
@@ -332,9 +337,11 @@ void TOrdWindowForm::UpdJobClick()
     TQuery& jobs = dm.TabJobQuery();
     if (jobs.Active() && !jobs.IsEmpty() && dm.UpdOjb())
         Modified();
-    if (jobs.Active() && !jobs.IsEmpty())
+    // The stamp is the course's change too: it is stored with the course, as the edit is.
+    if (jobs.Active() && !jobs.IsEmpty() &&
         StampJobStfs(jobs.FieldByName(QStringLiteral("OJB_DOC_NO")).AsFloat(),
-                     jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat());
+                     jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat()))
+        Modified();
     AfterJobsChanged();
     RefreshStfs();
 }
@@ -345,6 +352,11 @@ void TOrdWindowForm::DelJobsClick()
     TQuery& jobs = dm.TabJobQuery();
     if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return;
+    if (FParams.JobsNoneMessage != 0 &&
+        SelectedKeys(JobG, jobs, QStringLiteral("OJB_NO")).isEmpty()) {
+        ShowMessage(GetMes(FParams.JobsNoneMessage));
+        return;
+    }
     QList<double> keys;
     const bool asked = ForEachSelectedRow(
         jobs, JobG, QStringLiteral("OJB_NO"),
@@ -553,7 +565,8 @@ TOsfWriteOff TOrdWindowForm::WriteOffTarget() const
     TOsfWriteOff t;
     t.Date = OsfDateLine();
     t.PmtNo = Dm().OrdNumber(QStringLiteral("ORD_PMT_NO"));
-    t.WarNo = WriteOffStore;
+    t.WarNo = FParams.WriteOffFromCourseDivision ? Dm().OrdNumber(QStringLiteral("ORD_DIV_NO"))
+                                                 : WriteOffStore;
     t.CabNo = WriteOffCab;
     t.DocNo = WriteOffDoc;
     t.PlaNum = OsfPlaE->text();

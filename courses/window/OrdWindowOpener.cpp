@@ -143,7 +143,10 @@ bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make,
     const double user = MainState().UserNo;
     TOrdOpenContext ctx;
     bool stored = false;
+    KeptCardEntries().clear();
     if (ordNo == 0) {
+        // The client card reads back the key of the course it handed over.
+        const bool fromCard = CardCourseHandOver().Set;
         dm->NewOrd = NewOrderFromCardHandOver(ordType);
         // The key is drawn and locked before the protocol's transaction begins, so that other
         // workstations see the lock at once.
@@ -155,11 +158,17 @@ bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make,
         } catch (...) {
             ReleaseOrderLock(db, user, ctx.PresetKey);
             CourseOpenContext() = TOrdOpenContext();
+            KeptCardEntries().clear();
             throw;
         }
         ReleaseOrderLock(db, user, ctx.PresetKey);
-        if (stored)
+        // A discarded new course takes its card entries with it.
+        KeptCardEntries().clear();
+        if (stored) {
             LastNewCourseNo() = ctx.PresetKey;
+            if (fromCard)
+                CardNewCourseNo() = ctx.PresetKey;
+        }
     } else {
         ctx.LockRefused = !TakeOrderLock(db, user, ordNo);
         CourseOpenContext() = ctx;
@@ -169,8 +178,14 @@ bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make,
             if (!ctx.LockRefused)
                 ReleaseOrderLock(db, user, ordNo);
             CourseOpenContext() = TOrdOpenContext();
+            RestoreKeptCardEntries(db);
             throw;
         }
+        // The card entries written from the window stay when the course itself is not stored.
+        if (stored)
+            KeptCardEntries().clear();
+        else
+            RestoreKeptCardEntries(db);
         if (!ctx.LockRefused)
             ReleaseOrderLock(db, user, ordNo);
     }

@@ -341,10 +341,13 @@ void TOrdWindowForm::ApplyCommandStates()
     TOrdsDM& dm = Dm();
     ApplyCreationRights();
     const bool programme = dm.OrdNumber(QStringLiteral("ORD_ENC_NO")) != 0;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{KoE, TrfCB, PmtCB, JobsSetBtn, JobAddBtn, JobUpdBtn})
+    for (QWidget* w : std::initializer_list<QWidget*>{KoE, TrfCB, PmtCB, JobsSetBtn, JobAddBtn})
         w->setEnabled(w->isEnabled() && !programme);
     Action(QStringLiteral("JobInsItem"))->setEnabled(!programme);
+    // The service line editor goes with its button: double click and Enter too.
+    FJobEditOff = programme && !FParams.ProgrammeJobEdit;
+    JobUpdBtn->setEnabled(JobUpdBtn->isEnabled() && !FJobEditOff);
+    Action(QStringLiteral("JobUpdItem"))->setEnabled(!FJobEditOff);
     EncJobsBtn->setEnabled(programme);
     // Own data only: specialist 1 of another person stays.
     if (HasUserFunction(CourseWindowRight::OwnOnly) &&
@@ -421,6 +424,11 @@ void TOrdWindowForm::ApplyGuards()
 bool TOrdWindowForm::LinesEditable(TOrdLineKind kind) const
 {
     return !LinesLocked() || Dm().PaidLinesAllowed().Allows(kind);
+}
+
+bool TOrdWindowForm::JobLineEditable() const
+{
+    return LinesEditable(TOrdLineKind::Jobs) && !FJobEditOff;
 }
 
 bool TOrdWindowForm::KeepEnabledWhenLocked(QWidget* w) const

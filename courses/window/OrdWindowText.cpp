@@ -65,10 +65,124 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace OrdWindowParts;
 
 // --- card entries
 // ---------------------------------------------------------------------------------
+
+namespace {
+
+QList<QVariantMap> ReadRows(TDatabase& db, const QString& sql, double key)
+{
+    TQuery q(&db);
+    q.SetSql(sql);
+    q.SetParam(QStringLiteral("K"), key);
+    QList<QVariantMap> rows;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QVariantMap row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row.insert(q.FieldName(i).toUpper(), q.Fields(i).Value());
+        rows << row;
+    }
+    return rows;
+}
+
+void InsertRow(TDatabase& db, const QString& table, const QVariantMap& row)
+{
+    QStringList columns, values;
+    QVariantMap params;
+    int i = 0;
+    for (auto it = row.cbegin(); it != row.cend(); ++it, ++i) {
+        if (!TDatabase::IsIdentifier(it.key()))
+            throw EDatabaseError(QStringLiteral("Недопустимое имя столбца: ") + it.key());
+        columns << it.key();
+        values << QStringLiteral(":P%1").arg(i);
+        params.insert(QStringLiteral("P%1").arg(i), it.value());
+    }
+    TQuery q(&db);
+    q.SetSql(
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.ExecSql();
+}
+
+void ExecKeyed(TDatabase& db, const QString& sql, double key)
+{
+    TQuery q(&db);
+    q.SetSql(sql);
+    q.SetParam(QStringLiteral("K"), key);
+    q.ExecSql();
+}
+
+} // namespace
+
+QMap<double, TKeptCardEntry>& OrdWindowParts::KeptCardEntries()
+{
+    static QMap<double, TKeptCardEntry> kept;
+    return kept;
+}
+
+void OrdWindowParts::KeepCardEntry(TDatabase& db, double noteNo)
+{
+    TKeptCardEntry entry;
+    const QList<QVariantMap> note =
+        ReadRows(db, QStringLiteral("select * from NOTES where NOTE_NO = :K"), noteNo);
+    entry.Exists = !note.isEmpty();
+    if (entry.Exists) {
+        entry.Note = note.first();
+        entry.Params =
+            ReadRows(db, QStringLiteral("select * from ORDPAS where OPA_NOTE_NO = :K"), noteNo);
+    }
+    KeptCardEntries().insert(noteNo, entry);
+}
+
+void OrdWindowParts::RestoreKeptCardEntries(TDatabase& db)
+{
+    const QMap<double, TKeptCardEntry> kept = std::exchange(KeptCardEntries(), {});
+    if (kept.isEmpty())
+        return;
+    try {
+        TTransactionScope tx(&db);
+        bool notes = false, params = false;
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            if (!it->Exists) {
+                ExecKeyed(db, QStringLiteral("delete from NOTES where NOTE_NO = :K"), it.key());
+                continue;
+            }
+            ExecKeyed(db, QStringLiteral("delete from ORDPAS where OPA_NOTE_NO = :K"), it.key());
+            ExecKeyed(db, QStringLiteral("delete from NOTES where NOTE_NO = :K"), it.key());
+            InsertRow(db, QStringLiteral("NOTES"), it->Note);
+            for (const QVariantMap& row : it->Params)
+                InsertRow(db, QStringLiteral("ORDPAS"), row);
+            notes = true;
+            params = params || !it->Params.isEmpty();
+        }
+        // The keys drawn for the rows written again stay drawn: a sequence that went back with
+        // the rolled-back work is moved past them.
+        if (notes)
+            db.NextSequenceValue(QStringLiteral("NOTE_NO_SEQ"));
+        if (params)
+            db.NextSequenceValue(QStringLiteral("OPA_NO_SEQ"));
+        tx.Commit();
+    } catch (const EDatabaseError& e) {
+        ShowError(L("Записи в карте не сохранены: ") + e.Message);
+    }
+}
+
+namespace {
+QList<double> CourseNoteKeys(TDatabase& db, double ordNo)
+{
+    QList<double> keys;
+    for (const QVariantMap& row :
+         ReadRows(db, QStringLiteral("select NOTE_NO from NOTES where NOTE_ORD_NO = :K"), ordNo))
+        keys << row.value(QStringLiteral("NOTE_NO")).toDouble();
+    return keys;
+}
+} // namespace
 
 void TOrdWindowForm::InsNoteClick()
 {
@@ -88,10 +202,15 @@ void TOrdWindowForm::InsNoteClick()
         udi->NewDocNo = dm.OrdNumber(QStringLiteral("ORD_DOC1_NO"));
         udi->NewNoteType = QStringLiteral("D");
     }
+    TDatabase& db = *dm.Database();
+    const QList<double> before = CourseNoteKeys(db, dm.OrdNo());
     const bool stored = OpenRecordWindow(RecordForm::OrvNote, 0);
     if (TUdiDM* udi = UdiDM())
         udi->NewNoteType.clear();
     if (stored) {
+        for (double key : CourseNoteKeys(db, dm.OrdNo()))
+            if (!before.contains(key))
+                KeepCardEntry(db, key);
         RefreshNotes();
         Modified();
     }
@@ -105,9 +224,11 @@ void TOrdWindowForm::UpdNoteClick()
         ShowMessage(L("Окно \"Запись в карте\" в этой версии недоступно."));
         return;
     }
-    if (OpenRecordWindow(RecordForm::OrvNote,
-                         FNotes->FieldByName(QStringLiteral("NOTE_NO")).AsFloat()))
+    const double key = FNotes->FieldByName(QStringLiteral("NOTE_NO")).AsFloat();
+    if (OpenRecordWindow(RecordForm::OrvNote, key)) {
+        KeepCardEntry(*Dm().Database(), key);
         RefreshNotes();
+    }
 }
 
 void TOrdWindowForm::DelNoteClick()
@@ -116,8 +237,10 @@ void TOrdWindowForm::DelNoteClick()
         return;
     if (!AskYesNo(L("Удалить запись в карте?")))
         return;
+    const double key = FNotes->FieldByName(QStringLiteral("NOTE_NO")).AsFloat();
     ExecSqlText(QStringLiteral("delete from NOTES where NOTE_NO = :No"),
-                {{QStringLiteral("No"), FNotes->FieldByName(QStringLiteral("NOTE_NO")).AsFloat()}});
+                {{QStringLiteral("No"), key}});
+    KeepCardEntry(*Dm().Database(), key);
     RefreshNotes();
     Modified();
 }
@@ -228,10 +351,20 @@ void TOrdWindowForm::IndentText(int delta)
 
 void TOrdWindowForm::ParagraphBackgroundClick()
 {
-    const auto answer = Dialogs().Question(L("Сделать фон выбранного параграфа прозрачным??\n(ДА - "
-                                             "сделать прозрачным; Нет - выбрать цвет)"),
-                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                           QMessageBox::Cancel);
+    QMessageBox::StandardButton answer;
+    {
+        // The dialogs service titles its boxes with AppTitle: lent the question's own title.
+        const struct TTitle
+        {
+            QString Saved = AppTitle;
+            ~TTitle() { AppTitle = Saved; }
+        } restore;
+        AppTitle = L("Фон параграфа");
+        answer = Dialogs().Question(L("Сделать фон выбранного параграфа прозрачным??\n(ДА - "
+                                      "сделать прозрачным; Нет - выбрать цвет)"),
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                    QMessageBox::Cancel);
+    }
     QTextCursor c = TextM->textCursor();
     QTextBlockFormat f = c.blockFormat();
     if (answer == QMessageBox::Yes) {

@@ -2,16 +2,18 @@
 
 #include "catalogue/diagnoses/DiasSel.h"
 #include "clients/card/PatCardCourses.h"
-#include "core/shell/ModuleNames.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "courses/Courses.h"
 #include "courses/dental/DentalCourse.h"
 #include "courses/dental/DiasSem.h"
 #include "courses/dental/OrdForm.h"
+#include "courses/invoice/JobsSep.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -405,6 +407,44 @@ TEST_P(OrdFormTest, ItsTabsTextPageAndMaterialCommandsAreTheDentalOnes)
     });
     OpenRecordWindow(RecordForm::Ord, 500);
     EXPECT_TRUE(Runner.AllUsed());
+}
+
+// A service programme's course keeps its service line editor here; "Добавить по договору..."
+// hands the programme picker no programme, and without a tariff says so in the dental words.
+TEST_P(OrdFormTest, AProgrammesCourseKeepsTheLineEditorAndPicksWithoutTheProgramme)
+{
+    Exec("update ORDERS set ORD_ENC_NO = 80 where ORD_NO = 500");
+    QList<TProgrammeServicesRequest> requests;
+    RegisterProgrammeServicesPicker(
+        [&requests](const TProgrammeServicesRequest& r, QList<TServiceSetRow>&) {
+            requests << r;
+            return false;
+        });
+    Runner.Queue([this](QDialog* d) {
+        TOrdForm* f = Form(d);
+        EXPECT_TRUE(f->JobUpdBtn->isEnabled());
+        EXPECT_TRUE(f->Action(QStringLiteral("JobUpdItem"))->isEnabled());
+        const int shown = Runner.Shown();
+        Runner.QueueResult(2); // the line editor
+        Q_EMIT f->JobG->doubleClicked(f->JobG->model()->index(0, 0));
+        EXPECT_EQ(Runner.Shown(), shown + 1);
+        f->EncJobsBtn->click();
+        Dm->SetOrdValue(QStringLiteral("ORD_TRF_NO"), 0);
+        Dialogs_.Clear();
+        f->EncJobsBtn->click();
+        EXPECT_EQ(Dialogs_.ShownTexts(),
+                  QStringList{QStringLiteral(
+                      "Для вставки набора услуг укажите тариф оплаты. Чтобы тариф оплаты "
+                      "вставлялся автоматически в счет, проверьте, указан ли он в карточке "
+                      "Клиента.")});
+        return 2;
+    });
+    OpenRecordWindow(RecordForm::Ord, 500);
+    RegisterProgrammeServices();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].EncNo, 0);
+    EXPECT_EQ(requests[0].PerNo, 61);
+    EXPECT_EQ(requests[0].TariffNo, 1);
 }
 
 KV_INSTANTIATE_ENGINES(OrdFormTest);

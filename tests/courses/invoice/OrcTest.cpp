@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -206,6 +207,24 @@ TEST_P(OrcWindowTest, ItsOwnCaptionsTheStandardsPanelAndTheCharacterFormats)
             EXPECT_EQ(caption("CurCapL"), QStringLiteral("Валюта цены :"));
             EXPECT_EQ(caption("TotalPriceCapL"), QStringLiteral("Итого:"));
             EXPECT_EQ(caption("TotalPayCapL"), QStringLiteral("Итого к оплате (с КО):"));
+            EXPECT_EQ(caption("StfsPriceCapL"),
+                      QStringLiteral("Итого товарно-материальные запасы (по себестоимости): "));
+            // The standards' grid under its own titles.
+            QStringList titles;
+            for (int v = 0; v < f->DiaG->model()->columnCount(); ++v)
+                if (const int c = f->DiaG->horizontalHeader()->logicalIndex(v);
+                    !f->DiaG->isColumnHidden(c))
+                    titles << f->DiaG->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_EQ(titles, (QStringList{QStringLiteral("Дата"), QStringLiteral("Код"),
+                                           QStringLiteral("Наименование"), QStringLiteral("1"),
+                                           QStringLiteral("2"), QStringLiteral("Спец"),
+                                           QStringLiteral("Об")}));
+            // "Вид 1" shows as many cards as OrcCardsShown gives for its height, sharing it.
+            f->JobViewsTC->setCurrentWidget(f->CardsV);
+            f->CardsV->resize(400, 480 + f->CardsV->height() - f->CardsV->viewport()->height());
+            const int height = f->CardsV->viewport()->height();
+            EXPECT_EQ(f->CardsV->visualRect(f->CardsV->model()->index(0, 0)).height(),
+                      height / OrcCardsShown(height));
             // "Стандарты" opens only for a course that has them; its button closes it, the mode
             // box shows it again.
             EXPECT_EQ(f->StandardsP->isVisibleTo(f), withStandards);

@@ -1,15 +1,16 @@
 #include "CoursesFixture.h"
 
 #include "clients/card/PatCardCourses.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/IniFile.h"
+#include "core/lib/LibPickers.h"
 #include "core/lib/SheetReader.h"
 #include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "courses/Courses.h"
@@ -264,6 +265,155 @@ TEST_P(OrdWindowTest, CardEntriesOpenTheEntryEditorWithTheCoursesHandOver)
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(handedCourse, 500);
     EXPECT_EQ(handedClient, 61);
+}
+
+// A card entry is stored by its own editor: what the user confirmed there stays, whatever the
+// course window does next (OK on a course otherwise unchanged, or leaving a closed course).
+TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWith)
+{
+    TUdiDM udi(Db(), nullptr);
+    SetUdiDM(&udi);
+    // The entry editor stands in here: it writes as the real one does, in the course's
+    // transaction, and says it stored.
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::OrvNote, [](double key) {
+        if (key == 0) {
+            Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO, NOTE_TITLE) values "
+                 "(703, 500, 61, 'Новая')");
+            return true;
+        }
+        Exec("update NOTES set NOTE_TITLE = 'Исправлено' where NOTE_NO = :No", {{"No", key}});
+        Exec("update ORDPAS set OPA_PAS_TEXT = 'новое' where OPA_NOTE_NO = :No", {{"No", key}});
+        return true;
+    });
+    const struct
+    {
+        const char* Name;
+        bool Closed; // the course is closed: opened locked, left by "Отмена"
+        bool Unlock; // ... unlocked (right 100018), entries added and deleted, left by "Отмена"
+    } cases[] = {{"OK on the unchanged course", false, false},
+                 {"Cancel on a closed course", true, false},
+                 {"Cancel on an unlocked course, leaving its changes", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("delete from NOTES");
+        Exec("delete from ORDPAS");
+        Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO, NOTE_TITLE, NOTE_DATE) values "
+             "(701, 500, 61, 'Осмотр', :D1), (702, 500, 61, 'Лишняя', :D2)",
+             {{"D1", QDateTime(QDate(2026, 3, 3), QTime(10, 0))},
+              {"D2", QDateTime(QDate(2026, 3, 2), QTime(10, 0))}});
+        Exec("insert into ORDPAS (OPA_NO, OPA_ORD_NO, OPA_NOTE_NO, OPA_PAS_TEXT) values "
+             "(1, 500, 701, 'старое')");
+        const QVariant paid =
+            c.Closed ? QVariant(QDateTime(QDate(2026, 3, 3), QTime(12, 0))) : QVariant();
+        Exec("update ORDERS set ORD_PAID = :Paid where ORD_NO = 500", {{"Paid", paid}});
+        if (c.Unlock)
+            Rights << CourseWindowRight::Unlock;
+        Runner.Queue([&](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            EXPECT_EQ(f->Locked(), c.Closed);
+            if (c.Unlock)
+                f->UnlockItemClick();
+            f->LeftPC->setCurrentWidget(f->NoteTS);
+            f->RefreshNotes();
+            f->NoteG->selectRow(0);
+            f->UpdNoteClick(); // 701, the latest
+            if (c.Unlock) {
+                f->InsNoteClick();
+                f->NoteG->selectRow(f->NoteG->model()->rowCount() - 1); // 702, the oldest
+                Dialogs_.QueueAnswer(QMessageBox::Yes);
+                f->DelNoteClick();
+                Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without storing the course
+            }
+            (c.Closed ? f->CancelBtn : f->OKBtn)->click();
+            return 0;
+        });
+        Dialogs_.Clear();
+        EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, 500));
+        EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+        EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 701 and NOTE_TITLE = "
+                        "'Исправлено'"),
+                  1);
+        EXPECT_EQ(Count("select COUNT(*) from ORDPAS where OPA_NOTE_NO = 701 and OPA_PAS_TEXT = "
+                        "'новое'"),
+                  1);
+        EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 703"), c.Unlock ? 1 : 0);
+        EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 702"), c.Unlock ? 0 : 1);
+        // The course itself is as it was: the unlocking was left.
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_PAID is null"),
+                  c.Closed ? 0 : 1);
+        EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0);
+        Rights.remove(CourseWindowRight::Unlock);
+    }
+    RegisterRecordOpener(RecordForm::OrvNote, previous);
+    SetUdiDM(nullptr);
+}
+
+// Right 100091 stamps a service line's materials after "Изменить", also when the line editor was
+// left without a change: the stamp is stored with the course on OK.
+TEST_P(OrdWindowTest, TheStampAfterAServiceEditIsStoredWithTheCourse)
+{
+    Rights << CourseWindowRight::AutoStamp;
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE, "
+         "OSF_WAR_NO) values (1, 500, 2, 401, 1, 3), (2, 500, 2, 402, 2, 3)");
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        f->SetWriteOffStore(4);
+        EXPECT_TRUE(Dm->TabJobQuery().Locate(QStringLiteral("OJB_NO"), 2));
+        Runner.Queue([](QDialog*) { return 2; }); // the line editor, left unchanged
+        f->UpdJobClick();
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Orv, 500));
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 2 and OSF_WAR_NO = 4"), 2);
+}
+
+// A service programme's course opens no service line editor: its button, its menu item (Enter)
+// and a double click on a line alike.
+TEST_P(OrdWindowTest, AProgrammesCourseOpensNoServiceLineEditor)
+{
+    Exec("update ORDERS set ORD_ENC_NO = 80 where ORD_NO = 500");
+    Runner.Queue([this](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        EXPECT_FALSE(f->JobUpdBtn->isEnabled());
+        EXPECT_FALSE(f->Action(QStringLiteral("JobUpdItem"))->isEnabled());
+        EXPECT_TRUE(f->EncJobsBtn->isEnabled());
+        const int shown = Runner.Shown();
+        Q_EMIT f->JobG->doubleClicked(f->JobG->model()->index(0, 0));
+        EXPECT_EQ(Runner.Shown(), shown);
+        return 2;
+    });
+    OpenRecordWindow(RecordForm::Orv, 500);
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+// "Фон параграфа" asks under its own title; the program's title is back afterwards.
+TEST_P(OrdWindowTest, TheParagraphBackgroundQuestionHasItsOwnTitle)
+{
+    struct TTitledDialogs : TScriptedDialogs
+    {
+        QStringList Titles;
+        QMessageBox::StandardButton Question(const QString& text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton,
+                                             QMessageBox::Icon icon) override
+        {
+            Titles << AppTitle;
+            return TScriptedDialogs::Question(text, buttons, defaultButton, icon);
+        }
+    };
+    const QString appTitle = AppTitle;
+    QStringList titles;
+    Runner.Queue([&](QDialog* d) {
+        TTitledDialogs dialogs;
+        dialogs.QueueAnswer(QMessageBox::Cancel);
+        Form(d)->ParagraphBackgroundClick();
+        titles = dialogs.Titles;
+        return 2;
+    });
+    OpenRecordWindow(RecordForm::Orv, 500);
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Фон параграфа")});
+    EXPECT_EQ(AppTitle, appTitle);
 }
 
 TEST_P(OrdWindowTest, CancelOrUnchangedOkOfANewCourseLeavesNothing)
@@ -1017,6 +1167,114 @@ TEST_P(OrdWindowTest, ANewCourseFromTheCardIsChargedAsThePrivateSettingsSay)
         EXPECT_EQ(payments->TabPsaQuery().RecordCount(), c.Charged ? 1 : 0);
         Exec("delete from ORDJOB where OJB_ORD_NO = :No", {{"No", key}});
         Exec("delete from ORDERS where ORD_NO = :No", {{"No", key}});
+    }
+    ProfileCode.clear();
+    SetPreDM(nullptr);
+}
+
+// The courses list may hide the new course (its filters, or another workstation's newer course):
+// the charge goes to the key the window stored, never to the list's row.
+TEST_P(OrdWindowTest, TheAutomaticChargeGoesToTheNewCourseWhateverTheListShows)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS", "PREFERENCES"}));
+    Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_KRE_AUTO_INS, OPT_KRE_AUTO_ASK, "
+         "OPT_DIV_NO) values (1, 1, 1, 1, 3)");
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (121, 'Скрытая'), (122, 'Карта')");
+    TPreDM pre(Db());
+    SetPreDM(&pre);
+    pre.LoadOpt();
+    Rights << CourseRights::AutoDone; // the added service is done: 1000 x KO 0.9 to pay
+    TScriptedPickers pickers;
+    // The client's older course: done, closed, tariff 2, cash, division 3, 300 to pay.
+    const auto oldCourse = [](const char* set) {
+        Exec("update ORDERS set ORD_FINI = NULL, ORD_PAID = NULL, ORD_TRF_NO = 1, ORD_PMT_NO = "
+             "120, ORD_DIV_NO = 0, ORD_PAT_NO = 61, ORD_TOTAL_PAY = 300 where ORD_NO = 500");
+        Exec(QByteArray("update ORDERS set ") + set + " where ORD_NO = 500");
+    };
+    const struct
+    {
+        const char* Name;
+        const char* OldCourse; // what makes the filter show the old course
+        double ClientPmt;      // PER_PMT_NO: the new course's payment method
+        std::function<void(TPatCardCourses*)> Filter;
+        int Right; // held for the case (0: none)
+    } cases[] = {
+        {"Выполненные", "ORD_FINI = ORD_STRT", 120,
+         [](TPatCardCourses* c) { c->ByOrdFinCB->setChecked(true); }, 0},
+        {"Оплаченные", "ORD_PAID = ORD_STRT", 120,
+         [](TPatCardCourses* c) { c->ByOrdPaidCB->setChecked(true); }, 0},
+        {"Тариф:", "ORD_TRF_NO = 2", 120,
+         [&pickers](TPatCardCourses* c) {
+             pickers.QueueOk({{QStringLiteral("TRF_NO"), 2},
+                              {QStringLiteral("TRF_NAME"), QStringLiteral("Льготный")}});
+             c->OrdTrfSelBtnClick();
+         },
+         0},
+        {"ФО:", "ORD_PMT_NO = 120", 122,
+         [&pickers](TPatCardCourses* c) {
+             pickers.QueueOk({{QStringLiteral("PMT_NO"), 120},
+                              {QStringLiteral("PMT_NAME"), QStringLiteral("Наличные")}});
+             c->PmtSelBtnClick();
+         },
+         0},
+        {"the user's division", "ORD_DIV_NO = 3", 120, [](TPatCardCourses*) {}, 100020},
+        {"\"+\" unticked", "ORD_PMT_NO = 120", 121, [](TPatCardCourses*) {}, 100000},
+        {"an empty list", "ORD_PAT_NO = 63", 120,
+         [](TPatCardCourses* c) { c->ByOrdFinCB->setChecked(true); }, 0},
+    };
+    ProfileCode = QStringLiteral("KARVELIN"); // the general course window
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("delete from PATSALDO");
+        // An earlier operation of the client, of nothing, on the older course.
+        Exec("insert into PATSALDO (PSA_NO, PSA_DATE, PSA_PER_NO, PSA_ORD_NO, PSA_PMT_NO, "
+             "PSA_CUR_NO_KRE, PSA_CUR_NO_DEB, PSA_SUM_KRE, PSA_SUM_DEB, PSA_PAYT_TYPE) values "
+             "(1, :D, 61, 500, 120, 100, 100, 0, 0, 'K')",
+             {{"D", QDateTime(QDate(2026, 3, 2), QTime(0, 0))}});
+        oldCourse(c.OldCourse);
+        Exec("update PERSONS set PER_PMT_NO = :Pmt where PER_NO = 61", {{"Pmt", c.ClientPmt}});
+        if (c.Right != 0)
+            Rights << c.Right;
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        auto* courses = new TPatCardCourses(61, true, &page);
+        auto* payments = new TPatCardPayments(61, true, &page);
+        layout->addWidget(courses);
+        layout->addWidget(payments);
+        c.Filter(courses);
+        courses->InitRefreshOrd();
+        payments->InitRefreshPsa();
+        ASSERT_EQ(courses->TabQuery().RecordCount(), QByteArray(c.Name) == "an empty list" ? 0 : 1);
+        Runner.Queue([](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            f->ApplyDoc(1, 62);
+            EnterCode(f, "A");
+            EXPECT_TRUE(f->AddByCodesClick());
+            f->OKBtn->click();
+            return 0;
+        });
+        Dialogs_.Clear();
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        ASSERT_TRUE(courses->OrdInsertItemClick());
+        const double key = NewKey();
+        // Asked about, and charged on, its own number; the older course keeps its balance.
+        EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+            QStringLiteral("Создать начисление по новому счету <%1> ?").arg(KeyText(key))));
+        EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+        EXPECT_EQ(Count("select COUNT(*) from PATSALDO"), 2);
+        EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_ORD_NO = :No and PSA_PER_NO = 61 "
+                        "and PSA_PAYT_TYPE = 'K' and PSA_SUM_KRE = 900 and PSA_PMT_NO = :Pmt",
+                        {{"No", key}, {"Pmt", c.ClientPmt}}),
+                  1);
+        EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_ORD_NO = 500"), 1);
+        EXPECT_EQ(payments->SalRubE->text(), QStringLiteral("-900.00"));
+        // The payments stand on the new charge (the "ФО:" filter and "+" unticked hide it).
+        TQuery& psa = payments->TabPsaQuery();
+        EXPECT_EQ(psa.FieldByName(QStringLiteral("PSA_ORD_NO")).AsFloat(),
+                  c.ClientPmt == 120 ? key : 500);
+        Exec("delete from ORDJOB where OJB_ORD_NO = :No", {{"No", key}});
+        Exec("delete from ORDERS where ORD_NO = :No", {{"No", key}});
+        Rights.remove(c.Right);
     }
     ProfileCode.clear();
     SetPreDM(nullptr);
