@@ -25,6 +25,7 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -416,6 +417,8 @@ void TPatCardPayments::Build()
     UpdOrgBtn = button("UpdOrgBtn", QStringLiteral("&Открыть карту организации"));
     PsaPrint =
         new TCardDotPrint(this, "DotSelPsaBtn", "PrintQRPsaBtn", QStringLiteral("Печать"), [this] {
+            // Whole: no key of an earlier print reaches this one.
+            TemplateContext = TTemplateContext();
             TemplateContext.PerNo = FPerNo;
             TemplateContext.PsaNo = CurrentPsa();
             TemplateContext.OrdNo = FPsa->Active() && !FPsa->IsEmpty()
@@ -615,6 +618,28 @@ void TPatCardPayments::Build()
                     InitRefreshJob();
             });
     connect(PsaDBG, &QTableView::doubleClicked, this, [this] { PsaUpdateItemClick(); });
+    // The list's pop-up menu: each item as its button, and enabled with it.
+    PsaDBG->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto item = [this](const char* name, const QString& text, QPushButton* follows,
+                             std::function<void()> slot) {
+        auto* a = new QAction(text, PsaDBG);
+        a->setObjectName(QLatin1String(name));
+        PsaDBG->addAction(a);
+        connect(a, &QAction::triggered, this, std::move(slot));
+        FMenuFollows.append({a, follows});
+        return a;
+    };
+    item("InsPsaItem", QStringLiteral("&Добавить"), InsPsaBtn, [this] { InsPsaItemClick(); });
+    item("PsaUpdateItem", QStringLiteral("&Изменить"), PsaUpdBtn, [this] { PsaUpdateItemClick(); });
+    item("PsaDeleteItem", QStringLiteral("&Удалить"), PsaDelBtn, [this] { PsaDeleteItemClick(); });
+    item("InsPsa1Item", QStringLiteral("&Оплатить счет"), InsPsa1Btn,
+         [this] { InsPsa1BtnClick(); });
+    item("PayAllItem", QStringLiteral("Оплатить весь остаток"), PayAllBtn,
+         [this] { PayAllBtnClick(false); });
+    item("PaySelItem", QStringLiteral("Оплатить выделенные счета"), PaySelBtn,
+         [this] { PayAllBtnClick(true); });
+    item("UpdOrgItem", QStringLiteral("&Открыть карту организации"), UpdOrgBtn,
+         [this] { UpdOrgItemClick(); });
     connect(FPsaModel, &QAbstractItemModel::modelReset, this, [this] { ApplyPaymentRowState(); });
     connect(PsaDBG->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { ApplyPaymentRowState(); });
@@ -694,11 +719,13 @@ double TPatCardPayments::CurrentPsa() const
                : 0;
 }
 
-void TPatCardPayments::InitRefreshPsa()
+void TPatCardPayments::InitRefreshPsa(double locate)
 {
     double key = CurrentPsa();
     if (CardStartPaymentNo != 0)
         key = std::exchange(CardStartPaymentNo, 0);
+    if (locate != 0)
+        key = locate;
     TPsaListFilter f = Filter();
     f.Order = FPsaOrder;
     QVariantMap params;
@@ -851,6 +878,11 @@ void TPatCardPayments::ApplyPaymentRowState()
     PsaDelBtn->setEnabled(!readOnly && any && !verified);
     PsaUpdBtn->setEnabled(any);
     UpdOrgBtn->setEnabled(any && FPsa->FieldByName(QStringLiteral("PSA_ORG_NO")).AsFloat() != 0);
+    for (const auto& [action, button] : FMenuFollows) {
+        action->setEnabled(button->isEnabled());
+        if (button == PsaUpdBtn) // "Открыть для просмотра" for a reader
+            action->setText(button->text());
+    }
 }
 
 void TPatCardPayments::FillClientContext(bool fromCourse)

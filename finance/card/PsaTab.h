@@ -14,6 +14,7 @@
 
 class ICardCourses;
 class ICardCourseList;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -80,7 +81,8 @@ public:
 
     // --- handlers ---
     void InitRefreshAll();
-    void InitRefreshPsa();
+    // Reopens the payments list on `locate` (0: the current operation).
+    void InitRefreshPsa(double locate = 0);
     void InitRefreshJob();
     // "Записи": the records list under the courses, by the shared "По счету".
     void InitRefreshNot();
@@ -129,6 +131,8 @@ private:
     ICardCourseList* FNotes = nullptr;
     QString FPsaOrder = QStringLiteral("PSA_DATE"), FPsaDir;
     QString FJobOrder = QStringLiteral("OJB_DATE"), FJobDir;
+    // The pop-up menu's items and the buttons whose state they follow.
+    QList<QPair<QAction*, QPushButton*>> FMenuFollows;
 };
 
 // Registers the payments part under the courses of the client card.

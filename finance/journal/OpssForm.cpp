@@ -482,8 +482,9 @@ void TOpssForm::Build()
             QStringLiteral("НАЧИСЛЕНИЯ И ПЛАТЕЖИ - ДЕТАЛЬНЫЙ ПЕРЕЧЕНЬ"),
             QStringLiteral("НАЧИСЛЕНИЯ И ПЛАТЕЖИ - СВОДКА"),
             QStringLiteral("НАЧИСЛЕНИЯ И ПЛАТЕЖИ - СВОДКА ПО ДНЯМ")};
-        QTableView* grids[] = {OpsGrid, SvoGrid, SvdGrid};
+        // The detailed page exports its income grid, whichever sub-page is shown.
         const int page = Pages->currentIndex();
+        QTableView* grids[] = {page == 0 ? IncomeGrid() : OpsGrid, SvoGrid, SvdGrid};
         if (page < 3)
             ExportGridTextAsk(grids[page], titles[page], ExportFooter());
     });
@@ -903,6 +904,11 @@ void TOpssForm::InitRefreshOps()
     OpsTotals2L->setVisible(page == TOpsPage::Both);
     if (page == TOpsPage::Both)
         OpsTotals2L->setText(line(TOpsPage::Expense, 2));
+    ArrangeDetailColumns(page);
+}
+
+void TOpssForm::ArrangeDetailColumns(TOpsPage page)
+{
     static const QStringList incomeOnly = {"PSA_SUM_KRE",  "CUR_DENOTE", "PSA_SUM_DEB",
                                            "CUR_DENOTE_1", "KRE_CALC",   "DEB_CALC"};
     static const QStringList expenseOnly = {"PSA_SUR_KRE", "PSA_SUR_DEB", "KRE_CALR", "DEB_CALR"};
@@ -913,7 +919,23 @@ void TOpssForm::InitRefreshOps()
             !(page == TOpsPage::Expense && incomeOnly.contains(n)))
             shown << n;
     }
-    ArrangeGridColumns(OpsGrid, *FOps, shown, 0);
+    const int i = static_cast<int>(page);
+    ArrangeGridColumns(FOpsSubs[i].Grid, *FOpsQueries[i], shown, 0);
+}
+
+QTableView* TOpssForm::IncomeGrid()
+{
+    const int income = static_cast<int>(TOpsPage::Income);
+    // Another sub-page shown: the income list is read for the filters as they stand.
+    if (DetailPage() != TOpsPage::Income) {
+        TOpsCurrencies cur;
+        cur.UnifyCurNo = CurBox->currentData().toDouble();
+        cur.BaseCurNo = PsaBaseCurrencyNo();
+        OpenInto(*FOpsQueries[income], BuildOpsSql(RequireMainDatabase().Dialect(), Filter(),
+                                                   TOpsPage::Income, cur, FSort));
+        ArrangeDetailColumns(TOpsPage::Income);
+    }
+    return FOpsSubs[income].Grid;
 }
 
 void TOpssForm::InitRefreshSvo()
@@ -1616,7 +1638,17 @@ bool TOpssForm::AttachBookToDivision()
 {
     if (!TopLevelBookSelected())
         return false;
-    SetBookDivision(SelectedBook(), NavigatorState().CurDivNo);
+    // The book taken by "Копировать", into the navigator's current division.
+    if (FCopiedBook <= 0) {
+        ShowWarning(QStringLiteral("Книга операций для копирования не выделена."));
+        return false;
+    }
+    const double division = NavigatorState().CurDivNo;
+    if (division <= 0) {
+        ShowWarning(QStringLiteral("Не выбрано подразделение в навигаторе."));
+        return false;
+    }
+    SetBookDivision(FCopiedBook, division);
     AfterDivisionChange();
     return true;
 }
@@ -1654,8 +1686,8 @@ void TOpssForm::ExportExcel()
     static const char* const files[] = {"Статистика по оплате - детальный перечень.xls",
                                         "Статистика по оплате - сводка по персонам.xls",
                                         "Статистика по оплате - сводка по дням.xls"};
-    QTableView* grids[] = {OpsGrid, SvoGrid, SvdGrid};
     const int page = Pages->currentIndex();
+    QTableView* grids[] = {page == 0 ? IncomeGrid() : OpsGrid, SvoGrid, SvdGrid};
     if (page < 3)
         ExportGridToTemplate(*grids[page], QString::fromUtf8(files[page]), 5);
 }

@@ -181,6 +181,10 @@ private:
     void AfterDivisionChange();
     std::vector<TKeyFilter> FKeys;
     void DetailPageChanged();
+    // The columns a detailed sub-page's grid shows.
+    void ArrangeDetailColumns(TOpsPage page);
+    // The income grid, its list read for the current filters when another sub-page is shown.
+    QTableView* IncomeGrid();
     std::unique_ptr<TQuery> FOpsQueries[3]; // one per sub-page
     TQuery* FOps;                           // the sub-page's shown
     std::unique_ptr<TQuery> FSvo, FSvd;

@@ -1024,6 +1024,16 @@ bool TOjbsForm::SetCheckMarks(int value)
 
 void TOjbsForm::OpenClientCard()
 {
+    // The card's start page and course are handed over for this card only: cleared however
+    // this ends (a line without a client, an error), so the next card opened starts as usual.
+    const struct TClearHandOver
+    {
+        ~TClearHandOver()
+        {
+            CardStartPage.clear();
+            CardStartOrderNo = 0;
+        }
+    } clearHandOver;
     double per = 0;
     if (Page() == TOjbPage::Clients) {
         if (FClients->Active() && !FClients->IsEmpty())
@@ -1037,8 +1047,6 @@ void TOjbsForm::OpenClientCard()
     if (per == 0)
         return;
     const bool stored = OpenRecordWindow(RecordForm::Patient, per);
-    CardStartPage.clear();
-    CardStartOrderNo = 0;
     if (stored && LiveCB->isChecked())
         RefreshPage(Page());
 }

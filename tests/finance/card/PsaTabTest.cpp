@@ -6,10 +6,15 @@
 #include "finance/card/CardCourses.h"
 #include "finance/card/PsaTab.h"
 
+#include "clients/card/CardDotPrint.h"
 #include "clients/card/PatCard.h"
+#include "core/lib/DotParams.h"
+#include "core/lib/LibData.h"
 #include "core/shell/ModuleNames.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -207,6 +212,72 @@ TEST_P(PsaTabTest, OnlyAnUnverifiedOperationCanBeDeletedWithItsAuditRow)
     EXPECT_TRUE(part->PsaDeleteItemClick());
     EXPECT_EQ(Count("select count(*) from PATSALDO"), 1);
     EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'D' and LOG_TAB_NO = 2"), 1);
+}
+
+// The list's pop-up menu: each item acts as its button and is enabled with it ("&Удалить" of a
+// receipted operation off, the pay-all items only without "По счету").
+TEST_P(PsaTabTest, ThePopUpMenuFollowsItsButtons)
+{
+    AddPsa(1, "P", 10, 100, 1, 10, 100, 1, 90);
+    AddPsa(2, "P", 20, 100, 1, 20, 100, 1, 90);
+    Exec("update PATSALDO set PSA_CHECK = 1 where PSA_NO = 1");
+    auto part = Open();
+    const auto item = [&part](const char* text) -> QAction* {
+        for (QAction* a : part->PsaDBG->actions())
+            if (a->text() == QString::fromUtf8(text))
+                return a;
+        ADD_FAILURE() << text;
+        return nullptr;
+    };
+    EXPECT_EQ(part->PsaDBG->contextMenuPolicy(), Qt::ActionsContextMenu);
+    for (const char* text :
+         {"&Добавить", "&Изменить", "&Удалить", "&Оплатить счет", "Оплатить весь остаток",
+          "Оплатить выделенные счета", "&Открыть карту организации"})
+        ASSERT_NE(item(text), nullptr) << text;
+    ASSERT_TRUE(part->TabPsaQuery().Locate(QStringLiteral("PSA_NO"), 1));
+    part->ApplyPaymentRowState();
+    EXPECT_FALSE(item("&Удалить")->isEnabled());
+    ASSERT_TRUE(part->TabPsaQuery().Locate(QStringLiteral("PSA_NO"), 2));
+    part->ApplyPaymentRowState();
+    EXPECT_TRUE(item("&Удалить")->isEnabled());
+    EXPECT_TRUE(item("Оплатить выделенные счета")->isEnabled());
+    part->ByOrdCB->setChecked(true);
+    EXPECT_FALSE(item("Оплатить весь остаток")->isEnabled());
+    EXPECT_FALSE(item("Оплатить выделенные счета")->isEnabled());
+    part->ByOrdCB->setChecked(false);
+    // "Оплатить выделенные счета" pays the selected courses, as its button does.
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    item("Оплатить выделенные счета")->trigger();
+    EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(
+        QStringLiteral("Этот режим позволяет оплатить полную сумму всех выделенных счетов")));
+    // "&Удалить" deletes as its button does.
+    Dialogs_.QueueAnswer(QMessageBox::Ok);
+    item("&Удалить")->trigger();
+    EXPECT_EQ(Count("select count(*) from PATSALDO"), 1);
+}
+
+// The payments' template print fills the template context whole: a key of an earlier print (a
+// contact, a contract) never reaches it.
+TEST_P(PsaTabTest, TheTemplatePrintStartsFromAClearedContext)
+{
+    AddPsa(1, "P", 10, 100, 1, 10, 100, 1, 90, 500, 5);
+    auto part = Open();
+    TemplateContext = TTemplateContext();
+    TemplateContext.VisNo = 77;
+    TemplateContext.ConNo = 88;
+    TTemplateContext seen;
+    const TDotPicker previous = SetDotPicker([&seen](TDotParams&) {
+        seen = TemplateContext;
+        return 0.0;
+    });
+    part->PsaPrint->ChooseBtn->click();
+    SetDotPicker(previous);
+    EXPECT_EQ(seen.VisNo, 0);
+    EXPECT_EQ(seen.ConNo, 0);
+    EXPECT_EQ(seen.PerNo, 30);
+    EXPECT_EQ(seen.PsaNo, 1);
+    EXPECT_EQ(seen.OrdNo, 500);
+    EXPECT_EQ(seen.OrgNo, 5);
 }
 
 TEST_P(PsaTabTest, ReadOnlyPaymentsAndMissingCoursesDisableTheirCommands)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -630,6 +631,71 @@ TEST_P(OpssFormTest, ExcelExportFillsThePagesShippedWorkbookFromRow5)
     f->ExportExcel();
     EXPECT_EQ(books.Opened.size(), opened);
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
+// The detailed page exports its income grid, as the filters stand, whichever sub-page is shown:
+// never the expense rows under the income totals.
+TEST_P(OpssFormTest, TheDetailedPageExportsItsIncomeGridWhicheverSubPageIsShown)
+{
+    TShippedBooks books(Db());
+    auto f = Open();
+    auto* income = f->findChild<QTableView*>(QStringLiteral("OpsIncG"));
+    ASSERT_NE(income, nullptr);
+    f->findChild<QTabWidget*>(QStringLiteral("OpsPC"))->setCurrentIndex(1); // "Расходы"
+    f->ShowOneDay(QDate::currentDate().addDays(-1));                        // yesterday's: 4
+    books.ExpectFilled(
+        Dialogs_, [&] { f->ExportExcel(); }, *income,
+        QStringLiteral("Статистика по оплате - детальный перечень.xls"));
+    EXPECT_EQ(income->model()->rowCount(), 1);
+    // The text export takes the same grid.
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("ops.txt"));
+    Dialogs_.QueueFileName(out);
+    QPushButton* text = nullptr;
+    for (QPushButton* b : f->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Экспорт в текст"))
+            text = b;
+    ASSERT_NE(text, nullptr);
+    text->click();
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("Дох Опл"))) << written.toStdString();
+    EXPECT_FALSE(written.contains(QStringLiteral("Расх Опл"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("Сальдо доход:"))) << written.toStdString();
+}
+
+// "&Прикрепить книгу операций к подразделению" attaches the book taken by "Копировать"; without a
+// division in the navigator it says so and changes nothing.
+TEST_P(OpssFormTest, AttachingTakesTheCopiedBookIntoTheNavigatorsDivision)
+{
+    const TNavigatorState saved = NavigatorState();
+    NavigatorState().CurDivNo = 0;
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME) values (4, 'Терапия')");
+    Exec("insert into PAYLISTS (PAL_NO, PAL_PAL_NO, PAL_NAME, PAL_CHILDS, PAL_CODE, PAL_DIV_NO) "
+         "values (3, 0, 'Расходы', 0, '3', 7)");
+    auto f = Open();
+    const auto select = [&](double book) {
+        for (int i = 0; i < f->BooksTree->topLevelItemCount(); ++i) {
+            f->BooksTree->setCurrentItem(f->BooksTree->topLevelItem(i));
+            if (f->SelectedBook() == book)
+                return;
+        }
+        ADD_FAILURE() << book;
+    };
+    select(1);
+    ASSERT_TRUE(f->CopyBook());
+    select(3);
+    EXPECT_FALSE(f->AttachBookToDivision());
+    EXPECT_EQ(Dialogs_.ShownTexts().last(), "Не выбрано подразделение в навигаторе.");
+    EXPECT_EQ(Num("select PAL_DIV_NO from PAYLISTS where PAL_NO = 3"), 7);
+    EXPECT_EQ(Count("select COUNT(*) from PAYLISTS where PAL_NO = 1 and PAL_DIV_NO is null"), 1);
+    NavigatorState().CurDivNo = 4;
+    select(3);
+    EXPECT_TRUE(f->AttachBookToDivision());
+    EXPECT_EQ(Num("select PAL_DIV_NO from PAYLISTS where PAL_NO = 1"), 4);
+    EXPECT_EQ(Num("select PAL_DIV_NO from PAYLISTS where PAL_NO = 3"), 7);
+    NavigatorState() = saved;
 }
 
 TEST_P(OpssFormTest, BookDialogShowsAndStoresTheDivision)

@@ -88,6 +88,32 @@ TEST_P(OjbsFormTest, OpensOnTodaysServicesAndShowsEveryPage)
     EXPECT_EQ(caption, QStringList({"Выполненные с: 10.03.2026 по: 10.03.2026"}));
 }
 
+// "Карта клиента" hands its start page and course to that card alone: a line without a client and
+// a card that fails leave nothing for the next card opened anywhere.
+TEST_P(OjbsFormTest, TheCardsStartPageIsClearedOnEveryPath)
+{
+    int opened = 0;
+    const TRecordOpener previous = RegisterRecordOpener("TPatientForm", [&](double) -> bool {
+        ++opened;
+        throw EDatabaseError(QStringLiteral("нет связи"));
+    });
+    Exec("update ORDJOB set OJB_PAT_NO = 0 where OJB_NO = 4");
+    auto f = Open();
+    OnDay(*f);
+    f->ShowPage(TOjbPage::Detail);
+    ASSERT_TRUE(f->Dm().Detail().Locate("OJB_NO", 4));
+    f->OpenClientCard(); // no client: no card
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(CardStartPage.isEmpty());
+    EXPECT_EQ(CardStartOrderNo, 0);
+    ASSERT_TRUE(f->Dm().Detail().Locate("OJB_NO", 3));
+    EXPECT_THROW(f->OpenClientCard(), EDatabaseError);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(CardStartPage.isEmpty());
+    EXPECT_EQ(CardStartOrderNo, 0);
+    RegisterRecordOpener("TPatientForm", previous);
+}
+
 TEST_P(OjbsFormTest, CardOnTheLinesCourseToothPickerAndServiceStepsKeepTheKey)
 {
     QString page;
