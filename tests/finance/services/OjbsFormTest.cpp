@@ -97,6 +97,9 @@ TEST_P(OjbsFormTest, TheCardsStartPageIsClearedOnEveryPath)
         ++opened;
         throw EDatabaseError(QStringLiteral("нет связи"));
     });
+    // A line of the system person 0 (none): listed, without a client.
+    Exec("delete from PERSONS where PER_NO = 0");
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (0, 'N/A')");
     Exec("update ORDJOB set OJB_PAT_NO = 0 where OJB_NO = 4");
     auto f = Open();
     OnDay(*f);
