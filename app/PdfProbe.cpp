@@ -1,23 +1,54 @@
 // The PDF check the program runs in a process of its own before it shows a PDF: the document
 // (a file named on the command line, or the bytes on standard input) is loaded with the same
-// library the viewer uses. It prints the page count and ends with 0 when the document loads; 1
-// when it is no PDF. A damaged document whose loading never ends is stopped by the program at its
-// time limit, so that it never hangs the program itself.
+// library the viewer uses, and the text of one page (the first unless --page=N names another) is
+// taken. It prints the page count on the first line and the page's text after it (UTF-8, cut at
+// PageTextLimit characters), and ends with 0 when the document loads; 1 when it is no PDF.
+// A damaged or overgrown document whose loading or text never ends is stopped by the program at
+// its time limit, and one that takes more memory than --memory=MB allows ends here with a crash,
+// so that neither hangs nor exhausts the program itself.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPdfDocument>
+#include <QPdfSelection>
+
+#include <sys/resource.h>
 
 #include <cstdio>
+
+namespace {
+
+constexpr qsizetype PageTextLimit = 1000000;
+
+// The data the process may take, in megabytes (0: no limit of its own).
+void LimitMemory(long megabytes)
+{
+    if (megabytes <= 0)
+        return;
+    const rlim_t bytes = rlim_t(megabytes) * 1024 * 1024;
+    rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_DATA, &limit);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QString fileName;
+    int page = 1;
+    for (const QString& arg : QCoreApplication::arguments().mid(1)) {
+        if (arg.startsWith(QLatin1String("--page=")))
+            page = arg.mid(7).toInt();
+        else if (arg.startsWith(QLatin1String("--memory=")))
+            LimitMemory(arg.mid(9).toLong());
+        else
+            fileName = arg;
+    }
     QPdfDocument document;
     QBuffer buffer;
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1) {
-        document.load(args.at(1));
+    if (!fileName.isEmpty()) {
+        document.load(fileName);
     } else {
         QFile input;
         if (!input.open(stdin, QIODevice::ReadOnly))
@@ -29,5 +60,10 @@ int main(int argc, char** argv)
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() <= 0)
         return 1;
     std::printf("%d\n", document.pageCount());
+    if (page >= 1 && page <= document.pageCount()) {
+        const QByteArray text = document.getAllText(page - 1).text().left(PageTextLimit).toUtf8();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    }
+    std::fflush(stdout);
     return 0;
 }

@@ -59,7 +59,17 @@ QString ProbeProgram()
     return {};
 }
 
+int& MemoryLimit()
+{
+    static int megabytes = 1024;
+    return megabytes;
+}
+
 const QString FailedLabelName = QStringLiteral("PdfFailedL");
+// What the check found of a document shown: its first page's text, and the file it came from
+// (empty for a BLOB, whose bytes stay with the document).
+const char* const PageTextProperty = "karvelinPdfPageText";
+const char* const SourceFileProperty = "karvelinPdfSourceFile";
 
 // The viewer freed, the panel saying why nothing is shown.
 void ShowCannotBeShown(QPdfDocument* document, QPointer<QPdfView>& viewer, QWidget* panel)
@@ -133,18 +143,33 @@ void SetPdfLoadTimeLimit(int milliseconds)
     TimeLimit() = milliseconds;
 }
 
-TPdfCheck CheckPdfOutside(const QString& fileName, const QByteArray& bytes)
+int PdfMemoryLimit()
 {
+    return MemoryLimit();
+}
+
+void SetPdfMemoryLimit(int megabytes)
+{
+    MemoryLimit() = megabytes;
+}
+
+TPdfProbe ProbePdfOutside(const QString& fileName, const QByteArray& bytes, int page)
+{
+    TPdfProbe result;
     const QString program = ProbeProgram();
     if (program.isEmpty()) {
         qWarning("karvelin-pdfprobe not found: PDFs are loaded unchecked");
-        return TPdfCheck::NotChecked;
+        return result;
     }
+    QStringList args{QStringLiteral("--page=%1").arg(page),
+                     QStringLiteral("--memory=%1").arg(PdfMemoryLimit())};
+    if (!fileName.isEmpty())
+        args << fileName;
     QProcess probe;
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(program, fileName.isEmpty() ? QStringList() : QStringList{fileName});
+    probe.start(program, args);
     if (!probe.waitForStarted(PdfLoadTimeLimit()))
-        return TPdfCheck::NotChecked;
+        return result;
     if (fileName.isEmpty())
         probe.write(bytes);
     probe.closeWriteChannel();
@@ -161,21 +186,46 @@ TPdfCheck CheckPdfOutside(const QString& fileName, const QByteArray& bytes)
     if (probe.state() != QProcess::NotRunning) {
         probe.kill();
         probe.waitForFinished(1000);
-        return TPdfCheck::TooSlow;
+        result.Check = TPdfCheck::TooSlow;
+        return result;
     }
-    return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0
-               ? TPdfCheck::Loads
-               : TPdfCheck::NotPdf;
+    if (probe.exitStatus() != QProcess::NormalExit) {
+        // Ended by the memory limit (or broken by the document): nothing of it is shown.
+        result.Check = TPdfCheck::TooSlow;
+        return result;
+    }
+    if (probe.exitCode() != 0) {
+        result.Check = TPdfCheck::NotPdf;
+        return result;
+    }
+    result.Check = TPdfCheck::Loads;
+    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+    const qsizetype firstLineEnd = out.indexOf(u'\n');
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    if (firstLineEnd >= 0)
+        result.PageText = out.mid(firstLineEnd + 1).split(lineBreak);
+    return result;
+}
+
+TPdfCheck CheckPdfOutside(const QString& fileName, const QByteArray& bytes)
+{
+    return ProbePdfOutside(fileName, bytes, 1).Check;
 }
 
 namespace {
 
 // The check before a load: false when the PDF is not to be loaded (a slow one says so on the
 // panel).
+// The check takes the first page's text in the helper as well: a page of millions of text
+// operators would otherwise hold the window (and its memory) while the text is read here. The
+// document keeps that text and where it came from, for the text of its other pages.
 bool MayLoad(const QString& fileName, const QByteArray& bytes, QPdfDocument* document,
              QPointer<QPdfView>& viewer, QWidget* panel)
 {
-    switch (CheckPdfOutside(fileName, bytes)) {
+    const TPdfProbe probe = ProbePdfOutside(fileName, bytes, 1);
+    document->setProperty(PageTextProperty, QVariant());
+    document->setProperty(SourceFileProperty, QVariant());
+    switch (probe.Check) {
     case TPdfCheck::TooSlow:
         ShowCannotBeShown(document, viewer, panel);
         return false;
@@ -183,6 +233,9 @@ bool MayLoad(const QString& fileName, const QByteArray& bytes, QPdfDocument* doc
         document->close(); // as a failed load leaves it
         return false;
     case TPdfCheck::Loads:
+        document->setProperty(PageTextProperty, probe.PageText);
+        document->setProperty(SourceFileProperty, fileName);
+        break;
     case TPdfCheck::NotChecked:
         break;
     }
@@ -257,6 +310,20 @@ QStringList GetPdfPageText(QPdfDocument* document, int page)
     if (!document || document->status() != QPdfDocument::Status::Ready || page < 1 ||
         page > document->pageCount())
         return {};
+    // A document shown after the check: its text is read by the helper too.
+    const QVariant firstPage = document->property(PageTextProperty);
+    if (firstPage.isValid()) {
+        if (page == 1)
+            return firstPage.toStringList();
+        const QString file = document->property(SourceFileProperty).toString();
+        QByteArray bytes;
+        if (file.isEmpty())
+            if (const auto buffers = document->findChildren<QBuffer*>(QStringLiteral("PdfBlob"));
+                !buffers.isEmpty())
+                bytes = buffers.last()->data(); // the newest; older ones go at the next event
+        const TPdfProbe probe = ProbePdfOutside(file, bytes, page);
+        return probe.Check == TPdfCheck::Loads ? probe.PageText : QStringList();
+    }
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     return document->getAllText(page - 1).text().split(lineBreak);
 }

@@ -26,13 +26,26 @@ constexpr int MaxPagesLaidOutTogether = 500;
 enum class TPdfCheck {
     Loads,     // a PDF the viewer can take
     NotPdf,    // not a PDF, or one without pages
-    TooSlow,   // still loading at the time limit: it cannot be shown
+    TooSlow,   // still loading (or reading its text) at the time limit, or over the memory
+               // limit: it cannot be shown
     NotChecked // the helper is missing: the PDF is loaded as it is
 };
 TPdfCheck CheckPdfOutside(const QString& fileName, const QByteArray& bytes = {});
+// The same check, taking the text of one page (from 1) in the helper as well: a page whose text
+// cannot be read within the time and memory limits makes the PDF one that cannot be shown
+// (TooSlow).
+struct TPdfProbe
+{
+    TPdfCheck Check = TPdfCheck::NotChecked;
+    QStringList PageText; // its lines, when it Loads
+};
+TPdfProbe ProbePdfOutside(const QString& fileName, const QByteArray& bytes, int page);
 // The time limit, in milliseconds (5 s).
 int PdfLoadTimeLimit();
 void SetPdfLoadTimeLimit(int milliseconds);
+// The memory the helper may take, in megabytes (1024); beyond it the PDF cannot be shown.
+int PdfMemoryLimit();
+void SetPdfMemoryLimit(int megabytes);
 // What the panel says in place of a PDF that cannot be shown.
 extern const QString PdfCannotBeShownText;
 
@@ -51,6 +64,8 @@ bool ShowPdfFile(const QString& fileName, QPdfDocument* document, QPointer<QPdfV
 QString MissingStoredFileMessage(const QString& fileName);
 
 // The text lines of a page (1 is the first); empty when no document is loaded or no such page.
+// For a document shown by the functions above the text is the helper's, read under the same
+// limits as the document; a document loaded otherwise is read here.
 QStringList GetPdfPageText(QPdfDocument* document, int page);
 // Appends the lines of page 1 to the editor; errors are ignored.
 void PdfTextToRichEdit(QTextEdit* edit, QPdfDocument* document);

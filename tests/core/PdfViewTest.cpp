@@ -291,20 +291,45 @@ QByteArray PdfOfPages(int pages)
     return BuildPdf(objects);
 }
 
+// One page whose compressed content draws a letter three million times: a small file whose page
+// text takes the PDF library many seconds and gigabytes to read.
+QByteArray PdfOfHugePageText()
+{
+    QByteArray content("BT /F1 1 Tf 10 10 Td\n");
+    content.reserve(22000000);
+    for (int i = 0; i < 3000000; ++i)
+        content += "(a) Tj ";
+    content += "\nET";
+    const QByteArray zlib = qCompress(content, 9).mid(4); // qCompress puts the length first
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
+                     "/Helvetica >> >> >> >>",
+                     "<< /Length " + QByteArray::number(zlib.size()) +
+                         " /Filter /FlateDecode >>\nstream\n" + zlib + "\nendstream"});
+}
+
 class PdfLimits : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         FLimit = PdfLoadTimeLimit();
+        FMemory = PdfMemoryLimit();
         SetPdfLoadTimeLimit(1500);
     }
-    void TearDown() override { SetPdfLoadTimeLimit(FLimit); }
+    void TearDown() override
+    {
+        SetPdfLoadTimeLimit(FLimit);
+        SetPdfMemoryLimit(FMemory);
+    }
     static QLabel* Failed(QWidget* panel)
     {
         return panel->findChild<QLabel*>(QStringLiteral("PdfFailedL"));
     }
     int FLimit = 0;
+    int FMemory = 0;
     TScriptedDialogs Dialogs_;
 };
 
@@ -342,6 +367,47 @@ TEST_F(PdfLimits, ALoopingPageTreeCannotBeShownAndTheProgramGoesOn)
     EXPECT_EQ(CheckPdfOutside(QString(), "no pdf"), TPdfCheck::NotPdf);
     EXPECT_FALSE(form.ShowBlob("no pdf"));
     EXPECT_TRUE(form.Viewer());
+}
+
+// The page's text is read under the check's limits too: beyond them the PDF cannot be shown, and
+// the text of a PDF that can comes from the check.
+TEST_F(PdfLimits, APageOfHugeTextCannotBeShownAndItsTextIsNeverReadHere)
+{
+    const QByteArray huge = PdfOfHugePageText();
+    ASSERT_LT(huge.size(), 400 * 1024);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("текст.pdf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(huge);
+    }
+    // Beyond the time limit, and beyond the memory limit with time to spare.
+    for (const bool byMemory : {false, true}) {
+        SCOPED_TRACE(byMemory ? "the memory limit" : "the time limit");
+        if (byMemory) {
+            SetPdfLoadTimeLimit(120000);
+            SetPdfMemoryLimit(256);
+        }
+        TPdfViewForm form;
+        ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "a file" : "a BLOB");
+            EXPECT_FALSE(fromFile ? form.ShowFile(file) : form.ShowBlob(huge));
+            EXPECT_FALSE(form.Viewer());
+            ASSERT_TRUE(Failed(form.Panel()));
+            EXPECT_EQ(Failed(form.Panel())->text(), PdfCannotBeShownText);
+            QTextEdit rich;
+            PdfTextToRichEdit(&rich, form.Document());
+            EXPECT_TRUE(rich.toPlainText().isEmpty());
+            ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Снова"))));
+            EXPECT_TRUE(
+                GetPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Снова")));
+            EXPECT_TRUE(GetPdfPageText(form.Document(), 2)
+                            .join(u' ')
+                            .contains(QStringLiteral("Страница 2")));
+        }
+    }
 }
 
 TEST_F(PdfLimits, AHundredThousandPagesAreShownAPageAtATime)
