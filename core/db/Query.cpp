@@ -634,7 +634,8 @@ std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
 
 void TQuery::LoadAt(qint64 serverRow, qint64 want)
 {
-    if (!FPager)
+    // Nothing is read past the statement's end once it is known.
+    if (!FPager || (FRows.ServerTotal() >= 0 && serverRow >= FRows.ServerTotal()))
         return;
     qint64 start = serverRow;
     if (serverRow == FLoadEnd) {
@@ -656,6 +657,13 @@ void TQuery::LoadAt(qint64 serverRow, qint64 want)
     std::vector<TRowCache::TRow> rows = FPager->Load(start, limit);
     ++FPagesRead;
     const qint64 got = qint64(rows.size());
+    if (Recounted()) {
+        // The rows read are the new run's, at their places in it.
+        if (start < FRows.ServerTotal())
+            FRows.Store(start, std::move(rows));
+        FLoadEnd = start + got;
+        return;
+    }
     if (!clipped && got < limit && (got > 0 || start <= FRows.ServerKnown()))
         FRows.SetServerTotal(start + got);
     FRows.Store(start, std::move(rows));
@@ -722,12 +730,44 @@ void TQuery::LoadTail()
         (!FPager->OnCursor() && !FPager->Select().OrderColumns(FFieldNames, FDb->Engine(), &order)))
         return;
     std::vector<TRowCache::TRow> rows;
-    if (!FPager->LoadTail(order, std::min(total, FPageRows), &rows) || rows.empty() ||
-        qint64(rows.size()) > total)
+    const bool loaded = FPager->LoadTail(order, std::min(total, FPageRows), &rows);
+    if (Recounted()) {
+        LoadTail(); // by the new count
+        return;
+    }
+    if (!loaded || rows.empty() || qint64(rows.size()) > total)
         return;
     ++FPagesRead;
     const qint64 first = total - qint64(rows.size());
     FRows.Store(first, std::move(rows));
+}
+
+// After the pager ran its statement again (its cursor was lost with its session): the rows read
+// before are of the old run, so they are forgotten and read anew when asked for, and the list
+// takes the new count; rows it knew past the new end are gone. Once per run, however the list
+// is read on, where pages read by their offsets would each run the statement again and read
+// vanished rows as empty ones.
+bool TQuery::Recounted()
+{
+    if (!FPager || !FPager->TakeRerun())
+        return false;
+    const int before = int(FRows.size());
+    FUncounted.reset();
+    FRows.Restart(FPager->Count());
+    FLoadEnd = -1;
+    if (FRows.ServerKnown() >= FRows.ServerTotal()) {
+        FCursorDone = true;
+        if (FCursor) {
+            FCursor->finish();
+            FCursor.reset();
+        }
+    }
+    if (int(FRows.size()) < before) {
+        if (FCur >= int(FRows.size()))
+            FCur = std::max(0, int(FRows.size()) - 1);
+        Q_EMIT RowsCut();
+    }
+    return true;
 }
 
 void TQuery::RevealTo(int recNo)
@@ -1050,6 +1090,9 @@ void TQuery::Next()
         Post();
     if (FUncounted && FCur + 1 == FUncounted->First)
         CountPlace();
+    // The next row is read before the step: a list whose statement ran again may end before it.
+    if (FPager && FCur + 1 < int(FRows.size()) && !FRows.AtHand(size_t(FCur + 1)))
+        (void)FRows[size_t(FCur + 1)];
     if (FCur + 1 < int(FRows.size()) || (FetchMore(1) == 1)) {
         SetCurrent(FCur + 1);
         FBof = false;

@@ -229,6 +229,10 @@ Q_SIGNALS:
     void CurrentChanged(int row);
     // Rows from `row` on moved `delta` rows down: that many rows became known before them.
     void RowsShifted(int row, int delta);
+    // The list has fewer rows than it had (its statement was run again and ended sooner): rows
+    // from FetchedCount() on are gone. Connected queued by the grid model, since it may be
+    // learnt while a grid paints.
+    void RowsCut();
 
 private:
     friend class TField;
@@ -268,6 +272,7 @@ private:
     int LocateUncounted(int column, const QVariant& key,
                         const TPagedSelect::TOrderColumn& order, const TRowCache::TRow& target);
     bool LastUncounted();
+    bool Recounted();
     void LeaveUncounted(TUncounted uncounted);
     bool FollowsKnownRows(const std::vector<TPagedSelect::TOrderColumn>& order,
                           const std::vector<TRowCache::TRow>& rows) const;

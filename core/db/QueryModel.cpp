@@ -42,6 +42,17 @@ TQueryModel::TQueryModel(TQuery* query, QObject* parent, int fetchStep)
         FRows += delta;
         endInsertRows();
     });
+    connect(
+        query, &TQuery::RowsCut, this,
+        [this] {
+            const int rows = FQuery ? FQuery->FetchedCount() : 0;
+            if (FResetting || rows >= FRows)
+                return;
+            beginRemoveRows(QModelIndex(), rows, FRows - 1);
+            FRows = rows;
+            endRemoveRows();
+        },
+        Qt::QueuedConnection);
     connect(query, &TQuery::RowChanged, this, [this](int row) {
         if (row >= 0 && row < FRows)
             Q_EMIT dataChanged(index(row, 0), index(row, std::max(0, FColumns - 1)));

@@ -298,6 +298,24 @@ void TRowCache::clear()
     FHeld = -1;
 }
 
+void TRowCache::Restart(qint64 total)
+{
+    FSegments.clear();
+    FCached = 0;
+    FHeld = -1;
+    const qint64 known = std::min(FServerKnown, std::max<qint64>(0, total));
+    // Rows added locally keep their order; those past the new end follow its last row.
+    std::map<size_t, TRow> locals;
+    size_t before = 0;
+    for (auto& [r, value] : FLocal) {
+        locals.emplace(std::min(r, size_t(known) + before), std::move(value));
+        ++before;
+    }
+    FLocal = std::move(locals);
+    FServerKnown = known;
+    FServerTotal = std::max<qint64>(0, total);
+}
+
 void TRowCache::Shift(qint64 at, qint64 delta)
 {
     if (delta == 0)
@@ -880,15 +898,32 @@ std::vector<TQueryPager::TRow> TQueryPager::LoadCursor(qint64 offset, qint64 lim
         DropCursor();
         return LoadStatement(offset, limit);
     }
-    if (Guarded([&] {
+    const auto fetch = [&] {
+        return Guarded([&] {
             Run(QStringLiteral("MOVE ABSOLUTE %1 IN %2").arg(offset).arg(FCursor), {}, false);
             auto q =
                 Run(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(limit).arg(FCursor), {}, false);
             rows = ReadRows(*q);
-        }))
+        });
+    };
+    if (fetch())
+        return rows;
+    // The cursor is gone (with a lost session): the statement runs once more into a new one,
+    // rather than once for every page by its offset, and the list counts its rows again.
+    DropCursor();
+    FRerun = true;
+    if (ReopenCursor() && fetch())
         return rows;
     DropCursor();
     return LoadStatement(offset, limit);
+}
+
+bool TQueryPager::ReopenCursor()
+{
+    if (FDriver || FDb->InTransaction())
+        return false;
+    FCursorRows = KeepAtFirstJump;
+    return OpenCursor() && OnCursor();
 }
 
 std::unique_ptr<QSqlQuery> TQueryPager::OpenStream()

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QSqlQuery;
@@ -119,6 +120,9 @@ public:
     qint64 ServerRow(size_t row) const;
     size_t ListRow(qint64 serverRow) const;
     qint64 CachedRows() const;
+    // The statement was run again and has `total` rows now: the rows in memory are forgotten
+    // (read anew when asked for), and those known past the new end are gone.
+    void Restart(qint64 total);
     // Rows from statement row `from` on stay in memory (-1: none held): rows read at a place not
     // yet counted, which no page by offset could read again.
     void Hold(qint64 from) { FHeld = from; }
@@ -182,6 +186,10 @@ public:
     // A row of the list was written through it: the cursor keeps the rows as they were, so the
     // pages are read from the statement again from now on.
     void RowsWritten() { DropCursor(); }
+    // Whether the statement was run again since the list learnt its rows (the cursor was lost
+    // with its session and is opened anew): the rows read before are of the old run and the
+    // count may differ. Answered once.
+    bool TakeRerun() { return std::exchange(FRerun, false); }
     // Whether the rows are kept on the server once a page out of order is wanted (a list sorted
     // whole): its count then costs no run of the statement.
     bool KeepsRows() const;
@@ -229,6 +237,7 @@ private:
     QString Inlined(const QString& sql, const QVector<QVariant>& binds) const;
     std::vector<TRow> LoadCursor(qint64 offset, qint64 limit);
     void DropCursor();
+    bool ReopenCursor();
 
     TDatabase* FDb;
     TPagedSelect FSelect;
@@ -243,4 +252,5 @@ private:
     std::vector<int> FKeyIndexes; // the key's output columns
     QString FCursor;              // the server cursor of the rows, while it serves
     qint64 FCursorRows = -1;      // its rows, once counted
+    bool FRerun = false;          // see TakeRerun
 };

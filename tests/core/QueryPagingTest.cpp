@@ -932,6 +932,105 @@ TEST_P(QueryPagingTest, CtrlEndInTheGridGoesToTheListsLastRow)
     }
 }
 
+// A list kept in a server cursor whose session is lost after other workstations deleted a quarter
+// of its rows: the next read runs its statement once more into a new cursor and counts again,
+// so a walk to the end (an export, a print) or a jump to the last row ends with the rows that
+// exist, instead of reading each vanished row as an empty one and running the sorted statement
+// again for each.
+TEST_P(QueryPagingTest, ASortedListWhoseSessionWasLostEndsWithTheRowsThatExist)
+{
+    if (GetParam() != TEngine::PostgreSQL)
+        GTEST_SKIP() << "a server's session";
+    const QString counter = RunCounter();
+    std::vector<qint64> remaining;
+    for (int i = 1; i <= RowCount; ++i)
+        if (i % 4 != 0)
+            remaining.push_back(i);
+    for (const bool walk : {true, false}) {
+        SCOPED_TRACE(walk ? "a walk from the top" : "the last row");
+        Db()->Exec(QStringLiteral("delete from P"));
+        {
+            TTransactionScope scope(Db());
+            TQuery ins(Db());
+            ins.SetSql(QStringLiteral("insert into P values (:No, :Name)"));
+            for (int i = 1; i <= RowCount; ++i) {
+                ins.SetParam(QStringLiteral("No"), i);
+                ins.SetParam(QStringLiteral("Name"), QStringLiteral("N%1").arg(i));
+                ins.ExecSql();
+            }
+            scope.Commit();
+        }
+        // A workstation's connection, which names its schema itself and so finds it again when
+        // it connects anew.
+        TDatabase own(QStringLiteral("paging_own"));
+        own.Open(TestDb().Params());
+        TQuery q(&own);
+        OpenSmall(q, QStringLiteral("select P_NO, P_NAME from P where %1 > 0 order by P_NO + 0")
+                         .arg(counter));
+        TQueryModel model(&q, nullptr, 16);
+        QTableView view;
+        model.AttachView(&view);
+        q.Last();
+        ASSERT_EQ(q.RecordCount(), RowCount);
+        ASSERT_EQ(model.rowCount(), RowCount);
+        if (!walk) {
+            // The user went back up: the last rows are no longer in memory.
+            q.First();
+            for (int i = 0; i < 300; ++i)
+                q.Next();
+        }
+
+        // Another workstation deletes a quarter of the rows and ends this one's session.
+        const int before = Runs();
+        qint64 pid = 0;
+        {
+            TQuery p(&own);
+            p.SetSql(QStringLiteral("select pg_backend_pid()"));
+            p.Open();
+            pid = p.Fields(0).AsLargeInt();
+        }
+        {
+            TDatabase other(QStringLiteral("paging_other"));
+            other.Open(TestDb().Params());
+            other.Exec(QStringLiteral("delete from P where mod(P_NO, 4) = 0"));
+            TQuery kill(&other);
+            kill.SetSql(QStringLiteral("select pg_terminate_backend(:Pid)"));
+            kill.SetParam(QStringLiteral("Pid"), pid);
+            kill.Open();
+            ASSERT_TRUE(kill.Fields(0).AsBoolean());
+        }
+
+        std::vector<qint64> read;
+        if (walk) {
+            // The rows still in memory are read as they were; from the first row read from the
+            // server on, the walk goes on through the rows that exist and ends at their end.
+            q.First();
+            while (!q.Eof() && read.size() <= size_t(RowCount)) {
+                read.push_back(Key(q));
+                q.Next();
+            }
+            EXPECT_LT(read.size(), size_t(RowCount));
+            EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+            EXPECT_EQ(std::count(read.begin(), read.end(), 0), 0) << "a vanished row read empty";
+            ASSERT_GT(read.size(), 500u);
+            EXPECT_TRUE(std::none_of(read.end() - 500, read.end(),
+                                     [](qint64 k) { return k % 4 == 0; }))
+                << "a deleted row read after the list had learnt of the loss";
+            EXPECT_EQ(read.back(), remaining.back());
+        } else {
+            q.Last();
+            EXPECT_EQ(Key(q), remaining.back());
+            EXPECT_EQ(q.RecNo(), int(remaining.size()));
+        }
+        EXPECT_EQ(q.RecordCount(), int(remaining.size()));
+        EXPECT_LE(Runs() - before, 1) << "the statement ran again for pages";
+        QCoreApplication::sendPostedEvents(&model);
+        EXPECT_EQ(model.rowCount(), int(remaining.size()));
+        EXPECT_EQ(model.data(model.index(int(remaining.size()) - 1, 0)).toString(),
+                  QString::number(remaining.back()));
+    }
+}
+
 KV_INSTANTIATE_ENGINES(QueryPagingTest);
 
 // --- which statements are read in pages ----------------------------------------------------------
