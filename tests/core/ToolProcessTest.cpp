@@ -52,6 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
         TToolCase{"EndsLaterWithMuchOutput",
                   "sleep 0.3; head -c 1000000 /dev/zero | tr '\\000' x; echo done >&2", false,
                   1000000, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& param) { return std::string(param.param.Name); });
 
 } // namespace
