@@ -18,7 +18,8 @@ class TDatabase;
 class TIniFile;
 class TQuery;
 
-// The client card of the last store (a stand-in card until the full one exists).
+// The names the client card stored last (the lists locate the client by them), and whether a
+// client card window is open.
 extern QString LastCardFullName;
 extern QString LastCardLastName;
 extern bool ClientCardExists;
