@@ -195,6 +195,7 @@ bool TKVEditorForm::ConfirmDiscard()
 {
     if (!Modified())
         return true;
+    const TDialogsOver over(this);
     return Dialogs().Question(QStringLiteral("Текст документа изменен и не сохранен. Отказаться от "
                                              "изменений?"),
                               QMessageBox::Yes | QMessageBox::No,
@@ -222,6 +223,8 @@ bool TKVEditorForm::OpenFileClick()
 
 bool TKVEditorForm::OpenFile(const QString& fileName, bool readOnly)
 {
+    // Its messages show over the editor, which stays on top.
+    const TDialogsOver over(this);
     if (fileName == Untitled) {
         ShowMessage(QStringLiteral(
             "<Новый без имени> не является шаблоном. Чтобы работать с шаблоном, откройте его из "

@@ -304,6 +304,39 @@ TEST_P(KVEditorTest, ItsOwnChoosersAreShownOverTheEditor)
     EXPECT_NE(DialogsParent(), &editor); // only while its own dialogs are shown
 }
 
+// The editor stays on top of the other windows: its question about unsaved text and its messages
+// while opening a file are shown over it, not hidden under it.
+TEST_P(KVEditorTest, ItsQuestionsAndMessagesAreShownOverTheEditor)
+{
+    struct TParentsSeen : TScriptedDialogs
+    {
+        QList<QWidget*> Parents;
+        void Message(const QString& text, QMessageBox::Icon icon) override
+        {
+            Parents << DialogsParent();
+            TScriptedDialogs::Message(text, icon);
+        }
+        QMessageBox::StandardButton Question(const QString& text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton,
+                                             QMessageBox::Icon icon) override
+        {
+            Parents << DialogsParent();
+            return TScriptedDialogs::Question(text, buttons, defaultButton, icon);
+        }
+    } dialogs;
+    TKVEditorForm editor;
+    const QString path = WriteTemplate("t.rtf", kTemplate);
+    ASSERT_TRUE(editor.OpenFile(path));
+    editor.Editor->Editor()->textCursor().insertText(QStringLiteral("правка "));
+    dialogs.QueueAnswer(QMessageBox::No);
+    EXPECT_FALSE(editor.OpenFile(path));
+    dialogs.QueueAnswer(QMessageBox::No);
+    EXPECT_FALSE(editor.NewDocument());
+    EXPECT_FALSE(editor.OpenFile(TKVEditorForm::Untitled));
+    EXPECT_EQ(dialogs.Parents, (QList<QWidget*>{&editor, &editor, &editor}));
+}
+
 KV_INSTANTIATE_ENGINES(KVEditorTest);
 
 } // namespace
