@@ -14,6 +14,7 @@
 #include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/RichEditor.h"
 
 #include <QAction>
@@ -300,11 +301,24 @@ void TOrcForm::BuildStandardsPanel()
             jobs->addWidget(b);
         }
     // The standards' grid: "Дата", "Код", "Наименование", "1", "2", "Спец", "Об".
-    if (auto* model = qobject_cast<TQueryModel*>(DiaG->model()))
+    if (auto* model = qobject_cast<TQueryModel*>(DiaG->model())) {
         for (const auto& [field, title] :
              {std::pair{"DIA_CODE", "Код"}, std::pair{"DIA_TEXT", "Наименование"},
               std::pair{"PER_FULL_NAME", "Спец"}, std::pair{"OBJ_CODE", "Об"}})
             model->SetColumnTitle(QLatin1String(field), L(title));
+        // The specialist stands before the object here, after every read of the list.
+        const auto arrange = [this] {
+            if (Dm().TabDiaQuery().Active())
+                ArrangeGridColumns(DiaG, Dm().TabDiaQuery(),
+                                   {QStringLiteral("ODI_DATE"), QStringLiteral("DIA_CODE"),
+                                    QStringLiteral("DIA_TEXT"), QStringLiteral("ODI_DIA_OD"),
+                                    QStringLiteral("ODI_DIA_OS"), QStringLiteral("PER_FULL_NAME"),
+                                    QStringLiteral("OBJ_CODE")},
+                                   0);
+        };
+        connect(model, &QAbstractItemModel::modelReset, DiaG, arrange);
+        arrange();
+    }
     DiaPrevBtn->setToolTip(L("Предыдущий стандарт"));
     DiaNextBtn->setToolTip(L("Следующий стандарт"));
     for (QAbstractButton* b :

@@ -277,8 +277,11 @@ TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWi
     // transaction, and says it stored.
     const TRecordOpener previous = RegisterRecordOpener(RecordForm::OrvNote, [](double key) {
         if (key == 0) {
-            Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO, NOTE_TITLE) values "
-                 "(703, 500, 61, 'Новая')");
+            // Dated as the editor dates it, the latest, so the list's order is that of both
+            // engines (an entry without a date sorts first on one and last on the other).
+            Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO, NOTE_TITLE, NOTE_DATE) "
+                 "values (703, 500, 61, 'Новая', :D)",
+                 {{"D", QDateTime(QDate(2026, 3, 4), QTime(10, 0))}});
             return true;
         }
         Exec("update NOTES set NOTE_TITLE = 'Исправлено' where NOTE_NO = :No", {{"No", key}});
