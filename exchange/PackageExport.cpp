@@ -4,7 +4,6 @@
 #include "core/lib/Paths.h"
 #include "exchange/Inbox.h"
 #include "exchange/PackageFile.h"
-#include "records/forms/ExchangeFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "core/lib/IniFile.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
+#include "core/lib/Paths.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
 #include "core/shell/ServiceFunctions.h"
@@ -19,7 +20,6 @@
 #include "exchange/PackageFile.h"
 #include "exchange/PackageImport.h"
 #include "exchange/PacsData.h"
-#include "records/forms/ExchangeFolder.h"
 
 #include <QAction>
 #include <QCheckBox>

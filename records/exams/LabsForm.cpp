@@ -36,7 +36,6 @@
 #include "records/exams/LabsData.h"
 #include "records/exams/LabsPrint.h"
 #include "records/exams/RVMemo.h"
-#include "records/forms/ExchangeFolder.h"
 
 #include <QAction>
 #include <QCheckBox>

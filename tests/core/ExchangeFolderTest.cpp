@@ -1,6 +1,5 @@
 // The folder the exchange's file dialogs open in, from what the general settings store.
 
-#include "records/forms/ExchangeFolder.h"
 #include "core/lib/Paths.h"
 
 #include <gtest/gtest.h>
