@@ -1,10 +1,10 @@
 #pragma once
 
-// A database with the organisation tables, a few currencies and payment types, the scripted
-// dialogs and editors, and the rights of the logged-in user set per test.
+// A database with the organisation tables, the payment fixture's currencies, methods (cashless and
+// hidden) and types, and an organisation "N/A" (0).
 
+#include "PaymentsFixture.h"
 #include "TestButtons.h"
-#include "TestSql.h"
 #include "clients/dicts/Dictionaries.h"
 #include "clients/orgs/OrgsData.h"
 #include "clients/orgs/OrgsForms.h"
@@ -12,9 +12,6 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/shell/MainState.h"
-#include "core/shell/UserRights.h"
-#include "core/ui/Dialogs.h"
-#include "core/ui/ModalRunner.h"
 #include "finance/PsaForm.h"
 
 #include "core/lib/Messages.h"
@@ -26,15 +23,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QTableView>
 
-class TOrgsTest : public TSqlDbTest
+class TOrgsTest : public TPaymentsDbTest
 {
 protected:
     void SetUp() override
     {
-        TSqlDbTest::SetUp();
+        TPaymentsDbTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(
             CreateTables({"ORGANIZATIONS", "SETTLEMENTS",   "ORGLISTS", "ORGLIS",    "OLICNT",
                           "PATSALDO",      "CURRENCY",      "PERSONS",  "CONTRACTS", "ENCLOSURES",
@@ -44,42 +40,15 @@ protected:
                           "PAYMETHODS",    "PAYTYPES",      "TARIFFS",  "DIVISIONS", "DOCTEMPLETS",
                           "USERS",         "MESSAGES",      "VISTYPES", "STATES",    "ADVGROUPS",
                           "ADVSOURCES"}));
-        Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
-             "(100, 'руб.', 'Рубль', 1)");
-        Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
-             "(101, 'USD', 'Доллар США', 90)");
-        Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
-             "(102, 'EUR', 'Евро', 100)");
-        Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (120, 'Б', 'Безнал')");
-        Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (121, 'Ч', 'Скрытая')");
-        const char* types[][2] = {{"P", "Начислено и оплачено"},
-                                  {"K", "Только начислено"},
-                                  {"D", "Только оплачено"},
-                                  {"R", "Предоплата"},
-                                  {"Z", "Залог"},
-                                  {"V", "Возврат залога"},
-                                  {"S", "Снято с предоплаты (сторно)"}};
-        for (int i = 0; i < 7; ++i)
-            Exec("insert into PAYTYPES (PTY_NO, PTY_CODE, PTY_NAME) values (:N, :C, :T)",
-                 {{QStringLiteral("N"), i + 1},
-                  {QStringLiteral("C"), QString::fromUtf8(types[i][0])},
-                  {QStringLiteral("T"), QString::fromUtf8(types[i][1])}});
+        AddCurrencies();
+        AddPayMethods(false);
+        AddPayTypes();
         Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME, ORG_TYPE, ORG_PMT_NO) values "
              "(0, 'N/A', 'ORG', 120)");
         RegisterClientsWindows();
         RegisterPaymentEditor(); // the organisation card's payment editor
         MainState().UserPerNo = 7;
         SetRights({});
-    }
-    void TearDown() override
-    {
-        SetUserFunctionChecker({});
-        TSqlDbTest::TearDown();
-    }
-
-    void SetRights(QSet<int> rights)
-    {
-        SetUserFunctionChecker([rights](int no) { return rights.contains(no); });
     }
     void AddOrg(double no, const char* name, const char* type = "ORG", const QVariant& pmt = 120,
                 const char* code = "")
@@ -96,27 +65,16 @@ protected:
     void AddPsa(double no, double org, double kre, double curKre, double rateKre, double deb,
                 double curDeb, double rateDeb, double usdRate, double ord = 0, double pmt = 120)
     {
-        Exec("insert into PATSALDO (PSA_NO, PSA_ORG_NO, PSA_DATE, PSA_PAYT_NAME, PSA_SUM_KRE, "
-             "PSA_CUR_NO_KRE, PSA_CUR_RATE_KRE, PSA_SUM_DEB, PSA_CUR_NO_DEB, PSA_CUR_RATE_DEB, "
-             "PSA_USD_RATE, PSA_ORD_NO, PSA_PMT_NO, PSA_CHECK, PSA_PAYT_TYPE, PSA_DOC_NO, "
-             "PSA_PER_NO) values (:N, :O, :D, 'оп', :K, :CK, :RK, :B, :CB, :RB, :U, :Ord, :Pmt, 0, "
-             "'P', 0, 0)",
-             {{QStringLiteral("N"), no},
-              {QStringLiteral("O"), org},
-              {QStringLiteral("D"), ServerNow()}, // today: editable without the backdating right
-              {QStringLiteral("K"), kre},
-              {QStringLiteral("CK"), curKre},
-              {QStringLiteral("RK"), rateKre},
-              {QStringLiteral("B"), deb},
-              {QStringLiteral("CB"), curDeb},
-              {QStringLiteral("RB"), rateDeb},
-              {QStringLiteral("U"), usdRate},
-              {QStringLiteral("Ord"), ord},
-              {QStringLiteral("Pmt"), pmt}});
+        AddPsaRow(no, kre, curKre, rateKre, deb, curDeb, rateDeb, usdRate,
+                  {{QStringLiteral("PSA_ORG_NO"), org},
+                   // today: editable without the backdating right
+                   {QStringLiteral("PSA_DATE"), ServerNow()},
+                   {QStringLiteral("PSA_ORD_NO"), ord},
+                   {QStringLiteral("PSA_PMT_NO"), pmt},
+                   {QStringLiteral("PSA_PAYT_TYPE"), QStringLiteral("P")},
+                   {QStringLiteral("PSA_DOC_NO"), 0},
+                   {QStringLiteral("PSA_PER_NO"), 0}});
     }
-
-    TScriptedModalRunner Runner;
-    TScriptedDialogs Dialogs_;
 };
 
 // The keys a statement lists, in order.

@@ -5,17 +5,14 @@
 // the scripted dialogs and editors, the rights of the logged-in user set per test, and the
 // recording fiscal driver in place of a register.
 
+#include "PaymentsFixture.h"
 #include "TestButtons.h"
-#include "TestSql.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
-#include "core/shell/UserRights.h"
-#include "core/ui/Dialogs.h"
-#include "core/ui/ModalRunner.h"
 #include "finance/PsaData.h"
 #include "finance/PsaForm.h"
 #include "finance/fiscal/SparkUnit.h"
@@ -27,37 +24,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 
 #include <memory>
 
-class TPsaTest : public TSqlDbTest
+class TPsaTest : public TPaymentsDbTest
 {
 protected:
     void SetUp() override
     {
-        TSqlDbTest::SetUp();
+        TPaymentsDbTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(
             CreateTables({"PATSALDO", "ORDERS", "ORDJOB", "CURRENCY", "PAYTYPES", "PAYMETHODS",
                           "PERSONS", "ORGANIZATIONS", "DIVISIONS", "LOG", "USERS", "MESSAGES",
                           "PREFERENCES", "OPTIONS", "POSPER", "POSITIONS"}));
-        Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
-             "(100, 'руб.', 'Рубль', 1), (101, 'USD', 'Доллар США', 90), "
-             "(102, 'EUR', 'Евро', 100)");
-        Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (1, 'Н', 'Наличные'), "
-             "(120, 'Б', 'Безнал'), (121, 'Ч', 'Скрытая')");
-        const char* types[][2] = {{"P", "Начислено и оплачено"},
-                                  {"K", "Только начислено"},
-                                  {"D", "Только оплачено"},
-                                  {"R", "Предоплата"},
-                                  {"Z", "Залог"},
-                                  {"V", "Возврат залога"},
-                                  {"S", "Снято с предоплаты (сторно)"}};
-        for (int i = 0; i < 7; ++i)
-            Exec("insert into PAYTYPES (PTY_NO, PTY_CODE, PTY_NAME) values (:N, :C, :T)",
-                 {{QStringLiteral("N"), i + 1},
-                  {QStringLiteral("C"), QString::fromUtf8(types[i][0])},
-                  {QStringLiteral("T"), QString::fromUtf8(types[i][1])}});
+        AddCurrencies();
+        AddPayMethods(true);
+        AddPayTypes();
         Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME, ORG_TYPE) values (0, 'N/A', 'ORG'), "
              "(5, 'Страховая', 'ORG'), (10, 'Залоги', 'ORG')");
         Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_ORG_NO, PER_PMT_NO) values "
@@ -93,36 +75,22 @@ protected:
         PaymentDefaults() = TPaymentDefaults{};
         SetPreDM(nullptr);
         Pre.reset();
-        SetUserFunctionChecker({});
-        TSqlDbTest::TearDown();
+        TPaymentsDbTest::TearDown();
     }
 
-    void SetRights(QSet<int> rights)
-    {
-        SetUserFunctionChecker([rights](int no) { return rights.contains(no); });
-    }
     // One operation of the course or of none, dated now unless said otherwise.
     void AddPsa(double no, const char* type, double kre, double curKre, double rateKre, double deb,
                 double curDeb, double rateDeb, double usdRate, double ord = 500, double org = 0,
                 const QDateTime& date = QDateTime())
     {
-        Exec("insert into PATSALDO (PSA_NO, PSA_PER_NO, PSA_ORG_NO, PSA_DATE, PSA_PAYT_NAME, "
-             "PSA_PAYT_TYPE, PSA_SUM_KRE, PSA_CUR_NO_KRE, PSA_CUR_RATE_KRE, PSA_SUM_DEB, "
-             "PSA_CUR_NO_DEB, PSA_CUR_RATE_DEB, PSA_USD_RATE, PSA_ORD_NO, PSA_PMT_NO, PSA_CHECK, "
-             "PSA_DOC_NO) values (:N, 30, :Org, :D, 'оп', :T, :K, :CK, :RK, :B, :CB, :RB, :U, "
-             ":Ord, 1, 0, 20)",
-             {{QStringLiteral("N"), no},
-              {QStringLiteral("Org"), org},
-              {QStringLiteral("D"), date.isValid() ? date : ServerNow()},
-              {QStringLiteral("T"), QString::fromUtf8(type)},
-              {QStringLiteral("K"), kre},
-              {QStringLiteral("CK"), curKre},
-              {QStringLiteral("RK"), rateKre},
-              {QStringLiteral("B"), deb},
-              {QStringLiteral("CB"), curDeb},
-              {QStringLiteral("RB"), rateDeb},
-              {QStringLiteral("U"), usdRate},
-              {QStringLiteral("Ord"), ord}});
+        AddPsaRow(no, kre, curKre, rateKre, deb, curDeb, rateDeb, usdRate,
+                  {{QStringLiteral("PSA_PER_NO"), 30},
+                   {QStringLiteral("PSA_ORG_NO"), org},
+                   {QStringLiteral("PSA_DATE"), date.isValid() ? date : ServerNow()},
+                   {QStringLiteral("PSA_PAYT_TYPE"), QString::fromUtf8(type)},
+                   {QStringLiteral("PSA_ORD_NO"), ord},
+                   {QStringLiteral("PSA_PMT_NO"), 1},
+                   {QStringLiteral("PSA_DOC_NO"), 20}});
     }
     // The client card's context of "Оплатить счет" on course 500.
     void PayCourseContext()
@@ -143,6 +111,4 @@ protected:
     std::unique_ptr<TPreDM> Pre;
     TRecordingFiscalDriver* Driver = nullptr;
     int DriversMade = 0;
-    TScriptedModalRunner Runner;
-    TScriptedDialogs Dialogs_;
 };
