@@ -478,28 +478,36 @@ TBuild ClientConditions(const TOjbsFilter& f)
 // period's lines once and looks each course and client up by its key, once a key (it caches the
 // look-ups of a key it has seen). As a plain join it reads every course and every client to hash
 // them for a month's lines; grouped first, it reads the lines again for each of them and expects
-// so few lines that the sums no longer fit their sort. A line of no course or no client matches
-// none, as it matches no row looked up.
+// so few lines that the sums no longer fit their sort. The course and the client are looked up in
+// one lateral join, cached by the pair (a course's lines are mostly its client's): one look-up in
+// the cache a line instead of two. A line of no course or no client matches none, as it matches
+// no row looked up.
 QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course,
                       bool client)
 {
-    QString joins;
-    const auto link = [&](const QString& alias, const QString& table, const QString& key,
-                          const TBuild& conditions) {
-        joins += QStringLiteral("\n  cross join lateral (select 1 as %1_ONE from %2 where (%3)")
-                     .arg(alias, table, key);
-        for (const QString& l : conditions.Lines)
-            joins += QStringLiteral("\n    ") + l;
-        joins += QStringLiteral("\n    offset 0) %1").arg(alias);
-        b.Params.insert(conditions.Params);
+    if (!course && !client)
+        return {};
+    QStringList tables, keys, conditions;
+    const auto link = [&](const QString& table, const QString& key, const TBuild& c) {
+        tables << table;
+        keys << key;
+        conditions << c.Lines;
+        b.Params.insert(c.Params);
     };
     if (course)
-        link(QStringLiteral("KC"), QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = OJB_ORD_NO"),
+        link(QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = OJB_ORD_NO"),
              CourseConditions(f, div));
     if (client)
-        link(QStringLiteral("KP"), QStringLiteral("PERSONS P"),
-             QStringLiteral("P.PER_NO = OJB_PAT_NO"), ClientConditions(f));
-    return joins;
+        link(QStringLiteral("PERSONS P"), QStringLiteral("P.PER_NO = OJB_PAT_NO"),
+             ClientConditions(f));
+    QString joins = QStringLiteral("\n  cross join lateral (select 1 as KL_ONE from %1")
+                        .arg(tables.front());
+    if (tables.size() > 1)
+        joins += QStringLiteral(" join %1 on (%2)").arg(tables.back(), keys.back());
+    joins += QStringLiteral(" where (%1)").arg(keys.front());
+    for (const QString& l : conditions)
+        joins += QStringLiteral("\n    ") + l;
+    return joins + QStringLiteral("\n    offset 0) KL");
 }
 
 // Each line's course (`course`) and client (`client`) looked up by key with their conditions,
