@@ -50,13 +50,13 @@ QString WithoutLot(const QString& side, bool leaving)
 }
 
 // The lines of one side: those at the place :PlaceNo, with price × moved quantity as the amount.
-// Both sides show the moved quantity as it was typed: the leaving line stores it negative, and its
-// grid shows it under "Уход" without the sign.
+// The quantity shows as stored: the leaving line's negative under "Уход", its partner's positive
+// under "Приход"; both amounts are positive.
 QString LinesQuery(const TMoveSides& s, bool leaving)
 {
     const QString amount =
         (leaving ? QStringLiteral("-OSF_STF_PRC*") : QStringLiteral("OSF_STF_PRC*")) + s.Quantity;
-    const QString quantity = leaving ? QStringLiteral("(-%1) as %1").arg(s.Quantity) : s.Quantity;
+    const QString& quantity = s.Quantity;
     return QStringLiteral(
                "select OSF_NO, OSF_DATE, %2, OSF_STF_NO, %3, STUFF_NAME, "
                "%4, OSF_STF_PRC, OSF_UPA, OSF_FAS, OSF_FAL, (%1) as CALC_TOT_PRC, "

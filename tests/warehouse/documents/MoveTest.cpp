@@ -122,13 +122,13 @@ TEST_P(TMove, EachLineLivesWithItsPartner)
         EXPECT_EQ(f->InLines().RecordCount(), 2);
         EXPECT_EQ(f->InLines().FieldByName(QStringLiteral("OSF_ORD_NO")).AsFloat(), second);
         EXPECT_EQ(f->SumE->text(), QStringLiteral("21.00")); // (5 + 2) × 3.00, leaving lines only
-        // Both grids show the moved quantity as typed, "0.000" without a sign under "Уход" as
-        // under "Приход", and the price and sum "0.00".
+        // "Уход" shows the leaving quantity with its minus sign, "Приход" the arriving one, both
+        // "0.000"; the price and the sum "0.00", positive on both sides.
         for (QTableView* grid : {f->LinesGrid, f->InGrid}) {
             TQuery& q = grid == f->InGrid ? f->InLines() : f->Lines();
             const int row = q.CurrentRow();
             EXPECT_EQ(GridCellText(grid, row, q.FindFieldIndex(QStringLiteral("OSF_STF_DEB"))),
-                      QStringLiteral("2.000"));
+                      grid == f->InGrid ? QStringLiteral("2.000") : QStringLiteral("-2.000"));
             EXPECT_EQ(GridCellText(grid, row, q.FindFieldIndex(QStringLiteral("OSF_STF_PRC"))),
                       QStringLiteral("3.00"));
             EXPECT_EQ(GridCellText(grid, row, q.FindFieldIndex(QStringLiteral("CALC_TOT_PRC"))),
