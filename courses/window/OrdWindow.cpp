@@ -463,12 +463,10 @@ TOrdWindowForm::TOrdWindowForm(const TOrdWindowParams& params, QWidget* parent)
         if (Dm().StfsByJobMode)
             RefreshStfs();
     });
-    connect(NoteG, &QTableView::clicked, this, [this] {
-        NoteTextM->clear();
-        if (FNotes->Active() && !FNotes->IsEmpty() && FNotes->HasField(QStringLiteral("NOTE_TEXT")))
-            BlobToRichText(FNotes->FieldByName(QStringLiteral("NOTE_TEXT")).AsBytes(),
-                           NoteTextM->document());
-    });
+    // The text beside the card entries is the current entry's, whichever way it became current.
+    connect(NoteG, &QTableView::clicked, this, [this] { ShowNoteText(); });
+    connect(NoteG->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { ShowNoteText(); });
     connect(LeftPC, &QTabWidget::currentChanged, this, [this](int i) { LeftTabChanged(i); });
     for (QTableView* grid : {DiaG, JobG, StfG, NoteG}) {
         grid->installEventFilter(this);

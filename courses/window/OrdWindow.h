@@ -256,6 +256,8 @@ public:
     void RefreshJobs();
     void RefreshStfs();
     void RefreshNotes();
+    // The current card entry's text beside the list.
+    void ShowNoteText();
     void SetJobsByDia(bool on);
     void SetStfsByJob(bool on);
     void MoveDia(int step);

@@ -115,6 +115,16 @@ void TOrdWindowForm::RefreshNotes()
         ShowError(e.Message);
     }
     FNotesStale = false;
+    // An entry added, corrected or deleted shows its text at once.
+    ShowNoteText();
+}
+
+void TOrdWindowForm::ShowNoteText()
+{
+    NoteTextM->clear();
+    if (FNotes->Active() && !FNotes->IsEmpty() && FNotes->HasField(QStringLiteral("NOTE_TEXT")))
+        BlobToRichText(FNotes->FieldByName(QStringLiteral("NOTE_TEXT")).AsBytes(),
+                       NoteTextM->document());
 }
 
 void TOrdWindowForm::SetJobsByDia(bool on)

@@ -351,6 +351,40 @@ TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWi
     SetUdiDM(nullptr);
 }
 
+// The text beside the card entries is the current entry's: corrected through "Изменить...", it
+// shows the new text at once; a deleted entry's text goes with it.
+TEST_P(OrdWindowTest, TheEntryTextBesideTheListFollowsTheEntry)
+{
+    TUdiDM udi(Db(), nullptr);
+    SetUdiDM(&udi);
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::OrvNote, [](double key) {
+        Exec("update NOTES set NOTE_TEXT = :T where NOTE_NO = :No",
+             {{"T", QByteArray("исправлено")}, {"No", key}});
+        return true;
+    });
+    Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO, NOTE_TITLE, NOTE_DATE, NOTE_TEXT) "
+         "values (701, 500, 61, 'Осмотр', :D, :T)",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(10, 0))}, {"T", QByteArray("первое")}});
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        f->LeftPC->setCurrentWidget(f->NoteTS);
+        f->RefreshNotes();
+        EXPECT_EQ(f->NoteTextM->toPlainText(), QStringLiteral("первое"));
+        f->NoteG->selectRow(0);
+        f->UpdNoteClick();
+        EXPECT_EQ(f->NoteTextM->toPlainText(), QStringLiteral("исправлено"));
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->DelNoteClick();
+        EXPECT_EQ(f->NoteTextM->toPlainText(), QString());
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without storing the course
+        f->CancelBtn->click();
+        return 0;
+    });
+    OpenRecordWindow(RecordForm::Orv, 500);
+    RegisterRecordOpener(RecordForm::OrvNote, previous);
+    SetUdiDM(nullptr);
+}
+
 // Right 100091 stamps a service line's materials after "Изменить", also when the line editor was
 // left without a change: the stamp is stored with the course on OK.
 TEST_P(OrdWindowTest, TheStampAfterAServiceEditIsStoredWithTheCourse)
