@@ -16,39 +16,17 @@ enum { CName, CCode, CUnitCode, CUnit, CQty, CPrc, CSum, CSumNds, CTotal, CParCo
 
 TReportDocument BuildReceiptPrint(TDatabase* db, const TReceiptPrintHeader& h)
 {
-    TQuery q(db);
-    q.SetSql(QStringLiteral("select STUFF_NAME, STUFF_CODE, UNIT_CODE, UNIT_DENOTE, OSF_STF_DEB, "
-                            "OSF_STF_PRC, OSF_STF_SUM, OSF_STF_SUMNDS, OSF_STF_TOTALSUM, PAR_CODE, "
-                            "OSF_NO from ORDSTF\n"
-                            "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
-                            "left join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
-                            "left join PARTY on (PAR_NO = OSF_PAR_NO)\n"
-                            "where (OSF_OSB_NO = :OsbNo)\n"
-                            "order by STUFF_NAME, OSF_NO"));
-    q.SetParam(QStringLiteral("OsbNo"), h.OsbNo);
     // The model lives as long as the report's layouts need it: the document is built at once.
-    auto rows = std::make_shared<QStandardItemModel>(0, CCount);
+    const auto rows = ReadPrintLines(
+        db, h.OsbNo,
+        QStringLiteral("STUFF_NAME, STUFF_CODE, UNIT_CODE, UNIT_DENOTE, OSF_STF_DEB, OSF_STF_PRC, "
+                       "OSF_STF_SUM, OSF_STF_SUMNDS, OSF_STF_TOTALSUM, PAR_CODE"),
+        QStringLiteral("left join PARTY on (PAR_NO = OSF_PAR_NO)\n"), CCount, h.GridKeys);
     double quantity = 0;
-    QList<QList<QStandardItem*>> read;
-    QList<double> keys;
-    for (q.Open(); !q.Eof(); q.Next()) {
-        QList<QStandardItem*> row;
-        for (int c = 0; c < CCount; ++c) {
-            auto* item = new QStandardItem;
-            item->setData(q.Fields(c).Value(), Qt::DisplayRole);
-            row << item;
-        }
-        quantity += q.Fields(CQty).AsFloat();
-        read << row;
-        keys << q.Fields(CCount).AsFloat();
-    }
-    for (int i : GridOrder(keys, h.GridKeys))
-        rows->appendRow(read[i]);
-
+    for (int row = 0; row < rows->rowCount(); ++row)
+        quantity += rows->index(row, CQty).data().toDouble();
     TReport r;
-    r.Page().Landscape().Margins(10);
-    r.SetModel(rows.get());
-    const double w = 277;
+    StartLinesPrint(r, rows.get());
     const QString date = h.Date.toString(QStringLiteral("dd.MM.yyyy"));
     TReportBand& title = r.Title(62);
     title
@@ -96,10 +74,7 @@ TReportDocument BuildReceiptPrint(TDatabase* db, const TReceiptPrintHeader& h)
         });
 
     TReportBand& detail = r.Detail(5);
-    detail.Field(CName, 0, 70).Frame().Stretch().Size(8);
-    detail.Field(CCode, 70, 22).Frame().Size(8);
-    detail.Field(CUnitCode, 92, 14).Frame().Center().Size(8);
-    detail.Field(CUnit, 106, 16).Frame().Center().Size(8);
+    AddMaterialFields(detail, 0, CName);
     detail.Field(CQty, 122, 18).Frame().Number(3).Right().Size(8);
     detail.Field(CQty, 140, 18).Frame().Number(3).Right().Size(8);
     detail.Field(CPrc, 158, 20).Frame().Money().Right().Size(8);
@@ -110,13 +85,13 @@ TReportDocument BuildReceiptPrint(TDatabase* db, const TReceiptPrintHeader& h)
     detail.Field(CParCode, 257, 20).Frame().Center().Size(8);
 
     TReportBand& summary = r.Summary(30);
-    summary.Text(QRectF(0, 0, 122, 5), QStringLiteral("Итого:")).Right().Bold().Size(8);
-    summary.Text(QRectF(140, 0, 18, 5), QString::number(quantity, 'f', 3)).Frame().Right().Size(8);
-    summary.Text(QRectF(178, 0, 22, 5), QString::number(h.Sum, 'f', 2)).Frame().Right().Size(8);
-    summary.Text(QRectF(200, 0, 20, 5), QString::number(h.SumNds, 'f', 2)).Frame().Right().Size(8);
-    summary.Text(QRectF(220, 0, 22, 5), QString::number(h.SumTot, 'f', 2)).Frame().Right().Size(8);
+    AddTotalCaption(summary, QStringLiteral("Итого:"), 122);
+    AddTotalValue(summary, 140, 18, QString::number(quantity, 'f', 3));
+    AddTotalValue(summary, 178, 22, QString::number(h.Sum, 'f', 2));
+    AddTotalValue(summary, 200, 20, QString::number(h.SumNds, 'f', 2));
+    AddTotalValue(summary, 220, 22, QString::number(h.SumTot, 'f', 2));
     AddSignature(summary, 0, 12, QStringLiteral("Принял:"), h.ToPerName);
     AddSignature(summary, 140, 12, QStringLiteral("Сдал:"), h.FrPerName);
-    r.PageFooter(5).Cell(0, w, TValue::PageNumber()).Right().Size(7);
+    AddPageNumbers(r);
     return r.Build();
 }

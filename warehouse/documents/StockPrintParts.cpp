@@ -1,6 +1,9 @@
 #include "warehouse/documents/StockPrintParts.h"
 
+#include "core/db/Query.h"
+
 #include <QHash>
+#include <QStandardItemModel>
 
 #include <algorithm>
 #include <climits>
@@ -80,4 +83,75 @@ QList<int> GridOrder(const QList<double>& rowKeys, const QList<double>& gridKeys
         return rank.value(rowKeys[a], INT_MAX) < rank.value(rowKeys[b], INT_MAX);
     });
     return order;
+}
+
+std::shared_ptr<QStandardItemModel> ReadPrintLines(TDatabase* db, double osbNo,
+                                                   const QString& columns, const QString& joins,
+                                                   int count, const QList<double>& gridKeys,
+                                                   const TPrintValue& value)
+{
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select %1, OSF_NO from ORDSTF\n"
+                            "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
+                            "left join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
+                            "%2"
+                            "where (OSF_OSB_NO = :OsbNo)\n"
+                            "order by STUFF_NAME, OSF_NO")
+                 .arg(columns, joins));
+    q.SetParam(QStringLiteral("OsbNo"), osbNo);
+    auto lines = std::make_shared<QStandardItemModel>(0, count);
+    QList<QList<QStandardItem*>> read;
+    QList<double> keys;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QList<QStandardItem*> row;
+        for (int c = 0; c < count; ++c) {
+            auto* item = new QStandardItem;
+            item->setData(value ? value(q, c) : q.Fields(c).Value(), Qt::DisplayRole);
+            row << item;
+        }
+        read << row;
+        keys << q.Fields(count).AsFloat();
+    }
+    for (int i : GridOrder(keys, gridKeys))
+        lines->appendRow(read[i]);
+    return lines;
+}
+
+void AddMaterialFields(TReportBand& detail, double x, int nameColumn)
+{
+    detail.Field(nameColumn, x, 70).Frame().Stretch().Size(8);
+    detail.Field(nameColumn + 1, x + 70, 22).Frame().Size(8);
+    detail.Field(nameColumn + 2, x + 92, 14).Frame().Center().Size(8);
+    detail.Field(nameColumn + 3, x + 106, 16).Frame().Center().Size(8);
+}
+
+void StartLinesPrint(TReport& report, QStandardItemModel* lines)
+{
+    report.Page().Landscape().Margins(10);
+    report.SetModel(lines);
+}
+
+void AddNamedLines(TReportBand& band, double y, double nameWidth, double step,
+                   const QList<QPair<QString, QString>>& names)
+{
+    for (const auto& [caption, name] : names) {
+        band.Text(QRectF(0, y, 30, 5), caption).Size(8);
+        band.Text(QRectF(30, y, nameWidth, 5), name).Frame(TBorder::Bottom).Size(8);
+        y += step;
+    }
+}
+
+void AddTotalCaption(TReportBand& band, const QString& caption, double right)
+{
+    band.Text(QRectF(0, 0, right, 5), caption).Right().Bold().Size(8);
+}
+
+void AddTotalValue(TReportBand& band, double x, double w, const QString& value)
+{
+    band.Text(QRectF(x, 0, w, 5), value).Frame().Right().Size(8);
+}
+
+void AddPageNumbers(TReport& report)
+{
+    report.PageFooter(5).Cell(0, StockPrintWidth, TValue::PageNumber()).Right().Size(7);
 }
