@@ -203,6 +203,65 @@ void TOsbBaseForm::SetHeader(const char* field, const QVariant& value)
     SetChanged(true);
 }
 
+bool TOsbBaseForm::PickHeaderOrg(QLineEdit* edit, const char* keyField)
+{
+    double key = HeaderNumber(keyField);
+    QString name;
+    if (!StockPickers().Org(key, name))
+        return false;
+    SetHeader(keyField, key);
+    edit->setText(name);
+    return true;
+}
+
+bool TOsbBaseForm::PickHeaderPerson(QLineEdit* edit, const char* keyField, const char* nameField)
+{
+    double key = HeaderNumber(keyField);
+    QString name;
+    if (!StockPickers().Person(key, name))
+        return false;
+    SetHeader(keyField, key);
+    if (nameField) {
+        name = name.left(30);
+        SetHeader(nameField, name);
+    }
+    edit->setText(name);
+    return true;
+}
+
+bool TOsbBaseForm::AskAndChangeStore(bool linesMove, const QString& question)
+{
+    if (linesMove && !AskYesNo(question))
+        return false;
+    double key = 0;
+    QString name;
+    if (StockPickers().Division(key, name))
+        ChangeStore(key, name, linesMove);
+    return true;
+}
+
+bool TOsbBaseForm::ReadyForLines()
+{
+    if (FLocked)
+        return false;
+    if (!RequiredFilled()) {
+        ShowWarning(RequiredMessage());
+        return false;
+    }
+    return true;
+}
+
+QList<QPair<QString, QString>> TOsbBaseForm::LotLineColumns()
+{
+    return {{QStringLiteral("OSF_DATE"), QStringLiteral("Дата")},
+            {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
+            {QStringLiteral("OSF_PAR_NO"), QStringLiteral("Партия")},
+            {QStringLiteral("DIV_CODE"), QStringLiteral("Скл")},
+            {QStringLiteral("OSF_UPA"), QStringLiteral("Уп")},
+            {QStringLiteral("OSF_FAS"), QStringLiteral("Фас")},
+            {QStringLiteral("OSF_FAL"), QStringLiteral("Об")}};
+}
+
 void TOsbBaseForm::ApplyCommonDefaults()
 {
     const TStockState& st = StockState();
@@ -252,8 +311,10 @@ void TOsbBaseForm::showEvent(QShowEvent* event)
             ApplyTypeDefaults();
         }
         if (StockState().StockDocMode == QLatin1String("MOV")) {
-            setWindowTitle(MoveCaption());
-            SetMoveMode();
+            const TMoveHalf half = MoveHalf();
+            setWindowTitle(half.Caption);
+            if (half.StoreBtn)
+                half.StoreBtn->setEnabled(false);
         }
         ShowHeaderNames();
         TEditorForm::showEvent(event);
@@ -283,7 +344,9 @@ void TOsbBaseForm::RefreshLines(double locate)
     FLines->Close();
     FLines->ClearParams();
     QString sql = LinesSql();
-    const double moveStore = StockState().StockDocMode == QLatin1String("MOV") ? MoveStore() : 0;
+    const char* moveField =
+        StockState().StockDocMode == QLatin1String("MOV") ? MoveHalf().StoreField : nullptr;
+    const double moveStore = moveField ? HeaderNumber(moveField) : 0;
     if (moveStore != 0)
         sql.replace(QStringLiteral("%MOVE%"), QStringLiteral("  and (OSF_WAR_NO = :MoveStore)"));
     else
@@ -331,12 +394,8 @@ void TOsbBaseForm::WriteTotals(const TStockDocTotals& t)
 
 bool TOsbBaseForm::InsertLine()
 {
-    if (FLocked)
+    if (!ReadyForLines())
         return false;
-    if (!RequiredFilled()) {
-        ShowWarning(RequiredMessage());
-        return false;
-    }
     FillLinePresets();
     TOsfsDM* dm = OsfsDM();
     double key = 0;

@@ -94,9 +94,15 @@ protected:
     virtual void LinesRefreshed() {}
     // The line grid's columns: field and title, in order.
     virtual QList<QPair<QString, QString>> LineColumns() const { return {}; }
-    virtual QString MoveCaption() const { return {}; }
-    virtual double MoveStore() { return 0; }
-    virtual void SetMoveMode() {}
+    // The half of a move between stores the window shows in move mode: its caption, the header's
+    // store of that half (its lines only are listed) and the store's button (disabled).
+    struct TMoveHalf
+    {
+        QString Caption;
+        const char* StoreField = nullptr;
+        QPushButton* StoreBtn = nullptr;
+    };
+    virtual TMoveHalf MoveHalf() { return {}; }
     virtual void LockHeaderControls() {}
     virtual void WriteTotals(const TStockDocTotals& totals);
     virtual bool InsertWhenEmpty() const { return false; }
@@ -109,6 +115,21 @@ protected:
 
     // Writes a header field (and marks the header changed).
     void SetHeader(const char* field, const QVariant& value);
+    // The pickers of a header's parties: the key chosen goes into the header field and its name
+    // into the edit (and into the name field, cut to the column's 30 characters); false when
+    // nothing was chosen, and then nothing changes.
+    bool PickHeaderOrg(QLineEdit* edit, const char* keyField);
+    bool PickHeaderPerson(QLineEdit* edit, const char* keyField, const char* nameField);
+    // The header's store chosen again: with lines (`linesMove`) `question` is asked first; the
+    // store picked goes to ChangeStore. False when the question was answered No.
+    bool AskAndChangeStore(bool linesMove, const QString& question);
+    virtual void ChangeStore(double /*divNo*/, const QString& /*name*/, bool /*asked*/) {}
+    // Whether lines may be added now: the document is not locked and its required fields are
+    // filled (said when not).
+    bool ReadyForLines();
+    // The first columns of a line grid: its date, the material, the lot, the store and the
+    // packing.
+    static QList<QPair<QString, QString>> LotLineColumns();
     QVBoxLayout* HeaderLayout() { return FHeaderLayout; }
     TQueryModel* LinesModel() { return FLinesModel; }
     QString FSort = QStringLiteral("STUFF_NAME");

@@ -31,6 +31,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,6 +41,8 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -111,12 +114,26 @@ QString TitleOf(TDistributionKind kind)
     return QString::fromUtf8(TextsOf(kind).Title);
 }
 
+// The price and sums of a new line from the lot's price: the issue and the write-off price it
+// from the catalogue rule; a consumption takes the price as it is and computes no sums until its
+// quantity changes.
+std::optional<TLineSums> NewLineSums(const TIssueLineDefaults& d)
+{
+    if (d.Kind == TDistributionKind::Consumption)
+        return std::nullopt;
+    return ApplyCataloguePrice(StockState().Options.NakNdsType, d.Prc, d.Quantity, Number(d.Nds),
+                               d.Prc, RoundToCentsSetting);
+}
+
 } // namespace
 
 double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refusal)
 {
     TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-    if (d.ControlStock && d.Kind != TDistributionKind::Consumption) {
+    const bool control = d.ControlStock && d.Kind != TDistributionKind::Consumption;
+    std::optional<TLotStockHold> hold;
+    if (control && d.ParNo != 0 && d.Quantity > 0) {
+        hold.emplace(db, d.ParNo);
         const QString refused = LotIssueRefusal(db, d.ParNo, d.Quantity);
         if (!refused.isEmpty()) {
             if (refusal)
@@ -125,8 +142,7 @@ double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refu
         }
     }
     const double key = double(NewTableKeyOn(*db, OrdStfTable));
-    const TLineSums s = ApplyCataloguePrice(StockState().Options.NakNdsType, d.Prc, d.Quantity,
-                                            Number(d.Nds), d.Prc, RoundToCentsSetting);
+    const std::optional<TLineSums> s = NewLineSums(d);
     TQuery q(db);
     q.SetSql(QStringLiteral(
         "insert into ORDSTF (OSF_NO, OSF_DATE, OSF_OSB_NO, OSF_WAR_NO, OSF_CAB_NO, OSF_DOC_NO, "
@@ -149,16 +165,18 @@ double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refu
     const bool consumed = d.Kind != TDistributionKind::Issue;
     q.SetParam(QStringLiteral("Giv"), issued ? QVariant(d.Quantity) : QVariant());
     q.SetParam(QStringLiteral("Kre"), consumed ? QVariant(d.Quantity) : QVariant());
-    q.SetParam(QStringLiteral("Prc"), s.Prc);
+    q.SetParam(QStringLiteral("Prc"), s ? s->Prc : d.Prc);
     q.SetParam(QStringLiteral("Cur"), KeyOrNull(d.CurNo));
     q.SetParam(QStringLiteral("Par"), KeyOrNull(d.ParNo));
     q.SetParam(QStringLiteral("Nds"), d.Nds);
-    q.SetParam(QStringLiteral("Sum"), s.Sum);
-    q.SetParam(QStringLiteral("SumNds"), s.SumNds);
-    q.SetParam(QStringLiteral("Total"), s.TotalSum);
+    q.SetParam(QStringLiteral("Sum"), s ? QVariant(s->Sum) : QVariant());
+    q.SetParam(QStringLiteral("SumNds"), s ? QVariant(s->SumNds) : QVariant());
+    q.SetParam(QStringLiteral("Total"), s ? QVariant(s->TotalSum) : QVariant());
     q.SetParam(QStringLiteral("SubAcc"), d.SubAcc.isEmpty() ? QVariant() : QVariant(d.SubAcc));
     q.ExecSql();
     tx.Commit();
+    if (control && d.ParNo != 0)
+        DocumentNotes(db, d.OsbNo).CountedLots.append(d.ParNo);
     return key;
 }
 
@@ -255,7 +273,7 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     run->addWidget(LifoRB);
     run->addWidget(DistributeBtn);
     run->addWidget(NormBtn);
-    run->addWidget(new QLabel(out ? QStringLiteral("Сумма:") : QStringLiteral("Итого:"), this));
+    run->addWidget(new QLabel(issue ? QStringLiteral("Итого:") : QStringLiteral("Сумма:"), this));
     TotalE = new QLineEdit(this);
     TotalE->setObjectName(QStringLiteral("TotalE"));
     TotalE->setReadOnly(true);
@@ -327,6 +345,20 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     FLots = std::make_unique<TQuery>(OsfsDM()->Database());
     LotsGrid = NewQueryGrid(lots, "LotsGrid", FLots.get(), this, &FLotsModel);
     KeepColumnFitted(LotsGrid, QStringLiteral("STUFF_NAME"), 8);
+    // The write-off's lots follow a click on a column title, each click turning the order; the
+    // computed "Остаток" orders by the material.
+    if (kind == TDistributionKind::WriteOff)
+        connect(LotsGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                [this](int section) {
+                    QString field = FLots->FieldName(section);
+                    if (field.isEmpty())
+                        return;
+                    if (field.compare(QLatin1String("SUM_AVAIL"), Qt::CaseInsensitive) == 0)
+                        field = QStringLiteral("STUFF_NAME");
+                    ToggleSortOrder(field, FLotDirection);
+                    FLotOrder = field;
+                    RefreshLots();
+                });
     // The material groups beside the lots.
     auto* lists = new QHBoxLayout;
     auto* groupsBox = new QGroupBox(QStringLiteral("Группы"), lots);
@@ -446,34 +478,17 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
         Binder().Bind(UsdRateE, h, QStringLiteral("OSB_USD_RATE"));
         connect(RateBtn, &QPushButton::clicked, this, [this] { TakeUsdRate(); });
     }
-    auto orgPick = [this](QLineEdit* edit, const char* field) {
-        double key = HeaderNumber(field);
-        QString name;
-        if (!StockPickers().Org(key, name))
-            return;
-        SetHeader(field, key);
-        edit->setText(name);
-    };
-    connect(FrOrgBtn, &QPushButton::clicked, this, [=, this] { orgPick(FrOrgE, "OSB_FR_ORG_NO"); });
-    connect(ToOrgBtn, &QPushButton::clicked, this, [=, this] { orgPick(ToOrgE, "OSB_TO_ORG_NO"); });
-    auto perPick = [this](QLineEdit* edit, const char* keyField, const char* nameField) {
-        double key = HeaderNumber(keyField);
-        QString name;
-        if (!StockPickers().Person(key, name))
-            return false;
-        SetHeader(keyField, key);
-        if (nameField)
-            SetHeader(nameField, name.left(30));
-        edit->setText(name);
-        return true;
-    };
-    connect(ToPerBtn, &QPushButton::clicked, this, [=, this] {
+    connect(FrOrgBtn, &QPushButton::clicked, this,
+            [this] { PickHeaderOrg(FrOrgE, "OSB_FR_ORG_NO"); });
+    connect(ToOrgBtn, &QPushButton::clicked, this,
+            [this] { PickHeaderOrg(ToOrgE, "OSB_TO_ORG_NO"); });
+    connect(ToPerBtn, &QPushButton::clicked, this, [this] {
         const bool hasLines = Lines().Active() && !Lines().IsEmpty();
         if (hasLines && !AskYesNo(QStringLiteral(
                             "При изменении специалиста ВСЕ уже внесенные в накладную материалы "
                             "будут прикреплены к другому специалисту. Продолжить операцию?")))
             return;
-        if (!perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"))
+        if (!PickHeaderPerson(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"))
             return;
         if (!hasLines) {
             RefreshLots();
@@ -486,22 +501,26 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
         RefreshLots();
     });
     connect(FrPerBtn, &QPushButton::clicked, this,
-            [=, this] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
+            [this] { PickHeaderPerson(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
     connect(Per1Btn, &QPushButton::clicked, this,
-            [=, this] { perPick(Per1E, "OSB_PER_NO1", nullptr); });
+            [this] { PickHeaderPerson(Per1E, "OSB_PER_NO1", nullptr); });
     connect(Per2Btn, &QPushButton::clicked, this,
-            [=, this] { perPick(Per2E, "OSB_PER_NO2", nullptr); });
-    connect(Per3Btn, &QPushButton::clicked, this, [=, this] {
+            [this] { PickHeaderPerson(Per2E, "OSB_PER_NO2", nullptr); });
+    connect(Per3Btn, &QPushButton::clicked, this, [this] {
         if (!HasUserFunction(IssueRights::PermitAnyone))
             return;
-        if (perPick(Per3E, "OSB_PER_NO3", nullptr))
+        if (PickHeaderPerson(Per3E, "OSB_PER_NO3", nullptr))
             UpdateIssueRights();
     });
     connect(CabBtn, &QPushButton::clicked, this, [this] {
         const bool hasLines = Lines().Active() && !Lines().IsEmpty();
-        if (hasLines && !AskYesNo(QStringLiteral(
-                            "При изменении помещения ВСЕ уже внесенные в накладную материалы "
-                            "будут прикреплены к другому помещению. Продолжить операцию?")))
+        // The write-off asks of the room by its other name.
+        if (hasLines &&
+            !AskYesNo(QStringLiteral("При изменении %1 ВСЕ уже внесенные в накладную "
+                                     "материалы будут прикреплены к другому "
+                                     "помещению. Продолжить операцию?")
+                          .arg(FKind == TDistributionKind::WriteOff ? QStringLiteral("кабинета")
+                                                                    : QStringLiteral("помещения"))))
             return;
         double key = HeaderNumber("OSB_TO_CAB_NO");
         QString code, name;
@@ -520,16 +539,10 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     });
     // With lines the user agrees first that they move (and lose their lots), then picks.
     connect(DivBtn, &QPushButton::clicked, this, [this] {
-        const bool asked = StoreChangeMovesLines();
-        if (asked && !AskYesNo(StoreChangeQuestion)) {
+        if (!AskAndChangeStore(StoreChangeMovesLines(), StoreChangeQuestion)) {
             RefreshGroups();
             RefreshLots();
-            return;
         }
-        double key = 0;
-        QString name;
-        if (StockPickers().Division(key, name))
-            ChangeStore(key, name, asked);
     });
 }
 
@@ -541,14 +554,19 @@ void TOsbGivForm::showEvent(QShowEvent* event)
     TOsbBaseForm::showEvent(event);
     if (!first)
         return;
+    // Shown again over the same transaction after a store that did not go through: the lots the
+    // refused store counted are held no longer while the window waits for its user.
+    ReleaseDocumentLots(OsfsDM()->Database(), Key());
     RefreshGroups();
     RefreshLots();
     UpdateIssueRights();
     Per3Btn->setEnabled(HasUserFunction(IssueRights::PermitAnyone));
     PermitBtn->setEnabled(HasUserFunction(IssueRights::Permit));
-    // A holder of right 100083 edits no existing document by double-click or the lines' menu,
-    // whatever its date; the buttons stay for a document of today.
-    if (Tag == 2 && HasUserFunction(StockRights::NoBackdatedDocuments)) {
+    // A holder of right 100083 edits no existing write-off act by double-click or the lines'
+    // menu, whatever its date; the buttons stay for an act of today. The requisition and the
+    // consumption act of today keep both.
+    if (FKind == TDistributionKind::WriteOff && Tag == 2 &&
+        HasUserFunction(StockRights::NoBackdatedDocuments)) {
         disconnect(LinesGrid, &QTableView::doubleClicked, this, nullptr);
         LinesGrid->setContextMenuPolicy(Qt::NoContextMenu);
     }
@@ -844,6 +862,22 @@ void TOsbGivForm::RefreshLots()
     LotMoved();
 }
 
+bool TOsbGivForm::Validate()
+{
+    if (!TOsbBaseForm::Validate())
+        return false;
+    // What others issued from the lots the document issued from while it stood open is counted
+    // now; the locks then last to the commit.
+    double lot = 0;
+    const QString refusal = DocumentLotsRefusal(OsfsDM()->Database(), Key(), &lot);
+    if (refusal.isEmpty())
+        return true;
+    ShowWarning(refusal);
+    RefreshLots();
+    Lines().Locate(QStringLiteral("OSF_PAR_NO"), lot);
+    return false;
+}
+
 bool TOsbGivForm::InsertBlocked()
 {
     TQuery& l = Lots();
@@ -876,12 +910,8 @@ void TOsbGivForm::LotMoved()
 
 bool TOsbGivForm::PrepareLine(TIssueLineDefaults& d)
 {
-    if (Locked())
+    if (!ReadyForLines())
         return false;
-    if (!RequiredFilled()) {
-        ShowWarning(RequiredMessage());
-        return false;
-    }
     if (ToSpecCB->isChecked() && HeaderNumber("OSB_TO_PER_NO") == 0) {
         ShowWarning(QStringLiteral(
             "Специалист не определен, хотя отмечена опция \"На специалиста\". Заполните поле "
@@ -1141,44 +1171,30 @@ QList<QPair<QString, QString>> TOsbGivForm::LineColumns() const
                 column("OSF_DOC_NO", "Врач"),    column("OSF_PLA_NUM", "РМ"),
                 column("OSF_STF_PRC", "Цена ед."), column("CALC_TOT_PRC", "Сумма"),
                 column("CUR_DENOTE", "Вал")};
-    return {{QStringLiteral("OSF_DATE"), QStringLiteral("Дата")},
-            {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
-            {QStringLiteral("OSF_PAR_NO"), QStringLiteral("Партия")},
-            {QStringLiteral("DIV_CODE"), QStringLiteral("Скл")},
-            {QStringLiteral("OSF_UPA"), QStringLiteral("Уп")},
-            {QStringLiteral("OSF_FAS"), QStringLiteral("Фас")},
-            {QStringLiteral("OSF_FAL"), QStringLiteral("Об")},
-            {QuantityColumn(), FKind == TDistributionKind::Consumption ? QStringLiteral("Расх")
-                               : FKind == TDistributionKind::WriteOff ? QStringLiteral("Списано")
-                                                                      : QStringLiteral("Выдано")},
-            {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед")},
-            {QStringLiteral("OSF_STF_PRC"), QStringLiteral("Цена ед.")},
-            {QStringLiteral("PRC_NDS"), QStringLiteral("Цена с НДС")},
-            {FKind == TDistributionKind::Issue ? QStringLiteral("OSF_STF_TOTALSUM")
-                                               : QStringLiteral("CALC_TOT_PRC"),
-             FKind == TDistributionKind::Issue ? QStringLiteral("Сумма с НДС")
-                                               : QStringLiteral("Сумма")},
-            {QStringLiteral("CUR_DENOTE"), QStringLiteral("Вал")},
-            {QStringLiteral("CAB_CODE"), QStringLiteral("Каб")},
-            {QStringLiteral("OSF_DOC_NO"), QStringLiteral("Спец")},
-            {QStringLiteral("OSF_PLA_NUM"), QStringLiteral("РМ")},
-            {QStringLiteral("OSF_STF_NO"), QStringLiteral("ID")},
-            {QStringLiteral("STUFF_CODE"), QStringLiteral("Код")}};
+    return LotLineColumns() +
+           QList<QPair<QString, QString>>{
+               {QuantityColumn(), FKind == TDistributionKind::Consumption ? QStringLiteral("Расх")
+                                  : FKind == TDistributionKind::WriteOff
+                                      ? QStringLiteral("Списано")
+                                      : QStringLiteral("Выдано")},
+               {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед")},
+               {QStringLiteral("OSF_STF_PRC"), QStringLiteral("Цена ед.")},
+               {QStringLiteral("PRC_NDS"), QStringLiteral("Цена с НДС")},
+               {FKind == TDistributionKind::Issue ? QStringLiteral("OSF_STF_TOTALSUM")
+                                                  : QStringLiteral("CALC_TOT_PRC"),
+                FKind == TDistributionKind::Issue ? QStringLiteral("Сумма с НДС")
+                                                  : QStringLiteral("Сумма")},
+               {QStringLiteral("CUR_DENOTE"), QStringLiteral("Вал")},
+               {QStringLiteral("CAB_CODE"), QStringLiteral("Каб")},
+               {QStringLiteral("OSF_DOC_NO"), QStringLiteral("Спец")},
+               {QStringLiteral("OSF_PLA_NUM"), QStringLiteral("РМ")},
+               {QStringLiteral("OSF_STF_NO"), QStringLiteral("ID")},
+               {QStringLiteral("STUFF_CODE"), QStringLiteral("Код")}};
 }
 
-QString TOsbGivForm::MoveCaption() const
+TOsbBaseForm::TMoveHalf TOsbGivForm::MoveHalf()
 {
-    return QStringLiteral("Накладная перемещения - часть \"ВЫДАЧА\"");
-}
-
-double TOsbGivForm::MoveStore()
-{
-    return HeaderNumber("OSB_FR_DIV_NO");
-}
-
-void TOsbGivForm::SetMoveMode()
-{
-    DivBtn->setEnabled(false);
+    return {QStringLiteral("Накладная перемещения - часть \"ВЫДАЧА\""), "OSB_FR_DIV_NO", DivBtn};
 }
 
 void TOsbGivForm::LockHeaderControls()
@@ -1203,7 +1219,7 @@ void TOsbGivForm::WriteTotals(const TStockDocTotals& totals)
                  .arg(QuantityColumn()));
     q.SetParam(QStringLiteral("Osb"), Key());
     q.Open();
-    const double sum = RoundToCents(q.Eof() ? 0 : q.Fields(0).AsFloat());
+    const double sum = PriceTotal(q.Eof() ? 0 : q.Fields(0).AsFloat());
     q.Close();
     Header().FieldByName(QStringLiteral("OSB_SUM")).SetValue(sum);
     TotalE->setText(Money(sum));
@@ -1377,11 +1393,11 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults)
                                     : gio ? QStringLiteral("Куда выдано и списано")
                                           : QStringLiteral("Куда затребовано / выдано "),
                                     out ? QStringLiteral("Сотрудник:") : QStringLiteral("Персона:"));
-    // The requisition-invoice's line goes where the header says; the consumption act names its
-    // workplace on the line, the others take the header's.
+    // The requisition-invoice's line goes where the header says; the acts name their holder and
+    // workplace on the line.
     PerBtn->setEnabled(kind != TDistributionKind::Issue);
     CabBtn->setEnabled(kind != TDistributionKind::Issue);
-    PlaE->setReadOnly(!out);
+    PlaE->setReadOnly(kind == TDistributionKind::Issue);
     QGroupBox* price = AddPrice(QStringLiteral("Цена без НДС:"));
     QVBoxLayout* tail = gio ? right : layout;
     tail->addWidget(out ? price : where);
@@ -1411,28 +1427,28 @@ TOsfGivForm::TOsfGivForm(const TIssueLineDefaults& defaults)
 void TOsfGivForm::ApplyNewDefaults()
 {
     const TIssueLineDefaults& d = FDefaults;
-    const TLineSums s = ApplyCataloguePrice(StockState().Options.NakNdsType, d.Prc, d.Quantity,
-                                            Number(d.Nds), d.Prc, RoundToCentsSetting);
-    SetFields({
-        {"OSF_DATE", d.Date},
-        {"OSF_OSB_NO", d.OsbNo},
-        {"OSF_WAR_NO", KeyOrNull(d.WarNo)},
-        {"OSF_CAB_NO", KeyOrNull(d.CabNo)},
-        {"OSF_DOC_NO", KeyOrNull(d.DocNo)},
-        {"OSF_PLA_NUM", d.PlaNum.isEmpty() ? QVariant() : QVariant(d.PlaNum)},
-        {"OSF_PMT_NO", KeyOrNull(d.PmtNo)},
-        {"OSF_STF_NO", d.StfNo},
-        {"OSF_STF_GIV",
-         d.Kind != TDistributionKind::Consumption ? QVariant(d.Quantity) : QVariant()},
-        {"OSF_STF_KRE", d.Kind != TDistributionKind::Issue ? QVariant(d.Quantity) : QVariant()},
-        {"OSF_STF_PRC", s.Prc},
-        {"OSF_STF_CUR_NO", KeyOrNull(d.CurNo)},
-        {"OSF_PAR_NO", KeyOrNull(d.ParNo)},
-        {"OSF_STF_NDS", d.Nds},
-        {"OSF_STF_SUM", s.Sum},
-        {"OSF_STF_SUMNDS", s.SumNds},
-        {"OSF_STF_TOTALSUM", s.TotalSum},
-        {"OSF_SUBACC", d.SubAcc.isEmpty() ? QVariant() : QVariant(d.SubAcc)}});
+    const std::optional<TLineSums> s = NewLineSums(d);
+    auto sum = [&s](double TLineSums::*field) { return s ? QVariant((*s).*field) : QVariant(); };
+    SetFields(
+        {{"OSF_DATE", d.Date},
+         {"OSF_OSB_NO", d.OsbNo},
+         {"OSF_WAR_NO", KeyOrNull(d.WarNo)},
+         {"OSF_CAB_NO", KeyOrNull(d.CabNo)},
+         {"OSF_DOC_NO", KeyOrNull(d.DocNo)},
+         {"OSF_PLA_NUM", d.PlaNum.isEmpty() ? QVariant() : QVariant(d.PlaNum)},
+         {"OSF_PMT_NO", KeyOrNull(d.PmtNo)},
+         {"OSF_STF_NO", d.StfNo},
+         {"OSF_STF_GIV",
+          d.Kind != TDistributionKind::Consumption ? QVariant(d.Quantity) : QVariant()},
+         {"OSF_STF_KRE", d.Kind != TDistributionKind::Issue ? QVariant(d.Quantity) : QVariant()},
+         {"OSF_STF_PRC", s ? s->Prc : d.Prc},
+         {"OSF_STF_CUR_NO", KeyOrNull(d.CurNo)},
+         {"OSF_PAR_NO", KeyOrNull(d.ParNo)},
+         {"OSF_STF_NDS", d.Nds},
+         {"OSF_STF_SUM", sum(&TLineSums::Sum)},
+         {"OSF_STF_SUMNDS", sum(&TLineSums::SumNds)},
+         {"OSF_STF_TOTALSUM", sum(&TLineSums::TotalSum)},
+         {"OSF_SUBACC", d.SubAcc.isEmpty() ? QVariant() : QVariant(d.SubAcc)}});
 }
 
 void TOsfGivForm::FirstShown()
@@ -1472,17 +1488,44 @@ bool TOsfGivForm::RequiredFilled()
         ShowWarning(GetMes(1177));
         return false;
     }
-    if (FDefaults.ControlStock) {
-        TQuery& q = Q();
-        const QString refusal = LotIssueRefusal(
-            q.Database(), q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat(),
-            q.FieldByName(QStringLiteral("OSF_STF_GIV")).AsFloat(),
-            q.FieldByName(QStringLiteral("OSF_NO")).AsFloat());
-        if (!refusal.isEmpty()) {
-            ShowWarning(refusal);
-            return false;
-        }
+    if (FDefaults.ControlStock && !StockCovers())
+        return false;
+    return true;
+}
+
+bool TOsfGivForm::StockCovers()
+{
+    TQuery& q = Q();
+    TDatabase* db = q.Database();
+    const double key = q.FieldByName(QStringLiteral("OSF_NO")).AsFloat();
+    const double lot = q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
+    const double quantity = q.FieldByName(QStringLiteral("OSF_STF_GIV")).AsFloat();
+    if (lot == 0 || quantity <= 0)
+        return true;
+    // A stored line is counted again only when what it takes changed (a price or a sub-account
+    // edit takes nothing more).
+    if (Tag != 1) {
+        TQuery stored(db);
+        stored.SetSql(
+            QStringLiteral("select OSF_PAR_NO, OSF_STF_GIV from ORDSTF where OSF_NO = :No"));
+        stored.SetParam(QStringLiteral("No"), key);
+        stored.Open();
+        if (!stored.Eof() && stored.Fields(0).AsFloat() == lot &&
+            stored.Fields(1).AsFloat() == quantity)
+            return true;
     }
+    // Counted under the lot's short lock; the document's store counts again.
+    QString refusal;
+    {
+        const TLotStockHold hold(db, lot);
+        refusal = LotIssueRefusal(db, lot, quantity, key);
+    }
+    if (!refusal.isEmpty()) {
+        ShowWarning(refusal);
+        return false;
+    }
+    DocumentNotes(db, q.FieldByName(QStringLiteral("OSF_OSB_NO")).AsFloat())
+        .CountedLots.append(lot);
     return true;
 }
 

@@ -136,7 +136,7 @@ public:
     // "Разрешить": the user's person permits the issue.
     bool Permit();
     // "Склад:": lines move to the new store unbound (`asked`: the user agreed already).
-    void ChangeStore(double divNo, const QString& name, bool asked = false);
+    void ChangeStore(double divNo, const QString& name, bool asked = false) override;
     // The issue rights after the window opened or the permission changed.
     void UpdateIssueRights();
     // The print of the document as it stands: the M-11, or the act.
@@ -152,13 +152,12 @@ protected:
     QString LinesSql() const override;
     QString LinesCaption() const override;
     QList<QPair<QString, QString>> LineColumns() const override;
-    QString MoveCaption() const override;
-    double MoveStore() override;
-    void SetMoveMode() override;
+    TMoveHalf MoveHalf() override;
     void LockHeaderControls() override;
     void WriteTotals(const TStockDocTotals& totals) override;
     bool DeleteQuestion() override;
     void showEvent(QShowEvent* event) override;
+    bool Validate() override;
 
 private:
     QString QuantityColumn() const;
@@ -177,6 +176,7 @@ private:
     std::unique_ptr<TQuery> FGroups;
     TQueryModel* FGroupsModel = nullptr;
     QString FLotOrder = QStringLiteral("STUFF_NAME, PAR_STF_PRC");
+    QString FLotDirection; // of a title's order
     TIssueLineDefaults FPending;
     TDistributionKind FKind;
     QLabel* FrPerL = nullptr;
@@ -227,11 +227,15 @@ protected:
     bool RequiredFilled() override;
 
 private:
+    // "Контроль остатков": the lot still holds what the line takes (said when not).
+    bool StockCovers();
     TIssueLineDefaults FDefaults;
 };
 
 // Writes a new issue line with the defaults; returns its key. Joins the open transaction. Under
-// ControlStock an issue beyond the lot's stock writes nothing: 0, and `refusal` says why.
+// ControlStock the lot's stock is counted under the lot's lock, held to the write (to the commit
+// when no transaction was open); an issue beyond the stock writes nothing: 0, and `refusal` says
+// why.
 double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refusal = nullptr);
 
 void RegisterRequisitionInvoice();

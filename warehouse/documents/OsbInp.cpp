@@ -126,39 +126,18 @@ TOsbInpForm::TOsbInpForm() : TOsbBaseForm(QStringLiteral("INP"), QStringLiteral(
         .Bind(PlateE, h, QStringLiteral("OSB_DOC_PLATE"))
         .Bind(NdsE, h, QStringLiteral("OSB_NDS"))
         .Bind(SubAccE, h, QStringLiteral("OSB_SUBACC"));
-    auto orgPick = [this](QLineEdit* edit, const char* field) {
-        double key = HeaderNumber(field);
-        QString name;
-        if (!StockPickers().Org(key, name))
-            return;
-        SetHeader(field, key);
-        edit->setText(name);
-    };
-    connect(ToOrgBtn, &QPushButton::clicked, this, [=, this] { orgPick(ToOrgE, "OSB_TO_ORG_NO"); });
-    connect(PodBtn, &QPushButton::clicked, this, [=, this] { orgPick(PodE, "OSB_TO_POD_NO"); });
-    connect(FrOrgBtn, &QPushButton::clicked, this, [=, this] { orgPick(FrOrgE, "OSB_FR_ORG_NO"); });
-    auto perPick = [this](QLineEdit* edit, const char* keyField, const char* nameField) {
-        double key = HeaderNumber(keyField);
-        QString name;
-        if (!StockPickers().Person(key, name))
-            return;
-        SetHeader(keyField, key);
-        SetHeader(nameField, name.left(30));
-        edit->setText(name.left(30));
-    };
+    connect(ToOrgBtn, &QPushButton::clicked, this,
+            [this] { PickHeaderOrg(ToOrgE, "OSB_TO_ORG_NO"); });
+    connect(PodBtn, &QPushButton::clicked, this, [this] { PickHeaderOrg(PodE, "OSB_TO_POD_NO"); });
+    connect(FrOrgBtn, &QPushButton::clicked, this,
+            [this] { PickHeaderOrg(FrOrgE, "OSB_FR_ORG_NO"); });
     connect(ToPerBtn, &QPushButton::clicked, this,
-            [=, this] { perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
+            [this] { PickHeaderPerson(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
     connect(FrPerBtn, &QPushButton::clicked, this,
-            [=, this] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
+            [this] { PickHeaderPerson(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
     // With lines the user agrees first that they move (and are distributed again), then picks.
     connect(DivBtn, &QPushButton::clicked, this, [this] {
-        const bool asked = Lines().Active() && !Lines().IsEmpty();
-        if (asked && !AskYesNo(StoreChangeQuestion))
-            return;
-        double key = 0;
-        QString name;
-        if (StockPickers().Division(key, name))
-            ChangeStore(key, name, asked);
+        AskAndChangeStore(Lines().Active() && !Lines().IsEmpty(), StoreChangeQuestion);
     });
 }
 
@@ -247,38 +226,23 @@ QString TOsbInpForm::LinesCaption() const
 
 QList<QPair<QString, QString>> TOsbInpForm::LineColumns() const
 {
-    return {{QStringLiteral("OSF_DATE"), QStringLiteral("Дата")},
-            {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
-            {QStringLiteral("OSF_PAR_NO"), QStringLiteral("Партия")},
-            {QStringLiteral("DIV_CODE"), QStringLiteral("Скл")},
-            {QStringLiteral("OSF_UPA"), QStringLiteral("Уп")},
-            {QStringLiteral("OSF_FAS"), QStringLiteral("Фас")},
-            {QStringLiteral("OSF_FAL"), QStringLiteral("Об")},
-            {QStringLiteral("OSF_STF_DEB"), QStringLiteral("Приход")},
-            {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед")},
-            {QStringLiteral("OSF_STF_PRC"), QStringLiteral("Цена ед.")},
-            {QStringLiteral("OSF_STF_SUM"), QStringLiteral("Без НДС")},
-            {QStringLiteral("OSF_STF_NDS"), QStringLiteral("НДС%")},
-            {QStringLiteral("OSF_STF_SUMNDS"), QStringLiteral("НДС")},
-            {QStringLiteral("OSF_STF_TOTALSUM"), QStringLiteral("Всего с НДС")},
-            {QStringLiteral("CUR_DENOTE"), QStringLiteral("Вал")},
-            {QStringLiteral("STUFF_NO"), QStringLiteral("ID")},
-            {QStringLiteral("STUFF_CODE"), QStringLiteral("Код")}};
+    return LotLineColumns() +
+           QList<QPair<QString, QString>>{
+               {QStringLiteral("OSF_STF_DEB"), QStringLiteral("Приход")},
+               {QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед")},
+               {QStringLiteral("OSF_STF_PRC"), QStringLiteral("Цена ед.")},
+               {QStringLiteral("OSF_STF_SUM"), QStringLiteral("Без НДС")},
+               {QStringLiteral("OSF_STF_NDS"), QStringLiteral("НДС%")},
+               {QStringLiteral("OSF_STF_SUMNDS"), QStringLiteral("НДС")},
+               {QStringLiteral("OSF_STF_TOTALSUM"), QStringLiteral("Всего с НДС")},
+               {QStringLiteral("CUR_DENOTE"), QStringLiteral("Вал")},
+               {QStringLiteral("STUFF_NO"), QStringLiteral("ID")},
+               {QStringLiteral("STUFF_CODE"), QStringLiteral("Код")}};
 }
 
-QString TOsbInpForm::MoveCaption() const
+TOsbBaseForm::TMoveHalf TOsbInpForm::MoveHalf()
 {
-    return QStringLiteral("Накладная перемещения - часть \"ПРИХОД\"");
-}
-
-double TOsbInpForm::MoveStore()
-{
-    return HeaderNumber("OSB_TO_DIV_NO");
-}
-
-void TOsbInpForm::SetMoveMode()
-{
-    DivBtn->setEnabled(false);
+    return {QStringLiteral("Накладная перемещения - часть \"ПРИХОД\""), "OSB_TO_DIV_NO", DivBtn};
 }
 
 void TOsbInpForm::LockHeaderControls()
@@ -314,6 +278,16 @@ bool TOsbInpForm::BeforeOk()
     ShowWarning(UnboundMessage);
     lines.Locate(QStringLiteral("OSF_NO"), unbound);
     return false;
+}
+
+void TOsbInpForm::AfterOk()
+{
+    // The lots' dates of last receipt, written with the store: the lot's row is held from here to
+    // the commit only, never while the document waits for its user.
+    for (const auto& [lot, date] :
+         std::as_const(DocumentNotes(OsfsDM()->Database(), Key()).LotDates))
+        ExecSqlText(QStringLiteral("update PARTY set PAR_DATE_L = :DateL where PAR_NO = :ParNo"),
+                    {{QStringLiteral("DateL"), date}, {QStringLiteral("ParNo"), lot}});
 }
 
 bool TOsbInpForm::DistributeLines()
@@ -453,13 +427,13 @@ bool TOsfInpForm::RequiredFilled()
 
 void TOsfInpForm::AfterOk()
 {
-    // The lot's date of last receipt.
+    // The lot's date of last receipt, written with the document (the lot's row is not held while
+    // the document waits for its user).
     TQuery& q = Q();
     const double lot = q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
     if (lot != 0)
-        ExecSqlText(QStringLiteral("update PARTY set PAR_DATE_L = :DateL where PAR_NO = :ParNo"),
-                    {{QStringLiteral("DateL"), q.FieldByName(QStringLiteral("OSF_DATE")).AsDate()},
-                     {QStringLiteral("ParNo"), lot}});
+        DocumentNotes(q.Database(), q.FieldByName(QStringLiteral("OSF_OSB_NO")).AsFloat())
+            .LotDates.append({lot, q.FieldByName(QStringLiteral("OSF_DATE")).AsDate()});
 }
 
 TReportDocument TOsbInpForm::BuildPrint()

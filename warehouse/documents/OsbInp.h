@@ -45,7 +45,7 @@ public:
     bool DetachLines();
     // "Склад:": a new receiving store; lines move to it and are distributed again (`asked`: the
     // user agreed already).
-    void ChangeStore(double divNo, const QString& name, bool asked = false);
+    void ChangeStore(double divNo, const QString& name, bool asked = false) override;
     // "Печать...": the M-4 of the document as it stands.
     TReportDocument BuildPrint();
 
@@ -59,14 +59,13 @@ protected:
     QString LinesSql() const override;
     QString LinesCaption() const override;
     QList<QPair<QString, QString>> LineColumns() const override;
-    QString MoveCaption() const override;
-    double MoveStore() override;
-    void SetMoveMode() override;
+    TMoveHalf MoveHalf() override;
     void LockHeaderControls() override;
     void WriteTotals(const TStockDocTotals& totals) override;
     bool InsertWhenEmpty() const override { return true; }
     bool DeleteQuestion() override;
     bool BeforeOk() override;
+    void AfterOk() override;
     bool ChangedFromStart() const override { return true; }
 };
 

@@ -245,29 +245,14 @@ TOsbMovForm::TOsbMovForm(TMovePlace place)
 
     TQuery* h = &Header();
     Binder().Bind(UsdRateE, h, QStringLiteral("OSB_USD_RATE"));
-    auto orgPick = [this](QLineEdit* edit, const char* field) {
-        double key = HeaderNumber(field);
-        QString name;
-        if (!StockPickers().Org(key, name))
-            return;
-        SetHeader(field, key);
-        edit->setText(name);
-    };
-    connect(FrOrgBtn, &QPushButton::clicked, this, [=, this] { orgPick(FrOrgE, "OSB_FR_ORG_NO"); });
-    connect(ToOrgBtn, &QPushButton::clicked, this, [=, this] { orgPick(ToOrgE, "OSB_TO_ORG_NO"); });
-    auto perPick = [this](QLineEdit* edit, const char* keyField, const char* nameField) {
-        double key = HeaderNumber(keyField);
-        QString name;
-        if (!StockPickers().Person(key, name))
-            return;
-        SetHeader(keyField, key);
-        SetHeader(nameField, name.left(30));
-        edit->setText(name.left(30));
-    };
+    connect(FrOrgBtn, &QPushButton::clicked, this,
+            [this] { PickHeaderOrg(FrOrgE, "OSB_FR_ORG_NO"); });
+    connect(ToOrgBtn, &QPushButton::clicked, this,
+            [this] { PickHeaderOrg(ToOrgE, "OSB_TO_ORG_NO"); });
     connect(FrPerBtn, &QPushButton::clicked, this,
-            [=, this] { perPick(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
+            [this] { PickHeaderPerson(FrPerE, "OSB_FR_PER_NO", "OSB_FR_PER_NAME"); });
     connect(ToPerBtn, &QPushButton::clicked, this,
-            [=, this] { perPick(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
+            [this] { PickHeaderPerson(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"); });
     connect(FrDivBtn, &QPushButton::clicked, this, [this] { PickPlace(true); });
     connect(ToDivBtn, &QPushButton::clicked, this, [this] { PickPlace(false); });
     connect(UsdRateBtn, &QPushButton::clicked, this, [this] {
@@ -466,7 +451,7 @@ void TOsbMovForm::LockHeaderControls()
 
 void TOsbMovForm::WriteTotals(const TStockDocTotals&)
 {
-    const double sum = MoveDocumentSum(OsfsDM()->Database(), Key(), FSides.Place);
+    const double sum = PriceTotal(MoveDocumentSum(OsfsDM()->Database(), Key(), FSides.Place));
     Header().FieldByName(QStringLiteral("OSB_SUM")).SetValue(sum);
     SumE->setText(QString::number(sum, 'f', 2));
 }
@@ -493,12 +478,8 @@ bool TOsbMovForm::DeleteQuestion()
 
 bool TOsbMovForm::InsertLine()
 {
-    if (Locked())
+    if (!ReadyForLines())
         return false;
-    if (!RequiredFilled()) {
-        ShowWarning(RequiredMessage());
-        return false;
-    }
     if (!PlacesDiffer())
         return false;
     FillLinePresets();

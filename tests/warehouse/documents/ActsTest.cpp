@@ -8,6 +8,7 @@
 #include "core/shell/MainState.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/OsbGiv.h"
+#include "warehouse/documents/OsfLine.h"
 #include "warehouse/documents/StockDocs.h"
 
 #include <QAction>
@@ -89,6 +90,40 @@ TEST_P(TActs, ConsumptionTotalIsPriceTimesQuantity)
     });
     OpenStockDocument(800, nullptr);
     EXPECT_TRUE(Runner.AllUsed());
+}
+
+// A new consumption line takes the lot's price as it is and computes no sums: 3 of a lot priced
+// 0.125 make an act of 0.375, in one click as through the line window.
+TEST_P(TActs, NewConsumptionLineTakesThePriceAsItIs)
+{
+    const qint64 cheap = AddLot(Gauze, 11, 0.125);
+    Held(Gauze, cheap, 10, 0, 62, 31, 0, 0.125);
+    AddDocument(805, "OUT");
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        EXPECT_TRUE(f->Lots().Locate(QStringLiteral("PAR_NO"), double(cheap)));
+        f->LotMoved();
+        f->QtyE->setText(QStringLiteral("3"));
+        EXPECT_TRUE(f->IssueFromLot());
+        EXPECT_EQ(f->HeaderNumber("OSB_SUM"), 0.375);
+        f->QuickCB->setChecked(false);
+        f->QtyE->setText(QStringLiteral("3"));
+        EXPECT_TRUE(f->IssueFromLot());
+        EXPECT_EQ(f->HeaderNumber("OSB_SUM"), 0.75);
+        f->OKBtn->click();
+        return 0;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfLineForm*>(d);
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(OpenStockDocument(805, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = 805 and OSF_STF_PRC = 0.125 "
+                    "and OSF_STF_KRE = 3 and OSF_STF_SUM is null and OSF_STF_TOTALSUM is null"),
+              2);
+    EXPECT_EQ(Number("select OSB_SUM from OSFSBILLS where OSB_NO = 805"), 0.75);
 }
 
 TEST_P(TActs, OnHandBySpecialistOrRoomAndTheConsumptionWalk)

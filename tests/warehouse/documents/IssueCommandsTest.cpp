@@ -10,12 +10,17 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/OsbGiv.h"
+#include "warehouse/documents/OsfLine.h"
 #include "warehouse/documents/StockDocs.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
@@ -285,21 +290,93 @@ TEST_P(TIssueCommands, ActLinesPickTheirHolderAndTheIssueTakesTheHeaders)
     EXPECT_TRUE(Runner.AllUsed());
 }
 
-TEST_P(TIssueCommands, AHolderOf100083EditsNoLineByDoubleClickOrMenu)
+// Right 100083 takes the double-click and the lines' menu off an existing write-off act whatever
+// its date; a requisition or a consumption act of today keeps both.
+TEST_P(TIssueCommands, AHolderOf100083EditsNoWriteOffLineByDoubleClickOrMenu)
 {
-    AddDocument(760, QStringLiteral("OUT"));
-    AddLine(Bandage, BandageLot, QVariant(), QVariant(), 1, 11, 31, 760);
+    struct TCase
+    {
+        const char* Type;
+        double Osb;
+        bool Edits;
+    };
     Rights = {StockRights::NoBackdatedDocuments};
+    for (const TCase& c :
+         {TCase{"OUT", 760, true}, TCase{"GIV", 761, true}, TCase{"GIO", 762, false}}) {
+        SCOPED_TRACE(c.Type);
+        AddDocument(c.Osb, QLatin1String(c.Type));
+        AddLine(Bandage, BandageLot, QVariant(), 1, 1, 11, 31, qint64(c.Osb));
+        Exec("update ORDSTF set OSF_DOC_NO = 62 where OSF_OSB_NO = :O", Key("O", c.Osb));
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsbGivForm*>(d);
+            EXPECT_FALSE(f->Locked());
+            EXPECT_TRUE(f->UpdBtn->isEnabled());
+            EXPECT_EQ(f->LinesGrid->contextMenuPolicy(),
+                      c.Edits ? Qt::CustomContextMenu : Qt::NoContextMenu);
+            f->LinesGrid->doubleClicked(f->LinesGrid->model()->index(0, 0));
+            return 2;
+        });
+        if (c.Edits)
+            Runner.QueueResult(2); // the line window
+        const int shown = Runner.Shown();
+        OpenStockDocument(c.Osb, nullptr);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_EQ(Runner.Shown() - shown, c.Edits ? 2 : 1) << "the line window opened or not";
+    }
+}
+
+// The write-off act's own texts and controls: the header's sum is "Сумма:", the room question
+// speaks of "кабинета", the lot list sorts by a click on a column title ("Остаток" by the
+// material, each click turning the order), and "Место:" of its line window is editable.
+TEST_P(TIssueCommands, WriteOffAsksOfTheRoomSortsItsLotsAndTakesAWorkplace)
+{
+    const qint64 second = AddLot(Bandage, 11, 2);
+    AddLine(Bandage, second, 4, QVariant(), QVariant());
+    AddDocument(770, QStringLiteral("GIO"));
+    AddLine(Bandage, BandageLot, QVariant(), 1, 1, 11, 31, 770);
+    Exec("update ORDSTF set OSF_DOC_NO = 62 where OSF_OSB_NO = 770");
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbGivForm*>(d);
-        EXPECT_FALSE(f->Locked());
-        EXPECT_TRUE(f->UpdBtn->isEnabled());
-        EXPECT_EQ(f->LinesGrid->contextMenuPolicy(), Qt::NoContextMenu);
-        f->LinesGrid->doubleClicked(f->LinesGrid->model()->index(0, 0));
+        QStringList labels;
+        for (QLabel* l : f->findChildren<QLabel*>())
+            labels << l->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Сумма:")));
+        EXPECT_FALSE(labels.contains(QStringLiteral("Итого:")));
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        f->CabBtn->click();
+        EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(
+            QStringLiteral("При изменении кабинета ВСЕ уже внесенные в накладную материалы")))
+            << Dialogs_.ShownTexts().last().toStdString();
+        // The lots: by the lot's number, descending at the first click, then ascending.
+        auto* header = f->LotsGrid->horizontalHeader();
+        const int parColumn = f->Lots().FindFieldIndex(QStringLiteral("PAR_NO"));
+        const auto lotsInOrder = [&] {
+            QList<double> lots;
+            for (f->Lots().First(); !f->Lots().Eof(); f->Lots().Next())
+                lots << f->Lots().FieldByName(QStringLiteral("PAR_NO")).AsFloat();
+            return lots;
+        };
+        header->sectionClicked(parColumn);
+        QList<double> lots = lotsInOrder();
+        EXPECT_TRUE(lots.contains(double(second)) && lots.size() > 2);
+        EXPECT_TRUE(std::is_sorted(lots.rbegin(), lots.rend()));
+        header->sectionClicked(parColumn);
+        lots = lotsInOrder();
+        EXPECT_TRUE(std::is_sorted(lots.begin(), lots.end()));
+        // "Остаток" orders by the material: the statement holds no order by the computed sum.
+        header->sectionClicked(f->Lots().FindFieldIndex(QStringLiteral("SUM_AVAIL")));
+        const QString sql = f->Lots().Sql().join(u'\n');
+        EXPECT_TRUE(sql.contains(QStringLiteral("order by STUFF_NAME"))) << sql.toStdString();
+        f->UpdBtn->click();
         return 2;
     });
-    OpenStockDocument(760, nullptr);
-    EXPECT_TRUE(Runner.AllUsed()) << "no line window opened";
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfLineForm*>(d);
+        EXPECT_FALSE(f->PlaE->isReadOnly());
+        return 2;
+    });
+    OpenStockDocument(770, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 TEST_P(TIssueCommands, NamingAnyoneAsPermitterNeedsItsRightInTheHandlerToo)

@@ -2,12 +2,13 @@
 // of a stored line builds the window of the document's own kind and writes the document's own
 // quantity columns; packing and the VAT mode in the issue, consumption and write-off lines; the
 // back-dating lock and Esc; the parties of a new document; the insert commands under "Контроль
-// остатков"; and an issue from a lot checked under the lot's lock against a second workstation.
+// остатков"; and the issues of a lot against a second workstation, none held by an open document.
 #include "StockFixture.h"
 #include "TestCaptions.h"
 #include "TestUi.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/DbLocks.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
 #include "core/ui/ModalRunner.h"
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override
     {
+        Second.reset();
         MainState().UserPerNo = 0;
         TStockTest::TearDown();
     }
@@ -115,6 +117,33 @@ protected:
         d.ControlStock = true;
         return d;
     }
+    // Another workstation, waiting 200 ms for a lock: on the server a second connection; on an
+    // embedded file, whose one program is its only writer, the test's own connection.
+    TDatabase* OtherWorkstation()
+    {
+        if (Db()->Engine() != TEngine::PostgreSQL)
+            return Db();
+        Second = TestDb().OpenSecond(QStringLiteral("second"));
+        SetLockTimeout(*Second, 200);
+        return Second.get();
+    }
+    // A receipt's date of the lot stored through `db` (a receipt line for it).
+    void StoreReceiptDate(TDatabase* db)
+    {
+        TQuery receipt(db);
+        receipt.SetSql(QStringLiteral("update PARTY set PAR_DATE_L = :D where PAR_NO = :P"));
+        receipt.SetParam(QStringLiteral("D"), QDate(2026, 3, 5));
+        receipt.SetParam(QStringLiteral("P"), Lot);
+        receipt.ExecSql();
+    }
+    // The document window issues `quantity` of the lot by one click.
+    void IssueFromTheLot(TOsbGivForm* f, const QString& quantity)
+    {
+        EXPECT_TRUE(f->Lots().Locate(QStringLiteral("PAR_NO"), double(Lot)));
+        f->LotMoved();
+        f->QtyE->setText(quantity);
+        EXPECT_TRUE(f->IssueFromLot());
+    }
     static QAction* GridAction(TOsbBaseForm* f, Qt::Key key)
     {
         for (QAction* a : f->LinesGrid->actions())
@@ -124,6 +153,7 @@ protected:
     }
 
     qint64 Bandage = 0, Lot = 0, Holding = 0;
+    std::unique_ptr<TDatabase> Second;
     TScriptedModalRunner Runner;
 };
 
@@ -518,33 +548,180 @@ TEST_P(TLineWindows, TheLastUnitsOfALotAreIssuedOnce)
     EXPECT_DOUBLE_EQ(StoreStock(), 0);
 }
 
-// Two workstations issue the last 5 units at once: the first holds the lot until its document
-// ends; the second cannot pass the lock meanwhile and is refused once the first has stored.
-TEST_P(TLineWindows, TwoWorkstationsCannotBothIssueTheLastUnits)
+// A lot is not held by a document left open. The requisition-invoice issues 2 of the lot's last
+// 5 by one click and then stands open, untouched, longer than another workstation waits for a
+// lock: meanwhile that workstation issues 3 of the lot, stores at once, and stores a receipt's date
+// for the lot; then the first stores too. On an embedded file the one program is the only writer:
+// the other issue is written through the same connection while the document stands open.
+TEST_P(TLineWindows, ADocumentLeftOpenHoldsNoLot)
 {
-    if (Db()->Engine() != TEngine::PostgreSQL)
-        GTEST_SKIP() << "an embedded file serves one program";
+    const bool server = Db()->Engine() == TEngine::PostgreSQL;
     AddLine(Bandage, Lot, QVariant(), 9, QVariant()); // 5 left
     AddDocument(950, "GIV");
     AddDocument(951, "GIV");
-    TIssueLineDefaults d = LastFive(950);
-    auto second = TestDb().OpenSecond(QStringLiteral("second"));
-    second->Exec(QStringLiteral("SET lock_timeout = 300"));
-    Db()->StartTransaction();
-    EXPECT_NE(InsertIssueLine(Db(), d), 0);
-    // The first document is still open: the second workstation cannot issue past its lock.
-    d.OsbNo = 951;
-    bool issued = false;
-    try {
-        issued = InsertIssueLine(second.get(), d) != 0;
-    } catch (const EDatabaseError&) {
-    }
-    EXPECT_FALSE(issued);
-    Db()->Commit();
-    QString refusal;
-    EXPECT_EQ(InsertIssueLine(second.get(), d, &refusal), 0);
-    EXPECT_FALSE(refusal.isEmpty());
+    TDatabase* other = OtherWorkstation();
+    Runner.Queue([&](QDialog* dlg) {
+        auto* f = static_cast<TOsbGivForm*>(dlg);
+        IssueFromTheLot(f, QStringLiteral("2"));
+        if (server)
+            QTest::qWait(400);
+        TIssueLineDefaults d = LastFive(951);
+        d.Quantity = 3;
+        QString refusal;
+        try {
+            EXPECT_NE(InsertIssueLine(other, d, &refusal), 0) << refusal.toStdString();
+            StoreReceiptDate(other);
+        } catch (const EDatabaseError& e) {
+            ADD_FAILURE() << "the other workstation waited on the open document: "
+                          << e.Message.toStdString();
+        }
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(OpenStockDocument(950, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
     EXPECT_DOUBLE_EQ(StoreStock(), 0);
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO in (950, 951)"), 2);
+}
+
+// Two issues of the same last 5 units of a lot: one is refused and the lot never goes below 0.
+// On the server neither waits for the other: the second workstation issues them and stores while
+// the first document stands open with its own issue of them; the first one's store then counts
+// again, names the lot and stays open to be corrected. On an embedded file the one writer sees the
+// open document's issue: the second issue is refused at once.
+TEST_P(TLineWindows, OfTwoIssuesOfTheLastUnitsOneIsRefused)
+{
+    const bool server = Db()->Engine() == TEngine::PostgreSQL;
+    AddLine(Bandage, Lot, QVariant(), 9, QVariant()); // 5 left
+    AddDocument(952, "GIV");
+    AddDocument(953, "GIV");
+    TDatabase* other = OtherWorkstation();
+    Runner.Queue([&](QDialog* dlg) {
+        auto* f = static_cast<TOsbGivForm*>(dlg);
+        IssueFromTheLot(f, QStringLiteral("5"));
+        QString refusal;
+        const double otherLine = InsertIssueLine(other, LastFive(953), &refusal);
+        if (!server) {
+            EXPECT_EQ(otherLine, 0);
+            EXPECT_TRUE(refusal.contains(QStringLiteral("осталось 0"))) << refusal.toStdString();
+            f->OKBtn->click();
+            return 0;
+        }
+        EXPECT_NE(otherLine, 0) << refusal.toStdString();
+        // The first store counts what the other stored: refused, the lot named, still open on the
+        // lot's line.
+        const int shown = Dialogs_.ShownTexts().size();
+        f->OKBtn->click();
+        EXPECT_EQ(f->result(), 0);
+        EXPECT_EQ(Dialogs_.ShownTexts().size(), shown + 1);
+        EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(
+            QStringLiteral("В партии %1 на складе осталось 0, выдать 5 нельзя").arg(Lot)))
+            << Dialogs_.ShownTexts().last().toStdString();
+        EXPECT_EQ(f->Lines().FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat(), double(Lot));
+        // Nothing of the lot stays held while the window waits: the other workstation still
+        // stores a receipt's date for it.
+        EXPECT_NO_THROW(StoreReceiptDate(other));
+        // Corrected (the line deleted), the document is stored.
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(f->DeleteLine());
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(OpenStockDocument(952, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_DOUBLE_EQ(StoreStock(), 0);
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO in (952, 953)"), 1);
+}
+
+// A stored issue or write-off line is counted against its lot again only when what it takes
+// changed: after a later move took the lot below what the line issued, its sub-account still
+// changes, and a larger quantity is refused.
+TEST_P(TLineWindows, AStoredLineIsCountedAgainOnlyWhenWhatItTakesChanged)
+{
+    struct TCase
+    {
+        const char* Type;
+        double Osb;
+        QVariant Kre;
+    };
+    for (const TCase& c : {TCase{"GIV", 960, QVariant()}, TCase{"GIO", 961, 10}}) {
+        SCOPED_TRACE(c.Type);
+        AddDocument(c.Osb, c.Type);
+        const qint64 line = AddDocLine(c.Osb, {}, 10, c.Kre);
+        // A move takes the rest and more: the lot is short.
+        const qint64 move = AddLine(Bandage, Lot, -20, QVariant(), QVariant());
+        Runner.Queue([&](QDialog* dlg) {
+            auto* f = static_cast<TOsbGivForm*>(dlg);
+            EXPECT_TRUE(f->ControlCB->isChecked());
+            f->UpdBtn->click();
+            f->UpdBtn->click();
+            f->OKBtn->click();
+            return 0;
+        });
+        Runner.Queue([&](QDialog* dlg) {
+            auto* f = static_cast<TOsfLineForm*>(dlg);
+            f->SubAccE->clear();
+            TypeText(f->SubAccE, QStringLiteral("10.1"));
+            f->OKBtn->click();
+            EXPECT_EQ(f->result(), 1) << Dialogs_.ShownTexts().join(u'|').toStdString();
+            return 0;
+        });
+        Runner.Queue([&](QDialog* dlg) {
+            auto* f = static_cast<TOsfLineForm*>(dlg);
+            f->QtyE->clear();
+            TypeText(f->QtyE, QStringLiteral("11"));
+            f->OKBtn->click();
+            EXPECT_EQ(f->result(), 0);
+            EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(QStringLiteral("Контроль остатков")));
+            return 2;
+        });
+        ASSERT_TRUE(OpenStockDocument(c.Osb, nullptr));
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_EQ(Number("select OSF_STF_GIV from ORDSTF where OSF_NO = :N", Key("N", line)), 10);
+        EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_NO = :N and OSF_SUBACC = '10.1'",
+                        Key("N", line)),
+                  1);
+        Exec("delete from ORDSTF where OSF_NO = :N", Key("N", move));
+    }
+}
+
+// Totals are stored without the engine's binary noise: the sums of a requisition's lines to the
+// cent (three of 0.10 make 0.30), an act's price x quantity as its prices give it.
+TEST_P(TLineWindows, TotalsAreStoredWithoutTheEnginesNoise)
+{
+    struct TCase
+    {
+        const char* Type;
+        double Osb;
+        QVariant Kre;
+        const char* Total;
+    };
+    for (const TCase& c :
+         {TCase{"GIV", 970, QVariant(), "OSB_SUM_TOT"}, TCase{"OUT", 971, 1, "OSB_SUM"}}) {
+        SCOPED_TRACE(c.Type);
+        AddDocument(c.Osb, c.Type);
+        for (int i = 0; i < 3; ++i) {
+            const qint64 line =
+                AddDocLine(c.Osb, {}, c.Kre.isNull() ? QVariant(1) : QVariant(), c.Kre);
+            Exec("update ORDSTF set OSF_STF_PRC = 0.1, OSF_STF_SUM = 0.1, OSF_STF_SUMNDS = 0, "
+                 "OSF_STF_TOTALSUM = 0.1 where OSF_NO = :N",
+                 Key("N", line));
+        }
+        Runner.Queue([&](QDialog* dlg) {
+            auto* f = static_cast<TOsbGivForm*>(dlg);
+            TypeText(f->NumberE, QStringLiteral("7"));
+            f->OKBtn->click();
+            return 0;
+        });
+        ASSERT_TRUE(OpenStockDocument(c.Osb, nullptr));
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from OSFSBILLS where OSB_NO = :N and "
+                                       "%1 = 0.3")
+                            .arg(QLatin1String(c.Total))
+                            .toUtf8()
+                            .constData(),
+                        Key("N", c.Osb)),
+                  1);
+    }
 }
 
 // The write-off deletes every selected line after one question; the consumption act takes the
