@@ -854,6 +854,7 @@ QDate StayDay()
 void EnsureStays(TDatabase& db)
 {
     EnsureStayIndexes(&db);
+    EnsureStayStatisticsIndex(&db);
     if (db.TableExists(QStringLiteral("DATES")) &&
         BenchTableHas(db, QStringLiteral("VISITS"), Stays, QStringLiteral("VIS_VTY_NO = 105")))
         return;
@@ -915,7 +916,7 @@ void EnsureStays(TDatabase& db)
     db.Exec(QStringLiteral("create unique index IND_DAT_DATE on DATES (DAT_DATE)"));
     db.Cache().clear();
     EnsureVisitIndexes(&db);
-    if (!EnsureStayIndexes(&db))
+    if (!EnsureStayIndexes(&db) || !EnsureStayStatisticsIndex(&db))
         qFatal("the stays index could not be created");
     AnalyzeBenchTables(db, {QStringLiteral("VISITS"), QStringLiteral("DATES"),
                             QStringLiteral("CABINETS")});

@@ -1,5 +1,7 @@
 #include "scheduling/accommodation/VhssSql.h"
 
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 
 #include <QVariant>
@@ -54,15 +56,17 @@ void BindPeriod(TStaySql& sql, const TVhssFilters& f)
 // The list's period: a stay is out when all six dates lie before the start or all after the end.
 // That is, it is in when one of its dates lies on or after the start and one on or before the end
 // (a date left empty counts for neither side): its latest date is not before the start and its
-// earliest not after the end. The latest date is what the stays' index holds (EnsureStayIndexes),
-// so the period reads the stays from its start on, not every stay there is.
-void AddListPeriod(TStaySql& sql, const TDialect& d, const TVhssFilters& f)
+// earliest not after the end. Both are what the stays' span index holds
+// (EnsureStayStatisticsIndex), so the period reads the stays from its start on in the index and
+// tests their earliest dates there too: a stay of the months after the end is passed over without
+// reading its row. The period stands right after the type, before any test of the row.
+QString ListPeriod(TStaySql& sql, const TDialect& d, const TVhssFilters& f)
 {
     if (!f.HasPeriod())
-        return;
-    sql.Text += QStringLiteral("and (%1 >= :DateS)\nand (%2 <= :DateF)\n")
-                    .arg(StayLastDateExpr(d), StayFirstDateExpr(d));
+        return {};
     BindPeriod(sql, f);
+    return QStringLiteral("and (%1 >= :DateS)\nand (%2 <= :DateF)\n")
+        .arg(StayLastDateExpr(d), StayFirstDateExpr(d));
 }
 
 // The days of the stays that cover each day of the calendar.
@@ -119,10 +123,9 @@ TStaySql ListBody(const TDialect& d, const TVhssFilters& f, const QString& colum
                               "join PERSONS P on (VIS_PAT_NO = P.PER_NO)\n"
                               // A stay without its administrator is listed too.
                               "left join PERSONS A on (VIS_OPE_NO = A.PER_NO)\n"
-                              "where (VIS_VTY_NO = 105)\n"
-                              "and (VIS_PAT_NO + 0 >= 100)\n")
+                              "where (VIS_VTY_NO = 105)\n")
                    .arg(columns);
-    AddListPeriod(sql, d, f);
+    sql.Text += ListPeriod(sql, d, f) + QStringLiteral("and (VIS_PAT_NO + 0 >= 100)\n");
     sql.Text += StateCondition(f.State);
     AddPlaceFilters(sql, f);
     return sql;
@@ -138,11 +141,11 @@ TStaySql Summary(const TDialect& d, const TVhssFilters& f, const QString& head,
                               "from VISITS\n"
                               "cross join %3\n"
                               "where %4\n"
-                              "and (VIS_VTY_NO = 105)\n"
-                              "and (VIS_PAT_NO + 0 >= 100)\n"
-                              "and (VIS_ORD > 0)\n")
+                              "and (VIS_VTY_NO = 105)\n")
                    .arg(head, NightsExpr(d), table, join);
-    AddListPeriod(sql, d, f);
+    sql.Text += ListPeriod(sql, d, f) +
+                QStringLiteral("and (VIS_PAT_NO + 0 >= 100)\n"
+                               "and (VIS_ORD > 0)\n");
     AddPlaceFilters(sql, f);
     sql.Text += QStringLiteral("group by ") + groupBy + QStringLiteral("\norder by ") + order;
     return sql;
@@ -210,6 +213,31 @@ TStaySql RoomDaysSql(const TDialect& d, const TVhssFilters& f, const QString& or
     return Summary(d, f, QStringLiteral("CAB_NO, CAB_CODE, CAB_NAME"), QStringLiteral("CABINETS"),
                    QStringLiteral("(VIS_CAB_NO = CAB_NO)"),
                    QStringLiteral("CAB_NO, CAB_CODE, CAB_NAME"), order);
+}
+
+bool EnsureStayStatisticsIndex(TDatabase* db)
+{
+    if (!db || !db->Connected())
+        return false;
+    const QString cacheKey = QStringLiteral("accommodation.statistics.index");
+    if (db->Cache().contains(cacheKey))
+        return db->Cache().value(cacheKey).toBool();
+    bool ok = true;
+    try {
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+        // The stays alone (a partial index: the other visits neither fill nor update it), by
+        // their latest date and then their earliest. The type leads, so that an engine without
+        // statistics takes this index over the type's own for a period.
+        const TDialect& d = db->Dialect();
+        db->Exec(QStringLiteral("create index if not exists IND_VIS_STAY_SPAN on VISITS "
+                                "(VIS_VTY_NO, %1, %2) where VIS_VTY_NO = 105")
+                     .arg(StayLastDateExpr(d), StayFirstDateExpr(d)));
+        tx.Commit();
+    } catch (const EDatabaseError&) {
+        ok = false;
+    }
+    db->Cache().insert(cacheKey, ok);
+    return ok;
 }
 
 QString StayListOrderOf(const QString& field)

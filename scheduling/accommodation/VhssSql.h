@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QString>
 
+class TDatabase;
 class TDialect;
 
 // The state filter of the radio buttons, in their order.
@@ -53,6 +54,10 @@ struct TStayCounters
         Unavailable = 0;
     qint64 Days = 0; // the sum of DELTADAY
 };
+
+// The stays' span index that the list, its counters and the summaries read a period by: the
+// stays by their latest and earliest dates (created when missing; false when it cannot be).
+bool EnsureStayStatisticsIndex(TDatabase* db);
 
 // The detailed list's order for a clicked column's field; the summaries' fields order themselves.
 QString StayListOrderOf(const QString& field);

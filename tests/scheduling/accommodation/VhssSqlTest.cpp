@@ -50,6 +50,7 @@ protected:
 
 TEST_P(VhssSqlTest, PeriodKeepsTheStaysOfThePlainTest)
 {
+    ASSERT_TRUE(EnsureStayStatisticsIndex(Db())); // the rows read through the span index
     const auto stay = [this](TStayRow r) {
         r.Ord = 1;
         return AddStay(r);
@@ -95,11 +96,12 @@ TEST_P(VhssSqlTest, PeriodKeepsTheStaysOfThePlainTest)
     }
 }
 
-// The list and the summaries of a period read the stays by the index of their latest date, not
-// every stay of the type.
+// The list and the summaries of a period read the stays by the span index of their latest and
+// earliest dates, not every stay of the type.
 TEST_P(VhssSqlTest, PeriodReadsTheStaysByTheirLatestDate)
 {
     ASSERT_TRUE(EnsureStayIndexes(Db()));
+    ASSERT_TRUE(EnsureStayStatisticsIndex(Db()));
     if (Db()->Engine() != TEngine::SQLite)
         return; // PostgreSQL chooses by its statistics
     TVhssFilters f;
@@ -111,7 +113,7 @@ TEST_P(VhssSqlTest, PeriodReadsTheStaysByTheirLatestDate)
           PersonDaysSql(d, f, QStringLiteral("PER_NO")),
           RoomDaysSql(d, f, QStringLiteral("CAB_CODE"))}) {
         const QString plan = StatementPlan(Db(), sql.Text, sql.Params);
-        EXPECT_TRUE(plan.contains(QStringLiteral("IND_VIS_STAY_LAST (VIS_VTY_NO=? AND <expr>>?)")))
+        EXPECT_TRUE(plan.contains(QStringLiteral("IND_VIS_STAY_SPAN (VIS_VTY_NO=? AND <expr>>?)")))
             << plan.toStdString();
     }
 }
