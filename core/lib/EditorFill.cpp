@@ -59,7 +59,9 @@ bool StepListRecord(TQuery& list, int delta)
         return false;
     if (delta < 0)
         list.Prior();
-    else
+    else if (delta > 0)
         list.Next();
+    else
+        Q_EMIT list.CurrentChanged(list.CurrentRow());
     return true;
 }
