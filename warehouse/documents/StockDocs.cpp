@@ -3,7 +3,6 @@
 #include "core/db/Database.h"
 #include "core/db/DbLocks.h"
 #include "core/db/Query.h"
-#include "core/lib/BaseLib.h"
 #include "core/ui/Dialogs.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockLine.h"
@@ -81,6 +80,17 @@ bool OpenStockDocument(double osbNo, TQuery* list)
     return stored;
 }
 
+namespace {
+
+// A sum of cents to the cent, the same on both sides of zero (a return's -719.999999999996 is
+// -720.00).
+double CentsTotal(double sum)
+{
+    return std::round(sum * 100) / 100;
+}
+
+} // namespace
+
 TStockDocTotals DocumentTotals(TDatabase* db, double osbNo, const QString& quantityColumn)
 {
     static const QStringList allowed{QStringLiteral("OSF_STF_DEB"), QStringLiteral("OSF_STF_GIV"),
@@ -96,9 +106,9 @@ TStockDocTotals DocumentTotals(TDatabase* db, double osbNo, const QString& quant
     if (!q.Eof()) {
         t.Count = q.Fields(0).AsInteger();
         t.Quantity = q.Fields(1).AsFloat();
-        t.Sum = RoundToCents(q.Fields(2).AsFloat(), 0);
-        t.SumNds = RoundToCents(q.Fields(3).AsFloat(), 0);
-        t.Total = RoundToCents(q.Fields(4).AsFloat(), 0);
+        t.Sum = CentsTotal(q.Fields(2).AsFloat());
+        t.SumNds = CentsTotal(q.Fields(3).AsFloat());
+        t.Total = CentsTotal(q.Fields(4).AsFloat());
     }
     return t;
 }

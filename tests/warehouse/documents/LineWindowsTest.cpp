@@ -686,26 +686,30 @@ TEST_P(TLineWindows, AStoredLineIsCountedAgainOnlyWhenWhatItTakesChanged)
 }
 
 // Totals are stored without the engine's binary noise: the sums of a requisition's lines to the
-// cent (three of 0.10 make 0.30), an act's price x quantity as its prices give it.
+// cent (0.10 + 0.10 + 0.70 make 0.90, and a return of the same -0.90), an act's price x quantity
+// as its prices give it.
 TEST_P(TLineWindows, TotalsAreStoredWithoutTheEnginesNoise)
 {
     struct TCase
     {
         const char* Type;
         double Osb;
-        QVariant Kre;
+        double Sign;
         const char* Total;
     };
-    for (const TCase& c :
-         {TCase{"GIV", 970, QVariant(), "OSB_SUM_TOT"}, TCase{"OUT", 971, 1, "OSB_SUM"}}) {
-        SCOPED_TRACE(c.Type);
+    for (const TCase& c : {TCase{"GIV", 970, 1, "OSB_SUM_TOT"},
+                           TCase{"GIV", 971, -1, "OSB_SUM_TOT"}, TCase{"OUT", 972, 1, "OSB_SUM"}}) {
+        SCOPED_TRACE(c.Osb);
+        const bool act = QLatin1String(c.Type) == QLatin1String("OUT");
         AddDocument(c.Osb, c.Type);
-        for (int i = 0; i < 3; ++i) {
-            const qint64 line =
-                AddDocLine(c.Osb, {}, c.Kre.isNull() ? QVariant(1) : QVariant(), c.Kre);
-            Exec("update ORDSTF set OSF_STF_PRC = 0.1, OSF_STF_SUM = 0.1, OSF_STF_SUMNDS = 0, "
-                 "OSF_STF_TOTALSUM = 0.1 where OSF_NO = :N",
-                 Key("N", line));
+        for (double amount : {0.1, 0.1, 0.7}) {
+            const qint64 line = AddDocLine(c.Osb, {}, act ? QVariant() : QVariant(c.Sign),
+                                           act ? QVariant(c.Sign) : QVariant());
+            Exec("update ORDSTF set OSF_STF_PRC = :A, OSF_STF_SUM = :S, OSF_STF_SUMNDS = 0, "
+                 "OSF_STF_TOTALSUM = :S where OSF_NO = :N",
+                 {{QStringLiteral("A"), amount},
+                  {QStringLiteral("S"), c.Sign * amount},
+                  {QStringLiteral("N"), line}});
         }
         Runner.Queue([&](QDialog* dlg) {
             auto* f = static_cast<TOsbGivForm*>(dlg);
@@ -715,12 +719,17 @@ TEST_P(TLineWindows, TotalsAreStoredWithoutTheEnginesNoise)
         });
         ASSERT_TRUE(OpenStockDocument(c.Osb, nullptr));
         EXPECT_EQ(Count(QStringLiteral("select count(*) from OSFSBILLS where OSB_NO = :N and "
-                                       "%1 = 0.3")
+                                       "%1 = :T")
                             .arg(QLatin1String(c.Total))
                             .toUtf8()
                             .constData(),
-                        Key("N", c.Osb)),
-                  1);
+                        {{QStringLiteral("N"), c.Osb}, {QStringLiteral("T"), c.Sign * 0.9}}),
+                  1)
+            << Number(QStringLiteral("select %1 from OSFSBILLS where OSB_NO = :N")
+                          .arg(QLatin1String(c.Total))
+                          .toUtf8()
+                          .constData(),
+                      Key("N", c.Osb));
     }
 }
 
