@@ -74,24 +74,36 @@ TStaySql DayStays(const TDialect& d, const TVhssFilters& f, const QString& colum
                   const QString& groupBy)
 {
     TStaySql sql;
-    sql.Text = QStringLiteral("select %1\n"
-                              // The stays first, each with the days it covers.
-                              "from VISITS\n"
-                              "cross join DATES\n"
-                              "where (VIS_VTY_NO = 105)\n"
-                              "and (DAT_DATE >= VIS_DATE_FS)\n"
-                              "and (DAT_DATE <= VIS_DATE_FF)\n"
-                              "and (VIS_PAT_NO + 0 >= 100)\n")
-                   .arg(columns);
+    const QString days = f.HasPeriod() ? QStringLiteral("(DAT_DATE >= VIS_DATE_FS) and (DAT_DATE <= "
+                                                        "VIS_DATE_FF) and (DAT_DATE >= :DateS) "
+                                                        "and (DAT_DATE <= :DateF)")
+                                       : QStringLiteral("(DAT_DATE >= VIS_DATE_FS) and (DAT_DATE <= "
+                                                        "VIS_DATE_FF)");
+    // The stays first, each with the days it covers. PostgreSQL joins them laterally, a range of
+    // the calendar's index a stay: joined plainly, it tests every day of the period against every
+    // stay (a hundred days by thousands of stays). SQLite takes that range by itself.
+    if (d.Engine() == TEngine::PostgreSQL)
+        sql.Text = QStringLiteral("select %1\n"
+                                  "from VISITS\n"
+                                  "cross join lateral (select DAT_DATE from DATES where %2 "
+                                  "offset 0) D\n"
+                                  "where (VIS_VTY_NO = 105)\n")
+                       .arg(columns, days);
+    else
+        sql.Text = QStringLiteral("select %1\n"
+                                  "from VISITS\n"
+                                  "cross join DATES\n"
+                                  "where (VIS_VTY_NO = 105)\n"
+                                  "and %2\n")
+                       .arg(columns, days);
+    sql.Text += QStringLiteral("and (VIS_PAT_NO + 0 >= 100)\n");
     if (f.HasPeriod()) {
-        sql.Text += QStringLiteral("and (DAT_DATE >= :DateS)\nand (DAT_DATE <= :DateF)\n"
-                                   "and (VIS_DATE_FF >= :DateS)\nand (VIS_DATE_FS <= :DateF)\n");
+        sql.Text += QStringLiteral("and (VIS_DATE_FF >= :DateS)\nand (VIS_DATE_FS <= :DateF)\n");
         BindPeriod(sql, f);
     }
     sql.Text += StateCondition(f.State);
     AddPlaceFilters(sql, f);
     sql.Text += QStringLiteral("group by ") + groupBy + u'\n';
-    Q_UNUSED(d);
     return sql;
 }
 

@@ -7,6 +7,8 @@
 #include "core/db/Dialect.h"
 #include "scheduling/accommodation/VhssSql.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // The plain test of a period on the six dates, as the statements once wrote it.
@@ -92,6 +94,46 @@ TEST_P(VhssSqlTest, PeriodKeepsTheStaysOfThePlainTest)
                   Rows(Plain(RoomDaysSql(d, all, QStringLiteral("CAB_CODE")), f)));
         if (start == M(10)) {
             EXPECT_EQ(list.size(), 6) << "the stays inside, around, into and up to the period";
+        }
+    }
+}
+
+// Residents and rooms sold per day: on PostgreSQL each stay takes its days from the calendar
+// laterally; the days and figures are those of the plain join of every stay with every day.
+TEST_P(VhssSqlTest, DayFiguresAreThoseOfThePlainJoin)
+{
+    for (QDate d = M(1); d <= M(30); d = d.addDays(1))
+        Exec("insert into DATES (DAT_DATE) values (:D)", {{"D", QDateTime(d, QTime(0, 0))}});
+    const auto stay = [this](TStayRow r) {
+        r.Ord = 1;
+        return AddStay(r);
+    };
+    stay({.Cab = 41, .FS = M(5), .FF = M(9)});   // before the period, into it
+    stay({.Cab = 42, .FS = M(10), .FF = M(10)}); // its first day
+    stay({.Cab = 42, .FS = M(12), .FF = M(25)}); // out past its end
+    stay({.Cab = 43, .Pat = 102, .FS = M(20), .FF = M(21)});
+    stay({.Cab = 43, .Pat = 102, .FS = M(14)});  // no end: no day
+    stay({.Cab = 44, .FS = M(26), .FF = M(28)}); // after it
+    stay({.Pat = 10, .FS = M(12), .FF = M(13)}); // client 10 never counts
+    static const QRegularExpression lateral(
+        QStringLiteral("cross join lateral \\(select DAT_DATE from DATES where (.*) offset 0\\) D\n"
+                       "where \\(VIS_VTY_NO = 105\\)\n"));
+    const TDialect& d = Db()->Dialect();
+    for (const bool period : {true, false}) {
+        SCOPED_TRACE(period);
+        TVhssFilters f;
+        f.PeriodOn = period;
+        f.Start = M(8);
+        f.End = M(22);
+        for (const TStaySql& sql : {ResidentsSql(d, f), RoomsSoldSql(d, f)}) {
+            TStaySql plain = sql;
+            plain.Text.replace(lateral,
+                               QStringLiteral("cross join DATES\nwhere (VIS_VTY_NO = 105)\nand \\1\n"));
+            EXPECT_EQ(plain.Text.contains(QLatin1String("lateral")), false);
+            EXPECT_EQ(plain.Text != sql.Text, Db()->Engine() == TEngine::PostgreSQL);
+            const QStringList rows = Rows(sql);
+            EXPECT_EQ(rows, Rows(plain));
+            EXPECT_EQ(rows.size(), period ? 14 : 23) << "the days with a stay (none on the 11th)";
         }
     }
 }
