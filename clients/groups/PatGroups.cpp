@@ -55,6 +55,18 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
+// Runs a change of the groups; an error it throws is shown, and gives false.
+template <typename F> bool Shown(F&& change)
+{
+    try {
+        change();
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 } // namespace
 
 // --- rules
@@ -475,6 +487,14 @@ bool TPatGroupsPanel::NeedProject(double& cntNo, QString& cntNumber)
     return true;
 }
 
+bool TPatGroupsPanel::GroupAndProject(TGroupInProject& choice)
+{
+    if (RefuseClientsReadOnly())
+        return false;
+    choice.Group = CurrentGroup();
+    return choice.Group != 0 && NeedProject(choice.CntNo, choice.Number);
+}
+
 // --- groups
 // ----------------------------------------------------------------------------------------
 
@@ -485,14 +505,12 @@ bool TPatGroupsPanel::NewGroup()
     NewPersonListType() = 0;
     double key = 0;
     bool stored = false;
-    try {
-        stored = InsertViaFormKey(UdiDM()->Query(QStringLiteral("UdiPliQuery")), nullptr,
-                                  QStringLiteral("PELI_NO_SEQ"), QStringLiteral("PLI_NO"),
-                                  EditorOf<TPatListForm>(), MainDatabase(), key);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+    if (!Shown([&] {
+            stored = InsertViaFormKey(UdiDM()->Query(QStringLiteral("UdiPliQuery")), nullptr,
+                                      QStringLiteral("PELI_NO_SEQ"), QStringLiteral("PLI_NO"),
+                                      EditorOf<TPatListForm>(), MainDatabase(), key);
+        }))
         return false;
-    }
     if (!stored)
         return false;
     InitRefreshPli();
@@ -516,17 +534,16 @@ bool TPatGroupsPanel::EditGroup()
         return false;
     if (CurrentGroup() == 0)
         return false;
-    try {
-        const bool stored = UpdateViaForm(UdiDM()->Query(QStringLiteral("UdiPliQuery")), *FPli,
-                                          QStringLiteral("PLI_NO"), QStringLiteral("PLI_NO"),
-                                          EditorOf<TPatListForm>(), MainDatabase());
-        if (stored)
-            GroupNameL->setText(CurrentGroupName());
-        return stored;
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+    bool stored = false;
+    if (!Shown([&] {
+            stored = UpdateViaForm(UdiDM()->Query(QStringLiteral("UdiPliQuery")), *FPli,
+                                   QStringLiteral("PLI_NO"), QStringLiteral("PLI_NO"),
+                                   EditorOf<TPatListForm>(), MainDatabase());
+        }))
         return false;
-    }
+    if (stored)
+        GroupNameL->setText(CurrentGroupName());
+    return stored;
 }
 
 bool TPatGroupsPanel::DeleteGroup()
@@ -539,12 +556,8 @@ bool TPatGroupsPanel::DeleteGroup()
     if (!AskYesNo(U("При удалении группы удаляется только запись группы и ее связи с персонами. "
                     "Сами персоны из базы данных УДАЛЕНЫ НЕ БУДУТ. Удалить группу ?")))
         return false;
-    try {
-        DeleteClientGroup(group);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+    if (!Shown([&] { DeleteClientGroup(group); }))
         return false;
-    }
     FPli->Prior();
     InitRefreshPli();
     if (ByGroupCB->isChecked())
@@ -554,43 +567,28 @@ bool TPatGroupsPanel::DeleteGroup()
 
 bool TPatGroupsPanel::IncludeInProject()
 {
-    if (RefuseClientsReadOnly())
-        return false;
-    double cntNo = 0;
-    QString number;
-    const double group = CurrentGroup();
-    if (group == 0 || !NeedProject(cntNo, number))
+    TGroupInProject p;
+    if (!GroupAndProject(p))
         return false;
     bool added = false;
-    try {
-        added = AttachGroupToProject(cntNo, number, group, CurrentGroupName());
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+    if (!Shown(
+            [&] { added = AttachGroupToProject(p.CntNo, p.Number, p.Group, CurrentGroupName()); }))
         return false;
-    }
     RefreshByProject();
     return added;
 }
 
 bool TPatGroupsPanel::ExcludeFromProject()
 {
-    if (RefuseClientsReadOnly())
+    TGroupInProject p;
+    if (!GroupAndProject(p))
         return false;
-    double cntNo = 0;
-    QString number;
-    const double group = CurrentGroup();
-    if (group == 0 || !NeedProject(cntNo, number))
-        return false;
-    GroupClipboard = group;
+    GroupClipboard = p.Group;
     GroupClipboardName = CurrentGroupName();
-    if (!AskYesNo(U("Исключить выделенную группу из проекта <") + number + U("> ?")))
+    if (!AskYesNo(U("Исключить выделенную группу из проекта <") + p.Number + U("> ?")))
         return false;
-    try {
-        DetachGroupFromProject(cntNo, group);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+    if (!Shown([&] { DetachGroupFromProject(p.CntNo, p.Group); }))
         return false;
-    }
     RefreshByProject();
     return true;
 }
@@ -618,12 +616,10 @@ bool TPatGroupsPanel::PasteToProject()
     if (GroupClipboard == 0)
         return false;
     bool added = false;
-    try {
-        added = AttachGroupToProject(cntNo, number, GroupClipboard, GroupClipboardName);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+    if (!Shown([&] {
+            added = AttachGroupToProject(cntNo, number, GroupClipboard, GroupClipboardName);
+        }))
         return false;
-    }
     RefreshByProject();
     return added;
 }
@@ -650,12 +646,8 @@ bool TPatGroupsPanel::ClientInserted(double perNo)
     if (!AskYesNo(U("Включить персону <") + LastCardFullName + U("> в список <") +
                   CurrentGroupName() + U("> ?")))
         return false;
-    try {
-        AddToGroup(group, perNo);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+    if (!Shown([&] { AddToGroup(group, perNo); }))
         return false;
-    }
     return true;
 }
 
@@ -674,13 +666,11 @@ bool TPatGroupsPanel::CutClient()
     }
     if (!AskYesNo(U("Исключить выделенную запись из группы <") + CurrentGroupName() + U("> ?")))
         return false;
-    try {
-        for (double client : clients)
-            RemoveFromGroup(group, client);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+    if (!Shown([&] {
+            for (double client : clients)
+                RemoveFromGroup(group, client);
+        }))
         return false;
-    }
     RefreshOrTick();
     return true;
 }
@@ -703,11 +693,7 @@ bool TPatGroupsPanel::PasteClient()
     if (PersonClipboard.isEmpty())
         return false;
     int added = 0;
-    try {
-        added = PasteIntoGroup(group, CurrentGroupName(), PersonClipboard);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    Shown([&] { added = PasteIntoGroup(group, CurrentGroupName(), PersonClipboard); });
     RefreshOrTick();
     return added > 0;
 }
@@ -734,11 +720,7 @@ bool TPatGroupsPanel::IncludeSelected()
     if (!AskYesNo(U("Включить выделенные записи в список <") + name + U("> ?")))
         return false;
     int added = 0;
-    try {
-        added = IncludeInGroup(group, name, chosen);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    Shown([&] { added = IncludeInGroup(group, name, chosen); });
     RefreshOrTick();
     return added > 0;
 }
@@ -763,12 +745,10 @@ bool TPatGroupsPanel::ExcludeSelected()
     }
     if (!AskYesNo(U("Исключить выделенные записи из группы <") + CurrentGroupName() + U("> ?")))
         return false;
-    try {
+    Shown([&] {
         for (const TGroupMember& c : chosen)
             RemoveFromGroup(group, c.PerNo);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    });
     RefreshOrTick();
     return true;
 }

@@ -146,6 +146,15 @@ private:
     QList<TGroupMember> SelectedClients();
     QList<double> ChosenClients();
     bool NeedProject(double& cntNo, QString& cntNumber);
+    // The current group and the current project, for a change of the one in the other: refused to
+    // a read-only user, and false without a group or a project.
+    struct TGroupInProject
+    {
+        double Group = 0;
+        double CntNo = 0;
+        QString Number;
+    };
+    bool GroupAndProject(TGroupInProject& choice);
 
     TPatientsForm* FClients;
     std::unique_ptr<TQuery> FPli;

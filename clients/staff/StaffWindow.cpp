@@ -637,28 +637,15 @@ bool TDocsForm::DeleteDoc()
 
 bool TDocsForm::IncludeInGroup()
 {
-    if (StaffWriteRefused())
-        return false;
-    const double group = CurrentRowKey(*FPli, QStringLiteral("PLI_NO"));
-    if (group == 0)
-        return false;
-    QList<double> members;
-    const QString name = FPli->FieldByName(QStringLiteral("PLI_NAME")).AsString();
-    if (!ForEachSelectedRow(
-            TabQuery(), DocG, QStringLiteral("PER_NO"),
-            QStringLiteral("Включить выделенных специалистов в зарплатную группу <") + name +
-                QStringLiteral("> ?"),
-            [&](const TField& key) { members << key.AsFloat(); }))
-        return false;
-    const bool done = SetSpecialistsGroup(members, group);
-    if (ByGroupCB->isChecked())
-        InitRefreshDocs();
-    else
-        ByGroupCB->setChecked(true);
-    return done;
+    return MoveSelectedToGroup(true);
 }
 
 bool TDocsForm::ExcludeFromGroup()
+{
+    return MoveSelectedToGroup(false);
+}
+
+bool TDocsForm::MoveSelectedToGroup(bool include)
 {
     if (StaffWriteRefused())
         return false;
@@ -667,13 +654,14 @@ bool TDocsForm::ExcludeFromGroup()
         return false;
     QList<double> members;
     const QString name = FPli->FieldByName(QStringLiteral("PLI_NAME")).AsString();
-    if (!ForEachSelectedRow(
-            TabQuery(), DocG, QStringLiteral("PER_NO"),
-            QStringLiteral("Исключить выделенных специалистов из зарплатной группы <") + name +
-                QStringLiteral("> ?"),
-            [&](const TField& key) { members << key.AsFloat(); }))
+    const QString question =
+        include ? QStringLiteral("Включить выделенных специалистов в зарплатную группу <")
+                : QStringLiteral("Исключить выделенных специалистов из зарплатной группы <");
+    if (!ForEachSelectedRow(TabQuery(), DocG, QStringLiteral("PER_NO"),
+                            question + name + QStringLiteral("> ?"),
+                            [&](const TField& key) { members << key.AsFloat(); }))
         return false;
-    const bool done = SetSpecialistsGroup(members, 0);
+    const bool done = SetSpecialistsGroup(members, include ? group : 0);
     if (ByGroupCB->isChecked())
         InitRefreshDocs();
     else

@@ -122,6 +122,8 @@ private:
     void ApplyRights();
     void PageChanged(int index);
     void Reopen(TQuery& query, const TStaffSql& sql, const QString& keyField);
+    // Puts the selected specialists into the current salary group, or takes them out of any.
+    bool MoveSelectedToGroup(bool include);
     std::unique_ptr<TDocsDM> FDM;
     std::unique_ptr<TQuery> FPli;
     std::unique_ptr<TQuery> FPos;

@@ -140,6 +140,26 @@ QString Joined(const QString& a, const QString& b)
     return a + u' ' + b;
 }
 
+// A row's code shown in its control and its name or text, by the row's key.
+void TextByKey(TOpened&& o, QWidget* code, const char* codeField, QString& text,
+               const char* textField)
+{
+    SetControlText(code, o.Str(codeField));
+    text = o.Str(textField);
+}
+
+// The address and the town line of an organisation or a person (the fields after `prefix`, "ORG"
+// or "PER") in their controls; "" in both when the row was not found.
+void ShowAddress(TOpened& o, const char* prefix, QWidget* address, QWidget* city)
+{
+    const auto str = [&o, prefix](const char* field) {
+        return o.Str((QByteArray(prefix) + '_' + field).constData());
+    };
+    SetControlText(address, o.Found() ? Joined(str("ADDRESS1"), str("ADDRESS2")) : QString());
+    SetControlText(city,
+                   o.Found() ? Joined(Joined(str("ZIP"), str("CITY")), str("COUNTRY")) : QString());
+}
+
 // A code typed as text for a numeric code column: bound as the number it reads as.
 QVariant CodeValue(const QString& code)
 {
@@ -200,11 +220,7 @@ void TLibDM::GetPerAddress(QWidget* address, QWidget* city, QString& fullName, d
 {
     TOpened o(PerQuery(), QStringLiteral("PerNo"), perNo);
     fullName = o.Str("PER_FULL_NAME");
-    SetControlText(address,
-                   o.Found() ? Joined(o.Str("PER_ADDRESS1"), o.Str("PER_ADDRESS2")) : QString());
-    SetControlText(
-        city, o.Found() ? Joined(Joined(o.Str("PER_ZIP"), o.Str("PER_CITY")), o.Str("PER_COUNTRY"))
-                        : QString());
+    ShowAddress(o, "PER", address, city);
     cabNo = o.Num("PER_CAB_NO");
 }
 
@@ -266,25 +282,19 @@ void TLibDM::GetOrgByNo(QWidget* code, QWidget* address, QString& name, QWidget*
     TOpened o(OrgQuery(), QStringLiteral("OrgNo"), orgNo);
     SetControlText(code, o.Str("ORG_CODE"));
     name = o.Str("ORG_NAME");
-    SetControlText(address,
-                   o.Found() ? Joined(o.Str("ORG_ADDRESS1"), o.Str("ORG_ADDRESS2")) : QString());
-    SetControlText(
-        city, o.Found() ? Joined(Joined(o.Str("ORG_ZIP"), o.Str("ORG_CITY")), o.Str("ORG_COUNTRY"))
-                        : QString());
+    ShowAddress(o, "ORG", address, city);
 }
 
 void TLibDM::GetTerByNo(QWidget* code, QString& name, double terrNo)
 {
-    TOpened o(Named(QStringLiteral("TerQuery")), QStringLiteral("TerrNo"), terrNo);
-    SetControlText(code, o.Str("TERR_CODE"));
-    name = o.Str("TERR_NAME");
+    TextByKey(TOpened(Named(QStringLiteral("TerQuery")), QStringLiteral("TerrNo"), terrNo), code,
+              "TERR_CODE", name, "TERR_NAME");
 }
 
 void TLibDM::GetStsByNo(QWidget* code, QString& text, double stsNo)
 {
-    TOpened o(Named(QStringLiteral("StatusQuery")), QStringLiteral("StsNo"), stsNo);
-    SetControlText(code, o.Str("STS_CODE"));
-    text = o.Str("STS_TEXT");
+    TextByKey(TOpened(Named(QStringLiteral("StatusQuery")), QStringLiteral("StsNo"), stsNo), code,
+              "STS_CODE", text, "STS_TEXT");
 }
 
 void TLibDM::GetDocTypeByNo(QWidget* code, int& serMax, QString& name, int& numMax, double dtpsNo)
@@ -315,9 +325,8 @@ void TLibDM::GetPasByNo(QWidget* code, int& color, QString& name, QString& type,
 
 void TLibDM::GetJobByNo(QWidget* code, QString& name, double jobNo)
 {
-    TOpened o(Named(QStringLiteral("JobQuery")), QStringLiteral("JobNo"), jobNo);
-    SetControlText(code, o.Str("JOB_DENOTE"));
-    name = o.Str("JOB_NAME");
+    TextByKey(TOpened(Named(QStringLiteral("JobQuery")), QStringLiteral("JobNo"), jobNo), code,
+              "JOB_DENOTE", name, "JOB_NAME");
 }
 
 void TLibDM::GetTrfByNo(QString& code, QString& name, double trfNo)
@@ -344,9 +353,8 @@ double TLibDM::GetCurByNo(QWidget* name, QWidget* denote, double curNo)
 
 void TLibDM::GetCabByNo(QWidget* code, QString& name, double cabNo)
 {
-    TOpened o(Named(QStringLiteral("CabQuery")), QStringLiteral("CabNo"), cabNo);
-    SetControlText(code, o.Str("CAB_CODE"));
-    name = o.Str("CAB_NAME");
+    TextByKey(TOpened(Named(QStringLiteral("CabQuery")), QStringLiteral("CabNo"), cabNo), code,
+              "CAB_CODE", name, "CAB_NAME");
 }
 
 void TLibDM::GetDivByNo(QWidget* code, QString& schStr, QString& name, double divNo)
@@ -359,23 +367,20 @@ void TLibDM::GetDivByNo(QWidget* code, QString& schStr, QString& name, double di
 
 void TLibDM::GetStfByNo(QWidget* unit, QString& name, double stfNo)
 {
-    TOpened o(Named(QStringLiteral("StfQuery")), QStringLiteral("StfNo"), stfNo);
-    SetControlText(unit, o.Str("UNIT_DENOTE"));
-    name = o.Str("STUFF_NAME");
+    TextByKey(TOpened(Named(QStringLiteral("StfQuery")), QStringLiteral("StfNo"), stfNo), unit,
+              "UNIT_DENOTE", name, "STUFF_NAME");
 }
 
 void TLibDM::GetObjByNo(QWidget* code, QString& name, double objNo)
 {
-    TOpened o(Named(QStringLiteral("ObjQuery")), QStringLiteral("ObjNo"), objNo);
-    SetControlText(code, o.Str("OBJ_CODE"));
-    name = o.Str("OBJ_NAME");
+    TextByKey(TOpened(Named(QStringLiteral("ObjQuery")), QStringLiteral("ObjNo"), objNo), code,
+              "OBJ_CODE", name, "OBJ_NAME");
 }
 
 void TLibDM::GetDisByNo(QWidget* code, QString& name, double disNo)
 {
-    TOpened o(Named(QStringLiteral("DisQuery")), QStringLiteral("DisNo"), disNo);
-    SetControlText(code, o.Str("DIST_CODE"));
-    name = o.Str("DIST_NAME");
+    TextByKey(TOpened(Named(QStringLiteral("DisQuery")), QStringLiteral("DisNo"), disNo), code,
+              "DIST_CODE", name, "DIST_NAME");
 }
 
 double TLibDM::GetVisPat(QString& patName, double& docNo, double& ordNo, double visNo)
@@ -416,11 +421,7 @@ void TLibDM::GetOrgByCode(const QString& code, double& key, QString& name, QWidg
     TOpened o(Named(QStringLiteral("OrgCodeQuery")), QStringLiteral("OrgCode"), code);
     key = o.Num("ORG_NO");
     name = o.Str("ORG_NAME");
-    SetControlText(address,
-                   o.Found() ? Joined(o.Str("ORG_ADDRESS1"), o.Str("ORG_ADDRESS2")) : QString());
-    SetControlText(
-        city, o.Found() ? Joined(Joined(o.Str("ORG_ZIP"), o.Str("ORG_CITY")), o.Str("ORG_COUNTRY"))
-                        : QString());
+    ShowAddress(o, "ORG", address, city);
 }
 
 void TLibDM::GetDocTypeByCode(const QString& code, double& key, QString& name, int& numMax,

@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 // --- table operations
@@ -221,6 +222,25 @@ int AskSplitCount(int tag)
         return 0;
     }
     return std::min(n, 50);
+}
+
+// Changes the format of each paragraph the selection touches, as one step of undo.
+void ChangeSelectedParagraphs(QTextEdit* edit, const std::function<void(QTextBlockFormat&)>& change)
+{
+    QTextCursor c = edit->textCursor();
+    c.beginEditBlock();
+    QTextBlock block = edit->document()->findBlock(c.selectionStart());
+    const QTextBlock last = edit->document()->findBlock(c.selectionEnd());
+    while (block.isValid()) {
+        QTextCursor bc(block);
+        QTextBlockFormat bf = block.blockFormat();
+        change(bf);
+        bc.setBlockFormat(bf);
+        if (block == last)
+            break;
+        block = block.next();
+    }
+    c.endEditBlock();
 }
 
 } // namespace
@@ -779,23 +799,12 @@ void TRichEditor::ChooseParagraphBackground()
         if (!color)
             return;
     }
-    QTextCursor c = FEdit->textCursor();
-    c.beginEditBlock();
-    QTextBlock block = FEdit->document()->findBlock(c.selectionStart());
-    const QTextBlock last = FEdit->document()->findBlock(c.selectionEnd());
-    while (block.isValid()) {
-        QTextCursor bc(block);
-        QTextBlockFormat bf = block.blockFormat();
+    ChangeSelectedParagraphs(FEdit, [&color](QTextBlockFormat& bf) {
         if (color)
             bf.setBackground(*color);
         else
             bf.clearBackground();
-        bc.setBlockFormat(bf);
-        if (block == last)
-            break;
-        block = block.next();
-    }
-    c.endEditBlock();
+    });
 }
 
 void TRichEditor::SetAlignment(Qt::Alignment alignment)
@@ -806,20 +815,9 @@ void TRichEditor::SetAlignment(Qt::Alignment alignment)
 
 void TRichEditor::ChangeIndent(int delta)
 {
-    QTextCursor c = FEdit->textCursor();
-    c.beginEditBlock();
-    QTextBlock block = FEdit->document()->findBlock(c.selectionStart());
-    const QTextBlock last = FEdit->document()->findBlock(c.selectionEnd());
-    while (block.isValid()) {
-        QTextCursor bc(block);
-        QTextBlockFormat bf = block.blockFormat();
+    ChangeSelectedParagraphs(FEdit, [delta](QTextBlockFormat& bf) {
         bf.setLeftMargin(std::clamp(bf.leftMargin() + delta, 0.0, 200.0));
-        bc.setBlockFormat(bf);
-        if (block == last)
-            break;
-        block = block.next();
-    }
-    c.endEditBlock();
+    });
 }
 
 void TRichEditor::SetBullets(bool on)

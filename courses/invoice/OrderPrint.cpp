@@ -52,6 +52,32 @@ std::unique_ptr<TQuery> Open(TDatabase& db, const char* sql, const QVariantMap& 
     return q;
 }
 
+// A field of the row a query stands on, as text; "" past its last row.
+QString RowText(TQuery& q, const char* field)
+{
+    return q.Eof() ? QString() : q.FieldByName(QLatin1String(field)).AsString();
+}
+
+// The client's birth date as the printed forms show it; "" when it is not known.
+QString BirthText(TQuery& per)
+{
+    if (per.Eof() || per.FieldByName(QStringLiteral("PER_BIRTH")).IsNull())
+        return QString();
+    return per.FieldByName(QStringLiteral("PER_BIRTH"))
+        .AsDateTime()
+        .toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// The name of the organisation the settings name as ours; "" when none is set.
+QString OurOrgName()
+{
+    const double ourOrg = PreDM() ? PreDM()->OurOrgNo : 0;
+    return ourOrg != 0 ? SelectStr(QStringLiteral("select ORG_NAME from ORGANIZATIONS where "
+                                                  "ORG_NO = :No"),
+                                   {{QStringLiteral("No"), ourOrg}})
+                       : QString();
+}
+
 int Col(TQuery& q, const char* field)
 {
     return q.FindFieldIndex(QLatin1String(field));
@@ -384,24 +410,14 @@ TReportDocument BuildDiagnosesList(TDatabase& db, TQuery& dias, double client, d
     r.Page().JobTitle(L("Список диагнозов"));
     r.SetModel(&model);
     const double w = r.Width();
-    const double ourOrg = PreDM() ? PreDM()->OurOrgNo : 0;
     auto per = Open(db,
                     "select PER_NO, PER_FULL_NAME, PER_BIRTH, PER_SETT_NAME, PER_STRT_NAME, "
                     "PER_HOUSE_NUM, PER_BUILD_NUM, PER_FLAT_NUM, PER_PHONE1, PER_PHONE2, "
                     "PER_PHONE3, PER_PHONE4, PER_NO_MED_MAP from PERSONS where PER_NO = :No",
                     {{QStringLiteral("No"), client}});
-    auto f = [&per](const char* field) {
-        return per->Eof() ? QString() : per->FieldByName(QLatin1String(field)).AsString();
-    };
-    const QString birth = per->Eof() || per->FieldByName(QStringLiteral("PER_BIRTH")).IsNull()
-                              ? QString()
-                              : per->FieldByName(QStringLiteral("PER_BIRTH"))
-                                    .AsDateTime()
-                                    .toString(QStringLiteral("dd.MM.yyyy"));
-    const QString org = ourOrg != 0 ? SelectStr(QStringLiteral("select ORG_NAME from "
-                                                               "ORGANIZATIONS where ORG_NO = :No"),
-                                                {{QStringLiteral("No"), ourOrg}})
-                                    : QString();
+    auto f = [&per](const char* field) { return RowText(*per, field); };
+    const QString birth = BirthText(*per);
+    const QString org = OurOrgName();
     TReportBand& t = r.Title(34);
     t.Text({0, 0, w, 6}, org).Bold().Size(12).Center();
     t.Text({0, 7, w, 5}, L("Пациент: ") + f("PER_FULL_NAME") + L("   Дата рождения: ") + birth);
@@ -455,20 +471,13 @@ TReportDocument BuildDentalChartReport(TDatabase& db, double client, double cour
     TReport r;
     r.Page().JobTitle(L("Зубная карта"));
     const double w = r.Width();
-    const double ourOrg = PreDM() ? PreDM()->OurOrgNo : 0;
     auto per = Open(db,
                     "select PER_NO, PER_FULL_NAME, PER_BIRTH, PER_NO_MED_MAP, PER_ANALYSIS_AIDS, "
                     "PER_GROUP_BLOOD, PER_ANALYSIS_RW, PER_ANALYSIS_HBS, PER_PHONE1, PER_PHONE2, "
                     "PER_PHONE3, PER_DISEASE from PERSONS where PER_NO = :No",
                     {{QStringLiteral("No"), client}});
-    auto f = [&per](const char* field) {
-        return per->Eof() ? QString() : per->FieldByName(QLatin1String(field)).AsString();
-    };
-    const QString birth = per->Eof() || per->FieldByName(QStringLiteral("PER_BIRTH")).IsNull()
-                              ? QString()
-                              : per->FieldByName(QStringLiteral("PER_BIRTH"))
-                                    .AsDateTime()
-                                    .toString(QStringLiteral("dd.MM.yyyy"));
+    auto f = [&per](const char* field) { return RowText(*per, field); };
+    const QString birth = BirthText(*per);
     // The first identity document.
     auto doc = Open(db,
                     "select DTPS_NAME, SCS_SER, SCS_NUMBER, ORG_NAME from SERVICE_CARDS "
@@ -476,13 +485,8 @@ TReportDocument BuildDentalChartReport(TDatabase& db, double client, double cour
                     "left join ORGANIZATIONS on (ORG_NO = SCS_ORG_NO) where SCS_PER_NO = :No "
                     "order by SCS_NO",
                     {{QStringLiteral("No"), client}});
-    auto d = [&doc](const char* field) {
-        return doc->Eof() ? QString() : doc->FieldByName(QLatin1String(field)).AsString();
-    };
-    const QString org = ourOrg != 0 ? SelectStr(QStringLiteral("select ORG_NAME from "
-                                                               "ORGANIZATIONS where ORG_NO = :No"),
-                                                {{QStringLiteral("No"), ourOrg}})
-                                    : QString();
+    auto d = [&doc](const char* field) { return RowText(*doc, field); };
+    const QString org = OurOrgName();
     TReportBand& t = r.Title(52);
     t.Text({0, 0, w, 7}, L("ЗУБНАЯ КАРТА")).Bold().Size(14).Center();
     t.Text({0, 7, w, 5}, org).Center();

@@ -147,6 +147,40 @@ TCourseRow CourseRow(double ordNo)
     return r;
 }
 
+// Reads a list again with its statement and stands on the row `key` when it is there; false, the
+// error shown, when the statement fails.
+bool Reopen(TQuery& q, const QString& sql, const QVariantMap& params, const QString& keyField,
+            double key)
+{
+    q.Close();
+    q.ClearParams();
+    q.SetSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    try {
+        q.Open();
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
+        return false;
+    }
+    if (key != 0)
+        q.Locate(keyField, key);
+    return true;
+}
+
+// What a new payment on course `course` takes from it: its division, its documents and the sum
+// it has to be paid.
+void TakeCourseDefaults(TPaymentDefaults& d, double course, const TCourseRow& c)
+{
+    d.DivNo = c.DivNo;
+    d.OrdNo = course;
+    d.DocNo = c.Doc1;
+    d.MedNo = c.Doc3;
+    d.Me3No = c.Doc2;
+    d.Me4No = c.Doc4;
+    d.SumKre = d.SumDeb = c.TotalPay;
+}
+
 } // namespace
 
 // --- the courses link
@@ -729,19 +763,9 @@ void TPatCardPayments::InitRefreshPsa(double locate)
     TPsaListFilter f = Filter();
     f.Order = FPsaOrder;
     QVariantMap params;
-    FPsa->Close();
-    FPsa->ClearParams();
-    FPsa->SetSql(PsaListSql(f, params));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        FPsa->SetParam(it.key(), it.value());
-    try {
-        FPsa->Open();
-    } catch (const EDatabaseError& e) {
-        ShowError(e.Message);
+    const QString sql = PsaListSql(f, params);
+    if (!Reopen(*FPsa, sql, params, QStringLiteral("PSA_NO"), key))
         return;
-    }
-    if (key != 0)
-        FPsa->Locate(QStringLiteral("PSA_NO"), key);
     // The columns in their order on the card; the operation's name takes what the others leave
     // (KeepColumnsSizedAndFitted), so none is widened here.
     ArrangeGridColumns(
@@ -767,19 +791,9 @@ void TPatCardPayments::InitRefreshJob()
     TPsaListFilter f = Filter();
     f.Order = FJobOrder;
     QVariantMap params;
-    FJob->Close();
-    FJob->ClearParams();
-    FJob->SetSql(JobListSql(f, params));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        FJob->SetParam(it.key(), it.value());
-    try {
-        FJob->Open();
-    } catch (const EDatabaseError& e) {
-        ShowError(e.Message);
+    const QString sql = JobListSql(f, params);
+    if (!Reopen(*FJob, sql, params, QStringLiteral("OJB_NO"), key))
         return;
-    }
-    if (key != 0)
-        FJob->Locate(QStringLiteral("OJB_NO"), key);
     ArrangeGridColumns(JobsG, *FJob,
                        {QStringLiteral("JOB_NAME"), QStringLiteral("OJB_DATE"),
                         QStringLiteral("DIA_CODE"), QStringLiteral("JOB_DENOTE"),
@@ -923,13 +937,7 @@ bool TPatCardPayments::InsPsaItemClick()
         TPaymentDefaults& d = PaymentDefaults();
         d.OrgNo = c.OrgNo;
         d.PmtNo = c.PmtNo;
-        d.DivNo = c.DivNo;
-        d.OrdNo = course;
-        d.DocNo = c.Doc1;
-        d.MedNo = c.Doc3;
-        d.Me3No = c.Doc2;
-        d.Me4No = c.Doc4;
-        d.SumKre = d.SumDeb = c.TotalPay;
+        TakeCourseDefaults(d, course, c);
     } else {
         FillClientContext(false);
         PaymentDefaults().SumKre = PaymentDefaults().SumDeb = 0;
@@ -955,14 +963,8 @@ bool TPatCardPayments::InsPsa1BtnClick()
         d.OrgNo = c.OrgNo;
         d.PmtNo = c.PmtNo;
     }
-    d.DivNo = c.DivNo;
-    d.OrdNo = course;
-    d.DocNo = c.Doc1;
-    d.MedNo = c.Doc3;
-    d.Me3No = c.Doc2;
-    d.Me4No = c.Doc4;
+    TakeCourseDefaults(d, course, c);
     d.CurKreNo = d.CurDebNo = c.CrnNo;
-    d.SumKre = d.SumDeb = c.TotalPay;
     const bool stored = InsertPayment();
     if (stored)
         Courses().Rebuild();

@@ -1,6 +1,5 @@
 #include "records/documents/Dot.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -15,6 +14,7 @@
 #include "core/lib/UdiData.h"
 #include "core/report/PrintLib.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/BaseLibWindows.h"
@@ -95,6 +95,16 @@ QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
     e->setObjectName(QString::fromLatin1(name));
     e->setReadOnly(readOnly);
     return e;
+}
+
+// The template windows' "OK" and "Отмена" under their layout, with their given names.
+TOkCancelButtons DotButtons(QWidget* window, QBoxLayout* layout)
+{
+    const TOkCancelButtons buttons = AddOkCancelRow(window, layout, QStringLiteral("&OK"));
+    buttons.Ok->setObjectName(QStringLiteral("OKBtn"));
+    buttons.Cancel->setObjectName(QStringLiteral("CancelBtn"));
+    buttons.Cancel->setText(QStringLiteral("О&тмена"));
+    return buttons;
 }
 
 } // namespace
@@ -210,12 +220,9 @@ TDotForm::TDotForm(QWidget* parent) : TEditorForm(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(bodyBox, 1);
-    const TOkCancelButtons buttons = AddOkCancelRow(this, layout, QStringLiteral("&OK"));
+    const TOkCancelButtons buttons = DotButtons(this, layout);
     OKBtn = buttons.Ok;
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn = buttons.Cancel;
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setText(QStringLiteral("О&тмена"));
 
     Binder()
         .Bind(NameE, &udi, QStringLiteral("DOT_NAME"))
@@ -597,12 +604,9 @@ TDotSelForm::TDotSelForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(DotG, 1);
-    const TOkCancelButtons buttons = AddOkCancelRow(this, layout, QStringLiteral("&OK"));
+    const TOkCancelButtons buttons = DotButtons(this, layout);
     OKBtn = buttons.Ok;
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn = buttons.Cancel;
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setText(QStringLiteral("О&тмена"));
     auto ok = [this] {
         if (FTabQuery->Active() && !FTabQuery->IsEmpty())
             done(1);
