@@ -227,6 +227,77 @@ private:
 const char* const WindowFileFilter =
     "Файлы Excel (*.xls *.xlsx);;Файлы RTF (*.rtf);;Файлы PDF (*.pdf);;Все файлы (*)";
 
+// "начиная с" and "Автокод c шагом": the first code and the step of the codes numbered in a form.
+bool StartAndStep(const QLineEdit* startE, const QLineEdit* stepE, int& start, int& step)
+{
+    return ParseParsNumber(startE->text(), QStringLiteral("начиная с"), start) &&
+           ParseParsNumber(stepE->text(), QStringLiteral("Автокод c шагом"), step);
+}
+
+// Codes are numbered inside one form: true with the filter "По форме" on, else says so.
+bool InsideOneForm(const QCheckBox* byForm, const QString& numbering)
+{
+    if (byForm->isChecked())
+        return true;
+    ShowMessage(QStringLiteral("Автоматическая %1 параметров выполняется только внутри одной "
+                               "формы. Чтобы функция стала доступной, включите фильтр \"По "
+                               "форме\"")
+                    .arg(numbering));
+    return false;
+}
+
+// A new row through its editor, under a key drawn from `sequence`: once stored, its list is read
+// again and stands on it.
+template <typename Editor>
+void InsertRow(const char* udiQuery, const char* sequence, const char* keyField, TQuery& list,
+               const std::function<void()>& refresh)
+{
+    double key = 0;
+    if (InsertViaFormKey(UdiDM()->Query(QString::fromLatin1(udiQuery)), nullptr,
+                         QString::fromLatin1(sequence), QString::fromLatin1(keyField),
+                         EditorOf<Editor>(), MainDatabase(), key)) {
+        refresh();
+        list.Locate(QString::fromLatin1(keyField), key);
+    }
+}
+
+// The row `key` through its editor: true when it was stored; false for no row (0).
+template <typename Editor> bool EditRow(const char* udiQuery, const char* keyField, double key)
+{
+    return key != 0 &&
+           UpdateViaFormKey(UdiDM()->Query(QString::fromLatin1(udiQuery)), nullptr, MainDatabase(),
+                            QString::fromLatin1(keyField), EditorOf<Editor>(), key);
+}
+
+// Deletes the rows selected in a grid (or its current one) by their keys, after the question;
+// `sql` deletes the row :Key.
+void DeleteSelectedRows(TQuery& query, QTableView* grid, const QString& keyField,
+                        const QString& question, const char* sql)
+{
+    ForEachSelectedRow(query, grid, keyField, question, [sql](const TField& key) {
+        ExecSqlText(QString::fromUtf8(sql), {{QStringLiteral("Key"), key.AsFloat()}});
+    });
+}
+
+// Runs an import of pasted columns: its error, or how many lines it read and the first of those
+// it skipped.
+template <typename F> void ImportColumns(F&& import)
+{
+    TColumnImportReport report;
+    QString error;
+    if (!import(report, &error)) {
+        ShowError(error);
+        return;
+    }
+    QString text = QStringLiteral("Обработано %1 записей").arg(report.Lines);
+    const QStringList& skipped = report.Skipped;
+    if (!skipped.isEmpty())
+        text += QStringLiteral("\nПропущено: %1\n").arg(skipped.size()) +
+                skipped.mid(0, 20).join(u'\n') +
+                (skipped.size() > 20 ? QStringLiteral("\n...") : QString());
+    ShowMessage(text);
+}
+
 } // namespace
 
 void SetParsExchangeHooks(TParsExchangeHooks hooks)
@@ -850,24 +921,18 @@ void TParsForm::PilInsertClick()
 
 void TParsForm::PilEditClick()
 {
-    if (CurrentPilNo() == 0)
-        return;
-    if (UpdateViaFormKey(UdiDM()->Query(QStringLiteral("UdiPilQuery")), nullptr, MainDatabase(),
-                         QStringLiteral("PIL_NO"), EditorOf<TPilForm>(), CurrentPilNo()))
+    if (EditRow<TPilForm>("UdiPilQuery", "PIL_NO", CurrentPilNo()))
         InitRefreshQueryPas();
 }
 
 void TParsForm::PilExcludeClick()
 {
-    ForEachSelectedRow(
+    DeleteSelectedRows(
         *FPas, PasG, QStringLiteral("PIL_NO"),
         QStringLiteral("Выделенные элементы будут исключены из формы Karvelin. Связанные с ними "
                        "параметры останутся в базе данных. Исключить выделенные параметры из "
                        "состава формы Karvelin ?"),
-        [](const TField& key) {
-            ExecSqlText(QStringLiteral("delete from PARLIS where PIL_NO = :PilNo"),
-                        {{QStringLiteral("PilNo"), key.AsFloat()}});
-        });
+        "delete from PARLIS where PIL_NO = :Key");
     InitRefreshQueryPas();
 }
 
@@ -883,13 +948,17 @@ void TParsForm::PliAddBtnClick()
     }
     int start = 0;
     int step = 0;
-    if (!ParseParsNumber(StartE->text(), QStringLiteral("начиная с"), start) ||
-        !ParseParsNumber(StepE->text(), QStringLiteral("Автокод c шагом"), step))
+    if (!StartAndStep(StartE, StepE, start, step))
         return;
     if (!AskYesNo(GetMes(1111) + GetParListName(CurrentPliNo()) + QStringLiteral("> ?")))
         return;
     AddParametersToForm(CurrentPliNo(), SelectedKeys(PasG, *FPas, QStringLiteral("PAS_NO")), start,
                         step, false);
+    ShowFormParameters();
+}
+
+void TParsForm::ShowFormParameters()
+{
     if (ByFormB->isChecked())
         InitRefreshQueryPas();
     else
@@ -926,10 +995,7 @@ void TParsForm::CutPasBtnClick()
         return;
     for (double key : ParameterClipboard)
         TParsDM::RemoveFormRow(MainDatabase(), pliNo, key);
-    if (ByFormB->isChecked())
-        InitRefreshQueryPas();
-    else
-        ByFormB->setChecked(true);
+    ShowFormParameters();
 }
 
 void TParsForm::PastePasBtnClick()
@@ -939,14 +1005,10 @@ void TParsForm::PastePasBtnClick()
         return;
     int start = 0;
     int step = 0;
-    if (!ParseParsNumber(StartE->text(), QStringLiteral("начиная с"), start) ||
-        !ParseParsNumber(StepE->text(), QStringLiteral("Автокод c шагом"), step))
+    if (!StartAndStep(StartE, StepE, start, step))
         return;
     AddParametersToForm(pliNo, ParameterClipboard, start, step, true);
-    if (ByFormB->isChecked())
-        InitRefreshQueryPas();
-    else
-        ByFormB->setChecked(true);
+    ShowFormParameters();
 }
 
 QList<double> TParsForm::SelectedOrAllPilNos()
@@ -962,12 +1024,8 @@ QList<double> TParsForm::SelectedOrAllPilNos()
 
 void TParsForm::AutoCodeItemClick()
 {
-    if (!ByFormB->isChecked()) {
-        ShowMessage(QStringLiteral("Автоматическая кодировка параметров выполняется только внутри "
-                                   "одной формы. Чтобы функция стала доступной, включите фильтр "
-                                   "\"По форме\""));
+    if (!InsideOneForm(ByFormB, QStringLiteral("кодировка")))
         return;
-    }
     if (!AskYesNo(QStringLiteral(
             "Коды всех параметров в выделенной форме будут заменены на новые по формуле: Код "
             "параметра = Начальное значение + (Порядковый номер параметра в списке * Коэффициент "
@@ -975,8 +1033,7 @@ void TParsForm::AutoCodeItemClick()
         return;
     int start = 0;
     int step = 0;
-    if (!ParseParsNumber(StartE->text(), QStringLiteral("начиная с"), start) ||
-        !ParseParsNumber(StepE->text(), QStringLiteral("Автокод c шагом"), step))
+    if (!StartAndStep(StartE, StepE, start, step))
         return;
     AutoCodeFormRows(SelectedOrAllPilNos(), start, step);
     InitRefreshQueryPas();
@@ -984,12 +1041,8 @@ void TParsForm::AutoCodeItemClick()
 
 void TParsForm::ParCodeItemClick()
 {
-    if (!ByFormB->isChecked()) {
-        ShowMessage(QStringLiteral("Автоматическая перекодировка параметров выполняется только "
-                                   "внутри одной формы. Чтобы функция стала доступной, включите "
-                                   "фильтр \"По форме\""));
+    if (!InsideOneForm(ByFormB, QStringLiteral("перекодировка")))
         return;
-    }
     if (!AskYesNo(QStringLiteral("Коды всех параметров будут изменены по формуле: Код параметра = "
                                  "Код параметра в форме. Продолжить операцию?")))
         return;
@@ -1023,8 +1076,7 @@ void TParsForm::PrvEditClick()
     if (CurrentPrvNo() == 0)
         return;
     ParsDefaults().CurrentParameterNo = CurrentPasNo();
-    if (UpdateViaFormKey(UdiDM()->Query(QStringLiteral("UdiPrvQuery")), nullptr, MainDatabase(),
-                         QStringLiteral("PRV_NO"), EditorOf<TPrvForm>(), CurrentPrvNo()))
+    if (EditRow<TPrvForm>("UdiPrvQuery", "PRV_NO", CurrentPrvNo()))
         InitRefreshQueryPrv();
 }
 
@@ -1296,20 +1348,12 @@ void TParsForm::InitRefreshEpa()
 
 void TParsForm::EreInsBtnClick()
 {
-    double ereNo = 0;
-    if (InsertViaFormKey(UdiDM()->Query(QStringLiteral("UdiEreQuery")), nullptr,
-                         QStringLiteral("ERE_NO_SEQ"), QStringLiteral("ERE_NO"),
-                         EditorOf<TEreForm>(), MainDatabase(), ereNo)) {
-        InitRefreshEre();
-        FEre->Locate(QStringLiteral("ERE_NO"), ereNo);
-    }
+    InsertRow<TEreForm>("UdiEreQuery", "ERE_NO_SEQ", "ERE_NO", *FEre, [this] { InitRefreshEre(); });
 }
 
 void TParsForm::EreUpdBtnClick()
 {
-    if (CurrentEreNo() != 0 &&
-        UpdateViaFormKey(UdiDM()->Query(QStringLiteral("UdiEreQuery")), nullptr, MainDatabase(),
-                         QStringLiteral("ERE_NO"), EditorOf<TEreForm>(), CurrentEreNo()))
+    if (EditRow<TEreForm>("UdiEreQuery", "ERE_NO", CurrentEreNo()))
         InitRefreshEre();
 }
 
@@ -1332,34 +1376,23 @@ void TParsForm::EpaInsBtnClick()
         return;
     }
     ParsDefaults().CurrentExcelFormNo = CurrentEreNo();
-    double epaNo = 0;
-    if (InsertViaFormKey(UdiDM()->Query(QStringLiteral("UdiEpaQuery")), nullptr,
-                         QStringLiteral("EPA_NO_SEQ"), QStringLiteral("EPA_NO"),
-                         EditorOf<TEpaForm>(), MainDatabase(), epaNo)) {
-        InitRefreshEpa();
-        FEpa->Locate(QStringLiteral("EPA_NO"), epaNo);
-    }
+    InsertRow<TEpaForm>("UdiEpaQuery", "EPA_NO_SEQ", "EPA_NO", *FEpa, [this] { InitRefreshEpa(); });
 }
 
 void TParsForm::EpaUpdBtnClick()
 {
-    if (CurrentEpaNo() != 0 &&
-        UpdateViaFormKey(UdiDM()->Query(QStringLiteral("UdiEpaQuery")), nullptr, MainDatabase(),
-                         QStringLiteral("EPA_NO"), EditorOf<TEpaForm>(), CurrentEpaNo()))
+    if (EditRow<TEpaForm>("UdiEpaQuery", "EPA_NO", CurrentEpaNo()))
         InitRefreshEpa();
 }
 
 void TParsForm::EpaDelBtnClick()
 {
-    ForEachSelectedRow(
+    DeleteSelectedRows(
         *FEpa, EpaG, QStringLiteral("EPA_NO"),
         QStringLiteral("Выделенные элементы будут исключены из формы Excel. Связанные с ними "
                        "параметры останутся в базе данных. Исключить выделенные элементы из формы "
                        "Excel ?"),
-        [](const TField& key) {
-            ExecSqlText(QStringLiteral("delete from EREPAR where EPA_NO = :EpaNo"),
-                        {{QStringLiteral("EpaNo"), key.AsFloat()}});
-        });
+        "delete from EREPAR where EPA_NO = :Key");
     InitRefreshEpa();
 }
 
@@ -1584,30 +1617,16 @@ QWidget* TParsForm::BuildImportTab()
     return page;
 }
 
-void TParsForm::ShowImportReport(int lines, const QStringList& skipped)
-{
-    QString text = QStringLiteral("Обработано %1 записей").arg(lines);
-    if (!skipped.isEmpty())
-        text += QStringLiteral("\nПропущено: %1\n").arg(skipped.size()) +
-                skipped.mid(0, 20).join(u'\n') +
-                (skipped.size() > 20 ? QStringLiteral("\n...") : QString());
-    ShowMessage(text);
-}
-
 void TParsForm::ImpPliBtnClick()
 {
     TFormColumns c;
     c.Keys = Lines(ImpPliNoM);
     c.Codes = Lines(ImpPliCodeM);
     c.Names = Lines(ImpPliNameM);
-    TColumnImportReport report;
-    QString error;
-    if (!ImportFormColumns(c, PliOffsetE->text(), ByKindB->isChecked() ? FKindFilterNo : 0, report,
-                           &error)) {
-        ShowError(error);
-        return;
-    }
-    ShowImportReport(report.Lines, report.Skipped);
+    const double kind = ByKindB->isChecked() ? FKindFilterNo : 0;
+    ImportColumns([&](TColumnImportReport& report, QString* error) {
+        return ImportFormColumns(c, PliOffsetE->text(), kind, report, error);
+    });
 }
 
 void TParsForm::ImpPasBtnClick()
@@ -1632,13 +1651,9 @@ void TParsForm::ImpPasBtnClick()
     o.FormNo = CurrentPliNo();
     o.ByName = ByNameRB->isChecked();
     o.Type = TypeStrRB->isChecked() ? 1 : TypeTextRB->isChecked() ? 2 : 3;
-    TColumnImportReport report;
-    QString error;
-    if (!ImportParameterColumns(c, o, report, &error)) {
-        ShowError(error);
-        return;
-    }
-    ShowImportReport(report.Lines, report.Skipped);
+    ImportColumns([&](TColumnImportReport& report, QString* error) {
+        return ImportParameterColumns(c, o, report, error);
+    });
 }
 
 void TParsForm::ImpValBtnClick()
@@ -1647,13 +1662,9 @@ void TParsForm::ImpValBtnClick()
     c.Parameters = Lines(ImpValParM);
     c.Numbers = Lines(ImpValNumM);
     c.Texts = Lines(ImpValStrM);
-    TColumnImportReport report;
-    QString error;
-    if (!ImportValueColumns(c, PasOffsetE->text(), report, &error)) {
-        ShowError(error);
-        return;
-    }
-    ShowImportReport(report.Lines, report.Skipped);
+    ImportColumns([&](TColumnImportReport& report, QString* error) {
+        return ImportValueColumns(c, PasOffsetE->text(), report, error);
+    });
 }
 
 void TParsForm::SetCodeBtnClick()

@@ -178,9 +178,10 @@ private:
     QList<double> SelectedOrAllPilNos();
     void ShowCurrentValue();
     void BuildFirstTabMenus();
+    // The current form's parameters: the list read again under "По форме", or the filter ticked.
+    void ShowFormParameters();
     QWidget* BuildExcelTab();
     QWidget* BuildImportTab();
-    void ShowImportReport(int lines, const QStringList& skipped);
     TParsDM* FDM;
     TQuery* FPli;
     TQuery* FPas;
