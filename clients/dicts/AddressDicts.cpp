@@ -71,75 +71,9 @@ TDictEditorDef TerritoryEditor()
     e.Flow = TDictOkFlow::StoreIfChanged;
     e.FocusField = QStringLiteral("TERR_NAME");
     e.Check = [](TDictEditor& ed) {
-        const QVariant code = NumberOrNull(ed.Text(QStringLiteral("TERR_CODE")));
-        const QString name = ed.Text(QStringLiteral("TERR_NAME"));
-        const QVariantMap codeP =
-            KeyParams(ed, QStringLiteral("TERR_NO"), {{QStringLiteral("Code"), code}});
-        const QVariantMap nameP =
-            KeyParams(ed, QStringLiteral("TERR_NO"), {{QStringLiteral("Name"), name}});
-        const QString byCode = QStringLiteral(
-            "select TERR_NO from TERRITORY where (TERR_CODE = :Code) and (TERR_NO <> :Key)");
-        const QString byName = QStringLiteral(
-            "select TERR_NO from TERRITORY where (TERR_NAME = :Name) and (TERR_NO <> :Key)");
-        if (ed.Tag == 1) {
-            if (RowsExist(byCode, codeP) || RowsExist(byName, nameP)) {
-                ShowWarning(GetMes(854));
-                return 0;
-            }
-            return 1;
-        }
-        // Only what changed is compared.
-        if (ed.TextChanged(QStringLiteral("TERR_CODE")) && RowsExist(byCode, codeP)) {
-            ShowWarning(GetMes(855));
-            return 0;
-        }
-        if (ed.TextChanged(QStringLiteral("TERR_NAME")) && RowsExist(byName, nameP)) {
-            ShowWarning(GetMes(856));
-            return 0;
-        }
-        return 1;
-    };
-    return e;
-}
-
-TDictEditorDef DistrictEditor()
-{
-    TDictEditorDef e;
-    e.FormName = QStringLiteral("DistrForm");
-    e.Caption = QStringLiteral("Район");
-    TDictEditField terr{QStringLiteral("Территория:"), QStringLiteral("DIST_TERR_NO"), K::Lookup};
-    terr.NameOf = [](const QVariant& key) {
-        return NameByKey(QStringLiteral("TERRITORY"), QStringLiteral("TERR_NAME"),
-                         QStringLiteral("TERR_NO"), key);
-    };
-    terr.Pick = [](TDictEditor& ed) {
-        double key = 0;
-        QString name;
-        if (!SelectTerritory(QString(), key, name))
-            return false;
-        ed.SetValue(QStringLiteral("DIST_TERR_NO"), key);
-        ed.ShowLookup(QStringLiteral("DIST_TERR_NO"), name);
-        return true;
-    };
-    e.Fields = {{QStringLiteral("Код:"), QStringLiteral("DIST_CODE"), K::Number},
-                {QStringLiteral("Наименование:"), QStringLiteral("DIST_NAME"), K::Text, 50},
-                terr};
-    e.Required = {QStringLiteral("DIST_NAME")};
-    e.RequiredMessage = GetMes(1444);
-    e.Flow = TDictOkFlow::StoreIfChanged;
-    e.FocusField = QStringLiteral("DIST_NAME");
-    e.Check = [](TDictEditor& ed) {
-        if (ed.Tag != 1 && !ed.TextChanged(QStringLiteral("DIST_NAME")))
-            return 1;
-        if (RowsExist(
-                QStringLiteral("select DIST_NO from DISTRICTS where (DIST_NAME = :Name) and "
-                               "(DIST_NO <> :Key)"),
-                KeyParams(ed, QStringLiteral("DIST_NO"),
-                          {{QStringLiteral("Name"), ed.Text(QStringLiteral("DIST_NAME"))}}))) {
-            ShowWarning(GetMes(1445));
-            return 0;
-        }
-        return 1;
+        return CheckCodeAndName(ed, QStringLiteral("TERRITORY"), QStringLiteral("TERR_NO"),
+                                QStringLiteral("TERR_CODE"), QStringLiteral("TERR_NAME"),
+                                GetMes(854), GetMes(855), GetMes(856), true);
     };
     return e;
 }
@@ -154,6 +88,34 @@ TDictEditField ParentLookup(const QString& caption, const QString& field, const 
     };
     f.Pick = std::move(pick);
     return f;
+}
+
+TDictEditorDef DistrictEditor()
+{
+    TDictEditorDef e;
+    e.FormName = QStringLiteral("DistrForm");
+    e.Caption = QStringLiteral("Район");
+    const QString terr = QStringLiteral("DIST_TERR_NO");
+    e.Fields = {{QStringLiteral("Код:"), QStringLiteral("DIST_CODE"), K::Number},
+                {QStringLiteral("Наименование:"), QStringLiteral("DIST_NAME"), K::Text, 50},
+                ParentLookup(QStringLiteral("Территория:"), terr, QStringLiteral("TERRITORY"),
+                             QStringLiteral("TERR_NAME"), QStringLiteral("TERR_NO"),
+                             KeyNamePick(terr, SelectTerritory))};
+    e.Required = {QStringLiteral("DIST_NAME")};
+    e.RequiredMessage = GetMes(1444);
+    e.Flow = TDictOkFlow::StoreIfChanged;
+    e.FocusField = QStringLiteral("DIST_NAME");
+    e.Check = [](TDictEditor& ed) {
+        if (ed.Tag != 1 && !ed.TextChanged(QStringLiteral("DIST_NAME")))
+            return 1;
+        return WarnIfRowsExist(
+            QStringLiteral("select DIST_NO from DISTRICTS where (DIST_NAME = :Name) and "
+                           "(DIST_NO <> :Key)"),
+            KeyParams(ed, QStringLiteral("DIST_NO"),
+                      {{QStringLiteral("Name"), ed.Text(QStringLiteral("DIST_NAME"))}}),
+            GetMes(1445));
+    };
+    return e;
 }
 
 TDictEditorDef SettlementEditor()
@@ -182,43 +144,24 @@ TDictEditorDef SettlementEditor()
                              }),
                 ParentLookup(QStringLiteral("Территория:"), terr, QStringLiteral("TERRITORY"),
                              QStringLiteral("TERR_NAME"), QStringLiteral("TERR_NO"),
-                             [terr](TDictEditor& ed) {
-                                 double key = 0;
-                                 QString name;
-                                 if (!SelectTerritory(QString(), key, name))
-                                     return false;
-                                 ed.SetValue(terr, key);
-                                 ed.ShowLookup(terr, name);
-                                 return true;
-                             }),
+                             KeyNamePick(terr, SelectTerritory)),
                 ParentLookup(QStringLiteral("Страна:"), ctry, QStringLiteral("COUNTRY"),
                              QStringLiteral("CTRY_NAME"), QStringLiteral("CTRY_NO"),
-                             [ctry](TDictEditor& ed) {
-                                 double key = 0;
-                                 QString name;
-                                 if (!SelectCountry(QString(), key, name))
-                                     return false;
-                                 ed.SetValue(ctry, key);
-                                 ed.ShowLookup(ctry, name);
-                                 return true;
-                             }),
+                             KeyNamePick(ctry, SelectCountry)),
                 {QStringLiteral("ID:"), QStringLiteral("SETT_NO"), K::Key}};
     e.Required = {QStringLiteral("SETT_NAME")};
     e.RequiredMessage = GetMes(964);
     e.Flow = TDictOkFlow::StoreIfChanged;
     e.FocusField = QStringLiteral("SETT_NAME");
     e.Check = [](TDictEditor& ed) {
-        if (RowsExist(
-                QStringLiteral("select SETT_NO from SETTLEMENTS where ((SETT_NAME = :Name) or "
-                               "(SETT_CODE = :Code)) and (SETT_NO <> :Key)"),
-                KeyParams(ed, QStringLiteral("SETT_NO"),
-                          {{QStringLiteral("Name"), ed.Text(QStringLiteral("SETT_NAME"))},
-                           {QStringLiteral("Code"),
-                            NumberOrNull(ed.Text(QStringLiteral("SETT_CODE")))}}))) {
-            ShowWarning(GetMes(965));
-            return 0;
-        }
-        return 1;
+        return WarnIfRowsExist(
+            QStringLiteral("select SETT_NO from SETTLEMENTS where ((SETT_NAME = :Name) or "
+                           "(SETT_CODE = :Code)) and (SETT_NO <> :Key)"),
+            KeyParams(
+                ed, QStringLiteral("SETT_NO"),
+                {{QStringLiteral("Name"), ed.Text(QStringLiteral("SETT_NAME"))},
+                 {QStringLiteral("Code"), NumberOrNull(ed.Text(QStringLiteral("SETT_CODE")))}}),
+            GetMes(965));
     };
     return e;
 }
@@ -263,17 +206,9 @@ TDictEditorDef StreetEditor()
 
 TDictDef CountriesDef()
 {
-    TDictDef d;
-    d.FormName = QStringLiteral("CountrysForm");
-    d.Caption = QStringLiteral("Страны");
-    d.PickerName = QStringLiteral("CountrySelForm");
-    d.PickerCaption = QStringLiteral("Выбор страны");
-    d.Slot = CountriesSlot;
-    d.Table = QStringLiteral("COUNTRY");
-    d.KeyField = QStringLiteral("CTRY_NO");
-    d.NameField = QStringLiteral("CTRY_NAME");
-    d.Sequence = QStringLiteral("CTRY_NO_SEQ");
-    d.Select = QStringLiteral("select * from COUNTRY");
+    TDictDef d =
+        TableDict({"CountrysForm", "Страны", "CountrySelForm", "Выбор страны", CountriesSlot},
+                  "COUNTRY", "CTRY_NO", "CTRY_NAME");
     d.DefaultSort = QStringLiteral("CTRY_NAME");
     d.Columns = {{QStringLiteral("CTRY_NAME"), QStringLiteral("Наименование")},
                  {QStringLiteral("CTRY_CODE"), QStringLiteral("Код")},
@@ -291,16 +226,9 @@ TDictDef CountriesDef()
 
 TDictDef TerritoriesDef()
 {
-    TDictDef d;
-    d.FormName = QStringLiteral("TerrsForm");
-    d.Caption = QStringLiteral("Справочник территорий");
-    d.PickerName = QStringLiteral("TerrSelForm");
-    d.PickerCaption = QStringLiteral("Выбор территории");
-    d.Slot = TerritoriesSlot;
-    d.Table = QStringLiteral("TERRITORY");
-    d.KeyField = QStringLiteral("TERR_NO");
-    d.NameField = QStringLiteral("TERR_NAME");
-    d.Sequence = QStringLiteral("TERR_NO_SEQ");
+    TDictDef d = TableDict(
+        {"TerrsForm", "Справочник территорий", "TerrSelForm", "Выбор территории", TerritoriesSlot},
+        "TERRITORY", "TERR_NO", "TERR_NAME");
     d.Select = QStringLiteral(
         "select T.*, CTRY_NAME from TERRITORY T left join COUNTRY on T.TERR_CTRY_NO = CTRY_NO");
     d.DefaultSort = QStringLiteral("TERR_NAME");
@@ -327,16 +255,9 @@ TDictDef TerritoriesDef()
 
 TDictDef DistrictsDef()
 {
-    TDictDef d;
-    d.FormName = QStringLiteral("DistrsForm");
-    d.Caption = QStringLiteral("Справочник районов");
-    d.PickerName = QStringLiteral("DistrSelForm");
-    d.PickerCaption = QStringLiteral("Выбор района");
-    d.Slot = DistrictsSlot;
-    d.Table = QStringLiteral("DISTRICTS");
-    d.KeyField = QStringLiteral("DIST_NO");
-    d.NameField = QStringLiteral("DIST_NAME");
-    d.Sequence = QStringLiteral("DIST_NO_SEQ");
+    TDictDef d = TableDict(
+        {"DistrsForm", "Справочник районов", "DistrSelForm", "Выбор района", DistrictsSlot},
+        "DISTRICTS", "DIST_NO", "DIST_NAME");
     d.Select = QStringLiteral("select DIST_NO, DIST_NAME, DIST_CODE, DIST_TERR_NO, TERR_NO, "
                               "TERR_NAME from DISTRICTS left join TERRITORY on DIST_TERR_NO = "
                               "TERR_NO");
@@ -362,16 +283,9 @@ TDictDef DistrictsDef()
 
 TDictDef SettlementsDef(bool picker)
 {
-    TDictDef d;
-    d.FormName = QStringLiteral("SettlsForm");
-    d.Caption = QStringLiteral("Населенные пункты");
-    d.PickerName = QStringLiteral("SettlSelForm");
-    d.PickerCaption = QStringLiteral("Выбор населенного пункта");
-    d.Slot = SettlementsSlot;
-    d.Table = QStringLiteral("SETTLEMENTS");
-    d.KeyField = QStringLiteral("SETT_NO");
-    d.NameField = QStringLiteral("SETT_NAME");
-    d.Sequence = QStringLiteral("SETT_NO_SEQ");
+    TDictDef d = TableDict({"SettlsForm", "Населенные пункты", "SettlSelForm",
+                            "Выбор населенного пункта", SettlementsSlot},
+                           "SETTLEMENTS", "SETT_NO", "SETT_NAME");
     d.Select = QStringLiteral("select S.*, DIST_NAME, TERR_NAME, CTRY_NAME from SETTLEMENTS S"
                               " left join COUNTRY on S.SETT_CTRY_NO = CTRY_NO"
                               " left join DISTRICTS on S.SETT_DIST_NO = DIST_NO"
@@ -413,16 +327,9 @@ TDictDef SettlementsDef(bool picker)
 
 TDictDef StreetsDef(bool picker)
 {
-    TDictDef d;
-    d.FormName = QStringLiteral("StreetsForm");
-    d.Caption = QStringLiteral("Справочник улиц");
-    d.PickerName = QStringLiteral("StreetSelForm");
-    d.PickerCaption = QStringLiteral("Выбор улицы");
-    d.Slot = StreetsSlot;
-    d.Table = QStringLiteral("STREETS");
-    d.KeyField = QStringLiteral("STRT_NO");
-    d.NameField = QStringLiteral("STRT_NAME");
-    d.Sequence = QStringLiteral("STRT_NO_SEQ");
+    TDictDef d =
+        TableDict({"StreetsForm", "Справочник улиц", "StreetSelForm", "Выбор улицы", StreetsSlot},
+                  "STREETS", "STRT_NO", "STRT_NAME");
     d.Select = QStringLiteral("select ST.*, SETT_NAME from STREETS ST"
                               " left join SETTLEMENTS on ST.STRT_SETT_NO = SETT_NO");
     d.DefaultSort = QStringLiteral("STRT_NAME");

@@ -44,14 +44,12 @@ TDictEditorDef DocTypeEditor()
             return 1; // a change is stored without the duplicate test
         const QVariant code = NumberOrNull(ed.Text(QStringLiteral("DTPS_CODE")));
         const QString name = ed.Text(QStringLiteral("DTPS_NAME"));
-        if (RowsExist(QStringLiteral("select DTPS_NO from DOCTYPES where (DTPS_CODE = :Code) or "
-                                     "(DTPS_NAME = :Name)"),
-                      {{QStringLiteral("Code"), code},
-                       {QStringLiteral("Name"), name.isEmpty() ? QVariant() : QVariant(name)}})) {
-            ShowWarning(GetMes(1377));
-            return 0;
-        }
-        return 1;
+        return WarnIfRowsExist(
+            QStringLiteral("select DTPS_NO from DOCTYPES where (DTPS_CODE = :Code) or "
+                           "(DTPS_NAME = :Name)"),
+            {{QStringLiteral("Code"), code},
+             {QStringLiteral("Name"), name.isEmpty() ? QVariant() : QVariant(name)}},
+            GetMes(1377));
     };
     return e;
 }
@@ -61,17 +59,9 @@ TDictEditorDef DocTypeEditor()
 TDictDef DocTypesDef()
 {
     AddDocTypeMessages();
-    TDictDef d;
-    d.FormName = QStringLiteral("DocTypesForm");
-    d.Caption = U("Типы документов");
-    d.PickerName = QStringLiteral("DocTypeSelForm");
-    d.PickerCaption = U("Выбор типа документа");
-    d.Slot = DocTypesSlot;
-    d.Table = QStringLiteral("DOCTYPES");
-    d.KeyField = QStringLiteral("DTPS_NO");
-    d.NameField = QStringLiteral("DTPS_NAME");
-    d.Sequence = QStringLiteral("DTPS_NO_SEQ");
-    d.Select = QStringLiteral("select * from DOCTYPES");
+    TDictDef d = TableDict(
+        {"DocTypesForm", "Типы документов", "DocTypeSelForm", "Выбор типа документа", DocTypesSlot},
+        "DOCTYPES", "DTPS_NO", "DTPS_NAME");
     d.DefaultSort = QStringLiteral("DTPS_CODE");
     d.Columns = {{QStringLiteral("DTPS_NAME"), U("Наименование")},
                  {QStringLiteral("DTPS_CODE"), U("Код")}};

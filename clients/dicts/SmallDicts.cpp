@@ -10,14 +10,11 @@ namespace {
 
 using K = TDictEditField::TKind;
 
-TDictDef CodeNameDict(const char* table, const char* key, const char* code, const char* name)
+// A dictionary searched by its name or its code.
+TDictDef CodeNameDict(const TDictNames& names, const char* table, const char* key, const char* code,
+                      const char* name)
 {
-    TDictDef d;
-    d.Table = QLatin1String(table);
-    d.KeyField = QLatin1String(key);
-    d.NameField = QLatin1String(name);
-    d.Sequence = QLatin1String(key) + QStringLiteral("_SEQ");
-    d.Select = QStringLiteral("select * from ") + d.Table;
+    TDictDef d = TableDict(names, table, key, name);
     d.Modes = {{QStringLiteral("по наименованию"), QLatin1String(name), TSearchKind::Prefix},
                {QStringLiteral("по коду"), QLatin1String(code), TSearchKind::Prefix}};
     return d;
@@ -27,12 +24,9 @@ TDictDef CodeNameDict(const char* table, const char* key, const char* code, cons
 
 TDictDef StaffStatusDef()
 {
-    TDictDef d = CodeNameDict("STAFF_STATUS", "SST_NO", "SST_CODE", "SST_NAME");
-    d.FormName = QStringLiteral("StaffStatusForm");
-    d.Caption = QStringLiteral("Категории сотрудников");
-    d.PickerName = QStringLiteral("StaffStatusSelForm");
-    d.PickerCaption = QStringLiteral("Выбор категории сотрудника");
-    d.Slot = 54;
+    TDictDef d = CodeNameDict({"StaffStatusForm", "Категории сотрудников", "StaffStatusSelForm",
+                               "Выбор категории сотрудника", 54},
+                              "STAFF_STATUS", "SST_NO", "SST_CODE", "SST_NAME");
     d.TitleSort = false;
     d.Columns = {{QStringLiteral("SST_CODE"), QStringLiteral("Код")},
                  {QStringLiteral("SST_NAME"), QStringLiteral("Наименование")}};
@@ -59,12 +53,8 @@ TDictDef StaffStatusDef()
 
 TDictDef TariffsDef()
 {
-    TDictDef d = CodeNameDict("TARIFFS", "TRF_NO", "TRF_CODE", "TRF_NAME");
-    d.FormName = QStringLiteral("TarifsForm");
-    d.Caption = QStringLiteral("Тарифы");
-    d.PickerName = QStringLiteral("TrfSelForm");
-    d.PickerCaption = QStringLiteral("Выбор тарифа");
-    d.Slot = 62;
+    TDictDef d = CodeNameDict({"TarifsForm", "Тарифы", "TrfSelForm", "Выбор тарифа", 62}, "TARIFFS",
+                              "TRF_NO", "TRF_CODE", "TRF_NAME");
     d.DefaultSort = QStringLiteral("TRF_CODE");
     d.Columns = {{QStringLiteral("TRF_CODE"), QStringLiteral("Код")},
                  {QStringLiteral("TRF_NAME"), QStringLiteral("Наименование")},
@@ -112,10 +102,8 @@ TDictDef TariffsDef()
 
 TDictDef PayMethodsDef()
 {
-    TDictDef d = CodeNameDict("PAYMETHODS", "PMT_NO", "PMT_CODE", "PMT_NAME");
-    d.FormName = QStringLiteral("PayMethodsForm");
-    d.Caption = QStringLiteral("Формы оплаты");
-    d.Slot = 46;
+    TDictDef d = CodeNameDict({"PayMethodsForm", "Формы оплаты", nullptr, nullptr, 46},
+                              "PAYMETHODS", "PMT_NO", "PMT_CODE", "PMT_NAME");
     d.DefaultSort = QStringLiteral("PMT_CODE");
     d.TitleSort = false;
     d.Modes.clear();
@@ -147,12 +135,9 @@ TDictDef PayMethodsDef()
 
 TDictDef UnitsDef()
 {
-    TDictDef d = CodeNameDict("UNITS", "UNIT_NO", "UNIT_CODE", "UNIT_NAME");
-    d.FormName = QStringLiteral("UnitsForm");
-    d.Caption = QStringLiteral("Единицы измерения");
-    d.PickerName = QStringLiteral("UnitSelForm");
-    d.PickerCaption = QStringLiteral("Выбор единицы измерения");
-    d.Slot = 70;
+    TDictDef d = CodeNameDict(
+        {"UnitsForm", "Единицы измерения", "UnitSelForm", "Выбор единицы измерения", 70}, "UNITS",
+        "UNIT_NO", "UNIT_CODE", "UNIT_NAME");
     d.DefaultSort = QStringLiteral("UNIT_NAME");
     d.ToggleDirection = true;
     d.Columns = {{QStringLiteral("UNIT_NAME"), QStringLiteral("Наименование")},
@@ -182,12 +167,9 @@ TDictDef UnitsDef()
 
 TDictDef SectorsDef()
 {
-    TDictDef d = CodeNameDict("SECTORS", "SEC_NO", "SEC_CODE", "SEC_NAME");
-    d.FormName = QStringLiteral("SecsForm");
-    d.Caption = QStringLiteral("Участки и участковые специалисты");
-    d.PickerName = QStringLiteral("SecSelForm");
-    d.PickerCaption = QStringLiteral("Выбор участка");
-    d.Slot = 55;
+    TDictDef d = CodeNameDict(
+        {"SecsForm", "Участки и участковые специалисты", "SecSelForm", "Выбор участка", 55},
+        "SECTORS", "SEC_NO", "SEC_CODE", "SEC_NAME");
     d.DefaultSort = QStringLiteral("SEC_NAME");
     d.TitleSort = false;
     d.Columns = {{QStringLiteral("SEC_CODE"), QStringLiteral("Код")},
