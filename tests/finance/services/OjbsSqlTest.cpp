@@ -339,7 +339,8 @@ QStringList AllRows(TDatabase* db, const TOjbsSql& sql)
 
 // A summary of a period by the lines' dates looks its lines' courses and clients up by key (line
 // by line, or on PostgreSQL joined laterally by key), and so do the detailed list's totals; with
-// no period they are joined. Over a period holding every line, all give the same rows, columns and
+// no period they are joined. On PostgreSQL the specialists' summary takes a specialist's sums once
+// per staffing row instead of joining the rows. Over a period holding every line, all give the same rows, columns and
 // order (and the same totals) under every filter of the course and the client; a line whose course
 // or client is gone counts in none.
 TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
@@ -420,6 +421,7 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
             c.Set(period);
             TOjbsFilter all = period;
             all.ByDate = false;
+            all.Links = TOjbLinks::PerLine; // the plain joins, a line once per staffing row
             const auto pages = [](const TOjbsFilter& f) {
                 return std::vector<TOjbsSql>{
                     BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
