@@ -59,9 +59,7 @@ bool StepListRecord(TQuery& list, int delta)
         return false;
     if (delta < 0)
         list.Prior();
-    else if (delta > 0)
-        list.Next();
     else
-        Q_EMIT list.CurrentChanged(list.CurrentRow());
+        list.Next();
     return true;
 }

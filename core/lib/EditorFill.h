@@ -24,14 +24,12 @@ void RefillTemplateEditor(const TTemplateContext& keys);
 // The same keeping the context as it is (the staff list).
 void RefillTemplateEditorKeepingContext();
 
-// A list window's one-row step (delta -1 or +1; 0 hands its current record over again without
-// moving): false when its list is not open.
+// A list window's one-row step (delta -1 or +1): false when its list is not open.
 using TRecordStepper = std::function<bool(int delta)>;
 void RegisterRecordStepper(int activeFormCode, TRecordStepper stepper);
 // Steps the list of the window named by the code; false (nothing done) when none is registered or
 // its list is not open.
 bool StepActiveRecord(int activeFormCode, int delta);
-// One row back or forward in an open list, or (delta 0) its current row announced again as
-// current, so that what follows the list takes it; false when it is not open or empty.
+// One row back or forward in an open list; false when it is not open or empty.
 class TQuery;
 bool StepListRecord(TQuery& list, int delta);

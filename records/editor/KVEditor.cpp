@@ -33,7 +33,6 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPointer>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -98,7 +97,11 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
             QStringLiteral("Сохранить файл под другим именем"), "document-save-as", {},
             [this] { SaveAs(); });
     command("PrintBtn", QStringLiteral("Печать..."), QString(), "document-print",
-            QKeySequence(QStringLiteral("Ctrl+P")), [this] { Print(); });
+            QKeySequence(QStringLiteral("Ctrl+P")),
+            [this] {
+                const TDialogsOver over(this);
+                PrintRichEdit(Editor->Editor(), FFileName);
+            });
     bar->addSeparator();
     command("FieldBtn", QStringLiteral("Вставить поле..."),
             QStringLiteral("Вставить шаблонное поле"), "insert-text", {},
@@ -140,10 +143,6 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
     edit->setAcceptDrops(false); // files dropped on the editor open through the window
     connect(edit, &QTextEdit::cursorPositionChanged, this, &TKVEditorForm::ShowState);
     connect(edit->document(), &QTextDocument::modificationChanged, this, &TKVEditorForm::ShowState);
-    connect(edit->document(), &QTextDocument::contentsChange, this, [this] {
-        if (!FFilling)
-            FChangedByHand = true;
-    });
     OpenChooser = [this](bool& readOnly) {
         // Qt's own dialog, which can carry the box.
         QFileDialog dialog(this, QStringLiteral("Открыть файл"),
@@ -208,8 +207,6 @@ bool TKVEditorForm::NewDocument()
     if (!ConfirmDiscard())
         return false;
     Editor->SetBlob({});
-    FTemplate.clear();
-    FChangedByHand = false;
     SetReadOnly(false);
     SetFileName(Untitled);
     Editor->Editor()->document()->setModified(false);
@@ -254,8 +251,6 @@ bool TKVEditorForm::OpenFile(const QString& fileName, bool readOnly)
         return false;
     if (!Editor->LoadRtfFile(fileName))
         return false;
-    FTemplate = DocumentToRtf(Editor->Editor()->document());
-    FChangedByHand = false;
     SetReadOnly(readOnly);
     SetFileName(fileName);
     Editor->Editor()->setFocus();
@@ -266,25 +261,9 @@ bool TKVEditorForm::OpenFile(const QString& fileName, bool readOnly)
 
 void TKVEditorForm::LoadBtnClick()
 {
-    TLibDM* lib = LibDM();
-    if (!lib)
-        return;
-    QTextDocument* doc = Editor->Editor()->document();
-    const QScopedValueRollback filling(FFilling, true);
-    // The values of the record filled before give way to the template's placeholders.
-    if (!FTemplate.isEmpty() && !FChangedByHand)
-        RtfToDocument(FTemplate, doc);
-    lib->FillRETemplate(doc);
+    if (TLibDM* lib = LibDM())
+        lib->FillRETemplate(Editor->Editor());
     ShowState();
-}
-
-void TKVEditorForm::Print()
-{
-    // The active list window hands over its current record, which fills the text.
-    if (AutoTempBtn->isChecked())
-        StepActiveRecord(MainState().ActiveFormCode, 0);
-    const TDialogsOver over(this);
-    PrintRichEdit(Editor->Editor(), FFileName);
 }
 
 void TKVEditorForm::SetReadOnly(bool readOnly)

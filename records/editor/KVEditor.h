@@ -4,7 +4,6 @@
 // editor of template files that fills their placeholders from the current records, and follows
 // the list windows while its box "Заполнять шаблонные поля " is ticked.
 
-#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
@@ -33,13 +32,8 @@ public:
     // "Открыть шаблон из файла...": the open dialog, whose box "Только для чтения" opens the file
     // for reading.
     bool OpenFileClick();
-    // Fills the placeholders from TemplateContext. A text not changed by hand since it was opened
-    // is the template's: it is filled afresh, so every record gets its own values. A text changed
-    // by hand keeps the changes and only its remaining placeholders are filled.
+    // Fills the placeholders from TemplateContext.
     void LoadBtnClick();
-    // "Печать...": while the editor follows the lists, the text is filled first from the current
-    // record of the active list window, so a print never shows placeholders that record fills.
-    void Print();
     bool NewDocument();
     bool Save();
     bool SaveAs();
@@ -75,9 +69,6 @@ private:
     void SetReadOnly(bool readOnly);
 
     QString FFileName;
-    QByteArray FTemplate;        // the text as opened (RTF), empty for a new document
-    bool FChangedByHand = false; // since it was opened
-    bool FFilling = false;
     bool FReadOnly = false;
     bool FCommandLineOpened = false;
 };
