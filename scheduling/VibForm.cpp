@@ -147,14 +147,7 @@ TVibForm::TVibForm(QWidget* parent) : TVisEditorForm(parent)
         VisCodeGroup(results, "OrdGB", QString(), {{"Начал лечение", 1}, {"Нет", 0}}, OrdRG));
     root->addWidget(results);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OKBtn = VisButton(this, "OKBtn", U("OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = VisButton(this, "CancelBtn", U("Отмена"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
+    VisOkCancelRow(this, root, OKBtn, CancelBtn);
     OKBtn->setEnabled(!HasUserFunction(VisReadOnlyRight));
 
     TQuery& udi = Udi();
@@ -164,11 +157,7 @@ TVibForm::TVibForm(QWidget* parent) : TVisEditorForm(parent)
         .Bind(KmE, &udi, QStringLiteral("VIS_KM"))
         .Bind(NotesE, &udi, QStringLiteral("VIS_NOTES"));
     connect(&Binder(), &TFieldBinder::ChangedSet, this, &TVibForm::FormChange);
-    connect(OKBtn, &QPushButton::clicked, this, &TVibForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false);
-        CancelBtnClick();
-    });
+    ConnectOkCancel(OKBtn, CancelBtn);
     connect(MoveBtn, &QPushButton::clicked, this, &TVibForm::MoveBtnClick);
     connect(NowKouBtn, &QPushButton::clicked, this, &TVibForm::NowKouBtnClick);
     connect(DatePsBtn, &QPushButton::clicked, this, &TVibForm::DatePsBtnClick);
@@ -189,6 +178,7 @@ TVibForm::TVibForm(QWidget* parent) : TVisEditorForm(parent)
             Set(f, id);
             FormChange();
         });
+    PauseRefreshWhileOpen();
     resize(560, 560);
     LocalizeForm(this);
 }
@@ -204,13 +194,8 @@ void TVibForm::FormChange()
     }
 }
 
-void TVibForm::showEvent(QShowEvent* event)
+void TVibForm::FirstShown()
 {
-    TEditorForm::showEvent(event);
-    if (FShownOnce)
-        return;
-    FShownOnce = true;
-    FRefreshPause = std::make_unique<TVisitRefreshPause>();
     // A stored entry of a method the list hides shows it and keeps it.
     FillVisPayMethods(PmtDBC, Udi().Database(), Tag == 1 ? QVariant() : Value("VIS_PMT_NO"));
     if (Tag == 1)
@@ -325,17 +310,14 @@ void TVibForm::DateKouBtnClick()
 
 void TVibForm::PatSelBtnClick()
 {
-    TPickRequest request;
-    request.CurrentNo = Value("VIS_PAT_NO").toDouble();
-    TPickResult r;
-    if (!RunPicker(TPickerKind::Pat, request, r))
+    double patNo = 0;
+    if (!PickKey(TPickerKind::Pat, "VIS_PAT_NO", patNo))
         return;
-    Set("VIS_PAT_NO", r.Key);
     ShowValues();
     FormChange();
     if (EnsureVissDM()->WarnServiceEnd) {
         const QString warning = ServiceEndWarning(
-            VisServiceEnd(r.Key), VisNow().date(), U("Обслуживание клиента закончено "),
+            VisServiceEnd(patNo), VisNow().date(), U("Обслуживание клиента закончено "),
             U("Обслуживание клиента заканчивается через "), GetMes(1774));
         if (!warning.isEmpty())
             ShowMessage(warning);
@@ -345,22 +327,21 @@ void TVibForm::PatSelBtnClick()
 
 void TVibForm::DocSelBtnClick()
 {
-    TPickResult r;
-    if (!RunPicker(TPickerKind::Doc, TPickRequest(), r))
+    double docNo = 0;
+    if (!PickKey(TPickerKind::Doc, "VIS_DOC_NO", docNo, false))
         return;
-    for (const char* f : {"VIS_DOC_NO", "VIS_DOC_NO_KOU", "VIS_DOC_NO_KIN"})
-        Set(f, r.Key);
-    Set("VIS_CAB_NO", VisPersonRoom(r.Key));
+    for (const char* f : {"VIS_DOC_NO_KOU", "VIS_DOC_NO_KIN"})
+        Set(f, docNo);
+    Set("VIS_CAB_NO", VisPersonRoom(docNo));
     ShowValues();
     FormChange();
 }
 
 void TVibForm::OpeSelBtnClick()
 {
-    TPickResult r;
-    if (!RunPicker(TPickerKind::Doc, TPickRequest(), r))
+    double opeNo = 0;
+    if (!PickKey(TPickerKind::Doc, "VIS_OPE_NO", opeNo, false))
         return;
-    Set("VIS_OPE_NO", r.Key);
     ShowValues();
     FormChange();
 }
@@ -378,15 +359,7 @@ int TVibForm::CheckRequired()
 
 bool TVibForm::Validate()
 {
-    if (!OKBtn->isEnabled() || HasUserFunction(VisReadOnlyRight))
-        return false;
-    if (CheckRequired() != 1)
-        return false;
-    EnsureVissDM()->LogNewText = LogValues(1770, 1771);
-    // OK without a change stores nothing and still logs the update.
-    if (Tag != 1 && !Changed())
-        EnsureVissDM()->MarkUnchangedOk();
-    return true;
+    return MayStore(OKBtn) && CheckRequired() == 1 && LogAcceptedVisit(1770, 1771);
 }
 
 void TVibForm::AfterOk()
@@ -394,10 +367,7 @@ void TVibForm::AfterOk()
     EnsureVissDM()->CurPatNo = Value("VIS_PAT_NO").toDouble();
 }
 
-void TVibForm::done(int result)
+void TVibForm::Closing()
 {
     FInitialised = false;
-    TEditorForm::done(result);
-    if (!isVisible())
-        FRefreshPause.reset();
 }

@@ -10,8 +10,6 @@
 #include <QDateTime>
 #include <QVariant>
 
-#include <memory>
-
 class QButtonGroup;
 class QComboBox;
 class QDateEdit;
@@ -21,7 +19,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TQuery;
-class TVisitRefreshPause;
 
 // The call date moved half a year ahead by "Перенести...".
 constexpr int CallMoveDays = 182;
@@ -69,16 +66,13 @@ public:
 protected:
     bool Validate() override;
     void AfterOk() override;
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    void FirstShown() override;
+    void Closing() override;
 
 private:
     void ShowValues();
     void FormChange();
 
-    bool FShownOnce = false;
     bool FInitialised = false;
     bool FSyncing = false;
-    // The register's and the grids' refresh stands still while the dialog is shown.
-    std::unique_ptr<TVisitRefreshPause> FRefreshPause;
 };

@@ -360,14 +360,7 @@ TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
     rl->addWidget(RefreshVisNBtn);
     pages->addTab(recent, U("Приемы за %1 дней").arg(FMainDays));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OKBtn = VisButton(this, "OKBtn", U("OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = VisButton(this, "CancelBtn", U("Отмена"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
+    VisOkCancelRow(this, root, OKBtn, CancelBtn);
 
     // Settings and rights.
     const std::pair<QGroupBox*, const char*> visibility[] = {{ObrGB, "OPT_VIS_VISIBLE_O"},
@@ -393,11 +386,7 @@ TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
         .Bind(VstCB, &udi, QStringLiteral("VIS_VST_NO"))
         .Bind(PmtDBC, &udi, QStringLiteral("VIS_PMT_NO"));
 
-    connect(OKBtn, &QPushButton::clicked, this, &TVisForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false); // Cancel discards without asking
-        CancelBtnClick();
-    });
+    ConnectOkCancel(OKBtn, CancelBtn);
     connect(VisRedBtn, &QPushButton::clicked, this, &TVisForm::VisRedBtnClick);
     connect(VisYelBtn, &QPushButton::clicked, this, &TVisForm::VisYelBtnClick);
     connect(VisGreBtn, &QPushButton::clicked, this, &TVisForm::VisGreBtnClick);
@@ -406,18 +395,16 @@ TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
     connect(DocKouSelBtn, &QPushButton::clicked, this, &TVisForm::DocKouSelBtnClick);
     connect(DocKinSelBtn, &QPushButton::clicked, this, &TVisForm::DocKinSelBtnClick);
     connect(JobSelBtn, &QPushButton::clicked, this, &TVisForm::JobSelBtnClick);
-    connect(CabSelBtn, &QPushButton::clicked, this, &TVisForm::CabSelBtnClick);
-    connect(CacSelBtn, &QPushButton::clicked, this, &TVisForm::CacSelBtnClick);
+    PickRoomOn(CabSelBtn, false, "VIS_CAB_NO", CabE);
+    PickRoomOn(CacSelBtn, true, "VIS_CAC_NO", CacE);
     connect(NowKouBtn, &QPushButton::clicked, this, &TVisForm::NowKouBtnClick);
     connect(NowKinBtn, &QPushButton::clicked, this, &TVisForm::NowKinBtnClick);
     connect(DateKouBtn, &QPushButton::clicked, this, &TVisForm::DateKouBtnClick);
     connect(DateKinBtn, &QPushButton::clicked, this, &TVisForm::DateKinBtnClick);
     connect(RefreshVisNBtn, &QPushButton::clicked, this, &TVisForm::InitRefreshVisN);
-    connect(DateDTP, &QDateEdit::dateChanged, this, [this] { TPickerPSChange(); });
-    connect(TPickerPS, &QTimeEdit::timeChanged, this, [this] { TPickerPSChange(); });
-    connect(TPickerPF, &QTimeEdit::timeChanged, this, [this] { TPickerPFChange(); });
-    connect(TPickerFS, &QTimeEdit::timeChanged, this, [this] { TPickerFSChange(); });
-    connect(TPickerFF, &QTimeEdit::timeChanged, this, [this] { TPickerFFChange(); });
+    connect(DateDTP, &QDateEdit::dateChanged, this, [this] { TimePicked(TPickerPS); });
+    for (QTimeEdit* picker : {TPickerPS, TPickerPF, TPickerFS, TPickerFF})
+        connect(picker, &QTimeEdit::timeChanged, this, [this, picker] { TimePicked(picker); });
     connect(VtyCB, &QComboBox::activated, this, [this] {
         LoadStatuses();
         setWindowTitle(VtyCB->currentText());
@@ -430,6 +417,7 @@ TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
             StoreCodeGroup(OrdRG, "VIS_ORD");
             SetChanged(true);
         });
+    PauseRefreshWhileOpen();
     resize(640, 600);
     LocalizeForm(this);
 }
@@ -467,14 +455,8 @@ void TVisForm::LoadStatuses()
     VstCB->setCurrentIndex(keep.isNull() ? -1 : VstCB->findData(keep.toDouble()));
 }
 
-void TVisForm::showEvent(QShowEvent* event)
+void TVisForm::FirstShown()
 {
-    TEditorForm::showEvent(event);
-    if (FShownOnce)
-        return;
-    FShownOnce = true;
-    // The register and the grids do not refresh under the dialog.
-    FRefreshPause = std::make_unique<TVisitRefreshPause>();
     LoadLists();
     if (Tag == 1)
         InitNewVisit();
@@ -599,52 +581,27 @@ QDateTime TVisForm::PickedTime(QTimeEdit* edit) const
     return QDateTime(DateDTP->date(), edit->time());
 }
 
-void TVisForm::TPickerPSChange()
+void TVisForm::TimePicked(QTimeEdit* picker)
 {
     if (FSyncing)
         return;
-    QDateTime s = Value("VIS_DATE_PS").toDateTime(), f = Value("VIS_DATE_PF").toDateTime();
-    MoveVisitStart(s, f, PickedTime(TPickerPS), FSlot);
-    Set("VIS_DATE_PS", s);
-    Set("VIS_DATE_PF", f);
+    // The planned pair moves the planned range, the actual pair the actual one; a new start moves
+    // the finish after it, a new finish the start before it.
+    const bool fact = picker == TPickerFS || picker == TPickerFF;
+    const bool finish = picker == TPickerPF || picker == TPickerFF;
+    const QDateTime at = PickedTime(picker);
+    MoveRange(fact ? "VIS_DATE_FS" : "VIS_DATE_PS", fact ? "VIS_DATE_FF" : "VIS_DATE_PF",
+              [&](QDateTime& s, QDateTime& f) {
+                  if (finish)
+                      MoveVisitFinish(s, f, at, FSlot);
+                  else
+                      MoveVisitStart(s, f, at, FSlot);
+              });
     SyncTimePickers();
-    SetChanged(true);
-}
-
-void TVisForm::TPickerPFChange()
-{
-    if (FSyncing)
-        return;
-    QDateTime s = Value("VIS_DATE_PS").toDateTime(), f = Value("VIS_DATE_PF").toDateTime();
-    MoveVisitFinish(s, f, PickedTime(TPickerPF), FSlot);
-    Set("VIS_DATE_PS", s);
-    Set("VIS_DATE_PF", f);
-    SyncTimePickers();
-    SetChanged(true);
-}
-
-void TVisForm::TPickerFSChange()
-{
-    if (FSyncing)
-        return;
-    QDateTime s = Value("VIS_DATE_FS").toDateTime(), f = Value("VIS_DATE_FF").toDateTime();
-    MoveVisitStart(s, f, PickedTime(TPickerFS), FSlot);
-    Set("VIS_DATE_FS", s);
-    Set("VIS_DATE_FF", f);
-    SyncTimePickers();
-    ShowDoneMarks();
-}
-
-void TVisForm::TPickerFFChange()
-{
-    if (FSyncing)
-        return;
-    QDateTime s = Value("VIS_DATE_FS").toDateTime(), f = Value("VIS_DATE_FF").toDateTime();
-    MoveVisitFinish(s, f, PickedTime(TPickerFF), FSlot);
-    Set("VIS_DATE_FS", s);
-    Set("VIS_DATE_FF", f);
-    SyncTimePickers();
-    ShowDoneMarks();
+    if (fact)
+        ShowDoneMarks();
+    else
+        SetChanged(true);
 }
 
 void TVisForm::VisRedBtnClick()
@@ -712,18 +669,15 @@ void TVisForm::ShowDoneMarks()
 
 void TVisForm::PatSelBtnClick()
 {
-    TPickRequest request;
-    request.CurrentNo = Value("VIS_PAT_NO").toDouble();
     // The picker searches for the pseudonym's first word (a pre-booking's client found).
-    request.StartText = PatNameE->text().trimmed().section(u' ', 0, 0);
-    TPickResult r;
-    if (!RunPicker(TPickerKind::Pat, request, r))
+    double patNo = 0;
+    if (!PickKey(TPickerKind::Pat, "VIS_PAT_NO", patNo, true,
+                 PatNameE->text().trimmed().section(u' ', 0, 0)))
         return;
-    Set("VIS_PAT_NO", r.Key);
-    PatE->setText(VisPersonName(r.Key));
+    PatE->setText(VisPersonName(patNo));
     SetPatientMode();
     if (EnsureVissDM()->WarnServiceEnd) {
-        const QDate end = VisServiceEnd(r.Key);
+        const QDate end = VisServiceEnd(patNo);
         const QString warning =
             ServiceEndWarning(end, VisNow().date(), GetMes(1791), GetMes(1792), GetMes(1793));
         if (!warning.isEmpty())
@@ -734,20 +688,18 @@ void TVisForm::PatSelBtnClick()
 
 void TVisForm::DocSelBtnClick()
 {
-    TPickRequest request;
-    request.CurrentNo = Value("VIS_DOC_NO").toDouble();
-    TPickResult r;
-    if (!RunPicker(TPickerKind::Doc, request, r))
+    double docNo = 0;
+    if (!PickKey(TPickerKind::Doc, "VIS_DOC_NO", docNo))
         return;
-    for (const char* f : {"VIS_DOC_NO", "VIS_DOC_NO_KOU", "VIS_DOC_NO_KIN"})
-        Set(f, r.Key);
-    const QString name = VisPersonName(r.Key);
+    for (const char* f : {"VIS_DOC_NO_KOU", "VIS_DOC_NO_KIN"})
+        Set(f, docNo);
+    const QString name = VisPersonName(docNo);
     DocE->setText(name);
     DocKouE->setText(name);
     DocKinE->setText(name);
     const double cab =
         SelectFloat(QStringLiteral("select PER_CAB_NO from PERSONS where PER_NO = :No"),
-                    {{QStringLiteral("No"), r.Key}});
+                    {{QStringLiteral("No"), docNo}});
     Set("VIS_CAB_NO", cab);
     CabE->setText(VisRoomCode(cab));
     SetChanged(true);
@@ -755,21 +707,19 @@ void TVisForm::DocSelBtnClick()
 
 void TVisForm::DocKouSelBtnClick()
 {
-    TPickResult r;
-    if (!RunPicker(TPickerKind::Doc, TPickRequest(), r))
+    double docNo = 0;
+    if (!PickKey(TPickerKind::Doc, "VIS_DOC_NO_KOU", docNo, false))
         return;
-    Set("VIS_DOC_NO_KOU", r.Key);
-    DocKouE->setText(VisPersonName(r.Key));
+    DocKouE->setText(VisPersonName(docNo));
     SetChanged(true);
 }
 
 void TVisForm::DocKinSelBtnClick()
 {
-    TPickResult r;
-    if (!RunPicker(TPickerKind::Doc, TPickRequest(), r))
+    double docNo = 0;
+    if (!PickKey(TPickerKind::Doc, "VIS_DOC_NO_KIN", docNo, false))
         return;
-    Set("VIS_DOC_NO_KIN", r.Key);
-    DocKinE->setText(VisPersonName(r.Key));
+    DocKinE->setText(VisPersonName(docNo));
     SetChanged(true);
 }
 
@@ -781,16 +731,6 @@ void TVisForm::JobSelBtnClick()
     Set("VIS_JOB_NO", pick.JobNo);
     JobE->setText(pick.Name);
     SetChanged(true);
-}
-
-void TVisForm::CabSelBtnClick()
-{
-    PickRoom(false, "VIS_CAB_NO", CabE);
-}
-
-void TVisForm::CacSelBtnClick()
-{
-    PickRoom(true, "VIS_CAC_NO", CacE);
 }
 
 void TVisForm::NowKouBtnClick()
@@ -890,15 +830,7 @@ int TVisForm::CheckVisit()
 
 bool TVisForm::Validate()
 {
-    if (!OKBtn->isEnabled() || HasUserFunction(VisReadOnlyRight))
-        return false;
-    if (CheckVisit() != 1)
-        return false;
-    EnsureVissDM()->LogNewText = LogValues(1789, 1790);
-    // OK without a change stores nothing and still logs the update.
-    if (Tag != 1 && !Changed())
-        EnsureVissDM()->MarkUnchangedOk();
-    return true;
+    return MayStore(OKBtn) && CheckVisit() == 1 && LogAcceptedVisit(1789, 1790);
 }
 
 void TVisForm::AfterOk()
@@ -924,10 +856,7 @@ void TVisForm::AfterOk()
     }
 }
 
-void TVisForm::done(int result)
+void TVisForm::Closing()
 {
     EnsureVissDM()->DefVibNo = 0;
-    TEditorForm::done(result);
-    if (!isVisible())
-        FRefreshPause.reset();
 }

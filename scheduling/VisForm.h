@@ -13,8 +13,6 @@
 #include <QDateTime>
 #include <QVariant>
 
-#include <memory>
-
 #include <functional>
 
 class QButtonGroup;
@@ -133,24 +131,18 @@ public:
     void DocKouSelBtnClick();
     void DocKinSelBtnClick();
     void JobSelBtnClick();
-    void CabSelBtnClick();
-    void CacSelBtnClick();
     void NowKouBtnClick();
     void NowKinBtnClick();
     void DateKouBtnClick();
     void DateKinBtnClick();
-    void TPickerPSChange();
-    void TPickerPFChange();
-    void TPickerFSChange();
-    void TPickerFFChange();
-
-protected:
-    bool Validate() override;
-    void AfterOk() override;
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
 
 private:
+    // The dialog's steps, in the order it takes them: filled, checked on OK, its side writes
+    // queued, closed.
+    void FirstShown() override;
+    bool Validate() override;
+    void AfterOk() override;
+    void Closing() override;
     void LoadLists();
     void LoadStatuses();
     void ShowNames();
@@ -158,13 +150,13 @@ private:
     void ShowCodeGroups();
     void StoreCodeGroup(QButtonGroup* group, const char* field);
     QDateTime PickedTime(QTimeEdit* edit) const;
+    // A time picked in one of the four pickers.
+    void TimePicked(QTimeEdit* picker);
 
     bool FPseudo = false;
     bool FOrdinary = false;
     bool FDone = false;
     bool FSyncing = false;
-    bool FShownOnce = false;
     int FSlot = 40;
     int FMainDays = 0;
-    std::unique_ptr<TVisitRefreshPause> FRefreshPause;
 };

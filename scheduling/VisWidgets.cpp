@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,6 +50,18 @@ QPushButton* VisButton(QWidget* parent, const char* name, const QString& text, c
     if (text == u"...")
         b->setFixedWidth(32);
     return b;
+}
+
+void VisOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    ok = VisButton(dialog, "OKBtn", QStringLiteral("OK"));
+    ok->setDefault(true);
+    cancel = VisButton(dialog, "CancelBtn", QString::fromUtf8("Отмена"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
 }
 
 QGroupBox* VisCodeGroup(QWidget* parent, const char* name, const QString& caption,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class QBoxLayout;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -22,6 +23,8 @@ class TDatabase;
 QLineEdit* VisReadOnlyEdit(QWidget* parent, const char* name);
 QPushButton* VisButton(QWidget* parent, const char* name, const QString& text,
                        const QString& hint = QString());
+// The row of OK (the default button) and "Отмена" at the foot of the dialog's layout.
+void VisOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel);
 // A group box of radio buttons, one per (caption, stored value).
 QGroupBox* VisCodeGroup(QWidget* parent, const char* name, const QString& caption,
                         const std::vector<std::pair<const char*, int>>& items,

@@ -201,16 +201,9 @@ TContactForm::TContactForm(QWidget* parent) : TVisEditorForm(parent)
     root->addWidget(TextRE, 2);
     AddDocumentCommands();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OKBtn = VisButton(this, "OKBtn", U("OK"));
+    VisOkCancelRow(this, root, OKBtn, CancelBtn);
+    // Enter is a new line in the texts, not OK.
     OKBtn->setDefault(false);
-    OKBtn->setAutoDefault(false);
-    CancelBtn = VisButton(this, "CancelBtn", U("Отмена"));
-    CancelBtn->setAutoDefault(false);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
     OKBtn->setEnabled(!HasUserFunction(VisReadOnlyRight));
 
     TQuery& udi = Udi();
@@ -228,31 +221,13 @@ TContactForm::TContactForm(QWidget* parent) : TVisEditorForm(parent)
         .Bind(PmtCB, &udi, QStringLiteral("VIS_PMT_NO"));
     TextRE->Bind(Binder(), &udi, QStringLiteral("VIS_TEXT"));
     connect(&Binder(), &TFieldBinder::ChangedSet, this, [this] { SetChanged(true); });
-    connect(OKBtn, &QPushButton::clicked, this, &TContactForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] {
-        SetChanged(false);
-        CancelBtnClick();
-    });
+    ConnectOkCancel(OKBtn, CancelBtn);
     connect(StartDateE, &QDateEdit::dateChanged, this, &TContactForm::StartChanged);
     connect(StartTimeE, &QTimeEdit::timeChanged, this, &TContactForm::StartChanged);
     connect(FinishDateE, &QDateEdit::dateChanged, this, &TContactForm::FinishChanged);
     connect(FinishTimeE, &QTimeEdit::timeChanged, this, &TContactForm::FinishChanged);
-    connect(StartNowBtn, &QPushButton::clicked, this, [this] {
-        QDateTime s = Value("VIS_DATE_PS").toDateTime(), f = Value("VIS_DATE_PF").toDateTime();
-        MoveContactStart(s, f, VisNow(), VisDayStep());
-        Set("VIS_DATE_PS", s);
-        Set("VIS_DATE_PF", f);
-        SyncTimePickers();
-        Changed_();
-    });
-    connect(FinishNowBtn, &QPushButton::clicked, this, [this] {
-        QDateTime s = Value("VIS_DATE_PS").toDateTime(), f = Value("VIS_DATE_PF").toDateTime();
-        MoveContactFinish(s, f, VisNow(), VisDayStep());
-        Set("VIS_DATE_PS", s);
-        Set("VIS_DATE_PF", f);
-        SyncTimePickers();
-        Changed_();
-    });
+    connect(StartNowBtn, &QPushButton::clicked, this, [this] { MoveTimes(false, VisNow()); });
+    connect(FinishNowBtn, &QPushButton::clicked, this, [this] { MoveTimes(true, VisNow()); });
     connect(MinutesCB, &QComboBox::activated, this,
             [this](int i) { MinutesChosen(MinutesCB->itemData(i).toInt()); });
     connect(AlarmCB, &QCheckBox::toggled, this, &TContactForm::AlarmToggled);
@@ -267,6 +242,7 @@ TContactForm::TContactForm(QWidget* parent) : TVisEditorForm(parent)
     connect(FileBtn, &QPushButton::clicked, this, &TContactForm::FileBtnClick);
     connect(OpenFileBtn, &QPushButton::clicked, this, &TContactForm::OpenFileBtnClick);
     connect(TemplateBtn, &QPushButton::clicked, this, &TContactForm::FillByTemplate);
+    PauseRefreshWhileOpen();
     resize(900, 680);
     LocalizeForm(this);
 }
@@ -287,14 +263,8 @@ void TContactForm::FillTypes(int preset)
     TypeCB->setCurrentIndex(TypeCB->findData(Value("VIS_VTY_NO").toInt()));
 }
 
-void TContactForm::showEvent(QShowEvent* event)
+void TContactForm::FirstShown()
 {
-    TEditorForm::showEvent(event);
-    if (FShownOnce)
-        return;
-    FShownOnce = true;
-    // The register and the grids do not refresh under the editor.
-    FRefreshPause = std::make_unique<TVisitRefreshPause>();
     FSyncing = true;
     TDatabase* db = Udi().Database();
     // A stored row of a method the list hides shows it and keeps it.
@@ -421,28 +391,29 @@ void TContactForm::SyncTimePickers()
     FSyncing = was;
 }
 
-void TContactForm::StartChanged()
+void TContactForm::MoveTimes(bool finish, const QDateTime& at)
 {
-    if (FSyncing)
-        return;
-    QDateTime s = Value("VIS_DATE_PS").toDateTime(), f = Value("VIS_DATE_PF").toDateTime();
-    MoveContactStart(s, f, QDateTime(StartDateE->date(), StartTimeE->time()), VisDayStep());
-    Set("VIS_DATE_PS", s);
-    Set("VIS_DATE_PF", f);
+    const int step = VisDayStep();
+    MoveRange("VIS_DATE_PS", "VIS_DATE_PF", [&](QDateTime& s, QDateTime& f) {
+        if (finish)
+            MoveContactFinish(s, f, at, step);
+        else
+            MoveContactStart(s, f, at, step);
+    });
     SyncTimePickers();
     Changed_();
 }
 
+void TContactForm::StartChanged()
+{
+    if (!FSyncing)
+        MoveTimes(false, QDateTime(StartDateE->date(), StartTimeE->time()));
+}
+
 void TContactForm::FinishChanged()
 {
-    if (FSyncing)
-        return;
-    QDateTime s = Value("VIS_DATE_PS").toDateTime(), f = Value("VIS_DATE_PF").toDateTime();
-    MoveContactFinish(s, f, QDateTime(FinishDateE->date(), FinishTimeE->time()), VisDayStep());
-    Set("VIS_DATE_PS", s);
-    Set("VIS_DATE_PF", f);
-    SyncTimePickers();
-    Changed_();
+    if (!FSyncing)
+        MoveTimes(true, QDateTime(FinishDateE->date(), FinishTimeE->time()));
 }
 
 void TContactForm::MinutesChosen(int minutes)
@@ -696,9 +667,7 @@ bool TContactForm::CheckRequired()
 
 bool TContactForm::Validate()
 {
-    if (!OKBtn->isEnabled() || HasUserFunction(VisReadOnlyRight))
-        return false;
-    if (!CheckRequired())
+    if (!MayStore(OKBtn) || !CheckRequired())
         return false;
     Binder().Store();
     Set("VIS_DATE_RE",
@@ -717,10 +686,7 @@ void TContactForm::keyPressEvent(QKeyEvent* event)
     TEditorForm::keyPressEvent(event);
 }
 
-void TContactForm::done(int result)
+void TContactForm::Closing()
 {
     FClosing = true;
-    TEditorForm::done(result);
-    if (!isVisible())
-        FRefreshPause.reset();
 }

@@ -78,9 +78,9 @@ public:
 
 protected:
     bool Validate() override;
-    void showEvent(QShowEvent* event) override;
+    void FirstShown() override;
     void keyPressEvent(QKeyEvent* event) override;
-    void done(int result) override;
+    void Closing() override;
 
 private:
     void ShowNames();
@@ -89,11 +89,11 @@ private:
     void FillTypes(int preset);
     void AddDocumentCommands();
     void Changed_();
+    // The start (or, with `finish`, the finish) moved to `at` as the contact rules say, shown.
+    void MoveTimes(bool finish, const QDateTime& at);
 
-    bool FShownOnce = false;
     bool FSyncing = false;
     bool FClosing = false;
-    std::unique_ptr<TVisitRefreshPause> FRefreshPause;
 };
 
 // When the editor may be shown for a visit type (every type but the appointment, the call-list

@@ -91,20 +91,13 @@ TRcpForm::TRcpForm(QWidget* parent) : TVisEditorForm(parent)
     sl->addWidget(ResetBtn);
     root->addWidget(statusBox);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OKBtn = VisButton(this, "OKBtn", U("OK"));
-    OKBtn->setDefault(true);
-    CancelBtn = VisButton(this, "CancelBtn", U("Отмена"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
+    VisOkCancelRow(this, root, OKBtn, CancelBtn);
 
     connect(OKBtn, &QPushButton::clicked, this, &TRcpForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TRcpForm::CancelBtnClick);
     connect(DocSelBtn, &QPushButton::clicked, this, &TRcpForm::DocSelBtnClick);
-    connect(CabSelBtn, &QPushButton::clicked, this, &TRcpForm::CabSelBtnClick);
-    connect(CacSelBtn, &QPushButton::clicked, this, &TRcpForm::CacSelBtnClick);
+    PickRoomOn(CabSelBtn, false, "RCP_CAB_NO", CabE);
+    PickRoomOn(CacSelBtn, true, "RCP_CAC_NO", CacE);
     connect(ResetBtn, &QPushButton::clicked, this, &TRcpForm::ResetBtnClick);
     connect(StatusRG, &QButtonGroup::idClicked, this, &TRcpForm::StatusClick);
     connect(DateDTP, &QDateEdit::dateChanged, this, [this] { StartChanged(); });
@@ -120,12 +113,8 @@ TQuery& TRcpForm::Udi()
     return EnsureRcpsDM()->UdiQuery();
 }
 
-void TRcpForm::showEvent(QShowEvent* event)
+void TRcpForm::FirstShown()
 {
-    TEditorForm::showEvent(event);
-    if (FShownOnce)
-        return;
-    FShownOnce = true;
     TRcpsDM* rcp = EnsureRcpsDM();
     if (Tag == 1) {
         Set("RCP_DOC_NO", rcp->DefDocNo);
@@ -170,28 +159,27 @@ void TRcpForm::SyncPickers()
     FSyncing = false;
 }
 
+void TRcpForm::MoveTimes(const std::function<void(QDateTime&, QDateTime&)>& move)
+{
+    MoveRange("RCP_STA", "RCP_FIN", move);
+    SyncPickers();
+    SetChanged(true);
+}
+
 void TRcpForm::StartChanged()
 {
     if (FSyncing)
         return;
-    QDateTime s = Value("RCP_STA").toDateTime(), f = Value("RCP_FIN").toDateTime();
-    MoveReceptionStart(s, f, QDateTime(DateDTP->date(), TPickerSta->time()));
-    Set("RCP_STA", s);
-    Set("RCP_FIN", f);
-    SyncPickers();
-    SetChanged(true);
+    const QDateTime at(DateDTP->date(), TPickerSta->time());
+    MoveTimes([&at](QDateTime& s, QDateTime& f) { MoveReceptionStart(s, f, at); });
 }
 
 void TRcpForm::FinishChanged()
 {
     if (FSyncing)
         return;
-    QDateTime s = Value("RCP_STA").toDateTime(), f = Value("RCP_FIN").toDateTime();
-    MoveReceptionFinish(s, f, QDateTime(DateDTP->date(), TPickerFin->time()));
-    Set("RCP_STA", s);
-    Set("RCP_FIN", f);
-    SyncPickers();
-    SetChanged(true);
+    const QDateTime at(DateDTP->date(), TPickerFin->time());
+    MoveTimes([&at](QDateTime& s, QDateTime& f) { MoveReceptionFinish(s, f, at); });
 }
 
 void TRcpForm::StatusClick(int item)
@@ -200,12 +188,7 @@ void TRcpForm::StatusClick(int item)
         return;
     const QString code = ReceptionStatusCodes()[item];
     Set("RCP_STATUS", code);
-    QDateTime s = Value("RCP_STA").toDateTime(), f = Value("RCP_FIN").toDateTime();
-    ApplyReceptionStatus(code, s, f);
-    Set("RCP_STA", s);
-    Set("RCP_FIN", f);
-    SyncPickers();
-    SetChanged(true);
+    MoveTimes([&code](QDateTime& s, QDateTime& f) { ApplyReceptionStatus(code, s, f); });
 }
 
 void TRcpForm::ResetBtnClick()
@@ -220,29 +203,16 @@ void TRcpForm::ResetBtnClick()
 
 void TRcpForm::DocSelBtnClick()
 {
-    TPickRequest request;
-    request.CurrentNo = Value("RCP_DOC_NO").toDouble();
-    TPickResult r;
-    if (!RunPicker(TPickerKind::Doc, request, r))
+    double docNo = 0;
+    if (!PickKey(TPickerKind::Doc, "RCP_DOC_NO", docNo))
         return;
-    Set("RCP_DOC_NO", r.Key);
-    DocE->setText(VisPersonName(r.Key));
-    const double room = VisPersonRoom(r.Key);
+    DocE->setText(VisPersonName(docNo));
+    const double room = VisPersonRoom(docNo);
     if (room != 0) {
         Set("RCP_CAB_NO", room);
         CabE->setText(VisRoomCode(room));
     }
     SetChanged(true);
-}
-
-void TRcpForm::CabSelBtnClick()
-{
-    PickRoom(false, "RCP_CAB_NO", CabE);
-}
-
-void TRcpForm::CacSelBtnClick()
-{
-    PickRoom(true, "RCP_CAC_NO", CacE);
 }
 
 bool TRcpForm::Validate()

@@ -24,12 +24,9 @@ public:
     explicit TRcpForm(QWidget* parent = nullptr);
     ~TRcpForm() override;
 
-    QLineEdit* DocE;
-    QPushButton* DocSelBtn;
-    QLineEdit* CabE;
-    QPushButton* CabSelBtn;
-    QLineEdit* CacE;
-    QPushButton* CacSelBtn;
+    // The specialist, the room and the place, each with its picker's button.
+    QLineEdit *DocE, *CabE, *CacE;
+    QPushButton *DocSelBtn, *CabSelBtn, *CacSelBtn;
     QDateEdit* DateDTP;
     QTimeEdit *TPickerSta, *TPickerFin, *TPickerSta1, *TPickerFin1;
     QButtonGroup* StatusRG;
@@ -37,22 +34,21 @@ public:
     QPushButton *OKBtn, *CancelBtn;
 
     void DocSelBtnClick();
-    void CabSelBtnClick();
-    void CacSelBtnClick();
     void StatusClick(int item);
     void ResetBtnClick();
 
 protected:
     bool Validate() override;
     void AfterOk() override;
-    void showEvent(QShowEvent* event) override;
+    void FirstShown() override;
 
 private:
     TQuery& Udi() override;
     void SyncPickers();
+    // The times moved by `move`, shown, and the entry marked changed.
+    void MoveTimes(const std::function<void(QDateTime&, QDateTime&)>& move);
     void StartChanged();
     void FinishChanged();
 
-    bool FShownOnce = false;
     bool FSyncing = false;
 };
