@@ -55,6 +55,17 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
+// Says that no client is selected for `purpose` ("включения в список"); true when none is.
+bool NoneSelected(const QList<TGroupMember>& chosen, const QString& purpose)
+{
+    if (!chosen.isEmpty())
+        return false;
+    ShowMessage(U("Не выделено ни одной записи для %1. Чтобы выделить записи, используйте клавиши "
+                  "<Ctrl> + щелчок мыши или <Shift> + стрелки клавиатуры.")
+                    .arg(purpose));
+    return true;
+}
+
 // Runs a change of the groups; an error it throws is shown, and gives false.
 template <typename F> bool Shown(F&& change)
 {
@@ -710,12 +721,8 @@ bool TPatGroupsPanel::IncludeSelected()
         return false;
     }
     const QList<TGroupMember> chosen = SelectedClients();
-    if (chosen.isEmpty()) {
-        ShowMessage(U("Не выделено ни одной записи для включения в список. Чтобы выделить "
-                      "записи, используйте клавиши <Ctrl> + щелчок мыши или <Shift> + стрелки "
-                      "клавиатуры."));
+    if (NoneSelected(chosen, U("включения в список")))
         return false;
-    }
     const QString name = CurrentGroupName();
     if (!AskYesNo(U("Включить выделенные записи в список <") + name + U("> ?")))
         return false;
@@ -737,12 +744,8 @@ bool TPatGroupsPanel::ExcludeSelected()
         return false;
     }
     const QList<TGroupMember> chosen = SelectedClients();
-    if (chosen.isEmpty()) {
-        ShowMessage(U("Не выделено ни одной записи для исключения из группы. Чтобы выделить "
-                      "записи, используйте клавиши <Ctrl> + щелчок мыши или <Shift> + стрелки "
-                      "клавиатуры."));
+    if (NoneSelected(chosen, U("исключения из группы")))
         return false;
-    }
     if (!AskYesNo(U("Исключить выделенные записи из группы <") + CurrentGroupName() + U("> ?")))
         return false;
     Shown([&] {

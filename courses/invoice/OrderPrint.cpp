@@ -193,24 +193,26 @@ QStringList ToothSlots(const QList<QPair<int, QString>>& objectCodes)
     return slots;
 }
 
-QStringList UpperTeeth()
+// A jaw's teeth in the chart's order: the right quadrant's from the last to the first, then the
+// left quadrant's from the first to the last.
+QStringList JawTeeth(int rightQuadrant, int leftQuadrant)
 {
     QStringList t;
-    for (int i = 18; i >= 11; --i)
-        t << QString::number(i);
-    for (int i = 21; i <= 28; ++i)
-        t << QString::number(i);
+    for (int i = 8; i >= 1; --i)
+        t << QString::number(rightQuadrant * 10 + i);
+    for (int i = 1; i <= 8; ++i)
+        t << QString::number(leftQuadrant * 10 + i);
     return t;
+}
+
+QStringList UpperTeeth()
+{
+    return JawTeeth(1, 2);
 }
 
 QStringList LowerTeeth()
 {
-    QStringList t;
-    for (int i = 48; i >= 41; --i)
-        t << QString::number(i);
-    for (int i = 31; i <= 38; ++i)
-        t << QString::number(i);
-    return t;
+    return JawTeeth(4, 3);
 }
 
 TOrderReport::~TOrderReport() = default;
