@@ -8,7 +8,9 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,6 +52,73 @@ QPushButton* VisButton(QWidget* parent, const char* name, const QString& text, c
     if (text == u"...")
         b->setFixedWidth(32);
     return b;
+}
+
+QPushButton* VisBarButton(QWidget* parent, const char* name, const QString& text,
+                          const QString& hint)
+{
+    auto* b = VisNamed(new QPushButton(text, parent), name);
+    b->setToolTip(hint);
+    return b;
+}
+
+void VisPagingPair(QWidget* parent, bool forward, QPushButton*& week, QPushButton*& day,
+                   const std::function<void(int)>& move)
+{
+    const QString weekHint =
+        QString::fromUtf8(forward ? "Листать на неделю вперед" : "Листать на неделю назад");
+    const QString dayHint =
+        QString::fromUtf8(forward ? "Листать на день вперед" : "Листать на день назад");
+    if (forward) {
+        day = VisBarButton(parent, "DayFwdBtn", QStringLiteral(">"), dayHint);
+        week = VisBarButton(parent, "WeekFwdBtn", QStringLiteral(">>"), weekHint);
+    } else {
+        week = VisBarButton(parent, "WeekBackBtn", QStringLiteral("<<"), weekHint);
+        day = VisBarButton(parent, "DayBackBtn", QStringLiteral("<"), dayHint);
+    }
+    const int sign = forward ? 1 : -1;
+    for (const auto& [button, days] : {std::pair{week, 7}, std::pair{day, 1}}) {
+        button->setMaximumWidth(32);
+        QObject::connect(button, &QPushButton::clicked, parent,
+                         [move, shift = sign * days] { move(shift); });
+    }
+}
+
+void VisRoomFilter(QWidget* parent, QLineEdit*& codeE, QPushButton*& selBtn)
+{
+    codeE = VisNamed(new QLineEdit(parent), "CabCodeE");
+    codeE->setReadOnly(true);
+    codeE->setMaximumWidth(60);
+    selBtn = VisBarButton(parent, "CabSelBtn", QStringLiteral("..."),
+                          QString::fromUtf8("Выбор помещения"));
+    selBtn->setMaximumWidth(32);
+}
+
+void ConnectVisRoomFilter(QWidget* window, QPushButton* selBtn, double& roomNo, QLineEdit* codeE,
+                          QCheckBox* filterCB, const std::function<void()>& refresh)
+{
+    QObject::connect(selBtn, &QPushButton::clicked, window, [&roomNo, codeE, filterCB, refresh] {
+        const TLibPickResult r = LibPickers().Pick({TLibPicker::Cabinet, 0});
+        if (!r.Ok)
+            return;
+        roomNo = r.Number(QStringLiteral("CAB_NO"));
+        codeE->setText(r.Text(QStringLiteral("CAB_CODE")));
+        if (filterCB->isChecked())
+            refresh();
+        else
+            filterCB->click();
+    });
+}
+
+QAction* VisGridAction(QWidget* window, QWidget* grid, const QString& text, const QKeySequence& key,
+                       const std::function<void()>& slot)
+{
+    auto* a = new QAction(text, window);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(a, &QAction::triggered, window, slot);
+    grid->addAction(a);
+    return a;
 }
 
 void VisOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel)

@@ -28,6 +28,7 @@
 #include "scheduling/VisData.h"
 #include "scheduling/VisEditors.h"
 #include "scheduling/VisForm.h"
+#include "scheduling/VisWidgets.h"
 #include "scheduling/grids/BookingCellDelegate.h"
 #include "scheduling/register/VissForm.h"
 
@@ -59,19 +60,6 @@ namespace {
 QString U(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-template <typename T> T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QPushButton* Btn(QWidget* parent, const char* name, const QString& text, const QString& hint)
-{
-    auto* b = Named(new QPushButton(text, parent), name);
-    b->setToolTip(hint);
-    return b;
 }
 
 bool IsClinicProfile()
@@ -174,35 +162,42 @@ void TVisGridForm::BuildCommon()
 {
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(2, 2, 2, 2);
-    CaptionP = Named(new QLabel(this), "CaptionP");
+    CaptionP = VisNamed(new QLabel(this), "CaptionP");
     QFont f = CaptionP->font();
     f.setBold(true);
     CaptionP->setFont(f);
     main->addWidget(CaptionP);
-    TopP = Named(new QWidget(this), "TopP");
+    TopP = VisNamed(new QWidget(this), "TopP");
     main->addWidget(TopP);
 
     auto* tools = new QWidget(this);
     auto* tl = new QHBoxLayout(tools);
     tl->setContentsMargins(0, 0, 0, 0);
-    InsBtn = Btn(tools, "InsBtn", U("Добавить"), U("Добавить новую запись"));
-    PreBtn = Btn(tools, "PreBtn", U("Предзапись"), U("Новая предварительная запись"));
-    UpdBtn = Btn(tools, "UpdBtn", U("Изменить"), U("Открыть запись для редактирования"));
-    DelBtn = Btn(tools, "DelBtn", U("Удалить"), U("Удалить запись из расписания"));
-    CutBtn = Btn(tools, "CutBtn", U("Вырезать"),
-                 U("Взять в буфер обмена для переноса на другое время или специалиста"));
-    CopyBtn = Btn(tools, "CopyBtn", U("Копировать"), U("Взять в буфер обмена для копирования"));
-    PasteBtn = Btn(tools, "PasteBtn", U("Вставить"), U("Вставить новую запись из буфера обмена"));
+    InsBtn = VisBarButton(tools, "InsBtn", U("Добавить"), U("Добавить новую запись"));
+    PreBtn = VisBarButton(tools, "PreBtn", U("Предзапись"), U("Новая предварительная запись"));
+    UpdBtn = VisBarButton(tools, "UpdBtn", U("Изменить"), U("Открыть запись для редактирования"));
+    DelBtn = VisBarButton(tools, "DelBtn", U("Удалить"), U("Удалить запись из расписания"));
+    CutBtn = VisBarButton(tools, "CutBtn", U("Вырезать"),
+                          U("Взять в буфер обмена для переноса на другое время или специалиста"));
+    CopyBtn =
+        VisBarButton(tools, "CopyBtn", U("Копировать"), U("Взять в буфер обмена для копирования"));
+    PasteBtn =
+        VisBarButton(tools, "PasteBtn", U("Вставить"), U("Вставить новую запись из буфера обмена"));
     CutBtn->setCheckable(true);
     CopyBtn->setCheckable(true);
-    Res5Btn = Btn(tools, "Res5Btn", U("Гор."), U("Отметить резервное время (горячий резерв)"));
-    Res6Btn = Btn(tools, "Res6Btn", U("Тепл."), U("Отметить резервное время (теплый резерв)"));
-    Res7Btn = Btn(tools, "Res7Btn", U("Хол."), U("Отметить резервное время (холодный резерв)"));
-    ResDelBtn = Btn(tools, "ResDelBtn", U("Снять"), U("Удалить резервное время врача"));
-    Talon1Btn = Btn(tools, "Talon1Btn", U("Талон 1"), U("Печать талона стандартной формы"));
-    Talon2Btn = Btn(tools, "Talon2Btn", U("Талон 2"), U("Печать по шаблону <Талон пациента.rtf>"));
-    PatBtn = Btn(tools, "PatBtn", U("Карта пациента"), U("Открыть карту пациента"));
-    OrgBtn = Btn(tools, "OrgBtn", U("Организация"), U("Открыть карту организации"));
+    Res5Btn =
+        VisBarButton(tools, "Res5Btn", U("Гор."), U("Отметить резервное время (горячий резерв)"));
+    Res6Btn =
+        VisBarButton(tools, "Res6Btn", U("Тепл."), U("Отметить резервное время (теплый резерв)"));
+    Res7Btn =
+        VisBarButton(tools, "Res7Btn", U("Хол."), U("Отметить резервное время (холодный резерв)"));
+    ResDelBtn = VisBarButton(tools, "ResDelBtn", U("Снять"), U("Удалить резервное время врача"));
+    Talon1Btn =
+        VisBarButton(tools, "Talon1Btn", U("Талон 1"), U("Печать талона стандартной формы"));
+    Talon2Btn =
+        VisBarButton(tools, "Talon2Btn", U("Талон 2"), U("Печать по шаблону <Талон пациента.rtf>"));
+    PatBtn = VisBarButton(tools, "PatBtn", U("Карта пациента"), U("Открыть карту пациента"));
+    OrgBtn = VisBarButton(tools, "OrgBtn", U("Организация"), U("Открыть карту организации"));
     for (QPushButton* b : {InsBtn, PreBtn, UpdBtn, DelBtn, CutBtn, CopyBtn, PasteBtn, Res5Btn,
                            Res6Btn, Res7Btn, ResDelBtn})
         tl->addWidget(b);
@@ -217,14 +212,17 @@ void TVisGridForm::BuildCommon()
         tl->addWidget(b);
     }
     tl->addStretch();
-    RefreshBtn = Btn(tools, "RefreshBtn", U("Обновить"), U("Обновить список"));
-    WiderBtn = Btn(tools, "WiderBtn", QStringLiteral("<->"), U("Расширить клетки"));
-    NarrowerBtn = Btn(tools, "NarrowerBtn", QStringLiteral(">-<"), U("Сузить клетки"));
-    TallerBtn = Btn(tools, "TallerBtn", QStringLiteral("↕"), U("Расширить клетки по вертикали"));
-    LowerBtn = Btn(tools, "LowerBtn", QStringLiteral("⇕"), U("Сузить клетки по вертикали"));
-    EvenBtn = Btn(tools, "EvenBtn", QStringLiteral("|=|"), U("Упорядочить равномерно по ширине"));
-    HelpBtn = Btn(tools, "HelpBtn", QStringLiteral("?"), U("Помощь"));
-    PanelBtn = Btn(tools, "PanelBtn", U("Панель ->"), U("Панель ->"));
+    RefreshBtn = VisBarButton(tools, "RefreshBtn", U("Обновить"), U("Обновить список"));
+    WiderBtn = VisBarButton(tools, "WiderBtn", QStringLiteral("<->"), U("Расширить клетки"));
+    NarrowerBtn = VisBarButton(tools, "NarrowerBtn", QStringLiteral(">-<"), U("Сузить клетки"));
+    TallerBtn =
+        VisBarButton(tools, "TallerBtn", QStringLiteral("↕"), U("Расширить клетки по вертикали"));
+    LowerBtn =
+        VisBarButton(tools, "LowerBtn", QStringLiteral("⇕"), U("Сузить клетки по вертикали"));
+    EvenBtn = VisBarButton(tools, "EvenBtn", QStringLiteral("|=|"),
+                           U("Упорядочить равномерно по ширине"));
+    HelpBtn = VisBarButton(tools, "HelpBtn", QStringLiteral("?"), U("Помощь"));
+    PanelBtn = VisBarButton(tools, "PanelBtn", U("Панель ->"), U("Панель ->"));
     for (QPushButton* b :
          {RefreshBtn, WiderBtn, NarrowerBtn, TallerBtn, LowerBtn, EvenBtn, HelpBtn, PanelBtn}) {
         b->setMaximumWidth(b == PanelBtn || b == RefreshBtn ? 90 : 36);
@@ -236,25 +234,26 @@ void TVisGridForm::BuildCommon()
         connect(b, &QPushButton::toggled, this, [this, b](bool down) { ReserveToggled(b, down); });
     }
 
-    FiltersP = Named(new QWidget(this), "FiltersP");
+    FiltersP = VisNamed(new QWidget(this), "FiltersP");
     auto* fl = new QHBoxLayout(FiltersP);
     fl->setContentsMargins(0, 0, 0, 0);
     HideRefusedCB =
-        Named(new QCheckBox(U("Не показывать отказавшихся"), FiltersP), "HideRefusedCB");
+        VisNamed(new QCheckBox(U("Не показывать отказавшихся"), FiltersP), "HideRefusedCB");
     HideRefusedCB->setChecked(true);
-    PmtCB = Named(new QCheckBox(U("ФО:"), FiltersP), "PmtCB");
-    PmtDBC = Named(new QComboBox(FiltersP), "PmtDBC");
+    PmtCB = VisNamed(new QCheckBox(U("ФО:"), FiltersP), "PmtCB");
+    PmtDBC = VisNamed(new QComboBox(FiltersP), "PmtDBC");
     PmtDBC->setMinimumWidth(120);
-    HiddenPmtCB = Named(new QCheckBox(QStringLiteral("+"), FiltersP), "HiddenPmtCB");
-    RoomColoursCB = Named(new QCheckBox(U("Выделять цветом помещения"), FiltersP), "RoomColoursCB");
-    RainbowCB = Named(new QCheckBox(U("Радуга:"), FiltersP), "RainbowCB");
-    DeltaColE = Named(new QSpinBox(FiltersP), "DeltaColE");
+    HiddenPmtCB = VisNamed(new QCheckBox(QStringLiteral("+"), FiltersP), "HiddenPmtCB");
+    RoomColoursCB =
+        VisNamed(new QCheckBox(U("Выделять цветом помещения"), FiltersP), "RoomColoursCB");
+    RainbowCB = VisNamed(new QCheckBox(U("Радуга:"), FiltersP), "RainbowCB");
+    DeltaColE = VisNamed(new QSpinBox(FiltersP), "DeltaColE");
     DeltaColE->setRange(-255, 255);
     DeltaColE->setValue(1);
-    WhiteFontCB = Named(new QCheckBox(U("Белый шрифт"), FiltersP), "WhiteFontCB");
+    WhiteFontCB = VisNamed(new QCheckBox(U("Белый шрифт"), FiltersP), "WhiteFontCB");
     for (QCheckBox* c : {RoomColoursCB, RainbowCB, WhiteFontCB})
         c->setChecked(true);
-    PaletteImg = Named(new QLabel(FiltersP), "PaletteImg");
+    PaletteImg = VisNamed(new QLabel(FiltersP), "PaletteImg");
     DrawRainbowPalette(RainbowCB->isChecked());
     for (QWidget* w :
          std::initializer_list<QWidget*>{HideRefusedCB, PmtCB, PmtDBC, HiddenPmtCB, RoomColoursCB,
@@ -264,7 +263,7 @@ void TVisGridForm::BuildCommon()
     main->addWidget(FiltersP);
 
     auto* split = new QSplitter(this);
-    VisG = Named(new QTableView(split), "VisG");
+    VisG = VisNamed(new QTableView(split), "VisG");
     Model = new TBookingGridModel(*FBook, this);
     VisG->setModel(Model);
     Delegate = new TBookingCellDelegate(this);
@@ -282,11 +281,11 @@ void TVisGridForm::BuildCommon()
     VisG->horizontalHeader()->setDefaultSectionSize(64);
     VisG->verticalHeader()->setDefaultSectionSize(44);
     VisG->setContextMenuPolicy(Qt::ActionsContextMenu);
-    RightP = Named(new QWidget(split), "RightP");
+    RightP = VisNamed(new QWidget(split), "RightP");
     auto* rl = new QVBoxLayout(RightP);
-    DetailsPC = Named(new QStackedWidget(RightP), "DetailsPC");
-    PatDetailsL = Named(new QLabel(DetailsPC), "PatDetailsL");
-    ConDetailsL = Named(new QLabel(DetailsPC), "ConDetailsL");
+    DetailsPC = VisNamed(new QStackedWidget(RightP), "DetailsPC");
+    PatDetailsL = VisNamed(new QLabel(DetailsPC), "PatDetailsL");
+    ConDetailsL = VisNamed(new QLabel(DetailsPC), "ConDetailsL");
     for (QLabel* l : {PatDetailsL, ConDetailsL}) {
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -294,7 +293,7 @@ void TVisGridForm::BuildCommon()
     }
     rl->addWidget(DetailsPC, 1);
     QuickPrint =
-        Named(new TQuickPrintPanel(RightP, TQuickPrintPanel::TColumns::Grids), "QuickPrint");
+        VisNamed(new TQuickPrintPanel(RightP, TQuickPrintPanel::TColumns::Grids), "QuickPrint");
     QuickPrint->SetPrintContext = [this] {
         TemplateContext = TTemplateContext();
         SetPrintContext(TemplateContext);
@@ -307,13 +306,9 @@ void TVisGridForm::BuildCommon()
     split->setHandleWidth(4);
     main->addWidget(split, 1);
 
-    auto action = [this](const QString& text, const QKeySequence& key, auto slot) {
-        auto* a = new QAction(text, this);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, slot);
-        VisG->addAction(a);
-        return a;
+    const auto action = [this](const QString& text, const QKeySequence& key,
+                               const std::function<void()>& slot) {
+        return VisGridAction(this, VisG, text, key, slot);
     };
     InsItem = action(U("&Добавить"), QKeySequence(Qt::Key_Insert), [this] { InsertItemClick(); });
     UpdItem = action(U("&Изменить"), QKeySequence(Qt::Key_Return), [this] { UpdateItemClick(); });
@@ -878,27 +873,21 @@ TVisDayForm::TVisDayForm(QWidget* parent, TDatabase* db)
     setWindowTitle(U("Запись к специалистам"));
     // The filter row wraps beside the navigator rather than push its last filters out of sight.
     auto* l = new TFlowLayout(TopP);
-    WeekBackBtn = Btn(TopP, "WeekBackBtn", QStringLiteral("<<"), U("Листать на неделю назад"));
-    DayBackBtn = Btn(TopP, "DayBackBtn", QStringLiteral("<"), U("Листать на день назад"));
-    DateE = Named(new QDateEdit(QDate::currentDate(), TopP), "DateE");
+    const auto move = [this](int days) { MoveDate(days); };
+    VisPagingPair(TopP, false, WeekBackBtn, DayBackBtn, move);
+    DateE = VisNamed(new QDateEdit(QDate::currentDate(), TopP), "DateE");
     DateE->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DayFwdBtn = Btn(TopP, "DayFwdBtn", QStringLiteral(">"), U("Листать на день вперед"));
-    WeekFwdBtn = Btn(TopP, "WeekFwdBtn", QStringLiteral(">>"), U("Листать на неделю вперед"));
-    WeekdayBtn = Btn(TopP, "WeekdayBtn", GridWeekdayName(DateE->date()), U("Календарь"));
-    DocsRB = Named(new QRadioButton(U("По специалистам"), TopP), "DocsRB");
-    CabsRB = Named(new QRadioButton(U("По помещениям"), TopP), "CabsRB");
-    CacsRB = Named(new QRadioButton(U("По рабочим местам"), TopP), "CacsRB");
+    VisPagingPair(TopP, true, WeekFwdBtn, DayFwdBtn, move);
+    WeekdayBtn = VisBarButton(TopP, "WeekdayBtn", GridWeekdayName(DateE->date()), U("Календарь"));
+    DocsRB = VisNamed(new QRadioButton(U("По специалистам"), TopP), "DocsRB");
+    CabsRB = VisNamed(new QRadioButton(U("По помещениям"), TopP), "CabsRB");
+    CacsRB = VisNamed(new QRadioButton(U("По рабочим местам"), TopP), "CacsRB");
     DocsRB->setChecked(true);
-    OnlyLeadingCB = Named(new QCheckBox(U("Только ведущие прием"), TopP), "OnlyLeadingCB");
+    OnlyLeadingCB = VisNamed(new QCheckBox(U("Только ведущие прием"), TopP), "OnlyLeadingCB");
     OnlyLeadingCB->setChecked(true);
-    OnlyStaffCB = Named(new QCheckBox(U("Только штатные"), TopP), "OnlyStaffCB");
-    CabCB = Named(new QCheckBox(U("По кабинету:"), TopP), "CabCB");
-    CabCodeE = Named(new QLineEdit(TopP), "CabCodeE");
-    CabCodeE->setReadOnly(true);
-    CabCodeE->setMaximumWidth(60);
-    CabSelBtn = Btn(TopP, "CabSelBtn", QStringLiteral("..."), U("Выбор помещения"));
-    for (QPushButton* b : {WeekBackBtn, DayBackBtn, DayFwdBtn, WeekFwdBtn, CabSelBtn})
-        b->setMaximumWidth(32);
+    OnlyStaffCB = VisNamed(new QCheckBox(U("Только штатные"), TopP), "OnlyStaffCB");
+    CabCB = VisNamed(new QCheckBox(U("По кабинету:"), TopP), "CabCB");
+    VisRoomFilter(TopP, CabCodeE, CabSelBtn);
     for (QWidget* w : std::initializer_list<QWidget*>{
              WeekBackBtn, DayBackBtn, DateE, DayFwdBtn, WeekFwdBtn, WeekdayBtn, DocsRB, CabsRB,
              CacsRB, OnlyLeadingCB, OnlyStaffCB, CabCB, CabCodeE, CabSelBtn})
@@ -921,10 +910,6 @@ TVisDayForm::TVisDayForm(QWidget* parent, TDatabase* db)
     connect(staffCard, &QAction::triggered, this, [this] { PatCardClick(); });
     VisG->addAction(staffCard);
 
-    connect(WeekBackBtn, &QPushButton::clicked, this, [this] { MoveDate(-7); });
-    connect(DayBackBtn, &QPushButton::clicked, this, [this] { MoveDate(-1); });
-    connect(DayFwdBtn, &QPushButton::clicked, this, [this] { MoveDate(1); });
-    connect(WeekFwdBtn, &QPushButton::clicked, this, [this] { MoveDate(7); });
     connect(DateE, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         WeekdayBtn->setText(GridWeekdayName(d));
         WeekdayBtn->setStyleSheet(d.dayOfWeek() >= 6 ? QStringLiteral("color: red") : QString());
@@ -939,17 +924,8 @@ TVisDayForm::TVisDayForm(QWidget* parent, TDatabase* db)
         connect(r, &QRadioButton::clicked, this, [this] { InitRefreshCells(); });
     for (QCheckBox* c : {OnlyLeadingCB, OnlyStaffCB, CabCB})
         connect(c, &QCheckBox::clicked, this, [this] { InitRefreshAll(); });
-    connect(CabSelBtn, &QPushButton::clicked, this, [this] {
-        const TLibPickResult r = LibPickers().Pick({TLibPicker::Cabinet, 0});
-        if (!r.Ok)
-            return;
-        RoomFilterNo = r.Number(QStringLiteral("CAB_NO"));
-        CabCodeE->setText(r.Text(QStringLiteral("CAB_CODE")));
-        if (CabCB->isChecked())
-            InitRefreshAll();
-        else
-            CabCB->click();
-    });
+    ConnectVisRoomFilter(this, CabSelBtn, RoomFilterNo, CabCodeE, CabCB,
+                         [this] { InitRefreshAll(); });
     InitJobCabFilter(RoomFilterNo, CabCB, CabCodeE);
 }
 
@@ -1018,29 +994,24 @@ TVisDaysForm::TVisDaysForm(QWidget* parent, TDatabase* db)
     EvenBtn->setToolTip(U("Упорядочить равномерно по высоте"));
     // The filter row wraps beside the navigator rather than push its last filters out of sight.
     auto* l = new TFlowLayout(TopP);
-    ByDocRB = Named(new QRadioButton(U("Специалист:"), TopP), "ByDocRB");
+    ByDocRB = VisNamed(new QRadioButton(U("Специалист:"), TopP), "ByDocRB");
     ByDocRB->setChecked(true);
-    DocE = Named(new QLineEdit(TopP), "DocE");
+    DocE = VisNamed(new QLineEdit(TopP), "DocE");
     DocE->setReadOnly(true);
-    DocSelBtn = Btn(TopP, "DocSelBtn", QStringLiteral("..."), U("Выбор врача"));
-    ByCabRB = Named(new QRadioButton(U("Помещение:"), TopP), "ByCabRB");
-    CabCodeE = Named(new QLineEdit(TopP), "CabCodeE");
-    CabCodeE->setReadOnly(true);
-    CabCodeE->setMaximumWidth(60);
-    CabSelBtn = Btn(TopP, "CabSelBtn", QStringLiteral("..."), U("Выбор помещения"));
-    WeekBackBtn = Btn(TopP, "WeekBackBtn", QStringLiteral("<<"), U("Листать на неделю назад"));
-    DayBackBtn = Btn(TopP, "DayBackBtn", QStringLiteral("<"), U("Листать на день назад"));
-    DateSE = Named(new QDateEdit(QDate::currentDate(), TopP), "DateSE");
-    DateFE = Named(new QDateEdit(QDate::currentDate().addDays(30), TopP), "DateFE");
+    DocSelBtn = VisBarButton(TopP, "DocSelBtn", QStringLiteral("..."), U("Выбор врача"));
+    ByCabRB = VisNamed(new QRadioButton(U("Помещение:"), TopP), "ByCabRB");
+    VisRoomFilter(TopP, CabCodeE, CabSelBtn);
+    const auto move = [this](int days) { MovePeriod(days); };
+    VisPagingPair(TopP, false, WeekBackBtn, DayBackBtn, move);
+    DateSE = VisNamed(new QDateEdit(QDate::currentDate(), TopP), "DateSE");
+    DateFE = VisNamed(new QDateEdit(QDate::currentDate().addDays(30), TopP), "DateFE");
     for (QDateEdit* e : {DateSE, DateFE}) {
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         e->setCalendarPopup(true);
     }
-    DayFwdBtn = Btn(TopP, "DayFwdBtn", QStringLiteral(">"), U("Листать на день вперед"));
-    WeekFwdBtn = Btn(TopP, "WeekFwdBtn", QStringLiteral(">>"), U("Листать на неделю вперед"));
-    DateBtn = Btn(TopP, "DateBtn", U("Дата"), U("Выбор даты"));
-    for (QPushButton* b : {DocSelBtn, CabSelBtn, WeekBackBtn, DayBackBtn, DayFwdBtn, WeekFwdBtn})
-        b->setMaximumWidth(32);
+    VisPagingPair(TopP, true, WeekFwdBtn, DayFwdBtn, move);
+    DateBtn = VisBarButton(TopP, "DateBtn", U("Дата"), U("Выбор даты"));
+    DocSelBtn->setMaximumWidth(32);
     for (QWidget* w : std::initializer_list<QWidget*>{ByDocRB, DocE, DocSelBtn, ByCabRB, CabCodeE,
                                                       CabSelBtn, WeekBackBtn, DayBackBtn, DateSE,
                                                       DateFE, DayFwdBtn, WeekFwdBtn, DateBtn})
@@ -1072,10 +1043,6 @@ TVisDaysForm::TVisDaysForm(QWidget* parent, TDatabase* db)
         }
     }
 
-    connect(WeekBackBtn, &QPushButton::clicked, this, [this] { MovePeriod(-7); });
-    connect(DayBackBtn, &QPushButton::clicked, this, [this] { MovePeriod(-1); });
-    connect(DayFwdBtn, &QPushButton::clicked, this, [this] { MovePeriod(1); });
-    connect(WeekFwdBtn, &QPushButton::clicked, this, [this] { MovePeriod(7); });
     for (QDateEdit* e : {DateSE, DateFE})
         connect(e, &QDateEdit::editingFinished, this, [this] { InitRefreshCells(); });
     connect(DateBtn, &QPushButton::clicked, this, [this] {

@@ -22,6 +22,7 @@
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 #include "scheduling/VisForm.h"
+#include "scheduling/VisWidgets.h"
 #include "scheduling/register/VissPrint.h"
 #include "scheduling/schedule/RcpsData.h"
 
@@ -54,19 +55,6 @@ namespace {
 QString U(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-template <typename T> T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QPushButton* Btn(QWidget* parent, const char* name, const QString& text, const QString& hint)
-{
-    auto* b = Named(new QPushButton(text, parent), name);
-    b->setToolTip(hint);
-    return b;
 }
 
 // The fixed colours of the statuses (red, green, blue).
@@ -249,23 +237,24 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(2, 2, 2, 2);
 
-    RcpP = Named(new QWidget(this), "RcpP");
+    RcpP = VisNamed(new QWidget(this), "RcpP");
     auto* tl = new QHBoxLayout(RcpP);
     tl->setContentsMargins(0, 0, 0, 0);
-    DelBtn = Btn(RcpP, "DelBtn", U("Удалить"), U("Удалить запись из расписания"));
-    UpdBtn = Btn(RcpP, "UpdBtn", U("Изменить"), U("Открыть запись для редактирования"));
-    InsBtn = Btn(RcpP, "InsBtn", U("Добавить"), U("Добавить новую запись"));
-    OneClickDelBtn = Btn(RcpP, "OneClickDelBtn", U("Ластик"), U("Удаление одним кликом"));
-    BrushBtn = Btn(RcpP, "BrushBtn", U("Кисть"), U("Копировать выделенный день на другие даты"));
+    DelBtn = VisBarButton(RcpP, "DelBtn", U("Удалить"), U("Удалить запись из расписания"));
+    UpdBtn = VisBarButton(RcpP, "UpdBtn", U("Изменить"), U("Открыть запись для редактирования"));
+    InsBtn = VisBarButton(RcpP, "InsBtn", U("Добавить"), U("Добавить новую запись"));
+    OneClickDelBtn = VisBarButton(RcpP, "OneClickDelBtn", U("Ластик"), U("Удаление одним кликом"));
+    BrushBtn =
+        VisBarButton(RcpP, "BrushBtn", U("Кисть"), U("Копировать выделенный день на другие даты"));
     OneClickDelBtn->setCheckable(true);
     BrushBtn->setCheckable(true);
-    CopyWeekBtn = Btn(RcpP, "CopyWeekBtn", U("Копировать"),
-                      U("Выделить неделю и взять в буфер обмена для копирования"));
+    CopyWeekBtn = VisBarButton(RcpP, "CopyWeekBtn", U("Копировать"),
+                               U("Выделить неделю и взять в буфер обмена для копирования"));
     PasteWeekBtn =
-        Btn(RcpP, "PasteWeekBtn", U("Вставить"), U("Скопировать неделю из буфера обмена"));
-    PrintBtn = Btn(RcpP, "PrintBtn", U("Печать"), U("Печать расписания"));
-    Print7Btn = Btn(RcpP, "Print7Btn", U("Неделя"), U("Печать расписания на неделю"));
-    ExcelBtn = Btn(RcpP, "ExcelBtn", U("Табель"), U("Экспорт в Excel"));
+        VisBarButton(RcpP, "PasteWeekBtn", U("Вставить"), U("Скопировать неделю из буфера обмена"));
+    PrintBtn = VisBarButton(RcpP, "PrintBtn", U("Печать"), U("Печать расписания"));
+    Print7Btn = VisBarButton(RcpP, "Print7Btn", U("Неделя"), U("Печать расписания на неделю"));
+    ExcelBtn = VisBarButton(RcpP, "ExcelBtn", U("Табель"), U("Экспорт в Excel"));
     for (QPushButton* b : {DelBtn, UpdBtn, InsBtn, OneClickDelBtn, BrushBtn, CopyWeekBtn,
                            PasteWeekBtn, PrintBtn, Print7Btn, ExcelBtn})
         tl->addWidget(b);
@@ -273,11 +262,13 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
     // The zoom of the grid, beside the tool panel (available also to a read-only user).
     auto* top = new QHBoxLayout;
     top->addWidget(RcpP, 1);
-    WiderBtn = Btn(this, "WiderBtn", QStringLiteral("<->"), U("Расширить клетки"));
-    NarrowerBtn = Btn(this, "NarrowerBtn", QStringLiteral(">-<"), U("Сузить клетки"));
-    TallerBtn = Btn(this, "TallerBtn", QStringLiteral("↕"), U("Расширить клетки по вертикали"));
-    LowerBtn = Btn(this, "LowerBtn", QStringLiteral("⇕"), U("Сузить клетки по вертикали"));
-    EvenBtn = Btn(this, "EvenBtn", QStringLiteral("|=|"), U("Упорядочить равномерно по ширине"));
+    WiderBtn = VisBarButton(this, "WiderBtn", QStringLiteral("<->"), U("Расширить клетки"));
+    NarrowerBtn = VisBarButton(this, "NarrowerBtn", QStringLiteral(">-<"), U("Сузить клетки"));
+    TallerBtn =
+        VisBarButton(this, "TallerBtn", QStringLiteral("↕"), U("Расширить клетки по вертикали"));
+    LowerBtn = VisBarButton(this, "LowerBtn", QStringLiteral("⇕"), U("Сузить клетки по вертикали"));
+    EvenBtn =
+        VisBarButton(this, "EvenBtn", QStringLiteral("|=|"), U("Упорядочить равномерно по ширине"));
     for (QPushButton* b : {WiderBtn, NarrowerBtn, TallerBtn, LowerBtn, EvenBtn}) {
         b->setMaximumWidth(36);
         top->addWidget(b);
@@ -286,35 +277,30 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
 
     auto* nav = new QWidget(this);
     auto* nl = new TFlowLayout(nav); // wraps rather than widen the window
-    DateBtn = Btn(nav, "DateBtn", U("Календарь"), U("Календарь"));
-    WeekBackBtn = Btn(nav, "WeekBackBtn", QStringLiteral("<<"), U("Листать на неделю назад"));
-    DayBackBtn = Btn(nav, "DayBackBtn", QStringLiteral("<"), U("Листать на день назад"));
-    DateE = Named(new QDateEdit(QDate::currentDate(), nav), "DateE");
+    DateBtn = VisBarButton(nav, "DateBtn", U("Календарь"), U("Календарь"));
+    const auto move = [this](int days) { MoveFirstDay(days); };
+    VisPagingPair(nav, false, WeekBackBtn, DayBackBtn, move);
+    DateE = VisNamed(new QDateEdit(QDate::currentDate(), nav), "DateE");
     DateE->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DayFwdBtn = Btn(nav, "DayFwdBtn", QStringLiteral(">"), U("Листать на день вперед"));
-    WeekFwdBtn = Btn(nav, "WeekFwdBtn", QStringLiteral(">>"), U("Листать на неделю вперед"));
-    NColE = Named(new QLineEdit(QStringLiteral("14"), nav), "NColE");
+    VisPagingPair(nav, true, WeekFwdBtn, DayFwdBtn, move);
+    NColE = VisNamed(new QLineEdit(QStringLiteral("14"), nav), "NColE");
     NColE->setToolTip(U("Количество отображаемых дней"));
     NColE->setMaximumWidth(40);
-    DaysUpBtn = Btn(nav, "DaysUpBtn", QStringLiteral("+"), U("дн."));
-    DaysDnBtn = Btn(nav, "DaysDnBtn", QStringLiteral("-"), U("дн."));
+    DaysUpBtn = VisBarButton(nav, "DaysUpBtn", QStringLiteral("+"), U("дн."));
+    DaysDnBtn = VisBarButton(nav, "DaysDnBtn", QStringLiteral("-"), U("дн."));
     auto* fmt = new QLabel(U("Формат времени: "), nav);
-    HoursMinutesRB = Named(new QRadioButton(U("8 ч 30 м"), nav), "HoursMinutesRB");
-    ColonRB = Named(new QRadioButton(QStringLiteral("8:30"), nav), "ColonRB");
+    HoursMinutesRB = VisNamed(new QRadioButton(U("8 ч 30 м"), nav), "HoursMinutesRB");
+    ColonRB = VisNamed(new QRadioButton(QStringLiteral("8:30"), nav), "ColonRB");
     ColonRB->setChecked(true);
-    OnlyStaffCB = Named(new QCheckBox(U("Только штатные"), nav), "OnlyStaffCB");
-    ColourCB = Named(new QCheckBox(U("Цвет"), nav), "ColourCB");
+    OnlyStaffCB = VisNamed(new QCheckBox(U("Только штатные"), nav), "OnlyStaffCB");
+    ColourCB = VisNamed(new QCheckBox(U("Цвет"), nav), "ColourCB");
     ColourCB->setToolTip(U("Выделять цветом отделения"));
     ColourCB->setChecked(true);
-    CabCB = Named(new QCheckBox(U("По кабинету:"), nav), "CabCB");
-    CabCodeE = Named(new QLineEdit(nav), "CabCodeE");
-    CabCodeE->setReadOnly(true);
-    CabCodeE->setMaximumWidth(60);
-    CabSelBtn = Btn(nav, "CabSelBtn", QStringLiteral("..."), U("Выбор помещения"));
-    RefreshBtn = Btn(nav, "RefreshBtn", U("Обновить"), U("Обновить список"));
-    HelpBtn = Btn(nav, "HelpBtn", QStringLiteral("?"), U("Помощь"));
-    for (QPushButton* b :
-         {WeekBackBtn, DayBackBtn, DayFwdBtn, WeekFwdBtn, DaysUpBtn, DaysDnBtn, CabSelBtn, HelpBtn})
+    CabCB = VisNamed(new QCheckBox(U("По кабинету:"), nav), "CabCB");
+    VisRoomFilter(nav, CabCodeE, CabSelBtn);
+    RefreshBtn = VisBarButton(nav, "RefreshBtn", U("Обновить"), U("Обновить список"));
+    HelpBtn = VisBarButton(nav, "HelpBtn", QStringLiteral("?"), U("Помощь"));
+    for (QPushButton* b : {DaysUpBtn, DaysDnBtn, HelpBtn})
         b->setMaximumWidth(32);
     for (QWidget* w : std::initializer_list<QWidget*>{
              DateBtn, WeekBackBtn, DayBackBtn, DateE, DayFwdBtn, WeekFwdBtn, NColE, DaysUpBtn,
@@ -324,8 +310,8 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
     main->addWidget(nav);
 
     auto* grids = new QHBoxLayout;
-    RcpG = Named(new QTableView(this), "RcpG");
-    SalG = Named(new QTableView(this), "SalG");
+    RcpG = VisNamed(new QTableView(this), "RcpG");
+    SalG = VisNamed(new QTableView(this), "SalG");
     RcpModel = new TRcpsModel(FBook, false, this);
     SalModel = new TRcpsModel(FBook, true, this);
     RcpG->setModel(RcpModel);
@@ -356,13 +342,9 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
             &QScrollBar::setValue);
 
     RcpG->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto action = [this](const QString& text, const QKeySequence& key, auto slot) {
-        auto* a = new QAction(text, this);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, slot);
-        RcpG->addAction(a);
-        return a;
+    const auto action = [this](const QString& text, const QKeySequence& key,
+                               const std::function<void()>& slot) {
+        return VisGridAction(this, RcpG, text, key, slot);
     };
     InsItem = action(U("&Добавить"), QKeySequence(Qt::Key_Insert), [this] { InsertItemClick(); });
     UpdItem = action(U("&Изменить"), QKeySequence(Qt::Key_Return), [this] { UpdateItemClick(); });
@@ -416,10 +398,6 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
             InitRefreshAll();
         }
     });
-    connect(WeekBackBtn, &QPushButton::clicked, this, [this] { MoveFirstDay(-7); });
-    connect(DayBackBtn, &QPushButton::clicked, this, [this] { MoveFirstDay(-1); });
-    connect(DayFwdBtn, &QPushButton::clicked, this, [this] { MoveFirstDay(1); });
-    connect(WeekFwdBtn, &QPushButton::clicked, this, [this] { MoveFirstDay(7); });
     connect(DateE, &QDateEdit::editingFinished, this, [this] { InitRefreshAll(); });
     connect(DaysUpBtn, &QPushButton::clicked, this,
             [this] { NColE->setText(QString::number(NColE->text().toInt() + 1)); });
@@ -467,17 +445,8 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
     });
     connect(HelpBtn, &QPushButton::clicked, this,
             [] { ShowMessage(U("Справка в этой версии программы недоступна.")); });
-    connect(CabSelBtn, &QPushButton::clicked, this, [this] {
-        const TLibPickResult r = LibPickers().Pick({TLibPicker::Cabinet, 0});
-        if (!r.Ok)
-            return;
-        RoomFilterNo = r.Number(QStringLiteral("CAB_NO"));
-        CabCodeE->setText(r.Text(QStringLiteral("CAB_CODE")));
-        if (CabCB->isChecked())
-            InitRefreshAll();
-        else
-            CabCB->click();
-    });
+    ConnectVisRoomFilter(this, CabSelBtn, RoomFilterNo, CabCodeE, CabCB,
+                         [this] { InitRefreshAll(); });
     connect(RcpG->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur) {
                 if (cur.isValid())
