@@ -1,0 +1,164 @@
+// What the card entry editors share: small widgets, names, lists, the rich text's copy and the
+// value table's look.
+#include "records/cards/NoteParts.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
+#include "core/lib/FileStorage.h"
+#include "core/lib/LibData.h"
+#include "core/lib/LibPickers.h"
+#include "core/lib/Localization.h"
+#include "core/lib/NoteExport.h"
+#include "core/lib/Pickers.h"
+#include "core/lib/SheetReader.h"
+#include "core/lib/TemplateFields.h"
+#include "core/lib/UdiData.h"
+#include "core/report/ExcelLib.h"
+#include "core/report/PrintLib.h"
+#include "core/rtf/RtfCodec.h"
+#include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
+#include "core/shell/PreData.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/DialogButtons.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/GridColumns.h"
+#include "core/ui/GridCommands.h"
+#include "core/ui/Guarded.h"
+#include "core/ui/LibWidgets.h"
+#include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
+#include "core/ui/PdfView.h"
+#include "core/ui/PickDate.h"
+#include "core/ui/Process.h"
+#include "core/ui/RequiredFields.h"
+#include "core/ui/RichEditor.h"
+#include "pictures/StylerForm.h"
+#include "records/cards/NotesData.h"
+#include "records/cards/ScannerForm.h"
+#include "records/exams/LabsData.h"
+#include "records/storage/FilsData.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageWriter>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace NoteParts {
+
+QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    return e;
+}
+
+QTableView* Grid(QWidget* parent, const char* name)
+{
+    auto* g = new QTableView(parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
+}
+
+QString PersonName(double perNo)
+{
+    if (perNo == 0)
+        return {};
+    return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
+                     {{QStringLiteral("No"), perNo}});
+}
+
+void OpenList(TQuery& q, const TSqlText& text)
+{
+    q.Close();
+    q.SetSql(text.Sql);
+    for (auto it = text.Params.begin(); it != text.Params.end(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+}
+
+bool SaveRichCopy(TRichEditor* editor, const QString& title, const QString& given)
+{
+    QString fileName = given;
+    if (fileName.isEmpty()) {
+        const QString folder = PreDM() ? PreDM()->TemplatesDir : QString();
+        const QString proposed = title.trimmed() + QStringLiteral(" - копия.rtf");
+        fileName = Dialogs().SaveFileName(
+            QStringLiteral("Сохранить как"),
+            folder.isEmpty() ? proposed : QDir(folder).filePath(proposed),
+            QStringLiteral("Rich Text Format Files (*.rtf);;RichView Format Files (*.rvf)"));
+    }
+    return !fileName.isEmpty() && editor->SaveRtfFile(fileName);
+}
+
+void ShowValueTable(QTableView* grid, TQueryModel* source, TValueTableModel*& proxy)
+{
+    if (!proxy)
+        proxy = AttachValueGrid(grid, source);
+    static const char* const hidden[] = {"OPA_NO",     "OPA_CODE",    "OPA_EPA_NO", "OPA_PAS_OD",
+                                         "OPA_PAS_OS", "OPA_VALDATE", "PAS_COLOR",  "PIL_NO",
+                                         "PIL_C1",     "PIL_C2",      "PIL_CX",     "PAS_CODE"};
+    TQuery* q = source->Query();
+    for (int i = 0; i < q->FieldCount(); ++i) {
+        bool hide = false;
+        for (const char* h : hidden)
+            hide = hide || q->FieldName(i).compare(QLatin1String(h), Qt::CaseInsensitive) == 0;
+        grid->setColumnHidden(i, hide);
+    }
+}
+
+void TitleValueColumns(TQueryModel* model)
+{
+    model->SetColumnTitle(QStringLiteral("PIL_ROW"), QStringLiteral("Код"));
+    model->SetColumnTitle(QStringLiteral("PAS_NAME"), QStringLiteral("Параметр"));
+    model->SetColumnTitle(QStringLiteral("OPA_PAS_TEXT"), QStringLiteral("Знач"));
+    model->SetColumnTitle(QStringLiteral("PAS_VALMIN"), QStringLiteral("Min"));
+    model->SetColumnTitle(QStringLiteral("PAS_VALMAX"), QStringLiteral("Max"));
+    model->SetColumnTitle(QStringLiteral("UNIT_DENOTE"), QStringLiteral("Ед."));
+    model->SetColumnTitle(QStringLiteral("PAS_TYPE"), QStringLiteral("Тип"));
+    model->SetColumnTitle(QStringLiteral("EPA_ROW"), QStringLiteral("Стр Ex"));
+    model->SetColumnTitle(QStringLiteral("EPA_COL"), QStringLiteral("Ст Ex"));
+    model->SetColumnTitle(QStringLiteral("PAS_NO"), QStringLiteral("ID"));
+}
+
+} // namespace NoteParts
