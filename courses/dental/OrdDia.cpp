@@ -39,22 +39,6 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text, cons
     return b;
 }
 
-QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(readOnly);
-    return e;
-}
-
-QString PersonName(double perNo)
-{
-    if (perNo == 0)
-        return QString();
-    return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
-                     {{QStringLiteral("No"), perNo}});
-}
-
 // A region button shows its region on a small tooth.
 QIcon RegionIcon(int location)
 {
@@ -93,13 +77,13 @@ TOrdDiaForm::TOrdDiaForm()
     const auto label = [this](const char* text) {
         return new QLabel(QString::fromUtf8(text), this);
     };
-    DocNameE = Edit(this, "DocNameE", true);
+    DocNameE = OrdLineEdit(this, "DocNameE", true);
     DocSelBtn =
         Button(this, "DocSelBtn", QStringLiteral("..."), QStringLiteral("Справочник врачей"));
     head->addWidget(label("Врач:"), row, 0);
     head->addWidget(DocNameE, row, 1, 1, 2);
     head->addWidget(DocSelBtn, row++, 3);
-    DateE = Edit(this, "DateE");
+    DateE = OrdLineEdit(this, "DateE");
     DateE->setInputMask(QStringLiteral("99.99.9999;_"));
     DateE->setMaximumWidth(90);
     SelDateBtn = Button(this, "SelDateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
@@ -109,9 +93,9 @@ TOrdDiaForm::TOrdDiaForm()
     date->addWidget(SelDateBtn);
     date->addStretch(1);
     head->addLayout(date, row++, 1, 1, 3);
-    ObjCodeE = Edit(this, "ObjCodeE");
+    ObjCodeE = OrdLineEdit(this, "ObjCodeE");
     ObjCodeE->setMaximumWidth(60);
-    ObjectE = Edit(this, "ObjectE", true);
+    ObjectE = OrdLineEdit(this, "ObjectE", true);
     ObjectE->installEventFilter(this);
     ObjSelBtn =
         Button(this, "ObjSelBtn", QStringLiteral("..."), QStringLiteral("Выбор объекта лечения"));
@@ -123,10 +107,10 @@ TOrdDiaForm::TOrdDiaForm()
     objButtons->addWidget(ObjSelBtn);
     objButtons->addWidget(PickTeethBtn);
     head->addLayout(objButtons, row++, 3);
-    OdiDiaCodeE = Edit(this, "OdiDiaCodeE");
+    OdiDiaCodeE = OrdLineEdit(this, "OdiDiaCodeE");
     OdiDiaCodeE->setToolTip(QStringLiteral("Код диагноза для быстрого ввода"));
     OdiDiaCodeE->setMaximumWidth(60);
-    DiaNameE = Edit(this, "DiaNameE", true);
+    DiaNameE = OrdLineEdit(this, "DiaNameE", true);
     DiaNameE->installEventFilter(this);
     DiaSelBtn =
         Button(this, "DiaSelBtn", QStringLiteral("..."), QStringLiteral("Справочник диагнозов"));
@@ -134,8 +118,8 @@ TOrdDiaForm::TOrdDiaForm()
     head->addWidget(OdiDiaCodeE, row, 1);
     head->addWidget(DiaNameE, row, 2);
     head->addWidget(DiaSelBtn, row++, 3);
-    OdE = Edit(this, "OdE");
-    OsE = Edit(this, "OsE");
+    OdE = OrdLineEdit(this, "OdE");
+    OsE = OrdLineEdit(this, "OsE");
     OdE->setMaximumWidth(80);
     OsE->setMaximumWidth(80);
     auto* values = new QHBoxLayout;
@@ -195,7 +179,7 @@ TOrdDiaForm::TOrdDiaForm()
         classes->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, text] { ClassBtnClick(text); });
     }
-    LocClaE = Edit(LocGB, "LocClaE", true);
+    LocClaE = OrdLineEdit(LocGB, "LocClaE", true);
     LocClaE->setMaximumWidth(40);
     classes->addWidget(LocClaE);
     classes->addStretch(1);
@@ -260,24 +244,9 @@ TOrdDiaForm::TOrdDiaForm()
     resize(560, 470);
 }
 
-TOrdsDM& TOrdDiaForm::Dm() const
-{
-    return *OrdsDM();
-}
-
 TQuery& TOrdDiaForm::Q() const
 {
     return OrdsDM()->UdiDiaQuery();
-}
-
-double TOrdDiaForm::Num(const char* field) const
-{
-    return Q().FieldByName(QLatin1String(field)).AsFloat();
-}
-
-void TOrdDiaForm::SetField(const char* field, const QVariant& value)
-{
-    Q().FieldByName(QLatin1String(field)).SetValue(value);
 }
 
 void TOrdDiaForm::showEvent(QShowEvent* event)
@@ -303,14 +272,14 @@ void TOrdDiaForm::InitNewDiagnosis()
     SetField("ODI_DATE", Dm().LineDate.isValid() ? QVariant(Dm().LineDate) : QVariant());
     SetField("ODI_DOC_NO", Dm().LineDoc1No);
     SetField("ODI_PAT_NO", Dm().LinePatNo);
-    DocNameE->setText(PersonName(Dm().LineDoc1No));
-    setWindowTitle(GetMes(532) + PersonName(Dm().LinePatNo));
+    DocNameE->setText(OrdPersonName(Dm().LineDoc1No));
+    setWindowTitle(GetMes(532) + OrdPersonName(Dm().LinePatNo));
 }
 
 void TOrdDiaForm::ShowDiagnosis()
 {
-    DocNameE->setText(PersonName(Num("ODI_DOC_NO")));
-    setWindowTitle(GetMes(533) + PersonName(Num("ODI_PAT_NO")));
+    DocNameE->setText(OrdPersonName(Num("ODI_DOC_NO")));
+    setWindowTitle(GetMes(533) + OrdPersonName(Num("ODI_PAT_NO")));
     QString name;
     LibDM()->GetObjByNo(ObjCodeE, name, Num("ODI_OBJ_NO"));
     ObjectE->setText(name.isEmpty() ? Q().FieldByName(QStringLiteral("ODI_OBJECT")).AsString()

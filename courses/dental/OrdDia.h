@@ -7,7 +7,7 @@
 // It sets fields and the modal result; the edit protocol stores or discards. Its change-log row
 // is written with an accepted change.
 
-#include "core/ui/EditorForm.h"
+#include "courses/lines/OrdLineForm.h"
 
 #include <QImage>
 #include <QMap>
@@ -21,7 +21,7 @@ class QToolButton;
 class TOrdsDM;
 class TQuery;
 
-class TOrdDiaForm : public TEditorForm
+class TOrdDiaForm : public TOrdLineForm
 {
     Q_OBJECT
 public:
@@ -78,10 +78,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TOrdsDM& Dm() const;
-    TQuery& Q() const;
-    double Num(const char* field) const;
-    void SetField(const char* field, const QVariant& value);
+    // The diagnosis line's query; its fields are set without marking the dialog changed.
+    TQuery& Q() const override;
     void InitNewDiagnosis();
     void ShowDiagnosis();
     void ShowDia(double diaNo);

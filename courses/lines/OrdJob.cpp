@@ -1,7 +1,6 @@
 #include "courses/lines/OrdJob.h"
 
 #include "catalogue/objects/ObjSel.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/Amounts.h"
@@ -12,6 +11,7 @@
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -47,32 +47,6 @@ QString NumberText(const QVariant& v, int decimals = -1)
                         : QString::number(v.toDouble(), 'f', decimals);
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const QString& hint = QString())
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(readOnly);
-    return e;
-}
-
-QString PersonName(double perNo)
-{
-    if (perNo == 0)
-        return QString();
-    return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
-                     {{QStringLiteral("No"), perNo}});
-}
-
 } // namespace
 
 TOrdJobForm::TToothPicker& TOrdJobForm::ToothPicker()
@@ -89,11 +63,11 @@ TOrdJobForm::TOrdJobForm()
     int row = 0;
     auto label = [&](const QString& text) { return new QLabel(text, this); };
 
-    DateE = Edit(this, "DateE");
+    DateE = OrdLineEdit(this, "DateE");
     DateE->setInputMask(QStringLiteral("99.99.9999;_"));
-    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
-    TrfE = Edit(this, "TrfE", true);
-    TrfBtn = Button(this, "TrfBtn", QStringLiteral("..."), QStringLiteral("Тариф:"));
+    DateBtn = OrdLineButton(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    TrfE = OrdLineEdit(this, "TrfE", true);
+    TrfBtn = OrdLineButton(this, "TrfBtn", QStringLiteral("..."), QStringLiteral("Тариф:"));
     grid->addWidget(label(QStringLiteral("Дата:")), row, 0);
     grid->addWidget(DateE, row, 1);
     grid->addWidget(DateBtn, row, 2);
@@ -103,26 +77,28 @@ TOrdJobForm::TOrdJobForm()
 
     auto* jobGB = new QGroupBox(QStringLiteral("Услуга / товар "), this);
     auto* jobL = new QGridLayout(jobGB);
-    JobCodeE = Edit(jobGB, "JobCodeE");
-    JobNameE = Edit(jobGB, "JobNameE", true);
-    JobBtn = Button(jobGB, "JobBtn", QStringLiteral("..."), QStringLiteral("Выбор услуги"));
-    QntE = Edit(jobGB, "QntE");
-    QntUpBtn = Button(jobGB, "QntUpBtn", QStringLiteral("+"));
-    QntDownBtn = Button(jobGB, "QntDownBtn", QStringLiteral("-"));
+    JobCodeE = OrdLineEdit(jobGB, "JobCodeE");
+    JobNameE = OrdLineEdit(jobGB, "JobNameE", true);
+    JobBtn = OrdLineButton(jobGB, "JobBtn", QStringLiteral("..."), QStringLiteral("Выбор услуги"));
+    QntE = OrdLineEdit(jobGB, "QntE");
+    QntUpBtn = OrdLineButton(jobGB, "QntUpBtn", QStringLiteral("+"));
+    QntDownBtn = OrdLineButton(jobGB, "QntDownBtn", QStringLiteral("-"));
     DiaL = new QLabel(QStringLiteral("Диагноз:"), jobGB);
     DiaL->setObjectName(QStringLiteral("DiaL"));
-    DiaCodeE = Edit(jobGB, "DiaCodeE");
-    DiaNameE = Edit(jobGB, "DiaNameE", true);
-    DiaBtn = Button(jobGB, "DiaBtn", QStringLiteral("..."), QStringLiteral("Выбор диагноза"));
+    DiaCodeE = OrdLineEdit(jobGB, "DiaCodeE");
+    DiaNameE = OrdLineEdit(jobGB, "DiaNameE", true);
+    DiaBtn =
+        OrdLineButton(jobGB, "DiaBtn", QStringLiteral("..."), QStringLiteral("Выбор диагноза"));
     ObjL = new QLabel(QStringLiteral("Объект:"), jobGB);
     ObjL->setObjectName(QStringLiteral("ObjL"));
-    ObjCodeE = Edit(jobGB, "ObjCodeE");
-    ObjNameE = Edit(jobGB, "ObjNameE");
+    ObjCodeE = OrdLineEdit(jobGB, "ObjCodeE");
+    ObjNameE = OrdLineEdit(jobGB, "ObjNameE");
     ObjNameE->setMaxLength(20);
-    ObjBtn =
-        Button(jobGB, "ObjBtn", QStringLiteral("..."), QStringLiteral("Выбор объекта лечения"));
-    ToothBtn = Button(jobGB, "ToothBtn", QStringLiteral("Зуб"), QStringLiteral("Выбор зуба"));
-    NotesE = Edit(jobGB, "NotesE");
+    ObjBtn = OrdLineButton(jobGB, "ObjBtn", QStringLiteral("..."),
+                           QStringLiteral("Выбор объекта лечения"));
+    ToothBtn =
+        OrdLineButton(jobGB, "ToothBtn", QStringLiteral("Зуб"), QStringLiteral("Выбор зуба"));
+    NotesE = OrdLineEdit(jobGB, "NotesE");
     NotesE->setMaxLength(255);
     jobL->addWidget(new QLabel(QStringLiteral("Код:"), jobGB), 0, 0);
     jobL->addWidget(JobCodeE, 0, 1);
@@ -151,17 +127,17 @@ TOrdJobForm::TOrdJobForm()
 
     auto* prcGB = new QGroupBox(QStringLiteral("Цена "), this);
     auto* prcL = new QGridLayout(prcGB);
-    PrcE = Edit(prcGB, "PrcE", !HasUserFunction(CourseRights::EditPrice));
-    RefreshPrcBtn = Button(prcGB, "RefreshPrcBtn", QStringLiteral("Пересчитать по прайсу"),
-                           QStringLiteral("Взять тарифную цену из справочника услуг"));
-    KoE = Edit(prcGB, "KoE");
-    RefreshBtn = Button(prcGB, "RefreshBtn", QStringLiteral("Обновить"),
-                        QStringLiteral("Пересчитать цену всего"));
+    PrcE = OrdLineEdit(prcGB, "PrcE", !HasUserFunction(CourseRights::EditPrice));
+    RefreshPrcBtn = OrdLineButton(prcGB, "RefreshPrcBtn", QStringLiteral("Пересчитать по прайсу"),
+                                  QStringLiteral("Взять тарифную цену из справочника услуг"));
+    KoE = OrdLineEdit(prcGB, "KoE");
+    RefreshBtn = OrdLineButton(prcGB, "RefreshBtn", QStringLiteral("Обновить"),
+                               QStringLiteral("Пересчитать цену всего"));
     TotalL = new QLabel(prcGB);
     TotalL->setObjectName(QStringLiteral("TotalL"));
-    UsdRateE = Edit(prcGB, "UsdRateE");
-    RateBtn = Button(prcGB, "RateBtn", QStringLiteral("..."),
-                     QStringLiteral("Взять установленные в системе текущий курс валют"));
+    UsdRateE = OrdLineEdit(prcGB, "UsdRateE");
+    RateBtn = OrdLineButton(prcGB, "RateBtn", QStringLiteral("..."),
+                            QStringLiteral("Взять установленные в системе текущий курс валют"));
     prcL->addWidget(new QLabel(QStringLiteral("Цена:"), prcGB), 0, 0);
     prcL->addWidget(PrcE, 0, 1);
     prcL->addWidget(RefreshPrcBtn, 0, 2);
@@ -179,16 +155,17 @@ TOrdJobForm::TOrdJobForm()
     auto* docGB = new QGroupBox(QStringLiteral("Связи "), this);
     auto* docL = new QGridLayout(docGB);
     for (int i = 0; i < 4; ++i) {
-        DocE[i] = Edit(docGB, QStringLiteral("Doc%1E").arg(i + 1).toLatin1().constData(), true);
+        DocE[i] =
+            OrdLineEdit(docGB, QStringLiteral("Doc%1E").arg(i + 1).toLatin1().constData(), true);
         DocBtn[i] =
-            Button(docGB, QStringLiteral("Doc%1Btn").arg(i + 1).toLatin1().constData(),
-                   QStringLiteral("..."), QStringLiteral("Выбор специалиста %1").arg(i + 1));
+            OrdLineButton(docGB, QStringLiteral("Doc%1Btn").arg(i + 1).toLatin1().constData(),
+                          QStringLiteral("..."), QStringLiteral("Выбор специалиста %1").arg(i + 1));
         docL->addWidget(new QLabel(QStringLiteral("Специалист %1:").arg(i + 1), docGB), i, 0);
         docL->addWidget(DocE[i], i, 1);
         docL->addWidget(DocBtn[i], i, 2);
         connect(DocBtn[i], &QPushButton::clicked, this, [this, i] { DocBtnClick(i); });
     }
-    ExpandBtn = Button(docGB, "ExpandBtn", QStringLiteral("»"));
+    ExpandBtn = OrdLineButton(docGB, "ExpandBtn", QStringLiteral("»"));
     docL->addWidget(ExpandBtn, 3, 3);
     grid->addWidget(docGB, row++, 0, 1, 6);
 
@@ -211,28 +188,13 @@ TOrdJobForm::TOrdJobForm()
     CheckCB = new QCheckBox(QStringLiteral("Верифицировано"), CheckPanel);
     CheckCB->setObjectName(QStringLiteral("CheckCB"));
     checkL->addWidget(CheckCB);
-    OKBtn = Button(this, "OKBtn", QStringLiteral("&OK"));
-    CancelBtn = Button(this, "CancelBtn", QStringLiteral("От&мена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(CheckPanel);
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOutWithOkCancel(grid, CheckPanel, OKBtn, CancelBtn);
 
     Binder().BindDate(DateE, &Q(), QStringLiteral("OJB_DATE"));
     Binder().Bind(NotesE, &Q(), QStringLiteral("OJB_NOTES"));
     Binder().Bind(ObjNameE, &Q(), QStringLiteral("OJB_OBJECT"));
 
-    connect(DateBtn, &QPushButton::clicked, this, [this] {
-        if (PickEditDate(DateE)) {
-            Binder().Store();
-            SetChanged(true);
-            Dm().LineDate = Q().FieldByName(QStringLiteral("OJB_DATE")).AsDate();
-        }
-    });
+    ConnectDateButton(DateBtn, DateE, "OJB_DATE");
     connect(DateE, &QLineEdit::editingFinished, this, [this] {
         if (!FLoaded || !ValidateDateEdit(DateE))
             return;
@@ -322,18 +284,6 @@ TQuery& TOrdJobForm::Q() const
 double TOrdJobForm::TariffNo() const
 {
     return Dm().OrdNo() != 0 ? Dm().OrdNumber(QStringLiteral("ORD_TRF_NO")) : Num("OJB_TRF_NO");
-}
-
-double TOrdJobForm::Num(const char* field) const
-{
-    return Q().FieldByName(QLatin1String(field)).AsFloat();
-}
-
-void TOrdJobForm::SetField(const char* field, const QVariant& value)
-{
-    Q().FieldByName(QLatin1String(field)).SetValue(value);
-    if (FLoaded)
-        SetChanged(true);
 }
 
 void TOrdJobForm::NumberEdited(QLineEdit* edit, const char* field)
@@ -471,7 +421,7 @@ void TOrdJobForm::ShowCommon()
     KoE->setText(NumberText(Q().FieldByName(QStringLiteral("OJB_JOB_KO")).Value()));
     UsdRateE->setText(NumberText(Q().FieldByName(QStringLiteral("OJB_USD_RATE")).Value()));
     for (int i = 0; i < 4; ++i) {
-        DocE[i]->setText(PersonName(Num(DocFields[i])));
+        DocE[i]->setText(OrdPersonName(Num(DocFields[i])));
         SalaryL[i]->setText(
             QStringLiteral("Специалист %1: %2, КО: %3, Сумма: %4")
                 .arg(i + 1)
@@ -479,7 +429,7 @@ void TOrdJobForm::ShowCommon()
                      NumberText(Q().FieldByName(QLatin1String(KoFields[i])).Value()),
                      NumberText(Q().FieldByName(QLatin1String(PrkFields[i])).Value())));
     }
-    setWindowTitle(TitlePrefix + PersonName(Num("OJB_PAT_NO")));
+    setWindowTitle(TitlePrefix + OrdPersonName(Num("OJB_PAT_NO")));
     RecalcTotal(false);
     ShowCheck();
     FLoaded = loaded;

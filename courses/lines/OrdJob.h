@@ -11,7 +11,7 @@
 // register's free lines): a new one takes its tariff, currency, service and diagnosis from the
 // module's line values and is priced by its own tariff.
 
-#include "core/ui/EditorForm.h"
+#include "courses/lines/OrdLineForm.h"
 
 #include <functional>
 
@@ -22,9 +22,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TOrdsDM;
-class TQuery;
 
-class TOrdJobForm : public TEditorForm
+class TOrdJobForm : public TOrdLineForm
 {
     Q_OBJECT
 public:
@@ -95,11 +94,9 @@ protected:
     void AfterOk() override;
 
 private:
-    TOrdsDM& Dm() const;
+    TOrdsDM& Dm() const override;
     double TariffNo() const; // the course's tariff, or the line's own without a course
-    TQuery& Q() const;
-    double Num(const char* field) const;
-    void SetField(const char* field, const QVariant& value);
+    TQuery& Q() const override;
     void NumberEdited(QLineEdit* edit, const char* field);
     void InitNewJobLine();
     void ShowJobLine();
@@ -109,7 +106,6 @@ private:
     void SetPrice(double price);
     void ShowObject(double objNo);
     TOrdsDM* FDm = nullptr;
-    bool FLoaded = false;
     bool FByDia = false;
     bool FPriceFromList = false;
     int FOldCheck = 0;

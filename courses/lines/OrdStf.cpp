@@ -31,32 +31,6 @@ QString NumberText(const QVariant& v)
     return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 12);
 }
 
-QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(readOnly);
-    return e;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const QString& hint = QString())
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QString PersonName(double perNo)
-{
-    if (perNo == 0)
-        return QString();
-    return SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :No"),
-                     {{QStringLiteral("No"), perNo}});
-}
-
 } // namespace
 
 TOrdStfForm::TOrdStfForm()
@@ -67,14 +41,14 @@ TOrdStfForm::TOrdStfForm()
     auto label = [this](const QString& text, QWidget* parent = nullptr) {
         return new QLabel(text, parent ? parent : this);
     };
-    DateE = Edit(this, "DateE");
+    DateE = OrdLineEdit(this, "DateE");
     DateE->setInputMask(QStringLiteral("99.99.9999;_"));
-    DateBtn = Button(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
-    ParSelBtn = Button(this, "ParSelBtn", QStringLiteral("Партия..."),
-                       QStringLiteral("Выбор партии и материала"));
-    ParE = Edit(this, "ParE", true);
-    StfNameE = Edit(this, "StfNameE", true);
-    UnitE = Edit(this, "UnitE", true);
+    DateBtn = OrdLineButton(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
+    ParSelBtn = OrdLineButton(this, "ParSelBtn", QStringLiteral("Партия..."),
+                              QStringLiteral("Выбор партии и материала"));
+    ParE = OrdLineEdit(this, "ParE", true);
+    StfNameE = OrdLineEdit(this, "StfNameE", true);
+    UnitE = OrdLineEdit(this, "UnitE", true);
     grid->addWidget(label(QStringLiteral("Дата:")), 0, 0);
     grid->addWidget(DateE, 0, 1);
     grid->addWidget(DateBtn, 0, 2);
@@ -87,10 +61,10 @@ TOrdStfForm::TOrdStfForm()
 
     auto* qntGB = new QGroupBox(QStringLiteral("Количество"), this);
     auto* qntL = new QGridLayout(qntGB);
-    KreE = Edit(qntGB, "KreE");
-    GivE = Edit(qntGB, "GivE");
-    LinkBtn = Button(qntGB, "LinkBtn", QStringLiteral("="),
-                     QStringLiteral("Одновременный ввод значений расхода и выдачи"));
+    KreE = OrdLineEdit(qntGB, "KreE");
+    GivE = OrdLineEdit(qntGB, "GivE");
+    LinkBtn = OrdLineButton(qntGB, "LinkBtn", QStringLiteral("="),
+                            QStringLiteral("Одновременный ввод значений расхода и выдачи"));
     LinkCB = new QCheckBox(qntGB);
     LinkCB->setObjectName(QStringLiteral("LinkCB"));
     qntL->addWidget(label(QStringLiteral("Расход:"), qntGB), 0, 0);
@@ -103,9 +77,9 @@ TOrdStfForm::TOrdStfForm()
 
     auto* costGB = new QGroupBox(QStringLiteral("Стоимость"), this);
     auto* costL = new QGridLayout(costGB);
-    PrcE = Edit(costGB, "PrcE", true);
+    PrcE = OrdLineEdit(costGB, "PrcE", true);
     PrcE->setToolTip(QStringLiteral("Средневзвешенная цена"));
-    CurE = Edit(costGB, "CurE", true);
+    CurE = OrdLineEdit(costGB, "CurE", true);
     TotalL = new QLabel(costGB);
     TotalL->setObjectName(QStringLiteral("TotalL"));
     costL->addWidget(label(QStringLiteral("По цене:"), costGB), 0, 0);
@@ -117,15 +91,17 @@ TOrdStfForm::TOrdStfForm()
 
     auto* linkGB = new QGroupBox(QStringLiteral("Привязка"), this);
     auto* linkL = new QGridLayout(linkGB);
-    JobCodeE = Edit(linkGB, "JobCodeE");
-    JobNameE = Edit(linkGB, "JobNameE", true);
-    JobBtn = Button(linkGB, "JobBtn", QStringLiteral("..."), QStringLiteral("Справочник услуг"));
-    WarE = Edit(linkGB, "WarE", true);
-    DocE = Edit(linkGB, "DocE", true);
-    DocBtn = Button(linkGB, "DocBtn", QStringLiteral("..."), QStringLiteral("Справочник врачей"));
-    CabE = Edit(linkGB, "CabE", true);
-    CabBtn = Button(linkGB, "CabBtn", QStringLiteral("..."));
-    PlaE = Edit(linkGB, "PlaE");
+    JobCodeE = OrdLineEdit(linkGB, "JobCodeE");
+    JobNameE = OrdLineEdit(linkGB, "JobNameE", true);
+    JobBtn =
+        OrdLineButton(linkGB, "JobBtn", QStringLiteral("..."), QStringLiteral("Справочник услуг"));
+    WarE = OrdLineEdit(linkGB, "WarE", true);
+    DocE = OrdLineEdit(linkGB, "DocE", true);
+    DocBtn =
+        OrdLineButton(linkGB, "DocBtn", QStringLiteral("..."), QStringLiteral("Справочник врачей"));
+    CabE = OrdLineEdit(linkGB, "CabE", true);
+    CabBtn = OrdLineButton(linkGB, "CabBtn", QStringLiteral("..."));
+    PlaE = OrdLineEdit(linkGB, "PlaE");
     PlaE->setMaxLength(10);
     linkL->addWidget(label(QStringLiteral("Услуга:"), linkGB), 0, 0);
     linkL->addWidget(JobCodeE, 0, 1);
@@ -155,26 +131,12 @@ TOrdStfForm::TOrdStfForm()
     BalanceGB->hide();
     grid->addWidget(BalanceGB, 5, 0, 1, 4);
 
-    OKBtn = Button(this, "OKBtn", QStringLiteral("&OK"));
-    CancelBtn = Button(this, "CancelBtn", QStringLiteral("От&мена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    LayOutWithOkCancel(grid, nullptr, OKBtn, CancelBtn);
 
     Binder().BindDate(DateE, &Q(), QStringLiteral("OSF_DATE"));
     Binder().Bind(PlaE, &Q(), QStringLiteral("OSF_PLA_NUM"));
 
-    connect(DateBtn, &QPushButton::clicked, this, [this] {
-        if (PickEditDate(DateE)) {
-            Binder().Store();
-            SetChanged(true);
-            Dm().LineDate = Q().FieldByName(QStringLiteral("OSF_DATE")).AsDate();
-        }
-    });
+    ConnectDateButton(DateBtn, DateE, "OSF_DATE");
     connect(ParSelBtn, &QPushButton::clicked, this, [this] { ParSelBtnClick(); });
     connect(KreE, &QLineEdit::textChanged, this,
             [this] { QuantityEdited(KreE, "OSF_STF_KRE", GivE, "OSF_STF_GIV"); });
@@ -217,26 +179,9 @@ TOrdStfForm::TOrdStfForm()
     LocalizeForm(this);
 }
 
-TOrdsDM& TOrdStfForm::Dm() const
-{
-    return *OrdsDM();
-}
-
 TQuery& TOrdStfForm::Q() const
 {
     return OrdsDM()->UdiStfQuery();
-}
-
-double TOrdStfForm::Num(const char* field) const
-{
-    return Q().FieldByName(QLatin1String(field)).AsFloat();
-}
-
-void TOrdStfForm::SetField(const char* field, const QVariant& value)
-{
-    Q().FieldByName(QLatin1String(field)).SetValue(value);
-    if (FLoaded)
-        SetChanged(true);
 }
 
 void TOrdStfForm::showEvent(QShowEvent* event)
@@ -279,7 +224,7 @@ void TOrdStfForm::ShowNames()
     QString name;
     LibDM()->GetJobByNo(JobCodeE, name, Num("OSF_JOB_NO"));
     JobNameE->setText(name);
-    DocE->setText(PersonName(Num("OSF_DOC_NO")));
+    DocE->setText(OrdPersonName(Num("OSF_DOC_NO")));
     LibDM()->GetCabByNo(CabE, name, Num("OSF_CAB_NO"));
     QString sch;
     LibDM()->GetDivByNo(nullptr, sch, name, Num("OSF_WAR_NO"));

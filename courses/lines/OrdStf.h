@@ -8,17 +8,15 @@
 // modal result; the edit protocol stores or discards; its change-log row is written with an
 // accepted change.
 
-#include "core/ui/EditorForm.h"
+#include "courses/lines/OrdLineForm.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TOrdsDM;
-class TQuery;
 
-class TOrdStfForm : public TEditorForm
+class TOrdStfForm : public TOrdLineForm
 {
     Q_OBJECT
 public:
@@ -62,15 +60,11 @@ protected:
     void AfterOk() override;
 
 private:
-    TOrdsDM& Dm() const;
-    TQuery& Q() const;
-    double Num(const char* field) const;
-    void SetField(const char* field, const QVariant& value);
+    TQuery& Q() const override;
     void QuantityEdited(QLineEdit* edit, const char* field, QLineEdit* linked,
                         const char* linkedField);
     void InitNewMaterialLine();
     void ShowMaterialLine();
     void ShowNames();
     void RecalcTotal();
-    bool FLoaded = false;
 };
