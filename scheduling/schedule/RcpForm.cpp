@@ -22,19 +22,10 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
 TRcpForm::TRcpForm(QWidget* parent) : TVisEditorForm(parent)
 {
     setObjectName(QStringLiteral("RcpForm"));
-    setWindowTitle(U("Часы работы"));
+    setWindowTitle(QStringLiteral("Часы работы"));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     auto* root = new QVBoxLayout(this);
     auto* g = new QGridLayout;
@@ -47,11 +38,13 @@ TRcpForm::TRcpForm(QWidget* parent) : TVisEditorForm(parent)
         button = VisButton(this, buttonName, QStringLiteral("..."), hint);
         g->addWidget(button, row, 4);
     };
-    pickerRow(0, U("Специалист:"), DocE, "DocE", DocSelBtn, "DocSelBtn", U("Выбор специалиста"));
-    pickerRow(1, U("Кабинет:"), CabE, "CabE", CabSelBtn, "CabSelBtn", U("Выбор помещения"));
-    pickerRow(2, U("Кресло:"), CacE, "CacE", CacSelBtn, "CacSelBtn",
-              U("Выбор рабочего места / прибора"));
-    g->addWidget(new QLabel(U("Дата:"), this), 3, 0);
+    pickerRow(0, QStringLiteral("Специалист:"), DocE, "DocE", DocSelBtn, "DocSelBtn",
+              QStringLiteral("Выбор специалиста"));
+    pickerRow(1, QStringLiteral("Кабинет:"), CabE, "CabE", CabSelBtn, "CabSelBtn",
+              QStringLiteral("Выбор помещения"));
+    pickerRow(2, QStringLiteral("Кресло:"), CacE, "CacE", CacSelBtn, "CacSelBtn",
+              QStringLiteral("Выбор рабочего места / прибора"));
+    g->addWidget(new QLabel(QStringLiteral("Дата:"), this), 3, 0);
     DateDTP = new QDateEdit(this);
     DateDTP->setObjectName(QStringLiteral("DateDTP"));
     DateDTP->setCalendarPopup(true);
@@ -69,13 +62,13 @@ TRcpForm::TRcpForm(QWidget* parent) : TVisEditorForm(parent)
     TPickerFin1 = timeEdit("TPickerFin1");
     TPickerSta1->setEnabled(false);
     TPickerFin1->setEnabled(false);
-    g->addWidget(new QLabel(U("Время план с:"), this), 4, 0);
+    g->addWidget(new QLabel(QStringLiteral("Время план с:"), this), 4, 0);
     g->addWidget(TPickerSta, 4, 1);
-    g->addWidget(new QLabel(U("по:"), this), 4, 2);
+    g->addWidget(new QLabel(QStringLiteral("по:"), this), 4, 2);
     g->addWidget(TPickerFin, 4, 3);
-    g->addWidget(new QLabel(U("Время факт с:"), this), 5, 0);
+    g->addWidget(new QLabel(QStringLiteral("Время факт с:"), this), 5, 0);
     g->addWidget(TPickerSta1, 5, 1);
-    g->addWidget(new QLabel(U("по:"), this), 5, 2);
+    g->addWidget(new QLabel(QStringLiteral("по:"), this), 5, 2);
     g->addWidget(TPickerFin1, 5, 3);
 
     auto* statusBox = new QGroupBox(this);
@@ -87,7 +80,8 @@ TRcpForm::TRcpForm(QWidget* parent) : TVisEditorForm(parent)
         sl->addWidget(r);
         StatusRG->addButton(r, i);
     }
-    ResetBtn = VisButton(statusBox, "ResetBtn", U("Сброс"), U("Сбросить отметки"));
+    ResetBtn = VisButton(statusBox, "ResetBtn", QStringLiteral("Сброс"),
+                         QStringLiteral("Сбросить отметки"));
     sl->addWidget(ResetBtn);
     root->addWidget(statusBox);
 
