@@ -229,12 +229,7 @@ TOrdJobForm::TOrdJobForm()
         LibDM()->GetDiaByNo(DiaCodeE, color, text, dia);
         DiaNameE->setText(r.Text(QStringLiteral("DIA_TEXT")));
     });
-    connect(DiaCodeE, &QLineEdit::editingFinished, this, [this] {
-        if (!FLoaded || !DiaCodeE->isModified())
-            return;
-        double key = 0;
-        QString text;
-        LibDM()->GetDiaByCode(DiaCodeE->text().trimmed(), key, text);
+    OnCodeTyped(DiaCodeE, &TLibDM::GetDiaByCode, [this](double key, const QString& text) {
         SetField("OJB_DIA_NO", key);
         DiaNameE->setText(text);
     });
@@ -244,14 +239,8 @@ TOrdJobForm::TOrdJobForm()
         if (PickObject(RequireMainDatabase(), this, key, name))
             ShowObject(double(key));
     });
-    connect(ObjCodeE, &QLineEdit::editingFinished, this, [this] {
-        if (!FLoaded || !ObjCodeE->isModified())
-            return;
-        double key = 0;
-        QString name;
-        LibDM()->GetObjByCode(ObjCodeE->text().trimmed(), key, name);
-        ShowObject(key);
-    });
+    OnCodeTyped(ObjCodeE, &TLibDM::GetObjByCode,
+                [this](double key, const QString&) { ShowObject(key); });
     connect(ToothBtn, &QPushButton::clicked, this, [this] {
         if (!ToothPicker()) {
             ShowMessage(QStringLiteral("Окно \"Выбор зуба\" в этой версии недоступно."));

@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/LibData.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/PickDate.h"
 #include "courses/data/OrdsData.h"
@@ -62,6 +63,19 @@ void TOrdLineForm::ConnectDateButton(QPushButton* button, QLineEdit* dateE, cons
             SetChanged(true);
             Dm().LineDate = Q().FieldByName(QLatin1String(field)).AsDate();
         }
+    });
+}
+
+void TOrdLineForm::OnCodeTyped(QLineEdit* codeE, TCodeLookup lookup,
+                               const std::function<void(double, const QString&)>& found)
+{
+    connect(codeE, &QLineEdit::editingFinished, this, [this, codeE, lookup, found] {
+        if (!FLoaded || !codeE->isModified())
+            return;
+        double key = 0;
+        QString name;
+        (LibDM()->*lookup)(codeE->text().trimmed(), key, name);
+        found(key, name);
     });
 }
 

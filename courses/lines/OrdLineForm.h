@@ -6,9 +6,12 @@
 
 #include "core/ui/EditorForm.h"
 
+#include <functional>
+
 class QLayout;
 class QLineEdit;
 class QPushButton;
+class TLibDM;
 class TOrdsDM;
 class TQuery;
 
@@ -36,6 +39,12 @@ protected:
     // The calendar button fills the date edit bound to `field`; the date picked marks the editor
     // changed and becomes the module's date of the next line.
     void ConnectDateButton(QPushButton* button, QLineEdit* dateE, const char* field);
+    // A code typed into the edit, looked up in the dictionaries by `lookup` as the user leaves the
+    // edit; `found` has the key (0 for none) and the name. A code the editor shows itself
+    // (unmodified, or before the line is loaded) is not looked up.
+    using TCodeLookup = void (TLibDM::*)(const QString& code, double& key, QString& name);
+    void OnCodeTyped(QLineEdit* codeE, TCodeLookup lookup,
+                     const std::function<void(double key, const QString& name)>& found);
     // The window laid out: the grid above the row of "&OK" and "От&мена", `left` at the row's left
     // when given.
     void LayOutWithOkCancel(QLayout* grid, QWidget* left, QPushButton*& ok, QPushButton*& cancel);

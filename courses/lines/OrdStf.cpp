@@ -154,12 +154,7 @@ TOrdStfForm::TOrdStfForm()
         FLoaded = loaded;
         JobNameE->setText(pick.Name);
     });
-    connect(JobCodeE, &QLineEdit::editingFinished, this, [this] {
-        if (!FLoaded || !JobCodeE->isModified())
-            return;
-        double key = 0;
-        QString name;
-        LibDM()->GetJobByCode(JobCodeE->text().trimmed(), key, name);
+    OnCodeTyped(JobCodeE, &TLibDM::GetJobByCode, [this](double key, const QString& name) {
         SetField("OSF_JOB_NO", key != 0 ? QVariant(key) : QVariant());
         JobNameE->setText(name);
     });
