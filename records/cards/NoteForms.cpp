@@ -1,4 +1,5 @@
 #include "records/cards/NoteForms.h"
+#include "records/cards/NoteParts.h"
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -49,9 +50,10 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+using namespace NoteParts;
+
 namespace {
 
-const char* const kUdi = "UdiNotQuery";
 const char* const kUdiLab = "UdiLabQuery";
 constexpr int NotesTable = 135;
 constexpr int NoteNoteWidth = 255;
@@ -62,14 +64,6 @@ QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false)
     e->setObjectName(QString::fromLatin1(name));
     e->setReadOnly(readOnly);
     return e;
-}
-
-QString PersonName(double perNo)
-{
-    return perNo == 0 ? QString()
-                      : SelectStr(QStringLiteral("select PER_FULL_NAME from PERSONS where "
-                                                 "PER_NO = :No"),
-                                  {{QStringLiteral("No"), perNo}});
 }
 
 QString EditText(QWidget* edit)
@@ -266,18 +260,13 @@ TOrdNoteForm::TOrdNoteForm(QWidget* parent) : TEditorForm(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(Body, 1);
-    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
-    OKBtn = buttons.Ok;
-    CancelBtn = buttons.Cancel;
-    CancelBtn->setText(QStringLiteral("О&тмена"));
+    AddEntryButtons(this, layout, QStringLiteral("О&тмена"), OKBtn, CancelBtn);
     Binder()
         .Bind(TitleE, &udi, QStringLiteral("NOTE_TITLE"))
         .BindDate(DateE, &udi, QStringLiteral("NOTE_DATE"))
         .Bind(OrdE, &udi, QStringLiteral("NOTE_ORD_NO"))
         .Bind(NoteE, &udi, QStringLiteral("NOTE_NOTE"));
     Body->Bind(Binder(), &udi, QStringLiteral("NOTE_TEXT"));
-    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
     connect(FileBtn, &QPushButton::clicked, this, [this] { InsertTemplateFile(); });
     connect(DateBtn, &QPushButton::clicked, this, [this] {
         if (!FLocked && PickDBEditDate(DateE, HasUserFunction(100084)))
@@ -355,21 +344,11 @@ bool TOrdNoteForm::InsertTemplateFile(const QString& given)
     if (FLocked)
         return false;
     const QString fileName =
-        !given.isEmpty()
-            ? given
-            : Dialogs().OpenFileName(QStringLiteral("Вставить из шаблонного файла"),
-                                     PreDM() ? PreDM()->TemplatesDir : QString(),
-                                     QStringLiteral("Rich Text Files (*.rtf);;Text Files "
-                                                    "(*.txt)"));
-    if (fileName.isEmpty())
-        return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(QStringLiteral("Не могу открыть файл ") + fileName);
-        return false;
-    }
+        ChosenTemplateFile(given, QStringLiteral("Вставить из шаблонного файла"),
+                           QStringLiteral("Rich Text Files (*.rtf);;Text Files (*.txt)"));
     QTextDocument inserted;
-    BlobToRichText(file.readAll(), &inserted);
+    if (fileName.isEmpty() || !ReadRichFile(fileName, &inserted))
+        return false;
     if (TLibDM* lib = LibDM())
         lib->FillRVTemplate(&inserted, Udi().FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
                             Udi().FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat(), 0, 0, 0, 0,
@@ -454,9 +433,7 @@ TNpaForm::TNpaForm(QWidget* parent) : TEditorForm(parent)
     form->addRow(QStringLiteral("ID:"), IdE);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    const TOkCancelButtons buttons = AddOkCancelRow(this, layout);
-    OKBtn = buttons.Ok;
-    CancelBtn = buttons.Cancel;
+    AddEntryButtons(this, layout, {}, OKBtn, CancelBtn);
     // Both value controls show NOTE_TITLE; the one of the parameter's type writes it on OK.
     Binder().BindDate(NoteDateE, &udi, QStringLiteral("NOTE_DATE"));
     connect(StrM, &QPlainTextEdit::textChanged, this, [this] {
@@ -464,8 +441,6 @@ TNpaForm::TNpaForm(QWidget* parent) : TEditorForm(parent)
             SetChanged(true);
     });
     connect(ValueE, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
-    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
     // The value's calendar keeps the back-dating ban of right 100084, as the record's date does.
     connect(DateBtn, &QPushButton::clicked, this, [this] {
         if (PickEditDateChecked(ValueE, HasUserFunction(100084)))
@@ -507,18 +482,9 @@ TQuery& TNpaForm::Udi()
 void TNpaForm::showEvent(QShowEvent* event)
 {
     TQuery& udi = Udi();
-    if (udi.FieldByName(QStringLiteral("NOTE_DATE")).IsNull())
-        udi.FieldByName(QStringLiteral("NOTE_DATE")).SetValue(QDateTime(QDate::currentDate(), {}));
-    if (udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat() == 0)
-        udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(MainState().UserPerNo);
+    FillDateAndAuthor(udi);
     TEditorForm::showEvent(event);
-    const double pasNo = udi.FieldByName(QStringLiteral("NOTE_PAS_NO")).AsFloat();
-    TQuery q(&RequireMainDatabase());
-    q.SetSql(QStringLiteral("select PAS_NAME, PAS_TYPE from PARAMETERS where PAS_NO = :No"));
-    q.SetParam(QStringLiteral("No"), pasNo);
-    q.Open();
-    FType = q.IsEmpty() ? -99 : q.FieldByName(QStringLiteral("PAS_TYPE")).AsInteger();
-    PasE->setText(q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("PAS_NAME")).AsString());
+    FType = ShowParameter(udi.FieldByName(QStringLiteral("NOTE_PAS_NO")).AsFloat(), PasE);
     DocE->setText(PersonName(udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat()));
     PerE->setText(PersonName(udi.FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat()));
     IdE->setText(udi.FieldByName(QStringLiteral("NOTE_NO")).AsString());

@@ -161,4 +161,69 @@ void TitleValueColumns(TQueryModel* model)
     model->SetColumnTitle(QStringLiteral("PAS_NO"), QStringLiteral("ID"));
 }
 
+void AddEntryButtons(TEditorForm* form, QBoxLayout* layout, const QString& cancelText,
+                     QPushButton*& ok, QPushButton*& cancel)
+{
+    const TOkCancelButtons buttons = AddOkCancelRow(form, layout);
+    ok = buttons.Ok;
+    cancel = buttons.Cancel;
+    if (!cancelText.isEmpty())
+        cancel->setText(cancelText);
+    QObject::connect(ok, &QPushButton::clicked, form, &TEditorForm::OKBtnClick);
+    QObject::connect(cancel, &QPushButton::clicked, form, [form] { form->done(2); });
+}
+
+void FillDateAndAuthor(TQuery& udi)
+{
+    if (udi.FieldByName(QStringLiteral("NOTE_DATE")).IsNull())
+        udi.FieldByName(QStringLiteral("NOTE_DATE"))
+            .SetValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    if (udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat() == 0)
+        udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(MainState().UserPerNo);
+}
+
+int ShowParameter(double pasNo, QLineEdit* nameEdit)
+{
+    TQuery q(&RequireMainDatabase());
+    q.SetSql(QStringLiteral("select PAS_NAME, PAS_TYPE from PARAMETERS where PAS_NO = :No"));
+    q.SetParam(QStringLiteral("No"), pasNo);
+    q.Open();
+    nameEdit->setText(q.IsEmpty() ? QString()
+                                  : q.FieldByName(QStringLiteral("PAS_NAME")).AsString());
+    return q.IsEmpty() ? -99 : q.FieldByName(QStringLiteral("PAS_TYPE")).AsInteger();
+}
+
+QString ChosenTemplateFile(const QString& given, const QString& caption, const QString& filter)
+{
+    if (!given.isEmpty())
+        return given;
+    return Dialogs().OpenFileName(caption, PreDM() ? PreDM()->TemplatesDir : QString(), filter);
+}
+
+bool RtfFileChosen(const QString& fileName)
+{
+    if (QFileInfo(fileName).suffix().toUpper() == QLatin1String("RTF"))
+        return true;
+    ShowWarning(QStringLiteral("Выбранный файл не является файлом формата RTF."));
+    return false;
+}
+
+bool ReadRichFile(const QString& fileName, QTextDocument* doc)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(QStringLiteral("Не могу открыть файл ") + fileName);
+        return false;
+    }
+    BlobToRichText(file.readAll(), doc);
+    return true;
+}
+
+void AppendDocument(QTextEdit* editor, const QTextDocument& doc)
+{
+    QTextCursor cursor(editor->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertFragment(QTextDocumentFragment(&doc));
+}
+
 } // namespace NoteParts

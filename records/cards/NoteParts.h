@@ -2,6 +2,7 @@
 
 // What the card entry editors' files (NoteForms.cpp, OrvNote*.cpp) share; not for other code.
 
+#include "core/ui/DialogButtons.h"
 #include "core/ui/RichEditor.h"
 #include "records/cards/NotesData.h"
 #include "records/cards/OrvNote.h"
@@ -11,6 +12,11 @@
 #include <QString>
 #include <QTableView>
 
+class QBoxLayout;
+class QPushButton;
+class QTextDocument;
+class QTextEdit;
+class TEditorForm;
 class TQuery;
 class TQueryModel;
 
@@ -40,6 +46,29 @@ inline void RetargetCommand(TRichEditor* editor, QObject* receiver, const char* 
         QObject::connect(action, &QAction::triggered, receiver, run);
     }
 }
+
+// The OK and cancel row of an entry editor, its buttons put in `ok` and `cancel`: OK stores; the
+// cancel button, under `cancelText` (empty: as the row names it), closes without storing and
+// without a question.
+void AddEntryButtons(TEditorForm* form, QBoxLayout* layout, const QString& cancelText,
+                     QPushButton*& ok, QPushButton*& cancel);
+
+// An entry without a date or an author gets today and the user.
+void FillDateAndAuthor(TQuery& udi);
+
+// The parameter's name shown in `nameEdit`; its type, -99 when there is no such parameter.
+int ShowParameter(double pasNo, QLineEdit* nameEdit);
+
+// A file for an entry: `given`, else the one chosen in the open dialog (`caption`, `filter`) in
+// the templates folder; empty when none was chosen.
+QString ChosenTemplateFile(const QString& given, const QString& caption, const QString& filter);
+// True for a file named as RTF; else says that it is not one.
+bool RtfFileChosen(const QString& fileName);
+// Reads an RTF (or plain text) file into `doc`; says so and returns false when it cannot be
+// opened.
+bool ReadRichFile(const QString& fileName, QTextDocument* doc);
+// Appends the document at the end of the editor's text.
+void AppendDocument(QTextEdit* editor, const QTextDocument& doc);
 
 // The value table of an entry: the proxy attached on first use, the keys and codes hidden.
 void ShowValueTable(QTableView* grid, TQueryModel* source, TValueTableModel*& proxy);

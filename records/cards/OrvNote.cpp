@@ -329,10 +329,8 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     layout->addLayout(head);
     layout->addWidget(Split, 1);
     layout->addLayout(bottom);
-    const TOkCancelButtons buttons = AddOkCancelRow(this, layout, QStringLiteral("&OK"));
-    OKBtn = buttons.Ok;
-    CancelBtn = buttons.Cancel;
-    CancelBtn->setText(QStringLiteral("О&тмена"));
+    // "Отмена" discards without a question; the window's close box asks when changed.
+    AddEntryButtons(this, layout, QStringLiteral("О&тмена"), OKBtn, CancelBtn);
 
     Binder()
         .Bind(TitleE, &udi, QStringLiteral("NOTE_TITLE"))
@@ -341,9 +339,6 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
         .Bind(OrdE, &udi, QStringLiteral("NOTE_ORD_NO"));
     Body->Bind(Binder(), &udi, QStringLiteral("NOTE_TEXT"));
 
-    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
-    // "Отмена" discards without a question; the window's close box asks when changed.
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
     // "Показывать в записях" changes the kind only when the user clicks it: an "F" entry (a
     // registered file) or a note keeps its kind through any other edit.
     connect(ShowCB, &QCheckBox::clicked, this, [this](bool checked) {
@@ -560,11 +555,7 @@ void TOrvNoteForm::InitNew()
 void TOrvNoteForm::InitExisting()
 {
     TQuery& udi = Udi();
-    if (udi.FieldByName(QStringLiteral("NOTE_DATE")).IsNull())
-        udi.FieldByName(QStringLiteral("NOTE_DATE"))
-            .SetValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
-    if (udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat() == 0)
-        udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(MainState().UserPerNo);
+    FillDateAndAuthor(udi);
     // An entry whose body is a PDF is never bound to the rich editor: its body shows among the
     // attachments.
     if (udi.FieldByName(QStringLiteral("NOTE_EXT")).AsString().toUpper() == QLatin1String(".PDF"))
@@ -806,12 +797,9 @@ void TOrvNoteForm::OpenFromFileClick(const QString& given)
 {
     if (FLocked)
         return;
-    const QString templates = PreDM() ? PreDM()->TemplatesDir : QString();
     const QString fileName =
-        !given.isEmpty() ? given
-                         : Dialogs().OpenFileName(QStringLiteral("Открыть из файла"), templates,
-                                                  QStringLiteral("Файлы RTF (*.rtf);;Файлы PDF "
-                                                                 "(*.pdf);;Все файлы (*)"));
+        ChosenTemplateFile(given, QStringLiteral("Открыть из файла"),
+                           QStringLiteral("Файлы RTF (*.rtf);;Файлы PDF (*.pdf);;Все файлы (*)"));
     if (fileName.isEmpty())
         return;
     const QString ext = u'.' + QFileInfo(fileName).suffix().toUpper();
@@ -835,16 +823,10 @@ void TOrvNoteForm::OpenFromFileClick(const QString& given)
         }
         return;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(QStringLiteral("Не могу открыть файл ") + fileName);
-        return;
-    }
     QTextDocument appended;
-    BlobToRichText(file.readAll(), &appended);
-    QTextCursor cursor(Body->Editor()->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertFragment(QTextDocumentFragment(&appended));
+    if (!ReadRichFile(fileName, &appended))
+        return;
+    AppendDocument(Body->Editor(), appended);
     Udi().FieldByName(QStringLiteral("NOTE_EXT")).SetValue(QStringLiteral(".RTF"));
     if (TitleE->text().trimmed().isEmpty())
         TitleE->setText(QFileInfo(fileName).completeBaseName() + QStringLiteral(" - запись ") +

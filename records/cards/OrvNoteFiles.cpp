@@ -415,28 +415,13 @@ bool TOrvNoteForm::OpenTemplateClick(const QString& given)
 {
     if (FLocked)
         return false;
-    const QString templates = PreDM() ? PreDM()->TemplatesDir : QString();
     const QString fileName =
-        !given.isEmpty() ? given
-                         : Dialogs().OpenFileName(
-                               QStringLiteral("Открыть шаблон без заполнения шаблонных полей"),
-                               templates, QStringLiteral("Файлы RTF (*.rtf *.RTF);;Все файлы (*)"));
-    if (fileName.isEmpty())
-        return false;
-    if (QFileInfo(fileName).suffix().toUpper() != QLatin1String("RTF")) {
-        ShowWarning(QStringLiteral("Выбранный файл не является файлом формата RTF."));
-        return false;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(QStringLiteral("Не могу открыть файл ") + fileName);
-        return false;
-    }
+        ChosenTemplateFile(given, QStringLiteral("Открыть шаблон без заполнения шаблонных полей"),
+                           QStringLiteral("Файлы RTF (*.rtf *.RTF);;Все файлы (*)"));
     QTextDocument appended;
-    BlobToRichText(file.readAll(), &appended);
-    QTextCursor cursor(Body->Editor()->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertFragment(QTextDocumentFragment(&appended));
+    if (fileName.isEmpty() || !RtfFileChosen(fileName) || !ReadRichFile(fileName, &appended))
+        return false;
+    AppendDocument(Body->Editor(), appended);
     if (TitleE->text().trimmed().isEmpty())
         TitleE->setText(QFileInfo(fileName).completeBaseName());
     Binder().Store();

@@ -146,10 +146,7 @@ TOpaForm::TOpaForm(QWidget* parent) : TEditorForm(parent)
         layout->addWidget(p, p == FLongP ? 1 : 0);
         p->hide();
     }
-    const TOkCancelButtons buttons = AddOkCancelRow(this, layout, QStringLiteral("&OK"));
-    OKBtn = buttons.Ok;
-    CancelBtn = buttons.Cancel;
-    CancelBtn->setText(QStringLiteral("&Отмена"));
+    AddEntryButtons(this, layout, QStringLiteral("&Отмена"), OKBtn, CancelBtn);
 
     Binder()
         .Bind(CodeE, &udi, QStringLiteral("OPA_CODE"))
@@ -159,8 +156,6 @@ TOpaForm::TOpaForm(QWidget* parent) : TEditorForm(parent)
         .BindDate(DateValE, &udi, QStringLiteral("OPA_VALDATE"));
     LongE->Bind(Binder(), &udi, QStringLiteral("OPA_VALLONG"));
 
-    connect(OKBtn, &QPushButton::clicked, this, &TEditorForm::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
     connect(PickBtn, &QPushButton::clicked, this, [this] {
         QString value = StrM->toPlainText();
         if (PickParamValue(value, Udi().FieldByName(QStringLiteral("OPA_PAS_NO")).AsFloat()))
@@ -193,13 +188,7 @@ void TOpaForm::showEvent(QShowEvent* event)
         udi.FieldByName(QStringLiteral("OPA_NOTE_NO")).SetValue(UdiDM()->NewOpaNoteNo);
         udi.FieldByName(QStringLiteral("OPA_DATE")).SetValue(QDateTime(QDate::currentDate(), {}));
     }
-    const double pasNo = udi.FieldByName(QStringLiteral("OPA_PAS_NO")).AsFloat();
-    TQuery q(&RequireMainDatabase());
-    q.SetSql(QStringLiteral("select PAS_NAME, PAS_TYPE from PARAMETERS where PAS_NO = :No"));
-    q.SetParam(QStringLiteral("No"), pasNo);
-    q.Open();
-    FType = q.IsEmpty() ? -99 : q.FieldByName(QStringLiteral("PAS_TYPE")).AsInteger();
-    PasE->setText(q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("PAS_NAME")).AsString());
+    FType = ShowParameter(udi.FieldByName(QStringLiteral("OPA_PAS_NO")).AsFloat(), PasE);
     // A large text prints under the parameter's name.
     LongE->SetPrintTitle(PasE->text());
     // The title of a large text is the same column as the string value.
@@ -253,19 +242,11 @@ bool TOpaForm::OpenFileClick(const QString& given)
 {
     if (FType != 2 || !OKBtn->isEnabled())
         return false;
-    const QString fileName =
-        !given.isEmpty()
-            ? given
-            : Dialogs().OpenFileName(QStringLiteral("Открыть файл"),
-                                     PreDM() ? PreDM()->TemplatesDir : QString(),
-                                     QStringLiteral("Rich Text Files (*.RTF *.rtf);;Text Files "
-                                                    "(*.TXT *.txt)"));
-    if (fileName.isEmpty())
+    const QString fileName = ChosenTemplateFile(
+        given, QStringLiteral("Открыть файл"),
+        QStringLiteral("Rich Text Files (*.RTF *.rtf);;Text Files (*.TXT *.txt)"));
+    if (fileName.isEmpty() || !RtfFileChosen(fileName))
         return false;
-    if (QFileInfo(fileName).suffix().toUpper() != QLatin1String("RTF")) {
-        ShowWarning(QStringLiteral("Выбранный файл не является файлом формата RTF."));
-        return false;
-    }
     if (!LongE->LoadRtfFile(fileName))
         return false;
     if (TitleE->text().trimmed().isEmpty())
