@@ -38,6 +38,14 @@ QLineEdit* NamedLineEdit(QWidget* parent, const char* name, const QString& text,
     return e;
 }
 
+void ShowNamesFromStart(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+        edit->setCursorPosition(0);
+        edit->setToolTip(text);
+    });
+}
+
 void SetupRowGrid(QTableView* grid)
 {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);

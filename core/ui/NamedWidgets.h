@@ -22,6 +22,9 @@ QCheckBox* NamedCheckBox(QWidget* parent, const char* name, const QString& text,
                          bool checked = false);
 QLineEdit* NamedLineEdit(QWidget* parent, const char* name, const QString& text = {},
                          bool readOnly = false);
+// A read-only box whose name may be longer than the box: every text it is given shows from its
+// beginning, and whole as the box's tip.
+void ShowNamesFromStart(QLineEdit* edit);
 
 // A list grid: whole rows, one at a time, read-only, no row headers, rows 20 pixels high.
 void SetupRowGrid(QTableView* grid);

@@ -25,6 +25,7 @@
 #include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListTotals.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/OsvOut.h"
@@ -202,12 +203,8 @@ QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly, int width = 0)
     e->setReadOnly(readOnly);
     if (width)
         e->setFixedWidth(width);
-    // A name shown longer than the field reads from its beginning, whole as the field's tip.
     if (readOnly)
-        QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
-            e->setCursorPosition(0);
-            e->setToolTip(text);
-        });
+        ShowNamesFromStart(e);
     return e;
 }
 

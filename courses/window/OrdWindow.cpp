@@ -34,6 +34,7 @@
 #include "core/ui/GridCommands.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
@@ -143,6 +144,8 @@ QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = true)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setReadOnly(readOnly);
+    if (readOnly)
+        ShowNamesFromStart(e);
     return e;
 }
 

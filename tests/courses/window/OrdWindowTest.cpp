@@ -987,6 +987,28 @@ TEST_P(OrdWindowTest, CancelledPickersLeaveColumnAndNameAndPricesAreTheAdministr
     }
 }
 
+// The specialists' boxes are narrower than a long name: as the course is shown and as a specialist
+// is chosen, each shows the name's beginning, and the whole name as its tip.
+TEST_P(OrdWindowTest, ALongSpecialistsNameShowsFromItsBeginning)
+{
+    const QString name = QStringLiteral("Константинопольская-Задунайская Александра Владимировна");
+    Exec("update PERSONS set PER_FULL_NAME = :Name where PER_NO = 62", {{"Name", name}});
+    Runner.Queue([&name](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        d->resize(1300, 700);
+        QCoreApplication::processEvents();
+        f->ApplyDoc(2, 62);
+        for (QLineEdit* e : {f->DocE[0], f->DocE[1]}) {
+            EXPECT_EQ(e->text(), name);
+            EXPECT_LT(e->width(), e->fontMetrics().horizontalAdvance(name));
+            EXPECT_EQ(e->cursorPosition(), 0);
+            EXPECT_EQ(e->toolTip(), name);
+        }
+        return 2;
+    });
+    OpenRecordWindow(RecordForm::Orv, 500);
+}
+
 TEST_P(OrdWindowTest, ProfileChangesTheTypeAndTemplateFillsTheText)
 {
     QTemporaryDir dir;
