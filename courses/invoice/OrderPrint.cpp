@@ -15,6 +15,7 @@
 #include "courses/window/OrdWindow.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -158,6 +159,11 @@ TKVOrderQstForm::TKVOrderQstForm(bool chartOffered, QWidget* parent) : QDialog(p
     auto* l = new QVBoxLayout(this);
     l->addWidget(box);
     l->addWidget(OKBtn);
+    // The check boxes alone make a box narrower than its title: the frame's title reads whole
+    // in a bold face, beside the frame's icon and buttons.
+    QFont bold = font();
+    bold.setBold(true);
+    setMinimumWidth(QFontMetrics(bold).horizontalAdvance(windowTitle()) + 160);
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
 }
 

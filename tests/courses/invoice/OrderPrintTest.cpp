@@ -4,6 +4,7 @@
 #include "courses/invoice/OrderPrint.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTextDocument>
 
@@ -44,6 +45,10 @@ TEST(OrderPrintRules, QuestionDialogClosedOtherThanWithOkCancelsThePrint)
     ProfileCode = QStringLiteral("KARVELIN");
     runner.Queue([](QDialog* d) {
         auto* f = static_cast<TKVOrderQstForm*>(d);
+        // Wider than its check boxes: the title is not cut in the frame.
+        QFont bold = f->font();
+        bold.setBold(true);
+        EXPECT_GT(f->minimumWidth(), QFontMetrics(bold).horizontalAdvance(f->windowTitle()));
         EXPECT_TRUE(f->ChartChk->isHidden());
         f->ChartChk->setChecked(true);
         EXPECT_FALSE(f->Options().Chart);
