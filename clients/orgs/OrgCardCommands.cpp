@@ -212,6 +212,26 @@ QString PaymentsNotAvailable()
                           "доступна.");
 }
 
+// The payments subsystem's editor of a payment of the organisation, when it is registered; else
+// says the function is not available.
+TEditorFactory PaymentEditor(TQuery& udi, double orgNo)
+{
+    if (!OrgPaymentOps().Editor) {
+        ShowMessage(PaymentsNotAvailable());
+        return {};
+    }
+    return [&udi, orgNo] { return OrgPaymentOps().Editor(udi, orgNo); };
+}
+
+// After the editor: a stored payment changes the balance stored with the card.
+bool PaymentEdited(TOrgForm* card, bool stored)
+{
+    if (stored)
+        card->SetChanged(true);
+    card->RefreshPayments();
+    return stored;
+}
+
 } // namespace
 
 void RegisterOrgPaymentOps(TOrgPaymentOps ops)
@@ -228,38 +248,26 @@ bool TOrgForm::AddPayment()
 {
     if (HasUserFunction(OrgRight::PayReadOnly) || OrgWriteRefused())
         return false;
-    if (!OrgPaymentOps().Editor) {
-        ShowMessage(PaymentsNotAvailable());
-        return false;
-    }
     TQuery& udi = *FPsaUdi;
-    const double org = OrgNo();
-    const bool stored = InsertViaForm(
-        udi, &Payments->Query(), QStringLiteral("PSA_NO_SEQ"), QStringLiteral("PSA_NO"),
-        [&udi, org] { return OrgPaymentOps().Editor(udi, org); }, &RequireMainDatabase());
-    if (stored)
-        SetChanged(true); // the new balance is stored with the card
-    RefreshPayments();
-    return stored;
+    const TEditorFactory editor = PaymentEditor(udi, OrgNo());
+    if (!editor)
+        return false;
+    return PaymentEdited(this,
+                         InsertViaForm(udi, &Payments->Query(), QStringLiteral("PSA_NO_SEQ"),
+                                       QStringLiteral("PSA_NO"), editor, &RequireMainDatabase()));
 }
 
 bool TOrgForm::ChangePayment()
 {
     if (Payments->IsEmpty() || !CanEditPayment(Payments->CurrentKey()))
         return false;
-    if (!OrgPaymentOps().Editor) {
-        ShowMessage(PaymentsNotAvailable());
-        return false;
-    }
     TQuery& udi = *FPsaUdi;
-    const double org = OrgNo();
-    const bool stored = UpdateViaFormKey(
-        udi, &Payments->Query(), &RequireMainDatabase(), QStringLiteral("PSA_NO"),
-        [&udi, org] { return OrgPaymentOps().Editor(udi, org); }, Payments->CurrentKey());
-    if (stored)
-        SetChanged(true);
-    RefreshPayments();
-    return stored;
+    const TEditorFactory editor = PaymentEditor(udi, OrgNo());
+    if (!editor)
+        return false;
+    return PaymentEdited(this, UpdateViaFormKey(udi, &Payments->Query(), &RequireMainDatabase(),
+                                                QStringLiteral("PSA_NO"), editor,
+                                                Payments->CurrentKey()));
 }
 
 bool TOrgForm::DeletePayment()
