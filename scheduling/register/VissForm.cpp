@@ -219,11 +219,7 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
     scroll->setWidget(filters);
     body->addWidget(scroll);
     BuildFilters(filters);
-    // As wide as its filters, so none is cut at the right; it scrolls only up and down.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedWidth(std::max(300, filters->minimumSizeHint().width() +
-                                            scroll->verticalScrollBar()->sizeHint().width() +
-                                            2 * scroll->frameWidth()));
 
     // The tabs.
     VisPC->addTab(BuildTab(TVissTab::Detailed, VisGrid, QString::fromUtf8(TabCaptions[0])),
@@ -328,6 +324,11 @@ TVissForm::TVissForm(QWidget* parent) : QWidget(parent)
             w->setEnabled(false);
     }
     FillCombos();
+    // As wide as its filters with their drop-downs filled ("ФО:" shows "Наличный расчет" whole),
+    // so none is cut at the right; it scrolls only up and down.
+    scroll->setFixedWidth(std::max(300, filters->minimumSizeHint().width() +
+                                            scroll->verticalScrollBar()->sizeHint().width() +
+                                            2 * scroll->frameWidth()));
     LocalizeForm(this);
     SetVissFormInstance(this);
 }

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -179,6 +182,26 @@ TEST_P(VissFormTest, FilterRowButtonsAndTheSummaryNameColumn)
     w.VisSvoGridCellClick(svo.FindFieldIndex(QStringLiteral("PER_FULL_NAME")));
     EXPECT_EQ(opened, QList<double>{21});
     RegisterRecordOpener(RecordForm::Doctor, previous);
+}
+
+// The filter panel is as wide as its drop-downs once they hold their names: the payment method
+// and the visit type show whole, not their first letters.
+TEST_P(VissFormTest, TheFilterDropDownsShowTheirNamesWhole)
+{
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (2, 'Б', "
+         "'Безналичный расчет')");
+    TVissForm& w = Open();
+    QCoreApplication::processEvents();
+    for (QComboBox* box : {w.PmtDBC, w.VisTypeCombo}) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.frame = true;
+        const QRect text = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_GE(text.width(), box->fontMetrics().horizontalAdvance(box->itemText(i)))
+                << box->itemText(i).toStdString();
+    }
 }
 
 TEST_P(VissFormTest, ReadOnlyRightRefusesEveryWriteInTheDataLayer)
