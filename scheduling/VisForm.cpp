@@ -11,6 +11,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RequiredFields.h"
 #include "scheduling/VisData.h"
@@ -312,6 +313,7 @@ TVisForm::TVisForm(QWidget* parent) : TVisEditorForm(parent)
         name = new QLineEdit(main);
         name->setObjectName(QStringLiteral("Doc%1E").arg(QLatin1String(prefix)));
         name->setReadOnly(true);
+        ShowNamesFromStart(name);
         g->addWidget(name, row, 3);
         sel = VisButton(main, "", QStringLiteral("..."), U("Выбор сотрудника"));
         sel->setObjectName(QStringLiteral("Doc%1SelBtn").arg(QLatin1String(prefix)));

@@ -498,9 +498,12 @@ void TVisGridForm::Refreshed()
     Delegate->WhiteFont = WhiteFontCB->isChecked();
     Model->Reload();
     // The row headers as wide as their longest line (a specialist's name, a room, a position, a
-    // day), at least the grid's own width for them and at most 300: the names show whole.
+    // day), at least the grid's own width for them and at most 400: the names show whole. They
+    // are measured bold, the heaviest way a grid style may draw them.
     int header = HeaderWidth();
-    const QFontMetrics metrics = VisG->fontMetrics();
+    QFont bold = VisG->viewport()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
     for (int row = 1; row < Model->rowCount(); ++row) {
         const QString cell = Model->index(row, 0).data().toString();
         for (const QChar tag : {u'D', u'R', u'P', u'W'})
@@ -508,7 +511,7 @@ void TVisGridForm::Refreshed()
                                           cell, QString(tag) + u'<', QString(u'>') + tag)) +
                                           6);
     }
-    header = std::min(header, 300);
+    header = std::min(header, 400);
     VisG->setColumnWidth(0, header);
     VisG->setColumnWidth(Model->columnCount() - 1, header);
     const bool rows = FBook->Grid.RowCount() > 0;

@@ -465,8 +465,24 @@ TEST_P(VisFormTest, ThePaymentMethodBoxShowsItsLongestMethodWhole)
         EXPECT_GE(box->findText(longest), 0);
         EXPECT_TRUE(box->isVisible());
         // The text and the box's arrow.
-        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(longest) + 16)
-            << box->width();
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(longest) + 16) << box->width();
+        return 2;
+    });
+    EXPECT_FALSE(InsertVisitOfType(100));
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+// The card's "Выдана" and "Возврат" names show a long name from its beginning, whole as the tip.
+TEST_P(VisFormTest, TheCardsNamesShowFromTheirBeginning)
+{
+    const QString name = QStringLiteral("Константинопольская Александра Владимировна");
+    Exec("update PERSONS set PER_FULL_NAME = :N where PER_NO = 20", {{"N", name}});
+    Runner.Queue([&name](QDialog* d) {
+        for (QLineEdit* box : {Form(d)->DocKouE, Form(d)->DocKinE}) {
+            EXPECT_EQ(box->text(), name);
+            EXPECT_EQ(box->cursorPosition(), 0);
+            EXPECT_EQ(box->toolTip(), name);
+        }
         return 2;
     });
     EXPECT_FALSE(InsertVisitOfType(100));

@@ -2,11 +2,11 @@
 
 #include "core/db/DbLocks.h"
 #include "core/lib/BookingChecks.h"
-#include "core/lib/Lib.h"
-#include "core/ui/BaseLibWindows.h"
 #include "core/lib/EditorFill.h"
+#include "core/lib/Lib.h"
 #include "core/report/QuickPrint.h"
 #include "core/shell/PreData.h"
+#include "core/ui/BaseLibWindows.h"
 #include "scheduling/grids/VisDayForm.h"
 
 #include "core/db/SharedQueries.h"
@@ -26,8 +26,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <set>
@@ -722,6 +722,23 @@ TEST_P(VisGridTest, AfterATicketPreviewTheVisitsCommandsStillOpenTheirWindows)
 }
 
 // The colour scale under the options: the rainbow, white once "Радуга:" is cleared.
+// The row headers are as wide as the longest specialist's name drawn bold, so a long name shows
+// whole.
+TEST_P(VisGridTest, ALongSpecialistsNameShowsWholeInItsRowHeader)
+{
+    const QString name = QStringLiteral("Константинопольская Александра Владимировна");
+    Exec("update PERSONS set PER_FULL_NAME = :N where PER_NO = 21", {{"N", name}});
+    TVisDayForm form(nullptr, Db());
+    form.resize(1300, 700);
+    form.show();
+    form.DateE->setDate(Day);
+    form.InitRefreshCells();
+    ASSERT_GE(Row(form.Book(), 21), 1);
+    QFont bold = form.VisG->viewport()->font();
+    bold.setBold(true);
+    EXPECT_GE(form.VisG->columnWidth(0), QFontMetrics(bold).horizontalAdvance(name) + 4);
+}
+
 TEST_P(VisGridTest, RainbowScaleFollowsItsBox)
 {
     TVisDayForm form(nullptr, Db());
