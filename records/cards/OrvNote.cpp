@@ -253,6 +253,8 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     PictureL = new QLabel(ViewStack);
     PictureL->setObjectName(QStringLiteral("PictureL"));
     PictureL->setAlignment(Qt::AlignCenter);
+    // Its message for what cannot be shown wraps instead of widening the window.
+    PictureL->setWordWrap(true);
     ViewStack->addWidget(new QWidget(ViewStack));
     ViewStack->addWidget(pdfPage);
     ViewStack->addWidget(RtfView);

@@ -702,6 +702,29 @@ TEST_P(OrvNoteTest, AMissingFileIsSaidAndASingleValueWindowIsLow)
     OpenRecordWindow(RecordForm::OrvNote, 50);
 }
 
+// A picture kept as DATA cannot be shown: its message wraps inside the view instead of widening
+// the entry window past the screen.
+TEST_P(OrvNoteTest, ThePictureKeptAsDataSaysSoWithinTheWindow)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    AddNote(51);
+    Exec("insert into FILES (FIL_NO, FIL_NAME_SHORT, FIL_NAME_LONG, FIL_EXT, FIL_TYPE, FIL_DATE) "
+         "values (71, 'photo.png', 'photo.png', '.PNG', 'DATA', :D)",
+         {{QStringLiteral("D"), QDateTime(QDate(2026, 1, 5), QTime(10, 0))}});
+    Exec("insert into FILINN (FIN_FIL_NO, FIN_TAB_NO, FIN_TAB_KEY) values (71, 51, 'NOTE')");
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        f->TablePC->setCurrentIndex(1);
+        EXPECT_TRUE(f->PictureL->text().contains(QStringLiteral("в формате DATA")));
+        EXPECT_LT(f->PictureL->minimumSizeHint().width(), 400);
+        EXPECT_LE(f->minimumSizeHint().width(), 1366);
+        return 2;
+    });
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::OrvNote, 51));
+    EXPECT_TRUE(runner.AllUsed());
+}
+
 KV_INSTANTIATE_ENGINES(OrvNoteTest);
 
 } // namespace
