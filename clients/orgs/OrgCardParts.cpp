@@ -170,25 +170,26 @@ void TListCommands::Serve(QTableView* view) const
         [menu, view](const QPoint& p) { menu->popup(view->viewport()->mapToGlobal(p)); });
 }
 
-TListPage AddListPage(QTabWidget* pages, TListPageSpec spec)
+TListPage AddListPage(QTabWidget* pages, TListPageDescription described)
 {
     TListPage made{};
     auto* page = new QWidget(pages);
     auto* layout = new QVBoxLayout(page);
     auto* row = new QHBoxLayout;
-    const TListCommands commands(page, row, std::move(spec.Commands));
+    const TListCommands commands(page, row, std::move(described.Commands));
     row->addStretch();
-    if (spec.CaptionName) {
-        made.Caption = new QLabel(spec.Caption, page);
-        made.Caption->setObjectName(QLatin1String(spec.CaptionName));
+    if (described.CaptionName) {
+        made.Caption = new QLabel(described.Caption, page);
+        made.Caption->setObjectName(QLatin1String(described.CaptionName));
         layout->addWidget(made.Caption);
     }
     layout->addLayout(row);
-    made.Grid = new TOrgGrid(page, spec.GridName, spec.KeyField, std::move(spec.Columns));
-    made.Grid->SetSortable(spec.Sort, std::move(spec.Reload));
+    made.Grid =
+        new TOrgGrid(page, described.GridName, described.KeyField, std::move(described.Columns));
+    made.Grid->SetSortable(described.Sort, std::move(described.Reload));
     layout->addWidget(made.Grid->View, 2);
-    layout->addWidget(TextBox(page, spec.TextCaption, spec.TextName, made.Text), 1);
-    pages->addTab(page, spec.Tab);
+    layout->addWidget(TextBox(page, described.TextCaption, described.TextName, made.Text), 1);
+    pages->addTab(page, described.Tab);
     commands.Serve(made.Grid->View);
     return made;
 }

@@ -100,7 +100,7 @@ private:
 // A page of one list: an optional caption, the list's commands in a row, its grid (in the order
 // `Sort` until a column title is clicked, reloaded by `Reload`) and a read-only text under it,
 // added to the card's pages under `Tab`.
-struct TListPageSpec
+struct TListPageDescription
 {
     QString Tab;
     std::vector<TListCommand> Commands;
@@ -120,7 +120,7 @@ struct TListPage
     QTextEdit* Text;
     QLabel* Caption; // null without one
 };
-TListPage AddListPage(QTabWidget* pages, TListPageSpec spec);
+TListPage AddListPage(QTabWidget* pages, TListPageDescription described);
 
 // A list of the card whose rows are edited in a record window of `Form`: a new row after
 // `Prepare` has set its owners in the edit data module, a current row by its key; `Reload` shows
