@@ -11,6 +11,7 @@
 #include "core/lib/UdiData.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/RecordOpeners.h"
+#include "core/ui/NamedWidgets.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -49,10 +50,7 @@ QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const QS
 
 QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(readOnly);
-    return e;
+    return NamedLineEdit(parent, name, {}, readOnly);
 }
 
 QGroupBox* TextBox(QWidget* parent, const QString& caption, const char* name, QTextEdit*& text)

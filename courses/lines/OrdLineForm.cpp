@@ -4,6 +4,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
 #include "courses/data/OrdsData.h"
 
@@ -14,10 +15,7 @@
 
 QLineEdit* OrdLineEdit(QWidget* parent, const char* name, bool readOnly)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(readOnly);
-    return e;
+    return NamedLineEdit(parent, name, {}, readOnly);
 }
 
 QPushButton* OrdLineButton(QWidget* parent, const char* name, const QString& text,

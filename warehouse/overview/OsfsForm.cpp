@@ -24,6 +24,7 @@
 #include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/StockDocs.h"
@@ -179,22 +180,15 @@ QTableView* MakeGrid(QWidget* parent, const char* name, bool multi)
 
 QCheckBox* Box(QWidget* parent, const char* name, const QString& text, bool checked)
 {
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setChecked(checked);
-    return b;
+    return NamedCheckBox(parent, name, text, checked);
 }
 
 QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(readOnly);
-    return e;
+    return NamedLineEdit(parent, name, {}, readOnly);
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text,
-                    const QString& tip)
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QString& tip)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
