@@ -2,9 +2,9 @@
 
 #include "core/lib/LibPickers.h"
 #include "core/shell/MainState.h"
+#include "core/ui/PickDate.h"
 #include "courses/Courses.h"
 #include "courses/food/Ore.h"
-#include "core/ui/PickDate.h"
 #include "finance/fiscal/SparkUnit.h"
 
 #include <QCheckBox>
@@ -357,8 +357,10 @@ TEST_P(OreTest, ProductsAreWrittenOffAsTheOrdersAndTheEditorAsksOfDishes)
         Dialogs_.QueueAnswer(QMessageBox::Cancel);
         f->StfDelBtn->click();
         const QString asked = Dialogs_.ShownTexts().join(u'|');
-        EXPECT_TRUE(asked.contains(QStringLiteral("Отметить выполнение ВСЕХ блюд?"))) << asked.toStdString();
-        EXPECT_TRUE(asked.contains(QStringLiteral("Удалить выделенные продукты ?"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("Отметить выполнение ВСЕХ блюд?")))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("Удалить выделенные продукты ?")))
+            << asked.toStdString();
         // "ОПЛАЧЕН:": the chosen date and its mark.
         Runner.Queue([](QDialog* picker) {
             static_cast<TPickDateForm*>(picker)->SetDate(QDate(2026, 3, 6));
@@ -447,6 +449,41 @@ TEST_P(OreTest, ListsSortByTitleKeepToTheDivisionAndOfferTariffsInForce)
         return 2;
     });
     OpenFoodOrder(0, 71, 73);
+}
+
+// An order opened yesterday evening and served today: "Выполнить выбр." and "Выполнить все" stamp
+// yesterday's opening time; a verified dish is left alone and named.
+TEST_P(OreTest, DishesAreDoneOnTheOrdersOpeningDateAndTime)
+{
+    const QDateTime opened(QDate::currentDate().addDays(-1), QTime(21, 30));
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+         "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT) values "
+         "(630, 0, 62, 2, 100, 120, 1, 0, 106, :Strt)",
+         {{"Strt", opened}});
+    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT, "
+         "OJB_JOB_KO, OJB_CHECK, OJB_JOB_PRC) values (11, 630, 0, 202, 1, 1, 0, 100), "
+         "(12, 630, 0, 202, 2, 1, 0, 100), (13, 630, 0, 201, 1, 1, 1, 50)");
+    Runner.Queue([this, opened](QDialog* d) {
+        auto* f = static_cast<TOreForm*>(d);
+        TQuery& jobs = Dm->TabJobQuery();
+        EXPECT_NE(Dm->LineDate, opened.date()); // the module's own date is today
+        EXPECT_TRUE(jobs.Locate(QStringLiteral("OJB_NO"), 11));
+        f->JobG->clearSelection();
+        f->JobG->selectRow(jobs.RecNo() - 1);
+        f->DoneBtn->click();
+        EXPECT_EQ(Line(11, "OJB_DATE").toDateTime(), opened);
+        EXPECT_FALSE(Line(12, "OJB_DATE").toDateTime().isValid());
+        Dialogs_.QueueAnswer(QMessageBox::Ok);
+        f->DoneAllBtn->click();
+        f->OKBtn->click();
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(630));
+    EXPECT_EQ(Line(11, "OJB_DATE").toDateTime(), opened);
+    EXPECT_EQ(Line(12, "OJB_DATE").toDateTime(), opened);
+    EXPECT_FALSE(Line(13, "OJB_DATE").toDateTime().isValid());
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("Услуга <Осмотр/A>")))
+        << Dialogs_.ShownTexts().join(u'|').toStdString();
 }
 
 KV_INSTANTIATE_ENGINES(OreTest);
