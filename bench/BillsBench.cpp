@@ -12,6 +12,7 @@
 //
 //   build/bench/bench_bills [--benchmark_filter=...]
 #include "bench/BenchData.h"
+#include "bench/BenchLists.h"
 #include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
@@ -290,16 +291,9 @@ void List_Layer(benchmark::State& state)
             q.SetUniqueKey({QStringLiteral("ORD_NO")}); // as the register
             q.SetPaging(OrvsFirstPageRows, 32768, 65536);
             q.SetPageDriver(driver.Text);
-            q.SetSql(sql.Text);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.SetParam(it.key(), it.value());
+            SetBenchStatement(q, sql.Text, sql.Params);
             q.Open();
-            TQueryModel model(&q, nullptr, FirstRows);
-            const int rows = std::min(FirstRows, model.rowCount());
-            for (int r = 0; r < rows; ++r)
-                for (int col = 0; col < model.columnCount(); ++col)
-                    benchmark::DoNotOptimize(model.data(model.index(r, col)));
-            if (rows == 0)
+            if (ReadModelRows(q, FirstRows) == 0)
                 state.SkipWithError("the list is empty");
         });
     Record(state, c.Name, "layer", total);
@@ -348,11 +342,7 @@ void List_Bare(benchmark::State& state)
     const TOrvsSql& driver = b.Driver;
     const auto run = [&db](const TOrvsSql& s, const auto& row) {
         QSqlQuery q(db.Handle());
-        q.setForwardOnly(true);
-        q.prepare(s.Text);
-        for (auto it = s.Params.begin(); it != s.Params.end(); ++it)
-            q.bindValue(u':' + it.key(), BenchBindable(it.value()));
-        q.exec();
+        ExecBare(q, s.Text, s.Params, BenchBindable);
         const int cols = q.record().count();
         while (q.next())
             row(q, cols);
@@ -426,14 +416,9 @@ void Lines_Layer(benchmark::State& state)
                 q.SetUniqueKey({sql.Text.contains(QLatin1String("from ORDJOB"))
                                     ? QStringLiteral("OJB_NO")
                                     : QStringLiteral("OSF_NO")});
-                q.SetSql(sql.Text);
-                for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                    q.SetParam(it.key(), it.value());
+                SetBenchStatement(q, sql.Text, sql.Params);
                 q.Open();
-                TQueryModel model(&q, nullptr, FirstRows);
-                for (int r = 0; r < model.rowCount(); ++r)
-                    for (int col = 0; col < model.columnCount(); ++col)
-                        benchmark::DoNotOptimize(model.data(model.index(r, col)));
+                ReadModelRows(q, FirstRows, true);
             }
         });
     }
@@ -450,15 +435,8 @@ void Lines_Bare(benchmark::State& state)
         total += TimedMs([&] {
             for (const TOrvsSql& sql : {BuildOrvsJobsSql(bill), BuildOrvsStfsSql(bill, false, 0)}) {
                 QSqlQuery q(db.Handle());
-                q.setForwardOnly(true);
-                q.prepare(sql.Text);
-                for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                    q.bindValue(u':' + it.key(), BenchBindable(it.value()));
-                q.exec();
-                const int cols = q.record().count();
-                while (q.next())
-                    for (int col = 0; col < cols; ++col)
-                        benchmark::DoNotOptimize(q.value(col).toString());
+                ExecBare(q, sql.Text, sql.Params, BenchBindable);
+                ReadBareRows(q, -1);
             }
         });
     }

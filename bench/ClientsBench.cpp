@@ -8,6 +8,7 @@
 //
 //   build/bench/bench_clients [--benchmark_filter=...]
 #include "bench/BenchData.h"
+#include "bench/BenchLists.h"
 #include "bench/BenchReport.h"
 #include "clients/list/PatientsData.h"
 #include "clients/list/PatientsQuery.h"
@@ -145,18 +146,8 @@ void List_Layer(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        TQuery q(&db);
-        q.SetSql(sql.Text);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
-        TQueryModel model(&q, nullptr, FirstRows);
-        const int rows = std::min(FirstRows, model.rowCount());
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < model.columnCount(); ++c)
-                benchmark::DoNotOptimize(model.data(model.index(r, c)));
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        ReadLayerList(db, sql.Text, sql.Params, FirstRows);
+        total += Since(start);
     }
     Record(state, "layer", total);
 }
@@ -169,21 +160,9 @@ void List_Bare(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        QSqlQuery q(db.Handle());
-        q.setForwardOnly(true);
-        q.prepare(sql.Text);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.bindValue(u':' + it.key(), it.value());
-        if (!q.exec()) {
-            const std::string error = q.lastError().text().toStdString();
-            state.SkipWithError(error.c_str());
+        if (!ReadBareList(state, db, sql.Text, sql.Params, FirstRows, 14))
             break;
-        }
-        for (int r = 0; r < FirstRows && q.next(); ++r)
-            for (int c = 0; c < 14; ++c)
-                benchmark::DoNotOptimize(q.value(c).toString());
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, "bare", total);
 }
@@ -198,8 +177,7 @@ void Totals_Layer(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(
             ListTotals(&db, sql.Text, sql.Params, {QStringLiteral("PER_SALDO_RUB")}));
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, "totals", total);
 }

@@ -13,6 +13,7 @@
 //
 //   build/bench/bench_journal [--benchmark_filter=...]
 #include "bench/BenchData.h"
+#include "bench/BenchLists.h"
 #include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
@@ -266,19 +267,9 @@ void List_Layer(benchmark::State& state)
                 q.SetPaging(OpsSummaryPageRows, OpsSummaryPageRows, OpsSummaryPageRows);
             else
                 q.SetPaging(OpsFirstPageRows, OpsSummaryPageRows, 2 * OpsSummaryPageRows);
-            q.SetSql(sql.Sql);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.SetParam(it.key(), it.value());
+            SetBenchStatement(q, sql.Sql, sql.Params);
             q.Open();
-            TQueryModel model(&q, nullptr, FirstRows);
-            if (c.AllRows)
-                while (model.canFetchMore({}))
-                    model.fetchMore({});
-            const int rows = c.AllRows ? model.rowCount() : std::min(FirstRows, model.rowCount());
-            for (int r = 0; r < rows; ++r)
-                for (int col = 0; col < model.columnCount(); ++col)
-                    benchmark::DoNotOptimize(model.data(model.index(r, col)));
-            if (rows == 0)
+            if (ReadModelRows(q, FirstRows, c.AllRows) == 0)
                 state.SkipWithError("the list is empty");
         });
     Record(state, c.Name, "layer", total);
@@ -300,15 +291,8 @@ void List_Bare(benchmark::State& state)
     for (auto _ : state)
         total += TimedMs([&] {
             QSqlQuery q(db.Handle());
-            q.setForwardOnly(true);
-            q.prepare(sql.Sql);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.bindValue(u':' + it.key(), BenchBindable(it.value()));
-            q.exec();
-            const int cols = q.record().count();
-            for (int r = 0; (c.AllRows || r < FirstRows) && q.next(); ++r)
-                for (int col = 0; col < cols; ++col)
-                    benchmark::DoNotOptimize(q.value(col).toString());
+            ExecBare(q, sql.Sql, sql.Params, BenchBindable);
+            ReadBareRows(q, c.AllRows ? -1 : FirstRows);
         });
     Record(state, c.Name, "bare", total);
 }

@@ -10,6 +10,7 @@
 // KARVELIN_BENCH_SCALE (default 1) scales every count.
 //
 //   build/bench/bench_records [--benchmark_filter=...]
+#include "bench/BenchLists.h"
 #include "bench/BenchReport.h"
 #include "bench/RecordsBenchData.h"
 #include "core/db/Database.h"
@@ -126,16 +127,7 @@ void List_Layer(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        TQuery q(&db);
-        q.SetSql(sql.Sql);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
-        TQueryModel model(&q, nullptr, FirstRows);
-        const int rows = std::min(FirstRows, model.rowCount());
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < model.columnCount(); ++c)
-                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        ReadLayerList(db, sql.Sql, sql.Params, FirstRows);
         total += Since(start);
     }
     Record(state, CaseName(state.range(1)), "layer", total);
@@ -148,19 +140,8 @@ void List_Bare(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        QSqlQuery q(db.Handle());
-        q.setForwardOnly(true);
-        q.prepare(sql.Sql);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.bindValue(u':' + it.key(), TQuery::ToBindValue(it.value()));
-        if (!q.exec()) {
-            const std::string error = q.lastError().text().toStdString();
-            state.SkipWithError(error.c_str());
+        if (!ReadBareList(state, db, sql.Sql, sql.Params, FirstRows, 8, TQuery::ToBindValue))
             break;
-        }
-        for (int r = 0; r < FirstRows && q.next(); ++r)
-            for (int c = 0; c < 8; ++c)
-                benchmark::DoNotOptimize(q.value(c).toString());
         total += Since(start);
     }
     Record(state, CaseName(state.range(1)), "bare", total);

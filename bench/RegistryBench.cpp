@@ -9,6 +9,7 @@
 // KARVELIN_BENCH_SCALE (default 1) scales every count.
 //
 //   build/bench/bench_registry [--benchmark_filter=...]
+#include "bench/BenchLists.h"
 #include "bench/BenchReport.h"
 #include "bench/RecordsBenchData.h"
 #include "core/db/Database.h"
@@ -237,17 +238,7 @@ void List_Layer(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        TQuery q(&db);
-        q.SetUniqueKey({QString::fromLatin1(c.Key)});
-        q.SetSql(sql.Sql);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
-        TQueryModel model(&q, nullptr, FirstRows);
-        const int rows = std::min(FirstRows, model.rowCount());
-        for (int r = 0; r < rows; ++r)
-            for (int col = 0; col < model.columnCount(); ++col)
-                benchmark::DoNotOptimize(model.data(model.index(r, col)));
+        ReadLayerList(db, sql.Sql, sql.Params, FirstRows, {QString::fromLatin1(c.Key)});
         total += Since(start);
     }
     Record(state, c.Name, "layer", total);
@@ -261,20 +252,8 @@ void List_Bare(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        QSqlQuery q(db.Handle());
-        q.setForwardOnly(true);
-        q.prepare(sql.Sql);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.bindValue(u':' + it.key(), TQuery::ToBindValue(it.value()));
-        if (!q.exec()) {
-            const std::string error = q.lastError().text().toStdString();
-            state.SkipWithError(error.c_str());
+        if (!ReadBareList(state, db, sql.Sql, sql.Params, FirstRows, 0, TQuery::ToBindValue))
             break;
-        }
-        const int columns = q.record().count();
-        for (int r = 0; r < FirstRows && q.next(); ++r)
-            for (int col = 0; col < columns; ++col)
-                benchmark::DoNotOptimize(q.value(col).toString());
         total += Since(start);
     }
     Record(state, c.Name, "bare", total);

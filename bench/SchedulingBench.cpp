@@ -25,6 +25,7 @@
 //
 //   build/bench/bench_scheduling [--benchmark_filter=...]
 #include "bench/BenchData.h"
+#include "bench/BenchLists.h"
 #include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -247,8 +248,7 @@ void DayGrid_Layer(benchmark::State& state)
                                       QString::number(q.Fields(0).AsFloat(), 'f', 0), label, info);
         }
         benchmark::DoNotOptimize(grid.Cell(5, 5));
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     state.counters["visits"] = placed;
     Record(state, "day grid", "layer", total);
@@ -261,25 +261,13 @@ void DayGrid_Bare(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (const QString& sql : {DayReceptionsSql, DayVisitsSql}) {
-            QSqlQuery q(db.Handle());
-            q.setForwardOnly(true);
-            q.prepare(sql);
-            q.bindValue(QStringLiteral(":Day"), TDialect::StorageText(QDateTime(day, QTime(0, 0))));
-            q.bindValue(QStringLiteral(":Next"),
-                        TDialect::StorageText(QDateTime(day.addDays(1), QTime(0, 0))));
-            if (!q.exec()) {
-                const std::string error = q.lastError().text().toStdString();
-                state.SkipWithError(error.c_str());
+        const QVariantMap params{
+            {QStringLiteral("Day"), TDialect::StorageText(QDateTime(day, QTime(0, 0)))},
+            {QStringLiteral("Next"), TDialect::StorageText(QDateTime(day.addDays(1), QTime(0, 0)))}};
+        for (const QString& sql : {DayReceptionsSql, DayVisitsSql})
+            if (!ReadBareList(state, db, sql, params, -1))
                 return;
-            }
-            const int columns = q.record().count();
-            while (q.next())
-                for (int c = 0; c < columns; ++c)
-                    benchmark::DoNotOptimize(q.value(c).toString());
-        }
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, "day grid", "bare", total);
 }
@@ -302,8 +290,7 @@ void ClientVisits_Layer(benchmark::State& state)
         q.SetParam(QStringLiteral("PerNo"), 1000 + Specialists + 4321);
         for (q.Open(); !q.Eof(); q.Next())
             benchmark::DoNotOptimize(q.FieldByName(QStringLiteral("VIS_DATE_PS")).AsDateTime());
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, "client's visits", "layer", total);
 }
@@ -315,18 +302,12 @@ void ClientVisits_Bare(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         QSqlQuery q(db.Handle());
-        q.setForwardOnly(true);
-        q.prepare(ClientVisitsSql);
-        q.bindValue(QStringLiteral(":PerNo"), 1000 + Specialists + 4321);
-        if (!q.exec()) {
-            const std::string error = q.lastError().text().toStdString();
-            state.SkipWithError(error.c_str());
+        if (!ExecBareOrSkip(state, q, ClientVisitsSql,
+                            {{QStringLiteral("PerNo"), 1000 + Specialists + 4321}}))
             return;
-        }
         while (q.next())
             benchmark::DoNotOptimize(q.value(QStringLiteral("VIS_DATE_PS")).toString());
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, "client's visits", "bare", total);
 }
@@ -343,8 +324,7 @@ void BusyCheck_Layer(benchmark::State& state)
         benchmark::DoNotOptimize(CheckVisitConflict(
             TBusyCheck::SameSpecialist, QStringLiteral("1"), QStringLiteral("1007"),
             QDateTime(day, QTime(21, 30)), QDateTime(day, QTime(22, 0)), 0));
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     SetMainDatabase(nullptr);
     Record(state, "busy check", "layer", total);
@@ -389,16 +369,13 @@ void RegisterList_Layer(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         TQuery q(&db);
         q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the register's list
-        q.SetSql(sql.Text);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
+        SetBenchStatement(q, sql.Text, sql.Params);
         q.Open();
         TQueryModel model(&q, nullptr, FirstRows);
         const int rows = std::min(model.rowCount(), FirstRows);
         for (int r = 0; r < rows; ++r)
             benchmark::DoNotOptimize(model.data(model.index(r, 1)));
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, PeriodName(int(state.range(1))), "layer", total);
 }
@@ -413,22 +390,11 @@ void RegisterList_Bare(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         QSqlQuery q(db.Handle());
-        q.setForwardOnly(true);
-        q.prepare(sql.Text);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.bindValue(u':' + it.key(),
-                        it.value().typeId() == QMetaType::QDateTime
-                            ? QVariant(TDialect::StorageText(it.value().toDateTime()))
-                            : it.value());
-        if (!q.exec()) {
-            const std::string error = q.lastError().text().toStdString();
-            state.SkipWithError(error.c_str());
+        if (!ExecBareOrSkip(state, q, sql.Text, sql.Params, BenchBindable))
             return;
-        }
         for (int r = 0; r < FirstRows && q.next(); ++r)
             benchmark::DoNotOptimize(q.value(1));
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, PeriodName(int(state.range(1))), "bare", total);
 }
@@ -443,30 +409,17 @@ template <bool Layer> void RegisterSummary(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         if constexpr (Layer) {
             TQuery q(&db);
-            q.SetSql(sql.Text);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.SetParam(it.key(), it.value());
+            SetBenchStatement(q, sql.Text, sql.Params);
             for (q.Open(); !q.Eof(); q.Next())
                 benchmark::DoNotOptimize(q.FieldByName(QStringLiteral("VIS_COUNT")).AsFloat());
         } else {
             QSqlQuery q(db.Handle());
-            q.setForwardOnly(true);
-            q.prepare(sql.Text);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.bindValue(u':' + it.key(),
-                            it.value().typeId() == QMetaType::QDateTime
-                                ? QVariant(TDialect::StorageText(it.value().toDateTime()))
-                                : it.value());
-            if (!q.exec()) {
-                const std::string error = q.lastError().text().toStdString();
-                state.SkipWithError(error.c_str());
+            if (!ExecBareOrSkip(state, q, sql.Text, sql.Params, BenchBindable))
                 return;
-            }
             while (q.next())
                 benchmark::DoNotOptimize(q.value(2));
         }
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, "register summary, a month", Layer ? "layer" : "bare", total);
 }
@@ -550,10 +503,8 @@ double ContactsFirstRows(TDatabase& db, const TContactsFilter& filter)
     const TContactsSql sql = BuildContactsSql(filter);
     TQuery q(&db);
     q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the contacts window
-    q.SetSql(sql.Sql);
     q.SetPageDriver(BuildContactsDriverSql(filter));
-    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-        q.SetParam(it.key(), it.value());
+    SetBenchStatement(q, sql.Sql, sql.Params);
     q.Open();
     int rows = 0;
     for (; !q.Eof() && rows < 60; q.Next(), ++rows)
@@ -672,25 +623,7 @@ TBookingGrid GridColumns()
 // The bare SQL of the same statements: executed and every value of every row read.
 bool RunBare(benchmark::State& state, TDatabase& db, const TVissSql& sql)
 {
-    QSqlQuery q(db.Handle());
-    q.setForwardOnly(true);
-    q.prepare(sql.Text);
-    for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it) {
-        const QVariant v = it.value();
-        q.bindValue(u':' + it.key(), v.typeId() == QMetaType::QDateTime
-                                         ? QVariant(TDialect::StorageText(v.toDateTime()))
-                                         : v);
-    }
-    if (!q.exec()) {
-        const std::string error = q.lastError().text().toStdString();
-        state.SkipWithError(error.c_str());
-        return false;
-    }
-    const int columns = q.record().count();
-    while (q.next())
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(q.value(c).toString());
-    return true;
+    return ReadBareList(state, db, sql.Text, sql.Params, -1, 0, BenchBindable);
 }
 
 TVisDayState DayState()
@@ -728,8 +661,7 @@ template <bool Layer> void VisDayGrid(benchmark::State& state)
                    !RunBare(state, db, ::DayVisitsSql(DayState()))) {
             return;
         }
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     if (Layer)
         state.counters["visits"] = double(visits);
@@ -755,8 +687,7 @@ template <bool Layer> void VisDaysGrid(benchmark::State& state)
                    !RunBare(state, db, DaysVisitsSql(DaysState()))) {
             return;
         }
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     if (Layer)
         state.counters["visits"] = double(visits);
@@ -822,8 +753,7 @@ template <bool Layer> void GridBooking(benchmark::State& state)
             q.exec();
             db.Commit();
         }
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
         db.Exec(QStringLiteral("delete from VISITS where VIS_NO = %1").arg(qint64(key)));
         book.Grid.SetCell(col, row, QString());
     }
@@ -1006,8 +936,7 @@ void StayGrid_Layer(benchmark::State& state)
         for (int r = 0; r < model.rowCount(); ++r)
             for (int c = 1; c < model.columnCount(); ++c)
                 cells += int(model.Grid().Cell(r, c).size());
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     state.counters["strips"] = cells;
     Record(state, GridName(days), "layer", total);
@@ -1024,8 +953,7 @@ void StayGrid_Bare(benchmark::State& state)
         for (const TStaySql& sql : {StaysSql(StayWindow(days)), RoomsSql(StayWindow(days))})
             if (!BareRead(db, sql, state))
                 return;
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, GridName(days), "bare", total);
 }
@@ -1069,8 +997,7 @@ void StayStatistics_Layer(benchmark::State& state)
                 for (int c = 0; c < q.FieldCount(); ++c)
                     benchmark::DoNotOptimize(q.Fields(c).AsString());
         }
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, StayStatisticsName(state), "layer", total);
 }
@@ -1088,8 +1015,7 @@ void StayStatistics_Bare(benchmark::State& state)
             if (!BareRead(db, statements[i], state,
                           i == StayListStatement ? listRows : std::numeric_limits<qint64>::max()))
                 return;
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count();
+        total += Since(start);
     }
     Record(state, StayStatisticsName(state), "bare", total);
 }

@@ -14,6 +14,7 @@
 //
 //   build/bench/bench_stock [--benchmark_filter=...]
 #include "bench/BenchData.h"
+#include "bench/BenchLists.h"
 #include "bench/BenchReport.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -246,16 +247,7 @@ void Picker_Layer(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        TQuery q(&db);
-        q.SetSql(sql.Sql);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
-        TQueryModel model(&q, nullptr, FirstRows);
-        const int rows = std::min(FirstRows, model.rowCount());
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < model.columnCount(); ++c)
-                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        ReadLayerList(db, sql.Sql, sql.Params, FirstRows);
         total += Since(start);
     }
     Record(state, CaseName(state.range(1)), "layer", total);
@@ -268,19 +260,8 @@ void Picker_Bare(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        QSqlQuery q(db.Handle());
-        q.setForwardOnly(true);
-        q.prepare(sql.Sql);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.bindValue(u':' + it.key(), it.value());
-        if (!q.exec()) {
-            const std::string error = q.lastError().text().toStdString();
-            state.SkipWithError(error.c_str());
+        if (!ReadBareList(state, db, sql.Sql, sql.Params, FirstRows, 10))
             break;
-        }
-        for (int r = 0; r < FirstRows && q.next(); ++r)
-            for (int c = 0; c < 10; ++c)
-                benchmark::DoNotOptimize(q.value(c).toString());
         total += Since(start);
     }
     Record(state, CaseName(state.range(1)), "bare", total);
@@ -365,9 +346,7 @@ void Overview_Layer(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         TQuery q(&db);
-        q.SetSql(sql.Sql);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
+        SetBenchStatement(q, sql.Sql, sql.Params);
         q.Open();
         TQueryModel model(&q, nullptr, FirstRows);
         const int rows = all ? q.RecordCount() : std::min(FirstRows, model.rowCount());
@@ -387,19 +366,8 @@ void Overview_Bare(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        QSqlQuery q(db.Handle());
-        q.setForwardOnly(true);
-        q.prepare(sql.Sql);
-        for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.bindValue(u':' + it.key(), it.value());
-        if (!q.exec()) {
-            const std::string error = q.lastError().text().toStdString();
-            state.SkipWithError(error.c_str());
+        if (!ReadBareList(state, db, sql.Sql, sql.Params, all ? -1 : FirstRows, 10))
             break;
-        }
-        for (int r = 0; (all || r < FirstRows) && q.next(); ++r)
-            for (int c = 0; c < 10; ++c)
-                benchmark::DoNotOptimize(q.value(c).toString());
         total += Since(start);
     }
     Record(state, OverviewName(state.range(1)), "bare", total);
