@@ -14,6 +14,7 @@
 //
 //   build/bench/bench_courses [--benchmark_filter=...]
 #include "bench/BenchData.h"
+#include "bench/BenchLists.h"
 #include "bench/BenchReport.h"
 #include "clients/card/PatCardCourses.h"
 #include "core/db/Database.h"
@@ -206,6 +207,8 @@ void EnsureWindowTables(TDatabase& db)
     db.Exec(QStringLiteral("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, 'Наличные')"));
     db.Exec(QStringLiteral("delete from PERSONS where PER_NO = 5"));
     db.Exec(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME) values (5, 'Врач')"));
+    // The client's operations of courses generated before (the courses themselves are made anew).
+    db.Exec(QStringLiteral("delete from PATSALDO where PSA_PER_NO = %1").arg(PageClient));
     {
         TBatch ord(db,
                    QStringLiteral("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, "
@@ -289,15 +292,7 @@ void List_Layer(benchmark::State& state)
         course = course * 48271 % CourseCount() + 1;
         const TOrdSql sql = ListSql(state.range(1), course);
         total += Timed([&] {
-            TQuery q(&db);
-            q.SetSql(sql.Text);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.SetParam(it.key(), it.value());
-            q.Open();
-            TQueryModel model(&q, nullptr, FirstRows);
-            for (int r = 0; r < std::min(FirstRows, model.rowCount()); ++r)
-                for (int c = 0; c < model.columnCount(); ++c)
-                    benchmark::DoNotOptimize(model.data(model.index(r, c)));
+            ReadLayerList(db, sql.Text, sql.Params, FirstRows);
         });
     }
     Record(state, ListName(state.range(1)), "layer", total);
@@ -313,14 +308,8 @@ void List_Bare(benchmark::State& state)
         const TOrdSql sql = ListSql(state.range(1), course);
         total += Timed([&] {
             QSqlQuery q(db.Handle());
-            q.setForwardOnly(true);
-            q.prepare(sql.Text);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.bindValue(u':' + it.key(), it.value());
-            q.exec();
-            for (int r = 0; r < FirstRows && q.next(); ++r)
-                for (int c = 0; c < q.record().count(); ++c)
-                    benchmark::DoNotOptimize(q.value(c).toString());
+            ExecBare(q, sql.Text, sql.Params);
+            ReadBareRows(q, FirstRows);
         });
     }
     Record(state, ListName(state.range(1)), "bare", total);
@@ -552,14 +541,8 @@ void Window_Bare(benchmark::State& state)
             for (int which = 0; which < 3; ++which) {
                 const TOrdSql sql = ListSql(which, BigCourse());
                 QSqlQuery l(db.Handle());
-                l.setForwardOnly(true);
-                l.prepare(sql.Text);
-                for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                    l.bindValue(u':' + it.key(), it.value());
-                l.exec();
-                for (int r = 0; r < FirstRows && l.next(); ++r)
-                    for (int c = 0; c < l.record().count(); ++c)
-                        benchmark::DoNotOptimize(l.value(c).toString());
+                ExecBare(l, sql.Text, sql.Params);
+                ReadBareRows(l, FirstRows);
             }
             for (const char* sql :
                  {"select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
@@ -664,11 +647,7 @@ void Page_Bare(benchmark::State& state)
     for (auto _ : state)
         total += Timed([&] {
             QSqlQuery q(db.Handle());
-            q.setForwardOnly(true);
-            q.prepare(sql.Text);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.bindValue(u':' + it.key(), it.value());
-            q.exec();
+            ExecBare(q, sql.Text, sql.Params);
             double sum = 0;
             while (q.next()) {
                 for (int c = 0; c < q.record().count(); ++c)
@@ -696,13 +675,6 @@ void EnsureFoodOrders(TDatabase& db)
     q.SetParam(QStringLiteral("To"), QDateTime(FoodDay().addDays(10), QTime(0, 0)));
     q.ExecSql();
 }
-// A value as the bare Qt SQL binds it: SQLite keeps dates as their storage text.
-QVariant BareValue(const TDatabase& db, const QVariant& v)
-{
-    if (db.Engine() == TEngine::SQLite && v.typeId() == QMetaType::QDateTime)
-        return TDialect::StorageText(v.toDateTime());
-    return v;
-}
 TOrdSql FoodSql()
 {
     TFoodListFilter f;
@@ -718,15 +690,7 @@ void FoodList_Layer(benchmark::State& state)
     double total = 0;
     for (auto _ : state)
         total += Timed([&] {
-            TQuery q(&db);
-            q.SetSql(sql.Text);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.SetParam(it.key(), it.value());
-            q.Open();
-            TQueryModel model(&q, nullptr, FirstRows);
-            for (int r = 0; r < std::min(FirstRows, model.rowCount()); ++r)
-                for (int c = 0; c < model.columnCount(); ++c)
-                    benchmark::DoNotOptimize(model.data(model.index(r, c)));
+            ReadLayerList(db, sql.Text, sql.Params, FirstRows);
         });
     Record(state, "food orders of a day", "layer", total);
 }
@@ -736,20 +700,14 @@ void FoodList_Bare(benchmark::State& state)
     TDatabase& db = Db(EngineOf(state));
     EnsureFoodOrders(db);
     const TOrdSql sql = FoodSql();
+    // SQLite keeps dates as their storage text.
+    const TBenchBind bind = db.Engine() == TEngine::SQLite ? BenchBindable : BenchAsIs;
     double total = 0;
     for (auto _ : state)
         total += Timed([&] {
             QSqlQuery q(db.Handle());
-            q.setForwardOnly(true);
-            q.prepare(sql.Text);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.bindValue(u':' + it.key(), BareValue(db, it.value()));
-            q.exec();
-            int rows = 0;
-            for (; rows < FirstRows && q.next(); ++rows)
-                for (int c = 0; c < q.record().count(); ++c)
-                    benchmark::DoNotOptimize(q.value(c).toString());
-            if (rows == 0)
+            ExecBare(q, sql.Text, sql.Params, bind);
+            if (ReadBareRows(q, FirstRows) == 0)
                 qFatal("food orders: the bare list is empty");
         });
     Record(state, "food orders of a day", "bare", total);
