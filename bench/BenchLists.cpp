@@ -1,7 +1,10 @@
 #include "bench/BenchLists.h"
 
+#include "bench/BenchReport.h"
+
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
+#include "core/ui/ListTotals.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -82,4 +85,60 @@ bool ReadBareList(benchmark::State& state, TDatabase& db, const QString& sql,
         return false;
     ReadBareRows(q, rows, columns);
     return true;
+}
+
+double TimeLayerList(benchmark::State& state, TDatabase& db, const QString& sql,
+                     const QVariantMap& params, int rows, const QStringList& uniqueKey)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ReadLayerList(db, sql, params, rows, uniqueKey);
+        total += Since(start);
+    }
+    return total;
+}
+
+double TimeBareList(benchmark::State& state, TDatabase& db, const QString& sql,
+                    const QVariantMap& params, int rows, int columns, TBenchBind bind)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!ReadBareList(state, db, sql, params, rows, columns, bind))
+            break;
+        total += Since(start);
+    }
+    return total;
+}
+
+double TimeListTotals(benchmark::State& state, TDatabase& db, const QString& sql,
+                      const QVariantMap& params, const QStringList& fields, const char* empty)
+{
+    double total = 0;
+    for (auto _ : state)
+        total += TimedMs([&] {
+            const TListTotals t = ListTotals(&db, sql, params, fields);
+            benchmark::DoNotOptimize(t);
+            if (empty && t.Rows == 0)
+                state.SkipWithError(empty);
+        });
+    return total;
+}
+
+double TimeBarePeriodSums(benchmark::State& state, TDatabase& db, const QString& sql, QDate from,
+                          QDate to)
+{
+    double total = 0;
+    for (auto _ : state)
+        total += TimedMs([&] {
+            QSqlQuery q(db.Handle());
+            q.prepare(sql);
+            q.addBindValue(BenchBindable(QDateTime(from, QTime(0, 0))));
+            q.addBindValue(BenchBindable(QDateTime(to.addDays(1), QTime(0, 0))));
+            q.exec();
+            q.next();
+            benchmark::DoNotOptimize(q.value(1));
+        });
+    return total;
 }

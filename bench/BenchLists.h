@@ -39,3 +39,22 @@ int ReadBareRows(QSqlQuery& q, int rows, int columns = 0);
 bool ReadBareList(benchmark::State& state, TDatabase& db, const QString& sql,
                   const QVariantMap& params, int rows, int columns = 0,
                   TBenchBind bind = BenchAsIs);
+
+// A list case measured: every iteration reads the list's first rows, through the layer
+// (ReadLayerList) or bare (ReadBareList; the first failure skips the case); the summed
+// milliseconds.
+double TimeLayerList(benchmark::State& state, TDatabase& db, const QString& sql,
+                     const QVariantMap& params, int rows, const QStringList& uniqueKey = {});
+double TimeBareList(benchmark::State& state, TDatabase& db, const QString& sql,
+                    const QVariantMap& params, int rows, int columns = 0,
+                    TBenchBind bind = BenchAsIs);
+
+// A list's status-bar totals measured through ListTotals (the case skipped with `empty`, when
+// given, if the list has no rows); the summed milliseconds.
+double TimeListTotals(benchmark::State& state, TDatabase& db, const QString& sql,
+                      const QVariantMap& params, const QStringList& fields,
+                      const char* empty = nullptr);
+// The same sums of a period asked bare: the statement with its two bounds (from, and up to the
+// day after `to`) bound as the data set-up binds them, its one row read; the summed milliseconds.
+double TimeBarePeriodSums(benchmark::State& state, TDatabase& db, const QString& sql, QDate from,
+                          QDate to);

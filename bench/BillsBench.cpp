@@ -17,8 +17,6 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
-#include "core/db/QueryModel.h"
-#include "core/ui/ListTotals.h"
 #include "courses/data/OrdsData.h"
 #include "courses/register/OrvsOps.h"
 #include "courses/register/OrvsSql.h"
@@ -371,34 +369,20 @@ void Sums_Layer(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TOrvsSql sql = BuildOrvsListSql(Month());
-    double total = 0;
-    for (auto _ : state)
-        total += TimedMs([&] {
-            const TListTotals t = ListTotals(&db, sql.Text, sql.Params, OrvsSumFields());
-            if (t.Rows == 0)
-                state.SkipWithError("no bills in the month");
-        });
-    Record(state, "status-bar sums of a month", "layer", total);
+    Record(state, "status-bar sums of a month", "layer",
+           TimeListTotals(state, db, sql.Text, sql.Params, OrvsSumFields(),
+                          "no bills in the month"));
 }
 
 void Sums_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
-    double total = 0;
-    for (auto _ : state)
-        total += TimedMs([&] {
-            QSqlQuery q(db.Handle());
-            q.prepare(QStringLiteral(
-                "select count(*), sum(ORD_TOTAL_PRC_ALL), sum(ORD_TOTAL_PAY_ALL), "
-                "sum(ORD_TOTAL_PRICE), sum(ORD_TOTAL_PAY) from ORDERS where ORD_STRT >= ? and "
-                "ORD_STRT < ? and ORD_PMT_NO <> 121"));
-            q.addBindValue(BenchBindable(QDateTime(MonthStart(), QTime(0, 0))));
-            q.addBindValue(BenchBindable(QDateTime(MonthEnd().addDays(1), QTime(0, 0))));
-            q.exec();
-            q.next();
-            benchmark::DoNotOptimize(q.value(1));
-        });
-    Record(state, "status-bar sums of a month", "bare", total);
+    const QString sql = QStringLiteral(
+        "select count(*), sum(ORD_TOTAL_PRC_ALL), sum(ORD_TOTAL_PAY_ALL), sum(ORD_TOTAL_PRICE), "
+        "sum(ORD_TOTAL_PAY) from ORDERS where ORD_STRT >= ? and ORD_STRT < ? and ORD_PMT_NO <> "
+        "121");
+    Record(state, "status-bar sums of a month", "bare",
+           TimeBarePeriodSums(state, db, sql, MonthStart(), MonthEnd()));
 }
 
 // --- the current bill's lines -------------------------------------------------------------------

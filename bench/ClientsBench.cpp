@@ -13,14 +13,9 @@
 #include "clients/list/PatientsData.h"
 #include "clients/list/PatientsQuery.h"
 #include "core/db/Database.h"
-#include "core/db/Query.h"
-#include "core/db/QueryModel.h"
-#include "core/ui/ListTotals.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -143,13 +138,7 @@ void List_Layer(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TPatSql sql = BuildPatientsSql(Case(state.range(1)), db.Engine());
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        ReadLayerList(db, sql.Text, sql.Params, FirstRows);
-        total += Since(start);
-    }
-    Record(state, "layer", total);
+    Record(state, "layer", TimeLayerList(state, db, sql.Text, sql.Params, FirstRows));
 }
 
 // The same statement through bare Qt SQL.
@@ -157,14 +146,7 @@ void List_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TPatSql sql = BuildPatientsSql(Case(state.range(1)), db.Engine());
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!ReadBareList(state, db, sql.Text, sql.Params, FirstRows, 14))
-            break;
-        total += Since(start);
-    }
-    Record(state, "bare", total);
+    Record(state, "bare", TimeBareList(state, db, sql.Text, sql.Params, FirstRows, 14));
 }
 
 // The status-bar total and the caption's row count of the same list.
@@ -172,14 +154,8 @@ void Totals_Layer(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TPatSql sql = BuildPatientsSql(Case(state.range(1)), db.Engine());
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(
-            ListTotals(&db, sql.Text, sql.Params, {QStringLiteral("PER_SALDO_RUB")}));
-        total += Since(start);
-    }
-    Record(state, "totals", total);
+    Record(state, "totals",
+           TimeListTotals(state, db, sql.Text, sql.Params, {QStringLiteral("PER_SALDO_RUB")}));
 }
 
 void Args(benchmark::internal::Benchmark* b)

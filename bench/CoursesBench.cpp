@@ -20,7 +20,6 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
-#include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/LibData.h"
 #include "core/ui/Dialogs.h"
@@ -33,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>

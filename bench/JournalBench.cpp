@@ -18,10 +18,8 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
-#include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/Lib.h"
-#include "core/ui/ListTotals.h"
 #include "finance/PsaData.h"
 #include "finance/journal/OpsBooks.h"
 #include "finance/journal/OpsSql.h"
@@ -303,35 +301,20 @@ void Totals_Layer(benchmark::State& state)
     const TOpsSql sql =
         BuildOpsSql(db.Dialect(), Period(MonthStart(), MonthEnd()), TOpsPage::Both, Roubles());
     const QStringList fields = OpsTotalFields(TOpsPage::Income) + OpsTotalFields(TOpsPage::Expense);
-    double total = 0;
-    for (auto _ : state)
-        total += TimedMs([&] {
-            const TListTotals t = ListTotals(&db, sql.Sql, sql.Params, fields);
-            if (t.Rows == 0)
-                state.SkipWithError("no operations in the month");
-        });
-    Record(state, "status totals of a month", "layer", total);
+    Record(state, "status totals of a month", "layer",
+           TimeListTotals(state, db, sql.Sql, sql.Params, fields, "no operations in the month"));
 }
 
 void Totals_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
-    double total = 0;
-    for (auto _ : state)
-        total += TimedMs([&] {
-            QSqlQuery q(db.Handle());
-            q.prepare(QStringLiteral(
-                "select count(*), sum(PSA_SUM_KRE * PSA_CUR_RATE_KRE), sum(PSA_SUM_DEB * "
-                "PSA_CUR_RATE_DEB), sum(PSA_SUR_KRE * PSA_CUR_RATE_KRE), sum(PSA_SUR_DEB * "
-                "PSA_CUR_RATE_DEB) from PATSALDO where coalesce(PSA_ORG_NO, 0) <> 10 and "
-                "PSA_DATE >= ? and PSA_DATE < ? and coalesce(PSA_PMT_NO, 0) <> 121"));
-            q.addBindValue(BenchBindable(QDateTime(MonthStart(), QTime(0, 0))));
-            q.addBindValue(BenchBindable(QDateTime(MonthEnd().addDays(1), QTime(0, 0))));
-            q.exec();
-            q.next();
-            benchmark::DoNotOptimize(q.value(1));
-        });
-    Record(state, "status totals of a month", "bare", total);
+    const QString sql = QStringLiteral(
+        "select count(*), sum(PSA_SUM_KRE * PSA_CUR_RATE_KRE), sum(PSA_SUM_DEB * "
+        "PSA_CUR_RATE_DEB), sum(PSA_SUR_KRE * PSA_CUR_RATE_KRE), sum(PSA_SUR_DEB * "
+        "PSA_CUR_RATE_DEB) from PATSALDO where coalesce(PSA_ORG_NO, 0) <> 10 and PSA_DATE >= ? "
+        "and PSA_DATE < ? and coalesce(PSA_PMT_NO, 0) <> 121");
+    Record(state, "status totals of a month", "bare",
+           TimeBarePeriodSums(state, db, sql, MonthStart(), MonthEnd()));
 }
 
 void OnEngines(benchmark::internal::Benchmark* b)

@@ -15,7 +15,6 @@
 #include "bench/RecordsBenchData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
-#include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/LibData.h"
 #include "core/lib/TemplateFields.h"
@@ -25,7 +24,6 @@
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
@@ -124,27 +122,16 @@ void List_Layer(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TSqlText sql = Case(state.range(1));
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        ReadLayerList(db, sql.Sql, sql.Params, FirstRows);
-        total += Since(start);
-    }
-    Record(state, CaseName(state.range(1)), "layer", total);
+    Record(state, CaseName(state.range(1)), "layer",
+           TimeLayerList(state, db, sql.Sql, sql.Params, FirstRows));
 }
 
 void List_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TSqlText sql = Case(state.range(1));
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!ReadBareList(state, db, sql.Sql, sql.Params, FirstRows, 8, TQuery::ToBindValue))
-            break;
-        total += Since(start);
-    }
-    Record(state, CaseName(state.range(1)), "bare", total);
+    Record(state, CaseName(state.range(1)), "bare",
+           TimeBareList(state, db, sql.Sql, sql.Params, FirstRows, 8, TQuery::ToBindValue));
 }
 
 // An entry stored with its 40 values from the form, undone afterwards.

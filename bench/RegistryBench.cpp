@@ -14,14 +14,11 @@
 #include "bench/RecordsBenchData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
-#include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "records/registry/NotsData.h"
 #include "records/standards/OdisData.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -235,13 +232,8 @@ void List_Layer(benchmark::State& state)
     TDatabase& db = Db(EngineOf(state));
     const TCase& c = Cases()[size_t(state.range(1))];
     const TSqlText sql = c.Sql();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        ReadLayerList(db, sql.Sql, sql.Params, FirstRows, {QString::fromLatin1(c.Key)});
-        total += Since(start);
-    }
-    Record(state, c.Name, "layer", total);
+    Record(state, c.Name, "layer",
+           TimeLayerList(state, db, sql.Sql, sql.Params, FirstRows, {QString::fromLatin1(c.Key)}));
 }
 
 void List_Bare(benchmark::State& state)
@@ -249,14 +241,8 @@ void List_Bare(benchmark::State& state)
     TDatabase& db = Db(EngineOf(state));
     const TCase& c = Cases()[size_t(state.range(1))];
     const TSqlText sql = c.Sql();
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!ReadBareList(state, db, sql.Sql, sql.Params, FirstRows, 0, TQuery::ToBindValue))
-            break;
-        total += Since(start);
-    }
-    Record(state, c.Name, "bare", total);
+    Record(state, c.Name, "bare",
+           TimeBareList(state, db, sql.Sql, sql.Params, FirstRows, 0, TQuery::ToBindValue));
 }
 
 void Args(benchmark::internal::Benchmark* b)

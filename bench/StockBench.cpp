@@ -244,27 +244,16 @@ void Picker_Layer(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TStockSql sql = Case(state.range(1));
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        ReadLayerList(db, sql.Sql, sql.Params, FirstRows);
-        total += Since(start);
-    }
-    Record(state, CaseName(state.range(1)), "layer", total);
+    Record(state, CaseName(state.range(1)), "layer",
+           TimeLayerList(state, db, sql.Sql, sql.Params, FirstRows));
 }
 
 void Picker_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(EngineOf(state));
     const TStockSql sql = Case(state.range(1));
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!ReadBareList(state, db, sql.Sql, sql.Params, FirstRows, 10))
-            break;
-        total += Since(start);
-    }
-    Record(state, CaseName(state.range(1)), "bare", total);
+    Record(state, CaseName(state.range(1)), "bare",
+           TimeBareList(state, db, sql.Sql, sql.Params, FirstRows, 10));
 }
 
 // The stock overview's lists of one month (the last of the generated three years), through its
@@ -363,14 +352,8 @@ void Overview_Bare(benchmark::State& state)
     TDatabase& db = Db(EngineOf(state));
     const TStockSql sql = OverviewCase(state.range(1), db.Dialect());
     const bool all = state.range(1) == 9;
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!ReadBareList(state, db, sql.Sql, sql.Params, all ? -1 : FirstRows, 10))
-            break;
-        total += Since(start);
-    }
-    Record(state, OverviewName(state.range(1)), "bare", total);
+    Record(state, OverviewName(state.range(1)), "bare",
+           TimeBareList(state, db, sql.Sql, sql.Params, all ? -1 : FirstRows, 10));
 }
 
 // With KARVELIN_BENCH_EXPLAIN set ("sqlite", "pg" or any other text for both), the plan of each
