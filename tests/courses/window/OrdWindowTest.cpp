@@ -55,11 +55,14 @@ TEST(OrdWindowRules, NewCourseSpecialistsFollowTheOption)
         double Doc1, Doc4;
         bool SetDoc4;
         double Proposed;
-    } cases[] = {{"0", true, 10, 0, false, 10}, {"1", true, 20, 0, false, 10},
-                 {"2", true, 30, 0, false, 10}, {"3", true, 10, 30, true, 10},
+    } cases[] = {{"0", true, 10, 0, false, 10},
+                 {"1", true, 20, 0, false, 10},
+                 {"2", true, 30, 0, false, 10},
+                 {"3", true, 10, 30, true, 10},
                  {"7", false, 0, 0, false, 10},
                  // Not chosen (a new installation): the specialist proposed, as a visit's.
-                 {"", true, 10, 0, false, 10},  {"", false, 0, 0, false, 0}};
+                 {"", true, 10, 0, false, 10},
+                 {"", false, 0, 0, false, 0}};
     for (const auto& c : cases) {
         const TNewCourseDocs d = NewCourseDocs(QLatin1String(c.Option), c.Proposed, 20, 30);
         EXPECT_EQ(d.Set, c.Set) << c.Option << " " << c.Proposed;
@@ -166,6 +169,18 @@ protected:
         f->CodeG->setItem(0, 0, new QTableWidgetItem(QString::fromUtf8(code)));
         f->CodeG->setItem(0, 1, new QTableWidgetItem(QString::fromUtf8(qnt)));
     }
+    // The course window, when it opens: specialist 62, service "A" entered by code, OK.
+    void QueueCourseOfServiceA()
+    {
+        Runner.Queue([](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            f->ApplyDoc(1, 62);
+            EnterCode(f, "A");
+            EXPECT_TRUE(f->AddByCodesClick());
+            f->OKBtn->click();
+            return 0;
+        });
+    }
     static void SelectRows(QTableView* grid, std::initializer_list<int> rows)
     {
         grid->clearSelection();
@@ -243,15 +258,14 @@ TEST_P(OrdWindowTest, CardEntriesOpenTheEntryEditorWithTheCoursesHandOver)
     TUdiDM udi(Db(), nullptr);
     SetUdiDM(&udi);
     double handedCourse = -1, handedClient = -1, opened = -1;
-    const TRecordOpener previous =
-        RegisterRecordOpener(RecordForm::OrvNote, [&](double key) {
-            opened = key;
-            handedCourse = UdiDM()->NewOrdNo;
-            handedClient = UdiDM()->NewPerNo;
-            EXPECT_EQ(UdiDM()->NewNoteType, QStringLiteral("D"));
-            EXPECT_EQ(UdiDM()->NewOrgNo, 0);
-            return false;
-        });
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::OrvNote, [&](double key) {
+        opened = key;
+        handedCourse = UdiDM()->NewOrdNo;
+        handedClient = UdiDM()->NewPerNo;
+        EXPECT_EQ(UdiDM()->NewNoteType, QStringLiteral("D"));
+        EXPECT_EQ(UdiDM()->NewOrgNo, 0);
+        return false;
+    });
     Exec("update ORDERS set ORD_ORG_NO = 9 where ORD_NO = 500"); // not the entry's
     Runner.Queue([&](QDialog* d) {
         Form(d)->InsNoteClick();
@@ -761,8 +775,8 @@ TEST_P(OrdWindowTest, APaidCourseRefusesEveryLineWhateverTheSwitches)
     EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, 500));
     EXPECT_EQ(Count("select COUNT(*) from ORDSTF"), 1);
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), 4);
-    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
-        QStringLiteral("Счет закрыт, его строки изменять нельзя.")));
+    EXPECT_TRUE(
+        Dialogs_.ShownTexts().contains(QStringLiteral("Счет закрыт, его строки изменять нельзя.")));
 }
 
 TEST_P(OrdWindowTest, AWindowOnTheBaseKeepsItsOwnControlsInALockedCourse)
@@ -1196,14 +1210,7 @@ TEST_P(OrdWindowTest, ANewCourseFromTheCardIsChargedAsThePrivateSettingsSay)
         layout->addWidget(courses);
         layout->addWidget(payments);
         payments->InitRefreshPsa();
-        Runner.Queue([](QDialog* d) {
-            TOrdWindowForm* f = Form(d);
-            f->ApplyDoc(1, 62);
-            EnterCode(f, "A");
-            EXPECT_TRUE(f->AddByCodesClick());
-            f->OKBtn->click();
-            return 0;
-        });
+        QueueCourseOfServiceA();
         Dialogs_.Clear();
         if (c.Answer != QMessageBox::NoButton)
             Dialogs_.QueueAnswer(c.Answer);
@@ -1304,14 +1311,7 @@ TEST_P(OrdWindowTest, TheAutomaticChargeGoesToTheNewCourseWhateverTheListShows)
         courses->InitRefreshOrd();
         payments->InitRefreshPsa();
         ASSERT_EQ(courses->TabQuery().RecordCount(), QByteArray(c.Name) == "an empty list" ? 0 : 1);
-        Runner.Queue([](QDialog* d) {
-            TOrdWindowForm* f = Form(d);
-            f->ApplyDoc(1, 62);
-            EnterCode(f, "A");
-            EXPECT_TRUE(f->AddByCodesClick());
-            f->OKBtn->click();
-            return 0;
-        });
+        QueueCourseOfServiceA();
         Dialogs_.Clear();
         Dialogs_.QueueAnswer(QMessageBox::Yes);
         ASSERT_TRUE(courses->OrdInsertItemClick());
