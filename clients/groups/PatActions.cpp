@@ -335,21 +335,14 @@ int TPatActions::LeadDays()
 
 double TPatActions::CurrentClient()
 {
-    TQuery& list = FClients->Data().TabQuery();
-    if (!list.Active() || list.IsEmpty())
-        return 0;
-    return list.FieldByName(QStringLiteral("PER_NO")).AsFloat();
+    return ListedClient(*FClients);
 }
 
 QList<double> TPatActions::SelectedClients()
 {
     QList<double> keys;
-    TQuery& list = FClients->Data().TabQuery();
-    const int key = list.FindFieldIndex(QStringLiteral("PER_NO"));
-    if (key < 0)
-        return keys;
-    for (int row : SelectedRowsInOrder(FClients->PatG))
-        keys << list.Value(row, key).toDouble();
+    for (const TGroupMember& c : SelectedListedClients(*FClients))
+        keys << c.PerNo;
     return keys;
 }
 
@@ -464,29 +457,32 @@ bool TPatActions::PrintClientCard()
     return Guarded([client] { ::PrintClientCard(&RequireMainDatabase(), client); });
 }
 
-bool TPatActions::PrintByTemplate()
+double TPatActions::ChooseClientTemplate(TDotParams& dot)
 {
     const double client = CurrentClient();
     if (client == 0)
-        return false;
+        return 0;
     TemplateContext = TTemplateContext{};
     TemplateContext.PerNo = client;
-    TDotParams dot;
     // A cancelled choice prints nothing.
     if (SelectDot(dot, TemplatesDir()) == 0 || dot.Path.isEmpty())
+        return 0;
+    return client;
+}
+
+bool TPatActions::PrintByTemplate()
+{
+    TDotParams dot;
+    if (ChooseClientTemplate(dot) == 0)
         return false;
     return Guarded([&dot] { PrintRtfFile(dot.Path, dot.PaperCode, 1, dot.Orientation); });
 }
 
 bool TPatActions::PrintByTemplateInEditor()
 {
-    const double client = CurrentClient();
-    if (client == 0)
-        return false;
-    TemplateContext = TTemplateContext{};
-    TemplateContext.PerNo = client;
     TDotParams dot;
-    if (SelectDot(dot, TemplatesDir()) == 0 || dot.Path.isEmpty())
+    const double client = ChooseClientTemplate(dot);
+    if (client == 0)
         return false;
     TLibDM* lib = LibDM();
     if (!lib)

@@ -18,6 +18,7 @@ class QPushButton;
 class QTableView;
 class TPatGroupsPanel;
 class TPatientsForm;
+struct TDotParams;
 class TReportDocument;
 
 // --- rules
@@ -92,6 +93,9 @@ public:
 
 private:
     double CurrentClient();
+    // The template to print for the selected client, chosen by the user: 0 where there is no
+    // client or the choice is cancelled.
+    double ChooseClientTemplate(TDotParams& dot);
     // Asks the question, runs the recalculation over all clients and reads the list again.
     bool AskRecalcAll(const QString& question, void (*recalc)());
     QList<double> SelectedClients();

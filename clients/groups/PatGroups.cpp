@@ -468,23 +468,35 @@ void TPatGroupsPanel::RefreshByProject()
     InitRefreshPli();
 }
 
-double TPatGroupsPanel::ClientKey()
+double ListedClient(TPatientsForm& clients)
 {
-    TQuery& list = FClients->Data().TabQuery();
+    TQuery& list = clients.Data().TabQuery();
     if (!list.Active() || list.IsEmpty())
         return 0;
     return list.FieldByName(QStringLiteral("PER_NO")).AsFloat();
 }
 
-QList<TGroupMember> TPatGroupsPanel::SelectedClients()
+QList<TGroupMember> SelectedListedClients(TPatientsForm& clients)
 {
     QList<TGroupMember> out;
-    TQuery& list = FClients->Data().TabQuery();
+    TQuery& list = clients.Data().TabQuery();
     const int key = list.FindFieldIndex(QStringLiteral("PER_NO"));
+    if (key < 0)
+        return out;
     const int name = list.FindFieldIndex(QStringLiteral("PER_FULL_NAME"));
-    for (int row : SelectedRowsInOrder(FClients->PatG))
+    for (int row : SelectedRowsInOrder(clients.PatG))
         out << TGroupMember{list.Value(row, key).toDouble(), list.Value(row, name).toString()};
     return out;
+}
+
+double TPatGroupsPanel::ClientKey()
+{
+    return ListedClient(*FClients);
+}
+
+QList<TGroupMember> TPatGroupsPanel::SelectedClients()
+{
+    return SelectedListedClients(*FClients);
 }
 
 bool TPatGroupsPanel::NeedProject(double& cntNo, QString& cntNumber)

@@ -58,6 +58,11 @@ bool AttachGroupToProject(double cntNo, const QString& cntNumber, double pliNo,
                           const QString& pliName);
 void DetachGroupFromProject(double cntNo, double pliNo);
 
+// The clients list's current client (0 on an empty list) and its selected clients, in the order
+// they are shown.
+double ListedClient(TPatientsForm& clients);
+QList<TGroupMember> SelectedListedClients(TPatientsForm& clients);
+
 // --- the panel -----------------------------------------------------------------------------------
 
 class TPatGroupsPanel : public QWidget
