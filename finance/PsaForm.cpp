@@ -28,6 +28,7 @@
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridRows.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 
@@ -147,18 +148,9 @@ void TPsaForm::Build()
     DocumentE->setToolTip(QStringLiteral("Номер первичного документа"));
     TypeCB = combo("TypeCB");
     PmtCB = combo("PmtCB");
-    head->addWidget(new QLabel(QStringLiteral("Дата:"), this), 0, 0);
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(DateE);
     dateRow->addWidget(dateBtn);
-    head->addLayout(dateRow, 0, 1);
-    head->addWidget(new QLabel(QStringLiteral("Номер:"), this), 0, 2);
-    head->addWidget(NoE, 0, 3);
-    head->addWidget(new QLabel(QStringLiteral("Первичный док.:"), this), 0, 4);
-    head->addWidget(DocumentE, 0, 5);
-    head->addWidget(new QLabel(QStringLiteral("Тип операции:"), this), 1, 0);
-    head->addWidget(TypeCB, 1, 1);
-    head->addWidget(new QLabel(QStringLiteral("ФО:"), this), 1, 2);
     auto* pmtRow = new QHBoxLayout;
     pmtRow->addWidget(PmtCB, 1);
     auto* pmtBtn = button("PmtSelBtn", QStringLiteral("..."));
@@ -167,7 +159,8 @@ void TPsaForm::Build()
     pmtRow->addWidget(pmtBtn);
     // The payment form's box takes the free cell beside it, so its names show whole.
     PmtCB->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    head->addLayout(pmtRow, 1, 3, 1, 2);
+    PlaceGridRows(head, {{"Дата:", dateRow, "Номер:", NoE, "Первичный док.:", DocumentE},
+                         {"Тип операции:", TypeCB, "ФО:", {pmtRow, 2}}});
     CheckBtn = button("CheckBtn", QStringLiteral("Чек ->"));
     head->addWidget(CheckBtn, 1, 5);
     main->addLayout(head);
@@ -195,16 +188,8 @@ void TPsaForm::Build()
     CurDebCB = combo("CurDebCB");
     PayInnE = edit("PayInnE");
     ChangeE = edit("ChangeE", true);
-    inc->addWidget(new QLabel(QStringLiteral("Начислено:"), IncomeGB), 0, 0);
-    inc->addWidget(SumKreE, 0, 1);
-    inc->addWidget(CurKreCB, 0, 2);
-    inc->addWidget(new QLabel(QStringLiteral("Наличными:"), IncomeGB), 0, 3);
-    inc->addWidget(PayInnE, 0, 4);
-    inc->addWidget(new QLabel(QStringLiteral("Оплачено:"), IncomeGB), 1, 0);
-    inc->addWidget(SumDebE, 1, 1);
-    inc->addWidget(CurDebCB, 1, 2);
-    inc->addWidget(new QLabel(QStringLiteral("Сдача:"), IncomeGB), 1, 3);
-    inc->addWidget(ChangeE, 1, 4);
+    PlaceGridRows(inc, {{"Начислено:", SumKreE, CurKreCB, "Наличными:", PayInnE},
+                        {"Оплачено:", SumDebE, CurDebCB, "Сдача:", ChangeE}});
     // The link between the two sums: "Одновременный ввод" on each panel.
     const auto link = [this, &button](const char* name, QGridLayout* grid) {
         auto* b = button(name, QStringLiteral("="));
@@ -228,16 +213,8 @@ void TPsaForm::Build()
     SurCurKreCB->setModel(CurKreCB->model());
     SurCurDebCB = combo("SurCurDebCB");
     SurCurDebCB->setModel(CurDebCB->model());
-    exp->addWidget(new QLabel(client ? QStringLiteral("Начислено нам:") : QStringLiteral("Начислено:"),
-                              ExpenseGB),
-                   0, 0);
-    exp->addWidget(SurKreE, 0, 1);
-    exp->addWidget(SurCurKreCB, 0, 2);
-    exp->addWidget(new QLabel(client ? QStringLiteral("Оплачено нами:") : QStringLiteral("Оплачено:"),
-                              ExpenseGB),
-                   1, 0);
-    exp->addWidget(SurDebE, 1, 1);
-    exp->addWidget(SurCurDebCB, 1, 2);
+    PlaceGridRows(exp, {{client ? "Начислено нам:" : "Начислено:", SurKreE, SurCurKreCB},
+                        {client ? "Оплачено нами:" : "Оплачено:", SurDebE, SurCurDebCB}});
     exp->setColumnStretch(3, 1);
     exp->setColumnMinimumWidth(3, 8);
     LinkSurBtn = link("LinkSurBtn", exp);
@@ -411,22 +388,12 @@ void TPsaForm::Build()
     DiffL = value("DiffL");
     StateL = value("StateL");
     DiffCapL = new QLabel(QStringLiteral("Разность к оплате:"), this);
-    ag->addWidget(new QLabel(QStringLiteral("Всего к оплате:"), this), 0, 0);
-    ag->addWidget(TotalL, 0, 1);
-    ag->addWidget(new QLabel(QStringLiteral("Всего начислено:"), this), 0, 2);
-    ag->addWidget(ChargedL, 0, 3);
-    ag->addWidget(new QLabel(QStringLiteral("Оплачено ранее:"), this), 0, 4);
-    ag->addWidget(PaidL, 0, 5);
-    ag->addWidget(StateL, 0, 6);
-    ag->addWidget(new QLabel(QStringLiteral("Недоначислено:"), this), 1, 0);
-    ag->addWidget(UnderL, 1, 1);
-    ag->addWidget(new QLabel(QStringLiteral("Остаток к оплате:"), this), 1, 2);
-    ag->addWidget(RemainL, 1, 3);
-    ag->addWidget(DiffCapL, 1, 4);
-    ag->addWidget(DiffL, 1, 5);
     OrdPaidBtn = button("OrdPaidBtn", QStringLiteral("Закрыть счет"));
     RefreshOpsBtn = button("RefreshOpsBtn", QStringLiteral("Обновить список"));
-    ag->addWidget(OrdPaidBtn, 1, 6);
+    PlaceGridRows(ag, {{"Всего к оплате:", TotalL, "Всего начислено:", ChargedL, "Оплачено ранее:",
+                        PaidL, StateL},
+                       {"Недоначислено:", UnderL, "Остаток к оплате:", RemainL, DiffCapL, DiffL,
+                        OrdPaidBtn}});
     const QStringList opsTitles{
         QStringLiteral("Номер"),       QStringLiteral("Дата"),   QStringLiteral("Операция"),
         QStringLiteral("Начисл"),      QStringLiteral("Оплач"),  QStringLiteral("Вал"),
@@ -462,19 +429,10 @@ void TPsaForm::Build()
     RatesBtn = button("RatesBtn", QStringLiteral("Курсы"));
     RatesBtn->setToolTip(QStringLiteral("Взять текущие курсы валют из установок системы"));
     SaldoE = edit("SaldoE", true);
-    bottom->addWidget(new QLabel(QStringLiteral("Комментарий:"), this), 0, 0);
-    bottom->addWidget(TextE, 0, 1, 1, 7);
-    bottom->addWidget(new QLabel(QStringLiteral("Нач:"), this), 1, 0);
-    bottom->addWidget(RateKreE, 1, 1);
-    bottom->addWidget(new QLabel(QStringLiteral("Опл:"), this), 1, 2);
-    bottom->addWidget(RateDebE, 1, 3);
-    bottom->addWidget(new QLabel(QStringLiteral("USD:"), this), 1, 4);
-    bottom->addWidget(UsdRateE, 1, 5);
-    bottom->addWidget(new QLabel(QStringLiteral("руб."), this), 1, 6);
-    bottom->addWidget(RatesBtn, 1, 7);
     auto* saldoL = new QLabel(QStringLiteral("Сальдо клиента:"), this);
-    bottom->addWidget(saldoL, 2, 0);
-    bottom->addWidget(SaldoE, 2, 1);
+    PlaceGridRows(bottom, {{"Комментарий:", {TextE, 7}},
+                           {"Нач:", RateKreE, "Опл:", RateDebE, "USD:", UsdRateE, "руб.", RatesBtn},
+                           {saldoL, SaldoE}});
     main->addLayout(bottom);
 
     // An organisation's operation carries a text of its own, made from a template.

@@ -16,6 +16,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/GridRows.h"
 #include "core/ui/PickDate.h"
 #include "courses/data/OrdsData.h"
 #include "finance/services/OjbsData.h"
@@ -60,20 +61,13 @@ TOrdJobForm::TOrdJobForm()
     setObjectName(QStringLiteral("OrdJobForm"));
     setWindowTitle(QStringLiteral("Услуга / товар клиенту"));
     auto* grid = new QGridLayout;
-    int row = 0;
-    auto label = [&](const QString& text) { return new QLabel(text, this); };
 
     DateE = OrdLineEdit(this, "DateE");
     DateE->setInputMask(QStringLiteral("99.99.9999;_"));
     DateBtn = OrdLineButton(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
     TrfE = OrdLineEdit(this, "TrfE", true);
     TrfBtn = OrdLineButton(this, "TrfBtn", QStringLiteral("..."), QStringLiteral("Тариф:"));
-    grid->addWidget(label(QStringLiteral("Дата:")), row, 0);
-    grid->addWidget(DateE, row, 1);
-    grid->addWidget(DateBtn, row, 2);
-    grid->addWidget(label(QStringLiteral("Тариф:")), row, 3);
-    grid->addWidget(TrfE, row, 4);
-    grid->addWidget(TrfBtn, row++, 5);
+    int row = PlaceGridRows(grid, {{"Дата:", DateE, DateBtn, "Тариф:", TrfE, TrfBtn}});
 
     auto* jobGB = new QGroupBox(QStringLiteral("Услуга / товар "), this);
     auto* jobL = new QGridLayout(jobGB);
@@ -100,29 +94,15 @@ TOrdJobForm::TOrdJobForm()
         OrdLineButton(jobGB, "ToothBtn", QStringLiteral("Зуб"), QStringLiteral("Выбор зуба"));
     NotesE = OrdLineEdit(jobGB, "NotesE");
     NotesE->setMaxLength(255);
-    jobL->addWidget(new QLabel(QStringLiteral("Код:"), jobGB), 0, 0);
-    jobL->addWidget(JobCodeE, 0, 1);
-    jobL->addWidget(new QLabel(QStringLiteral("Наименование:"), jobGB), 0, 2);
-    jobL->addWidget(JobNameE, 0, 3, 1, 2);
-    jobL->addWidget(JobBtn, 0, 5);
-    jobL->addWidget(new QLabel(QStringLiteral("Кол-во:"), jobGB), 1, 0);
-    jobL->addWidget(QntE, 1, 1);
     auto* qntBtns = new QHBoxLayout;
     qntBtns->addWidget(QntUpBtn);
     qntBtns->addWidget(QntDownBtn);
     qntBtns->addStretch();
-    jobL->addLayout(qntBtns, 1, 2);
-    jobL->addWidget(DiaL, 2, 0);
-    jobL->addWidget(DiaCodeE, 2, 1);
-    jobL->addWidget(DiaNameE, 2, 2, 1, 3);
-    jobL->addWidget(DiaBtn, 2, 5);
-    jobL->addWidget(ObjL, 3, 0);
-    jobL->addWidget(ObjCodeE, 3, 1);
-    jobL->addWidget(ObjNameE, 3, 2, 1, 2);
-    jobL->addWidget(ToothBtn, 3, 4);
-    jobL->addWidget(ObjBtn, 3, 5);
-    jobL->addWidget(new QLabel(QStringLiteral("Комментарий:"), jobGB), 4, 0);
-    jobL->addWidget(NotesE, 4, 1, 1, 5);
+    PlaceGridRows(jobL, {{"Код:", JobCodeE, "Наименование:", {JobNameE, 2}, JobBtn},
+                         {"Кол-во:", QntE, qntBtns},
+                         {DiaL, DiaCodeE, {DiaNameE, 3}, DiaBtn},
+                         {ObjL, ObjCodeE, {ObjNameE, 2}, ToothBtn, ObjBtn},
+                         {"Комментарий:", {NotesE, 5}}});
     grid->addWidget(jobGB, row++, 0, 1, 6);
 
     auto* prcGB = new QGroupBox(QStringLiteral("Цена "), this);
@@ -138,18 +118,8 @@ TOrdJobForm::TOrdJobForm()
     UsdRateE = OrdLineEdit(prcGB, "UsdRateE");
     RateBtn = OrdLineButton(prcGB, "RateBtn", QStringLiteral("..."),
                             QStringLiteral("Взять установленные в системе текущий курс валют"));
-    prcL->addWidget(new QLabel(QStringLiteral("Цена:"), prcGB), 0, 0);
-    prcL->addWidget(PrcE, 0, 1);
-    prcL->addWidget(RefreshPrcBtn, 0, 2);
-    prcL->addWidget(new QLabel(QStringLiteral("по курсу:"), prcGB), 0, 3);
-    prcL->addWidget(UsdRateE, 0, 4);
-    prcL->addWidget(new QLabel(QStringLiteral("р."), prcGB), 0, 5);
-    prcL->addWidget(RateBtn, 0, 6);
-    prcL->addWidget(new QLabel(QStringLiteral("КО:"), prcGB), 1, 0);
-    prcL->addWidget(KoE, 1, 1);
-    prcL->addWidget(RefreshBtn, 1, 2);
-    prcL->addWidget(new QLabel(QStringLiteral("Всего:"), prcGB), 1, 3);
-    prcL->addWidget(TotalL, 1, 4);
+    PlaceGridRows(prcL, {{"Цена:", PrcE, RefreshPrcBtn, "по курсу:", UsdRateE, "р.", RateBtn},
+                         {"КО:", KoE, RefreshBtn, "Всего:", TotalL}});
     grid->addWidget(prcGB, row++, 0, 1, 6);
 
     auto* docGB = new QGroupBox(QStringLiteral("Связи "), this);

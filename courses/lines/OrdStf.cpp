@@ -11,6 +11,7 @@
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/GridRows.h"
 #include "core/ui/PickDate.h"
 #include "courses/data/OrdsData.h"
 #include "warehouse/lots/LotPick.h"
@@ -38,9 +39,6 @@ TOrdStfForm::TOrdStfForm()
     setObjectName(QStringLiteral("OrdStfForm"));
     setWindowTitle(QStringLiteral("Расход материала"));
     auto* grid = new QGridLayout;
-    auto label = [this](const QString& text, QWidget* parent = nullptr) {
-        return new QLabel(text, parent ? parent : this);
-    };
     DateE = OrdLineEdit(this, "DateE");
     DateE->setInputMask(QStringLiteral("99.99.9999;_"));
     DateBtn = OrdLineButton(this, "DateBtn", QStringLiteral("..."), QStringLiteral("Календарь"));
@@ -49,15 +47,9 @@ TOrdStfForm::TOrdStfForm()
     ParE = OrdLineEdit(this, "ParE", true);
     StfNameE = OrdLineEdit(this, "StfNameE", true);
     UnitE = OrdLineEdit(this, "UnitE", true);
-    grid->addWidget(label(QStringLiteral("Дата:")), 0, 0);
-    grid->addWidget(DateE, 0, 1);
-    grid->addWidget(DateBtn, 0, 2);
-    grid->addWidget(ParSelBtn, 0, 3);
-    grid->addWidget(label(QStringLiteral("Из партии:")), 1, 0);
-    grid->addWidget(ParE, 1, 1);
-    grid->addWidget(label(QStringLiteral("Материал:")), 2, 0);
-    grid->addWidget(StfNameE, 2, 1, 1, 2);
-    grid->addWidget(UnitE, 2, 3);
+    PlaceGridRows(grid, {{"Дата:", DateE, DateBtn, ParSelBtn},
+                         {"Из партии:", ParE},
+                         {"Материал:", {StfNameE, 2}, UnitE}});
 
     auto* qntGB = new QGroupBox(QStringLiteral("Количество"), this);
     auto* qntL = new QGridLayout(qntGB);
@@ -67,12 +59,7 @@ TOrdStfForm::TOrdStfForm()
                             QStringLiteral("Одновременный ввод значений расхода и выдачи"));
     LinkCB = new QCheckBox(qntGB);
     LinkCB->setObjectName(QStringLiteral("LinkCB"));
-    qntL->addWidget(label(QStringLiteral("Расход:"), qntGB), 0, 0);
-    qntL->addWidget(KreE, 0, 1);
-    qntL->addWidget(LinkBtn, 0, 2);
-    qntL->addWidget(LinkCB, 0, 3);
-    qntL->addWidget(label(QStringLiteral("Выдача:"), qntGB), 1, 0);
-    qntL->addWidget(GivE, 1, 1);
+    PlaceGridRows(qntL, {{"Расход:", KreE, LinkBtn, LinkCB}, {"Выдача:", GivE}});
     grid->addWidget(qntGB, 3, 0, 1, 2);
 
     auto* costGB = new QGroupBox(QStringLiteral("Стоимость"), this);
@@ -82,11 +69,7 @@ TOrdStfForm::TOrdStfForm()
     CurE = OrdLineEdit(costGB, "CurE", true);
     TotalL = new QLabel(costGB);
     TotalL->setObjectName(QStringLiteral("TotalL"));
-    costL->addWidget(label(QStringLiteral("По цене:"), costGB), 0, 0);
-    costL->addWidget(PrcE, 0, 1);
-    costL->addWidget(CurE, 0, 2);
-    costL->addWidget(label(QStringLiteral("Всего:"), costGB), 1, 0);
-    costL->addWidget(TotalL, 1, 1);
+    PlaceGridRows(costL, {{"По цене:", PrcE, CurE}, {"Всего:", TotalL}});
     grid->addWidget(costGB, 3, 2, 1, 2);
 
     auto* linkGB = new QGroupBox(QStringLiteral("Привязка"), this);
@@ -103,20 +86,11 @@ TOrdStfForm::TOrdStfForm()
     CabBtn = OrdLineButton(linkGB, "CabBtn", QStringLiteral("..."));
     PlaE = OrdLineEdit(linkGB, "PlaE");
     PlaE->setMaxLength(10);
-    linkL->addWidget(label(QStringLiteral("Услуга:"), linkGB), 0, 0);
-    linkL->addWidget(JobCodeE, 0, 1);
-    linkL->addWidget(JobNameE, 0, 2);
-    linkL->addWidget(JobBtn, 0, 3);
-    linkL->addWidget(label(QStringLiteral("Склад:"), linkGB), 1, 0);
-    linkL->addWidget(WarE, 1, 1, 1, 2);
-    linkL->addWidget(label(QStringLiteral("Специалист:"), linkGB), 2, 0);
-    linkL->addWidget(DocE, 2, 1, 1, 2);
-    linkL->addWidget(DocBtn, 2, 3);
-    linkL->addWidget(label(QStringLiteral("Кабинет:"), linkGB), 3, 0);
-    linkL->addWidget(CabE, 3, 1);
-    linkL->addWidget(CabBtn, 3, 3);
-    linkL->addWidget(label(QStringLiteral("Место:"), linkGB), 4, 0);
-    linkL->addWidget(PlaE, 4, 1);
+    PlaceGridRows(linkL, {{"Услуга:", JobCodeE, JobNameE, JobBtn},
+                          {"Склад:", {WarE, 2}},
+                          {"Специалист:", {DocE, 2}, DocBtn},
+                          {"Кабинет:", CabE, {}, CabBtn},
+                          {"Место:", PlaE}});
     grid->addWidget(linkGB, 4, 0, 1, 4);
 
     BalanceGB = new QGroupBox(QStringLiteral("Остаток в партии: "), this);
@@ -124,10 +98,7 @@ TOrdStfForm::TOrdStfForm()
     auto* balL = new QGridLayout(BalanceGB);
     StoreBalanceL = new QLabel(BalanceGB);
     OnHandBalanceL = new QLabel(BalanceGB);
-    balL->addWidget(label(QStringLiteral("- на складе:"), BalanceGB), 0, 0);
-    balL->addWidget(StoreBalanceL, 0, 1);
-    balL->addWidget(label(QStringLiteral("- на руках:"), BalanceGB), 1, 0);
-    balL->addWidget(OnHandBalanceL, 1, 1);
+    PlaceGridRows(balL, {{"- на складе:", StoreBalanceL}, {"- на руках:", OnHandBalanceL}});
     BalanceGB->hide();
     grid->addWidget(BalanceGB, 5, 0, 1, 4);
 
