@@ -23,6 +23,7 @@
 #include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
 
 #include <QAction>
@@ -392,10 +393,7 @@ void TPatCardPayments::Build()
     PsaNotPC = new QTabWidget(this);
     PsaNotPC->setObjectName(QStringLiteral("PsaNotPC"));
     const auto button = [this](const char* name, const QString& text, const QString& hint = {}) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        return b;
+        return NamedButton(this, name, text, hint);
     };
     const auto grid = [this](const char* name, TQueryModel* model) {
         auto* g = new QTableView(this);

@@ -14,6 +14,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -47,10 +48,7 @@ TSparkForm::TSparkForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("SparkForm"));
     setWindowTitle(QStringLiteral("Фискальный регистратор"));
     const auto button = [this](const char* name, const QString& text, const QString& hint = {}) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        return b;
+        return NamedButton(this, name, text, hint);
     };
     auto* main = new QVBoxLayout(this);
 
