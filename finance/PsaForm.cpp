@@ -390,8 +390,8 @@ void TPsaForm::Build()
     DiffCapL = new QLabel(QStringLiteral("Разность к оплате:"), this);
     OrdPaidBtn = button("OrdPaidBtn", QStringLiteral("Закрыть счет"));
     RefreshOpsBtn = button("RefreshOpsBtn", QStringLiteral("Обновить список"));
-    PlaceGridRows(ag, {{"Всего к оплате:", TotalL, "Всего начислено:", ChargedL, "Оплачено ранее:",
-                        PaidL, StateL},
+    PlaceGridRows(ag, {{"Всего к оплате:", TotalL, "Всего начислено:", ChargedL,
+                        "Оплачено ранее:", PaidL, StateL},
                        {"Недоначислено:", UnderL, "Остаток к оплате:", RemainL, DiffCapL, DiffL,
                         OrdPaidBtn}});
     const QStringList opsTitles{

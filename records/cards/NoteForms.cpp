@@ -24,6 +24,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/GridRows.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
@@ -240,23 +241,9 @@ TOrdNoteForm::TOrdNoteForm(QWidget* parent) : TEditorForm(parent)
     EncodeBtn->setEnabled(false);
     DecodeBtn->setEnabled(false);
     auto* head = new QGridLayout;
-    head->addWidget(new QLabel(QStringLiteral("Тема:"), this), 0, 0);
-    head->addWidget(TitleE, 0, 1);
-    head->addWidget(FileBtn, 0, 2);
-    head->addWidget(new QLabel(QStringLiteral("Дата:"), this), 0, 3);
-    head->addWidget(DateE, 0, 4);
-    head->addWidget(DateBtn, 0, 5);
-    head->addWidget(new QLabel(QStringLiteral("Специалист:"), this), 1, 0);
-    head->addWidget(DocE, 1, 1);
-    head->addWidget(DocBtn, 1, 2);
-    head->addWidget(new QLabel(QStringLiteral("Прикреплено к счету:"), this), 1, 3);
-    head->addWidget(OrdE, 1, 4);
-    head->addWidget(new QLabel(QStringLiteral("Комментарий:"), this), 2, 0);
-    head->addWidget(NoteE, 2, 1);
-    head->addWidget(EncodeBtn, 2, 2);
-    head->addWidget(DecodeBtn, 2, 3);
-    head->addWidget(new QLabel(QStringLiteral("ID:"), this), 2, 4);
-    head->addWidget(IdE, 2, 5);
+    PlaceGridRows(head, {{"Тема:", TitleE, FileBtn, "Дата:", DateE, DateBtn},
+                         {"Специалист:", DocE, DocBtn, "Прикреплено к счету:", OrdE},
+                         {"Комментарий:", NoteE, EncodeBtn, DecodeBtn, "ID:", IdE}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(Body, 1);

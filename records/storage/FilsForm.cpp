@@ -16,6 +16,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridCommands.h"
+#include "core/ui/GridRows.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/NamedWidgets.h"
 #include "core/ui/PdfView.h"
@@ -105,14 +106,8 @@ TFilsForm::TFilsForm(QWidget* parent)
     NameE = NamedLineEdit(filters, "NameE");
     ShowPdfCB = NamedCheckBox(filters, "ShowPdfCB", QStringLiteral("Показывать PDF"), true);
     auto* fl = new QGridLayout(filters);
-    fl->addWidget(IdCB, 0, 0);
-    fl->addWidget(IdE, 0, 1);
-    fl->addWidget(TypeCB, 1, 0);
-    fl->addWidget(TypeCmb, 1, 1);
-    fl->addWidget(NameCB, 2, 0);
-    fl->addWidget(NameE, 2, 1);
-    fl->addWidget(ShowPdfCB, 3, 0, 1, 2);
-    fl->setRowStretch(4, 1);
+    fl->setRowStretch(
+        PlaceGridRows(fl, {{IdCB, IdE}, {TypeCB, TypeCmb}, {NameCB, NameE}, {{ShowPdfCB, 2}}}), 1);
     PagesPC->addTab(filters, QStringLiteral("Фильтры"));
 
     auto* functions = new QWidget(PagesPC);
@@ -128,21 +123,15 @@ TFilsForm::TFilsForm(QWidget* parent)
         NamedButton(functions, "RegisterBtn", QStringLiteral("Зарегистрировать в картотеке..."));
     ClassifyBtn = NamedButton(functions, "ClassifyBtn", QStringLiteral("Классифицировать..."));
     auto* gl = new QGridLayout(functions);
-    gl->addWidget(ImportBtn, 0, 0, 1, 4);
-    gl->addWidget(RegisterBtn, 1, 0, 1, 4);
-    gl->addWidget(new QLabel(QStringLiteral("Параметры автоматической классификации"), functions),
-                  2, 0, 1, 4);
-    gl->addWidget(KindCB, 3, 0);
-    gl->addWidget(new QLabel(QStringLiteral("уровень:"), functions), 3, 1);
-    gl->addWidget(KindLevelE, 3, 2);
-    gl->addWidget(new QLabel(QStringLiteral("поз:"), functions), 4, 1);
-    gl->addWidget(KindPosE, 4, 2);
-    gl->addWidget(PersonCB, 5, 0);
-    gl->addWidget(new QLabel(QStringLiteral("уровень:"), functions), 5, 1);
-    gl->addWidget(PersonLevelE, 5, 2);
-    gl->addWidget(TestCB, 6, 0);
-    gl->addWidget(ClassifyBtn, 7, 0, 1, 4);
-    gl->setRowStretch(8, 1);
+    gl->setRowStretch(PlaceGridRows(gl, {{{ImportBtn, 4}},
+                                         {{RegisterBtn, 4}},
+                                         {{"Параметры автоматической классификации", 4}},
+                                         {KindCB, "уровень:", KindLevelE},
+                                         {{}, "поз:", KindPosE},
+                                         {PersonCB, "уровень:", PersonLevelE},
+                                         {TestCB},
+                                         {{ClassifyBtn, 4}}}),
+                      1);
     PagesPC->addTab(functions, QStringLiteral("Функции"));
     PagesPC->setMaximumWidth(360);
 
