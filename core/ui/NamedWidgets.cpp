@@ -4,10 +4,12 @@
 #include "core/db/QueryModel.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 
 QPushButton* NamedButton(QWidget* parent, const char* name, const QString& text,
@@ -30,6 +32,23 @@ QCheckBox* NamedCheckBox(QWidget* parent, const char* name, const QString& text,
     return b;
 }
 
+QRadioButton* NamedRadioButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QRadioButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QWidget* ButtonPanel(QWidget* parent, std::initializer_list<QAbstractButton*> buttons)
+{
+    auto* panel = new QWidget(parent);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (QAbstractButton* b : buttons)
+        row->addWidget(b);
+    return panel;
+}
+
 QLineEdit* NamedLineEdit(QWidget* parent, const char* name, const QString& text, bool readOnly)
 {
     auto* e = new QLineEdit(text, parent);
@@ -46,20 +65,21 @@ void ShowNamesFromStart(QLineEdit* edit)
     });
 }
 
-void SetupRowGrid(QTableView* grid)
+void SetupRowGrid(QTableView* grid, int rowHeight)
 {
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(20);
+    if (rowHeight > 0)
+        grid->verticalHeader()->setDefaultSectionSize(rowHeight);
 }
 
-QTableView* NamedRowGrid(QWidget* parent, const char* name)
+QTableView* NamedRowGrid(QWidget* parent, const char* name, int rowHeight)
 {
     auto* grid = new QTableView(parent);
     grid->setObjectName(QString::fromLatin1(name));
-    SetupRowGrid(grid);
+    SetupRowGrid(grid, rowHeight);
     return grid;
 }
 

@@ -8,9 +8,11 @@
 #include <initializer_list>
 #include <utility>
 
+class QAbstractButton;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTableView;
 class QWidget;
 class TQueryModel;
@@ -20,15 +22,20 @@ QPushButton* NamedButton(QWidget* parent, const char* name, const QString& text,
                          const QString& hint = {}, const char* icon = nullptr);
 QCheckBox* NamedCheckBox(QWidget* parent, const char* name, const QString& text,
                          bool checked = false);
+QRadioButton* NamedRadioButton(QWidget* parent, const char* name, const QString& text);
+// The buttons side by side in a panel of their own, without margins: radio buttons in it exclude
+// one another and not their siblings outside it.
+QWidget* ButtonPanel(QWidget* parent, std::initializer_list<QAbstractButton*> buttons);
 QLineEdit* NamedLineEdit(QWidget* parent, const char* name, const QString& text = {},
                          bool readOnly = false);
 // A read-only box whose name may be longer than the box: every text it is given shows from its
 // beginning, and whole as the box's tip.
 void ShowNamesFromStart(QLineEdit* edit);
 
-// A list grid: whole rows, one at a time, read-only, no row headers, rows 20 pixels high.
-void SetupRowGrid(QTableView* grid);
-QTableView* NamedRowGrid(QWidget* parent, const char* name);
+// A list grid: whole rows, one at a time, read-only, no row headers, rows 20 pixels high (a height
+// of 0 keeps the style's).
+void SetupRowGrid(QTableView* grid, int rowHeight = 20);
+QTableView* NamedRowGrid(QWidget* parent, const char* name, int rowHeight = 20);
 
 // The titles of the model's columns, as pairs of a field name and its title.
 void TitleColumns(TQueryModel* model,

@@ -38,12 +38,8 @@ TPerDocPage::TPerDocPage(double perNo, bool writable, QWidget* parent)
     setObjectName(QStringLiteral("PerDocTS"));
     DotsP = new QLabel(QStringLiteral("Документы"), this);
     DotsP->setObjectName(QStringLiteral("DotsP"));
-    DotG = new QTableView(this);
-    DotG->setObjectName(QStringLiteral("DotG"));
-    DotG->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DotG->setSelectionMode(QAbstractItemView::SingleSelection);
-    DotG->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DotG->verticalHeader()->hide();
+    // Rows as high as the style has them.
+    DotG = NamedRowGrid(this, "DotG", 0);
     FModel = new TQueryModel(FTabDotQuery.get(), this);
     FModel->SetColumnTitle(QStringLiteral("DOT_DATE"), QStringLiteral("Дата"));
     FModel->SetColumnTitle(QStringLiteral("DOT_NUMBER"), QStringLiteral("Номер"));

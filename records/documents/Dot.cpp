@@ -24,6 +24,7 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RichEditor.h"
 #include "records/pickers/TemplatePickers.h"
@@ -561,24 +562,12 @@ TDotSelForm::TDotSelForm(QWidget* parent)
     SchBtn = SmallButton(this, "SchBtn", QStringLiteral("Поиск данных"), QString());
     SchBtn->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
     SchBtn->setShortcut(QKeySequence(Qt::Key_F10));
-    ComRB = new QRadioButton(QStringLiteral("Общие"), this);
-    ComRB->setObjectName(QStringLiteral("ComRB"));
-    PriRB = new QRadioButton(QStringLiteral("Частные"), this);
-    PriRB->setObjectName(QStringLiteral("PriRB"));
-    TemRB = new QRadioButton(QStringLiteral("Шаблоны"), this);
-    TemRB->setObjectName(QStringLiteral("TemRB"));
-    DocRB = new QRadioButton(QStringLiteral("Документы"), this);
-    DocRB->setObjectName(QStringLiteral("DocRB"));
-    auto* owners = new QWidget(this);
-    auto* ol = new QHBoxLayout(owners);
-    ol->setContentsMargins(0, 0, 0, 0);
-    ol->addWidget(ComRB);
-    ol->addWidget(PriRB);
-    auto* kinds = new QWidget(this);
-    auto* kl = new QHBoxLayout(kinds);
-    kl->setContentsMargins(0, 0, 0, 0);
-    kl->addWidget(TemRB);
-    kl->addWidget(DocRB);
+    ComRB = NamedRadioButton(this, "ComRB", QStringLiteral("Общие"));
+    PriRB = NamedRadioButton(this, "PriRB", QStringLiteral("Частные"));
+    TemRB = NamedRadioButton(this, "TemRB", QStringLiteral("Шаблоны"));
+    DocRB = NamedRadioButton(this, "DocRB", QStringLiteral("Документы"));
+    QWidget* owners = ButtonPanel(this, {ComRB, PriRB});
+    QWidget* kinds = ButtonPanel(this, {TemRB, DocRB});
     // Checked once each group has its own panel: siblings exclude each other.
     ComRB->setChecked(true);
     TemRB->setChecked(true);
@@ -589,12 +578,8 @@ TDotSelForm::TDotSelForm(QWidget* parent)
     top->addWidget(owners);
     top->addWidget(kinds);
 
-    DotG = new QTableView(this);
-    DotG->setObjectName(QStringLiteral("DotG"));
-    DotG->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DotG->setSelectionMode(QAbstractItemView::SingleSelection);
-    DotG->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DotG->verticalHeader()->hide();
+    // Rows as high as the style has them.
+    DotG = NamedRowGrid(this, "DotG", 0);
     FModel = new TQueryModel(FTabQuery.get(), this);
     FModel->SetColumnTitle(QStringLiteral("DOT_CODE"), QStringLiteral("Код"));
     FModel->SetColumnTitle(QStringLiteral("DOT_NAME"), QStringLiteral("Наименование"));

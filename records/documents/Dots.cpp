@@ -22,6 +22,7 @@
 #include "core/ui/GridColumns.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RichEditor.h"
 #include "records/documents/Dot.h"
@@ -51,6 +52,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -244,27 +246,13 @@ TDotsForm::TDotsForm(QWidget* parent)
     QTypeCB->setObjectName(QStringLiteral("QTypeCB"));
     QTypeCB->addItems({QStringLiteral("по коду"), QStringLiteral("по наименованию")});
     QTypeCB->setCurrentIndex(1);
-    auto radio = [listPanel](const char* name, const QString& text) {
-        auto* rb = new QRadioButton(text, listPanel);
-        rb->setObjectName(QString::fromLatin1(name));
-        return rb;
-    };
-    ComRB = radio("ComRB", QStringLiteral("Общие"));
-    PriRB = radio("PriRB", QStringLiteral("Частные"));
-    TemRB = radio("TemRB", QStringLiteral("Шаблоны"));
-    DocRB = radio("DocRB", QStringLiteral("Документы"));
-    AllRB = radio("AllRB", QStringLiteral("Все"));
-    auto* owners = new QWidget(listPanel);
-    auto* ol = new QHBoxLayout(owners);
-    ol->setContentsMargins(0, 0, 0, 0);
-    ol->addWidget(ComRB);
-    ol->addWidget(PriRB);
-    auto* kinds = new QWidget(listPanel);
-    auto* kl = new QHBoxLayout(kinds);
-    kl->setContentsMargins(0, 0, 0, 0);
-    kl->addWidget(TemRB);
-    kl->addWidget(DocRB);
-    kl->addWidget(AllRB);
+    ComRB = NamedRadioButton(listPanel, "ComRB", QStringLiteral("Общие"));
+    PriRB = NamedRadioButton(listPanel, "PriRB", QStringLiteral("Частные"));
+    TemRB = NamedRadioButton(listPanel, "TemRB", QStringLiteral("Шаблоны"));
+    DocRB = NamedRadioButton(listPanel, "DocRB", QStringLiteral("Документы"));
+    AllRB = NamedRadioButton(listPanel, "AllRB", QStringLiteral("Все"));
+    QWidget* owners = ButtonPanel(listPanel, {ComRB, PriRB});
+    QWidget* kinds = ButtonPanel(listPanel, {TemRB, DocRB, AllRB});
     // Checked once each group has its own panel: siblings exclude each other.
     ComRB->setChecked(true);
     AllRB->setChecked(true);
@@ -357,15 +345,7 @@ TDotsForm::TDotsForm(QWidget* parent)
     layout->addWidget(main);
 
     // Document commands.
-    auto doc = [this, docBar](const char* name, const QString& text, const QString& hint,
-                              const QKeySequence& key, const char* icon,
-                              std::function<void()> run) {
-        QAction* a = AddAction(DotGrid, name, text, hint, key, std::move(run));
-        if (icon) {
-            a->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
-            docBar->addAction(a);
-        }
-    };
+    const auto doc = std::bind_front(&TDotsForm::AddAction, this, DotGrid, docBar);
     doc("OpenExtItem", QStringLiteral("Открыть во внешнем редакторе..."),
         QStringLiteral("Открыть прикрепленный документ во внешнем редакторе"),
         QKeySequence(QStringLiteral("Ctrl+Return")), "document-open", [this] { OpenExternal(); });
@@ -388,8 +368,8 @@ TDotsForm::TDotsForm(QWidget* parent)
         QKeySequence(QStringLiteral("Ctrl+Ins")), nullptr, [this] { IncludeSelected(); });
     doc("ExcItem", QStringLiteral("&Исключить выделенные из папки"), QString(),
         QKeySequence(QStringLiteral("Ctrl+Del")), nullptr, [this] { ExcludeSelected(); });
-    doc("FindItem", QStringLiteral("Поиск..."), QStringLiteral("Поиск по контексту..."), {},
-        "edit-find", [this] {
+    doc("FindItem", QStringLiteral("Поиск..."), QStringLiteral("Поиск по контексту..."),
+        QKeySequence(), "edit-find", [this] {
             TEnterStrForm form(this);
             form.setWindowTitle(QStringLiteral("Поиск по контексту..."));
             form.StrL->setText(QStringLiteral("Найти:"));
@@ -402,13 +382,15 @@ TDotsForm::TDotsForm(QWidget* parent)
             else
                 RichViewE->setTextCursor(hit);
         });
-    doc("PreviewItem", QStringLiteral("Просмотр..."), QString(), {}, "document-print-preview",
-        [this] { PreviewRichEdit(RichViewE); });
-    doc("PrintItem", QStringLiteral("Печать..."), QString(), {}, "document-print", [this] {
-        PrintRichEdit(RichViewE, FTabQuery->Active() && !FTabQuery->IsEmpty()
-                                     ? FTabQuery->FieldByName(QStringLiteral("DOT_NAME")).AsString()
-                                     : QString());
-    });
+    doc("PreviewItem", QStringLiteral("Просмотр..."), QString(), QKeySequence(),
+        "document-print-preview", [this] { PreviewRichEdit(RichViewE); });
+    doc("PrintItem", QStringLiteral("Печать..."), QString(), QKeySequence(), "document-print",
+        [this] {
+            PrintRichEdit(RichViewE,
+                          FTabQuery->Active() && !FTabQuery->IsEmpty()
+                              ? FTabQuery->FieldByName(QStringLiteral("DOT_NAME")).AsString()
+                              : QString());
+        });
     OpenDocBtn = new QPushButton(QStringLiteral("Открыть"), listPanel);
     OpenDocBtn->setObjectName(QStringLiteral("OpenDocBtn"));
     OpenDocBtn->setToolTip(QStringLiteral("Открыть прикрепленный документ во внешнем редакторе"));
@@ -416,15 +398,7 @@ TDotsForm::TDotsForm(QWidget* parent)
     connect(OpenDocBtn, &QPushButton::clicked, this, [this] { OpenExternal(); });
 
     // Folder commands.
-    auto folder = [this, treeBar](const char* name, const QString& text, const QString& hint,
-                                  const QKeySequence& key, const char* icon,
-                                  std::function<void()> run) {
-        QAction* a = AddAction(TreeView, name, text, hint, key, std::move(run));
-        if (icon) {
-            a->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
-            treeBar->addAction(a);
-        }
-    };
+    const auto folder = std::bind_front(&TDotsForm::AddAction, this, TreeView, treeBar);
     folder("DtlInsItem", QStringLiteral("&Добавить новую папку на том же уровне"), QString(),
            QKeySequence(Qt::Key_Insert), "folder-new", [this] { AddFolder(false); });
     folder("DtlSubInsItem", QStringLiteral("Добавить &новую папку на уровень ниже"), QString(),
@@ -450,11 +424,11 @@ TDotsForm::TDotsForm(QWidget* parent)
     folder("CntPasteItem", QStringLiteral("&Включить в проект"),
            QStringLiteral("Включить в проект - вставить папку из буфера обмена в выделенный "
                           "проект"),
-           {}, nullptr, [this] { IncludeInProject(); });
-    folder("DivAttachItem", QStringLiteral("&Прикрепить к подразделению"), QString(), {}, nullptr,
-           [this] { AttachToDivision(true); });
-    folder("DivDetachItem", QStringLiteral("&Открепить от подразделения"), QString(), {}, nullptr,
-           [this] { AttachToDivision(false); });
+           QKeySequence(), nullptr, [this] { IncludeInProject(); });
+    folder("DivAttachItem", QStringLiteral("&Прикрепить к подразделению"), QString(),
+           QKeySequence(), nullptr, [this] { AttachToDivision(true); });
+    folder("DivDetachItem", QStringLiteral("&Открепить от подразделения"), QString(),
+           QKeySequence(), nullptr, [this] { AttachToDivision(false); });
 
     connect(TreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (item->childCount() == 1 && item->child(0)->text(0) == kPlaceholder &&
@@ -510,13 +484,17 @@ TDotsForm::TDotsForm(QWidget* parent)
 
 TDotsForm::~TDotsForm() = default;
 
-QAction* TDotsForm::AddAction(QWidget* on, const char* name, const QString& text,
-                              const QString& hint, const QKeySequence& key,
+QAction* TDotsForm::AddAction(QWidget* on, QToolBar* bar, const char* name, const QString& text,
+                              const QString& hint, const QKeySequence& key, const char* icon,
                               std::function<void()> run)
 {
     QAction* a = AddGridAction(on, name, text, key, [this, run = std::move(run)] { Guarded(run); });
     if (!hint.isEmpty())
         a->setToolTip(hint);
+    if (icon) {
+        a->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+        bar->addAction(a);
+    }
     return a;
 }
 

@@ -19,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QTextEdit;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TQuery;
@@ -134,8 +135,10 @@ private:
     void LoadFolderLevel(QTreeWidgetItem* under);
     void ShowFolderView();
     void RowChanged();
-    QAction* AddAction(QWidget* on, const char* name, const QString& text, const QString& hint,
-                       const QKeySequence& key, std::function<void()> run);
+    // A command of a view's pop-up; one with an icon stands on the tool bar too.
+    QAction* AddAction(QWidget* on, QToolBar* bar, const char* name, const QString& text,
+                       const QString& hint, const QKeySequence& key, const char* icon,
+                       std::function<void()> run);
     QTreeWidgetItem* NewNode(const TDocumentFolderRecord& record);
     static TDocumentFolderRecord RecordOf(const QTreeWidgetItem* item);
     double CurrentDot();
