@@ -2,8 +2,10 @@
 
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
+#include "core/db/SharedQueries.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -81,6 +83,15 @@ QTableView* NamedRowGrid(QWidget* parent, const char* name, int rowHeight)
     grid->setObjectName(QString::fromLatin1(name));
     SetupRowGrid(grid, rowHeight);
     return grid;
+}
+
+void AddQueryItems(QComboBox* box, const QString& sql, const char* textField, const char* keyField)
+{
+    TQuery q(MainDatabase());
+    q.SetSql(sql);
+    for (q.Open(); !q.Eof(); q.Next())
+        box->addItem(q.FieldByName(QLatin1String(textField)).AsString(),
+                     q.FieldByName(QLatin1String(keyField)).AsFloat());
 }
 
 void TitleColumns(TQueryModel* model,

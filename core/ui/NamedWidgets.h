@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -36,6 +37,10 @@ void ShowNamesFromStart(QLineEdit* edit);
 // of 0 keeps the style's).
 void SetupRowGrid(QTableView* grid, int rowHeight = 20);
 QTableView* NamedRowGrid(QWidget* parent, const char* name, int rowHeight = 20);
+
+// An item of the box for each row of the main database's statement: the row's `textField` shown,
+// its `keyField` (a number) as the item's data.
+void AddQueryItems(QComboBox* box, const QString& sql, const char* textField, const char* keyField);
 
 // The titles of the model's columns, as pairs of a field name and its title.
 void TitleColumns(TQueryModel* model,

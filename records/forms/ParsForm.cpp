@@ -560,14 +560,7 @@ TParsForm::TParsForm(QWidget* parent)
     KeepColumnFitted(PasG, QStringLiteral("PAS_NAME"), ProfileCode == u"KARVSTAFF" ? 2 : 5, 220);
 
     KindC->addItem(QString(), 0.0);
-    Guarded([this] {
-        TQuery kinds(MainDatabase());
-        kinds.SetSql(QStringLiteral("select *\nfrom PLITYPES\norder by PLT_CODE"));
-        kinds.Open();
-        for (; !kinds.Eof(); kinds.Next())
-            KindC->addItem(kinds.FieldByName(QStringLiteral("PLT_NAME")).AsString(),
-                           kinds.FieldByName(QStringLiteral("PLT_NO")).AsFloat());
-    });
+    Guarded([this] { AddListKinds(KindC); });
     connect(KindC, &QComboBox::activated, this, [this] {
         FKindFilterNo = KindC->currentData().toDouble();
         if (ByKindB->isChecked())

@@ -15,6 +15,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/NamedWidgets.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
@@ -195,6 +196,12 @@ void PickParameterInto(TEditorForm* form, TQuery* udi, const QString& field, QLi
 }
 
 } // namespace
+
+void AddListKinds(QComboBox* box)
+{
+    AddQueryItems(box, QStringLiteral("select *\nfrom PLITYPES\norder by PLT_CODE"), "PLT_NAME",
+                  "PLT_NO");
+}
 
 // --- the parameter -------------------------------------------------------------------------------
 
@@ -382,12 +389,8 @@ void TPasForm::showEvent(QShowEvent* event)
     FShowing = true;
     if (UnitC->count() == 0) {
         UnitC->addItem(QString(), 0);
-        TQuery units(MainDatabase());
-        units.SetSql(QStringLiteral("select * from UNITS order by UNIT_DENOTE"));
-        units.Open();
-        for (; !units.Eof(); units.Next())
-            UnitC->addItem(units.FieldByName(QStringLiteral("UNIT_DENOTE")).AsString(),
-                           units.FieldByName(QStringLiteral("UNIT_NO")).AsFloat());
+        AddQueryItems(UnitC, QStringLiteral("select * from UNITS order by UNIT_DENOTE"),
+                      "UNIT_DENOTE", "UNIT_NO");
     }
     if (Tag == 1 && !FInitialised)
         InitNewParameter();
@@ -518,19 +521,10 @@ TParListForm::TParListForm(QWidget* parent) : TEditorForm(parent)
     main->addLayout(Buttons(this, OKBtn, CancelBtn));
 
     KindC->addItem(QString(), QVariant());
-    TQuery kinds(MainDatabase());
-    kinds.SetSql(QStringLiteral("select *\nfrom PLITYPES\norder by PLT_CODE"));
-    kinds.Open();
-    for (; !kinds.Eof(); kinds.Next())
-        KindC->addItem(kinds.FieldByName(QStringLiteral("PLT_NAME")).AsString(),
-                       kinds.FieldByName(QStringLiteral("PLT_NO")).AsFloat());
+    AddListKinds(KindC);
     ExcelC->addItem(QString(), 0);
-    TQuery excel(MainDatabase());
-    excel.SetSql(QStringLiteral("select *\nfrom EXCELREPS\norder by ERE_CODE, ERE_NAME"));
-    excel.Open();
-    for (; !excel.Eof(); excel.Next())
-        ExcelC->addItem(excel.FieldByName(QStringLiteral("ERE_NAME")).AsString(),
-                        excel.FieldByName(QStringLiteral("ERE_NO")).AsFloat());
+    AddQueryItems(ExcelC, QStringLiteral("select *\nfrom EXCELREPS\norder by ERE_CODE, ERE_NAME"),
+                  "ERE_NAME", "ERE_NO");
 
     Binder()
         .Bind(PliNameE, &udi, QStringLiteral("PLI_NAME"))

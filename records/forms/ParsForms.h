@@ -15,6 +15,9 @@ class QPushButton;
 class TQuery;
 class TRichEditor;
 
+// The kinds of parameter lists (PLITYPES) by their code, each as an item of the box with its key.
+void AddListKinds(QComboBox* box);
+
 class TPasForm : public TEditorForm
 {
     Q_OBJECT
