@@ -75,6 +75,21 @@ bool Ask(const QString& text)
            QMessageBox::Yes;
 }
 
+// A folder and the navigator's current project, for a change of the one in the other: false, with
+// its message, when either is missing.
+bool HaveFolderAndProject(double folder, const QString& noFolder)
+{
+    if (folder == 0) {
+        ShowMessage(noFolder);
+        return false;
+    }
+    if (NavigatorState().CurCntNo == 0) {
+        ShowMessage(QStringLiteral("Список проектов пуст."));
+        return false;
+    }
+    return true;
+}
+
 // The grid of the documents: rows are dragged onto the tree.
 class TDotGrid : public QTableView
 {
@@ -912,15 +927,10 @@ void TDotsForm::DetachFromProject()
 {
     FFolderClipboard = FCurrent.DTL_NO;
     FFolderClipboardName = FCurrent.DTL_NAME;
-    if (FCurrent.DTL_NO == 0) {
-        ShowMessage(QStringLiteral("Папка для исключения из проекта не выделена."));
+    if (!HaveFolderAndProject(FCurrent.DTL_NO,
+                              QStringLiteral("Папка для исключения из проекта не выделена.")))
         return;
-    }
     const TNavigatorState& nav = NavigatorState();
-    if (nav.CurCntNo == 0) {
-        ShowMessage(QStringLiteral("Список проектов пуст."));
-        return;
-    }
     Guarded([&] { DetachFolderFromProject(nav.CurCntNo, FCurrent.DTL_NO); });
     InitRefreshAll();
 }
@@ -937,15 +947,10 @@ void TDotsForm::CopyFromProject()
 
 void TDotsForm::IncludeInProject()
 {
-    if (FFolderClipboard == 0) {
-        ShowMessage(QStringLiteral("Папка для включения в проект не выделена."));
+    if (!HaveFolderAndProject(FFolderClipboard,
+                              QStringLiteral("Папка для включения в проект не выделена.")))
         return;
-    }
     const TNavigatorState& nav = NavigatorState();
-    if (nav.CurCntNo == 0) {
-        ShowMessage(QStringLiteral("Список проектов пуст."));
-        return;
-    }
     bool added = false;
     Guarded([&] { added = AttachFolderToProject(nav.CurCntNo, FFolderClipboard); });
     if (!added) {
