@@ -382,6 +382,7 @@ bool EnsureCourseIndexes(TDatabase* db)
                              {"IND_JPR_JOB_TRF", "JOBPRICES", "JPR_JOB_NO, JPR_TRF_NO"},
                              {"IND_JOBSTF_MAS_NO", "JOBSTF", "JOB_MAS_NO"},
                              {"IND_JDI_DIA_NO", "JOBDIA", "JDI_DIA_NO"},
+                             {"IND_JOB_DENOTE", "JOBS", "JOB_DENOTE"},
                              {"IND_ORD_PAT_STRT", "ORDERS", "ORD_PAT_NO, ORD_STRT"},
                              {"IND_PSA_ORD_NO", "PATSALDO", "PSA_ORD_NO"}});
 }
