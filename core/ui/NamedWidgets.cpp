@@ -51,6 +51,15 @@ QWidget* ButtonPanel(QWidget* parent, std::initializer_list<QAbstractButton*> bu
     return panel;
 }
 
+QHBoxLayout* LeftRow(std::initializer_list<QWidget*> widgets)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : widgets)
+        row->addWidget(w);
+    row->addStretch(1);
+    return row;
+}
+
 QLineEdit* NamedLineEdit(QWidget* parent, const char* name, const QString& text, bool readOnly)
 {
     auto* e = new QLineEdit(text, parent);

@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -27,6 +28,8 @@ QRadioButton* NamedRadioButton(QWidget* parent, const char* name, const QString&
 // The buttons side by side in a panel of their own, without margins: radio buttons in it exclude
 // one another and not their siblings outside it.
 QWidget* ButtonPanel(QWidget* parent, std::initializer_list<QAbstractButton*> buttons);
+// The widgets side by side from the left, the rest of the row left free.
+QHBoxLayout* LeftRow(std::initializer_list<QWidget*> widgets);
 QLineEdit* NamedLineEdit(QWidget* parent, const char* name, const QString& text = {},
                          bool readOnly = false);
 // A read-only box whose name may be longer than the box: every text it is given shows from its

@@ -200,24 +200,20 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     ImpExcelBtn = NamedButton(opaPage, "ImpExcelBtn", QStringLiteral("Импорт из MS Excel..."),
                               QStringLiteral("Импорт из файла Excel..."));
     ExpExcelBtn = NamedButton(opaPage, "ExpExcelBtn", QStringLiteral("Экспорт в MS Excel"));
-    auto* opaBtns = new QHBoxLayout;
-    for (QPushButton* b : {OpaFillBtn, OpaInsBtn, OpaUpdBtn, OpaDelBtn, ImpExcelBtn, ExpExcelBtn})
-        opaBtns->addWidget(b);
-    opaBtns->addStretch(1);
     auto* ol = new QVBoxLayout(opaPage);
     ol->addWidget(OpaL);
-    ol->addLayout(opaBtns);
+    ol->addLayout(LeftRow({OpaFillBtn, OpaInsBtn, OpaUpdBtn, OpaDelBtn, ImpExcelBtn, ExpExcelBtn}));
     ol->addWidget(OpaG, 1);
     TablePC->addTab(opaPage, QStringLiteral("Параметрическая форма"));
 
     auto* filsPage = new QWidget(TablePC);
     FilsG = Grid(filsPage, "FilsG");
     FFilsModel = new TQueryModel(FFils.get(), this);
-    FFilsModel->SetColumnTitle(QStringLiteral("FIL_NO"), QStringLiteral("ID"));
-    FFilsModel->SetColumnTitle(QStringLiteral("FIL_DATE"), QStringLiteral("Дата"));
-    FFilsModel->SetColumnTitle(QStringLiteral("FIL_NAME_SHORT"), QStringLiteral("Имя"));
-    FFilsModel->SetColumnTitle(QStringLiteral("FIL_EXT"), QStringLiteral("Тип"));
-    FFilsModel->SetColumnTitle(QStringLiteral("FIL_TYPE"), QStringLiteral("Чт"));
+    TitleColumns(FFilsModel, {{"FIL_NO", "ID"},
+                              {"FIL_DATE", "Дата"},
+                              {"FIL_NAME_SHORT", "Имя"},
+                              {"FIL_EXT", "Тип"},
+                              {"FIL_TYPE", "Чт"}});
     FFilsModel->AttachView(FilsG);
     AddDataBtn =
         NamedButton(filsPage, "AddDataBtn", QStringLiteral("Добавить как DATA"),
@@ -228,10 +224,7 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
         NamedButton(filsPage, "DelFilBtn", QStringLiteral("Удалить приложение"), {}, "edit-delete");
     ExtOpenBtn =
         NamedButton(filsPage, "ExtOpenBtn", QStringLiteral("Открыть во внешнем редакторе"));
-    auto* filBtns = new QHBoxLayout;
-    for (QPushButton* b : {AddDataBtn, AddFileBtn, DelFilBtn, ExtOpenBtn})
-        filBtns->addWidget(b);
-    filBtns->addStretch(1);
+    QHBoxLayout* filBtns = LeftRow({AddDataBtn, AddFileBtn, DelFilBtn, ExtOpenBtn});
     ViewStack = new QStackedWidget(filsPage);
     auto* pdfPage = new QWidget(ViewStack);
     FPdf = new QPdfDocument(this);

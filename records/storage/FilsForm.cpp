@@ -143,14 +143,14 @@ TFilsForm::TFilsForm(QWidget* parent)
     FilG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FilG->verticalHeader()->hide();
     FModel = new TQueryModel(FQuery.get(), this);
-    FModel->SetColumnTitle(QStringLiteral("FIL_NO"), QStringLiteral("ID"));
-    FModel->SetColumnTitle(QStringLiteral("FIL_DATE"), QStringLiteral("Дата"));
-    FModel->SetColumnTitle(QStringLiteral("FIL_NAME_LONG"), QStringLiteral("Путь"));
-    FModel->SetColumnTitle(QStringLiteral("FIL_NAME_SHORT"), QStringLiteral("Имя"));
-    FModel->SetColumnTitle(QStringLiteral("FIL_EXT"), QStringLiteral("Тип"));
-    FModel->SetColumnTitle(QStringLiteral("FIL_TYPE"), QStringLiteral("Чт"));
-    FModel->SetColumnTitle(QStringLiteral("FIN_TAB_NO"), QStringLiteral("ID карты"));
-    FModel->SetColumnTitle(QStringLiteral("FIN_TAB_KEY"), QStringLiteral("Тип связи"));
+    TitleColumns(FModel, {{"FIL_NO", "ID"},
+                          {"FIL_DATE", "Дата"},
+                          {"FIL_NAME_LONG", "Путь"},
+                          {"FIL_NAME_SHORT", "Имя"},
+                          {"FIL_EXT", "Тип"},
+                          {"FIL_TYPE", "Чт"},
+                          {"FIN_TAB_NO", "ID карты"},
+                          {"FIN_TAB_KEY", "Тип связи"}});
     FModel->AttachView(FilG);
     // Files without a linked record stand out.
     FilG->setItemDelegate(new TCellColourDelegate(
@@ -169,10 +169,7 @@ TFilsForm::TFilsForm(QWidget* parent)
     CardBtn = NamedButton(this, "CardBtn", QStringLiteral("Карта"),
                           QStringLiteral("Открыть карту клиента"));
     ExportBtn = NamedButton(this, "ExportBtn", QStringLiteral("Выгрузить в виде файлов..."));
-    auto* commands = new QHBoxLayout;
-    for (QPushButton* b : {AddBtn, EditBtn, DelBtn, CardBtn, ExportBtn})
-        commands->addWidget(b);
-    commands->addStretch(1);
+    QHBoxLayout* commands = LeftRow({AddBtn, EditBtn, DelBtn, CardBtn, ExportBtn});
 
     ContentStack = new QStackedWidget(this);
     ContentStack->setObjectName(QStringLiteral("ContentStack"));
