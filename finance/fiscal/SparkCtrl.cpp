@@ -13,6 +13,7 @@
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridRows.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/NamedWidgets.h"
 
@@ -56,49 +57,34 @@ TSparkForm::TSparkForm(QWidget* parent) : QDialog(parent)
     auto* dg = new QGridLayout(device);
     auto* mode = new QGroupBox(QStringLiteral("Режим "), device);
     auto* ml = new QVBoxLayout(mode);
-    FiscalRB = new QRadioButton(QStringLiteral("Фискальный режим"), mode);
-    FiscalRB->setObjectName(QStringLiteral("FiscalRB"));
-    NonFiscalRB = new QRadioButton(QStringLiteral("Нефискальный режим"), mode);
-    NonFiscalRB->setObjectName(QStringLiteral("NonFiscalRB"));
+    FiscalRB = NamedRadioButton(mode, "FiscalRB", QStringLiteral("Фискальный режим"));
+    NonFiscalRB = NamedRadioButton(mode, "NonFiscalRB", QStringLiteral("Нефискальный режим"));
     NonFiscalRB->setChecked(true);
     ml->addWidget(FiscalRB);
     ml->addWidget(NonFiscalRB);
     dg->addWidget(mode, 0, 0, 3, 1);
-    PortE = new QLineEdit(QStringLiteral("1"), device);
-    PortE->setObjectName(QStringLiteral("PortE"));
+    PortE = NamedLineEdit(device, "PortE", QStringLiteral("1"));
     PortE->setMaximumWidth(50);
-    dg->addWidget(new QLabel(QStringLiteral("COM порт:"), device), 0, 1);
-    dg->addWidget(PortE, 0, 2);
     InitSparkBtn = button("InitSparkBtn", QStringLiteral("Инициализация устройства Spark"));
     DeinitSparkBtn = button("DeinitSparkBtn", QStringLiteral("Деинициализация устройства Spark"));
-    dg->addWidget(InitSparkBtn, 1, 1, 1, 2);
-    dg->addWidget(DeinitSparkBtn, 2, 1, 1, 2);
-    CacheCB = new QCheckBox(QStringLiteral("Кешировать операции оплаты"), device);
-    CacheCB->setObjectName(QStringLiteral("CacheCB"));
-    BarcodeCB = new QCheckBox(QStringLiteral("Печатать штрих-код"), device);
-    BarcodeCB->setObjectName(QStringLiteral("BarcodeCB"));
+    CacheCB = NamedCheckBox(device, "CacheCB", QStringLiteral("Кешировать операции оплаты"));
+    BarcodeCB = NamedCheckBox(device, "BarcodeCB", QStringLiteral("Печатать штрих-код"));
     SetOptionsBtn = button("SetOptionsBtn", QStringLiteral("Установить опции"));
-    dg->addWidget(CacheCB, 3, 0);
-    dg->addWidget(BarcodeCB, 3, 1);
-    dg->addWidget(SetOptionsBtn, 3, 2);
+    // The mode's group stands beside the first three rows.
+    PlaceGridRows(dg, {{{}, "COM порт:", PortE},
+                       {{}, {InitSparkBtn, 2}},
+                       {{}, {DeinitSparkBtn, 2}},
+                       {CacheCB, BarcodeCB, SetOptionsBtn}});
     main->addWidget(device);
 
     auto* session = new QGroupBox(QStringLiteral("Сессия "), this);
     auto* sg = new QGridLayout(session);
-    DeskE = new QLineEdit(QStringLiteral("1"), session);
-    DeskE->setObjectName(QStringLiteral("DeskE"));
-    DeskE->setReadOnly(true);
-    ClerkE = new QLineEdit(NoClerk, session);
-    ClerkE->setObjectName(QStringLiteral("ClerkE"));
-    ClerkE->setReadOnly(true);
-    sg->addWidget(new QLabel(QStringLiteral("№ кассы:"), session), 0, 0);
-    sg->addWidget(DeskE, 0, 1);
-    sg->addWidget(new QLabel(QStringLiteral("Кассир:"), session), 0, 2);
-    sg->addWidget(ClerkE, 0, 3);
+    DeskE = NamedLineEdit(session, "DeskE", QStringLiteral("1"), true);
+    ClerkE = NamedLineEdit(session, "ClerkE", NoClerk, true);
     StartSessionBtn = button("StartSessionBtn", QStringLiteral("Открытие сессии (бизнес-дня)"));
     EndSessionBtn = button("EndSessionBtn", QStringLiteral("Закрытие сессии и Z1-отчет"));
-    sg->addWidget(StartSessionBtn, 1, 0, 1, 2);
-    sg->addWidget(EndSessionBtn, 1, 2, 1, 2);
+    PlaceGridRows(
+        sg, {{"№ кассы:", DeskE, "Кассир:", ClerkE}, {{StartSessionBtn, 2}, {EndSessionBtn, 2}}});
     main->addWidget(session);
 
     auto* reports = new QGroupBox(QStringLiteral("Отчеты "), this);
@@ -112,15 +98,9 @@ TSparkForm::TSparkForm(QWidget* parent) : QDialog(parent)
     Z2Btn = button("Z2Btn", QStringLiteral("Z2 Отчет"),
                    QStringLiteral("Печать накопленного отчета Z2 - с гашением сменных регистров"));
     PasswordL = new QLabel(QStringLiteral("Пароль:"), reports);
-    PasswordE = new QLineEdit(reports);
-    PasswordE->setObjectName(QStringLiteral("PasswordE"));
+    PasswordE = NamedLineEdit(reports, "PasswordE");
     PasswordE->setEchoMode(QLineEdit::Password);
-    rg->addWidget(X1Btn, 0, 0);
-    rg->addWidget(Z1Btn, 0, 1);
-    rg->addWidget(X2Btn, 1, 0);
-    rg->addWidget(Z2Btn, 1, 1);
-    rg->addWidget(PasswordL, 1, 2);
-    rg->addWidget(PasswordE, 1, 3);
+    PlaceGridRows(rg, {{X1Btn, Z1Btn}, {X2Btn, Z2Btn, PasswordL, PasswordE}});
     // The accumulated report with clearing stays closed.
     for (QWidget* w : QList<QWidget*>{Z2Btn, PasswordL, PasswordE})
         w->setEnabled(false);
@@ -132,10 +112,7 @@ TSparkForm::TSparkForm(QWidget* parent) : QDialog(parent)
     Test2Btn = button("Test2Btn", QStringLiteral("Печать пробного чека 2"));
     FullTestBtn = button("FullTestBtn", QStringLiteral("Полный тест печати"));
     DrawerBtn = button("DrawerBtn", QStringLiteral("Открытие ящика"));
-    cg->addWidget(Test1Btn, 0, 0);
-    cg->addWidget(Test2Btn, 0, 1);
-    cg->addWidget(FullTestBtn, 1, 0);
-    cg->addWidget(DrawerBtn, 1, 1);
+    PlaceGridRows(cg, {{Test1Btn, Test2Btn}, {FullTestBtn, DrawerBtn}});
     main->addWidget(commands);
 
     auto* bottom = new QHBoxLayout;
