@@ -1,5 +1,7 @@
 #include "bench/BenchData.h"
 
+#include "core/db/SharedQueries.h"
+#include "core/lib/LibData.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -26,6 +28,37 @@ double BenchScale()
 int BenchScaled(int n)
 {
     return std::max(1, int(n * BenchScale()));
+}
+
+int BenchCount(const char* variable, int fallback)
+{
+    const int n = qEnvironmentVariableIntValue(variable);
+    return n > 0 ? n : fallback;
+}
+
+const QStringList& BenchSurnames()
+{
+    static const QStringList names = {
+        QStringLiteral("Иванов"),   QStringLiteral("Петров"),   QStringLiteral("Сидоров"),
+        QStringLiteral("Смирнов"),  QStringLiteral("Кузнецов"), QStringLiteral("Попов"),
+        QStringLiteral("Васильев"), QStringLiteral("Соколов"),  QStringLiteral("Михайлов"),
+        QStringLiteral("Новиков"),  QStringLiteral("Фёдоров"),  QStringLiteral("Морозов"),
+        QStringLiteral("Волков"),   QStringLiteral("Алексеев"), QStringLiteral("Лебедев"),
+        QStringLiteral("Семёнов"),  QStringLiteral("Егоров"),   QStringLiteral("Павлов"),
+        QStringLiteral("Козлов"),   QStringLiteral("Степанов"), QStringLiteral("Николаев"),
+        QStringLiteral("Орлов"),    QStringLiteral("Андреев"),  QStringLiteral("Макаров"),
+        QStringLiteral("Никитин"),  QStringLiteral("Захаров"),  QStringLiteral("Зайцев"),
+        QStringLiteral("Соловьёв"), QStringLiteral("Борисов"),  QStringLiteral("Яковлев")};
+    return names;
+}
+
+const QStringList& BenchFirstNames()
+{
+    static const QStringList names = {QStringLiteral("Анна"),  QStringLiteral("Борис"),
+                                      QStringLiteral("Вера"),  QStringLiteral("Глеб"),
+                                      QStringLiteral("Дарья"), QStringLiteral("Евгений"),
+                                      QStringLiteral("Жанна"), QStringLiteral("Игорь")};
+    return names;
 }
 
 // ---- rows through one prepared statement
@@ -109,6 +142,11 @@ void BenchBatched(TDatabase& db, const QString& head, int columns, int rows,
         bind(row, i);
         batch.Row(row);
     }
+}
+
+QString BenchClientName(qint64 i, int clients)
+{
+    return QStringLiteral("Клиент %1").arg((i * 7919) % clients, 6, 10, QChar(u'0'));
 }
 
 // ---- engines
@@ -241,11 +279,11 @@ TDatabase& BenchDatabase(TBenchEngine engine, const TBenchSource& source)
         if (engine == TBenchEngine::SQLiteNoStats) {
             opened.Db = CopyWithoutStatistics(BenchDatabase(TBenchEngine::SQLite, source), source);
         } else {
-            opened.Db = OpenBenchDatabase(
-                EngineKind(engine),
-                source.Name + (engine == TBenchEngine::SQLite ? QStringLiteral("_sqlite")
-                                                              : QStringLiteral("_pg")),
-                source.File, source.PgSchema);
+            opened.Db = OpenBenchDatabase(EngineKind(engine),
+                                          source.Name + (engine == TBenchEngine::SQLite
+                                                             ? QStringLiteral("_sqlite")
+                                                             : QStringLiteral("_pg")),
+                                          source.File, source.PgSchema);
             if (source.Generate)
                 source.Generate(*opened.Db);
         }
@@ -269,27 +307,88 @@ void CloseBenchDatabases()
     Opened().clear();
 }
 
+namespace {
+
+std::map<TBenchEngine, std::unique_ptr<TLibDM>>& Libraries()
+{
+    static std::map<TBenchEngine, std::unique_ptr<TLibDM>> libs;
+    return libs;
+}
+
+} // namespace
+
+void UseBenchMainDatabase(TBenchEngine engine, TDatabase& db)
+{
+    SetMainDatabase(&db);
+    auto& lib = Libraries()[engine];
+    if (!lib)
+        lib = std::make_unique<TLibDM>(&db);
+    SetLibDM(lib.get());
+}
+
+void ReleaseBenchMainDatabase()
+{
+    SetLibDM(nullptr);
+    SetMainDatabase(nullptr);
+    // The modules go before their connections.
+    Libraries().clear();
+}
+
 // ---- tables
+
+namespace {
+
+const TTableDef& SchemaTable(const QString& name)
+{
+    const TTableDef* table = Schema463().Table(name);
+    if (!table)
+        qFatal("no table %s in the schema", qPrintable(name));
+    return *table;
+}
+
+// The schema's sequences of a table starting at `start` (at their schema start when
+// SchemaSequenceStart); one that exists is made afresh when `afresh`, else left as it is.
+void MakeBenchSequences(TDatabase& db, const TTableDef& table, qint64 start, bool afresh)
+{
+    if (start == NoBenchSequences)
+        return;
+    for (const TSequenceDef& seq : Schema463().Sequences) {
+        if (seq.Table != table.Name)
+            continue;
+        if (db.SequenceExists(seq.Name)) {
+            if (!afresh)
+                continue;
+            db.DropSequence(seq.Name);
+        }
+        db.CreateSequence(seq.Name, start == SchemaSequenceStart ? seq.Start : start);
+    }
+}
+
+} // namespace
 
 void RemakeBenchTables(TDatabase& db, const QStringList& tables, qint64 sequenceStart)
 {
-    const TSchemaDef& schema = Schema463();
     for (const QString& name : tables) {
-        const TTableDef* table = schema.Table(name);
-        if (!table)
-            qFatal("no table %s in the schema", qPrintable(name));
+        const TTableDef& table = SchemaTable(name);
         if (db.TableExists(name))
             db.Exec(QStringLiteral("drop table ") + name);
-        db.Exec(CreateTableSql(*table, db.Engine()));
-        if (sequenceStart == NoBenchSequences)
-            continue;
-        for (const TSequenceDef& seq : schema.Sequences)
-            if (seq.Table == table->Name) {
-                if (db.SequenceExists(seq.Name))
-                    db.DropSequence(seq.Name);
-                db.CreateSequence(seq.Name, sequenceStart == SchemaSequenceStart ? seq.Start : sequenceStart);
-            }
+        db.Exec(CreateTableSql(table, db.Engine()));
+        MakeBenchSequences(db, table, sequenceStart, true);
     }
+}
+
+bool EnsureBenchTables(TDatabase& db, const QStringList& tables, qint64 sequenceStart)
+{
+    bool made = false;
+    for (const QString& name : tables) {
+        if (db.TableExists(name))
+            continue;
+        const TTableDef& table = SchemaTable(name);
+        db.Exec(CreateTableSql(table, db.Engine()));
+        MakeBenchSequences(db, table, sequenceStart, false);
+        made = true;
+    }
+    return made;
 }
 
 void IndexBenchTables(TDatabase& db, const QStringList& tables)
@@ -311,15 +410,33 @@ void AnalyzeBenchTables(TDatabase& db, const QStringList& tables, bool vacuum)
         db.Exec((vacuum ? QStringLiteral("vacuum analyze ") : QStringLiteral("analyze ")) + name);
 }
 
+void InsertBenchCurrencies(TDatabase& db, bool euro)
+{
+    db.Exec(QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, "
+                           "CUR_RATE_USD) values (100, 'руб', 'Рубль', 1), (101, 'USD', "
+                           "'Доллар', 90)") +
+            (euro ? QStringLiteral(", (102, 'EUR', 'Евро', 100)") : QString()));
+}
+
+void InsertBenchUnit(TDatabase& db)
+{
+    db.Exec(QStringLiteral("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (1, 'шт')"));
+}
+
+void InsertBenchPayMethods(TDatabase& db)
+{
+    db.Exec(QStringLiteral("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, "
+                           "'Наличные'), (121, 'Скрытая'), (122, 'Безналичные'), (123, 'ДМС')"));
+}
+
 bool BenchTableHas(TDatabase& db, const QString& table, qint64 rows, const QString& where)
 {
     if (!db.TableExists(table))
         return false;
     QSqlQuery q(db.Handle());
-    const bool has =
-        q.exec(QStringLiteral("select count(*) from ") + table +
-               (where.isEmpty() ? QString() : QStringLiteral(" where ") + where)) &&
-        q.next() && q.value(0).toLongLong() == rows;
+    const bool has = q.exec(QStringLiteral("select count(*) from ") + table +
+                            (where.isEmpty() ? QString() : QStringLiteral(" where ") + where)) &&
+                     q.next() && q.value(0).toLongLong() == rows;
     // An open statement keeps SQLite from dropping the table.
     q.finish();
     return has;

@@ -30,6 +30,16 @@ class QSqlQuery;
 // KARVELIN_BENCH_SCALE (default 1) scales every count of a program's data.
 double BenchScale();
 int BenchScaled(int n);
+// A count of a program's data that a variable of the environment sets (KARVELIN_BENCH_VISITS and
+// the like); `fallback` when it is unset or not a positive number.
+int BenchCount(const char* variable, int fallback);
+
+// The names of generated people, for row i the (i % size)th: 30 surnames and 8 first names (a
+// program wanting fewer takes the first of them).
+const QStringList& BenchSurnames();
+const QStringList& BenchFirstNames();
+// Client i of `clients`, named "Клиент NNNNNN" in an order of its own, not the keys'.
+QString BenchClientName(qint64 i, int clients);
 
 // Rows inserted through one statement prepared once and executed again for every batch of rows
 // (on PostgreSQL many rows to a statement, since the server round trips dominate otherwise; on
@@ -78,6 +88,11 @@ std::vector<int64_t> BenchEngineArgs();
 void OnBenchEngines(benchmark::internal::Benchmark* b);
 // Each engine with each of `cases` second arguments, in milliseconds.
 void OnBenchEnginesAndCases(benchmark::internal::Benchmark* b, int cases);
+// The same with a number of cases known to the program (->Apply(OnBenchEnginesWith<4>)).
+template <int Cases> void OnBenchEnginesWith(benchmark::internal::Benchmark* b)
+{
+    OnBenchEnginesAndCases(b, Cases);
+}
 
 // A file's path in the program's own temporary folder (removed when the program ends).
 QString BenchFilePath(const QString& fileName);
@@ -102,6 +117,12 @@ bool BenchWithoutStatistics(const TDatabase& db);
 // Every database closed, while Qt SQL still exists (at the end of main).
 void CloseBenchDatabases();
 
+// A database made the program's main one, as the windows and modules find it, with a library
+// module of its own (made on first use); undone by ReleaseBenchMainDatabase before the databases
+// close.
+void UseBenchMainDatabase(TBenchEngine engine, TDatabase& db);
+void ReleaseBenchMainDatabase();
+
 // A database of its own outside the registry (a program measuring a single file).
 std::unique_ptr<TDatabase> OpenBenchDatabase(TEngine engine, const QString& name,
                                              const QString& file, const QString& pgSchema);
@@ -113,8 +134,18 @@ constexpr qint64 NoBenchSequences = -1;
 constexpr qint64 SchemaSequenceStart = 0;
 void RemakeBenchTables(TDatabase& db, const QStringList& tables,
                        qint64 sequenceStart = NoBenchSequences);
+// The tables of the schema a program reads besides its data, made where they are missing (their
+// sequences too when `sequenceStart` is given, where those are missing); whether any was made.
+bool EnsureBenchTables(TDatabase& db, const QStringList& tables,
+                       qint64 sequenceStart = NoBenchSequences);
 // The schema's own indexes of the tables.
 void IndexBenchTables(TDatabase& db, const QStringList& tables);
+// The reference rows of several programs' data: the currencies 100 "руб" (rate 1) and 101 "USD"
+// (90), with `euro` 102 "EUR" (100) too; the unit 1 "шт"; the payment methods 120 "Наличные",
+// 121 "Скрытая", 122 "Безналичные" and 123 "ДМС".
+void InsertBenchCurrencies(TDatabase& db, bool euro = false);
+void InsertBenchUnit(TDatabase& db);
+void InsertBenchPayMethods(TDatabase& db);
 // The engine's statistics of the tables (on SQLite of the whole file); nothing on the copy without
 // statistics. `vacuum`: on PostgreSQL the vacuum a database in service gets from its autovacuum
 // too, so that index-only scans need not visit the rows.
@@ -142,4 +173,13 @@ template <typename F> double TimedMs(F&& f)
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
+}
+
+// The milliseconds of a piece of work summed over a case's iterations.
+template <typename F> double TimedIterations(benchmark::State& state, F&& f)
+{
+    double total = 0;
+    for (auto _ : state)
+        total += TimedMs(f);
+    return total;
 }

@@ -87,6 +87,12 @@ void RecordMillis(benchmark::State& state, TBenchEngine engine, const std::strin
     state.counters["target_ms"] = target;
 }
 
+void RecordMillis(benchmark::State& state, const std::string& what, const std::string& kind,
+                  double totalMs)
+{
+    RecordMillis(state, BenchEngineOf(state), what, kind, totalMs);
+}
+
 TBenchVerdicts BenchVerdicts()
 {
     TBenchVerdicts verdicts;

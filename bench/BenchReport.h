@@ -36,6 +36,9 @@ std::map<std::string, double>& BenchMillis();
 // The mean of a case; a layer case with a target is labelled with it, and "OVER" when it missed.
 void RecordMillis(benchmark::State& state, TBenchEngine engine, const std::string& what,
                   const std::string& kind, double totalMs);
+// The same on the engine of the case's first argument.
+void RecordMillis(benchmark::State& state, const std::string& what, const std::string& kind,
+                  double totalMs);
 
 // The recorded layer cases ("engine | case") with a target, and those of them over it.
 struct TBenchVerdicts

@@ -64,6 +64,20 @@ TEST_P(BenchBatchTest, FlushWritesTheHeldRowsAndGoesOn)
     EXPECT_EQ(Scalar(*Db(), QStringLiteral("select sum(A) from T")), (per + 2) * (per + 3) / 2);
 }
 
+// The schema's tables a program reads are made where they are missing, with their missing
+// sequences at the start given; a table already there keeps its rows and its sequence.
+TEST_P(BenchBatchTest, MissingSchemaTablesAreMadeAndPresentOnesKept)
+{
+    EXPECT_TRUE(EnsureBenchTables(*Db(), {QStringLiteral("UNITS")}));
+    InsertBenchUnit(*Db());
+    EXPECT_TRUE(EnsureBenchTables(*Db(), {QStringLiteral("UNITS"), QStringLiteral("NOTES")}, 500));
+    EXPECT_FALSE(EnsureBenchTables(*Db(), {QStringLiteral("UNITS"), QStringLiteral("NOTES")}, 900));
+    EXPECT_EQ(Scalar(*Db(), QStringLiteral("select count(*) from UNITS where UNIT_DENOTE = 'шт'")),
+              1);
+    EXPECT_TRUE(Db()->TableExists(QStringLiteral("NOTES")));
+    EXPECT_EQ(qint64(Db()->NextSequenceValue(QStringLiteral("NOTE_NO_SEQ"))), 500);
+}
+
 KV_INSTANTIATE_ENGINES(BenchBatchTest);
 
 // A small program's data: a table, its index and its statistics.
