@@ -48,8 +48,7 @@ const char* const PgSchema = "kv_bench_bills";
 
 int BillCount()
 {
-    const int n = qEnvironmentVariableIntValue("KARVELIN_BENCH_BILLS");
-    return n > 0 ? n : 1000000;
+    return BenchCount("KARVELIN_BENCH_BILLS", 1000000);
 }
 // "Today": the last day of the bills.
 QDate Today()
@@ -84,14 +83,11 @@ void Generate(TDatabase& db)
         return;
     RemakeBenchTables(db, Tables);
     db.StartTransaction();
-    db.Exec(QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, "
-                           "CUR_RATE_USD) values (100, 'руб', 'Рубль', 1), (101, 'USD', "
-                           "'Доллар', 90)"));
-    db.Exec(QStringLiteral("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (1, 'шт')"));
+    InsertBenchCurrencies(db);
+    InsertBenchUnit(db);
     db.Exec(QStringLiteral("insert into TARIFFS (TRF_NO, TRF_NAME, TRF_ON_OFF) values (1, "
                            "'Основной', '+'), (2, 'Льготный', '+')"));
-    db.Exec(QStringLiteral("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, "
-                           "'Наличные'), (121, 'Скрытая'), (122, 'Безналичные'), (123, 'ДМС')"));
+    InsertBenchPayMethods(db);
     {
         TBenchBatch div(db, QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME)"), 2);
         for (int i = 1; i <= Divisions; ++i)
@@ -118,10 +114,8 @@ void Generate(TDatabase& db)
                  QStringLiteral("Специалист %1").arg((i * 37) % Specialists, 3, 10, QChar(u'0')),
                  QVariant()});
         for (int i = 0; i < Clients; ++i)
-            per.Row(
-                {ClientBase + i,
-                 QStringLiteral("Клиент %1").arg((qint64(i) * 7919) % Clients, 6, 10, QChar(u'0')),
-                 i % 25 == 0 ? QVariant(i % Orgs + 1) : QVariant()});
+            per.Row({ClientBase + i, BenchClientName(i, Clients),
+                     i % 25 == 0 ? QVariant(i % Orgs + 1) : QVariant()});
     }
     db.Commit();
     db.StartTransaction();
@@ -183,16 +177,6 @@ TDatabase& Db(TBenchEngine engine)
                                          AnalyzeBenchTables(db, {QStringLiteral("ORDERS")});
                                      }};
     return BenchDatabase(engine, source);
-}
-
-TBenchEngine EngineOf(const benchmark::State& state)
-{
-    return BenchEngineOf(state);
-}
-
-void Record(benchmark::State& state, const std::string& what, const char* kind, double totalMs)
-{
-    RecordMillis(state, EngineOf(state), what, kind, totalMs);
 }
 
 // --- the list's cases ---------------------------------------------------------------------------
@@ -278,23 +262,21 @@ const std::vector<TListCase>& ListCases()
 
 void List_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TListCase& c = ListCases()[size_t(state.range(1))];
     const TOrvsSql sql = BuildOrvsListSql(c.Filters, c.Order, db.Dialect());
     const TOrvsSql driver = BuildOrvsDriverSql(c.Filters, c.Order, db.Dialect());
-    double total = 0;
-    for (auto _ : state)
-        total += TimedMs([&] {
-            TQuery q(&db);
-            q.SetUniqueKey({QStringLiteral("ORD_NO")}); // as the register
-            q.SetPaging(OrvsFirstPageRows, 32768, 65536);
-            q.SetPageDriver(driver.Text);
-            SetBenchStatement(q, sql.Text, sql.Params);
-            q.Open();
-            if (ReadModelRows(q, FirstRows) == 0)
-                state.SkipWithError("the list is empty");
-        });
-    Record(state, c.Name, "layer", total);
+    const double total = TimedIterations(state, [&] {
+        TQuery q(&db);
+        q.SetUniqueKey({QStringLiteral("ORD_NO")}); // as the register
+        q.SetPaging(OrvsFirstPageRows, 32768, 65536);
+        q.SetPageDriver(driver.Text);
+        SetBenchStatement(q, sql.Text, sql.Params);
+        q.Open();
+        if (ReadModelRows(q, FirstRows) == 0)
+            state.SkipWithError("the list is empty");
+    });
+    RecordMillis(state, c.Name, "layer", total);
 }
 
 // The bare statements of a list case: the first rows alone, asked of the server as such (the
@@ -333,7 +315,7 @@ void ExplainLists(TBenchEngine bench)
 
 void List_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TListCase& c = ListCases()[size_t(state.range(1))];
     const TBareList b = BareList(c, db);
     const TOrvsSql& sql = b.Sql;
@@ -345,93 +327,89 @@ void List_Bare(benchmark::State& state)
         while (q.next())
             row(q, cols);
     };
-    double total = 0;
-    for (auto _ : state)
-        total += TimedMs([&] {
-            TOrvsSql rows = sql;
-            if (!driver.Text.isEmpty()) {
-                QStringList keys;
-                run(driver, [&keys](QSqlQuery& q, int) { keys << q.value(0).toString(); });
-                rows.Text = rows.Text.section(QStringLiteral("\norder by "), 0, 0) +
-                            QStringLiteral("\nand ORD_NO in (%1)").arg(keys.join(u','));
-            }
-            run(rows, [](QSqlQuery& q, int cols) {
-                for (int col = 0; col < cols; ++col)
-                    benchmark::DoNotOptimize(q.value(col).toString());
-            });
+    const double total = TimedIterations(state, [&] {
+        TOrvsSql rows = sql;
+        if (!driver.Text.isEmpty()) {
+            QStringList keys;
+            run(driver, [&keys](QSqlQuery& q, int) { keys << q.value(0).toString(); });
+            rows.Text = rows.Text.section(QStringLiteral("\norder by "), 0, 0) +
+                        QStringLiteral("\nand ORD_NO in (%1)").arg(keys.join(u','));
+        }
+        run(rows, [](QSqlQuery& q, int cols) {
+            for (int col = 0; col < cols; ++col)
+                benchmark::DoNotOptimize(q.value(col).toString());
         });
-    Record(state, c.Name, "bare", total);
+    });
+    RecordMillis(state, c.Name, "bare", total);
 }
 
 // --- the status bar's sums of a month -----------------------------------------------------------
 
 void Sums_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TOrvsSql sql = BuildOrvsListSql(Month());
-    Record(state, "status-bar sums of a month", "layer",
-           TimeListTotals(state, db, sql.Text, sql.Params, OrvsSumFields(),
-                          "no bills in the month"));
+    RecordMillis(
+        state, "status-bar sums of a month", "layer",
+        TimeListTotals(state, db, sql.Text, sql.Params, OrvsSumFields(), "no bills in the month"));
 }
 
 void Sums_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const QString sql = QStringLiteral(
         "select count(*), sum(ORD_TOTAL_PRC_ALL), sum(ORD_TOTAL_PAY_ALL), sum(ORD_TOTAL_PRICE), "
         "sum(ORD_TOTAL_PAY) from ORDERS where ORD_STRT >= ? and ORD_STRT < ? and ORD_PMT_NO <> "
         "121");
-    Record(state, "status-bar sums of a month", "bare",
-           TimeBarePeriodSums(state, db, sql, MonthStart(), MonthEnd()));
+    RecordMillis(state, "status-bar sums of a month", "bare",
+                 TimeBarePeriodSums(state, db, sql, MonthStart(), MonthEnd()));
 }
 
 // --- the current bill's lines -------------------------------------------------------------------
 
-void Lines_Layer(benchmark::State& state)
+// Another bill's service and material lines every iteration, each list read by `read`.
+template <typename F> void BillLines(benchmark::State& state, const char* kind, F&& read)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     int bill = 1;
     for (auto _ : state) {
         bill = int(qint64(bill) * 48271 % BillCount()) + 1;
         total += TimedMs([&] {
-            for (const TOrvsSql& sql : {BuildOrvsJobsSql(bill), BuildOrvsStfsSql(bill, false, 0)}) {
-                TQuery q(&db);
-                q.SetUniqueKey({sql.Text.contains(QLatin1String("from ORDJOB"))
-                                    ? QStringLiteral("OJB_NO")
-                                    : QStringLiteral("OSF_NO")});
-                SetBenchStatement(q, sql.Text, sql.Params);
-                q.Open();
-                ReadModelRows(q, FirstRows, true);
-            }
+            for (const TOrvsSql& sql : {BuildOrvsJobsSql(bill), BuildOrvsStfsSql(bill, false, 0)})
+                read(db, sql);
         });
     }
-    Record(state, "a bill's services and materials", "layer", total);
+    RecordMillis(state, "a bill's services and materials", kind, total);
+}
+
+void Lines_Layer(benchmark::State& state)
+{
+    BillLines(state, "layer", [](TDatabase& db, const TOrvsSql& sql) {
+        TQuery q(&db);
+        q.SetUniqueKey({sql.Text.contains(QLatin1String("from ORDJOB"))
+                            ? QStringLiteral("OJB_NO")
+                            : QStringLiteral("OSF_NO")});
+        SetBenchStatement(q, sql.Text, sql.Params);
+        q.Open();
+        ReadModelRows(q, FirstRows, true);
+    });
 }
 
 void Lines_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    double total = 0;
-    int bill = 1;
-    for (auto _ : state) {
-        bill = int(qint64(bill) * 48271 % BillCount()) + 1;
-        total += TimedMs([&] {
-            for (const TOrvsSql& sql : {BuildOrvsJobsSql(bill), BuildOrvsStfsSql(bill, false, 0)}) {
-                QSqlQuery q(db.Handle());
-                ExecBare(q, sql.Text, sql.Params, BenchBindable);
-                ReadBareRows(q, -1);
-            }
-        });
-    }
-    Record(state, "a bill's services and materials", "bare", total);
+    BillLines(state, "bare", [](TDatabase& db, const TOrvsSql& sql) {
+        QSqlQuery q(db.Handle());
+        ExecBare(q, sql.Text, sql.Params, BenchBindable);
+        ReadBareRows(q, -1);
+    });
 }
 
 // --- "Списать МПС" over 100 bills ---------------------------------------------------------------
 
 void Stamp_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     TStampChoices c;
     c.Date = Today();
     c.ByDoc = true;
@@ -448,12 +426,12 @@ void Stamp_Layer(benchmark::State& state)
                 StampBillMaterials(&db, b, c);
         });
     }
-    Record(state, "Списать МПС, 100 bills", "layer", total);
+    RecordMillis(state, "Списать МПС, 100 bills", "layer", total);
 }
 
 void Stamp_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     int round = 0;
     for (auto _ : state) {
@@ -475,12 +453,7 @@ void Stamp_Bare(benchmark::State& state)
             }
         });
     }
-    Record(state, "Списать МПС, 100 bills", "bare", total);
-}
-
-void OnEngines(benchmark::internal::Benchmark* b)
-{
-    OnBenchEnginesAndCases(b, 1);
+    RecordMillis(state, "Списать МПС, 100 bills", "bare", total);
 }
 
 void ListArgs(benchmark::internal::Benchmark* b)
@@ -492,12 +465,12 @@ void ListArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(List_Layer)->Apply(ListArgs);
 BENCHMARK(List_Bare)->Apply(ListArgs);
-BENCHMARK(Sums_Layer)->Apply(OnEngines);
-BENCHMARK(Sums_Bare)->Apply(OnEngines);
-BENCHMARK(Lines_Layer)->Apply(OnEngines);
-BENCHMARK(Lines_Bare)->Apply(OnEngines);
-BENCHMARK(Stamp_Layer)->Apply(OnEngines);
-BENCHMARK(Stamp_Bare)->Apply(OnEngines);
+BENCHMARK(Sums_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Sums_Bare)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Lines_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Lines_Bare)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Stamp_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Stamp_Bare)->Apply(OnBenchEnginesWith<1>);
 
 int main(int argc, char** argv)
 {

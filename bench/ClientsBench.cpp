@@ -29,21 +29,8 @@ const int ClientCount = BenchScaled(250000);
 constexpr int FirstRows = 100;
 const char* const PgSchema = "kv_bench_clients";
 
-const QStringList LastNames = {
-    QStringLiteral("Иванов"),   QStringLiteral("Петров"),   QStringLiteral("Сидоров"),
-    QStringLiteral("Смирнов"),  QStringLiteral("Кузнецов"), QStringLiteral("Попов"),
-    QStringLiteral("Васильев"), QStringLiteral("Соколов"),  QStringLiteral("Михайлов"),
-    QStringLiteral("Новиков"),  QStringLiteral("Фёдоров"),  QStringLiteral("Морозов"),
-    QStringLiteral("Волков"),   QStringLiteral("Алексеев"), QStringLiteral("Лебедев"),
-    QStringLiteral("Семёнов"),  QStringLiteral("Егоров"),   QStringLiteral("Павлов"),
-    QStringLiteral("Козлов"),   QStringLiteral("Степанов"), QStringLiteral("Николаев"),
-    QStringLiteral("Орлов"),    QStringLiteral("Андреев"),  QStringLiteral("Макаров"),
-    QStringLiteral("Никитин"),  QStringLiteral("Захаров"),  QStringLiteral("Зайцев"),
-    QStringLiteral("Соловьёв"), QStringLiteral("Борисов"),  QStringLiteral("Яковлев")};
-const QStringList FirstNames = {QStringLiteral("Анна"),  QStringLiteral("Борис"),
-                                QStringLiteral("Вера"),  QStringLiteral("Глеб"),
-                                QStringLiteral("Дарья"), QStringLiteral("Евгений"),
-                                QStringLiteral("Жанна"), QStringLiteral("Игорь")};
+const QStringList& LastNames = BenchSurnames();
+const QStringList& FirstNames = BenchFirstNames();
 const QStringList Streets = {QStringLiteral("ул. Ленина"), QStringLiteral("пр. Мира"),
                              QStringLiteral("ул. Садовая"), QStringLiteral("ул. Лесная"),
                              QStringLiteral("наб. Речная")};
@@ -86,14 +73,12 @@ void Generate(TDatabase& db)
 
 TDatabase& Db(TBenchEngine engine)
 {
-    static const TBenchSource source{QStringLiteral("clients"), QStringLiteral("clients.db"),
-                                     QLatin1String(PgSchema), Generate, {}};
+    static const TBenchSource source{QStringLiteral("clients"),
+                                     QStringLiteral("clients.db"),
+                                     QLatin1String(PgSchema),
+                                     Generate,
+                                     {}};
     return BenchDatabase(engine, source);
-}
-
-TBenchEngine EngineOf(const benchmark::State& state)
-{
-    return BenchEngineOf(state);
 }
 
 // The list states measured, by the second argument.
@@ -130,13 +115,13 @@ const char* CaseName(int64_t which)
 
 void Record(benchmark::State& state, const std::string& kind, double totalMs)
 {
-    RecordMillis(state, EngineOf(state), CaseName(state.range(1)), kind, totalMs);
+    RecordMillis(state, CaseName(state.range(1)), kind, totalMs);
 }
 
 // Through the window's builder, the query class and the grid model: the first rows shown.
 void List_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TPatSql sql = BuildPatientsSql(Case(state.range(1)), db.Engine());
     Record(state, "layer", TimeLayerList(state, db, sql.Text, sql.Params, FirstRows));
 }
@@ -144,7 +129,7 @@ void List_Layer(benchmark::State& state)
 // The same statement through bare Qt SQL.
 void List_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TPatSql sql = BuildPatientsSql(Case(state.range(1)), db.Engine());
     Record(state, "bare", TimeBareList(state, db, sql.Text, sql.Params, FirstRows, 14));
 }
@@ -152,22 +137,17 @@ void List_Bare(benchmark::State& state)
 // The status-bar total and the caption's row count of the same list.
 void Totals_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TPatSql sql = BuildPatientsSql(Case(state.range(1)), db.Engine());
     Record(state, "totals",
            TimeListTotals(state, db, sql.Text, sql.Params, {QStringLiteral("PER_SALDO_RUB")}));
 }
 
-void Args(benchmark::internal::Benchmark* b)
-{
-    OnBenchEnginesAndCases(b, 5);
-}
-
 } // namespace
 
-BENCHMARK(List_Layer)->Apply(Args);
-BENCHMARK(List_Bare)->Apply(Args);
-BENCHMARK(Totals_Layer)->Apply(Args);
+BENCHMARK(List_Layer)->Apply(OnBenchEnginesWith<5>);
+BENCHMARK(List_Bare)->Apply(OnBenchEnginesWith<5>);
+BENCHMARK(Totals_Layer)->Apply(OnBenchEnginesWith<5>);
 
 int main(int argc, char** argv)
 {

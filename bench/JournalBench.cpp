@@ -48,8 +48,7 @@ constexpr double IncomeBook = 1, GoodsBook = 3;
 
 int OpCount()
 {
-    const int n = qEnvironmentVariableIntValue("KARVELIN_BENCH_OPS");
-    return n > 0 ? n : 2000000;
+    return BenchCount("KARVELIN_BENCH_OPS", 2000000);
 }
 int Clients()
 {
@@ -69,7 +68,6 @@ QDate MonthEnd()
     return MonthStart().addMonths(1).addDays(-1);
 }
 
-
 const QStringList Tables = {"PATSALDO", "PERSONS", "CURRENCY", "ORGANIZATIONS",
                             "PAYLISTS", "PAYLIS",  "PALINDEX"};
 
@@ -80,9 +78,7 @@ void Generate(TDatabase& db)
         return;
     RemakeBenchTables(db, Tables);
     db.StartTransaction();
-    db.Exec(QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, "
-                           "CUR_RATE_USD) values (100, 'руб', 'Рубль', 1), (101, 'USD', "
-                           "'Доллар', 90)"));
+    InsertBenchCurrencies(db);
     db.Exec(QStringLiteral("insert into PAYLISTS (PAL_NO, PAL_PAL_NO, PAL_CODE, PAL_NAME, "
                            "PAL_CHILDS) values (1, 0, '1', 'Доходы', 2), (2, 1, '1.1', "
                            "'Услуги', 0), (3, 1, '1.2', 'Товары', 1), (4, 3, '1.2.1', 'Аптека', "
@@ -98,10 +94,7 @@ void Generate(TDatabase& db)
         for (int i = 0; i < Specialists; ++i)
             per.Row({SpecialistBase + i, QStringLiteral("Специалист %1").arg((i * 37) % 80), 0.3});
         for (int i = 0; i < Clients(); ++i)
-            per.Row({ClientBase + i,
-                     QStringLiteral("Клиент %1")
-                         .arg((qint64(i) * 7919) % Clients(), 6, 10, QChar(u'0')),
-                     QVariant()});
+            per.Row({ClientBase + i, BenchClientName(i, Clients()), QVariant()});
     }
     db.Commit();
     db.StartTransaction();
@@ -147,12 +140,8 @@ void Generate(TDatabase& db)
 // What the journal makes when it opens.
 void PrepareJournal(TDatabase& db)
 {
-    if (!db.TableExists(QStringLiteral("PAYMETHODS"))) {
-        db.Exec(CreateTableSql(*Schema463().Table(QStringLiteral("PAYMETHODS")), db.Engine()));
-        db.Exec(QStringLiteral("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, "
-                               "'Наличные'), (121, 'Скрытая'), (122, 'Безналичные'), (123, "
-                               "'ДМС')"));
-    }
+    if (EnsureBenchTables(db, {QStringLiteral("PAYMETHODS")}))
+        InsertBenchPayMethods(db);
     if (!EnsureJournalIndexes(&db))
         qFatal("the journal's indexes could not be created");
     AnalyzeBenchTables(db, {QStringLiteral("PATSALDO")});
@@ -163,16 +152,6 @@ TDatabase& Db(TBenchEngine engine)
     static const TBenchSource source{QStringLiteral("journal"), QStringLiteral("journal.db"),
                                      QLatin1String(PgSchema), Generate, PrepareJournal};
     return BenchDatabase(engine, source);
-}
-
-TBenchEngine EngineOf(const benchmark::State& state)
-{
-    return BenchEngineOf(state);
-}
-
-void Record(benchmark::State& state, const std::string& what, const char* kind, double totalMs)
-{
-    RecordMillis(state, EngineOf(state), what, kind, totalMs);
 }
 
 TOpsFilter Period(QDate from, QDate to)
@@ -250,33 +229,31 @@ const std::vector<TCase>& Cases()
 
 void List_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     SetMainDatabase(&db);
     const TCase& c = Cases()[size_t(state.range(1))];
-    double total = 0;
-    for (auto _ : state)
-        total += TimedMs([&] {
-            // As the window: the statement built from the filters (a book's size asked), the
-            // detailed list's ties broken by the operation, its first page a screen's rows.
-            const TOpsSql sql = c.Sql(db.Dialect());
-            TQuery q(&db);
-            q.SetUniqueKey({QLatin1String(c.Key)});
-            if (c.AllRows)
-                q.SetPaging(OpsSummaryPageRows, OpsSummaryPageRows, OpsSummaryPageRows);
-            else
-                q.SetPaging(OpsFirstPageRows, OpsSummaryPageRows, 2 * OpsSummaryPageRows);
-            SetBenchStatement(q, sql.Sql, sql.Params);
-            q.Open();
-            if (ReadModelRows(q, FirstRows, c.AllRows) == 0)
-                state.SkipWithError("the list is empty");
-        });
-    Record(state, c.Name, "layer", total);
+    const double total = TimedIterations(state, [&] {
+        // As the window: the statement built from the filters (a book's size asked), the
+        // detailed list's ties broken by the operation, its first page a screen's rows.
+        const TOpsSql sql = c.Sql(db.Dialect());
+        TQuery q(&db);
+        q.SetUniqueKey({QLatin1String(c.Key)});
+        if (c.AllRows)
+            q.SetPaging(OpsSummaryPageRows, OpsSummaryPageRows, OpsSummaryPageRows);
+        else
+            q.SetPaging(OpsFirstPageRows, OpsSummaryPageRows, 2 * OpsSummaryPageRows);
+        SetBenchStatement(q, sql.Sql, sql.Params);
+        q.Open();
+        if (ReadModelRows(q, FirstRows, c.AllRows) == 0)
+            state.SkipWithError("the list is empty");
+    });
+    RecordMillis(state, c.Name, "layer", total);
     SetMainDatabase(nullptr);
 }
 
 void List_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TCase& c = Cases()[size_t(state.range(1))];
     SetMainDatabase(&db);
     TOpsSql sql = c.Sql(db.Dialect());
@@ -285,41 +262,35 @@ void List_Bare(benchmark::State& state)
     // result otherwise).
     if (!c.AllRows)
         sql.Sql += QStringLiteral("\nlimit %1").arg(FirstRows);
-    double total = 0;
-    for (auto _ : state)
-        total += TimedMs([&] {
-            QSqlQuery q(db.Handle());
-            ExecBare(q, sql.Sql, sql.Params, BenchBindable);
-            ReadBareRows(q, c.AllRows ? -1 : FirstRows);
-        });
-    Record(state, c.Name, "bare", total);
+    const double total = TimedIterations(state, [&] {
+        QSqlQuery q(db.Handle());
+        ExecBare(q, sql.Sql, sql.Params, BenchBindable);
+        ReadBareRows(q, c.AllRows ? -1 : FirstRows);
+    });
+    RecordMillis(state, c.Name, "bare", total);
 }
 
 void Totals_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TOpsSql sql =
         BuildOpsSql(db.Dialect(), Period(MonthStart(), MonthEnd()), TOpsPage::Both, Roubles());
     const QStringList fields = OpsTotalFields(TOpsPage::Income) + OpsTotalFields(TOpsPage::Expense);
-    Record(state, "status totals of a month", "layer",
-           TimeListTotals(state, db, sql.Sql, sql.Params, fields, "no operations in the month"));
+    RecordMillis(
+        state, "status totals of a month", "layer",
+        TimeListTotals(state, db, sql.Sql, sql.Params, fields, "no operations in the month"));
 }
 
 void Totals_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const QString sql = QStringLiteral(
         "select count(*), sum(PSA_SUM_KRE * PSA_CUR_RATE_KRE), sum(PSA_SUM_DEB * "
         "PSA_CUR_RATE_DEB), sum(PSA_SUR_KRE * PSA_CUR_RATE_KRE), sum(PSA_SUR_DEB * "
         "PSA_CUR_RATE_DEB) from PATSALDO where coalesce(PSA_ORG_NO, 0) <> 10 and PSA_DATE >= ? "
         "and PSA_DATE < ? and coalesce(PSA_PMT_NO, 0) <> 121");
-    Record(state, "status totals of a month", "bare",
-           TimeBarePeriodSums(state, db, sql, MonthStart(), MonthEnd()));
-}
-
-void OnEngines(benchmark::internal::Benchmark* b)
-{
-    OnBenchEnginesAndCases(b, 1);
+    RecordMillis(state, "status totals of a month", "bare",
+                 TimeBarePeriodSums(state, db, sql, MonthStart(), MonthEnd()));
 }
 
 void CaseArgs(benchmark::internal::Benchmark* b)
@@ -331,8 +302,8 @@ void CaseArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(List_Layer)->Apply(CaseArgs);
 BENCHMARK(List_Bare)->Apply(CaseArgs);
-BENCHMARK(Totals_Layer)->Apply(OnEngines);
-BENCHMARK(Totals_Bare)->Apply(OnEngines);
+BENCHMARK(Totals_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Totals_Bare)->Apply(OnBenchEnginesWith<1>);
 
 int main(int argc, char** argv)
 {

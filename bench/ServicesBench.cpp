@@ -45,8 +45,7 @@ const char* const PgSchema = "kv_bench_services";
 
 qint64 Lines()
 {
-    const qint64 n = qEnvironmentVariableIntValue("KARVELIN_BENCH_LINES");
-    return n > 0 ? n : 5000000;
+    return BenchCount("KARVELIN_BENCH_LINES", 5000000);
 }
 qint64 Courses()
 {
@@ -107,8 +106,8 @@ void Generate(TDatabase& db)
     if (BenchTableHas(db, QStringLiteral("ORDJOB"), Lines()))
         return;
     const QStringList tables = {
-        "ORDJOB",     "ORDERS",  "JOBS",          "CURRENCY", "PERSONS",   "POSPER",
-        "JOBLIS",     "JOBLISTS", "DIAGNOSES",    "OBJECTS",  "RECEPTIONS", "TARIFFS",
+        "ORDJOB",        "ORDERS",   "JOBS",      "CURRENCY", "PERSONS",    "POSPER",
+        "JOBLIS",        "JOBLISTS", "DIAGNOSES", "OBJECTS",  "RECEPTIONS", "TARIFFS",
         "ORGANIZATIONS", "DIVINDEX", "JOBPRICES", "ORDSTF",   "PREFERENCES"};
     RemakeBenchTables(db, tables);
     db.StartTransaction();
@@ -212,23 +211,6 @@ TDatabase& Db(TBenchEngine engine)
     return db;
 }
 
-TBenchEngine EngineOf(const benchmark::State& state)
-{
-    return BenchEngineOf(state);
-}
-
-void Args(benchmark::internal::Benchmark* b)
-{
-    OnBenchEngines(b);
-}
-
-template <typename F> double Timed(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return Since(start);
-}
-
 // The statement through the program's query, reading `rows` rows (all when negative); a list of
 // lines read in pages by its key, and through the key-only driver when one is given, as the
 // register's window reads it.
@@ -286,15 +268,15 @@ int Bare(TDatabase& db, const QString& sql, const QVariantMap& params, int rows)
 void Case(benchmark::State& state, const char* what, const TOjbsSql& sql, int rows,
           const QString& driver = {})
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double layer = 0, bare = 0;
     int n = 0;
     for (auto _ : state) {
-        layer += Timed([&] { n = ThroughLayer(db, sql.Sql, sql.Params, rows, driver); });
-        bare += Timed([&] { Bare(db, sql.Sql, sql.Params, rows); });
+        layer += TimedMs([&] { n = ThroughLayer(db, sql.Sql, sql.Params, rows, driver); });
+        bare += TimedMs([&] { Bare(db, sql.Sql, sql.Params, rows); });
     }
-    RecordMillis(state, EngineOf(state), what, "layer", layer);
-    RecordMillis(state, EngineOf(state), what, "bare", bare);
+    RecordMillis(state, what, "layer", layer);
+    RecordMillis(state, what, "bare", bare);
     state.counters["rows"] = n;
 }
 
@@ -307,6 +289,12 @@ TOjbsFilter Register(TEngine engine, const QDate& from, const QDate& to, bool by
     f.From = from;
     f.To = to;
     return f;
+}
+
+// The register's filter of the month measured, for the engine of a case.
+TOjbsFilter RegisterMonth(const benchmark::State& s)
+{
+    return Register(EngineKind(BenchEngineOf(s)), MonthFrom, MonthTo);
 }
 
 TOslsFilter Payroll()
@@ -325,66 +313,61 @@ void Detail(benchmark::State& s, const char* what, const TOjbsFilter& f)
 }
 void DetailDay(benchmark::State& s)
 {
-    Detail(s, "detail, day, first rows", Register(EngineKind(EngineOf(s)), Day, Day));
+    Detail(s, "detail, day, first rows", Register(EngineKind(BenchEngineOf(s)), Day, Day));
 }
 void DetailMonth(benchmark::State& s)
 {
-    Detail(s, "detail, month, first rows", Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo));
+    Detail(s, "detail, month, first rows", RegisterMonth(s));
 }
 void DetailAll(benchmark::State& s)
 {
-    Detail(s, "detail, no period, first rows", Register(EngineKind(EngineOf(s)), {}, {}, false));
+    Detail(s, "detail, no period, first rows",
+           Register(EngineKind(BenchEngineOf(s)), {}, {}, false));
 }
 // The status totals of the detailed list as the window reads them, and the same count and sums
 // through plain Qt SQL.
 void DetailMonthTotals(benchmark::State& s)
 {
-    TDatabase& db = Db(EngineOf(s));
-    const TOjbsSql sql =
-        BuildOjbsDetailTotalRowsSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), Roubles);
+    TDatabase& db = Db(BenchEngineOf(s));
+    const TOjbsSql sql = BuildOjbsDetailTotalRowsSql(RegisterMonth(s), Roubles);
     const TOjbsSql sums{QStringLiteral("select count(*), sum(OJB_JOB_QNT), sum(CALC_TOTPRC_CUR), "
                                        "sum(CALC_TOTPRK_CUR) from (\n") +
                             sql.Sql + QStringLiteral("\n) KV_LIST"),
                         sql.Params};
     double layer = 0, bare = 0;
     for (auto _ : s) {
-        layer += Timed([&] {
+        layer += TimedMs([&] {
             benchmark::DoNotOptimize(
                 ListTotals(&db, sql.Sql, sql.Params, OjbsTotalFields(TOjbPage::Detail)));
         });
-        bare += Timed([&] { Bare(db, sums.Sql, sums.Params, -1); });
+        bare += TimedMs([&] { Bare(db, sums.Sql, sums.Params, -1); });
     }
-    RecordMillis(s, EngineOf(s), "detail, month, totals", "layer", layer);
-    RecordMillis(s, EngineOf(s), "detail, month, totals", "bare", bare);
+    RecordMillis(s, "detail, month, totals", "layer", layer);
+    RecordMillis(s, "detail, month, totals", "bare", bare);
 }
 void ServiceMonth(benchmark::State& s)
 {
-    Case(s, "services, month",
-         BuildOjbsServiceSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), false, {}), -1);
+    Case(s, "services, month", BuildOjbsServiceSql(RegisterMonth(s), false, {}), -1);
 }
 void ServiceDiaMonth(benchmark::State& s)
 {
-    Case(s, "services by diagnoses, month",
-         BuildOjbsServiceSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), true, {}), -1);
+    Case(s, "services by diagnoses, month", BuildOjbsServiceSql(RegisterMonth(s), true, {}), -1);
 }
 void GroupMonth(benchmark::State& s)
 {
-    Case(s, "groups, month",
-         BuildOjbsGroupSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), {}), -1);
+    Case(s, "groups, month", BuildOjbsGroupSql(RegisterMonth(s), {}), -1);
 }
 void SpecialistMonth(benchmark::State& s)
 {
-    Case(s, "specialists 1, month",
-         BuildOjbsSpecialistSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), 1, {}), -1);
+    Case(s, "specialists 1, month", BuildOjbsSpecialistSql(RegisterMonth(s), 1, {}), -1);
 }
 void ClientMonth(benchmark::State& s)
 {
-    Case(s, "clients, month",
-         BuildOjbsClientSql(Register(EngineKind(EngineOf(s)), MonthFrom, MonthTo), {}), -1);
+    Case(s, "clients, month", BuildOjbsClientSql(RegisterMonth(s), {}), -1);
 }
 void ClientLines(benchmark::State& s)
 {
-    TOjbsFilter f = Register(EngineKind(EngineOf(s)), {}, {}, false);
+    TOjbsFilter f = Register(EngineKind(BenchEngineOf(s)), {}, {}, false);
     f.WithHidden = true;
     f.Pat = {true, 1000 + 12345 % Clients() + 1};
     Case(s, "a client's lines", BuildOjbsDetailSql(f, Roubles, {}), -1);
@@ -406,21 +389,21 @@ void PayrollSummaryMonth(benchmark::State& s)
 }
 void GeneralStatementMonth(benchmark::State& s)
 {
-    TDatabase& db = Db(EngineOf(s));
+    TDatabase& db = Db(BenchEngineOf(s));
     double layer = 0;
     qsizetype n = 0;
     for (auto _ : s)
-        layer += Timed([&] { n = OslsGeneralStatement(&db, Payroll()).size(); });
-    RecordMillis(s, EngineOf(s), "payroll general statement, month", "layer", layer);
+        layer += TimedMs([&] { n = OslsGeneralStatement(&db, Payroll()).size(); });
+    RecordMillis(s, "payroll general statement, month", "layer", layer);
     s.counters["rows"] = double(n);
 }
 void BulkFill(benchmark::State& s)
 {
-    Db(EngineOf(s));
+    Db(BenchEngineOf(s));
     double layer = 0;
     for (auto _ : s)
-        layer += Timed([] { FillEmptyPrices(); });
-    RecordMillis(s, EngineOf(s), "bulk fill of empty prices", "layer", layer);
+        layer += TimedMs([] { FillEmptyPrices(); });
+    RecordMillis(s, "bulk fill of empty prices", "layer", layer);
 }
 
 // The summaries' statements and the detail's totals, by the names the cases print.
@@ -451,36 +434,31 @@ void Explain(TBenchEngine bench)
 
 } // namespace
 
-BENCHMARK(DetailDay)->Apply(Args);
-BENCHMARK(DetailMonth)->Apply(Args);
-BENCHMARK(DetailAll)->Apply(Args);
-BENCHMARK(DetailMonthTotals)->Apply(Args);
-BENCHMARK(ServiceMonth)->Apply(Args);
-BENCHMARK(ServiceDiaMonth)->Apply(Args);
-BENCHMARK(GroupMonth)->Apply(Args);
-BENCHMARK(SpecialistMonth)->Apply(Args);
-BENCHMARK(ClientMonth)->Apply(Args);
-BENCHMARK(ClientLines)->Apply(Args);
-BENCHMARK(PayrollRoleMonth)->Apply(Args);
-BENCHMARK(PayrollRole2Month)->Apply(Args);
-BENCHMARK(PayrollSummaryMonth)->Apply(Args);
-BENCHMARK(GeneralStatementMonth)->Apply(Args);
-BENCHMARK(BulkFill)->Apply(Args)->Iterations(1);
+BENCHMARK(DetailDay)->Apply(OnBenchEngines);
+BENCHMARK(DetailMonth)->Apply(OnBenchEngines);
+BENCHMARK(DetailAll)->Apply(OnBenchEngines);
+BENCHMARK(DetailMonthTotals)->Apply(OnBenchEngines);
+BENCHMARK(ServiceMonth)->Apply(OnBenchEngines);
+BENCHMARK(ServiceDiaMonth)->Apply(OnBenchEngines);
+BENCHMARK(GroupMonth)->Apply(OnBenchEngines);
+BENCHMARK(SpecialistMonth)->Apply(OnBenchEngines);
+BENCHMARK(ClientMonth)->Apply(OnBenchEngines);
+BENCHMARK(ClientLines)->Apply(OnBenchEngines);
+BENCHMARK(PayrollRoleMonth)->Apply(OnBenchEngines);
+BENCHMARK(PayrollRole2Month)->Apply(OnBenchEngines);
+BENCHMARK(PayrollSummaryMonth)->Apply(OnBenchEngines);
+BENCHMARK(GeneralStatementMonth)->Apply(OnBenchEngines);
+BENCHMARK(BulkFill)->Apply(OnBenchEngines)->Iterations(1);
 
 int main(int argc, char** argv)
 {
     return RunBenchMain(
         argc, argv, "case", 56,
         [] {
-            // "sqlite" or "pg" for one engine, anything else for both.
-            const QString explain = qEnvironmentVariable("KARVELIN_BENCH_EXPLAIN");
-            if (!explain.isEmpty() && explain != QLatin1String("pg")) {
-                Explain(TBenchEngine::SQLite);
-                Explain(TBenchEngine::SQLiteNoStats);
-            }
-            if (!explain.isEmpty() && explain != QLatin1String("sqlite") &&
-                qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
-                Explain(TBenchEngine::PostgreSQL);
+            for (TBenchEngine e :
+                 {TBenchEngine::SQLite, TBenchEngine::SQLiteNoStats, TBenchEngine::PostgreSQL})
+                if (BenchExplains(e))
+                    Explain(e);
             SetBenchTargets({{"detail, *", FirstRowsTarget},
                              {"detail, month, totals", GridTarget},
                              {"services, month", GridTarget},

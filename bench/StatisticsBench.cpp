@@ -3,8 +3,8 @@
 // statistics, on the real schema. Measured: the calculation of one year (52 weeks) through its
 // own code, one week of it, and for that week the form of one statement per figure and row
 // (13 per row, 2 + 2 x 96 rows) beside it. SQLite with and without statistics always;
-// PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own). KARVELIN_BENCH_VISITS sets another number of visits
-// and operations (the clients scale with them).
+// PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own).
+// KARVELIN_BENCH_VISITS sets another number of visits and operations (the clients scale with them).
 //
 //   build/bench/bench_statistics [--benchmark_filter=...]
 #include "bench/BenchData.h"
@@ -33,8 +33,7 @@ const char* const PgSchema = "kv_bench_statistics";
 
 int Rows()
 {
-    const int n = qEnvironmentVariableIntValue("KARVELIN_BENCH_VISITS");
-    return n > 0 ? n : 2000000;
+    return BenchCount("KARVELIN_BENCH_VISITS", 2000000);
 }
 int Clients()
 {
@@ -55,55 +54,56 @@ void Generate(TDatabase& db)
     QRandomGenerator rng(52);
     const int codes[] = {0, 5, 10, 15, 20, 25};
     db.StartTransaction();
+    BenchBatched(
+        db,
+        QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_STAFF, PER_INCL_STAT,"
+                       " PER_INCL_STAR, PER_CLIENT, PER_REG_DATE, PER_REG_NO, PER_PMT_NO)"),
+        9, Specialists + Registrars + Clients(), [&](QVariantList& row, int i) {
+            const bool doc = i < Specialists, reg = !doc && i < Specialists + Registrars;
+            row.append(1000 + i);
+            row.append(QStringLiteral("Лицо %1").arg(i));
+            row.append(doc ? QStringLiteral("Персонал") : QString());
+            row.append(doc ? 1 : 0);
+            row.append(reg ? 1 : 0);
+            row.append(doc || reg ? QString() : QStringLiteral("Пациент"));
+            row.append(doc || reg ? QDateTime() : Moment(rng));
+            row.append(1000 + rng.bounded(Specialists + Registrars));
+            row.append(rng.bounded(10) ? 1 : 121);
+        });
+    BenchBatched(db, QStringLiteral("insert into USERS (USE_NO, USE_PER_NO, USE_NAME)"), 3,
+                 Registrars, [&](QVariantList& row, int i) {
+                     row.append(i + 1);
+                     row.append(1000 + Specialists + i);
+                     row.append(QStringLiteral("U%1").arg(i));
+                 });
     BenchBatched(db,
-            QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_STAFF, PER_INCL_STAT,"
-                           " PER_INCL_STAR, PER_CLIENT, PER_REG_DATE, PER_REG_NO, PER_PMT_NO)"),
-            9, Specialists + Registrars + Clients(), [&](QVariantList& row, int i) {
-                const bool doc = i < Specialists, reg = !doc && i < Specialists + Registrars;
-                row.append(1000 + i);
-                row.append(QStringLiteral("Лицо %1").arg(i));
-                row.append(doc ? QStringLiteral("Персонал") : QString());
-                row.append(doc ? 1 : 0);
-                row.append(reg ? 1 : 0);
-                row.append(doc || reg ? QString() : QStringLiteral("Пациент"));
-                row.append(doc || reg ? QDateTime() : Moment(rng));
-                row.append(1000 + rng.bounded(Specialists + Registrars));
-                row.append(rng.bounded(10) ? 1 : 121);
-            });
-    BenchBatched(db, QStringLiteral("insert into USERS (USE_NO, USE_PER_NO, USE_NAME)"), 3, Registrars,
-            [&](QVariantList& row, int i) {
-                row.append(i + 1);
-                row.append(1000 + Specialists + i);
-                row.append(QStringLiteral("U%1").arg(i));
-            });
+                 QStringLiteral("insert into VISITS (VIS_NO, VIS_DATE_PS, VIS_PAT_NO, VIS_DOC_NO,"
+                                " VIS_OPE_NO, VIS_PMT_NO, VIS_OBR, VIS_ZAP, VIS_KON, VIS_ORD)"),
+                 10, Rows(), [&](QVariantList& row, int i) {
+                     row.append(i + 1);
+                     row.append(Moment(rng));
+                     row.append(1000 + Specialists + Registrars + rng.bounded(Clients()));
+                     row.append(1000 + rng.bounded(Specialists));
+                     row.append(1000 + Specialists + rng.bounded(Registrars));
+                     row.append(rng.bounded(10) ? 1 : 121);
+                     for (int m = 0; m < 4; ++m)
+                         row.append(codes[rng.bounded(6)]);
+                 });
     BenchBatched(db,
-            QStringLiteral("insert into VISITS (VIS_NO, VIS_DATE_PS, VIS_PAT_NO, VIS_DOC_NO,"
-                           " VIS_OPE_NO, VIS_PMT_NO, VIS_OBR, VIS_ZAP, VIS_KON, VIS_ORD)"),
-            10, Rows(), [&](QVariantList& row, int i) {
-                row.append(i + 1);
-                row.append(Moment(rng));
-                row.append(1000 + Specialists + Registrars + rng.bounded(Clients()));
-                row.append(1000 + rng.bounded(Specialists));
-                row.append(1000 + Specialists + rng.bounded(Registrars));
-                row.append(rng.bounded(10) ? 1 : 121);
-                for (int m = 0; m < 4; ++m)
-                    row.append(codes[rng.bounded(6)]);
-            });
-    BenchBatched(db,
-            QStringLiteral("insert into PATSALDO (PSA_NO, PSA_DATE, PSA_SUM_KRE,"
-                           " PSA_CUR_RATE_KRE, PSA_SUM_DEB, PSA_CUR_RATE_DEB, PSA_USD_RATE,"
-                           " PSA_DOC_NO, PSA_PMT_NO)"),
-            9, Rows(), [&](QVariantList& row, int i) {
-                row.append(i + 1);
-                row.append(Moment(rng));
-                row.append(double(rng.bounded(100000)) / 10);
-                row.append(1);
-                row.append(double(rng.bounded(100000)) / 10);
-                row.append(1);
-                row.append(90);
-                row.append(1000 + rng.bounded(Specialists));
-                row.append(rng.bounded(10) ? 1 : 121);
-            });
+                 QStringLiteral("insert into PATSALDO (PSA_NO, PSA_DATE, PSA_SUM_KRE,"
+                                " PSA_CUR_RATE_KRE, PSA_SUM_DEB, PSA_CUR_RATE_DEB, PSA_USD_RATE,"
+                                " PSA_DOC_NO, PSA_PMT_NO)"),
+                 9, Rows(), [&](QVariantList& row, int i) {
+                     row.append(i + 1);
+                     row.append(Moment(rng));
+                     row.append(double(rng.bounded(100000)) / 10);
+                     row.append(1);
+                     row.append(double(rng.bounded(100000)) / 10);
+                     row.append(1);
+                     row.append(90);
+                     row.append(1000 + rng.bounded(Specialists));
+                     row.append(rng.bounded(10) ? 1 : 121);
+                 });
     db.Commit();
     EnsureSlsIndexes(&db);
     AnalyzeBenchTables(db, {"PERSONS", "USERS", "VISITS", "PATSALDO"});
@@ -111,48 +111,37 @@ void Generate(TDatabase& db)
 
 TDatabase& Db(TBenchEngine engine)
 {
-    static const TBenchSource source{QStringLiteral("statistics"), QStringLiteral("statistics.db"),
-                                     QLatin1String(PgSchema), Generate, {}};
+    static const TBenchSource source{QStringLiteral("statistics"),
+                                     QStringLiteral("statistics.db"),
+                                     QLatin1String(PgSchema),
+                                     Generate,
+                                     {}};
     return BenchDatabase(engine, source);
-}
-
-TBenchEngine EngineOf(const benchmark::State& state)
-{
-    return BenchEngineOf(state);
-}
-
-void Args(benchmark::internal::Benchmark* b)
-{
-    OnBenchEngines(b);
 }
 
 void CalcYear(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    double total = 0;
-    for (auto _ : state)
-        total += TimedMs([&] {
-            const TSlsCalcResult r = CalcSls(&db, YearStart, YearStart.addDays(52 * 7 - 1), {});
-            if (r.WeeksDone != 52)
-                state.SkipWithError("weeks failed");
-        });
-    RecordMillis(state, EngineOf(state), "52 weeks", "layer", total);
+    TDatabase& db = Db(BenchEngineOf(state));
+    const double total = TimedIterations(state, [&] {
+        const TSlsCalcResult r = CalcSls(&db, YearStart, YearStart.addDays(52 * 7 - 1), {});
+        if (r.WeeksDone != 52)
+            state.SkipWithError("weeks failed");
+    });
+    RecordMillis(state, "52 weeks", "layer", total);
 }
 
 void CalcOneWeek(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    double total = 0;
-    for (auto _ : state)
-        total += TimedMs([&] { CalcSlsWeek(&db, YearStart, {}); });
-    RecordMillis(state, EngineOf(state), "one week", "layer", total);
+    TDatabase& db = Db(BenchEngineOf(state));
+    const double total = TimedIterations(state, [&] { CalcSlsWeek(&db, YearStart, {}); });
+    RecordMillis(state, "one week", "layer", total);
 }
 
 // One statement per figure and row, as the calculation was first written; the rows are read
 // but not written, so that only the statements are compared.
 void PerRowWeek(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const char* conds[] = {"and VIS_OBR in (10,15)",
                            "and VIS_OBR = 15",
                            "and VIS_OBR <= 15",
@@ -213,14 +202,14 @@ void PerRowWeek(benchmark::State& state)
             }
         total += Since(start);
     }
-    RecordMillis(state, EngineOf(state), "one week", "per row", total);
+    RecordMillis(state, "one week", "per row", total);
 }
 
 } // namespace
 
-BENCHMARK(CalcOneWeek)->Apply(Args);
-BENCHMARK(PerRowWeek)->Apply(Args);
-BENCHMARK(CalcYear)->Apply(Args)->Iterations(1);
+BENCHMARK(CalcOneWeek)->Apply(OnBenchEngines);
+BENCHMARK(PerRowWeek)->Apply(OnBenchEngines);
+BENCHMARK(CalcYear)->Apply(OnBenchEngines)->Iterations(1);
 
 int main(int argc, char** argv)
 {
