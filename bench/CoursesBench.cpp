@@ -5,12 +5,12 @@
 // totals of the 500-line course, repricing it by tariff, 20 lines entered by code and marking all
 // its lines done; each beside the bare Qt SQL of the same work, with the ratios and targets
 // printed at the end. SQLite with and without statistics always; PostgreSQL too when
-// KARVELIN_TEST_PG names a server (in a schema of its own). KARVELIN_BENCH_COURSES sets a smaller number of courses (lines follow in proportion).
-// The windows: the general course window shown on the 500-line course (lists and totals), its
-// OK's store, and the client card's courses page of a client with 300 courses.
-// The food service's day list: the courses of ten days become food orders (type 106, a table and
-// a place), and the first rows of one day's list through its builder, the query class and the
-// grid model, with the index of the food service on ORD_STRT.
+// KARVELIN_TEST_PG names a server (in a schema of its own). KARVELIN_BENCH_COURSES sets a smaller
+// number of courses (lines follow in proportion). The windows: the general course window shown on
+// the 500-line course (lists and totals), its OK's store, and the client card's courses page of a
+// client with 300 courses. The food service's day list: the courses of ten days become food orders
+// (type 106, a table and a place), and the first rows of one day's list through its builder, the
+// query class and the grid model, with the index of the food service on ORD_STRT.
 //
 //   build/bench/bench_courses [--benchmark_filter=...]
 #include "bench/BenchData.h"
@@ -55,8 +55,7 @@ const char* const PgSchema = "kv_bench_courses";
 
 int CourseCount()
 {
-    const int n = qEnvironmentVariableIntValue("KARVELIN_BENCH_COURSES");
-    return n > 0 ? n : 1000000;
+    return BenchCount("KARVELIN_BENCH_COURSES", 1000000);
 }
 int BigCourse()
 {
@@ -74,21 +73,18 @@ void Generate(TDatabase& db)
     if (BenchTableHas(db, QStringLiteral("ORDERS"), CourseCount() + 1,
                       QStringLiteral("ORD_NO < %1").arg(PageFirstCourse)))
         return;
-    RemakeBenchTables(db,
-                      {"TABLESS",   "ORDERS",   "ORDJOB",  "ORDDIA",   "ORDSTF", "ORDEST",
-                       "JOBS",      "JOBPRICES", "CURRENCY", "TARIFFS", "JOBSTF", "JOBDIA",
-                       "DIAGNOSES", "OBJECTS",  "PERSONS", "STUFF",    "UNITS",  "CABINETS",
-                       "LOG",       "MESSAGES"},
+    RemakeBenchTables(db, {"TABLESS", "ORDERS", "ORDJOB",    "ORDDIA",   "ORDSTF",
+                           "ORDEST",  "JOBS",   "JOBPRICES", "CURRENCY", "TARIFFS",
+                           "JOBSTF",  "JOBDIA", "DIAGNOSES", "OBJECTS",  "PERSONS",
+                           "STUFF",   "UNITS",  "CABINETS",  "LOG",      "MESSAGES"},
                       10000000);
     db.StartTransaction();
     db.Exec(QStringLiteral(
         "insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values (138, 'ODI_NO', "
         "'ORDDIA', 'ODI_NO_SEQ'), (141, 'OJB_NO', 'ORDJOB', 'OJB_NO_SEQ'), (143, 'OSF_NO', "
         "'ORDSTF', 'OSF_NO_SEQ')"));
-    db.Exec(QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, "
-                           "CUR_RATE_USD) values (100, 'руб', 'Рубль', 1), (101, 'USD', "
-                           "'Доллар', 90), (102, 'EUR', 'Евро', 100)"));
-    db.Exec(QStringLiteral("insert into UNITS (UNIT_NO, UNIT_DENOTE) values (1, 'шт')"));
+    InsertBenchCurrencies(db, true);
+    InsertBenchUnit(db);
     {
         TBatch t(db, QStringLiteral("insert into TARIFFS (TRF_NO, TRF_NAME, TRF_ON_OFF)"), 3);
         for (int i = 1; i <= TariffCount; ++i)
@@ -183,17 +179,10 @@ void Generate(TDatabase& db)
 // once, also in a database generated before the windows were measured.
 void EnsureWindowTables(TDatabase& db)
 {
-    const TSchemaDef& schema = Schema463();
-    for (const char* name :
-         {"PAYMETHODS", "DIVISIONS", "ORGANIZATIONS", "RECEPTIONS", "USERS", "NOTES", "ORDPAS",
-          "POSPER", "PATSALDO", "ENCLOSURES", "ATTACHMENTS"}) {
-        if (db.TableExists(QLatin1String(name)))
-            continue;
-        db.Exec(CreateTableSql(*schema.Table(QLatin1String(name)), db.Engine()));
-        for (const TSequenceDef& seq : schema.Sequences)
-            if (seq.Table == QLatin1String(name) && !db.SequenceExists(seq.Name))
-                db.CreateSequence(seq.Name, 10000000);
-    }
+    EnsureBenchTables(db,
+                      {"PAYMETHODS", "DIVISIONS", "ORGANIZATIONS", "RECEPTIONS", "USERS", "NOTES",
+                       "ORDPAS", "POSPER", "PATSALDO", "ENCLOSURES", "ATTACHMENTS"},
+                      10000000);
     QSqlQuery count(db.Handle());
     count.exec(QStringLiteral("select count(*) from ORDERS where ORD_PAT_NO = %1").arg(PageClient));
     const bool made = count.next() && count.value(0).toInt() == PageCourses;
@@ -249,21 +238,6 @@ TOrdsDM& Module(TBenchEngine engine)
     return *dm;
 }
 
-TBenchEngine EngineOf(const benchmark::State& state)
-{
-    return BenchEngineOf(state);
-}
-
-void Record(benchmark::State& state, const char* what, const char* kind, double totalMs)
-{
-    RecordMillis(state, EngineOf(state), what, kind, totalMs);
-}
-
-template <typename F> double Timed(F&& f)
-{
-    return TimedMs(std::forward<F>(f));
-}
-
 TOrdSql ListSql(int64_t which, double ordNo)
 {
     switch (which) {
@@ -281,99 +255,114 @@ const char* ListName(int64_t which)
     return names[which];
 }
 
-void List_Layer(benchmark::State& state)
+// A course's list measured: every iteration the list of another course, read by `read`.
+template <typename F> void CourseList(benchmark::State& state, const char* kind, F&& read)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     int course = 1;
     for (auto _ : state) {
         course = course * 48271 % CourseCount() + 1;
         const TOrdSql sql = ListSql(state.range(1), course);
-        total += Timed([&] {
-            ReadLayerList(db, sql.Text, sql.Params, FirstRows);
-        });
+        total += TimedMs([&] { read(db, sql); });
     }
-    Record(state, ListName(state.range(1)), "layer", total);
+    RecordMillis(state, ListName(state.range(1)), kind, total);
+}
+
+void List_Layer(benchmark::State& state)
+{
+    CourseList(state, "layer", [](TDatabase& db, const TOrdSql& sql) {
+        ReadLayerList(db, sql.Text, sql.Params, FirstRows);
+    });
 }
 
 void List_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    double total = 0;
-    int course = 1;
-    for (auto _ : state) {
-        course = course * 48271 % CourseCount() + 1;
-        const TOrdSql sql = ListSql(state.range(1), course);
-        total += Timed([&] {
-            QSqlQuery q(db.Handle());
-            ExecBare(q, sql.Text, sql.Params);
-            ReadBareRows(q, FirstRows);
-        });
+    CourseList(state, "bare", [](TDatabase& db, const TOrdSql& sql) {
+        QSqlQuery q(db.Handle());
+        ExecBare(q, sql.Text, sql.Params);
+        ReadBareRows(q, FirstRows);
+    });
+}
+
+// The statements of a course's totals as the bare work asks them: the service lines' count and
+// sums, the same of the lines done, and the materials' sums.
+const char* const JobTotalsSql =
+    "select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO), "
+    "SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ?";
+const char* const DoneJobTotalsSql =
+    "select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO), "
+    "SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ? and OJB_DATE is not null";
+const char* const StfTotalsSql =
+    "select SUM(OSF_STF_PRC*OSF_STF_KRE), SUM(OSF_STF_KRE) from ORDSTF where OSF_ORD_NO = ?";
+
+// Each statement run on the 500-line course and its row read (its first value kept when `use`).
+void BigCourseTotals(QSqlQuery& q, std::initializer_list<const char*> statements, bool use = false)
+{
+    for (const char* sql : statements) {
+        q.prepare(QString::fromLatin1(sql));
+        q.addBindValue(BigCourse());
+        q.exec();
+        q.next();
+        if (use)
+            benchmark::DoNotOptimize(q.value(0));
     }
-    Record(state, ListName(state.range(1)), "bare", total);
+}
+
+// The 500-line course's totals stored bare (with its note when one is given).
+void StoreBigCourseTotals(QSqlQuery& q, const QString& note = QString())
+{
+    if (note.isNull()) {
+        q.prepare(QStringLiteral("update ORDERS set ORD_TOTAL_PAY = ?, ORD_TOTAL_PRICE = ? "
+                                 "where ORD_NO = ?"));
+    } else {
+        q.prepare(QStringLiteral("update ORDERS set ORD_NOTE = ?, ORD_TOTAL_PAY = ?, "
+                                 "ORD_TOTAL_PRICE = ? where ORD_NO = ?"));
+        q.addBindValue(note);
+    }
+    q.addBindValue(1.0);
+    q.addBindValue(1.0);
+    q.addBindValue(BigCourse());
+    q.exec();
 }
 
 // The totals of the 500-line course, worked out and stored.
 void Totals_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    double total = 0;
-    for (auto _ : state)
-        total += Timed([&] { benchmark::DoNotOptimize(StoreOrdTotals(&db, BigCourse())); });
-    Record(state, "totals (500 lines)", "layer", total);
+    TDatabase& db = Db(BenchEngineOf(state));
+    const double total =
+        TimedIterations(state, [&] { benchmark::DoNotOptimize(StoreOrdTotals(&db, BigCourse())); });
+    RecordMillis(state, "totals (500 lines)", "layer", total);
 }
 
 void Totals_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    double total = 0;
-    for (auto _ : state)
-        total += Timed([&] {
-            QSqlQuery q(db.Handle());
-            for (const char* sql :
-                 {"select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
-                  "OJB_JOB_KO), SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ?",
-                  "select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
-                  "OJB_JOB_KO), SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ? and OJB_DATE is "
-                  "not null",
-                  "select SUM(OSF_STF_PRC*OSF_STF_KRE), SUM(OSF_STF_KRE) from ORDSTF where "
-                  "OSF_ORD_NO = ?"}) {
-                q.prepare(QString::fromLatin1(sql));
-                q.addBindValue(BigCourse());
-                q.exec();
-                q.next();
-                benchmark::DoNotOptimize(q.value(0));
-            }
-            q.prepare(QStringLiteral("update ORDERS set ORD_TOTAL_PAY = ?, ORD_TOTAL_PRICE = ? "
-                                     "where ORD_NO = ?"));
-            q.addBindValue(1.0);
-            q.addBindValue(1.0);
-            q.addBindValue(BigCourse());
-            q.exec();
-        });
-    Record(state, "totals (500 lines)", "bare", total);
+    TDatabase& db = Db(BenchEngineOf(state));
+    RecordMillis(state, "totals (500 lines)", "bare", TimedIterations(state, [&] {
+                     QSqlQuery q(db.Handle());
+                     BigCourseTotals(q, {JobTotalsSql, DoneJobTotalsSql, StfTotalsSql}, true);
+                     StoreBigCourseTotals(q);
+                 }));
 }
 
 void ChgOrdTrf_Layer(benchmark::State& state)
 {
-    TOrdsDM& dm = Module(EngineOf(state));
-    double total = 0;
+    TOrdsDM& dm = Module(BenchEngineOf(state));
     int i = 0;
-    for (auto _ : state) {
-        double trf = ++i % TariffCount + 1;
-        total += Timed([&] { dm.ChgOrdTrf(trf); });
-    }
-    Record(state, "ChgOrdTrf (500 lines)", "layer", total);
+    RecordMillis(state, "ChgOrdTrf (500 lines)", "layer", TimedIterations(state, [&] {
+                     double trf = ++i % TariffCount + 1;
+                     dm.ChgOrdTrf(trf);
+                 }));
 }
 
 void ChgOrdTrf_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     int i = 0;
     for (auto _ : state) {
         const int trf = ++i % TariffCount + 1;
-        total += Timed([&] {
+        total += TimedMs([&] {
             QSqlQuery q(db.Handle());
             q.prepare(QStringLiteral(
                 "update ORDJOB set OJB_JOB_PRC = (select P.JPR_COST * CP.CUR_RATE_USD from "
@@ -391,17 +380,17 @@ void ChgOrdTrf_Bare(benchmark::State& state)
             q.next();
         });
     }
-    Record(state, "ChgOrdTrf (500 lines)", "bare", total);
+    RecordMillis(state, "ChgOrdTrf (500 lines)", "bare", total);
 }
 
 // 20 services by code into the course, priced once; taken out again untimed.
 void ByCode_Layer(benchmark::State& state)
 {
-    TOrdsDM& dm = Module(EngineOf(state));
-    TDatabase& db = Db(EngineOf(state));
+    TOrdsDM& dm = Module(BenchEngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     for (auto _ : state) {
-        total += Timed([&] {
+        total += TimedMs([&] {
             db.StartTransaction();
             double trf = dm.OrdNumber(QStringLiteral("ORD_TRF_NO"));
             for (int k = 1; k <= 20; ++k) {
@@ -422,16 +411,16 @@ void ByCode_Layer(benchmark::State& state)
                     .arg(BigCourse()));
         state.ResumeTiming();
     }
-    Record(state, "20 lines by code", "layer", total);
+    RecordMillis(state, "20 lines by code", "layer", total);
 }
 
 void ByCode_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     qint64 key = 90000000;
     for (auto _ : state) {
-        total += Timed([&] {
+        total += TimedMs([&] {
             db.StartTransaction();
             QSqlQuery q(db.Handle());
             for (int k = 1; k <= 20; ++k) {
@@ -456,29 +445,26 @@ void ByCode_Bare(benchmark::State& state)
         db.Exec(QStringLiteral("delete from ORDJOB where OJB_NO >= 90000000"));
         state.ResumeTiming();
     }
-    Record(state, "20 lines by code", "bare", total);
+    RecordMillis(state, "20 lines by code", "bare", total);
 }
 
 void DoneAll_Layer(benchmark::State& state)
 {
-    TOrdsDM& dm = Module(EngineOf(state));
-    double total = 0;
+    TOrdsDM& dm = Module(BenchEngineOf(state));
     int i = 0;
-    for (auto _ : state) {
-        const QDate date = QDate(2026, 1, 1).addDays(++i % 300);
-        total += Timed([&] { dm.DoneAllOjbs(date); });
-    }
-    Record(state, "DoneAllOjbs (500 lines)", "layer", total);
+    RecordMillis(state, "DoneAllOjbs (500 lines)", "layer", TimedIterations(state, [&] {
+                     dm.DoneAllOjbs(QDate(2026, 1, 1).addDays(++i % 300));
+                 }));
 }
 
 void DoneAll_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     int i = 0;
     for (auto _ : state) {
         const QString date = TDialect::StorageText(QDate(2026, 1, 1).addDays(++i % 300));
-        total += Timed([&] {
+        total += TimedMs([&] {
             QSqlQuery keys(db.Handle());
             keys.prepare(QStringLiteral("select OJB_NO, OJB_CHECK from ORDJOB where OJB_ORD_NO = "
                                         "? order by OJB_DATE, OJB_NO"));
@@ -500,80 +486,73 @@ void DoneAll_Bare(benchmark::State& state)
             db.Commit();
         });
     }
-    Record(state, "DoneAllOjbs (500 lines)", "bare", total);
+    RecordMillis(state, "DoneAllOjbs (500 lines)", "bare", total);
+}
+
+// The general course window on the module's course, built and shown off screen.
+std::unique_ptr<TOrvForm> ShowCourseWindow()
+{
+    auto form = std::make_unique<TOrvForm>();
+    form->Tag = 2;
+    form->setAttribute(Qt::WA_DontShowOnScreen);
+    form->show();
+    return form;
 }
 
 // The general course window on the 500-line course: built and shown, its three lists open and
 // the totals worked out; closed without storing.
 void Window_Layer(benchmark::State& state)
 {
-    TOrdsDM& dm = Module(EngineOf(state));
+    TOrdsDM& dm = Module(BenchEngineOf(state));
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         dm.OpenCourse(BigCourse());
         state.ResumeTiming();
-        total += Timed([&] {
-            TOrvForm form;
-            form.Tag = 2;
-            form.setAttribute(Qt::WA_DontShowOnScreen);
-            form.show();
-            benchmark::DoNotOptimize(form.TotalPayL->text());
-            form.done(2);
+        total += TimedMs([&] {
+            const auto form = ShowCourseWindow();
+            benchmark::DoNotOptimize(form->TotalPayL->text());
+            form->done(2);
         });
     }
-    Record(state, "course window shown (500 lines)", "layer", total);
+    RecordMillis(state, "course window shown (500 lines)", "layer", total);
 }
 
 void Window_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    double total = 0;
-    for (auto _ : state)
-        total += Timed([&] {
-            QSqlQuery q(db.Handle());
-            q.prepare(QStringLiteral("select * from ORDERS where ORD_NO = ?"));
-            q.addBindValue(BigCourse());
-            q.exec();
-            q.next();
-            for (int which = 0; which < 3; ++which) {
-                const TOrdSql sql = ListSql(which, BigCourse());
-                QSqlQuery l(db.Handle());
-                ExecBare(l, sql.Text, sql.Params);
-                ReadBareRows(l, FirstRows);
-            }
-            for (const char* sql :
-                 {"select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
-                  "OJB_JOB_KO), SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ?",
-                  "select SUM(OSF_STF_PRC*OSF_STF_KRE), SUM(OSF_STF_KRE) from ORDSTF where "
-                  "OSF_ORD_NO = ?"}) {
-                q.prepare(QString::fromLatin1(sql));
-                q.addBindValue(BigCourse());
-                q.exec();
-                q.next();
-            }
-        });
-    Record(state, "course window shown (500 lines)", "bare", total);
+    TDatabase& db = Db(BenchEngineOf(state));
+    const double total = TimedIterations(state, [&] {
+        QSqlQuery q(db.Handle());
+        q.prepare(QStringLiteral("select * from ORDERS where ORD_NO = ?"));
+        q.addBindValue(BigCourse());
+        q.exec();
+        q.next();
+        for (int which = 0; which < 3; ++which) {
+            const TOrdSql sql = ListSql(which, BigCourse());
+            QSqlQuery l(db.Handle());
+            ExecBare(l, sql.Text, sql.Params);
+            ReadBareRows(l, FirstRows);
+        }
+        BigCourseTotals(q, {JobTotalsSql, StfTotalsSql});
+    });
+    RecordMillis(state, "course window shown (500 lines)", "bare", total);
 }
 
 // OK of the shown window on a changed course: the totals, the change log and the row stored.
 void WindowOk_Layer(benchmark::State& state)
 {
-    TOrdsDM& dm = Module(EngineOf(state));
-    TDatabase& db = Db(EngineOf(state));
+    TOrdsDM& dm = Module(BenchEngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         dm.OpenCourse(BigCourse());
-        auto form = std::make_unique<TOrvForm>();
-        form->Tag = 2;
-        form->setAttribute(Qt::WA_DontShowOnScreen);
-        form->show();
+        auto form = ShowCourseWindow();
         dm.SetOrdValue(QStringLiteral("ORD_NOTE"), QStringLiteral("Комментарий %1").arg(++i));
         form->Modified();
         state.ResumeTiming();
-        total += Timed([&] {
+        total += TimedMs([&] {
             db.StartTransaction();
             form->OKBtn->click();
             dm.UdiQuery().Post();
@@ -585,76 +564,52 @@ void WindowOk_Layer(benchmark::State& state)
         form.reset();
         state.ResumeTiming();
     }
-    Record(state, "course window OK store", "layer", total);
+    RecordMillis(state, "course window OK store", "layer", total);
 }
 
 void WindowOk_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    double total = 0;
+    TDatabase& db = Db(BenchEngineOf(state));
     int i = 0;
-    for (auto _ : state)
-        total += Timed([&] {
-            db.StartTransaction();
-            QSqlQuery q(db.Handle());
-            for (const char* sql :
-                 {"select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
-                  "OJB_JOB_KO), SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ?",
-                  "select COUNT(*), SUM(OJB_JOB_PRC*OJB_JOB_QNT), SUM(OJB_JOB_PRC*OJB_JOB_QNT*"
-                  "OJB_JOB_KO), SUM(OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = ? and OJB_DATE is "
-                  "not null",
-                  "select SUM(OSF_STF_PRC*OSF_STF_KRE), SUM(OSF_STF_KRE) from ORDSTF where "
-                  "OSF_ORD_NO = ?"}) {
-                q.prepare(QString::fromLatin1(sql));
-                q.addBindValue(BigCourse());
-                q.exec();
-                q.next();
-            }
-            q.prepare(QStringLiteral("update ORDERS set ORD_NOTE = ?, ORD_TOTAL_PAY = ?, "
-                                     "ORD_TOTAL_PRICE = ? where ORD_NO = ?"));
-            q.addBindValue(QStringLiteral("Комментарий %1").arg(++i));
-            q.addBindValue(1.0);
-            q.addBindValue(1.0);
-            q.addBindValue(BigCourse());
-            q.exec();
-            db.Commit();
-        });
-    Record(state, "course window OK store", "bare", total);
+    const double total = TimedIterations(state, [&] {
+        db.StartTransaction();
+        QSqlQuery q(db.Handle());
+        BigCourseTotals(q, {JobTotalsSql, DoneJobTotalsSql, StfTotalsSql});
+        StoreBigCourseTotals(q, QStringLiteral("Комментарий %1").arg(++i));
+        db.Commit();
+    });
+    RecordMillis(state, "course window OK store", "bare", total);
 }
 
 // The client card's courses page of a client with 300 courses: list, totals and programmes.
 void Page_Layer(benchmark::State& state)
 {
-    Module(EngineOf(state));
-    double total = 0;
-    for (auto _ : state)
-        total += Timed([&] {
-            TPatCardCourses page(PageClient, true);
-            benchmark::DoNotOptimize(page.OrdSumKoE->text());
-        });
-    Record(state, "courses page (300 courses)", "layer", total);
+    Module(BenchEngineOf(state));
+    const double total = TimedIterations(state, [&] {
+        TPatCardCourses page(PageClient, true);
+        benchmark::DoNotOptimize(page.OrdSumKoE->text());
+    });
+    RecordMillis(state, "courses page (300 courses)", "layer", total);
 }
 
 void Page_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     TCoursesFilter f;
     f.PerNo = PageClient;
     const TCoursesSql sql = BuildCoursesSql(f);
-    double total = 0;
-    for (auto _ : state)
-        total += Timed([&] {
-            QSqlQuery q(db.Handle());
-            ExecBare(q, sql.Text, sql.Params);
-            double sum = 0;
-            while (q.next()) {
-                for (int c = 0; c < q.record().count(); ++c)
-                    benchmark::DoNotOptimize(q.value(c).toString());
-                sum += q.value(12).toDouble();
-            }
-            benchmark::DoNotOptimize(sum);
-        });
-    Record(state, "courses page (300 courses)", "bare", total);
+    const double total = TimedIterations(state, [&] {
+        QSqlQuery q(db.Handle());
+        ExecBare(q, sql.Text, sql.Params);
+        double sum = 0;
+        while (q.next()) {
+            for (int c = 0; c < q.record().count(); ++c)
+                benchmark::DoNotOptimize(q.value(c).toString());
+            sum += q.value(12).toDouble();
+        }
+        benchmark::DoNotOptimize(sum);
+    });
+    RecordMillis(state, "courses page (300 courses)", "bare", total);
 }
 
 // The day measured: the middle of the generated period; its courses and those of the nine days
@@ -682,65 +637,50 @@ TOrdSql FoodSql()
 
 void FoodList_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     EnsureFoodOrders(db);
     const TOrdSql sql = FoodSql();
-    double total = 0;
-    for (auto _ : state)
-        total += Timed([&] {
-            ReadLayerList(db, sql.Text, sql.Params, FirstRows);
-        });
-    Record(state, "food orders of a day", "layer", total);
+    const double total =
+        TimedIterations(state, [&] { ReadLayerList(db, sql.Text, sql.Params, FirstRows); });
+    RecordMillis(state, "food orders of a day", "layer", total);
 }
 
 void FoodList_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     EnsureFoodOrders(db);
     const TOrdSql sql = FoodSql();
     // SQLite keeps dates as their storage text.
     const TBenchBind bind = db.Engine() == TEngine::SQLite ? BenchBindable : BenchAsIs;
-    double total = 0;
-    for (auto _ : state)
-        total += Timed([&] {
-            QSqlQuery q(db.Handle());
-            ExecBare(q, sql.Text, sql.Params, bind);
-            if (ReadBareRows(q, FirstRows) == 0)
-                qFatal("food orders: the bare list is empty");
-        });
-    Record(state, "food orders of a day", "bare", total);
-}
-
-void Engines(benchmark::internal::Benchmark* b)
-{
-    OnBenchEnginesAndCases(b, 1);
-}
-
-void Lists(benchmark::internal::Benchmark* b)
-{
-    OnBenchEnginesAndCases(b, 3);
+    const double total = TimedIterations(state, [&] {
+        QSqlQuery q(db.Handle());
+        ExecBare(q, sql.Text, sql.Params, bind);
+        if (ReadBareRows(q, FirstRows) == 0)
+            qFatal("food orders: the bare list is empty");
+    });
+    RecordMillis(state, "food orders of a day", "bare", total);
 }
 
 } // namespace
 
-BENCHMARK(List_Layer)->Apply(Lists);
-BENCHMARK(List_Bare)->Apply(Lists);
-BENCHMARK(Totals_Layer)->Apply(Engines);
-BENCHMARK(Totals_Bare)->Apply(Engines);
-BENCHMARK(ChgOrdTrf_Layer)->Apply(Engines);
-BENCHMARK(ChgOrdTrf_Bare)->Apply(Engines);
-BENCHMARK(ByCode_Layer)->Apply(Engines);
-BENCHMARK(ByCode_Bare)->Apply(Engines);
-BENCHMARK(DoneAll_Layer)->Apply(Engines);
-BENCHMARK(DoneAll_Bare)->Apply(Engines);
-BENCHMARK(Window_Layer)->Apply(Engines);
-BENCHMARK(Window_Bare)->Apply(Engines);
-BENCHMARK(WindowOk_Layer)->Apply(Engines);
-BENCHMARK(WindowOk_Bare)->Apply(Engines);
-BENCHMARK(Page_Layer)->Apply(Engines);
-BENCHMARK(Page_Bare)->Apply(Engines);
-BENCHMARK(FoodList_Layer)->Apply(Engines);
-BENCHMARK(FoodList_Bare)->Apply(Engines);
+BENCHMARK(List_Layer)->Apply(OnBenchEnginesWith<3>);
+BENCHMARK(List_Bare)->Apply(OnBenchEnginesWith<3>);
+BENCHMARK(Totals_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Totals_Bare)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(ChgOrdTrf_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(ChgOrdTrf_Bare)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(ByCode_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(ByCode_Bare)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(DoneAll_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(DoneAll_Bare)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Window_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Window_Bare)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(WindowOk_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(WindowOk_Bare)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Page_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(Page_Bare)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(FoodList_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(FoodList_Bare)->Apply(OnBenchEnginesWith<1>);
 
 int main(int argc, char** argv)
 {

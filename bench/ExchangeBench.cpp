@@ -24,22 +24,31 @@ namespace {
 
 std::unique_ptr<TDatabase> Db;
 
-// A package of ORGANIZATIONS rows whose terminators arrived as UTF-8 text, `megabytes` long.
-QString DamagedPackage(int megabytes)
+// A package in the program's temporary folder, written by `write` into the open file the first
+// time it is asked for; its path.
+template <typename F> QString PackageFile(const QString& fileName, F&& write)
 {
-    const QString name = BenchFilePath(QStringLiteral("damaged%1.pkg").arg(megabytes));
+    const QString name = BenchFilePath(fileName);
     if (QFile::exists(name))
         return name;
     QFile f(name);
     if (!f.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(name));
-    f.write("(ORGANIZATIONS(\r\nORG_NO\tORG_NAME\r\n");
-    const QByteArray tail = QStringLiteral("\tОрганизация с испорченным концом строки</nÑ‹Ðª>\r\n")
-                                .toUtf8();
-    for (int i = 0; f.size() < qint64(megabytes) * 1024 * 1024; ++i)
-        f.write(QByteArray::number(1000 + i) + tail);
-    f.write("))\r\n=== END-OF-FILE ===\r\n");
+    write(f);
     return name;
+}
+
+// A package of ORGANIZATIONS rows whose terminators arrived as UTF-8 text, `megabytes` long.
+QString DamagedPackage(int megabytes)
+{
+    return PackageFile(QStringLiteral("damaged%1.pkg").arg(megabytes), [megabytes](QFile& f) {
+        f.write("(ORGANIZATIONS(\r\nORG_NO\tORG_NAME\r\n");
+        const QByteArray tail =
+            QStringLiteral("\tОрганизация с испорченным концом строки</nÑ‹Ðª>\r\n").toUtf8();
+        for (int i = 0; f.size() < qint64(megabytes) * 1024 * 1024; ++i)
+            f.write(QByteArray::number(1000 + i) + tail);
+        f.write("))\r\n=== END-OF-FILE ===\r\n");
+    });
 }
 
 void DamagedImport(benchmark::State& state)
@@ -73,23 +82,19 @@ void DamagedBareRead(benchmark::State& state)
 // A sound package of ORGANIZATIONS rows, `megabytes` long, each row with a long name.
 QString SoundPackage(int megabytes)
 {
-    const QString name = BenchFilePath(QStringLiteral("sound%1.pkg").arg(megabytes));
-    if (QFile::exists(name))
-        return name;
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(name));
-    TPackageWriter w(&f);
-    w.WriteTableHeader(QStringLiteral("ORGANIZATIONS"),
-                       {QStringLiteral("ORG_NO"), QStringLiteral("ORG_NAME"),
-                        QStringLiteral("ORG_ADDRESS1")});
-    const QString address = QStringLiteral("г. Москва, ул. Большая Полянка, д. 7, стр. 2, офис 14");
-    for (int i = 0; f.size() < qint64(megabytes) * 1024 * 1024; ++i)
-        w.WriteRow({QString::number(1000 + i), QStringLiteral("Организация номер %1").arg(i),
-                    address});
-    w.WriteTableEnd();
-    w.WriteLine(QStringLiteral("=== END-OF-FILE ==="));
-    return name;
+    return PackageFile(QStringLiteral("sound%1.pkg").arg(megabytes), [megabytes](QFile& f) {
+        TPackageWriter w(&f);
+        w.WriteTableHeader(
+            QStringLiteral("ORGANIZATIONS"),
+            {QStringLiteral("ORG_NO"), QStringLiteral("ORG_NAME"), QStringLiteral("ORG_ADDRESS1")});
+        const QString address =
+            QStringLiteral("г. Москва, ул. Большая Полянка, д. 7, стр. 2, офис 14");
+        for (int i = 0; f.size() < qint64(megabytes) * 1024 * 1024; ++i)
+            w.WriteRow({QString::number(1000 + i), QStringLiteral("Организация номер %1").arg(i),
+                        address});
+        w.WriteTableEnd();
+        w.WriteLine(QStringLiteral("=== END-OF-FILE ==="));
+    });
 }
 
 // A "Vm..." line of the process's status in MB (Linux; 0 elsewhere): VmHWM the resident peak
@@ -123,7 +128,8 @@ void SoundImportPeak(benchmark::State& state)
         state.ResumeTiming();
         const TImportResult r = ImportExchangeFile(Db.get(), catalogue, QString(), file);
         if (!r.Imported) {
-            state.SkipWithError(("a sound package was refused: " + ImportReportText(r).toStdString()).c_str());
+            state.SkipWithError(
+                ("a sound package was refused: " + ImportReportText(r).toStdString()).c_str());
             break;
         }
         peak = std::max(peak, StatusMb("VmHWM"));
@@ -141,6 +147,9 @@ BENCHMARK(DamagedBareRead)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
+    // Nothing is shown: the program runs where there is no display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Db = OpenBenchDatabase(TEngine::SQLite, QStringLiteral("bench_exchange"),

@@ -25,17 +25,9 @@ namespace {
 
 const int RowCount = BenchScaled(1000000);
 const qint64 FarKey = std::max(1, RowCount * 7 / 10);
-const QStringList LastNames = {
-    QStringLiteral("Иванов"),   QStringLiteral("Петров"),   QStringLiteral("Сидоров"),
-    QStringLiteral("Смирнов"),  QStringLiteral("Кузнецов"), QStringLiteral("Попов"),
-    QStringLiteral("Васильев"), QStringLiteral("Соколов"),  QStringLiteral("Михайлов"),
-    QStringLiteral("Новиков"),  QStringLiteral("Фёдоров"),  QStringLiteral("Морозов"),
-    QStringLiteral("Волков"),   QStringLiteral("Алексеев"), QStringLiteral("Лебедев"),
-    QStringLiteral("Семёнов"),  QStringLiteral("Егоров"),   QStringLiteral("Павлов"),
-    QStringLiteral("Козлов"),   QStringLiteral("Степанов")};
-const QStringList FirstNames = {QStringLiteral("Анна"),  QStringLiteral("Борис"),
-                                QStringLiteral("Вера"),  QStringLiteral("Глеб"),
-                                QStringLiteral("Дарья"), QStringLiteral("Евгений")};
+// The first 20 surnames and 6 first names of the shared lists.
+const QStringList LastNames = BenchSurnames().mid(0, 20);
+const QStringList FirstNames = BenchFirstNames().mid(0, 6);
 
 const QString ListSql = QStringLiteral(
     "select PER_NO, PER_LAS_NAME, PER_FIR_NAME, PER_BIRTH, PER_SUM from PERSONS order by PER_NO");
@@ -51,14 +43,10 @@ QString PrefixSql(TEngine engine)
                           "order by PER_UP_NAME");
 }
 
-void CreateSQLite(TDatabase& db)
+// The rows made on SQLite, through the batch, with the upper-case copy of the name its prefix
+// search reads.
+void InsertSQLite(TDatabase& db)
 {
-    db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PERSONS (PER_NO INTEGER PRIMARY KEY, "
-                           "PER_LAS_NAME TEXT, PER_FIR_NAME TEXT, PER_UP_NAME TEXT, "
-                           "PER_BIRTH TEXT, PER_SUM REAL)"));
-    if (BenchTableHas(db, QStringLiteral("PERSONS"), RowCount))
-        return;
-    db.Exec(QStringLiteral("DELETE FROM PERSONS"));
     db.StartTransaction();
     {
         TBenchBatch ins(db, QStringLiteral("insert into PERSONS"), 6);
@@ -69,18 +57,11 @@ void CreateSQLite(TDatabase& db)
         }
     }
     db.Commit();
-    db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IND_PER_UP_NAME ON PERSONS (PER_UP_NAME)"));
-    AnalyzeBenchTables(db, {QStringLiteral("PERSONS")});
 }
 
-void CreatePostgreSQL(TDatabase& db)
+// The same rows made by the server itself.
+void InsertPostgreSQL(TDatabase& db)
 {
-    db.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PERSONS (PER_NO BIGINT PRIMARY KEY, "
-                           "PER_LAS_NAME VARCHAR(60), PER_FIR_NAME VARCHAR(60), "
-                           "PER_BIRTH TIMESTAMP(0), PER_SUM NUMERIC)"));
-    if (BenchTableHas(db, QStringLiteral("PERSONS"), RowCount))
-        return;
-    db.Exec(QStringLiteral("TRUNCATE PERSONS"));
     const QString last = QStringLiteral("ARRAY['") + LastNames.join(QStringLiteral("','")) + "']";
     const QString first = QStringLiteral("ARRAY['") + FirstNames.join(QStringLiteral("','")) + "']";
     db.Exec(QStringLiteral("INSERT INTO PERSONS SELECT i, (%1)[1 + i %% 20] || (i %% 997), "
@@ -89,91 +70,116 @@ void CreatePostgreSQL(TDatabase& db)
                 .arg(last, first)
                 .arg(RowCount)
                 .replace(QStringLiteral("%%"), QStringLiteral("%")));
-    db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IND_PER_UP_NAME ON PERSONS "
-                           "(upper(PER_LAS_NAME) text_pattern_ops)"));
+}
+
+// The table of its own (on SQLite with the upper-case name, on PostgreSQL an index on the
+// expression), its rows and statistics; a table of the right size is kept.
+void Generate(TDatabase& db)
+{
+    const bool sqlite = db.Engine() == TEngine::SQLite;
+    db.Exec(sqlite
+                ? QStringLiteral("CREATE TABLE IF NOT EXISTS PERSONS (PER_NO INTEGER PRIMARY KEY, "
+                                 "PER_LAS_NAME TEXT, PER_FIR_NAME TEXT, PER_UP_NAME TEXT, "
+                                 "PER_BIRTH TEXT, PER_SUM REAL)")
+                : QStringLiteral("CREATE TABLE IF NOT EXISTS PERSONS (PER_NO BIGINT PRIMARY KEY, "
+                                 "PER_LAS_NAME VARCHAR(60), PER_FIR_NAME VARCHAR(60), "
+                                 "PER_BIRTH TIMESTAMP(0), PER_SUM NUMERIC)"));
+    if (BenchTableHas(db, QStringLiteral("PERSONS"), RowCount))
+        return;
+    if (sqlite) {
+        db.Exec(QStringLiteral("DELETE FROM PERSONS"));
+        InsertSQLite(db);
+        db.Exec(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS IND_PER_UP_NAME ON PERSONS (PER_UP_NAME)"));
+    } else {
+        db.Exec(QStringLiteral("TRUNCATE PERSONS"));
+        InsertPostgreSQL(db);
+        db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IND_PER_UP_NAME ON PERSONS "
+                               "(upper(PER_LAS_NAME) text_pattern_ops)"));
+    }
     AnalyzeBenchTables(db, {QStringLiteral("PERSONS")});
 }
 
 TDatabase& Db(TBenchEngine engine)
 {
-    static const TBenchSource source{QStringLiteral("query"), QStringLiteral("query.db"),
+    static const TBenchSource source{QStringLiteral("query"),
+                                     QStringLiteral("query.db"),
                                      QStringLiteral("kv_bench_query"),
-                                     [](TDatabase& db) {
-                                         if (db.Engine() == TEngine::SQLite)
-                                             CreateSQLite(db);
-                                         else
-                                             CreatePostgreSQL(db);
-                                     },
+                                     Generate,
                                      {}};
     return BenchDatabase(engine, source);
 }
 
-TBenchEngine EngineOf(const benchmark::State& state)
+// A list case through the query class: every iteration opens the list and `use` reads it; the
+// rows the layer holds in memory afterwards are the counter "rows_in_memory".
+template <typename F> void LayerList(benchmark::State& state, F&& use)
 {
-    return BenchEngineOf(state);
+    TDatabase& db = Db(BenchEngineOf(state));
+    for (auto _ : state) {
+        TQuery q(&db);
+        q.SetSql(ListSql);
+        q.Open();
+        use(q);
+        state.counters["rows_in_memory"] = double(q.RowsInMemory());
+    }
+}
+
+// A bare case: every iteration `use` runs its statements on a query, forward only on SQLite.
+template <typename F> void BareList(benchmark::State& state, F&& use)
+{
+    TDatabase& db = Db(BenchEngineOf(state));
+    for (auto _ : state) {
+        QSqlQuery q(db.Handle());
+        q.setForwardOnly(db.Engine() == TEngine::SQLite);
+        use(q);
+    }
 }
 
 // --- open a list and show its first 100 rows ----------------------------------------------------
 
 void OpenFirst100_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    for (auto _ : state) {
-        TQuery q(&db);
-        q.SetSql(ListSql);
-        q.Open();
+    LayerList(state, [](TQuery& q) {
         TQueryModel model(&q, nullptr, 100);
         for (int r = 0; r < 100; ++r)
             for (int c = 0; c < model.columnCount(); ++c)
                 benchmark::DoNotOptimize(model.data(model.index(r, c)));
-        state.counters["rows_in_memory"] = double(q.RowsInMemory());
-    }
+    });
 }
 
 void OpenFirst100_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    for (auto _ : state) {
-        QSqlQuery q(db.Handle());
-        q.setForwardOnly(db.Engine() == TEngine::SQLite);
+    BareList(state, [](QSqlQuery& q) {
         q.exec(ListSql + QStringLiteral(" LIMIT 100"));
         for (int r = 0; r < 100 && q.next(); ++r)
             for (int c = 0; c < 5; ++c)
                 benchmark::DoNotOptimize(q.value(c).toString());
-    }
+    });
 }
 
 // --- the last 100 rows of the list (Ctrl+End in a grid) --------------------------------------
 
 void Last100_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    for (auto _ : state) {
-        TQuery q(&db);
-        q.SetSql(ListSql);
-        q.Open();
+    LayerList(state, [](TQuery& q) {
         q.Last();
         for (int r = 0; r < 100; ++r) {
             benchmark::DoNotOptimize(q.FieldByName(QStringLiteral("PER_LAS_NAME")).AsString());
             q.Prior();
         }
-        state.counters["rows_in_memory"] = double(q.RowsInMemory());
-    }
+    });
 }
 
 void Last100_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    for (auto _ : state) {
-        QSqlQuery q(db.Handle());
-        q.setForwardOnly(db.Engine() == TEngine::SQLite);
+    BareList(state, [](QSqlQuery& q) {
         q.exec(QStringLiteral("select count(*) from PERSONS"));
         q.next();
         q.exec(QStringLiteral("select PER_NO, PER_LAS_NAME, PER_FIR_NAME, PER_BIRTH, PER_SUM "
                               "from PERSONS order by PER_NO desc LIMIT 100"));
         for (int r = 0; r < 100 && q.next(); ++r)
             benchmark::DoNotOptimize(q.value(1).toString());
-    }
+    });
 }
 
 // --- locate a key ----------------------------------------------------------------------------
@@ -182,20 +188,15 @@ void Last100_Bare(benchmark::State& state)
 
 void LocateKey_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    for (auto _ : state) {
-        TQuery q(&db);
-        q.SetSql(ListSql);
-        q.Open();
+    LayerList(state, [&state](TQuery& q) {
         if (!q.Locate(QStringLiteral("PER_NO"), double(state.range(1))))
             state.SkipWithError("key not found");
-        state.counters["rows_in_memory"] = double(q.RowsInMemory());
-    }
+    });
 }
 
 void LocateKey_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     for (auto _ : state) {
         QSqlQuery q(db.Handle());
         q.prepare(QStringLiteral("select PER_NO, PER_LAS_NAME, PER_FIR_NAME, PER_BIRTH, PER_SUM "
@@ -211,7 +212,7 @@ void LocateKey_Bare(benchmark::State& state)
 
 void PrefixSearch_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TEngine engine = db.Engine();
     for (auto _ : state) {
         TQuery q(&db);
@@ -225,7 +226,7 @@ void PrefixSearch_Layer(benchmark::State& state)
 
 void PrefixSearch_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TEngine engine = db.Engine();
     QString sql = PrefixSql(engine);
     sql.replace(QStringLiteral(":Prefix"), QStringLiteral("?"));
@@ -265,14 +266,15 @@ public:
 
 void Register()
 {
+    using TCase = void (*)(benchmark::State&);
+    const std::pair<const char*, TCase> cases[] = {{"OpenFirst100/Layer", OpenFirst100_Layer},
+                                                   {"OpenFirst100/Bare", OpenFirst100_Bare},
+                                                   {"Last100/Layer", Last100_Layer},
+                                                   {"Last100/Bare", Last100_Bare}};
     for (int64_t e : BenchEngineArgs()) {
         const auto unit = benchmark::kMillisecond;
-        benchmark::RegisterBenchmark("OpenFirst100/Layer", OpenFirst100_Layer)
-            ->Args({e})
-            ->Unit(unit);
-        benchmark::RegisterBenchmark("OpenFirst100/Bare", OpenFirst100_Bare)->Args({e})->Unit(unit);
-        benchmark::RegisterBenchmark("Last100/Layer", Last100_Layer)->Args({e})->Unit(unit);
-        benchmark::RegisterBenchmark("Last100/Bare", Last100_Bare)->Args({e})->Unit(unit);
+        for (const auto& [name, run] : cases)
+            benchmark::RegisterBenchmark(name, run)->Args({e})->Unit(unit);
         for (int64_t key : {int64_t(1000), int64_t(FarKey)}) {
             benchmark::RegisterBenchmark("LocateKey/Layer", LocateKey_Layer)
                 ->Args({e, key})

@@ -34,8 +34,6 @@
 
 namespace {
 
-std::map<TBenchEngine, std::unique_ptr<TLibDM>> Libs;
-
 // The week the storage benchmark shows: the last one of the ten years.
 QDate WeekEnd()
 {
@@ -51,17 +49,8 @@ TDatabase& Db(TBenchEngine engine)
                                              qFatal("the records indexes could not be created");
                                      }};
     TDatabase& db = BenchDatabase(engine, source);
-    SetMainDatabase(&db);
-    auto& lib = Libs[engine];
-    if (!lib)
-        lib = std::make_unique<TLibDM>(&db);
-    SetLibDM(lib.get());
+    UseBenchMainDatabase(engine, db);
     return db;
-}
-
-TBenchEngine EngineOf(const benchmark::State& state)
-{
-    return BenchEngineOf(state);
 }
 
 // The lists measured, by the second argument.
@@ -113,31 +102,26 @@ const char* CaseName(int64_t which)
     return names[which];
 }
 
-void Record(benchmark::State& state, const std::string& what, const std::string& kind, double ms)
-{
-    RecordMillis(state, EngineOf(state), what, kind, ms);
-}
-
 void List_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TSqlText sql = Case(state.range(1));
-    Record(state, CaseName(state.range(1)), "layer",
-           TimeLayerList(state, db, sql.Sql, sql.Params, FirstRows));
+    RecordMillis(state, CaseName(state.range(1)), "layer",
+                 TimeLayerList(state, db, sql.Sql, sql.Params, FirstRows));
 }
 
 void List_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TSqlText sql = Case(state.range(1));
-    Record(state, CaseName(state.range(1)), "bare",
-           TimeBareList(state, db, sql.Sql, sql.Params, FirstRows, 8, TQuery::ToBindValue));
+    RecordMillis(state, CaseName(state.range(1)), "bare",
+                 TimeBareList(state, db, sql.Sql, sql.Params, FirstRows, 8, TQuery::ToBindValue));
 }
 
 // An entry stored with its 40 values from the form, undone afterwards.
 void StoreEntry_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     for (auto _ : state) {
         db.StartTransaction();
@@ -160,12 +144,12 @@ void StoreEntry_Layer(benchmark::State& state)
         total += Since(start);
         db.Rollback();
     }
-    Record(state, "entry stored with 40 values", "layer", total);
+    RecordMillis(state, "entry stored with 40 values", "layer", total);
 }
 
 void StoreEntry_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     for (auto _ : state) {
         db.StartTransaction();
@@ -193,20 +177,15 @@ void StoreEntry_Bare(benchmark::State& state)
         total += Since(start);
         db.Rollback();
     }
-    Record(state, "entry stored with 40 values", "bare", total);
-}
-
-void Args(benchmark::internal::Benchmark* b, int cases)
-{
-    OnBenchEnginesAndCases(b, cases);
+    RecordMillis(state, "entry stored with 40 values", "bare", total);
 }
 
 } // namespace
 
-BENCHMARK(List_Layer)->Apply([](auto* b) { Args(b, 6); });
-BENCHMARK(List_Bare)->Apply([](auto* b) { Args(b, 6); });
-BENCHMARK(StoreEntry_Layer)->Apply([](auto* b) { Args(b, 1); });
-BENCHMARK(StoreEntry_Bare)->Apply([](auto* b) { Args(b, 1); });
+BENCHMARK(List_Layer)->Apply(OnBenchEnginesWith<6>);
+BENCHMARK(List_Bare)->Apply(OnBenchEnginesWith<6>);
+BENCHMARK(StoreEntry_Layer)->Apply(OnBenchEnginesWith<1>);
+BENCHMARK(StoreEntry_Bare)->Apply(OnBenchEnginesWith<1>);
 
 int main(int argc, char** argv)
 {
@@ -219,9 +198,5 @@ int main(int argc, char** argv)
                              {"\"Имя:\"*", KeystrokeTarget},
                              {"entry stored with 40 values", SaveTarget}});
         },
-        [] {
-            SetLibDM(nullptr);
-            SetMainDatabase(nullptr);
-            Libs.clear();
-        });
+        ReleaseBenchMainDatabase);
 }

@@ -96,31 +96,25 @@ void GenerateCourses(TDatabase& db)
 TDatabase& Db(TBenchEngine engine)
 {
     // The records benchmark's data, with the courses added.
-    static const TBenchSource source{QStringLiteral("registry"), QStringLiteral("registry.db"),
-                                     QLatin1String(PgSchema),
-                                     [](TDatabase& db) {
-                                         Generate(db);
-                                         GenerateCourses(db);
-                                     },
-                                     [](TDatabase& db) {
-                                         if (!EnsureRecordIndexes(&db) ||
-                                             !EnsureRegistryIndexes(&db) ||
-                                             !EnsureStandardsIndexes(&db))
-                                             qFatal("the indexes could not be created");
-                                     }};
+    static const TBenchSource source{
+        QStringLiteral("registry"), QStringLiteral("registry.db"), QLatin1String(PgSchema),
+        [](TDatabase& db) {
+            Generate(db);
+            GenerateCourses(db);
+        },
+        [](TDatabase& db) {
+            if (!EnsureRecordIndexes(&db) || !EnsureRegistryIndexes(&db) ||
+                !EnsureStandardsIndexes(&db))
+                qFatal("the indexes could not be created");
+        }};
     TDatabase& db = BenchDatabase(engine, source);
     SetMainDatabase(&db);
     return db;
 }
 
-TBenchEngine EngineOf(const benchmark::State& state)
+// A filter within the registry's default period (today and tomorrow).
+TNotsFilter InPeriod(TNotsFilter f)
 {
-    return BenchEngineOf(state);
-}
-
-TNotsFilter DefaultRegistry()
-{
-    TNotsFilter f;
     f.ByPeriod = true;
     f.From = LastDay();
     f.To = LastDay().addDays(1);
@@ -143,77 +137,62 @@ struct TCase
     const char* Key; // the list's unique key, for reading in pages
 };
 
+using TSetFilter = void (*)(TNotsFilter&);
+
+// The filter of every record (of the default period when `period`), as `set` sets it further.
+TNotsFilter Filter(bool period, TSetFilter set)
+{
+    TNotsFilter f = period ? InPeriod({}) : TNotsFilter();
+    if (set)
+        set(f);
+    return f;
+}
+
+// The registry's list of such a filter.
+TCase Notes(const char* name, bool period, TSetFilter set = nullptr)
+{
+    return {name, [=] { return NotsListSql(Filter(period, set)); }, "NOTE_NO"};
+}
+
 const std::vector<TCase>& Cases()
 {
     static const std::vector<TCase> cases{
-        {"registry, default period", [] { return NotsListSql(DefaultRegistry()); }, "NOTE_NO"},
-        {"registry, every record",
-         [] {
-             TNotsFilter f;
-             return NotsListSql(f);
-         },
-         "NOTE_NO"},
-        {"registry, client",
-         [] {
-             TNotsFilter f;
-             f.ByClient = true;
-             f.PerNo = BigClient;
-             return NotsListSql(f);
-         },
-         "NOTE_NO"},
-        {"registry, specialist",
-         [] {
-             TNotsFilter f;
-             f.ByDoc = true;
-             f.DocNo = 7;
-             return NotsListSql(f);
-         },
-         "NOTE_NO"},
-        {"registry, type",
-         [] {
-             TNotsFilter f;
-             f.ByType = true;
-             f.PliNo = 1;
-             return NotsListSql(f);
-         },
-         "NOTE_NO"},
-        {"registry, ID записи",
-         [] {
-             TNotsFilter f;
-             f.ById = true;
-             f.IdKind = 1;
-             f.IdText = QStringLiteral("12345");
-             return NotsListSql(f);
-         },
-         "NOTE_NO"},
-        {"registry, classes Z and F",
-         [] {
-             TNotsFilter f = DefaultRegistry();
-             f.ClassZ = f.ClassF = true;
-             return NotsListSql(f);
-         },
-         "NOTE_NO"},
-        {"record's value table",
-         [] {
-             TNotsFilter f;
-             return NotsOpaSql(f, BigNote);
-         },
-         "OPA_NO"},
+        Notes("registry, default period", true),
+        Notes("registry, every record", false),
+        Notes("registry, client", false,
+              [](auto& f) {
+                  f.ByClient = true;
+                  f.PerNo = BigClient;
+              }),
+        Notes("registry, specialist", false,
+              [](auto& f) {
+                  f.ByDoc = true;
+                  f.DocNo = 7;
+              }),
+        Notes("registry, type", false,
+              [](auto& f) {
+                  f.ByType = true;
+                  f.PliNo = 1;
+              }),
+        Notes("registry, ID записи", false,
+              [](auto& f) {
+                  f.ById = true;
+                  f.IdKind = 1;
+                  f.IdText = QStringLiteral("12345");
+              }),
+        Notes("registry, classes Z and F", true, [](auto& f) { f.ClassZ = f.ClassF = true; }),
+        {"record's value table", [] { return NotsOpaSql({}, BigNote); }, "OPA_NO"},
         {"value rows of a parameter in a period",
          [] {
-             TNotsFilter f = DefaultRegistry();
-             f.ByForm = false;
-             f.ByParameter = true;
-             f.PasNo = 5;
-             return NotsOpaSql(f, 0);
+             const TSetFilter set = [](auto& f) {
+                 f.ByForm = false;
+                 f.ByParameter = true;
+                 f.PasNo = 5;
+             };
+             return NotsOpaSql(Filter(true, set), 0);
          },
          "OPA_NO"},
-        {"state-query dialog, list",
-         [] {
-             TNotsFilter f;
-             return NotOpaSelListSql(f);
-         },
-         "NOTE_NO"},
+        {"state-query dialog, list", [] { return NotOpaSelListSql({}); }, "NOTE_NO"},
         {"state-query dialog, values", [] { return NotOpaSelValuesSql(BigNote); }, "OPA_NO"},
         {"standards summary, month", [] { return OdisSummarySql(Month()); }, "DIA_NO"},
         {"specialists summary, month", [] { return OdisDoctorsSql(Month()); }, "PER_NO"},
@@ -222,27 +201,23 @@ const std::vector<TCase>& Cases()
     return cases;
 }
 
-void Record(benchmark::State& state, const std::string& what, const std::string& kind, double ms)
-{
-    RecordMillis(state, EngineOf(state), what, kind, ms);
-}
-
 void List_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TCase& c = Cases()[size_t(state.range(1))];
     const TSqlText sql = c.Sql();
-    Record(state, c.Name, "layer",
-           TimeLayerList(state, db, sql.Sql, sql.Params, FirstRows, {QString::fromLatin1(c.Key)}));
+    RecordMillis(
+        state, c.Name, "layer",
+        TimeLayerList(state, db, sql.Sql, sql.Params, FirstRows, {QString::fromLatin1(c.Key)}));
 }
 
 void List_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TCase& c = Cases()[size_t(state.range(1))];
     const TSqlText sql = c.Sql();
-    Record(state, c.Name, "bare",
-           TimeBareList(state, db, sql.Sql, sql.Params, FirstRows, 0, TQuery::ToBindValue));
+    RecordMillis(state, c.Name, "bare",
+                 TimeBareList(state, db, sql.Sql, sql.Params, FirstRows, 0, TQuery::ToBindValue));
 }
 
 void Args(benchmark::internal::Benchmark* b)

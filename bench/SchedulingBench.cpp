@@ -70,8 +70,7 @@ const char* const PgSchema = "kv_bench_scheduling";
 
 int VisitCount()
 {
-    const int n = qEnvironmentVariableIntValue("KARVELIN_BENCH_VISITS");
-    return n > 0 ? n : 2000000;
+    return BenchCount("KARVELIN_BENCH_VISITS", 2000000);
 }
 
 int DayCount()
@@ -98,18 +97,18 @@ void Generate(TDatabase& db)
                                 "JOBS",    "VISSTATUS", "OPTIONS"};
     RemakeBenchTables(db, tables);
     db.StartTransaction();
-    BenchBatched(db, QStringLiteral("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_COLOR)"), 4,
-            Rooms, [](QVariantList& row, int i) {
-                row.append(i + 1);
-                row.append(QString::number(101 + i));
-                row.append(QStringLiteral("Кабинет %1").arg(101 + i));
-                row.append((i * 2654435761u) % 16777216);
-            });
+    BenchBatched(db, QStringLiteral("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_COLOR)"),
+                 4, Rooms, [](QVariantList& row, int i) {
+                     row.append(i + 1);
+                     row.append(QString::number(101 + i));
+                     row.append(QStringLiteral("Кабинет %1").arg(101 + i));
+                     row.append((i * 2654435761u) % 16777216);
+                 });
     BenchBatched(db, QStringLiteral("insert into JOBS (JOB_NO, JOB_NAME)"), 2, 200,
-            [](QVariantList& row, int i) {
-                row.append(i + 1);
-                row.append(QStringLiteral("Услуга %1").arg(i + 1));
-            });
+                 [](QVariantList& row, int i) {
+                     row.append(i + 1);
+                     row.append(QStringLiteral("Услуга %1").arg(i + 1));
+                 });
     BenchBatched(
         db,
         QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, "
@@ -124,17 +123,17 @@ void Generate(TDatabase& db)
         });
     const int days = DayCount();
     BenchBatched(db,
-            QStringLiteral("insert into RECEPTIONS (RCP_NO, RCP_DOC_NO, RCP_CAB_NO, RCP_STA, "
-                           "RCP_FIN)"),
-            5, days * Specialists, [](QVariantList& row, int i) {
-                const QDate day = FirstDay.addDays(i / Specialists);
-                const int doc = i % Specialists;
-                row.append(10000 + i);
-                row.append(1000 + doc);
-                row.append(doc % Rooms + 1);
-                row.append(TDialect::StorageText(QDateTime(day, QTime(9, 0))));
-                row.append(TDialect::StorageText(QDateTime(day, QTime(21, 0))));
-            });
+                 QStringLiteral("insert into RECEPTIONS (RCP_NO, RCP_DOC_NO, RCP_CAB_NO, RCP_STA, "
+                                "RCP_FIN)"),
+                 5, days * Specialists, [](QVariantList& row, int i) {
+                     const QDate day = FirstDay.addDays(i / Specialists);
+                     const int doc = i % Specialists;
+                     row.append(10000 + i);
+                     row.append(1000 + doc);
+                     row.append(doc % Rooms + 1);
+                     row.append(TDialect::StorageText(QDateTime(day, QTime(9, 0))));
+                     row.append(TDialect::StorageText(QDateTime(day, QTime(21, 0))));
+                 });
     BenchBatched(
         db,
         QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_PAT_NO, "
@@ -173,17 +172,6 @@ TDatabase& Db(TBenchEngine engine)
     return BenchDatabase(engine, source);
 }
 
-TBenchEngine EngineOf(const benchmark::State& state)
-{
-    return BenchEngineOf(state);
-}
-
-void Record(benchmark::State& state, const std::string& what, const std::string& kind,
-            double totalMs)
-{
-    RecordMillis(state, EngineOf(state), what, kind, totalMs);
-}
-
 // The day grid's statements: the day's visits with what their cells show, and the day's
 // working-hours entries.
 const QString DayVisitsSql = QStringLiteral(
@@ -203,9 +191,16 @@ const QString DayReceptionsSql =
                    "where (RCP_STA >= :Day) and (RCP_STA < :Next)\n"
                    "order by RCP_DOC_NO");
 
+// The bounds of a day (its start and the next day's), bound as `bind` gives them.
+QVariantMap DayParams(const QDate& day, TBenchBind bind)
+{
+    return {{QStringLiteral("Day"), bind(QDateTime(day, QTime(0, 0)))},
+            {QStringLiteral("Next"), bind(QDateTime(day.addDays(1), QTime(0, 0)))}};
+}
+
 void DayGrid_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const QDate day = MeasuredDay();
     double total = 0;
     int placed = 0;
@@ -218,16 +213,12 @@ void DayGrid_Layer(benchmark::State& state)
         for (int r = 0; r < Specialists; ++r)
             rows.insert(1000 + r, r + 1);
         TQuery rcp(&db);
-        rcp.SetSql(DayReceptionsSql);
-        rcp.SetParam(QStringLiteral("Day"), QDateTime(day, QTime(0, 0)));
-        rcp.SetParam(QStringLiteral("Next"), QDateTime(day.addDays(1), QTime(0, 0)));
+        SetBenchStatement(rcp, DayReceptionsSql, DayParams(day, BenchAsIs));
         for (rcp.Open(); !rcp.Eof(); rcp.Next())
             grid.MarkOffHours(rows.value(rcp.Fields(0).AsFloat()), rcp.Fields(1).AsDateTime(),
                               rcp.Fields(2).AsDateTime(), rcp.Fields(3).AsString(), day);
         TQuery q(&db);
-        q.SetSql(DayVisitsSql);
-        q.SetParam(QStringLiteral("Day"), QDateTime(day, QTime(0, 0)));
-        q.SetParam(QStringLiteral("Next"), QDateTime(day.addDays(1), QTime(0, 0)));
+        SetBenchStatement(q, DayVisitsSql, DayParams(day, BenchAsIs));
         q.Open();
         grid.VisitCount = q.RecordCount();
         placed = 0;
@@ -251,25 +242,23 @@ void DayGrid_Layer(benchmark::State& state)
         total += Since(start);
     }
     state.counters["visits"] = placed;
-    Record(state, "day grid", "layer", total);
+    RecordMillis(state, "day grid", "layer", total);
 }
 
 void DayGrid_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const QDate day = MeasuredDay();
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const QVariantMap params{
-            {QStringLiteral("Day"), TDialect::StorageText(QDateTime(day, QTime(0, 0)))},
-            {QStringLiteral("Next"), TDialect::StorageText(QDateTime(day.addDays(1), QTime(0, 0)))}};
+        const QVariantMap params = DayParams(day, BenchBindable);
         for (const QString& sql : {DayReceptionsSql, DayVisitsSql})
             if (!ReadBareList(state, db, sql, params, -1))
                 return;
         total += Since(start);
     }
-    Record(state, "day grid", "bare", total);
+    RecordMillis(state, "day grid", "bare", total);
 }
 
 const QString ClientVisitsSql = QStringLiteral("select VISITS.*, PER_FULL_NAME, CAB_CODE\n"
@@ -281,7 +270,7 @@ const QString ClientVisitsSql = QStringLiteral("select VISITS.*, PER_FULL_NAME, 
 
 void ClientVisits_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -292,12 +281,12 @@ void ClientVisits_Layer(benchmark::State& state)
             benchmark::DoNotOptimize(q.FieldByName(QStringLiteral("VIS_DATE_PS")).AsDateTime());
         total += Since(start);
     }
-    Record(state, "client's visits", "layer", total);
+    RecordMillis(state, "client's visits", "layer", total);
 }
 
 void ClientVisits_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -309,13 +298,13 @@ void ClientVisits_Bare(benchmark::State& state)
             benchmark::DoNotOptimize(q.value(QStringLiteral("VIS_DATE_PS")).toString());
         total += Since(start);
     }
-    Record(state, "client's visits", "bare", total);
+    RecordMillis(state, "client's visits", "bare", total);
 }
 
 // The busy check of a new booking of one specialist at a free time of the measured day.
 void BusyCheck_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     SetMainDatabase(&db);
     const QDate day = MeasuredDay();
     double total = 0;
@@ -327,7 +316,7 @@ void BusyCheck_Layer(benchmark::State& state)
         total += Since(start);
     }
     SetMainDatabase(nullptr);
-    Record(state, "busy check", "layer", total);
+    RecordMillis(state, "busy check", "layer", total);
 }
 
 // --- the visits register ----------------------------------------------------------------------
@@ -335,9 +324,7 @@ void BusyCheck_Layer(benchmark::State& state)
 // The tables the register's list joins that the generated base does not fill.
 void EnsureRegisterTables(TDatabase& db)
 {
-    for (const char* name : {"ORDERS", "STATES", "VISTYPES"})
-        if (!db.TableExists(QLatin1String(name)))
-            db.Exec(CreateTableSql(*Schema463().Table(QLatin1String(name)), db.Engine()));
+    EnsureBenchTables(db, {"ORDERS", "STATES", "VISTYPES"});
 }
 
 // range(1): 0 a day, 1 a month, 2 the whole base.
@@ -358,75 +345,78 @@ const char* PeriodName(int period)
 
 constexpr int FirstRows = 50;
 
-void RegisterList_Layer(benchmark::State& state)
+// A register case: its statement (built for the engine's dialect) through the query class, read
+// by `layer`, or bare, its run statement read by `bare` (a failure skips the case).
+template <bool Layer, typename S, typename L, typename B>
+void RegisterCase(benchmark::State& state, const char* what, S&& build, L&& layer, B&& bare)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     EnsureRegisterTables(db);
-    const TVissSql sql =
-        BuildVissListSql(db.Dialect(), TVissTab::Detailed, RegisterFilters(int(state.range(1))));
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        TQuery q(&db);
-        q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the register's list
-        SetBenchStatement(q, sql.Text, sql.Params);
-        q.Open();
-        TQueryModel model(&q, nullptr, FirstRows);
-        const int rows = std::min(model.rowCount(), FirstRows);
-        for (int r = 0; r < rows; ++r)
-            benchmark::DoNotOptimize(model.data(model.index(r, 1)));
-        total += Since(start);
-    }
-    Record(state, PeriodName(int(state.range(1))), "layer", total);
-}
-
-void RegisterList_Bare(benchmark::State& state)
-{
-    TDatabase& db = Db(EngineOf(state));
-    EnsureRegisterTables(db);
-    const TVissSql sql =
-        BuildVissListSql(db.Dialect(), TVissTab::Detailed, RegisterFilters(int(state.range(1))));
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QSqlQuery q(db.Handle());
-        if (!ExecBareOrSkip(state, q, sql.Text, sql.Params, BenchBindable))
-            return;
-        for (int r = 0; r < FirstRows && q.next(); ++r)
-            benchmark::DoNotOptimize(q.value(1));
-        total += Since(start);
-    }
-    Record(state, PeriodName(int(state.range(1))), "bare", total);
-}
-
-template <bool Layer> void RegisterSummary(benchmark::State& state)
-{
-    TDatabase& db = Db(EngineOf(state));
-    EnsureRegisterTables(db);
-    const TVissSql sql = BuildVissSvoSql(db.Dialect(), TVissSvoBy::Doc, RegisterFilters(1));
+    const TVissSql sql = build(db.Dialect());
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if constexpr (Layer) {
             TQuery q(&db);
-            SetBenchStatement(q, sql.Text, sql.Params);
-            for (q.Open(); !q.Eof(); q.Next())
-                benchmark::DoNotOptimize(q.FieldByName(QStringLiteral("VIS_COUNT")).AsFloat());
+            layer(q, sql);
         } else {
             QSqlQuery q(db.Handle());
             if (!ExecBareOrSkip(state, q, sql.Text, sql.Params, BenchBindable))
                 return;
-            while (q.next())
-                benchmark::DoNotOptimize(q.value(2));
+            bare(q);
         }
         total += Since(start);
     }
-    Record(state, "register summary, a month", Layer ? "layer" : "bare", total);
+    RecordMillis(state, what, Layer ? "layer" : "bare", total);
 }
 
-void RegisterArgs(benchmark::internal::Benchmark* b)
+template <bool Layer> void RegisterList(benchmark::State& state)
 {
-    OnBenchEnginesAndCases(b, 3);
+    const int period = int(state.range(1));
+    RegisterCase<Layer>(
+        state, PeriodName(period),
+        [period](const TDialect& d) {
+            return BuildVissListSql(d, TVissTab::Detailed, RegisterFilters(period));
+        },
+        [](TQuery& q, const TVissSql& sql) {
+            q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the register's list
+            SetBenchStatement(q, sql.Text, sql.Params);
+            q.Open();
+            TQueryModel model(&q, nullptr, FirstRows);
+            const int rows = std::min(model.rowCount(), FirstRows);
+            for (int r = 0; r < rows; ++r)
+                benchmark::DoNotOptimize(model.data(model.index(r, 1)));
+        },
+        [](QSqlQuery& q) {
+            for (int r = 0; r < FirstRows && q.next(); ++r)
+                benchmark::DoNotOptimize(q.value(1));
+        });
+}
+
+void RegisterList_Layer(benchmark::State& state)
+{
+    RegisterList<true>(state);
+}
+
+void RegisterList_Bare(benchmark::State& state)
+{
+    RegisterList<false>(state);
+}
+
+template <bool Layer> void RegisterSummary(benchmark::State& state)
+{
+    RegisterCase<Layer>(
+        state, "register summary, a month",
+        [](const TDialect& d) { return BuildVissSvoSql(d, TVissSvoBy::Doc, RegisterFilters(1)); },
+        [](TQuery& q, const TVissSql& sql) {
+            SetBenchStatement(q, sql.Text, sql.Params);
+            for (q.Open(); !q.Eof(); q.Next())
+                benchmark::DoNotOptimize(q.FieldByName(QStringLiteral("VIS_COUNT")).AsFloat());
+        },
+        [](QSqlQuery& q) {
+            while (q.next())
+                benchmark::DoNotOptimize(q.value(2));
+        });
 }
 
 // --- the contacts list ---------------------------------------------------------------------------
@@ -438,53 +428,54 @@ void EnsureContacts(TDatabase& db)
     if (db.TableExists(QStringLiteral("STATES")) &&
         BenchTableHas(db, QStringLiteral("VISITS"), Contacts, QStringLiteral("VIS_VTY_NO >= 120")))
         return;
-    RemakeBenchTables(db, {"STATES", "VISTYPES", "ORGANIZATIONS", "SETTLEMENTS", "ACTLIS",
-                           "POSPER"});
+    RemakeBenchTables(db,
+                      {"STATES", "VISTYPES", "ORGANIZATIONS", "SETTLEMENTS", "ACTLIS", "POSPER"});
     db.Exec(QStringLiteral("delete from VISITS where VIS_VTY_NO >= 120"));
     db.StartTransaction();
     const int states[] = {0, 2, 3, 5, 7, 10, 15, 20, 23, 25};
     BenchBatched(db, QStringLiteral("insert into STATES (STA_NO, STA_NAME)"), 2, 10,
-            [&states](QVariantList& row, int i) {
-                row.append(states[i]);
-                row.append(QStringLiteral("Состояние %1").arg(states[i]));
-            });
-    BenchBatched(db, QStringLiteral("insert into VISTYPES (VTY_NO, VTY_VTY_NO, VTY_CODE, VTY_NAME)"), 4,
-            18, [](QVariantList& row, int i) {
-                row.append(120 + i);
-                row.append(119);
-                row.append(QString::number(120 + i));
-                row.append(QStringLiteral("Тип %1").arg(120 + i));
-            });
+                 [&states](QVariantList& row, int i) {
+                     row.append(states[i]);
+                     row.append(QStringLiteral("Состояние %1").arg(states[i]));
+                 });
+    BenchBatched(db,
+                 QStringLiteral("insert into VISTYPES (VTY_NO, VTY_VTY_NO, VTY_CODE, VTY_NAME)"), 4,
+                 18, [](QVariantList& row, int i) {
+                     row.append(120 + i);
+                     row.append(119);
+                     row.append(QString::number(120 + i));
+                     row.append(QStringLiteral("Тип %1").arg(120 + i));
+                 });
     BenchBatched(db, QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME)"), 2, 500,
-            [](QVariantList& row, int i) {
-                row.append(i + 1);
-                row.append(QStringLiteral("Компания %1").arg(i + 1));
-            });
+                 [](QVariantList& row, int i) {
+                     row.append(i + 1);
+                     row.append(QStringLiteral("Компания %1").arg(i + 1));
+                 });
     const int days = DayCount();
     const QStringList words = {QStringLiteral("Позвонить"), QStringLiteral("Встреча с"),
                                QStringLiteral("Отправить счет"), QStringLiteral("Договор для"),
                                QStringLiteral("Презентация для")};
-    BenchBatched(db,
-            QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_AUT_NO, "
-                           "VIS_ORG_NO, VIS_STA_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_SOURCE, "
-                           "VIS_PLACETO, VIS_DEB)"),
-            11, Contacts, [&](QVariantList& row, int i) {
-                const QDateTime start(FirstDay.addDays(qint64(i) * days / Contacts),
-                                      QTime(9, 0).addSecs((i % 20) * 1800));
-                row.append(50000000 + i);
-                row.append(120 + i % 18);
-                row.append(1000 + i % Specialists);
-                row.append(1000 + (i * 7) % Specialists);
-                row.append(i % 500 + 1);
-                row.append(states[i % 10]);
-                row.append(TDialect::StorageText(start));
-                row.append(TDialect::StorageText(start.addSecs(3600)));
-                row.append(words[i % 5] +
-                               QStringLiteral(" компании %1 по заказу %2").arg(i % 500 + 1).arg(i));
-                row.append(i % 3 ? QVariant(QStringLiteral("Результат %1").arg(i))
-                                     : QVariant());
-                row.append(i % 4 * 100.0);
-            });
+    BenchBatched(
+        db,
+        QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_AUT_NO, "
+                       "VIS_ORG_NO, VIS_STA_NO, VIS_DATE_PS, VIS_DATE_PF, VIS_SOURCE, "
+                       "VIS_PLACETO, VIS_DEB)"),
+        11, Contacts, [&](QVariantList& row, int i) {
+            const QDateTime start(FirstDay.addDays(qint64(i) * days / Contacts),
+                                  QTime(9, 0).addSecs((i % 20) * 1800));
+            row.append(50000000 + i);
+            row.append(120 + i % 18);
+            row.append(1000 + i % Specialists);
+            row.append(1000 + (i * 7) % Specialists);
+            row.append(i % 500 + 1);
+            row.append(states[i % 10]);
+            row.append(TDialect::StorageText(start));
+            row.append(TDialect::StorageText(start.addSecs(3600)));
+            row.append(words[i % 5] +
+                       QStringLiteral(" компании %1 по заказу %2").arg(i % 500 + 1).arg(i));
+            row.append(i % 3 ? QVariant(QStringLiteral("Результат %1").arg(i)) : QVariant());
+            row.append(i % 4 * 100.0);
+        });
     db.Commit();
     AnalyzeBenchTables(db, {QStringLiteral("VISITS"), QStringLiteral("STATES"),
                             QStringLiteral("VISTYPES"), QStringLiteral("ORGANIZATIONS")});
@@ -523,18 +514,18 @@ TContactsFilter DefaultContactsFilter()
 
 void ContactsList_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     EnsureContacts(db);
     double total = 0;
     for (auto _ : state)
         total += ContactsFirstRows(db, DefaultContactsFilter());
-    Record(state, "contacts, first rows", "layer", total);
+    RecordMillis(state, "contacts, first rows", "layer", total);
 }
 
 // One keystroke of a content search: the text grows by a letter each time.
 void ContactsSearch(benchmark::State& state, bool period)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     EnsureContacts(db);
     const QString text = QStringLiteral("заказу 4321");
     const bool indexed = TextIndex(db);
@@ -561,12 +552,12 @@ void ContactsSearch(benchmark::State& state, bool period)
         worst = std::max(worst, sum.first / sum.second);
         if (qEnvironmentVariableIsSet("KARVELIN_BENCH_KEYSTROKES"))
             std::fprintf(stderr, "%s %s letters %d: %.2f ms\n",
-                         BenchEngineName(EngineOf(state)),
-                         period ? "period" : "whole base", length, sum.first / sum.second);
+                         BenchEngineName(BenchEngineOf(state)), period ? "period" : "whole base",
+                         length, sum.first / sum.second);
     }
     state.counters["worst_keystroke_ms"] = worst;
-    Record(state, period ? "contacts search, period" : "contacts search, whole base", "layer",
-           total);
+    RecordMillis(state, period ? "contacts search, period" : "contacts search, whole base", "layer",
+                 total);
 }
 
 void ContactsSearchPeriod_Layer(benchmark::State& state)
@@ -585,20 +576,18 @@ void ContactsSearchAll_Layer(benchmark::State& state)
 // the days grid, and the settings, log and messages of a booking.
 void EnsureGridTables(TDatabase& db)
 {
-    for (const char* name : {"POSPER", "POSITIONS", "DIVISIONS", "ORGANIZATIONS", "DATES", "LOG",
-                             "OPTIONS", "MESSAGES"})
-        if (!db.TableExists(QLatin1String(name)))
-            db.Exec(CreateTableSql(*Schema463().Table(QLatin1String(name)), db.Engine()));
+    EnsureBenchTables(db, {"POSPER", "POSITIONS", "DIVISIONS", "ORGANIZATIONS", "DATES", "LOG",
+                           "OPTIONS", "MESSAGES"});
     QSqlQuery q(db.Handle());
     if (q.exec(QStringLiteral("select count(*) from DATES")) && q.next() &&
         q.value(0).toInt() == 0) {
         q.finish();
         db.StartTransaction();
         BenchBatched(db, QStringLiteral("insert into DATES (DAT_DATE)"), 1, DayCount() + 62,
-                [](QVariantList& row, int i) {
-                    row.append(
-                        TDialect::StorageText(QDateTime(FirstDay.addDays(i), QTime(0, 0))));
-                });
+                     [](QVariantList& row, int i) {
+                         row.append(
+                             TDialect::StorageText(QDateTime(FirstDay.addDays(i), QTime(0, 0))));
+                     });
         db.Commit();
     }
     q.finish();
@@ -642,63 +631,53 @@ TVisDaysState DaysState()
     return s;
 }
 
-template <bool Layer> void VisDayGrid(benchmark::State& state)
+// A booking grid's window through its grid book (made on the grid's columns and `state`), or its
+// two statements bare.
+template <bool Layer, typename TBook>
+void BookingGrid(benchmark::State& state, const char* what, const decltype(TBook::State)& grid,
+                 TVissSql (*first)(const decltype(TBook::State)&),
+                 TVissSql (*second)(const decltype(TBook::State)&))
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     EnsureGridTables(db);
     double total = 0;
     size_t visits = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (Layer) {
-            TVisDayBook book(&db);
+            TBook book(&db);
             book.Grid = GridColumns();
-            book.State = DayState();
+            book.State = grid;
             book.InitRefreshAll();
             visits = book.Visits.size();
             benchmark::DoNotOptimize(book.Grid.Cell(5, 5));
-        } else if (!RunBare(state, db, ::DayReceptionsSql(DayState())) ||
-                   !RunBare(state, db, ::DayVisitsSql(DayState()))) {
+        } else if (!RunBare(state, db, first(grid)) || !RunBare(state, db, second(grid))) {
             return;
         }
         total += Since(start);
     }
     if (Layer)
         state.counters["visits"] = double(visits);
-    Record(state, "day grid window", Layer ? "layer" : "bare", total);
+    RecordMillis(state, what, Layer ? "layer" : "bare", total);
+}
+
+template <bool Layer> void VisDayGrid(benchmark::State& state)
+{
+    BookingGrid<Layer, TVisDayBook>(state, "day grid window", DayState(), ::DayReceptionsSql,
+                                    ::DayVisitsSql);
 }
 
 template <bool Layer> void VisDaysGrid(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    EnsureGridTables(db);
-    double total = 0;
-    size_t visits = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (Layer) {
-            TVisDaysBook book(&db);
-            book.Grid = GridColumns();
-            book.State = DaysState();
-            book.InitRefreshAll();
-            visits = book.Visits.size();
-            benchmark::DoNotOptimize(book.Grid.Cell(5, 5));
-        } else if (!RunBare(state, db, DaysDatesSql(DaysState())) ||
-                   !RunBare(state, db, DaysVisitsSql(DaysState()))) {
-            return;
-        }
-        total += Since(start);
-    }
-    if (Layer)
-        state.counters["visits"] = double(visits);
-    Record(state, "days grid, 31 days", Layer ? "layer" : "bare", total);
+    BookingGrid<Layer, TVisDaysBook>(state, "days grid, 31 days", DaysState(), DaysDatesSql,
+                                     DaysVisitsSql);
 }
 
 // A booking dropped on a free cell after the day's last slot of a specialist: the busy check,
 // the insert and its audit row, each booking removed again outside the measured time.
 template <bool Layer> void GridBooking(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     EnsureGridTables(db);
     SetMainDatabase(&db);
     MainState().UserNo = 1;
@@ -762,7 +741,7 @@ template <bool Layer> void GridBooking(benchmark::State& state)
     SetUserFunctionChecker(nullptr);
     MainState().UserNo = 0;
     SetMainDatabase(nullptr);
-    Record(state, "booking on a cell", Layer ? "layer" : "bare", total);
+    RecordMillis(state, "booking on a cell", Layer ? "layer" : "bare", total);
 }
 
 // --- accommodation -------------------------------------------------------------------------------
@@ -793,54 +772,55 @@ void EnsureStays(TDatabase& db)
     db.Exec(QStringLiteral("delete from CABINETS where CAB_TYPE = 3"));
     db.StartTransaction();
     const int days = int(FirstDay.daysTo(StayStart().addDays(1000)));
-    BenchBatched(db, QStringLiteral("insert into DATES (DAT_DATE)"), 1, days, [](QVariantList& row, int i) {
-        row.append(TDialect::StorageText(QDateTime(FirstDay.addDays(i), QTime(0, 0))));
-    });
+    BenchBatched(db, QStringLiteral("insert into DATES (DAT_DATE)"), 1, days,
+                 [](QVariantList& row, int i) {
+                     row.append(TDialect::StorageText(QDateTime(FirstDay.addDays(i), QTime(0, 0))));
+                 });
     BenchBatched(db,
-            QStringLiteral("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_TYPE, "
-                           "CAB_COLOR, CAB_PRC_SPR)"),
-            6, StayRooms, [](QVariantList& row, int i) {
-                row.append(5000 + i);
-                row.append(QString::number(1000 + i));
-                row.append(QStringLiteral("Номер %1").arg(1000 + i));
-                row.append(3);
-                row.append((i * 2654435761u) % 16777216);
-                row.append(QString::number(3000 + i % 5 * 500));
-            });
+                 QStringLiteral("insert into CABINETS (CAB_NO, CAB_CODE, CAB_NAME, CAB_TYPE, "
+                                "CAB_COLOR, CAB_PRC_SPR)"),
+                 6, StayRooms, [](QVariantList& row, int i) {
+                     row.append(5000 + i);
+                     row.append(QString::number(1000 + i));
+                     row.append(QStringLiteral("Номер %1").arg(1000 + i));
+                     row.append(3);
+                     row.append((i * 2654435761u) % 16777216);
+                     row.append(QString::number(3000 + i % 5 * 500));
+                 });
     const auto day = [](const QDate& d) {
         return QVariant(TDialect::StorageText(QDateTime(d, QTime(0, 0))));
     };
     BenchBatched(db,
-            QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_PAT_NO, "
-                           "VIS_CAB_NO, VIS_OBR, VIS_ZAP, VIS_ORD, VIS_KON, VIS_DATE_RS, "
-                           "VIS_DATE_RF, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, "
-                           "VIS_OPE_NO, VIS_PMT_NO, VIS_PAT_NAME)"),
-            18, Stays, [&](QVariantList& row, int i) {
-                const int room = i % StayRooms;
-                const int k = i / StayRooms;
-                const QDate first = StayStart().addDays(k * 18 / 5 + room % 3);
-                const QDate last = first.addDays((k + room) % 4);
-                const int kind = k % 10;
-                const QVariant none;
-                row.append(60000000 + i);
-                row.append(105);
-                row.append(10);
-                row.append(1000 + Specialists + int(qint64(i) * 13 % Clients));
-                row.append(5000 + room);
-                row.append(kind <= 1 ? 1 : 0);
-                row.append(kind >= 1 ? 1 : 0);
-                row.append(kind == 2 ? 2 : kind >= 3 ? 1 : 0);
-                row.append(0);
-                row.append(kind <= 1 ? day(first) : none);
-                row.append(kind <= 1 ? day(last) : none);
-                row.append(kind >= 1 ? day(first) : none);
-                row.append(kind >= 1 ? day(last) : none);
-                row.append(kind >= 2 ? day(first) : none);
-                row.append(kind >= 2 ? day(last) : none);
-                row.append(1000 + i % Specialists);
-                row.append(120);
-                row.append(kind >= 2 ? QStringLiteral("ПРОЖИВАНИЕ") : QStringLiteral("БРОНЬ"));
-            });
+                 QStringLiteral("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_DOC_NO, VIS_PAT_NO, "
+                                "VIS_CAB_NO, VIS_OBR, VIS_ZAP, VIS_ORD, VIS_KON, VIS_DATE_RS, "
+                                "VIS_DATE_RF, VIS_DATE_PS, VIS_DATE_PF, VIS_DATE_FS, VIS_DATE_FF, "
+                                "VIS_OPE_NO, VIS_PMT_NO, VIS_PAT_NAME)"),
+                 18, Stays, [&](QVariantList& row, int i) {
+                     const int room = i % StayRooms;
+                     const int k = i / StayRooms;
+                     const QDate first = StayStart().addDays(k * 18 / 5 + room % 3);
+                     const QDate last = first.addDays((k + room) % 4);
+                     const int kind = k % 10;
+                     const QVariant none;
+                     row.append(60000000 + i);
+                     row.append(105);
+                     row.append(10);
+                     row.append(1000 + Specialists + int(qint64(i) * 13 % Clients));
+                     row.append(5000 + room);
+                     row.append(kind <= 1 ? 1 : 0);
+                     row.append(kind >= 1 ? 1 : 0);
+                     row.append(kind == 2 ? 2 : kind >= 3 ? 1 : 0);
+                     row.append(0);
+                     row.append(kind <= 1 ? day(first) : none);
+                     row.append(kind <= 1 ? day(last) : none);
+                     row.append(kind >= 1 ? day(first) : none);
+                     row.append(kind >= 1 ? day(last) : none);
+                     row.append(kind >= 2 ? day(first) : none);
+                     row.append(kind >= 2 ? day(last) : none);
+                     row.append(1000 + i % Specialists);
+                     row.append(120);
+                     row.append(kind >= 2 ? QStringLiteral("ПРОЖИВАНИЕ") : QStringLiteral("БРОНЬ"));
+                 });
     db.Commit();
     // The calendar's index, as the schema has it.
     db.Exec(QStringLiteral("create unique index IND_DAT_DATE on DATES (DAT_DATE)"));
@@ -848,8 +828,8 @@ void EnsureStays(TDatabase& db)
     EnsureVisitIndexes(&db);
     if (!EnsureStayIndexes(&db) || !EnsureStayStatisticsIndex(&db))
         qFatal("the stays index could not be created");
-    AnalyzeBenchTables(db, {QStringLiteral("VISITS"), QStringLiteral("DATES"),
-                            QStringLiteral("CABINETS")});
+    AnalyzeBenchTables(
+        db, {QStringLiteral("VISITS"), QStringLiteral("DATES"), QStringLiteral("CABINETS")});
 }
 
 TStayWindow StayWindow(int days)
@@ -922,7 +902,7 @@ const char* GridName(int days)
 
 void StayGrid_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     EnsureStays(db);
     const int days = int(state.range(1));
     double total = 0;
@@ -939,12 +919,12 @@ void StayGrid_Layer(benchmark::State& state)
         total += Since(start);
     }
     state.counters["strips"] = cells;
-    Record(state, GridName(days), "layer", total);
+    RecordMillis(state, GridName(days), "layer", total);
 }
 
 void StayGrid_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     EnsureStays(db);
     const int days = int(state.range(1));
     double total = 0;
@@ -955,7 +935,7 @@ void StayGrid_Bare(benchmark::State& state)
                 return;
         total += Since(start);
     }
-    Record(state, GridName(days), "bare", total);
+    RecordMillis(state, GridName(days), "bare", total);
 }
 
 // The rows of the detailed list that a refresh of the window reads: the list's first page (the
@@ -973,9 +953,11 @@ qint64 StayListRows(const benchmark::State& state)
     return state.range(1) == 0 ? StayListFirstPage : std::numeric_limits<qint64>::max();
 }
 
-void StayStatistics_Layer(benchmark::State& state)
+// The statistics' statements read whole (the list its first rows as the case asks) through the
+// query class, or bare.
+template <bool Layer> void StayStatistics(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     EnsureStays(db);
     const qint64 listRows = StayListRows(state);
     double total = 0;
@@ -984,40 +966,34 @@ void StayStatistics_Layer(benchmark::State& state)
         const std::vector<TStaySql> statements = StatisticsStatements(db.Dialect());
         for (size_t i = 0; i < statements.size(); ++i) {
             const TStaySql& sql = statements[i];
-            TQuery q(&db);
-            if (i == StayListStatement)
-                q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the window's list
-            q.SetSql(sql.Text);
-            for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-                q.SetParam(it.key(), it.value());
-            q.Open();
-            const qint64 rows = i == StayListStatement ? listRows
-                                                       : std::numeric_limits<qint64>::max();
-            for (qint64 r = 0; r < rows && !q.Eof(); q.Next(), ++r)
-                for (int c = 0; c < q.FieldCount(); ++c)
-                    benchmark::DoNotOptimize(q.Fields(c).AsString());
+            const qint64 rows =
+                i == StayListStatement ? listRows : std::numeric_limits<qint64>::max();
+            if constexpr (Layer) {
+                TQuery q(&db);
+                if (i == StayListStatement)
+                    q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the window's list
+                SetBenchStatement(q, sql.Text, sql.Params);
+                q.Open();
+                for (qint64 r = 0; r < rows && !q.Eof(); q.Next(), ++r)
+                    for (int c = 0; c < q.FieldCount(); ++c)
+                        benchmark::DoNotOptimize(q.Fields(c).AsString());
+            } else if (!BareRead(db, sql, state, rows)) {
+                return;
+            }
         }
         total += Since(start);
     }
-    Record(state, StayStatisticsName(state), "layer", total);
+    RecordMillis(state, StayStatisticsName(state), Layer ? "layer" : "bare", total);
+}
+
+void StayStatistics_Layer(benchmark::State& state)
+{
+    StayStatistics<true>(state);
 }
 
 void StayStatistics_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
-    EnsureStays(db);
-    const qint64 listRows = StayListRows(state);
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::vector<TStaySql> statements = StatisticsStatements(db.Dialect());
-        for (size_t i = 0; i < statements.size(); ++i)
-            if (!BareRead(db, statements[i], state,
-                          i == StayListStatement ? listRows : std::numeric_limits<qint64>::max()))
-                return;
-        total += Since(start);
-    }
-    Record(state, StayStatisticsName(state), "bare", total);
+    StayStatistics<false>(state);
 }
 
 void StayGridArgs(benchmark::internal::Benchmark* b)
@@ -1136,41 +1112,30 @@ void ExplainAll()
     }
 }
 
-void Args(benchmark::internal::Benchmark* b)
-{
-    OnBenchEngines(b);
-}
-
-// The window's refresh, and the same with every row of the list read.
-void StayStatisticsArgs(benchmark::internal::Benchmark* b)
-{
-    OnBenchEnginesAndCases(b, 2);
-}
-
 } // namespace
 
-BENCHMARK(DayGrid_Layer)->Apply(Args);
-BENCHMARK(DayGrid_Bare)->Apply(Args);
-BENCHMARK(ClientVisits_Layer)->Apply(Args);
-BENCHMARK(ClientVisits_Bare)->Apply(Args);
-BENCHMARK(BusyCheck_Layer)->Apply(Args);
-BENCHMARK(RegisterList_Layer)->Apply(RegisterArgs);
-BENCHMARK(RegisterList_Bare)->Apply(RegisterArgs);
-BENCHMARK(RegisterSummary<true>)->Apply(Args);
-BENCHMARK(RegisterSummary<false>)->Apply(Args);
-BENCHMARK(ContactsList_Layer)->Apply(Args);
-BENCHMARK(ContactsSearchPeriod_Layer)->Apply(Args);
-BENCHMARK(ContactsSearchAll_Layer)->Apply(Args);
+BENCHMARK(DayGrid_Layer)->Apply(OnBenchEngines);
+BENCHMARK(DayGrid_Bare)->Apply(OnBenchEngines);
+BENCHMARK(ClientVisits_Layer)->Apply(OnBenchEngines);
+BENCHMARK(ClientVisits_Bare)->Apply(OnBenchEngines);
+BENCHMARK(BusyCheck_Layer)->Apply(OnBenchEngines);
+BENCHMARK(RegisterList_Layer)->Apply(OnBenchEnginesWith<3>);
+BENCHMARK(RegisterList_Bare)->Apply(OnBenchEnginesWith<3>);
+BENCHMARK(RegisterSummary<true>)->Apply(OnBenchEngines);
+BENCHMARK(RegisterSummary<false>)->Apply(OnBenchEngines);
+BENCHMARK(ContactsList_Layer)->Apply(OnBenchEngines);
+BENCHMARK(ContactsSearchPeriod_Layer)->Apply(OnBenchEngines);
+BENCHMARK(ContactsSearchAll_Layer)->Apply(OnBenchEngines);
 BENCHMARK(StayGrid_Layer)->Apply(StayGridArgs);
 BENCHMARK(StayGrid_Bare)->Apply(StayGridArgs);
-BENCHMARK(StayStatistics_Layer)->Apply(StayStatisticsArgs);
-BENCHMARK(StayStatistics_Bare)->Apply(StayStatisticsArgs);
-BENCHMARK(VisDayGrid<true>)->Apply(Args);
-BENCHMARK(VisDayGrid<false>)->Apply(Args);
-BENCHMARK(VisDaysGrid<true>)->Apply(Args);
-BENCHMARK(VisDaysGrid<false>)->Apply(Args);
-BENCHMARK(GridBooking<true>)->Apply(Args);
-BENCHMARK(GridBooking<false>)->Apply(Args);
+BENCHMARK(StayStatistics_Layer)->Apply(OnBenchEnginesWith<2>);
+BENCHMARK(StayStatistics_Bare)->Apply(OnBenchEnginesWith<2>);
+BENCHMARK(VisDayGrid<true>)->Apply(OnBenchEngines);
+BENCHMARK(VisDayGrid<false>)->Apply(OnBenchEngines);
+BENCHMARK(VisDaysGrid<true>)->Apply(OnBenchEngines);
+BENCHMARK(VisDaysGrid<false>)->Apply(OnBenchEngines);
+BENCHMARK(GridBooking<true>)->Apply(OnBenchEngines);
+BENCHMARK(GridBooking<false>)->Apply(OnBenchEngines);
 
 int main(int argc, char** argv)
 {

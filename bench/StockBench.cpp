@@ -54,8 +54,6 @@ constexpr int FirstRows = 50;
 const char* const PgSchema = "kv_bench_stock";
 const QDate Start(2024, 1, 1);
 
-std::map<TBenchEngine, std::unique_ptr<TLibDM>> Libs;
-
 using TBatch = TBenchBatch;
 
 QString D(int day)
@@ -69,8 +67,9 @@ void Generate(TDatabase& db)
 {
     if (BenchTableHas(db, QStringLiteral("ORDSTF"), LineCount))
         return;
-    RemakeBenchTables(db, {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "UNITS", "CURRENCY",
-                           "DIVISIONS", "CABINETS", "STFLIS", "STFLISTS", "TABLESS"},
+    RemakeBenchTables(db,
+                      {"ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "UNITS", "CURRENCY",
+                       "DIVISIONS", "CABINETS", "STFLIS", "STFLISTS", "TABLESS"},
                       SchemaSequenceStart);
     db.StartTransaction();
     TBatch(db, QStringLiteral("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA)"), 4)
@@ -178,8 +177,7 @@ void PrepareStock(TDatabase& db)
         qFatal("the stock indexes could not be created");
     if (StockIndexCount(db) != indexes)
         Analyse(db);
-    if (!db.TableExists(QStringLiteral("ORGANIZATIONS")))
-        db.Exec(CreateTableSql(*Schema463().Table(QStringLiteral("ORGANIZATIONS")), db.Engine()));
+    EnsureBenchTables(db, {QStringLiteral("ORGANIZATIONS")});
 }
 
 TDatabase& Db(TBenchEngine engine)
@@ -187,17 +185,8 @@ TDatabase& Db(TBenchEngine engine)
     static const TBenchSource source{QStringLiteral("stock"), QStringLiteral("stock.db"),
                                      QLatin1String(PgSchema), Generate, PrepareStock};
     TDatabase& db = BenchDatabase(engine, source);
-    SetMainDatabase(&db);
-    auto& lib = Libs[engine];
-    if (!lib)
-        lib = std::make_unique<TLibDM>(&db);
-    SetLibDM(lib.get());
+    UseBenchMainDatabase(engine, db);
     return db;
-}
-
-TBenchEngine EngineOf(const benchmark::State& state)
-{
-    return BenchEngineOf(state);
 }
 
 // The list statements measured, by the second argument.
@@ -235,25 +224,20 @@ const char* CaseName(int64_t which)
     return names[which];
 }
 
-void Record(benchmark::State& state, const std::string& what, const std::string& kind, double ms)
-{
-    RecordMillis(state, EngineOf(state), what, kind, ms);
-}
-
 void Picker_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TStockSql sql = Case(state.range(1));
-    Record(state, CaseName(state.range(1)), "layer",
-           TimeLayerList(state, db, sql.Sql, sql.Params, FirstRows));
+    RecordMillis(state, CaseName(state.range(1)), "layer",
+                 TimeLayerList(state, db, sql.Sql, sql.Params, FirstRows));
 }
 
 void Picker_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TStockSql sql = Case(state.range(1));
-    Record(state, CaseName(state.range(1)), "bare",
-           TimeBareList(state, db, sql.Sql, sql.Params, FirstRows, 10));
+    RecordMillis(state, CaseName(state.range(1)), "bare",
+                 TimeBareList(state, db, sql.Sql, sql.Params, FirstRows, 10));
 }
 
 // The stock overview's lists of one month (the last of the generated three years), through its
@@ -328,7 +312,7 @@ const char* OverviewName(int64_t which)
 // the totals walk them).
 void Overview_Layer(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TStockSql sql = OverviewCase(state.range(1), db.Dialect());
     const bool all = state.range(1) == 9;
     double total = 0;
@@ -344,16 +328,16 @@ void Overview_Layer(benchmark::State& state)
                 benchmark::DoNotOptimize(q.Value(r, c));
         total += Since(start);
     }
-    Record(state, OverviewName(state.range(1)), "layer", total);
+    RecordMillis(state, OverviewName(state.range(1)), "layer", total);
 }
 
 void Overview_Bare(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const TStockSql sql = OverviewCase(state.range(1), db.Dialect());
     const bool all = state.range(1) == 9;
-    Record(state, OverviewName(state.range(1)), "bare",
-           TimeBareList(state, db, sql.Sql, sql.Params, all ? -1 : FirstRows, 10));
+    RecordMillis(state, OverviewName(state.range(1)), "bare",
+                 TimeBareList(state, db, sql.Sql, sql.Params, all ? -1 : FirstRows, 10));
 }
 
 // With KARVELIN_BENCH_EXPLAIN set ("sqlite", "pg" or any other text for both), the plan of each
@@ -374,7 +358,7 @@ void ExplainOverview(TBenchEngine bench)
 // The balances of one lot and of one material in one store.
 void Balances(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const bool lot = state.range(1) == 0;
     const QString sql =
         lot ? QStringLiteral("select %1, %2 from ORDSTF where OSF_PAR_NO = :Key")
@@ -396,13 +380,13 @@ void Balances(benchmark::State& state)
         total += Since(start);
         ++i;
     }
-    Record(state, lot ? "lot balance" : "material balance in a store", "layer", total);
+    RecordMillis(state, lot ? "lot balance" : "material balance in a store", "layer", total);
 }
 
 // The writes: a course repriced, a receipt line bound to its lot; each undone afterwards.
 void Writes(benchmark::State& state)
 {
-    TDatabase& db = Db(EngineOf(state));
+    TDatabase& db = Db(BenchEngineOf(state));
     const bool reprice = state.range(1) == 0;
     double total = 0;
     int i = 0;
@@ -419,35 +403,27 @@ void Writes(benchmark::State& state)
         db.Rollback();
         ++i;
     }
-    Record(state, reprice ? "ChgStfPrice of a course" : "FindOrCreateReceiptLot", "layer", total);
-}
-
-void Args(benchmark::internal::Benchmark* b, int cases)
-{
-    OnBenchEnginesAndCases(b, cases);
+    RecordMillis(state, reprice ? "ChgStfPrice of a course" : "FindOrCreateReceiptLot", "layer",
+                 total);
 }
 
 } // namespace
 
-BENCHMARK(Picker_Layer)->Apply([](auto* b) { Args(b, 4); });
-BENCHMARK(Picker_Bare)->Apply([](auto* b) { Args(b, 4); });
-BENCHMARK(Overview_Layer)->Apply([](auto* b) { Args(b, 10); });
-BENCHMARK(Overview_Bare)->Apply([](auto* b) { Args(b, 10); });
-BENCHMARK(Balances)->Apply([](auto* b) { Args(b, 2); });
-BENCHMARK(Writes)->Apply([](auto* b) { Args(b, 2); });
+BENCHMARK(Picker_Layer)->Apply(OnBenchEnginesWith<4>);
+BENCHMARK(Picker_Bare)->Apply(OnBenchEnginesWith<4>);
+BENCHMARK(Overview_Layer)->Apply(OnBenchEnginesWith<10>);
+BENCHMARK(Overview_Bare)->Apply(OnBenchEnginesWith<10>);
+BENCHMARK(Balances)->Apply(OnBenchEnginesWith<2>);
+BENCHMARK(Writes)->Apply(OnBenchEnginesWith<2>);
 
 int main(int argc, char** argv)
 {
     return RunBenchMain(
         argc, argv, "engine | case", 66,
         [] {
-            // "sqlite" or "pg" for one engine, anything else for both.
-            const QString explain = qEnvironmentVariable("KARVELIN_BENCH_EXPLAIN");
-            if (!explain.isEmpty() && explain != QLatin1String("pg"))
-                ExplainOverview(TBenchEngine::SQLite);
-            if (!explain.isEmpty() && explain != QLatin1String("sqlite") &&
-                qEnvironmentVariableIsSet("KARVELIN_TEST_PG"))
-                ExplainOverview(TBenchEngine::PostgreSQL);
+            for (TBenchEngine e : {TBenchEngine::SQLite, TBenchEngine::PostgreSQL})
+                if (BenchExplains(e))
+                    ExplainOverview(e);
             SetBenchTargets({{"lots of store+material", FirstRowsTarget},
                              {"all lots", FirstRowsTarget},
                              {"room picker", FirstRowsTarget},
@@ -462,10 +438,5 @@ int main(int argc, char** argv)
                              {"ChgStfPrice of a course", SaveTarget},
                              {"FindOrCreateReceiptLot", SaveTarget}});
         },
-        [] {
-            SetLibDM(nullptr);
-            SetMainDatabase(nullptr);
-            // The modules go before their connections.
-            Libs.clear();
-        });
+        ReleaseBenchMainDatabase);
 }
