@@ -974,9 +974,14 @@ template <bool Layer> void StayStatistics(benchmark::State& state)
                     q.SetUniqueKey({QStringLiteral("VIS_NO")}); // as the window's list
                 SetBenchStatement(q, sql.Text, sql.Params);
                 q.Open();
-                for (qint64 r = 0; r < rows && !q.Eof(); q.Next(), ++r)
+                // Stepping past the last row asked would load the list's next page, which a
+                // refresh of the window does not read.
+                for (qint64 r = 0; r < rows && !q.Eof(); ++r) {
                     for (int c = 0; c < q.FieldCount(); ++c)
                         benchmark::DoNotOptimize(q.Fields(c).AsString());
+                    if (r + 1 < rows)
+                        q.Next();
+                }
             } else if (!BareRead(db, sql, state, rows)) {
                 return;
             }
