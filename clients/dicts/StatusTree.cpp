@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -185,17 +186,24 @@ bool TStatusTree::Insert()
     TDatabase& db = RequireMainDatabase();
     TQuery& udi = FPanel->Udi();
     const auto editor = FPanel->Def().Editor;
+    return WriteCountingParent(+1, [&] {
+        return InsertViaForm(
+            udi, &FPanel->List(), QStringLiteral("STS_NO_SEQ"), QStringLiteral("STS_NO"),
+            [editor, &udi] { return editor(udi); }, &db);
+    });
+}
+
+bool TStatusTree::WriteCountingParent(int change, const std::function<bool()>& write)
+{
     // The row and its parent's counter are stored together or not at all.
     try {
-        TTransactionScope scope(&db);
-        if (!InsertViaForm(
-                udi, &FPanel->List(), QStringLiteral("STS_NO_SEQ"), QStringLiteral("STS_NO"),
-                [editor, &udi] { return editor(udi); }, &db))
+        TTransactionScope scope(&RequireMainDatabase());
+        if (!write())
             return false;
         if (Level != 0)
-            ExecSqlText(QStringLiteral(
-                            "update STATUS set STS_CHILDS = STS_CHILDS + 1 where STS_NO = :Level"),
-                        {{QStringLiteral("Level"), Level}});
+            ExecSqlText(QStringLiteral("update STATUS set STS_CHILDS = STS_CHILDS + :Change "
+                                       "where STS_NO = :Level"),
+                        {{QStringLiteral("Change"), change}, {QStringLiteral("Level"), Level}});
         scope.Commit();
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
@@ -226,21 +234,10 @@ bool TStatusTree::Delete()
         return false;
     if (!AskYesNo(QStringLiteral("Удалить категорию?")))
         return false;
-    try {
-        TTransactionScope scope(&db);
+    return WriteCountingParent(-1, [&] {
         DeleteByKey(FPanel->Udi(), &list, QStringLiteral("STS_NO"), key, &db);
-        if (Level != 0)
-            ExecSqlText(QStringLiteral(
-                            "update STATUS set STS_CHILDS = STS_CHILDS - 1 where STS_NO = :Level"),
-                        {{QStringLiteral("Level"), Level}});
-        scope.Commit();
-    } catch (const EDatabaseError& e) {
-        ShowError(e.Message);
-        FPanel->Refresh();
-        return false;
-    }
-    FPanel->Refresh();
-    return true;
+        return true;
+    });
 }
 
 bool TStatusTree::Cut()

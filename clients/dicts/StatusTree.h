@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class QLabel;
 
 // The walk through the client categories tree on a dictionary panel: the shown level, the level
@@ -32,6 +34,9 @@ public:
 
 private:
     void ShowPath();
+    // Runs the write and moves the shown level's counter of sub-categories by the change, in one
+    // transaction; the list is refreshed whatever the outcome.
+    bool WriteCountingParent(int change, const std::function<bool()>& write);
     TDictPanel* FPanel;
 };
 
