@@ -12,6 +12,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Lookups.h"
@@ -588,12 +589,7 @@ void TPatCardCourses::InitRefreshOrd()
 {
     const double current = CurrentCourse();
     const TCoursesSql sql = BuildCoursesSql(Filter());
-    FList->Close();
-    FList->ClearParams();
-    FList->SetSql(sql.Text);
-    for (auto it = sql.Params.cbegin(); it != sql.Params.cend(); ++it)
-        FList->SetParam(it.key(), it.value());
-    FList->Open();
+    ReopenStatement(*FList, sql.Text, sql.Params);
     if (CardStartOrderNo != 0) {
         FList->Locate(OrdNoF, CardStartOrderNo);
         CardStartOrderNo = 0;

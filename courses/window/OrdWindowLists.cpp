@@ -175,12 +175,7 @@ void TOrdWindowForm::SetStfsByJob(bool on)
     if (on && (!jobs.Active() || jobs.IsEmpty())) {
         TQuery& stfs = dm.TabStfQuery();
         const TOrdSql sql = StfListSql(dm.OrdNo(), -1, dm.StfOrder);
-        stfs.Close();
-        stfs.ClearParams();
-        stfs.SetSql(sql.Text);
-        for (auto it = sql.Params.cbegin(); it != sql.Params.cend(); ++it)
-            stfs.SetParam(it.key(), it.value());
-        stfs.Open();
+        ReopenStatement(stfs, sql.Text, sql.Params);
         dm.CalcStfsSum();
         FStfsStale = false;
         ShowTotals();

@@ -628,17 +628,7 @@ void TDotSelForm::InitRefreshQuery()
         const TDotSelSql sql =
             BuildDotSelSql(PriRB->isChecked(), MainState().UserPerNo, TemRB->isChecked(),
                            QTypeCB->currentIndex(), SchE->text());
-        const QVariant key = FTabQuery->Active() && !FTabQuery->IsEmpty()
-                                 ? FTabQuery->FieldByName(QStringLiteral("DOT_NO")).Value()
-                                 : QVariant();
-        FTabQuery->Close();
-        FTabQuery->ClearParams();
-        FTabQuery->SetSql(sql.Text);
-        for (auto it = sql.Params.cbegin(); it != sql.Params.cend(); ++it)
-            FTabQuery->SetParam(it.key(), it.value());
-        FTabQuery->Open();
-        if (key.isValid())
-            FTabQuery->Locate(QStringLiteral("DOT_NO"), key);
+        ReopenStatement(*FTabQuery, sql.Text, sql.Params, QStringLiteral("DOT_NO"));
         ArrangeGridColumns(DotG, *FTabQuery,
                            {QStringLiteral("DOT_NAME"), QStringLiteral("DOT_CODE"),
                             QStringLiteral("DOT_FILENAME")},

@@ -595,12 +595,7 @@ void TDotsForm::LoadFolderLevel(QTreeWidgetItem* under)
         const TDotsSql sql = BuildFolderLevelSql(s);
         TQuery& q = *FTabDtlQuery;
         const double previous = FCurrent.DTL_NO;
-        q.Close();
-        q.ClearParams();
-        q.SetSql(sql.Text);
-        for (auto it = sql.Params.cbegin(); it != sql.Params.cend(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
+        ReopenStatement(q, sql.Text, sql.Params);
         LisP->setText(QStringLiteral("Папки - ") + QString::number(q.RecordCount()));
         FLoading = true;
         for (q.First(); !q.Eof(); q.Next()) {
@@ -653,17 +648,7 @@ void TDotsForm::InitRefreshDot()
             s.Order = DotListOrder(FOrderColumn, FDirection);
         const TDotsSql sql = BuildDotListSql(s);
         TQuery& q = *FTabQuery;
-        const QVariant key = q.Active() && !q.IsEmpty()
-                                 ? q.FieldByName(QStringLiteral("DOT_NO")).Value()
-                                 : QVariant();
-        q.Close();
-        q.ClearParams();
-        q.SetSql(sql.Text);
-        for (auto it = sql.Params.cbegin(); it != sql.Params.cend(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
-        if (key.isValid())
-            q.Locate(QStringLiteral("DOT_NO"), key);
+        ReopenStatement(q, sql.Text, sql.Params, QStringLiteral("DOT_NO"));
         DotP->setText(QStringLiteral("Документы - ") + QString::number(q.RecordCount()));
         ArrangeGridColumns(DotGrid, q,
                            {QStringLiteral("DOT_NAME"), QStringLiteral("DOT_DATE"),
