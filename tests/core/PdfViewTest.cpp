@@ -2,6 +2,7 @@
 // With KARVELIN_SHOT set to a file name, the viewer window is shown and saved there.
 
 #include "LibFixture.h"
+#include "PdfSamples.h"
 
 #include "core/ui/Dialogs.h"
 #include "core/ui/PdfView.h"
@@ -251,25 +252,6 @@ TEST(PdfControlBar, FittedZoomShownAndBarWrapsWhenNarrow)
 
 namespace {
 
-// A PDF of the given objects (numbered from 1, the first the catalogue) with its cross-reference
-// table, as a damaged or huge file from outside would be written.
-QByteArray BuildPdf(const QList<QByteArray>& objects)
-{
-    QByteArray out("%PDF-1.4\n");
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
-
 // A page tree whose node lists itself among its kids: the library never finishes loading it.
 QByteArray LoopingPdf()
 {
@@ -289,25 +271,6 @@ QByteArray PdfOfPages(int pages)
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
     return BuildPdf(objects);
-}
-
-// One page whose compressed content draws a letter three million times: a small file whose page
-// text takes the PDF library many seconds and gigabytes to read.
-QByteArray PdfOfHugePageText()
-{
-    QByteArray content("BT /F1 1 Tf 10 10 Td\n");
-    content.reserve(22000000);
-    for (int i = 0; i < 3000000; ++i)
-        content += "(a) Tj ";
-    content += "\nET";
-    const QByteArray zlib = qCompress(content, 9).mid(4); // qCompress puts the length first
-    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
-                     "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
-                     "/Helvetica >> >> >> >>",
-                     "<< /Length " + QByteArray::number(zlib.size()) +
-                         " /Filter /FlateDecode >>\nstream\n" + zlib + "\nendstream"});
 }
 
 class PdfLimits : public ::testing::Test
@@ -439,4 +402,3 @@ TEST_F(PdfLimits, AHundredThousandPagesAreShownAPageAtATime)
 }
 
 } // namespace
-

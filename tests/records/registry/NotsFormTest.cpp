@@ -1,8 +1,11 @@
 #include "CardsFixture.h"
+#include "PdfSamples.h"
+#include "TestUi.h"
 
 #include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/PdfView.h"
 #include "records/registry/NotOpaSel.h"
 #include "records/registry/NotsForm.h"
 #include "records/standards/OdisForm.h"
@@ -23,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -232,6 +236,56 @@ TEST_P(NotsFormTest, PdfInboxRecognitionAndExtraction)
     EXPECT_DOUBLE_EQ(Number("select OPA_PAS_OD from ORDPAS join NOTES on OPA_NOTE_NO = NOTE_NO "
                             "where NOTE_TITLE = 'blood.pdf'"),
                      4.5);
+}
+
+// A record's PDF whose first page holds millions of text operators cannot be shown: the registry
+// says so in the PDF's place and keeps painting while the helper reads it, and the next record's
+// PDF is shown with its text as before.
+TEST_P(NotsFormTest, ARecordPdfOfHugePageTextCannotBeShownAndTheWindowGoesOn)
+{
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(DocsPath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("huge.pdf", PdfOfHugePageText());
+    write("blood.pdf", SmallPdf({QStringLiteral("Гемоглобин 130 г/л")}));
+    Exec("update NOTES set NOTE_FILE = 'huge.pdf', NOTE_EXT = '.PDF', NOTE_VIEW = 4 where NOTE_NO "
+         "= 1101");
+    Exec("update NOTES set NOTE_FILE = 'blood.pdf', NOTE_EXT = '.pdf', NOTE_VIEW = 4 where NOTE_NO "
+         "= 1102");
+    const int limit = PdfLoadTimeLimit();
+    SetPdfLoadTimeLimit(1500);
+    TScriptedDialogs dialogs;
+    TNotsForm form;
+    form.resize(1100, 700);
+    form.show();
+    const auto failed = [&] { return form.findChild<QLabel*>(QStringLiteral("PdfFailedL")); };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1102));
+        EXPECT_EQ(form.DocPC->currentIndex(), 1);
+        EXPECT_TRUE(form.PdfTextE->toPlainText().contains(QStringLiteral("Гемоглобин")));
+        EXPECT_TRUE(!failed() || failed()->isHidden());
+
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(50);
+        ASSERT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1101));
+        tick.stop();
+        EXPECT_GT(ticks, 3) << "the window waited without painting";
+        EXPECT_EQ(form.DocPC->currentIndex(), 1);
+        ASSERT_TRUE(failed());
+        EXPECT_FALSE(failed()->isHidden());
+        EXPECT_EQ(failed()->text(), PdfCannotBeShownText);
+        EXPECT_TRUE(form.PdfTextE->toPlainText().isEmpty());
+        EXPECT_TRUE(dialogs.ShownTexts().isEmpty())
+            << dialogs.ShownTexts().join(u' ').toStdString();
+        if (pass == 0)
+            SaveShot(form, "registry-pdf-of-huge-text");
+    }
+    SetPdfLoadTimeLimit(limit);
 }
 
 TEST_P(NotsFormTest, WorkbookOfThreePatientsFromTheImportTab)

@@ -1,0 +1,44 @@
+#pragma once
+
+// PDF files as they come from outside, written byte by byte: a damaged or a huge one.
+
+#include <QByteArray>
+#include <QList>
+
+// A PDF of the given objects (numbered from 1, the first the catalogue) with its cross-reference
+// table, as a damaged or huge file from outside would be written.
+inline QByteArray BuildPdf(const QList<QByteArray>& objects)
+{
+    QByteArray out("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// One page whose compressed content draws a letter three million times: a small file whose page
+// text takes the PDF library many seconds and gigabytes to read.
+inline QByteArray PdfOfHugePageText()
+{
+    QByteArray content("BT /F1 1 Tf 10 10 Td\n");
+    content.reserve(22000000);
+    for (int i = 0; i < 3000000; ++i)
+        content += "(a) Tj ";
+    content += "\nET";
+    const QByteArray zlib = qCompress(content, 9).mid(4); // qCompress puts the length first
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
+                     "/Helvetica >> >> >> >>",
+                     "<< /Length " + QByteArray::number(zlib.size()) +
+                         " /Filter /FlateDecode >>\nstream\n" + zlib + "\nendstream"});
+}
