@@ -247,14 +247,23 @@ void Report(TBenchEngine engine, const TBenchSource& source, double ms)
                  BenchEngineName(engine), ms / 1000);
 }
 
-// A copy of the SQLite file, its statistics dropped.
-std::unique_ptr<TDatabase> CopyWithoutStatistics(TDatabase& sqlite, const TBenchSource& source)
+// A copy of the SQLite file, its statistics dropped. The copy is read through a connection of
+// its own: the benchmark's connection may hold a statement open (a module's list), and SQLite
+// copies no file through a connection with a statement in progress.
+std::unique_ptr<TDatabase> CopyWithoutStatistics(const TBenchSource& source)
 {
     const QString path = BenchFilePath(QStringLiteral("nostats-") + source.File);
     QFile::remove(path);
-    QSqlQuery q(sqlite.Handle());
-    if (!q.exec(QStringLiteral("vacuum into '%1'").arg(path)))
-        qFatal("copy: %s", qPrintable(q.lastError().text()));
+    {
+        TDatabase original(source.Name + QStringLiteral("_nostats_from"));
+        original.Open(TConnectionParams::SQLiteFile(BenchFilePath(source.File)));
+        {
+            QSqlQuery q(original.Handle());
+            if (!q.exec(QStringLiteral("vacuum into '%1'").arg(path)))
+                qFatal("copy: %s", qPrintable(q.lastError().text()));
+        }
+        original.Close();
+    }
     {
         TDatabase copy(source.Name + QStringLiteral("_nostats_drop"));
         copy.Open(TConnectionParams::SQLiteFile(path));
@@ -277,7 +286,8 @@ TDatabase& BenchDatabase(TBenchEngine engine, const TBenchSource& source)
     if (!opened.Db) {
         const auto start = std::chrono::steady_clock::now();
         if (engine == TBenchEngine::SQLiteNoStats) {
-            opened.Db = CopyWithoutStatistics(BenchDatabase(TBenchEngine::SQLite, source), source);
+            BenchDatabase(TBenchEngine::SQLite, source); // made or opened first
+            opened.Db = CopyWithoutStatistics(source);
         } else {
             opened.Db = OpenBenchDatabase(EngineKind(engine),
                                           source.Name + (engine == TBenchEngine::SQLite
