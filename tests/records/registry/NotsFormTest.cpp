@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -254,7 +255,7 @@ TEST_P(NotsFormTest, ARecordPdfOfHugePageTextCannotBeShownAndTheWindowGoesOn)
          "= 1101");
     Exec("update NOTES set NOTE_FILE = 'blood.pdf', NOTE_EXT = '.pdf', NOTE_VIEW = 4 where NOTE_NO "
          "= 1102");
-    const int limit = PdfLoadTimeLimit();
+    const auto restore = qScopeGuard([limit = PdfLoadTimeLimit()] { SetPdfLoadTimeLimit(limit); });
     SetPdfLoadTimeLimit(1500);
     TScriptedDialogs dialogs;
     TNotsForm form;
@@ -285,7 +286,6 @@ TEST_P(NotsFormTest, ARecordPdfOfHugePageTextCannotBeShownAndTheWindowGoesOn)
         if (pass == 0)
             SaveShot(form, "registry-pdf-of-huge-text");
     }
-    SetPdfLoadTimeLimit(limit);
 }
 
 TEST_P(NotsFormTest, WorkbookOfThreePatientsFromTheImportTab)
