@@ -646,8 +646,11 @@ TOjbsSql GroupsOfServiceSums(const TOjbsFilter& f, const TOjbSort& sort, const T
                          "SUM(S_QNT) as SUM_QNT, SUM(S_PRC) as SUM_PRC, SUM(S_PRK) as SUM_PRK\n"
                          "from (") +
           s.Lines.join(u'\n') +
+          // The groups' members are read group by group and each service's sums found by its
+          // key; SQLite's statistics would otherwise have it try every group for every service
+          // of the period (the member's key as an expression leaves it no index for that).
           QStringLiteral(") S\n"
-                         "  join JOBLIS on (JIL_JOB_NO = S_JOB_NO)\n"
+                         "  join JOBLIS on (+JIL_JOB_NO = S_JOB_NO)\n"
                          "  join JOBLISTS on (JLI_NO = JIL_JLI_NO)\n"
                          "  join JOBS on (JOB_NO = S_JOB_NO)") +
           (f.DivMode == TOjbDivMode::Course ? QString() : div.Tables));
