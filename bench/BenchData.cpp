@@ -467,6 +467,8 @@ void PrintBenchPlan(TDatabase& db, TBenchEngine bench, const QString& name, cons
     QSqlQuery q(db.Handle());
     bool done = false;
     if (db.Engine() == TEngine::SQLite) {
+        if (qEnvironmentVariableIsSet("KARVELIN_BENCH_EXPLAIN_SQL"))
+            std::printf("%s\n", qPrintable(sql));
         q.prepare(QStringLiteral("explain query plan ") + sql);
         for (auto it = params.begin(); it != params.end(); ++it)
             q.bindValue(u':' + it.key(), BenchBindable(it.value()));

@@ -159,7 +159,8 @@ QVariant BenchBindable(const QVariant& v);
 
 // Prints the plan of a statement under a heading: SQLite's query plan, or PostgreSQL's plan with
 // the times of a real run (its values written into the text through the driver's own quoting,
-// since the driver prepares no EXPLAIN; KARVELIN_BENCH_EXPLAIN_SQL=1 prints that text too).
+// since the driver prepares no EXPLAIN). KARVELIN_BENCH_EXPLAIN_SQL=1 prints the statement's text
+// too, SQLite's with its parameters' names.
 void PrintBenchPlan(TDatabase& db, TBenchEngine bench, const QString& name, const QString& sql,
                     const QVariantMap& params);
 // Whether KARVELIN_BENCH_EXPLAIN asks for the plans of an engine ("sqlite", "pg", or any other

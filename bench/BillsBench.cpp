@@ -8,7 +8,7 @@
 // ratios printed at the end. SQLite always; PostgreSQL too when KARVELIN_TEST_PG names a server
 // (in a schema of its own). KARVELIN_BENCH_BILLS sets a smaller number of bills (the lines follow
 // in proportion). KARVELIN_BENCH_EXPLAIN ("sqlite", "pg", any other text: both) prints the plan
-// of each list case first (KARVELIN_BENCH_EXPLAIN_SQL=1: PostgreSQL's texts too).
+// of each list case first (KARVELIN_BENCH_EXPLAIN_SQL=1: the statements' texts too).
 //
 //   build/bench/bench_bills [--benchmark_filter=...]
 #include "bench/BenchData.h"

@@ -424,7 +424,8 @@ std::vector<std::pair<const char*, TOjbsSql>> Summaries(TEngine engine)
 
 // With KARVELIN_BENCH_EXPLAIN set ("sqlite", "pg" or any other text for both), the plan of each
 // summary is printed before the measurements: SQLite's query plan (with and without statistics),
-// PostgreSQL's plan with the times of a real run (KARVELIN_BENCH_EXPLAIN_SQL=1: its text too).
+// PostgreSQL's plan with the times of a real run (KARVELIN_BENCH_EXPLAIN_SQL=1: the statements'
+// texts too).
 void Explain(TBenchEngine bench)
 {
     TDatabase& db = Db(bench);

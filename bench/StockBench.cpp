@@ -10,7 +10,7 @@
 // and without statistics always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema
 // of its own). KARVELIN_BENCH_SCALE (default
 // 1) scales every count; KARVELIN_BENCH_EXPLAIN ("sqlite", "pg", any other text: both) prints the
-// overview statements' plans first (KARVELIN_BENCH_EXPLAIN_SQL=1: PostgreSQL's texts too).
+// overview statements' plans first (KARVELIN_BENCH_EXPLAIN_SQL=1: the statements' texts too).
 //
 //   build/bench/bench_stock [--benchmark_filter=...]
 #include "bench/BenchData.h"
