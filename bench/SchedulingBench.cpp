@@ -21,7 +21,8 @@
 // list read, which has no target), each beside the bare SQL.
 // KARVELIN_BENCH_VISITS sets another number of visits. KARVELIN_BENCH_EXPLAIN prints the engines'
 // plans of the register's and the contacts list's statements (bare and as the pager sends them)
-// instead of measuring; KARVELIN_BENCH_KEYSTROKES prints each keystroke's time of the searches.
+// instead of measuring (KARVELIN_BENCH_EXPLAIN_SQL=1: their texts too); KARVELIN_BENCH_KEYSTROKES
+// prints each keystroke's time of the searches.
 //
 //   build/bench/bench_scheduling [--benchmark_filter=...]
 #include "bench/BenchData.h"
@@ -1066,6 +1067,8 @@ void PrintPlan(TDatabase& db, const char* title, const QString& text, const QVar
         }
         sql = QStringLiteral("explain (analyze, costs off, timing off) ") + sql;
     }
+    if (qEnvironmentVariableIsSet("KARVELIN_BENCH_EXPLAIN_SQL"))
+        std::printf("\n%s\n", qPrintable(sql));
     std::printf("\n== %s | %s%s\n", db.Engine() == TEngine::SQLite ? "SQLite" : "PostgreSQL", title,
                 paged ? " (paged)" : "");
     if (!(db.Engine() == TEngine::SQLite ? q.exec() : q.exec(sql))) {
