@@ -421,7 +421,8 @@ int main(int argc, char** argv)
     return RunBenchMain(
         argc, argv, "engine | case", 66,
         [] {
-            for (TBenchEngine e : {TBenchEngine::SQLite, TBenchEngine::PostgreSQL})
+            for (TBenchEngine e :
+                 {TBenchEngine::SQLite, TBenchEngine::SQLiteNoStats, TBenchEngine::PostgreSQL})
                 if (BenchExplains(e))
                     ExplainOverview(e);
             SetBenchTargets({{"lots of store+material", FirstRowsTarget},

@@ -758,6 +758,19 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
     const bool walked =
         order.Field.isEmpty() || order.Field == u"STUFF_NAME" || order.Field == u"PAR_NO";
     const bool lateral = dialect.Engine() == TEngine::PostgreSQL && (walked || !lotConds.isEmpty());
+    // SQLite sums all lots walked in such an order lot by lot as the list reads them (each sum
+    // from the lot's index, the opening as one difference), for the same reason: a grouped pass
+    // over every line of every lot comes before the first row, and the list's count runs the
+    // statement once more.
+    const bool rowSums = !lateral && lotConds.isEmpty() && walked;
+    QString lotWhere;
+    for (const QString& c : lineConds)
+        lotWhere += QStringLiteral(" and ") + c;
+    const auto lotSum = [&](const QString& value, const QString& cond) {
+        return QStringLiteral("(select SUM(%1) from ORDSTF O where (O.OSF_PAR_NO = PAR_NO) and "
+                              "%2%3)")
+            .arg(value, cond, lotWhere);
+    };
     QString sums;
     if (lateral) {
         sums = QStringLiteral("select ") + sideSums +
@@ -783,19 +796,37 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
     if (!lateral)
         sums += QStringLiteral(" group by O.OSF_PAR_NO");
 
+    QString lotSums = QStringLiteral("       %1 - %2 SUMDEBGIV1, %3 SUMDEB, %4 SUMGIV")
+                          .arg(Z(QStringLiteral("S.OPEN_DEB")), Z(QStringLiteral("S.OPEN_GIV")),
+                               Z(QStringLiteral("S.PER_DEB")), Z(QStringLiteral("S.PER_GIV")));
+    // Summed lot by lot, the rows come in the list's order only when the engine walks the names'
+    // index (or the lots' keys) from the first table: a sort would sum every lot first. SQLite
+    // keeps the tables of a cross join in their written order.
+    QString lotTables = QStringLiteral("from PARTY join STUFF on (STUFF_NO = PAR_STF_NO)");
+    if (rowSums) {
+        const QString open = period ? Z(lotSum(QStringLiteral("COALESCE(O.OSF_STF_DEB, 0) - "
+                                                              "COALESCE(O.OSF_STF_GIV, 0)"),
+                                               before))
+                                    : QStringLiteral("0");
+        lotSums = QStringLiteral("       %1 SUMDEBGIV1, %2 SUMDEB, %3 SUMGIV")
+                      .arg(open, Z(lotSum(QStringLiteral("O.OSF_STF_DEB"), u'(' + inPeriod + u')')),
+                           Z(lotSum(QStringLiteral("O.OSF_STF_GIV"), u'(' + inPeriod + u')')));
+        lotTables = order.Field == u"PAR_NO" ? QStringLiteral("from PARTY cross join STUFF")
+                                             : QStringLiteral("from STUFF cross join PARTY");
+    }
     b << QStringLiteral("select X.*, SUMDEBGIV1 + SUMDEB - SUMGIV SUMDEBGIV2 from (")
       << QStringLiteral("select PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, "
                         "STUFF_NAME, UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE,")
-      << QStringLiteral("       %1 - %2 SUMDEBGIV1, %3 SUMDEB, %4 SUMGIV")
-             .arg(Z(QStringLiteral("S.OPEN_DEB")), Z(QStringLiteral("S.OPEN_GIV")),
-                  Z(QStringLiteral("S.PER_DEB")), Z(QStringLiteral("S.PER_GIV")))
-      << QStringLiteral("from PARTY") << QStringLiteral("join STUFF on (STUFF_NO = PAR_STF_NO)")
-      << QStringLiteral("left join UNITS on (UNIT_NO = STUFF_UNIT_NO)")
-      << QStringLiteral("left join CURRENCY on (CURRENCY_NO = PAR_CUR_NO)")
-      << (lateral ? QStringLiteral("cross join lateral (%1) S").arg(sums)
-                  : QStringLiteral("left join (%1) S on (S.SUM_PAR_NO = PAR_NO)").arg(sums));
+      << lotSums << lotTables << QStringLiteral("left join UNITS on (UNIT_NO = STUFF_UNIT_NO)")
+      << QStringLiteral("left join CURRENCY on (CURRENCY_NO = PAR_CUR_NO)");
+    if (lateral)
+        b << QStringLiteral("cross join lateral (%1) S").arg(sums);
+    else if (!rowSums)
+        b << QStringLiteral("left join (%1) S on (S.SUM_PAR_NO = PAR_NO)").arg(sums);
     b << QStringLiteral("where (1 = 1)");
     QStringList w;
+    if (rowSums)
+        w << QStringLiteral("(STUFF_NO = PAR_STF_NO)");
     if (f.ByStf) {
         w << QStringLiteral("(STUFF_NO = :StfNo)");
         b.Bind(QStringLiteral("StfNo"), f.StfNo);

@@ -640,6 +640,12 @@ TEST_P(TOsfsSql, StatementsReadTheLinesByTheirIndexes)
         << month.toStdString();
     EXPECT_FALSE(month.contains(QStringLiteral("IND_OSF_DATE"))) << month.toStdString();
     EXPECT_FALSE(month.contains(QStringLiteral("TEMP B-TREE"))) << month.toStdString();
+    // So does the stock by lots of every store, lot by lot from the lot's index.
+    const QString lots = plan(BuildSclSql(f, {}, {}, Db()->Dialect()));
+    EXPECT_TRUE(lots.contains(
+        QStringLiteral("COVERING INDEX IND_OSF_PAR_DATE_QNT (OSF_PAR_NO=? AND OSF_DATE<?)")))
+        << lots.toStdString();
+    EXPECT_FALSE(lots.contains(QStringLiteral("MATERIALIZE"))) << lots.toStdString();
     f.ByDiv = true;
     const QString store = plan(BuildSvoSql(f, {}, {}, Db()->Dialect()));
     EXPECT_TRUE(store.contains(QStringLiteral("COVERING INDEX IND_OSF_WAR_QNT")))
@@ -698,6 +704,63 @@ TEST_P(TOsfsSql, StockByLotsOpeningAndRelations)
     o.Rows = TLotRows::All;
     o.OnlyWithBalance = true;
     EXPECT_EQ(Column(BuildSclSql(f, o, {}, Db()->Dialect()), "PAR_NO"), L({old}));
+}
+
+// The stock by lots of every store, walked in the order of the names or of the lots, sums each
+// lot's lines as it reads the lot; in any other order all lines are grouped by lot first. Both
+// give the same rows, with the payment form and the period's bounds applied to each lot's lines.
+TEST_P(TOsfsSql, StockByLotsOfAllStoresSummedLotByLot)
+{
+    const qint64 gloves = AddLot(Gloves, 12, 3);
+    AddLine(Gloves, gloves, 7, QVariant(), QVariant(), 12, 0, 0, 120, QDate(2026, 2, 1));
+    AddLine(Gloves, gloves, QVariant(), 2, QVariant(), 12, 31, 0, 120, QDate(2026, 3, 11));
+    AddLine(Gloves, gloves, 1, QVariant(), QVariant(), 12, 0, 0, 121, QDate(2026, 3, 11));
+    AddLine(Gloves, gloves, 3, QVariant(), QVariant(), 12, 0, 0, 120, QDate(2026, 3, 25));
+    const qint64 unused = AddLot(Gloves, 11, 4); // no lines at all
+
+    using TSums = std::map<QString, QList<double>>;
+    const auto sums = [this](const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrder& order) {
+        const TStockSql b = BuildSclSql(f, o, order, Db()->Dialect());
+        TQuery q(Db());
+        PrepareStatement(q, b.Sql, b.Params);
+        q.Open();
+        TSums out;
+        for (; !q.Eof(); q.Next())
+            out[q.FieldByName("PAR_NO").AsString()] = {
+                q.FieldByName("SUMDEBGIV1").AsFloat(), q.FieldByName("SUMDEB").AsFloat(),
+                q.FieldByName("SUMGIV").AsFloat(), q.FieldByName("SUMDEBGIV2").AsFloat()};
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        bool period, hidden;
+        QList<double> gloves; // opening, received, issued, closing
+        QList<double> fixtureLot;
+    } cases[] = {
+        {"period", true, false, {7, 0, 2, 5}, {10, 0, 5, 5}},
+        {"period, hidden form shown", true, true, {7, 1, 2, 6}, {10, 0, 5, 5}},
+        {"no period: the whole history", false, false, {0, 10, 2, 8}, {0, 10, 5, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOsfsFilter f;
+        f.ByDate = c.period, f.DateSText = "10.03.2026", f.DateFText = "20.03.2026";
+        f.ShowHidden = c.hidden;
+        TSclOptions o;
+        o.Rows = TLotRows::All;
+        o.OnlyWithBalance = false;
+        const TSums walked = sums(f, o, {});
+        EXPECT_EQ(walked.at(S(gloves)), c.gloves);
+        EXPECT_EQ(walked.at(S(Lot)), c.fixtureLot);
+        EXPECT_EQ(walked.at(S(unused)), QList<double>({0, 0, 0, 0}));
+        EXPECT_EQ(sums(f, o, {QStringLiteral("PAR_NO")}), walked);
+        EXPECT_EQ(sums(f, o, {QStringLiteral("PAR_STF_PRC")}), walked);
+        o.OnlyWithBalance = true; // "> 0"
+        TSums positive = walked;
+        std::erase_if(positive, [](const auto& row) { return row.second[3] <= 0; });
+        EXPECT_EQ(sums(f, o, {}), positive);
+    }
 }
 
 TEST_P(TOsfsSql, LotTurnoverModes)
