@@ -763,13 +763,13 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
     // over every line of every lot comes before the first row, and the list's count runs the
     // statement once more.
     const bool rowSums = !lateral && lotConds.isEmpty() && walked;
-    QString lotWhere;
+    QString lineWhere;
     for (const QString& c : lineConds)
-        lotWhere += QStringLiteral(" and ") + c;
+        lineWhere += QStringLiteral(" and ") + c;
     const auto lotSum = [&](const QString& value, const QString& cond) {
         return QStringLiteral("(select SUM(%1) from ORDSTF O where (O.OSF_PAR_NO = PAR_NO) and "
                               "%2%3)")
-            .arg(value, cond, lotWhere);
+            .arg(value, cond, lineWhere);
     };
     QString sums;
     if (lateral) {
@@ -786,8 +786,7 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
             sums += QStringLiteral("PARTY L join ORDSTF O on (O.OSF_PAR_NO = L.PAR_NO) where ") +
                     lotConds.join(QStringLiteral(" and "));
     }
-    for (const QString& c : lineConds)
-        sums += QStringLiteral(" and ") + c;
+    sums += lineWhere;
     // The sums' own conditions leave out the lines after the end. A store's lots read each lot's
     // lines up to the end; all lots read the whole index in order, since nearly every line is
     // before the end (a date range there would let SQLite skip through the lots one by one).
