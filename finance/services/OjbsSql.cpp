@@ -442,17 +442,6 @@ bool LooksUpLinks(const TOjbsFilter& f, const TSqlFilter& div)
            (f.DivMode != TOjbDivMode::Course || div.Tables.isEmpty());
 }
 
-// "and there is a row of `table` by its key, with the conditions on it": a count, which no engine
-// turns into a join, so that each row is read by its key.
-void LookUp(TBuild& b, const QString& table, const QString& key, const TBuild& c)
-{
-    b.Add(QStringLiteral("    and ((select count(*) from %1 where (%2)").arg(table, key));
-    for (const QString& l : c.Lines)
-        b.Add(QStringLiteral("    ") + l);
-    b.Add(QStringLiteral("    ) > 0)"));
-    b.Params.insert(c.Params);
-}
-
 // The conditions of a line's course and of its client, for their look-ups by key.
 TBuild CourseConditions(const TOjbsFilter& f, const TSqlFilter& div)
 {
@@ -500,8 +489,8 @@ QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bo
     if (client)
         link(QStringLiteral("PERSONS P"), QStringLiteral("P.PER_NO = OJB_PAT_NO"),
              ClientConditions(f));
-    QString joins = QStringLiteral("\n  cross join lateral (select 1 as KL_ONE from %1")
-                        .arg(tables.front());
+    QString joins =
+        QStringLiteral("\n  cross join lateral (select 1 as KL_ONE from %1").arg(tables.front());
     if (tables.size() > 1)
         joins += QStringLiteral(" join %1 on (%2)").arg(tables.back(), keys.back());
     joins += QStringLiteral(" where (%1)").arg(keys.front());
@@ -511,15 +500,29 @@ QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bo
 }
 
 // Each line's course (`course`) and client (`client`) looked up by key with their conditions,
-// line by line.
-void LineLookUps(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course, bool client)
+// line by line: cross joined, which SQLite never moves before the tables on its left, so that the
+// lines are read first (along the date index) and each course and client by its key, as a
+// correlated look-up would, without a subquery run for every line. Each is found by its primary
+// key (the conditions, LineLinkConditions), so a line counts once, or not at all when its course
+// or client is missing or fails.
+QString LineLinks(bool course, bool client)
 {
+    return (course ? QStringLiteral("\n  cross join ORDERS") : QString()) +
+           (client ? QStringLiteral("\n  cross join PERSONS P") : QString());
+}
+void LineLinkConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course,
+                        bool client)
+{
+    const auto link = [&](const QString& key, const TBuild& c) {
+        b.Add(QStringLiteral("  and (%1)").arg(key));
+        for (const QString& l : c.Lines)
+            b.Add(l);
+        b.Params.insert(c.Params);
+    };
     if (course)
-        LookUp(b, QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = OJB_ORD_NO"),
-               CourseConditions(f, div));
+        link(QStringLiteral("ORD_NO = OJB_ORD_NO"), CourseConditions(f, div));
     if (client)
-        LookUp(b, QStringLiteral("PERSONS P"), QStringLiteral("P.PER_NO = OJB_PAT_NO"),
-               ClientConditions(f));
+        link(QStringLiteral("P.PER_NO = OJB_PAT_NO"), ClientConditions(f));
 }
 
 bool PerLine(const TOjbsFilter& f)
@@ -549,16 +552,16 @@ void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, b
     if (!lookUp || f.DivMode != TOjbDivMode::Course)
         b.Filter(div);
     if (lookUp && PerLine(f))
-        LineLookUps(b, f, div, true, client);
+        LineLinkConditions(b, f, div, true, client);
 }
 
-// The course and the client of the summaries' lines: joined, looked up line by line (in the
-// conditions) or the period's links that pass (LinksOfPeriod).
+// The course and the client of the summaries' lines: joined, looked up line by line (LineLinks)
+// or the period's links that pass (LinksOfPeriod).
 QString LinkJoins(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool lookUp,
                   bool client = true)
 {
     if (lookUp && PerLine(f))
-        return {};
+        return LineLinks(true, client);
     if (lookUp)
         return LinksOfPeriod(b, f, div, true, client);
     return QStringLiteral("\n  join PERSONS P on (OJB_PAT_NO = P.PER_NO)\n"
@@ -631,14 +634,14 @@ TOjbsSql GroupsOfServiceSums(const TOjbsFilter& f, const TOjbSort& sort, const T
           QStringLiteral(" as S_PRK\n"
                          "  from ORDJOB\n"
                          "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
-          (PerLine(f) ? QString() : LinksOfPeriod(s, f, div, course, client)));
+          (PerLine(f) ? LineLinks(course, client) : LinksOfPeriod(s, f, div, course, client)));
     s.Add(QStringLiteral("  where (1 = 1)"));
     Keys(s, f);
     Code(s, f.ByCode1, f.Code1, "JOB_CODE1", "Code1");
     Code(s, f.ByCode2, f.Code2, "JOB_CODE2", "Code2");
     Period(s, f, QStringLiteral("OJB_DATE"));
     if (PerLine(f))
-        LineLookUps(s, f, div, course, client);
+        LineLinkConditions(s, f, div, course, client);
     s.Add(QStringLiteral("  group by OJB_JOB_NO"));
     TBuild b;
     b.Params = s.Params;
@@ -717,8 +720,8 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
     // summed once, in memory, where joined to the rows they are sorted (and PostgreSQL's sums are
     // exact, so the figures are the same). A division filter of the specialists reads the rows
     // themselves, and keeps them joined.
-    const bool staffCount = f.Links == TOjbLinks::PerKey &&
-                            !(f.DivOn && f.DivMode == TOjbDivMode::Specialists);
+    const bool staffCount =
+        f.Links == TOjbLinks::PerKey && !(f.DivOn && f.DivMode == TOjbDivMode::Specialists);
     const QString n = staffCount ? QStringLiteral("*S_N") : QString();
     TBuild b;
     b.Add(QStringLiteral(

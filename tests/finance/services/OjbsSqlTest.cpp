@@ -340,9 +340,9 @@ QStringList AllRows(TDatabase* db, const TOjbsSql& sql)
 // A summary of a period by the lines' dates looks its lines' courses and clients up by key (line
 // by line, or on PostgreSQL joined laterally by key), and so do the detailed list's totals; with
 // no period they are joined. On PostgreSQL the specialists' summary takes a specialist's sums once
-// per staffing row instead of joining the rows. Over a period holding every line, all give the same rows, columns and
-// order (and the same totals) under every filter of the course and the client; a line whose course
-// or client is gone counts in none.
+// per staffing row instead of joining the rows. Over a period holding every line, all give the same
+// rows, columns and order (and the same totals) under every filter of the course and the client; a
+// line whose course or client is gone counts in none.
 TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
 {
     Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 501");
@@ -458,7 +458,7 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
 }
 
 // A summary of a period, and the detailed list's totals, read the courses and clients of the
-// period's lines by key (a correlated look-up in the plan), not by a join that hashes every course
+// period's lines by key (a look-up by key in the plan), not by a join that hashes every course
 // and client; on PostgreSQL they read the period's lines once.
 TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
 {
@@ -475,10 +475,16 @@ TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
           BuildOjbsDetailTotalRowsSql(f, base), BuildOjbsDetailTotalRowsSql(day, base)}) {
         const bool sqlite = Db()->Engine() == TEngine::SQLite;
         const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
-        // On PostgreSQL the course's key is a condition of its look-up (no hash of the courses).
-        EXPECT_TRUE(plan.contains(sqlite ? QStringLiteral("CORRELATED SCALAR SUBQUERY")
+        // On PostgreSQL the course's key is a condition of its look-up (no hash of the courses);
+        // SQLite reads the lines first and finds each line's course by its key.
+        EXPECT_TRUE(plan.contains(sqlite ? QStringLiteral("SEARCH ORDERS USING INTEGER PRIMARY KEY")
                                          : QStringLiteral("(ord_no = ordjob.ojb_ord_no)")))
             << plan.toStdString();
+        if (sqlite) {
+            EXPECT_LT(plan.indexOf(QStringLiteral(" ORDJOB")),
+                      plan.indexOf(QStringLiteral(" ORDERS")))
+                << plan.toStdString();
+        }
         if (!sqlite) {
             EXPECT_EQ(plan.count(QStringLiteral(" on ordjob")), 1) << plan.toStdString();
         }
