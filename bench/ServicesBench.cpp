@@ -191,6 +191,7 @@ void Generate(TDatabase& db)
     IndexBenchTables(db, tables);
     SetMainDatabase(&db);
     db.Cache().remove(QStringLiteral("services.indexes"));
+    db.Cache().remove(QStringLiteral("services.indexes.sums"));
     if (!EnsureServiceIndexes())
         qFatal("indexes");
     Exec(db, QStringLiteral("create index IND_OJB_ORD_NO on ORDJOB (OJB_ORD_NO)"));
@@ -204,6 +205,7 @@ TDatabase& Db(TBenchEngine engine)
                                      QLatin1String(PgSchema), Generate, [](TDatabase& db) {
                                          SetMainDatabase(&db);
                                          db.Cache().remove(QStringLiteral("services.indexes"));
+                                         db.Cache().remove(QStringLiteral("services.indexes.sums"));
                                          EnsureServiceIndexes();
                                      }};
     TDatabase& db = BenchDatabase(engine, source);

@@ -68,5 +68,6 @@ int WriteOjbCheck(double ojbNo, int value, TDatabase* db = nullptr);
 int DeleteOjbLine(double ojbNo, TDatabase* db = nullptr);
 
 // Creates the indexes of the register's and the payroll's lists when they are missing (on both
-// engines); false when they could not be created.
+// engines, and on SQLite one that holds the columns the summaries read); false when they could
+// not be created.
 bool EnsureServiceIndexes();
