@@ -78,6 +78,15 @@ QString TDialect::DaysBetween(const QString& later, const QString& earlier) cons
     return QStringLiteral("(julianday(%1) - julianday(%2))").arg(later, earlier);
 }
 
+QString TDialect::DaysBetweenDays(const QString& later, const QString& earlier) const
+{
+    if (FEngine == TEngine::PostgreSQL)
+        return DaysBetween(TruncDay(later), TruncDay(earlier));
+    // The day's start read at once, not written out as a text and read again.
+    return QStringLiteral("(julianday(%1, 'start of day') - julianday(%2, 'start of day'))")
+        .arg(later, earlier);
+}
+
 QString TDialect::AddDays(const QString& expr, const QString& days) const
 {
     if (FEngine == TEngine::PostgreSQL)

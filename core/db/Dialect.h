@@ -42,6 +42,9 @@ public:
     QString TruncDay(const QString& expr) const;
     // Days from `earlier` to `later`, fractional, as Oracle's `later - earlier`.
     QString DaysBetween(const QString& later, const QString& earlier) const;
+    // Days from the day of `earlier` to the day of `later`, as Oracle's
+    // `TRUNC(later) - TRUNC(earlier)`: DaysBetween(TruncDay(later), TruncDay(earlier)).
+    QString DaysBetweenDays(const QString& later, const QString& earlier) const;
     // `expr + days` for a date; `days` is an SQL expression (may be fractional or negative).
     QString AddDays(const QString& expr, const QString& days) const;
     // The server's current date and time (Oracle SYSDATE), whole seconds.

@@ -111,8 +111,8 @@ TStaySql DayStays(const TDialect& d, const TVhssFilters& f, const QString& colum
 // instead of a range over the clients' one, which holds every visit.
 QString DeltaDayExpr(const TDialect& d)
 {
-    const QString days = d.DaysBetween(d.TruncDay(QStringLiteral("VIS_DATE_FF")),
-                                       d.TruncDay(QStringLiteral("VIS_DATE_FS")));
+    const QString days =
+        d.DaysBetweenDays(QStringLiteral("VIS_DATE_FF"), QStringLiteral("VIS_DATE_FS"));
     return QStringLiteral("case when VIS_DATE_FS is null then null when VIS_DATE_FF is null then 1 "
                           "when cast(round(abs(%1)) as integer) = 0 then 1 "
                           "else cast(round(abs(%1)) as integer) end")
@@ -122,8 +122,7 @@ QString DeltaDayExpr(const TDialect& d)
 QString NightsExpr(const TDialect& d)
 {
     return QStringLiteral("sum(cast(round(%1) as integer))")
-        .arg(d.DaysBetween(d.TruncDay(QStringLiteral("VIS_DATE_FF")),
-                           d.TruncDay(QStringLiteral("VIS_DATE_FS"))));
+        .arg(d.DaysBetweenDays(QStringLiteral("VIS_DATE_FF"), QStringLiteral("VIS_DATE_FS")));
 }
 
 TStaySql ListBody(const TDialect& d, const TVhssFilters& f, const QString& columns)

@@ -208,11 +208,14 @@ TEST_P(DatabaseTest, DatesRoundTripAndDayArithmetic)
     q.ExecSql();
 
     const TDialect& d = Db()->Dialect();
+    const QString lateEvening = d.DateTimeLiteral(QDateTime(QDate(2024, 12, 29), QTime(23, 0)));
     q.SetSql(
-        QStringLiteral("select PER_BIRTH, %1 as T, %2 as N, %3 as A from PERSONS order by PER_NO")
+        QStringLiteral(
+            "select PER_BIRTH, %1 as T, %2 as N, %3 as A, %4 as W from PERSONS order by PER_NO")
             .arg(d.TruncDay(QStringLiteral("PER_BIRTH")),
                  d.DaysBetween(d.DateLiteral(QDate(2025, 1, 3)), QStringLiteral("PER_BIRTH")),
-                 d.AddDays(QStringLiteral("PER_BIRTH"), QStringLiteral("1.5"))));
+                 d.AddDays(QStringLiteral("PER_BIRTH"), QStringLiteral("1.5")),
+                 d.DaysBetweenDays(QStringLiteral("PER_BIRTH"), lateEvening)));
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_BIRTH")).AsDateTime(), when);
     EXPECT_EQ(q.FieldByName(QStringLiteral("T")).AsDateTime(),
@@ -221,6 +224,8 @@ TEST_P(DatabaseTest, DatesRoundTripAndDayArithmetic)
                 2.0 + (9 * 3600 + 54 * 60 + 53) / 86400.0, 1e-6);
     EXPECT_EQ(q.FieldByName(QStringLiteral("A")).AsDateTime(),
               QDateTime(QDate(2025, 1, 2), QTime(2, 5, 7)));
+    // Whole days between the two days, whatever the hours.
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("W")).AsFloat(), 2.0);
     q.Next();
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_BIRTH")).AsDate(), QDate(2025, 1, 2));
     EXPECT_EQ(q.FieldByName(QStringLiteral("PER_BIRTH")).AsString(), QStringLiteral("02.01.2025"));
