@@ -716,6 +716,7 @@ bool TDatabase::StartTransaction()
     FAborted = false;
     FAbortReason.clear();
     FSavepointCounter = 0;
+    FSavepoints.clear();
     ++FTxSerial;
     return true;
 }
@@ -768,6 +769,7 @@ void TDatabase::Commit()
             QStringLiteral("COMMIT"), reason);
     }
     FTxOpen = false;
+    FSavepoints.clear();
     if (Engine() == TEngine::PostgreSQL) {
         // The driver's commit tells a COMMIT that the server answered with a rollback.
         QSqlDatabase db = Handle();
@@ -816,6 +818,7 @@ void TDatabase::Rollback()
     FTxOpen = false;
     FAborted = false;
     FAbortReason.clear();
+    FSavepoints.clear();
     if (engineHasIt)
         RunControl(QStringLiteral("ROLLBACK"));
     if (Engine() == TEngine::PostgreSQL)
@@ -829,7 +832,16 @@ QString TDatabase::Savepoint()
     CheckUsable(QString());
     const QString name = QStringLiteral("KV_SP%1").arg(++FSavepointCounter);
     RunControl(QStringLiteral("SAVEPOINT ") + name);
+    FSavepoints.append(name);
     return name;
+}
+
+void TDatabase::ForgetSavepoint(const QString& name)
+{
+    // Releasing or undoing to a savepoint ends it and every savepoint set after it.
+    const qsizetype at = FSavepoints.indexOf(name);
+    if (at >= 0)
+        FSavepoints.erase(FSavepoints.begin() + at, FSavepoints.end());
 }
 
 void TDatabase::ReleaseSavepoint(const QString& name)
@@ -837,6 +849,7 @@ void TDatabase::ReleaseSavepoint(const QString& name)
     CheckIdentifier(name);
     CheckUsable(QString());
     RunControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    ForgetSavepoint(name);
 }
 
 void TDatabase::RollbackToSavepoint(const QString& name)
@@ -846,9 +859,47 @@ void TDatabase::RollbackToSavepoint(const QString& name)
         return; // the engine undid the whole transaction, the savepoint with it
     RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     RunControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    ForgetSavepoint(name);
     // On PostgreSQL undoing to a savepoint set before the failure makes the transaction usable.
     FAborted = false;
     FAbortReason.clear();
+}
+
+void TDatabase::CommitAndContinue()
+{
+    if (!InTransaction())
+        return;
+    const QStringList savepoints = FSavepoints;
+    const quint64 serial = FTxSerial;
+    const int counter = FSavepointCounter;
+    // The owners' transaction goes on whatever the commit's outcome: a new one under the same
+    // serial, with the savepoints they hold set again at its start.
+    auto goOn = [&] {
+        StartTransaction();
+        FTxSerial = serial;
+        FSavepointCounter = counter;
+        for (const QString& name : savepoints) {
+            RunControl(QStringLiteral("SAVEPOINT ") + name);
+            FSavepoints.append(name);
+        }
+    };
+    try {
+        Commit();
+    } catch (const EDatabaseError& e) {
+        try {
+            goOn();
+        } catch (const EDatabaseError&) {
+            // Nothing can be begun (the server is gone): the owners keep a spoiled transaction,
+            // whose statements are refused and whose rollback ends it quietly.
+            FTxOpen = true;
+            FTxSerial = serial;
+            FSavepoints.clear();
+            FAborted = true;
+            FAbortReason = e.Message;
+        }
+        throw;
+    }
+    goOn();
 }
 
 bool TDatabase::TableExists(const QString& table)

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -80,6 +81,15 @@ public:
     QString Savepoint();
     void ReleaseSavepoint(const QString& name);
     void RollbackToSavepoint(const QString& name);
+
+    // Stores everything written so far in the open transaction and goes on in a new one, which
+    // its owners see as the same transaction (the serial stays): their later commit or rollback
+    // ends the new one, and so covers only what came after. Savepoints still set are set again
+    // at the new transaction's start, so undoing to one of them undoes what came after this
+    // commit. Locks held until the end of the transaction end here. This is the commit of an
+    // editor opened with the database inside its caller's transaction (the edit protocol).
+    // When the commit fails, the error is thrown and the caller still holds a new transaction.
+    void CommitAndContinue();
 
     // Runs one statement without parameters (DDL, transaction control of the layer itself).
     void Exec(const QString& sql);
@@ -166,6 +176,7 @@ private:
     [[noreturn]] void Fail(const QString& what, const QString& sql) const;
     // Transaction control and savepoints: never guarded, never refused.
     void RunControl(const QString& sql);
+    void ForgetSavepoint(const QString& name);
     void CheckUsable(const QString& sql) const;
     void MarkAborted(const QString& reason);
     // PostgreSQL: whether the server connection is broken; marks it lost when it is.
@@ -186,6 +197,7 @@ private:
     quint64 FTxSerial = 0;
     std::shared_ptr<TDbFileLock> FFileLock;
     int FSavepointCounter = 0;
+    QStringList FSavepoints; // set by Savepoint() and not yet released, oldest first
     bool FSequenceTableChecked = false;
     // SQLite only: the highest key handed out per sequence in this run. A rollback undoes the
     // sequence table's update together with everything else; this mark keeps keys handed out

@@ -55,10 +55,14 @@ void CommitScope(TQuery& udi)
     const TEditScope scope = Scopes().take(&udi);
     if (!scope.Db)
         return;
-    if (scope.Began)
+    if (scope.Began) {
         scope.Db->Commit();
-    else if (!scope.Savepoint.isEmpty() && scope.Db->InTransaction())
+    } else if (!scope.Savepoint.isEmpty() && scope.Db->InTransaction()) {
+        // Opened with the database inside a caller's transaction: the OK commits, and the
+        // caller's work so far with it; the caller goes on in a new transaction.
         scope.Db->ReleaseSavepoint(scope.Savepoint);
+        scope.Db->CommitAndContinue();
+    }
 }
 
 void RollbackScope(TQuery& udi) noexcept

@@ -6,14 +6,19 @@
 // record and everything the editor wrote meanwhile is stored; then the list is reopened and
 // positioned on the record.
 //
-// Transactions: a step starts a transaction only when none is active and then owns it. Inside a
-// caller's transaction it joins through a savepoint: the editor's Cancel undoes only the editor's
-// work, and commit stays with the caller. A database error rolls back what the step began and
-// leaves the single-record query closed; a refused store is shown through the dialogs service and
-// reported by a false result, other errors are thrown as EDatabaseError.
+// Transactions: a step given the database starts a transaction when none is active and then owns
+// it. Inside a caller's transaction (an editor opened from another editor) it joins through a
+// savepoint: the editor's Cancel undoes only the editor's work, and its OK commits, which stores
+// the caller's work so far too; the caller goes on in a new transaction (TDatabase::
+// CommitAndContinue), so that its own Cancel undoes only what came after. What the user confirmed
+// in the inner editor is therefore kept whatever the caller does next. A database error rolls
+// back what the step began and leaves the single-record query closed; a refused store is shown
+// through the dialogs service and reported by a false result, other errors are thrown as
+// EDatabaseError.
 //
-// `db` may be null everywhere: no transaction is then started, committed or rolled back. Every
-// list query may be null.
+// `db` may be null everywhere: no transaction is then started, committed or rolled back, and the
+// editor's writes join the caller's transaction, kept or undone with it. Every list query may be
+// null.
 
 #include <QString>
 #include <QStringList>

@@ -407,26 +407,55 @@ TEST_P(EditProtocolTest, SaveOverAnotherUsersChangeKeepsTheEditorOpen)
     EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Ещё'")), 0);
 }
 
-TEST_P(EditProtocolTest, InsideACallersTransactionOnlyTheEditorsWorkIsUndone)
+// An editor opened with the database from inside a caller's transaction (an editor opened from
+// another editor): its Cancel undoes only its own work; its OK commits, the caller's work so far
+// with it, and the caller goes on in a new transaction whose rollback undoes only what came after.
+TEST_P(EditProtocolTest, InsideACallersTransactionTheInnerOkIsKeptWhateverTheCallerDoes)
 {
-    Db()->StartTransaction();
-    ExecSqlText(QStringLiteral("insert into CABLOG values ('caller')"));
+    BeginInsert(*Udi, QStringLiteral("CAB_NO_SEQ"), QStringLiteral("CAB_NO"), Db()); // the caller
+    Udi->FieldByName(QStringLiteral("CAB_NAME")).SetAsString(QStringLiteral("Внешний"));
+    ExecSqlText(QStringLiteral("insert into CABLOG values ('caller before')"));
+    TQuery inner(Db());
+    inner.SetSql(QStringLiteral("Select * From CABINETS Where CAB_NO= :UdiNo"));
+    EditedQuery = &inner;
     Runner.Queue([](QDialog* d) {
         auto* form = static_cast<TCabForm*>(d);
         TypeText(form->NameE, QStringLiteral("X"));
         form->done(2);
         return 0;
     });
-    EXPECT_FALSE(InsertViaForm(*Udi, nullptr, QStringLiteral("CAB_NO_SEQ"),
+    EXPECT_FALSE(InsertViaForm(inner, nullptr, QStringLiteral("CAB_NO_SEQ"),
                                QStringLiteral("CAB_NO"), EditorOf<TCabForm>(), Db()));
     EXPECT_TRUE(Db()->InTransaction()); // the caller's transaction stays the caller's
     Runner.Queue(TypeAndOk(QStringLiteral("Y"), QStringLiteral("Y1")));
-    EXPECT_TRUE(InsertViaForm(*Udi, nullptr, QStringLiteral("CAB_NO_SEQ"), QStringLiteral("CAB_NO"),
-                              EditorOf<TCabForm>(), Db()));
+    EXPECT_TRUE(InsertViaForm(inner, nullptr, QStringLiteral("CAB_NO_SEQ"),
+                              QStringLiteral("CAB_NO"), EditorOf<TCabForm>(), Db()));
+    EXPECT_TRUE(Db()->InTransaction()); // a new one, still the caller's
+    ExecSqlText(QStringLiteral("insert into CABLOG values ('caller after')"));
+    EditedQuery = Udi.get();
+    CancelInsert(*Udi, Db()); // the caller's Cancel
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Y'")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'X'")), 0);
+    EXPECT_EQ(Rows(), 4);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG where CL_TEXT = 'caller "
+                                       "before'")),
+              1);
+    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG where CL_TEXT = 'caller "
+                                       "after'")),
+              0);
+
+    // Without the database the inner editor joins the caller's transaction: the caller's
+    // rollback takes its record too.
+    Db()->StartTransaction();
+    EditedQuery = &inner;
+    Runner.Queue(TypeAndOk(QStringLiteral("Z"), QStringLiteral("Z1")));
+    EXPECT_TRUE(InsertViaForm(inner, nullptr, QStringLiteral("CAB_NO_SEQ"),
+                              QStringLiteral("CAB_NO"), EditorOf<TCabForm>(), nullptr));
     EXPECT_TRUE(Db()->InTransaction());
     Db()->Rollback();
-    EXPECT_EQ(Rows(), 3); // the caller decided
-    EXPECT_EQ(SelectInt(QStringLiteral("select count(*) from CABLOG")), 0);
+    EditedQuery = Udi.get();
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Z'")), 0);
 }
 
 TEST_P(EditProtocolTest, DeleteAndReopenAfterDelete)

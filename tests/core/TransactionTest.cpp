@@ -240,6 +240,49 @@ TEST_P(TransactionTest, MainTransactionPairCommitsOnlyWhatItBegan)
     Db()->Rollback();
 }
 
+// An inner editor's commit inside its caller's transaction stores everything so far and goes on
+// in a new transaction that its owners still hold as theirs: the serial stays, so the main pair
+// commits it; a savepoint set before is set again, so undoing to it undoes only what came after;
+// a lock held until the end of the transaction ends with the commit.
+TEST_P(TransactionTest, CommitAndContinueStoresSoFarAndTheOwnersGoOn)
+{
+    StartMainTransaction();
+    const quint64 serial = Db()->TransactionSerial();
+    Insert(1);
+    const QString savepoint = Db()->Savepoint();
+    Insert(2);
+    if (Db()->Engine() == TEngine::PostgreSQL)
+        Db()->LockInTransaction(41, 77);
+    Db()->CommitAndContinue();
+    EXPECT_TRUE(Db()->InTransaction());
+    EXPECT_EQ(Db()->TransactionSerial(), serial);
+    EXPECT_EQ(StoredRows(), 2);
+    if (Db()->Engine() == TEngine::PostgreSQL) {
+        auto other = TestDb().OpenSecond(QStringLiteral("tx_lock"));
+        other->StartTransaction();
+        SetLockTimeout(*other, 200);
+        EXPECT_NO_THROW(LockInTransaction(*other, 41, 77, QStringLiteral("счет")));
+        other->Rollback();
+    }
+
+    Insert(3);
+    Db()->RollbackToSavepoint(savepoint); // what came after the commit only
+    EXPECT_TRUE(Db()->InTransaction());
+    Insert(4);
+    CommitMainTransaction();
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(StoredRows(), 3);
+    EXPECT_EQ(StoredRows(QStringLiteral("where IT_NO = 3")), 0);
+
+    // The owner's rollback after such a commit undoes only what came after it.
+    Db()->StartTransaction();
+    Insert(5);
+    Db()->CommitAndContinue();
+    Insert(6);
+    Db()->Rollback();
+    EXPECT_EQ(StoredRows(QStringLiteral("where IT_NO in (5, 6)")), 1);
+}
+
 // --- saving a record that another connection changed ------------------------------------------
 
 class RecordConflictTest : public TransactionTest
