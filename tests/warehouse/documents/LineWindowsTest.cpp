@@ -323,7 +323,8 @@ TEST_P(TLineWindows, IssueActAndWriteOffLinesTakePackingAndRecomputeTheirSums)
 
 // A click into the quantity field takes the quantity from the packing where the line window
 // says so: the receipt's "Всего:", the issue's, and the write-off's "Выдано:" and "Списано:"
-// (the two stay equal). A packing that is no number leaves the quantity and says so.
+// (the two stay equal). A packing that is no number leaves the quantity and says so, each line
+// window with a text of its own message on a new database.
 TEST_P(TLineWindows, AClickIntoTheQuantityTakesItFromThePacking)
 {
     struct TCase
@@ -338,8 +339,11 @@ TEST_P(TLineWindows, AClickIntoTheQuantityTakesItFromThePacking)
     const TCase cases[] = {
         {"INP", false, "5", "10", "OSF_STF_DEB", 10}, {"GIV", false, "5", "10", "OSF_STF_GIV", 10},
         {"GIO", false, "5", "10", "OSF_STF_KRE", 10}, {"GIO", true, "5", "10", "OSF_STF_GIV", 10},
-        {"GIV", false, "x", "1", "OSF_STF_GIV", 1},
+        {"GIV", false, "x", "1", "OSF_STF_GIV", 1},   {"GIO", false, "x", "1", "OSF_STF_GIV", 1},
+        {"INP", false, "x", "1", "OSF_STF_DEB", 1},
     };
+    // Each case's line is stored at its OK: the lot holds enough for all of them.
+    AddLine(Bandage, Lot, 100, QVariant(), QVariant());
     double osb = 960;
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + (c.IntoConsumed ? " Списано" : "") + " " + c.Fas);
@@ -369,8 +373,12 @@ TEST_P(TLineWindows, AClickIntoTheQuantityTakesItFromThePacking)
             }
             const bool packingWrong = QLatin1String(c.Fas) == QLatin1String("x");
             EXPECT_EQ(Dialogs_.ShownTexts().isEmpty(), !packingWrong);
-            if (packingWrong)
+            if (packingWrong) {
+                const QString said = Dialogs_.ShownTexts().value(0);
+                EXPECT_TRUE(said.contains(QStringLiteral("упаковок")) && !said.contains(u"Mes("))
+                    << said.toStdString();
                 return 0;
+            }
             f->OKBtn->click();
             return 0;
         });
