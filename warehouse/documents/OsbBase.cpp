@@ -1,5 +1,7 @@
 #include "warehouse/documents/OsbBase.h"
 
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
@@ -384,6 +386,61 @@ QList<double> TOsbBaseForm::GridKeys()
     return keys;
 }
 
+QStringList TOsbBaseForm::TotalFields() const
+{
+    return {QStringLiteral("OSB_SUM"), QStringLiteral("OSB_SUM_NDS"),
+            QStringLiteral("OSB_SUM_TOT")};
+}
+
+void TOsbBaseForm::StoreLineChange(bool stored)
+{
+    TDatabase* db = FLines->Database();
+    try {
+        if (stored && db->InTransaction()) {
+            if (Tag != 1) {
+                // The header row is stored already: its totals follow the stored lines, whatever
+                // its Cancel does with the header's own edits.
+                TQuery& h = Header();
+                for (const QString& field : TotalFields()) {
+                    const QVariant value = h.FieldByName(field).Value();
+                    TQuery q(db);
+                    q.SetSql(QStringLiteral("update OSFSBILLS set %1 = :Value where OSB_NO = :No")
+                                 .arg(field));
+                    q.SetParam(QStringLiteral("Value"), value);
+                    q.SetParam(QStringLiteral("No"), Key());
+                    q.ExecSql();
+                    h.AcceptStoredValue(field, value);
+                }
+            }
+            db->CommitAndContinue();
+        }
+        ReleaseHeldLots(db);
+    } catch (const EDatabaseError& e) {
+        ShowError(e.Message);
+    }
+}
+
+void TOsbBaseForm::done(int result)
+{
+    // A new document closed without storing loses the lines it got (each was stored at once).
+    if (result != 1 && Tag == 1 && !FNewLinesDeleted) {
+        FNewLinesDeleted = true;
+        TDatabase* db = FLines->Database();
+        try {
+            TQuery q(db);
+            q.SetSql(QStringLiteral("delete from ORDSTF where OSF_OSB_NO = :No"));
+            q.SetParam(QStringLiteral("No"), Key());
+            q.ExecSql();
+            if (db->InTransaction())
+                db->CommitAndContinue();
+            ReleaseHeldLots(db);
+        } catch (const EDatabaseError& e) {
+            ShowError(e.Message);
+        }
+    }
+    TEditorForm::done(result);
+}
+
 void TOsbBaseForm::WriteTotals(const TStockDocTotals& t)
 {
     TQuery& h = Header();
@@ -406,6 +463,7 @@ bool TOsbBaseForm::InsertLine()
     if (stored)
         SetChanged(true);
     RefreshLines(stored ? key : 0);
+    StoreLineChange(stored);
     return stored;
 }
 
@@ -422,6 +480,7 @@ bool TOsbBaseForm::UpdateLine()
     if (stored)
         SetChanged(true);
     RefreshLines(key);
+    StoreLineChange(stored);
     return stored;
 }
 
@@ -438,6 +497,7 @@ bool TOsbBaseForm::DeleteLine()
                 FLines->FieldByName(QStringLiteral("OSF_NO")).AsFloat(), dm->Database());
     SetChanged(true);
     RefreshLines();
+    StoreLineChange();
     return true;
 }
 
@@ -457,6 +517,7 @@ bool TOsbBaseForm::StoreFromLots()
     if (ran) {
         SetChanged(true);
         RefreshLines();
+        StoreLineChange();
     }
     return ran;
 }

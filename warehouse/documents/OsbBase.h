@@ -5,15 +5,18 @@
 // mode and the positioning on a line. A document type adds its own header fields, its defaults,
 // its required fields, its line window and its print form.
 //
-// The window runs inside the transaction the edit protocol opened for the header: lines are
-// inserted, changed and deleted in it (each through a savepoint of its own, so a cancelled line
-// editor undoes only itself), and the protocol commits or rolls back the whole document.
+// The window runs inside the transaction the edit protocol opened for the header. A change of the
+// lines is stored at once: a line window's OK commits (the protocol's nesting), and so does every
+// other command of the window that writes lines, the header going on in a new transaction. The
+// header's OK stores its own fields; its Cancel discards them, keeps the lines of an existing
+// document (the stored header's totals follow them) and deletes those of a new one.
 
 #include "core/lib/BaseLibEdit.h"
 #include "core/ui/EditorForm.h"
 #include "warehouse/documents/StockDocs.h"
 
 #include <QDate>
+#include <QStringList>
 
 #include <memory>
 
@@ -75,10 +78,16 @@ public:
     // "Заполнить склад по номеру партии": the selected lines (or the current one) take their
     // lot's store; a line without lot keeps its store.
     bool StoreFromLots();
+    // After a command that wrote lines: the change is stored at once (committed, the header going
+    // on in a new transaction), and the stored header of an existing document takes the totals
+    // the window shows. The lot locks the change took end with it; with nothing `stored` only
+    // the locks still held are given back.
+    void StoreLineChange(bool stored = true);
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool Validate() override;
+    void done(int result) override;
 
     // What a type adds.
     virtual void ApplyTypeDefaults() {}
@@ -105,6 +114,8 @@ protected:
     virtual TMoveHalf MoveHalf() { return {}; }
     virtual void LockHeaderControls() {}
     virtual void WriteTotals(const TStockDocTotals& totals);
+    // The header's total columns WriteTotals fills.
+    virtual QStringList TotalFields() const;
     virtual bool InsertWhenEmpty() const { return false; }
     virtual bool DeleteQuestion() = 0;
     // The header's own check at OK, before the required fields.
@@ -145,4 +156,5 @@ private:
     bool FFirstShow = true;
     bool FLocked = false;
     bool FLinesFitted = false; // the material column follows the grid
+    bool FNewLinesDeleted = false;
 };

@@ -42,6 +42,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -127,15 +128,29 @@ std::optional<TLineSums> NewLineSums(const TIssueLineDefaults& d)
 
 } // namespace
 
+TLotTake LineTake(const TIssueLineDefaults& d)
+{
+    TLotTake take{d.ParNo, d.Quantity};
+    if (d.Kind == TDistributionKind::Consumption) {
+        take.OnHand = true;
+        take.AtRoom = d.AtRoom;
+        take.HolderNo = d.AtRoom ? d.CabNo : d.DocNo;
+        if (take.HolderNo == 0)
+            take.ParNo = 0;
+    }
+    return take;
+}
+
 double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refusal)
 {
     TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-    const bool control = d.ControlStock && d.Kind != TDistributionKind::Consumption;
-    std::optional<TLotStockHold> hold;
-    if (control && d.ParNo != 0 && d.Quantity > 0) {
-        hold.emplace(db, d.ParNo);
-        const QString refused = LotIssueRefusal(db, d.ParNo, d.Quantity);
+    const TLotTake take = LineTake(d);
+    if (d.ControlStock && take.ParNo != 0 && take.Quantity > 0) {
+        // Held to the commit: the count and the write are one step for every workstation.
+        LockLotStock(db, take.ParNo);
+        const QString refused = LotTakeRefusal(db, take);
         if (!refused.isEmpty()) {
+            ReleaseHeldLots(db);
             if (refusal)
                 *refusal = refused;
             return 0;
@@ -175,8 +190,8 @@ double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refu
     q.SetParam(QStringLiteral("SubAcc"), d.SubAcc.isEmpty() ? QVariant() : QVariant(d.SubAcc));
     q.ExecSql();
     tx.Commit();
-    if (control && d.ParNo != 0)
-        DocumentNotes(db, d.OsbNo).CountedLots.append(d.ParNo);
+    if (!db->InTransaction())
+        ReleaseHeldLots(db); // committed here, the lock with it
     return key;
 }
 
@@ -498,6 +513,7 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
                     {{QStringLiteral("Doc"), HeaderNumber("OSB_TO_PER_NO")},
                      {QStringLiteral("Osb"), Key()}});
         RefreshLines();
+        StoreLineChange();
         RefreshLots();
     });
     connect(FrPerBtn, &QPushButton::clicked, this,
@@ -534,6 +550,7 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
                 QStringLiteral("update ORDSTF set OSF_CAB_NO = :Cab where OSF_OSB_NO = :Osb"),
                 {{QStringLiteral("Cab"), key}, {QStringLiteral("Osb"), Key()}});
             RefreshLines();
+            StoreLineChange();
         }
         RefreshLots();
     });
@@ -554,9 +571,6 @@ void TOsbGivForm::showEvent(QShowEvent* event)
     TOsbBaseForm::showEvent(event);
     if (!first)
         return;
-    // Shown again over the same transaction after a store that did not go through: the lots the
-    // refused store counted are held no longer while the window waits for its user.
-    ReleaseDocumentLots(OsfsDM()->Database(), Key());
     RefreshGroups();
     RefreshLots();
     UpdateIssueRights();
@@ -635,6 +649,7 @@ bool TOsbGivForm::AddNorms()
     }
     SetChanged(true);
     RefreshLines();
+    StoreLineChange();
     RefreshLots();
     return true;
 }
@@ -760,6 +775,7 @@ bool TOsbGivForm::MarkIssue()
                 params);
     SetChanged(true);
     RefreshLines();
+    StoreLineChange();
     return true;
 }
 
@@ -862,22 +878,6 @@ void TOsbGivForm::RefreshLots()
     LotMoved();
 }
 
-bool TOsbGivForm::Validate()
-{
-    if (!TOsbBaseForm::Validate())
-        return false;
-    // What others issued from the lots the document issued from while it stood open is counted
-    // now; the locks then last to the commit.
-    double lot = 0;
-    const QString refusal = DocumentLotsRefusal(OsfsDM()->Database(), Key(), &lot);
-    if (refusal.isEmpty())
-        return true;
-    ShowWarning(refusal);
-    RefreshLots();
-    Lines().Locate(QStringLiteral("OSF_PAR_NO"), lot);
-    return false;
-}
-
 bool TOsbGivForm::InsertBlocked()
 {
     TQuery& l = Lots();
@@ -957,6 +957,7 @@ bool TOsbGivForm::PrepareLine(TIssueLineDefaults& d)
     d.Nds = HeaderNumber("OSB_NDS");
     d.SubAcc = NewSubAccE->text().trimmed();
     d.ControlStock = ControlCB->isChecked();
+    d.AtRoom = AtCabRB && AtCabRB->isChecked();
     return true;
 }
 
@@ -977,14 +978,21 @@ bool TOsbGivForm::InsertPreparedLine(bool quick)
     }
     // One click: the line is written with the defaults the line window would show.
     QString refusal;
-    const double key = InsertIssueLine(OsfsDM()->Database(), FPending, &refusal);
+    double key = 0;
+    try {
+        key = InsertIssueLine(OsfsDM()->Database(), FPending, &refusal);
+    } catch (const EDatabaseError& e) {
+        refusal = e.Message;
+    }
     if (key == 0) {
+        StoreLineChange(false);
         ShowWarning(refusal);
         RefreshLots();
         return false;
     }
     SetChanged(true);
     RefreshLines(key);
+    StoreLineChange();
     RefreshLots();
     return true;
 }
@@ -1053,16 +1061,49 @@ bool TOsbGivForm::DistributeLines(bool selectedOnly)
                          l.FieldByName(QStringLiteral("CURRENCY_NO")).AsFloat(),
                          l.FieldByName(QStringLiteral("PAR_DIV_NO")).AsFloat()};
     const TLotOrder order = FifoRB->isChecked() ? TLotOrder::Fifo : TLotOrder::Lifo;
+    TDatabase* db = OsfsDM()->Database();
     try {
-        ApplyDistribution(OsfsDM()->Database(), PlanDistribution(open, rows, order, FKind), FKind,
+        // "Контроль остатков": the lots of the run are counted again under their locks, held to
+        // the store of the run, so that no other workstation takes the same stock meanwhile.
+        if (ControlCB->isChecked())
+            RecountUnderLocks(db, open, rows);
+        ApplyDistribution(db, PlanDistribution(open, rows, order, FKind), FKind,
                           RoundToCentsSetting);
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
     }
     SetChanged(true);
     RefreshLines();
+    StoreLineChange();
     RefreshLots();
     return true;
+}
+
+void TOsbGivForm::RecountUnderLocks(TDatabase* db, const QList<TDistLine>& lines,
+                                    QList<TDistLot>& rows)
+{
+    QList<double> materials, lots;
+    for (const TDistLine& l : lines)
+        materials << l.StfNo;
+    for (const TDistLot& r : rows)
+        if (r.ParNo != 0 && materials.contains(r.StfNo) && !lots.contains(r.ParNo))
+            lots << r.ParNo;
+    std::sort(lots.begin(), lots.end());
+    for (double lot : lots)
+        LockLotStock(db, lot);
+    const bool atRoom = AtCabRB && AtCabRB->isChecked();
+    TIssueLineDefaults d;
+    d.Kind = FKind;
+    d.AtRoom = atRoom;
+    d.CabNo = HeaderNumber("OSB_TO_CAB_NO");
+    d.DocNo = HeaderNumber("OSB_TO_PER_NO");
+    for (TDistLot& r : rows) {
+        if (!lots.contains(r.ParNo))
+            continue;
+        d.ParNo = r.ParNo;
+        const TLotTake take = LineTake(d);
+        r.Available = take.ParNo != 0 ? LotAvailable(db, take) : r.Available;
+    }
 }
 
 bool TOsbGivForm::DetachLines()
@@ -1102,6 +1143,7 @@ void TOsbGivForm::ChangeStore(double divNo, const QString& name, bool asked)
                                    "OSF_OSB_NO = :Osb"),
                     {{QStringLiteral("Div"), divNo}, {QStringLiteral("Osb"), Key()}});
         RefreshLines();
+        StoreLineChange();
     }
     RefreshLots();
 }
@@ -1112,6 +1154,7 @@ TEditorFactory TOsbGivForm::LineEditor()
     TIssueLineDefaults d = FPending;
     d.Kind = FKind;
     d.ControlStock = ControlCB->isChecked();
+    d.AtRoom = AtCabRB && AtCabRB->isChecked();
     return [d] { return std::unique_ptr<TEditorForm>(new TOsfGivForm(d)); };
 }
 
@@ -1225,6 +1268,13 @@ void TOsbGivForm::WriteTotals(const TStockDocTotals& totals)
     TotalE->setText(Money(sum));
 }
 
+QStringList TOsbGivForm::TotalFields() const
+{
+    // The acts fill their sum of price x quantity only.
+    return FKind == TDistributionKind::Issue ? TOsbBaseForm::TotalFields()
+                                             : QStringList{QStringLiteral("OSB_SUM")};
+}
+
 bool TOsbGivForm::UpdateLine()
 {
     const bool stored = TOsbBaseForm::UpdateLine();
@@ -1277,6 +1327,7 @@ bool TOsbGivForm::RunOnSelectedLines(const QString& question, const QString& sql
     if (ran) {
         SetChanged(true);
         RefreshLines();
+        StoreLineChange();
         RefreshLots();
     }
     return ran;
@@ -1488,9 +1539,13 @@ bool TOsfGivForm::RequiredFilled()
         ShowWarning(GetMes(1177));
         return false;
     }
-    if (FDefaults.ControlStock && !StockCovers())
-        return false;
     return true;
+}
+
+bool TOsfGivForm::Validate()
+{
+    // The stock is counted last, when nothing else can keep the window open with the lot held.
+    return TOsfLineForm::Validate() && (!FDefaults.ControlStock || StockCovers());
 }
 
 bool TOsfGivForm::StockCovers()
@@ -1498,35 +1553,37 @@ bool TOsfGivForm::StockCovers()
     TQuery& q = Q();
     TDatabase* db = q.Database();
     const double key = q.FieldByName(QStringLiteral("OSF_NO")).AsFloat();
-    const double lot = q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
-    const double quantity = q.FieldByName(QStringLiteral("OSF_STF_GIV")).AsFloat();
-    if (lot == 0 || quantity <= 0)
+    TIssueLineDefaults d = FDefaults;
+    d.ParNo = q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
+    d.Quantity = q.FieldByName(QuantityOf(d.Kind)).AsFloat();
+    d.DocNo = q.FieldByName(QStringLiteral("OSF_DOC_NO")).AsFloat();
+    d.CabNo = q.FieldByName(QStringLiteral("OSF_CAB_NO")).AsFloat();
+    const TLotTake take = LineTake(d);
+    if (take.ParNo == 0 || take.Quantity <= 0)
         return true;
-    // A stored line is counted again only when what it takes changed (a price or a sub-account
-    // edit takes nothing more).
+    // A stored line that takes no more than it did from the same lot and holder is not counted
+    // again: a price or a sub-account changes, and a quantity is lowered, whatever the lot holds
+    // now.
     if (Tag != 1) {
         TQuery stored(db);
-        stored.SetSql(
-            QStringLiteral("select OSF_PAR_NO, OSF_STF_GIV from ORDSTF where OSF_NO = :No"));
+        stored.SetSql(QStringLiteral("select OSF_PAR_NO, %1, OSF_DOC_NO, OSF_CAB_NO from ORDSTF "
+                                     "where OSF_NO = :No")
+                          .arg(QuantityOf(d.Kind)));
         stored.SetParam(QStringLiteral("No"), key);
         stored.Open();
-        if (!stored.Eof() && stored.Fields(0).AsFloat() == lot &&
-            stored.Fields(1).AsFloat() == quantity)
+        if (!stored.Eof() && stored.Fields(0).AsFloat() == take.ParNo &&
+            stored.Fields(1).AsFloat() >= take.Quantity - 0.0005 &&
+            (!take.OnHand || stored.Fields(take.AtRoom ? 3 : 2).AsFloat() == take.HolderNo))
             return true;
     }
-    // Counted under the lot's short lock; the document's store counts again.
-    QString refusal;
-    {
-        const TLotStockHold hold(db, lot);
-        refusal = LotIssueRefusal(db, lot, quantity, key);
-    }
-    if (!refusal.isEmpty()) {
-        ShowWarning(refusal);
-        return false;
-    }
-    DocumentNotes(db, q.FieldByName(QStringLiteral("OSF_OSB_NO")).AsFloat())
-        .CountedLots.append(lot);
-    return true;
+    // Counted under the lot's lock, held to the commit of the line's store.
+    LockLotStock(db, take.ParNo);
+    const QString refusal = LotTakeRefusal(db, take, key);
+    if (refusal.isEmpty())
+        return true;
+    ReleaseHeldLots(db);
+    ShowWarning(refusal);
+    return false;
 }
 
 void RegisterRequisitionInvoice()

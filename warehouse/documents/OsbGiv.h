@@ -45,8 +45,12 @@ struct TIssueLineDefaults
     double ParNo = 0;
     double Nds = 0;
     QString SubAcc;
-    // "Контроль остатков": an issue from a lot stays within the lot's stock.
+    // "Контроль остатков": an issue from a lot stays within the lot's stock, a consumption within
+    // what its holder has on hand of it.
     bool ControlStock = false;
+    // The consumption act's holder whose stock is counted: the room ("В кабинете") or the
+    // specialist.
+    bool AtRoom = false;
 };
 
 class TOsbGivForm : public TOsbBaseForm
@@ -155,9 +159,9 @@ protected:
     TMoveHalf MoveHalf() override;
     void LockHeaderControls() override;
     void WriteTotals(const TStockDocTotals& totals) override;
+    QStringList TotalFields() const override;
     bool DeleteQuestion() override;
     void showEvent(QShowEvent* event) override;
-    bool Validate() override;
 
 private:
     QString QuantityColumn() const;
@@ -171,6 +175,9 @@ private:
     bool InsertPreparedLine(bool quick);
     // "Контроль остатков" with the current lot out of stock (or no lot at all): no insert.
     bool InsertBlocked();
+    // The distribution's lots of the `lines`' materials locked (in key order, to the store of the
+    // run) and their availability read again from the stored lines.
+    void RecountUnderLocks(TDatabase* db, const QList<TDistLine>& lines, QList<TDistLot>& rows);
     std::unique_ptr<TQuery> FLots;
     TQueryModel* FLotsModel = nullptr;
     std::unique_ptr<TQuery> FGroups;
@@ -225,17 +232,24 @@ protected:
     void FirstShown() override;
     void QuantityEdited() override;
     bool RequiredFilled() override;
+    bool Validate() override;
 
 private:
-    // "Контроль остатков": the lot still holds what the line takes (said when not).
+    // "Контроль остатков": the lot still holds what the line takes (said when not). Counted under
+    // the lot's lock, which the line's store keeps to its commit.
     bool StockCovers();
     TIssueLineDefaults FDefaults;
 };
 
+// What a line of the kind takes from its lot under "Контроль остатков": the store's stock, or
+// for a consumption what its holder (the room with `atRoom`, else the specialist) has on hand; a
+// consumption line without that holder takes from nobody's count (no lot then).
+TLotTake LineTake(const TIssueLineDefaults& d);
+
 // Writes a new issue line with the defaults; returns its key. Joins the open transaction. Under
-// ControlStock the lot's stock is counted under the lot's lock, held to the write (to the commit
-// when no transaction was open); an issue beyond the stock writes nothing: 0, and `refusal` says
-// why.
+// ControlStock what the line takes is counted under the lot's lock, held to the commit of the
+// transaction (the caller stores the change at once; with no transaction open the line is
+// committed here); a take beyond the stock writes nothing: 0, and `refusal` says why.
 double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refusal = nullptr);
 
 void RegisterRequisitionInvoice();

@@ -280,16 +280,6 @@ bool TOsbInpForm::BeforeOk()
     return false;
 }
 
-void TOsbInpForm::AfterOk()
-{
-    // The lots' dates of last receipt, written with the store: the lot's row is held from here to
-    // the commit only, never while the document waits for its user.
-    for (const auto& [lot, date] :
-         std::as_const(DocumentNotes(OsfsDM()->Database(), Key()).LotDates))
-        ExecSqlText(QStringLiteral("update PARTY set PAR_DATE_L = :DateL where PAR_NO = :ParNo"),
-                    {{QStringLiteral("DateL"), date}, {QStringLiteral("ParNo"), lot}});
-}
-
 bool TOsbInpForm::DistributeLines()
 {
     if (Locked())
@@ -320,6 +310,7 @@ bool TOsbInpForm::DistributeLines()
                                HeaderNumber("OSB_TO_DIV_NO"), l.OsfNo);
     SetChanged(true);
     RefreshLines();
+    StoreLineChange();
     return true;
 }
 
@@ -336,6 +327,7 @@ bool TOsbInpForm::DetachLines()
     if (ran) {
         SetChanged(true);
         RefreshLines();
+        StoreLineChange();
     }
     return ran;
 }
@@ -353,6 +345,7 @@ void TOsbInpForm::ChangeStore(double divNo, const QString& name, bool asked)
     ExecSqlText(QStringLiteral("update ORDSTF set OSF_WAR_NO = :DivNo where OSF_OSB_NO = :OsbNo"),
                 {{QStringLiteral("DivNo"), divNo}, {QStringLiteral("OsbNo"), Key()}});
     RefreshLines();
+    StoreLineChange();
     SelectAllRows(Lines(), LinesGrid);
     DetachLines();
     DistributeLines();
@@ -427,13 +420,13 @@ bool TOsfInpForm::RequiredFilled()
 
 void TOsfInpForm::AfterOk()
 {
-    // The lot's date of last receipt, written with the document (the lot's row is not held while
-    // the document waits for its user).
+    // The lot's date of last receipt, stored with the line.
     TQuery& q = Q();
     const double lot = q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
     if (lot != 0)
-        DocumentNotes(q.Database(), q.FieldByName(QStringLiteral("OSF_OSB_NO")).AsFloat())
-            .LotDates.append({lot, q.FieldByName(QStringLiteral("OSF_DATE")).AsDate()});
+        ExecSqlText(QStringLiteral("update PARTY set PAR_DATE_L = :DateL where PAR_NO = :ParNo"),
+                    {{QStringLiteral("DateL"), q.FieldByName(QStringLiteral("OSF_DATE")).AsDate()},
+                     {QStringLiteral("ParNo"), lot}});
 }
 
 TReportDocument TOsbInpForm::BuildPrint()

@@ -65,7 +65,6 @@ protected:
     bool InsertWhenEmpty() const override { return true; }
     bool DeleteQuestion() override;
     bool BeforeOk() override;
-    void AfterOk() override;
     bool ChangedFromStart() const override { return true; }
 };
 

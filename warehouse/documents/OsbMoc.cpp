@@ -87,9 +87,10 @@ bool TOsbMocForm::UpdateLine()
     if (key == 0)
         return false;
     TOsfsDM* dm = OsfsDM();
-    UpdateViaFormKey(dm->UdiQuery(), nullptr, dm->Database(), QStringLiteral("OSF_NO"),
-                     LineEditor(), key);
+    const bool stored = UpdateViaFormKey(dm->UdiQuery(), nullptr, dm->Database(),
+                                         QStringLiteral("OSF_NO"), LineEditor(), key);
     RefreshLines(key);
+    StoreLineChange(stored);
     return false;
 }
 

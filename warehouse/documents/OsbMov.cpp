@@ -486,10 +486,12 @@ bool TOsbMovForm::InsertLine()
     TOsfsDM* dm = OsfsDM();
     double key = 0;
     const bool stored = Guarded([&] {
-        // The line and its partner are one savepoint: no leaving line is kept without its partner.
+        // The line and its partner are one savepoint, stored together: no leaving line is kept
+        // without its partner. The line window therefore writes into the pair's savepoint (it is
+        // given no database of its own to commit), and the pair is stored below.
         TTransactionScope pair(dm->Database(), TTransactionScope::TMode::Savepoint);
         if (!InsertViaFormKey(dm->UdiQuery(), nullptr, QStringLiteral("OSF_NO_SEQ"),
-                              QStringLiteral("OSF_NO"), LineEditor(), dm->Database(), key))
+                              QStringLiteral("OSF_NO"), LineEditor(), nullptr, key))
             return false;
         WriteMovePartner(dm->Database(), key, FSides.Place);
         pair.Commit();
@@ -499,6 +501,7 @@ bool TOsbMovForm::InsertLine()
     if (stored)
         SetChanged(true);
     RefreshLines(stored ? key : 0);
+    StoreLineChange(stored);
     return stored;
 }
 
@@ -510,7 +513,7 @@ bool TOsbMovForm::UpdateLine()
     TOsfsDM* dm = OsfsDM();
     const bool stored = Guarded([&] {
         TTransactionScope pair(dm->Database(), TTransactionScope::TMode::Savepoint);
-        if (!UpdateViaFormKey(dm->UdiQuery(), nullptr, dm->Database(), QStringLiteral("OSF_NO"),
+        if (!UpdateViaFormKey(dm->UdiQuery(), nullptr, nullptr, QStringLiteral("OSF_NO"),
                               LineEditor(), key))
             return false;
         WriteMovePartner(dm->Database(), key, FSides.Place);
@@ -520,6 +523,7 @@ bool TOsbMovForm::UpdateLine()
     if (stored)
         SetChanged(true);
     RefreshLines(key);
+    StoreLineChange(stored);
     return stored;
 }
 
@@ -545,6 +549,7 @@ bool TOsbMovForm::DeleteLine()
         return false;
     SetChanged(true);
     RefreshLines(prior);
+    StoreLineChange();
     return true;
 }
 
@@ -594,6 +599,7 @@ bool TOsbMovForm::ChangePlace(bool source, double placeNo, const QString& text, 
     SetHeader(field.toLatin1().constData(), placeNo);
     (source ? FrDivE : ToDivE)->setText(text);
     RefreshLines();
+    StoreLineChange(hasLines);
     return true;
 }
 

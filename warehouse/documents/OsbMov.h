@@ -77,6 +77,7 @@ protected:
     void LinesRefreshed() override;
     void LockHeaderControls() override;
     void WriteTotals(const TStockDocTotals& totals) override;
+    QStringList TotalFields() const override { return {QStringLiteral("OSB_SUM")}; }
     bool DeleteQuestion() override;
     bool BeforeOk() override;
     void showEvent(QShowEvent* event) override;

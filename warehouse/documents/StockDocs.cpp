@@ -10,7 +10,6 @@
 
 #include <QHash>
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -132,137 +131,74 @@ constexpr int LotStockSpace = 0x4B560010;
 // Quantities are kept to thousandths.
 constexpr double QuantityTolerance = 0.0005;
 
-QString IssueRefusalText(double parNo, double left, double quantity)
+// The lots each connection locked and may still hold.
+std::map<QString, QList<double>>& HeldLots()
 {
-    return QStringLiteral("В партии %1 на складе осталось %2, выдать %3 нельзя (\"Контроль "
-                          "остатков\").")
-        .arg(qint64(parNo))
-        .arg(QString::number(left, 'g', 12), QString::number(quantity, 'g', 12));
+    static std::map<QString, QList<double>> held;
+    return held;
 }
 
 } // namespace
 
 void LockLotStock(TDatabase* db, double parNo)
 {
+    if (parNo == 0)
+        return;
     LockInTransactionReleasable(
         *db, LotStockSpace, qint64(parNo),
         QStringLiteral("остаток партии %1 сейчас записывают на другом рабочем месте")
             .arg(qint64(parNo)));
+    HeldLots()[db->ConnectionName()].append(parNo);
 }
 
-void ReleaseLotStock(TDatabase* db, double parNo)
+void ReleaseHeldLots(TDatabase* db)
 {
-    if (db->InTransaction())
-        ReleaseTransactionLock(*db, LotStockSpace, qint64(parNo));
-}
-
-TLotStockHold::TLotStockHold(TDatabase* db, double parNo) : FDb(db), FParNo(parNo)
-{
-    if (FParNo != 0)
-        LockLotStock(FDb, FParNo);
-}
-
-TLotStockHold::~TLotStockHold()
-{
-    if (FParNo == 0)
-        return;
-    try {
-        ReleaseLotStock(FDb, FParNo);
-    } catch (const EDatabaseError&) {
-        // The session is failing: its locks end with it.
+    const QList<double> held = HeldLots()[db->ConnectionName()];
+    HeldLots().erase(db->ConnectionName());
+    if (!db->InTransaction())
+        return; // ended with the transaction
+    for (double lot : held) {
+        try {
+            ReleaseTransactionLock(*db, LotStockSpace, qint64(lot));
+        } catch (const EDatabaseError&) {
+            return; // the session is failing: its locks end with it
+        }
     }
 }
 
-namespace {
-
-struct TNotesEntry
+double LotAvailable(TDatabase* db, const TLotTake& take, double exceptOsfNo)
 {
-    quint64 Transaction = 0;
-    double OsbNo = 0;
-    TDocumentNotes Notes;
-};
-
-// By connection: one document window at a time waits for its user on a connection.
-std::map<QString, TNotesEntry>& NotesByConnection()
-{
-    static std::map<QString, TNotesEntry> notes;
-    return notes;
-}
-
-} // namespace
-
-TDocumentNotes& DocumentNotes(TDatabase* db, double osbNo)
-{
-    TNotesEntry& e = NotesByConnection()[db->ConnectionName()];
-    const quint64 tx = db->InTransaction() ? db->TransactionSerial() : 0;
-    if (e.Transaction != tx || e.OsbNo != osbNo)
-        e = {tx, osbNo, {}};
-    return e.Notes;
-}
-
-void ReleaseDocumentLots(TDatabase* db, double osbNo)
-{
-    for (double lot : DocumentNotes(db, osbNo).CountedLots)
-        ReleaseLotStock(db, lot);
-}
-
-QString LotIssueRefusal(TDatabase* db, double parNo, double quantity, double exceptOsfNo)
-{
-    if (parNo == 0 || quantity <= 0)
-        return {};
     TQuery q(db);
     q.SetSql(QStringLiteral("select %1 STOCK from ORDSTF where (OSF_PAR_NO = :Par) and "
-                            "(OSF_NO <> :Except)")
-                 .arg(StockBalance::Store()));
-    q.SetParam(QStringLiteral("Par"), parNo);
+                            "(OSF_NO <> :Except)%2")
+                 .arg(take.OnHand ? StockBalance::OnHand() : StockBalance::Store(),
+                      !take.OnHand  ? QString()
+                      : take.AtRoom ? QStringLiteral(" and (OSF_CAB_NO = :Holder)")
+                                    : QStringLiteral(" and (OSF_DOC_NO = :Holder)")));
+    q.SetParam(QStringLiteral("Par"), take.ParNo);
     q.SetParam(QStringLiteral("Except"), exceptOsfNo);
+    if (take.OnHand)
+        q.SetParam(QStringLiteral("Holder"), take.HolderNo);
     q.Open();
-    const double stock = q.Eof() ? 0 : q.FieldByName(QStringLiteral("STOCK")).AsFloat();
-    q.Close();
-    if (quantity <= stock + QuantityTolerance)
-        return {};
-    return IssueRefusalText(parNo, stock, quantity);
+    return q.Eof() ? 0 : q.FieldByName(QStringLiteral("STOCK")).AsFloat();
 }
 
-QString DocumentLotsRefusal(TDatabase* db, double osbNo, double* refusedLot)
+QString LotTakeRefusal(TDatabase* db, const TLotTake& take, double exceptOsfNo)
 {
-    QList<double> sorted;
-    for (double lot : DocumentNotes(db, osbNo).CountedLots)
-        if (lot != 0 && !sorted.contains(lot))
-            sorted << lot;
-    std::sort(sorted.begin(), sorted.end());
-    QList<double> locked;
-    auto giveBack = [&] {
-        for (double lot : locked)
-            ReleaseLotStock(db, lot);
-    };
-    try {
-        for (double lot : sorted) {
-            LockLotStock(db, lot);
-            locked << lot;
-            TQuery q(db);
-            q.SetSql(QStringLiteral("select %1 STOCK, SUM(case when OSF_OSB_NO = :Osb then "
-                                    "COALESCE(OSF_STF_GIV, 0) else 0 end) DOC_GIV from ORDSTF "
-                                    "where (OSF_PAR_NO = :Par)")
-                         .arg(StockBalance::Store()));
-            q.SetParam(QStringLiteral("Osb"), osbNo);
-            q.SetParam(QStringLiteral("Par"), lot);
-            q.Open();
-            const double stock = q.Eof() ? 0 : q.FieldByName(QStringLiteral("STOCK")).AsFloat();
-            const double issued = q.Eof() ? 0 : q.FieldByName(QStringLiteral("DOC_GIV")).AsFloat();
-            q.Close();
-            // A lot the document no longer issues from (its line deleted) is left as it is.
-            if (stock >= -QuantityTolerance || issued <= QuantityTolerance)
-                continue;
-            giveBack();
-            if (refusedLot)
-                *refusedLot = lot;
-            return IssueRefusalText(lot, stock + issued, issued) +
-                   QStringLiteral(" Исправьте выдачу из этой партии и сохраните документ снова.");
-        }
-    } catch (...) {
-        giveBack();
-        throw;
-    }
-    return {};
+    if (take.ParNo == 0 || take.Quantity <= 0)
+        return {};
+    const double left = LotAvailable(db, take, exceptOsfNo);
+    if (take.Quantity <= left + QuantityTolerance)
+        return {};
+    const QString number = QString::number(qint64(take.ParNo));
+    const QString leftText = QString::number(left, 'g', 12);
+    const QString quantity = QString::number(take.Quantity, 'g', 12);
+    if (!take.OnHand)
+        return QStringLiteral("В партии %1 на складе осталось %2, выдать %3 нельзя (\"Контроль "
+                              "остатков\").")
+            .arg(number, leftText, quantity);
+    return QStringLiteral("Из партии %1 %2 осталось %3, списать %4 нельзя (\"Контроль "
+                          "остатков\").")
+        .arg(number, take.AtRoom ? QStringLiteral("в кабинете") : QStringLiteral("у специалиста"),
+             leftText, quantity);
 }

@@ -2,8 +2,9 @@
 
 // Stock documents: a header (OSFSBILLS) and the stock lines that carry its key. The header windows
 // of the six types are registered here by OSB_TYPE and opened through the edit protocol on the
-// stock module's header row. The header and everything its window writes (lines, lots made for
-// them, totals) share one transaction: OK stores them together, Cancel undoes them all.
+// stock module's header row. A change of the lines is stored at once, whatever the header does
+// next: the header's OK stores its own fields, its Cancel discards them and, for a new document,
+// deletes the lines it got.
 
 #include "core/lib/BaseLibEdit.h"
 
@@ -56,49 +57,38 @@ double PriceTotal(double sum);
 bool LineDatesWritable(const QDate& storedDate, const QDate& newDate);
 
 // The stock of lots under "Контроль остатков". No lot is held while a document waits for its
-// user: the stock is counted under a short lock of the lot (an engine lock on the server, the
-// file's write lock on an embedded file), taken when a line is stored and given back at once, and
-// taken again when the document is stored, from the count to the commit. Another workstation
-// issues from the lot meanwhile; whichever stores second counts what the first stored and is told.
+// user: a line that takes from a lot with the box ticked is counted under a short lock of the lot
+// (an engine lock on the server, the file's write lock on an embedded file), taken when the line
+// is stored and held to that store's commit. Every change of a document's lines is stored at once
+// (TOsbBaseForm::StoreLineChange), so whichever workstation stores second counts what the first
+// stored and is told; the document's own issues made with the box unticked are stored as they
+// are and never refuse anything later.
 //
-// An issue of `quantity` from a lot: its store stock, received less issued over all its lines but
-// the line `exceptOsfNo` (the line being changed), as this connection sees it. Empty when the
-// issue fits, else the refusal to show.
-QString LotIssueRefusal(TDatabase* db, double parNo, double quantity, double exceptOsfNo = 0);
-// The lot's lock, until ReleaseLotStock or the end of the open transaction (a wait past the lock
-// timeout gives up with ELockBusy saying that the lot's stock is being stored elsewhere).
+// What a line takes from a lot: the store's stock (an issue, a write-off: received less issued
+// over all the lot's lines), or what a holder has on hand of it (a consumption: issued less
+// consumed, by the specialist or in the room).
+struct TLotTake
+{
+    double ParNo = 0;
+    double Quantity = 0;
+    bool OnHand = false;
+    bool AtRoom = false; // on hand in the room, else with the specialist
+    double HolderNo = 0; // the specialist or the room
+};
+// What the lot still holds for such a take, over all its lines but the line `exceptOsfNo` (the
+// line being changed), as this connection sees it.
+double LotAvailable(TDatabase* db, const TLotTake& take, double exceptOsfNo = 0);
+// Empty when the take fits, else the refusal to show. No lot or no quantity: empty.
+QString LotTakeRefusal(TDatabase* db, const TLotTake& take, double exceptOsfNo = 0);
+// An issue of `quantity` from the lot's store stock.
+inline QString LotIssueRefusal(TDatabase* db, double parNo, double quantity, double exceptOsfNo = 0)
+{
+    return LotTakeRefusal(db, TLotTake{parNo, quantity}, exceptOsfNo);
+}
+// The lot's lock, until the open transaction ends (its commit or rollback) or ReleaseHeldLots;
+// a wait past the lock timeout gives up with ELockBusy saying that the lot's stock is being
+// stored elsewhere. No lot: no lock.
 void LockLotStock(TDatabase* db, double parNo);
-void ReleaseLotStock(TDatabase* db, double parNo);
-// The lot's lock for one count and one write: given back at the end of the scope (a write that
-// began and committed its own transaction has given it back already). No lot: no lock.
-class TLotStockHold
-{
-public:
-    TLotStockHold(TDatabase* db, double parNo);
-    ~TLotStockHold();
-    TLotStockHold(const TLotStockHold&) = delete;
-    TLotStockHold& operator=(const TLotStockHold&) = delete;
-
-private:
-    TDatabase* FDb;
-    double FParNo;
-};
-
-// What a document's window noted for its store in the open transaction: the lots it issued from
-// under "Контроль остатков" (counted again when the document is stored) and the lots received
-// with each line's date (their dates of last receipt, written with the document). Kept by
-// connection, document and transaction, so that the window shown again over the same transaction
-// after a store that did not go through finds them; a new transaction starts them empty.
-struct TDocumentNotes
-{
-    QList<double> CountedLots;
-    QList<QPair<double, QDate>> LotDates;
-};
-TDocumentNotes& DocumentNotes(TDatabase* db, double osbNo);
-// The locks of the noted lots given back (a window shown again waits for its user).
-void ReleaseDocumentLots(TDatabase* db, double osbNo);
-// The store of document `osbNo`: every noted lot locked (in key order) and its stock counted with
-// the document's lines. A lot the document issues from left below zero gives the refusal naming it
-// and every lock is given back; else the locks stay to the commit. `refusedLot` receives the lot
-// refused.
-QString DocumentLotsRefusal(TDatabase* db, double osbNo, double* refusedLot = nullptr);
+// Gives back every lot lock this connection took and still holds (a take refused, a line window
+// that stayed open or a store that did not go through): nothing is held while a window waits.
+void ReleaseHeldLots(TDatabase* db);

@@ -280,6 +280,8 @@ TEST_P(TLineWindows, IssueActAndWriteOffLinesTakePackingAndRecomputeTheirSums)
         const char* Quantity; // the column the packing fills
     };
     const TCase cases[] = {{"GIV", "OSF_STF_GIV"}, {"OUT", "OSF_STF_KRE"}, {"GIO", "OSF_STF_GIV"}};
+    // Each case's line is stored at its OK: the lot holds enough for all of them.
+    AddLine(Bandage, Lot, 100, QVariant(), QVariant());
     double osb = 910;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Type);
@@ -593,13 +595,11 @@ TEST_P(TLineWindows, ADocumentLeftOpenHoldsNoLot)
 }
 
 // Two issues of the same last 5 units of a lot: one is refused and the lot never goes below 0.
-// On the server neither waits for the other: the second workstation issues them and stores while
-// the first document stands open with its own issue of them; the first one's store then counts
-// again, names the lot and stays open to be corrected. On an embedded file the one writer sees the
-// open document's issue: the second issue is refused at once.
+// The first is stored at once by its one click, the lot counted under its lock to that store; the
+// second workstation's issue of them counts what the first stored and is refused, while the first
+// document still stands open and is then stored.
 TEST_P(TLineWindows, OfTwoIssuesOfTheLastUnitsOneIsRefused)
 {
-    const bool server = Db()->Engine() == TEngine::PostgreSQL;
     AddLine(Bandage, Lot, QVariant(), 9, QVariant()); // 5 left
     AddDocument(952, "GIV");
     AddDocument(953, "GIV");
@@ -608,31 +608,12 @@ TEST_P(TLineWindows, OfTwoIssuesOfTheLastUnitsOneIsRefused)
         auto* f = static_cast<TOsbGivForm*>(dlg);
         IssueFromTheLot(f, QStringLiteral("5"));
         QString refusal;
-        const double otherLine = InsertIssueLine(other, LastFive(953), &refusal);
-        if (!server) {
-            EXPECT_EQ(otherLine, 0);
-            EXPECT_TRUE(refusal.contains(QStringLiteral("осталось 0"))) << refusal.toStdString();
-            f->OKBtn->click();
-            return 0;
-        }
-        EXPECT_NE(otherLine, 0) << refusal.toStdString();
-        // The first store counts what the other stored: refused, the lot named, still open on the
-        // lot's line.
-        const int shown = Dialogs_.ShownTexts().size();
-        f->OKBtn->click();
-        EXPECT_EQ(f->result(), 0);
-        EXPECT_EQ(Dialogs_.ShownTexts().size(), shown + 1);
-        EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(
+        EXPECT_EQ(InsertIssueLine(other, LastFive(953), &refusal), 0);
+        EXPECT_TRUE(refusal.contains(
             QStringLiteral("В партии %1 на складе осталось 0, выдать 5 нельзя").arg(Lot)))
-            << Dialogs_.ShownTexts().last().toStdString();
-        EXPECT_EQ(f->Lines().FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat(), double(Lot));
-        // Nothing of the lot stays held while the window waits: the other workstation still
-        // stores a receipt's date for it.
-        EXPECT_NO_THROW(StoreReceiptDate(other));
-        // Corrected (the line deleted), the document is stored.
-        Dialogs_.QueueAnswer(QMessageBox::Yes);
-        EXPECT_TRUE(f->DeleteLine());
+            << refusal.toStdString();
         f->OKBtn->click();
+        EXPECT_EQ(f->result(), 1);
         return 0;
     });
     ASSERT_TRUE(OpenStockDocument(952, nullptr));

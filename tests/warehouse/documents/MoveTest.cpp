@@ -176,6 +176,35 @@ TEST_P(TMove, EachLineLivesWithItsPartner)
     EXPECT_TRUE(Lots.AllUsed());
 }
 
+// A line added to an existing move is stored with its partner at once: the header's Cancel keeps
+// both, and the stored header's sum is the leaving lines'.
+TEST_P(TMove, CancelOfAnExistingMoveKeepsTheNewPair)
+{
+    Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_FR_ORG_NO, "
+         "OSB_TO_ORG_NO, OSB_FR_DIV_NO, OSB_TO_DIV_NO, OSB_FR_PER_NAME, OSB_TO_PER_NAME, "
+         "OSB_PMT_NO, OSB_SUM) values (880, 'MOV', 'П-8', :D, 51, 51, 11, 12, 'Иванов', 'Петров', "
+         "120, 0)",
+         Key("D", ServerNow().date()));
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbMovForm*>(d);
+        EXPECT_TRUE(f->InsertLine());
+        TypeText(f->NumberE, QStringLiteral("9"));
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->CancelBtn->click();
+        return 0;
+    });
+    Runner.Queue(Line(Source, Dest, QStringLiteral("5")));
+    EXPECT_FALSE(OpenStockDocument(880, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_FALSE(Db()->InTransaction());
+    const double leaving = Number("select OSF_NO from ORDSTF where OSF_OSB_NO = 880 and "
+                                  "OSF_STF_DEB < 0");
+    EXPECT_NE(leaving, 0);
+    EXPECT_NE(PartnerOf(leaving), 0);
+    EXPECT_DOUBLE_EQ(Number("select OSB_SUM from OSFSBILLS where OSB_NO = 880"), 15);
+    EXPECT_EQ(Count("select count(*) from OSFSBILLS where OSB_NUMBER = 'П-8'"), 1);
+}
+
 TEST_P(TMove, ALineWhosePartnerFailsIsNotKept)
 {
     // No key for the partner: the leaving line just stored goes back with it.

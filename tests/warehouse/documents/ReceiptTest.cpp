@@ -86,7 +86,9 @@ protected:
     TScriptedModalRunner Runner;
 };
 
-TEST_P(TReceipt, CancelOfANewReceiptLeavesNothing)
+// A new receipt cancelled after three lines were stored and bound to lots made for them: its lines
+// are deleted and its header is not stored; the lots stay, as stored when they were made.
+TEST_P(TReceipt, CancelOfANewReceiptLeavesNoLineAndNoHeader)
 {
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbInpForm*>(d);
@@ -110,7 +112,7 @@ TEST_P(TReceipt, CancelOfANewReceiptLeavesNothing)
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_EQ(Count("select count(*) from ORDSTF"), 0);
     EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);
-    EXPECT_EQ(Count("select count(*) from PARTY"), 0) << "lots made for the lines go with them";
+    EXPECT_EQ(Count("select count(*) from PARTY"), 2);
     EXPECT_TRUE(Runner.AllUsed());
 }
 
@@ -286,8 +288,10 @@ TEST_P(TReceipt, LineTakesALotAndAMaterialChangeClearsIt)
     EXPECT_EQ(lots.Requests()[0].StfNo, Bandage);
     EXPECT_EQ(lots.Requests()[0].DivNo, 11);
     EXPECT_DOUBLE_EQ(StockState().LineDefaults.Prc, 0) << "the lot defaults are cleared";
-    EXPECT_EQ(Count("select count(*) from PARTY where PAR_DATE_L is not null"), 0)
-        << "cancelled with the document";
+    // The line was stored at its OK, and the lot's date with it; the document's Cancel deletes the
+    // line and leaves the lot as it is.
+    EXPECT_EQ(Count("select count(*) from PARTY where PAR_DATE_L is not null"), 1);
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO is not null"), 0);
 }
 
 TEST_P(TReceipt, FirstKeyTypedOnANewLineOpensTheMaterialPicker)
@@ -341,7 +345,9 @@ TEST_P(TReceipt, StoredLineWithALotSetsItsDateOfLastReceipt)
     EXPECT_EQ(q.Fields(0).AsDate(), QDate(2026, 3, 5));
 }
 
-TEST_P(TReceipt, CancelOfAnExistingReceiptUndoesItsLinesAndTotals)
+// A line added to an existing receipt is stored at its OK: the header's Cancel keeps it, and the
+// stored header's totals are the lines'.
+TEST_P(TReceipt, CancelOfAnExistingReceiptKeepsItsLinesAndTheirTotals)
 {
     Exec(
         "insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_TO_ORG_NO, "
@@ -358,8 +364,8 @@ TEST_P(TReceipt, CancelOfAnExistingReceiptUndoesItsLinesAndTotals)
     });
     Runner.Queue(Line(Bandage, 10, QStringLiteral("3")));
     EXPECT_FALSE(OpenStockDocument(790, nullptr));
-    EXPECT_EQ(Count("select count(*) from ORDSTF"), 0);
-    EXPECT_DOUBLE_EQ(Number("select OSB_SUM_TOT from OSFSBILLS where OSB_NO = 790"), 0);
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = 790"), 1);
+    EXPECT_DOUBLE_EQ(Number("select OSB_SUM_TOT from OSFSBILLS where OSB_NO = 790"), 30);
     EXPECT_FALSE(Db()->InTransaction());
 }
 
