@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "warehouse/documents/StockPrintParts.h"
+#include "warehouse/ledger/StockLine.h"
 
 #include <QStandardItemModel>
 
@@ -27,7 +28,8 @@ TReportDocument BuildIssuePrint(TDatabase* db, const TIssuePrintHeader& h)
             if (c != CPrcNds)
                 return line.Fields(c).Value();
             const double qty = line.Fields(CQty).AsFloat();
-            return qty != 0 ? QVariant(RoundToCents(line.Fields(CTotal).AsFloat() / qty))
+            return qty != 0 ? QVariant(StockCents(line.Fields(CTotal).AsFloat() / qty,
+                                                  RoundToCentsSetting))
                             : QVariant();
         });
     TReport r;

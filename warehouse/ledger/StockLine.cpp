@@ -2,6 +2,11 @@
 
 #include "core/lib/BaseLib.h"
 
+double StockCents(double amount, int roundSetting)
+{
+    return amount < 0 ? -RoundToCents(-amount, roundSetting) : RoundToCents(amount, roundSetting);
+}
+
 TNdsRecalc NdsRecalcOf(int optNakNdsType)
 {
     switch (optNakNdsType) {
@@ -20,9 +25,9 @@ TLineSums ComputeLineSumsTopDown(const QString& priceText, const QString& vatTex
     TLineSums s;
     s.Prc = StrToFloatZero(priceText.trimmed());
     s.Nds = StrToFloatZero(vatText.trimmed());
-    s.Sum = RoundToCents(s.Prc * quantity, roundSetting);
-    s.SumNds = RoundToCents(s.Nds * s.Sum / 100, roundSetting);
-    s.TotalSum = RoundToCents(s.Sum + s.SumNds, roundSetting);
+    s.Sum = StockCents(s.Prc * quantity, roundSetting);
+    s.SumNds = StockCents(s.Nds * s.Sum / 100, roundSetting);
+    s.TotalSum = StockCents(s.Sum + s.SumNds, roundSetting);
     return s;
 }
 
@@ -33,10 +38,9 @@ TLineSums ComputeLineSumsBottomUp(const QString& totalText, const QString& vatTe
     s.TotalSum = StrToFloatZero(totalText.trimmed());
     s.Nds = StrToFloatZero(vatText.trimmed());
     // A rate of -100 would divide by zero: no VAT can be taken out of such a total.
-    s.SumNds =
-        s.Nds + 100 == 0 ? 0 : RoundToCents(s.Nds * s.TotalSum / (s.Nds + 100), roundSetting);
+    s.SumNds = s.Nds + 100 == 0 ? 0 : StockCents(s.Nds * s.TotalSum / (s.Nds + 100), roundSetting);
     s.Sum = s.TotalSum - s.SumNds;
-    s.Prc = quantity != 0 ? RoundToCents(s.Sum / quantity, roundSetting) : currentPrice;
+    s.Prc = quantity != 0 ? StockCents(s.Sum / quantity, roundSetting) : currentPrice;
     return s;
 }
 
@@ -44,11 +48,11 @@ TLineSums ApplyCataloguePrice(int optNakNdsType, double cataloguePrice, double q
                               const QString& vatText, double currentPrice, int roundSetting)
 {
     if (optNakNdsType == 1) {
-        const double prc = RoundToCents(cataloguePrice, roundSetting);
+        const double prc = StockCents(cataloguePrice, roundSetting);
         return ComputeLineSumsTopDown(QString::number(prc, 'g', 15), vatText, quantity,
                                       roundSetting);
     }
-    const double total = RoundToCents(cataloguePrice * quantity, roundSetting);
+    const double total = StockCents(cataloguePrice * quantity, roundSetting);
     return ComputeLineSumsBottomUp(QString::number(total, 'g', 15), vatText, quantity, currentPrice,
                                    roundSetting);
 }

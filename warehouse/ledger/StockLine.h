@@ -24,6 +24,12 @@ struct TLineSums
     double TotalSum = 0;
 };
 
+// The user's cent rounding of a stock line's money, alike on both sides of zero: half a kopeck
+// rounds away from zero (-1.235 is -1.24 as 1.235 is 1.24), so that a return and the receipt it
+// undoes carry the same sums. RoundToCents alone cuts a negative amount toward zero (-1.23), a
+// kopeck apart from its receipt. With the option at 1 the amount is returned unchanged.
+double StockCents(double amount, int roundSetting);
+
 // The user's option OPT_NAK_NDS_TYPE: how a line follows a change of its quantity.
 enum class TNdsRecalc { Manual = 0, TopDown = 1, BottomUp = 2 };
 TNdsRecalc NdsRecalcOf(int optNakNdsType);
