@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
+#include "warehouse/ledger/StockRoutines.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ double Scalar(TDatabase* db, const QString& sql, const QVariantMap& params)
 }
 
 } // namespace
+
+bool MoveLotPriceMatches(double linePrice, double lineCurNo, double lotPrice, double lotCurNo)
+{
+    return lineCurNo == lotCurNo && LotPriceMatches(linePrice, lotPrice);
+}
 
 double MovePartnerKey(TDatabase* db, double leavingKey)
 {

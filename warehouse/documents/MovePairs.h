@@ -40,11 +40,10 @@ struct TMoveLotGaps
     int Arriving = 0;
 };
 TMoveLotGaps MoveLinesWithoutLot(TDatabase* db, double osbNo);
-// A destination lot must carry exactly the line's price (its currency may differ).
-inline bool MoveLotPriceMatches(double linePrice, double lotPrice)
-{
-    return linePrice == lotPrice;
-}
+// A destination lot must carry the line's price in the line's currency: the same price in another
+// currency would change the value of the stock moved by the rate. Prices match as the receipt
+// matches its lots (LotPriceMatches), not by the last bit of a double.
+bool MoveLotPriceMatches(double linePrice, double lineCurNo, double lotPrice, double lotCurNo);
 // The quantity leaving room 1 is capped by the lot's balance there; the balance itself passes.
 struct TCappedQuantity
 {

@@ -718,7 +718,7 @@ bool TOsfMovForm::ParToBtnClick()
     d.Prc = 0;
     if (!chosen)
         return false;
-    if (!MoveLotPriceMatches(price, lot.Prc)) {
+    if (!MoveLotPriceMatches(price, ComboKey(CurCB), lot.Prc, lot.CurNo)) {
         ShowWarning(PriceMismatch);
         return false;
     }

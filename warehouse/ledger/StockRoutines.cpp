@@ -9,6 +9,7 @@
 #include "core/lib/LibData.h"
 #include "core/ui/Dialogs.h"
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -40,6 +41,11 @@ bool Guarded(const QString& message, const std::function<void()>& work)
 }
 
 } // namespace
+
+bool LotPriceMatches(double linePrice, double lotPrice)
+{
+    return std::fabs(linePrice - lotPrice) <= PriceTolerance;
+}
 
 double CreateParty(const QString& note, TDatabase* db, const QDate& lastReceipt, double fasNo,
                    double fal, double fas, double pmtNo, double curNo, double prc, double stfNo,

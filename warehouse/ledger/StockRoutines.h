@@ -10,6 +10,10 @@
 
 class TDatabase;
 
+// Whether a lot's price is a line's price: within 0.000005 of it (the five decimals of the price,
+// as the receipt matches its lots).
+bool LotPriceMatches(double linePrice, double lotPrice);
+
 // Inserts one PARTY row (key from the key service, code = the key as text); returns the key.
 // Database errors pass to the caller.
 double CreateParty(const QString& note, TDatabase* db, const QDate& lastReceipt, double fasNo,

@@ -225,10 +225,14 @@ TEST_P(TMove, ALineWhosePartnerFailsIsNotKept)
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO is not null"), 0);
 }
 
-TEST_P(TMove, DestinationLotMustCarryTheExactPrice)
+// The destination lot carries the line's price in the line's currency: a thousandth dearer, or the
+// same price in another currency, is refused; a price that differs only past the price's five
+// decimals, as a receipt matches its lots, is the same price.
+TEST_P(TMove, DestinationLotMustCarryTheLinesPriceAndCurrency)
 {
     const qint64 dearer = AddLot(Bandage, 12, 3.001);
     const qint64 euro = AddLot(Bandage, 12, 3, 120, 102);
+    const qint64 same = AddLot(Bandage, 12, 3.000001);
     const qint64 elsewhere = AddLot(Bandage, 13, 3);
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbMovForm*>(d);
@@ -250,7 +254,8 @@ TEST_P(TMove, DestinationLotMustCarryTheExactPrice)
         };
         const TCase cases[] = {{Dest, true, Dest, 12},
                                {dearer, false, Dest, 12},
-                               {euro, true, euro, 12},
+                               {euro, false, Dest, 12},
+                               {same, true, same, 12},
                                {elsewhere, true, elsewhere, 13}};
         for (const TCase& c : cases) {
             Lots.QueueLot(Lot(c.Lot));
