@@ -50,11 +50,15 @@ TReportDocument BuildActPrint(TDatabase* db, const TActPrintHeader& h)
         {
             {0, 18,
              h.WriteOff ? QStringLiteral("Куда списано: специ- алист")
-                        : QStringLiteral("Куда израсходовано: специ- алист")},
+                        : QStringLiteral("Куда израсходовано: специ- алист"),
+             36},
             {18, 18, QStringLiteral("помеще- ние")},
             {36, 70, QStringLiteral("Материальные ценности: наименование")},
             {106, 22, QStringLiteral("номенк- латурный номер")},
-            {128, 14, QStringLiteral("Ед. измерения: код")},
+            {128, 14,
+             h.WriteOff ? QStringLiteral("Единица измерения: код")
+                        : QStringLiteral("Ед. измерения: код"),
+             30},
             {142, 16, QStringLiteral("наиме- нова- ние")},
             {158, 20,
              h.WriteOff ? QStringLiteral("Количество: выдано")

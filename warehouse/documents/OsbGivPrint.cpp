@@ -50,11 +50,11 @@ TReportDocument BuildIssuePrint(TDatabase* db, const TIssuePrintHeader& h)
 
     AddNumberedHeader(r.ColumnHeader(18),
                       {
-                          {0, 22, QStringLiteral("Корреспондирующий счет: счет, субсчет")},
-                          {22, 20, QStringLiteral("код анали-тического учета")},
+                          {0, 18, QStringLiteral("Корреспондирующий счет: счет, субсчет"), 42},
+                          {18, 24, QStringLiteral("код анали-тического учета")},
                           {42, 70, QStringLiteral("Материальные ценности: наименование")},
                           {112, 22, QStringLiteral("номенк- латурный номер")},
-                          {134, 14, QStringLiteral("Единица измерения: код")},
+                          {134, 14, QStringLiteral("Единица измерения: код"), 30},
                           {148, 16, QStringLiteral("наиме- нование")},
                           {164, 20, QStringLiteral("Количество: затре- бовано")},
                           {184, 20, QStringLiteral("отпущено")},
@@ -64,8 +64,8 @@ TReportDocument BuildIssuePrint(TDatabase* db, const TIssuePrintHeader& h)
                       });
 
     TReportBand& detail = r.Detail(5);
-    detail.Field(CSubAcc, 0, 22).Frame().Center().Size(8);
-    detail.Cell(22, 20, QString()).Frame().Size(8);
+    detail.Field(CSubAcc, 0, 18).Frame().Center().Size(8);
+    detail.Cell(18, 24, QString()).Frame().Size(8);
     AddMaterialFields(detail, 42, CName);
     detail.Field(CQty, 164, 20).Frame().Number(3).Right().Size(8);
     detail.Field(CQty, 184, 20).Frame().Number(3).Right().Size(8);

@@ -35,24 +35,25 @@ TReportDocument BuildReceiptPrint(TDatabase* db, const TReceiptPrintHeader& h)
         .Bold()
         .Size(12);
     AddCodesBox(title, QStringLiteral("М-4"), QStringLiteral("0315003"), h.Okpo);
-    title.Text(QRectF(0, 12, 50, 5), QStringLiteral("Организация:"));
-    title.Text(QRectF(50, 12, 160, 5), h.OrgName).Frame(TBorder::Bottom);
-    title.Text(QRectF(0, 18, 50, 5), QStringLiteral("Структурное подразделение:"));
-    title.Text(QRectF(50, 18, 160, 5), h.PodName).Frame(TBorder::Bottom);
+    title.Text(QRectF(0, 12, 60, 5), QStringLiteral("Организация:"));
+    title.Text(QRectF(60, 12, 150, 5), h.OrgName).Frame(TBorder::Bottom);
+    title.Text(QRectF(0, 18, 60, 5), QStringLiteral("Структурное подразделение:"));
+    title.Text(QRectF(60, 18, 150, 5), h.PodName).Frame(TBorder::Bottom);
     AddParticulars(
         title, 26,
         {
             {0, 22, QStringLiteral("Дата состав- ления"), QString(), date},
             {22, 20, QStringLiteral("Код вида операции"), QString(), QStringLiteral("-")},
             {42, 45, QStringLiteral("Склад"), QString(), h.StoreName},
-            {87, 55, QStringLiteral("Поставщик:"), QStringLiteral("наименование"), h.SupplierName},
+            {87, 55, QStringLiteral("Поставщик:"), QStringLiteral("наименование"), h.SupplierName,
+             70},
             {142, 15, QString(), QStringLiteral("код"), QStringLiteral("-")},
             {157, 25, QStringLiteral("Страховая компания"), QString(), QStringLiteral("-")},
             {182, 25, QStringLiteral("Корреспондирующий счет"), QStringLiteral("счет, субсчет"),
-             h.SubAcc},
+             h.SubAcc, 45},
             {207, 20, QString(), QStringLiteral("код аналити- ческого учета"), QStringLiteral("-")},
             {227, 25, QStringLiteral("Номер документа"), QStringLiteral("сопроводи- тельного"),
-             h.DocSopro},
+             h.DocSopro, 50},
             {252, 25, QString(), QStringLiteral("платеж- ного"), h.DocPlate},
         });
 
@@ -61,7 +62,7 @@ TReportDocument BuildReceiptPrint(TDatabase* db, const TReceiptPrintHeader& h)
         {
             {0, 70, QStringLiteral("Материальные ценности: наименование, сорт, марка, размер")},
             {70, 22, QStringLiteral("номенк- латурный номер")},
-            {92, 14, QStringLiteral("Единица измерения: код")},
+            {92, 14, QStringLiteral("Единица измерения: код"), 30},
             {106, 16, QStringLiteral("наиме- нование")},
             {122, 18, QStringLiteral("Количество по документу")},
             {140, 18, QStringLiteral("принято")},

@@ -27,8 +27,14 @@ void AddCodesBox(TReportBand& band, const QString& form, const QString& okud, co
 
 void AddParticulars(TReportBand& band, double y, const QList<TPrintBox>& boxes)
 {
+    // A caption over several boxes covers the tops of the boxes under it.
+    double coveredTo = 0;
     for (const TPrintBox& b : boxes) {
-        band.Text(QRectF(b.X, y, b.W, 8), b.Top).Frame().Center().Wrap().Size(7);
+        if (b.X >= coveredTo - 0.01) {
+            const double topW = b.TopW > 0 ? b.TopW : b.W;
+            band.Text(QRectF(b.X, y, topW, 8), b.Top).Frame().Center().Wrap().Size(7);
+            coveredTo = b.X + topW;
+        }
         band.Text(QRectF(b.X, y + 8, b.W, 8), b.Sub).Frame().Center().Wrap().Size(7);
         band.Text(QRectF(b.X, y + 16, b.W, 8), b.Value).Frame().Center().Wrap().Size(8);
     }
@@ -41,12 +47,12 @@ QList<TPrintBox> IssueParticulars(const QString& date, const QString& sender,
     const QString activity = QStringLiteral("вид деятельности");
     return {{0, 22, QStringLiteral("Дата состав- ления"), QString(), date},
             {22, 20, QStringLiteral("Код вида операции"), QString(), QStringLiteral("-")},
-            {42, 45, QStringLiteral("Отправитель:"), subdivision, sender},
+            {42, 45, QStringLiteral("Отправитель:"), subdivision, sender, 70},
             {87, 25, QString(), activity, QString()},
-            {112, 45, QStringLiteral("Получатель:"), subdivision, receiver},
+            {112, 45, QStringLiteral("Получатель:"), subdivision, receiver, 70},
             {157, 25, QString(), activity, QString()},
             {182, 25, QStringLiteral("Корреспондирующий счет"), QStringLiteral("счет, субсчет"),
-             subAcc},
+             subAcc, 50},
             {207, 25, QString(), QStringLiteral("код аналити- ческого учета"), QString()},
             {232, 45, QStringLiteral("Учетная единица выпуска продукции (работ, услуг)"), QString(),
              QString()}};
@@ -54,9 +60,28 @@ QList<TPrintBox> IssueParticulars(const QString& date, const QString& sender,
 
 void AddNumberedHeader(TReportBand& band, const QList<TPrintHead>& heads)
 {
+    constexpr double GroupH = 6;
+    double groupTo = 0;
     for (int i = 0; i < heads.size(); ++i) {
         const TPrintHead& h = heads[i];
-        band.Text(QRectF(h.X, 0, h.W, 13), h.Text).Frame().Center().Wrap().Size(7);
+        const qsizetype colon = h.Text.indexOf(QStringLiteral(": "));
+        if (h.GroupW > 0 && colon > 0) {
+            band.Text(QRectF(h.X, 0, h.GroupW, GroupH), h.Text.left(colon))
+                .Frame()
+                .Center()
+                .Wrap()
+                .Size(7);
+            band.Text(QRectF(h.X, GroupH, h.W, 13 - GroupH), h.Text.mid(colon + 2))
+                .Frame()
+                .Center()
+                .Wrap()
+                .Size(7);
+            groupTo = h.X + h.GroupW;
+        } else if (h.X < groupTo - 0.01) {
+            band.Text(QRectF(h.X, GroupH, h.W, 13 - GroupH), h.Text).Frame().Center().Wrap().Size(7);
+        } else {
+            band.Text(QRectF(h.X, 0, h.W, 13), h.Text).Frame().Center().Wrap().Size(7);
+        }
         band.Text(QRectF(h.X, 13, h.W, 5), QString::number(i + 1)).Frame().Center().Size(7);
     }
 }

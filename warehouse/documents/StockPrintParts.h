@@ -27,13 +27,19 @@ struct TPrintBox
     QString Top;
     QString Sub;
     QString Value;
+    // The top caption's width when it stands over this box and the next ones ("Отправитель:" over
+    // "структурное подразделение" and "вид деятельности"); 0: the box's own width.
+    double TopW = 0;
 };
 
-// One column title of the lines, numbered from 1 under it.
+// One column title of the lines, numbered from 1 under it. With `GroupW` the title's part before
+// ": " stands over this column and the next ones, `GroupW` wide ("Единица измерения" over "код"
+// and "наиме- нование"), and the columns under it show their own part below it.
 struct TPrintHead
 {
     double X, W;
     QString Text;
+    double GroupW = 0;
 };
 
 // "Типовая межотраслевая форма № ..." with its approval and the box of the OKUD and OKPO codes
@@ -45,7 +51,8 @@ void AddParticulars(TReportBand& band, double y, const QList<TPrintBox>& boxes);
 // receiver with their activities, the corresponding account and the unit of output.
 QList<TPrintBox> IssueParticulars(const QString& date, const QString& sender,
                                   const QString& receiver, const QString& subAcc);
-// The titles 13 mm high with their numbers below.
+// The titles 13 mm high with their numbers below; a group's title takes the top 6 mm over its
+// columns.
 void AddNumberedHeader(TReportBand& band, const QList<TPrintHead>& heads);
 // The positions of a print's rows in the order of the window's line grid: `rowKeys` are the
 // rows' line keys as read, `gridKeys` the grid's in its order. Rows the grid does not list follow

@@ -5,8 +5,9 @@
 #include "TestUi.h"
 #include "core/db/DbError.h"
 #include "core/lib/Localization.h"
-#include "core/shell/ModuleNames.h"
+#include "core/report/ReportUnits.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/OsbGiv.h"
 #include "warehouse/documents/OsbInp.h"
@@ -15,11 +16,13 @@
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/lots/LotPick.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPlainTextEdit>
-#include <QTest>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -222,6 +225,66 @@ TEST_P(TStockWindows, WindowsAreLocalised)
     for (const char* form : forms)
         expected << QLatin1String(form);
     EXPECT_EQ(seen, expected);
+}
+
+// The titles of the receipt's, the requisition's and the two acts' prints stand whole in their
+// boxes: no word is wider than its box and no title runs below it ("Корреспондирующий счет"
+// over its two columns included). The acts' column titles are their own: the write-off's
+// "Единица измерения", the consumption act's "Ед. измерения".
+TEST_P(TStockWindows, PrintTitlesStandWholeInTheirBoxes)
+{
+    struct TCase
+    {
+        const char* Type;
+        const char* Title; // a title over two columns
+    };
+    const TCase cases[] = {{"INP", "Единица измерения"},
+                           {"GIV", "Корреспондирующий счет"},
+                           {"OUT", "Ед. измерения"},
+                           {"GIO", "Единица измерения"}};
+    double osb = 980;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        AddDocument(++osb, QLatin1String(c.Type));
+        AddLine(Bandage, 0, 1, 1, 1, 11, 31, qint64(osb), 120, ServerNow().date());
+        QStringList titles, overflowing;
+        Runner.Queue([&](QDialog* d) {
+            const TReportDocument doc = QLatin1String(c.Type) == QLatin1String("INP")
+                                            ? static_cast<TOsbInpForm*>(d)->BuildPrint()
+                                            : static_cast<TOsbGivForm*>(d)->BuildPrint();
+            for (const TPlacedBand& band : doc.Pages().at(0).Bands) {
+                if (band.Kind != TBandKind::Title && band.Kind != TBandKind::ColumnHeader)
+                    continue;
+                for (const TPlacedItem& item : band.Items) {
+                    const auto* text = std::get_if<TPlacedText>(&item);
+                    if (!text || text->Text.trimmed().isEmpty())
+                        continue;
+                    if (band.Kind == TBandKind::ColumnHeader)
+                        titles << text->Text;
+                    const QFontMetricsF metrics(ReportUnits::DotFont(text->Font),
+                                                ReportUnits::MeasureDevice());
+                    const double width = text->Rect.width() - 2 * text->Padding + 0.01;
+                    // A wrapped text breaks between words and after a hyphen.
+                    static const QRegularExpression breaks(QStringLiteral("\\s+|(?<=-)"));
+                    const QStringList words = text->WordWrap
+                                                  ? text->Text.split(breaks, Qt::SkipEmptyParts)
+                                                  : QStringList{text->Text};
+                    for (const QString& word : words)
+                        if (ReportUnits::ToMm(metrics.horizontalAdvance(word)) > width)
+                            overflowing << word + QStringLiteral(" (wide)");
+                    if (text->WordWrap &&
+                        ReportUnits::TextHeightMm(text->Text, text->Font, text->Rect.width(),
+                                                  text->Padding, true) > text->Rect.height() + 0.01)
+                        overflowing << text->Text + QStringLiteral(" (tall)");
+                }
+            }
+            return 2;
+        });
+        OpenStockDocument(osb, nullptr);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_TRUE(overflowing.isEmpty()) << overflowing.join(u'|').toStdString();
+        EXPECT_TRUE(titles.contains(QString::fromUtf8(c.Title))) << titles.join(u'|').toStdString();
+    }
 }
 
 KV_INSTANTIATE_ENGINES(TStockWindows);
