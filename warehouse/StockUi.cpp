@@ -180,8 +180,16 @@ QGroupBox* AddPackingBox(QWidget* parent, const TPackingWidgets& w, const char* 
     return box;
 }
 
+namespace {
+
+// Marks a list of payment forms: a stored form it does not offer is shown by its name.
+const char* const PaymentFormsProperty = "StockPaymentForms";
+
+} // namespace
+
 void FillPaymentCombo(TDatabase* db, QComboBox* combo, bool showHidden)
 {
+    combo->setProperty(PaymentFormsProperty, true);
     const bool all = showHidden && HasUserFunction(StockRights::SeeHiddenPayment);
     FillKeyCombo(db, combo,
                  all ? QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_NAME")
@@ -189,14 +197,24 @@ void FillPaymentCombo(TDatabase* db, QComboBox* combo, bool showHidden)
                                       "order by PMT_NAME"));
 }
 
-void SetComboKey(QComboBox* combo, double key)
+int KeepComboKey(QComboBox* combo, double key)
 {
     int i = combo->findData(key);
-    if (i < 0 && key != 0) {
-        // A key the list does not offer (a hidden payment form) is shown as its number.
-        combo->addItem(QString::number(qint64(key)), key);
-        i = combo->count() - 1;
-    }
+    if (i >= 0 || key == 0)
+        return i;
+    // A key the list does not offer (the hidden payment form 121 for a user without right
+    // 100000) stays: it is shown by its name, so that what is stored is kept and not taken for
+    // an empty choice.
+    QString name;
+    if (combo->property(PaymentFormsProperty).toBool())
+        name = One(QStringLiteral("select PMT_NAME from PAYMETHODS where PMT_NO = :No"), key);
+    combo->addItem(name.isEmpty() ? QString::number(qint64(key)) : name, key);
+    return combo->count() - 1;
+}
+
+void SetComboKey(QComboBox* combo, double key)
+{
+    const int i = KeepComboKey(combo, key);
     combo->setCurrentIndex(i < 0 ? 0 : i);
 }
 

@@ -63,6 +63,9 @@ void FillUnitCombo(TDatabase* db, QComboBox* combo);
 void FillPaymentCombo(TDatabase* db, QComboBox* combo, bool showHidden);
 // Selects the item whose data is the key (the empty one when none).
 void SetComboKey(QComboBox* combo, double key);
+// The item of `key`, added when the list does not offer it (a stored payment form the user may not
+// see, shown by its name): the binder then shows and keeps it. -1 for key 0 not listed.
+int KeepComboKey(QComboBox* combo, double key);
 double ComboKey(const QComboBox* combo);
 
 // Names by key for the read-only edits of the stock windows.

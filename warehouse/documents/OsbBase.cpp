@@ -319,6 +319,7 @@ void TOsbBaseForm::showEvent(QShowEvent* event)
                 half.StoreBtn->setEnabled(false);
         }
         ShowHeaderNames();
+        KeepComboKey(PmtCB, HeaderNumber("OSB_PMT_NO"));
         TEditorForm::showEvent(event);
         RefreshLines(StockState().FocusOsfNo);
         StockState().FocusOsfNo = 0;

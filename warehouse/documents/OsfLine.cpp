@@ -247,6 +247,8 @@ void TOsfLineForm::showEvent(QShowEvent* event)
     else
         FStoredDate = Q().FieldByName(QStringLiteral("OSF_DATE")).AsDate();
     ShowNames();
+    if (PmtCB)
+        KeepComboKey(PmtCB, Q().FieldByName(QStringLiteral("OSF_PMT_NO")).AsFloat());
     TEditorForm::showEvent(event);
     // A line of an earlier day is only viewed by a holder of right 100084.
     if (Tag != 1 && LocksOldLines() && FStoredDate.isValid() &&

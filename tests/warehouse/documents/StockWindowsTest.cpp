@@ -15,9 +15,12 @@
 #include "warehouse/documents/OsbMov.h"
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/lots/LotPick.h"
+#include "warehouse/lots/ParEdit.h"
 
+#include <QComboBox>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -285,6 +288,61 @@ TEST_P(TStockWindows, PrintTitlesStandWholeInTheirBoxes)
         EXPECT_TRUE(overflowing.isEmpty()) << overflowing.join(u'|').toStdString();
         EXPECT_TRUE(titles.contains(QString::fromUtf8(c.Title))) << titles.join(u'|').toStdString();
     }
+}
+
+// A stored payment form 121 before a user without right 100000: the document's header, its line
+// and the lot editor show the form by its name, and storing them keeps it, never an empty choice.
+TEST_P(TStockWindows, AHiddenPaymentFormIsShownByItsNameAndKept)
+{
+    ASSERT_FALSE(Rights.contains(StockRights::SeeHiddenPayment));
+    AddDocument(970, QStringLiteral("GIV"));
+    Exec("update OSFSBILLS set OSB_PMT_NO = 121, OSB_TO_PER_NAME = 'Иванов И.И.' where OSB_NO = "
+         "970");
+    const qint64 lot = AddLot(Bandage, 11, 3, 121);
+    const qint64 line =
+        AddLine(Bandage, lot, QVariant(), 2, QVariant(), 11, 31, 970, 121, ServerNow().date());
+    Exec("update ORDSTF set OSF_DOC_NO = 61 where OSF_NO = :N", Key("N", line));
+    const QString hidden = QStringLiteral("Скрытая");
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        EXPECT_EQ(f->PmtCB->currentText(), hidden);
+        f->UpdateLine();
+        TypeText(f->NotesE, QStringLiteral("к приказу"));
+        f->OKBtn->click();
+        EXPECT_EQ(f->result(), 1) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        return 0;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfLineForm*>(d);
+        EXPECT_EQ(f->PmtCB->currentText(), hidden);
+        TypeText(f->SubAccE, QStringLiteral("1"));
+        f->OKBtn->click();
+        EXPECT_EQ(f->result(), 1) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        return 0;
+    });
+    EXPECT_TRUE(OpenStockDocument(970, nullptr));
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TParForm*>(d);
+        EXPECT_EQ(f->PmtCB->currentText(), hidden);
+        TypeText(f->CodeE, QStringLiteral("7"));
+        f->OKBtn->click();
+        EXPECT_EQ(f->result(), 1) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        return 0;
+    });
+    EXPECT_TRUE(UpdateViaFormKey(Dm->UdiParQuery(), nullptr, Db(), QStringLiteral("PAR_NO"),
+                                 EditorOf<TParForm>(), double(lot)));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(Count("select count(*) from OSFSBILLS where OSB_NO = 970 and OSB_PMT_NO = 121 and "
+                    "OSB_NOTES is not null"),
+              1);
+    EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_NO = :N and OSF_PMT_NO = 121 and "
+                    "OSF_SUBACC is not null",
+                    Key("N", line)),
+              1);
+    EXPECT_EQ(Count("select count(*) from PARTY where PAR_NO = :P and PAR_PMT_NO = 121 and "
+                    "PAR_CODE <> :C",
+                    {{QStringLiteral("P"), lot}, {QStringLiteral("C"), QString::number(lot)}}),
+              1);
 }
 
 KV_INSTANTIATE_ENGINES(TStockWindows);
