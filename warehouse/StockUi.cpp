@@ -389,19 +389,25 @@ QTableView* NewQueryGrid(QWidget* parent, const char* name, TQuery* query, QObje
     return grid;
 }
 
+QLineEdit* NewNameEdit(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setReadOnly(true);
+    // A name longer than the box shows its beginning, not its end.
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
+        if (edit->isReadOnly())
+            edit->setCursorPosition(0);
+    });
+    return edit;
+}
+
 QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
                       const char* editName, const char* buttonName, const QString& buttonText,
                       QPushButton** button)
 {
     auto* row = new QHBoxLayout;
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(editName));
-    edit->setReadOnly(true);
-    // A name longer than the box shows its beginning.
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
-        if (edit->isReadOnly())
-            edit->setCursorPosition(0);
-    });
+    QLineEdit* edit = NewNameEdit(parent, editName);
     row->addWidget(edit, 1);
     auto* b = new QPushButton(QStringLiteral("..."), parent);
     b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);

@@ -151,6 +151,8 @@ QComboBox* AddPaymentRowWithHidden(QFormLayout* form, QWidget* parent, TDatabase
 // The OK and "От&мена" row at the bottom of a stock line window.
 TOkCancelButtons AddLineOkCancelRow(QWidget* parent, QBoxLayout* layout);
 
+// A read-only line edit for a name: a name longer than the box shows its beginning.
+QLineEdit* NewNameEdit(QWidget* parent, const char* name);
 // A read-only line edit with a button beside it, added as one row of a form.
 QLineEdit* AddPickRow(QFormLayout* form, QWidget* parent, const QString& label,
                       const char* editName, const char* buttonName, const QString& buttonText,

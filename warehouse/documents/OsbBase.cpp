@@ -59,6 +59,7 @@ TOsbBaseForm::TOsbBaseForm(const QString& type, const QString& quantityColumn)
                            DateE->textMargins().left() + DateE->textMargins().right() + 12);
     DateBtn = new QPushButton(QStringLiteral("..."), this);
     DateBtn->setObjectName(QStringLiteral("DateBtn"));
+    DateBtn->setFixedWidth(DateBtn->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
     DateBtn->setToolTip(QStringLiteral("Календарь"));
     dateRow->addWidget(DateE);
     dateRow->addWidget(DateBtn);
@@ -81,6 +82,11 @@ TOsbBaseForm::TOsbBaseForm(const QString& type, const QString& quantityColumn)
     NotesE->setMaximumHeight(50);
     groundsLayout->addWidget(NotesE);
     common->addRow(grounds);
+    // The common fields are short (a number holds 20 characters): their column leaves the width to
+    // the names of the document's parties.
+    const int fieldWidth = NumberE->fontMetrics().horizontalAdvance(QString(20, u'0')) + 24;
+    for (QWidget* w : std::initializer_list<QWidget*>{NumberE, IdE, PmtCB, CurCB})
+        w->setMaximumWidth(fieldWidth);
     FHeaderLayout = new QVBoxLayout;
     top->addLayout(FHeaderLayout, 1);
 

@@ -228,7 +228,11 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
         FrPerE->setToolTip(QStringLiteral("Материально-ответственное лицо"));
     // In the requisition-invoice the one who issued is the one who marks the issue.
     FrPerBtn->setVisible(!issue);
-    groups->addWidget(from);
+    // The parties' names stand whole at 1366 x 768: "Откуда " and the persons of the issue share
+    // one column, "Куда " has the other.
+    auto* fromColumn = new QVBoxLayout;
+    fromColumn->addWidget(from);
+    groups->addLayout(fromColumn, 1);
     auto* to = new QGroupBox(issue ? QStringLiteral("Куда ")
                              : out ? QStringLiteral("Кем и где израсходовано:")
                                    : QStringLiteral("Получатель "),
@@ -247,7 +251,7 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     CabCodeL = new QLabel(to);
     CabCodeL->setObjectName(QStringLiteral("CabCodeL"));
     tf->addRow(QString(), CabCodeL);
-    groups->addWidget(to);
+    groups->addWidget(to, 1);
     auto* who = new QGroupBox(this);
     FWhoGroup = who;
     who->setVisible(issue);
@@ -261,8 +265,12 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     PermitBtn = new QPushButton(QStringLiteral("Разрешить"), who);
     PermitBtn->setObjectName(QStringLiteral("PermitBtn"));
     PermitBtn->setToolTip(QStringLiteral("Электронное разрешение выдачи материалов"));
-    wf->addRow(PermitBtn);
-    groups->addWidget(who);
+    // "Разрешить" beside the one who permitted, so that the column stays as low as the others.
+    if (auto* row = qobject_cast<QBoxLayout*>(wf->itemAt(2, QFormLayout::FieldRole)->layout()))
+        row->addWidget(PermitBtn);
+    else
+        wf->addRow(PermitBtn);
+    fromColumn->addWidget(who);
     HeaderLayout()->addLayout(groups);
 
     auto* run = new QHBoxLayout;

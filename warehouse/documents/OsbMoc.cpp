@@ -115,9 +115,7 @@ TOsfMocForm::TOsfMocForm(const TDefaults& defaults)
     auto side = [&](const QString& title, const QString& label, const char* name) {
         auto* box = new QGroupBox(title, this);
         auto* form = new QFormLayout(box);
-        auto* edit = new QLineEdit(box);
-        edit->setObjectName(QLatin1String(name));
-        edit->setReadOnly(true);
+        QLineEdit* edit = NewNameEdit(box, name);
         form->addRow(label, edit);
         sides->addWidget(box);
         return edit;

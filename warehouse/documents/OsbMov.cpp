@@ -639,9 +639,7 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults)
     layout->addLayout(sides);
     auto* from = new QGroupBox(QStringLiteral("Откуда "), this);
     auto* ff = new QFormLayout(from);
-    FrDivE = new QLineEdit(from);
-    FrDivE->setObjectName(QStringLiteral("FrDivE"));
-    FrDivE->setReadOnly(true);
+    FrDivE = NewNameEdit(from, "FrDivE");
     ff->addRow(QStringLiteral("Склад 1:"), FrDivE);
     ParE = AddPickRow(ff, from, QStringLiteral("Из партии:"), "ParE", "ParBtn",
                       QStringLiteral("Выбор партии материала"), &ParBtn);
@@ -649,9 +647,7 @@ TOsfMovForm::TOsfMovForm(const TDefaults& defaults)
     sides->addWidget(from);
     auto* to = new QGroupBox(QStringLiteral("Куда "), this);
     auto* tf = new QFormLayout(to);
-    ToDivE = new QLineEdit(to);
-    ToDivE->setObjectName(QStringLiteral("ToDivE"));
-    ToDivE->setReadOnly(true);
+    ToDivE = NewNameEdit(to, "ToDivE");
     tf->addRow(QStringLiteral("Склад 2:"), ToDivE);
     ParToE = AddPickRow(tf, to, QStringLiteral("В партию:"), "ParToE", "ParToBtn",
                         QStringLiteral("Выбор партии материала"), &ParToBtn);

@@ -72,9 +72,7 @@ QFormLayout* TOsfLineForm::AddTopRows(QVBoxLayout* layout, bool withStore)
     layout->addLayout(top);
     AddLineDateRow(top, this, DateE, DateBtn);
     if (withStore) {
-        DivE = new QLineEdit(this);
-        DivE->setObjectName(QStringLiteral("DivE"));
-        DivE->setReadOnly(true);
+        DivE = NewNameEdit(this, "DivE");
         top->addRow(QStringLiteral("Склад:"), DivE);
     }
     return top;

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -343,6 +344,35 @@ TEST_P(TStockWindows, AHiddenPaymentFormIsShownByItsNameAndKept)
                     "PAR_CODE <> :C",
                     {{QStringLiteral("P"), lot}, {QStringLiteral("C"), QString::number(lot)}}),
               1);
+}
+
+// At 1366 x 768 the requisition-invoice (80 % of the screen wide) shows the names of its parties
+// whole: the store, both organisations, the specialist, the room and the persons of the issue.
+TEST_P(TStockWindows, IssueHeaderShowsItsPartiesNamesWhole)
+{
+    Exec("update DIVISIONS set DIV_NAME = 'Склад основной аптеки' where DIV_NO = 11");
+    Exec("update ORGANIZATIONS set ORG_NAME = 'ООО \"Клиника Здоровье\"' where ORG_NO = 51");
+    Exec("update CABINETS set CAB_NAME = 'Процедурный кабинет' where CAB_NO = 32");
+    AddDocument(990, QStringLiteral("GIV"));
+    Exec("update OSFSBILLS set OSB_TO_PER_NAME = 'Петров Петр Петрович', OSB_PER_NO1 = 62, "
+         "OSB_PER_NO2 = 61, OSB_PER_NO3 = 62 where OSB_NO = 990");
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        f->resize(1366 * 8 / 10, 768 * 9 / 10);
+        f->layout()->activate();
+        for (QLineEdit* e : {f->FrOrgE, f->DivE, f->ToOrgE, f->ToPerE, f->CabE, f->Per1E, f->Per2E,
+                             f->Per3E}) {
+            SCOPED_TRACE(e->objectName().toStdString());
+            EXPECT_FALSE(e->text().isEmpty());
+            EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()),
+                      e->contentsRect().width() - e->textMargins().left() -
+                          e->textMargins().right() - 4)
+                << e->text().toStdString() << " in " << e->width();
+        }
+        return 2;
+    });
+    OpenStockDocument(990, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 KV_INSTANTIATE_ENGINES(TStockWindows);
