@@ -4,6 +4,8 @@
 // library module on it, rights held by the test, and a few rows to count.
 
 #include "TestSql.h"
+#include "core/db/Database.h"
+#include "core/db/DbLocks.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
@@ -81,6 +83,7 @@ protected:
     }
     void TearDown() override
     {
+        Second.reset();
         ResetStockPickers();
         SetUserFunctionChecker(nullptr);
         StockState() = TStockState();
@@ -150,9 +153,23 @@ protected:
 
     static QVariantMap Key(const char* name, QVariant v) { return {{QLatin1String(name), v}}; }
 
+    // Another workstation, waiting 200 ms for a lock: on the server a second connection; on an
+    // embedded file, whose one program is its only writer, the test's own connection.
+    TDatabase* OtherWorkstation()
+    {
+        if (Db()->Engine() != TEngine::PostgreSQL)
+            return Db();
+        if (!Second) {
+            Second = TestDb().OpenSecond(QStringLiteral("second"));
+            SetLockTimeout(*Second, 200);
+        }
+        return Second.get();
+    }
+
     std::unique_ptr<TLibDM> Lib;
     std::unique_ptr<TOsfsDM> Dm;
     QSet<int> Rights;
     TScriptedDialogs Dialogs_;
+    std::unique_ptr<TDatabase> Second;
     qint64 NewId = 1000;
 };

@@ -40,7 +40,6 @@ protected:
     }
     void TearDown() override
     {
-        Second.reset();
         MainState().UserPerNo = 0;
         TStockTest::TearDown();
     }
@@ -92,17 +91,25 @@ protected:
                       "ORDSTF where OSF_PAR_NO = :P and OSF_DOC_NO = 62",
                       Key("P", lot));
     }
-    // Another workstation: on the server a second connection waiting 200 ms for a lock; on an
-    // embedded file, whose one program is its only writer, the test's own connection.
-    TDatabase* OtherWorkstation()
+    // The last 5 units of the lot taken by document `osb` for specialist 62 in room 101 under
+    // "Контроль остатков": from the store, or (a consumption) from what the specialist holds.
+    TIssueLineDefaults TakeFive(TDistributionKind kind, double osb, qint64 lot)
     {
-        if (Db()->Engine() != TEngine::PostgreSQL)
-            return Db();
-        if (!Second) {
-            Second = TestDb().OpenSecond(QStringLiteral("second"));
-            SetLockTimeout(*Second, 200);
-        }
-        return Second.get();
+        TIssueLineDefaults take;
+        take.Kind = kind;
+        take.Date = ServerNow().date();
+        take.OsbNo = osb;
+        take.WarNo = 11;
+        take.DocNo = 62;
+        take.CabNo = 31;
+        take.PmtNo = 120;
+        take.StfNo = double(Material);
+        take.Quantity = 5;
+        take.Prc = 3;
+        take.CurNo = 100;
+        take.ParNo = double(lot);
+        take.ControlStock = true;
+        return take;
     }
     static bool OnLot(TOsbGivForm* f, qint64 lot)
     {
@@ -112,7 +119,6 @@ protected:
     }
 
     qint64 Material = 0;
-    std::unique_ptr<TDatabase> Second;
     TScriptedModalRunner Runner;
 };
 
@@ -288,22 +294,9 @@ TEST_P(TLineStore, EveryWayOfTakingTheLastUnitsCountsThemUnderTheLock)
             EXPECT_TRUE(OnLot(f, lot));
             EXPECT_DOUBLE_EQ(f->Lots().FieldByName(QStringLiteral("SUM_AVAIL")).AsFloat(), 5);
             // The other workstation takes the 5 and stores.
-            TIssueLineDefaults take;
-            take.Kind = c.Kind;
-            take.Date = ServerNow().date();
-            take.OsbNo = osb + 1;
-            take.WarNo = 11;
-            take.DocNo = 62;
-            take.CabNo = 31;
-            take.PmtNo = 120;
-            take.StfNo = double(Material);
-            take.Quantity = 5;
-            take.Prc = 3;
-            take.CurNo = 100;
-            take.ParNo = double(lot);
-            take.ControlStock = true;
             QString refusal;
-            EXPECT_NE(InsertIssueLine(other, take, &refusal), 0) << refusal.toStdString();
+            EXPECT_NE(InsertIssueLine(other, TakeFive(c.Kind, osb + 1, lot), &refusal), 0)
+                << refusal.toStdString();
             if (other == Db())
                 Db()->CommitAndContinue(); // stored, as the other workstation's store does
             const int shown = int(Dialogs_.ShownTexts().size());
@@ -357,20 +350,8 @@ TEST_P(TLineStore, AnIssueBeingStoredElsewhereHoldsTheLot)
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbGivForm*>(d);
         EXPECT_TRUE(OnLot(f, lot));
-        TIssueLineDefaults take;
-        take.Date = ServerNow().date();
-        take.OsbNo = 761;
-        take.WarNo = 11;
-        take.DocNo = 62;
-        take.PmtNo = 120;
-        take.StfNo = double(Material);
-        take.Quantity = 5;
-        take.Prc = 3;
-        take.CurNo = 100;
-        take.ParNo = double(lot);
-        take.ControlStock = true;
         other->StartTransaction();
-        EXPECT_NE(InsertIssueLine(other, take), 0);
+        EXPECT_NE(InsertIssueLine(other, TakeFive(TDistributionKind::Issue, 761, lot)), 0);
         f->QtyE->setText(QStringLiteral("5"));
         EXPECT_FALSE(f->IssueFromLot());
         EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(QStringLiteral("другом рабочем месте")))

@@ -53,7 +53,6 @@ protected:
     }
     void TearDown() override
     {
-        Second.reset();
         MainState().UserPerNo = 0;
         TStockTest::TearDown();
     }
@@ -117,16 +116,6 @@ protected:
         d.ControlStock = true;
         return d;
     }
-    // Another workstation, waiting 200 ms for a lock: on the server a second connection; on an
-    // embedded file, whose one program is its only writer, the test's own connection.
-    TDatabase* OtherWorkstation()
-    {
-        if (Db()->Engine() != TEngine::PostgreSQL)
-            return Db();
-        Second = TestDb().OpenSecond(QStringLiteral("second"));
-        SetLockTimeout(*Second, 200);
-        return Second.get();
-    }
     // A receipt's date of the lot stored through `db` (a receipt line for it).
     void StoreReceiptDate(TDatabase* db)
     {
@@ -153,7 +142,6 @@ protected:
     }
 
     qint64 Bandage = 0, Lot = 0, Holding = 0;
-    std::unique_ptr<TDatabase> Second;
     TScriptedModalRunner Runner;
 };
 
