@@ -503,7 +503,11 @@ private:
     void AfterStfsChanged();
     QList<double> SelectedKeys(QTableView* grid, TQuery& list, const QString& keyField);
     void ForSelectedStfs(const std::function<void()>& action);
-    void DiscardNewCourse();
+    // The required (underlined) fields of the head are filled.
+    bool RequiredFieldsFilled() const;
+    // The fields a new course's row needs before a card entry: start, specialist 1, tariff,
+    // currency and payment method.
+    bool CardEntryFieldsFilled() const;
     QDate LineDate() const;
     QDate OsfDateLine() const;
     QAction* AddAction(QWidget* owner, const char* name, const QString& text,
@@ -513,6 +517,8 @@ private:
     TOrdOpenContext FOpen;
     bool FLocked = false;
     bool FLinesLocked = false;
+    // The course's row was posted in this window as the user sees it: a stored course, or a new
+    // one before its first card entry.
     bool FPosted = false;
     bool FClosedByButton = false;
     // An existing course is stored while its window is still open (OK, the close box), so that a

@@ -131,6 +131,46 @@ TNewOrderValues NewOrderFromCardHandOver(int ordType)
     return v;
 }
 
+namespace {
+
+// A new course left without storing. The protocol has undone everything written since the last
+// inner editor (a card entry, a line's editor) stored its work; what such a store kept of the
+// course goes now, as the window's Cancel says: its diagnosis, service and material lines, and
+// the row with the rest of what refers to it, unless card entries stay with the row (an entry
+// keeps its course).
+void DiscardKeptPartOfNewCourse(TDatabase& db, double ordNo)
+{
+    auto rows = [&db, ordNo](const char* sql) {
+        TQuery q(&db);
+        q.SetSql(QLatin1String(sql));
+        q.SetParam(QStringLiteral("No"), ordNo);
+        q.Open();
+        return q.Fields(0).AsInteger();
+    };
+    if (rows("select COUNT(*) from ORDERS where ORD_NO = :No") == 0)
+        return; // nothing of it was kept
+    const bool entries = rows("select COUNT(*) from NOTES where NOTE_ORD_NO = :No") > 0;
+    QStringList tables{QStringLiteral("ORDDIA"), QStringLiteral("ORDJOB"),
+                       QStringLiteral("ORDSTF")};
+    QStringList keys{QStringLiteral("ODI_ORD_NO"), QStringLiteral("OJB_ORD_NO"),
+                     QStringLiteral("OSF_ORD_NO")};
+    if (!entries) {
+        tables << QStringLiteral("ORDEST") << QStringLiteral("ORDPAS") << QStringLiteral("ORDERS");
+        keys << QStringLiteral("ORE_ORD_NO") << QStringLiteral("OPA_ORD_NO") << OrdNoF;
+    }
+    TTransactionScope tx(&db, TTransactionScope::TMode::Savepoint);
+    TQuery work(&db);
+    CascadeDelete(work, tables, keys, ordNo, &db);
+    tx.Commit();
+    // Inside a caller's transaction these deletes are kept as the stores they undo were: that
+    // transaction was stored up to the inner store already, and nothing of the caller's came
+    // since (the course window was shown in between).
+    if (!tx.Began())
+        db.CommitAndContinue();
+}
+
+} // namespace
+
 bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make, int ordType,
                       double ordNo)
 {
@@ -143,7 +183,6 @@ bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make,
     const double user = MainState().UserNo;
     TOrdOpenContext ctx;
     bool stored = false;
-    KeptCardEntries().clear();
     if (ordNo == 0) {
         // The client card reads back the key of the course it handed over.
         const bool fromCard = CardCourseHandOver().Set;
@@ -156,14 +195,23 @@ bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make,
         try {
             stored = InsertViaForm(dm->UdiQuery(), nullptr, QString(), OrdNoF, make, &db);
         } catch (...) {
+            try {
+                DiscardKeptPartOfNewCourse(db, ctx.PresetKey);
+            } catch (const EDatabaseError&) {
+                // The first error is the one told.
+            }
             ReleaseOrderLock(db, user, ctx.PresetKey);
             CourseOpenContext() = TOrdOpenContext();
-            KeptCardEntries().clear();
             throw;
         }
+        if (!stored) {
+            try {
+                DiscardKeptPartOfNewCourse(db, ctx.PresetKey);
+            } catch (const EDatabaseError& e) {
+                ShowError(e.Message);
+            }
+        }
         ReleaseOrderLock(db, user, ctx.PresetKey);
-        // A discarded new course takes its card entries with it.
-        KeptCardEntries().clear();
         if (stored) {
             LastNewCourseNo() = ctx.PresetKey;
             if (fromCard)
@@ -178,14 +226,8 @@ bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make,
             if (!ctx.LockRefused)
                 ReleaseOrderLock(db, user, ordNo);
             CourseOpenContext() = TOrdOpenContext();
-            RestoreKeptCardEntries(db);
             throw;
         }
-        // The card entries written from the window stay when the course itself is not stored.
-        if (stored)
-            KeptCardEntries().clear();
-        else
-            RestoreKeptCardEntries(db);
         if (!ctx.LockRefused)
             ReleaseOrderLock(db, user, ordNo);
     }

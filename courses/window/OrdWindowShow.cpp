@@ -214,13 +214,13 @@ void TOrdWindowForm::showEvent(QShowEvent* event)
     FillLookups();
     if (Tag == 1) {
         NewCourseDefaults();
-        // The row is stored now, inside the protocol's transaction, so that every line written
-        // from here on has its course; a discarded course is deleted with its lines.
+        // The row is written now, inside the protocol's transaction, so that every line written
+        // from here on has its course; a discarded course is deleted with its lines (by the
+        // opener, once the protocol has undone the rest).
         try {
             TQuery& udi = dm.UdiQuery();
             udi.Post();
             udi.Edit();
-            FPosted = true;
         } catch (const EDatabaseError& e) {
             ShowError(e.Message);
         }
@@ -513,13 +513,24 @@ void TOrdWindowForm::UnlockItemClick()
 // --- OK, Cancel, closing
 // ------------------------------------------------------------------------------
 
-bool TOrdWindowForm::Validate()
+bool TOrdWindowForm::RequiredFieldsFilled() const
 {
     TOrdsDM& dm = Dm();
-    if (DocE[0]->text().isEmpty() || TrfCB->currentIndex() < 0 || CurCB->currentIndex() < 0 ||
-        PmtCB->currentIndex() < 0 || dm.OrdNumber(QStringLiteral("ORD_DOC1_NO")) == 0 ||
-        dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) == 0 ||
-        dm.OrdNumber(QStringLiteral("ORD_PMT_NO")) == 0) {
+    return !DocE[0]->text().isEmpty() && TrfCB->currentIndex() >= 0 && CurCB->currentIndex() >= 0 &&
+           PmtCB->currentIndex() >= 0 && dm.OrdNumber(QStringLiteral("ORD_DOC1_NO")) != 0 &&
+           dm.OrdNumber(QStringLiteral("ORD_TRF_NO")) != 0 &&
+           dm.OrdNumber(QStringLiteral("ORD_PMT_NO")) != 0;
+}
+
+bool TOrdWindowForm::CardEntryFieldsFilled() const
+{
+    return RequiredFieldsFilled() &&
+           !Dm().UdiQuery().FieldByName(QStringLiteral("ORD_STRT")).IsNull();
+}
+
+bool TOrdWindowForm::Validate()
+{
+    if (!RequiredFieldsFilled()) {
         ShowWarning(L("Введите все обязательные (подчеркнутые) поля. Для отказа от ввода нажмите "
                       "\"Отмена\""));
         return false;
@@ -658,30 +669,5 @@ void TOrdWindowForm::done(int result)
         FDiasSel->close();
     // What this window allowed in its paid course ends with it.
     Dm().AllowPaidLines(0, {});
-    if (Tag == 1 && result != 1)
-        DiscardNewCourse();
     QDialog::done(result);
-}
-
-void TOrdWindowForm::DiscardNewCourse()
-{
-    TOrdsDM& dm = Dm();
-    const double ordNo = dm.OrdNo() != 0 ? dm.OrdNo() : FOpen.PresetKey;
-    if (ordNo == 0)
-        return;
-    try {
-        TTransactionScope tx(dm.Database(), TTransactionScope::TMode::Savepoint);
-        TQuery work(dm.Database());
-        CascadeDelete(work,
-                      {QStringLiteral("ORDDIA"), QStringLiteral("ORDJOB"), QStringLiteral("ORDSTF"),
-                       QStringLiteral("NOTES"), QStringLiteral("ORDEST"), QStringLiteral("ORDPAS"),
-                       QStringLiteral("ORDERS")},
-                      {QStringLiteral("ODI_ORD_NO"), QStringLiteral("OJB_ORD_NO"),
-                       QStringLiteral("OSF_ORD_NO"), QStringLiteral("NOTE_ORD_NO"),
-                       QStringLiteral("ORE_ORD_NO"), QStringLiteral("OPA_ORD_NO"), OrdNoF},
-                      ordNo, dm.Database());
-        tx.Commit();
-    } catch (const EDatabaseError& e) {
-        ShowError(e.Message);
-    }
 }

@@ -4,7 +4,6 @@
 
 #include "catalogue/diagnoses/DiasSel.h"
 #include "clients/card/PatCardCourses.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -25,6 +24,7 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -32,6 +32,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/Guarded.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -65,124 +66,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <utility>
-
 using namespace OrdWindowParts;
 
 // --- card entries
 // ---------------------------------------------------------------------------------
-
-namespace {
-
-QList<QVariantMap> ReadRows(TDatabase& db, const QString& sql, double key)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    q.SetParam(QStringLiteral("K"), key);
-    QList<QVariantMap> rows;
-    for (q.Open(); !q.Eof(); q.Next()) {
-        QVariantMap row;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            row.insert(q.FieldName(i).toUpper(), q.Fields(i).Value());
-        rows << row;
-    }
-    return rows;
-}
-
-void InsertRow(TDatabase& db, const QString& table, const QVariantMap& row)
-{
-    QStringList columns, values;
-    QVariantMap params;
-    int i = 0;
-    for (auto it = row.cbegin(); it != row.cend(); ++it, ++i) {
-        if (!TDatabase::IsIdentifier(it.key()))
-            throw EDatabaseError(QStringLiteral("Недопустимое имя столбца: ") + it.key());
-        columns << it.key();
-        values << QStringLiteral(":P%1").arg(i);
-        params.insert(QStringLiteral("P%1").arg(i), it.value());
-    }
-    TQuery q(&db);
-    q.SetSql(
-        QStringLiteral("insert into %1 (%2) values (%3)")
-            .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.SetParam(it.key(), it.value());
-    q.ExecSql();
-}
-
-void ExecKeyed(TDatabase& db, const QString& sql, double key)
-{
-    TQuery q(&db);
-    q.SetSql(sql);
-    q.SetParam(QStringLiteral("K"), key);
-    q.ExecSql();
-}
-
-} // namespace
-
-QMap<double, TKeptCardEntry>& OrdWindowParts::KeptCardEntries()
-{
-    static QMap<double, TKeptCardEntry> kept;
-    return kept;
-}
-
-void OrdWindowParts::KeepCardEntry(TDatabase& db, double noteNo)
-{
-    TKeptCardEntry entry;
-    const QList<QVariantMap> note =
-        ReadRows(db, QStringLiteral("select * from NOTES where NOTE_NO = :K"), noteNo);
-    entry.Exists = !note.isEmpty();
-    if (entry.Exists) {
-        entry.Note = note.first();
-        entry.Params =
-            ReadRows(db, QStringLiteral("select * from ORDPAS where OPA_NOTE_NO = :K"), noteNo);
-    }
-    KeptCardEntries().insert(noteNo, entry);
-}
-
-void OrdWindowParts::RestoreKeptCardEntries(TDatabase& db)
-{
-    const QMap<double, TKeptCardEntry> kept = std::exchange(KeptCardEntries(), {});
-    if (kept.isEmpty())
-        return;
-    try {
-        TTransactionScope tx(&db);
-        bool notes = false, params = false;
-        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
-            if (!it->Exists) {
-                ExecKeyed(db, QStringLiteral("delete from NOTES where NOTE_NO = :K"), it.key());
-                continue;
-            }
-            ExecKeyed(db, QStringLiteral("delete from ORDPAS where OPA_NOTE_NO = :K"), it.key());
-            ExecKeyed(db, QStringLiteral("delete from NOTES where NOTE_NO = :K"), it.key());
-            InsertRow(db, QStringLiteral("NOTES"), it->Note);
-            for (const QVariantMap& row : it->Params)
-                InsertRow(db, QStringLiteral("ORDPAS"), row);
-            notes = true;
-            params = params || !it->Params.isEmpty();
-        }
-        // The keys drawn for the rows written again stay drawn: a sequence that went back with
-        // the rolled-back work is moved past them.
-        if (notes)
-            db.NextSequenceValue(QStringLiteral("NOTE_NO_SEQ"));
-        if (params)
-            db.NextSequenceValue(QStringLiteral("OPA_NO_SEQ"));
-        tx.Commit();
-    } catch (const EDatabaseError& e) {
-        ShowError(L("Записи в карте не сохранены: ") + e.Message);
-    }
-}
-
-namespace {
-QList<double> CourseNoteKeys(TDatabase& db, double ordNo)
-{
-    QList<double> keys;
-    for (const QVariantMap& row :
-         ReadRows(db, QStringLiteral("select NOTE_NO from NOTES where NOTE_ORD_NO = :K"), ordNo))
-        keys << row.value(QStringLiteral("NOTE_NO")).toDouble();
-    return keys;
-}
-} // namespace
 
 void TOrdWindowForm::InsNoteClick()
 {
@@ -202,15 +89,29 @@ void TOrdWindowForm::InsNoteClick()
         udi->NewDocNo = dm.OrdNumber(QStringLiteral("ORD_DOC1_NO"));
         udi->NewNoteType = QStringLiteral("D");
     }
-    TDatabase& db = *dm.Database();
-    const QList<double> before = CourseNoteKeys(db, dm.OrdNo());
+    // A new course's row is posted first, as it stands now: the entry's store keeps it with the
+    // entry, so that the entry always has its course.
+    if (Tag == 1 && !FPosted) {
+        if (CardEntryFieldsFilled()) {
+            const bool posted = Guarded([&] {
+                Binder().Store();
+                TQuery& udi = dm.UdiQuery();
+                udi.Post();
+                udi.Edit();
+                return true;
+            });
+            if (!posted)
+                return;
+            FPosted = true;
+        } else {
+            ShowMessage(L("Перед тем, как вставлять шаблонную запись из файла, пожалуйста "
+                          "заполните все обязательные (подчеркнутые) поля."));
+        }
+    }
     const bool stored = OpenRecordWindow(RecordForm::OrvNote, 0);
     if (TUdiDM* udi = UdiDM())
         udi->NewNoteType.clear();
     if (stored) {
-        for (double key : CourseNoteKeys(db, dm.OrdNo()))
-            if (!before.contains(key))
-                KeepCardEntry(db, key);
         RefreshNotes();
         Modified();
     }
@@ -225,10 +126,8 @@ void TOrdWindowForm::UpdNoteClick()
         return;
     }
     const double key = FNotes->FieldByName(QStringLiteral("NOTE_NO")).AsFloat();
-    if (OpenRecordWindow(RecordForm::OrvNote, key)) {
-        KeepCardEntry(*Dm().Database(), key);
+    if (OpenRecordWindow(RecordForm::OrvNote, key))
         RefreshNotes();
-    }
 }
 
 void TOrdWindowForm::DelNoteClick()
@@ -237,11 +136,22 @@ void TOrdWindowForm::DelNoteClick()
         return;
     if (!AskYesNo(L("Удалить запись в карте?")))
         return;
-    const double key = FNotes->FieldByName(QStringLiteral("NOTE_NO")).AsFloat();
-    ExecSqlText(QStringLiteral("delete from NOTES where NOTE_NO = :No"),
-                {{QStringLiteral("No"), key}});
-    KeepCardEntry(*Dm().Database(), key);
+    const QVariantMap key{
+        {QStringLiteral("No"), FNotes->FieldByName(QStringLiteral("NOTE_NO")).AsFloat()}};
+    // The entry goes with its values and its links to stored files.
+    const bool deleted = Guarded([&] {
+        TTransactionScope tx(Dm().Database(), TTransactionScope::TMode::Savepoint);
+        ExecSqlText(QStringLiteral("delete from ORDPAS where OPA_NOTE_NO = :No"), key);
+        ExecSqlText(
+            QStringLiteral("delete from FILINN where FIN_TAB_KEY = 'NOTE' and FIN_TAB_NO = :No"),
+            key);
+        ExecSqlText(QStringLiteral("delete from NOTES where NOTE_NO = :No"), key);
+        tx.Commit();
+        return true;
+    });
     RefreshNotes();
+    if (!deleted)
+        return;
     Modified();
 }
 

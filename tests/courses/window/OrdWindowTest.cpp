@@ -129,10 +129,11 @@ protected:
     void SetUp() override
     {
         TCourseTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(CreateTables(
-            {"USERS", "NOTES", "ORDPAS", "ORGANIZATIONS", "RECEPTIONS", "POSPER", "COUNTRY",
-             "STATUS", "SETTLEMENTS", "STREETS", "TERRITORY", "PARAMETERS", "PARLIS", "CONTRACTS",
-             "VISITS", "VISTYPES", "PATSALDO", "DOCTEMPLETS", "TEMPGROUPS"}));
+        ASSERT_NO_FATAL_FAILURE(
+            CreateTables({"USERS",      "NOTES",     "ORDPAS",     "FILINN",      "ORGANIZATIONS",
+                          "RECEPTIONS", "POSPER",    "COUNTRY",    "STATUS",      "SETTLEMENTS",
+                          "STREETS",    "TERRITORY", "PARAMETERS", "PARLIS",      "CONTRACTS",
+                          "VISITS",     "VISTYPES",  "PATSALDO",   "DOCTEMPLETS", "TEMPGROUPS"}));
         Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO, USE_ORD_NO_RUN) values "
              "(1, 'DOC', 62, 0), (2, 'OTHER', 63, 0)");
         Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, 'Наличные')");
@@ -281,26 +282,43 @@ TEST_P(OrdWindowTest, CardEntriesOpenTheEntryEditorWithTheCoursesHandOver)
     EXPECT_EQ(handedClient, 61);
 }
 
-// A card entry is stored by its own editor: what the user confirmed there stays, whatever the
-// course window does next (OK on a course otherwise unchanged, or leaving a closed course).
+// A card entry is stored by its own editor, opened with the database: what the user confirmed
+// there stays, whatever the course window does next (OK on a course otherwise unchanged, or
+// leaving a closed course); the window's own work, a deleted entry among it, goes with the
+// window's Cancel.
 TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWith)
 {
     TUdiDM udi(Db(), nullptr);
     SetUdiDM(&udi);
-    // The entry editor stands in here: it writes as the real one does, in the course's
-    // transaction, and says it stored.
-    const TRecordOpener previous = RegisterRecordOpener(RecordForm::OrvNote, [](double key) {
-        if (key == 0) {
-            // Dated as the editor dates it, the latest, so the list's order is that of both
-            // engines (an entry without a date sorts first on one and last on the other).
-            Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO, NOTE_TITLE, NOTE_DATE) "
-                 "values (703, 500, 61, 'Новая', :D)",
-                 {{"D", QDateTime(QDate(2026, 3, 4), QTime(10, 0))}});
-            return true;
-        }
-        Exec("update NOTES set NOTE_TITLE = 'Исправлено' where NOTE_NO = :No", {{"No", key}});
-        Exec("update ORDPAS set OPA_PAS_TEXT = 'новое' where OPA_NOTE_NO = :No", {{"No", key}});
-        return true;
+    // The entry editor stands in here: opened through the protocol with the database as the real
+    // one is, it writes the entry and its values and stores them.
+    TQuery notes(Db());
+    notes.SetSql(QStringLiteral("select * from NOTES where NOTE_NO = :UdiNo"));
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::OrvNote, [&](double key) {
+        Runner.Queue([&notes, key](QDialog* d) {
+            if (key == 0) {
+                // Dated as the editor dates it, the latest, so the list's order is that of both
+                // engines (an entry without a date sorts first on one and last on the other).
+                notes.FieldByName(QStringLiteral("NOTE_NO")).SetAsFloat(703);
+                notes.FieldByName(QStringLiteral("NOTE_ORD_NO")).SetAsFloat(500);
+                notes.FieldByName(QStringLiteral("NOTE_PER_NO")).SetAsFloat(61);
+                notes.FieldByName(QStringLiteral("NOTE_TITLE"))
+                    .SetAsString(QStringLiteral("Новая"));
+                notes.FieldByName(QStringLiteral("NOTE_DATE"))
+                    .SetValue(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+            } else {
+                notes.FieldByName(QStringLiteral("NOTE_TITLE"))
+                    .SetAsString(QStringLiteral("Исправлено"));
+                Exec("update ORDPAS set OPA_PAS_TEXT = 'новое' where OPA_NOTE_NO = :No",
+                     {{"No", key}});
+            }
+            static_cast<TEditorForm*>(d)->done(1);
+            return 0;
+        });
+        return key == 0 ? InsertViaForm(notes, nullptr, QString(), QStringLiteral("NOTE_NO"),
+                                        EditorOf<TEditorForm>(), Db())
+                        : UpdateViaFormKey(notes, nullptr, Db(), QStringLiteral("NOTE_NO"),
+                                           EditorOf<TEditorForm>(), key);
     });
     const struct
     {
@@ -319,12 +337,13 @@ TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWi
              {{"D1", QDateTime(QDate(2026, 3, 3), QTime(10, 0))},
               {"D2", QDateTime(QDate(2026, 3, 2), QTime(10, 0))}});
         Exec("insert into ORDPAS (OPA_NO, OPA_ORD_NO, OPA_NOTE_NO, OPA_PAS_TEXT) values "
-             "(1, 500, 701, 'старое')");
+             "(1, 500, 701, 'старое'), (2, 500, 702, 'лишнее')");
         const QVariant paid =
             c.Closed ? QVariant(QDateTime(QDate(2026, 3, 3), QTime(12, 0))) : QVariant();
         Exec("update ORDERS set ORD_PAID = :Paid where ORD_NO = 500", {{"Paid", paid}});
         if (c.Unlock)
             Rights << CourseWindowRight::Unlock;
+        int entriesAfterDelete = -1;
         Runner.Queue([&](QDialog* d) {
             TOrdWindowForm* f = Form(d);
             EXPECT_EQ(f->Locked(), c.Closed);
@@ -339,6 +358,9 @@ TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWi
                 f->NoteG->selectRow(f->NoteG->model()->rowCount() - 1); // 702, the oldest
                 Dialogs_.QueueAnswer(QMessageBox::Yes);
                 f->DelNoteClick();
+                entriesAfterDelete = f->NoteG->model()->rowCount();
+                // The entry went with its values.
+                EXPECT_EQ(Count("select COUNT(*) from ORDPAS where OPA_NOTE_NO = 702"), 0);
                 Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without storing the course
             }
             (c.Closed ? f->CancelBtn : f->OKBtn)->click();
@@ -354,7 +376,11 @@ TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWi
                         "'новое'"),
                   1);
         EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 703"), c.Unlock ? 1 : 0);
-        EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 702"), c.Unlock ? 0 : 1);
+        // The deletion was the window's own work: its Cancel takes it back.
+        if (c.Unlock)
+            EXPECT_EQ(entriesAfterDelete, 2);
+        EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 702"), 1);
+        EXPECT_EQ(Count("select COUNT(*) from ORDPAS where OPA_NOTE_NO = 702"), 1);
         // The course itself is as it was: the unlocking was left.
         EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_PAID is null"),
                   c.Closed ? 0 : 1);
@@ -498,6 +524,46 @@ TEST_P(OrdWindowTest, CancelOrUnchangedOkOfANewCourseLeavesNothing)
         EXPECT_EQ(Count("select COUNT(*) from NOTES"), 0) << cancel;
         EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0) << cancel;
     }
+}
+
+// A new course in which an inner editor stored a line (the material line editor, opened with
+// the database, stores the course's work so far with its line): the course's Cancel still leaves
+// nothing of it, lines written before and after that store included.
+TEST_P(OrdWindowTest, ANewCoursesCancelAfterAnInnerStoreLeavesNothing)
+{
+    HandOver();
+    TOrdsDM::Editors().Stf = [this] {
+        Runner.Queue([this](QDialog* d) {
+            TQuery& udi = Dm->UdiStfQuery();
+            udi.FieldByName(QStringLiteral("OSF_ORD_NO")).SetAsFloat(Dm->OrdNo());
+            udi.FieldByName(QStringLiteral("OSF_STF_NO")).SetAsFloat(402);
+            udi.FieldByName(QStringLiteral("OSF_STF_KRE")).SetAsFloat(1);
+            static_cast<TEditorForm*>(d)->done(1);
+            return 0;
+        });
+        return std::make_unique<TEditorForm>();
+    };
+    double key = 0;
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        key = Dm->OrdNo();
+        f->ApplyDoc(1, 62);
+        EnterCode(f, "A");
+        EXPECT_TRUE(f->AddByCodesClick());
+        EXPECT_TRUE(Dm->InsOsf());
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_ORD_NO = :No", {{"No", key}}), 1);
+        EnterCode(f, "B");
+        EXPECT_TRUE(f->AddByCodesClick());
+        f->CancelBtn->click();
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without storing
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, 0));
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", key}}), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", {{"No", key}}), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_ORD_NO = :No", {{"No", key}}), 0);
+    EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0);
 }
 
 TEST_P(OrdWindowTest, CloseBoxStoresAStoredCourseWithItsUpdateRowButDiscardsForAReader)

@@ -1,0 +1,247 @@
+// Editors inside editors, as the program wires them: what the user confirmed in an inner editor
+// (a card entry with its values and attachments) is kept whatever the outer window does next,
+// and the outer window's own Cancel undoes only its own work.
+#include "TestDb.h"
+#include "TestSql.h"
+
+#include "app/Modules.h"
+#include "clients/card/PatCardCourses.h"
+#include "core/lib/CourseLock.h"
+#include "core/lib/LibData.h"
+#include "core/lib/UdiData.h"
+#include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
+#include "core/shell/PreData.h"
+#include "core/shell/RecordOpeners.h"
+#include "core/shell/UserRights.h"
+#include "core/ui/Dialogs.h"
+#include "core/ui/ModalRunner.h"
+#include "courses/window/OrdWindow.h"
+#include "records/cards/OrvNote.h"
+#include "schema/CreateDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+void RegisterOnce()
+{
+    static const bool registered = [] {
+        RegisterAllModules();
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+class NestedEditorsTest : public TSqlDbTest
+{
+protected:
+    void SetUp() override
+    {
+        TSqlDbTest::SetUp();
+        RegisterOnce();
+        ASSERT_TRUE(Docs.isValid());
+        TCreateDatabaseOptions options;
+        options.AdminPassword = QStringLiteral("вложенные");
+        CreateDatabase(*Db(), options);
+        SetUserFunctionChecker([](int) { return false; });
+        Udi = std::make_unique<TUdiDM>(Db(), nullptr);
+        SetUdiDM(Udi.get());
+        Lib = std::make_unique<TLibDM>(Db());
+        SetLibDM(Lib.get());
+        Pre = std::make_unique<TPreDM>(Db());
+        Pre->DocsDir = Docs.path() + u'/';
+        SetPreDM(Pre.get());
+        Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, PER_CLIENT, PER_TRF_NO, "
+             "PER_PMT_NO) values (61, 'Иванов Иван', 'Иванов', 'Пациент', 1, 120), "
+             "(62, 'Петров Петр', 'Петров', 'Персонал', null, null)");
+        Exec("insert into TARIFFS (TRF_NO, TRF_NAME, TRF_CODE, TRF_ON_OFF) values "
+             "(1, 'Основной', 'ОСН', '+')");
+        Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+             "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT) values "
+             "(500, 61, 62, 1, 100, 120, 1, 0, 101, :Strt)",
+             {{QStringLiteral("Strt"), QDateTime(QDate::currentDate(), QTime(9, 0))}});
+        MainState().UserNo = Number("select MIN(USE_NO) from USERS");
+        MainState().UserPerNo = 62;
+    }
+    void TearDown() override
+    {
+        CardCourseHandOver() = TCardCourseHandOver();
+        MainState().UserNo = MainState().UserPerNo = 0;
+        SetPreDM(nullptr);
+        Pre.reset();
+        SetLibDM(nullptr);
+        Lib.reset();
+        SetUdiDM(nullptr);
+        Udi.reset();
+        SetUserFunctionChecker({});
+        TSqlDbTest::TearDown();
+    }
+    static TOrdWindowForm* Course(QDialog* d) { return static_cast<TOrdWindowForm*>(d); }
+    QString DocsFile(const char* name, const QByteArray& data) const
+    {
+        QFile f(QDir(Docs.path()).filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return f.fileName();
+    }
+    // In the card entry editor: a file attached as DATA and a scan stored; the archive's path.
+    QString AttachDataAndScan(TOrvNoteForm* note)
+    {
+        EXPECT_NE(note->AddDataClick(DocsFile("result.pdf", "%PDF-1.4 data")), 0);
+        QImage scan(20, 20, QImage::Format_RGB32);
+        scan.fill(Qt::green);
+        note->SetScanPicture(scan);
+        EXPECT_NE(note->SaveScanClick(), 0);
+        EXPECT_EQ(note->NewArchives().size(), 1);
+        return note->NewArchives().value(0);
+    }
+    int Attachments(double noteNo)
+    {
+        return Count("select COUNT(*) from FILINN, FILES where FIN_FIL_NO = FIL_NO and "
+                     "FIN_TAB_KEY = 'NOTE' and FIN_TAB_NO = :No",
+                     {{QStringLiteral("No"), noteNo}});
+    }
+
+    QTemporaryDir Docs;
+    std::unique_ptr<TUdiDM> Udi;
+    std::unique_ptr<TLibDM> Lib;
+    std::unique_ptr<TPreDM> Pre;
+    TScriptedModalRunner Runner;
+    TScriptedDialogs Dialogs_;
+};
+
+// A stored course: its card entry gets a DATA attachment and a stored scan and loses an
+// attachment together with its file; then the course is left by OK with nothing else changed,
+// or a closed course by its Cancel. The entry stays as confirmed, its archive with its row.
+TEST_P(NestedEditorsTest, ACardEntryConfirmedInAStoredCourseStaysWhateverTheCourseEndsWith)
+{
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "Cancel on a closed course" : "OK on the unchanged course");
+        Exec("delete from FILINN");
+        Exec("delete from FILES");
+        Exec("delete from NOTES");
+        Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO, NOTE_DOC_NO, NOTE_TITLE, "
+             "NOTE_TYPE, NOTE_VIEW, NOTE_DATE) values (701, 500, 61, 62, 'Осмотр', 'D', 1, :D)",
+             {{QStringLiteral("D"), QDateTime(QDate::currentDate(), QTime(8, 0))}});
+        const QString old = DocsFile("old.pdf", "%PDF-1.4 old");
+        Exec("insert into FILES (FIL_NO, FIL_NAME_SHORT, FIL_NAME_LONG, FIL_EXT, FIL_TYPE, "
+             "FIL_DATE) values (801, 'old.pdf', 'old.pdf', '.PDF', 'FILE', :D)",
+             {{QStringLiteral("D"), QDateTime(QDate::currentDate(), QTime(8, 0))}});
+        Exec("insert into FILINN (FIN_FIL_NO, FIN_TAB_NO, FIN_TAB_KEY) values (801, 701, "
+             "'NOTE')");
+        Exec("update ORDERS set ORD_PAID = :Paid where ORD_NO = 500",
+             {{QStringLiteral("Paid"),
+               closed ? QVariant(QDateTime(QDate::currentDate(), QTime(8, 0))) : QVariant()}});
+        QString archive;
+        Runner.Queue([&](QDialog* d) {
+            TOrdWindowForm* f = Course(d);
+            EXPECT_EQ(f->Locked(), closed);
+            f->LeftPC->setCurrentWidget(f->NoteTS);
+            f->RefreshNotes();
+            f->NoteG->selectRow(0);
+            Runner.Queue([&](QDialog* n) {
+                auto* note = qobject_cast<TOrvNoteForm*>(n);
+                EXPECT_NE(note, nullptr);
+                if (!note)
+                    return 2;
+                archive = AttachDataAndScan(note);
+                // The old attachment goes, and its file with it.
+                note->InitRefreshFils();
+                EXPECT_TRUE(note->FilsQuery().Locate(QStringLiteral("FIL_NO"), 801));
+                note->FilsG->clearSelection();
+                note->FilsG->selectRow(note->FilsQuery().RecNo() - 1);
+                Dialogs_.QueueAnswer(QMessageBox::Yes);
+                Dialogs_.QueueAnswer(QMessageBox::Yes);
+                EXPECT_TRUE(note->DelFilClick());
+                note->OKBtn->click();
+                return 0;
+            });
+            f->UpdNoteClick();
+            // The entry's store kept the course's mark: the course is still this user's.
+            EXPECT_EQ(OrderLockHolder(*Db(), 500), MainState().UserNo);
+            (closed ? f->CancelBtn : f->OKBtn)->click();
+            return 0;
+        });
+        Dialogs_.Clear();
+        EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, 500))
+            << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_FALSE(Db()->InTransaction());
+        EXPECT_EQ(Attachments(701), 2);
+        EXPECT_EQ(Count("select COUNT(*) from FILES where FIL_NO = 801"), 0);
+        EXPECT_EQ(Count("select COUNT(*) from FILINN where FIN_FIL_NO = 801"), 0);
+        EXPECT_FALSE(QFileInfo::exists(old));
+        ASSERT_FALSE(archive.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(archive));
+        EXPECT_EQ(Count("select COUNT(*) from FILES where FIL_NAME_SHORT = :Name",
+                        {{QStringLiteral("Name"), QFileInfo(archive).fileName()}}),
+                  1);
+        // The course itself is as it was, and its mark is released.
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_PAID is null"),
+                  closed ? 0 : 1);
+        EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0);
+    }
+}
+
+// A new course: a line written, then a card entry stored with an attachment, then another line;
+// the course's Cancel deletes its lines but leaves its row, posted for the entry, and the entry.
+TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryKeepsTheRowAndTheEntryAndDropsTheLines)
+{
+    TCardCourseHandOver h;
+    h.Set = true;
+    h.PerNo = 61;
+    h.DocNo = 62;
+    h.Start = QDateTime(QDate::currentDate(), QTime(9, 30));
+    CardCourseHandOver() = h;
+    double ordNo = 0;
+    QString archive;
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Course(d);
+        ordNo = f->Dm().OrdNo();
+        const QVariantMap key{{QStringLiteral("No"), ordNo}};
+        Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_PAT_NO) values (900, :No, 61)", key);
+        Runner.Queue([&](QDialog* n) {
+            auto* note = qobject_cast<TOrvNoteForm*>(n);
+            EXPECT_NE(note, nullptr);
+            if (!note)
+                return 2;
+            note->TitleE->setText(QStringLiteral("Первичный осмотр"));
+            archive = AttachDataAndScan(note);
+            note->OKBtn->click();
+            return 0;
+        });
+        f->LeftPC->setCurrentWidget(f->NoteTS);
+        f->InsNoteClick();
+        EXPECT_EQ(OrderLockHolder(*Db(), ordNo), MainState().UserNo);
+        Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_PAT_NO) values (901, :No, 61)", key);
+        f->CancelBtn->click();
+        return 0;
+    });
+    Dialogs_.Clear();
+    Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without storing
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, 0))
+        << Dialogs_.ShownTexts().join(u'|').toStdString();
+    ASSERT_NE(ordNo, 0);
+    const QVariantMap key{{QStringLiteral("No"), ordNo}};
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No and ORD_PAT_NO = 61", key), 1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = :No", key), 0);
+    ASSERT_EQ(Count("select COUNT(*) from NOTES where NOTE_ORD_NO = :No and NOTE_TITLE = "
+                    "'Первичный осмотр'",
+                    key),
+              1);
+    EXPECT_EQ(Attachments(Number("select NOTE_NO from NOTES where NOTE_ORD_NO = :No", key)), 2);
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0);
+}
+
+KV_INSTANTIATE_ENGINES(NestedEditorsTest);
