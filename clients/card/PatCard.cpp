@@ -285,25 +285,43 @@ void ClientFieldStored(QWidget* inside, const QString& field, const QVariant& va
 
 void TClientCardStore::Begin()
 {
-    if (Db && !Began)
-        Began = Db->StartTransaction();
+    if (!Db || Began || !Savepoint.isEmpty())
+        return;
+    Began = Db->StartTransaction();
+    if (!Began)
+        Savepoint = Db->Savepoint();
 }
 
 void TClientCardStore::Commit()
 {
-    if (!Began)
+    if (Began) {
+        Began = false;
+        Db->Commit();
         return;
-    Began = false;
-    Db->Commit();
+    }
+    if (Savepoint.isEmpty())
+        return;
+    const QString savepoint = Savepoint;
+    Savepoint.clear();
+    if (!Db->InTransaction())
+        return;
+    // The caller's work so far is stored with the client; the caller goes on in a new
+    // transaction, whose Cancel undoes only what comes after.
+    Db->ReleaseSavepoint(savepoint);
+    Db->CommitAndContinue();
 }
 
 void TClientCardStore::Rollback() noexcept
 {
-    if (!Began)
-        return;
+    const QString savepoint = Savepoint;
+    const bool began = Began;
+    Savepoint.clear();
     Began = false;
     try {
-        Db->Rollback();
+        if (began)
+            Db->Rollback();
+        else if (!savepoint.isEmpty() && Db->InTransaction())
+            Db->RollbackToSavepoint(savepoint);
     } catch (const std::exception&) {
         // Already failing; the first error is the one told.
     }

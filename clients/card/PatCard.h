@@ -74,11 +74,15 @@ double CardCurrentCourse(QWidget* inside);
 void ClientFieldStored(QWidget* inside, const QString& field, const QVariant& value);
 
 // The transaction of the client's row and its audit row: begun when the card has decided to store
-// (OK, or a new client stored early), ended by whoever began it. Without a database, nothing.
+// (OK, or a new client stored early), ended by whoever began it. Inside a caller's transaction (the
+// card opened from an editor, a picker's "Новый..." among them) it is a savepoint there, and the
+// card's store commits as an inner editor's OK does: what the user confirmed in the card is kept
+// whatever the caller does next. Without a database, nothing.
 struct TClientCardStore
 {
     class TDatabase* Db = nullptr;
     bool Began = false;
+    QString Savepoint;        // set inside a caller's transaction
     bool StoredEarly = false; // a new client was stored (and committed) before OK or Cancel
     void Begin();
     void Commit();

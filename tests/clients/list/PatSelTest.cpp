@@ -6,12 +6,15 @@
 #include "clients/list/PatSel.h"
 #include "clients/list/Patients.h"
 #include "clients/list/PatientsData.h"
+#include "core/db/Query.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/ui/DictForm.h"
+#include "core/ui/EditorForm.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -143,6 +146,52 @@ TEST_P(PatSelTest, NewClientFromThePickerNeedsTheClientsListAndComesBackCurrent)
     EXPECT_EQ(Count("select count(*) from PERSONS where PER_LAS_NAME = 'Ивченко' and PER_CLIENT "
                     "= 'Пациент'"),
               1);
+    list.reset();
+}
+
+// A client made with "Новый..." in the picker of an editor (a visit, a payment, a food order ...):
+// the card's OK stores him, and the editor's Cancel, or its OK with nothing changed, leaves him
+// stored while it undoes the editor's own record.
+TEST_P(PatSelTest, ANewClientFromAnEditorsPickerStaysWhateverTheEditorDoes)
+{
+    auto list = std::make_unique<TPatientsForm>();
+    FormsRegistry().AttachWindow(ClientsSlot, list.get());
+    TQuery parent(Db());
+    parent.SetSql(QStringLiteral("select * from ORGANIZATIONS where ORG_NO = :UdiNo"));
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "OK unchanged");
+        const QString name = cancel ? QStringLiteral("Отменов") : QStringLiteral("Неизменов");
+        Runner.Queue([&](QDialog* d) {
+            auto* editor = static_cast<TEditorForm*>(d);
+            parent.FieldByName(QStringLiteral("ORG_NO")).SetAsFloat(cancel ? 5 : 6);
+            parent.FieldByName(QStringLiteral("ORG_NAME")).SetAsString(QStringLiteral("Черновик"));
+            TPatPick pick;
+            Runner.Queue([&](QDialog* picker) {
+                auto* f = static_cast<TPatSelForm*>(picker);
+                Dialogs_.QueueAnswer(QMessageBox::Yes);
+                Runner.Queue(
+                    CardTypeAndOk({{QStringLiteral("PerFirstNameDBE"), QStringLiteral("Лев")}}));
+                EXPECT_TRUE(f->NewClient());
+                f->OKBtn->click();
+                return 0;
+            });
+            EXPECT_TRUE(SelectPat(name, 0, pick));
+            EXPECT_EQ(pick.FullName, name + QStringLiteral(" Лев"));
+            if (cancel)
+                editor->CancelBtnClick();
+            else
+                editor->OKBtnClick(); // nothing changed in the editor itself: 2
+            return 0;
+        });
+        EXPECT_FALSE(InsertViaForm(parent, nullptr, QString(), QStringLiteral("ORG_NO"),
+                                   EditorOf<TEditorForm>(), Db()));
+        EXPECT_FALSE(Db()->InTransaction());
+        EXPECT_EQ(Count("select count(*) from PERSONS where PER_LAS_NAME = :Name and PER_CLIENT "
+                        "= 'Пациент'",
+                        {{"Name", name}}),
+                  1);
+        EXPECT_EQ(Count("select count(*) from ORGANIZATIONS where ORG_NAME = 'Черновик'"), 0);
+    }
     list.reset();
 }
 
