@@ -249,6 +249,7 @@ TDictDef TerritoriesDef()
     d.DeleteOkCancel = true;
     d.UpdateOnEmptyInserts = true;
     d.PickerInsertNeedsSlot = TerritoriesSlot;
+    d.InsertJoinsCaller = true;
     d.Editor = DictEditorOf(TerritoryEditor());
     return d;
 }
@@ -277,6 +278,7 @@ TDictDef DistrictsDef()
     d.DeleteOkCancel = true;
     d.UpdateOnEmptyInserts = true;
     d.PickerInsertNeedsSlot = DistrictsSlot;
+    d.InsertJoinsCaller = true;
     d.Editor = DictEditorOf(DistrictEditor());
     return d;
 }

@@ -34,6 +34,7 @@ TDictDef StaffStatusDef()
     d.DeleteQuestion = GetMes(936);
     d.DeleteOkCancel = true;
     d.UpdateOnEmptyInserts = true;
+    d.InsertJoinsCaller = true;
     TDictEditorDef e;
     e.FormName = QStringLiteral("StaffStatForm");
     e.Caption = QStringLiteral("Категория сотрудника");

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 
 // --- the list statement --------------------------------------------------------------------------
 
@@ -488,9 +489,15 @@ bool TDictPanel::InsertRecord()
         return false;
     TQuery& udi = *FUdi;
     const auto editor = FDef.Editor;
+    TDatabase& db = RequireMainDatabase();
+    std::optional<TTransactionScope> joined;
+    if (FDef.InsertJoinsCaller)
+        joined.emplace(&db);
     const bool stored = InsertViaForm(
         udi, FList.get(), FDef.Sequence, FDef.KeyField, [editor, &udi] { return editor(udi); },
-        &RequireMainDatabase());
+        joined ? nullptr : &db);
+    if (joined && stored)
+        joined->Commit();
     ShowCount();
     return stored;
 }

@@ -110,6 +110,11 @@ struct TDictDef
     int PickerInsertNeedsSlot = -1;
     std::function<QString(int rows)> CountText; // the caption bar's text, empty: none
     std::function<std::unique_ptr<TEditorForm>(TQuery& udi)> Editor;
+    // A new entry is written in the transaction open on the connection, when there is one (an
+    // editor's, when the list is used from inside an editor), and kept or undone with it; without
+    // one, in a transaction of its own, stored when its editor stores. Otherwise a new entry's
+    // editor stores it at its OK whatever its caller does next.
+    bool InsertJoinsCaller = false;
 };
 
 // --- the list statement, as a plain function ----------------------------------------------------

@@ -254,6 +254,66 @@ TEST_P(DictRulesTest, StaffCategoryChecksAndTheSaveQuestionOnClose)
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{GetMes(935)});
 }
 
+// A new territory, district or staff category is written in the transaction open on the
+// connection (an editor's that uses the list) and kept or undone with it; alone, it is stored in a
+// transaction of its own. A new settlement's editor stores it at its OK, whatever its caller does.
+TEST_P(DictRulesTest, NewEntriesJoinTheCallersTransactionWhereTheirDictionarySaysSo)
+{
+    Exec("insert into STAFF_STATUS values (1, 'ВР', 'Врачи')");
+    const struct
+    {
+        const char* Name;
+        TDictDef Def;
+        std::map<QString, QString> Fields;
+        const char* Stored;
+        bool Joins;
+    } cases[] = {{"territory",
+                  TerritoriesDef(),
+                  {{QStringLiteral("TERR_CODE"), QStringLiteral("77")},
+                   {QStringLiteral("TERR_NAME"), QStringLiteral("Новая территория")}},
+                  "select count(*) from TERRITORY where TERR_NAME = 'Новая территория'",
+                  true},
+                 {"district",
+                  DistrictsDef(),
+                  {{QStringLiteral("DIST_NAME"), QStringLiteral("Новый район")}},
+                  "select count(*) from DISTRICTS where DIST_NAME = 'Новый район'",
+                  true},
+                 {"staff category",
+                  StaffStatusDef(),
+                  {{QStringLiteral("SST_CODE"), QStringLiteral("ЛАБ")},
+                   {QStringLiteral("SST_NAME"), QStringLiteral("Лаборанты")}},
+                  "select count(*) from STAFF_STATUS where SST_NAME = 'Лаборанты'",
+                  true},
+                 {"settlement",
+                  SettlementsDef(false),
+                  {{QStringLiteral("SETT_NAME"), QStringLiteral("Новый поселок")}},
+                  "select count(*) from SETTLEMENTS where SETT_NAME = 'Новый поселок'",
+                  false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDictForm form(c.Def);
+        form.Panel->Refresh();
+        // Inside an editor's transaction, which that editor then leaves.
+        Db()->StartTransaction();
+        Runner.Queue(EditAndOk(c.Fields));
+        EXPECT_TRUE(form.Panel->InsertRecord()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_TRUE(Db()->InTransaction());
+        Db()->Rollback();
+        EXPECT_EQ(Count(c.Stored), c.Joins ? 0 : 1);
+        if (!c.Joins)
+            continue;
+        // Alone: stored at once.
+        Runner.Queue(EditAndOk(c.Fields));
+        EXPECT_TRUE(form.Panel->InsertRecord());
+        EXPECT_FALSE(Db()->InTransaction());
+        EXPECT_EQ(Count(c.Stored), 1);
+        // Cancelled alone: nothing, and no transaction left.
+        Runner.QueueResult(QDialog::Rejected);
+        EXPECT_FALSE(form.Panel->InsertRecord());
+        EXPECT_FALSE(Db()->InTransaction());
+    }
+}
+
 TEST_P(DictRulesTest, HolidayOnTheSameDayNeedsAnotherName)
 {
     THolidaysForm form;
