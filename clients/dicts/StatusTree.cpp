@@ -183,13 +183,14 @@ void TStatusTree::Walk()
 
 bool TStatusTree::Insert()
 {
-    TDatabase& db = RequireMainDatabase();
     TQuery& udi = FPanel->Udi();
     const auto editor = FPanel->Def().Editor;
+    // The editor works in the transaction that stores the row with its parent's counter (opened
+    // without the database, its OK does not commit by itself).
     return WriteCountingParent(+1, [&] {
         return InsertViaForm(
             udi, &FPanel->List(), QStringLiteral("STS_NO_SEQ"), QStringLiteral("STS_NO"),
-            [editor, &udi] { return editor(udi); }, &db);
+            [editor, &udi] { return editor(udi); }, nullptr);
     });
 }
 

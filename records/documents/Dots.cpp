@@ -727,11 +727,12 @@ bool TDotsForm::AddFolder(bool lower)
     TDocumentFolderRecord result;
     bool stored = false;
     Guarded([&] {
-        // The folder and its parent's counter are stored together.
+        // The folder and its parent's counter are stored together: the dialog works in this
+        // transaction (opened without the database, its OK does not commit by itself).
         TTransactionScope scope(&RequireMainDatabase());
         double key = 0;
         TDotListForm* form = nullptr;
-        stored = InsertViaFormKey(
+        const bool confirmed = InsertViaFormKey(
             *FUdiDtlQuery, FTabDtlQuery.get(), QStringLiteral("DTL_NO_SEQ"),
             QStringLiteral("DTL_NO"),
             [&]() -> std::unique_ptr<TEditorForm> {
@@ -741,12 +742,13 @@ bool TDotsForm::AddFolder(bool lower)
                 form = f.get();
                 return f;
             },
-            &RequireMainDatabase(), key);
-        if (!stored)
+            nullptr, key);
+        if (!confirmed)
             return;
         if (parent != 0)
             AddFolderChild(parent);
         scope.Commit();
+        stored = true;
         result.DTL_NO = key;
         result.DTL_DTL_NO = parent;
         result.DTL_NAME =

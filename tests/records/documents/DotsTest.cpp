@@ -192,6 +192,43 @@ TEST_P(DotsTest, TheWindowLoadsLazilyAndAddsAFolderWithItsCounter)
     EXPECT_EQ(Count("select count(*) from DOTLISTS where DTL_NO = 1"), 1);
 }
 
+// A new folder is stored only together with its parent's counter: when the counter cannot be
+// written, the folder the dialog confirmed is not kept either.
+TEST_P(DotsTest, ANewFolderIsStoredOnlyWithItsParentsCounter)
+{
+    if (Db()->Engine() == TEngine::SQLite) {
+        Db()->Exec(QStringLiteral("create trigger KV_NO_CHILDS before update of DTL_CHILDS on "
+                                  "DOTLISTS begin select raise(abort, 'счетчик не записан'); end"));
+    } else {
+        Db()->Exec(
+            QStringLiteral("create or replace function KV_NO_CHILDS() returns trigger as $$ begin "
+                           "raise exception 'счетчик не записан'; end $$ language plpgsql"));
+        Db()->Exec(QStringLiteral("create trigger KV_NO_CHILDS before update of DTL_CHILDS on "
+                                  "DOTLISTS for each row execute function KV_NO_CHILDS()"));
+    }
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    TDotsForm form;
+    form.show();
+    QTreeWidgetItem* first = nullptr;
+    for (int i = 0; i < form.TreeView->topLevelItemCount(); ++i)
+        if (form.TreeView->topLevelItem(i)->text(0) == QStringLiteral("Справки"))
+            first = form.TreeView->topLevelItem(i);
+    ASSERT_NE(first, nullptr);
+    form.TreeView->setCurrentItem(first);
+    runner.Queue([](QDialog* d) {
+        auto* f = qobject_cast<TDotListForm*>(d);
+        TypeText(f->NameE, QStringLiteral("Для бассейна"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_FALSE(form.AddFolder(true));
+    EXPECT_EQ(dialogs.ShownTexts().size(), 1);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select count(*) from DOTLISTS where DTL_NAME = 'Для бассейна'"), 0);
+    EXPECT_EQ(Count("select DTL_CHILDS from DOTLISTS where DTL_NO = 1"), 1);
+}
+
 TEST_P(DotsTest, ClipboardCommandsOfTheWindow)
 {
     TScriptedDialogs dialogs;
