@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAction;
 class QWidget;
 class TQuery;
@@ -22,3 +23,7 @@ QAction* AddGridAction(QWidget* owner, const char* name, const QString& text,
                        const QKeySequence& key, std::function<void()> run);
 // A separator line between the widget's commands.
 void AddGridSeparator(QWidget* owner);
+
+// A command of the widget's menu that does what the button does, enabled while the button is.
+QAction* AddButtonItem(QWidget* owner, const char* name, const QString& text,
+                       QAbstractButton* button);
