@@ -151,8 +151,7 @@ TDictSql BuildOrgsSql(const TOrgsFilter& f)
     return s;
 }
 
-TDictSql BuildOrgPickerSql(TOrgPickMode mode, const QString& text, const QString& sort,
-                           bool showHidden)
+TDictSql BuildOrgPickerSql(TOrgPickMode mode, const QString& text, const QString& sort)
 {
     TDictSql s;
     QStringList l{QStringLiteral("select * from ORGANIZATIONS"), QStringLiteral("where (1=1)")};
@@ -188,9 +187,6 @@ TDictSql BuildOrgPickerSql(TOrgPickMode mode, const QString& text, const QString
         break;
     }
     }
-    if (!showHidden)
-        l << QStringLiteral("and (ORG_NO > 0)")
-          << QStringLiteral("and ((ORG_PMT_NO <> 121) or (ORG_PMT_NO is NULL))");
     const QString column = sort.trimmed().toUpper();
     l << QStringLiteral("order by ") +
              (column == QStringLiteral("ORG_NO") ? column : QStringLiteral("ORG_NAME"));

@@ -53,10 +53,9 @@ TDictSql BuildOrgsSql(const TOrgsFilter& filter);
 // --- the organisation picker's statement ---------------------------------------------------------
 enum class TOrgPickMode { Name, Pin, Code };
 // Name: contains, any case; Code: starts with, case as typed; Pin: the text read as an integer
-// (a text that is not one finds nothing). Without the right to see hidden rows the system row and
-// the rows of payment method 121 are left out.
-TDictSql BuildOrgPickerSql(TOrgPickMode mode, const QString& text, const QString& sort,
-                           bool showHidden);
+// (a text that is not one finds nothing). Every organisation is offered, the system row "N/A" and
+// those of payment method 121 among them.
+TDictSql BuildOrgPickerSql(TOrgPickMode mode, const QString& text, const QString& sort);
 
 // --- balance -------------------------------------------------------------------------------------
 struct TOrgBalance

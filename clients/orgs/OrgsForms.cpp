@@ -936,8 +936,7 @@ void TOrgSelForm::Refresh()
     const TOrgPickMode mode = ModeCB->currentIndex() == 1   ? TOrgPickMode::Pin
                               : ModeCB->currentIndex() == 2 ? TOrgPickMode::Code
                                                             : TOrgPickMode::Name;
-    const TDictSql sql =
-        BuildOrgPickerSql(mode, SearchE->text(), Sort, HasUserFunction(OrgRight::ShowHidden));
+    const TDictSql sql = BuildOrgPickerSql(mode, SearchE->text(), Sort);
     Grid->Open(sql.Text, sql.Params);
 }
 

@@ -121,37 +121,41 @@ TEST_P(OrgListsSqlTest, WindowFiltersByKindSearchAndHiddenRows)
     EXPECT_EQ(keys(pin), (QList<double>{1, 2, 3, 5, 6})) << "not a number: ignored";
 }
 
-TEST_P(OrgListsSqlTest, PickerModesAndHiddenRows)
+// The picker offers every organisation, whatever the user's rights: the system row "N/A" and
+// those of payment method 121 too.
+TEST_P(OrgListsSqlTest, PickerModesOfferEveryOrganisation)
 {
     struct TCase
     {
         TOrgPickMode Mode;
         const char* Text;
-        bool Hidden;
         QList<double> Keys;
     } cases[] = {
-        {TOrgPickMode::Name, "АЛЬФА", true, {4, 1}},      // contains, any case; by name
-        {TOrgPickMode::Name, "", false, {5, 6, 2, 1, 3}}, // no system row, no 121
-        {TOrgPickMode::Name, "", true, {5, 0, 6, 2, 1, 3, 4}},
-        {TOrgPickMode::Code, "AL", true, {6, 1, 4}}, // starts with, case as typed
-        {TOrgPickMode::Code, "al", true, {}},
-        {TOrgPickMode::Code, "be", true, {2}},
-        {TOrgPickMode::Pin, "2", false, {2}},
-        {TOrgPickMode::Pin, "0", true, {0}}, // the system row, for those who see it
-        {TOrgPickMode::Pin, "0", false, {}},
-        {TOrgPickMode::Pin, "2 or 1=1", true, {}}, // not a number: nothing
-        {TOrgPickMode::Pin, "x'", true, {}},
+        {TOrgPickMode::Name, "АЛЬФА", {4, 1}}, // contains, any case; 4 is of method 121
+        {TOrgPickMode::Name, "", {5, 0, 6, 2, 1, 3, 4}},
+        {TOrgPickMode::Code, "AL", {6, 1, 4}}, // starts with, case as typed
+        {TOrgPickMode::Code, "al", {}},
+        {TOrgPickMode::Code, "be", {2}},
+        {TOrgPickMode::Pin, "2", {2}},
+        {TOrgPickMode::Pin, "0", {0}}, // the system row
+        {TOrgPickMode::Pin, "4", {4}},
+        {TOrgPickMode::Pin, "2 or 1=1", {}}, // not a number: nothing
+        {TOrgPickMode::Pin, "x'", {}},
     };
-    for (const TCase& c : cases) {
-        const QList<double> keys = Keys(BuildOrgPickerSql(c.Mode, QString::fromUtf8(c.Text),
-                                                          QStringLiteral("ORG_NAME"), c.Hidden),
-                                        QStringLiteral("ORG_NO"));
-        QList<double> expected = c.Keys;
-        std::sort(expected.begin(), expected.end());
-        QList<double> got = keys;
-        std::sort(got.begin(), got.end());
-        EXPECT_EQ(got, expected) << int(c.Mode) << " " << c.Text << " " << c.Hidden;
+    for (const bool right : {false, true}) {
+        SetUserFunctionChecker([right](int f) { return right && f == OrgRight::ShowHidden; });
+        for (const TCase& c : cases) {
+            const QList<double> keys =
+                Keys(BuildOrgPickerSql(c.Mode, QString::fromUtf8(c.Text), QStringLiteral("ORG_NAME")),
+                     QStringLiteral("ORG_NO"));
+            QList<double> expected = c.Keys;
+            std::sort(expected.begin(), expected.end());
+            QList<double> got = keys;
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << int(c.Mode) << " " << c.Text << " " << right;
+        }
     }
+    SetUserFunctionChecker(nullptr);
 }
 
 TEST_P(OrgListsSqlTest, PickerHandsBackKeyAndNameAndCancelKeepsTheCallersValue)
