@@ -182,6 +182,9 @@ TCardEdition CardEditionOf(const QString& code)
         e.ByDocCaption = QStringLiteral("По специалисту:");
         e.ByOrdCaption = QStringLiteral("По счету:");
         e.LabTabCaption = QStringLiteral("Дела и документы");
+        e.NotsTS1Caption = QStringLiteral("Документы");
+        e.NotsTS2Caption = QStringLiteral("Дела");
+        e.ExamsFirst = e.ExamsActive = true;
         e.ExamsCaption = QStringLiteral("Дела");
         e.ContactsSuffix = QStringLiteral(" по счету ");
         e.ContactGrid = true;
@@ -196,6 +199,9 @@ TCardEdition CardEditionOf(const QString& code)
         e.ByDocCaption = QStringLiteral("По специалисту:");
         e.ByOrdCaption = QStringLiteral("По счету:");
         e.LabTabCaption = QStringLiteral("Свойства");
+        e.ExamsFirst = true;
+        e.NotsTS1Caption = QStringLiteral("Записи");
+        e.NotsTS2Caption = QStringLiteral("Формы");
         e.ExamsCaption = QStringLiteral("Формы");
         e.RecordsCaption = QStringLiteral("Свойства");
         e.ContactsSuffix = QStringLiteral(" по счету ");
@@ -245,6 +251,24 @@ TCardEdition CardEditionOf(const QString& code)
         e.PicTab = 2;
     }
     return e;
+}
+
+TCardEdition CardEditionAt(const QWidget* inside)
+{
+    for (const QWidget* w = inside; w; w = w->parentWidget())
+        if (const auto* card = qobject_cast<const TPatientForm*>(w))
+            return card->Edition();
+    return CardEditionOf(ProfileCode);
+}
+
+bool CardShowsHidden(const QWidget* inside)
+{
+    if (!HasUserFunction(PayMethod121Right))
+        return false;
+    for (const QWidget* w = inside; w; w = w->parentWidget())
+        if (const auto* card = qobject_cast<const TPatientForm*>(w))
+            return card->BlackCB->isChecked();
+    return true;
 }
 
 void RegisterClientCardTab(const QString& tabName, TClientCardTabFactory factory)
@@ -801,8 +825,13 @@ void TPatientForm::LoadPage(QWidget* page)
         }
         Contracts->InitRefreshCon();
     } else if (name != u"PerTS") {
-        if (page->layout()->count() > 0 && !page->findChild<QWidget*>(WaitingNoteName))
+        if (page->layout()->count() > 0 && !page->findChild<QWidget*>(WaitingNoteName)) {
+            // Made before: its lists are read again with the "+" box as it stands now.
+            for (QWidget* w : page->findChildren<QWidget*>())
+                if (auto* part = dynamic_cast<ICardHiddenRows*>(w))
+                    part->HiddenRowsChanged();
             return;
+        }
         const auto factory = TabFactories().find(name);
         // The payments sit under the courses on their page (the payments subsystem makes them).
         const auto payments = name == u"PerOrdTS" ? TabFactories().find(QStringLiteral("PerPsaTS"))

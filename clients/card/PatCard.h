@@ -104,6 +104,29 @@ QRect FitPhotoRect(double ratio, int panelWidth, int panelHeight);
 // regard to case; the name is bound.
 bool NameInDictionary(TQuery& work, bool first, const QString& name);
 
+// Rights the card and its pages read.
+namespace CardRight {
+constexpr int PaymentsHidden = 100006;  // the payments sub-page "Оплата" hidden
+constexpr int PayInvoiceOff = 100007;   // "Оплатить счет" disabled
+constexpr int CoursesReadOnly = 100035; // "ДОСТУП / СЧЕТА / Только чтение"
+constexpr int NewInvoiceOff = 100053;   // "Создать счет" of the contacts page disabled
+constexpr int PrepaymentOnly = 100061;  // no new payment operations but prepayments
+} // namespace CardRight
+
+// Whether the lists of the card that `inside` sits in show the rows of payment method 121: only
+// for a holder of right 100000, and while the card's "+" box is ticked (outside a card, for a
+// holder, as the box stands when a card opens).
+bool CardShowsHidden(const QWidget* inside);
+
+// A part of a page of the card that lists what the "+" box governs: when the box changes, the
+// card rebuilds the part the next time its page is shown (at once when it is shown).
+class ICardHiddenRows
+{
+public:
+    virtual ~ICardHiddenRows() = default;
+    virtual void HiddenRowsChanged() = 0;
+};
+
 // The logged-in user's private settings and the general settings, 0 or empty when absent.
 int CardOptionInt(const char* field);
 QString CardOptionText(const char* field);
@@ -117,10 +140,16 @@ struct TCardEdition
     QString CoursesCaption;
     QString ByCourseCaption;
     QString DocumentsCaption;
-    QString ExamsCaption;
-    QString RecordsCaption;
+    QString ExamsCaption = QStringLiteral("Обследования");
+    QString RecordsCaption = QStringLiteral("Записи");
     QString VisTabCaption = QStringLiteral("Контакты");
     QString LabTabCaption = QStringLiteral("Медицинские записи");
+    // The records page: its two sub-pages ("NotsTS1", "NotsTS2"), whether the examinations come
+    // first and are made active, and the captions of its lists' panels.
+    QString NotsTS1Caption = QStringLiteral("Записи и обследования");
+    QString NotsTS2Caption = QStringLiteral("Комплексные обследования");
+    bool ExamsFirst = false;
+    bool ExamsActive = false;
     QString ByDocCaption = QStringLiteral("По врачу:");
     QString ByOrdCaption = QStringLiteral("По лечению:");
     QString ContactsSuffix = QStringLiteral(" по лечению ");
@@ -132,6 +161,8 @@ struct TCardEdition
     QStringList PageOrder; // tab names from the second position on, empty: as designed
 };
 TCardEdition CardEditionOf(const QString& profileCode);
+// The edition of the card that `inside` sits in; outside a card, the logged-in user's.
+TCardEdition CardEditionAt(const QWidget* inside);
 
 class TPatientForm : public TEditorForm
 {
