@@ -3,6 +3,7 @@
 #include "clients/card/CardDotPrint.h"
 #include "clients/card/PatCard.h"
 #include "clients/card/PatCardContacts.h"
+#include "clients/card/PatCardCourses.h"
 #include "clients/list/PatientsData.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -15,6 +16,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/GridColumns.h"
 
 #include <QHBoxLayout>
@@ -156,23 +158,39 @@ void TPatCardContracts::InitRefreshCon()
                         QStringLiteral("CAB_CODE")});
 }
 
-bool TPatCardContracts::InsConBtnClick()
+bool NewClientContract(QWidget* inside)
 {
-    if (!InsConBtn->isEnabled() || HasUserFunction(ClientsReadOnlyRight) ||
-        !EnsureClientStored(this))
+    TPatientForm* card = nullptr;
+    for (QWidget* w = inside; w && !card; w = w->parentWidget())
+        card = qobject_cast<TPatientForm*>(w);
+    if (!card || !card->Writable() || HasUserFunction(ClientsReadOnlyRight) ||
+        !EnsureClientStored(inside))
         return false;
     if (TUdiDM* udi = UdiDM()) {
         udi->ClearHandOver();
-        udi->NewPerNo = FCard.PerNo();
+        udi->NewPerNo = card->PerNo();
         udi->NewOrgNo = 0;
-        udi->NewCabNo = SelectedRoom ? SelectedRoom() : 0;
-        udi->NewSumPay = SelectedCourseSum ? SelectedCourseSum() : 0;
+        if (card->Contacts) {
+            TQuery& contacts = card->Contacts->TabVPQuery();
+            udi->NewCabNo = CurrentRowKey(contacts, QStringLiteral("VIS_CAB_NO"));
+        }
+        // The courses page is not made for it: a card whose courses were never shown has no
+        // course selected.
+        QWidget* page = card->Page(QStringLiteral("PerOrdTS"));
+        if (auto* courses = page ? page->findChild<TPatCardCourses*>() : nullptr)
+            udi->NewSumPay = CurrentRowKey(courses->TabQuery(), QStringLiteral("ORD_TOTAL_PAY"));
     }
-    const bool stored = OpenRecordWindow(ContractWindow(), 0);
+    const bool stored = OpenRecordWindow(TPatCardContracts::ContractWindow(), 0);
     if (stored)
-        FCard.SetChanged(true);
-    InitRefreshCon();
+        card->SetChanged(true);
+    if (card->Contracts)
+        card->Contracts->InitRefreshCon();
     return stored;
+}
+
+bool TPatCardContracts::InsConBtnClick()
+{
+    return InsConBtn->isEnabled() && NewClientContract(this);
 }
 
 bool TPatCardContracts::UpdConBtnClick()

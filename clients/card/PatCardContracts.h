@@ -6,7 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -19,6 +18,12 @@ class TQueryModel;
 // Deletes a contract with its programmes, their client attachments and service links, in one
 // transaction; refused (with a message, false) while service lines of the contract exist.
 bool DeleteClientContract(TDatabase* db, double cntNo);
+
+// A new contract of the client of the card that `inside` sits in, in the contract window of the
+// edition: the customer is the client, the room the one of the contact selected on the contacts
+// page, the sum the one to pay of the course selected on the courses page (0 where that page was
+// never shown or lists nothing). The card's contracts page, when made, lists it. True when stored.
+bool NewClientContract(QWidget* inside);
 
 class TPatCardContracts : public QWidget
 {
@@ -34,11 +39,6 @@ public:
     bool DelConBtnClick();
     // The window of the edition: "TContractForm" in KARVHOME, "TDogForm" otherwise.
     static QString ContractWindow();
-
-    // Context of a new contract from the other pages: the room of the selected contact and the
-    // sum of the selected course (0 when those pages have none).
-    std::function<double()> SelectedRoom;
-    std::function<double()> SelectedCourseSum;
 
     QPushButton* RefreshConBtn;
     QPushButton* InsConBtn;

@@ -3,8 +3,10 @@
 #include "clients/card/CardDotPrint.h"
 #include "clients/card/PatCard.h"
 #include "clients/card/PatCardContacts.h"
+#include "clients/card/PatCardContracts.h"
 #include "clients/card/PatCardPrint.h"
 #include "clients/groups/PatPrint.h"
+#include "clients/list/PatientsData.h"
 #include "clients/orgs/OrgsData.h"
 #include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
@@ -24,8 +26,10 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/GridColumns.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,6 +43,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -52,7 +57,8 @@ constexpr int RightCardReadOnly = 100027;
 constexpr int RightByDivision = 100020;
 constexpr int RightUnlock = 100018;
 constexpr int RightReleaseLock = 100062;
-constexpr int RightSeeHidden = 100000;
+
+const QString CoursesReadOnlyText = QStringLiteral("Право доступа к счетам только для чтения.");
 
 const QString OrdNoF = QStringLiteral("ORD_NO");
 
@@ -251,6 +257,10 @@ double SelectedCoursesSum(const QList<double>& ordNos)
 
 bool CloseCourses(const QList<double>& ordNos)
 {
+    if (HasUserFunction(CardRight::CoursesReadOnly)) {
+        ShowWarning(CoursesReadOnlyText);
+        return false;
+    }
     TDatabase& db = RequireMainDatabase();
     try {
         TTransactionScope tx(&db);
@@ -306,9 +316,6 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     PmtE->setObjectName(QStringLiteral("PmtE"));
     PmtE->setReadOnly(true);
     PmtSelBtn = Button(OrvsP, "PmtSelBtn", QStringLiteral("..."), U("Выбор формы оплаты"));
-    BlackCB = new QCheckBox(QStringLiteral("+"), OrvsP);
-    BlackCB->setObjectName(QStringLiteral("BlackCB"));
-    BlackCB->setVisible(HasUserFunction(RightSeeHidden));
     ColorCB = new QCheckBox(U("Цвет:"), OrvsP);
     ColorCB->setObjectName(QStringLiteral("ColorCB"));
     Color1RB = new QRadioButton(U("Оплаты"), OrvsP);
@@ -318,7 +325,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     Color2RB->setObjectName(QStringLiteral("Color2RB"));
     RefreshBtn = Button(OrvsP, "RefreshBtn", U("Обновить список"));
     const QList<QWidget*> filterRow{ByOrdFinCB, ByOrdPaidCB, ByOrdTrfCB, OrdTrfE, OrdTrfSelBtn,
-                                    ByPmtCB,    PmtE,        PmtSelBtn,  BlackCB};
+                                    ByPmtCB,    PmtE,        PmtSelBtn};
     for (QWidget* w : filterRow)
         filters->addWidget(w);
     OrdTrfE->setMinimumWidth(90);
@@ -425,6 +432,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     ClearPaidBtn = Button(OrvsP, "ClearPaidBtn", U("&Разблокировать счет"));
     ClearOrdUserBtn =
         Button(OrvsP, "ClearOrdUserBtn", U("&Снять признак занятости у выделенного счета"));
+    InsConBtn = Button(OrvsP, "InsConOrdBtn", U("Договор"), U("Новый договор"));
     PrintA4Btn = Button(OrvsP, "PrintA4Btn", U("Счет А4"), U("Печать 1 - счета / курса лечения"));
     PrintA5Btn = Button(OrvsP, "PrintA5Btn", U("Счет А5"));
     D1Btn = Button(OrvsP, "D1Btn", U("Д1"), U("Печать Д - &договора"));
@@ -443,8 +451,9 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
         b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) +
                            2 * b->fontMetrics().height());
     const QList<QWidget*> before{InsOrdBtn,    UpdOrdBtn,       DelOrdBtn,  CloseSelBtn,
-                                 ClearPaidBtn, ClearOrdUserBtn, PrintA4Btn, PrintA5Btn,
-                                 D1Btn,        D2Btn,           D3Btn,      PrintCardBtn};
+                                 ClearPaidBtn, ClearOrdUserBtn, InsConBtn,  PrintA4Btn,
+                                 PrintA5Btn,   D1Btn,           D2Btn,      D3Btn,
+                                 PrintCardBtn};
     const QList<QWidget*> after{ColorCB, Color1RB, Color2RB, RefreshBtn};
     for (QWidget* w : before)
         cmds->addWidget(w);
@@ -505,7 +514,6 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     connect(ByOrdFinCB, &QCheckBox::clicked, this, [this] { InitRefreshOrd(); });
     connect(ByOrdTrfCB, &QCheckBox::clicked, this, [this] { InitRefreshOrd(); });
     connect(ByPmtCB, &QCheckBox::clicked, this, [this] { InitRefreshOrd(); });
-    connect(BlackCB, &QCheckBox::clicked, this, [this] { InitRefreshOrd(); });
     connect(ColorCB, &QCheckBox::clicked, this, [this] { OrdsDBG->viewport()->update(); });
     connect(ByOrdPaidCB, &QCheckBox::clicked, this, [this] {
         if (!ColorCB->isChecked() || !Color1RB->isChecked()) {
@@ -535,6 +543,7 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     connect(CloseSelBtn, &QPushButton::clicked, this, [this] { OrdCloseSelItemClick(); });
     connect(ClearPaidBtn, &QPushButton::clicked, this, [this] { ClearPaidItemClick(); });
     connect(ClearOrdUserBtn, &QPushButton::clicked, this, [this] { ClearOrdUserBtnClick(); });
+    connect(InsConBtn, &QPushButton::clicked, this, [this] { NewClientContract(this); });
     connect(PrintA4Btn, &QPushButton::clicked, this, [this] { PrintA4BtnClick(); });
     connect(PrintA5Btn, &QPushButton::clicked, this, [this] { PrintA5BtnClick(); });
     connect(D1Btn, &QPushButton::clicked, this, [this] { PrintContractClick(1); });
@@ -544,10 +553,42 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     connect(EncG, &QTableView::doubleClicked, this, [this] { EncDblClick(); });
     connect(EncG, &QTableView::clicked, this, [this] { EncRowChanged(); });
 
-    for (QPushButton* b : {InsOrdBtn, DelOrdBtn, CloseSelBtn, ClearPaidBtn, ClearOrdUserBtn})
-        b->setEnabled(FWritable);
-    ClearPaidBtn->setEnabled(FWritable && HasUserFunction(RightUnlock));
+    // A reader of courses adds, deletes, closes and unlocks none, and opens them to look.
+    const bool courses = CoursesWritable(false);
+    for (QPushButton* b : {InsOrdBtn, DelOrdBtn, CloseSelBtn})
+        b->setEnabled(courses);
+    ClearPaidBtn->setEnabled(courses && HasUserFunction(RightUnlock));
     ClearOrdUserBtn->setEnabled(FWritable && HasUserFunction(RightReleaseLock));
+    InsConBtn->setEnabled(FWritable && !HasUserFunction(ClientsReadOnlyRight));
+    if (!courses && FWritable)
+        UpdOrdBtn->setText(U("Открыть для просмотра"));
+
+    // The list's pop-up menu: each item does what its button does, and is enabled with it.
+    OrdsDBG->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const std::pair<const char*, const char*> items[] = {
+        {"OrdInsertItem", "&Добавить"},
+        {"OrdUpdateItem", "&Изменить"},
+        {"OrdDeleteItem", "&Удалить"},
+        {"OrdCloseSelItem", "Закрыть выделенные счета..."},
+        {"ClearPaidItem", "&Разблокировать счет"},
+        {"ClearOrdUserItem", "&Снять признак занятости у выделенного счета"},
+        {"InsConItem", "Новый до&говор..."},
+        {"PrintA4Item", "Печать 1 - счета / курса лечения"},
+        {"PrintCSDogoItem", "Печать Д - &договора"},
+        {"PrintCSCardItem", "Печать всех курсов лечения / счетов &пациента"},
+        {"DotSelOrdItem", "Выбор шаблона документа для печати"},
+        {"RefreshOrdItem", "Обновить список"}};
+    QPushButton* const itemButtons[] = {InsOrdBtn,    UpdOrdBtn,       DelOrdBtn,
+                                        CloseSelBtn,  ClearPaidBtn,    ClearOrdUserBtn,
+                                        InsConBtn,    PrintA4Btn,      D1Btn,
+                                        PrintCardBtn, OrdPrint->ChooseBtn, RefreshBtn};
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        QAction* item = AddButtonItem(OrdsDBG, items[i].first, U(items[i].second), itemButtons[i]);
+        if (itemButtons[i] == UpdOrdBtn && !courses && FWritable)
+            item->setText(U("Открыть для просмотра"));
+        if (itemButtons[i] == InsConBtn || itemButtons[i] == PrintA4Btn)
+            AddGridSeparator(OrdsDBG);
+    }
 
     InitRefreshOrd();
     FEnc->SetSql(QStringLiteral(
@@ -578,7 +619,7 @@ TCoursesFilter TPatCardCourses::Filter() const
     f.Paid = ByOrdPaidCB->isChecked();
     f.TrfNo = ByOrdTrfCB->isChecked() ? FTrfNo : 0;
     f.PmtNo = ByPmtCB->isChecked() ? FPmtNo : 0;
-    f.ShowHidden = BlackCB->isChecked() && HasUserFunction(RightSeeHidden);
+    f.ShowHidden = CardShowsHidden(this);
     f.ByDivision = HasUserFunction(RightByDivision);
     if (f.ByDivision)
         f.DivNo = CardOptionInt("OPT_DIV_NO");
@@ -687,11 +728,22 @@ bool TPatCardCourses::Writable(bool say)
     return false;
 }
 
+bool TPatCardCourses::CoursesWritable(bool say)
+{
+    if (!Writable(say))
+        return false;
+    if (!HasUserFunction(CardRight::CoursesReadOnly))
+        return true;
+    if (say)
+        ShowWarning(CoursesReadOnlyText);
+    return false;
+}
+
 bool TPatCardCourses::OpenNew(const TCardCourseHandOver& handOver, double* newKey)
 {
     if (newKey)
         *newKey = 0;
-    if (!Writable() || !EnsureClientStored(this))
+    if (!CoursesWritable() || !EnsureClientStored(this))
         return false;
     TCardCourseHandOver h = handOver;
     h.Set = true;
@@ -838,7 +890,7 @@ bool TPatCardCourses::OrdDeleteItemClick()
 {
     TInvoiceRow row = RowOf(*FList);
     row.PatNo = FPerNo;
-    if (!DeleteInvoice(row, CardInvoiceTexts(), [this] { return !Writable(); }))
+    if (!DeleteInvoice(row, CardInvoiceTexts(), [this] { return !CoursesWritable(); }))
         return false;
     // The list stands on the prior row.
     const int at = FList->RecNo();
@@ -851,7 +903,7 @@ bool TPatCardCourses::OrdDeleteItemClick()
 
 bool TPatCardCourses::OrdCloseSelItemClick()
 {
-    if (!Writable())
+    if (!CoursesWritable())
         return false;
     const QList<double> keys = SelectedCourses();
     if (keys.isEmpty()) {
@@ -867,7 +919,7 @@ bool TPatCardCourses::OrdCloseSelItemClick()
 
 bool TPatCardCourses::ClearPaidItemClick()
 {
-    if (!Writable() || !HasUserFunction(RightUnlock))
+    if (!CoursesWritable() || !HasUserFunction(RightUnlock))
         return false;
     const double no = CurrentCourse();
     if (no == 0)
@@ -936,7 +988,7 @@ void TPatCardCourses::EncRowChanged()
         on = ProgrammeInForce(FEnc->FieldByName(QStringLiteral("ATT_DATE_STA")).AsDateTime(),
                               FEnc->FieldByName(QStringLiteral("ATT_DATE_FIN")).AsDateTime(),
                               ServerNow());
-    InsOrd2Btn->setEnabled(on && FWritable);
+    InsOrd2Btn->setEnabled(on && CoursesWritable(false));
 }
 
 void TPatCardCourses::EncDblClick()

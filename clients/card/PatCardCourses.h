@@ -6,6 +6,8 @@
 // and unlocking, releasing a course held by a user, the prints, and the client's programmes.
 // The course windows belong to the courses subsystem and open through the record openers.
 
+#include "clients/card/PatCard.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -88,18 +90,22 @@ TCoursesTotals CoursesTotals(TQuery& list);
 // The sum of ORD_TOTAL_PAY of the courses, in one statement.
 double SelectedCoursesSum(const QList<double>& ordNos);
 
-// Closes the courses (ORD_PAID := the server's time) in one transaction.
+// Closes the courses (ORD_PAID := the server's time) in one transaction; refused (said, false) for
+// a user whose courses are read-only.
 bool CloseCourses(const QList<double>& ordNos);
 
 // Whether the programme attachment is in force at `now` (its whole end day included).
 bool ProgrammeInForce(const QDateTime& from, const QDateTime& to, const QDateTime& now);
 
-class TPatCardCourses : public QWidget
+class TPatCardCourses : public QWidget, public ICardHiddenRows
 {
     Q_OBJECT
 public:
     TPatCardCourses(double perNo, bool writable, QWidget* parent = nullptr);
     ~TPatCardCourses() override;
+
+    // The card's "+" box changed: the list is read again.
+    void HiddenRowsChanged() override { InitRefreshOrd(); }
 
     TQuery& TabQuery() { return *FList; }
     TQuery& TabEncQuery() { return *FEnc; }
@@ -155,7 +161,6 @@ public:
     QCheckBox* ByPmtCB;
     QLineEdit* PmtE;
     QPushButton* PmtSelBtn;
-    QCheckBox* BlackCB;
     QCheckBox* ColorCB;
     QRadioButton* Color1RB;
     QRadioButton* Color2RB;
@@ -166,6 +171,7 @@ public:
     QPushButton* CloseSelBtn;
     QPushButton* ClearPaidBtn;
     QPushButton* ClearOrdUserBtn;
+    QPushButton* InsConBtn; // "Договор": a new contract of the client
     QPushButton* PrintA4Btn;
     QPushButton* PrintA5Btn;
     QPushButton* D1Btn;
@@ -195,6 +201,8 @@ Q_SIGNALS:
 private:
     TCoursesFilter Filter() const;
     bool Writable(bool say = true);
+    // Whether the user may change courses (the card writable, no right 100035).
+    bool CoursesWritable(bool say = true);
     // Opens the course window on a new course; `newKey` receives the stored course's key.
     bool OpenNew(const TCardCourseHandOver& handOver, double* newKey = nullptr);
     QString ProfileCode() const;

@@ -409,7 +409,13 @@ bool CanDeleteOrgInvoice(const TInvoiceRow& row)
 bool DeleteInvoice(const TInvoiceRow& row, const TInvoiceTexts& texts,
                    const std::function<bool()>& refused)
 {
-    if ((refused && refused()) || !CanDeleteInvoice(row, texts))
+    if (refused && refused())
+        return false;
+    if (HasUserFunction(OrgRight::CoursesReadOnly)) {
+        ShowWarning(QStringLiteral("Право доступа к счетам только для чтения."));
+        return false;
+    }
+    if (!CanDeleteInvoice(row, texts))
         return false;
     if (!AskYesNo(QStringLiteral("При удалении СЧЕТА будет удалена ВСЯ СВЯЗАННАЯ С НИМ "
                                  "ИНФОРМАЦИЯ. Удалить СЧЕТ ?")) ||

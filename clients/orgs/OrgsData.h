@@ -29,6 +29,7 @@ constexpr int Unverify = 100064;
 constexpr int PrepayOnly = 100061;
 constexpr int ReleaseLock = 100062;
 constexpr int ReadOnly = 100097; // "ДОСТУП / ОРГАНИЗАЦИИ / Только чтение"
+constexpr int CoursesReadOnly = 100035; // "ДОСТУП / СЧЕТА / Только чтение"
 } // namespace OrgRight
 
 constexpr double HiddenPayMethod = 121;
@@ -110,9 +111,10 @@ TInvoiceTexts CardInvoiceTexts();
 bool CanDeleteInvoice(const TInvoiceRow& row, const TInvoiceTexts& texts);
 bool CanDeleteOrgInvoice(const TInvoiceRow& row);
 bool CanEditOrgInvoice(const TInvoiceRow* row);
-// Asked twice; then the audit row, the lines and the header in one transaction; then asked about
-// the payment operations, deleted in one transaction of their own on Yes. `refused` tells (and
-// says) whether the user may not write at all.
+// Refused for a user whose courses are read-only; asked twice; then the audit row, the lines and
+// the header in one transaction; then asked about the payment operations, deleted in one
+// transaction of their own on Yes. `refused` tells (and says) whether the user may not write at
+// all.
 bool DeleteInvoice(const TInvoiceRow& row, const TInvoiceTexts& texts,
                    const std::function<bool()>& refused);
 bool DeleteOrgInvoice(const TInvoiceRow& row);

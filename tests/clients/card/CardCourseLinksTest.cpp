@@ -11,10 +11,12 @@
 #include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -190,6 +192,53 @@ TEST_P(CardCourseLinksTest, PagesOfLaterSubsystemsReadTheSelectedCourse)
     // Outside a card there is no course.
     QWidget alone;
     EXPECT_EQ(CardCurrentCourse(&alone), 0);
+}
+
+// The staff edition hides the contracts page: the courses page makes the client's contract
+// ("Договор", and "Новый до&говор..." of its menu), with the room of the contact selected on the
+// contacts page and the sum to pay of the course selected.
+TEST_P(CardCourseLinksTest, TheCoursesPageMakesTheClientsContract)
+{
+    Exec("update ORDERS set ORD_TOTAL_PAY = 750 where ORD_NO = 701");
+    Exec("update VISITS set VIS_CAB_NO = 7 where VIS_NO = 3");
+    struct TContext
+    {
+        double PerNo, CabNo, SumPay;
+    };
+    QList<TContext> seen;
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::Dog, [&seen](double key) {
+        EXPECT_EQ(key, 0);
+        seen << TContext{UdiDM()->NewPerNo, UdiDM()->NewCabNo, UdiDM()->NewSumPay};
+        return false;
+    });
+    Runner.Queue([](QDialog* d) {
+        auto* card = qobject_cast<TPatientForm*>(d);
+        QTabWidget* tabs = card->PerPageControl;
+        EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(card->Page(QStringLiteral("PerConTS")))));
+        card->ShowPage(QStringLiteral("PerOrdTS"));
+        auto* courses = card->Page(QStringLiteral("PerOrdTS"))->findChild<TPatCardCourses*>();
+        EXPECT_NE(courses, nullptr);
+        if (!courses)
+            return 2;
+        EXPECT_EQ(courses->InsConBtn->text(), QStringLiteral("Договор"));
+        courses->InsConBtn->click(); // the contacts never shown: no room
+        card->ShowPage(QStringLiteral("PerVisTS"));
+        auto* item = courses->OrdsDBG->findChild<QAction*>(QStringLiteral("InsConItem"));
+        EXPECT_NE(item, nullptr);
+        if (item) {
+            EXPECT_EQ(item->text(), QStringLiteral("Новый до&говор..."));
+            item->trigger();
+        }
+        return 2;
+    });
+    OpenClientCard(11);
+    RegisterRecordOpener(RecordForm::Dog, previous);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].PerNo, 11);
+    EXPECT_EQ(seen[0].CabNo, 0);
+    EXPECT_EQ(seen[0].SumPay, 750);
+    EXPECT_EQ(seen[1].CabNo, 7);
+    EXPECT_EQ(seen[1].SumPay, 750);
 }
 
 KV_INSTANTIATE_ENGINES(CardCourseLinksTest);

@@ -1,5 +1,6 @@
 #include "clients/card/PatCardCourses.h"
 #include "TestSql.h"
+#include "clients/orgs/OrgsData.h"
 #include "core/shell/ModuleNames.h"
 #include "core/lib/CourseLock.h"
 #include "core/shell/MainState.h"
@@ -7,12 +8,15 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
+
+#include <memory>
 
 // --- rules
 // ----------------------------------------------------------------------------------------
@@ -280,6 +284,58 @@ TEST_P(PatCardCoursesTest, CloseSelectedUnlockAndReadOnlyCard)
     EXPECT_TRUE(page.ClearPaidItemClick());
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_PAID is null and ORD_NO = 503"), 1);
     EXPECT_TRUE(Dialogs_.ShownTexts().contains(QStringLiteral("Счет <503> разблокирован.")));
+}
+
+// Right 100035 makes the courses read-only: the commands that write are off (their menu items
+// with them), "&Изменить" opens to look, and the routines refuse whoever calls them.
+TEST_P(PatCardCoursesTest, CoursesReadOnlyRightWritesNoCourse)
+{
+    const auto item = [](TPatCardCourses& page, const char* name) {
+        QAction* a = page.OrdsDBG->findChild<QAction*>(QLatin1String(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    };
+    const auto opened = std::make_shared<int>(0);
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::Orc, [opened](double) {
+        ++*opened;
+        return false;
+    });
+    for (const bool readOnly : {false, true}) {
+        Rights = readOnly ? QSet<int>{100035, 100018} : QSet<int>{100018};
+        TPatCardCourses page(61, true);
+        for (QPushButton* b : {page.InsOrdBtn, page.DelOrdBtn, page.CloseSelBtn, page.ClearPaidBtn})
+            EXPECT_EQ(b->isEnabled(), !readOnly) << b->objectName().toStdString();
+        for (const char* name :
+             {"OrdInsertItem", "OrdDeleteItem", "OrdCloseSelItem", "ClearPaidItem"})
+            EXPECT_EQ(item(page, name)->isEnabled(), !readOnly) << name;
+        EXPECT_EQ(page.UpdOrdBtn->text(),
+                  readOnly ? QStringLiteral("Открыть для просмотра") : QStringLiteral("&Изменить"));
+        EXPECT_EQ(item(page, "OrdUpdateItem")->text(), page.UpdOrdBtn->text());
+        // Looking and a new contract stay.
+        EXPECT_TRUE(page.UpdOrdBtn->isEnabled());
+        EXPECT_TRUE(page.InsConBtn->isEnabled());
+    }
+    TPatCardCourses page(61, true);
+    page.TabQuery().Locate(QStringLiteral("ORD_NO"), 501);
+    Dialogs_.Clear();
+    EXPECT_FALSE(page.OrdInsertItemClick());
+    EXPECT_FALSE(page.OrdDeleteItemClick());
+    EXPECT_FALSE(page.OrdCloseSelItemClick());
+    EXPECT_EQ(*opened, 0);
+    // The routines themselves, as any window would call them.
+    TInvoiceRow row;
+    row.OrdNo = 501;
+    row.PatNo = 61;
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_FALSE(DeleteInvoice(row, CardInvoiceTexts(), {}));
+    EXPECT_FALSE(CloseCourses({501, 503}));
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+        QStringLiteral("Право доступа к счетам только для чтения.")));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS"), 3);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), 1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_PAID is null"), 2);
+    RegisterRecordOpener(RecordForm::Orc, previous);
 }
 
 TEST_P(PatCardCoursesTest, NewCoursesHandTheirContextToTheCourseWindow)
