@@ -198,9 +198,10 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
     };
     VisG = grid("VisG");
     ConG = grid("ConG");
-    // The specialist's name, and the contact's content, take what the other columns leave.
-    KeepColumnFitted(VisG, QStringLiteral("PER_FULL_NAME"), 10);
-    KeepColumnFitted(ConG, QStringLiteral("VIS_SOURCE"), 4);
+    // The specialist's name, and the contact's content, take what the other columns leave, the
+    // others as wide as their values: no name is cut (a narrow card scrolls sideways).
+    KeepColumnsSizedAndFitted(VisG, QStringLiteral("PER_FULL_NAME"), 10, 250);
+    KeepColumnsSizedAndFitted(ConG, QStringLiteral("VIS_SOURCE"), 4, 250);
     FModel->AttachView(ed.ContactGrid ? ConG : VisG);
     VisG->setVisible(!ed.ContactGrid);
     ConG->setVisible(ed.ContactGrid);
@@ -221,23 +222,13 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
     body->addWidget(SigP);
     root->addLayout(body, 1);
 
-    // Payment methods of the filter; 121 only for those who may see it.
-    try {
-        TQuery p(card.Data().Database());
-        p.SetSql(QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_NAME"));
-        p.Open();
-        const bool all = HasUserFunction(PayMethod121Right);
-        for (; !p.Eof(); p.Next())
-            if (all || p.Fields(0).AsFloat() != 121)
-                PmtVisDBC->addItem(p.Fields(1).AsString(), p.Fields(0).AsFloat());
-    } catch (const EDatabaseError&) {
-    }
-    PmtVisDBC->setCurrentIndex(-1);
+    FillPmtList();
 
     // Rights.
     const bool readOnly = HasUserFunction(ContactsReadOnlyRight) || !card.Writable();
     VisInsBtn->setEnabled(!readOnly);
-    InsOrd1Btn->setEnabled(card.Writable());
+    InsOrd1Btn->setEnabled(card.Writable() && !HasUserFunction(CardRight::CoursesReadOnly) &&
+                           !HasUserFunction(CardRight::NewInvoiceOff));
     VisDelBtn->setEnabled(!readOnly);
     EveTS->setEnabled(!readOnly);
     if (readOnly)
@@ -261,6 +252,26 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
 }
 
 TPatCardContacts::~TPatCardContacts() = default;
+
+void TPatCardContacts::FillPmtList()
+{
+    // Method 121 is offered while the card's "+" box shows its rows; a method chosen before
+    // stays chosen.
+    FPmtListHidden = CardShowsHidden(&FCard);
+    const QVariant chosen = PmtVisDBC->currentData();
+    PmtVisDBC->clear();
+    try {
+        TQuery p(FCard.Data().Database());
+        p.SetSql(QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_NAME"));
+        for (p.Open(); !p.Eof(); p.Next())
+            if (FPmtListHidden || p.Fields(0).AsFloat() != 121 ||
+                (chosen.isValid() && chosen.toDouble() == 121))
+                PmtVisDBC->addItem(p.Fields(1).AsString(), p.Fields(0).AsFloat());
+    } catch (const EDatabaseError&) {
+        // A database without the methods' table offers none.
+    }
+    PmtVisDBC->setCurrentIndex(chosen.isValid() ? PmtVisDBC->findData(chosen) : -1);
+}
 
 QString TPatCardContacts::ListSql() const
 {
@@ -288,6 +299,8 @@ QString TPatCardContacts::ListSql() const
 
 void TPatCardContacts::InitRefreshVis()
 {
+    if (FPmtListHidden != CardShowsHidden(&FCard))
+        FillPmtList();
     const double key = FList->Active() && !FList->IsEmpty()
                            ? FList->FieldByName(QStringLiteral("VIS_NO")).AsFloat()
                            : 0;
@@ -329,7 +342,7 @@ void TPatCardContacts::InitRefreshVis()
                                QStringLiteral("PER_FULL_NAME"), QStringLiteral("VIS_ORD_NO"),
                                QStringLiteral("VIS_DATE_PAY"), QStringLiteral("VIS_NO"),
                                QStringLiteral("VIS_STA_NO")},
-        120);
+        0);
     (contacts ? ConG : VisG)->horizontalScrollBar()->setValue(0);
     // Signal information of the client.
     QStringList signal;
@@ -385,8 +398,7 @@ bool TPatCardContacts::VisInsertItemClick()
         vty = 100;
         window = QStringLiteral("TVisForm");
     } else {
-        ShowMessage(U("В этой редакции программы новые контакты создаются в расписании."));
-        return false;
+        return false; // an edition without new contacts of its own
     }
     if (!EnsureClientStored(this))
         return false;
@@ -489,6 +501,8 @@ void TPatCardContacts::OrdVisMove(int step)
 
 bool TPatCardContacts::InsOrd1BtnClick()
 {
+    if (!InsOrd1Btn->isEnabled())
+        return false;
     double visNo = 0;
     if (FList && FList->Active() && !FList->IsEmpty() && FList->HasField(QStringLiteral("VIS_NO")))
         visNo = FList->FieldByName(QStringLiteral("VIS_NO")).AsFloat();

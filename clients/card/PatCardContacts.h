@@ -83,7 +83,11 @@ public:
     class TCardDotPrint* VisPrint;
 
 private:
+    // The payment methods of "По ФО:", 121 among them while the card's "+" box shows its rows.
+    void FillPmtList();
+
     TPatientForm& FCard;
+    bool FPmtListHidden = false;
     std::unique_ptr<TQuery> FList;
     TQueryModel* FModel;
     double FDocNo = 0;

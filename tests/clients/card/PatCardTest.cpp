@@ -246,6 +246,20 @@ TEST_P(PatCardTest, UpdateStoresCancelAsksAndDiscards)
     EXPECT_TRUE(Runner.AllUsed());
 }
 
+namespace {
+// "Создать счет" of the contacts page, which the page refuses while it is off.
+bool CreateInvoiceOn(TPatientForm* card)
+{
+    card->ShowPage(QStringLiteral("PerVisTS"));
+    if (!card->Contacts)
+        return false;
+    const bool on = card->Contacts->InsOrd1Btn->isEnabled();
+    if (!on)
+        EXPECT_FALSE(card->Contacts->InsOrd1BtnClick());
+    return on;
+}
+} // namespace
+
 TEST_P(PatCardTest, RightsAndSystemPersons)
 {
     struct TCase
@@ -266,7 +280,14 @@ TEST_P(PatCardTest, RightsAndSystemPersons)
         {PayMethod121Right,
          [](TPatientForm* c) { return !c->BlackCB->isHidden() && c->BlackCB->isChecked(); },
          "method 121"},
-        {0, [](TPatientForm* c) { return c->BlackCB->isHidden() && c->OKBtn->isEnabled(); },
+        {CardRight::NewInvoiceOff, [](TPatientForm* c) { return !CreateInvoiceOn(c); },
+         "create invoice"},
+        {CardRight::CoursesReadOnly, [](TPatientForm* c) { return !CreateInvoiceOn(c); },
+         "courses read-only"},
+        {0,
+         [](TPatientForm* c) {
+             return c->BlackCB->isHidden() && c->OKBtn->isEnabled() && CreateInvoiceOn(c);
+         },
          "none"},
     };
     for (const TCase& c : cases) {
@@ -930,6 +951,19 @@ TEST_P(PatCardTest, ContactsFiltersAndWindowsOfLaterSubsystems)
     OpenClientCard(11);
     RegisterRecordOpener(RecordForm::Vib, previous);
     EXPECT_EQ(opened, QStringList{QStringLiteral("2")});
+
+    // An edition without new contacts of its own: "Добавить" does nothing, and says nothing.
+    TProfile sport("KARVSPORT");
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        card->ShowPage(QStringLiteral("PerVisTS"));
+        Dialogs_.Clear();
+        EXPECT_TRUE(card->Contacts && !card->Contacts->VisInsertItemClick());
+        EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        return 2;
+    });
+    OpenClientCard(11);
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 TEST_P(PatCardTest, TemplatePrintAndTheClientCardReport)
