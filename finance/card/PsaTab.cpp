@@ -583,9 +583,10 @@ void TPatCardPayments::Build()
     auto* dateFBtn = button("DateFEBtn", QStringLiteral("..."));
     dateSBtn->setMaximumWidth(30);
     dateFBtn->setMaximumWidth(30);
-    PlusCB = new QCheckBox(QStringLiteral("+"), this);
-    PlusCB->setObjectName(QStringLiteral("PlusCB"));
-    PlusCB->setVisible(HasUserFunction(PsaRight::SeeHidden));
+    // The box starts with the caption of the edition ("По лечению" in the clinics).
+    const QString byCourse = CardEditionAt(this).ByCourseCaption;
+    if (!byCourse.isEmpty())
+        ByOrdCB->setText(byCourse);
     filters->addWidget(ByOrdCB);
     filters->addWidget(ByDateCB);
     filters->addWidget(DateSE);
@@ -593,7 +594,6 @@ void TPatCardPayments::Build()
     filters->addWidget(new QLabel(QStringLiteral("по:"), this));
     filters->addWidget(DateFE);
     filters->addWidget(dateFBtn);
-    filters->addWidget(PlusCB);
     root->addLayout(filters);
 
     // Currencies: the base one first chosen.
@@ -608,7 +608,6 @@ void TPatCardPayments::Build()
 
     connect(ByOrdCB, &QCheckBox::toggled, this, [this] { InitRefreshAll(); });
     connect(ByDateCB, &QCheckBox::toggled, this, [this] { InitRefreshAll(); });
-    connect(PlusCB, &QCheckBox::toggled, this, [this] { InitRefreshAll(); });
     connect(CurrencyDBC, &QComboBox::activated, this, [this] { InitRefreshPsa(); });
     const auto pickDate = [this](QLineEdit* edit) {
         const QDate start = ParseDateText(edit->text());
@@ -668,8 +667,8 @@ void TPatCardPayments::Build()
          [this] { InsPsa1BtnClick(); });
     item("PayAllItem", QStringLiteral("Оплатить весь остаток"), PayAllBtn,
          [this] { PayAllBtnClick(false); });
-    item("PaySelItem", QStringLiteral("Оплатить выделенные счета"), PaySelBtn,
-         [this] { PayAllBtnClick(true); });
+    // Enabled with its button, and with no action of its own.
+    item("PaySelItem", QStringLiteral("Оплатить выделенные счета"), PaySelBtn, [] {});
     item("UpdOrgItem", QStringLiteral("&Открыть карту организации"), UpdOrgBtn,
          [this] { UpdOrgItemClick(); });
     connect(FPsaModel, &QAbstractItemModel::modelReset, this, [this] { ApplyPaymentRowState(); });
@@ -689,6 +688,11 @@ void TPatCardPayments::Build()
     connect(PsaDelBtn, &QPushButton::clicked, this, [this] { PsaDeleteItemClick(); });
     connect(RefreshBtn, &QPushButton::clicked, this, [this] { InitRefreshPsa(); });
     connect(UpdOrgBtn, &QPushButton::clicked, this, [this] { UpdOrgItemClick(); });
+    // A user who may not see the payments gets the other sub-pages only.
+    if (HasUserFunction(CardRight::PaymentsHidden)) {
+        PsaNotPC->setTabVisible(PsaNotPC->indexOf(psaPage), false);
+        PsaNotPC->setCurrentIndex(1);
+    }
 }
 
 TPsaListFilter TPatCardPayments::Filter() const
@@ -701,7 +705,7 @@ TPsaListFilter TPatCardPayments::Filter() const
     if (ByOrdCB->isChecked())
         f.OrdNo = Courses().CurrentCourse();
     f.PmtNo = Courses().PayMethodFilter();
-    f.ShowHidden = PlusCB->isChecked() && HasUserFunction(PsaRight::SeeHidden);
+    f.ShowHidden = CardShowsHidden(this);
     return f;
 }
 
@@ -717,6 +721,16 @@ void TPatCardPayments::InitRefreshAll()
         ByOrdCB->setText(QStringLiteral("По счету"));
         ByOrdCB->setStyleSheet(QString());
     }
+    // The records page's twin box takes the same text.
+    if (TPatientForm* card = Card())
+        if (QWidget* records = card->Page(CardTab::Records))
+            if (auto* twin = records->findChild<QCheckBox*>(QStringLiteral("ByOrdCB1")))
+                twin->setText(ByOrdCB->text());
+    RefreshLists();
+}
+
+void TPatCardPayments::RefreshLists()
+{
     FPsaStale = FJobStale = FNotStale = true;
     if (PsaNotPC->currentWidget() == JobPage)
         InitRefreshJob();
@@ -866,17 +880,23 @@ void TPatCardPayments::RecalcBalances()
 void TPatCardPayments::UpdateCommands()
 {
     const bool readOnly = !FWritable || HasUserFunction(PsaRight::ReadOnly);
+    // Prepayments only: no other new operation, nor a take-off.
+    const bool newOps = !readOnly && !HasUserFunction(CardRight::PrepaymentOnly);
     const bool courses = Courses().Available();
     const bool byOrd = ByOrdCB->isChecked();
     ByOrdCB->setEnabled(courses);
-    for (QPushButton* b : {InsPsaBtn, PreOrgBtn, PreKliBtn, StoOrgBtn, StoKliBtn})
+    for (QPushButton* b : {PreOrgBtn, PreKliBtn})
         b->setEnabled(!readOnly);
-    InsPsa1Btn->setEnabled(!readOnly && courses);
+    for (QPushButton* b : {InsPsaBtn, StoOrgBtn, StoKliBtn})
+        b->setEnabled(newOps);
+    InsPsa1Btn->setEnabled(newOps && courses && !HasUserFunction(CardRight::PayInvoiceOff));
     // The pay-all commands work on the listed courses only when no single course is chosen.
     PayAllBtn->setEnabled(!readOnly && courses && !byOrd);
     PaySelBtn->setEnabled(!readOnly && courses && !byOrd);
-    Psa2OrgBtn->setEnabled(!readOnly && courses);
-    Psa2KliBtn->setEnabled(!readOnly && courses);
+    // A payment from a deposit is a take-off and "Оплатить счет": with either refused, it is too
+    // (it would otherwise do nothing).
+    Psa2OrgBtn->setEnabled(StoOrgBtn->isEnabled() && InsPsa1Btn->isEnabled());
+    Psa2KliBtn->setEnabled(StoKliBtn->isEnabled() && InsPsa1Btn->isEnabled());
     PsaUpdBtn->setText(HasUserFunction(PsaRight::ReadOnly) ? QStringLiteral("Открыть для просмотра")
                                                            : QStringLiteral("&Изменить"));
     ApplyPaymentRowState();

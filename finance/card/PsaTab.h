@@ -6,6 +6,7 @@
 // ... "по:", the automatic charge of a new course, and the template print of the payments list.
 // The course above comes through ICardCourses (CardCourses.h).
 
+#include "clients/card/PatCard.h"
 #include "finance/PsaData.h"
 
 #include <QWidget>
@@ -23,7 +24,6 @@ class QPushButton;
 class QTableView;
 class QTabWidget;
 class TCardDotPrint;
-class TPatientForm;
 class TQuery;
 class TQueryModel;
 
@@ -66,12 +66,15 @@ TCardBalances SumBalances(TQuery& list);
 // organisation. Returns the new key, 0 when nothing was written.
 double ChargeNewInvoice(double ordNo);
 
-class TPatCardPayments : public QWidget
+class TPatCardPayments : public QWidget, public ICardHiddenRows
 {
     Q_OBJECT
 public:
     TPatCardPayments(double perNo, bool writable, QWidget* parent = nullptr);
     ~TPatCardPayments() override;
+
+    // The card's "+" box changed: every list is read again (the visible one now).
+    void HiddenRowsChanged() override { RefreshLists(); }
 
     ICardCourses& Courses() const;
     TQuery& TabPsaQuery() { return *FPsa; }
@@ -81,6 +84,8 @@ public:
 
     // --- handlers ---
     void InitRefreshAll();
+    // Marks the three lists stale and reads the visible one now.
+    void RefreshLists();
     // Reopens the payments list on `locate` (0: the current operation).
     void InitRefreshPsa(double locate = 0);
     void InitRefreshJob();
@@ -102,7 +107,7 @@ public:
     QTabWidget* PsaNotPC;
     QWidget* NotPage = nullptr; // "Записи" (PerNotTS); none when the program has no records
     QWidget* JobPage;           // "Услуги"
-    QCheckBox *ByOrdCB, *ByDateCB, *PlusCB;
+    QCheckBox *ByOrdCB, *ByDateCB;
     QLineEdit *DateSE, *DateFE;
     QTableView *PsaDBG, *JobsG;
     QComboBox* CurrencyDBC;

@@ -4,10 +4,14 @@
 #include "PatCardFixture.h"
 #include "core/shell/ModuleNames.h"
 
+#include "clients/card/PatCardContacts.h"
 #include "clients/card/PatCardCourses.h"
 #include "finance/card/PsaTab.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTableView>
 
 class PatCardPaymentsTest : public TPatCardTest
@@ -136,6 +140,78 @@ TEST_P(PatCardPaymentsTest, OpenedAtAnOperationAsksOnlyAfterAnEdit)
         else
             EXPECT_EQ(stored(), before);
     }
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+// One "+" box for the whole card. A holder of right 100000 opens the card with it ticked: the
+// courses, payments and services of payment method 121 are listed and the balances count them.
+// Unticking it reads the page shown again without them, and a page shown later follows it too;
+// the contacts' "По ФО:" offers method 121 only while it is ticked. No page has a box of its own.
+TEST_P(PatCardPaymentsTest, ThePlusBoxGovernsEveryListOfTheCard)
+{
+    RegisterCoursesCardTab();
+    SetUserFunctionChecker([](int f) { return f == PayMethod121Right; });
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (1, 'Наличные'), (121, 'Особая')");
+    Exec("insert into JOBS (JOB_NO, JOB_NAME) values (1, 'Осмотр')");
+    for (const auto& [no, pmt] : {std::pair{601, 1}, std::pair{602, 121}}) {
+        Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_PMT_NO, ORD_CRN_NO, ORD_STRT, "
+             "ORD_TOTAL_PRICE, ORD_TOTAL_PAY) values (:No, 11, :Pmt, 100, :D, 50, 50)",
+             {{"No", no}, {"Pmt", pmt}, {"D", ServerNow()}});
+        Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_DATE, "
+             "OJB_JOB_QNT, OJB_JOB_PRC, OJB_JOB_KO, OJB_JOB_CUR_NO) values (:No, :No, 11, 1, :D, "
+             "1, 50, 1, 100)",
+             {{"No", no}, {"D", ServerNow()}});
+    }
+    Exec("insert into PATSALDO (PSA_NO, PSA_PER_NO, PSA_ORG_NO, PSA_DATE, PSA_PAYT_NAME, "
+         "PSA_PAYT_TYPE, PSA_SUM_KRE, PSA_CUR_NO_KRE, PSA_CUR_RATE_KRE, PSA_SUM_DEB, "
+         "PSA_CUR_NO_DEB, PSA_CUR_RATE_DEB, PSA_USD_RATE, PSA_ORD_NO, PSA_CHECK, PSA_PMT_NO) "
+         "values (2, 11, 0, :D, 'оп', 'P', 30, 100, 1, 0, 100, 1, 90, 602, 0, 121)",
+         {{"D", ServerNow()}});
+    Runner.Queue([](QDialog* d) {
+        auto* card = qobject_cast<TPatientForm*>(d);
+        EXPECT_TRUE(card->BlackCB->isVisibleTo(card));
+        EXPECT_TRUE(card->BlackCB->isChecked());
+        card->ShowPage(QStringLiteral("PerOrdTS"));
+        QWidget* page = card->Page(QStringLiteral("PerOrdTS"));
+        auto* courses = page->findChild<TPatCardCourses*>();
+        auto* payments = page->findChild<TPatCardPayments*>();
+        EXPECT_TRUE(courses && payments);
+        if (!courses || !payments)
+            return 2;
+        for (QCheckBox* box : card->findChildren<QCheckBox*>())
+            EXPECT_TRUE(box == card->BlackCB || box->text() != u"+")
+                << box->objectName().toStdString();
+        const auto listed = [&](int courseRows, int paymentRows, int serviceRows,
+                                const char* charged) {
+            EXPECT_EQ(courses->TabQuery().RecordCount(), courseRows);
+            EXPECT_EQ(payments->TabPsaQuery().RecordCount(), paymentRows);
+            EXPECT_EQ(payments->KrePerE->text(), QString::fromLatin1(charged));
+            payments->PsaNotPC->setCurrentWidget(payments->JobPage);
+            EXPECT_EQ(payments->TabJobQuery().RecordCount(), serviceRows);
+            payments->PsaNotPC->setCurrentIndex(0);
+        };
+        {
+            SCOPED_TRACE("ticked");
+            listed(2, 2, 2, "130.00");
+        }
+        card->BlackCB->click();
+        {
+            SCOPED_TRACE("unticked");
+            listed(1, 1, 1, "100.00");
+        }
+        card->ShowPage(QStringLiteral("PerVisTS"));
+        EXPECT_LT(card->Contacts->PmtVisDBC->findData(121.0), 0);
+        EXPECT_GE(card->Contacts->PmtVisDBC->findData(1.0), 0);
+        card->BlackCB->click();
+        EXPECT_GE(card->Contacts->PmtVisDBC->findData(121.0), 0);
+        card->ShowPage(QStringLiteral("PerOrdTS"));
+        {
+            SCOPED_TRACE("ticked again, shown later");
+            listed(2, 2, 2, "130.00");
+        }
+        return 2;
+    });
+    OpenClientCard(11);
     EXPECT_TRUE(Runner.AllUsed());
 }
 

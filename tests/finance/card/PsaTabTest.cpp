@@ -245,9 +245,12 @@ TEST_P(PsaTabTest, ThePopUpMenuFollowsItsButtons)
     EXPECT_FALSE(item("Оплатить весь остаток")->isEnabled());
     EXPECT_FALSE(item("Оплатить выделенные счета")->isEnabled());
     part->ByOrdCB->setChecked(false);
-    // "Оплатить выделенные счета" pays the selected courses, as its button does.
-    Dialogs_.QueueAnswer(QMessageBox::No);
+    // "Оплатить выделенные счета" has no action of its own; the button pays the selected courses.
+    Dialogs_.Clear();
     item("Оплатить выделенные счета")->trigger();
+    EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    part->PaySelBtn->click();
     EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(
         QStringLiteral("Этот режим позволяет оплатить полную сумму всех выделенных счетов")));
     // "&Удалить" deletes as its button does.
@@ -296,6 +299,76 @@ TEST_P(PsaTabTest, ReadOnlyPaymentsAndMissingCoursesDisableTheirCommands)
     EXPECT_FALSE(bare->ByOrdCB->isEnabled());
     EXPECT_FALSE(bare->InsPsa1Btn->isEnabled());
     EXPECT_TRUE(bare->InsPsaBtn->isEnabled());
+}
+
+// Rights of the card's payments: 100006 hides the sub-page "Оплата", 100007 turns "Оплатить счет"
+// off, 100061 leaves the prepayments alone among the new operations. A payment from a deposit is
+// a take-off and "Оплатить счет": it goes off with either. The menu's items follow their buttons.
+TEST_P(PsaTabTest, CardRightsTurnTheirCommandsOff)
+{
+    const QStringList commands{
+        QStringLiteral("InsPsaBtn"),       QStringLiteral("InsPsa1Btn"),
+        QStringLiteral("InsStoOrgBtn"),    QStringLiteral("InsStoKliBtn"),
+        QStringLiteral("InsPsa2OrgBtn"),   QStringLiteral("InsPsa2KliBtn"),
+        QStringLiteral("InsPsaPreOrgBtn"), QStringLiteral("InsPsaPreKliBtn")};
+    const struct
+    {
+        int Right;
+        QStringList Off;
+        bool PaymentsShown;
+    } cases[] = {
+        {0, {}, true},
+        {100006, {}, false},
+        {100007,
+         {QStringLiteral("InsPsa1Btn"), QStringLiteral("InsPsa2OrgBtn"),
+          QStringLiteral("InsPsa2KliBtn")},
+         true},
+        {100061,
+         {QStringLiteral("InsPsaBtn"), QStringLiteral("InsPsa1Btn"), QStringLiteral("InsStoOrgBtn"),
+          QStringLiteral("InsStoKliBtn"), QStringLiteral("InsPsa2OrgBtn"),
+          QStringLiteral("InsPsa2KliBtn")},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Right);
+        SetRights({c.Right});
+        auto part = Open();
+        for (const QString& name : commands) {
+            auto* b = part->findChild<QPushButton*>(name);
+            ASSERT_NE(b, nullptr) << name.toStdString();
+            EXPECT_EQ(b->isEnabled(), !c.Off.contains(name)) << name.toStdString();
+        }
+        for (QAction* a : part->PsaDBG->actions())
+            if (a->objectName() == u"InsPsaItem" || a->objectName() == u"InsPsa1Item")
+                EXPECT_EQ(a->isEnabled(), !c.Off.contains(a->objectName().replace(
+                                              QStringLiteral("Item"), QStringLiteral("Btn"))))
+                    << a->objectName().toStdString();
+        EXPECT_EQ(part->PsaNotPC->isTabVisible(0), c.PaymentsShown);
+        EXPECT_EQ(part->PsaNotPC->currentIndex() == 0, c.PaymentsShown);
+        // A command that is off opens nothing.
+        if (c.Off.contains(QStringLiteral("InsPsa1Btn"))) {
+            Dialogs_.Clear();
+            EXPECT_FALSE(part->InsPsa1BtnClick());
+            EXPECT_FALSE(part->InsPsa2BtnClick(false));
+            EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
+            EXPECT_EQ(Count("select count(*) from PATSALDO"), 0);
+        }
+    }
+}
+
+// The payments' "По счету" starts with the edition's caption.
+TEST_P(PsaTabTest, TheCourseBoxStartsWithTheEditionsCaption)
+{
+    for (const auto& [code, caption] :
+         {std::pair{"KARVELIN", "По лечению"}, std::pair{"KARVDENT", "По лечению"},
+          std::pair{"KARVSALE", "По счету"}, std::pair{"KARVSPORT", "По счету"},
+          std::pair{"", "По счету"}}) {
+        const QString saved = ProfileCode;
+        ProfileCode = QLatin1String(code);
+        auto part = Open();
+        ProfileCode = saved;
+        EXPECT_EQ(part->ByOrdCB->text(), QString::fromUtf8(caption)) << code;
+    }
 }
 
 TEST_P(PsaTabTest, PeriodKeepsTheWholeEndDayAndHiddenMethodNeedsItsRight)
@@ -373,9 +446,9 @@ TEST_P(PsaTabTest, ServicesListTheClientsCoursesAndFollowTheFilters)
         jobs.FindFieldIndex(QStringLiteral("JOB_NAME")));
     jobs.First();
     EXPECT_EQ(jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString(), QStringLiteral("Пломба"));
-    // "+" shows the hidden course's service too.
+    // The card's "+" box (ticked for a holder of right 100000) shows the hidden course's service.
     SetRights({PsaRight::SeeHidden});
-    part->PlusCB->setChecked(true);
+    part->HiddenRowsChanged();
     EXPECT_EQ(jobs.RecordCount(), 3);
 }
 
