@@ -9,6 +9,7 @@
 #include "core/shell/ModuleNames.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridCommands.h"
 #include "records/cards/LabPage.h"
 
 #include <QHBoxLayout>
@@ -25,7 +26,8 @@ TCourseNotesList::TCourseNotesList(double perNo, bool writable, QWidget* parent)
       FNot(std::make_unique<TQuery>(&RequireMainDatabase()))
 {
     setObjectName(CardTab::CourseRecords);
-    NotsL3 = new QLabel(QStringLiteral("Записи"), this);
+    FRecordsCaption = CardEditionAt(this).RecordsCaption;
+    NotsL3 = new QLabel(FRecordsCaption, this);
     NotsG3 = new QTableView(this);
     NotsG3->setObjectName(QStringLiteral("NotsG3"));
     NotsG3->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -50,6 +52,12 @@ TCourseNotesList::TCourseNotesList(double perNo, bool writable, QWidget* parent)
     RefreshBtn3 = button("RefreshNotBtn3", QStringLiteral("Обновить список"));
     NotInsBtn3->setEnabled(FWritable);
     NotDelBtn3->setEnabled(FWritable);
+    // The list's pop-up menu: each item as its button.
+    NotsG3->setContextMenuPolicy(Qt::ActionsContextMenu);
+    AddButtonItem(NotsG3, "NotInsItem3", QStringLiteral("&Добавить..."), NotInsBtn3);
+    AddButtonItem(NotsG3, "NotUpdItem3", QStringLiteral("&Изменить"), NotUpdBtn3);
+    AddButtonItem(NotsG3, "NotDelItem3", QStringLiteral("&Удалить"), NotDelBtn3);
+    AddButtonItem(NotsG3, "RefreshNotItem3", QStringLiteral("Обновить список"), RefreshBtn3);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {NotInsBtn3, NotUpdBtn3, NotDelBtn3, RefreshBtn3})
         buttons->addWidget(b);
@@ -89,7 +97,7 @@ void TCourseNotesList::InitRefresh()
         ShowError(QString::fromUtf8(e.what()));
         return;
     }
-    NotsL3->setText(QStringLiteral("Записи - ") + QString::number(FNot->RecordCount()));
+    NotsL3->setText(FRecordsCaption + QStringLiteral(" - ") + QString::number(FNot->RecordCount()));
     static const QStringList shown{QStringLiteral("NOTE_NO"), QStringLiteral("NOTE_DATE"),
                                    QStringLiteral("NOTE_TITLE"), QStringLiteral("PER_FULL_NAME")};
     for (int i = 0; i < FNot->FieldCount(); ++i)

@@ -40,6 +40,7 @@ private:
     bool FWritable;
     double FOrdNo = 0;
     QString FOrder = QStringLiteral("NOTE_CODE, NOTE_DATE");
+    QString FRecordsCaption; // the panel's caption of the edition
     std::unique_ptr<TQuery> FNot;
     TQueryModel* FNotModel;
 };

@@ -22,6 +22,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridCommands.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/Guarded.h"
 #include "core/ui/NamedWidgets.h"
@@ -29,6 +30,7 @@
 #include "records/cards/NotesPrint.h"
 #include "records/cards/OrvNote.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -68,6 +70,22 @@ const QStringList& NoteColumns()
                                      QStringLiteral("NOTE_TITLE"), QStringLiteral("PER_FULL_NAME"),
                                      QStringLiteral("PAS_NAME"),   QStringLiteral("PAS_CODE"),
                                      QStringLiteral("NOTE_CODE")};
+    return columns;
+}
+
+// The columns of the records grid, and of the examination's records grid, in their order.
+const QStringList& CardNoteColumns()
+{
+    static const QStringList columns{QStringLiteral("NOTE_NO"), QStringLiteral("NOTE_DATE"),
+                                     QStringLiteral("NOTE_TITLE"), QStringLiteral("PER_FULL_NAME")};
+    return columns;
+}
+
+const QStringList& ExamNoteColumns()
+{
+    static const QStringList columns{QStringLiteral("PAS_NAME"),      QStringLiteral("NOTE_TITLE"),
+                                     QStringLiteral("PER_FULL_NAME"), QStringLiteral("NOTE_DATE"),
+                                     QStringLiteral("NOTE_NO"),       QStringLiteral("PAS_CODE")};
     return columns;
 }
 
@@ -154,18 +172,25 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
 {
     setObjectName(QStringLiteral("PerLabTS"));
     EnsureRecordIndexes(&RequireMainDatabase());
+    // The words, the order and the first sub-page of the edition.
+    const TCardEdition edition = CardEditionAt(this);
+    FRecordsCaption = edition.RecordsCaption;
+    FExamsCaption = edition.ExamsCaption;
 
     NotsPC = new QTabWidget(this);
     NotsPC->setObjectName(QStringLiteral("NotsPC"));
     auto* notPage = new QWidget(NotsPC);
-    NotsL = new QLabel(QStringLiteral("Записи"), notPage);
+    notPage->setObjectName(QStringLiteral("NotsTS1"));
+    NotsL = new QLabel(FRecordsCaption, notPage);
     NotsG1 = Grid(notPage, "NotsG1");
     auto* nl = new QVBoxLayout(notPage);
     nl->addWidget(NotsL);
     nl->addWidget(NotsG1, 1);
-    NotsPC->addTab(notPage, QStringLiteral("Записи и обследования"));
+    NotsPC->addTab(notPage, edition.NotsTS1Caption);
     auto* labPage = new QWidget(NotsPC);
-    LabsL = new QLabel(QStringLiteral("Обследования"), labPage);
+    labPage->setObjectName(QStringLiteral("NotsTS2"));
+    FLabPage = labPage;
+    LabsL = new QLabel(FExamsCaption, labPage);
     LabsG = Grid(labPage, "LabsG");
     NotsG2 = Grid(labPage, "NotsG2");
     ByDocCB2 = new QCheckBox(QStringLiteral("По специалисту:"), labPage);
@@ -185,17 +210,28 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     ll->addLayout(labBtns);
     ll->addWidget(LabsG, 1);
     ll->addWidget(NotsG2, 1);
-    NotsPC->addTab(labPage, QStringLiteral("Комплексные обследования"));
+    if (edition.ExamsFirst)
+        NotsPC->insertTab(0, labPage, edition.NotsTS2Caption);
+    else
+        NotsPC->addTab(labPage, edition.NotsTS2Caption);
+    if (edition.ExamsActive)
+        NotsPC->setCurrentWidget(labPage);
 
+    // The one records list in two grids, each with its own columns.
     FNotModel = new TQueryModel(FNot.get(), this);
-    FNotModel->SetColumnTitle(QStringLiteral("NOTE_NO"), QStringLiteral("ID"));
-    FNotModel->SetColumnTitle(QStringLiteral("NOTE_DATE"), QStringLiteral("Дата"));
-    FNotModel->SetColumnTitle(QStringLiteral("NOTE_TITLE"), QStringLiteral("Титул записи"));
-    FNotModel->SetColumnTitle(QStringLiteral("PER_FULL_NAME"), QStringLiteral("Специалист"));
-    FNotModel->SetColumnTitle(QStringLiteral("PAS_NAME"), QStringLiteral("Параметр"));
-    FNotModel->SetColumnTitle(QStringLiteral("PAS_CODE"), QStringLiteral("Код"));
+    TitleColumns(FNotModel, {{"NOTE_NO", "ID"},
+                             {"NOTE_DATE", "Дата"},
+                             {"NOTE_TITLE", "Титул записи"},
+                             {"PER_FULL_NAME", "Специалист"}});
     FNotModel->AttachView(NotsG1);
-    NotsG2->setModel(FNotModel);
+    FNot2Model = new TQueryModel(FNot.get(), this);
+    TitleColumns(FNot2Model, {{"PAS_NAME", "Параметр"},
+                              {"NOTE_TITLE", "Значение"},
+                              {"PER_FULL_NAME", "Специалист"},
+                              {"NOTE_DATE", "Дата"},
+                              {"NOTE_NO", "ID"},
+                              {"PAS_CODE", "Код"}});
+    FNot2Model->AttachView(NotsG2);
     FLabModel = new TQueryModel(FLab.get(), this);
     FLabModel->SetColumnTitle(QStringLiteral("LAB_NO"), QStringLiteral("ID"));
     FLabModel->SetColumnTitle(QStringLiteral("LAB_DATE"), QStringLiteral("Дата"));
@@ -210,9 +246,6 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     KeepColumnFitted(NotsG2, QStringLiteral("NOTE_TITLE"), 4);
     KeepColumnFitted(LabsG, QStringLiteral("LLI_NAME"), 2);
 
-    OnlyZCB = new QCheckBox(QStringLiteral("Только Z-записи"), this);
-    OnlyZCB->setObjectName(QStringLiteral("OnlyZCB"));
-    OnlyZCB->setChecked(true);
     ByDocCB = new QCheckBox(QStringLiteral("По специалисту:"), this);
     ByDocCB->setObjectName(QStringLiteral("ByDocCB"));
     NotDocE = new QLineEdit(this);
@@ -223,7 +256,9 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     ByDocListBtn =
         NamedButton(this, "ByDocListBtn", QString(),
                     QStringLiteral("Отфильтровать по специалисту из списка"), "edit-find-user");
-    ByOrdCB1 = new QCheckBox(QStringLiteral("По счету"), this);
+    ByOrdCB1 = new QCheckBox(
+        edition.ByCourseCaption.isEmpty() ? QStringLiteral("По счету") : edition.ByCourseCaption,
+        this);
     ByOrdCB1->setObjectName(QStringLiteral("ByOrdCB1"));
     TxtBtn = NamedButton(this, "TxtBtn", QStringLiteral("Текст"), {}, "document-new");
     TabBtn = NamedButton(this, "TabBtn", QStringLiteral("Таблица"), {}, "x-office-spreadsheet");
@@ -239,8 +274,8 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
                                                       RefreshBtn, PrintNotesBtn})
         notBtns->addWidget(w);
     auto* filters = new TFlowLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{OnlyZCB, ByDocCB, NotDocE, NotDocSelBtn,
-                                                      ByDocListBtn, ByOrdCB1})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ByDocCB, NotDocE, NotDocSelBtn, ByDocListBtn, ByOrdCB1})
         filters->addWidget(w);
 
     DocCB = new QCheckBox(QStringLiteral("Документ"), this);
@@ -302,8 +337,11 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     layout->addWidget(split, 1);
 
     for (QPushButton* b : {TxtBtn, TabBtn, TxbBtn, NotDelBtn, LabInsBtn, LabDelBtn, OpaInsBtn,
-                           OpaDelBtn, PliSelBtn, ImpExcelBtn})
+                           OpaDelBtn, PliSelBtn})
         b->setEnabled(CanWrite());
+    // The import waits for a table filled from a template form.
+    ImpExcelBtn->setEnabled(false);
+    BuildMenus();
 
     connect(TxtBtn, &QPushButton::clicked, this, [this] { NotInsClick(QStringLiteral("Txt")); });
     connect(TabBtn, &QPushButton::clicked, this, [this] { NotInsClick(QStringLiteral("Tab")); });
@@ -337,7 +375,7 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
                           FNot->FieldByName(QStringLiteral("NOTE_TITLE")).AsString());
     });
     connect(ImpExcelBtn, &QPushButton::clicked, this, [this] { ImpExcelClick(); });
-    for (QCheckBox* b : {OnlyZCB, ByDocCB, ByDocCB2, ByOrdCB1})
+    for (QCheckBox* b : {ByDocCB, ByDocCB2, ByOrdCB1})
         connect(b, &QCheckBox::clicked, this, &TPerLabPage::InitRefreshNot);
     connect(NotDocSelBtn, &QPushButton::clicked, this, [this] {
         TPickResult r;
@@ -354,7 +392,7 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
     });
     connect(NotsPC, &QTabWidget::currentChanged, this, &TPerLabPage::InitRefreshNot);
     connect(FLab.get(), &TQuery::CurrentChanged, this, [this] {
-        if (NotsPC->currentIndex() == 1)
+        if (NotsPC->currentWidget() == FLabPage)
             InitRefreshNot();
     });
     connect(FNot.get(), &TQuery::CurrentChanged, this, [this] {
@@ -375,6 +413,50 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
 }
 
 TPerLabPage::~TPerLabPage() = default;
+
+void TPerLabPage::BuildMenus()
+{
+    // The records lists: "&Добавить..." makes a record of the view last chosen.
+    for (QTableView* g : {NotsG1, NotsG2, LabsG, OpaG})
+        g->setContextMenuPolicy(Qt::ActionsContextMenu);
+    QAction* add = AddGridAction(NotsG1, "NotInsItem", QStringLiteral("&Добавить..."), {},
+                                 [this] { NotInsClick({}); });
+    add->setEnabled(CanWrite());
+    AddButtonItem(NotsG1, "NotUpdItem", QStringLiteral("&Изменить"), NotUpdBtn);
+    AddButtonItem(NotsG1, "NotDelItem", QStringLiteral("&Удалить"), NotDelBtn);
+    AddGridSeparator(NotsG1);
+    const QList<QAction*> shared = NotsG1->actions();
+    OnlyZItem = AddGridAction(NotsG1, "OnlyZItem", QStringLiteral("Только Z-записи"), {},
+                              [this] { InitRefreshNot(); });
+    OnlyZItem->setCheckable(true);
+    OnlyZItem->setChecked(true);
+    const QList<QAction*> more{
+        AddButtonItem(NotsG1, "ByDocListItem",
+                      QStringLiteral("Отфильтровать по специалисту из списка"), ByDocListBtn),
+        AddButtonItem(NotsG1, "RefreshNotItem", QStringLiteral("Обновить список"), RefreshBtn),
+        AddButtonItem(NotsG1, "PrintNotesItem", QStringLiteral("Печать списка заметок"),
+                      PrintNotesBtn),
+        AddButtonItem(NotsG1, "PreviewItem", QStringLiteral("Предварительный просмотр..."),
+                      PreviewBtn),
+        AddButtonItem(NotsG1, "PrintNoteItem", QStringLiteral("Печать..."), PrintBtn)};
+    // The examination's records: the same commands; "Только Z-записи" does not concern them.
+    NotsG2->addActions(shared);
+    NotsG2->addActions(more);
+
+    AddButtonItem(LabsG, "LabInsItem", QStringLiteral("&Добавить"), LabInsBtn);
+    AddButtonItem(LabsG, "LabUpdItem", QStringLiteral("&Изменить"), LabUpdBtn);
+    AddButtonItem(LabsG, "LabDelItem", QStringLiteral("&Удалить"), LabDelBtn);
+    AddGridSeparator(LabsG);
+    AddButtonItem(LabsG, "PrintLabItem", QStringLiteral("Печать обследования"), PrintLabBtn);
+
+    AddButtonItem(OpaG, "OpaInsItem", QStringLiteral("Добавить..."), OpaInsBtn);
+    AddButtonItem(OpaG, "OpaUpdItem", QStringLiteral("Изменить..."), OpaUpdBtn);
+    AddButtonItem(OpaG, "OpaDelItem", QStringLiteral("Удалить..."), OpaDelBtn);
+    AddGridSeparator(OpaG);
+    AddButtonItem(OpaG, "PliSelItem", QStringLiteral("Заполнить по шаблону..."), PliSelBtn);
+    AddButtonItem(OpaG, "ImpExcelItem", QStringLiteral("Импортировать значения из Excel"),
+                  ImpExcelBtn);
+}
 
 void TPerLabPage::showEvent(QShowEvent* event)
 {
@@ -426,11 +508,11 @@ TNotesListState TPerLabPage::State() const
 {
     TNotesListState s;
     s.PerNo = FPerNo;
-    s.ExamsPage = NotsPC->currentIndex() == 1;
+    s.ExamsPage = NotsPC->currentWidget() == FLabPage;
     s.LabNo = FLab->Active() && !FLab->IsEmpty()
                   ? FLab->FieldByName(QStringLiteral("LAB_NO")).AsFloat()
                   : 0;
-    s.OnlyZ = OnlyZCB->isChecked();
+    s.OnlyZ = OnlyZItem->isChecked();
     s.ByDoc = ByDocCB->isChecked() || ByDocCB2->isChecked();
     s.DocNo = FDocNo;
     s.ByOrd = ByOrdCB1->isChecked();
@@ -443,7 +525,7 @@ void TPerLabPage::InitRefreshLab()
 {
     Guarded([this] {
         OpenList(*FLab, LabListSql(FPerNo, FLabOrder), QStringLiteral("LAB_NO"));
-        LabsL->setText(QStringLiteral("Обследования - ") + QString::number(FLab->RecordCount()));
+        LabsL->setText(FExamsCaption + QStringLiteral(" - ") + QString::number(FLab->RecordCount()));
         return true;
     });
 }
@@ -454,14 +536,10 @@ void TPerLabPage::InitRefreshNot()
         const TNotesListState state = State();
         FListedCourse = state.ByOrd ? state.OrdNo : 0;
         OpenList(*FNot, NotesListSql(state), QStringLiteral("NOTE_NO"));
-        NotsL->setText(QStringLiteral("Записи - ") + QString::number(FNot->RecordCount()));
-        for (const char* hidden : {"NOTE_DOC_NO", "NOTE_VIEW", "NOTE_TYPE", "PAS_NO", "PAS_COLOR",
-                                   "PAS_TYPE", "NOTE_CODE"})
-            for (int i = 0; i < FNot->FieldCount(); ++i)
-                if (FNot->FieldName(i).compare(QLatin1String(hidden), Qt::CaseInsensitive) == 0) {
-                    NotsG1->setColumnHidden(i, true);
-                    NotsG2->setColumnHidden(i, true);
-                }
+        NotsL->setText(FRecordsCaption + QStringLiteral(" - ") +
+                       QString::number(FNot->RecordCount()));
+        ArrangeGridColumns(NotsG1, *FNot, CardNoteColumns(), 0);
+        ArrangeGridColumns(NotsG2, *FNot, ExamNoteColumns(), 0);
         return true;
     });
     ShowBody();
@@ -607,7 +685,7 @@ bool TPerLabPage::NotInsClick(const QString& kind)
     if (!CanWrite())
         return false;
     double labNo = 0;
-    if (NotsPC->currentIndex() == 1 && CurrentLab() != 0 &&
+    if (NotsPC->currentWidget() == FLabPage && CurrentLab() != 0 &&
         AskYesNo(QStringLiteral("Включить новую запись в группу (комплексное обследование) <") +
                  QString::number(qint64(CurrentLab())) + QStringLiteral(">?")))
         labNo = CurrentLab();
@@ -749,6 +827,8 @@ bool TPerLabPage::PliSelClick()
         FNot->FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat(), ServerNow().date());
     InitRefreshOpa();
     if (done)
+        ImpExcelBtn->setEnabled(true);
+    if (done)
         ShowMessage((hadRows ? QStringLiteral("Содержание таблицы было полностью заменено на "
                                               "новое. ")
                              : QString()) +
@@ -760,7 +840,7 @@ bool TPerLabPage::PliSelClick()
 bool TPerLabPage::ImpExcelClick(const QString& given)
 {
     const double noteNo = CurrentNote();
-    if (noteNo == 0 || !CanWrite() || BackdatedNote())
+    if (noteNo == 0 || !ImpExcelBtn->isEnabled() || !CanWrite() || BackdatedNote())
         return false;
     const QString fileName =
         !given.isEmpty()

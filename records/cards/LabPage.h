@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -94,7 +95,7 @@ public:
     QLabel* LabsL;
     QTableView* LabsG;
     QTableView* NotsG2;
-    QCheckBox* OnlyZCB;
+    QAction* OnlyZItem; // "Только Z-записи" of the records list's pop-up menu
     QCheckBox* ByDocCB; // on "Записи и обследования"
     QCheckBox* ByDocCB2; // on "Комплексные обследования"; both share the specialist
     QPushButton* ByDocListBtn;
@@ -129,6 +130,7 @@ protected:
     void showEvent(class QShowEvent* event) override;
 
 private:
+    void BuildMenus();
     bool CanWrite() const;
     double CurrentNote();
     double CurrentLab();
@@ -140,7 +142,11 @@ private:
     std::unique_ptr<TQuery> FNot;
     std::unique_ptr<TQuery> FLab;
     std::unique_ptr<TQuery> FOpa;
-    TQueryModel* FNotModel = nullptr;
+    TQueryModel* FNotModel = nullptr;  // the records grid
+    TQueryModel* FNot2Model = nullptr; // the examination's records grid
+    QWidget* FLabPage = nullptr;       // "Комплексные обследования" (NotsTS2)
+    QString FRecordsCaption;           // the panels' captions of the edition
+    QString FExamsCaption;
     TQueryModel* FLabModel = nullptr;
     TQueryModel* FOpaModel = nullptr;
     TValueTableModel* FOpaProxy = nullptr;

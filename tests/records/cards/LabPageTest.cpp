@@ -4,10 +4,12 @@
 #include "core/lib/UdiData.h"
 #include "core/report/ExcelLib.h"
 #include "core/shell/UserRights.h"
+#include "records/cards/CourseNotes.h"
 #include "records/cards/LabPage.h"
 #include "records/cards/NotesPrint.h"
 #include "records/cards/OrvNote.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -106,7 +108,7 @@ TEST_P(LabPageTest, ListsRecordsExaminationsAndValues)
     page.show();
     EXPECT_EQ(Titles(page),
               (QStringList{QStringLiteral("Анализ"), QStringLiteral("Обследование")}));
-    page.OnlyZCB->click();
+    page.OnlyZItem->trigger();
     EXPECT_EQ(Titles(page).size(), 3);
     ASSERT_TRUE(page.NotQuery().Locate(QStringLiteral("NOTE_NO"), 50));
     EXPECT_EQ(page.OpaQuery().RecordCount(), 5);
@@ -258,8 +260,14 @@ TEST_P(LabPageTest, FillsTheTableFromAFormAndImportsAWorkbook)
     TScriptedDialogs dialogs;
     TPerLabPage page(1, true);
     page.show();
-    page.OnlyZCB->click();
+    page.OnlyZItem->trigger();
     ASSERT_TRUE(page.NotQuery().Locate(QStringLiteral("NOTE_NO"), 51)); // no values yet
+    // The import waits for a table filled from a form.
+    QAction* import = page.OpaG->findChild<QAction*>(QStringLiteral("ImpExcelItem"));
+    ASSERT_NE(import, nullptr);
+    EXPECT_FALSE(page.ImpExcelBtn->isEnabled());
+    EXPECT_FALSE(import->isEnabled());
+    EXPECT_FALSE(page.ImpExcelClick(QStringLiteral("/nonexistent.xlsx")));
 
     class TPli : public ILibPickers
     {
@@ -279,6 +287,8 @@ TEST_P(LabPageTest, FillsTheTableFromAFormAndImportsAWorkbook)
     } pickers;
     dialogs.QueueAnswer(QMessageBox::Yes);
     ASSERT_TRUE(page.PliSelClick());
+    EXPECT_TRUE(page.ImpExcelBtn->isEnabled());
+    EXPECT_TRUE(import->isEnabled());
     EXPECT_EQ(page.OpaQuery().RecordCount(), 5);
     EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 51"), 5);
 
@@ -296,6 +306,118 @@ TEST_P(LabPageTest, FillsTheTableFromAFormAndImportsAWorkbook)
               QStringLiteral("12.5"));
     EXPECT_DOUBLE_EQ(
         Number("select OPA_PAS_OD from ORDPAS where OPA_NOTE_NO = 51 and OPA_PAS_NO = 12"), 4.25);
+}
+
+// The records page in each edition: the words and order of its two sub-pages, which of them is
+// shown first, and the captions of its panels and of the records list under the courses.
+TEST_P(LabPageTest, EachEditionItsSubPagesAndPanels)
+{
+    const struct
+    {
+        const char* Code;
+        QStringList Tabs; // in their order
+        const char* Active;
+        const char* Exams;
+        const char* Records;
+        const char* ByCourse;
+    } cases[] = {
+        {"KARVSTAFF", {"Дела", "Документы"}, "Дела", "Дела - 1", "Записи - 1", "По счету"},
+        {"KARVSALE", {"Формы", "Записи"}, "Записи", "Формы - 1", "Свойства - 2", "По счету"},
+        {"KARVFOOD", {"Формы", "Записи"}, "Записи", "Формы - 1", "Свойства - 2", "По счету"},
+        {"KARVWARE", {"Формы", "Записи"}, "Записи", "Формы - 1", "Свойства - 2", "По счету"},
+        {"KARVHOME",
+         {"Записи и обследования", "Комплексные обследования"},
+         "Записи и обследования",
+         "Формы и параметры - 1",
+         "Личное дело - 2",
+         "По счету"},
+        {"KARVELIN",
+         {"Записи и обследования", "Комплексные обследования"},
+         "Записи и обследования",
+         "Комплексные обследования - 1",
+         "Записи и обследования - 2",
+         "По лечению"},
+        {"KARVDENT",
+         {"Записи и обследования", "Комплексные обследования"},
+         "Записи и обследования",
+         "Комплексные обследования - 1",
+         "Записи и обследования - 2",
+         "По лечению"},
+        {"KARVSPORT",
+         {"Записи и обследования", "Комплексные обследования"},
+         "Записи и обследования",
+         "Комплексные обследования - 1",
+         "Записи и обследования - 2",
+         "По счету"},
+        {"", // any other code: the page's own words
+         {"Записи и обследования", "Комплексные обследования"},
+         "Записи и обследования",
+         "Обследования - 1",
+         "Записи - 2",
+         "По счету"},
+    };
+    const QString saved = ProfileCode;
+    QWidget host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        ProfileCode = QLatin1String(c.Code);
+        TPerLabPage page(1, true);
+        page.show();
+        QStringList tabs;
+        for (int i = 0; i < page.NotsPC->count(); ++i)
+            tabs << page.NotsPC->tabText(i);
+        EXPECT_EQ(tabs, c.Tabs);
+        EXPECT_EQ(page.NotsPC->tabText(page.NotsPC->currentIndex()), QString::fromUtf8(c.Active));
+        EXPECT_EQ(page.LabsL->text(), QString::fromUtf8(c.Exams));
+        EXPECT_EQ(page.NotsL->text(), QString::fromUtf8(c.Records));
+        EXPECT_EQ(page.ByOrdCB1->text(), QString::fromUtf8(c.ByCourse));
+        // The list is the one of the sub-page shown: the examination's records under "Дела".
+        EXPECT_EQ(Titles(page).size(), QLatin1String(c.Code) == u"KARVSTAFF" ? 1 : 2);
+        TCourseNotesList underCourses(1, true, &host);
+        underCourses.InitRefresh();
+        EXPECT_EQ(underCourses.NotsL3->text().section(QStringLiteral(" - "), 0, 0),
+                  QString::fromUtf8(c.Records).section(QStringLiteral(" - "), 0, 0));
+    }
+    ProfileCode = saved;
+}
+
+// The two records grids show their own columns: the records page's the record's number, date,
+// title and specialist; the examination's the parameter, its value, the specialist, the date, the
+// number and the parameter's code. The records list's pop-up menu carries "Только Z-записи".
+TEST_P(LabPageTest, EachRecordsGridItsColumnsAndTheMenuItsFilter)
+{
+    TPerLabPage page(1, true);
+    page.show();
+    const auto titles = [](QTableView* g) {
+        QStringList out;
+        QHeaderView* h = g->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v)))
+                out << g->model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+        return out;
+    };
+    EXPECT_EQ(titles(page.NotsG1),
+              (QStringList{"ID", "Дата", "Титул записи", "Специалист"}));
+    page.NotsPC->setCurrentIndex(1);
+    EXPECT_EQ(titles(page.NotsG2),
+              (QStringList{"Параметр", "Значение", "Специалист", "Дата", "ID", "Код"}));
+    // A row chosen in the examination's grid is the record its commands work on.
+    ASSERT_EQ(page.NotQuery().RecordCount(), 1);
+    page.NotsPC->setCurrentIndex(0);
+    EXPECT_TRUE(page.NotsG1->actions().contains(page.OnlyZItem));
+    EXPECT_FALSE(page.NotsG2->actions().contains(page.OnlyZItem));
+    EXPECT_TRUE(page.OnlyZItem->isCheckable());
+    EXPECT_TRUE(page.OnlyZItem->isChecked());
+    EXPECT_EQ(Titles(page).size(), 2);
+    page.OnlyZItem->trigger();
+    EXPECT_EQ(Titles(page).size(), 3);
+    EXPECT_EQ(page.findChildren<QCheckBox*>(QStringLiteral("OnlyZCB")).size(), 0);
+    // Every item of the menus is there with its button.
+    for (const char* name : {"NotInsItem", "NotUpdItem", "NotDelItem", "ByDocListItem",
+                             "RefreshNotItem", "PrintNotesItem", "PreviewItem", "PrintNoteItem"})
+        EXPECT_NE(page.NotsG1->findChild<QAction*>(QLatin1String(name)), nullptr) << name;
+    for (const char* name : {"LabInsItem", "LabUpdItem", "LabDelItem", "PrintLabItem"})
+        EXPECT_NE(page.LabsG->findChild<QAction*>(QLatin1String(name)), nullptr) << name;
 }
 
 KV_INSTANTIATE_ENGINES(LabPageTest);
