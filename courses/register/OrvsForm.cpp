@@ -604,7 +604,6 @@ TOrvsFilters TOrvsForm::Filters() const
     }
     f.ByPmt = PmtCB->isChecked();
     f.PmtNo = FPmtNo;
-    f.WithHidden = BlackCB->isChecked() && HasUserFunction(100000);
     f.NoDiv = NoDivCB->isChecked();
     f.Marked = MarkCB->isChecked();
     f.Div = MainDivFilter(QStringLiteral("ORD_DIV_NO"));

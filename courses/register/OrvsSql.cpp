@@ -217,8 +217,6 @@ TListConditions ListConditions(const TOrvsFilters& f)
               QStringLiteral("FltDoc%1").arg(i + 1));
     Bound(c.Lines, c.Params, f.ByPmt, f.PmtNo, QStringLiteral("ORD_PMT_NO"),
           QStringLiteral("FltPmt"));
-    if (!f.WithHidden)
-        c.Lines << QStringLiteral("and (ORD_PMT_NO <> 121)");
     // In the form of the register's index of it, which serves the default order too.
     if (f.NoDiv)
         c.Lines << QStringLiteral("and (coalesce(ORD_DIV_NO, 0) = 0)");

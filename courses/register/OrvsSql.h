@@ -29,10 +29,10 @@ struct TOrvsFilters
     double OrgNo = 0;
     std::array<bool, 4> ByDoc{};   // "Специалист 1:" ... "Специалист 4:"
     std::array<double, 4> DocNo{}; // by role, see OrvsDocColumns()
-    bool ByPmt = false;            // "ФО:"
+    // "ФО:". No condition hides payment method 121 here: the register lists bills of every
+    // method, and its "+" box only ticks "ФО:".
+    bool ByPmt = false;
     double PmtNo = 0;
-    // Bills of payment method 121 are listed only for a user holding right 100000 who ticked "+".
-    bool WithHidden = false;
     bool NoDiv = false;  // "Без подразделения"
     bool Marked = false; // "%"
     TSqlFilter Div;      // the main window's division filter on ORD_DIV_NO

@@ -46,11 +46,9 @@ protected:
              "ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_MOVE) values "
              "(1, :T1, 61, 120, 1, 100, 71, 73, 100, 90, 80, 70, 1), "
              "(2, :T2, 62, 120, 1, 100, 73, 71, 200, 180, 160, 140, 0), "
-             "(3, :T3, 62, 121, 1, 100, 73, 71, 1000, 1000, 1000, 1000, 0), "
              "(4, :T4, 62, 120, 1, 100, 73, 71, 1000, 1000, 1000, 1000, 0)",
              {{QStringLiteral("T1"), Today(9)},
               {QStringLiteral("T2"), Today(23, 59)},
-              {QStringLiteral("T3"), Today(10)},
               {QStringLiteral("T4"), Today(9).addDays(-1)}});
         Exec("insert into JOBS (JOB_NO, JOB_NAME, JOB_DENOTE) values (201, 'Осмотр', 'A')");
         Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_PRC, OJB_JOB_QNT, "
@@ -110,15 +108,30 @@ TEST_P(OrvsFormTest, TodaysBillsWithTheCountAndTheSums)
     EXPECT_EQ(Bills(), (QStringList{"1", "2"})); // Глеб, Вера
     f.OrvGrid->horizontalHeader()->sectionClicked(Section("DOC3_NAME"));
     EXPECT_EQ(Bills(), (QStringList{"2", "1"}));
+}
 
-    // Right 100000 and "+": bill 3 of method 121 shows.
-    Rights.insert(100000);
-    f.BlackCB->setChecked(true);
-    f.InitRefreshAll();
-    EXPECT_EQ(Bills().size(), 3);
-    Rights.clear();
-    f.InitRefreshAll();
-    EXPECT_EQ(Bills().size(), 2);
+// The register lists the bills of every payment method, 121 among them, whoever looks and
+// whatever its "+" box says: the box (a holder's of right 100000) only ticks "ФО:".
+TEST_P(OrvsFormTest, BillsOfThePaymentMethod121AreListedToEveryone)
+{
+    Exec("insert into ORDERS (ORD_NO, ORD_STRT, ORD_PAT_NO, ORD_PMT_NO, ORD_TRF_NO, ORD_CRN_NO, "
+         "ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, ORD_TOTAL_PRICE, ORD_TOTAL_PAY) values "
+         "(3, :T, 62, 121, 1, 100, 1000, 1000, 1000, 1000)",
+         {{QStringLiteral("T"), Today(10)}});
+    for (const bool holder : {false, true}) {
+        SCOPED_TRACE(holder);
+        Rights = holder ? QSet<int>{100000} : QSet<int>{};
+        TOrvsForm& f = Open();
+        EXPECT_EQ(f.BlackCB->isVisible(), holder);
+        EXPECT_EQ(Bills(), (QStringList{"1", "3", "2"}));
+        EXPECT_EQ(f.StatusPanel(1)->text(), QStringLiteral("Всего:  1300.00"));
+        if (holder) {
+            f.BlackCB->click();
+            EXPECT_FALSE(f.BlackCB->isChecked());
+            EXPECT_TRUE(f.PmtCB->isChecked());
+            EXPECT_EQ(Bills(), (QStringList{"1", "3", "2"}));
+        }
+    }
 }
 
 // With no period the client's name is walked from the names: a bill without a client keeps its

@@ -104,10 +104,10 @@ TEST_P(OrvsSqlTest, EachFilterListsItsBills)
         std::set<int> Expect;
     };
     const std::vector<TCase> cases = {
-        {"today, its whole day; 121 hidden; no tariff never", nullptr, {1, 3}},
-        {"121 with right and +", [](TOrvsFilters& f) { f.WithHidden = true; }, {1, 2, 3}},
-        {"period off", [](TOrvsFilters& f) { f.ByPeriod = false; }, {1, 3, 4}},
-        {"empty end date: no period", [](TOrvsFilters& f) { f.DateF = QDate(); }, {1, 3, 4}},
+        // Bills of every payment method, 121 among them; a bill without its tariff never.
+        {"today, its whole day; no tariff never", nullptr, {1, 2, 3}},
+        {"period off", [](TOrvsFilters& f) { f.ByPeriod = false; }, {1, 2, 3, 4}},
+        {"empty end date: no period", [](TOrvsFilters& f) { f.DateF = QDate(); }, {1, 2, 3, 4}},
         {"ID as a number",
          [](TOrvsFilters& f) {
              f.ByNo = true;
@@ -119,15 +119,15 @@ TEST_P(OrvsSqlTest, EachFilterListsItsBills)
              f.ByNo = true;
              f.NoText = QStringLiteral("12a");
          },
-         {1, 3}},
-        {"ID emptied adds nothing", [](TOrvsFilters& f) { f.ByNo = true; }, {1, 3}},
+         {1, 2, 3}},
+        {"ID emptied adds nothing", [](TOrvsFilters& f) { f.ByNo = true; }, {1, 2, 3}},
         {"client",
          [](TOrvsFilters& f) {
              f.ByPat = true;
              f.PatNo = 62;
          },
-         {3}},
-        {"client ticked, none chosen", [](TOrvsFilters& f) { f.ByPat = true; }, {1, 3}},
+         {2, 3}},
+        {"client ticked, none chosen", [](TOrvsFilters& f) { f.ByPat = true; }, {1, 2, 3}},
         {"organisation",
          [](TOrvsFilters& f) {
              f.ByOrg = true;
@@ -164,18 +164,13 @@ TEST_P(OrvsSqlTest, EachFilterListsItsBills)
              f.PmtNo = 130;
          },
          {3}},
-        {"method 121 without the right lists nothing",
+        {"method 121",
          [](TOrvsFilters& f) {
              f.ByPmt = true;
              f.PmtNo = 121;
          },
-         {}},
-        {"no division: null or 0",
-         [](TOrvsFilters& f) {
-             f.NoDiv = true;
-             f.WithHidden = true;
-         },
-         {2, 3}},
+         {2}},
+        {"no division: null or 0", [](TOrvsFilters& f) { f.NoDiv = true; }, {2, 3}},
         {"marked %", [](TOrvsFilters& f) { f.Marked = true; }, {1}},
         {"main division filter",
          [](TOrvsFilters& f) { f.Div = DivFilter(QStringLiteral("ORD_DIV_NO"), true, 5, false); },
@@ -192,6 +187,8 @@ TEST_P(OrvsSqlTest, EachFilterListsItsBills)
 
 TEST_P(OrvsSqlTest, PersonColumnsSortByTheNameInTheirRole)
 {
+    // Bill 2 has no specialists: where empty names sort is the engine's (see below).
+    Exec("delete from ORDERS where ORD_NO = 2");
     TOrvsFilters f = Today();
     // "Спец 3" is ORD_DOC2_NO: bill 1 has Глеб, bill 3 Вера.
     const QString o = OrvsOrderOf(QStringLiteral("DOC3_NAME"));
@@ -223,12 +220,12 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheSameBillsWithTheirNames)
             "left join PERSONS D1 on D1.PER_NO = ORD_DOC1_NO "
             "left join PERSONS D2 on D2.PER_NO = ORD_DOC3_NO "
             "left join PERSONS D3 on D3.PER_NO = ORD_DOC2_NO "
-            "left join PERSONS D4 on D4.PER_NO = ORD_DOC4_NO where ORD_NO in (1, 3, 6)"));
+            "left join PERSONS D4 on D4.PER_NO = ORD_DOC4_NO where ORD_NO in (1, 2, 3, 6)"));
         for (q.Open(); !q.Eof(); q.Next())
             for (int i = 1; i <= 5; ++i)
                 expected[q.Fields(0).AsString()] << q.Fields(i).AsString();
     }
-    ASSERT_EQ(expected.size(), 3u);
+    ASSERT_EQ(expected.size(), 4u);
     for (const char* field : {"PAT_NAME", "DOC1_NAME", "DOC2_NAME", "DOC3_NAME", "DOC4_NAME",
                               "ORG_NAME", "ORD_TOTAL_PRICE", "MOVE_MARK", "ORD_STRT"}) {
         for (const char* dir : {"", " DESC"}) {
@@ -246,10 +243,11 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheSameBillsWithTheirNames)
             EXPECT_EQ(listed, expected);
         }
     }
-    // The joined name sorts: bill 6's unknown specialist 1 is empty, the others by name.
+    // The joined name sorts: bill 6's unknown specialist 1 and bill 2's none are empty, the others
+    // by name.
     const QStringList byDoc1 =
         Column(BuildOrvsListSql(Today(), OrvsOrderOf(QStringLiteral("DOC1_NAME"))), "ORD_NO");
-    EXPECT_EQ(byDoc1.mid(Db()->Engine() == TEngine::SQLite ? 1 : 0, 2),
+    EXPECT_EQ(byDoc1.mid(Db()->Engine() == TEngine::SQLite ? 2 : 0, 2),
               (QStringList{"1", "3"})); // Вера before Дина
 }
 
@@ -289,8 +287,7 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheBillsInThePlainOrder)
     month.DateF = At(10, 0).date();
     std::vector<TFilterCase> filters = {
         {"today", Today()}, {"a month", month}, {"no period", noPeriod()}};
-    filters.push_back({"no period, hidden listed, marked", noPeriod()});
-    filters.back().Filters.WithHidden = true;
+    filters.push_back({"no period, marked", noPeriod()});
     filters.back().Filters.Marked = true;
     filters.push_back({"no period, division with its children", noPeriod()});
     filters.back().Filters.Div = DivFilter(QStringLiteral("ORD_DIV_NO"), true, 5, true);
@@ -503,10 +500,10 @@ TEST_P(OrvsSqlTest, TotalsAndMarks)
 {
     const TListTotals t = ListTotals(Db(), BuildOrvsListSql(Today()).Text,
                                      BuildOrvsListSql(Today()).Params, OrvsSumFields());
-    EXPECT_EQ(t.Rows, 2);
+    EXPECT_EQ(t.Rows, 3);
     ASSERT_EQ(t.Sums.size(), 4);
-    EXPECT_DOUBLE_EQ(t.Sums[0], 400);
-    EXPECT_DOUBLE_EQ(t.Sums[3], 20);
+    EXPECT_DOUBLE_EQ(t.Sums[0], 600);
+    EXPECT_DOUBLE_EQ(t.Sums[3], 30);
     EXPECT_EQ(OrvsSumText(0, 400), QStringLiteral("Всего:   400.00"));
     EXPECT_EQ(OrvsMoveMark(QVariant()), QStringLiteral("-"));
     EXPECT_EQ(OrvsMoveMark(0), QStringLiteral("-"));
