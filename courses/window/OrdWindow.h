@@ -499,6 +499,8 @@ private:
     bool FJobEditOff = false; // a programme's course: no service line editor
     void FillLookups();
     void SelectCombo(QComboBox* combo, double key);
+    // Selects the course's payment method, adding it to the list when the list leaves it out.
+    void ShowPayMethod(double key);
     void AfterJobsChanged();
     void AfterStfsChanged();
     QList<double> SelectedKeys(QTableView* grid, TQuery& list, const QString& keyField);

@@ -108,6 +108,18 @@ void TOrdWindowForm::SelectCombo(QComboBox* combo, double key)
     combo->setCurrentIndex(key != 0 ? combo->findData(key) : -1);
 }
 
+void TOrdWindowForm::ShowPayMethod(double key)
+{
+    // A method the list does not offer (121 to a user without the right to see it) is the
+    // course's own all the same: it is shown by its name and kept, never blanked.
+    if (key != 0 && PmtCB->findData(key) < 0) {
+        const QString name = Name("select PMT_NAME from PAYMETHODS where PMT_NO = :No", key);
+        if (!name.isEmpty())
+            PmtCB->addItem(name, key);
+    }
+    SelectCombo(PmtCB, key);
+}
+
 void TOrdWindowForm::NewCourseTypeAndTitle()
 {
     TOrdsDM& dm = Dm();
@@ -195,7 +207,7 @@ void TOrdWindowForm::ShowNames()
     KoE->setText(QString::number(dm.OrdNumber(QStringLiteral("ORD_ARGENCY_FACTOR")), 'g', 12));
     SelectCombo(TrfCB, dm.OrdNumber(QStringLiteral("ORD_TRF_NO")));
     SelectCombo(CurCB, dm.OrdNumber(QStringLiteral("ORD_CRN_NO")));
-    SelectCombo(PmtCB, dm.OrdNumber(QStringLiteral("ORD_PMT_NO")));
+    ShowPayMethod(dm.OrdNumber(QStringLiteral("ORD_PMT_NO")));
     ProfileCB->setCurrentIndex(ProfileCB->findData(int(dm.OrdNumber(QStringLiteral("ORD_TYPE")))));
     WarrantyCB->setCurrentIndex(
         qMax(0, WarrantyCB->findData(int(dm.OrdNumber(QStringLiteral("ORD_WARRANTY"))))));

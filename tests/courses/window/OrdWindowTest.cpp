@@ -231,6 +231,40 @@ TEST_P(OrdWindowTest, NewCourseTakesTheHandedOverDefaultsAndKeepsAZeroPriceLineO
     EXPECT_EQ(LastNewCourseNo(), key);
 }
 
+// A course of payment method 121, stored or new from the card of a client of that method, opened
+// by a user who may not see the method: the window shows the method by its name, OK is not
+// refused for it, and the method stays; the user holding right 100000 sees the same.
+TEST_P(OrdWindowTest, AMethodTheUserMayNotSeeIsShownAndKept)
+{
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (121, 'Скрытая')");
+    Exec("update ORDERS set ORD_PMT_NO = 121 where ORD_NO = 500");
+    Exec("update PERSONS set PER_PMT_NO = 121 where PER_NO = 61");
+    for (const bool right : {false, true}) {
+        for (const double course : {500.0, 0.0}) {
+            SCOPED_TRACE(std::string(right ? "100000, " : "") + (course != 0 ? "stored" : "new"));
+            Rights = right ? QSet<int>{100000} : QSet<int>{};
+            if (course == 0)
+                HandOver();
+            double key = course;
+            Runner.Queue([&](QDialog* d) {
+                TOrdWindowForm* f = Form(d);
+                key = Dm->OrdNo();
+                EXPECT_EQ(f->PmtCB->currentText(), QStringLiteral("Скрытая"));
+                EXPECT_EQ(f->PmtCB->currentData().toDouble(), 121);
+                f->ApplyDoc(1, 62);
+                f->TitleE->setText(QStringLiteral("Титул"));
+                f->OKBtn->click();
+                EXPECT_FALSE(f->isVisible());
+                return 0;
+            });
+            EXPECT_TRUE(OpenRecordWindow(RecordForm::Orv, course));
+            EXPECT_FALSE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("подчеркнутые")));
+            EXPECT_EQ(Number("select ORD_PMT_NO from ORDERS where ORD_NO = :No", {{"No", key}}),
+                      121);
+        }
+    }
+}
+
 TEST_P(OrdWindowTest, TheSpecialistOptionWarningComesOncePerOpening)
 {
     HandOver();
