@@ -28,8 +28,6 @@ class TQuery;
 class TQueryModel;
 
 constexpr int OrvsFormSlot = 35;
-constexpr int OrvSetMoveRight = 100085; // "ДОСТУП / СЧЕТА / Право установить признак %"
-constexpr int OrvClearMoveRight = 100086; // "ДОСТУП / СЧЕТА / Право снять признак %"
 
 class TOrvsForm : public QWidget, public INavigatorFollower
 {

@@ -1,9 +1,11 @@
 #include "courses/register/OrvsOps.h"
 
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/lib/Lib.h"
+#include "core/shell/UserRights.h"
 #include "warehouse/ledger/StockRoutines.h"
 
 #include <QDateTime>
@@ -122,6 +124,11 @@ void ClearBillMaterials(TDatabase* db, double ordNo)
 
 void SetTransferMark(TDatabase* db, double ordNo, int value)
 {
+    if (!HasUserFunction(value ? OrvSetMoveRight : OrvClearMoveRight))
+        throw EDatabaseError(value ? QStringLiteral("Ограничение доступа: #100085 Право "
+                                                    "установить признак %")
+                                   : QStringLiteral("Ограничение доступа: #100086 Право снять "
+                                                    "признак %"));
     TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
     const QVariantMap p{{QStringLiteral("V"), value}, {QStringLiteral("No"), ordNo}};
     Exec(db, QStringLiteral("update ORDERS set ORD_MOVE = :V where ORD_NO = :No"), p);

@@ -10,6 +10,9 @@
 
 class TDatabase;
 
+constexpr int OrvSetMoveRight = 100085; // "ДОСТУП / СЧЕТА / Право установить признак %"
+constexpr int OrvClearMoveRight = 100086; // "ДОСТУП / СЧЕТА / Право снять признак %"
+
 // The choices of the write-off page ("Списать МПС").
 struct TStampChoices
 {
@@ -45,7 +48,9 @@ bool StampBillMaterials(TDatabase* db, double ordNo, const TStampChoices& c);
 bool AddBillNormMaterials(TDatabase* db, double ordNo);
 // Deletes every material line of the bill.
 void ClearBillMaterials(TDatabase* db, double ordNo);
-// The bill's ORD_MOVE and the PSA_MOVE of its payment operations, together.
+// The bill's ORD_MOVE and the PSA_MOVE of its payment operations, together. Setting the mark
+// (1) needs right OrvSetMoveRight, clearing it (0) OrvClearMoveRight: without it nothing is
+// written and EDatabaseError says which right is missing.
 void SetTransferMark(TDatabase* db, double ordNo, int value);
 // ORD_DIV_NO from the first post of the bill's specialist 1 (0 when he has none); with
 // `onlyEmpty` only a bill without a division changes. True when the bill changed.

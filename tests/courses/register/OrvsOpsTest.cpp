@@ -4,7 +4,9 @@
 
 #include "courses/register/OrvsOps.h"
 #include "TestSql.h"
+#include "core/db/DbError.h"
 #include "core/lib/LibData.h"
+#include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 
 #include <functional>
@@ -158,16 +160,32 @@ TEST_P(OrvsOpsTest, NormsAddedTwiceAndRepriced)
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_ORD_NO = 2"), 1);
 }
 
-TEST_P(OrvsOpsTest, TransferMarkOnTheBillAndItsPayments)
+// Setting and clearing the mark are rights of their own: the routine refuses either without its
+// right, whatever the caller checked, and writes nothing then.
+TEST_P(OrvsOpsTest, TransferMarkOnTheBillAndItsPaymentsByItsRights)
 {
     Exec("insert into PATSALDO (PSA_NO, PSA_ORD_NO, PSA_MOVE) values (1, 1, 0), (2, 1, 0), "
          "(3, 2, 0)");
-    SetTransferMark(Db(), 1, 1);
-    EXPECT_EQ(Number("select ORD_MOVE from ORDERS where ORD_NO = 1"), 1);
-    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_MOVE = 1"), 2);
-    SetTransferMark(Db(), 1, 0);
-    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_MOVE = 1"), 0);
-    EXPECT_EQ(Number("select ORD_MOVE from ORDERS where ORD_NO = 1"), 0);
+    const struct
+    {
+        int Value;
+        int Right;  // the right held
+        int Marked; // the bill's mark, and its payments' marks, afterwards
+    } cases[] = {
+        {1, 0, 0}, {1, OrvClearMoveRight, 0}, {1, OrvSetMoveRight, 1},
+        {0, 0, 1}, {0, OrvSetMoveRight, 1},   {0, OrvClearMoveRight, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Value << " with " << c.Right);
+        SetUserFunctionChecker([&c](int right) { return right == c.Right; });
+        if (c.Right == (c.Value ? OrvSetMoveRight : OrvClearMoveRight))
+            SetTransferMark(Db(), 1, c.Value);
+        else
+            EXPECT_THROW(SetTransferMark(Db(), 1, c.Value), EDatabaseError);
+        EXPECT_EQ(Number("select ORD_MOVE from ORDERS where ORD_NO = 1"), c.Marked);
+        EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_MOVE = 1"), 2 * c.Marked);
+    }
+    SetUserFunctionChecker(nullptr);
 }
 
 TEST_P(OrvsOpsTest, DivisionsOrganisationsAndStores)
