@@ -667,15 +667,19 @@ TOjbsSql GroupsOfServiceSums(const TOjbsFilter& f, const TOjbSort& sort, const T
 
 } // namespace
 
-TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& f, const TOjbSort& sort)
+TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& filter, const TOjbSort& sort)
 {
+    // The groups leave payment method 121 out only together with a payment-method filter:
+    // without one, "+" unticked still counts the lines of every method (and of no course).
+    TOjbsFilter f = filter;
+    if (!f.Pmt.Applies())
+        f.WithHidden = true;
     TBuild b;
     b.Add(QStringLiteral("select JLI_NO, JLI_CODE, JLI_NAME, SUM(JOB_UET) as SUM_UET, "
                          "SUM(OJB_JOB_QNT) as SUM_QNT, ") +
           SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk + QStringLiteral(" as SUM_PRK"));
     const bool byCard = f.Org.On && f.OrgByCard;
-    // Method 121 stays out whenever "+" is unticked, so the course takes part then too.
-    const bool course = (f.Org.On && !f.OrgByCard) || f.Pmt.Applies() || !f.WithHidden ||
+    const bool course = (f.Org.On && !f.OrgByCard) || f.Pmt.Applies() ||
                         (f.DivOn && f.DivMode == TOjbDivMode::Course);
     TSqlFilter div;
     if (f.DivMode == TOjbDivMode::Services)

@@ -113,6 +113,12 @@ TEST_P(OjbsSqlTest, EachSummaryPage)
     TOjbsFilter paid = DayFilter();
     paid.DateType = TOjbDateType::Paid;
     TOjbsFilter plus = DayFilter(true);
+    TOjbsFilter method1 = DayFilter();
+    method1.Pmt = {true, 1};
+    TOjbsFilter method121 = DayFilter();
+    method121.Pmt = {true, 121};
+    TOjbsFilter method121Plus = DayFilter(true);
+    method121Plus.Pmt = {true, 121};
     struct TCase
     {
         const char* Name;
@@ -127,12 +133,17 @@ TEST_P(OjbsSqlTest, EachSummaryPage)
          "Осмотр:4:400 Паста:3:60 Пломба:4:200"},
         {"services by diagnoses", BuildOjbsServiceSql(DayFilter(), true, {}), "DIA_CODE",
          ":2:200 K02:3:1100 :4:560 :4:200"},
-        // Service 1 counts in both of its groups.
-        {"groups", BuildOjbsGroupSql(DayFilter(), {}), "JLI_CODE", "G1:5:1200 G2:7:1660"},
-        // Method 121 (line 6) only with "+".
+        // Service 1 counts in both of its groups. Without a payment-method filter "+" leaves
+        // nothing out: method 121 (line 6) and the line of no course (7) count either way.
+        {"groups", BuildOjbsGroupSql(DayFilter(), {}), "JLI_CODE", "G1:7:2230 G2:8:1690"},
         {"groups with plus", BuildOjbsGroupSql(plus, {}), "JLI_CODE", "G1:7:2230 G2:8:1690"},
-        // "Оплаченные с:" does not filter the groups: every line of the courses counts.
-        {"groups by paid", BuildOjbsGroupSql(paid, {}), "JLI_CODE", "G1:8:1270 G2:9:1690"},
+        // With one, the lines of the method's courses; 121 among them only with "+".
+        {"groups of method 1", BuildOjbsGroupSql(method1, {}), "JLI_CODE", "G1:5:1200 G2:7:1660"},
+        {"groups of method 121", BuildOjbsGroupSql(method121, {}), "JLI_CODE", ""},
+        {"groups of method 121 with plus", BuildOjbsGroupSql(method121Plus, {}), "JLI_CODE",
+         "G1:1:1000"},
+        // "Оплаченные с:" does not filter the groups: every line counts.
+        {"groups by paid", BuildOjbsGroupSql(paid, {}), "JLI_CODE", "G1:10:2300 G2:10:1720"},
         {"specialists 1", BuildOjbsSpecialistSql(DayFilter(), 1, {}), "PER_FULL_NAME",
          "Врачев:8:600 Гусев:2:1400 Дьяконов:3:60"},
         {"specialists 2", BuildOjbsSpecialistSql(DayFilter(), 2, {}), "PER_FULL_NAME",
@@ -379,6 +390,10 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
              f.WithHidden = true;
              f.Pmt = {true, 121};
          }},
+        {"payment method without +",
+         [](TOjbsFilter& f) {
+             f.Pmt = {true, 1};
+         }},
         {"division of the course",
          [](TOjbsFilter& f) {
              f.DivOn = true;
@@ -468,11 +483,14 @@ TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
     f.Links = OjbsLinksFor(Db()->Engine());
     TOjbsFilter day = DayFilter();
     day.Links = f.Links;
+    // The group summary reads the courses only for a payment method.
+    TOjbsFilter method = f;
+    method.Pmt = {true, 1};
     const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
-    for (const TOjbsSql& sql :
-         {BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
-          BuildOjbsGroupSql(f, {}), BuildOjbsSpecialistSql(f, 1, {}), BuildOjbsClientSql(day, {}),
-          BuildOjbsDetailTotalRowsSql(f, base), BuildOjbsDetailTotalRowsSql(day, base)}) {
+    for (const TOjbsSql& sql : {BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
+                                BuildOjbsGroupSql(method, {}), BuildOjbsSpecialistSql(f, 1, {}),
+                                BuildOjbsClientSql(day, {}), BuildOjbsDetailTotalRowsSql(f, base),
+                                BuildOjbsDetailTotalRowsSql(day, base)}) {
         const bool sqlite = Db()->Engine() == TEngine::SQLite;
         const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
         // On PostgreSQL the course's key is a condition of its look-up (no hash of the courses);
