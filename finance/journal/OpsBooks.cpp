@@ -1,16 +1,27 @@
 #include "finance/journal/OpsBooks.h"
 
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
+#include "core/shell/UserRights.h"
+#include "finance/PsaData.h"
 
 namespace {
 QVariant NullableKey(double key)
 {
     return key != 0 ? QVariant(key) : QVariant();
+}
+
+// A mark is written only by a holder of its right, whatever the caller checked.
+void RequireMarkRight(int right, const char* name)
+{
+    if (!HasUserFunction(right))
+        throw EDatabaseError(QStringLiteral("Ограничение доступа: #%1 ").arg(right) +
+                             QString::fromUtf8(name));
 }
 
 void AddChildCount(double palNo, int delta)
@@ -220,6 +231,8 @@ bool UnfileOperation(double palNo, double psaNo)
 
 void SetCheckMarks(const QList<double>& psaNos, int value)
 {
+    RequireMarkRight(value ? PsaRight::Verify : PsaRight::Unverify,
+                     value ? "Право верификации" : "Право снять верификацию");
     TDatabase& db = RequireMainDatabase();
     TTransactionScope scope(&db);
     for (double no : psaNos)
@@ -230,6 +243,8 @@ void SetCheckMarks(const QList<double>& psaNos, int value)
 
 void SetMoveMarks(const QList<double>& psaNos, int value)
 {
+    RequireMarkRight(value ? OpsSetMoveRight : OpsClearMoveRight,
+                     value ? "Право установить признак %" : "Право снять признак %");
     TDatabase& db = RequireMainDatabase();
     TTransactionScope scope(&db);
     for (double no : psaNos) {

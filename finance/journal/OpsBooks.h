@@ -60,8 +60,15 @@ TFileResult FileOperation(double palNo, double psaNo);
 // Takes an operation out of a book; true when a link was removed.
 bool UnfileOperation(double palNo, double psaNo);
 
-// The verification mark (PSA_CHECK) of the operations, in one transaction.
+// The rights of the transfer mark: setting it, clearing it.
+constexpr int OpsSetMoveRight = 100087; // "ДОСТУП / ОПЛАТА / Право установить признак %"
+constexpr int OpsClearMoveRight = 100088; // "ДОСТУП / ОПЛАТА / Право снять признак %"
+
+// The verification mark (PSA_CHECK) of the operations, in one transaction. Setting it (1) needs
+// right PsaRight::Verify, taking it off (0) PsaRight::Unverify: without it nothing is written and
+// EDatabaseError says which right is missing.
 void SetCheckMarks(const QList<double>& psaNos, int value);
 // The transfer mark (PSA_MOVE) of the operations and, for one with an account, the account's
-// ORD_MOVE and every operation of that account, in one transaction.
+// ORD_MOVE and every operation of that account, in one transaction. Setting it (1) needs
+// OpsSetMoveRight, clearing it (0) OpsClearMoveRight, refused as SetCheckMarks is.
 void SetMoveMarks(const QList<double>& psaNos, int value);

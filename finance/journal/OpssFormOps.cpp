@@ -402,6 +402,8 @@ bool TOpssForm::PsaDelBtnClick()
 
 bool TOpssForm::SetCheckMark(int value)
 {
+    if (!HasUserFunction(value ? RightVerify : RightUnverify))
+        return false;
     if (!OpsGrid->hasFocus() && !OpsGrid->isAncestorOf(QApplication::focusWidget())) {
         ShowWarning(QStringLiteral("Выделите платежные операции в детальном перечне."));
         return false;
@@ -415,6 +417,8 @@ bool TOpssForm::SetCheckMark(int value)
 
 bool TOpssForm::SetMoveMark(int value)
 {
+    if (!HasUserFunction(value ? RightSetMove : RightClearMove))
+        return false;
     if (!OpsGrid->hasFocus() && !OpsGrid->isAncestorOf(QApplication::focusWidget())) {
         ShowWarning(QStringLiteral("Выделите платежные операции в детальном перечне."));
         return false;

@@ -2,6 +2,8 @@
 
 // What the journal window's files (OpssForm*.cpp) share; not for other code.
 
+#include "finance/journal/OpsBooks.h"
+
 #include <QLayout>
 #include <QPushButton>
 #include <QString>
@@ -13,8 +15,8 @@ namespace OpssFormParts {
 inline constexpr int RightReadOnly = 100040;
 inline constexpr int RightVerify = 100051;
 inline constexpr int RightUnverify = 100064;
-inline constexpr int RightSetMove = 100087;
-inline constexpr int RightClearMove = 100088;
+inline constexpr int RightSetMove = OpsSetMoveRight;
+inline constexpr int RightClearMove = OpsClearMoveRight;
 inline constexpr int RightOwnData = 100024;
 inline constexpr int BookKeyRole = Qt::UserRole;
 inline constexpr int BookParentRole = Qt::UserRole + 1;

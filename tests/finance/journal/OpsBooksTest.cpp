@@ -1,7 +1,10 @@
 #include "OpsFixture.h"
 
+#include "core/db/DbError.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
+#include "core/shell/UserRights.h"
+#include "finance/PsaData.h"
 
 #include <map>
 #include <random>
@@ -10,6 +13,15 @@
 class OpsBooksTest : public TOpsTest
 {
 protected:
+    void TearDown() override
+    {
+        SetUserFunctionChecker(nullptr);
+        TOpsTest::TearDown();
+    }
+    static void SetRights(const QSet<int>& rights)
+    {
+        SetUserFunctionChecker([rights](int no) { return rights.contains(no); });
+    }
     double Book(double parent, const char* name)
     {
         TBookRow r;
@@ -153,6 +165,7 @@ TEST_P(OpsBooksTest, MarksCoverTheSelectionAndTheTransferMarkTheAccounts)
     AddOp({3, At(10, 12), 0, 100, {}});                    // no account
     AddOp({4, At(10, 13), 0, 100, {{"PSA_ORD_NO", 0}}});   // account 0 is none
     AddOp({5, At(10, 14), 0, 100, {{"PSA_ORD_NO", 501}}}); // another account, not selected
+    SetRights({PsaRight::Verify, PsaRight::Unverify, OpsSetMoveRight, OpsClearMoveRight});
     SetMoveMarks({3, 4}, 1);
     EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_MOVE = 1"), 2);
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_MOVE = 1"), 0);
@@ -167,6 +180,43 @@ TEST_P(OpsBooksTest, MarksCoverTheSelectionAndTheTransferMarkTheAccounts)
     EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_CHECK = 1"), 2);
     SetCheckMarks({1}, 0);
     EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_CHECK = 1"), 1);
+}
+
+// Each mark, set or taken off, is written only by a holder of its own right: the routines refuse
+// any other user, whatever the window checked, and leave the marks as they were.
+TEST_P(OpsBooksTest, EachMarkIsWrittenOnlyWithItsRight)
+{
+    AddOp({1, At(10, 10), 0, 100, {{"PSA_ORD_NO", 500}}});
+    const struct
+    {
+        const char* Name;
+        void (*Write)(const QList<double>&, int);
+        int SetRight, ClearRight;
+        const char* Sql; // the marks of operation 1 (and of its account), added up
+        int Marks;       // how many marks the statement adds up
+    } marks[] = {
+        {"verification", SetCheckMarks, PsaRight::Verify, PsaRight::Unverify,
+         "select PSA_CHECK from PATSALDO where PSA_NO = 1", 1},
+        {"transfer", SetMoveMarks, OpsSetMoveRight, OpsClearMoveRight,
+         "select PSA_MOVE + ORD_MOVE from PATSALDO join ORDERS on (ORD_NO = PSA_ORD_NO) where "
+         "PSA_NO = 1",
+         2},
+    };
+    for (const auto& m : marks)
+        for (const int value : {1, 0})
+            for (const int held : {0, m.SetRight, m.ClearRight}) {
+                SCOPED_TRACE(testing::Message() << m.Name << " " << value << " by " << held);
+                const int own = value ? m.SetRight : m.ClearRight;
+                const double before = Number(m.Sql);
+                SetRights({held});
+                if (held == own) {
+                    m.Write({1}, value);
+                    EXPECT_EQ(Number(m.Sql), value * m.Marks);
+                } else {
+                    EXPECT_THROW(m.Write({1}, value), EDatabaseError);
+                    EXPECT_EQ(Number(m.Sql), before);
+                }
+            }
 }
 
 KV_INSTANTIATE_ENGINES(OpsBooksTest);

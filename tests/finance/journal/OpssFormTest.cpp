@@ -220,6 +220,25 @@ TEST_P(OpssFormTest, MarksWriteOnlyWithTheDetailedGridFocused)
     EXPECT_EQ(Num("select ORD_MOVE from ORDERS where ORD_NO = 500"), 1);
 }
 
+// Without its right a mark command writes nothing and asks nothing, whatever is selected: its
+// button or item is disabled, and the command refuses as well.
+TEST_P(OpssFormTest, MarkCommandsNeedTheirRights)
+{
+    SetRights({100051, 100087}); // the other direction's rights
+    auto f = Open();
+    f->show();
+    f->DetailGrid()->selectAll();
+    f->DetailGrid()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(f->SetCheckMark(0));
+    EXPECT_FALSE(f->SetMoveMark(0));
+    SetRights({});
+    EXPECT_FALSE(f->SetCheckMark(1));
+    EXPECT_FALSE(f->SetMoveMark(1));
+    EXPECT_TRUE(Dialogs_.Shown().empty());
+    EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_CHECK = 1 or PSA_MOVE = 1"), 0);
+}
+
 TEST_P(OpssFormTest, DeleteGoesThroughThePaymentRoutineWithItsAuditRow)
 {
     SetRights({AuditEvent::PsaDel});
