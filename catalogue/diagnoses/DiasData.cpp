@@ -134,7 +134,8 @@ TDiasCaptions DiasCaptions(const QString& profileCode)
         return {Str("Справочник диагнозов и стандартов лечения"),
                 Str("Диагнозы и стандарты лечения"), Str("Состав стандарта лечения"),
                 Str("Диагностика | Лечение | Препараты")};
-    return {Str("Справочник диагнозов"), Str("Диагнозы"), Str("Состав стандарта лечения"),
+    // Any other profile keeps the window's own captions, and the list has none.
+    return {Str("Справочник диагнозов"), QString(), Str("Состав стандарта лечения"),
             Str("Диагностика | Лечение | Препараты")};
 }
 

@@ -71,7 +71,6 @@ TDiasForm::TDiasForm(QWidget* parent) : QWidget(parent), FDb(RequireMainDatabase
     AddDiasMessages();
     setObjectName(QStringLiteral("DiasForm"));
     FCaptions = DiasCaptions(ProfileCode);
-    setWindowTitle(FCaptions.Window);
 
     // Search bar.
     auto* top = new QHBoxLayout;
@@ -110,7 +109,7 @@ TDiasForm::TDiasForm(QWidget* parent) : QWidget(parent), FDb(RequireMainDatabase
     mb->addStretch(1);
 
     // Diagnoses.
-    DiaCaptionL = new QLabel(FCaptions.List, this);
+    DiaCaptionL = new QLabel(this);
     DiaCaptionL->setObjectName(QStringLiteral("DiaCaptionL"));
     ByGroupChk = Check(this, "ByGroupChk", "По группе");
     ByGroupChk->setToolTip(Str("Показывать диагнозы по группам"));
@@ -143,8 +142,9 @@ TDiasForm::TDiasForm(QWidget* parent) : QWidget(parent), FDb(RequireMainDatabase
     QWidget* dias = Column(this, {DiaCaptionL, DiaBar, DiaGrid, address}, 2);
 
     // Standard.
-    JdiCaptionL = new QLabel(FCaptions.Standard, this);
-    JdiGrid = MakeGrid("JdiGrid", {Str("Код "), FCaptions.StandardColumn, Str("К-во")}, false);
+    JdiCaptionL = new QLabel(this);
+    JdiCaptionL->setObjectName(QStringLiteral("JdiCaptionL"));
+    JdiGrid = MakeGrid("JdiGrid", {Str("Код "), QString(), Str("К-во")}, false);
     JdiBar = MakeBar(JdiGrid, {{Str("Добавить услугу в схему лечения"), [this] { AddServices(); }},
                                {Str("Изменить услугу в схеме лечения"), [this] { UpdJdi(); }},
                                {Str("Удалить услугу из схемы лечения"), [this] { DelJdi(); }}});
@@ -226,6 +226,7 @@ TDiasForm::TDiasForm(QWidget* parent) : QWidget(parent), FDb(RequireMainDatabase
     connect(CabBtn, &QPushButton::clicked, this, &TDiasForm::PickRoom);
     connect(ObjBtn, &QPushButton::clicked, this, &TDiasForm::PickObj);
     ApplyRights();
+    ApplyCaptions();
 }
 
 QTableWidget* TDiasForm::MakeGrid(const char* name, const QStringList& titles, bool multi)
@@ -285,11 +286,39 @@ void TDiasForm::Run(const std::function<void()>& command)
     RunShowingErrors(command);
 }
 
+void TDiasForm::Activate()
+{
+    MainState().ActiveFormCode = 10;
+    ApplyGridFontStyle(this);
+    ApplyRights();
+    ApplyCaptions();
+}
+
+void TDiasForm::ApplyCaptions()
+{
+    FCaptions = DiasCaptions(ProfileCode);
+    setWindowTitle(FCaptions.Window);
+    ShowDiaCaption();
+    JdiCaptionL->setText(FCaptions.Standard);
+    JdiGrid->horizontalHeaderItem(1)->setText(FCaptions.StandardColumn);
+}
+
+void TDiasForm::ShowDiaCaption()
+{
+    DiaCaptionL->setText(FCaptions.List + QStringLiteral(" - ") + QString::number(FDias.size()));
+}
+
+void TDiasForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Activate();
+}
+
 void TDiasForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    MainState().ActiveFormCode = 10;
-    ApplyGridFontStyle(this);
+    Activate();
     if (FShown)
         return;
     FShown = true;
@@ -378,7 +407,7 @@ TDiaFilter TDiasForm::DiaFilter() const
 void TDiasForm::InitRefreshQueryDia()
 {
     Fill(DiaGrid, FDias, BuildDiaSql(DiaFilter()), "DIA_NO", "DIA_CODE", "DIA_TEXT", CurrentDia());
-    DiaCaptionL->setText(FCaptions.List + QStringLiteral(" - ") + QString::number(FDias.size()));
+    ShowDiaCaption();
     IncludeBtn->setEnabled(!ByGroupChk->isChecked() && !HasUserFunction(DiasReadOnlyRight));
     ExcludeBtn->setEnabled(ByGroupChk->isChecked() && !HasUserFunction(DiasReadOnlyRight));
     RefreshJdi();

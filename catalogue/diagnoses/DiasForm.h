@@ -98,14 +98,21 @@ public:
     QString DliOrder = QStringLiteral("DLI_CODE");
     QString DiaOrder = QStringLiteral("DIA_CODE");
 
+    // Every activation: the active form code, the grid font, the read-only right and the
+    // captions of the user's profile.
+    void Activate();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TDiaFilter DiaFilter() const;
     TDiaPresets Presets() const;
     void ApplyRights();
+    void ApplyCaptions();
+    void ShowDiaCaption();
     void Run(const std::function<void()>& command);
     QTableWidget* MakeGrid(const char* name, const QStringList& titles, bool multi);
     void Fill(QTableWidget* grid, QList<TRow>& rows, const TBuiltSql& sql, const char* key,

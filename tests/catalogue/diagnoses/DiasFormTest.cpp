@@ -6,6 +6,7 @@
 #include "catalogue/ListParts.h"
 #include "catalogue/diagnoses/DiasPrint.h"
 #include "core/db/DbError.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Pickers.h"
 #include "core/ui/ModalRunner.h"
@@ -92,6 +93,56 @@ TEST_P(DiasFormTest, GroupsFilterTheListAndANewDiagnosisJoinsTheCurrentGroup)
     f.InsDia();
     EXPECT_EQ(Names(f.Dias()), (QStringList{"Пульпит", "Флюороз"}));
     EXPECT_EQ(f.Dias()[f.DiaGrid->currentRow()].Name, QStringLiteral("Флюороз"));
+}
+
+// The captions of the user's profile are applied at every activation: the window opened under one
+// profile shows another's once activated under it. Any other profile keeps the window's own
+// captions and leaves the list without one.
+TEST_P(DiasFormTest, ProfileCaptionsAtEveryActivation)
+{
+    const QString keep = ProfileCode;
+    ProfileCode = QStringLiteral("KARVELIN");
+    TDiasForm f;
+    f.show();
+    const struct
+    {
+        const char* Profile;
+        const char* Window;
+        const char* List;
+        const char* Standard;
+        const char* Column;
+    } cases[] = {
+        {"KARVHOME", "Справочник стандартов работ", "Стандарты работ - 3", "Состав стандарта",
+         "Работы | Услуги | Товары"},
+        {"KARVSALE", "Справочник стандартов работ", "Стандарты работ - 3", "Состав стандарта",
+         "Работы | Услуги | Товары"},
+        {"KARVSTAFF", "Справочник стандартов работ", "Стандарты работ - 3", "Состав стандарта",
+         "Работы | Услуги | Товары"},
+        {"KARVWARE", "Справочник стандартов работ", "Стандарты работ - 3", "Состав стандарта",
+         "Работы | Услуги | Товары"},
+        {"KARVFOOD", "Справочник стандартов", "Стандартные наборы блюд - 3", "Состав стандарта",
+         "Блюдо"},
+        {"KARVDENT", "Справочник диагнозов и стандартов лечения",
+         "Диагнозы и стандарты лечения - 3", "Состав стандарта лечения",
+         "Диагностика | Лечение | Препараты"},
+        {"KARVSPORT", "Справочник диагнозов", " - 3", "Состав стандарта лечения",
+         "Диагностика | Лечение | Препараты"},
+        {"", "Справочник диагнозов", " - 3", "Состав стандарта лечения",
+         "Диагностика | Лечение | Препараты"},
+        {"KARVELIN", "Справочник диагнозов и стандартов лечения",
+         "Диагнозы и стандарты лечения - 3", "Состав стандарта лечения",
+         "Диагностика | Лечение | Препараты"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Profile);
+        ProfileCode = QString::fromUtf8(c.Profile);
+        f.Activate();
+        EXPECT_EQ(f.windowTitle(), QString::fromUtf8(c.Window));
+        EXPECT_EQ(f.DiaCaptionL->text(), QString::fromUtf8(c.List));
+        EXPECT_EQ(f.JdiCaptionL->text(), QString::fromUtf8(c.Standard));
+        EXPECT_EQ(f.JdiGrid->horizontalHeaderItem(1)->text(), QString::fromUtf8(c.Column));
+    }
+    ProfileCode = keep;
 }
 
 TEST_P(DiasFormTest, ByGroupWithoutGroupsListsNothing)
