@@ -738,6 +738,12 @@ void TStfsForm::ImportExcel()
 
 void TStfsForm::CreateGoods()
 {
+    // Goods made of materials are a write of this window: refused under its read-only right.
+    if (!Guard([] {
+            if (StuffReadOnly())
+                throw EStuffReadOnly();
+        }))
+        return;
     if (FRows.isEmpty()) {
         ShowMessage(Str("Список для выполнения действия пуст"));
         return;

@@ -154,6 +154,21 @@ TEST_P(GoodsFromStuffTest, MaterialsWindowMakesGoodsOfTheSelection)
     EXPECT_EQ(Count("select COUNT(*) from JOBS"), 2);
 }
 
+// Under the materials' read-only right the window makes no goods: the command says so and opens
+// nothing.
+TEST_P(GoodsFromStuffTest, ReadOnlyMaterialsMakeNoGoods)
+{
+    Rights.insert(StuffReadOnlyRight);
+    TStfsForm window;
+    window.show();
+    window.StuffGrid->selectAll();
+    window.CreateGoods();
+    EXPECT_TRUE(Runner.ShownNames().isEmpty());
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              QStringList{QStringLiteral("Справочник материалов открыт только для чтения.")});
+    EXPECT_EQ(Count("select COUNT(*) from JOBS"), 0);
+}
+
 KV_INSTANTIATE_ENGINES(GoodsFromStuffTest);
 
 } // namespace
