@@ -342,6 +342,9 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     connect(pat1, &QPushButton::clicked, this, [this] { OpenPersonCard(*FVis); });
     sbar->addStretch();
     sv->addLayout(sbar);
+    VisCaptionL = new QLabel(stays);
+    VisCaptionL->setObjectName(QStringLiteral("VisCaptionL"));
+    sv->addWidget(VisCaptionL);
     VisDBG = MakePremisesGrid(stays, QStringLiteral("VisDBG"), FVis.get(),
                               {{"VIS_NO", U("ID")},
                                {"VIS_DATE_RS", U("Заявка с:")},
@@ -572,7 +575,7 @@ void THieCabForm::ApplyEditionCaptions()
             rooms = U(c.RoomsNum);
         }
     CabPC->setTabText(1, page);
-    VisDBG->setToolTip(caption);
+    VisCaptionL->setText(caption);
     RoomsNumL->setText(rooms);
 }
 

@@ -86,6 +86,7 @@ public:
     QPushButton* OpenJpegBtn;
     QLabel* JpegImage;
     TPlanView* JpegPlan;
+    QLabel* VisCaptionL; // the stays list's caption
     QTableView* VisDBG;
     QCheckBox* VisPeriodCB;
     QDateEdit* DateSE;

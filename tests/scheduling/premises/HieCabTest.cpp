@@ -1,6 +1,7 @@
 #include "PremisesFixture.h"
 
 #include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
@@ -103,6 +104,42 @@ TEST_P(HieCabTest, RequiredFieldsAndTheReadOnlyRight)
     EXPECT_FALSE(UpdateRoom(10));
     EXPECT_EQ(Str("select CAB_NAME from CABINETS where CAB_NO = 10"),
               QStringLiteral("Кабинет 101"));
+}
+
+// The card's words by the user's profile: the stays page, the stays list's caption over the list
+// and the label of the number of rooms.
+TEST_P(HieCabTest, EditionCaptions)
+{
+    const QString keep = ProfileCode;
+    const struct
+    {
+        const char* Profile;
+        const char* Page;
+        const char* Caption;
+        const char* Rooms;
+    } cases[] = {
+        {"KARVHOME", "Проживание", "Информация о проживании", "Кол-во комнат:"},
+        {"KARVSALE", "Использование", "Использование помещения", "Кол-во мест:"},
+        {"KARVWARE", "Использование", "Использование помещения", "Кол-во мест:"},
+        {"KARVSTAFF", "Использование", "Использование помещения", "Кол-во мест:"},
+        {"KARVFOOD", "Использование", "Использование помещения", "Кол-во мест:"},
+        {"KARVDENT", "Использование", "Использование помещения", "Кол-во мест:"},
+        {"KARVELIN", "Использование", "Использование помещения", "Кол-во коек:"},
+        {"KARVSPORT", "Проживание", "Информация о проживании", "К-во комнат:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Profile);
+        ProfileCode = QString::fromUtf8(c.Profile);
+        Runner.Queue([&c](QDialog* d) {
+            auto* card = qobject_cast<THieCabForm*>(d);
+            EXPECT_EQ(card->CabPC->tabText(1), QString::fromUtf8(c.Page));
+            EXPECT_EQ(card->VisCaptionL->text(), QString::fromUtf8(c.Caption));
+            EXPECT_EQ(card->RoomsNumL->text(), QString::fromUtf8(c.Rooms));
+            return int(QDialog::Rejected);
+        });
+        EXPECT_FALSE(UpdateRoom(10));
+    }
+    ProfileCode = keep;
 }
 
 // "Flex ID:" holds the id of a plan's element, a whole number: letters typed are refused at the
