@@ -249,10 +249,12 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     // The buttons leave the focus where it is: the list whose row is bound.
     for (QPushButton* b : {LinkBtn, UnLinkBtn})
         b->setFocusPolicy(Qt::NoFocus);
-    for (QWidget* w : std::initializer_list<QWidget*>{DateE, LeftBtn, RightBtn, ZoomInBtn,
-                                                      ZoomOutBtn, sbtZoom, sbtPan,
-                                                      new QLabel(U("Объект: "), middle), ObjectE,
-                                                      LinkBtn, UnLinkBtn})
+    // The import panel's switch, shown whatever the profile does with the check-box strip.
+    ImpItem = NamedButton(middle, "ImpItem", U("Импорт данных"));
+    ImpItem->setCheckable(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             DateE, LeftBtn, RightBtn, ZoomInBtn, ZoomOutBtn, sbtZoom, sbtPan,
+             new QLabel(U("Объект: "), middle), ObjectE, LinkBtn, UnLinkBtn, ImpItem})
         tools->addWidget(w);
     mv->addLayout(tools);
     fpMain = new TPremisesPlan(middle);
@@ -265,13 +267,10 @@ THiesForm::THiesForm(QWidget* parent) : QWidget(parent)
     SelectRoomsCB = NamedCheckBox(CheckStrip, "SelectRoomsCB", U("Выделять помещения"), true);
     StayCB = NamedCheckBox(CheckStrip, "StayCB", U("Заселение"), true);
     BookingCB = NamedCheckBox(CheckStrip, "BookingCB", U("Бронь"), true);
-    ImpItem = NamedButton(CheckStrip, "ImpItem", U("Импорт данных"));
-    ImpItem->setCheckable(true);
     for (QWidget* w :
          std::initializer_list<QWidget*>{ShowIconsCB, SelectRoomsCB, StayCB, BookingCB})
         strip->addWidget(w);
     strip->addStretch();
-    strip->addWidget(ImpItem);
     mv->addWidget(CheckStrip);
 
     ImpPanel = new QTabWidget(middle);
@@ -570,15 +569,6 @@ void THiesForm::ApplyEditionCaptions()
     CacLabel->setText(places);
     // Hidden boxes keep their state: the icons are drawn all the same.
     CheckStrip->setVisible(strip);
-    if (!strip) {
-        // The import button lives on the strip; keep it reachable.
-        CheckStrip->setVisible(true);
-        for (QCheckBox* b : {ShowIconsCB, SelectRoomsCB, StayCB, BookingCB})
-            b->setVisible(false);
-    } else {
-        for (QCheckBox* b : {ShowIconsCB, SelectRoomsCB, StayCB, BookingCB})
-            b->setVisible(true);
-    }
 }
 
 void THiesForm::ApplyRights()

@@ -1,6 +1,7 @@
 #include "PremisesFixture.h"
 
 #include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/Navigator.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -255,6 +257,43 @@ TEST_P(HiesFormTest, FloorsAndRoomsFollowEachSwitchOfTheDivisionFilter)
     EXPECT_EQ(lists(), (QList<QList<int>>{{2}, {12}}));
     Form->CatGrid->clicked(Form->CatGrid->model()->index(0, 0));
     EXPECT_EQ(lists(), (QList<QList<int>>{{1, 2}, {12}}));
+}
+
+// The window's words by the user's profile, and the check-box strip under the plan: shown or
+// hidden whole, its boxes keeping their state; the import panel's switch stays at hand.
+TEST_P(HiesFormTest, EditionCaptionsAndTheCheckBoxStrip)
+{
+    const QString keep = ProfileCode;
+    const struct
+    {
+        const char* Profile;
+        const char* Title;
+        const char* Places;
+        bool Strip;
+    } cases[] = {
+        {"KARVHOME", "План помещений", "Места", true},
+        {"KARVSALE", "План помещений и складов", "Места", false},
+        {"KARVWARE", "План помещений и складов", "Места", false},
+        {"KARVSTAFF", "План помещений", "Места", false},
+        {"KARVFOOD", "План помещений", "Места", false},
+        {"KARVELIN", "План помещений и мест", "Места", false},
+        {"KARVDENT", "План помещений", "Кресла", false},
+        {"KARVSPORT", "План помещений", "Места", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Profile);
+        ProfileCode = QString::fromUtf8(c.Profile);
+        Open();
+        EXPECT_EQ(Form->windowTitle(), QString::fromUtf8(c.Title));
+        EXPECT_EQ(Form->CacLabel->text(), QString::fromUtf8(c.Places));
+        EXPECT_EQ(Form->CheckStrip->isVisible(), c.Strip);
+        EXPECT_TRUE(Form->ShowIconsCB->isChecked());
+        EXPECT_TRUE(Form->ImpItem->isVisible());
+        Form->ImpItem->click();
+        EXPECT_TRUE(Form->ImpPanel->isVisible());
+        Form.reset();
+    }
+    ProfileCode = keep;
 }
 
 // The main window's activation reaches every window inside it: the plan window takes the active
