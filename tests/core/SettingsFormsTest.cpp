@@ -284,6 +284,34 @@ TEST_P(SettingsFormsTest, PaymentMethod121IsOfferedOnlyWithTheRight)
     });
 }
 
+// Payment method 121 stored in the settings is kept by a user without right 100000 who changes
+// something else: the default methods show it, the cashless method (whose list never offers it)
+// shows nothing, and none of them is written over.
+TEST_P(SettingsFormsTest, AStoredMethod121IsKeptByAUserWhoMayNotSeeIt)
+{
+    ExecSqlText(QStringLiteral("update PREFERENCES set PRE_PMT_NO = 121, PRE_BNL_PMT_NO = 121 "
+                               "where PRE_NO = 100"));
+    ExecSqlText(QStringLiteral("update OPTIONS set OPT_PMT_NO = 121 where OPT_USE_NO = :UseNo"),
+                {{QStringLiteral("UseNo"), Admin}});
+    IsAdmin = false;
+    EXPECT_TRUE(EditPre([](TPreForm* f) {
+        EXPECT_EQ(f->PmtCB->currentData().toInt(), 121);
+        EXPECT_EQ(f->BnlPmtCB->currentIndex(), -1);
+        Type(f->NdsE, QStringLiteral("20"));
+        f->OKBtnClick();
+    }));
+    EXPECT_EQ(PreValue("PRE_NDS").toDouble(), 20);
+    EXPECT_EQ(PreValue("PRE_PMT_NO").toInt(), 121);
+    EXPECT_EQ(PreValue("PRE_BNL_PMT_NO").toInt(), 121);
+    EXPECT_TRUE(EditOpt([](TOptForm* f) {
+        EXPECT_EQ(f->PmtCB->currentData().toInt(), 121);
+        Type(Find<QLineEdit>(f, "VisDaySteE"), QStringLiteral("20"));
+        f->OKBtnClick();
+    }));
+    EXPECT_EQ(OptValue("OPT_VISDAY_STE").toInt(), 20);
+    EXPECT_EQ(OptValue("OPT_PMT_NO").toInt(), 121);
+}
+
 TEST_P(SettingsFormsTest, HostStringFollowsTheServerChoice)
 {
     EXPECT_TRUE(EditPre([](TPreForm* f) {
