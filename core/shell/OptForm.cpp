@@ -136,9 +136,8 @@ void TOptForm::BuildGeneralPage()
         ProfileRG->addButton(rb, i);
         grid->addWidget(rb, i / 4, i % 4);
     }
-    connect(ProfileRG, &QButtonGroup::idClicked, this, [this](int id) {
-        SetEditedValue(this, *FUdi, QStringLiteral("OPT_PROFILE"), ProfileCodes().value(id));
-    });
+    // The profile is shown, never chosen here.
+    ProfileBox->setEnabled(false);
     v->addWidget(ProfileBox);
 
     QGroupBox* address = Group(QStringLiteral("Адресация "), page);
@@ -553,8 +552,6 @@ void TOptForm::Prepare()
     ProfileRG->setExclusive(true);
     if (id >= 0)
         ProfileRG->button(id)->setChecked(true);
-    // Nothing else in the system sets a user's profile: the administrator may change it here.
-    ProfileBox->setEnabled(IsAdmin);
     const double useNo =
         FUdi->Active() ? FUdi->FieldByName(QStringLiteral("OPT_USE_NO")).AsFloat() : 0.0;
     UserL->setText(

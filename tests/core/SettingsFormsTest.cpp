@@ -456,7 +456,6 @@ TEST_P(SettingsFormsTest, PrivateSettingsStoreAndShowEveryKindOfValue)
         Choose(Find<QComboBox>(f, "VisTestBusyCB"), 2);
         Choose(Find<QComboBox>(f, "RoundToCentsCB"), 1);
         Choose(Find<QComboBox>(f, "RvgOnCB"), QStringLiteral("ON"));
-        f->ProfileRG->button(4)->click(); // the administrator sets a profile
         f->OKBtnClick();
     }));
     EXPECT_EQ(OptValue("OPT_DIV_NO").toDouble(), 300);
@@ -472,9 +471,9 @@ TEST_P(SettingsFormsTest, PrivateSettingsStoreAndShowEveryKindOfValue)
     EXPECT_EQ(OptValue("OPT_VIS_TEST_BUSY").toInt(), 2);
     EXPECT_EQ(OptValue("OPT_ROUND_TO_CENTS").toInt(), 1);
     EXPECT_EQ(OptValue("OPT_RVG_ON").toString(), QStringLiteral("ON"));
-    EXPECT_EQ(OptValue("OPT_PROFILE").toString(), QStringLiteral("KARVDENT"));
+    EXPECT_EQ(OptValue("OPT_PROFILE").toString(), QStringLiteral("KARVELIN"));
     // The module applies the row at once.
-    EXPECT_EQ(ProfileCode, QStringLiteral("KARVDENT"));
+    EXPECT_EQ(ProfileCode, QStringLiteral("KARVELIN"));
     EXPECT_FALSE(Pre->GridFontBold);
     EXPECT_EQ(Pre->VisDayStep, 20);
 
@@ -484,7 +483,7 @@ TEST_P(SettingsFormsTest, PrivateSettingsStoreAndShowEveryKindOfValue)
         EXPECT_EQ(f->DivE->text(), QStringLiteral("Терапия"));
         EXPECT_EQ(f->CabE->text(), QStringLiteral("12 Кабинет"));
         EXPECT_EQ(f->GridFontCB->currentText(), QStringLiteral("Обычный"));
-        EXPECT_EQ(f->ProfileRG->checkedId(), 4);
+        EXPECT_EQ(f->ProfileRG->checkedId(), 3); // "Медицина"
         EXPECT_EQ(Find<QComboBox>(f, "VisTestBusyCB")->currentData().toInt(), 2);
         // The visits page is named by the profile.
         EXPECT_EQ(f->PageControl->tabText(3), QStringLiteral("Приемы"));
@@ -524,8 +523,14 @@ TEST_P(SettingsFormsTest, OwnDivisionAndWarehouseOfferOtherDivisionsOnlyWithRigh
     SetPreDM(nullptr);
 }
 
-TEST_P(SettingsFormsTest, ProfileIsReadOnlyForOtherUsersAndStaffSetsTheAddress)
+TEST_P(SettingsFormsTest, ProfileIsReadOnlyAndStaffSetsTheAddress)
 {
+    // The profile is shown, not chosen, whoever edits the settings.
+    EditOpt([](TOptForm* f) {
+        EXPECT_FALSE(f->ProfileBox->isEnabled());
+        EXPECT_EQ(f->ProfileRG->checkedId(), 3);
+        f->OKBtnClick();
+    });
     IsAdmin = false;
     ExecSqlText(QStringLiteral("update USERS set USE_PER_NO = 610 where USE_NO = :UseNo"),
                 {{QStringLiteral("UseNo"), Admin}});
