@@ -759,8 +759,8 @@ bool TMainForm::OpenWorkplace(double opeNo)
         // A new installation's templates folder is made with the templates that ship.
         PrepareTemplatesFolder(FPreDM->TemplatesDir);
     }
-    FProfileWanted =
-        ProfileCode.isEmpty() &&
+    // A reminder only: whatever the answer, the start goes on.
+    if (ProfileCode.isEmpty())
         AskYesNo(QStringLiteral("Профиль пользователя не задан. Пожалуйста, задайте свой профиль в "
                                 "частных настройках пользователя."));
     AppTitle = ProfileCode == u"KARVSTAFF" ? QStringLiteral("KV-Karvelin HRM")
@@ -866,11 +866,6 @@ void TMainForm::InitAfterLogin()
         NavigatorPC->setCurrentIndex(1);
         Navigator->SetByCnt(true);
     }
-    // "Да" to the reminder opens the private settings once the start has finished, for a user who
-    // may edit them.
-    if (std::exchange(FProfileWanted, false) && HasUserFunction(100072))
-        QMetaObject::invokeMethod(
-            this, [this] { EditPrivateSettings(); }, Qt::QueuedConnection);
 }
 
 void TMainForm::SetProfileCaptions()

@@ -142,7 +142,6 @@ private:
     std::unique_ptr<QObject> FAppCreateDM; // owns the persistent clients window
     std::unique_ptr<TPreDM> FPreDM;
     bool FInLoginLoop = false;
-    bool FProfileWanted = false;          // "Да" to the reminder that the user has no profile
     std::unique_ptr<TMainTimers> FTimers; // before the modules and the database go
     bool FSchemaCreated = false;          // CreateSchema made a database since the loop last looked
 };

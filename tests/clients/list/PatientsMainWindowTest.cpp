@@ -96,7 +96,7 @@ TEST_P(PatientsMainWindowTest, ClientsListComesWithTheWorkplaceAndFindsAClient)
     MainState() = TMainState();
 }
 
-TEST_P(PatientsMainWindowTest, SecondUserSeesTheClientsAtOnceAndYesOpensHisProfileSettings)
+TEST_P(PatientsMainWindowTest, SecondUserSeesTheClientsAtOnceAndTheProfileReminderOpensNothing)
 {
     PrepareLoginBase(TestDb(), AdminPassword);
     RegisterClientsWindows();
@@ -128,14 +128,14 @@ TEST_P(PatientsMainWindowTest, SecondUserSeesTheClientsAtOnceAndYesOpensHisProfi
         main.setAttribute(Qt::WA_DontShowOnScreen);
         main.show();
         runner.Queue(LoginAs(QStringLiteral("REG"), QStringLiteral("r")));
-        dialogs.QueueAnswer(QMessageBox::Yes); // "Профиль пользователя не задан..."
-        runner.QueueResult(2);                 // the private settings, closed unchanged
+        // "Профиль пользователя не задан...": a reminder, whose "Да" opens nothing.
+        dialogs.QueueAnswer(QMessageBox::Yes);
         main.FormShow();
         ASSERT_TRUE(MainState().LoggedIn);
         EXPECT_TRUE(dialogs.ShownTexts().value(0).startsWith(
             QStringLiteral("Профиль пользователя не задан.")));
         QCoreApplication::processEvents();
-        EXPECT_EQ(runner.ShownNames().value(1), QStringLiteral("OptForm"));
+        EXPECT_EQ(runner.ShownNames().size(), 1); // the login alone
 
         auto* sub = qobject_cast<QMdiSubWindow*>(FormsRegistry().Window(ClientsSlot));
         ASSERT_NE(sub, nullptr);
