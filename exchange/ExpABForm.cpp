@@ -453,12 +453,12 @@ bool TExpABForm::DeleteFromA()
     if (!o.Contacts && !o.Courses)
         return false;
     try {
-        const TTransferResult r = DeleteTransferred(RequireMainDatabase(), *FBaseB, o);
+        DeleteTransferred(RequireMainDatabase(), *FBaseB, o);
         const QString note = QStringLiteral("Удаление за период: %1 - %2, %3")
                                  .arg(StartE->text(), EndE->text(), MainState().UserName);
         if (o.Contacts) {
             Log(QStringLiteral("КОНТАКТЫ"), note);
-            ShowMessage(QStringLiteral("Контакты из базы А удалены: %1.").arg(r.Contacts));
+            ShowMessage(QStringLiteral("Контакты из базы А удалены."));
         }
         if (o.Courses)
             Log(QStringLiteral("СЧЕТА И ПЛАТЕЖИ"), note);

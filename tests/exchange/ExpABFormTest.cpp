@@ -76,6 +76,14 @@ TEST_P(ExpABFormTest, ButtonsFollowTheListAndATransferIsAudited)
     q.Open();
     EXPECT_EQ(q.Fields(0).AsInteger(), 1);
 
+    // The delete from A: the contacts (the courses declined) and the plain message.
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    dialogs.QueueAnswer(QMessageBox::No);
+    ASSERT_TRUE(form.DeleteFromA());
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+    EXPECT_EQ(dialogs.ShownTexts().last(), QStringLiteral("Контакты из базы А удалены."));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ORDERS"), 2);
+
     // The key word is the administrator's: for anybody else the box stays locked.
     for (const QChar c : QStringLiteral("varezuro"))
         form.KeyWord(QString(c));
