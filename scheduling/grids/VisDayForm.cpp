@@ -376,9 +376,12 @@ void TVisGridForm::BuildCommon()
             }
             return;
         }
+        // The other columns share what the row headers leave: column 0 keeps the width its
+        // names gave it.
         const int cols = Model->columnCount();
         if (cols > 1) {
-            const int w = qRound(double(VisG->viewport()->width() - HeaderWidth()) / (cols - 1));
+            const int w =
+                qRound(double(VisG->viewport()->width() - VisG->columnWidth(0)) / (cols - 1));
             VisG->horizontalHeader()->setDefaultSectionSize(std::max(8, w));
             Delegate->DefaultColumnWidth = VisG->horizontalHeader()->defaultSectionSize();
             Refreshed();

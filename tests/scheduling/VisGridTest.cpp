@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -721,9 +722,8 @@ TEST_P(VisGridTest, AfterATicketPreviewTheVisitsCommandsStillOpenTheirWindows)
     EXPECT_EQ(form.Book().SelVisNo, visit);
 }
 
-// The colour scale under the options: the rainbow, white once "Радуга:" is cleared.
 // The row headers are as wide as the longest specialist's name drawn bold, so a long name shows
-// whole.
+// whole, and the evened columns leave them that width.
 TEST_P(VisGridTest, ALongSpecialistsNameShowsWholeInItsRowHeader)
 {
     const QString name = QStringLiteral("Константинопольская Александра Владимировна");
@@ -737,8 +737,18 @@ TEST_P(VisGridTest, ALongSpecialistsNameShowsWholeInItsRowHeader)
     QFont bold = form.VisG->viewport()->font();
     bold.setBold(true);
     EXPECT_GE(form.VisG->columnWidth(0), QFontMetrics(bold).horizontalAdvance(name) + 4);
+
+    // "Упорядочить равномерно по ширине": the other columns share what that wide header leaves.
+    const int header = form.VisG->columnWidth(0);
+    ASSERT_GT(header, 130);
+    const int cols = form.VisG->model()->columnCount();
+    form.EvenBtn->click();
+    EXPECT_EQ(form.VisG->columnWidth(0), header);
+    EXPECT_EQ(form.VisG->horizontalHeader()->defaultSectionSize(),
+              std::max(8, qRound(double(form.VisG->viewport()->width() - header) / (cols - 1))));
 }
 
+// The colour scale under the options: the rainbow, white once "Радуга:" is cleared.
 TEST_P(VisGridTest, RainbowScaleFollowsItsBox)
 {
     TVisDayForm form(nullptr, Db());
