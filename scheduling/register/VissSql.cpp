@@ -94,13 +94,18 @@ void Bound(QStringList& lines, QVariantMap& params, bool ticked, double value, c
     params.insert(QLatin1String(param), value);
 }
 
-// A typed number: an empty text adds no condition; a text that is no whole number lists nothing
-// and says why (`caption` names the filter).
+// A typed number of a ticked box: the row of that number. An empty text is a number no row
+// has, so it lists nothing; a text that is no whole number lists nothing and says why (`caption`
+// names the filter).
 void BoundNumber(QStringList& lines, QVariantMap& params, QString& notANumber, bool ticked,
                  const QString& text, const char* column, const char* param, const char* caption)
 {
-    if (!ticked || text.trimmed().isEmpty())
+    if (!ticked)
         return;
+    if (text.trimmed().isEmpty()) {
+        lines << QStringLiteral("and (1 = 0)");
+        return;
+    }
     bool ok = false;
     const qlonglong n = text.trimmed().toLongLong(&ok);
     if (!ok) {

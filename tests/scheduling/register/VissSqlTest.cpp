@@ -119,14 +119,18 @@ TEST_P(VissSqlTest, EachTabAndFilterListsItsVisits)
              f.VisNoText = QStringLiteral("1' or '1'='1");
          },
          [](VissSqlTest&) { return std::set<double>{}; }},
-        {"ID empty adds nothing", TVissTab::Detailed,
+        {"ID ticked and empty lists nothing", TVissTab::Detailed,
          [](TVissFilters& f) {
              f.ByVisNo = true;
              f.VisNoText = QStringLiteral("  ");
          },
-         [](VissSqlTest& t) {
-             return std::set<double>{t.V1, t.V3, t.V6};
-         }},
+         [](VissSqlTest&) { return std::set<double>{}; }},
+        {"course number ticked and empty lists nothing", TVissTab::Detailed,
+         [](TVissFilters& f) {
+             f.ByOrd = true;
+             f.OrdText = QString();
+         },
+         [](VissSqlTest&) { return std::set<double>{}; }},
         {"course number not a number lists nothing", TVissTab::Detailed,
          [](TVissFilters& f) {
              f.ByOrd = true;
