@@ -310,6 +310,8 @@ bool TRcpsBook::WriteCell(int col, int row, TRcpsDM& dm, double rcpNo)
         AddSideHours(Side, row, ReceptionDeltaDays(start, finish) * 24.0 - was);
         return true;
     } catch (const EDatabaseError& e) {
+        // The stroke is rolled back and the cell keeps its text; the error is said all the same,
+        // so that a stroke that stored nothing does not pass for one that did.
         ShowError(e.Message);
         return false;
     }
@@ -343,6 +345,7 @@ bool TRcpsBook::DeleteReceptionAtCell(int col, int row)
         AddSideHours(Side, row, -was);
         return true;
     } catch (const EDatabaseError& e) {
+        // Rolled back, the entry stays; said, as the brush's failures are.
         ShowError(e.Message);
         return false;
     }
@@ -427,6 +430,7 @@ bool TRcpsBook::Paste(const QDate& target)
         tx.Commit();
         return true;
     } catch (const EDatabaseError& e) {
+        // The whole paste is rolled back; said, as the brush's failures are.
         ShowError(e.Message);
         return false;
     }

@@ -182,6 +182,28 @@ TEST_P(RcpsGridTest, BrushNeedsATemplateRoomAndTheRightToWrite)
     EXPECT_TRUE(book.Cell(2, row).isEmpty());
 }
 
+// A brush stroke or a paste that the database refuses is undone whole and said; the cell keeps
+// its text.
+TEST_P(RcpsGridTest, FailedStrokesAndPastesAreUndoneAndSaid)
+{
+    Entry(20, 30, On(0, 9), On(0, 13));
+    TRcpsBook book = Book();
+    const int row = RowOf(book, "Петров П.П.", "101");
+    ASSERT_GT(row, 0);
+    Rcp->DefCabNo = 30;
+    Rcp->DefCabCode = QStringLiteral("101");
+    Rcp->DefStaTime = QStringLiteral("10:00");
+    Rcp->DefFinTime = QStringLiteral("16:30");
+    book.CopyRange(2, row, 2, row);
+    Db()->DropSequence(QStringLiteral("RCP_NO_SEQ"));
+    EXPECT_FALSE(book.InsertReceptionAtCell(3, row, *Rcp));
+    EXPECT_TRUE(book.Cell(3, row).isEmpty());
+    EXPECT_FALSE(book.Paste(Monday.addDays(2)));
+    EXPECT_EQ(Dialogs_.ShownTexts().size(), 2);
+    EXPECT_EQ(Count("select count(*) from RECEPTIONS"), 1);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
 // Each stroke of the brush and of one-click delete moves its row's hours and pay at once, to what
 // a refresh reads back.
 TEST_P(RcpsGridTest, BrushStrokesMoveTheRowsHoursAtOnce)
