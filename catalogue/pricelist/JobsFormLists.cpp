@@ -164,10 +164,10 @@ void TJobsForm::InitRefreshJob()
     QString prefix = JobKindsPrefix(f);
     if (prefix.isEmpty())
         prefix = FKindPrefix;
-    // The prefix ends with its own " - ": the count follows it, without a second dash.
-    if (!prefix.endsWith(QStringLiteral(" - ")))
-        prefix += QStringLiteral(" - ");
-    JobsCaptionL->setText(prefix + QString::number(TabQuery->RecordCount()));
+    // The caption is the prefix, " - " and the count, though the prefix ends with a dash of its
+    // own ("Услуги и товары -  - 12").
+    JobsCaptionL->setText(prefix + QStringLiteral(" - ") +
+                          QString::number(TabQuery->RecordCount()));
     RefreshMemberships();
 }
 

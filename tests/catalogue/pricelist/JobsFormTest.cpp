@@ -75,7 +75,7 @@ TEST_P(JobsFormTest, GroupsAreWalkedAndTheItemsFollow)
     EXPECT_EQ(
         Column(form.TabQuery, "JOB_DENOTE"),
         (QStringList{QStringLiteral("0100"), QStringLiteral("0101"), QStringLiteral("0201")}));
-    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Услуги - 3"));
+    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Услуги -  - 3"));
     SaveShot(form, "prices-list");
 
     form.WalkGroup(); // into ТЕРАПИЯ
@@ -100,7 +100,7 @@ TEST_P(JobsFormTest, GroupsAreWalkedAndTheItemsFollow)
     form.ByGroupChk->setChecked(false);
     form.HeadersChk->setChecked(true);
     EXPECT_EQ(Column(form.TabQuery, "JOB_DENOTE"), QStringList{QStringLiteral("0100")});
-    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Заголовки - 1"));
+    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Заголовки -  - 1"));
     form.HeadersChk->setChecked(false);
     form.TarCB->setCurrentIndex(form.TarCB->findData(2));
     Q_EMIT form.TarCB->activated(form.TarCB->currentIndex());
