@@ -204,12 +204,12 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     StuffsBar = new QWidget(this);
     auto* tb = new QHBoxLayout(StuffsBar);
     tb->setContentsMargins(0, 0, 0, 0);
-    connect(Button(tb, StuffsBar, "InsStfBtn", "Вставить"), &QPushButton::clicked, this,
-            &TStfsForm::InsStf);
-    connect(Button(tb, StuffsBar, "UpdStfBtn", "Изменить"), &QPushButton::clicked, this,
-            &TStfsForm::UpdStf);
-    connect(Button(tb, StuffsBar, "DelStfBtn", "Удалить"), &QPushButton::clicked, this,
-            &TStfsForm::DelStf);
+    connect(Button(tb, StuffsBar, "InsStfBtn", "Вставить новый расход материала"),
+            &QPushButton::clicked, this, &TStfsForm::InsStf);
+    connect(Button(tb, StuffsBar, "UpdStfBtn", "Редактировать расход материала"),
+            &QPushButton::clicked, this, &TStfsForm::UpdStf);
+    connect(Button(tb, StuffsBar, "DelStfBtn", "Удалить расход материала"), &QPushButton::clicked,
+            this, &TStfsForm::DelStf);
     connect(Button(tb, StuffsBar, "CreateGoodsBtn", "Создать товары..."), &QPushButton::clicked,
             this, &TStfsForm::CreateGoods);
     tb->addStretch(1);

@@ -138,6 +138,18 @@ TEST_P(StuffFormTest, TextImportFromTheMemoJoinsTheChosenSubgroup)
     EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Стерильное - 1"));
 }
 
+TEST_P(StuffFormTest, TheMaterialsBarNamesItsCommands)
+{
+    TStfsForm form;
+    for (const auto& [name, text] : {std::pair{"InsStfBtn", "Вставить новый расход материала"},
+                                     std::pair{"UpdStfBtn", "Редактировать расход материала"},
+                                     std::pair{"DelStfBtn", "Удалить расход материала"}}) {
+        auto* b = form.StuffsBar->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text(), QString::fromUtf8(text));
+    }
+}
+
 TEST_P(StuffFormTest, ReadOnlyRightHidesTheToolbarsAndRefusesWrites)
 {
     Rights.insert(StuffReadOnlyRight);
