@@ -428,6 +428,8 @@ void TDocsForm::BuildSchedulePage()
     AddGridSeparator(PrpG);
     WriteActions << AddGridAction(PrpG, "", QStringLiteral("&Прикрепить к подразделению"), {},
                                   [this] { AttachPosts(); });
+    WriteActions.last()->setToolTip(QStringLiteral(
+        "Прикрепить позиции штатного расписания к выбранному в навигаторе подразделению"));
     WriteActions << AddGridAction(PrpG, "", QStringLiteral("&Открепить от подразделения"), {},
                                   [this] { DetachPosts(); });
     AddGridSeparator(PrpG);
@@ -499,7 +501,7 @@ void TDocsForm::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         ApplyRights();
-        ShowNavigatorByOption();
+        ShowNavigatorWhenHidden();
     }
 }
 

@@ -421,3 +421,10 @@ void ShowNavigatorByOption()
     if (show == 1 && !(hooks.IsOpen && hooks.IsOpen()))
         hooks.Open();
 }
+
+void ShowNavigatorWhenHidden()
+{
+    const TNavigatorHooks& hooks = NavigatorSlot();
+    if (hooks.Open && !(hooks.IsOpen && hooks.IsOpen()))
+        hooks.Open();
+}

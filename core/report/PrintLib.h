@@ -144,3 +144,5 @@ void SetNavigatorHooks(TNavigatorHooks hooks);
 
 // Opens the navigator when the user's OPT_SHOW_NAV is 1 and it is closed.
 void ShowNavigatorByOption();
+// Opens the navigator when it is closed, whatever the user's option.
+void ShowNavigatorWhenHidden();

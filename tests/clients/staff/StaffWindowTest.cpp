@@ -261,19 +261,34 @@ TEST_P(StaffWindowTest, CaptionsCountTheRowsAfterAnInsertAndADelete)
     EXPECT_EQ(Window->PosL->text(), QStringLiteral("Должности - 3"));
 }
 
-// Activating the window opens the navigator when the user's option asks for it.
-TEST_P(StaffWindowTest, ActivationOpensTheNavigatorByTheOption)
+// Activating the window opens the navigator whenever it is hidden, whatever the user's option
+// ("2": hidden at the workplace's opening), and leaves an open one alone.
+TEST_P(StaffWindowTest, ActivationOpensTheHiddenNavigator)
 {
     ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS"}));
-    Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_SHOW_NAV) values (1, :U, 1)",
+    Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_SHOW_NAV) values (1, :U, 2)",
          {{"U", MainState().UserNo}});
     int opened = 0;
     SetNavigatorHooks({[&opened] { return opened > 0; }, [&opened] { ++opened; }});
     QApplication::setActiveWindow(Window.get());
-    QEvent activation(QEvent::ActivationChange);
-    QApplication::sendEvent(Window.get(), &activation);
+    for (int i = 0; i < 2; ++i) {
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(Window.get(), &activation);
+    }
     SetNavigatorHooks({});
     EXPECT_EQ(opened, 1);
+}
+
+// The schedule's attach item carries its hint.
+TEST_P(StaffWindowTest, AttachItemSaysWhereThePositionsGo)
+{
+    QAction* attach = nullptr;
+    for (QAction* a : Window->PrpG->actions())
+        if (a->text() == QStringLiteral("&Прикрепить к подразделению"))
+            attach = a;
+    ASSERT_NE(attach, nullptr);
+    EXPECT_EQ(attach->toolTip(), QStringLiteral("Прикрепить позиции штатного расписания к "
+                                                "выбранному в навигаторе подразделению"));
 }
 
 TEST_P(StaffWindowTest, ReadOnlyRightDisablesAndRefusesTheWindowsWrites)
